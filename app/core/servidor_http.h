@@ -1,0 +1,146 @@
+#pragma once
+
+// The one HTTP server of the system's local services (child-window channels, the
+// preview server, the local API server, bridges) and of the test stand-ins.
+// QTcpServer drives the sockets on the event loop; libhttp-parser reads requests.
+// It gives buffered request bodies under a size limit, whole or streamed (chunked)
+// replies and SSE, connection limits, deadlines on slow requests and idle
+// connections, closing without a reply, a token check hook and WebSocket upgrade
+// handed to QWebSocketServer.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QUrlQuery>
+#include <functional>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace servidor_http {
+
+using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
+
+struct Pedido {
+    QByteArray metodo;       // "GET", "POST", …
+    QString caminho;         // percent-decoded path, without the query
+    QByteArray alvo;         // the request target as sent
+    QUrlQuery consulta;      // the query's keys and values
+    QByteArray consultaBruta;
+    Cabecalhos cabecalhos;   // in the order sent, names as sent
+    QByteArray corpo;
+    QHostAddress origem;
+
+    // Value of a header, names compared without case; empty when missing.
+    QByteArray cabecalho(QByteArrayView nome) const;
+};
+
+class Conexao;
+
+// The reply to one request. The handler may answer at once or keep a QPointer and
+// answer later; the object goes away with its connection.
+class Resposta : public QObject {
+    Q_OBJECT
+public:
+    ~Resposta() override;
+
+    void definirCabecalho(const QByteArray& nome, const QByteArray& valor);
+    // A whole reply with Content-Length.
+    void responder(int status, const QByteArray& corpo, const QByteArray& tipo = "application/json; charset=utf-8");
+    // A streamed reply (chunked transfer encoding); then escrever() and terminar().
+    void iniciarFluxo(int status, const QByteArray& tipo = "application/octet-stream");
+    void escrever(const QByteArray& pedaco);
+    // Server-sent events: iniciarEventos() once, then one event per call.
+    void iniciarEventos(int status = 200);
+    void enviarEvento(const QByteArray& dados, const QByteArray& evento = {}, const QByteArray& id = {});
+    void terminar();
+    // Drops the connection without a (further) reply byte.
+    void fecharSemResposta();
+
+    // The reply was begun (head sent) / is over.
+    bool iniciada() const { return _iniciada; }
+    bool encerrada() const { return _encerrada; }
+
+Q_SIGNALS:
+    // The client went away before the reply ended.
+    void clienteSaiu();
+
+private:
+    friend class Conexao;
+    explicit Resposta(Conexao* conexao, bool manterViva);
+    void enviarCabeca(int status, bool emPedacos, qint64 tamanho);
+
+    Conexao* _conexao;
+    bool _manterViva;
+    Cabecalhos _cabecalhos;
+    bool _iniciada = false;
+    bool _emPedacos = false;
+    bool _encerrada = false;
+};
+
+using Manipulador = std::function<void(const Pedido&, Resposta*)>;
+
+struct Limites {
+    qint64 corpoMaximo = 16 * 1024 * 1024;  // larger bodies get 413
+    int conexoesMaximas = 64;               // further connections get 503
+    qint64 prazoPedidoMs = 30'000;          // a request must arrive whole within this (408)
+    qint64 prazoOciosoMs = 60'000;          // an idle kept-alive connection is closed after this
+};
+
+class ServidorHttp : public QObject {
+    Q_OBJECT
+public:
+    explicit ServidorHttp(QObject* pai = nullptr);
+    ~ServidorHttp() override;
+
+    // Routes match the method ("*" for any) and the exact path, or a path prefix.
+    void rota(const QByteArray& metodo, const QString& caminho, Manipulador m);
+    void rotaPrefixo(const QByteArray& metodo, const QString& prefixo, Manipulador m);
+    // Anything no route takes; without it, 404.
+    void rotaPadrao(Manipulador m);
+    // A WebSocket upgrade on this path is handed to QWebSocketServer and then to `aceitar`.
+    void rotaWebSocket(const QString& caminho, std::function<void(QWebSocket*)> aceitar);
+    // Checked before any route, WebSocket upgrades included; false answers 401.
+    void definirVerificacao(std::function<bool(const Pedido&)> verificar);
+    void definirLimites(const Limites& limites) { _limites = limites; }
+    const Limites& limites() const { return _limites; }
+
+    bool ouvir(const QHostAddress& endereco = QHostAddress::LocalHost, quint16 porta = 0);
+    quint16 porta() const;
+    void fechar();
+    int conexoesAbertas() const { return _conexoes; }
+
+private:
+    friend class Conexao;
+    struct Rota {
+        QByteArray metodo;
+        QString caminho;
+        bool prefixo;
+        Manipulador manipulador;
+    };
+    void novaConexao();
+    const Manipulador* encontrar(const QByteArray& metodo, const QString& caminho) const;
+    bool querWebSocket(const QString& caminho) const;
+    void entregarWebSocket(QTcpSocket* socket);
+
+    QTcpServer* _tcp;
+    QWebSocketServer* _ws = nullptr;
+    QList<Rota> _rotas;
+    Manipulador _padrao;
+    QList<QPair<QString, std::function<void(QWebSocket*)>>> _rotasWs;
+    std::function<bool(const Pedido&)> _verificar;
+    Limites _limites;
+    int _conexoes = 0;
+};
+
+// Reason phrase of a status code ("OK", "Not Found", …).
+QByteArray frase(int status);
+
+} // namespace servidor_http

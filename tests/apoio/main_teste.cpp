@@ -1,0 +1,35 @@
+// Test main of every test program: an offscreen QApplication, QStandardPaths test
+// mode and a fresh temporary HOME (with XDG folders inside it), removed at the end.
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QTemporaryDir casa(QDir::tempPath() + QStringLiteral("/lumora-teste-XXXXXX"));
+    if (!casa.isValid()) {
+        std::fprintf(stderr, "não consegui criar a pasta temporária dos testes\n");
+        return 2;
+    }
+    const QByteArray raiz = QFile::encodeName(casa.path());
+    qputenv("HOME", raiz);
+    qputenv("XDG_CONFIG_HOME", raiz + "/.config");
+    qputenv("XDG_DATA_HOME", raiz + "/.local/share");
+    qputenv("XDG_CACHE_HOME", raiz + "/.cache");
+    qputenv("XDG_STATE_HOME", raiz + "/.local/state");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lumora"));
+    QStandardPaths::setTestModeEnabled(true);
+
+    testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}

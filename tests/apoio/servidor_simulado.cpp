@@ -1,0 +1,131 @@
+#include "apoio/servidor_simulado.h"
+
+#include "core/relogio.h"
+
+#include <QPointer>
+
+namespace apoio {
+
+QByteArray PedidoGravado::cabecalho(QByteArrayView nome) const {
+    for (const auto& [n, v] : cabecalhos)
+        if (n.compare(nome, Qt::CaseInsensitive) == 0) return v;
+    return {};
+}
+
+Roteiro Roteiro::json(int status, const QByteArray& corpo) {
+    Roteiro r;
+    r.status = status;
+    r.corpo = corpo;
+    return r;
+}
+
+Roteiro Roteiro::eventos(const QList<QByteArray>& dados, qint64 intervaloMs) {
+    Roteiro r;
+    r.tipo = "text/event-stream";
+    for (const QByteArray& d : dados) r.pedacos.append({intervaloMs, "data: " + d + "\n\n"});
+    return r;
+}
+
+ServidorSimulado::ServidorSimulado() : _servidor(std::make_unique<servidor_http::ServidorHttp>()) {
+    _servidor->rotaPadrao([this](const servidor_http::Pedido& p, servidor_http::Resposta* r) { atender(p, r); });
+    if (!_servidor->ouvir(QHostAddress::LocalHost, 0)) qFatal("o servidor simulado não abriu a porta");
+}
+
+ServidorSimulado::~ServidorSimulado() = default;
+
+void ServidorSimulado::roteirizar(const QByteArray& metodo, const QString& caminho, Roteiro roteiro) {
+    roteirizar(metodo, caminho, [roteiro](const PedidoGravado&) { return roteiro; });
+}
+
+void ServidorSimulado::roteirizarEmSequencia(const QByteArray& metodo, const QString& caminho, QList<Roteiro> roteiros) {
+    auto fila = std::make_shared<QList<Roteiro>>(std::move(roteiros));
+    roteirizar(metodo, caminho, [fila](const PedidoGravado&) {
+        if (fila->size() > 1) return fila->takeFirst();
+        return fila->isEmpty() ? Roteiro::json(404, {}) : fila->first();
+    });
+}
+
+void ServidorSimulado::roteirizar(const QByteArray& metodo, const QString& caminho,
+                                  std::function<Roteiro(const PedidoGravado&)> gerar) {
+    // A later script for the same route replaces the earlier one.
+    _entradas.removeIf([&](const Entrada& e) { return e.metodo == metodo && e.caminho == caminho; });
+    _entradas.append({metodo, caminho, std::move(gerar)});
+}
+
+QString ServidorSimulado::url() const { return QStringLiteral("http://127.0.0.1:%1").arg(porta()); }
+
+quint16 ServidorSimulado::porta() const { return _servidor->porta(); }
+
+QList<PedidoGravado> ServidorSimulado::pedidosEm(const QString& caminho) const {
+    QList<PedidoGravado> r;
+    for (const auto& p : _pedidos)
+        if (p.caminho == caminho) r.append(p);
+    return r;
+}
+
+namespace {
+
+// Sends the chunks one after another on the system clock.
+void enviarPedacos(QPointer<servidor_http::Resposta> resposta, QList<Pedaco> pedacos, bool derrubar) {
+    if (!resposta) return;
+    if (pedacos.isEmpty()) {
+        if (derrubar)
+            resposta->fecharSemResposta();
+        else
+            resposta->terminar();
+        return;
+    }
+    const Pedaco p = pedacos.takeFirst();
+    auto seguir = [resposta, p, pedacos, derrubar] {
+        if (!resposta) return;
+        resposta->escrever(p.dados);
+        enviarPedacos(resposta, pedacos, derrubar);
+    };
+    if (p.atrasoMs <= 0)
+        seguir();
+    else
+        relogio::depois(p.atrasoMs, resposta, seguir);
+}
+
+void enviar(QPointer<servidor_http::Resposta> resposta, const Roteiro& r) {
+    if (!resposta) return;
+    for (const auto& [n, v] : r.cabecalhos) resposta->definirCabecalho(n, v);
+    if (!r.pedacos.isEmpty()) {
+        resposta->iniciarFluxo(r.status, r.tipo);
+        enviarPedacos(resposta, r.pedacos, r.derrubarNoMeio);
+        return;
+    }
+    if (r.derrubarNoMeio) {
+        // Promise the whole body, send half of it, then drop the connection.
+        resposta->iniciarFluxo(r.status, r.tipo);
+        resposta->escrever(r.corpo.left(std::max<qsizetype>(1, r.corpo.size() / 2)));
+        relogio::depois(0, resposta, [resposta] {
+            if (resposta) resposta->fecharSemResposta();
+        });
+        return;
+    }
+    resposta->responder(r.status, r.corpo, r.tipo);
+}
+
+} // namespace
+
+void ServidorSimulado::atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta) {
+    PedidoGravado g{pedido.metodo, pedido.caminho, QString::fromUtf8(pedido.consultaBruta), pedido.cabecalhos,
+                    pedido.corpo};
+    _pedidos.append(g);
+    const Entrada* escolhida = nullptr;
+    for (const Entrada& e : std::as_const(_entradas))
+        if ((e.metodo == "*" || e.metodo == pedido.metodo) && e.caminho == pedido.caminho) escolhida = &e;
+    if (!escolhida) {
+        resposta->responder(404, R"({"error":"sem roteiro"})");
+        return;
+    }
+    const Roteiro r = escolhida->gerar(g);
+    QPointer<servidor_http::Resposta> alvo(resposta);
+    if (r.segurarCabecaMs > 0)
+        relogio::depois(r.segurarCabecaMs, resposta, [alvo, r] { enviar(alvo, r); });
+    else
+        enviar(alvo, r);
+}
+
+} // namespace apoio

@@ -1,0 +1,82 @@
+#pragma once
+
+// The loopback stand-in for peers we do not have (the account server, the model
+// providers), on the system's own HTTP server, at 127.0.0.1 on a free port.
+// Tests script each route: status, headers, body, a body sent in timed chunks
+// (SSE), a head held back, a connection dropped mid-body; every request is recorded.
+// Delays run on the system clock, so a test with the manual clock advances it.
+
+#include "core/servidor_http.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace apoio {
+
+struct PedidoGravado {
+    QByteArray metodo;
+    QString caminho;
+    QString consulta;  // the raw query, without "?"
+    servidor_http::Cabecalhos cabecalhos;
+    QByteArray corpo;
+
+    QByteArray cabecalho(QByteArrayView nome) const;
+};
+
+struct Pedaco {
+    qint64 atrasoMs = 0;  // after the previous chunk (or the head)
+    QByteArray dados;
+};
+
+struct Roteiro {
+    int status = 200;
+    servidor_http::Cabecalhos cabecalhos;
+    QByteArray tipo = "application/json";
+    QByteArray corpo;            // a whole body, unless there are chunks
+    QList<Pedaco> pedacos;       // a streamed body, chunk by chunk
+    qint64 segurarCabecaMs = 0;  // the head waits this long
+    bool derrubarNoMeio = false; // after the chunks (or half the body) the connection drops
+
+    static Roteiro json(int status, const QByteArray& corpo);
+    // An SSE body: each event "data: …\n\n" sent `intervaloMs` after the previous one.
+    static Roteiro eventos(const QList<QByteArray>& dados, qint64 intervaloMs = 0);
+};
+
+class ServidorSimulado : public QObject {
+    Q_OBJECT
+public:
+    ServidorSimulado();
+    ~ServidorSimulado() override;
+
+    // Every call of this method and path gets this answer ("*" matches any method).
+    void roteirizar(const QByteArray& metodo, const QString& caminho, Roteiro roteiro);
+    // Successive calls get successive answers; the last one repeats.
+    void roteirizarEmSequencia(const QByteArray& metodo, const QString& caminho, QList<Roteiro> roteiros);
+    // The answer is computed from the request.
+    void roteirizar(const QByteArray& metodo, const QString& caminho,
+                    std::function<Roteiro(const PedidoGravado&)> gerar);
+
+    QString url() const; // "http://127.0.0.1:<port>"
+    quint16 porta() const;
+    const QList<PedidoGravado>& pedidos() const { return _pedidos; }
+    QList<PedidoGravado> pedidosEm(const QString& caminho) const;
+    void limparPedidos() { _pedidos.clear(); }
+    servidor_http::ServidorHttp& servidor() { return *_servidor; }
+
+private:
+    struct Entrada {
+        QByteArray metodo;
+        QString caminho;
+        std::function<Roteiro(const PedidoGravado&)> gerar;
+    };
+    void atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta);
+
+    std::unique_ptr<servidor_http::ServidorHttp> _servidor;
+    QList<Entrada> _entradas;
+    QList<PedidoGravado> _pedidos;
+};
+
+} // namespace apoio
