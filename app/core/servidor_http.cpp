@@ -320,7 +320,11 @@ void Conexao::fecharDepoisDeEnviar() {
 void Conexao::abortar() {
     _fase = Fase::Fechando;
     _prazo.parar();
-    if (_socket) _socket->abort();
+    if (_socket) {
+        // What was already written still goes out; then the connection is cut.
+        _socket->flush();
+        _socket->abort();
+    }
     deleteLater();
 }
 
@@ -435,6 +439,8 @@ void ServidorHttp::rotaWebSocket(const QString& caminho, std::function<void(QWeb
             while (QWebSocket* s = _ws->nextPendingConnection()) {
                 const QString caminho = s->requestUrl().path();
                 bool entregue = false;
+                // Accepted sockets live with the server unless the route takes them elsewhere.
+                s->setParent(this);
                 for (const auto& [c, aceitar] : std::as_const(_rotasWs))
                     if (c == caminho) {
                         aceitar(s);
