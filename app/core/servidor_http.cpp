@@ -376,8 +376,17 @@ void Resposta::iniciarFluxo(int status, const QByteArray& tipo) {
     enviarCabeca(status, true, 0);
 }
 
+void Resposta::iniciarCorpo(int status, qint64 tamanho, const QByteArray& tipo) {
+    if (_iniciada || _encerrada) return;
+    bool temTipo = false;
+    for (const auto& c : std::as_const(_cabecalhos)) temTipo |= c.first.compare("content-type", Qt::CaseInsensitive) == 0;
+    if (!temTipo && !tipo.isEmpty()) definirCabecalho("Content-Type", tipo);
+    enviarCabeca(status, false, tamanho);
+}
+
 void Resposta::escrever(const QByteArray& pedaco) {
     if (!_iniciada || _encerrada || pedaco.isEmpty()) return;
+    if (!_emPedacos) return _conexao->escreverBruto(pedaco);
     _conexao->escreverBruto(QByteArray::number(pedaco.size(), 16) + "\r\n" + pedaco + "\r\n");
 }
 

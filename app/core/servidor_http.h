@@ -56,6 +56,8 @@ public:
     void responder(int status, const QByteArray& corpo, const QByteArray& tipo = "application/json; charset=utf-8");
     // A streamed reply (chunked transfer encoding); then escrever() and terminar().
     void iniciarFluxo(int status, const QByteArray& tipo = "application/octet-stream");
+    // A streamed reply of known length (Content-Length); escrever() sends the bytes as they are.
+    void iniciarCorpo(int status, qint64 tamanho, const QByteArray& tipo = "application/octet-stream");
     void escrever(const QByteArray& pedaco);
     // Server-sent events: iniciarEventos() once, then one event per call.
     void iniciarEventos(int status = 200);

@@ -97,7 +97,7 @@ void enviar(QPointer<servidor_http::Resposta> resposta, const Roteiro& r) {
     }
     if (r.derrubarNoMeio) {
         // Promise the whole body, send half of it, then drop the connection.
-        resposta->iniciarFluxo(r.status, r.tipo);
+        resposta->iniciarCorpo(r.status, r.corpo.size(), r.tipo);
         resposta->escrever(r.corpo.left(std::max<qsizetype>(1, r.corpo.size() / 2)));
         relogio::depois(0, resposta, [resposta] {
             if (resposta) resposta->fecharSemResposta();
