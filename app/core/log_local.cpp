@@ -13,6 +13,9 @@
 #include <QThread>
 
 #include <array>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 
@@ -27,7 +30,8 @@ const std::array<QRegularExpression, 4>& padroesDeSegredo() {
         QRegularExpression(QStringLiteral(R"(authorization\s*[:=]\s*(?:bearer\s+)?[^\s,;]+)"),
                            QRegularExpression::CaseInsensitiveOption),
         QRegularExpression(QStringLiteral(R"(bearer\s+[a-z0-9._~+/-]+=*)"), QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral(R"((token|api[_-]?key|password|senha|secret)\s*[:=]\s*[^\s,;]+)"),
+        // Also "api_key": "value" as JSON writes it: a quote may close the key and open the value.
+        QRegularExpression(QStringLiteral(R"re((token|api[_-]?key|password|senha|secret)"?\s*[:=]\s*"?[^\s,;"]+"?)re"),
                            QRegularExpression::CaseInsensitiveOption),
         QRegularExpression(QStringLiteral(R"((https?://[^\s:@/]+:)[^@\s]+@)"), QRegularExpression::CaseInsensitiveOption),
     };
@@ -122,10 +126,26 @@ QString LogLocal::_limpar(const QString& texto) {
     return t;
 }
 
+namespace {
+// The fallback sits in a shared temporary folder on Linux, where another user could plant
+// a link under a predictable name: prefer the private runtime folder, make the folder
+// 0700 and refuse one that is a link or not ours.
+QString pastaReserva() {
+    QString raiz = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (raiz.isEmpty() || !QFileInfo(raiz).isDir()) raiz = QDir::tempPath();
+    const QString pasta = QDir(raiz).filePath(QStringLiteral("lumora-logs-test-%1").arg(QCoreApplication::applicationPid()));
+    const QByteArray nativo = QFile::encodeName(pasta);
+    if (::mkdir(nativo.constData(), 0700) != 0 && errno != EEXIST) throw std::runtime_error("pasta de log indisponível");
+    struct stat st {};
+    if (::lstat(nativo.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        throw std::runtime_error("pasta de log recusada");
+    return pasta;
+}
+} // namespace
+
 QString LogLocal::_pasta() {
     QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (base.isEmpty() || !QDir().mkpath(base))
-        base = QDir(QDir::tempPath()).filePath(QStringLiteral("lumora-logs-test-%1").arg(QCoreApplication::applicationPid()));
+    if (base.isEmpty() || !QDir().mkpath(base)) base = pastaReserva();
     const QString pasta = QDir(base).filePath(QStringLiteral("logs"));
     if (!QDir().mkpath(pasta)) throw std::runtime_error("pasta de log indisponível");
     return pasta;

@@ -67,6 +67,7 @@ TEST_F(LogLocalTest, RemovesSecretsAndCutsLongTexts) {
         {"upper-case API_KEY", u"API_KEY: sk-1"_qs, u"API_KEY[removido]"_qs},
         {"password inside a URL", u"https://ana:segredo@host.com/x"_qs, u"https://ana:[removido]host.com/x"_qs},
         {"plain text", u"nada a esconder"_qs, u"nada a esconder"_qs},
+        {"JSON-quoted key", uR"({"api_key": "sk-abc123", "n": 1})"_qs, uR"({"api_key[removido], "n": 1})"_qs},
         {"exactly 4000", QString(4000, u'a'), QString(4000, u'a')},
         {"5000 cut", QString(5000, u'b'), QString(4000, u'b') + QChar(0x2026)},
     };
