@@ -1,0 +1,33 @@
+#include "core/contexto_interno.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace contexto_interno {
+
+QString limparControlesDeTerminal(const QString& texto) {
+    // Operating-system commands run to BEL or ESC "\"; control sequences are ESC "["
+    // or CSI, parameters, intermediates and one final byte; charset selections are
+    // ESC "(" or ")" and one designator. Removed in that order, one kind at a time.
+    static const QRegularExpression comandos(uR"(\x{1B}\][\s\S]*?(?:\x{07}|\x{1B}\\))"_s);
+    static const QRegularExpression sequencias(uR"((?:\x{1B}\[|\x{9B})[0-?]*[ -/]*[@-~])"_s);
+    static const QRegularExpression conjuntos(uR"(\x{1B}[()][012A-Z])"_s);
+    static const QRegularExpression retornos(uR"(\r\n?)"_s);
+    static const QRegularExpression controles(
+        uR"([\x{00}-\x{08}\x{0B}\x{0C}\x{0E}-\x{1A}\x{1C}-\x{1F}\x{7F}])"_s);
+
+    QString r = texto;
+    // Most outputs hold no escape at all; skip the expressions for them.
+    const bool temEscape = r.contains(QChar(0x1B)) || r.contains(QChar(0x9B));
+    if (temEscape) {
+        r.replace(comandos, QString());
+        r.replace(sequencias, QString());
+        r.replace(conjuntos, QString());
+    }
+    if (r.contains(u'\r')) r.replace(retornos, u"\n"_s);
+    r.replace(controles, QString());
+    return r;
+}
+
+} // namespace contexto_interno
