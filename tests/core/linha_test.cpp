@@ -1,6 +1,6 @@
 #include "core/linha.h"
 
-#include "core/auxiliar.h"
+#include "apoio/impressao.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/midias_ferramenta.h"
 
-#include "core/auxiliar.h"
+#include "apoio/impressao.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/models_partes.h"
 
-#include "core/auxiliar.h"
+#include "apoio/impressao.h"
 
 #include <gtest/gtest.h>
 

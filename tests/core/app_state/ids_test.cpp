@@ -1,7 +1,7 @@
 #include "core/app_state/ids.h"
 #include "core/app_state/modo_codigo.h"
 
-#include "core/auxiliar.h"
+#include "apoio/impressao.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small helpers of the core tests: readable gtest failure messages for Qt text
+// Small helpers of every test program: readable gtest failure messages for Qt text
 // values, and JSON from a literal.
 
 #include "core/json.h"
