@@ -1,4 +1,6 @@
 // The native host: everything else lives in the App library.
 #include "main.h"
 
-int main(int argc, char** argv) { return lumora_main(argc, argv); }
+int main(int argc, char** argv) {
+    return lumora_main(argc, argv);
+}

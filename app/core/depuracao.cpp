@@ -23,7 +23,9 @@ void escrever(const QString& linha) {
     std::fprintf(stderr, "%s\n", b.constData());
 }
 
-void desviarParaTeste(std::function<void(const QString&)> d) { destino() = std::move(d); }
+void desviarParaTeste(std::function<void(const QString&)> d) {
+    destino() = std::move(d);
+}
 
 QString textoDoErro(std::exception_ptr erro) {
     try {

@@ -8,9 +8,13 @@ std::string compacto(const Json& valor) {
     return valor.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-QString texto(const Json& valor) { return QString::fromStdString(compacto(valor)); }
+QString texto(const Json& valor) {
+    return QString::fromStdString(compacto(valor));
+}
 
-QByteArray bytes(const Json& valor) { return QByteArray::fromStdString(compacto(valor)); }
+QByteArray bytes(const Json& valor) {
+    return QByteArray::fromStdString(compacto(valor));
+}
 
 Json ler(std::string_view texto) {
     try {
@@ -20,9 +24,13 @@ Json ler(std::string_view texto) {
     }
 }
 
-Json ler(const QByteArray& texto) { return ler(std::string_view(texto.constData(), size_t(texto.size()))); }
+Json ler(const QByteArray& texto) {
+    return ler(std::string_view(texto.constData(), size_t(texto.size())));
+}
 
-Json ler(const QString& texto) { return ler(texto.toUtf8()); }
+Json ler(const QString& texto) {
+    return ler(texto.toUtf8());
+}
 
 std::optional<Json> tentarLer(const QByteArray& texto) {
     Json j = Json::parse(texto.constBegin(), texto.constEnd(), nullptr, false);
@@ -30,16 +38,22 @@ std::optional<Json> tentarLer(const QByteArray& texto) {
     return j;
 }
 
-std::optional<Json> tentarLer(const QString& texto) { return tentarLer(texto.toUtf8()); }
+std::optional<Json> tentarLer(const QString& texto) {
+    return tentarLer(texto.toUtf8());
+}
 
 QString qs(const Json& valor) {
     if (!valor.is_string()) return {};
     return QString::fromStdString(valor.get_ref<const std::string&>());
 }
 
-Json js(const QString& texto) { return Json(texto.toStdString()); }
+Json js(const QString& texto) {
+    return Json(texto.toStdString());
+}
 
-std::string utf8(const QString& texto) { return texto.toStdString(); }
+std::string utf8(const QString& texto) {
+    return texto.toStdString();
+}
 
 QString formaDeTexto(const Json& valor) {
     switch (valor.type()) {

@@ -3,21 +3,21 @@
 #include "core/relogio.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QPromise>
 #include <QThread>
 
 #include <array>
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,11 +29,14 @@ const std::array<QRegularExpression, 4>& padroesDeSegredo() {
     static const std::array<QRegularExpression, 4> padroes = {
         QRegularExpression(QStringLiteral(R"(authorization\s*[:=]\s*(?:bearer\s+)?[^\s,;]+)"),
                            QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral(R"(bearer\s+[a-z0-9._~+/-]+=*)"), QRegularExpression::CaseInsensitiveOption),
-        // Also "api_key": "value" as JSON writes it: a quote may close the key and open the value.
-        QRegularExpression(QStringLiteral(R"re((token|api[_-]?key|password|senha|secret)"?\s*[:=]\s*"?[^\s,;"]+"?)re"),
+        QRegularExpression(QStringLiteral(R"(bearer\s+[a-z0-9._~+/-]+=*)"),
                            QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral(R"((https?://[^\s:@/]+:)[^@\s]+@)"), QRegularExpression::CaseInsensitiveOption),
+        // Also "api_key": "value" as JSON writes it: a quote may close the key and open the value.
+        QRegularExpression(
+            QStringLiteral(R"re((token|api[_-]?key|password|senha|secret)"?\s*[:=]\s*"?[^\s,;"]+"?)re"),
+            QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral(R"((https?://[^\s:@/]+:)[^@\s]+@)"),
+                           QRegularExpression::CaseInsensitiveOption),
     };
     return padroes;
 }
@@ -42,12 +45,14 @@ Json limparValor(const Json& v) {
     if (v.is_string()) return json::js(LogLocal::_limpar(json::qs(v)));
     if (v.is_array()) {
         Json r = Json::array();
-        for (const Json& e : v) r.push_back(limparValor(e));
+        for (const Json& e : v)
+            r.push_back(limparValor(e));
         return r;
     }
     if (v.is_object()) {
         Json r = Json::object();
-        for (auto it = v.begin(); it != v.end(); ++it) r[it.key()] = limparValor(it.value());
+        for (auto it = v.begin(); it != v.end(); ++it)
+            r[it.key()] = limparValor(it.value());
         return r;
     }
     // JSON has no NaN or infinity: such a value makes the line unwritable.
@@ -58,7 +63,8 @@ Json limparValor(const Json& v) {
 QString carimbo(qint64 agoraUs) {
     const qint64 ms = agoraUs / 1000;
     const int micros = int(agoraUs % 1000);
-    QString ts = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    QString ts =
+        QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     if (micros != 0) ts += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
     return ts + QLatin1Char('Z');
 }
@@ -104,7 +110,9 @@ QFuture<void> LogLocal::registrar(const QString& evento, const QString& nivel, c
     return _corrente;
 }
 
-void LogLocal::esperarTudoParaTeste() { _corrente.waitForFinished(); }
+void LogLocal::esperarTudoParaTeste() {
+    _corrente.waitForFinished();
+}
 
 QString LogLocal::_limpar(const QString& texto) {
     QString t = texto;
@@ -116,7 +124,8 @@ QString LogLocal::_limpar(const QString& texto) {
             const QRegularExpressionMatch m = it.next();
             saida += QStringView(t).mid(ultimo, m.capturedStart() - ultimo);
             const QString grupo = re.captureCount() >= 1 ? m.captured(1) : QString();
-            saida += grupo.isEmpty() ? QStringLiteral("[segredo removido]") : grupo + QStringLiteral("[removido]");
+            saida +=
+                grupo.isEmpty() ? QStringLiteral("[segredo removido]") : grupo + QStringLiteral("[removido]");
             ultimo = m.capturedEnd();
         }
         saida += QStringView(t).mid(ultimo);
@@ -133,9 +142,11 @@ namespace {
 QString pastaReserva() {
     QString raiz = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (raiz.isEmpty() || !QFileInfo(raiz).isDir()) raiz = QDir::tempPath();
-    const QString pasta = QDir(raiz).filePath(QStringLiteral("lumora-logs-test-%1").arg(QCoreApplication::applicationPid()));
+    const QString pasta =
+        QDir(raiz).filePath(QStringLiteral("lumora-logs-test-%1").arg(QCoreApplication::applicationPid()));
     const QByteArray nativo = QFile::encodeName(pasta);
-    if (::mkdir(nativo.constData(), 0700) != 0 && errno != EEXIST) throw std::runtime_error("pasta de log indisponível");
+    if (::mkdir(nativo.constData(), 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error("pasta de log indisponível");
     struct stat st {};
     if (::lstat(nativo.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         throw std::runtime_error("pasta de log recusada");
@@ -165,7 +176,8 @@ void LogLocal::_rotacionar(const QString& pasta) {
         throw std::runtime_error("rotação recusada");
 }
 
-void LogLocal::_gravar(const QString& evento, const QString& nivel, const Json& dados, qint64 agoraUs, qint64 pid) {
+void LogLocal::_gravar(const QString& evento, const QString& nivel, const Json& dados, qint64 agoraUs,
+                       qint64 pid) {
     const QString pasta = _pasta();
     const QString caminho = QDir(pasta).filePath(QStringLiteral("lumora.jsonl"));
     const QFileInfo info(caminho);
@@ -182,6 +194,7 @@ void LogLocal::_gravar(const QString& evento, const QString& nivel, const Json& 
 
     QFile f(caminho);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) throw std::runtime_error("log não abriu");
-    if (f.write(texto.data(), qint64(texto.size())) != qint64(texto.size())) throw std::runtime_error("log não gravou");
+    if (f.write(texto.data(), qint64(texto.size())) != qint64(texto.size()))
+        throw std::runtime_error("log não gravou");
     f.flush();
 }

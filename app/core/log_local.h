@@ -37,7 +37,8 @@ public:
 private:
     LogLocal();
     static void _rotacionar(const QString& pasta);
-    static void _gravar(const QString& evento, const QString& nivel, const Json& dados, qint64 agoraUs, qint64 pid);
+    static void _gravar(const QString& evento, const QString& nivel, const Json& dados, qint64 agoraUs,
+                        qint64 pid);
 
     // One worker thread; queued calls to one receiver arrive in order, so lines reach the file in call order.
     std::unique_ptr<QThread> _linha;

@@ -1,10 +1,10 @@
 #include "core/relogio.h"
 
-#include <coroutine>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <coroutine>
 #include <limits>
 
 namespace relogio {
@@ -27,7 +27,9 @@ qint64 agoraMs() {
     return us >= 0 ? us / 1000 : -((-us + 999) / 1000);
 }
 
-QDateTime agora() { return QDateTime::fromMSecsSinceEpoch(agoraMs(), Qt::UTC); }
+QDateTime agora() {
+    return QDateTime::fromMSecsSinceEpoch(agoraMs(), Qt::UTC);
+}
 
 Temporizador::Temporizador(QObject* pai) : QObject(pai) {}
 
@@ -79,7 +81,11 @@ void depois(qint64 ms, QObject* contexto, std::function<void()> fn) {
         if (temContexto && !ctx) return;
         fn();
     });
-    if (contexto) QObject::connect(contexto, &QObject::destroyed, t, [t] { t->parar(); t->deleteLater(); });
+    if (contexto)
+        QObject::connect(contexto, &QObject::destroyed, t, [t] {
+            t->parar();
+            t->deleteLater();
+        });
     t->iniciar(ms);
 }
 
@@ -100,7 +106,8 @@ QCoro::Task<> esperar(qint64 ms) {
         Temporizador* t;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> h) {
-            QObject::connect(t, &Temporizador::disparou, t, [h] { h.resume(); }, Qt::SingleShotConnection);
+            QObject::connect(
+                t, &Temporizador::disparou, t, [h] { h.resume(); }, Qt::SingleShotConnection);
         }
         void await_resume() const noexcept {}
     };
@@ -114,11 +121,17 @@ RelogioManual& RelogioManual::instalar(qint64 inicioMs) {
     return *m;
 }
 
-void RelogioManual::desinstalar() { manual().reset(); }
+void RelogioManual::desinstalar() {
+    manual().reset();
+}
 
-RelogioManual* RelogioManual::atual() { return manual().get(); }
+RelogioManual* RelogioManual::atual() {
+    return manual().get();
+}
 
-int RelogioManual::pendentes() const { return int(_entradas.size()); }
+int RelogioManual::pendentes() const {
+    return int(_entradas.size());
+}
 
 void RelogioManual::agendar(Temporizador* t, qint64 vencimentoUs) {
     _entradas.push_back({vencimentoUs, _proximaOrdem++, t});
@@ -128,14 +141,17 @@ void RelogioManual::cancelar(Temporizador* t) {
     std::erase_if(_entradas, [t](const Entrada& e) { return e.temporizador == t; });
 }
 
-void RelogioManual::avancar(qint64 ms) { avancarUs(ms * 1000); }
+void RelogioManual::avancar(qint64 ms) {
+    avancarUs(ms * 1000);
+}
 
 void RelogioManual::avancarUs(qint64 us) {
     const qint64 alvo = _agoraUs + std::max<qint64>(0, us);
     for (;;) {
-        auto menor = std::min_element(_entradas.begin(), _entradas.end(), [](const Entrada& a, const Entrada& b) {
-            return a.vencimentoUs != b.vencimentoUs ? a.vencimentoUs < b.vencimentoUs : a.ordem < b.ordem;
-        });
+        auto menor =
+            std::min_element(_entradas.begin(), _entradas.end(), [](const Entrada& a, const Entrada& b) {
+                return a.vencimentoUs != b.vencimentoUs ? a.vencimentoUs < b.vencimentoUs : a.ordem < b.ordem;
+            });
         if (menor == _entradas.end() || menor->vencimentoUs > alvo) break;
         const Entrada e = *menor;
         _entradas.erase(menor);

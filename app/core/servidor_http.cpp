@@ -14,33 +14,60 @@ namespace servidor_http {
 
 QByteArray frase(int status) {
     switch (status) {
-    case 101: return "Switching Protocols";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 412: return "Precondition Failed";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "Status";
+    case 101:
+        return "Switching Protocols";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 412:
+        return "Precondition Failed";
+    case 413:
+        return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 422:
+        return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    default:
+        return "Status";
     }
 }
 
@@ -83,8 +110,8 @@ private:
     http_parser _parser;
     http_parser_settings _config;
     Fase _fase = Fase::Espiando;
-    qint64 _espiados = 0;   // bytes of the first head already fed while peeking
-    QByteArray _entrada;    // bytes read but not yet parsed
+    qint64 _espiados = 0; // bytes of the first head already fed while peeking
+    QByteArray _entrada;  // bytes read but not yet parsed
     Pedido _pedido;
     QByteArray _nomeAtual;
     bool _ultimoFoiValor = false;
@@ -97,7 +124,8 @@ private:
     relogio::Temporizador _prazo;
 };
 
-Conexao::Conexao(ServidorHttp* servidor, QTcpSocket* socket) : QObject(servidor), _servidor(servidor), _socket(socket) {
+Conexao::Conexao(ServidorHttp* servidor, QTcpSocket* socket)
+    : QObject(servidor), _servidor(servidor), _socket(socket) {
     socket->setParent(this);
     http_parser_settings_init(&_config);
     _config.on_message_begin = &Conexao::aoIniciar;
@@ -182,7 +210,8 @@ int Conexao::aoFimDosCabecalhos(http_parser* p) {
         return 1;
     }
     if (url.field_set & (1 << UF_PATH))
-        ped.caminho = QUrl::fromPercentEncoding(ped.alvo.mid(url.field_data[UF_PATH].off, url.field_data[UF_PATH].len));
+        ped.caminho =
+            QUrl::fromPercentEncoding(ped.alvo.mid(url.field_data[UF_PATH].off, url.field_data[UF_PATH].len));
     if (url.field_set & (1 << UF_QUERY)) {
         ped.consultaBruta = ped.alvo.mid(url.field_data[UF_QUERY].off, url.field_data[UF_QUERY].len);
         ped.consulta.setQuery(QString::fromUtf8(ped.consultaBruta));
@@ -250,7 +279,8 @@ void Conexao::aoLer() {
 
 void Conexao::processarEntrada() {
     while (_fase == Fase::Lendo && !_mensagemPronta && !_entrada.isEmpty()) {
-        const size_t lidos = http_parser_execute(&_parser, &_config, _entrada.constData(), size_t(_entrada.size()));
+        const size_t lidos =
+            http_parser_execute(&_parser, &_config, _entrada.constData(), size_t(_entrada.size()));
         _entrada.remove(0, qsizetype(lidos));
         if (_erro) return recusar(_erro);
         const auto erro = HTTP_PARSER_ERRNO(&_parser);
@@ -306,8 +336,8 @@ void Conexao::recusar(int status) {
     _prazo.parar();
     const QByteArray corpo = "{\"erro\":\"" + frase(status) + "\"}";
     escreverBruto("HTTP/1.1 " + QByteArray::number(status) + ' ' + frase(status) +
-                  "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(corpo.size()) +
-                  "\r\nConnection: close\r\n\r\n" + corpo);
+                  "\r\nContent-Type: application/json\r\nContent-Length: " +
+                  QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
     fecharDepoisDeEnviar();
 }
 
@@ -328,7 +358,8 @@ void Conexao::abortar() {
     deleteLater();
 }
 
-Resposta::Resposta(Conexao* conexao, bool manterViva) : QObject(nullptr), _conexao(conexao), _manterViva(manterViva) {}
+Resposta::Resposta(Conexao* conexao, bool manterViva)
+    : QObject(nullptr), _conexao(conexao), _manterViva(manterViva) {}
 
 Resposta::~Resposta() = default;
 
@@ -345,7 +376,8 @@ void Resposta::enviarCabeca(int status, bool emPedacos, qint64 tamanho) {
     _iniciada = true;
     _emPedacos = emPedacos;
     QByteArray cabeca = "HTTP/1.1 " + QByteArray::number(status) + ' ' + frase(status) + "\r\n";
-    for (const auto& [n, v] : std::as_const(_cabecalhos)) cabeca += n + ": " + v + "\r\n";
+    for (const auto& [n, v] : std::as_const(_cabecalhos))
+        cabeca += n + ": " + v + "\r\n";
     if (emPedacos)
         cabeca += "Transfer-Encoding: chunked\r\n";
     else
@@ -359,7 +391,8 @@ void Resposta::responder(int status, const QByteArray& corpo, const QByteArray& 
     if (_iniciada || _encerrada) return;
     if (!tipo.isEmpty()) {
         bool temTipo = false;
-        for (const auto& c : std::as_const(_cabecalhos)) temTipo |= c.first.compare("content-type", Qt::CaseInsensitive) == 0;
+        for (const auto& c : std::as_const(_cabecalhos))
+            temTipo |= c.first.compare("content-type", Qt::CaseInsensitive) == 0;
         if (!temTipo) definirCabecalho("Content-Type", tipo);
     }
     enviarCabeca(status, false, corpo.size());
@@ -371,7 +404,8 @@ void Resposta::responder(int status, const QByteArray& corpo, const QByteArray& 
 void Resposta::iniciarFluxo(int status, const QByteArray& tipo) {
     if (_iniciada || _encerrada) return;
     bool temTipo = false;
-    for (const auto& c : std::as_const(_cabecalhos)) temTipo |= c.first.compare("content-type", Qt::CaseInsensitive) == 0;
+    for (const auto& c : std::as_const(_cabecalhos))
+        temTipo |= c.first.compare("content-type", Qt::CaseInsensitive) == 0;
     if (!temTipo && !tipo.isEmpty()) definirCabecalho("Content-Type", tipo);
     enviarCabeca(status, true, 0);
 }
@@ -379,7 +413,8 @@ void Resposta::iniciarFluxo(int status, const QByteArray& tipo) {
 void Resposta::iniciarCorpo(int status, qint64 tamanho, const QByteArray& tipo) {
     if (_iniciada || _encerrada) return;
     bool temTipo = false;
-    for (const auto& c : std::as_const(_cabecalhos)) temTipo |= c.first.compare("content-type", Qt::CaseInsensitive) == 0;
+    for (const auto& c : std::as_const(_cabecalhos))
+        temTipo |= c.first.compare("content-type", Qt::CaseInsensitive) == 0;
     if (!temTipo && !tipo.isEmpty()) definirCabecalho("Content-Type", tipo);
     enviarCabeca(status, false, tamanho);
 }
@@ -399,7 +434,8 @@ void Resposta::enviarEvento(const QByteArray& dados, const QByteArray& evento, c
     QByteArray bloco;
     if (!id.isEmpty()) bloco += "id: " + id + '\n';
     if (!evento.isEmpty()) bloco += "event: " + evento + '\n';
-    for (const QByteArray& linha : dados.split('\n')) bloco += "data: " + linha + '\n';
+    for (const QByteArray& linha : dados.split('\n'))
+        bloco += "data: " + linha + '\n';
     bloco += '\n';
     escrever(bloco);
 }
@@ -438,7 +474,9 @@ void ServidorHttp::rotaPrefixo(const QByteArray& metodo, const QString& prefixo,
     _rotas.append({metodo, prefixo, true, std::move(m)});
 }
 
-void ServidorHttp::rotaPadrao(Manipulador m) { _padrao = std::move(m); }
+void ServidorHttp::rotaPadrao(Manipulador m) {
+    _padrao = std::move(m);
+}
 
 void ServidorHttp::rotaWebSocket(const QString& caminho, std::function<void(QWebSocket*)> aceitar) {
     _rotasWs.append({caminho, std::move(aceitar)});
@@ -462,20 +500,29 @@ void ServidorHttp::rotaWebSocket(const QString& caminho, std::function<void(QWeb
     }
 }
 
-void ServidorHttp::definirVerificacao(std::function<bool(const Pedido&)> verificar) { _verificar = std::move(verificar); }
+void ServidorHttp::definirVerificacao(std::function<bool(const Pedido&)> verificar) {
+    _verificar = std::move(verificar);
+}
 
-bool ServidorHttp::ouvir(const QHostAddress& endereco, quint16 porta) { return _tcp->listen(endereco, porta); }
+bool ServidorHttp::ouvir(const QHostAddress& endereco, quint16 porta) {
+    return _tcp->listen(endereco, porta);
+}
 
-quint16 ServidorHttp::porta() const { return _tcp->serverPort(); }
+quint16 ServidorHttp::porta() const {
+    return _tcp->serverPort();
+}
 
-void ServidorHttp::fechar() { _tcp->close(); }
+void ServidorHttp::fechar() {
+    _tcp->close();
+}
 
 void ServidorHttp::novaConexao() {
     while (QTcpSocket* s = _tcp->nextPendingConnection()) {
         if (_conexoes >= _limites.conexoesMaximas) {
             const QByteArray corpo = R"({"erro":"Service Unavailable"})";
-            s->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: " +
-                     QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
+            s->write(
+                "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: " +
+                QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             s->disconnectFromHost();
             continue;
@@ -490,7 +537,8 @@ const Manipulador* ServidorHttp::encontrar(const QByteArray& metodo, const QStri
         if (r.metodo != "*" && r.metodo != metodo) continue;
         if (!r.prefixo && r.caminho == caminho) return &r.manipulador;
         // The longest prefix wins.
-        if (r.prefixo && caminho.startsWith(r.caminho) && (!melhor || r.caminho.size() > melhor->caminho.size()))
+        if (r.prefixo && caminho.startsWith(r.caminho) &&
+            (!melhor || r.caminho.size() > melhor->caminho.size()))
             melhor = &r;
     }
     if (melhor) return &melhor->manipulador;
@@ -503,6 +551,8 @@ bool ServidorHttp::querWebSocket(const QString& caminho) const {
     return false;
 }
 
-void ServidorHttp::entregarWebSocket(QTcpSocket* socket) { _ws->handleConnection(socket); }
+void ServidorHttp::entregarWebSocket(QTcpSocket* socket) {
+    _ws->handleConnection(socket);
+}
 
 } // namespace servidor_http

@@ -29,12 +29,12 @@ namespace servidor_http {
 using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
 
 struct Pedido {
-    QByteArray metodo;       // "GET", "POST", …
-    QString caminho;         // percent-decoded path, without the query
-    QByteArray alvo;         // the request target as sent
-    QUrlQuery consulta;      // the query's keys and values
+    QByteArray metodo;  // "GET", "POST", …
+    QString caminho;    // percent-decoded path, without the query
+    QByteArray alvo;    // the request target as sent
+    QUrlQuery consulta; // the query's keys and values
     QByteArray consultaBruta;
-    Cabecalhos cabecalhos;   // in the order sent, names as sent
+    Cabecalhos cabecalhos; // in the order sent, names as sent
     QByteArray corpo;
     QHostAddress origem;
 
@@ -53,7 +53,8 @@ public:
 
     void definirCabecalho(const QByteArray& nome, const QByteArray& valor);
     // A whole reply with Content-Length.
-    void responder(int status, const QByteArray& corpo, const QByteArray& tipo = "application/json; charset=utf-8");
+    void responder(int status, const QByteArray& corpo,
+                   const QByteArray& tipo = "application/json; charset=utf-8");
     // A streamed reply (chunked transfer encoding); then escrever() and terminar().
     void iniciarFluxo(int status, const QByteArray& tipo = "application/octet-stream");
     // A streamed reply of known length (Content-Length); escrever() sends the bytes as they are.
@@ -90,10 +91,10 @@ private:
 using Manipulador = std::function<void(const Pedido&, Resposta*)>;
 
 struct Limites {
-    qint64 corpoMaximo = 16 * 1024 * 1024;  // larger bodies get 413
-    int conexoesMaximas = 64;               // further connections get 503
-    qint64 prazoPedidoMs = 30'000;          // a request must arrive whole within this (408)
-    qint64 prazoOciosoMs = 60'000;          // an idle kept-alive connection is closed after this
+    qint64 corpoMaximo = 16 * 1024 * 1024; // larger bodies get 413
+    int conexoesMaximas = 64;              // further connections get 503
+    qint64 prazoPedidoMs = 30'000;         // a request must arrive whole within this (408)
+    qint64 prazoOciosoMs = 60'000;         // an idle kept-alive connection is closed after this
 };
 
 class ServidorHttp : public QObject {

@@ -11,10 +11,16 @@ QString suporteDoApp() {
     return p;
 }
 
-QString noSuporte(const QString& relativo) { return QDir(suporteDoApp()).filePath(relativo); }
+QString noSuporte(const QString& relativo) {
+    return QDir(suporteDoApp()).filePath(relativo);
+}
 
-QString temporaria() { return QDir::tempPath(); }
+QString temporaria() {
+    return QDir::tempPath();
+}
 
-QString inicio() { return QDir::homePath(); }
+QString inicio() {
+    return QDir::homePath();
+}
 
 } // namespace pastas

@@ -22,12 +22,14 @@ Roteiro Roteiro::json(int status, const QByteArray& corpo) {
 Roteiro Roteiro::eventos(const QList<QByteArray>& dados, qint64 intervaloMs) {
     Roteiro r;
     r.tipo = "text/event-stream";
-    for (const QByteArray& d : dados) r.pedacos.append({intervaloMs, "data: " + d + "\n\n"});
+    for (const QByteArray& d : dados)
+        r.pedacos.append({intervaloMs, "data: " + d + "\n\n"});
     return r;
 }
 
 ServidorSimulado::ServidorSimulado() : _servidor(std::make_unique<servidor_http::ServidorHttp>()) {
-    _servidor->rotaPadrao([this](const servidor_http::Pedido& p, servidor_http::Resposta* r) { atender(p, r); });
+    _servidor->rotaPadrao(
+        [this](const servidor_http::Pedido& p, servidor_http::Resposta* r) { atender(p, r); });
     if (!_servidor->ouvir(QHostAddress::LocalHost, 0)) qFatal("o servidor simulado não abriu a porta");
 }
 
@@ -37,7 +39,8 @@ void ServidorSimulado::roteirizar(const QByteArray& metodo, const QString& camin
     roteirizar(metodo, caminho, [roteiro](const PedidoGravado&) { return roteiro; });
 }
 
-void ServidorSimulado::roteirizarEmSequencia(const QByteArray& metodo, const QString& caminho, QList<Roteiro> roteiros) {
+void ServidorSimulado::roteirizarEmSequencia(const QByteArray& metodo, const QString& caminho,
+                                             QList<Roteiro> roteiros) {
     auto fila = std::make_shared<QList<Roteiro>>(std::move(roteiros));
     roteirizar(metodo, caminho, [fila](const PedidoGravado&) {
         if (fila->size() > 1) return fila->takeFirst();
@@ -52,9 +55,13 @@ void ServidorSimulado::roteirizar(const QByteArray& metodo, const QString& camin
     _entradas.append({metodo, caminho, std::move(gerar)});
 }
 
-QString ServidorSimulado::url() const { return QStringLiteral("http://127.0.0.1:%1").arg(porta()); }
+QString ServidorSimulado::url() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(porta());
+}
 
-quint16 ServidorSimulado::porta() const { return _servidor->porta(); }
+quint16 ServidorSimulado::porta() const {
+    return _servidor->porta();
+}
 
 QList<PedidoGravado> ServidorSimulado::pedidosEm(const QString& caminho) const {
     QList<PedidoGravado> r;
@@ -89,7 +96,8 @@ void enviarPedacos(QPointer<servidor_http::Resposta> resposta, QList<Pedaco> ped
 
 void enviar(QPointer<servidor_http::Resposta> resposta, const Roteiro& r) {
     if (!resposta) return;
-    for (const auto& [n, v] : r.cabecalhos) resposta->definirCabecalho(n, v);
+    for (const auto& [n, v] : r.cabecalhos)
+        resposta->definirCabecalho(n, v);
     if (!r.pedacos.isEmpty()) {
         resposta->iniciarFluxo(r.status, r.tipo);
         enviarPedacos(resposta, r.pedacos, r.derrubarNoMeio);

@@ -19,7 +19,7 @@ namespace apoio {
 struct PedidoGravado {
     QByteArray metodo;
     QString caminho;
-    QString consulta;  // the raw query, without "?"
+    QString consulta; // the raw query, without "?"
     servidor_http::Cabecalhos cabecalhos;
     QByteArray corpo;
 
@@ -27,7 +27,7 @@ struct PedidoGravado {
 };
 
 struct Pedaco {
-    qint64 atrasoMs = 0;  // after the previous chunk (or the head)
+    qint64 atrasoMs = 0; // after the previous chunk (or the head)
     QByteArray dados;
 };
 

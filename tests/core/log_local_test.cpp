@@ -13,7 +13,9 @@
 
 namespace {
 
-QString pastaDoLog() { return QDir(pastas::suporteDoApp()).filePath(u"logs"_qs); }
+QString pastaDoLog() {
+    return QDir(pastas::suporteDoApp()).filePath(u"logs"_qs);
+}
 
 QList<Json> linhas(const QString& nome = u"lumora.jsonl"_qs) {
     QFile f(QDir(pastaDoLog()).filePath(nome));
@@ -43,15 +45,18 @@ protected:
 TEST_F(LogLocalTest, WritesOneObjectPerLineWithKeysInOrder) {
     log.registrar(u"aplicativo_inicio"_qs);
     relogio::RelogioManual::atual()->avancarUs(456);
-    log.registrar(u"banco_backup_ok"_qs, u"aviso"_qs, Json{{"destino", "olá"}, {"n", 3}, {"ok", true}, {"x", nullptr}})
+    log.registrar(u"banco_backup_ok"_qs, u"aviso"_qs,
+                  Json{{"destino", "olá"}, {"n", 3}, {"ok", true}, {"x", nullptr}})
         .waitForFinished();
     const auto ls = linhas();
     ASSERT_EQ(ls.size(), 2);
     const qint64 pid = QCoreApplication::applicationPid();
-    EXPECT_EQ(json::compacto(ls[0]), R"({"ts":"2023-11-14T22:13:20.123Z","nivel":"info","evento":"aplicativo_inicio","pid":)" +
-                                         std::to_string(pid) + R"(,"dados":{}})");
-    EXPECT_EQ(json::compacto(ls[1]), R"({"ts":"2023-11-14T22:13:20.123456Z","nivel":"aviso","evento":"banco_backup_ok","pid":)" +
-                                         std::to_string(pid) + R"(,"dados":{"destino":"olá","n":3,"ok":true,"x":null}})");
+    EXPECT_EQ(json::compacto(ls[0]),
+              R"({"ts":"2023-11-14T22:13:20.123Z","nivel":"info","evento":"aplicativo_inicio","pid":)" +
+                  std::to_string(pid) + R"(,"dados":{}})");
+    EXPECT_EQ(json::compacto(ls[1]),
+              R"({"ts":"2023-11-14T22:13:20.123456Z","nivel":"aviso","evento":"banco_backup_ok","pid":)" +
+                  std::to_string(pid) + R"(,"dados":{"destino":"olá","n":3,"ok":true,"x":null}})");
 }
 
 TEST_F(LogLocalTest, RemovesSecretsAndCutsLongTexts) {
@@ -65,7 +70,8 @@ TEST_F(LogLocalTest, RemovesSecretsAndCutsLongTexts) {
         {"bare bearer token", u"usei bearer xyz+/= agora"_qs, u"usei [segredo removido] agora"_qs},
         {"senha assignment keeps what follows", u"senha=abc123; depois"_qs, u"senha[removido]; depois"_qs},
         {"upper-case API_KEY", u"API_KEY: sk-1"_qs, u"API_KEY[removido]"_qs},
-        {"password inside a URL", u"https://ana:segredo@host.com/x"_qs, u"https://ana:[removido]host.com/x"_qs},
+        {"password inside a URL", u"https://ana:segredo@host.com/x"_qs,
+         u"https://ana:[removido]host.com/x"_qs},
         {"plain text", u"nada a esconder"_qs, u"nada a esconder"_qs},
         {"JSON-quoted key", uR"({"api_key": "sk-abc123", "n": 1})"_qs, uR"({"api_key[removido], "n": 1})"_qs},
         {"exactly 4000", QString(4000, u'a'), QString(4000, u'a')},
@@ -81,7 +87,8 @@ TEST_F(LogLocalTest, RemovesSecretsAndCutsLongTexts) {
         .waitForFinished();
     const Json l = linhas().last();
     EXPECT_EQ(l["evento"], "evento [segredo removido]");
-    EXPECT_EQ(json::compacto(l["dados"]), R"({"lista":["token[removido]","ok"],"mapa":{"senha":"senha[removido]"}})");
+    EXPECT_EQ(json::compacto(l["dados"]),
+              R"({"lista":["token[removido]","ok"],"mapa":{"senha":"senha[removido]"}})");
 }
 
 TEST_F(LogLocalTest, RotatesAtFourMebibytesBeforeTheLine) {
@@ -111,7 +118,8 @@ TEST_F(LogLocalTest, RotationShiftsFilesWithoutClosingGaps) {
     EXPECT_FALSE(d.exists(u"lumora.3.jsonl"_qs));
     EXPECT_TRUE(d.exists(u"lumora.4.jsonl"_qs));
 
-    for (int n = 1; n <= 5; ++n) criar(QStringLiteral("lumora.%1.jsonl").arg(n), n);
+    for (int n = 1; n <= 5; ++n)
+        criar(QStringLiteral("lumora.%1.jsonl").arg(n), n);
     criar(u"lumora.jsonl"_qs, 4'194'304);
     log.registrar(u"de novo"_qs).waitForFinished();
     EXPECT_EQ(QFileInfo(d.filePath(u"lumora.5.jsonl"_qs)).size(), 4); // old 5 gone, 4 moved up

@@ -18,7 +18,9 @@ TEST_F(RelogioManualTest, TimersFireInDueOrderEachSeeingItsOwnTime) {
     QStringList disparos;
     Temporizador a, b, c, d;
     auto anotar = [&](const char* nome) {
-        return [&disparos, nome] { disparos << QStringLiteral("%1@%2").arg(QLatin1String(nome)).arg(relogio::agoraMs()); };
+        return [&disparos, nome] {
+            disparos << QStringLiteral("%1@%2").arg(QLatin1String(nome)).arg(relogio::agoraMs());
+        };
     };
     QObject::connect(&a, &Temporizador::disparou, anotar("a"));
     QObject::connect(&b, &Temporizador::disparou, anotar("b"));

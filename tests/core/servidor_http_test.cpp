@@ -30,7 +30,8 @@ struct Resultado {
 Resultado pedir(QNetworkAccessManager& rede, const QString& url, const QByteArray& metodo = "GET",
                 const QByteArray& corpo = {}, const QList<QPair<QByteArray, QByteArray>>& cabecalhos = {}) {
     QNetworkRequest req{QUrl(url)};
-    for (const auto& [n, v] : cabecalhos) req.setRawHeader(n, v);
+    for (const auto& [n, v] : cabecalhos)
+        req.setRawHeader(n, v);
     QNetworkReply* r = rede.sendCustomRequest(req, metodo, corpo);
     EXPECT_TRUE(apoio::girarAte([r] { return r->isFinished(); }));
     Resultado res{r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), r->readAll(), r->error()};
@@ -78,13 +79,16 @@ protected:
     void SetUp() override {
         servidor.rota("GET", QStringLiteral("/eco"), [](const Pedido& p, Resposta* r) {
             r->definirCabecalho("X-Eco", p.cabecalho("x-pedido"));
-            r->responder(200, "caminho=" + p.caminho.toUtf8() + ";q=" + p.consulta.queryItemValue("q").toUtf8());
+            r->responder(200,
+                         "caminho=" + p.caminho.toUtf8() + ";q=" + p.consulta.queryItemValue("q").toUtf8());
         });
         servidor.rota("POST", QStringLiteral("/corpo"), [](const Pedido& p, Resposta* r) {
             r->responder(201, QByteArray::number(p.corpo.size()) + ":" + p.corpo.left(16));
         });
-        servidor.rotaPrefixo("*", QStringLiteral("/a/"), [](const Pedido&, Resposta* r) { r->responder(200, "curto"); });
-        servidor.rotaPrefixo("*", QStringLiteral("/a/b/"), [](const Pedido&, Resposta* r) { r->responder(200, "longo"); });
+        servidor.rotaPrefixo("*", QStringLiteral("/a/"),
+                             [](const Pedido&, Resposta* r) { r->responder(200, "curto"); });
+        servidor.rotaPrefixo("*", QStringLiteral("/a/b/"),
+                             [](const Pedido&, Resposta* r) { r->responder(200, "longo"); });
         servidor.rota("GET", QStringLiteral("/depois"), [](const Pedido&, Resposta* r) {
             QPointer<Resposta> alvo(r);
             relogio::depois(0, r, [alvo] {
@@ -127,8 +131,8 @@ TEST_F(ServidorHttpTest, RoutesByMethodPathAndLongestPrefix) {
 TEST_F(ServidorHttpTest, KeepsAliveAcrossRequestsAndReadsBodies) {
     // curl reuses one connection for both URLs; the body of the POST comes whole.
     const QByteArray corpo(100'000, 'x');
-    const SaidaDoCurl s = curl({"-X", "POST", "--data-binary", QString::fromLatin1(corpo), base + "/corpo", "--next",
-                                base + "/eco?q=2", "-w", " %{num_connects}"});
+    const SaidaDoCurl s = curl({"-X", "POST", "--data-binary", QString::fromLatin1(corpo), base + "/corpo",
+                                "--next", base + "/eco?q=2", "-w", " %{num_connects}"});
     EXPECT_EQ(s.codigo, 0);
     EXPECT_EQ(s.saida, "100000:xxxxxxxxxxxxxxxxcaminho=/eco;q=2 0");
 }
@@ -140,7 +144,8 @@ TEST_F(ServidorHttpTest, RefusesTooLargeBodiesUnauthorisedAndExcessConnections) 
     EXPECT_EQ(pedir(rede, base + "/corpo", "POST", QByteArray(1001, 'y')).status, 413);
     EXPECT_EQ(pedir(rede, base + "/corpo", "POST", QByteArray(1000, 'y')).status, 201);
 
-    servidor.definirVerificacao([](const Pedido& p) { return p.cabecalho("authorization") == "Bearer certo"; });
+    servidor.definirVerificacao(
+        [](const Pedido& p) { return p.cabecalho("authorization") == "Bearer certo"; });
     EXPECT_EQ(pedir(rede, base + "/eco").status, 401);
     EXPECT_EQ(pedir(rede, base + "/eco", "GET", {}, {{"Authorization", "Bearer certo"}}).status, 200);
 
@@ -176,7 +181,8 @@ TEST_F(ServidorHttpTest, WebSocketUpgradeIsHandedOverAndChecked) {
     QList<QWebSocket*> aceitos;
     servidor.rotaWebSocket(QStringLiteral("/ws"), [&](QWebSocket* s) {
         aceitos.append(s);
-        QObject::connect(s, &QWebSocket::textMessageReceived, s, [s](const QString& m) { s->sendTextMessage(u"eco:"_qs + m); });
+        QObject::connect(s, &QWebSocket::textMessageReceived, s,
+                         [s](const QString& m) { s->sendTextMessage(u"eco:"_qs + m); });
     });
     servidor.definirVerificacao([](const Pedido& p) { return p.consulta.queryItemValue("token") == "t1"; });
 
@@ -191,7 +197,8 @@ TEST_F(ServidorHttpTest, WebSocketUpgradeIsHandedOverAndChecked) {
 
     QWebSocket intruso;
     bool falhou = false;
-    QObject::connect(&intruso, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), [&] { falhou = true; });
+    QObject::connect(&intruso, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
+                     [&] { falhou = true; });
     QObject::connect(&intruso, &QWebSocket::disconnected, [&] { falhou = true; });
     intruso.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?token=errado").arg(servidor.porta())));
     ASSERT_TRUE(apoio::girarAte([&] { return falhou; }));
@@ -208,7 +215,8 @@ protected:
 
 TEST_F(ServidorSimuladoTest, AnswersScriptsAndRecordsEveryRequest) {
     simulado.roteirizar("POST", u"/zu/me"_qs, Roteiro::json(200, R"({"id":"u1"})"));
-    simulado.roteirizarEmSequencia("GET", u"/zu/fila"_qs, {Roteiro::json(503, "{}"), Roteiro::json(200, "[]")});
+    simulado.roteirizarEmSequencia("GET", u"/zu/fila"_qs,
+                                   {Roteiro::json(503, "{}"), Roteiro::json(200, "[]")});
     const Resultado a = pedir(rede, simulado.url() + "/zu/me?x=1", "POST", R"({"a":1})",
                               {{"Authorization", "Bearer k"}, {"Content-Type", "application/json"}});
     EXPECT_EQ(a.status, 200);
@@ -235,7 +243,8 @@ TEST_F(ServidorSimuladoTest, SseChunksArriveInOrderWithTheirDelays) {
     QNetworkReply* r = rede.get(QNetworkRequest(QUrl(simulado.url() + "/sse")));
     QByteArray recebido;
     QObject::connect(r, &QNetworkReply::readyRead, [&] { recebido += r->readAll(); });
-    ASSERT_TRUE(apoio::girarAte([&] { return r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(); }));
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(); }));
     EXPECT_TRUE(recebido.isEmpty());
     for (int n = 1; n <= 3; ++n) {
         manual.avancar(999);

@@ -26,6 +26,8 @@ QString newId() {
     return s;
 }
 
-qint64 nowMs() { return relogio::agoraMs(); }
+qint64 nowMs() {
+    return relogio::agoraMs();
+}
 
 } // namespace app_state
