@@ -51,14 +51,18 @@ void BM_DecodificarInline(benchmark::State& estado) {
 }
 
 // Time the caller's thread is held: the call up to its return, then waiting off the clock.
-void BM_DecodificarForaBloqueio(benchmark::State& estado) {
+template <typename Chamar> void medirBloqueio(benchmark::State& estado, Chamar chamar) {
     for (auto _ : estado) {
         const auto inicio = Relogio::now();
-        QCoro::Task<Json> tarefa = json_fora::jsonDecodeFora(cargaTexto());
+        auto tarefa = chamar();
         const auto fim = Relogio::now();
         estado.SetIterationTime(std::chrono::duration<double>(fim - inicio).count());
         benchmark::DoNotOptimize(QCoro::waitFor(std::move(tarefa)));
     }
+}
+
+void BM_DecodificarForaBloqueio(benchmark::State& estado) {
+    medirBloqueio(estado, [] { return json_fora::jsonDecodeFora(cargaTexto()); });
 }
 
 void BM_DecodificarForaTotal(benchmark::State& estado) {
@@ -73,13 +77,7 @@ void BM_CodificarInline(benchmark::State& estado) {
 
 // Includes the copy of the value the caller hands over.
 void BM_CodificarForaBloqueio(benchmark::State& estado) {
-    for (auto _ : estado) {
-        const auto inicio = Relogio::now();
-        QCoro::Task<QString> tarefa = json_fora::jsonEncodeFora(carga());
-        const auto fim = Relogio::now();
-        estado.SetIterationTime(std::chrono::duration<double>(fim - inicio).count());
-        benchmark::DoNotOptimize(QCoro::waitFor(std::move(tarefa)));
-    }
+    medirBloqueio(estado, [] { return json_fora::jsonEncodeFora(carga()); });
 }
 
 void BM_EstimarTamanho(benchmark::State& estado) {
