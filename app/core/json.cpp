@@ -19,7 +19,8 @@ QByteArray bytes(const Json& valor) {
 Json ler(std::string_view texto) {
     try {
         return Json::parse(texto.begin(), texto.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // parse_error, and out_of_range for numbers too large to hold.
         throw ErroDeFormato(e.what());
     }
 }
