@@ -1,35 +1,61 @@
 #pragma once
 
-// Runs a QCoro task to completion inside a test, with the event loop turning.
+// Runs a QCoro task to completion inside a test, with the event loop turning; what
+// the task throws is rethrown to the test.
 // A task that never ends stops the test program with a clear message instead of
 // hanging until ctest's limit.
 
-#include <QCoro/QCoroTask>
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QtGlobal>
+#include <exception>
+#include <optional>
 
 namespace apoio {
 
+namespace detalhe {
+// QCoro::waitFor never returns when the task throws; the failure is caught here and
+// rethrown to the test instead.
 template <typename T>
-T aguardar(QCoro::Task<T>&& tarefa, int limiteMs = 30'000) {
+QCoro::Task<std::optional<T>> capturar(QCoro::Task<T> tarefa, std::exception_ptr& falha) {
+    try {
+        co_return co_await std::move(tarefa);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    co_return std::nullopt;
+}
+
+inline QCoro::Task<> capturar(QCoro::Task<> tarefa, std::exception_ptr& falha) {
+    try {
+        co_await std::move(tarefa);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+}
+} // namespace detalhe
+
+template <typename T> T aguardar(QCoro::Task<T>&& tarefa, int limiteMs = 30'000) {
     QTimer guarda;
     guarda.setSingleShot(true);
-    QObject::connect(&guarda, &QTimer::timeout, [limiteMs] {
-        qFatal("a tarefa do teste não terminou em %d ms", limiteMs);
-    });
+    QObject::connect(&guarda, &QTimer::timeout,
+                     [limiteMs] { qFatal("a tarefa do teste não terminou em %d ms", limiteMs); });
     guarda.start(limiteMs);
+    std::exception_ptr falha;
     if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor(std::move(tarefa));
+        QCoro::waitFor(detalhe::capturar(std::move(tarefa), falha));
+        if (falha) std::rethrow_exception(falha);
     } else {
-        return QCoro::waitFor(std::move(tarefa));
+        std::optional<T> resultado = QCoro::waitFor(detalhe::capturar(std::move(tarefa), falha));
+        if (falha) std::rethrow_exception(falha);
+        return std::move(*resultado);
     }
 }
 
 // Turns the event loop until `pronto()` holds or `limiteMs` of real time pass.
-template <typename F>
-bool girarAte(F&& pronto, int limiteMs = 10'000) {
+template <typename F> bool girarAte(F&& pronto, int limiteMs = 10'000) {
     QElapsedTimer t;
     t.start();
     while (!pronto()) {
