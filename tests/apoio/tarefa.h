@@ -3,13 +3,16 @@
 // Runs a QCoro task to completion inside a test, with the event loop turning; what
 // the task throws is rethrown to the test.
 // A task that never ends stops the test program with a clear message instead of
-// hanging until ctest's limit.
+// hanging until ctest's limit; a task that throws throws from here.
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QtGlobal>
+#include <exception>
+#include <optional>
+
 #include <exception>
 #include <optional>
 
@@ -43,14 +46,31 @@ template <typename T> T aguardar(QCoro::Task<T>&& tarefa, int limiteMs = 30'000)
     QObject::connect(&guarda, &QTimer::timeout,
                      [limiteMs] { qFatal("a tarefa do teste não terminou em %d ms", limiteMs); });
     guarda.start(limiteMs);
-    std::exception_ptr falha;
+    // QCoro 0.8's waitFor never returns when the task throws: catch the error inside a
+    // wrapper and throw it again here, so a test can expect it.
+    std::exception_ptr erro;
     if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor(detalhe::capturar(std::move(tarefa), falha));
-        if (falha) std::rethrow_exception(falha);
+        auto envolta = [](QCoro::Task<> t, std::exception_ptr& e) -> QCoro::Task<> {
+            try {
+                co_await std::move(t);
+            } catch (...) {
+                e = std::current_exception();
+            }
+        };
+        QCoro::waitFor(envolta(std::move(tarefa), erro));
+        if (erro) std::rethrow_exception(erro);
     } else {
-        std::optional<T> resultado = QCoro::waitFor(detalhe::capturar(std::move(tarefa), falha));
-        if (falha) std::rethrow_exception(falha);
-        return std::move(*resultado);
+        auto envolta = [](QCoro::Task<T> t, std::exception_ptr& e) -> QCoro::Task<std::optional<T>> {
+            try {
+                co_return co_await std::move(t);
+            } catch (...) {
+                e = std::current_exception();
+            }
+            co_return std::nullopt;
+        };
+        std::optional<T> valor = QCoro::waitFor(envolta(std::move(tarefa), erro));
+        if (erro) std::rethrow_exception(erro);
+        return std::move(*valor);
     }
 }
 
