@@ -1,0 +1,18 @@
+#pragma once
+
+// Small error classes shared by the services. Their printed form is what logs and
+// screens show ("Bad state: …").
+
+#include <QString>
+#include <stdexcept>
+
+// An operation called in a state that does not allow it.
+class ErroDeEstado : public std::runtime_error {
+public:
+    explicit ErroDeEstado(const QString& mensagem)
+        : std::runtime_error("Bad state: " + mensagem.toStdString()), _mensagem(mensagem) {}
+    const QString& mensagem() const { return _mensagem; }
+
+private:
+    QString _mensagem;
+};

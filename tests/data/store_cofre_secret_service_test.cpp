@@ -1,0 +1,109 @@
+// The vault against a real Secret Service (gnome-keyring in the private D-Bus session
+// that scripts/test starts), and with no Secret Service reachable at all.
+
+#include "store_fixture.h"
+
+#include "core/app_state/ids.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+
+QString servicoDeTeste() {
+    return QStringLiteral("lumora-teste-") + app_state::newId();
+}
+
+// Files under the home folder whose bytes contain the text.
+QStringList arquivosCom(const QByteArray& texto) {
+    QStringList r;
+    QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(texto)) r << f.fileName();
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(CofreSecretService, StoresReadsReplacesAndDeletesASecret) {
+    CofreKeychain cofre(servicoDeTeste());
+    const QString nome = QStringLiteral("apikey_teste");
+    EXPECT_FALSE(apoio::aguardar(cofre.ler(nome)).has_value());
+
+    apoio::aguardar(cofre.gravar(nome, QStringLiteral("sk-primeiro ção")));
+    EXPECT_EQ(apoio::aguardar(cofre.ler(nome)), QStringLiteral("sk-primeiro ção"));
+    apoio::aguardar(cofre.gravar(nome, QStringLiteral("sk-segundo")));
+    EXPECT_EQ(apoio::aguardar(cofre.ler(nome)), QStringLiteral("sk-segundo"));
+
+    apoio::aguardar(cofre.apagar(nome));
+    EXPECT_FALSE(apoio::aguardar(cofre.ler(nome)).has_value());
+    apoio::aguardar(cofre.apagar(nome)); // deleting nothing succeeds
+}
+
+TEST(CofreSecretService, TheStoreKeepsSecretsInTheDesktopVaultOnly) {
+    const QString servico = servicoDeTeste();
+    Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servico));
+    QFile::remove(Store::caminhoDasPreferencias());
+    apoio::aguardar(Store::instancia().init());
+    apoio::aguardar(
+        Store::instancia().writeKey(QStringLiteral("openai"), QStringLiteral("sk-so-no-cofre-7781")));
+    apoio::aguardar(Store::instancia().setServidoresMcp(
+        QStringLiteral(R"([{"slug":"docs","token":"mcp-so-no-cofre-7781"}])")));
+
+    // Another client of the same vault sees them: they live outside this process.
+    CofreKeychain outro(servico);
+    EXPECT_EQ(apoio::aguardar(outro.ler(QStringLiteral("apikey_openai"))),
+              QStringLiteral("sk-so-no-cofre-7781"));
+    EXPECT_EQ(
+        apoio::aguardar(outro.ler(QStringLiteral("mcp_token_") + Store::digest(QStringLiteral("docs")))),
+        QStringLiteral("mcp-so-no-cofre-7781"));
+    EXPECT_TRUE(arquivosCom("so-no-cofre-7781").isEmpty());
+
+    apoio::aguardar(outro.apagar(QStringLiteral("apikey_openai")));
+    apoio::aguardar(outro.apagar(QStringLiteral("mcp_token_") + Store::digest(QStringLiteral("docs"))));
+    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+}
+
+// Runs itself again in a child process whose session bus does not exist, since a
+// process keeps the bus it first connected to.
+TEST(CofreSecretServiceSemBarramento, WithNoVaultReachableSecretsAreRefusedAndNeverWrittenInClear) {
+    if (qEnvironmentVariableIsEmpty("LUMORA_TESTE_SEM_BARRAMENTO")) {
+        QProcess filho;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("LUMORA_TESTE_SEM_BARRAMENTO"), QStringLiteral("1"));
+        ambiente.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                        QStringLiteral("unix:path=/nonexistent/lumora-sem-barramento"));
+        ambiente.remove(QStringLiteral("DISPLAY"));
+        filho.setProcessEnvironment(ambiente);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=CofreSecretServiceSemBarramento.*")});
+        ASSERT_TRUE(filho.waitForFinished(120'000));
+        const QByteArray saida = filho.readAll();
+        EXPECT_EQ(filho.exitCode(), 0) << saida.constData();
+        EXPECT_TRUE(saida.contains("[  PASSED  ] 1 test")) << saida.constData();
+        return;
+    }
+
+    CofreKeychain cofre(servicoDeTeste());
+    try {
+        apoio::aguardar(cofre.gravar(QStringLiteral("apikey_x"), QStringLiteral("sk-em-claro-nunca-4410")));
+        FAIL() << "a write with no vault must be refused";
+    } catch (const CofreIndisponivel& e) {
+        EXPECT_FALSE(e.mensagem().isEmpty());
+    }
+
+    Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servicoDeTeste()));
+    apoio::aguardar(Store::instancia().init());
+    EXPECT_THROW(apoio::aguardar(Store::instancia().writeKey(QStringLiteral("openai"),
+                                                             QStringLiteral("sk-em-claro-nunca-4410"))),
+                 CofreIndisponivel);
+    EXPECT_FALSE(apoio::aguardar(Store::instancia().readKey(QStringLiteral("openai"))).has_value());
+    EXPECT_TRUE(arquivosCom("sk-em-claro-nunca-4410").isEmpty());
+    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+}
