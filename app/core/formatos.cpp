@@ -1,5 +1,7 @@
 #include "core/formatos.h"
 
+#include "core/idioma.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -30,8 +32,7 @@ bool separadorUnicoEhDecimal(const QString& limpo, QChar milhar, QChar decimal) 
 } // namespace
 
 QString _codigo(const Codigo& codigo) {
-    // TODO idioma: the current language is Idioma::codigo(); Portuguese until it lands.
-    const QString c = codigo.value_or(QStringLiteral("pt"));
+    const QString c = codigo.value_or(Idioma::codigo());
     if (c == QLatin1String("pt") || c == QLatin1String("en") || c == QLatin1String("es") ||
         c == QLatin1String("ja"))
         return c;

@@ -10,6 +10,8 @@ namespace {
 // The texts of the whole interface.
 constexpr Entrada tabelaGeral[] = {
     {u"Nova conversa", u"New chat", u"Nueva conversación", u"新しい会話"},
+    {u"Baixar", u"Download", u"Descargar", u"ダウンロード"},
+    {u"Copiar comando", u"Copy command", u"Copiar comando", u"コマンドをコピー"},
     {u"Como o aparelho", u"Follow the device", u"Como el aparato", u"端末に合わせる"},
     {u"Parte {atual} de {total}", u"Part {atual} of {total}", u"Parte {atual} de {total}",
      u"{total} ページ中 {atual} ページ"},

@@ -1,5 +1,7 @@
 #include "ui/ferramentas_sistema_page.h"
 
+#include "core/idioma.h"
+
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -135,8 +137,7 @@ Cartao::Cartao(const Achado& achado, QWidget* parent) : QFrame(parent), _encontr
         caminho->setObjectName(QStringLiteral("caminho"));
         textos->addWidget(caminho);
     } else {
-        // TODO idioma: idioma::t(achado.ferramenta.proposito)
-        auto* proposito = new QLabel(achado.ferramenta.proposito, this);
+        auto* proposito = new QLabel(idioma::t(achado.ferramenta.proposito), this);
         proposito->setObjectName(QStringLiteral("proposito"));
         proposito->setTextFormat(Qt::PlainText);
         proposito->setWordWrap(true);
@@ -146,9 +147,8 @@ Cartao::Cartao(const Achado& achado, QWidget* parent) : QFrame(parent), _encontr
 
     if (!_encontrado) {
         const bool link = achado.ferramenta.comoInstalar().startsWith(QLatin1String("http"));
-        // TODO idioma: idioma::t("Baixar") / idioma::t("Copiar comando")
-        auto* botao =
-            new QPushButton(link ? QStringLiteral("Baixar") : QStringLiteral("Copiar comando"), this);
+        auto* botao = new QPushButton(link ? idioma::t(QStringLiteral("Baixar")) : idioma::t(QStringLiteral("Copiar comando")),
+                                      this);
         botao->setObjectName(QStringLiteral("resolver"));
         botao->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         linha->addWidget(botao, 0, Qt::AlignVCenter);

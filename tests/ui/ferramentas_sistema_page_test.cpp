@@ -1,5 +1,7 @@
 #include "ui/ferramentas_sistema_page.h"
 
+#include "core/idioma.h"
+
 #include <QDir>
 #include <QFontInfo>
 #include <QLabel>
@@ -122,4 +124,14 @@ TEST(CartaoDeFerramenta, CardsInAColumnGetTheHeightTheirWrappedTextNeeds) {
         EXPECT_LE(c->geometry().right(), pagina.width());
     }
     capturar(pagina, u"cartoes.png"_qs);
+}
+
+TEST(CartaoDeFerramenta, ButtonFollowsTheInterfaceLanguageButNamesAndPathsDoNot) {
+    Idioma::aplicar(u"en"_qs);
+    Cartao faltando({soPagina(), QString()});
+    EXPECT_EQ(faltando.findChild<QPushButton*>(u"resolver"_qs)->text(), u"Download"_qs);
+    EXPECT_EQ(faltando.findChild<QLabel*>(u"nome"_qs)->text(), u"Docker"_qs);
+    Cartao achado({docker(), u"/usr/bin/docker"_qs});
+    EXPECT_EQ(achado.findChild<QWidget*>(u"caminho"_qs)->accessibleName(), u"/usr/bin/docker"_qs);
+    Idioma::reiniciarParaTeste();
 }
