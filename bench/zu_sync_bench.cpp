@@ -26,11 +26,14 @@ struct Palco {
                       });
         servidor.ouvir();
     }
-    ZeViru cliente() const { return ZeViru(QStringLiteral("http://127.0.0.1:%1/v1").arg(servidor.porta()), {}); }
+    ZeViru cliente() const {
+        return ZeViru(QStringLiteral("http://127.0.0.1:%1/v1").arg(servidor.porta()), {});
+    }
 };
 
 template <typename F> void girarAte(F&& pronto) {
-    while (!pronto()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    while (!pronto())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
 } // namespace
@@ -53,7 +56,8 @@ BENCHMARK(BM_LatenciaDeUmEvento)->Unit(benchmark::kMicrosecond);
 static void BM_RajadaDeDezMilEventos(benchmark::State& estado) {
     Palco palco;
     palco.roteiro = [](servidor_http::Resposta* r) {
-        for (int i = 0; i < 10'000; ++i) r->enviarEvento(R"({"id":"c1","revision":)" + QByteArray::number(i) + '}');
+        for (int i = 0; i < 10'000; ++i)
+            r->enviarEvento(R"({"id":"c1","revision":)" + QByteArray::number(i) + '}');
         r->terminar();
     };
     for (auto _ : estado) {

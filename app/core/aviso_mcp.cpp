@@ -6,10 +6,12 @@ namespace aviso_mcp {
 
 QString normalizarUrlDeMcp(const QString& endereco) {
     const QUrl url(endereco.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().toLower() != u"https" || url.host().isEmpty() || !url.userInfo().isEmpty())
+    if (!url.isValid() || url.scheme().toLower() != u"https" || url.host().isEmpty() ||
+        !url.userInfo().isEmpty())
         return {};
     QString caminho = url.path(QUrl::FullyEncoded);
-    while (caminho.endsWith(u'/')) caminho.chop(1);
+    while (caminho.endsWith(u'/'))
+        caminho.chop(1);
     const int porta = url.port(443);
     return u"https://" + url.host().toLower() + (porta != 443 ? u':' + QString::number(porta) : QString()) +
            (caminho.isEmpty() ? QStringLiteral("/") : caminho);

@@ -2,8 +2,9 @@
 
 namespace {
 QByteArray textoDoCheckpoint() {
-    return QStringLiteral("checkpoint_incompleto: A confirmação do checkpoint falhou. A execução não será repetida "
-                          "automaticamente.")
+    return QStringLiteral(
+               "checkpoint_incompleto: A confirmação do checkpoint falhou. A execução não será repetida "
+               "automaticamente.")
         .toUtf8();
 }
 } // namespace

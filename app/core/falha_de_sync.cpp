@@ -16,7 +16,8 @@ QCoro::Task<> cancelarEmSilencio(AssinaturaDeFluxo* assinatura) {
     try {
         co_await assinatura->cancelar();
     } catch (...) {
-        depuracao::escrever(u"[tempo-real] conexão largada caiu: " + depuracao::textoDoErro(std::current_exception()));
+        depuracao::escrever(u"[tempo-real] conexão largada caiu: " +
+                            depuracao::textoDoErro(std::current_exception()));
     }
 }
 

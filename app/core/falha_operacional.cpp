@@ -21,12 +21,12 @@ using Tipo = TipoFalhaOperacional;
 using Acao = AcaoRecuperacaoOperacional;
 
 constexpr std::array<const char16_t*, 15> nomesDosTipos = {
-    u"rede",      u"ssh",        u"credencial", u"conta",      u"permissao",    u"disco",     u"processo",
-    u"transporte", u"requisicaoInvalida", u"modelo", u"ferramenta", u"cancelamento", u"suspensao", u"atualizacao",
-    u"desconhecida"};
-constexpr std::array<const char16_t*, 8> nomesDasAcoes = {u"repetirComEspera", u"aguardarRede",      u"aguardarSsh",
-                                                          u"trocarMotor",      u"solicitarAcao",     u"retomarCheckpoint",
-                                                          u"encerrarCancelado", u"encerrarFalha"};
+    u"rede",      u"ssh",         u"credencial",         u"conta",  u"permissao",  u"disco",
+    u"processo",  u"transporte",  u"requisicaoInvalida", u"modelo", u"ferramenta", u"cancelamento",
+    u"suspensao", u"atualizacao", u"desconhecida"};
+constexpr std::array<const char16_t*, 8> nomesDasAcoes = {
+    u"repetirComEspera", u"aguardarRede",      u"aguardarSsh",       u"trocarMotor",
+    u"solicitarAcao",    u"retomarCheckpoint", u"encerrarCancelado", u"encerrarFalha"};
 
 bool contemAlgum(const QString& texto, std::initializer_list<const char16_t*> trechos) {
     for (const char16_t* t : trechos)
@@ -141,7 +141,8 @@ DescricaoDaFalha descrever(std::exception_ptr falha) {
     } catch (const std::system_error& e) {
         if (e.code() == std::errc::timed_out)
             d.tempoEsgotado = true;
-        else if (e.code().category() == std::generic_category() || e.code().category() == std::system_category())
+        else if (e.code().category() == std::generic_category() ||
+                 e.code().category() == std::system_category())
             d.socket = erroDeSocket(e.code().value());
     } catch (const nlohmann::json::parse_error&) {
         d.formato = true;
@@ -170,8 +171,8 @@ FalhaOperacional classificar(const DescricaoDaFalha& f, Opcoes o) {
 
     auto fixo = [](Tipo tipo, Acao acao, const char16_t* codigo, const char16_t* rotulo, bool recuperavel,
                    qint64 atrasoMs = 0) {
-        return FalhaOperacional{tipo, acao, QString::fromUtf16(codigo), QString::fromUtf16(rotulo), recuperavel,
-                                atrasoMs};
+        return FalhaOperacional{tipo,        acao,    QString::fromUtf16(codigo), QString::fromUtf16(rotulo),
+                                recuperavel, atrasoMs};
     };
     // Rules that may resume from a checkpoint once the step's effects began.
     auto retomavel = [&](FalhaOperacional r) {
@@ -209,10 +210,10 @@ FalhaOperacional classificar(const DescricaoDaFalha& f, Opcoes o) {
         return retomavel(fixo(Tipo::disco, Acao::solicitarAcao, u"disco_sem_espaco",
                               u"não há espaço suficiente para continuar", false));
     if (codigoSoEm(f.codigoSo, {}, {32, 33}) ||
-        contemAlgum(t, {u"being used by another process", u"arquivo está sendo usado", u"arquivo esta sendo usado",
-                        u"resource busy", u"database is locked"}))
-        return retomavel(fixo(Tipo::disco, cp ? Acao::retomarCheckpoint : Acao::repetirComEspera, u"arquivo_ocupado",
-                              u"um arquivo necessário está ocupado", true, 2000));
+        contemAlgum(t, {u"being used by another process", u"arquivo está sendo usado",
+                        u"arquivo esta sendo usado", u"resource busy", u"database is locked"}))
+        return retomavel(fixo(Tipo::disco, cp ? Acao::retomarCheckpoint : Acao::repetirComEspera,
+                              u"arquivo_ocupado", u"um arquivo necessário está ocupado", true, 2000));
     if (statusEm(status, {401, 403}) || t.startsWith(u"sessao_expirada: ") ||
         contemAlgum(t, {u"http 401", u"http 403", u"unauthenticated", u"invalid api key", u"credencial"}))
         return retomavel(fixo(Tipo::credencial, Acao::solicitarAcao, u"credencial_rejeitada",
@@ -221,17 +222,19 @@ FalhaOperacional classificar(const DescricaoDaFalha& f, Opcoes o) {
         contemAlgum(t, {u"permission denied", u"access denied", u"sem permissão", u"sem permissao"}))
         return retomavel(fixo(Tipo::permissao, Acao::solicitarAcao, u"permissao_negada",
                               u"a operação não tem permissão", false));
-    if (t.contains(palavraSsh()) ||
-        contemAlgum(t, {u"remote host", u"servidor remoto", u"host key verification", u"connection to port 22"}))
-        return retomavel(fixo(Tipo::ssh, Acao::aguardarSsh, u"ssh_indisponivel", u"a conexão SSH caiu", true, 8000));
-    if (f.socket || contemAlgum(t, {u"socketexception", u"connection reset", u"connection refused",
-                                    u"network is unreachable", u"conexão caiu", u"conexao caiu", u"sem conexão",
-                                    u"sem conexao"}))
+    if (t.contains(palavraSsh()) || contemAlgum(t, {u"remote host", u"servidor remoto",
+                                                    u"host key verification", u"connection to port 22"}))
         return retomavel(
-            fixo(Tipo::rede, Acao::aguardarRede, u"rede_indisponivel", u"a conexão de rede caiu", true, 8000));
+            fixo(Tipo::ssh, Acao::aguardarSsh, u"ssh_indisponivel", u"a conexão SSH caiu", true, 8000));
+    if (f.socket || contemAlgum(t, {u"socketexception", u"connection reset", u"connection refused",
+                                    u"network is unreachable", u"conexão caiu", u"conexao caiu",
+                                    u"sem conexão", u"sem conexao"}))
+        return retomavel(fixo(Tipo::rede, Acao::aguardarRede, u"rede_indisponivel", u"a conexão de rede caiu",
+                              true, 8000));
     // The client's own time-out texts ("… demorou demais …") are time-outs too.
     if (f.tempoEsgotado || statusEm(status, {408, 425, 429, 504}) ||
-        contemAlgum(t, {u"timeout", u"timed out", u"limite temporário", u"limite temporario", u"demorou demais"})) {
+        contemAlgum(
+            t, {u"timeout", u"timed out", u"limite temporário", u"limite temporario", u"demorou demais"})) {
         if (status == 429)
             return retomavel(fixo(Tipo::transporte, Acao::repetirComEspera, u"limite_temporario",
                                   u"o provedor atingiu um limite temporário", true, 8000));
@@ -243,13 +246,13 @@ FalhaOperacional classificar(const DescricaoDaFalha& f, Opcoes o) {
         return retomavel(
             fixo(Tipo::processo, retomarOuPedir, u"processo_falhou", u"o processo terminou com falha", cp));
     if (contemAlgum(t, {u"fallback_ferramentas_esgotadas", u"ciclo de ferramentas", u"limite de rodadas",
-                        u"limite de duração", u"limite de duracao", u"ferramenta inválida", u"ferramenta invalida",
-                        u"tool_call", u"verificacao_pendente"}))
+                        u"limite de duração", u"limite de duracao", u"ferramenta inválida",
+                        u"ferramenta invalida", u"tool_call", u"verificacao_pendente"}))
         return retomavel(fixo(Tipo::ferramenta, cp ? Acao::retomarCheckpoint : Acao::encerrarFalha,
                               u"ferramenta_nao_concluiu", u"o ciclo de ferramentas não foi concluído", cp));
     if ((!status || *status < 400) && contemAlgum(t, {u"resposta_vazia", u"resposta vazia"}))
-        return retomavel(fixo(Tipo::modelo, Acao::repetirComEspera, u"resposta_vazia", u"o motor terminou sem resposta",
-                              true, 2000));
+        return retomavel(fixo(Tipo::modelo, Acao::repetirComEspera, u"resposta_vazia",
+                              u"o motor terminou sem resposta", true, 2000));
     if (status != 404 && (!status || *status < 500) &&
         !contemAlgum(t, {u"modelo indisponível", u"modelo indisponivel"}))
         return fixo(Tipo::desconhecida, Acao::encerrarFalha, u"falha_nao_classificada",

@@ -63,22 +63,22 @@ AcaoRecuperacaoOperacional acaoPeloNome(const QString& nome);
 
 // What the rules read of a failure, whatever its class.
 struct DescricaoDaFalha {
-    QString texto; // its text form
+    QString texto;        // its text form
     bool ehTexto = false; // the failure is a text, not an exception
     bool llm = false;
-    std::optional<int> status;        // an LlmException's HTTP status
-    std::optional<QString> tipo;      // an LlmException's kind ("rede", …)
-    std::optional<QString> codigo;    // an LlmException's details entry "code"
-    bool tempoEsgotado = false;       // a time-out error
-    bool socket = false;              // a socket error
-    bool inicioDeProcesso = false;    // a process that could not start
-    bool arquivo = false;             // a file-system error
-    std::optional<int> codigoSo;      // the operating-system error a file-system error carries
-    bool formato = false;             // a parse or format error
-    bool tipoErrado = false;          // a type error
-    bool estado = false;              // a state error
+    std::optional<int> status;     // an LlmException's HTTP status
+    std::optional<QString> tipo;   // an LlmException's kind ("rede", …)
+    std::optional<QString> codigo; // an LlmException's details entry "code"
+    bool tempoEsgotado = false;    // a time-out error
+    bool socket = false;           // a socket error
+    bool inicioDeProcesso = false; // a process that could not start
+    bool arquivo = false;          // a file-system error
+    std::optional<int> codigoSo;   // the operating-system error a file-system error carries
+    bool formato = false;          // a parse or format error
+    bool tipoErrado = false;       // a type error
+    bool estado = false;           // a state error
     bool checkpointIncompleto = false;
-    bool recusaDaConta = false;       // the account server refused this account's usage
+    bool recusaDaConta = false; // the account server refused this account's usage
 };
 
 DescricaoDaFalha descrever(std::exception_ptr falha);

@@ -40,7 +40,9 @@ struct Estado {
     std::function<bool()> sobTeste;
 };
 
-bool sobTestePadrao() { return QStandardPaths::isTestModeEnabled(); }
+bool sobTestePadrao() {
+    return QStandardPaths::isTestModeEnabled();
+}
 
 Estado& estado() {
     static Estado e{{}, 0, sobTestePadrao};
@@ -106,27 +108,28 @@ QCoro::Task<> postar(QUrl url, QString chave, QByteArray corpo) {
 QCoro::Task<> enviar(QString tipo, QString texto, QString onde, std::optional<QString> pilha,
                      std::optional<Json> diagnosticoComprovante) {
     if (estado().sobTeste && estado().sobTeste()) co_return;
-        app_state::ContaDeSync* conta = app_state::contaDeSync();
-        if (!conta) co_return;
-        const auto perfil = conta->syncProvider();
-        if (!perfil) co_return;
-        const QString chave = co_await conta->keyOf(perfil->id);
-        if (chave.isEmpty()) co_return;
-        const QUrl base(perfil->baseUrl.trimmed(), QUrl::StrictMode);
-        if (!base.isValid() || base.host().isEmpty()) co_return;
+    app_state::ContaDeSync* conta = app_state::contaDeSync();
+    if (!conta) co_return;
+    const auto perfil = conta->syncProvider();
+    if (!perfil) co_return;
+    const QString chave = co_await conta->keyOf(perfil->id);
+    if (chave.isEmpty()) co_return;
+    const QUrl base(perfil->baseUrl.trimmed(), QUrl::StrictMode);
+    if (!base.isValid() || base.host().isEmpty()) co_return;
 
-        // The same redaction as the local log, so no secret in an error text leaves this computer.
-        Json corpo = Json::object();
-        corpo["tipo"] = json::js(tipo);
-        corpo["resumo"] = json::js(LogLocal::_limpar(texto).left(maximoDoResumo));
-        corpo["onde"] = json::js(onde);
-        corpo["versao"] = json::js(versaoDoApp());
-        corpo["plataforma"] = json::js(plataforma::nome());
-        corpo["pilha"] = json::js(pilha ? LogLocal::_limpar(RelatoAutomatico::apenasNossaPilha(*pilha)) : QString());
-        if (diagnosticoComprovante && Store::instancia().metricasCodingSincronizadas())
-            corpo["diagnostico_comprovante"] = *diagnosticoComprovante;
+    // The same redaction as the local log, so no secret in an error text leaves this computer.
+    Json corpo = Json::object();
+    corpo["tipo"] = json::js(tipo);
+    corpo["resumo"] = json::js(LogLocal::_limpar(texto).left(maximoDoResumo));
+    corpo["onde"] = json::js(onde);
+    corpo["versao"] = json::js(versaoDoApp());
+    corpo["plataforma"] = json::js(plataforma::nome());
+    corpo["pilha"] =
+        json::js(pilha ? LogLocal::_limpar(RelatoAutomatico::apenasNossaPilha(*pilha)) : QString());
+    if (diagnosticoComprovante && Store::instancia().metricasCodingSincronizadas())
+        corpo["diagnostico_comprovante"] = *diagnosticoComprovante;
 
-        co_await postar(enderecoDoRelato(base), chave, json::bytes(corpo));
+    co_await postar(enderecoDoRelato(base), chave, json::bytes(corpo));
 }
 
 void contarTexto(const QString& textoDoErro, const std::optional<QString>& pilha, const QString& onde,
@@ -143,16 +146,26 @@ void contarTexto(const QString& textoDoErro, const std::optional<QString>& pilha
 
 const QStringList& codigosDeCausa() {
     static const QStringList c = {
-        QStringLiteral("task_native_barrier_unavailable"), QStringLiteral("task_home_unverified"),
-        QStringLiteral("task_missing_protected_admission"), QStringLiteral("task_replaced"),
-        QStringLiteral("task_interrupted"),                QStringLiteral("task_turn_cancelled"),
-        QStringLiteral("task_deadline_exceeded"),          QStringLiteral("task_paused_during_wait"),
-        QStringLiteral("task_drain_timeout"),              QStringLiteral("task_tree_unverified"),
-        QStringLiteral("task_process_unverified"),         QStringLiteral("task_remote_tree_unverified"),
-        QStringLiteral("task_process_alive"),              QStringLiteral("task_result_unverified"),
-        QStringLiteral("task_turn_cancelled_final"),       QStringLiteral("task_exit_code_missing"),
-        QStringLiteral("task_end_time_missing"),           QStringLiteral("task_stopped_during_final"),
-        QStringLiteral("task_binding_mismatch"),           QStringLiteral("interactive_process_unverified"),
+        QStringLiteral("task_native_barrier_unavailable"),
+        QStringLiteral("task_home_unverified"),
+        QStringLiteral("task_missing_protected_admission"),
+        QStringLiteral("task_replaced"),
+        QStringLiteral("task_interrupted"),
+        QStringLiteral("task_turn_cancelled"),
+        QStringLiteral("task_deadline_exceeded"),
+        QStringLiteral("task_paused_during_wait"),
+        QStringLiteral("task_drain_timeout"),
+        QStringLiteral("task_tree_unverified"),
+        QStringLiteral("task_process_unverified"),
+        QStringLiteral("task_remote_tree_unverified"),
+        QStringLiteral("task_process_alive"),
+        QStringLiteral("task_result_unverified"),
+        QStringLiteral("task_turn_cancelled_final"),
+        QStringLiteral("task_exit_code_missing"),
+        QStringLiteral("task_end_time_missing"),
+        QStringLiteral("task_stopped_during_final"),
+        QStringLiteral("task_binding_mismatch"),
+        QStringLiteral("interactive_process_unverified"),
     };
     return c;
 }
@@ -198,9 +211,13 @@ QString causaDoCheckpoint(const CheckpointRuntimeIncompleto& erro) {
 
 } // namespace
 
-std::function<bool()>& RelatoAutomatico::rodandoSobTeste() { return estado().sobTeste; }
+std::function<bool()>& RelatoAutomatico::rodandoSobTeste() {
+    return estado().sobTeste;
+}
 
-void RelatoAutomatico::reiniciarParaTeste() { estado() = Estado{{}, 0, sobTestePadrao}; }
+void RelatoAutomatico::reiniciarParaTeste() {
+    estado() = Estado{{}, 0, sobTestePadrao};
+}
 
 bool RelatoAutomatico::ehRuidoDeTeste(const QString& textoDoErro, const QString& onde) {
     // Qt Test reports its own failures under its library name.
@@ -247,11 +264,13 @@ QString RelatoAutomatico::assinatura(const QString& tipo, const QString& onde, c
     static const QRegularExpression numeros(QStringLiteral(R"([0-9a-f]{4,}|\d+)"));
     QString t = texto;
     if (tipo == u"ui_travada")
-        for (const auto& re : volateis) t.remove(re);
+        for (const auto& re : volateis)
+            t.remove(re);
     t = t.toLower();
     t.replace(numeros, QStringLiteral("#"));
     const QByteArray hash =
-        QCryptographicHash::hash((tipo + u'|' + onde + u'|' + t).toUtf8(), QCryptographicHash::Sha256).toHex();
+        QCryptographicHash::hash((tipo + u'|' + onde + u'|' + t).toUtf8(), QCryptographicHash::Sha256)
+            .toHex();
     return QString::fromLatin1(hash.left(16));
 }
 
@@ -266,8 +285,8 @@ bool RelatoAutomatico::valeMandar(const QString& assinatura) {
 
 QString RelatoAutomatico::apenasNossaPilha(const QString& pilha) {
     // Frames of this application, of Qt and QCoro, and of the C and C++ runtimes.
-    static const QRegularExpression nossa(
-        QStringLiteral(R"(libApp\.so|Chat_Lumora_IA|libQt6|libQCoro|libstdc\+\+|libc\.so|\bapp/[\w/]+\.(cpp|h)\b)"));
+    static const QRegularExpression nossa(QStringLiteral(
+        R"(libApp\.so|Chat_Lumora_IA|libQt6|libQCoro|libstdc\+\+|libc\.so|\bapp/[\w/]+\.(cpp|h)\b)"));
     QStringList quadros;
     for (const QString& linha : pilha.split(u'\n')) {
         if (!linha.contains(nossa)) continue;
@@ -289,8 +308,9 @@ QString RelatoAutomatico::categoriaDoErro(std::exception_ptr erro) {
     return categoriaComum(erro);
 }
 
-void RelatoAutomatico::contar(std::exception_ptr erro, const std::optional<QString>& pilha, const QString& onde,
-                              const QString& tipo, const std::optional<Json>& diagnosticoComprovante) {
+void RelatoAutomatico::contar(std::exception_ptr erro, const std::optional<QString>& pilha,
+                              const QString& onde, const QString& tipo,
+                              const std::optional<Json>& diagnosticoComprovante) {
     contarTexto(falha_operacional::descrever(erro).texto, pilha, onde, tipo, diagnosticoComprovante);
 }
 
@@ -314,11 +334,12 @@ void RelatoAutomatico::contarFalhaDoChat(std::exception_ptr erro, const std::opt
             return;
 
         QString texto = u"falha_chat: " + f.codigo + u"; excecao=" + categoriaDoErro(erro);
-        if (d.llm && d.status && *d.status >= 100 && *d.status <= 599) texto += u"; http=" + QString::number(*d.status);
+        if (d.llm && d.status && *d.status >= 100 && *d.status <= 599)
+            texto += u"; http=" + QString::number(*d.status);
         if (const auto* cp = comoCheckpoint(erro)) texto += u"; causa=" + causaDoCheckpoint(*cp);
         if (f.codigo == u"requisicao_recusada")
             texto += u"; motivo=" + motivo_recusa_http::motivoRecusaHttp(d.llm ? d.codigo : std::nullopt,
-                                                                           d.llm ? d.tipo : std::nullopt);
+                                                                         d.llm ? d.tipo : std::nullopt);
         const QString onde = (origem == u"vibe" || origem == u"zu") ? origem : QStringLiteral("chat");
         contarTexto(texto, pilha, onde, QStringLiteral("chat_falha"), std::nullopt);
     } catch (...) {

@@ -5,7 +5,9 @@ namespace relatos_politica {
 namespace {
 
 // Present means there and not null.
-const Json* valor(const Json& r, const char* chave) { return r.is_object() ? json::campo(r, chave) : nullptr; }
+const Json* valor(const Json& r, const char* chave) {
+    return r.is_object() ? json::campo(r, chave) : nullptr;
+}
 
 bool textoIgual(const Json& r, const char* chave, const char* esperado) {
     const Json* v = valor(r, chave);
@@ -14,7 +16,8 @@ bool textoIgual(const Json& r, const char* chave, const char* esperado) {
 
 bool _temCiclo(const Json& r) {
     if (textoIgual(r, "natureza", "ideia") || textoIgual(r, "natureza", "defeito")) return true;
-    if (const Json* c = valor(r, "ciclo_status")) return !(c->is_string() && c->get_ref<const std::string&>().empty());
+    if (const Json* c = valor(r, "ciclo_status"))
+        return !(c->is_string() && c->get_ref<const std::string&>().empty());
     const Json* p = valor(r, "plataformas");
     if (!p) return false;
     if (!p->is_object()) return true;
@@ -28,7 +31,9 @@ QString textoMinusculo(const Json& r, const char* chave) {
 
 } // namespace
 
-bool ideiaDoRelato(const Json& r) { return textoIgual(r, "natureza", "ideia"); }
+bool ideiaDoRelato(const Json& r) {
+    return textoIgual(r, "natureza", "ideia");
+}
 
 bool aprovadoPeloDono(const Json& r) {
     const Json* v = valor(r, "aprovado_pelo_dono");
@@ -62,12 +67,15 @@ bool relatoPermiteDecisaoManual(const Json& r) {
     return !relatoConcluido(r) && (ideiaDoRelato(r) || !_temCiclo(r));
 }
 
-bool esperaAval(const Json& r) { return !aprovadoPeloDono(r) && relatoPermiteDecisaoManual(r); }
+bool esperaAval(const Json& r) {
+    return !aprovadoPeloDono(r) && relatoPermiteDecisaoManual(r);
+}
 
 bool fechadoPelaConferencia(const Json& r) {
     if (!relatoConcluido(r)) return false;
     const Json* c = valor(r, "conferencia");
-    return c && c->is_object() && (textoIgual(*c, "decisao", "resolvido") || textoIgual(*c, "decisao", "obsoleto"));
+    return c && c->is_object() &&
+           (textoIgual(*c, "decisao", "resolvido") || textoIgual(*c, "decisao", "obsoleto"));
 }
 
 QList<Json> filtrarRelatos(const QList<Json>& relatos, const QString& filtro, const QString& prioridade,
@@ -93,9 +101,10 @@ QList<Json> filtrarRelatos(const QList<Json>& relatos, const QString& filtro, co
         }
         if (!procura.isEmpty()) {
             // A missing text takes part as an empty one.
-            const QString alvo = textoMinusculo(relato, "titulo") + u' ' + textoMinusculo(relato, "descricao") + u' ' +
-                                 textoMinusculo(relato, "solicitante") + u' ' + textoMinusculo(relato, "origem") +
-                                 u' ' + textoMinusculo(relato, "ideia_motivo");
+            const QString alvo =
+                textoMinusculo(relato, "titulo") + u' ' + textoMinusculo(relato, "descricao") + u' ' +
+                textoMinusculo(relato, "solicitante") + u' ' + textoMinusculo(relato, "origem") + u' ' +
+                textoMinusculo(relato, "ideia_motivo");
             if (!alvo.contains(procura)) continue;
         }
         r.append(relato);

@@ -33,13 +33,23 @@ qint64 VigiaDeTravamento::cronometroUs() {
     return e.origemUs ? monotonicoUs() - *e.origemUs : 0;
 }
 
-void VigiaDeTravamento::iniciarCronometro() { estado().origemUs = monotonicoUs(); }
+void VigiaDeTravamento::iniciarCronometro() {
+    estado().origemUs = monotonicoUs();
+}
 
-const QString& VigiaDeTravamento::etapa() { return estado().etapa; }
-std::optional<qint64> VigiaDeTravamento::etapaEmUs() { return estado().etapaEmUs; }
-const std::optional<EtapaAnterior>& VigiaDeTravamento::anterior() { return estado().anterior; }
+const QString& VigiaDeTravamento::etapa() {
+    return estado().etapa;
+}
+std::optional<qint64> VigiaDeTravamento::etapaEmUs() {
+    return estado().etapaEmUs;
+}
+const std::optional<EtapaAnterior>& VigiaDeTravamento::anterior() {
+    return estado().anterior;
+}
 
-void VigiaDeTravamento::reiniciarParaTeste() { estado() = Estado{}; }
+void VigiaDeTravamento::reiniciarParaTeste() {
+    estado() = Estado{};
+}
 
 void VigiaDeTravamento::_marcar(const QString& etapa) {
     Estado& e = estado();

@@ -13,7 +13,8 @@ constexpr qint64 limiteDaEntradaMs = 20'000;
 
 QString baseSemBarras(const QString& baseUrl) {
     QString base = baseUrl.trimmed();
-    while (base.endsWith(u'/')) base.chop(1);
+    while (base.endsWith(u'/'))
+        base.chop(1);
     return base;
 }
 
@@ -51,7 +52,8 @@ CabecalhosZu mesclar(CabecalhosZu base, const CabecalhosZu& extras) {
 
 transport::PedidoHttp pedidoCom(const QUrl& url, const QByteArray& verbo, const CabecalhosZu& cabecalhos) {
     transport::PedidoHttp p(url, verbo);
-    for (const auto& [nome, valor] : cabecalhos) p.definirCabecalho(nome, valor);
+    for (const auto& [nome, valor] : cabecalhos)
+        p.definirCabecalho(nome, valor);
     return p;
 }
 
@@ -69,8 +71,9 @@ struct ClienteDoPedido {
 
 // A whole request — connect, send, head and body — within `limiteMs`; past it the
 // request is aborted and the failure is the client's own time-out text, of kind "rede".
-QCoro::Task<std::pair<int, QByteArray>> pedirComLimite(QNetworkAccessManager& cliente, transport::PedidoHttp pedido,
-                                                        qint64 limiteMs, QString textoDoLimite) {
+QCoro::Task<std::pair<int, QByteArray>> pedirComLimite(QNetworkAccessManager& cliente,
+                                                       transport::PedidoHttp pedido, qint64 limiteMs,
+                                                       QString textoDoLimite) {
     auto cancelamento = CancelamentoDaResposta::criar();
     pedido.cancelamento = cancelamento;
     auto estourou = std::make_shared<bool>(false);
@@ -92,7 +95,9 @@ QCoro::Task<std::pair<int, QByteArray>> pedirComLimite(QNetworkAccessManager& cl
     }
 }
 
-QCoro::Task<QByteArray> codificar(const Json& corpo) { co_return json::bytes(corpo); }
+QCoro::Task<QByteArray> codificar(const Json& corpo) {
+    co_return json::bytes(corpo);
+}
 
 QCoro::Task<Json> decodificar(const QByteArray& corpo) {
     co_return json::ler(corpo.isEmpty() ? QByteArray("{}") : corpo);
@@ -101,7 +106,8 @@ QCoro::Task<Json> decodificar(const QByteArray& corpo) {
 // Bodies are built outside co_await expressions: GCC 12 mishandles braced temporaries there.
 Json objeto(std::initializer_list<std::pair<const char*, Json>> campos) {
     Json o = Json::object();
-    for (const auto& [chave, valor] : campos) o[chave] = valor;
+    for (const auto& [chave, valor] : campos)
+        o[chave] = valor;
     return o;
 }
 
@@ -138,7 +144,8 @@ ZeViru::ZeViru(QString baseUrl, QString key, qint64 limiteMs, QNetworkAccessMana
 QString ZeViru::segmento(const QString& id) {
     // "." and ".." survive encoding (they are unreserved) and would climb the path.
     if (id.isEmpty() || id == u"." || id == u"..")
-        throw std::invalid_argument("identificador inválido para um caminho do servidor: \"" + id.toStdString() + "\"");
+        throw std::invalid_argument("identificador inválido para um caminho do servidor: \"" +
+                                    id.toStdString() + "\"");
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
@@ -147,13 +154,16 @@ QUrl ZeViru::_url(const QString& caminho, const std::optional<ConsultaZu>& consu
     if (consulta) {
         QStringList partes;
         for (const auto& [chave, valor] : *consulta)
-            partes.append(QString::fromLatin1(QUrl::toPercentEncoding(chave) + '=' + QUrl::toPercentEncoding(valor)));
+            partes.append(
+                QString::fromLatin1(QUrl::toPercentEncoding(chave) + '=' + QUrl::toPercentEncoding(valor)));
         url.setQuery(partes.isEmpty() ? QString() : partes.join(u'&'));
     }
     return url;
 }
 
-QUrl ZeViru::_urlNuvem(const QString& sufixo) const { return naOrigemDaBase(_baseUrl, u"/ssh-nuvem" + sufixo); }
+QUrl ZeViru::_urlNuvem(const QString& sufixo) const {
+    return naOrigemDaBase(_baseUrl, u"/ssh-nuvem" + sufixo);
+}
 
 CabecalhosZu ZeViru::_headers(const std::optional<QString>& ifMatch) const {
     CabecalhosZu h;
@@ -187,8 +197,8 @@ QCoro::Task<Json> ZeViru::_send(QByteArray verbo, QUrl url, EnvioZu envio) const
 
 QCoro::Task<ZuSessao> ZeViru::conta(QString baseUrl, Json body, QString tipo) {
     auto cliente = transport::newClient();
-    transport::PedidoHttp pedido =
-        pedidoCom(QUrl(baseSemBarras(baseUrl) + u"/zu/auth/" + segmento(tipo)), "POST", cabecalhosDoCliente());
+    transport::PedidoHttp pedido = pedidoCom(QUrl(baseSemBarras(baseUrl) + u"/zu/auth/" + segmento(tipo)),
+                                             "POST", cabecalhosDoCliente());
     pedido.corpo = json::bytes(body);
     pedido.levaSegredo = true; // a password never goes over clear http to a public host
     const auto [status, corpo] = co_await pedirComLimite(*cliente, std::move(pedido), limiteDaEntradaMs,
@@ -196,9 +206,8 @@ QCoro::Task<ZuSessao> ZeViru::conta(QString baseUrl, Json body, QString tipo) {
     if (status >= 400) throw LlmException(LlmTransport::humanError(status, QString::fromUtf8(corpo)), status);
     const Json valor = json::ler(corpo);
     if (!valor.is_object())
-        throw Json::type_error::create(302, std::string("sign-in answer must be an object, but is ") +
-                                                valor.type_name(),
-                                       nullptr);
+        throw Json::type_error::create(
+            302, std::string("sign-in answer must be an object, but is ") + valor.type_name(), nullptr);
     co_return ZuSessao::fromJson(valor);
 }
 
@@ -236,9 +245,10 @@ QCoro::Task<ZuContaDisponibilidade> ZeViru::sondarConta() const {
 
 std::unique_ptr<FluxoDeEventosZu> ZeViru::eventos(qint64 cursor) const {
     CabecalhosZu h = mesclar(_headers(), {{"Accept", "text/event-stream"}});
-    return std::unique_ptr<FluxoDeEventosZu>(new FluxoDeEventosZu(
-        _url(QStringLiteral("/conversations/events"), ConsultaZu{{QStringLiteral("cursor"), QString::number(cursor)}}),
-        std::move(h)));
+    return std::unique_ptr<FluxoDeEventosZu>(
+        new FluxoDeEventosZu(_url(QStringLiteral("/conversations/events"),
+                                  ConsultaZu{{QStringLiteral("cursor"), QString::number(cursor)}}),
+                             std::move(h)));
 }
 
 FluxoDeEventosZu::FluxoDeEventosZu(QUrl url, CabecalhosZu cabecalhos)
@@ -319,12 +329,15 @@ QCoro::Task<ZuConversation> ZeViru::get(QString id) const {
 
 QCoro::Task<ZuConversation> ZeViru::rename(QString id, QString title, std::optional<qint64> revision) const {
     EnvioZu envio = comCorpo(objeto({{"title", json::js(title)}}), revisao(revision));
-    co_return ZuConversation::fromJson(co_await _send("PATCH", _url(u"/conversations/" + segmento(id)), envio));
+    co_return ZuConversation::fromJson(
+        co_await _send("PATCH", _url(u"/conversations/" + segmento(id)), envio));
 }
 
-QCoro::Task<ZuConversation> ZeViru::patchModel(QString id, QString model, std::optional<qint64> revision) const {
+QCoro::Task<ZuConversation> ZeViru::patchModel(QString id, QString model,
+                                               std::optional<qint64> revision) const {
     EnvioZu envio = comCorpo(objeto({{"model", json::js(model)}}), revisao(revision));
-    co_return ZuConversation::fromJson(co_await _send("PATCH", _url(u"/conversations/" + segmento(id)), envio));
+    co_return ZuConversation::fromJson(
+        co_await _send("PATCH", _url(u"/conversations/" + segmento(id)), envio));
 }
 
 QCoro::Task<Json> ZeViru::delete_(QString id, std::optional<qint64> revision) const {
@@ -367,7 +380,8 @@ QCoro::Task<Json> ZeViru::attachFiles(QString id, Json arquivos, QString idMensa
     co_return co_await _send("PUT", _url(u"/conversations/" + segmento(id) + u"/files"), envio);
 }
 
-QCoro::Task<ZuConversation> ZeViru::attachImages(QString id, QStringList dataUrls, QList<bool> sensiveis) const {
+QCoro::Task<ZuConversation> ZeViru::attachImages(QString id, QStringList dataUrls,
+                                                 QList<bool> sensiveis) const {
     Json imagens = Json::array();
     for (qsizetype i = 0; i < dataUrls.size(); ++i) {
         Json imagem = objeto({{"data", json::js(dataUrls[i])}});
@@ -401,14 +415,14 @@ QCoro::Task<QList<ZuMemory>> ZeViru::memorias() const {
     const Json r = co_await _send("GET", _url(QStringLiteral("/memories")));
     const Json* dados = json::campo(r, "data");
     if (dados && !dados->is_array())
-        throw Json::type_error::create(302, std::string("\"data\" must be a list, but is ") + dados->type_name(),
-                                       nullptr);
+        throw Json::type_error::create(
+            302, std::string("\"data\" must be a list, but is ") + dados->type_name(), nullptr);
     QList<ZuMemory> memorias;
     if (!dados) co_return memorias;
     for (const Json& e : *dados) {
         if (!e.is_object())
-            throw Json::type_error::create(302, std::string("a memory must be an object, but is ") + e.type_name(),
-                                           nullptr);
+            throw Json::type_error::create(
+                302, std::string("a memory must be an object, but is ") + e.type_name(), nullptr);
         ZuMemory m = ZuMemory::fromJson(e);
         if (!m.texto.trimmed().isEmpty()) memorias.append(std::move(m));
     }
@@ -417,7 +431,10 @@ QCoro::Task<QList<ZuMemory>> ZeViru::memorias() const {
 
 namespace {
 Json corpoDaMemoria(bool ativa, bool automatica, const QString& origem, const QString& texto) {
-    return objeto({{"texto", json::js(texto)}, {"ativa", ativa}, {"automatica", automatica}, {"origem", json::js(origem)}});
+    return objeto({{"texto", json::js(texto)},
+                   {"ativa", ativa},
+                   {"automatica", automatica},
+                   {"origem", json::js(origem)}});
 }
 } // namespace
 
@@ -442,9 +459,12 @@ QCoro::Task<Json> ZeViru::lerPlanoDoTurno(QString id, QString turno) const {
     co_return co_await _send("GET", _url(u"/conversations/" + segmento(id) + u"/plano/" + segmento(turno)));
 }
 
-QCoro::Task<Json> ZeViru::salvarPlanoDoTurno(QString id, QString turno, QString texto, QString revisaoEsperada) const {
-    EnvioZu envio = comCorpo(objeto({{"texto", json::js(texto)}, {"expected_revision", json::js(revisaoEsperada)}}));
-    co_return co_await _send("PUT", _url(u"/conversations/" + segmento(id) + u"/plano/" + segmento(turno)), envio);
+QCoro::Task<Json> ZeViru::salvarPlanoDoTurno(QString id, QString turno, QString texto,
+                                             QString revisaoEsperada) const {
+    EnvioZu envio =
+        comCorpo(objeto({{"texto", json::js(texto)}, {"expected_revision", json::js(revisaoEsperada)}}));
+    co_return co_await _send("PUT", _url(u"/conversations/" + segmento(id) + u"/plano/" + segmento(turno)),
+                             envio);
 }
 
 QCoro::Task<Json> ZeViru::aprovarPlanoDoTurno(QString id, QString turno, QString revisaoEsperada,
@@ -462,7 +482,9 @@ QCoro::Task<Json> ZeViru::garantirConversaDoPlano(Json corpo) const {
 
 // ---- Workspace structure, MCP servers and automations
 
-QCoro::Task<Json> ZeViru::espaco() const { co_return co_await _send("GET", _url(QStringLiteral("/espaco"))); }
+QCoro::Task<Json> ZeViru::espaco() const {
+    co_return co_await _send("GET", _url(QStringLiteral("/espaco")));
+}
 
 QCoro::Task<Json> ZeViru::salvarEspaco(EspacoZu e) const {
     Json corpo = Json::object();
@@ -481,7 +503,9 @@ QCoro::Task<Json> ZeViru::salvarEspaco(EspacoZu e) const {
     co_return co_await _send("PUT", _url(QStringLiteral("/espaco")), envio);
 }
 
-QCoro::Task<Json> ZeViru::mcps() const { co_return co_await _send("GET", _url(QStringLiteral("/mcps"))); }
+QCoro::Task<Json> ZeViru::mcps() const {
+    co_return co_await _send("GET", _url(QStringLiteral("/mcps")));
+}
 
 QCoro::Task<Json> ZeViru::sincronizarAutomacoes(QString idAparelho, Json automacoes) const {
     EnvioZu envio =

@@ -179,8 +179,8 @@ struct EnvioZu {
 struct EspacoZu {
     Json pastas = Json::array();
     Json projetos = Json::array();
-    std::optional<Json> chats;        // map
-    std::optional<Json> ordemPastas;  // list
+    std::optional<Json> chats;       // map
+    std::optional<Json> ordemPastas; // list
     qint64 ordemPastasEm = 0;
     Json pastasApagadas = Json::object();
     Json pastasEm = Json::object();
@@ -194,7 +194,8 @@ public:
 
     // `cliente`, when given, carries every request of this instance and is never
     // closed here; otherwise each request opens a fresh client and closes it.
-    ZeViru(QString baseUrl, QString key, qint64 limiteMs = limitePadraoMs, QNetworkAccessManager* cliente = nullptr);
+    ZeViru(QString baseUrl, QString key, qint64 limiteMs = limitePadraoMs,
+           QNetworkAccessManager* cliente = nullptr);
 
     const QString& baseUrl() const { return _baseUrl; }
     const QString& key() const { return _key; }
@@ -231,7 +232,8 @@ public:
     // Conversations
     QCoro::Task<ZuPage> list(std::optional<QString> cursor = std::nullopt) const;
     QCoro::Task<ZuConversation> get(QString id) const;
-    QCoro::Task<ZuConversation> rename(QString id, QString title, std::optional<qint64> revision = std::nullopt) const;
+    QCoro::Task<ZuConversation> rename(QString id, QString title,
+                                       std::optional<qint64> revision = std::nullopt) const;
     QCoro::Task<ZuConversation> patchModel(QString id, QString model,
                                            std::optional<qint64> revision = std::nullopt) const;
     // DELETE /conversations/{id} ("delete" is a reserved word here).
@@ -245,19 +247,21 @@ public:
     QCoro::Task<Json> attachFiles(QString id, Json arquivos, QString idMensagem, QString papelAlvo,
                                   std::optional<qint64> revision = std::nullopt) const;
     QCoro::Task<ZuConversation> attachImages(QString id, QStringList dataUrls, QList<bool> sensiveis) const;
-    QCoro::Task<Json> deleteMedia(QString id, Json itens, std::optional<qint64> revision = std::nullopt) const;
+    QCoro::Task<Json> deleteMedia(QString id, Json itens,
+                                  std::optional<qint64> revision = std::nullopt) const;
     QCoro::Task<QByteArray> downloadFile(QString id) const;
 
     // Memories of the account
     QCoro::Task<QList<ZuMemory>> memorias() const;
     QCoro::Task<ZuMemory> criarMemoria(bool ativa, bool automatica, QString origem, QString texto) const;
-    QCoro::Task<ZuMemory> atualizarMemoria(bool ativa, bool automatica, QString id, QString origem, qint64 revisao,
-                                           QString texto) const;
+    QCoro::Task<ZuMemory> atualizarMemoria(bool ativa, bool automatica, QString id, QString origem,
+                                           qint64 revisao, QString texto) const;
     QCoro::Task<Json> apagarMemoria(QString id) const;
 
     // Plan of a turn
     QCoro::Task<Json> lerPlanoDoTurno(QString id, QString turno) const;
-    QCoro::Task<Json> salvarPlanoDoTurno(QString id, QString turno, QString texto, QString revisaoEsperada) const;
+    QCoro::Task<Json> salvarPlanoDoTurno(QString id, QString turno, QString texto,
+                                         QString revisaoEsperada) const;
     QCoro::Task<Json> aprovarPlanoDoTurno(QString id, QString turno, QString revisaoEsperada,
                                           QString idAparelho) const;
     QCoro::Task<Json> garantirConversaDoPlano(Json corpo) const;
@@ -282,7 +286,8 @@ namespace zu_sync {
 QString textoDoConflito(const QString& caminho, const QString& mensagem);
 
 // Texts of the client's own time-outs (kind "rede").
-inline constexpr char16_t kDemorouNaSincronia[] = u"O servidor demorou demais para responder. Tente sincronizar novamente.";
+inline constexpr char16_t kDemorouNaSincronia[] =
+    u"O servidor demorou demais para responder. Tente sincronizar novamente.";
 inline constexpr char16_t kDemorouNaEntrada[] = u"O servidor demorou demais para responder. Tente novamente.";
 
 } // namespace zu_sync

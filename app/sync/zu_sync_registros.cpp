@@ -10,13 +10,13 @@
 namespace {
 
 [[noreturn]] void erroDeTipo(const char* chave, const char* esperado, const Json& valor) {
-    throw Json::type_error::create(302,
-                                   std::string("\"") + chave + "\" must be " + esperado + ", but is " +
-                                       valor.type_name(),
-                                   nullptr);
+    throw Json::type_error::create(
+        302, std::string("\"") + chave + "\" must be " + esperado + ", but is " + valor.type_name(), nullptr);
 }
 
-const Json* presente(const Json& o, const char* chave) { return json::campo(o, chave); }
+const Json* presente(const Json& o, const char* chave) {
+    return json::campo(o, chave);
+}
 
 // Text rule: the value's text form; absent or null gives the default.
 QString textoDe(const Json& o, const char* chave, const QString& padrao = {}) {
@@ -29,7 +29,8 @@ qint64 truncar(const Json& v) {
     if (v.is_number_integer()) return v.get<qint64>();
     if (v.is_number_unsigned()) {
         const auto u = v.get<quint64>();
-        return u > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(u);
+        return u > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                               : qint64(u);
     }
     const double d = std::trunc(v.get<double>());
     if (std::isnan(d)) return 0;
@@ -104,7 +105,8 @@ ZuCloudFile ZuCloudFile::fromJson(const Json& o) {
     f.index = inteiro(o, "index");
     f.isImage = igual(o, "type", "image");
     f.sensitive = igual(o, "sensitive", true);
-    if (const Json* v = presente(o, "video"); v && v->is_object() && idDeVideo.match(textoDe(*v, "id")).hasMatch())
+    if (const Json* v = presente(o, "video");
+        v && v->is_object() && idDeVideo.match(textoDe(*v, "id")).hasMatch())
         f.video = *v;
     return f;
 }
@@ -210,8 +212,12 @@ ZuMemory ZuMemory::fromJson(const Json& o) {
     return m;
 }
 
-QString ZuEvent::id() const { return textoDe(data, "id"); }
-qint64 ZuEvent::revision() const { return inteiro(data, "revision"); }
+QString ZuEvent::id() const {
+    return textoDe(data, "id");
+}
+qint64 ZuEvent::revision() const {
+    return inteiro(data, "revision");
+}
 
 ZuSessao ZuSessao::fromJson(const Json& o) {
     for (const char* chave : {"user", "plan"})

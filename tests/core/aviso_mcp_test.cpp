@@ -17,7 +17,8 @@ TEST(AvisoMcpTest, NormalisesOnlyUsableHttpsAddresses) {
         {u"https:///x"_qs, {}},
         {u"não é url"_qs, {}},
     };
-    for (const Caso& c : casos) EXPECT_EQ(aviso_mcp::normalizarUrlDeMcp(c.entrada), c.saida) << c.entrada.toStdString();
+    for (const Caso& c : casos)
+        EXPECT_EQ(aviso_mcp::normalizarUrlDeMcp(c.entrada), c.saida) << c.entrada.toStdString();
 }
 
 TEST(AvisoMcpTest, ReadsAndWritesTheNotice) {

@@ -22,5 +22,6 @@ TEST(MotivoRecusaHttpTest, CodeFirstThenKind) {
         {u""_qs, u""_qs, "nao_informado"},
         {std::nullopt, std::nullopt, "nao_informado"},
     };
-    for (const Caso& c : casos) EXPECT_EQ(motivoRecusaHttp(c.codigo, c.tipo), QString::fromUtf8(c.motivo));
+    for (const Caso& c : casos)
+        EXPECT_EQ(motivoRecusaHttp(c.codigo, c.tipo), QString::fromUtf8(c.motivo));
 }

@@ -27,7 +27,8 @@ public:
 };
 
 std::exception_ptr llm(std::optional<int> status, const QString& texto = u"falhou"_qs,
-                       std::optional<QString> tipo = std::nullopt, std::optional<Json> detalhes = std::nullopt) {
+                       std::optional<QString> tipo = std::nullopt,
+                       std::optional<Json> detalhes = std::nullopt) {
     return std::make_exception_ptr(LlmException(texto, status, std::move(tipo), std::move(detalhes)));
 }
 
@@ -50,7 +51,9 @@ protected:
     void enviarDeVerdade() {
         RelatoAutomatico::rodandoSobTeste() = [] { return false; };
     }
-    QList<apoio::PedidoGravado> relatos() const { return servidor.pedidosEm(u"/api/v1/zu/relato-automatico"_qs); }
+    QList<apoio::PedidoGravado> relatos() const {
+        return servidor.pedidosEm(u"/api/v1/zu/relato-automatico"_qs);
+    }
 
     apoio::ServidorSimulado servidor;
     ContaDeTeste conta;
@@ -64,13 +67,16 @@ TEST_F(RelatoAutomaticoTest, CleansPathsQuotedContentsAndCaretLines) {
         QString saida;
     };
     const QList<Caso> casos = {
-        {"json path keeps its extension", u"não li /home/ana/proj/dados.json agora"_qs, u"não li <caminho.json> agora"_qs},
+        {"json path keeps its extension", u"não li /home/ana/proj/dados.json agora"_qs,
+         u"não li <caminho.json> agora"_qs},
         {"long extension dropped", u"abri /tmp/notas.markdown"_qs, u"abri <caminho>"_qs},
         {"windows path", u"em C:\\Users\\ana\\x.txt)"_qs, u"em <caminho.txt>)"_qs},
         {"dot first is no extension", u"ver /.bashrc"_qs, u"ver <caminho>"_qs},
         {"too short", u"a /ab b"_qs, u"a /ab b"_qs},
-        {"quoted run of 30", u"valor \"012345678901234567890123456789\" ruim"_qs, u"valor <conteudo> ruim"_qs},
-        {"quoted run of 23 stays", u"valor '01234567890123456789012' ok"_qs, u"valor '01234567890123456789012' ok"_qs},
+        {"quoted run of 30", u"valor \"012345678901234567890123456789\" ruim"_qs,
+         u"valor <conteudo> ruim"_qs},
+        {"quoted run of 23 stays", u"valor '01234567890123456789012' ok"_qs,
+         u"valor '01234567890123456789012' ok"_qs},
         {"caret marker drops the line above", u"Erro\ncodigo(x)\n   ^^^\nfim\n"_qs, u"Erro\nfim"_qs},
     };
     for (const Caso& c : casos) {
@@ -81,27 +87,34 @@ TEST_F(RelatoAutomaticoTest, CleansPathsQuotedContentsAndCaretLines) {
 
 TEST_F(RelatoAutomaticoTest, SignaturesIgnoreNumbersHexAndVolatileFreezeParts) {
     using R = RelatoAutomatico;
-    const auto a = R::assinatura(u"crash"_qs, u"processo"_qs, R::apenasNossoEcossistema(u"falha 12 em /a/b/c.txt id=deadbeef"_qs));
-    const auto b = R::assinatura(u"crash"_qs, u"processo"_qs, R::apenasNossoEcossistema(u"falha 7 em /x/y.txt id=cafe01"_qs));
+    const auto a = R::assinatura(u"crash"_qs, u"processo"_qs,
+                                 R::apenasNossoEcossistema(u"falha 12 em /a/b/c.txt id=deadbeef"_qs));
+    const auto b = R::assinatura(u"crash"_qs, u"processo"_qs,
+                                 R::apenasNossoEcossistema(u"falha 7 em /x/y.txt id=cafe01"_qs));
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.size(), 16);
     EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{16}$"_qs).match(a).hasMatch());
     EXPECT_NE(a, R::assinatura(u"rede"_qs, u"processo"_qs, u"falha # em <caminho.txt> id=#"_qs));
     EXPECT_NE(a, R::assinatura(u"crash"_qs, u"outro"_qs, u"falha # em <caminho.txt> id=#"_qs));
 
-    const QString t1 = u"tela parada 2300 ms · onde=quadro etapa=sync@3ms quadros=0 vida=resumed mont=1 des=0 "
-                       u"carga=1:2:3:4 ant=markdown:montar:12ms dur=40ms iso=3:2100 gerando=1  mem=80"_qs;
-    const QString t2 = u"tela parada 2300 ms · onde=quadro etapa=sync@3ms quadros=0 vida=resumed mont=1 des=0 "
-                       u"carga=9:9:9:9 ant=chat:montar:99ms dur=1ms iso=0:9 gerando=1  mem=80"_qs;
-    EXPECT_EQ(R::assinatura(u"ui_travada"_qs, u"quadro"_qs, t1), R::assinatura(u"ui_travada"_qs, u"quadro"_qs, t2));
-    EXPECT_NE(R::assinatura(u"ui_travada"_qs, u"quadro"_qs, QString(t1).replace(u"vida=resumed"_qs, u"vida=inactive"_qs)),
+    const QString t1 =
+        u"tela parada 2300 ms · onde=quadro etapa=sync@3ms quadros=0 vida=resumed mont=1 des=0 "
+        u"carga=1:2:3:4 ant=markdown:montar:12ms dur=40ms iso=3:2100 gerando=1  mem=80"_qs;
+    const QString t2 =
+        u"tela parada 2300 ms · onde=quadro etapa=sync@3ms quadros=0 vida=resumed mont=1 des=0 "
+        u"carga=9:9:9:9 ant=chat:montar:99ms dur=1ms iso=0:9 gerando=1  mem=80"_qs;
+    EXPECT_EQ(R::assinatura(u"ui_travada"_qs, u"quadro"_qs, t1),
+              R::assinatura(u"ui_travada"_qs, u"quadro"_qs, t2));
+    EXPECT_NE(R::assinatura(u"ui_travada"_qs, u"quadro"_qs,
+                            QString(t1).replace(u"vida=resumed"_qs, u"vida=inactive"_qs)),
               R::assinatura(u"ui_travada"_qs, u"quadro"_qs, t2));
 }
 
 TEST_F(RelatoAutomaticoTest, AdmitsEachSignatureOnceAndEightPerRun) {
     EXPECT_TRUE(RelatoAutomatico::valeMandar(u"a"_qs));
     EXPECT_FALSE(RelatoAutomatico::valeMandar(u"a"_qs));
-    for (int i = 0; i < 7; ++i) EXPECT_TRUE(RelatoAutomatico::valeMandar(u"s%1"_qs.arg(i)));
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(RelatoAutomatico::valeMandar(u"s%1"_qs.arg(i)));
     EXPECT_FALSE(RelatoAutomatico::valeMandar(u"nona"_qs));
 }
 
@@ -135,20 +148,24 @@ TEST_F(RelatoAutomaticoTest, SendsACleanedRedactedReportToTheAccountServer) {
     enviarDeVerdade();
     servidor.roteirizar("POST", u"/api/v1/zu/relato-automatico"_qs, Roteiro::json(500, "{}"));
     const QString erro = u"falhou ao ler /home/ana/segredo/chaves.json com api_key=sk-abcdef123456 e "
-                         u"Authorization: Bearer tok.en-1 "_qs + QString(300, u'x');
-    RelatoAutomatico::contar(erro, u"#0 main() at app/main.cpp:3\n#1 ?? from /lib/libfoo.so"_qs, u"processo"_qs,
-                             u"crash"_qs, Json{{"acoes_materiais", 2}});
+                         u"Authorization: Bearer tok.en-1 "_qs +
+                         QString(300, u'x');
+    RelatoAutomatico::contar(erro, u"#0 main() at app/main.cpp:3\n#1 ?? from /lib/libfoo.so"_qs,
+                             u"processo"_qs, u"crash"_qs, Json{{"acoes_materiais", 2}});
     ASSERT_TRUE(apoio::girarAte([&] { return relatos().size() == 1; }));
     const auto p = relatos()[0];
     EXPECT_EQ(p.cabecalho("authorization"), "Bearer chave-da-conta");
     EXPECT_EQ(p.cabecalho("content-type"), "application/json");
     const Json corpo = json::ler(p.corpo);
     QStringList chaves;
-    for (const auto& [k, _] : corpo.items()) chaves.append(QString::fromStdString(k));
-    EXPECT_EQ(chaves, (QStringList{u"tipo"_qs, u"resumo"_qs, u"onde"_qs, u"versao"_qs, u"plataforma"_qs, u"pilha"_qs}));
+    for (const auto& [k, _] : corpo.items())
+        chaves.append(QString::fromStdString(k));
+    EXPECT_EQ(chaves, (QStringList{u"tipo"_qs, u"resumo"_qs, u"onde"_qs, u"versao"_qs, u"plataforma"_qs,
+                                   u"pilha"_qs}));
     const QString resumo = json::qs(corpo["resumo"]);
     EXPECT_EQ(resumo.size(), 200);
-    EXPECT_TRUE(resumo.startsWith(u"falhou ao ler <caminho.json> com api_key[removido] e [segredo removido] xxx"))
+    EXPECT_TRUE(
+        resumo.startsWith(u"falhou ao ler <caminho.json> com api_key[removido] e [segredo removido] xxx"))
         << resumo.toStdString();
     EXPECT_EQ(corpo["tipo"], "crash");
     EXPECT_EQ(corpo["onde"], "processo");
@@ -180,7 +197,8 @@ TEST_F(RelatoAutomaticoTest, NoAccountNoReportButItStillCounts) {
     RelatoAutomatico::contar(u"c"_qs, std::nullopt, u"p"_qs);
     app_state::instalarContaDeSync(&conta);
     conta.perfil->baseUrl = servidor.url() + u"/api/v1"_qs;
-    for (int i = 0; i < 6; ++i) RelatoAutomatico::contar(u"erro %1x"_qs.arg(QChar(u'd' + i)), std::nullopt, u"p"_qs);
+    for (int i = 0; i < 6; ++i)
+        RelatoAutomatico::contar(u"erro %1x"_qs.arg(QChar(u'd' + i)), std::nullopt, u"p"_qs);
     ASSERT_TRUE(apoio::girarAte([&] { return relatos().size() == 5; }));
     apoio::girarAte([] { return false; }, 100);
     EXPECT_EQ(relatos().size(), 5); // 3 dropped + 5 sent = 8; the ninth is over the limit
@@ -212,26 +230,41 @@ TEST_F(RelatoAutomaticoTest, ChatFailureReportTexts) {
         QString onde;
     };
     const QList<Caso> casos = {
-        {"refused request with its reason", llm(422, u"grande demais"_qs, std::nullopt, Json{{"code", "context_length_exceeded"}}),
-         false, u"vibe"_qs,
-         u"falha_chat: requisicao_recusada; excecao=llm; http=422; motivo=contexto_excedido"_qs, u"vibe"_qs},
+        {"refused request with its reason",
+         llm(422, u"grande demais"_qs, std::nullopt, Json{{"code", "context_length_exceeded"}}), false,
+         u"vibe"_qs, u"falha_chat: requisicao_recusada; excecao=llm; http=422; motivo=contexto_excedido"_qs,
+         u"vibe"_qs},
         {"checkpoint with its cause",
          std::make_exception_ptr(CheckpointRuntimeIncompleto(
              std::make_exception_ptr(CheckpointRuntimeIncompleto(u"task_replaced"_qs)))),
-         false, u"sinapse"_qs, u"falha_chat: checkpoint_incompleto; excecao=checkpoint; causa=task_replaced"_qs,
-         u"chat"_qs},
-        {"checkpoint with an unknown cause", std::make_exception_ptr(CheckpointRuntimeIncompleto(u"outra_coisa"_qs)),
-         false, u"zu"_qs, u"falha_chat: checkpoint_incompleto; excecao=checkpoint; causa=outra"_qs, u"zu"_qs},
-        {"plain error", std::make_exception_ptr(std::runtime_error("Bad state: sem conversa")), false, QString(),
-         u"falha_chat: falha_nao_classificada; excecao=estado"_qs, u"chat"_qs},
+         false, u"sinapse"_qs,
+         u"falha_chat: checkpoint_incompleto; excecao=checkpoint; causa=task_replaced"_qs, u"chat"_qs},
+        {"checkpoint with an unknown cause",
+         std::make_exception_ptr(CheckpointRuntimeIncompleto(u"outra_coisa"_qs)), false, u"zu"_qs,
+         u"falha_chat: checkpoint_incompleto; excecao=checkpoint; causa=outra"_qs, u"zu"_qs},
+        {"plain error", std::make_exception_ptr(std::runtime_error("Bad state: sem conversa")), false,
+         QString(), u"falha_chat: falha_nao_classificada; excecao=estado"_qs, u"chat"_qs},
         {"cancelled by the person", llm(500), true, QString(), std::nullopt, {}},
         {"refused key", llm(401), false, QString(), std::nullopt, {}},
         {"tool-cycle time limit",
-         llm(std::nullopt, u"fallback_ferramentas_esgotadas: o ciclo de ferramentas atingiu o limite seguro de tempo; x"_qs),
-         false, QString(), std::nullopt, {}},
-        {"account refusal", llm(402, u"x"_qs, std::nullopt, Json{{"code", "saldo_insuficiente"}}), false, QString(),
-         std::nullopt, {}},
-        {"classified cancellation", llm(std::nullopt, u"requisição cancelada"_qs), false, QString(), std::nullopt, {}},
+         llm(std::nullopt,
+             u"fallback_ferramentas_esgotadas: o ciclo de ferramentas atingiu o limite seguro de tempo; x"_qs),
+         false,
+         QString(),
+         std::nullopt,
+         {}},
+        {"account refusal",
+         llm(402, u"x"_qs, std::nullopt, Json{{"code", "saldo_insuficiente"}}),
+         false,
+         QString(),
+         std::nullopt,
+         {}},
+        {"classified cancellation",
+         llm(std::nullopt, u"requisição cancelada"_qs),
+         false,
+         QString(),
+         std::nullopt,
+         {}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

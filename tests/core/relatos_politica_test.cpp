@@ -5,7 +5,9 @@
 using namespace relatos_politica;
 
 namespace {
-Json ler(const char* t) { return json::ler(std::string_view(t)); }
+Json ler(const char* t) {
+    return json::ler(std::string_view(t));
+}
 } // namespace
 
 TEST(RelatosPoliticaTest, StateOfOneRecord) {
@@ -21,27 +23,31 @@ TEST(RelatosPoliticaTest, StateOfOneRecord) {
     const Caso casos[] = {
         {"old record done", R"({"status": "done"})", true, false, false, false, false},
         {"old record open", R"({"status": "open"})", false, false, false, true, false},
-        {"defect without cycle fields is never concluded by status", R"({"natureza": "defeito", "status": "done"})",
-         false, false, false, false, false},
-        {"idea done by status", R"({"natureza": "ideia", "status": "failed"})", true, true, false, false, false},
+        {"defect without cycle fields is never concluded by status",
+         R"({"natureza": "defeito", "status": "done"})", false, false, false, false, false},
+        {"idea done by status", R"({"natureza": "ideia", "status": "failed"})", true, true, false, false,
+         false},
         {"idea open, waiting for approval", R"({"natureza": "ideia"})", false, true, false, true, false},
         {"approved idea", R"({"natureza": "ideia", "aprovado": true})", false, true, true, false, false},
-        {"approval of the owner wins over the old key", R"({"aprovado_pelo_dono": false, "aprovado": true})", false,
-         false, false, true, false},
-        {"cycle concluded", R"({"ciclo_status": "concluido", "conferencia": {"decisao": "obsoleto"}})", true, false,
-         false, false, true},
-        {"partial cycle", R"({"ciclo_status": "parcial", "status": "done"})", false, false, false, false, false},
-        {"empty cycle status falls back to status", R"({"ciclo_status": "", "status": "done"})", true, false, false,
-         false, false},
-        {"platforms all closed", R"({"plataformas": {"mac": {"estado": "nao_afeta"}, "linux": {"estado": "corrigido_publicado"}},
+        {"approval of the owner wins over the old key", R"({"aprovado_pelo_dono": false, "aprovado": true})",
+         false, false, false, true, false},
+        {"cycle concluded", R"({"ciclo_status": "concluido", "conferencia": {"decisao": "obsoleto"}})", true,
+         false, false, false, true},
+        {"partial cycle", R"({"ciclo_status": "parcial", "status": "done"})", false, false, false, false,
+         false},
+        {"empty cycle status falls back to status", R"({"ciclo_status": "", "status": "done"})", true, false,
+         false, false, false},
+        {"platforms all closed",
+         R"({"plataformas": {"mac": {"estado": "nao_afeta"}, "linux": {"estado": "corrigido_publicado"}},
           "conferencia": {"decisao": "resolvido"}})",
          true, false, false, false, true},
         {"one platform still open, even with cycle concluded",
          R"({"ciclo_status": "concluido", "plataformas": {"mac": {"estado": "corrigido_publicado"}, "linux": {"estado": "aberto"}}})",
          false, false, false, false, false},
-        {"platforms not an object", R"({"plataformas": [], "status": "done"})", false, false, false, false, false},
-        {"empty platforms object: no cycle", R"({"plataformas": {}, "status": "done"})", true, false, false, false,
+        {"platforms not an object", R"({"plataformas": [], "status": "done"})", false, false, false, false,
          false},
+        {"empty platforms object: no cycle", R"({"plataformas": {}, "status": "done"})", true, false, false,
+         false, false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -64,7 +70,8 @@ TEST(RelatosPoliticaTest, FiltersByStatePriorityAndSearch) {
     };
     auto ids = [](const QList<Json>& l) {
         QList<int> r;
-        for (const Json& j : l) r.append(j["id"].get<int>());
+        for (const Json& j : l)
+            r.append(j["id"].get<int>());
         return r;
     };
     struct Caso {

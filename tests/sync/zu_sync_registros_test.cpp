@@ -4,11 +4,17 @@
 
 namespace {
 
-Json ler(const char* texto) { return json::ler(std::string_view(texto)); }
+Json ler(const char* texto) {
+    return json::ler(std::string_view(texto));
+}
 
-QString repetido(qsizetype n, char16_t c = u'a') { return QString(n, QChar(c)); }
+QString repetido(qsizetype n, char16_t c = u'a') {
+    return QString(n, QChar(c));
+}
 
-Json parte(const char* tipo, const QString& texto) { return Json{{"type", tipo}, {"text", json::js(texto)}}; }
+Json parte(const char* tipo, const QString& texto) {
+    return Json{{"type", tipo}, {"text", json::js(texto)}};
+}
 
 } // namespace
 
@@ -59,7 +65,8 @@ TEST(ZuMessageTest, KeepsOnlyUsableMetadataPartsUpToTen) {
     partes.push_back(parte("mencao", repetido(40'001)));
     partes.push_back(Json{{"type", "mencao"}, {"text", 5}});
     partes.push_back("mencao");
-    for (int i = 0; i < 12; ++i) partes.push_back(parte("mencao", u"m%1"_qs.arg(i)));
+    for (int i = 0; i < 12; ++i)
+        partes.push_back(parte("mencao", u"m%1"_qs.arg(i)));
     const auto m = ZuMessage::fromJson(Json{{"metadata_parts", partes}});
     ASSERT_EQ(m.metadataParts.size(), 10);
     EXPECT_EQ(m.metadataParts[0].type(), u"plano");
@@ -119,9 +126,13 @@ TEST(ZuMemoryTest, TimesInSecondsBecomeMilliseconds) {
         Json valor;
         qint64 ms;
     };
-    const Caso casos[] = {{1'700'000'000, 1'700'000'000'000}, {1'700'000'000'000, 1'700'000'000'000},
-                         {0, 0},           {99'999'999'999, 99'999'999'999'000},
-                         {100'000'000'000, 100'000'000'000}, {-5, -5}, {nullptr, 0}};
+    const Caso casos[] = {{1'700'000'000, 1'700'000'000'000},
+                          {1'700'000'000'000, 1'700'000'000'000},
+                          {0, 0},
+                          {99'999'999'999, 99'999'999'999'000},
+                          {100'000'000'000, 100'000'000'000},
+                          {-5, -5},
+                          {nullptr, 0}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(json::compacto(c.valor));
         EXPECT_EQ(ZuMemory::_ms(c.valor), c.ms);

@@ -15,8 +15,7 @@ using apoio::ServidorSimulado;
 
 namespace {
 
-template <typename T>
-std::exception_ptr falhaDe(QCoro::Task<T>&& tarefa) {
+template <typename T> std::exception_ptr falhaDe(QCoro::Task<T>&& tarefa) {
     try {
         apoio::aguardar(std::move(tarefa));
     } catch (...) {
@@ -25,8 +24,7 @@ std::exception_ptr falhaDe(QCoro::Task<T>&& tarefa) {
     return nullptr;
 }
 
-template <typename T>
-LlmException llmDe(QCoro::Task<T>&& tarefa) {
+template <typename T> LlmException llmDe(QCoro::Task<T>&& tarefa) {
     try {
         std::rethrow_exception(falhaDe(std::move(tarefa)));
     } catch (const LlmException& e) {
@@ -39,7 +37,8 @@ LlmException llmDe(QCoro::Task<T>&& tarefa) {
 
 QList<QByteArray> nomes(const servidor_http::Cabecalhos& cabecalhos) {
     QList<QByteArray> r;
-    for (const auto& [n, _] : cabecalhos) r.append(n.toLower());
+    for (const auto& [n, _] : cabecalhos)
+        r.append(n.toLower());
     return r;
 }
 
@@ -47,7 +46,9 @@ QList<QByteArray> nomes(const servidor_http::Cabecalhos& cabecalhos) {
 
 class ZeViruTest : public ::testing::Test {
 protected:
-    ZeViru cliente(const QString& chave = u"chave-1"_qs) const { return ZeViru(servidor.url() + u"/v1//", chave); }
+    ZeViru cliente(const QString& chave = u"chave-1"_qs) const {
+        return ZeViru(servidor.url() + u"/v1//", chave);
+    }
     ServidorSimulado servidor;
 };
 
@@ -59,14 +60,18 @@ TEST_F(ZeViruTest, UrlsDropTrailingSlashesAndEncodeIds) {
               "https://h/v1/zu/c?a%26b=1%3D2%20%23%3F%2B");
     EXPECT_EQ(z._url(u"/conversations/"_qs + ZeViru::segmento(u"a/b?c#d%"_qs)).toEncoded(),
               "https://h/v1/zu/conversations/a%2Fb%3Fc%23d%25");
-    for (const QString& ruim : {u""_qs, u"."_qs, u".."_qs}) EXPECT_THROW(ZeViru::segmento(ruim), std::invalid_argument);
-    EXPECT_EQ(ZeViru(u"https://h:8443/v1/"_qs, {})._urlNuvem(u"/chaves"_qs).toString(), u"https://h:8443/ssh-nuvem/chaves");
+    for (const QString& ruim : {u""_qs, u"."_qs, u".."_qs})
+        EXPECT_THROW(ZeViru::segmento(ruim), std::invalid_argument);
+    EXPECT_EQ(ZeViru(u"https://h:8443/v1/"_qs, {})._urlNuvem(u"/chaves"_qs).toString(),
+              u"https://h:8443/ssh-nuvem/chaves");
     EXPECT_EQ(ZeViru(u"https://h/v1"_qs, {})._urlNuvem(u"/x"_qs).toString(), u"https://h/ssh-nuvem/x");
 }
 
 TEST_F(ZeViruTest, MeSendsTheClientHeadersInOrder) {
-    servidor.roteirizar("GET", u"/v1/zu/me"_qs,
-                        Roteiro::json(200, R"({"id": 7, "email": "a@b", "conversations": 120.9, "features": {"zu_mode": true}})"));
+    servidor.roteirizar(
+        "GET", u"/v1/zu/me"_qs,
+        Roteiro::json(200,
+                      R"({"id": 7, "email": "a@b", "conversations": 120.9, "features": {"zu_mode": true}})"));
     const ZuAccount conta = apoio::aguardar(cliente().me());
     EXPECT_EQ(conta.id, u"7");
     EXPECT_EQ(conta.conversations, 120);
@@ -82,9 +87,11 @@ TEST_F(ZeViruTest, MeSendsTheClientHeadersInOrder) {
     EXPECT_EQ(p.cabecalho("x-lumora-client"), "parlatro-zu");
     QList<QByteArray> nossos;
     for (const QByteArray& n : nomes(p.cabecalhos))
-        if (QList<QByteArray>{"authorization", "content-type", "accept", "user-agent", "x-lumora-client"}.contains(n))
+        if (QList<QByteArray>{"authorization", "content-type", "accept", "user-agent", "x-lumora-client"}
+                .contains(n))
             nossos.append(n);
-    EXPECT_EQ(nossos, (QList<QByteArray>{"authorization", "content-type", "accept", "user-agent", "x-lumora-client"}));
+    EXPECT_EQ(nossos, (QList<QByteArray>{"authorization", "content-type", "accept", "user-agent",
+                                         "x-lumora-client"}));
 
     apoio::aguardar(cliente(QString()).me());
     EXPECT_FALSE(nomes(servidor.pedidos()[1].cabecalhos).contains("authorization"));
@@ -129,14 +136,14 @@ TEST_F(ZeViruTest, FailuresCarryStatusKindAndConflictText) {
     };
     const QList<Caso> casos = {
         {"409 on a conversation", u"/conversations/x"_qs, 409,
-         R"({"error": {"type": "conflito", "message": "A revisão mudou enquanto você editava aqui"}})", generico,
-         u"conflito"_qs},
+         R"({"error": {"type": "conflito", "message": "A revisão mudou enquanto você editava aqui"}})",
+         generico, u"conflito"_qs},
         {"409 on a memory with a sentence", u"/memories/m1"_qs, 409,
          R"({"error": {"message": "A memória foi alterada em outro aparelho agora"}})",
          u"A memória foi alterada em outro aparelho agora"_qs, std::nullopt},
         {"409 on a memory without a body", u"/memories/m1"_qs, 409, {}, generico, std::nullopt},
-        {"401", u"/me"_qs, 401, R"({"error": {"type": "auth", "message": "bad"}})", u"Chave rejeitada (HTTP 401): bad"_qs,
-         u"auth"_qs},
+        {"401", u"/me"_qs, 401, R"({"error": {"type": "auth", "message": "bad"}})",
+         u"Chave rejeitada (HTTP 401): bad"_qs, u"auth"_qs},
         {"500", u"/me"_qs, 500, {}, u"Provedor com erro (HTTP 500)"_qs, std::nullopt},
     };
     for (const Caso& c : casos) {
@@ -195,8 +202,8 @@ TEST_F(ZeViruTest, AccountProbe) {
 TEST_F(ZeViruTest, SignInAndPasswordReset) {
     servidor.roteirizar("POST", u"/v1/zu/auth/signin"_qs,
                         Roteiro::json(200, R"({"api_key": "nova", "user": {"email": "a@b"}})"));
-    const ZuSessao s =
-        apoio::aguardar(ZeViru::conta(servidor.url() + u"/v1/"_qs, Json{{"email", "a@b"}, {"password", "x"}}, u"signin"_qs));
+    const ZuSessao s = apoio::aguardar(
+        ZeViru::conta(servidor.url() + u"/v1/"_qs, Json{{"email", "a@b"}, {"password", "x"}}, u"signin"_qs));
     EXPECT_EQ(s.apiKey, u"nova");
     EXPECT_EQ(s.email, u"a@b");
     const auto& p = servidor.pedidos().last();
@@ -204,13 +211,15 @@ TEST_F(ZeViruTest, SignInAndPasswordReset) {
     EXPECT_EQ(p.cabecalho("x-lumora-client"), "parlatro-zu");
     EXPECT_EQ(p.corpo, R"({"email":"a@b","password":"x"})");
 
-    servidor.roteirizar("POST", u"/v1/zu/auth/dispositivo"_qs, Roteiro::json(403, R"({"error": "bloqueado"})"));
+    servidor.roteirizar("POST", u"/v1/zu/auth/dispositivo"_qs,
+                        Roteiro::json(403, R"({"error": "bloqueado"})"));
     const LlmException e = llmDe(ZeViru::dispositivo(servidor.url() + u"/v1"_qs, u"ap-1"_qs));
     EXPECT_EQ(e.status, 403);
     EXPECT_FALSE(e.tipo);
     EXPECT_EQ(servidor.pedidos().last().corpo, R"({"device_id":"ap-1"})");
     servidor.roteirizar("POST", u"/zu/auth/signup"_qs, Roteiro::json(200, "[]"));
-    EXPECT_THROW(apoio::aguardar(ZeViru::conta(servidor.url(), Json::object(), u"signup"_qs)), Json::type_error);
+    EXPECT_THROW(apoio::aguardar(ZeViru::conta(servidor.url(), Json::object(), u"signup"_qs)),
+                 Json::type_error);
 
     relogio::RelogioManual::instalar();
     Roteiro lento = Roteiro::json(200, "{}");
@@ -245,7 +254,8 @@ TEST_F(ZeViruTest, ConversationEndpoints) {
 
     // An id from the server that holds "/", "?" or "#" stays one path segment.
     const QString estranho = u"x/../y?z=1#f"_qs;
-    servidor.roteirizar("PATCH", u"/v1/zu/conversations/"_qs + estranho, Roteiro::json(200, R"({"id": "x", "revision": 8})"));
+    servidor.roteirizar("PATCH", u"/v1/zu/conversations/"_qs + estranho,
+                        Roteiro::json(200, R"({"id": "x", "revision": 8})"));
     EXPECT_EQ(apoio::aguardar(z.rename(estranho, u"Novo"_qs)).revision, 8);
     EXPECT_EQ(servidor.pedidos().last().consulta, u"");
     EXPECT_TRUE(servidor.pedidos().last().cabecalho("if-match").isEmpty());
@@ -260,7 +270,8 @@ TEST_F(ZeViruTest, ConversationEndpoints) {
     EXPECT_EQ(servidor.pedidos().last().corpo,
               R"({"images":[{"data":"data:a","sensitive":true},{"data":"data:b"},{"data":"data:c"}]})");
 
-    servidor.roteirizar("PUT", u"/v1/zu/conversations/c1/files"_qs, Roteiro::json(200, R"({"uploaded": []})"));
+    servidor.roteirizar("PUT", u"/v1/zu/conversations/c1/files"_qs,
+                        Roteiro::json(200, R"({"uploaded": []})"));
     apoio::aguardar(z.attachFiles(u"c1"_qs, Json::array(), QString(), u"user"_qs, 3));
     EXPECT_EQ(servidor.pedidos().last().corpo, R"({"files":[],"target_role":"user"})");
     EXPECT_EQ(servidor.pedidos().last().cabecalho("if-match"), "3");
@@ -295,8 +306,9 @@ TEST_F(ZeViruTest, LinkLookups) {
 
 TEST_F(ZeViruTest, MemoriesPlansAndWorkspace) {
     const ZeViru z = cliente();
-    servidor.roteirizar("GET", u"/v1/zu/memories"_qs,
-                        Roteiro::json(200, R"({"data": [{"id": "1", "texto": "  "}, {"id": "2", "texto": "café"}]})"));
+    servidor.roteirizar(
+        "GET", u"/v1/zu/memories"_qs,
+        Roteiro::json(200, R"({"data": [{"id": "1", "texto": "  "}, {"id": "2", "texto": "café"}]})"));
     const auto memorias = apoio::aguardar(z.memorias());
     ASSERT_EQ(memorias.size(), 1);
     EXPECT_EQ(memorias[0].id, u"2");
@@ -306,7 +318,8 @@ TEST_F(ZeViruTest, MemoriesPlansAndWorkspace) {
     servidor.roteirizar("PATCH", u"/v1/zu/memories/m 1"_qs, Roteiro::json(200, R"({"id": "m 1"})"));
     apoio::aguardar(z.atualizarMemoria(false, true, u"m 1"_qs, u"chat"_qs, 0, u"t"_qs));
     EXPECT_EQ(servidor.pedidos().last().cabecalho("if-match"), "0");
-    EXPECT_EQ(servidor.pedidos().last().corpo, R"({"texto":"t","ativa":false,"automatica":true,"origem":"chat"})");
+    EXPECT_EQ(servidor.pedidos().last().corpo,
+              R"({"texto":"t","ativa":false,"automatica":true,"origem":"chat"})");
 
     servidor.roteirizar("POST", u"/v1/zu/conversations/c/1/plano/t#2/aprovar"_qs, Roteiro::json(200, "{}"));
     apoio::aguardar(z.aprovarPlanoDoTurno(u"c/1"_qs, u"t#2"_qs, u"5"_qs, u"ap"_qs));
@@ -317,19 +330,22 @@ TEST_F(ZeViruTest, MemoriesPlansAndWorkspace) {
     EspacoZu e;
     e.pastasEm = Json{{"A", 1}};
     apoio::aguardar(z.salvarEspaco(e));
-    EXPECT_EQ(servidor.pedidos().last().corpo,
-              R"({"pastas":[],"projetos":[],"pastas_em":{"A":1},"pastas_apagadas":{},"projetos_em":{},"projetos_apagados":{}})");
+    EXPECT_EQ(
+        servidor.pedidos().last().corpo,
+        R"({"pastas":[],"projetos":[],"pastas_em":{"A":1},"pastas_apagadas":{},"projetos_em":{},"projetos_apagados":{}})");
     e.ordemPastas = Json::array({"A"});
     e.ordemPastasEm = 9;
     e.chats = Json::object();
     apoio::aguardar(z.salvarEspaco(e));
-    EXPECT_EQ(servidor.pedidos().last().corpo,
-              R"({"pastas":[],"projetos":[],"ordem_pastas":["A"],"ordem_pastas_em":9,"pastas_em":{"A":1},"pastas_apagadas":{},"projetos_em":{},"projetos_apagados":{},"chats":{}})");
+    EXPECT_EQ(
+        servidor.pedidos().last().corpo,
+        R"({"pastas":[],"projetos":[],"ordem_pastas":["A"],"ordem_pastas_em":9,"pastas_em":{"A":1},"pastas_apagadas":{},"projetos_em":{},"projetos_apagados":{},"chats":{}})");
 }
 
 TEST_F(ZeViruTest, DownloadsStoredFiles) {
     const ZeViru z = cliente();
-    servidor.roteirizar("GET", u"/v1/zu/library/files/f1"_qs, Roteiro::json(200, QByteArray("\x00\x01bin", 5)));
+    servidor.roteirizar("GET", u"/v1/zu/library/files/f1"_qs,
+                        Roteiro::json(200, QByteArray("\x00\x01bin", 5)));
     EXPECT_EQ(apoio::aguardar(z.downloadFile(u"f1"_qs)), QByteArray("\x00\x01bin", 5));
     EXPECT_EQ(servidor.pedidos().last().cabecalho("authorization"), "Bearer chave-1");
     servidor.roteirizar("GET", u"/v1/zu/library/files/f2"_qs, Roteiro::json(404, {}));
@@ -350,12 +366,14 @@ protected:
         Roteiro r;
         r.status = status;
         r.tipo = "text/event-stream";
-        for (const QByteArray& p : pedacos) r.pedacos.append({0, p});
+        for (const QByteArray& p : pedacos)
+            r.pedacos.append({0, p});
         r.derrubarNoMeio = derrubar;
         servidor.roteirizar("GET", u"/v1/zu/conversations/events"_qs, r);
         auto fluxo = cliente().eventos(41);
         Resultado res;
-        QObject::connect(fluxo.get(), &FluxoDeEventosZu::evento, [&](const ZuEvent& e) { res.eventos.append(e); });
+        QObject::connect(fluxo.get(), &FluxoDeEventosZu::evento,
+                         [&](const ZuEvent& e) { res.eventos.append(e); });
         QObject::connect(fluxo.get(), &FluxoDeEventosZu::terminou, [&] { res.terminou = true; });
         QObject::connect(fluxo.get(), &FluxoDeEventosZu::falhou, [&](std::exception_ptr e) { res.erro = e; });
         const auto antes = servidor.pedidos().size();
@@ -368,9 +386,10 @@ protected:
 };
 
 TEST_F(FluxoDeEventosTest, ReadsEventsLineByLine) {
-    const auto r = ouvir({"data: {\"id\": \"antes\"}\n", ": comentario\n\nevent:  conversation.updated \r\n",
-                          "data: {\"id\": \"c1\", \"revision\": 3}\r\ndata: [1,2]\ndata:\ndata: nao-json\nid: 9\n",
-                          "data: {\"id\": \"c", "2\"}\nevent: ready\ndata: {\"cursor\": 50}"});
+    const auto r =
+        ouvir({"data: {\"id\": \"antes\"}\n", ": comentario\n\nevent:  conversation.updated \r\n",
+               "data: {\"id\": \"c1\", \"revision\": 3}\r\ndata: [1,2]\ndata:\ndata: nao-json\nid: 9\n",
+               "data: {\"id\": \"c", "2\"}\nevent: ready\ndata: {\"cursor\": 50}"});
     EXPECT_TRUE(r.terminou);
     ASSERT_EQ(r.eventos.size(), 4);
     EXPECT_EQ(r.eventos[0].name, u"");

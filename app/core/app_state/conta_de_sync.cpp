@@ -9,7 +9,11 @@ ContaDeSync*& instalada() {
 }
 } // namespace
 
-ContaDeSync* contaDeSync() { return instalada(); }
-void instalarContaDeSync(ContaDeSync* conta) { instalada() = conta; }
+ContaDeSync* contaDeSync() {
+    return instalada();
+}
+void instalarContaDeSync(ContaDeSync* conta) {
+    instalada() = conta;
+}
 
 } // namespace app_state
