@@ -36,6 +36,19 @@ template <typename F> void girarAte(F&& pronto) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
+// Opens one stream, reads it to its end and answers how many events arrived.
+long ouvirAteOFim(const Palco& palco) {
+    auto fluxo = palco.cliente().eventos(0);
+    long recebidos = 0;
+    bool fim = false;
+    QObject::connect(fluxo.get(), &FluxoDeEventosZu::evento, [&](const ZuEvent&) { ++recebidos; });
+    QObject::connect(fluxo.get(), &FluxoDeEventosZu::terminou, [&] { fim = true; });
+    QObject::connect(fluxo.get(), &FluxoDeEventosZu::falhou, [&](std::exception_ptr) { fim = true; });
+    fluxo->ouvir();
+    girarAte([&] { return fim; });
+    return recebidos;
+}
+
 } // namespace
 
 static void BM_LatenciaDeUmEvento(benchmark::State& estado) {
@@ -60,17 +73,8 @@ static void BM_RajadaDeDezMilEventos(benchmark::State& estado) {
             r->enviarEvento(R"({"id":"c1","revision":)" + QByteArray::number(i) + '}');
         r->terminar();
     };
-    for (auto _ : estado) {
-        auto fluxo = palco.cliente().eventos(0);
-        long recebidos = 0;
-        bool fim = false;
-        QObject::connect(fluxo.get(), &FluxoDeEventosZu::evento, [&](const ZuEvent&) { ++recebidos; });
-        QObject::connect(fluxo.get(), &FluxoDeEventosZu::terminou, [&] { fim = true; });
-        QObject::connect(fluxo.get(), &FluxoDeEventosZu::falhou, [&](std::exception_ptr) { fim = true; });
-        fluxo->ouvir();
-        girarAte([&] { return fim; });
-        if (recebidos != 10'000) estado.SkipWithError("eventos perdidos");
-    }
+    for (auto _ : estado)
+        if (ouvirAteOFim(palco) != 10'000) estado.SkipWithError("eventos perdidos");
     estado.SetItemsProcessed(estado.iterations() * 10'000);
 }
 BENCHMARK(BM_RajadaDeDezMilEventos)->Unit(benchmark::kMillisecond);
@@ -82,17 +86,8 @@ static void BM_LinhaDeUmMega(benchmark::State& estado) {
         r->enviarEvento(linha);
         r->terminar();
     };
-    for (auto _ : estado) {
-        auto fluxo = palco.cliente().eventos(0);
-        long recebidos = 0;
-        bool fim = false;
-        QObject::connect(fluxo.get(), &FluxoDeEventosZu::evento, [&](const ZuEvent&) { ++recebidos; });
-        QObject::connect(fluxo.get(), &FluxoDeEventosZu::terminou, [&] { fim = true; });
-        QObject::connect(fluxo.get(), &FluxoDeEventosZu::falhou, [&](std::exception_ptr) { fim = true; });
-        fluxo->ouvir();
-        girarAte([&] { return fim; });
-        if (recebidos != 1) estado.SkipWithError("a linha longa não chegou");
-    }
+    for (auto _ : estado)
+        if (ouvirAteOFim(palco) != 1) estado.SkipWithError("a linha longa não chegou");
     estado.SetBytesProcessed(estado.iterations() * linha.size());
 }
 BENCHMARK(BM_LinhaDeUmMega)->Unit(benchmark::kMillisecond);
