@@ -1,7 +1,9 @@
 #include "core/falha_operacional.h"
 
+#include "apoio/tarefa.h"
 #include "core/app_state/recusa_da_conta.h"
 #include "core/checkpoint.h"
+#include "core/depuracao.h"
 #include "core/falha_de_sync.h"
 #include "llm/transport_erro.h"
 
@@ -273,6 +275,22 @@ TEST(FalhaDeSyncTest, NetworkFailures) {
         SCOPED_TRACE(c.nome);
         EXPECT_EQ(falha_de_sync::falhaDeRede(c.falha), c.rede);
     }
+}
+
+TEST(FalhaDeSyncTest, QuietCancellation) {
+    struct Teimosa : AssinaturaDeFluxo {
+        QCoro::Task<> cancelar() override {
+            throw std::runtime_error("já fechada");
+            co_return;
+        }
+    };
+    QStringList linhas;
+    depuracao::desviarParaTeste([&](const QString& l) { linhas.append(l); });
+    apoio::aguardar(falha_de_sync::cancelarEmSilencio(nullptr));
+    Teimosa teimosa;
+    apoio::aguardar(falha_de_sync::cancelarEmSilencio(&teimosa));
+    depuracao::desviarParaTeste({});
+    EXPECT_EQ(linhas, QStringList{u"[tempo-real] conexão largada caiu: já fechada"_qs});
 }
 
 TEST(RecusaDaContaTest, KnownCodesOnly) {
