@@ -1,10 +1,12 @@
 #include "core/checkpoint.h"
 
+#include "core/idioma.h"
+
 namespace {
 QByteArray textoDoCheckpoint() {
-    return QStringLiteral(
-               "checkpoint_incompleto: A confirmação do checkpoint falhou. A execução não será repetida "
-               "automaticamente.")
+    return (u"checkpoint_incompleto: " +
+            idioma::t(
+                u"A confirmação do checkpoint falhou. A execução não será repetida automaticamente."_qs))
         .toUtf8();
 }
 } // namespace

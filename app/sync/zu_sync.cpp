@@ -1,5 +1,7 @@
 #include "sync/zu_sync.h"
 
+#include "core/idioma.h"
+#include "core/json_fora.h"
 #include "core/relogio.h"
 #include "core/vigia_de_travamento.h"
 #include "llm/transport.h"
@@ -95,12 +97,16 @@ QCoro::Task<std::pair<int, QByteArray>> pedirComLimite(QNetworkAccessManager& cl
     }
 }
 
-QCoro::Task<QByteArray> codificar(const Json& corpo) {
-    co_return json::bytes(corpo);
+// Large bodies are encoded and decoded off the interface thread.
+QCoro::Task<QByteArray> codificar(Json corpo) {
+    const QString texto = co_await json_fora::jsonEncodeFora(std::move(corpo));
+    co_return texto.toUtf8();
 }
 
-QCoro::Task<Json> decodificar(const QByteArray& corpo) {
-    co_return json::ler(corpo.isEmpty() ? QByteArray("{}") : corpo);
+QCoro::Task<Json> decodificar(QByteArray corpo) {
+    // A named local: GCC 12 destroys a conditional's temporary twice inside co_await.
+    const QString texto = corpo.isEmpty() ? u"{}"_qs : QString::fromUtf8(corpo);
+    co_return co_await json_fora::jsonDecodeFora(texto);
 }
 
 // Bodies are built outside co_await expressions: GCC 12 mishandles braced temporaries there.
@@ -131,7 +137,7 @@ QString textoDoConflito(const QString& caminho, const QString& mensagem) {
     if (!caminho.contains(u"/conversations/") && !mensagem.trimmed().isEmpty() &&
         !mensagem.startsWith(u"Falha HTTP 409"))
         return mensagem;
-    return QStringLiteral("Isso mudou em outro aparelho agora há pouco. Tente de novo.");
+    return idioma::t(QStringLiteral("Isso mudou em outro aparelho agora há pouco. Tente de novo."));
 }
 
 } // namespace zu_sync

@@ -1,5 +1,6 @@
 #include "core/relato_automatico.h"
 
+#include "apoio/cofre_na_memoria.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/conta_de_sync.h"
@@ -38,6 +39,8 @@ class RelatoAutomaticoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RelatoAutomatico::reiniciarParaTeste();
+        Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+        apoio::aguardar(Store::instancia().init());
         conta.perfil = app_state::PerfilDeSync{u"zu"_qs, servidor.url() + u"/api/v1/"_qs};
         app_state::instalarContaDeSync(&conta);
         depuracao::desviarParaTeste([this](const QString& l) { linhas.append(l); });
@@ -177,12 +180,11 @@ TEST_F(RelatoAutomaticoTest, SendsACleanedRedactedReportToTheAccountServer) {
     // The same error again is the same signature: nothing more leaves.
     RelatoAutomatico::contar(erro, std::nullopt, u"processo"_qs);
     // With coding diagnostics allowed, the proof diagnostic goes along.
-    Store::instancia().metricas = true;
+    apoio::aguardar(Store::instancia().setMetricasCodingSincronizadas(true));
     RelatoAutomatico::contar(u"outra falha"_qs, std::nullopt, u"missao_longa"_qs, u"tarefa_longa"_qs,
                              Json{{"acoes_materiais", 2}});
     ASSERT_TRUE(apoio::girarAte([&] { return relatos().size() == 2; }));
     EXPECT_EQ(json::ler(relatos()[1].corpo)["diagnostico_comprovante"], (Json{{"acoes_materiais", 2}}));
-    Store::instancia().metricas = false;
 }
 
 TEST_F(RelatoAutomaticoTest, NoAccountNoReportButItStillCounts) {

@@ -119,6 +119,14 @@ TEST_F(ZeViruTest, SendNormalisesAnswersAndMergesHeaders) {
     EXPECT_EQ(p.corpo, R"({"b":1})");
     EXPECT_EQ(nomes(p.cabecalhos).count("accept"), 1);
 
+    // Large bodies go through the off-thread encoder and decoder and come out the same.
+    const QByteArray grande = R"({"texto":")" + QByteArray(70'000, 'x') + R"("})";
+    servidor.roteirizar("PUT", u"/v1/zu/grande"_qs, Roteiro::json(200, grande));
+    EnvioZu envioGrande;
+    envioGrande.body = json::ler(grande);
+    EXPECT_EQ(json::bytes(apoio::aguardar(z._send("PUT", z._url(u"/grande"_qs), envioGrande))), grande);
+    EXPECT_EQ(servidor.pedidos().last().corpo, grande);
+
     envio.corpoSerializado = u"{\"cru\":true}"_qs;
     apoio::aguardar(z._send("POST", z._url(u"/vazio"_qs), envio));
     EXPECT_EQ(servidor.pedidos().last().corpo, R"({"cru":true})");
