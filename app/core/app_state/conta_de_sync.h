@@ -1,0 +1,34 @@
+#pragma once
+
+// What the central state object tells the account client and the diagnostics about
+// the signed-in account: the provider profile that carries account sync and the key
+// of a profile. The central state object installs itself here at boot; until then,
+// and after it leaves, nobody is signed in.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+
+namespace app_state {
+
+// The parts of the account-sync provider profile that build an account client.
+struct PerfilDeSync {
+    QString id;
+    QString baseUrl;
+};
+
+class ContaDeSync {
+public:
+    virtual ~ContaDeSync() = default;
+    // The first provider profile marked as the carrier of account sync, or none when
+    // no account is signed in.
+    virtual std::optional<PerfilDeSync> syncProvider() const = 0;
+    // The in-memory session key, else the stored key, else the empty text.
+    virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
+};
+
+// None until installed.
+ContaDeSync* contaDeSync();
+void instalarContaDeSync(ContaDeSync* conta);
+
+} // namespace app_state

@@ -1,0 +1,26 @@
+#pragma once
+
+// Two small helpers the account mirror and the diagnostics share: whether a failure
+// is a network failure, and cancelling a stream subscription without failing.
+
+#include <QCoro/QCoroTask>
+#include <exception>
+
+// A live subscription to a stream of events that its owner can cancel.
+class AssinaturaDeFluxo {
+public:
+    virtual ~AssinaturaDeFluxo() = default;
+    virtual QCoro::Task<> cancelar() = 0;
+};
+
+namespace falha_de_sync {
+
+// An LlmException of kind "rede", or without status whose text starts "A resposta
+// demorou demais"; any other failure when it is a socket, transport or time-out error.
+bool falhaDeRede(std::exception_ptr falha);
+
+// Cancels the subscription (none completes at once); a failure to cancel becomes a
+// debug line instead of reaching the caller.
+QCoro::Task<> cancelarEmSilencio(AssinaturaDeFluxo* assinatura);
+
+} // namespace falha_de_sync

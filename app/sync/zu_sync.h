@@ -1,0 +1,293 @@
+#pragma once
+
+// The client of the account server (ZeViru) and the records its answers become.
+// Every path is the base URL (trailing slashes removed) + "/zu" + a path; ids go
+// into paths percent-encoded as one segment and queries are built from maps, so a
+// server-provided id can never change the path or the query. A ZeViru is cheap and
+// built afresh for each operation; failures are LlmException values.
+
+#include "core/app_state/zu_account.h"
+#include "core/aviso_mcp.h"
+#include "core/falha_de_sync.h"
+#include "core/json.h"
+#include "core/models_partes.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class CancelamentoDaResposta;
+
+// ---- Records (immutable values read from the server's JSON with fixed defaults)
+
+struct ZuCloudFile {
+    QString id;
+    QString name = QStringLiteral("arquivo");
+    QString mime = QStringLiteral("application/octet-stream");
+    qint64 size = 0;
+    qint64 index = 0;
+    bool isImage = false;
+    bool sensitive = false;
+    std::optional<Json> video;
+
+    static ZuCloudFile fromJson(const Json& objeto);
+};
+
+struct ZuMessage {
+    QList<ContentPart> metadataParts;
+    QString parentId;
+    QString id;
+    QString role = QStringLiteral("user");
+    QString content;
+    QString model;
+    qint64 createdAt = 0; // seconds
+    // Inline images, position by position in the three lists.
+    QStringList images;
+    QList<qint64> imageIndexes;
+    QList<bool> imageSensitive;
+    QList<qint64> deletedMedia;
+    QList<ZuCloudFile> files;
+    QList<WebSource> sources;
+
+    static ZuMessage fromJson(const Json& objeto);
+};
+
+struct ZuConversation {
+    QString id;
+    QString title = QStringLiteral("Sem título");
+    QString model;
+    qint64 createdAt = 0; // seconds
+    qint64 updatedAt = 0; // seconds
+    qint64 revision = 0;
+    qint64 messageCount = 0;
+    bool pinned = false;
+    QString origem;
+    QString clientId;
+    std::optional<AvisoMcp> avisoMcp;
+    QList<ZuMessage> messages;
+
+    static ZuConversation fromJson(const Json& objeto);
+};
+
+struct ZuDeletedConversation {
+    QString id;
+    QString clientId;
+    qint64 deletedAt = 0; // seconds
+
+    static ZuDeletedConversation fromJson(const Json& objeto);
+};
+
+struct ZuPage {
+    QList<ZuConversation> data;
+    std::optional<QString> nextCursor;
+    bool hasMore = false;
+    QList<ZuDeletedConversation> deleted;
+
+    static ZuPage fromJson(const Json& objeto);
+};
+
+struct ZuMemory {
+    QString id;
+    QString texto;
+    bool ativa = true;
+    bool automatica = false;
+    QString origem = QStringLiteral("da sua conta");
+    qint64 revisao = 0;
+    qint64 createdAt = 0; // milliseconds
+    qint64 updatedAt = 0; // milliseconds
+
+    static ZuMemory fromJson(const Json& objeto);
+    // Seconds (1 to 99,999,999,999) become milliseconds; anything else is kept.
+    static qint64 _ms(const Json& valor);
+};
+
+struct ZuEvent {
+    QString name;
+    Json data = Json::object();
+
+    QString id() const;
+    qint64 revision() const;
+};
+
+struct ZuSessao {
+    QString apiKey;
+    QString email;
+
+    static ZuSessao fromJson(const Json& objeto);
+};
+
+enum class ZuContaDisponibilidade { disponivel, recusada, indisponivel };
+
+// ---- The account events stream
+
+// One long-lived request whose server-sent events become ZuEvent values. Nothing is
+// sent before ouvir(); events are delivered one line at a time, in order.
+class FluxoDeEventosZu : public QObject, public AssinaturaDeFluxo {
+    Q_OBJECT
+public:
+    ~FluxoDeEventosZu() override;
+
+    void ouvir();
+    // Stops reading and closes the request; no further signal is emitted.
+    QCoro::Task<> cancelar() override;
+    bool ativo() const { return _ativo; }
+
+Q_SIGNALS:
+    void evento(const ZuEvent& evento);
+    // The server closed the answer.
+    void terminou();
+    // The request failed (LlmException for statuses and the network).
+    void falhou(std::exception_ptr erro);
+
+private:
+    friend class ZeViru;
+    FluxoDeEventosZu(QUrl url, QList<QPair<QByteArray, QByteArray>> cabecalhos);
+    QCoro::Task<> _ler();
+
+    QUrl _url;
+    QList<QPair<QByteArray, QByteArray>> _cabecalhos;
+    std::shared_ptr<CancelamentoDaResposta> _cancelamento;
+    bool _ativo = false;
+    bool _cancelado = false;
+};
+
+// ---- The client
+
+using CabecalhosZu = QList<QPair<QByteArray, QByteArray>>;
+using ConsultaZu = QList<QPair<QString, QString>>;
+
+// What one request carries besides its verb and URL.
+struct EnvioZu {
+    std::optional<Json> body;
+    // Already serialised; wins over body.
+    std::optional<QString> corpoSerializado;
+    // Extra headers; one with a client header's name replaces it.
+    CabecalhosZu cabecalhos;
+    std::optional<QString> ifMatch;
+};
+
+// The workspace structure written by salvarEspaco.
+struct EspacoZu {
+    Json pastas = Json::array();
+    Json projetos = Json::array();
+    std::optional<Json> chats;       // map
+    std::optional<Json> ordemPastas; // list
+    qint64 ordemPastasEm = 0;
+    Json pastasApagadas = Json::object();
+    Json pastasEm = Json::object();
+    Json projetosApagados = Json::object();
+    Json projetosEm = Json::object();
+};
+
+class ZeViru {
+public:
+    static constexpr qint64 limitePadraoMs = 20'000;
+
+    // `cliente`, when given, carries every request of this instance and is never
+    // closed here; otherwise each request opens a fresh client and closes it.
+    ZeViru(QString baseUrl, QString key, qint64 limiteMs = limitePadraoMs,
+           QNetworkAccessManager* cliente = nullptr);
+
+    const QString& baseUrl() const { return _baseUrl; }
+    const QString& key() const { return _key; }
+    qint64 limiteMs() const { return _limiteMs; }
+
+    // Base + "/zu" + path. A given query replaces any query written in the path.
+    QUrl _url(const QString& caminho, const std::optional<ConsultaZu>& consulta = std::nullopt) const;
+    // The SSH key-vault service: the base's scheme, host and port + "/ssh-nuvem" + suffix.
+    QUrl _urlNuvem(const QString& sufixo) const;
+    // Authorization (when there is a key), Content-Type, Accept, User-Agent,
+    // X-Lumora-Client and If-Match (when given), in this order.
+    CabecalhosZu _headers(const std::optional<QString>& ifMatch = std::nullopt) const;
+    // The one request routine: the whole request is bounded by the time limit; 409
+    // becomes the conflict text; 400 and above an LlmException; a JSON answer that is
+    // not an object comes back under "data".
+    QCoro::Task<Json> _send(QByteArray verbo, QUrl url, EnvioZu envio = {}) const;
+
+    // Percent-encodes one path segment; an empty, "." or ".." id is refused.
+    static QString segmento(const QString& id);
+
+    // Sign-in: POST base + "/zu/auth/" + kind ("signin", "signup", "dispositivo").
+    static QCoro::Task<ZuSessao> conta(QString baseUrl, Json body, QString tipo);
+    static QCoro::Task<ZuSessao> dispositivo(QString baseUrl, QString idAparelho);
+    // Password reset request on the base's host; any HTTP answer counts as done.
+    static QCoro::Task<> esqueciSenha(QString baseUrl, QString email);
+
+    QCoro::Task<ZuAccount> me() const;
+    // Never throws.
+    QCoro::Task<ZuContaDisponibilidade> sondarConta() const;
+
+    // The account events stream from `cursor`.
+    std::unique_ptr<FluxoDeEventosZu> eventos(qint64 cursor) const;
+
+    // Conversations
+    QCoro::Task<ZuPage> list(std::optional<QString> cursor = std::nullopt) const;
+    QCoro::Task<ZuConversation> get(QString id) const;
+    QCoro::Task<ZuConversation> rename(QString id, QString title,
+                                       std::optional<qint64> revision = std::nullopt) const;
+    QCoro::Task<ZuConversation> patchModel(QString id, QString model,
+                                           std::optional<qint64> revision = std::nullopt) const;
+    // DELETE /conversations/{id} ("delete" is a reserved word here).
+    QCoro::Task<Json> delete_(QString id, std::optional<qint64> revision = std::nullopt) const;
+    // The server id of a local conversation; none on any failure.
+    QCoro::Task<std::optional<QString>> vinculo(QString idLocal) const;
+    // The same, but only a 404 reads as none; other failures reach the caller.
+    QCoro::Task<std::optional<QString>> vinculoConfirmado(QString idLocal) const;
+
+    // Files and images of a conversation
+    QCoro::Task<Json> attachFiles(QString id, Json arquivos, QString idMensagem, QString papelAlvo,
+                                  std::optional<qint64> revision = std::nullopt) const;
+    QCoro::Task<ZuConversation> attachImages(QString id, QStringList dataUrls, QList<bool> sensiveis) const;
+    QCoro::Task<Json> deleteMedia(QString id, Json itens,
+                                  std::optional<qint64> revision = std::nullopt) const;
+    QCoro::Task<QByteArray> downloadFile(QString id) const;
+
+    // Memories of the account
+    QCoro::Task<QList<ZuMemory>> memorias() const;
+    QCoro::Task<ZuMemory> criarMemoria(bool ativa, bool automatica, QString origem, QString texto) const;
+    QCoro::Task<ZuMemory> atualizarMemoria(bool ativa, bool automatica, QString id, QString origem,
+                                           qint64 revisao, QString texto) const;
+    QCoro::Task<Json> apagarMemoria(QString id) const;
+
+    // Plan of a turn
+    QCoro::Task<Json> lerPlanoDoTurno(QString id, QString turno) const;
+    QCoro::Task<Json> salvarPlanoDoTurno(QString id, QString turno, QString texto,
+                                         QString revisaoEsperada) const;
+    QCoro::Task<Json> aprovarPlanoDoTurno(QString id, QString turno, QString revisaoEsperada,
+                                          QString idAparelho) const;
+    QCoro::Task<Json> garantirConversaDoPlano(Json corpo) const;
+
+    // Workspace structure, MCP servers and automations
+    QCoro::Task<Json> espaco() const;
+    QCoro::Task<Json> salvarEspaco(EspacoZu espaco) const;
+    QCoro::Task<Json> mcps() const;
+    QCoro::Task<Json> sincronizarAutomacoes(QString idAparelho, Json automacoes) const;
+
+private:
+    QString _baseUrl;
+    QString _key;
+    qint64 _limiteMs;
+    QNetworkAccessManager* _cliente;
+};
+
+namespace zu_sync {
+
+// The conflict text of a 409: the server's own sentence outside conversation paths,
+// else "Isso mudou em outro aparelho agora há pouco. Tente de novo.".
+QString textoDoConflito(const QString& caminho, const QString& mensagem);
+
+// Texts of the client's own time-outs (kind "rede").
+inline constexpr char16_t kDemorouNaSincronia[] =
+    u"O servidor demorou demais para responder. Tente sincronizar novamente.";
+inline constexpr char16_t kDemorouNaEntrada[] = u"O servidor demorou demais para responder. Tente novamente.";
+
+} // namespace zu_sync
