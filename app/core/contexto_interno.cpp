@@ -30,4 +30,23 @@ QString limparControlesDeTerminal(const QString& texto) {
     return r;
 }
 
+bool mensagemDeContextoInterno(const QString& texto) {
+    const QString t = limparControlesDeTerminal(texto);
+    qsizetype i = 0;
+    while (i < t.size() && t.at(i).isSpace())
+        ++i;
+    const QString inicio = t.mid(i).toLower();
+    static const char16_t* const aberturas[] = {
+        u"<lumora_contexto_interno",
+        u"[nota interna de recuperação",
+        u"[transferência interna de motor",
+        u"[retomada durável interna]",
+        u"a tarefa ainda não pode ser concluída. resolva estas pendências usando as ferramentas "
+        u"disponíveis:",
+    };
+    for (const char16_t* a : aberturas)
+        if (inicio.startsWith(QStringView(a))) return true;
+    return false;
+}
+
 } // namespace contexto_interno

@@ -1,10 +1,10 @@
 #include "llm/transport_http.h"
 
+#include "core/despertador.h"
 #include "core/relogio.h"
 #include "llm/transport_erro.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 
@@ -12,32 +12,13 @@ namespace transport {
 
 namespace {
 
-// Wakes a waiting coroutine on any of the reply's signals (or the head timer), and
-// remembers a wake-up that came while nobody was waiting.
-class Despertador : public QObject {
-    Q_OBJECT
-public:
-    explicit Despertador(QNetworkReply* reply) {
-        connect(reply, &QNetworkReply::metaDataChanged, this, &Despertador::tocar);
-        connect(reply, &QNetworkReply::readyRead, this, &Despertador::tocar);
-        connect(reply, &QNetworkReply::finished, this, &Despertador::tocar);
-        connect(reply, &QObject::destroyed, this, &Despertador::tocar);
-    }
-    void tocar() {
-        _tocou = true;
-        Q_EMIT tocou();
-    }
-    QCoro::Task<> esperar() {
-        if (!_tocou) co_await qCoro(this, &Despertador::tocou);
-        _tocou = false;
-    }
-
-Q_SIGNALS:
-    void tocou();
-
-private:
-    bool _tocou = false;
-};
+// Wakes the waiter on any signal of the reply.
+void ligar(Despertador& d, QNetworkReply* reply) {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &d, &Despertador::tocar);
+    QObject::connect(reply, &QNetworkReply::readyRead, &d, &Despertador::tocar);
+    QObject::connect(reply, &QNetworkReply::finished, &d, &Despertador::tocar);
+    QObject::connect(reply, &QObject::destroyed, &d, &Despertador::tocar);
+}
 
 // Errors of the HTTP status family (4xx/5xx answers) are answers, not failures.
 bool falhaDeRede(QNetworkReply::NetworkError e) {
@@ -118,7 +99,8 @@ void RespostaHttp::abortar() {
 QCoro::AsyncGenerator<QByteArray> RespostaHttp::pedacos() {
     if (!_reply) co_return;
     QPointer<QNetworkReply> reply = _reply;
-    Despertador despertador(reply);
+    Despertador despertador;
+    ligar(despertador, reply);
     const QString host = _host;
     while (true) {
         if (!reply)
@@ -162,7 +144,8 @@ QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& cl
         if (c->cancelado()) cru->abort();
     }
 
-    Despertador despertador(cru);
+    Despertador despertador;
+    ligar(despertador, cru);
     bool esgotou = false;
     relogio::Temporizador limite;
     QObject::connect(&limite, &relogio::Temporizador::disparou, &despertador, [&] {
@@ -277,5 +260,3 @@ bool hostLocal(const QString& hostBruto) {
 }
 
 } // namespace transport
-
-#include "transport_http.moc"

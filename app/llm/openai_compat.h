@@ -1,0 +1,84 @@
+#pragma once
+
+// The transport of every provider of kind "openai": OpenAI's API, the servers that
+// speak its chat-completions dialect (OpenRouter, Groq, DeepSeek, xAI, Mistral, local
+// Ollama, LM Studio and llama.cpp) and the house server, which adds headers, body
+// flags and stream events of its own. The house extensions are read, and the
+// identifying headers sent, only when the profile points at the house server.
+
+#include "llm/transport.h"
+#include "llm/transport_chamadas.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <map>
+
+class OpenAiCompat : public TransporteDeFerramentas {
+public:
+    static constexpr char16_t kClienteId[] = u"parlatro-zu";
+
+    explicit OpenAiCompat(QString versaoDoApp, QString clienteId = QString::fromUtf16(kClienteId));
+
+    QCoro::AsyncGenerator<LlmEvent> chat(QString apiKey, QList<OutMessage> historico, QString modelo,
+                                         ChatOptions opcoes, ProviderProfile perfil,
+                                         QList<FerramentaSpec> ferramentas = {},
+                                         std::optional<QString> system = std::nullopt,
+                                         std::optional<double> temperature = std::nullopt) override;
+    // Sorted model ids; replaces the profile's "model_info" as a side effect.
+    QCoro::Task<QStringList> models(QString apiKey, ProviderProfile& perfil) override;
+    bool suportaFerramentas(const ProviderProfile& perfil, const QString& modelo) const override;
+
+    // The base URL's host is the house domain or a subdomain of it.
+    static bool ehServidorDaCasa(const ProviderProfile& perfil);
+    // "lumora" in ZU mode, else "code" in code mode, else "chat".
+    static QString modoDoPedido(const ChatOptions& opcoes);
+
+    using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
+    Cabecalhos _headers(const QString& apiKey, const ProviderProfile& perfil, bool sse = false) const;
+    static Json _mensagens(const QList<OutMessage>& historico, const std::optional<QString>& system,
+                           bool builtin, bool casaComSync);
+    // The events of a whole (not streamed) answer; throws LlmException
+    // "Resposta não reconhecida do provedor." when it cannot be read.
+    static QList<LlmEvent> _wholeJson(const QByteArray& corpo);
+    // The request body, keys in their fixed order.
+    static Json _corpo(const QList<OutMessage>& historico, const QString& modelo, const ChatOptions& opcoes,
+                       const ProviderProfile& perfil, const QList<FerramentaSpec>& ferramentas,
+                       const std::optional<QString>& system, std::optional<double> temperature);
+    // The headers of a chat request: the common ones (sse) then the request's own.
+    Cabecalhos _headersDoChat(const QString& apiKey, const ProviderProfile& perfil,
+                              const ChatOptions& opcoes) const;
+
+    // Reads the lines of one streamed answer into events.
+    class LeitorDoFluxo {
+    public:
+        // `daCasa`: the house extensions are read (from the house server only).
+        explicit LeitorDoFluxo(bool daCasa) : _daCasa(daCasa) {}
+        // The events of one line; throws LlmException for an "error" chunk.
+        QList<LlmEvent> linha(const QString& linha);
+        // "[DONE]" was read.
+        bool terminou() const { return _terminou; }
+        // The assembled calls (when any) and "done".
+        QList<LlmEvent> fechar();
+
+    private:
+        void extensoesDaCasa(const Json& chunk, QList<LlmEvent>& eventos);
+        bool _daCasa;
+        bool _terminou = false;
+        MontadorDeChamadas _montador;
+        std::map<int, qint64> _linhasInformadas;
+        std::optional<Json> _usage;
+        QString _finishReason;
+    };
+
+private:
+    QString _versao;
+    QString _clienteId;
+};
+
+namespace transport {
+
+// The house server's tool actions that carry media, to be shown under the answer.
+QList<AcaoDaIa> acoesVisuaisDoServidor(const Json& valor);
+
+} // namespace transport
