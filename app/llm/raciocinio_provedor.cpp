@@ -110,9 +110,11 @@ PlanoAnthropic raciocinioAnthropic(const QString& modelo, const QString& nivel) 
     else if (nivel == u"high")
         esforco = QStringLiteral("high");
     else if (nivel == u"xhigh")
-        esforco = de46 ? QStringLiteral("high") : QStringLiteral("xhigh");
+        esforco = QStringLiteral("xhigh");
     else
         esforco = QStringLiteral("max");
+    // The output room follows the level asked for; the 4.6 generation takes "high" as
+    // its top effort but keeps the room of "xhigh".
     if (esforco == u"low")
         p.maxTokens = 16384;
     else if (esforco == u"medium")
@@ -121,6 +123,7 @@ PlanoAnthropic raciocinioAnthropic(const QString& modelo, const QString& nivel) 
         p.maxTokens = 32768;
     else
         p.maxTokens = 64000;
+    if (de46 && esforco == u"xhigh") esforco = QStringLiteral("high");
     if (!(nivel == u"off" && !_pensamentoSempreLigado(modelo))) {
         Json pensar = Json{{"type", "adaptive"}};
         if (!de46) pensar["display"] = "summarized";
