@@ -1,0 +1,517 @@
+#include "llm/openai_compat.h"
+
+#include "apoio/impressao.h"
+#include "apoio/servidor_simulado.h"
+#include "apoio/tarefa.h"
+#include "core/presets.h"
+
+#include <gtest/gtest.h>
+
+using apoio::Roteiro;
+using apoio::ServidorSimulado;
+
+namespace {
+
+struct Coleta {
+    QList<LlmEvent> eventos;
+    std::optional<LlmException> erro;
+
+    QStringList tipos() const {
+        QStringList r;
+        for (const auto& e : eventos)
+            r << e.type;
+        return r;
+    }
+    QString texto() const {
+        QString r;
+        for (const auto& e : eventos)
+            if (e.type == u"delta") r += e.text;
+        return r;
+    }
+};
+
+QCoro::Task<Coleta> coletar(QCoro::AsyncGenerator<LlmEvent> g) {
+    Coleta c;
+    try {
+        QCORO_FOREACH(LlmEvent & e, g) {
+            c.eventos << e;
+        }
+    } catch (const LlmException& e) {
+        c.erro = e;
+    }
+    co_return c;
+}
+
+QByteArray chunk(const char* json) {
+    return QByteArray(json);
+}
+
+class OpenAiCompatTest : public ::testing::Test {
+protected:
+    void TearDown() override { presets::definirDominioDaCasaParaTeste({}); }
+
+    ProviderProfile perfil(const QString& base = {}) {
+        ProviderProfile p;
+        p.id = "p";
+        p.baseUrl = base.isEmpty() ? _srv.url() + "/v1/" : base;
+        return p;
+    }
+    // The stand-in answers as the house server: its host becomes the house domain.
+    ProviderProfile perfilDaCasa() {
+        presets::definirDominioDaCasaParaTeste("127.0.0.1");
+        ProviderProfile p = perfil();
+        p.presetId = QStringLiteral("lumora");
+        return p;
+    }
+    Coleta conversar(const ProviderProfile& p, ChatOptions o = {}, QString chave = "k",
+                     QList<FerramentaSpec> ferramentas = {}) {
+        return apoio::aguardar(coletar(_t.chat(chave, {usuario("oi")}, "m1", o, p, ferramentas)));
+    }
+    static OutMessage usuario(const QString& texto) {
+        OutMessage m;
+        m.role = "user";
+        m.content = texto;
+        return m;
+    }
+    const apoio::PedidoGravado& ultimo() const { return _srv.pedidos().last(); }
+
+    ServidorSimulado _srv;
+    OpenAiCompat _t{"9.9.9"};
+};
+
+TEST_F(OpenAiCompatTest, StreamedToolCallIsJoinedAndGivenOnceBeforeDone) {
+    QList<QByteArray> dados{chunk(R"({"choices":[{"index":0,"delta":{"content":"Vou ler."}}]})"),
+                            chunk(R"({"choices":[{"index":0,"delta":{"tool_calls":[{"index":0,"id":"call_1",)"
+                                  R"("function":{"name":"ler_arquivo"}}]}}]})")};
+    const QString args = QStringLiteral(R"({"caminho":"docs/leia-me.md","linhas":[1,2,3]})");
+    const int pedaco = int(args.size() + 9) / 10;
+    for (int i = 0; i < 10; ++i) {
+        Json c = lerJson(R"({"choices":[{"index":0,"delta":{"tool_calls":[{"index":0,"function":{}}]}}]})");
+        c["choices"][0]["delta"]["tool_calls"][0]["function"]["arguments"] =
+            json::utf8(args.mid(i * pedaco, pedaco));
+        dados << json::bytes(c);
+    }
+    dados
+        << chunk(
+               R"({"choices":[{"index":0,"delta":{},"finish_reason":"tool_calls"}],"usage":{"total_tokens":1}})")
+        << chunk(R"({"choices":[],"usage":{"total_tokens":9}})") << "[DONE]";
+    _srv.roteirizar("POST", "/v1/chat/completions", Roteiro::eventos(dados));
+    const Coleta c = conversar(perfil());
+    ASSERT_FALSE(c.erro) << c.erro->mensagem.toStdString();
+    EXPECT_EQ(c.tipos(), (QStringList{"delta", "ferramentas", "done"}));
+    ASSERT_EQ(c.eventos[1].pedidos.size(), 1);
+    const PedidoFerramenta& p = c.eventos[1].pedidos[0];
+    EXPECT_EQ(p.id, "call_1");
+    EXPECT_EQ(p.nome, "ler_arquivo");
+    EXPECT_EQ(json::texto(p.argumentos), args);
+    EXPECT_FALSE(c.eventos[2].cortada);
+    EXPECT_EQ(json::texto(*c.eventos[2].usage), R"({"total_tokens":9})"); // the latest usage
+}
+
+TEST_F(OpenAiCompatTest, StreamEdgeCases) {
+    struct Caso {
+        const char* nome;
+        QList<QByteArray> dados;
+        QStringList tipos;
+        QString texto;
+        bool cortada;
+    };
+    const Caso casos[] = {
+        {"length on choice 0 cuts",
+         {R"({"choices":[{"index":0,"delta":{"content":"a"},"finish_reason":"length"}]})", "[DONE]"},
+         {"delta", "done"},
+         "a",
+         true},
+        {"finish and content of choice 1 ignored",
+         {R"({"choices":[{"index":1,"delta":{"content":"x"},"finish_reason":"length"},{"delta":{"content":"b"}}]})"},
+         {"delta", "done"},
+         "b",
+         false},
+        {"no [DONE] still closes with the calls",
+         {R"({"choices":[{"delta":{"tool_calls":[{"index":0,"id":"c","function":{"name":"f","arguments":"{}"}}]}}]})"},
+         {"ferramentas", "done"},
+         "",
+         false},
+        {"reasoning_content wins over reasoning",
+         {R"({"choices":[{"delta":{"reasoning_content":"r1","reasoning":"r2"}}]})", "[DONE]"},
+         {"reasoning", "done"},
+         "",
+         false},
+        {"content as parts, junk lines skipped",
+         {"nao json", "[1,2]",
+          R"({"choices":[{"delta":{"content":[{"type":"text","text":"p"},{"type":"img"}]}}]})", "[DONE]",
+          R"({"choices":[{"delta":{"content":"depois do fim"}}]})"},
+         {"delta", "done"},
+         "p",
+         false},
+    };
+    for (const auto& caso : casos) {
+        _srv.roteirizar("POST", "/v1/chat/completions", Roteiro::eventos(caso.dados));
+        const Coleta c = conversar(perfil());
+        ASSERT_FALSE(c.erro) << caso.nome;
+        EXPECT_EQ(c.tipos(), caso.tipos) << caso.nome;
+        EXPECT_EQ(c.texto(), caso.texto) << caso.nome;
+        EXPECT_EQ(c.eventos.last().cortada, caso.cortada) << caso.nome;
+    }
+    const Coleta c = conversar(perfil());
+    EXPECT_EQ(c.eventos.last().type, "done");
+}
+
+TEST_F(OpenAiCompatTest, WriteProgressIsReportedEveryTwentyLines) {
+    QList<QByteArray> dados{
+        R"({"choices":[{"delta":{"tool_calls":[{"index":0,"id":"w","function":{"name":"escrever_arquivo",)"
+        R"("arguments":"{\"caminho\":\"src/a/main.txt\",\"conteudo\":\""}}]}}]})"};
+    int linhas = 0;
+    for (int alvo : {19, 25, 44, 45}) {
+        QString pedaco;
+        for (; linhas < alvo; ++linhas)
+            pedaco += u"x\\n";
+        Json c = lerJson(R"({"choices":[{"delta":{"tool_calls":[{"index":0,"function":{}}]}}]})");
+        c["choices"][0]["delta"]["tool_calls"][0]["function"]["arguments"] = json::utf8(pedaco);
+        dados << json::bytes(c);
+    }
+    dados << "[DONE]";
+    _srv.roteirizar("POST", "/v1/chat/completions", Roteiro::eventos(dados));
+    const Coleta c = conversar(perfil());
+    QList<qint64> progresso;
+    for (const auto& e : c.eventos)
+        if (e.type == u"escrevendo") {
+            progresso << e.progresso;
+            EXPECT_EQ(e.text, "main.txt");
+            EXPECT_EQ(e.ferramenta, "escrever_arquivo");
+        }
+    EXPECT_EQ(progresso, (QList<qint64>{25, 45}));
+    EXPECT_TRUE(c.eventos.last(1 + 1).first().pedidos.first().argumentosIlegiveis); // never closed
+}
+
+TEST_F(OpenAiCompatTest, HeadersForAnyServerAndForTheHouse) {
+    _srv.roteirizar("POST", "/v1/chat/completions", Roteiro::eventos({"[DONE]"}));
+    ChatOptions o;
+    o.modoCodigo = true;
+    o.conversationId = "sinapse-1";
+    o.turnId = "t1";
+    o.origemChat = "telefone";
+    o.modoPlano = true;
+    o.webSearch = true;
+    conversar(perfil(), o, "");
+    {
+        const auto& p = ultimo();
+        EXPECT_EQ(p.cabecalho("user-agent"), "ChatLumoraIA/9.9.9");
+        EXPECT_EQ(p.cabecalho("x-lumora-client"), "parlatro-zu");
+        EXPECT_EQ(p.cabecalho("x-lumora-mode"), "vibe");
+        EXPECT_EQ(p.cabecalho("x-lumora-web"), "on");
+        EXPECT_EQ(p.cabecalho("accept"), "text/event-stream");
+        EXPECT_EQ(p.cabecalho("content-type"), "application/json");
+        for (const char* ausente :
+             {"authorization", "x-lumora-device", "x-lumora-video", "x-lumora-plataforma", "x-lumora-modo",
+              "x-lumora-plan-mode", "x-lumora-conversation", "x-lumora-turn-id", "x-lumora-origem-chat",
+              "x-lumora-interno"})
+            EXPECT_TRUE(p.cabecalho(ausente).isEmpty()) << ausente;
+        const Json corpo = json::ler(p.corpo);
+        EXPECT_EQ(corpo["web_search"], true);
+        EXPECT_FALSE(corpo.contains("lumora_plan_mode"));
+    }
+    conversar(perfilDaCasa(), o, "chave");
+    {
+        const auto& p = ultimo();
+        EXPECT_EQ(p.cabecalho("authorization"), "Bearer chave");
+        EXPECT_EQ(p.cabecalho("x-lumora-video"), "1");
+        EXPECT_EQ(p.cabecalho("x-lumora-plataforma"), "linux");
+        EXPECT_EQ(p.cabecalho("x-lumora-modo"), "code");
+        EXPECT_EQ(p.cabecalho("x-lumora-plan-mode"), "read-only");
+        EXPECT_EQ(p.cabecalho("x-lumora-conversation"), "sinapse-1");
+        EXPECT_EQ(p.cabecalho("x-lumora-turn-id"), "t1");
+        EXPECT_EQ(p.cabecalho("x-lumora-origem-chat"), "telefone");
+        EXPECT_EQ(p.cabecalho("x-lumora-interno"), "1");
+        EXPECT_EQ(json::ler(p.corpo)["lumora_plan_mode"], true);
+    }
+    ChatOptions zu;
+    zu.modoZu = true;
+    zu.interno = false;
+    zu.modoWeb = "off";
+    conversar(perfilDaCasa(), zu);
+    EXPECT_EQ(ultimo().cabecalho("x-lumora-modo"), "lumora");
+    EXPECT_EQ(ultimo().cabecalho("x-lumora-zu"), "on");
+    EXPECT_EQ(ultimo().cabecalho("x-lumora-mode"), "chat");
+    EXPECT_EQ(ultimo().cabecalho("x-lumora-web"), "off");
+    EXPECT_TRUE(ultimo().cabecalho("x-lumora-interno").isEmpty());
+}
+
+TEST_F(OpenAiCompatTest, HouseDomainMatchesTheDomainAndItsSubdomainsOnly) {
+    presets::definirDominioDaCasaParaTeste("casa.example");
+    const std::pair<const char*, bool> casos[] = {
+        {"https://casa.example/v1", true},
+        {" https://API.Casa.Example/v1 ", true},
+        {"https://outracasa.example/v1", false},
+        {"https://casa.example.evil.com/v1", false},
+        {"", false},
+    };
+    for (const auto& [base, casa] : casos) {
+        ProviderProfile p;
+        p.baseUrl = QString::fromLatin1(base);
+        EXPECT_EQ(OpenAiCompat::ehServidorDaCasa(p), casa) << base;
+    }
+}
+
+TEST_F(OpenAiCompatTest, HttpAndStreamErrors) {
+    _srv.roteirizar("POST", "/v1/chat/completions",
+                    Roteiro::json(401, R"({"error":{"type":"invalid_api_key","code":"x"}})"));
+    Coleta c = conversar(perfil());
+    ASSERT_TRUE(c.erro);
+    EXPECT_EQ(c.erro->mensagem, "Chave rejeitada (HTTP 401): invalid_api_key");
+    EXPECT_EQ(c.erro->status, 401);
+    EXPECT_EQ(c.erro->tipo, "invalid_api_key");
+    EXPECT_TRUE(c.eventos.isEmpty());
+
+    _srv.roteirizar("POST", "/v1/chat/completions", Roteiro::json(402, "{}"));
+    EXPECT_EQ(conversar(perfil()).erro->mensagem, "Sem saldo disponível no provedor (HTTP 402): {}");
+    EXPECT_EQ(conversar(perfilDaCasa()).erro->mensagem, "Sem saldo disponível no Lumora (HTTP 402): {}");
+    presets::definirDominioDaCasaParaTeste({});
+
+    _srv.roteirizar("POST", "/v1/chat/completions",
+                    Roteiro::eventos({R"({"choices":[{"delta":{"content":"a"}}]})",
+                                      R"({"error":{"message":"Model overloaded, try again later"}})"}));
+    c = conversar(perfil());
+    EXPECT_EQ(c.tipos(), QStringList{"delta"});
+    ASSERT_TRUE(c.erro);
+    EXPECT_EQ(c.erro->mensagem, "Model overloaded, try again later");
+    EXPECT_FALSE(c.erro->status);
+}
+
+TEST_F(OpenAiCompatTest, WholeAnswerWhenNotStreamed) {
+    _srv.roteirizar("POST", "/v1/chat/completions",
+                    Roteiro::json(200,
+                                  R"({"choices":[{"message":{"content":"oi","tool_calls":[)"
+                                  R"({"id":"a","function":{"name":"f","arguments":"{\"x\":1}"}},)"
+                                  R"({"function":{"name":"g","arguments":"ruim"}}]}}],"usage":{"t":2}})"));
+    Coleta c = conversar(perfil());
+    EXPECT_EQ(c.tipos(), (QStringList{"delta", "ferramentas", "done"}));
+    ASSERT_EQ(c.eventos[1].pedidos.size(), 2);
+    EXPECT_EQ(c.eventos[1].pedidos[1].id, "g_1");
+    EXPECT_TRUE(c.eventos[1].pedidos[1].argumentosIlegiveis);
+    EXPECT_EQ(json::texto(*c.eventos[2].usage), R"({"t":2})");
+
+    for (const char* ruim : {"<html>", "[]", R"({"choices":5})"}) {
+        EXPECT_THROW(OpenAiCompat::_wholeJson(ruim), LlmException) << ruim;
+        try {
+            OpenAiCompat::_wholeJson(ruim);
+        } catch (const LlmException& e) {
+            EXPECT_EQ(e.mensagem, "Resposta não reconhecida do provedor.");
+        }
+    }
+    EXPECT_EQ(OpenAiCompat::_wholeJson(R"({"choices":[]})").size(), 1); // only "done"
+}
+
+TEST_F(OpenAiCompatTest, HouseExtensionsFromTheHouseOnly) {
+    const QList<QByteArray> dados{
+        R"({"lumora_zu":{"elapsed_ms":0.4,"tools_used":[" busca ",3,""]}})",
+        R"({"lumora_zu":{"elapsed_ms":0,"tools_used":[]}})",
+        R"({"lumora_zu":{"elapsed_ms":1520.6,"tools_media":[{"name":"gerar_imagem","id":"i1","status":"failed",)"
+        R"j("midias":[{"fonte":"https://cdn.x/a.png","miniatura":"javascript:alert(1)"},{"fonte":"ftp://x/b"}]}]}})j",
+        R"({"lumora_imagem":{"url":"http://x/a.png"}})",
+        R"({"lumora_imagem":{"url":"https://x/m.png","abrir":"https://x/m.png"},"lumora_arquivos":[{"nome":"GLB"}]})",
+        R"({"lumora_imagem":{"url":"https://x/i.png","abrir":"http://x/i","sensivel":true}})",
+        R"({"lumora_arquivos":[{"nome":"a.zip","url":"https://x/a.zip"},{"nome":"b","url":"http://x/b"}]})",
+        R"({"lumora_video":{"id":"v1","estado":"fila"}})",
+        R"({"lumora_video":{"id":""}})",
+        R"({"lumora_web":[{"title":"T","url":"https://x"},"nada"]})",
+        R"({"generation":{"kind":"image","provenance":"house_gpu","state":"running"},"choices":[{"delta":{}}]})",
+        "[DONE]"};
+    _srv.roteirizar("POST", "/v1/chat/completions", Roteiro::eventos(dados));
+
+    const Coleta outro = conversar(perfil());
+    EXPECT_EQ(outro.tipos(), QStringList{"done"});
+
+    const Coleta c = conversar(perfilDaCasa());
+    EXPECT_EQ(c.tipos(),
+              (QStringList{"metadados_remotos", "metadados_remotos", "imagem_do_servidor",
+                           "arquivos_do_servidor", "video_do_servidor", "sources", "generation", "done"}));
+    EXPECT_FALSE(c.eventos[0].duracaoMs);
+    EXPECT_EQ(c.eventos[0].ferramentasRemotas, QStringList{"busca"});
+    EXPECT_EQ(c.eventos[1].duracaoMs, 1521);
+    ASSERT_EQ(c.eventos[1].acoesRemotas.size(), 1);
+    const AcaoDaIa& acao = c.eventos[1].acoesRemotas[0];
+    EXPECT_EQ(acao.id(), "i1");
+    EXPECT_EQ(acao.rotulo(), "gerar_imagem");
+    EXPECT_FALSE(acao.ok());
+    ASSERT_EQ(acao.midias().size(), 1);
+    EXPECT_TRUE(acao.midias()[0].miniatura.isEmpty());
+    EXPECT_EQ(*c.eventos[2].imagem, QUrl("https://x/i.png"));
+    EXPECT_FALSE(c.eventos[2].abrir);
+    EXPECT_TRUE(c.eventos[2].sensivel);
+    EXPECT_EQ(c.eventos[3].arquivos.size(), 1);
+    EXPECT_EQ(json::texto(*c.eventos[4].video), R"({"id":"v1","estado":"fila"})");
+    EXPECT_EQ(c.eventos[5].fontes.size(), 1);
+    EXPECT_EQ(json::texto(*c.eventos[6].generation),
+              R"({"kind":"image","provenance":"house_gpu","state":"running"})");
+}
+
+TEST_F(OpenAiCompatTest, ServerActionsAreBounded) {
+    Json acoes = Json::array();
+    for (int i = 0; i < 25; ++i) {
+        Json midias = Json::array();
+        for (int k = 0; k < 10; ++k)
+            midias.push_back(Json{{"fonte", "https://x/" + std::to_string(i * 100 + k)}});
+        acoes.push_back(Json{{"ferramenta", "f" + std::to_string(i)}, {"midias", midias}});
+    }
+    const auto r = transport::acoesVisuaisDoServidor(acoes);
+    QList<int> porAcao;
+    for (const auto& a : r)
+        porAcao << int(a.midias().size());
+    EXPECT_EQ(porAcao, (QList<int>{10, 10, 4}));
+    EXPECT_TRUE(transport::acoesVisuaisDoServidor(lerJson(R"({"a":1})")).isEmpty());
+    EXPECT_TRUE(
+        transport::acoesVisuaisDoServidor(lerJson(R"([{"midias":[{"fonte":"https://x/a"}]}])")).isEmpty());
+}
+
+TEST_F(OpenAiCompatTest, RequestBody) {
+    _srv.roteirizar("POST", "/v1/chat/completions", Roteiro::eventos({"[DONE]"}));
+    ProviderProfile p = perfil();
+    p.modelInfo = lerJson(R"({"m1":{"levels":[" XHigh ","low"]}})");
+    ChatOptions o;
+    o.thinking = "xhigh";
+    FerramentaSpec f{"ler_arquivo", "Lê", lerJson(R"({"type":"object"})")};
+    apoio::aguardar(coletar(_t.chat("k", {usuario("oi")}, "m1", o, p, {f}, QString("Seja breve."), 0.2)));
+    EXPECT_EQ(
+        json::texto(json::ler(ultimo().corpo)),
+        R"({"model":"m1","stream":true,"messages":[{"role":"system","content":"Seja breve."},)"
+        R"({"role":"user","content":"oi"}],"tools":[{"type":"function","function":{"name":"ler_arquivo",)"
+        R"("description":"Lê","parameters":{"type":"object"}}}],"temperature":0.2,"reasoning_effort":"xhigh"})");
+    EXPECT_EQ(ultimo().caminho, "/v1/chat/completions");
+}
+
+OutMessage comImagens(const QString& role, int n) {
+    OutMessage m;
+    m.role = role;
+    for (int i = 0; i < n; ++i) {
+        RespostaFerramenta r;
+        r.id = QString::number(i);
+        r.nome = "ver";
+        r.saida = "ok";
+        r.imagens = {{"QQ==", "image/png"}};
+        m.respostas << r;
+    }
+    return m;
+}
+
+TEST(OpenAiCompatMensagens, HistoryMapping) {
+    OutMessage assistente;
+    assistente.role = "assistant";
+    assistente.pedidos = {PedidoFerramenta{"c1", "ver", lerJson(R"({"a":1})"), false, {}}};
+    OutMessage u;
+    u.role = "user";
+    u.content = "veja";
+    u.imagens = {{"QUJD", "image/jpeg"}};
+    u.documentos = {{"UERG", "application/pdf", "a.pdf"}};
+    u.textoPublico = QStringLiteral("veja @a");
+    u.mencoesPublicas = {lerJson(R"({"type":"mencao","text":"a"})")};
+    const QList<OutMessage> h{u, assistente, comImagens("tool", 1)};
+
+    const Json outro = OpenAiCompat::_mensagens(h, QString("   "), false, false);
+    EXPECT_EQ(
+        json::texto(outro),
+        R"([{"role":"user","content":[{"type":"text","text":"veja"},)"
+        R"({"type":"image_url","image_url":{"url":"data:image/jpeg;base64,QUJD"}},)"
+        R"({"type":"file","file":{"filename":"a.pdf","file_data":"data:application/pdf;base64,UERG"}}]},)"
+        R"({"role":"assistant","content":null,"tool_calls":[{"id":"c1","type":"function",)"
+        R"("function":{"name":"ver","arguments":"{\"a\":1}"}}]},)"
+        R"({"role":"tool","tool_call_id":"0","content":"ok\n[a imagem deste resultado segue na próxima mensagem]"},)"
+        R"({"role":"user","content":[{"type":"text","text":"[imagem devolvida pela ferramenta ver]"},)"
+        R"({"type":"image_url","image_url":{"url":"data:image/png;base64,QQ=="}}]}])");
+
+    const Json embutido = OpenAiCompat::_mensagens(h, std::nullopt, true, true);
+    EXPECT_TRUE(json::texto(embutido[0])
+                    .startsWith(R"({"role":"user","_lumora_display_content":"veja @a",)"
+                                R"("_lumora_user_metadata":[{"type":"mencao","text":"a"}],"content":[)"));
+    EXPECT_EQ(json::texto(embutido[2]),
+              R"({"role":"tool","tool_call_id":"0","content":[{"type":"text","text":"ok"},)"
+              R"({"type":"image_url","image_url":{"url":"data:image/png;base64,QQ=="}}]})");
+    EXPECT_EQ(embutido.size(), 3u);
+
+    // Old results beyond the four most recent are sent with a note instead of their image.
+    const Json velhos = OpenAiCompat::_mensagens({u, comImagens("tool", 5)}, std::nullopt, true, false);
+    EXPECT_EQ(
+        json::texto(velhos[1]),
+        R"({"role":"tool","tool_call_id":"0","content":"ok\n[imagem já vista antes; omitida para economizar )"
+        R"(contexto — peça de novo se precisar olhar outra vez]"})");
+    EXPECT_TRUE(velhos[2]["content"].is_array());
+}
+
+TEST_F(OpenAiCompatTest, ModelListAndToolCapability) {
+    _srv.roteirizarEmSequencia(
+        "GET", "/v1/models",
+        {Roteiro::json(200,
+                       R"({"data":[{"id":"b","reasoning":{"levels":["low"],"padrao":"low"},"tools":false,)"
+                       R"("context_window":128000,"ignorado":1,"status":null},{"name":"a"},{"id":""},"c"]})"),
+         Roteiro::json(200, R"(["z","y"])"), Roteiro::json(200, R"("texto")"), Roteiro::json(500, "falhou")});
+    ProviderProfile p = perfil();
+    p.modelInfo = lerJson(R"({"velho":{"x":1}})");
+    EXPECT_EQ(apoio::aguardar(_t.models("k", p)), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(json::texto(p.modelInfo),
+              R"({"b":{"levels":["low"],"padrao":"low","tools":false,"context_window":128000}})");
+    EXPECT_EQ(_srv.pedidos().last().cabecalho("authorization"), "Bearer k");
+    EXPECT_TRUE(_srv.pedidos().last().cabecalho("accept").isEmpty());
+    EXPECT_EQ(apoio::aguardar(_t.models("k", p)), (QStringList{"y", "z"}));
+    EXPECT_THROW(apoio::aguardar(_t.models("k", p)), LlmException);
+    try {
+        apoio::aguardar(_t.models("k", p));
+        ADD_FAILURE();
+    } catch (const LlmException& e) {
+        EXPECT_EQ(e.status, 500);
+    }
+
+    p.modelInfo =
+        lerJson(R"({"sem":{"tools":false},"cap":{"capabilities":{"tool_calling":false}},)"
+                R"("pt":{"capacidades":{"ferramentas":false}},"texto":{"tools":"false"},"nada":5})");
+    const std::pair<const char*, bool> casos[] = {{"sem", false},  {"cap", false}, {"pt", false},
+                                                  {"texto", true}, {"nada", true}, {"desconhecido", true}};
+    for (const auto& [m, ok] : casos)
+        EXPECT_EQ(_t.suportaFerramentas(p, QString::fromLatin1(m)), ok) << m;
+}
+
+TEST_F(OpenAiCompatTest, CancellingTheHandleAbortsTheRequest) {
+    Roteiro r = Roteiro::eventos({R"({"choices":[{"delta":{"content":"a"}}]})"});
+    r.pedacos << apoio::Pedaco{60'000, "data: [DONE]\n\n"}; // held for a minute of the system clock
+    _srv.roteirizar("POST", "/v1/chat/completions", r);
+    ChatOptions o;
+    o.cancelamento = CancelamentoDaResposta::criar();
+    QStringList vistos;
+    auto g = _t.chat("k", {usuario("oi")}, "m1", o, perfil());
+    auto tarefa = [&]() -> QCoro::Task<> {
+        QCORO_FOREACH(LlmEvent & e, g) {
+            vistos << e.type;
+            o.cancelamento->cancelar();
+        }
+    };
+    EXPECT_THROW(apoio::aguardar(tarefa()), LlmException);
+    EXPECT_EQ(vistos, QStringList{"delta"});
+    EXPECT_TRUE(apoio::girarAte([&] { return _srv.servidor().conexoesAbertas() == 0; }));
+}
+
+TEST_F(OpenAiCompatTest, DroppingTheStreamClosesTheConnection) {
+    Roteiro r = Roteiro::eventos({R"({"choices":[{"delta":{"content":"a"}}]})"});
+    r.pedacos << apoio::Pedaco{60'000, "data: [DONE]\n\n"};
+    _srv.roteirizar("POST", "/v1/chat/completions", r);
+    {
+        auto g = _t.chat("k", {usuario("oi")}, "m1", {}, perfil());
+        auto primeiro = [&]() -> QCoro::Task<QString> {
+            auto it = co_await g.begin();
+            co_return (*it).text;
+        };
+        EXPECT_EQ(apoio::aguardar(primeiro()), "a");
+        EXPECT_EQ(_srv.servidor().conexoesAbertas(), 1);
+    }
+    EXPECT_TRUE(apoio::girarAte([&] { return _srv.servidor().conexoesAbertas() == 0; }));
+}
+
+TEST_F(OpenAiCompatTest, NothingIsSentUntilTheStreamIsRead) {
+    _srv.roteirizar("POST", "/v1/chat/completions", Roteiro::eventos({"[DONE]"}));
+    {
+        auto g = _t.chat("k", {usuario("oi")}, "m1", {}, perfil());
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(_srv.pedidos().isEmpty());
+}
+
+} // namespace
