@@ -4,6 +4,9 @@
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/presets.h"
+#include "core/relogio.h"
+
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -512,6 +515,36 @@ TEST_F(OpenAiCompatTest, NothingIsSentUntilTheStreamIsRead) {
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(_srv.pedidos().isEmpty());
+}
+
+TEST_F(OpenAiCompatTest, NetworkFailuresEndTheStream) {
+    auto& manual = relogio::RelogioManual::instalar();
+    Roteiro lento = Roteiro::eventos({"[DONE]"});
+    lento.segurarCabecaMs = 200'000;
+    _srv.roteirizar("POST", "/v1/chat/completions", lento);
+    auto t = coletar(_t.chat("k", {usuario("oi")}, "m1", {}, perfil()));
+    ASSERT_TRUE(apoio::girarAte([&] { return !_srv.pedidos().isEmpty(); }));
+    manual.avancar(120'000);
+    Coleta c = apoio::aguardar(std::move(t));
+    ASSERT_TRUE(c.erro);
+    EXPECT_EQ(c.erro->mensagem, "A resposta demorou demais e foi encerrada. Tente de novo.");
+    relogio::RelogioManual::desinstalar();
+
+    quint16 porta;
+    {
+        QTcpServer livre;
+        ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
+        porta = livre.serverPort();
+    }
+    c = conversar(perfil(QStringLiteral("http://127.0.0.1:%1/v1").arg(porta)));
+    ASSERT_TRUE(c.erro);
+    EXPECT_EQ(c.erro->mensagem, "Sem conexão com 127.0.0.1: Connection refused");
+    EXPECT_EQ(c.erro->tipo, "rede");
+
+    // A key is never sent in clear to a public host.
+    c = conversar(perfil("http://api.example.com/v1"));
+    ASSERT_TRUE(c.erro);
+    EXPECT_TRUE(c.erro->mensagem.startsWith("Conexão recusada: a chave não é enviada sem criptografia"));
 }
 
 } // namespace
