@@ -8,10 +8,12 @@
 // Split by theme: store.cpp (opening, migrations, owner keys, account wipe),
 // store_catalogo.cpp (plain preferences), store_segredos.cpp (vault names and the
 // secret-carrying operations), store_tarefa_longa.cpp (long-task limits),
-// store_itens.cpp (structured and per-item preferences).
+// store_itens.cpp (structured and per-item preferences), store_provedores.cpp
+// (provider profiles).
 
 #include "core/hardware_tarefa_longa.h"
 #include "core/json.h"
+#include "core/models_provedor.h"
 #include "core/perfil_tarefa_longa.h"
 #include "data/store_cofre.h"
 #include "data/store_preferencias.h"
@@ -260,6 +262,15 @@ public:
     QCoro::Task<bool> setActiveSearchServer(QString id);
     std::optional<QString> perfisAgente() const;
     QCoro::Task<bool> setPerfisAgente(QString texto);
+
+    // ---- Provider profiles (store_provedores.cpp)
+
+    // The profiles kept in the preference "providers" (a JSON list of profile objects),
+    // in list order; none when it is absent or empty. A list that cannot be read throws
+    // json::ErroDeFormato rather than losing profiles on the next save.
+    QList<ProviderProfile> loadProviders() const;
+    // Writes the whole list, in order; keys stay in the vault (writeKey).
+    QCoro::Task<bool> saveProviders(QList<ProviderProfile> perfis);
 
     // ---- Vault names and secret-carrying operations (store_segredos.cpp)
 

@@ -1,7 +1,10 @@
 #include "llm/openai_compat.h"
 
 #include "core/geracao_midia.h"
+#include "core/json_fora.h"
 #include "core/presets.h"
+#include "core/vigia_de_travamento.h"
+#include "data/store.h"
 #include "llm/raciocinio_provedor.h"
 #include "plataforma/plataforma.h"
 
@@ -23,9 +26,11 @@ QByteArray utf8(const QString& s) {
     return s.toUtf8();
 }
 
-// The preference "id_aparelho". WIRE: Store::instancia().idAparelho() once the store lands.
+// The preference "id_aparelho"; nothing before the store is open (a request never
+// fails for want of this header).
 QString idDoAparelho() {
-    return {};
+    Store& s = Store::instancia();
+    return s.preferenciasCarregadas() ? s.idAparelho() : QString();
 }
 
 QPair<QByteArray, QByteArray> par(const QByteArray& nome, const QByteArray& valor) {
@@ -482,10 +487,11 @@ QCoro::AsyncGenerator<LlmEvent> fluxoDoChat(OpenAiCompat::Cabecalhos cabecalhos,
                                             std::optional<QString> system,
                                             std::optional<double> temperature) {
     const bool casa = OpenAiCompat::ehServidorDaCasa(perfil);
-    const Json corpo =
-        OpenAiCompat::_corpo(historico, modelo, opcoes, perfil, ferramentas, system, temperature);
-    // WIRE: VigiaDeTravamento::marcar("pedido") and json_fora::jsonEncodeFora once they land.
-    const QByteArray bytes = json::bytes(corpo);
+    Json corpo = OpenAiCompat::_corpo(historico, modelo, opcoes, perfil, ferramentas, system, temperature);
+    VigiaDeTravamento::marcar(QStringLiteral("pedido"));
+    // A large body is encoded on a worker.
+    const QString texto = co_await json_fora::jsonEncodeFora(std::move(corpo));
+    const QByteArray bytes = texto.toUtf8();
 
     auto cliente = transport::newClient();
     transport::PedidoHttp pedido =

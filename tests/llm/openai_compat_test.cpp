@@ -1,10 +1,12 @@
 #include "llm/openai_compat.h"
 
+#include "apoio/cofre_na_memoria.h"
 #include "apoio/impressao.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/presets.h"
 #include "core/relogio.h"
+#include "data/store.h"
 
 #include <QTcpServer>
 
@@ -214,10 +216,14 @@ TEST_F(OpenAiCompatTest, HeadersForAnyServerAndForTheHouse) {
         EXPECT_EQ(corpo["web_search"], true);
         EXPECT_FALSE(corpo.contains("lumora_plan_mode"));
     }
+    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::aguardar(Store::instancia().init());
+    EXPECT_TRUE(apoio::aguardar(Store::instancia().setIdAparelho("aparelho-1")));
     conversar(perfilDaCasa(), o, "chave");
     {
         const auto& p = ultimo();
         EXPECT_EQ(p.cabecalho("authorization"), "Bearer chave");
+        EXPECT_EQ(p.cabecalho("x-lumora-device"), "aparelho-1");
         EXPECT_EQ(p.cabecalho("x-lumora-video"), "1");
         EXPECT_EQ(p.cabecalho("x-lumora-plataforma"), "linux");
         EXPECT_EQ(p.cabecalho("x-lumora-modo"), "code");
