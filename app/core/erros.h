@@ -16,3 +16,14 @@ public:
 private:
     QString _mensagem;
 };
+
+// An argument a caller should never have passed ("Invalid argument(s): …").
+class ErroDeArgumento : public std::invalid_argument {
+public:
+    explicit ErroDeArgumento(const QString& mensagem)
+        : std::invalid_argument("Invalid argument(s): " + mensagem.toStdString()), _mensagem(mensagem) {}
+    const QString& mensagem() const { return _mensagem; }
+
+private:
+    QString _mensagem;
+};

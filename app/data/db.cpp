@@ -1,0 +1,259 @@
+#include "data/db.h"
+
+#include "core/assincrono.h"
+#include "core/depuracao.h"
+#include "core/erros.h"
+#include "core/log_local.h"
+#include "core/relogio.h"
+#include "plataforma/pastas.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+using db_desktop::Conexao;
+using db_desktop::ErroSqlite;
+
+namespace {
+
+const QString kArquivo = QStringLiteral("parlatro_zu.db");
+const QString kCheckpointAoFechar = QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)");
+
+// Waits before each of the six attempts of the opening and of the file check.
+constexpr qint64 kEsperasMs[] = {0, 250, 750, 1500, 2500, 4000};
+constexpr int kTentativas = 6;
+
+constexpr qint64 kBackupInicialMs = 90'000;
+constexpr qint64 kBackupPeriodicoMs = 21'600'000;
+
+std::unique_ptr<Db>& unico() {
+    static std::unique_ptr<Db> d;
+    return d;
+}
+
+Db::ConfiguracaoDeTeste& configuracaoDeTeste() {
+    static Db::ConfiguracaoDeTeste c;
+    return c;
+}
+
+} // namespace
+
+Db& Db::instance() {
+    auto& d = unico();
+    if (!d) d.reset(new Db());
+    return *d;
+}
+
+void Db::redefinirParaTeste(ConfiguracaoDeTeste configuracao) {
+    configuracaoDeTeste() = std::move(configuracao);
+    unico().reset();
+}
+
+void Db::redefinirParaTeste() {
+    redefinirParaTeste(ConfiguracaoDeTeste{});
+}
+
+Db::Db() {
+    _pastaDeTeste = configuracaoDeTeste().pasta;
+    _esperaDeOcupadoMs = configuracaoDeTeste().esperaDeOcupadoMs;
+}
+
+Db::~Db() = default;
+
+QString Db::_pasta() const {
+    if (_pastaDeTeste.isEmpty()) return pastas::suporteDoApp();
+    QDir().mkpath(_pastaDeTeste);
+    return _pastaDeTeste;
+}
+
+QString Db::caminho() const {
+    return QDir(_pasta()).filePath(kArquivo);
+}
+
+bool Db::backupEmAndamento() const {
+    return _backupPendente.has_value();
+}
+
+void Db::usarEscritorRemoto(EscritorRemoto escritor) {
+    if (_abertura) throw ErroDeEstado(QStringLiteral("O escritor IPC precisa ser definido antes do banco."));
+    _escritorRemoto = std::move(escritor);
+}
+
+QCoro::Task<Json> Db::_enviar(QString acao, Json dados) {
+    EscritorRemoto escritor = _escritorRemoto;
+    co_return co_await escritor(std::move(acao), std::move(dados));
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening
+
+QCoro::Task<Conexao> Db::db() {
+    if (!_abertura) {
+        auto promessa = std::make_shared<QPromise<Conexao>>();
+        promessa->start();
+        const quint64 geracao = ++_geracao;
+        _abertura = Abertura{promessa->future(), geracao};
+        assincrono::soltar(_openAcompanhado(promessa, geracao), QStringLiteral("[banco] abertura: "));
+    }
+    QFuture<Conexao> futuro = _abertura->futuro;
+    co_return co_await futuro;
+}
+
+QCoro::Task<> Db::_openAcompanhado(std::shared_ptr<QPromise<Conexao>> promessa, quint64 geracao) {
+    QPointer<Db> eu(this);
+    Conexao conexao;
+    std::exception_ptr erro;
+    try {
+        // Named first: GCC 12 destroys a braced temporary inside a co_await expression twice.
+        Parametros p{caminho(), ehLeitor(), _esperaDeOcupadoMs};
+        conexao = co_await _open(std::move(p));
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    const bool atual = eu && eu->_abertura && eu->_abertura->geracao == geracao;
+    if (erro) {
+        // The next operation starts a fresh opening.
+        if (atual) eu->_abertura.reset();
+        promessa->setException(erro);
+        promessa->finish();
+        co_return;
+    }
+    if (!eu) {
+        // The Db went away while opening: nobody will close this connection but us.
+        co_await conexao.fechar();
+        promessa->setException(std::make_exception_ptr(ErroDeEstado(QStringLiteral("banco descartado"))));
+        promessa->finish();
+        co_return;
+    }
+    if (atual && !eu->ehLeitor()) eu->_criarTemporizadores(conexao);
+    promessa->addResult(conexao);
+    promessa->finish();
+}
+
+void Db::_criarTemporizadores(const Conexao& conexao) {
+    if (!_temporizadorInicial) {
+        _temporizadorInicial = std::make_unique<relogio::Temporizador>();
+        connect(_temporizadorInicial.get(), &relogio::Temporizador::disparou, this, [this, conexao] {
+            _executarBackupSeguro(conexao, QStringLiteral("banco_backup_inicial_falhou"));
+        });
+        _temporizadorInicial->iniciar(kBackupInicialMs);
+    }
+    if (!_temporizadorPeriodico) {
+        _temporizadorPeriodico = std::make_unique<relogio::Temporizador>();
+        _temporizadorPeriodico->setRepetir(true);
+        connect(_temporizadorPeriodico.get(), &relogio::Temporizador::disparou, this, [this, conexao] {
+            _executarBackupSeguro(conexao, QStringLiteral("banco_backup_periodico_falhou"));
+        });
+        _temporizadorPeriodico->iniciar(kBackupPeriodicoMs);
+    }
+}
+
+QCoro::Task<Conexao> Db::_open(Parametros p) {
+    db_desktop::iniciar();
+    const bool existia = QFileInfo::exists(p.caminho);
+    if (!p.leitor) co_await _prepararArquivo(p.caminho);
+    Conexao conexao = co_await _abrir(p);
+    if (!p.leitor && !existia) {
+        std::exception_ptr erro;
+        try {
+            co_await _verificarAberto(conexao);
+        } catch (...) {
+            erro = std::current_exception();
+        }
+        if (erro) {
+            co_await conexao.fechar();
+            std::rethrow_exception(erro);
+        }
+    }
+    co_return conexao;
+}
+
+QCoro::Task<Conexao> Db::_abrir(Parametros p) {
+    for (int n = 1;; ++n) {
+        if (kEsperasMs[n - 1] > 0) co_await relogio::esperar(kEsperasMs[n - 1]);
+        std::exception_ptr erro;
+        try {
+            co_return co_await _abrirUmaVez(p);
+        } catch (...) {
+            erro = std::current_exception();
+        }
+        if (n >= kTentativas || !_bloqueioTemporario(erro)) std::rethrow_exception(erro);
+        depuracao::escrever(QStringLiteral("[banco] arquivo ocupado no arranque; nova tentativa %1/%2")
+                                .arg(n + 1)
+                                .arg(kTentativas));
+    }
+}
+
+QCoro::Task<Conexao> Db::_abrirUmaVez(Parametros p) {
+    if (p.leitor) co_return co_await Conexao::abrir(p.caminho, true);
+    Conexao conexao = co_await Conexao::abrir(p.caminho, false);
+    std::exception_ptr erro;
+    try {
+        co_await _configurar(conexao, p.esperaDeOcupadoMs);
+        co_await _passoDeVersao(conexao);
+        co_await _garantirEsquema(conexao);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    if (erro) {
+        co_await conexao.fechar();
+        std::rethrow_exception(erro);
+    }
+    co_return conexao;
+}
+
+bool Db::_bloqueioTemporario(std::exception_ptr erro) {
+    try {
+        if (erro) std::rethrow_exception(erro);
+    } catch (const ErroSqlite& e) {
+        if (db_desktop::ehBloqueio(e)) return true;
+        const QString texto = e.mensagem().toLower();
+        return texto.contains(QLatin1String("database is locked")) ||
+               texto.contains(QLatin1String("database is busy"));
+    } catch (...) {
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing
+
+QCoro::Task<> Db::fechar() {
+    _temporizadorInicial.reset();
+    _temporizadorPeriodico.reset();
+    if (!_abertura) co_return;
+    const Abertura abertura = *_abertura;
+    _abertura.reset();
+    const bool leitor = ehLeitor();
+    QPointer<Db> eu(this);
+
+    Conexao conexao;
+    try {
+        conexao = co_await QFuture<Conexao>(abertura.futuro);
+    } catch (...) {
+        co_return;
+    }
+    if (leitor) {
+        co_await conexao.fechar();
+        co_return;
+    }
+    std::exception_ptr erro;
+    try {
+        if (eu && eu->_backupPendente) {
+            QFuture<void> pendente = *eu->_backupPendente;
+            co_await pendente;
+        }
+        co_await _backupOnline(conexao);
+        co_await conexao.consultar(kCheckpointAoFechar);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    if (erro) {
+        Json dados = Json::object();
+        dados["erro"] = json::js(depuracao::textoDoErro(erro));
+        co_await LogLocal::registrar(QStringLiteral("banco_falha_ao_fechar"), std::move(dados),
+                                     QStringLiteral("erro"));
+    }
+    co_await conexao.fechar();
+}

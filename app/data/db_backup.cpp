@@ -1,0 +1,245 @@
+// Protection of the database file: the quick check before opening, the restore of the
+// newest good backup over a damaged file, and online backups (at most one every 6
+// hours, the 5 newest kept) in the folder "db-backups" beside the file.
+
+#include "data/db.h"
+
+#include "core/assincrono.h"
+#include "core/depuracao.h"
+#include "core/erros.h"
+#include "core/log_local.h"
+#include "core/relogio.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <algorithm>
+
+using db_desktop::Conexao;
+using db_desktop::Operacoes;
+
+namespace {
+
+const QString kVerificacaoRapida = QStringLiteral("PRAGMA quick_check(1)");
+// The target is a bound parameter, so no path can change the statement.
+const QString kCopiaOnline = QStringLiteral("VACUUM INTO ?");
+
+const QString kPastaDeBackups = QStringLiteral("db-backups");
+const QString kPrefixoDoBackup = QStringLiteral("parlatro_zu-");
+const QString kSufixoPreservado = QStringLiteral(".problem-");
+// SQLite's companion files of a WAL database.
+const QStringList kCompanheiros = {QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+constexpr int kBackupsGuardados = 5;
+constexpr qint64 kIntervaloDeBackupUs = 21'600'000'000;
+constexpr qint64 kEsperasMs[] = {0, 250, 750, 1500, 2500, 4000};
+constexpr int kTentativas = 6;
+
+// Candidates, newest first: the names sort by time.
+QStringList candidatos(const QString& pasta) {
+    QStringList caminhos;
+    const QDir dir(pasta);
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden))
+        if (f.fileName().startsWith(kPrefixoDoBackup)) caminhos << f.absoluteFilePath();
+    std::sort(caminhos.begin(), caminhos.end(), std::greater<QString>());
+    return caminhos;
+}
+
+// "parlatro_zu-" + yyyyMMdd-HHmmss (UTC, the year not padded) + ".db".
+QString nomeDoBackup(const QDateTime& utc) {
+    return kPrefixoDoBackup + QString::number(utc.date().year()) +
+           utc.toString(QStringLiteral("MMdd-HHmmss")) + QStringLiteral(".db");
+}
+
+qint64 modificadoUs(const QString& caminho) {
+    return QFileInfo(caminho).fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch() * 1000;
+}
+
+QString textoDe(std::exception_ptr erro) {
+    return depuracao::textoDoErro(erro);
+}
+
+// Copies `de` to `para`, failing when the copy cannot be made.
+void copiar(const QString& de, const QString& para) {
+    QFile origem(de);
+    if (!origem.copy(para))
+        throw ErroDeEstado(
+            QStringLiteral("Não foi possível copiar %1 para %2: %3").arg(de, para, origem.errorString()));
+}
+
+// Writes `bytes` over `caminho` through a temporary file and a rename, so the file is
+// either the old one or the new one, never a mix.
+void gravarAtomico(const QString& caminho, const QByteArray& bytes) {
+    QSaveFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw ErroDeEstado(QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, f.errorString()));
+}
+
+} // namespace
+
+QString Db::_pastaDeBackups(const QString& caminho) {
+    const QString pasta = QFileInfo(caminho).absoluteDir().filePath(kPastaDeBackups);
+    QDir().mkpath(pasta);
+    return pasta;
+}
+
+QCoro::Task<> Db::_verificarAberto(Operacoes& conexao) {
+    const db_desktop::Linhas linhas = co_await conexao.consultar(kVerificacaoRapida);
+    QString resultado;
+    if (!linhas.empty() && !linhas.front().empty())
+        resultado = json::formaDeTexto(linhas.front().begin().value());
+    if (resultado.toLower() != QLatin1String("ok"))
+        throw ErroDeEstado(QStringLiteral("Falha de integridade SQLite: ") + resultado);
+}
+
+QCoro::Task<> Db::_verificarArquivoUmaVez(QString caminho) {
+    Conexao conexao = co_await Conexao::abrir(caminho, true);
+    std::exception_ptr erro;
+    QString resultado;
+    try {
+        const Json v = co_await conexao.valor(kVerificacaoRapida);
+        resultado = json::formaDeTexto(v);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    co_await conexao.fechar();
+    if (erro) std::rethrow_exception(erro);
+    if (resultado.toLower() != QLatin1String("ok"))
+        throw ErroDeEstado(QStringLiteral("quick_check: ") + resultado);
+}
+
+QCoro::Task<> Db::_prepararArquivo(QString caminho) {
+    if (caminho == QLatin1String(":memory:") || !QFileInfo::exists(caminho)) co_return;
+    for (int n = 1;; ++n) {
+        if (kEsperasMs[n - 1] > 0) co_await relogio::esperar(kEsperasMs[n - 1]);
+        std::exception_ptr erro;
+        try {
+            co_await _verificarArquivoUmaVez(caminho);
+            co_return;
+        } catch (...) {
+            erro = std::current_exception();
+        }
+        if (_bloqueioTemporario(erro)) {
+            if (n >= kTentativas) std::rethrow_exception(erro);
+            continue;
+        }
+        if (co_await _restaurarUltimoBackup(caminho, erro)) co_return;
+        std::rethrow_exception(erro);
+    }
+}
+
+QCoro::Task<bool> Db::_restaurarUltimoBackup(QString caminho, std::exception_ptr erro) {
+    QString escolhido;
+    for (const QString& candidato : candidatos(_pastaDeBackups(caminho))) {
+        bool bom = false;
+        try {
+            Conexao conexao = co_await Conexao::abrir(candidato, true);
+            try {
+                co_await _verificarAberto(conexao);
+                bom = true;
+            } catch (...) {
+            }
+            co_await conexao.fechar();
+        } catch (...) {
+        }
+        if (bom) {
+            escolhido = candidato;
+            break;
+        }
+    }
+    if (escolhido.isEmpty()) {
+        Json dados = Json::object();
+        dados["erro"] = json::js(textoDe(erro));
+        co_await LogLocal::registrar(QStringLiteral("banco_corrompido_sem_backup"), std::move(dados),
+                                     QStringLiteral("erro"));
+        co_return false;
+    }
+
+    const QString preservado = caminho + kSufixoPreservado + QString::number(relogio::agoraMs());
+    copiar(caminho, preservado);
+    for (const QString& sufixo : kCompanheiros) {
+        if (!QFileInfo::exists(caminho + sufixo)) continue;
+        copiar(caminho + sufixo, preservado + sufixo);
+        if (!QFile::remove(caminho + sufixo))
+            throw ErroDeEstado(QStringLiteral("Não foi possível apagar ") + caminho + sufixo);
+    }
+    QFile backup(escolhido);
+    if (!backup.open(QIODevice::ReadOnly))
+        throw ErroDeEstado(
+            QStringLiteral("Não foi possível ler %1: %2").arg(escolhido, backup.errorString()));
+    gravarAtomico(caminho, backup.readAll());
+
+    Json dados = Json::object();
+    dados["backup"] = json::js(QFileInfo(escolhido).fileName());
+    dados["preservado"] = json::js(QFileInfo(preservado).fileName());
+    dados["erro"] = json::js(textoDe(erro));
+    co_await LogLocal::registrar(QStringLiteral("banco_restaurado"), std::move(dados),
+                                 QStringLiteral("aviso"));
+    co_return true;
+}
+
+QCoro::Task<> Db::_backupOnline(Conexao conexao) {
+    const QString caminho = conexao.caminho();
+    if (caminho.isEmpty() || caminho == QLatin1String(":memory:")) co_return;
+    const QString pasta = _pastaDeBackups(caminho);
+    const QStringList antes = candidatos(pasta);
+    if (!antes.isEmpty() && relogio::agoraUs() - modificadoUs(antes.front()) < kIntervaloDeBackupUs)
+        co_return;
+
+    const QString nome = nomeDoBackup(relogio::agora());
+    const QString alvo = QDir(pasta).filePath(nome);
+    Json parametros = Json::array();
+    parametros.push_back(json::js(alvo));
+    co_await conexao.executar(kCopiaOnline, std::move(parametros));
+
+    // A copy that fails its check stays in the folder, and the failure is reported.
+    Conexao copia = co_await Conexao::abrir(alvo, true);
+    std::exception_ptr erro;
+    try {
+        co_await _verificarAberto(copia);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    co_await copia.fechar();
+    if (erro) std::rethrow_exception(erro);
+
+    const QStringList depois = candidatos(pasta);
+    for (qsizetype i = kBackupsGuardados; i < depois.size(); ++i)
+        QFile::remove(depois.at(i));
+
+    Json dados = Json::object();
+    dados["arquivo"] = json::js(nome);
+    co_await LogLocal::registrar(QStringLiteral("banco_backup_ok"), std::move(dados));
+}
+
+QFuture<void> Db::_executarBackupSeguro(Conexao conexao, QString evento) {
+    if (_backupPendente) return *_backupPendente;
+    auto promessa = std::make_shared<QPromise<void>>();
+    promessa->start();
+    const quint64 numero = ++_numeroDoBackup;
+    _backupPendente = promessa->future();
+    _backupPendenteNumero = numero;
+    QPointer<Db> eu(this);
+    auto tarefa = [](QPointer<Db> eu, Conexao conexao, QString evento, quint64 numero,
+                     std::shared_ptr<QPromise<void>> promessa) -> QCoro::Task<> {
+        std::exception_ptr erro;
+        try {
+            co_await _backupOnline(conexao);
+        } catch (...) {
+            erro = std::current_exception();
+        }
+        if (erro) {
+            Json dados = Json::object();
+            dados["erro"] = json::js(textoDe(erro));
+            co_await LogLocal::registrar(evento, std::move(dados), QStringLiteral("erro"));
+        }
+        if (eu && eu->_backupPendenteNumero == numero) eu->_backupPendente.reset();
+        promessa->finish();
+    };
+    assincrono::soltar(tarefa(eu, std::move(conexao), std::move(evento), numero, promessa),
+                       QStringLiteral("[banco] backup: "));
+    return promessa->future();
+}

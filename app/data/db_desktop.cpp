@@ -1,0 +1,543 @@
+#include "data/db_desktop.h"
+
+#include <sqlite3.h>
+
+#include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QThread>
+#include <coroutine>
+#include <deque>
+#include <mutex>
+
+namespace db_desktop {
+
+namespace {
+
+const QString kComecarImediato = QStringLiteral("BEGIN IMMEDIATE");
+const QString kComecarExclusivo = QStringLiteral("BEGIN EXCLUSIVE");
+const QString kConfirmar = QStringLiteral("COMMIT");
+const QString kDesfazer = QStringLiteral("ROLLBACK");
+
+QString identificador(const QString& nome) {
+    QString n = nome;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+} // namespace
+
+ErroSqlite::ErroSqlite(int codigo, const QString& mensagem)
+    : std::runtime_error("SqliteException(" + std::to_string(codigo) + "): " + mensagem.toStdString()),
+      _codigo(codigo), _mensagem(mensagem) {}
+
+bool ehBloqueio(const ErroSqlite& erro) {
+    return erro.codigoPrimario() == SQLITE_BUSY || erro.codigoPrimario() == SQLITE_LOCKED;
+}
+
+void iniciar() {
+    static std::once_flag uma;
+    std::call_once(uma, [] {
+        // Each connection is used by one thread at a time (its worker), so SQLite's own
+        // per-connection mutexes are not needed. Fails harmlessly when already set up.
+        sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+        sqlite3_initialize();
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Connection state: the handle is touched only on the worker thread; the rest only on
+// the thread that opened the connection.
+
+struct Estado {
+    QString caminho;
+    bool somenteLeitura = false;
+    bool aberta = false;
+
+    sqlite3* db = nullptr;
+    QThread* linha = nullptr;
+    QObject* trabalhador = nullptr;
+
+    // Turn-taking: a transaction holds the connection; other operations queue behind it.
+    struct Vez {
+        std::coroutine_handle<> h;
+        bool exclusiva;
+    };
+    bool transacaoAtiva = false;
+    std::deque<Vez> fila;
+
+    ~Estado() { encerrarLinha(); }
+
+    // Closes the handle after every job already queued, then ends the thread.
+    void encerrarLinha() {
+        if (!linha) return;
+        if (linha->isRunning()) {
+            QMetaObject::invokeMethod(
+                trabalhador,
+                [this] {
+                    if (db) sqlite3_close_v2(db);
+                    db = nullptr;
+                    QThread::currentThread()->quit();
+                },
+                Qt::QueuedConnection);
+            linha->wait();
+        }
+        delete trabalhador;
+        trabalhador = nullptr;
+        delete linha;
+        linha = nullptr;
+    }
+};
+
+namespace {
+
+[[noreturn]] void falhar(sqlite3* db, int rc) {
+    const int codigo = db ? sqlite3_extended_errcode(db) : rc;
+    const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw ErroSqlite(codigo ? codigo : rc, QString::fromUtf8(msg));
+}
+
+class Comando {
+public:
+    Comando(sqlite3* db, const std::string& sql, size_t inicio = 0) : _db(db) {
+        const char* resto = nullptr;
+        const int rc = sqlite3_prepare_v2(db, sql.data() + inicio, int(sql.size() - inicio), &_stmt, &resto);
+        if (rc != SQLITE_OK) falhar(db, rc);
+        _fim = resto ? size_t(resto - sql.data()) : sql.size();
+    }
+    ~Comando() { sqlite3_finalize(_stmt); }
+    Comando(const Comando&) = delete;
+    Comando& operator=(const Comando&) = delete;
+
+    bool vazio() const { return _stmt == nullptr; } // only white space or comments
+    size_t fim() const { return _fim; }
+
+    void ligar(const Json& parametros) {
+        if (!_stmt) return;
+        if (!parametros.is_array() && !parametros.is_null())
+            throw ErroSqlite(SQLITE_MISUSE, QStringLiteral("parâmetros devem ser uma lista"));
+        const int esperados = sqlite3_bind_parameter_count(_stmt);
+        const int dados = parametros.is_array() ? int(parametros.size()) : 0;
+        if (dados != esperados)
+            throw ErroSqlite(SQLITE_RANGE,
+                             QStringLiteral("%1 parâmetros para %2 marcadores").arg(dados).arg(esperados));
+        for (int i = 0; i < dados; ++i) {
+            const Json& v = parametros[size_t(i)];
+            int rc = SQLITE_OK;
+            switch (v.type()) {
+            case Json::value_t::null:
+                rc = sqlite3_bind_null(_stmt, i + 1);
+                break;
+            case Json::value_t::boolean:
+                rc = sqlite3_bind_int64(_stmt, i + 1, v.get<bool>() ? 1 : 0);
+                break;
+            case Json::value_t::number_integer:
+            case Json::value_t::number_unsigned:
+                rc = sqlite3_bind_int64(_stmt, i + 1, v.get<sqlite3_int64>());
+                break;
+            case Json::value_t::number_float:
+                rc = sqlite3_bind_double(_stmt, i + 1, v.get<double>());
+                break;
+            case Json::value_t::string: {
+                const std::string& s = v.get_ref<const std::string&>();
+                rc = sqlite3_bind_text64(_stmt, i + 1, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            default:
+                throw ErroSqlite(SQLITE_MISMATCH, QStringLiteral("valor de parâmetro não suportado"));
+            }
+            if (rc != SQLITE_OK) falhar(_db, rc);
+        }
+    }
+
+    // Next row: true while there is one.
+    bool passo() {
+        const int rc = sqlite3_step(_stmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        falhar(_db, rc);
+    }
+
+    Json linha() const {
+        Json l = Json::object();
+        const int n = sqlite3_column_count(_stmt);
+        for (int i = 0; i < n; ++i)
+            l[sqlite3_column_name(_stmt, i)] = coluna(i);
+        return l;
+    }
+
+    Json coluna(int i) const {
+        switch (sqlite3_column_type(_stmt, i)) {
+        case SQLITE_INTEGER:
+            return Json(qint64(sqlite3_column_int64(_stmt, i)));
+        case SQLITE_FLOAT:
+            return Json(sqlite3_column_double(_stmt, i));
+        case SQLITE_NULL:
+            return Json();
+        default: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, i));
+            return Json(std::string(p ? p : "", size_t(sqlite3_column_bytes(_stmt, i))));
+        }
+        }
+    }
+
+private:
+    sqlite3* _db;
+    sqlite3_stmt* _stmt = nullptr;
+    size_t _fim = 0;
+};
+
+// Runs `f` with the handle on the connection's worker thread; the result (or the error)
+// comes back to the caller's coroutine.
+template <typename T, typename F> QCoro::Task<T> noTrabalhador(std::shared_ptr<Estado> e, F f) {
+    if (!e || !e->trabalhador) throw ErroSqlite(SQLITE_MISUSE, QStringLiteral("conexão fechada"));
+    auto promessa = std::make_shared<QPromise<T>>();
+    QFuture<T> futuro = promessa->future();
+    promessa->start();
+    Estado* bruto = e.get();
+    QMetaObject::invokeMethod(
+        bruto->trabalhador,
+        [bruto, promessa, f = std::move(f)]() mutable {
+            try {
+                if (!bruto->db) throw ErroSqlite(SQLITE_MISUSE, QStringLiteral("conexão fechada"));
+                if constexpr (std::is_void_v<T>) {
+                    f(bruto->db);
+                } else {
+                    promessa->addResult(f(bruto->db));
+                }
+            } catch (...) {
+                promessa->setException(std::current_exception());
+            }
+            promessa->finish();
+        },
+        Qt::QueuedConnection);
+    // `e` stays in this frame until the answer arrives, so the state outlives the job.
+    if constexpr (std::is_void_v<T>) {
+        co_await futuro;
+    } else {
+        co_return co_await futuro;
+    }
+}
+
+struct AguardarVez {
+    Estado* e;
+    bool exclusiva;
+    bool await_ready() const noexcept {
+        if (e->transacaoAtiva || !e->fila.empty()) return false;
+        if (exclusiva) e->transacaoAtiva = true;
+        return true;
+    }
+    void await_suspend(std::coroutine_handle<> h) { e->fila.push_back({h, exclusiva}); }
+    void await_resume() const noexcept {}
+};
+
+// Ends a transaction's turn: the operations queued behind it run, up to the next transaction.
+void liberarVez(Estado* e) {
+    e->transacaoAtiva = false;
+    std::vector<std::coroutine_handle<>> prontos;
+    while (!e->fila.empty()) {
+        const Estado::Vez v = e->fila.front();
+        if (v.exclusiva) {
+            e->transacaoAtiva = true;
+            e->fila.pop_front();
+            prontos.push_back(v.h);
+            break;
+        }
+        e->fila.pop_front();
+        prontos.push_back(v.h);
+    }
+    for (auto h : prontos)
+        h.resume();
+}
+
+std::string sqlDe(const QString& sql) {
+    return sql.toStdString();
+}
+
+struct Montado {
+    QString sql;
+    Json parametros;
+};
+
+Montado montarInsercao(const QString& tabela, const Linha& linha, Conflito conflito) {
+    if (!linha.is_object() || linha.empty())
+        throw ErroSqlite(SQLITE_MISUSE, QStringLiteral("linha vazia para ") + tabela);
+    QStringList colunas, marcas;
+    Json parametros = Json::array();
+    for (auto it = linha.begin(); it != linha.end(); ++it) {
+        colunas << identificador(QString::fromStdString(it.key()));
+        marcas << QStringLiteral("?");
+        parametros.push_back(it.value());
+    }
+    const QString verbo = conflito == Conflito::Substituir ? QStringLiteral("INSERT OR REPLACE INTO ")
+                          : conflito == Conflito::Abortar  ? QStringLiteral("INSERT OR ABORT INTO ")
+                                                           : QStringLiteral("INSERT INTO ");
+    return {verbo + identificador(tabela) + QStringLiteral(" (") + colunas.join(QStringLiteral(", ")) +
+                QStringLiteral(") VALUES (") + marcas.join(QStringLiteral(", ")) + QLatin1Char(')'),
+            std::move(parametros)};
+}
+
+Json juntar(Json a, const Json& b) {
+    if (!a.is_array()) a = Json::array();
+    if (b.is_array())
+        for (const auto& v : b)
+            a.push_back(v);
+    return a;
+}
+
+} // namespace
+
+void Lote::inserir(const QString& tabela, const Linha& linha, Conflito conflito) {
+    Montado m = montarInsercao(tabela, linha, conflito);
+    _itens.push_back({std::move(m.sql), std::move(m.parametros)});
+}
+
+// ---------------------------------------------------------------------------------------
+// Operations. Outside a transaction each one first waits for any running transaction.
+
+QCoro::Task<> Operacoes::_executar(QString sql, Json parametros) {
+    // Jobs are named before the co_await: GCC 12 destroys a capturing lambda written
+    // inside a co_await expression twice.
+    std::string s = sqlDe(sql);
+    Json p = std::move(parametros);
+    auto e = _estado;
+    if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
+    auto trabalho = [s = std::move(s), p = std::move(p)](sqlite3* db) {
+        size_t inicio = 0;
+        bool primeiro = true;
+        while (inicio < s.size()) {
+            Comando c(db, s, inicio);
+            if (!c.vazio()) {
+                // Parameters belong to the first statement; the others take none.
+                c.ligar(primeiro ? p : Json::array());
+                while (c.passo()) {
+                }
+                primeiro = false;
+            }
+            if (c.fim() <= inicio) break;
+            inicio = c.fim();
+        }
+    };
+    co_await noTrabalhador<void>(e, std::move(trabalho));
+}
+
+QCoro::Task<Linhas> Operacoes::_consultar(QString sql, Json parametros) {
+    std::string s = sqlDe(sql);
+    Json p = std::move(parametros);
+    auto e = _estado;
+    if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
+    auto trabalho = [s = std::move(s), p = std::move(p)](sqlite3* db) {
+        Comando c(db, s);
+        if (c.vazio()) return Linhas{};
+        c.ligar(p);
+        Linhas linhas;
+        while (c.passo())
+            linhas.push_back(c.linha());
+        return linhas;
+    };
+    co_return co_await noTrabalhador<Linhas>(e, std::move(trabalho));
+}
+
+QCoro::Task<Json> Operacoes::_valor(QString sql, Json parametros) {
+    std::string s = sqlDe(sql);
+    Json p = std::move(parametros);
+    auto e = _estado;
+    if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
+    auto trabalho = [s = std::move(s), p = std::move(p)](sqlite3* db) {
+        Comando c(db, s);
+        if (c.vazio()) return Json();
+        c.ligar(p);
+        Json v;
+        if (c.passo()) v = c.coluna(0);
+        while (c.passo()) {
+        }
+        return v;
+    };
+    co_return co_await noTrabalhador<Json>(e, std::move(trabalho));
+}
+
+QCoro::Task<int> Operacoes::_alterar(QString sql, Json parametros) {
+    std::string s = sqlDe(sql);
+    Json p = std::move(parametros);
+    auto e = _estado;
+    if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
+    auto trabalho = [s = std::move(s), p = std::move(p)](sqlite3* db) {
+        Comando c(db, s);
+        if (c.vazio()) return 0;
+        c.ligar(p);
+        while (c.passo()) {
+        }
+        return sqlite3_changes(db);
+    };
+    co_return co_await noTrabalhador<int>(e, std::move(trabalho));
+}
+
+QCoro::Task<Linhas> Operacoes::selecionar(const QString& tabela, const QStringList& colunas,
+                                          const QString& onde, Json parametros, const QString& ordem,
+                                          int limite) {
+    QStringList cols;
+    for (const QString& c : colunas)
+        cols << identificador(c);
+    QString sql = QStringLiteral("SELECT ") +
+                  (cols.isEmpty() ? QStringLiteral("*") : cols.join(QStringLiteral(", "))) +
+                  QStringLiteral(" FROM ") + identificador(tabela);
+    if (!onde.isEmpty()) sql += QStringLiteral(" WHERE ") + onde;
+    if (!ordem.isEmpty()) sql += QStringLiteral(" ORDER BY ") + ordem;
+    if (limite > 0) sql += QStringLiteral(" LIMIT ") + QString::number(limite);
+    return _consultar(std::move(sql), std::move(parametros));
+}
+
+QCoro::Task<> Operacoes::inserir(const QString& tabela, const Linha& linha, Conflito conflito) {
+    Montado m = montarInsercao(tabela, linha, conflito);
+    return _executar(std::move(m.sql), std::move(m.parametros));
+}
+
+QCoro::Task<int> Operacoes::atualizar(const QString& tabela, const Linha& valores, const QString& onde,
+                                      Json parametros) {
+    if (!valores.is_object() || valores.empty())
+        throw ErroSqlite(SQLITE_MISUSE, QStringLiteral("nada para atualizar em ") + tabela);
+    QStringList sets;
+    Json p = Json::array();
+    for (auto it = valores.begin(); it != valores.end(); ++it) {
+        sets << identificador(QString::fromStdString(it.key())) + QStringLiteral(" = ?");
+        p.push_back(it.value());
+    }
+    QString sql = QStringLiteral("UPDATE ") + identificador(tabela) + QStringLiteral(" SET ") +
+                  sets.join(QStringLiteral(", "));
+    if (!onde.isEmpty()) sql += QStringLiteral(" WHERE ") + onde;
+    return _alterar(std::move(sql), juntar(std::move(p), parametros));
+}
+
+QCoro::Task<int> Operacoes::apagar(const QString& tabela, const QString& onde, Json parametros) {
+    QString sql = QStringLiteral("DELETE FROM ") + identificador(tabela);
+    if (!onde.isEmpty()) sql += QStringLiteral(" WHERE ") + onde;
+    return _alterar(std::move(sql), std::move(parametros));
+}
+
+QCoro::Task<> Operacoes::_aplicar(Lote lote) {
+    if (lote.vazio()) co_return;
+    auto itens = std::move(lote._itens);
+    auto e = _estado;
+    if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
+    auto trabalho = [itens = std::move(itens)](sqlite3* db) {
+        for (const auto& item : itens) {
+            Comando c(db, sqlDe(item.sql));
+            c.ligar(item.parametros);
+            while (c.passo()) {
+            }
+        }
+    };
+    co_await noTrabalhador<void>(e, std::move(trabalho));
+}
+
+// ---------------------------------------------------------------------------------------
+
+QCoro::Task<Conexao> Conexao::abrir(QString caminho, bool somenteLeitura) {
+    iniciar();
+    auto e = std::make_shared<Estado>();
+    e->caminho = caminho;
+    e->somenteLeitura = somenteLeitura;
+    e->linha = new QThread();
+    e->linha->setObjectName(QStringLiteral("sqlite"));
+    e->trabalhador = new QObject();
+    e->trabalhador->moveToThread(e->linha);
+    e->linha->start();
+
+    const std::string arquivo = caminho.toStdString();
+    const int flags = (somenteLeitura ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                      SQLITE_OPEN_NOMUTEX;
+    // Opening runs on the worker too, so the handle belongs to it from the start.
+    auto promessa = std::make_shared<QPromise<void>>();
+    QFuture<void> futuro = promessa->future();
+    promessa->start();
+    Estado* bruto = e.get();
+    QMetaObject::invokeMethod(
+        bruto->trabalhador,
+        [bruto, promessa, arquivo, flags] {
+            sqlite3* db = nullptr;
+            const int rc = sqlite3_open_v2(arquivo.c_str(), &db, flags, nullptr);
+            if (rc != SQLITE_OK) {
+                const QString msg = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+                const int codigo = db ? sqlite3_extended_errcode(db) : rc;
+                sqlite3_close_v2(db);
+                promessa->setException(std::make_exception_ptr(ErroSqlite(codigo, msg)));
+            } else {
+                sqlite3_extended_result_codes(db, 1);
+                bruto->db = db;
+            }
+            promessa->finish();
+        },
+        Qt::QueuedConnection);
+    co_await futuro;
+    e->aberta = true;
+    co_return Conexao(std::move(e));
+}
+
+const QString& Conexao::caminho() const {
+    return _estado->caminho;
+}
+bool Conexao::somenteLeitura() const {
+    return _estado->somenteLeitura;
+}
+bool Conexao::aberta() const {
+    return _estado && _estado->aberta;
+}
+
+void Conexao::definirEsperaDeOcupado(int ms) {
+    Estado* bruto = _estado.get();
+    QMetaObject::invokeMethod(
+        bruto->trabalhador,
+        [bruto, ms] {
+            if (bruto->db) sqlite3_busy_timeout(bruto->db, ms);
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> Conexao::_transacao(std::function<QCoro::Task<>(Transacao&)> passo, Inicio inicio) {
+    auto e = _estado;
+    co_await AguardarVez{e.get(), true};
+    Transacao t(e);
+    std::exception_ptr erro;
+    try {
+        co_await t.executar(inicio == Inicio::Exclusivo ? kComecarExclusivo : kComecarImediato);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    if (erro) {
+        liberarVez(e.get());
+        std::rethrow_exception(erro);
+    }
+    try {
+        co_await passo(t);
+        co_await t.executar(kConfirmar);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    if (erro) {
+        try {
+            co_await t.executar(kDesfazer);
+        } catch (...) {
+            // The transaction is already gone (SQLite rolled it back itself).
+        }
+        liberarVez(e.get());
+        std::rethrow_exception(erro);
+    }
+    liberarVez(e.get());
+}
+
+QCoro::Task<> Conexao::fechar() {
+    auto e = _estado;
+    if (!e || !e->aberta) co_return;
+    e->aberta = false;
+    // Waits for a running transaction; the statements queued before this run first.
+    co_await AguardarVez{e.get(), true};
+    try {
+        auto trabalho = [](sqlite3*) {};
+        co_await noTrabalhador<void>(e, std::move(trabalho));
+    } catch (...) {
+    }
+    e->encerrarLinha();
+    liberarVez(e.get());
+}
+
+} // namespace db_desktop

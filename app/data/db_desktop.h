@@ -1,0 +1,147 @@
+#pragma once
+
+// SQLite for the desktop: each connection owns one worker thread and runs its
+// statements there one at a time, in the order they were issued; callers co_await
+// the results on their own (interface) thread, which never blocks on a query.
+//
+// Values cross as Json: integers, reals, texts and null. A row is a Json object from
+// column name to value in column order, the form the records' fromRow readers take.
+// Booleans given as parameters are written as 1 and 0.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace db_desktop {
+
+// Once per process: the library set up for use from several threads.
+void iniciar();
+
+// An error reported by SQLite, with its extended result code and text.
+class ErroSqlite : public std::runtime_error {
+public:
+    ErroSqlite(int codigo, const QString& mensagem);
+    int codigo() const { return _codigo; }
+    int codigoPrimario() const { return _codigo & 0xff; }
+    const QString& mensagem() const { return _mensagem; }
+
+private:
+    int _codigo;
+    QString _mensagem;
+};
+
+using Linha = Json;
+using Linhas = std::vector<Json>;
+
+enum class Conflito { Simples, Abortar, Substituir };
+enum class Inicio { Imediato, Exclusivo };
+
+struct Estado;
+class Transacao;
+
+// Inserts collected inside a transaction and applied in order by one call.
+class Lote {
+public:
+    void inserir(const QString& tabela, const Linha& linha, Conflito conflito = Conflito::Simples);
+    bool vazio() const { return _itens.empty(); }
+
+private:
+    friend class Operacoes;
+    struct Item {
+        QString sql;
+        Json parametros;
+    };
+    std::vector<Item> _itens;
+};
+
+// The statements every connection and every transaction handle offers.
+// (Defaults live in these plain wrappers: GCC 12 mishandles default arguments of coroutines.)
+class Operacoes {
+public:
+    // One statement without result rows (several, separated by ";", when there are no parameters).
+    QCoro::Task<> executar(QString sql, Json parametros = Json::array()) {
+        return _executar(std::move(sql), std::move(parametros));
+    }
+    // One statement with positional parameters; the rows it returns.
+    QCoro::Task<Linhas> consultar(QString sql, Json parametros = Json::array()) {
+        return _consultar(std::move(sql), std::move(parametros));
+    }
+    // The first column of the first row, or null when there is no row.
+    QCoro::Task<Json> valor(QString sql, Json parametros = Json::array()) {
+        return _valor(std::move(sql), std::move(parametros));
+    }
+    // One statement; the number of rows it changed.
+    QCoro::Task<int> alterar(QString sql, Json parametros = Json::array()) {
+        return _alterar(std::move(sql), std::move(parametros));
+    }
+    // SELECT built from its pieces; an empty column list selects every column.
+    QCoro::Task<Linhas> selecionar(const QString& tabela, const QStringList& colunas = {},
+                                   const QString& onde = {}, Json parametros = Json::array(),
+                                   const QString& ordem = {}, int limite = 0);
+    QCoro::Task<> inserir(const QString& tabela, const Linha& linha, Conflito conflito = Conflito::Simples);
+    // UPDATE of the given columns; the number of rows changed.
+    QCoro::Task<int> atualizar(const QString& tabela, const Linha& valores, const QString& onde = {},
+                               Json parametros = Json::array());
+    // DELETE; the number of rows deleted.
+    QCoro::Task<int> apagar(const QString& tabela, const QString& onde = {}, Json parametros = Json::array());
+    QCoro::Task<> aplicar(Lote lote) { return _aplicar(std::move(lote)); }
+
+protected:
+    Operacoes(std::shared_ptr<Estado> estado, bool dentroDeTransacao)
+        : _estado(std::move(estado)), _dentroDeTransacao(dentroDeTransacao) {}
+    std::shared_ptr<Estado> _estado;
+    bool _dentroDeTransacao;
+
+private:
+    QCoro::Task<> _executar(QString sql, Json parametros);
+    QCoro::Task<Linhas> _consultar(QString sql, Json parametros);
+    QCoro::Task<Json> _valor(QString sql, Json parametros);
+    QCoro::Task<int> _alterar(QString sql, Json parametros);
+    QCoro::Task<> _aplicar(Lote lote);
+};
+
+// A connection and its worker thread. Copies share the same connection.
+class Conexao : public Operacoes {
+public:
+    // An empty handle: every operation fails until it is given an open connection.
+    Conexao() : Operacoes(nullptr, false) {}
+    // Opens `caminho` (":memory:" for a private in-memory database). Read-write opening
+    // creates a missing file; read-only opening of a missing file fails.
+    static QCoro::Task<Conexao> abrir(QString caminho, bool somenteLeitura);
+
+    const QString& caminho() const;
+    bool somenteLeitura() const;
+    bool aberta() const;
+    void definirEsperaDeOcupado(int ms);
+
+    // Runs `passo` inside BEGIN IMMEDIATE (or EXCLUSIVE): committed when it returns, rolled
+    // back when it throws, and the error thrown again. Other operations on this connection
+    // wait until the transaction ends.
+    QCoro::Task<> transacao(std::function<QCoro::Task<>(Transacao&)> passo,
+                            Inicio inicio = Inicio::Imediato) {
+        return _transacao(std::move(passo), inicio);
+    }
+
+    // Closes the connection and ends its thread; later operations fail. Never throws.
+    QCoro::Task<> fechar();
+
+private:
+    explicit Conexao(std::shared_ptr<Estado> estado) : Operacoes(std::move(estado), false) {}
+    QCoro::Task<> _transacao(std::function<QCoro::Task<>(Transacao&)> passo, Inicio inicio);
+};
+
+class Transacao : public Operacoes {
+private:
+    friend class Conexao;
+    explicit Transacao(std::shared_ptr<Estado> estado) : Operacoes(std::move(estado), true) {}
+};
+
+// True for SQLITE_BUSY and SQLITE_LOCKED.
+bool ehBloqueio(const ErroSqlite& erro);
+
+} // namespace db_desktop

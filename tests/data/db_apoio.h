@@ -1,0 +1,121 @@
+#pragma once
+
+// Shared pieces of the database tests: a fresh folder per test for the database file,
+// direct SQL on files through the SQLite layer, and the local log's events.
+
+#include "apoio/tarefa.h"
+#include "core/depuracao.h"
+#include "core/json.h"
+#include "core/log_local.h"
+#include "core/relogio.h"
+#include "data/db.h"
+#include "data/db_desktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& texto, std::ostream* saida) { *saida << '"' << texto.toStdString() << '"'; }
+
+namespace banco_teste {
+
+using db_desktop::Conexao;
+using db_desktop::Linhas;
+
+// Runs SQL on a file through a connection of its own.
+inline Linhas sql(const QString& arquivo, const QString& comando, Json parametros = Json::array()) {
+    Conexao c = apoio::aguardar(Conexao::abrir(arquivo, false));
+    Linhas linhas;
+    std::exception_ptr erro;
+    try {
+        linhas = apoio::aguardar(c.consultar(comando, std::move(parametros)));
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    apoio::aguardar(c.fechar());
+    if (erro) std::rethrow_exception(erro);
+    return linhas;
+}
+
+inline void script(const QString& arquivo, const QString& comandos) {
+    Conexao c = apoio::aguardar(Conexao::abrir(arquivo, false));
+    apoio::aguardar(c.executar(comandos));
+    apoio::aguardar(c.fechar());
+}
+
+inline Json valor(const QString& arquivo, const QString& comando, Json parametros = Json::array()) {
+    const Linhas l = sql(arquivo, comando, std::move(parametros));
+    return l.empty() || l.front().empty() ? Json() : l.front().begin().value();
+}
+
+inline QStringList colunas(const QString& arquivo, const QString& tabela) {
+    QStringList nomes;
+    for (const Json& l : sql(arquivo, QStringLiteral("PRAGMA table_info(") + tabela + QLatin1Char(')')))
+        nomes << json::qs(l["name"]);
+    return nomes;
+}
+
+// Events of the local log, in order.
+inline std::vector<Json> eventosDoLog() {
+    std::vector<Json> eventos;
+    QFile f(LogLocal::caminho());
+    if (!f.open(QIODevice::ReadOnly)) return eventos;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (!linha.trimmed().isEmpty()) eventos.push_back(json::ler(linha));
+    return eventos;
+}
+
+inline std::vector<Json> eventosDoLog(const char* nome) {
+    std::vector<Json> so;
+    for (Json& e : eventosDoLog())
+        if (e["evento"] == nome) so.push_back(std::move(e));
+    return so;
+}
+
+// A fresh Db whose file lies in a temporary folder, with the debug lines captured.
+class BancoTeste : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(_pasta.isValid());
+        QFile::remove(LogLocal::caminho());
+        depuracao::desviarParaTeste([this](const QString& l) { _linhas << l; });
+        reiniciarDb();
+    }
+
+    void TearDown() override {
+        Db::redefinirParaTeste();
+        depuracao::desviarParaTeste({});
+        relogio::RelogioManual::desinstalar();
+    }
+
+    void reiniciarDb(int esperaDeOcupadoMs = 5000) {
+        Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{pasta(), esperaDeOcupadoMs});
+    }
+
+    Db& db() { return Db::instance(); }
+    QString pasta() const { return _pasta.path(); }
+    QString arquivo() const { return QDir(pasta()).filePath(QStringLiteral("parlatro_zu.db")); }
+    QString pastaDeBackups() const { return QDir(pasta()).filePath(QStringLiteral("db-backups")); }
+
+    // Opens the database and waits for it.
+    Conexao abrir() { return apoio::aguardar(db().db()); }
+    void fechar() { apoio::aguardar(db().fechar()); }
+
+    QStringList linhasDeDepuracao(const QString& comeco) const {
+        QStringList so;
+        for (const QString& l : _linhas)
+            if (l.startsWith(comeco)) so << l;
+        return so;
+    }
+
+    QTemporaryDir _pasta;
+    QStringList _linhas;
+};
+
+} // namespace banco_teste
