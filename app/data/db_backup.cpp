@@ -29,6 +29,7 @@ const QString kCopiaOnline = QStringLiteral("VACUUM INTO ?");
 
 const QString kPastaDeBackups = QStringLiteral("db-backups");
 const QString kPrefixoDoBackup = QStringLiteral("parlatro_zu-");
+const QString kExtensao = QStringLiteral(".db");
 const QString kSufixoPreservado = QStringLiteral(".problem-");
 // SQLite's companion files of a WAL database.
 const QStringList kCompanheiros = {QStringLiteral("-wal"), QStringLiteral("-shm")};
@@ -38,12 +39,15 @@ constexpr qint64 kIntervaloDeBackupUs = 21'600'000'000;
 constexpr qint64 kEsperasMs[] = {0, 250, 750, 1500, 2500, 4000};
 constexpr int kTentativas = 6;
 
-// Candidates, newest first: the names sort by time.
+// Candidates, newest first: the names sort by time. Only ".db" files count, so the
+// "-wal"/"-shm" companions SQLite leaves beside a checked copy are never taken for a
+// backup, and an empty file (which SQLite reads as a good, empty database) neither.
 QStringList candidatos(const QString& pasta) {
     QStringList caminhos;
     const QDir dir(pasta);
     for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden))
-        if (f.fileName().startsWith(kPrefixoDoBackup)) caminhos << f.absoluteFilePath();
+        if (f.fileName().startsWith(kPrefixoDoBackup) && f.fileName().endsWith(kExtensao) && f.size() > 0)
+            caminhos << f.absoluteFilePath();
     std::sort(caminhos.begin(), caminhos.end(), std::greater<QString>());
     return caminhos;
 }

@@ -301,7 +301,8 @@ TEST_F(DbAbertura, BusyOnTheSixthAttemptFailsWithTheLockError) {
     apoio::aguardar(std::move(abrindo));
     EXPECT_EQ(codigo, 5); // SQLITE_BUSY
     EXPECT_EQ(linhasDeDepuracao("[banco] arquivo").size(), 5);
-    EXPECT_EQ(linhasDeDepuracao("[banco] arquivo").last(), "[banco] arquivo ocupado no arranque; nova tentativa 6/6");
+    EXPECT_EQ(linhasDeDepuracao("[banco] arquivo").last(),
+              "[banco] arquivo ocupado no arranque; nova tentativa 6/6");
     apoio::aguardar(dono.executar("ROLLBACK"));
     apoio::aguardar(dono.fechar());
 }

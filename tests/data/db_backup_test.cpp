@@ -1,0 +1,252 @@
+#include "data/db.h"
+
+#include "db_apoio.h"
+
+#include <QDateTime>
+
+#include <gmock/gmock.h>
+
+using namespace banco_teste;
+using relogio::RelogioManual;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+constexpr qint64 kInicio = 1'700'000'000'000; // 2023-11-14 22:13:20 UTC
+constexpr qint64 kHora = 3'600'000;
+
+QByteArray ler(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void gravar(const QString& caminho, const QByteArray& bytes) {
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Garbage over the schema's page: SQLite can no longer read the file.
+QByteArray danificado(QByteArray bytes) {
+    for (qsizetype i = 100; i < std::min<qsizetype>(bytes.size(), 8192); ++i)
+        bytes[i] = char(0xA5);
+    return bytes;
+}
+
+} // namespace
+
+class DbBackup : public BancoTeste {
+protected:
+    void SetUp() override {
+        _relogio = &RelogioManual::instalar(kInicio);
+        BancoTeste::SetUp();
+    }
+
+    QStringList backups() const {
+        QStringList nomes = QDir(pastaDeBackups()).entryList(QDir::Files, QDir::Name);
+        return nomes;
+    }
+
+    // Advances the clock and waits for the backup a timer may have started; the new
+    // file gets the clock's time as its modification time, as a real file would.
+    void avancar(qint64 ms) {
+        const QStringList antes = backups();
+        _relogio->avancar(ms);
+        ASSERT_TRUE(apoio::girarAte([&] { return !db().backupEmAndamento(); }));
+        for (const QString& nome : backups())
+            if (!antes.contains(nome)) datar(nome, relogio::agoraMs());
+    }
+
+    void datar(const QString& nome, qint64 ms) {
+        QFile f(QDir(pastaDeBackups()).filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), QFileDevice::FileModificationTime));
+    }
+
+    // A good database file with one conversation titled `titulo`, made by the Db itself.
+    QByteArray bancoBom(const QString& titulo) {
+        Conexao c = abrir();
+        apoio::aguardar(
+            c.executar("INSERT INTO conversations (id, title, created_at, updated_at) VALUES ('c', ?, 1, 1)",
+                       Json::array({json::js(titulo)})));
+        fechar();
+        QDir(pastaDeBackups()).removeRecursively();
+        QFile::remove(LogLocal::caminho());
+        const QByteArray bytes = ler(arquivo());
+        QFile::remove(arquivo());
+        reiniciarDb();
+        return bytes;
+    }
+
+    RelogioManual* _relogio = nullptr;
+};
+
+TEST_F(DbBackup, FirstBackupComes90SecondsAfterOpeningAndIsLogged) {
+    Conexao c = abrir();
+    apoio::aguardar(
+        c.executar("INSERT INTO conversations (id, title, created_at, updated_at) VALUES ('c', 'Oi', 1, 1)"));
+    avancar(89'999);
+    EXPECT_TRUE(backups().isEmpty());
+    avancar(1);
+    ASSERT_EQ(backups(), QStringList{"parlatro_zu-20231114-221450.db"});
+    const QString copia = QDir(pastaDeBackups()).filePath(backups().first());
+    EXPECT_EQ(valor(copia, "SELECT title FROM conversations"), "Oi");
+    EXPECT_EQ(valor(copia, "PRAGMA quick_check(1)"), "ok");
+
+    const auto ok = eventosDoLog("banco_backup_ok");
+    ASSERT_EQ(ok.size(), 1u);
+    EXPECT_EQ(ok[0]["nivel"], "info");
+    EXPECT_EQ(ok[0]["dados"], Json::parse(R"({"arquivo":"parlatro_zu-20231114-221450.db"})"));
+}
+
+TEST_F(DbBackup, SixBackupsMoreThanSixHoursApartLeaveTheFiveNewest) {
+    abrir();
+    avancar(90'000);
+    ASSERT_EQ(backups().size(), 1);
+    // The 6-hour timer meets the 90-second backup, slightly younger than 6 hours: nothing.
+    avancar(6 * kHora - 90'000);
+    EXPECT_EQ(backups().size(), 1);
+    EXPECT_EQ(eventosDoLog("banco_backup_ok").size(), 1u);
+    const QString primeiro = backups().first();
+    for (int esperados : {2, 3, 4, 5, 5}) {
+        avancar(6 * kHora);
+        EXPECT_EQ(backups().size(), esperados);
+    }
+    const QStringList agora = backups();
+    EXPECT_EQ(agora.size(), 5);
+    EXPECT_FALSE(agora.contains(primeiro));
+    EXPECT_EQ(eventosDoLog("banco_backup_ok").size(), 6u);
+    for (const QString& nome : agora)
+        EXPECT_THAT(nome.toStdString(), StartsWith("parlatro_zu-2023111"));
+}
+
+TEST_F(DbBackup, CloseBacksUpOnlyWhenTheNewestIsSixHoursOld) {
+    abrir();
+    avancar(90'000);
+    ASSERT_EQ(backups().size(), 1);
+    datar(backups().first(), relogio::agoraMs() - 3 * kHora);
+    fechar();
+    EXPECT_EQ(backups().size(), 1);
+    EXPECT_EQ(eventosDoLog("banco_backup_ok").size(), 1u);
+
+    abrir();
+    datar(backups().first(), relogio::agoraMs() - 6 * kHora);
+    _relogio->avancar(1000); // a distinct name for the new file
+    fechar();
+    EXPECT_EQ(backups().size(), 2);
+    EXPECT_EQ(eventosDoLog("banco_backup_ok").size(), 2u);
+}
+
+TEST_F(DbBackup, PathWithASingleQuoteStillBacksUp) {
+    const QString estranha = QDir(pasta()).filePath("pasta d'água");
+    Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{estranha, 5000});
+    abrir();
+    _relogio->avancar(90'000);
+    ASSERT_TRUE(apoio::girarAte([&] { return !db().backupEmAndamento(); }));
+    EXPECT_EQ(QDir(QDir(estranha).filePath("db-backups")).entryList(QDir::Files),
+              QStringList{"parlatro_zu-20231114-221450.db"});
+    EXPECT_EQ(eventosDoLog("banco_backup_ok").size(), 1u);
+    EXPECT_TRUE(eventosDoLog("banco_backup_inicial_falhou").empty());
+}
+
+TEST_F(DbBackup, FailedBackupIsLoggedAndTheDatabaseStaysOpen) {
+    Conexao c = abrir();
+    // The name the backup will want is taken by a folder.
+    ASSERT_TRUE(QDir().mkpath(QDir(pastaDeBackups()).filePath("parlatro_zu-20231114-221450.db")));
+    avancar(90'000);
+    const auto falhas = eventosDoLog("banco_backup_inicial_falhou");
+    ASSERT_EQ(falhas.size(), 1u);
+    EXPECT_EQ(falhas[0]["nivel"], "erro");
+    EXPECT_FALSE(json::qs(falhas[0]["dados"]["erro"]).isEmpty());
+    EXPECT_TRUE(eventosDoLog("banco_backup_ok").empty());
+    EXPECT_EQ(apoio::aguardar(c.valor("SELECT COUNT(*) FROM conversations")), 0);
+}
+
+TEST_F(DbBackup, FailureAtCloseIsLoggedAndTheConnectionStillCloses) {
+    Conexao c = abrir();
+    // A file where the backup folder should be: no backup can be made.
+    gravar(pastaDeBackups(), "x");
+    fechar();
+    const auto falhas = eventosDoLog("banco_falha_ao_fechar");
+    ASSERT_EQ(falhas.size(), 1u);
+    EXPECT_EQ(falhas[0]["nivel"], "erro");
+    EXPECT_FALSE(c.aberta());
+}
+
+class DbRestauracao : public DbBackup {};
+
+TEST_F(DbRestauracao, DamagedFileIsReplacedByTheNewestGoodBackupAndKeptAside) {
+    const QByteArray bom = bancoBom("restaurada");
+    QDir().mkpath(pastaDeBackups());
+    gravar(QDir(pastaDeBackups()).filePath("parlatro_zu-20231101-000000.db"), bom);
+    gravar(QDir(pastaDeBackups()).filePath("parlatro_zu-20231102-000000.db"), danificado(bom));
+    const QByteArray estragado = danificado(bom);
+    gravar(arquivo(), estragado);
+    gravar(arquivo() + "-wal", "wal antigo");
+
+    Conexao c = abrir();
+    EXPECT_EQ(apoio::aguardar(c.valor("SELECT title FROM conversations WHERE id = 'c'")), "restaurada");
+
+    const QString preservado = arquivo() + ".problem-" + QString::number(kInicio);
+    EXPECT_EQ(ler(preservado), estragado);
+    EXPECT_EQ(ler(preservado + "-wal"), "wal antigo");
+    EXPECT_NE(ler(arquivo() + "-wal"), "wal antigo");
+
+    const auto restaurado = eventosDoLog("banco_restaurado");
+    ASSERT_EQ(restaurado.size(), 1u);
+    EXPECT_EQ(restaurado[0]["nivel"], "aviso");
+    EXPECT_EQ(restaurado[0]["dados"]["backup"], "parlatro_zu-20231101-000000.db");
+    EXPECT_EQ(restaurado[0]["dados"]["preservado"], "parlatro_zu.db.problem-" + std::to_string(kInicio));
+    EXPECT_FALSE(json::qs(restaurado[0]["dados"]["erro"]).isEmpty());
+}
+
+TEST_F(DbRestauracao, WithoutAGoodBackupTheOpeningFailsAndTheFileIsLeftAlone) {
+    const QByteArray estragado = danificado(bancoBom("perdida"));
+    QDir().mkpath(pastaDeBackups());
+    gravar(QDir(pastaDeBackups()).filePath("parlatro_zu-20231102-000000.db"), estragado);
+    // Neither an empty file nor a companion file beside a backup is a backup.
+    gravar(QDir(pastaDeBackups()).filePath("parlatro_zu-20231103-000000.db"), "");
+    gravar(QDir(pastaDeBackups()).filePath("parlatro_zu-20231102-000000.db-wal"), "");
+    gravar(arquivo(), estragado);
+
+    EXPECT_ANY_THROW(abrir());
+    EXPECT_EQ(ler(arquivo()), estragado);
+    EXPECT_TRUE(QDir(pasta()).entryList({"*.problem-*"}).isEmpty());
+    auto semBackup = eventosDoLog("banco_corrompido_sem_backup");
+    ASSERT_EQ(semBackup.size(), 1u);
+    EXPECT_EQ(semBackup[0]["nivel"], "erro");
+    EXPECT_FALSE(json::qs(semBackup[0]["dados"]["erro"]).isEmpty());
+
+    // The next operation checks the file again.
+    EXPECT_ANY_THROW(abrir());
+    EXPECT_EQ(eventosDoLog("banco_corrompido_sem_backup").size(), 2u);
+}
+
+TEST_F(DbRestauracao, FileLockedForThreeChecksPassesOnTheFourthWithoutRestore) {
+    reiniciarDb(0);
+    script(arquivo(), "PRAGMA journal_mode = DELETE; CREATE TABLE t (x);");
+    Conexao dono = apoio::aguardar(Conexao::abrir(arquivo(), false));
+    apoio::aguardar(dono.executar("BEGIN EXCLUSIVE"));
+
+    bool terminou = false;
+    auto abrirDb = [&]() -> QCoro::Task<> {
+        co_await db().db();
+        terminou = true;
+    };
+    auto abrindo = abrirDb();
+    for (qint64 espera : {250, 750}) {
+        ASSERT_TRUE(apoio::girarAte([&] { return _relogio->pendentes() == 1; }));
+        _relogio->avancar(espera);
+    }
+    ASSERT_TRUE(apoio::girarAte([&] { return _relogio->pendentes() == 1; }));
+    apoio::aguardar(dono.executar("ROLLBACK"));
+    _relogio->avancar(1500);
+    apoio::aguardar(std::move(abrindo));
+    EXPECT_TRUE(terminou);
+    EXPECT_TRUE(QDir(pasta()).entryList({"*.problem-*"}).isEmpty());
+    EXPECT_TRUE(eventosDoLog().empty());
+    EXPECT_TRUE(linhasDeDepuracao("[banco] arquivo ocupado").isEmpty());
+    apoio::aguardar(dono.fechar());
+}
