@@ -252,8 +252,8 @@ QCoro::Task<> Db::fechar() {
     if (erro) {
         Json dados = Json::object();
         dados["erro"] = json::js(depuracao::textoDoErro(erro));
-        co_await LogLocal::registrar(QStringLiteral("banco_falha_ao_fechar"), std::move(dados),
-                                     QStringLiteral("erro"));
+        LogLocal::instance().registrar(QStringLiteral("banco_falha_ao_fechar"), QStringLiteral("erro"),
+                                       dados);
     }
     co_await conexao.fechar();
 }

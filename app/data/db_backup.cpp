@@ -93,8 +93,8 @@ QString Db::_pastaDeBackups(const QString& caminho) {
 QCoro::Task<> Db::_verificarAberto(Operacoes& conexao) {
     const db_desktop::Linhas linhas = co_await conexao.consultar(kVerificacaoRapida);
     QString resultado;
-    if (!linhas.empty() && !linhas.front().empty())
-        resultado = json::formaDeTexto(linhas.front().begin().value());
+    if (!linhas.isEmpty() && linhas.front().tamanho() > 0)
+        resultado = linhas.front().colunas().first().second.toString();
     if (resultado.toLower() != QLatin1String("ok"))
         throw ErroDeEstado(QStringLiteral("Falha de integridade SQLite: ") + resultado);
 }
@@ -104,8 +104,7 @@ QCoro::Task<> Db::_verificarArquivoUmaVez(QString caminho) {
     std::exception_ptr erro;
     QString resultado;
     try {
-        const Json v = co_await conexao.valor(kVerificacaoRapida);
-        resultado = json::formaDeTexto(v);
+        resultado = (co_await conexao.valor(kVerificacaoRapida)).toString();
     } catch (...) {
         erro = std::current_exception();
     }
@@ -157,8 +156,8 @@ QCoro::Task<bool> Db::_restaurarUltimoBackup(QString caminho, std::exception_ptr
     if (escolhido.isEmpty()) {
         Json dados = Json::object();
         dados["erro"] = json::js(textoDe(erro));
-        co_await LogLocal::registrar(QStringLiteral("banco_corrompido_sem_backup"), std::move(dados),
-                                     QStringLiteral("erro"));
+        LogLocal::instance().registrar(QStringLiteral("banco_corrompido_sem_backup"), QStringLiteral("erro"),
+                                       dados);
         co_return false;
     }
 
@@ -180,8 +179,7 @@ QCoro::Task<bool> Db::_restaurarUltimoBackup(QString caminho, std::exception_ptr
     dados["backup"] = json::js(QFileInfo(escolhido).fileName());
     dados["preservado"] = json::js(QFileInfo(preservado).fileName());
     dados["erro"] = json::js(textoDe(erro));
-    co_await LogLocal::registrar(QStringLiteral("banco_restaurado"), std::move(dados),
-                                 QStringLiteral("aviso"));
+    LogLocal::instance().registrar(QStringLiteral("banco_restaurado"), QStringLiteral("aviso"), dados);
     co_return true;
 }
 
@@ -195,8 +193,7 @@ QCoro::Task<> Db::_backupOnline(Conexao conexao) {
 
     const QString nome = nomeDoBackup(relogio::agora());
     const QString alvo = QDir(pasta).filePath(nome);
-    Json parametros = Json::array();
-    parametros.push_back(json::js(alvo));
+    db_desktop::Parametros parametros{alvo};
     co_await conexao.executar(kCopiaOnline, std::move(parametros));
 
     // A copy that fails its check stays in the folder, and the failure is reported.
@@ -216,7 +213,7 @@ QCoro::Task<> Db::_backupOnline(Conexao conexao) {
 
     Json dados = Json::object();
     dados["arquivo"] = json::js(nome);
-    co_await LogLocal::registrar(QStringLiteral("banco_backup_ok"), std::move(dados));
+    LogLocal::instance().registrar(QStringLiteral("banco_backup_ok"), QStringLiteral("info"), dados);
 }
 
 QFuture<void> Db::_executarBackupSeguro(Conexao conexao, QString evento) {
@@ -238,7 +235,7 @@ QFuture<void> Db::_executarBackupSeguro(Conexao conexao, QString evento) {
         if (erro) {
             Json dados = Json::object();
             dados["erro"] = json::js(textoDe(erro));
-            co_await LogLocal::registrar(evento, std::move(dados), QStringLiteral("erro"));
+            LogLocal::instance().registrar(evento, QStringLiteral("erro"), dados);
         }
         if (eu && eu->_backupPendenteNumero == numero) eu->_backupPendente.reset();
         promessa->finish();

@@ -112,39 +112,52 @@ public:
     bool vazio() const { return _stmt == nullptr; } // only white space or comments
     size_t fim() const { return _fim; }
 
-    void ligar(const Json& parametros) {
+    void ligar(const Parametros& parametros) {
         if (!_stmt) return;
-        if (!parametros.is_array() && !parametros.is_null())
-            throw ErroSqlite(SQLITE_MISUSE, QStringLiteral("parâmetros devem ser uma lista"));
         const int esperados = sqlite3_bind_parameter_count(_stmt);
-        const int dados = parametros.is_array() ? int(parametros.size()) : 0;
+        const int dados = int(parametros.size());
         if (dados != esperados)
             throw ErroSqlite(SQLITE_RANGE,
                              QStringLiteral("%1 parâmetros para %2 marcadores").arg(dados).arg(esperados));
         for (int i = 0; i < dados; ++i) {
-            const Json& v = parametros[size_t(i)];
+            const QVariant& v = parametros[i];
             int rc = SQLITE_OK;
-            switch (v.type()) {
-            case Json::value_t::null:
+            switch (v.isValid() ? v.typeId() : QMetaType::UnknownType) {
+            case QMetaType::UnknownType:
+            case QMetaType::Nullptr:
                 rc = sqlite3_bind_null(_stmt, i + 1);
                 break;
-            case Json::value_t::boolean:
-                rc = sqlite3_bind_int64(_stmt, i + 1, v.get<bool>() ? 1 : 0);
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(_stmt, i + 1, v.toBool() ? 1 : 0);
                 break;
-            case Json::value_t::number_integer:
-            case Json::value_t::number_unsigned:
-                rc = sqlite3_bind_int64(_stmt, i + 1, v.get<sqlite3_int64>());
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Char:
+            case QMetaType::SChar:
+            case QMetaType::UChar:
+                rc = sqlite3_bind_int64(_stmt, i + 1, v.toLongLong());
                 break;
-            case Json::value_t::number_float:
-                rc = sqlite3_bind_double(_stmt, i + 1, v.get<double>());
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(_stmt, i + 1, v.toDouble());
                 break;
-            case Json::value_t::string: {
-                const std::string& s = v.get_ref<const std::string&>();
-                rc = sqlite3_bind_text64(_stmt, i + 1, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_text64(_stmt, i + 1, b.constData(), sqlite3_uint64(b.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
                 break;
             }
-            default:
-                throw ErroSqlite(SQLITE_MISMATCH, QStringLiteral("valor de parâmetro não suportado"));
+            default: {
+                const QString t = v.toString();
+                rc = sqlite3_bind_text16(_stmt, i + 1, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+                break;
+            }
             }
             if (rc != SQLITE_OK) falhar(_db, rc);
         }
@@ -158,25 +171,25 @@ public:
         falhar(_db, rc);
     }
 
-    Json linha() const {
-        Json l = Json::object();
+    Linha linha() const {
+        Linha l;
         const int n = sqlite3_column_count(_stmt);
         for (int i = 0; i < n; ++i)
-            l[sqlite3_column_name(_stmt, i)] = coluna(i);
+            l.definir(QString::fromUtf8(sqlite3_column_name(_stmt, i)), coluna(i));
         return l;
     }
 
-    Json coluna(int i) const {
+    QVariant coluna(int i) const {
         switch (sqlite3_column_type(_stmt, i)) {
         case SQLITE_INTEGER:
-            return Json(qint64(sqlite3_column_int64(_stmt, i)));
+            return QVariant(qint64(sqlite3_column_int64(_stmt, i)));
         case SQLITE_FLOAT:
-            return Json(sqlite3_column_double(_stmt, i));
+            return QVariant(sqlite3_column_double(_stmt, i));
         case SQLITE_NULL:
-            return Json();
+            return QVariant();
         default: {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, i));
-            return Json(std::string(p ? p : "", size_t(sqlite3_column_bytes(_stmt, i))));
+            const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(_stmt, i));
+            return QVariant(QString::fromUtf16(p, sqlite3_column_bytes16(_stmt, i) / 2));
         }
         }
     }
@@ -256,18 +269,17 @@ std::string sqlDe(const QString& sql) {
 
 struct Montado {
     QString sql;
-    Json parametros;
+    Parametros parametros;
 };
 
 Montado montarInsercao(const QString& tabela, const Linha& linha, Conflito conflito) {
-    if (!linha.is_object() || linha.empty())
-        throw ErroSqlite(SQLITE_MISUSE, QStringLiteral("linha vazia para ") + tabela);
+    if (linha.tamanho() == 0) throw ErroSqlite(SQLITE_MISUSE, QStringLiteral("linha vazia para ") + tabela);
     QStringList colunas, marcas;
-    Json parametros = Json::array();
-    for (auto it = linha.begin(); it != linha.end(); ++it) {
-        colunas << identificador(QString::fromStdString(it.key()));
+    Parametros parametros;
+    for (const auto& [nome, valor] : linha.colunas()) {
+        colunas << identificador(nome);
         marcas << QStringLiteral("?");
-        parametros.push_back(it.value());
+        parametros << valor;
     }
     const QString verbo = conflito == Conflito::Substituir ? QStringLiteral("INSERT OR REPLACE INTO ")
                           : conflito == Conflito::Abortar  ? QStringLiteral("INSERT OR ABORT INTO ")
@@ -277,11 +289,8 @@ Montado montarInsercao(const QString& tabela, const Linha& linha, Conflito confl
             std::move(parametros)};
 }
 
-Json juntar(Json a, const Json& b) {
-    if (!a.is_array()) a = Json::array();
-    if (b.is_array())
-        for (const auto& v : b)
-            a.push_back(v);
+Parametros juntar(Parametros a, const Parametros& b) {
+    a << b;
     return a;
 }
 
@@ -295,11 +304,11 @@ void Lote::inserir(const QString& tabela, const Linha& linha, Conflito conflito)
 // ---------------------------------------------------------------------------------------
 // Operations. Outside a transaction each one first waits for any running transaction.
 
-QCoro::Task<> Operacoes::_executar(QString sql, Json parametros) {
+QCoro::Task<> Operacoes::_executar(QString sql, Parametros parametros) {
     // Jobs are named before the co_await: GCC 12 destroys a capturing lambda written
     // inside a co_await expression twice.
     std::string s = sqlDe(sql);
-    Json p = std::move(parametros);
+    Parametros p = std::move(parametros);
     auto e = _estado;
     if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
     auto trabalho = [s = std::move(s), p = std::move(p)](sqlite3* db) {
@@ -309,7 +318,7 @@ QCoro::Task<> Operacoes::_executar(QString sql, Json parametros) {
             Comando c(db, s, inicio);
             if (!c.vazio()) {
                 // Parameters belong to the first statement; the others take none.
-                c.ligar(primeiro ? p : Json::array());
+                c.ligar(primeiro ? p : Parametros());
                 while (c.passo()) {
                 }
                 primeiro = false;
@@ -321,9 +330,9 @@ QCoro::Task<> Operacoes::_executar(QString sql, Json parametros) {
     co_await noTrabalhador<void>(e, std::move(trabalho));
 }
 
-QCoro::Task<Linhas> Operacoes::_consultar(QString sql, Json parametros) {
+QCoro::Task<Linhas> Operacoes::_consultar(QString sql, Parametros parametros) {
     std::string s = sqlDe(sql);
-    Json p = std::move(parametros);
+    Parametros p = std::move(parametros);
     auto e = _estado;
     if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
     auto trabalho = [s = std::move(s), p = std::move(p)](sqlite3* db) {
@@ -338,27 +347,27 @@ QCoro::Task<Linhas> Operacoes::_consultar(QString sql, Json parametros) {
     co_return co_await noTrabalhador<Linhas>(e, std::move(trabalho));
 }
 
-QCoro::Task<Json> Operacoes::_valor(QString sql, Json parametros) {
+QCoro::Task<QVariant> Operacoes::_valor(QString sql, Parametros parametros) {
     std::string s = sqlDe(sql);
-    Json p = std::move(parametros);
+    Parametros p = std::move(parametros);
     auto e = _estado;
     if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
     auto trabalho = [s = std::move(s), p = std::move(p)](sqlite3* db) {
         Comando c(db, s);
-        if (c.vazio()) return Json();
+        if (c.vazio()) return QVariant();
         c.ligar(p);
-        Json v;
+        QVariant v;
         if (c.passo()) v = c.coluna(0);
         while (c.passo()) {
         }
         return v;
     };
-    co_return co_await noTrabalhador<Json>(e, std::move(trabalho));
+    co_return co_await noTrabalhador<QVariant>(e, std::move(trabalho));
 }
 
-QCoro::Task<int> Operacoes::_alterar(QString sql, Json parametros) {
+QCoro::Task<int> Operacoes::_alterar(QString sql, Parametros parametros) {
     std::string s = sqlDe(sql);
-    Json p = std::move(parametros);
+    Parametros p = std::move(parametros);
     auto e = _estado;
     if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
     auto trabalho = [s = std::move(s), p = std::move(p)](sqlite3* db) {
@@ -373,7 +382,7 @@ QCoro::Task<int> Operacoes::_alterar(QString sql, Json parametros) {
 }
 
 QCoro::Task<Linhas> Operacoes::selecionar(const QString& tabela, const QStringList& colunas,
-                                          const QString& onde, Json parametros, const QString& ordem,
+                                          const QString& onde, Parametros parametros, const QString& ordem,
                                           int limite) {
     QStringList cols;
     for (const QString& c : colunas)
@@ -393,14 +402,14 @@ QCoro::Task<> Operacoes::inserir(const QString& tabela, const Linha& linha, Conf
 }
 
 QCoro::Task<int> Operacoes::atualizar(const QString& tabela, const Linha& valores, const QString& onde,
-                                      Json parametros) {
-    if (!valores.is_object() || valores.empty())
+                                      Parametros parametros) {
+    if (valores.tamanho() == 0)
         throw ErroSqlite(SQLITE_MISUSE, QStringLiteral("nada para atualizar em ") + tabela);
     QStringList sets;
-    Json p = Json::array();
-    for (auto it = valores.begin(); it != valores.end(); ++it) {
-        sets << identificador(QString::fromStdString(it.key())) + QStringLiteral(" = ?");
-        p.push_back(it.value());
+    Parametros p;
+    for (const auto& [nome, valor] : valores.colunas()) {
+        sets << identificador(nome) + QStringLiteral(" = ?");
+        p << valor;
     }
     QString sql = QStringLiteral("UPDATE ") + identificador(tabela) + QStringLiteral(" SET ") +
                   sets.join(QStringLiteral(", "));
@@ -408,7 +417,7 @@ QCoro::Task<int> Operacoes::atualizar(const QString& tabela, const Linha& valore
     return _alterar(std::move(sql), juntar(std::move(p), parametros));
 }
 
-QCoro::Task<int> Operacoes::apagar(const QString& tabela, const QString& onde, Json parametros) {
+QCoro::Task<int> Operacoes::apagar(const QString& tabela, const QString& onde, Parametros parametros) {
     QString sql = QStringLiteral("DELETE FROM ") + identificador(tabela);
     if (!onde.isEmpty()) sql += QStringLiteral(" WHERE ") + onde;
     return _alterar(std::move(sql), std::move(parametros));

@@ -4,14 +4,15 @@
 // statements there one at a time, in the order they were issued; callers co_await
 // the results on their own (interface) thread, which never blocks on a query.
 //
-// Values cross as Json: integers, reals, texts and null. A row is a Json object from
-// column name to value in column order, the form the records' fromRow readers take.
-// Booleans given as parameters are written as 1 and 0.
+// Values cross as QVariant: qint64, double, QString, and an invalid QVariant for NULL.
+// A row is a `Linha` (column name to value in column order), the form the records'
+// fromRow readers take. Booleans given as parameters are written as 1 and 0.
 
-#include "core/json.h"
+#include "core/linha.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -35,8 +36,8 @@ private:
     QString _mensagem;
 };
 
-using Linha = Json;
-using Linhas = std::vector<Json>;
+using Linhas = QList<Linha>;
+using Parametros = QVariantList;
 
 enum class Conflito { Simples, Abortar, Substituir };
 enum class Inicio { Imediato, Exclusivo };
@@ -54,7 +55,7 @@ private:
     friend class Operacoes;
     struct Item {
         QString sql;
-        Json parametros;
+        Parametros parametros;
     };
     std::vector<Item> _itens;
 };
@@ -64,31 +65,31 @@ private:
 class Operacoes {
 public:
     // One statement without result rows (several, separated by ";", when there are no parameters).
-    QCoro::Task<> executar(QString sql, Json parametros = Json::array()) {
+    QCoro::Task<> executar(QString sql, Parametros parametros = {}) {
         return _executar(std::move(sql), std::move(parametros));
     }
     // One statement with positional parameters; the rows it returns.
-    QCoro::Task<Linhas> consultar(QString sql, Json parametros = Json::array()) {
+    QCoro::Task<Linhas> consultar(QString sql, Parametros parametros = {}) {
         return _consultar(std::move(sql), std::move(parametros));
     }
-    // The first column of the first row, or null when there is no row.
-    QCoro::Task<Json> valor(QString sql, Json parametros = Json::array()) {
+    // The first column of the first row; NULL (an invalid QVariant) when there is no row.
+    QCoro::Task<QVariant> valor(QString sql, Parametros parametros = {}) {
         return _valor(std::move(sql), std::move(parametros));
     }
     // One statement; the number of rows it changed.
-    QCoro::Task<int> alterar(QString sql, Json parametros = Json::array()) {
+    QCoro::Task<int> alterar(QString sql, Parametros parametros = {}) {
         return _alterar(std::move(sql), std::move(parametros));
     }
     // SELECT built from its pieces; an empty column list selects every column.
     QCoro::Task<Linhas> selecionar(const QString& tabela, const QStringList& colunas = {},
-                                   const QString& onde = {}, Json parametros = Json::array(),
+                                   const QString& onde = {}, Parametros parametros = {},
                                    const QString& ordem = {}, int limite = 0);
     QCoro::Task<> inserir(const QString& tabela, const Linha& linha, Conflito conflito = Conflito::Simples);
     // UPDATE of the given columns; the number of rows changed.
     QCoro::Task<int> atualizar(const QString& tabela, const Linha& valores, const QString& onde = {},
-                               Json parametros = Json::array());
+                               Parametros parametros = {});
     // DELETE; the number of rows deleted.
-    QCoro::Task<int> apagar(const QString& tabela, const QString& onde = {}, Json parametros = Json::array());
+    QCoro::Task<int> apagar(const QString& tabela, const QString& onde = {}, Parametros parametros = {});
     QCoro::Task<> aplicar(Lote lote) { return _aplicar(std::move(lote)); }
 
 protected:
@@ -98,10 +99,10 @@ protected:
     bool _dentroDeTransacao;
 
 private:
-    QCoro::Task<> _executar(QString sql, Json parametros);
-    QCoro::Task<Linhas> _consultar(QString sql, Json parametros);
-    QCoro::Task<Json> _valor(QString sql, Json parametros);
-    QCoro::Task<int> _alterar(QString sql, Json parametros);
+    QCoro::Task<> _executar(QString sql, Parametros parametros);
+    QCoro::Task<Linhas> _consultar(QString sql, Parametros parametros);
+    QCoro::Task<QVariant> _valor(QString sql, Parametros parametros);
+    QCoro::Task<int> _alterar(QString sql, Parametros parametros);
     QCoro::Task<> _aplicar(Lote lote);
 };
 

@@ -246,9 +246,8 @@ const std::vector<Passo>& passosDeMigracao() {
 }
 
 bool temColuna(const db_desktop::Linhas& info, const QString& coluna) {
-    const std::string nome = coluna.toStdString();
-    for (const Json& l : info)
-        if (l.value("name", std::string()) == nome) return true;
+    for (const Linha& l : info)
+        if (l.valor(u"name").toString() == coluna) return true;
     return false;
 }
 
@@ -256,14 +255,13 @@ bool temColuna(const db_desktop::Linhas& info, const QString& coluna) {
 
 QCoro::Task<> Db::_configurar(Conexao conexao, int esperaDeOcupadoMs) {
     conexao.definirEsperaDeOcupado(esperaDeOcupadoMs);
-    const Json modo = co_await conexao.valor(kLerModoDoDiario);
-    if (json::formaDeTexto(modo).toLower() != QLatin1String("wal")) co_await conexao.executar(kModoWal);
+    const QVariant modo = co_await conexao.valor(kLerModoDoDiario);
+    if (modo.toString().toLower() != QLatin1String("wal")) co_await conexao.executar(kModoWal);
     co_await conexao.executar(kChavesEstrangeiras);
 }
 
 QCoro::Task<> Db::_passoDeVersao(Conexao conexao) {
-    const Json lida = co_await conexao.valor(kLerVersao);
-    const int versao = lida.is_number_integer() ? lida.get<int>() : 0;
+    const int versao = (co_await conexao.valor(kLerVersao)).toInt();
     if (versao == kVersao) co_return;
     std::function<QCoro::Task<>(Transacao&)> passo = [versao](Transacao& t) -> QCoro::Task<> {
         if (versao == 0) {

@@ -29,9 +29,10 @@ namespace banco_teste {
 
 using db_desktop::Conexao;
 using db_desktop::Linhas;
+using db_desktop::Parametros;
 
 // Runs SQL on a file through a connection of its own.
-inline Linhas sql(const QString& arquivo, const QString& comando, Json parametros = Json::array()) {
+inline Linhas sql(const QString& arquivo, const QString& comando, Parametros parametros = {}) {
     Conexao c = apoio::aguardar(Conexao::abrir(arquivo, false));
     Linhas linhas;
     std::exception_ptr erro;
@@ -51,22 +52,27 @@ inline void script(const QString& arquivo, const QString& comandos) {
     apoio::aguardar(c.fechar());
 }
 
-inline Json valor(const QString& arquivo, const QString& comando, Json parametros = Json::array()) {
+inline QVariant valor(const QString& arquivo, const QString& comando, Parametros parametros = {}) {
     const Linhas l = sql(arquivo, comando, std::move(parametros));
-    return l.empty() || l.front().empty() ? Json() : l.front().begin().value();
+    return l.isEmpty() || l.front().tamanho() == 0 ? QVariant() : l.front().colunas().first().second;
 }
 
 inline QStringList colunas(const QString& arquivo, const QString& tabela) {
     QStringList nomes;
-    for (const Json& l : sql(arquivo, QStringLiteral("PRAGMA table_info(") + tabela + QLatin1Char(')')))
-        nomes << json::qs(l["name"]);
+    for (const Linha& l : sql(arquivo, QStringLiteral("PRAGMA table_info(") + tabela + QLatin1Char(')')))
+        nomes << l.valor(u"name").toString();
     return nomes;
 }
 
-// Events of the local log, in order.
+inline QString arquivoDoLog() {
+    return QDir(LogLocal::_pasta()).filePath(QStringLiteral("lumora.jsonl"));
+}
+
+// Events of the local log, in order, once every queued line is written.
 inline std::vector<Json> eventosDoLog() {
+    LogLocal::instance().esperarTudoParaTeste();
     std::vector<Json> eventos;
-    QFile f(LogLocal::caminho());
+    QFile f(arquivoDoLog());
     if (!f.open(QIODevice::ReadOnly)) return eventos;
     for (const QByteArray& linha : f.readAll().split('\n'))
         if (!linha.trimmed().isEmpty()) eventos.push_back(json::ler(linha));
@@ -85,7 +91,8 @@ class BancoTeste : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(_pasta.isValid());
-        QFile::remove(LogLocal::caminho());
+        LogLocal::instance().esperarTudoParaTeste();
+        QFile::remove(arquivoDoLog());
         depuracao::desviarParaTeste([this](const QString& l) { _linhas << l; });
         reiniciarDb();
     }

@@ -70,10 +70,11 @@ protected:
         Conexao c = abrir();
         apoio::aguardar(
             c.executar("INSERT INTO conversations (id, title, created_at, updated_at) VALUES ('c', ?, 1, 1)",
-                       Json::array({json::js(titulo)})));
+                       Parametros{titulo}));
         fechar();
         QDir(pastaDeBackups()).removeRecursively();
-        QFile::remove(LogLocal::caminho());
+        LogLocal::instance().esperarTudoParaTeste();
+        QFile::remove(arquivoDoLog());
         const QByteArray bytes = ler(arquivo());
         QFile::remove(arquivo());
         reiniciarDb();

@@ -89,11 +89,12 @@ TEST_F(DbAbertura, MissingFileIsCreatedWithTheWholeSchemaInWalMode) {
         c.consultar("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                     "ORDER BY name"));
     ASSERT_EQ(indices.size(), 2u);
-    EXPECT_EQ(indices[0]["name"], "idx_conv_remote");
-    EXPECT_THAT(indices[0]["sql"].get<std::string>(), HasSubstr("UNIQUE"));
-    EXPECT_THAT(indices[0]["sql"].get<std::string>(), HasSubstr("WHERE remote_id IS NOT NULL"));
-    EXPECT_EQ(indices[1]["name"], "idx_msg_conv");
-    EXPECT_THAT(indices[1]["sql"].get<std::string>(), HasSubstr("(conversation_id, created_at)"));
+    EXPECT_EQ(indices[0].valor(u"name"), "idx_conv_remote");
+    EXPECT_THAT(indices[0].valor(u"sql").toString().toStdString(), HasSubstr("UNIQUE"));
+    EXPECT_THAT(indices[0].valor(u"sql").toString().toStdString(), HasSubstr("WHERE remote_id IS NOT NULL"));
+    EXPECT_EQ(indices[1].valor(u"name"), "idx_msg_conv");
+    EXPECT_THAT(indices[1].valor(u"sql").toString().toStdString(),
+                HasSubstr("(conversation_id, created_at)"));
     EXPECT_TRUE(linhasDeDepuracao("[banco]").isEmpty());
 }
 
@@ -101,15 +102,15 @@ TEST_F(DbAbertura, SchemaEnforcesForeignKeysCascadeAndUniqueRemoteIds) {
     Conexao c = abrir();
     const QString conv =
         "INSERT INTO conversations (id, remote_id, created_at, updated_at) VALUES (?, ?, 1, 1)";
-    apoio::aguardar(c.executar(conv, Json::array({"a", nullptr})));
-    apoio::aguardar(c.executar(conv, Json::array({"b", nullptr})));
-    apoio::aguardar(c.executar(conv, Json::array({"c", "r1"})));
-    EXPECT_THROW(apoio::aguardar(c.executar(conv, Json::array({"d", "r1"}))), db_desktop::ErroSqlite);
+    apoio::aguardar(c.executar(conv, Parametros{"a", QVariant()}));
+    apoio::aguardar(c.executar(conv, Parametros{"b", QVariant()}));
+    apoio::aguardar(c.executar(conv, Parametros{"c", "r1"}));
+    EXPECT_THROW(apoio::aguardar(c.executar(conv, Parametros{"d", "r1"})), db_desktop::ErroSqlite);
 
     const QString msg = "INSERT INTO messages (id, conversation_id, role, created_at, updated_at) VALUES (?, "
                         "?, 'user', 1, 1)";
-    apoio::aguardar(c.executar(msg, Json::array({"m1", "a"})));
-    EXPECT_THROW(apoio::aguardar(c.executar(msg, Json::array({"m2", "nao-existe"}))), db_desktop::ErroSqlite);
+    apoio::aguardar(c.executar(msg, Parametros{"m1", "a"}));
+    EXPECT_THROW(apoio::aguardar(c.executar(msg, Parametros{"m2", "nao-existe"})), db_desktop::ErroSqlite);
     apoio::aguardar(c.executar("DELETE FROM conversations WHERE id = 'a'"));
     EXPECT_EQ(apoio::aguardar(c.valor("SELECT COUNT(*) FROM messages")), 0);
 }
