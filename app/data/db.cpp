@@ -80,11 +80,6 @@ void Db::usarEscritorRemoto(EscritorRemoto escritor) {
     _escritorRemoto = std::move(escritor);
 }
 
-QCoro::Task<Json> Db::_enviar(QString acao, Json dados) {
-    EscritorRemoto escritor = _escritorRemoto;
-    co_return co_await escritor(std::move(acao), std::move(dados));
-}
-
 // ---------------------------------------------------------------------------------------
 // Opening
 

@@ -10,12 +10,15 @@
 // and each of its writes goes to the main process through the remote writer.
 
 #include "core/json.h"
+#include "core/models.h"
 #include "data/db_desktop.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QHash>
 #include <QObject>
 #include <QPromise>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -52,6 +55,109 @@ public:
     QCoro::Task<db_desktop::Conexao> db();
     // Orderly close at shutdown: backup when due, WAL checkpoint, close. Never throws.
     QCoro::Task<> fechar();
+
+    // ---- Conversations and messages ------------------------------------------------
+    // Reads use the local connection; in a reader process each write goes to the main
+    // process instead and nothing is written here.
+
+    QCoro::Task<std::optional<Conversation>> getConversation(QString id);
+    QCoro::Task<std::optional<Conversation>> byRemoteId(QString remoteId);
+    QCoro::Task<bool> conversationExists(QString id);
+    // Rows whose conta is exactly `conta`, in no particular order.
+    QCoro::Task<QList<Conversation>> listConversationsDaConta(QString conta);
+    // Background conversations, last changed first.
+    QCoro::Task<QList<Conversation>> listConversasEmSegundoPlano();
+    // The newest unlinked foreground conversation without any message, which a new chat may reuse.
+    QCoro::Task<std::optional<Conversation>> conversaVazia();
+    // Unlinked conversations to sync created at or after `desde`, of the account or ownerless; newest first,
+    // 200 at most.
+    QCoro::Task<QList<Conversation>> listPendentesDeVinculo(QString conta, qint64 desde);
+    // Linked foreground conversations created within [inicio, fim], of the account or ownerless; 50 at most.
+    QCoro::Task<QList<Conversation>> listVinculadasEntre(QString conta, qint64 inicio, qint64 fim);
+    // Id of a conversation of the account imported under `chave` (the key itself or "chave~…").
+    QCoro::Task<std::optional<QString>> idDaImportacaoDaConta(QString chave, QString conta);
+    // Ids of the companion's conversations, 500 at most.
+    QCoro::Task<QStringList> idsDeConversasDeOrigem();
+
+    // A conversation's messages, oldest first.
+    QCoro::Task<QList<Message>> listMessages(QString conversationId);
+    // Answers left "streaming" (cut off when the application closed), oldest first.
+    QCoro::Task<QList<Message>> listMessagesEmAndamento();
+
+    // Updates every column of the row with its id, or inserts it when there is none.
+    QCoro::Task<> upsertConversation(Conversation conversa);
+    // Sets updated_at to `em`, or to now.
+    QCoro::Task<> touchConversation(QString id, std::optional<qint64> em = std::nullopt) {
+        return _touchConversation(std::move(id), em);
+    }
+    // The conversation and its background children, with all their messages.
+    QCoro::Task<> deleteConversation(QString id);
+    QCoro::Task<> deleteAllConversations();
+    QCoro::Task<> upsertMessage(Message mensagem);
+    QCoro::Task<> upsertMessageRow(Linha linha);
+    QCoro::Task<> deleteMessage(QString id);
+    // Deletes the conversation's messages created at or after `createdAt`.
+    QCoro::Task<> deleteFrom(QString conversationId, qint64 createdAt);
+    // Replaces all messages of the conversation; each message is stored under its own conversation.
+    QCoro::Task<> replaceMessages(QString conversationId, QList<Message> mensagens);
+    // The conversation row and all its messages at once; a message of another conversation
+    // stores nothing.
+    QCoro::Task<> replaceConversationSnapshot(Conversation conversa, QList<Message> mensagens);
+    // Marks the conversation's messages up to `ate` (not summaries) as compacted.
+    QCoro::Task<> marcarCompactadas(QString conversationId, qint64 ate);
+
+    // ---- Memories, owners, merges and compaction -----------------------------------
+
+    QCoro::Task<> upsertMemoria(Memoria memoria);
+    QCoro::Task<> deleteMemoria(QString id);
+    // Every memory of every account.
+    QCoro::Task<> limparMemorias();
+    QCoro::Task<QList<Memoria>> listMemorias(QString conta, bool somenteAtivas = false) {
+        return _listMemorias(std::move(conta), somenteAtivas);
+    }
+    QCoro::Task<int> countMemorias(QString conta);
+    QCoro::Task<std::optional<Memoria>> memoriaPorRemoto(QString remoteId, QString conta);
+    // Moves the memories of `de` to `para`, to be uploaded again; the number moved.
+    QCoro::Task<int> transferirMemorias(QString de, QString para);
+    // Gives ownerless memories and conversations to `conta`; the number of conversations.
+    QCoro::Task<int> adotarSemDono(QString conta);
+    // `sai` goes away; the kept conversation gets exactly `mensagens`.
+    QCoro::Task<> juntarConversas(Conversation mantida, QString sai, QList<Message> mensagens);
+    // Stores `resumo` with the compacted marks of the messages `ids`, only when none of them
+    // changed (`revisoes`: the updated_at each is expected to still have) and `identidadeValida`
+    // (when given) holds at every step.
+    using IdentidadeValida = std::function<bool()>;
+    QCoro::Task<> salvarCompactacao(QString conta, QStringList ids, Message resumo,
+                                    QHash<QString, qint64> revisoes, IdentidadeValida identidadeValida = {}) {
+        return _salvarCompactacao(std::move(conta), std::move(ids), std::move(resumo), std::move(revisoes),
+                                  std::move(identidadeValida));
+    }
+
+    // ---- The conversation list ---------------------------------------------------------
+
+    struct FiltroDaLista {
+        QString conta;
+        QString query;
+        QSet<QString> excluirIds;
+        std::optional<QSet<QString>> somenteIds;
+        std::optional<QSet<QString>> projetos;
+        bool incluirChatSolto = false;
+        int limit = 0;
+    };
+    // Listable conversations with the preview of their newest message, pinned first, then
+    // last changed first.
+    QCoro::Task<QList<Conversation>> listConversations(FiltroDaLista filtro);
+    QCoro::Task<QList<Conversation>> listConversations();
+    // Listable conversations per project ('' for those outside projects).
+    QCoro::Task<QHash<QString, int>> contarPorProjeto(QString conta, QSet<QString> excluirIds, QString query);
+    struct SoltasPorModo {
+        int chats = 0;
+    };
+    QCoro::Task<SoltasPorModo> contarSoltasPorModo(QString conta, QSet<QString> excluirIds, QString query);
+    // Projects with any conversation of the account or without owner.
+    QCoro::Task<QSet<QString>> projetosComConversas(QString conta);
+    // "conversas", "mensagens" and "sincronizadas", of the account (or of all when empty).
+    QCoro::Task<QHash<QString, qint64>> stats(QString conta);
 
     // The database file's path.
     QString caminho() const;
@@ -99,8 +205,12 @@ private:
     QFuture<void> _executarBackupSeguro(db_desktop::Conexao conexao, QString evento);
     static QString _pastaDeBackups(const QString& caminho);
 
-    // Writes of a reader go to the main process.
-    QCoro::Task<Json> _enviar(QString acao, Json dados);
+    QCoro::Task<> _touchConversation(QString id, std::optional<qint64> em);
+    QCoro::Task<QList<Memoria>> _listMemorias(QString conta, bool somenteAtivas);
+    QCoro::Task<> _salvarCompactacao(QString conta, QStringList ids, Message resumo,
+                                     QHash<QString, qint64> revisoes, IdentidadeValida identidadeValida);
+    // Update-then-insert of a conversation row, inside the caller's transaction.
+    static QCoro::Task<> _gravarConversa(db_desktop::Transacao& t, const Linha& linha);
 
     std::optional<Abertura> _abertura;
     quint64 _geracao = 0;

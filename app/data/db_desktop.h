@@ -39,6 +39,13 @@ private:
 using Linhas = QList<Linha>;
 using Parametros = QVariantList;
 
+// Positional parameters. Inside a coroutine write `parametros(a, b)` rather than a braced
+// list: GCC 12 rejects braced lists inside co_await expressions and miscompiles braced
+// aggregates there (they are destroyed twice).
+template <typename... T> Parametros parametros(const T&... valores) {
+    return Parametros{QVariant(valores)...};
+}
+
 enum class Conflito { Simples, Abortar, Substituir };
 enum class Inicio { Imediato, Exclusivo };
 

@@ -86,6 +86,32 @@ inline std::vector<Json> eventosDoLog(const char* nome) {
     return so;
 }
 
+// Records for the tests: only what a case sets differs from a new record.
+inline Conversation conversa(const QString& id, qint64 updatedAt = 1000, const QString& conta = {}) {
+    return Conversation(id, QStringLiteral("Conversa ") + id, QStringLiteral("prov"),
+                        QStringLiteral("modelo"), 1000, updatedAt, conta);
+}
+
+inline Message mensagem(const QString& id, const QString& conversationId, qint64 createdAt,
+                        const QString& texto = QStringLiteral("oi"),
+                        const QString& role = QStringLiteral("user")) {
+    return Message(id, conversationId, role, {ContentPart::text(texto)}, createdAt, createdAt);
+}
+
+inline QStringList idsDe(const QList<Conversation>& conversas) {
+    QStringList ids;
+    for (const Conversation& c : conversas)
+        ids << c.id;
+    return ids;
+}
+
+inline QStringList idsDe(const QList<Message>& mensagens) {
+    QStringList ids;
+    for (const Message& m : mensagens)
+        ids << m.id;
+    return ids;
+}
+
 // A fresh Db whose file lies in a temporary folder, with the debug lines captured.
 class BancoTeste : public ::testing::Test {
 protected:
@@ -108,6 +134,16 @@ protected:
     }
 
     Db& db() { return Db::instance(); }
+
+    // Stores a conversation and its messages through the Db.
+    void gravar(const Conversation& c, const QList<Message>& mensagens = {}) {
+        apoio::aguardar(db().upsertConversation(c));
+        for (const Message& m : mensagens)
+            apoio::aguardar(db().upsertMessage(m));
+    }
+    QVariant noBanco(const QString& comando, Parametros parametros = {}) {
+        return apoio::aguardar(abrir().valor(comando, std::move(parametros)));
+    }
     QString pasta() const { return _pasta.path(); }
     QString arquivo() const { return QDir(pasta()).filePath(QStringLiteral("parlatro_zu.db")); }
     QString pastaDeBackups() const { return QDir(pasta()).filePath(QStringLiteral("db-backups")); }

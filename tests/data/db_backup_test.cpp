@@ -21,7 +21,7 @@ QByteArray ler(const QString& caminho) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void gravar(const QString& caminho, const QByteArray& bytes) {
+void escrever(const QString& caminho, const QByteArray& bytes) {
     QFile f(caminho);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
@@ -168,7 +168,7 @@ TEST_F(DbBackup, FailedBackupIsLoggedAndTheDatabaseStaysOpen) {
 TEST_F(DbBackup, FailureAtCloseIsLoggedAndTheConnectionStillCloses) {
     Conexao c = abrir();
     // A file where the backup folder should be: no backup can be made.
-    gravar(pastaDeBackups(), "x");
+    escrever(pastaDeBackups(), "x");
     fechar();
     const auto falhas = eventosDoLog("banco_falha_ao_fechar");
     ASSERT_EQ(falhas.size(), 1u);
@@ -181,11 +181,11 @@ class DbRestauracao : public DbBackup {};
 TEST_F(DbRestauracao, DamagedFileIsReplacedByTheNewestGoodBackupAndKeptAside) {
     const QByteArray bom = bancoBom("restaurada");
     QDir().mkpath(pastaDeBackups());
-    gravar(QDir(pastaDeBackups()).filePath("parlatro_zu-20231101-000000.db"), bom);
-    gravar(QDir(pastaDeBackups()).filePath("parlatro_zu-20231102-000000.db"), danificado(bom));
+    escrever(QDir(pastaDeBackups()).filePath("parlatro_zu-20231101-000000.db"), bom);
+    escrever(QDir(pastaDeBackups()).filePath("parlatro_zu-20231102-000000.db"), danificado(bom));
     const QByteArray estragado = danificado(bom);
-    gravar(arquivo(), estragado);
-    gravar(arquivo() + "-wal", "wal antigo");
+    escrever(arquivo(), estragado);
+    escrever(arquivo() + "-wal", "wal antigo");
 
     Conexao c = abrir();
     EXPECT_EQ(apoio::aguardar(c.valor("SELECT title FROM conversations WHERE id = 'c'")), "restaurada");
@@ -206,11 +206,11 @@ TEST_F(DbRestauracao, DamagedFileIsReplacedByTheNewestGoodBackupAndKeptAside) {
 TEST_F(DbRestauracao, WithoutAGoodBackupTheOpeningFailsAndTheFileIsLeftAlone) {
     const QByteArray estragado = danificado(bancoBom("perdida"));
     QDir().mkpath(pastaDeBackups());
-    gravar(QDir(pastaDeBackups()).filePath("parlatro_zu-20231102-000000.db"), estragado);
+    escrever(QDir(pastaDeBackups()).filePath("parlatro_zu-20231102-000000.db"), estragado);
     // Neither an empty file nor a companion file beside a backup is a backup.
-    gravar(QDir(pastaDeBackups()).filePath("parlatro_zu-20231103-000000.db"), "");
-    gravar(QDir(pastaDeBackups()).filePath("parlatro_zu-20231102-000000.db-wal"), "");
-    gravar(arquivo(), estragado);
+    escrever(QDir(pastaDeBackups()).filePath("parlatro_zu-20231103-000000.db"), "");
+    escrever(QDir(pastaDeBackups()).filePath("parlatro_zu-20231102-000000.db-wal"), "");
+    escrever(arquivo(), estragado);
 
     EXPECT_ANY_THROW(abrir());
     EXPECT_EQ(ler(arquivo()), estragado);

@@ -1,0 +1,334 @@
+// Reads and writes of single conversations and messages. Every operation waits for the
+// database first; in a reader process each write goes to the main process and nothing
+// is written locally.
+
+#include "data/db.h"
+
+#include "core/app_state/ids.h"
+#include "core/busca_historico.h"
+#include "core/erros.h"
+
+using db_desktop::Conexao;
+using db_desktop::Conflito;
+using db_desktop::Linhas;
+using db_desktop::Lote;
+using db_desktop::Parametros;
+using db_desktop::parametros;
+using db_desktop::Transacao;
+
+namespace {
+
+const QString kConversas = QStringLiteral("conversations");
+const QString kMensagens = QStringLiteral("messages");
+
+const QString kConversaPorId = QStringLiteral("SELECT * FROM conversations WHERE id = ? LIMIT 1");
+const QString kConversaPorRemoto = QStringLiteral("SELECT * FROM conversations WHERE remote_id = ? LIMIT 1");
+const QString kConversaExiste = QStringLiteral("SELECT 1 FROM conversations WHERE id = ? LIMIT 1");
+const QString kConversasDaConta = QStringLiteral("SELECT * FROM conversations WHERE conta = ?");
+const QString kConversasEmSegundoPlano =
+    QStringLiteral("SELECT * FROM conversations WHERE segundo_plano = 1 ORDER BY updated_at DESC");
+const QString kConversaVazia = QStringLiteral(R"(SELECT c.* FROM conversations c
+LEFT JOIN messages m ON m.conversation_id = c.id
+WHERE c.remote_id IS NULL AND c.segundo_plano = 0 AND (c.conversa_pai_id = '' OR c.conversa_pai_id IS NULL)
+GROUP BY c.id HAVING COUNT(m.id) = 0
+ORDER BY c.updated_at DESC LIMIT 1)");
+const QString kPendentesDeVinculo = QStringLiteral(R"(SELECT * FROM conversations
+WHERE remote_id IS NULL AND sincroniza = 1 AND segundo_plano = 0 AND created_at >= ?
+  AND (conta = ? OR conta = '')
+ORDER BY created_at DESC LIMIT 200)");
+const QString kVinculadasEntre = QStringLiteral(R"(SELECT * FROM conversations
+WHERE remote_id IS NOT NULL AND segundo_plano = 0 AND created_at BETWEEN ? AND ?
+  AND (conta = ? OR conta = '')
+LIMIT 50)");
+// The account is compared in C++ (trimmed, full Unicode lower case), not with SQLite's ASCII lower().
+const QString kImportacoesDaChave =
+    QStringLiteral("SELECT id, conta FROM conversations WHERE id = ? OR id LIKE ? ESCAPE '!'");
+const QString kConversasDeOrigem =
+    QStringLiteral("SELECT id FROM conversations WHERE origem = 'sinapse' LIMIT 500");
+
+const QString kMensagensDaConversa =
+    QStringLiteral("SELECT * FROM messages WHERE conversation_id = ? ORDER BY created_at ASC");
+const QString kMensagensEmAndamento = QStringLiteral(
+    "SELECT * FROM messages WHERE role = 'assistant' AND status = 'streaming' ORDER BY created_at ASC");
+
+const QString kPorId = QStringLiteral("id = ?");
+const QString kTocarConversa = QStringLiteral("UPDATE conversations SET updated_at = ? WHERE id = ?");
+const QString kApagarFilhasEmSegundoPlano =
+    QStringLiteral("DELETE FROM conversations WHERE conversa_pai_id = ? AND segundo_plano = 1");
+const QString kApagarConversa = QStringLiteral("DELETE FROM conversations WHERE id = ?");
+const QString kApagarTodasAsConversas = QStringLiteral("DELETE FROM conversations");
+const QString kApagarMensagem = QStringLiteral("DELETE FROM messages WHERE id = ?");
+const QString kApagarMensagensDesde =
+    QStringLiteral("DELETE FROM messages WHERE conversation_id = ? AND created_at >= ?");
+const QString kApagarMensagensDaConversa = QStringLiteral("DELETE FROM messages WHERE conversation_id = ?");
+const QString kMarcarCompactadas = QStringLiteral(
+    "UPDATE messages SET compacted = 1 WHERE conversation_id = ? AND created_at <= ? AND role <> 'summary'");
+
+QList<Conversation> conversasDe(const Linhas& linhas) {
+    QList<Conversation> r;
+    r.reserve(linhas.size());
+    for (const Linha& l : linhas)
+        r << Conversation::fromRow(l);
+    return r;
+}
+
+QList<Message> mensagensDe(const Linhas& linhas) {
+    QList<Message> r;
+    r.reserve(linhas.size());
+    for (const Linha& l : linhas)
+        r << Message::fromRow(l);
+    return r;
+}
+
+Json linhasEmJson(const QList<Message>& mensagens) {
+    Json lista = Json::array();
+    for (const Message& m : mensagens)
+        lista.push_back(m.toRow().toJson());
+    return lista;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Reads
+
+QCoro::Task<std::optional<Conversation>> Db::getConversation(QString id) {
+    Conexao c = co_await db();
+    const Linhas linhas = co_await c.consultar(kConversaPorId, parametros(id));
+    if (linhas.isEmpty()) co_return std::nullopt;
+    co_return Conversation::fromRow(linhas.front());
+}
+
+QCoro::Task<std::optional<Conversation>> Db::byRemoteId(QString remoteId) {
+    Conexao c = co_await db();
+    const Linhas linhas = co_await c.consultar(kConversaPorRemoto, parametros(remoteId));
+    if (linhas.isEmpty()) co_return std::nullopt;
+    co_return Conversation::fromRow(linhas.front());
+}
+
+QCoro::Task<bool> Db::conversationExists(QString id) {
+    Conexao c = co_await db();
+    co_return (co_await c.valor(kConversaExiste, parametros(id))).isValid();
+}
+
+QCoro::Task<QList<Conversation>> Db::listConversationsDaConta(QString conta) {
+    Conexao c = co_await db();
+    co_return conversasDe(co_await c.consultar(kConversasDaConta, parametros(conta)));
+}
+
+QCoro::Task<QList<Conversation>> Db::listConversasEmSegundoPlano() {
+    Conexao c = co_await db();
+    co_return conversasDe(co_await c.consultar(kConversasEmSegundoPlano));
+}
+
+QCoro::Task<std::optional<Conversation>> Db::conversaVazia() {
+    Conexao c = co_await db();
+    const Linhas linhas = co_await c.consultar(kConversaVazia);
+    if (linhas.isEmpty()) co_return std::nullopt;
+    co_return Conversation::fromRow(linhas.front());
+}
+
+QCoro::Task<QList<Conversation>> Db::listPendentesDeVinculo(QString conta, qint64 desde) {
+    Conexao c = co_await db();
+    co_return conversasDe(co_await c.consultar(kPendentesDeVinculo, parametros(desde, conta)));
+}
+
+QCoro::Task<QList<Conversation>> Db::listVinculadasEntre(QString conta, qint64 inicio, qint64 fim) {
+    Conexao c = co_await db();
+    co_return conversasDe(co_await c.consultar(kVinculadasEntre, parametros(inicio, fim, conta)));
+}
+
+QCoro::Task<std::optional<QString>> Db::idDaImportacaoDaConta(QString chave, QString conta) {
+    // The key with "!", "%" and "_" escaped, then "~" and anything.
+    const QString literal = busca_historico::padraoDeBuscaLiteral(chave);
+    const QString prefixo = literal.mid(1, literal.size() - 2) + QStringLiteral("~%");
+    const QString dono = conta.trimmed().toLower();
+    Conexao c = co_await db();
+    for (const Linha& l : co_await c.consultar(kImportacoesDaChave, parametros(chave, prefixo)))
+        if (l.valor(u"conta").toString().trimmed().toLower() == dono) co_return l.valor(u"id").toString();
+    co_return std::nullopt;
+}
+
+QCoro::Task<QStringList> Db::idsDeConversasDeOrigem() {
+    Conexao c = co_await db();
+    QStringList ids;
+    for (const Linha& l : co_await c.consultar(kConversasDeOrigem))
+        ids << l.valor(u"id").toString();
+    co_return ids;
+}
+
+QCoro::Task<QList<Message>> Db::listMessages(QString conversationId) {
+    Conexao c = co_await db();
+    co_return mensagensDe(co_await c.consultar(kMensagensDaConversa, parametros(conversationId)));
+}
+
+QCoro::Task<QList<Message>> Db::listMessagesEmAndamento() {
+    Conexao c = co_await db();
+    co_return mensagensDe(co_await c.consultar(kMensagensEmAndamento));
+}
+
+// ---------------------------------------------------------------------------------------
+// Writes
+
+QCoro::Task<> Db::_gravarConversa(Transacao& t, const Linha& linha) {
+    // An existing row keeps its place and its children; only a new one is inserted.
+    const int mudadas = co_await t.atualizar(kConversas, linha, kPorId, parametros(linha.valor(u"id")));
+    if (mudadas == 0) co_await t.inserir(kConversas, linha);
+}
+
+QCoro::Task<> Db::upsertConversation(Conversation conversa) {
+    const EscritorRemoto escritor = _escritorRemoto;
+    const Linha linha = conversa.toRow();
+    Conexao c = co_await db();
+    if (escritor) {
+        Json dados = Json::object();
+        dados["row"] = linha.toJson();
+        co_await escritor(QStringLiteral("upsert_conversation"), std::move(dados));
+        co_return;
+    }
+    // One transaction, so a concurrent save of the same new row cannot insert it twice.
+    std::function<QCoro::Task<>(Transacao&)> passo = [&linha](Transacao& t) -> QCoro::Task<> {
+        co_await _gravarConversa(t, linha);
+    };
+    co_await c.transacao(std::move(passo));
+}
+
+QCoro::Task<> Db::_touchConversation(QString id, std::optional<qint64> em) {
+    const EscritorRemoto escritor = _escritorRemoto;
+    Conexao c = co_await db();
+    if (escritor) {
+        Json dados = Json::object();
+        dados["id"] = json::js(id);
+        dados["at"] = em ? Json(*em) : Json();
+        co_await escritor(QStringLiteral("touch_conversation"), std::move(dados));
+        co_return;
+    }
+    co_await c.executar(kTocarConversa, parametros(em.value_or(app_state::nowMs()), id));
+}
+
+QCoro::Task<> Db::deleteConversation(QString id) {
+    const EscritorRemoto escritor = _escritorRemoto;
+    Conexao c = co_await db();
+    if (escritor) {
+        Json dados = Json::object();
+        dados["id"] = json::js(id);
+        co_await escritor(QStringLiteral("delete_conversation"), std::move(dados));
+        co_return;
+    }
+    // Messages go with their rows through the foreign key.
+    std::function<QCoro::Task<>(Transacao&)> passo = [&id](Transacao& t) -> QCoro::Task<> {
+        co_await t.executar(kApagarFilhasEmSegundoPlano, parametros(id));
+        co_await t.executar(kApagarConversa, parametros(id));
+    };
+    co_await c.transacao(std::move(passo));
+}
+
+QCoro::Task<> Db::deleteAllConversations() {
+    const EscritorRemoto escritor = _escritorRemoto;
+    Conexao c = co_await db();
+    if (escritor) {
+        co_await escritor(QStringLiteral("delete_all_conversations"), Json::object());
+        co_return;
+    }
+    co_await c.executar(kApagarTodasAsConversas);
+}
+
+QCoro::Task<> Db::upsertMessage(Message mensagem) {
+    co_await upsertMessageRow(mensagem.toRow());
+}
+
+QCoro::Task<> Db::upsertMessageRow(Linha linha) {
+    const EscritorRemoto escritor = _escritorRemoto;
+    Conexao c = co_await db();
+    if (escritor) {
+        Json dados = Json::object();
+        dados["row"] = linha.toJson();
+        co_await escritor(QStringLiteral("upsert_message"), std::move(dados));
+        co_return;
+    }
+    co_await c.inserir(kMensagens, linha, Conflito::Substituir);
+}
+
+QCoro::Task<> Db::deleteMessage(QString id) {
+    const EscritorRemoto escritor = _escritorRemoto;
+    Conexao c = co_await db();
+    if (escritor) {
+        Json dados = Json::object();
+        dados["id"] = json::js(id);
+        co_await escritor(QStringLiteral("delete_message"), std::move(dados));
+        co_return;
+    }
+    co_await c.executar(kApagarMensagem, parametros(id));
+}
+
+QCoro::Task<> Db::deleteFrom(QString conversationId, qint64 createdAt) {
+    const EscritorRemoto escritor = _escritorRemoto;
+    Conexao c = co_await db();
+    if (escritor) {
+        Json dados = Json::object();
+        dados["conversation_id"] = json::js(conversationId);
+        dados["created_at"] = createdAt;
+        co_await escritor(QStringLiteral("delete_from"), std::move(dados));
+        co_return;
+    }
+    co_await c.executar(kApagarMensagensDesde, parametros(conversationId, createdAt));
+}
+
+QCoro::Task<> Db::replaceMessages(QString conversationId, QList<Message> mensagens) {
+    const EscritorRemoto escritor = _escritorRemoto;
+    Conexao c = co_await db();
+    if (escritor) {
+        Json dados = Json::object();
+        dados["conversation_id"] = json::js(conversationId);
+        dados["messages"] = linhasEmJson(mensagens);
+        co_await escritor(QStringLiteral("replace_messages"), std::move(dados));
+        co_return;
+    }
+    Lote lote;
+    for (const Message& m : mensagens)
+        lote.inserir(kMensagens, m.toRow(), Conflito::Substituir);
+    std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
+        co_await t.executar(kApagarMensagensDaConversa, parametros(conversationId));
+        co_await t.aplicar(std::move(lote));
+    };
+    co_await c.transacao(std::move(passo));
+}
+
+QCoro::Task<> Db::replaceConversationSnapshot(Conversation conversa, QList<Message> mensagens) {
+    const EscritorRemoto escritor = _escritorRemoto;
+    const Linha linha = conversa.toRow();
+    Conexao c = co_await db();
+    if (escritor) {
+        Json dados = Json::object();
+        dados["row"] = linha.toJson();
+        dados["messages"] = linhasEmJson(mensagens);
+        co_await escritor(QStringLiteral("replace_conversation_snapshot"), std::move(dados));
+        co_return;
+    }
+    Lote lote;
+    bool deOutra = false;
+    for (const Message& m : mensagens) {
+        deOutra = deOutra || m.conversationId != conversa.id;
+        lote.inserir(kMensagens, m.toRow(), Conflito::Substituir);
+    }
+    std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
+        co_await _gravarConversa(t, linha);
+        co_await t.executar(kApagarMensagensDaConversa, parametros(conversa.id));
+        if (deOutra) throw ErroDeEstado(QStringLiteral("Mensagem de outra conversa no retrato remoto"));
+        co_await t.aplicar(std::move(lote));
+    };
+    co_await c.transacao(std::move(passo));
+}
+
+QCoro::Task<> Db::marcarCompactadas(QString conversationId, qint64 ate) {
+    const EscritorRemoto escritor = _escritorRemoto;
+    Conexao c = co_await db();
+    if (escritor) {
+        Json dados = Json::object();
+        dados["conversation_id"] = json::js(conversationId);
+        dados["ate"] = ate;
+        co_await escritor(QStringLiteral("marcar_compactadas"), std::move(dados));
+        co_return;
+    }
+    co_await c.executar(kMarcarCompactadas, parametros(conversationId, ate));
+}

@@ -1,0 +1,258 @@
+// Memories, the owner of stored rows (adoption after sign-in, transfer between
+// accounts), the merge of two conversations and the guarded compaction save. Merges and
+// compaction saves each run in one transaction and store nothing when the data they were
+// computed from has changed.
+
+#include "data/db.h"
+
+#include "core/erros.h"
+
+#include <QSet>
+
+using db_desktop::Conexao;
+using db_desktop::Conflito;
+using db_desktop::Linhas;
+using db_desktop::Lote;
+using db_desktop::parametros;
+using db_desktop::Transacao;
+
+namespace {
+
+const QString kMemorias = QStringLiteral("memories");
+const QString kMensagens = QStringLiteral("messages");
+
+const QString kApagarMemoria = QStringLiteral("DELETE FROM memories WHERE id = ?");
+const QString kApagarTodasAsMemorias = QStringLiteral("DELETE FROM memories");
+const QString kMemoriasDaConta =
+    QStringLiteral("SELECT * FROM memories WHERE conta = ? ORDER BY updated_at DESC");
+const QString kMemoriasAtivasDaConta =
+    QStringLiteral("SELECT * FROM memories WHERE conta = ? AND ativa = 1 ORDER BY updated_at DESC");
+const QString kContarMemorias = QStringLiteral("SELECT COUNT(*) FROM memories WHERE conta = ?");
+const QString kMemoriaPorRemoto =
+    QStringLiteral("SELECT * FROM memories WHERE remote_id = ? AND conta = ? LIMIT 1");
+// Moved memories lose their server identity, so they are uploaded again under the new account.
+const QString kTransferirMemorias =
+    QStringLiteral("UPDATE memories SET conta = ?, remote_id = NULL, remote_revision = 0, sync_state = "
+                   "'local' WHERE conta = ?");
+const QString kAdotarMemorias = QStringLiteral("UPDATE memories SET conta = ? WHERE conta = ''");
+const QString kAdotarConversas = QStringLiteral("UPDATE conversations SET conta = ? WHERE conta = ''");
+
+const QString kApagarFilhasEmSegundoPlano =
+    QStringLiteral("DELETE FROM conversations WHERE conversa_pai_id = ? AND segundo_plano = 1");
+const QString kApagarMensagensDaConversa = QStringLiteral("DELETE FROM messages WHERE conversation_id = ?");
+const QString kApagarConversa = QStringLiteral("DELETE FROM conversations WHERE id = ?");
+
+const QString kConversaDaConta =
+    QStringLiteral("SELECT 1 FROM conversations WHERE id = ? AND conta = ? LIMIT 1");
+const QString kMarcarCompactada =
+    QStringLiteral("UPDATE messages SET compacted = 1 WHERE id = ? AND conversation_id = ? AND compacted = 0 "
+                   "AND role IN ('user', 'assistant')");
+const QString kMarcarCompactadaNaRevisao =
+    QStringLiteral("UPDATE messages SET compacted = 1 WHERE id = ? AND conversation_id = ? AND compacted = 0 "
+                   "AND role IN ('user', 'assistant') AND updated_at = ?");
+
+const QString kMesmaConversa = QStringLiteral("Uma conversa não se junta com ela mesma");
+const QString kOutraConversaNaJuncao = QStringLiteral("Mensagem de outra conversa na junção");
+const QString kCompactacaoInvalida = QStringLiteral("Compactação inválida.");
+const QString kIdentidadeMudou = QStringLiteral("A identidade mudou durante a compactação.");
+const QString kConversaMudou = QStringLiteral("A conversa mudou durante a compactação.");
+const QString kHistoricoMudou = QStringLiteral("O histórico mudou durante a compactação.");
+
+QList<Memoria> memoriasDe(const Linhas& linhas) {
+    QList<Memoria> r;
+    r.reserve(linhas.size());
+    for (const Linha& l : linhas)
+        r << Memoria::fromRow(l);
+    return r;
+}
+
+int inteiroDoResultado(const Json& resultado) {
+    return resultado.is_number() ? int(resultado.get<double>()) : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Memories
+
+QCoro::Task<> Db::upsertMemoria(Memoria memoria) {
+    const EscritorRemoto escritor = _escritorRemoto;
+    const Linha linha = memoria.toRow();
+    Conexao c = co_await db();
+    if (escritor) {
+        Json dados = Json::object();
+        dados["row"] = linha.toJson();
+        co_await escritor(QStringLiteral("upsert_memoria"), std::move(dados));
+        co_return;
+    }
+    co_await c.inserir(kMemorias, linha, Conflito::Substituir);
+}
+
+QCoro::Task<> Db::deleteMemoria(QString id) {
+    const EscritorRemoto escritor = _escritorRemoto;
+    Conexao c = co_await db();
+    if (escritor) {
+        Json dados = Json::object();
+        dados["id"] = json::js(id);
+        co_await escritor(QStringLiteral("delete_memoria"), std::move(dados));
+        co_return;
+    }
+    co_await c.executar(kApagarMemoria, parametros(id));
+}
+
+QCoro::Task<> Db::limparMemorias() {
+    const EscritorRemoto escritor = _escritorRemoto;
+    Conexao c = co_await db();
+    if (escritor) {
+        co_await escritor(QStringLiteral("limpar_memorias"), Json::object());
+        co_return;
+    }
+    co_await c.executar(kApagarTodasAsMemorias);
+}
+
+QCoro::Task<QList<Memoria>> Db::_listMemorias(QString conta, bool somenteAtivas) {
+    Conexao c = co_await db();
+    co_return memoriasDe(
+        co_await c.consultar(somenteAtivas ? kMemoriasAtivasDaConta : kMemoriasDaConta, parametros(conta)));
+}
+
+QCoro::Task<int> Db::countMemorias(QString conta) {
+    Conexao c = co_await db();
+    co_return (co_await c.valor(kContarMemorias, parametros(conta))).toInt();
+}
+
+QCoro::Task<std::optional<Memoria>> Db::memoriaPorRemoto(QString remoteId, QString conta) {
+    Conexao c = co_await db();
+    const Linhas linhas = co_await c.consultar(kMemoriaPorRemoto, parametros(remoteId, conta));
+    if (linhas.isEmpty()) co_return std::nullopt;
+    co_return Memoria::fromRow(linhas.front());
+}
+
+QCoro::Task<int> Db::transferirMemorias(QString de, QString para) {
+    if (de.isEmpty() || para.isEmpty() || de == para) co_return 0;
+    const EscritorRemoto escritor = _escritorRemoto;
+    Conexao c = co_await db();
+    if (escritor) {
+        Json dados = Json::object();
+        dados["de"] = json::js(de);
+        dados["para"] = json::js(para);
+        co_return inteiroDoResultado(
+            co_await escritor(QStringLiteral("transferir_memorias"), std::move(dados)));
+    }
+    co_return co_await c.alterar(kTransferirMemorias, parametros(para, de));
+}
+
+// ---------------------------------------------------------------------------------------
+// Owner of stored rows
+
+QCoro::Task<int> Db::adotarSemDono(QString conta) {
+    if (conta.isEmpty()) co_return 0;
+    const EscritorRemoto escritor = _escritorRemoto;
+    Conexao c = co_await db();
+    if (escritor) {
+        Json dados = Json::object();
+        dados["conta"] = json::js(conta);
+        co_return inteiroDoResultado(co_await escritor(QStringLiteral("adotar_sem_dono"), std::move(dados)));
+    }
+    // Two statements without a transaction: rows adopted by the first stay adopted when the
+    // second fails, and the next adoption takes the rest.
+    co_await c.alterar(kAdotarMemorias, parametros(conta));
+    co_return co_await c.alterar(kAdotarConversas, parametros(conta));
+}
+
+// ---------------------------------------------------------------------------------------
+// Merge
+
+QCoro::Task<> Db::juntarConversas(Conversation mantida, QString sai, QList<Message> mensagens) {
+    const EscritorRemoto escritor = _escritorRemoto;
+    const Linha linha = mantida.toRow();
+    // The writer refuses a merge with itself before touching the database; a reader sends
+    // the request unchanged and the writer's refusal comes back.
+    if (!escritor && sai == mantida.id) throw ErroDeEstado(kMesmaConversa);
+    Conexao c = co_await db();
+    if (escritor) {
+        Json dados = Json::object();
+        dados["row"] = linha.toJson();
+        dados["sai"] = json::js(sai);
+        Json lista = Json::array();
+        for (const Message& m : mensagens)
+            lista.push_back(m.toRow().toJson());
+        dados["messages"] = std::move(lista);
+        co_await escritor(QStringLiteral("juntar_conversas"), std::move(dados));
+        co_return;
+    }
+    Lote lote;
+    bool deOutra = false;
+    for (const Message& m : mensagens) {
+        deOutra = deOutra || m.conversationId != mantida.id;
+        lote.inserir(kMensagens, m.toRow(), Conflito::Substituir);
+    }
+    std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
+        co_await t.executar(kApagarFilhasEmSegundoPlano, parametros(sai));
+        co_await t.executar(kApagarMensagensDaConversa, parametros(sai));
+        co_await t.executar(kApagarConversa, parametros(sai));
+        co_await _gravarConversa(t, linha);
+        co_await t.executar(kApagarMensagensDaConversa, parametros(mantida.id));
+        if (deOutra) throw ErroDeEstado(kOutraConversaNaJuncao);
+        co_await t.aplicar(std::move(lote));
+    };
+    co_await c.transacao(std::move(passo));
+}
+
+// ---------------------------------------------------------------------------------------
+// Compaction save
+
+QCoro::Task<> Db::_salvarCompactacao(QString conta, QStringList ids, Message resumo,
+                                     QHash<QString, qint64> revisoes, IdentidadeValida identidadeValida) {
+    const QSet<QString> unicos(ids.cbegin(), ids.cend());
+    if (resumo.role != QLatin1String("summary") || ids.isEmpty() || unicos.size() != ids.size() ||
+        unicos.contains(resumo.id))
+        throw ErroDeArgumento(kCompactacaoInvalida);
+    const auto conferir = [&identidadeValida] {
+        if (identidadeValida && !identidadeValida()) throw ErroDeEstado(kIdentidadeMudou);
+    };
+    conferir();
+
+    const EscritorRemoto escritor = _escritorRemoto;
+    const Linha linha = resumo.toRow();
+    Conexao c = co_await db();
+    if (escritor) {
+        Json dados = Json::object();
+        dados["row"] = linha.toJson();
+        dados["conta"] = json::js(conta);
+        Json listaDeIds = Json::array();
+        for (const QString& id : ids)
+            listaDeIds.push_back(json::js(id));
+        dados["ids"] = std::move(listaDeIds);
+        Json mapa = Json::object();
+        for (auto it = revisoes.cbegin(); it != revisoes.cend(); ++it)
+            mapa[json::utf8(it.key())] = it.value();
+        dados["revisoes"] = std::move(mapa);
+        co_await escritor(QStringLiteral("salvar_compactacao"), std::move(dados));
+        co_return;
+    }
+
+    // The checks run while the transaction holds the write lock, so no other write of this
+    // process comes between a check and its mark; the identity is asked again after each
+    // step because the caller's account may change meanwhile.
+    std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
+        conferir();
+        if (!(co_await t.valor(kConversaDaConta, parametros(resumo.conversationId, conta))).isValid())
+            throw ErroDeEstado(kConversaMudou);
+        conferir();
+        co_await t.inserir(kMensagens, linha);
+        for (const QString& id : ids) {
+            const auto revisao = revisoes.constFind(id);
+            int marcadas = 0;
+            if (revisao == revisoes.cend())
+                marcadas = co_await t.alterar(kMarcarCompactada, parametros(id, resumo.conversationId));
+            else
+                marcadas = co_await t.alterar(kMarcarCompactadaNaRevisao,
+                                              parametros(id, resumo.conversationId, *revisao));
+            if (marcadas != 1) throw ErroDeEstado(kHistoricoMudou);
+            conferir();
+        }
+        conferir();
+    };
+    co_await c.transacao(std::move(passo));
+}

@@ -1,0 +1,304 @@
+#include "data/db.h"
+
+#include "core/erros.h"
+#include "db_apoio.h"
+
+#include <gmock/gmock.h>
+
+using namespace banco_teste;
+using ::testing::ElementsAre;
+
+class DbConversas : public BancoTeste {};
+
+TEST_F(DbConversas, MessageColumnsHoldTheRecordsExactJsonAndNullWhenEmpty) {
+    gravar(conversa("c"), {mensagem("m", "c", 10, QStringLiteral("olá"))});
+    EXPECT_EQ(noBanco("SELECT content_json FROM messages WHERE id = 'm'"),
+              QStringLiteral(R"([{"type":"text","text":"olá","storage":"local"}])"));
+    EXPECT_FALSE(noBanco("SELECT sources_json FROM messages WHERE id = 'm'").isValid());
+    EXPECT_FALSE(noBanco("SELECT acoes_json FROM messages WHERE id = 'm'").isValid());
+
+    Message comAcao = mensagem("a", "c", 20, QStringLiteral("feito"), QStringLiteral("assistant"));
+    comAcao.acoes << AcaoDaIa(
+        {.ferramenta = QStringLiteral("rodar_comando"), .rotulo = QStringLiteral("Leu"), .aposTexto = 12});
+    apoio::aguardar(db().upsertMessage(comAcao));
+    EXPECT_EQ(noBanco("SELECT acoes_json FROM messages WHERE id = 'a'"),
+              QStringLiteral(R"([{"ferramenta":"rodar_comando","rotulo":"Leu","ok":true,"apos_texto":12}])"));
+
+    // Content written by others as plain text reads back as one text part.
+    apoio::aguardar(abrir().executar("UPDATE messages SET content_json = 'olá' WHERE id = 'm'"));
+    apoio::aguardar(abrir().executar("UPDATE messages SET content_json = '[1]' WHERE id = 'a'"));
+    const QList<Message> lidas = apoio::aguardar(db().listMessages("c"));
+    ASSERT_EQ(lidas.size(), 2);
+    EXPECT_EQ(lidas[0].text(), QStringLiteral("olá"));
+    EXPECT_EQ(lidas[1].text(), "[1]");
+    EXPECT_EQ(lidas[1].acoes.size(), 1);
+    EXPECT_TRUE(lidas[0].sources.isEmpty());
+}
+
+TEST_F(DbConversas, ConversationRowRoundTripsAndAnUpdateKeepsItsMessages) {
+    Conversation c = conversa("c", 5000, "ana");
+    c.remoteId = QStringLiteral("r1");
+    c.temperature = 0.5;
+    c.pinned = true;
+    c.projeto = QStringLiteral("app");
+    c.webMode = QStringLiteral("on");
+    c.web = true;
+    gravar(c, {mensagem("m1", "c", 1), mensagem("m2", "c", 2)});
+
+    c.title = QStringLiteral("Outro título");
+    apoio::aguardar(db().upsertConversation(c));
+    const auto lida = apoio::aguardar(db().getConversation("c"));
+    ASSERT_TRUE(lida);
+    EXPECT_EQ(lida->toRow(), c.toRow());
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), (QStringList{"m1", "m2"}));
+    EXPECT_EQ(apoio::aguardar(db().byRemoteId("r1"))->id, "c");
+    EXPECT_FALSE(apoio::aguardar(db().byRemoteId("r2")));
+    EXPECT_TRUE(apoio::aguardar(db().conversationExists("c")));
+    EXPECT_FALSE(apoio::aguardar(db().conversationExists("x")));
+    EXPECT_FALSE(apoio::aguardar(db().getConversation("x")));
+}
+
+TEST_F(DbConversas, NewConversationWithATakenRemoteIdFailsAndStoresNothing) {
+    Conversation a = conversa("a");
+    a.remoteId = QStringLiteral("r");
+    gravar(a);
+    Conversation b = conversa("b");
+    b.remoteId = QStringLiteral("r");
+    EXPECT_THROW(apoio::aguardar(db().upsertConversation(b)), db_desktop::ErroSqlite);
+    EXPECT_FALSE(apoio::aguardar(db().conversationExists("b")));
+}
+
+TEST_F(DbConversas, MessageOfAMissingConversationIsRefused) {
+    EXPECT_THROW(apoio::aguardar(db().upsertMessage(mensagem("m", "nenhuma", 1))), db_desktop::ErroSqlite);
+    EXPECT_EQ(noBanco("SELECT COUNT(*) FROM messages"), 0);
+}
+
+TEST_F(DbConversas, DeletingAConversationTakesItsBackgroundChildrenOnly) {
+    gravar(conversa("pai"), {mensagem("mp", "pai", 1)});
+    for (const QString id : {QStringLiteral("fundo1"), QStringLiteral("fundo2"), QStringLiteral("frente")}) {
+        Conversation filha = conversa(id);
+        filha.conversaPaiId = QStringLiteral("pai");
+        filha.segundoPlano = id != QLatin1String("frente");
+        gravar(filha, {mensagem(QStringLiteral("m-") + id, id, 1)});
+    }
+    apoio::aguardar(db().deleteConversation("pai"));
+    EXPECT_EQ(noBanco("SELECT group_concat(id) FROM conversations"), "frente");
+    EXPECT_EQ(noBanco("SELECT group_concat(id) FROM messages"), "m-frente");
+}
+
+TEST_F(DbConversas, DeleteAllConversationsKeepsMemories) {
+    gravar(conversa("a"), {mensagem("m", "a", 1)});
+    Memoria memoria(QStringLiteral("mem"));
+    apoio::aguardar(db().upsertMemoria(memoria));
+    apoio::aguardar(db().deleteAllConversations());
+    EXPECT_EQ(noBanco("SELECT COUNT(*) FROM conversations"), 0);
+    EXPECT_EQ(noBanco("SELECT COUNT(*) FROM messages"), 0);
+    EXPECT_EQ(noBanco("SELECT COUNT(*) FROM memories"), 1);
+}
+
+TEST_F(DbConversas, DeleteFromTheThirdOfFiveLeavesTheFirstTwo) {
+    QList<Message> cinco;
+    for (int i = 1; i <= 5; ++i)
+        cinco << mensagem(QStringLiteral("m%1").arg(i), "c", i * 10);
+    gravar(conversa("c"), cinco);
+    gravar(conversa("outra"), {mensagem("o", "outra", 40)});
+    apoio::aguardar(db().deleteFrom("c", 30));
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), (QStringList{"m1", "m2"}));
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("outra"))), QStringList{"o"});
+    apoio::aguardar(db().deleteMessage("m2"));
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), QStringList{"m1"});
+}
+
+TEST_F(DbConversas, MarkingCompactedSkipsSummariesAndNewerMessages) {
+    gravar(conversa("c"), {mensagem("m1", "c", 10), mensagem("s", "c", 15, "resumo", "summary"),
+                           mensagem("m2", "c", 20, "oi", "assistant"), mensagem("m3", "c", 30)});
+    apoio::aguardar(db().marcarCompactadas("c", 20));
+    QStringList compactadas;
+    for (const Message& m : apoio::aguardar(db().listMessages("c")))
+        if (m.compacted) compactadas << m.id;
+    EXPECT_EQ(compactadas, (QStringList{"m1", "m2"}));
+}
+
+TEST_F(DbConversas, SnapshotWithAMessageOfAnotherConversationStoresNothing) {
+    gravar(conversa("outra"));
+    Conversation nova = conversa("nova");
+    EXPECT_THROW(apoio::aguardar(db().replaceConversationSnapshot(
+                     nova, {mensagem("m1", "nova", 1), mensagem("m2", "outra", 2)})),
+                 ErroDeEstado);
+    EXPECT_FALSE(apoio::aguardar(db().conversationExists("nova")));
+    EXPECT_EQ(noBanco("SELECT COUNT(*) FROM messages"), 0);
+
+    // Without the stranger it replaces the row and all its messages at once.
+    gravar(conversa("nova"), {mensagem("velha", "nova", 1)});
+    nova.title = QStringLiteral("Do servidor");
+    apoio::aguardar(
+        db().replaceConversationSnapshot(nova, {mensagem("m1", "nova", 1), mensagem("m2", "nova", 2)}));
+    EXPECT_EQ(apoio::aguardar(db().getConversation("nova"))->title, "Do servidor");
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("nova"))), (QStringList{"m1", "m2"}));
+}
+
+TEST_F(DbConversas, ReplaceMessagesStoresEachUnderItsOwnConversation) {
+    gravar(conversa("a"), {mensagem("velha", "a", 1)});
+    gravar(conversa("b"));
+    apoio::aguardar(db().replaceMessages("a", {mensagem("m1", "a", 1), mensagem("m2", "b", 2)}));
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("a"))), QStringList{"m1"});
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("b"))), QStringList{"m2"});
+}
+
+TEST_F(DbConversas, EmptyConversationToReuseIsTheNewestPlainOne) {
+    Conversation ligada = conversa("ligada", 9000);
+    ligada.remoteId = QStringLiteral("r");
+    Conversation fundo = conversa("fundo", 9000);
+    fundo.segundoPlano = true;
+    Conversation filha = conversa("filha", 9000);
+    filha.conversaPaiId = QStringLiteral("x");
+    gravar(ligada);
+    gravar(fundo);
+    gravar(filha);
+    gravar(conversa("cheia", 8000), {mensagem("m", "cheia", 1)});
+    EXPECT_FALSE(apoio::aguardar(db().conversaVazia()));
+    gravar(conversa("vazia-velha", 1000));
+    gravar(conversa("vazia-nova", 2000));
+    EXPECT_EQ(apoio::aguardar(db().conversaVazia())->id, "vazia-nova");
+}
+
+TEST_F(DbConversas, ImportKeyMatchesItselfOrItsTildeFormsLiterally) {
+    gravar(conversa("imp_1", 1000, " Ana@X.com "));
+    gravar(conversa("impX1~2", 1000, "ana@x.com"));
+    gravar(conversa("imp_1~3", 1000, "bia@x.com"));
+    EXPECT_EQ(apoio::aguardar(db().idDaImportacaoDaConta("imp_1", "ana@x.com")), "imp_1");
+    // "_" is literal: impX1 is not an import of imp_1.
+    EXPECT_FALSE(apoio::aguardar(db().idDaImportacaoDaConta("imp_1", "bia@y.com")));
+    EXPECT_EQ(apoio::aguardar(db().idDaImportacaoDaConta("imp_1", "BIA@x.com ")), "imp_1~3");
+    EXPECT_EQ(apoio::aguardar(db().idDaImportacaoDaConta("impX1", "ana@x.com")), "impX1~2");
+}
+
+TEST_F(DbConversas, TouchWithoutATimeUsesNow) {
+    relogio::RelogioManual::instalar(1'700'000'123'456);
+    gravar(conversa("c", 5));
+    apoio::aguardar(db().touchConversation("c"));
+    EXPECT_EQ(apoio::aguardar(db().getConversation("c"))->updatedAt, 1'700'000'123'456);
+    apoio::aguardar(db().touchConversation("c", 77));
+    EXPECT_EQ(apoio::aguardar(db().getConversation("c"))->updatedAt, 77);
+}
+
+TEST_F(DbConversas, SmallListsForSyncTasksAndCompanions) {
+    auto com = [](const char* id, qint64 criada, const char* conta, const char* remoto, bool sincroniza,
+                  bool segundoPlano) {
+        Conversation c = conversa(QString::fromLatin1(id), criada, QString::fromLatin1(conta));
+        c.createdAt = criada;
+        if (remoto) c.remoteId = QString::fromLatin1(remoto);
+        c.sincroniza = sincroniza;
+        c.segundoPlano = segundoPlano;
+        return c;
+    };
+    gravar(com("pendente", 500, "ana", nullptr, true, false));
+    gravar(com("sem-dono", 600, "", nullptr, true, false));
+    gravar(com("antiga", 100, "ana", nullptr, true, false));
+    gravar(com("nao-sincroniza", 700, "ana", nullptr, false, false));
+    gravar(com("de-outra", 800, "bia", nullptr, true, false));
+    gravar(com("fundo", 900, "ana", nullptr, true, true));
+    gravar(com("ligada", 550, "ana", "r1", true, false));
+    gravar(com("ligada-fora", 2000, "ana", "r2", true, false));
+
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listPendentesDeVinculo("ana", 500))),
+              (QStringList{"sem-dono", "pendente"}));
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listVinculadasEntre("ana", 500, 1000))), QStringList{"ligada"});
+    QStringList daConta = idsDe(apoio::aguardar(db().listConversationsDaConta("ana")));
+    daConta.sort();
+    EXPECT_EQ(daConta, (QStringList{"antiga", "fundo", "ligada", "ligada-fora", "nao-sincroniza", "pendente"}));
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listConversasEmSegundoPlano())), QStringList{"fundo"});
+
+    Conversation sinapse = conversa("sinapse");
+    sinapse.origem = QStringLiteral("sinapse");
+    gravar(sinapse);
+    EXPECT_EQ(apoio::aguardar(db().idsDeConversasDeOrigem()), QStringList{"sinapse"});
+}
+
+TEST_F(DbConversas, AnswersLeftStreamingAreListedOldestFirst) {
+    Message a = mensagem("a", "c", 20, "…", "assistant");
+    a.status = QStringLiteral("streaming");
+    Message b = mensagem("b", "c", 10, "…", "assistant");
+    b.status = QStringLiteral("streaming");
+    Message usuario = mensagem("u", "c", 5);
+    usuario.status = QStringLiteral("streaming");
+    gravar(conversa("c"), {a, b, usuario, mensagem("ok", "c", 30, "fim", "assistant")});
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessagesEmAndamento())), (QStringList{"b", "a"}));
+}
+
+// In a reader process every write goes to the main process as one channel operation.
+struct EnvioDoLeitor {
+    QString acao;
+    Json dados;
+};
+
+class DbConversasLeitor : public BancoTeste {
+protected:
+    void SetUp() override {
+        BancoTeste::SetUp();
+        // A file the reader can open, with one conversation to compare against.
+        gravar(conversa("c"), {mensagem("m", "c", 1)});
+        fechar();
+        reiniciarDb();
+        db().usarEscritorRemoto([this](QString acao, Json dados) -> QCoro::Task<Json> {
+            _enviados.push_back({acao, dados});
+            co_return Json();
+        });
+    }
+    std::vector<EnvioDoLeitor> _enviados;
+};
+
+TEST_F(DbConversasLeitor, WritesTravelAsChannelOperationsAndTouchNothingLocally) {
+    Conversation c = conversa("c");
+    c.title = QStringLiteral("Mudou");
+    apoio::aguardar(db().upsertConversation(c));
+    apoio::aguardar(db().touchConversation("c", 5));
+    apoio::aguardar(db().touchConversation("c"));
+    apoio::aguardar(db().deleteConversation("c"));
+    apoio::aguardar(db().deleteAllConversations());
+    apoio::aguardar(db().upsertMessage(mensagem("n", "c", 2)));
+    apoio::aguardar(db().deleteMessage("m"));
+    apoio::aguardar(db().deleteFrom("c", 9));
+    apoio::aguardar(db().replaceMessages("c", {mensagem("n", "c", 2)}));
+    apoio::aguardar(db().replaceConversationSnapshot(c, {}));
+    apoio::aguardar(db().marcarCompactadas("c", 3));
+
+    std::vector<std::string> acoes;
+    for (const auto& e : _enviados)
+        acoes.push_back(e.acao.toStdString());
+    EXPECT_THAT(acoes, ElementsAre("upsert_conversation", "touch_conversation", "touch_conversation",
+                                   "delete_conversation", "delete_all_conversations", "upsert_message",
+                                   "delete_message", "delete_from", "replace_messages",
+                                   "replace_conversation_snapshot", "marcar_compactadas"));
+    EXPECT_EQ(_enviados[0].dados["row"], c.toRow().toJson());
+    EXPECT_EQ(_enviados[1].dados, Json::parse(R"({"id":"c","at":5})"));
+    EXPECT_EQ(_enviados[2].dados, Json::parse(R"({"id":"c","at":null})"));
+    EXPECT_EQ(_enviados[3].dados, Json::parse(R"({"id":"c"})"));
+    EXPECT_EQ(_enviados[4].dados, Json::object());
+    EXPECT_EQ(_enviados[5].dados["row"], mensagem("n", "c", 2).toRow().toJson());
+    EXPECT_EQ(_enviados[7].dados, Json::parse(R"({"conversation_id":"c","created_at":9})"));
+    EXPECT_EQ(_enviados[8].dados["conversation_id"], "c");
+    EXPECT_EQ(_enviados[8].dados["messages"].size(), 1u);
+    EXPECT_EQ(_enviados[9].dados["messages"], Json::array());
+    EXPECT_EQ(_enviados[10].dados, Json::parse(R"({"conversation_id":"c","ate":3})"));
+
+    // Nothing changed in the file: reads still see the writer's rows.
+    EXPECT_EQ(apoio::aguardar(db().getConversation("c"))->title, "Conversa c");
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), QStringList{"m"});
+}
+
+TEST_F(DbConversasLeitor, AFailingChannelFailsTheWrite) {
+    Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{pasta(), 5000});
+    db().usarEscritorRemoto([](QString acao, Json) -> QCoro::Task<Json> {
+        throw ErroDeEstado(QStringLiteral("Escritor principal recusou ") + acao +
+                           QStringLiteral(": nao autorizado"));
+        co_return Json();
+    });
+    try {
+        apoio::aguardar(db().deleteMessage("m"));
+        FAIL() << "a escrita não falhou";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), "Escritor principal recusou delete_message: nao autorizado");
+    }
+    EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), QStringList{"m"});
+}
