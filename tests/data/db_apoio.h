@@ -18,11 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/impressao.h"
+
 #include <ostream>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& texto, std::ostream* saida) {
-    *saida << '"' << texto.toStdString() << '"';
+// Readable values in failure messages.
+inline void PrintTo(const QVariant& v, std::ostream* saida) {
+    if (!v.isValid())
+        *saida << "NULL";
+    else
+        *saida << v.typeName() << '(' << v.toString().toStdString() << ')';
 }
 
 namespace banco_teste {

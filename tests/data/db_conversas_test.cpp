@@ -206,7 +206,8 @@ TEST_F(DbConversas, SmallListsForSyncTasksAndCompanions) {
     EXPECT_EQ(idsDe(apoio::aguardar(db().listVinculadasEntre("ana", 500, 1000))), QStringList{"ligada"});
     QStringList daConta = idsDe(apoio::aguardar(db().listConversationsDaConta("ana")));
     daConta.sort();
-    EXPECT_EQ(daConta, (QStringList{"antiga", "fundo", "ligada", "ligada-fora", "nao-sincroniza", "pendente"}));
+    EXPECT_EQ(daConta,
+              (QStringList{"antiga", "fundo", "ligada", "ligada-fora", "nao-sincroniza", "pendente"}));
     EXPECT_EQ(idsDe(apoio::aguardar(db().listConversasEmSegundoPlano())), QStringList{"fundo"});
 
     Conversation sinapse = conversa("sinapse");

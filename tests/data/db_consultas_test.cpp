@@ -1,0 +1,138 @@
+#include "data/db.h"
+
+#include "db_apoio.h"
+
+#include <gmock/gmock.h>
+
+using namespace banco_teste;
+
+namespace {
+
+Conversation com(const QString& id, qint64 updatedAt, const QString& projeto = {},
+                 const QString& conta = {}) {
+    Conversation c = conversa(id, updatedAt, conta);
+    c.projeto = projeto;
+    return c;
+}
+
+} // namespace
+
+class DbLista : public BancoTeste {
+protected:
+    QStringList lista(Db::FiltroDaLista filtro) {
+        return idsDe(apoio::aguardar(db().listConversations(filtro)));
+    }
+};
+
+TEST_F(DbLista, OnlyListableConversationsAppearAndCount) {
+    gravar(com("normal", 5), {mensagem("m1", "normal", 1)});
+    gravar(com("vazia", 6));
+    Conversation fundo = com("fundo", 7);
+    fundo.segundoPlano = true;
+    gravar(fundo, {mensagem("m2", "fundo", 1)});
+    Conversation filha = com("filha", 8);
+    filha.conversaPaiId = QStringLiteral("normal");
+    gravar(filha, {mensagem("m3", "filha", 1)});
+    Conversation sinapse = com("sinapse", 9);
+    sinapse.origem = QStringLiteral("sinapse");
+    gravar(sinapse, {mensagem("m4", "sinapse", 1)});
+    gravar(com("apagada", 10), {mensagem("m5", "apagada", 1)});
+    apoio::aguardar(db().deleteMessage("m5"));
+
+    EXPECT_EQ(lista({}), QStringList{"normal"});
+    EXPECT_EQ(apoio::aguardar(db().contarPorProjeto({}, {}, {})), (QHash<QString, int>{{"", 1}}));
+    EXPECT_EQ(apoio::aguardar(db().contarSoltasPorModo({}, {}, {})).chats, 1);
+}
+
+TEST_F(DbLista, PinnedFirstThenNewestAndTheLimit) {
+    Conversation fixada = com("fixada-velha", 1);
+    fixada.pinned = true;
+    gravar(fixada, {mensagem("a", "fixada-velha", 1)});
+    gravar(com("nova", 900), {mensagem("b", "nova", 1)});
+    gravar(com("media", 500), {mensagem("c", "media", 1)});
+    EXPECT_EQ(lista({}), (QStringList{"fixada-velha", "nova", "media"}));
+    EXPECT_EQ(lista({.limit = 2}), (QStringList{"fixada-velha", "nova"}));
+    EXPECT_EQ(lista({.limit = 0}).size(), 3);
+}
+
+TEST_F(DbLista, SearchMatchesLiterallyInContentsAndTitles) {
+    gravar(com("cem", 1), {mensagem("m1", "cem", 1, "custa 100% do valor")});
+    gravar(com("cem-sem", 2), {mensagem("m2", "cem-sem", 1, "custa 100 do valor")});
+    Conversation titulo = com("titulo", 3);
+    titulo.title = QStringLiteral("Plano 50%_a!");
+    gravar(titulo, {mensagem("m3", "titulo", 1, "nada")});
+    gravar(com("quebra", 4), {mensagem("m4", "quebra", 1, "primeira\nsegunda")});
+    gravar(com("aspas", 5), {mensagem("m5", "aspas", 1, "ele disse \"oi\"")});
+
+    EXPECT_EQ(lista({.query = "100%"}), QStringList{"cem"});
+    EXPECT_EQ(lista({.query = "50%_a!"}), QStringList{"titulo"});
+    EXPECT_EQ(lista({.query = "primeira\nsegunda"}), QStringList{"quebra"});
+    EXPECT_EQ(lista({.query = "disse \"OI\""}), QStringList{"aspas"});
+    EXPECT_EQ(lista({.query = "CUSTA"}), (QStringList{"cem-sem", "cem"}));
+}
+
+TEST_F(DbLista, AccountExcludedIdsOnlyIdsAndProjectsCombine) {
+    gravar(com("ana-app", 9, "app", "ana"), {mensagem("1", "ana-app", 1, "alvo")});
+    gravar(com("ana-solta", 8, "", "ana"), {mensagem("2", "ana-solta", 1, "alvo")});
+    gravar(com("sem-dono-web", 7, "web", ""), {mensagem("3", "sem-dono-web", 1, "alvo")});
+    gravar(com("bia-app", 6, "app", "bia"), {mensagem("4", "bia-app", 1, "alvo")});
+    gravar(com("ana-outra", 5, "app", "ana"), {mensagem("5", "ana-outra", 1, "nada")});
+
+    EXPECT_EQ(lista({.conta = "ana"}), (QStringList{"ana-app", "ana-solta", "sem-dono-web", "ana-outra"}));
+    EXPECT_EQ(lista({.conta = "ana", .query = "alvo", .excluirIds = {"ana-solta"}}),
+              (QStringList{"ana-app", "sem-dono-web"}));
+    EXPECT_EQ(
+        lista({.conta = "ana", .query = "alvo", .somenteIds = QSet<QString>{"sem-dono-web", "bia-app"}}),
+        QStringList{"sem-dono-web"});
+    EXPECT_EQ(lista({.somenteIds = QSet<QString>{}}), QStringList{});
+    EXPECT_EQ(lista({.conta = "ana", .projetos = QSet<QString>{"app"}}),
+              (QStringList{"ana-app", "ana-outra"}));
+    EXPECT_EQ(lista({.conta = "ana", .projetos = QSet<QString>{"web"}, .incluirChatSolto = true}),
+              (QStringList{"ana-solta", "sem-dono-web"}));
+    EXPECT_EQ(lista({.projetos = QSet<QString>{}}), QStringList{});
+    EXPECT_EQ(lista({.projetos = QSet<QString>{}, .incluirChatSolto = true}), QStringList{"ana-solta"});
+    // Without a project filter the loose flag changes nothing.
+    EXPECT_EQ(lista({.incluirChatSolto = true}).size(), 5);
+    // Every condition at once keeps the parameters in their order.
+    EXPECT_EQ(lista({.conta = "ana",
+                     .query = "alvo",
+                     .excluirIds = {"ana-solta"},
+                     .somenteIds = QSet<QString>{"ana-app", "sem-dono-web", "ana-solta"},
+                     .projetos = QSet<QString>{"app", "web"},
+                     .incluirChatSolto = true,
+                     .limit = 1}),
+              QStringList{"ana-app"});
+
+    EXPECT_EQ(apoio::aguardar(db().contarPorProjeto("ana", {}, {})),
+              (QHash<QString, int>{{"app", 2}, {"", 1}, {"web", 1}}));
+    EXPECT_EQ(apoio::aguardar(db().contarPorProjeto("ana", {"ana-app"}, "alvo")),
+              (QHash<QString, int>{{"", 1}, {"web", 1}}));
+    EXPECT_EQ(apoio::aguardar(db().contarSoltasPorModo("ana", {}, "alvo")).chats, 1);
+    EXPECT_EQ(apoio::aguardar(db().contarSoltasPorModo("bia", {}, {})).chats, 0);
+}
+
+TEST_F(DbLista, ProjectsWithConversationsIgnoreListability) {
+    Conversation fundo = com("fundo", 1, "oculto", "ana");
+    fundo.segundoPlano = true;
+    gravar(fundo);
+    gravar(com("sem-dono", 1, "livre", ""));
+    gravar(com("bia", 1, "dela", "bia"));
+    gravar(com("solta", 1, "", "ana"));
+    EXPECT_EQ(apoio::aguardar(db().projetosComConversas("ana")), (QSet<QString>{"oculto", "livre"}));
+    EXPECT_EQ(apoio::aguardar(db().projetosComConversas("")), QSet<QString>{"livre"});
+}
+
+TEST_F(DbLista, StatsCountRowsOfTheAccountOrOfEveryone) {
+    Conversation ligada = com("ana-ligada", 1, "", "ana");
+    ligada.remoteId = QStringLiteral("r1");
+    gravar(ligada, {mensagem("1", "ana-ligada", 1), mensagem("2", "ana-ligada", 2)});
+    gravar(com("sem-dono", 1), {mensagem("3", "sem-dono", 1)});
+    Conversation daBia = com("bia", 1, "", "bia");
+    daBia.remoteId = QStringLiteral("r2");
+    gravar(daBia, {mensagem("4", "bia", 1)});
+
+    const auto todos = apoio::aguardar(db().stats(""));
+    EXPECT_EQ(todos, (QHash<QString, qint64>{{"conversas", 3}, {"mensagens", 4}, {"sincronizadas", 2}}));
+    const auto daAna = apoio::aguardar(db().stats("ana"));
+    EXPECT_EQ(daAna, (QHash<QString, qint64>{{"conversas", 2}, {"mensagens", 3}, {"sincronizadas", 1}}));
+}
