@@ -80,6 +80,17 @@ void Db::usarEscritorRemoto(EscritorRemoto escritor) {
     _escritorRemoto = std::move(escritor);
 }
 
+QCoro::Task<Db::Escrita> Db::_escrever(QString acao, DadosDoCanal dados) {
+    const EscritorRemoto escritor = _escritorRemoto;
+    Conexao conexao = co_await db();
+    Escrita escrita;
+    if (escritor)
+        escrita.resultado = co_await escritor(std::move(acao), dados());
+    else
+        escrita.local = std::move(conexao);
+    co_return escrita;
+}
+
 // ---------------------------------------------------------------------------------------
 // Opening
 
@@ -150,16 +161,8 @@ QCoro::Task<Conexao> Db::_open(Parametros p) {
     if (!p.leitor) co_await _prepararArquivo(p.caminho);
     Conexao conexao = co_await _abrir(p);
     if (!p.leitor && !existia) {
-        std::exception_ptr erro;
-        try {
-            co_await _verificarAberto(conexao);
-        } catch (...) {
-            erro = std::current_exception();
-        }
-        if (erro) {
-            co_await conexao.fechar();
-            std::rethrow_exception(erro);
-        }
+        const PassoNaConexao verificar = [](Conexao& c) -> QCoro::Task<> { co_await _verificarAberto(c); };
+        co_await _comConexao(conexao, verificar, false);
     }
     co_return conexao;
 }
@@ -183,19 +186,25 @@ QCoro::Task<Conexao> Db::_abrir(Parametros p) {
 QCoro::Task<Conexao> Db::_abrirUmaVez(Parametros p) {
     if (p.leitor) co_return co_await Conexao::abrir(p.caminho, true);
     Conexao conexao = co_await Conexao::abrir(p.caminho, false);
+    const int espera = p.esperaDeOcupadoMs;
+    const PassoNaConexao preparar = [espera](Conexao& c) -> QCoro::Task<> {
+        co_await _configurar(c, espera);
+        co_await _passoDeVersao(c);
+        co_await _garantirEsquema(c);
+    };
+    co_await _comConexao(conexao, preparar, false);
+    co_return conexao;
+}
+
+QCoro::Task<> Db::_comConexao(Conexao conexao, PassoNaConexao passo, bool sempreFechar) {
     std::exception_ptr erro;
     try {
-        co_await _configurar(conexao, p.esperaDeOcupadoMs);
-        co_await _passoDeVersao(conexao);
-        co_await _garantirEsquema(conexao);
+        co_await passo(conexao);
     } catch (...) {
         erro = std::current_exception();
     }
-    if (erro) {
-        co_await conexao.fechar();
-        std::rethrow_exception(erro);
-    }
-    co_return conexao;
+    if (erro || sempreFechar) co_await conexao.fechar();
+    if (erro) std::rethrow_exception(erro);
 }
 
 bool Db::_bloqueioTemporario(std::exception_ptr erro) {

@@ -185,6 +185,10 @@ private:
     static QCoro::Task<db_desktop::Conexao> _abrir(Parametros p);
     static QCoro::Task<db_desktop::Conexao> _abrirUmaVez(Parametros p);
     static bool _bloqueioTemporario(std::exception_ptr erro);
+    // Runs `passo` on `conexao`; a failure closes the connection (`sempreFechar`: so does
+    // success) and goes on.
+    using PassoNaConexao = std::function<QCoro::Task<>(db_desktop::Conexao&)>;
+    static QCoro::Task<> _comConexao(db_desktop::Conexao conexao, PassoNaConexao passo, bool sempreFechar);
     QString _pasta() const;
     void _criarTemporizadores(const db_desktop::Conexao& conexao);
 
@@ -199,11 +203,22 @@ private:
     // Integrity, restore and backups.
     static QCoro::Task<> _verificarAberto(db_desktop::Operacoes& conexao);
     static QCoro::Task<> _verificarArquivoUmaVez(QString caminho);
+    // Opens a copy read-only and runs _verificarAberto on it.
+    static QCoro::Task<> _verificarCopia(QString caminho);
     static QCoro::Task<> _prepararArquivo(QString caminho);
     static QCoro::Task<bool> _restaurarUltimoBackup(QString caminho, std::exception_ptr erro);
     static QCoro::Task<> _backupOnline(db_desktop::Conexao conexao);
     QFuture<void> _executarBackupSeguro(db_desktop::Conexao conexao, QString evento);
     static QString _pastaDeBackups(const QString& caminho);
+
+    // The start of every write: on the writer, the connection to write on; on a reader,
+    // nothing local and the main process's answer to the operation `acao` with `dados()`.
+    struct Escrita {
+        std::optional<db_desktop::Conexao> local;
+        Json resultado;
+    };
+    using DadosDoCanal = std::function<Json()>;
+    QCoro::Task<Escrita> _escrever(QString acao, DadosDoCanal dados);
 
     QCoro::Task<> _touchConversation(QString id, std::optional<qint64> em);
     QCoro::Task<QList<Memoria>> _listMemorias(QString conta, bool somenteAtivas);

@@ -100,18 +100,18 @@ QCoro::Task<> Db::_verificarAberto(Operacoes& conexao) {
 }
 
 QCoro::Task<> Db::_verificarArquivoUmaVez(QString caminho) {
-    Conexao conexao = co_await Conexao::abrir(caminho, true);
-    std::exception_ptr erro;
     QString resultado;
-    try {
-        resultado = (co_await conexao.valor(kVerificacaoRapida)).toString();
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    co_await conexao.fechar();
-    if (erro) std::rethrow_exception(erro);
+    const PassoNaConexao verificar = [&resultado](Conexao& c) -> QCoro::Task<> {
+        resultado = (co_await c.valor(kVerificacaoRapida)).toString();
+    };
+    co_await _comConexao(co_await Conexao::abrir(caminho, true), verificar, true);
     if (resultado.toLower() != QLatin1String("ok"))
         throw ErroDeEstado(QStringLiteral("quick_check: ") + resultado);
+}
+
+QCoro::Task<> Db::_verificarCopia(QString caminho) {
+    const PassoNaConexao verificar = [](Conexao& c) -> QCoro::Task<> { co_await _verificarAberto(c); };
+    co_await _comConexao(co_await Conexao::abrir(caminho, true), verificar, true);
 }
 
 QCoro::Task<> Db::_prepararArquivo(QString caminho) {
@@ -139,13 +139,8 @@ QCoro::Task<bool> Db::_restaurarUltimoBackup(QString caminho, std::exception_ptr
     for (const QString& candidato : candidatos(_pastaDeBackups(caminho))) {
         bool bom = false;
         try {
-            Conexao conexao = co_await Conexao::abrir(candidato, true);
-            try {
-                co_await _verificarAberto(conexao);
-                bom = true;
-            } catch (...) {
-            }
-            co_await conexao.fechar();
+            co_await _verificarCopia(candidato);
+            bom = true;
         } catch (...) {
         }
         if (bom) {
@@ -197,15 +192,7 @@ QCoro::Task<> Db::_backupOnline(Conexao conexao) {
     co_await conexao.executar(kCopiaOnline, std::move(parametros));
 
     // A copy that fails its check stays in the folder, and the failure is reported.
-    Conexao copia = co_await Conexao::abrir(alvo, true);
-    std::exception_ptr erro;
-    try {
-        co_await _verificarAberto(copia);
-    } catch (...) {
-        erro = std::current_exception();
-    }
-    co_await copia.fechar();
-    if (erro) std::rethrow_exception(erro);
+    co_await _verificarCopia(alvo);
 
     const QStringList depois = candidatos(pasta);
     for (qsizetype i = kBackupsGuardados; i < depois.size(); ++i)

@@ -176,61 +176,44 @@ QCoro::Task<> Db::_gravarConversa(Transacao& t, const Linha& linha) {
     if (mudadas == 0) co_await t.inserir(kConversas, linha);
 }
 
+// Each write names its channel data in a lambda made before the co_await (GCC 12 destroys
+// a capturing lambda written inside a co_await expression twice).
+
 QCoro::Task<> Db::upsertConversation(Conversation conversa) {
-    const EscritorRemoto escritor = _escritorRemoto;
     const Linha linha = conversa.toRow();
-    Conexao c = co_await db();
-    if (escritor) {
-        Json dados = Json::object();
-        dados["row"] = linha.toJson();
-        co_await escritor(QStringLiteral("upsert_conversation"), std::move(dados));
-        co_return;
-    }
+    const DadosDoCanal dados = [&linha] { return Json{{"row", linha.toJson()}}; };
+    Escrita escrita = co_await _escrever(QStringLiteral("upsert_conversation"), dados);
+    if (!escrita.local) co_return;
     // One transaction, so a concurrent save of the same new row cannot insert it twice.
     std::function<QCoro::Task<>(Transacao&)> passo = [&linha](Transacao& t) -> QCoro::Task<> {
         co_await _gravarConversa(t, linha);
     };
-    co_await c.transacao(std::move(passo));
+    co_await escrita.local->transacao(std::move(passo));
 }
 
 QCoro::Task<> Db::_touchConversation(QString id, std::optional<qint64> em) {
-    const EscritorRemoto escritor = _escritorRemoto;
-    Conexao c = co_await db();
-    if (escritor) {
-        Json dados = Json::object();
-        dados["id"] = json::js(id);
-        dados["at"] = em ? Json(*em) : Json();
-        co_await escritor(QStringLiteral("touch_conversation"), std::move(dados));
-        co_return;
-    }
-    co_await c.executar(kTocarConversa, parametros(em.value_or(app_state::nowMs()), id));
+    const DadosDoCanal dados = [&] { return Json{{"id", json::js(id)}, {"at", em ? Json(*em) : Json()}}; };
+    Escrita escrita = co_await _escrever(QStringLiteral("touch_conversation"), dados);
+    if (escrita.local)
+        co_await escrita.local->executar(kTocarConversa, parametros(em.value_or(app_state::nowMs()), id));
 }
 
 QCoro::Task<> Db::deleteConversation(QString id) {
-    const EscritorRemoto escritor = _escritorRemoto;
-    Conexao c = co_await db();
-    if (escritor) {
-        Json dados = Json::object();
-        dados["id"] = json::js(id);
-        co_await escritor(QStringLiteral("delete_conversation"), std::move(dados));
-        co_return;
-    }
+    const DadosDoCanal dados = [&id] { return Json{{"id", json::js(id)}}; };
+    Escrita escrita = co_await _escrever(QStringLiteral("delete_conversation"), dados);
+    if (!escrita.local) co_return;
     // Messages go with their rows through the foreign key.
     std::function<QCoro::Task<>(Transacao&)> passo = [&id](Transacao& t) -> QCoro::Task<> {
         co_await t.executar(kApagarFilhasEmSegundoPlano, parametros(id));
         co_await t.executar(kApagarConversa, parametros(id));
     };
-    co_await c.transacao(std::move(passo));
+    co_await escrita.local->transacao(std::move(passo));
 }
 
 QCoro::Task<> Db::deleteAllConversations() {
-    const EscritorRemoto escritor = _escritorRemoto;
-    Conexao c = co_await db();
-    if (escritor) {
-        co_await escritor(QStringLiteral("delete_all_conversations"), Json::object());
-        co_return;
-    }
-    co_await c.executar(kApagarTodasAsConversas);
+    const DadosDoCanal dados = [] { return Json::object(); };
+    Escrita escrita = co_await _escrever(QStringLiteral("delete_all_conversations"), dados);
+    if (escrita.local) co_await escrita.local->executar(kApagarTodasAsConversas);
 }
 
 QCoro::Task<> Db::upsertMessage(Message mensagem) {
@@ -238,52 +221,32 @@ QCoro::Task<> Db::upsertMessage(Message mensagem) {
 }
 
 QCoro::Task<> Db::upsertMessageRow(Linha linha) {
-    const EscritorRemoto escritor = _escritorRemoto;
-    Conexao c = co_await db();
-    if (escritor) {
-        Json dados = Json::object();
-        dados["row"] = linha.toJson();
-        co_await escritor(QStringLiteral("upsert_message"), std::move(dados));
-        co_return;
-    }
-    co_await c.inserir(kMensagens, linha, Conflito::Substituir);
+    const DadosDoCanal dados = [&linha] { return Json{{"row", linha.toJson()}}; };
+    Escrita escrita = co_await _escrever(QStringLiteral("upsert_message"), dados);
+    if (escrita.local) co_await escrita.local->inserir(kMensagens, linha, Conflito::Substituir);
 }
 
 QCoro::Task<> Db::deleteMessage(QString id) {
-    const EscritorRemoto escritor = _escritorRemoto;
-    Conexao c = co_await db();
-    if (escritor) {
-        Json dados = Json::object();
-        dados["id"] = json::js(id);
-        co_await escritor(QStringLiteral("delete_message"), std::move(dados));
-        co_return;
-    }
-    co_await c.executar(kApagarMensagem, parametros(id));
+    const DadosDoCanal dados = [&id] { return Json{{"id", json::js(id)}}; };
+    Escrita escrita = co_await _escrever(QStringLiteral("delete_message"), dados);
+    if (escrita.local) co_await escrita.local->executar(kApagarMensagem, parametros(id));
 }
 
 QCoro::Task<> Db::deleteFrom(QString conversationId, qint64 createdAt) {
-    const EscritorRemoto escritor = _escritorRemoto;
-    Conexao c = co_await db();
-    if (escritor) {
-        Json dados = Json::object();
-        dados["conversation_id"] = json::js(conversationId);
-        dados["created_at"] = createdAt;
-        co_await escritor(QStringLiteral("delete_from"), std::move(dados));
-        co_return;
-    }
-    co_await c.executar(kApagarMensagensDesde, parametros(conversationId, createdAt));
+    const DadosDoCanal dados = [&] {
+        return Json{{"conversation_id", json::js(conversationId)}, {"created_at", createdAt}};
+    };
+    Escrita escrita = co_await _escrever(QStringLiteral("delete_from"), dados);
+    if (escrita.local)
+        co_await escrita.local->executar(kApagarMensagensDesde, parametros(conversationId, createdAt));
 }
 
 QCoro::Task<> Db::replaceMessages(QString conversationId, QList<Message> mensagens) {
-    const EscritorRemoto escritor = _escritorRemoto;
-    Conexao c = co_await db();
-    if (escritor) {
-        Json dados = Json::object();
-        dados["conversation_id"] = json::js(conversationId);
-        dados["messages"] = linhasEmJson(mensagens);
-        co_await escritor(QStringLiteral("replace_messages"), std::move(dados));
-        co_return;
-    }
+    const DadosDoCanal dados = [&] {
+        return Json{{"conversation_id", json::js(conversationId)}, {"messages", linhasEmJson(mensagens)}};
+    };
+    Escrita escrita = co_await _escrever(QStringLiteral("replace_messages"), dados);
+    if (!escrita.local) co_return;
     Lote lote;
     for (const Message& m : mensagens)
         lote.inserir(kMensagens, m.toRow(), Conflito::Substituir);
@@ -291,20 +254,16 @@ QCoro::Task<> Db::replaceMessages(QString conversationId, QList<Message> mensage
         co_await t.executar(kApagarMensagensDaConversa, parametros(conversationId));
         co_await t.aplicar(std::move(lote));
     };
-    co_await c.transacao(std::move(passo));
+    co_await escrita.local->transacao(std::move(passo));
 }
 
 QCoro::Task<> Db::replaceConversationSnapshot(Conversation conversa, QList<Message> mensagens) {
-    const EscritorRemoto escritor = _escritorRemoto;
     const Linha linha = conversa.toRow();
-    Conexao c = co_await db();
-    if (escritor) {
-        Json dados = Json::object();
-        dados["row"] = linha.toJson();
-        dados["messages"] = linhasEmJson(mensagens);
-        co_await escritor(QStringLiteral("replace_conversation_snapshot"), std::move(dados));
-        co_return;
-    }
+    const DadosDoCanal dados = [&] {
+        return Json{{"row", linha.toJson()}, {"messages", linhasEmJson(mensagens)}};
+    };
+    Escrita escrita = co_await _escrever(QStringLiteral("replace_conversation_snapshot"), dados);
+    if (!escrita.local) co_return;
     Lote lote;
     bool deOutra = false;
     for (const Message& m : mensagens) {
@@ -317,18 +276,13 @@ QCoro::Task<> Db::replaceConversationSnapshot(Conversation conversa, QList<Messa
         if (deOutra) throw ErroDeEstado(QStringLiteral("Mensagem de outra conversa no retrato remoto"));
         co_await t.aplicar(std::move(lote));
     };
-    co_await c.transacao(std::move(passo));
+    co_await escrita.local->transacao(std::move(passo));
 }
 
 QCoro::Task<> Db::marcarCompactadas(QString conversationId, qint64 ate) {
-    const EscritorRemoto escritor = _escritorRemoto;
-    Conexao c = co_await db();
-    if (escritor) {
-        Json dados = Json::object();
-        dados["conversation_id"] = json::js(conversationId);
-        dados["ate"] = ate;
-        co_await escritor(QStringLiteral("marcar_compactadas"), std::move(dados));
-        co_return;
-    }
-    co_await c.executar(kMarcarCompactadas, parametros(conversationId, ate));
+    const DadosDoCanal dados = [&] {
+        return Json{{"conversation_id", json::js(conversationId)}, {"ate", ate}};
+    };
+    Escrita escrita = co_await _escrever(QStringLiteral("marcar_compactadas"), dados);
+    if (escrita.local) co_await escrita.local->executar(kMarcarCompactadas, parametros(conversationId, ate));
 }

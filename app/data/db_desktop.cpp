@@ -130,19 +130,6 @@ public:
             case QMetaType::Bool:
                 rc = sqlite3_bind_int64(_stmt, i + 1, v.toBool() ? 1 : 0);
                 break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Char:
-            case QMetaType::SChar:
-            case QMetaType::UChar:
-                rc = sqlite3_bind_int64(_stmt, i + 1, v.toLongLong());
-                break;
             case QMetaType::Double:
             case QMetaType::Float:
                 rc = sqlite3_bind_double(_stmt, i + 1, v.toDouble());
@@ -153,9 +140,21 @@ public:
                                          SQLITE_TRANSIENT, SQLITE_UTF8);
                 break;
             }
-            default: {
+            case QMetaType::QString: {
                 const QString t = v.toString();
                 rc = sqlite3_bind_text16(_stmt, i + 1, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                // Every integer type; anything else goes as its text.
+                bool inteiro = false;
+                const qlonglong n = v.toLongLong(&inteiro);
+                if (inteiro) {
+                    rc = sqlite3_bind_int64(_stmt, i + 1, n);
+                } else {
+                    const QString t = v.toString();
+                    rc = sqlite3_bind_text16(_stmt, i + 1, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+                }
                 break;
             }
             }
@@ -165,6 +164,7 @@ public:
 
     // Next row: true while there is one.
     bool passo() {
+        if (!_stmt) return false;
         const int rc = sqlite3_step(_stmt);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
@@ -267,6 +267,23 @@ std::string sqlDe(const QString& sql) {
     return sql.toStdString();
 }
 
+// One statement with its parameters, on the worker once any running transaction has
+// ended (unless it is part of it); `ler` steps through its rows and gives the result.
+template <typename T, typename Ler>
+QCoro::Task<T> umComando(std::shared_ptr<Estado> e, bool dentroDeTransacao, QString sql,
+                         Parametros parametros, Ler ler) {
+    std::string s = sqlDe(sql);
+    if (!dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
+    // Named before the co_await: GCC 12 destroys a capturing lambda written inside a
+    // co_await expression twice.
+    auto trabalho = [s = std::move(s), p = std::move(parametros), ler](sqlite3* db) {
+        Comando c(db, s);
+        c.ligar(p);
+        return ler(c, db);
+    };
+    co_return co_await noTrabalhador<T>(e, std::move(trabalho));
+}
+
 struct Montado {
     QString sql;
     Parametros parametros;
@@ -305,8 +322,7 @@ void Lote::inserir(const QString& tabela, const Linha& linha, Conflito conflito)
 // Operations. Outside a transaction each one first waits for any running transaction.
 
 QCoro::Task<> Operacoes::_executar(QString sql, Parametros parametros) {
-    // Jobs are named before the co_await: GCC 12 destroys a capturing lambda written
-    // inside a co_await expression twice.
+    // Several statements may come in one text; see umComando for the named job.
     std::string s = sqlDe(sql);
     Parametros p = std::move(parametros);
     auto e = _estado;
@@ -331,54 +347,33 @@ QCoro::Task<> Operacoes::_executar(QString sql, Parametros parametros) {
 }
 
 QCoro::Task<Linhas> Operacoes::_consultar(QString sql, Parametros parametros) {
-    std::string s = sqlDe(sql);
-    Parametros p = std::move(parametros);
-    auto e = _estado;
-    if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
-    auto trabalho = [s = std::move(s), p = std::move(p)](sqlite3* db) {
-        Comando c(db, s);
-        if (c.vazio()) return Linhas{};
-        c.ligar(p);
+    auto ler = [](Comando& c, sqlite3*) {
         Linhas linhas;
         while (c.passo())
             linhas.push_back(c.linha());
         return linhas;
     };
-    co_return co_await noTrabalhador<Linhas>(e, std::move(trabalho));
+    return umComando<Linhas>(_estado, _dentroDeTransacao, std::move(sql), std::move(parametros), ler);
 }
 
 QCoro::Task<QVariant> Operacoes::_valor(QString sql, Parametros parametros) {
-    std::string s = sqlDe(sql);
-    Parametros p = std::move(parametros);
-    auto e = _estado;
-    if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
-    auto trabalho = [s = std::move(s), p = std::move(p)](sqlite3* db) {
-        Comando c(db, s);
-        if (c.vazio()) return QVariant();
-        c.ligar(p);
+    auto ler = [](Comando& c, sqlite3*) {
         QVariant v;
         if (c.passo()) v = c.coluna(0);
         while (c.passo()) {
         }
         return v;
     };
-    co_return co_await noTrabalhador<QVariant>(e, std::move(trabalho));
+    return umComando<QVariant>(_estado, _dentroDeTransacao, std::move(sql), std::move(parametros), ler);
 }
 
 QCoro::Task<int> Operacoes::_alterar(QString sql, Parametros parametros) {
-    std::string s = sqlDe(sql);
-    Parametros p = std::move(parametros);
-    auto e = _estado;
-    if (!_dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
-    auto trabalho = [s = std::move(s), p = std::move(p)](sqlite3* db) {
-        Comando c(db, s);
-        if (c.vazio()) return 0;
-        c.ligar(p);
+    auto ler = [](Comando& c, sqlite3* db) {
         while (c.passo()) {
         }
         return sqlite3_changes(db);
     };
-    co_return co_await noTrabalhador<int>(e, std::move(trabalho));
+    return umComando<int>(_estado, _dentroDeTransacao, std::move(sql), std::move(parametros), ler);
 }
 
 QCoro::Task<Linhas> Operacoes::selecionar(const QString& tabela, const QStringList& colunas,

@@ -76,38 +76,22 @@ int inteiroDoResultado(const Json& resultado) {
 // Memories
 
 QCoro::Task<> Db::upsertMemoria(Memoria memoria) {
-    const EscritorRemoto escritor = _escritorRemoto;
     const Linha linha = memoria.toRow();
-    Conexao c = co_await db();
-    if (escritor) {
-        Json dados = Json::object();
-        dados["row"] = linha.toJson();
-        co_await escritor(QStringLiteral("upsert_memoria"), std::move(dados));
-        co_return;
-    }
-    co_await c.inserir(kMemorias, linha, Conflito::Substituir);
+    const DadosDoCanal dados = [&linha] { return Json{{"row", linha.toJson()}}; };
+    Escrita escrita = co_await _escrever(QStringLiteral("upsert_memoria"), dados);
+    if (escrita.local) co_await escrita.local->inserir(kMemorias, linha, Conflito::Substituir);
 }
 
 QCoro::Task<> Db::deleteMemoria(QString id) {
-    const EscritorRemoto escritor = _escritorRemoto;
-    Conexao c = co_await db();
-    if (escritor) {
-        Json dados = Json::object();
-        dados["id"] = json::js(id);
-        co_await escritor(QStringLiteral("delete_memoria"), std::move(dados));
-        co_return;
-    }
-    co_await c.executar(kApagarMemoria, parametros(id));
+    const DadosDoCanal dados = [&id] { return Json{{"id", json::js(id)}}; };
+    Escrita escrita = co_await _escrever(QStringLiteral("delete_memoria"), dados);
+    if (escrita.local) co_await escrita.local->executar(kApagarMemoria, parametros(id));
 }
 
 QCoro::Task<> Db::limparMemorias() {
-    const EscritorRemoto escritor = _escritorRemoto;
-    Conexao c = co_await db();
-    if (escritor) {
-        co_await escritor(QStringLiteral("limpar_memorias"), Json::object());
-        co_return;
-    }
-    co_await c.executar(kApagarTodasAsMemorias);
+    const DadosDoCanal dados = [] { return Json::object(); };
+    Escrita escrita = co_await _escrever(QStringLiteral("limpar_memorias"), dados);
+    if (escrita.local) co_await escrita.local->executar(kApagarTodasAsMemorias);
 }
 
 QCoro::Task<QList<Memoria>> Db::_listMemorias(QString conta, bool somenteAtivas) {
@@ -130,16 +114,10 @@ QCoro::Task<std::optional<Memoria>> Db::memoriaPorRemoto(QString remoteId, QStri
 
 QCoro::Task<int> Db::transferirMemorias(QString de, QString para) {
     if (de.isEmpty() || para.isEmpty() || de == para) co_return 0;
-    const EscritorRemoto escritor = _escritorRemoto;
-    Conexao c = co_await db();
-    if (escritor) {
-        Json dados = Json::object();
-        dados["de"] = json::js(de);
-        dados["para"] = json::js(para);
-        co_return inteiroDoResultado(
-            co_await escritor(QStringLiteral("transferir_memorias"), std::move(dados)));
-    }
-    co_return co_await c.alterar(kTransferirMemorias, parametros(para, de));
+    const DadosDoCanal dados = [&] { return Json{{"de", json::js(de)}, {"para", json::js(para)}}; };
+    Escrita escrita = co_await _escrever(QStringLiteral("transferir_memorias"), dados);
+    if (!escrita.local) co_return inteiroDoResultado(escrita.resultado);
+    co_return co_await escrita.local->alterar(kTransferirMemorias, parametros(para, de));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -147,40 +125,31 @@ QCoro::Task<int> Db::transferirMemorias(QString de, QString para) {
 
 QCoro::Task<int> Db::adotarSemDono(QString conta) {
     if (conta.isEmpty()) co_return 0;
-    const EscritorRemoto escritor = _escritorRemoto;
-    Conexao c = co_await db();
-    if (escritor) {
-        Json dados = Json::object();
-        dados["conta"] = json::js(conta);
-        co_return inteiroDoResultado(co_await escritor(QStringLiteral("adotar_sem_dono"), std::move(dados)));
-    }
+    const DadosDoCanal dados = [&conta] { return Json{{"conta", json::js(conta)}}; };
+    Escrita escrita = co_await _escrever(QStringLiteral("adotar_sem_dono"), dados);
+    if (!escrita.local) co_return inteiroDoResultado(escrita.resultado);
     // Two statements without a transaction: rows adopted by the first stay adopted when the
     // second fails, and the next adoption takes the rest.
-    co_await c.alterar(kAdotarMemorias, parametros(conta));
-    co_return co_await c.alterar(kAdotarConversas, parametros(conta));
+    co_await escrita.local->alterar(kAdotarMemorias, parametros(conta));
+    co_return co_await escrita.local->alterar(kAdotarConversas, parametros(conta));
 }
 
 // ---------------------------------------------------------------------------------------
 // Merge
 
 QCoro::Task<> Db::juntarConversas(Conversation mantida, QString sai, QList<Message> mensagens) {
-    const EscritorRemoto escritor = _escritorRemoto;
     const Linha linha = mantida.toRow();
     // The writer refuses a merge with itself before touching the database; a reader sends
     // the request unchanged and the writer's refusal comes back.
-    if (!escritor && sai == mantida.id) throw ErroDeEstado(kMesmaConversa);
-    Conexao c = co_await db();
-    if (escritor) {
-        Json dados = Json::object();
-        dados["row"] = linha.toJson();
-        dados["sai"] = json::js(sai);
+    if (!ehLeitor() && sai == mantida.id) throw ErroDeEstado(kMesmaConversa);
+    const DadosDoCanal dados = [&] {
         Json lista = Json::array();
         for (const Message& m : mensagens)
             lista.push_back(m.toRow().toJson());
-        dados["messages"] = std::move(lista);
-        co_await escritor(QStringLiteral("juntar_conversas"), std::move(dados));
-        co_return;
-    }
+        return Json{{"row", linha.toJson()}, {"sai", json::js(sai)}, {"messages", std::move(lista)}};
+    };
+    Escrita escrita = co_await _escrever(QStringLiteral("juntar_conversas"), dados);
+    if (!escrita.local) co_return;
     Lote lote;
     bool deOutra = false;
     for (const Message& m : mensagens) {
@@ -196,7 +165,7 @@ QCoro::Task<> Db::juntarConversas(Conversation mantida, QString sai, QList<Messa
         if (deOutra) throw ErroDeEstado(kOutraConversaNaJuncao);
         co_await t.aplicar(std::move(lote));
     };
-    co_await c.transacao(std::move(passo));
+    co_await escrita.local->transacao(std::move(passo));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -213,24 +182,21 @@ QCoro::Task<> Db::_salvarCompactacao(QString conta, QStringList ids, Message res
     };
     conferir();
 
-    const EscritorRemoto escritor = _escritorRemoto;
     const Linha linha = resumo.toRow();
-    Conexao c = co_await db();
-    if (escritor) {
-        Json dados = Json::object();
-        dados["row"] = linha.toJson();
-        dados["conta"] = json::js(conta);
+    const DadosDoCanal dados = [&] {
         Json listaDeIds = Json::array();
         for (const QString& id : ids)
             listaDeIds.push_back(json::js(id));
-        dados["ids"] = std::move(listaDeIds);
         Json mapa = Json::object();
         for (auto it = revisoes.cbegin(); it != revisoes.cend(); ++it)
             mapa[json::utf8(it.key())] = it.value();
-        dados["revisoes"] = std::move(mapa);
-        co_await escritor(QStringLiteral("salvar_compactacao"), std::move(dados));
-        co_return;
-    }
+        return Json{{"row", linha.toJson()},
+                    {"conta", json::js(conta)},
+                    {"ids", std::move(listaDeIds)},
+                    {"revisoes", std::move(mapa)}};
+    };
+    Escrita escrita = co_await _escrever(QStringLiteral("salvar_compactacao"), dados);
+    if (!escrita.local) co_return;
 
     // The checks run while the transaction holds the write lock, so no other write of this
     // process comes between a check and its mark; the identity is asked again after each
@@ -254,5 +220,5 @@ QCoro::Task<> Db::_salvarCompactacao(QString conta, QStringList ids, Message res
         }
         conferir();
     };
-    co_await c.transacao(std::move(passo));
+    co_await escrita.local->transacao(std::move(passo));
 }

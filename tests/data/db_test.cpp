@@ -142,6 +142,7 @@ struct CasoDeMigracao {
     const char* nome;
     int versao;
     QString esquema;
+    friend void PrintTo(const CasoDeMigracao& c, std::ostream* os) { *os << c.nome; }
 };
 
 class DbMigracao : public BancoTeste, public ::testing::WithParamInterface<CasoDeMigracao> {};
