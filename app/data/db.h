@@ -135,6 +135,8 @@ public:
 
     // ---- The conversation list ---------------------------------------------------------
 
+    // Named arguments of listConversations. Inside a coroutine fill a named variable first:
+    // GCC 12 destroys a braced temporary written inside a co_await expression twice.
     struct FiltroDaLista {
         QString conta;
         QString query;

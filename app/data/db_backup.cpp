@@ -188,8 +188,12 @@ QCoro::Task<> Db::_backupOnline(Conexao conexao) {
 
     const QString nome = nomeDoBackup(relogio::agora());
     const QString alvo = QDir(pasta).filePath(nome);
-    db_desktop::Parametros parametros{alvo};
-    co_await conexao.executar(kCopiaOnline, std::move(parametros));
+    // The copy is read through a read-only connection of its own: WAL gives it a consistent
+    // snapshot while the writer's saves go on, instead of waiting for the whole copy.
+    const PassoNaConexao copiar = [&alvo](Conexao& leitura) -> QCoro::Task<> {
+        co_await leitura.executar(kCopiaOnline, db_desktop::parametros(alvo));
+    };
+    co_await _comConexao(co_await Conexao::abrir(caminho, true), copiar, true);
 
     // A copy that fails its check stays in the folder, and the failure is reported.
     co_await _verificarCopia(alvo);

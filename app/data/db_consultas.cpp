@@ -29,13 +29,14 @@ const QString kDosProjetos = QStringLiteral("c.projeto IN (%1)");
 const QString kSoltas = QStringLiteral("c.projeto = ''");
 const QString kNenhuma = QStringLiteral(" AND 0");
 
-// The newest message's content_json with its escaped line breaks as spaces, cut at 220.
-const QString kListar =
-    QStringLiteral("SELECT c.*, (SELECT substr(replace(m.content_json, '\\n', ' '), 1, 220) FROM messages m "
-                   "WHERE m.conversation_id = c.id ORDER BY m.created_at DESC LIMIT 1) AS preview "
-                   "FROM conversations c WHERE ");
+// The page is chosen first and the preview read only for its rows: the newest message's
+// content_json with its escaped line breaks as spaces, cut at 220 characters.
+const QString kListarFiltradas = QStringLiteral("SELECT c.* FROM conversations c WHERE ");
 const QString kOrdem = QStringLiteral(" ORDER BY c.pinned DESC, c.updated_at DESC");
 const QString kLimite = QStringLiteral(" LIMIT ?");
+const QString kComPrevia = QStringLiteral(
+    "SELECT c.*, (SELECT substr(replace(m.content_json, '\\n', ' '), 1, 220) FROM messages m "
+    "WHERE m.conversation_id = c.id ORDER BY m.created_at DESC LIMIT 1) AS preview FROM (%1) c");
 
 const QString kContarPorProjeto =
     QStringLiteral("SELECT IFNULL(c.projeto, '') AS projeto, COUNT(*) AS n FROM conversations c WHERE ");
@@ -105,11 +106,12 @@ Filtro consultaDaLista(const Db::FiltroDaLista& filtro) {
         else
             f.sql += QStringLiteral(" AND (") + alternativas.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
-    f.sql = kListar + f.sql + kOrdem;
+    f.sql = kListarFiltradas + f.sql + kOrdem;
     if (filtro.limit >= 1) {
         f.sql += kLimite;
         f.parametros << filtro.limit;
     }
+    f.sql = kComPrevia.arg(f.sql) + kOrdem;
     return f;
 }
 
