@@ -3,6 +3,7 @@
 // is written locally.
 
 #include "data/db.h"
+#include "data/db_sql.h"
 
 #include "core/app_state/ids.h"
 #include "core/busca_historico.h"
@@ -16,10 +17,9 @@ using db_desktop::Parametros;
 using db_desktop::parametros;
 using db_desktop::Transacao;
 
-namespace {
+using namespace db_sql;
 
-const QString kConversas = QStringLiteral("conversations");
-const QString kMensagens = QStringLiteral("messages");
+namespace {
 
 const QString kConversaPorId = QStringLiteral("SELECT * FROM conversations WHERE id = ? LIMIT 1");
 const QString kConversaPorRemoto = QStringLiteral("SELECT * FROM conversations WHERE remote_id = ? LIMIT 1");
@@ -53,14 +53,10 @@ const QString kMensagensEmAndamento = QStringLiteral(
 
 const QString kPorId = QStringLiteral("id = ?");
 const QString kTocarConversa = QStringLiteral("UPDATE conversations SET updated_at = ? WHERE id = ?");
-const QString kApagarFilhasEmSegundoPlano =
-    QStringLiteral("DELETE FROM conversations WHERE conversa_pai_id = ? AND segundo_plano = 1");
-const QString kApagarConversa = QStringLiteral("DELETE FROM conversations WHERE id = ?");
 const QString kApagarTodasAsConversas = QStringLiteral("DELETE FROM conversations");
 const QString kApagarMensagem = QStringLiteral("DELETE FROM messages WHERE id = ?");
 const QString kApagarMensagensDesde =
     QStringLiteral("DELETE FROM messages WHERE conversation_id = ? AND created_at >= ?");
-const QString kApagarMensagensDaConversa = QStringLiteral("DELETE FROM messages WHERE conversation_id = ?");
 const QString kMarcarCompactadas = QStringLiteral(
     "UPDATE messages SET compacted = 1 WHERE conversation_id = ? AND created_at <= ? AND role <> 'summary'");
 

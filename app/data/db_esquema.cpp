@@ -3,6 +3,7 @@
 // opening by the writer.
 
 #include "data/db.h"
+#include "data/db_sql.h"
 
 #include "core/depuracao.h"
 
@@ -13,6 +14,8 @@ using db_desktop::Conexao;
 using db_desktop::ErroSqlite;
 using db_desktop::Operacoes;
 using db_desktop::Transacao;
+
+using namespace db_sql;
 
 namespace {
 
@@ -105,10 +108,6 @@ QString adicionarColuna(const QString& tabela, const QString& coluna, const QStr
     return QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" ADD COLUMN ") + coluna +
            QLatin1Char(' ') + definicao;
 }
-
-const QString kConversas = QStringLiteral("conversations");
-const QString kMensagens = QStringLiteral("messages");
-const QString kMemorias = QStringLiteral("memories");
 
 struct Coluna {
     QString nome;

@@ -4,6 +4,7 @@
 // computed from has changed.
 
 #include "data/db.h"
+#include "data/db_sql.h"
 
 #include "core/erros.h"
 
@@ -16,10 +17,9 @@ using db_desktop::Lote;
 using db_desktop::parametros;
 using db_desktop::Transacao;
 
-namespace {
+using namespace db_sql;
 
-const QString kMemorias = QStringLiteral("memories");
-const QString kMensagens = QStringLiteral("messages");
+namespace {
 
 const QString kApagarMemoria = QStringLiteral("DELETE FROM memories WHERE id = ?");
 const QString kApagarTodasAsMemorias = QStringLiteral("DELETE FROM memories");
@@ -37,19 +37,12 @@ const QString kTransferirMemorias =
 const QString kAdotarMemorias = QStringLiteral("UPDATE memories SET conta = ? WHERE conta = ''");
 const QString kAdotarConversas = QStringLiteral("UPDATE conversations SET conta = ? WHERE conta = ''");
 
-const QString kApagarFilhasEmSegundoPlano =
-    QStringLiteral("DELETE FROM conversations WHERE conversa_pai_id = ? AND segundo_plano = 1");
-const QString kApagarMensagensDaConversa = QStringLiteral("DELETE FROM messages WHERE conversation_id = ?");
-const QString kApagarConversa = QStringLiteral("DELETE FROM conversations WHERE id = ?");
-
 const QString kConversaDaConta =
     QStringLiteral("SELECT 1 FROM conversations WHERE id = ? AND conta = ? LIMIT 1");
-const QString kMarcarCompactada =
-    QStringLiteral("UPDATE messages SET compacted = 1 WHERE id = ? AND conversation_id = ? AND compacted = 0 "
-                   "AND role IN ('user', 'assistant')");
-const QString kMarcarCompactadaNaRevisao =
-    QStringLiteral("UPDATE messages SET compacted = 1 WHERE id = ? AND conversation_id = ? AND compacted = 0 "
-                   "AND role IN ('user', 'assistant') AND updated_at = ?");
+// The expected updated_at (third parameter) is checked only when given.
+const QString kMarcarCompactada = QStringLiteral(
+    "UPDATE messages SET compacted = 1 WHERE id = ?1 AND conversation_id = ?2 AND compacted = 0 "
+    "AND role IN ('user', 'assistant') AND (?3 IS NULL OR updated_at = ?3)");
 
 const QString kMesmaConversa = QStringLiteral("Uma conversa não se junta com ela mesma");
 const QString kOutraConversaNaJuncao = QStringLiteral("Mensagem de outra conversa na junção");
@@ -209,13 +202,9 @@ QCoro::Task<> Db::_salvarCompactacao(QString conta, QStringList ids, Message res
         co_await t.inserir(kMensagens, linha);
         for (const QString& id : ids) {
             const auto revisao = revisoes.constFind(id);
-            int marcadas = 0;
-            if (revisao == revisoes.cend())
-                marcadas = co_await t.alterar(kMarcarCompactada, parametros(id, resumo.conversationId));
-            else
-                marcadas = co_await t.alterar(kMarcarCompactadaNaRevisao,
-                                              parametros(id, resumo.conversationId, *revisao));
-            if (marcadas != 1) throw ErroDeEstado(kHistoricoMudou);
+            const QVariant esperada = revisao == revisoes.cend() ? QVariant() : QVariant(*revisao);
+            if (co_await t.alterar(kMarcarCompactada, parametros(id, resumo.conversationId, esperada)) != 1)
+                throw ErroDeEstado(kHistoricoMudou);
             conferir();
         }
         conferir();
