@@ -4,6 +4,7 @@
 
 #include "data/db.h"
 
+#include "core/arquivo_atomico.h"
 #include "core/assincrono.h"
 #include "core/depuracao.h"
 #include "core/erros.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <algorithm>
 
 using db_desktop::Conexao;
@@ -72,14 +72,6 @@ void copiar(const QString& de, const QString& para) {
     if (!origem.copy(para))
         throw ErroDeEstado(
             QStringLiteral("Não foi possível copiar %1 para %2: %3").arg(de, para, origem.errorString()));
-}
-
-// Writes `bytes` over `caminho` through a temporary file and a rename, so the file is
-// either the old one or the new one, never a mix.
-void gravarAtomico(const QString& caminho, const QByteArray& bytes) {
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw ErroDeEstado(QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, f.errorString()));
 }
 
 } // namespace
@@ -168,7 +160,8 @@ QCoro::Task<bool> Db::_restaurarUltimoBackup(QString caminho, std::exception_ptr
     if (!backup.open(QIODevice::ReadOnly))
         throw ErroDeEstado(
             QStringLiteral("Não foi possível ler %1: %2").arg(escolhido, backup.errorString()));
-    gravarAtomico(caminho, backup.readAll());
+    const ArquivoAtomico::Opcoes opcoes;
+    co_await ArquivoAtomico::gravarBytes(caminho, backup.readAll(), opcoes);
 
     Json dados = Json::object();
     dados["backup"] = json::js(QFileInfo(escolhido).fileName());
