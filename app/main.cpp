@@ -1,17 +1,81 @@
 #include "main.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include "core/depuracao.h"
+#include "core/json.h"
+#include "main/ganchos_de_erro.h"
+#include "main/inicio.h"
+#include "main/janela_mensagens.h"
+#include "main/modos.h"
+#include "plataforma/argumentos_herdados.h"
+#include "plataforma/avisos_com_foto.h"
+#include "sinapses/mascote_desktop.h"
 
-extern "C" int lumora_main(int argc, char** argv) {
-    QApplication app(argc, argv);
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void nomear() {
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lumora"));
+    QApplication::setApplicationVersion(modos::versaoDoApp());
     QApplication::setOrganizationName(QString());
+}
 
-    QMainWindow janela;
-    janela.setWindowTitle(QStringLiteral("Lumora"));
-    janela.resize(1100, 720);
-    janela.show();
-    return QApplication::exec();
+QCoro::Task<> iniciarMascote(QString caminho) {
+    try {
+        co_await mascote_desktop::iniciarJanelaDoMascote(caminho);
+    } catch (...) {
+        const QByteArray linha = (u"[sinapse-mascote] " + depuracao::textoDoErro(std::current_exception()) +
+                                  u'\n' + ganchos_de_erro::pilha())
+                                     .toUtf8();
+        std::fprintf(stderr, "%s\n", linha.constData());
+        std::fflush(stderr);
+        QCoreApplication::exit(modos::saidaFalhaDoMascote);
+    }
+}
+
+} // namespace
+
+extern "C" void lumora_registrar_canais_do_host() {
+    avisos_com_foto::registrar();
+}
+
+extern "C" int lumora_main(int argc, char** argv) {
+    QStringList argumentos;
+    for (int i = 1; i < argc; ++i)
+        argumentos << QString::fromLocal8Bit(argv[i]);
+    argumentos += argumentos_herdados::ler();
+
+    modos::Escolha escolha;
+    try {
+        escolha = modos::escolher(argumentos);
+    } catch (const json::ErroDeFormato&) {
+        // Before anything else: no window, nothing written.
+        return modos::saidaArgumentosMensagens;
+    }
+
+    AplicacaoLumora app(argc, argv);
+    nomear();
+    switch (escolha.modo) {
+    case modos::Modo::mensagens:
+        QTimer::singleShot(0, &app, [configuracao = *escolha.mensagens] {
+            [[maybe_unused]] auto emCurso = janela_mensagens::_iniciarJanelaMensagens(
+                configuracao, [](int codigo) { QCoreApplication::exit(codigo); });
+        });
+        return QApplication::exec();
+    case modos::Modo::mascote:
+        QTimer::singleShot(0, &app, [caminho = escolha.mascote] {
+            [[maybe_unused]] auto emCurso = iniciarMascote(caminho);
+        });
+        return QApplication::exec();
+    case modos::Modo::flutuante:
+    case modos::Modo::principal:
+        ganchos_de_erro::instalar();
+        inicio::iniciarJanela(escolha);
+        return QApplication::exec();
+    }
+    return 0;
 }

@@ -8,4 +8,8 @@
 #define LUMORA_EXPORTA __attribute__((visibility("default")))
 #endif
 
+// The host's services that live in the library (the photo notices over the desktop's
+// notification service), registered on their method channels.
+extern "C" LUMORA_EXPORTA void lumora_registrar_canais_do_host();
+
 extern "C" LUMORA_EXPORTA int lumora_main(int argc, char** argv);

@@ -1,6 +1,8 @@
-// The native host: everything else lives in the App library.
+// The native host: it registers its services on their method channels and hands its
+// launch arguments to the App library, where everything else lives.
 #include "main.h"
 
 int main(int argc, char** argv) {
+    lumora_registrar_canais_do_host();
     return lumora_main(argc, argv);
 }

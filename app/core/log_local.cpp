@@ -1,6 +1,7 @@
 #include "core/log_local.h"
 
 #include "core/relogio.h"
+#include "plataforma/pastas.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,11 +14,8 @@
 #include <QThread>
 
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -137,19 +135,13 @@ QString LogLocal::_limpar(const QString& texto) {
 
 namespace {
 // The fallback sits in a shared temporary folder on Linux, where another user could plant
-// a link under a predictable name: prefer the private runtime folder, make the folder
-// 0700 and refuse one that is a link or not ours.
+// a link under a predictable name: it goes in our private runtime folder, 0700, and a
+// link or a folder that is not ours is refused.
 QString pastaReserva() {
-    QString raiz = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (raiz.isEmpty() || !QFileInfo(raiz).isDir()) raiz = QDir::tempPath();
     const QString pasta =
-        QDir(raiz).filePath(QStringLiteral("lumora-logs-test-%1").arg(QCoreApplication::applicationPid()));
-    const QByteArray nativo = QFile::encodeName(pasta);
-    if (::mkdir(nativo.constData(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error("pasta de log indisponível");
-    struct stat st {};
-    if (::lstat(nativo.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        throw std::runtime_error("pasta de log recusada");
+        QDir(pastas::execucaoPrivada())
+            .filePath(QStringLiteral("lumora-logs-test-%1").arg(QCoreApplication::applicationPid()));
+    pastas::criarPrivada(pasta);
     return pasta;
 }
 } // namespace

@@ -1,7 +1,13 @@
 #include "plataforma/pastas.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pastas {
 
@@ -21,6 +27,29 @@ QString temporaria() {
 
 QString inicio() {
     return QDir::homePath();
+}
+
+void criarPrivada(const QString& caminho) {
+    const QByteArray nativo = QFile::encodeName(caminho);
+    if (::mkdir(nativo.constData(), 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error("pasta privada indisponível");
+    struct stat st {};
+    if (::lstat(nativo.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 0077) != 0)
+        throw std::runtime_error("pasta privada recusada");
+}
+
+QString execucaoPrivada() {
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(xdg).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == ::geteuid() && (st.st_mode & 0077) == 0)
+            return xdg;
+    }
+    const QString reserva = QDir(temporaria()).filePath(QStringLiteral("lumora-%1").arg(::geteuid()));
+    criarPrivada(reserva);
+    return reserva;
 }
 
 } // namespace pastas

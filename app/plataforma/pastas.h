@@ -16,4 +16,13 @@ QString temporaria();
 // The person's home folder.
 QString inicio();
 
+// A folder only this user can reach, for files other processes of ours look for by
+// name: $XDG_RUNTIME_DIR when it is ours and private, else "lumora-<uid>" (0700) in the
+// temporary folder. Throws std::runtime_error when neither can be had safely.
+QString execucaoPrivada();
+// Creates `caminho` with mode 0700 (or takes it when it exists) and refuses a link, a
+// non-folder or a folder of another user, so a name planted in a shared folder never
+// redirects our files. Throws std::runtime_error on refusal.
+void criarPrivada(const QString& caminho);
+
 } // namespace pastas

@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QtGlobal>
-
 #include <exception>
 #include <optional>
 

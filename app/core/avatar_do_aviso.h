@@ -1,0 +1,63 @@
+#pragma once
+
+// Who a notice comes from, and the round 128 × 128 picture of that sender: a photo, an
+// asset, an icon glyph or the initials, with an optional badge letter. Pictures are
+// written once per distinct sender as PNG files in a private temporary folder.
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QHash>
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTemporaryDir;
+
+struct IconeDoAviso {
+    char32_t codigo = 0;
+    QString familia;
+    QString pacote; // empty when the font has no package
+};
+
+struct RemetenteDoAviso {
+    QString nome;
+    QString chave;       // stable identity; picks the background colour
+    QString letraDoSelo; // empty: no badge
+    std::optional<QByteArray> foto;
+    std::optional<QString> asset;
+    std::function<QCoro::Task<std::optional<QByteArray>>()> carregarFoto;
+    std::optional<IconeDoAviso> icone;
+    std::optional<QRgb> corDeFundo;
+};
+
+class AvataresDosAvisos {
+public:
+    static AvataresDosAvisos& instance();
+
+    // The PNG file of the sender's picture; fails when rendering fails or the cache was
+    // cleared meanwhile ("conta alterada").
+    QCoro::Task<QString> preparar(RemetenteDoAviso remetente);
+    // PNG bytes of the 128 × 128 picture.
+    static QCoro::Task<QByteArray> renderizar(RemetenteDoAviso remetente);
+    // Forgets every file and deletes the folder.
+    QCoro::Task<> limpar();
+
+    static QString _chave(const RemetenteDoAviso& r);
+    int _quantidadeProntos() const { return int(_ordem.size()); }
+
+    ~AvataresDosAvisos();
+
+private:
+    AvataresDosAvisos();
+    QCoro::Task<QString> _gerar(QString chave, RemetenteDoAviso remetente);
+
+    std::unique_ptr<QTemporaryDir> _pasta;
+    QHash<QString, QString> _prontos;
+    QStringList _ordem; // insertion order of _prontos
+    QHash<QString, QFuture<QString>> _emCurso;
+    qint64 _geracao = 0;
+};

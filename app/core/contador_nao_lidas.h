@@ -1,0 +1,21 @@
+#pragma once
+
+// The unread counter of the icon badge: recomputed whenever a source of unread things
+// notifies, and handed to the badge queue. So far its one source is the central state
+// object (no account signed in gives 0); the messaging inbox, the teams and the
+// conversation statuses join it when they exist.
+
+#include <QCoro/QCoroTask>
+
+namespace contador_nao_lidas {
+
+// Once per process; a second call does nothing.
+void ligarContadorNaoLidas();
+// Stops listening and clears the badge.
+QCoro::Task<> desligarContadorNaoLidas();
+// The count as the sources give it now.
+int contagemAtual();
+
+bool _ligado();
+
+} // namespace contador_nao_lidas

@@ -1,0 +1,1 @@
+#include "core/espera_com_prazo.h"

@@ -1,0 +1,1 @@
+#include "core/fila_serial.h"

@@ -1,0 +1,38 @@
+#pragma once
+
+// Small public images from the internet for notice senders whose picture is a web
+// address (a visitor's photo, a provider's logo). Strict by design: https on port 443
+// only, no user information, no fragment, no redirects, every resolved address public,
+// a connection pinned to the checked address, 131,072 bytes at most, 1 s to resolve,
+// 3 s to connect, 5 s in all. Every refusal or failure gives none.
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QHostAddress>
+#include <QList>
+#include <QPair>
+#include <QSslCertificate>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class ImagensPublicasDosAvisos {
+public:
+    static QCoro::Task<std::optional<QByteArray>> baixar(QString endereco);
+    static bool publico(const QHostAddress& endereco);
+    // Empties the cache; downloads under way are not cached.
+    static void limpar();
+
+    // Where tests step in: the name resolution, the address the socket really reaches
+    // (after every check was made on the resolved one) and extra trusted authorities.
+    struct Rede {
+        std::function<QCoro::Task<QList<QHostAddress>>(QString host)> resolver;
+        std::function<QPair<QHostAddress, quint16>(QHostAddress endereco, quint16 porta)> desviar;
+        QList<QSslCertificate> autoridades;
+    };
+    // Test-only; a default Rede restores the system's.
+    static void _definirRedeParaTeste(Rede rede);
+    static int _tamanhoDoCache();
+    // Test-only: how many connections were attempted since the last call.
+    static int _conexoesTentadas();
+};

@@ -1,0 +1,130 @@
+#include "main/bandeja_ligacao.h"
+
+#include "core/app_state/app_state.h"
+#include "core/assincrono.h"
+#include "core/bandeja.h"
+#include "core/contador_icone.h"
+#include "core/contador_nao_lidas.h"
+#include "core/depuracao.h"
+#include "core/inicio_com_sistema.h"
+#include "core/janelas_flutuantes.h"
+#include "core/preferencias_da_casca.h"
+#include "core/relogio.h"
+#include "ia_local/ia_local.h"
+#include "sinapses/mascote_desktop.h"
+#include "ui/alerta_saida_lumora.h"
+#include "ui/navegador.h"
+#include "ui/tela_no_layout.h"
+#include "ui/uso_page.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+
+namespace bandeja_ligacao {
+
+namespace {
+constexpr qint64 atualizacaoDaBandejaMs = 120'000;
+
+QPointer<QWidget>& paginaDeUso() {
+    static QPointer<QWidget> p;
+    return p;
+}
+
+void abrirUso() {
+    Navegador* nav = Navegador::atual();
+    if (!nav || paginaDeUso()) return;
+    if (TelasNoLayout::instance().ativo()) {
+        tela_no_layout::abrirTela(
+            u"uso"_qs, [] { return new UsoPage; }, nav, u"ajustes"_qs);
+        return;
+    }
+    auto* pagina = new UsoPage;
+    paginaDeUso() = pagina;
+    nav->empurrar(pagina);
+}
+
+} // namespace
+
+QCoro::Task<> _executarPassos(std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passos) {
+    for (auto& [nome, passo] : passos) {
+        try {
+            co_await passo();
+        } catch (...) {
+            depuracao::escrever(u"[saida] " + QLatin1String(nome) + u" falhou: " +
+                                depuracao::textoDoErro(std::current_exception()));
+        }
+    }
+}
+
+QCoro::Task<> _antesDeSair() {
+    // The central state closes the database, so it goes last, whatever failed before it.
+    std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passos{
+        {"mascote", [] { return MascoteDesktop::instance().ligar(false); }},
+        {"janelas", [] { return JanelasFlutuantes::instance().fecharTodas(); }},
+        {"ia_local", [] { return IaLocal::instance().encerrar(); }},
+        {"estado", [] { return AppState::instance().encerrar(); }},
+    };
+    co_await _executarPassos(std::move(passos));
+}
+
+QCoro::Task<bool> _confirmarSaidaDoLumora() {
+    const int n = AppState::instance().quantidadeConversasComTrabalhoAtivo();
+    if (n == 0) co_return true;
+    co_await Bandeja::instance().mostrar();
+    Navegador* nav = Navegador::atual();
+    if (!nav || !nav->temPagina()) co_return false;
+    QPointer<AlertaSaidaLumora> alerta = new AlertaSaidaLumora(n, nav->window());
+    alerta->setAttribute(Qt::WA_DeleteOnClose);
+    alerta->open();
+    const int resultado = co_await qCoro(alerta.data(), &QDialog::finished);
+    co_return resultado == QDialog::Accepted;
+}
+
+void _tocouNoAvisoDoComputador() {
+    assincrono::soltar(
+        []() -> QCoro::Task<> {
+            try {
+                co_await Bandeja::instance().mostrar();
+            } catch (...) {
+            }
+        }(),
+        QStringLiteral("[avisos] nao mostrei a janela: "));
+}
+
+QCoro::Task<> _ligarBandeja() {
+    assincrono::soltar(
+        []() -> QCoro::Task<> {
+            try {
+                co_await InicioComSistema::instance().carregar();
+            } catch (...) {
+            }
+        }(),
+        QStringLiteral("[inicio] nao li o inicio com o sistema: "));
+    inicio_com_sistema::aoCriarPrimeiraSinapse() = []() -> QCoro::Task<> {
+        co_await InicioComSistema::instance().definir(true);
+        preferencias_da_casca::setFecharNaBandeja(true);
+    };
+
+    Bandeja& b = Bandeja::instance();
+    b.fecharNaBandeja = [] { return preferencias_da_casca::fecharNaBandeja(); };
+    b.confirmarSaida = &_confirmarSaidaDoLumora;
+    b.aoLimpar = &contador_nao_lidas::desligarContadorNaoLidas;
+    b.antesDeSair = &_antesDeSair;
+    b.aoAbrirUso = &abrirUso;
+
+    co_await b.ligar();
+    assincrono::soltar(ContadorIcone::instance().reaplicar(), QStringLiteral("[contador] nao reapliquei: "));
+    co_await AppState::instance().atualizarBandeja(true);
+
+    // Lives as long as the process: the application object owns it.
+    auto* periodico = new relogio::Temporizador(QCoreApplication::instance());
+    periodico->setRepetir(true);
+    QObject::connect(periodico, &relogio::Temporizador::disparou, periodico, [] {
+        assincrono::soltar(AppState::instance().atualizarBandeja(true),
+                           QStringLiteral("[bandeja] nao atualizei: "));
+    });
+    periodico->iniciar(atualizacaoDaBandejaMs);
+}
+
+} // namespace bandeja_ligacao

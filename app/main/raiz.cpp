@@ -1,0 +1,165 @@
+#include "main/raiz.h"
+
+#include "core/app_state/app_state.h"
+#include "core/idioma.h"
+#include "core/preferencias_da_casca.h"
+#include "plataforma/recursos.h"
+#include "ui/chat_page.h"
+#include "ui/componentes.h"
+#include "ui/navegador.h"
+#include "ui/onboarding_page.h"
+#include "ui/settings_page.h"
+#include "ui/tela_no_layout.h"
+#include "zel/relatar_page.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+Aparencia Aparencia::de(const AppState& estado) {
+    return {tema::modoDeTexto(estado.temaModo()), preferencias_da_casca::fontScale(),
+            estado.configured() || preferencias_da_casca::pulaBoasVindas()};
+}
+
+double ParlatroDoDid::escalaDasPaginas(double escalaDaAparencia, double escalaDoSistema) {
+    return std::clamp(escalaDoSistema * escalaDaAparencia, escalaDaAparencia, escalaDaAparencia * 1.3);
+}
+
+double ParlatroDoDid::escalaDaJanelaDeMensagens(double escala) {
+    return std::clamp(escala, 0.5, 3.0);
+}
+
+ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), _config(std::move(config)) {
+    if (_config.modo) {
+        // The messages window takes its appearance from the main process; nothing is observed.
+        _aparencia = {*_config.modo, escalaDaJanelaDeMensagens(_config.escala), true};
+    } else {
+        _aparencia = Aparencia::de(AppState::instance());
+        connect(&AppState::instance(), &AppState::mudou, this, &ParlatroDoDid::_aoMudarEstado);
+    }
+    _aplicar();
+
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
+    _navegador = new Navegador;
+    _navegador->definirInicio(_inicio());
+    // The page holds the keyboard focus, not the first button of the title bar.
+    _navegador->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(_navegador);
+
+    const auto comPagina = [this](std::function<void()> f) {
+        return [this, f = std::move(f)] {
+            if (_navegador && _navegador->temPagina()) f();
+        };
+    };
+    _acoes.novoChat = comPagina([this] {
+        _navegador->voltarAoInicio();
+        TelasNoLayout::instance().fechar();
+        AppState::instance().novoChat();
+    });
+    _acoes.voltar = comPagina([this] {
+        if (!TelasNoLayout::instance().voltar()) _navegador->voltar();
+    });
+    _acoes.ajustes = comPagina([this] {
+        tela_no_layout::abrirTela(
+            u"ajustes"_qs, [] { return new SettingsPage(u"conta"_qs); }, _navegador, u"ajustes"_qs);
+    });
+    _acoes.relatar = comPagina([this] { RelatarPage::abrir(_navegador); });
+    _acoes.sobre = comPagina([this] { raiz::dialogoSobre(_config.versao, window())->show(); });
+
+    if (_config.moldura) {
+        auto* moldura = new MolduraDesktopLumora(_navegador, _config.versao, _acoes);
+        connect(_navegador, &Navegador::mudou, moldura,
+                [this, moldura] { moldura->barra()->definirPodeVoltar(_navegador->podeVoltar()); });
+        coluna->addWidget(moldura);
+    } else {
+        coluna->addWidget(_navegador);
+    }
+}
+
+ParlatroDoDid::~ParlatroDoDid() = default;
+
+QWidget* ParlatroDoDid::_inicio() const {
+    if (_config.inicio) return _config.inicio();
+    if (_aparencia.configurado) return new ChatPage(false);
+    return new OnboardingPage;
+}
+
+void ParlatroDoDid::_aplicar() {
+    ++_reconstrucoes;
+    tema::aplicar(_aparencia.modo, escalaDasPaginas(_aparencia.escala));
+}
+
+void ParlatroDoDid::_aoMudarEstado() {
+    const Aparencia nova = Aparencia::de(AppState::instance());
+    if (nova == _aparencia) return;
+    const bool mudouInicio = nova.configurado != _aparencia.configurado;
+    _aparencia = nova;
+    _aplicar();
+    if (mudouInicio && !_config.inicio) _navegador->definirInicio(_inicio());
+}
+
+MolduraDesktopLumora::MolduraDesktopLumora(QWidget* conteudo, const QString& versao, AcoesDaMoldura acoes,
+                                           QWidget* pai)
+    : QWidget(pai) {
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
+    _barra = new LumoraTitleBar(versao, acoes);
+    coluna->addWidget(_barra);
+    coluna->addWidget(conteudo, 1);
+
+    const auto atalho = [this](const QKeySequence& teclas, std::function<void()> f) {
+        auto* s = new QShortcut(teclas, this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, [f] {
+            if (f) f();
+        });
+    };
+    atalho(QKeySequence(Qt::CTRL | Qt::Key_N), acoes.novoChat);
+    atalho(QKeySequence(Qt::CTRL | Qt::Key_Comma), acoes.ajustes);
+    atalho(QKeySequence(Qt::CTRL | Qt::Key_B), [] { ComandosDaBarraDesktop::instance().alternarLateral(); });
+    atalho(QKeySequence(Qt::Key_F11), [this] { lumora_title_bar::_alternarTelaCheia(this); });
+}
+
+namespace raiz {
+
+QWidget* dialogoSobre(const QString& versao, QWidget* pai) {
+    auto* d = new QDialog(pai);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setWindowTitle(idioma::t(u"Sobre o Lumora"_qs));
+    d->setMinimumWidth(340);
+    auto* coluna = new QVBoxLayout(d);
+    coluna->setContentsMargins(tema::espaco::gg, tema::espaco::gg, tema::espaco::gg, tema::espaco::g);
+    coluna->setSpacing(tema::espaco::p);
+    auto* icone = new QLabel;
+    icone->setPixmap(recursos::iconeDoApp(42));
+    icone->setAlignment(Qt::AlignHCenter);
+    coluna->addWidget(icone);
+    auto* nome = componentes::rotulo(QStringLiteral("Chat Lumora IA"), "tituloDeDialogo");
+    nome->setAlignment(Qt::AlignHCenter);
+    coluna->addWidget(nome);
+    auto* v = componentes::rotulo(u"v" + versao, "legenda");
+    v->setAlignment(Qt::AlignHCenter);
+    coluna->addWidget(v);
+    auto* texto = componentes::rotulo(idioma::t(u"Seu espaço de conversa, código e ferramentas de IA."_qs),
+                                      "secundario");
+    texto->setAlignment(Qt::AlignHCenter);
+    coluna->addWidget(texto);
+    auto* fechar = componentes::botao(idioma::t(u"Fechar"_qs));
+    QObject::connect(fechar, &QPushButton::clicked, d, &QDialog::accept);
+    auto* linha = new QHBoxLayout;
+    linha->addStretch();
+    linha->addWidget(fechar);
+    coluna->addLayout(linha);
+    return d;
+}
+
+} // namespace raiz

@@ -1,0 +1,21 @@
+#include "mensagens/conversa_mensagens_view.h"
+
+#include "core/idioma.h"
+#include "ui/componentes.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+ConversaMensagensView::ConversaMensagensView(const QString& conta, const QString& conversa,
+                                             ControleConversaRemoto*, QWidget* pai)
+    : QWidget(pai) {
+    auto* fora = new QVBoxLayout(this);
+    fora->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* coluna = nullptr;
+    fora->addWidget(componentes::pagina(coluna));
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Mensagens"_qs), "tituloDePagina"));
+    const QString alvo =
+        conversa.isEmpty() ? idioma::t(u"Conectado à janela principal."_qs) : conta + u" · " + conversa;
+    coluna->addWidget(componentes::rotulo(alvo, "secundario"));
+    coluna->addStretch();
+}

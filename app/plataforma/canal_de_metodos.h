@@ -1,0 +1,57 @@
+#pragma once
+
+// A method channel: a named, in-process meeting point between the application and the
+// host's services. The application invokes methods the host serves; the host invokes
+// methods the application serves. Values travel as JSON (integers, texts, maps, lists).
+// A call nobody serves fails with ErroDoCanal(semManipulador), as on a host that lacks
+// the channel; callers that may meet such a host ignore that failure.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+class ErroDoCanal : public std::runtime_error {
+public:
+    enum class Tipo { semManipulador, plataforma };
+    ErroDoCanal(Tipo tipo, const QString& mensagem);
+    Tipo tipo() const { return _tipo; }
+    const QString& mensagem() const { return _mensagem; }
+
+private:
+    Tipo _tipo;
+    QString _mensagem;
+};
+
+class CanalDeMetodos {
+public:
+    using Manipulador = std::function<QCoro::Task<Json>(QString metodo, Json argumentos)>;
+
+    // The channel of that name, created on first use.
+    static CanalDeMetodos& de(const QString& nome);
+
+    const QString& nome() const { return _nome; }
+
+    // Application -> host.
+    QCoro::Task<Json> invocar(QString metodo, Json argumentos = nullptr);
+    void definirManipuladorDoHost(Manipulador m) { _doHost = std::move(m); }
+    bool servidoPeloHost() const { return bool(_doHost); }
+
+    // Host -> application.
+    QCoro::Task<Json> invocarNoApp(QString metodo, Json argumentos = nullptr);
+    void definirManipuladorDoApp(Manipulador m) { _doApp = std::move(m); }
+
+    // Test-only: every channel loses its handlers.
+    static void _reiniciarParaTeste();
+
+    explicit CanalDeMetodos(QString nome) : _nome(std::move(nome)) {}
+
+private:
+    static QCoro::Task<Json> chamar(Manipulador m, QString canal, QString metodo, Json argumentos);
+
+    QString _nome;
+    Manipulador _doHost;
+    Manipulador _doApp;
+};

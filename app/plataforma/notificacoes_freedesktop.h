@@ -1,0 +1,84 @@
+#pragma once
+
+// Desktop notifications on Linux: the freedesktop Notifications service on the session
+// bus (Notify, CloseNotification, ActionInvoked, NotificationClosed). Calls are
+// asynchronous; without a session bus or a notification service nothing is shown and
+// `mostrar` answers none.
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace plataforma {
+
+class NotificacoesFreedesktop : public QObject {
+    Q_OBJECT
+public:
+    static NotificacoesFreedesktop& instance();
+
+    struct Aviso {
+        QString titulo;
+        QString corpo;
+        QString imagem;    // absolute path of a picture, or empty
+        QStringList acoes; // pairs of action key and label; "default" is the click on the notice
+    };
+
+    // The service's id of the shown notification; none when it could not be shown.
+    QCoro::Task<std::optional<uint>> mostrar(Aviso aviso);
+    QCoro::Task<> fechar(uint id);
+
+    // The application name every notification carries.
+    static QString nomeDoApp();
+
+    // Test-only: forgets the cached capabilities.
+    void _reiniciarParaTeste() { _capacidades.reset(); }
+
+Q_SIGNALS:
+    void acionado(uint id, const QString& acao);
+    void fechado(uint id, uint motivo);
+
+private Q_SLOTS:
+    void _aoAcionar(uint id, const QString& acao);
+    void _aoFechar(uint id, uint motivo);
+
+private:
+    NotificacoesFreedesktop();
+    QCoro::Task<QStringList> _lerCapacidades();
+    std::optional<QStringList> _capacidades;
+};
+
+// A plain notification: one title, one body, optional buttons, click handlers; shown,
+// closed and destroyed through the service above.
+class AvisoSimples : public QObject {
+    Q_OBJECT
+public:
+    AvisoSimples(QString titulo, QString corpo, QStringList botoes = {});
+    ~AvisoSimples() override;
+
+    const QString& identificador() const { return _identificador; }
+    const QString& titulo() const { return _titulo; }
+    const QString& corpo() const { return _corpo; }
+    const QStringList& botoes() const { return _botoes; }
+    // The service's id while shown.
+    std::optional<uint> idNoServico() const { return _id; }
+
+    std::function<void()> aoClicar;
+    std::function<void(int indice)> aoClicarBotao;
+
+    // Throws std::runtime_error when the notification could not be shown.
+    QCoro::Task<> mostrar();
+    QCoro::Task<> fechar();
+
+private:
+    void _aoAcionar(uint id, const QString& acao);
+
+    QString _identificador;
+    QString _titulo, _corpo;
+    QStringList _botoes;
+    std::optional<uint> _id;
+};
+
+} // namespace plataforma

@@ -1,0 +1,93 @@
+#include "plataforma/recursos.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace recursos {
+
+namespace {
+// The mark: a rounded square in the brand blue with a light speech bubble and a spark.
+constexpr char arteDoIcone[] = R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 256">
+<defs><linearGradient id="g" x1="0" y1="0" x2="1" y2="1">
+<stop offset="0" stop-color="#3B82F6"/><stop offset="1" stop-color="#1D4ED8"/></linearGradient></defs>
+<rect x="8" y="8" width="240" height="240" rx="56" fill="url(#g)"/>
+<path d="M64 84c0-15.5 12.5-28 28-28h72c15.5 0 28 12.5 28 28v56c0 15.5-12.5 28-28 28h-44l-34 28v-28h-6c-8.8 0-16-7.2-16-16z" fill="#F8FAFF"/>
+<path d="M128 82l9 23 23 9-23 9-9 23-9-23-23-9 23-9z" fill="#2563EB"/>
+</svg>)svg";
+
+// 24 × 24 line icons; "COR" becomes the colour asked for.
+const char* arteDaInterface(const QString& nome) {
+    if (nome == u"voltar")
+        return R"(<path d="M15 5l-7 7 7 7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"novo")
+        return R"(<path d="M4 20h4l10.5-10.5a2.1 2.1 0 0 0-3-3L5 17v3z M13.5 7.5l3 3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"ajustes")
+        return R"(<path d="M4 7h9M17 7h3M4 17h3M11 17h9" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/><circle cx="15" cy="7" r="2" fill="none" stroke="COR" stroke-width="2"/><circle cx="9" cy="17" r="2" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"relatar")
+        return R"(<path d="M5 21V4h11l-1.5 4L16 12H5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"sobre")
+        return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M12 11v6M12 7.5v.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"aviso")
+        return R"(<path d="M12 3L2 20h20L12 3z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M12 10v4M12 17v.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"lateral")
+        return R"(<rect x="3" y="4" width="18" height="16" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M9 4v16" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"telaCheia")
+        return R"(<path d="M4 9V4h5M15 4h5v5M20 15v5h-5M9 20H4v-5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    return nullptr;
+}
+
+QImage desenhar(int lado) {
+    QImage img(lado, lado, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QSvgRenderer arte(QByteArray::fromRawData(arteDoIcone, sizeof(arteDoIcone) - 1));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    arte.render(&p);
+    return img;
+}
+} // namespace
+
+std::optional<QByteArray> bytesDoAsset(const QString& caminho) {
+    if (caminho != u"assets/icone.png") return std::nullopt;
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    desenhar(256).save(&buf, "PNG");
+    return png;
+}
+
+QPixmap iconeDoApp(int lado) {
+    return QPixmap::fromImage(desenhar(lado));
+}
+
+QIcon iconeDaInterface(const QString& nome, const QColor& cor) {
+    const char* arte = arteDaInterface(nome);
+    if (!arte) return {};
+    QByteArray svg =
+        QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)") + arte + "</svg>";
+    svg.replace("COR", cor.name(QColor::HexRgb).toLatin1());
+    QSvgRenderer r(svg);
+    QIcon icone;
+    for (int lado : {16, 20, 21, 24, 32, 40, 48}) {
+        QImage img(lado, lado, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        r.render(&p);
+        p.end();
+        icone.addPixmap(QPixmap::fromImage(img));
+    }
+    return icone;
+}
+
+QIcon iconeDoApp() {
+    QIcon icone;
+    for (int lado : {16, 22, 24, 32, 48, 64, 128, 256})
+        icone.addPixmap(iconeDoApp(lado));
+    return icone;
+}
+
+} // namespace recursos

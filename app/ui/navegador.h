@@ -1,0 +1,34 @@
+#pragma once
+
+// The root navigator: a stack of pages, the first of which is home. Notices, dialogs and
+// links reach the current page through the process-wide `Navegador::atual()`.
+
+#include <QPointer>
+#include <QStackedWidget>
+
+class Navegador : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit Navegador(QWidget* pai = nullptr);
+    ~Navegador() override;
+
+    // Replaces the first page (home), keeping pages pushed above it.
+    void definirInicio(QWidget* pagina);
+    // Pushes a page; the navigator owns it.
+    void empurrar(QWidget* pagina);
+    bool podeVoltar() const { return count() > 1; }
+    // Pops one page when it can; false otherwise.
+    bool voltar();
+    void voltarAoInicio();
+    bool temPagina() const { return count() > 0; }
+    QWidget* paginaAtual() const { return currentWidget(); }
+
+    // The process-wide root navigator (the last one created that still exists).
+    static Navegador* atual();
+
+Q_SIGNALS:
+    void mudou();
+
+private:
+    static QPointer<Navegador>& _atual();
+};

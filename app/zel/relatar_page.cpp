@@ -1,0 +1,23 @@
+#include "zel/relatar_page.h"
+
+#include "core/idioma.h"
+#include "ui/componentes.h"
+#include "ui/navegador.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+RelatarPage::RelatarPage(QWidget* pai) : QWidget(pai) {
+    auto* fora = new QVBoxLayout(this);
+    fora->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* coluna = nullptr;
+    fora->addWidget(componentes::pagina(coluna));
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Relatar um problema"_qs), "tituloDePagina"));
+    coluna->addWidget(componentes::rotulo(
+        idioma::t(u"Conte o que aconteceu; o relato vai com os detalhes técnicos."_qs), "secundario"));
+    coluna->addStretch();
+}
+
+void RelatarPage::abrir(Navegador* navegador) {
+    if (navegador) navegador->empurrar(new RelatarPage);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// A fake freedesktop notification service on the session bus (its own connection, as a
+// real server is another process): records Notify and CloseNotification and emits
+// ActionInvoked when a test clicks a notification.
+
+#include <QDBusConnection>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace apoio {
+
+class ServicoDeAvisosFalso : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Aviso {
+        uint id;
+        QString app, titulo, corpo;
+        QStringList acoes;
+        QVariantMap dicas;
+    };
+
+    ServicoDeAvisosFalso();
+    ~ServicoDeAvisosFalso() override;
+    bool ok() const { return _ok; }
+
+    QList<Aviso> avisos;
+    QList<uint> fechados;
+    QStringList capacidades{QStringLiteral("body"), QStringLiteral("actions")};
+
+    // The person clicks notification `id` (action "default" for the notification itself).
+    void acionar(uint id, const QString& acao = QStringLiteral("default"));
+    // Notifications shown and not closed, oldest first.
+    QList<Aviso> abertos() const;
+
+public Q_SLOTS:
+    uint Notify(const QString& app, uint substitui, const QString& icone, const QString& titulo, const QString& corpo,
+                const QStringList& acoes, const QVariantMap& dicas, int expira);
+    void CloseNotification(uint id);
+    QStringList GetCapabilities();
+
+Q_SIGNALS:
+    void ActionInvoked(uint id, const QString& action_key);
+    void NotificationClosed(uint id, uint reason);
+
+private:
+    QDBusConnection _conexao;
+    bool _ok = false;
+    uint _proximo = 0;
+};
+
+} // namespace apoio

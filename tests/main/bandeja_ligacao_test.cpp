@@ -1,0 +1,153 @@
+#include "main/bandeja_ligacao.h"
+
+#include "apoio/captura.h"
+#include "apoio/tarefa.h"
+#include "core/app_state/app_state.h"
+#include "core/bandeja.h"
+#include "core/contador_icone.h"
+#include "core/contador_nao_lidas.h"
+#include "core/inicio_com_sistema.h"
+#include "core/janela_secundaria.h"
+#include "core/preferencias_da_casca.h"
+#include "ia_local/ia_local.h"
+#include "main/raiz.h"
+#include "ui/alerta_saida_lumora.h"
+#include "ui/navegador.h"
+#include "ui/uso_page.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class KitComBandeja : public KitDaBandeja {
+public:
+    QList<QList<ItemDaBandeja>> menus;
+    bool disponivel() override { return true; }
+    void criar(const QIcon&, const QString&) override {}
+    void definirDica(const QString&) override {}
+    void definirMenu(const QList<ItemDaBandeja>& itens) override { menus << itens; }
+    void destruir() override {}
+};
+
+class BandejaLigacaoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        janela_secundaria::_desmarcarParaTeste();
+        preferencias_da_casca::_gravarParaTeste(u"fechar_na_bandeja"_qs, {});
+        AppState::instance()._reiniciarParaTeste();
+        ContadorIcone::instance()._reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
+        b._reiniciarParaTeste();
+        auto k = std::make_unique<KitComBandeja>();
+        kit = k.get();
+        b.definirKit(std::move(k));
+        raiz = new ParlatroDoDid(ConfigDaRaiz{{}, true, std::nullopt, 1.0, u"0.1.0"_qs});
+        janela.setLayout(new QVBoxLayout);
+        janela.layout()->addWidget(raiz);
+        janela.resize(900, 600);
+        janela.winId();
+        b.definirJanela(janela.windowHandle());
+        b.definirDestruicao([this] { ++destruicoes; });
+        janela.show();
+    }
+    void TearDown() override {
+        AppState::instance()._reiniciarParaTeste();
+        b._reiniciarParaTeste();
+    }
+    AlertaSaidaLumora* alerta() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* a = qobject_cast<AlertaSaidaLumora*>(w); a && a->isVisible()) return a;
+        return nullptr;
+    }
+
+    Bandeja& b = Bandeja::instance();
+    KitComBandeja* kit = nullptr;
+    QWidget janela;
+    ParlatroDoDid* raiz = nullptr;
+    int destruicoes = 0;
+};
+
+} // namespace
+
+TEST_F(BandejaLigacaoTest, WiresTheTrayAndClosingFollowsThePreference) {
+    apoio::aguardar(bandeja_ligacao::_ligarBandeja());
+    ASSERT_TRUE(b.ligada());
+    // The account lines were refreshed at once: signed out.
+    QStringList chaves;
+    for (const auto& i : kit->menus.last()) chaves << i.chave;
+    EXPECT_TRUE(chaves.contains(u"conta_info"_qs));
+    EXPECT_TRUE(inicio_com_sistema::aoCriarPrimeiraSinapse() != nullptr);
+
+    janela.windowHandle()->close(); // "fechar_na_bandeja" never written: hide
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(janela.isVisible());
+    EXPECT_EQ(destruicoes, 0);
+
+    janela.show();
+    preferencias_da_casca::setFecharNaBandeja(false);
+    janela.windowHandle()->close(); // no chat working: quits without asking
+    ASSERT_TRUE(apoio::girarAte([&] { return destruicoes == 1; }));
+    EXPECT_EQ(alerta(), nullptr);
+    EXPECT_TRUE(IaLocal::instance()._encerrado());
+    EXPECT_TRUE(AppState::instance().encerrando());
+    EXPECT_FALSE(contador_nao_lidas::_ligado());
+}
+
+TEST_F(BandejaLigacaoTest, QuittingWithTwoWorkingChatsAsksFirst) {
+    AppState::instance()._definirTrabalhoAtivoParaTeste(2);
+    apoio::aguardar(bandeja_ligacao::_ligarBandeja());
+    auto saida = b.sair();
+    ASSERT_TRUE(apoio::girarAte([&] { return alerta() != nullptr; }));
+    AlertaSaidaLumora* a = alerta();
+    QStringList textos;
+    for (auto* l : a->findChildren<QLabel*>()) textos << l->text();
+    EXPECT_TRUE(textos.contains(u"Sair do Lumora?"_qs));
+    EXPECT_TRUE(textos.join(u'\n').contains(u"Você tem 2 chats trabalhando agora.\n\nSe sair, as respostas e ferramentas em "
+                                            u"execução serão interrompidas. Realmente deseja fechar o Lumora?"_qs));
+    EXPECT_EQ(a->botaoContinuar()->text(), u"Continuar trabalhando");
+    EXPECT_EQ(a->botaoSair()->text(), u"Sair do Lumora");
+    apoio::salvarCaptura(a, u"alerta_saida"_qs);
+
+    a->botaoContinuar()->click();
+    apoio::aguardar(std::move(saida));
+    EXPECT_EQ(destruicoes, 0);
+    EXPECT_FALSE(b.saindo());
+    EXPECT_TRUE(janela.isVisible());
+
+    auto deNovo = b.sair();
+    ASSERT_TRUE(apoio::girarAte([&] { return alerta() != nullptr; }));
+    alerta()->botaoSair()->click();
+    apoio::aguardar(std::move(deNovo));
+    EXPECT_EQ(destruicoes, 1);
+}
+
+TEST_F(BandejaLigacaoTest, UsageItemOpensTheUsagePageOnce) {
+    apoio::aguardar(bandeja_ligacao::_ligarBandeja());
+    Q_EMIT kit->clicado(u"uso"_qs);
+    ASSERT_TRUE(apoio::girarAte([&] { return qobject_cast<UsoPage*>(raiz->navegador()->paginaAtual()) != nullptr; }));
+    Q_EMIT kit->clicado(u"uso"_qs);
+    apoio::girarAte([] { return false; }, 50);
+    EXPECT_EQ(raiz->navegador()->count(), 2);
+    apoio::salvarCaptura(&janela, u"uso_pela_bandeja"_qs);
+}
+
+TEST(SaidaDoLumora, EveryShutdownStepRunsAndTheCentralStateGoesLast) {
+    QStringList feitos;
+    const auto passo = [&](const char* nome, bool falha) {
+        return [&feitos, nome, falha]() -> QCoro::Task<> {
+            feitos << QLatin1String(nome);
+            if (falha) throw std::runtime_error("falhou");
+            co_return;
+        };
+    };
+    apoio::aguardar(bandeja_ligacao::_executarPassos({{"mascote", passo("mascote", true)},
+                                                      {"janelas", passo("janelas", true)},
+                                                      {"ia_local", passo("ia_local", false)},
+                                                      {"estado", passo("estado", false)}}));
+    EXPECT_EQ(feitos, (QStringList{u"mascote"_qs, u"janelas"_qs, u"ia_local"_qs, u"estado"_qs}));
+}

@@ -1,0 +1,105 @@
+// Black-box: the real Chat_Lumora_IA in each process mode, with a temporary HOME.
+
+#include "apoio/servidor_simulado.h"
+#include "apoio/tarefa.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString programa() { return QDir(QCoreApplication::applicationDirPath()).filePath(u"../Chat_Lumora_IA"_qs); }
+
+struct Execucao {
+    int codigo = -1;
+    QByteArray erro;
+};
+
+class ProgramaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFile::exists(programa())) << programa().toStdString();
+        ASSERT_TRUE(casa.isValid());
+        QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+        amb.insert(u"HOME"_qs, casa.path());
+        amb.insert(u"XDG_CONFIG_HOME"_qs, casa.filePath(u".config"_qs));
+        amb.insert(u"XDG_DATA_HOME"_qs, casa.filePath(u".local/share"_qs));
+        amb.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        p.setProcessEnvironment(amb);
+        p.setProgram(programa());
+    }
+    void TearDown() override {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(5'000);
+        }
+    }
+    Execucao rodarAteOFim(const QStringList& args) {
+        p.setArguments(args);
+        p.start();
+        EXPECT_TRUE(apoio::girarAte([&] { return p.state() == QProcess::NotRunning; }, 60'000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardError()};
+    }
+
+    QTemporaryDir casa;
+    QProcess p;
+};
+
+} // namespace
+
+TEST_F(ProgramaTest, MalformedMessagesSwitchesExit64WithoutAWord) {
+    const Execucao e = rodarAteOFim({u"--lumora-mensagens-window=1"_qs, u"--lumora-mensagens-port=0"_qs,
+                                     u"--lumora-mensagens-token=abc"_qs});
+    EXPECT_EQ(e.codigo, 64);
+}
+
+TEST_F(ProgramaTest, AMessagesWindowWhoseMainProcessIsGoneExits70) {
+    const quint16 livre = [] {
+        apoio::ServidorSimulado s;
+        return s.porta();
+    }();
+    const Execucao e = rodarAteOFim({u"--lumora-mensagens-window=1"_qs, u"--lumora-mensagens-port="_qs + QString::number(livre),
+                                     u"--lumora-mensagens-token=abc"_qs});
+    EXPECT_EQ(e.codigo, 70);
+    EXPECT_TRUE(e.erro.contains("Não foi possível abrir a janela de Mensagens.")) << e.erro.toStdString();
+}
+
+TEST_F(ProgramaTest, AMessagesWindowLivesWhileTheMainProcessKeepsItValid) {
+    apoio::ServidorSimulado principal;
+    bool valida = true;
+    principal.roteirizar("GET", u"/pulso"_qs, [&](const apoio::PedidoGravado&) {
+        return apoio::Roteiro::json(200, "{\"versao\":1,\"seq\":0,\"estado\":\"ok\",\"dados\":{\"valida\":" +
+                                             QByteArray(valida ? "true" : "false") + ",\"revisao\":1}}");
+    });
+    // The switches in another order than the opener writes them.
+    p.setArguments({u"--lumora-mensagens-token=f00d"_qs, u"--lumora-mensagens-port="_qs + QString::number(principal.porta()),
+                    u"--lumora-mensagens-window=1"_qs});
+    p.start();
+    // Connected, then pulsing every 2 s.
+    ASSERT_TRUE(apoio::girarAte([&] { return principal.pedidosEm(u"/pulso"_qs).size() >= 2; }, 60'000));
+    EXPECT_EQ(p.state(), QProcess::Running);
+    EXPECT_EQ(principal.pedidos().first().cabecalho("authorization"), "Bearer f00d");
+    valida = false; // the main process drops the window: it closes itself
+    ASSERT_TRUE(apoio::girarAte([&] { return p.state() == QProcess::NotRunning; }, 60'000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+TEST_F(ProgramaTest, AMascotWithAnUnreadableStateExits1WithItsReport) {
+    const Execucao e = rodarAteOFim({u"--lumora-mascote="_qs + casa.filePath(u"nao-existe.json"_qs)});
+    EXPECT_EQ(e.codigo, 1);
+    EXPECT_TRUE(e.erro.contains("[sinapse-mascote] Bad state: estado do mascote ilegível")) << e.erro.toStdString();
+}
+
+TEST_F(ProgramaTest, TheMainWindowRunsUntilTheTrayQuits) {
+    p.setArguments({});
+    p.start();
+    ASSERT_TRUE(p.waitForStarted(30'000));
+    // Still running: the main window waits for its person (a quit comes from the tray).
+    EXPECT_FALSE(apoio::girarAte([&] { return p.state() == QProcess::NotRunning; }, 1'500));
+}

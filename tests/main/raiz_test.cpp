@@ -1,0 +1,141 @@
+#include "main/raiz.h"
+
+#include "apoio/captura.h"
+#include "core/app_state/app_state.h"
+#include "core/preferencias_da_casca.h"
+#include "ui/chat_page.h"
+#include "ui/lumora_title_bar.h"
+#include "ui/navegador.h"
+#include "ui/onboarding_page.h"
+#include "ui/settings_page.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RaizTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* chave : {"providers", "pula_boasvindas", "theme", "font_scale"})
+            preferencias_da_casca::_gravarParaTeste(QLatin1String(chave), {});
+        AppState::instance()._reiniciarParaTeste();
+        ComandosDaBarraDesktop::instance()._reiniciarParaTeste();
+    }
+
+    std::unique_ptr<ParlatroDoDid> raizPrincipal() {
+        auto r = std::make_unique<ParlatroDoDid>(ConfigDaRaiz{{}, true, std::nullopt, 1.0, u"0.1.0"_qs});
+        r->resize(1100, 720);
+        return r;
+    }
+};
+
+void configurarProvedor() {
+    preferencias_da_casca::_gravarParaTeste(u"providers"_qs, u"[{\"id\":\"p1\"}]"_qs);
+    AppState::instance().recarregar();
+}
+
+} // namespace
+
+TEST_F(RaizTest, HomeIsOnboardingUntilAProviderExistsThenTheChatPage) {
+    auto raiz = raizPrincipal();
+    EXPECT_NE(qobject_cast<OnboardingPage*>(raiz->navegador()->widget(0)), nullptr);
+    raiz->show();
+    apoio::salvarCaptura(raiz.get(), u"raiz_principal_boasvindas_claro"_qs);
+
+    configurarProvedor();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(qobject_cast<ChatPage*>(raiz->navegador()->widget(0)), nullptr);
+    EXPECT_TRUE(raiz->aparencia().configurado);
+}
+
+TEST_F(RaizTest, SkippingTheWelcomeAlsoMakesTheChatPageHome) {
+    preferencias_da_casca::_gravarParaTeste(u"pula_boasvindas"_qs, true);
+    auto raiz = raizPrincipal();
+    EXPECT_NE(qobject_cast<ChatPage*>(raiz->navegador()->widget(0)), nullptr);
+}
+
+TEST_F(RaizTest, RebuildsOnlyWhenTheAppearanceChanges) {
+    auto raiz = raizPrincipal();
+    const int antes = raiz->reconstrucoes();
+    Q_EMIT AppState::instance().mudou();
+    EXPECT_EQ(raiz->reconstrucoes(), antes);
+
+    preferencias_da_casca::_gravarParaTeste(u"theme"_qs, u"dark"_qs);
+    AppState::instance().recarregar();
+    EXPECT_EQ(raiz->reconstrucoes(), antes + 1);
+    EXPECT_EQ(raiz->aparencia().modo, tema::Modo::escuro);
+    EXPECT_TRUE(tema::atual().escuro());
+
+    configurarProvedor();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    raiz->show();
+    apoio::salvarCaptura(raiz.get(), u"raiz_principal_chat_escuro"_qs);
+    preferencias_da_casca::_gravarParaTeste(u"theme"_qs, {});
+    AppState::instance().recarregar();
+}
+
+TEST_F(RaizTest, TextScalesAreClamped) {
+    struct Caso {
+        double dado, esperado;
+    };
+    for (const Caso c : {Caso{5, 3.0}, {0.2, 0.5}, {1.0, 1.0}, {3.0, 3.0}, {0.5, 0.5}})
+        EXPECT_DOUBLE_EQ(ParlatroDoDid::escalaDaJanelaDeMensagens(c.dado), c.esperado) << c.dado;
+    EXPECT_DOUBLE_EQ(ParlatroDoDid::escalaDasPaginas(1.0, 2.0), 1.3);
+    EXPECT_DOUBLE_EQ(ParlatroDoDid::escalaDasPaginas(1.0, 0.8), 1.0);
+    EXPECT_DOUBLE_EQ(ParlatroDoDid::escalaDasPaginas(1.2, 1.0), 1.2);
+
+    ParlatroDoDid mensagens(ConfigDaRaiz{[] { return new QWidget; }, false, tema::Modo::escuro, 5, u"0.1.0"_qs});
+    EXPECT_DOUBLE_EQ(mensagens.aparencia().escala, 3.0);
+    EXPECT_TRUE(mensagens.aparencia().configurado);
+    EXPECT_EQ(mensagens.findChild<LumoraTitleBar*>(), nullptr);
+}
+
+TEST_F(RaizTest, FrameShortcutsRunTheirActions) {
+    configurarProvedor();
+    auto raiz = raizPrincipal();
+    raiz->show();
+    QApplication::setActiveWindow(raiz.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(raiz.get()));
+    Navegador* nav = raiz->navegador();
+
+    QTest::keyClick(raiz.get(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_EQ(nav->count(), 2);
+    auto* ajustes = qobject_cast<SettingsPage*>(nav->paginaAtual());
+    ASSERT_NE(ajustes, nullptr);
+    EXPECT_EQ(ajustes->secao(), u"conta");
+    apoio::salvarCaptura(raiz.get(), u"raiz_ajustes"_qs);
+
+    QTest::keyClick(raiz.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(nav->count(), 1);
+
+    auto* chat = qobject_cast<ChatPage*>(nav->paginaAtual());
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(chat->lateral()->isVisible());
+    QTest::keyClick(raiz.get(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_FALSE(chat->lateral()->isVisible());
+    QTest::keyClick(raiz.get(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(chat->lateral()->isVisible());
+}
+
+TEST_F(RaizTest, FloatingAndMessagesWindowsHaveNoFrame) {
+    ParlatroDoDid flutuante(ConfigDaRaiz{[] { return new ChatPage(true); }, false, std::nullopt, 1.0, u"0.1.0"_qs});
+    EXPECT_EQ(flutuante.findChild<LumoraTitleBar*>(), nullptr);
+    auto principal = raizPrincipal();
+    EXPECT_NE(principal->findChild<LumoraTitleBar*>(), nullptr);
+}
+
+TEST_F(RaizTest, AboutDialogShowsIconVersionAndTagline) {
+    auto raiz = raizPrincipal();
+    QWidget* sobre = raiz::dialogoSobre(u"0.1.0"_qs, raiz.get());
+    sobre->show();
+    QStringList textos;
+    for (auto* l : sobre->findChildren<QLabel*>()) textos << l->text();
+    EXPECT_TRUE(textos.contains(u"v0.1.0"_qs));
+    EXPECT_TRUE(textos.contains(u"Seu espaço de conversa, código e ferramentas de IA."_qs));
+    apoio::salvarCaptura(sobre, u"raiz_sobre"_qs);
+    sobre->close();
+}
