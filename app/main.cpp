@@ -1,7 +1,10 @@
 #include "main.h"
 
+#include "core/app_state/app_state.h"
 #include "core/depuracao.h"
+#include "core/idioma.h"
 #include "core/json.h"
+#include "data/store.h"
 #include "main/ganchos_de_erro.h"
 #include "main/inicio.h"
 #include "main/janela_mensagens.h"
@@ -22,6 +25,22 @@ void nomear() {
     QApplication::setApplicationDisplayName(QStringLiteral("Lumora"));
     QApplication::setApplicationVersion(modos::versaoDoApp());
     QApplication::setOrganizationName(QString());
+}
+
+// The settings store and the language first: the windows read both.
+QCoro::Task<> iniciarJanelas(modos::Escolha escolha) {
+    try {
+        co_await Store::instancia().init();
+        Idioma::iniciar(Store::instancia());
+        AppState::instance().recarregar();
+        inicio::iniciarJanela(escolha);
+    } catch (...) {
+        const QByteArray linha =
+            (u"[inicio] o app não conseguiu abrir: " + depuracao::textoDoErro(std::current_exception()))
+                .toUtf8();
+        std::fprintf(stderr, "%s\n", linha.constData());
+        QCoreApplication::exit(1);
+    }
 }
 
 QCoro::Task<> iniciarMascote(QString caminho) {
@@ -74,7 +93,7 @@ extern "C" int lumora_main(int argc, char** argv) {
     case modos::Modo::flutuante:
     case modos::Modo::principal:
         ganchos_de_erro::instalar();
-        inicio::iniciarJanela(escolha);
+        QTimer::singleShot(0, &app, [escolha] { [[maybe_unused]] auto emCurso = iniciarJanelas(escolha); });
         return QApplication::exec();
     }
     return 0;

@@ -1,7 +1,7 @@
 #include "core/inicio_com_sistema.h"
 
 #include "core/erros.h"
-#include "core/preferencias_da_casca.h"
+#include "data/store.h"
 #include "plataforma/plataforma.h"
 
 #include <QCoreApplication>
@@ -92,7 +92,8 @@ QCoro::Task<> InicioComSistema::definir(bool ligar) {
         throw std::runtime_error("FileSystemException: início automático não removido");
     }
     _ativo = ligar;
-    preferencias_da_casca::setIniciarComSistema(ligar);
+    [[maybe_unused]] const bool gravou =
+        co_await Store::instancia().preferencias().gravar(QStringLiteral("sinapse-iniciar-sistema"), ligar);
     Q_EMIT mudou();
 }
 

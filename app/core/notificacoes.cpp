@@ -3,7 +3,7 @@
 #include "core/avisos_desktop.h"
 #include "core/idioma.h"
 #include "core/imagem_publica_aviso.h"
-#include "core/preferencias_da_casca.h"
+#include "data/store.h"
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/notificacoes_freedesktop.h"
 
@@ -74,7 +74,7 @@ QCoro::Task<> Notificacoes::_destruir(std::shared_ptr<plataforma::AvisoSimples> 
 QCoro::Task<> Notificacoes::avisar(QString texto, QString titulo, int id,
                                    std::optional<RemetenteDoAviso> remetente, std::function<void()> aoTocar) {
     if (texto.trimmed().isEmpty()) co_return;
-    if (preferencias_da_casca::ocultarConteudoDosAvisos()) {
+    if (Store::instancia().ocultarConteudoDosAvisos()) {
         texto = idioma::t(u"Mensagem nova"_qs);
         remetente = remetenteAnonimo();
         titulo = u"Lumora"_qs;
@@ -91,7 +91,7 @@ QCoro::Task<> Notificacoes::_avisar(QString texto, QString titulo, int id,
                                     std::function<void()> aoTocar) {
     const qint64 g = _geracaoDaConta;
     const qint64 n = ++_geracaoPorId[id];
-    if (!preferencias_da_casca::avisosDesktop()) co_return;
+    if (!Store::instancia().avisosDesktop()) co_return;
     const auto atual = [this, g, n, id] { return _geracaoDaConta == g && _geracaoPorId.value(id) == n; };
 
     if (auto aberto = _abertos.take(id)) co_await _destruir(aberto);

@@ -6,10 +6,11 @@
 #include "core/contador_icone.h"
 #include "core/contador_nao_lidas.h"
 #include "core/depuracao.h"
+#include "core/erros.h"
 #include "core/inicio_com_sistema.h"
 #include "core/janelas_flutuantes.h"
-#include "core/preferencias_da_casca.h"
 #include "core/relogio.h"
+#include "data/store.h"
 #include "ia_local/ia_local.h"
 #include "sinapses/mascote_desktop.h"
 #include "ui/alerta_saida_lumora.h"
@@ -103,11 +104,12 @@ QCoro::Task<> _ligarBandeja() {
         QStringLiteral("[inicio] nao li o inicio com o sistema: "));
     inicio_com_sistema::aoCriarPrimeiraSinapse() = []() -> QCoro::Task<> {
         co_await InicioComSistema::instance().definir(true);
-        preferencias_da_casca::setFecharNaBandeja(true);
+        const bool gravou = co_await Store::instancia().setFecharNaBandeja(true);
+        if (!gravou) throw ErroDeEstado(QStringLiteral("preferência fechar_na_bandeja não gravada"));
     };
 
     Bandeja& b = Bandeja::instance();
-    b.fecharNaBandeja = [] { return preferencias_da_casca::fecharNaBandeja(); };
+    b.fecharNaBandeja = [] { return Store::instancia().fecharNaBandeja(); };
     b.confirmarSaida = &_confirmarSaidaDoLumora;
     b.aoLimpar = &contador_nao_lidas::desligarContadorNaoLidas;
     b.antesDeSair = &_antesDeSair;

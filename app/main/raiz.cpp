@@ -2,7 +2,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/idioma.h"
-#include "core/preferencias_da_casca.h"
+#include "data/store.h"
 #include "plataforma/recursos.h"
 #include "ui/chat_page.h"
 #include "ui/componentes.h"
@@ -23,8 +23,9 @@
 #include <algorithm>
 
 Aparencia Aparencia::de(const AppState& estado) {
-    return {tema::modoDeTexto(estado.temaModo()), preferencias_da_casca::fontScale(),
-            estado.configured() || preferencias_da_casca::pulaBoasVindas()};
+    const Store& store = Store::instancia();
+    return {tema::modoDeTexto(estado.temaModo()), store.fontScale(),
+            estado.configured() || store.pulaBoasVindas()};
 }
 
 double ParlatroDoDid::escalaDasPaginas(double escalaDaAparencia, double escalaDoSistema) {

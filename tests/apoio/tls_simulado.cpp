@@ -21,7 +21,7 @@ QByteArray lerBio(BIO* bio) {
 
 } // namespace
 
-ParDeTls certificadoAutoassinado() {
+ParDeTls certificadoAutoassinado(const QByteArray& host) {
     EVP_PKEY* chave = EVP_RSA_gen(2048);
     X509* x = X509_new();
     X509_set_version(x, 2);
@@ -30,8 +30,8 @@ ParDeTls certificadoAutoassinado() {
     X509_gmtime_adj(X509_getm_notAfter(x), 3600L * 24);
     X509_set_pubkey(x, chave);
     X509_NAME* nome = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(host.constData()), -1, -1, 0);
     X509_set_issuer_name(x, nome);
     X509_sign(x, chave, EVP_sha256());
 

@@ -17,8 +17,8 @@ struct ParDeTls {
     QSslKey chave;
 };
 
-// A fresh RSA key and a certificate for "127.0.0.1" signed by that key.
-ParDeTls certificadoAutoassinado();
+// A fresh RSA key and a certificate for `host` (default "127.0.0.1") signed by that key.
+ParDeTls certificadoAutoassinado(const QByteArray& host = "127.0.0.1");
 
 class ServidorTlsSimulado : public QObject {
     Q_OBJECT

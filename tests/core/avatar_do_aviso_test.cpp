@@ -110,6 +110,9 @@ TEST_F(AvatarTest, TheLoaderIsWaitedForAtMostFiveSeconds) {
     relogio.avancar(1);
     ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
     EXPECT_EQ(QImage::fromData(png), desenhado(remetente(u"Caio"_qs, u"k"_qs)));
+    // The loader that lost the race still ends (its result is dropped).
+    Q_EMIT nunca.disparou();
+    apoio::girarAte([] { return false; }, 20);
 
     RemetenteDoAviso carregada = remetente(u"Caio"_qs, u"k"_qs);
     carregada.carregarFoto = []() -> QCoro::Task<std::optional<QByteArray>> { co_return foto(Qt::blue); };

@@ -1,8 +1,8 @@
 #include "core/inicio_com_sistema.h"
 
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/erros.h"
-#include "core/preferencias_da_casca.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 namespace {
+std::optional<bool> iniciarComSistema() {
+    return Store::instancia().preferencias().lerBool(u"sinapse-iniciar-sistema"_qs);
+}
+
 QByteArray ler(const QString& caminho) {
     QFile f(caminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -22,7 +26,7 @@ protected:
         i._reiniciarParaTeste();
         casa = qgetenv("HOME");
         config = qgetenv("XDG_CONFIG_HOME");
-        preferencias_da_casca::_gravarParaTeste(u"sinapse-iniciar-sistema"_qs, {});
+        apoio::abrirStoreDeTeste();
     }
     void TearDown() override {
         qputenv("HOME", casa);
@@ -40,7 +44,7 @@ TEST_F(InicioComSistemaTest, TurningOnWritesTheAutostartEntryThatStartsHidden) {
     EXPECT_EQ(i.arquivo(), QString::fromUtf8(config) + u"/autostart/ia.lumora.chat.desktop");
     apoio::aguardar(i.definir(true));
     EXPECT_TRUE(i.ativo());
-    EXPECT_TRUE(preferencias_da_casca::iniciarComSistema());
+    EXPECT_EQ(iniciarComSistema(), true);
     EXPECT_EQ(mudou.count(), 1);
     EXPECT_EQ(ler(i.arquivo()), QByteArray("[Desktop Entry]\n"
                                            "Type=Application\n"
@@ -56,7 +60,7 @@ TEST_F(InicioComSistemaTest, TurningOnWritesTheAutostartEntryThatStartsHidden) {
     apoio::aguardar(i.definir(false));
     EXPECT_FALSE(QFile::exists(i.arquivo()));
     EXPECT_FALSE(i.ativo());
-    EXPECT_FALSE(preferencias_da_casca::iniciarComSistema());
+    EXPECT_EQ(iniciarComSistema(), false);
     apoio::aguardar(i.definir(false)); // no file: only the state
     EXPECT_FALSE(i.ativo());
 }
@@ -67,9 +71,11 @@ TEST_F(InicioComSistemaTest, ExecArgumentsReadBackAsThemselves) {
     };
     const Caso casos[] = {
         {u"/usr/bin/lumora"_qs, u"\"/usr/bin/lumora\""_qs},
-        {u"/a b/$HOME/`x`/\"q\"/100%/c\\d"_qs, u"\"/a b/\\\\$HOME/\\\\`x\\\\`/\\\\\"q\\\\\"/100%%/c\\\\\\\\d\""_qs},
+        {u"/a b/$HOME/`x`/\"q\"/100%/c\\d"_qs,
+         u"\"/a b/\\\\$HOME/\\\\`x\\\\`/\\\\\"q\\\\\"/100%%/c\\\\\\\\d\""_qs},
     };
-    for (const Caso& c : casos) EXPECT_EQ(InicioComSistema::_argumentoExec(c.caminho), c.esperado) << c.caminho.toStdString();
+    for (const Caso& c : casos)
+        EXPECT_EQ(InicioComSistema::_argumentoExec(c.caminho), c.esperado) << c.caminho.toStdString();
 }
 
 TEST_F(InicioComSistemaTest, WithoutAHomeTurningOnFailsAndChangesNothing) {
@@ -83,7 +89,7 @@ TEST_F(InicioComSistemaTest, WithoutAHomeTurningOnFailsAndChangesNothing) {
     }
     EXPECT_FALSE(i.ativo());
     EXPECT_FALSE(QFile::exists(i.arquivo()));
-    EXPECT_FALSE(preferencias_da_casca::iniciarComSistema());
+    EXPECT_EQ(iniciarComSistema(), std::nullopt);
 }
 
 TEST_F(InicioComSistemaTest, LoadingReportsAnEntryRemovedByHand) {
@@ -101,11 +107,11 @@ TEST_F(InicioComSistemaTest, FirstCompanionHookTurnsItOnAndClosesToTheTray) {
     // Set by the tray wiring; here as that wiring sets it.
     inicio_com_sistema::aoCriarPrimeiraSinapse() = []() -> QCoro::Task<> {
         co_await InicioComSistema::instance().definir(true);
-        preferencias_da_casca::setFecharNaBandeja(true);
+        co_await Store::instancia().setFecharNaBandeja(true);
     };
-    preferencias_da_casca::setFecharNaBandeja(false);
+    apoio::preferir(u"fechar_na_bandeja"_qs, false);
     apoio::aguardar(inicio_com_sistema::aoCriarPrimeiraSinapse()());
     EXPECT_TRUE(i.ativo());
-    EXPECT_TRUE(preferencias_da_casca::fecharNaBandeja());
+    EXPECT_TRUE(Store::instancia().fecharNaBandeja());
     inicio_com_sistema::aoCriarPrimeiraSinapse() = {};
 }

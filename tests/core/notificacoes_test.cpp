@@ -2,9 +2,9 @@
 
 #include "apoio/barramento_privado.h"
 #include "apoio/servico_de_avisos_falso.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/avisos_desktop.h"
-#include "core/preferencias_da_casca.h"
 #include "plataforma/avisos_com_foto.h"
 #include "plataforma/canal_de_metodos.h"
 
@@ -25,16 +25,15 @@ protected:
         avisos_com_foto::registrar();
         AvisosDesktop::instance()._reiniciarParaTeste();
         n._reiniciarParaTeste();
-        preferencias_da_casca::_gravarParaTeste(u"avisos_ocultar_conteudo"_qs, {});
-        preferencias_da_casca::_gravarParaTeste(u"avisos_desktop"_qs, {});
+        apoio::abrirStoreDeTeste();
     }
     void TearDown() override {
         apoio::aguardar(n.limparDaConta());
         avisos_com_foto::_reiniciarParaTeste();
         CanalDeMetodos::_reiniciarParaTeste();
     }
-    void avisar(const QString& texto, const QString& titulo, int id, std::optional<RemetenteDoAviso> r = std::nullopt,
-                std::function<void()> tocar = {}) {
+    void avisar(const QString& texto, const QString& titulo, int id,
+                std::optional<RemetenteDoAviso> r = std::nullopt, std::function<void()> tocar = {}) {
         apoio::aguardar(n.avisar(texto, titulo, id, std::move(r), std::move(tocar)));
     }
 
@@ -72,7 +71,7 @@ TEST_F(NotificacoesTest, ShowsAPhotoNoticeWithTheSendersPictureAndACutBody) {
 }
 
 TEST_F(NotificacoesTest, HiddenContentShowsOnlyANewMessageFromLumora) {
-    preferencias_da_casca::_gravarParaTeste(u"avisos_ocultar_conteudo"_qs, true);
+    apoio::preferir(u"avisos_ocultar_conteudo"_qs, true);
     avisar(u"o segredo da Ana"_qs, u"Ana Souza"_qs, 5200, ana());
     ASSERT_EQ(servico.avisos.size(), 1);
     EXPECT_EQ(servico.avisos[0].titulo, u"Lumora");
@@ -115,10 +114,10 @@ TEST_F(NotificacoesTest, FallsBackToAPlainNotificationWhenTheHostRefuses) {
 }
 
 TEST_F(NotificacoesTest, TurnedOffShowsNothingAndAfterTheAccountChangesOldClicksDoNothing) {
-    preferencias_da_casca::_gravarParaTeste(u"avisos_desktop"_qs, false);
+    apoio::preferir(u"avisos_desktop"_qs, false);
     avisar(u"nada"_qs, u"t"_qs, 7001);
     EXPECT_TRUE(servico.avisos.isEmpty());
-    preferencias_da_casca::_gravarParaTeste(u"avisos_desktop"_qs, {});
+    apoio::preferir(u"avisos_desktop"_qs, std::nullopt);
 
     avisos_com_foto::_reiniciarParaTeste();
     CanalDeMetodos::_reiniciarParaTeste();
@@ -135,7 +134,8 @@ TEST_F(NotificacoesTest, TurnedOffShowsNothingAndAfterTheAccountChangesOldClicks
 
 TEST_F(NotificacoesTest, UpdateNoticeCarriesItsButtonAndRunsTheActionFromEither) {
     int cliques = 0;
-    EXPECT_TRUE(apoio::aguardar(n.avisarAtualizacao([&] { ++cliques; }, u"Baixar"_qs, u"Versão 2.0 disponível"_qs)));
+    EXPECT_TRUE(
+        apoio::aguardar(n.avisarAtualizacao([&] { ++cliques; }, u"Baixar"_qs, u"Versão 2.0 disponível"_qs)));
     ASSERT_EQ(servico.avisos.size(), 1);
     const auto& a = servico.avisos[0];
     EXPECT_EQ(a.corpo, u"Clique para baixar a versão nova.");

@@ -1,6 +1,7 @@
 #include "main/bandeja_ligacao.h"
 
 #include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/bandeja.h"
@@ -8,7 +9,6 @@
 #include "core/contador_nao_lidas.h"
 #include "core/inicio_com_sistema.h"
 #include "core/janela_secundaria.h"
-#include "core/preferencias_da_casca.h"
 #include "ia_local/ia_local.h"
 #include "main/raiz.h"
 #include "ui/alerta_saida_lumora.h"
@@ -39,7 +39,7 @@ class BandejaLigacaoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         janela_secundaria::_desmarcarParaTeste();
-        preferencias_da_casca::_gravarParaTeste(u"fechar_na_bandeja"_qs, {});
+        apoio::abrirStoreDeTeste();
         AppState::instance()._reiniciarParaTeste();
         ContadorIcone::instance()._reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
         b._reiniciarParaTeste();
@@ -79,7 +79,8 @@ TEST_F(BandejaLigacaoTest, WiresTheTrayAndClosingFollowsThePreference) {
     ASSERT_TRUE(b.ligada());
     // The account lines were refreshed at once: signed out.
     QStringList chaves;
-    for (const auto& i : kit->menus.last()) chaves << i.chave;
+    for (const auto& i : kit->menus.last())
+        chaves << i.chave;
     EXPECT_TRUE(chaves.contains(u"conta_info"_qs));
     EXPECT_TRUE(inicio_com_sistema::aoCriarPrimeiraSinapse() != nullptr);
 
@@ -89,7 +90,7 @@ TEST_F(BandejaLigacaoTest, WiresTheTrayAndClosingFollowsThePreference) {
     EXPECT_EQ(destruicoes, 0);
 
     janela.show();
-    preferencias_da_casca::setFecharNaBandeja(false);
+    apoio::preferir(u"fechar_na_bandeja"_qs, false);
     janela.windowHandle()->close(); // no chat working: quits without asking
     ASSERT_TRUE(apoio::girarAte([&] { return destruicoes == 1; }));
     EXPECT_EQ(alerta(), nullptr);
@@ -105,10 +106,12 @@ TEST_F(BandejaLigacaoTest, QuittingWithTwoWorkingChatsAsksFirst) {
     ASSERT_TRUE(apoio::girarAte([&] { return alerta() != nullptr; }));
     AlertaSaidaLumora* a = alerta();
     QStringList textos;
-    for (auto* l : a->findChildren<QLabel*>()) textos << l->text();
+    for (auto* l : a->findChildren<QLabel*>())
+        textos << l->text();
     EXPECT_TRUE(textos.contains(u"Sair do Lumora?"_qs));
-    EXPECT_TRUE(textos.join(u'\n').contains(u"Você tem 2 chats trabalhando agora.\n\nSe sair, as respostas e ferramentas em "
-                                            u"execução serão interrompidas. Realmente deseja fechar o Lumora?"_qs));
+    EXPECT_TRUE(textos.join(u'\n').contains(
+        u"Você tem 2 chats trabalhando agora.\n\nSe sair, as respostas e ferramentas em "
+        u"execução serão interrompidas. Realmente deseja fechar o Lumora?"_qs));
     EXPECT_EQ(a->botaoContinuar()->text(), u"Continuar trabalhando");
     EXPECT_EQ(a->botaoSair()->text(), u"Sair do Lumora");
     apoio::salvarCaptura(a, u"alerta_saida"_qs);
@@ -129,7 +132,8 @@ TEST_F(BandejaLigacaoTest, QuittingWithTwoWorkingChatsAsksFirst) {
 TEST_F(BandejaLigacaoTest, UsageItemOpensTheUsagePageOnce) {
     apoio::aguardar(bandeja_ligacao::_ligarBandeja());
     Q_EMIT kit->clicado(u"uso"_qs);
-    ASSERT_TRUE(apoio::girarAte([&] { return qobject_cast<UsoPage*>(raiz->navegador()->paginaAtual()) != nullptr; }));
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return qobject_cast<UsoPage*>(raiz->navegador()->paginaAtual()) != nullptr; }));
     Q_EMIT kit->clicado(u"uso"_qs);
     apoio::girarAte([] { return false; }, 50);
     EXPECT_EQ(raiz->navegador()->count(), 2);

@@ -1,6 +1,7 @@
 #include "main/inicio.h"
 
 #include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/bandeja.h"
 #include "core/contador_icone.h"
@@ -16,6 +17,7 @@
 namespace {
 struct Inicio : ::testing::Test {
     void SetUp() override {
+        apoio::abrirStoreDeTeste();
         janela_secundaria::_desmarcarParaTeste();
         Bandeja::instance()._reiniciarParaTeste();
         ContadorIcone::instance()._reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
@@ -53,8 +55,9 @@ TEST_F(Inicio, AHiddenStartWithoutATrayEndsMinimisedNotLost) {
 
 TEST_F(Inicio, AFloatingChatHasNoTrayAndLeavesWithTheMainProcess) {
     auto& relogio = relogio::RelogioManual::instalar();
-    janela = inicio::iniciarJanela(modos::escolher({u"--lumora-floating-chat=c1"_qs, u"--lumora-parent-heartbeat=/nao/existe"_qs,
-                                                    u"--lumora-db-port=7000"_qs, u"--lumora-db-token=t"_qs}));
+    janela = inicio::iniciarJanela(
+        modos::escolher({u"--lumora-floating-chat=c1"_qs, u"--lumora-parent-heartbeat=/nao/existe"_qs,
+                         u"--lumora-db-port=7000"_qs, u"--lumora-db-token=t"_qs}));
     EXPECT_TRUE(janela_secundaria::janelaSecundaria());
     EXPECT_TRUE(janela->isVisible());
     EXPECT_EQ(Bandeja::instance().janela(), nullptr);

@@ -1,8 +1,8 @@
 #include "main/raiz.h"
 
 #include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
-#include "core/preferencias_da_casca.h"
 #include "ui/chat_page.h"
 #include "ui/lumora_title_bar.h"
 #include "ui/navegador.h"
@@ -20,8 +20,7 @@ namespace {
 class RaizTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* chave : {"providers", "pula_boasvindas", "theme", "font_scale"})
-            preferencias_da_casca::_gravarParaTeste(QLatin1String(chave), {});
+        apoio::abrirStoreDeTeste();
         AppState::instance()._reiniciarParaTeste();
         ComandosDaBarraDesktop::instance()._reiniciarParaTeste();
     }
@@ -34,7 +33,7 @@ protected:
 };
 
 void configurarProvedor() {
-    preferencias_da_casca::_gravarParaTeste(u"providers"_qs, u"[{\"id\":\"p1\"}]"_qs);
+    apoio::preferir(u"providers"_qs, u"[{\"id\":\"p1\"}]"_qs);
     AppState::instance().recarregar();
 }
 
@@ -53,7 +52,7 @@ TEST_F(RaizTest, HomeIsOnboardingUntilAProviderExistsThenTheChatPage) {
 }
 
 TEST_F(RaizTest, SkippingTheWelcomeAlsoMakesTheChatPageHome) {
-    preferencias_da_casca::_gravarParaTeste(u"pula_boasvindas"_qs, true);
+    apoio::preferir(u"pula_boasvindas"_qs, true);
     auto raiz = raizPrincipal();
     EXPECT_NE(qobject_cast<ChatPage*>(raiz->navegador()->widget(0)), nullptr);
 }
@@ -64,7 +63,7 @@ TEST_F(RaizTest, RebuildsOnlyWhenTheAppearanceChanges) {
     Q_EMIT AppState::instance().mudou();
     EXPECT_EQ(raiz->reconstrucoes(), antes);
 
-    preferencias_da_casca::_gravarParaTeste(u"theme"_qs, u"dark"_qs);
+    apoio::preferir(u"theme"_qs, u"dark"_qs);
     AppState::instance().recarregar();
     EXPECT_EQ(raiz->reconstrucoes(), antes + 1);
     EXPECT_EQ(raiz->aparencia().modo, tema::Modo::escuro);
@@ -74,7 +73,7 @@ TEST_F(RaizTest, RebuildsOnlyWhenTheAppearanceChanges) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     raiz->show();
     apoio::salvarCaptura(raiz.get(), u"raiz_principal_chat_escuro"_qs);
-    preferencias_da_casca::_gravarParaTeste(u"theme"_qs, {});
+    apoio::preferir(u"theme"_qs, std::nullopt);
     AppState::instance().recarregar();
 }
 
@@ -88,7 +87,8 @@ TEST_F(RaizTest, TextScalesAreClamped) {
     EXPECT_DOUBLE_EQ(ParlatroDoDid::escalaDasPaginas(1.0, 0.8), 1.0);
     EXPECT_DOUBLE_EQ(ParlatroDoDid::escalaDasPaginas(1.2, 1.0), 1.2);
 
-    ParlatroDoDid mensagens(ConfigDaRaiz{[] { return new QWidget; }, false, tema::Modo::escuro, 5, u"0.1.0"_qs});
+    ParlatroDoDid mensagens(
+        ConfigDaRaiz{[] { return new QWidget; }, false, tema::Modo::escuro, 5, u"0.1.0"_qs});
     EXPECT_DOUBLE_EQ(mensagens.aparencia().escala, 3.0);
     EXPECT_TRUE(mensagens.aparencia().configurado);
     EXPECT_EQ(mensagens.findChild<LumoraTitleBar*>(), nullptr);
@@ -122,7 +122,8 @@ TEST_F(RaizTest, FrameShortcutsRunTheirActions) {
 }
 
 TEST_F(RaizTest, FloatingAndMessagesWindowsHaveNoFrame) {
-    ParlatroDoDid flutuante(ConfigDaRaiz{[] { return new ChatPage(true); }, false, std::nullopt, 1.0, u"0.1.0"_qs});
+    ParlatroDoDid flutuante(
+        ConfigDaRaiz{[] { return new ChatPage(true); }, false, std::nullopt, 1.0, u"0.1.0"_qs});
     EXPECT_EQ(flutuante.findChild<LumoraTitleBar*>(), nullptr);
     auto principal = raizPrincipal();
     EXPECT_NE(principal->findChild<LumoraTitleBar*>(), nullptr);
@@ -133,7 +134,8 @@ TEST_F(RaizTest, AboutDialogShowsIconVersionAndTagline) {
     QWidget* sobre = raiz::dialogoSobre(u"0.1.0"_qs, raiz.get());
     sobre->show();
     QStringList textos;
-    for (auto* l : sobre->findChildren<QLabel*>()) textos << l->text();
+    for (auto* l : sobre->findChildren<QLabel*>())
+        textos << l->text();
     EXPECT_TRUE(textos.contains(u"v0.1.0"_qs));
     EXPECT_TRUE(textos.contains(u"Seu espaço de conversa, código e ferramentas de IA."_qs));
     apoio::salvarCaptura(sobre, u"raiz_sobre"_qs);

@@ -1,8 +1,10 @@
 #include "core/app_state/app_state.h"
 
 #include "core/bandeja.h"
-#include "core/preferencias_da_casca.h"
+#include "core/json.h"
 #include "core/relogio.h"
+#include "data/store.h"
+#include "data/store_chaves.h"
 
 namespace {
 constexpr qint64 intervaloDaBandejaMs = 120'000;
@@ -26,8 +28,13 @@ bool AppState::configured() const {
 }
 
 void AppState::recarregar() {
-    const QString tema = preferencias_da_casca::theme();
-    const bool configurado = preferencias_da_casca::quantidadeDeProvedores() > 0;
+    // Before the settings store opens there is nothing to mirror yet.
+    if (!Store::instancia().preferenciasCarregadas()) return;
+    Store& store = Store::instancia();
+    const QString tema = store.themeMode();
+    const auto provedores =
+        json::tentarLer(store.preferencias().lerTexto(store_chaves::providers).value_or(QString()));
+    const bool configurado = provedores && provedores->is_array() && !provedores->empty();
     if (tema == _tema && configurado == _configurado) return;
     _tema = tema;
     _configurado = configurado;

@@ -31,7 +31,8 @@ public:
     QCoro::Task<> encerrar();
     bool encerrando() const { return _encerrando; }
 
-    // Re-reads the preferences it mirrors and notifies when anything changed.
+    // Re-reads the preferences it mirrors (once the settings store is open) and notifies
+    // when anything changed.
     void recarregar();
 
     // Test-only.
@@ -46,6 +47,6 @@ private:
     bool _encerrando = false;
     int _trabalhoAtivo = 0;
     qint64 _ultimaBandejaMs = -1;
-    QString _tema;
+    QString _tema = QStringLiteral("system");
     bool _configurado = false;
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+// A fresh, opened settings store for tests of other areas: no preferences file and an
+// in-memory vault; preferences are written as a person's choices would be.
+
+#include "apoio/cofre_na_memoria.h"
+#include "apoio/tarefa.h"
+#include "data/store.h"
+
+#include <QFile>
+#include <optional>
+
+namespace apoio {
+
+inline Store& abrirStoreDeTeste() {
+    QFile::remove(Store::caminhoDasPreferencias());
+    Store::reiniciarParaTeste(std::make_unique<CofreNaMemoria>());
+    aguardar(Store::instancia().init());
+    return Store::instancia();
+}
+
+// Writes a preference, or removes it with none.
+inline void preferir(const QString& chave, std::optional<ValorDePreferencia> valor) {
+    auto& p = Store::instancia().preferencias();
+    [[maybe_unused]] const bool ok = valor ? aguardar(p.gravar(chave, *valor)) : aguardar(p.remover(chave));
+}
+
+} // namespace apoio
