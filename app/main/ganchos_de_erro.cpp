@@ -1,7 +1,9 @@
 #include "main/ganchos_de_erro.h"
 
 #include "core/depuracao.h"
+#include "core/arquivo_atomico.h"
 #include "core/log_local.h"
+#include "core/relato_automatico.h"
 
 #include <exception>
 #include <execinfo.h>
@@ -22,6 +24,7 @@ QString pilha() {
 void _registrarErroDoToolkit(const QString& erro, const QString& pilhaTexto) {
     LogLocal::instance().registrar(QStringLiteral("qt_erro_nao_tratado"), QStringLiteral("erro"),
                                    Json{{"erro", json::js(erro)}, {"pilha", json::js(pilhaTexto)}});
+    RelatoAutomatico::contar(erro, pilhaTexto, QStringLiteral("qt"), QStringLiteral("crash"));
 }
 
 namespace {
@@ -32,11 +35,17 @@ std::terminate_handler& anterior() {
 
 void aoTerminar() {
     QString erro = QStringLiteral("terminate");
-    if (auto e = std::current_exception()) erro = depuracao::textoDoErro(e);
+    const std::exception_ptr e = std::current_exception();
+    if (e) erro = depuracao::textoDoErro(e);
+    const QString p = pilha();
     LogLocal::instance()
         .registrar(QStringLiteral("processo_erro_nao_tratado"), QStringLiteral("erro"),
-                   Json{{"erro", json::js(erro)}, {"pilha", json::js(pilha())}})
+                   Json{{"erro", json::js(erro)}, {"pilha", json::js(p)}})
         .waitForFinished();
+    if (e)
+        RelatoAutomatico::contar(e, p, QStringLiteral("processo"), RelatoAutomatico::tipoDoErroSolto(e));
+    else
+        RelatoAutomatico::contar(erro, p, QStringLiteral("processo"));
     if (anterior()) anterior()();
     std::abort();
 }
@@ -47,6 +56,10 @@ void instalar() {
     if (feito) return;
     feito = true;
     anterior() = std::set_terminate(&aoTerminar);
+    // What the atomic file writer cannot tell its callers goes to the local log.
+    ArquivoAtomico::relator = [](const QString& evento, const Json& dados) {
+        LogLocal::instance().registrar(evento, QStringLiteral("erro"), dados);
+    };
 }
 
 } // namespace ganchos_de_erro
