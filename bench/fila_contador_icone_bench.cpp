@@ -28,12 +28,14 @@ static void BM_RajadaDuranteAplicacao(benchmark::State& estado) {
         std::vector<QCoro::Task<>> pedidos;
         pedidos.reserve(size_t(rajada));
         estado.ResumeTiming();
-        for (int n = 1; n <= rajada; ++n) pedidos.push_back(fila.atualizar(n, QStringLiteral("pt")));
+        for (int n = 1; n <= rajada; ++n)
+            pedidos.push_back(fila.atualizar(n, QStringLiteral("pt")));
         estado.PauseTiming();
         segurar = false;
         Q_EMIT solta.disparou();
         QCoro::waitFor(std::move(primeira));
-        for (auto& t : pedidos) QCoro::waitFor(std::move(t));
+        for (auto& t : pedidos)
+            QCoro::waitFor(std::move(t));
         aplicacoes += feitas;
         estado.ResumeTiming();
     }

@@ -53,11 +53,12 @@ static void BM_RajadaDeAvisos(benchmark::State& estado) {
         rajada.reserve(avisos);
         for (int i = 0; i < avisos; ++i) {
             const int quem = i % remetentes;
-            rajada.push_back(n.avisar(QStringLiteral("mensagem %1").arg(i), QStringLiteral("Pessoa %1").arg(quem),
-                                      Notificacoes::idDaConversa(QStringLiteral("canal:wa/%1").arg(quem)),
-                                      remetente(quem)));
+            rajada.push_back(n.avisar(
+                QStringLiteral("mensagem %1").arg(i), QStringLiteral("Pessoa %1").arg(quem),
+                Notificacoes::idDaConversa(QStringLiteral("canal:wa/%1").arg(quem)), remetente(quem)));
         }
-        for (auto& t : rajada) QCoro::waitFor(std::move(t));
+        for (auto& t : rajada)
+            QCoro::waitFor(std::move(t));
     }
     estado.SetItemsProcessed(estado.iterations() * avisos);
     estado.counters["ids_com_aviso"] = double(host.ultimaMarca.size());

@@ -83,25 +83,13 @@ QCoro::Task<bool> _confirmarSaidaDoLumora() {
 }
 
 void _tocouNoAvisoDoComputador() {
-    assincrono::soltar(
-        []() -> QCoro::Task<> {
-            try {
-                co_await Bandeja::instance().mostrar();
-            } catch (...) {
-            }
-        }(),
-        QStringLiteral("[avisos] nao mostrei a janela: "));
+    assincrono::soltar(Bandeja::instance().mostrar(), QStringLiteral("[avisos] nao mostrei a janela: "));
 }
 
 QCoro::Task<> _ligarBandeja() {
-    assincrono::soltar(
-        []() -> QCoro::Task<> {
-            try {
-                co_await InicioComSistema::instance().carregar();
-            } catch (...) {
-            }
-        }(),
-        QStringLiteral("[inicio] nao li o inicio com o sistema: "));
+    // Its failure only leaves the switch off: a tag line, and the start goes on.
+    assincrono::soltar(InicioComSistema::instance().carregar(),
+                       QStringLiteral("[inicio] nao li o inicio com o sistema: "));
     inicio_com_sistema::aoCriarPrimeiraSinapse() = []() -> QCoro::Task<> {
         co_await InicioComSistema::instance().definir(true);
         const bool gravou = co_await Store::instancia().setFecharNaBandeja(true);

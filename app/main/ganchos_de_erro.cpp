@@ -1,7 +1,7 @@
 #include "main/ganchos_de_erro.h"
 
-#include "core/depuracao.h"
 #include "core/arquivo_atomico.h"
+#include "core/depuracao.h"
 #include "core/log_local.h"
 #include "core/relato_automatico.h"
 

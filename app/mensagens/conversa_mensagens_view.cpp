@@ -9,10 +9,7 @@
 ConversaMensagensView::ConversaMensagensView(const QString& conta, const QString& conversa,
                                              ControleConversaRemoto*, QWidget* pai)
     : QWidget(pai) {
-    auto* fora = new QVBoxLayout(this);
-    fora->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout* coluna = nullptr;
-    fora->addWidget(componentes::pagina(coluna));
+    QVBoxLayout* coluna = componentes::paginaEm(this);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Mensagens"_qs), "tituloDePagina"));
     const QString alvo =
         conversa.isEmpty() ? idioma::t(u"Conectado à janela principal."_qs) : conta + u" · " + conversa;

@@ -23,7 +23,9 @@ void FechamentoJanelaMensagens::proteger(QWindow* janela) {
     janela->installEventFilter(this);
 }
 
-void FechamentoJanelaMensagens::soltar() { _instalado = false; }
+void FechamentoJanelaMensagens::soltar() {
+    _instalado = false;
+}
 
 bool FechamentoJanelaMensagens::eventFilter(QObject* alvo, QEvent* evento) {
     // The prevention outlives the registration: once the guard is released, a close

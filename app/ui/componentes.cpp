@@ -64,4 +64,12 @@ QWidget* pagina(QVBoxLayout*& coluna, int largura) {
     return p;
 }
 
+QVBoxLayout* paginaEm(QWidget* dono, int largura) {
+    auto* fora = new QVBoxLayout(dono);
+    fora->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* coluna = nullptr;
+    fora->addWidget(pagina(coluna, largura));
+    return coluna;
+}
+
 } // namespace componentes

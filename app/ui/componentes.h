@@ -25,5 +25,7 @@ QToolButton* botaoDeIcone(const QString& icone, const QString& dica, QWidget* pa
 QFrame* divisor(QWidget* pai = nullptr);
 // A page (the theme's page background) with a column of content, centred up to `largura`.
 QWidget* pagina(QVBoxLayout*& coluna, int largura = 620);
+// Fills `dono` with such a page and answers its column.
+QVBoxLayout* paginaEm(QWidget* dono, int largura = 620);
 
 } // namespace componentes

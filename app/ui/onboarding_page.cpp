@@ -9,11 +9,7 @@
 #include <QVBoxLayout>
 
 OnboardingPage::OnboardingPage(QWidget* pai) : QWidget(pai) {
-    auto* fora = new QVBoxLayout(this);
-    fora->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout* coluna = nullptr;
-    QWidget* p = componentes::pagina(coluna, 520);
-    fora->addWidget(p);
+    QVBoxLayout* coluna = componentes::paginaEm(this, 520);
 
     coluna->addStretch();
     auto* cartao = new QFrame;

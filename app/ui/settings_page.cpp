@@ -7,10 +7,7 @@
 #include <QVBoxLayout>
 
 SettingsPage::SettingsPage(const QString& secao, QWidget* pai) : QWidget(pai), _secao(secao) {
-    auto* fora = new QVBoxLayout(this);
-    fora->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout* coluna = nullptr;
-    fora->addWidget(componentes::pagina(coluna));
+    QVBoxLayout* coluna = componentes::paginaEm(this);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Ajustes"_qs), "tituloDePagina"));
     if (secao == u"conta") {
         coluna->addWidget(componentes::rotulo(idioma::t(u"Conta"_qs), "tituloDeLista"));

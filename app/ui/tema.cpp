@@ -18,15 +18,20 @@ namespace {
 // hue and chroma come from OKLab, which keeps a blue blue at every lightness, and the
 // chroma shrinks only as far as the sRGB gamut requires.
 
-double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-double gama(double c) { return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
+double linear(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double gama(double c) {
+    return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+}
 
 struct Lch {
     double l, c, h; // OKLab lightness, chroma, hue (radians)
 };
 
 Lch paraLch(QRgb rgb) {
-    const double r = linear(qRed(rgb) / 255.0), g = linear(qGreen(rgb) / 255.0), b = linear(qBlue(rgb) / 255.0);
+    const double r = linear(qRed(rgb) / 255.0), g = linear(qGreen(rgb) / 255.0),
+                 b = linear(qBlue(rgb) / 255.0);
     const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
     const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
     const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
@@ -46,8 +51,11 @@ bool deLch(const Lch& c, QRgb& saida) {
     const double g = -1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s;
     const double b = -0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s;
     constexpr double folga = 1e-4;
-    if (r < -folga || g < -folga || b < -folga || r > 1 + folga || g > 1 + folga || b > 1 + folga) return false;
-    auto canal = [](double v) { return int(std::lround(std::clamp(gama(std::clamp(v, 0.0, 1.0)), 0.0, 1.0) * 255)); };
+    if (r < -folga || g < -folga || b < -folga || r > 1 + folga || g > 1 + folga || b > 1 + folga)
+        return false;
+    auto canal = [](double v) {
+        return int(std::lround(std::clamp(gama(std::clamp(v, 0.0, 1.0)), 0.0, 1.0) * 255));
+    };
     saida = qRgb(canal(r), canal(g), canal(b));
     return true;
 }
@@ -72,8 +80,10 @@ struct Paleta {
         for (int i = 0; i < 24; ++i) {
             const double meio = (baixo + alto) / 2;
             QRgb tmp;
-            if (deLch({l, meio, hue}, tmp)) baixo = meio;
-            else alto = meio;
+            if (deLch({l, meio, hue}, tmp))
+                baixo = meio;
+            else
+                alto = meio;
         }
         deLch({l, baixo, hue}, r);
         return QColor(r);
@@ -124,30 +134,29 @@ Cores coresDe(QRgb semente, bool escuro) {
     const Paleta neuVar{s.h, 0.018};
     const Paleta err{paraLch(0xFFBA1A1A).h, 0.19};
 
+    // The Material roles: which tone of which palette each one takes, light and dark.
+    struct Tons {
+        double cor, naCor, container, naContainer;
+    };
+    const Tons acento = escuro ? Tons{80, 20, 30, 90} : Tons{40, 100, 90, 10};
+    const auto papeis = [&](const Paleta& pal, QColor& cor, QColor& naCor, QColor* container,
+                            QColor* naContainer) {
+        cor = pal.tom(acento.cor);
+        naCor = pal.tom(acento.naCor);
+        if (container) *container = pal.tom(acento.container);
+        if (naContainer) *naContainer = pal.tom(acento.naContainer);
+    };
     Cores c;
-    if (!escuro) {
-        c.primaria = p.tom(40), c.naPrimaria = p.tom(100), c.containerPrimario = p.tom(90),
-        c.naContainerPrimario = p.tom(10);
-        c.secundaria = sec.tom(40), c.naSecundaria = sec.tom(100), c.containerSecundario = sec.tom(90),
-        c.naContainerSecundario = sec.tom(10);
-        c.terciaria = ter.tom(40), c.naTerciaria = ter.tom(100);
-        c.erro = err.tom(40), c.naErro = err.tom(100), c.containerErro = err.tom(90),
-        c.naContainerErro = err.tom(10);
-        c.superficie = neu.tom(98), c.naSuperficie = neu.tom(10);
-        c.superficieVariante = neuVar.tom(90), c.naSuperficieVariante = neuVar.tom(30);
-        c.contorno = neuVar.tom(50), c.contornoVariante = neuVar.tom(80);
-    } else {
-        c.primaria = p.tom(80), c.naPrimaria = p.tom(20), c.containerPrimario = p.tom(30),
-        c.naContainerPrimario = p.tom(90);
-        c.secundaria = sec.tom(80), c.naSecundaria = sec.tom(20), c.containerSecundario = sec.tom(30),
-        c.naContainerSecundario = sec.tom(90);
-        c.terciaria = ter.tom(80), c.naTerciaria = ter.tom(20);
-        c.erro = err.tom(80), c.naErro = err.tom(20), c.containerErro = err.tom(30),
-        c.naContainerErro = err.tom(90);
-        c.superficie = neu.tom(6), c.naSuperficie = neu.tom(90);
-        c.superficieVariante = neuVar.tom(30), c.naSuperficieVariante = neuVar.tom(80);
-        c.contorno = neuVar.tom(60), c.contornoVariante = neuVar.tom(30);
-    }
+    papeis(p, c.primaria, c.naPrimaria, &c.containerPrimario, &c.naContainerPrimario);
+    papeis(sec, c.secundaria, c.naSecundaria, &c.containerSecundario, &c.naContainerSecundario);
+    papeis(ter, c.terciaria, c.naTerciaria, nullptr, nullptr);
+    papeis(err, c.erro, c.naErro, &c.containerErro, &c.naContainerErro);
+    c.superficie = neu.tom(escuro ? 6 : 98);
+    c.naSuperficie = neu.tom(escuro ? 90 : 10);
+    c.superficieVariante = neuVar.tom(escuro ? 30 : 90);
+    c.naSuperficieVariante = neuVar.tom(escuro ? 80 : 30);
+    c.contorno = neuVar.tom(escuro ? 60 : 50);
+    c.contornoVariante = neuVar.tom(escuro ? 30 : 80);
     c.fundo = escuro ? QColor(0xFF0E1117) : QColor(0xFFF7F8FB);
     c.barraDeApp = escuro ? QColor(0xFF0E1117) : QColor(Qt::white);
     c.campo = escuro ? QColor(0xFF171B23) : QColor(Qt::white);

@@ -7,10 +7,7 @@
 #include <QVBoxLayout>
 
 UsoPage::UsoPage(QWidget* pai) : QWidget(pai) {
-    auto* fora = new QVBoxLayout(this);
-    fora->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout* coluna = nullptr;
-    fora->addWidget(componentes::pagina(coluna));
+    QVBoxLayout* coluna = componentes::paginaEm(this);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Uso e limites"_qs), "tituloDePagina"));
     coluna->addWidget(
         componentes::rotulo(idioma::t(u"Entre na conta para ver o uso de hoje."_qs), "secundario"));

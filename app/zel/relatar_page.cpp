@@ -8,10 +8,7 @@
 #include <QVBoxLayout>
 
 RelatarPage::RelatarPage(QWidget* pai) : QWidget(pai) {
-    auto* fora = new QVBoxLayout(this);
-    fora->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout* coluna = nullptr;
-    fora->addWidget(componentes::pagina(coluna));
+    QVBoxLayout* coluna = componentes::paginaEm(this);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Relatar um problema"_qs), "tituloDePagina"));
     coluna->addWidget(componentes::rotulo(
         idioma::t(u"Conte o que aconteceu; o relato vai com os detalhes técnicos."_qs), "secundario"));

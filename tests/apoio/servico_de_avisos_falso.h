@@ -4,11 +4,15 @@
 // real server is another process): records Notify and CloseNotification and emits
 // ActionInvoked when a test clicks a notification.
 
+#include "apoio/barramento_privado.h"
+
 #include <QDBusConnection>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <gtest/gtest.h>
 
 namespace apoio {
 
@@ -37,8 +41,8 @@ public:
     QList<Aviso> abertos() const;
 
 public Q_SLOTS:
-    uint Notify(const QString& app, uint substitui, const QString& icone, const QString& titulo, const QString& corpo,
-                const QStringList& acoes, const QVariantMap& dicas, int expira);
+    uint Notify(const QString& app, uint substitui, const QString& icone, const QString& titulo,
+                const QString& corpo, const QStringList& acoes, const QVariantMap& dicas, int expira);
     void CloseNotification(uint id);
     QStringList GetCapabilities();
 
@@ -50,6 +54,17 @@ private:
     QDBusConnection _conexao;
     bool _ok = false;
     uint _proximo = 0;
+};
+
+// The fixture of tests that show notices: a private bus, the fake service, and the
+// host's photo-notice service registered afresh on its channel.
+class ComAvisosNoBarramento : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    BarramentoPrivado& bus = BarramentoPrivado::doProcesso(); // before anything touches the bus
+    ServicoDeAvisosFalso servico;
 };
 
 } // namespace apoio

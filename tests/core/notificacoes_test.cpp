@@ -15,30 +15,23 @@
 
 namespace {
 
-class NotificacoesTest : public ::testing::Test {
+class NotificacoesTest : public apoio::ComAvisosNoBarramento {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(bus.ok());
-        ASSERT_TRUE(servico.ok());
-        CanalDeMetodos::_reiniciarParaTeste();
-        avisos_com_foto::_reiniciarParaTeste();
-        avisos_com_foto::registrar();
+        ComAvisosNoBarramento::SetUp();
         AvisosDesktop::instance()._reiniciarParaTeste();
         n._reiniciarParaTeste();
         apoio::abrirStoreDeTeste();
     }
     void TearDown() override {
         apoio::aguardar(n.limparDaConta());
-        avisos_com_foto::_reiniciarParaTeste();
-        CanalDeMetodos::_reiniciarParaTeste();
+        ComAvisosNoBarramento::TearDown();
     }
     void avisar(const QString& texto, const QString& titulo, int id,
                 std::optional<RemetenteDoAviso> r = std::nullopt, std::function<void()> tocar = {}) {
         apoio::aguardar(n.avisar(texto, titulo, id, std::move(r), std::move(tocar)));
     }
 
-    apoio::BarramentoPrivado& bus = apoio::BarramentoPrivado::doProcesso();
-    apoio::ServicoDeAvisosFalso servico;
     Notificacoes& n = Notificacoes::instance();
 };
 

@@ -21,8 +21,8 @@ TEST(JanelaMensagens, ShowsTheConversationViewAndClosesWhenTheMainProcessDropsIt
                                              QByteArray(valida ? "true" : "false") + ",\"revisao\":1}}");
     });
     QList<int> saidas;
-    QPointer<QWidget> janela =
-        apoio::aguardar(janela_mensagens::_iniciarJanelaMensagens({principal.porta(), u"f00d"_qs}, [&](int c) { saidas << c; }));
+    QPointer<QWidget> janela = apoio::aguardar(janela_mensagens::_iniciarJanelaMensagens(
+        {principal.porta(), u"f00d"_qs}, [&](int c) { saidas << c; }));
     ASSERT_TRUE(janela);
     EXPECT_TRUE(janela_secundaria::janelaSecundaria());
     EXPECT_TRUE(janela->isVisible());
@@ -49,7 +49,8 @@ TEST(JanelaMensagens, WithoutTheMainProcessItEndsWith70) {
         return s.porta();
     }();
     QList<int> saidas;
-    EXPECT_EQ(apoio::aguardar(janela_mensagens::_iniciarJanelaMensagens({livre, u"t"_qs}, [&](int c) { saidas << c; })),
+    EXPECT_EQ(apoio::aguardar(
+                  janela_mensagens::_iniciarJanelaMensagens({livre, u"t"_qs}, [&](int c) { saidas << c; })),
               nullptr);
     EXPECT_EQ(saidas, QList<int>{70});
     janela_secundaria::_desmarcarParaTeste();

@@ -8,8 +8,9 @@ namespace {
 const QString janela = u"--lumora-mensagens-window=1"_qs;
 const QString porta = u"--lumora-mensagens-port=4711"_qs;
 const QString token = u"--lumora-mensagens-token=abc"_qs;
-const QStringList flutuante = {u"--lumora-floating-chat=conversa%201"_qs, u"--lumora-parent-heartbeat=/run/a%2Bb.alive"_qs,
-                               u"--lumora-db-port=7000"_qs, u"--lumora-db-token=  segredo  "_qs};
+const QStringList flutuante = {u"--lumora-floating-chat=conversa%201"_qs,
+                               u"--lumora-parent-heartbeat=/run/a%2Bb.alive"_qs, u"--lumora-db-port=7000"_qs,
+                               u"--lumora-db-token=  segredo  "_qs};
 } // namespace
 
 TEST(Modos, ChosenFromTheArgumentsInOrder) {
@@ -26,15 +27,24 @@ TEST(Modos, ChosenFromTheArgumentsInOrder) {
         {"mensagens", {token, porta, janela}, Modo::mensagens, false},
         {"mascote", {u"--lumora-mascote= /tmp/estado.json "_qs}, Modo::mascote, false},
         {"mascote vazio", {u"--lumora-mascote="_qs}, Modo::principal, false},
-        {"mascote vence janela flutuante", flutuante + QStringList{u"--lumora-mascote=/tmp/e.json"_qs}, Modo::mascote, false},
+        {"mascote vence janela flutuante", flutuante + QStringList{u"--lumora-mascote=/tmp/e.json"_qs},
+         Modo::mascote, false},
         {"janela flutuante", flutuante, Modo::flutuante, false},
-        {"janela flutuante ignora segundo plano", flutuante + QStringList{u"--segundo-plano"_qs}, Modo::flutuante, false},
+        {"janela flutuante ignora segundo plano", flutuante + QStringList{u"--segundo-plano"_qs},
+         Modo::flutuante, false},
         {"flutuante sem porta nem token", {u"--lumora-floating-chat=x"_qs}, Modo::principal, false},
-        {"flutuante com porta 0", {flutuante[0], u"--lumora-db-port=0"_qs, flutuante[3]}, Modo::principal, false},
-        {"flutuante com porta não numérica", {flutuante[0], u"--lumora-db-port=abc"_qs, flutuante[3]}, Modo::principal,
+        {"flutuante com porta 0",
+         {flutuante[0], u"--lumora-db-port=0"_qs, flutuante[3]},
+         Modo::principal,
          false},
-        {"flutuante com conversa em branco", {u"--lumora-floating-chat=%20"_qs, flutuante[2], flutuante[3]},
-         Modo::principal, false},
+        {"flutuante com porta não numérica",
+         {flutuante[0], u"--lumora-db-port=abc"_qs, flutuante[3]},
+         Modo::principal,
+         false},
+        {"flutuante com conversa em branco",
+         {u"--lumora-floating-chat=%20"_qs, flutuante[2], flutuante[3]},
+         Modo::principal,
+         false},
     };
     for (const Caso& c : casos) {
         const modos::Escolha e = modos::escolher(c.argumentos);
@@ -53,7 +63,8 @@ TEST(Modos, MalformedMessagesSwitchesEndWithCode64) {
         {janela, porta, u"--lumora-mensagens-token=a=b"_qs},
         {u"--LUMORA-MENSAGENS-window=1"_qs},
     };
-    for (const QStringList& args : casos) EXPECT_THROW(modos::escolher(args), json::ErroDeFormato) << args.join(u' ').toStdString();
+    for (const QStringList& args : casos)
+        EXPECT_THROW(modos::escolher(args), json::ErroDeFormato) << args.join(u' ').toStdString();
 }
 
 TEST(Modos, FloatingChatArgumentsAreDecodedAndTrimmed) {
@@ -64,8 +75,9 @@ TEST(Modos, FloatingChatArgumentsAreDecodedAndTrimmed) {
     EXPECT_EQ(c->portaBanco, 7000);
     EXPECT_EQ(c->tokenBanco, u"segredo");
     // A later occurrence replaces an earlier one; the heartbeat may be absent.
-    const auto d = modos::configJanelaFlutuante(
-        {u"--lumora-floating-chat=a"_qs, u"--lumora-db-port=1"_qs, u"--lumora-db-token=t"_qs, u"--lumora-floating-chat=b+c"_qs});
+    const auto d =
+        modos::configJanelaFlutuante({u"--lumora-floating-chat=a"_qs, u"--lumora-db-port=1"_qs,
+                                      u"--lumora-db-token=t"_qs, u"--lumora-floating-chat=b+c"_qs});
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(d->conversaId, u"b+c");
     EXPECT_EQ(d->arquivoPulso, QString());

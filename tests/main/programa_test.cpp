@@ -13,7 +13,9 @@
 
 namespace {
 
-QString programa() { return QDir(QCoreApplication::applicationDirPath()).filePath(u"../Chat_Lumora_IA"_qs); }
+QString programa() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(u"../Chat_Lumora_IA"_qs);
+}
 
 struct Execucao {
     int codigo = -1;
@@ -63,7 +65,8 @@ TEST_F(ProgramaTest, AMessagesWindowWhoseMainProcessIsGoneExits70) {
         apoio::ServidorSimulado s;
         return s.porta();
     }();
-    const Execucao e = rodarAteOFim({u"--lumora-mensagens-window=1"_qs, u"--lumora-mensagens-port="_qs + QString::number(livre),
+    const Execucao e = rodarAteOFim({u"--lumora-mensagens-window=1"_qs,
+                                     u"--lumora-mensagens-port="_qs + QString::number(livre),
                                      u"--lumora-mensagens-token=abc"_qs});
     EXPECT_EQ(e.codigo, 70);
     EXPECT_TRUE(e.erro.contains("Não foi possível abrir a janela de Mensagens.")) << e.erro.toStdString();
@@ -77,7 +80,8 @@ TEST_F(ProgramaTest, AMessagesWindowLivesWhileTheMainProcessKeepsItValid) {
                                              QByteArray(valida ? "true" : "false") + ",\"revisao\":1}}");
     });
     // The switches in another order than the opener writes them.
-    p.setArguments({u"--lumora-mensagens-token=f00d"_qs, u"--lumora-mensagens-port="_qs + QString::number(principal.porta()),
+    p.setArguments({u"--lumora-mensagens-token=f00d"_qs,
+                    u"--lumora-mensagens-port="_qs + QString::number(principal.porta()),
                     u"--lumora-mensagens-window=1"_qs});
     p.start();
     // Connected, then pulsing every 2 s.
@@ -93,7 +97,8 @@ TEST_F(ProgramaTest, AMessagesWindowLivesWhileTheMainProcessKeepsItValid) {
 TEST_F(ProgramaTest, AMascotWithAnUnreadableStateExits1WithItsReport) {
     const Execucao e = rodarAteOFim({u"--lumora-mascote="_qs + casa.filePath(u"nao-existe.json"_qs)});
     EXPECT_EQ(e.codigo, 1);
-    EXPECT_TRUE(e.erro.contains("[sinapse-mascote] Bad state: estado do mascote ilegível")) << e.erro.toStdString();
+    EXPECT_TRUE(e.erro.contains("[sinapse-mascote] Bad state: estado do mascote ilegível"))
+        << e.erro.toStdString();
 }
 
 TEST_F(ProgramaTest, TheMainWindowRunsUntilTheTrayQuits) {

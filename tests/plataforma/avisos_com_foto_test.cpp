@@ -12,14 +12,10 @@
 
 namespace {
 
-class AvisosComFotoTest : public ::testing::Test {
+class AvisosComFotoTest : public apoio::ComAvisosNoBarramento {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(bus.ok());
-        ASSERT_TRUE(servico.ok());
-        CanalDeMetodos::_reiniciarParaTeste();
-        avisos_com_foto::_reiniciarParaTeste();
-        avisos_com_foto::registrar();
+        ComAvisosNoBarramento::SetUp();
         QImage img(128, 128, QImage::Format_ARGB32);
         img.fill(Qt::blue);
         imagem = pasta.filePath(u"avatar.png"_qs);
@@ -29,22 +25,16 @@ protected:
             co_return Json();
         });
     }
-    void TearDown() override {
-        avisos_com_foto::_reiniciarParaTeste();
-        CanalDeMetodos::_reiniciarParaTeste();
-    }
     static CanalDeMetodos& canal() { return CanalDeMetodos::de(u"lumora/avisos_com_foto"_qs); }
     Json pedido(int id, const QString& marca) const {
-        return {{"id", id}, {"marca", json::js(marca)}, {"titulo", "Ana"}, {"texto", "Oi"}, {"imagem", json::js(imagem)},
-                {"xml", "<toast/>"}};
+        return {{"id", id},      {"marca", json::js(marca)},   {"titulo", "Ana"},
+                {"texto", "Oi"}, {"imagem", json::js(imagem)}, {"xml", "<toast/>"}};
     }
     bool mostrar(const Json& p) {
         const Json r = apoio::aguardar(canal().invocar(u"mostrar"_qs, p));
         return r.is_boolean() && r.get<bool>();
     }
 
-    apoio::BarramentoPrivado& bus = apoio::BarramentoPrivado::doProcesso(); // before anything touches the bus
-    apoio::ServicoDeAvisosFalso servico;
     QTemporaryDir pasta;
     QString imagem;
     QList<Json> abertos;
@@ -84,7 +74,8 @@ TEST_F(AvisosComFotoTest, MalformedArgumentsAnswerFalse) {
     relativa["imagem"] = "avatar.png";
     Json inexistente = pedido(1, marca);
     inexistente["imagem"] = "/nao/existe.png";
-    for (const Json& p : {semMarca, marcaCurta, idTexto, relativa, inexistente, Json(5)}) EXPECT_FALSE(mostrar(p)) << p;
+    for (const Json& p : {semMarca, marcaCurta, idTexto, relativa, inexistente, Json(5)})
+        EXPECT_FALSE(mostrar(p)) << p;
     EXPECT_TRUE(servico.avisos.isEmpty());
     Json semTitulo = pedido(1, marca);
     semTitulo.erase("titulo");
