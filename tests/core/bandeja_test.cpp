@@ -2,6 +2,7 @@
 
 #include "apoio/tarefa.h"
 #include "core/espera_com_prazo.h"
+#include "core/idioma.h"
 #include "core/janela_secundaria.h"
 
 #include <QWidget>
@@ -30,7 +31,8 @@ public:
 
 QStringList chaves(const QList<ItemDaBandeja>& itens) {
     QStringList r;
-    for (const auto& i : itens) r << (i.tipo == u"separator" ? u"-"_qs : i.chave);
+    for (const auto& i : itens)
+        r << (i.tipo == u"separator" ? u"-"_qs : i.chave);
     return r;
 }
 
@@ -64,28 +66,45 @@ TEST(BandejaTextos, AccountPlanUsageAndTooltip) {
     };
     using namespace bandeja;
     const Caso casos[] = {
-        {"sem conta", montarInformacoesDaBandeja(false, u"a@b.c"_qs, u"Ana"_qs, u"Pro"_qs),
+        {"sem conta",
+         montarInformacoesDaBandeja(false, u"a@b.c"_qs, u"Ana"_qs, u"Pro"_qs),
          {u"Modo local, sem conta"_qs, {}, {}, u"Lumora · Modo local, sem conta"_qs}},
-        {"nome vence e-mail", montarInformacoesDaBandeja(true, u"a@b.c"_qs, u"  Ana  "_qs, u" Pro "_qs),
+        {"nome vence e-mail",
+         montarInformacoesDaBandeja(true, u"a@b.c"_qs, u"  Ana  "_qs, u" Pro "_qs),
          {u"Conectado: Ana"_qs, u"Plano: Pro"_qs, {}, u"Lumora · Conectado: Ana"_qs}},
-        {"e-mail sem nome", montarInformacoesDaBandeja(true, u" a@b.c "_qs, u"  "_qs, u"  "_qs),
+        {"e-mail sem nome",
+         montarInformacoesDaBandeja(true, u" a@b.c "_qs, u"  "_qs, u"  "_qs),
          {u"Conectado: a@b.c"_qs, {}, {}, u"Lumora · Conectado: a@b.c"_qs}},
-        {"sem nome nem e-mail", montarInformacoesDaBandeja(true, {}, {}, {}),
+        {"sem nome nem e-mail",
+         montarInformacoesDaBandeja(true, {}, {}, {}),
          {u"Conectado: conta conectada"_qs, {}, {}, u"Lumora · Conectado: conta conectada"_qs}},
-        {"uso acima do limite", montarInformacoesDaBandeja(true, {}, u"Ana"_qs, {}, true, false, 1'500'000, 1'000'000),
-         {u"Conectado: Ana"_qs, {}, u"Hoje: 1,5 mi / 1,0 mi tokens · 100%"_qs,
+        {"uso acima do limite",
+         montarInformacoesDaBandeja(true, {}, u"Ana"_qs, {}, true, false, 1'500'000, 1'000'000),
+         {u"Conectado: Ana"_qs,
+          {},
+          u"Hoje: 1,5 mi / 1,0 mi tokens · 100%"_qs,
           u"Lumora · Conectado: Ana · Hoje: 1,5 mi / 1,0 mi tokens · 100%"_qs}},
-        {"limite zero", montarInformacoesDaBandeja(true, {}, u"Ana"_qs, {}, true, false, 1'500'000, 0),
-         {u"Conectado: Ana"_qs, {}, u"Hoje: 1,5 mi tokens · sem limite"_qs,
+        {"limite zero",
+         montarInformacoesDaBandeja(true, {}, u"Ana"_qs, {}, true, false, 1'500'000, 0),
+         {u"Conectado: Ana"_qs,
+          {},
+          u"Hoje: 1,5 mi tokens · sem limite"_qs,
           u"Lumora · Conectado: Ana · Hoje: 1,5 mi tokens · sem limite"_qs}},
-        {"ilimitado", montarInformacoesDaBandeja(true, {}, u"Ana"_qs, {}, true, true, 999, 5000),
-         {u"Conectado: Ana"_qs, {}, u"Hoje: 999 tokens · sem limite"_qs,
+        {"ilimitado",
+         montarInformacoesDaBandeja(true, {}, u"Ana"_qs, {}, true, true, 999, 5000),
+         {u"Conectado: Ana"_qs,
+          {},
+          u"Hoje: 999 tokens · sem limite"_qs,
           u"Lumora · Conectado: Ana · Hoje: 999 tokens · sem limite"_qs}},
-        {"arredonda", montarInformacoesDaBandeja(true, {}, u"Ana"_qs, {}, true, false, 2'345, 10'000),
-         {u"Conectado: Ana"_qs, {}, u"Hoje: 2,3 mil / 10,0 mil tokens · 23%"_qs,
+        {"arredonda",
+         montarInformacoesDaBandeja(true, {}, u"Ana"_qs, {}, true, false, 2'345, 10'000),
+         {u"Conectado: Ana"_qs,
+          {},
+          u"Hoje: 2,3 mil / 10,0 mil tokens · 23%"_qs,
           u"Lumora · Conectado: Ana · Hoje: 2,3 mil / 10,0 mil tokens · 23%"_qs}},
     };
-    for (const Caso& c : casos) EXPECT_EQ(c.info, c.esperado) << c.nome;
+    for (const Caso& c : casos)
+        EXPECT_EQ(c.info, c.esperado) << c.nome;
 }
 
 TEST(BandejaTextos, ShortCountsAndWorkingChats) {
@@ -96,6 +115,16 @@ TEST(BandejaTextos, ShortCountsAndWorkingChats) {
     EXPECT_EQ(bandeja::mensagemChatsTrabalhando(1), u"Você tem 1 chat trabalhando agora.");
     EXPECT_EQ(bandeja::mensagemChatsTrabalhando(2), u"Você tem 2 chats trabalhando agora.");
     EXPECT_EQ(bandeja::_inicialMaiuscula(QString()), QString());
+}
+
+TEST(BandejaTextos, LinesArriveTranslated) {
+    Idioma::aplicar(u"en"_qs);
+    const auto info =
+        bandeja::montarInformacoesDaBandeja(false, {}, {}, {}, true, false, 2'500'000, 1'000'000);
+    EXPECT_EQ(info.conta, u"Local mode, no account");
+    EXPECT_EQ(info.uso, u"Today: 2,5 M / 1,0 M tokens · 100%");
+    EXPECT_EQ(bandeja::mensagemChatsTrabalhando(3), u"You have 3 chats working right now.");
+    Idioma::aplicar(u"pt"_qs);
 }
 
 TEST_F(BandejaTest, MenuFollowsTheInformationLines) {
@@ -110,13 +139,16 @@ TEST_F(BandejaTest, MenuFollowsTheInformationLines) {
     EXPECT_EQ(kit->menus.last()[2].rotulo, u"   Modo local, sem conta");
     EXPECT_FALSE(kit->menus.last()[2].habilitado);
 
-    const auto completa = bandeja::montarInformacoesDaBandeja(true, {}, u"Ana"_qs, u"Pro"_qs, true, false, 10, 100);
+    const auto completa =
+        bandeja::montarInformacoesDaBandeja(true, {}, u"Ana"_qs, u"Pro"_qs, true, false, 10, 100);
     apoio::aguardar(b.atualizar(completa));
-    EXPECT_EQ(chaves(kit->menus.last()), (QStringList{u"abrir"_qs, u"-"_qs, u"conta_info"_qs, u"plano_info"_qs, u"-"_qs,
-                                                      u"uso"_qs, u"uso_info"_qs, u"-"_qs, u"sair"_qs}));
+    EXPECT_EQ(chaves(kit->menus.last()),
+              (QStringList{u"abrir"_qs, u"-"_qs, u"conta_info"_qs, u"plano_info"_qs, u"-"_qs, u"uso"_qs,
+                           u"uso_info"_qs, u"-"_qs, u"sair"_qs}));
     EXPECT_EQ(kit->dica, completa.dica);
     QStringList rotulos;
-    for (const auto& i : kit->menus.last()) rotulos << i.rotulo;
+    for (const auto& i : kit->menus.last())
+        rotulos << i.rotulo;
     EXPECT_TRUE(rotulos.contains(u"Abrir"_qs) && rotulos.contains(u"Uso e limites"_qs) &&
                 rotulos.contains(u"Sair do Lumora"_qs));
 
