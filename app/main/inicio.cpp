@@ -2,6 +2,7 @@
 
 #include "core/assincrono.h"
 #include "core/bandeja.h"
+#include "core/compartilhado.h"
 #include "core/contador_nao_lidas.h"
 #include "core/idioma.h"
 #include "core/janela_secundaria.h"
@@ -39,6 +40,7 @@ QWidget* iniciarJanela(const modos::Escolha& escolha) {
         b.iniciarOculta = escolha.segundoPlano;
         assincrono::soltar(b.prepararFechamento(), QStringLiteral("[bandeja] nao preparei o fechamento: "));
         Notificacoes::instance().definirToqueDoComputador(&bandeja_ligacao::_tocouNoAvisoDoComputador);
+        Compartilhado::instance().iniciar();
     }
     Idioma::aplicar(QString());
 
