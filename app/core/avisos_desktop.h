@@ -34,7 +34,8 @@ private:
         QString marca;
         std::function<void()> tocar;
     };
-    QCoro::Task<bool> _mostrar(int id, QString marca, qint64 geracao, QString imagem, QString texto, QString titulo);
+    QCoro::Task<bool> _mostrar(int id, QString marca, qint64 geracao, QString imagem, QString texto,
+                               QString titulo);
     void _instalarManipulador();
     bool _atual(int id, const QString& marca, qint64 geracao) const;
     void _remover(int id);

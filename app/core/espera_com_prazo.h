@@ -31,12 +31,17 @@ struct EsperaDoGatilho {
         Gatilho* g = gatilho;
         QObject::connect(
             g, &Gatilho::disparou, g,
-            [g, h] { QMetaObject::invokeMethod(g, [h] { h.resume(); }, Qt::QueuedConnection); },
+            [g, h] {
+                QMetaObject::invokeMethod(
+                    g, [h] { h.resume(); }, Qt::QueuedConnection);
+            },
             Qt::SingleShotConnection);
     }
     void await_resume() const noexcept {}
 };
-inline EsperaDoGatilho proximo(Gatilho& g) { return {&g}; }
+inline EsperaDoGatilho proximo(Gatilho& g) {
+    return {&g};
+}
 
 template <typename T> struct _Corrida {
     std::optional<T> valor;

@@ -8,8 +8,8 @@ BarramentoPrivado& BarramentoPrivado::doProcesso() {
 }
 
 BarramentoPrivado::BarramentoPrivado() {
-    _daemon.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    _daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                  QStringLiteral("--print-address=1")});
     if (!_daemon.waitForStarted(5'000)) return;
     while (!_daemon.canReadLine() && _daemon.waitForReadyRead(5'000)) {
     }

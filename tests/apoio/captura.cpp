@@ -16,6 +16,8 @@ QString salvarCaptura(const QImage& imagem, const QString& nome) {
     return caminho;
 }
 
-QString salvarCaptura(QWidget* widget, const QString& nome) { return salvarCaptura(widget->grab().toImage(), nome); }
+QString salvarCaptura(QWidget* widget, const QString& nome) {
+    return salvarCaptura(widget->grab().toImage(), nome);
+}
 
 } // namespace apoio

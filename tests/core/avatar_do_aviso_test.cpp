@@ -38,7 +38,9 @@ RemetenteDoAviso remetente(const QString& nome, const QString& chave) {
     return r;
 }
 
-QImage desenhado(const RemetenteDoAviso& r) { return QImage::fromData(apoio::aguardar(AvataresDosAvisos::renderizar(r)), "PNG"); }
+QImage desenhado(const RemetenteDoAviso& r) {
+    return QImage::fromData(apoio::aguardar(AvataresDosAvisos::renderizar(r)), "PNG");
+}
 
 class AvatarTest : public ::testing::Test {
 protected:
@@ -132,7 +134,8 @@ TEST_F(AvatarTest, OneFilePerDistinctSenderInAPrivateFolderAtMost128) {
     EXPECT_EQ(QFileInfo(QFileInfo(primeiro).path()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
     EXPECT_EQ(QFileInfo(primeiro).fileName(), AvataresDosAvisos::_chave(r) + u".png");
 
-    for (int i = 0; i < 127; ++i) apoio::aguardar(a.preparar(remetente(QString::number(i), u"k"_qs)));
+    for (int i = 0; i < 127; ++i)
+        apoio::aguardar(a.preparar(remetente(QString::number(i), u"k"_qs)));
     EXPECT_EQ(a._quantidadeProntos(), 128);
     EXPECT_FALSE(QFile::exists(primeiro)) << "o mais antigo sai";
     EXPECT_TRUE(QFile::exists(segundo));

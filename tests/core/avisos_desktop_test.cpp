@@ -24,7 +24,8 @@ struct HostFalso {
     static CanalDeMetodos& canal() { return CanalDeMetodos::de(u"lumora/avisos_com_foto"_qs); }
     QStringList metodos() const {
         QStringList r;
-        for (const auto& c : chamadas) r << c.first;
+        for (const auto& c : chamadas)
+            r << c.first;
         return r;
     }
     // The person clicks the host's notice.
@@ -90,7 +91,8 @@ TEST_F(AvisosDesktopTest, RefusedOrUnservedNoticesAskForThePlainFallback) {
 
 TEST_F(AvisosDesktopTest, The129thNoticeRemovesTheOldestFromTheHost) {
     HostFalso host;
-    for (int id = 1; id <= 128; ++id) ASSERT_TRUE(mostrar(id));
+    for (int id = 1; id <= 128; ++id)
+        ASSERT_TRUE(mostrar(id));
     host.chamadas.clear();
     EXPECT_TRUE(mostrar(129));
     EXPECT_EQ(host.metodos(), (QStringList{u"limpar"_qs, u"mostrar"_qs}));

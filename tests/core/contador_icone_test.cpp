@@ -42,8 +42,10 @@ struct Aplicador {
 } // namespace
 
 TEST(ContagemNaoLidas, BadgeLabels) {
-    const std::pair<int, const char*> casos[] = {{-3, ""}, {0, ""}, {1, "1"}, {99, "99"}, {100, "99+"}, {150, "99+"}};
-    for (auto [n, rotulo] : casos) EXPECT_EQ(contagem_nao_lidas::rotuloDoContador(n), QLatin1String(rotulo)) << n;
+    const std::pair<int, const char*> casos[] = {{-3, ""},   {0, ""},      {1, "1"},
+                                                 {99, "99"}, {100, "99+"}, {150, "99+"}};
+    for (auto [n, rotulo] : casos)
+        EXPECT_EQ(contagem_nao_lidas::rotuloDoContador(n), QLatin1String(rotulo)) << n;
 }
 
 TEST(FilaContadorIcone, ABurstDuringAPendingApplyAppliesOnceMoreWithTheNewest) {
@@ -52,11 +54,13 @@ TEST(FilaContadorIcone, ABurstDuringAPendingApplyAppliesOnceMoreWithTheNewest) {
     a.segurar = true;
     auto primeira = fila.atualizar(1, u"pt"_qs);
     std::vector<QCoro::Task<>> rajada;
-    for (int n = 2; n <= 11; ++n) rajada.push_back(fila.atualizar(n, u"pt"_qs));
+    for (int n = 2; n <= 11; ++n)
+        rajada.push_back(fila.atualizar(n, u"pt"_qs));
     a.segurar = false;
     Q_EMIT a.solta.disparou();
     apoio::aguardar(std::move(primeira));
-    for (auto& t : rajada) apoio::aguardar(std::move(t));
+    for (auto& t : rajada)
+        apoio::aguardar(std::move(t));
     EXPECT_EQ(a.feitas, (QList<Aplicacao>{{1, u"pt"_qs}, {11, u"pt"_qs}}));
 }
 

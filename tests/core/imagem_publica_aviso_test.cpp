@@ -39,12 +39,15 @@ protected:
         ImagensPublicasDosAvisos::Rede rede;
         rede.resolver = [enderecos](QString) -> QCoro::Task<QList<QHostAddress>> { co_return enderecos; };
         const quint16 porta = tls.porta();
-        rede.desviar = [porta](QHostAddress, quint16) { return qMakePair(QHostAddress(QHostAddress::LocalHost), porta); };
+        rede.desviar = [porta](QHostAddress, quint16) {
+            return qMakePair(QHostAddress(QHostAddress::LocalHost), porta);
+        };
         rede.autoridades = {apoio::RetransmissorTls::certificado()};
         ImagensPublicasDosAvisos::_definirRedeParaTeste(rede);
     }
     std::optional<QByteArray> baixar(const QString& caminho) {
-        return apoio::aguardar(ImagensPublicasDosAvisos::baixar(u"https://imagens.lumora.teste"_qs + caminho));
+        return apoio::aguardar(
+            ImagensPublicasDosAvisos::baixar(u"https://imagens.lumora.teste"_qs + caminho));
     }
 
     apoio::ServidorSimulado servidor;
@@ -85,7 +88,8 @@ TEST_F(ImagemPublicaTest, RefusesUnsafeAddressesWithoutTouchingTheNetwork) {
         u"https://imagens.lumora.teste/"_qs + QString(2'040, u'a'),
     };
     for (const QString& e : refusados)
-        EXPECT_FALSE(apoio::aguardar(ImagensPublicasDosAvisos::baixar(e)).has_value()) << e.left(60).toStdString();
+        EXPECT_FALSE(apoio::aguardar(ImagensPublicasDosAvisos::baixar(e)).has_value())
+            << e.left(60).toStdString();
     EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0);
     EXPECT_TRUE(servidor.pedidos().isEmpty());
 }
@@ -103,7 +107,8 @@ TEST_F(ImagemPublicaTest, RefusesHostsThatResolveToPrivateAddresses) {
         EXPECT_FALSE(baixar(u"/a.png"_qs).has_value());
     }
     EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0);
-    EXPECT_FALSE(apoio::aguardar(ImagensPublicasDosAvisos::baixar(u"https://127.0.0.1/a.png"_qs)).has_value());
+    EXPECT_FALSE(
+        apoio::aguardar(ImagensPublicasDosAvisos::baixar(u"https://127.0.0.1/a.png"_qs)).has_value());
     EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0);
 }
 
@@ -132,7 +137,8 @@ TEST_F(ImagemPublicaTest, RefusesRedirectsWrongTypesAndOversizedBodies) {
 
 TEST_F(ImagemPublicaTest, ACertificateForAnotherHostIsRefused) {
     servidor.roteirizar("GET", u"/a.png"_qs, imagem(png()));
-    EXPECT_FALSE(apoio::aguardar(ImagensPublicasDosAvisos::baixar(u"https://outro.lumora.teste/a.png"_qs)).has_value());
+    EXPECT_FALSE(apoio::aguardar(ImagensPublicasDosAvisos::baixar(u"https://outro.lumora.teste/a.png"_qs))
+                     .has_value());
     EXPECT_TRUE(servidor.pedidos().isEmpty());
 }
 
@@ -173,12 +179,14 @@ TEST(ImagemPublicaEnderecos, PublicAddresses) {
         bool publico;
     };
     const Caso casos[] = {
-        {"93.184.216.34", true}, {"8.8.8.8", true},        {"0.1.2.3", false},      {"10.0.0.5", false},
-        {"127.0.0.1", false},    {"224.0.0.1", false},     {"255.255.255.255", false}, {"100.64.0.1", false},
-        {"100.128.0.1", true},   {"169.254.1.1", false},   {"172.16.0.1", false},   {"172.32.0.1", true},
-        {"192.168.1.1", false},  {"192.0.2.1", false},     {"198.18.0.1", false},   {"198.20.0.1", true},
-        {"2606:4700::1111", true}, {"::1", false},        {"fe80::1", false},      {"fc00::1", false},
-        {"2001:0:1::1", false},  {"2001:db8::1", false},   {"2002:c000:204::1", false}, {"::ffff:10.0.0.5", false},
+        {"93.184.216.34", true},    {"8.8.8.8", true},           {"0.1.2.3", false},
+        {"10.0.0.5", false},        {"127.0.0.1", false},        {"224.0.0.1", false},
+        {"255.255.255.255", false}, {"100.64.0.1", false},       {"100.128.0.1", true},
+        {"169.254.1.1", false},     {"172.16.0.1", false},       {"172.32.0.1", true},
+        {"192.168.1.1", false},     {"192.0.2.1", false},        {"198.18.0.1", false},
+        {"198.20.0.1", true},       {"2606:4700::1111", true},   {"::1", false},
+        {"fe80::1", false},         {"fc00::1", false},          {"2001:0:1::1", false},
+        {"2001:db8::1", false},     {"2002:c000:204::1", false}, {"::ffff:10.0.0.5", false},
         {"2001:4860::8888", true},
     };
     for (const Caso& c : casos)

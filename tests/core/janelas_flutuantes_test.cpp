@@ -26,15 +26,18 @@ TEST(FilhoDeTeste, Janela) {
     if (modo == "ignorar_term") std::signal(SIGTERM, SIG_IGN);
     if (const QString saida = qEnvironmentVariable("LUMORA_TESTE_SAIDA"); !saida.isEmpty()) {
         Json r = {{"linha", Json::array()}, {"herdados", Json::array()}};
-        for (const QString& a : QCoreApplication::arguments()) r["linha"].push_back(json::js(a));
-        for (const QString& a : argumentos_herdados::ler()) r["herdados"].push_back(json::js(a));
+        for (const QString& a : QCoreApplication::arguments())
+            r["linha"].push_back(json::js(a));
+        for (const QString& a : argumentos_herdados::ler())
+            r["herdados"].push_back(json::js(a));
         QFile f(saida + u".tmp");
         f.open(QIODevice::WriteOnly);
         f.write(json::bytes(r));
         f.close();
         QFile::rename(saida + u".tmp", saida);
     }
-    for (;;) ::pause();
+    for (;;)
+        ::pause();
 }
 
 namespace {
@@ -43,12 +46,14 @@ class JanelasTest : public ::testing::Test {
 protected:
     void SetUp() override {
         j._reiniciarParaTeste();
-        j._definirProgramaParaTeste(QCoreApplication::applicationFilePath(), {u"--gtest_filter=FilhoDeTeste.Janela"_qs});
+        j._definirProgramaParaTeste(QCoreApplication::applicationFilePath(),
+                                    {u"--gtest_filter=FilhoDeTeste.Janela"_qs});
         qputenv("LUMORA_TESTE_FILHO", "dormir");
         qunsetenv("LUMORA_TESTE_SAIDA");
     }
     void TearDown() override {
-        for (qint64 pid : std::as_const(pids)) ::kill(pid_t(pid), SIGKILL);
+        for (qint64 pid : std::as_const(pids))
+            ::kill(pid_t(pid), SIGKILL);
         j._reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
         qunsetenv("LUMORA_TESTE_FILHO");
@@ -56,7 +61,9 @@ protected:
     }
 
     static JanelasFlutuantes::Construtor imediato(QStringList argumentos = {}, QStringList segredos = {}) {
-        return [argumentos, segredos]() -> QCoro::Task<LancamentoDoFilho> { co_return LancamentoDoFilho{argumentos, segredos}; };
+        return [argumentos, segredos]() -> QCoro::Task<LancamentoDoFilho> {
+            co_return LancamentoDoFilho{argumentos, segredos};
+        };
     }
     static JanelasFlutuantes::Construtor aposGatilho(espera_com_prazo::Gatilho* g) {
         return [g]() -> QCoro::Task<LancamentoDoFilho> {
@@ -67,7 +74,8 @@ protected:
     QCoro::Task<ResultadoJanelaFlutuante> mensagens(const QString& chave, JanelasFlutuantes::Construtor c,
                                                     int* fins = nullptr) {
         JanelasFlutuantes::AcaoFinal fim;
-        if (fins) fim = [fins]() -> QCoro::Task<> {
+        if (fins)
+            fim = [fins]() -> QCoro::Task<> {
                 ++*fins;
                 co_return;
             };
@@ -139,7 +147,8 @@ TEST_F(JanelasTest, ClosingAllSendsSigtermAndWaitsThreeSecondsPerChild) {
     ASSERT_EQ(apoio::aguardar(mensagens(u"{}"_qs, imediato(), &fins)), ResultadoJanelaFlutuante::abriu);
     const qint64 pid = j._pidDe(u"mensagens:{}"_qs);
     pids << pid;
-    ASSERT_TRUE(apoio::girarAte([&] { return QFile::exists(pronto); }, 30'000)); // SIGTERM is ignored from here on
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return QFile::exists(pronto); }, 30'000)); // SIGTERM is ignored from here on
 
     auto& relogio = relogio::RelogioManual::instalar();
     auto fechando = j.fecharTodas();
@@ -163,8 +172,9 @@ TEST_F(JanelasTest, SecretArgumentsNeverReachTheCommandLine) {
     const QString saida = pasta.filePath(u"argumentos.json"_qs);
     qputenv("LUMORA_TESTE_SAIDA", QFile::encodeName(saida));
     const QString token = u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_qs;
-    ASSERT_EQ(apoio::aguardar(mensagens(u"{}"_qs, imediato({u"--lumora-mensagens-window=1"_qs, u"--lumora-mensagens-port=4711"_qs},
-                                                          {u"--lumora-mensagens-token="_qs + token}))),
+    ASSERT_EQ(apoio::aguardar(mensagens(
+                  u"{}"_qs, imediato({u"--lumora-mensagens-window=1"_qs, u"--lumora-mensagens-port=4711"_qs},
+                                     {u"--lumora-mensagens-token="_qs + token}))),
               ResultadoJanelaFlutuante::abriu);
     const qint64 pid = j._pidDe(u"mensagens:{}"_qs);
     pids << pid;
@@ -229,7 +239,8 @@ TEST_F(JanelasTest, ChangeHookHearsTheConversationsOfFloatingWindowsOneCallAtATi
         ultimas = ids;
         co_await espera_com_prazo::proximo(solta);
     };
-    ASSERT_EQ(apoio::aguardar(j._abrirPreparada(u"conversa-7"_qs, true, imediato(), true)), ResultadoJanelaFlutuante::abriu);
+    ASSERT_EQ(apoio::aguardar(j._abrirPreparada(u"conversa-7"_qs, true, imediato(), true)),
+              ResultadoJanelaFlutuante::abriu);
     lembrar(u"conversa-7"_qs);
     apoio::aguardar(j._garantirPulso());
     relogio.avancar(2'000);

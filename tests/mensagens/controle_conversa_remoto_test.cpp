@@ -10,10 +10,13 @@
 
 namespace {
 apoio::Roteiro pulso(bool valida, const QByteArray& extra = {}) {
-    return apoio::Roteiro::json(200, "{\"versao\":1,\"seq\":0,\"estado\":\"ok\",\"dados\":{\"revisao\":3,\"valida\":" +
-                                         QByteArray(valida ? "true" : "false") + extra + "}}");
+    return apoio::Roteiro::json(
+        200, "{\"versao\":1,\"seq\":0,\"estado\":\"ok\",\"dados\":{\"revisao\":3,\"valida\":" +
+                 QByteArray(valida ? "true" : "false") + extra + "}}");
 }
-ConfiguracaoJanelaMensagens configuracao(const apoio::ServidorSimulado& s) { return {s.porta(), u"f00d"_qs}; }
+ConfiguracaoJanelaMensagens configuracao(const apoio::ServidorSimulado& s) {
+    return {s.porta(), u"f00d"_qs};
+}
 } // namespace
 
 TEST(ControleConversaRemoto, ConnectsWithTheTokenAndBecomesInvalidWhenTheMainProcessSaysSo) {

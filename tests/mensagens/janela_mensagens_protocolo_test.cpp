@@ -26,7 +26,8 @@ TEST(ArgumentosJanelaMensagens, TheThreeSwitchesInAnyOrder) {
 }
 
 TEST(ArgumentosJanelaMensagens, OtherArgumentsAreNotTheMessagesWindow) {
-    for (const QStringList& args : {QStringList{}, QStringList{u"--segundo-plano"_qs}, QStringList{u"lumora://conversa/x"_qs}})
+    for (const QStringList& args :
+         {QStringList{}, QStringList{u"--segundo-plano"_qs}, QStringList{u"lumora://conversa/x"_qs}})
         EXPECT_FALSE(janela_mensagens_protocolo::analisarArgumentosJanelaMensagens(args).has_value());
 }
 

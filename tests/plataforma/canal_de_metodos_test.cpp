@@ -21,6 +21,7 @@ TEST(CanalDeMetodos, UnservedCallsFailAsOnAHostWithoutTheChannel) {
     });
     EXPECT_EQ(apoio::aguardar(canal.invocar(u"eco"_qs, 7)), (Json{{"eco", 7}}));
     EXPECT_THROW(apoio::aguardar(canal.invocar(u"falhar"_qs)), ErroDoCanal);
-    EXPECT_THROW(apoio::aguardar(canal.invocarNoApp(u"eco"_qs)), ErroDoCanal); // the other direction is separate
+    EXPECT_THROW(apoio::aguardar(canal.invocarNoApp(u"eco"_qs)),
+                 ErroDoCanal); // the other direction is separate
     CanalDeMetodos::_reiniciarParaTeste();
 }

@@ -19,11 +19,13 @@ TEST(GeometriaJanela, PullsTheWindowOntoTheScreenItOverlapsMost) {
         {"passa da borda de baixo", QRectF(1000, 900, 800, 600), reserva, QRectF(1000, 480, 800, 600)},
         {"na segunda tela", QRectF(2000, 50, 900, 700), reserva, QRectF(2000, 50, 900, 700)},
         {"maior que a tela", QRectF(1900, -50, 3000, 2000), reserva, QRectF(1920, 0, 1280, 1024)},
-        {"tela que sumiu: a do centro da reserva", QRectF(5000, 5000, 800, 600), reserva, QRectF(1120, 480, 800, 600)},
-        {"centro da reserva fora: a que mais a cobre", QRectF(5000, 5000, 800, 600), QRectF(3000, 900, 400, 400),
-         QRectF(2400, 424, 800, 600)},
+        {"tela que sumiu: a do centro da reserva", QRectF(5000, 5000, 800, 600), reserva,
+         QRectF(1120, 480, 800, 600)},
+        {"centro da reserva fora: a que mais a cobre", QRectF(5000, 5000, 800, 600),
+         QRectF(3000, 900, 400, 400), QRectF(2400, 424, 800, 600)},
     };
-    for (const Caso& c : casos) EXPECT_EQ(limitarJanelaRestaurada(c.desejado, telas, c.reserva), c.esperado) << c.nome;
+    for (const Caso& c : casos)
+        EXPECT_EQ(limitarJanelaRestaurada(c.desejado, telas, c.reserva), c.esperado) << c.nome;
 }
 
 TEST(GeometriaJanela, RefusesBadRectanglesAndNoScreens) {

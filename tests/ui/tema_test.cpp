@@ -37,9 +37,11 @@ TEST(Tema, LightAndDarkCarryTheFixedSurfacesAndASchemeFromTheSeed) {
 
 TEST(Tema, FontsFollowTheTextScaleAndTheStyleSheetTheRadii) {
     const tema::Tema normal(false, 1.0), grande(false, 1.3);
-    EXPECT_NEAR(grande.fonte(tema::Papel::corpo).pointSizeF() / normal.fonte(tema::Papel::corpo).pointSizeF(), 1.3, 0.01);
+    EXPECT_NEAR(grande.fonte(tema::Papel::corpo).pointSizeF() / normal.fonte(tema::Papel::corpo).pointSizeF(),
+                1.3, 0.01);
     EXPECT_EQ(normal.fonte(tema::Papel::tituloDaBarra).weight(), QFont::Bold);
-    EXPECT_NEAR(normal.fonte(tema::Papel::subtituloDeLista).pointSizeF() / normal.fonte(tema::Papel::corpo).pointSizeF(),
+    EXPECT_NEAR(normal.fonte(tema::Papel::subtituloDeLista).pointSizeF() /
+                    normal.fonte(tema::Papel::corpo).pointSizeF(),
                 11.5 / 14, 0.01);
     const QString qss = normal.folhaDeEstilo();
     EXPECT_TRUE(qss.contains(u"border-radius: 14px"_qs)); // fields and cards
