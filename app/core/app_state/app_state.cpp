@@ -1,0 +1,217 @@
+#include "core/app_state/app_state.h"
+
+#include "core/app_state/conta_de_sync.h"
+#include "core/relogio.h"
+#include "core/tarefas.h"
+#include "data/db.h"
+
+namespace app_state {
+
+QString normalizarDono(const QString& conta) {
+    return conta.trimmed().toLower();
+}
+
+bool pertenceAoDono(const QString& conta, const QString& dono) {
+    const QString propria = normalizarDono(conta);
+    if (propria == dono) return true;
+    return propria.isEmpty() && (dono.isEmpty() || dono.endsWith(Store::sufixoDeConvidado()));
+}
+
+} // namespace app_state
+
+namespace {
+
+// What the account client and the diagnostics read of the signed-in account.
+class ContaDoEstado : public app_state::ContaDeSync {
+public:
+    std::optional<app_state::PerfilDeSync> syncProvider() const override {
+        const auto p = AppState::instance().syncProvider();
+        if (!p) return std::nullopt;
+        return app_state::PerfilDeSync{p->id, p->baseUrl};
+    }
+    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
+        co_return co_await AppState::instance().keyOf(std::move(idDoPerfil));
+    }
+};
+
+} // namespace
+
+QList<Message>& AppState::Filas::operator[](const QString& id) {
+    if (!porConversa.contains(id)) ordem.append(id);
+    return porConversa[id];
+}
+
+void AppState::Filas::remove(const QString& id) {
+    if (porConversa.remove(id) > 0) ordem.removeAll(id);
+}
+
+AppState& AppState::instance() {
+    static AppState a;
+    return a;
+}
+
+AppState::AppState() {
+    _valoresIniciais();
+    static ContaDoEstado conta;
+    app_state::instalarContaDeSync(&conta);
+}
+
+void AppState::_valoresIniciais() {
+    store = &Store::instancia();
+    db = &Db::instance();
+    // The task registry sees only conversations of the current local owner.
+    Tarefas::instance().definirVisibilidade([](const QString& id) { return AppState::instance().conversaVisivel(id); });
+}
+
+bool AppState::conversaVisivel(const QString& id) const {
+    const QString dono = contaDasConversas();
+    auto visivel = [&](const Conversation& c) { return c.id == id && app_state::pertenceAoDono(c.conta, dono); };
+    if (conversaAtual && visivel(*conversaAtual)) return true;
+    for (const Conversation& c : conversas)
+        if (visivel(c)) return true;
+    return false;
+}
+
+QCoro::Task<QString> AppState::keyOf(QString idDoPerfil) {
+    if (auto it = chavesDaSessao.constFind(idDoPerfil); it != chavesDaSessao.constEnd()) co_return *it;
+    std::optional<QString> guardada;
+    try {
+        guardada = co_await Store::instancia().readKey(idDoPerfil);
+    } catch (...) {
+        guardada.reset();
+    }
+    co_return guardada.value_or(QString());
+}
+
+std::optional<ProviderProfile> AppState::syncProvider() const {
+    for (const ProviderProfile& p : provedores)
+        if (p.zuSync) return p;
+    return std::nullopt;
+}
+
+QString AppState::contaDasConversas() const {
+    Store& s = Store::instancia();
+    if (!s.preferenciasCarregadas()) return QString();
+    return app_state::normalizarDono(s.contaLocal());
+}
+
+qint64 AppState::_agoraSeg() {
+    return relogio::agoraMs() / 1000;
+}
+
+bool AppState::souAdmin() const {
+    if (!conta) return false;
+    return conta->role.toLower() == u"admin" || conta->plan == u"admin";
+}
+
+void AppState::_reiniciarParaTeste() {
+    for (const auto& s : std::as_const(sessoes)) {
+        s->cancelada = true;
+        s->cancelarTemporizadores();
+    }
+    chavesDaSessao.clear();
+    frasesJaLegiveis.clear();
+    provedoresQueSaemDoAr.clear();
+    desvioNaGeracao = nullptr;
+    provedores.clear();
+    conversas.clear();
+    conversaAtual.reset();
+    mensagens.clear();
+    geracaoDaAbertura = 0;
+    busca.clear();
+    tamanhoDaPagina = 50;
+    temMaisConversas = false;
+    filtroPedido.reset();
+    filtroPublicado.reset();
+    geracaoDaLista = 0;
+    conversasPorProjeto.clear();
+    projetosComConversas.reset();
+    donoDosProjetosComConversas.reset();
+    chatsSoltos = 0;
+    agrupamento = models::Agrupamento::nenhum;
+    gruposRecolhidos.clear();
+    linhas.clear();
+    pastasCompletadas.clear();
+    projetoPorConversaNaLista.clear();
+    projetosUsadosNaConta.clear();
+    retratoDosProjetosRemovidos.reset();
+    projetosRemovidos.clear();
+    modoEscolhido.clear();
+    themeMode = QStringLiteral("system");
+    sessoes.clear();
+    filas = Filas{};
+    filasParadas.clear();
+    filasPrompts = _EstadoFilasPrompts{};
+    drenando = false;
+    drenagem.reset();
+    finalizacoesPendentes.clear();
+    areasIsoladasPorMensagem.clear();
+    retomadasPendentes.clear();
+    retomadasRecusadas.clear();
+    regrasDoProjetoAtivas.clear();
+    avisosDoMotor.clear();
+    conversasEmModoPlano.clear();
+    planosEmAprovacao.clear();
+    idsRemotosDasMensagens.clear();
+    metadadosDePlanoEnviados.clear();
+    trabalhadoresAcompanhados.clear();
+    fimDeTarefaDaMissaoEmCurso.clear();
+    missoesContinuando.clear();
+    esperasDeProcessoVigiadas.clear();
+    pulsoDasExecucoesExternas.reset();
+    pulsoDoCanalExecutor.reset();
+    consultandoCanalExecutor = false;
+    conta.reset();
+    avatarDaConta.reset();
+    carregandoConta = false;
+    geracaoDaConta = 0;
+    saindoDaConta = false;
+    sincronizando = false;
+    erroDeSincronia.reset();
+    conversasSincronizadas = 0;
+    paginasSincronizadas = 0;
+    paginasASincronizar = 0;
+    temporizadorDaSync.reset();
+    passoDaSync = 0;
+    esperaDaSyncMs = 0;
+    eventosAoVivo = false;
+    ligandoEventos = false;
+    temporizadorDosEventos.reset();
+    cursorDosEventos = 0;
+    ultimaConsultaDoUso.reset();
+    usoNaBandeja.reset();
+    naoLidas = 0;
+    falhaDeRedeEm.reset();
+    pulsoDoAparelho.reset();
+    emPrimeiroPlano = true;
+    sincronizandoAutomacoes = false;
+    sincronizandoImportacoes = false;
+    duplicadasJuntadas.clear();
+    duplicadasDepoisDaFaxina = 0;
+    juncoesEsperandoVaga.clear();
+    projetoDaConversaNoEspaco.clear();
+    conversasZuNoEspaco.clear();
+    conversasCodigoNoEspaco.clear();
+    quantidadeDeMemorias = 0;
+    erroDasMemorias.clear();
+    compactando = false;
+    resumos.clear();
+    resumosEmCurso.clear();
+    sincronizandoMcps = false;
+    erroDosMcps.clear();
+    projetosReconectando.clear();
+    falhasDeSsh.clear();
+    temporizadorDoReligador.reset();
+    tentativasDoReligador = 0;
+    conversaDoReligador.clear();
+    textoOcrDaImagem.clear();
+    marcasDeAnexo.clear();
+    falhasRecentes.clear();
+    encerrando = false;
+    automacoesPodemRodar = false;
+    _carregarContaGancho = nullptr;
+    _ligarEventosGancho = nullptr;
+    _sincronizarMcpsGancho = nullptr;
+    _sincronizarGancho = nullptr;
+    _valoresIniciais();
+}
