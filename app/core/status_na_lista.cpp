@@ -28,10 +28,11 @@ QSet<QString> conversasQuePrecisamDeVoce() {
     QSet<QString> ids;
     try {
         const Tarefas& tarefas = Tarefas::instance();
-        const QString dono = Store::instancia().chaveDoDonoDasTarefas();
+        std::optional<QString> dono;
         for (const Tarefa& t : tarefas.tudo()) {
             if (t.estado != models::EstadoTarefa::pausada) continue;
-            const bool daConta = t.donoLocal.isEmpty() ? tarefas.conversaVisivel(t.conversaId) : t.donoLocal == dono;
+            if (!t.donoLocal.isEmpty() && !dono) dono = Store::instancia().chaveDoDonoDasTarefas();
+            const bool daConta = t.donoLocal.isEmpty() ? tarefas.conversaVisivel(t.conversaId) : t.donoLocal == *dono;
             if (daConta) ids.insert(t.conversaId);
         }
         for (const MissaoLonga& m : MissoesLongas::instance().tudo()) {

@@ -41,7 +41,7 @@ void AppState::stopEm(const QString& conversaId, bool pararMissao) {
     sessao->cancelada = true;
     _encerrarFerramentasSemEsperar(sessao);
     sessao->paint.reset();
-    if (sessao->fimDaResposta && !sessao->fimDaResposta->completado()) sessao->fimDaResposta->completar();
+    if (const auto fim = sessao->fimDaResposta) fim->completar();
     if (auto assinatura = std::exchange(sessao->assinatura, nullptr)) {
         auto cancelar = [](std::shared_ptr<AssinaturaDeFluxo> a) -> QCoro::Task<> {
             co_await falha_de_sync::cancelarEmSilencio(a.get());

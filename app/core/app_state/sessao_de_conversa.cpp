@@ -5,7 +5,9 @@
 void SinalDeFim::completar() {
     if (_completado) return;
     _completado = true;
-    Q_EMIT completou();
+    // Waiters resume on the next turn of the event loop, never inside the caller: the
+    // stop action returns before the turn closes the answer.
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT completou(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> SinalDeFim::aguardar() {

@@ -63,12 +63,13 @@ QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
     auto cancelamento = CancelamentoDaResposta::criar();
     sessao->fimDaResposta = fim;
     sessao->assinatura = std::make_shared<AssinaturaDoTurno>(cancelamento);
-    sessao->cancelada = false;
     sessao->cortada = false;
 
     const QList<Message> armazenadas = co_await Db::instance().listMessages(t->conversa.id);
     const QString chave = co_await keyOf(t->perfil.id);
     auto falha = std::make_shared<std::exception_ptr>();
+    // A stop that came while the turn was being admitted still counts: no model call.
+    if (sessao->cancelada) fim->completar();
 
     if (!fim->completado()) {
         ChatOptions opcoes;
