@@ -44,15 +44,16 @@ bool MissoesLongas::podeIniciarCiclo(const QString& conversaId, const PoliticaTa
     if (!politica.ativas) return true;
     const auto propria = daConversa(conversaId);
     if (propria && propria->emAndamento()) return true;
-    const auto rodando = std::count_if(_missoes.begin(), _missoes.end(),
-                                       [](const MissaoLonga& m) { return m.estado == EstadoMissaoLonga::ativa; });
+    const auto rodando = std::count_if(_missoes.begin(), _missoes.end(), [](const MissaoLonga& m) {
+        return m.estado == EstadoMissaoLonga::ativa;
+    });
     return rodando < std::clamp<qint64>(politica.simultaneas, 1, 32);
 }
 
 QCoro::Task<std::optional<MissaoLonga>>
 MissoesLongas::iniciarCiclo(qint64 agora, QString conversaId, QString rotuloDoExecutor, QString executorId,
-                            QString modelo, QString pedido, QStringList criterios, PoliticaTarefasLongas politica,
-                            QString projetoId, QString provedorId) {
+                            QString modelo, QString pedido, QStringList criterios,
+                            PoliticaTarefasLongas politica, QString projetoId, QString provedorId) {
     Q_UNUSED(rotuloDoExecutor)
     Q_UNUSED(modelo)
     Q_UNUSED(criterios)
@@ -67,8 +68,9 @@ MissoesLongas::iniciarCiclo(qint64 agora, QString conversaId, QString rotuloDoEx
             }
             if (!m->executorId.isEmpty() && m->executorId != executorId) {
                 _mudarEstado(conversaId, EstadoMissaoLonga::pausada, QString());
-                throw ErroDeEstado(QStringLiteral("O executor da conversa mudou durante a missão. Reconecte o "
-                                                  "executor original antes de continuar."));
+                throw ErroDeEstado(
+                    QStringLiteral("O executor da conversa mudou durante a missão. Reconecte o "
+                                   "executor original antes de continuar."));
             }
             m->estado = EstadoMissaoLonga::ativa;
             m->ciclo += 1;

@@ -74,18 +74,19 @@ public:
     bool podeIniciarCiclo(const QString& conversaId, const PoliticaTarefasLongas& politica) const;
     // None when long tasks are off or no slot is free. Throws ErroDeEstado (after
     // pausing the mission) when the conversation's project or executor changed.
-    QCoro::Task<std::optional<MissaoLonga>> iniciarCiclo(qint64 agora, QString conversaId, QString rotuloDoExecutor,
-                                                         QString executorId, QString modelo, QString pedido,
-                                                         QStringList criterios, PoliticaTarefasLongas politica,
-                                                         QString projetoId, QString provedorId);
+    QCoro::Task<std::optional<MissaoLonga>>
+    iniciarCiclo(qint64 agora, QString conversaId, QString rotuloDoExecutor, QString executorId,
+                 QString modelo, QString pedido, QStringList criterios, PoliticaTarefasLongas politica,
+                 QString projetoId, QString provedorId);
     QCoro::Task<std::optional<DecisaoDaMissao>> concluirCiclo(qint64 agora, QString conversaId,
                                                               std::optional<qint64> custoCentavos,
                                                               const Message& mensagem,
                                                               PoliticaTarefasLongas politica);
     QCoro::Task<> parar(QString conversaId, QString motivo);
     QCoro::Task<> pausar(QString conversaId, QString motivo);
-    QCoro::Task<> registrarFalhaDeFinalizacao(qint64 agora, QString conversaId, std::optional<qint64> custoCentavos,
-                                              const Message& mensagem, QString texto);
+    QCoro::Task<> registrarFalhaDeFinalizacao(qint64 agora, QString conversaId,
+                                              std::optional<qint64> custoCentavos, const Message& mensagem,
+                                              QString texto);
     QCoro::Task<> migrarProjetoLegado(QString projeto, QString conversaId, QString projetoId);
 
     // Test-only.

@@ -19,7 +19,8 @@ inline bool naCercaDaSinapse(const Zona& zona) {
 
 // Runs `acao` with the permission owner and the project's catalogue identity as its scope.
 template <typename T>
-QCoro::Task<T> rodarNoProjeto(Zona zona, QString dono, QString identidade, std::function<QCoro::Task<T>(Zona)> acao) {
+QCoro::Task<T> rodarNoProjeto(Zona zona, QString dono, QString identidade,
+                              std::function<QCoro::Task<T>(Zona)> acao) {
     zona.donoDasPermissoes = std::move(dono);
     zona.projetoDasPermissoes = std::move(identidade);
     co_return co_await acao(std::move(zona));
@@ -27,7 +28,8 @@ QCoro::Task<T> rodarNoProjeto(Zona zona, QString dono, QString identidade, std::
 
 // Runs `acao` inside a zone that fences file access to the companion's folders.
 template <typename T>
-QCoro::Task<T> rodarNaCercaDaSinapse(Zona zona, QStringList pastas, std::function<QCoro::Task<T>(Zona)> acao) {
+QCoro::Task<T> rodarNaCercaDaSinapse(Zona zona, QStringList pastas,
+                                     std::function<QCoro::Task<T>(Zona)> acao) {
     zona.cercaDaSinapse = std::move(pastas);
     co_return co_await acao(std::move(zona));
 }

@@ -32,14 +32,16 @@ QSet<QString> conversasQuePrecisamDeVoce() {
         for (const Tarefa& t : tarefas.tudo()) {
             if (t.estado != models::EstadoTarefa::pausada) continue;
             if (!t.donoLocal.isEmpty() && !dono) dono = Store::instancia().chaveDoDonoDasTarefas();
-            const bool daConta = t.donoLocal.isEmpty() ? tarefas.conversaVisivel(t.conversaId) : t.donoLocal == *dono;
+            const bool daConta =
+                t.donoLocal.isEmpty() ? tarefas.conversaVisivel(t.conversaId) : t.donoLocal == *dono;
             if (daConta) ids.insert(t.conversaId);
         }
         for (const MissaoLonga& m : MissoesLongas::instance().tudo()) {
             const bool espera = m.estado == EstadoMissaoLonga::pausada ||
                                 m.estado == EstadoMissaoLonga::limiteAtingido ||
                                 m.estado == EstadoMissaoLonga::aguardandoContinuacao;
-            if (espera && !m.conversaId.isEmpty() && tarefas.conversaVisivel(m.conversaId)) ids.insert(m.conversaId);
+            if (espera && !m.conversaId.isEmpty() && tarefas.conversaVisivel(m.conversaId))
+                ids.insert(m.conversaId);
         }
     } catch (...) {
         // What was gathered so far still counts.
@@ -47,9 +49,9 @@ QSet<QString> conversasQuePrecisamDeVoce() {
     return ids;
 }
 
-QList<std::pair<QString, ResumoDaPasta>> resumoPorPasta(const QHash<QString, StatusNaLista>& marcas,
-                                                        const MapaDeTrabalho& trabalho,
-                                                        const std::function<QString(const QString&)>& pastaDe) {
+QList<std::pair<QString, ResumoDaPasta>>
+resumoPorPasta(const QHash<QString, StatusNaLista>& marcas, const MapaDeTrabalho& trabalho,
+               const std::function<QString(const QString&)>& pastaDe) {
     QList<std::pair<QString, ResumoDaPasta>> pastas;
     QHash<QString, qsizetype> posicao;
     QSet<QString> comStatus;
@@ -165,7 +167,8 @@ bool StatusDasConversas::observar(const MapaDeTrabalho& trabalho, const std::opt
     _necessidadesVistas.removeIf([&](const QString& id) { return !precisam.contains(id); });
     if (!idAberto.isEmpty()) {
         tirar(_concluidasNaoLidas, idAberto);
-        if (trabalho.value(idAberto, TrabalhoNaLista::parado) == TrabalhoNaLista::falhou) por(_falhasVistas, idAberto);
+        if (trabalho.value(idAberto, TrabalhoNaLista::parado) == TrabalhoNaLista::falhou)
+            por(_falhasVistas, idAberto);
         if (precisam.contains(idAberto)) por(_necessidadesVistas, idAberto);
     }
     _lembrado.clear();
@@ -184,7 +187,7 @@ StatusNaLista StatusDasConversas::de(const QString& id, TrabalhoNaLista trabalho
 }
 
 QHash<QString, StatusNaLista> StatusDasConversas::todos(const MapaDeTrabalho& trabalho,
-                                                       const QSet<QString>& precisam) const {
+                                                        const QSet<QString>& precisam) const {
     QSet<QString> ids = precisam;
     ids.unite(_concluidasNaoLidas);
     for (auto it = trabalho.begin(); it != trabalho.end(); ++it)

@@ -43,9 +43,9 @@ struct ResumoDaPasta {
 
 // Per folder, in the order folders are first met: how many of its conversations run and
 // the most urgent mark among them. Conversations without a folder are left out.
-QList<std::pair<QString, ResumoDaPasta>> resumoPorPasta(const QHash<QString, StatusNaLista>& marcas,
-                                                        const MapaDeTrabalho& trabalho,
-                                                        const std::function<QString(const QString&)>& pastaDe);
+QList<std::pair<QString, ResumoDaPasta>>
+resumoPorPasta(const QHash<QString, StatusNaLista>& marcas, const MapaDeTrabalho& trabalho,
+               const std::function<QString(const QString&)>& pastaDe);
 
 } // namespace status_na_lista
 

@@ -50,7 +50,9 @@ public:
     QCoro::Task<> parar(QString id);
 
     // Called when a task ends (set by the boot of the central state object).
-    void definirAoTerminar(std::function<void(const Tarefa&)> aoTerminar) { _aoTerminar = std::move(aoTerminar); }
+    void definirAoTerminar(std::function<void(const Tarefa&)> aoTerminar) {
+        _aoTerminar = std::move(aoTerminar);
+    }
     // Records the end of a task and tells the callback.
     void terminar(const QString& id, models::EstadoTarefa estado, std::optional<int> codigoDeSaida);
 

@@ -15,7 +15,8 @@ std::function<std::shared_ptr<LlmTransport>(const ProviderProfile&)>& substituta
 
 std::shared_ptr<LlmTransport> transportFor(const ProviderProfile& perfil) {
     if (substituta()) return substituta()(perfil);
-    if (!perfil.usaContaOficial() && perfil.kind == ProviderKind::openai) return std::make_shared<OpenAiCompat>(QCoreApplication::applicationVersion());
+    if (!perfil.usaContaOficial() && perfil.kind == ProviderKind::openai)
+        return std::make_shared<OpenAiCompat>(QCoreApplication::applicationVersion());
     throw LlmException(QStringLiteral("Este tipo de provedor ainda não está disponível neste aparelho."));
 }
 

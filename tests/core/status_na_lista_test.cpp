@@ -96,7 +96,8 @@ TEST_F(StatusTeste, EsperaQueFalhaFechaAssimMesmo) {
         throw std::runtime_error("recusada");
         co_return 0;
     };
-    EXPECT_THROW(apoio::aguardar(s().aguardandoEnquanto<int>(Zona{}.comConversa("a"), acao)), std::runtime_error);
+    EXPECT_THROW(apoio::aguardar(s().aguardandoEnquanto<int>(Zona{}.comConversa("a"), acao)),
+                 std::runtime_error);
     EXPECT_FALSE(s().aguardando("a"));
 }
 
@@ -137,8 +138,8 @@ TEST_F(StatusTeste, TodosEResumoPorPasta) {
     EXPECT_EQ(marcas.value("c"), S::concluido);
     EXPECT_FALSE(marcas.contains("e"));
     const QHash<QString, QString> pastas{{"a", "proj"}, {"b", "proj"}, {"c", ""}, {"d", "outra"}};
-    const auto resumo =
-        status_na_lista::resumoPorPasta(marcas, trabalho, [&](const QString& id) { return pastas.value(id); });
+    const auto resumo = status_na_lista::resumoPorPasta(marcas, trabalho,
+                                                        [&](const QString& id) { return pastas.value(id); });
     ASSERT_EQ(resumo.size(), 2);
     QHash<QString, status_na_lista::ResumoDaPasta> porPasta;
     for (const auto& [pasta, r] : resumo)
@@ -180,8 +181,9 @@ TEST_F(StatusTeste, PrecisaDeVoceSoParaEstaConta) {
 // A burst of notifications from the watched sources gives one recomputation.
 TEST_F(StatusTeste, RajadaDeAvisosRecalculaUmaVez) {
     MapaDeTrabalho trabalho{{"a", T::rodando}};
-    s().vigiar({&Tarefas::instance(), &MissoesLongas::instance()}, [] { return std::nullopt; },
-               [&] { return trabalho; });
+    s().vigiar(
+        {&Tarefas::instance(), &MissoesLongas::instance()}, [] { return std::nullopt; },
+        [&] { return trabalho; });
     ASSERT_TRUE(apoio::girarAte([] { return StatusDasConversas::instance()._recalculos() == 1; }));
     QSignalSpy avisos(&s(), &StatusDasConversas::mudou);
     trabalho.clear();

@@ -60,12 +60,15 @@ void AppState::_valoresIniciais() {
     store = &Store::instancia();
     db = &Db::instance();
     // The task registry sees only conversations of the current local owner.
-    Tarefas::instance().definirVisibilidade([](const QString& id) { return AppState::instance().conversaVisivel(id); });
+    Tarefas::instance().definirVisibilidade(
+        [](const QString& id) { return AppState::instance().conversaVisivel(id); });
 }
 
 bool AppState::conversaVisivel(const QString& id) const {
     const QString dono = contaDasConversas();
-    auto visivel = [&](const Conversation& c) { return c.id == id && app_state::pertenceAoDono(c.conta, dono); };
+    auto visivel = [&](const Conversation& c) {
+        return c.id == id && app_state::pertenceAoDono(c.conta, dono);
+    };
     if (conversaAtual && visivel(*conversaAtual)) return true;
     for (const Conversation& c : conversas)
         if (visivel(c)) return true;

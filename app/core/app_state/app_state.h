@@ -356,7 +356,8 @@ public:
                                    std::optional<Message> efetiva);
     bool modoCodigoDe(const std::optional<Conversation>& conversa, const Zona& zona = {}) const;
     PoliticaTarefasLongas politicaTarefasLongas() const;
-    QString rotuloDoModelo(const QString& modelo, const std::optional<QString>& presetId = std::nullopt) const;
+    QString rotuloDoModelo(const QString& modelo,
+                           const std::optional<QString>& presetId = std::nullopt) const;
     QCoro::Task<> _tituloProvisorio(Conversation conversa, QString texto);
 
     // ==== Providers (provedores.cpp)

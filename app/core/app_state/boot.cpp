@@ -36,7 +36,8 @@ std::optional<ZuAccount> contaDoRetratoLocal(const QString& contaLocal, const st
 AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, const QString& nomeDoEstado,
                                  const QString& saida, const QString& comando) {
     AvisoDeTarefa a;
-    a.titulo = tituloDaTarefa + (terminou ? QStringLiteral(" — pronto") : QStringLiteral(" — ") + nomeDoEstado);
+    a.titulo =
+        tituloDaTarefa + (terminou ? QStringLiteral(" — pronto") : QStringLiteral(" — ") + nomeDoEstado);
     if (saida.size() >= 201)
         a.texto = saida.right(200);
     else if (!saida.isEmpty())
@@ -54,7 +55,8 @@ std::optional<QByteArray> lerAvatar(const QString& texto) {
     if (!texto.startsWith(u"data:image")) return std::nullopt;
     const qsizetype i = texto.indexOf(u"base64,");
     if (i < 0) return std::nullopt;
-    const auto r = QByteArray::fromBase64Encoding(texto.mid(i + 7).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto r =
+        QByteArray::fromBase64Encoding(texto.mid(i + 7).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!r) return std::nullopt;
     return *r;
 }
@@ -100,8 +102,8 @@ QCoro::Task<> AppState::boot() {
 
     Tarefas::instance().definirAoTerminar([this](const Tarefa& t) {
         if (!deveAvisarFimDaTarefa(t, emPrimeiroPlano)) return;
-        const auto aviso = app_state::avisoDoFimDaTarefa(
-            t.titulo, t.estado == models::EstadoTarefa::terminou, models::nomeDe(t.estado), t.saida, t.comando);
+        const auto aviso = app_state::avisoDoFimDaTarefa(t.titulo, t.estado == models::EstadoTarefa::terminou,
+                                                         models::nomeDe(t.estado), t.saida, t.comando);
         assincrono::soltar(Notificacoes::instance().avisar(aviso.texto, aviso.titulo),
                            QStringLiteral("[tarefas] não avisei o fim da tarefa: "));
     });
@@ -112,7 +114,9 @@ QCoro::Task<> AppState::boot() {
         for (auto it = escolhas.begin(); it != escolhas.end(); ++it)
             if (!it.key().isEmpty() && !it.value().isEmpty()) legadas << it.key();
         assincrono::soltar(
-            [](QStringList ids) -> QCoro::Task<> { co_await Store::instancia().setMcpConversasLegadas(ids); }(legadas),
+            [](QStringList ids) -> QCoro::Task<> {
+                co_await Store::instancia().setMcpConversasLegadas(ids);
+            }(legadas),
             QStringLiteral("[mcp] "));
     }
 
@@ -122,7 +126,8 @@ QCoro::Task<> AppState::boot() {
     conta = app_state::contaDoRetratoLocal(s.contaLocal(), s.retratoConta(), syncProvider().has_value());
     avatarDaConta.reset();
     if (const auto retrato = s.retratoConta(); conta && retrato)
-        if (const Json* a = json::campo(*retrato, "avatar_url"); a && a->is_string()) avatarDaConta = lerAvatar(json::qs(*a));
+        if (const Json* a = json::campo(*retrato, "avatar_url"); a && a->is_string())
+            avatarDaConta = lerAvatar(json::qs(*a));
     carregandoConta = syncProvider().has_value() && !conta;
 
     if (auto casa = provedorDaCasa()) {

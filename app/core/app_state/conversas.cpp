@@ -42,7 +42,8 @@ QCoro::Task<> AppState::_abrirConversa(QString id, std::optional<QString> atualE
     auto aindaVale = [&] {
         if (geracao != geracaoDaAbertura || dono != contaDasConversas()) return false;
         if (!notificarDepois) {
-            const std::optional<QString> atual = conversaAtual ? std::optional(conversaAtual->id) : std::nullopt;
+            const std::optional<QString> atual =
+                conversaAtual ? std::optional(conversaAtual->id) : std::nullopt;
             if (atual != atualEsperada) return false;
         }
         return true;

@@ -93,7 +93,8 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
 
     if (modoCodigoDe(conversa) && !conversa->segundoPlano) {
         const PoliticaTarefasLongas politica = politicaTarefasLongas();
-        if (politica.ativas && !MissoesLongas::instance().podeIniciarCiclo(conversaId, politica)) co_return false;
+        if (politica.ativas && !MissoesLongas::instance().podeIniciarCiclo(conversaId, politica))
+            co_return false;
     }
 
     const Message candidato = filaDe(conversaId).first();
@@ -114,8 +115,9 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
             // Not supported here: the item stays where it is, for another device.
             co_return false;
         }
-        const QStringList requisitos = temParteDePlano(candidato) ? QStringList{QString::fromUtf16(kPlanoSomenteLeitura)}
-                                                                   : QStringList{};
+        const QStringList requisitos = temParteDePlano(candidato)
+                                           ? QStringList{QString::fromUtf16(kPlanoSomenteLeitura)}
+                                           : QStringList{};
         if (!requisitos.isEmpty() || !requisitosDoItem.isEmpty()) {
             const AplicacaoDaFila aplicada = filasPrompts.aplicadas.value(conversaId, {-1, -1});
             const AplicacaoDaFila atual{compartilhada->revisao(), compartilhada->outbox.size()};
@@ -151,7 +153,8 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
         Message m = candidato;
         m.status = QString::fromLatin1(models::statusNaFila);
         m.updatedAt = app_state::nowMs();
-        assincrono::soltar(Db::instance().upsertMessage(m), QStringLiteral("[fila] não devolvi o pedido à fila: "));
+        assincrono::soltar(Db::instance().upsertMessage(m),
+                           QStringLiteral("[fila] não devolvi o pedido à fila: "));
     };
     auto desistir = [&](bool jaGravado) {
         const bool mesmoDono = geracao == filasPrompts.geracao;
@@ -231,7 +234,8 @@ QCoro::Task<> AppState::_reenfileirarAguardandoVaga(Conversation conversa, Messa
     mensagem.updatedAt = app_state::nowMs();
     co_await Db::instance().upsertMessage(mensagem);
     QList<Message>& fila = filas[conversa.id];
-    const bool jaEsta = std::any_of(fila.begin(), fila.end(), [&](const Message& m) { return m.id == mensagem.id; });
+    const bool jaEsta =
+        std::any_of(fila.begin(), fila.end(), [&](const Message& m) { return m.id == mensagem.id; });
     if (!jaEsta) fila.prepend(mensagem);
     if (conversaAtual && conversaAtual->id == conversa.id) {
         for (Message& m : mensagens)

@@ -31,8 +31,9 @@ void AppState::stop() {
 
 void AppState::stopEm(const QString& conversaId, bool pararMissao) {
     if (pararMissao)
-        assincrono::soltar(MissoesLongas::instance().parar(conversaId, QStringLiteral("A pessoa interrompeu a missão.")),
-                           QStringLiteral("[missao] não parei a missão: "));
+        assincrono::soltar(
+            MissoesLongas::instance().parar(conversaId, QStringLiteral("A pessoa interrompeu a missão.")),
+            QStringLiteral("[missao] não parei a missão: "));
     const auto sessao = sessoes.value(conversaId);
     if (!sessao) return;
     // A pending partial save is dropped; the turn's final save writes the message.
@@ -86,13 +87,15 @@ QString AppState::erroParaTela(const std::optional<QString>& erro) const {
     if (t.startsWith(u"resposta_vazia"))
         return idioma::t(QStringLiteral("O modelo não conseguiu responder desta vez. Tente de novo."));
     if (l.contains(u"homologação code") || l.contains(u"homologacao_code"))
-        return idioma::t(QStringLiteral("Este motor ainda não concluiu a homologação Code neste ambiente. Abra "
-                                        "Ajustes → Provedores, toque em Testar e conclua as seis provas antes de "
-                                        "alterar projetos."));
+        return idioma::t(
+            QStringLiteral("Este motor ainda não concluiu a homologação Code neste ambiente. Abra "
+                           "Ajustes → Provedores, toque em Testar e conclua as seis provas antes de "
+                           "alterar projetos."));
     if (temPalavra(l, QStringLiteral("timeout")) || temPalavra(l, QStringLiteral("tempo")))
         return idioma::t(QStringLiteral("A resposta demorou demais e foi encerrada. Tente de novo."));
     if (temPalavra(l, QStringLiteral("rede")) || temPalavra(l, QStringLiteral("socket")) ||
         temPalavra(l, QStringLiteral("conexão")))
         return idioma::t(QStringLiteral("Sem conexão com o servidor agora. Tente de novo em instantes."));
-    return idioma::t(QStringLiteral("Não consegui responder agora. Tente de novo; se continuar, fale com o suporte."));
+    return idioma::t(
+        QStringLiteral("Não consegui responder agora. Tente de novo; se continuar, fale com o suporte."));
 }

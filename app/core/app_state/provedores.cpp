@@ -87,7 +87,8 @@ std::optional<ProviderProfile> AppState::activeProvider() const {
     return std::nullopt;
 }
 
-std::optional<ProviderProfile> AppState::provedorDaConversa(const std::optional<Conversation>& conversa) const {
+std::optional<ProviderProfile>
+AppState::provedorDaConversa(const std::optional<Conversation>& conversa) const {
     const QString id = conversa ? conversa->providerId : QString();
     for (const ProviderProfile& p : provedores)
         if (p.id == id) return p;
@@ -198,8 +199,8 @@ QCoro::Task<> AppState::detectarCapacidades(ProviderProfile& perfil, QString cha
     const QString id = perfil.id;
     const auto resultado = co_await _sondarConta(perfil.baseUrl, chave);
     const QString contaLocal = Store::instancia().contaLocal();
-    const auto flags =
-        app_state::estadoDaContaAposSondagem(contaLocal, perfil.zuSync, perfil.guestAccess, daCasa, resultado);
+    const auto flags = app_state::estadoDaContaAposSondagem(contaLocal, perfil.zuSync, perfil.guestAccess,
+                                                            daCasa, resultado);
     perfil.zuSync = flags.zuSync;
     perfil.guestAccess = flags.guestAccess;
     if (perfil.guestAccess && daCasa) {
@@ -220,9 +221,11 @@ QCoro::Task<> AppState::revisarCapacidades() {
         ProviderProfile* atual = _perfilPorId(id);
         if (!atual || chave.isEmpty()) continue;
         ProviderProfile copia = *atual;
-        const auto antes = std::tuple(copia.zuSync, copia.guestAccess, copia.supportsWeb, copia.supportsImageGeneration);
+        const auto antes =
+            std::tuple(copia.zuSync, copia.guestAccess, copia.supportsWeb, copia.supportsImageGeneration);
         co_await detectarCapacidades(copia, chave);
-        const auto depois = std::tuple(copia.zuSync, copia.guestAccess, copia.supportsWeb, copia.supportsImageGeneration);
+        const auto depois =
+            std::tuple(copia.zuSync, copia.guestAccess, copia.supportsWeb, copia.supportsImageGeneration);
         if (antes == depois) continue;
         if (ProviderProfile* ainda = _perfilPorId(id)) {
             ainda->zuSync = copia.zuSync;
@@ -241,7 +244,8 @@ std::optional<ProviderProfile> AppState::motorDeReserva() const {
     };
     for (const ProviderProfile& p : provedores)
         if (p.presetId.value_or(QString()) == kCasa && utilizavel(p)) return p;
-    const auto ativo = Store::instancia().preferenciasCarregadas() ? Store::instancia().activeProviderId() : std::nullopt;
+    const auto ativo =
+        Store::instancia().preferenciasCarregadas() ? Store::instancia().activeProviderId() : std::nullopt;
     if (ativo)
         for (const ProviderProfile& p : provedores)
             if (p.id == *ativo) {
@@ -260,7 +264,8 @@ bool AppState::conversaSemMotor(const std::optional<Conversation>& conversa) con
     return true;
 }
 
-QCoro::Task<bool> AppState::_realocarConversa(Conversation conversa, QString avisoDaCasa, QString avisoSemMotor) {
+QCoro::Task<bool> AppState::_realocarConversa(Conversation conversa, QString avisoDaCasa,
+                                              QString avisoSemMotor) {
     const auto reserva = motorDeReserva();
     if (!reserva) {
         avisosDoMotor.insert(conversa.id, avisoSemMotor);
@@ -275,10 +280,11 @@ QCoro::Task<bool> AppState::_realocarConversa(Conversation conversa, QString avi
     if (conversaAtual) mover(*conversaAtual);
     for (Conversation& c : conversas)
         mover(c);
-    avisosDoMotor.insert(conversa.id, reserva->presetId.value_or(QString()) == kCasa
-                                          ? avisoDaCasa
-                                          : idioma::t(QStringLiteral("IA local desligada — continuando em {nome}."))
-                                                .replace(QStringLiteral("{nome}"), reserva->name));
+    avisosDoMotor.insert(conversa.id,
+                         reserva->presetId.value_or(QString()) == kCasa
+                             ? avisoDaCasa
+                             : idioma::t(QStringLiteral("IA local desligada — continuando em {nome}."))
+                                   .replace(QStringLiteral("{nome}"), reserva->name));
     auto guardada = co_await Db::instance().getConversation(conversa.id);
     Conversation gravar = guardada.value_or(conversa);
     gravar.providerId = reserva->id;

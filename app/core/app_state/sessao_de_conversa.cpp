@@ -7,7 +7,8 @@ void SinalDeFim::completar() {
     _completado = true;
     // Waiters resume on the next turn of the event loop, never inside the caller: the
     // stop action returns before the turn closes the answer.
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT completou(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT completou(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> SinalDeFim::aguardar() {

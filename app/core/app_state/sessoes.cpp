@@ -88,7 +88,8 @@ void AppState::_agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConvers
     sessao->persistencia->iniciar(kSalvarParcialMs);
 }
 
-void AppState::_enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao, const Message& mensagem) {
+void AppState::_enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao,
+                                       const Message& mensagem) {
     // The row is taken now; the write waits for the saves before it.
     auto linha = std::make_shared<Linha>(mensagem.toRow());
     assincrono::soltar(sessao->filaDePersistencia.encadear([linha]() -> QCoro::Task<> {
@@ -124,8 +125,8 @@ void AppState::_encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& se
 
 QCoro::Task<> AppState::_failLast(Conversation conversa, QString erro) {
     const qint64 agora = app_state::nowMs();
-    Message m(app_state::newId(), conversa.id, QStringLiteral("assistant"), {ContentPart::text(QString())}, agora,
-              agora);
+    Message m(app_state::newId(), conversa.id, QStringLiteral("assistant"), {ContentPart::text(QString())},
+              agora, agora);
     m.status = QString::fromLatin1(models::statusFalhou);
     m.error = erro;
     m.syncState = QStringLiteral("local");

@@ -7,10 +7,10 @@
 // the application is not shutting down and that its session is still the one in
 // `sessoes` (a deleted conversation or an owner change replaces it).
 
+#include "core/app_state/turno.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/ids.h"
 #include "core/app_state/modo_codigo.h"
-#include "core/app_state/turno.h"
 #include "core/assincrono.h"
 #include "core/depuracao.h"
 #include "core/modo_plano.h"
@@ -60,7 +60,8 @@ QCoro::Task<> AppState::_generate(Conversation conversa, std::optional<Message> 
     Zona daVez = zona.comModoPlano(pedePlano(*efetiva));
     const auto projeto = Projetos::instance().porNome(conversa.projeto);
     const QString identidade = projeto ? projeto->identidadeNoCatalogo() : QString();
-    const QString dono = Store::instancia().preferenciasCarregadas() ? Store::instancia().donoDasPermissoes() : QString();
+    const QString dono =
+        Store::instancia().preferenciasCarregadas() ? Store::instancia().donoDasPermissoes() : QString();
     std::function<QCoro::Task<>(Zona)> corpo = [this, conversa, mensagem, efetiva](Zona z) -> QCoro::Task<> {
         return _generateInterna(std::move(z), conversa, mensagem, efetiva);
     };
@@ -92,7 +93,8 @@ QCoro::Task<> AppState::_generateInterna(Zona zona, Conversation conversa, std::
         auto sinapse = SinapsesEstado::instance().daConversa(conversa.id);
         if (!sinapse) sinapse = SinapsesEstado::instance().daConversa(conversa.conversaPaiId);
         if (sinapse || conversa.origem == u"sinapse") {
-            const QStringList pastas = sinapse ? SinapsesEstado::instance().pastasDe(sinapse->id) : QStringList{};
+            const QStringList pastas =
+                sinapse ? SinapsesEstado::instance().pastasDe(sinapse->id) : QStringList{};
             std::function<QCoro::Task<>(Zona)> dentro = [this, conversa, mensagem, efetiva](Zona z) {
                 return _generate(conversa, mensagem, efetiva, std::move(z));
             };

@@ -20,7 +20,8 @@ namespace {
 void conferirContaDoPlano(const AppState& estado, const Conversation& conversa,
                           const std::optional<QString>& esperada) {
     const QString atual = estado.contaDasConversas();
-    if (atual.isEmpty() || atual != app_state::normalizarDono(conversa.conta) || (esperada && *esperada != atual))
+    if (atual.isEmpty() || atual != app_state::normalizarDono(conversa.conta) ||
+        (esperada && *esperada != atual))
         throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
 }
 
@@ -40,7 +41,8 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
     // The conversation's provider can go off the air (a local engine).
     if (conversaSemMotor(conversa)) {
         const QString aviso = idioma::t(QStringLiteral("IA local desligada — continuando no Lumora."));
-        const QString recusa = idioma::t(QStringLiteral("A IA local está desligada. Escolha outro modelo no topo da conversa."));
+        const QString recusa =
+            idioma::t(QStringLiteral("A IA local está desligada. Escolha outro modelo no topo da conversa."));
         const bool movida = co_await _realocarConversa(conversa, aviso, recusa);
         if (!movida) co_return co_await _recusar(t, recusa, true);
         // Continue with the stored conversation as the move left it.
@@ -59,15 +61,17 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
     if (!perfil && !provedores.isEmpty()) perfil = provedores.first();
     if (!perfil)
         co_return co_await _recusar(
-            t, idioma::t(QStringLiteral("Nenhum modelo selecionado. Escolha um modelo no topo da conversa.")), true);
+            t, idioma::t(QStringLiteral("Nenhum modelo selecionado. Escolha um modelo no topo da conversa.")),
+            true);
     t->perfil = *perfil;
     t->modelo = (t->conversa.model.isEmpty() ? t->perfil.model : t->conversa.model).trimmed();
 
     if (Permissoes::naCercaDaSinapse(t->zona) && t->perfil.usaContaOficial())
         co_return co_await _recusar(
             t,
-            idioma::t(QStringLiteral("A Zerudad não usa contas oficiais (Codex, Claude, Gemini…) porque elas não "
-                                     "respeitam as pastas liberadas. Escolha um modelo do Lumora ou uma chave de API.")),
+            idioma::t(QStringLiteral(
+                "A Zerudad não usa contas oficiais (Codex, Claude, Gemini…) porque elas não "
+                "respeitam as pastas liberadas. Escolha um modelo do Lumora ou uma chave de API.")),
             true);
 
     if (desvioNaGeracao) {
@@ -84,7 +88,8 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
     // Translated and kept readable like the other refusals: screens show the reason.
     if (t->modelo.isEmpty())
         co_return co_await _recusar(
-            t, idioma::t(QStringLiteral("Nenhum modelo selecionado. Escolha um modelo no topo da conversa.")), true);
+            t, idioma::t(QStringLiteral("Nenhum modelo selecionado. Escolha um modelo no topo da conversa.")),
+            true);
 
     if (!t->modoPlano) {
         EventoLumora evento;
@@ -113,10 +118,12 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
 }
 
 QCoro::Task<bool> AppState::_recusar(std::shared_ptr<Turno> t, QString texto, bool legivel) {
+    // The queue is paused before the session is freed: otherwise the drain could start
+    // the next prompt while the refusal is still being stored.
+    _pausarFila(t->conversa.id, MotivoDaParada::falhou, texto);
     t->sessao->gerando = false;
     if (legivel && !frasesJaLegiveis.contains(texto)) frasesJaLegiveis.append(texto);
     co_await _failLast(t->conversa, texto);
-    _pausarFila(t->conversa.id, MotivoDaParada::falhou, texto);
     notificar();
     co_return false;
 }
@@ -127,7 +134,8 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
     t->sessao->finalizando = true;
 
     std::optional<RetomadaPendente> retomada;
-    if (!t->modoPlano && retomadasPendentes.contains(conversa.id)) retomada = retomadasPendentes.take(conversa.id);
+    if (!t->modoPlano && retomadasPendentes.contains(conversa.id))
+        retomada = retomadasPendentes.take(conversa.id);
 
     QList<Message> historico = co_await Db::instance().listMessages(conversa.id);
     for (auto it = historico.crbegin(); it != historico.crend(); ++it) {
@@ -145,13 +153,14 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
         else if (t->execucaoPreparada)
             execucao = t->execucaoPreparada;
         else
-            execucao = ConclusaoDeterministica::iniciar(app_state::nowMs(), conversa.zu || (conta && conta->zu_mode),
-                                                        modoCodigoDe(conversa, t->zona), t->textoDoPedido);
+            execucao =
+                ConclusaoDeterministica::iniciar(app_state::nowMs(), conversa.zu || (conta && conta->zu_mode),
+                                                 modoCodigoDe(conversa, t->zona), t->textoDoPedido);
     }
 
     const qint64 agora = app_state::nowMs();
-    Message placeholder(app_state::newId(), conversa.id, QStringLiteral("assistant"), {ContentPart::text(QString())},
-                        agora, agora);
+    Message placeholder(app_state::newId(), conversa.id, QStringLiteral("assistant"),
+                        {ContentPart::text(QString())}, agora, agora);
     placeholder.status = QString::fromLatin1(models::statusStreaming);
     placeholder.model = t->modelo;
     placeholder.execucao = execucao;
@@ -171,13 +180,14 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
     t->sessao->custoCentavos.reset();
     notificar();
 
-    const QString titulo =
-        rotuloDoModelo(t->modelo, t->perfil.presetId) + QStringLiteral(" — \"") + conversa.title + QLatin1Char('"');
+    const QString titulo = rotuloDoModelo(t->modelo, t->perfil.presetId) + QStringLiteral(" — \"") +
+                           conversa.title + QLatin1Char('"');
     assincrono::soltar(Notificacoes::instance().iniciarServico(titulo), QStringLiteral("[notificacoes] "));
     assincrono::soltar(Notificacoes::instance().limpar(Notificacoes::idDaConversa(conversa.id)),
                        QStringLiteral("[notificacoes] "));
 
     t->perfilDoInicio = t->perfil;
     t->modeloDoInicio = t->modelo;
-    t->geracaoDaConta = Store::instancia().preferenciasCarregadas() ? Store::instancia().geracaoContaLocal() : 0;
+    t->geracaoDaConta =
+        Store::instancia().preferenciasCarregadas() ? Store::instancia().geracaoContaLocal() : 0;
 }

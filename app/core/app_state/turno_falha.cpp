@@ -38,8 +38,9 @@ QCoro::Task<> AppState::_falharTurno(std::shared_ptr<Turno> t, std::exception_pt
         try {
             co_await _failLast(t->conversa, QStringLiteral("falha_preparacao: ") + texto);
         } catch (...) {
-            depuracao::escrever(QStringLiteral("[geracao] não foi possível persistir a falha de preparação: ") +
-                                depuracao::textoDoErro(std::current_exception()));
+            depuracao::escrever(
+                QStringLiteral("[geracao] não foi possível persistir a falha de preparação: ") +
+                depuracao::textoDoErro(std::current_exception()));
         }
     }
     if (!t->missaoSalva && t->temMissao) {
@@ -52,9 +53,9 @@ QCoro::Task<> AppState::_falharTurno(std::shared_ptr<Turno> t, std::exception_pt
                 co_await MissoesLongas::instance().pausar(t->conversa.id, nota);
             t->missaoSalva = true;
         } catch (...) {
-            const QString tag = t->placeholder
-                                    ? QStringLiteral("[geracao] não foi possível pausar a missão: ")
-                                    : QStringLiteral("[geracao] não foi possível pausar a missão sem mensagem: ");
+            const QString tag =
+                t->placeholder ? QStringLiteral("[geracao] não foi possível pausar a missão: ")
+                               : QStringLiteral("[geracao] não foi possível pausar a missão sem mensagem: ");
             depuracao::escrever(tag + depuracao::textoDoErro(std::current_exception()));
         }
     }
@@ -80,7 +81,8 @@ QCoro::Task<> AppState::_falharTurno(std::shared_ptr<Turno> t, std::exception_pt
     dados["conversa_persistida"] = t->conversaSalva;
     dados["erro"] = json::js(texto);
     dados["stack"] = "";
-    co_await LogLocal::instance().registrar(QStringLiteral("geracao_finalizacao_falhou"), QStringLiteral("erro"), dados);
+    co_await LogLocal::instance().registrar(QStringLiteral("geracao_finalizacao_falhou"),
+                                            QStringLiteral("erro"), dados);
 }
 
 QCoro::Task<> AppState::_limparTurno(std::shared_ptr<Turno> t) {

@@ -46,9 +46,10 @@ QCoro::Task<bool> AppState::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
     const QString executorId = QStringLiteral("local");
     const QString executorRotulo = QStringLiteral("este computador");
     const auto projeto = Projetos::instance().porNome(t->conversa.projeto);
-    const QString projetoId = projeto ? projeto->identidadeNoCatalogo()
-                                      : (t->conversa.projeto.isEmpty() ? QString()
-                                                                       : QStringLiteral("legado:") + t->conversa.projeto);
+    const QString projetoId =
+        projeto
+            ? projeto->identidadeNoCatalogo()
+            : (t->conversa.projeto.isEmpty() ? QString() : QStringLiteral("legado:") + t->conversa.projeto);
     co_await MissoesLongas::instance().migrarProjetoLegado(t->conversa.projeto, id, projetoId);
 
     const bool emAndamento = t->missao && t->missao->emAndamento();
@@ -78,9 +79,8 @@ QCoro::Task<> AppState::_fecharCicloDaMissao(std::shared_ptr<Turno> t) {
     if (!t->placeholder) co_return;
     const Message& mensagem = *t->placeholder;
     const QString id = t->conversa.id;
-    const auto decisao = co_await MissoesLongas::instance().concluirCiclo(app_state::nowMs(), id,
-                                                                          t->sessao->custoCentavos, mensagem,
-                                                                          politicaTarefasLongas());
+    const auto decisao = co_await MissoesLongas::instance().concluirCiclo(
+        app_state::nowMs(), id, t->sessao->custoCentavos, mensagem, politicaTarefasLongas());
     t->decisao = decisao;
     t->missaoSalva = true;
 }

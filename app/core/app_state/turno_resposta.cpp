@@ -88,7 +88,8 @@ QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
             *falha = std::current_exception();
         }
         if (transporte) {
-            auto fluxo = transporte->chat(chave, historicoDe(armazenadas, viva->id), t->modelo, opcoes, t->perfil);
+            auto fluxo =
+                transporte->chat(chave, historicoDe(armazenadas, viva->id), t->modelo, opcoes, t->perfil);
             // The listener runs on its own; the turn waits for the end of the answer, which
             // the stop action may bring before the stream itself ends.
             auto ouvir = [](AppState* estado, std::shared_ptr<Turno> t, std::shared_ptr<Message> viva,
@@ -186,7 +187,7 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
     if (m.status != QLatin1String(models::statusConcluida))
         _pausarFila(t->conversa.id,
                     m.status == QLatin1String(models::statusCancelada) ? MotivoDaParada::interrompida
-                                                                        : MotivoDaParada::falhou,
+                                                                       : MotivoDaParada::falhou,
                     m.error.value_or(QString()));
 
     if (!_algoAndando()) co_await Notificacoes::instance().pararServico();

@@ -41,7 +41,8 @@ bool pararFilaEmErro(const QString& conversaId) {
     return true;
 }
 
-QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem, std::shared_ptr<FilaRemota> fila) {
+QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem,
+                                         std::shared_ptr<FilaRemota> fila) {
     Q_UNUSED(fila)
     co_await AppState::instance()._generate(std::move(conversa), std::move(mensagem));
 }

@@ -57,6 +57,7 @@ bool _leaseDoPlanoViva(const QString& conversaId, const QString& mensagemId);
 // Whether the conversation stops its local queue when a turn fails.
 bool pararFilaEmErro(const QString& conversaId);
 // Runs a claimed shared item's turn on this executor device. Nobody waits for it.
-QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem, std::shared_ptr<FilaRemota> fila);
+QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem,
+                                         std::shared_ptr<FilaRemota> fila);
 
 } // namespace FilasDePrompts

@@ -12,7 +12,8 @@ QList<Json> FilaRemota::itens() const {
     for (const Json& op : outbox) {
         const Json* tipo = json::campo(op, "op");
         const Json* item = json::campo(op, "item");
-        if (tipo && tipo->is_string() && json::qs(*tipo) == u"add" && item && item->is_object()) lista.append(*item);
+        if (tipo && tipo->is_string() && json::qs(*tipo) == u"add" && item && item->is_object())
+            lista.append(*item);
     }
     return lista;
 }

@@ -35,7 +35,8 @@ TEST_F(Boot, EtapasEmOrdemEConversaAbertaRestaurada) {
     preparar([&](Store& s) { aguardar(s.setActiveConversation(QStringLiteral("aberta"))); });
     QSignalSpy avisos(&estado(), &AppState::mudou);
     aguardar(estado().boot());
-    EXPECT_EQ(etapas, (QStringList{"Abrindo suas preferências", "Restaurando tarefas salvas", "Abrindo suas conversas"}));
+    EXPECT_EQ(etapas, (QStringList{"Abrindo suas preferências", "Restaurando tarefas salvas",
+                                   "Abrindo suas conversas"}));
     ASSERT_TRUE(estado().conversaAtual.has_value());
     EXPECT_EQ(estado().conversaAtual->id, QStringLiteral("aberta"));
     EXPECT_EQ(estado().mensagens.size(), 1);
@@ -45,7 +46,8 @@ TEST_F(Boot, EtapasEmOrdemEConversaAbertaRestaurada) {
 }
 
 TEST_F(Boot, AgrupamentoSempreProjeto) {
-    for (const QString& salvo : {QStringLiteral("data"), QStringLiteral("nenhum"), QStringLiteral("qualquer")}) {
+    for (const QString& salvo :
+         {QStringLiteral("data"), QStringLiteral("nenhum"), QStringLiteral("qualquer")}) {
         preparar([&](Store& s) { aguardar(s.setAgrupamento(salvo)); });
         aguardar(estado().boot());
         EXPECT_EQ(estado().agrupamento, models::Agrupamento::projeto) << salvo.toStdString();
@@ -70,9 +72,7 @@ TEST_F(Boot, SemDonoNaoAdota) {
 }
 
 TEST_F(Boot, ListaDeMcpsLegadosFeitaUmaVez) {
-    preparar([](Store& s) {
-        aguardar(s.setMcpsPorConversa({{"c1", {"srv"}}, {"c2", {}}, {"", {"x"}}}));
-    });
+    preparar([](Store& s) { aguardar(s.setMcpsPorConversa({{"c1", {"srv"}}, {"c2", {}}, {"", {"x"}}})); });
     aguardar(estado().boot());
     girar();
     EXPECT_EQ(Store::instancia().mcpConversasLegadas(), QStringList{"c1"});
@@ -113,7 +113,8 @@ TEST_F(Boot, ContaRestauradaEContinuacaoComAsPaginasDaConta) {
     zu.zuSync = true;
     preparar([&](Store& s) {
         aguardar(s.saveProviders({zu}));
-        aguardar(s.setRetratoConta(Json::object({{"id", "1"}, {"email", "ana@x.com"}, {"conversations", 120}})));
+        aguardar(
+            s.setRetratoConta(Json::object({{"id", "1"}, {"email", "ana@x.com"}, {"conversations", 120}})));
         aguardar(s.setContaLocal(QStringLiteral("ana@x.com")));
     });
     QList<int> paginas;
@@ -172,7 +173,8 @@ TEST_F(Boot, FalhaNosModelosDaCasaNaoImpedeAConta) {
     ate([&] { return sincronizou; });
     depuracao::desviarParaTeste(nullptr);
     ASSERT_FALSE(linhas.isEmpty());
-    EXPECT_TRUE(linhas.first().startsWith(u"[modelos] nao atualizei o contexto no boot: ")) << linhas.first().toStdString();
+    EXPECT_TRUE(linhas.first().startsWith(u"[modelos] nao atualizei o contexto no boot: "))
+        << linhas.first().toStdString();
 }
 
 TEST_F(Boot, AvisoDoFimDaTarefa) {

@@ -122,10 +122,10 @@ TEST_F(Drenagem, ItemCompartilhadoComRequisitoEstranhoNuncaEhTomado) {
     auto fila = std::make_shared<FilaQueConta>();
     fila->idDoAparelho = "eu";
     fila->sincronizada = true;
-    fila->snapshot = Json::object({{"executor_id", "eu"},
-                                   {"items", Json::array({Json::object({{"id", json::js(pedido.id)},
-                                                                        {"requirements",
-                                                                         Json::array({"plan_readonly_v1", "x"})}})})}});
+    fila->snapshot = Json::object(
+        {{"executor_id", "eu"},
+         {"items", Json::array({Json::object({{"id", json::js(pedido.id)},
+                                              {"requirements", Json::array({"plan_readonly_v1", "x"})}})})}});
     estado().filasPrompts.compartilhadas.insert("a", fila);
     enfileirar(conversa("b"), "b");
     estado()._agendarFila();

@@ -67,8 +67,8 @@ TEST_F(ErroParaTela, AdministradorVeOTextoGuardadoSemSegredos) {
     EXPECT_EQ(e.erroParaTela(QStringLiteral("  HTTP 500: upstream  ")), QStringLiteral("HTTP 500: upstream"));
     EXPECT_EQ(e.erroParaTela(QStringLiteral("sessao_expirada: x")), kEntre);
     EXPECT_EQ(e.erroParaTela(QString()), kFalhou);
-    const QString comSegredo =
-        e.erroParaTela(QStringLiteral("401 {\"error\":\"bad key sk-abcdefghijklmnopqrstuvwx\"} Bearer abc.def"));
+    const QString comSegredo = e.erroParaTela(
+        QStringLiteral("401 {\"error\":\"bad key sk-abcdefghijklmnopqrstuvwx\"} Bearer abc.def"));
     EXPECT_FALSE(comSegredo.contains(u"sk-abcdefghijklmnopqrstuvwx"));
     EXPECT_FALSE(comSegredo.contains(u"abc.def"));
     EXPECT_TRUE(comSegredo.contains(QString::fromUtf16(RedatorDeSegredos::kMarca)));

@@ -49,9 +49,9 @@ public:
     QStringList modelosOferecidos{QStringLiteral("modelo-a")};
     bool falharModelos = false;
 
-    QCoro::AsyncGenerator<LlmEvent> chat(QString, QList<OutMessage> historico, QString modelo, ChatOptions opcoes,
-                                         ProviderProfile, QList<FerramentaSpec>, std::optional<QString>,
-                                         std::optional<double>) override {
+    QCoro::AsyncGenerator<LlmEvent> chat(QString, QList<OutMessage> historico, QString modelo,
+                                         ChatOptions opcoes, ProviderProfile, QList<FerramentaSpec>,
+                                         std::optional<QString>, std::optional<double>) override {
         historicos.append(historico);
         modelos.append(modelo);
         return tocar(passos, opcoes.cancelamento);
@@ -62,7 +62,8 @@ public:
     }
 
 private:
-    static QCoro::AsyncGenerator<LlmEvent> tocar(QList<Passo> passos, std::shared_ptr<CancelamentoDaResposta> c) {
+    static QCoro::AsyncGenerator<LlmEvent> tocar(QList<Passo> passos,
+                                                 std::shared_ptr<CancelamentoDaResposta> c) {
         for (const Passo& p : passos) {
             if (c && c->cancelado()) co_return;
             if (p.portao) {
@@ -118,7 +119,8 @@ public:
         for (const auto& s : AppState::instance().sessoes)
             if (s->ocupada() || AppState::instance().drenando)
                 ADD_FAILURE() << "still busy: " << s->conversaId.toStdString() << " gerando=" << s->gerando
-                              << " finalizando=" << s->finalizando << " drenando=" << AppState::instance().drenando;
+                              << " finalizando=" << s->finalizando
+                              << " drenando=" << AppState::instance().drenando;
         girar();
         registry::substituirParaTeste(nullptr);
         estado()._reiniciarParaTeste();
@@ -131,7 +133,9 @@ public:
     template <typename T> static T aguardar(QCoro::Task<T>&& t) { return apoio::aguardar(std::move(t)); }
 
     // Turns the event loop until `pronto` holds (fails the test after a while).
-    template <typename F> static void ate(F&& pronto) { ASSERT_TRUE(apoio::girarAte(std::forward<F>(pronto))); }
+    template <typename F> static void ate(F&& pronto) {
+        ASSERT_TRUE(apoio::girarAte(std::forward<F>(pronto)));
+    }
     static void girar(int vezes = 20) {
         for (int i = 0; i < vezes; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -154,8 +158,8 @@ public:
 
     static Message usuario(const QString& conversaId, const QString& texto, qint64 criadaEm,
                            const char* status = models::statusConcluida) {
-        Message m(app_state::newId(), conversaId, QStringLiteral("user"), {ContentPart::text(texto)}, criadaEm,
-                  criadaEm);
+        Message m(app_state::newId(), conversaId, QStringLiteral("user"), {ContentPart::text(texto)},
+                  criadaEm, criadaEm);
         m.status = QString::fromLatin1(status);
         return m;
     }

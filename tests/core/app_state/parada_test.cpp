@@ -16,7 +16,8 @@ protected:
 TEST_F(Parada, PararMostraNaHoraEGuardaOParcialComoCancelado) {
     auto portao = std::make_shared<Portao>();
     transporte->passos = {evento(LlmEvent::delta(QStringLiteral("parcial"))), espera(portao),
-                          evento(LlmEvent::delta(QStringLiteral(" nunca"))), evento(LlmEvent::done(std::nullopt))};
+                          evento(LlmEvent::delta(QStringLiteral(" nunca"))),
+                          evento(LlmEvent::done(std::nullopt))};
     const Conversation c = conversa("c");
     aguardar(Db::instance().upsertConversation(c));
     estado().conversaAtual = c;
@@ -77,7 +78,8 @@ TEST_F(Parada, SemSessaoSoParaAMissao) {
     estado().stopEm("c");
     girar();
     EXPECT_EQ(MissoesLongas::instance().daConversa("c")->estado, EstadoMissaoLonga::parada);
-    EXPECT_EQ(MissoesLongas::instance().daConversa("c")->motivo, QStringLiteral("A pessoa interrompeu a missão."));
+    EXPECT_EQ(MissoesLongas::instance().daConversa("c")->motivo,
+              QStringLiteral("A pessoa interrompeu a missão."));
     EXPECT_FALSE(estado().sessoes.contains("c"));
     EXPECT_EQ(avisos.count(), 0);
 

@@ -128,10 +128,13 @@ TEST_F(Provedores, FlagsDepoisDaSondagem) {
     };
     const QList<Caso> casos = {
         {"disponivel", "", false, true, true, ResultadoDaSondagem::disponivel, true, false},
-        {"recusada, ja convidado", "ana@x.com", true, true, false, ResultadoDaSondagem::recusada, false, true},
+        {"recusada, ja convidado", "ana@x.com", true, true, false, ResultadoDaSondagem::recusada, false,
+         true},
         {"recusada, nao eh da casa", "", true, false, false, ResultadoDaSondagem::recusada, false, false},
-        {"recusada, casa, dono convidado", convidado, true, false, true, ResultadoDaSondagem::recusada, false, true},
-        {"recusada, casa, dono real", "ana@x.com", false, false, true, ResultadoDaSondagem::recusada, false, false},
+        {"recusada, casa, dono convidado", convidado, true, false, true, ResultadoDaSondagem::recusada, false,
+         true},
+        {"recusada, casa, dono real", "ana@x.com", false, false, true, ResultadoDaSondagem::recusada, false,
+         false},
         {"recusada, casa, convidado em maiusculas", convidado.toUpper(), false, false, true,
          ResultadoDaSondagem::recusada, false, false},
         {"recusada, casa, sem dono", "  ", false, false, true, ResultadoDaSondagem::recusada, false, true},
@@ -161,7 +164,8 @@ TEST_F(Provedores, SondagemRecusadaDaCasaComDonoConvidado) {
     EXPECT_TRUE(sondado.supportsWeb);
     EXPECT_TRUE(sondado.supportsImageGeneration);
     ASSERT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).size(), 1);
-    EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).first().cabecalho("Authorization"), "Bearer chave");
+    EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).first().cabecalho("Authorization"),
+              "Bearer chave");
 
     ProviderProfile outro = perfil("anthropic");
     outro.kind = ProviderKind::anthropic;
@@ -227,9 +231,12 @@ TEST_F(Provedores, MoverConversasSemMotorUtilizavelNaoMoveNenhuma) {
     reserva.name = QStringLiteral("Reserva");
     estado().provedores = {reserva};
     aguardar(Db::instance().upsertConversation(a));
-    EXPECT_EQ(aguardar(estado().realocarConversasDoProvedor(QStringLiteral("casa"), QStringLiteral("sem motor"))), 2);
+    EXPECT_EQ(
+        aguardar(estado().realocarConversasDoProvedor(QStringLiteral("casa"), QStringLiteral("sem motor"))),
+        2);
     EXPECT_EQ(estado().conversas.first().providerId, QStringLiteral("reserva"));
-    EXPECT_EQ(estado().avisosDoMotor.value("a"), QStringLiteral("IA local desligada — continuando em Reserva."));
+    EXPECT_EQ(estado().avisosDoMotor.value("a"),
+              QStringLiteral("IA local desligada — continuando em Reserva."));
     const auto guardada = aguardar(Db::instance().getConversation("a"));
     EXPECT_EQ(guardada->providerId, QStringLiteral("reserva"));
     EXPECT_EQ(guardada->model, QStringLiteral("m-r"));
@@ -241,9 +248,11 @@ TEST_F(Provedores, TrocaDeMotorEmJson) {
     t.modeloNovo = "m";
     t.ocorreuEm = 12;
     EXPECT_EQ(json::texto(t.toJson()),
-              QStringLiteral(R"({"provedor_anterior":"a","modelo_anterior":"","provedor_novo":"","modelo_novo":"m",)"
-                             R"("motivo":"","ocorreu_em":12})"));
-    const TrocaDeMotor lida = TrocaDeMotor::fromJson(json::ler(QStringLiteral(R"({"motivo":402,"ocorreu_em":5.9})")));
+              QStringLiteral(
+                  R"({"provedor_anterior":"a","modelo_anterior":"","provedor_novo":"","modelo_novo":"m",)"
+                  R"("motivo":"","ocorreu_em":12})"));
+    const TrocaDeMotor lida =
+        TrocaDeMotor::fromJson(json::ler(QStringLiteral(R"({"motivo":402,"ocorreu_em":5.9})")));
     EXPECT_EQ(lida.motivo, QStringLiteral("402"));
     EXPECT_EQ(lida.ocorreuEm, 5);
     EXPECT_EQ(TrocaDeMotor::fromJson(Json::object()).ocorreuEm, 0);

@@ -4,8 +4,10 @@ using namespace estado_teste;
 
 namespace {
 
-const QString kSemModelo = QStringLiteral("Nenhum modelo selecionado. Escolha um modelo no topo da conversa.");
-const QString kLocalDesligada = QStringLiteral("A IA local está desligada. Escolha outro modelo no topo da conversa.");
+const QString kSemModelo =
+    QStringLiteral("Nenhum modelo selecionado. Escolha um modelo no topo da conversa.");
+const QString kLocalDesligada =
+    QStringLiteral("A IA local está desligada. Escolha outro modelo no topo da conversa.");
 
 class Turno : public EstadoTeste {
 protected:
@@ -18,7 +20,9 @@ protected:
     Message rodar(const Conversation& c, const QString& texto) {
         const Message m = enfileirar(c, texto);
         estado()._agendarFila();
-        ate([&] { return !estado()._conversaOcupada(c.id) && !estado().drenando && estado().filaDe(c.id).isEmpty(); });
+        ate([&] {
+            return !estado()._conversaOcupada(c.id) && !estado().drenando && estado().filaDe(c.id).isEmpty();
+        });
         girar();
         return m;
     }
@@ -27,7 +31,8 @@ protected:
 TEST_F(Turno, RespostaCompletaComPlaceholderSalvoAntesDoFluxo) {
     auto portao = std::make_shared<Portao>();
     transporte->passos = {espera(portao), evento(LlmEvent::delta(QStringLiteral("Olá"))),
-                          evento(LlmEvent::delta(QStringLiteral(", mundo"))), evento(LlmEvent::done(std::nullopt))};
+                          evento(LlmEvent::delta(QStringLiteral(", mundo"))),
+                          evento(LlmEvent::done(std::nullopt))};
     Conversation c = conversa("c");
     c.title = QStringLiteral("Minha conversa");
     aguardar(Db::instance().upsertConversation(c));
@@ -92,7 +97,8 @@ TEST_F(Turno, LocalDesligadaSemReservaRecusa) {
 }
 
 TEST_F(Turno, LocalDesligadaComReservaMudaEContinua) {
-    transporte->passos = {evento(LlmEvent::delta(QStringLiteral("resposta"))), evento(LlmEvent::done(std::nullopt))};
+    transporte->passos = {evento(LlmEvent::delta(QStringLiteral("resposta"))),
+                          evento(LlmEvent::done(std::nullopt))};
     AppState::provedoresQueSaemDoAr.insert(QStringLiteral("lumora-local"));
     ProviderProfile casa = perfil("casa", QStringLiteral("lumora-1"));
     casa.presetId = QStringLiteral("lumora");
@@ -101,7 +107,8 @@ TEST_F(Turno, LocalDesligadaComReservaMudaEContinua) {
     EXPECT_EQ(transporte->modelos, QStringList{"lumora-1"});
     EXPECT_EQ(assistente("c")->status, QStringLiteral("completed"));
     EXPECT_EQ(aguardar(Db::instance().getConversation("c"))->providerId, QStringLiteral("casa"));
-    EXPECT_EQ(estado().avisosDoMotor.value("c"), QStringLiteral("IA local desligada — continuando no Lumora."));
+    EXPECT_EQ(estado().avisosDoMotor.value("c"),
+              QStringLiteral("IA local desligada — continuando no Lumora."));
 }
 
 TEST_F(Turno, ProvedorDesconhecidoUsaOAtivoEGravaNaConversa) {
@@ -194,8 +201,8 @@ TEST_F(Turno, FalhaDoBancoAntesDoPlaceholderViraFalhaDePreparacao) {
     c.conta = QStringLiteral("bia@x.com");
     aguardar(Db::instance().upsertConversation(c));
     Message pedido = usuario("c", "planeje", app_state::nowMs());
-    pedido.parts.append(ContentPart::metadado(QStringLiteral(R"({"texto":"x","estado":"pedido"})"),
-                                             QStringLiteral("plano")));
+    pedido.parts.append(
+        ContentPart::metadado(QStringLiteral(R"({"texto":"x","estado":"pedido"})"), QStringLiteral("plano")));
     aguardar(Db::instance().upsertMessage(pedido));
     aguardar(estado()._generate(c, pedido));
     const auto falha = assistente("c");
