@@ -113,6 +113,8 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
         if (conversaAtual && conversaAtual->id == t->conversa.id) conversaAtual->providerId = t->perfil.id;
     }
 
+    // Deleted or taken by another owner while the turn was admitted: no placeholder.
+    if (!_sessaoAindaEhDoTurno(*t)) co_return false;
     co_await _criarPlaceholder(t);
     co_return true;
 }

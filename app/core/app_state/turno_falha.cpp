@@ -21,6 +21,8 @@ QString sanitizado(std::exception_ptr erro) {
 
 QCoro::Task<> AppState::_falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro) {
     const QString texto = sanitizado(erro);
+    // A conversation deleted meanwhile gets no failure written into it again.
+    if (!_sessaoAindaEhDoTurno(*t)) t->mensagemSalva = t->conversaSalva = true;
     if (t->placeholder && !t->mensagemSalva) {
         Message& m = *t->placeholder;
         m.status = QString::fromLatin1(models::statusFalhou);
@@ -34,7 +36,7 @@ QCoro::Task<> AppState::_falharTurno(std::shared_ptr<Turno> t, std::exception_pt
                                 depuracao::textoDoErro(std::current_exception()));
         }
         if (t->sessao) t->sessao->respostaViva = m;
-    } else if (!t->placeholder) {
+    } else if (!t->placeholder && !t->mensagemSalva) {
         try {
             co_await _failLast(t->conversa, QStringLiteral("falha_preparacao: ") + texto);
         } catch (...) {

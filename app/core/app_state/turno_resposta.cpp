@@ -166,6 +166,14 @@ QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
 QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
     auto sessao = t->sessao;
     Message& m = *t->placeholder;
+    // The conversation was deleted (or the owner changed) while the answer ran: nothing
+    // of it is stored again, the session only ends.
+    if (!_sessaoAindaEhDoTurno(*t)) {
+        t->mensagemSalva = t->missaoSalva = t->conversaSalva = true;
+        _encerrarEstadoVisual(sessao);
+        sessao->finalizando = false;
+        co_return;
+    }
 
     m.updatedAt = app_state::nowMs();
     co_await _persistirMensagemAgora(sessao, m);

@@ -51,6 +51,32 @@ TEST_F(Parada, PararMostraNaHoraEGuardaOParcialComoCancelado) {
     EXPECT_EQ(transporte->modelos.size(), 1) << "the paused queue does not run";
 }
 
+// Deleting the conversation while its answer streams: the turn ends, frees its session
+// and writes nothing back into the deleted conversation.
+TEST_F(Parada, ConversaApagadaDuranteARespostaNaoVolta) {
+    auto portao = std::make_shared<Portao>();
+    transporte->passos = {evento(LlmEvent::delta(QStringLiteral("parcial"))), espera(portao),
+                          evento(LlmEvent::done(std::nullopt))};
+    enfileirar(conversa("c"), "oi");
+    estado()._agendarFila();
+    ate([&] {
+        const auto viva = estado().mensagemViva("c");
+        return viva && viva->text() == u"parcial";
+    });
+    auto sessao = estado()._sessaoDe("c");
+    // What deleting a conversation does to its session.
+    sessao->cancelada = true;
+    estado()._cancelarTemporizadoresDaSessao(sessao);
+    sessao->fimDaResposta->completar();
+    estado().sessoes.remove("c");
+    aguardar(Db::instance().deleteConversation("c"));
+    ate([&] { return !sessao->ocupada(); });
+    girar();
+    EXPECT_FALSE(aguardar(Db::instance().getConversation("c")).has_value());
+    EXPECT_TRUE(mensagensDe("c").isEmpty());
+    EXPECT_FALSE(estado().filasParadas.contains("c"));
+}
+
 TEST_F(Parada, PararEnquantoSoFinalizaCancelaSoOSalvamentoParcial) {
     auto s = estado()._sessaoDe("c");
     s->finalizando = true;
