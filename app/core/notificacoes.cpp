@@ -73,6 +73,7 @@ QCoro::Task<> Notificacoes::_destruir(std::shared_ptr<plataforma::AvisoSimples> 
 
 QCoro::Task<> Notificacoes::avisar(QString texto, QString titulo, int id,
                                    std::optional<RemetenteDoAviso> remetente, std::function<void()> aoTocar) {
+    _anotar({QStringLiteral("avisar"), titulo, texto, id});
     if (texto.trimmed().isEmpty()) co_return;
     if (Store::instancia().ocultarConteudoDosAvisos()) {
         texto = idioma::t(u"Mensagem nova"_qs);
@@ -116,6 +117,7 @@ QCoro::Task<> Notificacoes::_avisar(QString texto, QString titulo, int id,
 }
 
 QCoro::Task<> Notificacoes::limpar(int id) {
+    _anotar({QStringLiteral("limpar"), {}, {}, id});
     ++_geracaoPorId[id];
     try {
         co_await AvisosDesktop::instance().limpar(id);
@@ -161,6 +163,7 @@ QCoro::Task<> Notificacoes::_enviar(const QString& metodo, Json argumentos) {
 }
 
 QCoro::Task<> Notificacoes::iniciarServico(QString titulo) {
+    _anotar({QStringLiteral("iniciarServico"), titulo, {}, 0});
     if (_iniciado) co_return;
     _iniciado = true;
     try {
@@ -173,6 +176,7 @@ QCoro::Task<> Notificacoes::iniciarServico(QString titulo) {
 }
 
 QCoro::Task<> Notificacoes::pararServico() {
+    _anotar({QStringLiteral("pararServico"), {}, {}, 0});
     if (!_iniciado) co_return;
     _iniciado = false;
     co_await _enviar(u"pararServico"_qs);
@@ -186,6 +190,8 @@ QCoro::Task<> Notificacoes::vibrar() {
 }
 
 void Notificacoes::_reiniciarParaTeste() {
+    _registrar = true;
+    _registro.clear();
     _iniciado = false;
     _geracaoDaConta = 0;
     _geracaoPorId.clear();

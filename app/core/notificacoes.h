@@ -64,6 +64,15 @@ public:
     bool _servicoIniciado() const { return _iniciado; }
     void _reiniciarParaTeste();
 
+    // Test-only: what was asked, in order (kept only while a test asks for it).
+    struct Pedido {
+        QString metodo;
+        QString titulo;
+        QString texto;
+        int id = 0;
+    };
+    const QList<Pedido>& _pedidos() const { return _registro; }
+
     ~Notificacoes();
 
 private:
@@ -80,4 +89,9 @@ private:
     QHash<int, std::shared_ptr<plataforma::AvisoSimples>> _abertos;
     std::shared_ptr<plataforma::AvisoSimples> _atualizacao;
     std::function<void()> _toqueDoComputador;
+    bool _registrar = false;
+    QList<Pedido> _registro;
+    void _anotar(Pedido p) {
+        if (_registrar) _registro.append(std::move(p));
+    }
 };

@@ -1,13 +1,48 @@
 #include "core/app_state/app_state.h"
 
-#include "core/bandeja.h"
-#include "core/json.h"
+#include "core/app_state/conta_de_sync.h"
 #include "core/relogio.h"
-#include "data/store.h"
-#include "data/store_chaves.h"
+#include "core/tarefas.h"
+#include "data/db.h"
+
+namespace app_state {
+
+QString normalizarDono(const QString& conta) {
+    return conta.trimmed().toLower();
+}
+
+bool pertenceAoDono(const QString& conta, const QString& dono) {
+    const QString propria = normalizarDono(conta);
+    if (propria == dono) return true;
+    return propria.isEmpty() && (dono.isEmpty() || dono.endsWith(Store::sufixoDeConvidado()));
+}
+
+} // namespace app_state
 
 namespace {
-constexpr qint64 intervaloDaBandejaMs = 120'000;
+
+// What the account client and the diagnostics read of the signed-in account.
+class ContaDoEstado : public app_state::ContaDeSync {
+public:
+    std::optional<app_state::PerfilDeSync> syncProvider() const override {
+        const auto p = AppState::instance().syncProvider();
+        if (!p) return std::nullopt;
+        return app_state::PerfilDeSync{p->id, p->baseUrl};
+    }
+    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
+        co_return co_await AppState::instance().keyOf(std::move(idDoPerfil));
+    }
+};
+
+} // namespace
+
+QList<Message>& AppState::Filas::operator[](const QString& id) {
+    if (!porConversa.contains(id)) ordem.append(id);
+    return porConversa[id];
+}
+
+void AppState::Filas::remove(const QString& id) {
+    if (porConversa.remove(id) > 0) ordem.removeAll(id);
 }
 
 AppState& AppState::instance() {
@@ -16,55 +51,172 @@ AppState& AppState::instance() {
 }
 
 AppState::AppState() {
-    recarregar();
+    _valoresIniciais();
+    static ContaDoEstado conta;
+    app_state::instalarContaDeSync(&conta);
 }
 
-QString AppState::temaModo() const {
-    return _tema;
+void AppState::_valoresIniciais() {
+    store = &Store::instancia();
+    db = &Db::instance();
+    // The task registry sees only conversations of the current local owner.
+    Tarefas::instance().definirVisibilidade(
+        [](const QString& id) { return AppState::instance().conversaVisivel(id); });
 }
 
-bool AppState::configured() const {
-    return _configurado;
+bool AppState::conversaVisivel(const QString& id) const {
+    const QString dono = contaDasConversas();
+    auto visivel = [&](const Conversation& c) {
+        return c.id == id && app_state::pertenceAoDono(c.conta, dono);
+    };
+    if (conversaAtual && visivel(*conversaAtual)) return true;
+    for (const Conversation& c : conversas)
+        if (visivel(c)) return true;
+    return false;
 }
 
-void AppState::recarregar() {
-    // Before the settings store opens there is nothing to mirror yet.
-    if (!Store::instancia().preferenciasCarregadas()) return;
-    Store& store = Store::instancia();
-    const QString tema = store.themeMode();
-    const auto provedores =
-        json::tentarLer(store.preferencias().lerTexto(store_chaves::providers).value_or(QString()));
-    const bool configurado = provedores && provedores->is_array() && !provedores->empty();
-    if (tema == _tema && configurado == _configurado) return;
-    _tema = tema;
-    _configurado = configurado;
-    Q_EMIT mudou();
+QCoro::Task<QString> AppState::keyOf(QString idDoPerfil) {
+    if (auto it = chavesDaSessao.constFind(idDoPerfil); it != chavesDaSessao.constEnd()) co_return *it;
+    std::optional<QString> guardada;
+    try {
+        guardada = co_await Store::instancia().readKey(idDoPerfil);
+    } catch (...) {
+        guardada.reset();
+    }
+    co_return guardada.value_or(QString());
 }
 
-void AppState::novoChat() {
-    // No conversation can be open yet: the chat page already is a new chat.
+std::optional<ProviderProfile> AppState::syncProvider() const {
+    for (const ProviderProfile& p : provedores)
+        if (p.zuSync) return p;
+    return std::nullopt;
 }
 
-QCoro::Task<> AppState::atualizarBandeja(bool forcar) {
-    const qint64 agora = relogio::agoraMs();
-    if (!forcar && _ultimaBandejaMs >= 0 && agora - _ultimaBandejaMs < intervaloDaBandejaMs) co_return;
-    _ultimaBandejaMs = agora;
-    co_await Bandeja::instance().atualizar(
-        bandeja::montarInformacoesDaBandeja(contaConectada(), QString(), QString(), QString()));
+QString AppState::contaDasConversas() const {
+    Store& s = Store::instancia();
+    if (!s.preferenciasCarregadas()) return QString();
+    return app_state::normalizarDono(s.contaLocal());
 }
 
-QCoro::Task<> AppState::encerrar() {
-    _encerrando = true;
-    co_return;
+qint64 AppState::_agoraSeg() {
+    return relogio::agoraMs() / 1000;
 }
 
-void AppState::_definirTrabalhoAtivoParaTeste(int quantidade) {
-    _trabalhoAtivo = quantidade;
+bool AppState::souAdmin() const {
+    if (!conta) return false;
+    return conta->role.toLower() == u"admin" || conta->plan == u"admin";
 }
 
 void AppState::_reiniciarParaTeste() {
-    _encerrando = false;
-    _trabalhoAtivo = 0;
+    for (const auto& s : std::as_const(sessoes)) {
+        s->cancelada = true;
+        s->cancelarTemporizadores();
+    }
+    chavesDaSessao.clear();
+    frasesJaLegiveis.clear();
+    provedoresQueSaemDoAr.clear();
+    desvioNaGeracao = nullptr;
+    provedores.clear();
+    conversas.clear();
+    conversaAtual.reset();
+    mensagens.clear();
+    geracaoDaAbertura = 0;
+    busca.clear();
+    tamanhoDaPagina = 50;
+    temMaisConversas = false;
+    filtroPedido.reset();
+    filtroPublicado.reset();
+    geracaoDaLista = 0;
+    conversasPorProjeto.clear();
+    projetosComConversas.reset();
+    donoDosProjetosComConversas.reset();
+    chatsSoltos = 0;
+    agrupamento = models::Agrupamento::nenhum;
+    gruposRecolhidos.clear();
+    linhas.clear();
+    pastasCompletadas.clear();
+    projetoPorConversaNaLista.clear();
+    projetosUsadosNaConta.clear();
+    retratoDosProjetosRemovidos.reset();
+    projetosRemovidos.clear();
+    modoEscolhido.clear();
+    themeMode = QStringLiteral("system");
+    sessoes.clear();
+    filas = Filas{};
+    filasParadas.clear();
+    filasPrompts = _EstadoFilasPrompts{};
+    drenando = false;
+    drenagem.reset();
+    finalizacoesPendentes.clear();
+    areasIsoladasPorMensagem.clear();
+    retomadasPendentes.clear();
+    retomadasRecusadas.clear();
+    regrasDoProjetoAtivas.clear();
+    avisosDoMotor.clear();
+    conversasEmModoPlano.clear();
+    planosEmAprovacao.clear();
+    idsRemotosDasMensagens.clear();
+    metadadosDePlanoEnviados.clear();
+    trabalhadoresAcompanhados.clear();
+    fimDeTarefaDaMissaoEmCurso.clear();
+    missoesContinuando.clear();
+    esperasDeProcessoVigiadas.clear();
+    pulsoDasExecucoesExternas.reset();
+    pulsoDoCanalExecutor.reset();
+    consultandoCanalExecutor = false;
+    conta.reset();
+    avatarDaConta.reset();
+    carregandoConta = false;
+    geracaoDaConta = 0;
+    saindoDaConta = false;
+    sincronizando = false;
+    erroDeSincronia.reset();
+    conversasSincronizadas = 0;
+    paginasSincronizadas = 0;
+    paginasASincronizar = 0;
+    temporizadorDaSync.reset();
+    passoDaSync = 0;
+    esperaDaSyncMs = 0;
+    eventosAoVivo = false;
+    ligandoEventos = false;
+    temporizadorDosEventos.reset();
+    cursorDosEventos = 0;
+    ultimaConsultaDoUso.reset();
+    usoNaBandeja.reset();
+    naoLidas = 0;
+    falhaDeRedeEm.reset();
+    pulsoDoAparelho.reset();
+    emPrimeiroPlano = true;
+    sincronizandoAutomacoes = false;
+    sincronizandoImportacoes = false;
+    duplicadasJuntadas.clear();
+    duplicadasDepoisDaFaxina = 0;
+    juncoesEsperandoVaga.clear();
+    projetoDaConversaNoEspaco.clear();
+    conversasZuNoEspaco.clear();
+    conversasCodigoNoEspaco.clear();
+    quantidadeDeMemorias = 0;
+    erroDasMemorias.clear();
+    compactando = false;
+    resumos.clear();
+    resumosEmCurso.clear();
+    sincronizandoMcps = false;
+    erroDosMcps.clear();
+    projetosReconectando.clear();
+    falhasDeSsh.clear();
+    temporizadorDoReligador.reset();
+    tentativasDoReligador = 0;
+    conversaDoReligador.clear();
+    textoOcrDaImagem.clear();
+    marcasDeAnexo.clear();
+    falhasRecentes.clear();
+    encerrando = false;
+    automacoesPodemRodar = false;
+    _carregarContaGancho = nullptr;
+    _ligarEventosGancho = nullptr;
+    _sincronizarMcpsGancho = nullptr;
+    _sincronizarGancho = nullptr;
     _ultimaBandejaMs = -1;
-    recarregar();
+    _trabalhoAtivoParaTeste = -1;
+    _valoresIniciais();
 }

@@ -1,52 +1,448 @@
 #pragma once
 
-// The central observable state object. So far it holds only what the desktop shell
-// reads: the theme mode, whether a provider is configured, the signed-in account (none
-// yet), the count of conversations with work running, the tray refresh and the
-// shutdown. Screens listen to `mudou`.
+// The one central state object of a process. It holds the provider profiles, the
+// loaded conversation list, the open conversation and its messages, the live turn
+// sessions, the local prompt queues and their stop reasons, the account snapshot and
+// the marks that keep asynchronous work from running twice. Screens read its fields
+// and rebuild on mudou(); every change to conversations that the person sees goes
+// through it.
+//
+// One class split by concern: app_state.cpp (fields, getters, notification),
+// boot.cpp, drenagem.cpp (queue drain), sessoes.cpp (session readers, repaint and
+// saves), parada.cpp (stop and failure texts), turno*.cpp (one chat turn),
+// provedores.cpp (provider profiles), conversas.cpp (list and opening) and the queue
+// operations in core/fila_prompts/app_fila.cpp.
+//
+// Concurrency: everything runs on the interface thread. Work that must not run twice is
+// guarded by the flag and set fields below, tested and set before any wait; results
+// that may be stale are checked after every wait against the generation counters, the
+// local owner and the identity of the session in `sessoes`.
 
+#include "core/app_state/sessao_de_conversa.h"
+#include "core/app_state/zu_account.h"
+#include "core/fila_prompts/app_fila.h"
+#include "core/json.h"
+#include "core/missao_longa.h"
+#include "core/models.h"
+#include "core/models_lista.h"
+#include "core/models_provedor.h"
+#include "core/relogio.h"
+#include "core/zona.h"
+#include "data/store.h"
+
+#include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class Db;
+class LlmException;
+struct Turno;
+
+// An engine route: a provider profile, a model and a refusal text (empty for none).
+struct RotaDeMotor {
+    ProviderProfile perfil;
+    QString modelo;
+    QString recusa;
+};
+
+// One engine switch during a task, kept in its execution record.
+struct TrocaDeMotor {
+    QString provedorAnterior;
+    QString modeloAnterior;
+    QString provedorNovo;
+    QString modeloNovo;
+    QString motivo;
+    qint64 ocorreuEm = 0;
+
+    // The six keys in this order.
+    Json toJson() const;
+    // Non-text values become their text form; a missing time is 0.
+    static TrocaDeMotor fromJson(const Json& objeto);
+};
+
+namespace app_state {
+
+// Outcome of probing a provider's server for an account ("/me").
+enum class ResultadoDaSondagem { disponivel, recusada, indisponivel };
+
+struct FlagsDaConta {
+    bool zuSync = false;
+    bool guestAccess = false;
+};
+
+// The ("zu_sync", "guest_access") pair after a probe. The guest test keeps the owner's
+// letter case.
+FlagsDaConta estadoDaContaAposSondagem(const QString& contaLocal, bool zuSync, bool guestAccess, bool daCasa,
+                                       ResultadoDaSondagem resultado);
+
+// Pages of the first sync for an account with that many conversations: ceil(n / 50),
+// 2 when none, held to 1..100.
+int paginasParaSincronizarConta(qint64 conversas);
+
+// The local owner of conversations: trimmed and lower-cased.
+QString normalizarDono(const QString& conta);
+// Whether a conversation with owner field `conta` belongs to the local owner `dono`
+// (already normalised): equal, or ownerless while the owner is empty or a guest.
+bool pertenceAoDono(const QString& conta, const QString& dono);
+
+// The title and body of the desktop notice for an ended task.
+struct AvisoDeTarefa {
+    QString titulo;
+    QString texto;
+};
+AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, const QString& nomeDoEstado,
+                                 const QString& saida, const QString& comando);
+
+} // namespace app_state
 
 class AppState : public QObject {
     Q_OBJECT
 public:
     static AppState& instance();
 
+    // ---- Static members
+
+    // Provider id -> API key kept only in memory (local engine, paired computers).
+    static inline QHash<QString, QString> chavesDaSessao;
+    // Failure sentences already written for people, in the order added.
+    static inline QStringList frasesJaLegiveis;
+    // Provider ids whose engine can go away while the app runs.
+    static inline QSet<QString> provedoresQueSaemDoAr;
+    // The local engine's detour: given the resolved profile and model, none keeps the
+    // route; a route replaces it or carries a refusal.
+    using DesvioNaGeracao = std::function<QCoro::Task<std::optional<RotaDeMotor>>(ProviderProfile, QString)>;
+    static inline DesvioNaGeracao desvioNaGeracao;
+
+    // ---- Services and providers
+
+    Store* store = nullptr;
+    Db* db = nullptr;
+    QList<ProviderProfile> provedores;
+
+    // ---- Conversation list and open conversation
+
+    QList<Conversation> conversas;
+    std::optional<Conversation> conversaAtual;
+    QList<Message> mensagens;
+    qint64 geracaoDaAbertura = 0;
+    QString busca;
+    int tamanhoDaPagina = 50;
+    bool temMaisConversas = false;
+    struct FiltroDeLista {
+        std::optional<QSet<QString>> projetos;
+        bool chatsSoltos = true;
+        bool operator==(const FiltroDeLista&) const = default;
+    };
+    std::optional<FiltroDeLista> filtroPedido;
+    std::optional<FiltroDeLista> filtroPublicado;
+    qint64 geracaoDaLista = 0;
+    QHash<QString, int> conversasPorProjeto;
+    std::optional<QSet<QString>> projetosComConversas;
+    std::optional<QString> donoDosProjetosComConversas;
+    int chatsSoltos = 0;
+    models::Agrupamento agrupamento = models::Agrupamento::nenhum;
+    QSet<QString> gruposRecolhidos;
+    QList<models::LinhaDaLista> linhas;
+    QSet<QString> pastasCompletadas;
+    QHash<QString, QString> projetoPorConversaNaLista;
+    QSet<QString> projetosUsadosNaConta;
+    std::optional<RetratoDoCatalogoDeProjetos> retratoDosProjetosRemovidos;
+    QSet<QString> projetosRemovidos;
+    QSet<QString> modoEscolhido;
+    // "system", "light" or "dark".
+    QString themeMode = QStringLiteral("system");
+
+    // ---- Turns, queues and per-conversation marks
+
+    QHash<QString, std::shared_ptr<SessaoDeConversa>> sessoes;
+    // Local prompt queues; the keys keep the order in which conversations got a queue.
+    struct Filas {
+        QList<QString> ordem;
+        QHash<QString, QList<Message>> porConversa;
+        bool contains(const QString& id) const { return porConversa.contains(id); }
+        QList<Message>& operator[](const QString& id);
+        void remove(const QString& id);
+    } filas;
+    QHash<QString, ParadaDaFila> filasParadas;
+    _EstadoFilasPrompts filasPrompts;
+    bool drenando = false;
+    std::shared_ptr<SinalDeFim> drenagem;
+    std::set<std::shared_ptr<SinalDeFim>> finalizacoesPendentes;
+    QHash<QString, QString> areasIsoladasPorMensagem;
+    struct RetomadaPendente {
+        ExecucaoDaTarefa execucao;
+        QString mensagemId;
+    };
+    QHash<QString, RetomadaPendente> retomadasPendentes;
+    struct RetomadaRecusada {
+        QString motivo;
+        bool transitoria = false;
+    };
+    QHash<QString, RetomadaRecusada> retomadasRecusadas;
+    QSet<QString> regrasDoProjetoAtivas;
+    QHash<QString, QString> avisosDoMotor;
+    QSet<QString> conversasEmModoPlano;
+    QSet<QString> planosEmAprovacao;
+    QHash<QString, QString> idsRemotosDasMensagens;
+    QHash<QString, QString> metadadosDePlanoEnviados;
+
+    // ---- Tasks, missions and executors
+
+    QSet<QString> trabalhadoresAcompanhados;
+    QSet<QString> fimDeTarefaDaMissaoEmCurso;
+    QSet<QString> missoesContinuando;
+    QSet<QString> esperasDeProcessoVigiadas;
+    std::unique_ptr<relogio::Temporizador> pulsoDasExecucoesExternas;
+    std::unique_ptr<relogio::Temporizador> pulsoDoCanalExecutor;
+    bool consultandoCanalExecutor = false;
+
+    // ---- Account, sync, events and device
+
+    std::optional<ZuAccount> conta;
+    std::optional<QByteArray> avatarDaConta;
+    bool carregandoConta = false;
+    qint64 geracaoDaConta = 0;
+    bool saindoDaConta = false;
+    bool sincronizando = false;
+    std::optional<QString> erroDeSincronia;
+    int conversasSincronizadas = 0;
+    int paginasSincronizadas = 0;
+    int paginasASincronizar = 0;
+    std::unique_ptr<relogio::Temporizador> temporizadorDaSync;
+    int passoDaSync = 0;
+    qint64 esperaDaSyncMs = 0;
+    bool eventosAoVivo = false;
+    bool ligandoEventos = false;
+    std::unique_ptr<relogio::Temporizador> temporizadorDosEventos;
+    qint64 cursorDosEventos = 0;
+    std::optional<qint64> ultimaConsultaDoUso;
+    std::optional<QString> usoNaBandeja;
+    int naoLidas = 0;
+    std::optional<qint64> falhaDeRedeEm;
+    std::unique_ptr<relogio::Temporizador> pulsoDoAparelho;
+    bool emPrimeiroPlano = true;
+    bool sincronizandoAutomacoes = false;
+    bool sincronizandoImportacoes = false;
+    struct DuplicadaJuntada {
+        QString caminho;
+        QString criterio;
+    };
+    QList<DuplicadaJuntada> duplicadasJuntadas;
+    int duplicadasDepoisDaFaxina = 0;
+    QSet<QString> juncoesEsperandoVaga;
+    QHash<QString, QString> projetoDaConversaNoEspaco;
+    QSet<QString> conversasZuNoEspaco;
+    QSet<QString> conversasCodigoNoEspaco;
+
+    // ---- Memory, summaries and MCP servers
+
+    int quantidadeDeMemorias = 0;
+    QString erroDasMemorias;
+    bool compactando = false;
+    QMap<QString, QString> resumos;
+    QSet<QString> resumosEmCurso;
+    bool sincronizandoMcps = false;
+    QString erroDosMcps;
+
+    // ---- Remote projects and automatic connections
+
+    QSet<QString> projetosReconectando;
+    QSet<QString> falhasDeSsh;
+    std::unique_ptr<relogio::Temporizador> temporizadorDoReligador;
+    int tentativasDoReligador = 0;
+    QString conversaDoReligador;
+
+    // ---- Attachments and text recognition
+
+    QHash<QString, QString> textoOcrDaImagem;
+    struct MarcaDeAnexo {
+        qint64 em = 0;
+        QString marca;
+    };
+    QHash<QString, MarcaDeAnexo> marcasDeAnexo;
+    QHash<QString, qint64> falhasRecentes;
+
+    // ---- Lifecycle
+
+    // Set by the shutdown and never cleared: no new turn, drain or automatic work starts.
+    bool encerrando = false;
+
+    // ==== Notification
+
+    // Tells the screens that something they show changed.
+    void notificar() { Q_EMIT mudou(); }
+
+    // ==== Getters (app_state.cpp)
+
+    // The in-memory session key, else the vault's "apikey_" + id, else "". Never fails.
+    QCoro::Task<QString> keyOf(QString idDoPerfil);
+    // The first profile carrying account sync ("zu_sync").
+    std::optional<ProviderProfile> syncProvider() const;
+    // Preference "conta_local", trimmed and lower-cased; read anew on every call.
+    QString contaDasConversas() const;
+    bool configured() const { return !provedores.isEmpty(); }
+    static qint64 _agoraSeg();
     // "light", "dark" or "system" (preference "theme").
-    QString temaModo() const;
-    // At least one provider profile exists.
-    bool configured() const;
+    QString temaModo() const { return themeMode; }
     // An account is signed in.
-    bool contaConectada() const { return false; }
-    // Conversations with a live turn or a running prompt queue.
-    int quantidadeConversasComTrabalhoAtivo() const { return _trabalhoAtivo; }
-
-    // Starts a new chat.
+    bool contaConectada() const { return conta.has_value(); }
+    // Conversations with a live turn or a prompt queue that is not stopped.
+    int quantidadeConversasComTrabalhoAtivo() const;
+    // Starts a new chat: nothing is open.
     void novoChat();
-    // Unless forced, does nothing within 120 s of its last run; else hands the tray its lines.
-    QCoro::Task<> atualizarBandeja(bool forcar);
-    // Shuts the central state down.
-    QCoro::Task<> encerrar();
-    bool encerrando() const { return _encerrando; }
-
-    // Re-reads the preferences it mirrors (once the settings store is open) and notifies
-    // when anything changed.
+    // Re-reads the preferences the screens mirror (theme, providers) once the settings
+    // store is open; notifies when anything changed.
     void recarregar();
 
-    // Test-only.
-    void _definirTrabalhoAtivoParaTeste(int quantidade);
+    // ==== Tray and shutdown (bandeja and encerramento)
+
+    // Unless forced, does nothing within 120 s of its last run; else hands the tray its lines.
+    QCoro::Task<> atualizarBandeja(bool forcar);
+    // Shuts the central state down: no new turn, drain or automatic work starts.
+    QCoro::Task<> encerrar();
+    // The signed-in account is an administrator.
+    bool souAdmin() const;
+    // Whether a conversation id is one of the current owner's loaded or open conversations.
+    bool conversaVisivel(const QString& id) const;
+
+    // ==== Boot (boot.cpp)
+
+    QCoro::Task<> boot();
+    // Its account work, after the capability review; nobody waits for it.
+    QCoro::Task<> _continuarContaDoBoot();
+    // Whether automations may run (after the open conversation was restored).
+    bool automacoesPodemRodar = false;
+
+    // ==== Sessions, repaint and saves (sessoes.cpp)
+
+    std::shared_ptr<SessaoDeConversa> _sessaoDe(const QString& conversaId);
+    bool _conversaOcupada(const QString& conversaId) const;
+    bool _sessaoOcupada(const QString& conversaId) const { return _conversaOcupada(conversaId); }
+    bool conversaGerando(const QString& conversaId) const;
+    std::shared_ptr<SessaoDeConversa> _sessaoAtual() const;
+    bool streaming() const;
+    bool _algoAndando() const;
+    std::optional<Message> mensagemViva(const QString& conversaId) const;
+    std::optional<Message> respostaVivaDe(const QString& conversaId) const;
+    void _schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao);
+    void _agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConversa>& sessao,
+                                     std::shared_ptr<Message> mensagem);
+    void _enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao, const Message& mensagem);
+    QCoro::Task<> _persistirMensagemAgora(std::shared_ptr<SessaoDeConversa> sessao, Message mensagem);
+    void _encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& sessao);
+    QCoro::Task<> _failLast(Conversation conversa, QString erro);
+
+    // ==== Queue drain (drenagem.cpp) and queue operations (fila_prompts/app_fila.cpp)
+
+    void _agendarFila();
+    QCoro::Task<> _drenar();
+    static qint64 _instanteDepoisDe(const QList<Message>& mensagens);
+    QCoro::Task<> _reenfileirarAguardandoVaga(Conversation conversa, Message mensagem);
+    QList<Message> filaDe(const QString& conversaId) const;
+    // Stores the prompt as a "queued" user message, appends it to the queue and drains.
+    QCoro::Task<> _enfileirar(Conversation conversa, Message mensagem);
+    void _pausarFila(const QString& conversaId, MotivoDaParada motivo, const QString& detalhe);
+    void retomarFilaEm(const QString& conversaId);
+
+    // ==== Stopping and failure texts (parada.cpp)
+
+    void stop();
+    void stopEm(const QString& conversaId, bool pararMissao = true);
+    void _encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao);
+    void _cancelarTemporizadoresDaSessao(const std::shared_ptr<SessaoDeConversa>& sessao);
+    QString erroParaTela(const std::optional<QString>& erro) const;
+
+    // ==== One chat turn (turno*.cpp)
+
+    // The entry of every turn. Runs nothing when both messages are absent.
+    QCoro::Task<> _generate(Conversation conversa, std::optional<Message> mensagem,
+                            std::optional<Message> origem = std::nullopt, Zona zona = {});
+    // The turn body, inside the zone _generate prepared.
+    QCoro::Task<> _generateInterna(Zona zona, Conversation conversa, std::optional<Message> mensagem,
+                                   std::optional<Message> efetiva);
+    bool modoCodigoDe(const std::optional<Conversation>& conversa, const Zona& zona = {}) const;
+    PoliticaTarefasLongas politicaTarefasLongas() const;
+    QString rotuloDoModelo(const QString& modelo,
+                           const std::optional<QString>& presetId = std::nullopt) const;
+    QCoro::Task<> _tituloProvisorio(Conversation conversa, QString texto);
+
+    // ==== Providers (provedores.cpp)
+
+    std::optional<ProviderProfile> activeProvider() const;
+    std::optional<ProviderProfile> provedorDaConversa(const std::optional<Conversation>& conversa) const;
+    std::optional<ProviderProfile> provedorDaCasa() const;
+    bool ehDaCasa(const ProviderProfile& perfil) const;
+    QCoro::Task<> setActiveProvider(QString id);
+    QCoro::Task<> saveProvider(ProviderProfile perfil, std::optional<QString> apiKey = std::nullopt);
+    QCoro::Task<> removeProvider(QString id);
+    QCoro::Task<> salvarProvedores();
+    QCoro::Task<QStringList> fetchModels(ProviderProfile perfil);
+    QCoro::Task<> detectarCapacidades(ProviderProfile& perfil, QString chave);
+    QCoro::Task<> revisarCapacidades();
+    std::optional<ProviderProfile> motorDeReserva() const;
+    QCoro::Task<int> realocarConversasDoProvedor(QString avisoDaCasa, QString avisoSemMotor);
+    QCoro::Task<bool> _realocarConversa(Conversation conversa, QString avisoDaCasa, QString avisoSemMotor);
+    bool conversaSemMotor(const std::optional<Conversation>& conversa) const;
+
+    // Hooks the account work calls once it exists; until then they do nothing.
+    std::function<QCoro::Task<>(bool forcar)> _carregarContaGancho;
+    std::function<QCoro::Task<>()> _ligarEventosGancho;
+    std::function<QCoro::Task<>()> _sincronizarMcpsGancho;
+    std::function<QCoro::Task<int>(int paginas)> _sincronizarGancho;
+
+    // ==== Conversation list and opening (conversas.cpp)
+
+    QCoro::Task<> refreshConversations();
+    QCoro::Task<> _abrirConversa(QString id, std::optional<QString> atualEsperada, bool notificar,
+                                 bool persistirComoAtiva = true);
+    void _recalcularLista();
+    QHash<QString, TrabalhoNaLista> trabalhoDasConversasNaLista() const;
+
+    // ==== Tests
+
+    // Test-only: every field back to its initial value (sessions cancelled, queues and
+    // static members emptied). Services are not reopened.
     void _reiniciarParaTeste();
+    // Test-only: pretends this many conversations are working (negative: count for real).
+    void _definirTrabalhoAtivoParaTeste(int quantidade) { _trabalhoAtivoParaTeste = quantidade; }
 
 Q_SIGNALS:
     void mudou();
 
 private:
     AppState();
-    bool _encerrando = false;
-    int _trabalhoAtivo = 0;
+    void _valoresIniciais();
+
+    // Turn phases (turno*.cpp).
+    QCoro::Task<bool> _admitirEPreparar(std::shared_ptr<Turno> t);
+    QCoro::Task<bool> _recusar(std::shared_ptr<Turno> t, QString texto, bool legivel);
+    QCoro::Task<bool> _abrirCicloDaMissao(std::shared_ptr<Turno> t);
+    QCoro::Task<> _fecharCicloDaMissao(std::shared_ptr<Turno> t);
+    QCoro::Task<> _criarPlaceholder(std::shared_ptr<Turno> t);
+    QCoro::Task<> _responder(std::shared_ptr<Turno> t);
+    QCoro::Task<> _encerrarTurno(std::shared_ptr<Turno> t);
+    QCoro::Task<> _falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro);
+    QCoro::Task<> _limparTurno(std::shared_ptr<Turno> t);
+    bool _sessaoAindaEhDoTurno(const Turno& t) const;
+
+    // One visit of the drain to a conversation; true when it started a turn.
+    QCoro::Task<bool> _servirConversa(QString conversaId);
+
+    QCoro::Task<app_state::ResultadoDaSondagem> _sondarConta(QString baseUrl, QString chave);
+    ProviderProfile* _perfilPorId(const QString& id);
+    bool _relayPendente = false;
     qint64 _ultimaBandejaMs = -1;
-    QString _tema = QStringLiteral("system");
-    bool _configurado = false;
+    int _trabalhoAtivoParaTeste = -1;
 };

@@ -9,6 +9,8 @@ ZuAccount ZuAccount::fromJson(const Json& o) {
     c.id = texto("id");
     c.name = texto("name");
     c.email = texto("email");
+    if (const Json* v = json::campo(o, "role")) c.role = json::formaDeTexto(*v);
+    c.plan = texto("plan");
     if (const Json* v = json::campo(o, "conversations"); v && v->is_number())
         c.conversations = json::inteiroTruncado(o, "conversations").value_or(0);
     if (const Json* f = json::campo(o, "features"); f && f->is_object())

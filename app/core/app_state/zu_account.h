@@ -10,6 +10,9 @@ struct ZuAccount {
     QString id;
     QString name;
     QString email;
+    // "user" when absent.
+    QString role = QStringLiteral("user");
+    QString plan;
     // Conversations the account holds on the server; sizes the first sync.
     qint64 conversations = 0;
     // The account may use ZU mode ("features" → "zu_mode").

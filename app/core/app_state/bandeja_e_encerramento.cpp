@@ -1,0 +1,78 @@
+// What the desktop shell reads of the central state: theme and providers mirrored from
+// the preferences, the working-conversation count, the tray lines and the shutdown.
+
+#include "core/app_state/app_state.h"
+
+#include "core/app_state/sessao_de_conversa.h"
+#include "core/bandeja.h"
+#include "core/depuracao.h"
+#include "core/relogio.h"
+#include "data/store.h"
+
+namespace {
+constexpr qint64 intervaloDaBandejaMs = 120'000;
+}
+
+int AppState::quantidadeConversasComTrabalhoAtivo() const {
+    if (_trabalhoAtivoParaTeste >= 0) return _trabalhoAtivoParaTeste;
+    QSet<QString> ativas;
+    for (auto it = sessoes.cbegin(); it != sessoes.cend(); ++it)
+        if (_conversaOcupada(it.key())) ativas.insert(it.key());
+    for (const QString& id : filas.ordem)
+        if (!filas.porConversa.value(id).isEmpty() && !filasParadas.contains(id)) ativas.insert(id);
+    return int(ativas.size());
+}
+
+void AppState::novoChat() {
+    if (!conversaAtual && mensagens.isEmpty()) return;
+    conversaAtual.reset();
+    mensagens.clear();
+    ++geracaoDaAbertura;
+    notificar();
+}
+
+void AppState::recarregar() {
+    // Before the settings store opens there is nothing to mirror yet.
+    Store& s = Store::instancia();
+    if (!s.preferenciasCarregadas()) return;
+    bool mudouAlgo = false;
+    const QString tema = s.themeMode();
+    if (tema != themeMode) {
+        themeMode = tema;
+        mudouAlgo = true;
+    }
+    try {
+        const QList<ProviderProfile> lidos = s.loadProviders();
+        QStringList antes, depois;
+        for (const auto& p : std::as_const(provedores)) antes << p.id;
+        for (const auto& p : lidos) depois << p.id;
+        if (antes != depois) {
+            provedores = lidos;
+            mudouAlgo = true;
+        }
+    } catch (...) {
+        depuracao::escrever(QStringLiteral("[estado] provedores ilegíveis ao recarregar: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+    if (mudouAlgo) notificar();
+}
+
+QCoro::Task<> AppState::atualizarBandeja(bool forcar) {
+    const qint64 agora = relogio::agoraMs();
+    if (!forcar && _ultimaBandejaMs >= 0 && agora - _ultimaBandejaMs < intervaloDaBandejaMs) co_return;
+    _ultimaBandejaMs = agora;
+    const bool conectada = contaConectada();
+    const QString nome = conta ? conta->name : QString();
+    const QString email = conta ? conta->email : QString();
+    const auto linhas = bandeja::montarInformacoesDaBandeja(conectada, email, nome, QString());
+    co_await Bandeja::instance().atualizar(linhas);
+}
+
+QCoro::Task<> AppState::encerrar() {
+    encerrando = true;
+    // Live turns end here; the full shutdown (waiting for streams, flushing saves,
+    // stopping services, closing the database) grows with those services.
+    for (auto it = sessoes.cbegin(); it != sessoes.cend(); ++it)
+        if (_conversaOcupada(it.key())) stopEm(it.key(), false);
+    co_return;
+}

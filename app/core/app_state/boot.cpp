@@ -1,0 +1,206 @@
+// The boot: from initial values to a usable state object. It returns once the open
+// conversation is restored; the account work runs afterwards, unawaited.
+
+#include "core/app_state/app_state.h"
+#include "core/assincrono.h"
+#include "core/chaves_conhecidas.h"
+#include "core/depuracao.h"
+#include "core/erros.h"
+#include "core/idioma.h"
+#include "core/notificacoes.h"
+#include "core/presets.h"
+#include "core/tarefas.h"
+#include "data/db.h"
+#include "main/arranque.h"
+
+namespace app_state {
+
+int paginasParaSincronizarConta(qint64 conversas) {
+    const qint64 paginas = conversas > 0 ? (conversas + 49) / 50 : 2;
+    return static_cast<int>(std::clamp<qint64>(paginas, 1, 100));
+}
+
+// The snapshot saved at the last run, trusted again only for the same owner.
+std::optional<ZuAccount> contaDoRetratoLocal(const QString& contaLocal, const std::optional<Json>& retrato,
+                                             bool temSyncProvider) {
+    if (!temSyncProvider || !retrato || !retrato->is_object()) return std::nullopt;
+    ZuAccount c = ZuAccount::fromJson(*retrato);
+    const QString email = c.email.trimmed().toLower();
+    if (c.id.trimmed().isEmpty() || email.isEmpty()) return std::nullopt;
+    const QString dono = contaLocal.trimmed().toLower();
+    if (dono.endsWith(Store::sufixoDeConvidado())) return std::nullopt;
+    if (dono.isEmpty() || dono == email) return c;
+    return std::nullopt;
+}
+
+AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, const QString& nomeDoEstado,
+                                 const QString& saida, const QString& comando) {
+    AvisoDeTarefa a;
+    a.titulo =
+        tituloDaTarefa + (terminou ? QStringLiteral(" — pronto") : QStringLiteral(" — ") + nomeDoEstado);
+    if (saida.size() >= 201)
+        a.texto = saida.right(200);
+    else if (!saida.isEmpty())
+        a.texto = saida;
+    else
+        a.texto = comando;
+    return a;
+}
+
+} // namespace app_state
+
+namespace {
+
+std::optional<QByteArray> lerAvatar(const QString& texto) {
+    if (!texto.startsWith(u"data:image")) return std::nullopt;
+    const qsizetype i = texto.indexOf(u"base64,");
+    if (i < 0) return std::nullopt;
+    const auto r =
+        QByteArray::fromBase64Encoding(texto.mid(i + 7).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!r) return std::nullopt;
+    return *r;
+}
+
+// False in the foreground, for a companion routine's task, and for a command task of a
+// scope that did not finish with exit code 0.
+bool deveAvisarFimDaTarefa(const Tarefa& t, bool emPrimeiroPlano) {
+    if (emPrimeiroPlano || t.daRotinaDeSinapse) return false;
+    if (t.tipo == models::TipoTarefa::comando && t.comEscopo &&
+        !(t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida == 0))
+        return false;
+    return true;
+}
+
+} // namespace
+
+QCoro::Task<> AppState::boot() {
+    ArranqueLumora::mostrar(QStringLiteral("Abrindo suas preferências"));
+    Store& s = Store::instancia();
+    co_await s.init();
+    Idioma::iniciar(s);
+    ArranqueLumora::mostrar(QStringLiteral("Restaurando tarefas salvas"));
+
+    co_await MissoesLongas::instance().carregar();
+    // Removed first, so a second boot never adds it twice.
+    disconnect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, nullptr);
+    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] { _agendarFila(); });
+
+    {
+        const MapaDeTextos salvos = s.resumosConversas();
+        resumos.clear();
+        for (auto it = salvos.begin(); it != salvos.end(); ++it)
+            resumos.insert(it.key(), it.value());
+    }
+
+    ChavesConhecidas::instancia().carregar(s.chavesConhecidas());
+    ChavesConhecidas::instancia()._aoGravar = [](QString texto) -> QCoro::Task<> {
+        co_await Store::instancia().setChavesConhecidas(texto);
+    };
+
+    const QString dono = s.contaLocal().trimmed();
+    if (!dono.isEmpty()) co_await Db::instance().adotarSemDono(dono.toLower());
+
+    Tarefas::instance().definirAoTerminar([this](const Tarefa& t) {
+        if (!deveAvisarFimDaTarefa(t, emPrimeiroPlano)) return;
+        const auto aviso = app_state::avisoDoFimDaTarefa(t.titulo, t.estado == models::EstadoTarefa::terminou,
+                                                         models::nomeDe(t.estado), t.saida, t.comando);
+        assincrono::soltar(Notificacoes::instance().avisar(aviso.texto, aviso.titulo),
+                           QStringLiteral("[tarefas] não avisei o fim da tarefa: "));
+    });
+
+    if (!s.mcpConversasLegadas()) {
+        QStringList legadas;
+        const MapaDeListas escolhas = s.mcpsPorConversa();
+        for (auto it = escolhas.begin(); it != escolhas.end(); ++it)
+            if (!it.key().isEmpty() && !it.value().isEmpty()) legadas << it.key();
+        assincrono::soltar(
+            [](QStringList ids) -> QCoro::Task<> {
+                co_await Store::instancia().setMcpConversasLegadas(ids);
+            }(legadas),
+            QStringLiteral("[mcp] "));
+    }
+
+    themeMode = s.themeMode();
+    provedores = s.loadProviders();
+
+    conta = app_state::contaDoRetratoLocal(s.contaLocal(), s.retratoConta(), syncProvider().has_value());
+    avatarDaConta.reset();
+    if (const auto retrato = s.retratoConta(); conta && retrato)
+        if (const Json* a = json::campo(*retrato, "avatar_url"); a && a->is_string())
+            avatarDaConta = lerAvatar(json::qs(*a));
+    carregandoConta = syncProvider().has_value() && !conta;
+
+    if (auto casa = provedorDaCasa()) {
+        const Preset* preset = presets::presetById(QStringLiteral("lumora"));
+        const QString nome = preset ? preset->name : QStringLiteral("Lumora (Talvex)");
+        if (casa->name != nome) {
+            if (ProviderProfile* p = _perfilPorId(casa->id)) p->name = nome;
+            const bool ok = co_await s.saveProviders(provedores);
+            if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar os provedores.")));
+        }
+    }
+
+    agrupamento = models::agrupamentoDeTexto(s.agrupamentoSalvo().value_or(QStringLiteral("projeto")));
+    if (agrupamento != models::Agrupamento::projeto) {
+        agrupamento = models::Agrupamento::projeto;
+        const bool ok = co_await s.setAgrupamento(QStringLiteral("projeto"));
+        if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar o agrupamento da lista.")));
+    }
+    {
+        const QStringList recolhidos = s.gruposRecolhidos();
+        gruposRecolhidos = QSet<QString>(recolhidos.begin(), recolhidos.end());
+    }
+
+    ArranqueLumora::mostrar(QStringLiteral("Abrindo suas conversas"));
+    quantidadeDeMemorias = co_await Db::instance().countMemorias(contaDasConversas());
+    co_await refreshConversations();
+
+    if (const auto ativa = s.activeConversationId()) {
+        const auto guardada = co_await Db::instance().getConversation(*ativa);
+        if (guardada) co_await _abrirConversa(*ativa, std::nullopt, false);
+    }
+    automacoesPodemRodar = true;
+    notificar();
+
+    auto revisarEContinuar = [](AppState* estado) -> QCoro::Task<> {
+        std::exception_ptr falha;
+        try {
+            co_await estado->revisarCapacidades();
+            co_await estado->_continuarContaDoBoot();
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        if (!falha) co_return;
+        if (estado->carregandoConta) {
+            estado->carregandoConta = false;
+            estado->notificar();
+        }
+        depuracao::escrever(QStringLiteral("[conta] não concluí a restauração no boot: ") +
+                            depuracao::textoDoErro(falha));
+    };
+    assincrono::soltar(revisarEContinuar(this), QStringLiteral("[conta] "));
+}
+
+QCoro::Task<> AppState::_continuarContaDoBoot() {
+    if (const auto ativo = activeProvider(); ativo && ehDaCasa(*ativo)) {
+        try {
+            co_await fetchModels(*ativo);
+        } catch (...) {
+            depuracao::escrever(QStringLiteral("[modelos] nao atualizei o contexto no boot: ") +
+                                depuracao::textoDoErro(std::current_exception()));
+        }
+    }
+    if (!syncProvider()) {
+        if (carregandoConta) {
+            carregandoConta = false;
+            notificar();
+        }
+        co_return;
+    }
+    if (_carregarContaGancho) co_await _carregarContaGancho(true);
+    if (_sincronizarMcpsGancho) co_await _sincronizarMcpsGancho();
+    Store& s = Store::instancia();
+    if (s.autoSync() && _sincronizarGancho)
+        co_await _sincronizarGancho(app_state::paginasParaSincronizarConta(conta ? conta->conversations : 0));
+    if (s.tempoReal() && _ligarEventosGancho) co_await _ligarEventosGancho();
+}

@@ -1,0 +1,77 @@
+// The local prompt queues of the central state object.
+
+#include "core/fila_prompts/app_fila.h"
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/ids.h"
+#include "data/db.h"
+
+void _EstadoFilasPrompts::limpar() {
+    for (const auto& f : std::as_const(compartilhadas))
+        if (f) f->descartada = true;
+    compartilhadas.clear();
+    vinculadas.clear();
+    aplicadas.clear();
+    tomadasEm.clear();
+    pausarAoTerminar.clear();
+    ++geracao;
+}
+
+namespace FilasDePrompts {
+
+std::shared_ptr<FilaRemota> filaCompartilhadaDe(const QString& conversaId) {
+    return AppState::instance().filasPrompts.compartilhadas.value(conversaId);
+}
+
+bool _leaseDoPlanoViva(const QString& conversaId, const QString& mensagemId) {
+    const auto fila = filaCompartilhadaDe(conversaId);
+    if (!fila || fila->fechada || fila->descartada || !fila->sincronizada || !fila->executor()) return false;
+    if (!fila->leases.contains(mensagemId)) return false;
+    for (const Json& item : fila->itens()) {
+        const Json* id = json::campo(item, "id");
+        const Json* estado = json::campo(item, "state");
+        if (id && json::formaDeTexto(*id) == mensagemId)
+            return estado && estado->is_string() && json::qs(*estado) == u"running";
+    }
+    return false;
+}
+
+bool pararFilaEmErro(const QString& conversaId) {
+    Q_UNUSED(conversaId)
+    return true;
+}
+
+QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem,
+                                         std::shared_ptr<FilaRemota> fila) {
+    Q_UNUSED(fila)
+    co_await AppState::instance()._generate(std::move(conversa), std::move(mensagem));
+}
+
+} // namespace FilasDePrompts
+
+QList<Message> AppState::filaDe(const QString& conversaId) const {
+    return filas.porConversa.value(conversaId);
+}
+
+QCoro::Task<> AppState::_enfileirar(Conversation conversa, Message mensagem) {
+    mensagem.status = QString::fromLatin1(models::statusNaFila);
+    co_await Db::instance().upsertMessage(mensagem);
+    filas[conversa.id].append(mensagem);
+    if (conversaAtual && conversaAtual->id == conversa.id) mensagens.append(mensagem);
+    notificar();
+    _agendarFila();
+}
+
+void AppState::_pausarFila(const QString& conversaId, MotivoDaParada motivo, const QString& detalhe) {
+    if (filaDe(conversaId).isEmpty()) return;
+    if (motivo == MotivoDaParada::falhou && !FilasDePrompts::pararFilaEmErro(conversaId)) return;
+    if (filasParadas.contains(conversaId)) return;
+    filasParadas.insert(conversaId, ParadaDaFila{detalhe, motivo});
+}
+
+void AppState::retomarFilaEm(const QString& conversaId) {
+    if (filaDe(conversaId).isEmpty()) return;
+    filasParadas.remove(conversaId);
+    notificar();
+    _agendarFila();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// The prompt-queue state the central state object keeps: the shared queues of the
+// conversations, their last applied revisions, the claim times written by the drain
+// and the generation that drops work of an earlier owner. The local queues themselves
+// are AppState::filas; the queue operations of AppState live in app_fila.cpp.
+
+#include "core/fila_prompts/fila_remota.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <memory>
+#include <optional>
+
+// Why a conversation's local queue is stopped; the declared order is kept.
+enum class MotivoDaParada { desativada = 0, interrompida = 1, falhou = 2, reaberta = 3 };
+
+struct ParadaDaFila {
+    QString detalhe;
+    MotivoDaParada motivo = MotivoDaParada::desativada;
+};
+
+// {revision, pending outbox operations} of a shared queue when it was last applied here.
+struct AplicacaoDaFila {
+    qint64 revisao = 0;
+    qsizetype pendentes = 0;
+    bool operator==(const AplicacaoDaFila&) const = default;
+};
+
+class _EstadoFilasPrompts {
+public:
+    qint64 geracao = 0;
+    QHash<QString, std::shared_ptr<FilaRemota>> compartilhadas;
+    // Conversations that run through a shared queue.
+    QSet<QString> vinculadas;
+    QHash<QString, AplicacaoDaFila> aplicadas;
+    // Claim time (ms) by message id.
+    QHash<QString, qint64> tomadasEm;
+    // Conversations whose shared queue is paused when the running shared item finishes.
+    QSet<QString> pausarAoTerminar;
+
+    // Forgets every queue and raises the generation; queues in flight see them disposed.
+    void limpar();
+};
+
+class Conversation;
+class Message;
+
+// Subsystem services the turn and the drain call; the shared-queue runner is still missing.
+namespace FilasDePrompts {
+
+std::shared_ptr<FilaRemota> filaCompartilhadaDe(const QString& conversaId);
+// The conversation's shared queue exists, is open, synced, run here, and this device
+// holds a lease on that message whose item the queue shows "running".
+bool _leaseDoPlanoViva(const QString& conversaId, const QString& mensagemId);
+// Whether the conversation stops its local queue when a turn fails.
+bool pararFilaEmErro(const QString& conversaId);
+// Runs a claimed shared item's turn on this executor device. Nobody waits for it.
+QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem,
+                                         std::shared_ptr<FilaRemota> fila);
+
+} // namespace FilasDePrompts

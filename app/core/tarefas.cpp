@@ -1,0 +1,53 @@
+#include "core/tarefas.h"
+
+#include <QCoro/QCoroTask>
+
+Tarefas& Tarefas::instance() {
+    static Tarefas t;
+    return t;
+}
+
+std::optional<Tarefa> Tarefas::porId(const QString& id) const {
+    for (const Tarefa& t : _tarefas)
+        if (t.id == id) return t;
+    return std::nullopt;
+}
+
+bool Tarefas::conversaVisivel(const QString& conversaId) const {
+    if (conversaId.isEmpty() || !_visivel) return false;
+    return _visivel(conversaId);
+}
+
+QCoro::Task<> Tarefas::parar(QString id) {
+    for (Tarefa& t : _tarefas) {
+        if (t.id != id) continue;
+        if (t.estado == models::EstadoTarefa::rodando || t.estado == models::EstadoTarefa::pausada) {
+            t.estado = models::EstadoTarefa::parada;
+            Q_EMIT mudou();
+        }
+    }
+    co_return;
+}
+
+void Tarefas::terminar(const QString& id, models::EstadoTarefa estado, std::optional<int> codigoDeSaida) {
+    for (Tarefa& t : _tarefas) {
+        if (t.id != id) continue;
+        t.estado = estado;
+        t.codigoDeSaida = codigoDeSaida;
+        const Tarefa copia = t;
+        Q_EMIT mudou();
+        if (_aoTerminar) _aoTerminar(copia);
+        return;
+    }
+}
+
+void Tarefas::_definirParaTeste(QList<Tarefa> tarefas) {
+    _tarefas = std::move(tarefas);
+    Q_EMIT mudou();
+}
+
+void Tarefas::_reiniciarParaTeste() {
+    _tarefas.clear();
+    _visivel = nullptr;
+    _aoTerminar = nullptr;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// The registry of background tasks (commands and delegated workers). So far it holds
+// only what the central state object and the list's status marks read: the tasks, the
+// visibility test of conversations the state object installs, and stopping a task.
+
+#include "core/models_lista.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class Tarefa {
+public:
+    QString id;
+    QString conversaId;
+    // The worker conversation of a delegated task; empty for a command task.
+    QString conversaFilhaId;
+    // Owner key of the account the task belongs to; empty when it has none.
+    QString donoLocal;
+    models::EstadoTarefa estado = models::EstadoTarefa::rodando;
+    models::TipoTarefa tipo = models::TipoTarefa::comando;
+    QString titulo;
+    QString comando;
+    QString saida;
+    // A command task started inside a scope (a turn's checkpoint scope).
+    bool comEscopo = false;
+    std::optional<int> codigoDeSaida;
+    // Started by an automation of a companion's routine.
+    bool daRotinaDeSinapse = false;
+};
+
+class Tarefas : public QObject {
+    Q_OBJECT
+public:
+    static Tarefas& instance();
+
+    // Newest first.
+    const QList<Tarefa>& tudo() const { return _tarefas; }
+    std::optional<Tarefa> porId(const QString& id) const;
+
+    // False for ""; else the installed test, false without one.
+    bool conversaVisivel(const QString& conversaId) const;
+    void definirVisibilidade(std::function<bool(const QString&)> teste) { _visivel = std::move(teste); }
+
+    // Stops a running or paused task.
+    QCoro::Task<> parar(QString id);
+
+    // Called when a task ends (set by the boot of the central state object).
+    void definirAoTerminar(std::function<void(const Tarefa&)> aoTerminar) {
+        _aoTerminar = std::move(aoTerminar);
+    }
+    // Records the end of a task and tells the callback.
+    void terminar(const QString& id, models::EstadoTarefa estado, std::optional<int> codigoDeSaida);
+
+    // Test-only.
+    void _definirParaTeste(QList<Tarefa> tarefas);
+    void _reiniciarParaTeste();
+
+Q_SIGNALS:
+    void mudou();
+
+private:
+    Tarefas() = default;
+    QList<Tarefa> _tarefas;
+    std::function<bool(const QString&)> _visivel;
+    std::function<void(const Tarefa&)> _aoTerminar;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+// The per-call context of a turn and of everything it awaits: plan mode, the companion's
+// folder fence, the project's permission scope and the conversation the work belongs
+// to. It is passed down the calls explicitly and copied into every continuation, so
+// two turns running at once never see each other's values. Never global.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct Zona {
+    // Plan mode counts as on only when this is exactly true.
+    std::optional<bool> modoPlano;
+    // Set while the work runs inside a companion's fence: the folders released to it.
+    std::optional<QStringList> cercaDaSinapse;
+    // The permission scope: its owner and the project's catalogue identity.
+    std::optional<QString> donoDasPermissoes;
+    std::optional<QString> projetoDasPermissoes;
+    // The conversation the work is done for (status marks of the list).
+    std::optional<QString> conversa;
+
+    Zona comModoPlano(bool ligado) const {
+        Zona z = *this;
+        z.modoPlano = ligado;
+        return z;
+    }
+    Zona comConversa(const QString& id) const {
+        Zona z = *this;
+        z.conversa = id;
+        return z;
+    }
+};

@@ -1,0 +1,17 @@
+#include "sinapses/sinapses_estado.h"
+
+SinapsesEstado& SinapsesEstado::instance() {
+    static SinapsesEstado s;
+    return s;
+}
+
+std::optional<Sinapse> SinapsesEstado::daConversa(const QString& conversaId) const {
+    if (conversaId.isEmpty()) return std::nullopt;
+    for (const Sinapse& s : _sinapses)
+        if (s.conversas.contains(conversaId)) return s;
+    return std::nullopt;
+}
+
+QStringList SinapsesEstado::pastasDe(const QString& sinapseId) const {
+    return _sinapses.value(sinapseId).pastas;
+}

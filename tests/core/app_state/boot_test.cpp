@@ -1,0 +1,210 @@
+#include "estado_apoio.h"
+
+#include "core/depuracao.h"
+#include "core/presets.h"
+
+using namespace estado_teste;
+
+namespace {
+
+class Boot : public EstadoTeste {
+protected:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ArranqueLumora::instance(),
+                         [this] { etapas << ArranqueLumora::instance().etapa(); });
+    }
+    // Seeds the preferences the boot reads, through a store opened beforehand.
+    void preparar(const std::function<void(Store&)>& semear) {
+        abrirStore();
+        semear(Store::instancia());
+        girar();
+        auto c = std::make_unique<apoio::CofreNaMemoria>();
+        c->itens = cofre->itens;
+        cofre = c.get();
+        Store::reiniciarParaTeste(std::move(c));
+        estado()._reiniciarParaTeste();
+    }
+    QStringList etapas;
+};
+
+TEST_F(Boot, EtapasEmOrdemEConversaAbertaRestaurada) {
+    const Conversation c = conversa("aberta");
+    aguardar(Db::instance().upsertConversation(c));
+    aguardar(Db::instance().upsertMessage(usuario("aberta", "oi", 1)));
+    preparar([&](Store& s) { aguardar(s.setActiveConversation(QStringLiteral("aberta"))); });
+    QSignalSpy avisos(&estado(), &AppState::mudou);
+    aguardar(estado().boot());
+    EXPECT_EQ(etapas, (QStringList{"Abrindo suas preferências", "Restaurando tarefas salvas",
+                                   "Abrindo suas conversas"}));
+    ASSERT_TRUE(estado().conversaAtual.has_value());
+    EXPECT_EQ(estado().conversaAtual->id, QStringLiteral("aberta"));
+    EXPECT_EQ(estado().mensagens.size(), 1);
+    EXPECT_EQ(estado().conversas.size(), 1);
+    EXPECT_TRUE(estado().automacoesPodemRodar);
+    EXPECT_GE(avisos.count(), 1);
+}
+
+TEST_F(Boot, AgrupamentoSempreProjeto) {
+    for (const QString& salvo :
+         {QStringLiteral("data"), QStringLiteral("nenhum"), QStringLiteral("qualquer")}) {
+        preparar([&](Store& s) { aguardar(s.setAgrupamento(salvo)); });
+        aguardar(estado().boot());
+        EXPECT_EQ(estado().agrupamento, models::Agrupamento::projeto) << salvo.toStdString();
+        EXPECT_EQ(Store::instancia().agrupamentoSalvo(), QStringLiteral("projeto")) << salvo.toStdString();
+    }
+}
+
+TEST_F(Boot, AdocaoDeConversasSemDono) {
+    Conversation sem = conversa("sem-dono");
+    aguardar(Db::instance().upsertConversation(sem));
+    preparar([](Store& s) { aguardar(s.setContaLocal(QStringLiteral("  Ana@X.com "))); });
+    aguardar(estado().boot());
+    EXPECT_EQ(aguardar(Db::instance().getConversation("sem-dono"))->conta, QStringLiteral("ana@x.com"));
+}
+
+TEST_F(Boot, SemDonoNaoAdota) {
+    Conversation sem = conversa("sem-dono");
+    aguardar(Db::instance().upsertConversation(sem));
+    preparar([](Store& s) { aguardar(s.setContaLocal(QStringLiteral("   "))); });
+    aguardar(estado().boot());
+    EXPECT_EQ(aguardar(Db::instance().getConversation("sem-dono"))->conta, QString());
+}
+
+TEST_F(Boot, ListaDeMcpsLegadosFeitaUmaVez) {
+    preparar([](Store& s) { aguardar(s.setMcpsPorConversa({{"c1", {"srv"}}, {"c2", {}}, {"", {"x"}}})); });
+    aguardar(estado().boot());
+    girar();
+    EXPECT_EQ(Store::instancia().mcpConversasLegadas(), QStringList{"c1"});
+
+    preparar([](Store& s) {
+        aguardar(s.setMcpConversasLegadas({}));
+        aguardar(s.setMcpsPorConversa({{"c1", {"srv"}}}));
+    });
+    aguardar(estado().boot());
+    girar();
+    EXPECT_EQ(Store::instancia().mcpConversasLegadas(), QStringList{});
+}
+
+TEST_F(Boot, ProvedorDaCasaRenomeadoSoQuandoDifere) {
+    ProviderProfile casa = perfil("casa");
+    casa.presetId = QStringLiteral("lumora");
+    casa.name = QStringLiteral("Nome velho");
+    preparar([&](Store& s) { aguardar(s.saveProviders({casa, perfil("outro")})); });
+    aguardar(estado().boot());
+    const QString nome = presets::presetById(QStringLiteral("lumora"))->name;
+    EXPECT_EQ(estado().provedores.first().name, nome);
+    EXPECT_EQ(Store::instancia().loadProviders().first().name, nome);
+    EXPECT_EQ(estado().provedores.size(), 2);
+}
+
+TEST_F(Boot, PaginasDaPrimeiraSincronia) {
+    EXPECT_EQ(app_state::paginasParaSincronizarConta(120), 3);
+    EXPECT_EQ(app_state::paginasParaSincronizarConta(0), 2);
+    EXPECT_EQ(app_state::paginasParaSincronizarConta(-5), 2);
+    EXPECT_EQ(app_state::paginasParaSincronizarConta(10'000), 100);
+    EXPECT_EQ(app_state::paginasParaSincronizarConta(1), 1);
+    EXPECT_EQ(app_state::paginasParaSincronizarConta(50), 1);
+    EXPECT_EQ(app_state::paginasParaSincronizarConta(51), 2);
+}
+
+TEST_F(Boot, ContaRestauradaEContinuacaoComAsPaginasDaConta) {
+    ProviderProfile zu = perfil("zu");
+    zu.zuSync = true;
+    preparar([&](Store& s) {
+        aguardar(s.saveProviders({zu}));
+        aguardar(
+            s.setRetratoConta(Json::object({{"id", "1"}, {"email", "ana@x.com"}, {"conversations", 120}})));
+        aguardar(s.setContaLocal(QStringLiteral("ana@x.com")));
+    });
+    QList<int> paginas;
+    QStringList passos;
+    estado()._carregarContaGancho = [&](bool forcar) -> QCoro::Task<> {
+        passos << QStringLiteral("conta %1").arg(forcar);
+        co_return;
+    };
+    estado()._sincronizarGancho = [&](int p) -> QCoro::Task<int> {
+        paginas << p;
+        passos << "sync";
+        co_return 0;
+    };
+    estado()._ligarEventosGancho = [&]() -> QCoro::Task<> {
+        passos << "eventos";
+        co_return;
+    };
+    aguardar(estado().boot());
+    ASSERT_TRUE(estado().conta.has_value());
+    EXPECT_EQ(estado().conta->conversations, 120);
+    EXPECT_FALSE(estado().carregandoConta);
+    ate([&] { return passos.size() == 3; });
+    EXPECT_EQ(passos, (QStringList{"conta 1", "sync", "eventos"}));
+    EXPECT_EQ(paginas, QList<int>{3});
+}
+
+TEST_F(Boot, SemProvedorDeSincroniaNadaDeConta) {
+    preparar([](Store&) {});
+    bool chamou = false;
+    estado()._carregarContaGancho = [&](bool) -> QCoro::Task<> {
+        chamou = true;
+        co_return;
+    };
+    estado().carregandoConta = true;
+    aguardar(estado().boot());
+    ate([&] { return !estado().carregandoConta; });
+    girar();
+    EXPECT_FALSE(chamou);
+}
+
+TEST_F(Boot, FalhaNosModelosDaCasaNaoImpedeAConta) {
+    ProviderProfile casa = perfil("casa");
+    casa.presetId = QStringLiteral("lumora");
+    casa.zuSync = true;
+    preparar([&](Store& s) { aguardar(s.saveProviders({casa})); });
+    transporte->falharModelos = true;
+    QStringList linhas;
+    depuracao::desviarParaTeste([&](const QString& l) { linhas << l; });
+    bool sincronizou = false;
+    estado()._sincronizarGancho = [&](int) -> QCoro::Task<int> {
+        sincronizou = true;
+        co_return 0;
+    };
+    aguardar(estado().boot());
+    EXPECT_TRUE(estado().carregandoConta) << "a sync provider without a saved snapshot";
+    ate([&] { return sincronizou; });
+    depuracao::desviarParaTeste(nullptr);
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_TRUE(linhas.first().startsWith(u"[modelos] nao atualizei o contexto no boot: "))
+        << linhas.first().toStdString();
+}
+
+TEST_F(Boot, AvisoDoFimDaTarefa) {
+    const QString longa(250, QLatin1Char('x'));
+    auto a = app_state::avisoDoFimDaTarefa("Build", true, "terminou", longa + "fim", "make");
+    EXPECT_EQ(a.titulo, QStringLiteral("Build — pronto"));
+    EXPECT_EQ(a.texto.size(), 200);
+    EXPECT_TRUE(a.texto.endsWith(u"fim"));
+    a = app_state::avisoDoFimDaTarefa("Build", false, "falhou", QString(), "make");
+    EXPECT_EQ(a.titulo, QStringLiteral("Build — falhou"));
+    EXPECT_EQ(a.texto, QStringLiteral("make"));
+    EXPECT_EQ(app_state::avisoDoFimDaTarefa("B", true, "", QString(200, 'y'), "c").texto.size(), 200);
+
+    // Through the boot's callback: only in the background.
+    preparar([](Store&) {});
+    aguardar(estado().boot());
+    Tarefa t;
+    t.id = "t";
+    t.titulo = "Testes";
+    t.saida = "ok";
+    Tarefas::instance()._definirParaTeste({t});
+    Tarefas::instance().terminar("t", models::EstadoTarefa::terminou, 0);
+    girar();
+    EXPECT_TRUE(Notificacoes::instance()._pedidos().isEmpty());
+    estado().emPrimeiroPlano = false;
+    Tarefas::instance().terminar("t", models::EstadoTarefa::terminou, 0);
+    girar();
+    ASSERT_EQ(Notificacoes::instance()._pedidos().size(), 1);
+    EXPECT_EQ(Notificacoes::instance()._pedidos().first().titulo, QStringLiteral("Testes — pronto"));
+    EXPECT_EQ(Notificacoes::instance()._pedidos().first().texto, QStringLiteral("ok"));
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+#pragma once
+
+// Shared pieces of the central state object's tests: a fresh store, database and
+// state object per test, the manual clock, and a scripted transport that plays a
+// fixed list of events, stopping at gates the test opens (a cancelled request opens
+// them too, as a real transport's aborted request ends its stream).
+
+#include "apoio/cofre_na_memoria.h"
+#include "apoio/impressao.h"
+#include "apoio/tarefa.h"
+#include "core/app_state/app_state.h"
+#include "core/app_state/ids.h"
+#include "core/missao_longa.h"
+#include "core/notificacoes.h"
+#include "core/projeto.h"
+#include "core/status_na_lista.h"
+#include "core/tarefas.h"
+#include "data/db.h"
+#include "llm/registry.h"
+#include "main/arranque.h"
+#include "sinapses/sinapses_estado.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroAsyncGenerator>
+#include <QCoro/QCoroSignal>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace estado_teste {
+
+// A gate the scripted stream waits at: completar() opens it.
+using Portao = SinalDeFim;
+
+// One step of a script: an event, or a gate to wait at.
+struct Passo {
+    std::optional<LlmEvent> evento;
+    std::shared_ptr<Portao> portao;
+};
+
+class TransporteRoteirizado : public LlmTransport {
+public:
+    QList<Passo> passos;
+    // What each call received.
+    QList<QList<OutMessage>> historicos;
+    QStringList modelos;
+    QStringList modelosOferecidos{QStringLiteral("modelo-a")};
+    bool falharModelos = false;
+
+    QCoro::AsyncGenerator<LlmEvent> chat(QString, QList<OutMessage> historico, QString modelo,
+                                         ChatOptions opcoes, ProviderProfile, QList<FerramentaSpec>,
+                                         std::optional<QString>, std::optional<double>) override {
+        historicos.append(historico);
+        modelos.append(modelo);
+        return tocar(passos, opcoes.cancelamento);
+    }
+    QCoro::Task<QStringList> models(QString, ProviderProfile&) override {
+        if (falharModelos) throw LlmException(QStringLiteral("sem modelos"));
+        co_return modelosOferecidos;
+    }
+
+private:
+    static QCoro::AsyncGenerator<LlmEvent> tocar(QList<Passo> passos,
+                                                 std::shared_ptr<CancelamentoDaResposta> c) {
+        for (const Passo& p : passos) {
+            if (c && c->cancelado()) co_return;
+            if (p.portao) {
+                auto portao = p.portao;
+                if (c) c->ouvir([portao] { portao->completar(); });
+                co_await portao->aguardar();
+                continue;
+            }
+            LlmEvent e = *p.evento;
+            co_yield e;
+        }
+    }
+};
+
+inline Passo evento(LlmEvent e) {
+    return Passo{std::move(e), nullptr};
+}
+inline Passo espera(std::shared_ptr<Portao> p) {
+    return Passo{std::nullopt, std::move(p)};
+}
+
+class EstadoTeste : public ::testing::Test {
+public:
+    void SetUp() override {
+        relogio::RelogioManual::instalar();
+        QFile::remove(Store::caminhoDasPreferencias());
+        auto c = std::make_unique<apoio::CofreNaMemoria>();
+        cofre = c.get();
+        Store::reiniciarParaTeste(std::move(c));
+        Db::redefinirParaTeste({pasta.path()});
+        estado()._reiniciarParaTeste();
+        Tarefas::instance()._reiniciarParaTeste();
+        MissoesLongas::instance()._reiniciarParaTeste();
+        Notificacoes::instance()._reiniciarParaTeste();
+        StatusDasConversas::instance()._reiniciarParaTeste();
+        Projetos::instance()._reiniciarParaTeste();
+        SinapsesEstado::instance()._reiniciarParaTeste();
+        ArranqueLumora::instance()._reiniciarParaTeste();
+        estado()._reiniciarParaTeste();
+        transporte = std::make_shared<TransporteRoteirizado>();
+        registry::substituirParaTeste([t = transporte](const ProviderProfile&) { return t; });
+    }
+    void TearDown() override {
+        // Turns still running are stopped and end before the services go, as at shutdown.
+        estado().encerrando = true;
+        for (const QString& id : estado().sessoes.keys())
+            estado().stopEm(id, false);
+        apoio::girarAte([] {
+            for (const auto& s : AppState::instance().sessoes)
+                if (s->ocupada()) return false;
+            return !AppState::instance().drenando;
+        });
+        for (const auto& s : AppState::instance().sessoes)
+            if (s->ocupada() || AppState::instance().drenando)
+                ADD_FAILURE() << "still busy: " << s->conversaId.toStdString() << " gerando=" << s->gerando
+                              << " finalizando=" << s->finalizando
+                              << " drenando=" << AppState::instance().drenando;
+        girar();
+        registry::substituirParaTeste(nullptr);
+        estado()._reiniciarParaTeste();
+        Db::redefinirParaTeste();
+        relogio::RelogioManual::desinstalar();
+    }
+
+    static AppState& estado() { return AppState::instance(); }
+    static void abrirStore() { apoio::aguardar(Store::instancia().init()); }
+    template <typename T> static T aguardar(QCoro::Task<T>&& t) { return apoio::aguardar(std::move(t)); }
+
+    // Turns the event loop until `pronto` holds (fails the test after a while).
+    template <typename F> static void ate(F&& pronto) {
+        ASSERT_TRUE(apoio::girarAte(std::forward<F>(pronto)));
+    }
+    static void girar(int vezes = 20) {
+        for (int i = 0; i < vezes; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    static ProviderProfile perfil(const QString& id, const QString& modelo = QStringLiteral("modelo-a")) {
+        ProviderProfile p;
+        p.id = id;
+        p.name = id;
+        p.baseUrl = QStringLiteral("http://127.0.0.1:9/v1");
+        p.model = modelo;
+        return p;
+    }
+
+    static Conversation conversa(const QString& id, const QString& provedor = QStringLiteral("p1"),
+                                 const QString& modelo = QString()) {
+        const qint64 agora = app_state::nowMs();
+        return Conversation(id, QStringLiteral("Nova conversa"), provedor, modelo, agora, agora, QString());
+    }
+
+    static Message usuario(const QString& conversaId, const QString& texto, qint64 criadaEm,
+                           const char* status = models::statusConcluida) {
+        Message m(app_state::newId(), conversaId, QStringLiteral("user"), {ContentPart::text(texto)},
+                  criadaEm, criadaEm);
+        m.status = QString::fromLatin1(status);
+        return m;
+    }
+
+    // Stores a conversation and puts a prompt in its queue (without draining).
+    Message enfileirar(const Conversation& c, const QString& texto) {
+        aguardar(Db::instance().upsertConversation(c));
+        Message m = usuario(c.id, texto, app_state::nowMs(), models::statusNaFila);
+        aguardar(Db::instance().upsertMessage(m));
+        estado().filas[c.id].append(m);
+        return m;
+    }
+
+    static QList<Message> mensagensDe(const QString& id) { return aguardar(Db::instance().listMessages(id)); }
+    static std::optional<Message> assistente(const QString& id) {
+        for (const Message& m : mensagensDe(id))
+            if (m.role == u"assistant") return m;
+        return std::nullopt;
+    }
+
+    QTemporaryDir pasta;
+    apoio::CofreNaMemoria* cofre = nullptr;
+    std::shared_ptr<TransporteRoteirizado> transporte;
+};
+
+} // namespace estado_teste

@@ -1,0 +1,261 @@
+#include "estado_apoio.h"
+
+#include "apoio/servidor_simulado.h"
+
+using namespace estado_teste;
+using app_state::ResultadoDaSondagem;
+
+namespace {
+
+class Provedores : public EstadoTeste {};
+
+TEST_F(Provedores, AntesDoBootNadaEstaConfigurado) {
+    EXPECT_FALSE(estado().configured());
+    EXPECT_FALSE(estado().syncProvider().has_value());
+    EXPECT_FALSE(estado().activeProvider().has_value());
+}
+
+TEST_F(Provedores, SyncProviderEhOPrimeiroComSincronia) {
+    ProviderProfile a = perfil("a"), b = perfil("b"), c = perfil("c");
+    b.zuSync = true;
+    c.zuSync = true;
+    estado().provedores = {a, b, c};
+    EXPECT_EQ(estado().syncProvider()->id, QStringLiteral("b"));
+}
+
+TEST_F(Provedores, ChaveDaSessaoVenceOCofre) {
+    abrirStore();
+    cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("do-cofre"));
+    AppState::chavesDaSessao.insert(QStringLiteral("p1"), QStringLiteral("da-sessao"));
+    cofre->operacoes.clear();
+    EXPECT_EQ(aguardar(estado().keyOf(QStringLiteral("p1"))), QStringLiteral("da-sessao"));
+    EXPECT_TRUE(cofre->operacoes.isEmpty());
+    EXPECT_EQ(aguardar(estado().keyOf(QStringLiteral("ninguem"))), QString());
+    cofre->falharLeituras = true;
+    cofre->itens.insert(QStringLiteral("apikey_p2"), QStringLiteral("x"));
+    EXPECT_EQ(aguardar(estado().keyOf(QStringLiteral("p2"))), QString());
+}
+
+TEST_F(Provedores, DonoDasConversasEVisibilidadeDasTarefas) {
+    abrirStore();
+    EXPECT_EQ(estado().contaDasConversas(), QString());
+    Conversation sem = conversa("sem-dono");
+    Conversation minha = conversa("minha");
+    minha.conta = QStringLiteral("ana@x.com");
+    estado().conversas = {sem, minha};
+    EXPECT_TRUE(Tarefas::instance().conversaVisivel("sem-dono"));
+    aguardar(Store::instancia().setContaLocal(QStringLiteral("  ANA@x.com ")));
+    EXPECT_EQ(estado().contaDasConversas(), QStringLiteral("ana@x.com"));
+    EXPECT_FALSE(Tarefas::instance().conversaVisivel("sem-dono"));
+    EXPECT_TRUE(Tarefas::instance().conversaVisivel("minha"));
+    aguardar(Store::instancia().setContaLocal(QStringLiteral("abc") + Store::sufixoDeConvidado()));
+    EXPECT_TRUE(Tarefas::instance().conversaVisivel("sem-dono"));
+    EXPECT_FALSE(Tarefas::instance().conversaVisivel(""));
+}
+
+TEST_F(Provedores, ProvedorAtivoEDaConversa) {
+    abrirStore();
+    estado().provedores = {perfil("a"), perfil("b")};
+    aguardar(Store::instancia().setActiveProvider(QStringLiteral("b")));
+    EXPECT_EQ(estado().activeProvider()->id, QStringLiteral("b"));
+    // An open conversation decides, even when it names no profile: then the first one.
+    estado().conversaAtual = conversa("c", QStringLiteral("sumiu"));
+    EXPECT_EQ(estado().activeProvider()->id, QStringLiteral("a"));
+    EXPECT_EQ(estado().provedorDaConversa(conversa("d", QStringLiteral("b")))->id, QStringLiteral("b"));
+    EXPECT_EQ(estado().provedorDaConversa(std::nullopt)->id, QStringLiteral("a"));
+}
+
+TEST_F(Provedores, SalvarOPrimeiroOTornaAtivo) {
+    abrirStore();
+    QSignalSpy avisos(&estado(), &AppState::mudou);
+    aguardar(estado().saveProvider(perfil("a"), QStringLiteral("  chave-a  ")));
+    EXPECT_EQ(Store::instancia().activeProviderId(), QStringLiteral("a"));
+    EXPECT_EQ(cofre->itens.value(QStringLiteral("apikey_a")), QStringLiteral("chave-a"));
+    aguardar(estado().saveProvider(perfil("b")));
+    EXPECT_EQ(Store::instancia().activeProviderId(), QStringLiteral("a"));
+    ProviderProfile a2 = perfil("a", QStringLiteral("outro"));
+    aguardar(estado().saveProvider(a2, QString()));
+    ASSERT_EQ(estado().provedores.size(), 2);
+    EXPECT_EQ(estado().provedores.first().model, QStringLiteral("outro")) << "replaced in place";
+    EXPECT_FALSE(cofre->itens.contains(QStringLiteral("apikey_a"))) << "an empty key deletes the stored one";
+    EXPECT_EQ(avisos.count(), 3);
+    // What was saved reads back.
+    const QList<ProviderProfile> lidos = Store::instancia().loadProviders();
+    ASSERT_EQ(lidos.size(), 2);
+    EXPECT_EQ(lidos.at(1).id, QStringLiteral("b"));
+
+    aguardar(estado().removeProvider(QStringLiteral("a")));
+    EXPECT_EQ(Store::instancia().loadProviders().size(), 1);
+    EXPECT_EQ(Store::instancia().activeProviderId(), QStringLiteral("a")) << "the caller chooses another";
+}
+
+TEST_F(Provedores, SalvarComSincroniaSoLigaEventosQuandoSyncJaRoda) {
+    abrirStore();
+    QStringList chamadas;
+    estado()._carregarContaGancho = [&](bool) -> QCoro::Task<> {
+        chamadas << "conta";
+        co_return;
+    };
+    estado()._sincronizarGancho = [&](int paginas) -> QCoro::Task<int> {
+        chamadas << QStringLiteral("sync %1").arg(paginas);
+        co_return 0;
+    };
+    estado()._ligarEventosGancho = [&]() -> QCoro::Task<> {
+        chamadas << "eventos";
+        co_return;
+    };
+    ProviderProfile p = perfil("zu");
+    p.zuSync = true;
+    estado().sincronizando = true;
+    aguardar(estado().saveProvider(p));
+    girar();
+    EXPECT_EQ(chamadas, QStringList{"eventos"});
+    chamadas.clear();
+    estado().sincronizando = false;
+    aguardar(estado().saveProvider(p));
+    ate([&] { return chamadas.size() == 3; });
+    EXPECT_EQ(chamadas, (QStringList{"conta", "sync 2", "eventos"}));
+}
+
+TEST_F(Provedores, FlagsDepoisDaSondagem) {
+    const QString convidado = QStringLiteral("abc") + Store::sufixoDeConvidado();
+    struct Caso {
+        const char* nome;
+        QString dono;
+        bool zu, guest, casa;
+        ResultadoDaSondagem r;
+        bool zuDepois, guestDepois;
+    };
+    const QList<Caso> casos = {
+        {"disponivel", "", false, true, true, ResultadoDaSondagem::disponivel, true, false},
+        {"recusada, ja convidado", "ana@x.com", true, true, false, ResultadoDaSondagem::recusada, false,
+         true},
+        {"recusada, nao eh da casa", "", true, false, false, ResultadoDaSondagem::recusada, false, false},
+        {"recusada, casa, dono convidado", convidado, true, false, true, ResultadoDaSondagem::recusada, false,
+         true},
+        {"recusada, casa, dono real", "ana@x.com", false, false, true, ResultadoDaSondagem::recusada, false,
+         false},
+        {"recusada, casa, convidado em maiusculas", convidado.toUpper(), false, false, true,
+         ResultadoDaSondagem::recusada, false, false},
+        {"recusada, casa, sem dono", "  ", false, false, true, ResultadoDaSondagem::recusada, false, true},
+        {"indisponivel", "", true, true, true, ResultadoDaSondagem::indisponivel, true, true},
+    };
+    for (const Caso& c : casos) {
+        const auto f = app_state::estadoDaContaAposSondagem(c.dono, c.zu, c.guest, c.casa, c.r);
+        EXPECT_EQ(f.zuSync, c.zuDepois) << c.nome;
+        EXPECT_EQ(f.guestAccess, c.guestDepois) << c.nome;
+    }
+}
+
+TEST_F(Provedores, SondagemRecusadaDaCasaComDonoConvidado) {
+    abrirStore();
+    apoio::ServidorSimulado servidor;
+    servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(401, R"({"error":"nope"})"));
+    ProviderProfile casa = perfil("casa");
+    casa.presetId = QStringLiteral("lumora");
+    casa.baseUrl = servidor.url();
+    casa.zuSync = true;
+    estado().provedores = {casa};
+    aguardar(Store::instancia().setContaLocal(QStringLiteral("abc") + Store::sufixoDeConvidado()));
+    ProviderProfile sondado = casa;
+    aguardar(estado().detectarCapacidades(sondado, QStringLiteral("chave")));
+    EXPECT_FALSE(sondado.zuSync);
+    EXPECT_TRUE(sondado.guestAccess);
+    EXPECT_TRUE(sondado.supportsWeb);
+    EXPECT_TRUE(sondado.supportsImageGeneration);
+    ASSERT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).size(), 1);
+    EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).first().cabecalho("Authorization"),
+              "Bearer chave");
+
+    ProviderProfile outro = perfil("anthropic");
+    outro.kind = ProviderKind::anthropic;
+    outro.zuSync = true;
+    aguardar(estado().detectarCapacidades(outro, QStringLiteral("chave")));
+    EXPECT_FALSE(outro.zuSync);
+    EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).size(), 1) << "no probe for another kind";
+}
+
+TEST_F(Provedores, RevisaoGravaUmaVezQuandoAlgoMudou) {
+    abrirStore();
+    apoio::ServidorSimulado servidor;
+    servidor.roteirizar("GET", QStringLiteral("/zu/me"),
+                        apoio::Roteiro::json(200, R"({"id":"1","email":"ana@x.com"})"));
+    ProviderProfile a = perfil("a");
+    a.baseUrl = servidor.url();
+    ProviderProfile semChave = perfil("sem-chave");
+    semChave.baseUrl = servidor.url();
+    estado().provedores = {a, semChave};
+    cofre->itens.insert(QStringLiteral("apikey_a"), QStringLiteral("k"));
+    QSignalSpy avisos(&estado(), &AppState::mudou);
+    aguardar(estado().revisarCapacidades());
+    EXPECT_TRUE(estado().provedores.at(0).zuSync);
+    EXPECT_FALSE(estado().provedores.at(1).zuSync);
+    EXPECT_EQ(avisos.count(), 1);
+    EXPECT_TRUE(Store::instancia().loadProviders().at(0).zuSync);
+    EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).size(), 1);
+}
+
+TEST_F(Provedores, MotorDeReservaNuncaEhOLocalNemSemModelo) {
+    abrirStore();
+    ProviderProfile local = perfil("lumora-local");
+    local.presetId = QStringLiteral("lumora-local");
+    ProviderProfile semModelo = perfil("vazio", QStringLiteral("  "));
+    ProviderProfile outro = perfil("outro");
+    ProviderProfile casa = perfil("casa");
+    casa.presetId = QStringLiteral("lumora");
+    AppState::provedoresQueSaemDoAr.insert(QStringLiteral("lumora-local"));
+    estado().provedores = {local, semModelo, outro};
+    EXPECT_EQ(estado().motorDeReserva()->id, QStringLiteral("outro"));
+    aguardar(Store::instancia().setActiveProvider(QStringLiteral("vazio")));
+    EXPECT_EQ(estado().motorDeReserva()->id, QStringLiteral("outro"));
+    estado().provedores.append(casa);
+    EXPECT_EQ(estado().motorDeReserva()->id, QStringLiteral("casa"));
+    estado().provedores = {local, semModelo};
+    EXPECT_FALSE(estado().motorDeReserva().has_value());
+}
+
+TEST_F(Provedores, MoverConversasSemMotorUtilizavelNaoMoveNenhuma) {
+    abrirStore();
+    AppState::provedoresQueSaemDoAr.insert(QStringLiteral("lumora-local"));
+    Conversation a = conversa("a", QStringLiteral("lumora-local"));
+    Conversation b = conversa("b", QStringLiteral("lumora-local"));
+    estado().conversas = {a, b, conversa("c", QStringLiteral("p1"))};
+    const int movidas =
+        aguardar(estado().realocarConversasDoProvedor(QStringLiteral("casa"), QStringLiteral("sem motor")));
+    EXPECT_EQ(movidas, 0);
+    EXPECT_EQ(estado().avisosDoMotor.value("a"), QStringLiteral("sem motor"));
+    EXPECT_EQ(estado().avisosDoMotor.value("b"), QStringLiteral("sem motor"));
+    EXPECT_FALSE(estado().avisosDoMotor.contains("c"));
+
+    ProviderProfile reserva = perfil("reserva", QStringLiteral("m-r"));
+    reserva.name = QStringLiteral("Reserva");
+    estado().provedores = {reserva};
+    aguardar(Db::instance().upsertConversation(a));
+    EXPECT_EQ(
+        aguardar(estado().realocarConversasDoProvedor(QStringLiteral("casa"), QStringLiteral("sem motor"))),
+        2);
+    EXPECT_EQ(estado().conversas.first().providerId, QStringLiteral("reserva"));
+    EXPECT_EQ(estado().avisosDoMotor.value("a"),
+              QStringLiteral("IA local desligada — continuando em Reserva."));
+    const auto guardada = aguardar(Db::instance().getConversation("a"));
+    EXPECT_EQ(guardada->providerId, QStringLiteral("reserva"));
+    EXPECT_EQ(guardada->model, QStringLiteral("m-r"));
+}
+
+TEST_F(Provedores, TrocaDeMotorEmJson) {
+    TrocaDeMotor t;
+    t.provedorAnterior = "a";
+    t.modeloNovo = "m";
+    t.ocorreuEm = 12;
+    EXPECT_EQ(json::texto(t.toJson()),
+              QStringLiteral(
+                  R"({"provedor_anterior":"a","modelo_anterior":"","provedor_novo":"","modelo_novo":"m",)"
+                  R"("motivo":"","ocorreu_em":12})"));
+    const TrocaDeMotor lida =
+        TrocaDeMotor::fromJson(json::ler(QStringLiteral(R"({"motivo":402,"ocorreu_em":5.9})")));
+    EXPECT_EQ(lida.motivo, QStringLiteral("402"));
+    EXPECT_EQ(lida.ocorreuEm, 5);
+    EXPECT_EQ(TrocaDeMotor::fromJson(Json::object()).ocorreuEm, 0);
+}
+
+} // namespace
