@@ -33,7 +33,7 @@ QCoro::Task<> iniciarJanelas(modos::Escolha escolha) {
         co_await Store::instancia().init();
         Idioma::iniciar(Store::instancia());
         AppState::instance().recarregar();
-        inicio::iniciarJanela(escolha);
+        co_await inicio::iniciar(std::move(escolha));
     } catch (...) {
         const QByteArray linha =
             (u"[inicio] o app não conseguiu abrir: " + depuracao::textoDoErro(std::current_exception()))

@@ -26,6 +26,25 @@ constexpr Entrada tabelaGeral[] = {
     {u"Modo foco ativado para proteger este computador.", u"Focus mode turned on to protect this computer.",
      u"Modo foco activado para proteger este equipo.",
      u"このコンピューターを守るためにフォーカスモードをオンにしました。"},
+    // The start: splash stages and the failure screen.
+    {u"Lendo a versão do app", u"Reading the app version", u"Leyendo la versión de la app",
+     u"アプリのバージョンを読み込み中"},
+    {u"Abrindo suas preferências", u"Opening your preferences", u"Abriendo tus preferencias",
+     u"設定を開いています"},
+    {u"Restaurando tarefas salvas", u"Restoring saved tasks", u"Restaurando tareas guardadas",
+     u"保存したタスクを復元中"},
+    {u"Abrindo suas conversas", u"Opening your chats", u"Abriendo tus conversaciones", u"会話を開いています"},
+    {u"Preparando a tela inicial", u"Preparing the home screen", u"Preparando la pantalla inicial",
+     u"ホーム画面を準備中"},
+    {u"O app não conseguiu abrir", u"The app could not open", u"La app no pudo abrirse",
+     u"アプリを開けませんでした"},
+    {u"O app não conseguiu abrir. Feche e abra novamente. Se continuar, envie o detalhe abaixo ao suporte.",
+     u"The app could not open. Close it and open it again. If it keeps happening, send the detail below to "
+     u"support.",
+     u"La app no pudo abrirse. Ciérrala y ábrela de nuevo. Si continúa, envía el detalle de abajo al "
+     u"soporte.",
+     u"アプリを開けませんでした。閉じてもう一度開いてください。続く場合は、下の詳細をサポートに送ってください"
+     u"。"},
     // The desktop shell: tray, quit, notices, root screens.
     {u"Mensagem nova", u"New message", u"Mensaje nuevo", u"新しいメッセージ"},
     {u"Abrir", u"Open", u"Abrir", u"開く"},

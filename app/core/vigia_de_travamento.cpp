@@ -1,8 +1,15 @@
 #include "core/vigia_de_travamento.h"
 
+#include "core/assincrono.h"
+#include "core/diagnostico_de_travamento.h"
+#include "core/relato_automatico.h"
 #include "core/relogio.h"
+#include "core/tarefas.h"
 
+#include <QAccessible>
+#include <QGuiApplication>
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -12,7 +19,24 @@ struct Estado {
     QString etapa;
     std::optional<qint64> etapaEmUs;
     std::optional<EtapaAnterior> anterior;
+
+    // The freeze watch.
+    std::unique_ptr<relogio::Temporizador> tick;
+    bool ativo = false;
+    qint64 ultimoUs = 0;
+    std::optional<qint64> mudancaDeVidaUs;
+    std::unique_ptr<relogio::Temporizador> relatoPendente;
+    int relatos = 0;
+    std::function<Json()> fonteDeCarga;
+    // Captured at the late tick.
+    Travamento capturado;
 };
+
+constexpr qint64 periodoUs = 250'000;
+constexpr qint64 paradaMinimaUs = 2'000'000;
+constexpr qint64 lacunaMaximaUs = 60'000'000;
+constexpr qint64 esperaDoRelatoMs = 1'300;
+constexpr int maximoDeRelatos = 2;
 
 Estado& estado() {
     static Estado e;
@@ -48,7 +72,126 @@ const std::optional<EtapaAnterior>& VigiaDeTravamento::anterior() {
 }
 
 void VigiaDeTravamento::reiniciarParaTeste() {
-    estado() = Estado{};
+    Estado& e = estado();
+    e.tick.reset();
+    e.relatoPendente.reset();
+    e = Estado{};
+}
+
+void VigiaDeTravamento::_iniciarSemTickParaTeste() {
+    Estado& e = estado();
+    iniciarCronometro();
+    e.ativo = true;
+    e.ultimoUs = 0;
+}
+
+namespace {
+
+QString nomeDaVida(Qt::ApplicationState s) {
+    switch (s) {
+    case Qt::ApplicationActive:
+        return QStringLiteral("resumed");
+    case Qt::ApplicationInactive:
+        return QStringLiteral("inactive");
+    case Qt::ApplicationHidden:
+        return QStringLiteral("hidden");
+    case Qt::ApplicationSuspended:
+        return QStringLiteral("paused");
+    }
+    return {};
+}
+
+void relatar() {
+    Estado& e = estado();
+    const Travamento t = VigiaDeTravamento::diagnostico();
+    if (!t.indicaTravamento()) return;
+    if (t.paradaUs > paradaMinimaUs)
+        assincrono::soltar(Tarefas::instance().protegerPcPorTravamento(),
+                           QStringLiteral("[vigia] nao protegi o computador: "));
+    if (e.relatos >= maximoDeRelatos) return;
+    ++e.relatos;
+    RelatoAutomatico::contar(t.resumo(), std::nullopt, t.onde(), QStringLiteral("ui_travada"));
+}
+
+} // namespace
+
+void VigiaDeTravamento::iniciar() {
+    Estado& e = estado();
+    if (e.tick) return;
+    iniciarCronometro();
+    e.ativo = true;
+    e.ultimoUs = 0;
+    e.tick = std::make_unique<relogio::Temporizador>();
+    e.tick->setRepetir(true);
+    QObject::connect(e.tick.get(), &relogio::Temporizador::disparou, e.tick.get(),
+                     &VigiaDeTravamento::_bater);
+    e.tick->iniciar(periodoUs / 1000);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(app, &QGuiApplication::applicationStateChanged, e.tick.get(),
+                         [] { estado().mudancaDeVidaUs = cronometroUs(); });
+}
+
+void VigiaDeTravamento::definirFonteDeCarga(std::function<Json()> fonte) {
+    estado().fonteDeCarga = std::move(fonte);
+}
+
+int VigiaDeTravamento::relatosTentados() {
+    return estado().relatos;
+}
+
+QString VigiaDeTravamento::nomeDoPrograma(const QString& linhaDeComando) {
+    return diagnostico_de_travamento::nomeDoPrograma(linhaDeComando);
+}
+
+void VigiaDeTravamento::_bater() {
+    Estado& e = estado();
+    if (!e.ativo) return;
+    const qint64 agora = cronometroUs();
+    const qint64 anteriorUs = e.ultimoUs;
+    e.ultimoUs = agora;
+    const qint64 lacuna = agora - anteriorUs;
+    const qint64 parada = lacuna - periodoUs;
+    if (parada < paradaMinimaUs || lacuna > lacunaMaximaUs) return;
+    if (e.mudancaDeVidaUs && *e.mudancaDeVidaUs >= anteriorUs) return;
+    const QString vida = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                             ? nomeDaVida(QGuiApplication::applicationState())
+                             : QString();
+    if (!vida.isEmpty() && vida != u"resumed" && vida != u"inactive") return;
+
+    Travamento t;
+    t.paradaUs = parada;
+    t.vida = vida;
+    t.etapa = e.etapa;
+    t.anterior = e.anterior;
+    if (e.etapaEmUs) {
+        t.etapaAposMs = (*e.etapaEmUs - anteriorUs) / 1000;
+        if (*e.etapaEmUs <= agora) t.duracaoEtapaMs = (agora - *e.etapaEmUs) / 1000;
+    }
+    e.capturado = t;
+
+    // Late frame timings would come first; a new freeze replaces a pending report.
+    e.relatoPendente = std::make_unique<relogio::Temporizador>();
+    QObject::connect(e.relatoPendente.get(), &relogio::Temporizador::disparou, e.relatoPendente.get(), [] {
+        estado().relatoPendente.release()->deleteLater();
+        relatar();
+    });
+    e.relatoPendente->iniciar(esperaDoRelatoMs);
+}
+
+Travamento VigiaDeTravamento::diagnostico() {
+    Estado& e = estado();
+    Travamento t = e.capturado;
+    t.memoriaMb = diagnostico_de_travamento::memoriaResidenteMb();
+    t.acessibilidade = QAccessible::isActive();
+    if (e.fonteDeCarga) {
+        try {
+            const Json c = e.fonteDeCarga();
+            if (c.is_object()) t.carga = c;
+        } catch (...) {
+            t.carga = Json::object();
+        }
+    }
+    return t;
 }
 
 void VigiaDeTravamento::_marcar(const QString& etapa) {
