@@ -1,0 +1,61 @@
+#include "llm/registry.h"
+
+#include "llm/anthropic.h"
+#include "llm/gemini.h"
+#include "llm/openai_compat.h"
+#include "llm/runtime_oficial.h"
+#include "plataforma/pacote.h"
+
+namespace registry {
+
+namespace {
+
+struct Versao {
+    QString versao = QStringLiteral("0.0.0");
+    int build = 0;
+};
+
+Versao& atual() {
+    static Versao v;
+    return v;
+}
+
+} // namespace
+
+std::shared_ptr<LlmTransport> transportFor(const ProviderProfile& perfil) {
+    if (perfil.usaContaOficial()) return RuntimeOficialTransport::instancia();
+    switch (perfil.kind) {
+    case ProviderKind::gemini:
+        return std::make_shared<GeminiTransport>(versaoDoApp());
+    case ProviderKind::anthropic:
+        return std::make_shared<AnthropicTransport>(versaoDoApp());
+    case ProviderKind::openai:
+        break;
+    }
+    return std::make_shared<OpenAiCompat>(versaoDoApp(), QString::fromUtf16(OpenAiCompat::kClienteId));
+}
+
+QString versaoDoApp() {
+    return atual().versao;
+}
+
+int buildDoApp() {
+    return atual().build;
+}
+
+QCoro::Task<> carregarVersao() {
+    const plataforma::InformacaoDoPacote pacote = plataforma::informacaoDoPacote();
+    if (!pacote.versao.isEmpty()) atual().versao = pacote.versao;
+    bool ok = false;
+    qint64 build = pacote.build.trimmed().toLongLong(&ok);
+    if (!ok) build = 0;
+    if (build >= 1000) build %= 1000;
+    atual().build = int(build);
+    co_return;
+}
+
+void reiniciarParaTeste() {
+    atual() = Versao{};
+}
+
+} // namespace registry

@@ -1,0 +1,29 @@
+#pragma once
+
+// Which transport serves a provider profile, and the application's version and build
+// number that the transports carry. Nothing else builds a transport.
+
+#include "llm/transport.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <memory>
+
+namespace registry {
+
+// The shared official runtime for "contaOficial" profiles; else by kind a new Gemini,
+// Anthropic or OpenAI-compatible transport (any other kind), made with the version.
+std::shared_ptr<LlmTransport> transportFor(const ProviderProfile& perfil);
+
+// The application's version: "0.0.0" until carregarVersao has run.
+QString versaoDoApp();
+// The build number reduced to its last three digits: 0 until carregarVersao has run.
+int buildDoApp();
+
+// Reads the package information once at start, before the first transport is made.
+QCoro::Task<> carregarVersao();
+
+// Test-only: back to the values before carregarVersao.
+void reiniciarParaTeste();
+
+} // namespace registry
