@@ -8,6 +8,7 @@
 #include "core/contexto_interno.h"
 #include "core/idioma.h"
 #include "core/relogio.h"
+#include "llm/coleta.h"
 #include "llm/orcamento_ciclo_ferramentas.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,8 @@ LlmEvent uso(const char* json) {
 struct ProximaVolta {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) const {
-        QMetaObject::invokeMethod(qApp, [h] { h.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [h] { h.resume(); }, Qt::QueuedConnection);
     }
     void await_resume() const noexcept {}
 };
@@ -132,44 +134,14 @@ RespostaFerramenta resultado(const PedidoFerramenta& p, bool ok, const QString& 
     return r;
 }
 
-struct Saida {
-    QList<LlmEvent> eventos;
-    std::exception_ptr erro;
-
-    QStringList tipos() const {
-        QStringList t;
-        for (const LlmEvent& e : eventos)
-            t << e.type;
-        return t;
-    }
-    QList<LlmEvent> doTipo(const QString& tipo) const {
-        QList<LlmEvent> r;
-        for (const LlmEvent& e : eventos)
-            if (e.type == tipo) r << e;
-        return r;
-    }
+struct Saida : apoio::Coleta {
     Json usoFinal() const { return *eventos.last().usage; }
-    QString textoDoErro() const {
-        try {
-            if (erro) std::rethrow_exception(erro);
-        } catch (const LlmException& e) {
-            return e.mensagem;
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        }
-        return {};
-    }
 };
 
 QCoro::Task<Saida> consumir(QCoro::AsyncGenerator<LlmEvent> g) {
+    apoio::Coleta c = co_await apoio::coletar(std::move(g));
     Saida s;
-    try {
-        QCORO_FOREACH(LlmEvent & e, g) {
-            s.eventos << e;
-        }
-    } catch (...) {
-        s.erro = std::current_exception();
-    }
+    static_cast<apoio::Coleta&>(s) = std::move(c);
     co_return s;
 }
 
