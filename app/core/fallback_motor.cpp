@@ -95,7 +95,7 @@ QList<RotaDeMotor> planejarFallbackDeMotor(const QString& modeloQueFalhou,
                                            const QList<ProviderProfile>& perfis,
                                            const RotaUtilizavel& utilizavel) {
     QList<RotaDeMotor> rotas;
-    auto chave = [](const ProviderProfile& p, const QString& m) { return p.id + QChar(0) + m; };
+    auto chave = [](const ProviderProfile& p, const QString& m) -> QString { return p.id + QChar(0) + m; };
     QSet<QString> vistas{chave(perfilQueFalhou, modeloQueFalhou.trimmed())};
     auto incluir = [&](const ProviderProfile& perfil, const QString& candidato) {
         const QString modelo = candidato.trimmed();
