@@ -37,7 +37,7 @@ QList<OutMessage> turnoLongo() {
         assistente.content = "Vou conferir o próximo arquivo.";
         PedidoFerramenta p;
         p.id = "call_" + QString::number(volta);
-        p.nome = volta % 3 == 0 ? "capturar_tela" : "ler_arquivo";
+        p.nome = volta % 3 == 0 ? QStringLiteral("capturar_tela") : QStringLiteral("ler_arquivo");
         p.argumentos = Json{{"caminho", "src/relatorios/modulo_" + std::to_string(volta) + ".py"}};
         assistente.pedidos = {p};
         h << assistente;

@@ -94,6 +94,18 @@ TEST_F(GeminiTest, ModelIdWithOrWithoutPrefixHitsTheSameUrl) {
     EXPECT_EQ(p.cabecalho("content-type"), "application/json");
     EXPECT_EQ(p.cabecalho("user-agent"), "ChatLumoraIA/9.9.9");
     EXPECT_TRUE(p.cabecalho("authorization").isEmpty());
+    for (const auto& [nome, valor] : p.cabecalhos)
+        EXPECT_FALSE(nome.toLower().startsWith("x-lumora")) << nome.toStdString();
+}
+
+TEST_F(GeminiTest, AKeyIsNeverSentOverClearHttpToAPublicHost) {
+    ProviderProfile p = perfil();
+    p.baseUrl = "http://generativelanguage.exemplo.com/v1beta";
+    const Coleta c =
+        apoio::aguardar(apoio::coletar(_t.chat("chave-g", {mensagem("user", "oi")}, "gemini", {}, p)));
+    EXPECT_TRUE(
+        c.textoDoErro().startsWith(u"Conexão recusada: a chave não é enviada sem criptografia (http://)"));
+    EXPECT_TRUE(c.eventos.isEmpty());
 }
 
 TEST_F(GeminiTest, GenerationConfigOnlyWhenAsked) {
