@@ -1,9 +1,8 @@
 #include "llm/anthropic.h"
 
-#include "core/json_fora.h"
-#include "core/vigia_de_travamento.h"
 #include "llm/raciocinio_provedor.h"
 #include "llm/transport_chamadas.h"
+#include "llm/transport_fluxo.h"
 
 #include <QNetworkAccessManager>
 #include <algorithm>
@@ -33,9 +32,9 @@ Json blocoDeImagem(const ImagemB64& img) {
 }
 
 // Reads the lines of one streamed answer into events.
-class LeitorDoFluxo {
+class LeitorDoFluxo : public transport::LeitorDeLinhas {
 public:
-    QList<LlmEvent> linha(const QString& linha) {
+    QList<LlmEvent> linha(const QString& linha) override {
         QList<LlmEvent> eventos;
         if (_terminou || !linha.startsWith(u"data:")) return eventos;
         const QString dados = linha.mid(5).trimmed();
@@ -92,11 +91,11 @@ public:
         return eventos;
     }
 
-    bool terminou() const { return _terminou; }
+    bool terminou() const override { return _terminou; }
 
     // The assembled calls with the thinking blocks that preceded them, then "done".
     // Thinking of an answer without calls is dropped.
-    QList<LlmEvent> fechar() {
+    QList<LlmEvent> fechar() override {
         QList<LlmEvent> eventos;
         if (auto chamadas = _montador.fechar(); !chamadas.isEmpty()) {
             QList<Json> blocos;
@@ -114,33 +113,6 @@ private:
     std::map<int, Json> _pensamentos; // by content-block index, ascending
     std::optional<Json> _uso;
 };
-
-QCoro::AsyncGenerator<LlmEvent> fluxoDoChat(AnthropicTransport::Cabecalhos cabecalhos, QUrl url, Json corpo,
-                                            ChatOptions opcoes) {
-    VigiaDeTravamento::marcar(QStringLiteral("pedido"));
-    // A large body is encoded on a worker.
-    const QString texto = co_await json_fora::jsonEncodeFora(std::move(corpo));
-
-    auto cliente = transport::newClient();
-    transport::PedidoHttp pedido = transport::pedidoHttpDeChat(url, opcoes);
-    for (const auto& [nome, valor] : cabecalhos)
-        pedido.definirCabecalho(nome, valor);
-    pedido.corpo = texto.toUtf8();
-    auto resposta = co_await transport::sendOrThrow(*cliente, std::move(pedido));
-    if (resposta->status() >= 400) {
-        const QByteArray erro = co_await resposta->corpo();
-        throw LlmException(LlmTransport::humanError(resposta->status(), QString::fromUtf8(erro), false),
-                           resposta->status());
-    }
-    LeitorDoFluxo leitor;
-    QCORO_FOREACH(const QString& linha, transport::sseLines(resposta->pedacos())) {
-        for (LlmEvent& e : leitor.linha(linha))
-            co_yield std::move(e);
-        if (leitor.terminou()) break;
-    }
-    for (LlmEvent& e : leitor.fechar())
-        co_yield std::move(e);
-}
 
 } // namespace
 
@@ -174,10 +146,7 @@ AnthropicTransport::Cabecalhos AnthropicTransport::_headers(const QString& apiKe
 }
 
 QUrl AnthropicTransport::_url(const ProviderProfile& perfil, const QString& caminho) {
-    QString base = perfil.baseUrl.trimmed();
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    return QUrl(base + caminho);
+    return QUrl(transport::baseSemBarra(perfil.baseUrl) + caminho);
 }
 
 Json AnthropicTransport::_mensagens(const QList<OutMessage>& historico) {
@@ -261,8 +230,9 @@ AnthropicTransport::chat(QString apiKey, QList<OutMessage> historico, QString mo
                          std::optional<QString> system, std::optional<double> temperature) {
     // Everything the stream needs is made here; it keeps nothing of this object.
     Json corpo = _corpo(historico, modelo, opcoes, ferramentas, system, temperature);
-    return fluxoDoChat(_headers(apiKey, true), _url(perfil, QStringLiteral("/messages")), std::move(corpo),
-                       std::move(opcoes));
+    return transport::fluxoDeEventosDoProvedor(_headers(apiKey, true),
+                                               _url(perfil, QStringLiteral("/messages")), std::move(corpo),
+                                               std::move(opcoes), std::make_unique<LeitorDoFluxo>());
 }
 
 QCoro::Task<QStringList> AnthropicTransport::models(QString apiKey, ProviderProfile& perfil) {

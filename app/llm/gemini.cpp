@@ -1,9 +1,8 @@
 #include "llm/gemini.h"
 
-#include "core/json_fora.h"
-#include "core/vigia_de_travamento.h"
 #include "llm/raciocinio_provedor.h"
 #include "llm/transport_chamadas.h"
+#include "llm/transport_fluxo.h"
 
 #include <QNetworkAccessManager>
 #include <algorithm>
@@ -20,9 +19,9 @@ Json parteDeImagem(const ImagemB64& img) {
 }
 
 // Reads the lines of one streamed answer into events.
-class LeitorDoFluxo {
+class LeitorDoFluxo : public transport::LeitorDeLinhas {
 public:
-    QList<LlmEvent> linha(const QString& linha) {
+    QList<LlmEvent> linha(const QString& linha) override {
         QList<LlmEvent> eventos;
         if (!linha.startsWith(u"data:")) return eventos;
         const QString dados = linha.mid(5).trimmed();
@@ -66,7 +65,7 @@ public:
         return eventos;
     }
 
-    QList<LlmEvent> fechar() {
+    QList<LlmEvent> fechar() override {
         QList<LlmEvent> eventos;
         if (!_chamadas.isEmpty()) eventos << LlmEvent::ferramentas(std::move(_chamadas));
         eventos << LlmEvent::done(_uso);
@@ -78,41 +77,12 @@ private:
     std::optional<Json> _uso;
 };
 
-QCoro::AsyncGenerator<LlmEvent> fluxoDoChat(GeminiTransport::Cabecalhos cabecalhos, QUrl url, Json corpo,
-                                            ChatOptions opcoes) {
-    VigiaDeTravamento::marcar(QStringLiteral("pedido"));
-    // A large body is encoded on a worker.
-    const QString texto = co_await json_fora::jsonEncodeFora(std::move(corpo));
-
-    auto cliente = transport::newClient();
-    transport::PedidoHttp pedido = transport::pedidoHttpDeChat(url, opcoes);
-    for (const auto& [nome, valor] : cabecalhos)
-        pedido.definirCabecalho(nome, valor);
-    pedido.corpo = texto.toUtf8();
-    auto resposta = co_await transport::sendOrThrow(*cliente, std::move(pedido));
-    if (resposta->status() >= 400) {
-        const QByteArray erro = co_await resposta->corpo();
-        throw LlmException(LlmTransport::humanError(resposta->status(), QString::fromUtf8(erro), false),
-                           resposta->status());
-    }
-    LeitorDoFluxo leitor;
-    QCORO_FOREACH(const QString& linha, transport::sseLines(resposta->pedacos())) {
-        for (LlmEvent& e : leitor.linha(linha))
-            co_yield std::move(e);
-    }
-    for (LlmEvent& e : leitor.fechar())
-        co_yield std::move(e);
-}
-
 } // namespace
 
 GeminiTransport::GeminiTransport(QString versao) : _versao(std::move(versao)) {}
 
 QString GeminiTransport::_base(const ProviderProfile& perfil) {
-    QString base = perfil.baseUrl.trimmed();
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    return base;
+    return transport::baseSemBarra(perfil.baseUrl);
 }
 
 QUrl GeminiTransport::_urlDoChat(const ProviderProfile& perfil, const QString& modelo) {
@@ -194,7 +164,8 @@ GeminiTransport::chat(QString apiKey, QList<OutMessage> historico, QString model
                       std::optional<QString> system, std::optional<double> temperature) {
     // Everything the stream needs is made here; it keeps nothing of this object.
     Json corpo = _corpo(historico, modelo, opcoes, ferramentas, system, temperature);
-    return fluxoDoChat(_headers(apiKey), _urlDoChat(perfil, modelo), std::move(corpo), std::move(opcoes));
+    return transport::fluxoDeEventosDoProvedor(_headers(apiKey), _urlDoChat(perfil, modelo), std::move(corpo),
+                                               std::move(opcoes), std::make_unique<LeitorDoFluxo>());
 }
 
 QCoro::Task<QStringList> GeminiTransport::models(QString apiKey, ProviderProfile& perfil) {

@@ -3,6 +3,7 @@
 #include "core/geracao_midia.h"
 #include "core/relogio.h"
 #include "llm/openai_compat.h"
+#include "llm/transport_fluxo.h"
 
 #include <QNetworkAccessManager>
 
@@ -203,11 +204,9 @@ QCoro::Task<ImagemGerada> OpenAiCompat::_gerarImagem(QString apiKey, QString mod
     corpo["prompt"] = json::utf8(descricao);
     if (const QString t = tamanho.trimmed(); !t.isEmpty()) corpo["size"] = json::utf8(t);
 
-    QString base = perfil.baseUrl.trimmed();
-    while (base.endsWith(u'/'))
-        base.chop(1);
     auto cliente = transport::newClient();
-    transport::PedidoHttp pedido(QUrl(base + u"/images/generations"), "POST");
+    transport::PedidoHttp pedido(QUrl(transport::baseSemBarra(perfil.baseUrl) + u"/images/generations"),
+                                 "POST");
     for (const auto& [nome, valor] : cabecalhos)
         pedido.definirCabecalho(nome, valor);
     pedido.corpo = json::bytes(corpo);

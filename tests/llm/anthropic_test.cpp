@@ -5,7 +5,7 @@
 #include "apoio/impressao.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
-#include "llm/coleta.h"
+#include "llm/apoio_transporte.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +29,7 @@ Roteiro fluxo(const QList<QByteArray>& eventos) {
     return r;
 }
 
-OutMessage mensagem(const QString& role, const QString& conteudo) {
-    OutMessage m;
-    m.role = role;
-    m.content = conteudo;
-    return m;
-}
+using apoio::mensagem;
 
 class AnthropicTest : public ::testing::Test {
 protected:

@@ -5,7 +5,7 @@
 #include "apoio/impressao.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
-#include "llm/coleta.h"
+#include "llm/apoio_transporte.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,7 @@ namespace {
 
 const QString kCaminho = QStringLiteral("/v1beta/models/gemini-2.5-flash:streamGenerateContent");
 
-OutMessage mensagem(const QString& role, const QString& conteudo) {
-    OutMessage m;
-    m.role = role;
-    m.content = conteudo;
-    return m;
-}
+using apoio::mensagem;
 
 Roteiro fluxo(const QList<QByteArray>& dados) {
     Roteiro r = Roteiro::eventos(dados);

@@ -6,7 +6,7 @@
 #include "apoio/tarefa.h"
 #include "core/idioma.h"
 #include "llm/anthropic.h"
-#include "llm/coleta.h"
+#include "llm/apoio_transporte.h"
 #include "llm/gemini.h"
 #include "llm/openai_compat.h"
 #include "llm/runtime_oficial.h"

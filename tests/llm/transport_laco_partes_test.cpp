@@ -6,6 +6,7 @@
 
 #include "apoio/impressao.h"
 #include "core/contexto_interno.h"
+#include "llm/apoio_transporte.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,7 @@ PedidoFerramenta comando(const QString& linha, const QString& nome = "rodar_coma
     return chamada(nome, Json{{"comando", json::utf8(linha)}});
 }
 
-OutMessage mensagem(const QString& role, const QString& conteudo) {
-    OutMessage m;
-    m.role = role;
-    m.content = conteudo;
-    return m;
-}
+using apoio::mensagem;
 
 OutMessage ferramenta(const QList<qsizetype>& tamanhos) {
     OutMessage m = mensagem("tool", {});

@@ -8,7 +8,7 @@
 #include "core/contexto_interno.h"
 #include "core/idioma.h"
 #include "core/relogio.h"
-#include "llm/coleta.h"
+#include "llm/apoio_transporte.h"
 #include "llm/orcamento_ciclo_ferramentas.h"
 
 #include <QCoreApplication>
@@ -28,12 +28,7 @@ PedidoFerramenta chamada(const QString& id, const QString& nome, const Json& arg
     return p;
 }
 
-OutMessage mensagem(const QString& role, const QString& conteudo) {
-    OutMessage m;
-    m.role = role;
-    m.content = conteudo;
-    return m;
-}
+using apoio::mensagem;
 
 LlmEvent uso(const char* json) {
     return LlmEvent::done(lerJson(json));

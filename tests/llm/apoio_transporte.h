@@ -1,7 +1,7 @@
 #pragma once
 
-// Reads a transport's event stream to its end in a test, keeping the events and the
-// failure that ended it.
+// Test helpers of the transports: a history message in one call, and reading an
+// event stream to its end, keeping the events and the failure that ended it.
 
 #include "llm/transport.h"
 
@@ -10,6 +10,13 @@
 #include <exception>
 
 namespace apoio {
+
+inline OutMessage mensagem(const QString& role, const QString& conteudo) {
+    OutMessage m;
+    m.role = role;
+    m.content = conteudo;
+    return m;
+}
 
 struct Coleta {
     QList<LlmEvent> eventos;
