@@ -236,21 +236,10 @@ AnthropicTransport::chat(QString apiKey, QList<OutMessage> historico, QString mo
 }
 
 QCoro::Task<QStringList> AnthropicTransport::models(QString apiKey, ProviderProfile& perfil) {
-    const Cabecalhos cabecalhos = _headers(apiKey, false);
-    auto cliente = transport::newClient();
-    transport::PedidoHttp pedido(_url(perfil, QStringLiteral("/models?limit=100")));
-    for (const auto& [nome, valor] : cabecalhos)
-        pedido.definirCabecalho(nome, valor);
-    auto resposta = co_await transport::sendOrThrow(*cliente, std::move(pedido));
-    const QByteArray corpo = co_await resposta->corpo();
-    if (resposta->status() >= 400)
-        throw LlmException(LlmTransport::humanError(resposta->status(), QString::fromUtf8(corpo), false),
-                           resposta->status());
-    const auto lido = json::tentarLer(corpo);
-    if (!lido || !lido->is_object())
-        throw LlmException(QStringLiteral("Resposta não reconhecida do provedor."));
+    const Json lista = co_await transport::objetoDoProvedor(_url(perfil, QStringLiteral("/models?limit=100")),
+                                                            _headers(apiKey, false));
     QStringList ids;
-    if (const Json* dados = json::campo(*lido, "data"); dados && dados->is_array())
+    if (const Json* dados = json::campo(lista, "data"); dados && dados->is_array())
         for (const Json& item : *dados)
             if (const Json* id = json::campo(item, "id"))
                 if (const QString t = json::formaDeTexto(*id); !t.isEmpty()) ids << t;

@@ -169,19 +169,11 @@ GeminiTransport::chat(QString apiKey, QList<OutMessage> historico, QString model
 }
 
 QCoro::Task<QStringList> GeminiTransport::models(QString apiKey, ProviderProfile& perfil) {
-    auto cliente = transport::newClient();
-    transport::PedidoHttp pedido(QUrl(_base(perfil) + u"/models?pageSize=200"));
-    pedido.definirCabecalho("x-goog-api-key", utf8(apiKey));
-    auto resposta = co_await transport::sendOrThrow(*cliente, std::move(pedido));
-    const QByteArray corpo = co_await resposta->corpo();
-    if (resposta->status() >= 400)
-        throw LlmException(LlmTransport::humanError(resposta->status(), QString::fromUtf8(corpo), false),
-                           resposta->status());
-    const auto lido = json::tentarLer(corpo);
-    if (!lido || !lido->is_object())
-        throw LlmException(QStringLiteral("Resposta não reconhecida do provedor."));
+    const transport::CabecalhosHttp cabecalhos{{"x-goog-api-key", utf8(apiKey)}};
+    const Json lista =
+        co_await transport::objetoDoProvedor(QUrl(_base(perfil) + u"/models?pageSize=200"), cabecalhos);
     QStringList nomes;
-    if (const Json* modelos = json::campo(*lido, "models"); modelos && modelos->is_array())
+    if (const Json* modelos = json::campo(lista, "models"); modelos && modelos->is_array())
         for (const Json& m : *modelos) {
             const Json* metodos = json::campo(m, "supportedGenerationMethods");
             if (metodos && !(metodos->is_array() && std::find(metodos->begin(), metodos->end(),

@@ -33,6 +33,22 @@ QCoro::AsyncGenerator<LlmEvent> fluxoDeEventosDoProvedor(CabecalhosHttp cabecalh
         co_yield std::move(e);
 }
 
+QCoro::Task<Json> objetoDoProvedor(QUrl url, CabecalhosHttp cabecalhos) {
+    auto cliente = newClient();
+    PedidoHttp pedido(url);
+    for (const auto& [nome, valor] : cabecalhos)
+        pedido.definirCabecalho(nome, valor);
+    auto resposta = co_await sendOrThrow(*cliente, std::move(pedido));
+    const QByteArray corpo = co_await resposta->corpo();
+    if (resposta->status() >= 400)
+        throw LlmException(LlmTransport::humanError(resposta->status(), QString::fromUtf8(corpo), false),
+                           resposta->status());
+    auto lido = json::tentarLer(corpo);
+    if (!lido || !lido->is_object())
+        throw LlmException(QStringLiteral("Resposta não reconhecida do provedor."));
+    co_return std::move(*lido);
+}
+
 QString baseSemBarra(const QString& baseUrl) {
     QString b = baseUrl.trimmed();
     while (b.endsWith(u'/'))

@@ -1,10 +1,10 @@
 #pragma once
 
-// The request of a vendor transport that answers in server-sent events: the freeze
+// The requests of a vendor transport that answers in server-sent events: the freeze
 // watch marked, the body encoded (off the interface thread when large), one POST on a
 // client of its own, an HTTP failure as the provider's readable text, then the lines
-// read into events by the vendor's reader. The client closes when the stream ends,
-// fails or is dropped.
+// read into events by the vendor's reader; and the GET of its model listing. The
+// client closes when the request ends, fails or is dropped.
 
 #include "llm/transport.h"
 
@@ -34,6 +34,11 @@ using CabecalhosHttp = QList<QPair<QByteArray, QByteArray>>;
 QCoro::AsyncGenerator<LlmEvent> fluxoDeEventosDoProvedor(CabecalhosHttp cabecalhos, QUrl url, Json corpo,
                                                          ChatOptions opcoes,
                                                          std::unique_ptr<LeitorDeLinhas> leitor);
+
+// A GET of another provider's listing: its JSON object. An HTTP status of 400 and above
+// fails like the event stream; a body that is not a JSON object fails with
+// "Resposta não reconhecida do provedor.".
+QCoro::Task<Json> objetoDoProvedor(QUrl url, CabecalhosHttp cabecalhos);
 
 // The base URL trimmed and without trailing "/".
 QString baseSemBarra(const QString& baseUrl);
