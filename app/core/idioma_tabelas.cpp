@@ -89,6 +89,25 @@ constexpr Entrada tabelaGeral[] = {
     {u"Conectado à janela principal.", u"Connected to the main window.", u"Conectado a la ventana principal.",
      u"メインウィンドウに接続しました。"},
     {u"Fechar", u"Close", u"Cerrar", u"閉じる"},
+    {u"Não consegui concluir mesmo depois de revisar as falhas automaticamente. O que deu certo foi "
+     u"preservado; confira abaixo o que ainda ficou pendente.",
+     u"I couldn't finish even after reviewing the failures automatically. What worked was kept; see "
+     u"below what is still pending.",
+     u"No pude terminar ni después de revisar los fallos automáticamente. Lo que salió bien se "
+     u"conservó; revisa abajo lo que quedó pendiente.",
+     u"失敗を自動で見直しても完了できませんでした。うまくいった部分は保持しています。"
+     u"残っている作業は下で確認してください。"},
+    {u"O modelo parou sem executar. Toque em Continuar para tentar novamente.",
+     u"The model stopped without acting. Tap Continue to try again.",
+     u"El modelo se detuvo sin ejecutar. Toca Continuar para intentarlo de nuevo.",
+     u"モデルは実行せずに止まりました。もう一度試すには「続ける」をタップしてください。"},
+    {u"Revendo o que falhou e continuando automaticamente…",
+     u"Reviewing what failed and continuing automatically…",
+     u"Revisando lo que falló y continuando automáticamente…", u"失敗した箇所を見直して自動で続けています…"},
+    {u"Este cliente oficial ainda não pode rodar neste aparelho.",
+     u"This official client can't run on this device yet.",
+     u"Este cliente oficial todavía no puede ejecutarse en este dispositivo.",
+     u"この公式クライアントはまだこのデバイスで実行できません。"},
 };
 
 // The texts of the project memory feature.
