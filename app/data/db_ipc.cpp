@@ -2,15 +2,13 @@
 
 #include "core/assincrono.h"
 #include "core/erros.h"
+#include "core/espera_com_prazo.h"
 #include "core/json_fora.h"
 #include "core/relogio.h"
 #include "data/db.h"
 #include "data/db_desktop.h"
 
-#include <QCoro/QCoroFuture>
-#include <QFuture>
 #include <QHostAddress>
-#include <QPromise>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -57,17 +55,16 @@ qsizetype fimDeLinha(const QByteArray& bytes) {
 // `aoFechar` when the peer closed and `pronto(true)` does not hold.
 QCoro::Task<> esperarNoSocket(QTcpSocket& s, std::function<bool(bool fechado)> pronto, qint64 prazoMs,
                               QString noPrazo, QString aoFechar, QString prefixoDeErro) {
-    auto promessa = std::make_shared<QPromise<void>>();
-    promessa->start();
-    bool fim = false;
+    espera_com_prazo::Gatilho gatilho;
     relogio::Temporizador prazo;
-    QObject contexto;
-    const auto concluir = [&](std::exception_ptr erro) {
+    bool fim = false;
+    std::exception_ptr erro;
+    const auto concluir = [&](std::exception_ptr e) {
         if (fim) return;
         fim = true;
+        erro = std::move(e);
         prazo.parar();
-        if (erro) promessa->setException(erro);
-        promessa->finish();
+        Q_EMIT gatilho.disparou();
     };
     const auto verificar = [&](bool fechado) {
         if (fim) return;
@@ -76,22 +73,22 @@ QCoro::Task<> esperarNoSocket(QTcpSocket& s, std::function<bool(bool fechado)> p
         else if (fechado)
             concluir(std::make_exception_ptr(ErroDoCanalDoBanco(aoFechar)));
     };
-    QObject::connect(&s, &QTcpSocket::readyRead, &contexto, [&] { verificar(false); });
-    QObject::connect(&s, &QTcpSocket::connected, &contexto, [&] { verificar(false); });
-    QObject::connect(&s, &QTcpSocket::disconnected, &contexto, [&] { verificar(true); });
-    QObject::connect(&s, &QTcpSocket::errorOccurred, &contexto, [&](QAbstractSocket::SocketError erro) {
-        if (erro == QAbstractSocket::RemoteHostClosedError) {
+    QObject::connect(&s, &QTcpSocket::readyRead, &gatilho, [&] { verificar(false); });
+    QObject::connect(&s, &QTcpSocket::connected, &gatilho, [&] { verificar(false); });
+    QObject::connect(&s, &QTcpSocket::disconnected, &gatilho, [&] { verificar(true); });
+    QObject::connect(&s, &QTcpSocket::errorOccurred, &gatilho, [&](QAbstractSocket::SocketError e) {
+        if (e == QAbstractSocket::RemoteHostClosedError) {
             verificar(true);
             return;
         }
         concluir(std::make_exception_ptr(ErroDoCanalDoBanco(prefixoDeErro + s.errorString())));
     });
-    QObject::connect(&prazo, &relogio::Temporizador::disparou, &contexto,
+    QObject::connect(&prazo, &relogio::Temporizador::disparou, &gatilho,
                      [&] { concluir(std::make_exception_ptr(ErroDoCanalDoBanco(noPrazo))); });
     prazo.iniciar(prazoMs);
     verificar(s.state() == QAbstractSocket::UnconnectedState);
-    QFuture<void> futuro = promessa->future();
-    co_await futuro;
+    if (!fim) co_await espera_com_prazo::proximo(gatilho);
+    if (erro) std::rethrow_exception(erro);
 }
 
 // The first line of the stream, without its end; the stream's end also ends a line.
