@@ -44,7 +44,7 @@ struct EntradasDoTextoDeSistema {
 // The paragraphs in their order, joined with a blank line.
 QString textoDeSistema(const EntradasDoTextoDeSistema& e);
 
-// The ten lines a plan-mode turn receives right after the personality.
+// The lines a plan-mode turn receives right after the personality.
 QString textoDoModoPlano();
 
 // Why a plan-mode turn cannot run; none when it can. `projetoSsh`: the conversation's

@@ -92,7 +92,7 @@ TEST_F(Preparo, PlanModeTextComesFirstWithoutPersonality) {
     const QStringList p = paragrafos(transporte->sistemas.first());
     ASSERT_GE(p.size(), 4);
     EXPECT_EQ(p.first(), app_state::textoDoModoPlano());
-    EXPECT_EQ(p.first().split(u'\n').size(), 10);
+    EXPECT_EQ(p.first().split(u'\n').size(), 9); // the nine lines of the plan-mode text
     EXPECT_TRUE(p.first().startsWith(u"MODO PLANO — SOMENTE LEITURA.\nInvestigue"_s));
     EXPECT_TRUE(p.at(1).startsWith(u"Durante um trabalho longo"_s));
     EXPECT_EQ(m->status, u"completed"_s);
