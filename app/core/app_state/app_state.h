@@ -22,6 +22,7 @@
 #include "core/app_state/zu_account.h"
 #include "core/fila_prompts/app_fila.h"
 #include "core/json.h"
+#include "core/mcp.h"
 #include "core/missao_longa.h"
 #include "core/models.h"
 #include "core/models_lista.h"
@@ -106,6 +107,9 @@ AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, c
                                  const QString& saida, const QString& comando);
 
 } // namespace app_state
+
+// Where a conversation works, for the MCP servers that may serve it.
+enum class ContextoMcp { chat, projetoLocal, projetoRemoto };
 
 class AppState : public QObject {
     Q_OBJECT
@@ -396,6 +400,16 @@ public:
     QCoro::Task<bool> _realocarConversa(Conversation conversa, QString avisoDaCasa, QString avisoSemMotor);
     bool conversaSemMotor(const std::optional<Conversation>& conversa) const;
 
+    // ==== MCP choice of a conversation (mcp_conversa.cpp). Without a conversation,
+    // the open one (which may be absent).
+
+    bool zu(const std::optional<Conversation>& conversa = std::nullopt) const;
+    QList<ServidorMcp> servidoresMcpExternos() const;
+    QSet<QString> mcpsSelecionadosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    ContextoMcp contextoMcpDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    // In the servers' order.
+    QStringList mcpsAtivosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+
     // Hooks the account work calls once it exists; until then they do nothing.
     std::function<QCoro::Task<>(bool forcar)> _carregarContaGancho;
     std::function<QCoro::Task<>()> _ligarEventosGancho;
@@ -431,6 +445,8 @@ private:
     QCoro::Task<bool> _abrirCicloDaMissao(std::shared_ptr<Turno> t);
     QCoro::Task<> _fecharCicloDaMissao(std::shared_ptr<Turno> t);
     QCoro::Task<> _criarPlaceholder(std::shared_ptr<Turno> t);
+    // Where the answer works, before any model call; throws what fails the answer.
+    QCoro::Task<> _prepararLugar(std::shared_ptr<Turno> t);
     QCoro::Task<> _responder(std::shared_ptr<Turno> t);
     QCoro::Task<> _encerrarTurno(std::shared_ptr<Turno> t);
     QCoro::Task<> _falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro);
