@@ -21,12 +21,14 @@
 #include "core/app_state/sessao_de_conversa.h"
 #include "core/app_state/zu_account.h"
 #include "core/fila_prompts/app_fila.h"
+#include "core/freio_de_recusa.h"
 #include "core/json.h"
 #include "core/mcp.h"
 #include "core/missao_longa.h"
 #include "core/models.h"
 #include "core/models_lista.h"
 #include "core/models_provedor.h"
+#include "core/pesquisa_web.h"
 #include "core/relogio.h"
 #include "core/zona.h"
 #include "data/store.h"
@@ -48,7 +50,10 @@
 #include <vector>
 
 class Db;
+class FluxoDeEventosZu;
 class LlmException;
+class ZeViru;
+struct ZuDeletedConversation;
 struct Turno;
 
 // An engine route: a provider profile, a model and a refusal text (empty for none).
@@ -91,6 +96,17 @@ FlagsDaConta estadoDaContaAposSondagem(const QString& contaLocal, bool zuSync, b
 // Pages of the first sync for an account with that many conversations: ceil(n / 50),
 // 2 when none, held to 1..100.
 int paginasParaSincronizarConta(qint64 conversas);
+
+// The saved snapshot to show at start: only with a sync provider, a snapshot with an id
+// and e-mail, and a local owner that is empty or that e-mail (never a guest).
+std::optional<ZuAccount> contaDoRetratoLocal(const QString& contaLocal, const std::optional<Json>& retrato,
+                                             bool temSyncProvider);
+
+// The tray's short usage text: "sem limite", or the remaining share rounded, "% ", "restante".
+QString textoDoUso(bool ilimitado, qint64 usado, qint64 limite);
+
+// The (host, port) a network check probes for an http(s) address; none otherwise.
+std::optional<std::pair<QString, int>> destinoDaSondaDeRede(const QString& endereco);
 
 // The local owner of conversations: trimmed and lower-cased.
 QString normalizarDono(const QString& conta);
@@ -216,6 +232,13 @@ public:
 
     std::optional<ZuAccount> conta;
     std::optional<QByteArray> avatarDaConta;
+    // Brakes on the usage query and on the events stream after refused keys.
+    FreioDeRecusa freioDoUso;
+    FreioDeRecusa freioDosEventos;
+    std::unique_ptr<FluxoDeEventosZu> assinaturaDosEventos;
+    // The pending creation of the device id; concurrent callers share it.
+    struct CriacaoDoIdAparelho;
+    std::shared_ptr<CriacaoDoIdAparelho> idAparelhoEmCurso;
     bool carregandoConta = false;
     qint64 geracaoDaConta = 0;
     bool saindoDaConta = false;
@@ -320,6 +343,44 @@ public:
     bool souAdmin() const;
     // Whether a conversation id is one of the current owner's loaded or open conversations.
     bool conversaVisivel(const QString& id) const;
+
+    // ==== Account snapshot and owner switch (conta.cpp)
+
+    // Inline "data:image…base64," avatars only; remote addresses are never fetched.
+    static std::optional<QByteArray> _lerAvatar(const QString& texto);
+    QCoro::Task<std::optional<ZuAccount>> carregarConta(bool forcar = false);
+    QCoro::Task<std::optional<ZuAccount>>
+    _carregarConta(bool forcar, std::optional<QString> chaveEsperada = std::nullopt,
+                   std::optional<QString> baseUrlEsperada = std::nullopt,
+                   std::function<void()> aoRecusarSessao = nullptr);
+    QCoro::Task<> _trocarDonoLocal(QString novoDono);
+    QCoro::Task<> _esquecerDadosDaConta();
+    void esquecerFalhasDeSsh() { falhasDeSsh.clear(); }
+
+    // ==== Events stream (eventos.cpp)
+
+    // Profile id, base URL, both account flags and a hash of the key, joined by "|".
+    QCoro::Task<QString> identidadeDaChave(ProviderProfile perfil);
+    QCoro::Task<> ligarEventos();
+    QCoro::Task<> _ligarEventos(ProviderProfile perfil);
+    void _religarEventos();
+    QCoro::Task<> desligarEventos();
+    void marcarRedeOk();
+    // What an event does to the mirror and the shared queues; set by those services.
+    std::function<QCoro::Task<>(ProviderProfile, const ZeViru&, QString id, qint64 revisao)> _puxarUmaGancho;
+    std::function<QCoro::Task<>(ZuDeletedConversation)> _aplicarExclusaoRemotaGancho;
+    std::function<QCoro::Task<>(QString id)> _filaMudouPeloEventoGancho;
+
+    // ==== Device and session (aparelho.cpp)
+
+    QCoro::Task<QString> garantirIdAparelho();
+    QCoro::Task<> registrarAparelho(bool sincronizarAutomacoes = true);
+    QCoro::Task<> atualizarNaoLidas();
+
+    // ==== House services (servicos_da_casa.cpp)
+
+    // Throws FalhaPesquisa without an account or a key.
+    QCoro::Task<QList<ResultadoPesquisa>> _pesquisarInternetNaCasa(QString consulta, int limite = 6);
 
     // ==== Boot (boot.cpp)
 
@@ -459,6 +520,5 @@ private:
     QCoro::Task<app_state::ResultadoDaSondagem> _sondarConta(QString baseUrl, QString chave);
     ProviderProfile* _perfilPorId(const QString& id);
     bool _relayPendente = false;
-    qint64 _ultimaBandejaMs = -1;
     int _trabalhoAtivoParaTeste = -1;
 };
