@@ -1,7 +1,8 @@
 #pragma once
 
-// Internal context given to the model and the cleaning of terminal text. So far the
-// terminal cleaner and the test for internal notes; the internal-context blocks join it later.
+// Internal context given to the model and the cleaning of terminal text: the terminal
+// cleaner, the private context blocks, the test for internal notes and the short
+// summary of a tool output. The public text of a model answer joins it later.
 
 #include <QString>
 
@@ -16,5 +17,14 @@ QString limparControlesDeTerminal(const QString& texto);
 // internal-context block or a recovery, engine-transfer, resume or pending-work note)
 // rather than something a person wrote.
 bool mensagemDeContextoInterno(const QString& texto);
+
+// Wraps a text the model may use but must never show: "<lumora_contexto_interno
+// tipo=…>", a fixed warning line, the text cleaned and trimmed, "</lumora_contexto_interno>".
+// The kind is lower-cased and anything but a-z, 0-9, "_" and "-" becomes "_".
+QString blocoDeContextoInterno(const QString& texto, const QString& tipo);
+
+// A tool output on one line: terminal controls removed, whitespace runs made one
+// space, trimmed, and cut to `limite` characters followed by "…".
+QString resumirSaidaInterna(const QString& texto, int limite = 480);
 
 } // namespace contexto_interno

@@ -59,6 +59,7 @@ constexpr Entrada tabelaGeral[] = {
     {u"Hoje", u"Today", u"Hoy", u"今日"},
     {u"tokens", u"tokens", u"tokens", u"トークン"},
     {u"sem limite", u"no limit", u"sin límite", u"上限なし"},
+    {u"restante", u"remaining", u"restante", u"残り"},
     {u"mi", u"M", u"M", u"百万"},
     {u"mil", u"K", u"mil", u"千"},
     {u"Você tem 1 chat trabalhando agora.", u"You have 1 chat working right now.",
@@ -108,6 +109,25 @@ constexpr Entrada tabelaGeral[] = {
     {u"Conectado à janela principal.", u"Connected to the main window.", u"Conectado a la ventana principal.",
      u"メインウィンドウに接続しました。"},
     {u"Fechar", u"Close", u"Cerrar", u"閉じる"},
+    {u"Não consegui concluir mesmo depois de revisar as falhas automaticamente. O que deu certo foi "
+     u"preservado; confira abaixo o que ainda ficou pendente.",
+     u"I couldn't finish even after reviewing the failures automatically. What worked was kept; see "
+     u"below what is still pending.",
+     u"No pude terminar ni después de revisar los fallos automáticamente. Lo que salió bien se "
+     u"conservó; revisa abajo lo que quedó pendiente.",
+     u"失敗を自動で見直しても完了できませんでした。うまくいった部分は保持しています。"
+     u"残っている作業は下で確認してください。"},
+    {u"O modelo parou sem executar. Toque em Continuar para tentar novamente.",
+     u"The model stopped without acting. Tap Continue to try again.",
+     u"El modelo se detuvo sin ejecutar. Toca Continuar para intentarlo de nuevo.",
+     u"モデルは実行せずに止まりました。もう一度試すには「続ける」をタップしてください。"},
+    {u"Revendo o que falhou e continuando automaticamente…",
+     u"Reviewing what failed and continuing automatically…",
+     u"Revisando lo que falló y continuando automáticamente…", u"失敗した箇所を見直して自動で続けています…"},
+    {u"Este cliente oficial ainda não pode rodar neste aparelho.",
+     u"This official client can't run on this device yet.",
+     u"Este cliente oficial todavía no puede ejecutarse en este dispositivo.",
+     u"この公式クライアントはまだこのデバイスで実行できません。"},
 };
 
 // The texts of the project memory feature.

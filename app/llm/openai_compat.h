@@ -12,7 +12,15 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <functional>
 #include <map>
+
+// An image made by a provider's images endpoint.
+struct ImagemGerada {
+    QByteArray bytes;
+    QString promptRevisado; // empty when the provider gave none
+    bool sensivel = false;
+};
 
 class OpenAiCompat : public TransporteDeFerramentas {
 public:
@@ -70,6 +78,28 @@ public:
         std::optional<Json> _usage;
         QString _finishReason;
     };
+
+    // Image generation through "/images/generations". Progress (normalised statuses of
+    // kind "image" from the house GPUs) is asked for and reported only by the house
+    // server; other providers run without it. Failures are LlmException.
+    using AoProgressoDaImagem = std::function<void(const Json&)>;
+    static constexpr qint64 kLimiteDaGeracaoMs = 180'000;
+    static constexpr qint64 kLimiteDoDownloadMs = 120'000;
+    static constexpr qint64 kMaximoDaImagem = 20'971'520;
+    static constexpr qint64 kMaximoDoResultado = 29'360'128;
+    static constexpr qint64 kMaximoDeOutroEvento = 65'536;
+
+    QCoro::Task<ImagemGerada> gerarImagemComProgresso(AoProgressoDaImagem aoProgresso, QString apiKey,
+                                                      QString modelo, QString descricao,
+                                                      ProviderProfile perfil, QString tamanho);
+    QCoro::Task<ImagemGerada> _gerarImagem(QString apiKey, QString modelo, QString descricao,
+                                           ProviderProfile perfil, QString tamanho,
+                                           AoProgressoDaImagem aoProgresso = {});
+    // The result object of a generation reply (plain JSON or the house event stream),
+    // read within `limiteMs`.
+    static QCoro::Task<Json> _resultadoDaImagem(transport::RespostaHttp& resposta,
+                                                AoProgressoDaImagem aoProgresso, qint64 limiteMs,
+                                                bool daCasa);
 
 private:
     QString _versao;

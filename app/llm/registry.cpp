@@ -1,23 +1,67 @@
 #include "llm/registry.h"
 
+#include "llm/anthropic.h"
+#include "llm/gemini.h"
 #include "llm/openai_compat.h"
-
-#include <QCoreApplication>
+#include "llm/runtime_oficial.h"
+#include "plataforma/pacote.h"
 
 namespace registry {
 
 namespace {
+
+struct Versao {
+    QString versao = QStringLiteral("0.0.0");
+    int build = 0;
+};
+
+Versao& atual() {
+    static Versao v;
+    return v;
+}
+
 std::function<std::shared_ptr<LlmTransport>(const ProviderProfile&)>& substituta() {
     static std::function<std::shared_ptr<LlmTransport>(const ProviderProfile&)> f;
     return f;
 }
+
 } // namespace
 
 std::shared_ptr<LlmTransport> transportFor(const ProviderProfile& perfil) {
     if (substituta()) return substituta()(perfil);
-    if (!perfil.usaContaOficial() && perfil.kind == ProviderKind::openai)
-        return std::make_shared<OpenAiCompat>(QCoreApplication::applicationVersion());
-    throw LlmException(QStringLiteral("Este tipo de provedor ainda não está disponível neste aparelho."));
+    if (perfil.usaContaOficial()) return RuntimeOficialTransport::instancia();
+    switch (perfil.kind) {
+    case ProviderKind::gemini:
+        return std::make_shared<GeminiTransport>(versaoDoApp());
+    case ProviderKind::anthropic:
+        return std::make_shared<AnthropicTransport>(versaoDoApp());
+    case ProviderKind::openai:
+        break;
+    }
+    return std::make_shared<OpenAiCompat>(versaoDoApp(), QString::fromUtf16(OpenAiCompat::kClienteId));
+}
+
+QString versaoDoApp() {
+    return atual().versao;
+}
+
+int buildDoApp() {
+    return atual().build;
+}
+
+QCoro::Task<> carregarVersao() {
+    const plataforma::InformacaoDoPacote pacote = plataforma::informacaoDoPacote();
+    if (!pacote.versao.isEmpty()) atual().versao = pacote.versao;
+    bool ok = false;
+    qint64 build = pacote.build.trimmed().toLongLong(&ok);
+    if (!ok) build = 0;
+    if (build >= 1000) build %= 1000;
+    atual().build = int(build);
+    co_return;
+}
+
+void reiniciarParaTeste() {
+    atual() = Versao{};
 }
 
 void substituirParaTeste(std::function<std::shared_ptr<LlmTransport>(const ProviderProfile&)> fabrica) {

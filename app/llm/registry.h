@@ -1,18 +1,31 @@
 #pragma once
 
-// Which transport serves a provider profile. So far only the OpenAI-compatible
-// transport exists; the vendor-runtime, Anthropic and Gemini transports are still
-// missing, and a profile of those kinds gets no transport.
+// Which transport serves a provider profile, and the application's version and build
+// number that the transports carry. Nothing else builds a transport.
 
 #include "llm/transport.h"
 
+#include <QCoro/QCoroTask>
+#include <QString>
 #include <functional>
 #include <memory>
 
 namespace registry {
 
-// Throws LlmException for a profile whose transport is not available.
+// The shared official runtime for "contaOficial" profiles; else by kind a new Gemini,
+// Anthropic or OpenAI-compatible transport (any other kind), made with the version.
 std::shared_ptr<LlmTransport> transportFor(const ProviderProfile& perfil);
+
+// The application's version: "0.0.0" until carregarVersao has run.
+QString versaoDoApp();
+// The build number reduced to its last three digits: 0 until carregarVersao has run.
+int buildDoApp();
+
+// Reads the package information once at start, before the first transport is made.
+QCoro::Task<> carregarVersao();
+
+// Test-only: back to the values before carregarVersao.
+void reiniciarParaTeste();
 
 // Test-only: every profile gets the transport this function gives (none restores).
 void substituirParaTeste(std::function<std::shared_ptr<LlmTransport>(const ProviderProfile&)> fabrica);

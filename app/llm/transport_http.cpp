@@ -20,9 +20,10 @@ void ligar(Despertador& d, QNetworkReply* reply) {
     QObject::connect(reply, &QObject::destroyed, &d, &Despertador::tocar);
 }
 
-// Errors of the HTTP status family (4xx/5xx answers) are answers, not failures.
+// Errors of the HTTP status family (4xx/5xx answers) are answers, not failures. Qt
+// reports a 400 answer as ProtocolInvalidOperationError, outside the content family.
 bool falhaDeRede(QNetworkReply::NetworkError e) {
-    if (e == QNetworkReply::NoError) return false;
+    if (e == QNetworkReply::NoError || e == QNetworkReply::ProtocolInvalidOperationError) return false;
     const int c = int(e);
     return !((c >= 201 && c <= 299) || (c >= 401 && c <= 499));
 }

@@ -14,8 +14,10 @@
 #include "core/notificacoes.h"
 #include "core/relogio.h"
 #include "core/vigia_de_travamento.h"
+#include "llm/registry.h"
 #include "main/arranque.h"
 #include "main/bandeja_ligacao.h"
+#include "main/canal_do_banco.h"
 #include "main/ganchos_de_erro.h"
 #include "main/geometria_janela.h"
 #include "main/raiz.h"
@@ -42,7 +44,12 @@ TemposDoInicio temposDoProcesso;
 void trocarConteudo(QWidget* janela, QWidget* novo) {
     auto* coluna = static_cast<QVBoxLayout*>(janela->layout());
     while (QLayoutItem* item = coluna->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            // Out of the window at once; deleted once the loop is back.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
     coluna->addWidget(novo);
@@ -109,6 +116,11 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
     ganchos_de_erro::instalar();
     const bool flutuante = escolha.flutuante.has_value();
     if (flutuante) janela_secundaria::marcarJanelaSecundaria();
+    // Only the main process writes the database; a floating chat hands its writes over.
+    if (flutuante)
+        canal_do_banco::usarNaJanelaFlutuante(*escolha.flutuante);
+    else
+        canal_do_banco::ligarNoProcessoPrincipal();
     QApplication::setWindowIcon(recursos::iconeDoApp());
 
     QPointer<QWidget> janela = novaJanela();
@@ -134,7 +146,8 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
         co_await LogLocal::instance().registrar(QStringLiteral("aplicativo_inicio"), QStringLiteral("info"),
                                                 dadosDoInicio);
         const qint64 versao0 = relogio::agoraMs();
-        const QString versao = modos::versaoDoApp();
+        co_await registry::carregarVersao();
+        QApplication::setApplicationVersion(registry::versaoDoApp());
         temposDoProcesso.versaoMs = relogio::agoraMs() - versao0;
 
         const qint64 boot0 = relogio::agoraMs();

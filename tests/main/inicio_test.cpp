@@ -8,6 +8,7 @@
 #include "core/bandeja.h"
 #include "core/contador_icone.h"
 #include "core/janela_secundaria.h"
+#include "core/janelas_flutuantes.h"
 #include "core/log_local.h"
 #include "core/relogio.h"
 #include "data/db.h"
@@ -87,6 +88,7 @@ TEST_F(Inicio, TheMainStartGoesThroughTheStagesToTheRootAndLogsItsTimings) {
     EXPECT_NE(janela->findChild<ParlatroDoDid*>(), nullptr);
     EXPECT_EQ(janela->findChild<_ArranqueQuebrado*>(), nullptr);
     EXPECT_EQ(Bandeja::instance().janela(), janela->windowHandle());
+    EXPECT_TRUE(JanelasFlutuantes::instance().iniciarCanalDoBanco) << "the database channel is plugged in";
     // After the first frame: the tray wiring and the ready line.
     ASSERT_TRUE(apoio::girarAte([] { return Bandeja::instance().fecharNaBandeja != nullptr; }));
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
@@ -142,6 +144,7 @@ TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWi
     ASSERT_TRUE(iniciar({u"--lumora-floating-chat=c1"_qs, u"--lumora-parent-heartbeat=/nao/existe"_qs,
                          u"--lumora-db-port=7000"_qs, u"--lumora-db-token=t"_qs}));
     EXPECT_TRUE(janela_secundaria::janelaSecundaria());
+    EXPECT_TRUE(Db::instance().ehLeitor()) << "its database writes go to the main process";
     EXPECT_TRUE(janela->isVisible());
     EXPECT_FALSE(janela->isMaximized());
     EXPECT_EQ(Bandeja::instance().janela(), nullptr);

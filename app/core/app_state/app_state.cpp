@@ -1,4 +1,5 @@
 #include "core/app_state/app_state.h"
+#include "sync/zu_sync.h"
 
 #include "core/app_state/conta_de_sync.h"
 #include "core/relogio.h"
@@ -57,6 +58,14 @@ AppState::AppState() {
 }
 
 void AppState::_valoresIniciais() {
+    // The account load and the events stream; tests put stand-ins in their place.
+    _carregarContaGancho = [](bool forcar) -> QCoro::Task<> {
+        co_await AppState::instance().carregarConta(forcar);
+    };
+    _ligarEventosGancho = []() -> QCoro::Task<> { co_await AppState::instance().ligarEventos(); };
+    _puxarUmaGancho = nullptr;
+    _aplicarExclusaoRemotaGancho = nullptr;
+    _filaMudouPeloEventoGancho = nullptr;
     store = &Store::instancia();
     db = &Db::instance();
     // The task registry sees only conversations of the current local owner.
@@ -181,6 +190,11 @@ void AppState::_reiniciarParaTeste() {
     ligandoEventos = false;
     temporizadorDosEventos.reset();
     cursorDosEventos = 0;
+    freioDoUso = FreioDeRecusa();
+    freioDosEventos = FreioDeRecusa();
+    if (assinaturaDosEventos) assinaturaDosEventos->disconnect();
+    assinaturaDosEventos.reset();
+    idAparelhoEmCurso.reset();
     ultimaConsultaDoUso.reset();
     usoNaBandeja.reset();
     naoLidas = 0;
@@ -212,11 +226,8 @@ void AppState::_reiniciarParaTeste() {
     falhasRecentes.clear();
     encerrando = false;
     automacoesPodemRodar = false;
-    _carregarContaGancho = nullptr;
-    _ligarEventosGancho = nullptr;
     _sincronizarMcpsGancho = nullptr;
     _sincronizarGancho = nullptr;
-    _ultimaBandejaMs = -1;
     _trabalhoAtivoParaTeste = -1;
     _valoresIniciais();
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+// The transport of official vendor accounts: the vendors' command-line agents run as
+// providers. Partial: only the shared instance the registry hands out, which refuses
+// every turn until the runtime itself is built.
+
+#include "llm/transport.h"
+
+#include <QString>
+#include <memory>
+
+class RuntimeOficialTransport : public LlmTransport {
+public:
+    // The one shared, stateless instance.
+    static std::shared_ptr<RuntimeOficialTransport> instancia();
+
+    // Ends with one "error" event: no vendor agent can run here yet.
+    QCoro::AsyncGenerator<LlmEvent> chat(QString apiKey, QList<OutMessage> historico, QString modelo,
+                                         ChatOptions opcoes, ProviderProfile perfil,
+                                         QList<FerramentaSpec> ferramentas = {},
+                                         std::optional<QString> system = std::nullopt,
+                                         std::optional<double> temperature = std::nullopt) override;
+    // Fails with the runtime's state text.
+    QCoro::Task<QStringList> models(QString apiKey, ProviderProfile& perfil) override;
+
+    static constexpr char16_t kIndisponivel[] = u"Este cliente oficial ainda não pode rodar neste aparelho.";
+};
+
+namespace runtime_oficial {
+
+// No official client offers a read-only plan mode yet, local or remote.
+bool runtimeOficialSuportaPlano(const QString& runtimeId, bool projetoRemoto);
+// Why plan mode is unavailable with that client.
+QString mensagemRuntimePlanoIndisponivel(const QString& runtimeId);
+// The clients that reach the application's tools through the MCP bridge.
+bool runtimeOficialRecebeMcp(const QString& runtimeId);
+
+} // namespace runtime_oficial

@@ -1,0 +1,59 @@
+#include "llm/transport_fluxo.h"
+
+#include "core/json_fora.h"
+#include "core/vigia_de_travamento.h"
+
+#include <QNetworkAccessManager>
+
+namespace transport {
+
+QCoro::AsyncGenerator<LlmEvent> fluxoDeEventosDoProvedor(CabecalhosHttp cabecalhos, QUrl url, Json corpo,
+                                                         ChatOptions opcoes,
+                                                         std::unique_ptr<LeitorDeLinhas> leitor) {
+    VigiaDeTravamento::marcar(QStringLiteral("pedido"));
+    const QString texto = co_await json_fora::jsonEncodeFora(std::move(corpo));
+
+    auto cliente = newClient();
+    PedidoHttp pedido = pedidoHttpDeChat(url, opcoes);
+    for (const auto& [nome, valor] : cabecalhos)
+        pedido.definirCabecalho(nome, valor);
+    pedido.corpo = texto.toUtf8();
+    auto resposta = co_await sendOrThrow(*cliente, std::move(pedido));
+    if (resposta->status() >= 400) {
+        const QByteArray erro = co_await resposta->corpo();
+        throw LlmException(LlmTransport::humanError(resposta->status(), QString::fromUtf8(erro), false),
+                           resposta->status());
+    }
+    QCORO_FOREACH(const QString& linha, sseLines(resposta->pedacos())) {
+        for (LlmEvent& e : leitor->linha(linha))
+            co_yield std::move(e);
+        if (leitor->terminou()) break;
+    }
+    for (LlmEvent& e : leitor->fechar())
+        co_yield std::move(e);
+}
+
+QCoro::Task<Json> objetoDoProvedor(QUrl url, CabecalhosHttp cabecalhos) {
+    auto cliente = newClient();
+    PedidoHttp pedido(url);
+    for (const auto& [nome, valor] : cabecalhos)
+        pedido.definirCabecalho(nome, valor);
+    auto resposta = co_await sendOrThrow(*cliente, std::move(pedido));
+    const QByteArray corpo = co_await resposta->corpo();
+    if (resposta->status() >= 400)
+        throw LlmException(LlmTransport::humanError(resposta->status(), QString::fromUtf8(corpo), false),
+                           resposta->status());
+    auto lido = json::tentarLer(corpo);
+    if (!lido || !lido->is_object())
+        throw LlmException(QStringLiteral("Resposta não reconhecida do provedor."));
+    co_return std::move(*lido);
+}
+
+QString baseSemBarra(const QString& baseUrl) {
+    QString b = baseUrl.trimmed();
+    while (b.endsWith(u'/'))
+        b.chop(1);
+    return b;
+}
+
+} // namespace transport

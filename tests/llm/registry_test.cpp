@@ -1,0 +1,107 @@
+// Which transport serves a profile, the application version, and the official
+// runtime's stand-in refusal.
+
+#include "llm/registry.h"
+
+#include "apoio/tarefa.h"
+#include "core/idioma.h"
+#include "llm/anthropic.h"
+#include "llm/apoio_transporte.h"
+#include "llm/gemini.h"
+#include "llm/openai_compat.h"
+#include "llm/runtime_oficial.h"
+#include "plataforma/pacote.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        plataforma::definirPacoteParaTeste(std::nullopt);
+        registry::reiniciarParaTeste();
+    }
+    static ProviderProfile perfil(const char* json) { return ProviderProfile::fromJson(lerJson(json)); }
+    static Json lerJson(const char* t) { return json::ler(std::string_view(t)); }
+};
+
+TEST_F(RegistryTest, TransportByAccessThenKind) {
+    struct Caso {
+        const char* perfil;
+        const char* classe;
+    } casos[] = {
+        {R"({"id":"a","kind":"anthropic","access":"contaOficial"})", "runtime"},
+        {R"({"id":"b","kind":"gemini","access":"contaOficial"})", "runtime"},
+        {R"({"id":"c","kind":"gemini"})", "gemini"},
+        {R"({"id":"d","kind":"anthropic"})", "anthropic"},
+        {R"({"id":"e","kind":"openai"})", "openai"},
+        {R"({"id":"f","kind":"mistral"})", "openai"},
+        {R"({"id":"g"})", "openai"},
+    };
+    for (const Caso& c : casos) {
+        const auto t = registry::transportFor(perfil(c.perfil));
+        QString classe;
+        if (t == RuntimeOficialTransport::instancia())
+            classe = "runtime";
+        else if (dynamic_cast<GeminiTransport*>(t.get()))
+            classe = "gemini";
+        else if (dynamic_cast<AnthropicTransport*>(t.get()))
+            classe = "anthropic";
+        else if (dynamic_cast<OpenAiCompat*>(t.get()))
+            classe = "openai";
+        EXPECT_EQ(classe, QString::fromUtf8(c.classe)) << c.perfil;
+    }
+    // The vendor transports are new each time; the official runtime is one.
+    EXPECT_NE(registry::transportFor(perfil(R"({"id":"c","kind":"gemini"})")),
+              registry::transportFor(perfil(R"({"id":"c","kind":"gemini"})")));
+}
+
+TEST_F(RegistryTest, VersionAndBuildFromThePackage) {
+    EXPECT_EQ(registry::versaoDoApp(), "0.0.0");
+    EXPECT_EQ(registry::buildDoApp(), 0);
+    struct Caso {
+        const char* versao;
+        const char* build;
+        const char* versaoLida;
+        int buildLido;
+    } casos[] = {
+        {"2.3.4", "1000123", "2.3.4", 123}, {"", "999", "0.0.0", 999}, {"1.0", "abc", "1.0", 0},
+        {"1.0", "1000", "1.0", 0},          {"1.0", "", "1.0", 0},
+    };
+    for (const Caso& c : casos) {
+        registry::reiniciarParaTeste();
+        plataforma::definirPacoteParaTeste(
+            plataforma::InformacaoDoPacote{QString::fromUtf8(c.versao), QString::fromUtf8(c.build)});
+        apoio::aguardar(registry::carregarVersao());
+        EXPECT_EQ(registry::versaoDoApp(), QString::fromUtf8(c.versaoLida)) << c.versao << "/" << c.build;
+        EXPECT_EQ(registry::buildDoApp(), c.buildLido) << c.versao << "/" << c.build;
+    }
+    // New transports carry the version in their user agent.
+    plataforma::definirPacoteParaTeste(plataforma::InformacaoDoPacote{"7.1.0", "3"});
+    apoio::aguardar(registry::carregarVersao());
+    const auto t = registry::transportFor(perfil(R"({"id":"d","kind":"anthropic"})"));
+    const auto cabecalhos = dynamic_cast<AnthropicTransport&>(*t)._headers("k");
+    EXPECT_EQ(cabecalhos.last(), (QPair<QByteArray, QByteArray>{"User-Agent", "ChatLumoraIA/7.1.0"}));
+}
+
+TEST_F(RegistryTest, TheBuildStampsItsOwnPackage) {
+    // Without a test value the build's own version is read.
+    apoio::aguardar(registry::carregarVersao());
+    EXPECT_FALSE(plataforma::informacaoDoPacote().versao.isEmpty());
+    EXPECT_EQ(registry::versaoDoApp(), plataforma::informacaoDoPacote().versao);
+}
+
+TEST_F(RegistryTest, TheOfficialRuntimeRefusesUntilItCanRun) {
+    Idioma::aplicar(QStringLiteral("pt"));
+    const auto t = registry::transportFor(perfil(R"({"id":"a","kind":"openai","access":"contaOficial"})"));
+    const apoio::Coleta c = apoio::aguardar(apoio::coletar(t->chat({}, {}, "m", {}, {})));
+    ASSERT_FALSE(c.erro);
+    EXPECT_EQ(c.tipos(), QStringList{"error"});
+    EXPECT_EQ(*c.eventos[0].erro, "Este cliente oficial ainda não pode rodar neste aparelho.");
+    ProviderProfile p;
+    EXPECT_THROW(apoio::aguardar(t->models({}, p)), LlmException);
+    Idioma::reiniciarParaTeste();
+}
+
+} // namespace
