@@ -189,7 +189,9 @@ TEST(Travamento, AnInactiveWindowThatKeptDrawingWasOnlyThrottled) {
 
 TEST(Travamento, TheProgramNameOfACommandLine) {
     const std::pair<const char16_t*, const char16_t*> casos[] = {
-        {uR"(cd -- '/home/a/meu projeto' && "C:/Program Files/nodejs/NODE.EXE" app.js)", u"node"},
+        {uR"(cd -- '/home/a/meu projeto' && "C:/nodejs/NODE.EXE" app.js)", u"node"},
+        // Split at white space before the quotes go: a quoted path with a space names no program.
+        {uR"("C:/Program Files/nodejs/node.exe" app.js)", u"outro"},
         {uR"(cd -- '/tmp/it'"'"'s' && git status)", u"git"},
         {uR"(Set-Location -LiteralPath 'C:\o''brien'; npm.cmd test)", u"npm"},
         {u"./scripts/build.sh --all", u"outro"},

@@ -81,8 +81,9 @@ TEST_F(GeometriaJanela, ABurstOfMovesIsWrittenOnce700MsAfterTheLast) {
     janela->show();
     restaurar(std::nullopt);
     const QRect area = areaDaTela();
+    // Placed by its inner bounds, as the restore places it: move() would place the frame.
     for (int i = 0; i < 10; ++i) {
-        janela->move(area.left() + 10 + i, area.top() + 20);
+        janela->setGeometry(area.left() + 10 + i, area.top() + 20, 300, 200);
         QCoreApplication::processEvents();
         relogio.avancar(300);
     }
@@ -99,5 +100,12 @@ TEST_F(GeometriaJanela, ABurstOfMovesIsWrittenOnce700MsAfterTheLast) {
                            {"x", static_cast<double>(area.left() + 19)},
                            {"y", static_cast<double>(area.top() + 20)}}));
     EXPECT_TRUE(salvo["l"].is_number_float());
+    // What was saved reopens the window in the same place.
+    const QRect salva = janela->geometry();
+    const QString texto = *Store::instancia().janela();
+    janela = std::make_unique<QWidget>();
+    janela->setGeometry(area.left() + 100, area.top() + 90, 500, 400);
+    restaurar(texto);
+    EXPECT_EQ(janela->geometry(), salva);
     relogio::RelogioManual::desinstalar();
 }

@@ -66,6 +66,8 @@ struct Inicio : ::testing::Test {
         if (janela) delete janela.data();
         Bandeja::instance()._reiniciarParaTeste();
         janela_secundaria::_desmarcarParaTeste();
+        // Closed while the application still runs: its worker thread ends with it.
+        Db::redefinirParaTeste();
     }
     QWidget* iniciar(const QStringList& argumentos) {
         janela = apoio::aguardar(inicio::iniciar(modos::escolher(argumentos)));
@@ -140,6 +142,8 @@ TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWi
     const qint64 agora = app_state::nowMs();
     apoio::aguardar(Db::instance().upsertConversation(
         Conversation(u"c1"_qs, u"Nova conversa"_qs, u"p1"_qs, {}, agora, agora, {})));
+    // Written by "the main process"; this process opens the file afresh, as a reader.
+    Db::redefinirParaTeste({pasta.path()});
     apoio::preferir(u"janela"_qs, ValorDePreferencia(u"{\"max\":true}"_qs));
     ASSERT_TRUE(iniciar({u"--lumora-floating-chat=c1"_qs, u"--lumora-parent-heartbeat=/nao/existe"_qs,
                          u"--lumora-db-port=7000"_qs, u"--lumora-db-token=t"_qs}));

@@ -112,7 +112,9 @@ TEST_F(ProgramaTest, TheMainWindowRunsUntilTheTrayQuits) {
     QByteArray log;
     EXPECT_TRUE(apoio::girarAte(
         [&] {
-            QDirIterator it(casa.path(), {u"lumora.jsonl"_qs}, QDir::Files, QDirIterator::Subdirectories);
+            // The log sits under XDG_DATA_HOME, a hidden folder of the home.
+            QDirIterator it(casa.path(), {u"lumora.jsonl"_qs}, QDir::Files | QDir::Hidden,
+                            QDirIterator::Subdirectories);
             if (!it.hasNext()) return false;
             QFile f(it.next());
             log = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
