@@ -45,6 +45,32 @@ constexpr Entrada tabelaGeral[] = {
      u"soporte.",
      u"アプリを開けませんでした。閉じてもう一度開いてください。続く場合は、下の詳細をサポートに送ってください"
      u"。"},
+    // Automatic connections.
+    {u"Conectando automaticamente…", u"Connecting automatically…", u"Conectando automáticamente…",
+     u"自動接続中…"},
+    {u"Conectado automaticamente", u"Connected automatically", u"Conectado automáticamente", u"自動接続済み"},
+    {u"Sem conexão; tentando de novo em breve", u"No connection; trying again soon",
+     u"Sin conexión; se reintentará pronto", u"接続なし。まもなく再試行します"},
+    {u"Corrigir credencial", u"Fix credential", u"Corregir credencial", u"認証情報を修正"},
+    {u"Conexão automática pausada", u"Automatic connection paused", u"Conexión automática en pausa",
+     u"自動接続を一時停止中"},
+    {u"Conectar automaticamente ao abrir o Lumora", u"Connect automatically when Lumora opens",
+     u"Conectar automáticamente al abrir Lumora", u"Lumora を開いたときに自動接続"},
+    {u"Desligado em Ajustes para todas as conexões", u"Turned off in Settings for all connections",
+     u"Desactivado en Ajustes para todas las conexiones", u"設定ですべての接続に対してオフになっています"},
+    {u"Usa só a chave ou senha já guardada neste aparelho",
+     u"Uses only the key or password already saved on this device",
+     u"Usa solo la clave o contraseña ya guardada en este dispositivo",
+     u"この端末に保存済みの鍵またはパスワードのみを使用します"},
+    {u"Tentar agora", u"Try now", u"Intentar ahora", u"今すぐ再試行"},
+    {u"Para as conexões SSH marcadas, inclusive quando o Lumora inicia com o sistema. Escolha cada uma no "
+     u"menu da pasta ou em Conexões.",
+     u"For the marked SSH connections, also when Lumora starts with the system. Choose each one in the "
+     u"folder menu or in Connections.",
+     u"Para las conexiones SSH marcadas, también cuando Lumora se inicia con el sistema. Elige cada una en "
+     u"el menú de la carpeta o en Conexiones.",
+     u"チェックした SSH 接続に適用されます。Lumora がシステムと一緒に起動したときも含みます。"
+     u"フォルダーのメニューか「接続」でそれぞれ選んでください。"},
     // The desktop shell: tray, quit, notices, root screens.
     {u"Mensagem nova", u"New message", u"Mensaje nuevo", u"新しいメッセージ"},
     {u"Abrir", u"Open", u"Abrir", u"開く"},

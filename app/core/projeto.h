@@ -34,6 +34,7 @@ public:
     // None for an empty or unknown name.
     std::optional<Projeto> porNome(const QString& nome) const;
     void registrar(Projeto projeto);
+    const QList<Projeto>& todos() const { return _projetos; }
 
     // Test-only.
     void _reiniciarParaTeste() { _projetos.clear(); }

@@ -161,6 +161,8 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
             co_await AppState::instance()._abrirConversa(escolha.flutuante->conversaId, std::nullopt, true,
                                                          false);
         } else {
+            assincrono::soltar(AppState::instance().iniciarConexoesAutomaticas(),
+                               QStringLiteral("[conexao-automatica] não iniciei: "));
             Compartilhado::instance().iniciar();
             co_await geometria_janela::_restaurarJanela(janela);
         }

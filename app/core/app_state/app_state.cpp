@@ -68,6 +68,7 @@ void AppState::_valoresIniciais() {
     _filaMudouPeloEventoGancho = nullptr;
     store = &Store::instancia();
     db = &Db::instance();
+    _ligarConexaoAutomatica();
     // The task registry sees only conversations of the current local owner.
     Tarefas::instance().definirVisibilidade(
         [](const QString& id) { return AppState::instance().conversaVisivel(id); });

@@ -20,6 +20,7 @@
 
 #include "core/app_state/sessao_de_conversa.h"
 #include "core/app_state/zu_account.h"
+#include "core/conexao_automatica.h"
 #include "core/fila_prompts/app_fila.h"
 #include "core/freio_de_recusa.h"
 #include "core/json.h"
@@ -390,6 +391,14 @@ public:
     // Whether automations may run (after the open conversation was restored).
     bool automacoesPodemRodar = false;
 
+    // ==== Automatic connections (conexoes_automaticas.cpp)
+
+    // The destinations of the SSH projects, one per key, in the registry's order.
+    QList<DestinoAutomatico> destinosAutomaticos() const;
+    // Completes when the first automatic attempts ended; the service starts again when
+    // the signed-in account or the local account changes.
+    QCoro::Task<> iniciarConexoesAutomaticas();
+
     // ==== Sessions, repaint and saves (sessoes.cpp)
 
     std::shared_ptr<SessaoDeConversa> _sessaoDe(const QString& conversaId);
@@ -499,6 +508,9 @@ Q_SIGNALS:
 private:
     AppState();
     void _valoresIniciais();
+    // The automatic connections' account, store and default-on callbacks.
+    void _ligarConexaoAutomatica();
+    std::optional<QPair<QString, QString>> _contasDaConexaoAutomatica;
 
     // Turn phases (turno*.cpp).
     QCoro::Task<bool> _admitirEPreparar(std::shared_ptr<Turno> t);
