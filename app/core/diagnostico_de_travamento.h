@@ -4,15 +4,11 @@
 // read to decide whether to report it, where it happened and how to summarise it.
 
 #include "core/json.h"
+#include "core/pulso_isolado.h"
 #include "core/vigia_de_travamento.h"
 
 #include <QString>
 #include <optional>
-
-struct AmostraDoPulsoIsolado {
-    qint64 batidas = 0;
-    qint64 maiorPausaMs = 0;
-};
 
 struct Travamento {
     qint64 paradaUs = 0;

@@ -2,6 +2,7 @@
 
 #include "core/assincrono.h"
 #include "core/diagnostico_de_travamento.h"
+#include "core/pulso_isolado.h"
 #include "core/relato_automatico.h"
 #include "core/relogio.h"
 #include "core/tarefas.h"
@@ -28,8 +29,14 @@ struct Estado {
     std::unique_ptr<relogio::Temporizador> relatoPendente;
     int relatos = 0;
     std::function<Json()> fonteDeCarga;
-    // Captured at the late tick.
+    // Captured at the late tick; `captura` numbers them, so a late heartbeat sample
+    // only lands on its own freeze.
     Travamento capturado;
+    quint64 captura = 0;
+    // The heartbeat worker and the shared clock at the last tick.
+    std::shared_ptr<PulsoIsolado> pulso;
+    qint64 compartilhadoUs = 0;
+    quint64 geracaoDoTick = 0;
 };
 
 constexpr qint64 periodoUs = 250'000;
@@ -75,7 +82,14 @@ void VigiaDeTravamento::reiniciarParaTeste() {
     Estado& e = estado();
     e.tick.reset();
     e.relatoPendente.reset();
+    if (e.pulso) e.pulso->parar();
+    const quint64 geracao = e.geracaoDoTick;
     e = Estado{};
+    e.geracaoDoTick = geracao + 1;
+}
+
+void VigiaDeTravamento::_usarPulsoParaTeste(std::shared_ptr<PulsoIsolado> pulso) {
+    estado().pulso = std::move(pulso);
 }
 
 void VigiaDeTravamento::_iniciarSemTickParaTeste() {
@@ -83,6 +97,7 @@ void VigiaDeTravamento::_iniciarSemTickParaTeste() {
     iniciarCronometro();
     e.ativo = true;
     e.ultimoUs = 0;
+    e.compartilhadoUs = pulso_isolado::relogioUs();
 }
 
 namespace {
@@ -126,9 +141,28 @@ void VigiaDeTravamento::iniciar() {
     QObject::connect(e.tick.get(), &relogio::Temporizador::disparou, e.tick.get(),
                      &VigiaDeTravamento::_bater);
     e.tick->iniciar(periodoUs / 1000);
+    e.compartilhadoUs = pulso_isolado::relogioUs();
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QObject::connect(app, &QGuiApplication::applicationStateChanged, e.tick.get(),
                          [] { estado().mudancaDeVidaUs = cronometroUs(); });
+    // Its thread ends while the application still exists.
+    if (QCoreApplication::instance())
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, e.tick.get(), [] {
+            if (estado().pulso) estado().pulso->parar();
+        });
+    const quint64 geracao = ++e.geracaoDoTick;
+    assincrono::soltar(
+        [](quint64 geracao) -> QCoro::Task<> {
+            std::shared_ptr<PulsoIsolado> pulso = co_await PulsoIsolado::iniciar();
+            if (!pulso) co_return;
+            // The watch was restarted meanwhile: this worker is not its own.
+            if (estado().geracaoDoTick != geracao || !estado().tick) {
+                pulso->parar();
+                co_return;
+            }
+            estado().pulso = std::move(pulso);
+        }(geracao),
+        QStringLiteral("[vigia] sem pulso isolado: "));
 }
 
 void VigiaDeTravamento::definirFonteDeCarga(std::function<Json()> fonte) {
@@ -146,6 +180,8 @@ QString VigiaDeTravamento::nomeDoPrograma(const QString& linhaDeComando) {
 void VigiaDeTravamento::_bater() {
     Estado& e = estado();
     if (!e.ativo) return;
+    const qint64 compartilhadoAnterior = e.compartilhadoUs;
+    e.compartilhadoUs = pulso_isolado::relogioUs();
     const qint64 agora = cronometroUs();
     const qint64 anteriorUs = e.ultimoUs;
     e.ultimoUs = agora;
@@ -168,6 +204,15 @@ void VigiaDeTravamento::_bater() {
         if (*e.etapaEmUs <= agora) t.duracaoEtapaMs = (agora - *e.etapaEmUs) / 1000;
     }
     e.capturado = t;
+    const quint64 captura = ++e.captura;
+    if (e.pulso) {
+        assincrono::soltar(
+            [](std::shared_ptr<PulsoIsolado> pulso, qint64 de, qint64 ate, quint64 captura) -> QCoro::Task<> {
+                const std::optional<AmostraDoPulsoIsolado> amostra = co_await pulso->medir(de, ate);
+                if (amostra && estado().captura == captura) estado().capturado.pulso = amostra;
+            }(e.pulso, compartilhadoAnterior, e.compartilhadoUs, captura),
+            QStringLiteral("[vigia] sem amostra do pulso: "));
+    }
 
     // Late frame timings would come first; a new freeze replaces a pending report.
     e.relatoPendente = std::make_unique<relogio::Temporizador>();

@@ -9,9 +9,11 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct Travamento;
+class PulsoIsolado;
 
 struct EtapaAnterior {
     QString etapa;
@@ -52,6 +54,7 @@ public:
     // periodic tick, so a test makes ticks late by calling _bater itself.
     static void reiniciarParaTeste();
     static void _iniciarSemTickParaTeste();
+    static void _usarPulsoParaTeste(std::shared_ptr<PulsoIsolado> pulso);
 
 private:
     static void _marcar(const QString& etapa);

@@ -54,7 +54,10 @@ TEST_F(VigiaDeTravamentoTest, BeforeTheWatchStartsTagsHaveTimeZero) {
 
 #include "core/diagnostico_de_travamento.h"
 #include "core/missao_longa.h"
+#include "core/pulso_isolado.h"
 #include "core/tarefas.h"
+
+#include <QThread>
 
 namespace {
 
@@ -202,4 +205,33 @@ TEST(Travamento, TheProgramNameOfACommandLine) {
     for (const auto& [linha, nome] : casos)
         EXPECT_EQ(VigiaDeTravamento::nomeDoPrograma(QString::fromUtf16(linha)), QString::fromUtf16(nome))
             << QString::fromUtf16(linha).toStdString();
+}
+
+TEST_F(Congelamento, TheHeartbeatSampleJoinsTheDiagnosisAndASilentWorkerLeavesItOut) {
+    std::shared_ptr<PulsoIsolado> pulso = apoio::aguardar(PulsoIsolado::iniciar());
+    ASSERT_TRUE(pulso);
+    VigiaDeTravamento::_usarPulsoParaTeste(pulso);
+    VigiaDeTravamento::_bater();
+    QThread::msleep(600); // the interface thread stalls; the worker does not
+    relogio::RelogioManual::atual()->avancarUs(2'450'000);
+    VigiaDeTravamento::_bater();
+    ASSERT_TRUE(apoio::girarAte([] { return VigiaDeTravamento::diagnostico().pulso.has_value(); }));
+    const Travamento t = VigiaDeTravamento::diagnostico();
+    EXPECT_GE(t.pulso->batidas, 1);
+    EXPECT_LT(t.pulso->maiorPausaMs, 600);
+    EXPECT_TRUE(t.resumo().contains(u"iso="_qs + QString::number(t.pulso->batidas) + u':'));
+    relogio::RelogioManual::atual()->avancar(1'300);
+    EXPECT_EQ(VigiaDeTravamento::relatosTentados(), 1);
+
+    // The worker stops answering: the next freeze is diagnosed and reported without it.
+    pulso->_calarParaTeste();
+    VigiaDeTravamento::_bater();
+    relogio::RelogioManual::atual()->avancarUs(2'450'000);
+    VigiaDeTravamento::_bater();
+    relogio::RelogioManual::atual()->avancar(500);
+    ASSERT_TRUE(apoio::girarAte([&] { return pulso->parado(); }));
+    relogio::RelogioManual::atual()->avancar(800);
+    EXPECT_EQ(VigiaDeTravamento::relatosTentados(), 2);
+    EXPECT_FALSE(VigiaDeTravamento::diagnostico().pulso);
+    EXPECT_FALSE(VigiaDeTravamento::diagnostico().resumo().contains(u"iso="));
 }
