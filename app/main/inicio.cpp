@@ -158,8 +158,17 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
         if (!janela) co_return nullptr;
 
         if (flutuante) {
-            co_await AppState::instance()._abrirConversa(escolha.flutuante->conversaId, std::nullopt, true,
-                                                         false);
+            const QString conversaId = escolha.flutuante->conversaId;
+            co_await AppState::instance()._abrirConversa(conversaId, std::nullopt, true, false);
+            if (!janela) co_return nullptr;
+            // The main process writes it: what it stored shows here within 2 s.
+            auto* recarga = new relogio::Temporizador(janela);
+            recarga->setRepetir(true);
+            QObject::connect(recarga, &relogio::Temporizador::disparou, recarga, [conversaId] {
+                assincrono::soltar(AppState::instance().recarregarConversaExterna(conversaId),
+                                   QStringLiteral("[janela-flutuante] não recarreguei a conversa: "));
+            });
+            recarga->iniciar(2'000);
         } else {
             assincrono::soltar(AppState::instance().iniciarConexoesAutomaticas(),
                                QStringLiteral("[conexao-automatica] não iniciei: "));

@@ -493,6 +493,9 @@ public:
                                  bool persistirComoAtiva = true);
     void _recalcularLista();
     QHash<QString, TrabalhoNaLista> trabalhoDasConversasNaLista() const;
+    // The open conversation, when another writer changed it in the database (a floating
+    // chat's main process, a shared chat): reloaded unless a turn runs in it.
+    QCoro::Task<> recarregarConversaExterna(QString id);
 
     // ==== Tests
 
