@@ -2,6 +2,7 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/assincrono.h"
 #include "core/json.h"
 #include "core/relogio.h"
 
@@ -9,9 +10,11 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <deque>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -301,4 +304,62 @@ TEST_F(ConexaoAutomaticaTest, AProjectGoneFromTheListIsStoppedAndForgotten) {
     EXPECT_EQ(c().estadoDe(k), E::desligada);
     avancar(120'000);
     EXPECT_EQ(lado.tentativas.size(), 1);
+}
+
+TEST_F(ConexaoAutomaticaTest,
+       TwentyDestinationsWithRandomOutcomesAndAccountSwitchesKeepOnlyTheCurrentAccountsStates) {
+    const QString contas[] = {u"ana@exemplo.com"_qs, u"bia@exemplo.com"_qs};
+    QList<DestinoAutomatico> destinos;
+    for (int i = 0; i < 20; ++i)
+        destinos << DestinoAutomatico{u"h"_qs + QString::number(i), u"u"_qs, 22};
+    for (const QString& outra : contas) {
+        conta = outra;
+        for (const DestinoAutomatico& d : destinos)
+            apoio::aguardar(c().definir(d, true));
+    }
+    conta = contas[0];
+    std::mt19937 sorte(20);
+    std::deque<Terminal> terminais;
+    QSet<QString> tentadasDesdeATroca;
+    c().conectar = [&](DestinoAutomatico d) -> QCoro::Task<SessaoAutomatica> {
+        tentadasDesdeATroca.insert(d.chave());
+        const qint64 espera = 50 + qint64(sorte() % 3'000);
+        const unsigned desfecho = sorte() % 4;
+        co_await relogio::esperar(espera);
+        if (desfecho == 0) {
+            terminais.emplace_back();
+            co_return terminais.back().sessao();
+        }
+        co_return falha(desfecho == 1   ? TipoDaFalhaSsh::credencial
+                        : desfecho == 2 ? TipoDaFalhaSsh::identidade
+                                        : TipoDaFalhaSsh::passageira);
+    };
+    int trocas = 0, comEstado = 0;
+    for (int rodada = 0; rodada < 60; ++rodada) {
+        if (rodada % 10 == 0) assincrono::soltar(c().iniciar(destinos), u"[teste] "_qs);
+        if (sorte() % 7 == 0) {
+            conta = contas[++trocas % 2];
+            tentadasDesdeATroca.clear();
+            c().global(); // the next read loads the other account
+        }
+        if (!terminais.empty() && sorte() % 5 == 0) {
+            Terminal& t = terminais[sorte() % terminais.size()];
+            t.viva = false;
+            t.avisar();
+        }
+        avancar(qint64(sorte() % 2'500));
+        for (const DestinoAutomatico& d : destinos) {
+            const E estado = c().estadoDe(d.chave());
+            comEstado += estado != E::desligada;
+            if (estado != E::desligada)
+                EXPECT_TRUE(tentadasDesdeATroca.contains(d.chave()))
+                    << "round " << rodada << ": " << d.chave().toStdString()
+                    << " has a state from another account";
+        }
+    }
+    EXPECT_GE(trocas, 3);
+    EXPECT_GT(comEstado, 100) << "the destinations did go through their states";
+    // Every attempt still waiting ends here, while what it reads still exists.
+    c().pararTudo();
+    avancar(5'000);
 }
