@@ -192,6 +192,7 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
     raiz->setFocus();
 
     if (!flutuante) {
+        VigiaDeTravamento::definirFonteDeCarga([] { return AppState::instance().retratoParaVigia(); });
         VigiaDeTravamento::iniciar();
     } else {
         // The main process is gone when its heartbeat stops: this window goes with it.

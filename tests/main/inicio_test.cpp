@@ -7,10 +7,12 @@
 #include "core/app_state/ids.h"
 #include "core/bandeja.h"
 #include "core/contador_icone.h"
+#include "core/diagnostico_de_travamento.h"
 #include "core/janela_secundaria.h"
 #include "core/janelas_flutuantes.h"
 #include "core/log_local.h"
 #include "core/relogio.h"
+#include "core/vigia_de_travamento.h"
 #include "data/db.h"
 #include "main/arranque.h"
 #include "main/raiz.h"
@@ -66,7 +68,8 @@ struct Inicio : ::testing::Test {
         if (janela) delete janela.data();
         Bandeja::instance()._reiniciarParaTeste();
         janela_secundaria::_desmarcarParaTeste();
-        // Closed while the application still runs: its worker thread ends with it.
+        // Closed while the application still runs: their worker threads end with it.
+        VigiaDeTravamento::reiniciarParaTeste();
         Db::redefinirParaTeste();
     }
     QWidget* iniciar(const QStringList& argumentos) {
@@ -104,6 +107,8 @@ TEST_F(Inicio, TheMainStartGoesThroughTheStagesToTheRootAndLogsItsTimings) {
     EXPECT_GE(pronto["total_ms"].get<qint64>(), pronto["boot_ms"].get<qint64>());
     EXPECT_EQ(pronto["plataforma"], "linux");
     EXPECT_EQ(pronto["janela_flutuante"], false);
+    // The freeze watch reads the central state's load.
+    EXPECT_TRUE(VigiaDeTravamento::diagnostico().carga.contains("sessoes"));
     apoio::salvarCaptura(janela, u"janela_principal"_qs);
 }
 

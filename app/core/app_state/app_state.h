@@ -407,6 +407,9 @@ public:
     bool conversaGerando(const QString& conversaId) const;
     std::shared_ptr<SessaoDeConversa> _sessaoAtual() const;
     bool streaming() const;
+    // The load the freeze watch reads when the interface froze: "gerando", "mensagens",
+    // "cartoes", "maior_tokens", "conversas", "tarefas", "missoes", "linhas", "sessoes".
+    Json retratoParaVigia() const;
     bool _algoAndando() const;
     std::optional<Message> mensagemViva(const QString& conversaId) const;
     std::optional<Message> respostaVivaDe(const QString& conversaId) const;
