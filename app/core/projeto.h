@@ -35,6 +35,10 @@ public:
     std::optional<Projeto> porNome(const QString& nome) const;
     void registrar(Projeto projeto);
 
+    const QList<Projeto>& todos() const { return _projetos; }
+    // Forgets every project (the account they belonged to was left).
+    void esquecerTudo() { _projetos.clear(); }
+
     // Test-only.
     void _reiniciarParaTeste() { _projetos.clear(); }
 

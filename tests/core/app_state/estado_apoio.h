@@ -7,6 +7,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/impressao.h"
+#include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/ids.h"
@@ -185,6 +186,34 @@ public:
     QTemporaryDir pasta;
     apoio::CofreNaMemoria* cofre = nullptr;
     std::shared_ptr<TransporteRoteirizado> transporte;
+};
+
+inline Json lj(const char* texto) {
+    return json::ler(std::string_view(texto));
+}
+
+// The store open and one account-sync provider "p1" on the loopback stand-in of the
+// account server, its key "chave-1" in the vault; no account loaded.
+class EstadoComConta : public EstadoTeste {
+public:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        ProviderProfile p = perfil(QStringLiteral("p1"));
+        p.baseUrl = servidor.url();
+        p.zuSync = true;
+        estado().provedores = {p};
+        cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("chave-1"));
+    }
+    // A "/me" answer.
+    static QByteArray me(const char* id, const char* email) {
+        return QByteArray(R"({"id":")") + id + R"(","email":")" + email + R"(","plan":"pro"})";
+    }
+    static ZuAccount contaDe(const char* id, const char* email) {
+        return ZuAccount::fromJson(json::ler(me(id, email)));
+    }
+    static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
+    apoio::ServidorSimulado servidor;
 };
 
 } // namespace estado_teste
