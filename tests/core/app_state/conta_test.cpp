@@ -4,6 +4,7 @@
 #include "core/erros.h"
 #include "core/idioma.h"
 #include "core/tarefas.h"
+#include "core/terminal.h"
 #include "llm/transport_erro.h"
 #include "sync/zu_sync.h"
 
@@ -289,8 +290,18 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     estado().conversaAtual = c;
     estado().falhasDeSsh.insert(QStringLiteral("proj"));
     estado().filas[QStringLiteral("c1")];
+    Projeto p;
+    p.nome = QStringLiteral("proj");
+    Projetos::instance().registrar(p);
+    Terminais::instance().de(QStringLiteral("c1"));
+    estado().conversaDoReligador = QStringLiteral("c1");
+    estado().tentativasDoReligador = 3;
 
     aguardar(estado()._trocarDonoLocal(QStringLiteral("bia@x.com")));
+    EXPECT_TRUE(Projetos::instance().todos().isEmpty());
+    EXPECT_FALSE(Terminais::instance().porId(QStringLiteral("c1")));
+    EXPECT_TRUE(estado().conversaDoReligador.isEmpty());
+    EXPECT_EQ(estado().tentativasDoReligador, 0);
     EXPECT_FALSE(Store::instancia().retratoConta());
     EXPECT_FALSE(estado().conversaAtual);
     EXPECT_TRUE(estado().conversas.isEmpty()) << "the first account's conversations leave the list";
