@@ -142,7 +142,9 @@ TEST_F(Conta, CargaAdotaAConta) {
     estado().freioDosEventos.registrar(QStringLiteral("i"), relogio::agoraMs(), recusa);
     estado().freioDoUso.registrar(QStringLiteral("i"), relogio::agoraMs(), recusa);
     int avisos = 0;
-    QObject::connect(&estado(), &AppState::mudou, [&] { ++avisos; });
+    // Tied to a local object, so the connection ends with the test.
+    QObject ouvinte;
+    QObject::connect(&estado(), &AppState::mudou, &ouvinte, [&] { ++avisos; });
 
     const auto c = aguardar(estado().carregarConta(true));
     ASSERT_TRUE(c);

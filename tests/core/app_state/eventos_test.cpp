@@ -231,7 +231,9 @@ TEST_F(ContaAoVivo, SemContaNaoRegistraNemAgenda) {
     estado().provedores.clear();
     estado().naoLidas = 4;
     int avisos = 0;
-    QObject::connect(&estado(), &AppState::mudou, [&] { ++avisos; });
+    // Tied to a local object, so the connection ends with the test.
+    QObject ouvinte;
+    QObject::connect(&estado(), &AppState::mudou, &ouvinte, [&] { ++avisos; });
     aguardar(estado().atualizarNaoLidas());
     EXPECT_EQ(estado().naoLidas, 0);
     EXPECT_EQ(avisos, 0);
