@@ -188,6 +188,9 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha
 
 void Terminal::desconectar() {
     _cliente.reset();
+    host.clear();
+    usuario.clear();
+    porta = 22;
 }
 
 Terminais& Terminais::instance() {
@@ -209,6 +212,33 @@ std::shared_ptr<Terminal> Terminais::de(const QString& id) {
     auto& t = _terminais[id];
     if (!t) t = std::make_shared<Terminal>();
     return t;
+}
+
+namespace {
+bool miraEm(const Terminal& t, const QString& host, const QString& usuario, int porta) {
+    return t.emSsh() && t.host.compare(host, Qt::CaseInsensitive) == 0 && t.usuario == usuario &&
+           t.porta == porta;
+}
+} // namespace
+
+std::shared_ptr<Terminal> Terminais::conectadoEm(const QString& host, const QString& usuario,
+                                                 int porta) const {
+    for (const auto& t : std::as_const(_terminais))
+        if (miraEm(*t, host, usuario, porta) && t->conectado()) return t;
+    return nullptr;
+}
+
+std::shared_ptr<Terminal> Terminais::terminalEm(const QString& host, const QString& usuario,
+                                                int porta) const {
+    for (const auto& t : std::as_const(_terminais))
+        if (miraEm(*t, host, usuario, porta)) return t;
+    return nullptr;
+}
+
+std::optional<QString> Terminais::idDe(const std::shared_ptr<Terminal>& terminal) const {
+    for (auto it = _terminais.cbegin(); it != _terminais.cend(); ++it)
+        if (it.value() == terminal) return it.key();
+    return std::nullopt;
 }
 
 void Terminais::fecharTodos() {

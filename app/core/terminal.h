@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -59,7 +60,7 @@ public:
     // Connects to the server with its key file or the password; fails with the
     // library's error (or IdentidadeDoServidorMudou) after recording its kind.
     QCoro::Task<> conectar(Servidor servidor, std::optional<QString> senha = std::nullopt);
-    // Closes the client and forgets the server.
+    // Closes the client and forgets the server: the terminal is local again.
     void desconectar();
 
 private:
@@ -77,6 +78,12 @@ public:
     std::shared_ptr<Terminal> de(const QString& id);
     // The terminal registered under that id, or none; creates nothing.
     std::shared_ptr<Terminal> porId(const QString& id) const { return _terminais.value(id); }
+    // The terminal whose SSH connection to that host, user and port is live.
+    std::shared_ptr<Terminal> conectadoEm(const QString& host, const QString& usuario, int porta) const;
+    // A terminal aimed at that host, user and port, connected or not.
+    std::shared_ptr<Terminal> terminalEm(const QString& host, const QString& usuario, int porta) const;
+    std::optional<QString> idDe(const std::shared_ptr<Terminal>& terminal) const;
+    QStringList ids() const { return _terminais.keys(); }
     // Closes and disconnects every terminal and empties the registry.
     void fecharTodos();
 

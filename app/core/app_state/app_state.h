@@ -20,6 +20,7 @@
 
 #include "core/app_state/sessao_de_conversa.h"
 #include "core/app_state/zu_account.h"
+#include "core/conexao_automatica.h"
 #include "core/fila_prompts/app_fila.h"
 #include "core/freio_de_recusa.h"
 #include "core/json.h"
@@ -412,6 +413,21 @@ public:
     // Resumes a queue stopped because a turn failed or it was reopened stopped.
     QCoro::Task<> _retomarFilaDepoisDeReligar(QString conversaId);
     void _pararReligador();
+
+    // ==== Automatic connections (conexoes_automaticas.cpp)
+
+    // One per SSH project not hosted by the house cloud, recent projects first.
+    QList<DestinoAutomatico> destinosAutomaticos() const;
+    // Once after the boot: notes the owner, starts the service and watches the owner.
+    QCoro::Task<> iniciarConexoesAutomaticas();
+    void _atualizarConexoesAutomaticas();
+    void _vigiarContaDaAutoConexao();
+    // The service's connect action.
+    QCoro::Task<SessaoAutomatica> _conectarAutomatico(DestinoAutomatico destino);
+    // (account id or none, "conta_local") when automatic connections started.
+    using DonoDaAutoConexao = std::pair<std::optional<QString>, QString>;
+    std::optional<DonoDaAutoConexao> donoDaAutoConexao;
+    DonoDaAutoConexao _donoAgora() const;
 
     // ==== Boot (boot.cpp)
 

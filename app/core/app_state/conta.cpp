@@ -211,6 +211,7 @@ QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
 }
 
 QCoro::Task<> AppState::_esquecerDadosDaConta() {
+    ConexaoAutomatica::instance().pararTudo();
     _pararReligador();
     Store& s = Store::instancia();
     // SSH credentials saved without an owner leave with the account being left.
