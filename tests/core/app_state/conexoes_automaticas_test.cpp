@@ -1,9 +1,6 @@
 #include "estado_apoio.h"
 
-#include "apoio/sshd_local.h"
-#include "core/chaves_conhecidas.h"
 #include "core/conexao_automatica.h"
-#include "core/terminal.h"
 
 using namespace estado_teste;
 
@@ -42,33 +39,19 @@ TEST(DestinosAutomaticos, UmPorIdentidadeSemANuvemDaCasa) {
     Projetos::instance()._reiniciarParaTeste();
 }
 
-// A project "remoto" on a real sshd, its key stored and a connection made by hand before
-// (so it connects automatically); the local owner is set.
-class AutoConexao : public EstadoTeste {
+// Signed in, with a connection to the project's server made by hand before (so it
+// connects automatically).
+class AutoConexao : public EstadoComSshd {
 public:
     void SetUp() override {
-        EstadoTeste::SetUp();
-        abrirStore();
-        ChavesConhecidas::reiniciarParaTeste();
-        Terminais::instance().fecharTodos();
+        EstadoComSshd::SetUp();
         aguardar(Store::instancia().setContaLocal(QStringLiteral("ana@x.com")));
         ZuAccount c;
         c.id = QStringLiteral("u1");
         estado().conta = c;
-        Projetos::instance().registrar(projetoSsh(kProjeto, QStringLiteral("proj-1"),
-                                                  QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()));
         usarChave(sshd.chaveAutorizada());
         ASSERT_TRUE(aguardar(Store::instancia().writeSshLastConnection(QStringLiteral("127.0.0.1"),
                                                                        sshd.porta(), sshd.usuario(), 1)));
-    }
-    void TearDown() override {
-        Terminais::instance().fecharTodos();
-        ChavesConhecidas::reiniciarParaTeste();
-        EstadoTeste::TearDown();
-    }
-    void usarChave(const QString& chave) {
-        ASSERT_TRUE(aguardar(Store::instancia().writeSshKeyPath(QStringLiteral("127.0.0.1"), sshd.porta(),
-                                                                sshd.usuario(), chave)));
     }
     QString chave() const {
         return ConexaoAutomatica::chaveDe({QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta()});
@@ -77,9 +60,6 @@ public:
     static std::shared_ptr<Terminal> terminalAuto() {
         return Terminais::instance().porId(QStringLiteral("auto:proj-1"));
     }
-    static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
-    const QString kProjeto = QStringLiteral("remoto");
-    apoio::SshdLocal sshd;
 };
 
 TEST_F(AutoConexao, ConectaOUsadoAntesERecomecaQuandoODonoMuda) {

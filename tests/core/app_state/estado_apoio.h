@@ -8,14 +8,17 @@
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/impressao.h"
 #include "apoio/servidor_simulado.h"
+#include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/ids.h"
+#include "core/chaves_conhecidas.h"
 #include "core/missao_longa.h"
 #include "core/notificacoes.h"
 #include "core/projeto.h"
 #include "core/status_na_lista.h"
 #include "core/tarefas.h"
+#include "core/terminal.h"
 #include "data/db.h"
 #include "llm/registry.h"
 #include "main/arranque.h"
@@ -214,6 +217,40 @@ public:
     }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
     apoio::ServidorSimulado servidor;
+};
+
+// The SSH project "remoto" (id "proj-1") on a real sshd on loopback, not started yet, with
+// this device's key file stored for it; no known host keys, no terminals.
+class EstadoComSshd : public EstadoTeste {
+public:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        ChavesConhecidas::reiniciarParaTeste();
+        Terminais::instance().fecharTodos();
+        Projeto p;
+        p.nome = kProjeto;
+        p.id = QStringLiteral("proj-1");
+        p.onde = QStringLiteral("ssh");
+        p.host = QStringLiteral("127.0.0.1");
+        p.usuario = sshd.usuario();
+        p.porta = sshd.porta();
+        Projetos::instance().registrar(p);
+        usarChave(sshd.chaveAutorizada());
+    }
+    void TearDown() override {
+        Terminais::instance().fecharTodos();
+        ChavesConhecidas::reiniciarParaTeste();
+        EstadoTeste::TearDown();
+    }
+    // The key file stored for the project's server (under the current local owner).
+    void usarChave(const QString& chave) {
+        ASSERT_TRUE(aguardar(Store::instancia().writeSshKeyPath(QStringLiteral("127.0.0.1"), sshd.porta(),
+                                                                sshd.usuario(), chave)));
+    }
+    static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
+    const QString kProjeto = QStringLiteral("remoto");
+    apoio::SshdLocal sshd;
 };
 
 } // namespace estado_teste

@@ -1,55 +1,30 @@
 #include "estado_apoio.h"
 
-#include "apoio/sshd_local.h"
-#include "core/chaves_conhecidas.h"
 #include "core/depuracao.h"
-#include "core/terminal.h"
 
 using namespace estado_teste;
 
 namespace {
 
 const QString kConversa = QStringLiteral("c1");
-const QString kProjeto = QStringLiteral("remoto");
 
-// The open conversation c1 works on the SSH project "remoto" of a real sshd on loopback,
-// with this device's key file stored for it. The sshd is not started.
-class Religador : public EstadoTeste {
+// The open conversation c1 works on the SSH project "remoto".
+class Religador : public EstadoComSshd {
 public:
     void SetUp() override {
-        EstadoTeste::SetUp();
-        abrirStore();
-        ChavesConhecidas::reiniciarParaTeste();
-        Terminais::instance().fecharTodos();
-        Projeto p;
-        p.nome = kProjeto;
-        p.onde = QStringLiteral("ssh");
-        p.host = QStringLiteral("127.0.0.1");
-        p.usuario = sshd.usuario();
-        p.porta = sshd.porta();
-        p.id = QStringLiteral("proj-1");
-        Projetos::instance().registrar(p);
-        usarChave(sshd.chaveAutorizada());
+        EstadoComSshd::SetUp();
         estado().conversaAtual = conversa(kConversa);
     }
     void TearDown() override {
         depuracao::desviarParaTeste(nullptr);
-        Terminais::instance().fecharTodos();
-        ChavesConhecidas::reiniciarParaTeste();
-        EstadoTeste::TearDown();
-    }
-    void usarChave(const QString& chave) {
-        ASSERT_TRUE(aguardar(Store::instancia().writeSshKeyPath(QStringLiteral("127.0.0.1"), sshd.porta(),
-                                                                sshd.usuario(), chave)));
+        EstadoComSshd::TearDown();
     }
     // A queued prompt in c1, its queue stopped for that reason.
     void filaParada(MotivoDaParada motivo) {
         estado().filas[kConversa] = {usuario(kConversa, QStringLiteral("oi"), 1, models::statusNaFila)};
         estado().filasParadas[kConversa] = ParadaDaFila{QString(), motivo};
     }
-    static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
     static int tentativas() { return estado().tentativasDoReligador; }
-    apoio::SshdLocal sshd;
 };
 
 TEST_F(Religador, EsperasCrescemEOServidorQueVoltaRetomaAFila) {
