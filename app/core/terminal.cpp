@@ -1,6 +1,9 @@
 #include "core/terminal.h"
 
 #include "core/chaves_conhecidas.h"
+#include "core/depuracao.h"
+#include "core/relogio.h"
+#include "data/store.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -184,6 +187,19 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha
     _cliente = std::move(cliente);
     tipoDaFalha.reset();
     falha.clear();
+    // Remembered so this destination can connect by itself later.
+    Store& s = Store::instancia();
+    if (!s.preferenciasCarregadas()) co_return;
+    std::exception_ptr naoGuardou;
+    try {
+        if (!co_await s.writeSshLastConnection(host, porta, usuario, relogio::agoraMs()))
+            throw std::runtime_error("o arquivo de preferências recusou");
+    } catch (...) {
+        naoGuardou = std::current_exception();
+    }
+    if (naoGuardou)
+        depuracao::escrever(QStringLiteral("[terminal] não consegui guardar a última conexão: ") +
+                            depuracao::textoDoErro(naoGuardou));
 }
 
 void Terminal::desconectar() {

@@ -55,6 +55,9 @@ TEST_F(Religador, EsperasCrescemEOServidorQueVoltaRetomaAFila) {
     EXPECT_EQ(tentativas(), 0);
     EXPECT_FALSE(estado().temporizadorDoReligador);
     EXPECT_TRUE(Terminais::instance().de(kConversa)->conectado());
+    EXPECT_TRUE(
+        Store::instancia().readSshLastConnection(QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()))
+        << "remembered for automatic connections";
     EXPECT_FALSE(estado().falhasDeSsh.contains(kProjeto));
     EXPECT_FALSE(estado().filasParadas.contains(kConversa));
     EXPECT_TRUE(linhas.contains(QStringLiteral("[religador] servidor voltou; a fila de c1 continua")));
