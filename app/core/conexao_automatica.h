@@ -1,25 +1,25 @@
 #pragma once
 
-// Per local account, a global switch and a switch per SSH destination: every switched-on
-// destination is connected when the application starts or the projects change, watched,
-// and reconnected after a loss with a growing wait. Only credentials already stored on
-// this device are used; a refused credential or a changed host identity parks the
-// destination until the person acts. The connection itself is made by the connect
-// function (the central state object's, through the terminals).
+// Automatic connections: per local account, the SSH destinations of the person's
+// projects that connect by themselves when the application runs, with this device's
+// stored key or password only, retried after a transient failure with growing waits;
+// a refused credential or a changed host identity parks the destination. So far the
+// start, the attempts with their states and retries, the switches, and stopping;
+// watching a live connection is still missing.
 
 #include "core/falha_ssh.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 
+class Terminal;
 namespace relogio {
 class Temporizador;
 }
@@ -28,85 +28,75 @@ struct DestinoAutomatico {
     QString host;
     QString usuario;
     int porta = 22;
-
-    // "user@host:port": user and host trimmed, the host in lower case.
-    QString chave() const;
-};
-
-// The outcome of one connection.
-struct SessaoAutomatica {
-    bool conectada = false;
-    TipoDaFalhaSsh falha = TipoDaFalhaSsh::passageira; // when not connected
-    QPointer<QObject> terminal;
-    // Calls the function on every change of the terminal; answers the connection to drop.
-    std::function<QMetaObject::Connection(std::function<void()>)> ouvir;
-    // The terminal's SSH client exists and its transport has not ended.
-    std::function<bool()> viva;
-    // The terminal no longer names a server: the person closed the session there.
-    std::function<bool()> fechadaPeloTerminal;
+    bool operator==(const DestinoAutomatico&) const = default;
 };
 
 enum class EstadoAutoConexao { desligada, conectando, conectada, aguardando, precisaEntrar, parada };
+
+// The outcome of one automatic connection attempt.
+struct SessaoAutomatica {
+    bool conectado = false;
+    std::optional<TipoDaFalhaSsh> falha;
+    std::shared_ptr<Terminal> terminal;
+    std::function<bool()> estaConectada;
+    std::function<bool()> foiDesconectada;
+};
 
 class ConexaoAutomatica : public QObject {
     Q_OBJECT
 public:
     static ConexaoAutomatica& instance();
+    ~ConexaoAutomatica() override;
 
-    // Given by the central state object.
-    std::function<QString()> chaveDaConta;
-    std::function<std::optional<QString>(const QString& conta)> ler;
-    std::function<QCoro::Task<bool>(QString conta, QString texto)> gravar;
+    // The trimmed user, "@", the trimmed host in lower case, ":", the port.
+    static QString chaveDe(const DestinoAutomatico& destino);
+
+    // Set by the central state object.
+    std::function<QString()> contaLocal;
+    std::function<std::optional<QString>(QString conta)> lerEstado;
+    std::function<QCoro::Task<bool>(QString conta, QString texto)> gravarEstado;
     std::function<QCoro::Task<SessaoAutomatica>(DestinoAutomatico)> conectar;
-    std::function<bool(const DestinoAutomatico&)> ligadaPorPadrao;
-    std::function<qint64(int tentativa)> esperaParaReligar = &falha_ssh::esperaParaReligar;
+    // Switched on by default: a connection to it was made by hand before.
+    std::function<bool(DestinoAutomatico)> ligadaPorPadrao;
 
-    static QString chaveDe(const DestinoAutomatico& destino) { return destino.chave(); }
-
-    // Completes when the first attempts have ended.
+    // Forgets destinations no longer listed, switches on the ones used before, then
+    // tries every switched-on destination that is idle; waits for these attempts.
     QCoro::Task<> iniciar(QList<DestinoAutomatico> destinos);
-
-    bool global();
-    bool ligadaPara(const QString& chave);
-    bool ativaPara(const QString& chave);
+    // Stops everything and forgets the loaded account.
+    void pararTudo();
     EstadoAutoConexao estadoDe(const QString& chave);
+    bool ligadaPara(const QString& chave);
+    bool global();
+    // Switched on, with the global switch on.
+    bool ativaPara(const QString& chave);
 
-    // Switching on connects nothing by itself; switching off stops the watch and the
-    // retries but leaves an open connection open.
+    // Switching on connects nothing by itself; switching off stops the retries but
+    // leaves an open connection open.
     QCoro::Task<> definir(DestinoAutomatico destino, bool ligada);
+    // Off stops every retry; on connects nothing until the next start.
     QCoro::Task<> definirGlobal(bool ligado);
     // The person connected to it by hand: on, unless the person switched it off.
     QCoro::Task<> registrarUso(DestinoAutomatico destino);
-    // A connection made by hand succeeded: watched as an automatic one.
-    void observar(const DestinoAutomatico& destino, SessaoAutomatica sessao);
-    // Also reaches a destination parked on its credential or host identity.
+    // One attempt at once; also for a destination parked on its credential or identity.
     QCoro::Task<> tentarAgora(DestinoAutomatico destino);
-    // Account change, sign-out, shutdown: the next read loads the account again.
-    void pararTudo();
-    void dispose();
 
     // Test-only.
     void _reiniciarParaTeste();
     int _tentativasDe(const QString& chave) const { return _tentativas.value(chave); }
-    bool _temReligacao(const QString& chave) const { return _temporizadores.count(chave) > 0; }
+    bool _temReligacao(const QString& chave) const { return _esperas.contains(chave); }
 
 Q_SIGNALS:
     void mudou();
 
 private:
     ConexaoAutomatica() = default;
-    QString _contaAtual() const;
     void _carregar();
     QCoro::Task<> _salvar();
-    QCoro::Task<> _tentar(QString chave, quint64 geracao);
-    void _falhou(const QString& chave, TipoDaFalhaSsh tipo, quint64 geracao);
-    void _acompanhar(const QString& chave, const SessaoAutomatica& sessao, quint64 geracao);
-    void _terminalMudou(const QString& chave, const SessaoAutomatica& sessao, quint64 geracao);
-    void _pararReligacao(const QString& chave);
-    void _removerOuvinte(const QString& chave);
-    void _pararDestino(const QString& chave);
+    QCoro::Task<> _tentar(QString chave, qint64 geracao);
+    void _falhou(const QString& chave, TipoDaFalhaSsh tipo, qint64 geracao);
     void _pararAgendamentos();
-    void _mudar(const QString& chave, EstadoAutoConexao estado);
+    void _pararDestino(const QString& chave);
+    bool _ativa(const QString& chave) const { return _global && _ligadas.contains(chave); }
 
     std::optional<QString> _contaCarregada;
     bool _global = true;
@@ -115,10 +105,9 @@ private:
     bool _legado = false;
     QHash<QString, EstadoAutoConexao> _estados;
     QHash<QString, int> _tentativas;
-    std::map<QString, std::unique_ptr<relogio::Temporizador>> _temporizadores;
-    QHash<QString, QMetaObject::Connection> _ouvintes;
+    QHash<QString, std::shared_ptr<relogio::Temporizador>> _esperas;
     QHash<QString, DestinoAutomatico> _conhecidos;
-    quint64 _geracao = 0;
-    QHash<QString, quint64> _emVoo;
-    quint64 _ultimoToken = 0;
+    QHash<QString, qint64> _emCurso;
+    qint64 _geracao = 0;
+    qint64 _fichas = 0;
 };

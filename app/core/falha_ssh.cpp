@@ -1,14 +1,14 @@
 #include "core/falha_ssh.h"
 
-#include <iterator>
+#include <algorithm>
+#include <array>
 
 namespace falha_ssh {
 
 qint64 esperaParaReligar(int tentativa) {
-    static constexpr qint64 esperas[] = {2'000, 5'000, 10'000, 20'000, 30'000, 60'000};
-    constexpr int ultima = int(std::size(esperas)) - 1;
-    const int posicao = tentativa > 1 ? qMin(tentativa - 1, ultima) : 0;
-    return esperas[posicao];
+    static constexpr std::array<qint64, 6> esperasSeg{2, 5, 10, 20, 30, 60};
+    const int i = std::clamp(tentativa - 1, 0, int(esperasSeg.size()) - 1);
+    return esperasSeg[std::size_t(i)] * 1'000;
 }
 
 } // namespace falha_ssh

@@ -1,23 +1,21 @@
 #pragma once
 
-// How an SSH connection failed, as far as retrying is concerned, and the wait before
-// the next reconnection. So far only what the automatic connections need: the failure
-// explanations of the terminals are still missing.
+// SSH failures: the three kinds that decide whether retrying can help, and the waits
+// between reconnection attempts.
 
 #include <QtGlobal>
+#include <exception>
+
+enum class TipoDaFalhaSsh {
+    passageira, // network, time-out, anything else: retrying may help
+    credencial, // the key, its passphrase or the authentication was refused
+    identidade, // the server's host identity changed
+};
 
 namespace falha_ssh {
 
-enum class TipoDaFalhaSsh {
-    credencial, // the credential was refused
-    identidade, // the host's identity check failed
-    passageira, // anything else: worth retrying
-};
-
-// Milliseconds before attempt n: 2, 5, 10, 20, 30 s for attempts 1 to 5 (0 counts as
-// 1), 60 s from the sixth on.
+// Milliseconds before attempt `tentativa`: 2, 5, 10, 20, 30 s for attempts 1 to 5
+// (0 counts as 1), 60 s from the sixth on.
 qint64 esperaParaReligar(int tentativa);
 
 } // namespace falha_ssh
-
-using falha_ssh::TipoDaFalhaSsh;

@@ -36,6 +36,9 @@ public:
     void registrar(Projeto projeto);
     const QList<Projeto>& todos() const { return _projetos; }
 
+    // Forgets every project (the account they belonged to was left).
+    void esquecerTudo() { _projetos.clear(); }
+
     // Test-only.
     void _reiniciarParaTeste() { _projetos.clear(); }
 

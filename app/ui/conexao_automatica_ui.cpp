@@ -33,7 +33,7 @@ QString rotuloDoEstado(EstadoAutoConexao estado) {
 
 QCoro::Task<> alternarConexaoAutomatica(DestinoAutomatico destino) {
     ConexaoAutomatica& c = ConexaoAutomatica::instance();
-    const bool ligar = !c.ligadaPara(destino.chave());
+    const bool ligar = !c.ligadaPara(ConexaoAutomatica::chaveDe(destino));
     co_await c.definir(destino, ligar);
     if (ligar && c.global()) co_await c.tentarAgora(destino);
 }
@@ -82,7 +82,7 @@ InterruptorConexaoAutomatica::InterruptorConexaoAutomatica(DestinoAutomatico des
 
 void InterruptorConexaoAutomatica::_redesenhar() {
     ConexaoAutomatica& c = ConexaoAutomatica::instance();
-    const QString k = _destino.chave();
+    const QString k = ConexaoAutomatica::chaveDe(_destino);
     const bool ligada = c.ligadaPara(k);
     const bool global = c.global();
     const EstadoAutoConexao estado = c.estadoDe(k);

@@ -23,9 +23,9 @@ struct ConexaoAutomaticaUi : ::testing::Test {
         apoio::abrirStoreDeTeste();
         ConexaoAutomatica& c = ConexaoAutomatica::instance();
         c._reiniciarParaTeste();
-        c.chaveDaConta = [] { return u"ana@exemplo.com"_qs; };
-        c.ler = [](const QString& conta) { return Store::instancia().lerConexaoAutomatica(conta); };
-        c.gravar = [](QString conta, QString texto) {
+        c.contaLocal = [] { return u"ana@exemplo.com"_qs; };
+        c.lerEstado = [](QString conta) { return Store::instancia().lerConexaoAutomatica(conta); };
+        c.gravarEstado = [](QString conta, QString texto) {
             return Store::instancia().gravarConexaoAutomatica(std::move(conta), std::move(texto));
         };
         c.conectar = [this](DestinoAutomatico) -> QCoro::Task<SessaoAutomatica> {
