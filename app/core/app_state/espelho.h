@@ -98,9 +98,8 @@ public:
     virtual QCoro::Task<> lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso) = 0;
     virtual void recuperarPlanosAprovados(QString conversaId) = 0;
     virtual QCoro::Task<> acertarMotorDe(Conversation conversa, bool modoCodigo) = 0;
-    // Pushes the conversation's model to its server copy (after a turn).
-    virtual QCoro::Task<> sincronizarModeloDaConversa(Conversation conversa) = 0;
-    virtual void avisar(QString titulo, QString texto, int id) = 0;
+    // A desktop notice under the notification id of that conversation.
+    virtual void avisarDaConversa(QString idDaConversa, QString titulo, QString texto) = 0;
     virtual void esquecerSessaoMcp() = 0;
     virtual bool legadoJaJuntado(const QString& conversaId, qint64 revisao) const = 0;
     virtual void conversaDaContaChegou(QString conversaId) = 0;
@@ -229,9 +228,14 @@ public:
                                                                std::function<void()> aoDesistirDoConflito = {});
     QCoro::Task<> _guardarRevisao(QString idLocal, qint64 revisao, std::function<bool()> aindaValido = {});
     QCoro::Task<> _apagarRemotaReaplicando(ZeViru cliente, QString idRemoto, LlmException primeira);
-    // Renames the server copy; on giving up after a second conflict tells the person.
+    // Renames the server copy; giving up after a second conflict tells the person.
     QCoro::Task<> renomearNoServidor(Conversation conversa);
+    // Pushes the conversation's model to its server copy (after a turn, after a switch).
     QCoro::Task<> sincronizarModeloNoServidor(Conversation conversa);
+    // DELETE of the server copy with the revision as precondition, retried on conflicts;
+    // 404 counts as done. Failures reach the caller.
+    QCoro::Task<> apagarNoServidor(Conversation conversa);
+    QCoro::Task<> subirAnexosLegadosDaSinapse(Conversation conversa, QString idRemoto, Message mensagem);
     QCoro::Task<> _subirAnexosRecentes(ZeViru cliente, Conversation conversa, QString idRemoto,
                                        std::optional<Message> mensagemAlvo = std::nullopt,
                                        QString mensagemRemota = {});
