@@ -49,7 +49,8 @@ bool paginaAlcancouUltimoSync(const QList<ZuConversation>& pagina, qint64 ultimo
 }
 
 QString identidadeDoEspelho(const Conversation& conversa) {
-    if (conversa.origem == u"sinapse" && conversa_da_conta::ehConversaDeSinapse(conversa.id)) return conversa.id;
+    if (conversa.origem == u"sinapse" && conversa_da_conta::ehConversaDeSinapse(conversa.id))
+        return conversa.id;
     const QString remoto = conversa.remoteId.value_or(QString()).trimmed();
     if (conversa.sincroniza && !remoto.isEmpty()) return remoto;
     return conversa.id;
@@ -73,9 +74,12 @@ bool codigoAoReconstruir(const QString& projeto, bool zu) {
 
 QString detalheDaFalhaRemota(const std::optional<QString>& motivo, bool religando) {
     const QString texto =
-        religando ? idioma::t(u"Esta conversa trabalha nesse servidor. Estou tentando reconectar sozinho — se quiser "
-                              u"não esperar, use o botão."_qs)
-                  : idioma::t(u"Esta conversa trabalha nesse servidor. Corrija o motivo e reconecte para continuar."_qs);
+        religando
+            ? idioma::t(
+                  u"Esta conversa trabalha nesse servidor. Estou tentando reconectar sozinho — se quiser "
+                  u"não esperar, use o botão."_qs)
+            : idioma::t(
+                  u"Esta conversa trabalha nesse servidor. Corrija o motivo e reconecte para continuar."_qs);
     const QString m = motivo.value_or(QString()).trimmed();
     if (m.isEmpty()) return texto;
     return idioma::t(u"Motivo da falha:"_qs) + u' ' + m + u'\n' + texto;
@@ -191,12 +195,13 @@ void EspelhoDaConta::_agendarNovaSync() {
     ++_passo;
     const QString id = perfil->id;
     _timerNovaSync = std::make_unique<relogio::Temporizador>();
-    QObject::connect(_timerNovaSync.get(), &relogio::Temporizador::disparou, _timerNovaSync.get(), [this, id] {
-        const auto atual = _a.syncProvider();
-        if (!atual || atual->id != id || _a.sincronizando()) return;
-        assincrono::soltar([](EspelhoDaConta* e) -> QCoro::Task<> { co_await e->sincronizar(2); }(this),
-                           u"[sync] nova tentativa falhou: "_qs);
-    });
+    QObject::connect(
+        _timerNovaSync.get(), &relogio::Temporizador::disparou, _timerNovaSync.get(), [this, id] {
+            const auto atual = _a.syncProvider();
+            if (!atual || atual->id != id || _a.sincronizando()) return;
+            assincrono::soltar([](EspelhoDaConta* e) -> QCoro::Task<> { co_await e->sincronizar(2); }(this),
+                               u"[sync] nova tentativa falhou: "_qs);
+        });
     _timerNovaSync->iniciar(espera * 1000);
 }
 
@@ -294,7 +299,8 @@ QCoro::Task<bool> EspelhoDaConta::recuperarDoServidor() {
     if (locais.isEmpty()) co_return false;
     Message resposta = locais.last();
     const bool falhou = resposta.status == QLatin1String(models::statusFalhou);
-    const bool cancelada = resposta.status == QLatin1String(models::statusCancelada) && !_a.sessaoCancelada(aberta->id);
+    const bool cancelada =
+        resposta.status == QLatin1String(models::statusCancelada) && !_a.sessaoCancelada(aberta->id);
     if (resposta.role != u"assistant" || (!falhou && !cancelada)) co_return false;
     const QString remoto = aberta->remoteId.value_or(QString());
     if (!remoto.isEmpty() && remotaAusenteNoServidor(remoto)) co_return false;

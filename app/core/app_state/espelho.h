@@ -61,7 +61,8 @@ public:
     virtual void definirSincronizando(bool valor) = 0;
     virtual std::optional<QString> avisoDeSync() const = 0;
     virtual void definirAvisoDeSync(std::optional<QString> aviso) = 0;
-    virtual void definirProgressoDaSync(int conversasBaixadas, int paginasConferidas, int paginasPlanejadas) = 0;
+    virtual void definirProgressoDaSync(int conversasBaixadas, int paginasConferidas,
+                                        int paginasPlanejadas) = 0;
     virtual void notificar() = 0;
     virtual void marcarFalhaDeRede() = 0;
     virtual void marcarRedeOk() = 0;
@@ -102,6 +103,13 @@ public:
     virtual void avisarDaConversa(QString idDaConversa, QString titulo, QString texto) = 0;
     virtual void esquecerSessaoMcp() = 0;
     virtual bool legadoJaJuntado(const QString& conversaId, qint64 revisao) const = 0;
+
+    // ---- Projects registry, in the account's form of a project (Projeto::toSyncJson)
+    // The recent projects, in order, each after the legacy-owner stamp.
+    virtual QList<Json> projetosDoEspaco() const = 0;
+    virtual QCoro::Task<> substituirProjetosDoEspaco(QList<Json> projetos) = 0;
+    // This device's host name, the owner of its local projects.
+    virtual QString esteAparelho() const = 0;
     virtual void conversaDaContaChegou(QString conversaId) = 0;
 };
 
@@ -157,11 +165,25 @@ bool marcaLocalVenceNoEspaco(const MarcaDoChat& local, const std::optional<Marca
 // Key: the remote id when not blank, else the local id.
 QMap<QString, MarcaDoChat> marcasLocaisDoEspaco(const QList<Conversation>& conversas);
 // Chat keys placed in a folder that no listed conversation has as its id or remote id.
-QSet<QString> idsDeProjetosAusentes(const QList<Conversation>& conversas, const QHash<QString, QString>& pastaDoChat);
+QSet<QString> idsDeProjetosAusentes(const QList<Conversation>& conversas,
+                                    const QHash<QString, QString>& pastaDoChat);
 // A name is deleted when its deletion stamp is at least its creation stamp.
 bool nomeApagado(const QString& nome, const QMap<QString, qint64>& em, const QMap<QString, qint64>& apagadas);
 // Every remote stamp greater than the local one (missing = 0) replaces it.
 QMap<QString, qint64> juntarCarimbos(QMap<QString, qint64> local, const QMap<QString, qint64>& remoto);
+// The name -> signature maps of two project lists (account form) differ.
+bool projetosDoEspacoDiferem(const QList<Json>& a, const QList<Json>& b);
+struct EstruturaDoEspaco {
+    QStringList pastas;
+    QMap<QString, qint64> pastasEm;
+    QMap<QString, qint64> pastasApagadas;
+    QStringList nomesDeProjetos;
+    QMap<QString, qint64> projetosEm;
+    QMap<QString, qint64> projetosApagados;
+};
+bool estruturaDoEspacoPrecisaSalvar(const EstruturaDoEspaco& local, const EstruturaDoEspaco& remota);
+// Not a Windows path (a drive letter, a colon and a slash, or a leading double backslash).
+bool caminhoCompativelComPlataforma(const QString& caminho);
 
 } // namespace app_state
 
@@ -201,7 +223,7 @@ public:
     QCoro::Task<> _puxarUma(ProviderProfile perfil, ZeViru cliente, QString idRemoto, qint64 revisao);
     // The message list of a server conversation, rebuilt with what is already on disk.
     QCoro::Task<QList<Message>> _reconstruirMensagens(ProviderProfile perfil, ZuConversation remota,
-                                                       QString idLocal, QList<Message> locais);
+                                                      QString idLocal, QList<Message> locais);
 
     // ---- Deletion markers and the missing-on-server record (espelho.cpp)
 
@@ -221,11 +243,10 @@ public:
     QCoro::Task<> _finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa, Message resposta);
     using EscritaComRevisao = std::function<QCoro::Task<ZuConversation>(std::optional<qint64>)>;
     using LeituraDaRevisao = std::function<QCoro::Task<qint64>()>;
-    QCoro::Task<std::optional<ZuConversation>> _patchComRevisao(QString idRemoto, EscritaComRevisao escrever,
-                                                               qint64 revisaoLocal, LeituraDaRevisao revisaoAtual,
-                                                               QString palavra,
-                                                               std::function<bool()> aindaValido = {},
-                                                               std::function<void()> aoDesistirDoConflito = {});
+    QCoro::Task<std::optional<ZuConversation>>
+    _patchComRevisao(QString idRemoto, EscritaComRevisao escrever, qint64 revisaoLocal,
+                     LeituraDaRevisao revisaoAtual, QString palavra, std::function<bool()> aindaValido = {},
+                     std::function<void()> aoDesistirDoConflito = {});
     QCoro::Task<> _guardarRevisao(QString idLocal, qint64 revisao, std::function<bool()> aindaValido = {});
     QCoro::Task<> _apagarRemotaReaplicando(ZeViru cliente, QString idRemoto, LlmException primeira);
     // Renames the server copy; giving up after a second conflict tells the person.
@@ -244,9 +265,9 @@ public:
 
     QCoro::Task<int> conferirDuplicadas(ZeViru cliente);
     QCoro::Task<std::optional<Conversation>> _gemeaPendente(ZuConversation remota);
-    QCoro::Task<std::optional<Conversation>> _juntarDuplicadas(Conversation a, Conversation b, QString caminho,
-                                                              QString criterio,
-                                                              std::optional<bool> remotaSemClientId = std::nullopt);
+    QCoro::Task<std::optional<Conversation>>
+    _juntarDuplicadas(Conversation a, Conversation b, QString caminho, QString criterio,
+                      std::optional<bool> remotaSemClientId = std::nullopt);
     void _juntarQuandoLivre(QString idA, QString idB, QString caminho, QString criterio);
     const QSet<QString>& juncoesAdiadas() const { return _juncoesAdiadas; }
 
@@ -283,6 +304,8 @@ private:
     quint64 _proximaAplicacao = 0;
     QSet<QString> _juncoesAdiadas;
     SincroniaCoalescida _sincroniaDoEspaco;
+    // Detached work checks it after every wait: the mirror may be gone by then.
+    std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
     QHash<QString, QString> _pastaDoChatNaConta;
     QSet<QString> _pastasComChatNaConta;
     QSet<QString> _chatsZuNaConta;

@@ -27,7 +27,8 @@ void ordenarPorCriacao(QList<Message>& mensagens) {
 }
 
 bool temParte(const Message& m, const QString& tipo) {
-    return std::any_of(m.parts.cbegin(), m.parts.cend(), [&](const ContentPart& p) { return p.type() == tipo; });
+    return std::any_of(m.parts.cbegin(), m.parts.cend(),
+                       [&](const ContentPart& p) { return p.type() == tipo; });
 }
 
 } // namespace
@@ -54,7 +55,8 @@ QCoro::Task<> EspelhoDaConta::aplicarConversaDaConta(ProviderProfile perfil, ZuC
         falha = std::current_exception();
     }
     promessa->finish();
-    if (const auto it = _aplicacoesEmCurso.constFind(id); it != _aplicacoesEmCurso.cend() && it.value().numero == esta)
+    if (const auto it = _aplicacoesEmCurso.constFind(id);
+        it != _aplicacoesEmCurso.cend() && it.value().numero == esta)
         _aplicacoesEmCurso.remove(id);
     if (falha) std::rethrow_exception(falha);
 }
@@ -107,8 +109,8 @@ QCoro::Task<> EspelhoDaConta::_gravarRemotaUmaVez(ProviderProfile perfil, ZuConv
 
     // The record: the server's content, this device's settings.
     const QString id = local ? local->id : (daSinapse ? remota.clientId : app_state::newId());
-    Conversation c(id, remota.title, local ? local->providerId : perfil.id, QString(), remota.createdAt * 1000,
-                   remota.updatedAt * 1000, _a.contaDasConversas());
+    Conversation c(id, remota.title, local ? local->providerId : perfil.id, QString(),
+                   remota.createdAt * 1000, remota.updatedAt * 1000, _a.contaDasConversas());
     if (local && !local->model.trimmed().isEmpty())
         c.model = local->model;
     else
@@ -185,7 +187,8 @@ QCoro::Task<> EspelhoDaConta::_gravarRemotaUmaVez(ProviderProfile perfil, ZuConv
     if (daSinapse) _a.conversaDaContaChegou(id);
 }
 
-QCoro::Task<> EspelhoDaConta::_puxarUma(ProviderProfile perfil, ZeViru cliente, QString idRemoto, qint64 revisao) {
+QCoro::Task<> EspelhoDaConta::_puxarUma(ProviderProfile perfil, ZeViru cliente, QString idRemoto,
+                                        qint64 revisao) {
     if (idRemoto.isEmpty() || _idRemotoFoiApagado(idRemoto)) co_return;
     co_await _desmarcarRemotaAusente(idRemoto);
     const auto local = co_await Db::instance().byRemoteId(idRemoto);

@@ -64,8 +64,9 @@ void preservarMetadadosLocais(Message& reconstruida, std::optional<Message> loca
 
 } // namespace app_state
 
-QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfile perfil, ZuConversation remota,
-                                                                   QString idLocal, QList<Message> locais) {
+QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfile perfil,
+                                                                  ZuConversation remota, QString idLocal,
+                                                                  QList<Message> locais) {
     MedidoLocal medido(std::move(locais));
     std::optional<ZeViru> cliente;
     QList<Message> r;
@@ -73,8 +74,8 @@ QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfil
     for (qsizetype i = 0; i < remota.messages.size(); ++i) {
         const ZuMessage& m = remota.messages[i];
         if (contexto_interno::mensagemDeContextoInterno(m.content)) continue;
-        if (m.content.trimmed().isEmpty() && m.metadataParts.isEmpty() && m.images.isEmpty() && m.files.isEmpty() &&
-            m.deletedMedia.isEmpty())
+        if (m.content.trimmed().isEmpty() && m.metadataParts.isEmpty() && m.images.isEmpty() &&
+            m.files.isEmpty() && m.deletedMedia.isEmpty())
             continue;
         const QString id = remota.id + u':' + m.id;
         const QString papel = m.role == u"assistant" ? QStringLiteral("assistant") : QStringLiteral("user");
@@ -92,9 +93,10 @@ QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfil
             for (qsizetype j = 0; j < guardadas.size(); ++j) {
                 if (!guardadas[j]) continue;
                 const qint64 chave = j < m.imageIndexes.size() ? m.imageIndexes[j] : j;
-                mapa.insert(chave, ContentPart::image(guardadas[j]->mime, guardadas[j]->path,
-                                                      {.remoteIndex = chave,
-                                                       .sensitive = j < m.imageSensitive.size() && m.imageSensitive[j]}));
+                mapa.insert(chave, ContentPart::image(
+                                       guardadas[j]->mime, guardadas[j]->path,
+                                       {.remoteIndex = chave,
+                                        .sensitive = j < m.imageSensitive.size() && m.imageSensitive[j]}));
             }
         }
 
@@ -103,9 +105,11 @@ QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfil
         for (const ZuCloudFile& f : m.files) {
             if (f.video) {
                 const QString idDoVideo = json::formaDeTexto(f.video->value("id", Json()));
-                const bool jaTem = local && std::any_of(local->parts.cbegin(), local->parts.cend(), [&](const ContentPart& p) {
-                                       return p.type() == u"video_gerado" && p.text().value_or(QString()) == idDoVideo;
-                                   });
+                const bool jaTem =
+                    local &&
+                    std::any_of(local->parts.cbegin(), local->parts.cend(), [&](const ContentPart& p) {
+                        return p.type() == u"video_gerado" && p.text().value_or(QString()) == idDoVideo;
+                    });
                 if (jaTem) continue;
                 mapa.insert(f.index, ContentPart::videoGerado(zu_sync::infoDoVideoSincronizado(*f.video, f),
                                                               {.sensitive = f.sensitive}));
@@ -120,7 +124,8 @@ QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfil
                             break;
                         }
                 if (!copia && local && f.isImage)
-                    if (const auto k = imagem_compacta::copiaLocalDaMesmaImagem(local->parts, usadas, f.size)) {
+                    if (const auto k =
+                            imagem_compacta::copiaLocalDaMesmaImagem(local->parts, usadas, f.size)) {
                         usadas.insert(*k);
                         const ContentPart& p = local->parts[*k];
                         copia = CopiaLocal{*p.path(), p.fonte().value_or(QString()), p.sensitive()};
@@ -138,14 +143,15 @@ QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfil
                     copia = CopiaLocal{caminho, {}, false};
                 }
                 if (f.isImage && extensoesDeImagem().contains(Documentos::extensaoDe(f.name))) {
-                    mapa.insert(f.index,
-                                ContentPart::image(f.mime, copia->path,
-                                                   {.cloudId = f.id,
-                                                    .fonte = copia->fonte.isEmpty() ? std::nullopt : std::optional(copia->fonte),
-                                                    .nome = f.name,
-                                                    .remoteIndex = f.index,
-                                                    .sensitive = copia->sensitive || f.sensitive,
-                                                    .storage = QStringLiteral("cloud")}));
+                    mapa.insert(f.index, ContentPart::image(f.mime, copia->path,
+                                                            {.cloudId = f.id,
+                                                             .fonte = copia->fonte.isEmpty()
+                                                                          ? std::nullopt
+                                                                          : std::optional(copia->fonte),
+                                                             .nome = f.name,
+                                                             .remoteIndex = f.index,
+                                                             .sensitive = copia->sensitive || f.sensitive,
+                                                             .storage = QStringLiteral("cloud")}));
                     continue;
                 }
                 Documentos::Leitura leitura;

@@ -80,7 +80,9 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
 
         // The first page travels while the workspace mirror runs (which never fails).
-        QCoro::Task<ZuPage> primeira = [](ZeViru c) -> QCoro::Task<ZuPage> { co_return co_await c.list(); }(cliente);
+        QCoro::Task<ZuPage> primeira = [](ZeViru c) -> QCoro::Task<ZuPage> {
+            co_return co_await c.list();
+        }(cliente);
         co_await sincronizarEspaco();
         ZuPage pagina = co_await std::move(primeira);
         for (const ZuConversation& c : std::as_const(pagina.data))
@@ -92,7 +94,8 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
         const QList<Conversation> listadas = co_await conversasParaSincronizarEspaco();
         QStringList ausentes = app_state::idsDeProjetosAusentes(listadas, _pastaDoChatNaConta).values();
         std::sort(ausentes.begin(), ausentes.end());
-        ausentes.removeIf([this](const QString& id) { return _idRemotoFoiApagado(id) || remotaAusenteNoServidor(id); });
+        ausentes.removeIf(
+            [this](const QString& id) { return _idRemotoFoiApagado(id) || remotaAusenteNoServidor(id); });
         for (qsizetype inicio = 0; inicio < ausentes.size(); inicio += kLote) {
             std::vector<QCoro::Task<Baixada>> lote;
             for (qsizetype k = inicio; k < std::min(inicio + kLote, ausentes.size()); ++k)
@@ -123,7 +126,8 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
             for (const ZuConversation& r : std::as_const(pagina.data)) {
                 co_await _desmarcarRemotaAusente(r.id);
                 if (r.messageCount == 0 || _conversaRemotaFoiApagada(r)) continue;
-                if (conversa_da_conta::ehConversaDeSinapse(r.clientId) && _a.legadoJaJuntado(r.clientId, r.revision))
+                if (conversa_da_conta::ehConversaDeSinapse(r.clientId) &&
+                    _a.legadoJaJuntado(r.clientId, r.revision))
                     continue;
                 const auto local = co_await _localDaRemota(r);
                 if (local && !local->sincroniza) continue;
@@ -172,8 +176,9 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
                     if (!gravou) continue;
                     ++baixadas;
                     if (anunciar && !_a.emPrimeiroPlano()) {
-                        const QString titulo = c.title.trimmed().isEmpty() ? idioma::t(u"Nova conversa da ZU"_qs)
-                                                                           : c.title.trimmed();
+                        const QString titulo = c.title.trimmed().isEmpty()
+                                                   ? idioma::t(u"Nova conversa da ZU"_qs)
+                                                   : c.title.trimmed();
                         const QString texto = c.messages.isEmpty()
                                                   ? idioma::t(u"Chegou uma conversa nova na sua conta."_qs)
                                                   : c.messages.last().content.trimmed();
@@ -187,7 +192,8 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
             conferidas = indice + 1;
             _a.definirProgressoDaSync(baixadas, conferidas, planejadas);
             _a.notificar();
-            if (app_state::paginaAlcancouUltimoSync(pagina.data, ultimoSync) || !pagina.hasMore || !pagina.nextCursor)
+            if (app_state::paginaAlcancouUltimoSync(pagina.data, ultimoSync) || !pagina.hasMore ||
+                !pagina.nextCursor)
                 break;
         }
 
@@ -201,7 +207,8 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
             if (marcaDoServidor) co_await Store::instancia().setLastSync(*marcaDoServidor);
             _syncDeuCerto();
         } else {
-            _a.definirAvisoDeSync(idioma::t(u"Algumas conversas não responderam e serão tentadas de novo."_qs));
+            _a.definirAvisoDeSync(
+                idioma::t(u"Algumas conversas não responderam e serão tentadas de novo."_qs));
             _agendarNovaSync();
         }
         co_await _a.refreshConversations();

@@ -69,7 +69,8 @@ QString EspelhoDaConta::_idRemotoDaMensagem(const Conversation& conversa, const 
     return mensagem.id;
 }
 
-QCoro::Task<std::optional<QString>> EspelhoDaConta::_vincularRemota(ProviderProfile perfil, Conversation& conversa) {
+QCoro::Task<std::optional<QString>> EspelhoDaConta::_vincularRemota(ProviderProfile perfil,
+                                                                    Conversation& conversa) {
     if (!perfil.zuSync || !conversa.sincroniza) co_return conversa.remoteId;
     if (!conversa.remoteId.value_or(QString()).isEmpty()) co_return conversa.remoteId;
     try {
@@ -170,10 +171,13 @@ QCoro::Task<> EspelhoDaConta::_finalizarEspelhoRemoto(ProviderProfile perfil, Co
                 usados.insert(achado);
                 const ZuCloudFile& f = arquivos[achado];
                 const ContentPart& p = resposta.parts[enviadas[k]];
-                resposta.parts[enviadas[k]] = ContentPart::image(
-                    p.mime().value_or(f.mime), p.path().value_or(QString()),
-                    {.cloudId = f.id, .fonte = p.fonte(), .remoteIndex = f.index,
-                     .sensitive = p.sensitive() || f.sensitive, .storage = QStringLiteral("cloud")});
+                resposta.parts[enviadas[k]] =
+                    ContentPart::image(p.mime().value_or(f.mime), p.path().value_or(QString()),
+                                       {.cloudId = f.id,
+                                        .fonte = p.fonte(),
+                                        .remoteIndex = f.index,
+                                        .sensitive = p.sensitive() || f.sensitive,
+                                        .storage = QStringLiteral("cloud")});
             }
             resposta.updatedAt = app_state::nowMs();
             co_await Db::instance().upsertMessage(resposta);
@@ -194,10 +198,9 @@ QCoro::Task<> EspelhoDaConta::_finalizarEspelhoRemoto(ProviderProfile perfil, Co
         co_await sincronizarModeloNoServidor(*linha);
 }
 
-QCoro::Task<std::optional<ZuConversation>>
-EspelhoDaConta::_patchComRevisao(QString idRemoto, EscritaComRevisao escrever, qint64 revisaoLocal,
-                                 LeituraDaRevisao revisaoAtual, QString palavra, std::function<bool()> aindaValido,
-                                 std::function<void()> aoDesistirDoConflito) {
+QCoro::Task<std::optional<ZuConversation>> EspelhoDaConta::_patchComRevisao(
+    QString idRemoto, EscritaComRevisao escrever, qint64 revisaoLocal, LeituraDaRevisao revisaoAtual,
+    QString palavra, std::function<bool()> aindaValido, std::function<void()> aoDesistirDoConflito) {
     const auto valido = [&aindaValido] { return !aindaValido || aindaValido(); };
     if (!valido()) co_return std::nullopt;
     std::exception_ptr primeira;
@@ -244,11 +247,13 @@ EspelhoDaConta::_patchComRevisao(QString idRemoto, EscritaComRevisao escrever, q
         co_await _marcarRemotaAusente(idRemoto);
     else if (aoDesistirDoConflito)
         aoDesistirDoConflito();
-    depuracao::escrever(u"[sync] "_qs + palavra + u" remoto em conflito de novo; desisto: " + erroDe(segunda));
+    depuracao::escrever(u"[sync] "_qs + palavra + u" remoto em conflito de novo; desisto: " +
+                        erroDe(segunda));
     co_return std::nullopt;
 }
 
-QCoro::Task<> EspelhoDaConta::_guardarRevisao(QString idLocal, qint64 revisao, std::function<bool()> aindaValido) {
+QCoro::Task<> EspelhoDaConta::_guardarRevisao(QString idLocal, qint64 revisao,
+                                              std::function<bool()> aindaValido) {
     const auto valido = [&aindaValido] { return !aindaValido || aindaValido(); };
     if (!valido()) co_return;
     auto linha = co_await Db::instance().getConversation(idLocal);
@@ -296,8 +301,8 @@ QCoro::Task<> EspelhoDaConta::renomearNoServidor(Conversation conversa) {
         if (aindaValido()) _a.definirAvisoDeSync(idioma::t(u"O nome mudou aqui, mas não no servidor."_qs));
         _a.notificar();
     };
-    const auto r = co_await _patchComRevisao(idRemoto, escrever, conversa.revision, ler, QStringLiteral("nome"),
-                                             aindaValido, desistir);
+    const auto r = co_await _patchComRevisao(idRemoto, escrever, conversa.revision, ler,
+                                             QStringLiteral("nome"), aindaValido, desistir);
     if (r) co_await _guardarRevisao(conversa.id, r->revision, aindaValido);
 }
 
@@ -324,15 +329,17 @@ QCoro::Task<> EspelhoDaConta::sincronizarModeloNoServidor(Conversation conversa)
             const ZuConversation c = co_await cliente.get(idRemoto);
             co_return c.revision;
         };
-        const auto r = co_await _patchComRevisao(idRemoto, escrever, conversa.revision, ler, QStringLiteral("motor"),
-                                                 aindaValido);
+        const auto r = co_await _patchComRevisao(idRemoto, escrever, conversa.revision, ler,
+                                                 QStringLiteral("motor"), aindaValido);
         if (r) co_await _guardarRevisao(conversa.id, r->revision, aindaValido);
     } catch (...) {
-        depuracao::escrever(u"[modelo-sync] nao atualizei o motor remoto: "_qs + erroDe(std::current_exception()));
+        depuracao::escrever(u"[modelo-sync] nao atualizei o motor remoto: "_qs +
+                            erroDe(std::current_exception()));
     }
 }
 
-QCoro::Task<> EspelhoDaConta::_apagarRemotaReaplicando(ZeViru cliente, QString idRemoto, LlmException primeira) {
+QCoro::Task<> EspelhoDaConta::_apagarRemotaReaplicando(ZeViru cliente, QString idRemoto,
+                                                       LlmException primeira) {
     LlmException ultima = std::move(primeira);
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
         std::optional<qint64> revisao = ausentes_no_servidor::revisaoDoConflito(ultima);
@@ -367,7 +374,8 @@ QCoro::Task<> EspelhoDaConta::apagarNoServidor(Conversation conversa) {
     if (!cliente) co_return;
     std::exception_ptr falha;
     try {
-        co_await cliente->delete_(idRemoto, conversa.revision > 0 ? std::optional(conversa.revision) : std::nullopt);
+        co_await cliente->delete_(idRemoto,
+                                  conversa.revision > 0 ? std::optional(conversa.revision) : std::nullopt);
         co_return;
     } catch (...) {
         falha = std::current_exception();
@@ -385,7 +393,8 @@ QCoro::Task<> EspelhoDaConta::apagarNoServidor(Conversation conversa) {
 }
 
 QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation conversa, QString idRemoto,
-                                                   std::optional<Message> mensagemAlvo, QString mensagemRemota) {
+                                                   std::optional<Message> mensagemAlvo,
+                                                   QString mensagemRemota) {
     try {
         std::optional<Message> alvo = mensagemAlvo;
         if (!alvo) {
@@ -433,7 +442,8 @@ QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation 
                 const ContentPart& p = mensagem.parts[posicoes[k]];
                 Json o = Json::object();
                 o["name"] = json::utf8(nomes[k]);
-                o["mime"] = json::utf8(p.mime().value_or(QString()).isEmpty() ? Documentos::mimeDe(nomes[k]) : *p.mime());
+                o["mime"] = json::utf8(p.mime().value_or(QString()).isEmpty() ? Documentos::mimeDe(nomes[k])
+                                                                              : *p.mime());
                 o["base64"] = f.readAll().toBase64().toStdString();
                 o["client_index"] = posicoes[k];
                 arquivos.push_back(std::move(o));
@@ -441,7 +451,8 @@ QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation 
         });
         if (!falhaDeLeitura.isEmpty()) throw std::runtime_error(json::utf8(falhaDeLeitura));
 
-        const Json resposta = co_await cliente.attachFiles(idRemoto, std::move(arquivos), mensagemRemota, mensagem.role);
+        const Json resposta =
+            co_await cliente.attachFiles(idRemoto, std::move(arquivos), mensagemRemota, mensagem.role);
         const Json* subidos = json::campo(resposta, "uploaded");
         if (subidos && subidos->is_array()) {
             qsizetype k = -1;
@@ -455,10 +466,13 @@ QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation 
                 const ContentPart& p = mensagem.parts[*posicao];
                 const std::optional<qint64> indice = json::inteiroTruncado(e, "index");
                 if (p.type() == u"image") {
-                    mensagem.parts[*posicao] = ContentPart::image(
-                        p.mime().value_or(u"image/jpeg"_qs), p.path().value_or(QString()),
-                        {.cloudId = id, .fonte = p.fonte(), .remoteIndex = indice, .sensitive = p.sensitive(),
-                         .storage = QStringLiteral("cloud")});
+                    mensagem.parts[*posicao] =
+                        ContentPart::image(p.mime().value_or(u"image/jpeg"_qs), p.path().value_or(QString()),
+                                           {.cloudId = id,
+                                            .fonte = p.fonte(),
+                                            .remoteIndex = indice,
+                                            .sensitive = p.sensitive(),
+                                            .storage = QStringLiteral("cloud")});
                 } else {
                     ContentPart::Campos d;
                     d.type = QStringLiteral("doc");
@@ -480,7 +494,8 @@ QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation 
         _a.substituirMensagemAberta(mensagem);
 
         const Json* c = json::campo(resposta, "conversation");
-        const std::optional<qint64> revisao = c && c->is_object() ? json::inteiroTruncado(*c, "revision") : std::nullopt;
+        const std::optional<qint64> revisao =
+            c && c->is_object() ? json::inteiroTruncado(*c, "revision") : std::nullopt;
         if (revisao && *revisao >= 1) {
             if (auto linha = co_await Db::instance().getConversation(conversa.id)) {
                 linha->revision = *revisao;
@@ -493,10 +508,12 @@ QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation 
     }
 }
 
-QCoro::Task<> EspelhoDaConta::subirAnexosLegadosDaSinapse(Conversation conversa, QString idRemoto, Message mensagem) {
-    const bool temLocal = std::any_of(mensagem.parts.cbegin(), mensagem.parts.cend(), [](const ContentPart& p) {
-        return (p.type() == u"image" || p.type() == u"doc") && !p.naNuvem();
-    });
+QCoro::Task<> EspelhoDaConta::subirAnexosLegadosDaSinapse(Conversation conversa, QString idRemoto,
+                                                          Message mensagem) {
+    const bool temLocal =
+        std::any_of(mensagem.parts.cbegin(), mensagem.parts.cend(), [](const ContentPart& p) {
+            return (p.type() == u"image" || p.type() == u"doc") && !p.naNuvem();
+        });
     if (!temLocal) co_return;
     const QString dono = _a.contaDasConversas();
     const auto cliente = co_await _cliente();
