@@ -18,6 +18,10 @@ qint64 inteiro(const Json& o, const char* chave) {
 } // namespace
 
 ContaSimulada::ContaSimulada() {
+    // Uploads of up to 20 MiB travel in Base64 inside JSON.
+    servidor_http::Limites limites;
+    limites.corpoMaximo = 64 * 1024 * 1024;
+    servidor.servidor().definirLimites(limites);
     rotear("GET", prefixo() + u"/conversations", [this](const PedidoGravado& p) { return resumoDaLista(p); });
     rotear("GET", prefixo() + u"/link", [this](const PedidoGravado& p) {
         const QString clientId =

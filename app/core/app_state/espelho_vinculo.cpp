@@ -44,21 +44,6 @@ struct ArquivoLido {
     QString erro;
 };
 
-// Reads the files on a worker; the interface thread only waits.
-QCoro::Task<QList<ArquivoLido>> lerArquivos(QStringList caminhos) {
-    QList<ArquivoLido> r;
-    co_await json_fora::_fora(QStringLiteral("anexos"), [&r, caminhos] {
-        for (const QString& c : caminhos) {
-            QFile f(c);
-            if (!f.open(QIODevice::ReadOnly))
-                r.append({{}, f.errorString()});
-            else
-                r.append({f.readAll(), {}});
-        }
-    });
-    co_return r;
-}
-
 } // namespace
 
 QString EspelhoDaConta::_idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const {
@@ -128,7 +113,17 @@ QCoro::Task<> EspelhoDaConta::_finalizarEspelhoRemoto(ProviderProfile perfil, Co
         posicoes.append(i);
         caminhos.append(caminho);
     }
-    const QList<ArquivoLido> lidos = co_await lerArquivos(caminhos);
+    // Read on a worker; the interface thread only waits.
+    QList<ArquivoLido> lidos;
+    co_await json_fora::_fora(QStringLiteral("anexos"), [&lidos, &caminhos] {
+        for (const QString& c : caminhos) {
+            QFile f(c);
+            if (!f.open(QIODevice::ReadOnly))
+                lidos.append({{}, f.errorString()});
+            else
+                lidos.append({f.readAll(), {}});
+        }
+    });
     QStringList dataUrls;
     QList<bool> sensiveis;
     QList<qsizetype> enviadas;
@@ -479,7 +474,9 @@ QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation 
                     d.path = p.path();
                     d.mime = p.mime().value_or(u"application/octet-stream"_qs);
                     d.nome = p.nome().value_or(ultimoSegmento(p.path().value_or(QString())));
-                    d.tamanho = p.tamanho() ? p.tamanho() : json::inteiroTruncado(e, "size").value_or(0);
+                    // A stored document part reads a missing size as 0.
+                    d.tamanho = p.tamanho().value_or(0) > 0 ? *p.tamanho()
+                                                            : json::inteiroTruncado(e, "size").value_or(0);
                     d.lido = p.lido();
                     d.motivo = p.motivo();
                     d.remoteIndex = indice;
