@@ -52,6 +52,7 @@ AppState& AppState::instance() {
 
 AppState::AppState() {
     _valoresIniciais();
+    _ligarEspelho();
     static ContaDoEstado conta;
     app_state::instalarContaDeSync(&conta);
 }
@@ -216,6 +217,7 @@ void AppState::_reiniciarParaTeste() {
     _ligarEventosGancho = nullptr;
     _sincronizarMcpsGancho = nullptr;
     _sincronizarGancho = nullptr;
+    _ligarEspelho();
     _ultimaBandejaMs = -1;
     _trabalhoAtivoParaTeste = -1;
     _valoresIniciais();

@@ -18,6 +18,7 @@
 // that may be stale are checked after every wait against the generation counters, the
 // local owner and the identity of the session in `sessoes`.
 
+#include "core/app_state/espelho.h"
 #include "core/app_state/sessao_de_conversa.h"
 #include "core/app_state/zu_account.h"
 #include "core/fila_prompts/app_fila.h"
@@ -410,6 +411,26 @@ public:
     void _recalcularLista();
     QHash<QString, TrabalhoNaLista> trabalhoDasConversasNaLista() const;
 
+    // ==== Account mirror (espelho_ligacao.cpp; the mirror itself is EspelhoDaConta)
+
+    EspelhoDaConta& espelho();
+    // One pull pass of the conversation mirror; conversations written.
+    QCoro::Task<int> sincronizar(int paginas = 6);
+    // One workspace structure pass (coalesced); never fails.
+    QCoro::Task<> sincronizarEspaco();
+    // After a completed answer of a foreground conversation, with the turn's profile.
+    QCoro::Task<> _finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa, Message resposta);
+    QCoro::Task<> _sincronizarModeloDaConversa(Conversation conversa);
+    void tentarSyncPendenteAoVoltar();
+    QCoro::Task<bool> recuperarDoServidor();
+    QCoro::Task<> alternarSincronia(QString conversaId);
+    // Sign-out and owner change.
+    void _esquecerNovaSync();
+    void marcarFalhaDeRede();
+    void marcarRedeOk();
+    // The account allows ZU mode.
+    bool podeZu() const { return conta && conta->zu_mode; }
+
     // ==== Tests
 
     // Test-only: every field back to its initial value (sessions cancelled, queues and
@@ -423,6 +444,9 @@ Q_SIGNALS:
 
 private:
     AppState();
+    void _ligarEspelho();
+    std::unique_ptr<AnfitriaoDoEspelho> _anfitriaoDoEspelho;
+    std::unique_ptr<EspelhoDaConta> _espelho;
     void _valoresIniciais();
 
     // Turn phases (turno*.cpp).

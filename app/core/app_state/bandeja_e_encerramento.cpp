@@ -44,8 +44,10 @@ void AppState::recarregar() {
     try {
         const QList<ProviderProfile> lidos = s.loadProviders();
         QStringList antes, depois;
-        for (const auto& p : std::as_const(provedores)) antes << p.id;
-        for (const auto& p : lidos) depois << p.id;
+        for (const auto& p : std::as_const(provedores))
+            antes << p.id;
+        for (const auto& p : lidos)
+            depois << p.id;
         if (antes != depois) {
             provedores = lidos;
             mudouAlgo = true;

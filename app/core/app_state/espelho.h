@@ -104,6 +104,13 @@ public:
     virtual void esquecerSessaoMcp() = 0;
     virtual bool legadoJaJuntado(const QString& conversaId, qint64 revisao) const = 0;
 
+    // ---- Workspace views the mirror derives (chat key -> folder, folders with chats,
+    // ZU and code chats) and the conversation list reads
+    virtual const QHash<QString, QString>& pastaDoChatNaConta() const = 0;
+    virtual const QSet<QString>& chatsZuNaConta() const = 0;
+    virtual void definirVistasDoEspaco(QHash<QString, QString> pastaDoChat, QSet<QString> pastasComChat,
+                                       QSet<QString> chatsZu, QSet<QString> chatsCodigo) = 0;
+
     // ---- Projects registry, in the account's form of a project (Projeto::toSyncJson)
     // The recent projects, in order, each after the legacy-owner stamp.
     virtual QList<Json> projetosDoEspaco() const = 0;
@@ -182,8 +189,6 @@ struct EstruturaDoEspaco {
     QMap<QString, qint64> projetosApagados;
 };
 bool estruturaDoEspacoPrecisaSalvar(const EstruturaDoEspaco& local, const EstruturaDoEspaco& remota);
-// Not a Windows path (a drive letter, a colon and a slash, or a leading double backslash).
-bool caminhoCompativelComPlataforma(const QString& caminho);
 
 } // namespace app_state
 
@@ -276,13 +281,9 @@ public:
     QCoro::Task<> sincronizarEspaco();
     QCoro::Task<> _sincronizarEspacoUmaVez();
     QCoro::Task<QList<Conversation>> conversasParaSincronizarEspaco();
-    // The derived views of the last pass that reached the chat marks.
-    const QHash<QString, QString>& pastaDoChatNaConta() const { return _pastaDoChatNaConta; }
-    const QSet<QString>& pastasComChatNaConta() const { return _pastasComChatNaConta; }
-    const QSet<QString>& chatsZuNaConta() const { return _chatsZuNaConta; }
-    const QSet<QString>& chatsCodigoNaConta() const { return _chatsCodigoNaConta; }
-    // When the local owner of conversations changes.
-    void esquecerVistasDoDono();
+
+    // No workspace pass and no application of a server conversation in flight.
+    bool ocioso() const { return !_sincroniaDoEspaco.emCurso() && _aplicacoesEmCurso.isEmpty(); }
 
     // An account client from the sync carrier (20-second limit); none when signed out.
     QCoro::Task<std::optional<ZeViru>> _cliente();
@@ -306,8 +307,4 @@ private:
     SincroniaCoalescida _sincroniaDoEspaco;
     // Detached work checks it after every wait: the mirror may be gone by then.
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
-    QHash<QString, QString> _pastaDoChatNaConta;
-    QSet<QString> _pastasComChatNaConta;
-    QSet<QString> _chatsZuNaConta;
-    QSet<QString> _chatsCodigoNaConta;
 };

@@ -131,9 +131,9 @@ QCoro::Task<> EspelhoDaConta::_gravarRemotaUmaVez(ProviderProfile perfil, ZuConv
     }
     const auto conta = _a.conta();
     const bool podeZu = conta && conta->zu_mode;
-    c.zu = !remota.avisoMcp && ((local && local->zu) || _chatsZuNaConta.contains(remota.id) ||
+    c.zu = !remota.avisoMcp && ((local && local->zu) || _a.chatsZuNaConta().contains(remota.id) ||
                                 (podeZu && remota.clientId.isEmpty()));
-    c.projeto = local ? local->projeto : _pastaDoChatNaConta.value(remota.id);
+    c.projeto = local ? local->projeto : _a.pastaDoChatNaConta().value(remota.id);
     c.codigo = app_state::codigoAoReconstruir(c.projeto, c.zu);
     const bool companheira = daSinapse || (local && local->origem == u"sinapse");
     c.origem = companheira ? QStringLiteral("sinapse") : app_state::origemAoReconstruir(remota.origem, local);

@@ -5,10 +5,10 @@
 #include "core/app_state/espelho.h"
 
 #include "core/depuracao.h"
+#include "core/projeto.h"
 #include "data/db.h"
 #include "data/store.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <vector>
 
@@ -193,17 +193,7 @@ bool estruturaDoEspacoPrecisaSalvar(const EstruturaDoEspaco& local, const Estrut
            local.projetosEm != remota.projetosEm || local.projetosApagados != remota.projetosApagados;
 }
 
-bool caminhoCompativelComPlataforma(const QString& caminho) {
-    static const QRegularExpression windows(QStringLiteral(R"(^([A-Za-z]:[\\/]|\\\\))"));
-    return caminho.trimmed().isEmpty() || !windows.match(caminho).hasMatch();
-}
-
 } // namespace app_state
-
-void EspelhoDaConta::esquecerVistasDoDono() {
-    _pastaDoChatNaConta.clear();
-    _pastasComChatNaConta.clear();
-}
 
 QCoro::Task<QList<Conversation>> EspelhoDaConta::conversasParaSincronizarEspaco() {
     Db::FiltroDaLista filtro;
@@ -272,7 +262,7 @@ QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {
         const auto desteAparelho = [&aparelho](const Json& y) {
             const QString dono = texto(y, "dono").trimmed();
             if (!dono.isEmpty()) return dono == aparelho;
-            return app_state::caminhoCompativelComPlataforma(texto(y, "caminho"));
+            return projeto::caminhoCompativelComPlataforma(texto(y, "caminho"));
         };
         for (const Json& entrada : std::as_const(projetosDaConta)) {
             const QString nome = texto(entrada, "nome").trimmed();
@@ -365,18 +355,20 @@ QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {
             co_await _a.acertarMotorDe(c, r.codigo);
             marcasMudaram = true;
         }
-        _pastaDoChatNaConta.clear();
-        _pastasComChatNaConta.clear();
-        _chatsZuNaConta.clear();
-        _chatsCodigoNaConta.clear();
+        QHash<QString, QString> pastaDoChat;
+        QSet<QString> pastasComChat;
+        QSet<QString> chatsZu;
+        QSet<QString> chatsCodigo;
         for (auto it = m.cbegin(); it != m.cend(); ++it) {
             if (!it.value().pasta.isEmpty()) {
-                _pastaDoChatNaConta.insert(it.key(), it.value().pasta);
-                _pastasComChatNaConta.insert(it.value().pasta);
+                pastaDoChat.insert(it.key(), it.value().pasta);
+                pastasComChat.insert(it.value().pasta);
             }
-            if (it.value().zu) _chatsZuNaConta.insert(it.key());
-            if (it.value().codigo) _chatsCodigoNaConta.insert(it.key());
+            if (it.value().zu) chatsZu.insert(it.key());
+            if (it.value().codigo) chatsCodigo.insert(it.key());
         }
+        _a.definirVistasDoEspaco(std::move(pastaDoChat), std::move(pastasComChat), std::move(chatsZu),
+                                 std::move(chatsCodigo));
 
         // Folder order: read and stored without a wait in between.
         const QStringList ordemRemota = textosDe(remoto, "ordem_pastas", false);

@@ -92,7 +92,7 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
 
         // Conversations the workspace places in a folder that this device lacks.
         const QList<Conversation> listadas = co_await conversasParaSincronizarEspaco();
-        QStringList ausentes = app_state::idsDeProjetosAusentes(listadas, _pastaDoChatNaConta).values();
+        QStringList ausentes = app_state::idsDeProjetosAusentes(listadas, _a.pastaDoChatNaConta()).values();
         std::sort(ausentes.begin(), ausentes.end());
         ausentes.removeIf(
             [this](const QString& id) { return _idRemotoFoiApagado(id) || remotaAusenteNoServidor(id); });

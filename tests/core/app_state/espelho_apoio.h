@@ -135,6 +135,17 @@ public:
         co_return;
     }
     QString esteAparelho() const override { return aparelho; }
+    QHash<QString, QString> pastaDoChat;
+    QSet<QString> pastasComChat, chatsZu, chatsCodigo;
+    const QHash<QString, QString>& pastaDoChatNaConta() const override { return pastaDoChat; }
+    const QSet<QString>& chatsZuNaConta() const override { return chatsZu; }
+    void definirVistasDoEspaco(QHash<QString, QString> p, QSet<QString> pc, QSet<QString> z,
+                               QSet<QString> c) override {
+        pastaDoChat = std::move(p);
+        pastasComChat = std::move(pc);
+        chatsZu = std::move(z);
+        chatsCodigo = std::move(c);
+    }
 };
 
 class EspelhoTeste : public ::testing::Test {
@@ -160,6 +171,8 @@ public:
     }
 
     void TearDown() override {
+        // Detached work (a workspace pass started by a link) ends before the mirror goes.
+        apoio::girarAte([this] { return espelho->ocioso(); });
         espelho.reset();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
