@@ -140,7 +140,8 @@ QCoro::Task<> EspelhoDaConta::_gravarRemotaUmaVez(ProviderProfile perfil, ZuConv
     c.origemRemota = app_state::origemRemotaAoReconstruir(local, remota.clientId, id, remota.id);
 
     const QList<Message> locais = co_await Db::instance().listMessages(id);
-    QList<Message> mensagens = co_await _reconstruirMensagens(perfil, remota, id, locais);
+    auto reconstrucao = _reconstruirMensagens(perfil, remota, id, locais);
+    QList<Message> mensagens = co_await std::move(reconstrucao);
 
     // The waits above may have changed everything.
     if (_a.conversaOcupada(id) || _conversaRemotaFoiApagada(remota)) co_return;

@@ -202,7 +202,9 @@ QCoro::Task<QList<Conversation>> EspelhoDaConta::conversasParaSincronizarEspaco(
 }
 
 QCoro::Task<> EspelhoDaConta::sincronizarEspaco() {
-    co_await _sincroniaDoEspaco.executar([this]() { return _sincronizarEspacoUmaVez(); });
+    // Named first: GCC 12 destroys a lambda temporary of a co_await expression twice.
+    SincroniaCoalescida::Trabalho passada = [this]() { return _sincronizarEspacoUmaVez(); };
+    co_await _sincroniaDoEspaco.executar(passada);
 }
 
 QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {

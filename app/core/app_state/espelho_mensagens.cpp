@@ -72,7 +72,8 @@ QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfil
     QList<Message> r;
 
     for (qsizetype i = 0; i < remota.messages.size(); ++i) {
-        const ZuMessage& m = remota.messages[i];
+        // Copies, not references: they live in this frame across the waits below.
+        const ZuMessage m = remota.messages.at(i);
         if (contexto_interno::mensagemDeContextoInterno(m.content)) continue;
         if (m.content.trimmed().isEmpty() && m.metadataParts.isEmpty() && m.images.isEmpty() &&
             m.files.isEmpty() && m.deletedMedia.isEmpty())
@@ -86,10 +87,12 @@ QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfil
         if (!m.images.isEmpty()) {
             QList<std::optional<imagem_compacta::ImagemGuardada>> guardadas;
             const QStringList urls = m.images;
-            co_await json_fora::_fora(QStringLiteral("imagens-remotas"), [&guardadas, urls] {
+            // Named first: GCC 12 destroys a lambda temporary of a co_await expression twice.
+            const std::function<void()> cachear = [&guardadas, &urls] {
                 for (const QString& u : urls)
                     guardadas.append(imagem_compacta::cachearImagemRemota(u));
-            });
+            };
+            co_await json_fora::_fora(QStringLiteral("imagens-remotas"), cachear);
             for (qsizetype j = 0; j < guardadas.size(); ++j) {
                 if (!guardadas[j]) continue;
                 const qint64 chave = j < m.imageIndexes.size() ? m.imageIndexes[j] : j;
@@ -102,7 +105,7 @@ QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfil
 
         // Cloud files: reused from disk when possible, else downloaded.
         QSet<qsizetype> usadas;
-        for (const ZuCloudFile& f : m.files) {
+        for (const ZuCloudFile f : m.files) {
             if (f.video) {
                 const QString idDoVideo = json::formaDeTexto(f.video->value("id", Json()));
                 const bool jaTem =
@@ -137,9 +140,10 @@ QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfil
                     }
                     const QByteArray bytes = co_await cliente->downloadFile(f.id);
                     QString caminho;
-                    co_await json_fora::_fora(QStringLiteral("biblioteca"), [&caminho, &bytes, f] {
+                    const std::function<void()> guardar = [&caminho, &bytes, &f] {
                         caminho = Documentos::guardarDaNuvem(bytes, f.id, f.name);
-                    });
+                    };
+                    co_await json_fora::_fora(QStringLiteral("biblioteca"), guardar);
                     copia = CopiaLocal{caminho, {}, false};
                 }
                 if (f.isImage && extensoesDeImagem().contains(Documentos::extensaoDe(f.name))) {
@@ -156,7 +160,7 @@ QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfil
                 }
                 Documentos::Leitura leitura;
                 const QString caminho = copia->path;
-                co_await json_fora::_fora(QStringLiteral("biblioteca"), [&leitura, caminho] {
+                const std::function<void()> ler = [&leitura, &caminho] {
                     leitura = Documentos::ler(caminho);
                     if (!leitura.motivo && !leitura.texto.trimmed().isEmpty()) {
                         QSaveFile t(caminho + u".txt");
@@ -165,7 +169,8 @@ QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfil
                             t.commit();
                         }
                     }
-                });
+                };
+                co_await json_fora::_fora(QStringLiteral("biblioteca"), ler);
                 ContentPart::Campos d;
                 d.type = QStringLiteral("doc");
                 d.path = caminho;

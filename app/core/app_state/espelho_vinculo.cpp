@@ -115,7 +115,8 @@ QCoro::Task<> EspelhoDaConta::_finalizarEspelhoRemoto(ProviderProfile perfil, Co
     }
     // Read on a worker; the interface thread only waits.
     QList<ArquivoLido> lidos;
-    co_await json_fora::_fora(QStringLiteral("anexos"), [&lidos, &caminhos] {
+    // Named first: GCC 12 destroys a lambda temporary of a co_await expression twice.
+    const std::function<void()> ler = [&lidos, &caminhos] {
         for (const QString& c : caminhos) {
             QFile f(c);
             if (!f.open(QIODevice::ReadOnly))
@@ -123,7 +124,8 @@ QCoro::Task<> EspelhoDaConta::_finalizarEspelhoRemoto(ProviderProfile perfil, Co
             else
                 lidos.append({f.readAll(), {}});
         }
-    });
+    };
+    co_await json_fora::_fora(QStringLiteral("anexos"), ler);
     QStringList dataUrls;
     QList<bool> sensiveis;
     QList<qsizetype> enviadas;
@@ -427,7 +429,7 @@ QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation 
         // Reading and Base64 of up to 20 MiB per file happen on a worker.
         Json arquivos = Json::array();
         QString falhaDeLeitura;
-        co_await json_fora::_fora(QStringLiteral("anexos"), [&] {
+        const std::function<void()> codificar = [&] {
             for (qsizetype k = 0; k < caminhos.size(); ++k) {
                 QFile f(caminhos[k]);
                 if (!f.open(QIODevice::ReadOnly)) {
@@ -443,7 +445,8 @@ QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation 
                 o["client_index"] = posicoes[k];
                 arquivos.push_back(std::move(o));
             }
-        });
+        };
+        co_await json_fora::_fora(QStringLiteral("anexos"), codificar);
         if (!falhaDeLeitura.isEmpty()) throw std::runtime_error(json::utf8(falhaDeLeitura));
 
         const Json resposta =
