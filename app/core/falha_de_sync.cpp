@@ -23,9 +23,7 @@ QCoro::Task<> cancelarEmSilencio(AssinaturaDeFluxo* assinatura) {
     }
 }
 
-namespace {
-
-std::optional<int> statusDe(std::exception_ptr falha) {
+std::optional<int> statusHttp(std::exception_ptr falha) {
     try {
         if (falha) std::rethrow_exception(falha);
     } catch (const LlmException& e) {
@@ -35,12 +33,10 @@ std::optional<int> statusDe(std::exception_ptr falha) {
     return std::nullopt;
 }
 
-} // namespace
-
 QString textoDaFalhaDeSync(std::exception_ptr falha) {
     if (falhaDeRede(falha))
         return idioma::t(u"Não consegui falar com o servidor agora. Vou tentar de novo sozinho."_qs);
-    const auto status = statusDe(falha);
+    const auto status = statusHttp(falha);
     if (status == 401 || status == 403)
         return idioma::t(u"Sua sessão expirou. Entre de novo na conta para sincronizar."_qs);
     return idioma::t(u"Não consegui terminar a sincronização agora. Vou tentar de novo sozinho."_qs);
@@ -50,7 +46,7 @@ QString textoDaFalhaDePreparo(std::exception_ptr falha) {
     if (falhaDeRede(falha))
         return idioma::t(
             u"A conexão falhou. Seu texto continua na caixa. Confira a internet e tente novamente."_qs);
-    if (statusDe(falha) == 401)
+    if (statusHttp(falha) == 401)
         return idioma::t(
             u"Sua sessão expirou. Seu texto continua na caixa. Entre novamente em Ajustes → Conta."_qs);
     return idioma::t(

@@ -3,6 +3,7 @@
 #include "core/app_state/ids.h"
 #include "core/assincrono.h"
 #include "core/depuracao.h"
+#include "core/falha_de_sync.h"
 #include "core/idioma.h"
 #include "core/juncao_de_conversas.h"
 #include "core/relogio.h"
@@ -92,13 +93,7 @@ QString detalheDaFalhaRemota(const std::optional<QString>& motivo, bool religand
 EspelhoDaConta::EspelhoDaConta(AnfitriaoDoEspelho& anfitriao) : _a(anfitriao) {}
 
 std::optional<int> EspelhoDaConta::statusDe(std::exception_ptr falha) {
-    try {
-        if (falha) std::rethrow_exception(falha);
-    } catch (const LlmException& e) {
-        return e.status;
-    } catch (...) {
-    }
-    return std::nullopt;
+    return falha_de_sync::statusHttp(falha);
 }
 
 EspelhoDaConta::~EspelhoDaConta() = default;

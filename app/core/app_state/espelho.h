@@ -292,6 +292,9 @@ public:
     static std::optional<int> statusDe(std::exception_ptr falha);
 
 private:
+    using EscritaNaCopia = std::function<QCoro::Task<ZuConversation>(ZeViru, QString, std::optional<qint64>)>;
+    QCoro::Task<> _escreverNaCopia(Conversation conversa, QString palavra, EscritaNaCopia escrita,
+                                   bool avisarAoDesistir);
     QCoro::Task<> _juntarDepois(QString chave, QString idA, QString idB, QString caminho, QString criterio);
 
     AnfitriaoDoEspelho& _a;

@@ -272,7 +272,10 @@ struct Contexto {
 
 } // namespace
 
-QCoro::Task<> EspelhoDaConta::renomearNoServidor(Conversation conversa) {
+// A title or model write on the server copy: checked against the account and owner of
+// when it began, retried once on a conflict, its answered revision stored here.
+QCoro::Task<> EspelhoDaConta::_escreverNaCopia(Conversation conversa, QString palavra, EscritaNaCopia escrita,
+                                               bool avisarAoDesistir) {
     const auto perfil = _a.syncProvider();
     const QString idRemoto = conversa.remoteId.value_or(QString());
     if (!perfil || idRemoto.isEmpty() || remotaAusenteNoServidor(idRemoto)) co_return;
@@ -286,49 +289,41 @@ QCoro::Task<> EspelhoDaConta::renomearNoServidor(Conversation conversa) {
         return p && p->id == antes.perfil && _a.contaDasConversas() == antes.dono &&
                (c ? c->id : QString()) == antes.conta;
     };
-    const QString titulo = conversa.title;
-    EscritaComRevisao escrever = [cliente, idRemoto, titulo](std::optional<qint64> r) {
-        return cliente.rename(idRemoto, titulo, r);
+    EscritaComRevisao escrever = [cliente, idRemoto, escrita](std::optional<qint64> r) {
+        return escrita(cliente, idRemoto, r);
     };
     LeituraDaRevisao ler = [cliente, idRemoto]() -> QCoro::Task<qint64> {
         const ZuConversation c = co_await cliente.get(idRemoto);
         co_return c.revision;
     };
-    auto desistir = [this, aindaValido] {
-        if (aindaValido()) _a.definirAvisoDeSync(idioma::t(u"O nome mudou aqui, mas não no servidor."_qs));
-        _a.notificar();
-    };
-    const auto r = co_await _patchComRevisao(idRemoto, escrever, conversa.revision, ler,
-                                             QStringLiteral("nome"), aindaValido, desistir);
+    std::function<void()> desistir;
+    if (avisarAoDesistir)
+        desistir = [this, aindaValido] {
+            if (aindaValido())
+                _a.definirAvisoDeSync(idioma::t(u"O nome mudou aqui, mas não no servidor."_qs));
+            _a.notificar();
+        };
+    const auto r =
+        co_await _patchComRevisao(idRemoto, escrever, conversa.revision, ler, palavra, aindaValido, desistir);
     if (r) co_await _guardarRevisao(conversa.id, r->revision, aindaValido);
 }
 
+QCoro::Task<> EspelhoDaConta::renomearNoServidor(Conversation conversa) {
+    const QString titulo = conversa.title;
+    EscritaNaCopia escrita = [titulo](ZeViru c, QString id, std::optional<qint64> r) {
+        return c.rename(id, titulo, r);
+    };
+    co_await _escreverNaCopia(std::move(conversa), QStringLiteral("nome"), escrita, true);
+}
+
 QCoro::Task<> EspelhoDaConta::sincronizarModeloNoServidor(Conversation conversa) {
-    const auto perfil = _a.syncProvider();
-    const QString idRemoto = conversa.remoteId.value_or(QString());
-    if (!perfil || idRemoto.isEmpty() || !conversa.sincroniza || remotaAusenteNoServidor(idRemoto)) co_return;
+    if (!conversa.sincroniza) co_return;
+    const QString modelo = conversa.model;
+    EscritaNaCopia escrita = [modelo](ZeViru c, QString id, std::optional<qint64> r) {
+        return c.patchModel(id, modelo, r);
+    };
     try {
-        const QString chave = co_await _a.keyOf(perfil->id);
-        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
-        const auto conta = _a.conta();
-        const Contexto antes{perfil->id, _a.contaDasConversas(), conta ? conta->id : QString()};
-        auto aindaValido = [this, antes] {
-            const auto p = _a.syncProvider();
-            const auto c = _a.conta();
-            return p && p->id == antes.perfil && _a.contaDasConversas() == antes.dono &&
-                   (c ? c->id : QString()) == antes.conta;
-        };
-        const QString modelo = conversa.model;
-        EscritaComRevisao escrever = [cliente, idRemoto, modelo](std::optional<qint64> r) {
-            return cliente.patchModel(idRemoto, modelo, r);
-        };
-        LeituraDaRevisao ler = [cliente, idRemoto]() -> QCoro::Task<qint64> {
-            const ZuConversation c = co_await cliente.get(idRemoto);
-            co_return c.revision;
-        };
-        const auto r = co_await _patchComRevisao(idRemoto, escrever, conversa.revision, ler,
-                                                 QStringLiteral("motor"), aindaValido);
-        if (r) co_await _guardarRevisao(conversa.id, r->revision, aindaValido);
+        co_await _escreverNaCopia(std::move(conversa), QStringLiteral("motor"), escrita, false);
     } catch (...) {
         depuracao::escrever(u"[modelo-sync] nao atualizei o motor remoto: "_qs +
                             erroDe(std::current_exception()));
