@@ -39,6 +39,18 @@ bool podeSubir(const QString& caminho) {
     return !suporte.isEmpty() && !alvo.isEmpty() && alvo.startsWith(suporte + u'/');
 }
 
+// The conflict of a failed deletion; none when it answered 404 (gone: done). Anything
+// but a conflict is thrown again.
+std::optional<LlmException> conflitoDaExclusao(std::exception_ptr falha) {
+    try {
+        std::rethrow_exception(falha);
+    } catch (const LlmException& e) {
+        if (e.status == 404) return std::nullopt;
+        if (e.status == 409) return e;
+        throw;
+    }
+}
+
 struct ArquivoLido {
     QByteArray bytes;
     QString erro;
@@ -346,15 +358,10 @@ QCoro::Task<> EspelhoDaConta::_apagarRemotaReaplicando(ZeViru cliente, QString i
         } catch (...) {
             falha = std::current_exception();
         }
-        const auto status = statusDe(falha);
         // Gone already, whether the read or the deletion found out.
-        if (status == 404) co_return;
-        if (status != 409) std::rethrow_exception(falha);
-        try {
-            std::rethrow_exception(falha);
-        } catch (const LlmException& e) {
-            ultima = e;
-        }
+        const auto conflito = conflitoDaExclusao(falha);
+        if (!conflito) co_return;
+        ultima = *conflito;
     }
     throw ultima;
 }
@@ -372,15 +379,8 @@ QCoro::Task<> EspelhoDaConta::apagarNoServidor(Conversation conversa) {
     } catch (...) {
         falha = std::current_exception();
     }
-    const auto status = statusDe(falha);
-    if (status == 404) co_return;
-    if (status != 409) std::rethrow_exception(falha);
-    std::optional<LlmException> conflito;
-    try {
-        std::rethrow_exception(falha);
-    } catch (const LlmException& e) {
-        conflito = e;
-    }
+    const auto conflito = conflitoDaExclusao(falha);
+    if (!conflito) co_return;
     co_await _apagarRemotaReaplicando(*cliente, idRemoto, *conflito);
 }
 
