@@ -4,6 +4,7 @@
 // them. Shared by the probe and the system tools page.
 
 #include <QString>
+#include <optional>
 
 // One program of the system tools table.
 struct FerramentaDoSistema {
@@ -26,3 +27,11 @@ struct Achado {
 
     bool encontrado() const { return !caminho.isEmpty(); }
 };
+
+namespace ambiente {
+
+// The program a failed shell command lacks, read from the command line and its output;
+// none when the output does not say a command was not found.
+std::optional<QString> ferramentaAusenteEm(const QString& comando, const QString& saida);
+
+} // namespace ambiente

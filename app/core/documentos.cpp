@@ -97,12 +97,13 @@ QString textoDoDocx(const QString& caminho) {
 
 } // namespace
 
-QString Documentos::extensaoDe(const QString& nomeOuCaminho) {
-    const QString base = QFileInfo(nomeOuCaminho).fileName();
-    const qsizetype ponto = base.lastIndexOf(u'.');
-    if (ponto > 0 && ponto < base.size() - 1) return base.mid(ponto + 1).toLower();
-    const QString semPonto = (base.startsWith(u'.') ? base.mid(1) : base).toLower();
-    if (semPonto == u"dockerfile" || semPonto == u"makefile" || semPonto == u"gitignore") return semPonto;
+QString Documentos::extensaoDe(const QString& caminho) {
+    const QString nome = QFileInfo(caminho).fileName();
+    const qsizetype ponto = nome.lastIndexOf(u'.');
+    if (ponto >= 0) return nome.mid(ponto + 1).toLower();
+    // Names that are their own kind.
+    const QString minusculo = nome.toLower();
+    if (minusculo == u"dockerfile" || minusculo == u"makefile" || minusculo == u"gitignore") return minusculo;
     return {};
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// Documents kept in the local library. So far only what the account mirror asks: which
-// files the library accepts, their MIME types, storing a file that came from the account
-// and extracting a document's text (plain text, PDF, Word).
+// Documents on this computer and in the local library: which files the library accepts,
+// their MIME types, storing a file that came from the account and extracting a document's
+// text (plain text, PDF, Word).
 
 #include <QByteArray>
 #include <QString>
@@ -18,9 +18,9 @@ public:
         std::optional<QString> motivo;
     };
 
-    // The lower-case extension without the dot; "dockerfile", "makefile" and "gitignore"
-    // name themselves; otherwise empty.
-    static QString extensaoDe(const QString& nomeOuCaminho);
+    // The path's extension without the dot, lower-cased; for a file without one, its
+    // lower-cased name when it is "dockerfile", "makefile" or "gitignore", else empty.
+    static QString extensaoDe(const QString& caminho);
     // It has an extension and that is not an executable, installer, script or archive type.
     static bool permitidoNaBiblioteca(const QString& nome);
     static QString mimeDe(const QString& nome);

@@ -27,3 +27,14 @@ public:
 private:
     QString _mensagem;
 };
+
+// An operation this code does not offer ("Unsupported operation: …").
+class ErroNaoSuportado : public std::logic_error {
+public:
+    explicit ErroNaoSuportado(const QString& mensagem)
+        : std::logic_error("Unsupported operation: " + mensagem.toStdString()), _mensagem(mensagem) {}
+    const QString& mensagem() const { return _mensagem; }
+
+private:
+    QString _mensagem;
+};

@@ -20,6 +20,8 @@ public:
 
     // The stage; "analisando" when the record has none.
     QString etapa() const;
+    // Sets one field, keeping its place when it exists, else adding it at the end.
+    void definir(const std::string& chave, Json valor) { _objeto[chave] = std::move(valor); }
 
 private:
     explicit ExecucaoDaTarefa(Json objeto) : _objeto(std::move(objeto)) {}

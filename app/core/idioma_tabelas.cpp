@@ -40,6 +40,7 @@ constexpr Entrada tabelaGeral[] = {
     {u"Hoje", u"Today", u"Hoy", u"今日"},
     {u"tokens", u"tokens", u"tokens", u"トークン"},
     {u"sem limite", u"no limit", u"sin límite", u"上限なし"},
+    {u"restante", u"remaining", u"restante", u"残り"},
     {u"mi", u"M", u"M", u"百万"},
     {u"mil", u"K", u"mil", u"千"},
     {u"Você tem 1 chat trabalhando agora.", u"You have 1 chat working right now.",

@@ -9,6 +9,7 @@
 // the file. A floating chat window process is a reader: its connection is read-only
 // and each of its writes goes to the main process through the remote writer.
 
+#include "core/biblioteca.h"
 #include "core/json.h"
 #include "core/models.h"
 #include "data/db_desktop.h"
@@ -161,6 +162,37 @@ public:
     // "conversas", "mensagens" and "sincronizadas", of the account (or of all when empty).
     QCoro::Task<QHash<QString, qint64>> stats(QString conta);
 
+    // ---- Media library: media found inside the messages (core/biblioteca) ---------------
+
+    // One page of library items, newest message first: messages of the conversation (any
+    // when empty) of the account `conta` or without owner, created within
+    // [inicio, fimExclusivo). The page holds the media of up to `tamanhoDaPagina` messages.
+    QCoro::Task<PaginaDaBiblioteca>
+    listarImagensDaBiblioteca(QString conta, std::optional<QString> conversationId, int tamanhoDaPagina,
+                              FiltroBiblioteca filtro = FiltroBiblioteca::todas,
+                              std::optional<qint64> inicio = std::nullopt,
+                              std::optional<qint64> fimExclusivo = std::nullopt, int offset = 0) {
+        return _listarImagensDaBiblioteca(std::move(conta), std::move(conversationId), tamanhoDaPagina,
+                                          filtro, inicio, fimExclusivo, offset);
+    }
+    // Puts a deleted-media mark in place of each image or document item; answers the paths
+    // that no stored message mentions any more (the caller deletes those files).
+    QCoro::Task<QStringList> excluirMidiasDaBiblioteca(QList<ItemDaBiblioteca> itens);
+    // Records that an image or document moved to ("cloud") or from ("local") the account
+    // server's storage.
+    QCoro::Task<> atualizarStorageDaBiblioteca(ItemDaBiblioteca item, std::optional<qint64> remoteIndex,
+                                               QString storage,
+                                               std::optional<QString> cloudId = std::nullopt) {
+        return _atualizarStorageDaBiblioteca(std::move(item), remoteIndex, std::move(storage),
+                                             std::move(cloudId));
+    }
+
+    // ---- Writes sent by reader processes ------------------------------------------------
+
+    // Runs one write a reader process sent over the single-writer channel (data/db_ipc):
+    // the operation `acao` with its "dados"; answers its "resultado".
+    QCoro::Task<Json> executarIpc(QString acao, Json dados);
+
     // The database file's path.
     QString caminho() const;
     // True while a backup runs.
@@ -228,6 +260,13 @@ private:
                                      QHash<QString, qint64> revisoes, IdentidadeValida identidadeValida);
     // Update-then-insert of a conversation row, inside the caller's transaction.
     static QCoro::Task<> _gravarConversa(db_desktop::Transacao& t, const Linha& linha);
+
+    QCoro::Task<PaginaDaBiblioteca>
+    _listarImagensDaBiblioteca(QString conta, std::optional<QString> conversationId, int tamanhoDaPagina,
+                               FiltroBiblioteca filtro, std::optional<qint64> inicio,
+                               std::optional<qint64> fimExclusivo, int offset);
+    QCoro::Task<> _atualizarStorageDaBiblioteca(ItemDaBiblioteca item, std::optional<qint64> remoteIndex,
+                                                QString storage, std::optional<QString> cloudId);
 
     std::optional<Abertura> _abertura;
     quint64 _geracao = 0;

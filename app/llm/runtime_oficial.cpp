@@ -26,3 +26,30 @@ QCoro::Task<QStringList> RuntimeOficialTransport::models(QString, ProviderProfil
     throw LlmException(idioma::t(QString::fromUtf16(kIndisponivel)));
     co_return {};
 }
+
+namespace runtime_oficial {
+
+bool runtimeOficialSuportaPlano(const QString& runtimeId, bool projetoRemoto) {
+    Q_UNUSED(runtimeId)
+    Q_UNUSED(projetoRemoto)
+    return false;
+}
+
+QString mensagemRuntimePlanoIndisponivel(const QString& runtimeId) {
+    if (runtimeId == u"claude")
+        return idioma::t(
+            u"O Plano com a assinatura Claude Code ainda não tem isolamento de políticas gerenciadas "
+            u"auditado. Use uma API ou IA local."_qs);
+    if (runtimeId == u"codex")
+        return idioma::t(
+            u"Este sistema ainda não tem isolamento de leitura auditado para o Plano deste cliente."_qs);
+    return idioma::t(
+        u"Este cliente oficial ainda não oferece investigação com isolamento de leitura verificável no "
+        u"Lumora. Escolha outro provedor para criar o plano; a execução só começa após sua aprovação."_qs);
+}
+
+bool runtimeOficialRecebeMcp(const QString& runtimeId) {
+    return runtimeId == u"codex" || runtimeId == u"claude";
+}
+
+} // namespace runtime_oficial

@@ -6,6 +6,7 @@
 
 #include "llm/transport.h"
 
+#include <QString>
 #include <memory>
 
 class RuntimeOficialTransport : public LlmTransport {
@@ -24,3 +25,14 @@ public:
 
     static constexpr char16_t kIndisponivel[] = u"Este cliente oficial ainda não pode rodar neste aparelho.";
 };
+
+namespace runtime_oficial {
+
+// No official client offers a read-only plan mode yet, local or remote.
+bool runtimeOficialSuportaPlano(const QString& runtimeId, bool projetoRemoto);
+// Why plan mode is unavailable with that client.
+QString mensagemRuntimePlanoIndisponivel(const QString& runtimeId);
+// The clients that reach the application's tools through the MCP bridge.
+bool runtimeOficialRecebeMcp(const QString& runtimeId);
+
+} // namespace runtime_oficial

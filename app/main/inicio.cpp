@@ -9,6 +9,7 @@
 #include "core/janelas_flutuantes.h"
 #include "core/notificacoes.h"
 #include "main/bandeja_ligacao.h"
+#include "main/canal_do_banco.h"
 #include "main/raiz.h"
 #include "plataforma/recursos.h"
 #include "ui/chat_page.h"
@@ -23,6 +24,11 @@ namespace inicio {
 QWidget* iniciarJanela(const modos::Escolha& escolha) {
     const bool flutuante = escolha.flutuante.has_value();
     if (flutuante) janela_secundaria::marcarJanelaSecundaria();
+    // Only the main process writes the database; a floating chat hands its writes over.
+    if (flutuante)
+        canal_do_banco::usarNaJanelaFlutuante(*escolha.flutuante);
+    else
+        canal_do_banco::ligarNoProcessoPrincipal();
     QApplication::setWindowIcon(recursos::iconeDoApp());
 
     auto* janela = new QWidget;

@@ -272,6 +272,19 @@ public:
     QCoro::Task<Json> mcps() const;
     QCoro::Task<Json> sincronizarAutomacoes(QString idAparelho, Json automacoes) const;
 
+    // Account services of the device
+    // GET /usage: today's usage of the account.
+    QCoro::Task<Json> uso() const;
+    // POST /sessoes: this device's session ("linguagens" only when there are any).
+    QCoro::Task<Json> registrarSessao(QString idAparelho, QString nome, QString versao,
+                                      QStringList linguagens) const;
+    // The given verb to "/push/" + path.
+    QCoro::Task<Json> push(QByteArray metodo, QString caminho, Json corpo) const;
+    // GET /inbox.
+    QCoro::Task<Json> inbox() const;
+    // POST /search with the limit held to 1..10; the answer's "results" objects.
+    QCoro::Task<QList<Json>> pesquisarInternet(QString consulta, int limite) const;
+
 private:
     QString _baseUrl;
     QString _key;

@@ -6,7 +6,9 @@
 #include "core/bandeja.h"
 #include "core/contador_icone.h"
 #include "core/janela_secundaria.h"
+#include "core/janelas_flutuantes.h"
 #include "core/relogio.h"
+#include "data/db.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,6 +38,7 @@ TEST_F(Inicio, TheMainWindowShowsWithItsFrameAndWiresTheTray) {
     EXPECT_TRUE(janela->isVisible());
     EXPECT_EQ(janela->windowTitle(), u"Chat Lumora IA");
     EXPECT_EQ(Bandeja::instance().janela(), janela->windowHandle());
+    EXPECT_TRUE(JanelasFlutuantes::instance().iniciarCanalDoBanco) << "the database channel is plugged in";
     // Without a tray here, a close cannot hide the window away: it minimises.
     ASSERT_TRUE(apoio::girarAte([] { return Bandeja::instance().fecharNaBandeja != nullptr; }));
     janela->windowHandle()->close();
@@ -59,6 +62,7 @@ TEST_F(Inicio, AFloatingChatHasNoTrayAndLeavesWithTheMainProcess) {
         modos::escolher({u"--lumora-floating-chat=c1"_qs, u"--lumora-parent-heartbeat=/nao/existe"_qs,
                          u"--lumora-db-port=7000"_qs, u"--lumora-db-token=t"_qs}));
     EXPECT_TRUE(janela_secundaria::janelaSecundaria());
+    EXPECT_TRUE(Db::instance().ehLeitor()) << "its database writes go to the main process";
     EXPECT_TRUE(janela->isVisible());
     EXPECT_EQ(Bandeja::instance().janela(), nullptr);
     QCoreApplication::processEvents();

@@ -1,4 +1,5 @@
 #include "core/app_state/app_state.h"
+#include "sync/zu_sync.h"
 
 #include "core/app_state/conta_de_sync.h"
 #include "core/relogio.h"
@@ -58,6 +59,12 @@ AppState::AppState() {
 }
 
 void AppState::_valoresIniciais() {
+    // The account load and the events stream; tests put stand-ins in their place.
+    _carregarContaGancho = [](bool forcar) -> QCoro::Task<> {
+        co_await AppState::instance().carregarConta(forcar);
+    };
+    _ligarEventosGancho = []() -> QCoro::Task<> { co_await AppState::instance().ligarEventos(); };
+    _filaMudouPeloEventoGancho = nullptr;
     store = &Store::instancia();
     db = &Db::instance();
     // The task registry sees only conversations of the current local owner.
@@ -175,13 +182,15 @@ void AppState::_reiniciarParaTeste() {
     conversasSincronizadas = 0;
     paginasSincronizadas = 0;
     paginasASincronizar = 0;
-    temporizadorDaSync.reset();
-    passoDaSync = 0;
-    esperaDaSyncMs = 0;
     eventosAoVivo = false;
     ligandoEventos = false;
     temporizadorDosEventos.reset();
     cursorDosEventos = 0;
+    freioDoUso = FreioDeRecusa();
+    freioDosEventos = FreioDeRecusa();
+    if (assinaturaDosEventos) assinaturaDosEventos->disconnect();
+    assinaturaDosEventos.reset();
+    idAparelhoEmCurso.reset();
     ultimaConsultaDoUso.reset();
     usoNaBandeja.reset();
     naoLidas = 0;
@@ -192,7 +201,6 @@ void AppState::_reiniciarParaTeste() {
     sincronizandoImportacoes = false;
     duplicadasJuntadas.clear();
     duplicadasDepoisDaFaxina = 0;
-    juncoesEsperandoVaga.clear();
     projetoDaConversaNoEspaco.clear();
     conversasZuNoEspaco.clear();
     conversasCodigoNoEspaco.clear();
@@ -213,12 +221,9 @@ void AppState::_reiniciarParaTeste() {
     falhasRecentes.clear();
     encerrando = false;
     automacoesPodemRodar = false;
-    _carregarContaGancho = nullptr;
-    _ligarEventosGancho = nullptr;
     _sincronizarMcpsGancho = nullptr;
     _sincronizarGancho = nullptr;
     _ligarEspelho();
-    _ultimaBandejaMs = -1;
     _trabalhoAtivoParaTeste = -1;
     _valoresIniciais();
 }

@@ -22,11 +22,14 @@
 #include "core/app_state/sessao_de_conversa.h"
 #include "core/app_state/zu_account.h"
 #include "core/fila_prompts/app_fila.h"
+#include "core/freio_de_recusa.h"
 #include "core/json.h"
+#include "core/mcp.h"
 #include "core/missao_longa.h"
 #include "core/models.h"
 #include "core/models_lista.h"
 #include "core/models_provedor.h"
+#include "core/pesquisa_web.h"
 #include "core/relogio.h"
 #include "core/zona.h"
 #include "data/store.h"
@@ -48,7 +51,10 @@
 #include <vector>
 
 class Db;
+class FluxoDeEventosZu;
 class LlmException;
+class ZeViru;
+struct ZuDeletedConversation;
 struct Turno;
 
 // An engine route: a provider profile, a model and a refusal text (empty for none).
@@ -92,6 +98,17 @@ FlagsDaConta estadoDaContaAposSondagem(const QString& contaLocal, bool zuSync, b
 // 2 when none, held to 1..100.
 int paginasParaSincronizarConta(qint64 conversas);
 
+// The saved snapshot to show at start: only with a sync provider, a snapshot with an id
+// and e-mail, and a local owner that is empty or that e-mail (never a guest).
+std::optional<ZuAccount> contaDoRetratoLocal(const QString& contaLocal, const std::optional<Json>& retrato,
+                                             bool temSyncProvider);
+
+// The tray's short usage text: "sem limite", or the remaining share rounded, "% ", "restante".
+QString textoDoUso(bool ilimitado, qint64 usado, qint64 limite);
+
+// The (host, port) a network check probes for an http(s) address; none otherwise.
+std::optional<std::pair<QString, int>> destinoDaSondaDeRede(const QString& endereco);
+
 // The local owner of conversations: trimmed and lower-cased.
 QString normalizarDono(const QString& conta);
 // Whether a conversation with owner field `conta` belongs to the local owner `dono`
@@ -107,6 +124,9 @@ AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, c
                                  const QString& saida, const QString& comando);
 
 } // namespace app_state
+
+// Where a conversation works, for the MCP servers that may serve it.
+enum class ContextoMcp { chat, projetoLocal, projetoRemoto };
 
 class AppState : public QObject {
     Q_OBJECT
@@ -213,6 +233,13 @@ public:
 
     std::optional<ZuAccount> conta;
     std::optional<QByteArray> avatarDaConta;
+    // Brakes on the usage query and on the events stream after refused keys.
+    FreioDeRecusa freioDoUso;
+    FreioDeRecusa freioDosEventos;
+    std::unique_ptr<FluxoDeEventosZu> assinaturaDosEventos;
+    // The pending creation of the device id; concurrent callers share it.
+    struct CriacaoDoIdAparelho;
+    std::shared_ptr<CriacaoDoIdAparelho> idAparelhoEmCurso;
     bool carregandoConta = false;
     qint64 geracaoDaConta = 0;
     bool saindoDaConta = false;
@@ -221,9 +248,6 @@ public:
     int conversasSincronizadas = 0;
     int paginasSincronizadas = 0;
     int paginasASincronizar = 0;
-    std::unique_ptr<relogio::Temporizador> temporizadorDaSync;
-    int passoDaSync = 0;
-    qint64 esperaDaSyncMs = 0;
     bool eventosAoVivo = false;
     bool ligandoEventos = false;
     std::unique_ptr<relogio::Temporizador> temporizadorDosEventos;
@@ -242,7 +266,6 @@ public:
     };
     QList<DuplicadaJuntada> duplicadasJuntadas;
     int duplicadasDepoisDaFaxina = 0;
-    QSet<QString> juncoesEsperandoVaga;
     QHash<QString, QString> projetoDaConversaNoEspaco;
     QSet<QString> conversasZuNoEspaco;
     QSet<QString> conversasCodigoNoEspaco;
@@ -317,6 +340,43 @@ public:
     bool souAdmin() const;
     // Whether a conversation id is one of the current owner's loaded or open conversations.
     bool conversaVisivel(const QString& id) const;
+
+    // ==== Account snapshot and owner switch (conta.cpp)
+
+    // Inline "data:image…base64," avatars only; remote addresses are never fetched.
+    static std::optional<QByteArray> _lerAvatar(const QString& texto);
+    QCoro::Task<std::optional<ZuAccount>> carregarConta(bool forcar = false);
+    QCoro::Task<std::optional<ZuAccount>>
+    _carregarConta(bool forcar, std::optional<QString> chaveEsperada = std::nullopt,
+                   std::optional<QString> baseUrlEsperada = std::nullopt,
+                   std::function<void()> aoRecusarSessao = nullptr);
+    QCoro::Task<> _trocarDonoLocal(QString novoDono);
+    QCoro::Task<> _esquecerDadosDaConta();
+    void esquecerFalhasDeSsh() { falhasDeSsh.clear(); }
+
+    // ==== Events stream (eventos.cpp)
+
+    // Profile id, base URL, both account flags and a hash of the key, joined by "|".
+    QCoro::Task<QString> identidadeDaChave(ProviderProfile perfil);
+    QCoro::Task<> ligarEventos();
+    QCoro::Task<> _ligarEventos(ProviderProfile perfil);
+    void _religarEventos();
+    QCoro::Task<> desligarEventos();
+    void marcarRedeOk();
+    // What a "prompt_queue.updated" event does to the shared prompt queues; none until
+    // those queues exist.
+    std::function<QCoro::Task<>(QString id)> _filaMudouPeloEventoGancho;
+
+    // ==== Device and session (aparelho.cpp)
+
+    QCoro::Task<QString> garantirIdAparelho();
+    QCoro::Task<> registrarAparelho(bool sincronizarAutomacoes = true);
+    QCoro::Task<> atualizarNaoLidas();
+
+    // ==== House services (servicos_da_casa.cpp)
+
+    // Throws FalhaPesquisa without an account or a key.
+    QCoro::Task<QList<ResultadoPesquisa>> _pesquisarInternetNaCasa(QString consulta, int limite = 6);
 
     // ==== Boot (boot.cpp)
 
@@ -397,6 +457,16 @@ public:
     QCoro::Task<bool> _realocarConversa(Conversation conversa, QString avisoDaCasa, QString avisoSemMotor);
     bool conversaSemMotor(const std::optional<Conversation>& conversa) const;
 
+    // ==== MCP choice of a conversation (mcp_conversa.cpp). Without a conversation,
+    // the open one (which may be absent).
+
+    bool zu(const std::optional<Conversation>& conversa = std::nullopt) const;
+    QList<ServidorMcp> servidoresMcpExternos() const;
+    QSet<QString> mcpsSelecionadosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    ContextoMcp contextoMcpDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    // In the servers' order.
+    QStringList mcpsAtivosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+
     // Hooks the account work calls once it exists; until then they do nothing.
     std::function<QCoro::Task<>(bool forcar)> _carregarContaGancho;
     std::function<QCoro::Task<>()> _ligarEventosGancho;
@@ -424,10 +494,13 @@ public:
     void tentarSyncPendenteAoVoltar();
     QCoro::Task<bool> recuperarDoServidor();
     QCoro::Task<> alternarSincronia(QString conversaId);
+    // An account event: pulls that server conversation when it is newer here.
+    QCoro::Task<> _puxarUma(ProviderProfile perfil, ZeViru cliente, QString idRemoto, qint64 revisao);
+    // A deletion made on another device; true when something local went or was marked.
+    QCoro::Task<bool> aplicarExclusaoRemota(ZuDeletedConversation registro);
     // Sign-out and owner change.
     void _esquecerNovaSync();
     void marcarFalhaDeRede();
-    void marcarRedeOk();
     // The account allows ZU mode.
     bool podeZu() const { return conta && conta->zu_mode; }
 
@@ -455,6 +528,8 @@ private:
     QCoro::Task<bool> _abrirCicloDaMissao(std::shared_ptr<Turno> t);
     QCoro::Task<> _fecharCicloDaMissao(std::shared_ptr<Turno> t);
     QCoro::Task<> _criarPlaceholder(std::shared_ptr<Turno> t);
+    // Where the answer works, before any model call; throws what fails the answer.
+    QCoro::Task<> _prepararLugar(std::shared_ptr<Turno> t);
     QCoro::Task<> _responder(std::shared_ptr<Turno> t);
     QCoro::Task<> _encerrarTurno(std::shared_ptr<Turno> t);
     QCoro::Task<> _falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro);
@@ -467,6 +542,5 @@ private:
     QCoro::Task<app_state::ResultadoDaSondagem> _sondarConta(QString baseUrl, QString chave);
     ProviderProfile* _perfilPorId(const QString& id);
     bool _relayPendente = false;
-    qint64 _ultimaBandejaMs = -1;
     int _trabalhoAtivoParaTeste = -1;
 };

@@ -4,14 +4,8 @@
 #include "core/app_state/app_state.h"
 
 #include "core/app_state/sessao_de_conversa.h"
-#include "core/bandeja.h"
 #include "core/depuracao.h"
-#include "core/relogio.h"
 #include "data/store.h"
-
-namespace {
-constexpr qint64 intervaloDaBandejaMs = 120'000;
-}
 
 int AppState::quantidadeConversasComTrabalhoAtivo() const {
     if (_trabalhoAtivoParaTeste >= 0) return _trabalhoAtivoParaTeste;
@@ -57,17 +51,6 @@ void AppState::recarregar() {
                             depuracao::textoDoErro(std::current_exception()));
     }
     if (mudouAlgo) notificar();
-}
-
-QCoro::Task<> AppState::atualizarBandeja(bool forcar) {
-    const qint64 agora = relogio::agoraMs();
-    if (!forcar && _ultimaBandejaMs >= 0 && agora - _ultimaBandejaMs < intervaloDaBandejaMs) co_return;
-    _ultimaBandejaMs = agora;
-    const bool conectada = contaConectada();
-    const QString nome = conta ? conta->name : QString();
-    const QString email = conta ? conta->email : QString();
-    const auto linhas = bandeja::montarInformacoesDaBandeja(conectada, email, nome, QString());
-    co_await Bandeja::instance().atualizar(linhas);
 }
 
 QCoro::Task<> AppState::encerrar() {

@@ -51,16 +51,6 @@ AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, c
 
 namespace {
 
-std::optional<QByteArray> lerAvatar(const QString& texto) {
-    if (!texto.startsWith(u"data:image")) return std::nullopt;
-    const qsizetype i = texto.indexOf(u"base64,");
-    if (i < 0) return std::nullopt;
-    const auto r =
-        QByteArray::fromBase64Encoding(texto.mid(i + 7).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!r) return std::nullopt;
-    return *r;
-}
-
 // False in the foreground, for a companion routine's task, and for a command task of a
 // scope that did not finish with exit code 0.
 bool deveAvisarFimDaTarefa(const Tarefa& t, bool emPrimeiroPlano) {
@@ -124,10 +114,7 @@ QCoro::Task<> AppState::boot() {
     provedores = s.loadProviders();
 
     conta = app_state::contaDoRetratoLocal(s.contaLocal(), s.retratoConta(), syncProvider().has_value());
-    avatarDaConta.reset();
-    if (const auto retrato = s.retratoConta(); conta && retrato)
-        if (const Json* a = json::campo(*retrato, "avatar_url"); a && a->is_string())
-            avatarDaConta = lerAvatar(json::qs(*a));
+    avatarDaConta = _lerAvatar(conta ? conta->avatar_url : QString());
     carregandoConta = syncProvider().has_value() && !conta;
 
     if (auto casa = provedorDaCasa()) {

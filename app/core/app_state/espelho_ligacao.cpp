@@ -194,16 +194,19 @@ QCoro::Task<> AppState::alternarSincronia(QString conversaId) {
     co_await _espelho->alternarSincronia(std::move(conversaId));
 }
 
+QCoro::Task<> AppState::_puxarUma(ProviderProfile perfil, ZeViru cliente, QString idRemoto, qint64 revisao) {
+    co_await _espelho->_puxarUma(std::move(perfil), std::move(cliente), std::move(idRemoto), revisao);
+}
+
+QCoro::Task<bool> AppState::aplicarExclusaoRemota(ZuDeletedConversation registro) {
+    co_return co_await _espelho->aplicarExclusaoRemota(std::move(registro));
+}
+
 void AppState::_esquecerNovaSync() {
     _espelho->_esquecerNovaSync();
 }
 
 void AppState::marcarFalhaDeRede() {
     falhaDeRedeEm = relogio::agoraMs();
-    notificar();
-}
-
-void AppState::marcarRedeOk() {
-    falhaDeRedeEm.reset();
     notificar();
 }

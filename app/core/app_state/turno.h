@@ -8,6 +8,7 @@
 #include "core/missao_longa.h"
 #include "core/models.h"
 #include "core/models_provedor.h"
+#include "core/projeto.h"
 #include "core/zona.h"
 
 #include <QString>
@@ -49,6 +50,13 @@ struct Turno {
     std::optional<ExecucaoDaTarefa> execucaoPreparada;
     std::optional<MissaoLonga> missaoIniciada;
     std::optional<DecisaoDaMissao> decisao;
+
+    // The work place (prepared before the first model call).
+    std::optional<Projeto> projetoNomeado;
+    // The project the tools use: none when the named one is missing or not on this computer.
+    std::optional<Projeto> projetoEfetivo;
+    bool projetoIndisponivel = false;
+    QString textoDeSistema;
 
     // Progress marks of the end of the turn.
     bool mensagemSalva = false;

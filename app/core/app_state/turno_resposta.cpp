@@ -1,13 +1,14 @@
-// The answer of a turn and the end of the turn. So far one engine route: the stored
-// history as plain texts, the transport's stream applied to the placeholder (text and
-// reasoning), the closing status and the end's saves. Tools, the system text, the
-// work place, continuation, engine switch and the completion audit are still missing.
+// The answer of a turn and the end of the turn. So far one engine route: the work place
+// and system text, the stored history as plain texts, the transport's stream applied
+// to the placeholder (text and reasoning), the closing status and the end's saves.
+// Tools, continuation, engine switch and the completion audit are still missing.
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/ids.h"
 #include "core/app_state/turno.h"
 #include "core/assincrono.h"
 #include "core/depuracao.h"
+#include "core/erros.h"
 #include "core/idioma.h"
 #include "core/notificacoes.h"
 #include "data/db.h"
@@ -49,6 +50,8 @@ QString textoDoErro(std::exception_ptr e) {
         std::rethrow_exception(e);
     } catch (const LlmException& x) {
         return x.mensagem;
+    } catch (const ErroDeEstado& x) {
+        return x.mensagem();
     } catch (...) {
         return depuracao::textoDoErro(e);
     }
@@ -65,11 +68,18 @@ QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
     sessao->assinatura = std::make_shared<AssinaturaDoTurno>(cancelamento);
     sessao->cortada = false;
 
+    auto falha = std::make_shared<std::exception_ptr>();
+    // Any failure while preparing where the answer works fails the answer before a call.
+    try {
+        co_await _prepararLugar(t);
+    } catch (...) {
+        *falha = std::current_exception();
+    }
+    viva = std::make_shared<Message>(*t->placeholder);
     const QList<Message> armazenadas = co_await Db::instance().listMessages(t->conversa.id);
     const QString chave = co_await keyOf(t->perfil.id);
-    auto falha = std::make_shared<std::exception_ptr>();
     // A stop that came while the turn was being admitted still counts: no model call.
-    if (sessao->cancelada) fim->completar();
+    if (sessao->cancelada || *falha) fim->completar();
 
     if (!fim->completado()) {
         ChatOptions opcoes;
@@ -88,8 +98,10 @@ QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
             *falha = std::current_exception();
         }
         if (transporte) {
-            auto fluxo =
-                transporte->chat(chave, historicoDe(armazenadas, viva->id), t->modelo, opcoes, t->perfil);
+            std::optional<QString> sistema;
+            if (!t->textoDeSistema.isEmpty()) sistema = t->textoDeSistema;
+            auto fluxo = transporte->chat(chave, historicoDe(armazenadas, viva->id), t->modelo, opcoes,
+                                          t->perfil, {}, sistema);
             // The listener runs on its own; the turn waits for the end of the answer, which
             // the stop action may bring before the stream itself ends.
             auto ouvir = [](AppState* estado, std::shared_ptr<Turno> t, std::shared_ptr<Message> viva,

@@ -46,13 +46,15 @@ public:
     // What each call received.
     QList<QList<OutMessage>> historicos;
     QStringList modelos;
+    QList<std::optional<QString>> sistemas;
     QStringList modelosOferecidos{QStringLiteral("modelo-a")};
     bool falharModelos = false;
 
     QCoro::AsyncGenerator<LlmEvent> chat(QString, QList<OutMessage> historico, QString modelo,
                                          ChatOptions opcoes, ProviderProfile, QList<FerramentaSpec>,
-                                         std::optional<QString>, std::optional<double>) override {
+                                         std::optional<QString> sistema, std::optional<double>) override {
         historicos.append(historico);
+        sistemas.append(sistema);
         modelos.append(modelo);
         return tocar(passos, opcoes.cancelamento);
     }

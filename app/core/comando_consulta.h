@@ -1,0 +1,19 @@
+#pragma once
+
+// Whether a shell command line only reads (searches, listings, prints, git history).
+// Conservative: whatever cannot be parsed with certainty is not read-only.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class ComandoDeConsulta {
+public:
+    static bool somenteLeitura(const QString& linha);
+
+    // The line split into segments of words at ";", "&", "|" and line ends; none when
+    // it holds something the classifier refuses (expansions, redirections, groups,
+    // unterminated quotes).
+    static std::optional<QList<QStringList>> _separar(const QString& texto);
+    static bool _gitConsulta(const QStringList& palavras);
+};

@@ -1,0 +1,50 @@
+// The account services a device uses besides conversations: usage, its session, push,
+// the inbox and the house web search.
+
+#include "sync/zu_sync.h"
+
+#include "plataforma/plataforma.h"
+
+#include <algorithm>
+
+QCoro::Task<Json> ZeViru::uso() const {
+    co_return co_await _send("GET", _url(QStringLiteral("/usage")));
+}
+
+QCoro::Task<Json> ZeViru::registrarSessao(QString idAparelho, QString nome, QString versao,
+                                          QStringList linguagens) const {
+    Json corpo{{"aparelho_id", json::js(idAparelho)},
+               {"nome", json::js(nome)},
+               {"plataforma", json::js(plataforma::nome())},
+               {"versao", json::js(versao)}};
+    if (!linguagens.isEmpty()) {
+        Json l = Json::array();
+        for (const QString& x : std::as_const(linguagens))
+            l.push_back(json::js(x));
+        corpo["linguagens"] = l;
+    }
+    EnvioZu envio;
+    envio.body = std::move(corpo);
+    co_return co_await _send("POST", _url(QStringLiteral("/sessoes")), std::move(envio));
+}
+
+QCoro::Task<Json> ZeViru::push(QByteArray metodo, QString caminho, Json corpo) const {
+    EnvioZu envio;
+    envio.body = std::move(corpo);
+    co_return co_await _send(std::move(metodo), _url(QStringLiteral("/push/") + caminho), std::move(envio));
+}
+
+QCoro::Task<Json> ZeViru::inbox() const {
+    co_return co_await _send("GET", _url(QStringLiteral("/inbox")));
+}
+
+QCoro::Task<QList<Json>> ZeViru::pesquisarInternet(QString consulta, int limite) const {
+    EnvioZu envio;
+    envio.body = Json{{"query", json::js(consulta)}, {"limit", std::clamp(limite, 1, 10)}};
+    const Json resposta = co_await _send("POST", _url(QStringLiteral("/search")), std::move(envio));
+    QList<Json> resultados;
+    if (const Json* r = json::campo(resposta, "results"); r && r->is_array())
+        for (const Json& item : *r)
+            if (item.is_object()) resultados.append(item);
+    co_return resultados;
+}

@@ -1,0 +1,55 @@
+#include "main/canal_do_banco.h"
+
+#include "apoio/tarefa.h"
+#include "core/erros.h"
+#include "core/janelas_flutuantes.h"
+#include "data/db.h"
+#include "data/db_ipc.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct CanalDoBanco : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(pasta.isValid());
+        Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{pasta.path()});
+        JanelasFlutuantes::instance()._reiniciarParaTeste();
+    }
+    void TearDown() override {
+        if (JanelasFlutuantes::instance().fecharCanalDoBanco)
+            JanelasFlutuantes::instance().fecharCanalDoBanco();
+        JanelasFlutuantes::instance()._reiniciarParaTeste();
+        Db::redefinirParaTeste();
+    }
+    QTemporaryDir pasta;
+};
+} // namespace
+
+TEST_F(CanalDoBanco, TheMainProcessStartsOneChannelForItsWindowsAndClosesItAtQuit) {
+    canal_do_banco::ligarNoProcessoPrincipal();
+    JanelasFlutuantes& janelas = JanelasFlutuantes::instance();
+    const auto [porta, token] = apoio::aguardar(janelas.iniciarCanalDoBanco());
+    const auto segundo = apoio::aguardar(janelas.iniciarCanalDoBanco());
+    EXPECT_EQ(segundo.first, porta);
+    EXPECT_EQ(segundo.second, token);
+
+    ClienteBancoIpc cliente(EndpointBancoIpc{porta, token});
+    apoio::aguardar(cliente.executar(
+        u"upsert_conversation"_qs,
+        Json{{"row", Conversation(u"c"_qs, u"t"_qs, u"p"_qs, u"m"_qs, 1, 1, {}).toRow().toJson()}}));
+    EXPECT_TRUE(apoio::aguardar(Db::instance().conversationExists(u"c"_qs)));
+
+    janelas.fecharCanalDoBanco();
+    EXPECT_THROW(apoio::aguardar(cliente.executar(u"delete_all_conversations"_qs)), ErroDoCanalDoBanco);
+    EXPECT_NE(apoio::aguardar(janelas.iniciarCanalDoBanco()).second, token)
+        << "a later window gets a new channel";
+}
+
+TEST_F(CanalDoBanco, AFloatingWindowsDatabaseWritesThroughTheMainProcess) {
+    EXPECT_THROW(canal_do_banco::usarNaJanelaFlutuante({u"c"_qs, {}, 70'000, u"t"_qs}), ErroDeArgumento);
+    EXPECT_FALSE(Db::instance().ehLeitor());
+    canal_do_banco::usarNaJanelaFlutuante({u"c"_qs, {}, 7'000, u"t"_qs});
+    EXPECT_TRUE(Db::instance().ehLeitor());
+}
