@@ -183,8 +183,18 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     estado().conversaAtual = c;
     estado().falhasDeSsh.insert(QStringLiteral("proj"));
     estado().filas[QStringLiteral("c1")];
+    // A failed pass of the first account left its notice and an armed retry.
+    estado().erroDeSincronia = QStringLiteral("Algumas conversas não responderam e serão tentadas de novo.");
+    estado().espelho()._agendarNovaSync();
+    ASSERT_TRUE(estado().espelho()._novaSyncArmada());
 
     aguardar(estado()._trocarDonoLocal(QStringLiteral("bia@x.com")));
+    EXPECT_FALSE(estado().espelho()._novaSyncArmada());
+    EXPECT_EQ(estado().espelho()._passoNovaSync(), 0);
+    EXPECT_FALSE(estado().erroDeSincronia);
+    relogio::RelogioManual::atual()->avancar(10'000);
+    girar();
+    EXPECT_TRUE(servidor.pedidos().isEmpty()) << "the forgotten retry starts no pass";
     EXPECT_FALSE(Store::instancia().retratoConta());
     EXPECT_FALSE(estado().conversaAtual);
     EXPECT_TRUE(estado().conversas.isEmpty()) << "the first account's conversations leave the list";
