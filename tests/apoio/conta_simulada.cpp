@@ -66,20 +66,22 @@ int ContaSimulada::pedidos(const QByteArray& metodo, const QString& caminho) con
 }
 
 Roteiro ContaSimulada::resumoDaLista(const PedidoGravado& p) {
-    QList<Json> todas;
+    // Sorted by reference: a large account's conversations are copied only for the page.
+    QList<const Json*> todas;
     for (const Json& c : std::as_const(_conversas))
-        todas.append(c);
-    std::stable_sort(todas.begin(), todas.end(), [](const Json& a, const Json& b) {
-        const qint64 x = inteiro(a, "updated_at");
-        const qint64 y = inteiro(b, "updated_at");
-        return x != y ? x > y : a["id"].get<std::string>() < b["id"].get<std::string>();
+        todas.append(&c);
+    std::stable_sort(todas.begin(), todas.end(), [](const Json* a, const Json* b) {
+        const qint64 x = inteiro(*a, "updated_at");
+        const qint64 y = inteiro(*b, "updated_at");
+        return x != y ? x > y : (*a)["id"].get<std::string>() < (*b)["id"].get<std::string>();
     });
     const QString cursor = QUrlQuery(p.consulta).queryItemValue(QStringLiteral("cursor"));
     const int inicio = cursor.toInt();
     Json dados = Json::array();
     for (int i = inicio; i < std::min<int>(inicio + tamanhoDaPagina, todas.size()); ++i) {
-        Json resumo = todas[i];
-        resumo.erase("messages");
+        Json resumo = Json::object();
+        for (const auto& [chave, valor] : todas[i]->items())
+            if (chave != "messages") resumo[chave] = valor;
         dados.push_back(resumo);
     }
     const bool mais = inicio + tamanhoDaPagina < todas.size();

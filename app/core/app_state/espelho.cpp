@@ -113,16 +113,28 @@ QCoro::Task<std::optional<ZeViru>> EspelhoDaConta::_cliente() {
 // ---- Deletion markers
 
 QCoro::Task<> EspelhoDaConta::_guardarLapides(QString idLocal, QString idRemoto, qint64 deletedAt) {
+    QList<Lapide> uma;
+    uma.append(Lapide{std::move(idLocal), std::move(idRemoto), deletedAt});
+    co_await _guardarLapides(std::move(uma));
+}
+
+QCoro::Task<> EspelhoDaConta::_guardarLapides(QList<Lapide> lapides) {
     const qint64 agora = agoraSeg();
     Store& s = Store::instancia();
     MapaDeInteiros mapa;
     const MapaDeInteiros guardadas = s.conversasApagadas();
     for (auto it = guardadas.cbegin(); it != guardadas.cend(); ++it)
         if (it.value() >= agora - validadeDasLapidesSeg) mapa.insert(it.key(), it.value());
-    const qint64 t = deletedAt >= 1 ? deletedAt : agora;
-    if (!idLocal.isEmpty()) mapa.insert(u"c:"_qs + idLocal, t);
-    if (!idRemoto.isEmpty()) mapa.insert(u"r:"_qs + idRemoto, t);
-    co_await s.setConversasApagadas(ausentes_no_servidor::manterMaisNovas(std::move(mapa), limiteDeLapides));
+    for (const Lapide& l : std::as_const(lapides)) {
+        const qint64 t = l.deletedAt >= 1 ? l.deletedAt : agora;
+        if (!l.idLocal.isEmpty()) mapa.insert(u"c:"_qs + l.idLocal, t);
+        if (!l.idRemoto.isEmpty()) mapa.insert(u"r:"_qs + l.idRemoto, t);
+    }
+    mapa = ausentes_no_servidor::manterMaisNovas(std::move(mapa), limiteDeLapides);
+    // Every first page lists the same deletion records again: an unchanged record is not
+    // rewritten.
+    if (mapa == guardadas) co_return;
+    co_await s.setConversasApagadas(std::move(mapa));
 }
 
 QCoro::Task<> EspelhoDaConta::_marcarConversaApagada(Conversation conversa, QString idRemoto) {
@@ -130,11 +142,16 @@ QCoro::Task<> EspelhoDaConta::_marcarConversaApagada(Conversation conversa, QStr
     co_await _guardarLapides(conversa.id, remoto);
 }
 
-QCoro::Task<bool> EspelhoDaConta::aplicarExclusaoRemota(ZuDeletedConversation registro) {
-    if (registro.id.isEmpty()) co_return false;
+QCoro::Task<std::optional<Conversation>> EspelhoDaConta::_localDoRegistro(ZuDeletedConversation registro) {
     Db& db = Db::instance();
     auto local = co_await db.byRemoteId(registro.id);
     if (!local && !registro.clientId.isEmpty()) local = co_await db.getConversation(registro.clientId);
+    co_return local;
+}
+
+QCoro::Task<bool> EspelhoDaConta::aplicarExclusaoRemota(ZuDeletedConversation registro) {
+    if (registro.id.isEmpty()) co_return false;
+    const auto local = co_await _localDoRegistro(registro);
     if (!local) {
         co_await _guardarLapides(registro.clientId, registro.id, registro.deletedAt);
         co_return false;
@@ -143,6 +160,25 @@ QCoro::Task<bool> EspelhoDaConta::aplicarExclusaoRemota(ZuDeletedConversation re
     co_await _marcarConversaApagada(*local, registro.id);
     const bool apagou = co_await _a.apagarConversaLocal(local->id);
     co_return apagou;
+}
+
+QCoro::Task<> EspelhoDaConta::aplicarExclusoesRemotas(QList<ZuDeletedConversation> registros) {
+    QList<Lapide> nuncaEspelhadas;
+    QList<std::pair<Conversation, QString>> seguidas;
+    for (const ZuDeletedConversation& r : std::as_const(registros)) {
+        if (r.id.isEmpty()) continue;
+        const auto local = co_await _localDoRegistro(r);
+        if (!local)
+            nuncaEspelhadas.append(Lapide{r.clientId, r.id, r.deletedAt});
+        else if (local->sincroniza)
+            seguidas.append({*local, r.id});
+    }
+    // One write of the marker record for the whole page, before anything is deleted.
+    if (!nuncaEspelhadas.isEmpty()) co_await _guardarLapides(std::move(nuncaEspelhadas));
+    for (const auto& [local, idRemoto] : std::as_const(seguidas)) {
+        co_await _marcarConversaApagada(local, idRemoto);
+        co_await _a.apagarConversaLocal(local.id);
+    }
 }
 
 bool EspelhoDaConta::_idRemotoFoiApagado(const QString& idRemoto) const {

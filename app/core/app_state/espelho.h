@@ -232,9 +232,19 @@ public:
 
     // ---- Deletion markers and the missing-on-server record (espelho.cpp)
 
+    struct Lapide {
+        QString idLocal;
+        QString idRemoto;
+        qint64 deletedAt = 0; // seconds; 0 means now
+    };
     QCoro::Task<> _guardarLapides(QString idLocal, QString idRemoto, qint64 deletedAt = 0);
+    QCoro::Task<> _guardarLapides(QList<Lapide> lapides);
     QCoro::Task<> _marcarConversaApagada(Conversation conversa, QString idRemoto);
     QCoro::Task<bool> aplicarExclusaoRemota(ZuDeletedConversation registro);
+    // The deletion records of one list page, as aplicarExclusaoRemota each, with the
+    // markers of the never-mirrored ones written in one go.
+    QCoro::Task<> aplicarExclusoesRemotas(QList<ZuDeletedConversation> registros);
+    QCoro::Task<std::optional<Conversation>> _localDoRegistro(ZuDeletedConversation registro);
     bool _idRemotoFoiApagado(const QString& idRemoto) const;
     bool _conversaRemotaFoiApagada(const ZuConversation& remota) const;
     QCoro::Task<> _marcarRemotaAusente(QString idRemoto);

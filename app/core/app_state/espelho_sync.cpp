@@ -87,8 +87,7 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
         ZuPage pagina = co_await std::move(primeira);
         for (const ZuConversation& c : std::as_const(pagina.data))
             marcaDoServidor = std::max(marcaDoServidor.value_or(0), c.updatedAt * 1000);
-        for (const ZuDeletedConversation& d : std::as_const(pagina.deleted))
-            co_await aplicarExclusaoRemota(d);
+        co_await aplicarExclusoesRemotas(pagina.deleted);
 
         // Conversations the workspace places in a folder that this device lacks.
         const QList<Conversation> listadas = co_await conversasParaSincronizarEspaco();
@@ -119,8 +118,7 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
 
         for (int indice = 0; indice < paginas; ++indice) {
             if (indice > 0) pagina = co_await cliente.list(pagina.nextCursor);
-            for (const ZuDeletedConversation& d : std::as_const(pagina.deleted))
-                co_await aplicarExclusaoRemota(d);
+            co_await aplicarExclusoesRemotas(pagina.deleted);
 
             QList<Candidata> candidatas;
             for (const ZuConversation& r : std::as_const(pagina.data)) {

@@ -243,3 +243,30 @@ TEST_F(EspelhoTeste, DeletionRecordsOfTheListLeaveMarkersForNeverMirroredConvers
     EXPECT_EQ(conta.pedidos("GET", caminhoDe(u"s-apagada"_qs)), 0);
     EXPECT_FALSE(aguardar(Db::instance().byRemoteId(u"s-apagada"_qs)));
 }
+
+TEST_F(EspelhoTeste, OnePageOfDeletionRecordsTreatsEachConversationByWhatItIsHere) {
+    const Conversation seguida = local(u"seguida"_qs, u"s2"_qs);
+    Conversation fora = local(u"fora"_qs);
+    fora.sincroniza = false;
+    aguardar(Db::instance().upsertConversation(fora));
+    conta.deletadas = {Json{{"id", "s1"}, {"client_id", "ninguem"}, {"deleted_at", 1'690'000'000}},
+                       Json{{"id", "s2"}, {"client_id", ""}, {"deleted_at", 1'690'000'100}},
+                       Json{{"id", "s3"}, {"client_id", "fora"}, {"deleted_at", 1'690'000'200}},
+                       Json{{"id", ""}, {"client_id", "sem-id"}, {"deleted_at", 1'690'000'300}}};
+    aguardar(espelho->sincronizar());
+    const auto lapides = Store::instancia().conversasApagadas();
+    EXPECT_EQ(lapides, (MapaDeInteiros{{u"c:ninguem"_qs, 1'690'000'000},
+                                       {u"r:s1"_qs, 1'690'000'000},
+                                       {u"c:seguida"_qs, kInicioMs / 1000},
+                                       {u"r:s2"_qs, 1'690'000'100}}))
+        << "a followed conversation is marked when deleted here (the page's records apply twice, so its "
+           "server id ends with the server's time); one out of the mirror is not";
+    EXPECT_EQ(host.apagadas, QStringList{seguida.id});
+    EXPECT_FALSE(aguardar(Db::instance().getConversation(seguida.id)));
+    EXPECT_TRUE(aguardar(Db::instance().getConversation(fora.id)));
+
+    // The next pass meets the same records: nothing changes.
+    aguardar(espelho->sincronizar());
+    EXPECT_EQ(Store::instancia().conversasApagadas(), lapides);
+    EXPECT_EQ(host.apagadas, QStringList{seguida.id});
+}
