@@ -2,20 +2,28 @@
 // account stand-in on loopback: a first sign-in over every page of a large account
 // (downloads six at a time, one transaction per conversation, the list reloaded after
 // every batch) and one page carrying a thousand deletion records (each one rewrites the
-// marker record). Besides the wall time, the longest stretch the event loop could not
+// marker record), and the rebuild of one long conversation with images and documents,
+// cold (every file downloaded and read) and warm (everything reused from disk). Besides
+// the wall time, the longest stretch the event loop could not
 // turn is reported: that is what the person feels as a frozen window.
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/conta_simulada.h"
 #include "core/app_state/app_state.h"
+#include "core/casa_lumora.h"
 #include "data/db.h"
 #include "data/store.h"
 
-#include <QCoreApplication>
+#include <QBuffer>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -144,10 +152,102 @@ void BM_MilExclusoesNumaPagina(benchmark::State& estado) {
 }
 BENCHMARK(BM_MilExclusoesNumaPagina)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A real image of about 200 KB, different for every `semente`.
+QByteArray imagemPng(int semente) {
+    QImage imagem(256, 256, QImage::Format_RGB32);
+    quint32 x = 2166136261u ^ quint32(semente);
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int c = 0; c < imagem.width(); ++c) {
+            x = x * 1664525u + 1013904223u;
+            imagem.setPixel(c, y, x);
+        }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    imagem.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A real ten-page PDF with text on every page.
+QByteArray pdfDeTexto(int semente) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter escritor(&buffer);
+    QPainter pintor(&escritor);
+    for (int pagina = 0; pagina < 10; ++pagina) {
+        if (pagina > 0) escritor.newPage();
+        for (int linha = 0; linha < 40; ++linha)
+            pintor.drawText(200, 300 + linha * 250,
+                            QStringLiteral("Relatório %1, página %2, linha %3 de um documento comum.")
+                                .arg(semente)
+                                .arg(pagina)
+                                .arg(linha));
+    }
+    pintor.end();
+    return bytes;
+}
+
+// 200 messages; every fourth answer carries an inline image, every twentieth a PDF.
+Json conversaComMidia(apoio::ContaSimulada& conta) {
+    Json r = conversaDoServidor(0, 200);
+    Json& ms = r["messages"];
+    int imagens = 0, documentos = 0;
+    for (int m = 1; m < 200; m += 2) {
+        if (m % 4 == 1 && imagens < 50)
+            ms[m]["images"] =
+                Json::array({{{"url", "data:image/png;base64," + imagemPng(imagens).toBase64().toStdString()},
+                              {"index", 1}}});
+        if (m % 20 == 3 && documentos < 10) {
+            const QString id = QStringLiteral("%1").arg(documentos, 32, 16, QLatin1Char('0'));
+            const QByteArray pdf = pdfDeTexto(documentos);
+            conta.guardarArquivo(id, pdf);
+            ms[m]["files"] = Json::array({{{"id", id.toStdString()},
+                                           {"name", "relatorio-" + std::to_string(documentos) + ".pdf"},
+                                           {"mime", "application/pdf"},
+                                           {"size", pdf.size()},
+                                           {"index", 2}}});
+            ++documentos;
+        }
+        imagens += ms[m].contains("images") ? 1 : 0;
+    }
+    return r;
+}
+
+void BM_ReconstruirConversaComMidia(benchmark::State& estado) {
+    const bool quente = estado.range(0) != 0;
+    apoio::ContaSimulada conta;
+    conta.agoraSeg = kAgoraSeg;
+    conta.por(conversaComMidia(conta));
+    Bancada bancada;
+    const auto ler = [&] { return QCoro::waitFor(ZeViru(conta.base(), {}).get(QStringLiteral("s0"))); };
+    int baixadas = 0;
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        QDir(casa_lumora::pastaLocalDaBiblioteca()).removeRecursively();
+        bancada.preparar(conta);
+        const ProviderProfile perfil = AppState::instance().provedores.first();
+        ZuConversation remota = ler();
+        if (quente) {
+            QCoro::waitFor(AppState::instance().espelho().aplicarConversaDaConta(perfil, remota));
+            conta.conversa(QStringLiteral("s0"))["revision"] = 2;
+            remota = ler();
+        }
+        conta.servidor.limparPedidos();
+        estado.ResumeTiming();
+        QCoro::waitFor(AppState::instance().espelho().aplicarConversaDaConta(perfil, remota));
+        baixadas += int(conta.servidor.pedidos().size());
+    }
+    // Cold: the ten documents; warm: nothing.
+    estado.counters["downloads"] = double(baixadas) / double(estado.iterations());
+}
+BENCHMARK(BM_ReconstruirConversaComMidia)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Fonts for the PDFs the rebuild benchmark writes.
+    QGuiApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir casa;
     qputenv("HOME", casa.path().toUtf8());
