@@ -3,7 +3,9 @@
 // (downloads six at a time, one transaction per conversation, the list reloaded after
 // every batch) and one page carrying a thousand deletion records (each one rewrites the
 // marker record), and the rebuild of one long conversation with images and documents,
-// cold (every file downloaded and read) and warm (everything reused from disk). Besides
+// cold (every file downloaded and read) and warm (everything reused from disk), and a
+// workspace structure pass over 10,000 conversations of which 500 have newer marks on
+// the account. Besides
 // the wall time, the longest stretch the event loop could not
 // turn is reported: that is what the person feels as a frozen window.
 
@@ -242,6 +244,67 @@ void BM_ReconstruirConversaComMidia(benchmark::State& estado) {
     estado.counters["downloads"] = double(baixadas) / double(estado.iterations());
 }
 BENCHMARK(BM_ReconstruirConversaComMidia)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 10,000 conversations of this owner, each linked and with one message, in bulk.
+void povoarDezMil() {
+    db_desktop::Conexao c = QCoro::waitFor(Db::instance().db());
+    for (int bloco = 0; bloco < 10; ++bloco) {
+        db_desktop::Lote lote;
+        for (int i = bloco * 1'000; i < (bloco + 1) * 1'000; ++i) {
+            const QString id = QStringLiteral("c%1").arg(i);
+            Conversation conversa(id, QStringLiteral("Conversa %1").arg(i), QStringLiteral("zu"),
+                                  QStringLiteral("zu-padrao"), 1'000, 1'000 + i, QString());
+            conversa.remoteId = QStringLiteral("s%1").arg(i);
+            conversa.syncState = QStringLiteral("synced");
+            lote.inserir(QStringLiteral("conversations"), conversa.toRow());
+            lote.inserir(QStringLiteral("messages"),
+                         Message(id + u"-m", id, QStringLiteral("user"),
+                                 {ContentPart::text(QStringLiteral("oi"))}, 1'000, 1'000)
+                             .toRow());
+        }
+        std::function<QCoro::Task<>(db_desktop::Transacao&)> passo =
+            [&](db_desktop::Transacao& t) -> QCoro::Task<> { co_await t.aplicar(std::move(lote)); };
+        QCoro::waitFor(c.transacao(std::move(passo)));
+    }
+}
+
+void BM_EspacoComQuinhentasMarcas(benchmark::State& estado) {
+    apoio::ContaSimulada conta;
+    Json chats = Json::object();
+    for (int i = 0; i < 10'000; i += 20)
+        chats["s" + std::to_string(i)] = {{"pasta", "Pasta " + std::to_string(i % 37)}, {"em", 5'000'000}};
+    Bancada bancada;
+    double paradaMaximaMs = 0;
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        bancada.preparar(conta);
+        povoarDezMil();
+        conta.espaco = {{"revisao", 1}, {"chats", chats}};
+        estado.ResumeTiming();
+        QElapsedTimer relogio;
+        qint64 ultimo = 0, maior = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            maior = std::max(maior, relogio.elapsed() - ultimo);
+            ultimo = relogio.elapsed();
+        });
+        relogio.start();
+        ticker.start();
+        QCoro::waitFor(AppState::instance().sincronizarEspaco());
+        ticker.stop();
+        paradaMaximaMs = std::max(paradaMaximaMs, double(maior));
+        estado.PauseTiming();
+        const auto movida = QCoro::waitFor(Db::instance().getConversation(QStringLiteral("c9980")));
+        if (!movida || movida->projeto.isEmpty()) {
+            estado.SkipWithError("marca não aplicada");
+            break;
+        }
+        estado.ResumeTiming();
+    }
+    estado.counters["parada_max_ms"] = paradaMaximaMs;
+}
+BENCHMARK(BM_EspacoComQuinhentasMarcas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -15,6 +15,29 @@ qint64 inteiro(const Json& o, const char* chave) {
     return o.contains(chave) && o[chave].is_number() ? o[chave].get<qint64>() : 0;
 }
 
+// Reads a body through the unordered form and rebuilds it in order: the ordered object's
+// parser searches every key linearly, which for a workspace of 10,000 marks would make the
+// stand-in, not the app, the slow side of a benchmark.
+Json lerDepressa(const QByteArray& corpo) {
+    const std::function<Json(const nlohmann::json&)> ordenar = [&](const nlohmann::json& v) -> Json {
+        if (v.is_object()) {
+            Json o = Json::object();
+            auto& entradas = static_cast<Json::object_t::Container&>(o.get_ref<Json::object_t&>());
+            for (const auto& [k, x] : v.items())
+                entradas.emplace_back(k, ordenar(x));
+            return o;
+        }
+        if (v.is_array()) {
+            Json a = Json::array();
+            for (const auto& x : v)
+                a.push_back(ordenar(x));
+            return a;
+        }
+        return Json(v);
+    };
+    return ordenar(nlohmann::json::parse(corpo.cbegin(), corpo.cend()));
+}
+
 } // namespace
 
 ContaSimulada::ContaSimulada() {
@@ -32,7 +55,7 @@ ContaSimulada::ContaSimulada() {
     rotear("GET", prefixo() + u"/espaco", [this](const PedidoGravado&) { return comJson(200, espaco); });
     rotear("PUT", prefixo() + u"/espaco", [this](const PedidoGravado& p) {
         const qint64 revisao = inteiro(espaco, "revisao");
-        espaco = json::ler(p.corpo);
+        espaco = lerDepressa(p.corpo);
         espaco["revisao"] = revisao + 1;
         ++salvamentosDoEspaco;
         return comJson(200, espaco);

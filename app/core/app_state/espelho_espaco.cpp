@@ -404,13 +404,17 @@ QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {
             }
             if (!listadas.isEmpty()) {
                 Json chats = Json::object();
+                // The map's keys are unique: appended without the ordered object's linear key
+                // search, which made 10,000 marks cost 50 million comparisons.
+                auto& entradas = static_cast<Json::object_t::Container&>(chats.get_ref<Json::object_t&>());
+                entradas.reserve(std::size_t(m.size()));
                 for (auto it = m.cbegin(); it != m.cend(); ++it) {
                     Json entrada = Json::object();
                     entrada["pasta"] = json::utf8(it.value().pasta);
                     entrada["em"] = it.value().em;
                     if (it.value().zu) entrada["zu"] = true;
                     if (it.value().codigo) entrada["codigo"] = true;
-                    chats[json::utf8(it.key())] = std::move(entrada);
+                    entradas.emplace_back(json::utf8(it.key()), std::move(entrada));
                 }
                 corpo.chats = std::move(chats);
             }
