@@ -5,7 +5,8 @@
 // marker record), and the rebuild of one long conversation with images and documents,
 // cold (every file downloaded and read) and warm (everything reused from disk), and a
 // workspace structure pass over 10,000 conversations of which 500 have newer marks on
-// the account. Besides
+// the account, and the first twin clean-up over 10,000 linked conversations with 200
+// pending ones. Besides
 // the wall time, the longest stretch the event loop could not
 // turn is reported: that is what the person feels as a frozen window.
 
@@ -305,6 +306,71 @@ void BM_EspacoComQuinhentasMarcas(benchmark::State& estado) {
     estado.counters["parada_max_ms"] = paradaMaximaMs;
 }
 BENCHMARK(BM_EspacoComQuinhentasMarcas)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 10,000 linked conversations a minute apart and 200 pending twins of every 50th, made
+// 1 s later with the same opening; the account copy of each twin names it as client.
+void povoarGemeas(apoio::ContaSimulada& conta) {
+    constexpr qint64 inicio = 1'700'000'000'000;
+    db_desktop::Conexao c = QCoro::waitFor(Db::instance().db());
+    for (int bloco = 0; bloco < 10; ++bloco) {
+        db_desktop::Lote lote;
+        for (int i = bloco * 1'000; i < (bloco + 1) * 1'000; ++i) {
+            const qint64 em = inicio + i * 60'000LL;
+            const QString texto =
+                QStringLiteral("Preciso de ajuda com o relatório número %1 da semana").arg(i);
+            const auto por = [&](const QString& id, std::optional<QString> remoto, qint64 quando) {
+                Conversation conversa(id, QStringLiteral("Conversa"), QStringLiteral("zu"),
+                                      QStringLiteral("zu-padrao"), quando, quando, QString());
+                conversa.remoteId = std::move(remoto);
+                conversa.syncState = conversa.remoteId ? QStringLiteral("synced") : QStringLiteral("local");
+                lote.inserir(QStringLiteral("conversations"), conversa.toRow());
+                lote.inserir(QStringLiteral("messages"), Message(id + u"-u", id, QStringLiteral("user"),
+                                                                 {ContentPart::text(texto)}, quando, quando)
+                                                             .toRow());
+            };
+            por(QStringLiteral("c%1").arg(i), QStringLiteral("s%1").arg(i), em);
+            if (i % 50 == 0) por(QStringLiteral("p%1").arg(i), std::nullopt, em + 1'000);
+        }
+        std::function<QCoro::Task<>(db_desktop::Transacao&)> passo =
+            [&](db_desktop::Transacao& t) -> QCoro::Task<> { co_await t.aplicar(std::move(lote)); };
+        QCoro::waitFor(c.transacao(std::move(passo)));
+    }
+    for (int i = 0; i < 10'000; i += 50) {
+        Json copia = conversaDoServidor(i, 2);
+        copia["client_id"] = "p" + std::to_string(i);
+        conta.por(copia);
+    }
+}
+
+void BM_FaxinaDeGemeas(benchmark::State& estado) {
+    apoio::ContaSimulada conta;
+    Bancada bancada;
+    double paradaMaximaMs = 0;
+    int juntadas = 0;
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        bancada.preparar(conta);
+        povoarGemeas(conta);
+        const ZeViru cliente(conta.base(), QStringLiteral("chave"));
+        estado.ResumeTiming();
+        QElapsedTimer relogio;
+        qint64 ultimo = 0, maior = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            maior = std::max(maior, relogio.elapsed() - ultimo);
+            ultimo = relogio.elapsed();
+        });
+        relogio.start();
+        ticker.start();
+        juntadas = QCoro::waitFor(AppState::instance().espelho().conferirDuplicadas(cliente));
+        ticker.stop();
+        paradaMaximaMs = std::max(paradaMaximaMs, double(maior));
+    }
+    estado.counters["juntadas"] = juntadas;
+    estado.counters["parada_max_ms"] = paradaMaximaMs;
+}
+BENCHMARK(BM_FaxinaDeGemeas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
