@@ -1,5 +1,7 @@
 #include "core/mcp.h"
 
+#include "data/store.h"
+
 #include <QRegularExpression>
 
 QString ServidorMcp::slug() const {
@@ -33,4 +35,43 @@ void Mcp::registrar(ServidorMcp servidor) {
             return;
         }
     _servidores << std::move(servidor);
+}
+
+QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor) {
+    if (servidor.slug().isEmpty()) co_return QStringLiteral("Servidor MCP sem nome.");
+    if (!servidor.token.isEmpty()) {
+        try {
+            co_await Store::instancia().salvarTokenMcp(servidor.slug(), servidor.token);
+        } catch (const std::exception& e) {
+            co_return QString::fromUtf8(e.what());
+        }
+    }
+    const QString slug = servidor.slug();
+    const bool ligado = servidor.ligado;
+    registrar(std::move(servidor));
+    if (ligado) Q_EMIT conexaoPedida(slug);
+    co_return std::nullopt;
+}
+
+QCoro::Task<> Mcp::remover(ServidorMcp servidor) {
+    const QString slug = servidor.slug();
+    _servidores.removeIf([&](const ServidorMcp& s) { return s.slug() == slug; });
+    co_await Store::instancia().apagarTokenMcp(slug);
+}
+
+QCoro::Task<> Mcp::alternar(ServidorMcp servidor, bool ligado) {
+    const QString slug = servidor.slug();
+    for (ServidorMcp& s : _servidores) {
+        if (s.slug() != slug) continue;
+        s.ligado = ligado;
+        if (ligado) Q_EMIT conexaoPedida(slug);
+    }
+    co_return;
+}
+
+QCoro::Task<> Mcp::conectar(ServidorMcp servidor) {
+    const QString slug = servidor.slug();
+    for (const ServidorMcp& s : std::as_const(_servidores))
+        if (s.slug() == slug && s.ligado) Q_EMIT conexaoPedida(slug);
+    co_return;
 }

@@ -1,29 +1,40 @@
 #pragma once
 
-// The configured MCP tool servers. So far only what a conversation's choice reads: the
-// servers' flags and slugs, registered by code; the client, storage, vault tokens and
-// tool specifications are still missing.
+// The configured MCP tool servers. So far what a conversation's choice and the house
+// server read and change: the servers' fields and slugs, adding (token into the vault),
+// removing, switching on and off; the client, the stored list and the tool
+// specifications are still missing, so connecting only announces the request.
 
+#include <QCoro/QCoroTask>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <optional>
 
 class ServidorMcp {
 public:
     QString nome;
     QString slugGravado; // the stored slug; may be empty
     QString url;
+    QString token;
+    bool tokenNoCofre = false;
     QString comando;
-    bool ligado = true;
+    QString versaoCatalogo;
     bool referenciaLocal = false; // "referencia_local": a reference to a server of another device
+    QString aparelhoOrigem;
+    bool ligado = true;
+    bool exclusivo = false;
     bool permiteProjetoLocal = true;
     bool permiteProjetoRemoto = true;
+    int timeoutFerramentaSegundos = 0;
 
     // The stored slug, else the name lower-cased with every run outside a-z/0-9 turned
     // into "_" and the "_" at both ends removed.
     QString slug() const;
 };
 
-class Mcp {
+class Mcp : public QObject {
+    Q_OBJECT
 public:
     static Mcp& instance();
 
@@ -34,8 +45,22 @@ public:
     QList<ServidorMcp> externos() const;
     void registrar(ServidorMcp servidor);
 
+    // Adds the server, or replaces the one with its slug; its token goes to the vault.
+    // Answers an error text, or none.
+    QCoro::Task<std::optional<QString>> adicionar(ServidorMcp servidor);
+    // Forgets the server with that slug and its token.
+    QCoro::Task<> remover(ServidorMcp servidor);
+    // Switches the server with that slug on or off; on asks for its connection.
+    QCoro::Task<> alternar(ServidorMcp servidor, bool ligado);
+    // (Re)connects a switched-on server and reads its tools again.
+    QCoro::Task<> conectar(ServidorMcp servidor);
+
     // Test-only.
     void _reiniciarParaTeste() { _servidores.clear(); }
+
+Q_SIGNALS:
+    // A switched-on server should be (re)connected and its tools read again.
+    void conexaoPedida(const QString& slug);
 
 private:
     Mcp() = default;

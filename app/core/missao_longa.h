@@ -67,6 +67,8 @@ public:
 
     QCoro::Task<> carregar();
     const QList<MissaoLonga>& tudo() const { return _missoes; }
+    // Missions on record.
+    int totalRegistradas() const { return int(_missoes.size()); }
     std::optional<MissaoLonga> daConversa(const QString& conversaId) const;
 
     // True when missions are off, the conversation's mission is already in progress, or

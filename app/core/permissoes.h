@@ -1,8 +1,9 @@
 #pragma once
 
-// The AI permission scopes a piece of work runs in. So far only the zone values a turn
-// sets and reads: the project's permission scope and a companion's folder fence; the
-// permission rules themselves are still missing.
+// The AI permission scopes a piece of work runs in. So far the zone values a turn sets
+// and reads (the project's permission scope and a companion's folder fence) and the
+// demand of a capability, answered by the policy that installs itself; the permission
+// rules themselves are still missing, and without them every demand is refused.
 
 #include "core/zona.h"
 
@@ -10,8 +11,42 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <stdexcept>
+
+// The capabilities the AI permission policy governs, in this order.
+enum class Capacidade {
+    terminalLocal,
+    terminalSsh,
+    redeExterna,
+    navegador,
+    aplicativos,
+    controleAparelho,
+    arquivos,
+    controleRemoto,
+    mcp,
+    agentes,
+    obsidian,
+    mensagens,
+};
+
+// A capability refused to the AI; carries the capability and what was asked.
+class SemPermissao : public std::runtime_error {
+public:
+    SemPermissao(Capacidade capacidade, const QString& detalhe)
+        : std::runtime_error(QString(QStringLiteral("Sem permissão: ") + detalhe).toStdString()),
+          capacidade(capacidade), detalhe(detalhe) {}
+    const Capacidade capacidade;
+    const QString detalhe;
+};
 
 namespace Permissoes {
+
+// Answers whether the capability is allowed for that detail (it may ask the person).
+using Autorizador = std::function<QCoro::Task<bool>(Capacidade, QString)>;
+// The permission policy installs itself here; none refuses everything.
+void definirAutorizador(Autorizador autorizador);
+// Returns when allowed; throws SemPermissao when refused.
+QCoro::Task<> exigir(Capacidade capacidade, QString detalhe);
 
 inline bool naCercaDaSinapse(const Zona& zona) {
     return zona.cercaDaSinapse.has_value();

@@ -64,6 +64,9 @@ public:
     void substituirRecentes(const QList<Projeto>& projetos);
     // This device's host name, the owner written on its local projects.
     static QString _esteAparelho();
+    const QList<Projeto>& todos() const { return _projetos; }
+    // Forgets every project (the account they belonged to was left).
+    void esquecerTudo() { _projetos.clear(); }
 
     // Test-only.
     void _reiniciarParaTeste() { _projetos.clear(); }

@@ -1,5 +1,7 @@
 #include "core/tarefas.h"
 
+#include "data/store.h"
+
 #include <QCoro/QCoroTask>
 
 Tarefas& Tarefas::instance() {
@@ -27,6 +29,19 @@ QCoro::Task<> Tarefas::parar(QString id) {
         }
     }
     co_return;
+}
+
+void Tarefas::adotarTarefasConvidadas(const QString& de, const QString& para) {
+    const QString chaveDe = Store::chaveDasTarefasDaConta(de);
+    const QString chavePara = Store::chaveDasTarefasDaConta(para);
+    const bool semDono = de.trimmed().isEmpty();
+    bool mudouAlgo = false;
+    for (Tarefa& t : _tarefas) {
+        if (t.donoLocal != chaveDe && !(semDono && t.donoLocal.isEmpty())) continue;
+        t.donoLocal = chavePara;
+        mudouAlgo = true;
+    }
+    if (mudouAlgo) Q_EMIT mudou();
 }
 
 void Tarefas::terminar(const QString& id, models::EstadoTarefa estado, std::optional<int> codigoDeSaida) {

@@ -49,6 +49,9 @@ public:
     // Stops a running or paused task.
     QCoro::Task<> parar(QString id);
 
+    // Hands the tasks of a guest (or of no owner, when `de` is empty) to the new owner.
+    void adotarTarefasConvidadas(const QString& de, const QString& para);
+
     // Called when a task ends (set by the boot of the central state object).
     void definirAoTerminar(std::function<void(const Tarefa&)> aoTerminar) {
         _aoTerminar = std::move(aoTerminar);

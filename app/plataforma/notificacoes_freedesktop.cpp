@@ -106,7 +106,9 @@ QCoro::Task<> AvisoSimples::mostrar() {
     QStringList acoes{QStringLiteral("default"), QString()};
     for (int i = 0; i < _botoes.size(); ++i)
         acoes << QStringLiteral("botao-%1").arg(i) << _botoes[i];
-    const auto id = co_await NotificacoesFreedesktop::instance().mostrar({_titulo, _corpo, {}, acoes});
+    // Named first: GCC 12 destroys a braced temporary inside a co_await expression twice.
+    NotificacoesFreedesktop::Aviso aviso{_titulo, _corpo, {}, acoes};
+    const auto id = co_await NotificacoesFreedesktop::instance().mostrar(std::move(aviso));
     if (!id) throw std::runtime_error("notificação não mostrada");
     _id = id;
 }

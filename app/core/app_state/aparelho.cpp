@@ -8,6 +8,7 @@
 #include "core/depuracao.h"
 #include "core/erros.h"
 #include "core/idioma.h"
+#include "core/push.h"
 #include "sync/zu_sync.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,8 @@ QCoro::Task<QString> AppState::garantirIdAparelho() {
     if (auto emCurso = idAparelhoEmCurso) {
         co_await emCurso->fim.aguardar();
         if (emCurso->falha) std::rethrow_exception(emCurso->falha);
-        co_return emCurso->id;
+        // A copy: the promise would move from the shared creation.
+        co_return QString(emCurso->id);
     }
     auto criacao = std::make_shared<CriacaoDoIdAparelho>();
     idAparelhoEmCurso = criacao;
@@ -48,13 +50,15 @@ QCoro::Task<QString> AppState::garantirIdAparelho() {
     if (idAparelhoEmCurso == criacao) idAparelhoEmCurso.reset();
     criacao->fim.completar();
     if (criacao->falha) std::rethrow_exception(criacao->falha);
-    co_return criacao->id;
+    co_return QString(criacao->id);
 }
 
 QCoro::Task<> AppState::registrarAparelho(bool sincronizarAutomacoes) {
     Q_UNUSED(sincronizarAutomacoes);
     const auto perfil = syncProvider();
     if (!perfil || !conta) co_return;
+    // Nothing to wait for: there is no push token on this desktop.
+    [[maybe_unused]] auto registro = PushLumora::instance().registrar();
     const QString idAparelho = co_await garantirIdAparelho();
     if (!pulsoDoAparelho) {
         pulsoDoAparelho = std::make_unique<relogio::Temporizador>();
@@ -92,4 +96,70 @@ QCoro::Task<> AppState::atualizarNaoLidas() {
     } catch (...) {
         // The count stays as it was.
     }
+}
+
+namespace app_state {
+
+QString linkComIdRemoto(const QString& link, const QList<Conversation>& conversas) {
+    for (const Conversation& c : conversas) {
+        if (!c.remoteId || c.remoteId->isEmpty()) continue;
+        const QString local = QStringLiteral("/") + c.id;
+        const qsizetype i = link.indexOf(local);
+        if (i < 0) continue;
+        QString novo = link;
+        novo.replace(i, local.size(), QStringLiteral("/") + *c.remoteId);
+        return novo;
+    }
+    return link;
+}
+
+} // namespace app_state
+
+void AppState::_ligarPush() {
+    PushLumora& push = PushLumora::instance();
+    push.requisitar = [](QString metodo, QString caminho, Json corpo) -> QCoro::Task<Json> {
+        co_return co_await AppState::instance().requisitarPushDaConta(std::move(metodo), std::move(caminho),
+                                                                      std::move(corpo));
+    };
+    push.contaAtual = [] {
+        const auto& conta = AppState::instance().conta;
+        return conta ? conta->id : QString();
+    };
+    push.idDoAparelho = []() -> QCoro::Task<QString> {
+        co_return co_await AppState::instance().garantirIdAparelho();
+    };
+    push.emPrimeiroPlano = [] { return AppState::instance().emPrimeiroPlano; };
+}
+
+QCoro::Task<> AppState::_avisarDeTarefaLonga(QString chave, QString link, QString texto, QString titulo) {
+    // Other devices open the synced copy of the conversation.
+    const QString paraOutros = app_state::linkComIdRemoto(link, conversas);
+    co_await PushLumora::instance().avisarDoAparelho(std::move(chave), paraOutros, std::move(texto),
+                                                     std::move(titulo));
+}
+
+QCoro::Task<Json> AppState::requisitarPushDaConta(QString metodo, QString caminho, Json corpo) {
+    PushLumora& push = PushLumora::instance();
+    const auto perfil = syncProvider();
+    const QString idDaConta = conta ? conta->id : QString();
+    const qint64 geracao = push.geracao();
+    const auto confirmada = push.contaConfirmadaDosAvisos();
+    const Json* token = json::campo(corpo, "token");
+    // Removing this device's token must reach the server even during a sign-out.
+    const bool remocaoDoToken = metodo == u"DELETE" && caminho == u"aparelho" && corpo.is_object() &&
+                                corpo.size() == 1 && token && token->is_string() &&
+                                !json::qs(*token).isEmpty();
+    if (remocaoDoToken) corpo = Json::object({{"token", *token}});
+    if (!perfil || !conta || (!remocaoDoToken && (!confirmada || saindoDaConta)))
+        throw ErroDeEstado(QStringLiteral("sem conta confirmada"));
+    const QString chave = co_await keyOf(perfil->id);
+    const auto perfilAgora = syncProvider();
+    const QString idAgora = conta ? conta->id : QString();
+    const bool mesmaSessao = push.geracao() == geracao && push.contaConfirmadaDosAvisos() == confirmada &&
+                             conta && idAgora == idDaConta && (remocaoDoToken || !saindoDaConta) &&
+                             perfilAgora && perfilAgora->id == perfil->id &&
+                             perfilAgora->baseUrl == perfil->baseUrl;
+    if (!mesmaSessao) throw ErroDeEstado(QStringLiteral("sessão alterada durante leitura do cofre"));
+    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    co_return co_await cliente.push(metodo.toUtf8(), caminho, std::move(corpo));
 }

@@ -67,6 +67,22 @@ void AppState::_valoresIniciais() {
     _filaMudouPeloEventoGancho = nullptr;
     store = &Store::instancia();
     db = &Db::instance();
+    ConexaoAutomatica& auto_ = ConexaoAutomatica::instance();
+    auto_.contaLocal = [] {
+        Store& s = Store::instancia();
+        return s.preferenciasCarregadas() ? s.contaLocal() : QString();
+    };
+    auto_.lerEstado = [](QString conta) { return Store::instancia().lerConexaoAutomatica(conta); };
+    auto_.gravarEstado = [](QString conta, QString texto) -> QCoro::Task<bool> {
+        co_return co_await Store::instancia().gravarConexaoAutomatica(std::move(conta), std::move(texto));
+    };
+    auto_.conectar = [](DestinoAutomatico d) -> QCoro::Task<SessaoAutomatica> {
+        co_return co_await AppState::instance()._conectarAutomatico(std::move(d));
+    };
+    auto_.ligadaPorPadrao = [](DestinoAutomatico d) {
+        Store& s = Store::instancia();
+        return s.preferenciasCarregadas() && s.readSshLastConnection(d.host, d.porta, d.usuario).has_value();
+    };
     // The task registry sees only conversations of the current local owner.
     Tarefas::instance().definirVisibilidade(
         [](const QString& id) { return AppState::instance().conversaVisivel(id); });
@@ -216,6 +232,9 @@ void AppState::_reiniciarParaTeste() {
     temporizadorDoReligador.reset();
     tentativasDoReligador = 0;
     conversaDoReligador.clear();
+    disconnect(this, &AppState::mudou, this, &AppState::_vigiarContaDaAutoConexao);
+    donoDaAutoConexao.reset();
+    ConexaoAutomatica::instance()._reiniciarParaTeste();
     textoOcrDaImagem.clear();
     marcasDeAnexo.clear();
     falhasRecentes.clear();

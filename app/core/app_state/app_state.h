@@ -21,6 +21,7 @@
 #include "core/app_state/espelho.h"
 #include "core/app_state/sessao_de_conversa.h"
 #include "core/app_state/zu_account.h"
+#include "core/conexao_automatica.h"
 #include "core/fila_prompts/app_fila.h"
 #include "core/freio_de_recusa.h"
 #include "core/json.h"
@@ -102,6 +103,9 @@ int paginasParaSincronizarConta(qint64 conversas);
 // and e-mail, and a local owner that is empty or that e-mail (never a guest).
 std::optional<ZuAccount> contaDoRetratoLocal(const QString& contaLocal, const std::optional<Json>& retrato,
                                              bool temSyncProvider);
+
+// The link with the first "/" + local id of a synced conversation replaced by its server id.
+QString linkComIdRemoto(const QString& link, const QList<Conversation>& conversas);
 
 // The tray's short usage text: "sem limite", or the remaining share rounded, "% ", "restante".
 QString textoDoUso(bool ilimitado, qint64 usado, qint64 limite);
@@ -372,11 +376,54 @@ public:
     QCoro::Task<QString> garantirIdAparelho();
     QCoro::Task<> registrarAparelho(bool sincronizarAutomacoes = true);
     QCoro::Task<> atualizarNaoLidas();
+    // Gives the push service its request sender, account, device id and foreground flag.
+    void _ligarPush();
+    // A push request under the confirmed account; throws "sem conta confirmada", or
+    // "sessão alterada durante leitura do cofre" when the account changed meanwhile.
+    QCoro::Task<Json> requisitarPushDaConta(QString metodo, QString caminho, Json corpo);
+    // Announces a long-task event, its link pointing at the synced conversation.
+    QCoro::Task<> _avisarDeTarefaLonga(QString chave, QString link, QString texto, QString titulo);
 
     // ==== House services (servicos_da_casa.cpp)
 
     // Throws FalhaPesquisa without an account or a key.
     QCoro::Task<QList<ResultadoPesquisa>> _pesquisarInternetNaCasa(QString consulta, int limite = 6);
+    // Keeps the house MCP server configured with the account key while signed in.
+    QCoro::Task<> _ligarServidorDaCasa(bool forcarCatalogo = false);
+    // The event bus's executors of notification and HTTP hooks.
+    void _registrarExecutoresDeHook();
+    // The figures a freeze report carries.
+    Json retratoParaVigia() const;
+
+    // ==== Remote projects and the open conversation's reconnection (religador.cpp)
+
+    // Connects the terminal `terminalId` to the named SSH project with this device's key
+    // file or stored password; false when it did not connect.
+    QCoro::Task<bool> conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, bool forcar = false);
+    // Connects a conversation's project; a failure schedules the reconnection.
+    QCoro::Task<bool> conectarEReligar(QString conversaId, QString nomeDoProjeto);
+    // Waits 2, 5, 10, 20, 30 s, then 60 s between attempts while that conversation
+    // stays open; a refused login or host identity stops it.
+    void _agendarReligacao(QString conversaId, QString nomeDoProjeto);
+    QCoro::Task<> _tentarReligar(QString conversaId, QString nomeDoProjeto);
+    // Resumes a queue stopped because a turn failed or it was reopened stopped.
+    QCoro::Task<> _retomarFilaDepoisDeReligar(QString conversaId);
+    void _pararReligador();
+
+    // ==== Automatic connections (conexoes_automaticas.cpp)
+
+    // One per SSH project not hosted by the house cloud, recent projects first.
+    QList<DestinoAutomatico> destinosAutomaticos() const;
+    // Once after the boot: notes the owner, starts the service and watches the owner.
+    QCoro::Task<> iniciarConexoesAutomaticas();
+    void _atualizarConexoesAutomaticas();
+    void _vigiarContaDaAutoConexao();
+    // The service's connect action.
+    QCoro::Task<SessaoAutomatica> _conectarAutomatico(DestinoAutomatico destino);
+    // (account id or none, "conta_local") when automatic connections started.
+    using DonoDaAutoConexao = std::pair<std::optional<QString>, QString>;
+    std::optional<DonoDaAutoConexao> donoDaAutoConexao;
+    DonoDaAutoConexao _donoAgora() const;
 
     // ==== Boot (boot.cpp)
 
@@ -422,6 +469,8 @@ public:
     void stop();
     void stopEm(const QString& conversaId, bool pararMissao = true);
     void _encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao);
+    // Cancels a session without waiting: its tools, its pending end and its stream.
+    void _cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessao);
     void _cancelarTemporizadoresDaSessao(const std::shared_ptr<SessaoDeConversa>& sessao);
     QString erroParaTela(const std::optional<QString>& erro) const;
 

@@ -110,6 +110,10 @@ QCoro::Task<> AppState::boot() {
             QStringLiteral("[mcp] "));
     }
 
+    // Before any hook can run.
+    _registrarExecutoresDeHook();
+    _ligarPush();
+
     themeMode = s.themeMode();
     provedores = s.loadProviders();
 
@@ -186,6 +190,8 @@ QCoro::Task<> AppState::_continuarContaDoBoot() {
     }
     if (_carregarContaGancho) co_await _carregarContaGancho(true);
     if (_sincronizarMcpsGancho) co_await _sincronizarMcpsGancho();
+    assincrono::soltar(registrarAparelho(), QStringLiteral("[sessao] "));
+    assincrono::soltar(_ligarServidorDaCasa(), QStringLiteral("[mcp] casa: "));
     Store& s = Store::instancia();
     if (s.autoSync() && _sincronizarGancho)
         co_await _sincronizarGancho(app_state::paginasParaSincronizarConta(conta ? conta->conversations : 0));

@@ -7,6 +7,10 @@
 #include "core/depuracao.h"
 #include "core/erros.h"
 #include "core/idioma.h"
+#include "core/projeto.h"
+#include "core/push.h"
+#include "core/tarefas.h"
+#include "core/terminal.h"
 #include "data/db.h"
 #include "llm/transport_erro.h"
 #include "sync/zu_sync.h"
@@ -20,6 +24,12 @@ QCoro::Task<bool> aindaAtual(AppState* estado, qint64 geracao, QString idDoPerfi
     const auto perfil = estado->syncProvider();
     co_return estado->geracaoDaConta == geracao && !estado->saindoDaConta && perfil &&
         perfil->id == idDoPerfil && perfil->baseUrl == baseUrl && chaveCapturada && chave == *chaveCapturada;
+}
+
+// The task's promise moves from an lvalue handed to co_return: a member must go out as a
+// copy, or the state object keeps an emptied account.
+std::optional<ZuAccount> copia(const std::optional<ZuAccount>& conta) {
+    return conta;
 }
 
 bool ehRecusaDaSessao(std::exception_ptr falha) {
@@ -52,7 +62,7 @@ QCoro::Task<std::optional<ZuAccount>> AppState::_carregarConta(bool forcar,
                                                                std::optional<QString> chaveEsperada,
                                                                std::optional<QString> baseUrlEsperada,
                                                                std::function<void()> aoRecusarSessao) {
-    if (conta && !forcar) co_return conta;
+    if (conta && !forcar) co_return copia(conta);
     const auto perfil = syncProvider();
     if (!perfil) {
         // Also invalidates any load still waiting for the server.
@@ -63,7 +73,7 @@ QCoro::Task<std::optional<ZuAccount>> AppState::_carregarConta(bool forcar,
         }
         co_return std::nullopt;
     }
-    if (saindoDaConta) co_return conta;
+    if (saindoDaConta) co_return copia(conta);
     const qint64 geracao = ++geracaoDaConta;
     const QString idDoPerfil = perfil->id;
     const QString baseUrl = perfil->baseUrl;
@@ -85,19 +95,20 @@ QCoro::Task<std::optional<ZuAccount>> AppState::_carregarConta(bool forcar,
         chaveCapturada = chave;
         if (chaveEsperada && (chave != *chaveEsperada || (baseUrlEsperada && baseUrl != *baseUrlEsperada))) {
             terminar();
-            co_return conta;
+            co_return copia(conta);
         }
         const ZeViru cliente(baseUrl, chave, ZeViru::limitePadraoMs);
         const ZuAccount lida = co_await cliente.me();
-        if (geracaoDaConta != geracao) co_return conta;
+        if (geracaoDaConta != geracao) co_return copia(conta);
         const bool vale = co_await aindaAtual(this, geracao, idDoPerfil, baseUrl, chaveCapturada);
         if (!vale) {
             terminar();
-            co_return conta;
+            co_return copia(conta);
         }
         co_await _trocarDonoLocal(lida.email);
-        if (geracaoDaConta != geracao) co_return conta;
+        if (geracaoDaConta != geracao) co_return copia(conta);
         conta = lida;
+        PushLumora::instance().abrirSessao();
         avatarDaConta = _lerAvatar(lida.avatar_url);
         freioDoUso._zerar();
         freioDosEventos._zerar();
@@ -109,7 +120,7 @@ QCoro::Task<std::optional<ZuAccount>> AppState::_carregarConta(bool forcar,
     }
     if (!falha) {
         terminar();
-        co_return conta;
+        co_return copia(conta);
     }
 
     bool vale = false;
@@ -123,7 +134,7 @@ QCoro::Task<std::optional<ZuAccount>> AppState::_carregarConta(bool forcar,
     // A time-out or a network failure does not sign the person out.
     if (!vale || (conta && !recusada)) {
         terminar();
-        co_return conta;
+        co_return copia(conta);
     }
     try {
         conta.reset();
@@ -132,13 +143,14 @@ QCoro::Task<std::optional<ZuAccount>> AppState::_carregarConta(bool forcar,
             co_await Store::instancia().setRetratoConta(std::nullopt);
             if (aoRecusarSessao) aoRecusarSessao();
         }
+        PushLumora::instance().encerrarSessaoLocal();
         assincrono::soltar(atualizarBandeja(true), QStringLiteral("[uso] "));
     } catch (...) {
         if (geracaoDaConta == geracao) carregandoConta = false;
         throw;
     }
     terminar();
-    co_return conta;
+    co_return copia(conta);
 }
 
 QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
@@ -166,6 +178,7 @@ QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
                                 QStringLiteral(" conversa(s) de convidado adotadas"));
         co_await Db::instance().transferirMemorias(atual, novo);
     }
+    if (atual.isEmpty() || atualConvidado) Tarefas::instance().adotarTarefasConvidadas(atual, novo);
     const bool gravou = co_await s.setContaLocal(novo);
     if (!gravou) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar a conta local.")));
 
@@ -173,16 +186,8 @@ QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
     mensagens.clear();
     const auto vivas = sessoes;
     for (const auto& sessao : vivas) {
-        sessao->cancelada = true;
-        _encerrarFerramentasSemEsperar(sessao);
         sessao->cancelarTemporizadores();
-        if (const auto fim = sessao->fimDaResposta; fim && !fim->completado()) fim->completar();
-        if (auto assinatura = std::exchange(sessao->assinatura, nullptr)) {
-            auto cancelar = [](std::shared_ptr<AssinaturaDeFluxo> a) -> QCoro::Task<> {
-                co_await falha_de_sync::cancelarEmSilencio(a.get());
-            };
-            assincrono::soltar(cancelar(std::move(assinatura)), QStringLiteral("[stream] "));
-        }
+        _cancelarSessao(sessao);
     }
     sessoes.clear();
     projetoDaConversaNoEspaco.clear();
@@ -204,9 +209,23 @@ QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
 }
 
 QCoro::Task<> AppState::_esquecerDadosDaConta() {
-    temporizadorDoReligador.reset();
-    tentativasDoReligador = 0;
-    conversaDoReligador.clear();
-    co_await Store::instancia().apagarDadosDaConta();
+    ConexaoAutomatica::instance().pararTudo();
+    _pararReligador();
+    Store& s = Store::instancia();
+    // SSH credentials saved without an owner leave with the account being left.
+    QSet<QString> vistos;
+    for (const Projeto& p : Projetos::instance().todos()) {
+        if (!p.remoto() || vistos.contains(p.identidadeNoCatalogo())) continue;
+        vistos.insert(p.identidadeNoCatalogo());
+        co_await s.adotarCredenciaisSshSemDono(p.host, p.porta, p.usuario);
+    }
+    try {
+        Terminais::instance().fecharTodos();
+    } catch (...) {
+        depuracao::escrever(QStringLiteral("[conta] terminal da conta anterior nao fechou limpo: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+    Projetos::instance().esquecerTudo();
+    co_await s.apagarDadosDaConta();
     falhasDeSsh.clear();
 }

@@ -39,6 +39,11 @@ void AppState::stopEm(const QString& conversaId, bool pararMissao) {
     // A pending partial save is dropped; the turn's final save writes the message.
     sessao->persistencia.reset();
     if (!sessao->gerando) return;
+    _cancelarSessao(sessao);
+    notificar();
+}
+
+void AppState::_cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessao) {
     sessao->cancelada = true;
     _encerrarFerramentasSemEsperar(sessao);
     sessao->paint.reset();
@@ -49,7 +54,6 @@ void AppState::stopEm(const QString& conversaId, bool pararMissao) {
         };
         assincrono::soltar(cancelar(std::move(assinatura)), QStringLiteral("[stream] "));
     }
-    notificar();
 }
 
 void AppState::_encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao) {

@@ -1,12 +1,21 @@
 // Small services that tie other parts to the signed-in account and the machine: the
-// house web search and the network probe target.
+// house MCP server, the house web search, the hook executors, the freeze watch's
+// figures and the network probe target.
 
 #include "core/app_state/app_state.h"
 
+#include "core/erros.h"
+#include "core/eventos_lumora.h"
 #include "core/idioma.h"
+#include "core/notificacoes.h"
+#include "core/permissoes.h"
+#include "core/presets.h"
+#include "core/tarefas.h"
+#include "llm/transport_http.h"
 #include "sync/zu_sync.h"
 
 #include <QUrl>
+#include <cmath>
 
 namespace app_state {
 
@@ -21,6 +30,37 @@ std::optional<std::pair<QString, int>> destinoDaSondaDeRede(const QString& ender
 } // namespace app_state
 
 namespace {
+
+constexpr int kTempoDaFerramentaDaCasaSeg = 300;
+
+// The account service's AI host, path "/mcp/casa".
+QString enderecoMcpDaCasa() {
+    return QStringLiteral("https://api.") + presets::dominioDaCasa() + QStringLiteral("/mcp/casa");
+}
+
+QCoro::Task<> hookDeNotificacao(HookLumora hook, EventoLumora evento) {
+    const QString titulo = hook.configuracao.value(QStringLiteral("titulo")).trimmed();
+    QString texto = hook.configuracao.value(QStringLiteral("texto")).trimmed();
+    if (texto.isEmpty()) texto = eventos_lumora::nomeDe(evento.tipo);
+    // Named first: GCC 12 mishandles a conditional temporary inside a co_await expression.
+    const QString tituloMostrado = titulo.isEmpty() ? QStringLiteral("Lumora") : titulo;
+    co_await Notificacoes::instance().avisar(texto, tituloMostrado);
+}
+
+QCoro::Task<> hookHttp(HookLumora hook, EventoLumora evento) {
+    const QUrl url(hook.configuracao.value(QStringLiteral("url")).trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || url.isRelative())
+        throw ErroDeArgumento(QStringLiteral("endereço inválido do hook ") + hook.id);
+    const QString detalhe = QStringLiteral("hook ") + hook.id + QStringLiteral(" -> ") + url.host();
+    co_await Permissoes::exigir(Capacidade::redeExterna, detalhe);
+    transport::PedidoHttp pedido(url, "POST");
+    pedido.requisicao.setRawHeader("content-type", "application/json");
+    pedido.corpo = json::bytes(evento.toJson());
+    auto cliente = transport::newClient();
+    auto resposta = co_await transport::sendOrThrow(*cliente, std::move(pedido));
+    const int status = resposta->status();
+    if (status >= 400) throw std::runtime_error("HTTP " + std::to_string(status));
+}
 
 QString primeiroTexto(const Json& o, std::initializer_list<const char*> chaves) {
     for (const char* chave : chaves)
@@ -54,4 +94,68 @@ QCoro::Task<QList<ResultadoPesquisa>> AppState::_pesquisarInternetNaCasa(QString
         resultados.append(r);
     }
     co_return resultados;
+}
+
+QCoro::Task<> AppState::_ligarServidorDaCasa(bool forcarCatalogo) {
+    const auto perfil = syncProvider();
+    if (!perfil || !conta) co_return;
+    Mcp& mcp = Mcp::instance();
+    std::optional<ServidorMcp> existente;
+    for (const ServidorMcp& s : mcp.servidores())
+        if (s.slug() == Mcp::kSlugDaCasa) {
+            existente = s;
+            break;
+        }
+    if (existente) {
+        const QString chave = co_await keyOf(perfil->id);
+        if (existente->token == chave) {
+            if (!existente->ligado)
+                co_await mcp.alternar(*existente, true);
+            else if (forcarCatalogo)
+                co_await mcp.conectar(*existente);
+            co_return;
+        }
+        // Another key: the entry of the previous sign-in goes.
+        co_await mcp.remover(*existente);
+    }
+    if (!co_await Store::instancia().setCasaJaOferecida())
+        throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar as preferências.")));
+    ServidorMcp casa;
+    casa.nome = QStringLiteral("Lumora Casa");
+    casa.url = enderecoMcpDaCasa();
+    casa.token = co_await keyOf(perfil->id);
+    casa.tokenNoCofre = false;
+    casa.ligado = true;
+    casa.exclusivo = false;
+    casa.permiteProjetoLocal = false;
+    casa.permiteProjetoRemoto = false;
+    casa.timeoutFerramentaSegundos = kTempoDaFerramentaDaCasaSeg;
+    if (const auto erro = co_await mcp.adicionar(casa)) throw ErroDeEstado(*erro);
+}
+
+void AppState::_registrarExecutoresDeHook() {
+    EventosLumora& bus = EventosLumora::instance();
+    bus.registrarExecutor(TipoAcaoHookLumora::notificacao, hookDeNotificacao);
+    bus.registrarExecutor(TipoAcaoHookLumora::http, hookHttp);
+}
+
+Json AppState::retratoParaVigia() const {
+    int cartoes = 0;
+    qint64 maiorTokens = 0;
+    for (const Message& m : mensagens) {
+        cartoes += int(m.acoes.size());
+        // The context meter's estimate: a token per 3.4 characters, rounded up.
+        maiorTokens = std::max(maiorTokens, qint64(std::ceil(double(m.text().size()) / 3.4)));
+    }
+    Json o = Json::object();
+    o["gerando"] = streaming();
+    o["mensagens"] = mensagens.size();
+    o["cartoes"] = cartoes;
+    o["maior_tokens"] = maiorTokens;
+    o["conversas"] = conversas.size();
+    o["tarefas"] = Tarefas::instance().tudo().size();
+    o["missoes"] = MissoesLongas::instance().totalRegistradas();
+    o["linhas"] = linhas.size();
+    o["sessoes"] = sessoes.size();
+    return o;
 }

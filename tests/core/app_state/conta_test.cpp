@@ -1,18 +1,16 @@
 #include "estado_apoio.h"
 
-#include "apoio/servidor_simulado.h"
 #include "core/app_state/contexto_da_conta_api.h"
 #include "core/erros.h"
 #include "core/idioma.h"
+#include "core/tarefas.h"
+#include "core/terminal.h"
+#include "llm/transport_erro.h"
 #include "sync/zu_sync.h"
 
 using namespace estado_teste;
 
 namespace {
-
-Json lj(const char* texto) {
-    return json::ler(std::string_view(texto));
-}
 
 // ---- Records
 
@@ -93,25 +91,7 @@ TEST(RetratoDaConta, RetratoConfiavelNoInicio) {
             << c.dono.toStdString();
 }
 
-class Conta : public EstadoTeste {
-public:
-    void SetUp() override {
-        EstadoTeste::SetUp();
-        abrirStore();
-        ProviderProfile p = perfil(QStringLiteral("p1"));
-        p.baseUrl = servidor.url();
-        p.zuSync = true;
-        estado().provedores = {p};
-        cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("chave-1"));
-    }
-    static QByteArray me(const char* id, const char* email) {
-        return QByteArray(R"({"id":")") + id + R"(","email":")" + email + R"(","plan":"pro"})";
-    }
-    static ZuAccount contaDe(const char* id, const char* email) {
-        return ZuAccount::fromJson(json::ler(me(id, email)));
-    }
-    apoio::ServidorSimulado servidor;
-};
+class Conta : public EstadoComConta {};
 
 TEST_F(Conta, SouAdminPorPapelOuPlano) {
     struct Caso {
@@ -154,6 +134,135 @@ TEST_F(Conta, ChaveEsperadaDiferenteNaoPerguntaAoServidor) {
     EXPECT_FALSE(estado().carregandoConta);
 }
 
+TEST_F(Conta, CargaAdotaAConta) {
+    servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(200, R"({
+        "id":"u1","email":"Ana@X.com","name":"Ana","plan":"pro",
+        "avatar_url":"data:image/png;base64,aGk="})"));
+    const auto recusa = std::make_exception_ptr(LlmException(QStringLiteral("recusada"), 401));
+    estado().freioDosEventos.registrar(QStringLiteral("i"), relogio::agoraMs(), recusa);
+    estado().freioDoUso.registrar(QStringLiteral("i"), relogio::agoraMs(), recusa);
+    int avisos = 0;
+    // Tied to a local object, so the connection ends with the test.
+    QObject ouvinte;
+    QObject::connect(&estado(), &AppState::mudou, &ouvinte, [&] { ++avisos; });
+
+    const auto c = aguardar(estado().carregarConta(true));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->id, QStringLiteral("u1"));
+    ASSERT_TRUE(estado().conta);
+    EXPECT_EQ(estado().conta->name, QStringLiteral("Ana"));
+    EXPECT_EQ(estado().avatarDaConta, QByteArray("hi"));
+    EXPECT_EQ(Store::instancia().contaLocal(), QStringLiteral("ana@x.com"))
+        << "the owner follows the account";
+    EXPECT_EQ(Store::instancia().retratoConta(), c->toLocalSnapshot());
+    EXPECT_EQ(estado().freioDosEventos.recusas, 0);
+    EXPECT_EQ(estado().freioDoUso.recusas, 0);
+    EXPECT_FALSE(estado().carregandoConta);
+    EXPECT_GT(avisos, 0);
+    const auto pedidos = servidor.pedidosEm(QStringLiteral("/zu/me"));
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_EQ(pedidos.first().cabecalho("authorization"), QByteArray("Bearer chave-1"));
+
+    // Loaded already: without forcar the account comes back without a request.
+    EXPECT_EQ(aguardar(estado().carregarConta())->id, QStringLiteral("u1"));
+    EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).size(), 1);
+}
+
+TEST_F(Conta, FalhaPassageiraMantemAConta) {
+    estado().conta = contaDe("u1", "ana@x.com");
+    aguardar(Store::instancia().setContaLocal(QStringLiteral("ana@x.com")));
+    aguardar(Store::instancia().setRetratoConta(estado().conta->toLocalSnapshot()));
+    int recusas = 0;
+    const auto aoRecusar = [&] { ++recusas; };
+
+    // A server failure, then an answer that never comes within the 20 s limit.
+    servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(500, "{}"));
+    auto c = aguardar(estado()._carregarConta(true, std::nullopt, std::nullopt, aoRecusar));
+    EXPECT_EQ(c->id, QStringLiteral("u1"));
+
+    apoio::Roteiro mudo = apoio::Roteiro::json(200, me("u9", "ana@x.com"));
+    mudo.segurarCabecaMs = 60'000;
+    servidor.roteirizar("GET", QStringLiteral("/zu/me"), mudo);
+    auto t = estado()._carregarConta(true, std::nullopt, std::nullopt, aoRecusar);
+    ate([&] { return servidor.pedidosEm(QStringLiteral("/zu/me")).size() == 2; });
+    EXPECT_TRUE(estado().carregandoConta);
+    avancar(20'000);
+    ate([&] { return t.isReady(); });
+    c = aguardar(std::move(t));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->id, QStringLiteral("u1"));
+    EXPECT_EQ(estado().conta->id, QStringLiteral("u1"));
+    EXPECT_TRUE(Store::instancia().retratoConta());
+    EXPECT_EQ(recusas, 0);
+    EXPECT_FALSE(estado().carregandoConta);
+}
+
+TEST_F(Conta, CargaMaisNovaVence) {
+    apoio::Roteiro lenta = apoio::Roteiro::json(200, me("velha", "ana@x.com"));
+    lenta.segurarCabecaMs = 1'000;
+    servidor.roteirizarEmSequencia("GET", QStringLiteral("/zu/me"),
+                                   {lenta, apoio::Roteiro::json(200, me("nova", "ana@x.com"))});
+    auto primeira = estado().carregarConta(true);
+    ate([&] { return servidor.pedidosEm(QStringLiteral("/zu/me")).size() == 1; });
+    auto segunda = estado().carregarConta(true);
+    ate([&] { return segunda.isReady(); });
+    EXPECT_EQ(aguardar(std::move(segunda))->id, QStringLiteral("nova"));
+    EXPECT_FALSE(estado().carregandoConta) << "the newest load clears the flag";
+
+    // A third load starts; the first answer arriving now must neither adopt its account
+    // nor clear the flag the third one set.
+    apoio::Roteiro pendente = apoio::Roteiro::json(200, me("terceira", "ana@x.com"));
+    pendente.segurarCabecaMs = 10'000;
+    servidor.roteirizar("GET", QStringLiteral("/zu/me"), pendente);
+    auto terceira = estado().carregarConta(true);
+    ate([&] { return servidor.pedidosEm(QStringLiteral("/zu/me")).size() == 3; });
+    avancar(1'000);
+    ate([&] { return primeira.isReady(); });
+    EXPECT_EQ(aguardar(std::move(primeira))->id, QStringLiteral("nova"));
+    EXPECT_EQ(estado().conta->id, QStringLiteral("nova"));
+    EXPECT_TRUE(estado().carregandoConta);
+    avancar(9'000);
+    ate([&] { return terceira.isReady(); });
+    EXPECT_EQ(estado().conta->id, QStringLiteral("terceira"));
+    EXPECT_FALSE(estado().carregandoConta);
+}
+
+TEST_F(Conta, ConvidadoQueEntraLevaSeusDados) {
+    const QString convidado = QStringLiteral("abc") + Store::sufixoDeConvidado();
+    aguardar(Store::instancia().setContaLocal(convidado));
+    Conversation c = conversa(QStringLiteral("c1"));
+    c.conta = convidado;
+    c.remoteId = QStringLiteral("r1");
+    c.syncState = QStringLiteral("synced");
+    aguardar(Db::instance().upsertConversation(c));
+    // The list shows only conversations with a message.
+    aguardar(Db::instance().upsertMessage(usuario(c.id, QStringLiteral("oi"), 1)));
+    Conversation outra = conversa(QStringLiteral("c2"));
+    outra.conta = QStringLiteral("bia@x.com");
+    aguardar(Db::instance().upsertConversation(outra));
+    Memoria m(app_state::newId());
+    m.texto = QStringLiteral("gosta de chá");
+    m.conta = convidado;
+    aguardar(Db::instance().upsertMemoria(m));
+    Tarefa t;
+    t.id = QStringLiteral("t1");
+    t.donoLocal = Store::chaveDasTarefasDaConta(convidado);
+    Tarefas::instance()._definirParaTeste({t});
+    servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(200, me("u1", "Ana@x.com")));
+
+    ASSERT_TRUE(aguardar(estado().carregarConta(true)));
+    const auto lida = aguardar(Db::instance().getConversation(QStringLiteral("c1")));
+    ASSERT_TRUE(lida);
+    EXPECT_EQ(lida->conta, QStringLiteral("ana@x.com"));
+    EXPECT_FALSE(lida->remoteId) << "the next sync uploads it as new";
+    EXPECT_EQ(lida->syncState, QStringLiteral("local"));
+    ASSERT_EQ(estado().conversas.size(), 1);
+    EXPECT_EQ(estado().conversas.first().id, QStringLiteral("c1"));
+    EXPECT_EQ(estado().quantidadeDeMemorias, 1);
+    EXPECT_EQ(Tarefas::instance().porId(QStringLiteral("t1"))->donoLocal,
+              Store::chaveDasTarefasDaConta(QStringLiteral("ana@x.com")));
+}
+
 TEST_F(Conta, SemProvedorDeSyncInvalidaCargasPendentes) {
     estado().provedores.clear();
     estado().carregandoConta = true;
@@ -183,12 +292,22 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     estado().conversaAtual = c;
     estado().falhasDeSsh.insert(QStringLiteral("proj"));
     estado().filas[QStringLiteral("c1")];
+    Projeto p;
+    p.nome = QStringLiteral("proj");
+    Projetos::instance().registrar(p);
+    Terminais::instance().de(QStringLiteral("c1"));
+    estado().conversaDoReligador = QStringLiteral("c1");
+    estado().tentativasDoReligador = 3;
     // A failed pass of the first account left its notice and an armed retry.
     estado().erroDeSincronia = QStringLiteral("Algumas conversas não responderam e serão tentadas de novo.");
     estado().espelho()._agendarNovaSync();
     ASSERT_TRUE(estado().espelho()._novaSyncArmada());
 
     aguardar(estado()._trocarDonoLocal(QStringLiteral("bia@x.com")));
+    EXPECT_TRUE(Projetos::instance().todos().isEmpty());
+    EXPECT_FALSE(Terminais::instance().porId(QStringLiteral("c1")));
+    EXPECT_TRUE(estado().conversaDoReligador.isEmpty());
+    EXPECT_EQ(estado().tentativasDoReligador, 0);
     EXPECT_FALSE(estado().espelho()._novaSyncArmada());
     EXPECT_EQ(estado().espelho()._passoNovaSync(), 0);
     EXPECT_FALSE(estado().erroDeSincronia);

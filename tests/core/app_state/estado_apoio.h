@@ -7,14 +7,18 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/impressao.h"
+#include "apoio/servidor_simulado.h"
+#include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/ids.h"
+#include "core/chaves_conhecidas.h"
 #include "core/missao_longa.h"
 #include "core/notificacoes.h"
 #include "core/projeto.h"
 #include "core/status_na_lista.h"
 #include "core/tarefas.h"
+#include "core/terminal.h"
 #include "data/db.h"
 #include "llm/registry.h"
 #include "main/arranque.h"
@@ -185,6 +189,68 @@ public:
     QTemporaryDir pasta;
     apoio::CofreNaMemoria* cofre = nullptr;
     std::shared_ptr<TransporteRoteirizado> transporte;
+};
+
+inline Json lj(const char* texto) {
+    return json::ler(std::string_view(texto));
+}
+
+// The store open and one account-sync provider "p1" on the loopback stand-in of the
+// account server, its key "chave-1" in the vault; no account loaded.
+class EstadoComConta : public EstadoTeste {
+public:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        ProviderProfile p = perfil(QStringLiteral("p1"));
+        p.baseUrl = servidor.url();
+        p.zuSync = true;
+        estado().provedores = {p};
+        cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("chave-1"));
+    }
+    // A "/me" answer.
+    static QByteArray me(const char* id, const char* email) {
+        return QByteArray(R"({"id":")") + id + R"(","email":")" + email + R"(","plan":"pro"})";
+    }
+    static ZuAccount contaDe(const char* id, const char* email) {
+        return ZuAccount::fromJson(json::ler(me(id, email)));
+    }
+    static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
+    apoio::ServidorSimulado servidor;
+};
+
+// The SSH project "remoto" (id "proj-1") on a real sshd on loopback, not started yet, with
+// this device's key file stored for it; no known host keys, no terminals.
+class EstadoComSshd : public EstadoTeste {
+public:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        ChavesConhecidas::reiniciarParaTeste();
+        Terminais::instance().fecharTodos();
+        Projeto p;
+        p.nome = kProjeto;
+        p.id = QStringLiteral("proj-1");
+        p.onde = QStringLiteral("ssh");
+        p.host = QStringLiteral("127.0.0.1");
+        p.usuario = sshd.usuario();
+        p.porta = sshd.porta();
+        Projetos::instance().registrar(p);
+        usarChave(sshd.chaveAutorizada());
+    }
+    void TearDown() override {
+        Terminais::instance().fecharTodos();
+        ChavesConhecidas::reiniciarParaTeste();
+        EstadoTeste::TearDown();
+    }
+    // The key file stored for the project's server (under the current local owner).
+    void usarChave(const QString& chave) {
+        ASSERT_TRUE(aguardar(Store::instancia().writeSshKeyPath(QStringLiteral("127.0.0.1"), sshd.porta(),
+                                                                sshd.usuario(), chave)));
+    }
+    static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
+    const QString kProjeto = QStringLiteral("remoto");
+    apoio::SshdLocal sshd;
 };
 
 } // namespace estado_teste

@@ -1,6 +1,5 @@
 #include "estado_apoio.h"
 
-#include "apoio/servidor_simulado.h"
 #include "core/idioma.h"
 #include "plataforma/plataforma.h"
 #include "sync/zu_sync.h"
@@ -11,10 +10,6 @@ using namespace estado_teste;
 
 namespace {
 
-Json lj(const char* texto) {
-    return json::ler(std::string_view(texto));
-}
-
 const QString kEventos = QStringLiteral("/zu/conversations/events");
 
 // A server-sent event with its name.
@@ -22,28 +17,18 @@ apoio::Pedaco sse(const char* nome, const char* dados, qint64 atrasoMs = 0) {
     return apoio::Pedaco{atrasoMs, QByteArray("event: ") + nome + "\ndata: " + dados + "\n\n"};
 }
 
-class ContaAoVivo : public EstadoTeste {
+class ContaAoVivo : public EstadoComConta {
 public:
     void SetUp() override {
-        EstadoTeste::SetUp();
-        abrirStore();
-        ProviderProfile p = perfil(QStringLiteral("p1"));
-        p.baseUrl = servidor.url();
-        p.zuSync = true;
-        estado().provedores = {p};
-        cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("chave-1"));
-        ZuAccount c;
-        c.id = QStringLiteral("u1");
-        estado().conta = c;
+        EstadoComConta::SetUp();
+        estado().conta = contaDe("u1", "ana@x.com");
     }
     void TearDown() override {
         aguardar(estado().desligarEventos());
         girar();
-        EstadoTeste::TearDown();
+        EstadoComConta::TearDown();
     }
     int pedidos() const { return int(servidor.pedidosEm(kEventos).size()); }
-    static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
-    apoio::ServidorSimulado servidor;
 };
 
 TEST_F(ContaAoVivo, ErroDoServidorReligaACadaCincoSegundos) {
@@ -58,6 +43,35 @@ TEST_F(ContaAoVivo, ErroDoServidorReligaACadaCincoSegundos) {
         ate([&] { return pedidos() == n && !estado().assinaturaDosEventos; });
     }
     EXPECT_EQ(estado().freioDosEventos.recusas, 0);
+}
+
+TEST_F(ContaAoVivo, TresRecusasEsperam601E3601SegundosEParam) {
+    servidor.roteirizar("GET", kEventos, apoio::Roteiro::json(401, "{}"));
+    aguardar(estado().ligarEventos());
+    ate([&] { return pedidos() == 1 && !estado().assinaturaDosEventos; });
+    EXPECT_EQ(estado().freioDosEventos.recusas, 1);
+    // The 5 s reconnection consults the brake, which holds the next try to 601 s.
+    for (const auto& [espera, recusas] : {std::pair{qint64(601'000), 2}, std::pair{qint64(3'601'000), 3}}) {
+        avancar(espera - 1);
+        girar();
+        EXPECT_EQ(pedidos(), recusas - 1) << espera;
+        avancar(1);
+        ate([&] { return pedidos() == recusas && !estado().assinaturaDosEventos; });
+        ate([&] { return estado().freioDosEventos.recusas == recusas; });
+    }
+    // After the third refusal nothing is scheduled any more.
+    avancar(5'000);
+    girar();
+    avancar(100'000'000);
+    girar();
+    EXPECT_EQ(pedidos(), 3);
+    EXPECT_FALSE(estado().freioDosEventos.liberaEm());
+
+    // A new key is a new identity: it is tried at once.
+    cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("chave-2"));
+    aguardar(estado().ligarEventos());
+    ate([&] { return pedidos() == 4; });
+    EXPECT_EQ(servidor.pedidosEm(kEventos).last().cabecalho("authorization"), QByteArray("Bearer chave-2"));
 }
 
 TEST_F(ContaAoVivo, EventosMovemOCursorEChegamAoEspelho) {
@@ -233,45 +247,12 @@ TEST_F(ContaAoVivo, SemContaNaoRegistraNemAgenda) {
     estado().provedores.clear();
     estado().naoLidas = 4;
     int avisos = 0;
-    QObject::connect(&estado(), &AppState::mudou, [&] { ++avisos; });
+    // Tied to a local object, so the connection ends with the test.
+    QObject ouvinte;
+    QObject::connect(&estado(), &AppState::mudou, &ouvinte, [&] { ++avisos; });
     aguardar(estado().atualizarNaoLidas());
     EXPECT_EQ(estado().naoLidas, 0);
     EXPECT_EQ(avisos, 0);
-}
-
-// ---- House search
-
-TEST_F(ContaAoVivo, PesquisaDaCasa) {
-    servidor.roteirizar("POST", QStringLiteral("/zu/search"), apoio::Roteiro::json(200, R"({"results":[
-            {"url":"https://a.com/x","titulo":" A "},
-            {"title":"sem endereço"},
-            {"link":"nao e endereco","snippet":"s"}]})"));
-    const auto r = aguardar(estado()._pesquisarInternetNaCasa(QStringLiteral("chá"), 25));
-    ASSERT_EQ(r.size(), 2);
-    EXPECT_EQ(r[0].url, QStringLiteral("https://a.com/x"));
-    EXPECT_EQ(r[0].titulo, QStringLiteral("A"));
-    EXPECT_EQ(r[0].fonte, QStringLiteral("a.com"));
-    EXPECT_EQ(r[1].titulo, QStringLiteral("nao e endereco"));
-    EXPECT_EQ(r[1].fonte, QStringLiteral("Lumora"));
-    aguardar(estado()._pesquisarInternetNaCasa(QStringLiteral("chá"), 0));
-    const auto pedidos = servidor.pedidosEm(QStringLiteral("/zu/search"));
-    EXPECT_EQ(json::ler(pedidos[0].corpo)["limit"], 10);
-    EXPECT_EQ(json::ler(pedidos[1].corpo)["limit"], 1);
-
-    estado().conta.reset();
-    EXPECT_THROW(aguardar(estado()._pesquisarInternetNaCasa(QStringLiteral("x"))), FalhaPesquisa);
-}
-
-TEST(DestinoDaSonda, EnderecosEPortas) {
-    using D = std::optional<std::pair<QString, int>>;
-    EXPECT_EQ(app_state::destinoDaSondaDeRede(QStringLiteral(" https://a.com/v1 ")),
-              D({QStringLiteral("a.com"), 443}));
-    EXPECT_EQ(app_state::destinoDaSondaDeRede(QStringLiteral("http://a.com:8080")),
-              D({QStringLiteral("a.com"), 8080}));
-    EXPECT_EQ(app_state::destinoDaSondaDeRede(QStringLiteral("http://a.com")),
-              D({QStringLiteral("a.com"), 80}));
-    EXPECT_EQ(app_state::destinoDaSondaDeRede(QStringLiteral("ftp://a.com")), std::nullopt);
-    EXPECT_EQ(app_state::destinoDaSondaDeRede(QStringLiteral("sem host")), std::nullopt);
 }
 
 } // namespace

@@ -1,0 +1,116 @@
+// Automatic connections of SSH projects: the destinations the projects give, starting
+// and restarting the service when the owner changes, and one connection attempt for it.
+
+#include "core/app_state/app_state.h"
+
+#include "core/assincrono.h"
+#include "core/conexao_automatica.h"
+#include "core/projeto.h"
+#include "core/terminal.h"
+
+namespace {
+
+const QString kPrefixoAuto = QStringLiteral("auto:");
+
+// The recent projects and the catalogue, one per catalogue identity (a later entry
+// replaces an earlier one in its place).
+QList<Projeto> projetosUnicos() {
+    QList<Projeto> lista;
+    QHash<QString, qsizetype> posicao;
+    for (const Projeto& p : Projetos::instance().todos()) {
+        const QString identidade = p.identidadeNoCatalogo();
+        if (const auto it = posicao.constFind(identidade); it != posicao.cend()) {
+            lista[*it] = p;
+            continue;
+        }
+        posicao.insert(identidade, lista.size());
+        lista.append(p);
+    }
+    return lista;
+}
+
+// SSH projects not hosted by the house cloud.
+bool automatizavel(const Projeto& p) {
+    return p.remoto() && !p.host.trimmed().isEmpty() && p.dono != u"lumora";
+}
+
+} // namespace
+
+QList<DestinoAutomatico> AppState::destinosAutomaticos() const {
+    QList<DestinoAutomatico> destinos;
+    for (const Projeto& p : projetosUnicos())
+        if (automatizavel(p)) destinos.append(DestinoAutomatico{p.host, p.usuario, p.porta});
+    return destinos;
+}
+
+AppState::DonoDaAutoConexao AppState::_donoAgora() const {
+    Store& s = Store::instancia();
+    return {conta ? std::optional(conta->id) : std::nullopt,
+            s.preferenciasCarregadas() ? s.contaLocal() : QString()};
+}
+
+QCoro::Task<> AppState::iniciarConexoesAutomaticas() {
+    donoDaAutoConexao = _donoAgora();
+    disconnect(this, &AppState::mudou, this, &AppState::_vigiarContaDaAutoConexao);
+    connect(this, &AppState::mudou, this, &AppState::_vigiarContaDaAutoConexao);
+    co_await ConexaoAutomatica::instance().iniciar(destinosAutomaticos());
+}
+
+void AppState::_atualizarConexoesAutomaticas() {
+    if (encerrando) return;
+    assincrono::soltar(ConexaoAutomatica::instance().iniciar(destinosAutomaticos()),
+                       QStringLiteral("[auto-ssh] "));
+}
+
+void AppState::_vigiarContaDaAutoConexao() {
+    if (!donoDaAutoConexao) return;
+    const DonoDaAutoConexao agora = _donoAgora();
+    if (agora == *donoDaAutoConexao) return;
+    donoDaAutoConexao = agora;
+    ConexaoAutomatica::instance().pararTudo();
+    Terminais& terminais = Terminais::instance();
+    for (const QString& id : terminais.ids())
+        if (id.startsWith(kPrefixoAuto)) terminais.porId(id)->desconectar();
+    assincrono::soltar(ConexaoAutomatica::instance().iniciar(destinosAutomaticos()),
+                       QStringLiteral("[auto-ssh] "));
+}
+
+QCoro::Task<SessaoAutomatica> AppState::_conectarAutomatico(DestinoAutomatico destino) {
+    const DonoDaAutoConexao dono = _donoAgora();
+    Terminais& terminais = Terminais::instance();
+    auto sessaoDo = [](std::shared_ptr<Terminal> t, bool conectado) {
+        SessaoAutomatica s;
+        s.conectado = conectado;
+        s.terminal = t;
+        if (!conectado && t) s.falha = t->tipoDaFalha;
+        s.estaConectada = [t] { return t && t->conectado(); };
+        s.foiDesconectada = [t] { return !t || !t->emSsh(); };
+        return s;
+    };
+    // Already connected by hand: adopted as it is.
+    if (const auto aberto = terminais.conectadoEm(destino.host, destino.usuario, destino.porta)) {
+        aberto->automatico = true;
+        co_return sessaoDo(aberto, true);
+    }
+    std::optional<Projeto> projeto;
+    for (const Projeto& p : Projetos::instance().todos())
+        if (automatizavel(p) && p.host == destino.host && p.usuario == destino.usuario &&
+            p.porta == destino.porta) {
+            projeto = p;
+            break;
+        }
+    if (!projeto) {
+        SessaoAutomatica nenhuma;
+        nenhuma.falha = TipoDaFalhaSsh::passageira;
+        co_return nenhuma;
+    }
+    QString id = kPrefixoAuto + projeto->identidadeNoCatalogo();
+    if (const auto existente = terminais.terminalEm(destino.host, destino.usuario, destino.porta))
+        id = terminais.idDe(existente).value_or(id);
+    terminais.de(id)->automatico = true;
+    const bool conectou = co_await conectarProjetoRemoto(id, projeto->nome, true);
+    const std::shared_ptr<Terminal> terminal = terminais.porId(id);
+    // A conversation's terminal carries its id; an "auto:" id matches no queue.
+    if (conectou && !encerrando && _donoAgora() == dono) co_await _retomarFilaDepoisDeReligar(id);
+    co_return sessaoDo(terminal, conectou);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// A real sshd on 127.0.0.1 for SSH tests: its own host key, one authorized client
+// key and one key it does not know, all in a private folder; a free port above 1024.
+// Key logins only. Stopped by the pid in its pid file.
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace apoio {
+
+class SshdLocal {
+public:
+    SshdLocal();
+    ~SshdLocal();
+    SshdLocal(const SshdLocal&) = delete;
+    SshdLocal& operator=(const SshdLocal&) = delete;
+
+    // Starts it and waits until the port accepts connections; false on failure.
+    bool iniciar();
+    void parar();
+    // A new host key; takes effect at the next start.
+    void trocarChaveDoHost();
+
+    int porta() const { return _porta; }
+    QString usuario() const;
+    QString chaveAutorizada() const { return _pasta.filePath(QStringLiteral("cliente")); }
+    QString chaveDesconhecida() const { return _pasta.filePath(QStringLiteral("estranho")); }
+    QString registro() const;
+
+private:
+    QTemporaryDir _pasta;
+    int _porta = 0;
+};
+
+} // namespace apoio

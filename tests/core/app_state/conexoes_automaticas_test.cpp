@@ -1,0 +1,110 @@
+#include "estado_apoio.h"
+
+#include "core/conexao_automatica.h"
+
+using namespace estado_teste;
+
+namespace {
+
+Projeto projetoSsh(const QString& nome, const QString& id, const QString& host, int porta,
+                   const QString& usuario = QStringLiteral("eu")) {
+    Projeto p;
+    p.nome = nome;
+    p.id = id;
+    p.onde = QStringLiteral("ssh");
+    p.host = host;
+    p.porta = porta;
+    p.usuario = usuario;
+    return p;
+}
+
+TEST(DestinosAutomaticos, UmPorIdentidadeSemANuvemDaCasa) {
+    EstadoTeste::estado()._reiniciarParaTeste();
+    Projetos::instance()._reiniciarParaTeste();
+    Projeto local;
+    local.nome = QStringLiteral("local");
+    Projeto daNuvem = projetoSsh(QStringLiteral("nuvem"), QStringLiteral("n1"), QStringLiteral("n.host"), 22);
+    daNuvem.dono = QStringLiteral("lumora");
+    for (const Projeto& p :
+         {projetoSsh(QStringLiteral("a"), QStringLiteral("p1"), QStringLiteral("a.host"), 22), local, daNuvem,
+          projetoSsh(QStringLiteral("b"), QStringLiteral("p2"), QStringLiteral("b.host"), 2222),
+          projetoSsh(QStringLiteral("a2"), QStringLiteral("p1"), QStringLiteral("c.host"), 22)})
+        Projetos::instance().registrar(p); // each goes first
+    // Registered last, a2 comes first; a, of the same identity, takes its place.
+    const QList<DestinoAutomatico> esperados{{QStringLiteral("a.host"), QStringLiteral("eu"), 22},
+                                             {QStringLiteral("b.host"), QStringLiteral("eu"), 2222}};
+    EXPECT_EQ(EstadoTeste::estado().destinosAutomaticos(), esperados);
+    EXPECT_EQ(ConexaoAutomatica::chaveDe({QStringLiteral(" A.Host "), QStringLiteral(" eu "), 22}),
+              QStringLiteral("eu@a.host:22"));
+    Projetos::instance()._reiniciarParaTeste();
+}
+
+// Signed in, with a connection to the project's server made by hand before (so it
+// connects automatically).
+class AutoConexao : public EstadoComSshd {
+public:
+    void SetUp() override {
+        EstadoComSshd::SetUp();
+        aguardar(Store::instancia().setContaLocal(QStringLiteral("ana@x.com")));
+        ZuAccount c;
+        c.id = QStringLiteral("u1");
+        estado().conta = c;
+        usarChave(sshd.chaveAutorizada());
+        ASSERT_TRUE(aguardar(Store::instancia().writeSshLastConnection(QStringLiteral("127.0.0.1"),
+                                                                       sshd.porta(), sshd.usuario(), 1)));
+    }
+    QString chave() const {
+        return ConexaoAutomatica::chaveDe({QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta()});
+    }
+    EstadoAutoConexao estadoAuto() const { return ConexaoAutomatica::instance().estadoDe(chave()); }
+    static std::shared_ptr<Terminal> terminalAuto() {
+        return Terminais::instance().porId(QStringLiteral("auto:proj-1"));
+    }
+};
+
+TEST_F(AutoConexao, ConectaOUsadoAntesERecomecaQuandoODonoMuda) {
+    ASSERT_TRUE(sshd.iniciar());
+    aguardar(estado().iniciarConexoesAutomaticas());
+    EXPECT_EQ(estadoAuto(), EstadoAutoConexao::conectada);
+    ASSERT_TRUE(terminalAuto());
+    EXPECT_TRUE(terminalAuto()->conectado());
+    EXPECT_TRUE(terminalAuto()->automatico);
+
+    // Another account signs in: the automatic terminals drop and the service starts over.
+    estado().conta->id = QStringLiteral("u2");
+    estado().notificar();
+    EXPECT_FALSE(terminalAuto()->conectado());
+    ate([&] { return estadoAuto() == EstadoAutoConexao::conectada; });
+    EXPECT_TRUE(terminalAuto()->conectado());
+}
+
+TEST_F(AutoConexao, AdotaOTerminalJaConectado) {
+    ASSERT_TRUE(sshd.iniciar());
+    ASSERT_TRUE(aguardar(estado().conectarProjetoRemoto(QStringLiteral("c1"), kProjeto)));
+    aguardar(estado().iniciarConexoesAutomaticas());
+    EXPECT_EQ(estadoAuto(), EstadoAutoConexao::conectada);
+    EXPECT_FALSE(terminalAuto()) << "no second connection";
+    EXPECT_TRUE(Terminais::instance().porId(QStringLiteral("c1"))->automatico);
+}
+
+TEST_F(AutoConexao, FalhasDecidemAsNovasTentativas) {
+    // Nobody listens: it waits 2 s, then 5 s, and tries again.
+    aguardar(estado().iniciarConexoesAutomaticas());
+    EXPECT_EQ(estadoAuto(), EstadoAutoConexao::aguardando);
+    ASSERT_TRUE(sshd.iniciar());
+    avancar(1'999);
+    girar();
+    EXPECT_EQ(estadoAuto(), EstadoAutoConexao::aguardando);
+    avancar(1);
+    ate([&] { return estadoAuto() == EstadoAutoConexao::conectada; });
+
+    // A refused key parks it without retries.
+    Terminais::instance().fecharTodos();
+    ConexaoAutomatica::instance().pararTudo();
+    usarChave(sshd.chaveDesconhecida());
+    aguardar(ConexaoAutomatica::instance().iniciar(estado().destinosAutomaticos()));
+    EXPECT_EQ(estadoAuto(), EstadoAutoConexao::precisaEntrar);
+    EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "estado_apoio.h"
+
+#include "core/depuracao.h"
+
+using namespace estado_teste;
+
+namespace {
+
+const QString kConversa = QStringLiteral("c1");
+
+// The open conversation c1 works on the SSH project "remoto".
+class Religador : public EstadoComSshd {
+public:
+    void SetUp() override {
+        EstadoComSshd::SetUp();
+        estado().conversaAtual = conversa(kConversa);
+    }
+    void TearDown() override {
+        depuracao::desviarParaTeste(nullptr);
+        EstadoComSshd::TearDown();
+    }
+    // A queued prompt in c1, its queue stopped for that reason.
+    void filaParada(MotivoDaParada motivo) {
+        estado().filas[kConversa] = {usuario(kConversa, QStringLiteral("oi"), 1, models::statusNaFila)};
+        estado().filasParadas[kConversa] = ParadaDaFila{QString(), motivo};
+    }
+    static int tentativas() { return estado().tentativasDoReligador; }
+};
+
+TEST_F(Religador, EsperasCrescemEOServidorQueVoltaRetomaAFila) {
+    // The drain stays off: what matters is that the queue is let go.
+    estado().encerrando = true;
+    filaParada(MotivoDaParada::falhou);
+    QStringList linhas;
+    depuracao::desviarParaTeste([&](const QString& l) { linhas << l; });
+
+    EXPECT_FALSE(aguardar(estado().conectarEReligar(kConversa, kProjeto)));
+    EXPECT_EQ(tentativas(), 1);
+    EXPECT_EQ(estado().conversaDoReligador, kConversa);
+    EXPECT_TRUE(estado().falhasDeSsh.contains(kProjeto));
+    const qint64 esperas[] = {2'000, 5'000, 10'000, 20'000, 30'000, 60'000, 60'000};
+    for (qint64 espera : esperas) {
+        const int antes = tentativas();
+        avancar(espera - 1);
+        girar();
+        EXPECT_EQ(tentativas(), antes) << espera;
+        if (antes == 7) break;
+        avancar(1);
+        ate([&] { return tentativas() == antes + 1; });
+    }
+    // The server comes back before the seventh wait ends.
+    ASSERT_TRUE(sshd.iniciar());
+    avancar(1);
+    ate([&] { return estado().conversaDoReligador.isEmpty(); });
+    EXPECT_EQ(tentativas(), 0);
+    EXPECT_FALSE(estado().temporizadorDoReligador);
+    EXPECT_TRUE(Terminais::instance().de(kConversa)->conectado());
+    EXPECT_TRUE(
+        Store::instancia().readSshLastConnection(QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()))
+        << "remembered for automatic connections";
+    EXPECT_FALSE(estado().falhasDeSsh.contains(kProjeto));
+    EXPECT_FALSE(estado().filasParadas.contains(kConversa));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("[religador] servidor voltou; a fila de c1 continua")));
+}
+
+TEST_F(Religador, LoginRecusadoParaNaHora) {
+    ASSERT_TRUE(sshd.iniciar());
+    usarChave(sshd.chaveDesconhecida());
+    EXPECT_FALSE(aguardar(estado().conectarEReligar(kConversa, kProjeto)));
+    EXPECT_EQ(Terminais::instance().de(kConversa)->tipoDaFalha, TipoDaFalhaSsh::credencial);
+    EXPECT_EQ(tentativas(), 0);
+    EXPECT_TRUE(estado().conversaDoReligador.isEmpty());
+    EXPECT_FALSE(estado().temporizadorDoReligador);
+}
+
+TEST_F(Religador, OutraConversaAbertaParaSemConectar) {
+    EXPECT_FALSE(aguardar(estado().conectarEReligar(kConversa, kProjeto)));
+    ASSERT_EQ(tentativas(), 1);
+    estado().conversaAtual = conversa(QStringLiteral("c2"));
+    ASSERT_TRUE(sshd.iniciar());
+    avancar(2'000);
+    ate([&] { return tentativas() == 0; });
+    girar();
+    EXPECT_TRUE(estado().conversaDoReligador.isEmpty());
+    EXPECT_FALSE(Terminais::instance().de(kConversa)->conectado());
+}
+
+TEST_F(Religador, SoFilaQueFalhouOuReabertaContinua) {
+    estado().encerrando = true;
+    const std::pair<MotivoDaParada, bool> casos[] = {{MotivoDaParada::falhou, true},
+                                                     {MotivoDaParada::reaberta, true},
+                                                     {MotivoDaParada::desativada, false},
+                                                     {MotivoDaParada::interrompida, false}};
+    for (const auto& [motivo, continua] : casos) {
+        filaParada(motivo);
+        aguardar(estado()._retomarFilaDepoisDeReligar(kConversa));
+        EXPECT_EQ(!estado().filasParadas.contains(kConversa), continua) << int(motivo);
+    }
+    // A queue that is not stopped stays as it is.
+    estado().filasParadas.clear();
+    aguardar(estado()._retomarFilaDepoisDeReligar(kConversa));
+    EXPECT_FALSE(estado().filasParadas.contains(kConversa));
+}
+
+} // namespace
