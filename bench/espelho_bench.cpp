@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -81,8 +82,9 @@ struct Bancada {
     }
 };
 
-// Runs one pass with a 1 ms ticker beside it; the largest gap between ticks.
-int passarMedindo(int paginas, double& paradaMaximaMs) {
+// Waits for `tarefa` with a 1 ms ticker beside it, raising `paradaMaximaMs` to the largest
+// gap between ticks.
+template <typename T> T medindoParadas(QCoro::Task<T>&& tarefa, double& paradaMaximaMs) {
     QElapsedTimer relogio;
     qint64 ultimo = 0;
     qint64 maior = 0;
@@ -95,10 +97,15 @@ int passarMedindo(int paginas, double& paradaMaximaMs) {
     });
     relogio.start();
     ticker.start();
-    const int escritas = QCoro::waitFor(AppState::instance().sincronizar(paginas));
-    ticker.stop();
-    paradaMaximaMs = std::max(paradaMaximaMs, double(maior));
-    return escritas;
+    const auto fim = qScopeGuard([&] {
+        ticker.stop();
+        paradaMaximaMs = std::max(paradaMaximaMs, double(maior));
+    });
+    return QCoro::waitFor(std::move(tarefa));
+}
+
+int passarMedindo(int paginas, double& paradaMaximaMs) {
+    return medindoParadas(AppState::instance().sincronizar(paginas), paradaMaximaMs);
 }
 
 void BM_PrimeiraEntradaNaConta(benchmark::State& estado) {
@@ -282,19 +289,7 @@ void BM_EspacoComQuinhentasMarcas(benchmark::State& estado) {
         povoarDezMil();
         conta.espaco = {{"revisao", 1}, {"chats", chats}};
         estado.ResumeTiming();
-        QElapsedTimer relogio;
-        qint64 ultimo = 0, maior = 0;
-        QTimer ticker;
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            maior = std::max(maior, relogio.elapsed() - ultimo);
-            ultimo = relogio.elapsed();
-        });
-        relogio.start();
-        ticker.start();
-        QCoro::waitFor(AppState::instance().sincronizarEspaco());
-        ticker.stop();
-        paradaMaximaMs = std::max(paradaMaximaMs, double(maior));
+        medindoParadas(AppState::instance().sincronizarEspaco(), paradaMaximaMs);
         estado.PauseTiming();
         const auto movida = QCoro::waitFor(Db::instance().getConversation(QStringLiteral("c9980")));
         if (!movida || movida->projeto.isEmpty()) {
@@ -353,19 +348,7 @@ void BM_FaxinaDeGemeas(benchmark::State& estado) {
         povoarGemeas(conta);
         const ZeViru cliente(conta.base(), QStringLiteral("chave"));
         estado.ResumeTiming();
-        QElapsedTimer relogio;
-        qint64 ultimo = 0, maior = 0;
-        QTimer ticker;
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            maior = std::max(maior, relogio.elapsed() - ultimo);
-            ultimo = relogio.elapsed();
-        });
-        relogio.start();
-        ticker.start();
-        juntadas = QCoro::waitFor(AppState::instance().espelho().conferirDuplicadas(cliente));
-        ticker.stop();
-        paradaMaximaMs = std::max(paradaMaximaMs, double(maior));
+        juntadas = medindoParadas(AppState::instance().espelho().conferirDuplicadas(cliente), paradaMaximaMs);
     }
     estado.counters["juntadas"] = juntadas;
     estado.counters["parada_max_ms"] = paradaMaximaMs;

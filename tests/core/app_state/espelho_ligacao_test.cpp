@@ -21,21 +21,17 @@ Json servidorComUmaResposta(const char* id, qint64 revisao, qint64 atualizada) {
                                           {{"id", "a1"}, {"role", "assistant"}, {"content", "Olá!"}}})}};
 }
 
-class EspelhoNoEstado : public EstadoTeste {
+// The signed-in profile points at the stateful account stand-in.
+class EspelhoNoEstado : public EstadoComConta {
 public:
     void SetUp() override {
-        EstadoTeste::SetUp();
-        abrirStore();
-        ProviderProfile p = perfil(QStringLiteral("p1"));
-        p.baseUrl = conta.base();
-        p.zuSync = true;
-        estado().provedores = {p};
-        cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("chave-1"));
+        EstadoComConta::SetUp();
+        estado().provedores.first().baseUrl = conta.base();
     }
     void TearDown() override {
         // Detached mirror work ends before the services go.
         ate([] { return AppState::instance().espelho().ocioso() && !AppState::instance().sincronizando; });
-        EstadoTeste::TearDown();
+        EstadoComConta::TearDown();
     }
     apoio::ContaSimulada conta;
 };
