@@ -154,6 +154,59 @@ constexpr Entrada tabelaGeral[] = {
      u"This official client can't run on this device yet.",
      u"Este cliente oficial todavía no puede ejecutarse en este dispositivo.",
      u"この公式クライアントはまだこのデバイスで実行できません。"},
+    {u"Nenhum provedor com sincronização ativa.", u"No provider with sync turned on.",
+     u"Ningún proveedor con sincronización activa.", u"同期が有効なプロバイダーがありません。"},
+    {u"Algumas conversas não responderam e serão tentadas de novo.",
+     u"Some conversations did not respond and will be tried again.",
+     u"Algunas conversaciones no respondieron y se intentarán de nuevo.",
+     u"応答しなかった会話があります。もう一度試します。"},
+    {u"Não consegui falar com o servidor agora. Vou tentar de novo sozinho.",
+     u"I couldn't reach the server right now. I'll try again on my own.",
+     u"No pude comunicarme con el servidor ahora. Lo intentaré de nuevo automáticamente.",
+     u"今はサーバーに接続できませんでした。自動的にもう一度試します。"},
+    {u"Sua sessão expirou. Entre de novo na conta para sincronizar.",
+     u"Your session expired. Sign in again to sync.",
+     u"Tu sesión expiró. Vuelve a iniciar sesión para sincronizar.",
+     u"セッションの有効期限が切れました。同期するにはもう一度サインインしてください。"},
+    {u"Não consegui terminar a sincronização agora. Vou tentar de novo sozinho.",
+     u"I couldn't finish syncing right now. I'll try again on my own.",
+     u"No pude terminar la sincronización ahora. Lo intentaré de nuevo automáticamente.",
+     u"今は同期を完了できませんでした。自動的にもう一度試します。"},
+    {u"A conexão falhou. Seu texto continua na caixa. Confira a internet e tente novamente.",
+     u"The connection failed. Your text is still in the box. Check the internet and try again.",
+     u"La conexión falló. Tu texto sigue en el cuadro. Revisa internet e inténtalo de nuevo.",
+     u"接続に失敗しました。テキストは入力欄に残っています。インターネットを確認してもう一度お試しください。"},
+    {u"Sua sessão expirou. Seu texto continua na caixa. Entre novamente em Ajustes → Conta.",
+     u"Your session expired. Your text is still in the box. Sign in again in Settings → Account.",
+     u"Tu sesión expiró. Tu texto sigue en el cuadro. Vuelve a iniciar sesión en Ajustes → Cuenta.",
+     u"セッションの有効期限が切れました。テキストは入力欄に残っています。設定 → "
+     u"アカウントでもう一度サインインしてください。"},
+    {u"Não consegui preparar a mensagem. Seu texto continua na caixa. Revise os anexos antes de tentar "
+     u"novamente.",
+     u"I couldn't prepare the message. Your text is still in the box. Check the attachments before trying "
+     u"again.",
+     u"No pude preparar el mensaje. Tu texto sigue en el cuadro. Revisa los adjuntos antes de intentarlo de "
+     u"nuevo.",
+     u"メッセージを準備できませんでした。テキストは入力欄に残っています。もう一度試す前に添付ファイルを確認し"
+     u"てください。"},
+    {u"Nova conversa da ZU", u"New ZU conversation", u"Nueva conversación de ZU", u"ZUの新しい会話"},
+    {u"Chegou uma conversa nova na sua conta.", u"A new conversation arrived in your account.",
+     u"Llegó una conversación nueva a tu cuenta.", u"アカウントに新しい会話が届きました。"},
+    {u"O nome mudou aqui, mas não no servidor.", u"The name changed here, but not on the server.",
+     u"El nombre cambió aquí, pero no en el servidor.",
+     u"名前はここで変わりましたが、サーバーでは変わっていません。"},
+    {u"Esta conversa trabalha nesse servidor. Estou tentando reconectar sozinho — se quiser não esperar, use "
+     u"o botão.",
+     u"This conversation works on that server. I'm trying to reconnect on my own — if you'd rather not wait, "
+     u"use the button.",
+     u"Esta conversación trabaja en ese servidor. Estoy intentando reconectar solo — si no quieres esperar, "
+     u"usa el botón.",
+     u"この会話はそのサーバーで動作します。自動で再接続しています。待たない場合はボタンを使ってください。"},
+    {u"Esta conversa trabalha nesse servidor. Corrija o motivo e reconecte para continuar.",
+     u"This conversation works on that server. Fix the cause and reconnect to continue.",
+     u"Esta conversación trabaja en ese servidor. Corrige el motivo y vuelve a conectar para continuar.",
+     u"この会話はそのサーバーで動作します。原因を直して再接続すると続けられます。"},
+    {u"Motivo da falha:", u"Reason for the failure:", u"Motivo del fallo:", u"失敗の理由:"},
 };
 
 // The texts of the project memory feature.

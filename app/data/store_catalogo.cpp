@@ -75,12 +75,6 @@ bool Store::faxinaDuplicadasFeita() const {
 QCoro::Task<bool> Store::setFaxinaDuplicadasFeita() {
     return _gravar(ch::faxinaDuplicadas, true);
 }
-MapaDeInteiros Store::conversasApagadas() const {
-    return _mapa(ch::conversasApagadas);
-}
-MapaDeInteiros Store::conversasAusentesNoServidor() const {
-    return _mapa(ch::conversasAusentesServidor);
-}
 
 // ---- Providers and defaults for new conversations
 

@@ -53,6 +53,7 @@ AppState& AppState::instance() {
 
 AppState::AppState() {
     _valoresIniciais();
+    _ligarEspelho();
     static ContaDoEstado conta;
     app_state::instalarContaDeSync(&conta);
 }
@@ -63,8 +64,6 @@ void AppState::_valoresIniciais() {
         co_await AppState::instance().carregarConta(forcar);
     };
     _ligarEventosGancho = []() -> QCoro::Task<> { co_await AppState::instance().ligarEventos(); };
-    _puxarUmaGancho = nullptr;
-    _aplicarExclusaoRemotaGancho = nullptr;
     _filaMudouPeloEventoGancho = nullptr;
     store = &Store::instancia();
     db = &Db::instance();
@@ -202,9 +201,6 @@ void AppState::_reiniciarParaTeste() {
     conversasSincronizadas = 0;
     paginasSincronizadas = 0;
     paginasASincronizar = 0;
-    temporizadorDaSync.reset();
-    passoDaSync = 0;
-    esperaDaSyncMs = 0;
     eventosAoVivo = false;
     ligandoEventos = false;
     temporizadorDosEventos.reset();
@@ -224,7 +220,6 @@ void AppState::_reiniciarParaTeste() {
     sincronizandoImportacoes = false;
     duplicadasJuntadas.clear();
     duplicadasDepoisDaFaxina = 0;
-    juncoesEsperandoVaga.clear();
     projetoDaConversaNoEspaco.clear();
     conversasZuNoEspaco.clear();
     conversasCodigoNoEspaco.clear();
@@ -250,6 +245,7 @@ void AppState::_reiniciarParaTeste() {
     automacoesPodemRodar = false;
     _sincronizarMcpsGancho = nullptr;
     _sincronizarGancho = nullptr;
+    _ligarEspelho();
     _trabalhoAtivoParaTeste = -1;
     _valoresIniciais();
 }

@@ -18,6 +18,7 @@
 // that may be stale are checked after every wait against the generation counters, the
 // local owner and the identity of the session in `sessoes`.
 
+#include "core/app_state/espelho.h"
 #include "core/app_state/sessao_de_conversa.h"
 #include "core/app_state/zu_account.h"
 #include "core/conexao_automatica.h"
@@ -251,9 +252,6 @@ public:
     int conversasSincronizadas = 0;
     int paginasSincronizadas = 0;
     int paginasASincronizar = 0;
-    std::unique_ptr<relogio::Temporizador> temporizadorDaSync;
-    int passoDaSync = 0;
-    qint64 esperaDaSyncMs = 0;
     bool eventosAoVivo = false;
     bool ligandoEventos = false;
     std::unique_ptr<relogio::Temporizador> temporizadorDosEventos;
@@ -272,7 +270,6 @@ public:
     };
     QList<DuplicadaJuntada> duplicadasJuntadas;
     int duplicadasDepoisDaFaxina = 0;
-    QSet<QString> juncoesEsperandoVaga;
     QHash<QString, QString> projetoDaConversaNoEspaco;
     QSet<QString> conversasZuNoEspaco;
     QSet<QString> conversasCodigoNoEspaco;
@@ -370,9 +367,8 @@ public:
     void _religarEventos();
     QCoro::Task<> desligarEventos();
     void marcarRedeOk();
-    // What an event does to the mirror and the shared queues; set by those services.
-    std::function<QCoro::Task<>(ProviderProfile, const ZeViru&, QString id, qint64 revisao)> _puxarUmaGancho;
-    std::function<QCoro::Task<>(ZuDeletedConversation)> _aplicarExclusaoRemotaGancho;
+    // What a "prompt_queue.updated" event does to the shared prompt queues; none until
+    // those queues exist.
     std::function<QCoro::Task<>(QString id)> _filaMudouPeloEventoGancho;
 
     // ==== Device and session (aparelho.cpp)
@@ -537,6 +533,29 @@ public:
     // chat's main process, a shared chat): reloaded unless a turn runs in it.
     QCoro::Task<> recarregarConversaExterna(QString id);
 
+    // ==== Account mirror (espelho_ligacao.cpp; the mirror itself is EspelhoDaConta)
+
+    EspelhoDaConta& espelho();
+    // One pull pass of the conversation mirror; conversations written.
+    QCoro::Task<int> sincronizar(int paginas = 6);
+    // One workspace structure pass (coalesced); never fails.
+    QCoro::Task<> sincronizarEspaco();
+    // After a completed answer of a foreground conversation, with the turn's profile.
+    QCoro::Task<> _finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa, Message resposta);
+    QCoro::Task<> _sincronizarModeloDaConversa(Conversation conversa);
+    void tentarSyncPendenteAoVoltar();
+    QCoro::Task<bool> recuperarDoServidor();
+    QCoro::Task<> alternarSincronia(QString conversaId);
+    // An account event: pulls that server conversation when it is newer here.
+    QCoro::Task<> _puxarUma(ProviderProfile perfil, ZeViru cliente, QString idRemoto, qint64 revisao);
+    // A deletion made on another device; true when something local went or was marked.
+    QCoro::Task<bool> aplicarExclusaoRemota(ZuDeletedConversation registro);
+    // Sign-out and owner change.
+    void _esquecerNovaSync();
+    void marcarFalhaDeRede();
+    // The account allows ZU mode.
+    bool podeZu() const { return conta && conta->zu_mode; }
+
     // ==== Tests
 
     // Test-only: every field back to its initial value (sessions cancelled, queues and
@@ -550,6 +569,9 @@ Q_SIGNALS:
 
 private:
     AppState();
+    void _ligarEspelho();
+    std::unique_ptr<AnfitriaoDoEspelho> _anfitriaoDoEspelho;
+    std::unique_ptr<EspelhoDaConta> _espelho;
     void _valoresIniciais();
 
     // Turn phases (turno*.cpp).
