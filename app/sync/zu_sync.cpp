@@ -71,32 +71,6 @@ struct ClienteDoPedido {
     std::unique_ptr<QNetworkAccessManager> proprio;
 };
 
-// A whole request — connect, send, head and body — within `limiteMs`; past it the
-// request is aborted and the failure is the client's own time-out text, of kind "rede".
-QCoro::Task<std::pair<int, QByteArray>> pedirComLimite(QNetworkAccessManager& cliente,
-                                                       transport::PedidoHttp pedido, qint64 limiteMs,
-                                                       QString textoDoLimite) {
-    auto cancelamento = CancelamentoDaResposta::criar();
-    pedido.cancelamento = cancelamento;
-    auto estourou = std::make_shared<bool>(false);
-    relogio::Temporizador limite;
-    QObject::connect(&limite, &relogio::Temporizador::disparou, [estourou, cancelamento] {
-        *estourou = true;
-        cancelamento->cancelar();
-    });
-    limite.iniciar(limiteMs);
-    try {
-        auto resposta = co_await transport::sendOrThrow(cliente, std::move(pedido));
-        const int status = resposta->status();
-        QByteArray corpo = co_await resposta->corpo();
-        if (*estourou) throw LlmException(textoDoLimite, std::nullopt, QStringLiteral("rede"));
-        co_return std::pair{status, std::move(corpo)};
-    } catch (...) {
-        if (*estourou) throw LlmException(textoDoLimite, std::nullopt, QStringLiteral("rede"));
-        throw;
-    }
-}
-
 // Large bodies are encoded and decoded off the interface thread.
 QCoro::Task<QByteArray> codificar(Json corpo) {
     const QString texto = co_await json_fora::jsonEncodeFora(std::move(corpo));
@@ -141,6 +115,30 @@ QString textoDoConflito(const QString& caminho, const QString& mensagem) {
 }
 
 } // namespace zu_sync
+
+QCoro::Task<std::pair<int, QByteArray>> zu_sync::pedirComLimite(QNetworkAccessManager& cliente,
+                                                                transport::PedidoHttp pedido, qint64 limiteMs,
+                                                                QString textoDoLimite) {
+    auto cancelamento = CancelamentoDaResposta::criar();
+    pedido.cancelamento = cancelamento;
+    auto estourou = std::make_shared<bool>(false);
+    relogio::Temporizador limite;
+    QObject::connect(&limite, &relogio::Temporizador::disparou, [estourou, cancelamento] {
+        *estourou = true;
+        cancelamento->cancelar();
+    });
+    limite.iniciar(limiteMs);
+    try {
+        auto resposta = co_await transport::sendOrThrow(cliente, std::move(pedido));
+        const int status = resposta->status();
+        QByteArray corpo = co_await resposta->corpo();
+        if (*estourou) throw LlmException(textoDoLimite, std::nullopt, QStringLiteral("rede"));
+        co_return std::pair{status, std::move(corpo)};
+    } catch (...) {
+        if (*estourou) throw LlmException(textoDoLimite, std::nullopt, QStringLiteral("rede"));
+        throw;
+    }
+}
 
 // ---- The client core
 
@@ -188,8 +186,8 @@ QCoro::Task<Json> ZeViru::_send(QByteArray verbo, QUrl url, EnvioZu envio) const
     else if (envio.body)
         pedido.corpo = co_await codificar(*envio.body);
 
-    const auto [status, corpo] = co_await pedirComLimite(*cliente.cliente, std::move(pedido), _limiteMs,
-                                                         QString::fromUtf16(zu_sync::kDemorouNaSincronia));
+    const auto [status, corpo] = co_await zu_sync::pedirComLimite(
+        *cliente.cliente, std::move(pedido), _limiteMs, QString::fromUtf16(zu_sync::kDemorouNaSincronia));
     if (status == 409) {
         const LlmException servidor = LlmException::http(409, QString::fromUtf8(corpo));
         throw LlmException(zu_sync::textoDoConflito(url.path(), servidor.mensagem), 409, servidor.tipo,
@@ -207,8 +205,8 @@ QCoro::Task<ZuSessao> ZeViru::conta(QString baseUrl, Json body, QString tipo) {
                                              "POST", cabecalhosDoCliente());
     pedido.corpo = json::bytes(body);
     pedido.levaSegredo = true; // a password never goes over clear http to a public host
-    const auto [status, corpo] = co_await pedirComLimite(*cliente, std::move(pedido), limiteDaEntradaMs,
-                                                         QString::fromUtf16(zu_sync::kDemorouNaEntrada));
+    const auto [status, corpo] = co_await zu_sync::pedirComLimite(
+        *cliente, std::move(pedido), limiteDaEntradaMs, QString::fromUtf16(zu_sync::kDemorouNaEntrada));
     if (status >= 400) throw LlmException(LlmTransport::humanError(status, QString::fromUtf8(corpo)), status);
     const Json valor = json::ler(corpo);
     if (!valor.is_object())

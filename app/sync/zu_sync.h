@@ -23,9 +23,13 @@
 #include <QUrl>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QNetworkAccessManager;
 class CancelamentoDaResposta;
+namespace transport {
+struct PedidoHttp;
+}
 
 // ---- Records (immutable values read from the server's JSON with fixed defaults)
 
@@ -285,6 +289,34 @@ public:
     // POST /search with the limit held to 1..10; the answer's "results" objects.
     QCoro::Task<QList<Json>> pesquisarInternet(QString consulta, int limite) const;
 
+    // Administration and analytics (the server decides who may call them); every
+    // answer is the server's object, unread.
+    QCoro::Task<Json> adminContas(QString busca) const;
+    QCoro::Task<Json> adminConta(QString id) const;
+    // "acao", "valor", then every extra entry (one named like them replaces it).
+    QCoro::Task<Json> adminAjustar(QString id, QString acao, Json valor, Json extras = Json::object()) const;
+    QCoro::Task<Json> adminHistoricoConta(QString id, QString busca, int limite, int pagina,
+                                          QString status) const;
+    QCoro::Task<Json> adminConversas(QString id, QString busca, int limite, int pagina, QString status) const;
+    QCoro::Task<Json> adminAvisos() const;
+    QCoro::Task<Json> adminAviso(QString texto, QString titulo) const;
+    QCoro::Task<Json> adminApagarAviso(QString id) const;
+    QCoro::Task<Json> adminCatalogo() const;
+    QCoro::Task<Json> adminSalvarCatalogo(Json catalogo) const;
+    QCoro::Task<Json> adminModelosTeste() const;
+    QCoro::Task<Json> adminModelosTesteContas(QString busca) const;
+    QCoro::Task<Json> adminModelosTesteAlterar(Json mudanca) const;
+    // Days held to 1..90.
+    QCoro::Task<Json> adminFeedback(int dias) const;
+    QCoro::Task<Json> relatos(QString origem) const;
+    QCoro::Task<Json> decidirRelato(QString id, QString acao, QString retornoPublico) const;
+    QCoro::Task<Json> painel(QString nome) const;
+    QCoro::Task<Json> acaoPainel(QString nome, QString acao, Json dados) const;
+    QCoro::Task<Json> adminAnalytics(QString aba, QString ate, QString de, int dias) const;
+    QCoro::Task<Json> adminRelatorioUso(QString ate, QString de, int dias, QString plano) const;
+    QCoro::Task<Json> adminAtividade(int dias = 30) const;
+    QCoro::Task<Json> adminUsoDeRecursos() const;
+
 private:
     QString _baseUrl;
     QString _key;
@@ -302,6 +334,12 @@ QString textoDoConflito(const QString& caminho, const QString& mensagem);
 // "fase", "progresso", "duracao", "resolucao", "formato", "tipo" (when present),
 // "sensivel", "cloud_id" and "bytes", in this order.
 Json infoDoVideoSincronizado(const Json& video, const ZuCloudFile& arquivo);
+
+// A whole request (connect, send, head and body) within `limiteMs`; past it the
+// request is aborted and the failure is LlmException `textoDoLimite`, of kind "rede".
+QCoro::Task<std::pair<int, QByteArray>> pedirComLimite(QNetworkAccessManager& cliente,
+                                                       transport::PedidoHttp pedido, qint64 limiteMs,
+                                                       QString textoDoLimite);
 
 // Texts of the client's own time-outs (kind "rede").
 inline constexpr char16_t kDemorouNaSincronia[] =

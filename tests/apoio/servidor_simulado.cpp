@@ -1,5 +1,6 @@
 #include "apoio/servidor_simulado.h"
 
+#include "core/json.h"
 #include "core/relogio.h"
 
 #include <QPointer>
@@ -117,6 +118,36 @@ void enviar(QPointer<servidor_http::Resposta> resposta, const Roteiro& r) {
 
 } // namespace
 
+void ServidorSimulado::servirPareamento(const QString& prefixo) {
+    _prefixoDoPareamento = prefixo + u"/zu/pareamento";
+}
+
+Roteiro ServidorSimulado::atenderPareamento(const PedidoGravado& pedido, const QString& resto) {
+    auto erro = [](int status, const char* tipo) {
+        return Roteiro::json(status,
+                             QByteArray(R"({"error":{"type":")") + tipo + R"(","message":")" + tipo + "\"}}");
+    };
+    if (pedido.metodo == "POST" && resto.isEmpty()) {
+        const Json corpo = json::tentarLer(pedido.corpo).value_or(Json::object());
+        const QString id = json::qs(corpo.value("id", Json()));
+        if (id.isEmpty()) return erro(400, "pairing_bad_request");
+        if (caixasDePareamento.contains(id)) return erro(409, "pairing_id_taken");
+        caixasDePareamento.insert(id, json::qs(corpo.value("token", Json())));
+        return Roteiro::json(200, R"({"ok":true,"expira_em":4102444800})");
+    }
+    if (!resto.startsWith(u'/')) return erro(404, "pairing_not_found");
+    const QString id = resto.mid(1);
+    if (pedido.metodo == "GET") {
+        if (!caixasDePareamento.contains(id)) return erro(404, "pairing_not_found");
+        return Roteiro::json(200, json::bytes(Json{{"token", json::js(caixasDePareamento.value(id))}}));
+    }
+    if (pedido.metodo == "DELETE") {
+        if (!caixasDePareamento.remove(id)) return erro(404, "pairing_not_found");
+        return Roteiro::json(200, R"({"ok":true})");
+    }
+    return erro(405, "pairing_method");
+}
+
 void ServidorSimulado::atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta) {
     PedidoGravado g{pedido.metodo, pedido.caminho, QString::fromUtf8(pedido.consultaBruta), pedido.cabecalhos,
                     pedido.corpo};
@@ -124,6 +155,11 @@ void ServidorSimulado::atender(const servidor_http::Pedido& pedido, servidor_htt
     const Entrada* escolhida = nullptr;
     for (const Entrada& e : std::as_const(_entradas))
         if ((e.metodo == "*" || e.metodo == pedido.metodo) && e.caminho == pedido.caminho) escolhida = &e;
+    if (!escolhida && _prefixoDoPareamento && pedido.caminho.startsWith(*_prefixoDoPareamento)) {
+        const Roteiro r = atenderPareamento(g, pedido.caminho.mid(_prefixoDoPareamento->size()));
+        resposta->responder(r.status, r.corpo, r.tipo);
+        return;
+    }
     if (!escolhida) {
         resposta->responder(404, R"({"error":"sem roteiro"})");
         return;

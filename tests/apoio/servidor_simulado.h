@@ -9,10 +9,12 @@
 #include "core/servidor_http.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace apoio {
 
@@ -66,6 +68,14 @@ public:
     void limparPedidos() { _pedidos.clear(); }
     servidor_http::ServidorHttp& servidor() { return *_servidor; }
 
+    // A pairing rendezvous under prefixo + "/zu/pareamento": POST {"id", "token"} keeps a
+    // box (409 "pairing_id_taken" when the id is taken), GET …/{id} answers {"token"}
+    // (404 "pairing_not_found"), DELETE …/{id} removes it. Scripted routes of the same
+    // method and path win, so a test can still force an answer.
+    void servirPareamento(const QString& prefixo = {});
+    // The boxes kept: id -> envelope.
+    QMap<QString, QString> caixasDePareamento;
+
 private:
     struct Entrada {
         QByteArray metodo;
@@ -73,10 +83,12 @@ private:
         std::function<Roteiro(const PedidoGravado&)> gerar;
     };
     void atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta);
+    Roteiro atenderPareamento(const PedidoGravado& pedido, const QString& resto);
 
     std::unique_ptr<servidor_http::ServidorHttp> _servidor;
     QList<Entrada> _entradas;
     QList<PedidoGravado> _pedidos;
+    std::optional<QString> _prefixoDoPareamento;
 };
 
 } // namespace apoio
