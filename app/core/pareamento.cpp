@@ -322,7 +322,12 @@ QCoro::Task<Pacote> Pareamento::decifrar(QString envelope, QString codigo) {
 // ---- Rendezvous
 
 Rendezvous::Rendezvous(std::optional<QString> baseUrl, QNetworkAccessManager* cliente)
-    : _baseUrl(baseUrl.value_or(QString::fromUtf16(presets::kBaseUrlDaCasa))), _cliente(cliente) {}
+    : _baseUrl(baseUrl.value_or(basePadrao())), _cliente(cliente) {}
+
+QString& Rendezvous::basePadrao() {
+    static QString base = QString::fromUtf16(presets::kBaseUrlDaCasa);
+    return base;
+}
 
 QUrl Rendezvous::_url(const std::optional<QString>& idDaCaixa) const {
     QString base = _baseUrl.trimmed();
@@ -334,9 +339,9 @@ QUrl Rendezvous::_url(const std::optional<QString>& idDaCaixa) const {
     return QUrl(url);
 }
 
-QCoro::Task<Json> Rendezvous::_pedir(QByteArray verbo, QUrl url, QByteArray corpo) const {
+QCoro::Task<Json> Rendezvous::_pedir(QByteArray verbo, QUrl url, QByteArray corpo,
+                                     QNetworkAccessManager* cliente) {
     std::unique_ptr<QNetworkAccessManager> proprio;
-    QNetworkAccessManager* cliente = _cliente;
     if (!cliente) {
         proprio = transport::newClient();
         cliente = proprio.get();
@@ -364,15 +369,23 @@ QCoro::Task<Json> Rendezvous::_pedir(QByteArray verbo, QUrl url, QByteArray corp
 }
 
 QCoro::Task<qint64> Rendezvous::publicar(QString envelope, QString idDaCaixa) const {
-    const QByteArray corpo = json::bytes(Json{{"id", json::js(idDaCaixa)}, {"token", json::js(envelope)}});
-    const Json r = co_await _pedir("POST", _url(), corpo);
+    return _publicar(_url(), json::bytes(Json{{"id", json::js(idDaCaixa)}, {"token", json::js(envelope)}}),
+                     _cliente);
+}
+
+QCoro::Task<qint64> Rendezvous::_publicar(QUrl url, QByteArray corpo, QNetworkAccessManager* cliente) {
+    const Json r = co_await _pedir("POST", url, corpo, cliente);
     const Json* e = json::campo(r, "expira_em");
     const qint64 segundos = e && e->is_number() ? static_cast<qint64>(e->get<double>()) : 0;
     co_return segundos * 1000;
 }
 
 QCoro::Task<QString> Rendezvous::buscar(QString idDaCaixa) const {
-    const Json r = co_await _pedir("GET", _url(idDaCaixa), {});
+    return _buscar(_url(idDaCaixa), _cliente);
+}
+
+QCoro::Task<QString> Rendezvous::_buscar(QUrl url, QNetworkAccessManager* cliente) {
+    const Json r = co_await _pedir("GET", url, {}, cliente);
     const Json* token = json::campo(r, "token");
     const QString texto = token && token->is_string() ? json::qs(*token) : QString();
     if (texto.isEmpty())
@@ -381,8 +394,17 @@ QCoro::Task<QString> Rendezvous::buscar(QString idDaCaixa) const {
 }
 
 QCoro::Task<> Rendezvous::apagar(QString idDaCaixa) const {
+    QUrl url;
     try {
-        co_await _pedir("DELETE", _url(idDaCaixa), {});
+        url = _url(idDaCaixa);
+    } catch (...) {
+    }
+    return _apagar(url, _cliente);
+}
+
+QCoro::Task<> Rendezvous::_apagar(QUrl url, QNetworkAccessManager* cliente) {
+    try {
+        co_await _pedir("DELETE", url, {}, cliente);
     } catch (...) {
         // A box left behind expires on the server by itself.
     }

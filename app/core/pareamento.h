@@ -108,6 +108,7 @@ public:
 class Rendezvous {
 public:
     // The account server's public default base URL unless one is given.
+    static QString& basePadrao();
     explicit Rendezvous(std::optional<QString> baseUrl = std::nullopt,
                         QNetworkAccessManager* cliente = nullptr);
 
@@ -122,7 +123,12 @@ public:
     const QString& baseUrl() const { return _baseUrl; }
 
 private:
-    QCoro::Task<Json> _pedir(QByteArray verbo, QUrl url, QByteArray corpo) const;
+    // The calls keep copies of what they need, so a task may outlive its Rendezvous.
+    static QCoro::Task<Json> _pedir(QByteArray verbo, QUrl url, QByteArray corpo,
+                                    QNetworkAccessManager* cliente);
+    static QCoro::Task<qint64> _publicar(QUrl url, QByteArray corpo, QNetworkAccessManager* cliente);
+    static QCoro::Task<QString> _buscar(QUrl url, QNetworkAccessManager* cliente);
+    static QCoro::Task<> _apagar(QUrl url, QNetworkAccessManager* cliente);
     QString _baseUrl;
     QNetworkAccessManager* _cliente;
 };
