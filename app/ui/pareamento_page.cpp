@@ -211,7 +211,11 @@ void PainelEnviar::_tique() {
         assincrono::soltar(_girarCodigo(), u"[pareamento] "_qs);
     else if (aba == 1 && textoQr && !qrOcupado && kVidaDoQrUs - (agoraUs() - *qrEmUs) < 0)
         assincrono::soltar(_girarQr(), u"[pareamento] "_qs);
-    _redesenhar();
+    const int resta = aba == 0 ? _restaCodigo() : _restaQr();
+    if (_rotuloResta)
+        _rotuloResta->setText((aba == 0 ? t(u"Troca em") : t(u"Vale por mais")) + u' ' +
+                              QString::number(resta) + u's');
+    if (_barraResta) _barraResta->setValue(resta);
 }
 
 void PainelEnviar::_trocarAba(int nova) {
@@ -277,8 +281,10 @@ QWidget* PainelEnviar::_codigoNaTela() {
     resta->setTextVisible(false);
     resta->setFixedSize(60, 6);
     linha->addWidget(resta);
-    linha->addWidget(
-        componentes::rotulo(t(u"Troca em") + u' ' + QString::number(_restaCodigo()) + u's', "secundario"));
+    _barraResta = resta;
+    _rotuloResta =
+        componentes::rotulo(t(u"Troca em") + u' ' + QString::number(_restaCodigo()) + u's', "secundario");
+    linha->addWidget(_rotuloResta);
     linha->addStretch();
     c->addLayout(linha);
     c->addWidget(
@@ -316,9 +322,9 @@ QWidget* PainelEnviar::_qrNaTela() {
     else
         desenho->setPixmap(QPixmap::fromImage(imagem));
     c->addWidget(desenho, 0, Qt::AlignHCenter);
-    c->addWidget(
-        componentes::rotulo(t(u"Vale por mais") + u' ' + QString::number(_restaQr()) + u's', "secundario"), 0,
-        Qt::AlignHCenter);
+    _rotuloResta =
+        componentes::rotulo(t(u"Vale por mais") + u' ' + QString::number(_restaQr()) + u's', "secundario");
+    c->addWidget(_rotuloResta, 0, Qt::AlignHCenter);
     c->addWidget(
         aviso(u"⌁"_qs, t(u"O QR não passa por servidor nenhum: a chave vai do desenho para a câmera. Ele "
                          u"vence sozinho — QR de chave que vale para sempre é senha colada no monitor.")));

@@ -18,6 +18,7 @@ class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 class Rendezvous;
@@ -68,6 +69,10 @@ private:
     QWidget* _qrNaTela();
     QVBoxLayout* _coluna;
     QWidget* _corpo = nullptr;
+    // The countdown moves every second without rebuilding the panel (an open
+    // provider list would close otherwise).
+    QPointer<QLabel> _rotuloResta;
+    QPointer<QProgressBar> _barraResta;
     std::unique_ptr<relogio::Temporizador> _relogio;
     std::unique_ptr<Rendezvous> _rendezvous;
 };

@@ -32,6 +32,8 @@ struct Pareamento_Ui : ::testing::Test {
         };
     }
     void TearDown() override {
+        // Lets the box deletions that closing panels started reach the stand-in.
+        apoio::girarAte([] { return false; }, 300);
         PainelReceber::confirmar() = [](QWidget*, const QString&, const QString&) { return false; };
         AppState::instance()._reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
