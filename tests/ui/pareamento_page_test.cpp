@@ -19,7 +19,7 @@ using apoio::Roteiro;
 
 namespace {
 
-struct Pareamento_Ui : ::testing::Test {
+struct PareamentoUi : ::testing::Test {
     void SetUp() override {
         relogio = &relogio::RelogioManual::instalar(4'000'000'000'000);
         cofre = &apoio::abrirStoreDeTeste();
@@ -77,7 +77,7 @@ QStringList textos(QWidget& w) {
 
 } // namespace
 
-TEST_F(Pareamento_Ui, WithoutProvidersOnlyTheNoticeShows) {
+TEST_F(PareamentoUi, WithoutProvidersOnlyTheNoticeShows) {
     PareamentoPage pagina;
     pagina.resize(680, 420);
     apoio::girarAte([] { return false; }, 50);
@@ -86,7 +86,7 @@ TEST_F(Pareamento_Ui, WithoutProvidersOnlyTheNoticeShows) {
     apoio::salvarCaptura(&pagina, u"pareamento_sem_provedor"_qs);
 }
 
-TEST_F(Pareamento_Ui, TheCodeRotatesAndOnlyTheNewestBoxStays) {
+TEST_F(PareamentoUi, TheCodeRotatesAndOnlyTheNewestBoxStays) {
     comProvedor(perfil(u"p1"_qs, u"Meu provedor"_qs), u"sk-1"_qs);
     auto pagina = std::make_unique<PareamentoPage>();
     pagina->resize(680, 560);
@@ -117,7 +117,7 @@ TEST_F(Pareamento_Ui, TheCodeRotatesAndOnlyTheNewestBoxStays) {
     EXPECT_TRUE(apoio::girarAte([&] { return servidor.caixasDePareamento.isEmpty(); }));
 }
 
-TEST_F(Pareamento_Ui, ATakenBoxIsRetriedThreeTimes) {
+TEST_F(PareamentoUi, ATakenBoxIsRetriedThreeTimes) {
     comProvedor(perfil(u"p1"_qs, u"Meu provedor"_qs), {});
     const QByteArray tomada = R"({"error": {"type": "pairing_id_taken", "message": "Caixa ocupada."}})";
     servidor.roteirizarEmSequencia("POST", u"/v1/zu/pareamento"_qs,
@@ -138,7 +138,7 @@ TEST_F(Pareamento_Ui, ATakenBoxIsRetriedThreeTimes) {
     EXPECT_EQ(painel.erroCodigo.value_or(QString()), u"Caixa ocupada.");
 }
 
-TEST_F(Pareamento_Ui, TheQrTabDrawsOrExplainsWhyNot) {
+TEST_F(PareamentoUi, TheQrTabDrawsOrExplainsWhyNot) {
     comProvedor(perfil(u"p1"_qs, u"Meu provedor"_qs), u"sk-1"_qs);
     PainelEnviar painel;
     painel.resize(620, 620);
@@ -163,7 +163,7 @@ TEST_F(Pareamento_Ui, TheQrTabDrawsOrExplainsWhyNot) {
     EXPECT_FALSE(painel.textoQr);
 }
 
-TEST_F(Pareamento_Ui, ReceivingAsksShowsTheAddressAndKeepsAWorkingKey) {
+TEST_F(PareamentoUi, ReceivingAsksShowsTheAddressAndKeepsAWorkingKey) {
     // This device already has "p1" with a working key and sync.
     comProvedor(perfil(u"p1"_qs, u"Antigo"_qs), u"chave-boa"_qs);
     ProviderProfile recebido = perfil(u"p1"_qs, u"Novo"_qs);
