@@ -24,10 +24,11 @@ void esperaDaInterface(benchmark::State& estado) {
     qint64 maiorUs = 0;
     for (auto _ : estado) {
         bool pronto = false;
-        auto tarefa = [&]() -> QCoro::Task<> {
+        // Captureless: the coroutine outlives the lambda object.
+        auto tarefa = [](bool* feito) -> QCoro::Task<> {
             co_await Pareamento::idDaCaixa(QStringLiteral("ABCD2345"));
-            pronto = true;
-        }();
+            *feito = true;
+        }(&pronto);
         QElapsedTimer relogio;
         relogio.start();
         qint64 anterior = 0;

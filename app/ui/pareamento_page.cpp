@@ -416,8 +416,6 @@ PainelReceber::PainelReceber(QWidget* pai) : QWidget(pai) {
     connect(_botao, &QPushButton::clicked, this,
             [this] { assincrono::soltar(_porCodigo(), u"[pareamento] "_qs); });
     c->addWidget(_botao);
-    _erro = new QLabel;
-    _sucesso = new QLabel;
     auto* avisoErro = aviso(u"⚠"_qs, {}, tema::atual().cores().erro);
     auto* avisoSucesso = aviso(u"✓"_qs, {}, QColor(0x16, 0xA3, 0x4A));
     _erro = avisoErro->findChildren<QLabel*>().last();

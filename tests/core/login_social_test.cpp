@@ -24,21 +24,23 @@ Fluxo rodar(ServidorSimulado& servidor, const QString& base, const QString& prov
     const qint64 inicio = relogio::agoraMs();
     Fluxo f;
     bool fim = false;
-    auto tarefa = [&]() -> QCoro::Task<> {
+    // Captureless: the coroutine outlives the lambda object.
+    auto tarefa = [](Fluxo* f, bool* fim, QString base, QString provider) -> QCoro::Task<> {
         try {
-            f.credencial = co_await LoginSocial::credencial(base, provider);
+            f->credencial = co_await LoginSocial::credencial(base, provider);
         } catch (const ErroLoginSocial& e) {
-            f.erro = e;
+            f->erro = e;
         }
-        fim = true;
-    }();
+        *fim = true;
+    }(&f, &fim, base, provider);
     apoio::girarAte([&] { return fim || relogio.pendentes() > 0; });
     while (!fim) {
         // A step that lands while a poll is in flight only moves the clock on; the
         // flow's own deadline is measured on that clock either way.
         const qsizetype antes = servidor.pedidosEm(u"/zu/social/estado"_qs).size();
         relogio.avancar(LoginSocial::kIntervaloMs);
-        apoio::girarAte([&] { return fim || servidor.pedidosEm(u"/zu/social/estado"_qs).size() > antes; }, 300);
+        apoio::girarAte([&] { return fim || servidor.pedidosEm(u"/zu/social/estado"_qs).size() > antes; },
+                        300);
         apoio::girarAte([&] { return fim; }, 20);
     }
     f.duracaoMs = relogio::agoraMs() - inicio;

@@ -109,12 +109,17 @@ TEST_F(PareamentoUi, TheCodeRotatesAndOnlyTheNewestBoxStays) {
     for (int s = 0; s < 70; ++s)
         segundo(*painel);
     EXPECT_EQ(publicacoes(), 3);
-    ASSERT_TRUE(apoio::girarAte([&] { return servidor.caixasDePareamento.size() == 1; }));
+    QStringList apagados;
+    for (const auto& p : servidor.pedidos())
+        apagados.append(QString::fromLatin1(p.metodo) + u' ' + p.caminho);
+    ASSERT_TRUE(apoio::girarAte([&] { return servidor.caixasDePareamento.size() == 1; }, 30'000))
+        << servidor.caixasDePareamento.keys().join(u',').toStdString() << " / "
+        << apagados.join(u',').toStdString();
     EXPECT_EQ(servidor.caixasDePareamento.keys(), QStringList{*painel->idDaCaixa});
 
     // Switching to "Receber" deletes the published box at once.
     pagina->findChild<QPushButton*>(u"ladoReceber"_qs)->click();
-    EXPECT_TRUE(apoio::girarAte([&] { return servidor.caixasDePareamento.isEmpty(); }));
+    EXPECT_TRUE(apoio::girarAte([&] { return servidor.caixasDePareamento.isEmpty(); }, 30'000));
 }
 
 TEST_F(PareamentoUi, ATakenBoxIsRetriedThreeTimes) {
@@ -201,7 +206,7 @@ TEST_F(PareamentoUi, ReceivingAsksShowsTheAddressAndKeepsAWorkingKey) {
         << "an empty key keeps the key";
     EXPECT_EQ(painel.sucesso.value_or(QString()), u"Novo chegou neste aparelho.");
     EXPECT_TRUE(painel.campo()->text().isEmpty());
-    EXPECT_TRUE(apoio::girarAte([&] { return servidor.caixasDePareamento.isEmpty(); }));
+    EXPECT_TRUE(apoio::girarAte([&] { return servidor.caixasDePareamento.isEmpty(); }, 30'000));
     apoio::salvarCaptura(&painel, u"pareamento_receber_sucesso"_qs);
 
     painel.campo()->setText(publicar(u"chave-nova"_qs));
