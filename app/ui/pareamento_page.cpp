@@ -412,7 +412,7 @@ PainelReceber::PainelReceber(QWidget* pai) : QWidget(pai) {
         if (!ocupado) assincrono::soltar(_porCodigo(), u"[pareamento] "_qs);
     });
     c->addWidget(_campo);
-    _botao = componentes::botao(u"⭳  "_qs + t(u"Receber provedor"), "preenchido");
+    _botao = componentes::botao(u"↓  "_qs + t(u"Receber provedor"), "preenchido");
     connect(_botao, &QPushButton::clicked, this,
             [this] { assincrono::soltar(_porCodigo(), u"[pareamento] "_qs); });
     c->addWidget(_botao);
@@ -513,7 +513,7 @@ PareamentoPage::PareamentoPage(QWidget* pai) : QWidget(pai), _troca(new QButtonG
     _coluna = componentes::paginaEm(this, 620);
     _coluna->addWidget(componentes::rotulo(t(u"Passar provedor para outro aparelho"), "tituloDePagina"));
     auto* linha = new QHBoxLayout;
-    const QStringList nomes{u"⭱  "_qs + t(u"Enviar"), u"⭳  "_qs + t(u"Receber")};
+    const QStringList nomes{u"↑  "_qs + t(u"Enviar"), u"↓  "_qs + t(u"Receber")};
     for (int i = 0; i < 2; ++i) {
         QPushButton* b = componentes::botao(nomes[i]);
         b->setCheckable(true);
