@@ -245,7 +245,6 @@ void AppState::_reiniciarParaTeste() {
     falhasRecentes.clear();
     encerrando = false;
     automacoesPodemRodar = false;
-    _sincronizarMcpsGancho = nullptr;
     _sincronizarGancho = nullptr;
     _trabalhoAtivoParaTeste = -1;
     _valoresIniciais();

@@ -388,6 +388,16 @@ public:
     // Announces a long-task event, its link pointing at the synced conversation.
     QCoro::Task<> _avisarDeTarefaLonga(QString chave, QString link, QString texto, QString titulo);
 
+    // ==== MCP and automation mirrors (mcp_e_automacoes.cpp)
+
+    // Pending MCP changes up, then the account's list here; never fails (the failure
+    // goes to erroDosMcps).
+    QCoro::Task<> sincronizarMcps();
+    // The automation list up, the account's answer adopted; failures only reach the debug output.
+    QCoro::Task<> sincronizarAutomacoesConta();
+    // The MCP registry and the automations ask for their mirror after each change.
+    void _ligarEspelhosDeMcpEAutomacoes();
+
     // ==== House services (servicos_da_casa.cpp)
 
     // Throws FalhaPesquisa without an account or a key.
@@ -523,7 +533,6 @@ public:
     // Hooks the account work calls once it exists; until then they do nothing.
     std::function<QCoro::Task<>(bool forcar)> _carregarContaGancho;
     std::function<QCoro::Task<>()> _ligarEventosGancho;
-    std::function<QCoro::Task<>()> _sincronizarMcpsGancho;
     std::function<QCoro::Task<int>(int paginas)> _sincronizarGancho;
 
     // ==== Conversation list and opening (conversas.cpp)
