@@ -83,18 +83,13 @@ ServidorMcp ServidorMcp::fromJson(const Json& o) {
 
 Json ServidorMcp::paraSincronia(const QString& idAparelho) const {
     if (!processoLocal()) return toJson();
-    Json j = Json::object();
-    j["nome"] = json::js(nome);
-    j["slug"] = json::js(slug());
-    j["tipo_execucao"] = "processo_local";
-    if (!versaoCatalogo.isEmpty()) j["versao_catalogo"] = json::js(versaoCatalogo);
+    // A reference: neither the command line nor the address leaves the device.
+    Json j = toJson();
+    j.erase("url");
+    j.erase("token_no_cofre");
+    j.erase("comando");
     j["referencia_local"] = true;
     j["aparelho_origem"] = json::js(aparelhoOrigem.isEmpty() ? idAparelho : aparelhoOrigem);
-    j["ligado"] = ligado;
-    j["exclusivo"] = exclusivo;
-    j["permite_projeto_local"] = permiteProjetoLocal;
-    j["permite_projeto_remoto"] = permiteProjetoRemoto;
-    j["timeout_ferramenta_segundos"] = timeoutFerramentaSegundos;
     return j;
 }
 
