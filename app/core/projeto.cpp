@@ -1,5 +1,7 @@
 #include "core/projeto.h"
 
+#include <QFileInfo>
+
 QString Projeto::identidadeNoCatalogo() const {
     return id.isEmpty() ? QStringLiteral("legado:") + nome : id;
 }
@@ -19,4 +21,9 @@ std::optional<Projeto> Projetos::porNome(const QString& nome) const {
 void Projetos::registrar(Projeto projeto) {
     _projetos.removeIf([&](const Projeto& p) { return p.nome == projeto.nome; });
     _projetos.prepend(std::move(projeto));
+}
+
+bool Projetos::daquiMesmo(const Projeto& projeto) const {
+    return !projeto.remoto() && !projeto.naRede() && !projeto.caminho.isEmpty() &&
+           QFileInfo(projeto.caminho).isDir();
 }

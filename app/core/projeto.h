@@ -34,6 +34,8 @@ public:
     // None for an empty or unknown name.
     std::optional<Projeto> porNome(const QString& nome) const;
     void registrar(Projeto projeto);
+    // A local project belongs to this computer when its folder is here.
+    bool daquiMesmo(const Projeto& projeto) const;
 
     const QList<Projeto>& todos() const { return _projetos; }
     // Forgets every project (the account they belonged to was left).

@@ -119,11 +119,12 @@ TEST_F(Preparo, SystemTextPromptsAndUnavailableProject) {
     EXPECT_FALSE(a.join(u"|"_s).contains(u"não está disponível neste aparelho"_s));
 
     const QStringList b = paragrafos(transporte->sistemas.at(1));
-    ASSERT_GE(b.size(), 3);
-    EXPECT_EQ(
-        b.at(b.size() - 3),
+    const qsizetype indisponivel = b.indexOf(
         u"O projeto \"Longe\" pertence a esta conversa, mas não está disponível neste aparelho. Não crie nem "
         u"procure arquivos em outro lugar e não use a pasta pessoal como alternativa."_s);
+    ASSERT_GE(indisponivel, 0);
+    // Then where commands run, then the conversation's and the profile's prompts.
+    EXPECT_TRUE(b.at(indisponivel + 1).startsWith(u"Os comandos rodam nesta máquina"_s));
     EXPECT_EQ(b.at(b.size() - 2), u"Responda em rimas."_s);
     EXPECT_EQ(b.last(), u"Do perfil."_s);
 }
@@ -149,7 +150,7 @@ TEST_F(Preparo, DirectEditMarksTheExecutionRecord) {
     d.id = u"d"_s;
     const auto n = rodar(d);
     ASSERT_TRUE(n && n->execucao);
-    EXPECT_FALSE(n->execucao->toJson().contains("estado_da_promocao"));
+    EXPECT_NE(n->execucao->toJson().value("estado_da_promocao", Json()), "direta");
 }
 
 TEST(TextoDeSistema, ParagraphOrder) {

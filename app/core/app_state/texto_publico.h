@@ -1,0 +1,31 @@
+#pragma once
+
+// The public text of an answer while it streams. Most pieces only extend a long plain
+// text, so once the raw text is long and clean the new piece is appended as it is;
+// anything that could open an internal block or a terminal sequence goes through the
+// full cleaning again.
+
+#include <QString>
+#include <optional>
+
+class TextoPublicoProgressivo {
+public:
+    explicit TextoPublicoProgressivo(QString inicial = {}) : _publico(std::move(inicial)) {}
+
+    // The public text for the whole raw text so far.
+    const QString& atualizar(const QString& bruto);
+    // After text was taken back from the raw text.
+    const QString& reporAposRetirada(const QString& bruto);
+    const QString& publico() const { return _publico; }
+
+private:
+    QString _publico;
+    std::optional<QString> _bruto;
+};
+
+namespace app_state {
+
+// Raw text shorter than this is always cleaned in full.
+inline constexpr qsizetype kMinimoDoCaminhoRapido = 200;
+
+} // namespace app_state

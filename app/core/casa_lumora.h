@@ -1,0 +1,21 @@
+#pragma once
+
+// The person's Lumora home on this computer and the instruction files a turn reads:
+// the machine's own LUMORA.md and, for a project, its LUMORA.md files and AGENTS.md.
+// So far only reading the instructions; preparing the home folder is still missing.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace CasaLumora {
+
+// The joined instruction files, each under a heading naming it; empty when there are
+// none. `registrarLido` gets each file read. AGENTS.md counts unless `incluirAgentsMd`
+// is false. The relevant folders are relative to the project folder.
+QCoro::Task<QString> instrucoes(std::function<void(QString)> registrarLido, QStringList pastasRelevantes,
+                                std::optional<bool> incluirAgentsMd, std::optional<QString> pastaDoProjeto);
+
+} // namespace CasaLumora
