@@ -160,6 +160,8 @@ PedidoDoLaco AppState::_pedidoDoLaco(std::shared_ptr<Turno> t) {
     ChatOptions::ExecutarFerramenta executorDoCiclo =
         [this, e, t, executarRastreado, conferirLeituraDoPlano,
          validarDono](PedidoFerramenta p) -> QCoro::Task<RespostaFerramenta> {
+        // Plan mode runs only the read tools, whatever the model asks for.
+        if (e->plano && !app_state::planoPermite(p.nome)) co_return recusaDoPlano(p);
         if (e->plano) {
             conferirLeituraDoPlano();
             RespostaFerramenta r = co_await Ferramentas::instance().atender(
@@ -174,7 +176,6 @@ PedidoDoLaco AppState::_pedidoDoLaco(std::shared_ptr<Turno> t) {
             r.imagens.clear();
             co_return r;
         }
-        if (!app_state::planoPermite(p.nome) && ModoPlano::ativo(t->zona)) co_return recusaDoPlano(p);
         ChatOptions::ExecutarFerramenta corpo = [this, t, validarDono](PedidoFerramenta x) {
             return _rodarFerramenta(t, std::move(x), validarDono);
         };
