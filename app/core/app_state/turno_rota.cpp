@@ -107,6 +107,8 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     }
 
     app_state::EntradasDoTextoDeSistema e;
+    const bool preferencias = Store::instancia().preferenciasCarregadas();
+    e.personalidade = preferencias ? Store::instancia().instrucaoDePersonalidade() : QString();
     e.modoPlano = t->modoPlano;
     e.instrucoes = t->instrucoes;
     e.zuAutenticado = zuAutenticado;

@@ -86,15 +86,18 @@ TEST_F(Preparo, PlanModeRefusesBeforeAnyModelCall) {
     EXPECT_EQ(transporte->modelos.size(), 1);
 }
 
-TEST_F(Preparo, PlanModeTextComesFirstWithoutPersonality) {
+TEST_F(Preparo, PlanModeTextComesRightAfterThePersonality) {
+    ASSERT_TRUE(aguardar(Store::instancia().setPersonalidade(u"direta"_s)));
     const auto m = rodar(nova(u"c"_s), true);
     ASSERT_EQ(transporte->sistemas.size(), 1);
+    // The personality's own blank line splits it in two paragraphs here.
     const QStringList p = paragrafos(transporte->sistemas.first());
-    ASSERT_GE(p.size(), 4);
-    EXPECT_EQ(p.first(), app_state::textoDoModoPlano());
-    EXPECT_EQ(p.first().split(u'\n').size(), 9); // the nine lines of the plan-mode text
-    EXPECT_TRUE(p.first().startsWith(u"MODO PLANO — SOMENTE LEITURA.\nInvestigue"_s));
-    EXPECT_TRUE(p.at(1).startsWith(u"Durante um trabalho longo"_s));
+    ASSERT_GE(p.size(), 5);
+    EXPECT_TRUE(p.at(0).startsWith(u"Seja direta e objetiva."_s));
+    EXPECT_TRUE(p.at(1).startsWith(u"Estas instruções definem apenas o estilo da resposta."_s));
+    EXPECT_EQ(p.at(2), app_state::textoDoModoPlano());
+    EXPECT_EQ(p.at(2).split(u'\n').size(), 9); // the nine lines of the plan-mode text
+    EXPECT_TRUE(p.at(3).startsWith(u"Durante um trabalho longo"_s));
     EXPECT_EQ(m->status, u"completed"_s);
 }
 
