@@ -11,6 +11,7 @@
 #include "core/conclusao_tarefa.h"
 #include "core/depuracao.h"
 #include "core/erros.h"
+#include "core/eventos_lumora.h"
 #include "core/fallback_motor.h"
 #include "core/idioma.h"
 #include "core/notificacoes.h"
@@ -256,9 +257,24 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
         co_return;
     }
 
+    if (!m.duracaoMs) m.duracaoMs = app_state::nowMs() - m.createdAt;
     m.updatedAt = app_state::nowMs();
     co_await _persistirMensagemAgora(sessao, m);
     t->mensagemSalva = true;
+
+    if (!m.execucao || m.execucao->etapa() != u"aguardando_continuacao") {
+        EventoLumora evento;
+        evento.tipo = m.status == QLatin1String(models::statusConcluida)   ? TipoEventoLumora::tarefaConcluida
+                      : m.status == QLatin1String(models::statusCancelada) ? TipoEventoLumora::cancelamento
+                                                                           : TipoEventoLumora::tarefaFalhou;
+        evento.conversaId = t->conversa.id;
+        evento.dados = Json{{"status", json::js(m.status)},
+                            {"ferramentas", m.acoes.size()},
+                            {"duracao_ms", m.duracaoMs.value_or(0)}};
+        evento.quando = app_state::nowMs();
+        assincrono::soltar(EventosLumora::instance().emitir(t->zona, std::move(evento)),
+                           QStringLiteral("[eventos] "));
+    }
     if (conversaAtual && conversaAtual->id == t->conversa.id)
         for (Message& x : mensagens)
             if (x.id == m.id) x = m;
@@ -280,6 +296,25 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
                     m.error.value_or(QString()));
 
     if (!_algoAndando()) co_await Notificacoes::instance().pararServico();
+
+    const bool comTexto = m.status == QLatin1String(models::statusConcluida) && !m.text().isEmpty();
+    Store& store = Store::instancia();
+    if (comTexto && store.preferenciasCarregadas()) {
+        if (store.somAoTerminar())
+            assincrono::soltar(Notificacoes::instance().tocarSom(), QStringLiteral("[som] "));
+        if (store.vibrarAoTerminar())
+            assincrono::soltar(Notificacoes::instance().vibrar(), QStringLiteral("[som] "));
+    }
+    // A notice only for an answer that finished while the app was in the background.
+    if (comTexto && !t->conversa.segundoPlano && !emPrimeiroPlano) {
+        const QString titulo = t->conversa.title.size() <= 34
+                                   ? t->conversa.title
+                                   : t->conversa.title.left(34) + QStringLiteral("...");
+        assincrono::soltar(Notificacoes::instance().avisar(
+                               m.text(), rotuloDoModelo(m.model) + QStringLiteral(" — ") + titulo,
+                               Notificacoes::idDaConversa(t->conversa.id)),
+                           QStringLiteral("[notificacoes] "));
+    }
 
     co_await refreshConversations();
     notificar();

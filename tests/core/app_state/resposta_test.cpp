@@ -49,6 +49,7 @@ protected:
         abrirStore();
         ASSERT_TRUE(aguardar(Store::instancia().setContaLocal(u"eu"_s)));
         estado().provedores = {perfil("p1")};
+        transporte->passos = {evento(LlmEvent::delta(u"feito"_s)), evento(LlmEvent::done(std::nullopt))};
         depuracao::desviarParaTeste([this](const QString& l) { linhas << l; });
     }
     void TearDown() override {
@@ -353,6 +354,44 @@ TEST_F(Resposta, TakingBackMoreThanTheRawTextEmptiesIt) {
                           evento(LlmEvent::delta(u"novo"_s)), evento(LlmEvent::done(std::nullopt))};
     const auto m = rodar(nova(u"r"_s));
     EXPECT_EQ(m->text(), u"novo"_s);
+}
+
+TEST_F(Resposta, ADesktopNoticeOnlyInTheBackgroundWithTheTitleCut) {
+    struct Caso {
+        const char* nome;
+        QString titulo;
+        bool primeiroPlano;
+        bool segundoPlano;
+        QString esperado; // empty: no notice
+    };
+    // Only the request is looked at; the desktop's own notice stays out of it.
+    ASSERT_TRUE(aguardar(Store::instancia().setAvisosDesktop(false)));
+    const QString t34 = QString(34, u'a');
+    const Caso casos[] = {
+        {"in the foreground", u"Curto"_s, true, false, {}},
+        {"34 characters stay whole", t34, false, false, u"modelo-a — "_s + t34},
+        {"35 characters are cut", t34 + u"b"_s, false, false, u"modelo-a — "_s + t34 + u"..."_s},
+        {"a background conversation", u"Curto"_s, false, true, {}},
+    };
+    int n = 0;
+    for (const Caso& caso : casos) {
+        const qsizetype antes = Notificacoes::instance()._pedidos().size();
+        estado().emPrimeiroPlano = caso.primeiroPlano;
+        Conversation c = nova(u"n"_s + QString::number(n++));
+        c.title = caso.titulo;
+        c.segundoPlano = caso.segundoPlano;
+        const auto m = rodar(c);
+        ASSERT_EQ(m->status, u"completed"_s) << caso.nome;
+        girar();
+        QStringList titulos;
+        const auto pedidos = Notificacoes::instance()._pedidos();
+        for (qsizetype i = antes; i < pedidos.size(); ++i)
+            if (pedidos[i].metodo == u"avisar"_s) titulos << pedidos[i].titulo;
+        if (caso.esperado.isEmpty())
+            EXPECT_TRUE(titulos.isEmpty()) << caso.nome;
+        else
+            EXPECT_EQ(titulos, QStringList{caso.esperado}) << caso.nome;
+    }
 }
 
 // The tool-loop request of a turn, read without running it.
