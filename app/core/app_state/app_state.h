@@ -62,6 +62,8 @@ struct FerramentaSpec;
 struct RespostaFerramenta;
 struct PedidoFerramenta;
 class Projeto;
+struct UsoDoContexto;
+struct MedidaDoTexto;
 
 // One engine switch during a task, kept in its execution record.
 struct TrocaDeMotor {
@@ -490,6 +492,17 @@ public:
     QString rotuloDoModelo(const QString& modelo,
                            const std::optional<QString>& presetId = std::nullopt) const;
     QCoro::Task<> _tituloProvisorio(Conversation conversa, QString texto);
+
+    // ==== Context meter (uso_do_contexto.cpp)
+
+    // Without a conversation, the open one; without a model, the conversation's.
+    UsoDoContexto usoContextoDetalhadoDe(const QList<Message>& mensagens,
+                                         const std::optional<Conversation>& conversa = std::nullopt,
+                                         const std::optional<QString>& modelo = std::nullopt) const;
+    // Only the house provider describes its windows.
+    std::optional<qint64> janelaContextoDoModelo(const std::optional<QString>& modelo = std::nullopt) const;
+    MedidaDoTexto _medidaDoTexto(const Message& mensagem) const;
+    qint64 _tokensDasFerramentas(const QList<Message>& mensagens) const;
 
     // ==== The route request, tool loop and stream of a turn (turno_rota.cpp,
     // turno_laco.cpp, escuta.cpp)
