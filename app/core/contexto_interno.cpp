@@ -26,7 +26,12 @@ QString limparControlesDeTerminal(const QString& texto) {
         r.replace(conjuntos, QString());
     }
     if (r.contains(u'\r')) r.replace(retornos, u"\n"_s);
-    r.replace(controles, QString());
+    // A streamed answer is cleaned on every piece: scan before running the expression.
+    const bool temControle = std::any_of(r.cbegin(), r.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 32 && u != u'\t' && u != u'\n' && u != 27) || u == 127;
+    });
+    if (temControle) r.replace(controles, QString());
     return r;
 }
 

@@ -24,15 +24,24 @@ qsizetype semEspacoInicial(const QString& s) {
     return s.size() - i;
 }
 
+constexpr qsizetype kCauda = 64;
+
 } // namespace
 
 const QString& TextoPublicoProgressivo::atualizar(const QString& bruto) {
-    if (_bruto && _bruto->size() >= app_state::kMinimoDoCaminhoRapido && bruto.size() > _bruto->size() &&
-        bruto.startsWith(*_bruto)) {
-        const QStringView resto = QStringView(bruto).mid(_bruto->size());
+    const auto gravar = [this](const QString& b) {
+        _tamanhoDoBruto = b.size();
+        _caudaDoBruto = b.right(kCauda);
+        _caudaDoBruto.detach();
+    };
+    if (_tamanhoDoBruto && *_tamanhoDoBruto >= app_state::kMinimoDoCaminhoRapido &&
+        bruto.size() > *_tamanhoDoBruto &&
+        QStringView(bruto).mid(*_tamanhoDoBruto - _caudaDoBruto.size(), _caudaDoBruto.size()) ==
+            _caudaDoBruto) {
+        const QStringView resto = QStringView(bruto).mid(*_tamanhoDoBruto);
         if (sufixoLimpo(resto)) {
             _publico += resto;
-            _bruto = bruto;
+            gravar(bruto);
             return _publico;
         }
     }
@@ -41,14 +50,14 @@ const QString& TextoPublicoProgressivo::atualizar(const QString& bruto) {
     if (tomado) _publico = candidato;
     if (tomado && candidato == bruto && semEscape(bruto) &&
         semEspacoInicial(bruto) >= app_state::kMinimoDoCaminhoRapido)
-        _bruto = bruto;
+        gravar(bruto);
     else
-        _bruto.reset();
+        _tamanhoDoBruto.reset();
     return _publico;
 }
 
 const QString& TextoPublicoProgressivo::reporAposRetirada(const QString& bruto) {
     _publico = contexto_interno::textoPublicoDoModelo(bruto);
-    _bruto.reset();
+    _tamanhoDoBruto.reset();
     return _publico;
 }

@@ -20,7 +20,11 @@ public:
 
 private:
     QString _publico;
-    std::optional<QString> _bruto;
+    // The recorded raw text, kept as its length and its last characters: holding the
+    // text itself would make every append to the caller's buffer copy it, and comparing
+    // it whole would cost the text's length on every piece.
+    std::optional<qsizetype> _tamanhoDoBruto;
+    QString _caudaDoBruto;
 };
 
 namespace app_state {
