@@ -262,4 +262,35 @@ public:
     apoio::SshdLocal sshd;
 };
 
+// A signed-in owner ("eu") with one provider whose model answers "feito", and turns
+// run to their end.
+class TurnoDoDono : public EstadoTeste {
+public:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        ASSERT_TRUE(aguardar(Store::instancia().setContaLocal(QStringLiteral("eu"))));
+        estado().provedores = {perfil(QStringLiteral("p1"))};
+        transporte->passos = {evento(LlmEvent::delta(QStringLiteral("feito"))),
+                              evento(LlmEvent::done(std::nullopt))};
+    }
+    static Conversation nova(const QString& id) {
+        Conversation c = conversa(id);
+        c.conta = QStringLiteral("eu");
+        return c;
+    }
+    // Runs one turn of `c` with the prompt to its end; `plano`: the prompt asks for a plan.
+    std::optional<Message> rodar(const Conversation& c, const QString& pedido, bool plano = false) {
+        aguardar(Db::instance().upsertConversation(c));
+        Message m = usuario(c.id, pedido, app_state::nowMs());
+        if (plano)
+            m.parts.append(
+                ContentPart::metadado(QStringLiteral(R"({"estado":"pedido"})"), QStringLiteral("plano")));
+        aguardar(Db::instance().upsertMessage(m));
+        aguardar(estado()._generate(c, m));
+        ate([&] { return !estado()._conversaOcupada(c.id); });
+        return assistente(c.id);
+    }
+};
+
 } // namespace estado_teste

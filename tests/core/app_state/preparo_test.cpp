@@ -11,29 +11,10 @@ const QString kPlanoSeguro = u"Para planejar com segurança, escolha um modelo p
 const QString kPlanoSsh =
     u"O Plano deste cliente por SSH ainda não tem uma ponte interna de leitura autenticada. Use uma API ou IA local."_s;
 
-class Preparo : public EstadoTeste {
+class Preparo : public TurnoDoDono {
 protected:
-    void SetUp() override {
-        EstadoTeste::SetUp();
-        abrirStore();
-        ASSERT_TRUE(aguardar(Store::instancia().setContaLocal(u"eu"_s)));
-        estado().provedores = {perfil("p1")};
-        transporte->passos = {evento(LlmEvent::delta(u"feito"_s)), evento(LlmEvent::done(std::nullopt))};
-    }
-    Conversation nova(const QString& id) {
-        Conversation c = conversa(id);
-        c.conta = u"eu"_s;
-        return c;
-    }
-    // Runs one turn of `c` to its end; `plano`: the prompt asks for a plan.
     std::optional<Message> rodar(const Conversation& c, bool plano = false) {
-        aguardar(Db::instance().upsertConversation(c));
-        Message m = usuario(c.id, u"faça a tarefa"_s, app_state::nowMs());
-        if (plano) m.parts.append(ContentPart::metadado(uR"({"estado":"pedido"})"_s, u"plano"_s));
-        aguardar(Db::instance().upsertMessage(m));
-        aguardar(estado()._generate(c, m));
-        ate([&] { return !estado()._conversaOcupada(c.id); });
-        return assistente(c.id);
+        return TurnoDoDono::rodar(c, u"faça a tarefa"_s, plano);
     }
     static QStringList paragrafos(const std::optional<QString>& sistema) {
         return sistema ? sistema->split(u"\n\n"_s) : QStringList{};

@@ -42,24 +42,22 @@ void escreverArquivo(const QString& caminho, const QByteArray& conteudo) {
     f.write(conteudo);
 }
 
-class Resposta : public EstadoTeste {
+class Resposta : public TurnoDoDono {
 protected:
     void SetUp() override {
-        EstadoTeste::SetUp();
-        abrirStore();
-        ASSERT_TRUE(aguardar(Store::instancia().setContaLocal(u"eu"_s)));
-        estado().provedores = {perfil("p1")};
-        transporte->passos = {evento(LlmEvent::delta(u"feito"_s)), evento(LlmEvent::done(std::nullopt))};
+        TurnoDoDono::SetUp();
         depuracao::desviarParaTeste([this](const QString& l) { linhas << l; });
     }
     void TearDown() override {
         depuracao::desviarParaTeste({});
-        EstadoTeste::TearDown();
+        TurnoDoDono::TearDown();
     }
-    Conversation nova(const QString& id) {
-        Conversation c = conversa(id);
-        c.conta = u"eu"_s;
-        return c;
+    // The real chat-completions transport against the loopback stand-in.
+    void usarServidor(const apoio::ServidorSimulado& servidor) {
+        registry::substituirParaTeste(nullptr);
+        ProviderProfile real = perfil("p1");
+        real.baseUrl = servidor.url() + u"/v1"_s;
+        estado().provedores = {real};
     }
     // Starts one turn of `c` with the prompt; the test drives it to its end.
     void comecar(const Conversation& c, const QString& pedido) {
@@ -70,9 +68,7 @@ protected:
         girar();
     }
     std::optional<Message> rodar(const Conversation& c, const QString& pedido = u"oi"_s) {
-        comecar(c, pedido);
-        ate([&] { return !estado()._conversaOcupada(c.id); });
-        return assistente(c.id);
+        return TurnoDoDono::rodar(c, pedido);
     }
     QStringList comPrefixo(const QString& prefixo) const {
         QStringList r;
@@ -85,10 +81,7 @@ protected:
 
 TEST_F(Resposta, AFreeConversationRunsAStreamedToolOnceAndEndsWithTheSecondRound) {
     apoio::ServidorSimulado servidor;
-    registry::substituirParaTeste(nullptr);
-    ProviderProfile real = perfil("p1");
-    real.baseUrl = servidor.url() + u"/v1"_s;
-    estado().provedores = {real};
+    usarServidor(servidor);
     Tarefa tarefa;
     tarefa.id = u"t1"_s;
     tarefa.conversaId = u"livre"_s;
@@ -132,10 +125,7 @@ TEST_F(Resposta, AFreeConversationRunsAStreamedToolOnceAndEndsWithTheSecondRound
 
 TEST_F(Resposta, ACodeTurnReadsItsProjectWithInstructionsAndTheAuditBlocksAnUndoneChange) {
     apoio::ServidorSimulado servidor;
-    registry::substituirParaTeste(nullptr);
-    ProviderProfile real = perfil("p1");
-    real.baseUrl = servidor.url() + u"/v1"_s;
-    estado().provedores = {real};
+    usarServidor(servidor);
     const QString raiz = pasta.path() + u"/projeto"_s;
     escreverArquivo(raiz + u"/LUMORA.md"_s, "Use tabs.");
     escreverArquivo(raiz + u"/AGENTS.md"_s, "Rode make test.");
