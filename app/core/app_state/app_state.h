@@ -516,6 +516,10 @@ public:
     // Where the conversation's commands run, told to the model.
     QCoro::Task<QString> _ondeRoda(QString conversaId, bool codigo, std::optional<Projeto> projeto);
     void marcarFalhaDeRede();
+    // After a chat request the house provider refused (401/403): reloads the account with
+    // the key and address that were used; true when the account session itself was refused.
+    QCoro::Task<bool> revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl, QString chave,
+                                                      ProviderProfile perfil);
     // The engine switch recorded on the answer's execution record.
     QCoro::Task<> _registrarTrocaDeMotor(RotaDeMotor atual, std::shared_ptr<Message> mensagem, QString motivo,
                                          RotaDeMotor proxima, std::shared_ptr<SessaoDeConversa> sessao);

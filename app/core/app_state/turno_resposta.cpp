@@ -16,6 +16,7 @@
 #include "core/idioma.h"
 #include "core/notificacoes.h"
 #include "data/db.h"
+#include "mensagens/atendimento_textos.h"
 
 namespace {
 
@@ -122,6 +123,19 @@ QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
             if (repetir && chamadas == 1) {
                 depuracao::escrever(QStringLiteral("conexão caiu, tentando de novo: ") + falha->mensagem);
                 continue;
+            }
+            // A refused request may mean the account session itself expired: no switch then.
+            bool expirou = false;
+            if (!sessao->cancelada)
+                expirou =
+                    co_await revalidarSessaoAposRecusaDoChat(*falha, t->perfil.baseUrl, t->chave, t->perfil);
+            if (expirou) {
+                falhou(std::make_exception_ptr(LlmException(
+                    QStringLiteral("sessao_expirada: ") +
+                        atendimento_textos::textoAtendimento(
+                            QStringLiteral("Entre novamente na sua conta Lumora."), Idioma::codigo()),
+                    falha->status, falha->tipo, falha->detalhes)));
+                break;
             }
             const bool haProxima = t->rota + 1 < t->rotas.size();
             if (t->fallbackAutomatico && fallback_motor::permiteTrocaAutomaticaPorCredito(*falha) &&

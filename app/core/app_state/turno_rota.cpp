@@ -186,6 +186,31 @@ QCoro::Task<QString> AppState::_ondeRoda(QString conversaId, bool codigo, std::o
     co_return texto;
 }
 
+QCoro::Task<bool> AppState::revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl,
+                                                            QString chave, ProviderProfile perfil) {
+    if (!falha.status || (*falha.status != 401 && *falha.status != 403) || !ehDaCasa(perfil)) co_return false;
+    // The request is still the account's own: same sync provider, address and key.
+    auto mesmaConta = [this, perfil, baseUrl, chave]() -> QCoro::Task<bool> {
+        const auto sync = syncProvider();
+        if (!sync || sync->id != perfil.id || sync->baseUrl != baseUrl || saindoDaConta) co_return false;
+        co_return co_await keyOf(perfil.id) == chave;
+    };
+    try {
+        if (!co_await mesmaConta()) co_return false;
+        auto recusada = std::make_shared<bool>(false);
+        // Named values: GCC 12 destroys temporaries inside a co_await expression twice.
+        std::function<void()> aoRecusar = [recusada] { *recusada = true; };
+        std::optional<QString> chaveEsperada = chave;
+        std::optional<QString> baseEsperada = baseUrl;
+        co_await _carregarConta(true, chaveEsperada, baseEsperada, aoRecusar);
+        if (!*recusada) co_return false;
+        const bool ainda = co_await mesmaConta();
+        co_return ainda;
+    } catch (...) {
+        co_return false;
+    }
+}
+
 void AppState::marcarFalhaDeRede() {
     falhaDeRedeEm = app_state::nowMs();
     notificar();

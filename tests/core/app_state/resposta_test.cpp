@@ -452,3 +452,48 @@ TEST_F(PedidoDoLacoTeste, OwnerRedactionDeadlineAndPlanMode) {
 }
 
 } // namespace
+
+namespace {
+
+// A chat request the house provider refused: the account session is checked again.
+class SessaoRecusada : public EstadoComConta {
+protected:
+    std::optional<Message> rodar(bool sessaoRecusada) {
+        // The account the server answers is already this computer's owner.
+        EXPECT_TRUE(aguardar(Store::instancia().setContaLocal(u"eu@x.com"_s)));
+        estado().provedores[0].presetId = u"lumora"_s;
+        servidor.roteirizar("GET", u"/zu/me"_s,
+                            sessaoRecusada ? apoio::Roteiro::json(401, "{}")
+                                           : apoio::Roteiro::json(200, EstadoComConta::me("u1", "eu@x.com")));
+        transporte->passos = {falha(LlmException(u"Não autorizado"_s, 401))};
+        Conversation c = conversa(u"c"_s);
+        c.conta = u"eu@x.com"_s;
+        aguardar(Db::instance().upsertConversation(c));
+        Message m = usuario(c.id, u"oi"_s, app_state::nowMs());
+        aguardar(Db::instance().upsertMessage(m));
+        aguardar(estado()._generate(c, m));
+        ate([&] { return !estado()._conversaOcupada(c.id); });
+        return assistente(c.id);
+    }
+};
+
+TEST_F(SessaoRecusada, AnExpiredSessionFailsWithTheSignInText) {
+    const auto m = rodar(true);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->status, u"failed"_s);
+    EXPECT_TRUE(m->error->contains(u"sessao_expirada: Entre novamente na sua conta Lumora."_s))
+        << m->error->toStdString();
+    EXPECT_EQ(servidor.pedidosEm(u"/zu/me"_s).size(), 1);
+    EXPECT_EQ(servidor.pedidosEm(u"/zu/me"_s).first().cabecalho("Authorization"), "Bearer chave-1");
+}
+
+TEST_F(SessaoRecusada, AValidSessionKeepsTheRequestsOwnFailure) {
+    const auto m = rodar(false);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->status, u"failed"_s);
+    EXPECT_FALSE(m->error.value_or(QString()).contains(u"sessao_expirada"_s));
+    EXPECT_TRUE(m->error.value_or(QString()).contains(u"Não autorizado"_s))
+        << m->error.value_or(QString()).toStdString();
+}
+
+} // namespace
