@@ -16,7 +16,10 @@
 #include "core/ferramentas.h"
 #include "core/geracao_midia.h"
 #include "core/idioma.h"
+#include "core/relato_automatico.h"
 #include "core/vigia_de_travamento.h"
+
+#include "llm/orcamento_ciclo_ferramentas.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QSet>
@@ -428,6 +431,18 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
     co_await e->fim->aguardar();
     e->inatividade.parar();
     const bool sucesso = !e->erro;
+    if (!sucesso) {
+        // A tool cycle that ran out of fallbacks (not of time) is worth a problem report.
+        const QString texto = depuracao::textoDoErro(e->erro);
+        if (texto.contains(u"fallback_ferramentas_esgotadas") &&
+            !orcamento_ciclo_ferramentas::ehLimiteDeTempoDoCiclo(texto)) {
+            const QString modo = modoCodigoDe(t->conversa, t->zona) ? QStringLiteral("vibe")
+                                 : t->conversa.zu                   ? QStringLiteral("zu")
+                                                                    : QStringLiteral("chat");
+            RelatoAutomatico::contar(texto.section(QLatin1Char('.'), 0, 0), std::nullopt, modo,
+                                     QStringLiteral("tarefa_longa"));
+        }
+    }
 
     // The runtime tools close once, whatever ended the call.
     std::exception_ptr falhaDoFechamento;

@@ -15,6 +15,7 @@
 #include "core/fallback_motor.h"
 #include "core/idioma.h"
 #include "core/notificacoes.h"
+#include "core/relato_automatico.h"
 #include "data/db.h"
 #include "mensagens/atendimento_textos.h"
 
@@ -55,6 +56,7 @@ QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
 
     // Any failure before a route streams fails the answer without a model call.
     auto falhou = [this, t, &m](std::exception_ptr erro) {
+        RelatoAutomatico::contarFalhaDoChat(erro, std::nullopt, t->sessao->cancelada, t->conversa.origem);
         m.status = QString::fromLatin1(models::statusFalhou);
         m.error = erroParaGravar(erro);
         m.parts = app_state::combinarTextoEMidias(t->textoDaResposta, m.parts);
