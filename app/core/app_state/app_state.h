@@ -511,7 +511,6 @@ public:
     QString _instrucaoMcpDe(const Conversation& conversa, bool servidorDoRuntime = false) const;
     // Where the conversation's commands run, told to the model.
     QCoro::Task<QString> _ondeRoda(QString conversaId, bool codigo, std::optional<Projeto> projeto);
-    void marcarFalhaDeRede();
     // After a chat request the house provider refused (401/403): reloads the account with
     // the key and address that were used; true when the account session itself was refused.
     QCoro::Task<bool> revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl, QString chave,

@@ -211,11 +211,6 @@ QCoro::Task<bool> AppState::revalidarSessaoAposRecusaDoChat(LlmException falha, 
     }
 }
 
-void AppState::marcarFalhaDeRede() {
-    falhaDeRedeEm = app_state::nowMs();
-    notificar();
-}
-
 QCoro::Task<> AppState::_registrarTrocaDeMotor(RotaDeMotor atual, std::shared_ptr<Message> mensagem,
                                                QString motivo, RotaDeMotor proxima,
                                                std::shared_ptr<SessaoDeConversa> sessao) {
