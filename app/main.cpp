@@ -4,7 +4,9 @@
 #include "core/depuracao.h"
 #include "core/idioma.h"
 #include "core/json.h"
+#include "data/db.h"
 #include "data/store.h"
+#include "llm/registry.h"
 #include "main/ganchos_de_erro.h"
 #include "main/inicio.h"
 #include "main/janela_mensagens.h"
@@ -14,6 +16,7 @@
 #include "sinapses/mascote_desktop.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QTimer>
 
 #include <cstdio>
@@ -23,7 +26,6 @@ namespace {
 void nomear() {
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lumora"));
-    QApplication::setApplicationVersion(modos::versaoDoApp());
     QApplication::setOrganizationName(QString());
 }
 
@@ -33,7 +35,7 @@ QCoro::Task<> iniciarJanelas(modos::Escolha escolha) {
         co_await Store::instancia().init();
         Idioma::iniciar(Store::instancia());
         AppState::instance().recarregar();
-        inicio::iniciarJanela(escolha);
+        co_await inicio::iniciar(std::move(escolha));
     } catch (...) {
         const QByteArray linha =
             (u"[inicio] o app não conseguiu abrir: " + depuracao::textoDoErro(std::current_exception()))
@@ -41,6 +43,14 @@ QCoro::Task<> iniciarJanelas(modos::Escolha escolha) {
         std::fprintf(stderr, "%s\n", linha.constData());
         QCoreApplication::exit(1);
     }
+}
+
+// The messages window reads the version itself: it does not run the start-up sequence.
+QCoro::Task<> iniciarMensagens(ConfiguracaoJanelaMensagens configuracao) {
+    co_await registry::carregarVersao();
+    QApplication::setApplicationVersion(registry::versaoDoApp());
+    co_await janela_mensagens::_iniciarJanelaMensagens(configuracao,
+                                                       [](int codigo) { QCoreApplication::exit(codigo); });
 }
 
 QCoro::Task<> iniciarMascote(QString caminho) {
@@ -81,8 +91,7 @@ extern "C" int lumora_main(int argc, char** argv) {
     switch (escolha.modo) {
     case modos::Modo::mensagens:
         QTimer::singleShot(0, &app, [configuracao = *escolha.mensagens] {
-            [[maybe_unused]] auto emCurso = janela_mensagens::_iniciarJanelaMensagens(
-                configuracao, [](int codigo) { QCoreApplication::exit(codigo); });
+            [[maybe_unused]] auto emCurso = iniciarMensagens(configuracao);
         });
         return QApplication::exec();
     case modos::Modo::mascote:
@@ -94,7 +103,11 @@ extern "C" int lumora_main(int argc, char** argv) {
     case modos::Modo::principal:
         ganchos_de_erro::instalar();
         QTimer::singleShot(0, &app, [escolha] { [[maybe_unused]] auto emCurso = iniciarJanelas(escolha); });
-        return QApplication::exec();
+        const int codigo = QApplication::exec();
+        // The database's worker thread must end while the application still exists:
+        // left to the static destructors, the process would never leave.
+        QCoro::waitFor(Db::instance().fechar());
+        return codigo;
     }
     return 0;
 }

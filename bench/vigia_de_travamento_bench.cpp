@@ -1,6 +1,12 @@
 // The activity tag sits on hot paths: nanoseconds per call and allocations per call.
+// The 250 ms tick costs arithmetic only while nothing froze; the heartbeat worker's
+// round trip must stay well inside its 500 ms limit.
 
+#include "core/pulso_isolado.h"
 #include "core/vigia_de_travamento.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
 
 #include <benchmark/benchmark.h>
 
@@ -39,5 +45,35 @@ static void BM_Marcar(benchmark::State& estado) {
         benchmark::Counter(double(alocacoes.load() - antes) / double(estado.iterations()));
 }
 BENCHMARK(BM_Marcar);
+
+static void BM_TickEmDia(benchmark::State& estado) {
+    VigiaDeTravamento::reiniciarParaTeste();
+    VigiaDeTravamento::_iniciarSemTickParaTeste();
+    const long antes = alocacoes.load();
+    for (auto _ : estado)
+        VigiaDeTravamento::_bater(); // a tick on time: no freeze to diagnose
+    estado.counters["alocacoes_por_chamada"] =
+        benchmark::Counter(double(alocacoes.load() - antes) / double(estado.iterations()));
+}
+BENCHMARK(BM_TickEmDia);
+
+static void BM_PulsoIdaEVolta(benchmark::State& estado) {
+    static int argc = 1;
+    static char nome[] = "bench";
+    static char* argv[] = {nome, nullptr};
+    static QCoreApplication app(argc, argv);
+    const std::shared_ptr<PulsoIsolado> pulso = QCoro::waitFor(PulsoIsolado::iniciar());
+    if (!pulso) {
+        estado.SkipWithError("o pulso não ficou pronto");
+        return;
+    }
+    const qint64 de = pulso_isolado::relogioUs();
+    for (auto _ : estado) {
+        const qint64 ate = pulso_isolado::relogioUs();
+        benchmark::DoNotOptimize(QCoro::waitFor(pulso->medir(de, ate)));
+    }
+    pulso->parar();
+}
+BENCHMARK(BM_PulsoIdaEVolta)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

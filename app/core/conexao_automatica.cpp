@@ -205,3 +205,55 @@ void ConexaoAutomatica::_reiniciarParaTeste() {
     conectar = nullptr;
     ligadaPorPadrao = nullptr;
 }
+
+bool ConexaoAutomatica::global() {
+    _carregar();
+    return _global;
+}
+
+bool ConexaoAutomatica::ativaPara(const QString& chave) {
+    _carregar();
+    return _ativa(chave);
+}
+
+QCoro::Task<> ConexaoAutomatica::definir(DestinoAutomatico destino, bool ligada) {
+    _carregar();
+    const QString chave = chaveDe(destino);
+    if (ligada) {
+        _desligadas.remove(chave);
+        _ligadas.insert(chave);
+    } else {
+        _ligadas.remove(chave);
+        _desligadas.insert(chave);
+        _pararDestino(chave);
+    }
+    Q_EMIT mudou();
+    co_await _salvar();
+}
+
+QCoro::Task<> ConexaoAutomatica::definirGlobal(bool ligado) {
+    _carregar();
+    if (ligado == _global) co_return;
+    _global = ligado;
+    if (!ligado) {
+        ++_geracao;
+        _pararAgendamentos();
+    }
+    Q_EMIT mudou();
+    co_await _salvar();
+}
+
+QCoro::Task<> ConexaoAutomatica::registrarUso(DestinoAutomatico destino) {
+    _carregar();
+    const QString chave = chaveDe(destino);
+    if (_ligadas.contains(chave) || _desligadas.contains(chave)) co_return;
+    co_await definir(std::move(destino), true);
+}
+
+QCoro::Task<> ConexaoAutomatica::tentarAgora(DestinoAutomatico destino) {
+    _carregar();
+    const QString chave = chaveDe(destino);
+    _conhecidos.insert(chave, destino);
+    _tentativas.remove(chave);
+    co_await _tentar(chave, _geracao);
+}

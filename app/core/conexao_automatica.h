@@ -4,8 +4,8 @@
 // projects that connect by themselves when the application runs, with this device's
 // stored key or password only, retried after a transient failure with growing waits;
 // a refused credential or a changed host identity parks the destination. So far the
-// start, the attempts with their states and retries, and stopping; watching a live
-// connection, the switches and their controls are still missing.
+// start, the attempts with their states and retries, the switches, and stopping;
+// watching a live connection is still missing.
 
 #include "core/falha_ssh.h"
 
@@ -66,9 +66,24 @@ public:
     void pararTudo();
     EstadoAutoConexao estadoDe(const QString& chave);
     bool ligadaPara(const QString& chave);
+    bool global();
+    // Switched on, with the global switch on.
+    bool ativaPara(const QString& chave);
+
+    // Switching on connects nothing by itself; switching off stops the retries but
+    // leaves an open connection open.
+    QCoro::Task<> definir(DestinoAutomatico destino, bool ligada);
+    // Off stops every retry; on connects nothing until the next start.
+    QCoro::Task<> definirGlobal(bool ligado);
+    // The person connected to it by hand: on, unless the person switched it off.
+    QCoro::Task<> registrarUso(DestinoAutomatico destino);
+    // One attempt at once; also for a destination parked on its credential or identity.
+    QCoro::Task<> tentarAgora(DestinoAutomatico destino);
 
     // Test-only.
     void _reiniciarParaTeste();
+    int _tentativasDe(const QString& chave) const { return _tentativas.value(chave); }
+    bool _temReligacao(const QString& chave) const { return _esperas.contains(chave); }
 
 Q_SIGNALS:
     void mudou();

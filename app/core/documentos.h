@@ -1,12 +1,35 @@
 #pragma once
 
-// Documents on this computer.
+// Documents on this computer and in the local library: which files the library accepts,
+// their MIME types, storing a file that came from the account and extracting a document's
+// text (plain text, PDF, Word).
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 class Documentos {
 public:
+    // Files above this many bytes are neither stored nor read.
+    static constexpr qint64 tetoDeTamanho = 20'971'520;
+
+    struct Leitura {
+        QString texto;
+        std::optional<QString> motivo;
+    };
+
     // The path's extension without the dot, lower-cased; for a file without one, its
     // lower-cased name when it is "dockerfile", "makefile" or "gitignore", else empty.
     static QString extensaoDe(const QString& caminho);
+    // It has an extension and that is not an executable, installer, script or archive type.
+    static bool permitidoNaBiblioteca(const QString& nome);
+    static QString mimeDe(const QString& nome);
+    // Stores a file the account keeps as "nuvem/<id>.<ext>" in the library (rewritten only
+    // when missing or of another size) and gives its path. Throws json::ErroDeFormato
+    // "arquivo da nuvem inválido" for an id that is not 32 lower-case hex digits, a name the
+    // library refuses, or a size outside 2..20,971,520. Blocking file work.
+    static QString guardarDaNuvem(const QByteArray& bytes, const QString& idDaNuvem, const QString& nome);
+    // The text of a document: "o arquivo sumiu da pasta", "passa do teto de tamanho" or
+    // "não consegui abrir o arquivo" as the reason when it cannot be read. Blocking work.
+    static Leitura ler(const QString& caminho);
 };

@@ -4,7 +4,9 @@
 // is a network failure, and cancelling a stream subscription without failing.
 
 #include <QCoro/QCoroTask>
+#include <QString>
 #include <exception>
+#include <optional>
 
 // A live subscription to a stream of events that its owner can cancel.
 class AssinaturaDeFluxo {
@@ -22,5 +24,15 @@ bool falhaDeRede(std::exception_ptr falha);
 // Cancels the subscription (none completes at once); a failure to cancel becomes a
 // debug line instead of reaching the caller.
 QCoro::Task<> cancelarEmSilencio(AssinaturaDeFluxo* assinatura);
+
+// The HTTP status of an LlmException; none for any other failure.
+std::optional<int> statusHttp(std::exception_ptr falha);
+
+// The translated text for a sync pass that a failure ended: network, expired session
+// (401/403) or anything else.
+QString textoDaFalhaDeSync(std::exception_ptr falha);
+// The translated text for a message that could not be prepared for sending: network,
+// expired session (401 only) or the attachments.
+QString textoDaFalhaDePreparo(std::exception_ptr falha);
 
 } // namespace falha_de_sync

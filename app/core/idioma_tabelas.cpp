@@ -26,6 +26,51 @@ constexpr Entrada tabelaGeral[] = {
     {u"Modo foco ativado para proteger este computador.", u"Focus mode turned on to protect this computer.",
      u"Modo foco activado para proteger este equipo.",
      u"このコンピューターを守るためにフォーカスモードをオンにしました。"},
+    // The start: splash stages and the failure screen.
+    {u"Lendo a versão do app", u"Reading the app version", u"Leyendo la versión de la app",
+     u"アプリのバージョンを読み込み中"},
+    {u"Abrindo suas preferências", u"Opening your preferences", u"Abriendo tus preferencias",
+     u"設定を開いています"},
+    {u"Restaurando tarefas salvas", u"Restoring saved tasks", u"Restaurando tareas guardadas",
+     u"保存したタスクを復元中"},
+    {u"Abrindo suas conversas", u"Opening your chats", u"Abriendo tus conversaciones", u"会話を開いています"},
+    {u"Preparando a tela inicial", u"Preparing the home screen", u"Preparando la pantalla inicial",
+     u"ホーム画面を準備中"},
+    {u"O app não conseguiu abrir", u"The app could not open", u"La app no pudo abrirse",
+     u"アプリを開けませんでした"},
+    {u"O app não conseguiu abrir. Feche e abra novamente. Se continuar, envie o detalhe abaixo ao suporte.",
+     u"The app could not open. Close it and open it again. If it keeps happening, send the detail below to "
+     u"support.",
+     u"La app no pudo abrirse. Ciérrala y ábrela de nuevo. Si continúa, envía el detalle de abajo al "
+     u"soporte.",
+     u"アプリを開けませんでした。閉じてもう一度開いてください。続く場合は、下の詳細をサポートに送ってください"
+     u"。"},
+    // Automatic connections.
+    {u"Conectando automaticamente…", u"Connecting automatically…", u"Conectando automáticamente…",
+     u"自動接続中…"},
+    {u"Conectado automaticamente", u"Connected automatically", u"Conectado automáticamente", u"自動接続済み"},
+    {u"Sem conexão; tentando de novo em breve", u"No connection; trying again soon",
+     u"Sin conexión; se reintentará pronto", u"接続なし。まもなく再試行します"},
+    {u"Corrigir credencial", u"Fix credential", u"Corregir credencial", u"認証情報を修正"},
+    {u"Conexão automática pausada", u"Automatic connection paused", u"Conexión automática en pausa",
+     u"自動接続を一時停止中"},
+    {u"Conectar automaticamente ao abrir o Lumora", u"Connect automatically when Lumora opens",
+     u"Conectar automáticamente al abrir Lumora", u"Lumora を開いたときに自動接続"},
+    {u"Desligado em Ajustes para todas as conexões", u"Turned off in Settings for all connections",
+     u"Desactivado en Ajustes para todas las conexiones", u"設定ですべての接続に対してオフになっています"},
+    {u"Usa só a chave ou senha já guardada neste aparelho",
+     u"Uses only the key or password already saved on this device",
+     u"Usa solo la clave o contraseña ya guardada en este dispositivo",
+     u"この端末に保存済みの鍵またはパスワードのみを使用します"},
+    {u"Tentar agora", u"Try now", u"Intentar ahora", u"今すぐ再試行"},
+    {u"Para as conexões SSH marcadas, inclusive quando o Lumora inicia com o sistema. Escolha cada uma no "
+     u"menu da pasta ou em Conexões.",
+     u"For the marked SSH connections, also when Lumora starts with the system. Choose each one in the "
+     u"folder menu or in Connections.",
+     u"Para las conexiones SSH marcadas, también cuando Lumora se inicia con el sistema. Elige cada una en "
+     u"el menú de la carpeta o en Conexiones.",
+     u"チェックした SSH 接続に適用されます。Lumora がシステムと一緒に起動したときも含みます。"
+     u"フォルダーのメニューか「接続」でそれぞれ選んでください。"},
     // The desktop shell: tray, quit, notices, root screens.
     {u"Mensagem nova", u"New message", u"Mensaje nuevo", u"新しいメッセージ"},
     {u"Abrir", u"Open", u"Abrir", u"開く"},
@@ -109,6 +154,59 @@ constexpr Entrada tabelaGeral[] = {
      u"This official client can't run on this device yet.",
      u"Este cliente oficial todavía no puede ejecutarse en este dispositivo.",
      u"この公式クライアントはまだこのデバイスで実行できません。"},
+    {u"Nenhum provedor com sincronização ativa.", u"No provider with sync turned on.",
+     u"Ningún proveedor con sincronización activa.", u"同期が有効なプロバイダーがありません。"},
+    {u"Algumas conversas não responderam e serão tentadas de novo.",
+     u"Some conversations did not respond and will be tried again.",
+     u"Algunas conversaciones no respondieron y se intentarán de nuevo.",
+     u"応答しなかった会話があります。もう一度試します。"},
+    {u"Não consegui falar com o servidor agora. Vou tentar de novo sozinho.",
+     u"I couldn't reach the server right now. I'll try again on my own.",
+     u"No pude comunicarme con el servidor ahora. Lo intentaré de nuevo automáticamente.",
+     u"今はサーバーに接続できませんでした。自動的にもう一度試します。"},
+    {u"Sua sessão expirou. Entre de novo na conta para sincronizar.",
+     u"Your session expired. Sign in again to sync.",
+     u"Tu sesión expiró. Vuelve a iniciar sesión para sincronizar.",
+     u"セッションの有効期限が切れました。同期するにはもう一度サインインしてください。"},
+    {u"Não consegui terminar a sincronização agora. Vou tentar de novo sozinho.",
+     u"I couldn't finish syncing right now. I'll try again on my own.",
+     u"No pude terminar la sincronización ahora. Lo intentaré de nuevo automáticamente.",
+     u"今は同期を完了できませんでした。自動的にもう一度試します。"},
+    {u"A conexão falhou. Seu texto continua na caixa. Confira a internet e tente novamente.",
+     u"The connection failed. Your text is still in the box. Check the internet and try again.",
+     u"La conexión falló. Tu texto sigue en el cuadro. Revisa internet e inténtalo de nuevo.",
+     u"接続に失敗しました。テキストは入力欄に残っています。インターネットを確認してもう一度お試しください。"},
+    {u"Sua sessão expirou. Seu texto continua na caixa. Entre novamente em Ajustes → Conta.",
+     u"Your session expired. Your text is still in the box. Sign in again in Settings → Account.",
+     u"Tu sesión expiró. Tu texto sigue en el cuadro. Vuelve a iniciar sesión en Ajustes → Cuenta.",
+     u"セッションの有効期限が切れました。テキストは入力欄に残っています。設定 → "
+     u"アカウントでもう一度サインインしてください。"},
+    {u"Não consegui preparar a mensagem. Seu texto continua na caixa. Revise os anexos antes de tentar "
+     u"novamente.",
+     u"I couldn't prepare the message. Your text is still in the box. Check the attachments before trying "
+     u"again.",
+     u"No pude preparar el mensaje. Tu texto sigue en el cuadro. Revisa los adjuntos antes de intentarlo de "
+     u"nuevo.",
+     u"メッセージを準備できませんでした。テキストは入力欄に残っています。もう一度試す前に添付ファイルを確認し"
+     u"てください。"},
+    {u"Nova conversa da ZU", u"New ZU conversation", u"Nueva conversación de ZU", u"ZUの新しい会話"},
+    {u"Chegou uma conversa nova na sua conta.", u"A new conversation arrived in your account.",
+     u"Llegó una conversación nueva a tu cuenta.", u"アカウントに新しい会話が届きました。"},
+    {u"O nome mudou aqui, mas não no servidor.", u"The name changed here, but not on the server.",
+     u"El nombre cambió aquí, pero no en el servidor.",
+     u"名前はここで変わりましたが、サーバーでは変わっていません。"},
+    {u"Esta conversa trabalha nesse servidor. Estou tentando reconectar sozinho — se quiser não esperar, use "
+     u"o botão.",
+     u"This conversation works on that server. I'm trying to reconnect on my own — if you'd rather not wait, "
+     u"use the button.",
+     u"Esta conversación trabaja en ese servidor. Estoy intentando reconectar solo — si no quieres esperar, "
+     u"usa el botón.",
+     u"この会話はそのサーバーで動作します。自動で再接続しています。待たない場合はボタンを使ってください。"},
+    {u"Esta conversa trabalha nesse servidor. Corrija o motivo e reconecte para continuar.",
+     u"This conversation works on that server. Fix the cause and reconnect to continue.",
+     u"Esta conversación trabaja en ese servidor. Corrige el motivo y vuelve a conectar para continuar.",
+     u"この会話はそのサーバーで動作します。原因を直して再接続すると続けられます。"},
+    {u"Motivo da falha:", u"Reason for the failure:", u"Motivo del fallo:", u"失敗の理由:"},
 };
 
 // The texts of the project memory feature.

@@ -1,5 +1,7 @@
 #include "core/tarefas.h"
 
+#include "core/idioma.h"
+#include "core/missao_longa.h"
 #include "data/store.h"
 
 #include <QCoro/QCoroTask>
@@ -65,4 +67,23 @@ void Tarefas::_reiniciarParaTeste() {
     _tarefas.clear();
     _visivel = nullptr;
     _aoTerminar = nullptr;
+    _protegendo = false;
+    _protecoes = 0;
+}
+
+QCoro::Task<> Tarefas::protegerPcPorTravamento() {
+    if (_protegendo) co_return;
+    QStringList conversas;
+    for (const MissaoLonga& m : MissoesLongas::instance().tudo())
+        if (m.emAndamento()) conversas << m.conversaId;
+    if (conversas.isEmpty()) co_return;
+    _protegendo = true;
+    ++_protecoes;
+    const QString motivo = idioma::t(QStringLiteral("Modo foco ativado para proteger este computador."));
+    try {
+        for (const QString& c : conversas)
+            co_await MissoesLongas::instance().pausar(c, motivo);
+    } catch (...) {
+    }
+    _protegendo = false;
 }

@@ -59,6 +59,11 @@ public:
     // Records the end of a task and tells the callback.
     void terminar(const QString& id, models::EstadoTarefa estado, std::optional<int> codigoDeSaida);
 
+    // After a freeze of the interface: pauses the running long missions (once at a time);
+    // never fails towards the caller.
+    QCoro::Task<> protegerPcPorTravamento();
+    int protecoes() const { return _protecoes; }
+
     // Test-only.
     void _definirParaTeste(QList<Tarefa> tarefas);
     void _reiniciarParaTeste();
@@ -67,6 +72,8 @@ Q_SIGNALS:
     void mudou();
 
 private:
+    bool _protegendo = false;
+    int _protecoes = 0;
     Tarefas() = default;
     QList<Tarefa> _tarefas;
     std::function<bool(const QString&)> _visivel;

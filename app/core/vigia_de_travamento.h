@@ -5,8 +5,15 @@
 // a tag is on hot paths: it stores a few values and never touches a file or a lock.
 // Interface thread only.
 
+#include "core/json.h"
+
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
+
+struct Travamento;
+class PulsoIsolado;
 
 struct EtapaAnterior {
     QString etapa;
@@ -28,8 +35,26 @@ public:
     static std::optional<qint64> etapaEmUs();
     static const std::optional<EtapaAnterior>& anterior();
 
-    // Test-only: back to the state of a fresh process.
+    // The freeze watch: a 250 ms tick on the interface thread whose lateness measures a
+    // freeze. Started once, in the main window's process; a second call does nothing.
+    static void iniciar();
+    // The central state's load snapshot, read when a freeze is diagnosed.
+    static void definirFonteDeCarga(std::function<Json()> fonte);
+
+    // The tick: a tick 2 s or more late (gaps over 60 s are sleeps of the computer) is
+    // diagnosed 1.3 s later, so a later freeze replaces a pending one.
+    static void _bater();
+    // Builds the diagnosis from the values captured at the late tick.
+    static Travamento diagnostico();
+    static QString nomeDoPrograma(const QString& linhaDeComando);
+    // Automatic reports attempted in this process (at most 2).
+    static int relatosTentados();
+
+    // Test-only: back to the state of a fresh process; the watch state without its
+    // periodic tick, so a test makes ticks late by calling _bater itself.
     static void reiniciarParaTeste();
+    static void _iniciarSemTickParaTeste();
+    static void _usarPulsoParaTeste(std::shared_ptr<PulsoIsolado> pulso);
 
 private:
     static void _marcar(const QString& etapa);

@@ -2,6 +2,7 @@
 // rule its setter applies.
 
 #include "data/store.h"
+#include "llm/personalidade.h"
 
 #include "data/store_chaves.h"
 
@@ -74,12 +75,6 @@ bool Store::faxinaDuplicadasFeita() const {
 }
 QCoro::Task<bool> Store::setFaxinaDuplicadasFeita() {
     return _gravar(ch::faxinaDuplicadas, true);
-}
-MapaDeInteiros Store::conversasApagadas() const {
-    return _mapa(ch::conversasApagadas);
-}
-MapaDeInteiros Store::conversasAusentesNoServidor() const {
-    return _mapa(ch::conversasAusentesServidor);
 }
 
 // ---- Providers and defaults for new conversations
@@ -159,6 +154,11 @@ QCoro::Task<bool> Store::setProtegerSegredosApis(bool v) {
 }
 
 // ---- Assistant behaviour
+
+QString Store::instrucaoDePersonalidade() const {
+    return personalidade::promptDaPersonalidade(personalidade::tomPersonalidadeDe(personalidade()),
+                                                personalidadePersonalizada());
+}
 
 QString Store::personalidade() const {
     return umDe(_texto(ch::personalidade),

@@ -27,12 +27,16 @@ std::optional<Json> objetoDe(const std::optional<QString>& texto) {
     return lido;
 }
 
-MapaDeInteiros mapaDeInteiros(const std::optional<QString>& texto) {
+// `soAsBoas`: an entry that is not a number is dropped alone instead of emptying the map.
+MapaDeInteiros mapaDeInteiros(const std::optional<QString>& texto, bool soAsBoas = false) {
     const auto objeto = objetoDe(texto);
     if (!objeto) return {};
     MapaDeInteiros r;
     for (const auto& [k, v] : objeto->items()) {
-        if (!v.is_number()) return {};
+        if (!v.is_number()) {
+            if (soAsBoas) continue;
+            return {};
+        }
         r.insert(QString::fromStdString(k), json::inteiroTruncado(*objeto, k.c_str()).value_or(0));
     }
     return r;
@@ -73,6 +77,14 @@ QStringList semRepetir(const QStringList& lista) {
 
 MapaDeInteiros Store::_mapa(const QString& chave) const {
     return mapaDeInteiros(_p().lerTexto(chave));
+}
+
+// One unreadable marker must not bring every deleted conversation back.
+MapaDeInteiros Store::conversasApagadas() const {
+    return mapaDeInteiros(_p().lerTexto(ch::conversasApagadas), true);
+}
+MapaDeInteiros Store::conversasAusentesNoServidor() const {
+    return mapaDeInteiros(_p().lerTexto(ch::conversasAusentesServidor), true);
 }
 
 MapaDeInteiros Store::projetosEm() const {

@@ -1,27 +1,119 @@
 #include "main/inicio.h"
 
+#include "core/app_state/app_state.h"
 #include "core/assincrono.h"
 #include "core/bandeja.h"
 #include "core/compartilhado.h"
 #include "core/contador_nao_lidas.h"
+#include "core/depuracao.h"
 #include "core/idioma.h"
 #include "core/janela_secundaria.h"
 #include "core/janelas_flutuantes.h"
+#include "core/json.h"
+#include "core/log_local.h"
 #include "core/notificacoes.h"
+#include "core/relogio.h"
+#include "core/vigia_de_travamento.h"
+#include "llm/registry.h"
+#include "main/arranque.h"
 #include "main/bandeja_ligacao.h"
 #include "main/canal_do_banco.h"
+#include "main/ganchos_de_erro.h"
+#include "main/geometria_janela.h"
 #include "main/raiz.h"
+#include "main/tela_arranque.h"
+#include "plataforma/plataforma.h"
 #include "plataforma/recursos.h"
 #include "ui/chat_page.h"
 
 #include <QApplication>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
 namespace inicio {
 
-QWidget* iniciarJanela(const modos::Escolha& escolha) {
+namespace {
+
+TemposDoInicio temposDoProcesso;
+
+// The window has one content at a time: splash, then root interface or failure screen.
+void trocarConteudo(QWidget* janela, QWidget* novo) {
+    auto* coluna = static_cast<QVBoxLayout*>(janela->layout());
+    while (QLayoutItem* item = coluna->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the window at once; deleted once the loop is back.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    coluna->addWidget(novo);
+    novo->show();
+}
+
+// Draws what is on screen now and lets the loop turn once, so the next step starts
+// after that frame.
+QCoro::Task<> aposOQuadro(QPointer<QWidget> janela) {
+    if (janela && janela->isVisible()) janela->repaint();
+    QTimer vez;
+    vez.setSingleShot(true);
+    vez.start(0);
+    co_await qCoro(vez).waitForTimeout();
+}
+
+QWidget* novaJanela() {
+    auto* janela = new QWidget;
+    janela->setAttribute(Qt::WA_DeleteOnClose);
+    janela->setWindowTitle(QStringLiteral("Chat Lumora IA"));
+    janela->resize(1100, 720);
+    janela->setMinimumSize(480, 360);
+    auto* coluna = new QVBoxLayout(janela);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    janela->winId();
+    return janela;
+}
+
+void falhou(QWidget* janela, bool flutuante, const QString& erro, const QString& pilha) {
+    depuracao::escrever(u"[inicio] o app não conseguiu abrir: " + erro);
+    trocarConteudo(janela, new _ArranqueQuebrado(erro, pilha));
+    if (!flutuante) {
+        // Nothing lives in the tray after a broken start: closing the screen quits.
+        Bandeja::instance().fecharNaBandeja = [] { return false; };
+    }
+    janela->show();
+}
+
+// Once, after the root interface's first frame.
+void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 inicioMs) {
+    temposDoProcesso.totalMs = relogio::agoraMs() - inicioMs;
+    const TemposDoInicio& t = temposDoProcesso;
+    LogLocal::instance().registrar(QStringLiteral("aplicativo_pronto"), QStringLiteral("info"),
+                                   Json{{"total_ms", t.totalMs},
+                                        {"versao_ms", t.versaoMs},
+                                        {"boot_ms", t.bootMs},
+                                        {"plataforma", json::js(plataforma::nome())},
+                                        {"janela_flutuante", flutuante}});
+    if (Idioma::revisar()) AppState::instance().notificar();
+    if (flutuante || !janela) return;
+    assincrono::soltar(bandeja_ligacao::_ligarBandeja(), QStringLiteral("[bandeja] nao liguei a bandeja: "));
+    contador_nao_lidas::ligarContadorNaoLidas();
+}
+
+} // namespace
+
+const TemposDoInicio& tempos() {
+    return temposDoProcesso;
+}
+
+QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
+    const qint64 inicioMs = relogio::agoraMs();
+    temposDoProcesso = {};
+    ganchos_de_erro::instalar();
     const bool flutuante = escolha.flutuante.has_value();
     if (flutuante) janela_secundaria::marcarJanelaSecundaria();
     // Only the main process writes the database; a floating chat hands its writes over.
@@ -31,51 +123,90 @@ QWidget* iniciarJanela(const modos::Escolha& escolha) {
         canal_do_banco::ligarNoProcessoPrincipal();
     QApplication::setWindowIcon(recursos::iconeDoApp());
 
-    auto* janela = new QWidget;
-    janela->setAttribute(Qt::WA_DeleteOnClose);
-    janela->setWindowTitle(QStringLiteral("Chat Lumora IA"));
-    janela->resize(1100, 720);
-    janela->setMinimumSize(480, 360);
-    janela->winId();
-
+    QPointer<QWidget> janela = novaJanela();
     if (!flutuante) {
         // A tray application: closing the window hides it, and the quit routine ends the loop.
         QApplication::setQuitOnLastWindowClosed(false);
         Bandeja& b = Bandeja::instance();
         b.definirJanela(janela->windowHandle());
         b.iniciarOculta = escolha.segundoPlano;
-        assincrono::soltar(b.prepararFechamento(), QStringLiteral("[bandeja] nao preparei o fechamento: "));
+        co_await b.prepararFechamento();
         Notificacoes::instance().definirToqueDoComputador(&bandeja_ligacao::_tocouNoAvisoDoComputador);
-        Compartilhado::instance().iniciar();
     }
     Idioma::aplicar(QString());
 
+    ArranqueLumora::mostrar(QStringLiteral("Lendo a versão do app"));
+    if (!janela) co_return nullptr;
+    trocarConteudo(janela, new TelaArranqueLumora);
+    if (!escolha.segundoPlano || flutuante) janela->show();
+    co_await aposOQuadro(janela);
+
+    try {
+        const Json dadosDoInicio{{"janela_flutuante", flutuante}};
+        co_await LogLocal::instance().registrar(QStringLiteral("aplicativo_inicio"), QStringLiteral("info"),
+                                                dadosDoInicio);
+        const qint64 versao0 = relogio::agoraMs();
+        co_await registry::carregarVersao();
+        QApplication::setApplicationVersion(registry::versaoDoApp());
+        temposDoProcesso.versaoMs = relogio::agoraMs() - versao0;
+
+        const qint64 boot0 = relogio::agoraMs();
+        ArranqueLumora::mostrar(QStringLiteral("Abrindo suas preferências"));
+        co_await AppState::instance().boot();
+        ArranqueLumora::mostrar(QStringLiteral("Preparando a tela inicial"));
+        temposDoProcesso.bootMs = relogio::agoraMs() - boot0;
+        if (!janela) co_return nullptr;
+
+        if (flutuante) {
+            const QString conversaId = escolha.flutuante->conversaId;
+            co_await AppState::instance()._abrirConversa(conversaId, std::nullopt, true, false);
+            if (!janela) co_return nullptr;
+            // The main process writes it: what it stored shows here within 2 s.
+            auto* recarga = new relogio::Temporizador(janela);
+            recarga->setRepetir(true);
+            QObject::connect(recarga, &relogio::Temporizador::disparou, recarga, [conversaId] {
+                assincrono::soltar(AppState::instance().recarregarConversaExterna(conversaId),
+                                   QStringLiteral("[janela-flutuante] não recarreguei a conversa: "));
+            });
+            recarga->iniciar(2'000);
+        } else {
+            assincrono::soltar(AppState::instance().iniciarConexoesAutomaticas(),
+                               QStringLiteral("[conexao-automatica] não iniciei: "));
+            Compartilhado::instance().iniciar();
+            co_await geometria_janela::_restaurarJanela(janela);
+        }
+        if (!janela) co_return nullptr;
+    } catch (...) {
+        const QString erro = depuracao::textoDoErro(std::current_exception());
+        if (janela) falhou(janela, flutuante, erro, ganchos_de_erro::pilha());
+        co_return janela.data();
+    }
+
+    ArranqueLumora::mostrar(QStringLiteral("Preparando a tela inicial"));
     ConfigDaRaiz config;
     config.versao = modos::versaoDoApp();
     config.moldura = !flutuante;
     if (flutuante) config.inicio = [] { return new ChatPage(true); };
-    auto* coluna = new QVBoxLayout(janela);
-    coluna->setContentsMargins(0, 0, 0, 0);
     auto* raiz = new ParlatroDoDid(config);
-    coluna->addWidget(raiz);
-
-    if (!escolha.segundoPlano || flutuante) janela->show();
+    trocarConteudo(janela, raiz);
     raiz->setFocus();
 
-    QTimer::singleShot(0, janela,
-                       [janela, flutuante, pulso = flutuante ? escolha.flutuante->arquivoPulso : QString()] {
-                           if (flutuante) {
-                               // The main process is gone when its heartbeat stops: this window goes with it.
-                               janelas_flutuantes::vigiarJanelaPrincipal(pulso, [janela] { janela->close(); })
-                                   .release()
-                                   ->setParent(janela);
-                               return;
-                           }
-                           assincrono::soltar(bandeja_ligacao::_ligarBandeja(),
-                                              QStringLiteral("[bandeja] nao liguei a bandeja: "));
-                           contador_nao_lidas::ligarContadorNaoLidas();
-                       });
-    return janela;
+    if (!flutuante) {
+        VigiaDeTravamento::definirFonteDeCarga([] { return AppState::instance().retratoParaVigia(); });
+        VigiaDeTravamento::iniciar();
+    } else {
+        // The main process is gone when its heartbeat stops: this window goes with it.
+        QPointer<QWidget> alvo = janela;
+        janelas_flutuantes::vigiarJanelaPrincipal(escolha.flutuante->arquivoPulso,
+                                                  [alvo] {
+                                                      if (alvo) alvo->close();
+                                                  })
+            .release()
+            ->setParent(janela);
+    }
+    QTimer::singleShot(
+        0, janela, [janela, flutuante, inicioMs] { depoisDoPrimeiroQuadro(janela, flutuante, inicioMs); });
+    co_return janela.data();
 }
 
 } // namespace inicio

@@ -1,17 +1,30 @@
 #pragma once
 
 // The start of the main window process and of a floating chat window process, after
-// the mode was chosen.
+// the mode was chosen: the window with its splash, the boot of the central state in one
+// protected block (a failure shows the failure screen and the start stops there), the
+// saved geometry, the root interface, then the services that need a drawn window.
 
 #include "main/modos.h"
+
+#include <QCoro/QCoroTask>
 
 class QWidget;
 
 namespace inicio {
 
-// Builds the window with the root interface and wires the tray (main window) or the
-// watch of the main process (floating chat). The main window is shown unless started
-// hidden; the tray wiring runs after the first turn of the event loop.
-QWidget* iniciarJanela(const modos::Escolha& escolha);
+struct TemposDoInicio {
+    qint64 totalMs = 0;
+    qint64 versaoMs = 0;
+    qint64 bootMs = 0;
+};
+
+// Answers the window once the root interface (or the failure screen) is in place; none
+// when the window was closed during the start. The settings store and the language
+// are opened before, by the caller.
+QCoro::Task<QWidget*> iniciar(modos::Escolha escolha);
+
+// The timings of this process's start (zero until measured).
+const TemposDoInicio& tempos();
 
 } // namespace inicio

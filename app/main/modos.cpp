@@ -1,11 +1,12 @@
 #include "main/modos.h"
 
+#include "llm/registry.h"
 #include "sinapses/mascote_desktop.h"
 
 namespace modos {
 
 QString versaoDoApp() {
-    return QStringLiteral("0.1.0");
+    return registry::versaoDoApp();
 }
 
 std::optional<ConfigJanelaFlutuante> configJanelaFlutuante(const QStringList& argumentos) {

@@ -42,7 +42,7 @@ Escolha escolher(const QStringList& argumentos);
 // The floating chat configuration, or none when the arguments do not describe one.
 std::optional<ConfigJanelaFlutuante> configJanelaFlutuante(const QStringList& argumentos);
 
-// The application's version text.
+// The application's version text, as read at start-up (registry::carregarVersao).
 QString versaoDoApp();
 
 } // namespace modos

@@ -15,3 +15,11 @@ std::optional<Sinapse> SinapsesEstado::daConversa(const QString& conversaId) con
 QStringList SinapsesEstado::pastasDe(const QString& sinapseId) const {
     return _sinapses.value(sinapseId).pastas;
 }
+
+bool SinapsesEstado::legadoJaJuntado(const QString& conversaId, qint64 revisao) const {
+    return _legados.contains(conversaId) && _legados.value(conversaId) >= revisao;
+}
+
+void SinapsesEstado::marcarLegadoJuntado(const QString& conversaId, qint64 revisao) {
+    _legados.insert(conversaId, revisao);
+}

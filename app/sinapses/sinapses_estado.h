@@ -23,10 +23,25 @@ public:
     QStringList pastasDe(const QString& sinapseId) const;
     void registrar(Sinapse sinapse) { _sinapses.insert(sinapse.id, std::move(sinapse)); }
 
+    // Legacy companion conversations merged into the account's copy, with the revision
+    // they were merged at ("legados_juntados", "legados_revisoes").
+    bool legadoJaJuntado(const QString& conversaId, qint64 revisao) const;
+    void marcarLegadoJuntado(const QString& conversaId, qint64 revisao);
+    // The account's copy of a companion conversation was written here. Linking it to its
+    // companion is still missing; the arrival is kept.
+    void conversaDaContaChegou(const QString& conversaId) { _chegadas.append(conversaId); }
+    const QStringList& _conversasChegadas() const { return _chegadas; }
+
     // Test-only.
-    void _reiniciarParaTeste() { _sinapses.clear(); }
+    void _reiniciarParaTeste() {
+        _sinapses.clear();
+        _legados.clear();
+        _chegadas.clear();
+    }
 
 private:
     SinapsesEstado() = default;
     QHash<QString, Sinapse> _sinapses;
+    QHash<QString, qint64> _legados;
+    QStringList _chegadas;
 };

@@ -394,6 +394,11 @@ namespace zu_sync {
 // else "Isso mudou em outro aparelho agora há pouco. Tente de novo.".
 QString textoDoConflito(const QString& caminho, const QString& mensagem);
 
+// The local description of a video the server keeps for a message: "id", "estado",
+// "fase", "progresso", "duracao", "resolucao", "formato", "tipo" (when present),
+// "sensivel", "cloud_id" and "bytes", in this order.
+Json infoDoVideoSincronizado(const Json& video, const ZuCloudFile& arquivo);
+
 // Texts of the client's own time-outs (kind "rede").
 inline constexpr char16_t kDemorouNaSincronia[] =
     u"O servidor demorou demais para responder. Tente sincronizar novamente.";

@@ -227,3 +227,27 @@ ZuSessao ZuSessao::fromJson(const Json& o) {
     if (const Json* u = presente(o, "user")) s.email = textoDe(*u, "email");
     return s;
 }
+
+namespace zu_sync {
+
+Json infoDoVideoSincronizado(const Json& video, const ZuCloudFile& arquivo) {
+    Json r = Json::object();
+    const Json* id = video.is_object() ? json::campo(video, "id") : nullptr;
+    r["id"] = json::utf8(id ? json::formaDeTexto(*id) : QString());
+    r["estado"] = "pronto";
+    r["fase"] = "pronto";
+    r["progresso"] = 100;
+    const Json* duracao = video.is_object() ? json::campo(video, "duracao") : nullptr;
+    r["duracao"] = duracao && duracao->is_number() ? duracao->get<double>() : 0.0;
+    for (const char* chave : {"resolucao", "formato", "tipo"}) {
+        const Json* v = video.is_object() ? json::campo(video, chave) : nullptr;
+        if (!v) continue;
+        r[chave] = v->is_string() ? *v : Json(json::utf8(json::formaDeTexto(*v)));
+    }
+    r["sensivel"] = arquivo.sensitive;
+    r["cloud_id"] = json::utf8(arquivo.id);
+    r["bytes"] = arquivo.size;
+    return r;
+}
+
+} // namespace zu_sync

@@ -47,6 +47,10 @@ inline constexpr QRgb textoNaPilula = 0xFFFFFFFF;
 inline constexpr QRgb fundoDaFalha = 0xFF1A1030;      // start-up failure and error panel
 inline constexpr QRgb textoDaFalha = 0xFFFCA5A5;      // error text on that background
 inline constexpr QRgb sementeDaAbertura = 0xFF5066A3; // the splash's own scheme
+inline constexpr QRgb modoZu = 0xFFDCFCE7;            // mode label: pale green
+inline constexpr QRgb modoChat = 0xFFFDE68A;          // pale yellow
+inline constexpr QRgb modoCode = 0xFFBFDBFE;          // pale blue
+inline constexpr QRgb palavraDoModo = 0xFF1F2937;     // the mode word on its colour, light theme
 } // namespace fixas
 
 // Spacing steps, in logical pixels.

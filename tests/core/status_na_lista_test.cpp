@@ -105,10 +105,14 @@ TEST_F(StatusTeste, EsperaQueFalhaFechaAssimMesmo) {
 // question counts for the conversation of its own zone, never for the other's.
 TEST_F(StatusTeste, ConversaDaZonaSegueCadaTrabalhoIntercalado) {
     auto vez = std::make_shared<int>(0);
+    auto feitos = std::make_shared<int>(0);
     QStringList vistos;
-    std::function<QCoro::Task<QString>(Zona)> trabalho = [&, vez](Zona z) -> QCoro::Task<QString> {
+    std::function<QCoro::Task<QString>(Zona)> trabalho = [&, vez, feitos](Zona z) -> QCoro::Task<QString> {
         const int minha = ++*vez;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(minha == 1 ? 20 : 1));
+        // The first job yields until the second has finished whole, so the two interleave in a known order
+        // however late the timers fire.
+        while (minha == 1 && *feitos == 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         std::function<QCoro::Task<QString>()> pergunta = [z]() -> QCoro::Task<QString> {
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
             co_return StatusDasConversas::conversaDaZona(z).value_or(QString());
@@ -117,7 +121,9 @@ TEST_F(StatusTeste, ConversaDaZonaSegueCadaTrabalhoIntercalado) {
                       .arg(StatusDasConversas::conversaDaZona(z).value_or(QString()))
                       .arg(StatusDasConversas::instance().aguardando("a"))
                       .arg(StatusDasConversas::instance().aguardando("b"));
-        co_return co_await StatusDasConversas::instance().aguardandoEnquanto<QString>(z, pergunta);
+        QString resposta = co_await StatusDasConversas::instance().aguardandoEnquanto<QString>(z, pergunta);
+        ++*feitos;
+        co_return resposta;
     };
     auto a = StatusDasConversas::naConversa<QString>(Zona{}, QStringLiteral("a"), trabalho);
     auto b = StatusDasConversas::naConversa<QString>(Zona{}, QStringLiteral("b"), trabalho);

@@ -3,69 +3,165 @@
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/app_state.h"
+#include "core/app_state/ids.h"
 #include "core/bandeja.h"
 #include "core/contador_icone.h"
+#include "core/diagnostico_de_travamento.h"
 #include "core/janela_secundaria.h"
 #include "core/janelas_flutuantes.h"
+#include "core/log_local.h"
 #include "core/relogio.h"
+#include "core/vigia_de_travamento.h"
 #include "data/db.h"
+#include "main/arranque.h"
+#include "main/raiz.h"
+#include "main/tela_arranque.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+QList<Json> linhasDoLog() {
+    LogLocal::instance().esperarTudoParaTeste();
+    QFile f(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_qs));
+    QList<Json> linhas;
+    if (!f.open(QIODevice::ReadOnly)) return linhas;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (!l.isEmpty()) linhas << json::ler(l);
+    return linhas;
+}
+
+QStringList eventos(const QList<Json>& linhas) {
+    QStringList e;
+    for (const Json& l : linhas)
+        e << json::qs(l["evento"]);
+    return e;
+}
+
 struct Inicio : ::testing::Test {
     void SetUp() override {
+        ASSERT_TRUE(pasta.isValid());
+        QFile::remove(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_qs));
         apoio::abrirStoreDeTeste();
+        Db::redefinirParaTeste({pasta.path()});
+        AppState::instance()._reiniciarParaTeste();
+        ArranqueLumora::instance()._reiniciarParaTeste();
         janela_secundaria::_desmarcarParaTeste();
         Bandeja::instance()._reiniciarParaTeste();
         ContadorIcone::instance()._reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
+        QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ArranqueLumora::instance(),
+                         [this] {
+                             const QString e = ArranqueLumora::instance().etapa();
+                             if (etapas.isEmpty() || etapas.last() != e) etapas << e;
+                         });
     }
     void TearDown() override {
+        QObject::disconnect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, nullptr, nullptr);
         if (janela) delete janela.data();
         Bandeja::instance()._reiniciarParaTeste();
         janela_secundaria::_desmarcarParaTeste();
+        // Closed while the application still runs: their worker threads end with it.
+        VigiaDeTravamento::reiniciarParaTeste();
+        Db::redefinirParaTeste();
     }
+    QWidget* iniciar(const QStringList& argumentos) {
+        janela = apoio::aguardar(inicio::iniciar(modos::escolher(argumentos)));
+        return janela;
+    }
+    QTemporaryDir pasta;
     QPointer<QWidget> janela;
+    QStringList etapas;
 };
+
 } // namespace
 
-TEST_F(Inicio, TheMainWindowShowsWithItsFrameAndWiresTheTray) {
-    janela = inicio::iniciarJanela(modos::escolher({}));
+TEST_F(Inicio, TheMainStartGoesThroughTheStagesToTheRootAndLogsItsTimings) {
+    ASSERT_TRUE(iniciar({}));
+    EXPECT_EQ(etapas, (QStringList{u"Lendo a versão do app"_qs, u"Abrindo suas preferências"_qs,
+                                   u"Restaurando tarefas salvas"_qs, u"Abrindo suas conversas"_qs,
+                                   u"Preparando a tela inicial"_qs}));
     EXPECT_TRUE(janela->isVisible());
     EXPECT_EQ(janela->windowTitle(), u"Chat Lumora IA");
+    EXPECT_NE(janela->findChild<ParlatroDoDid*>(), nullptr);
+    EXPECT_EQ(janela->findChild<_ArranqueQuebrado*>(), nullptr);
     EXPECT_EQ(Bandeja::instance().janela(), janela->windowHandle());
     EXPECT_TRUE(JanelasFlutuantes::instance().iniciarCanalDoBanco) << "the database channel is plugged in";
-    // Without a tray here, a close cannot hide the window away: it minimises.
+    // After the first frame: the tray wiring and the ready line.
     ASSERT_TRUE(apoio::girarAte([] { return Bandeja::instance().fecharNaBandeja != nullptr; }));
-    janela->windowHandle()->close();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(janela->isVisible());
-    EXPECT_TRUE(janela->windowHandle()->windowStates() & Qt::WindowMinimized);
-    janela->showNormal();
+    ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
+    const QList<Json> linhas = linhasDoLog();
+    const QStringList e = eventos(linhas);
+    ASSERT_LT(e.indexOf(u"aplicativo_inicio"_qs), e.indexOf(u"aplicativo_pronto"_qs));
+    EXPECT_EQ(linhas[e.indexOf(u"aplicativo_inicio"_qs)]["dados"], (Json{{"janela_flutuante", false}}));
+    const Json pronto = linhas[e.indexOf(u"aplicativo_pronto"_qs)]["dados"];
+    for (const char* chave : {"total_ms", "versao_ms", "boot_ms"})
+        EXPECT_TRUE(pronto[chave].is_number_integer()) << chave;
+    EXPECT_GE(pronto["total_ms"].get<qint64>(), pronto["boot_ms"].get<qint64>());
+    EXPECT_EQ(pronto["plataforma"], "linux");
+    EXPECT_EQ(pronto["janela_flutuante"], false);
+    // The freeze watch reads the central state's load.
+    EXPECT_TRUE(VigiaDeTravamento::diagnostico().carga.contains("sessoes"));
     apoio::salvarCaptura(janela, u"janela_principal"_qs);
 }
 
+TEST_F(Inicio, ABootFailureShowsTheFailureScreenAndStartsNothingElse) {
+    // The database file cannot be opened: a folder stands where it should be.
+    ASSERT_TRUE(QDir(pasta.path()).mkpath(u"parlatro_zu.db/x"_qs));
+    ASSERT_TRUE(iniciar({}));
+    auto* quebrado = janela->findChild<_ArranqueQuebrado*>();
+    ASSERT_NE(quebrado, nullptr);
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_EQ(janela->findChild<ParlatroDoDid*>(), nullptr);
+    EXPECT_EQ(janela->findChild<TelaArranqueLumora*>(), nullptr);
+    EXPECT_FALSE(quebrado->detalhe().trimmed().isEmpty());
+    EXPECT_TRUE(quebrado->detalhe().contains(u"\n\n"_qs));
+    // No tray comes, and closing the screen quits rather than hiding away.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(Bandeja::instance().ligada());
+    ASSERT_TRUE(Bandeja::instance().fecharNaBandeja);
+    EXPECT_FALSE(Bandeja::instance().fecharNaBandeja());
+    const QStringList e = eventos(linhasDoLog());
+    EXPECT_TRUE(e.contains(u"aplicativo_inicio"_qs));
+    EXPECT_FALSE(e.contains(u"aplicativo_pronto"_qs));
+    apoio::salvarCaptura(janela, u"arranque_quebrado"_qs);
+}
+
 TEST_F(Inicio, AHiddenStartWithoutATrayEndsMinimisedNotLost) {
-    janela = inicio::iniciarJanela(modos::escolher({u"--segundo-plano"_qs}));
-    EXPECT_FALSE(janela->isVisible());
+    ASSERT_TRUE(iniciar({u"--segundo-plano"_qs}));
+    EXPECT_NE(janela->findChild<ParlatroDoDid*>(), nullptr);
     ASSERT_TRUE(apoio::girarAte([&] { return janela->isVisible(); }));
     EXPECT_TRUE(janela->windowHandle()->windowStates() & Qt::WindowMinimized);
 }
 
-TEST_F(Inicio, AFloatingChatHasNoTrayAndLeavesWithTheMainProcess) {
+TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWithTheMainProcess) {
     auto& relogio = relogio::RelogioManual::instalar();
-    janela = inicio::iniciarJanela(
-        modos::escolher({u"--lumora-floating-chat=c1"_qs, u"--lumora-parent-heartbeat=/nao/existe"_qs,
+    const qint64 agora = app_state::nowMs();
+    apoio::aguardar(Db::instance().upsertConversation(
+        Conversation(u"c1"_qs, u"Nova conversa"_qs, u"p1"_qs, {}, agora, agora, {})));
+    // Written by "the main process"; this process opens the file afresh, as a reader.
+    Db::redefinirParaTeste({pasta.path()});
+    apoio::preferir(u"janela"_qs, ValorDePreferencia(u"{\"max\":true}"_qs));
+    ASSERT_TRUE(iniciar({u"--lumora-floating-chat=c1"_qs, u"--lumora-parent-heartbeat=/nao/existe"_qs,
                          u"--lumora-db-port=7000"_qs, u"--lumora-db-token=t"_qs}));
     EXPECT_TRUE(janela_secundaria::janelaSecundaria());
     EXPECT_TRUE(Db::instance().ehLeitor()) << "its database writes go to the main process";
     EXPECT_TRUE(janela->isVisible());
+    EXPECT_FALSE(janela->isMaximized());
     EXPECT_EQ(Bandeja::instance().janela(), nullptr);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(AppState::instance().conversaAtual.has_value());
+    EXPECT_EQ(AppState::instance().conversaAtual->id, u"c1");
+    EXPECT_FALSE(Store::instancia().activeConversationId().has_value());
+    ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
+    EXPECT_EQ(Bandeja::instance().fecharNaBandeja, nullptr);
     relogio.avancar(3'000); // the heartbeat cannot be read: the main process is gone
     ASSERT_TRUE(apoio::girarAte([&] { return !janela; }));
     relogio::RelogioManual::desinstalar();

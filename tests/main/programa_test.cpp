@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -107,4 +108,20 @@ TEST_F(ProgramaTest, TheMainWindowRunsUntilTheTrayQuits) {
     ASSERT_TRUE(p.waitForStarted(30'000));
     // Still running: the main window waits for its person (a quit comes from the tray).
     EXPECT_FALSE(apoio::girarAte([&] { return p.state() == QProcess::NotRunning; }, 1'500));
+    // The whole start ran: its first line, then the ready line after the first frame.
+    QByteArray log;
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            // The log sits under XDG_DATA_HOME, a hidden folder of the home.
+            QDirIterator it(casa.path(), {u"lumora.jsonl"_qs}, QDir::Files | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            if (!it.hasNext()) return false;
+            QFile f(it.next());
+            log = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            return log.contains("\"aplicativo_pronto\"");
+        },
+        30'000));
+    const qsizetype inicio = log.indexOf("\"aplicativo_inicio\"");
+    EXPECT_GE(inicio, 0);
+    EXPECT_GT(log.indexOf("\"aplicativo_pronto\""), inicio);
 }

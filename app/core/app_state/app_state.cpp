@@ -53,6 +53,7 @@ AppState& AppState::instance() {
 
 AppState::AppState() {
     _valoresIniciais();
+    _ligarEspelho();
     static ContaDoEstado conta;
     app_state::instalarContaDeSync(&conta);
 }
@@ -63,8 +64,6 @@ void AppState::_valoresIniciais() {
         co_await AppState::instance().carregarConta(forcar);
     };
     _ligarEventosGancho = []() -> QCoro::Task<> { co_await AppState::instance().ligarEventos(); };
-    _puxarUmaGancho = nullptr;
-    _aplicarExclusaoRemotaGancho = nullptr;
     _filaMudouPeloEventoGancho = nullptr;
     store = &Store::instancia();
     db = &Db::instance();
@@ -84,6 +83,9 @@ void AppState::_valoresIniciais() {
         Store& s = Store::instancia();
         return s.preferenciasCarregadas() && s.readSshLastConnection(d.host, d.porta, d.usuario).has_value();
     };
+    // Every change of the automatic connections reaches this object's listeners.
+    disconnect(&auto_, &ConexaoAutomatica::mudou, this, nullptr);
+    connect(&auto_, &ConexaoAutomatica::mudou, this, [this] { notificar(); });
     // The task registry sees only conversations of the current local owner.
     Tarefas::instance().definirVisibilidade(
         [](const QString& id) { return AppState::instance().conversaVisivel(id); });
@@ -199,9 +201,6 @@ void AppState::_reiniciarParaTeste() {
     conversasSincronizadas = 0;
     paginasSincronizadas = 0;
     paginasASincronizar = 0;
-    temporizadorDaSync.reset();
-    passoDaSync = 0;
-    esperaDaSyncMs = 0;
     eventosAoVivo = false;
     ligandoEventos = false;
     temporizadorDosEventos.reset();
@@ -221,7 +220,6 @@ void AppState::_reiniciarParaTeste() {
     sincronizandoImportacoes = false;
     duplicadasJuntadas.clear();
     duplicadasDepoisDaFaxina = 0;
-    juncoesEsperandoVaga.clear();
     projetoDaConversaNoEspaco.clear();
     conversasZuNoEspaco.clear();
     conversasCodigoNoEspaco.clear();
@@ -246,6 +244,7 @@ void AppState::_reiniciarParaTeste() {
     encerrando = false;
     automacoesPodemRodar = false;
     _sincronizarGancho = nullptr;
+    _ligarEspelho();
     _trabalhoAtivoParaTeste = -1;
     _valoresIniciais();
 }

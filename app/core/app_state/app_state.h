@@ -18,9 +18,11 @@
 // that may be stale are checked after every wait against the generation counters, the
 // local owner and the identity of the session in `sessoes`.
 
+#include "core/app_state/espelho.h"
 #include "core/app_state/sessao_de_conversa.h"
 #include "core/app_state/zu_account.h"
 #include "core/conexao_automatica.h"
+#include "core/fallback_motor.h"
 #include "core/fila_prompts/app_fila.h"
 #include "core/freio_de_recusa.h"
 #include "core/json.h"
@@ -56,13 +58,13 @@ class LlmException;
 class ZeViru;
 struct ZuDeletedConversation;
 struct Turno;
-
-// An engine route: a provider profile, a model and a refusal text (empty for none).
-struct RotaDeMotor {
-    ProviderProfile perfil;
-    QString modelo;
-    QString recusa;
-};
+struct PedidoDoLaco;
+struct FerramentaSpec;
+struct RespostaFerramenta;
+struct PedidoFerramenta;
+class Projeto;
+struct UsoDoContexto;
+struct MedidaDoTexto;
 
 // One engine switch during a task, kept in its execution record.
 struct TrocaDeMotor {
@@ -251,9 +253,6 @@ public:
     int conversasSincronizadas = 0;
     int paginasSincronizadas = 0;
     int paginasASincronizar = 0;
-    std::unique_ptr<relogio::Temporizador> temporizadorDaSync;
-    int passoDaSync = 0;
-    qint64 esperaDaSyncMs = 0;
     bool eventosAoVivo = false;
     bool ligandoEventos = false;
     std::unique_ptr<relogio::Temporizador> temporizadorDosEventos;
@@ -272,7 +271,6 @@ public:
     };
     QList<DuplicadaJuntada> duplicadasJuntadas;
     int duplicadasDepoisDaFaxina = 0;
-    QSet<QString> juncoesEsperandoVaga;
     QHash<QString, QString> projetoDaConversaNoEspaco;
     QSet<QString> conversasZuNoEspaco;
     QSet<QString> conversasCodigoNoEspaco;
@@ -370,9 +368,8 @@ public:
     void _religarEventos();
     QCoro::Task<> desligarEventos();
     void marcarRedeOk();
-    // What an event does to the mirror and the shared queues; set by those services.
-    std::function<QCoro::Task<>(ProviderProfile, const ZeViru&, QString id, qint64 revisao)> _puxarUmaGancho;
-    std::function<QCoro::Task<>(ZuDeletedConversation)> _aplicarExclusaoRemotaGancho;
+    // What a "prompt_queue.updated" event does to the shared prompt queues; none until
+    // those queues exist.
     std::function<QCoro::Task<>(QString id)> _filaMudouPeloEventoGancho;
 
     // ==== Device and session (aparelho.cpp)
@@ -502,6 +499,41 @@ public:
                            const std::optional<QString>& presetId = std::nullopt) const;
     QCoro::Task<> _tituloProvisorio(Conversation conversa, QString texto);
 
+    // ==== Context meter (uso_do_contexto.cpp)
+
+    // Without a conversation, the open one; without a model, the conversation's.
+    UsoDoContexto usoContextoDetalhadoDe(const QList<Message>& mensagens,
+                                         const std::optional<Conversation>& conversa = std::nullopt,
+                                         const std::optional<QString>& modelo = std::nullopt) const;
+    // Only the house provider describes its windows.
+    std::optional<qint64> janelaContextoDoModelo(const std::optional<QString>& modelo = std::nullopt) const;
+    MedidaDoTexto _medidaDoTexto(const Message& mensagem) const;
+    qint64 _tokensDasFerramentas(const QList<Message>& mensagens) const;
+
+    // ==== The route request, tool loop and stream of a turn (turno_rota.cpp,
+    // turno_laco.cpp, escuta.cpp)
+
+    // The tools offered to a model in a conversation; empty when it gets none.
+    QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
+                                          const Conversation& conversa) const;
+    // The paragraph naming the external MCP servers offered in the conversation ("lumora_"
+    // before each name for a vendor runtime's bridge); empty without any.
+    QString _instrucaoMcpDe(const Conversation& conversa, bool servidorDoRuntime = false) const;
+    // Where the conversation's commands run, told to the model.
+    QCoro::Task<QString> _ondeRoda(QString conversaId, bool codigo, std::optional<Projeto> projeto);
+    // After a chat request the house provider refused (401/403): reloads the account with
+    // the key and address that were used; true when the account session itself was refused.
+    QCoro::Task<bool> revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl, QString chave,
+                                                      ProviderProfile perfil);
+    // The engine switch recorded on the answer's execution record.
+    QCoro::Task<> _registrarTrocaDeMotor(RotaDeMotor atual, std::shared_ptr<Message> mensagem, QString motivo,
+                                         RotaDeMotor proxima, std::shared_ptr<SessaoDeConversa> sessao);
+    // The tool loop's request for the turn's current route, with its guards and executor.
+    PedidoDoLaco _pedidoDoLaco(std::shared_ptr<Turno> t);
+    // One call of the turn's model: applies the stream to the answer until it ends.
+    // Throws what ended the stream.
+    QCoro::Task<> _escutar(std::shared_ptr<Turno> t);
+
     // ==== Providers (provedores.cpp)
 
     std::optional<ProviderProfile> activeProvider() const;
@@ -542,6 +574,32 @@ public:
                                  bool persistirComoAtiva = true);
     void _recalcularLista();
     QHash<QString, TrabalhoNaLista> trabalhoDasConversasNaLista() const;
+    // The open conversation, when another writer changed it in the database (a floating
+    // chat's main process, a shared chat): reloaded unless a turn runs in it.
+    QCoro::Task<> recarregarConversaExterna(QString id);
+
+    // ==== Account mirror (espelho_ligacao.cpp; the mirror itself is EspelhoDaConta)
+
+    EspelhoDaConta& espelho();
+    // One pull pass of the conversation mirror; conversations written.
+    QCoro::Task<int> sincronizar(int paginas = 6);
+    // One workspace structure pass (coalesced); never fails.
+    QCoro::Task<> sincronizarEspaco();
+    // After a completed answer of a foreground conversation, with the turn's profile.
+    QCoro::Task<> _finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa, Message resposta);
+    QCoro::Task<> _sincronizarModeloDaConversa(Conversation conversa);
+    void tentarSyncPendenteAoVoltar();
+    QCoro::Task<bool> recuperarDoServidor();
+    QCoro::Task<> alternarSincronia(QString conversaId);
+    // An account event: pulls that server conversation when it is newer here.
+    QCoro::Task<> _puxarUma(ProviderProfile perfil, ZeViru cliente, QString idRemoto, qint64 revisao);
+    // A deletion made on another device; true when something local went or was marked.
+    QCoro::Task<bool> aplicarExclusaoRemota(ZuDeletedConversation registro);
+    // Sign-out and owner change.
+    void _esquecerNovaSync();
+    void marcarFalhaDeRede();
+    // The account allows ZU mode.
+    bool podeZu() const { return conta && conta->zu_mode; }
 
     // ==== Tests
 
@@ -556,6 +614,9 @@ Q_SIGNALS:
 
 private:
     AppState();
+    void _ligarEspelho();
+    std::unique_ptr<AnfitriaoDoEspelho> _anfitriaoDoEspelho;
+    std::unique_ptr<EspelhoDaConta> _espelho;
     void _valoresIniciais();
 
     // Turn phases (turno*.cpp).
@@ -567,6 +628,11 @@ private:
     // Where the answer works, before any model call; throws what fails the answer.
     QCoro::Task<> _prepararLugar(std::shared_ptr<Turno> t);
     QCoro::Task<> _responder(std::shared_ptr<Turno> t);
+    QCoro::Task<> _montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Message> armazenadas);
+    QCoro::Task<> _fecharResposta(std::shared_ptr<Turno> t);
+    // The tool runner of one call, inside the turn's tracked chain.
+    QCoro::Task<RespostaFerramenta> _rodarFerramenta(std::shared_ptr<Turno> t, PedidoFerramenta p,
+                                                     std::function<void()> validarDono);
     QCoro::Task<> _encerrarTurno(std::shared_ptr<Turno> t);
     QCoro::Task<> _falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro);
     QCoro::Task<> _limparTurno(std::shared_ptr<Turno> t);

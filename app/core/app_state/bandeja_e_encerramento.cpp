@@ -55,6 +55,7 @@ void AppState::recarregar() {
 
 QCoro::Task<> AppState::encerrar() {
     encerrando = true;
+    ConexaoAutomatica::instance().pararTudo();
     // Live turns end here; the full shutdown (waiting for streams, flushing saves,
     // stopping services, closing the database) grows with those services.
     for (auto it = sessoes.cbegin(); it != sessoes.cend(); ++it)

@@ -196,5 +196,7 @@ QCoro::Task<> AppState::_continuarContaDoBoot() {
     Store& s = Store::instancia();
     if (s.autoSync() && _sincronizarGancho)
         co_await _sincronizarGancho(app_state::paginasParaSincronizarConta(conta ? conta->conversations : 0));
+    else if (!s.autoSync())
+        co_await sincronizarEspaco();
     if (s.tempoReal() && _ligarEventosGancho) co_await _ligarEventosGancho();
 }

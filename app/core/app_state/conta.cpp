@@ -200,9 +200,7 @@ QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
 
     co_await s.setActiveConversation(std::nullopt);
     co_await s.setLastSync(0);
-    temporizadorDaSync.reset();
-    passoDaSync = 0;
-    esperaDaSyncMs = 0;
+    _esquecerNovaSync();
     co_await Db::instance().adotarSemDono(novo);
     co_await refreshConversations();
     quantidadeDeMemorias = co_await Db::instance().countMemorias(contaDasConversas());

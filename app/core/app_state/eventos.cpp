@@ -28,7 +28,7 @@ QCoro::Task<> tratarEvento(AppState* estado, ProviderProfile perfil, ZeViru clie
         const qint64 revisao = evento.revision();
         // The server's revision is the stream position for this conversation.
         if (revisao >= 1) estado->cursorDosEventos = revisao;
-        if (estado->_puxarUmaGancho) co_await estado->_puxarUmaGancho(perfil, cliente, evento.id(), revisao);
+        co_await estado->_puxarUma(perfil, cliente, evento.id(), revisao);
     } else if (evento.name == u"prompt_queue.updated") {
         const QString contaAgora = estado->conta ? estado->conta->id : QString();
         if (estado->filasPrompts.geracao == geracaoDasFilas && contaAgora == idDaConta &&
@@ -36,7 +36,7 @@ QCoro::Task<> tratarEvento(AppState* estado, ProviderProfile perfil, ZeViru clie
             co_await estado->_filaMudouPeloEventoGancho(evento.id());
     } else if (evento.name == u"conversation.deleted") {
         const ZuDeletedConversation exclusao = ZuDeletedConversation::fromJson(evento.data);
-        if (estado->_aplicarExclusaoRemotaGancho) co_await estado->_aplicarExclusaoRemotaGancho(exclusao);
+        co_await estado->aplicarExclusaoRemota(exclusao);
     } else if (evento.name == u"ready") {
         const Json* c = json::campo(evento.data, "cursor");
         const qint64 cursor =

@@ -298,12 +298,22 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     Terminais::instance().de(QStringLiteral("c1"));
     estado().conversaDoReligador = QStringLiteral("c1");
     estado().tentativasDoReligador = 3;
+    // A failed pass of the first account left its notice and an armed retry.
+    estado().erroDeSincronia = QStringLiteral("Algumas conversas não responderam e serão tentadas de novo.");
+    estado().espelho()._agendarNovaSync();
+    ASSERT_TRUE(estado().espelho()._novaSyncArmada());
 
     aguardar(estado()._trocarDonoLocal(QStringLiteral("bia@x.com")));
     EXPECT_TRUE(Projetos::instance().todos().isEmpty());
     EXPECT_FALSE(Terminais::instance().porId(QStringLiteral("c1")));
     EXPECT_TRUE(estado().conversaDoReligador.isEmpty());
     EXPECT_EQ(estado().tentativasDoReligador, 0);
+    EXPECT_FALSE(estado().espelho()._novaSyncArmada());
+    EXPECT_EQ(estado().espelho()._passoNovaSync(), 0);
+    EXPECT_FALSE(estado().erroDeSincronia);
+    relogio::RelogioManual::atual()->avancar(10'000);
+    girar();
+    EXPECT_TRUE(servidor.pedidos().isEmpty()) << "the forgotten retry starts no pass";
     EXPECT_FALSE(Store::instancia().retratoConta());
     EXPECT_FALSE(estado().conversaAtual);
     EXPECT_TRUE(estado().conversas.isEmpty()) << "the first account's conversations leave the list";

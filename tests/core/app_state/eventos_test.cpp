@@ -74,22 +74,23 @@ TEST_F(ContaAoVivo, TresRecusasEsperam601E3601SegundosEParam) {
     EXPECT_EQ(servidor.pedidosEm(kEventos).last().cabecalho("authorization"), QByteArray("Bearer chave-2"));
 }
 
-TEST_F(ContaAoVivo, EventosMovemOCursorEChamamOEspelho) {
-    QList<std::pair<QString, qint64>> puxadas;
-    estado()._puxarUmaGancho = [&](ProviderProfile, const ZeViru&, QString id, qint64 rev) -> QCoro::Task<> {
-        puxadas.append({id, rev});
-        co_return;
-    };
-    QStringList apagadas;
-    estado()._aplicarExclusaoRemotaGancho = [&](ZuDeletedConversation d) -> QCoro::Task<> {
-        apagadas << d.clientId;
-        co_return;
-    };
+TEST_F(ContaAoVivo, EventosMovemOCursorEChegamAoEspelho) {
+    // Kept here and deleted on another device.
+    Conversation apagada(QStringLiteral("loc8"), QStringLiteral("Velha"), QStringLiteral("p1"),
+                         QStringLiteral("modelo-a"), 1, 1, QString());
+    apagada.remoteId = QStringLiteral("r8");
+    aguardar(Db::instance().upsertConversation(apagada));
+    servidor.roteirizar("GET", QStringLiteral("/zu/conversations/c1"),
+                        apoio::Roteiro::json(200, R"({"id":"c1","title":"Do celular","revision":7,
+            "created_at":1700000000,"updated_at":1700000100,"client_id":"",
+            "messages":[{"id":"m1","role":"user","content":"Oi"},
+                        {"id":"m2","role":"assistant","content":"Olá!"}]})"));
     apoio::Roteiro r;
     r.tipo = "text/event-stream";
     r.pedacos = {sse("ready", R"({"cursor":12})"), sse("ready", R"({"cursor":5})", 100),
                  sse("conversation.updated", R"({"id":"c1","revision":7})", 100),
-                 sse("conversation.deleted", R"({"id":"r9","client_id":"c9","deleted_at":3})", 100)};
+                 sse("conversation.deleted", R"({"id":"r9","client_id":"c9","deleted_at":3})", 100),
+                 sse("conversation.deleted", R"({"id":"r8","client_id":"","deleted_at":4})", 100)};
     r.segurarCabecaMs = 0;
     servidor.roteirizar("GET", kEventos, r);
     estado().falhaDeRedeEm = 1;
@@ -101,13 +102,28 @@ TEST_F(ContaAoVivo, EventosMovemOCursorEChamamOEspelho) {
     avancar(100);
     girar();
     EXPECT_EQ(estado().cursorDosEventos, 12) << "ready never lowers the cursor";
+
+    // An update pulls that conversation and writes it here.
     avancar(100);
-    ate([&] { return !puxadas.isEmpty(); });
+    std::optional<Conversation> puxada;
+    ate([&] {
+        puxada = aguardar(Db::instance().byRemoteId(QStringLiteral("c1")));
+        return puxada.has_value();
+    });
     EXPECT_EQ(estado().cursorDosEventos, 7) << "an update sets it to its revision";
-    EXPECT_EQ(puxadas.first(), std::make_pair(QStringLiteral("c1"), qint64(7)));
+    EXPECT_EQ(puxada->revision, 7);
+    const QList<Message> ms = aguardar(Db::instance().listMessages(puxada->id));
+    ASSERT_EQ(ms.size(), 2);
+    EXPECT_EQ(ms[0].id, QStringLiteral("c1:m1"));
+    EXPECT_EQ(ms[1].text(), QStringLiteral("Olá!"));
+
+    // A deletion of a conversation never seen here leaves both markers; one seen here goes.
     avancar(100);
-    ate([&] { return !apagadas.isEmpty(); });
-    EXPECT_EQ(apagadas, QStringList{QStringLiteral("c9")});
+    ate([&] { return Store::instancia().conversasApagadas().contains(QStringLiteral("r:r9")); });
+    EXPECT_TRUE(Store::instancia().conversasApagadas().contains(QStringLiteral("c:c9")));
+    avancar(100);
+    ate([&] { return !aguardar(Db::instance().getConversation(QStringLiteral("loc8"))); });
+    EXPECT_TRUE(Store::instancia().conversasApagadas().contains(QStringLiteral("r:r8")));
 }
 
 TEST_F(ContaAoVivo, FilaDeOutraContaNaMesmaAssinaturaEhIgnorada) {

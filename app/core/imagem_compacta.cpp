@@ -1,0 +1,81 @@
+#include "core/imagem_compacta.h"
+
+#include "core/casa_lumora.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace imagem_compacta {
+
+std::optional<ImagemGuardada> cachearImagemRemota(const QString& url) {
+    if (!url.startsWith(u"data:image/")) return std::nullopt;
+    const qsizetype virgula = url.indexOf(u',');
+    if (virgula < 0) return std::nullopt;
+    const QString cabeca = url.mid(5, virgula - 5); // "image/png;base64"
+    const QStringList partes = cabeca.split(u';');
+    const QString mime = partes.value(0).trimmed().toLower();
+    if (!partes.contains(QStringLiteral("base64"))) return std::nullopt;
+    // Base64 grows by 4/3: refuse before decoding what cannot fit.
+    if ((url.size() - virgula - 1) / 4 * 3 > limiteDaImagemRemota + 3) return std::nullopt;
+    const auto decodificada = QByteArray::fromBase64Encoding(url.mid(virgula + 1).toLatin1(),
+                                                             QByteArray::AbortOnBase64DecodingErrors);
+    if (!decodificada) return std::nullopt;
+    const QByteArray& bytes = *decodificada;
+    if (bytes.size() < 2 || bytes.size() > limiteDaImagemRemota) return std::nullopt;
+
+    const QString extensao = mime == u"image/png"    ? QStringLiteral(".png")
+                             : mime == u"image/webp" ? QStringLiteral(".webp")
+                                                     : QStringLiteral(".jpg");
+    const QString nome =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    const QString caminho = QDir(casa_lumora::pastaLocalDaBiblioteca(QStringLiteral("imagens/remotas")))
+                                .filePath(nome + extensao);
+    if (QFileInfo(caminho).size() != bytes.size()) {
+        QSaveFile f(caminho);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            return std::nullopt;
+    }
+    return ImagemGuardada{caminho, mime, bytes.size()};
+}
+
+std::optional<qsizetype> copiaLocalDaMesmaImagem(const QList<ContentPart>& partes,
+                                                 const QSet<qsizetype>& usadas, qint64 tamanho) {
+    if (tamanho <= 0) return std::nullopt;
+    for (qsizetype i = 0; i < partes.size(); ++i) {
+        const ContentPart& p = partes[i];
+        if (p.type() != u"image" || p.naNuvem() || usadas.contains(i)) continue;
+        const QString caminho = p.path().value_or(QString());
+        if (caminho.isEmpty()) continue;
+        if (p.fonte().value_or(QString()).isEmpty() && !caminho.contains(u"/imagens/geradas/")) continue;
+        const QFileInfo info(caminho);
+        if (info.isFile() && info.size() == tamanho) return i;
+    }
+    return std::nullopt;
+}
+
+QString textoSemAImagemAnexada(const QString& texto, const QStringList& uris) {
+    static const QRegularExpression link(
+        QStringLiteral(R"(!\[[^\]]*\]\(\s*<?([^)\s>]+)>?(?:\s+"[^"]*")?\s*\))"));
+    QString r;
+    qsizetype desde = 0;
+    auto it = link.globalMatch(texto);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString alvo = m.captured(1);
+        const bool anexada = std::any_of(
+            uris.cbegin(), uris.cend(), [&](const QString& u) { return !u.isEmpty() && alvo.startsWith(u); });
+        if (!anexada) continue;
+        r += texto.mid(desde, m.capturedStart() - desde);
+        desde = m.capturedEnd();
+    }
+    r += texto.mid(desde);
+    static const QRegularExpression quebras(QStringLiteral("\n{3,}"));
+    r.replace(quebras, QStringLiteral("\n\n"));
+    return r.trimmed();
+}
+
+} // namespace imagem_compacta

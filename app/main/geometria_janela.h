@@ -1,0 +1,43 @@
+#pragma once
+
+// The main window reopens where it was left: maximised, or at its last place and size
+// pulled back inside an attached screen. Saved in the preference "janela" 700 ms after
+// the last move, resize, maximise or unmaximise.
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QWidget;
+namespace relogio {
+class Temporizador;
+}
+
+// Listens to the window's moves, resizes and state changes; one pending save at most.
+class _GuardaJanela : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 esperaMs = 700;
+    explicit _GuardaJanela(QWidget* janela);
+    ~_GuardaJanela() override;
+
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
+    void _anotar();
+
+private:
+    void _gravar();
+    QPointer<QWidget> _janela;
+    std::unique_ptr<relogio::Temporizador> _pendente;
+};
+
+namespace geometria_janela {
+
+// Completes once the window is placed (or left as it was) and a _GuardaJanela listens.
+// Nothing here fails outwards: an unreadable preference leaves the window as it is.
+QCoro::Task<> _restaurarJanela(QWidget* janela);
+
+// The preference text for a window: {"max":true} or {"max":false,"l","a","x","y"}.
+QString textoDaJanela(const QWidget& janela);
+
+} // namespace geometria_janela

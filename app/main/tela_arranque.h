@@ -1,0 +1,42 @@
+#pragma once
+
+// The screens of the start: the splash that follows the start-up stage, the failure
+// screen that takes its place when the start breaks, and the panel shown in place of a
+// control that failed to build.
+
+#include <QWidget>
+
+class QLabel;
+
+class TelaArranqueLumora : public QWidget {
+    Q_OBJECT
+public:
+    explicit TelaArranqueLumora(QWidget* pai = nullptr);
+    // The stage as shown (translated).
+    QString texto() const;
+
+protected:
+    void changeEvent(QEvent* evento) override;
+
+private:
+    void _aplicarCores();
+    void _atualizar();
+    QLabel* _etapa;
+};
+
+// Final for the process: the error and its stack, selectable, no buttons.
+class _ArranqueQuebrado : public QWidget {
+    Q_OBJECT
+public:
+    _ArranqueQuebrado(const QString& erro, const QString& pilha, QWidget* pai = nullptr);
+    QString detalhe() const;
+
+private:
+    QString _detalhe;
+};
+
+class _ErroNaTela : public QWidget {
+    Q_OBJECT
+public:
+    explicit _ErroNaTela(const QString& erro, QWidget* pai = nullptr);
+};

@@ -1,0 +1,234 @@
+#include "apoio/conta_simulada.h"
+
+#include <QUrlQuery>
+#include <algorithm>
+
+namespace apoio {
+
+namespace {
+
+Roteiro comJson(int status, const Json& corpo) {
+    return Roteiro::json(status, json::bytes(corpo));
+}
+
+qint64 inteiro(const Json& o, const char* chave) {
+    return o.contains(chave) && o[chave].is_number() ? o[chave].get<qint64>() : 0;
+}
+
+// Reads a body through the unordered form and rebuilds it in order: the ordered object's
+// parser searches every key linearly, which for a workspace of 10,000 marks would make the
+// stand-in, not the app, the slow side of a benchmark.
+Json lerDepressa(const QByteArray& corpo) {
+    const std::function<Json(const nlohmann::json&)> ordenar = [&](const nlohmann::json& v) -> Json {
+        if (v.is_object()) {
+            Json o = Json::object();
+            auto& entradas = static_cast<Json::object_t::Container&>(o.get_ref<Json::object_t&>());
+            for (const auto& [k, x] : v.items())
+                entradas.emplace_back(k, ordenar(x));
+            return o;
+        }
+        if (v.is_array()) {
+            Json a = Json::array();
+            for (const auto& x : v)
+                a.push_back(ordenar(x));
+            return a;
+        }
+        return Json(v);
+    };
+    return ordenar(nlohmann::json::parse(corpo.cbegin(), corpo.cend()));
+}
+
+} // namespace
+
+ContaSimulada::ContaSimulada() {
+    // Uploads of up to 20 MiB travel in Base64 inside JSON.
+    servidor_http::Limites limites;
+    limites.corpoMaximo = 64 * 1024 * 1024;
+    servidor.servidor().definirLimites(limites);
+    rotear("GET", prefixo() + u"/conversations", [this](const PedidoGravado& p) { return resumoDaLista(p); });
+    rotear("GET", prefixo() + u"/link", [this](const PedidoGravado& p) {
+        const QString clientId =
+            QUrlQuery(p.consulta).queryItemValue(QStringLiteral("client_id"), QUrl::FullyDecoded);
+        if (!vinculos.contains(clientId)) return comJson(404, {{"error", {{"message", "sem vínculo"}}}});
+        return comJson(200, {{"conversation_id", json::utf8(vinculos.value(clientId))}});
+    });
+    rotear("GET", prefixo() + u"/espaco", [this](const PedidoGravado&) { return comJson(200, espaco); });
+    rotear("PUT", prefixo() + u"/espaco", [this](const PedidoGravado& p) {
+        const qint64 revisao = inteiro(espaco, "revisao");
+        espaco = lerDepressa(p.corpo);
+        espaco["revisao"] = revisao + 1;
+        ++salvamentosDoEspaco;
+        return comJson(200, espaco);
+    });
+}
+
+void ContaSimulada::rotear(const QByteArray& metodo, const QString& caminho,
+                           std::function<Roteiro(const PedidoGravado&)> gerar) {
+    servidor.roteirizar(metodo, caminho, [this, metodo, caminho, gerar](const PedidoGravado& p) {
+        auto& fila = _falhas[QString::fromLatin1(metodo) + u' ' + caminho];
+        if (!fila.isEmpty()) {
+            const auto [status, corpo] = fila.takeFirst();
+            return Roteiro::json(status, corpo);
+        }
+        return gerar(p);
+    });
+}
+
+void ContaSimulada::falhar(const QByteArray& metodo, const QString& caminho, QList<int> statuses,
+                           const QByteArray& corpo) {
+    auto& fila = _falhas[QString::fromLatin1(metodo) + u' ' + caminho];
+    for (int s : statuses)
+        fila.append({s, corpo});
+}
+
+int ContaSimulada::pedidos(const QByteArray& metodo, const QString& caminho) const {
+    int n = 0;
+    for (const PedidoGravado& p : servidor.pedidos())
+        if (p.metodo == metodo && p.caminho == caminho) ++n;
+    return n;
+}
+
+Roteiro ContaSimulada::resumoDaLista(const PedidoGravado& p) {
+    // Sorted by reference: a large account's conversations are copied only for the page.
+    QList<const Json*> todas;
+    for (const Json& c : std::as_const(_conversas))
+        todas.append(&c);
+    std::stable_sort(todas.begin(), todas.end(), [](const Json* a, const Json* b) {
+        const qint64 x = inteiro(*a, "updated_at");
+        const qint64 y = inteiro(*b, "updated_at");
+        return x != y ? x > y : (*a)["id"].get<std::string>() < (*b)["id"].get<std::string>();
+    });
+    const QString cursor = QUrlQuery(p.consulta).queryItemValue(QStringLiteral("cursor"));
+    const int inicio = cursor.toInt();
+    Json dados = Json::array();
+    for (int i = inicio; i < std::min<int>(inicio + tamanhoDaPagina, todas.size()); ++i) {
+        Json resumo = Json::object();
+        for (const auto& [chave, valor] : todas[i]->items())
+            if (chave != "messages") resumo[chave] = valor;
+        dados.push_back(resumo);
+    }
+    const bool mais = inicio + tamanhoDaPagina < todas.size();
+    Json pagina{{"data", dados}, {"has_more", mais}};
+    pagina["next_cursor"] = mais ? Json(std::to_string(inicio + tamanhoDaPagina)) : Json();
+    Json apagadas = Json::array();
+    if (cursor.isEmpty())
+        for (const Json& d : std::as_const(deletadas))
+            apagadas.push_back(d);
+    pagina["deleted"] = apagadas;
+    return comJson(200, pagina);
+}
+
+Roteiro ContaSimulada::conflitoOuNada(const PedidoGravado& p, const QString& id) {
+    const QByteArray seSe = p.cabecalho("If-Match");
+    const qint64 revisao = inteiro(_conversas[id], "revision");
+    if (seSe.isEmpty() || seSe.toLongLong() == revisao) return Roteiro::json(0, {});
+    const std::string mensagem =
+        dizerRevisaoNoConflito ? "Conflito: a revisão (" + std::to_string(revisao) + ") é outra" : "Conflito";
+    return comJson(409, {{"error", {{"type", "conflict"}, {"message", mensagem}}}});
+}
+
+Roteiro ContaSimulada::resposta(const QString& id) {
+    return comJson(200, _conversas.value(id));
+}
+
+void ContaSimulada::por(Json conversa) {
+    const QString id = json::formaDeTexto(conversa["id"]);
+    if (!conversa.contains("message_count"))
+        conversa["message_count"] = conversa.contains("messages") ? conversa["messages"].size() : 0;
+    const bool nova = !_conversas.contains(id);
+    _conversas.insert(id, std::move(conversa));
+    if (!nova) return;
+    const QString caminho = prefixo() + u"/conversations/" + id;
+    rotear("GET", caminho, [this, id](const PedidoGravado&) {
+        if (!_conversas.contains(id)) return comJson(404, {{"error", {{"message", "não existe"}}}});
+        return resposta(id);
+    });
+    rotear("PATCH", caminho, [this, id](const PedidoGravado& p) {
+        if (!_conversas.contains(id)) return comJson(404, {{"error", {{"message", "não existe"}}}});
+        if (Roteiro c = conflitoOuNada(p, id); c.status) return c;
+        Json& c = _conversas[id];
+        const Json corpo = json::ler(p.corpo);
+        for (const char* chave : {"title", "model"})
+            if (corpo.contains(chave)) c[chave] = corpo[chave];
+        c["revision"] = inteiro(c, "revision") + 1;
+        c["updated_at"] = agoraSeg;
+        return resposta(id);
+    });
+    rotear("DELETE", caminho, [this, id](const PedidoGravado& p) {
+        if (!_conversas.contains(id)) return comJson(404, {{"error", {{"message", "não existe"}}}});
+        if (Roteiro c = conflitoOuNada(p, id); c.status) return c;
+        apagar(id, agoraSeg);
+        return comJson(200, Json::object());
+    });
+    rotear("PUT", caminho + u"/media", [this, id](const PedidoGravado& p) {
+        if (!_conversas.contains(id)) return comJson(404, {{"error", {{"message", "não existe"}}}});
+        Json& c = _conversas[id];
+        Json& mensagens = c["messages"];
+        if (!mensagens.is_array()) mensagens = Json::array();
+        qsizetype ultima = -1;
+        for (qsizetype i = qsizetype(mensagens.size()) - 1; i >= 0; --i)
+            if (mensagens[i].value("role", "") == "assistant") {
+                ultima = i;
+                break;
+            }
+        if (ultima < 0) {
+            mensagens.push_back({{"id", "a-media"}, {"role", "assistant"}, {"content", ""}});
+            ultima = qsizetype(mensagens.size()) - 1;
+        }
+        Json& arquivos = mensagens[ultima]["files"];
+        if (!arquivos.is_array()) arquivos = Json::array();
+        const Json corpo = json::ler(p.corpo);
+        for (const Json& imagem : corpo["images"]) {
+            const QString url = json::qs(imagem["data"]);
+            const QByteArray bytes = QByteArray::fromBase64(url.mid(url.indexOf(u',') + 1).toLatin1());
+            const QString arquivoId = QStringLiteral("%1").arg(++_proximoArquivo, 32, 16, QChar(u'0'));
+            guardarArquivo(arquivoId, bytes);
+            arquivos.push_back({{"id", json::utf8(arquivoId)},
+                                {"name", "imagem-" + std::to_string(_proximoArquivo) + ".png"},
+                                {"mime", "image/png"},
+                                {"size", bytes.size()},
+                                {"index", arquivos.size()},
+                                {"type", "image"},
+                                {"sensitive", imagem.value("sensitive", false)}});
+        }
+        arquivosRecebidos.append(corpo);
+        c["revision"] = inteiro(c, "revision") + 1;
+        return resposta(id);
+    });
+    rotear("PUT", caminho + u"/files", [this, id](const PedidoGravado& p) {
+        if (!_conversas.contains(id)) return comJson(404, {{"error", {{"message", "não existe"}}}});
+        Json& c = _conversas[id];
+        const Json corpo = json::ler(p.corpo);
+        arquivosRecebidos.append(corpo);
+        Json subidos = Json::array();
+        int indice = 0;
+        for (const Json& f : corpo["files"]) {
+            const QByteArray bytes =
+                QByteArray::fromBase64(QByteArray::fromStdString(f["base64"].get<std::string>()));
+            const QString arquivoId = QStringLiteral("%1").arg(++_proximoArquivo, 32, 16, QChar(u'0'));
+            guardarArquivo(arquivoId, bytes);
+            subidos.push_back({{"client_index", f["client_index"]},
+                               {"id", json::utf8(arquivoId)},
+                               {"index", indice++},
+                               {"size", bytes.size()}});
+        }
+        c["revision"] = inteiro(c, "revision") + 1;
+        return comJson(200, {{"uploaded", subidos}, {"conversation", {{"revision", c["revision"]}}}});
+    });
+}
+
+void ContaSimulada::apagar(const QString& id, qint64 deletedAt) {
+    const Json c = _conversas.take(id);
+    deletadas.append(
+        Json{{"id", json::utf8(id)}, {"client_id", c.value("client_id", "")}, {"deleted_at", deletedAt}});
+}
+
+void ContaSimulada::guardarArquivo(const QString& id, const QByteArray& bytes) {
+    servidor.roteirizar("GET", prefixo() + u"/library/files/" + id, [bytes](const PedidoGravado&) {
+        Roteiro r = Roteiro::json(200, bytes);
+        r.tipo = "application/octet-stream";
+        return r;
+    });
+}
+
+} // namespace apoio

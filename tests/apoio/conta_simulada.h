@@ -1,0 +1,68 @@
+#pragma once
+
+// A stateful stand-in of the account server on top of ServidorSimulado: it keeps
+// conversations with their revisions and messages, deletion records, links by client
+// id, stored files and the workspace record, and answers the mirror's paths under
+// "/v1/zu" the way the account server does (revision preconditions, 404 and 409).
+// Failures can be scripted per method and path, ahead of the normal answer.
+
+#include "apoio/servidor_simulado.h"
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace apoio {
+
+class ContaSimulada {
+public:
+    ContaSimulada();
+
+    // The base URL a sync provider profile carries ("http://127.0.0.1:<port>/v1").
+    QString base() const { return servidor.url() + u"/v1"; }
+
+    // Adds or replaces a conversation (a server JSON object with "id", "revision",
+    // "updated_at", "messages"…); "message_count" follows its messages when absent.
+    void por(Json conversa);
+    bool tem(const QString& id) const { return _conversas.contains(id); }
+    Json& conversa(const QString& id) { return _conversas[id]; }
+    // Deletes a conversation as another device would; it is listed under "deleted".
+    void apagar(const QString& id, qint64 deletedAt);
+    // A stored file served at /library/files/{id}.
+    void guardarArquivo(const QString& id, const QByteArray& bytes);
+    // Every request of this method and path first gets these statuses, in order.
+    void falhar(const QByteArray& metodo, const QString& caminho, QList<int> statuses,
+                const QByteArray& corpo = R"({"error":{"message":"falha simulada"}})");
+    // How many requests of this method reached this path.
+    int pedidos(const QByteArray& metodo, const QString& caminho) const;
+
+    // A 409 of a revision-checked write states the current revision in its message.
+    bool dizerRevisaoNoConflito = true;
+    int tamanhoDaPagina = 50;
+    QHash<QString, QString> vinculos; // client id -> server id
+    QList<Json> deletadas;
+    Json espaco = Json::object();
+    int salvamentosDoEspaco = 0;
+    // The "uploaded" answers of PUT .../files and the media of PUT .../media.
+    QList<Json> arquivosRecebidos;
+    // Server time in seconds for updated_at and deleted_at.
+    qint64 agoraSeg = 1'700'000'000;
+
+    ServidorSimulado servidor;
+
+private:
+    static QString prefixo() { return QStringLiteral("/v1/zu"); }
+    void rotear(const QByteArray& metodo, const QString& caminho,
+                std::function<Roteiro(const PedidoGravado&)> gerar);
+    Roteiro resumoDaLista(const PedidoGravado& p);
+    Roteiro conflitoOuNada(const PedidoGravado& p, const QString& id);
+    Roteiro resposta(const QString& id);
+
+    QHash<QString, Json> _conversas;
+    QHash<QString, QList<std::pair<int, QByteArray>>> _falhas;
+    int _proximoArquivo = 0;
+};
+
+} // namespace apoio
