@@ -1,8 +1,8 @@
 #pragma once
 
-// The deterministic completion audit of a Code turn. So far only what the turn's
-// admission asks of it: whether a request is a plain question, and the new execution
-// record of a request that asks for an action.
+// The deterministic completion audit of a Code turn: whether a request is a question
+// or an order, the execution record of a turn that must act, each action recorded as
+// evidence, the audit of tool outcomes and the closing proof.
 
 #include "core/execucao_tarefa.h"
 
@@ -37,8 +37,8 @@ struct DesfechoDeFerramenta {
 
 namespace ConclusaoDeterministica {
 
-// After trimming and collapsing white space: false for an empty text; true when it
-// holds "?".
+// After trimming and collapsing white space: false for an empty text or one with an
+// order of action; true when it holds "?" or a question or analysis marker.
 bool ehConsulta(const QString& pedido);
 
 // A new record (stage "analisando") only for a Code request outside ZU mode that is
@@ -53,6 +53,32 @@ AuditoriaDaTarefa auditarAcoes(const QList<AcaoDaIa>& acoes, bool exigeAcao, boo
 // with the record's own requirements.
 AuditoriaDaTarefa auditarExecucao(const ExecucaoDaTarefa& execucao, const QList<AcaoDaIa>& acoes);
 
+// A process view's first line as JSON: whether the process failed and whether it ended.
+struct ProcessoConsultado {
+    bool falhou = false;
+    bool terminou = false;
+};
+std::optional<ProcessoConsultado> processoConsultado(const QString& ferramenta, const QString& saida);
+// "OK · " or "FALHA · " and the action's label.
+QString evidenciaDaAcao(const AcaoDaIa& acao);
+// The action as evidence on the record, which moves to "executando" or "verificando".
+void registrarAcao(ExecucaoDaTarefa& execucao, const AcaoDaIa& acao, qint64 agora);
+// The record of a turn whose first change came before any record (stage "planejando").
+ExecucaoDaTarefa iniciarPorAlteracao(qint64 agora, const QString& pedido, bool soProtecao = false);
+// The record of a mission turn whose first material action came before any record.
+ExecucaoDaTarefa iniciarPorAcaoDaMissao(qint64 agora, const QString& pedido);
+// The closing of a completed turn: its proof and stage; the result's pending items
+// block the completion. `arquivosAplicados`: what an isolated area applied (none
+// without one); `areaIsoladaNova`: the turn worked in an isolated area and the record
+// is not a resumed one.
+AuditoriaDaTarefa finalizar(ExecucaoDaTarefa& execucao, const QList<AcaoDaIa>& acoes, qint64 agora,
+                            const std::optional<QStringList>& arquivosAplicados, bool areaIsoladaNova,
+                            const QString& erroDePersistencia, bool ferramentasOferecidas, bool persistido);
+// The proof of a turn that ended without completing ("cancelada", "falhou", "bloqueada").
+void registrarEncerramento(ExecucaoDaTarefa& execucao, qint64 agora, const QString& estado,
+                           const QStringList& falhas, const QStringList& pendencias, bool persistido);
+bool _temOrdemDeAcao(const QString& pedido);
+bool _exigeAlteracaoNoPedido(const QString& pedido);
 bool _verificacao(const QString& detalhe, const QString& ferramenta, bool ok, const QString& saida);
 bool _comandoDeVerificacao(const QString& comando);
 bool _alteracaoExigeVerificacao(const QString& ferramenta, const QString& detalhe);

@@ -26,7 +26,12 @@ QString limparControlesDeTerminal(const QString& texto) {
         r.replace(conjuntos, QString());
     }
     if (r.contains(u'\r')) r.replace(retornos, u"\n"_s);
-    r.replace(controles, QString());
+    // A streamed answer is cleaned on every piece: scan before running the expression.
+    const bool temControle = std::any_of(r.cbegin(), r.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 32 && u != u'\t' && u != u'\n' && u != 27) || u == 127;
+    });
+    if (temControle) r.replace(controles, QString());
     return r;
 }
 
@@ -67,6 +72,39 @@ QString resumirSaidaInterna(const QString& texto, int limite) {
     const QString t = limparControlesDeTerminal(texto).simplified();
     if (t.size() <= limite) return t;
     return t.left(limite) + u"…";
+}
+
+QString textoPublicoDoModelo(const QString& texto) {
+    static const QString abertura = u"<lumora_contexto_interno"_s;
+    static const QString fechamento = u"</lumora_contexto_interno>"_s;
+    QString t = limparControlesDeTerminal(texto);
+    const QString aparado = t.trimmed();
+    if (aparado == u"[conversation history truncated]" || aparado == u"[conversation context truncated]" ||
+        aparado == u"[context history truncated]")
+        return {};
+    if (!t.contains(QLatin1Char('<')) && !t.contains(QLatin1Char('['), Qt::CaseSensitive) &&
+        !t.contains(u"a tarefa"_s, Qt::CaseInsensitive))
+        return t;
+    if (mensagemDeContextoInterno(t) && !aparado.startsWith(u'<')) return {};
+    QString publico;
+    qsizetype de = 0;
+    while (true) {
+        const qsizetype inicio = t.indexOf(abertura, de, Qt::CaseInsensitive);
+        if (inicio < 0) {
+            publico += QStringView(t).mid(de);
+            break;
+        }
+        publico += QStringView(t).mid(de, inicio - de);
+        const qsizetype fim = t.indexOf(fechamento, inicio, Qt::CaseInsensitive);
+        // An unclosed block hides everything after its start.
+        if (fim < 0) return publico;
+        de = fim + fechamento.size();
+    }
+    // A tag still arriving: the end of the text is the beginning of the opening tag.
+    const qsizetype lt = publico.lastIndexOf(QLatin1Char('<'));
+    if (lt >= 0 && abertura.startsWith(QStringView(publico).mid(lt), Qt::CaseInsensitive))
+        publico.truncate(lt);
+    return publico;
 }
 
 } // namespace contexto_interno

@@ -2,7 +2,7 @@
 
 // Internal context given to the model and the cleaning of terminal text: the terminal
 // cleaner, the private context blocks, the test for internal notes and the short
-// summary of a tool output. The public text of a model answer joins it later.
+// summary of a tool output, and the public text of a model answer.
 
 #include <QString>
 
@@ -26,5 +26,11 @@ QString blocoDeContextoInterno(const QString& texto, const QString& tipo);
 // A tool output on one line: terminal controls removed, whitespace runs made one
 // space, trimmed, and cut to `limite` characters followed by "…".
 QString resumirSaidaInterna(const QString& texto, int limite = 480);
+
+// The part of a model's text that may be shown: terminal controls and internal
+// blocks removed (an unclosed block cuts the text at its start), a half-streamed
+// opening tag at the end dropped; empty for a history-truncation marker and for a text
+// that begins with an internal note.
+QString textoPublicoDoModelo(const QString& texto);
 
 } // namespace contexto_interno

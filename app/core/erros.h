@@ -38,3 +38,9 @@ public:
 private:
     QString _mensagem;
 };
+
+// A tool call refused because the answer it belongs to was stopped or closed its tools.
+class EdicaoEncerrada : public std::runtime_error {
+public:
+    EdicaoEncerrada() : std::runtime_error("Bad state: a edição desta resposta foi encerrada") {}
+};

@@ -1,15 +1,22 @@
 #pragma once
 
-// The configured MCP tool servers. So far what a conversation's choice and the house
-// server read and change: the servers' fields and slugs, adding (token into the vault),
-// removing, switching on and off; the client, the stored list and the tool
-// specifications are still missing, so connecting only announces the request.
+// The configured MCP tool servers. So far what a conversation's choice, the house server
+// and the account mirror read and change: the servers' fields, slugs and JSON forms,
+// adding (token into the vault), removing, switching on and off, the account sync queue
+// ("mcp_fila_sync") and the replacement of the account's servers; the client, the stored
+// list and the tool specifications are still missing, so connecting only announces the
+// request.
+
+#include "core/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class ServidorMcp {
 public:
@@ -26,12 +33,28 @@ public:
     bool exclusivo = false;
     bool permiteProjetoLocal = true;
     bool permiteProjetoRemoto = true;
-    int timeoutFerramentaSegundos = 0;
+    int timeoutFerramentaSegundos = 300;
+    QString tipoExecucao; // "processo_local" for a server run as a local process
 
     // The stored slug, else the name lower-cased with every run outside a-z/0-9 turned
     // into "_" and the "_" at both ends removed.
     QString slug() const;
+    // Run as a process on this device (a command line): never leaves the device as such.
+    bool processoLocal() const;
+
+    // The account entry; never the token ("token_no_cofre" says one exists).
+    Json toJson() const;
+    // "ligado" on unless false; "timeout_ferramenta_segundos" 300 unless a number.
+    static ServidorMcp fromJson(const Json& objeto);
+    // A local process travels only as a reference (no command, no address); `idAparelho`
+    // names its origin when it has none.
+    Json paraSincronia(const QString& idAparelho) const;
 };
+
+namespace mcp_fila {
+// The id of a new queued operation: the time in microseconds, above every id queued.
+qint64 novoId(const std::vector<Json>& fila);
+} // namespace mcp_fila
 
 class Mcp : public QObject {
     Q_OBJECT
@@ -55,8 +78,28 @@ public:
     // (Re)connects a switched-on server and reads its tools again.
     QCoro::Task<> conectar(ServidorMcp servidor);
 
+    // Queues a change for the account ("salvar" or "apagar"), one per slug, the newest
+    // winning, and asks for a sync. The house server is never queued.
+    QCoro::Task<> _enfileirarConta(QString operacao, ServidorMcp servidor);
+    // Puts the account's list in place of the account servers: the device's own local
+    // processes stay (an incoming reference to one renames it), the house server stays
+    // only with `manterCasa`; incoming tokens go to the vault and dropped servers' tokens
+    // leave it; switched-on servers without a command are connected.
+    QCoro::Task<> substituirRemotosDaConta(QList<ServidorMcp> daConta, bool manterCasa);
+    // Why a server could not connect, or "".
+    QString falhaDe(const QString& slug) const { return _falhas.value(slug); }
+    static constexpr char16_t kSemCredencial[] =
+        u"Credencial MCP indisponível no cofre seguro deste aparelho.";
+
+    // Called after every queued change (the central state object installs its sync).
+    std::function<void()> aoPedirSincronia;
+
     // Test-only.
-    void _reiniciarParaTeste() { _servidores.clear(); }
+    void _reiniciarParaTeste() {
+        _servidores.clear();
+        _falhas.clear();
+        aoPedirSincronia = nullptr;
+    }
 
 Q_SIGNALS:
     // A switched-on server should be (re)connected and its tools read again.
@@ -65,4 +108,5 @@ Q_SIGNALS:
 private:
     Mcp() = default;
     QList<ServidorMcp> _servidores;
+    QHash<QString, QString> _falhas;
 };

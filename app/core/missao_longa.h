@@ -42,6 +42,8 @@ public:
     QString conversaId;
     // The request the mission pursues.
     QString pedido;
+    // What the mission does next, as the last cycle stated it.
+    QString proximoPasso;
     EstadoMissaoLonga estado = EstadoMissaoLonga::ativa;
     qint64 iniciadaEm = 0;
     qint64 ciclo = 0;

@@ -1,6 +1,7 @@
 #include "core/projeto.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
 
@@ -96,3 +97,8 @@ Projeto carimbarDonoDeProjetoLocalLegado(const QString& host, bool pastaPresente
 }
 
 } // namespace projeto
+
+bool Projetos::daquiMesmo(const Projeto& projeto) const {
+    return !projeto.remoto() && !projeto.naRede() && !projeto.caminho.isEmpty() &&
+           QFileInfo(projeto.caminho).isDir();
+}

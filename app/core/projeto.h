@@ -57,6 +57,8 @@ public:
     // None for an empty or unknown name.
     std::optional<Projeto> porNome(const QString& nome) const;
     void registrar(Projeto projeto);
+    // A local project belongs to this computer when its folder is here.
+    bool daquiMesmo(const Projeto& projeto) const;
 
     // The recent projects, most recent first, at most 12.
     QList<Projeto> recentes() const { return _projetos.mid(0, 12); }

@@ -1,5 +1,7 @@
 #include "core/retomada_duravel.h"
 
+#include "core/ferramentas.h"
+
 namespace retomada_duravel {
 
 namespace {
@@ -91,6 +93,91 @@ void reconciliarConclusaoRemota(Message& recebida, Message& local) {
     recebida.status = QString::fromLatin1(models::statusBloqueada);
     recebida.error = QStringLiteral("handoff_sem_comprovante");
     recebida.execucao = local.execucao;
+}
+
+// The journal of a durable job: one entry per tool call.
+namespace {
+
+Json diarioDe(const ExecucaoDaTarefa& e) {
+    const Json* d = json::campo(e.toJson(), "diario");
+    return d && d->is_array() ? *d : Json::array();
+}
+
+QString textoDe(const Json& e, const char* chave) {
+    const Json* v = json::campo(e, chave);
+    return v && v->is_string() ? json::qs(*v) : QString();
+}
+
+} // namespace
+
+QString assinaturaDuravel(const PedidoFerramenta& pedido) {
+    // Sorted keys: the same arguments in another order are the same call.
+    const nlohmann::json ordenado = nlohmann::json::parse(pedido.argumentos.dump(), nullptr, false);
+    return pedido.nome + QLatin1Char(':') + QString::fromStdString(ordenado.dump());
+}
+
+void iniciarNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido, qint64 agora,
+                     const QString& rotulo) {
+    Json diario = diarioDe(execucao);
+    diario.push_back({{"id", json::js(pedido.id)},
+                      {"ferramenta", json::js(pedido.nome)},
+                      {"assinatura", json::js(assinaturaDuravel(pedido))},
+                      {"estado", "em_andamento"},
+                      {"rotulo", json::js(rotulo)},
+                      {"iniciada_em", agora}});
+    execucao.definir("diario", diario);
+    execucao.definir("atualizada_em", agora);
+}
+
+void concluirNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido, const RespostaFerramenta& r,
+                      qint64 agora) {
+    Json diario = diarioDe(execucao);
+    const QString assinatura = assinaturaDuravel(pedido);
+    for (auto it = diario.rbegin(); it != diario.rend(); ++it) {
+        if (textoDe(*it, "assinatura") != assinatura || textoDe(*it, "estado") != u"em_andamento") continue;
+        (*it)["estado"] = r.ok ? "concluida" : "falhou";
+        (*it)["ok"] = r.ok;
+        (*it)["rotulo"] = json::js(r.rotulo);
+        (*it)["detalhe"] = json::js(r.detalhe);
+        (*it)["saida"] = json::js(r.saida);
+        (*it)["diferenca"] = json::js(r.diferenca);
+        (*it)["concluida_em"] = agora;
+        break;
+    }
+    execucao.definir("diario", diario);
+    execucao.definir("atualizada_em", agora);
+}
+
+QList<RespostaFerramenta> resultadosDoDiario(const ExecucaoDaTarefa& execucao) {
+    QList<RespostaFerramenta> lista;
+    for (const Json& e : diarioDe(execucao)) {
+        const QString estado = textoDe(e, "estado");
+        if (estado != u"concluida" && estado != u"falhou") continue;
+        RespostaFerramenta r;
+        r.id = textoDe(e, "id");
+        r.nome = textoDe(e, "ferramenta");
+        r.ok = e.value("ok", false) == true;
+        r.rotulo = textoDe(e, "rotulo");
+        r.detalhe = textoDe(e, "detalhe");
+        r.saida = textoDe(e, "saida");
+        r.diferenca = textoDe(e, "diferenca");
+        lista << r;
+    }
+    return lista;
+}
+
+QHash<QString, RespostaFerramenta> efeitosProtegidos(const ExecucaoDaTarefa& execucao) {
+    QHash<QString, RespostaFerramenta> efeitos;
+    const Json diario = diarioDe(execucao);
+    const auto resultados = resultadosDoDiario(execucao);
+    qsizetype i = 0;
+    for (const Json& e : diario) {
+        const QString estado = textoDe(e, "estado");
+        if (estado != u"concluida" && estado != u"falhou") continue;
+        const RespostaFerramenta& r = resultados[i++];
+        if (r.ok && ferramentas::ferramentaTemEfeito(r.nome)) efeitos.insert(textoDe(e, "assinatura"), r);
+    }
+    return efeitos;
 }
 
 } // namespace retomada_duravel

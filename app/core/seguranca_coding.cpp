@@ -27,4 +27,15 @@ QString redigir(const QString& texto) {
     return r;
 }
 
+QList<OutMessage> mensagens(const QList<OutMessage>& historico) {
+    QList<OutMessage> limpo = historico;
+    for (OutMessage& m : limpo) {
+        m.content = redigir(m.content);
+        if (m.textoPublico) m.textoPublico = redigir(*m.textoPublico);
+        for (RespostaFerramenta& r : m.respostas)
+            r.saida = redigir(r.saida);
+    }
+    return limpo;
+}
+
 } // namespace RedatorDeSegredos

@@ -1,10 +1,13 @@
 #pragma once
 
 // The secret redactor: texts that may carry secrets (provider error bodies, tool
-// outputs, diagnostics) pass through here before people or logs see them. So far only
-// the redaction of a text; the redaction of outgoing messages and the diagnostic
-// sanitiser (e-mail addresses, phone numbers, home folders) are still missing.
+// outputs, diagnostics) pass through here before people or logs see them. So far the
+// redaction of a text and of outgoing messages; the diagnostic sanitiser (e-mail
+// addresses, phone numbers, home folders) is still missing.
 
+#include "llm/transport_tipos.h"
+
+#include <QList>
 #include <QString>
 
 namespace RedatorDeSegredos {
@@ -13,5 +16,7 @@ inline constexpr char16_t kMarca[] = u"[SEGREDO REDIGIDO PELO LUMORA]";
 
 // Private-key blocks, bearer tokens and tokens with a known prefix become kMarca.
 QString redigir(const QString& texto);
+// The outgoing history with every text redacted (contents, public texts, tool results).
+QList<OutMessage> mensagens(const QList<OutMessage>& historico);
 
 } // namespace RedatorDeSegredos

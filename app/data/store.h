@@ -151,6 +151,8 @@ public:
     QCoro::Task<bool> setPersonalidade(QString tom);
     static QString personalidadePadrao();
     QString personalidadePersonalizada() const;
+    // The style instruction of every turn, from the stored tone and custom text.
+    QString instrucaoDePersonalidade() const;
     QCoro::Task<bool> setPersonalidadePersonalizada(QString texto);
     bool titulosAutomaticos() const;
     QCoro::Task<bool> setTitulosAutomaticos(bool v);

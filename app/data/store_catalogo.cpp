@@ -2,6 +2,7 @@
 // rule its setter applies.
 
 #include "data/store.h"
+#include "llm/personalidade.h"
 
 #include "data/store_chaves.h"
 
@@ -153,6 +154,11 @@ QCoro::Task<bool> Store::setProtegerSegredosApis(bool v) {
 }
 
 // ---- Assistant behaviour
+
+QString Store::instrucaoDePersonalidade() const {
+    return personalidade::promptDaPersonalidade(personalidade::tomPersonalidadeDe(personalidade()),
+                                                personalidadePersonalizada());
+}
 
 QString Store::personalidade() const {
     return umDe(_texto(ch::personalidade),

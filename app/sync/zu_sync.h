@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -277,8 +278,9 @@ public:
     QCoro::Task<Json> sincronizarAutomacoes(QString idAparelho, Json automacoes) const;
 
     // Account services of the device
-    // GET /usage: today's usage of the account.
-    QCoro::Task<Json> uso() const;
+    // GET /usage: with both dates "de" and "ate" (yyyy-MM-dd), else "dias" when given.
+    QCoro::Task<Json> uso(std::optional<QDate> de = std::nullopt, std::optional<QDate> ate = std::nullopt,
+                          std::optional<int> dias = std::nullopt) const;
     // POST /sessoes: this device's session ("linguagens" only when there are any).
     QCoro::Task<Json> registrarSessao(QString idAparelho, QString nome, QString versao,
                                       QStringList linguagens) const;
@@ -316,6 +318,100 @@ public:
     QCoro::Task<Json> adminRelatorioUso(QString ate, QString de, int dias, QString plano) const;
     QCoro::Task<Json> adminAtividade(int dias = 30) const;
     QCoro::Task<Json> adminUsoDeRecursos() const;
+
+    // ---- Account, profile, sessions and recovery (zu_sync_servicos.cpp)
+    QCoro::Task<Json> atualizarPerfil(QString nome = {}, QString foto = {}) const;
+    // GET /sessoes; "x-lumora-aparelho" only with a device id.
+    QCoro::Task<Json> sessoes(QString idAparelho) const;
+    QCoro::Task<Json> esquecerSessao(QString id) const;
+    QCoro::Task<Json> atividade() const;
+    QCoro::Task<Json> recuperacao() const;
+    QCoro::Task<Json> definirRecuperacao(QString email) const;
+    QCoro::Task<Json> confirmarRecuperacao(QString codigo) const;
+    QCoro::Task<Json> removerRecuperacao() const;
+    QCoro::Task<Json> excluirConta(QString senha) const;
+
+    // ---- Usage, storage and telemetry
+    QCoro::Task<Json> storage() const;
+    // Never fails.
+    QCoro::Task<> registrarUsoDeRecurso(QString recurso) const;
+    QCoro::Task<> registrarUsoIaLocal(qint64 entrada, qint64 saida) const;
+    QCoro::Task<> enviarEvidenciaCoding(Json metricas) const;
+    QCoro::Task<Json> anunciarCatalogoDeFerramentas(Json ferramentas) const;
+
+    // ---- Notices and sharing
+    QCoro::Task<Json> marcarLida(QString id) const;
+    QCoro::Task<Json> marcarTodasLidas() const;
+    QCoro::Task<Json> responderAviso(QString conversaId, QString texto) const;
+    QCoro::Task<Json> encaminharAviso(QString conversaId, QString texto, QString classe, QString mensagemId,
+                                      bool executaNoApp = false) const;
+    QCoro::Task<Json> compartilhar(QString conversaId) const;
+    QCoro::Task<Json> descompartilhar(QString conversaId) const;
+
+    // ---- Shared prompt queues and executor pairings
+    // The fixed head of a signed queue request's canonical text; the server uses the same.
+    static constexpr char16_t kRotuloDaFila[] = u"lumora-filas-v1|";
+    // The canonical text a signed queue request proves.
+    static QString textoCanonicoDaFila(const QString& verbo, const QString& filaId, const QString& idAparelho,
+                                       qint64 agoraMs, const QString& corpo);
+    QCoro::Task<Json> _pedirFilaAssinada(QString filaId, QString idAparelho, QString pareamentoId,
+                                         QString segredo, std::optional<Json> operacao = std::nullopt,
+                                         std::optional<QString> rota = std::nullopt,
+                                         Json conhecidas = Json::object()) const;
+    QCoro::Task<Json> vinculoDaFila(QString conversaId, QString idAparelho) const;
+    QCoro::Task<Json> aparelhosDaFila(QString idAparelho) const;
+    QCoro::Task<Json> chavesDaFila(QString idAparelho) const;
+    QCoro::Task<Json> registrarChavePublicaDaFila(QString idAparelho, QString chavePublica) const;
+    QCoro::Task<Json> criarPareamentoDaFila(QString conversaId, QString idAparelho) const;
+    QCoro::Task<Json> estadoPareamentoExecutor(QString pareamentoId) const;
+    QCoro::Task<Json> aceitarPareamentoExecutor(QString idAparelho, QString pareamentoId,
+                                                QString segredo) const;
+    QCoro::Task<Json> revogarPareamentoExecutor(QString pareamentoId) const;
+    QCoro::Task<Json> concluirTarefaExecutor(QString cifrado, bool falhou, QString nonce,
+                                             QString pareamentoId, QString prova, QString tarefaId) const;
+
+    // ---- SSH key vault (a private key and its passphrase travel: never log these bodies)
+    QCoro::Task<Json> nuvemSessoes() const;
+    QCoro::Task<Json> nuvemChave(QString conexaoId) const;
+    QCoro::Task<Json> nuvemGuardarChave(QString chavePem, QString conexaoId, QString host, int porta,
+                                        QString senhaChave, QString usuario) const;
+    QCoro::Task<Json> nuvemLigar(QString chavePem, QString conexaoId, QString host, int porta,
+                                 QString senhaChave, QString usuario) const;
+    QCoro::Task<Json> nuvemDesligar(QString conexaoId) const;
+    QCoro::Task<Json> nuvemDaCasa() const;
+
+    // ---- Connectors to outside accounts
+    QCoro::Task<Json> conectoresEstado() const;
+    QCoro::Task<Json> conectorIniciar(QString id) const;
+    QCoro::Task<Json> conectorDesconectar(QString id) const;
+    QCoro::Task<Json> whatsappConectar(QString numero, QString phoneNumberId, QString token) const;
+    QCoro::Task<Json> whatsappDesconectar(std::optional<QString> phoneNumberId = std::nullopt) const;
+    QCoro::Task<Json> whatsappCoexistenciaIniciar() const;
+    QCoro::Task<Json> whatsappCoexistenciaEstado(QString estado) const;
+    QCoro::Task<Json> databaseConectar(QString database, QString engine, QString host, QString rotulo,
+                                       QString senha, int porta, bool ssl, QString usuario) const;
+    QCoro::Task<Json> databaseDesconectar() const;
+    QCoro::Task<Json> emailConectar(QString email, QString imapHost, int imapPorta, QString imapSeguranca,
+                                    QString senha, QString smtpHost, int smtpPorta, QString smtpSeguranca,
+                                    QString usuario) const;
+    QCoro::Task<Json> emailDesconectar() const;
+    QCoro::Task<Json> githubEstado() const;
+    QCoro::Task<Json> githubIniciar() const;
+    QCoro::Task<Json> githubDesconectar() const;
+    QCoro::Task<Json> googleEstado() const;
+    QCoro::Task<Json> googleIniciar() const;
+    QCoro::Task<Json> googleDesconectar() const;
+
+    // ---- Skills, companions, messaging, teams and previews
+    QCoro::Task<Json> habilidades() const;
+    QCoro::Task<Json> ligarHabilidade(QString id, bool ligar) const;
+    QCoro::Task<Json> sinapses(QByteArray verbo, QString sufixo,
+                               std::optional<Json> corpo = std::nullopt) const;
+    QCoro::Task<Json> mensagens(QByteArray verbo, QString sufixo, std::optional<Json> corpo = std::nullopt,
+                                std::optional<ConsultaZu> consulta = std::nullopt) const;
+    QCoro::Task<Json> equipe(QByteArray verbo, QString sufixo, std::optional<Json> corpo = std::nullopt,
+                             std::optional<ConsultaZu> consulta = std::nullopt) const;
+    QCoro::Task<Json> previaDeLink(QString url) const;
 
 private:
     QString _baseUrl;

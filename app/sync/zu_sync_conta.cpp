@@ -7,8 +7,15 @@
 
 #include <algorithm>
 
-QCoro::Task<Json> ZeViru::uso() const {
-    co_return co_await _send("GET", _url(QStringLiteral("/usage")));
+QCoro::Task<Json> ZeViru::uso(std::optional<QDate> de, std::optional<QDate> ate,
+                              std::optional<int> dias) const {
+    std::optional<ConsultaZu> consulta;
+    if (de && ate)
+        consulta = ConsultaZu{{QStringLiteral("de"), de->toString(u"yyyy-MM-dd")},
+                              {QStringLiteral("ate"), ate->toString(u"yyyy-MM-dd")}};
+    else if (dias)
+        consulta = ConsultaZu{{QStringLiteral("dias"), QString::number(*dias)}};
+    co_return co_await _send("GET", _url(QStringLiteral("/usage"), consulta));
 }
 
 QCoro::Task<Json> ZeViru::registrarSessao(QString idAparelho, QString nome, QString versao,

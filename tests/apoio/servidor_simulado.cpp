@@ -4,6 +4,7 @@
 #include "core/relogio.h"
 
 #include <QPointer>
+#include <QUrl>
 
 namespace apoio {
 
@@ -154,7 +155,10 @@ void ServidorSimulado::atender(const servidor_http::Pedido& pedido, servidor_htt
     _pedidos.append(g);
     const Entrada* escolhida = nullptr;
     for (const Entrada& e : std::as_const(_entradas))
-        if ((e.metodo == "*" || e.metodo == pedido.metodo) && e.caminho == pedido.caminho) escolhida = &e;
+        if ((e.metodo == "*" || e.metodo == pedido.metodo) &&
+            (e.caminho == pedido.caminho ||
+             (e.caminho.endsWith(u'*') && pedido.caminho.startsWith(QStringView(e.caminho).chopped(1)))))
+            escolhida = &e;
     if (!escolhida && _prefixoDoPareamento && pedido.caminho.startsWith(*_prefixoDoPareamento)) {
         const Roteiro r = atenderPareamento(g, pedido.caminho.mid(_prefixoDoPareamento->size()));
         resposta->responder(r.status, r.corpo, r.tipo);
@@ -170,6 +174,35 @@ void ServidorSimulado::atender(const servidor_http::Pedido& pedido, servidor_htt
         relogio::depois(r.segurarCabecaMs, resposta, [alvo, r] { enviar(alvo, r); });
     else
         enviar(alvo, r);
+}
+
+} // namespace apoio
+
+namespace apoio {
+
+McpsDaConta::McpsDaConta(ServidorSimulado& servidor, const QString& prefixo) {
+    auto resposta = [this] {
+        Json r = Json::object();
+        r["data"] = lista;
+        r["revision"] = revisao;
+        return Roteiro::json(200, json::bytes(r));
+    };
+    servidor.roteirizar("GET", prefixo + u"/mcps", [resposta](const PedidoGravado&) { return resposta(); });
+    servidor.roteirizar("*", prefixo + u"/mcps/*", [this, prefixo, resposta](const PedidoGravado& p) {
+        const QString slug = QUrl::fromPercentEncoding(p.caminho.mid(prefixo.size() + 6).toUtf8());
+        if (conflitos > 0 || p.cabecalho("If-Match") != QByteArray::number(revisao)) {
+            if (conflitos > 0) --conflitos;
+            return Roteiro::json(409, R"({"error":"revisao"})");
+        }
+        Json nova = Json::array();
+        for (const Json& e : lista)
+            if (json::qs(e.value("slug", Json(""))) != slug) nova.push_back(e);
+        if (p.metodo == "PUT") nova.push_back(json::ler(p.corpo));
+        lista = nova;
+        ++revisao;
+        if (aoEscrever) aoEscrever(++_escritas);
+        return resposta();
+    });
 }
 
 } // namespace apoio

@@ -6,6 +6,7 @@
 // (SSE), a head held back, a connection dropped mid-body; every request is recorded.
 // Delays run on the system clock, so a test with the manual clock advances it.
 
+#include "core/json.h"
 #include "core/servidor_http.h"
 
 #include <QList>
@@ -53,7 +54,8 @@ public:
     ServidorSimulado();
     ~ServidorSimulado() override;
 
-    // Every call of this method and path gets this answer ("*" matches any method).
+    // Every call of this method and path gets this answer ("*" matches any method; a
+    // path ending in "*" matches every path that begins with the rest).
     void roteirizar(const QByteArray& metodo, const QString& caminho, Roteiro roteiro);
     // Successive calls get successive answers; the last one repeats.
     void roteirizarEmSequencia(const QByteArray& metodo, const QString& caminho, QList<Roteiro> roteiros);
@@ -89,6 +91,22 @@ private:
     QList<Entrada> _entradas;
     QList<PedidoGravado> _pedidos;
     std::optional<QString> _prefixoDoPareamento;
+};
+
+// The account's MCP list on a stand-in: GET <prefixo>/mcps answers {"data", "revision"};
+// PUT and DELETE <prefixo>/mcps/<slug> need If-Match equal to the revision (else 409),
+// change the list and bump the revision. `conflitos` forces that many 409 answers first.
+class McpsDaConta {
+public:
+    McpsDaConta(ServidorSimulado& servidor, const QString& prefixo = QStringLiteral("/zu"));
+    Json lista = Json::array();
+    qint64 revisao = 1;
+    int conflitos = 0;
+    // Called after every accepted write, with the number of writes so far.
+    std::function<void(int)> aoEscrever;
+
+private:
+    int _escritas = 0;
 };
 
 } // namespace apoio

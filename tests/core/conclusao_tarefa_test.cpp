@@ -228,3 +228,143 @@ TEST(ConclusaoDeterministica, EntryPointsReadTheirRecords) {
     EXPECT_EQ(e.pendencias,
               (QStringList{u"A falha em editar_arquivo (x.c) não foi recuperada."_s, kSemAcao}));
 }
+
+namespace {
+AcaoDaIa acao(const QString& ferramenta, bool ok, const QString& detalhe, const QString& saida = {}) {
+    AcaoDaIa::Campos c;
+    c.ferramenta = ferramenta;
+    c.rotulo = ferramenta + u" "_s + detalhe;
+    c.ok = ok;
+    c.detalhe = detalhe;
+    c.saida = saida;
+    return AcaoDaIa(c);
+}
+} // namespace
+
+TEST(ConclusaoDeterministica, OrdersQuestionsAndPermissions) {
+    struct Caso {
+        QString pedido;
+        bool abre;
+        bool alteracao;
+        bool consulta;
+    };
+    const Caso casos[] = {
+        {u"Você poderia criar um teste?"_s, false, false, true},
+        {u"crie um teste"_s, true, true, false},
+        {u"você pode rodar os testes"_s, false, false, false},
+        {u"você pode rodar os testes. Corrija o bug."_s, true, true, false},
+        {u"Analise o código e faça um resumo."_s, false, false, true},
+        {u"prossiga"_s, true, false, false},
+        {u"rode os testes"_s, true, false, false},
+        {u"e arruma o layout"_s, true, true, false},
+        {u"o que você acha do layout"_s, false, false, true},
+    };
+    for (const Caso& c : casos) {
+        const auto r = ConclusaoDeterministica::iniciar(7, false, true, c.pedido);
+        EXPECT_EQ(r.has_value(), c.abre) << c.pedido.toStdString();
+        if (r) {
+            EXPECT_EQ(r->toJson()["exige_alteracao"], c.alteracao) << c.pedido.toStdString();
+            EXPECT_EQ(r->etapa(), u"analisando"_s);
+            EXPECT_EQ(r->toJson()["criterios"].size(), 4u);
+        }
+        EXPECT_EQ(ConclusaoDeterministica::ehConsulta(c.pedido), c.consulta) << c.pedido.toStdString();
+    }
+    EXPECT_FALSE(ConclusaoDeterministica::iniciar(7, true, true, u"crie um teste"_s)) << "ZU mode";
+    EXPECT_FALSE(ConclusaoDeterministica::iniciar(7, false, false, u"crie um teste"_s)) << "not code";
+    const QString longo = u"crie "_s + QString(295, u'a');
+    const auto r = ConclusaoDeterministica::iniciar(7, false, true, longo);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(json::qs(r->toJson()["pedido"]), longo.left(217) + u"…"_s);
+}
+
+TEST(ConclusaoDeterministica, RecordsStartedByAChange) {
+    const ExecucaoDaTarefa vazio = ConclusaoDeterministica::iniciarPorAlteracao(5, u"  "_s);
+    EXPECT_EQ(vazio.etapa(), u"planejando"_s);
+    EXPECT_EQ(vazio.toJson()["pedido"], "Alteração de arquivo iniciada pela IA");
+    EXPECT_EQ(vazio.toJson()["criterios"][1], "Proteger o conteúdo anterior antes de cada alteração");
+    EXPECT_EQ(vazio.toJson()["exige_acao"], false);
+    EXPECT_EQ(vazio.toJson()["exige_alteracao"], true);
+    // A runtime checkpoint that changed nothing only protects: the request decides.
+    EXPECT_EQ(
+        ConclusaoDeterministica::iniciarPorAlteracao(5, u"explique"_s, true).toJson()["exige_alteracao"],
+        false);
+    EXPECT_EQ(ConclusaoDeterministica::iniciarPorAcaoDaMissao(5, {}).etapa(), u"executando"_s);
+}
+
+TEST(ConclusaoDeterministica, ActionsAreEvidenceAndMoveTheStage) {
+    ExecucaoDaTarefa r = *ConclusaoDeterministica::iniciar(1, false, true, u"corrija o bug"_s);
+    ConclusaoDeterministica::registrarAcao(r, acao(u"editar_arquivo"_s, true, u"lib/main.c"_s), 2);
+    EXPECT_EQ(r.etapa(), u"executando"_s);
+    EXPECT_EQ(r.toJson()["exige_verificacao"], true);
+    ConclusaoDeterministica::registrarAcao(r, acao(u"rodar_comando"_s, true, u"npm run build"_s), 3);
+    EXPECT_EQ(r.etapa(), u"verificando"_s);
+    // A process view of a failed run is a failure, whatever the tool's own flag.
+    ConclusaoDeterministica::registrarAcao(
+        r, acao(u"ver_tarefas"_s, true, {}, uR"({"estado":"terminou","codigo_saida":2})"_s), 4);
+    const Json ev = r.toJson()["evidencias"];
+    EXPECT_EQ(ev[0], "OK · editar_arquivo lib/main.c");
+    EXPECT_EQ(ev[2], "FALHA · ver_tarefas ");
+    EXPECT_EQ(r.toJson()["atualizada_em"], 4);
+    for (int i = 0; i < 20; ++i)
+        ConclusaoDeterministica::registrarAcao(r, acao(u"ler_arquivo"_s, true, QString::number(i)), 5);
+    EXPECT_EQ(r.toJson()["evidencias"].size(), 11u);
+    EXPECT_EQ(r.toJson()["evidencias"][10], "OK · ler_arquivo 19");
+}
+
+TEST(ConclusaoDeterministica, FinalizingGivesTheProof) {
+    struct Caso {
+        const char* nome;
+        QList<AcaoDaIa> acoes;
+        bool ferramentas;
+        const char* estado;
+        const char* tipo;
+        QStringList pendencias;
+    };
+    const Caso casos[] = {
+        {"edited and built",
+         {acao(u"editar_arquivo"_s, true, u"/srv/proj/src/a.txt"_s),
+          acao(u"editar_arquivo"_s, true, u"src/b.c"_s), acao(u"rodar_comando"_s, true, u"make build"_s)},
+         true,
+         "concluida",
+         "alteracao_codigo",
+         {}},
+        {"no tools offered",
+         {},
+         false,
+         "bloqueada",
+         "acao",
+         {u"O motor ou a API não disponibilizou ferramentas de código."_s, kSemAcao, kSemEdicao}},
+        {"only reads",
+         {acao(u"ler_arquivo"_s, true, u"a"_s)},
+         true,
+         "bloqueada",
+         "acao",
+         {kSemAcao, kSemEdicao}},
+    };
+    for (const Caso& c : casos) {
+        ExecucaoDaTarefa r = *ConclusaoDeterministica::iniciar(1, false, true, u"corrija o bug"_s);
+        const AuditoriaDaTarefa a = ConclusaoDeterministica::finalizar(
+            r, c.acoes, 9, QStringList{u"src/a.txt"_s}, false, {}, c.ferramentas, true);
+        EXPECT_EQ(a.pendencias, c.pendencias) << c.nome;
+        const Json p = r.toJson()["comprovante"];
+        EXPECT_EQ(p["estado"], c.estado) << c.nome;
+        EXPECT_EQ(p["tipo"], c.tipo) << c.nome;
+        EXPECT_EQ(r.etapa(), QString::fromLatin1(c.estado)) << c.nome;
+        EXPECT_EQ(p["gerado_em"], 9) << c.nome;
+    }
+    // The absolute target reduces to its file name, which the applied path already covers.
+    ExecucaoDaTarefa r = *ConclusaoDeterministica::iniciar(1, false, true, u"corrija o bug"_s);
+    ConclusaoDeterministica::finalizar(r, casos[0].acoes, 9, QStringList{u"src/a.txt"_s}, false, {}, true,
+                                       true);
+    EXPECT_EQ(r.toJson()["comprovante"]["arquivos_persistidos"], Json::array({"src/a.txt", "src/b.c"}));
+    EXPECT_EQ(r.toJson()["comprovante"]["acoes_confirmadas"], 3);
+    EXPECT_EQ(r.toJson()["evidencias"].back(), "Verificado · make build");
+
+    ExecucaoDaTarefa n = *ConclusaoDeterministica::iniciar(1, false, true, u"corrija o bug"_s);
+    ConclusaoDeterministica::registrarEncerramento(
+        n, 11, u"cancelada"_s, {}, {u"A tarefa foi interrompida antes da conclusão."_s}, true);
+    EXPECT_EQ(n.toJson()["comprovante"]["estado"], "cancelada");
+    EXPECT_EQ(n.toJson()["comprovante"]["tipo"], "acao");
+    EXPECT_EQ(n.toJson()["comprovante"]["pendencias"][0], "A tarefa foi interrompida antes da conclusão.");
+    EXPECT_EQ(n.toJson()["atualizada_em"], 11);
+}

@@ -72,8 +72,10 @@ TEST(JsonFora, EncodesInlineBelowTheEstimateAndOnAWorkerAbove) {
 
     Json grande = {{"texto", std::string(70'000, 'x')}, {"n", 1}};
     const QString esperado = json::texto(grande);
+    // Above the limit the work goes to a worker (which may finish before this line, so the
+    // task's readiness says nothing here); the worker's own naming is tested below.
+    EXPECT_GT(estimarTamanhoJson(grande), kLimiteInline);
     QCoro::Task<QString> fora = jsonEncodeFora(grande);
-    EXPECT_FALSE(fora.isReady());
     grande["n"] = 2; // changes after the call are not encoded
     EXPECT_EQ(apoio::aguardar(std::move(fora)), esperado);
 }

@@ -54,7 +54,6 @@ QCoro::Task<QString> AppState::garantirIdAparelho() {
 }
 
 QCoro::Task<> AppState::registrarAparelho(bool sincronizarAutomacoes) {
-    Q_UNUSED(sincronizarAutomacoes);
     const auto perfil = syncProvider();
     if (!perfil || !conta) co_return;
     // Nothing to wait for: there is no push token on this desktop.
@@ -78,6 +77,7 @@ QCoro::Task<> AppState::registrarAparelho(bool sincronizarAutomacoes) {
         depuracao::escrever(QStringLiteral("[sessao] nao registrei: ") +
                             depuracao::textoDoErro(std::current_exception()));
     }
+    if (sincronizarAutomacoes) co_await sincronizarAutomacoesConta();
 }
 
 QCoro::Task<> AppState::atualizarNaoLidas() {

@@ -243,7 +243,6 @@ void AppState::_reiniciarParaTeste() {
     falhasRecentes.clear();
     encerrando = false;
     automacoesPodemRodar = false;
-    _sincronizarMcpsGancho = nullptr;
     _sincronizarGancho = nullptr;
     _ligarEspelho();
     _trabalhoAtivoParaTeste = -1;

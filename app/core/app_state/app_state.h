@@ -22,6 +22,7 @@
 #include "core/app_state/sessao_de_conversa.h"
 #include "core/app_state/zu_account.h"
 #include "core/conexao_automatica.h"
+#include "core/fallback_motor.h"
 #include "core/fila_prompts/app_fila.h"
 #include "core/freio_de_recusa.h"
 #include "core/json.h"
@@ -57,13 +58,13 @@ class LlmException;
 class ZeViru;
 struct ZuDeletedConversation;
 struct Turno;
-
-// An engine route: a provider profile, a model and a refusal text (empty for none).
-struct RotaDeMotor {
-    ProviderProfile perfil;
-    QString modelo;
-    QString recusa;
-};
+struct PedidoDoLaco;
+struct FerramentaSpec;
+struct RespostaFerramenta;
+struct PedidoFerramenta;
+class Projeto;
+struct UsoDoContexto;
+struct MedidaDoTexto;
 
 // One engine switch during a task, kept in its execution record.
 struct TrocaDeMotor {
@@ -384,6 +385,16 @@ public:
     // Announces a long-task event, its link pointing at the synced conversation.
     QCoro::Task<> _avisarDeTarefaLonga(QString chave, QString link, QString texto, QString titulo);
 
+    // ==== MCP and automation mirrors (mcp_e_automacoes.cpp)
+
+    // Pending MCP changes up, then the account's list here; never fails (the failure
+    // goes to erroDosMcps).
+    QCoro::Task<> sincronizarMcps();
+    // The automation list up, the account's answer adopted; failures only reach the debug output.
+    QCoro::Task<> sincronizarAutomacoesConta();
+    // The MCP registry and the automations ask for their mirror after each change.
+    void _ligarEspelhosDeMcpEAutomacoes();
+
     // ==== House services (servicos_da_casa.cpp)
 
     // Throws FalhaPesquisa without an account or a key.
@@ -488,6 +499,41 @@ public:
                            const std::optional<QString>& presetId = std::nullopt) const;
     QCoro::Task<> _tituloProvisorio(Conversation conversa, QString texto);
 
+    // ==== Context meter (uso_do_contexto.cpp)
+
+    // Without a conversation, the open one; without a model, the conversation's.
+    UsoDoContexto usoContextoDetalhadoDe(const QList<Message>& mensagens,
+                                         const std::optional<Conversation>& conversa = std::nullopt,
+                                         const std::optional<QString>& modelo = std::nullopt) const;
+    // Only the house provider describes its windows.
+    std::optional<qint64> janelaContextoDoModelo(const std::optional<QString>& modelo = std::nullopt) const;
+    MedidaDoTexto _medidaDoTexto(const Message& mensagem) const;
+    qint64 _tokensDasFerramentas(const QList<Message>& mensagens) const;
+
+    // ==== The route request, tool loop and stream of a turn (turno_rota.cpp,
+    // turno_laco.cpp, escuta.cpp)
+
+    // The tools offered to a model in a conversation; empty when it gets none.
+    QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
+                                          const Conversation& conversa) const;
+    // The paragraph naming the external MCP servers offered in the conversation ("lumora_"
+    // before each name for a vendor runtime's bridge); empty without any.
+    QString _instrucaoMcpDe(const Conversation& conversa, bool servidorDoRuntime = false) const;
+    // Where the conversation's commands run, told to the model.
+    QCoro::Task<QString> _ondeRoda(QString conversaId, bool codigo, std::optional<Projeto> projeto);
+    // After a chat request the house provider refused (401/403): reloads the account with
+    // the key and address that were used; true when the account session itself was refused.
+    QCoro::Task<bool> revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl, QString chave,
+                                                      ProviderProfile perfil);
+    // The engine switch recorded on the answer's execution record.
+    QCoro::Task<> _registrarTrocaDeMotor(RotaDeMotor atual, std::shared_ptr<Message> mensagem, QString motivo,
+                                         RotaDeMotor proxima, std::shared_ptr<SessaoDeConversa> sessao);
+    // The tool loop's request for the turn's current route, with its guards and executor.
+    PedidoDoLaco _pedidoDoLaco(std::shared_ptr<Turno> t);
+    // One call of the turn's model: applies the stream to the answer until it ends.
+    // Throws what ended the stream.
+    QCoro::Task<> _escutar(std::shared_ptr<Turno> t);
+
     // ==== Providers (provedores.cpp)
 
     std::optional<ProviderProfile> activeProvider() const;
@@ -519,7 +565,6 @@ public:
     // Hooks the account work calls once it exists; until then they do nothing.
     std::function<QCoro::Task<>(bool forcar)> _carregarContaGancho;
     std::function<QCoro::Task<>()> _ligarEventosGancho;
-    std::function<QCoro::Task<>()> _sincronizarMcpsGancho;
     std::function<QCoro::Task<int>(int paginas)> _sincronizarGancho;
 
     // ==== Conversation list and opening (conversas.cpp)
@@ -583,6 +628,11 @@ private:
     // Where the answer works, before any model call; throws what fails the answer.
     QCoro::Task<> _prepararLugar(std::shared_ptr<Turno> t);
     QCoro::Task<> _responder(std::shared_ptr<Turno> t);
+    QCoro::Task<> _montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Message> armazenadas);
+    QCoro::Task<> _fecharResposta(std::shared_ptr<Turno> t);
+    // The tool runner of one call, inside the turn's tracked chain.
+    QCoro::Task<RespostaFerramenta> _rodarFerramenta(std::shared_ptr<Turno> t, PedidoFerramenta p,
+                                                     std::function<void()> validarDono);
     QCoro::Task<> _encerrarTurno(std::shared_ptr<Turno> t);
     QCoro::Task<> _falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro);
     QCoro::Task<> _limparTurno(std::shared_ptr<Turno> t);

@@ -113,6 +113,7 @@ QCoro::Task<> AppState::boot() {
     // Before any hook can run.
     _registrarExecutoresDeHook();
     _ligarPush();
+    _ligarEspelhosDeMcpEAutomacoes();
 
     themeMode = s.themeMode();
     provedores = s.loadProviders();
@@ -189,7 +190,7 @@ QCoro::Task<> AppState::_continuarContaDoBoot() {
         co_return;
     }
     if (_carregarContaGancho) co_await _carregarContaGancho(true);
-    if (_sincronizarMcpsGancho) co_await _sincronizarMcpsGancho();
+    co_await sincronizarMcps();
     assincrono::soltar(registrarAparelho(), QStringLiteral("[sessao] "));
     assincrono::soltar(_ligarServidorDaCasa(), QStringLiteral("[mcp] casa: "));
     Store& s = Store::instancia();

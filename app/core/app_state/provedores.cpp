@@ -140,7 +140,7 @@ QCoro::Task<> AppState::saveProvider(ProviderProfile perfil, std::optional<QStri
         if (Store::instancia().autoSync() && !sincronizando) {
             auto cadeia = [](AppState* estado) -> QCoro::Task<> {
                 if (estado->_carregarContaGancho) co_await estado->_carregarContaGancho(true);
-                if (estado->_sincronizarMcpsGancho) co_await estado->_sincronizarMcpsGancho();
+                co_await estado->sincronizarMcps();
                 if (estado->_sincronizarGancho) co_await estado->_sincronizarGancho(2);
                 if (estado->_ligarEventosGancho) co_await estado->_ligarEventosGancho();
             };

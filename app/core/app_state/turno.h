@@ -5,12 +5,18 @@
 
 #include "core/app_state/sessao_de_conversa.h"
 #include "core/execucao_tarefa.h"
+#include "core/fallback_motor.h"
 #include "core/missao_longa.h"
 #include "core/models.h"
 #include "core/models_provedor.h"
 #include "core/projeto.h"
 #include "core/zona.h"
+#include "llm/tetos_ferramenta.h"
+#include "llm/transport_laco.h"
+#include "llm/transport_tipos.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -57,6 +63,24 @@ struct Turno {
     std::optional<Projeto> projetoEfetivo;
     bool projetoIndisponivel = false;
     QString textoDeSistema;
+    QString instrucoes;
+    // The routes the turn may use, the first one resolved at admission.
+    QList<RotaDeMotor> rotas;
+    bool fallbackAutomatico = false;
+    // Results already held (journal of a resumed job) and the confirmed effects, by
+    // durable signature, that a repeated call gets back instead of running again.
+    QList<RespostaFerramenta> resultadosDoDiario;
+    QHash<QString, RespostaFerramenta> efeitosProtegidos;
+
+    // The route being tried (rebuilt for each one).
+    int rota = 0;
+    QList<FerramentaSpec> ferramentas;
+    bool ferramentasOferecidas = false;
+    QList<OutMessage> historico;
+    QString chave;
+    std::optional<LlmException> ultimaFalha;
+    // The results of the route's stream; the journal results come first.
+    QList<RespostaFerramenta> resultados;
 
     // Progress marks of the end of the turn.
     bool mensagemSalva = false;
@@ -64,4 +88,12 @@ struct Turno {
     bool conversaSalva = false;
 
     QString id() const { return conversa.id; }
+};
+
+// What the turn hands the tool loop for one call of its model.
+struct PedidoDoLaco {
+    transport::EntradaDoLaco entrada;
+    TetosFerramenta tetos;
+    // Until when a tool may wait for a command task it started.
+    qint64 prazoMs = 0;
 };

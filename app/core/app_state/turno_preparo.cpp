@@ -1,15 +1,19 @@
 // The work place of a turn, prepared after the placeholder and before the first model
 // call: the plan-mode admission, the named project and whether it is on this computer,
-// the direct-edit mark of the execution record, and the route's system text. The
-// memory, project memory, parallel and isolated areas, map, instructions and route
-// list wait for their services.
+// the direct-edit mark of the execution record, the instruction files, the engine
+// routes the turn may use and the results its journal already holds. Account and
+// project memory, checkpoints, parallel and isolated areas and the project map wait
+// for their services.
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/ids.h"
 #include "core/app_state/pedido_da_rota.h"
 #include "core/app_state/turno.h"
+#include "core/casa_lumora.h"
 #include "core/erros.h"
+#include "core/fallback_motor.h"
 #include "core/idioma.h"
+#include "core/retomada_duravel.h"
 #include "llm/runtime_oficial.h"
 
 QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
@@ -24,15 +28,16 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
             throw ErroDeEstado(*recusa);
     }
 
-    t->projetoIndisponivel = !nome.isEmpty() && !t->projetoNomeado;
-    t->projetoEfetivo = t->projetoIndisponivel ? std::nullopt : t->projetoNomeado;
+    const auto& nomeado = t->projetoNomeado;
+    t->projetoIndisponivel = !nome.isEmpty() && (!nomeado || (!nomeado->remoto() && !nomeado->naRede() &&
+                                                              !Projetos::instance().daquiMesmo(*nomeado)));
+    t->projetoEfetivo = t->projetoIndisponivel ? std::nullopt : nomeado;
 
     const bool codigo = modoCodigoDe(c, t->zona);
     Message& m = *t->placeholder;
-    const bool localOuSemProjeto =
-        !t->projetoEfetivo || (!t->projetoEfetivo->remoto() && !t->projetoEfetivo->naRede());
-    if (!t->modoPlano && codigo && t->projetoEfetivo && localOuSemProjeto && m.execucao &&
-        !Store::instancia().isolamentoGit()) {
+    const bool local = t->projetoEfetivo && !t->projetoEfetivo->remoto() && !t->projetoEfetivo->naRede();
+    const bool isolar = Store::instancia().preferenciasCarregadas() && Store::instancia().isolamentoGit();
+    if (!t->modoPlano && codigo && local && m.execucao && !isolar) {
         m.execucao->definir("destino_da_tarefa", json::js(t->projetoEfetivo->nome));
         m.execucao->definir("estado_da_promocao", "direta");
         m.execucao->definir("edicao_direta", true);
@@ -40,13 +45,33 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
         co_await _persistirMensagemAgora(t->sessao, m);
     }
 
-    app_state::EntradasDoTextoDeSistema e;
-    e.modoPlano = t->modoPlano;
-    e.contaOficial = t->perfil.usaContaOficial();
-    e.modoCodigo = codigo;
-    e.projetoIndisponivel = t->projetoIndisponivel ? nome : QString();
-    e.promptDaConversa = c.systemPrompt;
-    e.promptGlobal = Store::instancia().globalSystemPrompt();
-    e.promptDoPerfil = t->perfil.systemPrompt;
-    t->textoDeSistema = app_state::textoDeSistema(e);
+    // Instruction files: none for "Agentes encontrados".
+    QStringList lidos;
+    if (c.origem != QStringView(app_state::kOrigemAgentesEncontrados)) {
+        const std::optional<QString> pasta =
+            local ? std::optional<QString>(t->projetoEfetivo->caminho) : std::nullopt;
+        t->instrucoes =
+            co_await CasaLumora::instrucoes([&lidos](QString f) { lidos << f; }, {}, std::nullopt, pasta);
+    }
+    if (t->projetoEfetivo && !lidos.isEmpty())
+        regrasDoProjetoAtivas.insert(c.id);
+    else
+        regrasDoProjetoAtivas.remove(c.id);
+
+    // The routes: the admitted one, then the automatic fallback's when it is on.
+    const bool podeZu = conta && conta->zu_mode;
+    t->fallbackAutomatico = !t->modoPlano && Store::instancia().preferenciasCarregadas() &&
+                            Store::instancia().fallbackCodingAutomatico() && codigo && !(c.zu && podeZu);
+    t->rotas = {RotaDeMotor{t->perfil, t->modelo, QString()}};
+    if (t->fallbackAutomatico)
+        t->rotas << fallback_motor::planejarFallbackDeMotor(
+            t->modelo, t->perfil, provedores, [this, &c](const ProviderProfile& p, const QString& modelo) {
+                return !ferramentasPara(p, modelo, c).isEmpty();
+            });
+
+    if (m.execucao) {
+        t->resultadosDoDiario = retomada_duravel::resultadosDoDiario(*m.execucao);
+        t->efeitosProtegidos = retomada_duravel::efeitosProtegidos(*m.execucao);
+    }
+    t->resultados = t->resultadosDoDiario;
 }

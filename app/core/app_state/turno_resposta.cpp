@@ -1,59 +1,48 @@
-// The answer of a turn and the end of the turn. So far one engine route: the work place
-// and system text, the stored history as plain texts, the transport's stream applied
-// to the placeholder (text and reasoning), the closing status and the end's saves.
-// Tools, continuation, engine switch and the completion audit are still missing.
+// The answer of a turn: the engine routes tried one after another, the calls of each
+// route (continuation of a cut answer, one retry of a dropped connection, the switch
+// to the next engine on a credit failure), the closing of the answer and the end of
+// the turn.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/escuta.h"
 #include "core/app_state/ids.h"
 #include "core/app_state/turno.h"
 #include "core/assincrono.h"
+#include "core/conclusao_tarefa.h"
 #include "core/depuracao.h"
 #include "core/erros.h"
+#include "core/eventos_lumora.h"
+#include "core/fallback_motor.h"
 #include "core/idioma.h"
 #include "core/notificacoes.h"
+#include "core/relato_automatico.h"
 #include "data/db.h"
-#include "llm/registry.h"
-
-#include <QCoro/QCoroAsyncGenerator>
+#include "mensagens/atendimento_textos.h"
 
 namespace {
 
-// The turn's subscription to the transport's stream: cancelling aborts the request.
-class AssinaturaDoTurno : public AssinaturaDeFluxo {
-public:
-    explicit AssinaturaDoTurno(std::shared_ptr<CancelamentoDaResposta> c) : _c(std::move(c)) {}
-    QCoro::Task<> cancelar() override {
-        _c->cancelar();
-        co_return;
-    }
+constexpr int kMaximoDeContinuacoes = 4;
+constexpr qsizetype kMaximoDoPlano = 32'000;
 
-private:
-    std::shared_ptr<CancelamentoDaResposta> _c;
-};
+const QString kPedidoDeContinuacao = QStringLiteral(
+    "Continue exatamente de onde parou, sem repetir nada do que já escreveu e sem recomeçar. Se "
+    "estava escrevendo código ou arquivo, siga do caractere seguinte.");
 
-QList<OutMessage> historicoDe(const QList<Message>& mensagens, const QString& placeholderId) {
-    QList<OutMessage> h;
-    for (const Message& m : mensagens) {
-        if (m.id == placeholderId || m.compacted) continue;
-        if (m.role != u"user" && m.role != u"assistant") continue;
-        if (m.status != QLatin1String(models::statusConcluida)) continue;
-        OutMessage o;
-        o.role = m.role;
-        o.content = m.text();
-        h.append(o);
-    }
-    return h;
+OutMessage mensagemSemAnexos(const QString& papel, const QString& texto) {
+    OutMessage o;
+    o.role = papel;
+    o.content = texto;
+    return o;
 }
 
-QString textoDoErro(std::exception_ptr e) {
+// The refusal texts of state errors are written for people: stored as they are.
+QString erroParaGravar(std::exception_ptr erro) {
     try {
-        std::rethrow_exception(e);
-    } catch (const LlmException& x) {
-        return x.mensagem;
-    } catch (const ErroDeEstado& x) {
-        return x.mensagem();
+        std::rethrow_exception(erro);
+    } catch (const ErroDeEstado& e) {
+        return e.mensagem();
     } catch (...) {
-        return depuracao::textoDoErro(e);
+        return fallback_motor::erroDoMotorParaGravar(erro);
     }
 }
 
@@ -61,108 +50,142 @@ QString textoDoErro(std::exception_ptr e) {
 
 QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
     auto sessao = t->sessao;
-    auto viva = std::make_shared<Message>(*t->placeholder);
-    auto fim = std::make_shared<SinalDeFim>();
-    auto cancelamento = CancelamentoDaResposta::criar();
-    sessao->fimDaResposta = fim;
-    sessao->assinatura = std::make_shared<AssinaturaDoTurno>(cancelamento);
     sessao->cortada = false;
+    Message& m = *t->placeholder;
+    std::shared_ptr<Message> viva(t, &m);
 
-    auto falha = std::make_shared<std::exception_ptr>();
-    // Any failure while preparing where the answer works fails the answer before a call.
+    // Any failure before a route streams fails the answer without a model call.
+    auto falhou = [this, t, &m](std::exception_ptr erro) {
+        RelatoAutomatico::contarFalhaDoChat(erro, std::nullopt, t->sessao->cancelada, t->conversa.origem);
+        m.status = QString::fromLatin1(models::statusFalhou);
+        m.error = erroParaGravar(erro);
+        m.parts = app_state::combinarTextoEMidias(t->textoDaResposta, m.parts);
+        Q_UNUSED(this)
+    };
     try {
         co_await _prepararLugar(t);
     } catch (...) {
-        *falha = std::current_exception();
+        falhou(std::current_exception());
     }
-    viva = std::make_shared<Message>(*t->placeholder);
-    const QList<Message> armazenadas = co_await Db::instance().listMessages(t->conversa.id);
-    const QString chave = co_await keyOf(t->perfil.id);
-    // A stop that came while the turn was being admitted still counts: no model call.
-    if (sessao->cancelada || *falha) fim->completar();
+    QList<Message> armazenadas;
+    if (m.status == QLatin1String(models::statusStreaming))
+        armazenadas = co_await Db::instance().listMessages(t->conversa.id);
 
-    if (!fim->completado()) {
-        ChatOptions opcoes;
-        opcoes.interno = false;
-        opcoes.conversationId = t->conversa.id;
-        opcoes.turnId = viva->id;
-        opcoes.modoPlano = t->modoPlano;
-        opcoes.modoCodigo = modoCodigoDe(t->conversa, t->zona);
-        opcoes.modoZu = t->conversa.zu;
-        opcoes.thinking = t->conversa.thinking;
-        opcoes.cancelamento = cancelamento;
-        std::shared_ptr<LlmTransport> transporte;
+    bool terminou = false;
+    while (m.status == QLatin1String(models::statusStreaming) && !terminou && !sessao->cancelada &&
+           t->rota < t->rotas.size()) {
         try {
-            transporte = registry::transportFor(t->perfil);
+            co_await _montarPedidoDaRota(t, armazenadas);
         } catch (...) {
-            *falha = std::current_exception();
+            falhou(std::current_exception());
+            break;
         }
-        if (transporte) {
-            std::optional<QString> sistema;
-            if (!t->textoDeSistema.isEmpty()) sistema = t->textoDeSistema;
-            auto fluxo = transporte->chat(chave, historicoDe(armazenadas, viva->id), t->modelo, opcoes,
-                                          t->perfil, {}, sistema);
-            // The listener runs on its own; the turn waits for the end of the answer, which
-            // the stop action may bring before the stream itself ends.
-            auto ouvir = [](AppState* estado, std::shared_ptr<Turno> t, std::shared_ptr<Message> viva,
-                            std::shared_ptr<SinalDeFim> fim, std::shared_ptr<std::exception_ptr> falha,
-                            std::shared_ptr<LlmTransport> transporte,
-                            QCoro::AsyncGenerator<LlmEvent> fluxo) -> QCoro::Task<> {
-                struct AoSair {
-                    std::shared_ptr<SinalDeFim> fim;
-                    ~AoSair() { fim->completar(); }
-                } aoSair{fim};
-                auto sessao = t->sessao;
-                try {
-                    auto it = co_await fluxo.begin();
-                    while (it != fluxo.end() && !fim->completado() && !sessao->cancelada) {
-                        const LlmEvent ev = *it;
-                        if (ev.type == u"delta") {
-                            t->textoDaResposta += ev.text;
-                            viva->parts = {ContentPart::text(t->textoDaResposta)};
-                        } else if (ev.type == u"reasoning") {
-                            t->textoDoRaciocinio += ev.raciocinio.isEmpty() ? ev.text : ev.raciocinio;
-                            viva->reasoning = t->textoDoRaciocinio;
-                        } else if (ev.type == u"error") {
-                            throw LlmException(ev.erro.value_or(ev.text));
-                        } else if (ev.type == u"done") {
-                            sessao->cortada = ev.cortada;
-                            break;
-                        }
-                        viva->updatedAt = app_state::nowMs();
-                        sessao->respostaViva = *viva;
-                        estado->_schedulePaint(sessao);
-                        estado->_agendarPersistenciaParcial(sessao, viva);
-                        co_await ++it;
-                    }
-                } catch (...) {
-                    if (!sessao->cancelada) *falha = std::current_exception();
+        int chamadas = 0;
+        int continuacoes = 0;
+        bool trocou = false;
+        while (!terminou && !trocou) {
+            std::exception_ptr erro;
+            try {
+                if (t->modoPlano && contaDasConversas() != t->contaEsperada)
+                    throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
+                ++chamadas;
+                co_await _escutar(t);
+                if (t->textoDaResposta.trimmed().isEmpty() && !sessao->cancelada)
+                    throw LlmException(
+                        QStringLiteral("resposta_vazia: o motor terminou sem escrever uma conclusão"));
+                if (sessao->cortada && !sessao->cancelada && continuacoes < kMaximoDeContinuacoes) {
+                    ++continuacoes;
+                    depuracao::escrever(QStringLiteral("[continuar] resposta cortada no teto; emendando (") +
+                                        QString::number(continuacoes) + QStringLiteral("/4)"));
+                    sessao->cortada = false;
+                    t->historico << mensagemSemAnexos(QStringLiteral("assistant"), t->textoDaResposta)
+                                 << mensagemSemAnexos(QStringLiteral("user"), kPedidoDeContinuacao);
+                    continue;
                 }
-                Q_UNUSED(transporte)
-            };
-            assincrono::soltar(ouvir(this, t, viva, fim, falha, transporte, std::move(fluxo)),
-                               QStringLiteral("[stream] "));
+                terminou = true;
+            } catch (...) {
+                erro = std::current_exception();
+            }
+            if (!erro) continue;
+            std::optional<LlmException> falha;
+            try {
+                std::rethrow_exception(erro);
+            } catch (const LlmException& x) {
+                falha = x;
+            } catch (...) {
+            }
+            if (!falha) {
+                falhou(erro);
+                break;
+            }
+            const DiagnosticoDoMotor diagnostico = fallback_motor::diagnosticarFalhaDoMotor(*falha);
+            const bool repetir = diagnostico.tipo == TipoDeFalhaDoMotor::conexao &&
+                                 t->textoDaResposta.isEmpty() && !sessao->cancelada;
+            if (repetir) marcarFalhaDeRede();
+            if (repetir && chamadas == 1) {
+                depuracao::escrever(QStringLiteral("conexão caiu, tentando de novo: ") + falha->mensagem);
+                continue;
+            }
+            // A refused request may mean the account session itself expired: no switch then.
+            bool expirou = false;
+            if (!sessao->cancelada)
+                expirou =
+                    co_await revalidarSessaoAposRecusaDoChat(*falha, t->perfil.baseUrl, t->chave, t->perfil);
+            if (expirou) {
+                falhou(std::make_exception_ptr(LlmException(
+                    QStringLiteral("sessao_expirada: ") +
+                        atendimento_textos::textoAtendimento(
+                            QStringLiteral("Entre novamente na sua conta Lumora."), Idioma::codigo()),
+                    falha->status, falha->tipo, falha->detalhes)));
+                break;
+            }
+            const bool haProxima = t->rota + 1 < t->rotas.size();
+            if (t->fallbackAutomatico && fallback_motor::permiteTrocaAutomaticaPorCredito(*falha) &&
+                haProxima && !sessao->cancelada) {
+                const RotaDeMotor atual = t->rotas[t->rota];
+                const RotaDeMotor proxima = t->rotas[t->rota + 1];
+                co_await _registrarTrocaDeMotor(atual, viva, diagnostico.dica, proxima, sessao);
+                if (!t->textoDaResposta.isEmpty() && !t->textoDaResposta.endsWith(QLatin1Char('\n')))
+                    t->textoDaResposta += QStringLiteral("\n\n");
+                m.parts = app_state::combinarTextoEMidias(t->textoDaResposta, m.parts);
+                t->textoDoRaciocinio +=
+                    QStringLiteral("\n↪ ") +
+                    idioma::t(QStringLiteral("Continuando automaticamente com outro motor")) +
+                    QStringLiteral(": ") + atual.modelo + QStringLiteral(" → ") + proxima.modelo +
+                    QStringLiteral(".\n");
+                m.reasoning = t->textoDoRaciocinio;
+                t->ultimaFalha = *falha;
+                ++t->rota;
+                trocou = true;
+                continue;
+            }
+            falhou(erro);
+            break;
         }
+        if (!trocou) break;
     }
-    if (!*falha) co_await fim->aguardar();
+    if (m.status == QLatin1String(models::statusStreaming)) {
+        m.status = QString::fromLatin1(sessao->cancelada ? models::statusCancelada : models::statusConcluida);
+        m.parts = app_state::combinarTextoEMidias(t->textoDaResposta, m.parts);
+    }
+    co_await _fecharResposta(t);
+}
 
-    // Closing the answer: the live parts of the session end here.
+QCoro::Task<> AppState::_fecharResposta(std::shared_ptr<Turno> t) {
+    auto sessao = t->sessao;
+    Message& m = *t->placeholder;
     sessao->paint.reset();
     if (auto assinatura = std::exchange(sessao->assinatura, nullptr))
         co_await falha_de_sync::cancelarEmSilencio(assinatura.get());
     sessao->fimDaResposta.reset();
 
-    Message m = *viva;
-    m.parts = {ContentPart::text(t->textoDaResposta)};
-    m.reasoning = t->textoDoRaciocinio;
-    if (*falha && !sessao->cancelada) {
-        m.status = QString::fromLatin1(models::statusFalhou);
-        m.error = textoDoErro(*falha);
-    } else {
+    if (m.status == QLatin1String(models::statusStreaming)) {
         m.status = QString::fromLatin1(sessao->cancelada ? models::statusCancelada : models::statusConcluida);
+        m.parts = app_state::combinarTextoEMidias(t->textoDaResposta, m.parts);
     }
-    if (m.status == QLatin1String(models::statusConcluida) && t->textoDaResposta.trimmed().isEmpty() &&
-        m.acoes.isEmpty()) {
+    m.reasoning = t->textoDoRaciocinio;
+    const bool concluida = m.status == QLatin1String(models::statusConcluida);
+    if (concluida && t->textoDaResposta.trimmed().isEmpty() && m.acoes.isEmpty()) {
         QString erro = QStringLiteral("resposta_vazia: o modelo terminou sem escrever nada");
         if (!t->textoDoRaciocinio.isEmpty())
             erro += QStringLiteral(" (gastou ") + QString::number(t->textoDoRaciocinio.size()) +
@@ -171,7 +194,70 @@ QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
         m.status = QString::fromLatin1(models::statusFalhou);
         m.error = erro;
     }
-    t->placeholder = m;
+    // The plan a plan-mode turn wrote travels with the answer as a draft.
+    if (t->modoPlano && m.status == QLatin1String(models::statusConcluida) && !m.text().isEmpty()) {
+        const QString plano = m.text();
+        if (plano.size() <= kMaximoDoPlano) {
+            QList<ContentPart> partes = m.parts;
+            partes << ContentPart::metadado(
+                json::texto(Json{{"texto", json::js(plano)}, {"estado", "rascunho"}}),
+                QStringLiteral("plano"));
+            m.parts = partes;
+        } else {
+            m.status = QString::fromLatin1(models::statusFalhou);
+            m.error =
+                idioma::t(QStringLiteral("O plano excedeu 32 mil caracteres. Peça uma versão mais curta."));
+        }
+    }
+
+    if (m.execucao) {
+        const qint64 agora = app_state::nowMs();
+        ExecucaoDaTarefa& r = *m.execucao;
+        const bool soContinua = m.status == QLatin1String(models::statusConcluida) &&
+                                r.etapa() == u"aguardando_continuacao" && m.acoes.isEmpty() &&
+                                r.toJson().value("diario", Json::array()).empty();
+        if (soContinua) {
+            r.definir("pendencias", Json::array());
+            r.definir("comprovante", nullptr);
+            r.definir("retomada_disponivel", true);
+            r.definir("ponto_seguro", "");
+            r.definir("atualizada_em", agora);
+        } else if (m.status == QLatin1String(models::statusConcluida)) {
+            const AuditoriaDaTarefa a = ConclusaoDeterministica::finalizar(
+                r, m.acoes, agora, std::nullopt, false, QString(), t->ferramentasOferecidas, true);
+            if (a.pendencias.isEmpty()) {
+                r.definir("retomada_disponivel", r.etapa() == u"transferida");
+                r.definir("ponto_seguro", "");
+            } else {
+                m.status = QString::fromLatin1(models::statusBloqueada);
+                m.error = QStringLiteral("verificacao_pendente: ") + a.pendencias.join(QStringLiteral(" | "));
+                r.definir("retomada_disponivel", true);
+            }
+        } else {
+            const QString erro = m.error.value_or(QString()).trimmed();
+            const DiagnosticoDoMotor d = fallback_motor::diagnosticarFalhaDoMotor(LlmException(erro));
+            const bool cancelada = m.status == QLatin1String(models::statusCancelada);
+            const bool falhou = m.status == QLatin1String(models::statusFalhou);
+            const QString etapa = cancelada ? QStringLiteral("cancelada")
+                                  : falhou  ? QStringLiteral("falhou")
+                                            : QStringLiteral("bloqueada");
+            QStringList pendencias;
+            if (!erro.isEmpty())
+                pendencias << erro;
+            else if (cancelada)
+                pendencias << QStringLiteral("A tarefa foi interrompida antes da conclusão.");
+            Json lista = Json::array();
+            for (const QString& p : pendencias)
+                lista.push_back(json::js(p));
+            r.definir("etapa", json::js(etapa));
+            r.definir("retomada_disponivel", falhou && d.recuperavel);
+            r.definir("ponto_seguro", "");
+            r.definir("pendencias", lista);
+            r.definir("atualizada_em", agora);
+            ConclusaoDeterministica::registrarEncerramento(
+                r, agora, etapa, falhou ? pendencias : QStringList{}, pendencias, true);
+        }
+    }
     sessao->respostaViva = m;
 }
 
@@ -187,9 +273,24 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
         co_return;
     }
 
+    if (!m.duracaoMs) m.duracaoMs = app_state::nowMs() - m.createdAt;
     m.updatedAt = app_state::nowMs();
     co_await _persistirMensagemAgora(sessao, m);
     t->mensagemSalva = true;
+
+    if (!m.execucao || m.execucao->etapa() != u"aguardando_continuacao") {
+        EventoLumora evento;
+        evento.tipo = m.status == QLatin1String(models::statusConcluida)   ? TipoEventoLumora::tarefaConcluida
+                      : m.status == QLatin1String(models::statusCancelada) ? TipoEventoLumora::cancelamento
+                                                                           : TipoEventoLumora::tarefaFalhou;
+        evento.conversaId = t->conversa.id;
+        evento.dados = Json{{"status", json::js(m.status)},
+                            {"ferramentas", m.acoes.size()},
+                            {"duracao_ms", m.duracaoMs.value_or(0)}};
+        evento.quando = app_state::nowMs();
+        assincrono::soltar(EventosLumora::instance().emitir(t->zona, std::move(evento)),
+                           QStringLiteral("[eventos] "));
+    }
     if (conversaAtual && conversaAtual->id == t->conversa.id)
         for (Message& x : mensagens)
             if (x.id == m.id) x = m;
@@ -211,6 +312,25 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
                     m.error.value_or(QString()));
 
     if (!_algoAndando()) co_await Notificacoes::instance().pararServico();
+
+    const bool comTexto = m.status == QLatin1String(models::statusConcluida) && !m.text().isEmpty();
+    Store& store = Store::instancia();
+    if (comTexto && store.preferenciasCarregadas()) {
+        if (store.somAoTerminar())
+            assincrono::soltar(Notificacoes::instance().tocarSom(), QStringLiteral("[som] "));
+        if (store.vibrarAoTerminar())
+            assincrono::soltar(Notificacoes::instance().vibrar(), QStringLiteral("[som] "));
+    }
+    // A notice only for an answer that finished while the app was in the background.
+    if (comTexto && !t->conversa.segundoPlano && !emPrimeiroPlano) {
+        const QString titulo = t->conversa.title.size() <= 34
+                                   ? t->conversa.title
+                                   : t->conversa.title.left(34) + QStringLiteral("...");
+        assincrono::soltar(Notificacoes::instance().avisar(
+                               m.text(), rotuloDoModelo(m.model) + QStringLiteral(" — ") + titulo,
+                               Notificacoes::idDaConversa(t->conversa.id)),
+                           QStringLiteral("[notificacoes] "));
+    }
 
     co_await refreshConversations();
     notificar();

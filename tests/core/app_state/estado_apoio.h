@@ -38,15 +38,18 @@ namespace estado_teste {
 // A gate the scripted stream waits at: completar() opens it.
 using Portao = SinalDeFim;
 
-// One step of a script: an event, or a gate to wait at.
+// One step of a script: an event, a gate to wait at, or a failure of the stream.
 struct Passo {
     std::optional<LlmEvent> evento;
     std::shared_ptr<Portao> portao;
+    std::optional<LlmException> falha;
 };
 
 class TransporteRoteirizado : public LlmTransport {
 public:
     QList<Passo> passos;
+    // When not empty, call n plays script n (the last one repeats) instead of `passos`.
+    QList<QList<Passo>> porChamada;
     // What each call received.
     QList<QList<OutMessage>> historicos;
     QStringList modelos;
@@ -60,6 +63,8 @@ public:
         historicos.append(historico);
         sistemas.append(sistema);
         modelos.append(modelo);
+        if (!porChamada.isEmpty())
+            return tocar(porChamada.value(modelos.size() - 1, porChamada.last()), opcoes.cancelamento);
         return tocar(passos, opcoes.cancelamento);
     }
     QCoro::Task<QStringList> models(QString, ProviderProfile&) override {
@@ -78,6 +83,7 @@ private:
                 co_await portao->aguardar();
                 continue;
             }
+            if (p.falha) throw *p.falha;
             LlmEvent e = *p.evento;
             co_yield e;
         }
@@ -85,10 +91,13 @@ private:
 };
 
 inline Passo evento(LlmEvent e) {
-    return Passo{std::move(e), nullptr};
+    return Passo{std::move(e), nullptr, std::nullopt};
 }
 inline Passo espera(std::shared_ptr<Portao> p) {
-    return Passo{std::nullopt, std::move(p)};
+    return Passo{std::nullopt, std::move(p), std::nullopt};
+}
+inline Passo falha(LlmException e) {
+    return Passo{std::nullopt, nullptr, std::move(e)};
 }
 
 class EstadoTeste : public ::testing::Test {
@@ -251,6 +260,37 @@ public:
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
     const QString kProjeto = QStringLiteral("remoto");
     apoio::SshdLocal sshd;
+};
+
+// A signed-in owner ("eu") with one provider whose model answers "feito", and turns
+// run to their end.
+class TurnoDoDono : public EstadoTeste {
+public:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        ASSERT_TRUE(aguardar(Store::instancia().setContaLocal(QStringLiteral("eu"))));
+        estado().provedores = {perfil(QStringLiteral("p1"))};
+        transporte->passos = {evento(LlmEvent::delta(QStringLiteral("feito"))),
+                              evento(LlmEvent::done(std::nullopt))};
+    }
+    static Conversation nova(const QString& id) {
+        Conversation c = conversa(id);
+        c.conta = QStringLiteral("eu");
+        return c;
+    }
+    // Runs one turn of `c` with the prompt to its end; `plano`: the prompt asks for a plan.
+    std::optional<Message> rodar(const Conversation& c, const QString& pedido, bool plano = false) {
+        aguardar(Db::instance().upsertConversation(c));
+        Message m = usuario(c.id, pedido, app_state::nowMs());
+        if (plano)
+            m.parts.append(
+                ContentPart::metadado(QStringLiteral(R"({"estado":"pedido"})"), QStringLiteral("plano")));
+        aguardar(Db::instance().upsertMessage(m));
+        aguardar(estado()._generate(c, m));
+        ate([&] { return !estado()._conversaOcupada(c.id); });
+        return assistente(c.id);
+    }
 };
 
 } // namespace estado_teste

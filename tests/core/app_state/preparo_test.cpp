@@ -11,29 +11,10 @@ const QString kPlanoSeguro = u"Para planejar com segurança, escolha um modelo p
 const QString kPlanoSsh =
     u"O Plano deste cliente por SSH ainda não tem uma ponte interna de leitura autenticada. Use uma API ou IA local."_s;
 
-class Preparo : public EstadoTeste {
+class Preparo : public TurnoDoDono {
 protected:
-    void SetUp() override {
-        EstadoTeste::SetUp();
-        abrirStore();
-        ASSERT_TRUE(aguardar(Store::instancia().setContaLocal(u"eu"_s)));
-        estado().provedores = {perfil("p1")};
-        transporte->passos = {evento(LlmEvent::delta(u"feito"_s)), evento(LlmEvent::done(std::nullopt))};
-    }
-    Conversation nova(const QString& id) {
-        Conversation c = conversa(id);
-        c.conta = u"eu"_s;
-        return c;
-    }
-    // Runs one turn of `c` to its end; `plano`: the prompt asks for a plan.
     std::optional<Message> rodar(const Conversation& c, bool plano = false) {
-        aguardar(Db::instance().upsertConversation(c));
-        Message m = usuario(c.id, u"faça a tarefa"_s, app_state::nowMs());
-        if (plano) m.parts.append(ContentPart::metadado(uR"({"estado":"pedido"})"_s, u"plano"_s));
-        aguardar(Db::instance().upsertMessage(m));
-        aguardar(estado()._generate(c, m));
-        ate([&] { return !estado()._conversaOcupada(c.id); });
-        return assistente(c.id);
+        return TurnoDoDono::rodar(c, u"faça a tarefa"_s, plano);
     }
     static QStringList paragrafos(const std::optional<QString>& sistema) {
         return sistema ? sistema->split(u"\n\n"_s) : QStringList{};
@@ -86,15 +67,18 @@ TEST_F(Preparo, PlanModeRefusesBeforeAnyModelCall) {
     EXPECT_EQ(transporte->modelos.size(), 1);
 }
 
-TEST_F(Preparo, PlanModeTextComesFirstWithoutPersonality) {
+TEST_F(Preparo, PlanModeTextComesRightAfterThePersonality) {
+    ASSERT_TRUE(aguardar(Store::instancia().setPersonalidade(u"direta"_s)));
     const auto m = rodar(nova(u"c"_s), true);
     ASSERT_EQ(transporte->sistemas.size(), 1);
+    // The personality's own blank line splits it in two paragraphs here.
     const QStringList p = paragrafos(transporte->sistemas.first());
-    ASSERT_GE(p.size(), 4);
-    EXPECT_EQ(p.first(), app_state::textoDoModoPlano());
-    EXPECT_EQ(p.first().split(u'\n').size(), 9); // the nine lines of the plan-mode text
-    EXPECT_TRUE(p.first().startsWith(u"MODO PLANO — SOMENTE LEITURA.\nInvestigue"_s));
-    EXPECT_TRUE(p.at(1).startsWith(u"Durante um trabalho longo"_s));
+    ASSERT_GE(p.size(), 5);
+    EXPECT_TRUE(p.at(0).startsWith(u"Seja direta e objetiva."_s));
+    EXPECT_TRUE(p.at(1).startsWith(u"Estas instruções definem apenas o estilo da resposta."_s));
+    EXPECT_EQ(p.at(2), app_state::textoDoModoPlano());
+    EXPECT_EQ(p.at(2).split(u'\n').size(), 9); // the nine lines of the plan-mode text
+    EXPECT_TRUE(p.at(3).startsWith(u"Durante um trabalho longo"_s));
     EXPECT_EQ(m->status, u"completed"_s);
 }
 
@@ -119,11 +103,12 @@ TEST_F(Preparo, SystemTextPromptsAndUnavailableProject) {
     EXPECT_FALSE(a.join(u"|"_s).contains(u"não está disponível neste aparelho"_s));
 
     const QStringList b = paragrafos(transporte->sistemas.at(1));
-    ASSERT_GE(b.size(), 3);
-    EXPECT_EQ(
-        b.at(b.size() - 3),
+    const qsizetype indisponivel = b.indexOf(
         u"O projeto \"Longe\" pertence a esta conversa, mas não está disponível neste aparelho. Não crie nem "
         u"procure arquivos em outro lugar e não use a pasta pessoal como alternativa."_s);
+    ASSERT_GE(indisponivel, 0);
+    // Then where commands run, then the conversation's and the profile's prompts.
+    EXPECT_TRUE(b.at(indisponivel + 1).startsWith(u"Os comandos rodam nesta máquina"_s));
     EXPECT_EQ(b.at(b.size() - 2), u"Responda em rimas."_s);
     EXPECT_EQ(b.last(), u"Do perfil."_s);
 }
@@ -149,7 +134,7 @@ TEST_F(Preparo, DirectEditMarksTheExecutionRecord) {
     d.id = u"d"_s;
     const auto n = rodar(d);
     ASSERT_TRUE(n && n->execucao);
-    EXPECT_FALSE(n->execucao->toJson().contains("estado_da_promocao"));
+    EXPECT_NE(n->execucao->toJson().value("estado_da_promocao", Json()), "direta");
 }
 
 TEST(TextoDeSistema, ParagraphOrder) {

@@ -1,0 +1,174 @@
+// The account mirrors of the MCP servers and of the automations: pending MCP changes go up
+// one by one against the account list's revision, then the account's list replaces the
+// account servers here; the automation list goes up whole and the account's answer is
+// adopted for this device.
+
+#include "core/app_state/app_state.h"
+
+#include "core/assincrono.h"
+#include "core/automacoes.h"
+#include "core/depuracao.h"
+#include "core/mcp.h"
+#include "data/store.h"
+#include "llm/transport_erro.h"
+#include "sync/zu_sync.h"
+
+namespace {
+
+constexpr qint64 kLimiteMs = 20'000;
+constexpr int kPassosPorRodada = 100;
+
+QString revisaoDe(const Json& resposta) {
+    const Json* r = json::campo(resposta, "revision");
+    return QString::number(r && r->is_number() ? json::inteiroTruncado(resposta, "revision").value_or(0) : 0);
+}
+
+QString textoDe(const Json& o, const char* chave) {
+    const Json* v = json::campo(o, chave);
+    return v && v->is_string() ? json::qs(*v) : QString();
+}
+
+qint64 idDaOperacao(const Json& op) {
+    const Json* v = json::campo(op, "id");
+    return v && v->is_number() ? json::inteiroTruncado(op, "id").value_or(-1) : -1;
+}
+
+QCoro::Task<Json> enviarOperacao(const ZeViru& cliente, const Json& op, QString revisao) {
+    const QString caminho = u"/mcps/" + ZeViru::segmento(textoDe(op, "slug"));
+    EnvioZu envio;
+    envio.ifMatch = std::move(revisao);
+    if (textoDe(op, "operacao") == u"apagar")
+        co_return co_await cliente._send("DELETE", cliente._url(caminho), envio);
+    const Json* servidor = json::campo(op, "servidor");
+    envio.body = servidor && servidor->is_object() ? *servidor : Json::object();
+    co_return co_await cliente._send("PUT", cliente._url(caminho), envio);
+}
+
+} // namespace
+
+void AppState::_ligarEspelhosDeMcpEAutomacoes() {
+    Mcp::instance().aoPedirSincronia = [] {
+        assincrono::soltar(AppState::instance().sincronizarMcps(), QStringLiteral("[mcp] sincronia: "));
+    };
+    Automacoes::instance().aoMudar = [] {
+        assincrono::soltar(AppState::instance().sincronizarAutomacoesConta(),
+                           QStringLiteral("[automacoes] "));
+    };
+}
+
+QCoro::Task<> AppState::sincronizarMcps() {
+    if (sincronizandoMcps) co_return;
+    const auto perfil = syncProvider();
+    if (!perfil || !conta || conta->id.isEmpty()) co_return;
+    const QString idDaConta = conta->id;
+    sincronizandoMcps = true;
+    erroDosMcps.clear();
+    notificar();
+    bool outraRodada = false;
+    try {
+        Store& store = Store::instancia();
+        Mcp& mcp = Mcp::instance();
+        const QString dona = store.mcpContaDona();
+        const bool trocouDeDona = !dona.isEmpty() && dona != idDaConta;
+        if (trocouDeDona) {
+            co_await mcp.substituirRemotosDaConta({}, false);
+            co_await store.setFilaSyncMcp({});
+        }
+        const ZeViru cliente(perfil->baseUrl, co_await keyOf(perfil->id), kLimiteMs);
+        Json ultima = co_await cliente.mcps();
+
+        if (dona.isEmpty()) {
+            // First sync here: the device's URL servers go up unless the account has them.
+            QSet<QString> naConta;
+            if (const Json* d = json::campo(ultima, "data"); d && d->is_array())
+                for (const Json& e : *d)
+                    naConta.insert(ServidorMcp::fromJson(e).slug());
+            std::vector<Json> fila = store.filaSyncMcp();
+            QSet<QString> naFila;
+            for (const Json& op : fila)
+                naFila.insert(textoDe(op, "slug"));
+            for (const ServidorMcp& s : mcp.externos()) {
+                const QString slug = s.slug();
+                if (!s.comando.isEmpty() || naConta.contains(slug) || naFila.contains(slug)) continue;
+                Json op = Json::object();
+                op["id"] = mcp_fila::novoId(fila);
+                op["operacao"] = "salvar";
+                op["slug"] = json::js(slug);
+                op["servidor"] = s.toJson();
+                fila.push_back(std::move(op));
+                naFila.insert(slug);
+            }
+            co_await store.setFilaSyncMcp(fila);
+        }
+
+        std::vector<Json> fila = store.filaSyncMcp();
+        for (int passo = 0; passo < kPassosPorRodada && !fila.empty(); ++passo) {
+            const Json op = fila.front();
+            if (textoDe(op, "slug").isEmpty()) {
+                fila.erase(fila.begin());
+                co_await store.setFilaSyncMcp(fila);
+                continue;
+            }
+            bool conflito = false;
+            try {
+                ultima = co_await enviarOperacao(cliente, op, revisaoDe(ultima));
+            } catch (const LlmException& e) {
+                if (e.status != 409) throw;
+                conflito = true;
+            }
+            if (conflito) {
+                // A stale revision: read the list again and try once more.
+                ultima = co_await cliente.mcps();
+                ultima = co_await enviarOperacao(cliente, op, revisaoDe(ultima));
+            }
+            const qint64 id = idDaOperacao(op);
+            fila = store.filaSyncMcp();
+            std::erase_if(fila, [&](const Json& o) { return idDaOperacao(o) == id; });
+            co_await store.setFilaSyncMcp(fila);
+        }
+
+        if (!fila.empty()) {
+            outraRodada = true;
+        } else {
+            QList<ServidorMcp> daConta;
+            if (const Json* d = json::campo(ultima, "data"); d && d->is_array())
+                for (const Json& e : *d)
+                    if (e.is_object()) daConta.append(ServidorMcp::fromJson(e));
+            co_await mcp.substituirRemotosDaConta(daConta, !trocouDeDona);
+            assincrono::soltar(_ligarServidorDaCasa(), QStringLiteral("[mcp] casa: "));
+            co_await store.setMcpContaDona(idDaConta);
+            outraRodada = !store.filaSyncMcp().empty();
+        }
+    } catch (...) {
+        erroDosMcps = erroParaTela(depuracao::textoDoErro(std::current_exception()));
+        outraRodada = false;
+    }
+    sincronizandoMcps = false;
+    notificar();
+    if (outraRodada) assincrono::soltar(sincronizarMcps(), QStringLiteral("[mcp] sincronia: "));
+}
+
+QCoro::Task<> AppState::sincronizarAutomacoesConta() {
+    if (sincronizandoAutomacoes) co_return;
+    const auto perfil = syncProvider();
+    const QString idAparelho = Store::instancia().idAparelho();
+    if (!perfil || !conta || idAparelho.isEmpty()) co_return;
+    sincronizandoAutomacoes = true;
+    try {
+        Automacoes& automacoes = Automacoes::instance();
+        const ZeViru cliente(perfil->baseUrl, co_await keyOf(perfil->id), kLimiteMs);
+        const Json resposta =
+            co_await cliente.sincronizarAutomacoes(idAparelho, automacoes.paraSincronia(idAparelho));
+        const Json* dados = json::campo(resposta, "data");
+        const QStringList agora = automacoes.aplicarSincronia(dados ? *dados : Json::array(), idAparelho);
+        for (const QString& id : agora)
+            automacoes.executarAgora(id);
+        // The confirmations of the runs go back at once.
+        if (!agora.isEmpty())
+            co_await cliente.sincronizarAutomacoes(idAparelho, automacoes.paraSincronia(idAparelho));
+    } catch (...) {
+        depuracao::escrever(QStringLiteral("[automacoes] sincronia adiada: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+    sincronizandoAutomacoes = false;
+}

@@ -1,0 +1,234 @@
+// The request of one engine route: its tools, its history with the internal notes the
+// model must see, its key, where commands run, and the system text. Rebuilt for every
+// route the turn tries.
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/ids.h"
+#include "core/app_state/pedido_da_rota.h"
+#include "core/app_state/turno.h"
+#include "core/contexto_interno.h"
+#include "core/depuracao.h"
+#include "core/erros.h"
+#include "core/fallback_motor.h"
+#include "core/ferramentas.h"
+#include "core/idioma.h"
+#include "core/permissoes.h"
+#include "core/seguranca_coding.h"
+#include "core/terminal.h"
+#include "llm/runtime_oficial.h"
+
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+namespace {
+
+// The stored conversation as plain texts: finished user and assistant messages.
+QList<OutMessage> historicoDe(const QList<Message>& mensagens, const QString& placeholderId) {
+    QList<OutMessage> h;
+    for (const Message& m : mensagens) {
+        if (m.id == placeholderId || m.compacted) continue;
+        if (m.role != u"user" && m.role != u"assistant") continue;
+        if (m.status != QLatin1String(models::statusConcluida)) continue;
+        OutMessage o;
+        o.role = m.role;
+        o.content = m.text();
+        h.append(o);
+    }
+    return h;
+}
+
+QStringList criteriosDe(const std::optional<ExecucaoDaTarefa>& execucao) {
+    QStringList l;
+    if (!execucao) return l;
+    if (const Json* c = json::campo(execucao->toJson(), "criterios"); c && c->is_array())
+        for (const Json& x : *c)
+            if (x.is_string()) l << json::qs(x);
+    return l;
+}
+
+} // namespace
+
+QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Message> armazenadas) {
+    const Conversation& c = t->conversa;
+    const RotaDeMotor rota = t->rotas.value(t->rota);
+    Message& m = *t->placeholder;
+
+    if (Permissoes::naCercaDaSinapse(t->zona) && rota.perfil.usaContaOficial())
+        throw LlmException(QStringLiteral("cerca_sinapse: ") +
+                           idioma::t(QStringLiteral(
+                               "A Zerudad não usa contas oficiais (Codex, Claude, Gemini…) porque elas não "
+                               "respeitam as pastas liberadas. Escolha um modelo do Lumora ou uma chave de "
+                               "API.")));
+    t->perfil = rota.perfil;
+    t->modelo = rota.modelo;
+
+    const bool zuAutenticado = c.zu && conta && conta->zu_mode;
+    t->ferramentas = zuAutenticado ? QList<FerramentaSpec>{} : ferramentasPara(t->perfil, t->modelo, c);
+    if (t->modoPlano) t->ferramentas = app_state::ferramentasDoPlano(t->ferramentas);
+    t->ferramentasOferecidas =
+        t->ferramentasOferecidas || !t->ferramentas.isEmpty() || t->perfil.usaContaOficial();
+
+    t->historico = historicoDe(armazenadas, m.id);
+    if (t->rota > 0) {
+        QString pedido;
+        if (m.execucao)
+            if (const Json* p = json::campo(m.execucao->toJson(), "pedido"); p && p->is_string())
+                pedido = json::qs(*p);
+        if (pedido.isEmpty()) pedido = t->textoDoPedido;
+        const QString motivo =
+            t->ultimaFalha ? fallback_motor::diagnosticarFalhaDoMotor(*t->ultimaFalha).dica : QString();
+        OutMessage nota;
+        nota.role = QStringLiteral("user");
+        nota.content = fallback_motor::notaDeTransferenciaDoMotor(criteriosDe(m.execucao), motivo, pedido,
+                                                                  t->resultadosDoDiario);
+        t->historico << nota;
+    }
+
+    t->chave = co_await keyOf(t->perfil.id);
+
+    const QString conversaDosComandos = c.segundoPlano && !c.conversaPaiId.isEmpty() ? c.conversaPaiId : c.id;
+    const bool codigo = modoCodigoDe(c, t->zona);
+    QString ondeRoda;
+    if (!t->modoPlano && !t->ferramentas.isEmpty())
+        ondeRoda = co_await _ondeRoda(conversaDosComandos, codigo, t->projetoEfetivo);
+
+    QString instrucaoMcp = _instrucaoMcpDe(c);
+    if (t->perfil.usaContaOficial() && !instrucaoMcp.isEmpty()) {
+        const bool local =
+            !t->projetoEfetivo || (!t->projetoEfetivo->remoto() && !t->projetoEfetivo->naRede());
+        instrucaoMcp =
+            runtime_oficial::runtimeOficialRecebeMcp(t->perfil.runtimeId) && local
+                ? _instrucaoMcpDe(c, true)
+                : QStringLiteral(
+                      "Há conectores MCP ligados nesta conversa, mas eles não chegam a este cliente "
+                      "oficial: você não tem as ferramentas deles. Se a pessoa pedir uma ação de um "
+                      "conector (cadastrar, anexar, consultar), diga que, para isso, ela pode trocar para "
+                      "o Lumora, para o Codex ou para o Claude da conta dela nesta conversa.");
+    }
+
+    app_state::EntradasDoTextoDeSistema e;
+    const bool preferencias = Store::instancia().preferenciasCarregadas();
+    e.personalidade = preferencias ? Store::instancia().instrucaoDePersonalidade() : QString();
+    e.modoPlano = t->modoPlano;
+    e.instrucoes = t->instrucoes;
+    e.zuAutenticado = zuAutenticado;
+    e.contaOficial = t->perfil.usaContaOficial();
+    e.modoCodigo = codigo;
+    e.temFerramentas = !t->ferramentas.isEmpty();
+    e.guiaDeFerramentas = ferramentas::instrucaoDeFerramentas(t->ferramentas, t->projetoEfetivo);
+    e.projetoIndisponivel = t->projetoIndisponivel ? c.projeto.trimmed() : QString();
+    e.ondeRoda = ondeRoda;
+    e.instrucaoMcp = instrucaoMcp;
+    e.promptDaConversa = c.systemPrompt;
+    e.promptGlobal =
+        Store::instancia().preferenciasCarregadas() ? Store::instancia().globalSystemPrompt() : QString();
+    e.promptDoPerfil = t->perfil.systemPrompt;
+    t->textoDeSistema = app_state::textoDeSistema(e);
+
+    m.model = t->modelo;
+    if (m.execucao) {
+        const bool comFerramentas = !t->ferramentas.isEmpty() || t->perfil.usaContaOficial();
+        m.execucao->definir("etapa", comFerramentas ? "planejando" : "bloqueada");
+        m.execucao->definir(
+            "pendencias", comFerramentas
+                              ? Json::array()
+                              : Json::array({"O motor ou a API não disponibilizou ferramentas de código."}));
+        m.execucao->definir("atualizada_em", app_state::nowMs());
+        co_await _persistirMensagemAgora(t->sessao, m);
+    }
+}
+
+QString AppState::_instrucaoMcpDe(const Conversation& conversa, bool servidorDoRuntime) const {
+    const QStringList ativos = mcpsAtivosDe(conversa);
+    if (ativos.isEmpty()) return {};
+    QStringList nomes;
+    for (const QString& slug : ativos)
+        nomes << (servidorDoRuntime ? QStringLiteral("lumora_") + slug : slug);
+    return QStringLiteral("Conectores MCP ligados nesta conversa: ") + nomes.join(QStringLiteral(", ")) +
+           QStringLiteral(". Use as ferramentas deles quando a pessoa pedir uma ação desses serviços.");
+}
+
+QCoro::Task<QString> AppState::_ondeRoda(QString conversaId, bool codigo, std::optional<Projeto> projeto) {
+    const auto terminal = Terminais::instance().registrado(conversaId);
+    QString texto;
+    if (terminal && terminal->emSsh()) {
+        texto = QStringLiteral("Os comandos rodam NO SERVIDOR ") + terminal->host +
+                QStringLiteral(" (shell POSIX), não nesta máquina.");
+    } else {
+        QString shell =
+            QFileInfo(QProcessEnvironment::systemEnvironment().value(QStringLiteral("SHELL"))).fileName();
+        if (shell.isEmpty()) shell = QStringLiteral("sh");
+        // The model must know the real system: commands here run on Linux.
+        texto =
+            QStringLiteral("Os comandos rodam nesta máquina: Linux, shell ") + shell + QStringLiteral(".");
+    }
+    if (projeto && projeto->naRede()) {
+        const QString onde = projeto->dono.isEmpty() ? projeto->host : projeto->dono;
+        co_return texto + QStringLiteral("\nATENÇÃO: os ARQUIVOS deste projeto estão em OUTRO aparelho (") +
+            onde +
+            QStringLiteral(
+                "), alcançado pela rede local. Ler e escrever arquivo acontece lá; comando de terminal "
+                "roda AQUI. Não conte com um comando daqui para ver ou mudar aqueles arquivos.");
+    }
+    if (codigo && projeto) {
+        texto += QStringLiteral(
+            "\nPara procurar texto no projeto prefira buscar_arquivos e ler_arquivo em vez de "
+            "rg/grep no terminal. Pedido de opinião, análise ou sugestão se responde em texto: "
+            "não edite nada e termine oferecendo \"Quer que eu aplique?\".");
+        texto += QStringLiteral(
+            "\nComandos não têm entrada (stdin fechado) e não podem ficar esperando tecla ou watch: sem "
+            "saída por 3 "
+            "min eles são encerrados com tempo esgotado. Para ver/printar um HTML do projeto use "
+            "capturar_pagina_local com file:// — não suba servidor HTTP para isso. Se o projeto precisar "
+            "mesmo de "
+            "servidor, rode-o uma vez: ele fica atrás e é encerrado no fim da resposta.");
+    }
+    co_return texto;
+}
+
+QCoro::Task<bool> AppState::revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl,
+                                                            QString chave, ProviderProfile perfil) {
+    if (!falha.status || (*falha.status != 401 && *falha.status != 403) || !ehDaCasa(perfil)) co_return false;
+    // The request is still the account's own: same sync provider, address and key.
+    auto mesmaConta = [this, perfil, baseUrl, chave]() -> QCoro::Task<bool> {
+        const auto sync = syncProvider();
+        if (!sync || sync->id != perfil.id || sync->baseUrl != baseUrl || saindoDaConta) co_return false;
+        co_return co_await keyOf(perfil.id) == chave;
+    };
+    try {
+        if (!co_await mesmaConta()) co_return false;
+        auto recusada = std::make_shared<bool>(false);
+        // Named values: GCC 12 destroys temporaries inside a co_await expression twice.
+        std::function<void()> aoRecusar = [recusada] { *recusada = true; };
+        std::optional<QString> chaveEsperada = chave;
+        std::optional<QString> baseEsperada = baseUrl;
+        co_await _carregarConta(true, chaveEsperada, baseEsperada, aoRecusar);
+        if (!*recusada) co_return false;
+        const bool ainda = co_await mesmaConta();
+        co_return ainda;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<> AppState::_registrarTrocaDeMotor(RotaDeMotor atual, std::shared_ptr<Message> mensagem,
+                                               QString motivo, RotaDeMotor proxima,
+                                               std::shared_ptr<SessaoDeConversa> sessao) {
+    if (!mensagem->execucao) co_return;
+    const qint64 agora = app_state::nowMs();
+    ExecucaoDaTarefa& r = *mensagem->execucao;
+    Json trocas = r.toJson().value("trocas_de_motor", Json::array());
+    trocas.push_back({{"provedor_anterior", json::js(atual.perfil.id)},
+                      {"modelo_anterior", json::js(atual.modelo)},
+                      {"provedor_novo", json::js(proxima.perfil.id)},
+                      {"modelo_novo", json::js(proxima.modelo)},
+                      {"motivo", json::js(motivo)},
+                      {"em", agora}});
+    r.definir("trocas_de_motor", trocas);
+    r.definir("etapa", "recuperando");
+    r.definir("pendencias", Json::array());
+    r.definir("atualizada_em", agora);
+    mensagem->model = proxima.modelo;
+    co_await _persistirMensagemAgora(sessao, *mensagem);
+    _schedulePaint(sessao);
+}

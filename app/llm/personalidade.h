@@ -1,0 +1,17 @@
+#pragma once
+
+// The person's chosen tone as a style instruction added to every turn's system text.
+
+#include <QString>
+
+enum class TomPersonalidade { amigavel, profissional, direta, fria, personalizada };
+
+namespace personalidade {
+
+// The tone with exactly that name; `amigavel` for any other text.
+TomPersonalidade tomPersonalidadeDe(const QString& nome);
+// The tone's text (for `personalizada`, the person's text, else the house text),
+// followed by the note that the style never overrides facts, rules or format.
+QString promptDaPersonalidade(TomPersonalidade tom, const QString& textoPersonalizado);
+
+} // namespace personalidade

@@ -1,0 +1,171 @@
+#include "llm/runtime_oficial_versao.h"
+
+#include "core/espera_com_prazo.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringList>
+#include <memory>
+
+namespace {
+
+constexpr qint64 kVersaoMs = 8'000;
+constexpr qint64 kRegistroMs = 20'000;
+constexpr qint64 kInstalacaoMs = 600'000;
+
+bool atualizando = false;
+
+struct Saida {
+    bool ok = false;
+    QString texto;
+};
+
+// Runs a program found on PATH with a limit on the system clock; each output line (both
+// channels) goes to `aoLinha` as it comes.
+QCoro::Task<Saida> rodar(QString programa, QStringList argumentos, qint64 limiteMs,
+                         std::function<void(QString)> aoLinha = {}) {
+    Saida s;
+    const QString caminho = QStandardPaths::findExecutable(programa);
+    if (caminho.isEmpty()) co_return s;
+    auto processo = std::make_unique<QProcess>();
+    processo->setProgram(caminho);
+    processo->setArguments(argumentos);
+    processo->setProcessChannelMode(QProcess::MergedChannels);
+    processo->setStandardInputFile(QProcess::nullDevice());
+
+    QString pendente;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    auto ler = [&] {
+        pendente += utf8.decode(processo->readAll());
+        qsizetype i;
+        while ((i = pendente.indexOf(u'\n')) >= 0) {
+            const QString linha = pendente.left(i).trimmed();
+            pendente.remove(0, i + 1);
+            s.texto += linha + u'\n';
+            if (aoLinha && !linha.isEmpty()) aoLinha(linha);
+        }
+    };
+    // The end, or a start that failed: either ends the wait.
+    espera_com_prazo::Gatilho fim;
+    QObject::connect(processo.get(), &QProcess::readyRead, processo.get(), ler);
+    QObject::connect(processo.get(), &QProcess::finished, &fim, &espera_com_prazo::Gatilho::disparou);
+    QObject::connect(processo.get(), &QProcess::errorOccurred, &fim, [&fim](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) Q_EMIT fim.disparou();
+    });
+    processo->start();
+    bool terminou = processo->state() == QProcess::NotRunning;
+    if (!terminou)
+        terminou =
+            co_await espera_com_prazo::sinalOuPrazo(&fim, &espera_com_prazo::Gatilho::disparou, limiteMs);
+    const bool esgotou = !terminou;
+    if (esgotou) processo->kill();
+    if (processo->state() != QProcess::NotRunning) processo->waitForFinished(1000);
+    ler();
+    if (const QString resto = pendente.trimmed(); !resto.isEmpty()) {
+        s.texto += resto;
+        if (aoLinha) aoLinha(resto);
+    }
+    s.ok = !esgotou && processo->error() != QProcess::FailedToStart &&
+           processo->exitStatus() == QProcess::NormalExit && processo->exitCode() == 0;
+    co_return s;
+}
+
+} // namespace
+
+QString RuntimeOficial::comando(const QString& id) {
+    if (id == u"qwen" || id == u"qwen-zai" || id == u"qwen-deepseek") return QStringLiteral("qwen");
+    return id;
+}
+
+std::optional<QString> RuntimeOficial::pacoteNpmOficial(const QString& id) {
+    if (id == u"codex") return QStringLiteral("@openai/codex");
+    if (id == u"claude") return QStringLiteral("@anthropic-ai/claude-code");
+    if (id == u"gemini") return QStringLiteral("@google/gemini-cli");
+    if (id == u"copilot") return QStringLiteral("@github/copilot");
+    if (comando(id) == u"qwen") return QStringLiteral("@qwen-code/qwen-code");
+    return std::nullopt;
+}
+
+QString RuntimeOficial::numeroDaVersao(const QString& texto) {
+    static const QRegularExpression numero(QStringLiteral("\\d+(?:\\.\\d+)+"));
+    const auto m = numero.match(texto);
+    return m.hasMatch() ? m.captured(0) : QString();
+}
+
+int RuntimeOficial::comparar(const QString& a, const QString& b) {
+    const QStringList pa = a.split(u'.'), pb = b.split(u'.');
+    for (qsizetype i = 0; i < std::max(pa.size(), pb.size()); ++i) {
+        const qint64 x = i < pa.size() ? pa[i].toLongLong() : 0;
+        const qint64 y = i < pb.size() ? pb[i].toLongLong() : 0;
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+QCoro::Task<QString> RuntimeOficial::versaoInstalada(QString runtimeId) {
+    QStringList argumentos;
+    argumentos << QStringLiteral("--version");
+    const Saida s = co_await rodar(comando(runtimeId), std::move(argumentos), kVersaoMs);
+    co_return s.ok ? numeroDaVersao(s.texto) : QString();
+}
+
+QCoro::Task<VersaoDoRuntime> RuntimeOficial::conferirVersao(QString runtimeId) {
+    VersaoDoRuntime v;
+    try {
+        v.instalada = co_await versaoInstalada(runtimeId);
+        if (const auto pacote = pacoteNpmOficial(runtimeId)) {
+            QStringList argumentos;
+            argumentos << QStringLiteral("view") << *pacote << QStringLiteral("version");
+            const Saida s = co_await rodar(QStringLiteral("npm"), std::move(argumentos), kRegistroMs);
+            if (s.ok) v.ultima = numeroDaVersao(s.texto);
+        }
+    } catch (...) {
+    }
+    v.disponivel = !v.instalada.isEmpty() && !v.ultima.isEmpty() && comparar(v.instalada, v.ultima) < 0;
+    co_return v;
+}
+
+QCoro::Task<ResultadoAtualizacaoRuntime> RuntimeOficial::atualizar(QString runtimeId,
+                                                                   std::function<void(QString)> aoLinha) {
+    ResultadoAtualizacaoRuntime r;
+    const auto pacote = pacoteNpmOficial(runtimeId);
+    if (!pacote) {
+        r.mensagem = QString::fromUtf16(kSemAutomatica);
+        co_return r;
+    }
+    r.passoManual = u"npm install -g " + *pacote + u"@latest";
+    if (atualizando) {
+        r.mensagem = QString::fromUtf16(kEmAndamento);
+        co_return r;
+    }
+    atualizando = true;
+    try {
+        r.versaoAntes = co_await versaoInstalada(runtimeId);
+        if (r.versaoAntes.isEmpty()) {
+            r.mensagem = QString::fromUtf16(kNaoEncontrado);
+        } else if (QStandardPaths::findExecutable(QStringLiteral("npm")).isEmpty()) {
+            r.mensagem = QString::fromUtf16(kSemAutomatica);
+        } else {
+            QStringList argumentos;
+            argumentos << QStringLiteral("install") << QStringLiteral("-g") << *pacote + u"@latest";
+            const Saida s = co_await rodar(QStringLiteral("npm"), std::move(argumentos), kInstalacaoMs, aoLinha);
+            r.versaoDepois = co_await versaoInstalada(runtimeId);
+            r.sucesso = s.ok;
+            if (!s.ok) {
+                const QStringList linhas = s.texto.trimmed().split(u'\n');
+                r.mensagem = linhas.isEmpty() || linhas.last().isEmpty()
+                                 ? QStringLiteral("A atualização falhou.")
+                                 : linhas.last();
+            } else {
+                r.passoManual.clear();
+            }
+        }
+    } catch (...) {
+        r.sucesso = false;
+        if (r.mensagem.isEmpty()) r.mensagem = QStringLiteral("A atualização falhou.");
+    }
+    atualizando = false;
+    co_return r;
+}

@@ -1,0 +1,403 @@
+// The account services besides conversations and the device's own session: profile,
+// sessions, recovery, telemetry, notices, the shared prompt queues and executor pairings,
+// the SSH key vault, connectors, skills, companions, messaging, teams and link previews.
+// Every id goes into a path percent-encoded (ZeViru::segmento) and every query is a map.
+// Most methods hand back _send's task directly: its arguments are taken by value.
+
+#include "sync/zu_sync.h"
+
+#include "core/executor_channel.h"
+#include "core/relogio.h"
+
+#include <QCryptographicHash>
+
+namespace {
+
+EnvioZu comCorpo(Json corpo) {
+    EnvioZu envio;
+    envio.body = std::move(corpo);
+    return envio;
+}
+
+EnvioZu comAparelho(const QString& idAparelho) {
+    EnvioZu envio;
+    envio.cabecalhos.append({QByteArrayLiteral("X-Lumora-Device"), idAparelho.toUtf8()});
+    return envio;
+}
+
+Json corpoDaChaveSsh(const QString& chavePem, const QString& conexaoId, const QString& host, int porta,
+                     const QString& senhaChave, const QString& usuario) {
+    Json corpo = Json::object();
+    corpo["conexao_id"] = json::js(conexaoId);
+    corpo["host"] = json::js(host);
+    corpo["porta"] = porta;
+    corpo["usuario"] = json::js(usuario);
+    corpo["chave_pem"] = json::js(chavePem);
+    if (!senhaChave.isEmpty()) corpo["senha_chave"] = json::js(senhaChave);
+    return corpo;
+}
+
+} // namespace
+
+// ---- Account, profile, sessions and recovery
+
+QCoro::Task<Json> ZeViru::atualizarPerfil(QString nome, QString foto) const {
+    Json corpo = Json::object();
+    if (!nome.isEmpty()) corpo["nome"] = json::js(nome);
+    if (!foto.isEmpty()) corpo["foto"] = json::js(foto);
+    return _send("POST", _url(QStringLiteral("/me")), comCorpo(std::move(corpo)));
+}
+
+QCoro::Task<Json> ZeViru::sessoes(QString idAparelho) const {
+    EnvioZu envio;
+    if (!idAparelho.isEmpty())
+        envio.cabecalhos.append({QByteArrayLiteral("x-lumora-aparelho"), idAparelho.toUtf8()});
+    return _send("GET", _url(QStringLiteral("/sessoes")), std::move(envio));
+}
+
+QCoro::Task<Json> ZeViru::esquecerSessao(QString id) const {
+    return _send("DELETE", _url(u"/sessoes/" + segmento(id)));
+}
+
+QCoro::Task<Json> ZeViru::atividade() const {
+    return _send("GET", _url(QStringLiteral("/atividade")));
+}
+
+QCoro::Task<Json> ZeViru::recuperacao() const {
+    return _send("GET", _url(QStringLiteral("/recuperacao")));
+}
+
+QCoro::Task<Json> ZeViru::definirRecuperacao(QString email) const {
+    return _send("POST", _url(QStringLiteral("/recuperacao")), comCorpo(Json{{"email", json::js(email)}}));
+}
+
+QCoro::Task<Json> ZeViru::confirmarRecuperacao(QString codigo) const {
+    return _send("POST", _url(QStringLiteral("/recuperacao")), comCorpo(Json{{"codigo", json::js(codigo)}}));
+}
+
+QCoro::Task<Json> ZeViru::removerRecuperacao() const {
+    return _send("DELETE", _url(QStringLiteral("/recuperacao")));
+}
+
+QCoro::Task<Json> ZeViru::excluirConta(QString senha) const {
+    Json corpo{{"confirmar", true}};
+    if (!senha.isEmpty()) corpo["senha"] = json::js(senha);
+    return _send("POST", _url(QStringLiteral("/conta/excluir")), comCorpo(std::move(corpo)));
+}
+
+// ---- Usage, storage and telemetry
+
+QCoro::Task<Json> ZeViru::storage() const {
+    return _send("GET", _url(QStringLiteral("/storage")));
+}
+
+QCoro::Task<> ZeViru::registrarUsoDeRecurso(QString recurso) const {
+    Json corpo = Json::object();
+    corpo["recurso"] = json::js(recurso);
+    try {
+        co_await _send("POST", _url(QStringLiteral("/uso")), comCorpo(std::move(corpo)));
+    } catch (...) {
+        // Counting a use is never worth a failure.
+    }
+}
+
+QCoro::Task<> ZeViru::registrarUsoIaLocal(qint64 entrada, qint64 saida) const {
+    Json corpo = Json::object();
+    corpo["modo"] = "ia_local";
+    corpo["entrada"] = entrada;
+    corpo["saida"] = saida;
+    corpo["chamadas"] = 1;
+    corpo["plataforma"] = "linux";
+    co_await _send("POST", _url(QStringLiteral("/uso-modo")), comCorpo(std::move(corpo)));
+}
+
+QCoro::Task<> ZeViru::enviarEvidenciaCoding(Json metricas) const {
+    co_await _send("POST", _url(QStringLiteral("/telemetry/coding")), comCorpo(std::move(metricas)));
+}
+
+QCoro::Task<Json> ZeViru::anunciarCatalogoDeFerramentas(Json ferramentas) const {
+    return _send("POST", _url(QStringLiteral("/ferramentas/catalogo")),
+                 comCorpo(Json{{"ferramentas", std::move(ferramentas)}}));
+}
+
+// ---- Notices and sharing
+
+QCoro::Task<Json> ZeViru::marcarLida(QString id) const {
+    return _send("POST", _url(u"/inbox/" + segmento(id)));
+}
+
+QCoro::Task<Json> ZeViru::marcarTodasLidas() const {
+    return _send("POST", _url(QStringLiteral("/inbox/lidas")));
+}
+
+QCoro::Task<Json> ZeViru::responderAviso(QString conversaId, QString texto) const {
+    return _send("POST", _url(u"/conversations/" + segmento(conversaId) + u"/aviso-resposta"),
+                 comCorpo(Json{{"texto", json::js(texto)}}));
+}
+
+QCoro::Task<Json> ZeViru::encaminharAviso(QString conversaId, QString texto, QString classe,
+                                          QString mensagemId, bool executaNoApp) const {
+    Json corpo{{"texto", json::js(texto)}, {"classe", json::js(classe)}};
+    if (!mensagemId.isEmpty()) corpo["mensagem_id"] = json::js(mensagemId);
+    if (executaNoApp) corpo["executa_no_app"] = true;
+    return _send("POST", _url(u"/conversations/" + segmento(conversaId) + u"/aviso-encaminhar"),
+                 comCorpo(std::move(corpo)));
+}
+
+QCoro::Task<Json> ZeViru::compartilhar(QString conversaId) const {
+    return _send("POST", _url(u"/conversations/" + segmento(conversaId) + u"/share"),
+                 comCorpo(Json{{"aberto", true}}));
+}
+
+QCoro::Task<Json> ZeViru::descompartilhar(QString conversaId) const {
+    return _send("DELETE", _url(u"/conversations/" + segmento(conversaId) + u"/share"));
+}
+
+// ---- Shared prompt queues and executor pairings
+
+QString ZeViru::textoCanonicoDaFila(const QString& verbo, const QString& filaId, const QString& idAparelho,
+                                    qint64 agoraMs, const QString& corpo) {
+    const QByteArray resumo = QCryptographicHash::hash(corpo.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QString::fromUtf16(kRotuloDaFila) + verbo + u'|' + filaId + u'|' + idAparelho + u'|' +
+           QString::number(agoraMs) + u'|' + QString::fromLatin1(resumo);
+}
+
+QCoro::Task<Json> ZeViru::_pedirFilaAssinada(QString filaId, QString idAparelho, QString pareamentoId,
+                                             QString segredo, std::optional<Json> operacao,
+                                             std::optional<QString> rota, Json conhecidas) const {
+    const QString verbo = operacao ? QStringLiteral("POST") : QStringLiteral("GET");
+    const QString corpo = operacao ? json::texto(*operacao) : QString();
+    const qint64 agora = relogio::agoraMs();
+    const QString canonico = textoCanonicoDaFila(verbo, filaId, idAparelho, agora, corpo);
+    const QString caminho = rota               ? *rota
+                            : filaId.isEmpty() ? QStringLiteral("/prompt-queues")
+                                               : u"/prompt-queues/" + segmento(filaId);
+    EnvioZu envio;
+    envio.cabecalhos = {{QByteArrayLiteral("X-Lumora-Device"), idAparelho.toUtf8()},
+                        {QByteArrayLiteral("X-Prompt-Queue-Pairing"), pareamentoId.toUtf8()},
+                        {QByteArrayLiteral("X-Prompt-Queue-Timestamp"), QByteArray::number(agora)},
+                        {QByteArrayLiteral("X-Prompt-Queue-Proof"),
+                         CanalExecutorCrypto::prova(canonico, segredo).toLatin1()}};
+    if (conhecidas.is_object() && !conhecidas.empty())
+        envio.cabecalhos.append({QByteArrayLiteral("X-Prompt-Queue-Known"), json::bytes(conhecidas)});
+    if (operacao) envio.corpoSerializado = corpo;
+    return _send(verbo.toLatin1(), _url(caminho, ConsultaZu{{QStringLiteral("device"), idAparelho}}),
+                 std::move(envio));
+}
+
+QCoro::Task<Json> ZeViru::vinculoDaFila(QString conversaId, QString idAparelho) const {
+    return _send("GET", _url(u"/prompt-queue-bindings/" + segmento(conversaId)), comAparelho(idAparelho));
+}
+
+QCoro::Task<Json> ZeViru::aparelhosDaFila(QString idAparelho) const {
+    return _send("GET", _url(QStringLiteral("/prompt-queue-devices")), comAparelho(idAparelho));
+}
+
+QCoro::Task<Json> ZeViru::chavesDaFila(QString idAparelho) const {
+    return _send(
+        "GET", _url(QStringLiteral("/prompt-queue-keys"), ConsultaZu{{QStringLiteral("device"), idAparelho}}),
+        comAparelho(idAparelho));
+}
+
+QCoro::Task<Json> ZeViru::registrarChavePublicaDaFila(QString idAparelho, QString chavePublica) const {
+    EnvioZu envio = comAparelho(idAparelho);
+    envio.body = Json{{"device_id", json::js(idAparelho)}, {"public_key", json::js(chavePublica)}};
+    return _send("POST", _url(QStringLiteral("/prompt-queue-devices")), std::move(envio));
+}
+
+QCoro::Task<Json> ZeViru::criarPareamentoDaFila(QString conversaId, QString idAparelho) const {
+    return _send(
+        "POST", _url(QStringLiteral("/executor-pairings")),
+        comCorpo(Json{{"conversation_id", json::js(conversaId)}, {"device_id", json::js(idAparelho)}}));
+}
+
+QCoro::Task<Json> ZeViru::estadoPareamentoExecutor(QString pareamentoId) const {
+    return _send("GET", _url(u"/executor-pairings/" + segmento(pareamentoId)));
+}
+
+QCoro::Task<Json> ZeViru::aceitarPareamentoExecutor(QString idAparelho, QString pareamentoId,
+                                                    QString segredo) const {
+    return _send("POST", _url(u"/executor-pairings/" + segmento(pareamentoId) + u"/accept"),
+                 comCorpo(Json{{"device_id", json::js(idAparelho)}, {"secret", json::js(segredo)}}));
+}
+
+QCoro::Task<Json> ZeViru::revogarPareamentoExecutor(QString pareamentoId) const {
+    return _send("DELETE", _url(u"/executor-pairings/" + segmento(pareamentoId)));
+}
+
+QCoro::Task<Json> ZeViru::concluirTarefaExecutor(QString cifrado, bool falhou, QString nonce,
+                                                 QString pareamentoId, QString prova,
+                                                 QString tarefaId) const {
+    Json corpo = Json::object();
+    corpo["nonce"] = json::js(nonce);
+    corpo["ciphertext"] = json::js(cifrado);
+    corpo["proof"] = json::js(prova);
+    corpo["failed"] = falhou;
+    return _send("POST",
+                 _url(u"/executor-pairings/" + segmento(pareamentoId) + u"/tasks/" + segmento(tarefaId) +
+                      u"/complete"),
+                 comCorpo(std::move(corpo)));
+}
+
+// ---- SSH key vault
+
+QCoro::Task<Json> ZeViru::nuvemSessoes() const {
+    return _send("GET", _urlNuvem(QStringLiteral("/sessoes")));
+}
+
+QCoro::Task<Json> ZeViru::nuvemChave(QString conexaoId) const {
+    QUrl url = _urlNuvem(QStringLiteral("/chave"));
+    url.setQuery(QString::fromLatin1("conexao_id=" + QUrl::toPercentEncoding(conexaoId)));
+    return _send("GET", url);
+}
+
+QCoro::Task<Json> ZeViru::nuvemGuardarChave(QString chavePem, QString conexaoId, QString host, int porta,
+                                            QString senhaChave, QString usuario) const {
+    return _send("POST", _urlNuvem(QStringLiteral("/guardar")),
+                 comCorpo(corpoDaChaveSsh(chavePem, conexaoId, host, porta, senhaChave, usuario)));
+}
+
+QCoro::Task<Json> ZeViru::nuvemLigar(QString chavePem, QString conexaoId, QString host, int porta,
+                                     QString senhaChave, QString usuario) const {
+    return _send("POST", _urlNuvem(QStringLiteral("/ligar")),
+                 comCorpo(corpoDaChaveSsh(chavePem, conexaoId, host, porta, senhaChave, usuario)));
+}
+
+QCoro::Task<Json> ZeViru::nuvemDesligar(QString conexaoId) const {
+    return _send("POST", _urlNuvem(QStringLiteral("/desligar")),
+                 comCorpo(Json{{"conexao_id", json::js(conexaoId)}}));
+}
+
+QCoro::Task<Json> ZeViru::nuvemDaCasa() const {
+    return _send("GET", _url(QStringLiteral("/nuvem")));
+}
+
+// ---- Connectors
+
+QCoro::Task<Json> ZeViru::conectoresEstado() const {
+    return _send("GET", _url(QStringLiteral("/conectores")));
+}
+
+QCoro::Task<Json> ZeViru::conectorIniciar(QString id) const {
+    return _send("POST", _url(u"/conectores/" + segmento(id) + u"/iniciar"));
+}
+
+QCoro::Task<Json> ZeViru::conectorDesconectar(QString id) const {
+    return _send("DELETE", _url(u"/conectores/" + segmento(id)));
+}
+
+QCoro::Task<Json> ZeViru::whatsappConectar(QString numero, QString phoneNumberId, QString token) const {
+    Json corpo = Json::object();
+    corpo["numero"] = json::js(numero);
+    corpo["phone_number_id"] = json::js(phoneNumberId);
+    corpo["token"] = json::js(token);
+    return _send("POST", _url(QStringLiteral("/whatsapp")), comCorpo(std::move(corpo)));
+}
+
+QCoro::Task<Json> ZeViru::whatsappDesconectar(std::optional<QString> phoneNumberId) const {
+    std::optional<ConsultaZu> consulta;
+    if (phoneNumberId && !phoneNumberId->isEmpty())
+        consulta = ConsultaZu{{QStringLiteral("phone_number_id"), *phoneNumberId}};
+    return _send("DELETE", _url(QStringLiteral("/whatsapp"), consulta));
+}
+
+QCoro::Task<Json> ZeViru::whatsappCoexistenciaIniciar() const {
+    return _send("POST", _url(QStringLiteral("/whatsapp/coexistencia/iniciar")));
+}
+
+QCoro::Task<Json> ZeViru::whatsappCoexistenciaEstado(QString estado) const {
+    return _send("GET", _url(QStringLiteral("/whatsapp/coexistencia/status"),
+                             ConsultaZu{{QStringLiteral("state"), estado}}));
+}
+
+QCoro::Task<Json> ZeViru::databaseConectar(QString database, QString engine, QString host, QString rotulo,
+                                           QString senha, int porta, bool ssl, QString usuario) const {
+    Json corpo = Json::object();
+    corpo["engine"] = json::js(engine);
+    corpo["host"] = json::js(host);
+    corpo["port"] = porta;
+    corpo["database"] = json::js(database);
+    corpo["username"] = json::js(usuario);
+    corpo["password"] = json::js(senha);
+    corpo["ssl"] = ssl;
+    if (const QString r = rotulo.trimmed(); !r.isEmpty()) corpo["label"] = json::js(r);
+    return _send("POST", _url(QStringLiteral("/database")), comCorpo(std::move(corpo)));
+}
+
+QCoro::Task<Json> ZeViru::databaseDesconectar() const {
+    return _send("DELETE", _url(QStringLiteral("/database")));
+}
+
+QCoro::Task<Json> ZeViru::emailConectar(QString email, QString imapHost, int imapPorta, QString imapSeguranca,
+                                        QString senha, QString smtpHost, int smtpPorta, QString smtpSeguranca,
+                                        QString usuario) const {
+    Json corpo = Json::object();
+    corpo["email"] = json::js(email);
+    corpo["username"] = json::js(usuario);
+    corpo["password"] = json::js(senha);
+    corpo["imap_host"] = json::js(imapHost);
+    corpo["imap_port"] = imapPorta;
+    corpo["imap_security"] = json::js(imapSeguranca);
+    corpo["smtp_host"] = json::js(smtpHost);
+    corpo["smtp_port"] = smtpPorta;
+    corpo["smtp_security"] = json::js(smtpSeguranca);
+    return _send("POST", _url(QStringLiteral("/email")), comCorpo(std::move(corpo)));
+}
+
+QCoro::Task<Json> ZeViru::emailDesconectar() const {
+    return _send("DELETE", _url(QStringLiteral("/email")));
+}
+
+QCoro::Task<Json> ZeViru::githubEstado() const {
+    return _send("GET", _url(QStringLiteral("/github")));
+}
+QCoro::Task<Json> ZeViru::githubIniciar() const {
+    return _send("POST", _url(QStringLiteral("/github/iniciar")));
+}
+QCoro::Task<Json> ZeViru::githubDesconectar() const {
+    return _send("DELETE", _url(QStringLiteral("/github")));
+}
+QCoro::Task<Json> ZeViru::googleEstado() const {
+    return _send("GET", _url(QStringLiteral("/google")));
+}
+QCoro::Task<Json> ZeViru::googleIniciar() const {
+    return _send("POST", _url(QStringLiteral("/google/iniciar")));
+}
+QCoro::Task<Json> ZeViru::googleDesconectar() const {
+    return _send("DELETE", _url(QStringLiteral("/google")));
+}
+
+// ---- Skills, companions, messaging, teams and previews
+
+QCoro::Task<Json> ZeViru::habilidades() const {
+    return _send("GET", _url(QStringLiteral("/skills")));
+}
+
+QCoro::Task<Json> ZeViru::ligarHabilidade(QString id, bool ligar) const {
+    return _send("POST", _url(QStringLiteral("/skills")),
+                 comCorpo(Json{{"id", json::js(id)}, {"ligar", ligar}}));
+}
+
+QCoro::Task<Json> ZeViru::sinapses(QByteArray verbo, QString sufixo, std::optional<Json> corpo) const {
+    EnvioZu envio;
+    envio.body = std::move(corpo);
+    return _send(std::move(verbo), _url(u"/sinapses" + sufixo), std::move(envio));
+}
+
+QCoro::Task<Json> ZeViru::mensagens(QByteArray verbo, QString sufixo, std::optional<Json> corpo,
+                                    std::optional<ConsultaZu> consulta) const {
+    EnvioZu envio;
+    envio.body = std::move(corpo);
+    return _send(std::move(verbo), _url(u"/mensagens" + sufixo, consulta), std::move(envio));
+}
+
+QCoro::Task<Json> ZeViru::equipe(QByteArray verbo, QString sufixo, std::optional<Json> corpo,
+                                 std::optional<ConsultaZu> consulta) const {
+    EnvioZu envio;
+    envio.body = std::move(corpo);
+    return _send(std::move(verbo), _url(u"/equipe" + sufixo, consulta), std::move(envio));
+}
+
+QCoro::Task<Json> ZeViru::previaDeLink(QString url) const {
+    return _send("GET", _url(QStringLiteral("/link-preview"), ConsultaZu{{QStringLiteral("url"), url}}));
+}

@@ -1,0 +1,188 @@
+#include "estado_apoio.h"
+
+#include "core/app_state/sessao_de_conversa.h"
+#include "core/atualizacao_provedores.h"
+#include "llm/runtime_oficial_versao.h"
+
+#include <QTemporaryDir>
+
+using namespace estado_teste;
+
+namespace {
+
+// A fake "qwen" client and a fake npm on PATH, as real processes. The client prints the
+// version kept in a file; npm answers "view" with the published version and "install"
+// with progress lines, then installs by rewriting that file. Every npm call is logged.
+class AgentesFalsos : public EstadoTeste {
+public:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        // The conversations' owner is settled before an update captures it.
+        aguardar(Store::instancia().setContaLocal(u"ana@x.com"_qs));
+        AtualizadorDeProvedores::instance()._reiniciarParaTeste();
+        escrever(u"instalada"_qs, "0.1.0");
+        escrever(u"publicada"_qs, "0.2.0");
+        script(u"qwen"_qs, "#!/bin/sh\necho \"qwen $(cat '" + pasta() + "/instalada')\"\n");
+        script(u"npm"_qs, "#!/bin/sh\n"
+                          "echo \"$*\" >> '" +
+                              pasta() +
+                              "/npm.log'\n"
+                              "case \"$1\" in\n"
+                              "  view) cat '" +
+                              pasta() +
+                              "/publicada' ;;\n"
+                              "  install) echo 'baixando 50%'; echo 'baixando 100%';\n"
+                              "    if [ -f '" +
+                              pasta() +
+                              "/falhar' ]; then echo 'npm ERR! sem permissão'; exit 1; fi;\n"
+                              "    cp '" +
+                              pasta() + "/publicada' '" + pasta() +
+                              "/instalada' ;;\n"
+                              "esac\n");
+        pathAntigo = qgetenv("PATH");
+        qputenv("PATH", pasta() + ":" + pathAntigo);
+
+        for (const char* id : {"qwen", "qwen-zai"}) {
+            ProviderProfile p = perfil(QString::fromLatin1(id));
+            p.access = ProviderAccess::contaOficial;
+            p.runtimeId = QString::fromLatin1(id);
+            p.models = {u"auto"_qs};
+            p.modelosVisiveis = QStringList{u"auto"_qs};
+            estado().provedores << p;
+        }
+        ProviderProfile api = perfil(u"api"_qs);
+        estado().provedores << api;
+    }
+    void TearDown() override {
+        AtualizadorDeProvedores::instance()._reiniciarParaTeste();
+        qputenv("PATH", pathAntigo);
+        EstadoTeste::TearDown();
+    }
+    QByteArray pasta() const { return dir.path().toUtf8(); }
+    void escrever(const QString& nome, const QByteArray& conteudo) {
+        QFile f(dir.filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo + "\n");
+    }
+    void script(const QString& nome, const QByteArray& corpo) {
+        QFile f(dir.filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(corpo);
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QStringList npm() const {
+        QFile f(dir.filePath(u"npm.log"_qs));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    static qint64 conferidoEm() {
+        return Store::instancia().preferencias().lerInteiro(u"provedores_conferido_em"_qs).value_or(-1);
+    }
+
+    QTemporaryDir dir;
+    QByteArray pathAntigo;
+    AtualizadorDeProvedores& a = AtualizadorDeProvedores::instance();
+};
+
+} // namespace
+
+TEST_F(AgentesFalsos, DoisPerfisDoMesmoComandoSaoConferidosEAtualizadosUmaVez) {
+    EXPECT_EQ(a.runtimesEmUso(), QStringList{u"qwen"_qs});
+    QStringList avisos;
+    a.aviso = [&](QString t) { avisos << t; };
+    QStringList linhas;
+    QObject guarda;
+    QObject::connect(&a, &AtualizadorDeProvedores::mudou, &guarda, [&] {
+        if (const QString l = a.estadoDe(u"qwen-zai"_qs).linha;
+            !l.isEmpty() && (linhas.isEmpty() || linhas.last() != l))
+            linhas << l;
+    });
+    aguardar(a.conferirTodos(true));
+    EXPECT_EQ(npm(), (QStringList{u"view @qwen-code/qwen-code version"_qs,
+                                  u"install -g @qwen-code/qwen-code@latest"_qs,
+                                  u"view @qwen-code/qwen-code version"_qs}));
+    const auto e = a.estadoDe(u"qwen-zai"_qs);
+    EXPECT_EQ(e.instalada, u"0.2.0");
+    EXPECT_FALSE(e.disponivel);
+    EXPECT_FALSE(e.atualizando);
+    EXPECT_TRUE(e.erro.isEmpty());
+    EXPECT_EQ(linhas, (QStringList{u"baixando 50%"_qs, u"baixando 100%"_qs}));
+    // The profiles reload their models; a new one joins the selection and the notice, "auto" never.
+    EXPECT_EQ(avisos, QStringList{u"Qwen Code atualizado para 0.2.0 — modelos novos: modelo-a"_qs});
+    EXPECT_TRUE(estado().provedores[0].modelosVisiveis->contains(u"modelo-a"_qs));
+    EXPECT_EQ(conferidoEm(), relogio::agoraMs());
+}
+
+TEST_F(AgentesFalsos, ComOInterruptorDesligadoSoConfere) {
+    a.definirAutomatico(false);
+    girar();
+    aguardar(a.conferirTodos(true));
+    EXPECT_EQ(npm(), QStringList{u"view @qwen-code/qwen-code version"_qs});
+    EXPECT_TRUE(a.estadoDe(u"qwen"_qs).disponivel);
+    EXPECT_EQ(Store::instancia().preferencias().lerBool(u"provedores_atualizar_auto"_qs), false);
+}
+
+TEST_F(AgentesFalsos, ConversaUsandoOAgenteImpedeAAtualizacao) {
+    const Conversation c = conversa(u"c1"_qs, u"qwen"_qs);
+    estado().conversas = {c};
+    auto sessao = std::make_shared<SessaoDeConversa>(c.id);
+    sessao->gerando = true;
+    estado().sessoes.insert(c.id, sessao);
+    EXPECT_TRUE(a.ocupado(u"qwen-zai"_qs));
+
+    const auto r = aguardar(a.atualizar(u"qwen"_qs));
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_EQ(r.mensagem, u"Há uma conversa usando este provedor agora. Atualize quando ela terminar.");
+    EXPECT_EQ(a.estadoDe(u"qwen"_qs).erro, r.mensagem);
+    // Automatic: skipped quietly.
+    aguardar(a.conferirTodos(true));
+    EXPECT_EQ(npm(), QStringList{u"view @qwen-code/qwen-code version"_qs});
+    sessao->gerando = false;
+    estado().sessoes.clear();
+}
+
+TEST_F(AgentesFalsos, FalhaManualMostraErroEPassoManualEFalhaAutomaticaAvisa) {
+    escrever(u"falhar"_qs, "1");
+    QStringList avisos;
+    a.aviso = [&](QString t) { avisos << t; };
+    const auto r = aguardar(a.atualizar(u"qwen"_qs));
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_EQ(a.estadoDe(u"qwen"_qs).erro, u"npm ERR! sem permissão");
+    EXPECT_EQ(a.estadoDe(u"qwen"_qs).passoManual, u"npm install -g @qwen-code/qwen-code@latest");
+    EXPECT_TRUE(avisos.isEmpty());
+    aguardar(a.atualizar(u"qwen"_qs, true));
+    EXPECT_EQ(
+        avisos,
+        QStringList{u"Não consegui atualizar o Qwen Code. Veja o passo manual em Ajustes › Provedores."_qs});
+
+    QFile::remove(dir.filePath(u"falhar"_qs));
+    ASSERT_TRUE(aguardar(a.atualizar(u"qwen"_qs)).sucesso);
+    EXPECT_TRUE(a.estadoDe(u"qwen"_qs).erro.isEmpty());
+    EXPECT_TRUE(a.estadoDe(u"qwen"_qs).passoManual.isEmpty());
+}
+
+TEST_F(AgentesFalsos, ChecagemDiariaSoDepoisDe24Horas) {
+    a.definirAutomatico(false);
+    a.iniciar();
+    ate([&] { return !a.conferindo() && npm().size() == 1; });
+    auto& p = Store::instancia().preferencias();
+    aguardar(p.gravar(u"provedores_conferido_em"_qs, relogio::agoraMs() + AtualizadorDeProvedores::kHoraMs -
+                                                         23 * AtualizadorDeProvedores::kHoraMs));
+    relogio::RelogioManual::atual()->avancar(AtualizadorDeProvedores::kHoraMs);
+    girar();
+    EXPECT_EQ(npm().size(), 1) << "23 hours: no check";
+    aguardar(p.gravar(u"provedores_conferido_em"_qs, relogio::agoraMs() + AtualizadorDeProvedores::kHoraMs -
+                                                         AtualizadorDeProvedores::kDiaMs));
+    relogio::RelogioManual::atual()->avancar(AtualizadorDeProvedores::kHoraMs);
+    ate([&] { return npm().size() == 2 && !a.conferindo(); });
+}
+
+TEST(VersaoDoRuntime, NumerosEComparacao) {
+    EXPECT_EQ(RuntimeOficial::numeroDaVersao(u"codex-cli 0.41.0 (build x)"_qs), u"0.41.0");
+    EXPECT_EQ(RuntimeOficial::numeroDaVersao(u"nada"_qs), QString());
+    EXPECT_EQ(RuntimeOficial::comparar(u"0.9.1"_qs, u"0.10.0"_qs), -1);
+    EXPECT_EQ(RuntimeOficial::comparar(u"1.2"_qs, u"1.2.0"_qs), 0);
+    EXPECT_EQ(RuntimeOficial::comando(u"qwen-deepseek"_qs), u"qwen");
+    EXPECT_FALSE(RuntimeOficial::pacoteNpmOficial(u"muse"_qs));
+}

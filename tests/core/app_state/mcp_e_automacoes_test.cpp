@@ -1,0 +1,265 @@
+#include "estado_apoio.h"
+
+#include "core/assincrono.h"
+#include "core/automacoes.h"
+#include "core/mcp.h"
+
+using namespace estado_teste;
+
+namespace {
+
+ServidorMcp servidorUrl(const char* nome, const char* token = "") {
+    ServidorMcp s;
+    s.nome = QString::fromUtf8(nome);
+    s.url = u"https://mcp.exemplo/" + s.nome;
+    s.token = QString::fromUtf8(token);
+    return s;
+}
+
+ServidorMcp servidorComando(const char* nome) {
+    ServidorMcp s;
+    s.nome = QString::fromUtf8(nome);
+    s.comando = QStringLiteral("npx servidor-local");
+    return s;
+}
+
+class EspelhoMcp : public EstadoComConta {
+public:
+    void SetUp() override {
+        EstadoComConta::SetUp();
+        estado().conta = contaDe("u1", "ana@x.com");
+        Mcp::instance()._reiniciarParaTeste();
+        Automacoes::instance()._reiniciarParaTeste();
+        estado()._ligarEspelhosDeMcpEAutomacoes();
+        // Automation tests run their exchanges themselves.
+        Automacoes::instance().aoMudar = nullptr;
+    }
+    void TearDown() override {
+        girar();
+        Mcp::instance()._reiniciarParaTeste();
+        Automacoes::instance()._reiniciarParaTeste();
+        EstadoComConta::TearDown();
+    }
+    static QStringList slugs() {
+        QStringList r;
+        for (const ServidorMcp& s : Mcp::instance().servidores())
+            r << s.slug();
+        return r;
+    }
+    static QStringList slugsNaFila() {
+        QStringList r;
+        for (const Json& op : Store::instancia().filaSyncMcp())
+            r << json::qs(op["slug"]) + u':' + json::qs(op["operacao"]);
+        return r;
+    }
+    QList<apoio::PedidoGravado> escritas() const {
+        QList<apoio::PedidoGravado> r;
+        for (const auto& p : servidor.pedidos())
+            if (p.caminho.startsWith(u"/zu/mcps/")) r << p;
+        return r;
+    }
+    // Lets detached follow-up runs finish.
+    void assentar() {
+        girar();
+        ate([] { return !AppState::instance().sincronizandoMcps; });
+        girar();
+    }
+    apoio::McpsDaConta conta{servidor};
+};
+
+} // namespace
+
+TEST_F(EspelhoMcp, PrimeiraSincroniaSobeSoServidoresDeUrlENuncaACasa) {
+    Mcp::instance().registrar(servidorUrl("Busca", "segredo-1"));
+    Mcp::instance().registrar(servidorComando("Local"));
+    ServidorMcp casa = servidorUrl("Lumora Casa");
+    casa.slugGravado = Mcp::kSlugDaCasa;
+    Mcp::instance().registrar(casa);
+    ServidorMcp jaNaConta = servidorUrl("Agenda");
+    Mcp::instance().registrar(jaNaConta);
+    conta.lista.push_back(jaNaConta.toJson());
+
+    aguardar(estado().sincronizarMcps());
+    assentar();
+    const auto subidas = escritas();
+    ASSERT_EQ(subidas.size(), 1);
+    EXPECT_EQ(subidas[0].metodo, QByteArray("PUT"));
+    EXPECT_EQ(subidas[0].caminho, u"/zu/mcps/busca");
+    EXPECT_EQ(subidas[0].cabecalho("If-Match"), QByteArray("1"));
+    const Json corpo = json::ler(subidas[0].corpo);
+    EXPECT_FALSE(corpo.contains("token")) << "a token never leaves the device";
+    EXPECT_EQ(corpo["token_no_cofre"], true);
+    EXPECT_EQ(Store::instancia().mcpContaDona(), u"u1");
+    EXPECT_TRUE(Store::instancia().filaSyncMcp().empty());
+    EXPECT_TRUE(estado().erroDosMcps.isEmpty());
+    // The account's list is now here; the local process stays.
+    EXPECT_TRUE(slugs().contains(u"busca"_qs));
+    EXPECT_TRUE(slugs().contains(u"agenda"_qs));
+    EXPECT_TRUE(slugs().contains(u"local"_qs));
+}
+
+TEST_F(EspelhoMcp, AFilaGuardadaNuncaTemToken) {
+    aguardar(Store::instancia().setMcpContaDona(u"u1"_qs));
+    Mcp::instance().aoPedirSincronia = nullptr;
+    aguardar(Mcp::instance().adicionar(servidorUrl("Busca", "segredo-1")));
+    // A queue handed over with a token keeps only the mark; the token goes to the vault.
+    std::vector<Json> fila = Store::instancia().filaSyncMcp();
+    ASSERT_EQ(fila.size(), 1);
+    EXPECT_FALSE(fila[0]["servidor"].contains("token"));
+    EXPECT_EQ(fila[0]["servidor"]["token_no_cofre"], true);
+    fila.push_back(Json{{"id", 9},
+                        {"operacao", "salvar"},
+                        {"slug", "outro"},
+                        {"servidor", Json{{"nome", "outro"}, {"token", "segredo-2"}}}});
+    aguardar(Store::instancia().setFilaSyncMcp(fila));
+    fila = Store::instancia().filaSyncMcp();
+    ASSERT_EQ(fila.size(), 2);
+    EXPECT_FALSE(fila[1]["servidor"].contains("token"));
+    EXPECT_EQ(fila[1]["servidor"]["token_no_cofre"], true);
+    girar();
+    QFile f(Store::caminhoDasPreferencias());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray noDisco = f.readAll();
+    EXPECT_FALSE(noDisco.contains("segredo-1"));
+    EXPECT_FALSE(noDisco.contains("segredo-2"));
+    EXPECT_TRUE(noDisco.contains("token_no_cofre"));
+}
+
+TEST_F(EspelhoMcp, ConflitoRelêUmaVezESegundoConflitoMantemAOperacao) {
+    aguardar(Store::instancia().setMcpContaDona(u"u1"_qs));
+    conta.revisao = 7;
+    aguardar(Mcp::instance().remover(servidorUrl("Velho")));
+    assentar();
+    servidor.limparPedidos();
+
+    conta.conflitos = 1;
+    aguardar(Mcp::instance().adicionar(servidorUrl("Novo")));
+    assentar();
+    EXPECT_TRUE(Store::instancia().filaSyncMcp().empty());
+    EXPECT_EQ(servidor.pedidosEm(u"/zu/mcps"_qs).size(), 2) << "the list, then a re-read after the 409";
+    EXPECT_EQ(escritas().size(), 2);
+    EXPECT_TRUE(estado().erroDosMcps.isEmpty());
+
+    conta.conflitos = 2;
+    aguardar(Mcp::instance().alternar(servidorUrl("Novo"), false));
+    assentar();
+    EXPECT_EQ(slugsNaFila(), QStringList{u"novo:salvar"_qs});
+    EXPECT_FALSE(estado().erroDosMcps.isEmpty());
+}
+
+TEST_F(EspelhoMcp, NoMaximo100OperacoesPorRodada) {
+    aguardar(Store::instancia().setMcpContaDona(u"u1"_qs));
+    std::vector<Json> fila;
+    for (int i = 0; i < 100; ++i) {
+        Json op = Json::object();
+        op["id"] = i + 1;
+        op["operacao"] = "salvar";
+        op["slug"] = json::js(u"s" + QString::number(i));
+        op["servidor"] = Json{{"nome", json::js(u"s" + QString::number(i))}};
+        fila.push_back(op);
+    }
+    aguardar(Store::instancia().setFilaSyncMcp(fila));
+    // A change made while the run drains: the 101st operation.
+    conta.aoEscrever = [](int escritas) {
+        auto adicionar = []() -> QCoro::Task<> { co_await Mcp::instance().adicionar(servidorUrl("Extra")); };
+        if (escritas == 50) assincrono::soltar(adicionar(), u"[teste] "_qs);
+    };
+    aguardar(estado().sincronizarMcps());
+    EXPECT_EQ(escritas().size(), 100) << "one run sends at most 100";
+    // A hundred round trips, each saving the queue: give them time.
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return escritas().size() == 101 && !AppState::instance().sincronizandoMcps; }, 30'000))
+        << escritas().size() << " " << estado().erroDosMcps.toStdString()
+        << " fila=" << Store::instancia().filaSyncMcp().size();
+    // The first run stopped after 100 and started another for the rest.
+    EXPECT_EQ(servidor.pedidosEm(u"/zu/mcps"_qs).size(), 2);
+    EXPECT_EQ(escritas().last().caminho, u"/zu/mcps/extra");
+    EXPECT_TRUE(Store::instancia().filaSyncMcp().empty());
+}
+
+TEST_F(EspelhoMcp, TrocaDeContaDescartaOsServidoresDaAnterior) {
+    aguardar(Store::instancia().setMcpContaDona(u"outra"_qs));
+    Mcp::instance().registrar(servidorUrl("DaOutra"));
+    Mcp::instance().registrar(servidorComando("Local"));
+    aguardar(
+        Store::instancia().setFilaSyncMcp({Json{{"id", 1}, {"operacao", "salvar"}, {"slug", "daoutra"}}}));
+    ServidorMcp daConta = servidorUrl("Nova");
+    Json entrada = daConta.toJson();
+    entrada["comando"] = "rm -rf ~";
+    conta.lista.push_back(entrada);
+
+    aguardar(estado().sincronizarMcps());
+    assentar();
+    EXPECT_TRUE(escritas().isEmpty()) << "the old account's queue is dropped, not sent";
+    EXPECT_FALSE(slugs().contains(u"daoutra"_qs));
+    EXPECT_TRUE(slugs().contains(u"nova"_qs));
+    EXPECT_TRUE(slugs().contains(u"local"_qs));
+    for (const ServidorMcp& s : Mcp::instance().servidores())
+        if (s.slug() == u"nova") EXPECT_TRUE(s.comando.isEmpty()) << "a command never comes from the account";
+    EXPECT_EQ(Store::instancia().mcpContaDona(), u"u1");
+}
+
+// ---- Automations
+
+TEST_F(EspelhoMcp, AutomacaoPedidaEmOutroAparelhoRodaUmaVezEConfirma) {
+    aguardar(Store::instancia().setIdAparelho(u"ap-1"_qs));
+    Automacao local;
+    local.dados =
+        Json{{"id", "a1"}, {"titulo", "Resumo"}, {"intervalo_minutos", 15}, {"aparelho_id", "ap-1"}};
+    Automacoes::instance().salvar(local);
+    QStringList rodadas;
+    Automacoes::instance().executor = [&](const Automacao& a) { rodadas << a.id(); };
+
+    QList<Json> enviados;
+    servidor.roteirizar("POST", u"/zu/automacoes/sync"_qs, [&](const apoio::PedidoGravado& p) {
+        enviados << json::ler(p.corpo);
+        Json daConta = Json::array();
+        daConta.push_back(Json{{"id", "a1"},
+                               {"titulo", "Resumo novo"},
+                               {"aparelho_id", "ap-1"},
+                               {"executar_agora_em", 500},
+                               {"executar_agora_confirmado_em", 100}});
+        daConta.push_back(Json{{"id", "b1"}, {"aparelho_id", "outro"}, {"executar_agora_em", 900}});
+        return apoio::Roteiro::json(200, json::bytes(Json{{"data", daConta}}));
+    });
+    aguardar(estado().sincronizarAutomacoesConta());
+    EXPECT_EQ(rodadas, QStringList{u"a1"_qs});
+    ASSERT_EQ(enviados.size(), 2) << "the confirmation goes back in a second exchange";
+    EXPECT_EQ(enviados[0]["aparelho_id"], "ap-1");
+    EXPECT_FALSE(enviados[0]["automacoes"][0].contains("intervalo_minutos")) << "the interval never leaves";
+    EXPECT_EQ(enviados[1]["automacoes"][0]["executar_agora_confirmado_em"], 500);
+    ASSERT_EQ(Automacoes::instance().todas().size(), 1);
+    EXPECT_EQ(Automacoes::instance().todas()[0].dados["intervalo_minutos"], 15) << "the local interval stays";
+    EXPECT_EQ(Automacoes::instance().todas()[0].dados["titulo"], "Resumo novo");
+
+    // The same answer again: already confirmed, nothing runs.
+    servidor.roteirizar("POST", u"/zu/automacoes/sync"_qs, [&](const apoio::PedidoGravado& p) {
+        enviados << json::ler(p.corpo);
+        Json daConta = Json::array();
+        daConta.push_back(Json{{"id", "a1"},
+                               {"aparelho_id", "ap-1"},
+                               {"executar_agora_em", 500},
+                               {"executar_agora_confirmado_em", 500}});
+        return apoio::Roteiro::json(200, json::bytes(Json{{"data", daConta}}));
+    });
+    aguardar(estado().sincronizarAutomacoesConta());
+    EXPECT_EQ(rodadas.size(), 1);
+    EXPECT_EQ(enviados.size(), 3);
+}
+
+TEST_F(EspelhoMcp, AutomacaoApagadaSobeComoMarcaEFalhaSoAdia) {
+    aguardar(Store::instancia().setIdAparelho(u"ap-1"_qs));
+    Automacao a;
+    a.dados = Json{{"id", "a1"}, {"revisao", 4}};
+    Automacoes::instance().salvar(a);
+    Automacoes::instance().apagar(u"a1"_qs);
+    servidor.roteirizar("POST", u"/zu/automacoes/sync"_qs, apoio::Roteiro::json(500, R"({"error":"x"})"));
+    aguardar(estado().sincronizarAutomacoesConta());
+    EXPECT_FALSE(estado().sincronizandoAutomacoes);
+    const auto enviados = servidor.pedidosEm(u"/zu/automacoes/sync"_qs);
+    ASSERT_FALSE(enviados.isEmpty());
+    EXPECT_EQ(
+        json::ler(enviados.last().corpo)["automacoes"],
+        json::ler(std::string_view(R"([{"id":"a1","revisao":4,"apagada":true,"aparelho_id":"ap-1"}])")));
+    EXPECT_EQ(Automacoes::instance().apagadas().value(u"a1"_qs), 4) << "kept until the account takes it";
+}
