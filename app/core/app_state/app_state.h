@@ -66,6 +66,18 @@ struct UsoDoContexto;
 struct MedidaDoTexto;
 
 // One engine switch during a task, kept in its execution record.
+// The outcome of sending a prompt.
+enum class ResultadoEnvio {
+    enviado,
+    vazio,
+    enfileirado,
+    enfileiradoEmPausa,
+    filaCheia,
+    internetDesligada,
+    internetIndisponivel,
+    indisponivel
+};
+
 struct TrocaDeMotor {
     QString provedorAnterior;
     QString modeloAnterior;
@@ -556,6 +568,25 @@ public:
     ContextoMcp contextoMcpDe(const std::optional<Conversation>& conversa = std::nullopt) const;
     // In the servers' order.
     QStringList mcpsAtivosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+
+    // ==== Internet research mode (pesquisa_internet.cpp). Without a conversation, the
+    // open one.
+
+    bool webPermitidaEm(const std::optional<Conversation>& conversa = std::nullopt) const;
+    // "auto", "on" or "off".
+    QString modoPesquisaDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    bool pesquisaLigadaEm(const std::optional<Conversation>& conversa = std::nullopt) const;
+    bool web() const { return pesquisaLigadaEm(); }
+    bool pesquisaDisponivelEm(const std::optional<Conversation>& conversa = std::nullopt) const;
+    // None when the prompt may go on.
+    std::optional<ResultadoEnvio> _bloqueioDePesquisa(const Conversation& conversa, const QString& texto) const;
+    // Stores the blocked prompt and its block notice; no turn starts.
+    QCoro::Task<> _registrarBloqueioDePesquisa(Conversation conversa, QString texto, QList<ContentPart> anexos,
+                                              ResultadoEnvio resultado);
+    QCoro::Task<bool> ativarWebEm(QString conversaId);
+    QCoro::Task<bool> ativarInternetEContinuarEm(QString conversaId, QString avisoId);
+    QCoro::Task<> setWebMode(QString modo);
+    QCoro::Task<> setWeb() { return setWebMode(QStringLiteral("off")); }
 
     // Hooks the account work calls once it exists; until then they do nothing.
     std::function<QCoro::Task<>(bool forcar)> _carregarContaGancho;
