@@ -123,7 +123,8 @@ PerfilAgente PerfilAgente::fromJson(const Json& m) {
         if (!d->is_object()) throw json::ErroDeFormato("destino_descoberto não é um mapa");
         for (const char* chave : {"projeto_id", "mcp_slug", "origem"}) {
             const auto it = d->find(chave);
-            if (it != d->end() && it->is_string()) p.destinoDescoberto.insert(QLatin1String(chave), json::qs(*it));
+            if (it != d->end() && it->is_string())
+                p.destinoDescoberto.insert(QLatin1String(chave), json::qs(*it));
         }
     }
     p.criadoEm = json::inteiroTruncado(m, "criado_em").value_or(p.criadoEm);
@@ -207,8 +208,9 @@ void PerfisAgente::carregar() {
             for (const PerfilAgente& p : _perfis)
                 saida.push_back(p.toJson());
             assincrono::soltar(
-                [](QString texto) -> QCoro::Task<> { co_await Store::instancia().setPerfisAgente(texto); }(
-                    QString::fromStdString(json::compacto(saida))),
+                [](QString texto) -> QCoro::Task<> {
+                    co_await Store::instancia().setPerfisAgente(texto);
+                }(QString::fromStdString(json::compacto(saida))),
                 QStringLiteral("[perfis] migração não gravada: "));
         }
     } catch (const std::exception& e) {
@@ -300,8 +302,8 @@ QCoro::Task<> PerfisAgente::_gravar(QList<PerfilAgente> anteriores) {
     for (const PerfilAgente& p : _perfis)
         lista.push_back(p.toJson());
     if (_ilegivel) {
-        const QString copia =
-            pastas::noSuporte(u"perfis_agente.ilegivel-"_qs + QString::number(relogio::agoraMs()) + u".json"_qs);
+        const QString copia = pastas::noSuporte(u"perfis_agente.ilegivel-"_qs +
+                                                QString::number(relogio::agoraMs()) + u".json"_qs);
         QSaveFile arquivo(copia);
         const bool copiou = arquivo.open(QIODevice::WriteOnly) && arquivo.write(_ilegivel->toUtf8()) >= 0 &&
                             arquivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&

@@ -17,7 +17,8 @@ protected:
         Projetos::instance()._reiniciarParaTeste();
         PerfisAgente::instance()._reiniciarParaTeste();
     }
-    static PerfilAgente perfil(const QString& id, const QString& nome, const QString& conta = u"ana@x.com"_qs) {
+    static PerfilAgente perfil(const QString& id, const QString& nome,
+                               const QString& conta = u"ana@x.com"_qs) {
         PerfilAgente p;
         p.id = id;
         p.nome = nome;
@@ -149,9 +150,10 @@ TEST_F(PerfisAgenteTeste, LeituraDosValoresGuardados) {
     EXPECT_FALSE(todos[2].ferramentasPermitidas);
     EXPECT_FALSE(todos[2].toJson().contains("ferramentas_permitidas"));
     EXPECT_EQ(todos[0].toJson()["ferramentas_permitidas"], Json::array());
-    EXPECT_EQ(json::compacto(todos[0].snapshot()),
-              R"({"id":"a","nome":"A","cor":12,"descricao":"","modo_modelo":"herdar","provedor_id":"","modelo":"",)"
-              R"("ferramentas_permitidas":[],"system_prompt":"","injetar_agents_md":true})");
+    EXPECT_EQ(
+        json::compacto(todos[0].snapshot()),
+        R"({"id":"a","nome":"A","cor":12,"descricao":"","modo_modelo":"herdar","provedor_id":"","modelo":"",)"
+        R"("ferramentas_permitidas":[],"system_prompt":"","injetar_agents_md":true})");
 }
 
 TEST_F(PerfisAgenteTeste, ListaIlegivelFicaVaziaMasNaoEDestruidaPeloProximoSalvar) {
@@ -167,7 +169,8 @@ TEST_F(PerfisAgenteTeste, ListaIlegivelFicaVaziaMasNaoEDestruidaPeloProximoSalva
     QFile arquivo(copia);
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
     EXPECT_EQ(arquivo.readAll(), QByteArray(ilegivel));
-    EXPECT_EQ(arquivo.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(arquivo.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
     EXPECT_TRUE(Store::instancia().perfisAgente()->contains(u"\"id\":\"n\""_qs));
 }
 
@@ -198,7 +201,8 @@ TEST_F(PerfisAgenteTeste, IdentidadeDoCaminho) {
               identidadeEstavelPerfilProjeto(local(u"a"_qs, u"/tmp/a/c"_qs)));
     Projeto ssh = local(u"a"_qs, u"/tmp/a/c"_qs);
     ssh.onde = u"ssh"_qs;
-    EXPECT_NE(identidadeEstavelPerfilProjeto(ssh), identidadeEstavelPerfilProjeto(local(u"a"_qs, u"/tmp/a/c"_qs)));
+    EXPECT_NE(identidadeEstavelPerfilProjeto(ssh),
+              identidadeEstavelPerfilProjeto(local(u"a"_qs, u"/tmp/a/c"_qs)));
     EXPECT_EQ(identidadeEstavelPerfilProjeto(ssh).size(), 64);
 }
 

@@ -501,8 +501,17 @@ public:
                                    std::optional<Message> efetiva);
     bool modoCodigoDe(const std::optional<Conversation>& conversa, const Zona& zona = {}) const;
     PoliticaTarefasLongas politicaTarefasLongas() const;
+    // The label of a model for people (motor.cpp).
     QString rotuloDoModelo(const QString& modelo,
                            const std::optional<QString>& presetId = std::nullopt) const;
+    QString _rotuloDoServidor(const QString& modelo, const std::optional<QString>& presetId) const;
+    bool _nomePublicoDoServidor(const QString& modelo, const std::optional<QString>& presetId) const;
+    // The house engine ("Lumora" or "Tesku") a conversation on one of them should use;
+    // none when nothing must change.
+    static std::optional<QString> motorDaCasaCorrigido(const QString& modelo, bool modoCodigo);
+    // The models a picker shows: with the filter on, "Tesku" only in code mode and
+    // "Lumora" only outside it.
+    static QStringList motoresDoModo(const QStringList& modelos, bool filtrar, bool modoCodigo);
     QCoro::Task<> _tituloProvisorio(Conversation conversa, QString texto);
 
     // ==== Context meter (uso_do_contexto.cpp)
@@ -579,10 +588,11 @@ public:
     bool web() const { return pesquisaLigadaEm(); }
     bool pesquisaDisponivelEm(const std::optional<Conversation>& conversa = std::nullopt) const;
     // None when the prompt may go on.
-    std::optional<ResultadoEnvio> _bloqueioDePesquisa(const Conversation& conversa, const QString& texto) const;
+    std::optional<ResultadoEnvio> _bloqueioDePesquisa(const Conversation& conversa,
+                                                      const QString& texto) const;
     // Stores the blocked prompt and its block notice; no turn starts.
-    QCoro::Task<> _registrarBloqueioDePesquisa(Conversation conversa, QString texto, QList<ContentPart> anexos,
-                                              ResultadoEnvio resultado);
+    QCoro::Task<> _registrarBloqueioDePesquisa(Conversation conversa, QString texto,
+                                               QList<ContentPart> anexos, ResultadoEnvio resultado);
     QCoro::Task<bool> ativarWebEm(QString conversaId);
     QCoro::Task<bool> ativarInternetEContinuarEm(QString conversaId, QString avisoId);
     QCoro::Task<> setWebMode(QString modo);

@@ -17,8 +17,20 @@ namespace {
 // White space as browser expressions see it (\s), not only ASCII.
 bool ehEspaco(char16_t c) {
     switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
         return true;
     default:
         return c >= 0x2000 && c <= 0x200A;
@@ -47,7 +59,8 @@ QRegularExpression padrao(const QString& p) {
     return QRegularExpression(p, QRegularExpression::CaseInsensitiveOption);
 }
 
-const QString verbos = QStringLiteral("(pesquis\\w*|busqu\\w*|procur\\w*|consul\\w*|verifiqu\\w*|vej\\w*|search\\w*)");
+const QString verbos =
+    QStringLiteral("(pesquis\\w*|busqu\\w*|procur\\w*|consul\\w*|verifiqu\\w*|vej\\w*|search\\w*)");
 const QString lugares = QStringLiteral("(internet|web|comunidade)");
 
 bool modoValido(const QString& m) {
@@ -57,16 +70,19 @@ bool modoValido(const QString& m) {
 } // namespace
 
 bool app_state::pedidoPedePesquisaInternet(const QString& texto) {
-    static const QRegularExpression habito = padrao(
-        u"\\b(toda vez|sempre que|automaticamente)\\b.{0,100}\\b"_qs + verbos + u"\\b.{0,80}\\b"_qs + lugares + u"\\b"_qs);
+    static const QRegularExpression habito =
+        padrao(u"\\b(toda vez|sempre que|automaticamente)\\b.{0,100}\\b"_qs + verbos + u"\\b.{0,80}\\b"_qs +
+               lugares + u"\\b"_qs);
     static const QRegularExpression sobreOAssistente =
-        padrao(u"^(?:o\\s+)?(?:ele|ela|modelo|lumora|app|aplicativo|voce|você|vc|isso)\\b.{0,60}\\b"_qs + verbos +
-               u"\\b.{0,40}\\b"_qs + lugares + u"\\b\\s*[?!.]*$"_qs);
+        padrao(u"^(?:o\\s+)?(?:ele|ela|modelo|lumora|app|aplicativo|voce|você|vc|isso)\\b.{0,60}\\b"_qs +
+               verbos + u"\\b.{0,40}\\b"_qs + lugares + u"\\b\\s*[?!.]*$"_qs);
     static const QRegularExpression link = padrao(u"https?://"_qs);
     static const QRegularExpression leitura =
         padrao(u"\\b(abra|abrir|acesse|acessar|leia|ler|analise|analisar|confira|conferir)\\b"_qs);
-    static const QRegularExpression verboELugar = padrao(u"\\b"_qs + verbos + u"\\b.{0,80}\\b"_qs + lugares + u"\\b"_qs);
-    static const QRegularExpression lugarEVerbo = padrao(u"\\b"_qs + lugares + u"\\b.{0,40}\\b"_qs + verbos + u"\\b"_qs);
+    static const QRegularExpression verboELugar =
+        padrao(u"\\b"_qs + verbos + u"\\b.{0,80}\\b"_qs + lugares + u"\\b"_qs);
+    static const QRegularExpression lugarEVerbo =
+        padrao(u"\\b"_qs + lugares + u"\\b.{0,40}\\b"_qs + verbos + u"\\b"_qs);
 
     const QString t = normalizado(texto);
     if (t.isEmpty()) return false;
@@ -121,7 +137,7 @@ std::optional<ResultadoEnvio> AppState::_bloqueioDePesquisa(const Conversation& 
 }
 
 QCoro::Task<> AppState::_registrarBloqueioDePesquisa(Conversation conversa, QString texto,
-                                                    QList<ContentPart> anexos, ResultadoEnvio resultado) {
+                                                     QList<ContentPart> anexos, ResultadoEnvio resultado) {
     const bool aberta = conversaAtual && conversaAtual->id == conversa.id;
     QList<Message> anteriores = aberta ? mensagens : co_await Db::instance().listMessages(conversa.id);
 
@@ -138,7 +154,7 @@ QCoro::Task<> AppState::_registrarBloqueioDePesquisa(Conversation conversa, QStr
                   {ContentPart({.type = QStringLiteral("text"), .text = QString()})}, depois, depois);
     aviso.status = QStringLiteral("blocked");
     aviso.error = resultado == ResultadoEnvio::internetDesligada ? QStringLiteral("internet_desligada")
-                                                                  : QStringLiteral("internet_indisponivel");
+                                                                 : QStringLiteral("internet_indisponivel");
     aviso.parentId = pedido.id;
 
     co_await Db::instance().upsertMessage(pedido);
@@ -170,14 +186,16 @@ QCoro::Task<bool> AppState::ativarWebEm(QString conversaId) {
 QCoro::Task<bool> AppState::ativarInternetEContinuarEm(QString conversaId, QString avisoId) {
     if (_conversaOcupada(conversaId)) co_return false;
     const bool aberta = conversaAtual && conversaAtual->id == conversaId;
-    std::optional<Conversation> conversa = aberta ? conversaAtual : co_await Db::instance().getConversation(conversaId);
+    std::optional<Conversation> conversa =
+        aberta ? conversaAtual : co_await Db::instance().getConversation(conversaId);
     if (!conversa) co_return false;
     const QList<Message> lista = aberta ? mensagens : co_await Db::instance().listMessages(conversaId);
 
     qsizetype pos = -1;
     for (qsizetype i = 0; i < lista.size(); ++i) {
         const Message& m = lista[i];
-        if (m.id == avisoId && m.role == u"system" && m.status == u"blocked" && m.error == u"internet_desligada"_qs) {
+        if (m.id == avisoId && m.role == u"system" && m.status == u"blocked" &&
+            m.error == u"internet_desligada"_qs) {
             pos = i;
             break;
         }
@@ -195,7 +213,8 @@ QCoro::Task<bool> AppState::ativarInternetEContinuarEm(QString conversaId, QStri
         mensagens.removeIf([&](const Message& m) { return m.id == avisoId; });
     Q_EMIT mudou();
     const Conversation atual = conversaAtual && conversaAtual->id == conversaId ? *conversaAtual : *conversa;
-    assincrono::soltar(_generate(atual, std::nullopt, bloqueado), QStringLiteral("[internet] turno falhou: "));
+    assincrono::soltar(_generate(atual, std::nullopt, bloqueado),
+                       QStringLiteral("[internet] turno falhou: "));
     co_return true;
 }
 

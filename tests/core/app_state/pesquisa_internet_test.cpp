@@ -27,7 +27,9 @@ TEST(PedidoDePesquisa, PadroesComoOsDoNavegador) {
         {u"https://exemplo.com/a", false},
         {u"analise http://x.y", true},
         {u"web: procure o horário do jogo", true},
-        {u"internet" u" ........................................ procure", false},
+        {u"internet"
+         u" ........................................ procure",
+         false},
         {u"PESQUISE\n\nNA\u00a0INTERNET", true},
         {u"procure isso na comunidade", true},
         {u"qual o preço do dólar?", false},
@@ -126,7 +128,8 @@ TEST_F(ModoDePesquisa, PesquisaIndisponivelSemSuporteSemServidorESemConta) {
     Conversation semProvedor = c;
     semProvedor.providerId = u"apagado"_s;
     estado().provedores = {};
-    EXPECT_EQ(estado()._bloqueioDePesquisa(semProvedor, u"busque na web"_s), ResultadoEnvio::internetIndisponivel);
+    EXPECT_EQ(estado()._bloqueioDePesquisa(semProvedor, u"busque na web"_s),
+              ResultadoEnvio::internetIndisponivel);
 }
 
 TEST_F(ModoDePesquisa, ModoGuardadoEEscolhido) {
