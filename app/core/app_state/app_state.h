@@ -577,6 +577,23 @@ public:
     ContextoMcp contextoMcpDe(const std::optional<Conversation>& conversa = std::nullopt) const;
     // In the servers' order.
     QStringList mcpsAtivosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    // What a turn of the conversation may use: an active exclusive server alone, else
+    // the active ones (plus the house server in a plain chat).
+    QSet<QString> mcpsOferecidosEm(const Conversation& conversa) const;
+    QSet<QString> mcpsCravadosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    bool _mcpLegado(const QString& conversaId) const;
+    QCoro::Task<> _cravarMcpsDe(Conversation conversa);
+    bool mcpCravadoNaConversa(const std::optional<Conversation>& conversa = std::nullopt) const;
+    std::optional<ServidorMcp>
+    mcpSistemaFixoDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    // None when done (or nothing to do), else the refusal to show.
+    QCoro::Task<std::optional<QString>>
+    alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
+                          std::optional<Conversation> conversa = std::nullopt);
+    QString _textoDaTravaMcp(RecusaTravaMcp recusa, const std::optional<Conversation>& conversa) const;
+    QCoro::Task<> limparMcpsDaConversa(std::optional<Conversation> conversa = std::nullopt);
+    bool temMcpParaEscolher() const { return !servidoresMcpExternos().isEmpty(); }
+    QCoro::Task<> _adotarMcpsDaTelaLimpa(QString novoId);
 
     // ==== Internet research mode (pesquisa_internet.cpp). Without a conversation, the
     // open one.
