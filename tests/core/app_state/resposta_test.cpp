@@ -497,3 +497,51 @@ TEST_F(SessaoRecusada, AValidSessionKeepsTheRequestsOwnFailure) {
 }
 
 } // namespace
+
+namespace {
+
+// Plan mode belongs to one turn's zone: a plan turn and a normal turn interleaved
+// never see each other's mode.
+TEST_F(Resposta, PlanModeStaysWithItsTurnWhenTwoTurnsInterleave) {
+    auto portaoA = std::make_shared<Portao>();
+    auto portaoB = std::make_shared<Portao>();
+    transporte->porChamada = {
+        {evento(LlmEvent::delta(u"plano"_s)), espera(portaoA), evento(LlmEvent::done(std::nullopt))},
+        {evento(LlmEvent::delta(u"feito"_s)), espera(portaoB), evento(LlmEvent::done(std::nullopt))}};
+    const Conversation a = nova(u"a"_s);
+    const Conversation b = nova(u"b"_s);
+    for (const Conversation& c : {a, b})
+        aguardar(Db::instance().upsertConversation(c));
+    Message pa = usuario(a.id, u"planeje"_s, app_state::nowMs());
+    pa.parts.append(ContentPart::metadado(uR"({"estado":"pedido"})"_s, u"plano"_s));
+    const Message pb = usuario(b.id, u"responda"_s, app_state::nowMs());
+    aguardar(Db::instance().upsertMessage(pa));
+    aguardar(Db::instance().upsertMessage(pb));
+    assincrono::soltar(estado()._generate(a, pa), u"[teste] "_s);
+    ate([&] { return transporte->modelos.size() == 1; });
+    assincrono::soltar(estado()._generate(b, pb), u"[teste] "_s);
+    ate([&] { return transporte->modelos.size() == 2; });
+    // The normal turn ends first, while the plan turn still streams.
+    portaoB->completar();
+    ate([&] { return !estado()._conversaOcupada(b.id); });
+    portaoA->completar();
+    ate([&] { return !estado()._conversaOcupada(a.id); });
+
+    ASSERT_EQ(transporte->sistemas.size(), 2);
+    EXPECT_TRUE(transporte->sistemas[0]->contains(u"MODO PLANO — SOMENTE LEITURA."_s));
+    EXPECT_FALSE(transporte->sistemas[1]->contains(u"MODO PLANO"_s));
+    const auto ma = assistente(a.id);
+    const auto mb = assistente(b.id);
+    ASSERT_TRUE(ma && mb);
+    EXPECT_EQ(ma->status, u"completed"_s);
+    EXPECT_EQ(mb->status, u"completed"_s);
+    auto temPlano = [](const Message& m) {
+        for (const ContentPart& p : m.parts)
+            if (p.type() == u"plano") return true;
+        return false;
+    };
+    EXPECT_TRUE(temPlano(*ma));
+    EXPECT_FALSE(temPlano(*mb));
+}
+
+} // namespace
