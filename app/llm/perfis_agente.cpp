@@ -304,10 +304,11 @@ QCoro::Task<> PerfisAgente::_gravar(QList<PerfilAgente> anteriores) {
     if (_ilegivel) {
         const QString copia = pastas::noSuporte(u"perfis_agente.ilegivel-"_qs +
                                                 QString::number(relogio::agoraMs()) + u".json"_qs);
+        QDir().mkpath(pastas::suporteDoApp());
         QSaveFile arquivo(copia);
         const bool copiou = arquivo.open(QIODevice::WriteOnly) && arquivo.write(_ilegivel->toUtf8()) >= 0 &&
-                            arquivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                            arquivo.commit();
+                            arquivo.commit() &&
+                            QFile::setPermissions(copia, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (!copiou) {
             _perfis = anteriores;
             throw ErroDeEstado(QStringLiteral("Não foi possível guardar a lista de perfis ilegível."));

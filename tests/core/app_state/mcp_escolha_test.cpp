@@ -84,7 +84,10 @@ TEST_F(EscolhaDeMcp, ExclusivoViraASelecaoInteiraEDesligaAPesquisa) {
     EXPECT_FALSE(Store::instancia().mcpsPorConversa().contains(u"c1"_s));
 
     EXPECT_EQ(alternar(u"parado"_s, true), u"Ative este servidor MCP em Habilidades antes de usá-lo."_s);
-    EXPECT_EQ(alternar(u"lumora_casa"_s, true), std::nullopt);
+    ServidorMcp casa;
+    casa.slugGravado = Mcp::kSlugDaCasa;
+    EXPECT_EQ(aguardar(estado().alternarMcpNaConversa(casa, true)), std::nullopt);
+    EXPECT_FALSE(Store::instancia().mcpsPorConversa().contains(u"c1"_s));
 }
 
 TEST_F(EscolhaDeMcp, ServidoresCravadosRecusamATroca) {
