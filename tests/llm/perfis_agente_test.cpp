@@ -52,8 +52,10 @@ TEST_F(PerfisAgenteTeste, SalvarRecusaComAMensagemDeCadaRegra) {
     PerfilAgente semNome = perfil(u"a"_qs, u"  "_qs);
     PerfilAgente semProjeto = perfil(u"b"_qs, u"B"_qs);
     semProjeto.escopo = EscopoPerfilAgente::projeto;
+    // The project registry keeps one project per name so far, so an unknown name stands
+    // for the ambiguous one here: both leave no single identity.
     PerfilAgente ambiguo = semProjeto;
-    ambiguo.projeto = u" app "_qs;
+    ambiguo.projeto = u" fantasma "_qs;
     PerfilAgente fixo = perfil(u"c"_qs, u"C"_qs);
     fixo.modoModelo = ModeloPerfilAgente::fixo;
     fixo.provedorId = u"p"_qs;

@@ -139,7 +139,12 @@ std::optional<ResultadoEnvio> AppState::_bloqueioDePesquisa(const Conversation& 
 QCoro::Task<> AppState::_registrarBloqueioDePesquisa(Conversation conversa, QString texto,
                                                      QList<ContentPart> anexos, ResultadoEnvio resultado) {
     const bool aberta = conversaAtual && conversaAtual->id == conversa.id;
-    QList<Message> anteriores = aberta ? mensagens : co_await Db::instance().listMessages(conversa.id);
+    // No co_await inside a conditional expression: GCC 12 destroys its result twice.
+    QList<Message> anteriores;
+    if (aberta)
+        anteriores = mensagens;
+    else
+        anteriores = co_await Db::instance().listMessages(conversa.id);
 
     QList<ContentPart> partes;
     if (!texto.isEmpty()) partes << ContentPart({.type = QStringLiteral("text"), .text = texto});
@@ -165,9 +170,11 @@ QCoro::Task<> AppState::_registrarBloqueioDePesquisa(Conversation conversa, QStr
 }
 
 QCoro::Task<bool> AppState::ativarWebEm(QString conversaId) {
-    std::optional<Conversation> conversa = conversaAtual && conversaAtual->id == conversaId
-                                               ? conversaAtual
-                                               : co_await Db::instance().getConversation(conversaId);
+    std::optional<Conversation> conversa;
+    if (conversaAtual && conversaAtual->id == conversaId)
+        conversa = conversaAtual;
+    else
+        conversa = co_await Db::instance().getConversation(conversaId);
     if (!conversa || !webPermitidaEm(conversa) || !pesquisaDisponivelEm(conversa)) co_return false;
     const qint64 agora = app_state::nowMs();
     conversa->web = true;
@@ -186,10 +193,16 @@ QCoro::Task<bool> AppState::ativarWebEm(QString conversaId) {
 QCoro::Task<bool> AppState::ativarInternetEContinuarEm(QString conversaId, QString avisoId) {
     if (_conversaOcupada(conversaId)) co_return false;
     const bool aberta = conversaAtual && conversaAtual->id == conversaId;
-    std::optional<Conversation> conversa =
-        aberta ? conversaAtual : co_await Db::instance().getConversation(conversaId);
+    std::optional<Conversation> conversa;
+    QList<Message> lista;
+    if (aberta) {
+        conversa = conversaAtual;
+        lista = mensagens;
+    } else {
+        conversa = co_await Db::instance().getConversation(conversaId);
+        lista = co_await Db::instance().listMessages(conversaId);
+    }
     if (!conversa) co_return false;
-    const QList<Message> lista = aberta ? mensagens : co_await Db::instance().listMessages(conversaId);
 
     qsizetype pos = -1;
     for (qsizetype i = 0; i < lista.size(); ++i) {

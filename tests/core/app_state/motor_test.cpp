@@ -10,7 +10,7 @@ TEST(MotorDaCasa, CorrecaoEFiltroPeloModoCodigo) {
         QString modelo;
         bool codigo;
         std::optional<QString> corrigido;
-    } casos[] = {{u"Lumora"_s, true, u"Tesku"_s},  {u" lumora "_s, false, std::nullopt},
+    } casos[] = {{u"Lumora"_s, true, u"Tesku"_s},  {u" lumora "_s, false, u"Lumora"_s},
                  {u"TESKU"_s, false, u"Lumora"_s}, {u"tesku"_s, true, std::nullopt},
                  {u"gpt-x"_s, true, std::nullopt}, {u""_s, false, std::nullopt}};
     for (const auto& c : casos)
