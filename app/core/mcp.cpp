@@ -221,3 +221,43 @@ QCoro::Task<> Mcp::conectar(ServidorMcp servidor) {
         if (s.slug() == slug && s.ligado) Q_EMIT conexaoPedida(slug);
     co_return;
 }
+
+QString Mcp::categoriaDe(const QString& slug) {
+    return Store::instancia().categoriasMcp().value(slug) == u"utilidade" ? QStringLiteral("utilidade")
+                                                                          : QStringLiteral("sistema");
+}
+
+std::optional<BloqueioMcp> mcp::bloqueioDoMcp(const ServidorMcp& servidor, int contexto) {
+    if (servidor.referenciaLocal) return BloqueioMcp::aparelhoIncompativel;
+    if (contexto == 1 && !servidor.permiteProjetoLocal) return BloqueioMcp::projetoLocal;
+    if (contexto == 2 && !servidor.permiteProjetoRemoto) return BloqueioMcp::projetoRemoto;
+    return std::nullopt;
+}
+
+QSet<QString> mcp::proximaSelecaoMcp(const QSet<QString>& atual,
+                                     const std::function<bool(const QString&)>& exclusivo, bool ligar,
+                                     const QString& slug) {
+    if (!ligar) {
+        QSet<QString> nova = atual;
+        nova.remove(slug);
+        return nova;
+    }
+    if (exclusivo(slug)) return {slug};
+    QSet<QString> nova;
+    for (const QString& s : atual)
+        if (!exclusivo(s)) nova.insert(s);
+    nova.insert(slug);
+    return nova;
+}
+
+std::optional<RecusaTravaMcp> mcp::recusaDaTravaMcp(const QSet<QString>& cravados,
+                                                    const std::function<bool(const QString&)>& ehSistema,
+                                                    bool ligar, const QSet<QString>& novaSelecao,
+                                                    const QString& slug) {
+    for (const QString& c : cravados)
+        if (!novaSelecao.contains(c)) return RecusaTravaMcp::fixoNaConversa;
+    if (ligar && ehSistema(slug) && !cravados.contains(slug))
+        for (const QString& c : cravados)
+            if (c != slug && ehSistema(c)) return RecusaTravaMcp::outroSistemaFixo;
+    return std::nullopt;
+}

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -94,6 +95,10 @@ public:
     // Called after every queued change (the central state object installs its sync).
     std::function<void()> aoPedirSincronia;
 
+    // "utilidade" when the person marked the slug so, else "sistema".
+    static QString categoriaDe(const QString& slug);
+    static bool ehSistema(const QString& slug) { return categoriaDe(slug) == u"sistema"; }
+
     // Test-only.
     void _reiniciarParaTeste() {
         _servidores.clear();
@@ -110,3 +115,24 @@ private:
     QList<ServidorMcp> _servidores;
     QHash<QString, QString> _falhas;
 };
+
+// Why a server cannot serve a conversation, in the order they are checked.
+enum class BloqueioMcp { aparelhoIncompativel, projetoLocal, projetoRemoto };
+// Why a conversation's pinned servers refuse a change.
+enum class RecusaTravaMcp { fixoNaConversa, outroSistemaFixo };
+
+namespace mcp {
+
+// `contexto`: 0 chat, 1 local project, 2 remote project.
+std::optional<BloqueioMcp> bloqueioDoMcp(const ServidorMcp& servidor, int contexto);
+// An exclusive server switched on becomes the whole selection; a plain one first drops
+// the exclusive ones; switching off removes the slug.
+QSet<QString> proximaSelecaoMcp(const QSet<QString>& atual,
+                                const std::function<bool(const QString&)>& exclusivo, bool ligar,
+                                const QString& slug);
+std::optional<RecusaTravaMcp> recusaDaTravaMcp(const QSet<QString>& cravados,
+                                               const std::function<bool(const QString&)>& ehSistema,
+                                               bool ligar, const QSet<QString>& novaSelecao,
+                                               const QString& slug);
+
+} // namespace mcp

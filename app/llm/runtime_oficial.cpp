@@ -1,5 +1,7 @@
 #include "llm/runtime_oficial.h"
 
+#include <QHash>
+
 #include "core/idioma.h"
 
 std::shared_ptr<RuntimeOficialTransport> RuntimeOficialTransport::instancia() {
@@ -53,3 +55,11 @@ bool runtimeOficialRecebeMcp(const QString& runtimeId) {
 }
 
 } // namespace runtime_oficial
+
+QString runtime_oficial::rotuloDoModeloDaContaClaude(const QString& modelo) {
+    static const QHash<QString, QString> tabela{{QStringLiteral("sonnet"), QStringLiteral("Sonnet 5.5")},
+                                                {QStringLiteral("opus"), QStringLiteral("Opus 5.5")},
+                                                {QStringLiteral("fable"), QStringLiteral("Fable 5.1")},
+                                                {QStringLiteral("haiku"), QStringLiteral("Haiku 4.5")}};
+    return tabela.value(modelo.trimmed());
+}

@@ -67,6 +67,18 @@ struct UsoDoContexto;
 struct MedidaDoTexto;
 
 // One engine switch during a task, kept in its execution record.
+// The outcome of sending a prompt.
+enum class ResultadoEnvio {
+    enviado,
+    vazio,
+    enfileirado,
+    enfileiradoEmPausa,
+    filaCheia,
+    internetDesligada,
+    internetIndisponivel,
+    indisponivel
+};
+
 struct TrocaDeMotor {
     QString provedorAnterior;
     QString modeloAnterior;
@@ -495,8 +507,17 @@ public:
                                    std::optional<Message> efetiva);
     bool modoCodigoDe(const std::optional<Conversation>& conversa, const Zona& zona = {}) const;
     PoliticaTarefasLongas politicaTarefasLongas() const;
+    // The label of a model for people (motor.cpp).
     QString rotuloDoModelo(const QString& modelo,
                            const std::optional<QString>& presetId = std::nullopt) const;
+    QString _rotuloDoServidor(const QString& modelo, const std::optional<QString>& presetId) const;
+    bool _nomePublicoDoServidor(const QString& modelo, const std::optional<QString>& presetId) const;
+    // The house engine ("Lumora" or "Tesku") a conversation on one of them should use;
+    // none when nothing must change.
+    static std::optional<QString> motorDaCasaCorrigido(const QString& modelo, bool modoCodigo);
+    // The models a picker shows: with the filter on, "Tesku" only in code mode and
+    // "Lumora" only outside it.
+    static QStringList motoresDoModo(const QStringList& modelos, bool filtrar, bool modoCodigo);
     QCoro::Task<> _tituloProvisorio(Conversation conversa, QString texto);
 
     // ==== Context meter (uso_do_contexto.cpp)
@@ -561,6 +582,43 @@ public:
     ContextoMcp contextoMcpDe(const std::optional<Conversation>& conversa = std::nullopt) const;
     // In the servers' order.
     QStringList mcpsAtivosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    // What a turn of the conversation may use: an active exclusive server alone, else
+    // the active ones (plus the house server in a plain chat).
+    QSet<QString> mcpsOferecidosEm(const Conversation& conversa) const;
+    QSet<QString> mcpsCravadosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    bool _mcpLegado(const QString& conversaId) const;
+    QCoro::Task<> _cravarMcpsDe(Conversation conversa);
+    bool mcpCravadoNaConversa(const std::optional<Conversation>& conversa = std::nullopt) const;
+    std::optional<ServidorMcp>
+    mcpSistemaFixoDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    // None when done (or nothing to do), else the refusal to show.
+    QCoro::Task<std::optional<QString>>
+    alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
+                          std::optional<Conversation> conversa = std::nullopt);
+    QString _textoDaTravaMcp(RecusaTravaMcp recusa, const std::optional<Conversation>& conversa) const;
+    QCoro::Task<> limparMcpsDaConversa(std::optional<Conversation> conversa = std::nullopt);
+    bool temMcpParaEscolher() const { return !servidoresMcpExternos().isEmpty(); }
+    QCoro::Task<> _adotarMcpsDaTelaLimpa(QString novoId);
+
+    // ==== Internet research mode (pesquisa_internet.cpp). Without a conversation, the
+    // open one.
+
+    bool webPermitidaEm(const std::optional<Conversation>& conversa = std::nullopt) const;
+    // "auto", "on" or "off".
+    QString modoPesquisaDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    bool pesquisaLigadaEm(const std::optional<Conversation>& conversa = std::nullopt) const;
+    bool web() const { return pesquisaLigadaEm(); }
+    bool pesquisaDisponivelEm(const std::optional<Conversation>& conversa = std::nullopt) const;
+    // None when the prompt may go on.
+    std::optional<ResultadoEnvio> _bloqueioDePesquisa(const Conversation& conversa,
+                                                      const QString& texto) const;
+    // Stores the blocked prompt and its block notice; no turn starts.
+    QCoro::Task<> _registrarBloqueioDePesquisa(Conversation conversa, QString texto,
+                                               QList<ContentPart> anexos, ResultadoEnvio resultado);
+    QCoro::Task<bool> ativarWebEm(QString conversaId);
+    QCoro::Task<bool> ativarInternetEContinuarEm(QString conversaId, QString avisoId);
+    QCoro::Task<> setWebMode(QString modo);
+    QCoro::Task<> setWeb() { return setWebMode(QStringLiteral("off")); }
 
     // Hooks the account work calls once it exists; until then they do nothing.
     std::function<QCoro::Task<>(bool forcar)> _carregarContaGancho;

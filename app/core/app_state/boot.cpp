@@ -11,6 +11,7 @@
 #include "core/presets.h"
 #include "core/tarefas.h"
 #include "data/db.h"
+#include "llm/perfis_agente.h"
 #include "main/arranque.h"
 
 namespace app_state {
@@ -68,6 +69,8 @@ QCoro::Task<> AppState::boot() {
     Store& s = Store::instancia();
     co_await s.init();
     Idioma::iniciar(s);
+    // Worker profiles are in memory before the first turn.
+    PerfisAgente::instance().carregar();
     ArranqueLumora::mostrar(QStringLiteral("Restaurando tarefas salvas"));
 
     co_await MissoesLongas::instance().carregar();

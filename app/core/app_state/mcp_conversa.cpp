@@ -2,8 +2,12 @@
 // works (no project, a project here, a project or terminal on an SSH host).
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/ids.h"
+#include "core/assincrono.h"
+#include "core/idioma.h"
 #include "core/projeto.h"
 #include "core/terminal.h"
+#include "data/db.h"
 
 namespace {
 const std::optional<Conversation>& ou(const std::optional<Conversation>& conversa,
@@ -64,4 +68,151 @@ QStringList AppState::mcpsAtivosDe(const std::optional<Conversation>& conversa) 
         if (serve && !ativos.contains(slug)) ativos << slug;
     }
     return ativos;
+}
+
+// ---- Offered, pinned and switched servers
+
+QSet<QString> AppState::mcpsOferecidosEm(const Conversation& conversa) const {
+    if (conversa.zu) return {};
+    const QStringList ativos = mcpsAtivosDe(conversa);
+    for (const ServidorMcp& s : servidoresMcpExternos())
+        if (s.exclusivo && ativos.contains(s.slug())) return {s.slug()};
+    QSet<QString> oferecidos(ativos.cbegin(), ativos.cend());
+    if (!modoCodigoDe(conversa)) oferecidos.insert(Mcp::kSlugDaCasa);
+    return oferecidos;
+}
+
+bool AppState::_mcpLegado(const QString& conversaId) const {
+    return Store::instancia().mcpConversasLegadas().value_or(QStringList()).contains(conversaId);
+}
+
+QSet<QString> AppState::mcpsCravadosDe(const std::optional<Conversation>& conversa) const {
+    const auto& c = ou(conversa, conversaAtual);
+    if (!c || c->id.isEmpty() || c->zu || _mcpLegado(c->id)) return {};
+    const QStringList lista = Store::instancia().mcpsCravados().value(c->id);
+    return QSet<QString>(lista.cbegin(), lista.cend());
+}
+
+QCoro::Task<> AppState::_cravarMcpsDe(Conversation conversa) {
+    if (conversa.zu || conversa.id.isEmpty() || _mcpLegado(conversa.id)) co_return;
+    const QStringList ativos = mcpsAtivosDe(conversa);
+    if (ativos.isEmpty()) co_return;
+    MapaDeListas mapa = Store::instancia().mcpsCravados();
+    QStringList cravados = mapa.value(conversa.id);
+    bool faltava = false;
+    for (const QString& a : ativos)
+        if (!cravados.contains(a)) {
+            cravados << a;
+            faltava = true;
+        }
+    if (!faltava) co_return;
+    cravados.sort();
+    mapa.insert(conversa.id, cravados);
+    co_await Store::instancia().setMcpsCravados(mapa);
+    Q_EMIT mudou();
+}
+
+bool AppState::mcpCravadoNaConversa(const std::optional<Conversation>& conversa) const {
+    const QSet<QString> cravados = mcpsCravadosDe(conversa);
+    if (cravados.isEmpty()) return false;
+    for (const QString& a : mcpsAtivosDe(conversa))
+        if (cravados.contains(a)) return true;
+    return false;
+}
+
+std::optional<ServidorMcp> AppState::mcpSistemaFixoDe(const std::optional<Conversation>& conversa) const {
+    const QSet<QString> cravados = mcpsCravadosDe(conversa);
+    if (cravados.isEmpty()) return std::nullopt;
+    for (const ServidorMcp& s : servidoresMcpExternos())
+        if (cravados.contains(s.slug()) && Mcp::ehSistema(s.slug())) return s;
+    return std::nullopt;
+}
+
+QString AppState::_textoDaTravaMcp(RecusaTravaMcp recusa, const std::optional<Conversation>& conversa) const {
+    if (recusa == RecusaTravaMcp::fixoNaConversa)
+        return idioma::t("Este MCP ficou fixo nesta conversa. Para usar outro, abra uma nova conversa.");
+    const auto fixo = mcpSistemaFixoDe(conversa);
+    return idioma::t("Esta conversa está ligada a") + u' ' + (fixo ? fixo->nome : u"MCP"_qs) + u". "_qs +
+           idioma::t("Para usar outro MCP, abra uma nova conversa.");
+}
+
+QCoro::Task<std::optional<QString>> AppState::alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
+                                                                    std::optional<Conversation> conversa) {
+    if (!conversa) conversa = conversaAtual;
+    if (conversa ? conversa->zu : zu())
+        co_return idioma::t(
+            "A ZU usa somente as ferramentas próprias dela. Abra um chat novo para usar MCP externo.");
+    const QString slug = servidor.slug();
+    if (slug == Mcp::kSlugDaCasa) co_return std::nullopt;
+    if (ligar && !servidor.ligado)
+        co_return idioma::t("Ative este servidor MCP em Habilidades antes de usá-lo.");
+    if (ligar) {
+        const auto bloqueio = mcp::bloqueioDoMcp(servidor, static_cast<int>(contextoMcpDe(conversa)));
+        if (bloqueio) switch (*bloqueio) {
+            case BloqueioMcp::projetoRemoto:
+                co_return idioma::t(
+                    "Este MCP não pode ser usado junto de servidor remoto. Altere a compatibilidade "
+                    "dele em Habilidades.");
+            case BloqueioMcp::projetoLocal:
+                co_return idioma::t(
+                    "Este MCP não pode ser usado junto de projeto local. Altere a compatibilidade "
+                    "dele em Habilidades.");
+            case BloqueioMcp::aparelhoIncompativel:
+                co_return idioma::t(
+                    "Este MCP foi instalado como processo em outro computador. Abra a conversa "
+                    "naquele computador para usá-lo.");
+            }
+    }
+    const QString chave = conversa ? conversa->id : QString();
+    MapaDeListas mapa = Store::instancia().mcpsPorConversa();
+    const QStringList guardada = mapa.value(chave);
+    const auto exclusivo = [](const QString& s) {
+        for (const ServidorMcp& c : Mcp::instance().servidores())
+            if (c.slug() == s) return c.exclusivo;
+        return false;
+    };
+    const QSet<QString> nova =
+        mcp::proximaSelecaoMcp(QSet<QString>(guardada.cbegin(), guardada.cend()), exclusivo, ligar, slug);
+    if (const auto recusa =
+            mcp::recusaDaTravaMcp(mcpsCravadosDe(conversa), &Mcp::ehSistema, ligar, nova, slug))
+        co_return _textoDaTravaMcp(*recusa, conversa);
+
+    QStringList lista(nova.cbegin(), nova.cend());
+    lista.sort();
+    if (lista.isEmpty())
+        mapa.remove(chave);
+    else
+        mapa.insert(chave, lista);
+    co_await Store::instancia().setMcpsPorConversa(mapa);
+
+    // An MCP server and internet research exclude each other.
+    if (ligar && conversa && conversa->web) {
+        conversa->web = false;
+        conversa->webMode = QStringLiteral("off");
+        conversa->updatedAt = app_state::nowMs();
+        co_await Db::instance().upsertConversation(*conversa);
+        if (conversaAtual && conversaAtual->id == conversa->id) *conversaAtual = *conversa;
+    }
+    if (ligar)
+        assincrono::soltar(Mcp::instance().conectar(servidor), QStringLiteral("[mcp] conexão falhou: "));
+    Q_EMIT mudou();
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AppState::limparMcpsDaConversa(std::optional<Conversation> conversa) {
+    if (!conversa) conversa = conversaAtual;
+    MapaDeListas mapa = Store::instancia().mcpsPorConversa();
+    mapa.remove(conversa ? conversa->id : QString());
+    co_await Store::instancia().setMcpsPorConversa(mapa);
+    Q_EMIT mudou();
+}
+
+QCoro::Task<> AppState::_adotarMcpsDaTelaLimpa(QString novoId) {
+    MapaDeListas mapa = Store::instancia().mcpsPorConversa();
+    const QStringList daTela = mapa.take(QString());
+    if (!daTela.isEmpty())
+        mapa.insert(novoId, daTela);
+    else
+        mapa.remove(novoId);
+    co_await Store::instancia().setMcpsPorConversa(mapa);
 }

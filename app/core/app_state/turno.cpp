@@ -157,11 +157,6 @@ PoliticaTarefasLongas AppState::politicaTarefasLongas() const {
     return p;
 }
 
-QString AppState::rotuloDoModelo(const QString& modelo, const std::optional<QString>& presetId) const {
-    Q_UNUSED(presetId)
-    return modelo;
-}
-
 QCoro::Task<> AppState::_tituloProvisorio(Conversation conversa, QString texto) {
     if (Store::instancia().preferenciasCarregadas() && !Store::instancia().titulosAutomaticos()) co_return;
     const QString limpo = texto.trimmed();

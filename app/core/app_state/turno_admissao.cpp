@@ -38,6 +38,9 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
 
     if (t->modoPlano) conferirContaDoPlano(*this, conversa, t->contaEsperada);
 
+    // Servers active when a turn starts stay with the conversation from now on.
+    if (!t->modoPlano) co_await _cravarMcpsDe(t->conversa);
+
     // The conversation's provider can go off the air (a local engine).
     if (conversaSemMotor(conversa)) {
         const QString aviso = idioma::t(QStringLiteral("IA local desligada — continuando no Lumora."));

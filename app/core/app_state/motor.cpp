@@ -1,0 +1,100 @@
+// The house engines and the names of models for people.
+
+#include "core/app_state/app_state.h"
+#include "llm/runtime_oficial.h"
+
+namespace {
+
+const QString kLumora = QStringLiteral("Lumora");
+const QString kTesku = QStringLiteral("Tesku");
+
+bool mesmoMotor(const QString& modelo, const QString& motor) {
+    return modelo.trimmed().compare(motor, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+std::optional<QString> AppState::motorDaCasaCorrigido(const QString& modelo, bool modoCodigo) {
+    if (!mesmoMotor(modelo, kLumora) && !mesmoMotor(modelo, kTesku)) return std::nullopt;
+    const QString& desejado = modoCodigo ? kTesku : kLumora;
+    if (modelo.toLower() == desejado.toLower()) return std::nullopt;
+    return desejado;
+}
+
+QStringList AppState::motoresDoModo(const QStringList& modelos, bool filtrar, bool modoCodigo) {
+    if (!filtrar) return modelos;
+    QStringList saida;
+    for (const QString& m : modelos) {
+        if (mesmoMotor(m, kTesku) && !modoCodigo) continue;
+        if (mesmoMotor(m, kLumora) && modoCodigo) continue;
+        saida << m;
+    }
+    return saida;
+}
+
+namespace {
+
+// The "model_info" entry of a model in the profile of that preset (else the active one).
+const Json* entradaDoModelo(const AppState& estado, const QString& modelo,
+                            const std::optional<QString>& presetId, std::optional<ProviderProfile>& perfil) {
+    perfil.reset();
+    if (presetId && !presetId->isEmpty()) {
+        for (const ProviderProfile& p : estado.provedores)
+            if (p.presetId == *presetId) {
+                perfil = p;
+                break;
+            }
+    } else {
+        perfil = estado.activeProvider();
+    }
+    if (!perfil || !perfil->modelInfo.is_object()) return nullptr;
+    const auto it = perfil->modelInfo.find(json::utf8(modelo.trimmed()));
+    if (it == perfil->modelInfo.end() || !it->is_object()) return nullptr;
+    return &*it;
+}
+
+} // namespace
+
+QString AppState::_rotuloDoServidor(const QString& modelo, const std::optional<QString>& presetId) const {
+    std::optional<ProviderProfile> perfil;
+    const Json* entrada = entradaDoModelo(*this, modelo, presetId, perfil);
+    if (!entrada) return {};
+    const Json* rotulo = json::campo(*entrada, "rotulo");
+    return rotulo && rotulo->is_string() ? json::qs(*rotulo).trimmed() : QString();
+}
+
+bool AppState::_nomePublicoDoServidor(const QString& modelo, const std::optional<QString>& presetId) const {
+    std::optional<ProviderProfile> perfil;
+    const Json* entrada = entradaDoModelo(*this, modelo, presetId, perfil);
+    if (!entrada) return false;
+    const Json* publico = json::campo(*entrada, "nome_publico");
+    return publico && publico->is_boolean() && publico->get<bool>();
+}
+
+QString AppState::rotuloDoModelo(const QString& modelo, const std::optional<QString>& presetId) const {
+    if (modelo.isEmpty()) return {};
+    QString preset;
+    if (presetId) {
+        preset = *presetId;
+    } else if (const auto ativo = activeProvider()) {
+        preset = ativo->presetId.value_or(QString());
+    }
+    const QString limpo = modelo.trimmed();
+    const QString doServidor = _rotuloDoServidor(modelo, presetId);
+    const QString doFornecedor =
+        preset == u"conta-claude" ? runtime_oficial::rotuloDoModeloDaContaClaude(limpo) : QString();
+
+    static const QHash<QString, QString> fixos{
+        {QStringLiteral("talvex_operador.talvex-operador"), u"Vandrel"_qs},
+        {QStringLiteral("talvex_operador"), u"Vandrel"_qs},
+        {QStringLiteral("lumora-zu"), u"Vandrel"_qs},
+        {QStringLiteral("lumora-web"), u"Lumora"_qs}};
+    QString rotulo = doServidor;
+    if (rotulo.isEmpty()) rotulo = fixos.value(limpo);
+    if (rotulo.isEmpty()) rotulo = doFornecedor;
+    if (rotulo.isEmpty()) rotulo = modelo;
+
+    if (preset != u"lumora" || souAdmin() || _nomePublicoDoServidor(modelo, presetId)) return rotulo;
+    static const QStringList publicos{u"lumora"_qs, u"lumora 1.0"_qs, u"zu suporte"_qs, u"vandrel"_qs};
+    return publicos.contains(rotulo.trimmed().toLower()) ? rotulo : u"Lumora 1.0"_qs;
+}

@@ -1,0 +1,71 @@
+#include "estado_apoio.h"
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(MotorDaCasa, CorrecaoEFiltroPeloModoCodigo) {
+    const struct {
+        QString modelo;
+        bool codigo;
+        std::optional<QString> corrigido;
+    } casos[] = {{u"Lumora"_s, true, u"Tesku"_s},  {u" lumora "_s, false, u"Lumora"_s},
+                 {u"TESKU"_s, false, u"Lumora"_s}, {u"tesku"_s, true, std::nullopt},
+                 {u"gpt-x"_s, true, std::nullopt}, {u""_s, false, std::nullopt}};
+    for (const auto& c : casos)
+        EXPECT_EQ(AppState::motorDaCasaCorrigido(c.modelo, c.codigo), c.corrigido) << c.modelo.toStdString();
+
+    const QStringList modelos{u"Lumora"_s, u" tesku"_s, u"outro"_s};
+    EXPECT_EQ(AppState::motoresDoModo(modelos, false, true), modelos);
+    EXPECT_EQ(AppState::motoresDoModo(modelos, true, true), (QStringList{u" tesku"_s, u"outro"_s}));
+    EXPECT_EQ(AppState::motoresDoModo(modelos, true, false), (QStringList{u"Lumora"_s, u"outro"_s}));
+}
+
+class Rotulos : public EstadoTeste {
+public:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        ProviderProfile casa = perfil(u"casa"_s);
+        casa.presetId = u"lumora"_s;
+        casa.modelInfo =
+            lj(R"({"secreto":{"rotulo":" Projeto X "},"aberto":{"rotulo":"Aberto 2","nome_publico":true},
+                               "torto":"texto"})");
+        ProviderProfile claude = perfil(u"claude"_s);
+        claude.presetId = u"conta-claude"_s;
+        estado().provedores = {casa, claude};
+    }
+};
+
+TEST_F(Rotulos, RotuloParaPessoas) {
+    const struct {
+        QString modelo;
+        std::optional<QString> preset;
+        QString rotulo;
+    } casos[] = {
+        {u""_s, u"lumora"_s, u""_s},
+        {u"opus"_s, u"conta-claude"_s, u"Opus 5.5"_s},
+        {u" haiku "_s, u"conta-claude"_s, u"Haiku 4.5"_s},
+        {u"opus"_s, u"outro"_s, u"opus"_s},
+        {u"lumora-zu"_s, u"conta-claude"_s, u"Vandrel"_s},
+        // House models people may not know by name are shown as the house engine.
+        {u"desconhecido"_s, u"lumora"_s, u"Lumora 1.0"_s},
+        {u"secreto"_s, u"lumora"_s, u"Lumora 1.0"_s},
+        {u"aberto"_s, u"lumora"_s, u"Aberto 2"_s},
+        {u"lumora-web"_s, u"lumora"_s, u"Lumora"_s},
+        {u"torto"_s, u"lumora"_s, u"Lumora 1.0"_s},
+        // Without a preset, the active provider's (here the house's, the first one).
+        {u"talvex_operador"_s, std::nullopt, u"Vandrel"_s},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(estado().rotuloDoModelo(c.modelo, c.preset), c.rotulo) << c.modelo.toStdString();
+
+    ZuAccount admin;
+    admin.role = u"admin"_s;
+    estado().conta = admin;
+    EXPECT_EQ(estado().rotuloDoModelo(u"secreto"_s, u"lumora"_s), u"Projeto X"_s);
+    EXPECT_EQ(estado().rotuloDoModelo(u"desconhecido"_s, u"lumora"_s), u"desconhecido"_s);
+}
+
+} // namespace
