@@ -13,6 +13,7 @@
 #include "core/log_local.h"
 #include "core/notificacoes.h"
 #include "core/relogio.h"
+#include "core/updater.h"
 #include "core/vigia_de_travamento.h"
 #include "llm/registry.h"
 #include "main/arranque.h"
@@ -102,6 +103,8 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     if (flutuante || !janela) return;
     assincrono::soltar(bandeja_ligacao::_ligarBandeja(), QStringLiteral("[bandeja] nao liguei a bandeja: "));
     contador_nao_lidas::ligarContadorNaoLidas();
+    // The update check starts only once the window is up, so it never delays it.
+    Updater::instance().vigiar();
 }
 
 } // namespace
