@@ -14,7 +14,7 @@ namespace {
 // Text handed back to the model is cut here: a larger file is read in parts.
 constexpr qsizetype kMaximoDeLeitura = 200'000;
 
-FerramentaSpec spec(const char16_t* nome, const char16_t* descricao, Json parametros) {
+FerramentaSpec descreverFerramenta(const char16_t* nome, const char16_t* descricao, Json parametros) {
     return FerramentaSpec{QString::fromUtf16(nome), QString::fromUtf16(descricao), std::move(parametros)};
 }
 
@@ -117,11 +117,14 @@ namespace ferramentas {
 QList<FerramentaSpec> especsDoCatalogo(bool modoCodigo) {
     QList<FerramentaSpec> lista;
     if (modoCodigo) {
-        lista << spec(u"ler_arquivo", u"Lê um arquivo de texto do projeto.", objetoComCaminho(true));
-        lista << spec(u"listar_pasta", u"Lista os itens de uma pasta do projeto.", objetoComCaminho(false));
+        lista << descreverFerramenta(u"ler_arquivo", u"Lê um arquivo de texto do projeto.",
+                                     objetoComCaminho(true));
+        lista << descreverFerramenta(u"listar_pasta", u"Lista os itens de uma pasta do projeto.",
+                                     objetoComCaminho(false));
     }
-    lista << spec(u"ver_tarefas", u"Mostra as tarefas em segundo plano desta conversa e como terminaram.",
-                  Json{{"type", "object"}, {"properties", Json::object()}});
+    lista << descreverFerramenta(u"ver_tarefas",
+                                 u"Mostra as tarefas em segundo plano desta conversa e como terminaram.",
+                                 Json{{"type", "object"}, {"properties", Json::object()}});
     return lista;
 }
 
