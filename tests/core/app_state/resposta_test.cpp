@@ -303,6 +303,10 @@ TEST_F(Resposta, SilenceAfterTextEndsTheAnswerAndSilenceWithoutTextFailsIt) {
     EXPECT_EQ(m->status, u"failed"_s);
     EXPECT_TRUE(m->error->contains(u"A conexão parou de responder. O que já chegou está salvo"_s))
         << m->error->toStdString();
+    // The two silent streams end, so nothing they hold outlives the test.
+    nunca->completar();
+    outro->completar();
+    girar();
 }
 
 TEST_F(Resposta, StreamEventsChangeTheAnswerInPlace) {
