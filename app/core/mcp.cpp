@@ -261,3 +261,24 @@ std::optional<RecusaTravaMcp> mcp::recusaDaTravaMcp(const QSet<QString>& cravado
             if (c != slug && ehSistema(c)) return RecusaTravaMcp::outroSistemaFixo;
     return std::nullopt;
 }
+
+QString mcp::instrucaoDosMcpsDaConversa(const QList<EntradaMcpDaConversa>& entradas) {
+    if (entradas.isEmpty()) return {};
+    QStringList nomes;
+    bool algumFixo = false;
+    for (const EntradaMcpDaConversa& e : entradas) {
+        nomes << u"\""_qs + e.nome + u"\" (ferramentas mcp__"_qs + e.slug + u"__*)"_qs;
+        algumFixo = algumFixo || e.fixo;
+    }
+    QStringList frases{
+        u"Servidores MCP: esta conversa está ligada a "_qs + nomes.join(u", "_qs) + u"."_qs,
+        u"Cada ferramenta MCP age somente no servidor que aparece no nome dela. Resultados anteriores de "
+        u"uma ferramenta mcp__<servidor>__ pertencem àquele servidor; nunca atribua a um servidor o que "
+        u"veio de outro."_qs};
+    if (algumFixo)
+        frases
+            << u"Estes servidores são fixos nesta conversa. Não existe outro servidor MCP aqui: se a pessoa "
+               u"pedir para agir em outra máquina ou sistema, explique que é preciso abrir uma nova conversa "
+               u"com aquele MCP."_qs;
+    return frases.join(u' ');
+}

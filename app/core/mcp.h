@@ -135,4 +135,13 @@ std::optional<RecusaTravaMcp> recusaDaTravaMcp(const QSet<QString>& cravados,
                                                bool ligar, const QSet<QString>& novaSelecao,
                                                const QString& slug);
 
+// One server named in a turn's MCP paragraph.
+struct EntradaMcpDaConversa {
+    bool fixo = false;
+    QString nome;
+    QString slug;
+};
+// The MCP paragraph of a turn's system text; "" for no servers.
+QString instrucaoDosMcpsDaConversa(const QList<EntradaMcpDaConversa>& entradas);
+
 } // namespace mcp

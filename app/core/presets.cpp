@@ -127,6 +127,11 @@ QString dominioDaCasa() {
     return t.isEmpty() ? QString::fromUtf16(kDominioDaCasaPadrao) : t;
 }
 
+QStringList hostsDoMcpDaCasa() {
+    const QString dominio = dominioDaCasa();
+    return {QStringLiteral("mcp.") + dominio, dominio};
+}
+
 void definirDominioDaCasaParaTeste(const QString& dominio) {
     dominioDeTeste() = dominio;
 }

@@ -35,6 +35,8 @@ inline constexpr char16_t kDominioDaCasaPadrao[] = u"lumora.talvex.app";
 
 // The configured house domain (the account server's domain).
 QString dominioDaCasa();
+// The two host names of the house's own hosted MCP service, under the house domain.
+QStringList hostsDoMcpDaCasa();
 // Test-only: point the house domain elsewhere (empty text restores the default).
 void definirDominioDaCasaParaTeste(const QString& dominio);
 

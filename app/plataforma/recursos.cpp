@@ -36,6 +36,10 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<rect x="3" y="4" width="18" height="16" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M9 4v16" fill="none" stroke="COR" stroke-width="2"/>)";
     if (nome == u"telaCheia")
         return R"(<path d="M4 9V4h5M15 4h5v5M20 15v5h-5M9 20H4v-5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"memoria")
+        return R"(<rect x="6" y="6" width="12" height="12" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M9 2v4M15 2v4M9 18v4M15 18v4M2 9h4M2 15h4M18 9h4M18 15h4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"fechar")
+        return R"(<path d="M6 6l12 12M18 6L6 18" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     return nullptr;
 }
 

@@ -467,6 +467,16 @@ public:
     bool _algoAndando() const;
     std::optional<Message> mensagemViva(const QString& conversaId) const;
     std::optional<Message> respostaVivaDe(const QString& conversaId) const;
+    std::optional<QString> mensagemEmStreamingDe(const QString& conversaId) const;
+    // The live message id of the open conversation's session.
+    std::optional<QString> streamingMessageId() const;
+    // The first conversation, in session creation order, with a live turn.
+    std::optional<QString> streamingConversaId() const;
+    // At shutdown: timers cancelled, up to 10 s for live turns and post-answer jobs, then
+    // every session's queued saves awaited (also when the wait ran out).
+    QCoro::Task<> drenarPersistenciaPendente();
+    // The Markdown links to the given images leave the message's text parts.
+    static void tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls);
     void _schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao);
     void _agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConversa>& sessao,
                                      std::shared_ptr<Message> mensagem);
@@ -518,6 +528,30 @@ public:
     // The models a picker shows: with the filter on, "Tesku" only in code mode and
     // "Lumora" only outside it.
     static QStringList motoresDoModo(const QStringList& modelos, bool filtrar, bool modoCodigo);
+    // The active provider belongs to the house: its usage is managed by the account.
+    bool usoGerenciadoPeloLumora() const;
+    // Puts the right house engine on the conversation (given code mode, else its own).
+    // `conversa` changes at once, before the task first waits; it is not read after.
+    QCoro::Task<> _acertarMotorDe(Conversation& conversa, std::optional<bool> modoCodigo = std::nullopt);
+    // Stores the conversation's provider and model (nothing when it is not stored), then
+    // refreshes the list, notifies and mirrors the model without waiting.
+    QCoro::Task<> updateConversationModel(QString conversaId, QString modelo, QString provedorId);
+    // (hint, status) from the profile's model information; none without a status.
+    static std::optional<std::pair<QString, QString>> statusDoModelo(const ProviderProfile& perfil,
+                                                                     const QString& modelo);
+
+    // ==== Chat modes and the engine notice (modos.cpp)
+
+    // Code mode of the open conversation.
+    bool modoCodigo() const { return modoCodigoDe(conversaAtual); }
+    QCoro::Task<> setZu();
+    QCoro::Task<> escolherZu();
+    QCoro::Task<> escolherCodar();
+    QCoro::Task<> escolherSoConversar();
+    // The empty screen asks whether to chat, code, use ZU or pick an MCP server.
+    bool precisaEscolherModo() const;
+    std::optional<QString> avisoDoMotor(const std::optional<QString>& conversaId) const;
+    void dispensarAvisoDoMotor(const QString& conversaId);
     QCoro::Task<> _tituloProvisorio(Conversation conversa, QString texto);
 
     // ==== Context meter (uso_do_contexto.cpp)
@@ -599,6 +633,15 @@ public:
     QCoro::Task<> limparMcpsDaConversa(std::optional<Conversation> conversa = std::nullopt);
     bool temMcpParaEscolher() const { return !servidoresMcpExternos().isEmpty(); }
     QCoro::Task<> _adotarMcpsDaTelaLimpa(QString novoId);
+    // The servers the MCP service may use for a conversation outside a turn; none when
+    // the conversation cannot be confirmed (absent id, unknown, unreadable).
+    QCoro::Task<std::optional<QSet<QString>>> escopoMcpDaConversa(std::optional<QString> conversaId);
+    // From the empty screen's mode chooser: the mode counts as chosen, then the server is
+    // switched on in the open conversation (or the empty screen's key).
+    QCoro::Task<std::optional<QString>> escolherMcp(ServidorMcp servidor);
+    QCoro::Task<std::optional<QString>> abrirNovaConversaComMcp(ServidorMcp servidor);
+    // Some offered server is the house's own hosted MCP service.
+    bool _mcpDaCasaNaConversa(const Conversation& conversa) const;
 
     // ==== Internet research mode (pesquisa_internet.cpp). Without a conversation, the
     // open one.
@@ -628,6 +671,12 @@ public:
     // ==== Conversation list and opening (conversas.cpp)
 
     QCoro::Task<> refreshConversations();
+    // Opens a new conversation with the preferences' defaults (reusing the open one while
+    // it is empty and on the same project), carries the empty screen's MCP choice into it,
+    // stores it and makes it the active one.
+    QCoro::Task<Conversation> newConversation(std::optional<QString> projeto = std::nullopt,
+                                              std::optional<ProviderProfile> provedor = std::nullopt,
+                                              bool reaproveitarVazia = true);
     QCoro::Task<> _abrirConversa(QString id, std::optional<QString> atualEsperada, bool notificar,
                                  bool persistirComoAtiva = true);
     void _recalcularLista();

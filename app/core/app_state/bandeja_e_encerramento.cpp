@@ -18,7 +18,12 @@ int AppState::quantidadeConversasComTrabalhoAtivo() const {
 }
 
 void AppState::novoChat() {
-    if (!conversaAtual && mensagens.isEmpty()) return;
+    // The empty screen asks for a mode again.
+    const bool escolhaDaTela = modoEscolhido.remove(QString());
+    if (!conversaAtual && mensagens.isEmpty()) {
+        if (escolhaDaTela) notificar();
+        return;
+    }
     conversaAtual.reset();
     mensagens.clear();
     ++geracaoDaAbertura;
@@ -60,5 +65,5 @@ QCoro::Task<> AppState::encerrar() {
     // stopping services, closing the database) grows with those services.
     for (auto it = sessoes.cbegin(); it != sessoes.cend(); ++it)
         if (_conversaOcupada(it.key())) stopEm(it.key(), false);
-    co_return;
+    co_await drenarPersistenciaPendente();
 }

@@ -3,6 +3,8 @@
 // filters, project completion, counts and imported histories are still missing.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/ids.h"
+#include "core/app_state/modo_codigo.h"
 #include "data/db.h"
 
 QCoro::Task<> AppState::refreshConversations() {
@@ -22,6 +24,39 @@ QCoro::Task<> AppState::refreshConversations() {
     pastasCompletadas.clear();
     _recalcularLista();
     notificar();
+}
+
+QCoro::Task<Conversation> AppState::newConversation(std::optional<QString> projeto,
+                                                    std::optional<ProviderProfile> provedor,
+                                                    bool reaproveitarVazia) {
+    const QString pasta = projeto.value_or(QString());
+    if (reaproveitarVazia && conversaAtual && mensagens.isEmpty() && conversaAtual->projeto == pasta &&
+        (!provedor || provedor->id == conversaAtual->providerId))
+        co_return *conversaAtual;
+    if (!provedor) provedor = activeProvider();
+    if (!provedor && !provedores.isEmpty()) provedor = provedores.first();
+    Store& s = Store::instancia();
+    const bool preferencias = s.preferenciasCarregadas();
+    const qint64 agora = app_state::nowMs();
+    Conversation c(app_state::newId(), QStringLiteral("Nova conversa"), provedor ? provedor->id : QString(),
+                   provedor ? provedor->model : QString(), agora, agora, contaDasConversas());
+    c.projeto = pasta;
+    if (preferencias) {
+        c.thinking = s.defaultThinking();
+        c.webMode = s.defaultWebMode();
+        c.web = c.webMode == u"on";
+        c.vision = s.defaultVision();
+        c.zu = s.defaultZu() && pasta.trimmed().isEmpty();
+    }
+    c.codigo = app_state::codigoCanonico(c.zu, c.projeto);
+    conversaAtual = c;
+    mensagens.clear();
+    ++geracaoDaAbertura;
+    co_await _adotarMcpsDaTelaLimpa(c.id);
+    co_await Db::instance().upsertConversation(c);
+    co_await s.setActiveConversation(c.id);
+    notificar();
+    co_return c;
 }
 
 void AppState::_recalcularLista() {

@@ -25,4 +25,9 @@ QList<ContentPart> combinarTextoEMidias(const QString& texto, const QList<Conten
 void preservarFerramentasAnunciadas(Message& mensagem, const QList<FerramentaIntercalada>& anunciadas,
                                     bool concluida);
 
+// The list the screens show while a turn is live: the live message in place of the
+// stored one with its id; without one, in place of a trailing assistant message (or
+// appended). The given list is left as it is.
+QList<Message> retratoComMensagemViva(const QList<Message>& mensagens, const Message& viva);
+
 } // namespace app_state

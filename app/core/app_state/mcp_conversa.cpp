@@ -5,9 +5,12 @@
 #include "core/app_state/ids.h"
 #include "core/assincrono.h"
 #include "core/idioma.h"
+#include "core/presets.h"
 #include "core/projeto.h"
 #include "core/terminal.h"
 #include "data/db.h"
+
+#include <QUrl>
 
 namespace {
 const std::optional<Conversation>& ou(const std::optional<Conversation>& conversa,
@@ -215,4 +218,62 @@ QCoro::Task<> AppState::_adotarMcpsDaTelaLimpa(QString novoId) {
     else
         mapa.remove(novoId);
     co_await Store::instancia().setMcpsPorConversa(mapa);
+}
+
+// ---- Scope for the MCP service, the empty screen's choice and the turn's paragraph
+
+QCoro::Task<std::optional<QSet<QString>>> AppState::escopoMcpDaConversa(std::optional<QString> conversaId) {
+    if (!conversaId || conversaId->isEmpty()) co_return std::nullopt;
+    std::optional<Conversation> achada;
+    for (const Conversation& c : std::as_const(conversas))
+        if (c.id == *conversaId) {
+            achada = c;
+            break;
+        }
+    if (!achada) {
+        try {
+            achada = co_await Db::instance().getConversation(*conversaId);
+        } catch (...) {
+            // An unconfirmed scope: the MCP service refuses rather than guessing.
+            co_return std::nullopt;
+        }
+    }
+    if (!achada) co_return std::nullopt;
+    co_return mcpsOferecidosEm(*achada);
+}
+
+QCoro::Task<std::optional<QString>> AppState::escolherMcp(ServidorMcp servidor) {
+    modoEscolhido.insert(conversaAtual ? conversaAtual->id : QString());
+    const auto resposta = co_await alternarMcpNaConversa(std::move(servidor), true);
+    notificar();
+    co_return resposta;
+}
+
+QCoro::Task<std::optional<QString>> AppState::abrirNovaConversaComMcp(ServidorMcp servidor) {
+    novoChat();
+    co_return co_await escolherMcp(std::move(servidor));
+}
+
+bool AppState::_mcpDaCasaNaConversa(const Conversation& conversa) const {
+    const QStringList hosts = presets::hostsDoMcpDaCasa();
+    const QSet<QString> oferecidos = mcpsOferecidosEm(conversa);
+    for (const ServidorMcp& s : Mcp::instance().servidores()) {
+        if (s.slug() == Mcp::kSlugDaCasa || !oferecidos.contains(s.slug()) || !s.ligado) continue;
+        const QUrl url(s.url.trimmed(), QUrl::StrictMode);
+        if (url.isValid() && url.scheme() == u"https" && hosts.contains(url.host())) return true;
+    }
+    return false;
+}
+
+QString AppState::_instrucaoMcpDe(const Conversation& conversa, bool servidorDoRuntime) const {
+    const QSet<QString> oferecidos = mcpsOferecidosEm(conversa);
+    const QSet<QString> cravados = mcpsCravadosDe(conversa);
+    QList<mcp::EntradaMcpDaConversa> entradas;
+    for (const ServidorMcp& s : servidoresMcpExternos()) {
+        const QString slug = s.slug();
+        if (!oferecidos.contains(slug)) continue;
+        entradas << mcp::EntradaMcpDaConversa{cravados.contains(slug), s.nome,
+                                              servidorDoRuntime ? QStringLiteral("lumora_") + slug : slug};
+    }
+    return mcp::instrucaoDosMcpsDaConversa(entradas);
 }

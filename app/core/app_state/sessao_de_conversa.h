@@ -78,6 +78,8 @@ public:
     explicit SessaoDeConversa(QString conversaId) : conversaId(std::move(conversaId)) {}
 
     const QString conversaId;
+    // Creation order among the sessions of the process (first is lowest).
+    quint64 ordem = 0;
 
     bool gerando = false;
     TrabalhoNaLista trabalhoNaLista = TrabalhoNaLista::parado;

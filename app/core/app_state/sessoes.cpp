@@ -2,9 +2,12 @@
 // ordered saves of a streamed message.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/escuta.h"
 #include "core/app_state/ids.h"
 #include "core/assincrono.h"
 #include "core/depuracao.h"
+#include "core/imagem_compacta.h"
+#include "core/vigia_de_travamento.h"
 #include "data/db.h"
 
 #include <QPointer>
@@ -12,11 +15,31 @@
 namespace {
 constexpr qint64 kRepintarMs = 60;
 constexpr qint64 kSalvarParcialMs = 250;
+// How long the shutdown waits for live turns before it flushes the saves anyway.
+constexpr qint64 kEsperaDoEncerramentoMs = 10'000;
+constexpr qint64 kPassoDaEsperaMs = 50;
 } // namespace
+
+QList<Message> app_state::retratoComMensagemViva(const QList<Message>& mensagens, const Message& viva) {
+    QList<Message> lista = mensagens;
+    for (Message& m : lista)
+        if (m.id == viva.id) {
+            m = viva;
+            return lista;
+        }
+    if (!lista.isEmpty() && lista.last().role == u"assistant") lista.removeLast();
+    lista.append(viva);
+    return lista;
+}
 
 std::shared_ptr<SessaoDeConversa> AppState::_sessaoDe(const QString& conversaId) {
     auto it = sessoes.find(conversaId);
-    if (it == sessoes.end()) it = sessoes.insert(conversaId, std::make_shared<SessaoDeConversa>(conversaId));
+    if (it == sessoes.end()) {
+        static quint64 proxima = 0;
+        auto nova = std::make_shared<SessaoDeConversa>(conversaId);
+        nova->ordem = ++proxima;
+        it = sessoes.insert(conversaId, nova);
+    }
     return *it;
 }
 
@@ -59,6 +82,23 @@ std::optional<Message> AppState::respostaVivaDe(const QString& conversaId) const
     return s->respostaViva;
 }
 
+std::optional<QString> AppState::mensagemEmStreamingDe(const QString& conversaId) const {
+    const auto s = sessoes.value(conversaId);
+    return s ? s->mensagemId : std::nullopt;
+}
+
+std::optional<QString> AppState::streamingMessageId() const {
+    const auto s = _sessaoAtual();
+    return s ? s->mensagemId : std::nullopt;
+}
+
+std::optional<QString> AppState::streamingConversaId() const {
+    std::shared_ptr<SessaoDeConversa> primeira;
+    for (const auto& s : sessoes)
+        if (s->gerando && (!primeira || s->ordem < primeira->ordem)) primeira = s;
+    return primeira ? std::optional(primeira->conversaId) : std::nullopt;
+}
+
 void AppState::_schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao) {
     if (sessao->paint) return;
     sessao->paint = std::make_unique<relogio::Temporizador>();
@@ -91,6 +131,7 @@ void AppState::_agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConvers
 void AppState::_enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao,
                                        const Message& mensagem) {
     // The row is taken now; the write waits for the saves before it.
+    VigiaDeTravamento::marcar(QStringLiteral("persistir"));
     auto linha = std::make_shared<Linha>(mensagem.toRow());
     assincrono::soltar(sessao->filaDePersistencia.encadear([linha]() -> QCoro::Task<> {
         try {
@@ -107,6 +148,35 @@ QCoro::Task<> AppState::_persistirMensagemAgora(std::shared_ptr<SessaoDeConversa
     sessao->persistencia.reset();
     co_await sessao->filaDePersistencia.aguardar();
     co_await Db::instance().upsertMessage(std::move(mensagem));
+}
+
+QCoro::Task<> AppState::drenarPersistenciaPendente() {
+    for (const auto& s : std::as_const(sessoes))
+        s->cancelarTemporizadores();
+    const qint64 prazo = relogio::agoraMs() + kEsperaDoEncerramentoMs;
+    auto algoVivo = [this] {
+        for (const auto& s : std::as_const(sessoes))
+            if (s->ocupada()) return true;
+        for (const auto& f : finalizacoesPendentes)
+            if (!f->completado()) return true;
+        return false;
+    };
+    while (algoVivo() && relogio::agoraMs() < prazo)
+        co_await relogio::esperar(kPassoDaEsperaMs);
+    // Saves are flushed even when the wait ran out: a queued row is never lost.
+    const auto todas = sessoes.values();
+    for (const auto& s : todas)
+        co_await s->filaDePersistencia.aguardar();
+}
+
+void AppState::tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls) {
+    if (urls.isEmpty()) return;
+    QList<ContentPart> partes;
+    for (const ContentPart& p : mensagem.parts)
+        partes << (p.type() == u"text" ? ContentPart::text(imagem_compacta::textoSemAImagemAnexada(
+                                             p.text().value_or(QString()), urls))
+                                       : p);
+    mensagem.parts = partes;
 }
 
 void AppState::_encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& sessao) {

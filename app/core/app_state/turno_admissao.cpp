@@ -38,6 +38,10 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
 
     if (t->modoPlano) conferirContaDoPlano(*this, conversa, t->contaEsperada);
 
+    // The house engine follows the code mode: this turn already asks the right one, and
+    // the conversation is stored without holding the turn up.
+    if (!t->modoPlano) assincrono::soltar(_acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
+
     // Servers active when a turn starts stay with the conversation from now on.
     if (!t->modoPlano) co_await _cravarMcpsDe(t->conversa);
 

@@ -138,16 +138,6 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     }
 }
 
-QString AppState::_instrucaoMcpDe(const Conversation& conversa, bool servidorDoRuntime) const {
-    const QStringList ativos = mcpsAtivosDe(conversa);
-    if (ativos.isEmpty()) return {};
-    QStringList nomes;
-    for (const QString& slug : ativos)
-        nomes << (servidorDoRuntime ? QStringLiteral("lumora_") + slug : slug);
-    return QStringLiteral("Conectores MCP ligados nesta conversa: ") + nomes.join(QStringLiteral(", ")) +
-           QStringLiteral(". Use as ferramentas deles quando a pessoa pedir uma ação desses serviços.");
-}
-
 QCoro::Task<QString> AppState::_ondeRoda(QString conversaId, bool codigo, std::optional<Projeto> projeto) {
     const auto terminal = Terminais::instance().registrado(conversaId);
     QString texto;

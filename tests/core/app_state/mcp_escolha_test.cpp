@@ -1,6 +1,7 @@
 #include "estado_apoio.h"
 
 #include "core/mcp.h"
+#include "core/presets.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -120,6 +121,93 @@ TEST_F(EscolhaDeMcp, EscolhaDaTelaLimpaPassaParaANovaConversa) {
     EXPECT_EQ(Store::instancia().mcpsPorConversa().value(u"nova"_s), QStringList{u"jira"_s});
     aguardar(estado().limparMcpsDaConversa(conversa(u"nova"_s)));
     EXPECT_TRUE(Store::instancia().mcpsPorConversa().isEmpty());
+}
+
+TEST_F(EscolhaDeMcp, EscopoParaOServicoMcp) {
+    EXPECT_EQ(aguardar(estado().escopoMcpDaConversa(std::nullopt)), std::nullopt);
+    EXPECT_EQ(aguardar(estado().escopoMcpDaConversa(QString())), std::nullopt);
+    EXPECT_EQ(aguardar(estado().escopoMcpDaConversa(u"desconhecida"_s)), std::nullopt);
+    ASSERT_EQ(alternar(u"banco"_s, true), std::nullopt);
+    // Read from the database: the conversation is not in the loaded list.
+    EXPECT_EQ(aguardar(estado().escopoMcpDaConversa(u"c1"_s)), QSet<QString>{u"banco"_s});
+    // The loaded list row wins over the stored one.
+    Conversation naLista = c;
+    naLista.zu = true;
+    estado().conversas = {naLista};
+    EXPECT_EQ(aguardar(estado().escopoMcpDaConversa(u"c1"_s)), QSet<QString>());
+}
+
+TEST_F(EscolhaDeMcp, EscolherNaTelaVaziaMarcaOModo) {
+    EXPECT_TRUE(estado().precisaEscolherModo());
+    EXPECT_EQ(aguardar(estado().escolherMcp(servidor(u"jira"_s))), std::nullopt);
+    EXPECT_FALSE(estado().precisaEscolherModo());
+    EXPECT_EQ(selecao(), QSet<QString>{u"jira"_s});
+
+    // A new conversation with a server: the empty screen's key holds it until the
+    // first prompt creates the conversation.
+    EXPECT_EQ(aguardar(estado().abrirNovaConversaComMcp(servidor(u"github"_s))), std::nullopt);
+    EXPECT_FALSE(estado().conversaAtual);
+    EXPECT_FALSE(estado().precisaEscolherModo());
+    EXPECT_EQ(Store::instancia().mcpsPorConversa().value(QString()), QStringList{u"github"_s});
+    const Conversation nova = aguardar(estado().newConversation());
+    EXPECT_EQ(Store::instancia().mcpsPorConversa().value(nova.id), QStringList{u"github"_s});
+    EXPECT_FALSE(Store::instancia().mcpsPorConversa().contains(QString()));
+
+    // A refusal is answered, and the mode still counts as chosen.
+    Conversation zu = conversa(u"zu"_s);
+    zu.zu = true;
+    estado().conversaAtual = zu;
+    EXPECT_EQ(aguardar(estado().escolherMcp(servidor(u"jira"_s))),
+              u"A ZU usa somente as ferramentas próprias dela. Abra um chat novo para usar MCP externo."_s);
+    EXPECT_TRUE(estado().modoEscolhido.contains(u"zu"_s));
+}
+
+TEST_F(EscolhaDeMcp, InstrucaoNomeiaOsServidoresOferecidos) {
+    EXPECT_EQ(estado()._instrucaoMcpDe(c), QString()) << "the house server alone is not named";
+    ASSERT_EQ(alternar(u"jira"_s, true), std::nullopt);
+    ASSERT_EQ(alternar(u"notion"_s, true), std::nullopt);
+    const QString base =
+        u"Servidores MCP: esta conversa está ligada a \"jira\" (ferramentas mcp__jira__*), \"notion\" "
+        u"(ferramentas mcp__notion__*). Cada ferramenta MCP age somente no servidor que aparece no nome "
+        u"dela. "
+        u"Resultados anteriores de uma ferramenta mcp__<servidor>__ pertencem àquele servidor; nunca atribua "
+        u"a "
+        u"um servidor o que veio de outro."_s;
+    EXPECT_EQ(estado()._instrucaoMcpDe(*estado().conversaAtual), base);
+    aguardar(estado()._cravarMcpsDe(*estado().conversaAtual));
+    const QString runtime = estado()._instrucaoMcpDe(*estado().conversaAtual, true);
+    EXPECT_TRUE(runtime.startsWith(
+        u"Servidores MCP: esta conversa está ligada a \"jira\" (ferramentas mcp__lumora_jira__*)"_s))
+        << runtime.toStdString();
+    EXPECT_TRUE(runtime.endsWith(u"explique que é preciso abrir uma nova conversa com aquele MCP."_s))
+        << "pinned servers add the closing sentence";
+}
+
+TEST_F(EscolhaDeMcp, McpHospedadoPelaCasa) {
+    const QStringList hosts = presets::hostsDoMcpDaCasa();
+    ASSERT_EQ(hosts.size(), 2);
+    const struct {
+        const char* url;
+        bool daCasa;
+    } casos[] = {
+        {" https://HOST/mcp ", true},
+        {"http://HOST/mcp", false},
+        {"https://HOST.exemplo.org/mcp", false},
+        {"https://outro.org/mcp", false},
+        {"", false},
+    };
+    for (const QString& host : hosts)
+        for (const auto& caso : casos) {
+            Mcp::instance()._reiniciarParaTeste();
+            ServidorMcp s;
+            s.nome = u"hospedado"_s;
+            s.url = QString::fromLatin1(caso.url).replace(u"HOST"_s, host);
+            Mcp::instance().registrar(s);
+            ASSERT_EQ(aguardar(estado().alternarMcpNaConversa(s, true)), std::nullopt);
+            EXPECT_EQ(estado()._mcpDaCasaNaConversa(*estado().conversaAtual), caso.daCasa)
+                << s.url.toStdString();
+            aguardar(estado().limparMcpsDaConversa());
+        }
 }
 
 } // namespace

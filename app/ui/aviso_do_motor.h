@@ -1,0 +1,29 @@
+#pragma once
+
+// The engine notice of one conversation (for instance after its provider went away),
+// shown centred over the chat until the person dismisses it.
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QToolButton;
+
+class AvisoDoMotorDaConversa : public QWidget {
+    Q_OBJECT
+public:
+    explicit AvisoDoMotorDaConversa(std::optional<QString> conversaId, QWidget* pai = nullptr);
+    void definirConversa(std::optional<QString> conversaId);
+
+    QLabel* texto() const { return _texto; }
+    QToolButton* botaoFechar() const { return _fechar; }
+
+private:
+    void reconstruir();
+
+    std::optional<QString> _conversaId;
+    QWidget* _linha;
+    QLabel* _texto;
+    QToolButton* _fechar;
+};

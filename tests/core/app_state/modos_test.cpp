@@ -1,0 +1,236 @@
+// A conversation's engine and chat modes: the house engine following code mode (alone
+// and through a real turn), storing and mirroring a model change, ZU/code/plain chat,
+// the empty screen's question and the engine notice.
+
+#include "estado_apoio.h"
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class MotorDaConversa : public TurnoDoDono {
+public:
+    Conversation guardada(const QString& id, const QString& modelo, bool codigo) {
+        Conversation c = nova(id);
+        c.model = modelo;
+        c.codigo = codigo;
+        aguardar(Db::instance().upsertConversation(c));
+        return c;
+    }
+    static QString modeloGuardado(const QString& id) {
+        return aguardar(Db::instance().getConversation(id))->model;
+    }
+};
+
+TEST_F(MotorDaConversa, TheHouseEngineFollowsCodeMode) {
+    const struct {
+        const char* modelo;
+        bool codigo;
+        std::optional<bool> dado;
+        const char* depois;
+    } casos[] = {
+        {"Lumora", true, std::nullopt, "Tesku"},
+        {"Tesku", false, std::nullopt, "Lumora"},
+        {"Lumora", false, true, "Tesku"}, // the given code mode wins over the flag
+        {"gpt-x", true, std::nullopt, "gpt-x"},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        const QString id = u"c"_s + QString::number(++n);
+        Conversation conversa = guardada(id, QString::fromLatin1(c.modelo), c.codigo);
+        aguardar(estado()._acertarMotorDe(conversa, c.dado));
+        EXPECT_EQ(conversa.model, QString::fromLatin1(c.depois)) << id.toStdString();
+        EXPECT_EQ(modeloGuardado(id), QString::fromLatin1(c.depois)) << id.toStdString();
+    }
+}
+
+TEST_F(MotorDaConversa, AConversationEnteringCodeModeAsksTeskuAtItsNextTurn) {
+    Conversation c = guardada(u"casa"_s, u"Lumora"_s, false);
+    rodar(c, u"oi"_s);
+    EXPECT_EQ(transporte->modelos.last(), u"Lumora"_s);
+    c.codigo = true;
+    rodar(c, u"agora codifique"_s);
+    EXPECT_EQ(transporte->modelos.last(), u"Tesku"_s);
+    ate([&] { return modeloGuardado(u"casa"_s) == u"Tesku"; });
+    EXPECT_EQ(assistente(u"casa"_s)->model.isEmpty(), false);
+}
+
+TEST_F(MotorDaConversa, UpdatingTheModelStoresItAndTheOpenCopy) {
+    // Not stored: nothing happens.
+    aguardar(estado().updateConversationModel(u"ausente"_s, u"m"_s, u"p1"_s));
+    EXPECT_FALSE(aguardar(Db::instance().getConversation(u"ausente"_s)));
+
+    Conversation c = guardada(u"aberta"_s, u"velho"_s, false);
+    estado().conversaAtual = c;
+    QSignalSpy avisos(&estado(), &AppState::mudou);
+    relogio::RelogioManual::atual()->avancar(1000);
+    aguardar(estado().updateConversationModel(u"aberta"_s, u"novo"_s, u"p2"_s));
+    const auto lida = aguardar(Db::instance().getConversation(u"aberta"_s));
+    EXPECT_EQ(lida->model, u"novo"_s);
+    EXPECT_EQ(lida->providerId, u"p2"_s);
+    EXPECT_EQ(lida->updatedAt, app_state::nowMs());
+    EXPECT_EQ(estado().conversaAtual->model, u"novo"_s);
+    EXPECT_EQ(estado().conversaAtual->providerId, u"p2"_s);
+    EXPECT_GE(avisos.size(), 1);
+}
+
+class EspelhoDoModelo : public EstadoComConta {};
+
+TEST_F(EspelhoDoModelo, TheModelGoesToTheAccountServerWithItsRevision) {
+    QList<apoio::PedidoGravado> patches;
+    servidor.roteirizar("PATCH", u"/*"_s, [&](const apoio::PedidoGravado& p) {
+        patches << p;
+        return apoio::Roteiro::json(200, R"({"id":"s1","title":"t","model":"Tesku","revision":8})");
+    });
+    Conversation c = conversa(u"local"_s);
+    c.remoteId = u"s1"_s;
+    c.revision = 7;
+    c.model = u"Lumora"_s;
+    aguardar(Db::instance().upsertConversation(c));
+    aguardar(estado().updateConversationModel(u"local"_s, u"Tesku"_s, u"p1"_s));
+    ate([&] { return aguardar(Db::instance().getConversation(u"local"_s))->revision == 8; });
+    ASSERT_EQ(patches.size(), 1);
+    EXPECT_TRUE(patches[0].caminho.endsWith(u"/conversations/s1")) << patches[0].caminho.toStdString();
+    EXPECT_EQ(json::ler(patches[0].corpo)["model"], "Tesku");
+    EXPECT_EQ(patches[0].cabecalho("If-Match"), "7");
+
+    // A conversation that does not sync never reaches the server.
+    Conversation fora = conversa(u"fora"_s);
+    fora.remoteId = u"s2"_s;
+    fora.sincroniza = false;
+    aguardar(Db::instance().upsertConversation(fora));
+    aguardar(estado().updateConversationModel(u"fora"_s, u"Tesku"_s, u"p1"_s));
+    girar(50);
+    EXPECT_EQ(patches.size(), 1);
+}
+
+class ModosDaConversa : public EstadoTeste {
+public:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        estado().provedores = {perfil(u"p1"_s)};
+        Mcp::instance()._reiniciarParaTeste();
+        ServidorMcp s;
+        s.nome = u"jira"_s;
+        Mcp::instance().registrar(s);
+    }
+    void TearDown() override {
+        Mcp::instance()._reiniciarParaTeste();
+        EstadoTeste::TearDown();
+    }
+    static void comZu() {
+        estado().conta =
+            ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","features":{"zu_mode":true}})"));
+    }
+};
+
+TEST_F(ModosDaConversa, TheEmptyScreenAsksUntilAModeIsChosen) {
+    EXPECT_TRUE(estado().precisaEscolherModo());
+    aguardar(estado().escolherSoConversar());
+    EXPECT_FALSE(estado().precisaEscolherModo());
+    estado().novoChat();
+    EXPECT_TRUE(estado().precisaEscolherModo()) << "a new chat asks again";
+
+    const struct {
+        const char* nome;
+        std::function<void(Conversation&)> mudar;
+        bool comMensagens;
+        bool pergunta;
+    } casos[] = {
+        {"plain empty conversation", [](Conversation&) {}, false, true},
+        {"with messages", [](Conversation&) {}, true, false},
+        {"code flag", [](Conversation& c) { c.codigo = true; }, false, false},
+        {"ZU", [](Conversation& c) { c.zu = true; }, false, false},
+        {"project", [](Conversation& c) { c.projeto = u"app"_s; }, false, false},
+        {"companion", [](Conversation& c) { c.origem = u"sinapse"_s; }, false, false},
+    };
+    for (const auto& caso : casos) {
+        Conversation c = conversa(u"x"_s);
+        caso.mudar(c);
+        estado().conversaAtual = c;
+        estado().mensagens.clear();
+        if (caso.comMensagens) estado().mensagens << usuario(c.id, u"oi"_s, 1);
+        EXPECT_EQ(estado().precisaEscolherModo(), caso.pergunta) << caso.nome;
+    }
+    estado().mensagens.clear();
+    aguardar(estado().escolherSoConversar());
+    EXPECT_FALSE(estado().precisaEscolherModo()) << "chosen for this conversation";
+}
+
+TEST_F(ModosDaConversa, ZuModeOnlyForAnAllowedEmptyPlainChat) {
+    Conversation c = conversa(u"z"_s);
+    aguardar(Db::instance().upsertConversation(c));
+    estado().conversaAtual = c;
+    ASSERT_EQ(aguardar(estado().alternarMcpNaConversa(Mcp::instance().servidores().first(), true)),
+              std::nullopt);
+
+    aguardar(estado().setZu());
+    EXPECT_FALSE(estado().conversaAtual->zu) << "the account does not allow ZU";
+
+    comZu();
+    estado().mensagens << usuario(c.id, u"oi"_s, 1);
+    aguardar(estado().setZu());
+    EXPECT_FALSE(estado().conversaAtual->zu) << "a conversation with messages stays as it is";
+
+    estado().mensagens.clear();
+    aguardar(estado().setZu());
+    EXPECT_TRUE(estado().conversaAtual->zu);
+    EXPECT_TRUE(aguardar(Db::instance().getConversation(u"z"_s))->zu);
+    EXPECT_FALSE(Store::instancia().mcpsPorConversa().contains(u"z"_s)) << "its MCP servers were cleared";
+    EXPECT_FALSE(estado().modoCodigo());
+
+    Conversation projeto = conversa(u"p"_s);
+    projeto.projeto = u"app"_s;
+    estado().conversaAtual = projeto;
+    aguardar(estado().setZu());
+    EXPECT_FALSE(estado().conversaAtual->zu) << "a project never enters ZU here";
+    EXPECT_TRUE(estado().modoCodigo()) << "a project is always code mode";
+
+    estado().conversaAtual.reset();
+    aguardar(estado().setZu());
+    EXPECT_TRUE(Store::instancia().defaultZu()) << "without a conversation, the default for new ones";
+}
+
+TEST_F(ModosDaConversa, ChoosingCodeOpensAConversationInCodeMode) {
+    aguardar(estado().escolherCodar());
+    ASSERT_TRUE(estado().conversaAtual);
+    const QString id = estado().conversaAtual->id;
+    EXPECT_TRUE(estado().conversaAtual->codigo);
+    EXPECT_TRUE(aguardar(Db::instance().getConversation(id))->codigo);
+    EXPECT_EQ(Store::instancia().activeConversationId(), id);
+    EXPECT_TRUE(estado().modoCodigo());
+    EXPECT_FALSE(estado().precisaEscolherModo());
+    // Still empty: choosing again reuses it.
+    aguardar(estado().escolherZu());
+    EXPECT_EQ(estado().conversaAtual->id, id);
+}
+
+TEST_F(ModosDaConversa, DismissingTheEngineNoticeNotifiesOnlyWhenThereWasOne) {
+    estado().avisosDoMotor.insert(u"c"_s, u"IA local desligada — continuando no Lumora."_s);
+    EXPECT_EQ(estado().avisoDoMotor(u"c"_s), u"IA local desligada — continuando no Lumora."_s);
+    EXPECT_EQ(estado().avisoDoMotor(std::nullopt), std::nullopt);
+    QSignalSpy avisos(&estado(), &AppState::mudou);
+    estado().dispensarAvisoDoMotor(u"outra"_s);
+    EXPECT_EQ(avisos.size(), 0);
+    estado().dispensarAvisoDoMotor(u"c"_s);
+    EXPECT_EQ(avisos.size(), 1);
+    EXPECT_EQ(estado().avisoDoMotor(u"c"_s), std::nullopt);
+}
+
+TEST(StatusDoModelo, HintOrRouteNextToTheStatus) {
+    ProviderProfile p;
+    p.modelInfo =
+        lj(R"({"a":{"status":"beta","status_hint":"em teste"},"b":{"status":"legado","routes_to":"c"},
+                         "c":{"status":""},"d":"texto","e":{"status":"novo"}})");
+    using Par = std::pair<QString, QString>;
+    EXPECT_EQ(AppState::statusDoModelo(p, u"a"_s), (Par{u"em teste"_s, u"beta"_s}));
+    EXPECT_EQ(AppState::statusDoModelo(p, u"b"_s), (Par{u"c"_s, u"legado"_s}));
+    EXPECT_EQ(AppState::statusDoModelo(p, u"c"_s), std::nullopt);
+    EXPECT_EQ(AppState::statusDoModelo(p, u"d"_s), std::nullopt);
+    EXPECT_EQ(AppState::statusDoModelo(p, u"e"_s), (Par{QString(), u"novo"_s}));
+    EXPECT_EQ(AppState::statusDoModelo(p, u"z"_s), std::nullopt);
+}
+
+} // namespace
