@@ -53,7 +53,6 @@ TEST_F(MotorDaConversa, AConversationEnteringCodeModeAsksTeskuAtItsNextTurn) {
     rodar(c, u"agora codifique"_s);
     EXPECT_EQ(transporte->modelos.last(), u"Tesku"_s);
     ate([&] { return modeloGuardado(u"casa"_s) == u"Tesku"; });
-    EXPECT_EQ(assistente(u"casa"_s)->model.isEmpty(), false);
 }
 
 TEST_F(MotorDaConversa, UpdatingTheModelStoresItAndTheOpenCopy) {

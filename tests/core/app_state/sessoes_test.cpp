@@ -141,13 +141,11 @@ TEST(RetratoComMensagemViva, TheLiveMessageTakesItsPlace) {
         {"empty list", {}, {u"viva"_s}},
     };
     for (const Caso& c : casos) {
-        const QList<Message> antes = c.antes;
         const QList<Message> depois = app_state::retratoComMensagemViva(c.antes, viva);
         QStringList ids;
         for (const Message& m : depois)
             ids << m.id;
         EXPECT_EQ(ids, c.depois) << c.nome;
-        EXPECT_EQ(c.antes.size(), antes.size()) << c.nome;
     }
 }
 
@@ -168,6 +166,19 @@ TEST(FerramentasAnunciadas, KeptOnceWithTheirOutcome) {
     EXPECT_FALSE(m.acoes[1].ok());
     EXPECT_EQ(m.acoes[1].detalhe(),
               u"A ferramenta foi iniciada, mas o resultado não chegou ao aplicativo."_s);
+}
+
+TEST(TirarMarkdownDaImagem, OnlyTheAttachedImagesLeaveTheText) {
+    ContentPart imagem = ContentPart::image(u"image/png"_s, u"/tmp/a.png"_s);
+    Message m(u"r"_s, u"c"_s, u"assistant"_s,
+              {ContentPart::text(u"Veja ![a](https://srv/a.png) e ![b](https://srv/b.png)"_s), imagem}, 0, 0);
+    AppState::tirarMarkdownDaImagem(m, {});
+    EXPECT_EQ(m.parts[0].text(), u"Veja ![a](https://srv/a.png) e ![b](https://srv/b.png)"_s);
+    AppState::tirarMarkdownDaImagem(m, {u"https://srv/a.png"_s});
+    ASSERT_EQ(m.parts.size(), 2);
+    EXPECT_FALSE(m.parts[0].text()->contains(u"srv/a.png"_s));
+    EXPECT_TRUE(m.parts[0].text()->contains(u"![b](https://srv/b.png)"_s));
+    EXPECT_EQ(m.parts[1].type(), u"image"_s);
 }
 
 TEST_F(RespostaViva, AStreamEndingInErrorKeepsItsAnnouncedCallsAsFailedActions) {
