@@ -100,8 +100,9 @@ public:
     }
     // Plan execution from the web panel is not here yet.
     void recuperarPlanosAprovados(QString) override {}
-    // The house engine per code mode is not here yet.
-    QCoro::Task<> acertarMotorDe(Conversation, bool) override { co_return; }
+    QCoro::Task<> acertarMotorDe(Conversation conversa, bool modoCodigo) override {
+        co_await _e._acertarMotorDe(conversa, modoCodigo);
+    }
     void avisarDaConversa(QString idDaConversa, QString titulo, QString texto) override {
         assincrono::soltar(
             Notificacoes::instance().avisar(texto, titulo, Notificacoes::idDaConversa(idDaConversa)),
