@@ -325,7 +325,7 @@ TEST_F(Resposta, StreamEventsChangeTheAnswerInPlace) {
         evento(LlmEvent::delta(u" e mais"_s)),
         evento(LlmEvent::acao(r)),
         evento(LlmEvent::retirarTexto(5)),
-        evento(LlmEvent::modeloReal(u" modelo-real "_s)),
+        evento(LlmEvent::modeloReal(u" modelo-a-real "_s)),
         evento(
             LlmEvent::done(Json{{"prompt_tokens", 12}, {"completion_tokens", 3.7}, {"lumora_rodadas", 2}})),
     };
@@ -336,7 +336,7 @@ TEST_F(Resposta, StreamEventsChangeTheAnswerInPlace) {
         << "internal blocks never reach the answer; 5 characters taken back";
     ASSERT_EQ(m->acoes.size(), 1);
     EXPECT_EQ(m->acoes[0].aposTexto(), 9) << "the action sits where its call was announced";
-    EXPECT_EQ(m->model, u"modelo-real"_s);
+    EXPECT_EQ(m->model, u"modelo-a-real"_s);
     EXPECT_EQ(m->tokensIn, 12);
     EXPECT_EQ(m->tokensOut, 3);
     // The loop reports its own rounds.
