@@ -8,6 +8,9 @@
 #include "core/app_state/turno.h"
 #include "core/assincrono.h"
 #include "core/depuracao.h"
+#include "core/metricas_coding.h"
+
+#include <QDate>
 
 #include <QDir>
 #include <QFile>
@@ -177,6 +180,15 @@ TEST_F(Resposta, ACodeTurnReadsItsProjectWithInstructionsAndTheAuditBlocksAnUndo
     EXPECT_EQ(r["diario"][0]["estado"], "concluida");
     EXPECT_EQ(r["diario"][1]["estado"], "falhou");
     EXPECT_EQ(r["evidencias"][0], "OK · Leu src/main.c");
+
+    // The coding turn's metric: its actions, the failed one and its status.
+    const auto eventos = MetricasCoding::instance().eventos();
+    ASSERT_EQ(eventos.size(), 1);
+    EXPECT_EQ(eventos[0].status, u"blocked"_s);
+    EXPECT_EQ(eventos[0].ferramentas, m->acoes.size());
+    EXPECT_EQ(eventos[0].falhas,
+              std::count_if(m->acoes.cbegin(), m->acoes.cend(), [](const AcaoDaIa& a) { return !a.ok(); }));
+    EXPECT_EQ(eventos[0].dia, QDate::currentDate().toString(u"yyyy-MM-dd"_s));
 }
 
 TEST_F(Resposta, ACutAnswerIsContinuedFourTimesAndTheFifthCutIsKept) {
