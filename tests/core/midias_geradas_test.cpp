@@ -232,18 +232,11 @@ protected:
     void SetUp() override { definirResolucao({}); }
     void TearDown() override { ImagensPublicasDosAvisos::_definirRedeParaTeste({}); }
     void definirResolucao(QHash<QString, QList<QHostAddress>> outros) {
-        ImagensPublicasDosAvisos::Rede rede;
-        rede.resolver = [outros](QString host) -> QCoro::Task<QList<QHostAddress>> {
+        ImagensPublicasDosAvisos::_definirRedeParaTeste(tls.rede([outros](const QString& host) {
             if (host == QLatin1String(apoio::RetransmissorTls::host))
-                co_return {QHostAddress(u"93.184.216.34"_s)};
-            co_return outros.value(host);
-        };
-        const quint16 porta = tls.porta();
-        rede.desviar = [porta](QHostAddress, quint16) {
-            return qMakePair(QHostAddress(QHostAddress::LocalHost), porta);
-        };
-        rede.autoridades = {apoio::RetransmissorTls::certificado()};
-        ImagensPublicasDosAvisos::_definirRedeParaTeste(rede);
+                return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)};
+            return outros.value(host);
+        }));
     }
     static std::optional<imagem_compacta::ImagemGuardada> baixar(const QString& url) {
         return apoio::aguardar(imagem_compacta::guardarImagemGerada(url));

@@ -60,16 +60,8 @@ class MidiasDaResposta : public TurnoDoDono {
 public:
     void SetUp() override {
         TurnoDoDono::SetUp();
-        ImagensPublicasDosAvisos::Rede rede;
-        rede.resolver = [](QString) -> QCoro::Task<QList<QHostAddress>> {
-            co_return {QHostAddress(u"93.184.216.34"_s)};
-        };
-        const quint16 porta = tls.porta();
-        rede.desviar = [porta](QHostAddress, quint16) {
-            return qMakePair(QHostAddress(QHostAddress::LocalHost), porta);
-        };
-        rede.autoridades = {apoio::RetransmissorTls::certificado()};
-        ImagensPublicasDosAvisos::_definirRedeParaTeste(rede);
+        ImagensPublicasDosAvisos::_definirRedeParaTeste(
+            tls.rede([](const QString&) { return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)}; }));
         apoio::Roteiro r;
         r.tipo = "image/png";
         r.corpo = png();
