@@ -1,13 +1,16 @@
 #include "core/imagem_compacta.h"
 
 #include "core/casa_lumora.h"
+#include "core/imagem_publica_aviso.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace imagem_compacta {
 
@@ -40,6 +43,48 @@ std::optional<ImagemGuardada> cachearImagemRemota(const QString& url) {
             return std::nullopt;
     }
     return ImagemGuardada{caminho, mime, bytes.size()};
+}
+
+QCoro::Task<std::optional<ImagemGuardada>> guardarImagemGerada(QString url) {
+    QUrl atual(url, QUrl::StrictMode);
+    ImagensPublicasDosAvisos::Limites limites;
+    limites.maiorCorpo = limiteDaImagemGerada;
+    limites.prazoResolverMs = 5'000;
+    limites.prazoConectarMs = 10'000;
+    limites.prazoTotalMs = 60'000;
+    limites.qualquerPorta = true;
+    std::optional<ImagensPublicasDosAvisos::RespostaFixada> resposta;
+    for (int salto = 0; salto <= redirecionamentosDaImagemGerada; ++salto) {
+        if (!atual.isValid() || atual.scheme() != u"https" || atual.host().isEmpty()) co_return std::nullopt;
+        resposta = co_await ImagensPublicasDosAvisos::buscarFixado(atual, limites);
+        if (!resposta) co_return std::nullopt;
+        if (resposta->status < 300 || resposta->status >= 400) break;
+        atual = atual.resolved(QUrl(QString::fromUtf8(resposta->local), QUrl::StrictMode));
+        resposta.reset();
+    }
+    if (!resposta || resposta->status != 200 || !resposta->tipo.startsWith("image/") ||
+        resposta->corpo.isEmpty() || resposta->corpo.size() > limiteDaImagemGerada)
+        co_return std::nullopt;
+
+    const QString mime = QString::fromLatin1(resposta->tipo);
+    const QString extensao = mime == u"image/png"    ? QStringLiteral(".png")
+                             : mime == u"image/webp" ? QStringLiteral(".webp")
+                             : mime == u"image/gif"  ? QStringLiteral(".gif")
+                                                     : QStringLiteral(".jpg");
+    const QString pasta = casa_lumora::pastaLocalDaBiblioteca(QStringLiteral("imagens/geradas"));
+    // Hashing and writing up to 8 MiB stays off the interface thread.
+    auto gravar = [bytes = resposta->corpo, pasta, extensao, mime]() -> std::optional<ImagemGuardada> {
+        const QString nome =
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        const QString caminho = QDir(pasta).filePath(nome + extensao);
+        if (QFileInfo(caminho).size() != bytes.size()) {
+            QSaveFile f(caminho);
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+                return std::nullopt;
+        }
+        return ImagemGuardada{caminho, mime, bytes.size()};
+    };
+    co_return co_await QtConcurrent::run(gravar);
 }
 
 std::optional<qsizetype> copiaLocalDaMesmaImagem(const QList<ContentPart>& partes,

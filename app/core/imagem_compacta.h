@@ -1,11 +1,12 @@
 #pragma once
 
-// Images kept in the local library. So far only what the account mirror asks: caching
-// an inline image the server sent, finding a local copy of the same image, and taking
+// Images kept in the local library: caching an inline image the server sent, keeping an
+// image generated on the server, finding a local copy of the same image, and taking
 // attached-image links out of a text.
 
 #include "core/models_partes.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -27,6 +28,17 @@ struct ImagemGuardada {
 // rewritten when present); anything else, and a parse failure, gives none. Blocking file
 // work: callers run it off the interface thread.
 std::optional<ImagemGuardada> cachearImagemRemota(const QString& url);
+
+inline constexpr qint64 limiteDaImagemGerada = 8'388'608;
+inline constexpr int redirecionamentosDaImagemGerada = 5;
+
+// Downloads an image generated on the server and stores it in the library folder
+// "imagens/geradas" as its SHA-256 hex + ".png", ".webp", ".gif" or ".jpg". Only https
+// with a host, status 200, an "image/" type and at most 8,388,608 bytes; every hop,
+// redirections included, must stay on https and reach only public addresses (the
+// stream names the address, so it must not reach this computer or its network). None
+// on any failure.
+QCoro::Task<std::optional<ImagemGuardada>> guardarImagemGerada(QString url);
 
 // The position of the first image part that is not in the cloud, not in `usadas`, has a
 // path, has a `fonte` or lies in "/imagens/geradas/", and whose file exists with exactly

@@ -41,17 +41,22 @@ Estado& estado() {
 // ---- Reading the answer with libhttp-parser.
 
 struct Leitor {
+    explicit Leitor(qint64 maior) : maiorImagem(maior) { iniciar(); }
+    const qint64 maiorImagem;
     http_parser parser{};
     http_parser_settings cfg{};
     QByteArray campo, valor;
     bool emValor = false;
     QByteArray tipo;
+    QByteArray local;
+    int status = 0;
+    bool redirecao = false;
     std::optional<qint64> declarado;
     QByteArray corpo;
     bool fim = false;
     bool recusado = false;
 
-    Leitor() {
+    void iniciar() {
         http_parser_init(&parser, HTTP_RESPONSE);
         parser.data = this;
         http_parser_settings_init(&cfg);
@@ -71,14 +76,21 @@ struct Leitor {
             auto* l = static_cast<Leitor*>(p->data);
             if (l->emValor) l->guardar();
             const QByteArray mime = l->tipo.split(';').first().trimmed().toLower();
-            if (p->status_code != 200 || (l->declarado && *l->declarado > maiorImagem) ||
+            l->status = int(p->status_code);
+            // A redirection ends the exchange at its head; the caller decides whether to follow.
+            if (l->status >= 300 && l->status < 400 && !l->local.isEmpty()) {
+                l->redirecao = true;
+                return 0;
+            }
+            if (p->status_code != 200 || (l->declarado && *l->declarado > l->maiorImagem) ||
                 !mime.startsWith("image/"))
                 l->recusado = true;
             return 0;
         };
         cfg.on_body = [](http_parser* p, const char* at, size_t n) {
             auto* l = static_cast<Leitor*>(p->data);
-            if (l->recusado || l->corpo.size() + qint64(n) > maiorImagem) {
+            if (l->redirecao) return 0;
+            if (l->recusado || l->corpo.size() + qint64(n) > l->maiorImagem) {
                 l->recusado = true;
                 return -1;
             }
@@ -94,6 +106,7 @@ struct Leitor {
     void guardar() {
         const QByteArray nome = campo.trimmed().toLower();
         if (nome == "content-type") tipo = valor.trimmed();
+        if (nome == "location") local = valor.trimmed();
         if (nome == "content-length") {
             bool ok = false;
             const qint64 n = valor.trimmed().toLongLong(&ok);
@@ -124,29 +137,35 @@ QCoro::Task<QList<QHostAddress>> resolverNoSistema(QString host) {
     co_return achados;
 }
 
-// Only ever the address's own host, directly, on port 443.
-bool origemValida(const QUrl& pedida, const QString& host, quint16 porta) {
-    return pedida.scheme() == u"https" && pedida.host() == host && porta == portaHttps;
+using Limites = ImagensPublicasDosAvisos::Limites;
+using RespostaFixada = ImagensPublicasDosAvisos::RespostaFixada;
+
+// Only ever the address's own host, directly, on port 443 unless another port is allowed.
+bool origemValida(const QUrl& pedida, const QString& host, quint16 porta, const Limites& limites) {
+    return pedida.scheme() == u"https" && !host.isEmpty() && pedida.host() == host &&
+           pedida.userInfo().isEmpty() && (limites.qualquerPorta || porta == portaHttps);
 }
 
-QCoro::Task<std::optional<QByteArray>> trocar(std::shared_ptr<QSslSocket> socket, QUrl url) {
+QCoro::Task<std::optional<RespostaFixada>> trocar(std::shared_ptr<QSslSocket> socket, QUrl url,
+                                                  Limites limites) {
     Estado& e = estado();
     const QString host = url.host();
-    if (!origemValida(url, host, quint16(url.port(portaHttps)))) co_return std::nullopt; // "origem inválida"
+    const quint16 porta = quint16(url.port(portaHttps));
+    if (!origemValida(url, host, porta, limites)) co_return std::nullopt; // "origem inválida"
 
     QList<QHostAddress> enderecos;
     if (QHostAddress literal; literal.setAddress(host)) {
         enderecos = {literal};
     } else {
         auto resolver = e.rede.resolver ? e.rede.resolver : resolverNoSistema;
-        auto achados = co_await espera_com_prazo::comPrazo(resolver(host), prazoResolverMs);
+        auto achados = co_await espera_com_prazo::comPrazo(resolver(host), limites.prazoResolverMs);
         if (achados) enderecos = *achados;
     }
     if (enderecos.isEmpty()) co_return std::nullopt; // "endereço não público"
     for (const QHostAddress& a : enderecos)
         if (!ImagensPublicasDosAvisos::publico(a)) co_return std::nullopt; // "endereço não público"
 
-    QPair<QHostAddress, quint16> destino{enderecos.first(), portaHttps};
+    QPair<QHostAddress, quint16> destino{enderecos.first(), porta};
     if (e.rede.desviar) destino = e.rede.desviar(destino.first, destino.second);
     ++e.conexoes;
 
@@ -169,7 +188,7 @@ QCoro::Task<std::optional<QByteArray>> trocar(std::shared_ptr<QSslSocket> socket
     QSslConfiguration cfg = QSslConfiguration::defaultConfiguration();
     if (!e.rede.autoridades.isEmpty()) cfg.addCaCertificates(e.rede.autoridades);
     s->setSslConfiguration(cfg);
-    prazoDeConexao.iniciar(prazoConectarMs);
+    prazoDeConexao.iniciar(limites.prazoConectarMs);
     // The socket goes to the checked address; the certificate is still checked for the host name.
     s->connectToHostEncrypted(destino.first.toString(), destino.second, host);
     while (!s->isEncrypted()) {
@@ -188,10 +207,10 @@ QCoro::Task<std::optional<QByteArray>> trocar(std::shared_ptr<QSslSocket> socket
     s->write("GET " + alvo + " HTTP/1.1\r\nHost: " + QUrl::toAce(host) + "\r\naccept: image/*\r\n" +
              "accept-encoding: identity\r\nconnection: close\r\n\r\n");
 
-    Leitor leitor;
-    while (!leitor.fim) {
+    Leitor leitor(limites.maiorCorpo);
+    while (!leitor.fim && !leitor.redirecao) {
         if (s->bytesAvailable() > 0) {
-            if (!leitor.alimentar(s->readAll())) co_return std::nullopt;
+            if (!leitor.alimentar(s->readAll()) && !leitor.redirecao) co_return std::nullopt;
             continue;
         }
         if (s->state() != QAbstractSocket::ConnectedState) {
@@ -202,7 +221,8 @@ QCoro::Task<std::optional<QByteArray>> trocar(std::shared_ptr<QSslSocket> socket
         co_await espera_com_prazo::proximo(mudou);
     }
     if (leitor.recusado) co_return std::nullopt;
-    co_return leitor.corpo;
+    co_return RespostaFixada{leitor.status, leitor.tipo.split(';').first().trimmed().toLower(), leitor.local,
+                             leitor.corpo};
 }
 
 } // namespace
@@ -241,20 +261,36 @@ QCoro::Task<std::optional<QByteArray>> ImagensPublicasDosAvisos::baixar(QString 
     if (auto it = e.cache.constFind(endereco); it != e.cache.constEnd()) co_return *it;
 
     const qint64 geracao = e.geracao;
-    auto socket = std::shared_ptr<QSslSocket>(new QSslSocket(), [](QSslSocket* s) { s->deleteLater(); });
+    Limites limites;
+    limites.maiorCorpo = maiorImagem;
+    limites.prazoResolverMs = prazoResolverMs;
+    limites.prazoConectarMs = prazoConectarMs;
+    limites.prazoTotalMs = prazoTotalMs;
+    const auto resposta = co_await buscarFixado(url, limites);
+    // No redirects at all for notice pictures.
     std::optional<QByteArray> bytes;
-    try {
-        if (auto veio = co_await espera_com_prazo::comPrazo(trocar(socket, url), prazoTotalMs)) bytes = *veio;
-    } catch (...) {
-        bytes.reset();
-    }
-    socket->abort();
+    if (resposta && resposta->status == 200) bytes = resposta->corpo;
     if (geracao != e.geracao || !bytes) co_return std::nullopt;
     e.cache.insert(endereco, *bytes);
     e.ordem.append(endereco);
     while (e.ordem.size() > maisNoCache)
         e.cache.remove(e.ordem.takeFirst());
     co_return bytes;
+}
+
+QCoro::Task<std::optional<ImagensPublicasDosAvisos::RespostaFixada>>
+ImagensPublicasDosAvisos::buscarFixado(QUrl url, Limites limites) {
+    auto socket = std::shared_ptr<QSslSocket>(new QSslSocket(), [](QSslSocket* s) { s->deleteLater(); });
+    std::optional<RespostaFixada> resposta;
+    try {
+        if (auto veio =
+                co_await espera_com_prazo::comPrazo(trocar(socket, url, limites), limites.prazoTotalMs))
+            resposta = *veio;
+    } catch (...) {
+        resposta.reset();
+    }
+    socket->abort();
+    co_return resposta;
 }
 
 void ImagensPublicasDosAvisos::limpar() {

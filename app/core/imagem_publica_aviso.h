@@ -13,6 +13,7 @@
 #include <QPair>
 #include <QSslCertificate>
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -20,6 +21,25 @@ class ImagensPublicasDosAvisos {
 public:
     static QCoro::Task<std::optional<QByteArray>> baixar(QString endereco);
     static bool publico(const QHostAddress& endereco);
+
+    // One https GET straight to a checked public address (the socket pinned to it): the
+    // path of every download whose address the app did not choose. A 200 must carry an
+    // image type within `maiorCorpo`; a redirection comes back with its location, unread
+    // and unfollowed; any other status, refusal or failure gives none.
+    struct Limites {
+        qint64 maiorCorpo = 131'072;
+        qint64 prazoResolverMs = 1'000;
+        qint64 prazoConectarMs = 3'000;
+        qint64 prazoTotalMs = 5'000;
+        bool qualquerPorta = false;
+    };
+    struct RespostaFixada {
+        int status = 0;
+        QByteArray tipo; // lower-case, without parameters
+        QByteArray local;
+        QByteArray corpo;
+    };
+    static QCoro::Task<std::optional<RespostaFixada>> buscarFixado(QUrl url, Limites limites);
     // Empties the cache; downloads under way are not cached.
     static void limpar();
 

@@ -1,6 +1,7 @@
 #include "llm/runtime_oficial.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include "core/idioma.h"
 
@@ -52,6 +53,26 @@ QString mensagemRuntimePlanoIndisponivel(const QString& runtimeId) {
 
 bool runtimeOficialRecebeMcp(const QString& runtimeId) {
     return runtimeId == u"codex" || runtimeId == u"claude";
+}
+
+bool modeloRodouComoPedido(const QString& pedido, const QString& rodou) {
+    const QString r = pedido.trimmed().toLower();
+    const QString x = rodou.trimmed().toLower();
+    if (r.isEmpty() || r == u"auto" || x.isEmpty()) return true;
+    if (r == x || x.startsWith(r) || r.startsWith(x)) return true;
+    for (const char* f : {"haiku", "sonnet", "opus", "fable", "mythos"}) {
+        const QString familia = QString::fromLatin1(f);
+        if (r == familia || r == QStringLiteral("claude-") + familia) return x.contains(familia);
+    }
+    static const QRegularExpression etiqueta(QStringLiteral("\\[[^\\]]*\\]"));
+    static const QRegularExpression data(QStringLiteral("-\\d{8}$"));
+    auto normal = [](QString s) {
+        s.remove(etiqueta);
+        s.remove(data);
+        s.replace(u'.', u'-');
+        return s;
+    };
+    return normal(r) == normal(x);
 }
 
 } // namespace runtime_oficial

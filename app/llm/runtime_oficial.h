@@ -37,5 +37,8 @@ bool runtimeOficialRecebeMcp(const QString& runtimeId);
 // The label of a model of the Claude account table ("sonnet", "opus", …); empty for
 // any other model.
 QString rotuloDoModeloDaContaClaude(const QString& modelo);
+// The reported model is the one asked for (an alias of its family, a dated or tagged
+// form of the same name, or no particular model asked).
+bool modeloRodouComoPedido(const QString& pedido, const QString& rodou);
 
 } // namespace runtime_oficial

@@ -48,6 +48,18 @@ RetransmissorTls::RetransmissorTls(quint16 portaDestino)
 
 RetransmissorTls::~RetransmissorTls() = default;
 
+ImagensPublicasDosAvisos::Rede
+RetransmissorTls::rede(std::function<QList<QHostAddress>(const QString&)> resolver) const {
+    ImagensPublicasDosAvisos::Rede r;
+    r.resolver = [resolver](QString nome) -> QCoro::Task<QList<QHostAddress>> { co_return resolver(nome); };
+    const quint16 destino = porta();
+    r.desviar = [destino](QHostAddress, quint16) {
+        return qMakePair(QHostAddress(QHostAddress::LocalHost), destino);
+    };
+    r.autoridades = {certificado()};
+    return r;
+}
+
 quint16 RetransmissorTls::porta() const {
     return _servidor->serverPort();
 }

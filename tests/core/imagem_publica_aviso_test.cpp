@@ -36,14 +36,8 @@ protected:
         ImagensPublicasDosAvisos::limpar();
     }
     void definirResolucao(QList<QHostAddress> enderecos) {
-        ImagensPublicasDosAvisos::Rede rede;
-        rede.resolver = [enderecos](QString) -> QCoro::Task<QList<QHostAddress>> { co_return enderecos; };
-        const quint16 porta = tls.porta();
-        rede.desviar = [porta](QHostAddress, quint16) {
-            return qMakePair(QHostAddress(QHostAddress::LocalHost), porta);
-        };
-        rede.autoridades = {apoio::RetransmissorTls::certificado()};
-        ImagensPublicasDosAvisos::_definirRedeParaTeste(rede);
+        ImagensPublicasDosAvisos::_definirRedeParaTeste(
+            tls.rede([enderecos](const QString&) { return enderecos; }));
     }
     std::optional<QByteArray> baixar(const QString& caminho) {
         return apoio::aguardar(

@@ -7,6 +7,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/ids.h"
+#include "core/app_state/midias_geradas.h"
 #include "core/app_state/texto_publico.h"
 #include "core/app_state/turno.h"
 #include "core/assincrono.h"
@@ -16,6 +17,7 @@
 #include "core/ferramentas.h"
 #include "core/geracao_midia.h"
 #include "core/idioma.h"
+#include "core/midias_geradas.h"
 #include "core/relato_automatico.h"
 #include "core/vigia_de_travamento.h"
 
@@ -304,7 +306,8 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
                 c.ferramenta = a.ferramenta();
                 c.ok = a.ok();
                 c.id = a.id();
-                c.midias = a.midias() + c.midias;
+                c.midias = midias_ferramenta::primeiraDeCadaFonte(
+                    midias_ferramenta::midiasDoServidor(a.midias()) + c.midias);
                 if (i >= 0)
                     acoes[i] = AcaoDaIa(c);
                 else
@@ -341,7 +344,7 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
         } else if (tipo == u"modelo_real") {
             const QString nome = ev.text.trimmed();
             if (nome.isEmpty()) return;
-            m->model = nome;
+            app_state::registrarModeloQueRodou(*this, t->perfil, *m, nome);
             salvarJa();
             pedirRepintura();
         } else if (tipo == u"done") {
@@ -460,6 +463,24 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
         co_await _persistirMensagemAgora(sessao, *m);
     }
     if (sucesso) {
+        const qsizetype partesAntes = m->parts.size();
+        co_await app_state::anexarImagensGeradas(*this, sessao, m);
+        if (m->parts.size() != partesAntes) {
+            // The images' links left the text: the turn's text follows, so that later
+            // rebuilds of the parts keep them out and keep the new image parts.
+            QString texto;
+            e->midias.clear();
+            for (const ContentPart& p : m->parts) {
+                if (p.type() == u"text")
+                    texto += p.text().value_or(QString());
+                else
+                    e->midias << p;
+            }
+            t->textoDaResposta = texto;
+            e->bruto = texto;
+            e->publico = TextoPublicoProgressivo(texto);
+        }
+        co_await app_state::vincularMidiasGeradasAsAcoes(m, sessao->midiasGeradas, sessao->origemDasMidias);
         salvarJa();
         pedirRepintura();
     }

@@ -5,6 +5,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/escuta.h"
+#include "core/app_state/fim_do_turno.h"
 #include "core/app_state/ids.h"
 #include "core/app_state/turno.h"
 #include "core/assincrono.h"
@@ -274,6 +275,7 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
     }
 
     if (!m.duracaoMs) m.duracaoMs = app_state::nowMs() - m.createdAt;
+    co_await app_state::registrarMetricasDoTurno(m, sessao);
     m.updatedAt = app_state::nowMs();
     co_await _persistirMensagemAgora(sessao, m);
     t->mensagemSalva = true;

@@ -8,6 +8,9 @@
 #include "core/app_state/turno.h"
 #include "core/assincrono.h"
 #include "core/depuracao.h"
+#include "core/metricas_coding.h"
+
+#include <QDate>
 
 #include <QDir>
 #include <QFile>
@@ -177,6 +180,15 @@ TEST_F(Resposta, ACodeTurnReadsItsProjectWithInstructionsAndTheAuditBlocksAnUndo
     EXPECT_EQ(r["diario"][0]["estado"], "concluida");
     EXPECT_EQ(r["diario"][1]["estado"], "falhou");
     EXPECT_EQ(r["evidencias"][0], "OK · Leu src/main.c");
+
+    // The coding turn's metric: its actions, the failed one and its status.
+    const auto eventos = MetricasCoding::instance().eventos();
+    ASSERT_EQ(eventos.size(), 1);
+    EXPECT_EQ(eventos[0].status, u"blocked"_s);
+    EXPECT_EQ(eventos[0].ferramentas, m->acoes.size());
+    EXPECT_EQ(eventos[0].falhas,
+              std::count_if(m->acoes.cbegin(), m->acoes.cend(), [](const AcaoDaIa& a) { return !a.ok(); }));
+    EXPECT_EQ(eventos[0].dia, QDate::currentDate().toString(u"yyyy-MM-dd"_s));
 }
 
 TEST_F(Resposta, ACutAnswerIsContinuedFourTimesAndTheFifthCutIsKept) {
@@ -325,7 +337,7 @@ TEST_F(Resposta, StreamEventsChangeTheAnswerInPlace) {
         evento(LlmEvent::delta(u" e mais"_s)),
         evento(LlmEvent::acao(r)),
         evento(LlmEvent::retirarTexto(5)),
-        evento(LlmEvent::modeloReal(u" modelo-real "_s)),
+        evento(LlmEvent::modeloReal(u" modelo-a-real "_s)),
         evento(
             LlmEvent::done(Json{{"prompt_tokens", 12}, {"completion_tokens", 3.7}, {"lumora_rodadas", 2}})),
     };
@@ -336,7 +348,7 @@ TEST_F(Resposta, StreamEventsChangeTheAnswerInPlace) {
         << "internal blocks never reach the answer; 5 characters taken back";
     ASSERT_EQ(m->acoes.size(), 1);
     EXPECT_EQ(m->acoes[0].aposTexto(), 9) << "the action sits where its call was announced";
-    EXPECT_EQ(m->model, u"modelo-real"_s);
+    EXPECT_EQ(m->model, u"modelo-a-real"_s);
     EXPECT_EQ(m->tokensIn, 12);
     EXPECT_EQ(m->tokensOut, 3);
     // The loop reports its own rounds.
