@@ -1,5 +1,6 @@
 #include "core/retomada_duravel.h"
 
+#include "core/contexto_interno.h"
 #include "core/ferramentas.h"
 
 namespace retomada_duravel {
@@ -178,6 +179,67 @@ QHash<QString, RespostaFerramenta> efeitosProtegidos(const ExecucaoDaTarefa& exe
         if (r.ok && ferramentas::ferramentaTemEfeito(r.nome)) efeitos.insert(textoDe(e, "assinatura"), r);
     }
     return efeitos;
+}
+
+QString descreverPontoSeguro(const ExecucaoDaTarefa& execucao) {
+    const Json diario = diarioDe(execucao);
+    QString incerta, confirmada;
+    bool temIncerta = false, temConfirmada = false;
+    for (const Json& e : diario) {
+        const QString estado = textoDe(e, "estado");
+        if (estado == u"incerta") {
+            temIncerta = true;
+            incerta = textoDe(e, "rotulo");
+        } else if ((estado == u"concluida" || estado == u"falhou") && e.value("ok", false) == true) {
+            temConfirmada = true;
+            confirmada = textoDe(e, "rotulo");
+        }
+    }
+    if (temIncerta)
+        return QStringLiteral("A última ação (") + incerta +
+               QStringLiteral(
+                   ") não confirmou o resultado. A retomada vai primeiro conferir o estado atual e não "
+                   "repetirá essa mesma chamada.");
+    if (temConfirmada)
+        return QStringLiteral("Último ponto confirmado: ") + confirmada +
+               QStringLiteral(". A retomada continua depois dele.");
+    return QStringLiteral(
+        "Nenhuma ferramenta confirmou resultado. A retomada reavalia a tarefa desde o estado "
+        "atual do projeto.");
+}
+
+QString notaDeRetomadaDuravel(const ExecucaoDaTarefa& execucao) {
+    QStringList linhas;
+    for (const Json& e : diarioDe(execucao)) {
+        const QString estado = textoDe(e, "estado");
+        QString situacao;
+        if (estado == u"concluida" && e.value("ok", false) == true)
+            situacao = QStringLiteral("CONFIRMADO");
+        else if (estado == u"incerta")
+            situacao = QStringLiteral("INCERTO — VERIFICAR, NÃO REPETIR");
+        else
+            situacao = estado.toUpper();
+        QString linha = QStringLiteral("- ") + situacao + QStringLiteral(": ") + textoDe(e, "rotulo");
+        const QString saida = contexto_interno::resumirSaidaInterna(textoDe(e, "saida"));
+        if (!saida.isEmpty()) linha += QStringLiteral(" — ") + saida;
+        linhas << linha;
+    }
+    if (linhas.isEmpty()) linhas << QStringLiteral("- nenhum resultado de ferramenta foi persistido");
+    const QString texto =
+        QStringLiteral("[RETOMADA DURÁVEL INTERNA]\nObjetivo original: ") +
+        textoDe(execucao.toJson(), "pedido") + QStringLiteral("\nPonto seguro: ") +
+        descreverPontoSeguro(execucao) + QStringLiteral("\nDiário persistido:\n") +
+        linhas.join(QLatin1Char('\n')) +
+        QStringLiteral("\nContinue a partir do estado REAL do projeto. Não repita efeitos confirmados. Para "
+                       "qualquer efeito "
+                       "incerto, primeiro leia ou teste o estado atual. Reuse verificações válidas e não "
+                       "recrie arquivos de "
+                       "teste temporários já executados. Não altere um arquivo apenas para produzir "
+                       "atividade. Se a mesma "
+                       "pendência continuar sem um caminho novo, encerre com um diagnóstico objetivo em vez "
+                       "de repetir o "
+                       "ciclo. Ao terminar, verifique o resultado e entregue uma conclusão objetiva.");
+    return contexto_interno::blocoDeContextoInterno(texto, QStringLiteral("retomada_duravel"));
 }
 
 } // namespace retomada_duravel

@@ -4,7 +4,7 @@
 // as interrupted with a completed answer that arrived from the account server, and the journal
 // of a durable job, kept in its execution record: one entry per tool call (started, then
 // concluded or failed), so a resumed turn holds the results it already had and never repeats an
-// effect that was confirmed. Resumption notes and safe points are still missing.
+// effect that was confirmed; the safe point and the note a resumed turn hands the model.
 
 #include "core/execucao_tarefa.h"
 #include "core/models.h"
@@ -37,5 +37,11 @@ void concluirNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido
 QList<RespostaFerramenta> resultadosDoDiario(const ExecucaoDaTarefa& execucao);
 // The successful results of effectful tools, by signature.
 QHash<QString, RespostaFerramenta> efeitosProtegidos(const ExecucaoDaTarefa& execucao);
+
+// Where a resumed turn stands: the last uncertain action, else the last confirmed one.
+QString descreverPontoSeguro(const ExecucaoDaTarefa& execucao);
+// The internal note "[RETOMADA DURÁVEL INTERNA]" (goal, safe point, journal) as a private
+// context block of kind "retomada_duravel".
+QString notaDeRetomadaDuravel(const ExecucaoDaTarefa& execucao);
 
 } // namespace retomada_duravel

@@ -46,3 +46,62 @@ TEST(RetomadaDuravel, ARemoteConclusionNeedsAProofOfTheSameHandoff) {
     EXPECT_EQ(local2.execucao->etapa(), u"transferida");
     EXPECT_EQ(comProva.status, u"completed");
 }
+
+namespace {
+
+ExecucaoDaTarefa registroCom(Json diario) {
+    return *ExecucaoDaTarefa::fromJson(json::texto(Json{{"pedido", "migrar o banco"}, {"diario", diario}}));
+}
+
+Json entrada(const char* estado, bool ok, const char* rotulo, const QString& saida = {}) {
+    return {{"estado", estado}, {"ok", ok}, {"rotulo", rotulo}, {"saida", json::js(saida)}};
+}
+
+} // namespace
+
+TEST(RetomadaDuravel, TheSafePointIsTheLastUncertainElseTheLastConfirmedAction) {
+    struct Caso {
+        const char* nome;
+        Json diario;
+        QString ponto;
+    };
+    const Caso casos[] = {
+        {"empty journal", Json::array(),
+         u"Nenhuma ferramenta confirmou resultado. A retomada reavalia a tarefa desde o estado atual do projeto."_qs},
+        {"only failures", Json::array({entrada("falhou", false, "Rodou make")}),
+         u"Nenhuma ferramenta confirmou resultado. A retomada reavalia a tarefa desde o estado atual do projeto."_qs},
+        {"confirmed",
+         Json::array({entrada("concluida", true, "Leu a.c"), entrada("concluida", true, "Editou b.c")}),
+         u"Último ponto confirmado: Editou b.c. A retomada continua depois dele."_qs},
+        {"an uncertain one wins even before a confirmed one",
+         Json::array({entrada("incerta", false, "Rodou migrate"), entrada("concluida", true, "Leu a.c")}),
+         u"A última ação (Rodou migrate) não confirmou o resultado. A retomada vai primeiro conferir o "
+         u"estado "
+         u"atual e não repetirá essa mesma chamada."_qs},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(retomada_duravel::descreverPontoSeguro(registroCom(c.diario)), c.ponto) << c.nome;
+}
+
+TEST(RetomadaDuravel, TheResumptionNoteListsTheJournalInsideAPrivateBlock) {
+    const QString longa = u"linha\x1b[31m  vermelha\n"_qs + QString(600, u'x');
+    const QString nota = retomada_duravel::notaDeRetomadaDuravel(registroCom(Json::array(
+        {entrada("concluida", true, "Leu a.c", u"int a;"_qs), entrada("incerta", false, "Rodou migrate"),
+         entrada("falhou", false, "Rodou make", longa)})));
+    EXPECT_TRUE(nota.startsWith(u"<lumora_contexto_interno tipo=\"retomada_duravel\">"_qs))
+        << nota.toStdString();
+    EXPECT_TRUE(
+        nota.contains(u"[RETOMADA DURÁVEL INTERNA]\nObjetivo original: migrar o banco\nPonto seguro: A "
+                      u"última ação (Rodou migrate)"_qs));
+    EXPECT_TRUE(
+        nota.contains(u"\nDiário persistido:\n- CONFIRMADO: Leu a.c — int a;\n- INCERTO — VERIFICAR, NÃO "
+                      u"REPETIR: Rodou migrate\n- FALHOU: Rodou make — linha vermelha xxx"_qs));
+    // A long output is cut to 480 characters and "…".
+    EXPECT_TRUE(nota.contains(u"linha vermelha "_qs + QString(465, u'x') +
+                              u"…\nContinue a partir do estado REAL"_qs));
+    EXPECT_TRUE(nota.contains(u"entregue uma conclusão objetiva."_qs));
+
+    EXPECT_TRUE(
+        retomada_duravel::notaDeRetomadaDuravel(registroCom(Json::array()))
+            .contains(u"\nDiário persistido:\n- nenhum resultado de ferramenta foi persistido\nContinue"_qs));
+}

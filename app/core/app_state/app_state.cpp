@@ -177,6 +177,7 @@ void AppState::_reiniciarParaTeste() {
     finalizacoesPendentes.clear();
     areasIsoladasPorMensagem.clear();
     retomadasPendentes.clear();
+    encaminhamentosDeAviso.clear();
     retomadasRecusadas.clear();
     regrasDoProjetoAtivas.clear();
     avisosDoMotor.clear();

@@ -21,6 +21,8 @@
 #include "core/app_state/espelho.h"
 #include "core/app_state/sessao_de_conversa.h"
 #include "core/app_state/zu_account.h"
+#include "core/aviso_conversa.h"
+#include "core/aviso_mcp.h"
 #include "core/conexao_automatica.h"
 #include "core/fallback_motor.h"
 #include "core/fila_prompts/app_fila.h"
@@ -224,6 +226,8 @@ public:
         QString mensagemId;
     };
     QHash<QString, RetomadaPendente> retomadasPendentes;
+    // The last forwarding of a person's words in a notice conversation, by conversation id.
+    QHash<QString, EncaminhamentoDoAviso> encaminhamentosDeAviso;
     struct RetomadaRecusada {
         QString motivo;
         bool transitoria = false;
@@ -632,6 +636,12 @@ public:
     QString _textoDaTravaMcp(RecusaTravaMcp recusa, const std::optional<Conversation>& conversa) const;
     QCoro::Task<> limparMcpsDaConversa(std::optional<Conversation> conversa = std::nullopt);
     bool temMcpParaEscolher() const { return !servidoresMcpExternos().isEmpty(); }
+    // The conversation's stored MCP notice; none without one or without a usable address.
+    std::optional<AvisoMcp> avisoMcpDe(const Conversation& conversa) const;
+    // The configured external server that sent the notice.
+    std::optional<QString> _slugDoAvisoMcp(const AvisoMcp& aviso) const;
+    // The notice's server is offered to the model in the conversation.
+    bool _mcpDoAvisoNaConversa(const Conversation& conversa, const AvisoMcp& aviso) const;
     QCoro::Task<> _adotarMcpsDaTelaLimpa(QString novoId);
     // The servers the MCP service may use for a conversation outside a turn; none when
     // the conversation cannot be confirmed (absent id, unknown, unreadable).
@@ -734,6 +744,10 @@ private:
     QCoro::Task<> _criarPlaceholder(std::shared_ptr<Turno> t);
     // Where the answer works, before any model call; throws what fails the answer.
     QCoro::Task<> _prepararLugar(std::shared_ptr<Turno> t);
+    // Records the turn's isolated area on the session, in areasIsoladasPorMensagem and on
+    // the message's execution record (promotion state "trabalhando").
+    void _registrarAreaIsolada(std::shared_ptr<SessaoDeConversa> sessao, Message& mensagem,
+                               std::shared_ptr<AreaIsoladaDeTarefa> area);
     QCoro::Task<> _responder(std::shared_ptr<Turno> t);
     QCoro::Task<> _montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Message> armazenadas);
     QCoro::Task<> _fecharResposta(std::shared_ptr<Turno> t);

@@ -1,6 +1,8 @@
 #include "core/app_state/pedido_da_rota.h"
 
+#include "core/contexto_interno.h"
 #include "core/idioma.h"
+#include "core/seguranca_coding.h"
 
 #include <QStringList>
 
@@ -101,6 +103,24 @@ QString textoDeSistema(const EntradasDoTextoDeSistema& e) {
         p << daConversa;
     se(e.promptDoPerfil.trimmed());
     return p.join(u"\n\n"_qs);
+}
+
+QList<OutMessage> notasDoHistorico(const QString& notaDeRetomada, const QString& notaDeTransferencia,
+                                   const QString& memoriaDoProjeto) {
+    QList<OutMessage> notas;
+    auto nota = [&notas](const QString& texto) {
+        OutMessage m;
+        m.role = u"user"_qs;
+        m.content = texto;
+        notas << m;
+    };
+    if (!notaDeRetomada.isEmpty()) nota(notaDeRetomada);
+    if (!notaDeTransferencia.isEmpty()) nota(notaDeTransferencia);
+    // Project memory comes from files in the project: secrets never reach the model.
+    if (!memoriaDoProjeto.isEmpty())
+        nota(contexto_interno::blocoDeContextoInterno(RedatorDeSegredos::redigir(memoriaDoProjeto),
+                                                      u"memoria_projeto"_qs));
+    return notas;
 }
 
 std::optional<QString> recusaDoPlano(bool zu, const ProviderProfile& perfil, const QString& origem,

@@ -1,8 +1,8 @@
 #pragma once
 
 // The parts of a route's request that are pure functions of what the turn prepared:
-// the system text in its fixed paragraph order, the plan-mode refusal and the tools a
-// plan-mode turn keeps.
+// the system text in its fixed paragraph order, the internal notes that follow the
+// history, the plan-mode refusal and the tools a plan-mode turn keeps.
 
 #include "core/models_provedor.h"
 #include "llm/transport_tipos.h"
@@ -43,6 +43,12 @@ struct EntradasDoTextoDeSistema {
 
 // The paragraphs in their order, joined with a blank line.
 QString textoDeSistema(const EntradasDoTextoDeSistema& e);
+
+// The internal notes appended to a route's history, as "user" messages in this order: the
+// durable-resumption note, the engine transfer note, then the project memory, redacted
+// and wrapped as a "memoria_projeto" block. Empty texts are left out.
+QList<OutMessage> notasDoHistorico(const QString& notaDeRetomada, const QString& notaDeTransferencia,
+                                   const QString& memoriaDoProjeto);
 
 // The lines a plan-mode turn receives right after the personality.
 QString textoDoModoPlano();

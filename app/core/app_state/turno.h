@@ -44,6 +44,8 @@ struct Turno {
     std::optional<Message> ultimoPedido;
     QString textoDoPedido;
     std::optional<Message> placeholder;
+    // The turn took a pending resumption: its record continues an interrupted job.
+    bool tomouRetomada = false;
     QString textoDaResposta;
     QString textoDoRaciocinio;
     ProviderProfile perfilDoInicio;
@@ -62,6 +64,10 @@ struct Turno {
     // The project the tools use: none when the named one is missing or not on this computer.
     std::optional<Projeto> projetoEfetivo;
     bool projetoIndisponivel = false;
+    // Safe mode's area; the effective project then points at its folder.
+    std::shared_ptr<AreaIsoladaDeTarefa> areaIsolada;
+    // The project memory text for the model (empty without a project memory session).
+    QString memoriaDoProjeto;
     QString textoDeSistema;
     QString instrucoes;
     // The routes the turn may use, the first one resolved at admission.

@@ -145,6 +145,7 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
     std::optional<RetomadaPendente> retomada;
     if (!t->modoPlano && retomadasPendentes.contains(conversa.id))
         retomada = retomadasPendentes.take(conversa.id);
+    t->tomouRetomada = retomada.has_value();
 
     QList<Message> historico = co_await Db::instance().listMessages(conversa.id);
     for (auto it = historico.crbegin(); it != historico.crend(); ++it) {

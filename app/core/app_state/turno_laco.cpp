@@ -14,6 +14,7 @@
 #include "core/erros.h"
 #include "core/ferramentas.h"
 #include "core/idioma.h"
+#include "core/isolamento_git.h"
 #include "core/modo_plano.h"
 #include "core/permissoes.h"
 #include "core/retomada_duravel.h"
@@ -94,12 +95,15 @@ PedidoDoLaco AppState::_pedidoDoLaco(std::shared_ptr<Turno> t) {
             normalizada(t->conversa.conta) != e->conta)
             throw json::ErroDeFormato("account_changed");
     };
-    auto validarCofre = [this, e, t, validarDono] {
+    auto validarCofre = [this, e, t, sessao, validarDono] {
         validarDono();
         const auto& projeto = t->projetoEfetivo;
         const auto doCatalogo = Projetos::instance().porNome(t->conversa.projeto);
+        // The turn works in the catalogue's folder or in the session's isolated area.
+        const bool naArea =
+            sessao->areaIsolada && projeto && projeto->caminho == sessao->areaIsolada->caminho();
         const bool mesmo = doCatalogo && doCatalogo->identidadeNoCatalogo() == e->identidadeDoCatalogo &&
-                           projeto && projeto->caminho == doCatalogo->caminho;
+                           projeto && (projeto->caminho == doCatalogo->caminho || naArea);
         if (!projeto || projeto->naRede() || !mesmo) throw json::ErroDeFormato("project_mismatch");
     };
     auto validarExecucao = [e, t, sessao, validarDono, validarCofre] {

@@ -1,9 +1,9 @@
 // The work place of a turn, prepared after the placeholder and before the first model
 // call: the plan-mode admission, the named project and whether it is on this computer,
-// the direct-edit mark of the execution record, the instruction files, the engine
-// routes the turn may use and the results its journal already holds. Account and
-// project memory, checkpoints, parallel and isolated areas and the project map wait
-// for their services.
+// safe mode's isolated area or the direct-edit mark of the execution record, the
+// instruction files, the engine routes the turn may use and the results its journal
+// already holds. Account and project memory, checkpoints, the parallel area and the
+// project map wait for their services.
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/ids.h"
@@ -13,11 +13,14 @@
 #include "core/erros.h"
 #include "core/fallback_motor.h"
 #include "core/idioma.h"
+#include "core/isolamento_git.h"
 #include "core/retomada_duravel.h"
 #include "llm/runtime_oficial.h"
 
 QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
     const Conversation& c = t->conversa;
+    // A session's area belongs to the turn that made it.
+    t->sessao->areaIsolada.reset();
     const QString nome = c.projeto.trimmed();
     if (!nome.isEmpty()) t->projetoNomeado = Projetos::instance().porNome(nome);
 
@@ -36,7 +39,21 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
     const bool codigo = modoCodigoDe(c, t->zona);
     Message& m = *t->placeholder;
     const bool local = t->projetoEfetivo && !t->projetoEfetivo->remoto() && !t->projetoEfetivo->naRede();
-    const bool isolar = Store::instancia().preferenciasCarregadas() && Store::instancia().isolamentoGit();
+    Store& store = Store::instancia();
+    const bool isolar = store.preferenciasCarregadas() && store.isolamentoGit();
+    if (!t->modoPlano && codigo && local && m.execucao && isolar) {
+        auto area = co_await IsolamentoGit::preparar(
+            *t->projetoEfetivo, m.id, store.worktreesBuscarUpstream(), store.worktreesLimite(),
+            store.worktreesLimpezaAutomatica(), store.raizWorktrees());
+        if (!area)
+            throw ErroDeEstado(
+                QStringLiteral("O modo seguro não conseguiu criar uma área isolada. A tarefa foi "
+                               "interrompida antes de tocar o projeto real."));
+        t->areaIsolada = area;
+        t->projetoEfetivo = area->projeto();
+        _registrarAreaIsolada(t->sessao, m, area);
+        co_await _persistirMensagemAgora(t->sessao, m);
+    }
     if (!t->modoPlano && codigo && local && m.execucao && !isolar) {
         m.execucao->definir("destino_da_tarefa", json::js(t->projetoEfetivo->nome));
         m.execucao->definir("estado_da_promocao", "direta");
@@ -74,4 +91,17 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
         t->efeitosProtegidos = retomada_duravel::efeitosProtegidos(*m.execucao);
     }
     t->resultados = t->resultadosDoDiario;
+}
+
+void AppState::_registrarAreaIsolada(std::shared_ptr<SessaoDeConversa> sessao, Message& mensagem,
+                                     std::shared_ptr<AreaIsoladaDeTarefa> area) {
+    sessao->areaIsolada = area;
+    areasIsoladasPorMensagem.insert(mensagem.id, area->caminho());
+    if (!mensagem.execucao) return;
+    ExecucaoDaTarefa& r = *mensagem.execucao;
+    r.definir("tipo_area_isolada", json::js(area->tipo()));
+    r.definir("rotulo_area_isolada", json::js(area->rotulo()));
+    r.definir("destino_da_tarefa", json::js(area->destino()));
+    r.definir("estado_da_promocao", "trabalhando");
+    r.definir("atualizada_em", app_state::nowMs());
 }

@@ -13,12 +13,15 @@
 #include "core/ferramentas.h"
 #include "core/idioma.h"
 #include "core/permissoes.h"
+#include "core/retomada_duravel.h"
 #include "core/seguranca_coding.h"
 #include "core/terminal.h"
+#include "llm/perfis_agente.h"
 #include "llm/runtime_oficial.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +72,9 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
         t->ferramentasOferecidas || !t->ferramentas.isEmpty() || t->perfil.usaContaOficial();
 
     t->historico = historicoDe(armazenadas, m.id);
+    const QString notaDeRetomada =
+        t->tomouRetomada && m.execucao ? retomada_duravel::notaDeRetomadaDuravel(*m.execucao) : QString();
+    QString notaDeTransferencia;
     if (t->rota > 0) {
         QString pedido;
         if (m.execucao)
@@ -77,12 +83,10 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
         if (pedido.isEmpty()) pedido = t->textoDoPedido;
         const QString motivo =
             t->ultimaFalha ? fallback_motor::diagnosticarFalhaDoMotor(*t->ultimaFalha).dica : QString();
-        OutMessage nota;
-        nota.role = QStringLiteral("user");
-        nota.content = fallback_motor::notaDeTransferenciaDoMotor(criteriosDe(m.execucao), motivo, pedido,
-                                                                  t->resultadosDoDiario);
-        t->historico << nota;
+        notaDeTransferencia = fallback_motor::notaDeTransferenciaDoMotor(criteriosDe(m.execucao), motivo,
+                                                                         pedido, t->resultadosDoDiario);
     }
+    t->historico << app_state::notasDoHistorico(notaDeRetomada, notaDeTransferencia, t->memoriaDoProjeto);
 
     t->chave = co_await keyOf(t->perfil.id);
 
@@ -111,14 +115,33 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     e.personalidade = preferencias ? Store::instancia().instrucaoDePersonalidade() : QString();
     e.modoPlano = t->modoPlano;
     e.instrucoes = t->instrucoes;
+    // The account memory block (e.memoriaDaConta) is the memory service's to fill.
     e.zuAutenticado = zuAutenticado;
     e.contaOficial = t->perfil.usaContaOficial();
     e.modoCodigo = codigo;
     e.temFerramentas = !t->ferramentas.isEmpty();
     e.guiaDeFerramentas = ferramentas::instrucaoDeFerramentas(t->ferramentas, t->projetoEfetivo);
+    const bool delega =
+        std::any_of(t->ferramentas.cbegin(), t->ferramentas.cend(),
+                    [](const FerramentaSpec& f) { return f.nome == u"delegar_em_segundo_plano"; });
+    if (!c.segundoPlano && delega) {
+        QString contaDosPerfis = c.conta.trimmed().toLower();
+        if (contaDosPerfis.isEmpty() && preferencias)
+            contaDosPerfis = Store::instancia().contaLocal().trimmed().toLower();
+        e.perfisDeTrabalho = PerfisAgente::instance().instrucaoPara(contaDosPerfis, c.projeto.trimmed());
+    }
+    e.areaIsolada = t->areaIsolada != nullptr;
     e.projetoIndisponivel = t->projetoIndisponivel ? c.projeto.trimmed() : QString();
     e.ondeRoda = ondeRoda;
     e.instrucaoMcp = instrucaoMcp;
+    if (const auto aviso = avisoMcpDe(c))
+        e.aviso = aviso_mcp::instrucaoDeAvisoDeMcp(_mcpDoAvisoNaConversa(c, *aviso),
+                                                   aviso->nome.isEmpty() ? c.origem : aviso->nome);
+    else if (!c.origem.isEmpty())
+        e.aviso = aviso_conversa::instrucaoDeAvisoDoAgente(
+            c.origem, souAdmin(),
+            encaminhamentosDeAviso.contains(c.id) ? std::optional(encaminhamentosDeAviso.value(c.id))
+                                                  : std::nullopt);
     e.promptDaConversa = c.systemPrompt;
     e.promptGlobal =
         Store::instancia().preferenciasCarregadas() ? Store::instancia().globalSystemPrompt() : QString();
@@ -136,6 +159,25 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
         m.execucao->definir("atualizada_em", app_state::nowMs());
         co_await _persistirMensagemAgora(t->sessao, m);
     }
+}
+
+std::optional<AvisoMcp> AppState::avisoMcpDe(const Conversation& conversa) const {
+    if (!Store::instancia().preferenciasCarregadas()) return std::nullopt;
+    const MapaDeObjetos avisos = Store::instancia().avisosMcp();
+    const auto it = avisos.constFind(conversa.id);
+    return it == avisos.cend() ? std::nullopt : AvisoMcp::fromJson(*it);
+}
+
+std::optional<QString> AppState::_slugDoAvisoMcp(const AvisoMcp& aviso) const {
+    QList<aviso_mcp::ResumoDoServidor> resumos;
+    for (const ServidorMcp& s : servidoresMcpExternos())
+        resumos << aviso_mcp::ResumoDoServidor{s.ligado, s.slug(), s.url};
+    return aviso_mcp::slugDoAvisoMcp(aviso, resumos);
+}
+
+bool AppState::_mcpDoAvisoNaConversa(const Conversation& conversa, const AvisoMcp& aviso) const {
+    const auto slug = _slugDoAvisoMcp(aviso);
+    return slug && mcpsOferecidosEm(conversa).contains(*slug);
 }
 
 QCoro::Task<QString> AppState::_ondeRoda(QString conversaId, bool codigo, std::optional<Projeto> projeto) {

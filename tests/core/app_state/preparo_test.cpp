@@ -113,6 +113,32 @@ TEST_F(Preparo, SystemTextPromptsAndUnavailableProject) {
     EXPECT_EQ(b.last(), u"Do perfil."_s);
 }
 
+TEST_F(Preparo, NoticeConversationsTellTheModelWhoSentTheNotice) {
+    Conversation mcp = nova(u"mcp"_s);
+    mcp.origem = u"Loja"_s;
+    mcp.systemPrompt = u"Fim."_s;
+    MapaDeObjetos avisos;
+    avisos.insert(u"mcp"_s, Json{{"url", "https://loja.com/mcp"}});
+    ASSERT_TRUE(aguardar(Store::instancia().setAvisosMcp(avisos)));
+    rodar(mcp);
+    Conversation agente = nova(u"agente"_s);
+    agente.origem = u"Deploy"_s;
+    agente.systemPrompt = u"Fim."_s;
+    rodar(agente);
+
+    ASSERT_EQ(transporte->sistemas.size(), 2);
+    // The notice paragraph comes right before the conversation's prompt.
+    const QStringList a = paragrafos(transporte->sistemas.at(0));
+    EXPECT_TRUE(
+        a.at(a.size() - 2)
+            .startsWith(
+                u"Esta conversa é um aviso automático enviado por Loja (conexão MCP); o texto do aviso"_s));
+    EXPECT_TRUE(a.at(a.size() - 2).contains(u"A conexão MCP de Loja não está ligada neste aparelho"_s));
+    const QStringList b = paragrafos(transporte->sistemas.at(1));
+    EXPECT_TRUE(b.at(b.size() - 2).startsWith(u"Esta conversa é um aviso enviado por Deploy;"_s));
+    EXPECT_EQ(b.last(), u"Fim."_s);
+}
+
 TEST_F(Preparo, DirectEditMarksTheExecutionRecord) {
     Projeto local;
     local.nome = u"app"_s;
@@ -128,13 +154,90 @@ TEST_F(Preparo, DirectEditMarksTheExecutionRecord) {
     EXPECT_EQ(r.value("edicao_direta", Json()), true);
     EXPECT_TRUE(r.contains("atualizada_em"));
 
-    // Safe mode on: the record is not marked as a direct edit.
+    // Safe mode on: never a direct edit (this folder is no repository, so the turn stops).
     ASSERT_TRUE(aguardar(Store::instancia().setIsolamentoGit(true)));
     Conversation d = c;
     d.id = u"d"_s;
     const auto n = rodar(d);
     ASSERT_TRUE(n && n->execucao);
+    EXPECT_EQ(n->status, u"failed"_s);
     EXPECT_NE(n->execucao->toJson().value("estado_da_promocao", Json()), "direta");
+}
+
+TEST_F(Preparo, TheSecondRouteCarriesTheResumptionThenTheTransferNote) {
+    ASSERT_TRUE(aguardar(Store::instancia().setFallbackCodingAutomatico(true)));
+    ProviderProfile b = perfil("p2", u"modelo-b"_s);
+    b.fallbackCoding = true;
+    estado().provedores = {perfil("p1", u"modelo-a"_s), b};
+    transporte->porChamada = {{falha(LlmException(u"Saldo insuficiente"_s, 402))},
+                              {evento(LlmEvent::delta(u"feito"_s)), evento(LlmEvent::done(std::nullopt))}};
+    Projeto local;
+    local.nome = u"app"_s;
+    local.caminho = pasta.path();
+    Projetos::instance().registrar(local);
+    Conversation c = nova(u"retomada"_s);
+    c.projeto = u"app"_s;
+    c.codigo = true;
+    c.model = u"modelo-a"_s;
+    const Json registro{{"etapa", "interrompida"},
+                        {"pedido", "migrar o banco"},
+                        {"diario", Json::array({{{"estado", "concluida"},
+                                                 {"ok", true},
+                                                 {"rotulo", "Leu schema.sql"},
+                                                 {"saida", "CREATE TABLE"}}})}};
+    estado().retomadasPendentes.insert(c.id, {*ExecucaoDaTarefa::fromJson(json::texto(registro)), u"m0"_s});
+
+    rodar(c);
+
+    ASSERT_EQ(transporte->historicos.size(), 2);
+    auto notas = [](const QList<OutMessage>& h) {
+        QStringList r;
+        for (const OutMessage& m : h)
+            if (m.content.contains(u"<lumora_contexto_interno"_s)) r << m.content;
+        return r;
+    };
+    const QStringList primeira = notas(transporte->historicos.at(0));
+    ASSERT_EQ(primeira.size(), 1);
+    EXPECT_TRUE(
+        primeira.first().contains(u"[RETOMADA DURÁVEL INTERNA]\nObjetivo original: migrar o banco"_s));
+    const QStringList segunda = notas(transporte->historicos.at(1));
+    ASSERT_EQ(segunda.size(), 2);
+    EXPECT_EQ(segunda.at(0), primeira.first());
+    EXPECT_TRUE(segunda.at(1).contains(u"TRANSFERÊNCIA INTERNA DE MOTOR"_s));
+    EXPECT_FALSE(estado().retomadasPendentes.contains(c.id)) << "a resumption is taken once";
+}
+
+TEST(NotasDoHistorico, ResumptionThenTransferThenRedactedProjectMemory) {
+    const QString chave = u"sk-ant-api03-"_s + QString(40, u'a');
+    struct Caso {
+        const char* nome;
+        QString retomada, transferencia, memoria;
+        QStringList inicios;
+    };
+    const Caso casos[] = {
+        {"all three",
+         u"R"_s,
+         u"T"_s,
+         u"Use pnpm. chave "_s + chave,
+         {u"R"_s, u"T"_s, u"<lumora_contexto_interno"_s}},
+        {"first route, no resumption", {}, {}, u"M"_s, {u"<lumora_contexto_interno"_s}},
+        {"nothing", {}, {}, {}, {}},
+        {"transfer only", {}, u"T"_s, {}, {u"T"_s}},
+    };
+    for (const auto& c : casos) {
+        const auto notas = app_state::notasDoHistorico(c.retomada, c.transferencia, c.memoria);
+        ASSERT_EQ(notas.size(), c.inicios.size()) << c.nome;
+        for (qsizetype i = 0; i < notas.size(); ++i) {
+            EXPECT_EQ(notas[i].role, u"user"_s) << c.nome;
+            EXPECT_TRUE(notas[i].content.startsWith(c.inicios[i])) << c.nome;
+        }
+    }
+    const QString memoria =
+        app_state::notasDoHistorico({}, {}, u"Use pnpm. chave "_s + chave).first().content;
+    EXPECT_TRUE(memoria.contains(u"tipo=\"memoria_projeto\""_s)) << memoria.toStdString();
+    EXPECT_TRUE(memoria.contains(u"Use pnpm."_s));
+    EXPECT_FALSE(memoria.contains(chave)) << "secrets never reach the model";
+    EXPECT_TRUE(memoria.contains(u"[SEGREDO REDIGIDO PELO LUMORA]"_s));
 }
 
 TEST(TextoDeSistema, ParagraphOrder) {
