@@ -63,14 +63,16 @@ QCoro::Task<_GitResult> _git(QString pasta, QStringList argumentos) {
     processo->setWorkingDirectory(pasta);
     processo->setProcessChannelMode(QProcess::SeparateChannels);
     processo->setStandardInputFile(QProcess::nullDevice());
-    const bool comecou =
-        co_await qCoro(processo.get()).start(QStringLiteral("git"), argumentos, QIODevice::ReadOnly);
+    // Named values: GCC 12 destroys temporaries inside a co_await expression twice.
+    const QString programa = QStringLiteral("git");
+    auto coro = qCoro(processo.get());
+    const bool comecou = co_await coro.start(programa, argumentos, QIODevice::ReadOnly);
     if (!comecou) {
         r.saida = processo->errorString();
         co_return r;
     }
     // git runs without a time limit here: a worktree of a large project takes long.
-    co_await qCoro(processo.get()).waitForFinished(-1);
+    co_await coro.waitForFinished(-1);
     if (processo->exitStatus() != QProcess::NormalExit) {
         r.saida = processo->errorString();
         co_return r;
@@ -96,27 +98,29 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
 
     // Only the top level of a repository with a clean working tree gets a worktree;
     // anything else would need a copy area.
-    const _GitResult topo =
-        co_await _git(raiz, {QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")});
+    const QStringList argsTopo{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")};
+    const _GitResult topo = co_await _git(raiz, argsTopo);
     if (!topo.ok || QFileInfo(topo.saida).canonicalFilePath() != raiz) {
         depuracao::escrever(QStringLiteral("[area-isolada] a pasta não é o topo de um repositório git: ") +
                             raiz);
         co_return nullptr;
     }
-    const _GitResult estado =
-        co_await _git(raiz, {QStringLiteral("status"), QStringLiteral("--porcelain=v1")});
+    const QStringList argsEstado{QStringLiteral("status"), QStringLiteral("--porcelain=v1")};
+    const _GitResult estado = co_await _git(raiz, argsEstado);
     if (!estado.ok || !estado.saida.isEmpty()) {
         depuracao::escrever(QStringLiteral("[area-isolada] o repositório tem alterações não registradas: ") +
                             raiz);
         co_return nullptr;
     }
-    const _GitResult head = co_await _git(raiz, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    const QStringList argsHead{QStringLiteral("rev-parse"), QStringLiteral("HEAD")};
+    const _GitResult head = co_await _git(raiz, argsHead);
     if (!head.ok || head.saida.isEmpty()) co_return nullptr;
 
     const QString area = QDir(raizDasAreas).filePath(nomeDaArea(raiz, tarefaId, relogio::agoraUs()));
     if (!QDir().mkpath(raizDasAreas)) co_return nullptr;
-    const _GitResult adicao = co_await _git(raiz, {QStringLiteral("worktree"), QStringLiteral("add"),
-                                                   QStringLiteral("--detach"), area, head.saida});
+    const QStringList argsAdicao{QStringLiteral("worktree"), QStringLiteral("add"),
+                                 QStringLiteral("--detach"), area, head.saida};
+    const _GitResult adicao = co_await _git(raiz, argsAdicao);
     if (!adicao.ok)
         throw ErroDeEstado(QStringLiteral("Não foi possível criar a área isolada: ") + adicao.saida);
     co_return std::make_shared<AreaIsoladaGit>(std::move(projeto), raiz, area, head.saida);

@@ -20,7 +20,7 @@
 QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
     const Conversation& c = t->conversa;
     // A session's area belongs to the turn that made it.
-    t->sessao->areaIsolada.reset();
+    if (t->sessao) t->sessao->areaIsolada.reset();
     const QString nome = c.projeto.trimmed();
     if (!nome.isEmpty()) t->projetoNomeado = Projetos::instance().porNome(nome);
 
@@ -42,9 +42,12 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
     Store& store = Store::instancia();
     const bool isolar = store.preferenciasCarregadas() && store.isolamentoGit();
     if (!t->modoPlano && codigo && local && m.execucao && isolar) {
-        auto area = co_await IsolamentoGit::preparar(
-            *t->projetoEfetivo, m.id, store.worktreesBuscarUpstream(), store.worktreesLimite(),
-            store.worktreesLimpezaAutomatica(), store.raizWorktrees());
+        // Named values: GCC 12 destroys temporaries inside a co_await expression twice.
+        const Projeto real = *t->projetoEfetivo;
+        const QString raizDasAreas = store.raizWorktrees();
+        auto area = co_await IsolamentoGit::preparar(real, m.id, store.worktreesBuscarUpstream(),
+                                                     store.worktreesLimite(),
+                                                     store.worktreesLimpezaAutomatica(), raizDasAreas);
         if (!area)
             throw ErroDeEstado(
                 QStringLiteral("O modo seguro não conseguiu criar uma área isolada. A tarefa foi "
