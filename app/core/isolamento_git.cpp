@@ -91,9 +91,9 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
     Q_UNUSED(buscarUpstream);
     Q_UNUSED(limite);
     Q_UNUSED(limpezaAutomatica);
-    if (projeto.remoto() || projeto.naRede()) co_return nullptr;
+    if (projeto.remoto() || projeto.naRede()) co_return {};
     const QString raiz = QFileInfo(projeto.caminho).canonicalFilePath();
-    if (raiz.isEmpty() || !QFileInfo(raiz).isDir()) co_return nullptr;
+    if (raiz.isEmpty() || !QFileInfo(raiz).isDir()) co_return {};
     const QString raizDasAreas = resolverRaiz(raizWorktrees);
 
     // Only the top level of a repository with a clean working tree gets a worktree;
@@ -103,21 +103,21 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
     if (!topo.ok || QFileInfo(topo.saida).canonicalFilePath() != raiz) {
         depuracao::escrever(QStringLiteral("[area-isolada] a pasta não é o topo de um repositório git: ") +
                             raiz);
-        co_return nullptr;
+        co_return {};
     }
     const QStringList argsEstado{QStringLiteral("status"), QStringLiteral("--porcelain=v1")};
     const _GitResult estado = co_await _git(raiz, argsEstado);
     if (!estado.ok || !estado.saida.isEmpty()) {
         depuracao::escrever(QStringLiteral("[area-isolada] o repositório tem alterações não registradas: ") +
                             raiz);
-        co_return nullptr;
+        co_return {};
     }
     const QStringList argsHead{QStringLiteral("rev-parse"), QStringLiteral("HEAD")};
     const _GitResult head = co_await _git(raiz, argsHead);
-    if (!head.ok || head.saida.isEmpty()) co_return nullptr;
+    if (!head.ok || head.saida.isEmpty()) co_return {};
 
     const QString area = QDir(raizDasAreas).filePath(nomeDaArea(raiz, tarefaId, relogio::agoraUs()));
-    if (!QDir().mkpath(raizDasAreas)) co_return nullptr;
+    if (!QDir().mkpath(raizDasAreas)) co_return {};
     const QStringList argsAdicao{QStringLiteral("worktree"), QStringLiteral("add"),
                                  QStringLiteral("--detach"), area, head.saida};
     const _GitResult adicao = co_await _git(raiz, argsAdicao);

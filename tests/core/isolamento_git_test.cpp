@@ -123,10 +123,11 @@ TEST_F(Isolamento, AGitRefusalIsRaisedWithGitsOwnWords) {
 TEST(NomeDaArea, SafeIdHashAndTime) {
     const QString a = IsolamentoGit::nomeDaArea(u"/p"_s, u"msg/1 ç"_s, 123);
     const QStringList partes = a.split(u'-');
-    ASSERT_EQ(partes.size(), 5) << a.toStdString(); // "msg", "1", "", hash, time
-    EXPECT_TRUE(a.startsWith(u"msg-1--"_s));
-    EXPECT_EQ(partes.at(3).size(), 16);
-    EXPECT_EQ(partes.at(4), u"123"_s);
+    // "/", " " and "ç" each become "-": "msg", "1", "", "", hash, time.
+    ASSERT_EQ(partes.size(), 6) << a.toStdString();
+    EXPECT_TRUE(a.startsWith(u"msg-1---"_s));
+    EXPECT_EQ(partes.at(4).size(), 16);
+    EXPECT_EQ(partes.at(5), u"123"_s);
     EXPECT_TRUE(IsolamentoGit::nomeDaArea(u"/p"_s, QString(), 1).startsWith(u"tarefa-"_s));
     EXPECT_EQ(IsolamentoGit::nomeDaArea(u"/p"_s, QString(40, u'x'), 1).indexOf(u'-'), 32);
     // Another project, or a copy of the same one, never shares a name.

@@ -5,6 +5,7 @@
 
 #include "apoio/repositorio_git.h"
 #include "apoio/servidor_simulado.h"
+#include "core/depuracao.h"
 #include "core/isolamento_git.h"
 
 using namespace estado_teste;
@@ -70,9 +71,13 @@ TEST_F(ModoSeguro, ACodeTurnWorksInAWorktreeMadeBeforeTheFirstCall) {
          Roteiro::eventos({chamadaDeLeitura("b", "local.txt"), kFimComFerramentas, "[DONE]"}),
          Roteiro::eventos({kFim, "[DONE]"})});
 
-    const auto m = rodar(naPasta(u"seguro"_s, repo), u"leia o projeto"_s);
+    QStringList linhas;
+    depuracao::desviarParaTeste([&linhas](const QString& l) { linhas << l; });
+    const auto m = rodar(naPasta(u"seguro"_s, repo), u"corrija o retorno de src/main.c"_s);
+    depuracao::desviarParaTeste({});
 
-    ASSERT_TRUE(m && m->execucao);
+    ASSERT_TRUE(m) << linhas.join(u'\n').toStdString();
+    ASSERT_TRUE(m->execucao) << m->status.toStdString() << " " << m->error.value_or(QString()).toStdString();
     const QStringList criadas = areasCriadas();
     ASSERT_EQ(criadas.size(), 1);
     const QString area = QFileInfo(areas).canonicalFilePath() + u'/' + criadas.first();
