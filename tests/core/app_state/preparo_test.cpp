@@ -16,6 +16,17 @@ protected:
     std::optional<Message> rodar(const Conversation& c, bool plano = false) {
         return TurnoDoDono::rodar(c, u"faça a tarefa"_s, plano);
     }
+    // A Code conversation on the local project "app" (the test's folder).
+    Conversation noProjeto(const QString& id) {
+        Projeto local;
+        local.nome = u"app"_s;
+        local.caminho = pasta.path();
+        Projetos::instance().registrar(local);
+        Conversation c = nova(id);
+        c.projeto = u"app"_s;
+        c.codigo = true;
+        return c;
+    }
     static QStringList paragrafos(const std::optional<QString>& sistema) {
         return sistema ? sistema->split(u"\n\n"_s) : QStringList{};
     }
@@ -140,12 +151,7 @@ TEST_F(Preparo, NoticeConversationsTellTheModelWhoSentTheNotice) {
 }
 
 TEST_F(Preparo, DirectEditMarksTheExecutionRecord) {
-    Projeto local;
-    local.nome = u"app"_s;
-    local.caminho = pasta.path();
-    Projetos::instance().registrar(local);
-    Conversation c = nova(u"c"_s);
-    c.projeto = u"app"_s;
+    const Conversation c = noProjeto(u"c"_s);
     const auto m = rodar(c);
     ASSERT_TRUE(m && m->execucao);
     const Json& r = m->execucao->toJson();
@@ -171,13 +177,7 @@ TEST_F(Preparo, TheSecondRouteCarriesTheResumptionThenTheTransferNote) {
     estado().provedores = {perfil("p1", u"modelo-a"_s), b};
     transporte->porChamada = {{falha(LlmException(u"Saldo insuficiente"_s, 402))},
                               {evento(LlmEvent::delta(u"feito"_s)), evento(LlmEvent::done(std::nullopt))}};
-    Projeto local;
-    local.nome = u"app"_s;
-    local.caminho = pasta.path();
-    Projetos::instance().registrar(local);
-    Conversation c = nova(u"retomada"_s);
-    c.projeto = u"app"_s;
-    c.codigo = true;
+    Conversation c = noProjeto(u"retomada"_s);
     c.model = u"modelo-a"_s;
     const Json registro{{"etapa", "interrompida"},
                         {"pedido", "migrar o banco"},
