@@ -336,9 +336,6 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
 
     co_await refreshConversations();
     notificar();
+    _acompanharRespostaConcluida(*t, m);
     sessao->finalizando = false;
-    // The account's copy learns of the answer: link, attachments, images, model.
-    if (m.status == QLatin1String(models::statusConcluida) && !t->conversa.segundoPlano)
-        assincrono::soltar(_finalizarEspelhoRemoto(t->perfil, t->conversa, m),
-                           u"[sync] espelho do turno: "_qs);
 }

@@ -15,6 +15,7 @@
 #include "core/permissoes.h"
 #include "core/seguranca_coding.h"
 #include "core/terminal.h"
+#include "llm/cerebro.h"
 #include "llm/runtime_oficial.h"
 
 #include <QFileInfo>
@@ -111,6 +112,7 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     e.personalidade = preferencias ? Store::instancia().instrucaoDePersonalidade() : QString();
     e.modoPlano = t->modoPlano;
     e.instrucoes = t->instrucoes;
+    e.memoriaDaConta = co_await Cerebro::instance().blocoDeMemoria();
     e.zuAutenticado = zuAutenticado;
     e.contaOficial = t->perfil.usaContaOficial();
     e.modoCodigo = codigo;
