@@ -129,7 +129,7 @@ public:
         apoio::girarAte([] {
             for (const auto& s : AppState::instance().sessoes)
                 if (s->ocupada()) return false;
-            return !AppState::instance().drenando;
+            return !AppState::instance().drenando && AppState::instance().finalizacoesPendentes.empty();
         });
         for (const auto& s : AppState::instance().sessoes)
             if (s->ocupada() || AppState::instance().drenando)
