@@ -5,6 +5,7 @@
 #include "core/idioma.h"
 #include "core/json.h"
 #include "core/resumo_continuidade.h"
+#include "core/seguranca_coding.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "llm/registry.h"
@@ -145,6 +146,8 @@ QCoro::Task<int> Cerebro::extrair(QString chave, QList<Message> mensagens, QStri
         if (guardadas >= cerebro::kMaximoPorExtracao) break;
         const QString texto = item.trimmed();
         if (texto.size() < 8 || texto.size() > 240) continue;
+        // The instruction asks the model never to keep secrets; one it kept anyway is not stored.
+        if (RedatorDeSegredos::redigir(texto) != texto) continue;
         const QString k = chaveDe(texto);
         if (conhecidas.contains(k)) continue;
         conhecidas.insert(k);

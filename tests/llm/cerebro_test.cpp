@@ -192,9 +192,11 @@ TEST_F(CerebroTeste, SixValidFactsStoreOnlyFiveAndKnownOrOddSizedFactsAreSkipped
                            u"Fato número três"_s, u"Fato número um"_s, u"Usa Linux no trabalho"_s}));
 }
 
-TEST_F(CerebroTeste, EightCharactersAndTwoHundredFortyAreStored) {
-    transporte->respostas = {json::texto(Json::array({"Oito ch.", std::string(240, 'y')}))};
+TEST_F(CerebroTeste, EightAndTwoHundredFortyCharactersAreStoredButNotAKeptSecret) {
+    transporte->respostas = {json::texto(
+        Json::array({"Oito ch.", std::string(240, 'y'), "A chave da API é sk-abcdefghijklmnop1234"}))};
     EXPECT_EQ(extrair(conversaAlternada(4)), 2);
+    EXPECT_FALSE(textosGuardados().join(u' ').contains(u"sk-"_s));
 }
 
 TEST_F(CerebroTeste, MemoryOffAsksNothingAndAnErrorEventFails) {
@@ -276,7 +278,6 @@ class Compactacao : public CerebroTeste {
 protected:
     void SetUp() override {
         CerebroTeste::SetUp();
-        conversa = Conversation(u"c1"_s, u"Longa"_s, u"p1"_s, u"m"_s, 1, 1, u"eu@exemplo.com"_s);
         apoio::aguardar(Db::instance().upsertConversation(conversa));
         transporte->respostas = {
             u"```json\n{\"objetivo\":[\"Migrar o banco\"],\"feito\":[\"Esquema novo\"],\"decisoes\":[],"
@@ -297,7 +298,7 @@ protected:
             if (m.compacted) r << m.text();
         return r;
     }
-    Conversation conversa;
+    Conversation conversa{u"c1"_s, u"Longa"_s, u"p1"_s, u"m"_s, 1, 1, u"eu@exemplo.com"_s};
 };
 
 TEST_F(Compactacao, ThirteenCandidatesMarkTheOldestSevenWithTheSummaryInOneSave) {

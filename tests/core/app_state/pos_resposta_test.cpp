@@ -4,6 +4,7 @@
 
 #include "estado_apoio.h"
 
+#include "apoio/store_de_teste.h"
 #include "core/app_state/pos_resposta.h"
 #include "core/app_state/turno.h"
 #include "core/assincrono.h"
