@@ -54,6 +54,7 @@ class PosResposta : public TurnoDoDono {
 protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
+        apoio::preferir(u"titulos_automaticos"_s, true);
         porPedido = std::make_shared<TransportePorPedido>();
         registry::substituirParaTeste([t = porPedido](const ProviderProfile&) { return t; });
         depuracao::desviarParaTeste([this](const QString& l) { linhas << l; });
