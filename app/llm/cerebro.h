@@ -1,9 +1,19 @@
 #pragma once
 
-// The account memory service's pure helpers. So far the token estimate that the
-// context meter and the compaction share.
+// The account memory service: the housekeeping that needs a language model but is not
+// a chat turn. It learns durable facts about the person and gives them back to every
+// turn, decides when a long conversation is compacted and writes its summary, and
+// (through TituloAutomatico) names conversations and sums them up in topics. Each is
+// one short request to the conversation's own provider through its transport.
 
-#include <QtGlobal>
+#include "core/models.h"
+#include "core/models_provedor.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace cerebro {
 
@@ -12,5 +22,55 @@ namespace cerebro {
 inline qint64 estimarTokens(qint64 caracteres) {
     return caracteres <= 0 ? 0 : (caracteres * 10 + 33) / 34;
 }
+inline qint64 estimarTokens(const QString& texto) {
+    return estimarTokens(qint64(texto.size()));
+}
+
+inline constexpr int kMaximoPorExtracao = 5;
+inline constexpr int kMemoriasNoTexto = 40;
 
 } // namespace cerebro
+
+class Cerebro {
+public:
+    static Cerebro& instance();
+
+    // The model's whole answer to one user text under `sistema`, trimmed. An "error"
+    // event raises LlmException.
+    QCoro::Task<QString> _perguntar(QString chave, QString texto, QString sistema, QString modelo,
+                                    ProviderProfile perfil);
+    // The texts of a list answer: a JSON array inside it, else its bullet lines.
+    static QStringList _lerLista(const QString& resposta);
+
+    // Learns new facts from the last messages; the number of memories stored (0 to 5).
+    QCoro::Task<int> extrair(QString chave, QList<Message> mensagens, QString modelo, QString titulo,
+                             ProviderProfile perfil);
+    // The memory paragraph of a turn's system text; empty when memory is off or empty.
+    QCoro::Task<QString> blocoDeMemoria();
+
+    // `janela`: the model's context window (0 unknown); `emUso`: tokens in use.
+    bool precisaCompactar(const QList<Message>& mensagens, qint64 janela, std::optional<bool> autoResumo,
+                          qint64 limiar, qint64 emUso) const;
+    // Summarises all but the newest 6 candidates and stores the summary with their marks
+    // in one transaction; marks them in `mensagens` too. None when nothing was compacted.
+    // `mensagens` must outlive the task.
+    QCoro::Task<std::optional<Message>> compactar(QString chave, Conversation conversa,
+                                                  QList<Message>& mensagens, QString modelo,
+                                                  ProviderProfile perfil);
+
+    // The local account: preference "conta_local", trimmed and lower-cased.
+    static QString contaLocal();
+};
+
+// Titles and topic summaries, asked through the memory service.
+namespace TituloAutomatico {
+
+// A title for the exchange, or empty (short exchange, failure).
+QCoro::Task<QString> titularConversa(Cerebro& servico, QString chave, QString modelo, QString pedido,
+                                     ProviderProfile perfil, QString resposta);
+// The conversation in up to six "• " topics, or empty when it is too short.
+QCoro::Task<QString> emTopicos(Cerebro& servico, QString chave, QList<Message> mensagens, QString modelo,
+                               ProviderProfile perfil);
+QString _limparTitulo(const QString& resposta);
+
+} // namespace TituloAutomatico

@@ -558,6 +558,19 @@ public:
     void dispensarAvisoDoMotor(const QString& conversaId);
     QCoro::Task<> _tituloProvisorio(Conversation conversa, QString texto);
 
+    // ==== Model titles, memories and the follow-up of an ended answer (pos_resposta.cpp)
+
+    // Names the conversation by its first exchange, once, unless someone renamed it meanwhile.
+    QCoro::Task<> _titular(ProviderProfile perfil, QString modelo, Conversation conversa);
+    // Every "memoria_cada" answers, learns memories from the conversation.
+    QCoro::Task<> _talvezLembrar(ProviderProfile perfil, QString modelo, Conversation conversa);
+    // Runs `operacao` without waiting for it, kept in `finalizacoesPendentes` until it ends.
+    void _acompanharFinalizacaoPosResposta(std::function<QCoro::Task<>()> operacao);
+    // Waits (at most about 10 s) for the conversation's answer to end; whether it is free.
+    QCoro::Task<bool> _esperarRespostaEncerrar(QString conversaId);
+    // The title, mirror and memory work after a completed answer.
+    void _acompanharRespostaConcluida(const Turno& t, const Message& resposta);
+
     // ==== Context meter (uso_do_contexto.cpp)
 
     // Without a conversation, the open one; without a model, the conversation's.

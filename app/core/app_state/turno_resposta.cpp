@@ -20,7 +20,15 @@
 #include "data/db.h"
 #include "mensagens/atendimento_textos.h"
 
+#include <algorithm>
+
 namespace {
+
+// Images attached at the end are an answer even when their links were its only text.
+bool temMidia(const Message& m) {
+    return std::any_of(m.parts.cbegin(), m.parts.cend(),
+                       [](const ContentPart& p) { return p.type() != u"text"; });
+}
 
 constexpr int kMaximoDeContinuacoes = 4;
 constexpr qsizetype kMaximoDoPlano = 32'000;
@@ -91,7 +99,8 @@ QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
                     throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
                 ++chamadas;
                 co_await _escutar(t);
-                if (t->textoDaResposta.trimmed().isEmpty() && !sessao->cancelada)
+                if (t->textoDaResposta.trimmed().isEmpty() && !temMidia(*t->placeholder) &&
+                    !sessao->cancelada)
                     throw LlmException(
                         QStringLiteral("resposta_vazia: o motor terminou sem escrever uma conclusão"));
                 if (sessao->cortada && !sessao->cancelada && continuacoes < kMaximoDeContinuacoes) {
@@ -186,7 +195,7 @@ QCoro::Task<> AppState::_fecharResposta(std::shared_ptr<Turno> t) {
     }
     m.reasoning = t->textoDoRaciocinio;
     const bool concluida = m.status == QLatin1String(models::statusConcluida);
-    if (concluida && t->textoDaResposta.trimmed().isEmpty() && m.acoes.isEmpty()) {
+    if (concluida && t->textoDaResposta.trimmed().isEmpty() && m.acoes.isEmpty() && !temMidia(m)) {
         QString erro = QStringLiteral("resposta_vazia: o modelo terminou sem escrever nada");
         if (!t->textoDoRaciocinio.isEmpty())
             erro += QStringLiteral(" (gastou ") + QString::number(t->textoDoRaciocinio.size()) +
@@ -336,9 +345,6 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
 
     co_await refreshConversations();
     notificar();
+    _acompanharRespostaConcluida(*t, m);
     sessao->finalizando = false;
-    // The account's copy learns of the answer: link, attachments, images, model.
-    if (m.status == QLatin1String(models::statusConcluida) && !t->conversa.segundoPlano)
-        assincrono::soltar(_finalizarEspelhoRemoto(t->perfil, t->conversa, m),
-                           u"[sync] espelho do turno: "_qs);
 }

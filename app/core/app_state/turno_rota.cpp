@@ -16,6 +16,7 @@
 #include "core/retomada_duravel.h"
 #include "core/seguranca_coding.h"
 #include "core/terminal.h"
+#include "llm/cerebro.h"
 #include "llm/perfis_agente.h"
 #include "llm/runtime_oficial.h"
 
@@ -115,7 +116,7 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     e.personalidade = preferencias ? Store::instancia().instrucaoDePersonalidade() : QString();
     e.modoPlano = t->modoPlano;
     e.instrucoes = t->instrucoes;
-    // The account memory block (e.memoriaDaConta) is the memory service's to fill.
+    e.memoriaDaConta = co_await Cerebro::instance().blocoDeMemoria();
     e.zuAutenticado = zuAutenticado;
     e.contaOficial = t->perfil.usaContaOficial();
     e.modoCodigo = codigo;

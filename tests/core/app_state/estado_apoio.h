@@ -129,7 +129,7 @@ public:
         apoio::girarAte([] {
             for (const auto& s : AppState::instance().sessoes)
                 if (s->ocupada()) return false;
-            return !AppState::instance().drenando;
+            return !AppState::instance().drenando && AppState::instance().finalizacoesPendentes.empty();
         });
         for (const auto& s : AppState::instance().sessoes)
             if (s->ocupada() || AppState::instance().drenando)
@@ -144,7 +144,11 @@ public:
     }
 
     static AppState& estado() { return AppState::instance(); }
-    static void abrirStore() { apoio::aguardar(Store::instancia().init()); }
+    static void abrirStore() {
+        apoio::aguardar(Store::instancia().init());
+        // Turn tests count the model's calls; the model title after an answer has its own tests.
+        apoio::aguardar(Store::instancia().setTitulosAutomaticos(false));
+    }
     template <typename T> static T aguardar(QCoro::Task<T>&& t) { return apoio::aguardar(std::move(t)); }
 
     // Turns the event loop until `pronto` holds (fails the test after a while).

@@ -122,6 +122,22 @@ TEST_F(MidiasDaResposta, AGeneratedImageIsAttachedAndBoundToItsAction) {
     EXPECT_FALSE(vinculada.sensivel);
 }
 
+TEST_F(MidiasDaResposta, AnAnswerThatIsOnlyAnImageIsNotEmpty) {
+    // The link is the whole text; once it leaves, the image alone is the answer.
+    transporte->passos = {
+        evento(LlmEvent::delta(u"![gato](https://imagens.lumora.teste/gerada.png)"_s)),
+        evento(LlmEvent::imagemDoServidor(QUrl(url), false, std::nullopt, false)),
+        evento(LlmEvent::done(std::nullopt)),
+    };
+    const auto m = rodar(nova(u"c"_s), u"desenhe um gato"_s);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->status, u"completed") << m->error.value_or(QString()).toStdString();
+    QStringList tipos;
+    for (const ContentPart& p : m->parts)
+        tipos << p.type();
+    EXPECT_TRUE(tipos.contains(u"image"_s)) << tipos.join(u',').toStdString();
+}
+
 TEST_F(MidiasDaResposta, SensitiveOrUnclaimedImagesAreNotDownloadedOrBound) {
     transporte->passos = {
         evento(LlmEvent::acao(resultado(u"gerar_imagem"_s, u"c1"_s))),

@@ -1,0 +1,316 @@
+#include "llm/cerebro.h"
+
+#include "core/app_state/ids.h"
+#include "core/contexto_interno.h"
+#include "core/idioma.h"
+#include "core/json.h"
+#include "core/resumo_continuidade.h"
+#include "core/seguranca_coding.h"
+#include "data/db.h"
+#include "data/store.h"
+#include "llm/registry.h"
+
+#include <QCoro/QCoroAsyncGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+constexpr double kTemperatura = 0.2;
+constexpr int kMinimoParaExtrair = 4;
+constexpr int kTranscricaoDaExtracao = 12;
+constexpr int kMinimoParaCompactar = 8;
+constexpr int kMantidasNaCompactacao = 6;
+
+const QString& instrucaoDeExtracao() {
+    static const QString t = QStringLiteral(
+        "Extraia fatos DURÁVEIS sobre a pessoa que valham para conversas futuras: nome, profissão, projetos, "
+        "ferramentas que usa, preferências de resposta, restrições, pessoas e lugares importantes. Ignore o "
+        "assunto passageiro da conversa, perguntas e qualquer coisa que só valha para hoje. Nunca guarde "
+        "senha, chave, cartão ou documento. Responda SÓ com um array JSON de strings curtas em português. Se "
+        "não houver nada novo, responda [].");
+    return t;
+}
+
+QString normalizar(const QString& conta) {
+    return conta.trimmed().toLower();
+}
+
+QString linhasDeMemoria(const QList<Memoria>& memorias) {
+    QStringList linhas;
+    for (const Memoria& m : memorias.mid(0, cerebro::kMemoriasNoTexto))
+        linhas << QStringLiteral("- ") + m.texto;
+    return linhas.join(QLatin1Char('\n'));
+}
+
+QString chaveDe(const QString& texto) {
+    Memoria m;
+    m.texto = texto;
+    return m.chave();
+}
+
+bool elegivel(const Message& m) {
+    if (m.role == u"summary") return false;
+    const QString texto = m.text();
+    if (contexto_interno::mensagemDeContextoInterno(texto)) return false;
+    return !contexto_interno::textoPublicoDoModelo(texto).isEmpty();
+}
+
+} // namespace
+
+Cerebro& Cerebro::instance() {
+    static Cerebro c;
+    return c;
+}
+
+QString Cerebro::contaLocal() {
+    Store& s = Store::instancia();
+    return s.preferenciasCarregadas() ? normalizar(s.contaLocal()) : QString();
+}
+
+QCoro::Task<QString> Cerebro::_perguntar(QString chave, QString texto, QString sistema, QString modelo,
+                                         ProviderProfile perfil) {
+    auto transporte = registry::transportFor(perfil);
+    OutMessage pergunta;
+    pergunta.role = QStringLiteral("user");
+    pergunta.content = texto;
+    ChatOptions opcoes;
+    opcoes.thinking = QStringLiteral("off");
+    opcoes.interno = true;
+    QString resposta;
+    auto fluxo = transporte->chat(chave, {pergunta}, modelo, opcoes, perfil, {}, sistema, kTemperatura);
+    auto it = co_await fluxo.begin();
+    while (it != fluxo.end()) {
+        const LlmEvent& e = *it;
+        if (e.type == u"delta") resposta += e.text;
+        if (e.type == u"error") throw LlmException(e.erro.value_or(QStringLiteral("falha")));
+        co_await ++it;
+    }
+    co_return resposta.trimmed();
+}
+
+QStringList Cerebro::_lerLista(const QString& resposta) {
+    QString t = resposta.trimmed();
+    const qsizetype abre = t.indexOf(QLatin1Char('['));
+    const qsizetype fecha = t.lastIndexOf(QLatin1Char(']'));
+    if (abre >= 0 && fecha > abre) t = t.mid(abre, fecha - abre + 1);
+    if (const auto lido = json::tentarLer(t)) {
+        QStringList itens;
+        if (!lido->is_array()) return itens;
+        for (const Json& x : *lido) {
+            const QString texto = json::formaDeTexto(x);
+            if (!texto.trimmed().isEmpty()) itens << texto;
+        }
+        return itens;
+    }
+    static const QRegularExpression marcador(QStringLiteral("^\\s*[-*•]\\s*"));
+    QStringList itens;
+    for (QString linha : resposta.split(QLatin1Char('\n'))) {
+        linha = linha.remove(marcador).trimmed();
+        if (linha.size() >= 9 && !linha.endsWith(QLatin1Char(':'))) itens << linha;
+    }
+    return itens;
+}
+
+QCoro::Task<int> Cerebro::extrair(QString chave, QList<Message> mensagens, QString modelo, QString titulo,
+                                  ProviderProfile perfil) {
+    Store& store = Store::instancia();
+    if (store.preferenciasCarregadas() && !store.memoriaAtiva()) co_return 0;
+    QList<Message> elegiveis;
+    for (const Message& m : mensagens)
+        if (elegivel(m)) elegiveis << m;
+    if (elegiveis.size() < kMinimoParaExtrair) co_return 0;
+
+    QStringList linhas;
+    for (const Message& m :
+         elegiveis.mid(std::max<qsizetype>(0, elegiveis.size() - kTranscricaoDaExtracao))) {
+        const QString quem =
+            m.role == u"assistant" ? QStringLiteral("Assistente") : QStringLiteral("Usuário");
+        linhas << quem + QStringLiteral(": ") + contexto_interno::textoPublicoDoModelo(m.text());
+    }
+    // Written under the account that was local when the extraction began.
+    const QString conta = contaLocal();
+    const QList<Memoria> existentes = co_await Db::instance().listMemorias(conta);
+    QString sistema = instrucaoDeExtracao();
+    if (!existentes.isEmpty())
+        sistema += QStringLiteral("\n\nJá está guardado (não repita):\n") + linhasDeMemoria(existentes);
+
+    const QString resposta =
+        co_await _perguntar(chave, linhas.join(QLatin1Char('\n')), sistema, modelo, perfil);
+    QSet<QString> conhecidas;
+    for (const Memoria& m : existentes)
+        conhecidas.insert(m.chave());
+    int guardadas = 0;
+    for (const QString& item : _lerLista(resposta)) {
+        if (guardadas >= cerebro::kMaximoPorExtracao) break;
+        const QString texto = item.trimmed();
+        if (texto.size() < 8 || texto.size() > 240) continue;
+        // The instruction asks the model never to keep secrets; one it kept anyway is not stored.
+        if (RedatorDeSegredos::redigir(texto) != texto) continue;
+        const QString k = chaveDe(texto);
+        if (conhecidas.contains(k)) continue;
+        conhecidas.insert(k);
+        Memoria nova(app_state::newId());
+        nova.texto = texto;
+        nova.origem = titulo;
+        nova.ativa = true;
+        nova.automatica = true;
+        nova.remoteRevision = 0;
+        nova.syncState = QStringLiteral("local");
+        nova.conta = conta;
+        nova.createdAt = nova.updatedAt = app_state::nowMs();
+        co_await Db::instance().upsertMemoria(nova);
+        ++guardadas;
+    }
+    co_return guardadas;
+}
+
+QCoro::Task<QString> Cerebro::blocoDeMemoria() {
+    Store& store = Store::instancia();
+    if (store.preferenciasCarregadas() && !store.memoriaAtiva()) co_return QString();
+    const QList<Memoria> ativas = co_await Db::instance().listMemorias(contaLocal(), true);
+    if (ativas.isEmpty()) co_return QString();
+    co_return QStringLiteral(
+        "O que você já sabe sobre esta pessoa (memória privada da conta, com cache neste aparelho):\n") +
+        linhasDeMemoria(ativas) +
+        QStringLiteral("\nUse isso só quando for útil. Não recite a lista nem diga que tem memória.");
+}
+
+bool Cerebro::precisaCompactar(const QList<Message>& mensagens, qint64 janela, std::optional<bool> autoResumo,
+                               qint64 limiar, qint64 emUso) const {
+    Store& store = Store::instancia();
+    const bool ligada = autoResumo ? *autoResumo : (!store.preferenciasCarregadas() || store.autoCompact());
+    if (!ligada) return false;
+    qint64 tokens = 0;
+    int contadas = 0;
+    for (const Message& m : mensagens) {
+        if (m.compacted || m.role == u"summary") continue;
+        ++contadas;
+        tokens += cerebro::estimarTokens(m.text());
+    }
+    if (contadas < kMinimoParaCompactar) return false;
+    if (janela > 0 && double(emUso) >= 0.85 * double(janela)) return true;
+    return limiar < tokens;
+}
+
+QCoro::Task<std::optional<Message>> Cerebro::compactar(QString chave, Conversation conversa,
+                                                       QList<Message>& mensagens, QString modelo,
+                                                       ProviderProfile perfil) {
+    Store& store = Store::instancia();
+    const QString conta = contaLocal();
+    const qint64 geracao = store.geracaoContaLocal();
+    const QString contaDaConversa = normalizar(conversa.conta);
+    if (!contaDaConversa.isEmpty() && contaDaConversa != conta) co_return std::nullopt;
+
+    QList<Message> candidatas;
+    for (const Message& m : mensagens)
+        if (m.conversationId == conversa.id && !m.compacted && (m.role == u"user" || m.role == u"assistant"))
+            candidatas << m;
+    std::stable_sort(candidatas.begin(), candidatas.end(),
+                     [](const Message& a, const Message& b) { return a.createdAt < b.createdAt; });
+    if (candidatas.size() < kMinimoParaCompactar) co_return std::nullopt;
+    const QList<Message> compactadas = candidatas.mid(0, candidatas.size() - kMantidasNaCompactacao);
+
+    QString anterior;
+    for (auto it = mensagens.crbegin(); it != mensagens.crend(); ++it)
+        if (it->role == u"summary" && it->conversationId == conversa.id) {
+            anterior = it->text();
+            break;
+        }
+
+    const QString idioma = Idioma::codigo();
+    const QString resposta =
+        co_await _perguntar(chave, ResumoContinuidade::transcricao(compactadas, anterior),
+                            ResumoContinuidade::instrucao(idioma), modelo, perfil);
+    const auto documento = ResumoContinuidade::formatar(resposta, idioma);
+    if (!documento) co_return std::nullopt;
+
+    // Only the account that owned the conversation when this began may store its summary.
+    auto identidadeValida = [conta, geracao, contaDaConversa] {
+        Store& s = Store::instancia();
+        return s.geracaoContaLocal() == geracao && contaLocal() == conta &&
+               (contaDaConversa.isEmpty() || contaDaConversa == conta);
+    };
+    if (!identidadeValida()) co_return std::nullopt;
+
+    const qint64 agora = app_state::nowMs();
+    Message resumo(app_state::newId(), conversa.id, QStringLiteral("summary"),
+                   {ContentPart::text(*documento)}, compactadas.last().createdAt + 1, agora);
+    resumo.status = QString::fromLatin1(models::statusConcluida);
+    resumo.model = modelo;
+    resumo.compacted = false;
+    resumo.syncState = QStringLiteral("local");
+    QStringList ids;
+    QHash<QString, qint64> revisoes;
+    for (const Message& m : compactadas) {
+        ids << m.id;
+        revisoes.insert(m.id, m.updatedAt);
+    }
+    co_await Db::instance().salvarCompactacao(conta, ids, resumo, revisoes, identidadeValida);
+    const QSet<QString> marcadas(ids.cbegin(), ids.cend());
+    for (Message& m : mensagens)
+        if (marcadas.contains(m.id)) m.compacted = true;
+    co_return resumo;
+}
+
+namespace TituloAutomatico {
+
+QString _limparTitulo(const QString& resposta) {
+    QString t = resposta.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    static const QRegularExpression inicio(QStringLiteral("^[\"“”'‘’`*\\-\\s]+"));
+    static const QRegularExpression fim(QStringLiteral("[\"“”'‘’`*\\s.]+$"));
+    static const QRegularExpression prefixo(QStringLiteral("^(?:título|titulo|title)\\s*[:\\-]\\s*"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    t.remove(inicio);
+    t.remove(fim);
+    // The quotes may sit after a "Título:" prefix, so they are stripped again.
+    if (t.contains(prefixo)) {
+        t.remove(prefixo);
+        t.remove(inicio);
+    }
+    if (t.size() > 60) t = t.left(60).trimmed() + QStringLiteral("...");
+    return t;
+}
+
+QCoro::Task<QString> titularConversa(Cerebro& servico, QString chave, QString modelo, QString pedido,
+                                     ProviderProfile perfil, QString resposta) {
+    QString troca = pedido.trimmed() + QStringLiteral("\n\n") + resposta.trimmed();
+    if (troca.trimmed().size() < 12) co_return QString();
+    troca = troca.left(1200);
+    try {
+        const QString titulo = co_await servico._perguntar(
+            chave, troca,
+            QStringLiteral(
+                "Você nomeia conversas. Responda SOMENTE com o título, sem aspas, sem ponto final, "
+                "sem prefixo. No máximo 6 palavras, no idioma da conversa. O título diz o assunto, "
+                "não é um resumo."),
+            modelo, perfil);
+        co_return _limparTitulo(titulo);
+    } catch (...) {
+        co_return QString();
+    }
+}
+
+QCoro::Task<QString> emTopicos(Cerebro& servico, QString chave, QList<Message> mensagens, QString modelo,
+                               ProviderProfile perfil) {
+    QStringList linhas;
+    for (const Message& m : mensagens) {
+        const QString texto = m.text().trimmed();
+        if (texto.isEmpty()) continue;
+        linhas << (m.role == u"user" ? QStringLiteral("Pessoa") : QStringLiteral("IA")) +
+                      QStringLiteral(": ") + texto.left(900);
+    }
+    QString transcricao = linhas.join(QLatin1Char('\n'));
+    if (transcricao.trimmed().size() < 40) co_return QString();
+    transcricao = transcricao.right(9000);
+    co_return co_await servico._perguntar(
+        chave, transcricao,
+        QStringLiteral(
+            "Resuma a conversa em topicos curtos, um por linha, comecando com \"• \". No maximo 6 "
+            "topicos. Diga o que foi TRATADO e o que ficou DECIDIDO, nao repita a conversa. Responda "
+            "no idioma da conversa, sem titulo e sem comentario seu."),
+        modelo, perfil);
+}
+
+} // namespace TituloAutomatico
