@@ -36,16 +36,6 @@ std::optional<QByteArray> lerParaPrevia(const QString& caminho) {
 
 namespace app_state {
 
-void tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls) {
-    if (urls.isEmpty()) return;
-    QList<ContentPart> partes;
-    for (const ContentPart& p : mensagem.parts)
-        partes << (p.type() == u"text" ? ContentPart::text(imagem_compacta::textoSemAImagemAnexada(
-                                             p.text().value_or(QString()), urls))
-                                       : p);
-    mensagem.parts = partes;
-}
-
 QCoro::Task<> anexarImagensGeradas(AppState& estado, std::shared_ptr<SessaoDeConversa> sessao,
                                    std::shared_ptr<Message> mensagem) {
     // Media announced while this runs wait for a later pass.
@@ -69,7 +59,7 @@ QCoro::Task<> anexarImagensGeradas(AppState& estado, std::shared_ptr<SessaoDeCon
         anexadas << g.url;
     }
     if (anexadas.isEmpty()) co_return;
-    tirarMarkdownDaImagem(*mensagem, anexadas);
+    AppState::tirarMarkdownDaImagem(*mensagem, anexadas);
     co_await estado._persistirMensagemAgora(sessao, *mensagem);
     estado._schedulePaint(sessao);
 }

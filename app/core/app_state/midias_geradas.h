@@ -26,8 +26,6 @@ QCoro::Task<> anexarImagensGeradas(AppState& estado, std::shared_ptr<SessaoDeCon
 QCoro::Task<> vincularMidiasGeradasAsAcoes(std::shared_ptr<Message> mensagem,
                                            QList<MidiaGerada> midiasGeradas,
                                            QHash<QString, OrigemDaMidia> origemDasMidias);
-// Takes the Markdown links to these images out of the message's text parts.
-void tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls);
 // A switch the vendor client made on its own becomes a failed action of the answer and
 // a problem report; the answer takes the model that ran.
 void registrarModeloQueRodou(const AppState& estado, const ProviderProfile& perfil, Message& mensagem,
