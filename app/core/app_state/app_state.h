@@ -81,6 +81,20 @@ enum class ResultadoEnvio {
     indisponivel
 };
 
+// Why chatting is not possible now: the banner's title and text and the label of the
+// button that resolves it (none when nothing does). Already translated.
+struct MotivoIndisponivel {
+    QString titulo;
+    QString texto;
+    std::optional<QString> acao;
+    bool operator==(const MotivoIndisponivel&) const = default;
+};
+
+namespace mcp_relatorio_chat {
+// The text asks about a scheduled MCP report.
+bool reconhecerPedidoLocalDeRelatorio(const QString& texto);
+} // namespace mcp_relatorio_chat
+
 struct TrocaDeMotor {
     QString provedorAnterior;
     QString modeloAnterior;
@@ -496,8 +510,53 @@ public:
     static qint64 _instanteDepoisDe(const QList<Message>& mensagens);
     QCoro::Task<> _reenfileirarAguardandoVaga(Conversation conversa, Message mensagem);
     QList<Message> filaDe(const QString& conversaId) const;
-    // Stores the prompt as a "queued" user message, appends it to the queue and drains.
-    QCoro::Task<> _enfileirar(Conversation conversa, Message mensagem);
+    // The most prompts a conversation's local queue may hold.
+    int filaMaxima() const { return 15; }
+
+    // ==== Sending a prompt (envio.cpp)
+
+    // Into the open conversation, creating one when none is open. With `enfileirar` the
+    // prompt is queued even when the conversation is free; with `aguardarConclusao` a
+    // direct send ends with its turn. Plan-mode refusals are thrown as ErroDeEstado.
+    QCoro::Task<ResultadoEnvio> send(QString texto, QList<ContentPart> anexos = {}, bool enfileirar = false,
+                                     bool aguardarConclusao = true);
+    // Into the conversation with that id (an unknown id is `vazio`); never waits for the
+    // turn it starts, except through send for the open conversation.
+    QCoro::Task<ResultadoEnvio> sendEm(QString conversaId, QString texto, QList<ContentPart> anexos = {},
+                                       bool enfileirar = false, bool aguardarConclusao = true);
+    std::optional<MotivoIndisponivel> porQueNaoDaParaConversar() const;
+    // Stores the prompt as a "queued" user message at the end of the conversation's
+    // local queue and starts the drain; `filaCheia` stores nothing.
+    QCoro::Task<ResultadoEnvio> _enfileirar(Conversation conversa, QString texto, QList<ContentPart> anexos);
+    // The delivery hook of the tool that sends a message to another conversation: "ok:" +
+    // the target's title, else a sentence for the model.
+    QCoro::Task<QString> _entregarEmOutroChat(QString chat, QString mensagem, QString origem);
+    // The report answered in the chat itself; true when it answered.
+    QCoro::Task<bool> _relatorioPeloChat(Conversation conversa, QString texto);
+
+    // ==== Plan mode of a conversation (modo_plano_conversa.cpp)
+
+    bool modoPlanoEm(const QString& conversaId) const { return conversasEmModoPlano.contains(conversaId); }
+    // The owner key when the conversation belongs to it (and it is `esperada`, when given);
+    // else throws ErroDeEstado "A conta mudou durante o envio.".
+    QString _conferirContaDoPlano(const Conversation& conversa,
+                                  const std::optional<QString>& esperada = std::nullopt) const;
+
+    // ==== Shared chats (conversa_compartilhada.cpp)
+
+    bool ehCompartilhada(const std::optional<QString>& conversaId) const;
+    QCoro::Task<ResultadoEnvio> _enviarCompartilhada(Conversation conversa, QString texto,
+                                                     QList<ContentPart> anexos);
+
+    // ==== Long-task hooks of a send (tarefas_do_envio.cpp)
+
+    // A code-mode foreground conversation waits while the mission policy allows no new cycle.
+    bool _deveAguardarVagaDaMissao(const Conversation& conversa) const;
+    // The conversation's Markdown copy in the home folder's "chats"; background ones have none.
+    QCoro::Task<> _arquivarLocalmente(Conversation conversa);
+    // True when the person's words were answered elsewhere and no turn must start.
+    QCoro::Task<bool> _entregarAoAgenteDaVps(Conversation conversa, QString texto, QList<ContentPart> anexos,
+                                             QString mensagemId);
     void _pausarFila(const QString& conversaId, MotivoDaParada motivo, const QString& detalhe);
     void retomarFilaEm(const QString& conversaId);
 
@@ -771,6 +830,12 @@ private:
     QCoro::Task<> _falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro);
     QCoro::Task<> _limparTurno(std::shared_ptr<Turno> t);
     bool _sessaoAindaEhDoTurno(const Turno& t) const;
+
+    // Steps of a send after its conversation is known; `daAberta` from send (the open
+    // conversation's row and list), else from sendEm.
+    QCoro::Task<ResultadoEnvio> _enviarNaConversa(Conversation conversa, QString texto,
+                                                  QList<ContentPart> anexos, bool enfileirar,
+                                                  bool aguardarConclusao, bool daAberta);
 
     // One visit of the drain to a conversation; true when it started a turn.
     QCoro::Task<bool> _servirConversa(QString conversaId);

@@ -238,8 +238,9 @@ QCoro::Task<> AppState::_reenfileirarAguardandoVaga(Conversation conversa, Messa
         std::any_of(fila.begin(), fila.end(), [&](const Message& m) { return m.id == mensagem.id; });
     if (!jaEsta) fila.prepend(mensagem);
     if (conversaAtual && conversaAtual->id == conversa.id) {
-        for (Message& m : mensagens)
-            if (m.id == mensagem.id) m = mensagem;
+        mensagens.removeIf([&](const Message& m) { return m.id == mensagem.id; });
+        mensagens.append(mensagem);
     }
+    co_await _arquivarLocalmente(conversa);
     notificar();
 }

@@ -47,19 +47,25 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
     co_await AppState::instance()._generate(std::move(conversa), std::move(mensagem));
 }
 
+QCoro::Task<> prepararFilaCompartilhada(Conversation conversa, bool criarFila, bool atualizar) {
+    Q_UNUSED(conversa)
+    Q_UNUSED(criarFila)
+    Q_UNUSED(atualizar)
+    co_return;
+}
+
+QCoro::Task<ResultadoEnvio> _enfileirarCompartilhada(Conversation conversa, QString texto,
+                                                     QList<ContentPart> anexos) {
+    Q_UNUSED(conversa)
+    Q_UNUSED(texto)
+    Q_UNUSED(anexos)
+    co_return ResultadoEnvio::indisponivel;
+}
+
 } // namespace FilasDePrompts
 
 QList<Message> AppState::filaDe(const QString& conversaId) const {
     return filas.porConversa.value(conversaId);
-}
-
-QCoro::Task<> AppState::_enfileirar(Conversation conversa, Message mensagem) {
-    mensagem.status = QString::fromLatin1(models::statusNaFila);
-    co_await Db::instance().upsertMessage(mensagem);
-    filas[conversa.id].append(mensagem);
-    if (conversaAtual && conversaAtual->id == conversa.id) mensagens.append(mensagem);
-    notificar();
-    _agendarFila();
 }
 
 void AppState::_pausarFila(const QString& conversaId, MotivoDaParada motivo, const QString& detalhe) {

@@ -46,6 +46,8 @@ public:
 
 class Conversation;
 class Message;
+class ContentPart;
+enum class ResultadoEnvio;
 
 // Subsystem services the turn and the drain call; the shared-queue runner is still missing.
 namespace FilasDePrompts {
@@ -59,5 +61,14 @@ bool pararFilaEmErro(const QString& conversaId);
 // Runs a claimed shared item's turn on this executor device. Nobody waits for it.
 QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem,
                                          std::shared_ptr<FilaRemota> fila);
+// Binds the conversation to its shared queue before a send. Only a conversation that
+// syncs, is not a shared chat, with an account and a sync provider has one; the
+// shared-queue runner does not exist yet, so nothing is bound or created.
+QCoro::Task<> prepararFilaCompartilhada(Conversation conversa, bool criarFila = false,
+                                        bool atualizar = false);
+// Adds the prompt to the conversation's shared queue; `indisponivel` when it has none or
+// the queue cannot take items here.
+QCoro::Task<ResultadoEnvio> _enfileirarCompartilhada(Conversation conversa, QString texto,
+                                                     QList<ContentPart> anexos);
 
 } // namespace FilasDePrompts
