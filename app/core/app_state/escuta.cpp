@@ -25,6 +25,8 @@
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QSet>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -51,6 +53,10 @@ struct Escuta {
     std::unique_ptr<relogio::Temporizador> guarda;
     relogio::Temporizador inatividade;
     bool fechadoPorSilencio = false;
+    // Pieces arrived that the turn's text and the message parts don't show yet.
+    bool atrasada = false;
+    // Likewise for the reasoning.
+    bool raciocinioAtrasado = false;
     int expiracoes = 0;
     int tolerancia = app_state::kToleranciaDeExpiracoes;
     // Set when the call ended: late events of a stream still closing change nothing.
@@ -64,6 +70,12 @@ struct Escuta {
         fim->completar();
     }
 };
+
+// Whether a text has nothing but blanks; stops at the first visible character, so a
+// long answer costs nothing here.
+bool soEspacos(const QString& s) {
+    return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.isSpace(); });
+}
 
 } // namespace
 
@@ -124,6 +136,21 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
     auto atualizarPartes = [t, m, e] {
         m->parts = app_state::combinarTextoEMidias(t->textoDaResposta, e->midias);
     };
+    // Brings the turn's text, the parts and the live copy up to the pieces received.
+    // Weak: the session outlives this call and must not keep the turn alive.
+    sessao->sincronizarViva = [tf = std::weak_ptr<Turno>(t), ef = std::weak_ptr<Escuta>(e),
+                               sf = std::weak_ptr<SessaoDeConversa>(sessao)] {
+        const auto t = tf.lock();
+        const auto e = ef.lock();
+        const auto s = sf.lock();
+        if (!t || !e || !s || !(e->atrasada || e->raciocinioAtrasado)) return;
+        if (std::exchange(e->atrasada, false)) {
+            t->textoDaResposta = e->publico.publico();
+            t->placeholder->parts = app_state::combinarTextoEMidias(t->textoDaResposta, e->midias);
+        }
+        if (std::exchange(e->raciocinioAtrasado, false)) t->placeholder->reasoning = t->textoDoRaciocinio;
+        s->respostaViva = *t->placeholder;
+    };
     auto pedirRepintura = [this, sessao] { _schedulePaint(sessao); };
     auto salvarParcial = [this, sessao, m] {
         sessao->respostaViva = *m;
@@ -136,7 +163,9 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
     auto cancelarGuarda = [e] { e->guarda.reset(); };
     auto armarGuarda = [e, t, sessao, conversaId] {
         e->guarda.reset();
-        if (t->textoDaResposta.trimmed().isEmpty() || !sessao->ferramentasEmCurso.isEmpty()) return;
+        if (soEspacos(e->atrasada ? e->publico.publico() : t->textoDaResposta) ||
+            !sessao->ferramentasEmCurso.isEmpty())
+            return;
         e->guarda = std::make_unique<relogio::Temporizador>();
         // Weak: the timer belongs to the listening state.
         std::weak_ptr<Escuta> fraca = e;
@@ -161,24 +190,29 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
         if (tipo == u"delta") {
             VigiaDeTravamento::marcar(QStringLiteral("streaming"));
             e->bruto += ev.text;
-            t->textoDaResposta = e->publico.atualizar(e->bruto);
-            atualizarPartes();
+            e->publico.atualizar(e->bruto);
+            e->atrasada = true;
             pedirRepintura();
-            salvarParcial();
+            _agendarPersistenciaParcial(sessao, m);
             armarGuarda();
-        } else if (tipo == u"retirar_texto") {
+            return;
+        }
+        if (tipo == u"reasoning") {
+            t->textoDoRaciocinio += ev.raciocinio.isEmpty() ? ev.text : ev.raciocinio;
+            e->raciocinioAtrasado = true;
+            pedirRepintura();
+            _agendarPersistenciaParcial(sessao, m);
+            if (!soEspacos(e->atrasada ? e->publico.publico() : t->textoDaResposta)) armarGuarda();
+            return;
+        }
+        sessao->sincronizar();
+        if (tipo == u"retirar_texto") {
             const qint64 fica = std::clamp<qint64>(e->bruto.size() - ev.retirar, 0, e->bruto.size());
             e->bruto.truncate(fica);
             t->textoDaResposta = e->publico.reporAposRetirada(e->bruto);
             atualizarPartes();
             pedirRepintura();
             salvarParcial();
-        } else if (tipo == u"reasoning") {
-            t->textoDoRaciocinio += ev.raciocinio.isEmpty() ? ev.text : ev.raciocinio;
-            m->reasoning = t->textoDoRaciocinio;
-            pedirRepintura();
-            salvarParcial();
-            if (!t->textoDaResposta.trimmed().isEmpty()) armarGuarda();
         } else if (tipo == u"sources") {
             m->sources = ev.fontes;
             pedirRepintura();
@@ -432,6 +466,8 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
         e->completar(falhaDoPedido);
     }
     co_await e->fim->aguardar();
+    sessao->sincronizar();
+    sessao->sincronizarViva = nullptr;
     e->inatividade.parar();
     const bool sucesso = !e->erro;
     if (!sucesso) {

@@ -98,6 +98,14 @@ public:
     QList<FerramentaIntercalada> ferramentasIntercaladas;
     std::optional<Json> escrevendoAgora;
     std::optional<Message> respostaViva;
+    // While an answer streams, its pieces only extend the public text; the turn's text,
+    // the message parts and `respostaViva` catch up when something reads them (a repaint,
+    // a save, a tool, another event). Sharing the growing text with them on every piece
+    // would copy the whole text each time.
+    std::function<void()> sincronizarViva;
+    void sincronizar() {
+        if (sincronizarViva) sincronizarViva();
+    }
     bool cortada = false;
     int rodadas = 0;
     std::optional<qint64> custoCentavos;

@@ -73,12 +73,15 @@ bool AppState::_algoAndando() const {
 
 std::optional<Message> AppState::mensagemViva(const QString& conversaId) const {
     const auto s = sessoes.value(conversaId);
-    return s ? s->respostaViva : std::nullopt;
+    if (!s) return std::nullopt;
+    s->sincronizar();
+    return s->respostaViva;
 }
 
 std::optional<Message> AppState::respostaVivaDe(const QString& conversaId) const {
     const auto s = sessoes.value(conversaId);
     if (!s || !s->ocupada()) return std::nullopt;
+    s->sincronizar();
     return s->respostaViva;
 }
 
@@ -107,6 +110,7 @@ void AppState::_schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao) {
         if (auto s = fraca.lock()) {
             // The timer is this very object: let it finish its signal before it goes.
             if (s->paint) s->paint.release()->deleteLater();
+            s->sincronizar();
         }
         notificar();
     });
@@ -132,6 +136,7 @@ void AppState::_enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& 
                                        const Message& mensagem) {
     // The row is taken now; the write waits for the saves before it.
     VigiaDeTravamento::marcar(QStringLiteral("persistir"));
+    sessao->sincronizar();
     auto linha = std::make_shared<Linha>(mensagem.toRow());
     assincrono::soltar(sessao->filaDePersistencia.encadear([linha]() -> QCoro::Task<> {
         try {

@@ -290,6 +290,7 @@ QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno
                                                            std::function<void()> validarDono) {
     Q_UNUSED(validarDono)
     auto sessao = t->sessao;
+    sessao->sincronizar();
     Message& m = *t->placeholder;
     const bool codigo = modoCodigoDe(t->conversa, t->zona);
 

@@ -287,8 +287,8 @@ TEST_F(Resposta, SilenceAfterTextEndsTheAnswerAndSilenceWithoutTextFailsIt) {
     transporte->passos = {evento(LlmEvent::delta(u"pronto"_s)), espera(nunca)};
     comecar(nova(u"mudo"_s), u"oi"_s);
     ate([&] {
-        const auto s = estado().sessoes.value(u"mudo"_s);
-        return s && s->respostaViva && s->respostaViva->text() == u"pronto"_s;
+        const auto viva = estado().respostaVivaDe(u"mudo"_s);
+        return viva && viva->text() == u"pronto"_s;
     });
     relogio::RelogioManual::atual()->avancar(44'999);
     girar();
