@@ -1,9 +1,11 @@
 #pragma once
 
-// Conversations opened by a notice an agent sent: the paragraph that tells the model how
-// to answer one, and the record of what happened to the person's last utterance. The
-// classification of utterances and their forwarding to the agent are still missing.
+// Conversations opened by a notice an agent sent: what kind of utterance the person wrote
+// (it travels to the account server, which may route an action request to the agent), the
+// paragraph that tells the model how to answer, and the record of what happened to the
+// person's last utterance.
 
+#include <QRegularExpression>
 #include <QString>
 #include <optional>
 
@@ -16,7 +18,22 @@ struct EncaminhamentoDoAviso {
     QString estado;
 };
 
+// The class of an utterance in a notice conversation.
+enum class FalaNoAviso { casual, pergunta, acao };
+
 namespace aviso_conversa {
+
+// "casual", "pergunta" or "acao": what the account server receives as "classe".
+QString nomeDaFala(FalaNoAviso fala);
+
+// Casual talk, a question or a request for action, by fixed multilingual patterns.
+FalaNoAviso classificarFalaNoAviso(const QString& texto);
+
+// The classification's patterns, built once: an action verb or phrase standing as a word;
+// a request phrased as a question ("pode …", "could you …"); a bare decision ("sim", "bora").
+const QRegularExpression& _pedidoDeAcao();
+const QRegularExpression& _pedidoEmPergunta();
+const QRegularExpression& _decisaoSolta();
 
 // The system paragraph for a notice sent by `nome` ("o agente" when blank).
 QString instrucaoDeAvisoDoAgente(const QString& nome, bool admin,

@@ -87,6 +87,14 @@ public:
     // only with `manterCasa`; incoming tokens go to the vault and dropped servers' tokens
     // leave it; switched-on servers without a command are connected.
     QCoro::Task<> substituirRemotosDaConta(QList<ServidorMcp> daConta, bool manterCasa);
+    // The names of the tools a server offered when they were last read; empty until then.
+    QStringList ferramentasDe(const ServidorMcp& servidor) const {
+        return _ferramentas.value(servidor.slug());
+    }
+    // Called with a server's tool names each time they are read.
+    void guardarFerramentas(const QString& slug, QStringList nomes) {
+        _ferramentas.insert(slug, std::move(nomes));
+    }
     // Why a server could not connect, or "".
     QString falhaDe(const QString& slug) const { return _falhas.value(slug); }
     static constexpr char16_t kSemCredencial[] =
@@ -103,6 +111,7 @@ public:
     void _reiniciarParaTeste() {
         _servidores.clear();
         _falhas.clear();
+        _ferramentas.clear();
         aoPedirSincronia = nullptr;
     }
 
@@ -113,6 +122,7 @@ Q_SIGNALS:
 private:
     Mcp() = default;
     QList<ServidorMcp> _servidores;
+    QHash<QString, QStringList> _ferramentas;
     QHash<QString, QString> _falhas;
 };
 

@@ -65,3 +65,67 @@ TEST(AvisoConversa, AdministratorsReadTheHouseAndTheStateIsQuoted) {
                    u"mensagem da pessoa é um pedido de ação e JÁ FOI encaminhada a Publicador,"_s))
         << t.toStdString();
 }
+
+TEST(AvisoConversa, UtterancesAreClassifiedAsCasualQuestionOrAction) {
+    struct Caso {
+        QString texto;
+        FalaNoAviso fala;
+    };
+    const auto acao = FalaNoAviso::acao, pergunta = FalaNoAviso::pergunta, casual = FalaNoAviso::casual;
+    const QList<Caso> casos = {
+        // Bare decisions, once punctuation, emoji and case are gone.
+        {u"sim"_s, acao},
+        {u"pode sim"_s, acao},
+        {u"  Bora!! "_s, acao},
+        {u"vai lá 🚀"_s, acao},
+        {u"はい"_s, acao},
+        {u"n"_s, acao},
+        // An action verb standing as a word, without a question mark.
+        {u"aprova"_s, acao},
+        {u"Pode seguir, obrigado"_s, acao},
+        {u"tenta de novo por favor"_s, acao},
+        {u"go ahead"_s, acao},
+        {u"修正して"_s, acao},
+        {u"prossiga com o deploy"_s, acao},
+        // A verb glued to other letters is not a word of its own.
+        {u"aprovação"_s, pergunta},
+        // A question is an action only when phrased as a request.
+        {u"pode publicar?"_s, acao},
+        {u"could you redo?"_s, acao},
+        {u"aprovado por quem?"_s, pergunta},
+        {u"já publicou?"_s, pergunta},
+        {u"qual o status da tarefa?"_s, pergunta},
+        // The full-width mark starts the request test but ends no word, and is no "?" later.
+        {u"pode aplicar？"_s, pergunta},
+        {u"ok？"_s, pergunta},
+        // Casual talk: every word is a casual word, and five at most.
+        {u"ok 👍"_s, casual},
+        {u"Valeu, obrigado!!"_s, casual},
+        {u"muito obrigado a deus"_s, casual},
+        {u"ありがとう"_s, casual},
+        {u"obrigado pelo retorno"_s, pergunta},
+        {u"valeu obrigado show top legal boa"_s, pergunta},
+        {u"valeu obrigado show top legal"_s, casual},
+        // Nothing left to read.
+        {u""_s, casual},
+        {u"   "_s, casual},
+        {u"!!! 🎉"_s, casual},
+        {u"..."_s, casual},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(aviso_conversa::nomeDaFala(aviso_conversa::classificarFalaNoAviso(c.texto)),
+                  aviso_conversa::nomeDaFala(c.fala))
+            << c.texto.toStdString();
+}
+
+TEST(AvisoConversa, PatternsFollowScriptSemanticsForSpacesAndEnds) {
+    // A no-break space separates words as an ordinary one does.
+    EXPECT_TRUE(aviso_conversa::_pedidoDeAcao().match(u"ok\u00A0publica"_s).hasMatch());
+    EXPECT_TRUE(aviso_conversa::_pedidoEmPergunta().match(u"pode\u3000mandar"_s).hasMatch());
+    // The end of the text is the only end: a final line break does not end a bare decision.
+    EXPECT_FALSE(aviso_conversa::_decisaoSolta().match(u"sim\n"_s).hasMatch());
+    // Letters of other scripts are not part of a word.
+    EXPECT_FALSE(aviso_conversa::_pedidoDeAcao().match(u"prossigé"_s).hasMatch());
+    EXPECT_TRUE(aviso_conversa::_pedidoDeAcao().match(u"prossigam"_s).hasMatch());
+    EXPECT_TRUE(aviso_conversa::_decisaoSolta().match(u"SIM"_s).hasMatch());
+}

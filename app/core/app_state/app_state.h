@@ -18,6 +18,7 @@
 // that may be stale are checked after every wait against the generation counters, the
 // local owner and the identity of the session in `sessoes`.
 
+#include "core/app_state/contexto_da_conta_api.h"
 #include "core/app_state/espelho.h"
 #include "core/app_state/sessao_de_conversa.h"
 #include "core/app_state/zu_account.h"
@@ -714,6 +715,23 @@ public:
     std::optional<QString> _slugDoAvisoMcp(const AvisoMcp& aviso) const;
     // The notice's server is offered to the model in the conversation.
     bool _mcpDoAvisoNaConversa(const Conversation& conversa, const AvisoMcp& aviso) const;
+    // ---- MCP notices (avisos_conversa.cpp)
+    // Selects the notice's server alone for a conversation that has no selection yet.
+    QCoro::Task<> _ligarMcpDoAviso(QString conversaId, AvisoMcp aviso);
+    // Keeps the notice a synced conversation carries, outside ZU mode, with its server on;
+    // nothing while the conversation is busy, so a running turn keeps its settings.
+    QCoro::Task<> _lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso);
+    // Best effort: records the person's utterance on the account server (6 s at most).
+    QCoro::Task<> _registrarFalaNoAvisoMcp(Conversation conversa, QString texto, QString mensagemId);
+
+    // ---- Reports through the chat (relatorio_chat.cpp)
+    // A report request for an MCP server of the conversation, answered in the chat as a
+    // plain exchange with no model turn; false (nothing written) for any other text.
+    QCoro::Task<bool> _relatorioPeloChat(Conversation conversa, QString texto);
+    QCoro::Task<> _espelharRelatorioNoChat(Conversation conversa, QList<Message> mensagens,
+                                           ContextoDaContaApi::Captura captura, qint64 geracao);
+    // Keeps the conversation's local archive up to date.
+    QCoro::Task<> _arquivarLocalmente(Conversation conversa);
     QCoro::Task<> _adotarMcpsDaTelaLimpa(QString novoId);
     // The servers the MCP service may use for a conversation outside a turn; none when
     // the conversation cannot be confirmed (absent id, unknown, unreadable).

@@ -6,7 +6,6 @@
 #include "core/app_state/app_state.h"
 
 #include "core/app_state/ids.h"
-#include "core/app_state/modo_codigo.h"
 #include "core/assincrono.h"
 #include "core/notificacoes.h"
 #include "core/projeto.h"
@@ -81,22 +80,8 @@ public:
         co_return true;
     }
 
-    // The MCP registry is not here yet: the notice is kept and ZU mode switched off.
     QCoro::Task<> lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso) override {
-        if (!aviso || _e._conversaOcupada(conversaId)) co_return;
-        Store& s = Store::instancia();
-        MapaDeObjetos avisos = s.avisosMcp();
-        avisos.insert(conversaId, aviso->toJson());
-        co_await s.setAvisosMcp(avisos);
-        if (auto linha = co_await Db::instance().getConversation(conversaId); linha && linha->zu) {
-            linha->zu = false;
-            linha->codigo = app_state::codigoCanonico(false, linha->projeto);
-            co_await Db::instance().upsertConversation(*linha);
-        }
-        mudarConversaAberta(conversaId, [](Conversation& c) {
-            c.zu = false;
-            c.codigo = app_state::codigoCanonico(false, c.projeto);
-        });
+        co_await _e._lembrarAvisoMcp(conversaId, aviso);
     }
     // Plan execution from the web panel is not here yet.
     void recuperarPlanosAprovados(QString) override {}

@@ -1,0 +1,154 @@
+// Report orders written in a conversation: carried out on the MCP events service and
+// answered in the chat as an ordinary exchange, with no model turn, then mirrored to the
+// account server when the conversation syncs.
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/espelho.h"
+#include "core/app_state/ids.h"
+#include "core/erros.h"
+#include "core/idioma.h"
+#include "core/mcp_relatorio_chat.h"
+#include "data/db.h"
+#include "data/store.h"
+#include "sync/zu_sync.h"
+
+namespace {
+
+// The account guard first, then the local-account generation: an account switched in the
+// middle never receives the rest of the exchange.
+void conferirConta(const ContextoDaContaApi::Captura& captura, qint64 geracao) {
+    ContextoDaContaApi().conferir(captura);
+    if (Store::instancia().geracaoContaLocal() != geracao)
+        throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
+}
+
+Message mensagemDoRelatorio(const QString& conversaId, const QString& papel, const QString& texto,
+                            qint64 criadaEm) {
+    Message m(app_state::newId(), conversaId, papel, {ContentPart::text(texto)}, criadaEm, criadaEm);
+    m.status = QString::fromLatin1(models::statusConcluida);
+    return m;
+}
+
+} // namespace
+
+QCoro::Task<bool> AppState::_relatorioPeloChat(Conversation conversa, QString texto) {
+    QSet<QString> permitidos = mcpsCravadosDe(conversa);
+    for (const QString& slug : Store::instancia().mcpsPorConversa().value(conversa.id))
+        permitidos.insert(slug);
+    const auto relatorio = mcp_relatorio_chat::reconhecerRelatorioNoChat(
+        texto, permitidos.isEmpty() ? std::nullopt : std::optional(permitidos),
+        [](const ServidorMcp& s) { return Mcp::instance().ferramentasDe(s); }, Mcp::instance().servidores());
+    if (!relatorio) co_return false;
+
+    const ContextoDaContaApi::Captura captura = ContextoDaContaApi().capturar();
+    const qint64 geracao = Store::instancia().geracaoContaLocal();
+    Db& db = Db::instance();
+
+    if (!co_await db.conversationExists(conversa.id)) co_await db.upsertConversation(conversa);
+    conferirConta(captura, geracao);
+    QList<Message> guardadas = co_await db.listMessages(conversa.id);
+    conferirConta(captura, geracao);
+    const Message pedido =
+        mensagemDoRelatorio(conversa.id, QStringLiteral("user"), texto, _instanteDepoisDe(guardadas));
+    co_await db.upsertMessage(pedido);
+    conferirConta(captura, geracao);
+
+    if (conversaAtual && conversaAtual->id == conversa.id) mensagens.append(pedido);
+    co_await _tituloProvisorio(conversa, texto);
+    Q_EMIT mudou();
+
+    QString resposta;
+    try {
+        QString fuso;
+        if (relatorio->pedido.acao == u"criar") fuso = mcp_eventos_fuso::fusoDoAparelhoMcp();
+        conferirConta(captura, geracao);
+        resposta = co_await mcp_relatorio_chat::executarRelatorioNoChat(*relatorio, fuso);
+    } catch (...) {
+        resposta = idioma::t(QStringLiteral("Não consegui atualizar o relatório. Tente novamente."));
+    }
+
+    conferirConta(captura, geracao);
+    guardadas = co_await db.listMessages(conversa.id);
+    conferirConta(captura, geracao);
+    Message respostaDoRelatorio =
+        mensagemDoRelatorio(conversa.id, QStringLiteral("assistant"), resposta, _instanteDepoisDe(guardadas));
+    respostaDoRelatorio.parentId = pedido.id;
+    co_await db.upsertMessage(respostaDoRelatorio);
+    conferirConta(captura, geracao);
+
+    // The stored row, not the caller's copy: the provisional title was written meanwhile.
+    if (auto linha = co_await db.getConversation(conversa.id)) conversa = *linha;
+    conversa.updatedAt = app_state::nowMs();
+    co_await db.upsertConversation(conversa);
+    conferirConta(captura, geracao);
+
+    if (conversaAtual && conversaAtual->id == conversa.id) {
+        conversaAtual->updatedAt = conversa.updatedAt;
+        mensagens.append(respostaDoRelatorio);
+    }
+    co_await _arquivarLocalmente(conversa);
+    co_await refreshConversations();
+    conferirConta(captura, geracao);
+    Q_EMIT mudou();
+
+    if (conversa.sincroniza && syncProvider() && conta) {
+        guardadas.append(respostaDoRelatorio);
+        _acompanharFinalizacaoPosResposta([this, conversa, guardadas, captura, geracao] {
+            return _espelharRelatorioNoChat(conversa, guardadas, captura, geracao);
+        });
+    }
+    co_return true;
+}
+
+QCoro::Task<> AppState::_espelharRelatorioNoChat(Conversation conversa, QList<Message> mensagens,
+                                                 ContextoDaContaApi::Captura captura, qint64 geracao) {
+    try {
+        const auto perfil = syncProvider();
+        if (!perfil) throw ErroDeEstado(QStringLiteral("sem provedor de sincronia"));
+        const QString chave = co_await keyOf(perfil->id);
+        conferirConta(captura, geracao);
+        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+
+        QString clientId = conversa.id;
+        const QString remoto = conversa.remoteId.value_or(QString()).trimmed();
+        if (!remoto.isEmpty()) {
+            const ZuConversation copia = co_await cliente.get(remoto);
+            conferirConta(captura, geracao);
+            clientId = copia.clientId.trimmed();
+            if (clientId.isEmpty()) throw json::ErroDeFormato("Conversa sem origem canônica.");
+        }
+
+        Json lista = Json::array();
+        for (const Message& m : mensagens) {
+            if (m.role != u"user" && m.role != u"assistant") continue;
+            lista.push_back({{"id", json::js(espelho()._idRemotoDaMensagem(conversa, m))},
+                             {"role", json::js(m.role)},
+                             {"content", json::js(m.text())},
+                             {"created_at", m.createdAt / 1000}});
+        }
+        Json corpo = {{"client_id", json::js(clientId)}};
+        if (conversa.remoteId) corpo["remote_id"] = json::js(*conversa.remoteId);
+        corpo["title"] = json::js(conversa.title);
+        corpo["model"] = json::js(conversa.model);
+        corpo["messages"] = std::move(lista);
+
+        const Json resposta = co_await cliente.garantirConversaDoPlano(corpo);
+        conferirConta(captura, geracao);
+        if (resposta.is_object() && resposta.contains("conversation_id") &&
+            resposta["conversation_id"].is_string()) {
+            const QString novoRemoto = json::qs(resposta["conversation_id"]);
+            auto linha = co_await Db::instance().getConversation(conversa.id);
+            conferirConta(captura, geracao);
+            if (linha) {
+                linha->remoteId = novoRemoto;
+                co_await Db::instance().upsertConversation(*linha);
+            }
+            if (conversaAtual && conversaAtual->id == conversa.id) conversaAtual->remoteId = novoRemoto;
+        }
+    } catch (...) {
+        if (ContextoDaContaApi().atual(captura) && Store::instancia().geracaoContaLocal() == geracao) {
+            erroDeSincronia = idioma::t(QStringLiteral("Não foi possível sincronizar agora"));
+            Q_EMIT mudou();
+        }
+    }
+}

@@ -1,0 +1,155 @@
+#include "estado_apoio.h"
+
+#include "core/mcp.h"
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList kFerramentasDeEventos{u"notificacoes_assinar"_s, u"notificacoes_cancelar"_s,
+                                        u"eventos_listar"_s, u"eventos_tipos"_s, u"pedidos"_s};
+
+// A signed-in account on the stand-in, and MCP servers whose tools were read.
+class RelatorioPeloChat : public EstadoComConta {
+public:
+    void SetUp() override {
+        EstadoComConta::SetUp();
+        Mcp::instance()._reiniciarParaTeste();
+        estado().conta = contaDe("u1", "ana@exemplo.com");
+        servidor.roteirizar("POST", u"/zu/plano/conversa"_s,
+                            apoio::Roteiro::json(200, R"({"conversation_id":"r-9"})"));
+    }
+    void TearDown() override {
+        Mcp::instance()._reiniciarParaTeste();
+        EstadoComConta::TearDown();
+    }
+
+    static void servidorMcp(const QString& nome, bool comEventos, bool ligado = true) {
+        ServidorMcp s;
+        s.nome = nome;
+        s.ligado = ligado;
+        Mcp::instance().registrar(s);
+        Mcp::instance().guardarFerramentas(s.slug(),
+                                           comEventos ? kFerramentasDeEventos : QStringList{u"pedidos"_s});
+    }
+    static Conversation guardada(const QString& id, const std::optional<QString>& remoto = {}) {
+        Conversation c = conversa(id);
+        c.remoteId = remoto;
+        aguardar(Db::instance().upsertConversation(c));
+        return c;
+    }
+    void esperarEspelho() {
+        ate([] { return AppState::instance().finalizacoesPendentes.empty(); });
+    }
+};
+
+TEST_F(RelatorioPeloChat, AnOrderIsAnsweredInTheChatAndMirroredWithTheLocalIdAndWholeSeconds) {
+    servidorMcp(u"Loja"_s, true);
+    servidorMcp(u"Agenda"_s, false);
+    aguardar(Store::instancia().setTitulosAutomaticos(true));
+    relogio::RelogioManual::atual()->avancar(999); // 1,700,000,000,999 ms
+    const Conversation c = guardada(u"c1"_s);
+    estado().conversaAtual = c;
+
+    ASSERT_TRUE(aguardar(estado()._relatorioPeloChat(c, u"Pausa o relatório Vendas"_s)));
+
+    const QList<Message> ms = mensagensDe(c.id);
+    ASSERT_EQ(ms.size(), 2);
+    EXPECT_EQ(ms[0].role, u"user"_s);
+    EXPECT_EQ(ms[0].text(), u"Pausa o relatório Vendas"_s);
+    EXPECT_EQ(ms[0].createdAt, 1'700'000'000'999);
+    EXPECT_EQ(ms[1].role, u"assistant"_s);
+    EXPECT_EQ(ms[1].parentId, ms[0].id);
+    EXPECT_EQ(ms[1].status, u"completed"_s);
+    EXPECT_EQ(ms[1].text(), u"Não consegui atualizar o relatório. Tente novamente."_s);
+    EXPECT_EQ(estado().mensagens.size(), 2);
+    // The exchange keeps the provisional title it got.
+    EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->title, u"Pausa o relatório Vendas"_s);
+
+    esperarEspelho();
+    const auto pedidos = servidor.pedidosEm(u"/zu/plano/conversa"_s);
+    ASSERT_EQ(pedidos.size(), 1);
+    const Json esperado = {
+        {"client_id", "c1"},
+        {"title", "Pausa o relatório Vendas"},
+        {"model", ""},
+        {"messages", Json::array({{{"id", json::js(ms[0].id)},
+                                   {"role", "user"},
+                                   {"content", "Pausa o relatório Vendas"},
+                                   {"created_at", 1'700'000'000}},
+                                  {{"id", json::js(ms[1].id)},
+                                   {"role", "assistant"},
+                                   {"content", "Não consegui atualizar o relatório. Tente novamente."},
+                                   {"created_at", ms[1].createdAt / 1000}}})}};
+    EXPECT_EQ(json::compacto(json::ler(pedidos[0].corpo)), json::compacto(esperado));
+    EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->remoteId, u"r-9"_s);
+    EXPECT_EQ(estado().conversaAtual->remoteId, u"r-9"_s);
+    EXPECT_FALSE(estado().erroDeSincronia);
+}
+
+TEST_F(RelatorioPeloChat, ARemoteCopyGivesItsCanonicalOriginAndOneWithoutItFailsTheMirror) {
+    servidorMcp(u"Loja"_s, true);
+    servidor.roteirizar("GET", u"/zu/conversations/r1"_s,
+                        apoio::Roteiro::json(200, R"({"id":"r1","client_id":"origem-1"})"));
+    ASSERT_TRUE(aguardar(estado()._relatorioPeloChat(guardada(u"c1"_s, u"r1"_s), u"retome o relatorio X"_s)));
+    esperarEspelho();
+    ASSERT_EQ(servidor.pedidosEm(u"/zu/plano/conversa"_s).size(), 1);
+    const Json corpo = json::ler(servidor.pedidosEm(u"/zu/plano/conversa"_s)[0].corpo);
+    EXPECT_EQ(corpo["client_id"], "origem-1");
+    EXPECT_EQ(corpo["remote_id"], "r1");
+    EXPECT_FALSE(estado().erroDeSincronia);
+
+    servidor.limparPedidos();
+    servidor.roteirizar("GET", u"/zu/conversations/r2"_s, apoio::Roteiro::json(200, R"({"id":"r2"})"));
+    ASSERT_TRUE(aguardar(estado()._relatorioPeloChat(guardada(u"c2"_s, u"r2"_s), u"remove o relatorio X"_s)));
+    esperarEspelho();
+    EXPECT_TRUE(servidor.pedidosEm(u"/zu/plano/conversa"_s).isEmpty());
+    EXPECT_EQ(estado().erroDeSincronia, u"Não foi possível sincronizar agora"_s);
+}
+
+TEST_F(RelatorioPeloChat, OnlyAnOrderForOneServerOfTheConversationIsHandled) {
+    struct Caso {
+        const char* nome;
+        QStringList escolhidos; // the conversation's selected servers
+        QString texto;
+        bool tratado;
+    };
+    servidorMcp(u"Loja"_s, true);
+    servidorMcp(u"Estoque"_s, true);
+    servidorMcp(u"Sem eventos"_s, false);
+    servidorMcp(u"Desligado"_s, true, false);
+    const QList<Caso> casos = {
+        {"two capable servers, neither named", {}, u"pausa o relatorio vendas"_s, false},
+        {"two capable servers, one named", {}, u"pausa o relatorio vendas da Loja"_s, true},
+        {"the selection leaves one", {u"estoque"_s}, u"pausa o relatorio vendas"_s, true},
+        {"selected server cannot emit events", {u"sem_eventos"_s}, u"pausa o relatorio vendas"_s, false},
+        {"switched-off server", {u"desligado"_s}, u"pausa o relatorio vendas"_s, false},
+        {"a question", {u"estoque"_s}, u"pausa o relatorio vendas?"_s, false},
+        {"not an order", {u"estoque"_s}, u"como vão as vendas"_s, false},
+    };
+    int n = 0;
+    for (const Caso& caso : casos) {
+        const Conversation c = guardada(u"c%1"_s.arg(++n));
+        MapaDeListas mapa;
+        if (!caso.escolhidos.isEmpty()) mapa.insert(c.id, caso.escolhidos);
+        aguardar(Store::instancia().setMcpsPorConversa(mapa));
+        EXPECT_EQ(aguardar(estado()._relatorioPeloChat(c, caso.texto)), caso.tratado) << caso.nome;
+        EXPECT_EQ(mensagensDe(c.id).size(), caso.tratado ? 2 : 0) << caso.nome;
+    }
+    esperarEspelho();
+}
+
+TEST_F(RelatorioPeloChat, AConversationThatDoesNotSyncIsNotMirrored) {
+    servidorMcp(u"Loja"_s, true);
+    Conversation c = conversa(u"c1"_s);
+    c.sincroniza = false;
+    // Not stored yet: the exchange stores it.
+    ASSERT_TRUE(aguardar(estado()._relatorioPeloChat(c, u"pause report vendas"_s)));
+    EXPECT_TRUE(aguardar(Db::instance().conversationExists(c.id)));
+    EXPECT_EQ(mensagensDe(c.id).size(), 2);
+    esperarEspelho();
+    EXPECT_TRUE(servidor.pedidosEm(u"/zu/plano/conversa"_s).isEmpty());
+}
+
+} // namespace
