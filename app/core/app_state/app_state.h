@@ -91,11 +91,6 @@ struct MotivoIndisponivel {
     bool operator==(const MotivoIndisponivel&) const = default;
 };
 
-namespace mcp_relatorio_chat {
-// The text asks about a scheduled MCP report.
-bool reconhecerPedidoLocalDeRelatorio(const QString& texto);
-} // namespace mcp_relatorio_chat
-
 struct TrocaDeMotor {
     QString provedorAnterior;
     QString modeloAnterior;
@@ -532,7 +527,8 @@ public:
     // The delivery hook of the tool that sends a message to another conversation: "ok:" +
     // the target's title, else a sentence for the model.
     QCoro::Task<QString> _entregarEmOutroChat(QString chat, QString mensagem, QString origem);
-    // The report answered in the chat itself; true when it answered.
+    // A report request for an MCP server of the conversation, answered in the chat as a
+    // plain exchange with no model turn; false (nothing written) for any other text.
     QCoro::Task<bool> _relatorioPeloChat(Conversation conversa, QString texto);
 
     // ==== Plan mode of a conversation (modo_plano_conversa.cpp)
@@ -724,14 +720,10 @@ public:
     // Best effort: records the person's utterance on the account server (6 s at most).
     QCoro::Task<> _registrarFalaNoAvisoMcp(Conversation conversa, QString texto, QString mensagemId);
 
-    // ---- Reports through the chat (relatorio_chat.cpp)
-    // A report request for an MCP server of the conversation, answered in the chat as a
-    // plain exchange with no model turn; false (nothing written) for any other text.
-    QCoro::Task<bool> _relatorioPeloChat(Conversation conversa, QString texto);
+    // ---- Reports through the chat (relatorio_chat.cpp; `_relatorioPeloChat` is declared
+    // with the send)
     QCoro::Task<> _espelharRelatorioNoChat(Conversation conversa, QList<Message> mensagens,
                                            ContextoDaContaApi::Captura captura, qint64 geracao);
-    // Keeps the conversation's local archive up to date.
-    QCoro::Task<> _arquivarLocalmente(Conversation conversa);
     QCoro::Task<> _adotarMcpsDaTelaLimpa(QString novoId);
     // The servers the MCP service may use for a conversation outside a turn; none when
     // the conversation cannot be confirmed (absent id, unknown, unreadable).

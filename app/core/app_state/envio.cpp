@@ -12,6 +12,7 @@
 #include "core/depuracao.h"
 #include "core/erros.h"
 #include "core/idioma.h"
+#include "core/mcp_relatorio_chat.h"
 #include "core/projeto.h"
 #include "core/terminal.h"
 #include "data/db.h"
