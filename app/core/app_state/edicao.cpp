@@ -154,7 +154,12 @@ QCoro::Task<bool> AppState::editarBlocoDeTextoDaMensagem(QString antigo, QString
     if (novo == antigo) co_return true;
     if (const auto viva = mensagemViva(conversaId); viva && viva->id == mensagemId) co_return false;
     const bool aberta = conversaAtual && conversaAtual->id == conversaId;
-    const QList<Message> lista = aberta ? mensagens : co_await Db::instance().listMessages(conversaId);
+    // Read apart from the conditional: a co_await inside ?: loses its temporary here.
+    QList<Message> lista;
+    if (aberta)
+        lista = mensagens;
+    else
+        lista = co_await Db::instance().listMessages(conversaId);
     std::optional<Message> achada;
     for (const Message& m : lista)
         if (m.id == mensagemId) {

@@ -62,7 +62,8 @@ QStringList AppState::thinkingLevelsDe(const std::optional<Conversation>& conver
 
 QString AppState::nivelRaciocinioPadraoDe(const std::optional<Conversation>& conversa) const {
     const QStringList oferecidos = thinkingLevelsDe(conversa);
-    if (const Json* meta = metadadosDe(motorDe(*this, conversa))) {
+    const MotorDoRaciocinio motor = motorDe(*this, conversa);
+    if (const Json* meta = metadadosDe(motor)) {
         const auto padrao = meta->find("default");
         if (padrao != meta->end()) {
             const QString nivel = nivelNormalizado(*padrao);

@@ -172,7 +172,7 @@ TEST_F(Edicao, SalvarUmBlocoEditavelDaResposta) {
     const Message pedido = guardar(c, u"user"_s, u"escreva"_s, 1000);
     Message resposta =
         guardar(c, u"assistant"_s, u"Veja:\n```text\nA\n```\n```text\nA\n```\n```python\nA\n```"_s, 1001);
-    resposta.parts << ContentPart::metadado(u"{}"_s, u"imagem"_s);
+    resposta.parts << ContentPart::image(u"image/png"_s, pasta.filePath(u"a.png"_s));
     aguardar(Db::instance().upsertMessage(resposta));
     abrir(c, {pedido, resposta});
 
@@ -188,7 +188,7 @@ TEST_F(Edicao, SalvarUmBlocoEditavelDaResposta) {
     ASSERT_EQ(guardadas.size(), 2);
     EXPECT_EQ(guardadas[1].text(), esperado);
     EXPECT_EQ(guardadas[1].parts.size(), 2);
-    EXPECT_EQ(guardadas[1].parts[1].type(), u"imagem"_s);
+    EXPECT_EQ(guardadas[1].parts[1].type(), u"image"_s);
     EXPECT_EQ(estado().mensagens[1].text(), esperado);
 
     // Outside the open conversation the stored messages are read.
