@@ -128,6 +128,10 @@ QList<FerramentaSpec> especsDoCatalogo(bool modoCodigo) {
     return lista;
 }
 
+bool ferramentaDisponivelNestaPlataforma(const QString& nome) {
+    return nome != u"ver_aparelho" && nome != u"controlar_aparelho";
+}
+
 bool ferramentaTemEfeito(const QString& nome) {
     return !(nome == u"ler_arquivo" || nome == u"listar_pasta" || nome == u"encontrar_arquivos" ||
              nome == u"buscar_arquivos" || nome == u"ver_tarefas" ||

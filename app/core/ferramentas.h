@@ -18,6 +18,8 @@ namespace ferramentas {
 // The built-in tools offered in this mode, in catalogue order. Outside code mode the
 // file tools are left out.
 QList<FerramentaSpec> especsDoCatalogo(bool modoCodigo);
+// False for the device-control tools this desktop cannot serve.
+bool ferramentaDisponivelNestaPlataforma(const QString& nome);
 // Whether the tool changes something (unknown names count as effectful).
 bool ferramentaTemEfeito(const QString& nome);
 // The progress label of a running call.

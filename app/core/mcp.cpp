@@ -2,6 +2,7 @@
 
 #include "core/relogio.h"
 #include "data/store.h"
+#include "llm/transport_tipos.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -96,6 +97,53 @@ Json ServidorMcp::paraSincronia(const QString& idAparelho) const {
 Mcp& Mcp::instance() {
     static Mcp mcp;
     return mcp;
+}
+
+void Mcp::definirFerramentas(const QString& slug, Json ferramentas) {
+    _ferramentas[slug] = {ferramentas.is_array() ? std::move(ferramentas) : Json::array(),
+                          relogio::agoraMs()};
+}
+
+QStringList Mcp::ferramentasDe(const ServidorMcp& servidor) const {
+    QStringList nomes;
+    const auto lidas = _ferramentas.constFind(servidor.slug());
+    if (lidas == _ferramentas.cend()) return nomes;
+    for (const Json& f : lidas->lista)
+        if (const Json* nome = json::campo(f, "name"); nome && nome->is_string()) nomes << json::qs(*nome);
+    return nomes;
+}
+
+QList<FerramentaSpec> Mcp::especsPara(const QSet<QString>& slugs) const {
+    QList<FerramentaSpec> especs;
+    for (const ServidorMcp& s : _servidores) {
+        const QString slug = s.slug();
+        if (!s.ligado || !slugs.contains(slug)) continue;
+        const auto lidas = _ferramentas.constFind(slug);
+        if (lidas == _ferramentas.cend()) continue;
+        for (const Json& f : lidas->lista) {
+            const QString nome = json::qs(f.value("name", Json()));
+            if (nome.isEmpty()) continue;
+            FerramentaSpec e;
+            e.nome = u"mcp__"_qs + slug + u"__"_qs + nome;
+            const QString descricao = json::qs(f.value("description", Json()));
+            e.descricao = slug == kSlugDaCasa ? descricao : u"["_qs + s.nome + u"] "_qs + descricao;
+            const Json esquema = f.value("inputSchema", Json());
+            e.parametros = esquema.is_object() ? esquema : Json{{"type", "object"}};
+            especs << std::move(e);
+        }
+    }
+    return especs;
+}
+
+void Mcp::relerFerramentasSeVelhas() {
+    constexpr qint64 kVelhaMs = 10 * 60'000;
+    const qint64 agora = relogio::agoraMs();
+    for (const ServidorMcp& s : _servidores) {
+        if (!s.ligado) continue;
+        const auto lidas = _ferramentas.constFind(s.slug());
+        if (lidas == _ferramentas.cend() || agora - lidas->lidasEm >= kVelhaMs)
+            Q_EMIT conexaoPedida(s.slug());
+    }
 }
 
 QList<ServidorMcp> Mcp::externos() const {

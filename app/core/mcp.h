@@ -57,6 +57,8 @@ namespace mcp_fila {
 qint64 novoId(const std::vector<Json>& fila);
 } // namespace mcp_fila
 
+struct FerramentaSpec;
+
 class Mcp : public QObject {
     Q_OBJECT
 public:
@@ -87,14 +89,18 @@ public:
     // only with `manterCasa`; incoming tokens go to the vault and dropped servers' tokens
     // leave it; switched-on servers without a command are connected.
     QCoro::Task<> substituirRemotosDaConta(QList<ServidorMcp> daConta, bool manterCasa);
+    // The tools a connection read from a server (each {"name", "description",
+    // "inputSchema"}), kept with the time they were read.
+    void definirFerramentas(const QString& slug, Json ferramentas);
+    // For the switched-on servers of the set that have a tool list: one specification per
+    // tool, named "mcp__" + server + "__" + tool; the description names the server unless
+    // it is the house server.
+    QList<FerramentaSpec> especsPara(const QSet<QString>& slugs) const;
+    // Asks for a fresh tool list of every switched-on server whose list is missing or
+    // older than 10 minutes; does not wait.
+    void relerFerramentasSeVelhas();
     // The names of the tools a server offered when they were last read; empty until then.
-    QStringList ferramentasDe(const ServidorMcp& servidor) const {
-        return _ferramentas.value(servidor.slug());
-    }
-    // Called with a server's tool names each time they are read.
-    void guardarFerramentas(const QString& slug, QStringList nomes) {
-        _ferramentas.insert(slug, std::move(nomes));
-    }
+    QStringList ferramentasDe(const ServidorMcp& servidor) const;
     // Why a server could not connect, or "".
     QString falhaDe(const QString& slug) const { return _falhas.value(slug); }
     static constexpr char16_t kSemCredencial[] =
@@ -122,8 +128,12 @@ Q_SIGNALS:
 private:
     Mcp() = default;
     QList<ServidorMcp> _servidores;
-    QHash<QString, QStringList> _ferramentas;
     QHash<QString, QString> _falhas;
+    struct FerramentasLidas {
+        Json lista = Json::array();
+        qint64 lidasEm = 0;
+    };
+    QHash<QString, FerramentasLidas> _ferramentas;
 };
 
 // Why a server cannot serve a conversation, in the order they are checked.

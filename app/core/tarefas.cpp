@@ -17,6 +17,19 @@ std::optional<Tarefa> Tarefas::porId(const QString& id) const {
     return std::nullopt;
 }
 
+std::optional<Tarefa> Tarefas::porConversaFilha(const QString& conversaId) const {
+    if (conversaId.isEmpty()) return std::nullopt;
+    for (const Tarefa& t : _tarefas)
+        if (t.conversaFilhaId == conversaId) return t;
+    return std::nullopt;
+}
+
+bool Tarefa::permiteFerramenta(const QString& nome) const {
+    if (areaParalela && (nome == u"git_push" || nome == u"abrir_pr")) return false;
+    if (ferramentasHerdadas && !ferramentasHerdadas->contains(nome)) return false;
+    return true;
+}
+
 bool Tarefas::conversaVisivel(const QString& conversaId) const {
     if (conversaId.isEmpty() || !_visivel) return false;
     return _visivel(conversaId);

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -31,6 +32,14 @@ public:
     std::optional<int> codigoDeSaida;
     // Started by an automation of a companion's routine.
     bool daRotinaDeSinapse = false;
+    // A worker running in its own parallel work area.
+    bool areaParalela = false;
+    // The tools a worker inherited from its parent; none when it inherited no list.
+    std::optional<QStringList> ferramentasHerdadas;
+
+    // A worker with a parallel area never pushes or opens pull requests; an inherited
+    // list limits it to those tools.
+    bool permiteFerramenta(const QString& nome) const;
 };
 
 class Tarefas : public QObject {
@@ -41,6 +50,8 @@ public:
     // Newest first.
     const QList<Tarefa>& tudo() const { return _tarefas; }
     std::optional<Tarefa> porId(const QString& id) const;
+    // The worker task whose child conversation has that id.
+    std::optional<Tarefa> porConversaFilha(const QString& conversaId) const;
 
     // False for ""; else the installed test, false without one.
     bool conversaVisivel(const QString& conversaId) const;

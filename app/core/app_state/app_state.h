@@ -800,6 +800,57 @@ public:
     // The account allows ZU mode.
     bool podeZu() const { return conta && conta->zu_mode; }
 
+    // ==== Message actions and the open conversation's settings (edicao.cpp)
+
+    // Edits a prompt of the open conversation and sends it again; what followed it is
+    // deleted only once the send is known to go ahead.
+    QCoro::Task<> editAndResend(Message mensagem, QString novoTexto);
+    // Asks again for the open conversation's last answer.
+    QCoro::Task<> regenerate();
+    QCoro::Task<> deleteMessage(QString id);
+    // Each field may be absent; an absent field keeps the conversation's value.
+    struct AjustesDaAtual {
+        std::optional<QString> providerId;
+        std::optional<QString> model;
+        std::optional<QString> thinking;
+        std::optional<QString> webMode;
+        std::optional<bool> zu;
+    };
+    QCoro::Task<> updateCurrent(AjustesDaAtual ajustes);
+    // True when the block was saved or nothing had to change; false when the message or
+    // the block cannot be found or the answer is still streaming.
+    QCoro::Task<bool> editarBlocoDeTextoDaMensagem(QString antigo, QString conversaId, QString mensagemId,
+                                                   QString novo, int indice);
+    // Whether a send into the conversation would go ahead (provider, plan mode, research
+    // block); none when it would, else why not.
+    std::optional<QString> _envioRecusadoEm(const Conversation& conversa, const QString& texto) const;
+
+    // ==== Reasoning levels (raciocinio.cpp). Without a conversation, the active provider
+    // and its default model.
+
+    QStringList thinkingLevelsDe(const std::optional<Conversation>& conversa) const;
+    QString nivelRaciocinioPadraoDe(const std::optional<Conversation>& conversa) const;
+    QString nivelRaciocinioDe(const std::optional<Conversation>& conversa) const;
+    QCoro::Task<> setThinking(QString nivel);
+    // {"mcps": sorted slugs, "web": web mode, "thinking": stored level}.
+    Json ajustesDaConversa(const Conversation& conversa) const;
+
+    // ==== Tool list views of a live answer (ferramentas_do_turno.cpp)
+
+    // Absent metadata or capability counts as present.
+    bool capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const;
+    QCoro::Task<> recarregarFerramentasDaCasa();
+    struct FerramentaNaResposta {
+        qint64 aposTexto = 0;
+        QString rotulo;
+    };
+    QList<FerramentaNaResposta> ferramentasIntercaladas() const;
+    QList<FerramentaNaResposta> ferramentasIntercaladasDe(const QString& conversaId) const;
+    QStringList nomesDeFerramentasEmCursoDe(const QString& conversaId) const;
+    // {"arquivo", "linhas"} of the file being written; none when nothing is.
+    std::optional<Json> escrevendoAgora() const;
+    std::optional<Json> escrevendoAgoraDe(const QString& conversaId) const;
+
     // ==== Tests
 
     // Test-only: every field back to its initial value (sessions cancelled, queues and

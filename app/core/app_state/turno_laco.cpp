@@ -69,14 +69,6 @@ const QStringList kFerramentasDeArquivo = {
 
 } // namespace
 
-QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
-                                                const Conversation& conversa) const {
-    Q_UNUSED(modelo)
-    // An official account's runtime brings its own tools.
-    if (perfil.usaContaOficial()) return {};
-    return ferramentas::especsDoCatalogo(modoCodigoDe(conversa));
-}
-
 PedidoDoLaco AppState::_pedidoDoLaco(std::shared_ptr<Turno> t) {
     const Conversation& c = t->conversa;
     auto sessao = t->sessao;

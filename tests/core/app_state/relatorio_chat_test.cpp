@@ -30,8 +30,10 @@ public:
         s.nome = nome;
         s.ligado = ligado;
         Mcp::instance().registrar(s);
-        Mcp::instance().guardarFerramentas(s.slug(),
-                                           comEventos ? kFerramentasDeEventos : QStringList{u"pedidos"_s});
+        Json lista = Json::array();
+        for (const QString& nome : comEventos ? kFerramentasDeEventos : QStringList{u"pedidos"_s})
+            lista.push_back(Json{{"name", json::js(nome)}});
+        Mcp::instance().definirFerramentas(s.slug(), lista);
     }
     static Conversation guardada(const QString& id, const std::optional<QString>& remoto = {}) {
         Conversation c = conversa(id);
