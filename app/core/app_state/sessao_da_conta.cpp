@@ -45,6 +45,16 @@ void encerrarAvisosDaSessao() {
     PushLumora::instance().encerrarSessaoLocal();
 }
 
+// A session is entered even when its model list does not come.
+QCoro::Task<> recarregarModelos(AppState* estado, ProviderProfile perfil) {
+    try {
+        co_await estado->fetchModels(perfil);
+    } catch (...) {
+        depuracao::escrever(QStringLiteral("[conta] modelos da casa nao vieram: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+}
+
 } // namespace
 
 QString AppState::donoConvidado(const QString& idAparelho) {
@@ -84,12 +94,7 @@ QCoro::Task<> AppState::entrarComSessao(ZuSessao sessao) {
     assincrono::soltar(sincronizarEspaco(), QStringLiteral("[espaco] "));
     co_await saveProvider(perfil, sessao.apiKey);
     co_await setActiveProvider(perfil.id);
-    try {
-        co_await fetchModels(perfil);
-    } catch (...) {
-        depuracao::escrever(QStringLiteral("[conta] modelos da casa nao vieram: ") +
-                            depuracao::textoDoErro(std::current_exception()));
-    }
+    co_await recarregarModelos(this, perfil);
     co_await _carregarConta(true);
     co_await sincronizarMcps();
     assincrono::soltar(registrarAparelho(), QStringLiteral("[aparelho] "));
@@ -106,12 +111,7 @@ QCoro::Task<> AppState::comecarComoConvidado() {
     const ProviderProfile perfil = perfilDaSessao(provedorDaCasa(), TipoDeSessao::convidado);
     co_await saveProvider(perfil, sessao.apiKey);
     co_await setActiveProvider(perfil.id);
-    try {
-        co_await fetchModels(perfil);
-    } catch (...) {
-        depuracao::escrever(QStringLiteral("[conta] modelos da casa nao vieram: ") +
-                            depuracao::textoDoErro(std::current_exception()));
-    }
+    co_await recarregarModelos(this, perfil);
     // A load still in flight belongs to the session just left.
     ++geracaoDaConta;
     co_await Store::instancia().setRetratoConta(std::nullopt);
