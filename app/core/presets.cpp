@@ -7,6 +7,11 @@ QString& dominioDeTeste() {
     return d;
 }
 
+QString& baseDeTeste() {
+    static QString b;
+    return b;
+}
+
 Preset conta(const char* id, const char* nome, ProviderKind kind, const char* runtime, const char* modelo,
              QStringList modelos, const char* descricao) {
     return Preset{QString::fromUtf8(id),
@@ -134,6 +139,15 @@ QStringList hostsDoMcpDaCasa() {
 
 void definirDominioDaCasaParaTeste(const QString& dominio) {
     dominioDeTeste() = dominio;
+}
+
+QString baseUrlDaCasa() {
+    const QString& t = baseDeTeste();
+    return t.isEmpty() ? QString::fromUtf16(kBaseUrlDaCasa) : t;
+}
+
+void definirBaseUrlDaCasaParaTeste(const QString& base) {
+    baseDeTeste() = base;
 }
 
 const QList<Preset>& todos() {

@@ -39,6 +39,10 @@ QString dominioDaCasa();
 QStringList hostsDoMcpDaCasa();
 // Test-only: point the house domain elsewhere (empty text restores the default).
 void definirDominioDaCasaParaTeste(const QString& dominio);
+// The account server's API root the sessions sign in at.
+QString baseUrlDaCasa();
+// Test-only: point the account server elsewhere (empty text restores the default).
+void definirBaseUrlDaCasaParaTeste(const QString& base);
 
 const QList<Preset>& todos();
 // The preset with exactly this id; none for none or an unknown id.

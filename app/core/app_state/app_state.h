@@ -157,6 +157,8 @@ AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, c
 // Where a conversation works, for the MCP servers that may serve it.
 enum class ContextoMcp { chat, projetoLocal, projetoRemoto };
 
+struct ZuSessao;
+
 class AppState : public QObject {
     Q_OBJECT
 public:
@@ -384,6 +386,26 @@ public:
     QCoro::Task<> _trocarDonoLocal(QString novoDono);
     QCoro::Task<> _esquecerDadosDaConta();
     void esquecerFalhasDeSsh() { falhasDeSsh.clear(); }
+
+    // ==== Account session (sessao_da_conta.cpp)
+
+    // Signs in (kind "signin") or up ("signup") on the account server, then enters the
+    // session. Server errors reach the caller with nothing of the session changed.
+    QCoro::Task<> entrarNaConta(QString email, QString indicacao, QString nome, QString tipo, QString senha);
+    // Enters a session obtained by any sign-in.
+    QCoro::Task<> entrarComSessao(ZuSessao sessao);
+    // The device's guest session; a refused device session reaches the caller after the
+    // owner switch.
+    QCoro::Task<> comecarComoConvidado();
+    // Signs out and falls back to the guest session; without one, no account profile stays.
+    QCoro::Task<> sairDaConta();
+    // The composer shows that the account server cannot be reached.
+    bool semContato() const;
+    // How long a network failure keeps the composer's mark.
+    static constexpr qint64 janelaDeFalhaDeRedeMs = 120'000;
+    QCoro::Task<> setTheme(QString modo);
+    // The guest owner key of this device id.
+    static QString donoConvidado(const QString& idAparelho);
 
     // ==== Events stream (eventos.cpp)
 
@@ -890,6 +912,9 @@ private:
     QCoro::Task<> _encerrarTurno(std::shared_ptr<Turno> t);
     QCoro::Task<> _falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro);
     QCoro::Task<> _limparTurno(std::shared_ptr<Turno> t);
+    // A turn whose session was replaced (owner switch) still leaves its stored answer in a
+    // final state, unless the answer's row is gone.
+    QCoro::Task<> _encerrarRespostaSemSessao(std::shared_ptr<Turno> t);
     bool _sessaoAindaEhDoTurno(const Turno& t) const;
 
     // Steps of a send after its conversation is known; `daAberta` from send (the open

@@ -21,8 +21,16 @@ QString sanitizado(std::exception_ptr erro) {
 
 QCoro::Task<> AppState::_falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro) {
     const QString texto = sanitizado(erro);
-    // A conversation deleted meanwhile gets no failure written into it again.
-    if (!_sessaoAindaEhDoTurno(*t)) t->mensagemSalva = t->conversaSalva = true;
+    // A conversation deleted meanwhile gets no failure written into it again; one whose
+    // owner changed still gets its answer's final state.
+    if (!_sessaoAindaEhDoTurno(*t)) {
+        if (t->placeholder && !t->mensagemSalva) {
+            t->placeholder->status = QString::fromLatin1(models::statusFalhou);
+            t->placeholder->error = QStringLiteral("falha_finalizacao: ") + texto;
+            co_await _encerrarRespostaSemSessao(t);
+        }
+        t->mensagemSalva = t->conversaSalva = true;
+    }
     if (t->placeholder && !t->mensagemSalva) {
         Message& m = *t->placeholder;
         m.status = QString::fromLatin1(models::statusFalhou);

@@ -274,9 +274,10 @@ QCoro::Task<> AppState::_fecharResposta(std::shared_ptr<Turno> t) {
 QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
     auto sessao = t->sessao;
     Message& m = *t->placeholder;
-    // The conversation was deleted (or the owner changed) while the answer ran: nothing
-    // of it is stored again, the session only ends.
+    // The conversation was deleted (or the owner changed) while the answer ran: only the
+    // answer's final state is stored, the session ends.
     if (!_sessaoAindaEhDoTurno(*t)) {
+        co_await _encerrarRespostaSemSessao(t);
         t->mensagemSalva = t->missaoSalva = t->conversaSalva = true;
         _encerrarEstadoVisual(sessao);
         sessao->finalizando = false;

@@ -225,6 +225,7 @@ QCoro::Task<bool> AppState::revalidarSessaoAposRecusaDoChat(LlmException falha, 
     // The request is still the account's own: same sync provider, address and key.
     auto mesmaConta = [this, perfil, baseUrl, chave]() -> QCoro::Task<bool> {
         const auto sync = syncProvider();
+        if (!perfil.zuSync || perfil.guestAccess) co_return false;
         if (!sync || sync->id != perfil.id || sync->baseUrl != baseUrl || saindoDaConta) co_return false;
         co_return co_await keyOf(perfil.id) == chave;
     };

@@ -27,20 +27,29 @@ ZuRotuloConta ZuRotuloConta::fromJson(const Json& o) {
     const Json* nome = json::campo(o, "nome");
     if (nome && nome->is_object()) {
         for (auto it = nome->begin(); it != nome->end(); ++it)
-            r.nome.insert(QString::fromStdString(it.key()), json::formaDeTexto(it.value()));
+            r.nomes.append({QString::fromStdString(it.key()), json::formaDeTexto(it.value())});
     } else {
         const Json* id = json::campo(o, "id");
-        r.nome.insert(QStringLiteral("pt"),
-                      nome ? json::formaDeTexto(*nome) : (id ? json::formaDeTexto(*id) : QString()));
+        r.nomes.append({QStringLiteral("pt"),
+                        nome ? json::formaDeTexto(*nome) : (id ? json::formaDeTexto(*id) : QString())});
     }
     return r;
 }
 
 Json ZuRotuloConta::toJson() const {
     Json n = Json::object();
-    for (auto it = nome.cbegin(); it != nome.cend(); ++it)
-        n[json::utf8(it.key())] = json::js(it.value());
+    for (const auto& [idioma, escrito] : nomes)
+        n[json::utf8(idioma)] = json::js(escrito);
     return Json{{"id", json::js(id)}, {"nome", n}, {"cor", json::js(cor)}};
+}
+
+QString ZuRotuloConta::nome(const QString& idioma) const {
+    if (nomes.isEmpty()) return id;
+    for (const auto& [codigo, escrito] : nomes)
+        if (codigo == idioma) return escrito;
+    for (const auto& [codigo, escrito] : nomes)
+        if (codigo == u"pt") return escrito;
+    return nomes.first().second;
 }
 
 ZuAtalho ZuAtalho::fromJson(const Json& o) {

@@ -8,12 +8,17 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <utility>
 
 // A label the account carries, its name by language code.
 struct ZuRotuloConta {
     QString id;
-    QMap<QString, QString> nome;
+    // (language code, name) in the account's order.
+    QList<std::pair<QString, QString>> nomes;
     QString cor;
+
+    // The name in that language, else in "pt", else the first one; the id without names.
+    QString nome(const QString& idioma) const;
 
     // "nome" as an object maps every key to text; otherwise it is the single "pt"
     // entry (the text of "nome", else of "id").

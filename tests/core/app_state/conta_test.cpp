@@ -34,9 +34,9 @@ TEST(RetratoDaConta, LeituraDoMeComPadroes) {
     EXPECT_EQ(c.limite_mensagens, 10);
     EXPECT_EQ(c.chamadas, 2);
     ASSERT_EQ(c.rotulos.size(), 3) << "non-object labels are skipped";
-    EXPECT_EQ(c.rotulos[0].nome.value(QStringLiteral("pt")), QStringLiteral("Beta"));
-    EXPECT_EQ(c.rotulos[1].nome.value(QStringLiteral("pt")), QStringLiteral("r2"));
-    EXPECT_EQ(c.rotulos[2].nome.value(QStringLiteral("en")), QStringLiteral("One"));
+    EXPECT_EQ(c.rotulos[0].nome(QStringLiteral("pt")), QStringLiteral("Beta"));
+    EXPECT_EQ(c.rotulos[1].nome(QStringLiteral("pt")), QStringLiteral("r2"));
+    EXPECT_EQ(c.rotulos[2].nome(QStringLiteral("en")), QStringLiteral("One"));
     ASSERT_EQ(c.shortcuts.size(), 1);
     EXPECT_EQ(c.shortcuts[0].url, QStringLiteral("https://x"));
 
