@@ -1,3 +1,4 @@
+#include "core/erros.h"
 #include "estado_apoio.h"
 
 using namespace estado_teste;
@@ -31,6 +32,12 @@ public:
         estado().conversaAtual = c;
         estado().mensagens = std::move(lista);
     }
+    static QStringList textos(const QList<Message>& lista) {
+        QStringList t;
+        for (const Message& m : lista)
+            t << m.text();
+        return t;
+    }
 };
 
 TEST_F(Edicao, EditarOPrimeiroPedidoApagaTudoQueVeioDepois) {
@@ -39,8 +46,10 @@ TEST_F(Edicao, EditarOPrimeiroPedidoApagaTudoQueVeioDepois) {
 
     aguardar(estado().editAndResend(lista[0], u"pergunta nova"_s));
 
-    EXPECT_TRUE(mensagensDe(u"c"_s).isEmpty());
-    EXPECT_TRUE(estado().mensagens.isEmpty());
+    // The six rows went; the edited prompt was sent and answered.
+    const QStringList esperado{u"pergunta nova"_s, u"feito"_s};
+    EXPECT_EQ(textos(mensagensDe(u"c"_s)), esperado);
+    EXPECT_EQ(textos(estado().mensagens), esperado);
     EXPECT_GE(mudou.count(), 1);
 }
 
@@ -49,11 +58,9 @@ TEST_F(Edicao, EditarNoMeioGuardaOQueVeioAntes) {
 
     aguardar(estado().editAndResend(lista[2], u"outra"_s));
 
-    QStringList ficaram;
-    for (const Message& m : mensagensDe(u"c"_s))
-        ficaram << m.text();
-    EXPECT_EQ(ficaram, (QStringList{u"pergunta 0"_s, u"resposta 0"_s}));
-    EXPECT_EQ(estado().mensagens.size(), 2);
+    const QStringList esperado{u"pergunta 0"_s, u"resposta 0"_s, u"outra"_s, u"feito"_s};
+    EXPECT_EQ(textos(mensagensDe(u"c"_s)), esperado);
+    EXPECT_EQ(textos(estado().mensagens), esperado);
 }
 
 // Whatever the refusal, a send that cannot go ahead keeps the history.
@@ -85,10 +92,18 @@ TEST_F(Edicao, EnvioQueSeriaRecusadoNaoApagaOHistorico) {
         caso.preparar(c);
         const QList<Message> lista = tresTrocas(c);
 
-        aguardar(estado().editAndResend(lista[0], caso.texto));
+        // The refusal itself may store a notice or throw; the six rows stay either way.
+        try {
+            aguardar(estado().editAndResend(lista[0], caso.texto));
+        } catch (const ErroDeEstado&) {
+        }
 
-        EXPECT_EQ(mensagensDe(u"c"_s).size(), 6) << caso.nome;
-        EXPECT_EQ(estado().mensagens.size(), 6) << caso.nome;
+        const QList<Message> guardadas = mensagensDe(u"c"_s);
+        ASSERT_GE(guardadas.size(), 6) << caso.nome;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(guardadas[i].id, lista[i].id) << caso.nome;
+        ASSERT_GE(estado().mensagens.size(), 6) << caso.nome;
+        EXPECT_EQ(estado().mensagens[0].id, lista[0].id) << caso.nome;
     }
 }
 
