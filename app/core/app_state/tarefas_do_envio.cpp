@@ -56,10 +56,14 @@ QCoro::Task<> AppState::_arquivarLocalmente(Conversation conversa) {
 
 QCoro::Task<bool> AppState::_entregarAoAgenteDaVps(Conversation conversa, QString texto,
                                                    QList<ContentPart> anexos, QString mensagemId) {
-    Q_UNUSED(texto)
     Q_UNUSED(anexos)
-    Q_UNUSED(mensagemId)
     // A new utterance replaces the record of the last forwarding.
     encaminhamentosDeAviso.remove(conversa.id);
+    // In an MCP notice's conversation the notice's server joins the conversation and the
+    // account server hears what the person said; the turn runs as usual.
+    if (const std::optional<AvisoMcp> aviso = avisoMcpDe(conversa)) {
+        co_await _ligarMcpDoAviso(conversa.id, *aviso);
+        co_await _registrarFalaNoAvisoMcp(conversa, texto, mensagemId);
+    }
     co_return false;
 }

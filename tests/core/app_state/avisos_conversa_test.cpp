@@ -149,3 +149,24 @@ TEST_F(AvisoMcpNaConversa, AFailingOrSlowRecordIsOnlyLogged) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AvisoMcpNaConversa, APromptInANoticeConversationSwitchesItsServerOnAndIsRecordedButStillRunsATurn) {
+    servidor.roteirizar("POST", u"/zu/conversations/*"_s, apoio::Roteiro::json(200, R"({"ok":true})"));
+    MapaDeObjetos avisos;
+    avisos.insert(u"c1"_s, Json{{"url", "https://LOJA.exemplo.com/mcp"}, {"nome", "Loja Online"}});
+    ASSERT_TRUE(aguardar(Store::instancia().setAvisosMcp(avisos)));
+    const Conversation c = guardada(u"c1"_s, false, u"r1"_s);
+
+    EXPECT_FALSE(aguardar(estado()._entregarAoAgenteDaVps(c, u"sim"_s, {}, u"m1"_s)));
+
+    EXPECT_EQ(Store::instancia().mcpsPorConversa().value(c.id), QStringList{u"loja"_s});
+    EXPECT_EQ(servidor.pedidosEm(u"/zu/conversations/r1/aviso-encaminhar"_s).size(), 1);
+    // A conversation with no notice hands nothing over.
+    const Conversation outra = guardada(u"c2"_s, false, u"r2"_s);
+    EXPECT_FALSE(aguardar(estado()._entregarAoAgenteDaVps(outra, u"sim"_s, {}, u"m2"_s)));
+    EXPECT_TRUE(servidor.pedidosEm(u"/zu/conversations/r2/aviso-encaminhar"_s).isEmpty());
+}
+
+} // namespace
