@@ -3,9 +3,9 @@
 // The configured MCP tool servers. So far what a conversation's choice, the house server
 // and the account mirror read and change: the servers' fields, slugs and JSON forms,
 // adding (token into the vault), removing, switching on and off, the account sync queue
-// ("mcp_fila_sync") and the replacement of the account's servers; the client, the stored
-// list and the tool specifications are still missing, so connecting only announces the
-// request.
+// ("mcp_fila_sync") and the replacement of the account's servers, and the tools a
+// connection read; the client and the stored list are still missing, so connecting only
+// announces the request.
 
 #include "core/json.h"
 
@@ -92,7 +92,7 @@ public:
     // The tools a connection read from a server (each {"name", "description",
     // "inputSchema"}), kept with the time they were read.
     void definirFerramentas(const QString& slug, Json ferramentas);
-    // For the switched-on servers of the set that have a tool list: one specification per
+    // For the switched-on servers of the set that have a tool list: one tool description per
     // tool, named "mcp__" + server + "__" + tool; the description names the server unless
     // it is the house server.
     QList<FerramentaSpec> especsPara(const QSet<QString>& slugs) const;

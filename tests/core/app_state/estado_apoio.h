@@ -13,6 +13,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/ids.h"
 #include "core/chaves_conhecidas.h"
+#include "core/depuracao.h"
 #include "core/missao_longa.h"
 #include "core/notificacoes.h"
 #include "core/projeto.h"
@@ -295,6 +296,20 @@ public:
         ate([&] { return !estado()._conversaOcupada(c.id); });
         return assistente(c.id);
     }
+};
+
+// A turn of the signed-in owner whose debug lines are kept in `linhas`.
+class TurnoComLinhas : public TurnoDoDono {
+public:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        depuracao::desviarParaTeste([this](const QString& l) { linhas << l; });
+    }
+    void TearDown() override {
+        depuracao::desviarParaTeste({});
+        TurnoDoDono::TearDown();
+    }
+    QStringList linhas;
 };
 
 } // namespace estado_teste

@@ -55,17 +55,8 @@ const Ponto kPontos[] = {
      }},
 };
 
-class ParadaEmCadaEspera : public TurnoDoDono {
+class ParadaEmCadaEspera : public TurnoComLinhas {
 protected:
-    void SetUp() override {
-        TurnoDoDono::SetUp();
-        depuracao::desviarParaTeste([this](const QString& l) { linhas << l; });
-    }
-    void TearDown() override {
-        depuracao::desviarParaTeste({});
-        TurnoDoDono::TearDown();
-    }
-
     // Each case in its own conversations ("c<n>", "outra<n>").
     void rodarCaso(const Ponto& ponto, Acao acao, int n) {
         SCOPED_TRACE(ponto.nome);
@@ -150,8 +141,6 @@ protected:
         for (const QString& l : linhas)
             EXPECT_FALSE(l.contains(u"geracao_finalizacao_falhou")) << l.toStdString();
     }
-
-    QStringList linhas;
 };
 
 } // namespace

@@ -45,16 +45,8 @@ void escreverArquivo(const QString& caminho, const QByteArray& conteudo) {
     f.write(conteudo);
 }
 
-class Resposta : public TurnoDoDono {
+class Resposta : public TurnoComLinhas {
 protected:
-    void SetUp() override {
-        TurnoDoDono::SetUp();
-        depuracao::desviarParaTeste([this](const QString& l) { linhas << l; });
-    }
-    void TearDown() override {
-        depuracao::desviarParaTeste({});
-        TurnoDoDono::TearDown();
-    }
     // The real chat-completions transport against the loopback stand-in.
     void usarServidor(const apoio::ServidorSimulado& servidor) {
         registry::substituirParaTeste(nullptr);
@@ -79,7 +71,6 @@ protected:
             if (l.startsWith(prefixo)) r << l;
         return r;
     }
-    QStringList linhas;
 };
 
 TEST_F(Resposta, AFreeConversationRunsAStreamedToolOnceAndEndsWithTheSecondRound) {
