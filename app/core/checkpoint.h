@@ -1,7 +1,7 @@
 #pragma once
 
 // Checkpoints of agent edits. For now only the error of a turn whose checkpoint
-// could not be confirmed.
+// could not be confirmed (the checkpoint context's guard travels in the zone).
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,8 @@
 // The AI permission scopes a piece of work runs in. So far the zone values a turn sets
 // and reads (the project's permission scope and a companion's folder fence) and the
 // demand of a capability, answered by the policy that installs itself; the permission
-// rules themselves are still missing, and without them every demand is refused.
+// rules themselves are still missing, and without them every demand is refused and
+// every capability reads as "ask".
 
 #include "core/zona.h"
 
@@ -39,7 +40,20 @@ public:
     const QString detalhe;
 };
 
+// What the policy says of a capability.
+enum class Permissao { negar, perguntar, permitir };
+
 namespace Permissoes {
+
+// Reads the policy's word on a capability in a zone's permission scope.
+using Consulta = std::function<Permissao(Capacidade, const Zona&)>;
+// The permission policy installs its reading here; none reads every capability as "ask".
+void definirConsulta(Consulta consulta);
+Permissao de(Capacidade capacidade, const Zona& zona);
+
+// Whether the path lies inside the zone's folder fence: always, outside a fence;
+// inside one, when the path (symbolic links resolved) is one of its folders or below one.
+bool dentroDaCerca(const Zona& zona, const QString& caminho);
 
 // Answers whether the capability is allowed for that detail (it may ask the person).
 using Autorizador = std::function<QCoro::Task<bool>(Capacidade, QString)>;

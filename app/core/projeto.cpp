@@ -1,12 +1,44 @@
 #include "core/projeto.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
 
 QString Projeto::identidadeNoCatalogo() const {
     return id.isEmpty() ? QStringLiteral("legado:") + nome : id;
+}
+
+namespace {
+
+bool pareceWindows(const QString& caminho) {
+    static const QRegularExpression unidade(QStringLiteral("^[A-Za-z]:([\\\\/]|$)"));
+    return unidade.match(caminho).hasMatch() || caminho.startsWith(u"\\\\");
+}
+
+// Local paths absolute and clean; others with forward slashes, Windows ones lower-cased.
+QString caminhoCanonico(const Projeto& p) {
+    const QString caminho = p.caminho.trimmed();
+    if (p.onde == u"local" && !caminho.isEmpty() && !pareceWindows(caminho))
+        return QDir::cleanPath(QDir::current().absoluteFilePath(caminho));
+    QString normal = caminho;
+    normal.replace(u'\\', u'/');
+    if (!normal.isEmpty()) normal = QDir::cleanPath(normal);
+    return pareceWindows(caminho) ? normal.toLower() : normal;
+}
+
+} // namespace
+
+QString Projeto::identidadeEstavel() const {
+    const QString partes = QStringList{onde,
+                                       dono.trimmed().toLower(),
+                                       host.trimmed().toLower(),
+                                       usuario.trimmed().toLower(),
+                                       QString::number(porta),
+                                       caminhoCanonico(*this)}
+                               .join(QChar(0x1F));
+    return QString::fromLatin1(QCryptographicHash::hash(partes.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 Projetos& Projetos::instance() {

@@ -31,6 +31,9 @@ public:
     bool naRede() const { return onde == u"rede"; }
     // The catalogue identity: the stable id, else "legado:" and the name.
     QString identidadeNoCatalogo() const;
+    // Where the files really are: SHA-256 (lower-case hex) of the place kind, the owner,
+    // host and user (trimmed, lower-cased), the port and the normalised path.
+    QString identidadeEstavel() const;
 
     // The account's form: no key reference or pairing record ever leaves the device; the
     // folder check only for local projects with an owner; "credencial_ref" for SSH ones.

@@ -7,7 +7,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
+
+class ContextoDeEdicao;
 
 struct Zona {
     // Plan mode counts as on only when this is exactly true.
@@ -19,6 +23,11 @@ struct Zona {
     std::optional<QString> projetoDasPermissoes;
     // The conversation the work is done for (status marks of the list).
     std::optional<QString> conversa;
+    // The edit session of the answer the work belongs to (see ContextoDeEdicao).
+    std::shared_ptr<const ContextoDeEdicao> edicao;
+    // The checkpoint context's guard: checkpoints of this work call it before they
+    // touch the project, and stop when it throws.
+    std::function<void()> guardaDoCheckpoint;
 
     Zona comModoPlano(bool ligado) const {
         Zona z = *this;

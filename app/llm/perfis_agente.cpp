@@ -8,10 +8,8 @@
 #include "data/store.h"
 #include "plataforma/pastas.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
@@ -23,21 +21,6 @@ QString chaveDeConta(const QString& conta) {
 QString texto(const Json& mapa, const char* chave) {
     const Json* v = json::campo(mapa, chave);
     return v ? json::formaDeTexto(*v) : QString();
-}
-
-bool pareceWindows(const QString& caminho) {
-    static const QRegularExpression unidade(QStringLiteral("^[A-Za-z]:([\\\\/]|$)"));
-    return unidade.match(caminho).hasMatch() || caminho.startsWith(u"\\\\");
-}
-
-QString caminhoCanonico(const Projeto& p) {
-    const QString caminho = p.caminho.trimmed();
-    if (p.onde == u"local" && !caminho.isEmpty() && !pareceWindows(caminho))
-        return QDir::cleanPath(QDir::current().absoluteFilePath(caminho));
-    QString normal = caminho;
-    normal.replace(u'\\', u'/');
-    if (!normal.isEmpty()) normal = QDir::cleanPath(normal);
-    return pareceWindows(caminho) ? normal.toLower() : normal;
 }
 
 } // namespace
@@ -144,14 +127,7 @@ Json PerfilAgente::snapshot() const {
 // ---- Project identity
 
 QString perfis_agente::identidadeEstavelPerfilProjeto(const Projeto& p) {
-    const QString partes = QStringList{p.onde,
-                                       p.dono.trimmed().toLower(),
-                                       p.host.trimmed().toLower(),
-                                       p.usuario.trimmed().toLower(),
-                                       QString::number(p.porta),
-                                       caminhoCanonico(p)}
-                               .join(QChar(0x1F));
-    return QString::fromLatin1(QCryptographicHash::hash(partes.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return p.identidadeEstavel();
 }
 
 std::optional<QString> perfis_agente::_identidadeUnicaPorNome(const QString& nome) {

@@ -246,18 +246,17 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
                 sessao->ferramentasEmCurso << rotulo;
             else
                 sessao->ferramentasEmCurso[0] = rotulo;
-            std::optional<qint64> antes;
-            QList<FerramentaIntercalada> fica;
-            for (const FerramentaIntercalada& f : sessao->ferramentasIntercaladas) {
-                if (f.id == u"em-curso") {
-                    if (!antes) antes = f.aposTexto;
-                    continue;
-                }
-                fica << f;
-            }
-            fica << FerramentaIntercalada{antes.value_or(posicao()), ev.ferramenta,
-                                          QStringLiteral("em-curso"), rotulo};
-            sessao->ferramentasIntercaladas = fica;
+            // The provisional record keeps its place and position in the list.
+            auto& anunciadas = sessao->ferramentasIntercaladas;
+            const auto antigo =
+                std::find_if(anunciadas.begin(), anunciadas.end(),
+                             [](const FerramentaIntercalada& f) { return f.id == u"em-curso"; });
+            if (antigo != anunciadas.end())
+                *antigo = FerramentaIntercalada{antigo->aposTexto, ev.ferramenta, QStringLiteral("em-curso"),
+                                                rotulo};
+            else
+                anunciadas << FerramentaIntercalada{posicao(), ev.ferramenta, QStringLiteral("em-curso"),
+                                                    rotulo};
             pedirRepintura();
         } else if (tipo == u"acao" && ev.resposta) {
             VigiaDeTravamento::marcar(QStringLiteral("acao"));
@@ -375,6 +374,29 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
             }
             salvarJa();
             pedirRepintura();
+        } else if (tipo == u"arquivos_do_servidor") {
+            bool novo = false;
+            for (const ArquivoDoServidor& a : ev.arquivos) {
+                const bool conhecido =
+                    std::any_of(m->parts.cbegin(), m->parts.cend(), [&a](const ContentPart& p) {
+                        return p.type() == u"arquivo_remoto" && p.text() == a.url;
+                    });
+                if (conhecido) continue;
+                ContentPart::Campos c;
+                c.type = QStringLiteral("arquivo_remoto");
+                c.text = a.url;
+                c.nome = a.nome;
+                c.motivo = a.detalhe;
+                c.storage = QStringLiteral("remoto");
+                const ContentPart parte(c);
+                e->midias << parte;
+                m->parts << parte;
+                novo = true;
+            }
+            if (novo) {
+                salvarJa();
+                pedirRepintura();
+            }
         } else if (tipo == u"modelo_real") {
             const QString nome = ev.text.trimmed();
             if (nome.isEmpty()) return;
@@ -413,10 +435,12 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
 
     // The request; a failure here goes to the failure end like a stream failure.
     std::function<QCoro::Task<>()> fechar;
+    const void* rota = nullptr;
     std::exception_ptr falhaDoPedido;
     try {
         PedidoDoLaco pedido = _pedidoDoLaco(t);
         fechar = pedido.entrada.options.encerrarFerramentas;
+        rota = pedido.guardas.get();
         e->cancelamento = CancelamentoDaResposta::criar();
         pedido.entrada.options.cancelamento = e->cancelamento;
         sessao->assinatura = std::make_shared<AssinaturaDoTurno>(e->cancelamento);
@@ -492,7 +516,11 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
             falhaDoFechamento = std::current_exception();
         }
     }
-    sessao->encerrarFerramentas = nullptr;
+    // A later route may already have installed its own closing.
+    if (rota && sessao->rotaDoEncerramento == rota) {
+        sessao->encerrarFerramentas = nullptr;
+        sessao->rotaDoEncerramento = nullptr;
+    }
     cancelarGuarda();
     if (!sessao->ferramentasIntercaladas.isEmpty()) {
         app_state::preservarFerramentasAnunciadas(*m, sessao->ferramentasIntercaladas, sucesso);

@@ -89,6 +89,9 @@ public:
     std::shared_ptr<AssinaturaDeFluxo> assinatura;
     std::shared_ptr<SinalDeFim> fimDaResposta;
     std::function<QCoro::Task<>()> encerrarFerramentas;
+    // Which route installed `encerrarFerramentas` (an identity, never dereferenced): a
+    // route that ends clears only its own.
+    const void* rotaDoEncerramento = nullptr;
     std::unique_ptr<relogio::Temporizador> paint;
     std::unique_ptr<relogio::Temporizador> persistencia;
     CadeiaDeOperacoes filaDePersistencia;

@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 
+class GuardasDaRota;
+
 struct Turno {
     explicit Turno(Conversation c) : conversa(std::move(c)) {}
 
@@ -99,6 +101,8 @@ struct Turno {
 // What the turn hands the tool loop for one call of its model.
 struct PedidoDoLaco {
     transport::EntradaDoLaco entrada;
+    // The route's guards, tracked tool runs and closing.
+    std::shared_ptr<GuardasDaRota> guardas;
     TetosFerramenta tetos;
     // Until when a tool may wait for a command task it started.
     qint64 prazoMs = 0;
