@@ -1,5 +1,5 @@
-// What a send asks of the long-task side: the mission slot, the local Markdown copy of
-// a conversation and the forwarding of a person's words to a remote agent.
+// What a send asks of the long-task side: the mission slot and the local Markdown copy of
+// a conversation.
 
 #include "core/app_state/app_state.h"
 #include "core/arquivo_atomico.h"
@@ -52,18 +52,4 @@ QCoro::Task<> AppState::_arquivarLocalmente(Conversation conversa) {
         depuracao::escrever(u"[arquivo] copia local de "_qs + conversa.id + u" falhou: "_qs +
                             depuracao::textoDoErro(std::current_exception()));
     }
-}
-
-QCoro::Task<bool> AppState::_entregarAoAgenteDaVps(Conversation conversa, QString texto,
-                                                   QList<ContentPart> anexos, QString mensagemId) {
-    Q_UNUSED(anexos)
-    // A new utterance replaces the record of the last forwarding.
-    encaminhamentosDeAviso.remove(conversa.id);
-    // In an MCP notice's conversation the notice's server joins the conversation and the
-    // account server hears what the person said; the turn runs as usual.
-    if (const std::optional<AvisoMcp> aviso = avisoMcpDe(conversa)) {
-        co_await _ligarMcpDoAviso(conversa.id, *aviso);
-        co_await _registrarFalaNoAvisoMcp(conversa, texto, mensagemId);
-    }
-    co_return false;
 }
