@@ -19,6 +19,8 @@ struct Zona {
     std::optional<QString> projetoDasPermissoes;
     // The conversation the work is done for (status marks of the list).
     std::optional<QString> conversa;
+    // Set while a worker runs in its own parallel work area.
+    bool tarefaParalela = false;
 
     Zona comModoPlano(bool ligado) const {
         Zona z = *this;

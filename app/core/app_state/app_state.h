@@ -66,6 +66,7 @@ struct FerramentaSpec;
 struct RespostaFerramenta;
 struct PedidoFerramenta;
 class Projeto;
+class Tarefa;
 struct UsoDoContexto;
 struct MedidaDoTexto;
 
@@ -581,6 +582,10 @@ public:
     // (avisos_conversa.cpp): an agent's notice forwards them through the account server.
     QCoro::Task<bool> _entregarAoAgenteDaVps(Conversation conversa, QString texto, QList<ContentPart> anexos,
                                              QString mensagemId);
+    // Runs a background worker's work inside the fence of the companion that owns the
+    // task's conversation; a worker with a parallel area runs in that area's scope instead.
+    // Throws ErroDeEstado when the companion is missing or paused.
+    QCoro::Task<> _naCercaDaSinapse(Tarefa tarefa, Zona zona, std::function<QCoro::Task<>(Zona)> acao);
     // The account server's older notice protocol: true when the server answered itself.
     QCoro::Task<bool> _avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> cliente, ProviderProfile perfil,
                                               Conversation conversa, QString texto);
