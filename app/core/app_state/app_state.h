@@ -572,6 +572,16 @@ public:
     QCoro::Task<ResultadoEnvio> _enviarCompartilhada(Conversation conversa, QString texto,
                                                      QList<ContentPart> anexos);
 
+    // ==== The house cloud (nuvem_da_casa.cpp)
+
+    // Asks the account server for the house cloud's address and token, keeps the token in
+    // the vault and registers the cloud as an external executor; `motivo` says why not.
+    struct ConexaoDaNuvem {
+        QString motivo;
+        bool ok = false;
+    };
+    QCoro::Task<ConexaoDaNuvem> conectarNuvemDaCasa();
+
     // ==== Long-task hooks of a send (tarefas_do_envio.cpp)
 
     // A code-mode foreground conversation waits while the mission policy allows no new cycle.
