@@ -83,4 +83,11 @@ QCoro::Task<T> rodarNaCercaDaSinapse(Zona zona, QStringList pastas,
     co_return co_await acao(std::move(zona));
 }
 
+// Runs `acao` as the work of a worker in its own parallel work area.
+template <typename T>
+QCoro::Task<T> rodarNaTarefaParalela(Zona zona, std::function<QCoro::Task<T>(Zona)> acao) {
+    zona.tarefaParalela = true;
+    co_return co_await acao(std::move(zona));
+}
+
 } // namespace Permissoes

@@ -28,6 +28,8 @@ struct Zona {
     // The checkpoint context's guard: checkpoints of this work call it before they
     // touch the project, and stop when it throws.
     std::function<void()> guardaDoCheckpoint;
+    // Set while a worker runs in its own parallel work area.
+    bool tarefaParalela = false;
 
     Zona comModoPlano(bool ligado) const {
         Zona z = *this;

@@ -13,6 +13,8 @@ struct Sinapse {
     QString id;
     QStringList conversas;
     QStringList pastas;
+    // "ativa" or "pausada".
+    QString estado = QStringLiteral("ativa");
 };
 
 class SinapsesEstado {

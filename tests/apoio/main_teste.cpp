@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,5 +32,9 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
 
     testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int resultado = RUN_ALL_TESTS();
+    // Worker threads end (and free their per-thread library state) before the process
+    // does, so the leak checker never sees a thread caught half-way through its exit.
+    QThreadPool::globalInstance()->waitForDone();
+    return resultado;
 }

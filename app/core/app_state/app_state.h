@@ -66,6 +66,7 @@ struct FerramentaSpec;
 struct RespostaFerramenta;
 struct PedidoFerramenta;
 class Projeto;
+class Tarefa;
 struct UsoDoContexto;
 struct MedidaDoTexto;
 
@@ -149,6 +150,10 @@ struct AvisoDeTarefa {
     QString titulo;
     QString texto;
 };
+// Whether a person's words in an agent's notice conversation may go to the agent: an origin
+// that is not a companion's, a synced conversation with a server id, text and no attachments.
+bool avisoPodeIrAoAgenteDaVps(const Conversation& conversa, bool temAnexos, const QString& texto);
+
 AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, const QString& nomeDoEstado,
                                  const QString& saida, const QString& comando);
 
@@ -567,15 +572,33 @@ public:
     QCoro::Task<ResultadoEnvio> _enviarCompartilhada(Conversation conversa, QString texto,
                                                      QList<ContentPart> anexos);
 
+    // ==== The house cloud (nuvem_da_casa.cpp)
+
+    // Asks the account server for the house cloud's address and token, keeps the token in
+    // the vault and registers the cloud as an external executor; `motivo` says why not.
+    struct ConexaoDaNuvem {
+        QString motivo;
+        bool ok = false;
+    };
+    QCoro::Task<ConexaoDaNuvem> conectarNuvemDaCasa();
+
     // ==== Long-task hooks of a send (tarefas_do_envio.cpp)
 
     // A code-mode foreground conversation waits while the mission policy allows no new cycle.
     bool _deveAguardarVagaDaMissao(const Conversation& conversa) const;
     // The conversation's Markdown copy in the home folder's "chats"; background ones have none.
     QCoro::Task<> _arquivarLocalmente(Conversation conversa);
-    // True when the person's words were answered elsewhere and no turn must start.
+    // True when the person's words were answered elsewhere and no turn must start
+    // (avisos_conversa.cpp): an agent's notice forwards them through the account server.
     QCoro::Task<bool> _entregarAoAgenteDaVps(Conversation conversa, QString texto, QList<ContentPart> anexos,
                                              QString mensagemId);
+    // Runs a background worker's work inside the fence of the companion that owns the
+    // task's conversation; a worker with a parallel area runs in that area's scope instead.
+    // Throws ErroDeEstado when the companion is missing or paused.
+    QCoro::Task<> _naCercaDaSinapse(Tarefa tarefa, Zona zona, std::function<QCoro::Task<>(Zona)> acao);
+    // The account server's older notice protocol: true when the server answered itself.
+    QCoro::Task<bool> _avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> cliente, ProviderProfile perfil,
+                                              Conversation conversa, QString texto);
     void _pausarFila(const QString& conversaId, MotivoDaParada motivo, const QString& detalhe);
     void retomarFilaEm(const QString& conversaId);
 
@@ -843,8 +866,8 @@ public:
     // the block cannot be found or the answer is still streaming.
     QCoro::Task<bool> editarBlocoDeTextoDaMensagem(QString antigo, QString conversaId, QString mensagemId,
                                                    QString novo, int indice);
-    // Whether a send into the conversation would go ahead (provider, plan mode, research
-    // block); none when it would, else why not.
+    // Whether a send into the conversation would go ahead (provider, account, remote folder,
+    // plan mode, research block); none when it would, else why not.
     std::optional<QString> _envioRecusadoEm(const Conversation& conversa, const QString& texto) const;
 
     // ==== Reasoning levels (raciocinio.cpp). Without a conversation, the active provider

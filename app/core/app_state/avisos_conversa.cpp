@@ -1,5 +1,7 @@
-// Conversations opened by an MCP notice: the notice is kept per conversation, its server
-// switched on there, and what the person answers is recorded on the account server.
+// Conversations opened by a notice. An MCP notice is kept per conversation, its server
+// switched on there, and what the person answers is recorded on the account server. In an
+// agent's notice the person's words are forwarded to the agent through the account server,
+// and what happened to them is kept for the model's instructions.
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/espelho.h"
@@ -9,14 +11,32 @@
 #include "core/espera_com_prazo.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "llm/transport_erro.h"
 #include "sync/zu_sync.h"
 
 #include <memory>
 
 namespace {
 
-// The utterance record must never hold a turn back for long.
+// The utterance record and the forwarding must never hold a turn back for long; the
+// older answer path may take the client's whole request limit.
 constexpr qint64 kPrazoDoRegistroMs = 6'000;
+constexpr qint64 kPrazoDoCaminhoAntigoMs = 20'000;
+
+bool temParteDePlano(const QList<ContentPart>& anexos) {
+    for (const ContentPart& p : anexos)
+        if (p.type() == u"plano") return true;
+    return false;
+}
+
+QCoro::Task<Json> encaminhar(std::shared_ptr<ZeViru> c, QString identidade, QString texto, QString classe,
+                             QString id) {
+    co_return co_await c->encaminharAviso(identidade, texto, classe, id);
+}
+
+QCoro::Task<Json> responderPeloCaminhoAntigo(std::shared_ptr<ZeViru> c, QString identidade, QString texto) {
+    co_return co_await c->responderAviso(identidade, texto);
+}
 
 } // namespace
 
@@ -71,5 +91,115 @@ QCoro::Task<> AppState::_registrarFalaNoAvisoMcp(Conversation conversa, QString 
     } catch (...) {
         depuracao::escrever(QStringLiteral("[aviso-mcp] registro da fala falhou: ") +
                             depuracao::textoDoErro(std::current_exception()));
+    }
+}
+
+bool app_state::avisoPodeIrAoAgenteDaVps(const Conversation& conversa, bool temAnexos, const QString& texto) {
+    const QString origem = conversa.origem.trimmed();
+    return !origem.isEmpty() && origem != u"sinapse" && conversa.sincroniza &&
+           !conversa.remoteId.value_or(QString()).trimmed().isEmpty() && !texto.trimmed().isEmpty() &&
+           !temAnexos;
+}
+
+QCoro::Task<bool> AppState::_entregarAoAgenteDaVps(Conversation conversa, QString texto,
+                                                   QList<ContentPart> anexos, QString mensagemId) {
+    // A new utterance replaces the record of the last forwarding.
+    encaminhamentosDeAviso.remove(conversa.id);
+    // In an MCP notice's conversation the notice's server joins the conversation and the
+    // account server hears what the person said; the turn runs as usual.
+    if (const std::optional<AvisoMcp> aviso = avisoMcpDe(conversa)) {
+        co_await _ligarMcpDoAviso(conversa.id, *aviso);
+        co_await _registrarFalaNoAvisoMcp(conversa, texto, mensagemId);
+        co_return false;
+    }
+    if (temParteDePlano(anexos) || !app_state::avisoPodeIrAoAgenteDaVps(conversa, !anexos.isEmpty(), texto))
+        co_return false;
+    const auto perfil = syncProvider();
+    if (!perfil || !perfil->zuSync) co_return false;
+
+    const FalaNoAviso fala = aviso_conversa::classificarFalaNoAviso(texto);
+    const bool pedeAcao = fala == FalaNoAviso::acao;
+    QString chave;
+    try {
+        chave = co_await keyOf(perfil->id);
+    } catch (...) {
+        co_return false;
+    }
+    if (chave.isEmpty()) co_return false;
+    // The request may outlive the wait; it keeps its own client.
+    auto cliente = std::make_shared<ZeViru>(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const QString identidade = app_state::identidadeDoEspelho(conversa);
+    const QString id = conversa.id;
+    const QString origem = conversa.origem.trimmed();
+    QString falha;
+    bool caminhoAntigo = false;
+    try {
+        const auto resposta = co_await espera_com_prazo::comPrazo(
+            encaminhar(cliente, identidade, texto, aviso_conversa::nomeDaFala(fala), mensagemId),
+            kPrazoDoRegistroMs);
+        if (resposta) {
+            EncaminhamentoDoAviso registro;
+            const Json& r = *resposta;
+            const QString agente = r.is_object() && r.contains("agente") && r["agente"].is_string()
+                                       ? json::qs(r["agente"]).trimmed()
+                                       : QString();
+            registro.agente = agente.isEmpty() ? origem : agente;
+            // Only the boolean counts: a text "true" was not forwarded.
+            registro.encaminhado = r.is_object() && r.contains("encaminhado") &&
+                                   r["encaminhado"].is_boolean() && r["encaminhado"].get<bool>();
+            registro.pedidoDeAcao = pedeAcao;
+            registro.semAplicador = pedeAcao && !registro.encaminhado;
+            if (r.is_object() && r.contains("estado") && r["estado"].is_string())
+                registro.estado = json::qs(r["estado"]);
+            encaminhamentosDeAviso.insert(id, registro);
+            co_return false;
+        }
+        falha = u"[aviso] servidor indisponível; o modelo responde: sem resposta em 6 s"_qs;
+    } catch (const LlmException& e) {
+        if (e.status && (*e.status == 404 || *e.status == 405)) {
+            // A server without the forwarding route answers the notice the older way.
+            caminhoAntigo = true;
+        } else {
+            falha = e.status ? u"[aviso] encaminhamento recusado: "_qs + e.mensagem
+                             : u"[aviso] servidor indisponível; o modelo responde: "_qs + e.mensagem;
+        }
+    } catch (...) {
+        falha = u"[aviso] servidor indisponível; o modelo responde: "_qs +
+                depuracao::textoDoErro(std::current_exception());
+    }
+    if (caminhoAntigo) co_return co_await _avisoPeloCaminhoAntigo(cliente, *perfil, conversa, texto);
+    depuracao::escrever(falha);
+    if (pedeAcao) {
+        EncaminhamentoDoAviso registro;
+        registro.agente = origem;
+        registro.pedidoDeAcao = true;
+        encaminhamentosDeAviso.insert(id, registro);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> AppState::_avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> cliente, ProviderProfile perfil,
+                                                    Conversation conversa, QString texto) {
+    try {
+        const auto resposta = co_await espera_com_prazo::comPrazo(
+            responderPeloCaminhoAntigo(cliente, app_state::identidadeDoEspelho(conversa), texto),
+            kPrazoDoCaminhoAntigoMs);
+        if (!resposta) throw std::runtime_error("sem resposta em 20 s");
+        const Json& r = *resposta;
+        if (!r.is_object() || !r.contains("atendido") || !r["atendido"].is_boolean() ||
+            !r["atendido"].get<bool>())
+            co_return false;
+        if (r.contains("conversation") && r["conversation"].is_object()) {
+            co_await espelho().aplicarConversaDaConta(perfil, ZuConversation::fromJson(r["conversation"]));
+            co_await refreshConversations();
+            if (conversaAtual && conversaAtual->id == conversa.id)
+                co_await _abrirConversa(conversa.id, conversa.id, false);
+        }
+        Q_EMIT mudou();
+        co_return true;
+    } catch (...) {
+        depuracao::escrever(u"[aviso] agente da VPS indisponível; segue o modelo: "_qs +
+                            depuracao::textoDoErro(std::current_exception()));
+        co_return false;
     }
 }

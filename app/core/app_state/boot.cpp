@@ -2,6 +2,7 @@
 // conversation is restored; the account work runs afterwards, unawaited.
 
 #include "core/app_state/app_state.h"
+#include "core/executor_externo.h"
 #include "core/assincrono.h"
 #include "core/chaves_conhecidas.h"
 #include "core/depuracao.h"
@@ -74,6 +75,7 @@ QCoro::Task<> AppState::boot() {
     ArranqueLumora::mostrar(QStringLiteral("Restaurando tarefas salvas"));
 
     co_await MissoesLongas::instance().carregar();
+    co_await CatalogoExecutoresExternos::instance().carregar();
     // Removed first, so a second boot never adds it twice.
     disconnect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, nullptr);
     connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] { _agendarFila(); });

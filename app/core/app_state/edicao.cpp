@@ -40,7 +40,8 @@ QString idDoMembroCompartilhado() {
 } // namespace
 
 std::optional<QString> AppState::_envioRecusadoEm(const Conversation& conversa, const QString& texto) const {
-    if (!configured() || !provedorDaConversa(conversa)) return QStringLiteral("indisponivel");
+    if (!configured() || !provedorDaConversa(conversa) || porQueNaoDaParaConversar())
+        return QStringLiteral("indisponivel");
     if (conversasEmModoPlano.contains(conversa.id) &&
         (conversa.zu || ehCompartilhada(conversa.id) || conversa.origem == u"Agentes encontrados"))
         return QStringLiteral("modo_plano");

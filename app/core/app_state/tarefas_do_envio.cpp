@@ -1,12 +1,18 @@
-// What a send asks of the long-task side: the mission slot, the local Markdown copy of
-// a conversation and the forwarding of a person's words to a remote agent.
+// What a send asks of the long-task side: the mission slot, the local Markdown copy of a
+// conversation and the companion fence a background worker runs in.
 
 #include "core/app_state/app_state.h"
 #include "core/arquivo_atomico.h"
+#include "core/automacoes.h"
 #include "core/depuracao.h"
+#include "core/erros.h"
+#include "core/idioma.h"
 #include "core/missao_longa.h"
+#include "core/permissoes.h"
+#include "core/tarefas.h"
 #include "data/db.h"
 #include "plataforma/pastas.h"
+#include "sinapses/sinapses_estado.h"
 
 #include <QDir>
 
@@ -31,7 +37,40 @@ QString markdownDe(const Conversation& conversa, const QList<Message>& mensagens
     return md;
 }
 
+// An automation of a companion's routine that talks in this conversation.
+bool rotinaDeSinapseNaConversa(const QString& conversaId) {
+    for (const Automacao& a : Automacoes::instance().todas()) {
+        const Json* sinapse = json::campo(a.dados, "sinapse_id");
+        const Json* conversa = json::campo(a.dados, "conversa_id");
+        if (!sinapse || !sinapse->is_string() || json::qs(*sinapse).isEmpty()) continue;
+        if (conversa && conversa->is_string() && json::qs(*conversa) == conversaId) return true;
+    }
+    return false;
+}
+
 } // namespace
+
+QCoro::Task<> AppState::_naCercaDaSinapse(Tarefa tarefa, Zona zona, std::function<QCoro::Task<>(Zona)> acao) {
+    if (tarefa.areaParalela) {
+        co_await Permissoes::rodarNaTarefaParalela(std::move(zona), std::move(acao));
+        co_return;
+    }
+    const std::optional<Conversation> conversa = co_await Db::instance().getConversation(tarefa.conversaId);
+    const std::optional<Sinapse> sinapse = SinapsesEstado::instance().daConversa(tarefa.conversaId);
+    if (!sinapse) {
+        // A companion's conversation whose companion is not here must not run unfenced.
+        const bool daSinapse =
+            (conversa && conversa->origem == u"sinapse") || rotinaDeSinapseNaConversa(tarefa.conversaId);
+        if (daSinapse)
+            throw ErroDeEstado(idioma::t(QStringLiteral("Abra a Zerudad na sua conta antes de continuar.")));
+        co_await acao(std::move(zona));
+        co_return;
+    }
+    if (sinapse->estado == u"pausada")
+        throw ErroDeEstado(idioma::t(QStringLiteral("Esta Zerudad está pausada.")));
+    co_await Permissoes::rodarNaCercaDaSinapse(
+        std::move(zona), SinapsesEstado::instance().pastasDe(sinapse->id), std::move(acao));
+}
 
 bool AppState::_deveAguardarVagaDaMissao(const Conversation& conversa) const {
     if (!modoCodigoDe(conversa) || conversa.segundoPlano) return false;
@@ -52,18 +91,4 @@ QCoro::Task<> AppState::_arquivarLocalmente(Conversation conversa) {
         depuracao::escrever(u"[arquivo] copia local de "_qs + conversa.id + u" falhou: "_qs +
                             depuracao::textoDoErro(std::current_exception()));
     }
-}
-
-QCoro::Task<bool> AppState::_entregarAoAgenteDaVps(Conversation conversa, QString texto,
-                                                   QList<ContentPart> anexos, QString mensagemId) {
-    Q_UNUSED(anexos)
-    // A new utterance replaces the record of the last forwarding.
-    encaminhamentosDeAviso.remove(conversa.id);
-    // In an MCP notice's conversation the notice's server joins the conversation and the
-    // account server hears what the person said; the turn runs as usual.
-    if (const std::optional<AvisoMcp> aviso = avisoMcpDe(conversa)) {
-        co_await _ligarMcpDoAviso(conversa.id, *aviso);
-        co_await _registrarFalaNoAvisoMcp(conversa, texto, mensagemId);
-    }
-    co_return false;
 }

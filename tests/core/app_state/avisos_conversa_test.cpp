@@ -170,3 +170,189 @@ TEST_F(AvisoMcpNaConversa, APromptInANoticeConversationSwitchesItsServerOnAndIsR
 }
 
 } // namespace
+
+namespace {
+
+// A synced conversation "c1" (server id "r1") opened by a notice of the agent "Atlas", on
+// the account stand-in; "[aviso]" debug lines are kept.
+class AvisoDoAgente : public EstadoComConta {
+public:
+    void SetUp() override {
+        EstadoComConta::SetUp();
+        depuracao::desviarParaTeste([this](const QString& l) {
+            if (l.startsWith(u"[aviso]")) linhas << l;
+        });
+        c = conversa(u"c1"_s);
+        c.remoteId = u"r1"_s;
+        c.origem = u"Atlas"_s;
+        c.syncState = u"synced"_s;
+        aguardar(Db::instance().upsertConversation(c));
+    }
+    void TearDown() override {
+        depuracao::desviarParaTeste({});
+        EstadoComConta::TearDown();
+    }
+    bool entregar(const QString& texto, const QList<ContentPart>& anexos = {}) {
+        return aguardar(estado()._entregarAoAgenteDaVps(c, texto, anexos, u"m1"_s));
+    }
+    std::optional<EncaminhamentoDoAviso> registro() const {
+        const auto& r = estado().encaminhamentosDeAviso;
+        return r.contains(c.id) ? std::optional(r.value(c.id)) : std::nullopt;
+    }
+    const QString kRota = u"/zu/conversations/r1/aviso-encaminhar"_s;
+
+    Conversation c = conversa(u"c1"_s);
+    QStringList linhas;
+};
+
+TEST_F(AvisoDoAgente, TheServersAnswerBecomesTheRecordAndTheModelStillAnswers) {
+    struct Caso {
+        const char* fala;
+        const char* resposta;
+        const char* classe;
+        const char* agente;
+        bool encaminhado, pedeAcao, semAplicador;
+        const char* estado;
+    };
+    const Caso casos[] = {
+        {"pode publicar?", R"({"agente":"  Órion ","encaminhado":true,"estado":"fila vazia"})", "acao",
+         "Órion", true, true, false, "fila vazia"},
+        // Only the boolean counts as forwarded; an empty agent name falls back to the origin.
+        {"sim", R"({"agente":"","encaminhado":"true","estado":7})", "acao", "Atlas", false, true, true, ""},
+        {"já publicou?", R"({"encaminhado":false})", "pergunta", "Atlas", false, false, false, ""},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.fala);
+        servidor.roteirizar("POST", kRota, apoio::Roteiro::json(200, k.resposta));
+        estado().encaminhamentosDeAviso.insert(c.id,
+                                               EncaminhamentoDoAviso{u"velho"_s, true, true, false, {}});
+        EXPECT_FALSE(entregar(QString::fromUtf8(k.fala)));
+        const auto corpo = json::ler(servidor.pedidosEm(kRota).last().corpo);
+        EXPECT_EQ(json::compacto(corpo),
+                  json::compacto(Json{{"texto", k.fala}, {"classe", k.classe}, {"mensagem_id", "m1"}}));
+        const auto r = registro();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->agente, QString::fromUtf8(k.agente));
+        EXPECT_EQ(r->encaminhado, k.encaminhado);
+        EXPECT_EQ(r->pedidoDeAcao, k.pedeAcao);
+        EXPECT_EQ(r->semAplicador, k.semAplicador);
+        EXPECT_EQ(r->estado, QString::fromUtf8(k.estado));
+    }
+    EXPECT_TRUE(linhas.isEmpty()) << linhas.join(u'\n').toStdString();
+}
+
+TEST_F(AvisoDoAgente, WordsThatMayNotGoToTheAgentAreNotForwarded) {
+    servidor.roteirizar("POST", u"/zu/conversations/*"_s,
+                        apoio::Roteiro::json(200, R"({"encaminhado":true})"));
+    const ContentPart imagem = ContentPart::image(u"image/png"_s, u"/tmp/a.png"_s);
+    const ContentPart plano =
+        ContentPart::fromJson(Json{{"type", "plano"}, {"texto", ""}, {"estado", "pedido"}});
+    struct Caso {
+        const char* nome;
+        std::function<void(Conversation&)> mudar;
+        QList<ContentPart> anexos;
+        QString texto;
+    };
+    const QList<Caso> casos = {
+        {"an image attached", {}, {imagem}, u"sim"_s},
+        {"a plan part", {}, {plano}, u"sim"_s},
+        {"a conversation that does not sync", [](Conversation& x) { x.sincroniza = false; }, {}, u"sim"_s},
+        {"a companion's conversation", [](Conversation& x) { x.origem = u" sinapse "_s; }, {}, u"sim"_s},
+        {"no server id", [](Conversation& x) { x.remoteId = u"  "_s; }, {}, u"sim"_s},
+        {"blank words", {}, {}, u"   "_s},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        Conversation x = c;
+        if (k.mudar) k.mudar(x);
+        estado().encaminhamentosDeAviso.insert(c.id,
+                                               EncaminhamentoDoAviso{u"velho"_s, true, true, false, {}});
+        EXPECT_FALSE(aguardar(estado()._entregarAoAgenteDaVps(x, k.texto, k.anexos, u"m1"_s)));
+        // The last forwarding's record is forgotten all the same.
+        EXPECT_FALSE(registro());
+    }
+    // Without a provider carrying account sync nothing is sent either.
+    estado().provedores[0].zuSync = false;
+    EXPECT_FALSE(entregar(u"sim"_s));
+    EXPECT_TRUE(servidor.pedidos().isEmpty());
+}
+
+TEST_F(AvisoDoAgente, AFailedForwardIsLoggedAndAnActionRequestIsRecordedAsNotForwarded) {
+    servidor.roteirizar("POST", kRota, apoio::Roteiro::json(500, R"({"error":"falhou"})"));
+    EXPECT_FALSE(entregar(u"qual o status da tarefa?"_s));
+    EXPECT_FALSE(registro());
+    EXPECT_FALSE(entregar(u"aprova"_s));
+    ASSERT_TRUE(registro());
+    EXPECT_EQ(registro()->agente, u"Atlas"_s);
+    EXPECT_FALSE(registro()->encaminhado);
+    EXPECT_TRUE(registro()->pedidoDeAcao);
+    EXPECT_FALSE(registro()->semAplicador);
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_TRUE(linhas[1].startsWith(u"[aviso] encaminhamento recusado: "_s)) << linhas[1].toStdString();
+
+    // A server that holds its answer back: after 6 s of the system clock the model answers.
+    linhas.clear();
+    apoio::Roteiro lento = apoio::Roteiro::json(200, R"({"encaminhado":true})");
+    lento.segurarCabecaMs = 60'000;
+    servidor.roteirizar("POST", kRota, lento);
+    std::optional<bool> fim;
+    auto corpo = [this, &fim]() -> QCoro::Task<> {
+        fim = co_await estado()._entregarAoAgenteDaVps(c, u"pode seguir"_s, {}, u"m2"_s);
+    };
+    auto entrega = corpo();
+    ate([&] { return servidor.pedidosEm(kRota).size() == 3; });
+    avancar(5'999);
+    girar();
+    EXPECT_FALSE(fim);
+    avancar(1);
+    ate([&] { return fim.has_value(); });
+    EXPECT_FALSE(*fim);
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_TRUE(linhas[0].startsWith(u"[aviso] servidor indisponível; o modelo responde: "_s));
+    ASSERT_TRUE(registro());
+    EXPECT_FALSE(registro()->encaminhado);
+    EXPECT_TRUE(registro()->pedidoDeAcao);
+    avancar(60'000);
+    girar();
+}
+
+TEST_F(AvisoDoAgente, AServerWithoutTheForwardRouteAnswersTheOlderWay) {
+    servidor.roteirizar("POST", kRota, apoio::Roteiro::json(404, R"({"error":"not found"})"));
+    // Not attended: the model answers.
+    servidor.roteirizar("POST", u"/zu/conversations/r1/aviso-resposta"_s,
+                        apoio::Roteiro::json(200, R"({"atendido":"true"})"));
+    EXPECT_FALSE(entregar(u"sim"_s));
+    EXPECT_EQ(
+        json::compacto(json::ler(servidor.pedidosEm(u"/zu/conversations/r1/aviso-resposta"_s)[0].corpo)),
+        R"({"texto":"sim"})");
+
+    // Attended: the conversation becomes the server's version and no turn runs.
+    estado().conversaAtual = c;
+    servidor.roteirizar("POST", kRota, apoio::Roteiro::json(405, "{}"));
+    servidor.roteirizar(
+        "POST", u"/zu/conversations/r1/aviso-resposta"_s,
+        apoio::Roteiro::json(200, R"({"atendido":true,"conversation":{"id":"r1","title":"Publicação aprovada",
+            "origem":"Atlas","revision":3,"created_at":1700000000,"updated_at":1700000100,"messages":[
+            {"id":"s1","role":"assistant","content":"Aviso: versão pronta","created_at":1700000000},
+            {"id":"s2","role":"user","content":"sim","created_at":1700000050},
+            {"id":"s3","role":"assistant","content":"Publicado.","created_at":1700000100}]}})"));
+    EXPECT_TRUE(entregar(u"sim"_s));
+    const auto guardada = aguardar(Db::instance().getConversation(c.id));
+    ASSERT_TRUE(guardada);
+    EXPECT_EQ(guardada->title, u"Publicação aprovada"_s);
+    QStringList textos;
+    for (const Message& m : aguardar(Db::instance().listMessages(c.id)))
+        textos << m.text();
+    EXPECT_TRUE(textos.contains(u"Publicado."_s)) << textos.join(u" | ").toStdString();
+    ASSERT_TRUE(estado().conversaAtual);
+    EXPECT_EQ(estado().conversaAtual->title, u"Publicação aprovada"_s);
+    EXPECT_FALSE(registro());
+
+    // The older route failing too: logged, and the model answers.
+    servidor.roteirizar("POST", u"/zu/conversations/r1/aviso-resposta"_s, apoio::Roteiro::json(502, "{}"));
+    EXPECT_FALSE(entregar(u"sim"_s));
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_TRUE(linhas.last().startsWith(u"[aviso] agente da VPS indisponível; segue o modelo: "_s));
+}
+
+} // namespace

@@ -77,6 +77,15 @@ TEST_F(Edicao, EnvioQueSeriaRecusadoNaoApagaOHistorico) {
              c.webMode = u"off"_s;
          },
          u"pesquise na internet o preço do dólar"_s},
+        {"conta da casa desconectada",
+         [](Conversation&) {
+             ProviderProfile& p = AppState::instance().provedores[0];
+             p.presetId = u"lumora"_s;
+             p.zuSync = true;
+             AppState::instance().conta.reset();
+             AppState::instance().carregandoConta = false;
+         },
+         u"oi"_s},
         {"modo plano em ZU",
          [](Conversation& c) {
              c.zu = true;

@@ -1,11 +1,15 @@
 #include "estado_apoio.h"
 
+#include "core/automacoes.h"
 #include "core/erros.h"
+#include "core/tarefas.h"
 #include "plataforma/pastas.h"
+#include "sinapses/sinapses_estado.h"
 
 #include <QDir>
 
 using namespace estado_teste;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -296,6 +300,76 @@ TEST_F(Envio, PedidoDevolvidoPassaAFrenteDosQueChegaramDepois) {
     EXPECT_EQ(estado().mensagens.last().id, a.id);
     for (const Message& m : mensagensDe(c.id))
         if (m.id == a.id) EXPECT_EQ(m.status, u"queued"_qs);
+}
+
+} // namespace
+
+namespace {
+
+// A background worker's work runs inside the fence of the companion owning its conversation.
+TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
+    abrirStore();
+    SinapsesEstado::instance()._reiniciarParaTeste();
+    Automacoes::instance()._reiniciarParaTeste();
+    auto guardar = [](const QString& id, const QString& origem) {
+        Conversation c = conversa(id);
+        c.origem = origem;
+        aguardar(Db::instance().upsertConversation(c));
+    };
+    guardar(u"livre"_s, {});
+    guardar(u"da-sinapse"_s, u"sinapse"_s);
+    guardar(u"da-rotina"_s, {});
+    guardar(u"cercada"_s, u"sinapse"_s);
+    guardar(u"pausada"_s, u"sinapse"_s);
+    Automacao rotina;
+    rotina.dados = Json{{"id", "a1"}, {"sinapse_id", "z9"}, {"conversa_id", "da-rotina"}};
+    Automacoes::instance().salvar(rotina);
+    SinapsesEstado::instance().registrar(Sinapse{u"z1"_s, {u"cercada"_s}, {u"/srv/z1"_s}, u"ativa"_s});
+    SinapsesEstado::instance().registrar(Sinapse{u"z2"_s, {u"pausada"_s}, {u"/srv/z2"_s}, u"pausada"_s});
+
+    struct Caso {
+        const char* conversa;
+        bool areaParalela;
+        std::optional<QStringList> cerca; // the fence the work saw; none when it ran unfenced
+        const char* erro;                 // the refusal; empty when the work ran
+    };
+    const Caso casos[] = {
+        {"livre", false, std::nullopt, ""},
+        {"cercada", false, QStringList{u"/srv/z1"_s}, ""},
+        // A worker in its own area runs there, whoever owns the conversation.
+        {"pausada", true, std::nullopt, ""},
+        {"pausada", false, std::nullopt, "Esta Zerudad está pausada."},
+        {"da-sinapse", false, std::nullopt, "Abra a Zerudad na sua conta antes de continuar."},
+        {"da-rotina", false, std::nullopt, "Abra a Zerudad na sua conta antes de continuar."},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.conversa) + (k.areaParalela ? " (parallel area)" : ""));
+        Tarefa t;
+        t.id = u"t1"_s;
+        t.conversaId = QString::fromUtf8(k.conversa);
+        t.areaParalela = k.areaParalela;
+        std::optional<Zona> vista;
+        std::function<QCoro::Task<>(Zona)> acao = [&vista](Zona z) -> QCoro::Task<> {
+            vista = z;
+            co_return;
+        };
+        QString erro;
+        try {
+            aguardar(estado()._naCercaDaSinapse(t, Zona{}, acao));
+        } catch (const ErroDeEstado& e) {
+            erro = e.mensagem();
+        }
+        EXPECT_EQ(erro, QString::fromUtf8(k.erro));
+        if (*k.erro) {
+            EXPECT_FALSE(vista);
+            continue;
+        }
+        ASSERT_TRUE(vista);
+        EXPECT_EQ(vista->cercaDaSinapse, k.cerca);
+        EXPECT_EQ(vista->tarefaParalela, k.areaParalela);
+    }
+    SinapsesEstado::instance()._reiniciarParaTeste();
+    Automacoes::instance()._reiniciarParaTeste();
 }
 
 } // namespace
