@@ -269,6 +269,10 @@ TEST(ConclusaoDeterministica, OrdersQuestionsAndPermissions) {
         {u"rode os testes"_s, true, false, false},
         {u"e arruma o layout"_s, true, true, false},
         {u"o que você acha do layout"_s, false, false, true},
+        // Word boundaries see only ASCII letters: "cria" ends before the "ç" of "criação".
+        {u"criação da tela"_s, true, true, false},
+        // Only the ASCII "?" makes a question.
+        {u"crie um teste？"_s, true, true, false},
     };
     for (const Caso& c : casos) {
         const auto r = ConclusaoDeterministica::iniciar(7, false, true, c.pedido);
