@@ -60,7 +60,9 @@ protected:
     }
     static QStringList eventosDaTarefa(const QString& id) {
         QStringList r;
-        for (const EventoTarefa& e : Tarefas::instance().porId(id)->eventos)
+        const std::optional<Tarefa> tarefa = Tarefas::instance().porId(id);
+        if (!tarefa) return {u"no task "_s + id};
+        for (const EventoTarefa& e : tarefa->eventos)
             r << e.tipo + u" | "_s + e.rotulo + (e.detalhe.isEmpty() ? QString() : u" | "_s + e.detalhe);
         return r;
     }
