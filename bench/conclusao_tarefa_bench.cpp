@@ -30,7 +30,22 @@ void BM_Auditar(benchmark::State& estado) {
         benchmark::DoNotOptimize(ConclusaoDeterministica::_auditar(lista, true, true));
 }
 
+// A pasted 10 KB prompt: prose with questions, a log and an order at the end; every
+// sentence goes through the order, permission and analysis patterns.
+void BM_ClassificarPedido(benchmark::State& estado) {
+    QString pedido;
+    while (pedido.size() < 10'000)
+        pedido += QStringLiteral("O que você acha desta função? Analise o log: erro em src/a.c linha 42; "
+                                 "você pode rodar os testes depois. ");
+    pedido += QStringLiteral("Corrija o bug e crie um teste.");
+    for (auto _ : estado) {
+        benchmark::DoNotOptimize(ConclusaoDeterministica::iniciar(1, false, true, pedido));
+        benchmark::DoNotOptimize(ConclusaoDeterministica::ehConsulta(pedido));
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Auditar)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassificarPedido)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -115,7 +115,13 @@ bool _comandoDeVerificacao(const QString& comando) {
     static const QRegularExpression padrao(
         uR"((?:^|[\s;&|])(?:test|tests|pytest|phpunit|jest|vitest|mocha|rspec|analyze|lint|eslint|ruff|mypy|pyright|tsc|typecheck|check|gradle|gradlew|build|compile|doctor|format --set-exit-if-changed)(?=$|[\s;&|]))"_qs,
         QRegularExpression::CaseInsensitiveOption);
-    return padrao.match(comando.toLower()).hasMatch();
+    // A word that is only printed ("echo test") verifies nothing: such pieces of the
+    // command line are left out before matching.
+    static const QRegularExpression separador(uR"([;&|])"_qs);
+    static const QRegularExpression soImprime(uR"(^\s*(?:echo|printf)(?:\s|$))"_qs);
+    QStringList pecas = comando.toLower().split(separador);
+    pecas.removeIf([](const QString& p) { return soImprime.match(p).hasMatch(); });
+    return padrao.match(pecas.join(u';')).hasMatch();
 }
 
 bool _verificacao(const QString& detalhe, const QString& ferramenta, bool ok, const QString& saida) {

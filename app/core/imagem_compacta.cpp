@@ -2,17 +2,42 @@
 
 #include "core/casa_lumora.h"
 #include "core/imagem_publica_aviso.h"
+#include "core/json.h"
 
+#include <QBuffer>
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace imagem_compacta {
+
+namespace {
+
+constexpr int kQualidadeDaCompactacao = 85;
+
+// Stores the bytes in `pasta` as their SHA-256 hex + `extensao`; a file of that name and
+// size is already the same content and is not written again.
+std::optional<ImagemGuardada> gravarPorConteudo(const QByteArray& bytes, const QString& pasta,
+                                                const QString& extensao, const QString& mime) {
+    const QString nome =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    const QString caminho = QDir(pasta).filePath(nome + extensao);
+    if (QFileInfo(caminho).size() != bytes.size()) {
+        QSaveFile f(caminho);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            return std::nullopt;
+    }
+    return ImagemGuardada{caminho, mime, bytes.size()};
+}
+
+} // namespace
 
 std::optional<ImagemGuardada> cachearImagemRemota(const QString& url) {
     if (!url.startsWith(u"data:image/")) return std::nullopt;
@@ -33,16 +58,8 @@ std::optional<ImagemGuardada> cachearImagemRemota(const QString& url) {
     const QString extensao = mime == u"image/png"    ? QStringLiteral(".png")
                              : mime == u"image/webp" ? QStringLiteral(".webp")
                                                      : QStringLiteral(".jpg");
-    const QString nome =
-        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    const QString caminho = QDir(casa_lumora::pastaLocalDaBiblioteca(QStringLiteral("imagens/remotas")))
-                                .filePath(nome + extensao);
-    if (QFileInfo(caminho).size() != bytes.size()) {
-        QSaveFile f(caminho);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            return std::nullopt;
-    }
-    return ImagemGuardada{caminho, mime, bytes.size()};
+    return gravarPorConteudo(bytes, casa_lumora::pastaLocalDaBiblioteca(QStringLiteral("imagens/remotas")),
+                             extensao, mime);
 }
 
 QCoro::Task<std::optional<ImagemGuardada>> guardarImagemGerada(QString url) {
@@ -73,18 +90,35 @@ QCoro::Task<std::optional<ImagemGuardada>> guardarImagemGerada(QString url) {
                                                      : QStringLiteral(".jpg");
     const QString pasta = casa_lumora::pastaLocalDaBiblioteca(QStringLiteral("imagens/geradas"));
     // Hashing and writing up to 8 MiB stays off the interface thread.
-    auto gravar = [bytes = resposta->corpo, pasta, extensao, mime]() -> std::optional<ImagemGuardada> {
-        const QString nome =
-            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-        const QString caminho = QDir(pasta).filePath(nome + extensao);
-        if (QFileInfo(caminho).size() != bytes.size()) {
-            QSaveFile f(caminho);
-            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-                return std::nullopt;
-        }
-        return ImagemGuardada{caminho, mime, bytes.size()};
+    auto gravar = [bytes = resposta->corpo, pasta, extensao, mime] {
+        return gravarPorConteudo(bytes, pasta, extensao, mime);
     };
     co_return co_await QtConcurrent::run(gravar);
+}
+
+QCoro::Task<ImagemGuardada> guardarImagemCompactada(QByteArray bytes) {
+    const QString pasta = casa_lumora::pastaLocalDaBiblioteca(QStringLiteral("imagens/geradas"));
+    auto compactar = [bytes = std::move(bytes), pasta]() -> std::optional<ImagemGuardada> {
+        QImage imagem = QImage::fromData(bytes);
+        if (imagem.isNull()) return std::nullopt;
+        // JPEG has no transparency: transparent areas become white, not black.
+        if (imagem.hasAlphaChannel()) {
+            QImage fundo(imagem.size(), QImage::Format_RGB32);
+            fundo.fill(Qt::white);
+            QPainter pintor(&fundo);
+            pintor.drawImage(0, 0, imagem);
+            pintor.end();
+            imagem = fundo;
+        }
+        QByteArray jpeg;
+        QBuffer saida(&jpeg);
+        if (!saida.open(QIODevice::WriteOnly) || !imagem.save(&saida, "JPEG", kQualidadeDaCompactacao))
+            return std::nullopt;
+        return gravarPorConteudo(jpeg, pasta, QStringLiteral(".jpg"), QStringLiteral("image/jpeg"));
+    };
+    const std::optional<ImagemGuardada> guardada = co_await QtConcurrent::run(compactar);
+    if (!guardada) throw json::ErroDeFormato("A imagem gerada não pôde ser guardada.");
+    co_return *guardada;
 }
 
 std::optional<qsizetype> copiaLocalDaMesmaImagem(const QList<ContentPart>& partes,

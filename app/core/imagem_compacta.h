@@ -40,6 +40,11 @@ inline constexpr int redirecionamentosDaImagemGerada = 5;
 // on any failure.
 QCoro::Task<std::optional<ImagemGuardada>> guardarImagemGerada(QString url);
 
+// An image generated for an answer, kept as JPEG in the library folder "imagens/geradas"
+// (SHA-256 hex + ".jpg"). Throws json::ErroDeFormato when the bytes are no readable
+// image or the file cannot be written.
+QCoro::Task<ImagemGuardada> guardarImagemCompactada(QByteArray bytes);
+
 // The position of the first image part that is not in the cloud, not in `usadas`, has a
 // path, has a `fonte` or lies in "/imagens/geradas/", and whose file exists with exactly
 // `tamanho` bytes; none otherwise.

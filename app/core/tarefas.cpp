@@ -2,6 +2,7 @@
 
 #include "core/idioma.h"
 #include "core/missao_longa.h"
+#include "core/relogio.h"
 #include "data/store.h"
 
 #include <QCoro/QCoroTask>
@@ -22,6 +23,20 @@ std::optional<Tarefa> Tarefas::porConversaFilha(const QString& conversaId) const
     for (const Tarefa& t : _tarefas)
         if (t.conversaFilhaId == conversaId) return t;
     return std::nullopt;
+}
+
+QCoro::Task<> Tarefas::registrarEventoDaConversaFilha(QString conversaId, QString tipo, QString rotulo,
+                                                      QString detalhe) {
+    constexpr qsizetype kEventosGuardados = 200;
+    if (conversaId.isEmpty()) co_return;
+    for (Tarefa& t : _tarefas) {
+        if (t.conversaFilhaId != conversaId) continue;
+        t.eventos.append(
+            EventoTarefa{std::move(tipo), std::move(rotulo), std::move(detalhe), relogio::agoraMs()});
+        if (t.eventos.size() > kEventosGuardados) t.eventos.remove(0, t.eventos.size() - kEventosGuardados);
+        Q_EMIT mudou();
+        co_return;
+    }
 }
 
 bool Tarefa::permiteFerramenta(const QString& nome) const {

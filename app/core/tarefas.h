@@ -14,6 +14,14 @@
 #include <functional>
 #include <optional>
 
+// One entry of a task's history.
+struct EventoTarefa {
+    QString tipo;
+    QString rotulo;
+    QString detalhe;
+    qint64 quando = 0; // milliseconds since the epoch
+};
+
 class Tarefa {
 public:
     QString id;
@@ -36,6 +44,8 @@ public:
     bool areaParalela = false;
     // The tools a worker inherited from its parent; none when it inherited no list.
     std::optional<QStringList> ferramentasHerdadas;
+    // Oldest first; the newest 200 are kept.
+    QList<EventoTarefa> eventos;
 
     // A worker with a parallel area never pushes or opens pull requests; an inherited
     // list limits it to those tools.
@@ -52,6 +62,11 @@ public:
     std::optional<Tarefa> porId(const QString& id) const;
     // The worker task whose child conversation has that id.
     std::optional<Tarefa> porConversaFilha(const QString& conversaId) const;
+
+    // Adds an event to the worker task whose child conversation this is and notifies;
+    // nothing when the conversation is no worker's.
+    QCoro::Task<> registrarEventoDaConversaFilha(QString conversaId, QString tipo, QString rotulo,
+                                                 QString detalhe = {});
 
     // False for ""; else the installed test, false without one.
     bool conversaVisivel(const QString& conversaId) const;

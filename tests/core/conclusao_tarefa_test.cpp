@@ -31,12 +31,23 @@ TEST(ConclusaoDeterministica, VerificationCommands) {
         bool verifica;
     };
     const Caso casos[] = {
-        {u"npm run build"_s, true},   {u"cargo test"_s, true},
-        {u"go test ./..."_s, true},   {u"cd app && pytest -q"_s, true},
-        {u"FLUTTER ANALYZE"_s, true}, {u"dart format --set-exit-if-changed ."_s, true},
-        {u"make|check"_s, true},      {u"rebuild-all"_s, false},
-        {u"ls tests/"_s, false},      {u"npm run build:prod"_s, false},
-        {u"echo testing"_s, false},   {u""_s, false},
+        {u"npm run build"_s, true},
+        {u"cargo test"_s, true},
+        {u"go test ./..."_s, true},
+        {u"cd app && pytest -q"_s, true},
+        {u"FLUTTER ANALYZE"_s, true},
+        {u"dart format --set-exit-if-changed ."_s, true},
+        {u"make|check"_s, true},
+        {u"rebuild-all"_s, false},
+        {u"ls tests/"_s, false},
+        {u"npm run build:prod"_s, false},
+        {u"echo testing"_s, false},
+        {u""_s, false},
+        // Printing a word is no verification; a real run next to it still is.
+        {u"echo test"_s, false},
+        {u"printf 'build\\n'"_s, false},
+        {u"echo ok && npm test"_s, true},
+        {u"npm test | echo"_s, true},
     };
     for (const auto& c : casos)
         EXPECT_EQ(ConclusaoDeterministica::_verificacao(c.comando, u"rodar_comando"_s, true, {}), c.verifica)
@@ -258,6 +269,10 @@ TEST(ConclusaoDeterministica, OrdersQuestionsAndPermissions) {
         {u"rode os testes"_s, true, false, false},
         {u"e arruma o layout"_s, true, true, false},
         {u"o que você acha do layout"_s, false, false, true},
+        // Word boundaries see only ASCII letters: "cria" ends before the "ç" of "criação".
+        {u"criação da tela"_s, true, true, false},
+        // Only the ASCII "?" makes a question.
+        {u"crie um teste？"_s, true, true, false},
     };
     for (const Caso& c : casos) {
         const auto r = ConclusaoDeterministica::iniciar(7, false, true, c.pedido);

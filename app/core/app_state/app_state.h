@@ -932,6 +932,8 @@ private:
     // The tool runner of one call, inside the turn's tracked chain.
     QCoro::Task<RespostaFerramenta> _rodarFerramenta(std::shared_ptr<Turno> t, PedidoFerramenta p,
                                                      std::function<void()> validarDono);
+    // "gerar_imagem": an image from the turn's OpenAI-compatible provider, attached to the answer.
+    QCoro::Task<RespostaFerramenta> _gerarImagemNoTurno(std::shared_ptr<Turno> t, PedidoFerramenta p);
     QCoro::Task<> _encerrarTurno(std::shared_ptr<Turno> t);
     QCoro::Task<> _falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro);
     QCoro::Task<> _limparTurno(std::shared_ptr<Turno> t);

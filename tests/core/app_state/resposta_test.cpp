@@ -117,6 +117,55 @@ TEST_F(Resposta, AFreeConversationRunsAStreamedToolOnceAndEndsWithTheSecondRound
     EXPECT_FALSE(s->encerrarFerramentas);
 }
 
+TEST_F(Resposta, APromptSentToANewConversationRunsItsToolOnceAndIsAnswered) {
+    ASSERT_TRUE(aguardar(Store::instancia().setTitulosAutomaticos(true)));
+    apoio::ServidorSimulado servidor;
+    usarServidor(servidor);
+    // What the answer and the conversation looked like when each model call arrived.
+    QStringList estadosDaResposta;
+    QStringList titulos;
+    int chamadas = 0;
+    servidor.roteirizar("POST", u"/v1/chat/completions"_s, [&](const apoio::PedidoGravado&) {
+        const auto aberta = estado().conversaAtual;
+        titulos << (aberta ? aberta->title : QString());
+        const auto viva = aberta ? estado().mensagemViva(aberta->id) : std::nullopt;
+        estadosDaResposta << (viva ? viva->status : QString());
+        switch (++chamadas) {
+        case 1:
+            return Roteiro::eventos(
+                {chamadaDeFerramenta("call_1", "ver_tarefas", "{}"), kFimComFerramentas, "[DONE]"});
+        case 2:
+            return Roteiro::eventos({texto("Nenhuma "), texto("tarefa rodando."), kFim, "[DONE]"});
+        default: // the model title after the answer
+            return Roteiro::eventos({texto("Tarefas em andamento"), kFim, "[DONE]"});
+        }
+    });
+
+    EXPECT_EQ(aguardar(estado().send(u"quais tarefas estão rodando?"_s)), ResultadoEnvio::enviado);
+    ASSERT_TRUE(estado().conversaAtual);
+    const QString id = estado().conversaAtual->id;
+    ate([&] { return !estado()._conversaOcupada(id) && estado().finalizacoesPendentes.empty(); });
+
+    const QList<Message> mensagens = mensagensDe(id);
+    ASSERT_EQ(mensagens.size(), 2);
+    EXPECT_EQ(mensagens[0].role, u"user"_s);
+    EXPECT_EQ(mensagens[0].status, u"completed"_s) << "a free conversation takes the prompt at once";
+    const Message& resposta = mensagens[1];
+    EXPECT_EQ(resposta.status, u"completed"_s) << resposta.error.value_or(QString()).toStdString();
+    EXPECT_EQ(resposta.text(), u"Nenhuma tarefa rodando."_s);
+    // The one tool call ran once, and its action is stored with the answer.
+    ASSERT_EQ(resposta.acoes.size(), 1);
+    EXPECT_EQ(resposta.acoes[0].ferramenta(), u"ver_tarefas"_s);
+    EXPECT_TRUE(resposta.acoes[0].ok());
+    ASSERT_GE(estadosDaResposta.size(), 2);
+    EXPECT_EQ(estadosDaResposta.mid(0, 2), (QStringList{u"streaming"_s, u"streaming"_s}));
+    const auto pedidos = servidor.pedidosEm(u"/v1/chat/completions"_s);
+    ASSERT_GE(pedidos.size(), 2);
+    EXPECT_TRUE(QString::fromUtf8(pedidos[1].corpo).contains(u"\"tool_call_id\":\"call_1\""_s));
+    // The prompt named the conversation before the model was first asked.
+    EXPECT_EQ(titulos.value(0), u"quais tarefas estão rodando?"_s);
+}
+
 TEST_F(Resposta, ACodeTurnReadsItsProjectWithInstructionsAndTheAuditBlocksAnUndoneChange) {
     apoio::ServidorSimulado servidor;
     usarServidor(servidor);
