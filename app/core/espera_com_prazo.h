@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class QProcess;
+
 namespace espera_com_prazo {
 
 // A signal to wait on, fired by whichever event comes first.
@@ -91,5 +93,9 @@ QCoro::Task<bool> sinalOuPrazo(Emissor* emissor, Sinal sinal, qint64 ms) {
     co_await proximo(gatilho);
     co_return veio;
 }
+
+// True when the started process ends, or failed to start, before `ms` pass; the process
+// is left as it is either way.
+QCoro::Task<bool> fimDoProcessoOuPrazo(QProcess* processo, qint64 ms);
 
 } // namespace espera_com_prazo

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroProcess>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -127,3 +128,68 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
 }
 
 } // namespace IsolamentoGit
+
+FalhaGitParalelo::FalhaGitParalelo(QString c, QString d)
+    : std::runtime_error((d.isEmpty() ? c : c + QStringLiteral(": ") + d).toStdString()),
+      codigo(std::move(c)), detalhe(std::move(d)) {}
+
+namespace GitParalelo {
+
+namespace {
+
+QString canonico(const QString& caminho, const QString& base = {}) {
+    QFileInfo info(caminho);
+    if (info.isRelative() && !base.isEmpty()) info.setFile(QDir(base).filePath(caminho));
+    return info.canonicalFilePath();
+}
+
+} // namespace
+
+QCoro::Task<> validar(AreaGitParalela area) {
+    auto falhar = [](const QString& detalhe) {
+        return FalhaGitParalelo(QStringLiteral("area_invalida"), detalhe);
+    };
+    const QString pasta = canonico(area.caminho);
+    if (pasta.isEmpty()) throw falhar(QStringLiteral("a pasta da área não existe"));
+
+    const QStringList argsTopo{QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")};
+    const _GitResult topo = co_await IsolamentoGit::_git(pasta, argsTopo);
+    if (!topo.ok || canonico(topo.saida) != pasta)
+        throw falhar(QStringLiteral("a pasta não é o topo da área"));
+
+    const QStringList argsComum{QStringLiteral("rev-parse"), QStringLiteral("--git-common-dir")};
+    const _GitResult daArea = co_await IsolamentoGit::_git(pasta, argsComum);
+    const _GitResult daOrigem = co_await IsolamentoGit::_git(area.origem, argsComum);
+    if (!daArea.ok || !daOrigem.ok || canonico(daArea.saida, pasta).isEmpty() ||
+        canonico(daArea.saida, pasta) != canonico(daOrigem.saida, area.origem))
+        throw falhar(QStringLiteral("a área não é do repositório de origem"));
+
+    // During a rebase HEAD is detached: the branch being rebased is in the rebase's state.
+    const QStringList argsBranch{QStringLiteral("branch"), QStringLiteral("--show-current")};
+    const _GitResult branch = co_await IsolamentoGit::_git(pasta, argsBranch);
+    QString atual = branch.ok ? branch.saida : QString();
+    if (atual.isEmpty()) {
+        for (const char* estado : {"rebase-merge/head-name", "rebase-apply/head-name"}) {
+            const QStringList argsEstado{QStringLiteral("rev-parse"), QStringLiteral("--git-path"),
+                                         QString::fromLatin1(estado)};
+            const _GitResult caminho = co_await IsolamentoGit::_git(pasta, argsEstado);
+            if (!caminho.ok) continue;
+            QFile arquivo(QFileInfo(caminho.saida).isRelative() ? QDir(pasta).filePath(caminho.saida)
+                                                                : caminho.saida);
+            if (!arquivo.open(QIODevice::ReadOnly)) continue;
+            atual = QString::fromUtf8(arquivo.readAll()).trimmed();
+            atual.remove(QRegularExpression(QStringLiteral("^refs/heads/")));
+            break;
+        }
+    }
+    if (atual != area.branch) throw falhar(QStringLiteral("a área saiu da branch ") + area.branch);
+
+    if (!area.commitBase.isEmpty()) {
+        const QStringList argsBase{QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"),
+                                   area.commitBase, QStringLiteral("HEAD")};
+        const _GitResult base = co_await IsolamentoGit::_git(pasta, argsBase);
+        if (!base.ok) throw falhar(QStringLiteral("a área não contém o commit base"));
+    }
+}
+
+} // namespace GitParalelo

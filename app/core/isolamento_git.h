@@ -5,7 +5,8 @@
 // So far a worktree area of a clean repository whose top level is the project folder;
 // the copy area (any other local folder), the alignment of the worktree's bytes with
 // the disk, fetching remotes, cleaning old areas, inspection and application are still
-// missing (a project that would need a copy area gets no area).
+// missing (a project that would need a copy area gets no area). Of the parallel areas
+// of worker tasks, only the area itself, its failure and its validation.
 
 #include "core/projeto.h"
 
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 // An isolated work area of one turn.
 class AreaIsoladaDeTarefa {
@@ -85,3 +87,35 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
 QCoro::Task<_GitResult> _git(QString pasta, QStringList argumentos);
 
 } // namespace IsolamentoGit
+
+// The parallel work area of a worker task: a worktree on its own branch of the origin
+// repository.
+struct AreaGitParalela {
+    QString id;
+    // The origin repository's folder.
+    QString origem;
+    // The worktree the worker edits.
+    QString caminho;
+    QString branch;
+    QString branchBase;
+    QString commitBase;
+
+    bool operator==(const AreaGitParalela&) const = default;
+};
+
+// A failed step of a parallel area: a short code, and a detail that may be empty.
+class FalhaGitParalelo : public std::runtime_error {
+public:
+    FalhaGitParalelo(QString codigo, QString detalhe = {});
+    const QString codigo;
+    const QString detalhe;
+};
+
+namespace GitParalelo {
+
+// Checks with git that the area's folder is still the top of a worktree of the origin's
+// repository, on the area's branch (also in the middle of a rebase), holding the base
+// commit. Throws FalhaGitParalelo "area_invalida" with what no longer matches.
+QCoro::Task<> validar(AreaGitParalela area);
+
+} // namespace GitParalelo

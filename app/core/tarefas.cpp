@@ -18,6 +18,11 @@ std::optional<Tarefa> Tarefas::porId(const QString& id) const {
     return std::nullopt;
 }
 
+bool Tarefas::pertenceAContaAtual(const Tarefa& tarefa) const {
+    Store& s = Store::instancia();
+    return s.preferenciasCarregadas() && tarefa.donoLocal == s.chaveDoDonoDasTarefas();
+}
+
 std::optional<Tarefa> Tarefas::porConversaFilha(const QString& conversaId) const {
     if (conversaId.isEmpty()) return std::nullopt;
     for (const Tarefa& t : _tarefas)
@@ -87,6 +92,8 @@ void Tarefas::terminar(const QString& id, models::EstadoTarefa estado, std::opti
 }
 
 void Tarefas::_definirParaTeste(QList<Tarefa> tarefas) {
+    for (Tarefa& t : tarefas)
+        t.instancia = ++_proximaInstancia;
     _tarefas = std::move(tarefas);
     Q_EMIT mudou();
 }

@@ -4,6 +4,7 @@
 // only what the central state object and the list's status marks read: the tasks, the
 // visibility test of conversations the state object installs, and stopping a task.
 
+#include "core/isolamento_git.h"
 #include "core/models_lista.h"
 
 #include <QCoro/QCoroTask>
@@ -42,6 +43,11 @@ public:
     bool daRotinaDeSinapse = false;
     // A worker running in its own parallel work area.
     bool areaParalela = false;
+    // That area, and the folder the worker works in (the area's folder while it has one).
+    std::optional<AreaGitParalela> areaGit;
+    QString pastaDeTrabalho;
+    // Which registry entry this is: a reloaded list gives new entries for the same ids.
+    quint64 instancia = 0;
     // The tools a worker inherited from its parent; none when it inherited no list.
     std::optional<QStringList> ferramentasHerdadas;
     // Oldest first; the newest 200 are kept.
@@ -67,6 +73,12 @@ public:
     // nothing when the conversation is no worker's.
     QCoro::Task<> registrarEventoDaConversaFilha(QString conversaId, QString tipo, QString rotulo,
                                                  QString detalhe = {});
+    // The task is the current local account's.
+    bool pertenceAContaAtual(const Tarefa& tarefa) const;
+    // The same registry entry, not merely a task with the same id.
+    static bool mesmaEntrada(const Tarefa& a, const Tarefa& b) {
+        return a.id == b.id && a.instancia == b.instancia;
+    }
 
     // False for ""; else the installed test, false without one.
     bool conversaVisivel(const QString& conversaId) const;
@@ -104,4 +116,5 @@ private:
     QList<Tarefa> _tarefas;
     std::function<bool(const QString&)> _visivel;
     std::function<void(const Tarefa&)> _aoTerminar;
+    quint64 _proximaInstancia = 0;
 };

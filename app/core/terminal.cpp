@@ -8,6 +8,9 @@
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
+#include <mutex>
+
 #include <libssh/libssh.h>
 
 namespace {
@@ -107,7 +110,58 @@ public:
 
     bool aberto() const { return sessao && ssh_is_connected(sessao); }
 
+    // One command on its own channel; its standard output until the server closes it.
+    // Calls from several workers take turns: a libssh session is not thread-safe.
+    terminal::SaidaRemota executar(const QByteArray& comando, qint64 limiteMs) {
+        std::lock_guard<std::mutex> vez(_vez);
+        terminal::SaidaRemota r;
+        ssh_channel canal = ssh_channel_new(sessao);
+        if (!canal) {
+            r.erro = QString::fromUtf8(ssh_get_error(sessao));
+            return r;
+        }
+        if (ssh_channel_open_session(canal) != SSH_OK ||
+            ssh_channel_request_exec(canal, comando.constData()) != SSH_OK) {
+            r.erro = QString::fromUtf8(ssh_get_error(sessao));
+            ssh_channel_free(canal);
+            return r;
+        }
+        // A socket deadline, so a silent server cannot hold this worker forever.
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
+        char bloco[4096];
+        while (true) {
+            const auto resta =
+                std::chrono::duration_cast<std::chrono::milliseconds>(fim - std::chrono::steady_clock::now())
+                    .count();
+            if (resta <= 0) {
+                r.erro = QStringLiteral("tempo esgotado");
+                break;
+            }
+            const int n = ssh_channel_read_timeout(canal, bloco, sizeof bloco, 0, int(resta));
+            if (n == SSH_ERROR) {
+                r.erro = QString::fromUtf8(ssh_get_error(sessao));
+                break;
+            }
+            if (n > 0) {
+                r.saida.append(bloco, n);
+                continue;
+            }
+            // Standard error is dropped, but it must be read: the channel only counts as
+            // ended once both of its buffers are empty.
+            while (ssh_channel_read_nonblocking(canal, bloco, sizeof bloco, 1) > 0) {
+            }
+            if (ssh_channel_is_eof(canal) || ssh_channel_is_closed(canal)) break;
+        }
+        if (r.erro.isEmpty()) r.codigo = ssh_channel_get_exit_status(canal);
+        ssh_channel_close(canal);
+        ssh_channel_free(canal);
+        return r;
+    }
+
     ssh_session sessao = nullptr;
+
+private:
+    std::mutex _vez;
 };
 
 IdentidadeDoServidorMudou::IdentidadeDoServidorMudou(const QString& host, int porta, const QString& tipo,
@@ -138,6 +192,23 @@ TipoDaFalhaSsh tipoDaFalhaSsh(std::exception_ptr erro) {
 bool Terminal::conectado() const {
     return _cliente && _cliente->aberto();
 }
+
+namespace terminal {
+
+bool conexaoEncerrada(const ClienteSsh& cliente) {
+    return !cliente.aberto();
+}
+
+QCoro::Task<SaidaRemota> executarNoServidor(std::shared_ptr<ClienteSsh> cliente, QString comando,
+                                            qint64 limiteMs) {
+    const QByteArray bytes = comando.toUtf8();
+    // Named first: GCC 12 destroys a lambda temporary inside co_await twice.
+    QFuture<SaidaRemota> execucao =
+        QtConcurrent::run([cliente, bytes, limiteMs] { return cliente->executar(bytes, limiteMs); });
+    co_return co_await execucao;
+}
+
+} // namespace terminal
 
 QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha) {
     desconectar();

@@ -3,11 +3,12 @@
 // The conversations' terminals. So far the registry (where a conversation's terminal
 // runs, terminals made on first use) and an SSH connection of a terminal: key file or
 // password, the host identity checked against the known keys (a new key is trusted, a
-// changed one refused), the failure kinds. The PTY worker, the interactive shell, the
-// connection log and the terminal's own reconnection are still missing.
+// changed one refused), the failure kinds, and one command run over the connection. The PTY worker, the
+// interactive shell, the connection log and the terminal's own reconnection are still missing.
 
 #include "core/falha_ssh.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
@@ -41,6 +42,20 @@ namespace terminal {
 // The kind of an SSH failure: a changed identity, else by its text ("auth",
 // "passphrase", … mean a refused credential), else transient.
 TipoDaFalhaSsh tipoDaFalhaSsh(std::exception_ptr erro);
+
+// What one command run over an SSH client gave back.
+struct SaidaRemota {
+    QByteArray saida;          // its standard output, as sent
+    std::optional<int> codigo; // its exit code, when the server told it
+    QString erro;              // empty: the command ran to its end
+};
+
+// The client's transport has finished (the server closed it, or it was never opened).
+bool conexaoEncerrada(const ClienteSsh& cliente);
+// Runs one command on the server on a worker thread; `limiteMs` bounds the socket wait
+// so the worker always comes back. Never throws: failures come back in `erro`.
+QCoro::Task<SaidaRemota> executarNoServidor(std::shared_ptr<ClienteSsh> cliente, QString comando,
+                                            qint64 limiteMs);
 } // namespace terminal
 
 class Terminal {
@@ -57,6 +72,8 @@ public:
     bool emSsh() const { return !host.isEmpty(); }
     // The SSH client is open.
     bool conectado() const;
+    // The SSH client; none when not connected.
+    std::shared_ptr<ClienteSsh> clienteSsh() const { return _cliente; }
     // Connects to the server with its key file or the password; fails with the
     // library's error (or IdentidadeDoServidorMudou) after recording its kind.
     QCoro::Task<> conectar(Servidor servidor, std::optional<QString> senha = std::nullopt);

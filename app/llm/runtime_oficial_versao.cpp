@@ -47,19 +47,9 @@ QCoro::Task<Saida> rodar(QString programa, QStringList argumentos, qint64 limite
             if (aoLinha && !linha.isEmpty()) aoLinha(linha);
         }
     };
-    // The end, or a start that failed: either ends the wait.
-    espera_com_prazo::Gatilho fim;
     QObject::connect(processo.get(), &QProcess::readyRead, processo.get(), ler);
-    QObject::connect(processo.get(), &QProcess::finished, &fim, &espera_com_prazo::Gatilho::disparou);
-    QObject::connect(processo.get(), &QProcess::errorOccurred, &fim, [&fim](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) Q_EMIT fim.disparou();
-    });
     processo->start();
-    bool terminou = processo->state() == QProcess::NotRunning;
-    if (!terminou)
-        terminou =
-            co_await espera_com_prazo::sinalOuPrazo(&fim, &espera_com_prazo::Gatilho::disparou, limiteMs);
-    const bool esgotou = !terminou;
+    const bool esgotou = !co_await espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), limiteMs);
     if (esgotou) processo->kill();
     if (processo->state() != QProcess::NotRunning) processo->waitForFinished(1000);
     ler();

@@ -133,7 +133,7 @@ Cartao::Cartao(const Achado& achado, QWidget* parent) : QFrame(parent), _encontr
 
     if (_encontrado) {
         auto* caminho =
-            new TextoQuebravel(achado.caminho, QFontDatabase::systemFont(QFontDatabase::FixedFont), this);
+            new TextoQuebravel(achado.versao, QFontDatabase::systemFont(QFontDatabase::FixedFont), this);
         caminho->setObjectName(QStringLiteral("caminho"));
         textos->addWidget(caminho);
     } else {

@@ -94,6 +94,12 @@ void SshdLocal::parar() {
     QFile::remove(arquivo.fileName());
 }
 
+void SshdLocal::acrescentarAoConfig(const QString& linha) {
+    QFile config(_pasta.filePath(QStringLiteral("sshd_config")));
+    config.open(QIODevice::Append);
+    config.write(linha.toUtf8() + '\n');
+}
+
 void SshdLocal::trocarChaveDoHost() {
     gerarChave(_pasta.filePath(QStringLiteral("host_ed25519")));
 }

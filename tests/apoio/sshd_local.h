@@ -21,6 +21,8 @@ public:
     void parar();
     // A new host key; takes effect at the next start.
     void trocarChaveDoHost();
+    // One more line of sshd_config (e.g. "SetEnv PATH=…"); takes effect at the next start.
+    void acrescentarAoConfig(const QString& linha);
 
     int porta() const { return _porta; }
     QString usuario() const;

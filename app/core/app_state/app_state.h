@@ -692,7 +692,8 @@ public:
     // The paragraph naming the external MCP servers offered in the conversation ("lumora_"
     // before each name for a vendor runtime's bridge); empty without any.
     QString _instrucaoMcpDe(const Conversation& conversa, bool servidorDoRuntime = false) const;
-    // Where the conversation's commands run, told to the model.
+    // Where the conversation's commands run and which programs exist there, told to the
+    // model; waits at most 3 s for the probe and gives "" on failure.
     QCoro::Task<QString> _ondeRoda(QString conversaId, bool codigo, std::optional<Projeto> projeto);
     // After a chat request the house provider refused (401/403): reloads the account with
     // the key and address that were used; true when the account session itself was refused.
@@ -922,6 +923,9 @@ private:
     QCoro::Task<> _criarPlaceholder(std::shared_ptr<Turno> t);
     // Where the answer works, before any model call; throws what fails the answer.
     QCoro::Task<> _prepararLugar(std::shared_ptr<Turno> t);
+    // A worker's parallel area becomes the turn's project only after git and the paths
+    // confirm it, with the admission checked again after every step.
+    QCoro::Task<> _admitirAreaParalela(std::shared_ptr<Turno> t);
     // Records the turn's isolated area on the session, in areasIsoladasPorMensagem and on
     // the message's execution record (promotion state "trabalhando").
     void _registrarAreaIsolada(std::shared_ptr<SessaoDeConversa> sessao, Message& mensagem,

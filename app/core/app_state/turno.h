@@ -10,6 +10,7 @@
 #include "core/models.h"
 #include "core/models_provedor.h"
 #include "core/projeto.h"
+#include "core/tarefas.h"
 #include "core/zona.h"
 #include "llm/tetos_ferramenta.h"
 #include "llm/transport_laco.h"
@@ -66,6 +67,11 @@ struct Turno {
     // The project the tools use: none when the named one is missing or not on this computer.
     std::optional<Projeto> projetoEfetivo;
     bool projetoIndisponivel = false;
+    // A background conversation's worker task and its parallel area, as the turn found
+    // them, and the tasks' owner key taken when the area's admission began.
+    std::optional<Tarefa> tarefa;
+    std::optional<AreaGitParalela> areaParalela;
+    QString donoDasTarefas;
     // Safe mode's area; the effective project then points at its folder.
     std::shared_ptr<AreaIsoladaDeTarefa> areaIsolada;
     // The project memory text for the model (empty without a project memory session).
@@ -97,6 +103,18 @@ struct Turno {
 
     QString id() const { return conversa.id; }
 };
+
+namespace app_state {
+
+// Throws EdicaoEncerrada after a stop, FalhaGitParalelo "conta" when the local account or
+// the task's owner changed, "area_divergente" when the task, its parent conversation,
+// its folder or the project no longer match the turn's parallel area.
+void validarAdmissaoDaArea(const Turno& t);
+// Throws the state error "checkpoint_identity_changed" unless the account the turn
+// began with is still the local one; called before a promotion touches the project.
+void conferirIdentidadeDoCheckpoint(const Turno& t);
+
+} // namespace app_state
 
 // What the turn hands the tool loop for one call of its model.
 struct PedidoDoLaco {

@@ -201,3 +201,13 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
     t->geracaoDaConta =
         Store::instancia().preferenciasCarregadas() ? Store::instancia().geracaoContaLocal() : 0;
 }
+
+void app_state::conferirIdentidadeDoCheckpoint(const Turno& t) {
+    // The turn has no project memory session yet, so only the account is compared.
+    Store& store = Store::instancia();
+    const bool carregadas = store.preferenciasCarregadas();
+    const qint64 geracao = carregadas ? store.geracaoContaLocal() : 0;
+    const QString contaLocal = carregadas ? store.contaLocal().trimmed().toLower() : QString();
+    if (geracao != t.geracaoDaConta || t.conversa.conta.trimmed().toLower() != contaLocal)
+        throw ErroDeEstado(QStringLiteral("checkpoint_identity_changed"));
+}

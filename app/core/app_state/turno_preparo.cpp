@@ -2,8 +2,8 @@
 // call: the plan-mode admission, the named project and whether it is on this computer,
 // safe mode's isolated area or the direct-edit mark of the execution record, the
 // instruction files, the engine routes the turn may use and the results its journal
-// already holds. Account and project memory, checkpoints, the parallel area and the
-// project map wait for their services.
+// already holds; a worker's parallel area is admitted here. Account and project memory,
+// checkpoints and the project map wait for their services.
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/ids.h"
@@ -15,7 +15,20 @@
 #include "core/idioma.h"
 #include "core/isolamento_git.h"
 #include "core/retomada_duravel.h"
+#include "core/tarefas.h"
+#include "llm/perfis_agente.h"
 #include "llm/runtime_oficial.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The stable identity of a project, empty for none; two absent projects are the same.
+QString identidadeDe(const std::optional<Projeto>& p) {
+    return p ? perfis_agente::identidadeEstavelPerfilProjeto(*p) : QString();
+}
+
+} // namespace
 
 QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
     const Conversation& c = t->conversa;
@@ -36,12 +49,23 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
                                                               !Projetos::instance().daquiMesmo(*nomeado)));
     t->projetoEfetivo = t->projetoIndisponivel ? std::nullopt : nomeado;
 
+    if (c.segundoPlano) t->tarefa = Tarefas::instance().porConversaFilha(c.id);
+    if (t->tarefa) t->areaParalela = t->tarefa->areaGit;
+    // A parallel task's conversation never runs outside its area.
+    if (c.segundoPlano && c.id.startsWith(u'p') && !t->areaParalela)
+        throw FalhaGitParalelo(QStringLiteral("area_divergente"));
+    if (t->areaParalela && t->modoPlano)
+        throw ErroDeEstado(idioma::t(
+            QStringLiteral("Modo Plano está disponível em conversas individuais com ferramentas locais.")));
+    if (t->areaParalela) co_await _admitirAreaParalela(t);
+
     const bool codigo = modoCodigoDe(c, t->zona);
     Message& m = *t->placeholder;
     const bool local = t->projetoEfetivo && !t->projetoEfetivo->remoto() && !t->projetoEfetivo->naRede();
     Store& store = Store::instancia();
     const bool isolar = store.preferenciasCarregadas() && store.isolamentoGit();
-    if (!t->modoPlano && codigo && local && m.execucao && isolar) {
+    const bool semArea = !t->areaParalela;
+    if (!t->modoPlano && codigo && local && m.execucao && isolar && semArea) {
         // Named values: GCC 12 destroys temporaries inside a co_await expression twice.
         const Projeto real = *t->projetoEfetivo;
         const QString raizDasAreas = store.raizWorktrees();
@@ -57,7 +81,7 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
         _registrarAreaIsolada(t->sessao, m, area);
         co_await _persistirMensagemAgora(t->sessao, m);
     }
-    if (!t->modoPlano && codigo && local && m.execucao && !isolar) {
+    if (!t->modoPlano && codigo && local && m.execucao && !isolar && semArea) {
         m.execucao->definir("destino_da_tarefa", json::js(t->projetoEfetivo->nome));
         m.execucao->definir("estado_da_promocao", "direta");
         m.execucao->definir("edicao_direta", true);
@@ -107,4 +131,46 @@ void AppState::_registrarAreaIsolada(std::shared_ptr<SessaoDeConversa> sessao, M
     r.definir("destino_da_tarefa", json::js(area->destino()));
     r.definir("estado_da_promocao", "trabalhando");
     r.definir("atualizada_em", app_state::nowMs());
+}
+
+QCoro::Task<> AppState::_admitirAreaParalela(std::shared_ptr<Turno> t) {
+    const AreaGitParalela area = *t->areaParalela;
+    Store& store = Store::instancia();
+    t->donoDasTarefas = store.preferenciasCarregadas() ? store.chaveDoDonoDasTarefas() : QString();
+    app_state::validarAdmissaoDaArea(*t);
+    co_await GitParalelo::validar(area);
+    app_state::validarAdmissaoDaArea(*t);
+    const auto& nomeado = t->projetoNomeado;
+    if (t->projetoIndisponivel || !nomeado || QFileInfo(nomeado->caminho).canonicalFilePath() != area.origem)
+        throw FalhaGitParalelo(QStringLiteral("projeto_local"));
+    app_state::validarAdmissaoDaArea(*t);
+    if (QFileInfo(area.caminho).canonicalFilePath() != area.caminho)
+        throw FalhaGitParalelo(QStringLiteral("area_divergente"));
+    app_state::validarAdmissaoDaArea(*t);
+    Projeto naArea;
+    naArea.nome = nomeado->nome;
+    naArea.caminho = area.caminho;
+    naArea.dono = nomeado->dono;
+    t->projetoEfetivo = naArea;
+}
+
+void app_state::validarAdmissaoDaArea(const Turno& t) {
+    if (t.sessao && t.sessao->cancelada) throw EdicaoEncerrada();
+    Store& store = Store::instancia();
+    const bool carregadas = store.preferenciasCarregadas();
+    const qint64 geracao = carregadas ? store.geracaoContaLocal() : 0;
+    const QString dono = carregadas ? store.chaveDoDonoDasTarefas() : QString();
+    Tarefas& tarefas = Tarefas::instance();
+    if (!t.tarefa || geracao != t.geracaoDaConta || dono != t.donoDasTarefas ||
+        !tarefas.pertenceAContaAtual(*t.tarefa))
+        throw FalhaGitParalelo(QStringLiteral("conta"));
+    const auto daConversa = tarefas.porConversaFilha(t.conversa.id);
+    const auto doId = tarefas.porId(t.tarefa->id);
+    const bool mesmaTarefa = daConversa && Tarefas::mesmaEntrada(*daConversa, *t.tarefa) && doId &&
+                             Tarefas::mesmaEntrada(*doId, *t.tarefa);
+    if (!mesmaTarefa || !t.areaParalela || t.tarefa->conversaId != t.conversa.conversaPaiId ||
+        t.tarefa->pastaDeTrabalho != t.areaParalela->caminho ||
+        identidadeDe(Projetos::instance().porNome(t.conversa.projeto.trimmed())) !=
+            identidadeDe(t.projetoNomeado))
+        throw FalhaGitParalelo(QStringLiteral("area_divergente"));
 }

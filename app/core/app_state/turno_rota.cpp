@@ -15,13 +15,10 @@
 #include "core/permissoes.h"
 #include "core/retomada_duravel.h"
 #include "core/seguranca_coding.h"
-#include "core/terminal.h"
 #include "llm/cerebro.h"
 #include "llm/perfis_agente.h"
 #include "llm/runtime_oficial.h"
 
-#include <QFileInfo>
-#include <QProcessEnvironment>
 #include <algorithm>
 
 namespace {
@@ -179,44 +176,6 @@ std::optional<QString> AppState::_slugDoAvisoMcp(const AvisoMcp& aviso) const {
 bool AppState::_mcpDoAvisoNaConversa(const Conversation& conversa, const AvisoMcp& aviso) const {
     const auto slug = _slugDoAvisoMcp(aviso);
     return slug && mcpsOferecidosEm(conversa).contains(*slug);
-}
-
-QCoro::Task<QString> AppState::_ondeRoda(QString conversaId, bool codigo, std::optional<Projeto> projeto) {
-    const auto terminal = Terminais::instance().registrado(conversaId);
-    QString texto;
-    if (terminal && terminal->emSsh()) {
-        texto = QStringLiteral("Os comandos rodam NO SERVIDOR ") + terminal->host +
-                QStringLiteral(" (shell POSIX), não nesta máquina.");
-    } else {
-        QString shell =
-            QFileInfo(QProcessEnvironment::systemEnvironment().value(QStringLiteral("SHELL"))).fileName();
-        if (shell.isEmpty()) shell = QStringLiteral("sh");
-        // The model must know the real system: commands here run on Linux.
-        texto =
-            QStringLiteral("Os comandos rodam nesta máquina: Linux, shell ") + shell + QStringLiteral(".");
-    }
-    if (projeto && projeto->naRede()) {
-        const QString onde = projeto->dono.isEmpty() ? projeto->host : projeto->dono;
-        co_return texto + QStringLiteral("\nATENÇÃO: os ARQUIVOS deste projeto estão em OUTRO aparelho (") +
-            onde +
-            QStringLiteral(
-                "), alcançado pela rede local. Ler e escrever arquivo acontece lá; comando de terminal "
-                "roda AQUI. Não conte com um comando daqui para ver ou mudar aqueles arquivos.");
-    }
-    if (codigo && projeto) {
-        texto += QStringLiteral(
-            "\nPara procurar texto no projeto prefira buscar_arquivos e ler_arquivo em vez de "
-            "rg/grep no terminal. Pedido de opinião, análise ou sugestão se responde em texto: "
-            "não edite nada e termine oferecendo \"Quer que eu aplique?\".");
-        texto += QStringLiteral(
-            "\nComandos não têm entrada (stdin fechado) e não podem ficar esperando tecla ou watch: sem "
-            "saída por 3 "
-            "min eles são encerrados com tempo esgotado. Para ver/printar um HTML do projeto use "
-            "capturar_pagina_local com file:// — não suba servidor HTTP para isso. Se o projeto precisar "
-            "mesmo de "
-            "servidor, rode-o uma vez: ele fica atrás e é encerrado no fim da resposta.");
-    }
-    co_return texto;
 }
 
 QCoro::Task<bool> AppState::revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl,

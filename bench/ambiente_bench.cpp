@@ -1,0 +1,51 @@
+// The first turn on this computer waits for the environment probe: six programs started
+// at once through the shell. Fake programs that answer at once stand for the person's
+// own, so the figure is the cost of the probe itself (process starts, reading, text).
+
+#include "core/ambiente.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_SondaLocal(benchmark::State& estado) {
+    for (auto _ : estado) {
+        Ambiente::instance().esquecer();
+        benchmark::DoNotOptimize(QCoro::waitFor(Ambiente::instance().sondar()));
+    }
+}
+BENCHMARK(BM_SondaLocal)->Unit(benchmark::kMillisecond);
+
+void BM_TextoParaOModelo(benchmark::State& estado) {
+    QCoro::waitFor(Ambiente::instance().sondar());
+    for (auto _ : estado)
+        benchmark::DoNotOptimize(Ambiente::instance().paraOModelo(std::nullopt, QStringLiteral("local")));
+}
+BENCHMARK(BM_TextoParaOModelo)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir pasta;
+    const char* versoes[] = {"git version 2.39.3", "v20.11.1", "9.2.0", "Python 3.11.2", "", "gh version 2.23.0"};
+    int i = 0;
+    for (const FerramentaDoSistema& f : ambiente::catalogo()) {
+        const QByteArray versao = versoes[i++];
+        if (versao.isEmpty()) continue; // one program missing, as on most machines
+        QFile programa(pasta.filePath(f.id));
+        programa.open(QIODevice::WriteOnly);
+        programa.write("#!/bin/sh\necho '" + versao + "'\n");
+        programa.close();
+        programa.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qputenv("PATH", pasta.path().toUtf8());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
