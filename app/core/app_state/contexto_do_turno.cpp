@@ -49,7 +49,11 @@ std::optional<QByteArray> lerArquivo(const QString& caminho) {
 
 // Files are read off the interface thread: a turn may carry many images and PDFs.
 QCoro::Task<std::optional<QByteArray>> lerForaDaTela(QString caminho) {
-    co_return co_await QtConcurrent::run([caminho] { return lerArquivo(caminho); });
+    // The work is named before it is awaited: a lambda temporary inside a co_await
+    // expression is destroyed twice by this compiler.
+    const auto ler = [caminho] { return lerArquivo(caminho); };
+    std::optional<QByteArray> bytes = co_await QtConcurrent::run(ler);
+    co_return bytes;
 }
 
 // The first kImagensRecentes image paths, newest user message and last image first.
@@ -280,19 +284,21 @@ QCoro::Task<std::optional<QString>> AppState::_textoDoDocumento(ContentPart part
         if (const auto bytes = co_await lerForaDaTela(aoLado)) co_return QString::fromUtf8(*bytes);
     const QString caminho = parte.path().value_or(QString());
     if (caminho.isEmpty()) co_return std::nullopt;
-    const Documentos::Leitura leitura =
-        co_await QtConcurrent::run([caminho] { return Documentos::ler(caminho); });
+    const auto ler = [caminho] { return Documentos::ler(caminho); };
+    const Documentos::Leitura leitura = co_await QtConcurrent::run(ler);
     if (leitura.ok()) co_return leitura.texto;
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QByteArray>> AppState::_emBase64(std::optional<QString> caminho) {
     if (!caminho || caminho->isEmpty()) co_return std::nullopt;
-    co_return co_await QtConcurrent::run([c = *caminho]() -> std::optional<QByteArray> {
+    const auto codificar = [c = *caminho]() -> std::optional<QByteArray> {
         const auto bytes = lerArquivo(c);
         if (!bytes) return std::nullopt;
         return bytes->toBase64();
-    });
+    };
+    std::optional<QByteArray> b64 = co_await QtConcurrent::run(codificar);
+    co_return b64;
 }
 
 bool AppState::_falhouHaPouco(const QString& chave) const {

@@ -242,6 +242,7 @@ TEST_F(ContextoDoTurno, DocumentsTravelAsTextOrAsAFailureNote) {
     ilegivel.path = arquivo(u"planilha.xlsx"_s, "PK");
     ilegivel.mime = u"application/vnd.ms-excel"_s;
     ilegivel.motivo = u"formato estranho"_s;
+    ilegivel.nome = u"planilha.xlsx"_s;
     ContentPart::Campos semNome;
     semNome.type = u"doc"_s;
     semNome.path = arquivo(u"notas.txt"_s, "# notas");
