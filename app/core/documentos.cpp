@@ -1,6 +1,7 @@
 #include "core/documentos.h"
 
 #include "core/casa_lumora.h"
+#include "core/idioma.h"
 #include "core/json.h"
 
 #include <QDir>
@@ -170,4 +171,13 @@ Documentos::Leitura Documentos::ler(const QString& caminho) {
     }
     // A kind this reader does not know yet: nothing to extract.
     return {{}, std::nullopt};
+}
+
+QString Documentos::paraOModelo(const QString& nome, const QString& texto) {
+    QStringList linhas{u"["_qs + idioma::t(u"Documento anexado"_qs) + u": "_qs + nome + u"]"_qs,
+                       texto.left(kTextoParaOModelo)};
+    if (texto.size() > kTextoParaOModelo)
+        linhas << u"["_qs + idioma::t(u"documento cortado aqui: é maior que cabe numa mensagem"_qs) + u"]"_qs;
+    linhas << u"["_qs + idioma::t(u"fim do documento"_qs) + u": "_qs + nome + u"]"_qs;
+    return linhas.join(u'\n');
 }

@@ -16,7 +16,12 @@ public:
     struct Leitura {
         QString texto;
         std::optional<QString> motivo;
+        // No reason and a text that is not blank.
+        bool ok() const { return !motivo && !texto.trimmed().isEmpty(); }
     };
+    // A document's text as the model reads it: between an opening and a closing line
+    // that name it, cut at kTextoParaOModelo characters.
+    static constexpr qsizetype kTextoParaOModelo = 60'000;
 
     // The path's extension without the dot, lower-cased; for a file without one, its
     // lower-cased name when it is "dockerfile", "makefile" or "gitignore", else empty.
@@ -32,4 +37,5 @@ public:
     // The text of a document: "o arquivo sumiu da pasta", "passa do teto de tamanho" or
     // "não consegui abrir o arquivo" as the reason when it cannot be read. Blocking work.
     static Leitura ler(const QString& caminho);
+    static QString paraOModelo(const QString& nome, const QString& texto);
 };

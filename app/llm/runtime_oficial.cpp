@@ -55,6 +55,11 @@ bool runtimeOficialRecebeMcp(const QString& runtimeId) {
     return runtimeId == u"codex" || runtimeId == u"claude";
 }
 
+bool runtimeOficialRecebeImagem(const QString& runtimeId) {
+    return runtimeId == u"codex" || runtimeId == u"claude" || runtimeId == u"gemini" ||
+           runtimeId == u"copilot" || runtimeId == u"muse";
+}
+
 bool modeloRodouComoPedido(const QString& pedido, const QString& rodou) {
     const QString r = pedido.trimmed().toLower();
     const QString x = rodou.trimmed().toLower();

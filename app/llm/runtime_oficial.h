@@ -34,6 +34,8 @@ bool runtimeOficialSuportaPlano(const QString& runtimeId, bool projetoRemoto);
 QString mensagemRuntimePlanoIndisponivel(const QString& runtimeId);
 // The clients that reach the application's tools through the MCP bridge.
 bool runtimeOficialRecebeMcp(const QString& runtimeId);
+// The clients that take the person's attached images.
+bool runtimeOficialRecebeImagem(const QString& runtimeId);
 // The label of a model of the Claude account table ("sonnet", "opus", …); empty for
 // any other model.
 QString rotuloDoModeloDaContaClaude(const QString& modelo);

@@ -200,3 +200,22 @@ TEST(ImagemCompacta, InlineImagesAreCachedByContent) {
                   {u"https://x.com"_qs}),
               u"Veja \n\ne ![outra](https://y.com/b.png)");
 }
+
+TEST(Documentos, TextForTheModelNamesTheDocumentAndCutsLongOnes) {
+    EXPECT_EQ(Documentos::paraOModelo(u"notas.txt"_qs, u"linha 1\nlinha 2"_qs),
+              u"[Documento anexado: notas.txt]\nlinha 1\nlinha 2\n[fim do documento: notas.txt]"_qs);
+    const QString longo = QString(59'999, u'a') + u"bc"_qs;
+    const QStringList linhas = Documentos::paraOModelo(u"grande.pdf"_qs, longo).split(u'\n');
+    ASSERT_EQ(linhas.size(), 4);
+    EXPECT_EQ(linhas[1], QString(59'999, u'a') + u"b"_qs);
+    EXPECT_EQ(linhas[2], u"[documento cortado aqui: é maior que cabe numa mensagem]"_qs);
+    EXPECT_EQ(linhas[3], u"[fim do documento: grande.pdf]"_qs);
+    // Exactly at the limit nothing is cut.
+    EXPECT_FALSE(Documentos::paraOModelo(u"x"_qs, QString(60'000, u'a')).contains(u"cortado"_qs));
+}
+
+TEST(Documentos, AReadingIsOkOnlyWithTextAndNoReason) {
+    EXPECT_TRUE((Documentos::Leitura{u"texto"_qs, std::nullopt}).ok());
+    EXPECT_FALSE((Documentos::Leitura{u"  \n"_qs, std::nullopt}).ok());
+    EXPECT_FALSE((Documentos::Leitura{u"texto"_qs, u"motivo"_qs}).ok());
+}

@@ -69,6 +69,8 @@ class Projeto;
 class Tarefa;
 struct UsoDoContexto;
 struct MedidaDoTexto;
+struct FracaoDoContexto;
+struct OutMessage;
 
 // One engine switch during a task, kept in its execution record.
 // The outcome of sending a prompt.
@@ -156,6 +158,14 @@ bool avisoPodeIrAoAgenteDaVps(const Conversation& conversa, bool temAnexos, cons
 
 AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, const QString& nomeDoEstado,
                                  const QString& saida, const QString& comando);
+
+// The note that carries an image's OCR text to a model that does not see it; `posicao` is
+// the image's 1-based place among the message's images.
+QString textoDaImagemPorOcr(int posicao, const QString& texto);
+// The two newest PDFs (at most 8 MiB each) of the kept history's user messages.
+QSet<QString> pdfsQueViajamComoArquivo(const QList<Message>& mensagens);
+// The house engine takes PDFs as files: an account-sync profile, in ZU mode or on "vandrel".
+bool pdfViajaComoArquivo(bool sincronizaConta, bool modoZu, const QString& modelo);
 
 } // namespace app_state
 
@@ -682,6 +692,36 @@ public:
     std::optional<qint64> janelaContextoDoModelo(const std::optional<QString>& modelo = std::nullopt) const;
     MedidaDoTexto _medidaDoTexto(const Message& mensagem) const;
     qint64 _tokensDasFerramentas(const QList<Message>& mensagens) const;
+
+    // ==== History compaction and context use (compactacao.cpp)
+
+    // Before a turn of the open conversation reads its history (outside plan mode): the
+    // older history is summarised when that would give room back.
+    QCoro::Task<> _compactarSePreciso(Conversation conversa, ProviderProfile perfil, QString modelo);
+    // The context page's "summarise now": true when a summary was made; false at once while
+    // an answer streams, prompts wait or another compaction runs.
+    QCoro::Task<bool> compactarAgora();
+    FracaoDoContexto usoContexto() const;
+    FracaoDoContexto usoContextoDe(const QList<Message>& mensagens) const;
+    // House models that keep their own context (the meter shows them differently).
+    bool modeloGerenciaOProprioContexto(const std::optional<QString>& modelo = std::nullopt) const;
+
+    // ==== The history a turn sends (contexto_do_turno.cpp)
+
+    // The stored messages as the model receives them: the last summary as a pair first,
+    // failed, queued, compacted and internal messages left out, attachments and mentions
+    // turned into images, documents and notes, recent answers with their action register.
+    QCoro::Task<QList<OutMessage>> _buildContext(ProviderProfile perfil, Conversation conversa,
+                                                 QList<Message> mensagens, Zona zona = {});
+    // The text of a "doc" part: the text file kept beside it, else a new reading.
+    QCoro::Task<std::optional<QString>> _textoDoDocumento(ContentPart parte);
+    // Read and encoded off the interface thread; none without a path or when unreadable.
+    QCoro::Task<std::optional<QByteArray>> _emBase64(std::optional<QString> caminho);
+    QCoro::Task<std::optional<QString>> _marcaDeAnexoDaImagem(ContentPart imagem);
+    // The OCR text (empty when the image has none) or none when it could not be read.
+    QCoro::Task<std::optional<QString>> _textoDaImagemPorOcr(ContentPart imagem);
+    // The key failed less than 10 minutes ago.
+    bool _falhouHaPouco(const QString& chave) const;
 
     // ==== The route request, tool loop and stream of a turn (turno_rota.cpp,
     // turno_laco.cpp, escuta.cpp)

@@ -147,6 +147,8 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
         retomada = retomadasPendentes.take(conversa.id);
     t->tomouRetomada = retomada.has_value();
 
+    if (!t->modoPlano && conversaAtual && conversaAtual->id == conversa.id)
+        co_await _compactarSePreciso(conversa, t->perfil, t->modelo);
     QList<Message> historico = co_await Db::instance().listMessages(conversa.id);
     for (auto it = historico.crbegin(); it != historico.crend(); ++it) {
         if (it->role == u"user" && !it->naFila()) {

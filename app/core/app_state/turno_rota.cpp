@@ -23,21 +23,6 @@
 
 namespace {
 
-// The stored conversation as plain texts: finished user and assistant messages.
-QList<OutMessage> historicoDe(const QList<Message>& mensagens, const QString& placeholderId) {
-    QList<OutMessage> h;
-    for (const Message& m : mensagens) {
-        if (m.id == placeholderId || m.compacted) continue;
-        if (m.role != u"user" && m.role != u"assistant") continue;
-        if (m.status != QLatin1String(models::statusConcluida)) continue;
-        OutMessage o;
-        o.role = m.role;
-        o.content = m.text();
-        h.append(o);
-    }
-    return h;
-}
-
 QStringList criteriosDe(const std::optional<ExecucaoDaTarefa>& execucao) {
     QStringList l;
     if (!execucao) return l;
@@ -69,7 +54,11 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     t->ferramentasOferecidas =
         t->ferramentasOferecidas || !t->ferramentas.isEmpty() || t->perfil.usaContaOficial();
 
-    t->historico = historicoDe(armazenadas, m.id);
+    // A fallback route runs another profile and model than the conversation names.
+    Conversation daRota = c;
+    daRota.providerId = t->perfil.id;
+    daRota.model = t->modelo;
+    t->historico = co_await _buildContext(t->perfil, daRota, armazenadas, t->zona);
     const QString notaDeRetomada =
         t->tomouRetomada && m.execucao ? retomada_duravel::notaDeRetomadaDuravel(*m.execucao) : QString();
     QString notaDeTransferencia;

@@ -25,6 +25,13 @@ struct UsoDoContexto {
     qint64 usados = 0;
 };
 
+// How full the window is: the fraction in use (0 to 1), the window and the tokens in use.
+struct FracaoDoContexto {
+    double fracao = 0;
+    qint64 janela = 0;
+    qint64 tokens = 0;
+};
+
 // The estimate of one message's text.
 struct MedidaDoTexto {
     bool interno = false;
