@@ -77,6 +77,18 @@ bool soEspacos(const QString& s) {
     return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.isSpace(); });
 }
 
+// Media a tool run attached to the answer while the route streams (a generated image)
+// joins the listener's own list, so rebuilding the parts from the text never drops it.
+void adotarMidiasDaResposta(QList<ContentPart>& midias, const QList<ContentPart>& partes) {
+    for (const ContentPart& p : partes) {
+        if (p.type() == u"text") continue;
+        const bool conhecida = std::any_of(midias.cbegin(), midias.cend(), [&p](const ContentPart& q) {
+            return q.jsonCodificado() == p.jsonCodificado();
+        });
+        if (!conhecida) midias << p;
+    }
+}
+
 } // namespace
 
 namespace app_state {
@@ -134,6 +146,7 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
     const QString conversaId = t->conversa.id;
     auto posicao = [t] { return qint64(t->textoDaResposta.trimmed().size()); };
     auto atualizarPartes = [t, m, e] {
+        adotarMidiasDaResposta(e->midias, m->parts);
         m->parts = app_state::combinarTextoEMidias(t->textoDaResposta, e->midias);
     };
     // Brings the turn's text, the parts and the live copy up to the pieces received.
@@ -146,6 +159,7 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
         if (!t || !e || !s || !(e->atrasada || e->raciocinioAtrasado)) return;
         if (std::exchange(e->atrasada, false)) {
             t->textoDaResposta = e->publico.publico();
+            adotarMidiasDaResposta(e->midias, t->placeholder->parts);
             t->placeholder->parts = app_state::combinarTextoEMidias(t->textoDaResposta, e->midias);
         }
         if (std::exchange(e->raciocinioAtrasado, false)) t->placeholder->reasoning = t->textoDoRaciocinio;
