@@ -12,6 +12,8 @@
 #include "core/relogio.h"
 #include "data/store.h"
 
+#include <QFileInfo>
+
 namespace {
 
 QString donoAtual() {
@@ -112,9 +114,30 @@ void GuardasDaRota::validarCofreDoTurno() const {
 }
 
 bool GuardasDaRota::areaParalelaContinuaVinculada() const {
-    // The first condition is a parallel area of a worker task; background workers get
-    // none yet (their areas are made by the task service), so no route is bound to one.
-    return false;
+    const Turno& t = *_t;
+    if (!t.areaParalela || !t.tarefa || !t.projetoEfetivo) return false;
+    const AreaGitParalela& area = *t.areaParalela;
+    const Tarefa& tarefa = *t.tarefa;
+    Store& store = Store::instancia();
+    if (!store.preferenciasCarregadas() || store.geracaoContaLocal() != t.geracaoDaConta) return false;
+    if (!t.conversa.segundoPlano || t.conversa.conversaPaiId != tarefa.conversaId ||
+        tarefa.conversaFilhaId != t.conversa.id || tarefa.donoLocal != t.donoDasTarefas)
+        return false;
+    Tarefas& tarefas = Tarefas::instance();
+    if (!tarefas.pertenceAContaAtual(tarefa)) return false;
+    const auto doId = tarefas.porId(tarefa.id);
+    const auto daConversa = tarefas.porConversaFilha(t.conversa.id);
+    if (!doId || !Tarefas::mesmaEntrada(*doId, tarefa) || !daConversa ||
+        !Tarefas::mesmaEntrada(*daConversa, tarefa) || daConversa->areaGit != std::optional(area))
+        return false;
+    if (tarefa.pastaDeTrabalho != area.caminho || t.projetoEfetivo->remoto() ||
+        t.projetoEfetivo->caminho != area.caminho)
+        return false;
+    // A folder that cannot be resolved (gone, unreadable) counts as no longer bound.
+    const QString resolvida = QFileInfo(area.caminho).canonicalFilePath();
+    if (resolvida.isEmpty() || resolvida != area.caminho || !t.projetoNomeado) return false;
+    const QString origem = QFileInfo(t.projetoNomeado->caminho).canonicalFilePath();
+    return !origem.isEmpty() && origem == area.origem;
 }
 
 void GuardasDaRota::validarExecucaoDaFerramenta() const {

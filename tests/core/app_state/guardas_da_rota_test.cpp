@@ -417,3 +417,62 @@ TEST_F(GuardasDaRotaTeste, PlanModeReadingStopsTheConversationWhenItsAnswerIsNoL
 }
 
 } // namespace
+
+namespace {
+
+// A worker whose turn works in its own parallel area keeps its tools only while the task,
+// its conversations, its folders and the account still match that area.
+TEST_F(GuardasDaRotaTeste, AWorkerInItsParallelAreaRunsOnlyWhileTheAreaStaysBound) {
+    ASSERT_TRUE(aguardar(Store::instancia().setContaLocal(u"eu"_s)));
+    const QString caminhoDaArea = pasta.path() + u"/area-paralela"_s;
+    struct Caso {
+        const char* nome;
+        std::function<void(Tarefa&, Turno&)> mudar; // before the task is registered
+        QString codigo;
+    };
+    const QList<Caso> casos = {
+        {"bound", [](Tarefa&, Turno&) {}, QString()},
+        {"the task works in another folder", [](Tarefa& x, Turno&) { x.pastaDeTrabalho += u"-outra"_s; },
+         u"project_mismatch"_s},
+        {"the task belongs to another owner", [](Tarefa& x, Turno&) { x.donoLocal = u"outro"_s; },
+         u"project_mismatch"_s},
+        {"the conversation is not the task's worker",
+         [](Tarefa& x, Turno&) { x.conversaFilhaId = u"outra"_s; }, u"project_mismatch"_s},
+        {"the area is gone", [](Tarefa& x, Turno&) { QDir(x.areaGit->caminho).removeRecursively(); },
+         u"project_mismatch"_s},
+        {"the named project is another repository",
+         [this](Tarefa&, Turno& t) { t.projetoNomeado->caminho = pasta.path(); }, u"project_mismatch"_s},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QDir().mkpath(caminhoDaArea);
+        auto t = turno();
+        t->conversa.segundoPlano = true;
+        t->conversa.conversaPaiId = u"pai"_s;
+        AreaGitParalela area;
+        area.id = u"a1"_s;
+        area.origem = QFileInfo(raiz).canonicalFilePath();
+        area.caminho = QFileInfo(caminhoDaArea).canonicalFilePath();
+        Tarefa tarefa;
+        tarefa.id = u"t1"_s;
+        tarefa.conversaId = u"pai"_s;
+        tarefa.conversaFilhaId = t->conversa.id;
+        tarefa.donoLocal = Store::instancia().chaveDoDonoDasTarefas();
+        tarefa.areaParalela = true;
+        tarefa.areaGit = area;
+        tarefa.pastaDeTrabalho = area.caminho;
+        t->projetoNomeado = projeto;
+        caso.mudar(tarefa, *t);
+        Tarefas::instance()._definirParaTeste({tarefa});
+        t->tarefa = Tarefas::instance().porId(u"t1"_s);
+        t->areaParalela = area;
+        t->geracaoDaConta = Store::instancia().geracaoContaLocal();
+        t->donoDasTarefas = Store::instancia().chaveDoDonoDasTarefas();
+        t->projetoEfetivo->caminho = area.caminho;
+        const auto g = guardas(t);
+        EXPECT_EQ(falhaDe([&] { g->validarExecucaoDaFerramenta(); }), caso.codigo);
+    }
+    Tarefas::instance()._reiniciarParaTeste();
+}
+
+} // namespace
