@@ -974,10 +974,12 @@ private:
     QCoro::Task<> _montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Message> armazenadas);
     QCoro::Task<> _fecharResposta(std::shared_ptr<Turno> t);
     // The tool runner of one call, inside the turn's tracked chain.
+    // `zona` is the run's zone (its edit session is checked right before the tool acts).
     QCoro::Task<RespostaFerramenta> _rodarFerramenta(std::shared_ptr<Turno> t, PedidoFerramenta p,
-                                                     std::function<void()> validarDono);
+                                                     std::function<void()> validarDono, Zona zona);
     // "gerar_imagem": an image from the turn's OpenAI-compatible provider, attached to the answer.
-    QCoro::Task<RespostaFerramenta> _gerarImagemNoTurno(std::shared_ptr<Turno> t, PedidoFerramenta p);
+    QCoro::Task<RespostaFerramenta> _gerarImagemNoTurno(std::shared_ptr<Turno> t, PedidoFerramenta p,
+                                                        Zona zona);
     QCoro::Task<> _encerrarTurno(std::shared_ptr<Turno> t);
     QCoro::Task<> _falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro);
     QCoro::Task<> _limparTurno(std::shared_ptr<Turno> t);

@@ -8,6 +8,7 @@
 #include "core/app_state/ids.h"
 #include "core/app_state/turno.h"
 #include "core/conclusao_tarefa.h"
+#include "core/contexto_de_edicao.h"
 #include "core/depuracao.h"
 #include "core/erros.h"
 #include "core/eventos_lumora.h"
@@ -60,7 +61,7 @@ QCoro::Task<> emitirDaFerramenta(const Turno& t, TipoEventoLumora tipo, Json dad
 } // namespace
 
 QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno> t, PedidoFerramenta p,
-                                                           std::function<void()> validarDono) {
+                                                           std::function<void()> validarDono, Zona zona) {
     Q_UNUSED(validarDono)
     auto sessao = t->sessao;
     sessao->sincronizar();
@@ -142,7 +143,7 @@ QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno
     QString classeDoErro;
     try {
         if (nome == u"gerar_imagem") {
-            r = co_await _gerarImagemNoTurno(t, p);
+            r = co_await _gerarImagemNoTurno(t, p, zona);
         } else {
             if (codigo && Store::instancia().aprovarAntesDeGravar() &&
                 (p.nome == u"rodar_comando" || p.nome == u"rodar_em_segundo_plano"))
@@ -153,6 +154,7 @@ QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno
                 throw ErroDeEstado(
                     idioma::t(QStringLiteral("Comandos em segundo plano não oferecem revisão por "
                                              "resposta. Use um comando e aguarde sua conclusão.")));
+            ContextoDeEdicao::conferir(zona);
             r = co_await Ferramentas::instance().atender(p, t->conversa.id, t->projetoEfetivo,
                                                          t->conversa.projeto, m.id);
         }
@@ -200,7 +202,8 @@ QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno
     co_return r;
 }
 
-QCoro::Task<RespostaFerramenta> AppState::_gerarImagemNoTurno(std::shared_ptr<Turno> t, PedidoFerramenta p) {
+QCoro::Task<RespostaFerramenta> AppState::_gerarImagemNoTurno(std::shared_ptr<Turno> t, PedidoFerramenta p,
+                                                              Zona zona) {
     const std::shared_ptr<LlmTransport> transporte = registry::transportFor(t->perfil);
     auto* openAi = dynamic_cast<OpenAiCompat*>(transporte.get());
     if (!openAi) throw ErroDeEstado(QStringLiteral("Este provedor não implementa geração de imagens."));
@@ -209,6 +212,7 @@ QCoro::Task<RespostaFerramenta> AppState::_gerarImagemNoTurno(std::shared_ptr<Tu
     QString tamanho = json::formaDeTexto(p.argumentos.value("size", Json()));
     if (!kTamanhosDeImagem.contains(tamanho)) tamanho = QStringLiteral("auto");
 
+    ContextoDeEdicao::conferir(zona);
     auto sessao = t->sessao;
     Message& m = *t->placeholder;
     const QString mensagemId = m.id;

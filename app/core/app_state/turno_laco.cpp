@@ -82,8 +82,8 @@ PedidoDoLaco AppState::_pedidoDoLaco(std::shared_ptr<Turno> t) {
             r.imagens.clear();
             co_return r;
         }
-        auto corpo = [this, t, validarDono](PedidoFerramenta x, Zona) {
-            return _rodarFerramenta(t, std::move(x), validarDono);
+        auto corpo = [this, t, validarDono](PedidoFerramenta x, Zona z) {
+            return _rodarFerramenta(t, std::move(x), validarDono, std::move(z));
         };
         co_return co_await executarRastreado(std::move(p), std::move(corpo));
     };
