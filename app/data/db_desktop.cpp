@@ -200,35 +200,49 @@ private:
     size_t _fim = 0;
 };
 
+// What a job on the connection's worker thread gives back: its value or its error.
+// Reporting an error through the promise from the worker would let the caller's thread
+// see the future as cancelled while the error is still being stored, and rethrow nothing;
+// the worker only ever finishes the promise, after writing here.
+template <typename T> struct SaidaDoTrabalhador {
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> valor{};
+    std::exception_ptr erro;
+};
+
 // Runs `f` with the handle on the connection's worker thread; the result (or the error)
 // comes back to the caller's coroutine.
 template <typename T, typename F> QCoro::Task<T> noTrabalhador(std::shared_ptr<Estado> e, F f) {
     if (!e || !e->trabalhador) throw ErroSqlite(SQLITE_MISUSE, QStringLiteral("conexão fechada"));
-    auto promessa = std::make_shared<QPromise<T>>();
-    QFuture<T> futuro = promessa->future();
+    auto saida = std::make_shared<SaidaDoTrabalhador<T>>();
+    auto promessa = std::make_shared<QPromise<void>>();
+    QFuture<void> futuro = promessa->future();
     promessa->start();
     Estado* bruto = e.get();
     QMetaObject::invokeMethod(
         bruto->trabalhador,
-        [bruto, promessa, f = std::move(f)]() mutable {
+        [bruto, promessa, saida, f = std::move(f)]() mutable {
             try {
                 if (!bruto->db) throw ErroSqlite(SQLITE_MISUSE, QStringLiteral("conexão fechada"));
                 if constexpr (std::is_void_v<T>) {
                     f(bruto->db);
                 } else {
-                    promessa->addResult(f(bruto->db));
+                    saida->valor = f(bruto->db);
                 }
             } catch (...) {
-                promessa->setException(std::current_exception());
+                saida->erro = std::current_exception();
             }
             promessa->finish();
         },
         Qt::QueuedConnection);
     // `e` stays in this frame until the answer arrives, so the state outlives the job.
-    if constexpr (std::is_void_v<T>) {
-        co_await futuro;
-    } else {
-        co_return co_await futuro;
+    co_await futuro;
+    // The wait ends only once the promise finished (under its lock), after the worker wrote.
+    futuro.waitForFinished();
+    if (saida->erro) std::rethrow_exception(saida->erro);
+    if constexpr (!std::is_void_v<T>) {
+        // A job dropped unrun (its thread stopped first) has no value to give.
+        if (!saida->valor) throw ErroSqlite(SQLITE_MISUSE, QStringLiteral("conexão fechada"));
+        co_return std::move(*saida->valor);
     }
 }
 
@@ -451,20 +465,21 @@ QCoro::Task<Conexao> Conexao::abrir(QString caminho, bool somenteLeitura) {
     const int flags = (somenteLeitura ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
                       SQLITE_OPEN_NOMUTEX;
     // Opening runs on the worker too, so the handle belongs to it from the start.
+    auto saida = std::make_shared<SaidaDoTrabalhador<void>>();
     auto promessa = std::make_shared<QPromise<void>>();
     QFuture<void> futuro = promessa->future();
     promessa->start();
     Estado* bruto = e.get();
     QMetaObject::invokeMethod(
         bruto->trabalhador,
-        [bruto, promessa, arquivo, flags] {
+        [bruto, promessa, saida, arquivo, flags] {
             sqlite3* db = nullptr;
             const int rc = sqlite3_open_v2(arquivo.c_str(), &db, flags, nullptr);
             if (rc != SQLITE_OK) {
                 const QString msg = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
                 const int codigo = db ? sqlite3_extended_errcode(db) : rc;
                 sqlite3_close_v2(db);
-                promessa->setException(std::make_exception_ptr(ErroSqlite(codigo, msg)));
+                saida->erro = std::make_exception_ptr(ErroSqlite(codigo, msg));
             } else {
                 sqlite3_extended_result_codes(db, 1);
                 bruto->db = db;
@@ -473,6 +488,8 @@ QCoro::Task<Conexao> Conexao::abrir(QString caminho, bool somenteLeitura) {
         },
         Qt::QueuedConnection);
     co_await futuro;
+    futuro.waitForFinished();
+    if (saida->erro) std::rethrow_exception(saida->erro);
     e->aberta = true;
     co_return Conexao(std::move(e));
 }
