@@ -3,6 +3,10 @@
 #include "apoio/tarefa.h"
 #include "core/relogio.h"
 #include "core/servidor_http.h"
+#include "llm/transport_http.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <QPointer>
 #include <array>
@@ -53,6 +57,23 @@ protected:
 
 private:
     std::array<std::unique_ptr<ServidorHttp>, 3> _servidores;
+};
+
+// A client that tells when a reply's head has arrived, so a test can move the clock
+// only once the probe waits for the body.
+class ClienteObservado : public QNetworkAccessManager {
+public:
+    explicit ClienteObservado(bool& cabecaChegou) : _cabecaChegou(cabecaChegou) { setTransferTimeout(0); }
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& req, QIODevice* dados) override {
+        QNetworkReply* r = QNetworkAccessManager::createRequest(op, req, dados);
+        connect(r, &QNetworkReply::metaDataChanged, this, [this] { _cabecaChegou = true; });
+        return r;
+    }
+
+private:
+    bool& _cabecaChegou;
 };
 
 QStringList ids(const QList<ProvedorLocalEncontrado>& l) {
@@ -149,7 +170,9 @@ TEST_F(PortasLocais, DetectaTodosEmOrdemDosAlvos) {
     EXPECT_EQ(achados[0].modelos, (QStringList{"llama3", "qwen"}));
     EXPECT_EQ(achados[1].nome, u"llama.cpp");
     EXPECT_EQ(achados[1].modelos, QStringList{"gemma"});
-    EXPECT_EQ(caminhos[1], QStringList{"/v1/models"}); // probed, dropped the connection
+    // LM Studio's port was probed but dropped the connection (the client may retry once).
+    ASSERT_FALSE(caminhos[1].isEmpty());
+    EXPECT_EQ(caminhos[1].first(), u"/v1/models");
     EXPECT_EQ(caminhos[2], QStringList{"/v1/models"});
 
     // The picker: two servers keep it open with both marked; one closes it with its preset.
@@ -182,8 +205,12 @@ TEST_F(PortasLocais, ServidorLentoNaoEEncontrado) {
         {"resposta aos 849 ms", false, 849, true},
         {"corpo depois de 1 s", true, 1'000, false},
     };
+    bool cabecaChegou = false;
+    const auto fabricaOriginal = transport::clienteHttp();
+    transport::clienteHttp() = [&cabecaChegou] { return std::make_unique<ClienteObservado>(cabecaChegou); };
     for (const auto& c : casos) {
         auto& relogio = relogio::RelogioManual::instalar();
+        cabecaChegou = false;
         QPointer<Resposta> pendente;
         manipuladores[0] = [&](const Pedido&, Resposta* r) {
             pendente = r;
@@ -191,6 +218,10 @@ TEST_F(PortasLocais, ServidorLentoNaoEEncontrado) {
         };
         auto tarefa = ProvedoresLocais::detectar(QStringLiteral("ollama"));
         ASSERT_TRUE(apoio::girarAte([&] { return !pendente.isNull(); })) << c.nome;
+        if (c.cabecaNaHora) {
+            ASSERT_TRUE(apoio::girarAte([&] { return cabecaChegou; })) << c.nome;
+            QCoreApplication::processEvents();
+        }
         relogio.avancar(c.espera);
         if (pendente) {
             if (c.cabecaNaHora) {
@@ -203,6 +234,7 @@ TEST_F(PortasLocais, ServidorLentoNaoEEncontrado) {
         EXPECT_EQ(apoio::aguardar(std::move(tarefa)).size(), c.encontrado ? 1 : 0) << c.nome;
         relogio::RelogioManual::desinstalar();
     }
+    transport::clienteHttp() = fabricaOriginal;
 }
 
 TEST(SeletorDeProvedor, GruposNaOrdemDaTabelaDePresets) {
