@@ -23,25 +23,36 @@ namespace {
 
 // Stand-ins on the three fixed ports. All three are held so that no other server
 // on this machine answers a probe meant for them; a port left without a handler
-// drops every connection, as if nothing ran there. Skips when a port is taken.
+// drops every connection, as if nothing ran there. Skips when the ports stay taken.
 class PortasLocais : public ::testing::Test {
 protected:
     using Manipulador = std::function<void(const Pedido&, Resposta*)>;
 
     void SetUp() override {
         constexpr std::array<quint16, 3> portas{11434, 1234, 8080};
-        for (std::size_t i = 0; i < portas.size(); ++i) {
-            _servidores[i] = std::make_unique<ServidorHttp>();
-            _servidores[i]->rotaPadrao([this, i](const Pedido& p, Resposta* r) {
-                caminhos[i] << p.caminho;
-                if (manipuladores[i])
-                    manipuladores[i](p, r);
-                else
-                    r->fecharSemResposta();
-            });
-            if (!_servidores[i]->ouvir(QHostAddress::LocalHost, portas[i]))
-                GTEST_SKIP() << "porta " << portas[i] << " ocupada neste computador";
-        }
+        // Sibling test processes hold the same ports for a moment: let go of all of them
+        // and try again for a while before giving up, so two holders never wait on each other.
+        const bool livres = apoio::girarAte(
+            [&] {
+                for (std::size_t i = 0; i < portas.size(); ++i) {
+                    _servidores[i] = std::make_unique<ServidorHttp>();
+                    _servidores[i]->rotaPadrao([this, i](const Pedido& p, Resposta* r) {
+                        caminhos[i] << p.caminho;
+                        if (manipuladores[i])
+                            manipuladores[i](p, r);
+                        else
+                            r->fecharSemResposta();
+                    });
+                    if (!_servidores[i]->ouvir(QHostAddress::LocalHost, portas[i])) {
+                        for (auto& s : _servidores)
+                            s.reset();
+                        return false;
+                    }
+                }
+                return true;
+            },
+            5'000);
+        if (!livres) GTEST_SKIP() << "as portas 11434, 1234 e 8080 estão ocupadas neste computador";
     }
     void TearDown() override {
         if (relogio::RelogioManual::atual()) relogio::RelogioManual::desinstalar();
