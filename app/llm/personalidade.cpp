@@ -85,4 +85,12 @@ QString promptDaPersonalidade(TomPersonalidade tom, const QString& textoPersonal
     return inteiro.trimmed();
 }
 
+QString acrescentarInstrucao(const QString& atual, const QString& instrucao) {
+    const QString texto = atual.trimmed();
+    const QString nova = instrucao.trimmed();
+    if (nova.isEmpty() || texto.contains(nova)) return texto;
+    if (texto.isEmpty()) return nova;
+    return texto + u"\n- " + nova;
+}
+
 } // namespace personalidade

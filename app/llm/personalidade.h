@@ -13,5 +13,8 @@ TomPersonalidade tomPersonalidadeDe(const QString& nome);
 // The tone's text (for `personalizada`, the person's text, else the house text),
 // followed by the note that the style never overrides facts, rules or format.
 QString promptDaPersonalidade(TomPersonalidade tom, const QString& textoPersonalizado);
+// The current instruction text with one more "- " bullet; an empty instruction or
+// one already in the text leaves the (trimmed) text as it was.
+QString acrescentarInstrucao(const QString& atual, const QString& instrucao);
 
 } // namespace personalidade
