@@ -1,12 +1,16 @@
 #include "core/certificacao_modelo.h"
 
+#include "apoio/servidor_simulado.h"
 #include "core/relogio.h"
+#include "llm/openai_compat.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroAsyncGenerator>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -15,7 +19,8 @@ namespace {
 
 // Runs a certification task on the manual clock, advancing it whenever the event loop is
 // idle, so the 3 s deadline and the waits pass without real time.
-template <typename T> T rodarNoRelogio(QCoro::Task<T> tarefa) {
+// With `esperaRealMs`, each step first lets real I/O (loopback sockets) run for that long.
+template <typename T> T rodarNoRelogio(QCoro::Task<T> tarefa, qint64 passoMs = 250, int esperaRealMs = 0) {
     auto& relogio = relogio::RelogioManual::instalar();
     std::optional<T> valor;
     std::exception_ptr erro;
@@ -34,7 +39,12 @@ template <typename T> T rodarNoRelogio(QCoro::Task<T> tarefa) {
     [[maybe_unused]] auto emCurso = marcar(envolta(std::move(tarefa), valor, erro), fim);
     for (int volta = 0; !fim && volta < 20'000; ++volta) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!fim && relogio.pendentes() > 0) relogio.avancar(250);
+        if (esperaRealMs > 0 && !fim) {
+            QEventLoop laco;
+            QTimer::singleShot(esperaRealMs, &laco, &QEventLoop::quit);
+            laco.exec();
+        }
+        if (!fim && relogio.pendentes() > 0) relogio.avancar(passoMs);
     }
     relogio::RelogioManual::desinstalar();
     if (!fim) ADD_FAILURE() << "a certificação não terminou";
@@ -652,5 +662,124 @@ TEST(CertificacaoRuntime, RenovacaoSoValeParaOPerfilQueAindaCorresponde) {
         const Json& cc = perfil.modelInfo.at("gpt-9").at("certificacao_code");
         EXPECT_EQ(cc.at("estado"), c.renovado ? "aprovado" : "reprovado");
         EXPECT_EQ(perfil.modelInfo.at("gpt-9").at("context_window"), 131'072);
+    }
+}
+
+namespace {
+
+QByteArray sse(const Json& j) {
+    return QByteArray::fromStdString(json::compacto(j));
+}
+
+QList<QByteArray> respostaDeTexto(const QString& texto) {
+    return {sse({{"choices", {{{"index", 0}, {"delta", {{"content", texto.toStdString()}}}}}}}),
+            sse({{"choices", {{{"index", 0}, {"delta", Json::object()}, {"finish_reason", "stop"}}}}}),
+            "[DONE]"};
+}
+
+QList<QByteArray> respostaDeChamada(const QString& id, int rodada, const QString& valor) {
+    const Json args{{"rodada", rodada}, {"valor", valor.toStdString()}};
+    return {sse({{"choices",
+                  {{{"index", 0},
+                    {"delta",
+                     {{"tool_calls",
+                       {{{"index", 0},
+                         {"id", id.toStdString()},
+                         {"type", "function"},
+                         {"function",
+                          {{"name", "lumora_sonda_code"}, {"arguments", json::compacto(args)}}}}}}}}}}}}),
+            sse({{"choices", {{{"index", 0}, {"delta", Json::object()}, {"finish_reason", "tool_calls"}}}}}),
+            "[DONE]"};
+}
+
+QString textoDe(const Json& m) {
+    return m.contains("content") && m.at("content").is_string()
+               ? QString::fromStdString(m.at("content").get<std::string>())
+               : QString();
+}
+
+// An OpenAI-compatible server that plays a model following the certification, answering
+// from what each request carries; `provaCerta` false makes it end with a made-up proof.
+struct ModeloNoServidor {
+    bool provaCerta = true;
+    QStringList corposLongos;
+
+    apoio::Roteiro operator()(const apoio::PedidoGravado& pedido) {
+        const Json corpo = json::ler(pedido.corpo);
+        const Json& msgs = corpo.at("messages");
+        QString primeira, ultima;
+        int resultados = 0;
+        QString ultimoResultado;
+        for (const auto& m : msgs) {
+            if (m.value("role", "") == "system") continue;
+            if (primeira.isEmpty()) primeira = textoDe(m);
+            ultima = textoDe(m);
+            if (m.value("role", "") == "tool") {
+                ++resultados;
+                ultimoResultado = textoDe(m);
+            }
+        }
+        if (primeira.size() > 50'000) corposLongos << primeira;
+        const auto marcador = QRegularExpression(u"(lumora-[0-9a-z]+)"_s).match(primeira).captured(1);
+        if (corpo.contains("tools")) {
+            if (resultados == 0) return apoio::Roteiro::eventos(respostaDeChamada(u"call_1"_s, 1, marcador));
+            const Json r = json::ler(ultimoResultado);
+            return apoio::Roteiro::eventos(respostaDeChamada(
+                u"call_2"_s, 2, QString::fromStdString(r.at("proximo_desafio").get<std::string>())));
+        }
+        if (resultados == 2) {
+            const Json r = json::ler(ultimoResultado);
+            return apoio::Roteiro::eventos(respostaDeTexto(
+                provaCerta ? QString::fromStdString(r.at("comprovante_final").get<std::string>())
+                           : u"abc"_s));
+        }
+        if (primeira.startsWith(u"Inicie uma resposta longa") || primeira.startsWith(u"Conte lentamente")) {
+            // A long answer: the first line at once, the rest never comes before the client gives up.
+            apoio::Roteiro r = apoio::Roteiro::eventos(respostaDeTexto(u"1"_s).mid(0, 1));
+            r.pedacos << apoio::Pedaco{600'000, "data: [DONE]\n\n"};
+            return r;
+        }
+        if (ultima.startsWith(u"Após esta reconexão")) {
+            const auto m = QRegularExpression(u"Memorize o código (\\S+) "_s).match(primeira);
+            return apoio::Roteiro::eventos(respostaDeTexto(m.captured(1)));
+        }
+        if (primeira.startsWith(u"Memorize"))
+            return apoio::Roteiro::eventos(respostaDeTexto(u"CONFIRMADO"_s));
+        return apoio::Roteiro::eventos(respostaDeTexto(marcador)); // streaming and long context
+    }
+};
+
+} // namespace
+
+TEST(CertificacaoModelo, ModeloDeUmServidorCompativelNoLoopback) {
+    for (const bool provaCerta : {true, false}) {
+        SCOPED_TRACE(provaCerta ? "comprovante certo" : "comprovante inventado");
+        apoio::ServidorSimulado servidor;
+        ModeloNoServidor modelo;
+        modelo.provaCerta = provaCerta;
+        servidor.roteirizar("POST", u"/v1/chat/completions"_s,
+                            [&modelo](const apoio::PedidoGravado& p) { return modelo(p); });
+        OpenAiCompat transporte{u"1.0.0"_s};
+        ProviderProfile perfil = perfilApi(Json(65'536));
+        perfil.baseUrl = servidor.url() + u"/v1"_s;
+        const auto v = rodarNoRelogio(
+            CertificacaoDeModelo::sondarCompleta(u"k"_s, u"modelo-x"_s, perfil, transporte), 100, 20);
+        if (!provaCerta) {
+            EXPECT_EQ(v.estado, EstadoCertificacaoCode::reprovado);
+            EXPECT_EQ(v.motivo,
+                      u"O modelo não finalizou com o comprovante produzido pela segunda execução."_s);
+            EXPECT_EQ(servidor.pedidosEm(u"/v1/chat/completions"_s).size(), 3);
+            continue;
+        }
+        ASSERT_EQ(v.estado, EstadoCertificacaoCode::aprovado) << v.motivo.toStdString();
+        ASSERT_EQ(modelo.corposLongos.size(), 1);
+        const QString marcador =
+            QRegularExpression(u"(lumora-[0-9a-z]+)"_s).match(modelo.corposLongos.front()).captured(1);
+        EXPECT_EQ(modelo.corposLongos.front(), CertificacaoDeModelo::_contextoParaLimite(65'536, marcador) +
+                                                   u"\nResponda somente "_s + marcador + u'.');
+        const Json& cc = perfil.modelInfo.at("modelo-x").at("certificacao_code");
+        EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{64}$"_s)
+                        .match(QString::fromStdString(cc.at("assinatura_ambiente").get<std::string>()))
+                        .hasMatch());
     }
 }
