@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <deque>
 #include <memory>
 
@@ -443,7 +444,7 @@ QString CertificacaoDeModelo::assinaturaAmbiente(const QString& modelo, const Pr
     const Json obj{{"contrato", 1},
                    {"provedor", perfil.id.toStdString()},
                    {"preset", perfil.presetId.value_or(QString()).toStdString()},
-                   {"tipo", nomeDoKind(perfil.kind).toStdString()},
+                   {"tipo", models::nomeDoKind(perfil.kind).toStdString()},
                    {"modelo", modelo.trimmed().toStdString()},
                    {"runtime", nomeDoAcesso(perfil).toStdString()},
                    {"versao_runtime", versaoRuntime.trimmed().toStdString()},
@@ -511,7 +512,7 @@ CertificacaoCode CertificacaoDeModelo::_gravar(ProviderProfile& perfil, const QS
                                                EstadoCertificacaoCode estado, const QString& motivo,
                                                const QString& assinatura, const ProvasCode& provas,
                                                const QString& versaoRuntime) {
-    const QDateTime agora = QDateTime::fromMSecsSinceEpoch(relogio::agoraMs(), QTimeZone::UTC);
+    const QDateTime agora = QDateTime::fromMSecsSinceEpoch(relogio::agoraMs(), Qt::UTC);
     Json mapa = perfil.modelInfo.is_object() ? perfil.modelInfo : Json::object();
     const std::string chave = modelo.toStdString();
     Json entrada = mapa.contains(chave) && mapa.at(chave).is_object() ? mapa.at(chave) : Json::object();
@@ -524,7 +525,7 @@ CertificacaoCode CertificacaoDeModelo::_gravar(ProviderProfile& perfil, const QS
             {"contrato", 1},
             {"sistema", "macos"},
             {"runtime",
-             (perfil.usaContaOficial() ? perfil.runtimeId : nomeDoKind(perfil.kind)).toStdString()}};
+             (perfil.usaContaOficial() ? perfil.runtimeId : models::nomeDoKind(perfil.kind)).toStdString()}};
         if (!versaoRuntime.trimmed().isEmpty())
             ambiente["versao_runtime"] = versaoRuntime.trimmed().toStdString();
         cert["ambiente"] = std::move(ambiente);
