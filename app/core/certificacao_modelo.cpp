@@ -79,7 +79,7 @@ std::shared_ptr<Fluxo> abrir(LlmTransport& t, const QString& apiKey, QList<OutMe
 }
 
 // Waits until `pronto` holds or `ms` pass; true when it holds.
-QCoro::Task<bool> esperarAte(std::shared_ptr<Fluxo> f, std::function<bool()> pronto, qint64 ms) {
+QCoro::Task<bool> esperarAte(Fluxo* f, const std::function<bool()>& pronto, qint64 ms) {
     const qint64 limite = relogio::agoraMs() + ms;
     while (!pronto()) {
         const qint64 resta = limite - relogio::agoraMs();
@@ -98,9 +98,9 @@ struct Inatividade : std::runtime_error {
 
 // The next event; none at the end of the stream. Throws the stream's failure, or
 // Inatividade when nothing arrives within `ms`.
-QCoro::Task<std::optional<LlmEvent>> proximoEvento(std::shared_ptr<Fluxo> f, qint64 ms) {
-    const bool veio = co_await esperarAte(
-        f, [f] { return !f->fila.empty() || f->fim; }, ms);
+QCoro::Task<std::optional<LlmEvent>> proximoEvento(Fluxo* f, qint64 ms) {
+    const std::function<bool()> pronto = [f] { return !f->fila.empty() || f->fim; };
+    const bool veio = co_await esperarAte(f, pronto, ms);
     if (!veio) throw Inatividade();
     if (!f->fila.empty()) {
         LlmEvent e = std::move(f->fila.front());
@@ -112,10 +112,11 @@ QCoro::Task<std::optional<LlmEvent>> proximoEvento(std::shared_ptr<Fluxo> f, qin
 }
 
 // Cancels the request and waits at most `ms` for its stream to end.
-QCoro::Task<bool> cancelarEEsperar(std::shared_ptr<Fluxo> f, qint64 ms) {
+QCoro::Task<bool> cancelarEEsperar(Fluxo* f, qint64 ms) {
     f->cancelamento->cancelar();
-    co_return co_await esperarAte(
-        f, [f] { return f->fim; }, ms);
+    const std::function<bool()> pronto = [f] { return f->fim; };
+    const bool fim = co_await esperarAte(f, pronto, ms);
+    co_return fim;
 }
 
 OutMessage mensagem(const QString& role, const QString& texto) {
@@ -148,7 +149,9 @@ QCoro::Task<RespostaDaProva> respostaCurta(QString apiKey, QList<OutMessage> his
     RespostaDaProva r;
     auto f = abrir(t, apiKey, std::move(historico), modelo, std::move(opcoes), perfil);
     try {
-        while (auto e = co_await proximoEvento(f, CertificacaoDeModelo::kInatividadeMs)) {
+        for (;;) {
+            std::optional<LlmEvent> e = co_await proximoEvento(f.get(), CertificacaoDeModelo::kInatividadeMs);
+            if (!e) break;
             if (e->type == QStringLiteral("delta")) {
                 r.texto += e->text;
                 r.delta = true;
@@ -189,7 +192,9 @@ QCoro::Task<RodadaFerramentas> coletarRodada(QString apiKey, QString conversa, Q
               ptTexto("Homologação descartável. Use apenas a ferramenta oferecida e respeite o protocolo de "
                       "duas rodadas."));
     try {
-        while (auto e = co_await proximoEvento(f, CertificacaoDeModelo::kInatividadeMs)) {
+        for (;;) {
+            std::optional<LlmEvent> e = co_await proximoEvento(f.get(), CertificacaoDeModelo::kInatividadeMs);
+            if (!e) break;
             if (e->type == QStringLiteral("ferramentas")) {
                 r.pedidos = e->pedidos;
                 r.blocos = e->blocos;
@@ -625,13 +630,12 @@ QCoro::Task<ResultadoProvaCode> CertificacaoDeModelo::_provarTimeoutReal(QString
                                                "antes de receber um cancelamento do cliente.")),
                        modelo, std::move(opcoes), perfil);
         // Events are dropped as they come: only the end or the deadline matter.
-        const bool terminou = co_await esperarAte(
-            f,
-            [f] {
-                f->fila.clear();
-                return f->fim;
-            },
-            kPrazoTimeoutMs);
+        Fluxo* fluxo = f.get();
+        const std::function<bool()> terminouOuNada = [fluxo] {
+            fluxo->fila.clear();
+            return fluxo->fim;
+        };
+        const bool terminou = co_await esperarAte(fluxo, terminouOuNada, kPrazoTimeoutMs);
         if (terminou) {
             if (f->erro)
                 co_return falha(ptTexto("O stream falhou antes do deadline: ") +
@@ -639,7 +643,7 @@ QCoro::Task<ResultadoProvaCode> CertificacaoDeModelo::_provarTimeoutReal(QString
             co_return falha(ptTexto("O stream terminou antes do deadline controlado."));
         }
         const qint64 inicio = relogio::agoraUs();
-        const bool cancelou = co_await cancelarEEsperar(f, kEsperaCancelamentoMs);
+        const bool cancelou = co_await cancelarEEsperar(f.get(), kEsperaCancelamentoMs);
         if (!cancelou)
             co_return falha(ptTexto("O deadline disparou, mas não cancelou o stream: ") +
                             humano(ptTexto("o cancelamento passou de 5 s.")));
@@ -663,16 +667,17 @@ QCoro::Task<ResultadoProvaCode> CertificacaoDeModelo::_provarCancelamento(QStrin
                   pedidoDoUsuario(ptTexto("Conte lentamente de 1 a 200, um número por linha.")), modelo,
                   std::move(opcoes), perfil);
         bool ativo = false;
-        const auto consumir = [f, &ativo] {
-            while (!f->fila.empty()) {
-                const QString tipo = f->fila.front().type;
-                f->fila.pop_front();
+        Fluxo* fluxo = f.get();
+        const std::function<bool()> consumir = [fluxo, &ativo] {
+            while (!fluxo->fila.empty()) {
+                const QString tipo = fluxo->fila.front().type;
+                fluxo->fila.pop_front();
                 if (tipo != QStringLiteral("done") && tipo != QStringLiteral("error")) ativo = true;
             }
-            return ativo || f->fim;
+            return ativo || fluxo->fim;
         };
-        if (!co_await esperarAte(f, consumir, kPrimeiraAtividadeMs))
-            throw std::runtime_error("Nenhuma atividade do stream em 35 s.");
+        const bool veio = co_await esperarAte(fluxo, consumir, kPrimeiraAtividadeMs);
+        if (!veio) throw std::runtime_error("Nenhuma atividade do stream em 35 s.");
         if (!ativo) {
             if (f->erro) std::rethrow_exception(f->erro);
             throw std::runtime_error("O stream terminou sem atividade cancelável.");
@@ -680,7 +685,7 @@ QCoro::Task<ResultadoProvaCode> CertificacaoDeModelo::_provarCancelamento(QStrin
         co_await relogio::esperar(0);
         if (f->fim) co_return falha(ptTexto("O stream terminou antes de receber o cancelamento."));
         const qint64 inicio = relogio::agoraUs();
-        const bool cancelou = co_await cancelarEEsperar(f, kEsperaCancelamentoMs);
+        const bool cancelou = co_await cancelarEEsperar(f.get(), kEsperaCancelamentoMs);
         const qint64 decorrido = relogio::agoraUs() - inicio;
         if (!cancelou || decorrido >= 5'000'000) throw std::runtime_error("O cancelamento passou de 5 s.");
         co_return ResultadoProvaCode{true, ptTexto("Stream cancelado em ") +
@@ -757,7 +762,9 @@ CertificacaoDeModelo::_respostaRuntimeOficial(QString conversa, QString prompt, 
             transporte, {}, pedidoDoUsuario(prompt), modelo, opcoesDoRuntime(pasta, conversa), perfil, {},
             QStringLiteral("Homologacao descartavel do Lumora. Trabalhe somente na pasta atual e conclua a "
                            "tarefa pedida."));
-        while (auto e = co_await proximoEvento(f, kInatividadeRuntimeMs)) {
+        for (;;) {
+            std::optional<LlmEvent> e = co_await proximoEvento(f.get(), kInatividadeRuntimeMs);
+            if (!e) break;
             if (e->type == QStringLiteral("delta") && !e->text.isEmpty())
                 r.delta = true;
             else if (e->type == QStringLiteral("acao") && e->resposta && e->resposta->ok)
@@ -826,8 +833,9 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarRuntimeOficialCompleta
                     "\nCrie na pasta atual o arquivo .lumora-homologacao-code.txt contendo somente ") +
                 marcador + QStringLiteral(". Confirme a gravacao usando as ferramentas do cliente."),
             modelo, copia, transporte, pasta.path());
-        const QString gravado =
-            (co_await _lerSeExiste(dir.filePath(QStringLiteral(".lumora-homologacao-code.txt")))).trimmed();
+        const QString caminhoGravado = dir.filePath(QStringLiteral(".lumora-homologacao-code.txt"));
+        const QString gravadoBruto = co_await _lerSeExiste(caminhoGravado);
+        const QString gravado = gravadoBruto.trimmed();
         substituir(
             ProvaCode::ferramentas,
             r1.acao && gravado == marcador
@@ -861,9 +869,9 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarRuntimeOficialCompleta
                 "Leia .lumora-homologacao-code.txt e crie .lumora-homologacao-retomada.txt com exatamente o "
                 "mesmo conteudo. Nao invente outro valor."),
             modelo, copia, transporte, pasta.path());
-        const QString copiado =
-            (co_await _lerSeExiste(dir.filePath(QStringLiteral(".lumora-homologacao-retomada.txt"))))
-                .trimmed();
+        const QString caminhoCopiado = dir.filePath(QStringLiteral(".lumora-homologacao-retomada.txt"));
+        const QString copiadoBruto = co_await _lerSeExiste(caminhoCopiado);
+        const QString copiado = copiadoBruto.trimmed();
         substituir(
             ProvaCode::retomada,
             r2.acao && copiado == marcador
@@ -872,12 +880,14 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarRuntimeOficialCompleta
                 : falha(!r2.erro.isEmpty()
                             ? r2.erro
                             : QStringLiteral("A segunda execucao nao recuperou o marcador persistido.")));
-        substituir(ProvaCode::cancelamento, co_await _provarCancelamento({}, modelo, copia, transporte,
-                                                                         opcoesDoRuntime(pasta.path())));
-        substituir(ProvaCode::timeout,
-                   co_await _provarTimeoutReal(
-                       {}, modelo, copia, transporte,
-                       opcoesDoRuntime(pasta.path(), marcador + QStringLiteral("-timeout"))));
+        const ResultadoProvaCode cancelamento =
+            co_await _provarCancelamento({}, modelo, copia, transporte, opcoesDoRuntime(pasta.path()));
+        substituir(ProvaCode::cancelamento, cancelamento);
+        const ChatOptions opcoesDoPrazo =
+            opcoesDoRuntime(pasta.path(), marcador + QStringLiteral("-timeout"));
+        const ResultadoProvaCode timeout =
+            co_await _provarTimeoutReal({}, modelo, copia, transporte, opcoesDoPrazo);
+        substituir(ProvaCode::timeout, timeout);
         const bool todas =
             std::all_of(provas.begin(), provas.end(), [](const auto& p) { return p.second.aprovado; });
         co_return gravar(todas ? EstadoCertificacaoCode::aprovado : EstadoCertificacaoCode::reprovado,
