@@ -547,14 +547,9 @@ ProviderProfile perfilOficial(std::optional<Json> contexto) {
     return p;
 }
 
-QStringList pastasDeHomologacao() {
-    return QDir::temp().entryList({u"lumora-homologacao-runtime-*"_s}, QDir::Dirs | QDir::Hidden);
-}
-
 } // namespace
 
 TEST(CertificacaoRuntime, AgenteQueGravaNaPastaPassaEmTudo) {
-    const QStringList antes = pastasDeHomologacao();
     RuntimeQueGrava runtime;
     ProviderProfile perfil = perfilOficial(std::nullopt);
     const auto v = rodarNoRelogio(
@@ -580,8 +575,9 @@ TEST(CertificacaoRuntime, AgenteQueGravaNaPastaPassaEmTudo) {
               CertificacaoDeModelo::assinaturaAmbiente(u"gpt-9"_s, perfil, u"1.4.0"_s).toStdString());
     ASSERT_FALSE(runtime.pastas.isEmpty());
     EXPECT_TRUE(QFileInfo(runtime.pastas.front()).fileName().startsWith(u"lumora-homologacao-runtime-"_s));
-    EXPECT_FALSE(QDir(runtime.pastas.front()).exists()) << "the probe folder goes at the end";
-    EXPECT_EQ(pastasDeHomologacao(), antes);
+    // Every probe folder goes at the end (other test processes may hold their own meanwhile).
+    for (const QString& pasta : runtime.pastas)
+        EXPECT_FALSE(QDir(pasta).exists()) << pasta.toStdString();
 }
 
 TEST(CertificacaoRuntime, ResultadosSeparadosPorProva) {
