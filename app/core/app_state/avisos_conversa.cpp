@@ -29,9 +29,10 @@ bool temParteDePlano(const QList<ContentPart>& anexos) {
     return false;
 }
 
+// The request may outlive the caller's wait; it keeps its own client.
 QCoro::Task<Json> encaminhar(std::shared_ptr<ZeViru> c, QString identidade, QString texto, QString classe,
-                             QString id) {
-    co_return co_await c->encaminharAviso(identidade, texto, classe, id);
+                             QString id, bool executaNoApp) {
+    co_return co_await c->encaminharAviso(identidade, texto, classe, id, executaNoApp);
 }
 
 QCoro::Task<Json> responderPeloCaminhoAntigo(std::shared_ptr<ZeViru> c, QString identidade, QString texto) {
@@ -76,15 +77,11 @@ QCoro::Task<> AppState::_registrarFalaNoAvisoMcp(Conversation conversa, QString 
         co_return;
     try {
         const QString chave = co_await keyOf(perfil->id);
-        // The request may outlive the wait; it keeps its own client.
         auto cliente = std::make_shared<ZeViru>(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
-        auto enviar = [](std::shared_ptr<ZeViru> c, QString identidade, QString t, QString classe,
-                         QString id) -> QCoro::Task<Json> {
-            co_return co_await c->encaminharAviso(identidade, t, classe, id, true);
-        };
         const auto resposta = co_await espera_com_prazo::comPrazo(
-            enviar(cliente, app_state::identidadeDoEspelho(conversa), texto,
-                   aviso_conversa::nomeDaFala(aviso_conversa::classificarFalaNoAviso(texto)), mensagemId),
+            encaminhar(cliente, app_state::identidadeDoEspelho(conversa), texto,
+                       aviso_conversa::nomeDaFala(aviso_conversa::classificarFalaNoAviso(texto)), mensagemId,
+                       true),
             kPrazoDoRegistroMs);
         if (!resposta)
             depuracao::escrever(QStringLiteral("[aviso-mcp] registro da fala falhou: sem resposta em 6 s"));
@@ -126,7 +123,6 @@ QCoro::Task<bool> AppState::_entregarAoAgenteDaVps(Conversation conversa, QStrin
         co_return false;
     }
     if (chave.isEmpty()) co_return false;
-    // The request may outlive the wait; it keeps its own client.
     auto cliente = std::make_shared<ZeViru>(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
     const QString identidade = app_state::identidadeDoEspelho(conversa);
     const QString id = conversa.id;
@@ -135,7 +131,7 @@ QCoro::Task<bool> AppState::_entregarAoAgenteDaVps(Conversation conversa, QStrin
     bool caminhoAntigo = false;
     try {
         const auto resposta = co_await espera_com_prazo::comPrazo(
-            encaminhar(cliente, identidade, texto, aviso_conversa::nomeDaFala(fala), mensagemId),
+            encaminhar(cliente, identidade, texto, aviso_conversa::nomeDaFala(fala), mensagemId, false),
             kPrazoDoRegistroMs);
         if (resposta) {
             EncaminhamentoDoAviso registro;
