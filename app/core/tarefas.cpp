@@ -66,6 +66,14 @@ QCoro::Task<> Tarefas::parar(QString id) {
     co_return;
 }
 
+QCoro::Task<> Tarefas::pararTudo() {
+    QStringList ids;
+    for (const Tarefa& t : std::as_const(_tarefas))
+        if (t.estado == models::EstadoTarefa::rodando && pertenceAContaAtual(t)) ids << t.id;
+    for (const QString& id : std::as_const(ids))
+        co_await parar(id);
+}
+
 void Tarefas::adotarTarefasConvidadas(const QString& de, const QString& para) {
     const QString chaveDe = Store::chaveDasTarefasDaConta(de);
     const QString chavePara = Store::chaveDasTarefasDaConta(para);

@@ -86,6 +86,8 @@ public:
 
     // Stops a running or paused task.
     QCoro::Task<> parar(QString id);
+    // Stops every running task of the current account (the shutdown).
+    QCoro::Task<> pararTudo();
 
     // Hands the tasks of a guest (or of no owner, when `de` is empty) to the new owner.
     void adotarTarefasConvidadas(const QString& de, const QString& para);

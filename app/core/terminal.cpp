@@ -328,6 +328,18 @@ std::optional<QString> Terminais::idDe(const std::shared_ptr<Terminal>& terminal
     return std::nullopt;
 }
 
+std::function<std::optional<QString>()>& Terminal::ganchoDaConversaAtual() {
+    static std::function<std::optional<QString>()> gancho;
+    return gancho;
+}
+
+std::shared_ptr<Terminal> Terminal::instance() {
+    const auto& gancho = ganchoDaConversaAtual();
+    const std::optional<QString> id = gancho ? gancho() : std::nullopt;
+    if (!id || id->isEmpty()) return nullptr;
+    return Terminais::instance().de(*id);
+}
+
 void Terminais::fecharTodos() {
     for (const auto& t : std::as_const(_terminais))
         t->desconectar();

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -60,6 +61,11 @@ QCoro::Task<SaidaRemota> executarNoServidor(std::shared_ptr<ClienteSsh> cliente,
 
 class Terminal {
 public:
+    // The terminal of the open conversation (made on first use), found through the hook the
+    // central state installs at boot; none while no conversation is open or before the boot.
+    static std::shared_ptr<Terminal> instance();
+    static std::function<std::optional<QString>()>& ganchoDaConversaAtual();
+
     QString host; // empty: this computer
     QString usuario;
     int porta = 22;

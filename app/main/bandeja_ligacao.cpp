@@ -48,13 +48,14 @@ void abrirUso() {
 } // namespace
 
 QCoro::Task<> _executarPassos(std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passos) {
-    for (auto& [nome, passo] : passos) {
-        try {
-            co_await passo();
-        } catch (...) {
-            depuracao::escrever(u"[saida] " + QLatin1String(nome) + u" falhou: " +
-                                depuracao::textoDoErro(std::current_exception()));
-        }
+    std::vector<assincrono::Passo> nomeados;
+    for (auto& [nome, passo] : passos)
+        nomeados.emplace_back(QLatin1String(nome), std::move(passo));
+    const QString tag = QStringLiteral("[saida] ");
+    try {
+        co_await assincrono::executarPassos(std::move(nomeados), tag);
+    } catch (...) {
+        // Each failure was written already; the quit goes on.
     }
 }
 

@@ -49,6 +49,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -158,6 +159,9 @@ bool avisoPodeIrAoAgenteDaVps(const Conversation& conversa, bool temAnexos, cons
 
 AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, const QString& nomeDoEstado,
                                  const QString& saida, const QString& comando);
+// False in the foreground, for a task a companion's routine reports itself, and for a command
+// task of a scope that did not end "terminou" with exit code 0.
+bool deveAvisarFimDaTarefa(const Tarefa& tarefa, bool emPrimeiroPlano, bool daRotinaDeSinapse);
 
 // The note that carries an image's OCR text to a model that does not see it; `posicao` is
 // the image's 1-based place among the message's images.
@@ -382,8 +386,18 @@ public:
 
     // Unless forced, does nothing within 120 s of its last run; else hands the tray its lines.
     QCoro::Task<> atualizarBandeja(bool forcar);
-    // Shuts the central state down: no new turn, drain or automatic work starts.
+    // Shuts the central state down once: stops turns (waiting up to 10 s for their streams),
+    // flushes their saves, stops tasks and terminals and closes the database last. Every
+    // step runs even when one fails; the first failure reaches the caller at the end.
     QCoro::Task<> encerrar();
+    // Usage reported to the account; both never fail. Local AI tokens go only while signed
+    // in with "contar_uso_ia_local" on; a saved command's use whenever a sync provider exists.
+    QCoro::Task<> contarUsoDaIaLocal(qint64 entrada, qint64 saida);
+    QCoro::Task<> contarUsoDeRecurso();
+    // The first of the keys whose value is a number, truncated toward zero; none otherwise.
+    // The task-end hook: the team's fronts follow the task, and a desktop notice tells of it.
+    void _aoTerminarTarefa(const Tarefa& tarefa);
+    static std::optional<qint64> _num(const std::optional<Json>& uso, std::initializer_list<const char*> chaves);
     // The signed-in account is an administrator.
     bool souAdmin() const;
     // Whether a conversation id is one of the current owner's loaded or open conversations.

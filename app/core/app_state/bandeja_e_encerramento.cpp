@@ -1,5 +1,5 @@
 // What the desktop shell reads of the central state: theme and providers mirrored from
-// the preferences, the working-conversation count, the tray lines and the shutdown.
+// the preferences, the working-conversation count and the tray lines.
 
 #include "core/app_state/app_state.h"
 
@@ -56,14 +56,4 @@ void AppState::recarregar() {
                             depuracao::textoDoErro(std::current_exception()));
     }
     if (mudouAlgo) notificar();
-}
-
-QCoro::Task<> AppState::encerrar() {
-    encerrando = true;
-    ConexaoAutomatica::instance().pararTudo();
-    // Live turns end here; the full shutdown (waiting for streams, flushing saves,
-    // stopping services, closing the database) grows with those services.
-    for (auto it = sessoes.cbegin(); it != sessoes.cend(); ++it)
-        if (_conversaOcupada(it.key())) stopEm(it.key(), false);
-    co_await drenarPersistenciaPendente();
 }

@@ -2,16 +2,20 @@
 // conversation is restored; the account work runs afterwards, unawaited.
 
 #include "core/app_state/app_state.h"
-#include "core/executor_externo.h"
 #include "core/assincrono.h"
+#include "core/automacoes.h"
 #include "core/chaves_conhecidas.h"
 #include "core/depuracao.h"
 #include "core/erros.h"
+#include "core/executor_externo.h"
 #include "core/idioma.h"
 #include "core/notificacoes.h"
 #include "core/presets.h"
+#include "core/seguranca_coding.h"
 #include "core/tarefas.h"
+#include "core/terminal.h"
 #include "data/db.h"
+#include "llm/coordenador_equipes.h"
 #include "llm/perfis_agente.h"
 #include "main/arranque.h"
 
@@ -51,21 +55,44 @@ AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, c
 
 } // namespace app_state
 
-namespace {
+namespace app_state {
 
-// False in the foreground, for a companion routine's task, and for a command task of a
-// scope that did not finish with exit code 0.
-bool deveAvisarFimDaTarefa(const Tarefa& t, bool emPrimeiroPlano) {
-    if (emPrimeiroPlano || t.daRotinaDeSinapse) return false;
+bool deveAvisarFimDaTarefa(const Tarefa& t, bool emPrimeiroPlano, bool daRotinaDeSinapse) {
+    if (emPrimeiroPlano || daRotinaDeSinapse) return false;
     if (t.tipo == models::TipoTarefa::comando && t.comEscopo &&
         !(t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida == 0))
         return false;
     return true;
 }
 
-} // namespace
+} // namespace app_state
+
+void AppState::_aoTerminarTarefa(const Tarefa& t) {
+    assincrono::soltar(CoordenadorEquipes::instance().sincronizarTarefa(t), QStringLiteral("[equipes] "));
+    // A companion reports its own routine's task.
+    bool daRotina = t.daRotinaDeSinapse;
+    for (const Automacao& a : Automacoes::instance().todas()) {
+        auto campo = [&a](const char* chave) {
+            const Json* v = json::campo(a.dados, chave);
+            return v && v->is_string() ? json::qs(*v).trimmed() : QString();
+        };
+        const QString sinapse = campo("sinapse_id");
+        const QString ultima = campo("ultima_tarefa_id");
+        if (!sinapse.isEmpty() && !t.id.isEmpty() && ultima == t.id) daRotina = true;
+    }
+    if (!app_state::deveAvisarFimDaTarefa(t, emPrimeiroPlano, daRotina)) return;
+    // Raw output can hold printed tokens; a desktop notice never shows them.
+    const auto aviso = app_state::avisoDoFimDaTarefa(
+        t.titulo, t.estado == models::EstadoTarefa::terminou, models::nomeDe(t.estado),
+        RedatorDeSegredos::redigir(t.saida), RedatorDeSegredos::redigir(t.comando));
+    assincrono::soltar(Notificacoes::instance().avisar(aviso.texto, aviso.titulo),
+                       QStringLiteral("[tarefas] não avisei o fim da tarefa: "));
+}
 
 QCoro::Task<> AppState::boot() {
+    Terminal::ganchoDaConversaAtual() = [this]() -> std::optional<QString> {
+        return conversaAtual ? std::optional(conversaAtual->id) : std::nullopt;
+    };
     ArranqueLumora::mostrar(QStringLiteral("Abrindo suas preferências"));
     Store& s = Store::instancia();
     co_await s.init();
@@ -95,13 +122,7 @@ QCoro::Task<> AppState::boot() {
     const QString dono = s.contaLocal().trimmed();
     if (!dono.isEmpty()) co_await Db::instance().adotarSemDono(dono.toLower());
 
-    Tarefas::instance().definirAoTerminar([this](const Tarefa& t) {
-        if (!deveAvisarFimDaTarefa(t, emPrimeiroPlano)) return;
-        const auto aviso = app_state::avisoDoFimDaTarefa(t.titulo, t.estado == models::EstadoTarefa::terminou,
-                                                         models::nomeDe(t.estado), t.saida, t.comando);
-        assincrono::soltar(Notificacoes::instance().avisar(aviso.texto, aviso.titulo),
-                           QStringLiteral("[tarefas] não avisei o fim da tarefa: "));
-    });
+    Tarefas::instance().definirAoTerminar([this](const Tarefa& t) { _aoTerminarTarefa(t); });
 
     if (!s.mcpConversasLegadas()) {
         QStringList legadas;

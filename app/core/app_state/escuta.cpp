@@ -420,26 +420,24 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
         } else if (tipo == u"done") {
             cancelarGuarda();
             const Json u = ev.usage.value_or(Json::object());
-            auto numero = [&u](std::initializer_list<const char*> chaves) -> std::optional<qint64> {
-                for (const char* k : chaves)
-                    if (const Json* v = json::campo(u, k); v && v->is_number())
-                        return v->is_number_float() ? qint64(v->get<double>()) : v->get<qint64>();
-                return std::nullopt;
-            };
+            auto numero = [&u](std::initializer_list<const char*> chaves) { return _num(u, chaves); };
             if (u.value("lumora_aguardando_acao", false) == true && m->acoes.isEmpty() && m->execucao) {
                 m->execucao->definir("etapa", "aguardando_continuacao");
                 m->execucao->definir("pendencias", Json::array());
                 m->execucao->definir("retomada_disponivel", true);
             }
-            if (const auto in = numero({"prompt_tokens", "input_tokens", "promptTokenCount"}))
-                m->tokensIn = in;
+            const auto in = numero({"prompt_tokens", "input_tokens", "promptTokenCount"});
+            if (in) m->tokensIn = in;
             m->registrarTokensContexto(numero({"lumora_context_tokens"}));
-            if (const auto out = numero({"completion_tokens", "output_tokens", "candidatesTokenCount"}))
-                m->tokensOut = out;
+            const auto out = numero({"completion_tokens", "output_tokens", "candidatesTokenCount"});
+            if (out) m->tokensOut = out;
             sessao->rodadas += int(numero({"lumora_rodadas"}).value_or(0));
             if (const auto custo = numero({"custo_centavos", "cost_centavos"}))
                 sessao->custoCentavos = sessao->custoCentavos.value_or(0) + *custo;
             sessao->cortada = ev.cortada;
+            if (t->perfil.presetId.value_or(QString()) == u"lumora-local" || t->perfil.id == u"lumora-local")
+                assincrono::soltar(contarUsoDaIaLocal(in.value_or(0), out.value_or(0)),
+                                   QStringLiteral("[uso] "));
             e->completar();
         } else if (tipo == u"error") {
             cancelarGuarda();

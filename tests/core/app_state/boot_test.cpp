@@ -208,3 +208,19 @@ TEST_F(Boot, AvisoDoFimDaTarefa) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Boot, TheTerminalOfTheOpenConversationIsFoundThroughTheBootsHook) {
+    preparar([](Store&) {});
+    aguardar(estado().boot());
+    estado().conversaAtual.reset();
+    EXPECT_EQ(Terminal::instance(), nullptr);
+    estado().conversaAtual = conversa("c1");
+    const auto terminal = Terminal::instance();
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_EQ(terminal, Terminais::instance().porId("c1"));
+    Terminais::instance().fecharTodos();
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// The orderly shutdown of the central state object, the usage counters it reports to
+// the account and the reading of token counts from a usage map.
+
+#include "core/app_state/app_state.h"
+
+#include "core/app_state/sessao_de_conversa.h"
+#include "core/assincrono.h"
+#include "core/conexao_automatica.h"
+#include "core/depuracao.h"
+#include "core/falha_de_sync.h"
+#include "core/log_local.h"
+#include "core/relogio.h"
+#include "core/tarefas.h"
+#include "core/terminal.h"
+#include "data/db.h"
+#include "data/store.h"
+#include "llm/coordenador_equipes.h"
+#include "sync/zu_sync.h"
+
+#include <QCoro/QCoroFuture>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr qint64 kEsperaDosFluxosMs = 10'000;
+constexpr qint64 kPassoDosFluxosMs = 50;
+
+int sessoesGerando(const QHash<QString, std::shared_ptr<SessaoDeConversa>>& sessoes) {
+    int n = 0;
+    for (const auto& s : sessoes)
+        if (s->gerando) ++n;
+    return n;
+}
+
+QCoro::Task<> registrarNoLog(QString evento, QString nivel, Json dados) {
+    co_await LogLocal::instance().registrar(evento, nivel, dados);
+}
+
+QCoro::Task<> registrarNoLog(QString evento) {
+    return registrarNoLog(std::move(evento), QStringLiteral("info"), Json::object());
+}
+
+} // namespace
+
+QCoro::Task<> AppState::encerrar() {
+    if (encerrando) co_return;
+    encerrando = true;
+
+    // Every step runs even when an earlier one failed, so servers, terminals and the
+    // database are never left open by an unrelated failure; the database closes last.
+    std::vector<assincrono::Passo> passos;
+    passos.emplace_back(QStringLiteral("conexoes_automaticas"), [this]() -> QCoro::Task<> {
+        disconnect(this, &AppState::mudou, this, &AppState::_vigiarContaDaAutoConexao);
+        disconnect(&ConexaoAutomatica::instance(), &ConexaoAutomatica::mudou, this, nullptr);
+        donoDaAutoConexao.reset();
+        ConexaoAutomatica::instance().pararTudo();
+        co_return;
+    });
+    passos.emplace_back(QStringLiteral("religador_e_filas"), [this]() -> QCoro::Task<> {
+        _pararReligador();
+        filasPrompts.limpar();
+        co_return;
+    });
+    passos.emplace_back(QStringLiteral("missoes"), [this]() -> QCoro::Task<> {
+        disconnect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, nullptr);
+        co_return;
+    });
+    passos.emplace_back(QStringLiteral("log_inicio"),
+                        [] { return registrarNoLog(QStringLiteral("encerramento_inicio")); });
+    passos.emplace_back(QStringLiteral("temporizadores"), [this]() -> QCoro::Task<> {
+        for (const auto& s : std::as_const(sessoes))
+            _cancelarTemporizadoresDaSessao(s);
+        temporizadorDosEventos.reset();
+        pulsoDoAparelho.reset();
+        pulsoDoCanalExecutor.reset();
+        pulsoDasExecucoesExternas.reset();
+        co_return;
+    });
+    passos.emplace_back(QStringLiteral("eventos"), [this]() -> QCoro::Task<> {
+        std::unique_ptr<FluxoDeEventosZu> fluxo = std::move(assinaturaDosEventos);
+        eventosAoVivo = false;
+        if (!fluxo) co_return;
+        fluxo->disconnect();
+        co_await falha_de_sync::cancelarEmSilencio(fluxo.get());
+    });
+    passos.emplace_back(QStringLiteral("turnos"), [this]() -> QCoro::Task<> {
+        // Missions are not stopped: they resume on the next start.
+        const QStringList ids = sessoes.keys();
+        for (const QString& id : ids)
+            stopEm(id, false);
+        co_return;
+    });
+    passos.emplace_back(QStringLiteral("fluxos"), [this]() -> QCoro::Task<> {
+        const qint64 prazo = relogio::agoraMs() + kEsperaDosFluxosMs;
+        while (sessoesGerando(sessoes) > 0 && relogio::agoraMs() < prazo)
+            co_await relogio::esperar(kPassoDosFluxosMs);
+        const int vivos = sessoesGerando(sessoes);
+        if (vivos == 0) co_return;
+        Json dados = Json::object();
+        dados["quantidade"] = vivos;
+        const QString evento = QStringLiteral("encerramento_stream_pendente");
+        const QString nivel = QStringLiteral("aviso");
+        co_await registrarNoLog(evento, nivel, std::move(dados));
+    });
+    passos.emplace_back(QStringLiteral("persistencia"), [this] { return drenarPersistenciaPendente(); });
+    passos.emplace_back(QStringLiteral("equipes"),
+                        [] { return CoordenadorEquipes::instance().aguardarPendencias(); });
+    passos.emplace_back(QStringLiteral("tarefas"), [] { return Tarefas::instance().pararTudo(); });
+    passos.emplace_back(QStringLiteral("terminais"), []() -> QCoro::Task<> {
+        Terminais::instance().fecharTodos();
+        co_return;
+    });
+    passos.emplace_back(QStringLiteral("banco"), [] { return Db::instance().fechar(); });
+    passos.emplace_back(QStringLiteral("log_fim"),
+                        [] { return registrarNoLog(QStringLiteral("encerramento_concluido")); });
+
+    const QString tag = QStringLiteral("[encerramento] ");
+    co_await assincrono::executarPassos(std::move(passos), tag);
+}
+
+std::optional<qint64> AppState::_num(const std::optional<Json>& uso,
+                                     std::initializer_list<const char*> chaves) {
+    if (!uso) return std::nullopt;
+    for (const char* chave : chaves) {
+        const Json* v = json::campo(*uso, chave);
+        if (!v || !v->is_number()) continue;
+        if (!v->is_number_float()) return json::inteiroTruncado(*uso, chave);
+        const double d = std::trunc(v->get<double>());
+        // Out of range or not finite: no count can be read from it.
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) continue;
+        return qint64(d);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> AppState::contarUsoDaIaLocal(qint64 entrada, qint64 saida) {
+    try {
+        const auto perfil = syncProvider();
+        if (!perfil || !conta || !Store::instancia().contarUsoIaLocal()) co_return;
+        const QString chave = co_await keyOf(perfil->id);
+        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        co_await cliente.registrarUsoIaLocal(entrada, saida);
+    } catch (...) {
+        // A usage count is never worth a failure; the line helps when counts go missing.
+        depuracao::escrever(QStringLiteral("[uso] não contei o uso: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+}
+
+QCoro::Task<> AppState::contarUsoDeRecurso() {
+    try {
+        const auto perfil = syncProvider();
+        if (!perfil) co_return;
+        const QString chave = co_await keyOf(perfil->id);
+        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        co_await cliente.registrarUsoDeRecurso(QStringLiteral("comando_salvo"));
+    } catch (...) {
+        // A usage count is never worth a failure; the line helps when counts go missing.
+        depuracao::escrever(QStringLiteral("[uso] não contei o uso: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+}

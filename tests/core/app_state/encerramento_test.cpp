@@ -1,0 +1,258 @@
+// The shutdown of the central state object, the usage counters it reports, the reading of
+// usage maps, the task-end notice and the matching of server messages to local ones.
+
+#include "core/app_state/estado_apoio.h"
+
+#include "core/automacoes.h"
+#include "core/log_local.h"
+#include "plataforma/pastas.h"
+
+#include <QDir>
+
+using namespace estado_teste;
+
+namespace {
+
+QList<Json> linhasDoLog() {
+    LogLocal::instance().esperarTudoParaTeste();
+    QFile f(QDir(LogLocal::_pasta()).filePath(QStringLiteral("lumora.jsonl")));
+    QList<Json> r;
+    if (!f.open(QIODevice::ReadOnly)) return r;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (!l.isEmpty()) r.append(json::ler(l));
+    return r;
+}
+
+QStringList eventosDoEncerramento() {
+    QStringList r;
+    for (const Json& l : linhasDoLog()) {
+        const QString e = json::qs(l.value("evento", Json("")));
+        if (e.startsWith(u"encerramento_")) r << e;
+    }
+    return r;
+}
+
+class Encerramento : public EstadoTeste {};
+
+TEST_F(Encerramento, RunsOnceLogsItsStartAndEndAndStopsTheAccountsTasks) {
+    abrirStore();
+    const QString dono = Store::instancia().chaveDoDonoDasTarefas();
+    Tarefa rodando;
+    rodando.id = "t1";
+    rodando.donoLocal = dono;
+    rodando.estado = models::EstadoTarefa::rodando;
+    Tarefa terminada;
+    terminada.id = "t2";
+    terminada.donoLocal = dono;
+    terminada.estado = models::EstadoTarefa::terminou;
+    Tarefas::instance()._definirParaTeste({rodando, terminada});
+    // A database opened by the session, so the shutdown has something to close.
+    aguardar(Db::instance().upsertConversation(conversa("c1")));
+
+    aguardar(estado().encerrar());
+    EXPECT_TRUE(estado().encerrando);
+    EXPECT_EQ(Tarefas::instance().porId("t1")->estado, models::EstadoTarefa::parada);
+    EXPECT_EQ(Tarefas::instance().porId("t2")->estado, models::EstadoTarefa::terminou);
+    EXPECT_EQ(eventosDoEncerramento(), (QStringList{"encerramento_inicio", "encerramento_concluido"}));
+
+    // A second call returns at once and writes nothing.
+    aguardar(estado().encerrar());
+    EXPECT_EQ(eventosDoEncerramento(), (QStringList{"encerramento_inicio", "encerramento_concluido"}));
+}
+
+TEST_F(Encerramento, ATurnStillGeneratingIsReportedAfterTenSecondsAndTheShutdownGoesOn) {
+    abrirStore();
+    auto presa = std::make_shared<SessaoDeConversa>(QStringLiteral("c1"));
+    presa->gerando = true;
+    estado().sessoes.insert(presa->conversaId, presa);
+
+    auto terminou = std::make_shared<bool>(false);
+    auto rodar = [](std::shared_ptr<bool> fim) -> QCoro::Task<> {
+        co_await AppState::instance().encerrar();
+        *fim = true;
+    };
+    auto tarefa = rodar(terminou);
+    // The streams' wait starts right after the turns were asked to stop.
+    ate([&] { return presa->cancelada; });
+    auto* relogio = relogio::RelogioManual::atual();
+    for (int passo = 0; passo < 199; ++passo) {
+        relogio->avancar(50);
+        girar(1);
+    }
+    EXPECT_FALSE(*terminou) << "the shutdown waited less than 10 s for the stream";
+    EXPECT_FALSE(eventosDoEncerramento().contains(QStringLiteral("encerramento_stream_pendente")));
+    // Past the streams' 10 s (and the saves' own wait), the shutdown ends.
+    ate([&] {
+        relogio->avancar(50);
+        return *terminou;
+    });
+    EXPECT_TRUE(presa->cancelada) << "the turn was asked to stop";
+
+    QList<Json> pendentes;
+    for (const Json& l : linhasDoLog())
+        if (l.value("evento", Json("")) == "encerramento_stream_pendente") pendentes << l;
+    ASSERT_EQ(pendentes.size(), 1);
+    EXPECT_EQ(pendentes.first().value("nivel", Json("")), "aviso");
+    EXPECT_EQ(json::compacto(pendentes.first().value("dados", Json())), "{\"quantidade\":1}");
+    EXPECT_EQ(eventosDoEncerramento().last(), QStringLiteral("encerramento_concluido"));
+    presa->gerando = false;
+}
+
+TEST(NumeroDoUso, TakesTheFirstNumericKeyTruncatedTowardZero) {
+    const QList<std::tuple<const char*, std::optional<qint64>>> casos{
+        {R"({"input_tokens":12.9})", 12},
+        {R"({"input_tokens":-3.7})", -3},
+        {R"({"prompt_tokens":"12"})", std::nullopt},
+        {R"({"prompt_tokens":"12","promptTokenCount":7})", 7},
+        {R"({"prompt_tokens":5,"input_tokens":9})", 5},
+        {R"({"prompt_tokens":true})", std::nullopt},
+        {R"({"prompt_tokens":1e300})", std::nullopt},
+        {R"({})", std::nullopt},
+    };
+    for (const auto& [uso, esperado] : casos)
+        EXPECT_EQ(AppState::_num(json::ler(std::string_view(uso)),
+                                 {"prompt_tokens", "input_tokens", "promptTokenCount"}),
+                  esperado)
+            << uso;
+    EXPECT_EQ(AppState::_num(std::nullopt, {"prompt_tokens"}), std::nullopt);
+}
+
+class UsoContado : public EstadoComConta {
+public:
+    void SetUp() override {
+        EstadoComConta::SetUp();
+        servidor.roteirizar("POST", "/zu/uso-modo", apoio::Roteiro::json(200, "{}"));
+        servidor.roteirizar("POST", "/zu/uso", apoio::Roteiro::json(200, "{}"));
+    }
+};
+
+TEST_F(UsoContado, LocalAiUsageGoesOnlyWhenSignedInAndTheSwitchIsOn) {
+    // Signed out: nothing, whatever the switch says.
+    aguardar(Store::instancia().setContarUsoIaLocal(true));
+    aguardar(estado().contarUsoDaIaLocal(10, 20));
+    EXPECT_TRUE(servidor.pedidosEm("/zu/uso-modo").isEmpty());
+
+    estado().conta = contaDe("u1", "eu@x.com");
+    aguardar(Store::instancia().setContarUsoIaLocal(false));
+    aguardar(estado().contarUsoDaIaLocal(10, 20));
+    EXPECT_TRUE(servidor.pedidosEm("/zu/uso-modo").isEmpty());
+
+    aguardar(Store::instancia().setContarUsoIaLocal(true));
+    aguardar(estado().contarUsoDaIaLocal(10, 20));
+    const auto pedidos = servidor.pedidosEm("/zu/uso-modo");
+    ASSERT_EQ(pedidos.size(), 1);
+    const Json corpo = json::ler(pedidos.first().corpo);
+    EXPECT_EQ(corpo.value("modo", Json("")), "ia_local");
+    EXPECT_EQ(corpo.value("entrada", Json(0)), 10);
+    EXPECT_EQ(corpo.value("saida", Json(0)), 20);
+    EXPECT_EQ(corpo.value("chamadas", Json(0)), 1);
+    EXPECT_EQ(pedidos.first().cabecalho("authorization"), QByteArray("Bearer chave-1"));
+}
+
+TEST_F(UsoContado, ASavedCommandCountsWithoutAnAccountSnapshotAndFailuresAreSwallowed) {
+    aguardar(estado().contarUsoDeRecurso());
+    const auto pedidos = servidor.pedidosEm("/zu/uso");
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_EQ(json::ler(pedidos.first().corpo), lj(R"({"recurso":"comando_salvo"})"));
+
+    servidor.roteirizar("POST", "/zu/uso", apoio::Roteiro::json(500, R"({"error":"x"})"));
+    aguardar(estado().contarUsoDeRecurso());
+    estado().conta = contaDe("u1", "eu@x.com");
+    aguardar(Store::instancia().setContarUsoIaLocal(true));
+    servidor.roteirizar("POST", "/zu/uso-modo", apoio::Roteiro::json(500, R"({"error":"x"})"));
+    aguardar(estado().contarUsoDaIaLocal(1, 2));
+    EXPECT_EQ(servidor.pedidosEm("/zu/uso").size(), 2);
+}
+
+class FimDaTarefa : public EstadoTeste {
+public:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        estado().emPrimeiroPlano = false;
+    }
+    static Tarefa tarefa(models::TipoTarefa tipo, bool comEscopo, models::EstadoTarefa estado,
+                         std::optional<int> codigo) {
+        Tarefa t;
+        t.id = "t";
+        t.titulo = "Build";
+        t.comando = "make";
+        t.tipo = tipo;
+        t.comEscopo = comEscopo;
+        t.estado = estado;
+        t.codigoDeSaida = codigo;
+        return t;
+    }
+};
+
+TEST_F(FimDaTarefa, WhichTasksGiveANotice) {
+    using models::EstadoTarefa;
+    using models::TipoTarefa;
+    struct Caso {
+        const char* nome;
+        Tarefa tarefa;
+        bool primeiroPlano;
+        bool daRotina;
+        bool avisa;
+    };
+    const QList<Caso> casos{
+        {"finished command", tarefa(TipoTarefa::comando, false, EstadoTarefa::terminou, 0), false, false,
+         true},
+        {"scoped command, exit 0", tarefa(TipoTarefa::comando, true, EstadoTarefa::terminou, 0), false, false,
+         true},
+        {"scoped command failed", tarefa(TipoTarefa::comando, true, EstadoTarefa::falhou, 1), false, false,
+         false},
+        {"scoped command, exit 2", tarefa(TipoTarefa::comando, true, EstadoTarefa::terminou, 2), false, false,
+         false},
+        {"unscoped command failed", tarefa(TipoTarefa::comando, false, EstadoTarefa::falhou, 1), false, false,
+         true},
+        {"scoped worker failed", tarefa(TipoTarefa::agente, true, EstadoTarefa::falhou, std::nullopt), false,
+         false, true},
+        {"in the foreground", tarefa(TipoTarefa::comando, false, EstadoTarefa::terminou, 0), true, false,
+         false},
+        {"a companion's routine", tarefa(TipoTarefa::agente, false, EstadoTarefa::terminou, 0), false, true,
+         false},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(app_state::deveAvisarFimDaTarefa(c.tarefa, c.primeiroPlano, c.daRotina), c.avisa) << c.nome;
+}
+
+TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
+    Tarefa t = tarefa(models::TipoTarefa::comando, false, models::EstadoTarefa::terminou, 0);
+    t.saida = QString(60, QLatin1Char('x')) + " token sk-ant-api03-abcdefghijklmnopqrstuvwxyz0123456789 fim";
+    Tarefas::instance()._definirParaTeste({t});
+    estado()._aoTerminarTarefa(*Tarefas::instance().porId("t"));
+    girar();
+    ASSERT_EQ(Notificacoes::instance()._pedidos().size(), 1);
+    const auto aviso = Notificacoes::instance()._pedidos().first();
+    EXPECT_EQ(aviso.titulo, QStringLiteral("Build — pronto"));
+    EXPECT_FALSE(aviso.texto.contains(u"abcdefghijklmnopqrstuvwxyz0123456789")) << aviso.texto.toStdString();
+    EXPECT_TRUE(aviso.texto.endsWith(u"fim"));
+
+    // The automation of a companion whose last task this is reports it itself.
+    Automacao a;
+    a.dados = lj(R"({"id":"a1","titulo":"Rotina","sinapse_id":"s1","ultima_tarefa_id":"t"})");
+    Automacoes::instance().salvar(a);
+    estado()._aoTerminarTarefa(*Tarefas::instance().porId("t"));
+    girar();
+    EXPECT_EQ(Notificacoes::instance()._pedidos().size(), 1);
+    Automacoes::instance()._reiniciarParaTeste();
+}
+
+TEST(MedidoLocalTeste, MatchesByIdThenByPositionMovingOnceForEveryQuestion) {
+    auto msg = [](const char* id, const char* papel) {
+        return Message(QString::fromLatin1(id), "c", QString::fromLatin1(papel), {ContentPart::text("x")}, 1,
+                       1);
+    };
+    MedidoLocal medido({msg("srv:1", "user"), msg("local-b", "assistant"), msg("local-c", "user")});
+    // The first matches by id; the second is compared with position 1, not 0.
+    EXPECT_EQ(medido.casar("srv:1", "user")->id, QStringLiteral("srv:1"));
+    EXPECT_EQ(medido.casar("srv:2", "assistant")->id, QStringLiteral("local-b"));
+    // Position 2 holds a "user": an assistant question gets nothing, and the cursor still moves.
+    EXPECT_FALSE(medido.casar("srv:3", "assistant").has_value());
+    EXPECT_FALSE(medido.casar("srv:4", "user").has_value()) << "past the end";
+    // An id match still answers after the cursor passed it.
+    EXPECT_EQ(medido.casar("local-b", "user")->id, QStringLiteral("local-b"));
+}
+
+} // namespace
