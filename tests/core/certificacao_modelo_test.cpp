@@ -19,8 +19,11 @@ namespace {
 
 // Runs a certification task on the manual clock, advancing it whenever the event loop is
 // idle, so the 3 s deadline and the waits pass without real time.
+// The task is started here, after the clock is installed: tasks run eagerly up to their
+// first wait, and a deadline taken from the real clock would never come on the manual one.
 // With `esperaRealMs`, each step first lets real I/O (loopback sockets) run for that long.
-template <typename T> T rodarNoRelogio(QCoro::Task<T> tarefa, qint64 passoMs = 250, int esperaRealMs = 1) {
+template <typename Criar> auto rodarNoRelogio(Criar criar, qint64 passoMs = 250, int esperaRealMs = 1) {
+    using T = typename decltype(criar())::value_type;
     auto& relogio = relogio::RelogioManual::instalar();
     std::optional<T> valor;
     std::exception_ptr erro;
@@ -36,7 +39,7 @@ template <typename T> T rodarNoRelogio(QCoro::Task<T> tarefa, qint64 passoMs = 2
         co_await std::move(t);
         f = true;
     };
-    [[maybe_unused]] auto emCurso = marcar(envolta(std::move(tarefa), valor, erro), fim);
+    [[maybe_unused]] auto emCurso = marcar(envolta(criar(), valor, erro), fim);
     for (int volta = 0; !fim && volta < 20'000; ++volta) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (esperaRealMs > 0 && !fim) {
@@ -47,9 +50,16 @@ template <typename T> T rodarNoRelogio(QCoro::Task<T> tarefa, qint64 passoMs = 2
         if (!fim && relogio.pendentes() > 0) relogio.avancar(passoMs);
     }
     relogio::RelogioManual::desinstalar();
-    if (!fim) ADD_FAILURE() << "a certificação não terminou";
     if (erro) std::rethrow_exception(erro);
+    if (!fim) throw std::runtime_error("a certificação não terminou");
     return std::move(*valor);
+}
+
+// The probe's result; a missing one fails the test and reads as a failed, empty result.
+ResultadoProvaCode provaDe(const CertificacaoCode& v, ProvaCode p) {
+    if (const ResultadoProvaCode* r = v.prova(p)) return *r;
+    ADD_FAILURE() << "no result for the probe " << nomeDaProva(p).toStdString();
+    return {};
 }
 
 PedidoFerramenta chamada(const QString& id, Json args, const QString& nome = u"lumora_sonda_code"_s) {
@@ -369,11 +379,11 @@ TEST(CertificacaoModelo, SemVeredictoValemAsDeclaracoes) {
     }
 }
 
-TEST(CertificacaoModelo, DISABLED_CertificacaoCompletaDeUmModeloObediente) {
+TEST(CertificacaoModelo, CertificacaoCompletaDeUmModeloObediente) {
     ModeloObediente modelo;
     ProviderProfile perfil = perfilApi(Json(65'536));
-    const auto v =
-        rodarNoRelogio(CertificacaoDeModelo::sondarCompleta(u"chave"_s, u"modelo-x"_s, perfil, modelo));
+    const auto v = rodarNoRelogio(
+        [&] { return CertificacaoDeModelo::sondarCompleta(u"chave"_s, u"modelo-x"_s, perfil, modelo); });
     ASSERT_EQ(v.estado, EstadoCertificacaoCode::aprovado) << v.motivo.toStdString();
     EXPECT_EQ(v.motivo, u"Matriz Code completa aprovada."_s);
     EXPECT_TRUE(v.completa());
@@ -383,10 +393,10 @@ TEST(CertificacaoModelo, DISABLED_CertificacaoCompletaDeUmModeloObediente) {
     EXPECT_EQ(ordem, (QStringList{u"ferramentas"_s, u"streaming"_s, u"timeout"_s, u"contextoLongo"_s,
                                   u"retomada"_s, u"cancelamento"_s}));
     EXPECT_EQ(
-        v.prova(ProvaCode::contextoLongo)->detalhe,
+        provaDe(v, ProvaCode::contextoLongo).detalhe,
         u"Janela mínima declarada de 65536 tokens preservou o marcador com 57344 caracteres ASCII conservadores."_s);
-    EXPECT_TRUE(v.prova(ProvaCode::timeout)
-                    ->detalhe.startsWith(u"Deadline de 3000 ms disparou e cancelou o stream em "_s));
+    EXPECT_TRUE(provaDe(v, ProvaCode::timeout)
+                    .detalhe.startsWith(u"Deadline de 3000 ms disparou e cancelou o stream em "_s));
     // The long-context request carries the filler and the question.
     const QString marcador = modelo.conversas.front().section(u'-', 0, 1);
     EXPECT_EQ(modelo.ultimoTextoLongo, CertificacaoDeModelo::_contextoParaLimite(65'536, marcador) +
@@ -403,7 +413,7 @@ TEST(CertificacaoModelo, DISABLED_CertificacaoCompletaDeUmModeloObediente) {
     EXPECT_EQ(outra.motivo, u"A homologação pertence a outro ambiente ou versão do cliente."_s);
 }
 
-TEST(CertificacaoModelo, DISABLED_FalhasDoCicloDeFerramentasEncerramACertificacao) {
+TEST(CertificacaoModelo, FalhasDoCicloDeFerramentasEncerramACertificacao) {
     struct Caso {
         const char* nome;
         std::function<void(ModeloObediente&)> falhar;
@@ -425,8 +435,8 @@ TEST(CertificacaoModelo, DISABLED_FalhasDoCicloDeFerramentasEncerramACertificaca
         ModeloObediente modelo;
         c.falhar(modelo);
         ProviderProfile perfil = perfilApi();
-        const auto v =
-            rodarNoRelogio(CertificacaoDeModelo::sondarCompleta({}, u"modelo-x"_s, perfil, modelo));
+        const auto v = rodarNoRelogio(
+            [&] { return CertificacaoDeModelo::sondarCompleta({}, u"modelo-x"_s, perfil, modelo); });
         EXPECT_EQ(v.estado, EstadoCertificacaoCode::reprovado);
         EXPECT_EQ(v.motivo, c.detalhe);
         ASSERT_EQ(v.provas.size(), 1u);
@@ -439,11 +449,12 @@ TEST(CertificacaoModelo, DISABLED_FalhasDoCicloDeFerramentasEncerramACertificaca
     ModeloObediente textual;
     textual.rodadaComoTexto = true;
     ProviderProfile perfil = perfilApi();
-    const auto v = rodarNoRelogio(CertificacaoDeModelo::sondarCompleta({}, u"modelo-x"_s, perfil, textual));
-    EXPECT_TRUE(v.prova(ProvaCode::ferramentas)->aprovado) << "the round's text is parsed";
+    const auto v = rodarNoRelogio(
+        [&] { return CertificacaoDeModelo::sondarCompleta({}, u"modelo-x"_s, perfil, textual); });
+    EXPECT_TRUE(provaDe(v, ProvaCode::ferramentas).aprovado) << "the round's text is parsed";
 }
 
-TEST(CertificacaoModelo, DISABLED_ProvasQueFalhamSozinhas) {
+TEST(CertificacaoModelo, ProvasQueFalhamSozinhas) {
     struct Caso {
         const char* nome;
         std::function<void(ModeloObediente&)> falhar;
@@ -466,14 +477,14 @@ TEST(CertificacaoModelo, DISABLED_ProvasQueFalhamSozinhas) {
         ModeloObediente modelo;
         c.falhar(modelo);
         ProviderProfile perfil = perfilApi(c.contexto);
-        const auto v =
-            rodarNoRelogio(CertificacaoDeModelo::sondarCompleta({}, u"modelo-x"_s, perfil, modelo));
+        const auto v = rodarNoRelogio(
+            [&] { return CertificacaoDeModelo::sondarCompleta({}, u"modelo-x"_s, perfil, modelo); });
         EXPECT_EQ(v.estado, EstadoCertificacaoCode::reprovado);
         EXPECT_EQ(v.motivo, u"Uma ou mais provas da matriz Code falharam."_s);
         EXPECT_EQ(v.provas.size(), 6u);
         for (const auto& [p, r] : v.provas)
             EXPECT_EQ(r.aprovado, p != c.prova) << nomeDaProva(p).toStdString();
-        EXPECT_EQ(v.prova(c.prova)->detalhe, c.detalhe);
+        EXPECT_EQ(provaDe(v, c.prova).detalhe, c.detalhe);
         if (c.prova == ProvaCode::contextoLongo)
             EXPECT_FALSE(modelo.conversas.join(u',').contains(u"-contexto-"))
                 << "no request below the minimum";
@@ -482,8 +493,8 @@ TEST(CertificacaoModelo, DISABLED_ProvasQueFalhamSozinhas) {
     ModeloObediente soErro;
     soErro.cancelamentoSoComErro = true;
     ProviderProfile perfil = perfilApi();
-    const auto r =
-        rodarNoRelogio(CertificacaoDeModelo::_provarCancelamento({}, u"modelo-x"_s, perfil, soErro));
+    const auto r = rodarNoRelogio(
+        [&] { return CertificacaoDeModelo::_provarCancelamento({}, u"modelo-x"_s, perfil, soErro); });
     EXPECT_FALSE(r.aprovado);
     EXPECT_TRUE(r.detalhe.startsWith(u"Cancelamento falhou: "_s)) << r.detalhe.toStdString();
 }
@@ -552,15 +563,16 @@ ProviderProfile perfilOficial(std::optional<Json> contexto) {
 TEST(CertificacaoRuntime, AgenteQueGravaNaPastaPassaEmTudo) {
     RuntimeQueGrava runtime;
     ProviderProfile perfil = perfilOficial(std::nullopt);
-    const auto v = rodarNoRelogio(
-        CertificacaoDeModelo::sondarRuntimeOficialCompleta(u"gpt-9"_s, perfil, runtime, u" 1.4.0 "_s));
+    const auto v = rodarNoRelogio([&] {
+        return CertificacaoDeModelo::sondarRuntimeOficialCompleta(u"gpt-9"_s, perfil, runtime, u" 1.4.0 "_s);
+    });
     ASSERT_EQ(v.estado, EstadoCertificacaoCode::aprovado) << v.motivo.toStdString();
     EXPECT_EQ(v.motivo, u"Matriz Code do cliente oficial aprovada."_s);
     EXPECT_EQ(
-        v.prova(ProvaCode::contextoLongo)->detalhe,
+        provaDe(v, ProvaCode::contextoLongo).detalhe,
         u"Sonda mínima Code preservou o marcador com 57344 caracteres ASCII conservadores. O cliente não "
         u"informou o limite total de contexto."_s);
-    EXPECT_EQ(v.prova(ProvaCode::retomada)->detalhe,
+    EXPECT_EQ(provaDe(v, ProvaCode::retomada).detalhe,
               u"Nova execucao retomou o estado persistido do workspace."_s);
     QStringList ordem;
     for (const auto& [p, r] : v.provas)
@@ -597,22 +609,24 @@ TEST(CertificacaoRuntime, ResultadosSeparadosPorProva) {
         RuntimeQueGrava runtime;
         c.ajustar(runtime);
         ProviderProfile perfil = perfilOficial(Json(131'072));
-        const auto v = rodarNoRelogio(
-            CertificacaoDeModelo::sondarRuntimeOficialCompleta(u"gpt-9"_s, perfil, runtime, u"1"_s));
+        const auto v = rodarNoRelogio([&] {
+            return CertificacaoDeModelo::sondarRuntimeOficialCompleta(u"gpt-9"_s, perfil, runtime, u"1"_s);
+        });
         EXPECT_EQ(v.estado, EstadoCertificacaoCode::reprovado);
         EXPECT_EQ(v.motivo, u"Uma ou mais provas do cliente oficial falharam."_s);
         for (const auto& [p, r] : v.provas)
             EXPECT_EQ(r.aprovado, !c.falham.contains(p)) << nomeDaProva(p).toStdString();
         EXPECT_TRUE(
-            v.prova(ProvaCode::contextoLongo)->detalhe.startsWith(u"Janela declarada de 131072 tokens"_s));
+            provaDe(v, ProvaCode::contextoLongo).detalhe.startsWith(u"Janela declarada de 131072 tokens"_s));
     }
 }
 
 TEST(CertificacaoRuntime, LimitePequenoReprovaSemPedido) {
     RuntimeQueGrava runtime;
     ProviderProfile perfil = perfilOficial(Json(32'768));
-    const auto v = rodarNoRelogio(
-        CertificacaoDeModelo::sondarRuntimeOficialCompleta(u"gpt-9"_s, perfil, runtime, u"1"_s));
+    const auto v = rodarNoRelogio([&] {
+        return CertificacaoDeModelo::sondarRuntimeOficialCompleta(u"gpt-9"_s, perfil, runtime, u"1"_s);
+    });
     EXPECT_EQ(v.estado, EstadoCertificacaoCode::reprovado);
     EXPECT_EQ(v.motivo, u"O modelo não informou um limite de contexto certificável."_s);
     ASSERT_EQ(v.provas.size(), 1u);
@@ -651,8 +665,9 @@ TEST(CertificacaoRuntime, RenovacaoSoValeParaOPerfilQueAindaCorresponde) {
             if (++perguntas == 2 && c.mudarDuranteARenovacao) c.mudarDuranteARenovacao(perfil);
             return true;
         };
-        const bool r = rodarNoRelogio(
-            CertificacaoDeModelo::renovarRuntimeAposAtualizacao(aindaQuer, perfil, runtime, c.versao));
+        const bool r = rodarNoRelogio([&] {
+            return CertificacaoDeModelo::renovarRuntimeAposAtualizacao(aindaQuer, perfil, runtime, c.versao);
+        });
         EXPECT_EQ(r, c.renovado);
         if (c.pedidos == 0) EXPECT_EQ(runtime.pedidos, 0);
         const Json& cc = perfil.modelInfo.at("gpt-9").at("certificacao_code");
@@ -759,7 +774,8 @@ TEST(CertificacaoModelo, ModeloDeUmServidorCompativelNoLoopback) {
         ProviderProfile perfil = perfilApi(Json(65'536));
         perfil.baseUrl = servidor.url() + u"/v1"_s;
         const auto v = rodarNoRelogio(
-            CertificacaoDeModelo::sondarCompleta(u"k"_s, u"modelo-x"_s, perfil, transporte), 100, 20);
+            [&] { return CertificacaoDeModelo::sondarCompleta(u"k"_s, u"modelo-x"_s, perfil, transporte); },
+            100, 20);
         if (!provaCerta) {
             EXPECT_EQ(v.estado, EstadoCertificacaoCode::reprovado);
             EXPECT_EQ(v.motivo,
