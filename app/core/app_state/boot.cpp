@@ -2,11 +2,11 @@
 // conversation is restored; the account work runs afterwards, unawaited.
 
 #include "core/app_state/app_state.h"
-#include "core/executor_externo.h"
 #include "core/assincrono.h"
 #include "core/chaves_conhecidas.h"
 #include "core/depuracao.h"
 #include "core/erros.h"
+#include "core/executor_externo.h"
 #include "core/idioma.h"
 #include "core/notificacoes.h"
 #include "core/presets.h"
@@ -102,6 +102,7 @@ QCoro::Task<> AppState::boot() {
         assincrono::soltar(Notificacoes::instance().avisar(aviso.texto, aviso.titulo),
                            QStringLiteral("[tarefas] não avisei o fim da tarefa: "));
     });
+    co_await _instalarGanchosDeTarefas();
 
     if (!s.mcpConversasLegadas()) {
         QStringList legadas;
