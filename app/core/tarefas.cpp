@@ -85,15 +85,96 @@ bool Tarefas::conversaVisivel(const QString& conversaId) const {
     return _visivel(conversaId);
 }
 
+Tarefa* Tarefas::_porIdEditavel(const QString& id) {
+    for (Tarefa& t : _tarefas)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
 QCoro::Task<> Tarefas::parar(QString id) {
-    for (Tarefa& t : _tarefas) {
-        if (t.id != id) continue;
-        if (t.estado == models::EstadoTarefa::rodando || t.estado == models::EstadoTarefa::pausada) {
-            t.estado = models::EstadoTarefa::parada;
-            Q_EMIT mudou();
+    using models::EstadoTarefa;
+    Tarefa* t = _porIdEditavel(id);
+    if (!t || (t->estado != EstadoTarefa::rodando && t->estado != EstadoTarefa::pausada)) co_return;
+    if (t->tipo == models::TipoTarefa::agente && cancelarAgente) {
+        if (!pertenceAContaAtual(*t)) co_return;
+        const bool cancelou = co_await cancelarAgente(*t);
+        // The list may have changed while the worker stopped.
+        t = _porIdEditavel(id);
+        if (!cancelou || !t) co_return;
+        t->estado = EstadoTarefa::parada;
+        t->fim = relogio::agoraMs();
+        t->saida += QStringLiteral("\n[agente cancelado por você]\n");
+        adicionarEvento(*t, QStringLiteral("cancelamento"), QStringLiteral("Trabalho cancelado pela pessoa"));
+        Q_EMIT mudou();
+        co_return;
+    }
+    t->estado = EstadoTarefa::parada;
+    Q_EMIT mudou();
+}
+
+QCoro::Task<bool> Tarefas::orientar(QString id, QString texto) {
+    using models::EstadoTarefa;
+    Tarefa* t = _porIdEditavel(id);
+    const QString aparado = texto.trimmed();
+    if (!t || !pertenceAContaAtual(*t)) co_return false;
+    if (t->tipo != models::TipoTarefa::agente || !orientarAgente || aparado.isEmpty() ||
+        t->estado == EstadoTarefa::parada || t->areaParalela)
+        co_return false;
+    // The panels show the worker running at once; a refusal puts the old state back.
+    const EstadoTarefa estadoAntes = t->estado;
+    const std::optional<qint64> fimAntes = t->fim;
+    t->estado = EstadoTarefa::rodando;
+    t->fim.reset();
+    const Tarefa copia = *t;
+    Q_EMIT mudou();
+    const bool aceitou = co_await orientarAgente(copia, aparado);
+    if ((t = _porIdEditavel(id))) {
+        if (aceitou) {
+            t->saida += u"\n\n[orientação] "_qs + aparado + u"\n"_qs;
+            adicionarEvento(*t, QStringLiteral("orientacao"), QStringLiteral("Orientação recebida"), aparado);
+        } else {
+            t->estado = estadoAntes;
+            t->fim = fimAntes;
         }
     }
-    co_return;
+    Q_EMIT mudou();
+    co_return aceitou;
+}
+
+QCoro::Task<bool> Tarefas::pausar(QString id) {
+    using models::EstadoTarefa;
+    Tarefa* t = _porIdEditavel(id);
+    if (!t || !pertenceAContaAtual(*t)) co_return false;
+    if (t->tipo != models::TipoTarefa::agente || t->estado != EstadoTarefa::rodando || !pausarAgente)
+        co_return false;
+    // Paused before the hook runs, so the worker's follower sees it and does not conclude.
+    t->estado = EstadoTarefa::pausada;
+    t->fim.reset();
+    const bool pausou = co_await pausarAgente(*t);
+    if ((t = _porIdEditavel(id))) {
+        if (pausou)
+            adicionarEvento(*t, QStringLiteral("pausa"), QStringLiteral("Trabalho pausado"));
+        else
+            t->estado = EstadoTarefa::rodando;
+    }
+    Q_EMIT mudou();
+    co_return pausou;
+}
+
+QCoro::Task<bool> Tarefas::retomar(QString id) {
+    using models::EstadoTarefa;
+    Tarefa* t = _porIdEditavel(id);
+    if (!t || !pertenceAContaAtual(*t)) co_return false;
+    if (t->tipo != models::TipoTarefa::agente || t->estado != EstadoTarefa::pausada || !retomarAgente ||
+        t->areaParalela)
+        co_return false;
+    const bool retomou = co_await retomarAgente(*t);
+    if (!retomou || !(t = _porIdEditavel(id))) co_return false;
+    t->estado = EstadoTarefa::rodando;
+    t->fim.reset();
+    adicionarEvento(*t, QStringLiteral("retomada"), QStringLiteral("Trabalho retomado"));
+    Q_EMIT mudou();
+    co_return true;
 }
 
 void Tarefas::adotarTarefasConvidadas(const QString& de, const QString& para) {
@@ -220,9 +301,9 @@ QCoro::Task<Tarefa> Tarefas::iniciarTrabalhador(QString conversaId, QString inst
         } catch (...) {
             falha = std::current_exception();
         }
-        if (falha)
-            co_await tarefas->concluirAgente(tarefa, models::EstadoTarefa::falhou,
-                                             depuracao::textoDoErro(falha));
+        if (!falha) co_return;
+        const QString texto = depuracao::textoDoErro(falha);
+        co_await tarefas->concluirAgente(tarefa, models::EstadoTarefa::falhou, texto);
     };
     assincrono::soltar(rodar(this, executarAgente, t),
                        QStringLiteral("[tarefas] trabalhador ") + t.id + u": "_qs);
@@ -292,6 +373,10 @@ void Tarefas::_reiniciarParaTeste() {
     _aoTerminar = nullptr;
     executarAgente = nullptr;
     fotografarDelegacao = nullptr;
+    orientarAgente = nullptr;
+    pausarAgente = nullptr;
+    retomarAgente = nullptr;
+    cancelarAgente = nullptr;
     _protegendo = false;
     _protecoes = 0;
 }

@@ -145,7 +145,8 @@ public:
     bool conversaVisivel(const QString& conversaId) const;
     void definirVisibilidade(std::function<bool(const QString&)> teste) { _visivel = std::move(teste); }
 
-    // Stops a running or paused task.
+    // Stops a running or paused task; a worker is cancelled through `cancelarAgente` when
+    // that is installed, and stays as it was when the hook does not act.
     QCoro::Task<> parar(QString id);
 
     // Hands the tasks of a guest (or of no owner, when `de` is empty) to the new owner.
@@ -181,9 +182,23 @@ public:
     // Where the worker's work is kept apart (set when it starts).
     void definirIsolamento(const QString& id, QString pasta, QString alvo, QString nivel, QString mecanismo);
 
-    // Installed by the central state object's boot; absent until then.
+    // Guidance for a worker of the current account: true when the worker took it (a worker
+    // that had ended runs again; a stopped one takes none).
+    QCoro::Task<bool> orientar(QString id, QString texto);
+    // A running worker of the current account pauses; true when it did. Command tasks
+    // cannot be paused yet.
+    QCoro::Task<bool> pausar(QString id);
+    // A paused worker of the current account runs again; true when it did.
+    QCoro::Task<bool> retomar(QString id);
+
+    // Installed by the central state object's boot; absent until then. The control hooks
+    // answer whether they acted.
     std::function<QCoro::Task<>(Tarefa)> executarAgente;
     std::function<QCoro::Task<FotografiaDelegacao>(QString)> fotografarDelegacao;
+    std::function<QCoro::Task<bool>(Tarefa, QString)> orientarAgente;
+    std::function<QCoro::Task<bool>(Tarefa)> pausarAgente;
+    std::function<QCoro::Task<bool>(Tarefa)> retomarAgente;
+    std::function<QCoro::Task<bool>(Tarefa)> cancelarAgente;
 
     // Test-only.
     void _definirParaTeste(QList<Tarefa> tarefas);
@@ -193,6 +208,7 @@ Q_SIGNALS:
     void mudou();
 
 private:
+    Tarefa* _porIdEditavel(const QString& id);
     bool _protegendo = false;
     int _protecoes = 0;
     Tarefas() = default;

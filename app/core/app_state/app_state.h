@@ -631,6 +631,12 @@ public:
     QCoro::Task<QList<Message>> mensagensDoTrabalhador(Tarefa tarefa);
     // An automation run as a worker: answers the task's id.
     QCoro::Task<QString> _iniciarAutomacao(Automacao automacao);
+    // The worker side of a person's controls; each answers whether it acted. Guidance and
+    // resuming send a prompt into the worker conversation and follow it again.
+    QCoro::Task<bool> _orientarTrabalhador(Tarefa tarefa, QString texto);
+    QCoro::Task<bool> _pausarTrabalhador(Tarefa tarefa);
+    QCoro::Task<bool> _retomarTrabalhador(Tarefa tarefa);
+    QCoro::Task<bool> _cancelarTrabalhador(Tarefa tarefa);
 
     // ==== Stopping and failure texts (parada.cpp)
 

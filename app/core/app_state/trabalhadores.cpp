@@ -209,8 +209,10 @@ QCoro::Task<> AppState::_acompanharTrabalhador(Tarefa tarefa, Conversation traba
             partes.removeAll(QString());
             QString texto = partes.join(u"\n\n"_qs);
             if (texto.isEmpty()) texto = QStringLiteral("O trabalhador terminou sem resultado.");
-            co_await Tarefas::instance().concluirAgente(
-                tarefa, estado, texto, resposta ? std::optional(resposta->model) : std::nullopt);
+            // Built apart: a conditional inside an awaited call's arguments is not safe here.
+            std::optional<QString> modeloDaResposta;
+            if (resposta) modeloDaResposta = resposta->model;
+            co_await Tarefas::instance().concluirAgente(tarefa, estado, texto, modeloDaResposta);
         }
     } catch (...) {
         falha = std::current_exception();
@@ -225,6 +227,98 @@ QCoro::Task<QList<Message>> AppState::mensagensDoTrabalhador(Tarefa tarefa) {
     const std::optional<Conversation> c = co_await Db::instance().getConversation(id);
     if (!c || !c->segundoPlano || c->conversaPaiId != tarefa.conversaId) co_return {};
     co_return co_await Db::instance().listMessages(id);
+}
+
+// ---- A person's controls of a worker
+
+namespace {
+
+bool envioAceito(ResultadoEnvio r) {
+    return r == ResultadoEnvio::enviado || r == ResultadoEnvio::enfileirado ||
+           r == ResultadoEnvio::enfileiradoEmPausa;
+}
+
+QCoro::Task<std::optional<Conversation>> conversaDoTrabalhador(const Tarefa& tarefa) {
+    const QString id = tarefa.conversaFilhaId;
+    if (id.isEmpty()) co_return std::nullopt;
+    co_return co_await Db::instance().getConversation(id);
+}
+
+QCoro::Task<> gravarEstado(Conversation conversa, QString estado) {
+    conversa.estadoSegundoPlano = std::move(estado);
+    conversa.updatedAt = app_state::nowMs();
+    co_await Db::instance().upsertConversation(std::move(conversa));
+}
+
+} // namespace
+
+QCoro::Task<bool> AppState::_orientarTrabalhador(Tarefa tarefa, QString texto) {
+    const std::optional<Conversation> conversa = co_await conversaDoTrabalhador(tarefa);
+    if (!conversa || !Tarefas::instance().pertenceAContaAtual(tarefa) ||
+        conversa->estadoSegundoPlano == u"cancelada")
+        co_return false;
+    co_await gravarEstado(*conversa, QStringLiteral("rodando"));
+    filasParadas.remove(conversa->id);
+    const ResultadoEnvio r = co_await sendEm(conversa->id, texto);
+    if (!envioAceito(r)) co_return false;
+    _agendarFila();
+    assincrono::soltar(_acompanharTrabalhador(tarefa, *conversa, false),
+                       QStringLiteral("[tarefas] trabalhador orientado: "));
+    co_return true;
+}
+
+QCoro::Task<bool> AppState::_pausarTrabalhador(Tarefa tarefa) {
+    const std::optional<Conversation> conversa = co_await conversaDoTrabalhador(tarefa);
+    if (!conversa || conversa->estadoSegundoPlano == u"cancelada") co_return false;
+    stopEm(conversa->id);
+    co_await _esperarRespostaEncerrar(conversa->id);
+    const std::optional<Conversation> atual = co_await Db::instance().getConversation(conversa->id);
+    const Conversation guardada = atual.value_or(*conversa);
+    co_await gravarEstado(guardada, QStringLiteral("pausada"));
+    notificar();
+    co_return true;
+}
+
+QCoro::Task<bool> AppState::_retomarTrabalhador(Tarefa tarefa) {
+    const std::optional<Conversation> conversa = co_await conversaDoTrabalhador(tarefa);
+    if (!conversa || !Tarefas::instance().pertenceAContaAtual(tarefa) ||
+        conversa->estadoSegundoPlano != u"pausada")
+        co_return false;
+    co_await gravarEstado(*conversa, QStringLiteral("rodando"));
+    filasParadas.remove(conversa->id);
+    const ResultadoEnvio r =
+        co_await sendEm(conversa->id, QStringLiteral("Continue exatamente do último checkpoint confirmado. "
+                                                     "Não repita ações já concluídas; verifique o estado "
+                                                     "atual antes de alterar algo."));
+    if (!envioAceito(r)) {
+        const std::optional<Conversation> atual = co_await Db::instance().getConversation(conversa->id);
+        const Conversation guardada = atual.value_or(*conversa);
+        co_await gravarEstado(guardada, QStringLiteral("pausada"));
+        co_return false;
+    }
+    _agendarFila();
+    assincrono::soltar(_acompanharTrabalhador(tarefa, *conversa, false),
+                       QStringLiteral("[tarefas] trabalhador retomado: "));
+    co_return true;
+}
+
+QCoro::Task<bool> AppState::_cancelarTrabalhador(Tarefa tarefa) {
+    const std::optional<Conversation> conversa = co_await conversaDoTrabalhador(tarefa);
+    if (!conversa) co_return false;
+    const QString id = conversa->id;
+    // Its queued prompts go too, so nothing starts the worker again.
+    const QList<Message> enfileiradas = filaDe(id);
+    filas.remove(id);
+    for (const Message& m : enfileiradas)
+        co_await Db::instance().deleteMessage(m.id);
+    filasParadas.remove(id);
+    stopEm(id);
+    co_await _esperarRespostaEncerrar(id);
+    const std::optional<Conversation> atual = co_await Db::instance().getConversation(id);
+    const Conversation guardada = atual.value_or(*conversa);
+    co_await gravarEstado(guardada, QStringLiteral("cancelada"));
+    notificar();
+    co_return true;
 }
 
 // ---- Automations run as workers
@@ -250,6 +344,13 @@ QCoro::Task<> AppState::_instalarGanchosDeTarefas() {
             return _executarTrabalhador(tarefa, std::move(zona));
         });
     };
+    // Guidance and resuming only hand a prompt to the worker conversation's queue.
+    tarefas.orientarAgente = [this](Tarefa tarefa, QString texto) {
+        return _orientarTrabalhador(std::move(tarefa), std::move(texto));
+    };
+    tarefas.retomarAgente = [this](Tarefa tarefa) { return _retomarTrabalhador(std::move(tarefa)); };
+    tarefas.pausarAgente = [this](Tarefa tarefa) { return _pausarTrabalhador(std::move(tarefa)); };
+    tarefas.cancelarAgente = [this](Tarefa tarefa) { return _cancelarTrabalhador(std::move(tarefa)); };
     tarefas.fotografarDelegacao = [this](QString conversaId) {
         return _fotografarDelegacao(std::move(conversaId));
     };

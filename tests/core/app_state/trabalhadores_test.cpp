@@ -6,6 +6,7 @@
 #include "estado_apoio.h"
 
 #include "apoio/servidor_simulado.h"
+#include "core/assincrono.h"
 #include "core/automacoes.h"
 #include "core/erros.h"
 #include "core/permissoes.h"
@@ -70,6 +71,7 @@ protected:
     // The delegating conversation "pai", stored.
     Conversation pai(const QString& id = u"pai"_s) {
         Conversation c = nova(id);
+        c.model = u"modelo-a"_s;
         c.systemPrompt = u"  Responda em português.  "_s;
         aguardar(Db::instance().upsertConversation(c));
         return c;
@@ -78,7 +80,9 @@ protected:
     Tarefa ateTerminar(const QString& id) {
         bool terminou = false;
         EXPECT_TRUE(apoio::girarAte([&] {
-            relogio::RelogioManual::atual()->avancar(60);
+            // The clock moves in small steps while a turn is in flight: it talks to the loopback
+            // stand-in, whose request deadline runs on the same clock.
+            relogio::RelogioManual::atual()->avancar(estado()._conversaOcupada(id) ? 5 : 60);
             const auto t = Tarefas::instance().porId(id);
             terminou =
                 t && t->estado != EstadoTarefa::rodando && !estado().trabalhadoresAcompanhados.contains(id);
@@ -94,6 +98,33 @@ protected:
             return e.mensagem();
         }
         return u"<sem erro>"_s;
+    }
+
+    // Runs a control of the tasks service to its answer, letting the clock move meanwhile.
+    bool controlar(const QString& id, std::function<QCoro::Task<bool>()> controle) {
+        auto resposta = std::make_shared<std::optional<bool>>();
+        assincrono::soltar([](std::function<QCoro::Task<bool>()> c, std::shared_ptr<std::optional<bool>> r)
+                               -> QCoro::Task<> { *r = co_await c(); }(std::move(controle), resposta),
+                           u"[teste] "_s);
+        EXPECT_TRUE(apoio::girarAte([&] {
+            if (!estado()._conversaOcupada(id)) relogio::RelogioManual::atual()->avancar(20);
+            return resposta->has_value();
+        })) << "the control never answered";
+        return resposta->value_or(false);
+    }
+    // Starts a worker whose first answer is held until the clock moves, and waits until its
+    // turn is generating.
+    Tarefa trabalhadorEmPleno(const QList<Roteiro>& depois = {}) {
+        Roteiro presa = respostaComTexto("primeira");
+        presa.segurarCabecaMs = 100;
+        servidor.roteirizarEmSequencia("POST", u"/v1/chat/completions"_s, QList<Roteiro>{presa} + depois);
+        const Tarefa t = aguardar(Tarefas::instance().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}));
+        EXPECT_TRUE(apoio::girarAte([&] { return estado().conversaGerando(t.id); }));
+        return t;
+    }
+    static QString estadoDaFilha(const QString& id) {
+        const auto c = aguardar(Db::instance().getConversation(id));
+        return c ? c->estadoSegundoPlano : u"<sem conversa>"_s;
     }
 
     apoio::ServidorSimulado servidor;
@@ -368,23 +399,81 @@ TEST_F(Trabalhadores, APersonsStopOrPauseWinsOverALaterDifferentEnd) {
     }
 }
 
-TEST_F(Trabalhadores, AWorkerStoppedWhileItsTurnRunsStaysStopped) {
+TEST_F(Trabalhadores, APausedWorkerIsNotConcludedAndResumesFromItsCheckpoint) {
     pai();
-    servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("cheguei tarde"));
-    const Tarefa inicial = aguardar(Tarefas::instance().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}));
-    // The person stops it before its answer arrives; the follower still sees the answer end.
-    aguardar(Tarefas::instance().parar(inicial.id));
-    ate([&] {
-        relogio::RelogioManual::atual()->avancar(60);
-        const auto filha = aguardar(Db::instance().getConversation(inicial.id));
-        return filha && filha->estadoSegundoPlano == u"concluida" &&
-               !estado().trabalhadoresAcompanhados.contains(inicial.id);
-    });
-    const Tarefa t = *Tarefas::instance().porId(inicial.id);
-    EXPECT_EQ(t.estado, EstadoTarefa::parada);
-    EXPECT_EQ(t.saida, QString());
-    EXPECT_EQ(tiposDosEventos(t), (QStringList{u"delegacao"_s, u"inicio"_s}));
+    const Tarefa t = trabalhadorEmPleno({respostaComTexto("continuei")});
+
+    EXPECT_TRUE(controlar(t.id, [&] { return Tarefas::instance().pausar(t.id); }));
+    Tarefa pausada = *Tarefas::instance().porId(t.id);
+    EXPECT_EQ(pausada.estado, EstadoTarefa::pausada);
+    EXPECT_EQ(tiposDosEventos(pausada), (QStringList{u"delegacao"_s, u"inicio"_s, u"pausa"_s}));
+    EXPECT_EQ(estadoDaFilha(t.id), u"pausada"_s);
+    EXPECT_FALSE(estado().trabalhadoresAcompanhados.contains(t.id)) << "its follower left without concluding";
     EXPECT_TRUE(terminadas.isEmpty());
+    // Pausing twice does nothing.
+    EXPECT_FALSE(aguardar(Tarefas::instance().pausar(t.id)));
+
+    EXPECT_TRUE(controlar(t.id, [&] { return Tarefas::instance().retomar(t.id); }));
+    const Tarefa fim = ateTerminar(t.id);
+    EXPECT_EQ(fim.estado, EstadoTarefa::terminou);
+    EXPECT_EQ(fim.saida, u"continuei"_s);
+    EXPECT_EQ(tiposDosEventos(fim),
+              (QStringList{u"delegacao"_s, u"inicio"_s, u"pausa"_s, u"retomada"_s, u"conclusao"_s}));
+    EXPECT_EQ(estadoDaFilha(t.id), u"concluida"_s);
+    QStringList pedidos;
+    for (const Message& m : mensagensDe(t.id))
+        if (m.role == u"user") pedidos << m.text();
+    EXPECT_EQ(pedidos,
+              (QStringList{u"faça"_s, u"Continue exatamente do último checkpoint confirmado. Não repita "
+                                      u"ações já concluídas; verifique o estado atual antes de alterar "
+                                      u"algo."_s}));
+}
+
+TEST_F(Trabalhadores, GuidanceRunsAnEndedWorkerAgainAndIsKeptInItsOutput) {
+    pai();
+    servidor.roteirizarEmSequencia("POST", u"/v1/chat/completions"_s,
+                                   {respostaComTexto("primeira"), respostaComTexto("segunda")});
+    const Tarefa t = aguardar(Tarefas::instance().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}));
+    ASSERT_EQ(ateTerminar(t.id).estado, EstadoTarefa::terminou);
+
+    EXPECT_FALSE(aguardar(Tarefas::instance().orientar(t.id, u"   "_s)));
+    EXPECT_FALSE(aguardar(Tarefas::instance().orientar(u"outra"_s, u"siga"_s)));
+    EXPECT_TRUE(controlar(t.id, [&] { return Tarefas::instance().orientar(t.id, u"  agora as pastas "_s); }));
+    const Tarefa fim = ateTerminar(t.id);
+    EXPECT_EQ(fim.estado, EstadoTarefa::terminou);
+    EXPECT_EQ(fim.saida, u"primeira\n\n[orientação] agora as pastas\nsegunda"_s);
+    EXPECT_EQ(tiposDosEventos(fim),
+              (QStringList{u"delegacao"_s, u"inicio"_s, u"conclusao"_s, u"orientacao"_s, u"conclusao"_s}));
+    EXPECT_EQ(terminadas.size(), 2);
+
+    // A stopped worker takes no guidance.
+    Tarefa parada = fim;
+    parada.estado = EstadoTarefa::parada;
+    Tarefas::instance()._definirParaTeste({parada});
+    EXPECT_FALSE(aguardar(Tarefas::instance().orientar(t.id, u"siga"_s)));
+    EXPECT_EQ(Tarefas::instance().porId(t.id)->estado, EstadoTarefa::parada);
+}
+
+TEST_F(Trabalhadores, StoppingARunningWorkerCancelsItsAnswer) {
+    pai();
+    const Tarefa t = trabalhadorEmPleno();
+
+    ASSERT_TRUE(controlar(t.id, [&]() -> QCoro::Task<bool> {
+        co_await Tarefas::instance().parar(t.id);
+        co_return true;
+    }));
+    ate([&] {
+        return !estado().trabalhadoresAcompanhados.contains(t.id) && !estado()._conversaOcupada(t.id);
+    });
+    const Tarefa fim = *Tarefas::instance().porId(t.id);
+    EXPECT_EQ(fim.estado, EstadoTarefa::parada);
+    EXPECT_TRUE(fim.saida.endsWith(u"\n[agente cancelado por você]\n"_s)) << fim.saida.toStdString();
+    EXPECT_EQ(fim.eventos.last().tipo, u"cancelamento"_s);
+    EXPECT_EQ(fim.eventos.last().rotulo, u"Trabalho cancelado pela pessoa"_s);
+    EXPECT_EQ(estadoDaFilha(t.id), u"cancelada"_s);
+    const auto resposta = assistente(t.id);
+    ASSERT_TRUE(resposta);
+    EXPECT_EQ(resposta->status, u"cancelled"_s);
 }
 
 TEST_F(Trabalhadores, TheTeamExecutorStartsAFrontAsAWorkerWithItsJoinedScope) {
@@ -400,10 +489,17 @@ TEST_F(Trabalhadores, TheTeamExecutorStartsAFrontAsAWorkerWithItsJoinedScope) {
          FrenteAgente({}, u"ui"_s, 0, {u"src/ui"_s}, u"revisor"_s, u"Tela"_s)},
         u"eq1"_s);
     aguardar(co.adicionar(plano));
-    const QList<Tarefa> iniciadas = aguardar(co.iniciarProntas(u"eq1"_s));
+    // The second front names a profile that does not exist: its start fails and is reported.
+    try {
+        aguardar(co.iniciarProntas(u"eq1"_s));
+        ADD_FAILURE() << "the refused front was not reported";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_TRUE(e.mensagem().contains(u"\"revisor\" não existe"_s)) << e.mensagem().toStdString();
+    }
     Permissoes::definirConsulta({});
-    ASSERT_EQ(iniciadas.size(), 1);
-    const Tarefa frente = iniciadas[0];
+    const auto frenteGuardada = Tarefas::instance().porId(co.porId(u"eq1"_s)->porId(u"api"_s)->tarefaId);
+    ASSERT_TRUE(frenteGuardada);
+    const Tarefa frente = *frenteGuardada;
     EXPECT_EQ(frente.conversaId, u"pai"_s);
     EXPECT_EQ(frente.titulo, u"API nova"_s);
     EXPECT_EQ(frente.escopo, u"src/api, docs/api.md"_s);
@@ -411,11 +507,7 @@ TEST_F(Trabalhadores, TheTeamExecutorStartsAFrontAsAWorkerWithItsJoinedScope) {
     EXPECT_EQ(frente.permissoesHerdadas.value(u"agentes"_s), u"permitir"_s);
     EXPECT_EQ(frente.permissoesHerdadas.value(u"terminal_local"_s), u"negar"_s);
     EXPECT_EQ(frente.permissoesHerdadas.size(), 12);
-    EXPECT_EQ(co.porId(u"eq1"_s)->porId(u"api"_s)->tarefaId, frente.id);
-    // The second front's profile reached the delegation, which refused it.
-    const FrenteAgente* ui = co.porId(u"eq1"_s)->porId(u"ui"_s);
-    EXPECT_EQ(ui->estado, EstadoFrenteAgente::falhou);
-    EXPECT_TRUE(ui->resumo.contains(u"\"revisor\" não existe"_s)) << ui->resumo.toStdString();
+    EXPECT_EQ(co.porId(u"eq1"_s)->porId(u"api"_s)->estado, EstadoFrenteAgente::rodando);
 
     const Tarefa t = ateTerminar(frente.id);
     EXPECT_EQ(t.estado, EstadoTarefa::terminou);
