@@ -114,10 +114,14 @@ protected:
     }
     // Starts a worker whose first answer is held until the clock moves, and waits until its
     // turn is generating.
-    Tarefa trabalhadorEmPleno(const QList<Roteiro>& depois = {}) {
-        Roteiro presa = respostaComTexto("primeira");
-        presa.segurarCabecaMs = 100;
-        servidor.roteirizarEmSequencia("POST", u"/v1/chat/completions"_s, QList<Roteiro>{presa} + depois);
+    Tarefa trabalhadorEmPleno() {
+        // Asked to continue it answers at once; its first answer waits for the clock.
+        servidor.roteirizar("POST", u"/v1/chat/completions"_s, [](const apoio::PedidoGravado& pedido) {
+            if (pedido.corpo.contains("Continue exatamente")) return respostaComTexto("continuei");
+            Roteiro presa = respostaComTexto("primeira");
+            presa.segurarCabecaMs = 100;
+            return presa;
+        });
         const Tarefa t = aguardar(Tarefas::instance().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}));
         EXPECT_TRUE(apoio::girarAte([&] { return estado().conversaGerando(t.id); }));
         return t;
@@ -401,7 +405,7 @@ TEST_F(Trabalhadores, APersonsStopOrPauseWinsOverALaterDifferentEnd) {
 
 TEST_F(Trabalhadores, APausedWorkerIsNotConcludedAndResumesFromItsCheckpoint) {
     pai();
-    const Tarefa t = trabalhadorEmPleno({respostaComTexto("continuei")});
+    const Tarefa t = trabalhadorEmPleno();
 
     EXPECT_TRUE(controlar(t.id, [&] { return Tarefas::instance().pausar(t.id); }));
     Tarefa pausada = *Tarefas::instance().porId(t.id);
