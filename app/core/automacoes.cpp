@@ -123,6 +123,7 @@ QStringList Automacoes::aplicarSincronia(const Json& daConta, const QString& idA
 void Automacoes::executarAgora(const QString& id) {
     for (const Automacao& a : std::as_const(_lista))
         if (a.id() == id) {
+            if (podeRodar && !podeRodar(a)) return;
             if (executor) executor(a);
             return;
         }
@@ -133,5 +134,6 @@ void Automacoes::_reiniciarParaTeste() {
     _apagadas.clear();
     _idAparelho.clear();
     executor = nullptr;
+    podeRodar = nullptr;
     aoMudar = nullptr;
 }

@@ -44,11 +44,13 @@ public:
     // Adopts the account's list for this device; answers the ids whose run-now request is
     // newer than its confirmation (now confirmed).
     QStringList aplicarSincronia(const Json& daConta, const QString& idAparelho);
-    // Runs the automation at once when it exists (through `executor`, which applies the
-    // normal permission checks of a run).
+    // Runs the automation at once when it exists and `podeRodar` lets it (through
+    // `executor`, which applies the normal permission checks of a run).
     void executarAgora(const QString& id);
 
     std::function<void(const Automacao&)> executor;
+    // Whether an automation may run now; none lets every automation run.
+    std::function<bool(const Automacao&)> podeRodar;
     // Called after every change (the central state object installs its sync).
     std::function<void()> aoMudar;
 

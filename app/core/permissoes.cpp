@@ -30,6 +30,57 @@ Permissao de(Capacidade capacidade, const Zona& zona) {
     return consulta ? consulta(capacidade, zona) : Permissao::perguntar;
 }
 
+QString chaveDe(Capacidade capacidade) {
+    switch (capacidade) {
+    case Capacidade::terminalLocal:
+        return QStringLiteral("terminal_local");
+    case Capacidade::terminalSsh:
+        return QStringLiteral("terminal_ssh");
+    case Capacidade::redeExterna:
+        return QStringLiteral("rede_externa");
+    case Capacidade::navegador:
+        return QStringLiteral("navegador");
+    case Capacidade::aplicativos:
+        return QStringLiteral("aplicativos");
+    case Capacidade::controleAparelho:
+        return QStringLiteral("controle_aparelho");
+    case Capacidade::arquivos:
+        return QStringLiteral("arquivos");
+    case Capacidade::controleRemoto:
+        return QStringLiteral("controle_remoto");
+    case Capacidade::mcp:
+        return QStringLiteral("mcp");
+    case Capacidade::agentes:
+        return QStringLiteral("agentes");
+    case Capacidade::obsidian:
+        return QStringLiteral("obsidian");
+    case Capacidade::mensagens:
+        return QStringLiteral("mensagens");
+    }
+    return {};
+}
+
+QString nomeDe(Permissao permissao) {
+    switch (permissao) {
+    case Permissao::negar:
+        return QStringLiteral("negar");
+    case Permissao::perguntar:
+        return QStringLiteral("perguntar");
+    case Permissao::permitir:
+        return QStringLiteral("permitir");
+    }
+    return {};
+}
+
+QMap<QString, QString> fotografia() {
+    QMap<QString, QString> mapa;
+    for (int i = 0; i <= int(Capacidade::mensagens); ++i) {
+        const auto c = static_cast<Capacidade>(i);
+        mapa.insert(chaveDe(c), nomeDe(de(c, Zona{})));
+    }
+    return mapa;
+}
+
 bool dentroDaCerca(const Zona& zona, const QString& caminho) {
     if (!zona.cercaDaSinapse) return true;
     if (caminho.trimmed().isEmpty()) return false;

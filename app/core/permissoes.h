@@ -9,6 +9,7 @@
 #include "core/zona.h"
 
 #include <QCoro/QCoroTask>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -44,6 +45,13 @@ public:
 enum class Permissao { negar, perguntar, permitir };
 
 namespace Permissoes {
+
+// The capability's stable key ("terminal_local", …) and a level's name ("negar", …).
+QString chaveDe(Capacidade capacidade);
+QString nomeDe(Permissao permissao);
+// Every capability's key with the level the policy reads for it now, outside any scope:
+// what a delegated worker inherits.
+QMap<QString, QString> fotografia();
 
 // Reads the policy's word on a capability in a zone's permission scope.
 using Consulta = std::function<Permissao(Capacidade, const Zona&)>;

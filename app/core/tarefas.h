@@ -1,14 +1,17 @@
 #pragma once
 
 // The registry of background tasks (commands and delegated workers). So far it holds
-// only what the central state object and the list's status marks read: the tasks, the
-// visibility test of conversations the state object installs, and stopping a task.
+// what the central state object and the list's status marks read: the tasks, the
+// visibility test of conversations the state object installs, stopping a task, and
+// starting and concluding delegated workers (kept in memory only).
 
 #include "core/isolamento_git.h"
 #include "core/models_lista.h"
+#include "llm/perfis_agente.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,6 +24,36 @@ struct EventoTarefa {
     QString rotulo;
     QString detalhe;
     qint64 quando = 0; // milliseconds since the epoch
+};
+
+// What a delegating conversation may use at the moment it delegates.
+struct FotografiaDelegacao {
+    // Its account (else the local account), trimmed and lower-cased.
+    QString conta;
+    QString projeto;
+    // The tools offered to its provider and model, first seen first; empty in ZU mode or
+    // without a configured provider.
+    QStringList ferramentas;
+};
+
+// A worker's agent profile, frozen when the work was delegated.
+struct PerfilAgenteSnapshot {
+    QString id;
+    QString nome;
+    qint64 cor = 0xFF5B6CFF;
+    QString descricao;
+    ModeloPerfilAgente modoModelo = ModeloPerfilAgente::herdar;
+    QString provedorId;
+    QString modelo;
+    // None: every tool; an empty list: none.
+    std::optional<QStringList> ferramentasPermitidas;
+    QString systemPrompt;
+    bool injetarAgentsMd = true;
+
+    static PerfilAgenteSnapshot doPerfil(const PerfilAgente& perfil);
+    bool permiteFerramenta(const QString& nome) const {
+        return !ferramentasPermitidas || ferramentasPermitidas->contains(nome);
+    }
 };
 
 class Tarefa {
@@ -53,9 +86,37 @@ public:
     // Oldest first; the newest 200 are kept.
     QList<EventoTarefa> eventos;
 
+    // ---- Delegated workers
+    // What the worker must stay within (the instruction when no scope was given).
+    QString escopo;
+    // The worker's model, known once its conversation is bound.
+    QString modelo;
+    // 0: no budget.
+    qint64 orcamentoTokens = 0;
+    std::optional<PerfilAgenteSnapshot> perfilAgente;
+    // Capability key -> permission name at the moment of delegation.
+    QMap<QString, QString> permissoesHerdadas;
+    // Where the worker's work is kept apart from other work.
+    QString alvoIsolamento;
+    QString nivelIsolamento;
+    QString mecanismoIsolamento;
+    qint64 inicio = 0;
+    // Milliseconds since the epoch; none while running.
+    std::optional<qint64> fim;
+
     // A worker with a parallel area never pushes or opens pull requests; an inherited
-    // list limits it to those tools.
+    // list limits it to those tools; then its agent profile decides.
     bool permiteFerramenta(const QString& nome) const;
+};
+
+// Named values of a delegation; an empty text or a budget of 0 or less means none.
+struct OpcoesDoTrabalhador {
+    QString escopo;
+    QString modelo;
+    qint64 orcamentoTokens = 0;
+    QString perfil;
+    QMap<QString, QString> permissoesHerdadas;
+    QString provedorId;
 };
 
 class Tarefas : public QObject {
@@ -84,7 +145,8 @@ public:
     bool conversaVisivel(const QString& conversaId) const;
     void definirVisibilidade(std::function<bool(const QString&)> teste) { _visivel = std::move(teste); }
 
-    // Stops a running or paused task.
+    // Stops a running or paused task; a worker is cancelled through `cancelarAgente` when
+    // that is installed, and stays as it was when the hook does not act.
     QCoro::Task<> parar(QString id);
     // Stops every running task of the current account (the shutdown).
     QCoro::Task<> pararTudo();
@@ -104,6 +166,42 @@ public:
     QCoro::Task<> protegerPcPorTravamento();
     int protecoes() const { return _protecoes; }
 
+    // ---- Delegated workers
+
+    using OpcoesDoTrabalhador = ::OpcoesDoTrabalhador;
+    // Starts a worker in a child conversation of `conversaId` and answers its task; the
+    // work runs in the background and a failure there concludes the task `falhou`.
+    // Throws ErroDeEstado with the refusal texts (no executor, too many workers, unknown
+    // profile, account changed) and whatever the snapshot hook throws.
+    QCoro::Task<Tarefa> iniciarTrabalhador(QString conversaId, QString instrucao, QString titulo,
+                                           OpcoesDoTrabalhador opcoes = {});
+    // Binds the worker conversation; a worker of a parallel area must still run and be the
+    // current account's.
+    QCoro::Task<> vincularAgente(Tarefa tarefa, QString conversaFilhaId, QString modelo);
+    // Records a worker's end. A person's stop or pause wins over a later, different end.
+    QCoro::Task<> concluirAgente(Tarefa tarefa, models::EstadoTarefa estado, QString texto,
+                                 std::optional<QString> modelo = std::nullopt);
+    // Where the worker's work is kept apart (set when it starts).
+    void definirIsolamento(const QString& id, QString pasta, QString alvo, QString nivel, QString mecanismo);
+
+    // Guidance for a worker of the current account: true when the worker took it (a worker
+    // that had ended runs again; a stopped one takes none).
+    QCoro::Task<bool> orientar(QString id, QString texto);
+    // A running worker of the current account pauses; true when it did. Command tasks
+    // cannot be paused yet.
+    QCoro::Task<bool> pausar(QString id);
+    // A paused worker of the current account runs again; true when it did.
+    QCoro::Task<bool> retomar(QString id);
+
+    // Installed by the central state object's boot; absent until then. The control hooks
+    // answer whether they acted.
+    std::function<QCoro::Task<>(Tarefa)> executarAgente;
+    std::function<QCoro::Task<FotografiaDelegacao>(QString)> fotografarDelegacao;
+    std::function<QCoro::Task<bool>(Tarefa, QString)> orientarAgente;
+    std::function<QCoro::Task<bool>(Tarefa)> pausarAgente;
+    std::function<QCoro::Task<bool>(Tarefa)> retomarAgente;
+    std::function<QCoro::Task<bool>(Tarefa)> cancelarAgente;
+
     // Test-only.
     void _definirParaTeste(QList<Tarefa> tarefas);
     void _reiniciarParaTeste();
@@ -112,6 +210,7 @@ Q_SIGNALS:
     void mudou();
 
 private:
+    Tarefa* _porIdEditavel(const QString& id);
     bool _protegendo = false;
     int _protecoes = 0;
     Tarefas() = default;

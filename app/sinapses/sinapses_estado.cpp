@@ -1,5 +1,7 @@
 #include "sinapses/sinapses_estado.h"
 
+#include "core/automacoes.h"
+
 SinapsesEstado& SinapsesEstado::instance() {
     static SinapsesEstado s;
     return s;
@@ -14,6 +16,13 @@ std::optional<Sinapse> SinapsesEstado::daConversa(const QString& conversaId) con
 
 QStringList SinapsesEstado::pastasDe(const QString& sinapseId) const {
     return _sinapses.value(sinapseId).pastas;
+}
+
+bool SinapsesEstado::podeExecutarRotina(const Automacao& automacao) const {
+    const Json* conversa = json::campo(automacao.dados, "conversa_id");
+    const QString id = conversa && conversa->is_string() ? json::qs(*conversa) : QString();
+    const std::optional<Sinapse> sinapse = daConversa(id);
+    return sinapse && sinapse->estado != u"pausada";
 }
 
 bool SinapsesEstado::legadoJaJuntado(const QString& conversaId, qint64 revisao) const {

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <optional>
 
+struct Automacao;
+
 struct Sinapse {
     QString id;
     QStringList conversas;
@@ -23,6 +25,10 @@ public:
 
     std::optional<Sinapse> daConversa(const QString& conversaId) const;
     QStringList pastasDe(const QString& sinapseId) const;
+    // A companion's routine may run when the companion that owns its conversation is here
+    // and not paused. Partial: the account, load and mission checks come with the
+    // companions themselves.
+    bool podeExecutarRotina(const Automacao& automacao) const;
     void registrar(Sinapse sinapse) { _sinapses.insert(sinapse.id, std::move(sinapse)); }
 
     // Legacy companion conversations merged into the account's copy, with the revision

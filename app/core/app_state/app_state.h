@@ -68,6 +68,8 @@ struct RespostaFerramenta;
 struct PedidoFerramenta;
 class Projeto;
 class Tarefa;
+struct FotografiaDelegacao;
+struct Automacao;
 struct UsoDoContexto;
 struct MedidaDoTexto;
 struct FracaoDoContexto;
@@ -625,6 +627,30 @@ public:
                                               Conversation conversa, QString texto);
     void _pausarFila(const QString& conversaId, MotivoDaParada motivo, const QString& detalhe);
     void retomarFilaEm(const QString& conversaId);
+
+    // ==== Delegated workers and the boot's task hooks (trabalhadores.cpp)
+
+    // Installs the worker hooks of the tasks service, the team executor (then loads the
+    // teams), and the automations' start and run-permission hooks.
+    QCoro::Task<> _instalarGanchosDeTarefas();
+    // What the delegating conversation may use now; throws ErroDeEstado when it is gone.
+    QCoro::Task<FotografiaDelegacao> _fotografarDelegacao(QString conversaId);
+    // Creates the worker conversation with its first message, binds it and follows it to
+    // its end; `zona` is the fence the worker runs in.
+    QCoro::Task<> _executarTrabalhador(Tarefa tarefa, Zona zona = {});
+    // Runs the first turn when `gerar`, waits until the worker conversation is idle and
+    // concludes the task from its last answer; one follower per worker.
+    QCoro::Task<> _acompanharTrabalhador(Tarefa tarefa, Conversation trabalhador, bool gerar, Zona zona = {});
+    // The worker conversation's messages, oldest first; empty unless it is the task's own.
+    QCoro::Task<QList<Message>> mensagensDoTrabalhador(Tarefa tarefa);
+    // An automation run as a worker: answers the task's id.
+    QCoro::Task<QString> _iniciarAutomacao(Automacao automacao);
+    // The worker side of a person's controls; each answers whether it acted. Guidance and
+    // resuming send a prompt into the worker conversation and follow it again.
+    QCoro::Task<bool> _orientarTrabalhador(Tarefa tarefa, QString texto);
+    QCoro::Task<bool> _pausarTrabalhador(Tarefa tarefa);
+    QCoro::Task<bool> _retomarTrabalhador(Tarefa tarefa);
+    QCoro::Task<bool> _cancelarTrabalhador(Tarefa tarefa);
 
     // ==== Stopping and failure texts (parada.cpp)
 

@@ -123,6 +123,7 @@ QCoro::Task<> AppState::boot() {
     if (!dono.isEmpty()) co_await Db::instance().adotarSemDono(dono.toLower());
 
     Tarefas::instance().definirAoTerminar([this](const Tarefa& t) { _aoTerminarTarefa(t); });
+    co_await _instalarGanchosDeTarefas();
 
     if (!s.mcpConversasLegadas()) {
         QStringList legadas;

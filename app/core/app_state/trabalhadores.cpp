@@ -1,0 +1,387 @@
+// Delegated workers: the hidden child conversation a delegation runs in, following it to
+// its end, and the boot's hooks that let the tasks service, the team coordinator and the
+// automations start workers without knowing the central state object.
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/ids.h"
+#include "core/assincrono.h"
+#include "core/automacoes.h"
+#include "core/erros.h"
+#include "core/idioma.h"
+#include "core/isolamento_git.h"
+#include "core/permissoes.h"
+#include "core/tarefas.h"
+#include "data/db.h"
+#include "llm/coordenador_equipes.h"
+#include "sinapses/missoes_da_sinapse.h"
+#include "sinapses/sinapses_estado.h"
+
+#include <algorithm>
+
+namespace {
+
+// How often a follower looks whether the worker conversation went idle.
+constexpr qint64 kPassoDoAcompanhamentoMs = 60;
+
+const QString kInstrucaoDoTrabalhador = QStringLiteral(
+    "Você é um trabalhador interno em segundo plano, delegado pela conversa principal. Execute somente a "
+    "instrução recebida, usando as mesmas ferramentas, permissões, projeto e conectores dela. Não crie "
+    "outros trabalhadores. Antes de concluir, confira o resultado e responda com um resumo objetivo, "
+    "evidências/testes e qualquer bloqueio real. A pessoa acompanha e pode orientar ou cancelar pelo "
+    "painel Tarefas.");
+
+QString textoDe(const Json& dados, const char* chave) {
+    const Json* v = json::campo(dados, chave);
+    return v && v->is_string() ? json::qs(*v) : QString();
+}
+
+} // namespace
+
+// ---- Delegating conversation and snapshot
+
+namespace {
+
+QCoro::Task<Conversation> conversaQueDelegou(AppState* estado, QString id) {
+    if (estado->conversaAtual && estado->conversaAtual->id == id) co_return *estado->conversaAtual;
+    const std::optional<Conversation> guardada = co_await Db::instance().getConversation(id);
+    if (!guardada)
+        throw ErroDeEstado(QStringLiteral("A conversa que delegou este trabalho não existe mais."));
+    co_return *guardada;
+}
+
+} // namespace
+
+QCoro::Task<FotografiaDelegacao> AppState::_fotografarDelegacao(QString conversaId) {
+    const Conversation conversa = co_await conversaQueDelegou(this, conversaId);
+    std::optional<ProviderProfile> provedor;
+    for (const ProviderProfile& p : std::as_const(provedores))
+        if (p.id == conversa.providerId) provedor = p;
+    const QString modelo = (!conversa.model.isEmpty() ? conversa.model
+                            : provedor                ? provedor->model
+                                                      : QString())
+                               .trimmed();
+    FotografiaDelegacao f;
+    if (provedor && !conversa.zu)
+        for (const FerramentaSpec& spec : ferramentasPara(*provedor, modelo, conversa))
+            if (!f.ferramentas.contains(spec.nome)) f.ferramentas << spec.nome;
+    const QString conta = conversa.conta.trimmed();
+    f.conta = (conta.isEmpty() ? Store::instancia().contaLocal() : conta).trimmed().toLower();
+    f.projeto = conversa.projeto.trimmed();
+    co_return f;
+}
+
+// ---- Running a worker
+
+QCoro::Task<> AppState::_executarTrabalhador(Tarefa tarefa, Zona zona) {
+    const Conversation pai = co_await conversaQueDelegou(this, tarefa.conversaId);
+    if (pai.zu)
+        throw ErroDeEstado(
+            QStringLiteral("A ZU usa o ciclo próprio da VPS e não abre trabalhadores locais."));
+    Tarefas& tarefas = Tarefas::instance();
+    if (!tarefas.pertenceAContaAtual(tarefa)) throw FalhaGitParalelo(QStringLiteral("conta"));
+
+    const QString projeto = pai.projeto;
+    tarefas.definirIsolamento(tarefa.id, projeto, projeto.isEmpty() ? pai.id : projeto,
+                              projeto.isEmpty() ? QStringLiteral("conversa técnica isolada")
+                                                : QStringLiteral("projeto isolado por conversa"),
+                              projeto.isEmpty() ? QStringLiteral("conversa filha persistente")
+                                                : QStringLiteral("checkpoint e worktree quando disponível"));
+
+    QString provedorId = pai.providerId;
+    QString modelo = pai.model;
+    const std::optional<PerfilAgenteSnapshot>& perfil = tarefa.perfilAgente;
+    if (perfil && perfil->modoModelo == ModeloPerfilAgente::fixo) {
+        const bool configurado =
+            std::any_of(provedores.cbegin(), provedores.cend(),
+                        [&](const ProviderProfile& p) { return p.id == perfil->provedorId; });
+        if (!configurado)
+            throw ErroDeEstado(u"O provedor fixado no perfil \""_qs + perfil->nome +
+                               u"\" não está mais configurado neste aparelho."_qs);
+        provedorId = perfil->provedorId;
+        modelo = perfil->modelo;
+    }
+
+    QStringList partes{pai.systemPrompt.trimmed()};
+    if (perfil) {
+        QString aplicado = u"Perfil de agente aplicado: "_qs + perfil->nome + u"."_qs;
+        if (!perfil->descricao.trimmed().isEmpty()) aplicado += u" "_qs + perfil->descricao.trimmed();
+        partes << aplicado << perfil->systemPrompt.trimmed();
+    }
+    partes << kInstrucaoDoTrabalhador;
+    if (!tarefa.escopo.trimmed().isEmpty())
+        partes << u"Escopo obrigatório desta delegação: "_qs + tarefa.escopo.trimmed();
+    if (tarefa.orcamentoTokens > 0)
+        partes
+            << u"Orçamento máximo desta delegação: "_qs + QString::number(tarefa.orcamentoTokens) +
+                   u" tokens. Ao alcançar o limite, pare no próximo checkpoint seguro e relate o que falta."_qs;
+    partes.removeAll(QString());
+
+    const qint64 agora = app_state::nowMs();
+    Conversation filha(tarefa.id, tarefa.titulo, provedorId, modelo, agora, agora, pai.conta);
+    filha.tituladaPorIa = true;
+    filha.systemPrompt = partes.join(u"\n\n"_qs);
+    filha.temperature = pai.temperature;
+    filha.thinking = pai.thinking;
+    filha.web = pai.web;
+    filha.webMode = pai.webMode;
+    filha.vision = pai.vision;
+    filha.projeto = pai.projeto;
+    filha.codigo = pai.codigo;
+    filha.zu = false;
+    filha.sincroniza = false;
+    filha.segundoPlano = true;
+    filha.origem = pai.origem == u"sinapse" ? pai.origem : QString();
+    filha.conversaPaiId = pai.id;
+    filha.estadoSegundoPlano = QStringLiteral("rodando");
+    co_await Db::instance().upsertConversation(filha);
+
+    Message primeira(app_state::newId(), filha.id, QStringLiteral("user"),
+                     {ContentPart::text(tarefa.comando)}, agora, agora);
+    co_await Db::instance().upsertMessage(primeira);
+
+    Store& store = Store::instancia();
+    MapaDeListas escolhidos = store.mcpsPorConversa();
+    if (!escolhidos.value(pai.id).isEmpty()) {
+        escolhidos.insert(filha.id, escolhidos.value(pai.id));
+        co_await store.setMcpsPorConversa(escolhidos);
+    }
+    const QSet<QString> cravados = mcpsCravadosDe(pai);
+    if (!cravados.isEmpty()) {
+        QStringList lista(cravados.cbegin(), cravados.cend());
+        lista.sort();
+        MapaDeListas todos = store.mcpsCravados();
+        todos.insert(filha.id, lista);
+        co_await store.setMcpsCravados(todos);
+    }
+
+    co_await tarefas.vincularAgente(tarefa, filha.id, filha.model);
+    co_await _acompanharTrabalhador(std::move(tarefa), std::move(filha), true, std::move(zona));
+}
+
+// ---- Following a worker
+
+QCoro::Task<> AppState::_acompanharTrabalhador(Tarefa tarefa, Conversation trabalhador, bool gerar,
+                                               Zona zona) {
+    const QString id = trabalhador.id;
+    if (trabalhadoresAcompanhados.contains(id)) co_return;
+    trabalhadoresAcompanhados.insert(id);
+    std::exception_ptr falha;
+    try {
+        if (gerar) {
+            std::optional<Message> pedido;
+            const QList<Message> mensagens = co_await Db::instance().listMessages(id);
+            for (const Message& m : mensagens)
+                if (m.role == u"user" && m.status != QLatin1String(models::statusNaFila)) pedido = m;
+            if (pedido) co_await _generate(trabalhador, pedido, std::nullopt, zona);
+        }
+        while (_conversaOcupada(id) || (!filaDe(id).isEmpty() && !filasParadas.contains(id)))
+            co_await relogio::esperar(kPassoDoAcompanhamentoMs);
+
+        const std::optional<Tarefa> agora = Tarefas::instance().porId(tarefa.id);
+        if (!agora || agora->estado != models::EstadoTarefa::pausada) {
+            std::optional<Message> resposta;
+            const QList<Message> mensagens = co_await Db::instance().listMessages(id);
+            for (const Message& m : mensagens)
+                if (m.role == u"assistant") resposta = m;
+            const QString status = resposta ? resposta->status : QString();
+            models::EstadoTarefa estado = models::EstadoTarefa::falhou;
+            QString estadoDaConversa = QStringLiteral("falhou");
+            if (status == QLatin1String(models::statusConcluida)) {
+                estado = models::EstadoTarefa::terminou;
+                estadoDaConversa = QStringLiteral("concluida");
+            } else if (status == QLatin1String(models::statusCancelada)) {
+                estado = models::EstadoTarefa::parada;
+                estadoDaConversa = QStringLiteral("cancelada");
+            }
+
+            const std::optional<Conversation> lida = co_await Db::instance().getConversation(id);
+            Conversation atualizada = lida.value_or(trabalhador);
+            atualizada.estadoSegundoPlano = estadoDaConversa;
+            atualizada.updatedAt = app_state::nowMs();
+            co_await Db::instance().upsertConversation(atualizada);
+
+            QStringList partes;
+            if (resposta) {
+                partes << resposta->text().trimmed();
+                const QString erro = resposta->error.value_or(QString()).trimmed();
+                if (!erro.isEmpty()) partes << u"Falha: "_qs + erro;
+            }
+            partes.removeAll(QString());
+            QString texto = partes.join(u"\n\n"_qs);
+            if (texto.isEmpty()) texto = QStringLiteral("O trabalhador terminou sem resultado.");
+            // Built apart: a conditional inside an awaited call's arguments is not safe here.
+            std::optional<QString> modeloDaResposta;
+            if (resposta) modeloDaResposta = resposta->model;
+            co_await Tarefas::instance().concluirAgente(tarefa, estado, texto, modeloDaResposta);
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    trabalhadoresAcompanhados.remove(id);
+    if (falha) std::rethrow_exception(falha);
+}
+
+QCoro::Task<QList<Message>> AppState::mensagensDoTrabalhador(Tarefa tarefa) {
+    const QString id = tarefa.conversaFilhaId.trimmed();
+    if (tarefa.tipo != models::TipoTarefa::agente || id.isEmpty()) co_return {};
+    const std::optional<Conversation> c = co_await Db::instance().getConversation(id);
+    if (!c || !c->segundoPlano || c->conversaPaiId != tarefa.conversaId) co_return {};
+    co_return co_await Db::instance().listMessages(id);
+}
+
+// ---- A person's controls of a worker
+
+namespace {
+
+bool envioAceito(ResultadoEnvio r) {
+    return r == ResultadoEnvio::enviado || r == ResultadoEnvio::enfileirado ||
+           r == ResultadoEnvio::enfileiradoEmPausa;
+}
+
+QCoro::Task<std::optional<Conversation>> conversaDoTrabalhador(const Tarefa& tarefa) {
+    const QString id = tarefa.conversaFilhaId;
+    if (id.isEmpty()) co_return std::nullopt;
+    co_return co_await Db::instance().getConversation(id);
+}
+
+QCoro::Task<> gravarEstado(Conversation conversa, QString estado) {
+    conversa.estadoSegundoPlano = std::move(estado);
+    conversa.updatedAt = app_state::nowMs();
+    co_await Db::instance().upsertConversation(std::move(conversa));
+}
+
+} // namespace
+
+QCoro::Task<bool> AppState::_orientarTrabalhador(Tarefa tarefa, QString texto) {
+    const std::optional<Conversation> conversa = co_await conversaDoTrabalhador(tarefa);
+    if (!conversa || !Tarefas::instance().pertenceAContaAtual(tarefa) ||
+        conversa->estadoSegundoPlano == u"cancelada")
+        co_return false;
+    co_await gravarEstado(*conversa, QStringLiteral("rodando"));
+    filasParadas.remove(conversa->id);
+    const ResultadoEnvio r = co_await sendEm(conversa->id, texto);
+    if (!envioAceito(r)) co_return false;
+    _agendarFila();
+    assincrono::soltar(_acompanharTrabalhador(tarefa, *conversa, false),
+                       QStringLiteral("[tarefas] trabalhador orientado: "));
+    co_return true;
+}
+
+QCoro::Task<bool> AppState::_pausarTrabalhador(Tarefa tarefa) {
+    const std::optional<Conversation> conversa = co_await conversaDoTrabalhador(tarefa);
+    if (!conversa || conversa->estadoSegundoPlano == u"cancelada") co_return false;
+    stopEm(conversa->id);
+    co_await _esperarRespostaEncerrar(conversa->id);
+    const std::optional<Conversation> atual = co_await Db::instance().getConversation(conversa->id);
+    const Conversation guardada = atual.value_or(*conversa);
+    co_await gravarEstado(guardada, QStringLiteral("pausada"));
+    notificar();
+    co_return true;
+}
+
+QCoro::Task<bool> AppState::_retomarTrabalhador(Tarefa tarefa) {
+    const std::optional<Conversation> conversa = co_await conversaDoTrabalhador(tarefa);
+    if (!conversa || !Tarefas::instance().pertenceAContaAtual(tarefa) ||
+        conversa->estadoSegundoPlano != u"pausada")
+        co_return false;
+    co_await gravarEstado(*conversa, QStringLiteral("rodando"));
+    filasParadas.remove(conversa->id);
+    const ResultadoEnvio r =
+        co_await sendEm(conversa->id, QStringLiteral("Continue exatamente do último checkpoint confirmado. "
+                                                     "Não repita ações já concluídas; verifique o estado "
+                                                     "atual antes de alterar algo."));
+    if (!envioAceito(r)) {
+        const std::optional<Conversation> atual = co_await Db::instance().getConversation(conversa->id);
+        const Conversation guardada = atual.value_or(*conversa);
+        co_await gravarEstado(guardada, QStringLiteral("pausada"));
+        co_return false;
+    }
+    _agendarFila();
+    assincrono::soltar(_acompanharTrabalhador(tarefa, *conversa, false),
+                       QStringLiteral("[tarefas] trabalhador retomado: "));
+    co_return true;
+}
+
+QCoro::Task<bool> AppState::_cancelarTrabalhador(Tarefa tarefa) {
+    const std::optional<Conversation> conversa = co_await conversaDoTrabalhador(tarefa);
+    if (!conversa) co_return false;
+    const QString id = conversa->id;
+    // Its queued prompts go too, so nothing starts the worker again.
+    const QList<Message> enfileiradas = filaDe(id);
+    filas.remove(id);
+    for (const Message& m : enfileiradas)
+        co_await Db::instance().deleteMessage(m.id);
+    filasParadas.remove(id);
+    stopEm(id);
+    co_await _esperarRespostaEncerrar(id);
+    const std::optional<Conversation> atual = co_await Db::instance().getConversation(id);
+    const Conversation guardada = atual.value_or(*conversa);
+    co_await gravarEstado(guardada, QStringLiteral("cancelada"));
+    notificar();
+    co_return true;
+}
+
+// ---- Automations run as workers
+
+QCoro::Task<QString> AppState::_iniciarAutomacao(Automacao automacao) {
+    const QString instrucao = co_await MissoesDaSinapse::instrucao(automacao);
+    const Json& d = automacao.dados;
+    Tarefas::OpcoesDoTrabalhador opcoes;
+    opcoes.perfil = textoDe(d, "perfil");
+    opcoes.provedorId = textoDe(d, "provedor_id");
+    opcoes.modelo = textoDe(d, "modelo");
+    const Tarefa t = co_await Tarefas::instance().iniciarTrabalhador(textoDe(d, "conversa_id"), instrucao,
+                                                                     textoDe(d, "titulo"), opcoes);
+    co_return t.id;
+}
+
+// ---- The boot's hooks
+
+QCoro::Task<> AppState::_instalarGanchosDeTarefas() {
+    Tarefas& tarefas = Tarefas::instance();
+    tarefas.executarAgente = [this](Tarefa tarefa) {
+        return _naCercaDaSinapse(tarefa, Zona{}, [this, tarefa](Zona zona) {
+            return _executarTrabalhador(tarefa, std::move(zona));
+        });
+    };
+    // Guidance and resuming only hand a prompt to the worker conversation's queue.
+    tarefas.orientarAgente = [this](Tarefa tarefa, QString texto) {
+        return _orientarTrabalhador(std::move(tarefa), std::move(texto));
+    };
+    tarefas.retomarAgente = [this](Tarefa tarefa) { return _retomarTrabalhador(std::move(tarefa)); };
+    tarefas.pausarAgente = [this](Tarefa tarefa) { return _pausarTrabalhador(std::move(tarefa)); };
+    tarefas.cancelarAgente = [this](Tarefa tarefa) { return _cancelarTrabalhador(std::move(tarefa)); };
+    tarefas.fotografarDelegacao = [this](QString conversaId) {
+        return _fotografarDelegacao(std::move(conversaId));
+    };
+
+    CoordenadorEquipes::instance().definirExecutor(
+        [](PlanoEquipeAgentes plano, FrenteAgente frente, QString instrucao) {
+            Tarefas::OpcoesDoTrabalhador opcoes;
+            opcoes.escopo = frente.ownership.join(u", "_qs);
+            opcoes.orcamentoTokens = frente.orcamentoTokens;
+            opcoes.permissoesHerdadas = Permissoes::fotografia();
+            opcoes.perfil = frente.perfilId;
+            return Tarefas::instance().iniciarTrabalhador(plano.conversaId, std::move(instrucao),
+                                                          frente.titulo, std::move(opcoes));
+        });
+
+    // Nothing runs until the boot has restored the open conversation.
+    automacoesPodemRodar = false;
+    Automacoes& automacoes = Automacoes::instance();
+    automacoes.podeRodar = [this](const Automacao& a) {
+        if (!automacoesPodemRodar) return false;
+        if (!textoDe(a.dados, "sinapse_id").isEmpty())
+            return SinapsesEstado::instance().podeExecutarRotina(a);
+        return true;
+    };
+    automacoes.executor = [this](const Automacao& a) {
+        assincrono::soltar(
+            [](AppState* estado, Automacao automacao) -> QCoro::Task<> {
+                co_await estado->_iniciarAutomacao(std::move(automacao));
+            }(this, a),
+            QStringLiteral("[automacoes] não iniciei a automação: "));
+    };
+
+    co_await CoordenadorEquipes::instance().carregar();
+}
