@@ -145,6 +145,10 @@ PersonalidadePage::PersonalidadePage(QWidget* pai) : QWidget(pai) {
     Store& store = Store::instancia();
     _tom = personalidade::tomPersonalidadeDe(store.personalidade());
     const tema::Cores& cores = tema::atual().cores();
+    // Saving is only possible after a change: the disabled buttons must look it.
+    setStyleSheet(u"QPushButton:disabled { color: %1; }\n"
+                  u"QPushButton[papel=\"preenchido\"]:disabled { background: %2; color: %1; }\n"_qs.arg(
+                      tema::css(cores.naSuperficieVariante), tema::css(cores.superficieVariante)));
 
     auto* fora = new QVBoxLayout(this);
     fora->setContentsMargins(0, 0, 0, 0);
