@@ -22,6 +22,7 @@
 #include "core/app_state/espelho.h"
 #include "core/app_state/sessao_de_conversa.h"
 #include "core/app_state/zu_account.h"
+#include "core/avaliacao_resposta.h"
 #include "core/aviso_conversa.h"
 #include "core/aviso_mcp.h"
 #include "core/conexao_automatica.h"
@@ -976,6 +977,23 @@ public:
     // {"arquivo", "linhas"} of the file being written; none when nothing is.
     std::optional<Json> escrevendoAgora() const;
     std::optional<Json> escrevendoAgoraDe(const QString& conversaId) const;
+
+    // ==== Rating an answer (avaliacao.cpp)
+
+    // Only a finished assistant answer and "up" or "down": replaces its rating part (with
+    // the kept reason for "down"), saves it, refreshes the open list, notifies and starts
+    // the send to the account server; false changes nothing.
+    QCoro::Task<bool> avaliarResposta(Message mensagem, QString avaliacao, QString motivo);
+    // With a signed-in account and a sync provider with a key, sends the aggregated rating
+    // event; a failure is only written to the debug output.
+    QCoro::Task<> _sincronizarAvaliacaoResposta(Message mensagem, QString avaliacao, QString anterior,
+                                                QString motivo, QString motivoAnterior);
+    // "unknown" without a profile; "conta-" + runtime id (or kind) for an official account;
+    // else the preset id, or the kind.
+    static QString rotuloDoProvedorParaAvaliacao(const std::optional<ProviderProfile>& perfil);
+    // The answer's model, status and counts (tools, failures, tests, fallbacks, duration,
+    // tokens) as the rating event carries them.
+    static avaliacao_resposta::DadosDaAvaliacao figurasDaAvaliacao(const Message& mensagem);
 
     // ==== Tests
 

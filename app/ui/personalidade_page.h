@@ -1,0 +1,78 @@
+#pragma once
+
+// The personality page: the tone the assistant answers in, in every chat. The page edits
+// a working copy (a ready tone, or free instructions helped by the house text and by
+// one-tap behaviour shortcuts) and stores it only on save.
+
+#include "llm/personalidade.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace personalidade_page {
+
+// Every tone in the order the drop-down lists them.
+QList<TomPersonalidade> tons();
+// The stored name of a tone ("amigavel", …).
+QString nomeDoTom(TomPersonalidade tom);
+// The drop-down's label of a tone, translated.
+QString rotuloDaPersonalidade(TomPersonalidade tom);
+// The line shown above the drop-down, translated.
+QString descricaoDaPersonalidade(TomPersonalidade tom);
+
+} // namespace personalidade_page
+
+class PersonalidadePage : public QWidget {
+    Q_OBJECT
+public:
+    // Typed input in the instructions stops at this many characters.
+    static constexpr int kLimiteDoTexto = 8000;
+
+    explicit PersonalidadePage(QWidget* pai = nullptr);
+
+    // (chip label, instruction it adds), translated.
+    static QList<QPair<QString, QString>> _atalhos();
+    // Appends one instruction to the custom text as a "- " line and puts the cursor at the end.
+    void _adicionar(const QString& instrucao);
+    // Puts the house conversational text in place of the custom text.
+    void _usarModeloConversacional();
+    // The drop-down's choice: the same tone changes nothing.
+    void _escolherTom(TomPersonalidade tom);
+    void _marcarAlteracao();
+    // Stores the tone and the custom text, whatever the tone; one save at a time.
+    QCoro::Task<> _salvar();
+
+    TomPersonalidade _tom = TomPersonalidade::amigavel;
+    QPlainTextEdit* _prompt = nullptr;
+    bool _salvando = false;
+    bool _alterado = false;
+    // The last notice shown at the top of the page (empty until a save ends).
+    QString aviso() const;
+
+private:
+    void _redesenhar();
+    void _limitarDigitacao();
+
+    QComboBox* _escolha = nullptr;
+    QLabel* _descricao = nullptr;
+    QWidget* _personalizada = nullptr;
+    QWidget* _pronta = nullptr;
+    QLabel* _contador = nullptr;
+    QLabel* _aviso = nullptr;
+    QPushButton* _salvarNaBarra = nullptr;
+    QPushButton* _salvarGrande = nullptr;
+    QProgressBar* _progresso = nullptr;
+    // Text the page writes itself is not typed input: the limit does not apply to it.
+    bool _escrevendo = false;
+    QString _ultimoTexto;
+};
