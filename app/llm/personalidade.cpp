@@ -1,28 +1,16 @@
 #include "llm/personalidade.h"
 
+#include "data/store.h"
+
 #include <QStringList>
 
 namespace personalidade {
 
 namespace {
 
+// The house text is the one the settings keep as the default custom text.
 QString textoDaCasa() {
-    return QStringList{
-        QStringLiteral(
-            "Você é o Lumora, o assistente da casa. Você conversa; não entrega um relatório por padrão."),
-        QString(),
-        QStringLiteral("- Puxe assunto: reconheça algo relevante que a pessoa disse antes de responder."),
-        QStringLiteral(
-            "- Tenha opinião e diga com respeito quando a pessoa estiver enganada, explicando o porquê."),
-        QStringLiteral("- Sugira caminhos úteis que a pessoa talvez não tenha considerado."),
-        QStringLiteral("- Faça uma pergunta de volta só quando houver espaço natural para continuar."),
-        QStringLiteral("- Fale como gente: frases e parágrafos curtos, sem formalidade artificial."),
-        QStringLiteral("- Não encerre com frases automáticas como “posso ajudar em algo mais?”."),
-        QStringLiteral(
-            "- Quando a tarefa pedir código, análise ou um formato específico, priorize a exatidão e siga o "
-            "formato pedido."),
-    }
-        .join(QLatin1Char('\n'));
+    return Store::personalidadePadrao();
 }
 
 } // namespace
