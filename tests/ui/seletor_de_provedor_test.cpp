@@ -163,11 +163,12 @@ TEST(SeletorDeProvedor, AsPaginasGuardamOPresetEscolhido) {
         const char* nome;
         std::function<QWidget*()> criar;
         std::function<const Preset*(QWidget*)> escolhido;
+        const char* arquivo;
     } casos[] = {
         {"ajustes", [] { return new SettingsPage(u"conta"_qs); },
-         [](QWidget* w) { return static_cast<SettingsPage*>(w)->presetEscolhido(); }},
+         [](QWidget* w) { return static_cast<SettingsPage*>(w)->presetEscolhido(); }, "ajustes"},
         {"boas-vindas", [] { return new OnboardingPage; },
-         [](QWidget* w) { return static_cast<OnboardingPage*>(w)->presetEscolhido(); }},
+         [](QWidget* w) { return static_cast<OnboardingPage*>(w)->presetEscolhido(); }, "boas_vindas"},
     };
     for (const auto& c : casos) {
         std::unique_ptr<QWidget> pagina(c.criar());
@@ -176,6 +177,7 @@ TEST(SeletorDeProvedor, AsPaginasGuardamOPresetEscolhido) {
         QSignalSpy sinal(pagina.get(), SIGNAL(provedorEscolhido(QString)));
         auto* botao = pagina->findChild<QPushButton*>(QStringLiteral("escolherProvedor"));
         ASSERT_NE(botao, nullptr) << c.nome;
+        apoio::salvarCaptura(pagina.get(), u"entrada_do_seletor_"_qs + QString::fromUtf8(c.arquivo));
 
         // Dismissed: nothing chosen.
         QTest::mouseClick(botao, Qt::LeftButton);
