@@ -127,6 +127,7 @@ TEST_F(PortasLocais, SoRespostaValidaContaComoServidor) {
 }
 
 TEST_F(PortasLocais, DetectaTodosEmOrdemDosAlvos) {
+    relogio::RelogioManual::instalar(); // no probe limit runs out on a busy machine
     manipuladores[2] = json(R"({"data":[{"id":"gemma"}]})");
     manipuladores[0] = json(R"({"models":[{"name":"llama3"},{"model":"llama3"},{"name":"qwen"}]})");
     const auto achados = apoio::aguardar(ProvedoresLocais::detectar());
@@ -159,6 +160,7 @@ TEST_F(PortasLocais, DetectaTodosEmOrdemDosAlvos) {
 }
 
 TEST_F(PortasLocais, PerfilDePresetLocalRecebeOServidorDoSeuPreset) {
+    relogio::RelogioManual::instalar(); // no probe limit runs out on a busy machine
     // Ollama answers too, but an LM Studio profile only ever asks LM Studio's port.
     manipuladores[0] = json(R"({"models":[{"name":"llama3"}]})");
     manipuladores[1] = json(R"({"data":[{"id":"qwen2.5-7b"},{"id":"phi-4"}]})");

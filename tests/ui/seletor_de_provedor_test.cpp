@@ -5,6 +5,7 @@
 #include "apoio/tarefa.h"
 #include "core/presets.h"
 #include "core/provedores_locais.h"
+#include "core/relogio.h"
 #include "ui/onboarding_page.h"
 #include "ui/settings_page.h"
 #include "ui/tema.h"
@@ -59,6 +60,8 @@ struct SeletorComServidores : apoio::PortasLocais {
     void SetUp() override {
         apoio::PortasLocais::SetUp();
         if (IsSkipped()) return;
+        // Time stands still, so a busy machine never pushes a stand-in past the probe limits.
+        relogio::RelogioManual::instalar();
         tema::aplicar(tema::Modo::claro, 1.0);
         seletor = std::make_unique<SeletorDeProvedor>();
         seletor->show();
