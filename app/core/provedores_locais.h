@@ -46,6 +46,12 @@ public:
     static QCoro::Task<std::optional<Json>> _consultar(QUrl url, qint64 limiteMs);
     // Model ids of a probe reply ("models", else "data"), trimmed, without empties or repeats.
     static QStringList _modelosDaResposta(const Json& resposta);
+
+    // The provider page's fill-in for a profile made from a local preset: the first server
+    // found on that preset's target gives the base URL, the models and, when it reported
+    // any, the default model. None when nothing answered or the profile has no local preset.
+    static QCoro::Task<std::optional<ProviderProfile>> detectarParaPerfil(ProviderProfile perfil);
+    static void aplicarAoPerfil(ProviderProfile& perfil, const ProvedorLocalEncontrado& servidor);
 };
 
 namespace seletor_de_provedor {

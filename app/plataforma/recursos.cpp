@@ -40,6 +40,20 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<rect x="6" y="6" width="12" height="12" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M9 2v4M15 2v4M9 18v4M15 18v4M2 9h4M2 15h4M18 9h4M18 15h4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"fechar")
         return R"(<path d="M6 6l12 12M18 6L6 18" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"radar")
+        return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><circle cx="12" cy="12" r="5" fill="none" stroke="COR" stroke-width="2"/><path d="M12 12l6.4-6.4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/><circle cx="12" cy="12" r="1.5" fill="COR"/>)";
+    if (nome == u"brilhos")
+        return R"(<path d="M10 3l1.8 5.2L17 10l-5.2 1.8L10 17l-1.8-5.2L3 10l5.2-1.8z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M18 14l.9 2.1L21 17l-2.1.9L18 20l-.9-2.1L15 17l2.1-.9z" fill="COR"/>)";
+    if (nome == u"escudo")
+        return R"(<path d="M12 3l7 3v5c0 4.5-3 8.3-7 10-4-1.7-7-5.5-7-10V6z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M8.8 12l2.2 2.2 4.2-4.4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"computador")
+        return R"(<rect x="3" y="4" width="18" height="12" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M8 20h8M12 16v4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"nuvem")
+        return R"(<path d="M7 18h10.5a4 4 0 0 0 .6-7.95A6 6 0 0 0 6.4 9.2 4.5 4.5 0 0 0 7 18z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"marcado")
+        return R"(<circle cx="12" cy="12" r="9" fill="COR"/><path d="M8 12.3l2.7 2.7L16.2 9.5" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"avancar")
+        return R"(<path d="M9 5l7 7-7 7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     return nullptr;
 }
 

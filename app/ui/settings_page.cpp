@@ -1,9 +1,12 @@
 #include "ui/settings_page.h"
 
 #include "core/idioma.h"
+#include "core/presets.h"
 #include "ui/componentes.h"
+#include "ui/onboarding_page.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 SettingsPage::SettingsPage(const QString& secao, QWidget* pai) : QWidget(pai), _secao(secao) {
@@ -13,5 +16,12 @@ SettingsPage::SettingsPage(const QString& secao, QWidget* pai) : QWidget(pai), _
         coluna->addWidget(componentes::rotulo(idioma::t(u"Conta"_qs), "tituloDeLista"));
         coluna->addWidget(componentes::rotulo(idioma::t(u"Modo local, sem conta"_qs), "subtituloDeLista"));
     }
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Provedores"_qs), "tituloDeLista"));
+    coluna->addWidget(onboarding::botaoDoSeletor(this, idioma::t(u"Adicionar provedor"_qs), nullptr,
+                                                 [this](const Preset& p) {
+                                                     _presetEscolhido = &p;
+                                                     Q_EMIT provedorEscolhido(p.id);
+                                                 }),
+                      0, Qt::AlignLeft);
     coluna->addStretch();
 }

@@ -46,6 +46,7 @@ inline constexpr QRgb pilulaNaoLidas = 0xFF25D366;
 inline constexpr QRgb textoNaPilula = 0xFFFFFFFF;
 inline constexpr QRgb fundoDaFalha = 0xFF1A1030;      // start-up failure and error panel
 inline constexpr QRgb textoDaFalha = 0xFFFCA5A5;      // error text on that background
+inline constexpr QRgb encontrado = 0xFF16A34A;        // green of a found/checked mark
 inline constexpr QRgb sementeDaAbertura = 0xFF5066A3; // the splash's own scheme
 inline constexpr QRgb modoZu = 0xFFDCFCE7;            // mode label: pale green
 inline constexpr QRgb modoChat = 0xFFFDE68A;          // pale yellow

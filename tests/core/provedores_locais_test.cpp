@@ -1,5 +1,6 @@
 #include "core/provedores_locais.h"
 
+#include "apoio/portas_locais.h"
 #include "apoio/tarefa.h"
 #include "core/relogio.h"
 #include "core/servidor_http.h"
@@ -21,54 +22,7 @@ using servidor_http::ServidorHttp;
 
 namespace {
 
-// Stand-ins on the three fixed ports. All three are held so that no other server
-// on this machine answers a probe meant for them; a port left without a handler
-// drops every connection, as if nothing ran there. Skips when the ports stay taken.
-class PortasLocais : public ::testing::Test {
-protected:
-    using Manipulador = std::function<void(const Pedido&, Resposta*)>;
-
-    void SetUp() override {
-        constexpr std::array<quint16, 3> portas{11434, 1234, 8080};
-        // Sibling test processes hold the same ports for a moment: let go of all of them
-        // and try again for a while before giving up, so two holders never wait on each other.
-        const bool livres = apoio::girarAte(
-            [&] {
-                for (std::size_t i = 0; i < portas.size(); ++i) {
-                    _servidores[i] = std::make_unique<ServidorHttp>();
-                    _servidores[i]->rotaPadrao([this, i](const Pedido& p, Resposta* r) {
-                        caminhos[i] << p.caminho;
-                        if (manipuladores[i])
-                            manipuladores[i](p, r);
-                        else
-                            r->fecharSemResposta();
-                    });
-                    if (!_servidores[i]->ouvir(QHostAddress::LocalHost, portas[i])) {
-                        for (auto& s : _servidores)
-                            s.reset();
-                        return false;
-                    }
-                }
-                return true;
-            },
-            5'000);
-        if (!livres) GTEST_SKIP() << "as portas 11434, 1234 e 8080 estão ocupadas neste computador";
-    }
-    void TearDown() override {
-        if (relogio::RelogioManual::atual()) relogio::RelogioManual::desinstalar();
-    }
-
-    static Manipulador json(const QByteArray& corpo, int status = 200) {
-        return [corpo, status](const Pedido&, Resposta* r) { r->responder(status, corpo); };
-    }
-
-    // 0 = Ollama (11434), 1 = LM Studio (1234), 2 = llama.cpp (8080).
-    std::array<Manipulador, 3> manipuladores;
-    std::array<QStringList, 3> caminhos;
-
-private:
-    std::array<std::unique_ptr<ServidorHttp>, 3> _servidores;
-};
+using apoio::PortasLocais;
 
 // A client that tells when a reply's head has arrived, so a test can move the clock
 // only once the probe waits for the body.
@@ -173,6 +127,7 @@ TEST_F(PortasLocais, SoRespostaValidaContaComoServidor) {
 }
 
 TEST_F(PortasLocais, DetectaTodosEmOrdemDosAlvos) {
+    relogio::RelogioManual::instalar(); // no probe limit runs out on a busy machine
     manipuladores[2] = json(R"({"data":[{"id":"gemma"}]})");
     manipuladores[0] = json(R"({"models":[{"name":"llama3"},{"model":"llama3"},{"name":"qwen"}]})");
     const auto achados = apoio::aguardar(ProvedoresLocais::detectar());
@@ -202,6 +157,49 @@ TEST_F(PortasLocais, DetectaTodosEmOrdemDosAlvos) {
     EXPECT_EQ(nenhum.escolhido, nullptr);
     EXPECT_TRUE(nenhum.encontrados.isEmpty());
     EXPECT_EQ(nenhum.mensagem, u"Nenhum servidor local respondeu neste computador.");
+}
+
+TEST_F(PortasLocais, PerfilDePresetLocalRecebeOServidorDoSeuPreset) {
+    relogio::RelogioManual::instalar(); // no probe limit runs out on a busy machine
+    // Ollama answers too, but an LM Studio profile only ever asks LM Studio's port.
+    manipuladores[0] = json(R"({"models":[{"name":"llama3"}]})");
+    manipuladores[1] = json(R"({"data":[{"id":"qwen2.5-7b"},{"id":"phi-4"}]})");
+    ProviderProfile perfil = presets::presetById(QStringLiteral("lmstudio"))->toProfile(QStringLiteral("p1"));
+    perfil.baseUrl = QStringLiteral("http://127.0.0.1:9/v1");
+    perfil.model = QStringLiteral("antigo");
+    const auto preenchido = apoio::aguardar(ProvedoresLocais::detectarParaPerfil(perfil));
+    ASSERT_TRUE(preenchido.has_value());
+    EXPECT_EQ(preenchido->id, u"p1");
+    EXPECT_EQ(preenchido->baseUrl, u"http://127.0.0.1:1234/v1");
+    EXPECT_EQ(preenchido->models, (QStringList{"qwen2.5-7b", "phi-4"}));
+    EXPECT_EQ(preenchido->model, u"qwen2.5-7b");
+    EXPECT_TRUE(caminhos[0].isEmpty());
+
+    // A server without models still gives its address; the chosen model stays.
+    manipuladores[1] = json("{}");
+    const auto semModelos = apoio::aguardar(ProvedoresLocais::detectarParaPerfil(perfil));
+    ASSERT_TRUE(semModelos.has_value());
+    EXPECT_EQ(semModelos->baseUrl, u"http://127.0.0.1:1234/v1");
+    EXPECT_TRUE(semModelos->models.isEmpty());
+    EXPECT_EQ(semModelos->model, u"antigo");
+
+    manipuladores[1] = nullptr;
+    EXPECT_FALSE(apoio::aguardar(ProvedoresLocais::detectarParaPerfil(perfil)).has_value());
+}
+
+TEST_F(PortasLocais, PerfilSemPresetLocalNaoSondaNada) {
+    for (auto& m : manipuladores)
+        m = json(R"({"models":[{"name":"x"}]})");
+    ProviderProfile semPreset;
+    semPreset.id = QStringLiteral("p2");
+    const ProviderProfile nuvem =
+        presets::presetById(QStringLiteral("openai"))->toProfile(QStringLiteral("p3"));
+    for (const ProviderProfile& perfil : {semPreset, nuvem}) {
+        EXPECT_FALSE(apoio::aguardar(ProvedoresLocais::detectarParaPerfil(perfil)).has_value())
+            << perfil.id.toStdString();
+    }
+    for (const auto& c : caminhos)
+        EXPECT_TRUE(c.isEmpty()) << c.join(u',').toStdString();
 }
 
 TEST_F(PortasLocais, ServidorLentoNaoEEncontrado) {
