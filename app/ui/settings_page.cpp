@@ -3,7 +3,9 @@
 #include "core/idioma.h"
 #include "core/presets.h"
 #include "ui/componentes.h"
+#include "ui/navegador.h"
 #include "ui/onboarding_page.h"
+#include "ui/personalidade_page.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -23,5 +25,12 @@ SettingsPage::SettingsPage(const QString& secao, QWidget* pai) : QWidget(pai), _
                                                      Q_EMIT provedorEscolhido(p.id);
                                                  }),
                       0, Qt::AlignLeft);
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Personalização"_qs), "tituloDeLista"));
+    auto* personalidade = componentes::botao(idioma::t(u"Personalidade"_qs));
+    personalidade->setObjectName(QStringLiteral("abrirPersonalidade"));
+    connect(personalidade, &QPushButton::clicked, this, [] {
+        if (Navegador* nav = Navegador::atual()) nav->empurrar(new PersonalidadePage);
+    });
+    coluna->addWidget(personalidade, 0, Qt::AlignLeft);
     coluna->addStretch();
 }

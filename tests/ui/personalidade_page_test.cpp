@@ -4,6 +4,8 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "ui/navegador.h"
+#include "ui/settings_page.h"
 #include "ui/tema.h"
 
 #include <QComboBox>
@@ -184,6 +186,16 @@ TEST_F(PersonalidadeUi, TypingStopsAtTheLimit) {
     EXPECT_EQ(texto(pagina), QString(PersonalidadePage::kLimiteDoTexto - 2, u'a') + u"bc"_qs);
     QTest::keyClick(pagina._prompt, Qt::Key_Backspace);
     EXPECT_EQ(texto(pagina).size(), PersonalidadePage::kLimiteDoTexto - 1);
+}
+
+TEST_F(PersonalidadeUi, TheSettingsEntryOpensThePage) {
+    Navegador nav;
+    nav.definirInicio(new SettingsPage);
+    auto* entrada = nav.paginaAtual()->findChild<QPushButton*>(QStringLiteral("abrirPersonalidade"));
+    ASSERT_NE(entrada, nullptr);
+    QTest::mouseClick(entrada, Qt::LeftButton);
+    EXPECT_NE(qobject_cast<PersonalidadePage*>(nav.paginaAtual()), nullptr);
+    EXPECT_TRUE(nav.podeVoltar());
 }
 
 } // namespace

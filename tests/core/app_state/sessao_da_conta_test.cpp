@@ -41,6 +41,9 @@ protected:
 };
 
 TEST_F(Sessao, SignInPostsTheTrimmedFieldsAndEntersTheAccount) {
+    // The account work that follows a sign-in would open the events stream whenever its sync ends
+    // first; this test reads only the sign-in, so no stream is left open at its end.
+    ASSERT_TRUE(aguardar(Store::instancia().setTempoReal(false)));
     servidor.roteirizar("POST", u"/zu/auth/signin"_s,
                         Roteiro::json(200, R"({"api_key":"k-nova","user":{"email":"Eu@X.com"}})"));
     aguardar(estado().entrarNaConta(u"  Eu@X.com "_s, u" AMIGO1 "_s, u"  Ana "_s, u"signin"_s, u" s3nha "_s));
