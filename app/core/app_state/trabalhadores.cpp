@@ -62,8 +62,8 @@ QCoro::Task<FotografiaDelegacao> AppState::_fotografarDelegacao(QString conversa
                                .trimmed();
     FotografiaDelegacao f;
     if (provedor && !conversa.zu)
-        for (const FerramentaSpec& spec : ferramentasPara(*provedor, modelo, conversa))
-            if (!f.ferramentas.contains(spec.nome)) f.ferramentas << spec.nome;
+        for (const FerramentaSpec& oferecida : ferramentasPara(*provedor, modelo, conversa))
+            if (!f.ferramentas.contains(oferecida.nome)) f.ferramentas << oferecida.nome;
     const QString conta = conversa.conta.trimmed();
     f.conta = (conta.isEmpty() ? Store::instancia().contaLocal() : conta).trimmed().toLower();
     f.projeto = conversa.projeto.trimmed();
