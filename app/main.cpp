@@ -1,9 +1,9 @@
 #include "main.h"
 
 #include "core/app_state/app_state.h"
-#include "core/depuracao.h"
-#include "core/idioma.h"
-#include "core/json.h"
+#include "core/base/depuracao.h"
+#include "core/base/json.h"
+#include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "llm/registry.h"
@@ -32,8 +32,8 @@ void nomear() {
 // The settings store and the language first: the windows read both.
 QCoro::Task<> iniciarJanelas(modos::Escolha escolha) {
     try {
-        co_await Store::instancia().init();
-        Idioma::iniciar(Store::instancia());
+        co_await Store::instance().init();
+        Idioma::iniciar(Store::instance().preferenciaDeIdioma());
         AppState::instance().recarregar();
         co_await inicio::iniciar(std::move(escolha));
     } catch (...) {

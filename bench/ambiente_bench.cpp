@@ -2,7 +2,7 @@
 // at once through the shell. Fake programs that answer at once stand for the person's
 // own, so the figure is the cost of the probe itself (process starts, reading, text).
 
-#include "core/ambiente.h"
+#include "core/terminal/ambiente.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -32,7 +32,8 @@ BENCHMARK(BM_TextoParaOModelo)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir pasta;
-    const char* versoes[] = {"git version 2.39.3", "v20.11.1", "9.2.0", "Python 3.11.2", "", "gh version 2.23.0"};
+    const char* versoes[] = {"git version 2.39.3", "v20.11.1", "9.2.0",
+                             "Python 3.11.2",      "",         "gh version 2.23.0"};
     int i = 0;
     for (const FerramentaDoSistema& f : ambiente::catalogo()) {
         const QByteArray versao = versoes[i++];

@@ -2,7 +2,7 @@
 // pasted log of 10 KB must not make the send wait. The text has no question mark, so all
 // three patterns and the word split run over the whole of it.
 
-#include "core/aviso_conversa.h"
+#include "core/avisos/aviso_conversa.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // failures: edits, commands and reads on a handful of paths, unrepaired failures
 // included (they walk to the end of the list).
 
-#include "core/conclusao_tarefa.h"
+#include "core/turno/conclusao_tarefa.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/app_state.h"
-#include "core/app_state/ids.h"
+#include "core/registros/ids.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "llm/transport_tipos.h"
@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
     QTemporaryDir pasta;
     qputenv("HOME", pasta.path().toUtf8());
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
-    esperar(Store::instancia().init());
+    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
+    esperar(Store::instance().init());
     ProviderProfile perfil;
     perfil.id = QStringLiteral("p1");
     perfil.name = QStringLiteral("p1");
@@ -115,6 +115,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Db::redefinirParaTeste();
+    Db::reiniciarParaTeste();
     return 0;
 }

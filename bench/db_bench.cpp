@@ -4,8 +4,8 @@
 // alone and while another connection keeps reading, and the online backup with the
 // longest wait a partial save meets while it runs.
 
-#include "core/models.h"
-#include "core/relogio.h"
+#include "core/base/relogio.h"
+#include "core/registros/models.h"
 #include "data/db.h"
 
 #include <QCoreApplication>
@@ -168,11 +168,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir pasta;
-    Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
+    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
     povoar();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Db::redefinirParaTeste();
+    Db::reiniciarParaTeste();
     return 0;
 }

@@ -3,7 +3,7 @@
 // thread, as in the main process; the reader runs on a thread of its own. Reported: the
 // round trip of each write (p50, p99) and the main thread's CPU time spent serving.
 
-#include "core/models.h"
+#include "core/registros/models.h"
 #include "data/db.h"
 #include "data/db_ipc.h"
 
@@ -45,7 +45,7 @@ struct Ambiente {
     QObject* contextoDoLeitor = nullptr;
 
     Ambiente() {
-        Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{pasta.path()});
+        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path()});
         QCoro::waitFor(Db::instance().upsertConversation(Conversation(
             QStringLiteral("c"), QStringLiteral("t"), QStringLiteral("p"), QStringLiteral("m"), 1, 1, {})));
         servidor = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco());
@@ -59,7 +59,7 @@ struct Ambiente {
         leitor.quit();
         leitor.wait();
         servidor.reset();
-        Db::redefinirParaTeste();
+        Db::reiniciarParaTeste();
     }
 };
 

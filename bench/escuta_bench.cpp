@@ -6,8 +6,8 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/app_state.h"
-#include "core/app_state/ids.h"
-#include "core/relogio.h"
+#include "core/base/relogio.h"
+#include "core/registros/ids.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "llm/registry.h"
@@ -140,9 +140,9 @@ int main(int argc, char** argv) {
     QTemporaryDir pasta;
     qputenv("HOME", pasta.path().toUtf8());
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
-    esperar(Store::instancia().init());
-    esperar(Store::instancia().setContaLocal(QStringLiteral("eu")));
+    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
+    esperar(Store::instance().init());
+    esperar(Store::instance().setContaLocal(QStringLiteral("eu")));
     ProviderProfile perfil;
     perfil.id = QStringLiteral("p1");
     perfil.name = QStringLiteral("p1");
@@ -153,6 +153,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     registry::substituirParaTeste(nullptr);
-    Db::redefinirParaTeste();
+    Db::reiniciarParaTeste();
     return 0;
 }

@@ -13,7 +13,7 @@
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/conta_simulada.h"
 #include "core/app_state/app_state.h"
-#include "core/casa_lumora.h"
+#include "core/projetos/casa_lumora.h"
 #include "data/db.h"
 #include "data/store.h"
 
@@ -65,12 +65,12 @@ struct Bancada {
     void preparar(const apoio::ContaSimulada& conta) {
         QCoro::waitFor(Db::instance().fechar());
         pasta = std::make_unique<QTemporaryDir>();
-        Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{pasta->path(), 5000});
+        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta->path(), 5000});
         QFile::remove(Store::caminhoDasPreferencias());
         Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-        QCoro::waitFor(Store::instancia().init());
+        QCoro::waitFor(Store::instance().init());
         AppState& estado = AppState::instance();
-        estado._reiniciarParaTeste();
+        estado.reiniciarParaTeste();
         ProviderProfile p;
         p.id = QStringLiteral("zu");
         p.name = QStringLiteral("Lumora");
@@ -153,7 +153,7 @@ void BM_MilExclusoesNumaPagina(benchmark::State& estado) {
         bancada.preparar(conta);
         estado.ResumeTiming();
         passarMedindo(1, paradaMaximaMs);
-        if (Store::instancia().conversasApagadas().size() < 1'000) {
+        if (Store::instance().conversasApagadas().size() < 1'000) {
             estado.SkipWithError("marcas faltando");
             break;
         }
@@ -367,6 +367,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     QCoro::waitFor(Db::instance().fechar());
-    Db::redefinirParaTeste();
+    Db::reiniciarParaTeste();
     return 0;
 }

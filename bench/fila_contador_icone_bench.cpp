@@ -1,8 +1,8 @@
 // The badge queue under a burst: 1,000 requests while one apply is pending must cost
 // little per request and lead to exactly one more apply, with the newest count.
 
-#include "core/espera_com_prazo.h"
-#include "core/fila_contador_icone.h"
+#include "core/avisos/fila_contador_icone.h"
+#include "core/base/espera_com_prazo.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 // Cost of translating interface texts (every screen build runs it for every text)
 // and of indexing a table the size of the interface's.
 
-#include "core/idioma.h"
-#include "core/idioma_tabelas.h"
+#include "core/texto/idioma.h"
+#include "core/texto/idioma_tabelas.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // How long the interface thread is held by large JSON: decoding or encoding a 5 MB
 // account payload inline versus handing it to a worker, and the cost of the size estimate.
 
-#include "core/json_fora.h"
+#include "core/base/json_fora.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

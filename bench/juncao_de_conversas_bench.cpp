@@ -2,7 +2,7 @@
 // messages, and the pure rules (normalising, keying, renaming, sorting) run on the
 // interface thread. The marker record is rewritten whole at every write.
 
-#include "core/juncao_de_conversas.h"
+#include "core/espelho/juncao_de_conversas.h"
 #include "sync/ausentes_no_servidor.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // The partial save of a streaming answer runs every 250 ms: Message::toRow of a long
 // answer with many parts and actions must stay cheap once its parts are encoded.
 
-#include "core/models.h"
+#include "core/registros/models.h"
 
 #include <benchmark/benchmark.h>
 

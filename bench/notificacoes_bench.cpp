@@ -3,8 +3,8 @@
 // shown. The host's photo-notice side is an in-process handler, so only our pipeline is
 // measured.
 
-#include "core/avisos_desktop.h"
-#include "core/notificacoes.h"
+#include "core/avisos/avisos_desktop.h"
+#include "core/avisos/notificacoes.h"
 #include "data/store.h"
 #include "plataforma/canal_de_metodos.h"
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", QFile::encodeName(casa.path() + QStringLiteral("/.local/share")));
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    QCoro::waitFor(Store::instancia().init());
+    QCoro::waitFor(Store::instance().init());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,7 +2,7 @@
 // code costs two on each side and each QR one, all in worker threads. The second case
 // measures how long the interface thread is held while a derivation runs beside it.
 
-#include "core/pareamento.h"
+#include "core/conta/pareamento.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // the length of the text so far (total time linear in the number of pieces), with
 // and without an internal block in the middle.
 
-#include "core/app_state/texto_publico.h"
+#include "core/app_state/turno/texto_publico.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // the body is handed to the JSON worker, the body size per round, and the tool loop's
 // own per-answer checks (announcement pattern on 10 KB, compaction of old results).
 
-#include "core/json_fora.h"
+#include "core/base/json_fora.h"
 #include "llm/anthropic.h"
 #include "llm/gemini.h"
 #include "llm/openai_compat.h"

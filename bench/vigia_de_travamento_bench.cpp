@@ -2,8 +2,8 @@
 // The 250 ms tick costs arithmetic only while nothing froze; the heartbeat worker's
 // round trip must stay well inside its 500 ms limit.
 
-#include "core/pulso_isolado.h"
-#include "core/vigia_de_travamento.h"
+#include "core/diagnostico/pulso_isolado.h"
+#include "core/diagnostico/vigia_de_travamento.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

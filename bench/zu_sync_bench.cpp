@@ -1,7 +1,7 @@
 // The account events stream: latency from a server write to a delivered event,
 // throughput under a burst of 10,000 one-line events, and one 1 MB line.
 
-#include "core/servidor_http.h"
+#include "core/rede/servidor_http.h"
 #include "sync/zu_sync.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "data/db.h"
 
-#include "core/assincrono.h"
-#include "core/depuracao.h"
-#include "core/erros.h"
-#include "core/log_local.h"
-#include "core/relogio.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/diagnostico/log_local.h"
 #include "plataforma/pastas.h"
 
 #include <QCoro/QCoroFuture>
@@ -45,13 +45,13 @@ Db& Db::instance() {
     return *d;
 }
 
-void Db::redefinirParaTeste(ConfiguracaoDeTeste configuracao) {
+void Db::reiniciarParaTeste(ConfiguracaoDeTeste configuracao) {
     configuracaoDeTeste() = std::move(configuracao);
     unico().reset();
 }
 
-void Db::redefinirParaTeste() {
-    redefinirParaTeste(ConfiguracaoDeTeste{});
+void Db::reiniciarParaTeste() {
+    reiniciarParaTeste(ConfiguracaoDeTeste{});
 }
 
 Db::Db() {
@@ -111,7 +111,7 @@ QCoro::Task<> Db::_openAcompanhado(std::shared_ptr<QPromise<Conexao>> promessa, 
     Conexao conexao;
     std::exception_ptr erro;
     try {
-        // Named first: GCC 12 destroys a braced temporary inside a co_await expression twice.
+        // Named first (see core/base/gcc12.h).
         Parametros p{caminho(), ehLeitor(), _esperaDeOcupadoMs};
         conexao = co_await _open(std::move(p));
     } catch (...) {

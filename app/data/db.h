@@ -9,9 +9,9 @@
 // the file. A floating chat window process is a reader: its connection is read-only
 // and each of its writes goes to the main process through the remote writer.
 
-#include "core/biblioteca.h"
-#include "core/json.h"
-#include "core/models.h"
+#include "core/base/json.h"
+#include "core/conversas/biblioteca.h"
+#include "core/registros/models.h"
 #include "data/db_desktop.h"
 
 #include <QCoro/QCoroTask>
@@ -41,8 +41,8 @@ public:
         QString pasta;
         int esperaDeOcupadoMs = 5000;
     };
-    static void redefinirParaTeste(ConfiguracaoDeTeste configuracao);
-    static void redefinirParaTeste();
+    static void reiniciarParaTeste(ConfiguracaoDeTeste configuracao);
+    static void reiniciarParaTeste();
 
     // Sends one write to the main process: the operation name and its "dados"; answers
     // its "resultado".
@@ -136,8 +136,8 @@ public:
 
     // ---- The conversation list ---------------------------------------------------------
 
-    // Named arguments of listConversations. Inside a coroutine fill a named variable first:
-    // GCC 12 destroys a braced temporary written inside a co_await expression twice.
+    // Named arguments of listConversations. Inside a coroutine fill a named variable first (see
+    // core/base/gcc12.h).
     struct FiltroDaLista {
         QString conta;
         QString query;

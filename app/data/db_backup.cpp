@@ -4,12 +4,12 @@
 
 #include "data/db.h"
 
-#include "core/arquivo_atomico.h"
-#include "core/assincrono.h"
-#include "core/depuracao.h"
-#include "core/erros.h"
-#include "core/log_local.h"
-#include "core/relogio.h"
+#include "core/base/arquivo_atomico.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/diagnostico/log_local.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

@@ -5,8 +5,8 @@
 
 #include "data/db.h"
 
-#include "core/app_state/ids.h"
-#include "core/busca_historico.h"
+#include "core/conversas/busca_historico.h"
+#include "core/registros/ids.h"
 
 #include <QFileInfo>
 #include <QUrl>

@@ -5,9 +5,9 @@
 #include "data/db.h"
 #include "data/db_sql.h"
 
-#include "core/app_state/ids.h"
-#include "core/busca_historico.h"
-#include "core/erros.h"
+#include "core/base/erros.h"
+#include "core/conversas/busca_historico.h"
+#include "core/registros/ids.h"
 
 using db_desktop::Conexao;
 using db_desktop::Conflito;
@@ -172,8 +172,7 @@ QCoro::Task<> Db::_gravarConversa(Transacao& t, const Linha& linha) {
     if (mudadas == 0) co_await t.inserir(kConversas, linha);
 }
 
-// Each write names its channel data in a lambda made before the co_await (GCC 12 destroys
-// a capturing lambda written inside a co_await expression twice).
+// Each write names its channel data in a lambda made before the co_await (see core/base/gcc12.h).
 
 QCoro::Task<> Db::upsertConversation(Conversation conversa) {
     const Linha linha = conversa.toRow();

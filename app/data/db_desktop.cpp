@@ -288,8 +288,7 @@ QCoro::Task<T> umComando(std::shared_ptr<Estado> e, bool dentroDeTransacao, QStr
                          Parametros parametros, Ler ler) {
     std::string s = sqlDe(sql);
     if (!dentroDeTransacao && e) co_await AguardarVez{e.get(), false};
-    // Named before the co_await: GCC 12 destroys a capturing lambda written inside a
-    // co_await expression twice.
+    // Named before the co_await (see core/base/gcc12.h).
     auto trabalho = [s = std::move(s), p = std::move(parametros), ler](sqlite3* db) {
         Comando c(db, s);
         c.ligar(p);

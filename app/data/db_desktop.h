@@ -8,7 +8,7 @@
 // A row is a `Linha` (column name to value in column order), the form the records'
 // fromRow readers take. Booleans given as parameters are written as 1 and 0.
 
-#include "core/linha.h"
+#include "core/registros/linha.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -39,9 +39,8 @@ private:
 using Linhas = QList<Linha>;
 using Parametros = QVariantList;
 
-// Positional parameters. Inside a coroutine write `parametros(a, b)` rather than a braced
-// list: GCC 12 rejects braced lists inside co_await expressions and miscompiles braced
-// aggregates there (they are destroyed twice).
+// Positional parameters. Inside a coroutine write `parametros(a, b)` rather than a braced list (see
+// core/base/gcc12.h).
 template <typename... T> Parametros parametros(const T&... valores) {
     return Parametros{QVariant(valores)...};
 }
@@ -67,8 +66,7 @@ private:
     std::vector<Item> _itens;
 };
 
-// The statements every connection and every transaction handle offers.
-// (Defaults live in these plain wrappers: GCC 12 mishandles default arguments of coroutines.)
+// (Defaults live in these plain wrappers: see core/base/gcc12.h.)
 class Operacoes {
 public:
     // One statement without result rows (several, separated by ";", when there are no parameters).

@@ -5,7 +5,7 @@
 #include "data/db.h"
 #include "data/db_sql.h"
 
-#include "core/depuracao.h"
+#include "core/base/depuracao.h"
 
 #include <utility>
 #include <vector>

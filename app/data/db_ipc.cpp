@@ -1,10 +1,10 @@
 #include "data/db_ipc.h"
 
-#include "core/assincrono.h"
-#include "core/erros.h"
-#include "core/espera_com_prazo.h"
-#include "core/json_fora.h"
-#include "core/relogio.h"
+#include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/base/espera_com_prazo.h"
+#include "core/base/json_fora.h"
+#include "core/base/relogio.h"
 #include "data/db.h"
 #include "data/db_desktop.h"
 
@@ -186,8 +186,7 @@ QCoro::Task<> ServidorBancoIpc::_atender(std::shared_ptr<QTcpSocket> s, QString 
             const Json* acao = json::campo(pedido, "acao");
             const Json* dados = json::campo(pedido, "dados");
             if (dados && !dados->is_object()) throw json::ErroDeFormato("\"dados\" não é um objeto JSON");
-            // Named before the co_await: GCC 12 destroys a conditional's temporary inside a
-            // co_await expression twice.
+            // Named before the co_await (see core/base/gcc12.h).
             QString nome = acao ? json::formaDeTexto(*acao) : QString();
             Json argumentos = dados ? *dados : Json::object();
             QCoro::Task<Json> execucao = executor(std::move(nome), std::move(argumentos));
@@ -379,8 +378,8 @@ QCoro::Task<Json> Db::executarIpc(QString acao, Json dados) {
     } else if (acao == u"limpar_memorias"_s) {
         co_await limparMemorias();
     } else if (acao == u"salvar_compactacao"_s) {
-        // Named first: the wrapper's braced default would be a temporary inside the co_await,
-        // which GCC 12 destroys twice.
+        // Named first: the wrapper's braced default would be a temporary inside the co_await
+        // (see core/base/gcc12.h).
         QCoro::Task<> salvar = salvarCompactacao(texto(d, "conta"), textos(d, "ids"),
                                                  Message::fromRow(linha(d, "row")), revisoes(d));
         co_await std::move(salvar);

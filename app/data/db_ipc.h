@@ -16,7 +16,7 @@
 // never on the command line. Child process: `db_ipc::usarEscritorRemoto(endpoint)`
 // before the first use of the database.
 
-#include "core/json.h"
+#include "core/base/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QMetaObject>

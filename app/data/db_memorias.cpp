@@ -6,7 +6,7 @@
 #include "data/db.h"
 #include "data/db_sql.h"
 
-#include "core/erros.h"
+#include "core/base/erros.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "data/store.h"
 
-#include "core/erros.h"
-#include "core/idioma.h"
+#include "core/base/erros.h"
+#include "core/texto/idioma.h"
 #include "data/store_chaves.h"
 #include "plataforma/pastas.h"
 
@@ -20,7 +20,7 @@ std::unique_ptr<Store>& Store::_unica() {
     return unica;
 }
 
-Store& Store::instancia() {
+Store& Store::instance() {
     auto& unica = _unica();
     if (!unica) unica.reset(new Store(std::make_unique<CofreKeychain>()));
     return *unica;
@@ -34,7 +34,15 @@ Store::Store(std::unique_ptr<CofreSeguro> cofre) : _cofre(std::move(cofre)) {}
 
 Store::~Store() {
     *_vivo = false;
-    Idioma::_esquecerStore(this);
+    Idioma::esquecerPreferencia(this);
+}
+
+Idioma::Preferencia Store::preferenciaDeIdioma() {
+    Idioma::Preferencia p;
+    p.dono = this;
+    p.ler = [this] { return idioma(); };
+    p.gravar = [this](QString codigo) -> QCoro::Task<> { co_await setIdioma(std::move(codigo)); };
+    return p;
 }
 
 QString Store::caminhoDasPreferencias() {

@@ -11,10 +11,11 @@
 // store_itens.cpp (structured and per-item preferences), store_provedores.cpp
 // (provider profiles).
 
-#include "core/hardware_tarefa_longa.h"
-#include "core/json.h"
-#include "core/models_provedor.h"
-#include "core/perfil_tarefa_longa.h"
+#include "core/base/json.h"
+#include "core/registros/models_provedor.h"
+#include "core/tarefas/hardware_tarefa_longa.h"
+#include "core/tarefas/perfil_tarefa_longa.h"
+#include "core/texto/idioma.h"
 #include "data/store_cofre.h"
 #include "data/store_preferencias.h"
 
@@ -56,9 +57,9 @@ struct PreferenciasMemoriaProjeto {
 
 class Store {
 public:
-    static Store& instancia();
+    static Store& instance();
     // Test-only: drops the instance (the preferences file stays on disk); the next
-    // `instancia()` is a new, unopened store that uses `cofre` as its vault.
+    // `instance()` is a new, unopened store that uses `cofre` as its vault.
     static void reiniciarParaTeste(std::unique_ptr<CofreSeguro> cofre);
 
     // The preferences file in Application Support.
@@ -114,6 +115,8 @@ public:
     QString localName() const;
     QCoro::Task<bool> setLocalName(QString nome);
     QString idioma() const;
+    // The "idioma" preference as the translation layer keeps it (see Idioma::iniciar).
+    Idioma::Preferencia preferenciaDeIdioma();
     QCoro::Task<bool> setIdioma(QString codigo);
     QString pushToken() const;
     QCoro::Task<bool> setPushRegistro();

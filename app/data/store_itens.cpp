@@ -4,7 +4,7 @@
 
 #include "data/store.h"
 
-#include "core/erros.h"
+#include "core/base/erros.h"
 #include "data/store_chaves.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "data/store_preferencias.h"
 
-#include "core/arquivo_atomico.h"
-#include "core/depuracao.h"
+#include "core/base/arquivo_atomico.h"
+#include "core/base/depuracao.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>

@@ -5,7 +5,7 @@
 // reads, writes that change memory at once and are persisted asynchronously to one
 // JSON file written atomically (owner-only mode), reporting success.
 
-#include "core/json.h"
+#include "core/base/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

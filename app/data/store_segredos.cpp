@@ -4,7 +4,7 @@
 
 #include "data/store.h"
 
-#include "core/relogio.h"
+#include "core/base/relogio.h"
 #include "data/store_chaves.h"
 
 #include <QRegularExpression>

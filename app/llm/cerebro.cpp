@@ -1,11 +1,11 @@
 #include "llm/cerebro.h"
 
-#include "core/app_state/ids.h"
-#include "core/contexto_interno.h"
-#include "core/idioma.h"
-#include "core/json.h"
-#include "core/resumo_continuidade.h"
-#include "core/seguranca_coding.h"
+#include "core/base/json.h"
+#include "core/registros/ids.h"
+#include "core/terminal/seguranca_coding.h"
+#include "core/texto/contexto_interno.h"
+#include "core/texto/idioma.h"
+#include "core/turno/resumo_continuidade.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "llm/registry.h"
@@ -65,7 +65,7 @@ Cerebro& Cerebro::instance() {
 }
 
 QString Cerebro::contaLocal() {
-    Store& s = Store::instancia();
+    Store& s = Store::instance();
     return s.preferenciasCarregadas() ? normalizar(s.contaLocal()) : QString();
 }
 
@@ -83,8 +83,8 @@ QCoro::Task<QString> Cerebro::_perguntar(QString chave, QString texto, QString s
     auto it = co_await fluxo.begin();
     while (it != fluxo.end()) {
         const LlmEvent& e = *it;
-        if (e.type == u"delta") resposta += e.text;
-        if (e.type == u"error") throw LlmException(e.erro.value_or(QStringLiteral("falha")));
+        if (e.tipo == TipoDeEvento::delta) resposta += e.text;
+        if (e.tipo == TipoDeEvento::erro) throw LlmException(e.erro.value_or(QStringLiteral("falha")));
         co_await ++it;
     }
     co_return resposta.trimmed();
@@ -115,7 +115,7 @@ QStringList Cerebro::_lerLista(const QString& resposta) {
 
 QCoro::Task<int> Cerebro::extrair(QString chave, QList<Message> mensagens, QString modelo, QString titulo,
                                   ProviderProfile perfil) {
-    Store& store = Store::instancia();
+    Store& store = Store::instance();
     if (store.preferenciasCarregadas() && !store.memoriaAtiva()) co_return 0;
     QList<Message> elegiveis;
     for (const Message& m : mensagens)
@@ -167,7 +167,7 @@ QCoro::Task<int> Cerebro::extrair(QString chave, QList<Message> mensagens, QStri
 }
 
 QCoro::Task<QString> Cerebro::blocoDeMemoria() {
-    Store& store = Store::instancia();
+    Store& store = Store::instance();
     if (store.preferenciasCarregadas() && !store.memoriaAtiva()) co_return QString();
     const QList<Memoria> ativas = co_await Db::instance().listMemorias(contaLocal(), true);
     if (ativas.isEmpty()) co_return QString();
@@ -179,7 +179,7 @@ QCoro::Task<QString> Cerebro::blocoDeMemoria() {
 
 bool Cerebro::precisaCompactar(const QList<Message>& mensagens, qint64 janela, std::optional<bool> autoResumo,
                                qint64 limiar, qint64 emUso) const {
-    Store& store = Store::instancia();
+    Store& store = Store::instance();
     const bool ligada = autoResumo ? *autoResumo : (!store.preferenciasCarregadas() || store.autoCompact());
     if (!ligada) return false;
     qint64 tokens = 0;
@@ -197,7 +197,7 @@ bool Cerebro::precisaCompactar(const QList<Message>& mensagens, qint64 janela, s
 QCoro::Task<std::optional<Message>> Cerebro::compactar(QString chave, Conversation conversa,
                                                        QList<Message>& mensagens, QString modelo,
                                                        ProviderProfile perfil) {
-    Store& store = Store::instancia();
+    Store& store = Store::instance();
     const QString conta = contaLocal();
     const qint64 geracao = store.geracaoContaLocal();
     const QString contaDaConversa = normalizar(conversa.conta);
@@ -228,7 +228,7 @@ QCoro::Task<std::optional<Message>> Cerebro::compactar(QString chave, Conversati
 
     // Only the account that owned the conversation when this began may store its summary.
     auto identidadeValida = [conta, geracao, contaDaConversa] {
-        Store& s = Store::instancia();
+        Store& s = Store::instance();
         return s.geracaoContaLocal() == geracao && contaLocal() == conta &&
                (contaDaConversa.isEmpty() || contaDaConversa == conta);
     };

@@ -6,8 +6,8 @@
 // (through TituloAutomatico) names conversations and sums them up in topics. Each is
 // one short request to the conversation's own provider through its transport.
 
-#include "core/models.h"
-#include "core/models_provedor.h"
+#include "core/registros/models.h"
+#include "core/registros/models_provedor.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "llm/openai_compat.h"
 
-#include "core/geracao_midia.h"
-#include "core/json_fora.h"
-#include "core/presets.h"
-#include "core/vigia_de_travamento.h"
+#include "core/base/atividade.h"
+#include "core/base/json_fora.h"
+#include "core/provedores/presets.h"
+#include "core/registros/status_de_geracao.h"
 #include "data/store.h"
 #include "llm/raciocinio_provedor.h"
 #include "plataforma/plataforma.h"
@@ -29,7 +29,7 @@ QByteArray utf8(const QString& s) {
 // The preference "id_aparelho"; nothing before the store is open (a request never
 // fails for want of this header).
 QString idDoAparelho() {
-    Store& s = Store::instancia();
+    Store& s = Store::instance();
     return s.preferenciasCarregadas() ? s.idAparelho() : QString();
 }
 
@@ -488,7 +488,7 @@ QCoro::AsyncGenerator<LlmEvent> fluxoDoChat(OpenAiCompat::Cabecalhos cabecalhos,
                                             std::optional<double> temperature) {
     const bool casa = OpenAiCompat::ehServidorDaCasa(perfil);
     Json corpo = OpenAiCompat::_corpo(historico, modelo, opcoes, perfil, ferramentas, system, temperature);
-    VigiaDeTravamento::marcar(QStringLiteral("pedido"));
+    atividade::marcar(QStringLiteral("pedido"));
     // A large body is encoded on a worker.
     const QString texto = co_await json_fora::jsonEncodeFora(std::move(corpo));
     const QByteArray bytes = texto.toUtf8();

@@ -1,7 +1,7 @@
 // Image generation through the OpenAI-compatible images endpoint.
 
-#include "core/geracao_midia.h"
-#include "core/relogio.h"
+#include "core/base/relogio.h"
+#include "core/registros/status_de_geracao.h"
 #include "llm/openai_compat.h"
 #include "llm/transport_fluxo.h"
 

@@ -1,6 +1,6 @@
 #include "llm/orcamento_ciclo_ferramentas.h"
 
-#include "core/relogio.h"
+#include "core/base/relogio.h"
 
 #include <stdexcept>
 

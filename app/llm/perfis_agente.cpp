@@ -1,10 +1,10 @@
 #include "llm/perfis_agente.h"
 
-#include "core/assincrono.h"
-#include "core/depuracao.h"
-#include "core/erros.h"
-#include "core/projeto.h"
-#include "core/relogio.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/projetos/projeto.h"
 #include "data/store.h"
 #include "plataforma/pastas.h"
 
@@ -150,7 +150,7 @@ PerfisAgente& PerfisAgente::instance() {
     return registro;
 }
 
-void PerfisAgente::_reiniciarParaTeste() {
+void PerfisAgente::reiniciarParaTeste() {
     _perfis.clear();
     _ilegivel.reset();
     _copiaDoIlegivel.clear();
@@ -159,7 +159,7 @@ void PerfisAgente::_reiniciarParaTeste() {
 void PerfisAgente::carregar() {
     _perfis.clear();
     _ilegivel.reset();
-    const std::optional<QString> guardado = Store::instancia().perfisAgente();
+    const std::optional<QString> guardado = Store::instance().perfisAgente();
     if (!guardado || guardado->trimmed().isEmpty()) return;
     try {
         const Json lista = json::ler(*guardado);
@@ -185,7 +185,7 @@ void PerfisAgente::carregar() {
                 saida.push_back(p.toJson());
             assincrono::soltar(
                 [](QString texto) -> QCoro::Task<> {
-                    co_await Store::instancia().setPerfisAgente(texto);
+                    co_await Store::instance().setPerfisAgente(texto);
                 }(QString::fromStdString(json::compacto(saida))),
                 QStringLiteral("[perfis] migração não gravada: "));
         }
@@ -295,7 +295,7 @@ QCoro::Task<> PerfisAgente::_gravar(QList<PerfilAgente> anteriores) {
     }
     bool gravou = false;
     try {
-        gravou = co_await Store::instancia().setPerfisAgente(QString::fromStdString(json::compacto(lista)));
+        gravou = co_await Store::instance().setPerfisAgente(QString::fromStdString(json::compacto(lista)));
     } catch (...) {
         _perfis = anteriores;
         throw;

@@ -3,7 +3,7 @@
 // Worker agent profiles: named recipes for the background workers a conversation can
 // delegate to, per account and either for every project or for one project.
 
-#include "core/json.h"
+#include "core/base/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -77,7 +77,7 @@ public:
     QString copiaDoIlegivel() const { return _copiaDoIlegivel; }
 
     // Test-only.
-    void _reiniciarParaTeste();
+    void reiniciarParaTeste();
 
 Q_SIGNALS:
     void mudou();

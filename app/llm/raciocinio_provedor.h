@@ -3,7 +3,7 @@
 // The one reasoning level a person picks ("auto", "off", "minimal", "low", "medium",
 // "high", "xhigh", "max") turned into what each vendor understands. Pure functions.
 
-#include "core/json.h"
+#include "core/base/json.h"
 
 #include <QString>
 #include <QStringList>

@@ -29,7 +29,7 @@ std::function<std::shared_ptr<LlmTransport>(const ProviderProfile&)>& substituta
 
 std::shared_ptr<LlmTransport> transportFor(const ProviderProfile& perfil) {
     if (substituta()) return substituta()(perfil);
-    if (perfil.usaContaOficial()) return RuntimeOficialTransport::instancia();
+    if (perfil.usaContaOficial()) return RuntimeOficialTransport::instance();
     switch (perfil.kind) {
     case ProviderKind::gemini:
         return std::make_shared<GeminiTransport>(versaoDoApp());

@@ -3,9 +3,9 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include "core/idioma.h"
+#include "core/texto/idioma.h"
 
-std::shared_ptr<RuntimeOficialTransport> RuntimeOficialTransport::instancia() {
+std::shared_ptr<RuntimeOficialTransport> RuntimeOficialTransport::instance() {
     static const auto unica = std::make_shared<RuntimeOficialTransport>();
     return unica;
 }

@@ -12,7 +12,7 @@
 class RuntimeOficialTransport : public LlmTransport {
 public:
     // The one shared, stateless instance.
-    static std::shared_ptr<RuntimeOficialTransport> instancia();
+    static std::shared_ptr<RuntimeOficialTransport> instance();
 
     // Ends with one "error" event: no vendor agent can run here yet.
     QCoro::AsyncGenerator<LlmEvent> chat(QString apiKey, QList<OutMessage> historico, QString modelo,

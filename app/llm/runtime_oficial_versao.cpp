@@ -1,6 +1,6 @@
 #include "llm/runtime_oficial_versao.h"
 
-#include "core/espera_com_prazo.h"
+#include "core/base/espera_com_prazo.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -140,7 +140,8 @@ QCoro::Task<ResultadoAtualizacaoRuntime> RuntimeOficial::atualizar(QString runti
         } else {
             QStringList argumentos;
             argumentos << QStringLiteral("install") << QStringLiteral("-g") << *pacote + u"@latest";
-            const Saida s = co_await rodar(QStringLiteral("npm"), std::move(argumentos), kInstalacaoMs, aoLinha);
+            const Saida s =
+                co_await rodar(QStringLiteral("npm"), std::move(argumentos), kInstalacaoMs, aoLinha);
             r.versaoDepois = co_await versaoInstalada(runtimeId);
             r.sucesso = s.ok;
             if (!s.ok) {

@@ -1,6 +1,6 @@
 #include "llm/tetos_ferramenta.h"
 
-#include "llm/transport_http.h"
+#include "core/rede/transport_http.h"
 
 #include <QUrl>
 

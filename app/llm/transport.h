@@ -3,10 +3,10 @@
 // The contract between the system and every language-model transport: a transport
 // takes a history and the options of one turn and returns a stream of events.
 
-#include "core/models_provedor.h"
-#include "llm/transport_cancelamento.h"
-#include "llm/transport_erro.h"
-#include "llm/transport_http.h"
+#include "core/rede/transport_cancelamento.h"
+#include "core/rede/transport_erro.h"
+#include "core/rede/transport_http.h"
+#include "core/registros/models_provedor.h"
 #include "llm/transport_tipos.h"
 
 #include <QCoro/QCoroAsyncGenerator>
@@ -34,7 +34,9 @@ public:
 
     // Readable text of an HTTP failure. `daCasa`: the answer came from the house server
     // (only there does a 402 mean the house balance ran out).
-    static QString humanError(int status, const QString& corpo, bool daCasa = true);
+    static QString humanError(int status, const QString& corpo, bool daCasa = true) {
+        return transport::textoHumanoDoErro(status, corpo, daCasa);
+    }
 };
 
 // The vendor transports that can be offered tools.

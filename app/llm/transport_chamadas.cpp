@@ -1,13 +1,13 @@
 #include "llm/transport_chamadas.h"
 
-#include "core/contexto_interno.h"
+#include "core/texto/contexto_interno.h"
 
 #include <QRegularExpression>
 
 void MontadorDeChamadas::pedaco(int indice, const std::optional<QString>& id,
                                 const std::optional<QString>& nome,
                                 const std::optional<QString>& argumentos) {
-    _Parcial& p = _parciais[indice];
+    Parcial& p = _parciais[indice];
     if (id && !id->isEmpty()) p.id = *id;
     if (nome && !nome->isEmpty()) p.nome = *nome;
     if (argumentos && !argumentos->isEmpty()) p.argumentos += *argumentos;
@@ -16,7 +16,7 @@ void MontadorDeChamadas::pedaco(int indice, const std::optional<QString>& id,
 std::optional<ProgressoDeEscrita> MontadorDeChamadas::progresso(int indice) {
     auto it = _parciais.find(indice);
     if (it == _parciais.end()) return std::nullopt;
-    _Parcial& p = it->second;
+    Parcial& p = it->second;
     if (p.nome != u"escrever_arquivo" && p.nome != u"editar_arquivo") return std::nullopt;
     const QString& t = p.argumentos;
 
@@ -69,7 +69,7 @@ QList<PedidoFerramenta> MontadorDeChamadas::fechar() {
     return r;
 }
 
-PedidoFerramenta MontadorDeChamadas::_Parcial::montar(const QString& indice) const {
+PedidoFerramenta MontadorDeChamadas::Parcial::montar(const QString& indice) const {
     PedidoFerramenta c;
     c.id = id.isEmpty() ? nome + u"_" + indice : id;
     c.nome = nome;

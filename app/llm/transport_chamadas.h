@@ -32,7 +32,7 @@ public:
     // The named calls in index order; the assembler is empty afterwards.
     QList<PedidoFerramenta> fechar();
 
-    struct _Parcial {
+    struct Parcial {
         QString id;
         QString nome;
         QString argumentos;
@@ -48,7 +48,7 @@ public:
     };
 
 private:
-    std::map<int, _Parcial> _parciais;
+    std::map<int, Parcial> _parciais;
 };
 
 namespace transport {

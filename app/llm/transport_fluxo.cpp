@@ -1,7 +1,7 @@
 #include "llm/transport_fluxo.h"
 
-#include "core/json_fora.h"
-#include "core/vigia_de_travamento.h"
+#include "core/base/atividade.h"
+#include "core/base/json_fora.h"
 
 #include <QNetworkAccessManager>
 
@@ -10,7 +10,7 @@ namespace transport {
 QCoro::AsyncGenerator<LlmEvent> fluxoDeEventosDoProvedor(CabecalhosHttp cabecalhos, QUrl url, Json corpo,
                                                          ChatOptions opcoes,
                                                          std::unique_ptr<LeitorDeLinhas> leitor) {
-    VigiaDeTravamento::marcar(QStringLiteral("pedido"));
+    atividade::marcar(QStringLiteral("pedido"));
     const QString texto = co_await json_fora::jsonEncodeFora(std::move(corpo));
 
     auto cliente = newClient();

@@ -1,11 +1,11 @@
 #include "llm/transport_laco.h"
 
-#include "core/checkpoint.h"
-#include "core/contexto_interno.h"
-#include "core/depuracao.h"
-#include "core/idioma.h"
-#include "core/relogio.h"
-#include "core/vigia_de_travamento.h"
+#include "core/base/atividade.h"
+#include "core/base/depuracao.h"
+#include "core/base/relogio.h"
+#include "core/projetos/checkpoint.h"
+#include "core/texto/contexto_interno.h"
+#include "core/texto/idioma.h"
 #include "llm/orcamento_ciclo_ferramentas.h"
 
 #include <QHash>
@@ -211,7 +211,7 @@ QCoro::AsyncGenerator<LlmEvent> caminhoDeFerramentas(EntradaDoLaco e) {
     bool auditoriaFinal = false;
 
     for (;;) {
-        VigiaDeTravamento::marcar(QStringLiteral("laco"));
+        atividade::marcar(QStringLiteral("laco"));
         QList<PedidoFerramenta> chamadas;
         QList<Json> blocos;
         QString texto;
@@ -238,15 +238,15 @@ QCoro::AsyncGenerator<LlmEvent> caminhoDeFerramentas(EntradaDoLaco e) {
         {
             auto fluxo = pedidoDaVolta(e, trabalho, !auditoriaFinal, limite, l.orcamento);
             QCORO_FOREACH(LlmEvent & ev, fluxo) {
-                if (ev.type == u"ferramentas") {
+                if (ev.tipo == TipoDeEvento::ferramentas) {
                     chamadas += ev.pedidos;
                     blocos = ev.blocos;
-                } else if (ev.type == u"delta") {
+                } else if (ev.tipo == TipoDeEvento::delta) {
                     texto += ev.text;
                     co_yield std::move(ev);
-                } else if (ev.type == u"done") {
+                } else if (ev.tipo == TipoDeEvento::fim) {
                     l.uso = _somarUso(l.uso, ev.usage);
-                } else if (ev.type == u"error") {
+                } else if (ev.tipo == TipoDeEvento::erro) {
                     co_yield std::move(ev);
                     co_return;
                 } else {
@@ -412,7 +412,7 @@ QCoro::AsyncGenerator<LlmEvent> caminhoSimples(EntradaDoLaco e) {
     bool houveAcao = false;
 
     for (;;) {
-        VigiaDeTravamento::marcar(QStringLiteral("laco"));
+        atividade::marcar(QStringLiteral("laco"));
         QString texto;
         // Only a turn that must act is held to the cycle's time.
         std::optional<qint64> janela;
@@ -423,14 +423,14 @@ QCoro::AsyncGenerator<LlmEvent> caminhoSimples(EntradaDoLaco e) {
         {
             auto fluxo = pedidoDaVolta(e, trabalho, false, janela, l.orcamento);
             QCORO_FOREACH(LlmEvent & ev, fluxo) {
-                if (ev.type == u"done") {
+                if (ev.tipo == TipoDeEvento::fim) {
                     l.uso = _somarUso(l.uso, ev.usage);
                     ultimoDone = ev;
                     continue;
                 }
-                if (ev.type == u"delta") texto += ev.text;
-                if (ev.type == u"acao") houveAcao = true;
-                const bool erro = ev.type == u"error";
+                if (ev.tipo == TipoDeEvento::delta) texto += ev.text;
+                if (ev.tipo == TipoDeEvento::acao) houveAcao = true;
+                const bool erro = ev.tipo == TipoDeEvento::erro;
                 co_yield std::move(ev);
                 if (erro) co_return;
             }

@@ -3,10 +3,10 @@
 // The records that travel between the turn, the tool loop and the transports: history
 // messages, tool calls and results, offered tools, request options and stream events.
 
-#include "core/json.h"
-#include "core/midias_ferramenta.h"
-#include "core/models_partes.h"
-#include "llm/transport_cancelamento.h"
+#include "core/base/json.h"
+#include "core/rede/transport_cancelamento.h"
+#include "core/registros/midias_ferramenta.h"
+#include "core/registros/models_partes.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -128,10 +128,33 @@ struct ChatOptions {
 
 // One event of a streamed answer. Every event has every field; those its kind does
 // not use keep their defaults.
+// The kinds of event a transport streams. Their texts ("delta", "reasoning", "done", …)
+// are read and written only through textoDoTipo and tipoDoTexto.
+enum class TipoDeEvento {
+    delta,
+    raciocinio,
+    ferramentas,
+    escrevendo,
+    acao,
+    retirarTexto,
+    geracao,
+    fontes,
+    modeloReal,
+    videoDoServidor,
+    arquivosDoServidor,
+    imagemDoServidor,
+    metadadosRemotos,
+    erro,
+    fim,
+};
+
+QString textoDoTipo(TipoDeEvento tipo);
+std::optional<TipoDeEvento> tipoDoTexto(QStringView texto);
+
 struct LlmEvent {
     QString raciocinio;
     QList<WebSource> fontes;
-    QString type;
+    TipoDeEvento tipo;
     QString text;
     std::optional<Json> usage;
     std::optional<Json> generation;
@@ -171,6 +194,9 @@ struct LlmEvent {
     static LlmEvent error(const QString& texto);
     static LlmEvent done(std::optional<Json> usage, bool cortada = false);
 
+    // The kind's text, as tests and logs read it.
+    QString type() const { return textoDoTipo(tipo); }
+
 private:
-    explicit LlmEvent(const char* tipo) : type(QString::fromLatin1(tipo)) {}
+    explicit LlmEvent(TipoDeEvento t) : tipo(t) {}
 };

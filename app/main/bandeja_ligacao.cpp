@@ -1,22 +1,22 @@
 #include "main/bandeja_ligacao.h"
 
 #include "core/app_state/app_state.h"
-#include "core/assincrono.h"
-#include "core/bandeja.h"
-#include "core/contador_icone.h"
-#include "core/contador_nao_lidas.h"
-#include "core/depuracao.h"
-#include "core/erros.h"
-#include "core/inicio_com_sistema.h"
-#include "core/janelas_flutuantes.h"
-#include "core/relogio.h"
+#include "core/avisos/bandeja.h"
+#include "core/avisos/contador_icone.h"
+#include "core/avisos/contador_nao_lidas.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/desktop/inicio_com_sistema.h"
+#include "core/desktop/janelas_flutuantes.h"
 #include "data/store.h"
 #include "ia_local/ia_local.h"
 #include "sinapses/mascote_desktop.h"
-#include "ui/alerta_saida_lumora.h"
-#include "ui/navegador.h"
-#include "ui/tela_no_layout.h"
-#include "ui/uso_page.h"
+#include "ui/conta/uso_page.h"
+#include "ui/navegacao/alerta_saida_lumora.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -93,12 +93,12 @@ QCoro::Task<> _ligarBandeja() {
                        QStringLiteral("[inicio] nao li o inicio com o sistema: "));
     inicio_com_sistema::aoCriarPrimeiraSinapse() = []() -> QCoro::Task<> {
         co_await InicioComSistema::instance().definir(true);
-        const bool gravou = co_await Store::instancia().setFecharNaBandeja(true);
+        const bool gravou = co_await Store::instance().setFecharNaBandeja(true);
         if (!gravou) throw ErroDeEstado(QStringLiteral("preferência fechar_na_bandeja não gravada"));
     };
 
     Bandeja& b = Bandeja::instance();
-    b.fecharNaBandeja = [] { return Store::instancia().fecharNaBandeja(); };
+    b.fecharNaBandeja = [] { return Store::instance().fecharNaBandeja(); };
     b.confirmarSaida = &_confirmarSaidaDoLumora;
     b.aoLimpar = &contador_nao_lidas::desligarContadorNaoLidas;
     b.antesDeSair = &_antesDeSair;

@@ -1,7 +1,7 @@
 #include "main/canal_do_banco.h"
 
-#include "core/erros.h"
-#include "core/janelas_flutuantes.h"
+#include "core/base/erros.h"
+#include "core/desktop/janelas_flutuantes.h"
 #include "data/db_ipc.h"
 
 #include <utility>

@@ -1,9 +1,9 @@
 #include "main/ganchos_de_erro.h"
 
-#include "core/arquivo_atomico.h"
-#include "core/depuracao.h"
-#include "core/log_local.h"
-#include "core/relato_automatico.h"
+#include "core/base/arquivo_atomico.h"
+#include "core/base/depuracao.h"
+#include "core/diagnostico/log_local.h"
+#include "core/diagnostico/relato_automatico.h"
 
 #include <exception>
 #include <execinfo.h>

@@ -1,10 +1,10 @@
 #include "main/geometria_janela.h"
 
-#include "core/assincrono.h"
-#include "core/json.h"
-#include "core/relogio.h"
+#include "core/base/assincrono.h"
+#include "core/base/json.h"
+#include "core/base/relogio.h"
 #include "data/store.h"
-#include "ui/geometria_janela_desktop.h"
+#include "ui/navegacao/geometria_janela_desktop.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -51,13 +51,13 @@ void aplicar(QWidget* janela, const QString& texto) {
 
 } // namespace
 
-_GuardaJanela::_GuardaJanela(QWidget* janela) : QObject(janela), _janela(janela) {
+GuardaJanela::GuardaJanela(QWidget* janela) : QObject(janela), _janela(janela) {
     janela->installEventFilter(this);
 }
 
-_GuardaJanela::~_GuardaJanela() = default;
+GuardaJanela::~GuardaJanela() = default;
 
-bool _GuardaJanela::eventFilter(QObject* alvo, QEvent* evento) {
+bool GuardaJanela::eventFilter(QObject* alvo, QEvent* evento) {
     if (alvo == _janela) {
         switch (evento->type()) {
         case QEvent::Move:
@@ -73,20 +73,20 @@ bool _GuardaJanela::eventFilter(QObject* alvo, QEvent* evento) {
 }
 
 // A burst of events gives one write, after the last.
-void _GuardaJanela::_anotar() {
+void GuardaJanela::_anotar() {
     if (!_pendente) {
         _pendente = std::make_unique<relogio::Temporizador>();
-        connect(_pendente.get(), &relogio::Temporizador::disparou, this, &_GuardaJanela::_gravar);
+        connect(_pendente.get(), &relogio::Temporizador::disparou, this, &GuardaJanela::_gravar);
     }
     _pendente->parar();
     _pendente->iniciar(esperaMs);
 }
 
-void _GuardaJanela::_gravar() {
+void GuardaJanela::_gravar() {
     if (!_janela) return;
     assincrono::soltar(
         [](QString texto) -> QCoro::Task<> {
-            co_await Store::instancia().setJanela(std::move(texto));
+            co_await Store::instance().setJanela(std::move(texto));
         }(geometria_janela::textoDaJanela(*_janela)),
         QStringLiteral("[janela] nao guardei a geometria: "));
 }
@@ -104,7 +104,7 @@ QString textoDaJanela(const QWidget& janela) {
 }
 
 QCoro::Task<> _restaurarJanela(QWidget* janela) {
-    const std::optional<QString> salvo = Store::instancia().janela();
+    const std::optional<QString> salvo = Store::instance().janela();
     if (salvo) {
         try {
             aplicar(janela, *salvo);
@@ -112,7 +112,7 @@ QCoro::Task<> _restaurarJanela(QWidget* janela) {
             // The window keeps the place the system gave it.
         }
     }
-    new _GuardaJanela(janela);
+    new GuardaJanela(janela);
     co_return;
 }
 

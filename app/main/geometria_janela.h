@@ -15,12 +15,12 @@ class Temporizador;
 }
 
 // Listens to the window's moves, resizes and state changes; one pending save at most.
-class _GuardaJanela : public QObject {
+class GuardaJanela : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 esperaMs = 700;
-    explicit _GuardaJanela(QWidget* janela);
-    ~_GuardaJanela() override;
+    explicit GuardaJanela(QWidget* janela);
+    ~GuardaJanela() override;
 
     bool eventFilter(QObject* alvo, QEvent* evento) override;
     void _anotar();
@@ -33,7 +33,7 @@ private:
 
 namespace geometria_janela {
 
-// Completes once the window is placed (or left as it was) and a _GuardaJanela listens.
+// Completes once the window is placed (or left as it was) and a GuardaJanela listens.
 // Nothing here fails outwards: an unreadable preference leaves the window as it is.
 QCoro::Task<> _restaurarJanela(QWidget* janela);
 

@@ -1,22 +1,22 @@
 #include "main/inicio.h"
 
 #include "core/app_state/app_state.h"
-#include "core/assincrono.h"
-#include "core/bandeja.h"
-#include "core/compartilhado.h"
-#include "core/contador_nao_lidas.h"
-#include "core/depuracao.h"
-#include "core/idioma.h"
-#include "core/janela_secundaria.h"
-#include "core/janelas_flutuantes.h"
-#include "core/json.h"
-#include "core/log_local.h"
-#include "core/notificacoes.h"
-#include "core/relogio.h"
-#include "core/updater.h"
-#include "core/vigia_de_travamento.h"
+#include "core/atualizacoes/updater.h"
+#include "core/avisos/bandeja.h"
+#include "core/avisos/contador_nao_lidas.h"
+#include "core/avisos/notificacoes.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/base/janela_secundaria.h"
+#include "core/base/json.h"
+#include "core/base/relogio.h"
+#include "core/desktop/arranque.h"
+#include "core/desktop/compartilhado.h"
+#include "core/desktop/janelas_flutuantes.h"
+#include "core/diagnostico/log_local.h"
+#include "core/diagnostico/vigia_de_travamento.h"
+#include "core/texto/idioma.h"
 #include "llm/registry.h"
-#include "main/arranque.h"
 #include "main/bandeja_ligacao.h"
 #include "main/canal_do_banco.h"
 #include "main/ganchos_de_erro.h"
@@ -25,7 +25,7 @@
 #include "main/tela_arranque.h"
 #include "plataforma/plataforma.h"
 #include "plataforma/recursos.h"
-#include "ui/chat_page.h"
+#include "ui/chat/chat_page.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
@@ -81,7 +81,7 @@ QWidget* novaJanela() {
 
 void falhou(QWidget* janela, bool flutuante, const QString& erro, const QString& pilha) {
     depuracao::escrever(u"[inicio] o app não conseguiu abrir: " + erro);
-    trocarConteudo(janela, new _ArranqueQuebrado(erro, pilha));
+    trocarConteudo(janela, new ArranqueQuebrado(erro, pilha));
     if (!flutuante) {
         // Nothing lives in the tray after a broken start: closing the screen quits.
         Bandeja::instance().fecharNaBandeja = [] { return false; };

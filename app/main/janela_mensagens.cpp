@@ -1,13 +1,13 @@
 #include "main/janela_mensagens.h"
 
-#include "core/idioma.h"
-#include "core/janela_secundaria.h"
+#include "core/base/janela_secundaria.h"
+#include "core/texto/idioma.h"
 #include "main/modos.h"
 #include "main/raiz.h"
 #include "mensagens/controle_conversa_remoto.h"
 #include "mensagens/conversa_mensagens_view.h"
 #include "mensagens/fechamento_janela_mensagens.h"
-#include "ui/geometria_janela_desktop.h"
+#include "ui/navegacao/geometria_janela_desktop.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

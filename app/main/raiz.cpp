@@ -1,15 +1,15 @@
 #include "main/raiz.h"
 
 #include "core/app_state/app_state.h"
-#include "core/idioma.h"
+#include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
-#include "ui/chat_page.h"
-#include "ui/componentes.h"
-#include "ui/navegador.h"
-#include "ui/onboarding_page.h"
-#include "ui/settings_page.h"
-#include "ui/tela_no_layout.h"
+#include "ui/ajustes/settings_page.h"
+#include "ui/base/componentes.h"
+#include "ui/chat/chat_page.h"
+#include "ui/conta/onboarding_page.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 #include "zel/relatar_page.h"
 
 #include <QDialog>
@@ -23,7 +23,7 @@
 #include <algorithm>
 
 Aparencia Aparencia::de(const AppState& estado) {
-    const Store& store = Store::instancia();
+    const Store& store = Store::instance();
     return {tema::modoDeTexto(estado.temaModo()), store.fontScale(),
             estado.configured() || store.pulaBoasVindas()};
 }

@@ -1,9 +1,9 @@
 #include "main/tela_arranque.h"
 
-#include "core/idioma.h"
-#include "main/arranque.h"
+#include "core/desktop/arranque.h"
+#include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
-#include "ui/tema.h"
+#include "ui/base/tema.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -106,7 +106,7 @@ void TelaArranqueLumora::_atualizar() {
     QAccessible::updateAccessibility(&anuncio);
 }
 
-_ArranqueQuebrado::_ArranqueQuebrado(const QString& erro, const QString& pilha, QWidget* pai)
+ArranqueQuebrado::ArranqueQuebrado(const QString& erro, const QString& pilha, QWidget* pai)
     : QWidget(pai), _detalhe(erro + u"\n\n" + pilha) {
     fundoDaFalha(this);
     auto* coluna = new QVBoxLayout(this);
@@ -137,11 +137,11 @@ _ArranqueQuebrado::_ArranqueQuebrado(const QString& erro, const QString& pilha, 
     coluna->addWidget(detalheDaFalha(_detalhe, this), 1);
 }
 
-QString _ArranqueQuebrado::detalhe() const {
+QString ArranqueQuebrado::detalhe() const {
     return _detalhe;
 }
 
-_ErroNaTela::_ErroNaTela(const QString& erro, QWidget* pai) : QWidget(pai) {
+ErroNaTela::ErroNaTela(const QString& erro, QWidget* pai) : QWidget(pai) {
     fundoDaFalha(this);
     auto* coluna = new QVBoxLayout(this);
     auto* d = detalheDaFalha(erro, this);

@@ -25,18 +25,18 @@ private:
 };
 
 // Final for the process: the error and its stack, selectable, no buttons.
-class _ArranqueQuebrado : public QWidget {
+class ArranqueQuebrado : public QWidget {
     Q_OBJECT
 public:
-    _ArranqueQuebrado(const QString& erro, const QString& pilha, QWidget* pai = nullptr);
+    ArranqueQuebrado(const QString& erro, const QString& pilha, QWidget* pai = nullptr);
     QString detalhe() const;
 
 private:
     QString _detalhe;
 };
 
-class _ErroNaTela : public QWidget {
+class ErroNaTela : public QWidget {
     Q_OBJECT
 public:
-    explicit _ErroNaTela(const QString& erro, QWidget* pai = nullptr);
+    explicit ErroNaTela(const QString& erro, QWidget* pai = nullptr);
 };

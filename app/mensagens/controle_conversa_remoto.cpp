@@ -1,9 +1,9 @@
 #include "mensagens/controle_conversa_remoto.h"
 
-#include "core/assincrono.h"
-#include "core/erros.h"
-#include "core/espera_com_prazo.h"
-#include "core/json.h"
+#include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/base/espera_com_prazo.h"
+#include "core/base/json.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>

@@ -8,7 +8,7 @@
 
 #include "mensagens/janela_mensagens_protocolo.h"
 
-#include "core/relogio.h"
+#include "core/base/relogio.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

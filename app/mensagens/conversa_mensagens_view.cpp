@@ -1,7 +1,7 @@
 #include "mensagens/conversa_mensagens_view.h"
 
-#include "core/idioma.h"
-#include "ui/componentes.h"
+#include "core/texto/idioma.h"
+#include "ui/base/componentes.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

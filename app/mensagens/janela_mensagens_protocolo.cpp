@@ -1,6 +1,6 @@
 #include "mensagens/janela_mensagens_protocolo.h"
 
-#include "core/json.h"
+#include "core/base/json.h"
 
 #include <QHash>
 #include <QRegularExpression>

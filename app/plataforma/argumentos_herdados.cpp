@@ -1,6 +1,6 @@
 #include "plataforma/argumentos_herdados.h"
 
-#include "core/json.h"
+#include "core/base/json.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

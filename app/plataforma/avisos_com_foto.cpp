@@ -1,7 +1,7 @@
 #include "plataforma/avisos_com_foto.h"
 
-#include "core/assincrono.h"
-#include "core/json.h"
+#include "core/base/assincrono.h"
+#include "core/base/json.h"
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/notificacoes_freedesktop.h"
 
@@ -115,7 +115,7 @@ void registrar() {
     });
 }
 
-void _reiniciarParaTeste() {
+void reiniciarParaTeste() {
     Estado& e = estado();
     QObject::disconnect(e.cliques);
     QObject::disconnect(e.fechados);

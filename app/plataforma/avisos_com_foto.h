@@ -11,6 +11,6 @@ namespace avisos_com_foto {
 void registrar();
 
 // Test-only: forgets the delivered notices and the registration.
-void _reiniciarParaTeste();
+void reiniciarParaTeste();
 
 } // namespace avisos_com_foto

@@ -38,7 +38,7 @@ QCoro::Task<Json> CanalDeMetodos::invocarNoApp(QString metodo, Json argumentos) 
     return chamar(_doApp, _nome, std::move(metodo), std::move(argumentos));
 }
 
-void CanalDeMetodos::_reiniciarParaTeste() {
+void CanalDeMetodos::reiniciarParaTeste() {
     for (auto& c : canais()) {
         c->_doHost = {};
         c->_doApp = {};

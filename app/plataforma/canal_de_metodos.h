@@ -6,7 +6,7 @@
 // A call nobody serves fails with ErroDoCanal(semManipulador), as on a host that lacks
 // the channel; callers that may meet such a host ignore that failure.
 
-#include "core/json.h"
+#include "core/base/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -44,7 +44,7 @@ public:
     void definirManipuladorDoApp(Manipulador m) { _doApp = std::move(m); }
 
     // Test-only: every channel loses its handlers.
-    static void _reiniciarParaTeste();
+    static void reiniciarParaTeste();
 
     explicit CanalDeMetodos(QString nome) : _nome(std::move(nome)) {}
 

@@ -1,6 +1,6 @@
 #include "plataforma/notificacoes_freedesktop.h"
 
-#include "core/app_state/ids.h"
+#include "core/registros/ids.h"
 
 #include <QCoroDBus>
 #include <QDBusConnection>
@@ -106,7 +106,7 @@ QCoro::Task<> AvisoSimples::mostrar() {
     QStringList acoes{QStringLiteral("default"), QString()};
     for (int i = 0; i < _botoes.size(); ++i)
         acoes << QStringLiteral("botao-%1").arg(i) << _botoes[i];
-    // Named first: GCC 12 destroys a braced temporary inside a co_await expression twice.
+    // Named first (see core/base/gcc12.h).
     NotificacoesFreedesktop::Aviso aviso{_titulo, _corpo, {}, acoes};
     const auto id = co_await NotificacoesFreedesktop::instance().mostrar(std::move(aviso));
     if (!id) throw std::runtime_error("notificação não mostrada");

@@ -34,7 +34,7 @@ public:
     static QString nomeDoApp();
 
     // Test-only: forgets the cached capabilities.
-    void _reiniciarParaTeste() { _capacidades.reset(); }
+    void reiniciarParaTeste() { _capacidades.reset(); }
 
 Q_SIGNALS:
     void acionado(uint id, const QString& acao);

@@ -4,7 +4,7 @@
 // mirror asks: recognising a companion conversation id and the local messages of a
 // companion conversation that stay when the account's copy arrives.
 
-#include "core/models.h"
+#include "core/registros/models.h"
 
 #include <QList>
 #include <QString>

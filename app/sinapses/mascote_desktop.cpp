@@ -1,7 +1,7 @@
 #include "sinapses/mascote_desktop.h"
 
-#include "core/erros.h"
-#include "core/json.h"
+#include "core/base/erros.h"
+#include "core/base/json.h"
 #include "plataforma/recursos.h"
 
 #include <QFile>

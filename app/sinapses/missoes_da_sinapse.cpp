@@ -1,6 +1,6 @@
 #include "sinapses/missoes_da_sinapse.h"
 
-#include "core/automacoes.h"
+#include "core/mcp/automacoes.h"
 
 namespace MissoesDaSinapse {
 

@@ -1,6 +1,6 @@
 #include "sinapses/sinapses_estado.h"
 
-#include "core/automacoes.h"
+#include "core/mcp/automacoes.h"
 
 SinapsesEstado& SinapsesEstado::instance() {
     static SinapsesEstado s;

@@ -41,7 +41,7 @@ public:
     const QStringList& _conversasChegadas() const { return _chegadas; }
 
     // Test-only.
-    void _reiniciarParaTeste() {
+    void reiniciarParaTeste() {
         _sinapses.clear();
         _legados.clear();
         _chegadas.clear();

@@ -1,7 +1,7 @@
 #include "sync/ausentes_no_servidor.h"
 
-#include "core/json.h"
-#include "llm/transport_erro.h"
+#include "core/base/json.h"
+#include "core/rede/transport_erro.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -1,10 +1,11 @@
 #include "sync/zu_sync.h"
 
-#include "core/idioma.h"
-#include "core/json_fora.h"
-#include "core/relogio.h"
-#include "core/vigia_de_travamento.h"
-#include "llm/transport.h"
+#include "core/base/atividade.h"
+#include "core/base/json_fora.h"
+#include "core/base/relogio.h"
+#include "core/rede/transport_erro.h"
+#include "core/rede/transport_http.h"
+#include "core/texto/idioma.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -78,12 +79,12 @@ QCoro::Task<QByteArray> codificar(Json corpo) {
 }
 
 QCoro::Task<Json> decodificar(QByteArray corpo) {
-    // A named local: GCC 12 destroys a conditional's temporary twice inside co_await.
+    // A named local (see core/base/gcc12.h).
     const QString texto = corpo.isEmpty() ? u"{}"_qs : QString::fromUtf8(corpo);
     co_return co_await json_fora::jsonDecodeFora(texto);
 }
 
-// Bodies are built outside co_await expressions: GCC 12 mishandles braced temporaries there.
+// Bodies are built outside co_await expressions (see core/base/gcc12.h).
 Json objeto(std::initializer_list<std::pair<const char*, Json>> campos) {
     Json o = Json::object();
     for (const auto& [chave, valor] : campos)
@@ -180,7 +181,7 @@ CabecalhosZu ZeViru::_headers(const std::optional<QString>& ifMatch) const {
 QCoro::Task<Json> ZeViru::_send(QByteArray verbo, QUrl url, EnvioZu envio) const {
     ClienteDoPedido cliente(_cliente);
     transport::PedidoHttp pedido = pedidoCom(url, verbo, mesclar(_headers(envio.ifMatch), envio.cabecalhos));
-    VigiaDeTravamento::marcar(QStringLiteral("sync"));
+    atividade::marcar(QStringLiteral("sync"));
     if (envio.corpoSerializado)
         pedido.corpo = envio.corpoSerializado->toUtf8();
     else if (envio.body)
@@ -207,7 +208,8 @@ QCoro::Task<ZuSessao> ZeViru::conta(QString baseUrl, Json body, QString tipo) {
     pedido.levaSegredo = true; // a password never goes over clear http to a public host
     const auto [status, corpo] = co_await zu_sync::pedirComLimite(
         *cliente, std::move(pedido), limiteDaEntradaMs, QString::fromUtf16(zu_sync::kDemorouNaEntrada));
-    if (status >= 400) throw LlmException(LlmTransport::humanError(status, QString::fromUtf8(corpo)), status);
+    if (status >= 400)
+        throw LlmException(transport::textoHumanoDoErro(status, QString::fromUtf8(corpo)), status);
     const Json valor = json::ler(corpo);
     if (!valor.is_object())
         throw Json::type_error::create(
@@ -290,7 +292,7 @@ QCoro::Task<> FluxoDeEventosZu::_ler() {
         if (resposta->status() >= 400) {
             const int status = resposta->status();
             const QByteArray corpo = co_await resposta->corpo();
-            throw LlmException(LlmTransport::humanError(status, QString::fromUtf8(corpo)), status);
+            throw LlmException(transport::textoHumanoDoErro(status, QString::fromUtf8(corpo)), status);
         }
         // The event name holds for every following "data:" line until the next "event:".
         QString nome;
@@ -409,7 +411,8 @@ QCoro::Task<QByteArray> ZeViru::downloadFile(QString id) const {
     const int status = resposta->status();
     QByteArray corpo = co_await resposta->corpo();
     resposta.reset();
-    if (status >= 400) throw LlmException(LlmTransport::humanError(status, QString::fromUtf8(corpo)), status);
+    if (status >= 400)
+        throw LlmException(transport::textoHumanoDoErro(status, QString::fromUtf8(corpo)), status);
     co_return corpo;
 }
 

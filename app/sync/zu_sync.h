@@ -6,11 +6,11 @@
 // server-provided id can never change the path or the query. A ZeViru is cheap and
 // built afresh for each operation; failures are LlmException values.
 
-#include "core/app_state/zu_account.h"
-#include "core/aviso_mcp.h"
-#include "core/falha_de_sync.h"
-#include "core/json.h"
-#include "core/models_partes.h"
+#include "core/base/json.h"
+#include "core/diagnostico/falha_de_sync.h"
+#include "core/mcp/aviso_mcp.h"
+#include "core/registros/models_partes.h"
+#include "core/registros/zu_account.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -6,8 +6,8 @@
 
 #include "sync/zu_sync.h"
 
-#include "core/executor_channel.h"
-#include "core/relogio.h"
+#include "core/base/relogio.h"
+#include "core/permissoes/executor_channel.h"
 
 #include <QCryptographicHash>
 

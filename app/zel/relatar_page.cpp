@@ -1,8 +1,8 @@
 #include "zel/relatar_page.h"
 
-#include "core/idioma.h"
-#include "ui/componentes.h"
-#include "ui/navegador.h"
+#include "core/texto/idioma.h"
+#include "ui/base/componentes.h"
+#include "ui/navegacao/navegador.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

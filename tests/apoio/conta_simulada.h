@@ -7,7 +7,7 @@
 // Failures can be scripted per method and path, ahead of the normal answer.
 
 #include "apoio/servidor_simulado.h"
-#include "core/json.h"
+#include "core/base/json.h"
 
 #include <QByteArray>
 #include <QHash>

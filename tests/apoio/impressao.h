@@ -3,7 +3,7 @@
 // Small helpers of every test program: readable gtest failure messages for Qt text
 // values, and JSON from a literal.
 
-#include "core/json.h"
+#include "core/base/json.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,8 +6,8 @@
 // Skips the test when the ports stay taken.
 
 #include "apoio/tarefa.h"
-#include "core/relogio.h"
-#include "core/servidor_http.h"
+#include "core/base/relogio.h"
+#include "core/rede/servidor_http.h"
 
 #include <QHostAddress>
 #include <QStringList>

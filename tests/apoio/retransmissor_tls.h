@@ -4,7 +4,7 @@
 // loopback port, relaying the plain bytes to a loopback HTTP server (usually
 // ServidorSimulado), so HTTPS clients are tested against the real HTTP server.
 
-#include "core/imagem_publica_aviso.h"
+#include "core/avisos/imagem_publica_aviso.h"
 
 #include <QHostAddress>
 #include <QList>

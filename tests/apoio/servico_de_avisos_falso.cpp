@@ -51,14 +51,14 @@ QList<ServicoDeAvisosFalso::Aviso> ServicoDeAvisosFalso::abertos() const {
 void ComAvisosNoBarramento::SetUp() {
     ASSERT_TRUE(bus.ok());
     ASSERT_TRUE(servico.ok());
-    CanalDeMetodos::_reiniciarParaTeste();
-    avisos_com_foto::_reiniciarParaTeste();
+    CanalDeMetodos::reiniciarParaTeste();
+    avisos_com_foto::reiniciarParaTeste();
     avisos_com_foto::registrar();
 }
 
 void ComAvisosNoBarramento::TearDown() {
-    avisos_com_foto::_reiniciarParaTeste();
-    CanalDeMetodos::_reiniciarParaTeste();
+    avisos_com_foto::reiniciarParaTeste();
+    CanalDeMetodos::reiniciarParaTeste();
 }
 
 } // namespace apoio

@@ -1,7 +1,7 @@
 #include "apoio/servidor_simulado.h"
 
-#include "core/json.h"
-#include "core/relogio.h"
+#include "core/base/json.h"
+#include "core/base/relogio.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -6,8 +6,8 @@
 // (SSE), a head held back, a connection dropped mid-body; every request is recorded.
 // Delays run on the system clock, so a test with the manual clock advances it.
 
-#include "core/json.h"
-#include "core/servidor_http.h"
+#include "core/base/json.h"
+#include "core/rede/servidor_http.h"
 
 #include <QList>
 #include <QMap>

@@ -15,13 +15,13 @@ namespace apoio {
 inline Store& abrirStoreDeTeste() {
     QFile::remove(Store::caminhoDasPreferencias());
     Store::reiniciarParaTeste(std::make_unique<CofreNaMemoria>());
-    aguardar(Store::instancia().init());
-    return Store::instancia();
+    aguardar(Store::instance().init());
+    return Store::instance();
 }
 
 // Writes a preference, or removes it with none.
 inline void preferir(const QString& chave, std::optional<ValorDePreferencia> valor) {
-    auto& p = Store::instancia().preferencias();
+    auto& p = Store::instance().preferencias();
     [[maybe_unused]] const bool ok = valor ? aguardar(p.gravar(chave, *valor)) : aguardar(p.remover(chave));
 }
 

@@ -4,10 +4,10 @@
 // direct SQL on files through the SQLite layer, and the local log's events.
 
 #include "apoio/tarefa.h"
-#include "core/depuracao.h"
-#include "core/json.h"
-#include "core/log_local.h"
-#include "core/relogio.h"
+#include "core/base/depuracao.h"
+#include "core/base/json.h"
+#include "core/base/relogio.h"
+#include "core/diagnostico/log_local.h"
 #include "data/db.h"
 #include "data/db_desktop.h"
 
@@ -129,13 +129,13 @@ protected:
     }
 
     void TearDown() override {
-        Db::redefinirParaTeste();
+        Db::reiniciarParaTeste();
         depuracao::desviarParaTeste({});
         relogio::RelogioManual::desinstalar();
     }
 
     void reiniciarDb(int esperaDeOcupadoMs = 5000) {
-        Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{pasta(), esperaDeOcupadoMs});
+        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta(), esperaDeOcupadoMs});
     }
 
     Db& db() { return Db::instance(); }

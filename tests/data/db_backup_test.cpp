@@ -142,7 +142,7 @@ TEST_F(DbBackup, CloseBacksUpOnlyWhenTheNewestIsSixHoursOld) {
 
 TEST_F(DbBackup, PathWithASingleQuoteStillBacksUp) {
     const QString estranha = QDir(pasta()).filePath("pasta d'água");
-    Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{estranha, 5000});
+    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{estranha, 5000});
     abrir();
     _relogio->avancar(90'000);
     ASSERT_TRUE(apoio::girarAte([&] { return !db().backupEmAndamento(); }));

@@ -1,6 +1,6 @@
 #include "data/db.h"
 
-#include "core/erros.h"
+#include "core/base/erros.h"
 #include "db_apoio.h"
 
 #include <gmock/gmock.h>
@@ -289,7 +289,7 @@ TEST_F(DbConversasLeitor, WritesTravelAsChannelOperationsAndTouchNothingLocally)
 }
 
 TEST_F(DbConversasLeitor, AFailingChannelFailsTheWrite) {
-    Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{pasta(), 5000});
+    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta(), 5000});
     db().usarEscritorRemoto([](QString acao, Json) -> QCoro::Task<Json> {
         throw ErroDeEstado(QStringLiteral("Escritor principal recusou ") + acao +
                            QStringLiteral(": nao autorizado"));

@@ -1,6 +1,6 @@
 #include "data/db_ipc.h"
 
-#include "core/erros.h"
+#include "core/base/erros.h"
 #include "data/db.h"
 #include "db_apoio.h"
 
@@ -328,7 +328,7 @@ TEST_F(DbIpc, EveryOperationRoundTripsThroughTheChannel) {
 
 TEST_F(DbIpc, AReaderProcessCannotServeWrites) {
     abrir();
-    Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{pasta()});
+    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta()});
     db_ipc::usarEscritorRemoto(_servidor->endpoint());
     EXPECT_EQ(
         erroDe([&] { apoio::aguardar(db().executarIpc(u"delete_all_conversations"_s, Json::object())); }),
@@ -510,19 +510,19 @@ TEST(DbIpcEntreProcessos, AReaderWindowsWritesLandInTheMainProcesssDatabase) {
     if (const QString pasta = qEnvironmentVariable(kVarDoLeitor); !pasta.isEmpty()) {
         // A reader left behind by a parent that crashed ends on its own.
         ::alarm(240);
-        Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{pasta});
+        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta});
         const EndpointBancoIpc endpoint = endpointDoLeitor();
         ASSERT_GT(endpoint.porta, 0);
         ASSERT_EQ(endpoint.token.size(), 64);
         db_ipc::usarEscritorRemoto(endpoint);
         escreverComoLeitor();
-        Db::redefinirParaTeste();
+        Db::reiniciarParaTeste();
         return;
     }
 
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{pasta.path()});
+    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path()});
     apoio::aguardar(Db::instance().db());
     const auto servidor = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco());
 
@@ -547,5 +547,5 @@ TEST(DbIpcEntreProcessos, AReaderWindowsWritesLandInTheMainProcesssDatabase) {
     ASSERT_EQ(doLeitor.size(), 1);
     EXPECT_EQ(doLeitor.front().text(), u"escrito pela janela"_s);
     EXPECT_EQ(apoio::aguardar(Db::instance().listConversations()).size(), 1);
-    Db::redefinirParaTeste();
+    Db::reiniciarParaTeste();
 }

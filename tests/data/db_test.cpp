@@ -1,6 +1,6 @@
 #include "data/db.h"
 
-#include "core/erros.h"
+#include "core/base/erros.h"
 #include "db_apoio.h"
 
 #include <QCoro/QCoroFuture>

@@ -3,7 +3,7 @@
 
 #include "store_fixture.h"
 
-#include "core/app_state/ids.h"
+#include "core/registros/ids.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -49,10 +49,10 @@ TEST(CofreSecretService, TheStoreKeepsSecretsInTheDesktopVaultOnly) {
     const QString servico = servicoDeTeste();
     Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servico));
     QFile::remove(Store::caminhoDasPreferencias());
-    apoio::aguardar(Store::instancia().init());
+    apoio::aguardar(Store::instance().init());
     apoio::aguardar(
-        Store::instancia().writeKey(QStringLiteral("openai"), QStringLiteral("sk-so-no-cofre-7781")));
-    apoio::aguardar(Store::instancia().setServidoresMcp(
+        Store::instance().writeKey(QStringLiteral("openai"), QStringLiteral("sk-so-no-cofre-7781")));
+    apoio::aguardar(Store::instance().setServidoresMcp(
         QStringLiteral(R"([{"slug":"docs","token":"mcp-so-no-cofre-7781"}])")));
 
     // Another client of the same vault sees them: they live outside this process.
@@ -99,11 +99,11 @@ TEST(CofreSecretServiceSemBarramento, WithNoVaultReachableSecretsAreRefusedAndNe
     }
 
     Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servicoDeTeste()));
-    apoio::aguardar(Store::instancia().init());
-    EXPECT_THROW(apoio::aguardar(Store::instancia().writeKey(QStringLiteral("openai"),
-                                                             QStringLiteral("sk-em-claro-nunca-4410"))),
+    apoio::aguardar(Store::instance().init());
+    EXPECT_THROW(apoio::aguardar(Store::instance().writeKey(QStringLiteral("openai"),
+                                                            QStringLiteral("sk-em-claro-nunca-4410"))),
                  CofreIndisponivel);
-    EXPECT_FALSE(apoio::aguardar(Store::instancia().readKey(QStringLiteral("openai"))).has_value());
+    EXPECT_FALSE(apoio::aguardar(Store::instance().readKey(QStringLiteral("openai"))).has_value());
     EXPECT_TRUE(arquivosCom("sk-em-claro-nunca-4410").isEmpty());
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
 }

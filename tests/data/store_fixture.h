@@ -4,7 +4,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/tarefa.h"
-#include "core/json.h"
+#include "core/base/json.h"
 #include "data/store.h"
 
 #include <QCoreApplication>
@@ -33,7 +33,7 @@ public:
         Store::reiniciarParaTeste(std::move(c));
     }
 
-    Store& store() { return Store::instancia(); }
+    Store& store() { return Store::instance(); }
     void abrir() { apoio::aguardar(store().init()); }
     void reabrir() {
         novoStore();

@@ -3,7 +3,7 @@
 
 #include "store_fixture.h"
 
-#include "core/erros.h"
+#include "core/base/erros.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #include "store_fixture.h"
 
 #include "apoio/impressao.h"
-#include "core/presets.h"
+#include "core/provedores/presets.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "store_fixture.h"
 
-#include "core/relogio.h"
+#include "core/base/relogio.h"
 
 namespace {
 const QString canalA = QStringLiteral("pair-0123456789abcdef0123456789abcdef");

@@ -3,8 +3,8 @@
 
 #include "store_fixture.h"
 
-#include "core/depuracao.h"
-#include "core/erros.h"
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
 #include "data/store_chaves.h"
 
 #include <QDir>

@@ -25,13 +25,13 @@ struct Coleta {
     QStringList tipos() const {
         QStringList t;
         for (const LlmEvent& e : eventos)
-            t << e.type;
+            t << e.type();
         return t;
     }
     QList<LlmEvent> doTipo(const QString& tipo) const {
         QList<LlmEvent> r;
         for (const LlmEvent& e : eventos)
-            if (e.type == tipo) r << e;
+            if (e.type() == tipo) r << e;
         return r;
     }
     // The text of the failure (an LlmException's own text), empty without one.

@@ -4,8 +4,8 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
-#include "core/app_state/ids.h"
-#include "core/resumo_continuidade.h"
+#include "core/registros/ids.h"
+#include "core/turno/resumo_continuidade.h"
 #include "data/db.h"
 #include "llm/cerebro.h"
 #include "llm/registry.h"
@@ -64,8 +64,8 @@ class CerebroTeste : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        apoio::aguardar(Store::instancia().setContaLocal(u" Eu@Exemplo.com "_s));
-        Db::redefinirParaTeste({pasta.path()});
+        apoio::aguardar(Store::instance().setContaLocal(u" Eu@Exemplo.com "_s));
+        Db::reiniciarParaTeste({pasta.path()});
         transporte = std::make_shared<TransporteDeUmaResposta>();
         registry::substituirParaTeste([t = transporte](const ProviderProfile&) { return t; });
         perfil.id = u"p1"_s;
@@ -73,7 +73,7 @@ protected:
     }
     void TearDown() override {
         registry::substituirParaTeste(nullptr);
-        Db::redefinirParaTeste();
+        Db::reiniciarParaTeste();
     }
 
     static Message mensagem(const QString& conversa, const QString& papel, const QString& texto,
@@ -372,7 +372,7 @@ TEST_F(Compactacao, OnlyTheConversationsOwnAccountCompactsIt) {
 
     // The local account changes while the model writes the summary: nothing is stored.
     conversa.conta = u"EU@exemplo.com "_s;
-    transporte->antes = [] { apoio::aguardar(Store::instancia().setContaLocal(u"outra@exemplo.com"_s)); };
+    transporte->antes = [] { apoio::aguardar(Store::instance().setContaLocal(u"outra@exemplo.com"_s)); };
     EXPECT_FALSE(compactar(mensagens));
     EXPECT_TRUE(compactadasNoBanco().isEmpty());
 }

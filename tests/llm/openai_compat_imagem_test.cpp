@@ -7,9 +7,9 @@
 #include "apoio/impressao.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
-#include "core/geracao_midia.h"
-#include "core/presets.h"
-#include "core/relogio.h"
+#include "core/base/relogio.h"
+#include "core/ferramentas/geracao_midia.h"
+#include "core/provedores/presets.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>

@@ -4,8 +4,8 @@
 #include "apoio/impressao.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
-#include "core/presets.h"
-#include "core/relogio.h"
+#include "core/base/relogio.h"
+#include "core/provedores/presets.h"
 #include "data/store.h"
 
 #include <QTcpServer>
@@ -24,13 +24,13 @@ struct Coleta {
     QStringList tipos() const {
         QStringList r;
         for (const auto& e : eventos)
-            r << e.type;
+            r << e.type();
         return r;
     }
     QString texto() const {
         QString r;
         for (const auto& e : eventos)
-            if (e.type == u"delta") r += e.text;
+            if (e.type() == u"delta") r += e.text;
         return r;
     }
 };
@@ -159,7 +159,7 @@ TEST_F(OpenAiCompatTest, StreamEdgeCases) {
         EXPECT_EQ(c.eventos.last().cortada, caso.cortada) << caso.nome;
     }
     const Coleta c = conversar(perfil());
-    EXPECT_EQ(c.eventos.last().type, "done");
+    EXPECT_EQ(c.eventos.last().type(), "done");
 }
 
 TEST_F(OpenAiCompatTest, WriteProgressIsReportedEveryTwentyLines) {
@@ -180,7 +180,7 @@ TEST_F(OpenAiCompatTest, WriteProgressIsReportedEveryTwentyLines) {
     const Coleta c = conversar(perfil());
     QList<qint64> progresso;
     for (const auto& e : c.eventos)
-        if (e.type == u"escrevendo") {
+        if (e.type() == u"escrevendo") {
             progresso << e.progresso;
             EXPECT_EQ(e.text, "main.txt");
             EXPECT_EQ(e.ferramenta, "escrever_arquivo");
@@ -217,8 +217,8 @@ TEST_F(OpenAiCompatTest, HeadersForAnyServerAndForTheHouse) {
         EXPECT_FALSE(corpo.contains("lumora_plan_mode"));
     }
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    apoio::aguardar(Store::instancia().init());
-    EXPECT_TRUE(apoio::aguardar(Store::instancia().setIdAparelho("aparelho-1")));
+    apoio::aguardar(Store::instance().init());
+    EXPECT_TRUE(apoio::aguardar(Store::instance().setIdAparelho("aparelho-1")));
     conversar(perfilDaCasa(), o, "chave");
     {
         const auto& p = ultimo();
@@ -488,7 +488,7 @@ TEST_F(OpenAiCompatTest, CancellingTheHandleAbortsTheRequest) {
     auto g = _t.chat("k", {usuario("oi")}, "m1", o, perfil());
     auto tarefa = [&]() -> QCoro::Task<> {
         QCORO_FOREACH(LlmEvent & e, g) {
-            vistos << e.type;
+            vistos << e.type();
             o.cancelamento->cancelar();
         }
     };

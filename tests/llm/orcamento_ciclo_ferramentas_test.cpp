@@ -1,11 +1,11 @@
+#include "core/rede/transport_erro.h"
 #include "llm/orcamento_ciclo_ferramentas.h"
 #include "llm/tetos_ferramenta.h"
-#include "llm/transport_erro.h"
 
 #include "apoio/impressao.h"
 #include "apoio/tarefa.h"
-#include "core/despertador.h"
-#include "core/relogio.h"
+#include "core/base/despertador.h"
+#include "core/base/relogio.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -126,7 +126,7 @@ QCoro::Task<Resultado> consumir(QCoro::AsyncGenerator<LlmEvent> g) {
     Resultado r;
     try {
         QCORO_FOREACH(const LlmEvent& e, g) {
-            r.tipos << e.type + ":" + e.text;
+            r.tipos << e.type() + ":" + e.text;
         }
     } catch (const LlmException& e) {
         r.erro = e.mensagem;

@@ -1,7 +1,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
-#include "core/erros.h"
-#include "core/projeto.h"
+#include "core/base/erros.h"
+#include "core/projetos/projeto.h"
 #include "llm/perfis_agente.h"
 
 #include <QFile>
@@ -14,8 +14,8 @@ class PerfisAgenteTeste : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        Projetos::instance()._reiniciarParaTeste();
-        PerfisAgente::instance()._reiniciarParaTeste();
+        Projetos::instance().reiniciarParaTeste();
+        PerfisAgente::instance().reiniciarParaTeste();
     }
     static PerfilAgente perfil(const QString& id, const QString& nome,
                                const QString& conta = u"ana@x.com"_qs) {
@@ -163,7 +163,7 @@ TEST_F(PerfisAgenteTeste, ListaIlegivelFicaVaziaMasNaoEDestruidaPeloProximoSalva
     guardar(ilegivel);
     PerfisAgente::instance().carregar();
     EXPECT_TRUE(PerfisAgente::instance().todos().isEmpty());
-    EXPECT_EQ(Store::instancia().perfisAgente(), QString::fromUtf8(ilegivel));
+    EXPECT_EQ(Store::instance().perfisAgente(), QString::fromUtf8(ilegivel));
 
     apoio::aguardar(PerfisAgente::instance().salvar(perfil(u"n"_qs, u"Novo"_qs)));
     const QString copia = PerfisAgente::instance().copiaDoIlegivel();
@@ -173,7 +173,7 @@ TEST_F(PerfisAgenteTeste, ListaIlegivelFicaVaziaMasNaoEDestruidaPeloProximoSalva
     EXPECT_EQ(arquivo.readAll(), QByteArray(ilegivel));
     EXPECT_EQ(arquivo.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
-    EXPECT_TRUE(Store::instancia().perfisAgente()->contains(u"\"id\":\"n\""_qs));
+    EXPECT_TRUE(Store::instance().perfisAgente()->contains(u"\"id\":\"n\""_qs));
 }
 
 TEST_F(PerfisAgenteTeste, MigracaoDaIdentidadeERemocao) {
@@ -183,15 +183,15 @@ TEST_F(PerfisAgenteTeste, MigracaoDaIdentidadeERemocao) {
     ASSERT_EQ(PerfisAgente::instance().todos().size(), 1);
     EXPECT_EQ(PerfisAgente::instance().todos()[0].projetoId,
               perfis_agente::identidadeEstavelPerfilProjeto(local(u"x"_qs, u"/tmp/app"_qs)));
-    apoio::girarAte([] { return Store::instancia().perfisAgente()->contains(u"projeto_id"_qs); });
-    EXPECT_TRUE(Store::instancia().perfisAgente()->contains(u"projeto_id"_qs));
+    apoio::girarAte([] { return Store::instance().perfisAgente()->contains(u"projeto_id"_qs); });
+    EXPECT_TRUE(Store::instance().perfisAgente()->contains(u"projeto_id"_qs));
 
     QSignalSpy mudou(&PerfisAgente::instance(), &PerfisAgente::mudou);
     EXPECT_FALSE(apoio::aguardar(PerfisAgente::instance().remover(u"zz"_qs)));
     EXPECT_EQ(mudou.count(), 0);
     EXPECT_TRUE(apoio::aguardar(PerfisAgente::instance().remover(u"a"_qs)));
     EXPECT_EQ(mudou.count(), 1);
-    EXPECT_EQ(Store::instancia().perfisAgente(), u"[]"_qs);
+    EXPECT_EQ(Store::instance().perfisAgente(), u"[]"_qs);
 }
 
 TEST_F(PerfisAgenteTeste, IdentidadeDoCaminho) {

@@ -4,7 +4,7 @@
 #include "llm/registry.h"
 
 #include "apoio/tarefa.h"
-#include "core/idioma.h"
+#include "core/texto/idioma.h"
 #include "llm/anthropic.h"
 #include "llm/apoio_transporte.h"
 #include "llm/gemini.h"
@@ -42,7 +42,7 @@ TEST_F(RegistryTest, TransportByAccessThenKind) {
     for (const Caso& c : casos) {
         const auto t = registry::transportFor(perfil(c.perfil));
         QString classe;
-        if (t == RuntimeOficialTransport::instancia())
+        if (t == RuntimeOficialTransport::instance())
             classe = "runtime";
         else if (dynamic_cast<GeminiTransport*>(t.get()))
             classe = "gemini";

@@ -5,7 +5,7 @@
 #include "llm/transport_laco.h"
 
 #include "apoio/impressao.h"
-#include "core/contexto_interno.h"
+#include "core/texto/contexto_interno.h"
 #include "llm/apoio_transporte.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 
 #include "apoio/impressao.h"
 #include "apoio/tarefa.h"
-#include "core/checkpoint.h"
-#include "core/contexto_interno.h"
-#include "core/idioma.h"
-#include "core/relogio.h"
+#include "core/base/relogio.h"
+#include "core/projetos/checkpoint.h"
+#include "core/texto/contexto_interno.h"
+#include "core/texto/idioma.h"
 #include "llm/apoio_transporte.h"
 #include "llm/orcamento_ciclo_ferramentas.h"
 

@@ -37,18 +37,18 @@ TEST(ArquivoDoServidor, OnlyNamedHttpsEntries) {
 
 TEST(LlmEvent, NamedConstructorsSetOnlyTheirFields) {
     const auto d = LlmEvent::done(lerJson(R"({"total_tokens":3})"), true);
-    EXPECT_EQ(d.type, "done");
+    EXPECT_EQ(d.type(), "done");
     EXPECT_TRUE(d.cortada);
     EXPECT_TRUE(d.text.isEmpty() && d.pedidos.isEmpty() && !d.erro && !d.generation);
     const auto e = LlmEvent::escrevendo("main.txt", "escrever_arquivo", 25);
-    EXPECT_EQ(e.type, "escrevendo");
+    EXPECT_EQ(e.type(), "escrevendo");
     EXPECT_EQ(e.text, "main.txt");
     EXPECT_EQ(e.ferramenta, "escrever_arquivo");
     EXPECT_EQ(e.progresso, 25);
     EXPECT_FALSE(e.usage);
     EXPECT_EQ(LlmEvent::error("x").erro, "x");
-    EXPECT_EQ(LlmEvent::retirarTexto(4).type, "retirar_texto");
-    EXPECT_EQ(LlmEvent::geracao(Json::object()).type, "generation");
+    EXPECT_EQ(LlmEvent::retirarTexto(4).type(), "retirar_texto");
+    EXPECT_EQ(LlmEvent::geracao(Json::object()).type(), "generation");
 }
 
 TEST(ChatOptions, DefaultsOfAnInternalRequest) {

@@ -4,16 +4,16 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
-#include "core/bandeja.h"
-#include "core/contador_icone.h"
-#include "core/contador_nao_lidas.h"
-#include "core/inicio_com_sistema.h"
-#include "core/janela_secundaria.h"
+#include "core/avisos/bandeja.h"
+#include "core/avisos/contador_icone.h"
+#include "core/avisos/contador_nao_lidas.h"
+#include "core/base/janela_secundaria.h"
+#include "core/desktop/inicio_com_sistema.h"
 #include "ia_local/ia_local.h"
 #include "main/raiz.h"
-#include "ui/alerta_saida_lumora.h"
-#include "ui/navegador.h"
-#include "ui/uso_page.h"
+#include "ui/conta/uso_page.h"
+#include "ui/navegacao/alerta_saida_lumora.h"
+#include "ui/navegacao/navegador.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -40,9 +40,9 @@ protected:
     void SetUp() override {
         janela_secundaria::_desmarcarParaTeste();
         apoio::abrirStoreDeTeste();
-        AppState::instance()._reiniciarParaTeste();
-        ContadorIcone::instance()._reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
-        b._reiniciarParaTeste();
+        AppState::instance().reiniciarParaTeste();
+        ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
+        b.reiniciarParaTeste();
         auto k = std::make_unique<KitComBandeja>();
         kit = k.get();
         b.definirKit(std::move(k));
@@ -56,8 +56,8 @@ protected:
         janela.show();
     }
     void TearDown() override {
-        AppState::instance()._reiniciarParaTeste();
-        b._reiniciarParaTeste();
+        AppState::instance().reiniciarParaTeste();
+        b.reiniciarParaTeste();
     }
     AlertaSaidaLumora* alerta() {
         for (QWidget* w : QApplication::topLevelWidgets())

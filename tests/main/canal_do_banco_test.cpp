@@ -1,8 +1,8 @@
 #include "main/canal_do_banco.h"
 
 #include "apoio/tarefa.h"
-#include "core/erros.h"
-#include "core/janelas_flutuantes.h"
+#include "core/base/erros.h"
+#include "core/desktop/janelas_flutuantes.h"
 #include "data/db.h"
 #include "data/db_ipc.h"
 
@@ -14,14 +14,14 @@ namespace {
 struct CanalDoBanco : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
-        Db::redefinirParaTeste(Db::ConfiguracaoDeTeste{pasta.path()});
-        JanelasFlutuantes::instance()._reiniciarParaTeste();
+        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path()});
+        JanelasFlutuantes::instance().reiniciarParaTeste();
     }
     void TearDown() override {
         if (JanelasFlutuantes::instance().fecharCanalDoBanco)
             JanelasFlutuantes::instance().fecharCanalDoBanco();
-        JanelasFlutuantes::instance()._reiniciarParaTeste();
-        Db::redefinirParaTeste();
+        JanelasFlutuantes::instance().reiniciarParaTeste();
+        Db::reiniciarParaTeste();
     }
     QTemporaryDir pasta;
 };

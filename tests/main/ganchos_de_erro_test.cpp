@@ -1,7 +1,7 @@
 #include "main/ganchos_de_erro.h"
 
-#include "core/arquivo_atomico.h"
-#include "core/log_local.h"
+#include "core/base/arquivo_atomico.h"
+#include "core/diagnostico/log_local.h"
 
 #include <QDir>
 #include <QFile>

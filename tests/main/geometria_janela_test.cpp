@@ -2,7 +2,7 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
-#include "core/relogio.h"
+#include "core/base/relogio.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -90,10 +90,10 @@ TEST_F(GeometriaJanela, ABurstOfMovesIsWrittenOnce700MsAfterTheLast) {
     relogio.avancar(399);
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    EXPECT_FALSE(Store::instancia().janela().has_value());
+    EXPECT_FALSE(Store::instance().janela().has_value());
     relogio.avancar(1);
-    ASSERT_TRUE(apoio::girarAte([] { return Store::instancia().janela().has_value(); }));
-    const Json salvo = json::ler(*Store::instancia().janela());
+    ASSERT_TRUE(apoio::girarAte([] { return Store::instance().janela().has_value(); }));
+    const Json salvo = json::ler(*Store::instance().janela());
     EXPECT_EQ(salvo, (Json{{"max", false},
                            {"l", 300.0},
                            {"a", 200.0},
@@ -102,7 +102,7 @@ TEST_F(GeometriaJanela, ABurstOfMovesIsWrittenOnce700MsAfterTheLast) {
     EXPECT_TRUE(salvo["l"].is_number_float());
     // What was saved reopens the window in the same place.
     const QRect salva = janela->geometry();
-    const QString texto = *Store::instancia().janela();
+    const QString texto = *Store::instance().janela();
     janela = std::make_unique<QWidget>();
     janela->setGeometry(area.left() + 100, area.top() + 90, 500, 400);
     restaurar(texto);

@@ -4,17 +4,17 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
-#include "core/app_state/ids.h"
-#include "core/bandeja.h"
-#include "core/contador_icone.h"
-#include "core/diagnostico_de_travamento.h"
-#include "core/janela_secundaria.h"
-#include "core/janelas_flutuantes.h"
-#include "core/log_local.h"
-#include "core/relogio.h"
-#include "core/vigia_de_travamento.h"
+#include "core/avisos/bandeja.h"
+#include "core/avisos/contador_icone.h"
+#include "core/base/janela_secundaria.h"
+#include "core/base/relogio.h"
+#include "core/desktop/arranque.h"
+#include "core/desktop/janelas_flutuantes.h"
+#include "core/diagnostico/diagnostico_de_travamento.h"
+#include "core/diagnostico/log_local.h"
+#include "core/diagnostico/vigia_de_travamento.h"
+#include "core/registros/ids.h"
 #include "data/db.h"
-#include "main/arranque.h"
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
 
@@ -51,12 +51,12 @@ struct Inicio : ::testing::Test {
         ASSERT_TRUE(pasta.isValid());
         QFile::remove(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_qs));
         apoio::abrirStoreDeTeste();
-        Db::redefinirParaTeste({pasta.path()});
-        AppState::instance()._reiniciarParaTeste();
-        ArranqueLumora::instance()._reiniciarParaTeste();
+        Db::reiniciarParaTeste({pasta.path()});
+        AppState::instance().reiniciarParaTeste();
+        ArranqueLumora::instance().reiniciarParaTeste();
         janela_secundaria::_desmarcarParaTeste();
-        Bandeja::instance()._reiniciarParaTeste();
-        ContadorIcone::instance()._reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
+        Bandeja::instance().reiniciarParaTeste();
+        ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
         QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ArranqueLumora::instance(),
                          [this] {
                              const QString e = ArranqueLumora::instance().etapa();
@@ -66,11 +66,11 @@ struct Inicio : ::testing::Test {
     void TearDown() override {
         QObject::disconnect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, nullptr, nullptr);
         if (janela) delete janela.data();
-        Bandeja::instance()._reiniciarParaTeste();
+        Bandeja::instance().reiniciarParaTeste();
         janela_secundaria::_desmarcarParaTeste();
         // Closed while the application still runs: their worker threads end with it.
         VigiaDeTravamento::reiniciarParaTeste();
-        Db::redefinirParaTeste();
+        Db::reiniciarParaTeste();
     }
     QWidget* iniciar(const QStringList& argumentos) {
         janela = apoio::aguardar(inicio::iniciar(modos::escolher(argumentos)));
@@ -91,7 +91,7 @@ TEST_F(Inicio, TheMainStartGoesThroughTheStagesToTheRootAndLogsItsTimings) {
     EXPECT_TRUE(janela->isVisible());
     EXPECT_EQ(janela->windowTitle(), u"Chat Lumora IA");
     EXPECT_NE(janela->findChild<ParlatroDoDid*>(), nullptr);
-    EXPECT_EQ(janela->findChild<_ArranqueQuebrado*>(), nullptr);
+    EXPECT_EQ(janela->findChild<ArranqueQuebrado*>(), nullptr);
     EXPECT_EQ(Bandeja::instance().janela(), janela->windowHandle());
     EXPECT_TRUE(JanelasFlutuantes::instance().iniciarCanalDoBanco) << "the database channel is plugged in";
     // After the first frame: the tray wiring and the ready line.
@@ -116,7 +116,7 @@ TEST_F(Inicio, ABootFailureShowsTheFailureScreenAndStartsNothingElse) {
     // The database file cannot be opened: a folder stands where it should be.
     ASSERT_TRUE(QDir(pasta.path()).mkpath(u"parlatro_zu.db/x"_qs));
     ASSERT_TRUE(iniciar({}));
-    auto* quebrado = janela->findChild<_ArranqueQuebrado*>();
+    auto* quebrado = janela->findChild<ArranqueQuebrado*>();
     ASSERT_NE(quebrado, nullptr);
     EXPECT_TRUE(janela->isVisible());
     EXPECT_EQ(janela->findChild<ParlatroDoDid*>(), nullptr);
@@ -148,7 +148,7 @@ TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWi
     apoio::aguardar(Db::instance().upsertConversation(
         Conversation(u"c1"_qs, u"Nova conversa"_qs, u"p1"_qs, {}, agora, agora, {})));
     // Written by "the main process"; this process opens the file afresh, as a reader.
-    Db::redefinirParaTeste({pasta.path()});
+    Db::reiniciarParaTeste({pasta.path()});
     apoio::preferir(u"janela"_qs, ValorDePreferencia(u"{\"max\":true}"_qs));
     ASSERT_TRUE(iniciar({u"--lumora-floating-chat=c1"_qs, u"--lumora-parent-heartbeat=/nao/existe"_qs,
                          u"--lumora-db-port=7000"_qs, u"--lumora-db-token=t"_qs}));
@@ -159,7 +159,7 @@ TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWi
     EXPECT_EQ(Bandeja::instance().janela(), nullptr);
     ASSERT_TRUE(AppState::instance().conversaAtual.has_value());
     EXPECT_EQ(AppState::instance().conversaAtual->id, u"c1");
-    EXPECT_FALSE(Store::instancia().activeConversationId().has_value());
+    EXPECT_FALSE(Store::instance().activeConversationId().has_value());
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
     EXPECT_EQ(Bandeja::instance().fecharNaBandeja, nullptr);
     relogio.avancar(3'000); // the heartbeat cannot be read: the main process is gone

@@ -3,8 +3,8 @@
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
-#include "core/janela_secundaria.h"
-#include "core/relogio.h"
+#include "core/base/janela_secundaria.h"
+#include "core/base/relogio.h"
 
 #include <QPointer>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #include "main/modos.h"
 
-#include "core/json.h"
+#include "core/base/json.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
-#include "ui/chat_page.h"
-#include "ui/lumora_title_bar.h"
-#include "ui/navegador.h"
-#include "ui/onboarding_page.h"
-#include "ui/settings_page.h"
+#include "ui/ajustes/settings_page.h"
+#include "ui/chat/chat_page.h"
+#include "ui/conta/onboarding_page.h"
+#include "ui/navegacao/lumora_title_bar.h"
+#include "ui/navegacao/navegador.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,8 +21,8 @@ class RaizTest : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        AppState::instance()._reiniciarParaTeste();
-        ComandosDaBarraDesktop::instance()._reiniciarParaTeste();
+        AppState::instance().reiniciarParaTeste();
+        ComandosDaBarraDesktop::instance().reiniciarParaTeste();
     }
 
     std::unique_ptr<ParlatroDoDid> raizPrincipal() {

@@ -2,8 +2,8 @@
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
-#include "core/idioma.h"
-#include "main/arranque.h"
+#include "core/desktop/arranque.h"
+#include "core/texto/idioma.h"
 
 #include <QLabel>
 
@@ -11,7 +11,7 @@
 
 TEST(TelaArranque, TheSplashFollowsTheStageInTheInterfaceLanguage) {
     apoio::abrirStoreDeTeste();
-    ArranqueLumora::instance()._reiniciarParaTeste();
+    ArranqueLumora::instance().reiniciarParaTeste();
     Idioma::aplicar(u"en"_qs);
     TelaArranqueLumora tela;
     tela.resize(480, 360);
@@ -27,7 +27,7 @@ TEST(TelaArranque, TheSplashFollowsTheStageInTheInterfaceLanguage) {
 TEST(TelaArranque, TheFailureScreenShowsTheErrorAndItsStackSelectable) {
     apoio::abrirStoreDeTeste();
     Idioma::aplicar(u"pt"_qs);
-    _ArranqueQuebrado tela(u"Bad state: sem banco"_qs, u"#0 AppState::boot\n#1 inicio::iniciar"_qs);
+    ArranqueQuebrado tela(u"Bad state: sem banco"_qs, u"#0 AppState::boot\n#1 inicio::iniciar"_qs);
     tela.resize(640, 420);
     EXPECT_EQ(tela.detalhe(), u"Bad state: sem banco\n\n#0 AppState::boot\n#1 inicio::iniciar");
     QStringList textos;
@@ -36,7 +36,7 @@ TEST(TelaArranque, TheFailureScreenShowsTheErrorAndItsStackSelectable) {
     EXPECT_TRUE(textos.contains(u"O app não conseguiu abrir"_qs));
     apoio::salvarCaptura(&tela, u"arranque_quebrado_tela"_qs);
 
-    _ErroNaTela painel(u"Exception: o cartão não montou"_qs);
+    ErroNaTela painel(u"Exception: o cartão não montou"_qs);
     painel.resize(320, 160);
     apoio::salvarCaptura(&painel, u"erro_na_tela"_qs);
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 TEST(CanalDeMetodos, UnservedCallsFailAsOnAHostWithoutTheChannel) {
-    CanalDeMetodos::_reiniciarParaTeste();
+    CanalDeMetodos::reiniciarParaTeste();
     auto& canal = CanalDeMetodos::de(u"teste/canal"_qs);
     EXPECT_EQ(&canal, &CanalDeMetodos::de(u"teste/canal"_qs));
     try {
@@ -23,5 +23,5 @@ TEST(CanalDeMetodos, UnservedCallsFailAsOnAHostWithoutTheChannel) {
     EXPECT_THROW(apoio::aguardar(canal.invocar(u"falhar"_qs)), ErroDoCanal);
     EXPECT_THROW(apoio::aguardar(canal.invocarNoApp(u"eco"_qs)),
                  ErroDoCanal); // the other direction is separate
-    CanalDeMetodos::_reiniciarParaTeste();
+    CanalDeMetodos::reiniciarParaTeste();
 }

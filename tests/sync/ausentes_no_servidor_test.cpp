@@ -1,8 +1,8 @@
 #include "sync/ausentes_no_servidor.h"
 
 #include "apoio/impressao.h"
-#include "core/falha_de_sync.h"
-#include "llm/transport_erro.h"
+#include "core/diagnostico/falha_de_sync.h"
+#include "core/rede/transport_erro.h"
 #include "sync/zu_sync.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
-#include "core/executor_channel.h"
-#include "core/relogio.h"
+#include "core/base/relogio.h"
+#include "core/permissoes/executor_channel.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>

@@ -2,7 +2,7 @@
 
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
-#include "core/relogio.h"
+#include "core/base/relogio.h"
 #include "llm/transport.h"
 
 #include <QSignalSpy>

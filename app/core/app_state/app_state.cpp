@@ -1,9 +1,9 @@
 #include "core/app_state/app_state.h"
 #include "sync/zu_sync.h"
 
-#include "core/app_state/conta_de_sync.h"
-#include "core/relogio.h"
-#include "core/tarefas.h"
+#include "core/app_state/conta/conta_de_sync.h"
+#include "core/base/relogio.h"
+#include "core/tarefas/tarefas.h"
 #include "data/db.h"
 
 namespace app_state {
@@ -65,22 +65,22 @@ void AppState::_valoresIniciais() {
     };
     _ligarEventosGancho = []() -> QCoro::Task<> { co_await AppState::instance().ligarEventos(); };
     _filaMudouPeloEventoGancho = nullptr;
-    store = &Store::instancia();
+    store = &Store::instance();
     db = &Db::instance();
     ConexaoAutomatica& auto_ = ConexaoAutomatica::instance();
     auto_.contaLocal = [] {
-        Store& s = Store::instancia();
+        Store& s = Store::instance();
         return s.preferenciasCarregadas() ? s.contaLocal() : QString();
     };
-    auto_.lerEstado = [](QString conta) { return Store::instancia().lerConexaoAutomatica(conta); };
+    auto_.lerEstado = [](QString conta) { return Store::instance().lerConexaoAutomatica(conta); };
     auto_.gravarEstado = [](QString conta, QString texto) -> QCoro::Task<bool> {
-        co_return co_await Store::instancia().gravarConexaoAutomatica(std::move(conta), std::move(texto));
+        co_return co_await Store::instance().gravarConexaoAutomatica(std::move(conta), std::move(texto));
     };
     auto_.conectar = [](DestinoAutomatico d) -> QCoro::Task<SessaoAutomatica> {
         co_return co_await AppState::instance()._conectarAutomatico(std::move(d));
     };
     auto_.ligadaPorPadrao = [](DestinoAutomatico d) {
-        Store& s = Store::instancia();
+        Store& s = Store::instance();
         return s.preferenciasCarregadas() && s.readSshLastConnection(d.host, d.porta, d.usuario).has_value();
     };
     // Every change of the automatic connections reaches this object's listeners.
@@ -106,7 +106,7 @@ QCoro::Task<QString> AppState::keyOf(QString idDoPerfil) {
     if (auto it = chavesDaSessao.constFind(idDoPerfil); it != chavesDaSessao.constEnd()) co_return *it;
     std::optional<QString> guardada;
     try {
-        guardada = co_await Store::instancia().readKey(idDoPerfil);
+        guardada = co_await Store::instance().readKey(idDoPerfil);
     } catch (...) {
         guardada.reset();
     }
@@ -120,7 +120,7 @@ std::optional<ProviderProfile> AppState::syncProvider() const {
 }
 
 QString AppState::contaDasConversas() const {
-    Store& s = Store::instancia();
+    Store& s = Store::instance();
     if (!s.preferenciasCarregadas()) return QString();
     return app_state::normalizarDono(s.contaLocal());
 }
@@ -134,7 +134,7 @@ bool AppState::souAdmin() const {
     return conta->role.toLower() == u"admin" || conta->plan == u"admin";
 }
 
-void AppState::_reiniciarParaTeste() {
+void AppState::reiniciarParaTeste() {
     for (const auto& s : std::as_const(sessoes)) {
         s->cancelada = true;
         s->cancelarTemporizadores();
@@ -171,7 +171,7 @@ void AppState::_reiniciarParaTeste() {
     sessoes.clear();
     filas = Filas{};
     filasParadas.clear();
-    filasPrompts = _EstadoFilasPrompts{};
+    filasPrompts = EstadoFilasPrompts{};
     drenando = false;
     drenagem.reset();
     finalizacoesPendentes.clear();
@@ -238,7 +238,7 @@ void AppState::_reiniciarParaTeste() {
     conversaDoReligador.clear();
     disconnect(this, &AppState::mudou, this, &AppState::_vigiarContaDaAutoConexao);
     donoDaAutoConexao.reset();
-    ConexaoAutomatica::instance()._reiniciarParaTeste();
+    ConexaoAutomatica::instance().reiniciarParaTeste();
     textoOcrDaImagem.clear();
     marcasDeAnexo.clear();
     falhasRecentes.clear();

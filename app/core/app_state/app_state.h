@@ -18,26 +18,26 @@
 // that may be stale are checked after every wait against the generation counters, the
 // local owner and the identity of the session in `sessoes`.
 
-#include "core/app_state/contexto_da_conta_api.h"
-#include "core/app_state/espelho.h"
-#include "core/app_state/sessao_de_conversa.h"
-#include "core/app_state/zu_account.h"
-#include "core/avaliacao_resposta.h"
-#include "core/aviso_conversa.h"
-#include "core/aviso_mcp.h"
-#include "core/conexao_automatica.h"
-#include "core/fallback_motor.h"
+#include "core/app_state/conta/contexto_da_conta_api.h"
+#include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/avisos/aviso_conversa.h"
+#include "core/base/json.h"
+#include "core/base/relogio.h"
+#include "core/conta/freio_de_recusa.h"
+#include "core/espelho/espelho.h"
 #include "core/fila_prompts/app_fila.h"
-#include "core/freio_de_recusa.h"
-#include "core/json.h"
-#include "core/mcp.h"
-#include "core/missao_longa.h"
-#include "core/models.h"
-#include "core/models_lista.h"
-#include "core/models_provedor.h"
-#include "core/pesquisa_web.h"
-#include "core/relogio.h"
-#include "core/zona.h"
+#include "core/mcp/aviso_mcp.h"
+#include "core/mcp/mcp.h"
+#include "core/permissoes/zona.h"
+#include "core/registros/models.h"
+#include "core/registros/models_lista.h"
+#include "core/registros/models_provedor.h"
+#include "core/registros/pesquisa_web.h"
+#include "core/registros/zu_account.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/terminal/conexao_automatica.h"
+#include "core/turno/avaliacao_resposta.h"
+#include "core/turno/fallback_motor.h"
 #include "data/store.h"
 
 #include <QByteArray>
@@ -250,7 +250,7 @@ public:
         void remove(const QString& id);
     } filas;
     QHash<QString, ParadaDaFila> filasParadas;
-    _EstadoFilasPrompts filasPrompts;
+    EstadoFilasPrompts filasPrompts;
     bool drenando = false;
     std::shared_ptr<SinalDeFim> drenagem;
     std::set<std::shared_ptr<SinalDeFim>> finalizacoesPendentes;
@@ -400,7 +400,8 @@ public:
     // The first of the keys whose value is a number, truncated toward zero; none otherwise.
     // The task-end hook: the team's fronts follow the task, and a desktop notice tells of it.
     void _aoTerminarTarefa(const Tarefa& tarefa);
-    static std::optional<qint64> _num(const std::optional<Json>& uso, std::initializer_list<const char*> chaves);
+    static std::optional<qint64> _num(const std::optional<Json>& uso,
+                                      std::initializer_list<const char*> chaves);
     // The signed-in account is an administrator.
     bool souAdmin() const;
     // Whether a conversation id is one of the current owner's loaded or open conversations.
@@ -999,7 +1000,7 @@ public:
 
     // Test-only: every field back to its initial value (sessions cancelled, queues and
     // static members emptied). Services are not reopened.
-    void _reiniciarParaTeste();
+    void reiniciarParaTeste();
     // Test-only: pretends this many conversations are working (negative: count for real).
     void _definirTrabalhoAtivoParaTeste(int quantidade) { _trabalhoAtivoParaTeste = quantidade; }
 

@@ -3,9 +3,9 @@
 // The send is best effort: the stored rating never depends on it.
 
 #include "core/app_state/app_state.h"
-#include "core/assincrono.h"
-#include "core/avaliacao_resposta.h"
-#include "core/depuracao.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/turno/avaliacao_resposta.h"
 #include "data/db.h"
 #include "llm/registry.h"
 #include "sync/zu_sync.h"

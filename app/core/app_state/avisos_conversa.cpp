@@ -4,14 +4,14 @@
 // and what happened to them is kept for the model's instructions.
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/espelho.h"
 #include "core/app_state/modo_codigo.h"
-#include "core/aviso_conversa.h"
-#include "core/depuracao.h"
-#include "core/espera_com_prazo.h"
+#include "core/avisos/aviso_conversa.h"
+#include "core/base/depuracao.h"
+#include "core/base/espera_com_prazo.h"
+#include "core/espelho/espelho.h"
+#include "core/rede/transport_erro.h"
 #include "data/db.h"
 #include "data/store.h"
-#include "llm/transport_erro.h"
 #include "sync/zu_sync.h"
 
 #include <memory>
@@ -44,16 +44,16 @@ QCoro::Task<Json> responderPeloCaminhoAntigo(std::shared_ptr<ZeViru> c, QString 
 QCoro::Task<> AppState::_ligarMcpDoAviso(QString conversaId, AvisoMcp aviso) {
     const auto slug = _slugDoAvisoMcp(aviso);
     if (!slug) co_return;
-    MapaDeListas mapa = Store::instancia().mcpsPorConversa();
+    MapaDeListas mapa = Store::instance().mcpsPorConversa();
     // The person's own choice is never changed.
     if (!mapa.value(conversaId).isEmpty()) co_return;
     mapa.insert(conversaId, QStringList{*slug});
-    co_await Store::instancia().setMcpsPorConversa(mapa);
+    co_await Store::instance().setMcpsPorConversa(mapa);
 }
 
 QCoro::Task<> AppState::_lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso) {
     if (!aviso || _conversaOcupada(conversaId)) co_return;
-    Store& s = Store::instancia();
+    Store& s = Store::instance();
     MapaDeObjetos avisos = s.avisosMcp();
     avisos.insert(conversaId, aviso->toJson());
     co_await s.setAvisosMcp(avisos);

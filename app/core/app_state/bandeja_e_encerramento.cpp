@@ -3,8 +3,8 @@
 
 #include "core/app_state/app_state.h"
 
-#include "core/app_state/sessao_de_conversa.h"
-#include "core/depuracao.h"
+#include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/base/depuracao.h"
 #include "data/store.h"
 
 int AppState::quantidadeConversasComTrabalhoAtivo() const {
@@ -32,7 +32,7 @@ void AppState::novoChat() {
 
 void AppState::recarregar() {
     // Before the settings store opens there is nothing to mirror yet.
-    Store& s = Store::instancia();
+    Store& s = Store::instance();
     if (!s.preferenciasCarregadas()) return;
     bool mudouAlgo = false;
     const QString tema = s.themeMode();

@@ -3,11 +3,11 @@
 
 #include "core/app_state/app_state.h"
 
-#include "core/bandeja.h"
-#include "core/depuracao.h"
-#include "core/idioma.h"
-#include "core/janela_secundaria.h"
-#include "core/relogio.h"
+#include "core/avisos/bandeja.h"
+#include "core/base/depuracao.h"
+#include "core/base/janela_secundaria.h"
+#include "core/base/relogio.h"
+#include "core/texto/idioma.h"
 #include "sync/zu_sync.h"
 
 #include <cmath>

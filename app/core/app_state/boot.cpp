@@ -2,22 +2,22 @@
 // conversation is restored; the account work runs afterwards, unawaited.
 
 #include "core/app_state/app_state.h"
-#include "core/assincrono.h"
-#include "core/automacoes.h"
-#include "core/chaves_conhecidas.h"
-#include "core/depuracao.h"
-#include "core/erros.h"
-#include "core/executor_externo.h"
-#include "core/idioma.h"
-#include "core/notificacoes.h"
-#include "core/presets.h"
-#include "core/seguranca_coding.h"
-#include "core/tarefas.h"
-#include "core/terminal.h"
+#include "core/avisos/notificacoes.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/desktop/arranque.h"
+#include "core/mcp/automacoes.h"
+#include "core/provedores/presets.h"
+#include "core/tarefas/executor_externo.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/chaves_conhecidas.h"
+#include "core/terminal/seguranca_coding.h"
+#include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
 #include "data/db.h"
-#include "llm/coordenador_equipes.h"
+#include "equipe/coordenador_equipes.h"
 #include "llm/perfis_agente.h"
-#include "main/arranque.h"
 
 namespace app_state {
 
@@ -94,9 +94,9 @@ QCoro::Task<> AppState::boot() {
         return conversaAtual ? std::optional(conversaAtual->id) : std::nullopt;
     };
     ArranqueLumora::mostrar(QStringLiteral("Abrindo suas preferências"));
-    Store& s = Store::instancia();
+    Store& s = Store::instance();
     co_await s.init();
-    Idioma::iniciar(s);
+    Idioma::iniciar(s.preferenciaDeIdioma());
     // Worker profiles are in memory before the first turn.
     PerfisAgente::instance().carregar();
     ArranqueLumora::mostrar(QStringLiteral("Restaurando tarefas salvas"));
@@ -114,9 +114,9 @@ QCoro::Task<> AppState::boot() {
             resumos.insert(it.key(), it.value());
     }
 
-    ChavesConhecidas::instancia().carregar(s.chavesConhecidas());
-    ChavesConhecidas::instancia()._aoGravar = [](QString texto) -> QCoro::Task<> {
-        co_await Store::instancia().setChavesConhecidas(texto);
+    ChavesConhecidas::instance().carregar(s.chavesConhecidas());
+    ChavesConhecidas::instance()._aoGravar = [](QString texto) -> QCoro::Task<> {
+        co_await Store::instance().setChavesConhecidas(texto);
     };
 
     const QString dono = s.contaLocal().trimmed();
@@ -132,7 +132,7 @@ QCoro::Task<> AppState::boot() {
             if (!it.key().isEmpty() && !it.value().isEmpty()) legadas << it.key();
         assincrono::soltar(
             [](QStringList ids) -> QCoro::Task<> {
-                co_await Store::instancia().setMcpConversasLegadas(ids);
+                co_await Store::instance().setMcpConversasLegadas(ids);
             }(legadas),
             QStringLiteral("[mcp] "));
     }
@@ -220,7 +220,7 @@ QCoro::Task<> AppState::_continuarContaDoBoot() {
     co_await sincronizarMcps();
     assincrono::soltar(registrarAparelho(), QStringLiteral("[sessao] "));
     assincrono::soltar(_ligarServidorDaCasa(), QStringLiteral("[mcp] casa: "));
-    Store& s = Store::instancia();
+    Store& s = Store::instance();
     if (s.autoSync() && _sincronizarGancho)
         co_await _sincronizarGancho(app_state::paginasParaSincronizarConta(conta ? conta->conversations : 0));
     else if (!s.autoSync())

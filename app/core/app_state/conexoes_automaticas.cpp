@@ -3,10 +3,10 @@
 
 #include "core/app_state/app_state.h"
 
-#include "core/assincrono.h"
-#include "core/conexao_automatica.h"
-#include "core/projeto.h"
-#include "core/terminal.h"
+#include "core/base/assincrono.h"
+#include "core/projetos/projeto.h"
+#include "core/terminal/conexao_automatica.h"
+#include "core/terminal/terminal.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ QList<DestinoAutomatico> AppState::destinosAutomaticos() const {
 }
 
 AppState::DonoDaAutoConexao AppState::_donoAgora() const {
-    Store& s = Store::instancia();
+    Store& s = Store::instance();
     return {conta ? std::optional(conta->id) : std::nullopt,
             s.preferenciasCarregadas() ? s.contaLocal() : QString()};
 }

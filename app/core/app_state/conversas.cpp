@@ -3,8 +3,8 @@
 // filters, project completion, counts and imported histories are still missing.
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/ids.h"
 #include "core/app_state/modo_codigo.h"
+#include "core/registros/ids.h"
 #include "data/db.h"
 
 QCoro::Task<> AppState::refreshConversations() {
@@ -35,7 +35,7 @@ QCoro::Task<Conversation> AppState::newConversation(std::optional<QString> proje
         co_return *conversaAtual;
     if (!provedor) provedor = activeProvider();
     if (!provedor && !provedores.isEmpty()) provedor = provedores.first();
-    Store& s = Store::instancia();
+    Store& s = Store::instance();
     const bool preferencias = s.preferenciasCarregadas();
     const qint64 agora = app_state::nowMs();
     Conversation c(app_state::newId(), QStringLiteral("Nova conversa"), provedor ? provedor->id : QString(),
@@ -64,7 +64,7 @@ void AppState::_recalcularLista() {
     for (const QString& g : std::as_const(gruposRecolhidos))
         recolhidos << (g.startsWith(u"p:") ? g.mid(2) : g);
     const QSet<QString> conjunto(recolhidos.begin(), recolhidos.end());
-    Store& s = Store::instancia();
+    Store& s = Store::instance();
     const bool aberto = s.preferenciasCarregadas();
     linhas = models::agruparConversas(conversas, agrupamento, aberto ? s.ordemPastas() : QStringList(),
                                       aberto ? s.pastas() : QStringList(), conjunto);
@@ -89,7 +89,7 @@ QCoro::Task<> AppState::_abrirConversa(QString id, std::optional<QString> atualE
     if (!aindaVale()) co_return;
     conversaAtual = conversa;
     mensagens = std::move(lidas);
-    if (persistirComoAtiva) co_await Store::instancia().setActiveConversation(id);
+    if (persistirComoAtiva) co_await Store::instance().setActiveConversation(id);
     if (notificarDepois) notificar();
 }
 

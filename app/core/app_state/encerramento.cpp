@@ -3,18 +3,18 @@
 
 #include "core/app_state/app_state.h"
 
-#include "core/app_state/sessao_de_conversa.h"
-#include "core/assincrono.h"
-#include "core/conexao_automatica.h"
-#include "core/depuracao.h"
-#include "core/falha_de_sync.h"
-#include "core/log_local.h"
-#include "core/relogio.h"
-#include "core/tarefas.h"
-#include "core/terminal.h"
+#include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/base/relogio.h"
+#include "core/diagnostico/falha_de_sync.h"
+#include "core/diagnostico/log_local.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/conexao_automatica.h"
+#include "core/terminal/terminal.h"
 #include "data/db.h"
 #include "data/store.h"
-#include "llm/coordenador_equipes.h"
+#include "equipe/coordenador_equipes.h"
 #include "sync/zu_sync.h"
 
 #include <QCoro/QCoroFuture>
@@ -137,7 +137,7 @@ std::optional<qint64> AppState::_num(const std::optional<Json>& uso,
 QCoro::Task<> AppState::contarUsoDaIaLocal(qint64 entrada, qint64 saida) {
     try {
         const auto perfil = syncProvider();
-        if (!perfil || !conta || !Store::instancia().contarUsoIaLocal()) co_return;
+        if (!perfil || !conta || !Store::instance().contarUsoIaLocal()) co_return;
         const QString chave = co_await keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         co_await cliente.registrarUsoIaLocal(entrada, saida);

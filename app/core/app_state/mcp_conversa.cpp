@@ -2,12 +2,12 @@
 // works (no project, a project here, a project or terminal on an SSH host).
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/ids.h"
-#include "core/assincrono.h"
-#include "core/idioma.h"
-#include "core/presets.h"
-#include "core/projeto.h"
-#include "core/terminal.h"
+#include "core/base/assincrono.h"
+#include "core/projetos/projeto.h"
+#include "core/provedores/presets.h"
+#include "core/registros/ids.h"
+#include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
 #include "data/db.h"
 
 #include <QUrl>
@@ -21,7 +21,7 @@ const std::optional<Conversation>& ou(const std::optional<Conversation>& convers
 
 bool AppState::zu(const std::optional<Conversation>& conversa) const {
     const auto& c = ou(conversa, conversaAtual);
-    return c ? c->zu : Store::instancia().defaultZu();
+    return c ? c->zu : Store::instance().defaultZu();
 }
 
 QList<ServidorMcp> AppState::servidoresMcpExternos() const {
@@ -36,7 +36,7 @@ QSet<QString> AppState::mcpsSelecionadosDe(const std::optional<Conversation>& co
         conhecidos.insert(s.slug());
     // Slugs of removed servers stay in the preference; they simply match nothing.
     QSet<QString> escolhidos;
-    for (const QString& slug : Store::instancia().mcpsPorConversa().value(chave))
+    for (const QString& slug : Store::instance().mcpsPorConversa().value(chave))
         if (conhecidos.contains(slug)) escolhidos.insert(slug);
     return escolhidos;
 }
@@ -86,13 +86,13 @@ QSet<QString> AppState::mcpsOferecidosEm(const Conversation& conversa) const {
 }
 
 bool AppState::_mcpLegado(const QString& conversaId) const {
-    return Store::instancia().mcpConversasLegadas().value_or(QStringList()).contains(conversaId);
+    return Store::instance().mcpConversasLegadas().value_or(QStringList()).contains(conversaId);
 }
 
 QSet<QString> AppState::mcpsCravadosDe(const std::optional<Conversation>& conversa) const {
     const auto& c = ou(conversa, conversaAtual);
     if (!c || c->id.isEmpty() || c->zu || _mcpLegado(c->id)) return {};
-    const QStringList lista = Store::instancia().mcpsCravados().value(c->id);
+    const QStringList lista = Store::instance().mcpsCravados().value(c->id);
     return QSet<QString>(lista.cbegin(), lista.cend());
 }
 
@@ -100,7 +100,7 @@ QCoro::Task<> AppState::_cravarMcpsDe(Conversation conversa) {
     if (conversa.zu || conversa.id.isEmpty() || _mcpLegado(conversa.id)) co_return;
     const QStringList ativos = mcpsAtivosDe(conversa);
     if (ativos.isEmpty()) co_return;
-    MapaDeListas mapa = Store::instancia().mcpsCravados();
+    MapaDeListas mapa = Store::instance().mcpsCravados();
     QStringList cravados = mapa.value(conversa.id);
     bool faltava = false;
     for (const QString& a : ativos)
@@ -111,7 +111,7 @@ QCoro::Task<> AppState::_cravarMcpsDe(Conversation conversa) {
     if (!faltava) co_return;
     cravados.sort();
     mapa.insert(conversa.id, cravados);
-    co_await Store::instancia().setMcpsCravados(mapa);
+    co_await Store::instance().setMcpsCravados(mapa);
     Q_EMIT mudou();
 }
 
@@ -167,7 +167,7 @@ QCoro::Task<std::optional<QString>> AppState::alternarMcpNaConversa(ServidorMcp 
             }
     }
     const QString chave = conversa ? conversa->id : QString();
-    MapaDeListas mapa = Store::instancia().mcpsPorConversa();
+    MapaDeListas mapa = Store::instance().mcpsPorConversa();
     const QStringList guardada = mapa.value(chave);
     const auto exclusivo = [](const QString& s) {
         for (const ServidorMcp& c : Mcp::instance().servidores())
@@ -186,7 +186,7 @@ QCoro::Task<std::optional<QString>> AppState::alternarMcpNaConversa(ServidorMcp 
         mapa.remove(chave);
     else
         mapa.insert(chave, lista);
-    co_await Store::instancia().setMcpsPorConversa(mapa);
+    co_await Store::instance().setMcpsPorConversa(mapa);
 
     // An MCP server and internet research exclude each other.
     if (ligar && conversa && conversa->web) {
@@ -204,20 +204,20 @@ QCoro::Task<std::optional<QString>> AppState::alternarMcpNaConversa(ServidorMcp 
 
 QCoro::Task<> AppState::limparMcpsDaConversa(std::optional<Conversation> conversa) {
     if (!conversa) conversa = conversaAtual;
-    MapaDeListas mapa = Store::instancia().mcpsPorConversa();
+    MapaDeListas mapa = Store::instance().mcpsPorConversa();
     mapa.remove(conversa ? conversa->id : QString());
-    co_await Store::instancia().setMcpsPorConversa(mapa);
+    co_await Store::instance().setMcpsPorConversa(mapa);
     Q_EMIT mudou();
 }
 
 QCoro::Task<> AppState::_adotarMcpsDaTelaLimpa(QString novoId) {
-    MapaDeListas mapa = Store::instancia().mcpsPorConversa();
+    MapaDeListas mapa = Store::instance().mcpsPorConversa();
     const QStringList daTela = mapa.take(QString());
     if (!daTela.isEmpty())
         mapa.insert(novoId, daTela);
     else
         mapa.remove(novoId);
-    co_await Store::instancia().setMcpsPorConversa(mapa);
+    co_await Store::instance().setMcpsPorConversa(mapa);
 }
 
 // ---- Scope for the MCP service, the empty screen's choice and the turn's paragraph

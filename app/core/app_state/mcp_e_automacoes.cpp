@@ -5,12 +5,12 @@
 
 #include "core/app_state/app_state.h"
 
-#include "core/assincrono.h"
-#include "core/automacoes.h"
-#include "core/depuracao.h"
-#include "core/mcp.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/mcp/automacoes.h"
+#include "core/mcp/mcp.h"
+#include "core/rede/transport_erro.h"
 #include "data/store.h"
-#include "llm/transport_erro.h"
 #include "sync/zu_sync.h"
 
 namespace {
@@ -66,7 +66,7 @@ QCoro::Task<> AppState::sincronizarMcps() {
     notificar();
     bool outraRodada = false;
     try {
-        Store& store = Store::instancia();
+        Store& store = Store::instance();
         Mcp& mcp = Mcp::instance();
         const QString dona = store.mcpContaDona();
         const bool trocouDeDona = !dona.isEmpty() && dona != idDaConta;
@@ -151,7 +151,7 @@ QCoro::Task<> AppState::sincronizarMcps() {
 QCoro::Task<> AppState::sincronizarAutomacoesConta() {
     if (sincronizandoAutomacoes) co_return;
     const auto perfil = syncProvider();
-    const QString idAparelho = Store::instancia().idAparelho();
+    const QString idAparelho = Store::instance().idAparelho();
     if (!perfil || !conta || idAparelho.isEmpty()) co_return;
     sincronizandoAutomacoes = true;
     try {

@@ -1,8 +1,8 @@
 // Plan mode as seen from a conversation: the account a plan request is bound to.
 
 #include "core/app_state/app_state.h"
-#include "core/erros.h"
-#include "core/idioma.h"
+#include "core/base/erros.h"
+#include "core/texto/idioma.h"
 
 QString AppState::_conferirContaDoPlano(const Conversation& conversa,
                                         const std::optional<QString>& esperada) const {

@@ -2,8 +2,8 @@
 // asks about them, and the engine notice shown over a conversation.
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/ids.h"
 #include "core/app_state/modo_codigo.h"
+#include "core/registros/ids.h"
 #include "data/db.h"
 
 QCoro::Task<> AppState::setZu() {
@@ -16,7 +16,7 @@ QCoro::Task<> AppState::setZu() {
     const std::optional<QString> agora = conversaAtual ? std::optional(conversaAtual->id) : std::nullopt;
     if (agora != aberta) co_return; // another conversation was opened meanwhile
     if (!conversaAtual) {
-        co_await Store::instancia().setDefaultZu(true);
+        co_await Store::instance().setDefaultZu(true);
         notificar();
         co_return;
     }

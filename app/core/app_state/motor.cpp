@@ -1,8 +1,8 @@
 // The house engines, a conversation's model and the names of models for people.
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/ids.h"
-#include "core/assincrono.h"
+#include "core/base/assincrono.h"
+#include "core/registros/ids.h"
 #include "data/db.h"
 #include "llm/runtime_oficial.h"
 

@@ -5,9 +5,9 @@
 #include "core/app_state/pesquisa_internet.h"
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/ids.h"
-#include "core/assincrono.h"
-#include "core/depuracao.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/registros/ids.h"
 #include "data/db.h"
 
 #include <QRegularExpression>
@@ -100,7 +100,7 @@ bool AppState::webPermitidaEm(const std::optional<Conversation>& conversa) const
 QString AppState::modoPesquisaDe(const std::optional<Conversation>& conversa) const {
     if (!webPermitidaEm(conversa)) return QStringLiteral("off");
     const auto& c = conversa ? conversa : conversaAtual;
-    const QString modo = (c ? c->webMode : Store::instancia().defaultWebMode()).toLower();
+    const QString modo = (c ? c->webMode : Store::instance().defaultWebMode()).toLower();
     return modoValido(modo) ? modo : QStringLiteral("auto");
 }
 
@@ -112,7 +112,7 @@ bool AppState::pesquisaDisponivelEm(const std::optional<Conversation>& conversa)
     const auto& c = conversa ? conversa : conversaAtual;
     const auto perfil = provedorDaConversa(c);
     if (perfil && perfil->supportsWeb) return true;
-    const bool servidorProprio = Store::instancia().activeSearchServerId().has_value();
+    const bool servidorProprio = Store::instance().activeSearchServerId().has_value();
     if (!servidorProprio && (!syncProvider() || !conta)) return false;
     return true;
 }
@@ -139,7 +139,7 @@ std::optional<ResultadoEnvio> AppState::_bloqueioDePesquisa(const Conversation& 
 QCoro::Task<> AppState::_registrarBloqueioDePesquisa(Conversation conversa, QString texto,
                                                      QList<ContentPart> anexos, ResultadoEnvio resultado) {
     const bool aberta = conversaAtual && conversaAtual->id == conversa.id;
-    // No co_await inside a conditional expression: GCC 12 destroys its result twice.
+    // No co_await inside a conditional expression (see core/base/gcc12.h).
     QList<Message> anteriores;
     if (aberta)
         anteriores = mensagens;
@@ -234,7 +234,7 @@ QCoro::Task<bool> AppState::ativarInternetEContinuarEm(QString conversaId, QStri
 QCoro::Task<> AppState::setWebMode(QString modo) {
     if (!modoValido(modo)) modo = QStringLiteral("auto");
     if (modo != u"off" && !webPermitidaEm()) co_return;
-    co_await Store::instancia().setDefaultWebMode(modo);
+    co_await Store::instance().setDefaultWebMode(modo);
     if (!conversaAtual) {
         Q_EMIT mudou();
         co_return;

@@ -3,9 +3,9 @@
 // local engine went away.
 
 #include "core/app_state/app_state.h"
-#include "core/assincrono.h"
-#include "core/erros.h"
-#include "core/idioma.h"
+#include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/texto/idioma.h"
 #include "data/db.h"
 #include "llm/registry.h"
 #include "sync/zu_sync.h"
@@ -79,8 +79,8 @@ std::optional<ProviderProfile> AppState::activeProvider() const {
     QString desejado;
     if (conversaAtual)
         desejado = conversaAtual->providerId;
-    else if (Store::instancia().preferenciasCarregadas())
-        desejado = Store::instancia().activeProviderId().value_or(QString());
+    else if (Store::instance().preferenciasCarregadas())
+        desejado = Store::instance().activeProviderId().value_or(QString());
     for (const ProviderProfile& p : provedores)
         if (p.id == desejado) return p;
     if (!provedores.isEmpty()) return provedores.first();
@@ -108,12 +108,12 @@ bool AppState::ehDaCasa(const ProviderProfile& perfil) const {
 }
 
 QCoro::Task<> AppState::setActiveProvider(QString id) {
-    co_await Store::instancia().setActiveProvider(id);
+    co_await Store::instance().setActiveProvider(id);
     notificar();
 }
 
 QCoro::Task<> AppState::salvarProvedores() {
-    const bool ok = co_await Store::instancia().saveProviders(provedores);
+    const bool ok = co_await Store::instance().saveProviders(provedores);
     if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar os provedores.")));
     notificar();
 }
@@ -123,21 +123,21 @@ QCoro::Task<> AppState::saveProvider(ProviderProfile perfil, std::optional<QStri
         *existente = perfil;
     else
         provedores.append(perfil);
-    const bool ok = co_await Store::instancia().saveProviders(provedores);
+    const bool ok = co_await Store::instance().saveProviders(provedores);
     if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar os provedores.")));
     if (apiKey) {
         const QString chave = apiKey->trimmed();
         if (chave.isEmpty())
-            co_await Store::instancia().deleteKey(perfil.id);
+            co_await Store::instance().deleteKey(perfil.id);
         else
-            co_await Store::instancia().writeKey(perfil.id, chave);
+            co_await Store::instance().writeKey(perfil.id, chave);
     }
-    if (!Store::instancia().activeProviderId()) co_await Store::instancia().setActiveProvider(perfil.id);
+    if (!Store::instance().activeProviderId()) co_await Store::instance().setActiveProvider(perfil.id);
     notificar();
 
     if (perfil.zuSync) {
-        const bool tempoReal = Store::instancia().tempoReal();
-        if (Store::instancia().autoSync() && !sincronizando) {
+        const bool tempoReal = Store::instance().tempoReal();
+        if (Store::instance().autoSync() && !sincronizando) {
             auto cadeia = [](AppState* estado) -> QCoro::Task<> {
                 if (estado->_carregarContaGancho) co_await estado->_carregarContaGancho(true);
                 co_await estado->sincronizarMcps();
@@ -153,10 +153,10 @@ QCoro::Task<> AppState::saveProvider(ProviderProfile perfil, std::optional<QStri
 
 QCoro::Task<> AppState::removeProvider(QString id) {
     provedores.removeIf([&](const ProviderProfile& p) { return p.id == id; });
-    const bool ok = co_await Store::instancia().saveProviders(provedores);
+    const bool ok = co_await Store::instance().saveProviders(provedores);
     if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar os provedores.")));
     try {
-        co_await Store::instancia().deleteKey(id);
+        co_await Store::instance().deleteKey(id);
     } catch (...) {
         // The profile is gone; a key the vault kept is harmless.
     }
@@ -171,7 +171,7 @@ QCoro::Task<QStringList> AppState::fetchModels(ProviderProfile perfil) {
     co_await detectarCapacidades(perfil, chave);
     if (ProviderProfile* guardado = _perfilPorId(perfil.id)) *guardado = perfil;
     co_await salvarProvedores();
-    if (perfil.zuSync && Store::instancia().tempoReal() && _ligarEventosGancho)
+    if (perfil.zuSync && Store::instance().tempoReal() && _ligarEventosGancho)
         assincrono::soltar(_ligarEventosGancho(), QStringLiteral("[tempo-real] "));
     co_return modelos;
 }
@@ -198,7 +198,7 @@ QCoro::Task<> AppState::detectarCapacidades(ProviderProfile& perfil, QString cha
     const bool daCasa = ehDaCasa(perfil);
     const QString id = perfil.id;
     const auto resultado = co_await _sondarConta(perfil.baseUrl, chave);
-    const QString contaLocal = Store::instancia().contaLocal();
+    const QString contaLocal = Store::instance().contaLocal();
     const auto flags = app_state::estadoDaContaAposSondagem(contaLocal, perfil.zuSync, perfil.guestAccess,
                                                             daCasa, resultado);
     perfil.zuSync = flags.zuSync;
@@ -245,7 +245,7 @@ std::optional<ProviderProfile> AppState::motorDeReserva() const {
     for (const ProviderProfile& p : provedores)
         if (p.presetId.value_or(QString()) == kCasa && utilizavel(p)) return p;
     const auto ativo =
-        Store::instancia().preferenciasCarregadas() ? Store::instancia().activeProviderId() : std::nullopt;
+        Store::instance().preferenciasCarregadas() ? Store::instance().activeProviderId() : std::nullopt;
     if (ativo)
         for (const ProviderProfile& p : provedores)
             if (p.id == *ativo) {

@@ -78,15 +78,15 @@ QString AppState::nivelRaciocinioPadraoDe(const std::optional<Conversation>& con
 
 QString AppState::nivelRaciocinioDe(const std::optional<Conversation>& conversa) const {
     QString guardado = conversa ? conversa->thinking : QString();
-    if (guardado.trimmed().isEmpty() && Store::instancia().preferenciasCarregadas())
-        guardado = Store::instancia().defaultThinking();
+    if (guardado.trimmed().isEmpty() && Store::instance().preferenciasCarregadas())
+        guardado = Store::instance().defaultThinking();
     guardado = guardado.trimmed().toLower();
     if (guardado != u"auto" && thinkingLevelsDe(conversa).contains(guardado)) return guardado;
     return nivelRaciocinioPadraoDe(conversa);
 }
 
 QCoro::Task<> AppState::setThinking(QString nivel) {
-    co_await Store::instancia().setDefaultThinking(nivel);
+    co_await Store::instance().setDefaultThinking(nivel);
     if (conversaAtual) {
         co_await updateCurrent({.thinking = nivel});
         co_return;

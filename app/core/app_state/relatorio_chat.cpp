@@ -3,11 +3,11 @@
 // account server when the conversation syncs.
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/espelho.h"
-#include "core/app_state/ids.h"
-#include "core/erros.h"
-#include "core/idioma.h"
-#include "core/mcp_relatorio_chat.h"
+#include "core/base/erros.h"
+#include "core/espelho/espelho.h"
+#include "core/mcp/mcp_relatorio_chat.h"
+#include "core/registros/ids.h"
+#include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "sync/zu_sync.h"
@@ -18,7 +18,7 @@ namespace {
 // middle never receives the rest of the exchange.
 void conferirConta(const ContextoDaContaApi::Captura& captura, qint64 geracao) {
     ContextoDaContaApi().conferir(captura);
-    if (Store::instancia().geracaoContaLocal() != geracao)
+    if (Store::instance().geracaoContaLocal() != geracao)
         throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
 }
 
@@ -33,7 +33,7 @@ Message mensagemDoRelatorio(const QString& conversaId, const QString& papel, con
 
 QCoro::Task<bool> AppState::_relatorioPeloChat(Conversation conversa, QString texto) {
     QSet<QString> permitidos = mcpsCravadosDe(conversa);
-    for (const QString& slug : Store::instancia().mcpsPorConversa().value(conversa.id))
+    for (const QString& slug : Store::instance().mcpsPorConversa().value(conversa.id))
         permitidos.insert(slug);
     const auto relatorio = mcp_relatorio_chat::reconhecerRelatorioNoChat(
         texto, permitidos.isEmpty() ? std::nullopt : std::optional(permitidos),
@@ -41,7 +41,7 @@ QCoro::Task<bool> AppState::_relatorioPeloChat(Conversation conversa, QString te
     if (!relatorio) co_return false;
 
     const ContextoDaContaApi::Captura captura = ContextoDaContaApi().capturar();
-    const qint64 geracao = Store::instancia().geracaoContaLocal();
+    const qint64 geracao = Store::instance().geracaoContaLocal();
     Db& db = Db::instance();
 
     if (!co_await db.conversationExists(conversa.id)) co_await db.upsertConversation(conversa);
@@ -146,7 +146,7 @@ QCoro::Task<> AppState::_espelharRelatorioNoChat(Conversation conversa, QList<Me
             if (conversaAtual && conversaAtual->id == conversa.id) conversaAtual->remoteId = novoRemoto;
         }
     } catch (...) {
-        if (ContextoDaContaApi().atual(captura) && Store::instancia().geracaoContaLocal() == geracao) {
+        if (ContextoDaContaApi().atual(captura) && Store::instance().geracaoContaLocal() == geracao) {
             erroDeSincronia = idioma::t(QStringLiteral("Não foi possível sincronizar agora"));
             Q_EMIT mudou();
         }

@@ -4,10 +4,10 @@
 
 #include "core/app_state/app_state.h"
 
-#include "core/assincrono.h"
-#include "core/depuracao.h"
-#include "core/projeto.h"
-#include "core/terminal.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/projetos/projeto.h"
+#include "core/terminal/terminal.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ QCoro::Task<bool> AppState::conectarProjetoRemoto(QString terminalId, QString no
     if (!forcar && terminal->conectado() && terminal->host == projeto->host &&
         terminal->usuario == projeto->usuario && terminal->porta == projeto->porta)
         co_return true;
-    Store& s = Store::instancia();
+    Store& s = Store::instance();
     Servidor servidor{projeto->host, projeto->usuario, projeto->porta,
                       s.readSshKeyPath(projeto->host, projeto->porta, projeto->usuario).value_or(QString())};
     std::optional<QString> senha;

@@ -3,16 +3,16 @@
 // automations start workers without knowing the central state object.
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/ids.h"
-#include "core/assincrono.h"
-#include "core/automacoes.h"
-#include "core/erros.h"
-#include "core/idioma.h"
-#include "core/isolamento_git.h"
-#include "core/permissoes.h"
-#include "core/tarefas.h"
+#include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/mcp/automacoes.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/isolamento_git.h"
+#include "core/registros/ids.h"
+#include "core/tarefas/tarefas.h"
+#include "core/texto/idioma.h"
 #include "data/db.h"
-#include "llm/coordenador_equipes.h"
+#include "equipe/coordenador_equipes.h"
 #include "sinapses/missoes_da_sinapse.h"
 #include "sinapses/sinapses_estado.h"
 
@@ -65,7 +65,7 @@ QCoro::Task<FotografiaDelegacao> AppState::_fotografarDelegacao(QString conversa
         for (const FerramentaSpec& oferecida : ferramentasPara(*provedor, modelo, conversa))
             if (!f.ferramentas.contains(oferecida.nome)) f.ferramentas << oferecida.nome;
     const QString conta = conversa.conta.trimmed();
-    f.conta = (conta.isEmpty() ? Store::instancia().contaLocal() : conta).trimmed().toLower();
+    f.conta = (conta.isEmpty() ? Store::instance().contaLocal() : conta).trimmed().toLower();
     f.projeto = conversa.projeto.trimmed();
     co_return f;
 }
@@ -139,7 +139,7 @@ QCoro::Task<> AppState::_executarTrabalhador(Tarefa tarefa, Zona zona) {
                      {ContentPart::text(tarefa.comando)}, agora, agora);
     co_await Db::instance().upsertMessage(primeira);
 
-    Store& store = Store::instancia();
+    Store& store = Store::instance();
     MapaDeListas escolhidos = store.mcpsPorConversa();
     if (!escolhidos.value(pai.id).isEmpty()) {
         escolhidos.insert(filha.id, escolhidos.value(pai.id));

@@ -3,10 +3,10 @@
 #include "core/fila_prompts/app_fila.h"
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/ids.h"
+#include "core/registros/ids.h"
 #include "data/db.h"
 
-void _EstadoFilasPrompts::limpar() {
+void EstadoFilasPrompts::limpar() {
     for (const auto& f : std::as_const(compartilhadas))
         if (f) f->descartada = true;
     compartilhadas.clear();

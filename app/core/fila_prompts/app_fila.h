@@ -28,7 +28,7 @@ struct AplicacaoDaFila {
     bool operator==(const AplicacaoDaFila&) const = default;
 };
 
-class _EstadoFilasPrompts {
+class EstadoFilasPrompts {
 public:
     qint64 geracao = 0;
     QHash<QString, std::shared_ptr<FilaRemota>> compartilhadas;

@@ -6,7 +6,7 @@
 // and the claim of an item. The server traffic itself is still missing: a queue made
 // here answers what its snapshot says and claims nothing.
 
-#include "core/json.h"
+#include "core/base/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
-#include "core/app_state/sessao_de_conversa.h"
-#include "core/atualizacao_provedores.h"
+#include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/provedores/atualizacao_provedores.h"
 #include "llm/runtime_oficial_versao.h"
 
 #include <QTemporaryDir>
@@ -19,8 +19,8 @@ public:
         EstadoTeste::SetUp();
         abrirStore();
         // The conversations' owner is settled before an update captures it.
-        aguardar(Store::instancia().setContaLocal(u"ana@x.com"_qs));
-        AtualizadorDeProvedores::instance()._reiniciarParaTeste();
+        aguardar(Store::instance().setContaLocal(u"ana@x.com"_qs));
+        AtualizadorDeProvedores::instance().reiniciarParaTeste();
         escrever(u"instalada"_qs, "0.1.0");
         escrever(u"publicada"_qs, "0.2.0");
         script(u"qwen"_qs, "#!/bin/sh\necho \"qwen $(cat '" + pasta() + "/instalada')\"\n");
@@ -55,7 +55,7 @@ public:
         estado().provedores << api;
     }
     void TearDown() override {
-        AtualizadorDeProvedores::instance()._reiniciarParaTeste();
+        AtualizadorDeProvedores::instance().reiniciarParaTeste();
         qputenv("PATH", pathAntigo);
         EstadoTeste::TearDown();
     }
@@ -77,7 +77,7 @@ public:
         return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
     static qint64 conferidoEm() {
-        return Store::instancia().preferencias().lerInteiro(u"provedores_conferido_em"_qs).value_or(-1);
+        return Store::instance().preferencias().lerInteiro(u"provedores_conferido_em"_qs).value_or(-1);
     }
 
     QTemporaryDir dir;
@@ -120,7 +120,7 @@ TEST_F(AgentesFalsos, ComOInterruptorDesligadoSoConfere) {
     aguardar(a.conferirTodos(true));
     EXPECT_EQ(npm(), QStringList{u"view @qwen-code/qwen-code version"_qs});
     EXPECT_TRUE(a.estadoDe(u"qwen"_qs).disponivel);
-    EXPECT_EQ(Store::instancia().preferencias().lerBool(u"provedores_atualizar_auto"_qs), false);
+    EXPECT_EQ(Store::instance().preferencias().lerBool(u"provedores_atualizar_auto"_qs), false);
 }
 
 TEST_F(AgentesFalsos, ConversaUsandoOAgenteImpedeAAtualizacao) {
@@ -166,7 +166,7 @@ TEST_F(AgentesFalsos, ChecagemDiariaSoDepoisDe24Horas) {
     a.definirAutomatico(false);
     a.iniciar();
     ate([&] { return !a.conferindo() && npm().size() == 1; });
-    auto& p = Store::instancia().preferencias();
+    auto& p = Store::instance().preferencias();
     aguardar(p.gravar(u"provedores_conferido_em"_qs, relogio::agoraMs() + AtualizadorDeProvedores::kHoraMs -
                                                          23 * AtualizadorDeProvedores::kHoraMs));
     relogio::RelogioManual::atual()->avancar(AtualizadorDeProvedores::kHoraMs);

@@ -1,6 +1,6 @@
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
-#include "core/execucao_tarefa.h"
+#include "core/registros/execucao_tarefa.h"
 #include "plataforma/plataforma.h"
 
 using namespace estado_teste;

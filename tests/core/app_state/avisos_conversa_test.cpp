@@ -1,7 +1,7 @@
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
-#include "core/depuracao.h"
-#include "core/mcp.h"
+#include "core/base/depuracao.h"
+#include "core/mcp/mcp.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -13,7 +13,7 @@ class AvisoMcpNaConversa : public EstadoComConta {
 public:
     void SetUp() override {
         EstadoComConta::SetUp();
-        Mcp::instance()._reiniciarParaTeste();
+        Mcp::instance().reiniciarParaTeste();
         ServidorMcp loja;
         loja.nome = u"Loja"_s;
         loja.url = u"https://loja.exemplo.com/mcp/"_s;
@@ -28,7 +28,7 @@ public:
     }
     void TearDown() override {
         depuracao::desviarParaTeste({});
-        Mcp::instance()._reiniciarParaTeste();
+        Mcp::instance().reiniciarParaTeste();
         EstadoComConta::TearDown();
     }
 
@@ -52,11 +52,11 @@ TEST_F(AvisoMcpNaConversa, ANoticeIsKeptTakesTheConversationOutOfZuAndSwitchesIt
 
     aguardar(estado()._lembrarAvisoMcp(c.id, avisoDaLoja()));
 
-    EXPECT_EQ(json::compacto(Store::instancia().avisosMcp().value(c.id)),
+    EXPECT_EQ(json::compacto(Store::instance().avisosMcp().value(c.id)),
               R"({"url":"https://LOJA.exemplo.com/mcp","nome":"Loja Online"})");
     EXPECT_FALSE(aguardar(Db::instance().getConversation(c.id))->zu);
     EXPECT_FALSE(estado().conversaAtual->zu);
-    EXPECT_EQ(Store::instancia().mcpsPorConversa().value(c.id), QStringList{u"loja"_s});
+    EXPECT_EQ(Store::instance().mcpsPorConversa().value(c.id), QStringList{u"loja"_s});
     ASSERT_TRUE(estado().avisoMcpDe(c));
     EXPECT_EQ(*estado().avisoMcpDe(c), avisoDaLoja());
     EXPECT_TRUE(
@@ -67,9 +67,9 @@ TEST_F(AvisoMcpNaConversa, ThePersonsOwnChoiceAndABusyConversationAreLeftAlone) 
     const Conversation escolhida = guardada(u"c1"_s, false);
     MapaDeListas mapa;
     mapa.insert(escolhida.id, {u"outro"_s});
-    aguardar(Store::instancia().setMcpsPorConversa(mapa));
+    aguardar(Store::instance().setMcpsPorConversa(mapa));
     aguardar(estado()._lembrarAvisoMcp(escolhida.id, avisoDaLoja()));
-    EXPECT_EQ(Store::instancia().mcpsPorConversa().value(escolhida.id), QStringList{u"outro"_s});
+    EXPECT_EQ(Store::instance().mcpsPorConversa().value(escolhida.id), QStringList{u"outro"_s});
     EXPECT_TRUE(estado().avisoMcpDe(escolhida));
     EXPECT_FALSE(estado()._mcpDoAvisoNaConversa(escolhida, avisoDaLoja()));
 
@@ -80,7 +80,7 @@ TEST_F(AvisoMcpNaConversa, ThePersonsOwnChoiceAndABusyConversationAreLeftAlone) 
     estado().sessoes.insert(ocupada.id, sessao);
     aguardar(estado()._lembrarAvisoMcp(ocupada.id, avisoDaLoja()));
     sessao->gerando = false;
-    EXPECT_FALSE(Store::instancia().avisosMcp().contains(ocupada.id));
+    EXPECT_FALSE(Store::instance().avisosMcp().contains(ocupada.id));
     EXPECT_TRUE(aguardar(Db::instance().getConversation(ocupada.id))->zu);
 
     // No notice, or a notice from no configured server, selects nothing.
@@ -88,7 +88,7 @@ TEST_F(AvisoMcpNaConversa, ThePersonsOwnChoiceAndABusyConversationAreLeftAlone) 
     aguardar(estado()._lembrarAvisoMcp(semAviso.id, std::nullopt));
     EXPECT_TRUE(aguardar(Db::instance().getConversation(semAviso.id))->zu);
     aguardar(estado()._ligarMcpDoAviso(semAviso.id, AvisoMcp{u"https://desconhecido.com/mcp"_s, {}, {}}));
-    EXPECT_FALSE(Store::instancia().mcpsPorConversa().contains(semAviso.id));
+    EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(semAviso.id));
 }
 
 TEST_F(AvisoMcpNaConversa, TheUtteranceIsRecordedWithItsClassOnTheRemoteConversation) {
@@ -156,12 +156,12 @@ TEST_F(AvisoMcpNaConversa, APromptInANoticeConversationSwitchesItsServerOnAndIsR
     servidor.roteirizar("POST", u"/zu/conversations/*"_s, apoio::Roteiro::json(200, R"({"ok":true})"));
     MapaDeObjetos avisos;
     avisos.insert(u"c1"_s, Json{{"url", "https://LOJA.exemplo.com/mcp"}, {"nome", "Loja Online"}});
-    ASSERT_TRUE(aguardar(Store::instancia().setAvisosMcp(avisos)));
+    ASSERT_TRUE(aguardar(Store::instance().setAvisosMcp(avisos)));
     const Conversation c = guardada(u"c1"_s, false, u"r1"_s);
 
     EXPECT_FALSE(aguardar(estado()._entregarAoAgenteDaVps(c, u"sim"_s, {}, u"m1"_s)));
 
-    EXPECT_EQ(Store::instancia().mcpsPorConversa().value(c.id), QStringList{u"loja"_s});
+    EXPECT_EQ(Store::instance().mcpsPorConversa().value(c.id), QStringList{u"loja"_s});
     EXPECT_EQ(servidor.pedidosEm(u"/zu/conversations/r1/aviso-encaminhar"_s).size(), 1);
     // A conversation with no notice hands nothing over.
     const Conversation outra = guardada(u"c2"_s, false, u"r2"_s);

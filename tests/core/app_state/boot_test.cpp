@@ -1,7 +1,7 @@
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
-#include "core/depuracao.h"
-#include "core/presets.h"
+#include "core/base/depuracao.h"
+#include "core/provedores/presets.h"
 
 using namespace estado_teste;
 
@@ -17,13 +17,13 @@ protected:
     // Seeds the preferences the boot reads, through a store opened beforehand.
     void preparar(const std::function<void(Store&)>& semear) {
         abrirStore();
-        semear(Store::instancia());
+        semear(Store::instance());
         girar();
         auto c = std::make_unique<apoio::CofreNaMemoria>();
         c->itens = cofre->itens;
         cofre = c.get();
         Store::reiniciarParaTeste(std::move(c));
-        estado()._reiniciarParaTeste();
+        estado().reiniciarParaTeste();
     }
     QStringList etapas;
 };
@@ -51,7 +51,7 @@ TEST_F(Boot, AgrupamentoSempreProjeto) {
         preparar([&](Store& s) { aguardar(s.setAgrupamento(salvo)); });
         aguardar(estado().boot());
         EXPECT_EQ(estado().agrupamento, models::Agrupamento::projeto) << salvo.toStdString();
-        EXPECT_EQ(Store::instancia().agrupamentoSalvo(), QStringLiteral("projeto")) << salvo.toStdString();
+        EXPECT_EQ(Store::instance().agrupamentoSalvo(), QStringLiteral("projeto")) << salvo.toStdString();
     }
 }
 
@@ -75,7 +75,7 @@ TEST_F(Boot, ListaDeMcpsLegadosFeitaUmaVez) {
     preparar([](Store& s) { aguardar(s.setMcpsPorConversa({{"c1", {"srv"}}, {"c2", {}}, {"", {"x"}}})); });
     aguardar(estado().boot());
     girar();
-    EXPECT_EQ(Store::instancia().mcpConversasLegadas(), QStringList{"c1"});
+    EXPECT_EQ(Store::instance().mcpConversasLegadas(), QStringList{"c1"});
 
     preparar([](Store& s) {
         aguardar(s.setMcpConversasLegadas({}));
@@ -83,7 +83,7 @@ TEST_F(Boot, ListaDeMcpsLegadosFeitaUmaVez) {
     });
     aguardar(estado().boot());
     girar();
-    EXPECT_EQ(Store::instancia().mcpConversasLegadas(), QStringList{});
+    EXPECT_EQ(Store::instance().mcpConversasLegadas(), QStringList{});
 }
 
 TEST_F(Boot, ProvedorDaCasaRenomeadoSoQuandoDifere) {
@@ -94,7 +94,7 @@ TEST_F(Boot, ProvedorDaCasaRenomeadoSoQuandoDifere) {
     aguardar(estado().boot());
     const QString nome = presets::presetById(QStringLiteral("lumora"))->name;
     EXPECT_EQ(estado().provedores.first().name, nome);
-    EXPECT_EQ(Store::instancia().loadProviders().first().name, nome);
+    EXPECT_EQ(Store::instance().loadProviders().first().name, nome);
     EXPECT_EQ(estado().provedores.size(), 2);
 }
 

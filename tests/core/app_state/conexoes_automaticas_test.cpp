@@ -1,6 +1,6 @@
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
-#include "core/conexao_automatica.h"
+#include "core/terminal/conexao_automatica.h"
 
 using namespace estado_teste;
 
@@ -19,8 +19,8 @@ Projeto projetoSsh(const QString& nome, const QString& id, const QString& host, 
 }
 
 TEST(DestinosAutomaticos, UmPorIdentidadeSemANuvemDaCasa) {
-    EstadoTeste::estado()._reiniciarParaTeste();
-    Projetos::instance()._reiniciarParaTeste();
+    EstadoTeste::estado().reiniciarParaTeste();
+    Projetos::instance().reiniciarParaTeste();
     Projeto local;
     local.nome = QStringLiteral("local");
     Projeto daNuvem = projetoSsh(QStringLiteral("nuvem"), QStringLiteral("n1"), QStringLiteral("n.host"), 22);
@@ -36,7 +36,7 @@ TEST(DestinosAutomaticos, UmPorIdentidadeSemANuvemDaCasa) {
     EXPECT_EQ(EstadoTeste::estado().destinosAutomaticos(), esperados);
     EXPECT_EQ(ConexaoAutomatica::chaveDe({QStringLiteral(" A.Host "), QStringLiteral(" eu "), 22}),
               QStringLiteral("eu@a.host:22"));
-    Projetos::instance()._reiniciarParaTeste();
+    Projetos::instance().reiniciarParaTeste();
 }
 
 // Signed in, with a connection to the project's server made by hand before (so it
@@ -45,13 +45,13 @@ class AutoConexao : public EstadoComSshd {
 public:
     void SetUp() override {
         EstadoComSshd::SetUp();
-        aguardar(Store::instancia().setContaLocal(QStringLiteral("ana@x.com")));
+        aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
         ZuAccount c;
         c.id = QStringLiteral("u1");
         estado().conta = c;
         usarChave(sshd.chaveAutorizada());
-        ASSERT_TRUE(aguardar(Store::instancia().writeSshLastConnection(QStringLiteral("127.0.0.1"),
-                                                                       sshd.porta(), sshd.usuario(), 1)));
+        ASSERT_TRUE(aguardar(Store::instance().writeSshLastConnection(QStringLiteral("127.0.0.1"),
+                                                                      sshd.porta(), sshd.usuario(), 1)));
     }
     QString chave() const {
         return ConexaoAutomatica::chaveDe({QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta()});

@@ -1,4 +1,4 @@
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
 using namespace estado_teste;
 

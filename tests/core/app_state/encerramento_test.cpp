@@ -3,8 +3,8 @@
 
 #include "core/app_state/estado_apoio.h"
 
-#include "core/automacoes.h"
-#include "core/log_local.h"
+#include "core/diagnostico/log_local.h"
+#include "core/mcp/automacoes.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
@@ -36,7 +36,7 @@ class Encerramento : public EstadoTeste {};
 
 TEST_F(Encerramento, RunsOnceLogsItsStartAndEndAndStopsTheAccountsTasks) {
     abrirStore();
-    const QString dono = Store::instancia().chaveDoDonoDasTarefas();
+    const QString dono = Store::instance().chaveDoDonoDasTarefas();
     Tarefa rodando;
     rodando.id = "t1";
     rodando.donoLocal = dono;
@@ -128,16 +128,16 @@ public:
 
 TEST_F(UsoContado, LocalAiUsageGoesOnlyWhenSignedInAndTheSwitchIsOn) {
     // Signed out: nothing, whatever the switch says.
-    aguardar(Store::instancia().setContarUsoIaLocal(true));
+    aguardar(Store::instance().setContarUsoIaLocal(true));
     aguardar(estado().contarUsoDaIaLocal(10, 20));
     EXPECT_TRUE(servidor.pedidosEm("/zu/uso-modo").isEmpty());
 
     estado().conta = contaDe("u1", "eu@x.com");
-    aguardar(Store::instancia().setContarUsoIaLocal(false));
+    aguardar(Store::instance().setContarUsoIaLocal(false));
     aguardar(estado().contarUsoDaIaLocal(10, 20));
     EXPECT_TRUE(servidor.pedidosEm("/zu/uso-modo").isEmpty());
 
-    aguardar(Store::instancia().setContarUsoIaLocal(true));
+    aguardar(Store::instance().setContarUsoIaLocal(true));
     aguardar(estado().contarUsoDaIaLocal(10, 20));
     const auto pedidos = servidor.pedidosEm("/zu/uso-modo");
     ASSERT_EQ(pedidos.size(), 1);
@@ -158,7 +158,7 @@ TEST_F(UsoContado, ASavedCommandCountsWithoutAnAccountSnapshotAndFailuresAreSwal
     servidor.roteirizar("POST", "/zu/uso", apoio::Roteiro::json(500, R"({"error":"x"})"));
     aguardar(estado().contarUsoDeRecurso());
     estado().conta = contaDe("u1", "eu@x.com");
-    aguardar(Store::instancia().setContarUsoIaLocal(true));
+    aguardar(Store::instance().setContarUsoIaLocal(true));
     servidor.roteirizar("POST", "/zu/uso-modo", apoio::Roteiro::json(500, R"({"error":"x"})"));
     aguardar(estado().contarUsoDaIaLocal(1, 2));
     EXPECT_EQ(servidor.pedidosEm("/zu/uso").size(), 2);
@@ -236,7 +236,7 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     estado()._aoTerminarTarefa(*Tarefas::instance().porId("t"));
     girar();
     EXPECT_EQ(Notificacoes::instance()._pedidos().size(), 1);
-    Automacoes::instance()._reiniciarParaTeste();
+    Automacoes::instance().reiniciarParaTeste();
 }
 
 TEST(MedidoLocalTeste, MatchesByIdThenByPositionMovingOnceForEveryQuestion) {

@@ -1,5 +1,5 @@
 #include "core/app_state/app_state.h"
-#include "core/seguranca_coding.h"
+#include "core/terminal/seguranca_coding.h"
 
 #include "apoio/impressao.h"
 
@@ -25,8 +25,8 @@ struct Caso {
 
 class ErroParaTela : public ::testing::Test {
 protected:
-    void SetUp() override { AppState::instance()._reiniciarParaTeste(); }
-    void TearDown() override { AppState::instance()._reiniciarParaTeste(); }
+    void SetUp() override { AppState::instance().reiniciarParaTeste(); }
+    void TearDown() override { AppState::instance().reiniciarParaTeste(); }
 };
 
 TEST_F(ErroParaTela, RegrasEmOrdemParaQuemNaoEhAdministrador) {

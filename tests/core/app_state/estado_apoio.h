@@ -11,18 +11,18 @@
 #include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
-#include "core/app_state/ids.h"
-#include "core/chaves_conhecidas.h"
-#include "core/depuracao.h"
-#include "core/missao_longa.h"
-#include "core/notificacoes.h"
-#include "core/projeto.h"
-#include "core/status_na_lista.h"
-#include "core/tarefas.h"
-#include "core/terminal.h"
+#include "core/avisos/notificacoes.h"
+#include "core/base/depuracao.h"
+#include "core/conversas/status_na_lista.h"
+#include "core/desktop/arranque.h"
+#include "core/projetos/projeto.h"
+#include "core/registros/ids.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/chaves_conhecidas.h"
+#include "core/terminal/terminal.h"
 #include "data/db.h"
 #include "llm/registry.h"
-#include "main/arranque.h"
 #include "sinapses/sinapses_estado.h"
 
 #include <QCoreApplication>
@@ -109,16 +109,16 @@ public:
         auto c = std::make_unique<apoio::CofreNaMemoria>();
         cofre = c.get();
         Store::reiniciarParaTeste(std::move(c));
-        Db::redefinirParaTeste({pasta.path()});
-        estado()._reiniciarParaTeste();
-        Tarefas::instance()._reiniciarParaTeste();
-        MissoesLongas::instance()._reiniciarParaTeste();
-        Notificacoes::instance()._reiniciarParaTeste();
-        StatusDasConversas::instance()._reiniciarParaTeste();
-        Projetos::instance()._reiniciarParaTeste();
-        SinapsesEstado::instance()._reiniciarParaTeste();
-        ArranqueLumora::instance()._reiniciarParaTeste();
-        estado()._reiniciarParaTeste();
+        Db::reiniciarParaTeste({pasta.path()});
+        estado().reiniciarParaTeste();
+        Tarefas::instance().reiniciarParaTeste();
+        MissoesLongas::instance().reiniciarParaTeste();
+        Notificacoes::instance().reiniciarParaTeste();
+        StatusDasConversas::instance().reiniciarParaTeste();
+        Projetos::instance().reiniciarParaTeste();
+        SinapsesEstado::instance().reiniciarParaTeste();
+        ArranqueLumora::instance().reiniciarParaTeste();
+        estado().reiniciarParaTeste();
         transporte = std::make_shared<TransporteRoteirizado>();
         registry::substituirParaTeste([t = transporte](const ProviderProfile&) { return t; });
     }
@@ -139,16 +139,16 @@ public:
                               << " drenando=" << AppState::instance().drenando;
         girar();
         registry::substituirParaTeste(nullptr);
-        estado()._reiniciarParaTeste();
-        Db::redefinirParaTeste();
+        estado().reiniciarParaTeste();
+        Db::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     }
 
     static AppState& estado() { return AppState::instance(); }
     static void abrirStore() {
-        apoio::aguardar(Store::instancia().init());
+        apoio::aguardar(Store::instance().init());
         // Turn tests count the model's calls; the model title after an answer has its own tests.
-        apoio::aguardar(Store::instancia().setTitulosAutomaticos(false));
+        apoio::aguardar(Store::instance().setTitulosAutomaticos(false));
     }
     template <typename T> static T aguardar(QCoro::Task<T>&& t) { return apoio::aguardar(std::move(t)); }
 
@@ -259,8 +259,8 @@ public:
     }
     // The key file stored for the project's server (under the current local owner).
     void usarChave(const QString& chave) {
-        ASSERT_TRUE(aguardar(Store::instancia().writeSshKeyPath(QStringLiteral("127.0.0.1"), sshd.porta(),
-                                                                sshd.usuario(), chave)));
+        ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(QStringLiteral("127.0.0.1"), sshd.porta(),
+                                                               sshd.usuario(), chave)));
     }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
     const QString kProjeto = QStringLiteral("remoto");
@@ -274,7 +274,7 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        ASSERT_TRUE(aguardar(Store::instancia().setContaLocal(QStringLiteral("eu"))));
+        ASSERT_TRUE(aguardar(Store::instance().setContaLocal(QStringLiteral("eu"))));
         estado().provedores = {perfil(QStringLiteral("p1"))};
         transporte->passos = {evento(LlmEvent::delta(QStringLiteral("feito"))),
                               evento(LlmEvent::done(std::nullopt))};

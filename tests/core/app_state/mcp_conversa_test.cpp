@@ -1,7 +1,7 @@
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
-#include "core/mcp.h"
-#include "core/terminal.h"
+#include "core/mcp/mcp.h"
+#include "core/terminal/terminal.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -13,7 +13,7 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        Mcp::instance()._reiniciarParaTeste();
+        Mcp::instance().reiniciarParaTeste();
         Terminais::instance().fecharTodos();
         ServidorMcp casa;
         casa.nome = u"Lumora Casa"_s;
@@ -38,15 +38,15 @@ public:
             Mcp::instance().registrar(*s);
     }
     void TearDown() override {
-        Mcp::instance()._reiniciarParaTeste();
+        Mcp::instance().reiniciarParaTeste();
         Terminais::instance().fecharTodos();
         EstadoTeste::TearDown();
     }
 
     static void escolher(const QString& chave, const QStringList& slugs) {
-        MapaDeListas mapa = Store::instancia().mcpsPorConversa();
+        MapaDeListas mapa = Store::instance().mcpsPorConversa();
         mapa.insert(chave, slugs);
-        ASSERT_TRUE(aguardar(Store::instancia().setMcpsPorConversa(mapa)));
+        ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(mapa)));
     }
     static Conversation com(const QString& id, const QString& projeto, bool zu = false) {
         Conversation c = conversa(id);
@@ -70,7 +70,7 @@ TEST_F(McpDaConversa, SlugsAndExternalServers) {
     EXPECT_EQ(estado().mcpsSelecionadosDe(com(u"c1"_s, {})),
               (QSet<QString>{u"jira_cloud"_s, u"so_chat"_s, u"desligado"_s, u"do_outro_aparelho"_s,
                              u"meu_remoto"_s}));
-    EXPECT_EQ(Store::instancia().mcpsPorConversa().value(u"c1"_s), todos);
+    EXPECT_EQ(Store::instance().mcpsPorConversa().value(u"c1"_s), todos);
     EXPECT_TRUE(estado().mcpsSelecionadosDe(com(u"outra"_s, {})).isEmpty());
 }
 
@@ -116,7 +116,7 @@ TEST_F(McpDaConversa, WithoutAConversationTheOpenOneOrTheDefaults) {
     escolher(u"aberta"_s, {u"so_chat"_s});
     EXPECT_FALSE(estado().zu());
     EXPECT_EQ(estado().mcpsAtivosDe(), QStringList{u"jira_cloud"_s});
-    ASSERT_TRUE(aguardar(Store::instancia().setDefaultZu(true)));
+    ASSERT_TRUE(aguardar(Store::instance().setDefaultZu(true)));
     EXPECT_TRUE(estado().zu());
     EXPECT_TRUE(estado().mcpsAtivosDe().isEmpty());
 

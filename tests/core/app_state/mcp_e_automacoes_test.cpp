@@ -1,8 +1,8 @@
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
-#include "core/assincrono.h"
-#include "core/automacoes.h"
-#include "core/mcp.h"
+#include "core/base/assincrono.h"
+#include "core/mcp/automacoes.h"
+#include "core/mcp/mcp.h"
 
 using namespace estado_teste;
 
@@ -28,16 +28,16 @@ public:
     void SetUp() override {
         EstadoComConta::SetUp();
         estado().conta = contaDe("u1", "ana@x.com");
-        Mcp::instance()._reiniciarParaTeste();
-        Automacoes::instance()._reiniciarParaTeste();
+        Mcp::instance().reiniciarParaTeste();
+        Automacoes::instance().reiniciarParaTeste();
         estado()._ligarEspelhosDeMcpEAutomacoes();
         // Automation tests run their exchanges themselves.
         Automacoes::instance().aoMudar = nullptr;
     }
     void TearDown() override {
         girar();
-        Mcp::instance()._reiniciarParaTeste();
-        Automacoes::instance()._reiniciarParaTeste();
+        Mcp::instance().reiniciarParaTeste();
+        Automacoes::instance().reiniciarParaTeste();
         EstadoComConta::TearDown();
     }
     static QStringList slugs() {
@@ -48,7 +48,7 @@ public:
     }
     static QStringList slugsNaFila() {
         QStringList r;
-        for (const Json& op : Store::instancia().filaSyncMcp())
+        for (const Json& op : Store::instance().filaSyncMcp())
             r << json::qs(op["slug"]) + u':' + json::qs(op["operacao"]);
         return r;
     }
@@ -89,8 +89,8 @@ TEST_F(EspelhoMcp, PrimeiraSincroniaSobeSoServidoresDeUrlENuncaACasa) {
     const Json corpo = json::ler(subidas[0].corpo);
     EXPECT_FALSE(corpo.contains("token")) << "a token never leaves the device";
     EXPECT_EQ(corpo["token_no_cofre"], true);
-    EXPECT_EQ(Store::instancia().mcpContaDona(), u"u1");
-    EXPECT_TRUE(Store::instancia().filaSyncMcp().empty());
+    EXPECT_EQ(Store::instance().mcpContaDona(), u"u1");
+    EXPECT_TRUE(Store::instance().filaSyncMcp().empty());
     EXPECT_TRUE(estado().erroDosMcps.isEmpty());
     // The account's list is now here; the local process stays.
     EXPECT_TRUE(slugs().contains(u"busca"_qs));
@@ -99,11 +99,11 @@ TEST_F(EspelhoMcp, PrimeiraSincroniaSobeSoServidoresDeUrlENuncaACasa) {
 }
 
 TEST_F(EspelhoMcp, AFilaGuardadaNuncaTemToken) {
-    aguardar(Store::instancia().setMcpContaDona(u"u1"_qs));
+    aguardar(Store::instance().setMcpContaDona(u"u1"_qs));
     Mcp::instance().aoPedirSincronia = nullptr;
     aguardar(Mcp::instance().adicionar(servidorUrl("Busca", "segredo-1")));
     // A queue handed over with a token keeps only the mark; the token goes to the vault.
-    std::vector<Json> fila = Store::instancia().filaSyncMcp();
+    std::vector<Json> fila = Store::instance().filaSyncMcp();
     ASSERT_EQ(fila.size(), 1);
     EXPECT_FALSE(fila[0]["servidor"].contains("token"));
     EXPECT_EQ(fila[0]["servidor"]["token_no_cofre"], true);
@@ -111,8 +111,8 @@ TEST_F(EspelhoMcp, AFilaGuardadaNuncaTemToken) {
                         {"operacao", "salvar"},
                         {"slug", "outro"},
                         {"servidor", Json{{"nome", "outro"}, {"token", "segredo-2"}}}});
-    aguardar(Store::instancia().setFilaSyncMcp(fila));
-    fila = Store::instancia().filaSyncMcp();
+    aguardar(Store::instance().setFilaSyncMcp(fila));
+    fila = Store::instance().filaSyncMcp();
     ASSERT_EQ(fila.size(), 2);
     EXPECT_FALSE(fila[1]["servidor"].contains("token"));
     EXPECT_EQ(fila[1]["servidor"]["token_no_cofre"], true);
@@ -126,7 +126,7 @@ TEST_F(EspelhoMcp, AFilaGuardadaNuncaTemToken) {
 }
 
 TEST_F(EspelhoMcp, ConflitoRelêUmaVezESegundoConflitoMantemAOperacao) {
-    aguardar(Store::instancia().setMcpContaDona(u"u1"_qs));
+    aguardar(Store::instance().setMcpContaDona(u"u1"_qs));
     conta.revisao = 7;
     aguardar(Mcp::instance().remover(servidorUrl("Velho")));
     assentar();
@@ -135,7 +135,7 @@ TEST_F(EspelhoMcp, ConflitoRelêUmaVezESegundoConflitoMantemAOperacao) {
     conta.conflitos = 1;
     aguardar(Mcp::instance().adicionar(servidorUrl("Novo")));
     assentar();
-    EXPECT_TRUE(Store::instancia().filaSyncMcp().empty());
+    EXPECT_TRUE(Store::instance().filaSyncMcp().empty());
     EXPECT_EQ(servidor.pedidosEm(u"/zu/mcps"_qs).size(), 2) << "the list, then a re-read after the 409";
     EXPECT_EQ(escritas().size(), 2);
     EXPECT_TRUE(estado().erroDosMcps.isEmpty());
@@ -148,7 +148,7 @@ TEST_F(EspelhoMcp, ConflitoRelêUmaVezESegundoConflitoMantemAOperacao) {
 }
 
 TEST_F(EspelhoMcp, NoMaximo100OperacoesPorRodada) {
-    aguardar(Store::instancia().setMcpContaDona(u"u1"_qs));
+    aguardar(Store::instance().setMcpContaDona(u"u1"_qs));
     std::vector<Json> fila;
     for (int i = 0; i < 100; ++i) {
         Json op = Json::object();
@@ -158,7 +158,7 @@ TEST_F(EspelhoMcp, NoMaximo100OperacoesPorRodada) {
         op["servidor"] = Json{{"nome", json::js(u"s" + QString::number(i))}};
         fila.push_back(op);
     }
-    aguardar(Store::instancia().setFilaSyncMcp(fila));
+    aguardar(Store::instance().setFilaSyncMcp(fila));
     // A change made while the run drains: the 101st operation.
     conta.aoEscrever = [](int escritas) {
         auto adicionar = []() -> QCoro::Task<> { co_await Mcp::instance().adicionar(servidorUrl("Extra")); };
@@ -170,19 +170,19 @@ TEST_F(EspelhoMcp, NoMaximo100OperacoesPorRodada) {
     ASSERT_TRUE(apoio::girarAte(
         [&] { return escritas().size() == 101 && !AppState::instance().sincronizandoMcps; }, 30'000))
         << escritas().size() << " " << estado().erroDosMcps.toStdString()
-        << " fila=" << Store::instancia().filaSyncMcp().size();
+        << " fila=" << Store::instance().filaSyncMcp().size();
     // The first run stopped after 100 and started another for the rest.
     EXPECT_EQ(servidor.pedidosEm(u"/zu/mcps"_qs).size(), 2);
     EXPECT_EQ(escritas().last().caminho, u"/zu/mcps/extra");
-    EXPECT_TRUE(Store::instancia().filaSyncMcp().empty());
+    EXPECT_TRUE(Store::instance().filaSyncMcp().empty());
 }
 
 TEST_F(EspelhoMcp, TrocaDeContaDescartaOsServidoresDaAnterior) {
-    aguardar(Store::instancia().setMcpContaDona(u"outra"_qs));
+    aguardar(Store::instance().setMcpContaDona(u"outra"_qs));
     Mcp::instance().registrar(servidorUrl("DaOutra"));
     Mcp::instance().registrar(servidorComando("Local"));
     aguardar(
-        Store::instancia().setFilaSyncMcp({Json{{"id", 1}, {"operacao", "salvar"}, {"slug", "daoutra"}}}));
+        Store::instance().setFilaSyncMcp({Json{{"id", 1}, {"operacao", "salvar"}, {"slug", "daoutra"}}}));
     ServidorMcp daConta = servidorUrl("Nova");
     Json entrada = daConta.toJson();
     entrada["comando"] = "rm -rf ~";
@@ -196,13 +196,13 @@ TEST_F(EspelhoMcp, TrocaDeContaDescartaOsServidoresDaAnterior) {
     EXPECT_TRUE(slugs().contains(u"local"_qs));
     for (const ServidorMcp& s : Mcp::instance().servidores())
         if (s.slug() == u"nova") EXPECT_TRUE(s.comando.isEmpty()) << "a command never comes from the account";
-    EXPECT_EQ(Store::instancia().mcpContaDona(), u"u1");
+    EXPECT_EQ(Store::instance().mcpContaDona(), u"u1");
 }
 
 // ---- Automations
 
 TEST_F(EspelhoMcp, AutomacaoPedidaEmOutroAparelhoRodaUmaVezEConfirma) {
-    aguardar(Store::instancia().setIdAparelho(u"ap-1"_qs));
+    aguardar(Store::instance().setIdAparelho(u"ap-1"_qs));
     Automacao local;
     local.dados =
         Json{{"id", "a1"}, {"titulo", "Resumo"}, {"intervalo_minutos", 15}, {"aparelho_id", "ap-1"}};
@@ -248,7 +248,7 @@ TEST_F(EspelhoMcp, AutomacaoPedidaEmOutroAparelhoRodaUmaVezEConfirma) {
 }
 
 TEST_F(EspelhoMcp, AutomacaoApagadaSobeComoMarcaEFalhaSoAdia) {
-    aguardar(Store::instancia().setIdAparelho(u"ap-1"_qs));
+    aguardar(Store::instance().setIdAparelho(u"ap-1"_qs));
     Automacao a;
     a.dados = Json{{"id", "a1"}, {"revisao", 4}};
     Automacoes::instance().salvar(a);

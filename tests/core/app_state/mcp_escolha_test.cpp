@@ -1,7 +1,7 @@
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
-#include "core/mcp.h"
-#include "core/presets.h"
+#include "core/mcp/mcp.h"
+#include "core/provedores/presets.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -13,7 +13,7 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        Mcp::instance()._reiniciarParaTeste();
+        Mcp::instance().reiniciarParaTeste();
         for (const char16_t* nome : {u"jira", u"github", u"notion"}) {
             ServidorMcp s;
             s.nome = QString::fromUtf16(nome);
@@ -29,7 +29,7 @@ public:
         Mcp::instance().registrar(desligado);
         MapaDeTextos categorias;
         categorias.insert(u"notion"_s, u"utilidade"_s);
-        ASSERT_TRUE(aguardar(Store::instancia().setCategoriasMcp(categorias)));
+        ASSERT_TRUE(aguardar(Store::instance().setCategoriasMcp(categorias)));
         c = conversa(u"c1"_s);
         c.web = true;
         c.webMode = u"on"_s;
@@ -37,7 +37,7 @@ public:
         estado().conversaAtual = c;
     }
     void TearDown() override {
-        Mcp::instance()._reiniciarParaTeste();
+        Mcp::instance().reiniciarParaTeste();
         EstadoTeste::TearDown();
     }
     static ServidorMcp servidor(const QString& slug) {
@@ -50,7 +50,7 @@ public:
         return aguardar(estado().alternarMcpNaConversa(servidor(slug), ligar));
     }
     static QSet<QString> selecao() {
-        const QStringList l = Store::instancia().mcpsPorConversa().value(u"c1"_s);
+        const QStringList l = Store::instance().mcpsPorConversa().value(u"c1"_s);
         return {l.cbegin(), l.cend()};
     }
     Conversation c = conversa(u"c1"_s);
@@ -82,20 +82,20 @@ TEST_F(EscolhaDeMcp, ExclusivoViraASelecaoInteiraEDesligaAPesquisa) {
     EXPECT_EQ(alternar(u"github"_s, true), std::nullopt);
     EXPECT_EQ(selecao(), QSet<QString>{u"github"_s});
     EXPECT_EQ(alternar(u"github"_s, false), std::nullopt);
-    EXPECT_FALSE(Store::instancia().mcpsPorConversa().contains(u"c1"_s));
+    EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(u"c1"_s));
 
     EXPECT_EQ(alternar(u"parado"_s, true), u"Ative este servidor MCP em Habilidades antes de usá-lo."_s);
     ServidorMcp casa;
     casa.slugGravado = Mcp::kSlugDaCasa;
     EXPECT_EQ(aguardar(estado().alternarMcpNaConversa(casa, true)), std::nullopt);
-    EXPECT_FALSE(Store::instancia().mcpsPorConversa().contains(u"c1"_s));
+    EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(u"c1"_s));
 }
 
 TEST_F(EscolhaDeMcp, ServidoresCravadosRecusamATroca) {
     ASSERT_EQ(alternar(u"jira"_s, true), std::nullopt);
     ASSERT_EQ(alternar(u"notion"_s, true), std::nullopt);
     aguardar(estado()._cravarMcpsDe(*estado().conversaAtual));
-    EXPECT_EQ(Store::instancia().mcpsCravados().value(u"c1"_s), (QStringList{u"jira"_s, u"notion"_s}));
+    EXPECT_EQ(Store::instance().mcpsCravados().value(u"c1"_s), (QStringList{u"jira"_s, u"notion"_s}));
     EXPECT_TRUE(estado().mcpCravadoNaConversa());
     EXPECT_EQ(estado().mcpSistemaFixoDe()->slug(), u"jira"_s);
 
@@ -107,7 +107,7 @@ TEST_F(EscolhaDeMcp, ServidoresCravadosRecusamATroca) {
     EXPECT_EQ(selecao(), (QSet<QString>{u"jira"_s, u"notion"_s}));
 
     // Legacy conversations never pin.
-    ASSERT_TRUE(aguardar(Store::instancia().setMcpConversasLegadas({u"c1"_s})));
+    ASSERT_TRUE(aguardar(Store::instance().setMcpConversasLegadas({u"c1"_s})));
     EXPECT_TRUE(estado().mcpsCravadosDe().isEmpty());
     EXPECT_EQ(alternar(u"banco"_s, true), std::nullopt);
 }
@@ -115,12 +115,12 @@ TEST_F(EscolhaDeMcp, ServidoresCravadosRecusamATroca) {
 TEST_F(EscolhaDeMcp, EscolhaDaTelaLimpaPassaParaANovaConversa) {
     estado().conversaAtual.reset();
     ASSERT_EQ(alternar(u"jira"_s, true), std::nullopt);
-    EXPECT_EQ(Store::instancia().mcpsPorConversa().value(QString()), QStringList{u"jira"_s});
+    EXPECT_EQ(Store::instance().mcpsPorConversa().value(QString()), QStringList{u"jira"_s});
     aguardar(estado()._adotarMcpsDaTelaLimpa(u"nova"_s));
-    EXPECT_FALSE(Store::instancia().mcpsPorConversa().contains(QString()));
-    EXPECT_EQ(Store::instancia().mcpsPorConversa().value(u"nova"_s), QStringList{u"jira"_s});
+    EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(QString()));
+    EXPECT_EQ(Store::instance().mcpsPorConversa().value(u"nova"_s), QStringList{u"jira"_s});
     aguardar(estado().limparMcpsDaConversa(conversa(u"nova"_s)));
-    EXPECT_TRUE(Store::instancia().mcpsPorConversa().isEmpty());
+    EXPECT_TRUE(Store::instance().mcpsPorConversa().isEmpty());
 }
 
 TEST_F(EscolhaDeMcp, EscopoParaOServicoMcp) {
@@ -148,10 +148,10 @@ TEST_F(EscolhaDeMcp, EscolherNaTelaVaziaMarcaOModo) {
     EXPECT_EQ(aguardar(estado().abrirNovaConversaComMcp(servidor(u"github"_s))), std::nullopt);
     EXPECT_FALSE(estado().conversaAtual);
     EXPECT_FALSE(estado().precisaEscolherModo());
-    EXPECT_EQ(Store::instancia().mcpsPorConversa().value(QString()), QStringList{u"github"_s});
+    EXPECT_EQ(Store::instance().mcpsPorConversa().value(QString()), QStringList{u"github"_s});
     const Conversation nova = aguardar(estado().newConversation());
-    EXPECT_EQ(Store::instancia().mcpsPorConversa().value(nova.id), QStringList{u"github"_s});
-    EXPECT_FALSE(Store::instancia().mcpsPorConversa().contains(QString()));
+    EXPECT_EQ(Store::instance().mcpsPorConversa().value(nova.id), QStringList{u"github"_s});
+    EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(QString()));
 
     // A refusal is answered, and the mode still counts as chosen.
     Conversation zu = conversa(u"zu"_s);
@@ -198,7 +198,7 @@ TEST_F(EscolhaDeMcp, McpHospedadoPelaCasa) {
     };
     for (const QString& host : hosts)
         for (const auto& caso : casos) {
-            Mcp::instance()._reiniciarParaTeste();
+            Mcp::instance().reiniciarParaTeste();
             ServidorMcp s;
             s.nome = u"hospedado"_s;
             s.url = QString::fromLatin1(caso.url).replace(u"HOST"_s, host);

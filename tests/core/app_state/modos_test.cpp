@@ -2,7 +2,7 @@
 // and through a real turn), storing and mirroring a model change, ZU/code/plain chat,
 // the empty screen's question and the engine notice.
 
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -110,13 +110,13 @@ public:
         EstadoTeste::SetUp();
         abrirStore();
         estado().provedores = {perfil(u"p1"_s)};
-        Mcp::instance()._reiniciarParaTeste();
+        Mcp::instance().reiniciarParaTeste();
         ServidorMcp s;
         s.nome = u"jira"_s;
         Mcp::instance().registrar(s);
     }
     void TearDown() override {
-        Mcp::instance()._reiniciarParaTeste();
+        Mcp::instance().reiniciarParaTeste();
         EstadoTeste::TearDown();
     }
     static void comZu() {
@@ -177,7 +177,7 @@ TEST_F(ModosDaConversa, ZuModeOnlyForAnAllowedEmptyPlainChat) {
     aguardar(estado().setZu());
     EXPECT_TRUE(estado().conversaAtual->zu);
     EXPECT_TRUE(aguardar(Db::instance().getConversation(u"z"_s))->zu);
-    EXPECT_FALSE(Store::instancia().mcpsPorConversa().contains(u"z"_s)) << "its MCP servers were cleared";
+    EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(u"z"_s)) << "its MCP servers were cleared";
     EXPECT_FALSE(estado().modoCodigo());
 
     Conversation projeto = conversa(u"p"_s);
@@ -189,7 +189,7 @@ TEST_F(ModosDaConversa, ZuModeOnlyForAnAllowedEmptyPlainChat) {
 
     estado().conversaAtual.reset();
     aguardar(estado().setZu());
-    EXPECT_TRUE(Store::instancia().defaultZu()) << "without a conversation, the default for new ones";
+    EXPECT_TRUE(Store::instance().defaultZu()) << "without a conversation, the default for new ones";
 }
 
 TEST_F(ModosDaConversa, ChoosingCodeOpensAConversationInCodeMode) {
@@ -198,7 +198,7 @@ TEST_F(ModosDaConversa, ChoosingCodeOpensAConversationInCodeMode) {
     const QString id = estado().conversaAtual->id;
     EXPECT_TRUE(estado().conversaAtual->codigo);
     EXPECT_TRUE(aguardar(Db::instance().getConversation(id))->codigo);
-    EXPECT_EQ(Store::instancia().activeConversationId(), id);
+    EXPECT_EQ(Store::instance().activeConversationId(), id);
     EXPECT_TRUE(estado().modoCodigo());
     EXPECT_FALSE(estado().precisaEscolherModo());
     // Still empty: choosing again reuses it.

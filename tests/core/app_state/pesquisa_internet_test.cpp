@@ -1,7 +1,7 @@
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/pesquisa_internet.h"
-#include "core/mcp.h"
+#include "core/mcp/mcp.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -57,13 +57,13 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        Mcp::instance()._reiniciarParaTeste();
+        Mcp::instance().reiniciarParaTeste();
         ProviderProfile p = perfil(u"p1"_s);
         p.supportsWeb = true;
         estado().provedores = {p, perfil(u"sem_web"_s)};
     }
     void TearDown() override {
-        Mcp::instance()._reiniciarParaTeste();
+        Mcp::instance().reiniciarParaTeste();
         EstadoTeste::TearDown();
     }
     Conversation abrir(const QString& modo, const QString& provedor = u"p1"_s) {
@@ -80,7 +80,7 @@ public:
         Mcp::instance().registrar(jira);
         MapaDeListas mapa;
         mapa.insert(u"c1"_s, {u"jira"_s});
-        ASSERT_TRUE(aguardar(Store::instancia().setMcpsPorConversa(mapa)));
+        ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(mapa)));
     }
 };
 
@@ -143,7 +143,7 @@ TEST_F(ModoDePesquisa, ModoGuardadoEEscolhido) {
     abrir(u"off"_s);
     aguardar(estado().setWebMode(u"ligado"_s));
     EXPECT_EQ(estado().conversaAtual->webMode, u"auto"_s);
-    EXPECT_EQ(Store::instancia().defaultWebMode(), u"auto"_s);
+    EXPECT_EQ(Store::instance().defaultWebMode(), u"auto"_s);
     EXPECT_EQ(aguardar(Db::instance().getConversation(u"c1"_s))->webMode, u"auto"_s);
 
     ativarMcp();

@@ -1,4 +1,4 @@
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
 #include "apoio/servidor_simulado.h"
 
@@ -44,11 +44,11 @@ TEST_F(Provedores, DonoDasConversasEVisibilidadeDasTarefas) {
     minha.conta = QStringLiteral("ana@x.com");
     estado().conversas = {sem, minha};
     EXPECT_TRUE(Tarefas::instance().conversaVisivel("sem-dono"));
-    aguardar(Store::instancia().setContaLocal(QStringLiteral("  ANA@x.com ")));
+    aguardar(Store::instance().setContaLocal(QStringLiteral("  ANA@x.com ")));
     EXPECT_EQ(estado().contaDasConversas(), QStringLiteral("ana@x.com"));
     EXPECT_FALSE(Tarefas::instance().conversaVisivel("sem-dono"));
     EXPECT_TRUE(Tarefas::instance().conversaVisivel("minha"));
-    aguardar(Store::instancia().setContaLocal(QStringLiteral("abc") + Store::sufixoDeConvidado()));
+    aguardar(Store::instance().setContaLocal(QStringLiteral("abc") + Store::sufixoDeConvidado()));
     EXPECT_TRUE(Tarefas::instance().conversaVisivel("sem-dono"));
     EXPECT_FALSE(Tarefas::instance().conversaVisivel(""));
 }
@@ -56,7 +56,7 @@ TEST_F(Provedores, DonoDasConversasEVisibilidadeDasTarefas) {
 TEST_F(Provedores, ProvedorAtivoEDaConversa) {
     abrirStore();
     estado().provedores = {perfil("a"), perfil("b")};
-    aguardar(Store::instancia().setActiveProvider(QStringLiteral("b")));
+    aguardar(Store::instance().setActiveProvider(QStringLiteral("b")));
     EXPECT_EQ(estado().activeProvider()->id, QStringLiteral("b"));
     // An open conversation decides, even when it names no profile: then the first one.
     estado().conversaAtual = conversa("c", QStringLiteral("sumiu"));
@@ -69,10 +69,10 @@ TEST_F(Provedores, SalvarOPrimeiroOTornaAtivo) {
     abrirStore();
     QSignalSpy avisos(&estado(), &AppState::mudou);
     aguardar(estado().saveProvider(perfil("a"), QStringLiteral("  chave-a  ")));
-    EXPECT_EQ(Store::instancia().activeProviderId(), QStringLiteral("a"));
+    EXPECT_EQ(Store::instance().activeProviderId(), QStringLiteral("a"));
     EXPECT_EQ(cofre->itens.value(QStringLiteral("apikey_a")), QStringLiteral("chave-a"));
     aguardar(estado().saveProvider(perfil("b")));
-    EXPECT_EQ(Store::instancia().activeProviderId(), QStringLiteral("a"));
+    EXPECT_EQ(Store::instance().activeProviderId(), QStringLiteral("a"));
     ProviderProfile a2 = perfil("a", QStringLiteral("outro"));
     aguardar(estado().saveProvider(a2, QString()));
     ASSERT_EQ(estado().provedores.size(), 2);
@@ -80,13 +80,13 @@ TEST_F(Provedores, SalvarOPrimeiroOTornaAtivo) {
     EXPECT_FALSE(cofre->itens.contains(QStringLiteral("apikey_a"))) << "an empty key deletes the stored one";
     EXPECT_EQ(avisos.count(), 3);
     // What was saved reads back.
-    const QList<ProviderProfile> lidos = Store::instancia().loadProviders();
+    const QList<ProviderProfile> lidos = Store::instance().loadProviders();
     ASSERT_EQ(lidos.size(), 2);
     EXPECT_EQ(lidos.at(1).id, QStringLiteral("b"));
 
     aguardar(estado().removeProvider(QStringLiteral("a")));
-    EXPECT_EQ(Store::instancia().loadProviders().size(), 1);
-    EXPECT_EQ(Store::instancia().activeProviderId(), QStringLiteral("a")) << "the caller chooses another";
+    EXPECT_EQ(Store::instance().loadProviders().size(), 1);
+    EXPECT_EQ(Store::instance().activeProviderId(), QStringLiteral("a")) << "the caller chooses another";
 }
 
 TEST_F(Provedores, SalvarComSincroniaSoLigaEventosQuandoSyncJaRoda) {
@@ -156,7 +156,7 @@ TEST_F(Provedores, SondagemRecusadaDaCasaComDonoConvidado) {
     casa.baseUrl = servidor.url();
     casa.zuSync = true;
     estado().provedores = {casa};
-    aguardar(Store::instancia().setContaLocal(QStringLiteral("abc") + Store::sufixoDeConvidado()));
+    aguardar(Store::instance().setContaLocal(QStringLiteral("abc") + Store::sufixoDeConvidado()));
     ProviderProfile sondado = casa;
     aguardar(estado().detectarCapacidades(sondado, QStringLiteral("chave")));
     EXPECT_FALSE(sondado.zuSync);
@@ -191,7 +191,7 @@ TEST_F(Provedores, RevisaoGravaUmaVezQuandoAlgoMudou) {
     EXPECT_TRUE(estado().provedores.at(0).zuSync);
     EXPECT_FALSE(estado().provedores.at(1).zuSync);
     EXPECT_EQ(avisos.count(), 1);
-    EXPECT_TRUE(Store::instancia().loadProviders().at(0).zuSync);
+    EXPECT_TRUE(Store::instance().loadProviders().at(0).zuSync);
     EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).size(), 1);
 }
 
@@ -206,7 +206,7 @@ TEST_F(Provedores, MotorDeReservaNuncaEhOLocalNemSemModelo) {
     AppState::provedoresQueSaemDoAr.insert(QStringLiteral("lumora-local"));
     estado().provedores = {local, semModelo, outro};
     EXPECT_EQ(estado().motorDeReserva()->id, QStringLiteral("outro"));
-    aguardar(Store::instancia().setActiveProvider(QStringLiteral("vazio")));
+    aguardar(Store::instance().setActiveProvider(QStringLiteral("vazio")));
     EXPECT_EQ(estado().motorDeReserva()->id, QStringLiteral("outro"));
     estado().provedores.append(casa);
     EXPECT_EQ(estado().motorDeReserva()->id, QStringLiteral("casa"));

@@ -1,6 +1,6 @@
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
-#include "core/mcp.h"
+#include "core/mcp/mcp.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -75,7 +75,7 @@ TEST_F(Raciocinio, NivelUsadoPelaConversa) {
 
 TEST_F(Raciocinio, SemConversaValeOPadraoDasPreferencias) {
     estado().provedores = {estado().provedores[1]};
-    ASSERT_TRUE(aguardar(Store::instancia().setDefaultThinking(u"high"_s)));
+    ASSERT_TRUE(aguardar(Store::instance().setDefaultThinking(u"high"_s)));
     EXPECT_EQ(estado().nivelRaciocinioDe(std::nullopt), u"high"_s);
     // A conversation with an empty level takes the preferences' default too.
     EXPECT_EQ(estado().nivelRaciocinioDe(em(u"outro"_s, u"modelo-a"_s, QString())), u"high"_s);
@@ -84,20 +84,20 @@ TEST_F(Raciocinio, SemConversaValeOPadraoDasPreferencias) {
 TEST_F(Raciocinio, EscolherUmNivel) {
     QSignalSpy mudou(&estado(), &AppState::mudou);
     aguardar(estado().setThinking(u"low"_s));
-    EXPECT_EQ(Store::instancia().defaultThinking(), u"low"_s);
+    EXPECT_EQ(Store::instance().defaultThinking(), u"low"_s);
     EXPECT_EQ(mudou.count(), 1);
 
     const Conversation c = em(u"outro"_s, u"modelo-a"_s);
     aguardar(Db::instance().upsertConversation(c));
     estado().conversaAtual = c;
     aguardar(estado().setThinking(u"xhigh"_s));
-    EXPECT_EQ(Store::instancia().defaultThinking(), u"xhigh"_s);
+    EXPECT_EQ(Store::instance().defaultThinking(), u"xhigh"_s);
     EXPECT_EQ(estado().conversaAtual->thinking, u"xhigh"_s);
     EXPECT_EQ(aguardar(Db::instance().getConversation(u"c"_s))->thinking, u"xhigh"_s);
 }
 
 TEST_F(Raciocinio, AjustesParaCompartilharJuntamOsMcpsSemRepetir) {
-    Mcp::instance()._reiniciarParaTeste();
+    Mcp::instance().reiniciarParaTeste();
     for (const char* nome : {"jira", "notion"}) {
         ServidorMcp s;
         s.nome = QString::fromLatin1(nome);
@@ -105,11 +105,11 @@ TEST_F(Raciocinio, AjustesParaCompartilharJuntamOsMcpsSemRepetir) {
     }
     Conversation c = em(u"outro"_s, u"modelo-a"_s, u"high"_s);
     c.webMode = u"on"_s;
-    ASSERT_TRUE(aguardar(Store::instancia().setMcpsPorConversa({{u"c"_s, {u"notion"_s, u"jira"_s}}})));
-    ASSERT_TRUE(aguardar(Store::instancia().setMcpsCravados({{u"c"_s, {u"jira"_s}}})));
+    ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa({{u"c"_s, {u"notion"_s, u"jira"_s}}})));
+    ASSERT_TRUE(aguardar(Store::instance().setMcpsCravados({{u"c"_s, {u"jira"_s}}})));
     const Json ajustes = estado().ajustesDaConversa(c);
     EXPECT_EQ(json::compacto(ajustes), R"({"mcps":["jira","notion"],"web":"on","thinking":"high"})");
-    Mcp::instance()._reiniciarParaTeste();
+    Mcp::instance().reiniciarParaTeste();
 }
 
 } // namespace

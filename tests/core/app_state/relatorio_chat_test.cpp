@@ -1,6 +1,6 @@
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
-#include "core/mcp.h"
+#include "core/mcp/mcp.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -15,13 +15,13 @@ class RelatorioPeloChat : public EstadoComConta {
 public:
     void SetUp() override {
         EstadoComConta::SetUp();
-        Mcp::instance()._reiniciarParaTeste();
+        Mcp::instance().reiniciarParaTeste();
         estado().conta = contaDe("u1", "ana@exemplo.com");
         servidor.roteirizar("POST", u"/zu/plano/conversa"_s,
                             apoio::Roteiro::json(200, R"({"conversation_id":"r-9"})"));
     }
     void TearDown() override {
-        Mcp::instance()._reiniciarParaTeste();
+        Mcp::instance().reiniciarParaTeste();
         EstadoComConta::TearDown();
     }
 
@@ -49,7 +49,7 @@ public:
 TEST_F(RelatorioPeloChat, AnOrderIsAnsweredInTheChatAndMirroredWithTheLocalIdAndWholeSeconds) {
     servidorMcp(u"Loja"_s, true);
     servidorMcp(u"Agenda"_s, false);
-    aguardar(Store::instancia().setTitulosAutomaticos(true));
+    aguardar(Store::instance().setTitulosAutomaticos(true));
     relogio::RelogioManual::atual()->avancar(999); // 1,700,000,000,999 ms
     const Conversation c = guardada(u"c1"_s);
     estado().conversaAtual = c;
@@ -135,7 +135,7 @@ TEST_F(RelatorioPeloChat, OnlyAnOrderForOneServerOfTheConversationIsHandled) {
         const Conversation c = guardada(u"c%1"_s.arg(++n));
         MapaDeListas mapa;
         if (!caso.escolhidos.isEmpty()) mapa.insert(c.id, caso.escolhidos);
-        aguardar(Store::instancia().setMcpsPorConversa(mapa));
+        aguardar(Store::instance().setMcpsPorConversa(mapa));
         EXPECT_EQ(aguardar(estado()._relatorioPeloChat(c, caso.texto)), caso.tratado) << caso.nome;
         EXPECT_EQ(mensagensDe(c.id).size(), caso.tratado ? 2 : 0) << caso.nome;
     }

@@ -1,6 +1,6 @@
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
-#include "core/depuracao.h"
+#include "core/base/depuracao.h"
 
 using namespace estado_teste;
 
@@ -56,7 +56,7 @@ TEST_F(Religador, EsperasCrescemEOServidorQueVoltaRetomaAFila) {
     EXPECT_FALSE(estado().temporizadorDoReligador);
     EXPECT_TRUE(Terminais::instance().de(kConversa)->conectado());
     EXPECT_TRUE(
-        Store::instancia().readSshLastConnection(QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()))
+        Store::instance().readSshLastConnection(QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()))
         << "remembered for automatic connections";
     EXPECT_FALSE(estado().falhasDeSsh.contains(kProjeto));
     EXPECT_FALSE(estado().filasParadas.contains(kConversa));

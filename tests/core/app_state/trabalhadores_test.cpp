@@ -3,14 +3,14 @@
 // answer; the refusals of a delegation; a person's stop over a late end; the team
 // executor and the automations' hooks the boot installs.
 
-#include "estado_apoio.h"
+#include "core/app_state/estado_apoio.h"
 
 #include "apoio/servidor_simulado.h"
-#include "core/assincrono.h"
-#include "core/automacoes.h"
-#include "core/erros.h"
-#include "core/permissoes.h"
-#include "llm/coordenador_equipes.h"
+#include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/mcp/automacoes.h"
+#include "core/permissoes/permissoes.h"
+#include "equipe/coordenador_equipes.h"
 #include "llm/perfis_agente.h"
 
 #include <QFile>
@@ -49,10 +49,10 @@ class Trabalhadores : public TurnoDoDono {
 protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
-        CoordenadorEquipes::instance()._reiniciarParaTeste();
+        CoordenadorEquipes::instance().reiniciarParaTeste();
         QFile::remove(CoordenadorEquipes::instance()._arquivo());
-        Automacoes::instance()._reiniciarParaTeste();
-        PerfisAgente::instance()._reiniciarParaTeste();
+        Automacoes::instance().reiniciarParaTeste();
+        PerfisAgente::instance().reiniciarParaTeste();
         // The real chat-completions transport against the loopback stand-in.
         registry::substituirParaTeste(nullptr);
         ProviderProfile real = perfil(u"p1"_s);
@@ -62,10 +62,10 @@ protected:
         aguardar(estado()._instalarGanchosDeTarefas());
     }
     void TearDown() override {
-        Automacoes::instance()._reiniciarParaTeste();
-        CoordenadorEquipes::instance()._reiniciarParaTeste();
+        Automacoes::instance().reiniciarParaTeste();
+        CoordenadorEquipes::instance().reiniciarParaTeste();
         TurnoDoDono::TearDown();
-        Tarefas::instance()._reiniciarParaTeste();
+        Tarefas::instance().reiniciarParaTeste();
     }
 
     // The delegating conversation "pai", stored.
@@ -149,7 +149,7 @@ TEST_F(Trabalhadores, AWorkerRunsItsTurnInAHiddenChildConversationAndEndsWithThe
     EXPECT_EQ(inicial.titulo, u"Contagem"_s);
     EXPECT_EQ(inicial.comando, u"conte os arquivos"_s);
     EXPECT_EQ(inicial.escopo, u"src/"_s);
-    EXPECT_EQ(inicial.donoLocal, Store::instancia().chaveDoDonoDasTarefas());
+    EXPECT_EQ(inicial.donoLocal, Store::instance().chaveDoDonoDasTarefas());
     ASSERT_TRUE(inicial.ferramentasHerdadas) << "the snapshot hook gave the parent's tools";
 
     const Tarefa t = ateTerminar(inicial.id);
@@ -303,7 +303,7 @@ TEST_F(Trabalhadores, ADelegationIsRefusedWithItsTextAndAddsNoTask) {
              auto original = Tarefas::instance().fotografarDelegacao;
              Tarefas::instance().fotografarDelegacao =
                  [original](QString id) -> QCoro::Task<FotografiaDelegacao> {
-                 co_await Store::instancia().setContaLocal(u"outra"_s);
+                 co_await Store::instance().setContaLocal(u"outra"_s);
                  co_return co_await original(id);
              };
          },
@@ -314,7 +314,7 @@ TEST_F(Trabalhadores, ADelegationIsRefusedWithItsTextAndAddsNoTask) {
     pai();
     for (const Caso& caso : casos) {
         Tarefas::instance()._definirParaTeste({});
-        aguardar(Store::instancia().setContaLocal(u"eu"_s));
+        aguardar(Store::instance().setContaLocal(u"eu"_s));
         aguardar(estado()._instalarGanchosDeTarefas());
         caso.preparar();
         const qsizetype antes = Tarefas::instance().tudo().size();
@@ -389,7 +389,7 @@ TEST_F(Trabalhadores, APersonsStopOrPauseWinsOverALaterDifferentEnd) {
     for (const Caso& caso : casos) {
         Tarefa t = trabalhadorRodando(u"w"_s, u"pai"_s);
         t.estado = caso.antes;
-        t.donoLocal = Store::instancia().chaveDoDonoDasTarefas();
+        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
         Tarefas::instance()._definirParaTeste({t});
         terminadas.clear();
         aguardar(Tarefas::instance().concluirAgente(t, caso.novo, u"tarde"_s));

@@ -1,0 +1,28 @@
+#include "core/app_state/conta/contexto_da_conta_api.h"
+
+#include "core/app_state/app_state.h"
+#include "core/base/erros.h"
+#include "core/texto/idioma.h"
+
+ContextoDaContaApi::Captura ContextoDaContaApi::capturar() const {
+    const AppState& estado = AppState::instance();
+    const auto perfil = estado.syncProvider();
+    return Captura{perfil ? perfil->baseUrl : QString(), estado.conta ? estado.conta->id : QString(),
+                   perfil ? perfil->id : QString()};
+}
+
+bool ContextoDaContaApi::atual(const Captura& captura) const {
+    return captura == capturar();
+}
+
+void ContextoDaContaApi::conferir(const Captura& captura) const {
+    if (atual(captura)) return;
+    // Chosen by the language code itself: this text must not depend on the table.
+    const QString codigo = Idioma::codigo();
+    if (codigo == u"pt") throw ErroDeEstado(QStringLiteral("A conta mudou. Abra a conversa novamente."));
+    if (codigo == u"ja")
+        throw ErroDeEstado(QStringLiteral("アカウントが変わりました。会話を開き直してください。"));
+    if (codigo == u"es")
+        throw ErroDeEstado(QStringLiteral("La cuenta cambió. Abre la conversación de nuevo."));
+    throw ErroDeEstado(QStringLiteral("The account changed. Open the conversation again."));
+}

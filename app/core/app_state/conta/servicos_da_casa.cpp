@@ -1,0 +1,161 @@
+// Small services that tie other parts to the signed-in account and the machine: the
+// house MCP server, the house web search, the hook executors, the freeze watch's
+// figures and the network probe target.
+
+#include "core/app_state/app_state.h"
+
+#include "core/avisos/notificacoes.h"
+#include "core/base/erros.h"
+#include "core/mcp/eventos_lumora.h"
+#include "core/permissoes/permissoes.h"
+#include "core/provedores/presets.h"
+#include "core/rede/transport_http.h"
+#include "core/tarefas/tarefas.h"
+#include "core/texto/idioma.h"
+#include "sync/zu_sync.h"
+
+#include <QUrl>
+#include <cmath>
+
+namespace app_state {
+
+std::optional<std::pair<QString, int>> destinoDaSondaDeRede(const QString& endereco) {
+    const QUrl url(endereco.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
+    const QString esquema = url.scheme().toLower();
+    if (esquema != u"http" && esquema != u"https") return std::nullopt;
+    return std::pair<QString, int>{url.host(), url.port(esquema == u"https" ? 443 : 80)};
+}
+
+} // namespace app_state
+
+namespace {
+
+constexpr int kTempoDaFerramentaDaCasaSeg = 300;
+
+// The account service's AI host, path "/mcp/casa".
+QString enderecoMcpDaCasa() {
+    return QStringLiteral("https://api.") + presets::dominioDaCasa() + QStringLiteral("/mcp/casa");
+}
+
+QCoro::Task<> hookDeNotificacao(HookLumora hook, EventoLumora evento) {
+    const QString titulo = hook.configuracao.value(QStringLiteral("titulo")).trimmed();
+    QString texto = hook.configuracao.value(QStringLiteral("texto")).trimmed();
+    if (texto.isEmpty()) texto = eventos_lumora::nomeDe(evento.tipo);
+    // Named first (see core/base/gcc12.h).
+    const QString tituloMostrado = titulo.isEmpty() ? QStringLiteral("Lumora") : titulo;
+    co_await Notificacoes::instance().avisar(texto, tituloMostrado);
+}
+
+QCoro::Task<> hookHttp(HookLumora hook, EventoLumora evento) {
+    const QUrl url(hook.configuracao.value(QStringLiteral("url")).trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || url.isRelative())
+        throw ErroDeArgumento(QStringLiteral("endereço inválido do hook ") + hook.id);
+    const QString detalhe = QStringLiteral("hook ") + hook.id + QStringLiteral(" -> ") + url.host();
+    co_await Permissoes::exigir(Capacidade::redeExterna, detalhe);
+    transport::PedidoHttp pedido(url, "POST");
+    pedido.requisicao.setRawHeader("content-type", "application/json");
+    pedido.corpo = json::bytes(evento.toJson());
+    auto cliente = transport::newClient();
+    auto resposta = co_await transport::sendOrThrow(*cliente, std::move(pedido));
+    const int status = resposta->status();
+    if (status >= 400) throw std::runtime_error("HTTP " + std::to_string(status));
+}
+
+QString primeiroTexto(const Json& o, std::initializer_list<const char*> chaves) {
+    for (const char* chave : chaves)
+        if (const Json* v = json::campo(o, chave)) return json::formaDeTexto(*v).trimmed();
+    return QString();
+}
+
+} // namespace
+
+QCoro::Task<QList<ResultadoPesquisa>> AppState::_pesquisarInternetNaCasa(QString consulta, int limite) {
+    const auto perfil = syncProvider();
+    if (!perfil || !conta)
+        throw FalhaPesquisa(
+            idioma::t(QStringLiteral("Entre na conta Lumora para usar a pesquisa automática da casa.")));
+    const QString chave = co_await keyOf(perfil->id);
+    if (chave.isEmpty())
+        throw FalhaPesquisa(idioma::t(QStringLiteral("A conta Lumora precisa ser reconectada.")));
+    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const QList<Json> achados = co_await cliente.pesquisarInternet(consulta, limite);
+    QList<ResultadoPesquisa> resultados;
+    for (const Json& o : achados) {
+        ResultadoPesquisa r;
+        r.url = primeiroTexto(o, {"link", "url"});
+        if (r.url.isEmpty()) continue;
+        r.titulo = primeiroTexto(o, {"title", "titulo"});
+        if (r.titulo.isEmpty() && !json::campo(o, "title") && !json::campo(o, "titulo")) r.titulo = r.url;
+        r.trecho = primeiroTexto(o, {"snippet", "trecho"});
+        const QUrl endereco(r.url, QUrl::StrictMode);
+        r.fonte =
+            endereco.isValid() && !endereco.host().isEmpty() ? endereco.host() : QStringLiteral("Lumora");
+        resultados.append(r);
+    }
+    co_return resultados;
+}
+
+QCoro::Task<> AppState::_ligarServidorDaCasa(bool forcarCatalogo) {
+    const auto perfil = syncProvider();
+    if (!perfil || !conta) co_return;
+    Mcp& mcp = Mcp::instance();
+    std::optional<ServidorMcp> existente;
+    for (const ServidorMcp& s : mcp.servidores())
+        if (s.slug() == Mcp::kSlugDaCasa) {
+            existente = s;
+            break;
+        }
+    if (existente) {
+        const QString chave = co_await keyOf(perfil->id);
+        if (existente->token == chave) {
+            if (!existente->ligado)
+                co_await mcp.alternar(*existente, true);
+            else if (forcarCatalogo)
+                co_await mcp.conectar(*existente);
+            co_return;
+        }
+        // Another key: the entry of the previous sign-in goes.
+        co_await mcp.remover(*existente);
+    }
+    if (!co_await Store::instance().setCasaJaOferecida())
+        throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar as preferências.")));
+    ServidorMcp casa;
+    casa.nome = QStringLiteral("Lumora Casa");
+    casa.url = enderecoMcpDaCasa();
+    casa.token = co_await keyOf(perfil->id);
+    casa.tokenNoCofre = false;
+    casa.ligado = true;
+    casa.exclusivo = false;
+    casa.permiteProjetoLocal = false;
+    casa.permiteProjetoRemoto = false;
+    casa.timeoutFerramentaSegundos = kTempoDaFerramentaDaCasaSeg;
+    if (const auto erro = co_await mcp.adicionar(casa)) throw ErroDeEstado(*erro);
+}
+
+void AppState::_registrarExecutoresDeHook() {
+    EventosLumora& bus = EventosLumora::instance();
+    bus.registrarExecutor(TipoAcaoHookLumora::notificacao, hookDeNotificacao);
+    bus.registrarExecutor(TipoAcaoHookLumora::http, hookHttp);
+}
+
+Json AppState::retratoParaVigia() const {
+    int cartoes = 0;
+    qint64 maiorTokens = 0;
+    for (const Message& m : mensagens) {
+        cartoes += int(m.acoes.size());
+        // The context meter's estimate: a token per 3.4 characters, rounded up.
+        maiorTokens = std::max(maiorTokens, qint64(std::ceil(double(m.text().size()) / 3.4)));
+    }
+    Json o = Json::object();
+    o["gerando"] = streaming();
+    o["mensagens"] = mensagens.size();
+    o["cartoes"] = cartoes;
+    o["maior_tokens"] = maiorTokens;
+    o["conversas"] = conversas.size();
+    o["tarefas"] = Tarefas::instance().tudo().size();
+    o["missoes"] = MissoesLongas::instance().totalRegistradas();
+    o["linhas"] = linhas.size();
+    o["sessoes"] = sessoes.size();
+    return o;
+}

@@ -1,0 +1,246 @@
+// The one loop that turns queued prompts into turns, for all conversations.
+
+#include "core/app_state/app_state.h"
+#include "core/avisos/notificacoes.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/registros/ids.h"
+#include "data/db.h"
+
+#include <QPointer>
+
+namespace {
+
+constexpr auto kPlanoSomenteLeitura = u"plan_readonly_v1";
+
+bool temParteDePlano(const Message& m) {
+    for (const ContentPart& p : m.parts)
+        if (p.type() == u"plano" || p.type() == u"plano_aprovado" || p.type() == u"plano_fila") return true;
+    return false;
+}
+
+// The item of the shared queue with the message's id, or none.
+std::optional<Json> itemDe(const FilaRemota& fila, const QString& id) {
+    for (const Json& item : fila.itens()) {
+        const Json* v = json::campo(item, "id");
+        if (v && json::formaDeTexto(*v) == id) return item;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void AppState::_agendarFila() {
+    if (encerrando || drenando) return;
+    // Set here, synchronously, so two drains never run at once.
+    drenando = true;
+    auto fim = std::make_shared<SinalDeFim>();
+    drenagem = fim;
+    auto corrida = [](AppState* estado, std::shared_ptr<SinalDeFim> fim) -> QCoro::Task<> {
+        struct AoSair {
+            std::shared_ptr<SinalDeFim> fim;
+            ~AoSair() { fim->completar(); }
+        } aoSair{fim};
+        co_await estado->_drenar();
+    };
+    assincrono::soltar(corrida(this, fim), QStringLiteral("[fila] a drenagem falhou: "));
+}
+
+QCoro::Task<> AppState::_drenar() {
+    drenando = true;
+    struct AoSair {
+        AppState* estado;
+        ~AoSair() {
+            estado->drenando = false;
+            if (!estado->_algoAndando())
+                assincrono::soltar(Notificacoes::instance().pararServico(),
+                                   QStringLiteral("[notificacoes] não parei o serviço: "));
+        }
+    } aoSair{this};
+    bool iniciou = true;
+    while (iniciou && !encerrando) {
+        iniciou = false;
+        // A copy: conversations that get a queue during the pass wait for the next one.
+        const QList<QString> ids = filas.ordem;
+        for (const QString& id : ids) {
+            if (encerrando) co_return;
+            const bool comecou = co_await _servirConversa(id);
+            iniciou = iniciou || comecou;
+        }
+    }
+}
+
+QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
+    if (filasParadas.contains(conversaId)) co_return false;
+    if (_conversaOcupada(conversaId)) co_return false;
+    if (filaDe(conversaId).isEmpty()) {
+        filas.remove(conversaId);
+        co_return false;
+    }
+
+    const qint64 geracao = filasPrompts.geracao;
+    std::optional<Conversation> conversa;
+    if (conversaAtual && conversaAtual->id == conversaId) {
+        conversa = conversaAtual;
+    } else {
+        auto lida = co_await Db::instance().getConversation(conversaId);
+        conversa = std::move(lida);
+    }
+    if (geracao != filasPrompts.geracao || !conversa) co_return false;
+    // Checked again: the session may have been claimed while the conversation was read.
+    if (_conversaOcupada(conversaId) || filasParadas.contains(conversaId) || filaDe(conversaId).isEmpty())
+        co_return false;
+
+    if (modoCodigoDe(conversa) && !conversa->segundoPlano) {
+        const PoliticaTarefasLongas politica = politicaTarefasLongas();
+        if (politica.ativas && !MissoesLongas::instance().podeIniciarCiclo(conversaId, politica))
+            co_return false;
+    }
+
+    const Message candidato = filaDe(conversaId).first();
+
+    std::shared_ptr<FilaRemota> compartilhada = filasPrompts.compartilhadas.value(conversaId);
+    std::optional<Json> item;
+    if (compartilhada) {
+        item = itemDe(*compartilhada, candidato.id);
+        if (!item) compartilhada.reset();
+    }
+    if (compartilhada || filasPrompts.vinculadas.contains(conversaId)) {
+        if (!compartilhada) co_return false;
+        if (!compartilhada->executor() || !compartilhada->sincronizada) co_return false;
+        QStringList requisitosDoItem;
+        try {
+            requisitosDoItem = FilaRemota::requisitosDoItem(*item);
+        } catch (const json::ErroDeFormato&) {
+            // Not supported here: the item stays where it is, for another device.
+            co_return false;
+        }
+        const QStringList requisitos = temParteDePlano(candidato)
+                                           ? QStringList{QString::fromUtf16(kPlanoSomenteLeitura)}
+                                           : QStringList{};
+        if (!requisitos.isEmpty() || !requisitosDoItem.isEmpty()) {
+            const AplicacaoDaFila aplicada = filasPrompts.aplicadas.value(conversaId, {-1, -1});
+            const AplicacaoDaFila atual{compartilhada->revisao(), compartilhada->outbox.size()};
+            if (!(aplicada == atual) || requisitos.isEmpty() || !compartilhada->suportaRequisitos(requisitos))
+                co_return false;
+            for (const QString& r : requisitos)
+                if (!requisitosDoItem.contains(r)) co_return false;
+        }
+        bool tomou = false;
+        try {
+            tomou = co_await compartilhada->tomarVez(candidato.id);
+        } catch (...) {
+            tomou = false;
+        }
+        if (!tomou || compartilhada->fechada || geracao != filasPrompts.geracao) co_return false;
+        filasPrompts.tomadasEm.insert(candidato.id, app_state::nowMs());
+    }
+
+    // From here on only the turn owns the message.
+    if (filas.contains(conversaId)) {
+        filas[conversaId].removeIf([&](const Message& m) { return m.id == candidato.id; });
+    }
+
+    // A prompt that left the queue and is then dropped below is never lost: it goes back
+    // to the head of the queue, and a row already marked sent is stored "queued" again.
+    // After an owner change only the row is restored; the new owner's queues stay theirs.
+    auto voltarAFila = [this, conversaId, candidato]() {
+        QList<Message>& fila = filas[conversaId];
+        if (std::none_of(fila.begin(), fila.end(), [&](const Message& m) { return m.id == candidato.id; }))
+            fila.prepend(candidato);
+    };
+    auto regravarNaFila = [candidato]() {
+        Message m = candidato;
+        m.status = QString::fromLatin1(models::statusNaFila);
+        m.updatedAt = app_state::nowMs();
+        assincrono::soltar(Db::instance().upsertMessage(m),
+                           QStringLiteral("[fila] não devolvi o pedido à fila: "));
+    };
+    auto desistir = [&](bool jaGravado) {
+        const bool mesmoDono = geracao == filasPrompts.geracao;
+        if (jaGravado) regravarNaFila();
+        if (!mesmoDono) return;
+        voltarAFila();
+        if (conversaAtual && conversaAtual->id == conversaId)
+            for (Message& m : mensagens)
+                if (m.id == candidato.id) m = candidato;
+    };
+    auto mudou = [&] { return geracao != filasPrompts.geracao || (compartilhada && compartilhada->fechada); };
+
+    QList<Message> outras;
+    try {
+        if (conversaAtual && conversaAtual->id == conversaId) {
+            outras = mensagens;
+        } else {
+            auto lidas = co_await Db::instance().listMessages(conversaId);
+            outras = std::move(lidas);
+        }
+    } catch (...) {
+        desistir(false);
+        throw;
+    }
+    outras.removeIf([&](const Message& m) { return m.id == candidato.id; });
+    if (mudou()) {
+        desistir(false);
+        co_return false;
+    }
+
+    Message enviado = candidato;
+    enviado.status = QString::fromLatin1(models::statusConcluida);
+    enviado.createdAt = _instanteDepoisDe(outras);
+    enviado.updatedAt = app_state::nowMs();
+    try {
+        co_await Db::instance().upsertMessageRow(enviado.toRow());
+    } catch (...) {
+        desistir(false);
+        throw;
+    }
+    if (conversaAtual && conversaAtual->id == conversaId) {
+        for (Message& m : mensagens)
+            if (m.id == enviado.id) m = enviado;
+    }
+    if (mudou()) {
+        desistir(true);
+        co_return false;
+    }
+    try {
+        co_await _tituloProvisorio(*conversa, enviado.text());
+    } catch (...) {
+        desistir(true);
+        throw;
+    }
+    if (mudou()) {
+        desistir(true);
+        co_return false;
+    }
+    notificar();
+    if (compartilhada)
+        assincrono::soltar(FilasDePrompts::_executarItemCompartilhado(*conversa, enviado, compartilhada),
+                           QStringLiteral("[fila] o item compartilhado falhou: "));
+    else
+        assincrono::soltar(_generate(*conversa, enviado), QStringLiteral("[geracao] o turno falhou: "));
+    co_return true;
+}
+
+qint64 AppState::_instanteDepoisDe(const QList<Message>& mensagens) {
+    qint64 maior = 0;
+    for (const Message& m : mensagens)
+        maior = std::max(maior, m.createdAt);
+    return std::max(maior + 1, app_state::nowMs());
+}
+
+QCoro::Task<> AppState::_reenfileirarAguardandoVaga(Conversation conversa, Message mensagem) {
+    mensagem.status = QString::fromLatin1(models::statusNaFila);
+    mensagem.updatedAt = app_state::nowMs();
+    co_await Db::instance().upsertMessage(mensagem);
+    QList<Message>& fila = filas[conversa.id];
+    const bool jaEsta =
+        std::any_of(fila.begin(), fila.end(), [&](const Message& m) { return m.id == mensagem.id; });
+    if (!jaEsta) fila.prepend(mensagem);
+    if (conversaAtual && conversaAtual->id == conversa.id) {
+        mensagens.removeIf([&](const Message& m) { return m.id == mensagem.id; });
+        mensagens.append(mensagem);
+    }
+    co_await _arquivarLocalmente(conversa);
+    notificar();
+}

@@ -1,0 +1,190 @@
+// The message actions of the chat (edit and resend, regenerate, delete, correct a text
+// block of an answer) and the in-place settings of the open conversation. Editing and
+// regenerating never rewrite history: what followed is deleted and the prompt is sent or
+// answered again, so every rule of sending applies to them too.
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/modo_codigo.h"
+#include "core/app_state/turno/escuta.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/registros/ids.h"
+#include "core/texto/bloco_texto_editavel.h"
+#include "core/texto/idioma.h"
+#include "data/db.h"
+
+namespace {
+
+// The parts kept when a prompt is sent again: never its text, and in a shared chat never
+// its author either (the room marks the new one).
+QList<ContentPart> partesMantidas(const QList<ContentPart>& partes, bool semAutor) {
+    QList<ContentPart> ficam;
+    for (const ContentPart& p : partes)
+        if (p.type() != u"text" && !(semAutor && p.type() == u"autor")) ficam << p;
+    return ficam;
+}
+
+bool naFila(const Message& m) {
+    return m.status == QLatin1String(models::statusNaFila);
+}
+
+bool modoWebValido(const QString& m) {
+    return m == u"auto" || m == u"on" || m == u"off";
+}
+
+// No shared-chat service runs on this desktop yet, so this member has no id.
+QString idDoMembroCompartilhado() {
+    return {};
+}
+
+} // namespace
+
+std::optional<QString> AppState::_envioRecusadoEm(const Conversation& conversa, const QString& texto) const {
+    if (!configured() || !provedorDaConversa(conversa) || porQueNaoDaParaConversar())
+        return QStringLiteral("indisponivel");
+    if (conversasEmModoPlano.contains(conversa.id) &&
+        (conversa.zu || ehCompartilhada(conversa.id) || conversa.origem == u"Agentes encontrados"))
+        return QStringLiteral("modo_plano");
+    if (_bloqueioDePesquisa(conversa, texto.trimmed())) return QStringLiteral("pesquisa");
+    return std::nullopt;
+}
+
+QCoro::Task<> AppState::editAndResend(Message mensagem, QString novoTexto) {
+    const QList<ContentPart> mantidas = partesMantidas(mensagem.parts, false);
+    if (filasPrompts.vinculadas.contains(mensagem.conversationId)) {
+        // The shared queue takes the prompt as it is; nothing here is deleted.
+        const auto lida = co_await Db::instance().getConversation(mensagem.conversationId);
+        if (lida) co_await sendEm(lida->id, novoTexto, mantidas);
+        co_return;
+    }
+    if (!conversaAtual || streaming() || !filaDe(conversaAtual->id).isEmpty()) co_return;
+    const Conversation conversa = *conversaAtual;
+    if (ehCompartilhada(conversa.id)) {
+        co_await send(novoTexto, partesMantidas(mensagem.parts, true));
+        co_return;
+    }
+    // A send that will be refused must not cost the history: nothing is deleted then, and
+    // the send still runs so its refusal reaches the person as it would from the composer.
+    if (const auto recusa = _envioRecusadoEm(conversa, novoTexto)) {
+        depuracao::escrever(u"[edicao] reenvio recusado (%1); historico mantido"_qs.arg(*recusa));
+        co_await send(novoTexto, mantidas);
+        co_return;
+    }
+    co_await Db::instance().deleteFrom(conversa.id, mensagem.createdAt);
+    if (conversaAtual && conversaAtual->id == conversa.id)
+        mensagens.removeIf([&](const Message& m) { return m.createdAt >= mensagem.createdAt; });
+    notificar();
+    co_await send(novoTexto, mantidas, false, true);
+}
+
+QCoro::Task<> AppState::regenerate() {
+    if (!conversaAtual || streaming() || !filaDe(conversaAtual->id).isEmpty()) co_return;
+    const Conversation conversa = *conversaAtual;
+    if (filasPrompts.vinculadas.contains(conversa.id)) {
+        for (qsizetype i = mensagens.size() - 1; i >= 0; --i) {
+            const Message m = mensagens[i];
+            if (m.role != u"user" || naFila(m)) continue;
+            co_await send(m.text(), partesMantidas(m.parts, false));
+            co_return;
+        }
+        co_return;
+    }
+    if (ehCompartilhada(conversa.id)) {
+        const QString eu = idDoMembroCompartilhado();
+        for (qsizetype i = mensagens.size() - 1; i >= 0; --i) {
+            const Message m = mensagens[i];
+            if (m.role != u"user" || naFila(m)) continue;
+            const auto autor = m.autor();
+            if (autor && autor->texto("id") != eu) continue;
+            co_await send(m.text(), partesMantidas(m.parts, true));
+            co_return;
+        }
+        co_return;
+    }
+    QList<Message> guardadas = co_await Db::instance().listMessages(conversa.id);
+    // Several trailing answers (an answer continued by another) go together.
+    while (!guardadas.isEmpty() && guardadas.last().role == u"assistant") {
+        co_await Db::instance().deleteMessage(guardadas.last().id);
+        guardadas.removeLast();
+    }
+    if (guardadas.isEmpty()) co_return;
+    if (conversaAtual && conversaAtual->id == conversa.id) mensagens = guardadas;
+    notificar();
+    for (qsizetype i = guardadas.size() - 1; i >= 0; --i) {
+        if (guardadas[i].role != u"user" || naFila(guardadas[i])) continue;
+        co_await _generate(conversa, std::nullopt, guardadas[i]);
+        co_return;
+    }
+}
+
+QCoro::Task<> AppState::deleteMessage(QString id) {
+    co_await Db::instance().deleteMessage(id);
+    mensagens.removeIf([&](const Message& m) { return m.id == id; });
+    notificar();
+}
+
+QCoro::Task<> AppState::updateCurrent(AjustesDaAtual a) {
+    if (!conversaAtual) co_return;
+    Conversation& c = *conversaAtual;
+    const bool motorMudou =
+        (a.model && *a.model != c.model) ||
+        ((!a.model || *a.model == c.model) && a.providerId && *a.providerId != c.providerId);
+    if (a.model) c.model = *a.model;
+    if (a.providerId) c.providerId = *a.providerId;
+    if (a.thinking) c.thinking = *a.thinking;
+    if (a.webMode) {
+        const QString modo = modoWebValido(*a.webMode) ? *a.webMode : QStringLiteral("auto");
+        c.webMode = modo;
+        c.web = modo != u"off";
+    }
+    // This operation never switches ZU mode off.
+    if (a.zu && (!c.zu || *a.zu)) {
+        c.zu = *a.zu;
+        c.codigo = app_state::codigoCanonico(c.zu, c.projeto);
+    }
+    c.updatedAt = app_state::nowMs();
+    const Conversation gravar = c;
+    notificar();
+    co_await Db::instance().upsertConversation(gravar);
+    if (motorMudou)
+        assincrono::soltar(_sincronizarModeloDaConversa(gravar), QStringLiteral("[modelo-sync] "));
+}
+
+QCoro::Task<bool> AppState::editarBlocoDeTextoDaMensagem(QString antigo, QString conversaId,
+                                                         QString mensagemId, QString novo, int indice) {
+    if (novo == antigo) co_return true;
+    if (const auto viva = mensagemViva(conversaId); viva && viva->id == mensagemId) co_return false;
+    const bool aberta = conversaAtual && conversaAtual->id == conversaId;
+    // Read apart from the conditional: a co_await inside ?: loses its temporary here.
+    QList<Message> lista;
+    if (aberta)
+        lista = mensagens;
+    else
+        lista = co_await Db::instance().listMessages(conversaId);
+    std::optional<Message> achada;
+    for (const Message& m : lista)
+        if (m.id == mensagemId) {
+            achada = m;
+            break;
+        }
+    if (!achada || achada->role != u"assistant" || achada->status == u"streaming") co_return false;
+    const auto texto =
+        bloco_texto_editavel::substituirBlocoDeTextoEditavel(antigo, achada->text(), novo, indice);
+    if (!texto) co_return false;
+    Message m = *achada;
+    m.parts = app_state::combinarTextoEMidias(*texto, m.parts);
+    m.updatedAt = app_state::nowMs();
+    m.syncState = QStringLiteral("local");
+    co_await Db::instance().upsertMessage(m);
+    std::optional<Conversation> conversa;
+    if (conversaAtual && conversaAtual->id == conversaId)
+        conversa = conversaAtual;
+    else
+        conversa = co_await Db::instance().getConversation(conversaId);
+    if (conversa) co_await _arquivarLocalmente(*conversa);
+    if (conversaAtual && conversaAtual->id == conversaId)
+        for (Message& x : mensagens)
+            if (x.id == m.id) x = m;
+    notificar();
+    co_return true;
+}

@@ -1,0 +1,289 @@
+// Sending a prompt: the checks in their fixed order, the choice between the local
+// queue, the shared queue and a direct turn, and the operations that feed the local
+// queue from elsewhere (another conversation's delivery).
+//
+// Every wait may let the account or the queue state change: the queue generation is
+// compared across the shared-queue preparation and the plan account is checked again
+// after each wait that touches storage.
+
+#include "core/app_state/app_state.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/mcp/mcp_relatorio_chat.h"
+#include "core/projetos/projeto.h"
+#include "core/registros/ids.h"
+#include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
+#include "data/db.h"
+
+namespace {
+
+// The user message of a send: the trimmed text (when any), then the attachments.
+Message mensagemDoEnvio(const QString& conversaId, const QString& texto, const QList<ContentPart>& anexos,
+                        qint64 quando, const char* status) {
+    QList<ContentPart> partes;
+    if (!texto.isEmpty()) partes << ContentPart::text(texto);
+    partes << anexos;
+    Message m(app_state::newId(), conversaId, QStringLiteral("user"), partes, quando, quando);
+    m.status = QString::fromLatin1(status);
+    return m;
+}
+
+// Plan mode asks for a plan: any plan part that came along is replaced by a fresh request.
+QList<ContentPart> comPedidoDePlano(const QList<ContentPart>& anexos) {
+    QList<ContentPart> saida;
+    for (const ContentPart& p : anexos)
+        if (p.type() != u"plano") saida << p;
+    saida << ContentPart::metadado(QStringLiteral(R"({"texto":"","estado":"pedido"})"),
+                                   QStringLiteral("plano"));
+    return saida;
+}
+
+MotivoIndisponivel motivo(const QString& titulo, const QString& texto, std::optional<QString> acao) {
+    if (acao) acao = idioma::t(*acao);
+    return MotivoIndisponivel{titulo, idioma::t(texto), acao};
+}
+
+QString entreAspas(const QString& texto) {
+    return u'"' + texto + u'"';
+}
+
+} // namespace
+
+std::optional<MotivoIndisponivel> AppState::porQueNaoDaParaConversar() const {
+    const auto ativo = activeProvider();
+    if (provedores.isEmpty() || !ativo)
+        return motivo(idioma::t(QStringLiteral("Nenhum modelo configurado.")),
+                      QStringLiteral("Escolha um provedor de IA para começar."),
+                      QStringLiteral("Configurar"));
+    if (ativo->presetId == u"lumora" && ativo->zuSync && !conta) {
+        if (carregandoConta)
+            return motivo(idioma::t(QStringLiteral("Reconectando sua conta…")),
+                          QStringLiteral("Restaurando o login da última sessão. Aguarde um instante."),
+                          std::nullopt);
+        return motivo(idioma::t(QStringLiteral("Não conectado à sua conta Lumora.")),
+                      QStringLiteral("Entre na conta para o chat e o histórico voltarem."),
+                      QStringLiteral("Entrar"));
+    }
+    if (!conversaAtual) return std::nullopt;
+    const Conversation& c = *conversaAtual;
+    if (c.codigo && !c.zu && c.projeto.isEmpty() && mensagens.isEmpty())
+        return motivo(
+            idioma::t(QStringLiteral("Escolha a pasta do projeto.")),
+            QStringLiteral("No modo código a IA mexe em arquivos — ela precisa saber onde. Pode ser uma "
+                           "pasta deste aparelho, de um servidor por SSH ou de outro aparelho seu."),
+            QStringLiteral("Escolher pasta"));
+    if (c.projeto.isEmpty()) return std::nullopt;
+    std::optional<Projeto> projeto;
+    for (const Projeto& p : Projetos::instance().recentes())
+        if (p.nome == c.projeto) {
+            projeto = p;
+            break;
+        }
+    if (!projeto || !projeto->remoto()) return std::nullopt;
+    // User and host are shown as they are; only the fixed words are translated.
+    const QString alvo = projeto->usuario + u'@' + projeto->host;
+    const auto terminal = Terminais::instance().porId(c.id);
+    if (projetosReconectando.contains(c.id))
+        return motivo(idioma::t(QStringLiteral("Reconectando com")) + u' ' + alvo + u'…',
+                      QStringLiteral("Abrindo uma nova sessão SSH. Isso pode levar até 15 segundos."),
+                      std::nullopt);
+    if (terminal && terminal->conectado()) return std::nullopt;
+    const bool religando = temporizadorDoReligador && conversaDoReligador == c.id;
+    const QString titulo = religando
+                               ? idioma::t(QStringLiteral("Reconectando sozinho com")) + u' ' + alvo + u'…'
+                               : idioma::t(QStringLiteral("Sem conexão com")) + u' ' + alvo + u'.';
+    std::optional<QString> falha;
+    if (terminal && !terminal->falha.isEmpty()) falha = terminal->falha;
+    MotivoIndisponivel m{titulo, app_state::detalheDaFalhaRemota(falha, religando),
+                         idioma::t(QStringLiteral("Reconectar"))};
+    return m;
+}
+
+QCoro::Task<ResultadoEnvio> AppState::send(QString texto, QList<ContentPart> anexos, bool enfileirar,
+                                           bool aguardarConclusao) {
+    const QString aparado = texto.trimmed();
+    if (aparado.isEmpty() && anexos.isEmpty()) co_return ResultadoEnvio::vazio;
+
+    if (anexos.isEmpty() && mcp_relatorio_chat::reconhecerPedidoLocalDeRelatorio(aparado)) {
+        std::optional<Conversation> alvo = conversaAtual;
+        if (!alvo) alvo = co_await newConversation(std::nullopt, std::nullopt, false);
+        const bool respondido = co_await _relatorioPeloChat(*alvo, aparado);
+        if (respondido) co_return ResultadoEnvio::enviado;
+    }
+
+    // Before any conversation is created: a refused send leaves nothing behind.
+    if (porQueNaoDaParaConversar()) co_return ResultadoEnvio::indisponivel;
+
+    std::optional<Conversation> conversa = conversaAtual;
+    if (!conversa) conversa = co_await newConversation(std::nullopt, std::nullopt, false);
+    co_return co_await _enviarNaConversa(*conversa, aparado, std::move(anexos), enfileirar, aguardarConclusao,
+                                         true);
+}
+
+QCoro::Task<ResultadoEnvio> AppState::sendEm(QString conversaId, QString texto, QList<ContentPart> anexos,
+                                             bool enfileirar, bool aguardarConclusao) {
+    const QString aparado = texto.trimmed();
+    if (aparado.isEmpty() && anexos.isEmpty()) co_return ResultadoEnvio::vazio;
+    if (conversaAtual && conversaAtual->id == conversaId)
+        co_return co_await send(texto, std::move(anexos), enfileirar, aguardarConclusao);
+    const std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
+    if (!conversa) co_return ResultadoEnvio::vazio;
+    if (anexos.isEmpty()) {
+        const bool respondido = co_await _relatorioPeloChat(*conversa, aparado);
+        if (respondido) co_return ResultadoEnvio::enviado;
+    }
+    co_return co_await _enviarNaConversa(*conversa, aparado, std::move(anexos), enfileirar, false, false);
+}
+
+QCoro::Task<ResultadoEnvio> AppState::_enviarNaConversa(Conversation conversa, QString texto,
+                                                        QList<ContentPart> anexos, bool enfileirar,
+                                                        bool aguardarConclusao, bool daAberta) {
+    const bool plano = modoPlanoEm(conversa.id);
+    std::optional<QString> contaDoPlano;
+    if (plano) {
+        contaDoPlano = _conferirContaDoPlano(conversa);
+        if (conversa.zu || ehCompartilhada(conversa.id) || conversa.origem == u"Agentes encontrados")
+            throw ErroDeEstado(idioma::t(QStringLiteral(
+                "Modo Plano está disponível em conversas individuais com ferramentas locais.")));
+        _conferirContaDoPlano(conversa, contaDoPlano);
+        anexos = comPedidoDePlano(anexos);
+    }
+
+    const auto bloqueio = _bloqueioDePesquisa(conversa, texto);
+    if (bloqueio) {
+        co_await _registrarBloqueioDePesquisa(conversa, texto, anexos, *bloqueio);
+        co_return *bloqueio;
+    }
+
+    if (ehCompartilhada(conversa.id)) co_return co_await _enviarCompartilhada(conversa, texto, anexos);
+
+    const qint64 geracao = filasPrompts.geracao;
+    const auto ocupadaAgora = [this, &conversa] {
+        return _conversaOcupada(conversa.id) || !filaDe(conversa.id).isEmpty() ||
+               _deveAguardarVagaDaMissao(conversa);
+    };
+    const bool ocupada = ocupadaAgora();
+    bool executavelAqui = false;
+    if (ocupada) {
+        const auto fila = FilasDePrompts::filaCompartilhadaDe(conversa.id);
+        executavelAqui = !fila || fila->executor();
+    }
+    co_await FilasDePrompts::prepararFilaCompartilhada(conversa, enfileirar || executavelAqui, true);
+    if (filasPrompts.geracao != geracao) co_return ResultadoEnvio::indisponivel;
+    if (plano) _conferirContaDoPlano(conversa, contaDoPlano);
+
+    const bool ocupadaDepois = ocupada || ocupadaAgora();
+    const bool syncPossivel = conversa.sincroniza && conta.has_value() && syncProvider().has_value();
+    const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(conversa.id);
+    const bool vinculada = filasPrompts.vinculadas.contains(conversa.id);
+    if (enfileirar && ocupadaDepois && !vinculada && compartilhada && !compartilhada->executor() &&
+        syncPossivel)
+        co_return ResultadoEnvio::indisponivel;
+    const bool temIdRemoto = conversa.remoteId && !conversa.remoteId->isEmpty();
+    if (vinculada || (enfileirar && syncPossivel && temIdRemoto) ||
+        (executavelAqui && compartilhada && compartilhada->executor()))
+        co_return co_await FilasDePrompts::_enfileirarCompartilhada(conversa, texto, anexos);
+    if (enfileirar || ocupadaDepois) co_return co_await _enfileirar(conversa, texto, anexos);
+
+    if (daAberta) {
+        const bool existe = co_await Db::instance().conversationExists(conversa.id);
+        if (!existe) {
+            depuracao::escrever(u"[envio] conversa "_qs + conversa.id +
+                                u" nao estava no banco; regravando"_qs);
+            co_await Db::instance().upsertConversation(conversa);
+        }
+    }
+    const QList<Message> guardadas = co_await Db::instance().listMessages(conversa.id);
+    const Message pedido =
+        mensagemDoEnvio(conversa.id, texto, anexos, _instanteDepoisDe(guardadas), models::statusConcluida);
+    if (plano) _conferirContaDoPlano(conversa, contaDoPlano);
+    co_await Db::instance().upsertMessage(pedido);
+    if (daAberta && conversaAtual && conversaAtual->id == conversa.id) mensagens.append(pedido);
+    co_await _tituloProvisorio(conversa, texto);
+    co_await _arquivarLocalmente(conversa);
+    notificar();
+
+    const bool atendida = co_await _entregarAoAgenteDaVps(conversa, texto, anexos, pedido.id);
+    if (atendida) co_return ResultadoEnvio::enviado;
+    if (daAberta && aguardarConclusao)
+        co_await _generate(conversa, pedido);
+    else
+        assincrono::soltar(_generate(conversa, pedido), QStringLiteral("[envio] o turno falhou: "));
+    co_return ResultadoEnvio::enviado;
+}
+
+QCoro::Task<ResultadoEnvio> AppState::_enfileirar(Conversation conversa, QString texto,
+                                                  QList<ContentPart> anexos) {
+    const QString id = conversa.id;
+    if (filas[id].size() >= filaMaxima()) {
+        if (filas[id].isEmpty()) filas.remove(id);
+        co_return ResultadoEnvio::filaCheia;
+    }
+    const bool aberta = conversaAtual && conversaAtual->id == id;
+    const qint64 quando = _instanteDepoisDe(aberta ? mensagens : filas[id]);
+    const Message pedido = mensagemDoEnvio(id, texto, anexos, quando, models::statusNaFila);
+
+    // Stored before it joins the queue: a drain running meanwhile must never start a
+    // turn for a prompt whose row was not written.
+    co_await Db::instance().upsertMessage(pedido);
+    if (filas[id].size() >= filaMaxima()) {
+        // Another send filled the queue during the write.
+        co_await Db::instance().deleteMessage(pedido.id);
+        co_return ResultadoEnvio::filaCheia;
+    }
+    filas[id].append(pedido);
+
+    co_await _tituloProvisorio(conversa, texto);
+    co_await _arquivarLocalmente(conversa);
+    if (conversaAtual && conversaAtual->id == id) {
+        mensagens.removeIf([&](const Message& m) { return m.id == pedido.id; });
+        mensagens.append(pedido);
+    }
+    notificar();
+    co_await FilasDePrompts::prepararFilaCompartilhada(conversa, false, false);
+    _agendarFila();
+    co_return filasParadas.contains(id) ? ResultadoEnvio::enfileiradoEmPausa : ResultadoEnvio::enfileirado;
+}
+
+QCoro::Task<QString> AppState::_entregarEmOutroChat(QString chat, QString mensagem, QString origem) {
+    chat = chat.trimmed();
+    mensagem = mensagem.trimmed();
+    if (chat.isEmpty() || mensagem.isEmpty()) co_return QStringLiteral("Diga qual conversa e o que mandar.");
+
+    const QList<Conversation> conversas = co_await Db::instance().listConversations();
+    std::optional<Conversation> alvo;
+    for (const Conversation& c : conversas)
+        if (c.id == chat) {
+            alvo = c;
+            break;
+        }
+    if (!alvo) {
+        const QString procurado = chat.toLower();
+        QList<Conversation> achadas;
+        for (const Conversation& c : conversas)
+            if (c.title.toLower().contains(procurado)) achadas << c;
+        if (achadas.isEmpty()) co_return u"Nao achei conversa com "_qs + entreAspas(chat) + u'.';
+        if (achadas.size() > 1) {
+            QStringList titulos;
+            for (const Conversation& c : achadas.mid(0, 5))
+                titulos << entreAspas(c.title);
+            co_return u"Mais de uma conversa casa com "_qs + entreAspas(chat) + u": "_qs +
+                titulos.join(u", "_qs) + u". Diga qual."_qs;
+        }
+        alvo = achadas.first();
+    }
+    if (alvo->id == origem)
+        co_return QStringLiteral("Essa e a conversa de agora — nao da para mandar para si mesma.");
+
+    for (const Conversation& c : conversas)
+        if (c.id == origem) {
+            mensagem = u"[recado da conversa "_qs + entreAspas(c.title) + u"]\n\n"_qs + mensagem;
+            break;
+        }
+    const ResultadoEnvio r = co_await _enfileirar(*alvo, mensagem, {});
+    if (r == ResultadoEnvio::filaCheia)
+        co_return u"A conversa "_qs + entreAspas(alvo->title) + u" esta com a fila cheia agora."_qs;
+    co_return u"ok:"_qs + alvo->title;
+}

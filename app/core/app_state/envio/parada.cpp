@@ -1,0 +1,105 @@
+// Stopping a conversation's answer, and the one mapping from stored failure texts to
+// the sentences screens show.
+
+#include "core/app_state/app_state.h"
+#include "core/base/assincrono.h"
+#include "core/terminal/seguranca_coding.h"
+#include "core/texto/atendimento_textos.h"
+#include "core/texto/idioma.h"
+
+namespace {
+
+// Whether `palavra` occurs in `texto` as a word of its own: not glued to other letters,
+// so "credenciais" does not count as "rede" nor "temporário" as "tempo".
+bool temPalavra(const QString& texto, const QString& palavra) {
+    qsizetype de = 0;
+    while ((de = texto.indexOf(palavra, de)) >= 0) {
+        const qsizetype fim = de + palavra.size();
+        const bool inicioLivre = de == 0 || !texto.at(de - 1).isLetter();
+        const bool fimLivre = fim >= texto.size() || !texto.at(fim).isLetter();
+        if (inicioLivre && fimLivre) return true;
+        de = de + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+void AppState::stop() {
+    if (conversaAtual) stopEm(conversaAtual->id);
+}
+
+void AppState::stopEm(const QString& conversaId, bool pararMissao) {
+    if (pararMissao)
+        assincrono::soltar(
+            MissoesLongas::instance().parar(conversaId, QStringLiteral("A pessoa interrompeu a missão.")),
+            QStringLiteral("[missao] não parei a missão: "));
+    const auto sessao = sessoes.value(conversaId);
+    if (!sessao) return;
+    // A pending partial save is dropped; the turn's final save writes the message.
+    sessao->persistencia.reset();
+    if (!sessao->gerando) return;
+    _cancelarSessao(sessao);
+    notificar();
+}
+
+void AppState::_cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessao) {
+    sessao->cancelada = true;
+    _encerrarFerramentasSemEsperar(sessao);
+    sessao->paint.reset();
+    if (const auto fim = sessao->fimDaResposta) fim->completar();
+    if (auto assinatura = std::exchange(sessao->assinatura, nullptr)) {
+        auto cancelar = [](std::shared_ptr<AssinaturaDeFluxo> a) -> QCoro::Task<> {
+            co_await falha_de_sync::cancelarEmSilencio(a.get());
+        };
+        assincrono::soltar(cancelar(std::move(assinatura)), QStringLiteral("[stream] "));
+    }
+}
+
+void AppState::_encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao) {
+    if (!sessao->encerrarFerramentas) return;
+    auto encerrar = [](std::function<QCoro::Task<>()> f) -> QCoro::Task<> {
+        try {
+            co_await f();
+        } catch (...) {
+            // Nobody waits for it; its failure changes nothing.
+        }
+    };
+    assincrono::soltar(encerrar(sessao->encerrarFerramentas), QStringLiteral("[ferramentas] "));
+}
+
+void AppState::_cancelarTemporizadoresDaSessao(const std::shared_ptr<SessaoDeConversa>& sessao) {
+    sessao->paint.reset();
+    sessao->persistencia.reset();
+}
+
+QString AppState::erroParaTela(const std::optional<QString>& erro) const {
+    const QString t = erro.value_or(QString()).trimmed();
+    const QString l = t.toLower();
+    if (t.isEmpty()) return idioma::t(QStringLiteral("A resposta falhou. Toque em tentar de novo."));
+    if (t.startsWith(u"sessao_expirada: "))
+        return atendimento_textos::textoAtendimento(QStringLiteral("Entre novamente na sua conta Lumora."),
+                                                    Idioma::codigo());
+    // Administrators see the stored text, with secrets of provider answers taken out.
+    if (souAdmin()) return RedatorDeSegredos::redigir(t);
+    if (t.startsWith(u"cerca_sinapse: ")) return t.mid(15);
+    if (t.startsWith(u"requisicao_recusada: "))
+        return idioma::t(
+            QStringLiteral("O servidor recusou esta mensagem. Revise o conteúdo antes de enviar novamente."));
+    for (const QString& frase : frasesJaLegiveis)
+        if (t.contains(frase)) return frase;
+    if (t.startsWith(u"resposta_vazia"))
+        return idioma::t(QStringLiteral("O modelo não conseguiu responder desta vez. Tente de novo."));
+    if (l.contains(u"homologação code") || l.contains(u"homologacao_code"))
+        return idioma::t(
+            QStringLiteral("Este motor ainda não concluiu a homologação Code neste ambiente. Abra "
+                           "Ajustes → Provedores, toque em Testar e conclua as seis provas antes de "
+                           "alterar projetos."));
+    if (temPalavra(l, QStringLiteral("timeout")) || temPalavra(l, QStringLiteral("tempo")))
+        return idioma::t(QStringLiteral("A resposta demorou demais e foi encerrada. Tente de novo."));
+    if (temPalavra(l, QStringLiteral("rede")) || temPalavra(l, QStringLiteral("socket")) ||
+        temPalavra(l, QStringLiteral("conexão")))
+        return idioma::t(QStringLiteral("Sem conexão com o servidor agora. Tente de novo em instantes."));
+    return idioma::t(
+        QStringLiteral("Não consegui responder agora. Tente de novo; se continuar, fale com o suporte."));
+}

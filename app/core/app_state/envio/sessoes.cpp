@@ -1,0 +1,211 @@
+// Sessions of conversations: who is busy, the live answer, coalesced repaints and the
+// ordered saves of a streamed message.
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/turno/escuta.h"
+#include "core/base/assincrono.h"
+#include "core/base/atividade.h"
+#include "core/base/depuracao.h"
+#include "core/documentos/imagem_compacta.h"
+#include "core/registros/ids.h"
+#include "data/db.h"
+
+#include <QPointer>
+
+namespace {
+constexpr qint64 kRepintarMs = 60;
+constexpr qint64 kSalvarParcialMs = 250;
+// How long the shutdown waits for live turns before it flushes the saves anyway.
+constexpr qint64 kEsperaDoEncerramentoMs = 10'000;
+constexpr qint64 kPassoDaEsperaMs = 50;
+} // namespace
+
+QList<Message> app_state::retratoComMensagemViva(const QList<Message>& mensagens, const Message& viva) {
+    QList<Message> lista = mensagens;
+    for (Message& m : lista)
+        if (m.id == viva.id) {
+            m = viva;
+            return lista;
+        }
+    if (!lista.isEmpty() && lista.last().role == u"assistant") lista.removeLast();
+    lista.append(viva);
+    return lista;
+}
+
+std::shared_ptr<SessaoDeConversa> AppState::_sessaoDe(const QString& conversaId) {
+    auto it = sessoes.find(conversaId);
+    if (it == sessoes.end()) {
+        static quint64 proxima = 0;
+        auto nova = std::make_shared<SessaoDeConversa>(conversaId);
+        nova->ordem = ++proxima;
+        it = sessoes.insert(conversaId, nova);
+    }
+    return *it;
+}
+
+bool AppState::_conversaOcupada(const QString& conversaId) const {
+    const auto s = sessoes.value(conversaId);
+    return s && s->ocupada();
+}
+
+bool AppState::conversaGerando(const QString& conversaId) const {
+    const auto s = sessoes.value(conversaId);
+    return s && s->gerando;
+}
+
+std::shared_ptr<SessaoDeConversa> AppState::_sessaoAtual() const {
+    if (!conversaAtual) return nullptr;
+    return sessoes.value(conversaAtual->id);
+}
+
+bool AppState::streaming() const {
+    const auto s = _sessaoAtual();
+    return s && s->gerando && !s->cancelada;
+}
+
+bool AppState::_algoAndando() const {
+    for (const auto& s : sessoes)
+        if (s->ocupada()) return true;
+    for (const QString& id : filas.ordem)
+        if (!filaDe(id).isEmpty() && !filasParadas.contains(id)) return true;
+    return false;
+}
+
+std::optional<Message> AppState::mensagemViva(const QString& conversaId) const {
+    const auto s = sessoes.value(conversaId);
+    if (!s) return std::nullopt;
+    s->sincronizar();
+    return s->respostaViva;
+}
+
+std::optional<Message> AppState::respostaVivaDe(const QString& conversaId) const {
+    const auto s = sessoes.value(conversaId);
+    if (!s || !s->ocupada()) return std::nullopt;
+    s->sincronizar();
+    return s->respostaViva;
+}
+
+std::optional<QString> AppState::mensagemEmStreamingDe(const QString& conversaId) const {
+    const auto s = sessoes.value(conversaId);
+    return s ? s->mensagemId : std::nullopt;
+}
+
+std::optional<QString> AppState::streamingMessageId() const {
+    const auto s = _sessaoAtual();
+    return s ? s->mensagemId : std::nullopt;
+}
+
+std::optional<QString> AppState::streamingConversaId() const {
+    std::shared_ptr<SessaoDeConversa> primeira;
+    for (const auto& s : sessoes)
+        if (s->gerando && (!primeira || s->ordem < primeira->ordem)) primeira = s;
+    return primeira ? std::optional(primeira->conversaId) : std::nullopt;
+}
+
+void AppState::_schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao) {
+    if (sessao->paint) return;
+    sessao->paint = std::make_unique<relogio::Temporizador>();
+    std::weak_ptr<SessaoDeConversa> fraca = sessao;
+    connect(sessao->paint.get(), &relogio::Temporizador::disparou, this, [this, fraca] {
+        if (auto s = fraca.lock()) {
+            // The timer is this very object: let it finish its signal before it goes.
+            if (s->paint) s->paint.release()->deleteLater();
+            s->sincronizar();
+        }
+        notificar();
+    });
+    sessao->paint->iniciar(kRepintarMs);
+}
+
+void AppState::_agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConversa>& sessao,
+                                           std::shared_ptr<Message> mensagem) {
+    if (sessao->persistencia) return;
+    sessao->persistencia = std::make_unique<relogio::Temporizador>();
+    std::weak_ptr<SessaoDeConversa> fraca = sessao;
+    connect(sessao->persistencia.get(), &relogio::Temporizador::disparou, this, [this, fraca, mensagem] {
+        auto s = fraca.lock();
+        if (!s) return;
+        if (s->persistencia) s->persistencia.release()->deleteLater();
+        // The message as it is now, not as it was when the save was asked for.
+        _enfileirarPersistencia(s, *mensagem);
+    });
+    sessao->persistencia->iniciar(kSalvarParcialMs);
+}
+
+void AppState::_enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao,
+                                       const Message& mensagem) {
+    // The row is taken now; the write waits for the saves before it.
+    atividade::marcar(QStringLiteral("persistir"));
+    sessao->sincronizar();
+    auto linha = std::make_shared<Linha>(mensagem.toRow());
+    assincrono::soltar(sessao->filaDePersistencia.encadear([linha]() -> QCoro::Task<> {
+        try {
+            co_await Db::instance().upsertMessageRow(*linha);
+        } catch (...) {
+            depuracao::escrever(QStringLiteral("[stream-persistencia] não foi possível gravar: ") +
+                                depuracao::textoDoErro(std::current_exception()));
+        }
+    }),
+                       QStringLiteral("[stream-persistencia] "));
+}
+
+QCoro::Task<> AppState::_persistirMensagemAgora(std::shared_ptr<SessaoDeConversa> sessao, Message mensagem) {
+    sessao->persistencia.reset();
+    co_await sessao->filaDePersistencia.aguardar();
+    co_await Db::instance().upsertMessage(std::move(mensagem));
+}
+
+QCoro::Task<> AppState::drenarPersistenciaPendente() {
+    for (const auto& s : std::as_const(sessoes))
+        s->cancelarTemporizadores();
+    const qint64 prazo = relogio::agoraMs() + kEsperaDoEncerramentoMs;
+    auto algoVivo = [this] {
+        for (const auto& s : std::as_const(sessoes))
+            if (s->ocupada()) return true;
+        for (const auto& f : finalizacoesPendentes)
+            if (!f->completado()) return true;
+        return false;
+    };
+    while (algoVivo() && relogio::agoraMs() < prazo)
+        co_await relogio::esperar(kPassoDaEsperaMs);
+    // Saves are flushed even when the wait ran out: a queued row is never lost.
+    const auto todas = sessoes.values();
+    for (const auto& s : todas)
+        co_await s->filaDePersistencia.aguardar();
+}
+
+void AppState::tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls) {
+    if (urls.isEmpty()) return;
+    QList<ContentPart> partes;
+    for (const ContentPart& p : mensagem.parts)
+        partes << (p.type() == u"text" ? ContentPart::text(imagem_compacta::textoSemAImagemAnexada(
+                                             p.text().value_or(QString()), urls))
+                                       : p);
+    mensagem.parts = partes;
+}
+
+void AppState::_encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& sessao) {
+    sessao->paint.reset();
+    sessao->gerando = false;
+    sessao->mensagemId.reset();
+    if (sessao->respostaViva)
+        sessao->trabalhoNaLista = sessao->respostaViva->status == QLatin1String(models::statusFalhou)
+                                      ? TrabalhoNaLista::falhou
+                                      : TrabalhoNaLista::parado;
+    sessao->respostaViva.reset();
+    sessao->ferramentasEmCurso.clear();
+    sessao->ferramentasIntercaladas.clear();
+    sessao->escrevendoAgora.reset();
+}
+
+QCoro::Task<> AppState::_failLast(Conversation conversa, QString erro) {
+    const qint64 agora = app_state::nowMs();
+    Message m(app_state::newId(), conversa.id, QStringLiteral("assistant"), {ContentPart::text(QString())},
+              agora, agora);
+    m.status = QString::fromLatin1(models::statusFalhou);
+    m.error = erro;
+    m.syncState = QStringLiteral("local");
+    co_await Db::instance().upsertMessage(m);
+    if (conversaAtual && conversaAtual->id == conversa.id) mensagens.append(m);
+    notificar();
+}

@@ -1,0 +1,195 @@
+// The tool list of a turn and the read-only views of the tool calls in progress of a
+// live answer.
+
+#include "core/app_state/turno/ferramentas_do_turno.h"
+
+#include "core/app_state/app_state.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/projetos/projeto.h"
+#include "core/tarefas/tarefas.h"
+#include "llm/registry.h"
+#include "llm/runtime_oficial.h"
+
+namespace app_state {
+
+bool ehFerramentaDeSegundoPlano(const QString& nome) {
+    return nome == u"delegar_em_segundo_plano" || nome == u"ver_trabalhos_em_segundo_plano" ||
+           nome == u"orientar_trabalho_em_segundo_plano" || nome == u"cancelar_trabalho_em_segundo_plano";
+}
+
+bool ehFerramentaDeLinguagem(const QString& nome) {
+    static const QSet<QString> nomes = {
+        u"linguagem_diagnosticar"_qs, u"linguagem_simbolos"_qs,  u"linguagem_referencias"_qs,
+        u"linguagem_renomear"_qs,     u"linguagem_definicao"_qs, u"linguagem_descricao"_qs,
+        u"linguagem_chamadas"_qs,
+    };
+    return nomes.contains(nome);
+}
+
+QList<FerramentaSpec> escolherFerramentasDoTurno(const EntradaDasFerramentas& e) {
+    QList<FerramentaSpec> catalogo;
+    for (const FerramentaSpec& f : e.catalogo) {
+        if (e.segundoPlano && ehFerramentaDeSegundoPlano(f.nome)) continue;
+        if (!e.servidoresDeLinguagem && ehFerramentaDeLinguagem(f.nome)) continue;
+        if (!ferramentas::ferramentaDisponivelNestaPlataforma(f.nome)) continue;
+        catalogo << f;
+    }
+    QList<FerramentaSpec> lista;
+    if (e.mcpExclusivoAtivo) {
+        // An exclusive server speaks alone: only the background-work tools stay beside it.
+        for (const FerramentaSpec& f : catalogo)
+            if (ehFerramentaDeSegundoPlano(f.nome)) lista << f;
+        lista << e.mcp;
+    } else {
+        for (const FerramentaSpec& f : catalogo) {
+            const bool pagina = f.nome == u"ler_pagina";
+            const bool busca = f.nome == u"pesquisar_internet";
+            if ((pagina || busca) && e.algumMcpAtivo) continue;
+            if (pagina && !e.webPermitida) continue;
+            if (busca && !(e.webPermitida && e.buscaDisponivel)) continue;
+            lista << f;
+        }
+        lista << e.mcp << e.cofreDeNotas << e.mensagens;
+        if (e.gerarImagem) lista << especGerarImagem();
+    }
+    if (e.permiteAoTrabalhador)
+        lista.removeIf([&](const FerramentaSpec& f) { return !e.permiteAoTrabalhador(f.nome); });
+    return lista;
+}
+
+bool deveUsarFerramentasLocais(bool zuPermitido, bool conversaEmZu) {
+    return !(zuPermitido && conversaEmZu);
+}
+
+bool modeloPodeGerarImagem(const ProviderProfile& perfil, const QString& modelo) {
+    if (perfil.kind != ProviderKind::openai || !perfil.supportsImageGeneration) return false;
+    const Json* meta = json::campo(perfil.modelInfo, json::utf8(modelo).c_str());
+    if (!meta || !meta->is_object()) return true;
+    QList<const Json*> mapas;
+    const Json* capacidades = json::campo(*meta, "capacidades");
+    if (capacidades && capacidades->is_object()) mapas << capacidades;
+    mapas << meta;
+    for (const Json* mapa : mapas)
+        for (const char* chave : {"geracao_imagem", "gera_imagem", "image_generation", "images_generation"}) {
+            const auto it = mapa->find(chave);
+            if (it != mapa->end()) return it->is_boolean() && it->get<bool>();
+        }
+    return true;
+}
+
+FerramentaSpec especGerarImagem() {
+    FerramentaSpec f;
+    f.nome = QStringLiteral("gerar_imagem");
+    f.descricao = QStringLiteral(
+        "Gera uma imagem a partir de uma descrição e a anexa à resposta. Use quando a pessoa pedir para "
+        "criar, desenhar ou gerar uma imagem. Não troque de modelo: esta ferramenta usa o motor atual.");
+    f.parametros =
+        Json{{"type", "object"},
+             {"properties",
+              Json{{"prompt", Json{{"type", "string"},
+                                   {"description", "Descrição completa e autocontida da imagem desejada."}}},
+                   {"size", Json{{"type", "string"},
+                                 {"enum", Json::array({"auto", "1024x1024", "1536x1024", "1024x1536"})},
+                                 {"description", "Formato da imagem. Use auto quando não houver pedido."}}}}},
+             {"required", Json::array({"prompt"})}};
+    return f;
+}
+
+} // namespace app_state
+
+QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
+                                                const Conversation& conversa) const {
+    // Only the vendor transports take tools: an official account's runtime brings its own.
+    // Every other profile is served by the OpenAI-compatible, Gemini or Anthropic one.
+    if (perfil.usaContaOficial()) return {};
+    const auto transporte = registry::transportFor(perfil);
+    if (std::dynamic_pointer_cast<RuntimeOficialTransport>(transporte)) return {};
+    if (const auto vendedor = std::dynamic_pointer_cast<TransporteDeFerramentas>(transporte);
+        vendedor && !vendedor->suportaFerramentas(perfil, modelo))
+        return {};
+    if (conversa.zu) return {};
+
+    app_state::EntradaDasFerramentas e;
+    e.catalogo = ferramentas::especsDoCatalogo(modoCodigoDe(conversa));
+    e.segundoPlano = conversa.segundoPlano;
+    // No language server integration runs on this desktop yet, so a local project still
+    // gets no language tools.
+    const auto projeto = Projetos::instance().porNome(conversa.projeto);
+    e.servidoresDeLinguagem = projeto && !projeto->remoto() && !projeto->naRede() && false;
+
+    Mcp::instance().relerFerramentasSeVelhas();
+    const QStringList ativos = mcpsAtivosDe(conversa);
+    const QSet<QString> oferecidos = mcpsOferecidosEm(conversa);
+    e.algumMcpAtivo = !ativos.isEmpty();
+    for (const ServidorMcp& s : Mcp::instance().externos())
+        if (s.exclusivo && ativos.contains(s.slug())) e.mcpExclusivoAtivo = true;
+    e.webPermitida = pesquisaLigadaEm(conversa) && webPermitidaEm(conversa);
+    e.buscaDisponivel = Store::instance().activeSearchServerId().has_value() || (syncProvider() && conta);
+    e.mcp = Mcp::instance().especsPara(oferecidos);
+    // Image generation only goes through the OpenAI-compatible transport, which serves
+    // exactly the "openai" profiles (modeloPodeGerarImagem checks the kind).
+    e.gerarImagem = app_state::modeloPodeGerarImagem(perfil, modelo);
+    if (conversa.segundoPlano) {
+        if (const auto tarefa = Tarefas::instance().porConversaFilha(conversa.id))
+            e.permiteAoTrabalhador = [tarefa = *tarefa](const QString& nome) {
+                return tarefa.permiteFerramenta(nome);
+            };
+    }
+    return app_state::escolherFerramentasDoTurno(e);
+}
+
+bool AppState::capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const {
+    const auto perfil = provedorDaConversa(conversa);
+    if (!perfil) return true;
+    const QString modelo = conversa.model.isEmpty() ? perfil->model : conversa.model;
+    const Json* meta = json::campo(perfil->modelInfo, json::utf8(modelo).c_str());
+    if (!meta || !meta->is_object()) return true;
+    const Json* capacidades = json::campo(*meta, "capacidades");
+    if (!capacidades || !capacidades->is_object()) return true;
+    const auto it = capacidades->find(json::utf8(capacidade));
+    if (it == capacidades->end()) return true;
+    return it->is_boolean() && it->get<bool>();
+}
+
+QCoro::Task<> AppState::recarregarFerramentasDaCasa() {
+    co_await _ligarServidorDaCasa(true);
+}
+
+namespace {
+
+std::shared_ptr<SessaoDeConversa> sessaoViva(const QHash<QString, std::shared_ptr<SessaoDeConversa>>& sessoes,
+                                             const QString& conversaId) {
+    const auto s = sessoes.value(conversaId);
+    return s && s->ocupada() ? s : nullptr;
+}
+
+} // namespace
+
+QList<AppState::FerramentaNaResposta> AppState::ferramentasIntercaladasDe(const QString& conversaId) const {
+    QList<FerramentaNaResposta> lista;
+    if (const auto s = sessaoViva(sessoes, conversaId))
+        for (const FerramentaIntercalada& f : s->ferramentasIntercaladas)
+            lista << FerramentaNaResposta{f.aposTexto, f.rotulo};
+    return lista;
+}
+
+QList<AppState::FerramentaNaResposta> AppState::ferramentasIntercaladas() const {
+    return conversaAtual ? ferramentasIntercaladasDe(conversaAtual->id) : QList<FerramentaNaResposta>{};
+}
+
+QStringList AppState::nomesDeFerramentasEmCursoDe(const QString& conversaId) const {
+    QStringList nomes;
+    if (const auto s = sessaoViva(sessoes, conversaId))
+        for (const FerramentaIntercalada& f : s->ferramentasIntercaladas)
+            nomes << f.ferramenta;
+    return nomes;
+}
+
+std::optional<Json> AppState::escrevendoAgoraDe(const QString& conversaId) const {
+    const auto s = sessaoViva(sessoes, conversaId);
+    return s ? s->escrevendoAgora : std::nullopt;
+}
+
+std::optional<Json> AppState::escrevendoAgora() const {
+    return conversaAtual ? escrevendoAgoraDe(conversaAtual->id) : std::nullopt;
+}

@@ -1,0 +1,215 @@
+#include "core/app_state/turno/guardas_da_rota.h"
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/turno/turno.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/permissoes/contexto_de_edicao.h"
+#include "core/permissoes/modo_plano.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/checkpoint.h"
+#include "core/projetos/isolamento_git.h"
+#include "core/texto/idioma.h"
+#include "data/store.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString donoAtual() {
+    return Store::instance().preferenciasCarregadas() ? Store::instance().chaveDoDonoDasTarefas() : QString();
+}
+
+} // namespace
+
+// ---- Closing of the runtime's tools
+
+QCoro::Task<> EncerramentoFerramentasRuntime::drenar(QList<std::shared_ptr<SinalDeFim>> rastreadas) {
+    try {
+        auto pronto = std::make_shared<SinalDeFim>();
+        auto faltam = std::make_shared<qsizetype>(0);
+        for (const auto& run : std::as_const(rastreadas)) {
+            if (run->completado()) continue;
+            ++*faltam;
+            QObject::connect(run.get(), &SinalDeFim::completou, pronto.get(), [pronto, faltam] {
+                if (--*faltam == 0) pronto->completar();
+            });
+        }
+        if (*faltam == 0) co_return;
+        relogio::Temporizador prazo;
+        QObject::connect(&prazo, &relogio::Temporizador::disparou, pronto.get(),
+                         [pronto] { pronto->completar(); });
+        prazo.iniciar(app_state::kEsperaDoFechamentoMs);
+        co_await pronto->aguardar();
+        if (*faltam > 0) throw CheckpointRuntimeIncompleto(QStringLiteral("task_drain_timeout"));
+    } catch (const CheckpointRuntimeIncompleto&) {
+        throw;
+    } catch (...) {
+        throw CheckpointRuntimeIncompleto(std::current_exception());
+    }
+}
+
+QCoro::Task<> EncerramentoFerramentasRuntime::_concluir() {
+    if (!_acao) co_return;
+    try {
+        co_await _acao();
+    } catch (const CheckpointRuntimeIncompleto&) {
+        throw;
+    } catch (...) {
+        throw CheckpointRuntimeIncompleto(std::current_exception());
+    }
+}
+
+QCoro::Task<> EncerramentoFerramentasRuntime::concluir() {
+    if (!_fim) {
+        auto fim = _fim = std::make_shared<SinalDeFim>();
+        try {
+            co_await _concluir();
+        } catch (...) {
+            _erro = std::current_exception();
+        }
+        fim->completar();
+    } else {
+        co_await _fim->aguardar();
+    }
+    if (_erro) std::rethrow_exception(_erro);
+}
+
+// ---- The route's guards
+
+GuardasDaRota::GuardasDaRota(AppState& estado, std::shared_ptr<Turno> turno)
+    : plano(ModoPlano::ativo(turno->zona)), codigo(estado.modoCodigoDe(turno->conversa, turno->zona)),
+      _estado(estado), _t(std::move(turno)) {
+    _dono = donoAtual();
+    _conta = _estado.contaDasConversas();
+    _contaEsperada = _t->contaEsperada.value_or(_conta);
+    _mensagemId = _t->placeholder ? _t->placeholder->id : QString();
+    _nomeado = Projetos::instance().porNome(_t->conversa.projeto);
+}
+
+void GuardasDaRota::validarDonoDoTurno() const {
+    const QString conta = _estado.contaDasConversas();
+    if (donoAtual() != _dono || conta != _conta || _t->conversa.conta.trimmed().toLower() != conta)
+        throw json::ErroDeFormato("account_changed");
+}
+
+void GuardasDaRota::validarCofreDoTurno() const {
+    validarDonoDoTurno();
+    const auto agora = Projetos::instance().porNome(_t->conversa.projeto);
+    const auto& doTurno = _t->projetoEfetivo;
+    if (!agora || !doTurno || doTurno->naRede() || !_nomeado ||
+        agora->identidadeEstavel() != _nomeado->identidadeEstavel())
+        throw json::ErroDeFormato("project_mismatch");
+    // The turn works in another folder: the session's isolated area, or a worker's
+    // parallel area that is still bound to this very task.
+    if (doTurno->identidadeEstavel() != agora->identidadeEstavel()) {
+        const auto& area = _t->sessao->areaIsolada;
+        const bool naAreaIsolada = area && area->caminho() == doTurno->caminho;
+        if (!naAreaIsolada && !areaParalelaContinuaVinculada()) throw json::ErroDeFormato("project_mismatch");
+    }
+    if (Permissoes::de(Capacidade::arquivos, _t->zona) == Permissao::negar ||
+        !Permissoes::dentroDaCerca(_t->zona, agora->caminho))
+        throw json::ErroDeFormato("files_permission_denied");
+}
+
+bool GuardasDaRota::areaParalelaContinuaVinculada() const {
+    const Turno& t = *_t;
+    if (!t.areaParalela || !t.tarefa || !t.projetoEfetivo) return false;
+    const AreaGitParalela& area = *t.areaParalela;
+    const Tarefa& tarefa = *t.tarefa;
+    Store& store = Store::instance();
+    if (!store.preferenciasCarregadas() || store.geracaoContaLocal() != t.geracaoDaConta) return false;
+    if (!t.conversa.segundoPlano || t.conversa.conversaPaiId != tarefa.conversaId ||
+        tarefa.conversaFilhaId != t.conversa.id || tarefa.donoLocal != t.donoDasTarefas)
+        return false;
+    Tarefas& tarefas = Tarefas::instance();
+    if (!tarefas.pertenceAContaAtual(tarefa)) return false;
+    const auto doId = tarefas.porId(tarefa.id);
+    const auto daConversa = tarefas.porConversaFilha(t.conversa.id);
+    if (!doId || !Tarefas::mesmaEntrada(*doId, tarefa) || !daConversa ||
+        !Tarefas::mesmaEntrada(*daConversa, tarefa) || daConversa->areaGit != std::optional(area))
+        return false;
+    if (tarefa.pastaDeTrabalho != area.caminho || t.projetoEfetivo->remoto() ||
+        t.projetoEfetivo->caminho != area.caminho)
+        return false;
+    // A folder that cannot be resolved (gone, unreadable) counts as no longer bound.
+    const QString resolvida = QFileInfo(area.caminho).canonicalFilePath();
+    if (resolvida.isEmpty() || resolvida != area.caminho || !t.projetoNomeado) return false;
+    const QString origem = QFileInfo(t.projetoNomeado->caminho).canonicalFilePath();
+    return !origem.isEmpty() && origem == area.origem;
+}
+
+void GuardasDaRota::validarExecucaoDaFerramenta() const {
+    validarDonoDoTurno();
+    if (_t->sessao->cancelada || _fechadas) throw EdicaoEncerrada();
+    if (codigo && _t->projetoEfetivo && !_t->projetoEfetivo->naRede()) validarCofreDoTurno();
+}
+
+void GuardasDaRota::conferirLeituraDoPlano() const {
+    if (!plano) return;
+    try {
+        _estado._conferirContaDoPlano(_t->conversa, _contaEsperada);
+        const auto& sessao = _t->sessao;
+        if (sessao->cancelada || _estado.sessoes.value(_t->conversa.id) != sessao ||
+            sessao->mensagemId != _mensagemId)
+            throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
+    } catch (...) {
+        _estado.stopEm(_t->conversa.id, false);
+        throw;
+    }
+}
+
+QCoro::Task<RespostaFerramenta> GuardasDaRota::executarRastreado(Acao acao) {
+    // Checked before anything is queued: a refused call never waits.
+    validarExecucaoDaFerramenta();
+    auto self = shared_from_this();
+    const std::shared_ptr<SinalDeFim> anterior = _ultima;
+    const auto esta = std::make_shared<SinalDeFim>();
+    _ultima = esta;
+    _rastreadas.append(esta);
+
+    // The run's zone: the project's permission scope, the conversation's working mark in
+    // the list, the answer's edit session (ended when the closing starts) and the
+    // checkpoint context guarded by the turn's owner.
+    Zona zona = _t->zona.comConversa(_t->conversa.id);
+    zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    zona.projetoDasPermissoes = _nomeado ? _nomeado->identidadeNoCatalogo() : QString();
+    const auto edicao = std::make_shared<const ContextoDeEdicao>(
+        _inicioDoFechamento, [self] { self->validarExecucaoDaFerramenta(); });
+    zona.edicao = edicao;
+    zona.guardaDoCheckpoint = [self] { self->validarDonoDoTurno(); };
+
+    std::exception_ptr erro;
+    RespostaFerramenta resultado;
+    try {
+        edicao->checar();
+        if (anterior) co_await ContextoDeEdicao::aguardar(zona, anterior);
+        validarExecucaoDaFerramenta();
+        resultado = co_await acao(std::move(zona));
+        // A result that arrives after a stop is refused.
+        edicao->checar();
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    _rastreadas.removeOne(esta);
+    if (_ultima == esta) _ultima.reset();
+    esta->completar();
+    if (erro) std::rethrow_exception(erro);
+    co_return resultado;
+}
+
+QCoro::Task<> GuardasDaRota::encerrarFerramentasRuntime() {
+    if (!_encerramento) {
+        std::weak_ptr<GuardasDaRota> fraca = weak_from_this();
+        _encerramento = std::make_shared<EncerramentoFerramentasRuntime>([fraca]() -> QCoro::Task<> {
+            const auto self = fraca.lock();
+            if (!self) co_return;
+            self->_fechadas = true;
+            self->_inicioDoFechamento->completar();
+            co_await EncerramentoFerramentasRuntime::drenar(self->_rastreadas);
+        });
+    }
+    // The closing object outlives this call even when the guards go first.
+    const auto encerramento = _encerramento;
+    co_await encerramento->concluir();
+}

@@ -1,0 +1,151 @@
+#include "core/app_state/turno/pos_resposta.h"
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/turno/turno.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/registros/ids.h"
+#include "data/db.h"
+#include "llm/cerebro.h"
+
+namespace {
+
+constexpr int kTentativasDaEspera = 500;
+constexpr qint64 kIntervaloDaEsperaMs = 20;
+
+} // namespace
+
+namespace app_state {
+
+QCoro::Task<QString> gerarTituloDaConversaIsolada(ListarMensagens listar, QString conversaId,
+                                                  Titulador titular) {
+    const QList<Message> todas = co_await listar(conversaId);
+    QList<Message> comTexto;
+    for (const Message& m : todas)
+        if (m.conversationId == conversaId && !m.text().trimmed().isEmpty()) comTexto << m;
+    if (comTexto.size() < 2) co_return QString();
+    const Message* pedido = &comTexto.first();
+    for (const Message& m : comTexto)
+        if (m.role == u"user") {
+            pedido = &m;
+            break;
+        }
+    const Message* resposta = &comTexto.last();
+    for (auto it = comTexto.crbegin(); it != comTexto.crend(); ++it)
+        if (it->role == u"assistant") {
+            resposta = &*it;
+            break;
+        }
+    co_return co_await titular(pedido->text(), resposta->text());
+}
+
+} // namespace app_state
+
+QCoro::Task<> AppState::_titular(ProviderProfile perfil, QString modelo, Conversation conversa) {
+    const auto lida = co_await Db::instance().getConversation(conversa.id);
+    if (!lida || lida->tituladaPorIa) co_return;
+    const QString lembrado = lida->title;
+    const QString chave = co_await keyOf(perfil.id);
+
+    app_state::ListarMensagens listar = [](QString id) { return Db::instance().listMessages(std::move(id)); };
+    app_state::Titulador titulador = [chave, modelo, perfil](QString pedido, QString resposta) {
+        return TituloAutomatico::titularConversa(Cerebro::instance(), chave, modelo, std::move(pedido),
+                                                 perfil, std::move(resposta));
+    };
+    const QString titulo = co_await app_state::gerarTituloDaConversaIsolada(listar, conversa.id, titulador);
+    if (titulo.isEmpty()) co_return;
+
+    // The person (or another device, or another answer) may have named it meanwhile.
+    auto agora = co_await Db::instance().getConversation(conversa.id);
+    if (!agora) co_return;
+    if (agora->tituladaPorIa || agora->title != lembrado) {
+        depuracao::escrever(QStringLiteral("[titulo] resposta atrasada descartada para ") + conversa.id);
+        co_return;
+    }
+    agora->title = titulo;
+    agora->tituladaPorIa = true;
+    co_await Db::instance().upsertConversation(*agora);
+    if (conversaAtual && conversaAtual->id == conversa.id) {
+        conversaAtual->title = titulo;
+        conversaAtual->tituladaPorIa = true;
+    }
+    co_await refreshConversations();
+    notificar();
+}
+
+QCoro::Task<> AppState::_talvezLembrar(ProviderProfile perfil, QString modelo, Conversation conversa) {
+    try {
+        Store& store = Store::instance();
+        if (!store.preferenciasCarregadas() || !store.memoriaAtiva()) co_return;
+        const qint64 contador = store.memoriaContador() + 1;
+        if (contador < store.memoriaCada()) {
+            co_await store.setMemoriaContador(contador);
+            co_return;
+        }
+        co_await store.setMemoriaContador(0);
+        const auto lida = co_await Db::instance().getConversation(conversa.id);
+        const Conversation c = lida.value_or(conversa);
+        const QList<Message> mensagensDaConversa = co_await Db::instance().listMessages(conversa.id);
+        const QString chave = co_await keyOf(perfil.id);
+        const int guardadas =
+            co_await Cerebro::instance().extrair(chave, mensagensDaConversa, modelo, c.title, perfil);
+        if (guardadas > 0) {
+            quantidadeDeMemorias = co_await Db::instance().countMemorias(contaDasConversas());
+            notificar();
+        }
+    } catch (...) {
+        depuracao::escrever(QStringLiteral("memória falhou: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+}
+
+void AppState::_acompanharFinalizacaoPosResposta(std::function<QCoro::Task<>()> operacao) {
+    auto sinal = std::make_shared<SinalDeFim>();
+    finalizacoesPendentes.insert(sinal);
+    // Parameters, not captures: they live in the coroutine's frame.
+    auto concluir = [](AppState* estado, std::shared_ptr<SinalDeFim> sinal,
+                       std::function<QCoro::Task<>()> operacao) -> QCoro::Task<> {
+        std::exception_ptr falha;
+        try {
+            co_await operacao();
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        estado->finalizacoesPendentes.erase(sinal);
+        sinal->completar();
+        if (falha) std::rethrow_exception(falha);
+    };
+    assincrono::soltar(concluir(this, std::move(sinal), std::move(operacao)),
+                       QStringLiteral("[pos-resposta] falhou: "));
+}
+
+QCoro::Task<bool> AppState::_esperarRespostaEncerrar(QString conversaId) {
+    for (int i = 0; i < kTentativasDaEspera; ++i) {
+        const auto s = sessoes.value(conversaId);
+        const bool respondendo = s && (s->gerando || s->finalizando);
+        if (!trabalhadoresAcompanhados.contains(conversaId) && !respondendo) break;
+        co_await relogio::esperar(kIntervaloDaEsperaMs);
+    }
+    co_return !_conversaOcupada(conversaId);
+}
+
+void AppState::_acompanharRespostaConcluida(const Turno& t, const Message& resposta) {
+    if (resposta.status != QLatin1String(models::statusConcluida)) return;
+    // A background conversation gets no title, memory or mirror work.
+    if (t.conversa.segundoPlano) return;
+    Store& store = Store::instance();
+    const bool titulos = !store.preferenciasCarregadas() || store.titulosAutomaticos();
+    if (!t.modoPlano && titulos)
+        _acompanharFinalizacaoPosResposta(
+            [this, perfil = t.perfil, modelo = t.modelo, conversa = t.conversa]() -> QCoro::Task<> {
+                return _titular(perfil, modelo, conversa);
+            });
+    // The account's copy learns of the answer: link, attachments, images, model.
+    _acompanharFinalizacaoPosResposta(
+        [this, perfil = t.perfilDoInicio, conversa = t.conversa, resposta]() -> QCoro::Task<> {
+            return _finalizarEspelhoRemoto(perfil, conversa, resposta);
+        });
+    if (!t.modoPlano)
+        assincrono::soltar(_talvezLembrar(t.perfil, t.modelo, t.conversa),
+                           QStringLiteral("memória falhou: "));
+}

@@ -1,0 +1,215 @@
+// Admission of a turn after its session was claimed: plan account check, engine
+// resolution, refusals, mission cycle, and the assistant placeholder.
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/turno/turno.h"
+#include "core/avisos/notificacoes.h"
+#include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/mcp/eventos_lumora.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/projeto.h"
+#include "core/registros/ids.h"
+#include "core/texto/idioma.h"
+#include "core/turno/conclusao_tarefa.h"
+#include "data/db.h"
+
+namespace {
+
+// Outside plan mode only: the expected account must still be the conversations' account.
+void conferirContaDoPlano(const AppState& estado, const Conversation& conversa,
+                          const std::optional<QString>& esperada) {
+    const QString atual = estado.contaDasConversas();
+    if (atual.isEmpty() || atual != app_state::normalizarDono(conversa.conta) ||
+        (esperada && *esperada != atual))
+        throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
+}
+
+QString projetoIdDe(const Conversation& conversa) {
+    const auto p = Projetos::instance().porNome(conversa.projeto);
+    if (p) return p->identidadeNoCatalogo();
+    return conversa.projeto.isEmpty() ? QString() : QStringLiteral("legado:") + conversa.projeto;
+}
+
+} // namespace
+
+QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
+    const Conversation& conversa = t->conversa;
+
+    if (t->modoPlano) conferirContaDoPlano(*this, conversa, t->contaEsperada);
+
+    // The house engine follows the code mode: this turn already asks the right one, and
+    // the conversation is stored without holding the turn up.
+    if (!t->modoPlano) assincrono::soltar(_acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
+
+    // Servers active when a turn starts stay with the conversation from now on.
+    if (!t->modoPlano) co_await _cravarMcpsDe(t->conversa);
+
+    // The conversation's provider can go off the air (a local engine).
+    if (conversaSemMotor(conversa)) {
+        const QString aviso = idioma::t(QStringLiteral("IA local desligada — continuando no Lumora."));
+        const QString recusa =
+            idioma::t(QStringLiteral("A IA local está desligada. Escolha outro modelo no topo da conversa."));
+        const bool movida = co_await _realocarConversa(conversa, aviso, recusa);
+        if (!movida) co_return co_await _recusar(t, recusa, true);
+        // Continue with the stored conversation as the move left it.
+        const auto relida = co_await Db::instance().getConversation(conversa.id);
+        if (relida) t->conversa = *relida;
+    }
+
+    // Provider and model.
+    std::optional<ProviderProfile> perfil;
+    for (const ProviderProfile& p : provedores)
+        if (p.id == t->conversa.providerId) {
+            perfil = p;
+            break;
+        }
+    if (!perfil) perfil = activeProvider();
+    if (!perfil && !provedores.isEmpty()) perfil = provedores.first();
+    if (!perfil)
+        co_return co_await _recusar(
+            t, idioma::t(QStringLiteral("Nenhum modelo selecionado. Escolha um modelo no topo da conversa.")),
+            true);
+    t->perfil = *perfil;
+    t->modelo = (t->conversa.model.isEmpty() ? t->perfil.model : t->conversa.model).trimmed();
+
+    if (Permissoes::naCercaDaSinapse(t->zona) && t->perfil.usaContaOficial())
+        co_return co_await _recusar(
+            t,
+            idioma::t(QStringLiteral(
+                "A Zerudad não usa contas oficiais (Codex, Claude, Gemini…) porque elas não "
+                "respeitam as pastas liberadas. Escolha um modelo do Lumora ou uma chave de API.")),
+            true);
+
+    if (desvioNaGeracao) {
+        auto desvio = desvioNaGeracao;
+        const std::optional<RotaDeMotor> rota = co_await desvio(t->perfil, t->modelo);
+        if (rota && !rota->recusa.isEmpty()) co_return co_await _recusar(t, rota->recusa, true);
+        if (rota) {
+            t->desvioTrocouMotor = rota->perfil.id != t->perfil.id;
+            t->perfil = rota->perfil;
+            t->modelo = rota->modelo.trimmed();
+        }
+    }
+
+    // Translated and kept readable like the other refusals: screens show the reason.
+    if (t->modelo.isEmpty())
+        co_return co_await _recusar(
+            t, idioma::t(QStringLiteral("Nenhum modelo selecionado. Escolha um modelo no topo da conversa.")),
+            true);
+
+    if (!t->modoPlano) {
+        EventoLumora evento;
+        evento.tipo = TipoEventoLumora::promptEnviado;
+        evento.conversaId = t->conversa.id;
+        evento.projetoId = projetoIdDe(t->conversa);
+        evento.dados = Json::object({{"modo", modoCodigoDe(t->conversa, t->zona) ? "code" : "chat"},
+                                     {"segundo_plano", t->conversa.segundoPlano}});
+        evento.quando = app_state::nowMs();
+        co_await EventosLumora::instance().emitir(t->zona, std::move(evento));
+    }
+
+    if (t->temMissao) {
+        const bool seguir = co_await _abrirCicloDaMissao(t);
+        if (!seguir) co_return false;
+    }
+
+    if (t->conversa.providerId != t->perfil.id && !t->desvioTrocouMotor) {
+        t->conversa.providerId = t->perfil.id;
+        co_await Db::instance().upsertConversation(t->conversa);
+        if (conversaAtual && conversaAtual->id == t->conversa.id) conversaAtual->providerId = t->perfil.id;
+    }
+
+    // Deleted or taken by another owner while the turn was admitted: no placeholder.
+    if (!_sessaoAindaEhDoTurno(*t)) co_return false;
+    co_await _criarPlaceholder(t);
+    co_return true;
+}
+
+QCoro::Task<bool> AppState::_recusar(std::shared_ptr<Turno> t, QString texto, bool legivel) {
+    // The queue is paused before the session is freed: otherwise the drain could start
+    // the next prompt while the refusal is still being stored.
+    _pausarFila(t->conversa.id, MotivoDaParada::falhou, texto);
+    t->sessao->gerando = false;
+    if (legivel && !frasesJaLegiveis.contains(texto)) frasesJaLegiveis.append(texto);
+    co_await _failLast(t->conversa, texto);
+    notificar();
+    co_return false;
+}
+
+QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
+    const Conversation& conversa = t->conversa;
+    // From here until the cleanup the conversation counts as busy for the drain.
+    t->sessao->finalizando = true;
+
+    std::optional<RetomadaPendente> retomada;
+    if (!t->modoPlano && retomadasPendentes.contains(conversa.id))
+        retomada = retomadasPendentes.take(conversa.id);
+    t->tomouRetomada = retomada.has_value();
+
+    if (!t->modoPlano && conversaAtual && conversaAtual->id == conversa.id)
+        co_await _compactarSePreciso(conversa, t->perfil, t->modelo);
+    QList<Message> historico = co_await Db::instance().listMessages(conversa.id);
+    for (auto it = historico.crbegin(); it != historico.crend(); ++it) {
+        if (it->role == u"user" && !it->naFila()) {
+            t->ultimoPedido = *it;
+            t->textoDoPedido = it->text();
+            break;
+        }
+    }
+
+    std::optional<ExecucaoDaTarefa> execucao;
+    if (!t->modoPlano) {
+        if (retomada)
+            execucao = retomada->execucao;
+        else if (t->execucaoPreparada)
+            execucao = t->execucaoPreparada;
+        else
+            execucao =
+                ConclusaoDeterministica::iniciar(app_state::nowMs(), conversa.zu || (conta && conta->zu_mode),
+                                                 modoCodigoDe(conversa, t->zona), t->textoDoPedido);
+    }
+
+    const qint64 agora = app_state::nowMs();
+    Message placeholder(app_state::newId(), conversa.id, QStringLiteral("assistant"),
+                        {ContentPart::text(QString())}, agora, agora);
+    placeholder.status = QString::fromLatin1(models::statusStreaming);
+    placeholder.model = t->modelo;
+    placeholder.execucao = execucao;
+    if (!historico.isEmpty()) placeholder.parentId = historico.last().id;
+    // Saved before anything streams, so a crash leaves a visible, resumable answer.
+    co_await Db::instance().upsertMessage(placeholder);
+    t->placeholder = placeholder;
+
+    if (conversaAtual && conversaAtual->id == conversa.id) {
+        QList<Message> nova = mensagens;
+        nova.append(placeholder);
+        mensagens = std::move(nova);
+    }
+    t->sessao->mensagemId = placeholder.id;
+    t->sessao->respostaViva = placeholder;
+    t->sessao->rodadas = 0;
+    t->sessao->custoCentavos.reset();
+    notificar();
+
+    const QString titulo = rotuloDoModelo(t->modelo, t->perfil.presetId) + QStringLiteral(" — \"") +
+                           conversa.title + QLatin1Char('"');
+    assincrono::soltar(Notificacoes::instance().iniciarServico(titulo), QStringLiteral("[notificacoes] "));
+    assincrono::soltar(Notificacoes::instance().limpar(Notificacoes::idDaConversa(conversa.id)),
+                       QStringLiteral("[notificacoes] "));
+
+    t->perfilDoInicio = t->perfil;
+    t->modeloDoInicio = t->modelo;
+    t->geracaoDaConta =
+        Store::instance().preferenciasCarregadas() ? Store::instance().geracaoContaLocal() : 0;
+}
+
+void app_state::conferirIdentidadeDoCheckpoint(const Turno& t) {
+    // The turn has no project memory session yet, so only the account is compared.
+    Store& store = Store::instance();
+    const bool carregadas = store.preferenciasCarregadas();
+    const qint64 geracao = carregadas ? store.geracaoContaLocal() : 0;
+    const QString contaLocal = carregadas ? store.contaLocal().trimmed().toLower() : QString();
+    if (geracao != t.geracaoDaConta || t.conversa.conta.trimmed().toLower() != contaLocal)
+        throw ErroDeEstado(QStringLiteral("checkpoint_identity_changed"));
+}

@@ -1,0 +1,109 @@
+// The failure path of a turn (something threw outside the turn's own handlers) and
+// the cleanup that closes every turn that claimed its session.
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/turno/turno.h"
+#include "core/base/depuracao.h"
+#include "core/diagnostico/log_local.h"
+#include "core/registros/ids.h"
+#include "core/terminal/seguranca_coding.h"
+#include "data/db.h"
+
+#include <QCoro/QCoroFuture>
+
+namespace {
+
+QString sanitizado(std::exception_ptr erro) {
+    return RedatorDeSegredos::redigir(depuracao::textoDoErro(erro));
+}
+
+} // namespace
+
+QCoro::Task<> AppState::_falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro) {
+    const QString texto = sanitizado(erro);
+    // A conversation deleted meanwhile gets no failure written into it again; one whose
+    // owner changed still gets its answer's final state.
+    if (!_sessaoAindaEhDoTurno(*t)) {
+        if (t->placeholder && !t->mensagemSalva) {
+            t->placeholder->status = QString::fromLatin1(models::statusFalhou);
+            t->placeholder->error = QStringLiteral("falha_finalizacao: ") + texto;
+            co_await _encerrarRespostaSemSessao(t);
+        }
+        t->mensagemSalva = t->conversaSalva = true;
+    }
+    if (t->placeholder && !t->mensagemSalva) {
+        Message& m = *t->placeholder;
+        m.status = QString::fromLatin1(models::statusFalhou);
+        m.error = QStringLiteral("falha_finalizacao: ") + texto;
+        m.updatedAt = app_state::nowMs();
+        try {
+            co_await _persistirMensagemAgora(t->sessao, m);
+            t->mensagemSalva = true;
+        } catch (...) {
+            depuracao::escrever(QStringLiteral("[geracao] não foi possível persistir a falha final: ") +
+                                depuracao::textoDoErro(std::current_exception()));
+        }
+        if (t->sessao) t->sessao->respostaViva = m;
+    } else if (!t->placeholder && !t->mensagemSalva) {
+        try {
+            co_await _failLast(t->conversa, QStringLiteral("falha_preparacao: ") + texto);
+        } catch (...) {
+            depuracao::escrever(
+                QStringLiteral("[geracao] não foi possível persistir a falha de preparação: ") +
+                depuracao::textoDoErro(std::current_exception()));
+        }
+    }
+    if (!t->missaoSalva && t->temMissao) {
+        const QString nota = QStringLiteral("A finalização local não foi persistida por completo.");
+        try {
+            if (t->placeholder)
+                co_await MissoesLongas::instance().registrarFalhaDeFinalizacao(
+                    app_state::nowMs(), t->conversa.id, t->sessao->custoCentavos, *t->placeholder, nota);
+            else
+                co_await MissoesLongas::instance().pausar(t->conversa.id, nota);
+            t->missaoSalva = true;
+        } catch (...) {
+            const QString tag =
+                t->placeholder ? QStringLiteral("[geracao] não foi possível pausar a missão: ")
+                               : QStringLiteral("[geracao] não foi possível pausar a missão sem mensagem: ");
+            depuracao::escrever(tag + depuracao::textoDoErro(std::current_exception()));
+        }
+    }
+    if (!t->conversaSalva) {
+        try {
+            Conversation c = t->conversa;
+            c.updatedAt = app_state::nowMs();
+            co_await Db::instance().upsertConversation(c);
+            t->conversaSalva = true;
+        } catch (...) {
+            depuracao::escrever(QStringLiteral("[geracao] não foi possível persistir a conversa: ") +
+                                depuracao::textoDoErro(std::current_exception()));
+        }
+    }
+    if (t->geracaoDaFila == filasPrompts.geracao) filasPrompts.pausarAoTerminar.insert(t->conversa.id);
+    filasParadas.insert(t->conversa.id, ParadaDaFila{texto, MotivoDaParada::falhou});
+
+    Json dados = Json::object();
+    dados["conversa_id"] = json::js(t->conversa.id);
+    dados["mensagem_id"] = json::js(t->placeholder ? t->placeholder->id : QString());
+    dados["mensagem_persistida"] = t->mensagemSalva;
+    dados["missao_persistida"] = t->missaoSalva;
+    dados["conversa_persistida"] = t->conversaSalva;
+    dados["erro"] = json::js(texto);
+    dados["stack"] = "";
+    co_await LogLocal::instance().registrar(QStringLiteral("geracao_finalizacao_falhou"),
+                                            QStringLiteral("erro"), dados);
+}
+
+QCoro::Task<> AppState::_limparTurno(std::shared_ptr<Turno> t) {
+    auto sessao = t->sessao;
+    if (sessao->gerando || sessao->finalizando) {
+        _encerrarEstadoVisual(sessao);
+        sessao->finalizando = false;
+        notificar();
+    }
+    if (auto assinatura = std::exchange(sessao->assinatura, nullptr))
+        co_await falha_de_sync::cancelarEmSilencio(assinatura.get());
+    sessao->fimDaResposta.reset();
+    _agendarFila();
+}

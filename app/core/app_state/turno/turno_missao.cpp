@@ -1,0 +1,86 @@
+// The mission cycle of a foreground Code turn: opened before the answer, closed after
+// its final save by the same turn.
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/turno/turno.h"
+#include "core/base/assincrono.h"
+#include "core/projetos/projeto.h"
+#include "core/registros/ids.h"
+#include "core/tarefas/tarefas.h"
+#include "core/turno/conclusao_tarefa.h"
+
+namespace {
+
+QString naoVazio(const QString& a, const QString& b) {
+    return a.trimmed().isEmpty() ? b : a;
+}
+
+} // namespace
+
+QCoro::Task<bool> AppState::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
+    const QString id = t->conversa.id;
+    t->missao = MissoesLongas::instance().daConversa(id);
+    t->retomada = retomadasPendentes.contains(id);
+    QString ultimoTexto;
+    if (conversaAtual && conversaAtual->id == id) {
+        for (auto it = mensagens.crbegin(); it != mensagens.crend(); ++it)
+            if (it->role == u"user" && !it->naFila()) {
+                ultimoTexto = it->text();
+                break;
+            }
+    }
+    const QString armazenado = t->missao ? t->missao->pedido : QString();
+    const QString textoDaFila = t->mensagem ? t->mensagem->text() : QString();
+    QString pedido;
+    if (t->retomada && !armazenado.trimmed().isEmpty())
+        pedido = armazenado;
+    else
+        pedido = naoVazio(textoDaFila, naoVazio(ultimoTexto, armazenado));
+
+    if (t->retomada)
+        t->execucaoPreparada = retomadasPendentes.value(id).execucao;
+    else
+        t->execucaoPreparada = ConclusaoDeterministica::iniciar(app_state::nowMs(), false, true, pedido);
+
+    // This computer runs the mission until remote executors exist.
+    const QString executorId = QStringLiteral("local");
+    const QString executorRotulo = QStringLiteral("este computador");
+    const auto projeto = Projetos::instance().porNome(t->conversa.projeto);
+    const QString projetoId =
+        projeto
+            ? projeto->identidadeNoCatalogo()
+            : (t->conversa.projeto.isEmpty() ? QString() : QStringLiteral("legado:") + t->conversa.projeto);
+    co_await MissoesLongas::instance().migrarProjetoLegado(t->conversa.projeto, id, projetoId);
+
+    const bool emAndamento = t->missao && t->missao->emAndamento();
+    const bool iniciar = t->retomada || emAndamento || !ConclusaoDeterministica::ehConsulta(pedido);
+    if (!iniciar) co_return true;
+
+    const PoliticaTarefasLongas politica = politicaTarefasLongas();
+    QStringList criterios;
+    if (t->execucaoPreparada)
+        if (const Json* c = json::campo(t->execucaoPreparada->toJson(), "criterios"); c && c->is_array())
+            for (const Json& v : *c)
+                criterios << json::formaDeTexto(v);
+    t->missaoIniciada = co_await MissoesLongas::instance().iniciarCiclo(
+        app_state::nowMs(), id, executorRotulo, executorId, t->modelo, pedido, criterios, politica, projetoId,
+        t->perfil.id);
+    if (!t->missaoIniciada && politica.ativas) {
+        // No mission slot: the prompt waits at the head of its queue for the next drain.
+        t->sessao->gerando = false;
+        if (t->mensagem) co_await _reenfileirarAguardandoVaga(t->conversa, *t->mensagem);
+        _agendarFila();
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> AppState::_fecharCicloDaMissao(std::shared_ptr<Turno> t) {
+    if (!t->placeholder) co_return;
+    const Message& mensagem = *t->placeholder;
+    const QString id = t->conversa.id;
+    const auto decisao = co_await MissoesLongas::instance().concluirCiclo(
+        app_state::nowMs(), id, t->sessao->custoCentavos, mensagem, politicaTarefasLongas());
+    t->decisao = decisao;
+    t->missaoSalva = true;
+}

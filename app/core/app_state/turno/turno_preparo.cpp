@@ -1,0 +1,176 @@
+// The work place of a turn, prepared after the placeholder and before the first model
+// call: the plan-mode admission, the named project and whether it is on this computer,
+// safe mode's isolated area or the direct-edit mark of the execution record, the
+// instruction files, the engine routes the turn may use and the results its journal
+// already holds; a worker's parallel area is admitted here. Account and project memory,
+// checkpoints and the project map wait for their services.
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/turno/pedido_da_rota.h"
+#include "core/app_state/turno/turno.h"
+#include "core/base/erros.h"
+#include "core/projetos/casa_lumora.h"
+#include "core/projetos/isolamento_git.h"
+#include "core/registros/ids.h"
+#include "core/tarefas/retomada_duravel.h"
+#include "core/tarefas/tarefas.h"
+#include "core/texto/idioma.h"
+#include "core/turno/fallback_motor.h"
+#include "llm/perfis_agente.h"
+#include "llm/runtime_oficial.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The stable identity of a project, empty for none; two absent projects are the same.
+QString identidadeDe(const std::optional<Projeto>& p) {
+    return p ? perfis_agente::identidadeEstavelPerfilProjeto(*p) : QString();
+}
+
+} // namespace
+
+QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
+    const Conversation& c = t->conversa;
+    // A session's area belongs to the turn that made it.
+    if (t->sessao) t->sessao->areaIsolada.reset();
+    const QString nome = c.projeto.trimmed();
+    if (!nome.isEmpty()) t->projetoNomeado = Projetos::instance().porNome(nome);
+
+    if (t->modoPlano) {
+        const bool ssh = t->projetoNomeado && t->projetoNomeado->remoto();
+        const QString doRuntime = runtime_oficial::mensagemRuntimePlanoIndisponivel(t->perfil.runtimeId);
+        if (auto recusa = app_state::recusaDoPlano(c.zu, t->perfil, c.origem, ssh, doRuntime))
+            throw ErroDeEstado(*recusa);
+    }
+
+    const auto& nomeado = t->projetoNomeado;
+    t->projetoIndisponivel = !nome.isEmpty() && (!nomeado || (!nomeado->remoto() && !nomeado->naRede() &&
+                                                              !Projetos::instance().daquiMesmo(*nomeado)));
+    t->projetoEfetivo = t->projetoIndisponivel ? std::nullopt : nomeado;
+
+    if (c.segundoPlano) t->tarefa = Tarefas::instance().porConversaFilha(c.id);
+    if (t->tarefa) t->areaParalela = t->tarefa->areaGit;
+    // A parallel task's conversation never runs outside its area.
+    if (c.segundoPlano && c.id.startsWith(u'p') && !t->areaParalela)
+        throw FalhaGitParalelo(QStringLiteral("area_divergente"));
+    if (t->areaParalela && t->modoPlano)
+        throw ErroDeEstado(idioma::t(
+            QStringLiteral("Modo Plano está disponível em conversas individuais com ferramentas locais.")));
+    if (t->areaParalela) co_await _admitirAreaParalela(t);
+
+    const bool codigo = modoCodigoDe(c, t->zona);
+    Message& m = *t->placeholder;
+    const bool local = t->projetoEfetivo && !t->projetoEfetivo->remoto() && !t->projetoEfetivo->naRede();
+    Store& store = Store::instance();
+    const bool isolar = store.preferenciasCarregadas() && store.isolamentoGit();
+    const bool semArea = !t->areaParalela;
+    if (!t->modoPlano && codigo && local && m.execucao && isolar && semArea) {
+        // Named values (see core/base/gcc12.h).
+        const Projeto real = *t->projetoEfetivo;
+        const QString raizDasAreas = store.raizWorktrees();
+        auto area = co_await IsolamentoGit::preparar(real, m.id, store.worktreesBuscarUpstream(),
+                                                     store.worktreesLimite(),
+                                                     store.worktreesLimpezaAutomatica(), raizDasAreas);
+        if (!area)
+            throw ErroDeEstado(
+                QStringLiteral("O modo seguro não conseguiu criar uma área isolada. A tarefa foi "
+                               "interrompida antes de tocar o projeto real."));
+        t->areaIsolada = area;
+        t->projetoEfetivo = area->projeto();
+        _registrarAreaIsolada(t->sessao, m, area);
+        co_await _persistirMensagemAgora(t->sessao, m);
+    }
+    if (!t->modoPlano && codigo && local && m.execucao && !isolar && semArea) {
+        m.execucao->definir("destino_da_tarefa", json::js(t->projetoEfetivo->nome));
+        m.execucao->definir("estado_da_promocao", "direta");
+        m.execucao->definir("edicao_direta", true);
+        m.execucao->definir("atualizada_em", app_state::nowMs());
+        co_await _persistirMensagemAgora(t->sessao, m);
+    }
+
+    // Instruction files: none for "Agentes encontrados".
+    QStringList lidos;
+    if (c.origem != QStringView(app_state::kOrigemAgentesEncontrados)) {
+        const std::optional<QString> pasta =
+            local ? std::optional<QString>(t->projetoEfetivo->caminho) : std::nullopt;
+        t->instrucoes =
+            co_await CasaLumora::instrucoes([&lidos](QString f) { lidos << f; }, {}, std::nullopt, pasta);
+    }
+    if (t->projetoEfetivo && !lidos.isEmpty())
+        regrasDoProjetoAtivas.insert(c.id);
+    else
+        regrasDoProjetoAtivas.remove(c.id);
+
+    // The routes: the admitted one, then the automatic fallback's when it is on.
+    const bool podeZu = conta && conta->zu_mode;
+    t->fallbackAutomatico = !t->modoPlano && Store::instance().preferenciasCarregadas() &&
+                            Store::instance().fallbackCodingAutomatico() && codigo && !(c.zu && podeZu);
+    t->rotas = {RotaDeMotor{t->perfil, t->modelo, QString()}};
+    if (t->fallbackAutomatico)
+        t->rotas << fallback_motor::planejarFallbackDeMotor(
+            t->modelo, t->perfil, provedores, [this, &c](const ProviderProfile& p, const QString& modelo) {
+                return !ferramentasPara(p, modelo, c).isEmpty();
+            });
+
+    if (m.execucao) {
+        t->resultadosDoDiario = retomada_duravel::resultadosDoDiario(*m.execucao);
+        t->efeitosProtegidos = retomada_duravel::efeitosProtegidos(*m.execucao);
+    }
+    t->resultados = t->resultadosDoDiario;
+}
+
+void AppState::_registrarAreaIsolada(std::shared_ptr<SessaoDeConversa> sessao, Message& mensagem,
+                                     std::shared_ptr<AreaIsoladaDeTarefa> area) {
+    sessao->areaIsolada = area;
+    areasIsoladasPorMensagem.insert(mensagem.id, area->caminho());
+    if (!mensagem.execucao) return;
+    ExecucaoDaTarefa& r = *mensagem.execucao;
+    r.definir("tipo_area_isolada", json::js(area->tipo()));
+    r.definir("rotulo_area_isolada", json::js(area->rotulo()));
+    r.definir("destino_da_tarefa", json::js(area->destino()));
+    r.definir("estado_da_promocao", "trabalhando");
+    r.definir("atualizada_em", app_state::nowMs());
+}
+
+QCoro::Task<> AppState::_admitirAreaParalela(std::shared_ptr<Turno> t) {
+    const AreaGitParalela area = *t->areaParalela;
+    Store& store = Store::instance();
+    t->donoDasTarefas = store.preferenciasCarregadas() ? store.chaveDoDonoDasTarefas() : QString();
+    app_state::validarAdmissaoDaArea(*t);
+    co_await GitParalelo::validar(area);
+    app_state::validarAdmissaoDaArea(*t);
+    const auto& nomeado = t->projetoNomeado;
+    if (t->projetoIndisponivel || !nomeado || QFileInfo(nomeado->caminho).canonicalFilePath() != area.origem)
+        throw FalhaGitParalelo(QStringLiteral("projeto_local"));
+    app_state::validarAdmissaoDaArea(*t);
+    if (QFileInfo(area.caminho).canonicalFilePath() != area.caminho)
+        throw FalhaGitParalelo(QStringLiteral("area_divergente"));
+    app_state::validarAdmissaoDaArea(*t);
+    Projeto naArea;
+    naArea.nome = nomeado->nome;
+    naArea.caminho = area.caminho;
+    naArea.dono = nomeado->dono;
+    t->projetoEfetivo = naArea;
+}
+
+void app_state::validarAdmissaoDaArea(const Turno& t) {
+    if (t.sessao && t.sessao->cancelada) throw EdicaoEncerrada();
+    Store& store = Store::instance();
+    const bool carregadas = store.preferenciasCarregadas();
+    const qint64 geracao = carregadas ? store.geracaoContaLocal() : 0;
+    const QString dono = carregadas ? store.chaveDoDonoDasTarefas() : QString();
+    Tarefas& tarefas = Tarefas::instance();
+    if (!t.tarefa || geracao != t.geracaoDaConta || dono != t.donoDasTarefas ||
+        !tarefas.pertenceAContaAtual(*t.tarefa))
+        throw FalhaGitParalelo(QStringLiteral("conta"));
+    const auto daConversa = tarefas.porConversaFilha(t.conversa.id);
+    const auto doId = tarefas.porId(t.tarefa->id);
+    const bool mesmaTarefa = daConversa && Tarefas::mesmaEntrada(*daConversa, *t.tarefa) && doId &&
+                             Tarefas::mesmaEntrada(*doId, *t.tarefa);
+    if (!mesmaTarefa || !t.areaParalela || t.tarefa->conversaId != t.conversa.conversaPaiId ||
+        t.tarefa->pastaDeTrabalho != t.areaParalela->caminho ||
+        identidadeDe(Projetos::instance().porNome(t.conversa.projeto.trimmed())) !=
+            identidadeDe(t.projetoNomeado))
+        throw FalhaGitParalelo(QStringLiteral("area_divergente"));
+}

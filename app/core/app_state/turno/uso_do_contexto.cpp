@@ -1,0 +1,175 @@
+// The context meter: per-message measures cached by the identity of their parts, so
+// while an answer streams only the streamed message is measured again.
+
+#include "core/app_state/turno/uso_do_contexto.h"
+
+#include "core/app_state/app_state.h"
+#include "core/texto/contexto_interno.h"
+#include "core/turno/contexto_mencionado.h"
+#include "llm/cerebro.h"
+#include "llm/personalidade.h"
+
+#include <QSet>
+
+namespace {
+
+struct Medida {
+    MedidaDoTexto valor;
+    // The parts it was made from: the same objects mean the same measure.
+    QList<const void*> partes;
+};
+
+// Keyed by message id; bounded so that dropped conversations do not pile up.
+QHash<QString, Medida>& medidas() {
+    static QHash<QString, Medida> m;
+    return m;
+}
+constexpr qsizetype kMaximoDeMedidas = 20'000;
+
+QList<const ContentPart*> contadas(const Message& m) {
+    QList<const ContentPart*> lista;
+    const bool usuario = m.role == u"user";
+    for (const ContentPart& p : m.parts)
+        if (p.type() == u"text" || (usuario && p.type() == u"mencao")) lista << &p;
+    return lista;
+}
+
+void semRepetir(QStringList& lista, const QString& texto) {
+    const QString t = texto.trimmed();
+    if (!t.isEmpty() && !lista.contains(t)) lista << t;
+}
+
+std::optional<qint64> inteiro(const Json& v) {
+    if (v.is_number()) return v.is_number_float() ? qint64(v.get<double>()) : v.get<qint64>();
+    bool ok = false;
+    const qint64 n = json::formaDeTexto(v).toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+} // namespace
+
+MedidaDoTexto AppState::_medidaDoTexto(const Message& m) const {
+    const auto partes = contadas(m);
+    QList<const void*> identidades;
+    for (const ContentPart* p : partes)
+        identidades << &p->campos();
+    auto& cache = medidas();
+    if (const auto it = cache.constFind(m.id); it != cache.constEnd() && it->partes == identidades)
+        return it->valor;
+
+    QStringList textos{m.text()};
+    if (m.role == u"user") {
+        QStringList mencoes;
+        for (const ContentPart* p : partes)
+            if (p->type() == u"mencao" && p->text()) mencoes << *p->text();
+        textos << ContextoMencionado::lerContexto(mencoes);
+    }
+    textos.removeAll(QString());
+    MedidaDoTexto valor;
+    valor.tokens = cerebro::estimarTokens(textos.join(QStringLiteral("\n\n")).size());
+    valor.interno = contexto_interno::mensagemDeContextoInterno(m.text());
+    if (cache.size() >= kMaximoDeMedidas) cache.clear();
+    cache.insert(m.id, Medida{valor, identidades});
+    return valor;
+}
+
+std::optional<qint64> AppState::janelaContextoDoModelo(const std::optional<QString>& modelo) const {
+    const auto perfil = activeProvider();
+    if (!perfil || !ehDaCasa(*perfil)) return std::nullopt;
+    QString nome = modelo.value_or(QString()).trimmed();
+    if (nome.isEmpty() && conversaAtual && !conversaAtual->model.trimmed().isEmpty())
+        nome = conversaAtual->model;
+    if (nome.isEmpty()) nome = perfil->model;
+    const Json* info = json::campo(perfil->modelInfo, json::utf8(nome.trimmed()).c_str());
+    if (!info || !info->is_object()) return std::nullopt;
+    const Json* l = json::campo(*info, "limits");
+    const Json* mt = json::campo(*info, "meta");
+    const Json limites = l && l->is_object() ? *l : Json::object();
+    const Json meta = mt && mt->is_object() ? *mt : Json::object();
+    const std::pair<const Json*, const char*> candidatos[] = {
+        {info, "context_window"},     {info, "context_length"}, {&limites, "context_window"},
+        {&limites, "context_length"}, {&limites, "context"},    {&meta, "n_ctx"},
+    };
+    for (const auto& [mapa, chave] : candidatos)
+        if (const Json* v = json::campo(*mapa, chave))
+            if (const auto n = inteiro(*v); n && *n > 0) return n;
+    return std::nullopt;
+}
+
+qint64 AppState::_tokensDasFerramentas(const QList<Message>& mensagens) const {
+    qint64 total = 0;
+    for (const Message& m : mensagens) {
+        if (m.compacted || m.role == u"summary") continue;
+        for (const AcaoDaIa& a : m.acoes)
+            total += cerebro::estimarTokens(a.saida().size()) + cerebro::estimarTokens(a.diff().size());
+    }
+    return total;
+}
+
+UsoDoContexto AppState::usoContextoDetalhadoDe(const QList<Message>& mensagens,
+                                               const std::optional<Conversation>& conversa,
+                                               const std::optional<QString>& modelo) const {
+    const std::optional<Conversation> c = conversa ? conversa : conversaAtual;
+    UsoDoContexto u;
+    QList<const Message*> contadas;
+    for (const Message& m : mensagens) {
+        if (c && m.conversationId != c->id) continue;
+        if (m.status == QLatin1String(models::statusFalhou) ||
+            m.status == QLatin1String(models::statusNaFila))
+            continue;
+        if (_medidaDoTexto(m).interno) continue;
+        contadas << &m;
+    }
+    for (const Message* m : contadas) {
+        if (m->compacted) ++u.nResumidas;
+        if (m->compacted || m->role == u"summary") continue;
+        u.mensagens += _medidaDoTexto(*m).tokens;
+        ++u.nMensagens;
+    }
+    for (const Message* m : contadas)
+        if (m->role == u"summary" && !m->text().trimmed().isEmpty())
+            u.resumo = cerebro::estimarTokens(m->text().size());
+
+    QStringList sistemas;
+    if (Store::instance().preferenciasCarregadas())
+        semRepetir(sistemas, personalidade::promptDaPersonalidade(
+                                 personalidade::tomPersonalidadeDe(Store::instance().personalidade()),
+                                 Store::instance().personalidadePersonalizada()));
+    if (c) semRepetir(sistemas, c->systemPrompt);
+    if (const auto perfil = provedorDaConversa(c)) semRepetir(sistemas, perfil->systemPrompt);
+    for (const QString& s : sistemas)
+        u.sistema += cerebro::estimarTokens(s.size());
+
+    std::optional<qint64> medido;
+    for (auto it = contadas.crbegin(); it != contadas.crend() && !medido; ++it)
+        if ((*it)->role == u"assistant" && (*it)->tokensContexto().value_or(0) > 0)
+            medido = (*it)->tokensContexto();
+    if (medido) {
+        u.sistema = std::min<qint64>(std::max(u.sistema, *medido - u.resumo - u.mensagens), 2'147'483'648LL);
+        u.medidoPeloServidor = true;
+    }
+    u.usados = u.resumo + u.mensagens + u.sistema;
+    if (medido) u.usados = std::max(u.usados, *medido);
+    u.janela = janelaContextoDoModelo(modelo ? modelo : (c ? std::optional<QString>(c->model) : std::nullopt))
+                   .value_or(0);
+
+    for (const Message* m : contadas)
+        for (const AcaoDaIa& a : m->acoes)
+            semRepetir(u.ferramentas, a.rotulo().trimmed().isEmpty() ? a.ferramenta() : a.rotulo());
+    for (const Message* m : contadas) {
+        for (const ContentPart& p : m->parts)
+            if (p.type() == u"doc") semRepetir(u.arquivos, p.nome().value_or(QString()));
+        for (const ContentPart& p : m->parts)
+            if (p.type() == u"image") {
+                const QString caminho = p.path().value_or(QString());
+                semRepetir(u.arquivos,
+                           caminho.mid(std::max(caminho.lastIndexOf(u'/'), caminho.lastIndexOf(u'\\')) + 1));
+            }
+    }
+    u.nArquivos = u.arquivos.size();
+    u.nFerramentas = u.ferramentas.size();
+    if (u.janela > 0) u.fracao = std::clamp(double(u.usados) / double(u.janela), 0.0, 1.0);
+    u.livre = u.janela >= 1 && u.janela - u.usados >= 1 ? u.janela - u.usados : 0;
+    u.nMcps = c ? mcpsAtivosDe(c).size() : 0;
+    return u;
+}

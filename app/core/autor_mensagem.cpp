@@ -1,8 +1,0 @@
-#include "core/autor_mensagem.h"
-
-AutorDaMensagem::AutorDaMensagem(Json mapa) : _mapa(mapa.is_object() ? std::move(mapa) : Json::object()) {}
-
-QString AutorDaMensagem::texto(const char* chave) const {
-    const Json* v = json::campo(_mapa, chave);
-    return v ? json::formaDeTexto(*v) : QString();
-}

@@ -1,0 +1,99 @@
+#pragma once
+
+// The tray icon with its menu, the close-to-tray rule and the one quit routine of the
+// main window process. In a secondary window process every operation does nothing.
+
+#include <QCoro/QCoroTask>
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include <QWindow>
+
+#include "plataforma/bandeja_do_sistema.h"
+
+struct InformacoesDaBandeja {
+    QString conta, plano, uso, dica;
+    bool operator==(const InformacoesDaBandeja&) const = default;
+};
+
+namespace bandeja {
+
+InformacoesDaBandeja montarInformacoesDaBandeja(bool conectado, const QString& email, const QString& nome,
+                                                const QString& plano, bool usoConhecido = false,
+                                                bool ilimitado = false, qint64 usado = 0, qint64 limite = 0);
+QString mensagemChatsTrabalhando(int quantidade);
+// "999", "1,0 mil", "1,5 mi".
+QString _quantidadeCurta(qint64 n);
+QString _inicialMaiuscula(const QString& texto);
+
+} // namespace bandeja
+
+class Bandeja : public QObject {
+    Q_OBJECT
+public:
+    static Bandeja& instance();
+    static bool suportado();
+
+    // The main window, and how it is destroyed at the end of a quit (default: close it
+    // and leave the event loop).
+    void definirJanela(QWindow* janela);
+    QWindow* janela() const { return _janela; }
+    void definirDestruicao(std::function<void()> destruir) { _destruir = std::move(destruir); }
+    void definirKit(std::unique_ptr<KitDaBandeja> kit);
+
+    // Set by the start sequence before `ligar`.
+    bool iniciarOculta = false;
+    // Hooks set by the start-up wiring.
+    std::function<void()> aoAbrirUso;
+    std::function<bool()> fecharNaBandeja;
+    std::function<QCoro::Task<bool>()> confirmarSaida;
+    std::function<QCoro::Task<>()> antesDeSair;
+    std::function<QCoro::Task<>()> aoLimpar;
+
+    QCoro::Task<> prepararFechamento();
+    QCoro::Task<> ligar();
+    QCoro::Task<> atualizar(InformacoesDaBandeja info);
+    QCoro::Task<> mostrar();
+    QCoro::Task<> sair();
+    QCoro::Task<> limpar();
+    void aoClicarNoMenu(const QString& chave);
+
+    bool ligada() const { return _ligada; }
+    bool saindo() const { return _saindo; }
+    bool saidaEmCurso() const { return _saidaEmCurso; }
+    const QList<ItemDaBandeja>& itens() const { return _itens; }
+    const InformacoesDaBandeja& informacoes() const { return _info; }
+    int _desenhos() const { return _vezesDesenhado; }
+
+    // Test-only: a fresh tray, hooks and flags cleared.
+    void reiniciarParaTeste();
+
+    ~Bandeja() override;
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
+
+private:
+    Bandeja();
+    QCoro::Task<> _aoPedirFechamento();
+    void _ocultarOuMinimizar();
+    void _desenharMenu();
+    KitDaBandeja& _kit();
+
+    QPointer<QWindow> _janela;
+    std::unique_ptr<KitDaBandeja> _kitDaBandeja;
+    std::function<void()> _destruir;
+    QList<ItemDaBandeja> _itens;
+    InformacoesDaBandeja _info{{}, {}, {}, QStringLiteral("Lumora")};
+    bool _ligada = false;
+    bool _ouvindoJanela = false;
+    bool _impedindoFechar = false;
+    bool _saindo = false;
+    bool _saidaEmCurso = false;
+    int _vezesDesenhado = 0;
+};

@@ -1,0 +1,47 @@
+#include "core/avisos/contador_icone.h"
+
+#include "core/texto/contagem_nao_lidas.h"
+#include "core/texto/idioma.h"
+#include "plataforma/canal_de_metodos.h"
+#include "plataforma/emblema_do_lancador.h"
+
+ContadorIcone& ContadorIcone::instance() {
+    static ContadorIcone c;
+    return c;
+}
+
+ContadorIcone::ContadorIcone() {
+    CanalDeMetodos::de(QStringLiteral("parlatro.zu/contador"))
+        .definirManipuladorDoApp([](QString metodo, Json) -> QCoro::Task<Json> {
+            if (metodo == u"reaplicar") co_await ContadorIcone::instance().reaplicar();
+            co_return Json();
+        });
+}
+
+FilaContadorIcone& ContadorIcone::_fila() {
+    if (!_filaDoIcone) _filaDoIcone = std::make_unique<FilaContadorIcone>(&ContadorIcone::_aplicar);
+    return *_filaDoIcone;
+}
+
+QCoro::Task<> ContadorIcone::atualizar(int contagem, bool forcar) {
+    co_await _fila().atualizar(contagem, Idioma::codigo(), forcar);
+}
+
+QCoro::Task<> ContadorIcone::reaplicar() {
+    co_await atualizar(_fila().ultimaPedida(), true);
+}
+
+QCoro::Task<> ContadorIcone::limpar() {
+    co_await atualizar(0);
+}
+
+QCoro::Task<> ContadorIcone::_aplicar(int contagem, QString) {
+    // Without a session bus there is no dock to tell: nothing to retry.
+    emblema_do_lancador::definir(contagem_nao_lidas::rotuloDoContador(contagem));
+    co_return;
+}
+
+void ContadorIcone::reiniciarParaTeste(FilaContadorIcone::Aplicar aplicar) {
+    _filaDoIcone =
+        std::make_unique<FilaContadorIcone>(aplicar ? std::move(aplicar) : &ContadorIcone::_aplicar);
+}

@@ -1,0 +1,46 @@
+#include "core/avisos/contador_nao_lidas.h"
+
+#include "core/app_state/app_state.h"
+#include "core/avisos/contador_icone.h"
+#include "core/base/assincrono.h"
+
+#include <QMetaObject>
+
+namespace contador_nao_lidas {
+
+namespace {
+QMetaObject::Connection& ouvinte() {
+    static QMetaObject::Connection c;
+    return c;
+}
+
+void recontar() {
+    assincrono::soltar(ContadorIcone::instance().atualizar(contagemAtual()),
+                       QStringLiteral("[contador] nao atualizei o icone: "));
+}
+} // namespace
+
+int contagemAtual() {
+    // Signed out nothing counts; the per-account sources add their counts here as they arrive.
+    if (!AppState::instance().contaConectada()) return 0;
+    int total = 0;
+    return total;
+}
+
+void ligarContadorNaoLidas() {
+    if (ouvinte()) return;
+    ouvinte() = QObject::connect(&AppState::instance(), &AppState::mudou, &AppState::instance(), &recontar);
+    recontar();
+}
+
+QCoro::Task<> desligarContadorNaoLidas() {
+    QObject::disconnect(ouvinte());
+    ouvinte() = {};
+    co_await ContadorIcone::instance().limpar();
+}
+
+bool _ligado() {
+    return bool(ouvinte());
+}
+
+} // namespace contador_nao_lidas

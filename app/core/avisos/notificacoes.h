@@ -1,0 +1,97 @@
+#pragma once
+
+// Every desktop notification of the system goes through here: first as a photo notice
+// (AvisosDesktop), else as a plain notification. One id holds at most one notification:
+// a newer one with the same id replaces it. Generations per id and per account drop a
+// notification that was overtaken while its picture was being prepared, and keep an old
+// click from acting for another account.
+//
+// Ids: 4300 default; 4400..4899 task events of this device; 5000..8999 conversations;
+// 7000..8023 team rooms. Every id derived from a text uses one stable hash (FNV-1a 32),
+// so the same conversation keeps its id across runs.
+
+#include "core/avisos/avatar_do_aviso.h"
+#include "core/base/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace plataforma {
+class AvisoSimples;
+}
+
+class Notificacoes {
+public:
+    static Notificacoes& instance();
+
+    static constexpr int idPadrao = 4300;
+
+    // Never fails.
+    QCoro::Task<> avisar(QString texto, QString titulo, int id = idPadrao,
+                         std::optional<RemetenteDoAviso> remetente = std::nullopt,
+                         std::function<void()> aoTocar = {});
+    QCoro::Task<> limpar(int id);
+    QCoro::Task<> limparDaConta();
+    // True when the notification was shown.
+    QCoro::Task<bool> avisarAtualizacao(std::function<void()> aoClicar, QString rotuloDoBotao,
+                                        QString titulo);
+
+    QCoro::Task<> iniciarServico(QString titulo);
+    QCoro::Task<> pararServico();
+    QCoro::Task<> tocarSom();
+    QCoro::Task<> vibrar();
+
+    // 5000..8999 for a conversation id (or "canal:" + account + "/" + conversation id).
+    static int idDaConversa(const QString& texto);
+    // 7000..8023 for a team room id.
+    static int idDaSala(const QString& sala);
+    // 4400..4899 for the key of a task event announced by this device.
+    static int idDoEventoDeTarefa(const QString& chave);
+    // FNV-1a 32 of the UTF-8 bytes.
+    static quint32 _hashEstavel(const QString& texto);
+
+    // The default click action (installed by the main window's start).
+    void definirToqueDoComputador(std::function<void()> acao) { _toqueDoComputador = std::move(acao); }
+
+    // The product's sender, and the one used when the content is hidden.
+    static RemetenteDoAviso remetenteDoProduto();
+    static RemetenteDoAviso remetenteAnonimo();
+
+    bool _servicoIniciado() const { return _iniciado; }
+    void reiniciarParaTeste();
+
+    // Test-only: what was asked, in order (kept only while a test asks for it).
+    struct Pedido {
+        QString metodo;
+        QString titulo;
+        QString texto;
+        int id = 0;
+    };
+    const QList<Pedido>& _pedidos() const { return _registro; }
+
+    ~Notificacoes();
+
+private:
+    Notificacoes();
+    QCoro::Task<> _avisar(QString texto, QString titulo, int id, std::optional<RemetenteDoAviso> remetente,
+                          std::function<void()> aoTocar);
+    std::function<void()> _acaoDoClique(std::function<void()> aoTocar) const;
+    static QCoro::Task<> _destruir(std::shared_ptr<plataforma::AvisoSimples> aviso);
+    QCoro::Task<> _enviar(const QString& metodo, Json argumentos = nullptr);
+
+    bool _iniciado = false;
+    qint64 _geracaoDaConta = 0;
+    QHash<int, qint64> _geracaoPorId;
+    QHash<int, std::shared_ptr<plataforma::AvisoSimples>> _abertos;
+    std::shared_ptr<plataforma::AvisoSimples> _atualizacao;
+    std::function<void()> _toqueDoComputador;
+    bool _registrar = false;
+    QList<Pedido> _registro;
+    void _anotar(Pedido p) {
+        if (_registrar) _registro.append(std::move(p));
+    }
+};

@@ -1,0 +1,1 @@
+#include "core/base/fila_serial.h"

@@ -1,0 +1,86 @@
+#include "core/base/json.h"
+
+#include <cmath>
+
+namespace json {
+
+std::string compacto(const Json& valor) {
+    return valor.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+QString texto(const Json& valor) {
+    return QString::fromStdString(compacto(valor));
+}
+
+QByteArray bytes(const Json& valor) {
+    return QByteArray::fromStdString(compacto(valor));
+}
+
+Json ler(std::string_view texto) {
+    try {
+        return Json::parse(texto.begin(), texto.end());
+    } catch (const Json::exception& e) {
+        // parse_error, and out_of_range for numbers too large to hold.
+        throw ErroDeFormato(e.what());
+    }
+}
+
+Json ler(const QByteArray& texto) {
+    return ler(std::string_view(texto.constData(), size_t(texto.size())));
+}
+
+Json ler(const QString& texto) {
+    return ler(texto.toUtf8());
+}
+
+std::optional<Json> tentarLer(const QByteArray& texto) {
+    Json j = Json::parse(texto.constBegin(), texto.constEnd(), nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    return j;
+}
+
+std::optional<Json> tentarLer(const QString& texto) {
+    return tentarLer(texto.toUtf8());
+}
+
+QString qs(const Json& valor) {
+    if (!valor.is_string()) return {};
+    return QString::fromStdString(valor.get_ref<const std::string&>());
+}
+
+Json js(const QString& texto) {
+    return Json(texto.toStdString());
+}
+
+std::string utf8(const QString& texto) {
+    return texto.toStdString();
+}
+
+QString formaDeTexto(const Json& valor) {
+    switch (valor.type()) {
+    case Json::value_t::string:
+        return QString::fromStdString(valor.get_ref<const std::string&>());
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+        return {};
+    default:
+        return texto(valor);
+    }
+}
+
+const Json* campo(const Json& objeto, const char* chave) {
+    if (!objeto.is_object()) return nullptr;
+    auto it = objeto.find(chave);
+    if (it == objeto.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+std::optional<qint64> inteiroTruncado(const Json& objeto, const char* chave) {
+    const Json* v = campo(objeto, chave);
+    if (!v) return std::nullopt;
+    if (v->is_number_integer() || v->is_number_unsigned()) return v->get<qint64>();
+    if (v->is_number_float()) return qint64(std::trunc(v->get<double>()));
+    throw ErroDeFormato(std::string("valor de ") + chave + " não é número");
+}
+
+} // namespace json

@@ -1,0 +1,283 @@
+#include "core/desktop/janelas_flutuantes.h"
+
+#include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/base/espera_com_prazo.h"
+#include "plataforma/argumentos_herdados.h"
+#include "plataforma/pastas.h"
+#include "plataforma/plataforma.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+constexpr qint64 vigiaMs = 3'000;
+constexpr qint64 pulsoVelhoMs = 9'000;
+
+QCoro::Task<> semFalha(JanelasFlutuantes::AcaoFinal acao) {
+    if (!acao) co_return;
+    try {
+        co_await acao();
+    } catch (...) {
+    }
+}
+
+// Waits until the process has started or failed to.
+QCoro::Task<> aguardarInicio(QProcess* p) {
+    espera_com_prazo::Gatilho mudou;
+    QObject::connect(p, &QProcess::started, &mudou, &espera_com_prazo::Gatilho::disparou);
+    QObject::connect(p, &QProcess::errorOccurred, &mudou, &espera_com_prazo::Gatilho::disparou);
+    QObject::connect(p, &QProcess::finished, &mudou, &espera_com_prazo::Gatilho::disparou);
+    while (p->state() == QProcess::Starting)
+        co_await espera_com_prazo::proximo(mudou);
+}
+
+QCoro::Task<> aguardarFim(std::shared_ptr<QProcess> p, qint64 ms) {
+    if (!p || p->state() == QProcess::NotRunning) co_return;
+    co_await espera_com_prazo::sinalOuPrazo(p.get(), &QProcess::finished, ms);
+}
+} // namespace
+
+JanelasFlutuantes& JanelasFlutuantes::instance() {
+    static JanelasFlutuantes j;
+    return j;
+}
+
+JanelasFlutuantes::JanelasFlutuantes() = default;
+
+bool JanelasFlutuantes::temTrabalhoAtivo() const {
+    for (const auto& probe : _emAtividade)
+        if (probe && probe()) return true;
+    return false;
+}
+
+QCoro::Task<ResultadoJanelaFlutuante> JanelasFlutuantes::abrir(QString conversaId) {
+    const QString chave = conversaId.trimmed();
+    const bool ofertado = plataforma::nome() == u"windows";
+    // Named before the co_await (see core/base/gcc12.h).
+    Construtor construir = [this, chave]() -> QCoro::Task<LancamentoDoFilho> {
+        const QString pulso = co_await _garantirPulso();
+        const auto canal = co_await _garantirCanalDoBanco();
+        LancamentoDoFilho l;
+        l.argumentos << u"--lumora-floating-chat=" + janelas_flutuantes::_codificarComponente(chave)
+                     << u"--lumora-parent-heartbeat=" + janelas_flutuantes::_codificarComponente(pulso)
+                     << u"--lumora-db-port=" + QString::number(canal.first);
+        l.argumentosSecretos << u"--lumora-db-token=" + canal.second;
+        co_return l;
+    };
+    co_return co_await _abrirPreparada(chave, true, construir, ofertado);
+}
+
+QCoro::Task<ResultadoJanelaFlutuante>
+JanelasFlutuantes::abrirMensagens(std::function<bool()> aindaValido, AcaoFinal aoEncerrar, QString chaveJson,
+                                  std::function<bool()> emAtividade, Construtor construir) {
+    co_return co_await _abrirPreparada(u"mensagens:" + chaveJson, false, std::move(construir), true,
+                                       std::move(aindaValido), std::move(aoEncerrar), std::move(emAtividade));
+}
+
+QCoro::Task<ResultadoJanelaFlutuante> JanelasFlutuantes::_abrirPreparada(QString chave, bool marcarConversa,
+                                                                         Construtor construir, bool ofertado,
+                                                                         std::function<bool()> aindaValido,
+                                                                         AcaoFinal aoEncerrar,
+                                                                         std::function<bool()> emAtividade) {
+    if (!ofertado) co_return ResultadoJanelaFlutuante::indisponivel;
+    if (chave.isEmpty()) co_return ResultadoJanelaFlutuante::falhou;
+    if (_processos.contains(chave) || _reservas.contains(chave)) co_return ResultadoJanelaFlutuante::jaAberta;
+    if (cheio()) co_return ResultadoJanelaFlutuante::limite;
+
+    const quint64 token = ++_proximoToken;
+    const quint64 geracao = _geracao;
+    _reservas.insert(chave, token);
+    const auto valida = [&] {
+        return geracao == _geracao && _reservas.contains(chave) && _reservas.value(chave) == token &&
+               (!aindaValido || aindaValido());
+    };
+    const auto soltarReserva = [&] {
+        if (_reservas.contains(chave) && _reservas.value(chave) == token) _reservas.remove(chave);
+    };
+
+    std::shared_ptr<QProcess> processo;
+    int descritor = -1;
+    try {
+        const LancamentoDoFilho lancamento = co_await construir();
+        if (!valida()) {
+            soltarReserva();
+            co_await semFalha(aoEncerrar);
+            co_return ResultadoJanelaFlutuante::falhou;
+        }
+        processo = std::shared_ptr<QProcess>(new QProcess(), [](QProcess* p) { p->deleteLater(); });
+        // A child that writes a lot must never block on a full pipe: its output goes nowhere.
+        processo->setStandardOutputFile(QProcess::nullDevice());
+        processo->setStandardErrorFile(QProcess::nullDevice());
+        processo->setProgram(_programa.isEmpty() ? QCoreApplication::applicationFilePath() : _programa);
+        processo->setArguments(_argumentosIniciais + lancamento.argumentos);
+        if (!lancamento.argumentosSecretos.isEmpty())
+            descritor = argumentos_herdados::anexar(*processo, lancamento.argumentosSecretos);
+        processo->start();
+        argumentos_herdados::fecharNoPai(std::exchange(descritor, -1));
+        co_await aguardarInicio(processo.get());
+        if (processo->state() != QProcess::Running) throw ErroDeEstado(QStringLiteral("janela não iniciou"));
+
+        if (!valida()) {
+            processo->terminate();
+            co_await aguardarFim(processo, esperaDoFimMs);
+            soltarReserva();
+            co_await semFalha(aoEncerrar);
+            co_return ResultadoJanelaFlutuante::falhou;
+        }
+        _processos.insert(chave, processo);
+        soltarReserva();
+        if (marcarConversa) _conversas.insert(chave);
+        if (aoEncerrar) _aoEncerrar.insert(chave, aoEncerrar);
+        if (emAtividade) _emAtividade.insert(chave, emAtividade);
+        QProcess* bruto = processo.get();
+        connect(bruto, &QProcess::finished, this, [this, chave, bruto] { _aoTerminar(chave, bruto); });
+        co_return ResultadoJanelaFlutuante::abriu;
+    } catch (...) {
+        argumentos_herdados::fecharNoPai(descritor);
+        soltarReserva();
+    }
+    co_await semFalha(aoEncerrar);
+    co_return ResultadoJanelaFlutuante::falhou;
+}
+
+void JanelasFlutuantes::_aoTerminar(const QString& chave, QProcess* processo) {
+    const auto it = _processos.constFind(chave);
+    if (it == _processos.constEnd() || it->get() != processo) return;
+    _processos.remove(chave);
+    _conversas.remove(chave);
+    _emAtividade.remove(chave);
+    assincrono::soltar(semFalha(_aoEncerrar.take(chave)), QStringLiteral("[janelas] fim da janela falhou: "));
+}
+
+QString JanelasFlutuantes::caminhoDoPulso() {
+    return QDir(pastas::execucaoPrivada())
+        .filePath(QStringLiteral("lumora-main-%1.alive").arg(QCoreApplication::applicationPid()));
+}
+
+void JanelasFlutuantes::_bater(const QString& caminho) {
+    // O_NOFOLLOW: a link planted under our name is never followed.
+    const int fd = ::open(QFile::encodeName(caminho).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const QByteArray agora = QByteArray::number(relogio::agoraMs());
+    [[maybe_unused]] const ssize_t n = ::write(fd, agora.constData(), size_t(agora.size()));
+    ::close(fd);
+}
+
+QCoro::Task<QString> JanelasFlutuantes::_garantirPulso() {
+    // Copies: QCoro moves from an lvalue given to co_return.
+    if (_pulso) co_return QString(_arquivoDoPulso);
+    _arquivoDoPulso = caminhoDoPulso();
+    _bater(_arquivoDoPulso);
+    _pulso = std::make_unique<relogio::Temporizador>();
+    _pulso->setRepetir(true);
+    connect(_pulso.get(), &relogio::Temporizador::disparou, this, &JanelasFlutuantes::_aoPulsar);
+    _pulso->iniciar(pulsoMs);
+    co_return QString(_arquivoDoPulso);
+}
+
+void JanelasFlutuantes::_aoPulsar() {
+    _bater(_arquivoDoPulso);
+    if (!aoMudar || _ganchoRodando || _conversas.isEmpty()) return;
+    _ganchoRodando = true;
+    assincrono::soltar(
+        [](JanelasFlutuantes* j, std::function<QCoro::Task<>(QSet<QString>)> gancho,
+           QSet<QString> ids) -> QCoro::Task<> {
+            try {
+                co_await gancho(ids);
+            } catch (...) {
+            }
+            j->_ganchoRodando = false;
+        }(this, aoMudar, _conversas),
+        QStringLiteral("[janelas] aviso de mudança falhou: "));
+}
+
+QCoro::Task<QPair<quint16, QString>> JanelasFlutuantes::_garantirCanalDoBanco() {
+    if (_canalDoBanco) co_return QPair<quint16, QString>(*_canalDoBanco);
+    if (!iniciarCanalDoBanco) throw ErroDeEstado(QStringLiteral("canal do banco indisponível"));
+    const auto iniciar = iniciarCanalDoBanco;
+    _canalDoBanco = co_await iniciar();
+    co_return QPair<quint16, QString>(*_canalDoBanco);
+}
+
+QCoro::Task<> JanelasFlutuantes::fecharTodas() {
+    ++_geracao;
+    _reservas.clear();
+    const auto processos = std::exchange(_processos, {});
+    _conversas.clear();
+    _emAtividade.clear();
+    const auto finais = std::exchange(_aoEncerrar, {});
+    for (const auto& acao : finais)
+        co_await semFalha(acao);
+    for (const auto& p : processos)
+        if (p->state() != QProcess::NotRunning) p->terminate();
+    for (const auto& p : processos)
+        co_await aguardarFim(p, esperaDoFimMs);
+    if (_pulso) {
+        _pulso.reset();
+        QFile::remove(std::exchange(_arquivoDoPulso, QString()));
+    }
+    if (std::exchange(_canalDoBanco, std::nullopt) && fecharCanalDoBanco) fecharCanalDoBanco();
+}
+
+void JanelasFlutuantes::_definirProgramaParaTeste(QString programa, QStringList argumentosIniciais) {
+    _programa = std::move(programa);
+    _argumentosIniciais = std::move(argumentosIniciais);
+}
+
+qint64 JanelasFlutuantes::_pidDe(const QString& chave) const {
+    const auto p = _processos.value(chave);
+    return p ? p->processId() : 0;
+}
+
+void JanelasFlutuantes::reiniciarParaTeste() {
+    for (const auto& p : std::as_const(_processos))
+        p->kill();
+    _processos.clear();
+    _reservas.clear();
+    _aoEncerrar.clear();
+    _emAtividade.clear();
+    _conversas.clear();
+    _pulso.reset();
+    if (!_arquivoDoPulso.isEmpty()) QFile::remove(std::exchange(_arquivoDoPulso, QString()));
+    _ganchoRodando = false;
+    _canalDoBanco.reset();
+    _programa.clear();
+    _argumentosIniciais.clear();
+    aoMudar = {};
+    iniciarCanalDoBanco = {};
+    fecharCanalDoBanco = {};
+}
+
+namespace janelas_flutuantes {
+
+QString _codificarComponente(const QString& texto) {
+    return QString::fromLatin1(texto.toUtf8().toPercentEncoding("!~*'()"));
+}
+
+std::unique_ptr<relogio::Temporizador> vigiarJanelaPrincipal(const QString& arquivoPulso,
+                                                             std::function<void()> acao) {
+    if (arquivoPulso.isEmpty()) return nullptr;
+    auto vigia = std::make_unique<relogio::Temporizador>();
+    vigia->setRepetir(true);
+    auto disparado = std::make_shared<bool>(false);
+    QObject::connect(
+        vigia.get(), &relogio::Temporizador::disparou, vigia.get(), [arquivoPulso, acao, disparado] {
+            if (*disparado) return;
+            const QFileInfo info(arquivoPulso);
+            const QDateTime quando = info.exists() ? info.lastModified() : QDateTime();
+            if (quando.isValid() && relogio::agoraMs() - quando.toMSecsSinceEpoch() <= pulsoVelhoMs) return;
+            *disparado = true;
+            if (acao) acao();
+        });
+    vigia->iniciar(vigiaMs);
+    return vigia;
+}
+
+} // namespace janelas_flutuantes

@@ -1,0 +1,58 @@
+#pragma once
+
+// Images kept in the local library: caching an inline image the server sent, keeping an
+// image generated on the server, finding a local copy of the same image, and taking
+// attached-image links out of a text.
+
+#include "core/registros/models_partes.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace imagem_compacta {
+
+inline constexpr qint64 limiteDaImagemRemota = 3'145'728;
+
+struct ImagemGuardada {
+    QString path;
+    QString mime;
+    qint64 tamanho = 0;
+};
+
+// A "data:image/" URL whose decoded content has 2 to 3,145,728 bytes is stored in the
+// library folder "imagens/remotas" as its SHA-256 hex + ".png", ".webp" or ".jpg" (not
+// rewritten when present); anything else, and a parse failure, gives none. Blocking file
+// work: callers run it off the interface thread.
+std::optional<ImagemGuardada> cachearImagemRemota(const QString& url);
+
+inline constexpr qint64 limiteDaImagemGerada = 8'388'608;
+inline constexpr int redirecionamentosDaImagemGerada = 5;
+
+// Downloads an image generated on the server and stores it in the library folder
+// "imagens/geradas" as its SHA-256 hex + ".png", ".webp", ".gif" or ".jpg". Only https
+// with a host, status 200, an "image/" type and at most 8,388,608 bytes; every hop,
+// redirections included, must stay on https and reach only public addresses (the
+// stream names the address, so it must not reach this computer or its network). None
+// on any failure.
+QCoro::Task<std::optional<ImagemGuardada>> guardarImagemGerada(QString url);
+
+// An image generated for an answer, kept as JPEG in the library folder "imagens/geradas"
+// (SHA-256 hex + ".jpg"). Throws json::ErroDeFormato when the bytes are no readable
+// image or the file cannot be written.
+QCoro::Task<ImagemGuardada> guardarImagemCompactada(QByteArray bytes);
+
+// The position of the first image part that is not in the cloud, not in `usadas`, has a
+// path, has a `fonte` or lies in "/imagens/geradas/", and whose file exists with exactly
+// `tamanho` bytes; none otherwise.
+std::optional<qsizetype> copiaLocalDaMesmaImagem(const QList<ContentPart>& partes,
+                                                 const QSet<qsizetype>& usadas, qint64 tamanho);
+
+// Removes every Markdown image link whose target starts with one of `uris`, collapses
+// three or more line breaks into two and trims.
+QString textoSemAImagemAnexada(const QString& texto, const QStringList& uris);
+
+} // namespace imagem_compacta

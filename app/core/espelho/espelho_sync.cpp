@@ -1,0 +1,227 @@
+// The pull pass: deletion records, project conversations missing here, then the newest
+// pages of the account's list, downloading six at a time and writing one after another.
+
+#include "core/espelho/espelho.h"
+
+#include "core/app_state/modo_codigo.h"
+#include "core/base/depuracao.h"
+#include "core/diagnostico/falha_de_sync.h"
+#include "core/rede/transport_erro.h"
+#include "core/texto/idioma.h"
+#include "data/db.h"
+#include "data/store.h"
+#include "sinapses/conversa_da_conta.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kLote = 6;
+
+struct Baixada {
+    QString id;
+    std::optional<ZuConversation> conversa;
+    std::exception_ptr falha;
+};
+
+QCoro::Task<Baixada> baixar(ZeViru cliente, QString id) {
+    Baixada b{id, std::nullopt, nullptr};
+    try {
+        b.conversa = co_await cliente.get(id);
+    } catch (...) {
+        b.falha = std::current_exception();
+    }
+    co_return b;
+}
+
+struct Candidata {
+    std::optional<Conversation> local;
+    ZuConversation remota;
+};
+
+} // namespace
+
+QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
+    if (_a.sincronizando()) co_return 0;
+    const auto perfil = _a.syncProvider();
+    if (!perfil) {
+        _a.definirAvisoDeSync(idioma::t(u"Nenhum provedor com sincronização ativa."_qs));
+        _a.notificar();
+        co_return 0;
+    }
+    const int planejadas = std::max(1, paginas);
+    _a.definirSincronizando(true);
+    _a.definirAvisoDeSync(std::nullopt);
+    _a.definirProgressoDaSync(0, 0, planejadas);
+    _a.notificar();
+    int falhas = 0;
+    int baixadas = 0;
+    int conferidas = 0;
+    const qint64 ultimoSync = Store::instance().lastSync();
+    // The server's own time of the newest conversation listed when the pass began: the
+    // next pass stops paging below it. The device clock is never compared with server
+    // times, and anything changed after the first page was read lists above it.
+    std::optional<qint64> marcaDoServidor;
+
+    // A download that failed: 404 marks it missing, anything else counts as a failure.
+    auto registrarFalha = [&](Baixada b, QString linha) -> QCoro::Task<> {
+        if (statusDe(b.falha) == 404) {
+            co_await _marcarRemotaAusente(b.id);
+            co_return;
+        }
+        ++falhas;
+        depuracao::escrever(linha + b.id + u": " + depuracao::textoDoErro(b.falha));
+    };
+
+    std::exception_ptr falhaGeral;
+    try {
+        const QString chave = co_await _a.keyOf(perfil->id);
+        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+
+        // The first page travels while the workspace mirror runs (which never fails).
+        QCoro::Task<ZuPage> primeira = [](ZeViru c) -> QCoro::Task<ZuPage> {
+            co_return co_await c.list();
+        }(cliente);
+        co_await sincronizarEspaco();
+        ZuPage pagina = co_await std::move(primeira);
+        for (const ZuConversation& c : std::as_const(pagina.data))
+            marcaDoServidor = std::max(marcaDoServidor.value_or(0), c.updatedAt * 1000);
+        co_await aplicarExclusoesRemotas(pagina.deleted);
+
+        // Conversations the workspace places in a folder that this device lacks.
+        const QList<Conversation> listadas = co_await conversasParaSincronizarEspaco();
+        QStringList ausentes = app_state::idsDeProjetosAusentes(listadas, _a.pastaDoChatNaConta()).values();
+        std::sort(ausentes.begin(), ausentes.end());
+        ausentes.removeIf(
+            [this](const QString& id) { return _idRemotoFoiApagado(id) || remotaAusenteNoServidor(id); });
+        for (qsizetype inicio = 0; inicio < ausentes.size(); inicio += kLote) {
+            std::vector<QCoro::Task<Baixada>> lote;
+            for (qsizetype k = inicio; k < std::min(inicio + kLote, ausentes.size()); ++k)
+                lote.push_back(baixar(cliente, ausentes[k]));
+            QList<ZuConversation> baixadasDoLote;
+            for (auto& t : lote) {
+                const Baixada b = co_await std::move(t);
+                if (b.falha)
+                    co_await registrarFalha(b, u"[sync] nao baixei projeto "_qs);
+                else
+                    baixadasDoLote.append(*b.conversa);
+            }
+            for (const ZuConversation& c : std::as_const(baixadasDoLote)) {
+                if (c.messages.isEmpty()) continue;
+                co_await aplicarConversaDaConta(*perfil, c);
+                ++baixadas;
+            }
+            _a.definirProgressoDaSync(baixadas, conferidas, planejadas);
+            co_await _a.refreshConversations();
+        }
+
+        for (int indice = 0; indice < paginas; ++indice) {
+            if (indice > 0) pagina = co_await cliente.list(pagina.nextCursor);
+            co_await aplicarExclusoesRemotas(pagina.deleted);
+
+            QList<Candidata> candidatas;
+            for (const ZuConversation& r : std::as_const(pagina.data)) {
+                co_await _desmarcarRemotaAusente(r.id);
+                if (r.messageCount == 0 || _conversaRemotaFoiApagada(r)) continue;
+                if (conversa_da_conta::ehConversaDeSinapse(r.clientId) &&
+                    _a.legadoJaJuntado(r.clientId, r.revision))
+                    continue;
+                const auto local = co_await _localDaRemota(r);
+                if (local && !local->sincroniza) continue;
+                if (!local || local->remoteId != r.id || local->revision < r.revision) {
+                    candidatas.append({local, r});
+                    continue;
+                }
+                // Current already: only the MCP notice and the account's ZU default.
+                co_await _a.lembrarAvisoMcp(local->id, r.avisoMcp);
+                const auto conta = _a.conta();
+                if (!local->zu && conta && conta->zu_mode && r.clientId.isEmpty() && !r.avisoMcp) {
+                    Conversation c = *local;
+                    c.zu = true;
+                    c.codigo = app_state::codigoCanonico(true, c.projeto);
+                    co_await Db::instance().upsertConversation(c);
+                    _a.mudarConversaAberta(c.id, [&](Conversation& aberta) {
+                        aberta.zu = true;
+                        aberta.codigo = c.codigo;
+                    });
+                }
+            }
+
+            for (qsizetype inicio = 0; inicio < candidatas.size(); inicio += kLote) {
+                const qsizetype fim = std::min(inicio + kLote, candidatas.size());
+                std::vector<QCoro::Task<Baixada>> lote;
+                for (qsizetype k = inicio; k < fim; ++k)
+                    lote.push_back(baixar(cliente, candidatas[k].remota.id));
+                QList<std::pair<bool, ZuConversation>> prontas;
+                for (qsizetype k = inicio; k < fim; ++k) {
+                    const Baixada b = co_await std::move(lote[k - inicio]);
+                    if (b.falha)
+                        co_await registrarFalha(b, u"[sync] nao baixei "_qs);
+                    else
+                        prontas.append({!candidatas[k].local, *b.conversa});
+                }
+                for (const auto& [semLocal, c] : std::as_const(prontas)) {
+                    const bool anunciar = semLocal && c.clientId.isEmpty();
+                    bool gravou = false;
+                    try {
+                        co_await aplicarConversaDaConta(*perfil, c);
+                        gravou = true;
+                    } catch (...) {
+                        depuracao::escrever(u"[sync] nao gravei "_qs + c.id + u": " +
+                                            depuracao::textoDoErro(std::current_exception()));
+                    }
+                    if (!gravou) continue;
+                    ++baixadas;
+                    if (anunciar && !_a.emPrimeiroPlano()) {
+                        const QString titulo = c.title.trimmed().isEmpty()
+                                                   ? idioma::t(u"Nova conversa da ZU"_qs)
+                                                   : c.title.trimmed();
+                        const QString texto = c.messages.isEmpty()
+                                                  ? idioma::t(u"Chegou uma conversa nova na sua conta."_qs)
+                                                  : c.messages.last().content.trimmed();
+                        _a.avisarDaConversa(c.id, titulo, texto);
+                    }
+                }
+                _a.definirProgressoDaSync(baixadas, conferidas, planejadas);
+                co_await _a.refreshConversations();
+            }
+
+            conferidas = indice + 1;
+            _a.definirProgressoDaSync(baixadas, conferidas, planejadas);
+            _a.notificar();
+            if (app_state::paginaAlcancouUltimoSync(pagina.data, ultimoSync) || !pagina.hasMore ||
+                !pagina.nextCursor)
+                break;
+        }
+
+        try {
+            co_await conferirDuplicadas(cliente);
+        } catch (...) {
+            depuracao::escrever(u"[sync] guarda das duplicadas falhou: "_qs +
+                                depuracao::textoDoErro(std::current_exception()));
+        }
+        if (falhas == 0) {
+            if (marcaDoServidor) co_await Store::instance().setLastSync(*marcaDoServidor);
+            _syncDeuCerto();
+        } else {
+            _a.definirAvisoDeSync(
+                idioma::t(u"Algumas conversas não responderam e serão tentadas de novo."_qs));
+            _agendarNovaSync();
+        }
+        co_await _a.refreshConversations();
+        if (const auto aberta = _a.conversaAberta()) co_await _a.reabrirConversa(aberta->id);
+    } catch (...) {
+        falhaGeral = std::current_exception();
+    }
+    if (falhaGeral) {
+        depuracao::escrever(u"[sync] falhou ("_qs + hostDe(perfil->baseUrl) + u"): " +
+                            depuracao::textoDoErro(falhaGeral));
+        _a.definirAvisoDeSync(falha_de_sync::textoDaFalhaDeSync(falhaGeral));
+        if (falha_de_sync::falhaDeRede(falhaGeral)) _a.marcarFalhaDeRede();
+        _agendarNovaSync();
+    }
+    _a.definirSincronizando(false);
+    _a.notificar();
+    co_return baixadas;
+}

@@ -1,0 +1,221 @@
+#include "core/ferramentas/midias_geradas.h"
+
+#include "core/projetos/casa_lumora.h"
+#include "core/registros/midias_ferramenta.h"
+#include "core/registros/models_partes.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroFuture>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QSet>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Qt::StringLiterals;
+
+namespace midias_ferramenta {
+
+namespace {
+
+bool guarda(const MidiaDaAcao& m, const QString& endereco) {
+    return m.fonte == endereco || (!m.miniatura.isEmpty() && m.miniatura == endereco);
+}
+
+bool enderecoDaWeb(const QString& s) {
+    const QUrl url(s, QUrl::StrictMode);
+    const QString esquema = url.scheme().toLower();
+    return url.isValid() && (esquema == "http"_L1 || esquema == "https"_L1) && !url.host().isEmpty() &&
+           url.userInfo().isEmpty();
+}
+
+// A file the app itself keeps in its library (a plain path or a "file" address).
+bool arquivoDaBiblioteca(const QString& s) {
+    const QUrl url(s, QUrl::TolerantMode);
+    QString caminho;
+    if (url.scheme().compare("file"_L1, Qt::CaseInsensitive) == 0)
+        caminho = url.toLocalFile();
+    else if (url.scheme().isEmpty() && QDir::isAbsolutePath(s))
+        caminho = s;
+    return !caminho.isEmpty() && casa_lumora::dentroDaBiblioteca(caminho);
+}
+
+bool referenciaDoServidor(const QString& s) {
+    return enderecoDaWeb(s) || models::ehFontePrivadaDeMidia(s) || arquivoDaBiblioteca(s);
+}
+
+// Decodes on a worker: a large image must not stall the interface.
+std::optional<QByteArray> miniaturaPng(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader leitor(&buffer);
+    const QSize tamanho = leitor.size();
+    if (tamanho.width() < 1 || tamanho.height() < 1) return std::nullopt;
+    if (qint64(tamanho.width()) * tamanho.height() > 64'000'000) return std::nullopt;
+    const int maior = std::max(tamanho.width(), tamanho.height());
+    const double fator = maior > 160 ? 160.0 / maior : 1.0;
+    const QSize alvo(std::clamp(int(std::lround(tamanho.width() * fator)), 1, 160),
+                     std::clamp(int(std::lround(tamanho.height() * fator)), 1, 160));
+    leitor.setScaledSize(alvo);
+    const QImage imagem = leitor.read();
+    if (imagem.isNull()) return std::nullopt;
+    QByteArray png;
+    QBuffer saida(&png);
+    saida.open(QIODevice::WriteOnly);
+    if (!imagem.save(&saida, "PNG") || png.isEmpty()) return std::nullopt;
+    return png;
+}
+
+bool gravarSeFaltar(const QString& caminho, const QByteArray& bytes) {
+    if (QFileInfo::exists(caminho)) return true;
+    QSaveFile f(caminho);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+}
+
+} // namespace
+
+qsizetype etapaDaMidiaGerada(const QList<AcaoDaIa>& acoes, const QString& endereco, const QString& tipo,
+                             const QString& id) {
+    if (!id.isEmpty())
+        for (qsizetype i = 0; i < acoes.size(); ++i)
+            if (acoes[i].id() == id) return i;
+    if (!endereco.isEmpty()) {
+        qsizetype achada = -1;
+        int quantas = 0;
+        for (qsizetype i = 0; i < acoes.size(); ++i)
+            if (std::any_of(acoes[i].midias().cbegin(), acoes[i].midias().cend(),
+                            [&](const MidiaDaAcao& m) { return guarda(m, endereco); })) {
+                achada = i;
+                ++quantas;
+            }
+        if (quantas == 1) return achada;
+        if (quantas > 1) return -1;
+    }
+    const QStringList nomes =
+        tipo == "3d"_L1      ? QStringList{u"gerar_3d"_s, u"generate_3d"_s}
+        : tipo == "video"_L1 ? QStringList{u"gerar_video"_s, u"generate_video"_s}
+                             : QStringList{u"gerar_imagem"_s, u"generate_image"_s, u"image_generation"_s};
+    qsizetype achada = -1;
+    int quantas = 0;
+    for (qsizetype i = 0; i < acoes.size(); ++i) {
+        const QString& f = acoes[i].ferramenta();
+        if (std::any_of(nomes.cbegin(), nomes.cend(),
+                        [&](const QString& n) { return f == n || f.endsWith("__"_L1 + n); })) {
+            achada = i;
+            ++quantas;
+        }
+    }
+    return quantas == 1 ? achada : -1;
+}
+
+bool midiaGeradaSensivel(const QList<AcaoDaIa>& acoes, const QString& endereco) {
+    if (endereco.isEmpty()) return false;
+    for (const AcaoDaIa& a : acoes)
+        for (const MidiaDaAcao& m : a.midias())
+            if (m.sensivel && guarda(m, endereco)) return true;
+    return false;
+}
+
+QList<MidiaDaAcao> mesclarMidiaGerada(const QList<MidiaDaAcao>& midias, const MidiaDaAcao& nova,
+                                      const QString& chave) {
+    QList<MidiaDaAcao> lista = midias;
+    for (MidiaDaAcao& e : lista) {
+        if (!guarda(e, chave) && !(!nova.fonte.isEmpty() && guarda(e, nova.fonte))) continue;
+        MidiaDaAcao r;
+        auto escolher = [](const QString& n, const QString& v) { return n.isEmpty() ? v : n; };
+        if (e.mime.startsWith("image/"_L1)) {
+            r.fonte = escolher(nova.fonte, e.fonte);
+            r.miniatura = escolher(nova.miniatura, e.miniatura);
+            r.mime = escolher(nova.mime, e.mime);
+            r.nome = escolher(nova.nome, e.nome);
+            r.origem = escolher(nova.origem, e.origem);
+        } else {
+            r.fonte = e.fonte;
+            r.miniatura = escolher(nova.fonte, e.miniatura);
+            r.mime = e.mime;
+            r.nome = e.nome;
+            r.origem = e.origem;
+        }
+        r.sensivel = e.sensivel || nova.sensivel;
+        r.efemera = e.efemera || nova.efemera;
+        e = r;
+        return lista;
+    }
+    lista << nova;
+    return lista;
+}
+
+QCoro::Task<std::optional<MidiaDaAcao>> guardarPreviaDaAcao(QByteArray bytes, QString mime,
+                                                            OpcoesDaPrevia opcoes) {
+    if (bytes.isEmpty() || bytes.size() > maiorImagemDaPrevia) co_return std::nullopt;
+    const bool sensivel = opcoes.sensivel;
+    const QString pasta = sensivel ? QString() : casa_lumora::pastaLocalDaBiblioteca(u"ferramentas"_s);
+    auto trabalho = [bytes, mime, sensivel, pasta, fonte = opcoes.fonte]() -> std::optional<MidiaDaAcao> {
+        const auto mini = miniaturaPng(bytes);
+        if (!mini) return std::nullopt;
+        MidiaDaAcao m;
+        m.mime = mime;
+        if (sensivel) {
+            // Sensitive images never touch the disk.
+            m.fonte = "data:"_L1 + mime + ";base64,"_L1 + QString::fromLatin1(bytes.toBase64());
+            m.miniatura = "data:image/png;base64,"_L1 + QString::fromLatin1(mini->toBase64());
+            m.sensivel = true;
+            m.efemera = true;
+            return m;
+        }
+        const QString extensao = mime == "image/png"_L1    ? u"png"_s
+                                 : mime == "image/webp"_L1 ? u"webp"_s
+                                 : mime == "image/gif"_L1  ? u"gif"_s
+                                                           : u"jpg"_s;
+        const QString h =
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        const QDir dir(pasta);
+        m.fonte = fonte;
+        if (fonte.isEmpty()) {
+            m.fonte = dir.filePath(h + u'.' + extensao);
+            if (!gravarSeFaltar(m.fonte, bytes)) return std::nullopt;
+        }
+        m.miniatura = dir.filePath(h + "-mini.png"_L1);
+        if (!gravarSeFaltar(m.miniatura, *mini)) return std::nullopt;
+        return m;
+    };
+    std::optional<MidiaDaAcao> m;
+    try {
+        m = co_await QtConcurrent::run(trabalho);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (!m) co_return std::nullopt;
+    m->nome = opcoes.nome;
+    m->origem = opcoes.origem;
+    co_return m;
+}
+
+QList<MidiaDaAcao> midiasDoServidor(const QList<MidiaDaAcao>& midias) {
+    QList<MidiaDaAcao> fica;
+    for (MidiaDaAcao m : midias) {
+        if (!referenciaDoServidor(m.fonte)) continue;
+        if (!m.miniatura.isEmpty() && !referenciaDoServidor(m.miniatura)) m.miniatura.clear();
+        fica << m;
+    }
+    return fica;
+}
+
+QList<MidiaDaAcao> primeiraDeCadaFonte(const QList<MidiaDaAcao>& midias) {
+    QList<MidiaDaAcao> fica;
+    QSet<QString> fontes;
+    for (const MidiaDaAcao& m : midias) {
+        if (fica.size() >= models::maximoDeMidiasPorAcao) break;
+        if (fontes.contains(m.fonte)) continue;
+        fontes.insert(m.fonte);
+        fica << m;
+    }
+    return models::protegerMidiasDaAcao(fica);
+}
+
+} // namespace midias_ferramenta

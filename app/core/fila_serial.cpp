@@ -1,1 +1,0 @@
-#include "core/fila_serial.h"

@@ -1,0 +1,36 @@
+#pragma once
+
+// Managing an MCP connection's scheduled reports by writing in a conversation: which
+// server a report order is for, and carrying it out.
+
+#include "core/mcp/mcp.h"
+#include "core/mcp/mcp_eventos.h"
+
+#include <QCoro/QCoroTask>
+#include <QSet>
+#include <functional>
+#include <optional>
+
+// A report order together with the server it concerns.
+struct RelatorioNoChat {
+    PedidoDeRelatorioNoChat pedido;
+    ServidorMcp servidor;
+};
+
+namespace mcp_relatorio_chat {
+
+QString normalizarNomeDeRelatorio(const QString& texto);
+
+bool reconhecerPedidoLocalDeRelatorio(const QString& texto);
+
+// The order and its server: the only switched-on, allowed (all when `permitidos` is none),
+// events-capable server, else the only such server whose name the text mentions.
+std::optional<RelatorioNoChat>
+reconhecerRelatorioNoChat(const QString& texto, const std::optional<QSet<QString>>& permitidos,
+                          const std::function<QStringList(const ServidorMcp&)>& ferramentasDe,
+                          const QList<ServidorMcp>& servidores);
+
+// The reply for the person; never throws.
+QCoro::Task<QString> executarRelatorioNoChat(RelatorioNoChat relatorio, QString fuso);
+
+} // namespace mcp_relatorio_chat

@@ -1,0 +1,329 @@
+#include "core/provedores/atualizacao_provedores.h"
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/base/assincrono.h"
+#include "core/base/espera_com_prazo.h"
+#include "core/texto/idioma.h"
+#include "data/store.h"
+
+#include <QSet>
+
+namespace atualizacao_provedores {
+
+QStringList modelosNovos(const QStringList& antes, const QStringList& depois) {
+    QStringList r;
+    for (const QString& m : depois)
+        if (m != u"auto" && !antes.contains(m)) r << m;
+    return r;
+}
+
+void incorporarModelosNovos(ProviderProfile& perfil, const QStringList& novos) {
+    if (!perfil.modelosVisiveis || perfil.modelosVisiveis->isEmpty() || novos.isEmpty()) return;
+    QStringList lista = *perfil.modelosVisiveis;
+    for (const QString& m : novos)
+        if (!lista.contains(m)) lista << m;
+    perfil.modelosVisiveis = lista;
+}
+
+QString nomeDoClienteOficial(const QString& id) {
+    if (id == u"codex") return QStringLiteral("Codex");
+    if (id == u"claude") return QStringLiteral("Claude Code");
+    if (id == u"gemini") return QStringLiteral("Gemini CLI");
+    if (id == u"copilot") return QStringLiteral("Copilot CLI");
+    if (id == u"qwen" || id == u"qwen-zai" || id == u"qwen-deepseek") return QStringLiteral("Qwen Code");
+    if (id == u"muse") return QStringLiteral("Muse Code");
+    return id;
+}
+
+} // namespace atualizacao_provedores
+
+// ---- AtualizadorDeProvedores
+
+using atualizacao_provedores::incorporarModelosNovos;
+using atualizacao_provedores::modelosNovos;
+using atualizacao_provedores::nomeDoClienteOficial;
+
+template <typename T> struct AtualizadorDeProvedores::EmCurso {
+    bool fim = false;
+    T resultado{};
+    std::exception_ptr erro;
+    espera_com_prazo::Gatilho gatilho;
+
+    QCoro::Task<T> esperar() {
+        while (!fim)
+            co_await espera_com_prazo::proximo(gatilho);
+        if (erro) std::rethrow_exception(erro);
+        co_return T(resultado);
+    }
+};
+
+AtualizadorDeProvedores& AtualizadorDeProvedores::instance() {
+    static AtualizadorDeProvedores a;
+    return a;
+}
+
+void AtualizadorDeProvedores::iniciar() {
+    if (_iniciado) return;
+    _iniciado = true;
+    try {
+        if (auto v = Store::instance().preferencias().lerBool(QString::fromUtf16(kPrefAutomatico)))
+            _automatico = *v;
+    } catch (...) {
+    }
+    assincrono::soltar(conferirTodos(true), QStringLiteral("[provedores] conferencia: "));
+    _relogioDiario = std::make_unique<relogio::Temporizador>();
+    _relogioDiario->setRepetir(true);
+    connect(_relogioDiario.get(), &relogio::Temporizador::disparou, this, [this] {
+        auto tique = [](AtualizadorDeProvedores* a) -> QCoro::Task<> {
+            try {
+                const qint64 em = Store::instance()
+                                      .preferencias()
+                                      .lerInteiro(QString::fromUtf16(kPrefConferidoEm))
+                                      .value_or(0);
+                if (relogio::agoraMs() - em >= kDiaMs) co_await a->conferirTodos(true);
+            } catch (...) {
+            }
+        };
+        assincrono::soltar(tique(this), QStringLiteral("[provedores] diario: "));
+    });
+    _relogioDiario->iniciar(kHoraMs);
+}
+
+void AtualizadorDeProvedores::dispose() {
+    _relogioDiario.reset();
+    aviso = nullptr;
+}
+
+QStringList AtualizadorDeProvedores::runtimesEmUso() const {
+    QStringList ids;
+    QSet<QString> comandos;
+    for (const ProviderProfile& p : std::as_const(AppState::instance().provedores)) {
+        if (!p.usaContaOficial() || p.runtimeId.isEmpty() ||
+            !RuntimeOficial::suportadoNoDispositivo(p.runtimeId) ||
+            !RuntimeOficial::pacoteNpmOficial(p.runtimeId))
+            continue;
+        const QString comando = RuntimeOficial::comando(p.runtimeId);
+        if (comandos.contains(comando)) continue;
+        comandos.insert(comando);
+        ids << p.runtimeId;
+    }
+    return ids;
+}
+
+bool AtualizadorDeProvedores::ocupado(const QString& runtimeId) const {
+    const AppState& estado = AppState::instance();
+    const QString comando = RuntimeOficial::comando(runtimeId);
+    for (const Conversation& c : estado.conversas) {
+        const auto sessao = estado.sessoes.value(c.id);
+        if (!sessao || !sessao->gerando) continue;
+        const auto perfil = estado.provedorDaConversa(c);
+        if (perfil && perfil->usaContaOficial() && RuntimeOficial::comando(perfil->runtimeId) == comando)
+            return true;
+    }
+    return false;
+}
+
+EstadoAtualizacaoProvedor AtualizadorDeProvedores::estadoDe(const QString& runtimeId) const {
+    return _estados.value(RuntimeOficial::comando(runtimeId));
+}
+
+void AtualizadorDeProvedores::_definir(const QString& comando, EstadoAtualizacaoProvedor estado) {
+    _estados.insert(comando, std::move(estado));
+    Q_EMIT mudou();
+}
+
+void AtualizadorDeProvedores::definirAutomatico(bool ligado) {
+    _automatico = ligado;
+    Q_EMIT mudou();
+    try {
+        [[maybe_unused]] auto gravacao =
+            Store::instance().preferencias().gravar(QString::fromUtf16(kPrefAutomatico), ligado);
+    } catch (...) {
+    }
+    if (ligado) assincrono::soltar(conferirTodos(true), QStringLiteral("[provedores] conferencia: "));
+}
+
+QCoro::Task<> AtualizadorDeProvedores::conferirTodos(bool automatico) {
+    if (_conferindo) co_return;
+    _conferindo = true;
+    Q_EMIT mudou();
+    std::exception_ptr falha;
+    try {
+        for (const QString& id : runtimesEmUso()) {
+            const EstadoAtualizacaoProvedor estado = co_await conferir(id);
+            if (automatico && _automatico && estado.disponivel && !ocupado(id)) co_await atualizar(id, true);
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!falha) {
+        try {
+            [[maybe_unused]] auto gravacao = Store::instance().preferencias().gravar(
+                QString::fromUtf16(kPrefConferidoEm), relogio::agoraMs());
+        } catch (...) {
+        }
+    }
+    _conferindo = false;
+    Q_EMIT mudou();
+    if (falha) std::rethrow_exception(falha);
+}
+
+QCoro::Task<EstadoAtualizacaoProvedor> AtualizadorDeProvedores::conferir(QString runtimeId) {
+    const QString comando = RuntimeOficial::comando(runtimeId);
+    if (auto emCurso = _checagens.value(comando)) co_return co_await emCurso->esperar();
+    auto emCurso = std::make_shared<EmCurso<EstadoAtualizacaoProvedor>>();
+    _checagens.insert(comando, emCurso);
+    try {
+        emCurso->resultado = co_await _conferir(comando, runtimeId);
+    } catch (...) {
+        emCurso->erro = std::current_exception();
+    }
+    emCurso->fim = true;
+    _checagens.remove(comando);
+    Q_EMIT emCurso->gatilho.disparou();
+    co_return co_await emCurso->esperar();
+}
+
+QCoro::Task<EstadoAtualizacaoProvedor> AtualizadorDeProvedores::_conferir(QString comando,
+                                                                          QString runtimeId) {
+    const VersaoDoRuntime v = co_await RuntimeOficial::conferirVersao(runtimeId);
+    EstadoAtualizacaoProvedor e = _estados.value(comando);
+    e.instalada = v.instalada;
+    e.ultima = v.ultima;
+    e.disponivel = v.disponivel;
+    _definir(comando, e);
+    co_return e;
+}
+
+QCoro::Task<ResultadoAtualizacaoRuntime> AtualizadorDeProvedores::atualizar(QString runtimeId,
+                                                                            bool silencioso) {
+    const QString comando = RuntimeOficial::comando(runtimeId);
+    if (auto emCurso = _atualizacoes.value(comando)) co_return co_await emCurso->esperar();
+    auto emCurso = std::make_shared<EmCurso<ResultadoAtualizacaoRuntime>>();
+    _atualizacoes.insert(comando, emCurso);
+    try {
+        emCurso->resultado = co_await _atualizar(comando, runtimeId, silencioso);
+    } catch (...) {
+        emCurso->erro = std::current_exception();
+    }
+    emCurso->fim = true;
+    _atualizacoes.remove(comando);
+    if (EstadoAtualizacaoProvedor e = _estados.value(comando); e.atualizando) {
+        e.atualizando = false;
+        e.linha.clear();
+        _definir(comando, e);
+    }
+    Q_EMIT emCurso->gatilho.disparou();
+    co_return co_await emCurso->esperar();
+}
+
+QCoro::Task<ResultadoAtualizacaoRuntime>
+AtualizadorDeProvedores::_atualizar(QString comando, QString runtimeId, bool silencioso) {
+    const QString nome = nomeDoClienteOficial(runtimeId);
+    if (ocupado(runtimeId)) {
+        ResultadoAtualizacaoRuntime r;
+        r.mensagem = QString::fromUtf16(kOcupado);
+        if (!silencioso) {
+            EstadoAtualizacaoProvedor e = _estados.value(comando);
+            e.erro = r.mensagem;
+            _definir(comando, e);
+        }
+        co_return r;
+    }
+    {
+        EstadoAtualizacaoProvedor e = _estados.value(comando);
+        e.atualizando = true;
+        e.erro.clear();
+        e.linha.clear();
+        _definir(comando, e);
+    }
+    AppState& estado = AppState::instance();
+    const QString dono = estado.contaDasConversas();
+    const qint64 geracao = Store::instance().geracaoContaLocal();
+    auto mesmaConta = [&] {
+        return AppState::instance().contaDasConversas() == dono &&
+               Store::instance().geracaoContaLocal() == geracao;
+    };
+
+    const ResultadoAtualizacaoRuntime r =
+        co_await RuntimeOficial::atualizar(runtimeId, [this, comando](QString linha) {
+            EstadoAtualizacaoProvedor e = _estados.value(comando);
+            e.linha = linha;
+            _definir(comando, e);
+        });
+
+    QStringList modelosNovosDaAtualizacao;
+    if (r.sucesso && mesmaConta()) {
+        const QList<ProviderProfile> copia = estado.provedores;
+        for (const ProviderProfile& perfil : copia) {
+            if (!mesmaConta()) break;
+            if (!perfil.usaContaOficial() || RuntimeOficial::comando(perfil.runtimeId) != comando) continue;
+            try {
+                const QStringList antes = perfil.models;
+                const QStringList depois = co_await estado.fetchModels(perfil);
+                if (!mesmaConta()) break;
+                const QStringList novos = modelosNovos(antes, depois);
+                if (novos.isEmpty()) continue;
+                for (ProviderProfile& atual : estado.provedores)
+                    if (atual.id == perfil.id) {
+                        atual.models = depois;
+                        incorporarModelosNovos(atual, novos);
+                    }
+                for (const QString& m : novos)
+                    if (!modelosNovosDaAtualizacao.contains(m)) modelosNovosDaAtualizacao << m;
+            } catch (...) {
+                // The models are refreshed again the next time the profile opens.
+            }
+        }
+        if (mesmaConta() && !modelosNovosDaAtualizacao.isEmpty()) co_await estado.salvarProvedores();
+    }
+
+    const VersaoDoRuntime v = co_await RuntimeOficial::conferirVersao(runtimeId);
+    EstadoAtualizacaoProvedor e = _estados.value(comando);
+    e.instalada = v.instalada.isEmpty() ? r.versaoDepois : v.instalada;
+    e.ultima = v.ultima;
+    e.disponivel = v.disponivel;
+    e.atualizando = false;
+    e.linha.clear();
+    e.erro = r.sucesso ? QString() : r.mensagem;
+    e.passoManual = r.sucesso ? QString() : r.passoManual;
+    _definir(comando, e);
+
+    if (aviso) {
+        if (r.sucesso && r.versaoDepois != r.versaoAntes) {
+            QString texto =
+                nome + u' ' + idioma::t(QStringLiteral("atualizado para")) + u' ' + r.versaoDepois;
+            if (!modelosNovosDaAtualizacao.isEmpty()) {
+                QStringList rotulos;
+                for (const QString& m : modelosNovosDaAtualizacao)
+                    rotulos << estado.rotuloDoModelo(m);
+                texto += u" — " + idioma::t(QStringLiteral("modelos novos")) + u": " + rotulos.join(u", ");
+            }
+            aviso(texto);
+        } else if (!r.sucesso && silencioso) {
+            aviso(idioma::t(QStringLiteral("Não consegui atualizar o")) + u' ' + nome + u". " +
+                  idioma::t(QStringLiteral("Veja o passo manual em Ajustes › Provedores.")));
+        }
+    }
+    co_return r;
+}
+
+QCoro::Task<> AtualizadorDeProvedores::atualizarTodos() {
+    for (const QString& id : runtimesEmUso()) {
+        EstadoAtualizacaoProvedor e = estadoDe(id);
+        if (e.ultima.isEmpty()) e = co_await conferir(id);
+        if (e.disponivel) co_await atualizar(id);
+    }
+}
+
+void AtualizadorDeProvedores::reiniciarParaTeste() {
+    _automatico = true;
+    _iniciado = false;
+    _conferindo = false;
+    _relogioDiario.reset();
+    _estados.clear();
+    _checagens.clear();
+    _atualizacoes.clear();
+    aviso = nullptr;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// Keeping the official clients current: folding the models an updated official client
+// newly offers into its profiles, and the service that checks and updates the clients.
+
+#include "core/base/relogio.h"
+#include "core/registros/models_provedor.h"
+#include "llm/runtime_oficial_versao.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace atualizacao_provedores {
+
+// Models of `depois` that `antes` lacks, in the order of `depois`, without "auto".
+QStringList modelosNovos(const QStringList& antes, const QStringList& depois);
+// Adds the new models to the profile's visible-models filter; a profile without a
+// filter already shows every model and is left as it is.
+void incorporarModelosNovos(ProviderProfile& perfil, const QStringList& novos);
+// Display name of an official client by its runtime id.
+QString nomeDoClienteOficial(const QString& runtimeId);
+
+} // namespace atualizacao_provedores
+
+// ---- Keeping the official clients current
+
+// The state of one client, by command; replaced as a whole.
+struct EstadoAtualizacaoProvedor {
+    QString instalada;
+    QString ultima;
+    bool disponivel = false;
+    bool atualizando = false;
+    QString erro;
+    QString passoManual;
+    QString linha; // the installer's last output line while it runs
+};
+
+// Checks the clients in use at start and once a day, updates them through the official
+// installer when asked or automatically (never while a conversation uses one) and then
+// refreshes the models of their profiles. One check and one update per command at a time.
+class AtualizadorDeProvedores : public QObject {
+    Q_OBJECT
+public:
+    static AtualizadorDeProvedores& instance();
+
+    static constexpr char16_t kPrefAutomatico[] = u"provedores_atualizar_auto";
+    static constexpr char16_t kPrefConferidoEm[] = u"provedores_conferido_em";
+    static constexpr qint64 kHoraMs = 3'600'000;
+    static constexpr qint64 kDiaMs = 86'400'000;
+    static constexpr char16_t kOcupado[] =
+        u"Há uma conversa usando este provedor agora. Atualize quando ela terminar.";
+
+    // Once per process: reads the switch, checks every client now and then hourly.
+    void iniciar();
+    QCoro::Task<> conferirTodos(bool automatico = false);
+    QCoro::Task<EstadoAtualizacaoProvedor> conferir(QString runtimeId);
+    QCoro::Task<ResultadoAtualizacaoRuntime> atualizar(QString runtimeId, bool silencioso = false);
+    QCoro::Task<> atualizarTodos();
+    void definirAutomatico(bool ligado);
+    // The runtime ids of official-account profiles, the first per command.
+    QStringList runtimesEmUso() const;
+    // True while a conversation generates with a profile of that client.
+    bool ocupado(const QString& runtimeId) const;
+    EstadoAtualizacaoProvedor estadoDe(const QString& runtimeId) const;
+    void dispose();
+
+    bool automatico() const { return _automatico; }
+    bool conferindo() const { return _conferindo; }
+    // Shows a short text to the person (the start-up gives it a floating message).
+    std::function<void(QString)> aviso;
+
+    void reiniciarParaTeste();
+
+Q_SIGNALS:
+    void mudou();
+
+private:
+    AtualizadorDeProvedores() = default;
+    QCoro::Task<EstadoAtualizacaoProvedor> _conferir(QString comando, QString runtimeId);
+    QCoro::Task<ResultadoAtualizacaoRuntime> _atualizar(QString comando, QString runtimeId, bool silencioso);
+    void _definir(const QString& comando, EstadoAtualizacaoProvedor estado);
+
+    template <typename T> struct EmCurso;
+    bool _automatico = true;
+    bool _iniciado = false;
+    bool _conferindo = false;
+    std::unique_ptr<relogio::Temporizador> _relogioDiario;
+    QHash<QString, EstadoAtualizacaoProvedor> _estados;
+    QHash<QString, std::shared_ptr<EmCurso<EstadoAtualizacaoProvedor>>> _checagens;
+    QHash<QString, std::shared_ptr<EmCurso<ResultadoAtualizacaoRuntime>>> _atualizacoes;
+};

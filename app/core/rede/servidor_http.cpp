@@ -1,0 +1,558 @@
+#include "core/rede/servidor_http.h"
+
+#include "core/base/relogio.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <http_parser.h>
+
+namespace servidor_http {
+
+QByteArray frase(int status) {
+    switch (status) {
+    case 101:
+        return "Switching Protocols";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 412:
+        return "Precondition Failed";
+    case 413:
+        return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 422:
+        return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    default:
+        return "Status";
+    }
+}
+
+QByteArray Pedido::cabecalho(QByteArrayView nome) const {
+    for (const auto& [n, v] : cabecalhos)
+        if (n.compare(nome, Qt::CaseInsensitive) == 0) return v;
+    return {};
+}
+
+// One TCP connection: reads requests one at a time and owns the reply in flight.
+class Conexao : public QObject {
+public:
+    Conexao(ServidorHttp* servidor, QTcpSocket* socket);
+    ~Conexao() override;
+
+    void escreverBruto(const QByteArray& bytes);
+    void respostaEncerrada(bool manterViva);
+    void abortar();
+
+private:
+    enum class Fase { Espiando, Lendo, Atendendo, Fechando };
+
+    static int aoIniciar(http_parser* p);
+    static int aoAlvo(http_parser* p, const char* at, size_t len);
+    static int aoNomeDeCabecalho(http_parser* p, const char* at, size_t len);
+    static int aoValorDeCabecalho(http_parser* p, const char* at, size_t len);
+    static int aoFimDosCabecalhos(http_parser* p);
+    static int aoCorpo(http_parser* p, const char* at, size_t len);
+    static int aoFimDaMensagem(http_parser* p);
+
+    void aoLer();
+    void processarEntrada();
+    void despachar();
+    void recusar(int status);
+    void fecharDepoisDeEnviar();
+    void reiniciarParaProximo();
+
+    ServidorHttp* _servidor;
+    QPointer<QTcpSocket> _socket;
+    http_parser _parser;
+    http_parser_settings _config;
+    Fase _fase = Fase::Espiando;
+    qint64 _espiados = 0; // bytes of the first head already fed while peeking
+    QByteArray _entrada;  // bytes read but not yet parsed
+    Pedido _pedido;
+    QByteArray _nomeAtual;
+    bool _ultimoFoiValor = false;
+    bool _cabecalhosProntos = false;
+    bool _mensagemPronta = false;
+    bool _manterViva = false;
+    bool _ocioso = false;
+    int _erro = 0;
+    QPointer<Resposta> _resposta;
+    relogio::Temporizador _prazo;
+};
+
+Conexao::Conexao(ServidorHttp* servidor, QTcpSocket* socket)
+    : QObject(servidor), _servidor(servidor), _socket(socket) {
+    socket->setParent(this);
+    http_parser_settings_init(&_config);
+    _config.on_message_begin = &Conexao::aoIniciar;
+    _config.on_url = &Conexao::aoAlvo;
+    _config.on_header_field = &Conexao::aoNomeDeCabecalho;
+    _config.on_header_value = &Conexao::aoValorDeCabecalho;
+    _config.on_headers_complete = &Conexao::aoFimDosCabecalhos;
+    _config.on_body = &Conexao::aoCorpo;
+    _config.on_message_complete = &Conexao::aoFimDaMensagem;
+    http_parser_init(&_parser, HTTP_REQUEST);
+    _parser.data = this;
+    _pedido.origem = socket->peerAddress();
+
+    ++_servidor->_conexoes;
+    connect(socket, &QTcpSocket::readyRead, this, &Conexao::aoLer);
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        if (_resposta && !_resposta->encerrada()) Q_EMIT _resposta->clienteSaiu();
+        _fase = Fase::Fechando;
+        deleteLater();
+    });
+    connect(&_prazo, &relogio::Temporizador::disparou, this, [this] {
+        if (_fase == Fase::Atendendo) return;
+        if (_ocioso)
+            abortar(); // a kept-alive connection that sent nothing more
+        else
+            recusar(408);
+    });
+    _prazo.iniciar(_servidor->_limites.prazoPedidoMs);
+    if (socket->bytesAvailable() > 0) QMetaObject::invokeMethod(this, &Conexao::aoLer, Qt::QueuedConnection);
+}
+
+Conexao::~Conexao() {
+    --_servidor->_conexoes;
+    if (_resposta) delete _resposta.data();
+}
+
+int Conexao::aoIniciar(http_parser* p) {
+    auto* c = static_cast<Conexao*>(p->data);
+    c->_pedido = Pedido{};
+    if (c->_socket) c->_pedido.origem = c->_socket->peerAddress();
+    c->_nomeAtual.clear();
+    c->_ultimoFoiValor = false;
+    c->_cabecalhosProntos = false;
+    c->_mensagemPronta = false;
+    c->_ocioso = false;
+    if (c->_fase == Fase::Lendo) c->_prazo.iniciar(c->_servidor->_limites.prazoPedidoMs);
+    return 0;
+}
+
+int Conexao::aoAlvo(http_parser* p, const char* at, size_t len) {
+    static_cast<Conexao*>(p->data)->_pedido.alvo.append(at, qsizetype(len));
+    return 0;
+}
+
+int Conexao::aoNomeDeCabecalho(http_parser* p, const char* at, size_t len) {
+    auto* c = static_cast<Conexao*>(p->data);
+    if (c->_ultimoFoiValor || c->_pedido.cabecalhos.isEmpty()) {
+        c->_pedido.cabecalhos.append({QByteArray(at, qsizetype(len)), QByteArray()});
+    } else {
+        c->_pedido.cabecalhos.last().first.append(at, qsizetype(len));
+    }
+    c->_ultimoFoiValor = false;
+    return 0;
+}
+
+int Conexao::aoValorDeCabecalho(http_parser* p, const char* at, size_t len) {
+    auto* c = static_cast<Conexao*>(p->data);
+    if (c->_pedido.cabecalhos.isEmpty()) return 1;
+    c->_pedido.cabecalhos.last().second.append(at, qsizetype(len));
+    c->_ultimoFoiValor = true;
+    return 0;
+}
+
+int Conexao::aoFimDosCabecalhos(http_parser* p) {
+    auto* c = static_cast<Conexao*>(p->data);
+    Pedido& ped = c->_pedido;
+    ped.metodo = http_method_str(http_method(p->method));
+    http_parser_url url;
+    http_parser_url_init(&url);
+    if (http_parser_parse_url(ped.alvo.constData(), size_t(ped.alvo.size()), 0, &url) != 0) {
+        c->_erro = 400;
+        return 1;
+    }
+    if (url.field_set & (1 << UF_PATH))
+        ped.caminho =
+            QUrl::fromPercentEncoding(ped.alvo.mid(url.field_data[UF_PATH].off, url.field_data[UF_PATH].len));
+    if (url.field_set & (1 << UF_QUERY)) {
+        ped.consultaBruta = ped.alvo.mid(url.field_data[UF_QUERY].off, url.field_data[UF_QUERY].len);
+        ped.consulta.setQuery(QString::fromUtf8(ped.consultaBruta));
+    }
+    if (p->content_length != ULLONG_MAX && qint64(p->content_length) > c->_servidor->_limites.corpoMaximo) {
+        c->_erro = 413;
+        return 1;
+    }
+    c->_cabecalhosProntos = true;
+    return 0;
+}
+
+int Conexao::aoCorpo(http_parser* p, const char* at, size_t len) {
+    auto* c = static_cast<Conexao*>(p->data);
+    if (c->_pedido.corpo.size() + qint64(len) > c->_servidor->_limites.corpoMaximo) {
+        c->_erro = 413;
+        return 1;
+    }
+    c->_pedido.corpo.append(at, qsizetype(len));
+    return 0;
+}
+
+int Conexao::aoFimDaMensagem(http_parser* p) {
+    auto* c = static_cast<Conexao*>(p->data);
+    c->_mensagemPronta = true;
+    c->_manterViva = http_should_keep_alive(p) != 0;
+    http_parser_pause(p, 1);
+    return 0;
+}
+
+void Conexao::aoLer() {
+    if (!_socket || _fase == Fase::Fechando || _fase == Fase::Atendendo) return;
+    if (_fase == Fase::Espiando) {
+        // The first request is parsed from peeked bytes: a WebSocket upgrade must reach
+        // QWebSocketServer with its head still unread on the socket.
+        const QByteArray vistos = _socket->peek(_socket->bytesAvailable());
+        const QByteArray novos = vistos.mid(_espiados);
+        if (novos.isEmpty()) return;
+        const size_t lidos = http_parser_execute(&_parser, &_config, novos.constData(), size_t(novos.size()));
+        if (_erro) return recusar(_erro);
+        const auto erro = HTTP_PARSER_ERRNO(&_parser);
+        if (erro != HPE_OK && erro != HPE_PAUSED) return recusar(400);
+        _espiados += qint64(lidos);
+        if (!_cabecalhosProntos) return;
+        if (_parser.upgrade) {
+            if (!_servidor->querWebSocket(_pedido.caminho)) return recusar(400);
+            if (_servidor->_verificar && !_servidor->_verificar(_pedido)) return recusar(401);
+            _prazo.parar();
+            QTcpSocket* s = _socket.data();
+            disconnect(s, nullptr, this, nullptr);
+            s->setParent(nullptr);
+            _socket.clear();
+            _fase = Fase::Fechando;
+            _servidor->entregarWebSocket(s);
+            deleteLater();
+            return;
+        }
+        _socket->read(_espiados);
+        _fase = Fase::Lendo;
+        if (_mensagemPronta) return despachar();
+    }
+    _entrada.append(_socket->readAll());
+    processarEntrada();
+}
+
+void Conexao::processarEntrada() {
+    while (_fase == Fase::Lendo && !_mensagemPronta && !_entrada.isEmpty()) {
+        const size_t lidos =
+            http_parser_execute(&_parser, &_config, _entrada.constData(), size_t(_entrada.size()));
+        _entrada.remove(0, qsizetype(lidos));
+        if (_erro) return recusar(_erro);
+        const auto erro = HTTP_PARSER_ERRNO(&_parser);
+        if (erro != HPE_OK && erro != HPE_PAUSED) return recusar(400);
+        if (lidos == 0) break;
+    }
+    if (_fase == Fase::Lendo && _mensagemPronta) despachar();
+}
+
+void Conexao::despachar() {
+    _fase = Fase::Atendendo;
+    _prazo.parar();
+    _resposta = new Resposta(this, _manterViva);
+    Resposta* r = _resposta;
+    if (_servidor->_verificar && !_servidor->_verificar(_pedido)) {
+        r->responder(401, R"({"erro":"nao_autorizado"})");
+        return;
+    }
+    const Manipulador* m = _servidor->encontrar(_pedido.metodo, _pedido.caminho);
+    if (!m) {
+        r->responder(404, R"({"erro":"nao_encontrado"})");
+        return;
+    }
+    // The handler may answer later; it holds a QPointer to the reply.
+    const Pedido pedido = _pedido;
+    (*m)(pedido, r);
+}
+
+void Conexao::escreverBruto(const QByteArray& bytes) {
+    if (_socket && _socket->state() == QAbstractSocket::ConnectedState) _socket->write(bytes);
+}
+
+void Conexao::respostaEncerrada(bool manterViva) {
+    if (_resposta) _resposta->deleteLater();
+    _resposta.clear();
+    if (!manterViva || !_manterViva) return fecharDepoisDeEnviar();
+    reiniciarParaProximo();
+}
+
+void Conexao::reiniciarParaProximo() {
+    _fase = Fase::Lendo;
+    _mensagemPronta = false;
+    _cabecalhosProntos = false;
+    _ocioso = true;
+    http_parser_pause(&_parser, 0);
+    _prazo.iniciar(_servidor->_limites.prazoOciosoMs);
+    QMetaObject::invokeMethod(this, &Conexao::aoLer, Qt::QueuedConnection);
+}
+
+void Conexao::recusar(int status) {
+    if (_fase == Fase::Fechando || !_socket) return;
+    _fase = Fase::Fechando;
+    _prazo.parar();
+    const QByteArray corpo = "{\"erro\":\"" + frase(status) + "\"}";
+    escreverBruto("HTTP/1.1 " + QByteArray::number(status) + ' ' + frase(status) +
+                  "\r\nContent-Type: application/json\r\nContent-Length: " +
+                  QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
+    fecharDepoisDeEnviar();
+}
+
+void Conexao::fecharDepoisDeEnviar() {
+    _fase = Fase::Fechando;
+    _prazo.parar();
+    if (_socket) _socket->disconnectFromHost();
+}
+
+void Conexao::abortar() {
+    _fase = Fase::Fechando;
+    _prazo.parar();
+    if (_socket) {
+        // What was already written still goes out; then the connection is cut.
+        _socket->flush();
+        _socket->abort();
+    }
+    deleteLater();
+}
+
+Resposta::Resposta(Conexao* conexao, bool manterViva)
+    : QObject(nullptr), _conexao(conexao), _manterViva(manterViva) {}
+
+Resposta::~Resposta() = default;
+
+void Resposta::definirCabecalho(const QByteArray& nome, const QByteArray& valor) {
+    for (auto& [n, v] : _cabecalhos)
+        if (n.compare(nome, Qt::CaseInsensitive) == 0) {
+            v = valor;
+            return;
+        }
+    _cabecalhos.append({nome, valor});
+}
+
+void Resposta::enviarCabeca(int status, bool emPedacos, qint64 tamanho) {
+    _iniciada = true;
+    _emPedacos = emPedacos;
+    QByteArray cabeca = "HTTP/1.1 " + QByteArray::number(status) + ' ' + frase(status) + "\r\n";
+    for (const auto& [n, v] : std::as_const(_cabecalhos))
+        cabeca += n + ": " + v + "\r\n";
+    if (emPedacos)
+        cabeca += "Transfer-Encoding: chunked\r\n";
+    else
+        cabeca += "Content-Length: " + QByteArray::number(tamanho) + "\r\n";
+    cabeca += _manterViva ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    cabeca += "\r\n";
+    _conexao->escreverBruto(cabeca);
+}
+
+void Resposta::responder(int status, const QByteArray& corpo, const QByteArray& tipo) {
+    if (_iniciada || _encerrada) return;
+    if (!tipo.isEmpty()) {
+        bool temTipo = false;
+        for (const auto& c : std::as_const(_cabecalhos))
+            temTipo |= c.first.compare("content-type", Qt::CaseInsensitive) == 0;
+        if (!temTipo) definirCabecalho("Content-Type", tipo);
+    }
+    enviarCabeca(status, false, corpo.size());
+    _conexao->escreverBruto(corpo);
+    _encerrada = true;
+    _conexao->respostaEncerrada(_manterViva);
+}
+
+void Resposta::iniciarFluxo(int status, const QByteArray& tipo) {
+    if (_iniciada || _encerrada) return;
+    bool temTipo = false;
+    for (const auto& c : std::as_const(_cabecalhos))
+        temTipo |= c.first.compare("content-type", Qt::CaseInsensitive) == 0;
+    if (!temTipo && !tipo.isEmpty()) definirCabecalho("Content-Type", tipo);
+    enviarCabeca(status, true, 0);
+}
+
+void Resposta::iniciarCorpo(int status, qint64 tamanho, const QByteArray& tipo) {
+    if (_iniciada || _encerrada) return;
+    bool temTipo = false;
+    for (const auto& c : std::as_const(_cabecalhos))
+        temTipo |= c.first.compare("content-type", Qt::CaseInsensitive) == 0;
+    if (!temTipo && !tipo.isEmpty()) definirCabecalho("Content-Type", tipo);
+    enviarCabeca(status, false, tamanho);
+}
+
+void Resposta::escrever(const QByteArray& pedaco) {
+    if (!_iniciada || _encerrada || pedaco.isEmpty()) return;
+    if (!_emPedacos) return _conexao->escreverBruto(pedaco);
+    _conexao->escreverBruto(QByteArray::number(pedaco.size(), 16) + "\r\n" + pedaco + "\r\n");
+}
+
+void Resposta::iniciarEventos(int status) {
+    definirCabecalho("Cache-Control", "no-cache");
+    iniciarFluxo(status, "text/event-stream");
+}
+
+void Resposta::enviarEvento(const QByteArray& dados, const QByteArray& evento, const QByteArray& id) {
+    QByteArray bloco;
+    if (!id.isEmpty()) bloco += "id: " + id + '\n';
+    if (!evento.isEmpty()) bloco += "event: " + evento + '\n';
+    for (const QByteArray& linha : dados.split('\n'))
+        bloco += "data: " + linha + '\n';
+    bloco += '\n';
+    escrever(bloco);
+}
+
+void Resposta::terminar() {
+    if (_encerrada) return;
+    if (!_iniciada) return responder(204, {});
+    if (_emPedacos) _conexao->escreverBruto("0\r\n\r\n");
+    _encerrada = true;
+    _conexao->respostaEncerrada(_manterViva);
+}
+
+void Resposta::fecharSemResposta() {
+    if (_encerrada) return;
+    _encerrada = true;
+    _conexao->abortar();
+}
+
+ServidorHttp::ServidorHttp(QObject* pai) : QObject(pai), _tcp(new QTcpServer(this)) {
+    connect(_tcp, &QTcpServer::newConnection, this, &ServidorHttp::novaConexao);
+}
+
+ServidorHttp::~ServidorHttp() {
+    fechar();
+    // Connections are children; they must go before the members they point at.
+    const auto filhos = findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QObject* f : filhos)
+        if (f != _tcp && f != _ws) delete f;
+}
+
+void ServidorHttp::rota(const QByteArray& metodo, const QString& caminho, Manipulador m) {
+    _rotas.append({metodo, caminho, false, std::move(m)});
+}
+
+void ServidorHttp::rotaPrefixo(const QByteArray& metodo, const QString& prefixo, Manipulador m) {
+    _rotas.append({metodo, prefixo, true, std::move(m)});
+}
+
+void ServidorHttp::rotaPadrao(Manipulador m) {
+    _padrao = std::move(m);
+}
+
+void ServidorHttp::rotaWebSocket(const QString& caminho, std::function<void(QWebSocket*)> aceitar) {
+    _rotasWs.append({caminho, std::move(aceitar)});
+    if (!_ws) {
+        _ws = new QWebSocketServer(QStringLiteral("lumora"), QWebSocketServer::NonSecureMode, this);
+        connect(_ws, &QWebSocketServer::newConnection, this, [this] {
+            while (QWebSocket* s = _ws->nextPendingConnection()) {
+                const QString caminho = s->requestUrl().path();
+                bool entregue = false;
+                // Accepted sockets live with the server unless the route takes them elsewhere.
+                s->setParent(this);
+                for (const auto& [c, aceitar] : std::as_const(_rotasWs))
+                    if (c == caminho) {
+                        aceitar(s);
+                        entregue = true;
+                        break;
+                    }
+                if (!entregue) s->deleteLater();
+            }
+        });
+    }
+}
+
+void ServidorHttp::definirVerificacao(std::function<bool(const Pedido&)> verificar) {
+    _verificar = std::move(verificar);
+}
+
+bool ServidorHttp::ouvir(const QHostAddress& endereco, quint16 porta) {
+    return _tcp->listen(endereco, porta);
+}
+
+quint16 ServidorHttp::porta() const {
+    return _tcp->serverPort();
+}
+
+void ServidorHttp::fechar() {
+    _tcp->close();
+}
+
+void ServidorHttp::novaConexao() {
+    while (QTcpSocket* s = _tcp->nextPendingConnection()) {
+        if (_conexoes >= _limites.conexoesMaximas) {
+            const QByteArray corpo = R"({"erro":"Service Unavailable"})";
+            s->write(
+                "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: " +
+                QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            s->disconnectFromHost();
+            continue;
+        }
+        new Conexao(this, s);
+    }
+}
+
+const Manipulador* ServidorHttp::encontrar(const QByteArray& metodo, const QString& caminho) const {
+    const Rota* melhor = nullptr;
+    for (const Rota& r : _rotas) {
+        if (r.metodo != "*" && r.metodo != metodo) continue;
+        if (!r.prefixo && r.caminho == caminho) return &r.manipulador;
+        // The longest prefix wins.
+        if (r.prefixo && caminho.startsWith(r.caminho) &&
+            (!melhor || r.caminho.size() > melhor->caminho.size()))
+            melhor = &r;
+    }
+    if (melhor) return &melhor->manipulador;
+    return _padrao ? &_padrao : nullptr;
+}
+
+bool ServidorHttp::querWebSocket(const QString& caminho) const {
+    for (const auto& r : _rotasWs)
+        if (r.first == caminho) return true;
+    return false;
+}
+
+void ServidorHttp::entregarWebSocket(QTcpSocket* socket) {
+    _ws->handleConnection(socket);
+}
+
+} // namespace servidor_http

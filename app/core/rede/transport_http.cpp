@@ -1,0 +1,263 @@
+#include "core/rede/transport_http.h"
+
+#include "core/base/despertador.h"
+#include "core/base/relogio.h"
+#include "core/rede/transport_erro.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+
+namespace transport {
+
+namespace {
+
+// Wakes the waiter on any signal of the reply.
+void ligar(Despertador& d, QNetworkReply* reply) {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &d, &Despertador::tocar);
+    QObject::connect(reply, &QNetworkReply::readyRead, &d, &Despertador::tocar);
+    QObject::connect(reply, &QNetworkReply::finished, &d, &Despertador::tocar);
+    QObject::connect(reply, &QObject::destroyed, &d, &Despertador::tocar);
+}
+
+// Errors of the HTTP status family (4xx/5xx answers) are answers, not failures. Qt
+// reports a 400 answer as ProtocolInvalidOperationError, outside the content family.
+bool falhaDeRede(QNetworkReply::NetworkError e) {
+    if (e == QNetworkReply::NoError || e == QNetworkReply::ProtocolInvalidOperationError) return false;
+    const int c = int(e);
+    return !((c >= 201 && c <= 299) || (c >= 401 && c <= 499));
+}
+
+bool falhaDeSocket(QNetworkReply::NetworkError e) {
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return true;
+    default:
+        return int(e) >= 101 && int(e) <= 199; // proxy failures
+    }
+}
+
+std::optional<int> statusDe(QNetworkReply* r) {
+    const QVariant v = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!v.isValid()) return std::nullopt;
+    return v.toInt();
+}
+
+bool levaChave(const PedidoHttp& p) {
+    if (p.levaSegredo) return true;
+    for (const char* nome : {"Authorization", "x-api-key", "x-goog-api-key"})
+        if (!p.requisicao.rawHeader(nome).isEmpty()) return true;
+    const QString consulta = p.url().query();
+    return consulta.startsWith(u"key=") || consulta.contains(u"&key=");
+}
+
+} // namespace
+
+FabricaDeClientes& clienteHttp() {
+    static FabricaDeClientes fabrica = [] {
+        auto c = std::make_unique<QNetworkAccessManager>();
+        // Our own deadlines decide; the client must not cut a long stream by itself.
+        c->setTransferTimeout(0);
+        return c;
+    };
+    return fabrica;
+}
+
+std::unique_ptr<QNetworkAccessManager> newClient() {
+    return clienteHttp()();
+}
+
+PedidoHttp::PedidoHttp(const QUrl& url, QByteArray m) : requisicao(url), metodo(std::move(m)) {}
+
+RespostaHttp::RespostaHttp(QNetworkReply* reply, QString host) : _reply(reply), _host(std::move(host)) {}
+
+RespostaHttp::~RespostaHttp() {
+    if (_cancelamento && _idOuvinte) _cancelamento->deixarDeOuvir(_idOuvinte);
+    if (_reply) {
+        if (!_reply->isFinished()) _reply->abort();
+        _reply->deleteLater();
+    }
+}
+
+QByteArray RespostaHttp::cabecalho(const QByteArray& nome) const {
+    return _reply ? _reply->rawHeader(nome) : QByteArray();
+}
+
+QUrl RespostaHttp::url() const {
+    return _reply ? _reply->url() : QUrl();
+}
+
+void RespostaHttp::abortar() {
+    if (_reply) _reply->abort();
+}
+
+QCoro::AsyncGenerator<QByteArray> RespostaHttp::pedacos() {
+    if (!_reply) co_return;
+    QPointer<QNetworkReply> reply = _reply;
+    Despertador despertador;
+    ligar(despertador, reply);
+    const QString host = _host;
+    while (true) {
+        if (!reply)
+            throw LlmException(QStringLiteral("Conexão encerrada (%1)").arg(host), std::nullopt,
+                               QString::fromUtf16(kTipoRede));
+        if (reply->bytesAvailable() > 0) {
+            co_yield reply->readAll();
+            continue;
+        }
+        if (reply->isFinished()) {
+            if (falhaDeRede(reply->error())) _throwSocket(reply->error(), reply->errorString(), host);
+            co_return;
+        }
+        co_await despertador.esperar();
+    }
+}
+
+QCoro::Task<QByteArray> RespostaHttp::corpo() {
+    QByteArray tudo;
+    QCORO_FOREACH(const QByteArray& p, pedacos()) {
+        tudo += p;
+    }
+    co_return tudo;
+}
+
+QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& client, PedidoHttp pedido) {
+    const QUrl url = pedido.url();
+    const QString host = url.host();
+    if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !hostLocal(host) && levaChave(pedido)) {
+        throw LlmException(u"Conexão recusada: a chave não é enviada sem criptografia (http://) para " +
+                           host + u". Use um endereço https://.");
+    }
+    QNetworkReply* cru = client.sendCustomRequest(pedido.requisicao, pedido.metodo, pedido.corpo);
+    std::unique_ptr<RespostaHttp> resposta(new RespostaHttp(cru, host));
+    QPointer<QNetworkReply> reply = cru;
+    if (auto& c = pedido.cancelamento) {
+        resposta->_cancelamento = c;
+        resposta->_idOuvinte = c->ouvir([reply] {
+            if (reply) reply->abort();
+        });
+        if (c->cancelado()) cru->abort();
+    }
+
+    Despertador despertador;
+    ligar(despertador, cru);
+    bool esgotou = false;
+    relogio::Temporizador limite;
+    QObject::connect(&limite, &relogio::Temporizador::disparou, &despertador, [&] {
+        esgotou = true;
+        despertador.tocar();
+    });
+    limite.iniciar(pedido.limiteCabecalhoMs);
+    while (true) {
+        if (esgotou) {
+            resposta.reset();
+            throw LlmException(QString::fromUtf16(kTextoDemorouDemais));
+        }
+        if (!reply)
+            throw LlmException(QStringLiteral("Conexão encerrada (%1)").arg(host), std::nullopt,
+                               QString::fromUtf16(kTipoRede));
+        if (auto s = statusDe(reply)) {
+            resposta->_status = *s;
+            co_return resposta;
+        }
+        if (reply->isFinished()) _throwSocket(reply->error(), reply->errorString(), host);
+        co_await despertador.esperar();
+    }
+}
+
+void DivisorDeLinhas::dividir(const QString& texto, QStringList& linhas) {
+    for (const QChar c : texto) {
+        if (_depoisDeCr) {
+            _depoisDeCr = false;
+            if (c == u'\n') continue;
+        }
+        if (c == u'\n' || c == u'\r') {
+            linhas << _linha;
+            _linha.clear();
+            _depoisDeCr = c == u'\r';
+        } else {
+            _linha += c;
+        }
+    }
+}
+
+QStringList DivisorDeLinhas::alimentar(const QByteArray& pedaco) {
+    QByteArray bytes = _bytesPendentes + pedaco;
+    _bytesPendentes.clear();
+    // Hold back a sequence cut at the end of the piece; the next piece completes it.
+    const qsizetype n = bytes.size();
+    for (qsizetype volta = 1; volta <= 3 && volta <= n; ++volta) {
+        const auto b = uchar(bytes[n - volta]);
+        if ((b & 0xC0) == 0x80) continue; // continuation byte
+        const int precisa = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+        if (precisa > volta) {
+            _bytesPendentes = bytes.right(volta);
+            bytes.chop(volta);
+        }
+        break;
+    }
+    QStringList linhas;
+    dividir(QString::fromUtf8(bytes), linhas);
+    return linhas;
+}
+
+QStringList DivisorDeLinhas::terminar() {
+    QStringList linhas;
+    // What is held back is one sequence cut short: one replacement character.
+    if (!_bytesPendentes.isEmpty()) {
+        _bytesPendentes.clear();
+        dividir(QString(QChar::ReplacementCharacter), linhas);
+    }
+    if (!_linha.isEmpty()) linhas << std::exchange(_linha, {});
+    _depoisDeCr = false;
+    return linhas;
+}
+
+QCoro::AsyncGenerator<QString> sseLines(QCoro::AsyncGenerator<QByteArray> bytes) {
+    DivisorDeLinhas divisor;
+    QCORO_FOREACH(const QByteArray& pedaco, bytes) {
+        for (QString linha : divisor.alimentar(pedaco))
+            co_yield linha;
+    }
+    for (QString linha : divisor.terminar())
+        co_yield linha;
+}
+
+void _throwSocket(QNetworkReply::NetworkError erro, const QString& mensagem, const QString& host) {
+    const QString rede = QString::fromUtf16(kTipoRede);
+    if (erro == QNetworkReply::SslHandshakeFailedError)
+        throw LlmException(QStringLiteral("Falha de TLS ao conectar. Certificado inválido não é aceito."),
+                           std::nullopt, rede);
+    if (falhaDeSocket(erro)) {
+        const QString quem = host.isEmpty() ? QStringLiteral("o servidor") : host;
+        throw LlmException(u"Sem conexão com " + quem + u": " + mensagem, std::nullopt, rede);
+    }
+    throw LlmException(host.isEmpty() ? mensagem : mensagem + u" (" + host + u")", std::nullopt, rede);
+}
+
+bool hostLocal(const QString& hostBruto) {
+    QString host = hostBruto.trimmed().toLower();
+    if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
+    if (host.isEmpty()) return false;
+    if (host == u"localhost" || host == u"host.docker.internal") return true;
+    QHostAddress a;
+    if (!a.setAddress(host)) return false;
+    bool ehV4 = false;
+    const quint32 v4 = a.toIPv4Address(&ehV4); // also an IPv4-mapped IPv6 address
+    if (ehV4) {
+        const quint32 p1 = v4 >> 24, p2 = (v4 >> 16) & 0xFF;
+        return v4 == 0 || p1 == 127 || p1 == 10 || (p1 == 192 && p2 == 168) ||
+               (p1 == 172 && p2 >= 16 && p2 <= 31);
+    }
+    if (a.protocol() != QAbstractSocket::IPv6Protocol) return false;
+    if (a.isLoopback()) return true;
+    return (a.toIPv6Address()[0] & 0xFE) == 0xFC; // unique local, fc00::/7
+}
+
+} // namespace transport

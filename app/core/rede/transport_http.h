@@ -1,0 +1,120 @@
+#pragma once
+
+// HTTP functions shared by the transports and every other HTTP caller (the account
+// client among them). A caller takes a new client from newClient(), sends through
+// sendOrThrow() and owns and closes the client when its request is over. Socket, TLS
+// and client failures become an LlmException of kind "rede".
+
+#include "core/rede/transport_cancelamento.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroAsyncGenerator>
+#include <QCoro/QCoroTask>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace transport {
+
+// At most this long until the response head.
+inline constexpr qint64 kLimiteCabecalhoMs = 120'000;
+
+// The process-wide factory of HTTP clients; by default the platform's client.
+using FabricaDeClientes = std::function<std::unique_ptr<QNetworkAccessManager>()>;
+FabricaDeClientes& clienteHttp();
+std::unique_ptr<QNetworkAccessManager> newClient();
+
+// One request: address and headers, method, body, cancellation and head limit.
+struct PedidoHttp {
+    PedidoHttp() = default;
+    explicit PedidoHttp(const QUrl& url, QByteArray metodo = "GET");
+
+    void definirCabecalho(const QByteArray& nome, const QByteArray& valor) {
+        requisicao.setRawHeader(nome, valor);
+    }
+    QUrl url() const { return requisicao.url(); }
+
+    QNetworkRequest requisicao;
+    QByteArray metodo = "GET";
+    QByteArray corpo;
+    // Cancelling the handle aborts the request, before or after the response head.
+    std::shared_ptr<CancelamentoDaResposta> cancelamento;
+    qint64 limiteCabecalhoMs = kLimiteCabecalhoMs;
+    // The body carries a secret (a password). Like a key in the headers, it is never
+    // sent over clear http to a host that is not local or on a private network.
+    bool levaSegredo = false;
+};
+
+// A response whose head has arrived; the body streams without a limit of its own.
+// Dropping it aborts what is still in flight. It must go before its client.
+class RespostaHttp {
+public:
+    ~RespostaHttp();
+    RespostaHttp(const RespostaHttp&) = delete;
+    RespostaHttp& operator=(const RespostaHttp&) = delete;
+
+    int status() const { return _status; }
+    QByteArray cabecalho(const QByteArray& nome) const;
+    QUrl url() const;
+
+    // The body in pieces as they arrive; a network failure midway throws LlmException "rede".
+    QCoro::AsyncGenerator<QByteArray> pedacos();
+    // The whole (rest of the) body.
+    QCoro::Task<QByteArray> corpo();
+
+    void abortar();
+    QNetworkReply* reply() const { return _reply; }
+
+private:
+    friend QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager&, PedidoHttp);
+    RespostaHttp(QNetworkReply* reply, QString host);
+
+    QPointer<QNetworkReply> _reply;
+    QString _host;
+    int _status = 0;
+    std::shared_ptr<CancelamentoDaResposta> _cancelamento;
+    quint64 _idOuvinte = 0;
+};
+
+// Sends and waits for the response head (at most pedido.limiteCabecalhoMs). An HTTP
+// status of 400 and above is returned like any other; the caller reads it.
+// Fails with LlmException: the head-timeout text (no status, no kind); a network
+// failure as _throwSocket maps it; a key or password bound for a public host over
+// clear http is refused before anything is sent.
+QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& client, PedidoHttp pedido);
+
+// The text lines of an event stream: UTF-8 with malformed bytes turned into U+FFFD,
+// split at "\n", "\r\n" or a lone "\r"; a last line without an end is delivered too.
+QCoro::AsyncGenerator<QString> sseLines(QCoro::AsyncGenerator<QByteArray> bytes);
+
+// The same, fed piece by piece.
+class DivisorDeLinhas {
+public:
+    QStringList alimentar(const QByteArray& pedaco);
+    QStringList terminar();
+
+private:
+    void dividir(const QString& texto, QStringList& linhas);
+    QByteArray _bytesPendentes; // an incomplete UTF-8 sequence at the end of a piece
+    QString _linha;
+    bool _depoisDeCr = false;
+};
+
+// Maps a failed reply to LlmException and throws it: a socket failure "Sem conexão com
+// <host>: <message>", a TLS handshake failure, or a client failure "<message> (<host>)";
+// all of kind "rede".
+[[noreturn]] void _throwSocket(QNetworkReply::NetworkError erro, const QString& mensagem,
+                               const QString& host);
+
+// Whether the host is this computer or on a private network: "localhost", "0.0.0.0",
+// "host.docker.internal", and address literals of loopback, 10/8, 172.16/12,
+// 192.168/16, "::1" and IPv6 unique-local (fc00::/7).
+bool hostLocal(const QString& host);
+
+} // namespace transport

@@ -1,0 +1,109 @@
+#pragma once
+
+// Long missions of Code conversations: a goal pursued over many turns, each turn one
+// cycle. So far the registry keeps its missions in memory only and decides just what
+// a turn asks of it: whether a cycle may start (mission slots of the long-task
+// policy), starting and closing a cycle, stopping and pausing.
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class Message;
+
+// What the settings say about long tasks and missions.
+struct PoliticaTarefasLongas {
+    // Missions are enabled only when long tasks are on.
+    bool ativas = true;
+    bool continuarAutomaticamente = true;
+    qint64 duracaoMaximaMinutos = 0;
+    qint64 simultaneas = 1;
+    bool pausarNaPerdaDeConexao = true;
+    qint64 orcamentoCentavos = 0;
+};
+
+enum class EstadoMissaoLonga {
+    ativa,
+    aguardandoTarefa,
+    aguardandoRede,
+    aguardandoSsh,
+    aguardandoContinuacao,
+    pausada,
+    limiteAtingido,
+    parada,
+    concluida,
+};
+
+class MissaoLonga {
+public:
+    QString id;
+    QString conversaId;
+    // The request the mission pursues.
+    QString pedido;
+    // What the mission does next, as the last cycle stated it.
+    QString proximoPasso;
+    EstadoMissaoLonga estado = EstadoMissaoLonga::ativa;
+    qint64 iniciadaEm = 0;
+    qint64 ciclo = 0;
+    QString ultimaMensagemId;
+    QString projetoId;
+    QString executorId;
+    QString motivo;
+
+    // Running, or waiting for a task, the network, SSH or a continuation.
+    bool emAndamento() const;
+};
+
+struct DecisaoDaMissao {
+    MissaoLonga missao;
+    bool continuar = false;
+    qint64 esperaMs = 0;
+};
+
+class MissoesLongas : public QObject {
+    Q_OBJECT
+public:
+    static MissoesLongas& instance();
+
+    QCoro::Task<> carregar();
+    const QList<MissaoLonga>& tudo() const { return _missoes; }
+    // Missions on record.
+    int totalRegistradas() const { return int(_missoes.size()); }
+    std::optional<MissaoLonga> daConversa(const QString& conversaId) const;
+
+    // True when missions are off, the conversation's mission is already in progress, or
+    // fewer missions run than the policy allows (held to 1..32).
+    bool podeIniciarCiclo(const QString& conversaId, const PoliticaTarefasLongas& politica) const;
+    // None when long tasks are off or no slot is free. Throws ErroDeEstado (after
+    // pausing the mission) when the conversation's project or executor changed.
+    QCoro::Task<std::optional<MissaoLonga>>
+    iniciarCiclo(qint64 agora, QString conversaId, QString rotuloDoExecutor, QString executorId,
+                 QString modelo, QString pedido, QStringList criterios, PoliticaTarefasLongas politica,
+                 QString projetoId, QString provedorId);
+    QCoro::Task<std::optional<DecisaoDaMissao>> concluirCiclo(qint64 agora, QString conversaId,
+                                                              std::optional<qint64> custoCentavos,
+                                                              const Message& mensagem,
+                                                              PoliticaTarefasLongas politica);
+    QCoro::Task<> parar(QString conversaId, QString motivo);
+    QCoro::Task<> pausar(QString conversaId, QString motivo);
+    QCoro::Task<> registrarFalhaDeFinalizacao(qint64 agora, QString conversaId,
+                                              std::optional<qint64> custoCentavos, const Message& mensagem,
+                                              QString texto);
+    QCoro::Task<> migrarProjetoLegado(QString projeto, QString conversaId, QString projetoId);
+
+    // Test-only.
+    void _definirParaTeste(QList<MissaoLonga> missoes);
+    void reiniciarParaTeste();
+
+Q_SIGNALS:
+    void mudou();
+
+private:
+    MissoesLongas() = default;
+    MissaoLonga* _daConversa(const QString& conversaId);
+    void _mudarEstado(const QString& conversaId, EstadoMissaoLonga estado, const QString& motivo);
+
+    QList<MissaoLonga> _missoes;
+};

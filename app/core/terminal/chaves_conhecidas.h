@@ -1,0 +1,46 @@
+#pragma once
+
+// The SSH host keys the person accepted, so a later connection can tell a known
+// server from a new one and from one whose key changed. Held in memory; the boot
+// loads it from the settings store and points its save callback there.
+
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QString>
+#include <functional>
+#include <optional>
+
+enum class Reconhecimento {
+    novo,      // no key of that type is stored for the server
+    conhecido, // the stored key equals the presented one
+    trocado,   // a different key of that type is stored
+};
+
+class ChavesConhecidas {
+public:
+    static ChavesConhecidas& instance();
+    // Test-only: empty, without a save callback.
+    static void reiniciarParaTeste();
+
+    // Replaces the content with the stored JSON text; unreadable text leaves what was
+    // read before the failure and writes a debug line.
+    void carregar(const std::optional<QString>& texto);
+
+    // The server key: the host, ":" and the port. Host names are compared without
+    // regard to case or surrounding blanks, as the name system does.
+    static QString chaveDe(const QString& host, int porta);
+    std::optional<QString> guardada(const QString& host, int porta, const QString& tipo) const;
+    Reconhecimento conferir(const QString& host, int porta, const QString& tipo, const QString& chave) const;
+    // Stores the key (replacing one of the same type for the server) and saves.
+    QCoro::Task<> confiar(QString host, int porta, QString tipo, QString chave);
+    QString paraJson() const;
+
+    // Called with the JSON text after every change; set by the boot.
+    std::function<QCoro::Task<>(QString)> _aoGravar;
+
+private:
+    ChavesConhecidas() = default;
+    QCoro::Task<> _gravar();
+
+    QMap<QString, QMap<QString, QString>> _chaves;
+};

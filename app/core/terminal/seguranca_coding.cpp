@@ -1,0 +1,41 @@
+#include "core/terminal/seguranca_coding.h"
+
+#include <QRegularExpression>
+
+#include <array>
+
+namespace RedatorDeSegredos {
+
+namespace {
+const std::array<QRegularExpression, 3>& padroes() {
+    static const std::array<QRegularExpression, 3> lista = {
+        QRegularExpression(QStringLiteral(
+            R"(-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----[\s\S]*?(-----END [A-Z0-9 ]*PRIVATE KEY-----|$))")),
+        QRegularExpression(QStringLiteral(R"(\bbearer\s+[A-Za-z0-9._~+/-]+=*)"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral(
+            R"(\b(sk-[A-Za-z0-9_-]{16,}|sk_(live|test)_[A-Za-z0-9]{16,}|gh[pousr]_[A-Za-z0-9]{20,}|github_pat_[A-Za-z0-9_]{20,}|xox[abprs]-[A-Za-z0-9-]{10,}|AKIA[0-9A-Z]{16}|AIza[0-9A-Za-z_-]{35}))")),
+    };
+    return lista;
+}
+} // namespace
+
+QString redigir(const QString& texto) {
+    QString r = texto;
+    for (const QRegularExpression& re : padroes())
+        r.replace(re, QString::fromUtf16(kMarca));
+    return r;
+}
+
+QList<OutMessage> mensagens(const QList<OutMessage>& historico) {
+    QList<OutMessage> limpo = historico;
+    for (OutMessage& m : limpo) {
+        m.content = redigir(m.content);
+        if (m.textoPublico) m.textoPublico = redigir(*m.textoPublico);
+        for (RespostaFerramenta& r : m.respostas)
+            r.saida = redigir(r.saida);
+    }
+    return limpo;
+}
+
+} // namespace RedatorDeSegredos

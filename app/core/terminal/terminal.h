@@ -1,0 +1,116 @@
+#pragma once
+
+// The conversations' terminals. So far the registry (where a conversation's terminal
+// runs, terminals made on first use) and an SSH connection of a terminal: key file or
+// password, the host identity checked against the known keys (a new key is trusted, a
+// changed one refused), the failure kinds, and one command run over the connection. The PTY worker, the
+// interactive shell, the connection log and the terminal's own reconnection are still missing.
+
+#include "core/terminal/falha_ssh.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class ClienteSsh;
+
+// Where an SSH terminal connects.
+struct Servidor {
+    QString host;
+    QString usuario;
+    int porta = 22;
+    // A private key file; may be empty.
+    QString chave;
+};
+
+// The server presented another key than the one trusted for it.
+class IdentidadeDoServidorMudou : public std::runtime_error {
+public:
+    IdentidadeDoServidorMudou(const QString& host, int porta, const QString& tipo, const QString& guardada,
+                              const QString& nova);
+    const QString host;
+    const int porta;
+};
+
+namespace terminal {
+// The kind of an SSH failure: a changed identity, else by its text ("auth",
+// "passphrase", … mean a refused credential), else transient.
+TipoDaFalhaSsh tipoDaFalhaSsh(std::exception_ptr erro);
+
+// What one command run over an SSH client gave back.
+struct SaidaRemota {
+    QByteArray saida;          // its standard output, as sent
+    std::optional<int> codigo; // its exit code, when the server told it
+    QString erro;              // empty: the command ran to its end
+};
+
+// The client's transport has finished (the server closed it, or it was never opened).
+bool conexaoEncerrada(const ClienteSsh& cliente);
+// Runs one command on the server on a worker thread; `limiteMs` bounds the socket wait
+// so the worker always comes back. Never throws: failures come back in `erro`.
+QCoro::Task<SaidaRemota> executarNoServidor(std::shared_ptr<ClienteSsh> cliente, QString comando,
+                                            qint64 limiteMs);
+} // namespace terminal
+
+class Terminal {
+public:
+    // The terminal of the open conversation (made on first use), found through the hook the
+    // central state installs at boot; none while no conversation is open or before the boot.
+    static std::shared_ptr<Terminal> instance();
+    static std::function<std::optional<QString>()>& ganchoDaConversaAtual();
+
+    QString host; // empty: this computer
+    QString usuario;
+    int porta = 22;
+    // Kept up by the automatic-connection service, which reconnects it.
+    bool automatico = false;
+    // The last connection failure and its kind; none after a success.
+    std::optional<TipoDaFalhaSsh> tipoDaFalha;
+    QString falha;
+
+    bool emSsh() const { return !host.isEmpty(); }
+    // The SSH client is open.
+    bool conectado() const;
+    // The SSH client; none when not connected.
+    std::shared_ptr<ClienteSsh> clienteSsh() const { return _cliente; }
+    // Connects to the server with its key file or the password; fails with the
+    // library's error (or IdentidadeDoServidorMudou) after recording its kind.
+    QCoro::Task<> conectar(Servidor servidor, std::optional<QString> senha = std::nullopt);
+    // Closes the client and forgets the server: the terminal is local again.
+    void desconectar();
+
+private:
+    std::shared_ptr<ClienteSsh> _cliente;
+};
+
+class Terminais {
+public:
+    static Terminais& instance();
+
+    // The terminal registered under an id; creates nothing.
+    std::optional<Terminal> registrado(const QString& id) const;
+    void registrar(const QString& id, Terminal terminal);
+    // The terminal with that id, made when missing.
+    std::shared_ptr<Terminal> de(const QString& id);
+    // The terminal registered under that id, or none; creates nothing.
+    std::shared_ptr<Terminal> porId(const QString& id) const { return _terminais.value(id); }
+    // The terminal whose SSH connection to that host, user and port is live.
+    std::shared_ptr<Terminal> conectadoEm(const QString& host, const QString& usuario, int porta) const;
+    // A terminal aimed at that host, user and port, connected or not.
+    std::shared_ptr<Terminal> terminalEm(const QString& host, const QString& usuario, int porta) const;
+    std::optional<QString> idDe(const std::shared_ptr<Terminal>& terminal) const;
+    QStringList ids() const { return _terminais.keys(); }
+    // Closes and disconnects every terminal and empties the registry.
+    void fecharTodos();
+
+private:
+    Terminais() = default;
+    QHash<QString, std::shared_ptr<Terminal>> _terminais;
+};

@@ -1,0 +1,191 @@
+#include "core/texto/idioma.h"
+
+#include "core/texto/idioma_tabelas.h"
+
+#include <array>
+
+namespace {
+
+using idioma_tabelas::Lingua;
+
+struct Estado {
+    QString codigo = QStringLiteral("pt");
+    int lingua = -1; // index into Lingua, -1 for Portuguese
+    Idioma::Preferencia preferencia;
+    std::optional<QStringList> locaisDeTeste;
+};
+
+Estado& estado() {
+    static Estado e;
+    return e;
+}
+
+// The three tables of one language, in the order they are consulted; built on first use.
+const std::array<idioma_tabelas::Mapa, 3>& mapasDe(int lingua) {
+    static std::array<std::optional<std::array<idioma_tabelas::Mapa, 3>>, 3> mapas;
+    auto& m = mapas[size_t(lingua)];
+    if (!m) {
+        const auto l = Lingua(lingua);
+        idioma_tabelas::Mapa geral = idioma_tabelas::indexar(idioma_tabelas::geral(), l);
+        for (const auto& tabela : idioma_tabelas::tabelasDasAreas())
+            idioma_tabelas::acrescentar(geral, tabela, l);
+        m = std::array<idioma_tabelas::Mapa, 3>{std::move(geral),
+                                                idioma_tabelas::indexar(idioma_tabelas::memoriaDoProjeto(), l),
+                                                idioma_tabelas::indexar(idioma_tabelas::guiaAprender(), l)};
+    }
+    return *m;
+}
+
+constexpr std::array<const char16_t*, 3> codigos = {u"en", u"es", u"ja"};
+
+// The language of a code when the general table has it.
+std::optional<int> linguaDoCodigo(const QString& codigo) {
+    for (size_t i = 0; i < codigos.size(); ++i) {
+        if (codigo == QStringView(codigos[i]) && !mapasDe(int(i))[0].isEmpty()) return int(i);
+    }
+    return std::nullopt;
+}
+
+void tornarAtual(const QString& codigo, int lingua) {
+    estado().codigo = codigo;
+    estado().lingua = lingua;
+}
+
+// The language subtag of a locale name ("pt-PT", "en_US.UTF-8"), lower-cased, with
+// deprecated subtags replaced by their preferred values.
+QString linguaCanonica(const QString& local) {
+    qsizetype fim = 0;
+    while (fim < local.size() && local[fim] != u'-' && local[fim] != u'_' && local[fim] != u'.' &&
+           local[fim] != u'@') {
+        ++fim;
+    }
+    const QString lingua = local.left(fim).toLower();
+    static const std::pair<const char16_t*, const char16_t*> obsoletas[] = {
+        {u"in", u"id"}, {u"iw", u"he"}, {u"ji", u"yi"}, {u"jw", u"jv"}, {u"mo", u"ro"},
+    };
+    for (const auto& [antiga, preferida] : obsoletas) {
+        if (lingua == QStringView(antiga)) return QString::fromUtf16(preferida);
+    }
+    return lingua;
+}
+
+QStringList locaisDoAparelho() {
+    if (estado().locaisDeTeste) return *estado().locaisDeTeste;
+    QStringList locais = QLocale::system().uiLanguages();
+    locais << QLocale::system().name();
+    return locais;
+}
+
+void aplicarAparelho() {
+    for (const QString& local : locaisDoAparelho()) {
+        const QString lingua = linguaCanonica(local);
+        if (lingua.isEmpty() || lingua == u"und") continue;
+        if (lingua == u"pt") break;
+        if (const auto l = linguaDoCodigo(lingua)) {
+            tornarAtual(lingua, *l);
+            return;
+        }
+    }
+    tornarAtual(QStringLiteral("pt"), -1);
+}
+
+} // namespace
+
+QString Idioma::texto(const QString& portugues) {
+    const int lingua = estado().lingua;
+    if (lingua < 0) return portugues;
+    for (const idioma_tabelas::Mapa& mapa : mapasDe(lingua)) {
+        const auto it = mapa.constFind(QStringView(portugues));
+        if (it != mapa.cend())
+            return QString::fromRawData(reinterpret_cast<const QChar*>(it->data()), it->size());
+    }
+    return portugues;
+}
+
+const QString& Idioma::codigo() {
+    return estado().codigo;
+}
+
+QLocale Idioma::locale() {
+    if (estado().lingua < 0) return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    return QLocale(estado().codigo);
+}
+
+QList<QLocale> Idioma::locaisSuportados() {
+    QList<QLocale> r{QLocale(QLocale::Portuguese, QLocale::Brazil)};
+    for (const auto& [escolha, nome] : nomes()) {
+        if (!escolha.isEmpty() && escolha != u"pt") r << QLocale(escolha);
+    }
+    return r;
+}
+
+const std::vector<std::pair<QString, QString>>& Idioma::nomes() {
+    static const std::vector<std::pair<QString, QString>> n = {
+        {QString(), QStringLiteral("Como o aparelho")},
+        {QStringLiteral("pt"), QStringLiteral("Português")},
+        {QStringLiteral("en"), QStringLiteral("English")},
+        {QStringLiteral("es"), QStringLiteral("Español")},
+        {QStringLiteral("ja"), QStringLiteral("日本語")},
+    };
+    return n;
+}
+
+void Idioma::iniciar(Preferencia preferencia) {
+    estado().preferencia = std::move(preferencia);
+    aplicar(estado().preferencia.ler ? estado().preferencia.ler() : QString());
+}
+
+void Idioma::aplicar(const QString& escolha) {
+    if (escolha.isEmpty()) {
+        aplicarAparelho();
+        return;
+    }
+    if (const auto l = linguaDoCodigo(escolha)) {
+        tornarAtual(escolha, *l);
+    } else {
+        tornarAtual(QStringLiteral("pt"), -1);
+    }
+}
+
+bool Idioma::revisar() {
+    const auto& p = estado().preferencia;
+    const QString escolha = p.ler ? p.ler() : QString();
+    if (!escolha.isEmpty()) return false;
+    const QString antes = estado().codigo;
+    aplicarAparelho();
+    return antes != estado().codigo;
+}
+
+QCoro::Task<> Idioma::trocar(QString escolha) {
+    // A copy: the preference may be replaced while the write is awaited.
+    if (auto gravar = estado().preferencia.gravar) co_await gravar(escolha);
+    aplicar(escolha);
+}
+
+void Idioma::esquecerPreferencia(const void* dono) {
+    if (estado().preferencia.dono == dono) estado().preferencia = {};
+}
+
+void Idioma::definirLocaisDoAparelhoParaTeste(std::optional<QStringList> locais) {
+    estado().locaisDeTeste = std::move(locais);
+}
+
+void Idioma::reiniciarParaTeste() {
+    tornarAtual(QStringLiteral("pt"), -1);
+    estado().preferencia = {};
+    estado().locaisDeTeste.reset();
+}
+
+namespace idioma {
+
+QString t(const QString& portugues) {
+    return Idioma::texto(portugues);
+}
+
+QString tituloDaConversa(const QString& titulo) {
+    const QString limpo = titulo.trimmed();
+    if (limpo.isEmpty() || limpo == u"Nova conversa") return t(QStringLiteral("Nova conversa"));
+    return limpo;
+}
+
+} // namespace idioma

@@ -1,0 +1,70 @@
+#pragma once
+
+// Interface texts are written in Portuguese where they are used, and the Portuguese
+// sentence is itself the key: `Idioma::texto` (short form `idioma::t`) gives it back
+// unchanged for Portuguese, else looks it up in three constant tables in order
+// (general, project memory, learning guide) for English, Spanish or Japanese, and
+// falls back to the Portuguese text. Placeholders in braces are substituted by the
+// caller after translating. Interface thread only.
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class Idioma {
+public:
+    Idioma() = delete;
+
+    // No allocation: Portuguese returns the text itself, a translation points into
+    // the constant tables.
+    static QString texto(const QString& portugues);
+    // "pt", "en", "es" or "ja".
+    static const QString& codigo();
+    // pt_BR for Portuguese, else the language alone.
+    static QLocale locale();
+    static QList<QLocale> locaisSuportados();
+    // The language picker's choices in order: "" (the device's language), "pt", "en", "es", "ja".
+    static const std::vector<std::pair<QString, QString>>& nomes();
+
+    // Where the chosen language is kept: the settings store gives its preference
+    // "idioma" at start, so this layer needs nothing above it.
+    struct Preferencia {
+        const void* dono = nullptr;
+        std::function<QString()> ler;
+        std::function<QCoro::Task<>(QString)> gravar;
+    };
+    // Keeps the preference and applies its saved choice.
+    static void iniciar(Preferencia preferencia);
+    // A code the general table has becomes current; any other non-empty choice gives
+    // Portuguese; the empty choice follows the device's locales.
+    static void aplicar(const QString& escolha);
+    // With the device's language chosen, applies it again and tells whether the
+    // current code changed; with an explicit choice, does nothing.
+    static bool revisar();
+    // Saves the choice (when there is a preference) and applies it.
+    static QCoro::Task<> trocar(QString escolha);
+
+    // Called by the owner of the preference when it goes away.
+    static void esquecerPreferencia(const void* dono);
+    // Test-only: the device's locales, preferred first and the current one last,
+    // instead of the system's; none restores the system's.
+    static void definirLocaisDoAparelhoParaTeste(std::optional<QStringList> locais);
+    // Test-only: Portuguese, no store, the system's locales.
+    static void reiniciarParaTeste();
+};
+
+namespace idioma {
+
+QString t(const QString& portugues);
+
+// The title to show for a conversation: trimmed; blank or exactly "Nova conversa"
+// gives the translated "Nova conversa".
+QString tituloDaConversa(const QString& titulo);
+
+} // namespace idioma

@@ -1,0 +1,97 @@
+#include "core/turno/metricas_coding.h"
+
+#include "core/base/erros.h"
+#include "data/store.h"
+
+#include <QDate>
+
+#include <algorithm>
+
+namespace {
+
+bool statusConhecido(const QString& s) {
+    return s == u"completed" || s == u"blocked" || s == u"failed" || s == u"cancelled";
+}
+
+} // namespace
+
+Json EventoMetricaCoding::toJson() const {
+    Json o = Json::object();
+    o["dia"] = json::js(dia);
+    o["status"] = json::js(status);
+    o["ferramentas"] = ferramentas;
+    o["testes"] = testes;
+    o["falhas"] = falhas;
+    o["fallbacks"] = fallbacks;
+    o["duracao_ms"] = duracaoMs;
+    o["rodadas"] = rodadas;
+    o["tokens"] = tokens;
+    if (custoCentavos) o["custo_centavos"] = *custoCentavos;
+    return o;
+}
+
+std::optional<EventoMetricaCoding> EventoMetricaCoding::fromJson(const Json& valor) {
+    if (!valor.is_object()) return std::nullopt;
+    auto texto = [&](const char* chave) {
+        const Json* v = json::campo(valor, chave);
+        return v ? json::formaDeTexto(*v) : QString();
+    };
+    EventoMetricaCoding e;
+    e.status = texto("status");
+    if (!statusConhecido(e.status)) return std::nullopt;
+    e.dia = texto("dia");
+    auto numero = [&](const char* chave) { return json::inteiroTruncado(valor, chave); };
+    e.ferramentas = numero("ferramentas").value_or(0);
+    e.testes = numero("testes").value_or(0);
+    e.falhas = numero("falhas").value_or(0);
+    e.fallbacks = numero("fallbacks").value_or(0);
+    e.duracaoMs = numero("duracao_ms").value_or(0);
+    e.rodadas = numero("rodadas").value_or(0);
+    e.tokens = numero("tokens").value_or(0);
+    e.custoCentavos = numero("custo_centavos");
+    return e;
+}
+
+MetricasCoding& MetricasCoding::instance() {
+    static MetricasCoding m;
+    return m;
+}
+
+QList<EventoMetricaCoding> MetricasCoding::eventos() const {
+    const auto texto = Store::instance().eventosMetricasCoding();
+    if (!texto || texto->isEmpty()) return {};
+    try {
+        const Json lista = json::ler(*texto);
+        if (!lista.is_array()) return {};
+        QList<EventoMetricaCoding> r;
+        for (const Json& v : lista)
+            if (auto e = EventoMetricaCoding::fromJson(v)) r << *e;
+        return r;
+    } catch (...) {
+        return {};
+    }
+}
+
+QCoro::Task<> MetricasCoding::registrar(Registro r) {
+    if (!Store::instance().metricasCoding()) co_return;
+    EventoMetricaCoding e;
+    e.dia = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    e.status = statusConhecido(r.status) ? r.status : QStringLiteral("failed");
+    auto limite = [](qint64 v, qint64 maior) { return std::clamp<qint64>(v, 0, maior); };
+    e.ferramentas = limite(r.ferramentas, 10'000);
+    e.testes = limite(r.testes, 10'000);
+    e.falhas = limite(r.falhas, 10'000);
+    e.fallbacks = limite(r.fallbacks, 1'000);
+    e.duracaoMs = limite(r.duracaoMs, 86'400'000);
+    e.rodadas = limite(r.rodadas, 10'000);
+    e.tokens = limite(r.tokens, 1'000'000'000);
+    if (r.custoCentavos) e.custoCentavos = limite(*r.custoCentavos, 1'000'000'000);
+    QList<EventoMetricaCoding> todos = eventos();
+    todos << e;
+    if (todos.size() > maisEventos) todos = todos.mid(todos.size() - maisEventos);
+    Json lista = Json::array();
+    for (const EventoMetricaCoding& x : todos)
+        lista.push_back(x.toJson());
+    if (!co_await Store::instance().setEventosMetricasCoding(json::texto(lista)))
+        throw ErroDeEstado(QStringLiteral("Não foi possível gravar as métricas de coding."));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// Local reliability figures of coding turns: one event per finished turn, the newest
+// 400 kept in the settings store. Partial: recording and reading only; the summary,
+// the export, clearing and the evidence sent to the account are still missing.
+
+#include "core/base/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <optional>
+
+struct EventoMetricaCoding {
+    QString dia;
+    QString status;
+    qint64 ferramentas = 0;
+    qint64 testes = 0;
+    qint64 falhas = 0;
+    qint64 fallbacks = 0;
+    qint64 duracaoMs = 0;
+    qint64 rodadas = 0;
+    qint64 tokens = 0;
+    std::optional<qint64> custoCentavos;
+
+    Json toJson() const;
+    // None for a value that is not an object or has an unknown status; throws
+    // json::ErroDeFormato when a count is present but not a number.
+    static std::optional<EventoMetricaCoding> fromJson(const Json& valor);
+};
+
+class MetricasCoding {
+public:
+    static MetricasCoding& instance();
+
+    static constexpr int maisEventos = 400;
+
+    struct Registro {
+        std::optional<qint64> custoCentavos;
+        qint64 duracaoMs = 0;
+        qint64 falhas = 0;
+        qint64 fallbacks = 0;
+        qint64 ferramentas = 0;
+        qint64 rodadas = 0;
+        QString status;
+        qint64 testes = 0;
+        qint64 tokens = 0;
+    };
+    // Nothing while "metricas_coding" is off. A failing write is passed on.
+    QCoro::Task<> registrar(Registro r);
+    // Oldest first; empty when nothing or something unreadable is stored.
+    QList<EventoMetricaCoding> eventos() const;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+// Keeps every agent team of this computer in "equipes/equipes.json", starts the fronts
+// that are ready as background worker tasks and moves a front on when its task ends.
+// It never starts workers itself: the boot installs the team executor that does.
+
+#include "core/tarefas/tarefas.h"
+#include "equipe/equipes_agentes.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class CoordenadorEquipes : public QObject {
+    Q_OBJECT
+public:
+    // Starts a worker task for (plan, front, instruction) and answers it.
+    using Executor = std::function<QCoro::Task<Tarefa>(PlanoEquipeAgentes, FrenteAgente, QString)>;
+
+    static CoordenadorEquipes& instance();
+
+    void definirExecutor(Executor executor) { _executor = std::move(executor); }
+
+    QCoro::Task<> carregar();
+    QCoro::Task<> adicionar(PlanoEquipeAgentes plano);
+    std::optional<PlanoEquipeAgentes> porConversa(const QString& conversaId) const;
+    std::optional<PlanoEquipeAgentes> porId(const QString& equipeId) const;
+    // In insertion order.
+    const QList<PlanoEquipeAgentes>& equipes() const { return _equipes; }
+    QCoro::Task<QList<Tarefa>> iniciarProntas(QString equipeId);
+    QCoro::Task<> registrarMensagem(QString equipeId, MensagemEquipeAgentes mensagem);
+    QCoro::Task<> sincronizarTarefa(Tarefa tarefa);
+    QCoro::Task<> aguardarPendencias();
+
+    // Where an unreadable teams file was copied on the last load; empty when none.
+    QString copiaDoIlegivel() const { return _copiaDoIlegivel; }
+
+    QString _arquivo() const;
+    QCoro::Task<> _persistir();
+    static QString _instrucao(const PlanoEquipeAgentes& plano, const FrenteAgente& frente);
+    void _dispararInicioPendente(const QString& equipeId);
+    QCoro::Task<> _iniciarProntasSemPerderFalha(QString equipeId);
+
+    // Test-only.
+    void reiniciarParaTeste();
+
+Q_SIGNALS:
+    void mudou();
+    void pendenciaTerminou();
+
+private:
+    CoordenadorEquipes() = default;
+    PlanoEquipeAgentes* _plano(const QString& equipeId);
+    // Stores under the plan's id: replaces the team with that id in place, else appends.
+    void _guardar(PlanoEquipeAgentes plano);
+
+    Executor _executor;
+    QList<PlanoEquipeAgentes> _equipes;
+    QSet<quint64> _pendentes;
+    quint64 _proximaPendencia = 0;
+    // "team/front" of fronts whose worker is being started, so two starts of one team
+    // never hand the same front to two workers.
+    QSet<QString> _iniciando;
+    QString _copiaDoIlegivel;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+// The switches of the automatic connections: one per SSH destination (with its state and
+// a retry button) and the global one of the settings. Both redraw on every change of
+// ConexaoAutomatica.
+
+#include "core/terminal/conexao_automatica.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace conexao_automatica_ui {
+
+// The label of a state; empty for `desligada`.
+QString rotuloDoEstado(EstadoAutoConexao estado);
+// Flips the destination's switch; switched on with the global switch on, it tries at once.
+QCoro::Task<> alternarConexaoAutomatica(DestinoAutomatico destino);
+
+} // namespace conexao_automatica_ui
+
+class InterruptorConexaoAutomatica : public QWidget {
+    Q_OBJECT
+public:
+    explicit InterruptorConexaoAutomatica(DestinoAutomatico destino, QWidget* pai = nullptr);
+
+private:
+    void _redesenhar();
+    DestinoAutomatico _destino;
+    QCheckBox* _chave;
+    QLabel* _subtitulo;
+    QPushButton* _tentar;
+};
+
+class ChaveGlobalConexaoAutomatica : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChaveGlobalConexaoAutomatica(QWidget* pai = nullptr);
+
+private:
+    void _redesenhar();
+    QCheckBox* _chave;
+};

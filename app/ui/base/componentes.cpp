@@ -1,0 +1,75 @@
+#include "ui/base/componentes.h"
+
+#include "plataforma/recursos.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace componentes {
+
+QLabel* rotulo(const QString& texto, const char* papel, QWidget* pai) {
+    auto* l = new QLabel(texto, pai);
+    if (papel) l->setProperty("papel", QString::fromLatin1(papel));
+    l->setWordWrap(true);
+    return l;
+}
+
+QPushButton* botao(const QString& texto, const char* papel, QWidget* pai) {
+    auto* b = new QPushButton(texto, pai);
+    if (papel) b->setProperty("papel", QString::fromLatin1(papel));
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QToolButton* botaoDeIcone(const QString& icone, const QString& dica, QWidget* pai) {
+    auto* b = new QToolButton(pai);
+    const auto pintar = [b, icone] {
+        b->setIcon(recursos::iconeDaInterface(icone, tema::atual().cores().naSuperficieVariante));
+    };
+    pintar();
+    QObject::connect(&tema::Avisos::instance(), &tema::Avisos::mudou, b, pintar);
+    b->setIconSize(QSize(tema::icone::acao, tema::icone::acao));
+    b->setToolTip(dica);
+    b->setAccessibleName(dica);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setObjectName(icone);
+    return b;
+}
+
+QFrame* divisor(QWidget* pai) {
+    auto* d = new QFrame(pai);
+    d->setProperty("papel", QStringLiteral("divisor"));
+    d->setFixedHeight(tema::linha::divisor);
+    return d;
+}
+
+QWidget* pagina(QVBoxLayout*& coluna, int largura) {
+    auto* p = new QWidget;
+    p->setProperty("papel", QStringLiteral("pagina"));
+    p->setAttribute(Qt::WA_StyledBackground);
+    auto* fora = new QHBoxLayout(p);
+    fora->setContentsMargins(tema::espaco::gg, tema::espaco::ggg, tema::espaco::gg, tema::espaco::gg);
+    auto* miolo = new QWidget;
+    miolo->setMaximumWidth(largura);
+    coluna = new QVBoxLayout(miolo);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(tema::espaco::m);
+    fora->addStretch();
+    fora->addWidget(miolo, 1);
+    fora->addStretch();
+    return p;
+}
+
+QVBoxLayout* paginaEm(QWidget* dono, int largura) {
+    auto* fora = new QVBoxLayout(dono);
+    fora->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* coluna = nullptr;
+    fora->addWidget(pagina(coluna, largura));
+    return coluna;
+}
+
+} // namespace componentes

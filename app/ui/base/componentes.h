@@ -1,0 +1,31 @@
+#pragma once
+
+// Small building blocks every screen shares, styled by the theme.
+
+#include "ui/base/tema.h"
+
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QFrame;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace componentes {
+
+// A label styled by `papel` ("tituloDePagina", "secundario", "legenda", …).
+QLabel* rotulo(const QString& texto, const char* papel = nullptr, QWidget* pai = nullptr);
+// A text button or, with `papel` "preenchido" or "perigo", a filled one.
+QPushButton* botao(const QString& texto, const char* papel = nullptr, QWidget* pai = nullptr);
+// An icon button of bars: the named interface icon in the theme's colour, with a tooltip.
+QToolButton* botaoDeIcone(const QString& icone, const QString& dica, QWidget* pai = nullptr);
+// A 1-point divider.
+QFrame* divisor(QWidget* pai = nullptr);
+// A page (the theme's page background) with a column of content, centred up to `largura`.
+QWidget* pagina(QVBoxLayout*& coluna, int largura = 620);
+// Fills `dono` with such a page and answers its column.
+QVBoxLayout* paginaEm(QWidget* dono, int largura = 620);
+
+} // namespace componentes

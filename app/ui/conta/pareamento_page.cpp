@@ -1,0 +1,538 @@
+#include "ui/conta/pareamento_page.h"
+
+#include "core/app_state/app_state.h"
+#include "core/base/assincrono.h"
+#include "core/base/relogio.h"
+#include "core/conta/pareamento.h"
+#include "core/texto/idioma.h"
+#include "data/store.h"
+#include "data/store_cofre.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <qrencode.h>
+
+#include <algorithm>
+
+namespace {
+
+QString t(const char16_t* texto) {
+    return idioma::t(QString::fromUtf16(texto));
+}
+
+// A notice: an icon and a text in a rounded box tinted with its colour at 10 %.
+QWidget* aviso(const QString& icone, const QString& texto, std::optional<QColor> cor = std::nullopt) {
+    const QColor c = cor.value_or(tema::atual().cores().naSuperficieVariante);
+    QColor fundo = c;
+    fundo.setAlphaF(0.10);
+    auto* caixa = new QFrame;
+    caixa->setObjectName(QStringLiteral("aviso"));
+    caixa->setStyleSheet(
+        u"QFrame#aviso { background: %1; border-radius: 12px; } QLabel { color: %2; }"_qs.arg(
+            tema::css(fundo), tema::css(cor ? c : tema::atual().cores().naSuperficie)));
+    auto* linha = new QHBoxLayout(caixa);
+    linha->setContentsMargins(12, 10, 12, 10);
+    auto* i = new QLabel(icone);
+    QFont f = i->font();
+    f.setPixelSize(18);
+    i->setFont(f);
+    i->setStyleSheet(u"color: %1;"_qs.arg(tema::css(c)));
+    i->setAlignment(Qt::AlignTop);
+    auto* l = new QLabel(texto);
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    linha->addWidget(i);
+    linha->addWidget(l, 1);
+    return caixa;
+}
+
+qint64 agoraUs() {
+    return relogio::agoraUs();
+}
+
+} // namespace
+
+QImage desenharQr(const QString& texto) {
+    const QByteArray bytes = texto.toUtf8();
+    QRcode* qr = QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_L);
+    if (!qr) return {};
+    const int lado = 340, margem = 12;
+    QImage imagem(lado, lado, QImage::Format_RGB32);
+    imagem.fill(Qt::white);
+    QPainter p(&imagem);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const double modulo = double(lado - 2 * margem) / qr->width;
+    for (int y = 0; y < qr->width; ++y)
+        for (int x = 0; x < qr->width; ++x)
+            if (qr->data[y * qr->width + x] & 1)
+                p.drawRect(QRectF(margem + x * modulo, margem + y * modulo, modulo + 0.01, modulo + 0.01));
+    p.end();
+    QRcode_free(qr);
+    return imagem;
+}
+
+// ---- Send panel
+
+PainelEnviar::PainelEnviar(QWidget* pai)
+    : QWidget(pai), _coluna(new QVBoxLayout(this)), _relogio(std::make_unique<relogio::Temporizador>()),
+      _rendezvous(std::make_unique<Rendezvous>()) {
+    _coluna->setContentsMargins(0, 0, 0, 0);
+    const QList<ProviderProfile>& lista = AppState::instance().provedores;
+    if (!lista.isEmpty()) escolhido = lista.first();
+    _carregarChave();
+    _relogio->setRepetir(true);
+    connect(_relogio.get(), &relogio::Temporizador::disparou, this, &PainelEnviar::_tique);
+    _relogio->iniciar(1000);
+    _redesenhar();
+}
+
+PainelEnviar::~PainelEnviar() {
+    _relogio->parar();
+    if (idDaCaixa) assincrono::soltar(_rendezvous->apagar(*idDaCaixa), u"[pareamento] "_qs);
+}
+
+void PainelEnviar::_carregarChave() {
+    if (!escolhido) {
+        carregandoChave = false;
+        return;
+    }
+    auto passo = [](QPointer<PainelEnviar> eu, QString id) -> QCoro::Task<> {
+        const QString lida = co_await AppState::instance().keyOf(id);
+        if (!eu || !eu->escolhido || eu->escolhido->id != id) co_return;
+        eu->chave = lida;
+        eu->carregandoChave = false;
+        eu->_redesenhar();
+        if (eu->aba == 0)
+            co_await eu->_girarCodigo();
+        else
+            co_await eu->_girarQr();
+    };
+    assincrono::soltar(passo(this, escolhido->id), u"[pareamento] "_qs);
+}
+
+std::optional<Pacote> PainelEnviar::_montarPacote() const {
+    if (!escolhido) return std::nullopt;
+    return Pacote::deProvedor(*escolhido, chave, Store::instance().localName());
+}
+
+QCoro::Task<> PainelEnviar::_girarCodigo() {
+    const std::optional<Pacote> pacote = _montarPacote();
+    if (!pacote || codigoOcupado) co_return;
+    QPointer<PainelEnviar> eu(this);
+    codigoOcupado = true;
+    erroCodigo.reset();
+    _redesenhar();
+    const std::optional<QString> anterior = idDaCaixa;
+    const Rendezvous rendezvous = *_rendezvous;
+    std::optional<QString> erro;
+    try {
+        for (int tentativas = 0;; ++tentativas) {
+            const QString novo = Pareamento::novoCodigo();
+            const QString envelope = co_await Pareamento::cifrar(*pacote, novo);
+            const QString caixa = co_await Pareamento::idDaCaixa(novo);
+            try {
+                co_await rendezvous.publicar(envelope, caixa);
+            } catch (const RendezvousErro& e) {
+                if ((e.tipo == u"pairing_id_taken" || e.status == 409) && tentativas < kRetentativas)
+                    continue;
+                throw;
+            }
+            // A box published after the panel closed is left to expire on the server.
+            if (!eu) co_return;
+            codigo = novo;
+            idDaCaixa = caixa;
+            publicadoEmUs = agoraUs();
+            if (anterior) assincrono::soltar(rendezvous.apagar(*anterior), u"[pareamento] "_qs);
+            break;
+        }
+    } catch (const PareamentoErro& e) {
+        erro = e.mensagem;
+    } catch (...) {
+        erro = t(u"Não consegui falar com o servidor de pareamento.");
+    }
+    if (!eu) co_return;
+    if (erro) erroCodigo = erro;
+    codigoOcupado = false;
+    _redesenhar();
+}
+
+QCoro::Task<> PainelEnviar::_girarQr() {
+    const std::optional<Pacote> pacote = _montarPacote();
+    if (!pacote || qrOcupado) co_return;
+    QPointer<PainelEnviar> eu(this);
+    qrOcupado = true;
+    erroQr.reset();
+    _redesenhar();
+    try {
+        const QString novo = Pareamento::novoCodigo();
+        const QString envelope = co_await Pareamento::cifrar(*pacote, novo);
+        if (!eu) co_return;
+        const QString texto = Pareamento::textoDoQr(novo, envelope);
+        if (texto.size() > kMaiorQr) {
+            textoQr.reset();
+            qrEmUs.reset();
+            erroQr = t(u"Este provedor não cabe num QR (a instrução de sistema é longa demais). Use o código "
+                       u"digitado.");
+        } else {
+            textoQr = texto;
+            qrEmUs = agoraUs();
+        }
+    } catch (const PareamentoErro& e) {
+        if (eu) erroQr = e.mensagem;
+    } catch (...) {
+    }
+    if (!eu) co_return;
+    qrOcupado = false;
+    _redesenhar();
+}
+
+int PainelEnviar::_restaCodigo() const {
+    if (!publicadoEmUs) return 0;
+    return int(std::clamp<qint64>((kVidaDoCodigoUs - (agoraUs() - *publicadoEmUs)) / 1'000'000, 0, 30));
+}
+
+int PainelEnviar::_restaQr() const {
+    if (!qrEmUs) return 0;
+    return int(std::clamp<qint64>((kVidaDoQrUs - (agoraUs() - *qrEmUs)) / 1'000'000, 0, 60));
+}
+
+void PainelEnviar::_tique() {
+    if (aba == 0 && codigo && !codigoOcupado && kVidaDoCodigoUs - (agoraUs() - *publicadoEmUs) < 0)
+        assincrono::soltar(_girarCodigo(), u"[pareamento] "_qs);
+    else if (aba == 1 && textoQr && !qrOcupado && kVidaDoQrUs - (agoraUs() - *qrEmUs) < 0)
+        assincrono::soltar(_girarQr(), u"[pareamento] "_qs);
+    const int resta = aba == 0 ? _restaCodigo() : _restaQr();
+    if (_rotuloResta)
+        _rotuloResta->setText((aba == 0 ? t(u"Troca em") : t(u"Vale por mais")) + u' ' +
+                              QString::number(resta) + u's');
+    if (_barraResta) _barraResta->setValue(resta);
+}
+
+void PainelEnviar::_trocarAba(int nova) {
+    aba = nova;
+    if (!carregandoChave) {
+        if (aba == 0 && !codigo) assincrono::soltar(_girarCodigo(), u"[pareamento] "_qs);
+        if (aba == 1 && !textoQr) assincrono::soltar(_girarQr(), u"[pareamento] "_qs);
+    }
+    _redesenhar();
+}
+
+void PainelEnviar::_escolher(const QString& id) {
+    for (const ProviderProfile& p : std::as_const(AppState::instance().provedores))
+        if (p.id == id) escolhido = p;
+    carregandoChave = true;
+    codigo.reset();
+    textoQr.reset();
+    publicadoEmUs.reset();
+    qrEmUs.reset();
+    if (idDaCaixa) assincrono::soltar(_rendezvous->apagar(*idDaCaixa), u"[pareamento] "_qs);
+    idDaCaixa.reset();
+    _redesenhar();
+    _carregarChave();
+}
+
+QWidget* PainelEnviar::_codigoNaTela() {
+    auto* w = new QWidget;
+    auto* c = new QVBoxLayout(w);
+    c->setContentsMargins(0, 0, 0, 0);
+    if (erroCodigo) {
+        c->addWidget(aviso(u"⚠"_qs, *erroCodigo, tema::atual().cores().erro));
+        QPushButton* denovo = componentes::botao(u"⟳  "_qs + t(u"Tentar de novo"));
+        denovo->setEnabled(!codigoOcupado);
+        connect(denovo, &QPushButton::clicked, this,
+                [this] { assincrono::soltar(_girarCodigo(), u"[pareamento] "_qs); });
+        c->addWidget(denovo, 0, Qt::AlignLeft);
+        return w;
+    }
+    if (!codigo) {
+        auto* barra = new QProgressBar;
+        barra->setRange(0, 0);
+        c->addWidget(barra);
+        return w;
+    }
+    c->addWidget(componentes::rotulo(t(u"Digite este código no outro aparelho")));
+    auto* caixa = new QLabel(Pareamento::formatar(*codigo));
+    caixa->setObjectName(QStringLiteral("codigoDePareamento"));
+    QFont f = caixa->font();
+    f.setPixelSize(34);
+    f.setBold(true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 5);
+    f.setStyleHint(QFont::Monospace);
+    caixa->setFont(f);
+    caixa->setAlignment(Qt::AlignCenter);
+    caixa->setMinimumHeight(80);
+    caixa->setStyleSheet(
+        u"background: %1; border-radius: 14px;"_qs.arg(tema::css(tema::atual().cores().containerPrimario)));
+    c->addWidget(caixa);
+    auto* linha = new QHBoxLayout;
+    auto* resta = new QProgressBar;
+    resta->setRange(0, 30);
+    resta->setValue(_restaCodigo());
+    resta->setTextVisible(false);
+    resta->setFixedSize(60, 6);
+    linha->addWidget(resta);
+    _barraResta = resta;
+    _rotuloResta =
+        componentes::rotulo(t(u"Troca em") + u' ' + QString::number(_restaCodigo()) + u's', "secundario");
+    linha->addWidget(_rotuloResta);
+    linha->addStretch();
+    c->addLayout(linha);
+    c->addWidget(
+        aviso(u"🔒"_qs, t(u"A chave sobe cifrada com este código, e o código não sai daqui. O servidor "
+                         u"guarda um bloco que ele mesmo não consegue abrir, e apaga assim que o outro "
+                         u"aparelho recebe.")));
+    return w;
+}
+
+QWidget* PainelEnviar::_qrNaTela() {
+    auto* w = new QWidget;
+    auto* c = new QVBoxLayout(w);
+    c->setContentsMargins(0, 0, 0, 0);
+    if (erroQr) {
+        c->addWidget(aviso(u"⚠"_qs, *erroQr, tema::atual().cores().erro));
+        return w;
+    }
+    if (!textoQr) {
+        auto* barra = new QProgressBar;
+        barra->setRange(0, 0);
+        c->addWidget(barra);
+        return w;
+    }
+    c->addWidget(componentes::rotulo(t(u"Aponte a câmera do outro aparelho para o desenho")));
+    auto* desenho = new QLabel;
+    desenho->setObjectName(QStringLiteral("desenhoQr"));
+    desenho->setFixedSize(340, 340);
+    desenho->setAlignment(Qt::AlignCenter);
+    desenho->setWordWrap(true);
+    const QImage imagem = desenharQr(*textoQr);
+    if (imagem.isNull())
+        desenho->setText(
+            t(u"Este provedor não cabe num QR (a instrução de sistema é longa demais). Use o código "
+              u"digitado."));
+    else
+        desenho->setPixmap(QPixmap::fromImage(imagem));
+    c->addWidget(desenho, 0, Qt::AlignHCenter);
+    _rotuloResta =
+        componentes::rotulo(t(u"Vale por mais") + u' ' + QString::number(_restaQr()) + u's', "secundario");
+    c->addWidget(_rotuloResta, 0, Qt::AlignHCenter);
+    c->addWidget(
+        aviso(u"⌁"_qs, t(u"O QR não passa por servidor nenhum: a chave vai do desenho para a câmera. Ele "
+                         u"vence sozinho — QR de chave que vale para sempre é senha colada no monitor.")));
+    return w;
+}
+
+void PainelEnviar::_redesenhar() {
+    if (_corpo) {
+        _coluna->removeWidget(_corpo);
+        _corpo->deleteLater();
+    }
+    _corpo = new QWidget(this);
+    auto* c = new QVBoxLayout(_corpo);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(12);
+    _coluna->addWidget(_corpo);
+    if (carregandoChave && escolhido) {
+        auto* barra = new QProgressBar;
+        barra->setRange(0, 0);
+        c->addWidget(barra);
+        return;
+    }
+    if (!escolhido) {
+        c->addWidget(aviso(u"ⓘ"_qs, t(u"Não há provedor configurado neste aparelho para enviar.")));
+        return;
+    }
+    c->addWidget(componentes::rotulo(t(u"Provedor a enviar"), "legenda"));
+    auto* lista = new QComboBox;
+    lista->setObjectName(QStringLiteral("provedorAEnviar"));
+    for (const ProviderProfile& p : std::as_const(AppState::instance().provedores))
+        lista->addItem(QFontMetrics(lista->font()).elidedText(p.name, Qt::ElideRight, 420), p.id);
+    lista->setCurrentIndex(lista->findData(escolhido->id));
+    connect(lista, &QComboBox::activated, this,
+            [this, lista](int i) { _escolher(lista->itemData(i).toString()); });
+    c->addWidget(lista);
+    if (chave.isEmpty())
+        c->addWidget(
+            aviso(u"⚠"_qs,
+                  t(u"Este provedor não tem chave salva neste aparelho. Vai passar só a configuração — no "
+                    u"celular será preciso colar a chave."),
+                  tema::atual().cores().erro));
+    auto* abas = new QHBoxLayout;
+    const QStringList nomes{u"#  "_qs + t(u"Código"), u"▦  "_qs + t(u"QR code")};
+    for (int i = 0; i < 2; ++i) {
+        QPushButton* b = componentes::botao(nomes[i], aba == i ? "preenchido" : nullptr);
+        b->setObjectName(i == 0 ? u"abaCodigo"_qs : u"abaQr"_qs);
+        connect(b, &QPushButton::clicked, this, [this, i] { _trocarAba(i); });
+        abas->addWidget(b);
+    }
+    c->addLayout(abas);
+    c->addWidget(aba == 0 ? _codigoNaTela() : _qrNaTela());
+}
+
+// ---- Receive panel
+
+std::function<bool(QWidget*, const QString&, const QString&)>& PainelReceber::confirmar() {
+    static std::function<bool(QWidget*, const QString&, const QString&)> f =
+        [](QWidget* pai, const QString& titulo, const QString& texto) {
+            return QMessageBox::question(pai, titulo, texto) == QMessageBox::Yes;
+        };
+    return f;
+}
+
+PainelReceber::PainelReceber(QWidget* pai) : QWidget(pai) {
+    auto* c = new QVBoxLayout(this);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(12);
+    c->addWidget(componentes::rotulo(t(u"Código do outro aparelho"), "legenda"));
+    _campo = new QLineEdit;
+    _campo->setPlaceholderText(QStringLiteral("ABCD-EFGH"));
+    _campo->setAlignment(Qt::AlignCenter);
+    _campo->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    QFont f = _campo->font();
+    f.setPixelSize(26);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    _campo->setFont(f);
+    // The code formatter: at most 8 valid characters, a dash after the fourth.
+    connect(_campo, &QLineEdit::textEdited, this, [this](const QString& texto) {
+        const QString formatado = Pareamento::formatar(Pareamento::normalizar(texto).left(8));
+        if (formatado != texto) _campo->setText(formatado);
+        _campo->setCursorPosition(int(_campo->text().size()));
+        _redesenhar();
+    });
+    connect(_campo, &QLineEdit::returnPressed, this, [this] {
+        if (!ocupado) assincrono::soltar(_porCodigo(), u"[pareamento] "_qs);
+    });
+    c->addWidget(_campo);
+    _botao = componentes::botao(u"↓  "_qs + t(u"Receber provedor"), "preenchido");
+    connect(_botao, &QPushButton::clicked, this,
+            [this] { assincrono::soltar(_porCodigo(), u"[pareamento] "_qs); });
+    c->addWidget(_botao);
+    auto* avisoErro = aviso(u"⚠"_qs, {}, tema::atual().cores().erro);
+    auto* avisoSucesso = aviso(u"✓"_qs, {}, QColor(0x16, 0xA3, 0x4A));
+    _erro = avisoErro->findChildren<QLabel*>().last();
+    _sucesso = avisoSucesso->findChildren<QLabel*>().last();
+    _erro->setObjectName(QStringLiteral("erroDoRecebimento"));
+    _sucesso->setObjectName(QStringLiteral("sucessoDoRecebimento"));
+    c->addWidget(avisoErro);
+    c->addWidget(avisoSucesso);
+    c->addWidget(
+        aviso(u"🔒"_qs, t(u"O código vale 30 segundos e serve uma vez só. Se der errado, gere outro no "
+                         u"computador em vez de repetir o mesmo.")));
+    c->addStretch();
+    _redesenhar();
+}
+
+void PainelReceber::_redesenhar() {
+    _botao->setEnabled(!ocupado && Pareamento::codigoCompleto(_campo->text()));
+    _erro->setText(erro.value_or(QString()));
+    _erro->parentWidget()->setVisible(erro.has_value());
+    _sucesso->setText(sucesso.value_or(QString()));
+    _sucesso->parentWidget()->setVisible(sucesso.has_value());
+}
+
+QCoro::Task<> PainelReceber::_porCodigo() {
+    const QString codigo = Pareamento::normalizar(_campo->text());
+    if (ocupado || !Pareamento::codigoCompleto(codigo)) co_return;
+    QPointer<PainelReceber> eu(this);
+    ocupado = true;
+    erro.reset();
+    sucesso.reset();
+    _redesenhar();
+    const Rendezvous rendezvous;
+    std::optional<QString> falha;
+    try {
+        const QString caixa = co_await Pareamento::idDaCaixa(codigo);
+        const QString envelope = co_await rendezvous.buscar(caixa);
+        const Pacote pacote = co_await Pareamento::decifrar(envelope, codigo);
+        if (!eu) co_return;
+        co_await _aplicar(pacote);
+        assincrono::soltar(rendezvous.apagar(caixa), u"[pareamento] "_qs);
+    } catch (const RendezvousErro& e) {
+        falha = e.naoEncontrado() ? t(u"Código incorreto ou já vencido. Confira no computador.") : e.mensagem;
+    } catch (const PareamentoErro& e) {
+        falha = e.mensagem;
+    } catch (...) {
+        falha = t(u"Não consegui falar com o servidor de pareamento.");
+    }
+    if (!eu) co_return;
+    if (falha) erro = falha;
+    ocupado = false;
+    _redesenhar();
+}
+
+QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
+    QPointer<PainelReceber> eu(this);
+    AppState& estado = AppState::instance();
+    ProviderProfile perfil = pacote.provedor;
+    // Account sync follows only a profile made on this device: a received one could
+    // point sync and key use at an endpoint the sender chose.
+    perfil.zuSync = false;
+    bool substitui = false;
+    for (const ProviderProfile& p : std::as_const(estado.provedores))
+        substitui = substitui || p.id == perfil.id;
+    QString texto = t(u"“{nome}” usa o endereço {url}.")
+                        .replace(u"{nome}"_qs, perfil.name)
+                        .replace(u"{url}"_qs, perfil.baseUrl);
+    if (substitui) texto += u"\n\n"_qs + t(u"Ele vai substituir o provedor de mesmo nome neste aparelho.");
+    if (!confirmar()(this, t(u"Receber este provedor?"), texto)) co_return;
+
+    // The key first: a vault failure then leaves the profiles as they were. An empty
+    // received key keeps whatever key this device already has.
+    const QString chave = pacote.chave.trimmed();
+    if (!chave.isEmpty()) {
+        try {
+            co_await Store::instance().writeKey(perfil.id, chave);
+        } catch (const CofreIndisponivel&) {
+            if (eu) erro = t(u"O cofre de senhas do sistema não respondeu — a chave não foi guardada.");
+            co_return;
+        }
+    }
+    co_await estado.saveProvider(perfil);
+    co_await estado.setActiveProvider(perfil.id);
+    try {
+        co_await estado.fetchModels(perfil);
+    } catch (...) {
+    }
+    if (!eu) co_return;
+    sucesso = perfil.name + u' ' + t(u"chegou neste aparelho.");
+    _campo->clear();
+}
+
+// ---- Page
+
+PareamentoPage::PareamentoPage(QWidget* pai) : QWidget(pai), _troca(new QButtonGroup(this)) {
+    _coluna = componentes::paginaEm(this, 620);
+    _coluna->addWidget(componentes::rotulo(t(u"Passar provedor para outro aparelho"), "tituloDePagina"));
+    auto* linha = new QHBoxLayout;
+    const QStringList nomes{u"↑  "_qs + t(u"Enviar"), u"↓  "_qs + t(u"Receber")};
+    for (int i = 0; i < 2; ++i) {
+        QPushButton* b = componentes::botao(nomes[i]);
+        b->setCheckable(true);
+        b->setObjectName(i == 0 ? u"ladoEnviar"_qs : u"ladoReceber"_qs);
+        _troca->addButton(b, i);
+        linha->addWidget(b);
+    }
+    _coluna->addLayout(linha);
+    connect(_troca, &QButtonGroup::idClicked, this, &PareamentoPage::mostrar);
+    mostrar(0);
+}
+
+void PareamentoPage::mostrar(int lado) {
+    _troca->button(lado)->setChecked(true);
+    if (_painel) {
+        // Closing the send panel deletes its box at once.
+        _coluna->removeWidget(_painel);
+        delete _painel;
+    }
+    _painel = lado == 0 ? static_cast<QWidget*>(new PainelEnviar) : new PainelReceber;
+    _coluna->insertWidget(2, _painel);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+// The page that carries a provider to another device: a switch "Enviar" / "Receber"
+// and below it only the selected panel. The send panel keeps a fresh code (with its
+// box on the rendezvous) or a fresh QR on screen; the receive panel opens a typed
+// code's box and installs the provider here after the person confirms it.
+
+#include "core/registros/models_provedor.h"
+
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+class Rendezvous;
+struct Pacote;
+namespace relogio {
+class Temporizador;
+}
+
+// The QR drawing of a text: 340 by 340 on white with a 12-point margin; a null image
+// when the text does not fit in a QR.
+QImage desenharQr(const QString& texto);
+
+class PainelEnviar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qint64 kVidaDoCodigoUs = 30'000'000;
+    static constexpr qint64 kVidaDoQrUs = 60'000'000;
+    static constexpr int kRetentativas = 3;
+    static constexpr int kMaiorQr = 1700;
+
+    explicit PainelEnviar(QWidget* pai = nullptr);
+    ~PainelEnviar() override;
+
+    void _carregarChave();
+    QCoro::Task<> _girarCodigo();
+    QCoro::Task<> _girarQr();
+    std::optional<Pacote> _montarPacote() const;
+    void _tique();
+    void _trocarAba(int aba);
+    void _escolher(const QString& id);
+    // Whole seconds left, 0..30 and 0..60.
+    int _restaCodigo() const;
+    int _restaQr() const;
+
+    // What the panel shows, for the screen and its tests.
+    std::optional<ProviderProfile> escolhido;
+    QString chave;
+    bool carregandoChave = true;
+    int aba = 0;
+    std::optional<QString> codigo, idDaCaixa, textoQr;
+    std::optional<qint64> publicadoEmUs, qrEmUs;
+    bool codigoOcupado = false, qrOcupado = false;
+    std::optional<QString> erroCodigo, erroQr;
+
+private:
+    void _redesenhar();
+    QWidget* _codigoNaTela();
+    QWidget* _qrNaTela();
+    QVBoxLayout* _coluna;
+    QWidget* _corpo = nullptr;
+    // The countdown moves every second without rebuilding the panel (an open
+    // provider list would close otherwise).
+    QPointer<QLabel> _rotuloResta;
+    QPointer<QProgressBar> _barraResta;
+    std::unique_ptr<relogio::Temporizador> _relogio;
+    std::unique_ptr<Rendezvous> _rendezvous;
+};
+
+class PainelReceber : public QWidget {
+    Q_OBJECT
+public:
+    // Asks the person before a received provider is installed; tests answer here.
+    static std::function<bool(QWidget*, const QString& titulo, const QString& texto)>& confirmar();
+
+    explicit PainelReceber(QWidget* pai = nullptr);
+
+    QCoro::Task<> _porCodigo();
+    QCoro::Task<> _aplicar(Pacote pacote);
+
+    QLineEdit* campo() const { return _campo; }
+    QPushButton* botao() const { return _botao; }
+    bool ocupado = false;
+    std::optional<QString> erro, sucesso;
+
+private:
+    void _redesenhar();
+    QLineEdit* _campo;
+    QPushButton* _botao;
+    QLabel* _erro;
+    QLabel* _sucesso;
+};
+
+class PareamentoPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit PareamentoPage(QWidget* pai = nullptr);
+    void mostrar(int lado); // 0 = Enviar, 1 = Receber
+    QWidget* painel() const { return _painel; }
+
+private:
+    QVBoxLayout* _coluna;
+    QButtonGroup* _troca;
+    QPointer<QWidget> _painel;
+};

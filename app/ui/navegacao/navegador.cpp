@@ -1,0 +1,54 @@
+#include "ui/navegacao/navegador.h"
+
+Navegador::Navegador(QWidget* pai) : QStackedWidget(pai) {
+    _atual() = this;
+}
+
+Navegador::~Navegador() = default;
+
+QPointer<Navegador>& Navegador::_atual() {
+    static QPointer<Navegador> n;
+    return n;
+}
+
+Navegador* Navegador::atual() {
+    return _atual();
+}
+
+void Navegador::definirInicio(QWidget* pagina) {
+    QWidget* antigo = count() > 0 ? widget(0) : nullptr;
+    insertWidget(0, pagina);
+    if (antigo) {
+        removeWidget(antigo);
+        antigo->deleteLater();
+    }
+    if (count() == 1) setCurrentIndex(0);
+    Q_EMIT mudou();
+}
+
+void Navegador::empurrar(QWidget* pagina) {
+    addWidget(pagina);
+    setCurrentWidget(pagina);
+    Q_EMIT mudou();
+}
+
+bool Navegador::voltar() {
+    if (!podeVoltar()) return false;
+    QWidget* topo = widget(count() - 1);
+    removeWidget(topo);
+    topo->deleteLater();
+    setCurrentIndex(count() - 1);
+    Q_EMIT mudou();
+    return true;
+}
+
+void Navegador::voltarAoInicio() {
+    if (!podeVoltar()) return;
+    while (count() > 1) {
+        QWidget* topo = widget(count() - 1);
+        removeWidget(topo);
+        topo->deleteLater();
+    }
+    setCurrentIndex(0);
+    Q_EMIT mudou();
+}

@@ -1,0 +1,238 @@
+#include "core/app_state/estado_apoio.h"
+
+#include "core/avisos/notificacoes.h"
+#include "core/mcp/eventos_lumora.h"
+#include "core/mcp/mcp.h"
+#include "core/permissoes/permissoes.h"
+#include "core/provedores/presets.h"
+#include "core/tarefas/tarefas.h"
+
+using namespace estado_teste;
+
+namespace {
+
+class ServicosDaCasa : public EstadoComConta {
+public:
+    void SetUp() override {
+        EstadoComConta::SetUp();
+        estado().conta = contaDe("u1", "ana@x.com");
+        Mcp::instance().reiniciarParaTeste();
+        EventosLumora::instance().reiniciarParaTeste();
+        Permissoes::definirAutorizador(nullptr);
+    }
+    void TearDown() override {
+        Mcp::instance().reiniciarParaTeste();
+        EventosLumora::instance().reiniciarParaTeste();
+        Permissoes::definirAutorizador(nullptr);
+        EstadoComConta::TearDown();
+    }
+    static std::optional<ServidorMcp> daCasa() {
+        for (const ServidorMcp& s : Mcp::instance().servidores())
+            if (s.slug() == Mcp::kSlugDaCasa) return s;
+        return std::nullopt;
+    }
+    static Json preferenciasNoDisco() {
+        QFile f(Store::caminhoDasPreferencias());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return json::ler(f.readAll());
+    }
+    // The vault's entry of the house server ("mcp_token_" + digest of the slug).
+    QString tokenNoCofre() const {
+        QString achado;
+        for (auto it = cofre->itens.cbegin(); it != cofre->itens.cend(); ++it)
+            if (it.key().startsWith(u"mcp_token_")) achado = it.value();
+        return achado;
+    }
+    static int quantosDaCasa() {
+        int n = 0;
+        for (const ServidorMcp& s : Mcp::instance().servidores())
+            n += s.slug() == Mcp::kSlugDaCasa;
+        return n;
+    }
+};
+
+// ---- House MCP server
+
+TEST_F(ServicosDaCasa, ServidorMcpDaCasaSegueAChaveDaConta) {
+    QStringList conexoes;
+    QObject::connect(&Mcp::instance(), &Mcp::conexaoPedida, [&](const QString& slug) { conexoes << slug; });
+    aguardar(estado()._ligarServidorDaCasa());
+    auto casa = daCasa();
+    ASSERT_TRUE(casa);
+    EXPECT_EQ(casa->nome, QStringLiteral("Lumora Casa"));
+    EXPECT_EQ(casa->url,
+              QStringLiteral("https://api.") + presets::dominioDaCasa() + QStringLiteral("/mcp/casa"));
+    EXPECT_EQ(casa->token, QStringLiteral("chave-1"));
+    EXPECT_TRUE(casa->ligado);
+    EXPECT_FALSE(casa->exclusivo);
+    EXPECT_FALSE(casa->permiteProjetoLocal || casa->permiteProjetoRemoto);
+    EXPECT_EQ(casa->timeoutFerramentaSegundos, 300);
+    EXPECT_EQ(preferenciasNoDisco()["casa_ja_oferecida"], true);
+    EXPECT_EQ(tokenNoCofre(), QStringLiteral("chave-1"));
+    EXPECT_EQ(conexoes.size(), 1);
+
+    // Same key: switched off, it is switched on again; on, it is reconnected only when forced.
+    aguardar(Mcp::instance().alternar(*casa, false));
+    aguardar(estado()._ligarServidorDaCasa());
+    EXPECT_TRUE(daCasa()->ligado);
+    EXPECT_EQ(conexoes.size(), 2);
+    aguardar(estado()._ligarServidorDaCasa());
+    EXPECT_EQ(conexoes.size(), 2);
+    aguardar(estado()._ligarServidorDaCasa(true));
+    EXPECT_EQ(conexoes.size(), 3);
+    EXPECT_EQ(quantosDaCasa(), 1);
+
+    // Another key after a new sign-in: the old entry goes, a new one comes.
+    cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("chave-2"));
+    aguardar(estado()._ligarServidorDaCasa());
+    EXPECT_EQ(quantosDaCasa(), 1);
+    EXPECT_EQ(daCasa()->token, QStringLiteral("chave-2"));
+    EXPECT_EQ(tokenNoCofre(), QStringLiteral("chave-2"));
+
+    // Signed out, nothing changes.
+    estado().conta.reset();
+    cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("chave-3"));
+    aguardar(estado()._ligarServidorDaCasa());
+    EXPECT_EQ(daCasa()->token, QStringLiteral("chave-2"));
+}
+
+// ---- Hook executors
+
+HookLumora hook(TipoAcaoHookLumora acao, QMap<QString, QString> configuracao) {
+    HookLumora h;
+    h.id = QStringLiteral("meu-hook");
+    h.eventos = {TipoEventoLumora::tarefaConcluida};
+    h.acao = acao;
+    h.configuracao = std::move(configuracao);
+    return h;
+}
+
+EventoLumora eventoDeFim() {
+    EventoLumora e;
+    e.tipo = TipoEventoLumora::tarefaConcluida;
+    e.conversaId = QStringLiteral("c1");
+    e.dados = Json::object({{"status", "completed"}});
+    e.quando = 1'700'000'000'123;
+    return e;
+}
+
+TEST_F(ServicosDaCasa, HookDeNotificacaoComPadroes) {
+    estado()._registrarExecutoresDeHook();
+    struct Caso {
+        QMap<QString, QString> configuracao;
+        QString titulo;
+        QString texto;
+    } casos[] = {
+        {{{QStringLiteral("titulo"), QStringLiteral(" Pronto ")},
+          {QStringLiteral("texto"), QStringLiteral(" Fim ")}},
+         QStringLiteral("Pronto"),
+         QStringLiteral("Fim")},
+        {{}, QStringLiteral("Lumora"), QStringLiteral("tarefaConcluida")},
+    };
+    for (const Caso& c : casos) {
+        Notificacoes::instance().reiniciarParaTeste();
+        const auto falha = aguardar(EventosLumora::instance().executar(
+            hook(TipoAcaoHookLumora::notificacao, c.configuracao), eventoDeFim()));
+        EXPECT_FALSE(falha) << falha.value_or(QString()).toStdString();
+        ASSERT_EQ(Notificacoes::instance()._pedidos().size(), 1);
+        EXPECT_EQ(Notificacoes::instance()._pedidos().first().titulo, c.titulo);
+        EXPECT_EQ(Notificacoes::instance()._pedidos().first().texto, c.texto);
+    }
+}
+
+TEST_F(ServicosDaCasa, HookHttpPedePermissaoEFalhaComOStatus) {
+    estado()._registrarExecutoresDeHook();
+    servidor.roteirizar("POST", QStringLiteral("/gancho"), apoio::Roteiro::json(200, "{}"));
+    servidor.roteirizar("POST", QStringLiteral("/sumiu"), apoio::Roteiro::json(404, "{}"));
+    auto executar = [&](const QString& caminho) {
+        return aguardar(EventosLumora::instance().executar(
+            hook(TipoAcaoHookLumora::http,
+                 {{QStringLiteral("url"), QStringLiteral(" ") + servidor.url() + caminho}}),
+            eventoDeFim()));
+    };
+
+    // Without a permission nothing is sent.
+    auto falha = executar(QStringLiteral("/gancho"));
+    ASSERT_TRUE(falha);
+    EXPECT_TRUE(servidor.pedidos().isEmpty());
+
+    QStringList pedidos;
+    Permissoes::definirAutorizador([&](Capacidade c, QString detalhe) -> QCoro::Task<bool> {
+        pedidos << detalhe;
+        co_return c == Capacidade::redeExterna;
+    });
+    falha = executar(QStringLiteral("/gancho"));
+    EXPECT_FALSE(falha) << falha.value_or(QString()).toStdString();
+    EXPECT_EQ(pedidos.last(), QStringLiteral("hook meu-hook -> 127.0.0.1"));
+    ASSERT_EQ(servidor.pedidosEm(QStringLiteral("/gancho")).size(), 1);
+    const apoio::PedidoGravado enviado = servidor.pedidosEm(QStringLiteral("/gancho")).first();
+    EXPECT_EQ(enviado.cabecalho("content-type"), QByteArray("application/json"));
+    EXPECT_EQ(json::ler(enviado.corpo), lj(R"({"tipo":"tarefaConcluida","conversa_id":"c1",
+        "quando":"2023-11-14T22:13:20.123Z","dados":{"status":"completed"}})"));
+
+    falha = executar(QStringLiteral("/sumiu"));
+    ASSERT_TRUE(falha);
+    EXPECT_EQ(*falha, QStringLiteral("HTTP 404"));
+
+    // Only these two actions have executors here.
+    EXPECT_EQ(aguardar(EventosLumora::instance().executar(hook(TipoAcaoHookLumora::mcp, {}), eventoDeFim())),
+              QStringLiteral("Executor não disponível para mcp."));
+}
+
+// ---- Freeze watch figures
+
+TEST_F(ServicosDaCasa, RetratoParaVigiaContaOQueEstaAberto) {
+    EXPECT_EQ(estado().retratoParaVigia(), lj(R"({"gerando":false,"mensagens":0,"cartoes":0,"maior_tokens":0,
+        "conversas":0,"tarefas":0,"missoes":0,"linhas":0,"sessoes":0})"));
+    Message curta = usuario(QStringLiteral("c1"), QString(34, u'a'), 1);
+    Message longa = usuario(QStringLiteral("c1"), QString(35, u'a'), 2);
+    longa.acoes = {AcaoDaIa(AcaoDaIa::Campos{}), AcaoDaIa(AcaoDaIa::Campos{})};
+    estado().mensagens = {curta, longa};
+    estado().conversas = {conversa(QStringLiteral("c1"))};
+    estado()._sessaoDe(QStringLiteral("c1"));
+    Tarefas::instance()._definirParaTeste({Tarefa()});
+    const Json r = estado().retratoParaVigia();
+    EXPECT_EQ(r["mensagens"], 2);
+    EXPECT_EQ(r["cartoes"], 2);
+    EXPECT_EQ(r["maior_tokens"], 11);
+    EXPECT_EQ(r["conversas"], 1);
+    EXPECT_EQ(r["tarefas"], 1);
+    EXPECT_EQ(r["sessoes"], 1);
+}
+
+// ---- House search
+
+TEST_F(ServicosDaCasa, PesquisaDaCasa) {
+    servidor.roteirizar("POST", QStringLiteral("/zu/search"), apoio::Roteiro::json(200, R"({"results":[
+            {"url":"https://a.com/x","titulo":" A "},
+            {"title":"sem endereço"},
+            {"link":"nao e endereco","snippet":"s"}]})"));
+    const auto r = aguardar(estado()._pesquisarInternetNaCasa(QStringLiteral("chá"), 25));
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0].url, QStringLiteral("https://a.com/x"));
+    EXPECT_EQ(r[0].titulo, QStringLiteral("A"));
+    EXPECT_EQ(r[0].fonte, QStringLiteral("a.com"));
+    EXPECT_EQ(r[1].titulo, QStringLiteral("nao e endereco"));
+    EXPECT_EQ(r[1].fonte, QStringLiteral("Lumora"));
+    aguardar(estado()._pesquisarInternetNaCasa(QStringLiteral("chá"), 0));
+    const auto pedidos = servidor.pedidosEm(QStringLiteral("/zu/search"));
+    EXPECT_EQ(json::ler(pedidos[0].corpo)["limit"], 10);
+    EXPECT_EQ(json::ler(pedidos[1].corpo)["limit"], 1);
+
+    estado().conta.reset();
+    EXPECT_THROW(aguardar(estado()._pesquisarInternetNaCasa(QStringLiteral("x"))), FalhaPesquisa);
+}
+
+TEST(DestinoDaSonda, EnderecosEPortas) {
+    using D = std::optional<std::pair<QString, int>>;
+    EXPECT_EQ(app_state::destinoDaSondaDeRede(QStringLiteral(" https://a.com/v1 ")),
+              D({QStringLiteral("a.com"), 443}));
+    EXPECT_EQ(app_state::destinoDaSondaDeRede(QStringLiteral("http://a.com:8080")),
+              D({QStringLiteral("a.com"), 8080}));
+    EXPECT_EQ(app_state::destinoDaSondaDeRede(QStringLiteral("http://a.com")),
+              D({QStringLiteral("a.com"), 80}));
+    EXPECT_EQ(app_state::destinoDaSondaDeRede(QStringLiteral("ftp://a.com")), std::nullopt);
+    EXPECT_EQ(app_state::destinoDaSondaDeRede(QStringLiteral("sem host")), std::nullopt);
+}
+
+} // namespace

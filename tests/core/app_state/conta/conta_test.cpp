@@ -1,0 +1,350 @@
+#include "core/app_state/estado_apoio.h"
+
+#include "core/app_state/conta/contexto_da_conta_api.h"
+#include "core/base/erros.h"
+#include "core/rede/transport_erro.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
+#include "sync/zu_sync.h"
+
+using namespace estado_teste;
+
+namespace {
+
+// ---- Records
+
+TEST(RetratoDaConta, LeituraDoMeComPadroes) {
+    const ZuAccount semRotulo = ZuAccount::fromJson(lj(R"({"id":5,"plan":"pro"})"));
+    EXPECT_EQ(semRotulo.id, QStringLiteral("5"));
+    EXPECT_EQ(semRotulo.plan_label, QStringLiteral("pro"));
+    EXPECT_EQ(semRotulo.role, QStringLiteral("user"));
+    EXPECT_TRUE(semRotulo.ilimitado) << "usage absent reads as unlimited";
+    EXPECT_EQ(ZuAccount::fromJson(lj(R"({})")).plan_label, QString());
+
+    const ZuAccount c = ZuAccount::fromJson(lj(R"({
+        "plan":"pro","plan_label":"Pro","conversations":12.9,"features":{"zu_mode":true},
+        "usage":{"mensagens":3,"limite_mensagens":10},"usage_external":{"chamadas":2,"limite":9},
+        "rotulos":[{"id":"r1","nome":"Beta"},{"id":"r2"},7,{"id":"r3","nome":{"pt":"Um","en":"One"},"cor":"#fff"}],
+        "shortcuts":[{"id":"a","titulo":"T","url":"https://x"}]})"));
+    EXPECT_EQ(c.plan_label, QStringLiteral("Pro"));
+    EXPECT_EQ(c.conversations, 12);
+    EXPECT_TRUE(c.zu_mode);
+    EXPECT_TRUE(c.ilimitado) << "usage without \"ilimitado\" reads as unlimited";
+    EXPECT_EQ(c.limite_mensagens, 10);
+    EXPECT_EQ(c.chamadas, 2);
+    ASSERT_EQ(c.rotulos.size(), 3) << "non-object labels are skipped";
+    EXPECT_EQ(c.rotulos[0].nome(QStringLiteral("pt")), QStringLiteral("Beta"));
+    EXPECT_EQ(c.rotulos[1].nome(QStringLiteral("pt")), QStringLiteral("r2"));
+    EXPECT_EQ(c.rotulos[2].nome(QStringLiteral("en")), QStringLiteral("One"));
+    ASSERT_EQ(c.shortcuts.size(), 1);
+    EXPECT_EQ(c.shortcuts[0].url, QStringLiteral("https://x"));
+
+    // The snapshot reads back unchanged.
+    const Json retrato = c.toLocalSnapshot();
+    EXPECT_EQ(ZuAccount::fromJson(retrato).toLocalSnapshot(), retrato);
+    EXPECT_FALSE(retrato.contains("avatar_url"));
+    EXPECT_EQ(retrato.begin().key(), "id");
+}
+
+TEST(RetratoDaConta, AvatarEmbutidoSoAteOLimite) {
+    const QString prefixo = QStringLiteral("data:image/png;base64,");
+    for (const auto& [tamanho, fica] : {std::pair{98'304, true}, std::pair{98'305, false}}) {
+        ZuAccount c;
+        c.avatar_url = prefixo + QString(tamanho - prefixo.size(), u'A');
+        const Json r = c.toLocalSnapshot();
+        EXPECT_EQ(r.contains("avatar_url"), fica) << tamanho;
+        if (fica) EXPECT_EQ(r.begin().key(), "avatar_url");
+    }
+    ZuAccount remoto;
+    remoto.avatar_url = QStringLiteral("https://x/a.png");
+    EXPECT_FALSE(remoto.toLocalSnapshot().contains("avatar_url"));
+}
+
+TEST(RetratoDaConta, AvatarSoDeImagemEmbutida) {
+    EXPECT_EQ(AppState::_lerAvatar(QStringLiteral("data:image/png;base64,aGk=")), QByteArray("hi"));
+    EXPECT_FALSE(AppState::_lerAvatar(QStringLiteral("data:image/png;base64,a$$=")));
+    EXPECT_FALSE(AppState::_lerAvatar(QStringLiteral("https://x/a.png")));
+    EXPECT_FALSE(AppState::_lerAvatar(QString()));
+}
+
+TEST(RetratoDaConta, RetratoConfiavelNoInicio) {
+    const Json retrato = lj(R"({"id":"u1","email":"Ana@X.com"})");
+    const QString convidado = QStringLiteral("abc") + Store::sufixoDeConvidado();
+    struct Caso {
+        QString dono;
+        std::optional<Json> retrato;
+        bool temSync;
+        bool aceito;
+    } casos[] = {
+        {QString(), retrato, true, true},
+        {QStringLiteral("  ANA@x.com "), retrato, true, true},
+        {QStringLiteral("bia@x.com"), retrato, true, false},
+        {convidado, retrato, true, false},
+        {QString(), retrato, false, false},
+        {QString(), std::nullopt, true, false},
+        {QString(), lj(R"({"id":" ","email":"a@x"})"), true, false},
+        {QString(), lj(R"({"id":"u1"})"), true, false},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(app_state::contaDoRetratoLocal(c.dono, c.retrato, c.temSync).has_value(), c.aceito)
+            << c.dono.toStdString();
+}
+
+class Conta : public EstadoComConta {};
+
+TEST_F(Conta, SouAdminPorPapelOuPlano) {
+    struct Caso {
+        const char* role;
+        const char* plan;
+        bool admin;
+    } casos[] = {
+        {"Admin", "", true}, {"user", "admin", true}, {"user", "Admin", false}, {"user", "pro", false}};
+    EXPECT_FALSE(estado().souAdmin());
+    for (const Caso& c : casos) {
+        ZuAccount a;
+        a.role = QString::fromLatin1(c.role);
+        a.plan = QString::fromLatin1(c.plan);
+        estado().conta = a;
+        EXPECT_EQ(estado().souAdmin(), c.admin) << c.role << "/" << c.plan;
+    }
+}
+
+TEST_F(Conta, RecusaDaSessaoLimpaContaERetrato) {
+    for (int status : {401, 403, 404}) {
+        estado().conta = contaDe("u1", "ana@x.com");
+        aguardar(Store::instance().setRetratoConta(estado().conta->toLocalSnapshot()));
+        servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(status, "{}"));
+        int recusas = 0;
+        const auto c =
+            aguardar(estado()._carregarConta(true, std::nullopt, std::nullopt, [&] { ++recusas; }));
+        EXPECT_FALSE(c) << status;
+        EXPECT_FALSE(estado().conta) << status;
+        EXPECT_FALSE(Store::instance().retratoConta()) << status;
+        EXPECT_EQ(recusas, 1) << status;
+        EXPECT_FALSE(estado().carregandoConta);
+    }
+}
+
+TEST_F(Conta, ChaveEsperadaDiferenteNaoPerguntaAoServidor) {
+    estado().conta = contaDe("u1", "ana@x.com");
+    const auto c = aguardar(estado()._carregarConta(true, QStringLiteral("chave-antiga"), servidor.url()));
+    EXPECT_EQ(c->id, QStringLiteral("u1"));
+    EXPECT_TRUE(servidor.pedidos().isEmpty());
+    EXPECT_FALSE(estado().carregandoConta);
+}
+
+TEST_F(Conta, CargaAdotaAConta) {
+    servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(200, R"({
+        "id":"u1","email":"Ana@X.com","name":"Ana","plan":"pro",
+        "avatar_url":"data:image/png;base64,aGk="})"));
+    const auto recusa = std::make_exception_ptr(LlmException(QStringLiteral("recusada"), 401));
+    estado().freioDosEventos.registrar(QStringLiteral("i"), relogio::agoraMs(), recusa);
+    estado().freioDoUso.registrar(QStringLiteral("i"), relogio::agoraMs(), recusa);
+    int avisos = 0;
+    // Tied to a local object, so the connection ends with the test.
+    QObject ouvinte;
+    QObject::connect(&estado(), &AppState::mudou, &ouvinte, [&] { ++avisos; });
+
+    const auto c = aguardar(estado().carregarConta(true));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->id, QStringLiteral("u1"));
+    ASSERT_TRUE(estado().conta);
+    EXPECT_EQ(estado().conta->name, QStringLiteral("Ana"));
+    EXPECT_EQ(estado().avatarDaConta, QByteArray("hi"));
+    EXPECT_EQ(Store::instance().contaLocal(), QStringLiteral("ana@x.com")) << "the owner follows the account";
+    EXPECT_EQ(Store::instance().retratoConta(), c->toLocalSnapshot());
+    EXPECT_EQ(estado().freioDosEventos.recusas, 0);
+    EXPECT_EQ(estado().freioDoUso.recusas, 0);
+    EXPECT_FALSE(estado().carregandoConta);
+    EXPECT_GT(avisos, 0);
+    const auto pedidos = servidor.pedidosEm(QStringLiteral("/zu/me"));
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_EQ(pedidos.first().cabecalho("authorization"), QByteArray("Bearer chave-1"));
+
+    // Loaded already: without forcar the account comes back without a request.
+    EXPECT_EQ(aguardar(estado().carregarConta())->id, QStringLiteral("u1"));
+    EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).size(), 1);
+}
+
+TEST_F(Conta, FalhaPassageiraMantemAConta) {
+    estado().conta = contaDe("u1", "ana@x.com");
+    aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
+    aguardar(Store::instance().setRetratoConta(estado().conta->toLocalSnapshot()));
+    int recusas = 0;
+    const auto aoRecusar = [&] { ++recusas; };
+
+    // A server failure, then an answer that never comes within the 20 s limit.
+    servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(500, "{}"));
+    auto c = aguardar(estado()._carregarConta(true, std::nullopt, std::nullopt, aoRecusar));
+    EXPECT_EQ(c->id, QStringLiteral("u1"));
+
+    apoio::Roteiro mudo = apoio::Roteiro::json(200, me("u9", "ana@x.com"));
+    mudo.segurarCabecaMs = 60'000;
+    servidor.roteirizar("GET", QStringLiteral("/zu/me"), mudo);
+    auto t = estado()._carregarConta(true, std::nullopt, std::nullopt, aoRecusar);
+    ate([&] { return servidor.pedidosEm(QStringLiteral("/zu/me")).size() == 2; });
+    EXPECT_TRUE(estado().carregandoConta);
+    avancar(20'000);
+    ate([&] { return t.isReady(); });
+    c = aguardar(std::move(t));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->id, QStringLiteral("u1"));
+    EXPECT_EQ(estado().conta->id, QStringLiteral("u1"));
+    EXPECT_TRUE(Store::instance().retratoConta());
+    EXPECT_EQ(recusas, 0);
+    EXPECT_FALSE(estado().carregandoConta);
+}
+
+TEST_F(Conta, CargaMaisNovaVence) {
+    apoio::Roteiro lenta = apoio::Roteiro::json(200, me("velha", "ana@x.com"));
+    lenta.segurarCabecaMs = 1'000;
+    servidor.roteirizarEmSequencia("GET", QStringLiteral("/zu/me"),
+                                   {lenta, apoio::Roteiro::json(200, me("nova", "ana@x.com"))});
+    auto primeira = estado().carregarConta(true);
+    ate([&] { return servidor.pedidosEm(QStringLiteral("/zu/me")).size() == 1; });
+    auto segunda = estado().carregarConta(true);
+    ate([&] { return segunda.isReady(); });
+    EXPECT_EQ(aguardar(std::move(segunda))->id, QStringLiteral("nova"));
+    EXPECT_FALSE(estado().carregandoConta) << "the newest load clears the flag";
+
+    // A third load starts; the first answer arriving now must neither adopt its account
+    // nor clear the flag the third one set.
+    apoio::Roteiro pendente = apoio::Roteiro::json(200, me("terceira", "ana@x.com"));
+    pendente.segurarCabecaMs = 10'000;
+    servidor.roteirizar("GET", QStringLiteral("/zu/me"), pendente);
+    auto terceira = estado().carregarConta(true);
+    ate([&] { return servidor.pedidosEm(QStringLiteral("/zu/me")).size() == 3; });
+    avancar(1'000);
+    ate([&] { return primeira.isReady(); });
+    EXPECT_EQ(aguardar(std::move(primeira))->id, QStringLiteral("nova"));
+    EXPECT_EQ(estado().conta->id, QStringLiteral("nova"));
+    EXPECT_TRUE(estado().carregandoConta);
+    avancar(9'000);
+    ate([&] { return terceira.isReady(); });
+    EXPECT_EQ(estado().conta->id, QStringLiteral("terceira"));
+    EXPECT_FALSE(estado().carregandoConta);
+}
+
+TEST_F(Conta, ConvidadoQueEntraLevaSeusDados) {
+    const QString convidado = QStringLiteral("abc") + Store::sufixoDeConvidado();
+    aguardar(Store::instance().setContaLocal(convidado));
+    Conversation c = conversa(QStringLiteral("c1"));
+    c.conta = convidado;
+    c.remoteId = QStringLiteral("r1");
+    c.syncState = QStringLiteral("synced");
+    aguardar(Db::instance().upsertConversation(c));
+    // The list shows only conversations with a message.
+    aguardar(Db::instance().upsertMessage(usuario(c.id, QStringLiteral("oi"), 1)));
+    Conversation outra = conversa(QStringLiteral("c2"));
+    outra.conta = QStringLiteral("bia@x.com");
+    aguardar(Db::instance().upsertConversation(outra));
+    Memoria m(app_state::newId());
+    m.texto = QStringLiteral("gosta de chá");
+    m.conta = convidado;
+    aguardar(Db::instance().upsertMemoria(m));
+    Tarefa t;
+    t.id = QStringLiteral("t1");
+    t.donoLocal = Store::chaveDasTarefasDaConta(convidado);
+    Tarefas::instance()._definirParaTeste({t});
+    servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(200, me("u1", "Ana@x.com")));
+
+    ASSERT_TRUE(aguardar(estado().carregarConta(true)));
+    const auto lida = aguardar(Db::instance().getConversation(QStringLiteral("c1")));
+    ASSERT_TRUE(lida);
+    EXPECT_EQ(lida->conta, QStringLiteral("ana@x.com"));
+    EXPECT_FALSE(lida->remoteId) << "the next sync uploads it as new";
+    EXPECT_EQ(lida->syncState, QStringLiteral("local"));
+    ASSERT_EQ(estado().conversas.size(), 1);
+    EXPECT_EQ(estado().conversas.first().id, QStringLiteral("c1"));
+    EXPECT_EQ(estado().quantidadeDeMemorias, 1);
+    EXPECT_EQ(Tarefas::instance().porId(QStringLiteral("t1"))->donoLocal,
+              Store::chaveDasTarefasDaConta(QStringLiteral("ana@x.com")));
+}
+
+TEST_F(Conta, SemProvedorDeSyncInvalidaCargasPendentes) {
+    estado().provedores.clear();
+    estado().carregandoConta = true;
+    const qint64 antes = estado().geracaoDaConta;
+    EXPECT_FALSE(aguardar(estado().carregarConta(true)));
+    EXPECT_EQ(estado().geracaoDaConta, antes + 1);
+    EXPECT_FALSE(estado().carregandoConta);
+}
+
+// ---- Owner switch
+
+TEST_F(Conta, MesmoDonoComOutraCaixaNaoMudaNada) {
+    aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
+    aguardar(Store::instance().setActiveConversation(QStringLiteral("c1")));
+    estado().busca = QStringLiteral("x");
+    aguardar(estado()._trocarDonoLocal(QStringLiteral("  ANA@x.com ")));
+    EXPECT_EQ(Store::instance().activeConversationId(), QStringLiteral("c1"));
+    EXPECT_EQ(estado().busca, QStringLiteral("x"));
+}
+
+TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
+    aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
+    aguardar(Store::instance().setRetratoConta(lj(R"({"id":"x"})")));
+    Conversation c = conversa(QStringLiteral("c1"));
+    c.conta = QStringLiteral("ana@x.com");
+    aguardar(Db::instance().upsertConversation(c));
+    estado().conversaAtual = c;
+    estado().falhasDeSsh.insert(QStringLiteral("proj"));
+    estado().filas[QStringLiteral("c1")];
+    Projeto p;
+    p.nome = QStringLiteral("proj");
+    Projetos::instance().registrar(p);
+    Terminais::instance().de(QStringLiteral("c1"));
+    estado().conversaDoReligador = QStringLiteral("c1");
+    estado().tentativasDoReligador = 3;
+    // A failed pass of the first account left its notice and an armed retry.
+    estado().erroDeSincronia = QStringLiteral("Algumas conversas não responderam e serão tentadas de novo.");
+    estado().espelho()._agendarNovaSync();
+    ASSERT_TRUE(estado().espelho()._novaSyncArmada());
+
+    aguardar(estado()._trocarDonoLocal(QStringLiteral("bia@x.com")));
+    EXPECT_TRUE(Projetos::instance().todos().isEmpty());
+    EXPECT_FALSE(Terminais::instance().porId(QStringLiteral("c1")));
+    EXPECT_TRUE(estado().conversaDoReligador.isEmpty());
+    EXPECT_EQ(estado().tentativasDoReligador, 0);
+    EXPECT_FALSE(estado().espelho()._novaSyncArmada());
+    EXPECT_EQ(estado().espelho()._passoNovaSync(), 0);
+    EXPECT_FALSE(estado().erroDeSincronia);
+    relogio::RelogioManual::atual()->avancar(10'000);
+    girar();
+    EXPECT_TRUE(servidor.pedidos().isEmpty()) << "the forgotten retry starts no pass";
+    EXPECT_FALSE(Store::instance().retratoConta());
+    EXPECT_FALSE(estado().conversaAtual);
+    EXPECT_TRUE(estado().conversas.isEmpty()) << "the first account's conversations leave the list";
+    EXPECT_TRUE(aguardar(Db::instance().getConversation(QStringLiteral("c1")))) << "but stay stored";
+    EXPECT_TRUE(estado().falhasDeSsh.isEmpty());
+    EXPECT_FALSE(estado().filas.contains(QStringLiteral("c1")));
+}
+
+TEST_F(Conta, ContextoDaContaRecusaResultadoDeOutraConta) {
+    const ContextoDaContaApi guarda;
+    estado().conta = contaDe("u1", "ana@x.com");
+    const auto captura = guarda.capturar();
+    guarda.conferir(captura);
+    EXPECT_TRUE(guarda.atual(captura));
+    estado().conta.reset();
+    EXPECT_FALSE(guarda.atual(captura));
+    const std::pair<const char*, QString> casos[] = {
+        {"pt", QStringLiteral("A conta mudou. Abra a conversa novamente.")},
+        {"ja", QStringLiteral("アカウントが変わりました。会話を開き直してください。")},
+        {"es", QStringLiteral("La cuenta cambió. Abre la conversación de nuevo.")},
+        {"en", QStringLiteral("The account changed. Open the conversation again.")},
+    };
+    for (const auto& [codigo, texto] : casos) {
+        Idioma::aplicar(QString::fromLatin1(codigo));
+        try {
+            guarda.conferir(captura);
+            ADD_FAILURE() << codigo;
+        } catch (const ErroDeEstado& e) {
+            EXPECT_NE(QString::fromUtf8(e.what()).indexOf(texto), -1) << codigo << " " << e.what();
+        }
+    }
+    Idioma::reiniciarParaTeste();
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// The central state object as the mirror's host: the boot's sync hook runs the real
+// pass into the list and the status fields the screens read, and a finished turn links
+// its conversation to the account copy.
+
+#include "core/app_state/estado_apoio.h"
+
+#include "apoio/conta_simulada.h"
+
+using namespace estado_teste;
+
+namespace {
+
+Json servidorComUmaResposta(const char* id, qint64 revisao, qint64 atualizada) {
+    return Json{{"id", id},
+                {"title", std::string("Da conta ") + id},
+                {"created_at", atualizada - 100},
+                {"updated_at", atualizada},
+                {"revision", revisao},
+                {"client_id", ""},
+                {"messages", Json::array({{{"id", "u1"}, {"role", "user"}, {"content", "Oi"}},
+                                          {{"id", "a1"}, {"role", "assistant"}, {"content", "Olá!"}}})}};
+}
+
+// The signed-in profile points at the stateful account stand-in.
+class EspelhoNoEstado : public EstadoComConta {
+public:
+    void SetUp() override {
+        EstadoComConta::SetUp();
+        estado().provedores.first().baseUrl = conta.base();
+    }
+    void TearDown() override {
+        // Detached mirror work ends before the services go.
+        ate([] { return AppState::instance().espelho().ocioso() && !AppState::instance().sincronizando; });
+        EstadoComConta::TearDown();
+    }
+    apoio::ContaSimulada conta;
+};
+
+TEST_F(EspelhoNoEstado, TheBootHookRunsThePassIntoTheListAndTheSyncStatus) {
+    conta.por(servidorComUmaResposta("s1", 2, 1'700'000'100));
+    conta.por(servidorComUmaResposta("s2", 4, 1'700'000'200));
+    ASSERT_TRUE(estado()._sincronizarGancho);
+    EXPECT_EQ(aguardar(estado()._sincronizarGancho(2)), 2);
+    EXPECT_FALSE(estado().sincronizando);
+    EXPECT_FALSE(estado().erroDeSincronia);
+    EXPECT_EQ(estado().conversasSincronizadas, 2);
+    EXPECT_EQ(estado().paginasSincronizadas, 1);
+    QStringList remotas;
+    for (const Conversation& c : std::as_const(estado().conversas))
+        remotas << c.remoteId.value_or(QString());
+    remotas.sort();
+    EXPECT_EQ(remotas, (QStringList{QStringLiteral("s1"), QStringLiteral("s2")}));
+    EXPECT_GT(Store::instance().lastSync(), 0);
+
+    // A pass the server turns down shows its notice and arms the retry.
+    conta.falhar("GET", QStringLiteral("/v1/zu/conversations"), {500});
+    EXPECT_EQ(aguardar(estado().sincronizar(2)), 0);
+    EXPECT_EQ(estado().erroDeSincronia,
+              QStringLiteral("Não consegui terminar a sincronização agora. Vou tentar de novo sozinho."));
+    EXPECT_TRUE(estado().espelho()._novaSyncArmada());
+}
+
+TEST_F(EspelhoNoEstado, AFinishedTurnLinksItsConversationToTheAccountCopy) {
+    conta.vinculos.insert(QStringLiteral("c"), QStringLiteral("s1"));
+    conta.por(servidorComUmaResposta("s1", 3, 1'700'000'100));
+    transporte->passos = {evento(LlmEvent::delta(QStringLiteral("Pronto"))),
+                          evento(LlmEvent::done(std::nullopt))};
+    const Conversation c = conversa(QStringLiteral("c"), QStringLiteral("p1"), QStringLiteral("modelo-b"));
+    enfileirar(c, QStringLiteral("pergunta"));
+    estado()._agendarFila();
+    const QString copia = QStringLiteral("/v1/zu/conversations/s1");
+    ate([&] { return conta.pedidos("PATCH", copia) == 1 && estado().espelho().ocioso(); });
+
+    const auto linha = aguardar(Db::instance().getConversation(c.id));
+    ASSERT_TRUE(linha);
+    EXPECT_EQ(linha->remoteId, QStringLiteral("s1"));
+    EXPECT_EQ(linha->syncState, QStringLiteral("synced"));
+    const auto vinculos = conta.servidor.pedidosEm(QStringLiteral("/v1/zu/link"));
+    ASSERT_EQ(vinculos.size(), 1);
+    EXPECT_EQ(vinculos.first().consulta, QStringLiteral("client_id=c"));
+    // The list the screens show carries the link too.
+    const auto listada = std::find_if(estado().conversas.cbegin(), estado().conversas.cend(),
+                                      [](const Conversation& x) { return x.id == u"c"; });
+    ASSERT_NE(listada, estado().conversas.cend());
+    EXPECT_EQ(listada->remoteId, QStringLiteral("s1"));
+    // The copy learns the turn's model; a revision not yet known here sends no precondition.
+    EXPECT_EQ(conta.conversa(QStringLiteral("s1"))["model"], "modelo-b");
+    const auto escritas = conta.servidor.pedidosEm(copia);
+    EXPECT_TRUE(std::none_of(escritas.cbegin(), escritas.cend(), [](const apoio::PedidoGravado& p) {
+        return p.metodo == "PATCH" && !p.cabecalho("If-Match").isEmpty();
+    }));
+}
+
+TEST_F(EspelhoNoEstado, AConversationOutOfTheMirrorIsNeverLinked) {
+    conta.vinculos.insert(QStringLiteral("c"), QStringLiteral("s1"));
+    transporte->passos = {evento(LlmEvent::delta(QStringLiteral("Pronto"))),
+                          evento(LlmEvent::done(std::nullopt))};
+    Conversation c = conversa(QStringLiteral("c"));
+    c.sincroniza = false;
+    enfileirar(c, QStringLiteral("pergunta"));
+    estado()._agendarFila();
+    ate([&] { return !estado()._conversaOcupada(c.id) && !estado().drenando; });
+    girar(60);
+    EXPECT_EQ(conta.pedidos("GET", QStringLiteral("/v1/zu/link")), 0);
+    EXPECT_FALSE(aguardar(Db::instance().getConversation(c.id))->remoteId);
+}
+
+} // namespace

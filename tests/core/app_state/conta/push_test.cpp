@@ -1,0 +1,110 @@
+#include "core/app_state/estado_apoio.h"
+
+#include "core/avisos/push.h"
+#include "core/base/erros.h"
+
+using namespace estado_teste;
+
+namespace {
+
+const QString kEvento = QStringLiteral("/zu/push/evento");
+const QString kAparelho = QStringLiteral("/zu/push/aparelho");
+
+class Push : public EstadoComConta {
+public:
+    void SetUp() override {
+        EstadoComConta::SetUp();
+        PushLumora::instance().reiniciarParaTeste();
+        estado()._ligarPush();
+        estado().conta = contaDe("u1", "ana@x.com");
+        servidor.roteirizar("*", kEvento, apoio::Roteiro::json(200, R"({"ok":true})"));
+        servidor.roteirizar("*", kAparelho, apoio::Roteiro::json(200, "{}"));
+    }
+    void TearDown() override {
+        PushLumora::instance().reiniciarParaTeste();
+        EstadoComConta::TearDown();
+    }
+    // The state error's text, or "" when the request went out.
+    QString pedir(const char* metodo, const QString& caminho, Json corpo) {
+        try {
+            aguardar(estado().requisitarPushDaConta(QString::fromLatin1(metodo), caminho, std::move(corpo)));
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return QString();
+    }
+};
+
+TEST_F(Push, SoSaiComASessaoConfirmadaDaConta) {
+    const QString semConta = QStringLiteral("sem conta confirmada");
+    EXPECT_EQ(pedir("POST", QStringLiteral("evento"), lj(R"({"x":1})")), semConta) << "no push session yet";
+
+    PushLumora::instance().abrirSessao();
+    EXPECT_EQ(pedir("POST", QStringLiteral("evento"), lj(R"({"x":1})")), QString());
+    ASSERT_EQ(servidor.pedidosEm(kEvento).size(), 1);
+    EXPECT_EQ(json::ler(servidor.pedidosEm(kEvento).first().corpo), lj(R"({"x":1})"));
+
+    // During a sign-out only the removal of this device's token goes out, with nothing else.
+    estado().saindoDaConta = true;
+    EXPECT_EQ(pedir("POST", QStringLiteral("evento"), lj(R"({"x":2})")), semConta);
+    EXPECT_EQ(pedir("DELETE", QStringLiteral("aparelho"), lj(R"({"token":"t1"})")), QString());
+    EXPECT_EQ(pedir("DELETE", QStringLiteral("aparelho"), lj(R"({"token":"t1","extra":1})")), semConta);
+    ASSERT_EQ(servidor.pedidosEm(kAparelho).size(), 1);
+    EXPECT_EQ(servidor.pedidosEm(kAparelho).first().metodo, QByteArray("DELETE"));
+    EXPECT_EQ(servidor.pedidosEm(kEvento).size(), 1);
+
+    // The session ended on this device: nothing but the token removal.
+    estado().saindoDaConta = false;
+    PushLumora::instance().encerrarSessaoLocal();
+    EXPECT_EQ(pedir("POST", QStringLiteral("evento"), lj("{}")), semConta);
+}
+
+TEST_F(Push, ContaTrocadaDuranteALeituraDaChaveNaoEnvia) {
+    PushLumora::instance().abrirSessao();
+    cofre->durante = [&](const QString& operacao, const QString&) {
+        if (operacao == u"ler") estado().conta = contaDe("u2", "bia@x.com");
+    };
+    EXPECT_EQ(pedir("POST", QStringLiteral("evento"), lj("{}")),
+              QStringLiteral("sessão alterada durante leitura do cofre"));
+    EXPECT_TRUE(servidor.pedidosEm(kEvento).isEmpty());
+}
+
+TEST(LinkComIdRemoto, SoConversaSincronizada) {
+    Conversation sincronizada(QStringLiteral("loc-1"), QStringLiteral("t"), QString(), QString(), 1, 1,
+                              QString());
+    sincronizada.remoteId = QStringLiteral("rem-1");
+    const Conversation local(QStringLiteral("loc-2"), QStringLiteral("t"), QString(), QString(), 1, 1,
+                             QString());
+    const QList<Conversation> conversas{local, sincronizada};
+    EXPECT_EQ(app_state::linkComIdRemoto(QStringLiteral("lumora://conversa/loc-1?aba=longa"), conversas),
+              QStringLiteral("lumora://conversa/rem-1?aba=longa"));
+    EXPECT_EQ(app_state::linkComIdRemoto(QStringLiteral("lumora://conversa/loc-2?aba=longa"), conversas),
+              QStringLiteral("lumora://conversa/loc-2?aba=longa"));
+    EXPECT_EQ(app_state::linkComIdRemoto(QStringLiteral("lumora://tarefas?aba=longa"), conversas),
+              QStringLiteral("lumora://tarefas?aba=longa"));
+}
+
+TEST_F(Push, AvisoDeTarefaLongaVaiComOIdRemoto) {
+    PushLumora::instance().abrirSessao();
+    Conversation c = conversa(QStringLiteral("loc-1"));
+    c.remoteId = QStringLiteral("rem-1");
+    estado().conversas = {c};
+    estado().emPrimeiroPlano = false;
+    aguardar(estado()._avisarDeTarefaLonga(QStringLiteral("m1#3#pausada"),
+                                           QStringLiteral("lumora://conversa/loc-1?aba=longa"),
+                                           QStringLiteral("Texto"), QStringLiteral("Tarefa longa pausada")));
+    ASSERT_EQ(servidor.pedidosEm(kEvento).size(), 1);
+    const Json enviado = json::ler(servidor.pedidosEm(kEvento).first().corpo);
+    EXPECT_EQ(enviado["link"], "lumora://conversa/rem-1?aba=longa");
+    EXPECT_EQ(enviado["chave"], "m1#3#pausada");
+    EXPECT_EQ(enviado["tipo"], "tarefa");
+    EXPECT_EQ(json::qs(enviado["aparelho_id"]), Store::instance().idAparelho());
+
+    // In the foreground nothing is sent.
+    estado().emPrimeiroPlano = true;
+    aguardar(estado()._avisarDeTarefaLonga(QStringLiteral("k"), QString(), QStringLiteral("t"),
+                                           QStringLiteral("T")));
+    EXPECT_EQ(servidor.pedidosEm(kEvento).size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "core/app_state/estado_apoio.h"
+
+using namespace estado_teste;
+
+namespace {
+
+class Drenagem : public EstadoTeste {
+protected:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        estado().provedores = {perfil("p1")};
+    }
+    // Each answer waits at a gate, so the turns stay running while the test looks.
+    std::shared_ptr<Portao> respostasEsperam() {
+        auto portao = std::make_shared<Portao>();
+        transporte->passos = {espera(portao), evento(LlmEvent::delta(QStringLiteral("ok"))),
+                              evento(LlmEvent::done(std::nullopt))};
+        return portao;
+    }
+};
+
+TEST_F(Drenagem, DuasConversasNumaPassadaESegundoPedidoEspera) {
+    auto portao = respostasEsperam();
+    const Conversation a = conversa("a"), b = conversa("b");
+    const Message a1 = enfileirar(a, "primeiro de a");
+    const Message a2 = enfileirar(a, "segundo de a");
+    enfileirar(b, "primeiro de b");
+    estado()._agendarFila();
+    ate([&] { return transporte->modelos.size() == 2; });
+    EXPECT_TRUE(estado().conversaGerando("a"));
+    EXPECT_TRUE(estado().conversaGerando("b"));
+    ASSERT_EQ(estado().filaDe("a").size(), 1);
+    EXPECT_EQ(estado().filaDe("a").first().id, a2.id);
+    EXPECT_TRUE(estado().filaDe("b").isEmpty());
+    // The sent prompt is "completed"; the one still waiting stays "queued".
+    for (const Message& m : mensagensDe("a")) {
+        if (m.id == a1.id) EXPECT_EQ(m.status, QStringLiteral("completed"));
+        if (m.id == a2.id) EXPECT_EQ(m.status, QStringLiteral("queued"));
+    }
+    portao->completar();
+    ate([&] { return transporte->modelos.size() == 3; });
+    ate([&] { return !estado()._algoAndando(); });
+    EXPECT_EQ(mensagensDe("a").size(), 4);
+}
+
+TEST_F(Drenagem, EnviadoFicaDepoisDeTudoMesmoComRelogioAtrasado) {
+    respostasEsperam();
+    const Conversation a = conversa("a");
+    aguardar(Db::instance().upsertConversation(a));
+    const qint64 futuro = app_state::nowMs() + 3'600'000;
+    aguardar(Db::instance().upsertMessage(usuario("a", "antigo", futuro)));
+    const Message pedido = enfileirar(a, "novo");
+    estado()._agendarFila();
+    ate([&] { return estado().conversaGerando("a"); });
+    for (const Message& m : mensagensDe("a"))
+        if (m.id == pedido.id) EXPECT_EQ(m.createdAt, futuro + 1);
+    EXPECT_EQ(AppState::_instanteDepoisDe({}), app_state::nowMs());
+}
+
+TEST_F(Drenagem, FilaParadaNuncaEhTocada) {
+    const Conversation a = conversa("a");
+    enfileirar(a, "um");
+    enfileirar(a, "dois");
+    enfileirar(a, "três");
+    estado().filasParadas.insert("a", ParadaDaFila{QStringLiteral("parada"), MotivoDaParada::desativada});
+    aguardar(estado()._drenar());
+    EXPECT_EQ(estado().filaDe("a").size(), 3);
+    EXPECT_TRUE(transporte->modelos.isEmpty());
+    for (const Message& m : mensagensDe("a"))
+        EXPECT_EQ(m.status, QStringLiteral("queued"));
+}
+
+TEST_F(Drenagem, ConversaApagadaFicaNaFilaENaoAtrapalhaAsOutras) {
+    respostasEsperam();
+    Message perdida = usuario("apagada", "x", app_state::nowMs(), models::statusNaFila);
+    estado().filas["apagada"].append(perdida);
+    enfileirar(conversa("b"), "b");
+    estado()._agendarFila();
+    ate([&] { return estado().conversaGerando("b"); });
+    EXPECT_EQ(estado().filaDe("apagada").size(), 1);
+}
+
+TEST_F(Drenagem, SessaoFechandoNaoEhServida) {
+    enfileirar(conversa("a"), "x");
+    auto s = estado()._sessaoDe("a");
+    s->finalizando = true;
+    aguardar(estado()._drenar());
+    EXPECT_EQ(estado().filaDe("a").size(), 1);
+    EXPECT_TRUE(estado()._conversaOcupada("a"));
+    EXPECT_FALSE(estado().conversaGerando("a"));
+    s->finalizando = false;
+}
+
+TEST_F(Drenagem, SemNadaAndandoPedeParaPararOServico) {
+    aguardar(Notificacoes::instance().iniciarServico(QStringLiteral("t")));
+    aguardar(estado()._drenar());
+    EXPECT_FALSE(Notificacoes::instance()._servicoIniciado());
+    EXPECT_FALSE(estado().drenando);
+}
+
+TEST_F(Drenagem, EncerrandoNadaComeca) {
+    enfileirar(conversa("a"), "x");
+    estado().encerrando = true;
+    estado()._agendarFila();
+    EXPECT_FALSE(estado().drenando);
+    girar();
+    EXPECT_EQ(estado().filaDe("a").size(), 1);
+}
+
+TEST_F(Drenagem, ItemCompartilhadoComRequisitoEstranhoNuncaEhTomado) {
+    respostasEsperam();
+    struct FilaQueConta : FilaRemota {
+        int tomadas = 0;
+        QCoro::Task<bool> tomarVez(QString) override {
+            ++tomadas;
+            co_return true;
+        }
+    };
+    const Conversation a = conversa("a");
+    const Message pedido = enfileirar(a, "compartilhado");
+    auto fila = std::make_shared<FilaQueConta>();
+    fila->idDoAparelho = "eu";
+    fila->sincronizada = true;
+    fila->snapshot = Json::object(
+        {{"executor_id", "eu"},
+         {"items", Json::array({Json::object({{"id", json::js(pedido.id)},
+                                              {"requirements", Json::array({"plan_readonly_v1", "x"})}})})}});
+    estado().filasPrompts.compartilhadas.insert("a", fila);
+    enfileirar(conversa("b"), "b");
+    estado()._agendarFila();
+    ate([&] { return estado().conversaGerando("b"); });
+    EXPECT_EQ(fila->tomadas, 0);
+    EXPECT_EQ(estado().filaDe("a").size(), 1);
+}
+
+// A prompt is never lost: when the queue state changes between leaving the queue and
+// starting its turn, the prompt goes back to "queued".
+TEST_F(Drenagem, PedidoQueSaiuDaFilaVoltaQuandoAGeracaoMuda) {
+    const Conversation a = conversa("a");
+    const Message pedido = enfileirar(a, "x");
+    // Open, so the first wait is the save that marks it sent; the owner changes meanwhile.
+    estado().conversaAtual = a;
+    estado().mensagens = {pedido};
+    auto drenagem = estado()._drenar();
+    ASSERT_TRUE(estado().filaDe("a").isEmpty()) << "it left the queue before the save";
+    estado().filasPrompts.limpar();
+    estado().filas = AppState::Filas{};
+    aguardar(std::move(drenagem));
+    ate([&] {
+        for (const Message& m : mensagensDe("a"))
+            if (m.id == pedido.id) return m.status == QStringLiteral("queued");
+        return false;
+    });
+    EXPECT_TRUE(transporte->modelos.isEmpty());
+    EXPECT_TRUE(estado().filaDe("a").isEmpty()) << "the new owner's queues stay theirs";
+}
+
+} // namespace

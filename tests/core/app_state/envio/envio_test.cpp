@@ -1,0 +1,375 @@
+#include "core/app_state/estado_apoio.h"
+
+#include "core/base/erros.h"
+#include "core/mcp/automacoes.h"
+#include "core/tarefas/tarefas.h"
+#include "plataforma/pastas.h"
+#include "sinapses/sinapses_estado.h"
+
+#include <QDir>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Envio : public TurnoDoDono {
+protected:
+    // Opens a stored conversation of the owner, with its messages.
+    Conversation abrir(Conversation c) {
+        aguardar(Db::instance().upsertConversation(c));
+        estado().conversaAtual = c;
+        estado().mensagens = mensagensDe(c.id);
+        return c;
+    }
+    static void pausar(const QString& id) {
+        estado().filasParadas.insert(id, ParadaDaFila{QStringLiteral("parada"), MotivoDaParada::desativada});
+    }
+    static QList<Message> doUsuario(const QString& id) {
+        QList<Message> saida;
+        for (const Message& m : mensagensDe(id))
+            if (m.role == u"user") saida << m;
+        return saida;
+    }
+    // A conversation listed for delivery: it needs one stored message.
+    Conversation comMensagem(const QString& id, const QString& titulo) {
+        Conversation c = nova(id);
+        c.title = titulo;
+        aguardar(Db::instance().upsertConversation(c));
+        aguardar(Db::instance().upsertMessage(usuario(id, u"oi"_qs, app_state::nowMs())));
+        return c;
+    }
+};
+
+TEST_F(Envio, SoBrancosNaoGuardamNadaENemCriamConversa) {
+    EXPECT_EQ(aguardar(estado().send(u"  \n\t "_qs)), ResultadoEnvio::vazio);
+    EXPECT_FALSE(estado().conversaAtual);
+    EXPECT_TRUE(aguardar(Db::instance().listConversations()).isEmpty());
+    EXPECT_EQ(aguardar(estado().sendEm(u"nao-existe"_qs, u"oi"_qs)), ResultadoEnvio::vazio);
+}
+
+TEST_F(Envio, SemProvedorRecusaAntesDeCriarConversa) {
+    estado().provedores.clear();
+    EXPECT_EQ(aguardar(estado().send(u"olá"_qs)), ResultadoEnvio::indisponivel);
+    EXPECT_FALSE(estado().conversaAtual);
+    EXPECT_TRUE(aguardar(Db::instance().listConversations()).isEmpty());
+}
+
+TEST_F(Envio, EnvioDiretoGuardaConcluidaRodaOTurnoEArquiva) {
+    const Conversation c = abrir(nova(u"c1"_qs));
+    EXPECT_EQ(aguardar(estado().send(u"  pergunta  "_qs)), ResultadoEnvio::enviado);
+    const QList<Message> usuarios = doUsuario(c.id);
+    ASSERT_EQ(usuarios.size(), 1);
+    EXPECT_EQ(usuarios[0].status, u"completed"_qs);
+    ASSERT_EQ(usuarios[0].parts.size(), 1);
+    EXPECT_EQ(usuarios[0].parts[0].text(), u"pergunta"_qs);
+    ASSERT_TRUE(assistente(c.id));
+    EXPECT_EQ(assistente(c.id)->text(), u"feito"_qs);
+    EXPECT_EQ(transporte->modelos.size(), 1);
+    // The open list got the prompt; the local copy names it.
+    EXPECT_TRUE(std::any_of(estado().mensagens.begin(), estado().mensagens.end(),
+                            [&](const Message& m) { return m.id == usuarios[0].id; }));
+    QFile copia(QDir(pastas::inicio()).filePath(u"chats/c1.md"_qs));
+    ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(copia.readAll()).contains(u"pergunta"_qs));
+}
+
+TEST_F(Envio, SoAnexoNaoTemParteDeTexto) {
+    const Conversation c = abrir(nova(u"c1"_qs));
+    pausar(c.id);
+    const ContentPart anexo = ContentPart::metadado(u"{}"_qs, u"doc"_qs);
+    EXPECT_EQ(aguardar(estado().send(u"   "_qs, {anexo}, true)), ResultadoEnvio::enfileiradoEmPausa);
+    const QList<Message> usuarios = doUsuario(c.id);
+    ASSERT_EQ(usuarios.size(), 1);
+    ASSERT_EQ(usuarios[0].parts.size(), 1);
+    EXPECT_EQ(usuarios[0].parts[0].type(), u"doc"_qs);
+}
+
+TEST_F(Envio, FilaEmPausaGuardaAteQuinzeEODecimoSextoEnche) {
+    const Conversation c = abrir(nova(u"c1"_qs));
+    pausar(c.id);
+    for (int i = 0; i < 15; ++i)
+        ASSERT_EQ(aguardar(estado().send(u"pedido "_qs + QString::number(i), {}, true)),
+                  ResultadoEnvio::enfileiradoEmPausa);
+    // Busy through its non-empty queue: even a plain send goes to the queue, which is full.
+    EXPECT_EQ(aguardar(estado().send(u"décimo sexto"_qs)), ResultadoEnvio::filaCheia);
+    girar();
+    const QList<Message> usuarios = doUsuario(c.id);
+    EXPECT_EQ(usuarios.size(), 15);
+    for (const Message& m : usuarios)
+        EXPECT_EQ(m.status, u"queued"_qs);
+    ASSERT_EQ(estado().filaDe(c.id).size(), 15);
+    EXPECT_EQ(estado().filaDe(c.id).last().text(), u"pedido 14"_qs);
+    EXPECT_TRUE(transporte->modelos.isEmpty());
+}
+
+TEST_F(Envio, ConversaOcupadaEnfileiraEDrenaDepois) {
+    auto portao = std::make_shared<Portao>();
+    transporte->passos = {espera(portao), evento(LlmEvent::delta(u"feito"_qs)),
+                          evento(LlmEvent::done(std::nullopt))};
+    const Conversation c = abrir(nova(u"c1"_qs));
+    EXPECT_EQ(aguardar(estado().send(u"primeiro"_qs, {}, false, false)), ResultadoEnvio::enviado);
+    ate([&] { return estado().conversaGerando(c.id); });
+    EXPECT_EQ(aguardar(estado().send(u"segundo"_qs, {}, false, false)), ResultadoEnvio::enfileirado);
+    ASSERT_EQ(estado().filaDe(c.id).size(), 1);
+    portao->completar();
+    ate([&] { return transporte->modelos.size() == 2 && !estado()._algoAndando(); });
+    for (const Message& m : doUsuario(c.id))
+        EXPECT_EQ(m.status, u"completed"_qs);
+}
+
+TEST_F(Envio, SendEmNaoMexeNaConversaAbertaNemEspera) {
+    const Conversation aberta = abrir(nova(u"aberta"_qs));
+    const Conversation outra = nova(u"outra"_qs);
+    aguardar(Db::instance().upsertConversation(outra));
+    EXPECT_EQ(aguardar(estado().sendEm(outra.id, u"para a outra"_qs)), ResultadoEnvio::enviado);
+    EXPECT_TRUE(estado().mensagens.isEmpty());
+    ate([&] { return assistente(outra.id).has_value() && !estado()._algoAndando(); });
+    EXPECT_EQ(doUsuario(outra.id).size(), 1);
+    EXPECT_TRUE(doUsuario(aberta.id).isEmpty());
+}
+
+TEST_F(Envio, ModoPlanoRecusaZuEPedePlanoNasOutras) {
+    Conversation zu = nova(u"zu"_qs);
+    zu.zu = true;
+    abrir(zu);
+    estado().conversasEmModoPlano.insert(zu.id);
+    try {
+        aguardar(estado().send(u"planeje"_qs));
+        ADD_FAILURE() << "no error";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(),
+                  u"Modo Plano está disponível em conversas individuais com ferramentas locais."_qs);
+    }
+    EXPECT_TRUE(mensagensDe(zu.id).isEmpty());
+
+    const Conversation c = abrir(nova(u"c1"_qs));
+    estado().conversasEmModoPlano.insert(c.id);
+    pausar(c.id);
+    const ContentPart velho =
+        ContentPart::metadado(u"{\"texto\":\"x\",\"estado\":\"pronto\"}"_qs, u"plano"_qs);
+    EXPECT_EQ(aguardar(estado().send(u"planeje"_qs, {velho}, true)), ResultadoEnvio::enfileiradoEmPausa);
+    const QList<Message> usuarios = doUsuario(c.id);
+    ASSERT_EQ(usuarios.size(), 1);
+    QStringList planos;
+    for (const ContentPart& p : usuarios[0].parts)
+        if (p.type() == u"plano") planos << p.text().value_or(QString());
+    EXPECT_EQ(planos, QStringList{u"{\"texto\":\"\",\"estado\":\"pedido\"}"_qs});
+
+    // Another owner's conversation: the account check refuses it.
+    Conversation alheia = nova(u"alheia"_qs);
+    alheia.conta = u"outra@conta"_qs;
+    abrir(alheia);
+    estado().conversasEmModoPlano.insert(alheia.id);
+    EXPECT_THROW(aguardar(estado().send(u"planeje"_qs)), ErroDeEstado);
+    EXPECT_TRUE(mensagensDe(alheia.id).isEmpty());
+}
+
+TEST_F(Envio, RecusasNaOrdemDaTabela) {
+    ProviderProfile casa = perfil(u"casa"_qs);
+    casa.presetId = u"lumora"_qs;
+    casa.zuSync = true;
+    Projeto remoto;
+    remoto.nome = u"remoto"_qs;
+    remoto.id = u"proj-r"_qs;
+    remoto.onde = u"ssh"_qs;
+    remoto.host = u"127.0.0.1"_qs;
+    remoto.usuario = u"ana"_qs;
+    Projetos::instance().registrar(remoto);
+
+    struct Caso {
+        const char* nome;
+        std::function<void()> preparar;
+        std::optional<MotivoIndisponivel> esperado;
+    };
+    const auto codigo = [](const QString& projeto) {
+        Conversation c = nova(u"c"_qs);
+        c.codigo = true;
+        c.projeto = projeto;
+        estado().conversaAtual = c;
+    };
+    const QList<Caso> casos = {
+        {"sem provedor", [] { estado().provedores.clear(); },
+         MotivoIndisponivel{u"Nenhum modelo configurado."_qs, u"Escolha um provedor de IA para começar."_qs,
+                            u"Configurar"_qs}},
+        {"casa carregando",
+         [&] {
+             estado().provedores = {casa};
+             estado().carregandoConta = true;
+         },
+         MotivoIndisponivel{u"Reconectando sua conta…"_qs,
+                            u"Restaurando o login da última sessão. Aguarde um instante."_qs, std::nullopt}},
+        {"casa sem conta", [&] { estado().provedores = {casa}; },
+         MotivoIndisponivel{u"Não conectado à sua conta Lumora."_qs,
+                            u"Entre na conta para o chat e o histórico voltarem."_qs, u"Entrar"_qs}},
+        {"casa com conta",
+         [&] {
+             estado().provedores = {casa};
+             estado().conta = EstadoComConta::contaDe("u1", "eu@x.com");
+         },
+         std::nullopt},
+        {"codigo sem pasta", [&] { codigo(QString()); },
+         MotivoIndisponivel{
+             u"Escolha a pasta do projeto."_qs,
+             u"No modo código a IA mexe em arquivos — ela precisa saber onde. Pode ser uma pasta "
+             u"deste aparelho, de um servidor por SSH ou de outro aparelho seu."_qs,
+             u"Escolher pasta"_qs}},
+        {"codigo sem pasta com historico",
+         [&] {
+             codigo(QString());
+             estado().mensagens = {usuario(u"c"_qs, u"oi"_qs, 1)};
+         },
+         std::nullopt},
+        {"ssh religando",
+         [&] {
+             codigo(u"remoto"_qs);
+             estado().projetosReconectando.insert(u"c"_qs);
+         },
+         MotivoIndisponivel{u"Reconectando com ana@127.0.0.1…"_qs,
+                            u"Abrindo uma nova sessão SSH. Isso pode levar até 15 segundos."_qs,
+                            std::nullopt}},
+        {"ssh sem terminal", [&] { codigo(u"remoto"_qs); },
+         MotivoIndisponivel{u"Sem conexão com ana@127.0.0.1."_qs,
+                            app_state::detalheDaFalhaRemota(std::nullopt, false), u"Reconectar"_qs}},
+        {"projeto fora dos recentes", [&] { codigo(u"desconhecido"_qs); }, std::nullopt},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        estado().provedores = {perfil(u"p1"_qs)};
+        estado().conversaAtual.reset();
+        estado().mensagens.clear();
+        estado().carregandoConta = false;
+        estado().conta.reset();
+        estado().projetosReconectando.clear();
+        caso.preparar();
+        EXPECT_EQ(estado().porQueNaoDaParaConversar(), caso.esperado);
+    }
+}
+
+TEST_F(Envio, EntregaEmOutroChat) {
+    const Conversation origem = comMensagem(u"origem"_qs, u"Origem"_qs);
+    const Conversation alvo = comMensagem(u"alvo"_qs, u"Relatório semanal"_qs);
+    for (int i = 0; i < 6; ++i)
+        comMensagem(u"r"_qs + QString::number(i), u"Rascunho "_qs + QString::number(i));
+    pausar(alvo.id);
+
+    const auto entregar = [&](const QString& chat, const QString& origemId = u"origem"_qs) {
+        return aguardar(estado()._entregarEmOutroChat(chat, u"  bom dia  "_qs, origemId));
+    };
+    EXPECT_EQ(aguardar(estado()._entregarEmOutroChat(u" "_qs, u"x"_qs, u"origem"_qs)),
+              u"Diga qual conversa e o que mandar."_qs);
+    EXPECT_EQ(entregar(u"nada disso"_qs), u"Nao achei conversa com \"nada disso\"."_qs);
+    const QString varias = entregar(u"rascunho"_qs);
+    EXPECT_TRUE(varias.startsWith(u"Mais de uma conversa casa com \"rascunho\": \""_qs))
+        << varias.toStdString();
+    EXPECT_TRUE(varias.endsWith(u"\". Diga qual."_qs));
+    EXPECT_EQ(varias.count(u"\"Rascunho "_qs), 5);
+    const QString aqui = u"Essa e a conversa de agora — nao da para mandar para si mesma."_qs;
+    EXPECT_EQ(entregar(u"origem"_qs), aqui);
+    EXPECT_EQ(entregar(u"ORIG"_qs), aqui);
+
+    EXPECT_EQ(entregar(u"SEMANAL"_qs), u"ok:Relatório semanal"_qs);
+    ASSERT_EQ(estado().filaDe(alvo.id).size(), 1);
+    const Message recado = estado().filaDe(alvo.id).first();
+    EXPECT_EQ(recado.text(), u"[recado da conversa \"Origem\"]\n\nbom dia"_qs);
+    EXPECT_EQ(recado.status, u"queued"_qs);
+    EXPECT_EQ(doUsuario(alvo.id).size(), 2);
+
+    // From a conversation that is not listed: no heading line.
+    EXPECT_EQ(entregar(u"alvo"_qs, u"fantasma"_qs), u"ok:Relatório semanal"_qs);
+    EXPECT_EQ(estado().filaDe(alvo.id).last().text(), u"bom dia"_qs);
+
+    for (int i = 0; i < 13; ++i)
+        entregar(u"alvo"_qs);
+    EXPECT_EQ(entregar(u"alvo"_qs), u"A conversa \"Relatório semanal\" esta com a fila cheia agora."_qs);
+    EXPECT_EQ(estado().filaDe(alvo.id).size(), 15);
+}
+
+TEST_F(Envio, PedidoDevolvidoPassaAFrenteDosQueChegaramDepois) {
+    const Conversation c = abrir(nova(u"c1"_qs));
+    pausar(c.id);
+    aguardar(estado().send(u"b"_qs, {}, true));
+    aguardar(estado().send(u"c"_qs, {}, true));
+    const Message a = usuario(c.id, u"a"_qs, app_state::nowMs());
+    aguardar(Db::instance().upsertMessage(a));
+    aguardar(estado()._reenfileirarAguardandoVaga(c, a));
+    QStringList ordem;
+    for (const Message& m : estado().filaDe(c.id))
+        ordem << m.text();
+    EXPECT_EQ(ordem, (QStringList{u"a"_qs, u"b"_qs, u"c"_qs}));
+    EXPECT_EQ(estado().mensagens.last().id, a.id);
+    for (const Message& m : mensagensDe(c.id))
+        if (m.id == a.id) EXPECT_EQ(m.status, u"queued"_qs);
+}
+
+} // namespace
+
+namespace {
+
+// A background worker's work runs inside the fence of the companion owning its conversation.
+TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
+    abrirStore();
+    SinapsesEstado::instance().reiniciarParaTeste();
+    Automacoes::instance().reiniciarParaTeste();
+    auto guardar = [](const QString& id, const QString& origem) {
+        Conversation c = conversa(id);
+        c.origem = origem;
+        aguardar(Db::instance().upsertConversation(c));
+    };
+    guardar(u"livre"_s, {});
+    guardar(u"da-sinapse"_s, u"sinapse"_s);
+    guardar(u"da-rotina"_s, {});
+    guardar(u"cercada"_s, u"sinapse"_s);
+    guardar(u"pausada"_s, u"sinapse"_s);
+    Automacao rotina;
+    rotina.dados = Json{{"id", "a1"}, {"sinapse_id", "z9"}, {"conversa_id", "da-rotina"}};
+    Automacoes::instance().salvar(rotina);
+    SinapsesEstado::instance().registrar(Sinapse{u"z1"_s, {u"cercada"_s}, {u"/srv/z1"_s}, u"ativa"_s});
+    SinapsesEstado::instance().registrar(Sinapse{u"z2"_s, {u"pausada"_s}, {u"/srv/z2"_s}, u"pausada"_s});
+
+    struct Caso {
+        const char* conversa;
+        bool areaParalela;
+        std::optional<QStringList> cerca; // the fence the work saw; none when it ran unfenced
+        const char* erro;                 // the refusal; empty when the work ran
+    };
+    const Caso casos[] = {
+        {"livre", false, std::nullopt, ""},
+        {"cercada", false, QStringList{u"/srv/z1"_s}, ""},
+        // A worker in its own area runs there, whoever owns the conversation.
+        {"pausada", true, std::nullopt, ""},
+        {"pausada", false, std::nullopt, "Esta Zerudad está pausada."},
+        {"da-sinapse", false, std::nullopt, "Abra a Zerudad na sua conta antes de continuar."},
+        {"da-rotina", false, std::nullopt, "Abra a Zerudad na sua conta antes de continuar."},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.conversa) + (k.areaParalela ? " (parallel area)" : ""));
+        Tarefa t;
+        t.id = u"t1"_s;
+        t.conversaId = QString::fromUtf8(k.conversa);
+        t.areaParalela = k.areaParalela;
+        std::optional<Zona> vista;
+        std::function<QCoro::Task<>(Zona)> acao = [&vista](Zona z) -> QCoro::Task<> {
+            vista = z;
+            co_return;
+        };
+        QString erro;
+        try {
+            aguardar(estado()._naCercaDaSinapse(t, Zona{}, acao));
+        } catch (const ErroDeEstado& e) {
+            erro = e.mensagem();
+        }
+        EXPECT_EQ(erro, QString::fromUtf8(k.erro));
+        if (*k.erro) {
+            EXPECT_FALSE(vista);
+            continue;
+        }
+        ASSERT_TRUE(vista);
+        EXPECT_EQ(vista->cercaDaSinapse, k.cerca);
+        EXPECT_EQ(vista->tarefaParalela, k.areaParalela);
+    }
+    SinapsesEstado::instance().reiniciarParaTeste();
+    Automacoes::instance().reiniciarParaTeste();
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "core/app_state/estado_apoio.h"
+
+using namespace estado_teste;
+
+namespace {
+
+class Parada : public EstadoTeste {
+protected:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        estado().provedores = {perfil("p1")};
+    }
+};
+
+TEST_F(Parada, PararMostraNaHoraEGuardaOParcialComoCancelado) {
+    auto portao = std::make_shared<Portao>();
+    transporte->passos = {evento(LlmEvent::delta(QStringLiteral("parcial"))), espera(portao),
+                          evento(LlmEvent::delta(QStringLiteral(" nunca"))),
+                          evento(LlmEvent::done(std::nullopt))};
+    const Conversation c = conversa("c");
+    aguardar(Db::instance().upsertConversation(c));
+    estado().conversaAtual = c;
+    enfileirar(c, "primeiro");
+    enfileirar(c, "segundo");
+    estado()._agendarFila();
+    ate([&] {
+        const auto viva = estado().mensagemViva("c");
+        return viva && viva->text() == u"parcial";
+    });
+    ASSERT_TRUE(estado().streaming());
+    // A partial save is pending; the stop drops it (the final save writes the message).
+    ASSERT_TRUE(estado()._sessaoDe("c")->persistencia);
+
+    QSignalSpy avisos(&estado(), &AppState::mudou);
+    estado().stop();
+    EXPECT_FALSE(estado().streaming());
+    EXPECT_EQ(avisos.count(), 1);
+    EXPECT_FALSE(estado()._sessaoDe("c")->persistencia);
+    EXPECT_TRUE(portao->completado()) << "the stream's request was cancelled";
+
+    ate([&] { return !estado()._conversaOcupada("c"); });
+    const auto resposta = assistente("c");
+    ASSERT_TRUE(resposta.has_value());
+    EXPECT_EQ(resposta->status, QStringLiteral("cancelled"));
+    EXPECT_EQ(resposta->text(), QStringLiteral("parcial"));
+    ASSERT_TRUE(estado().filasParadas.contains("c"));
+    EXPECT_EQ(estado().filasParadas.value("c").motivo, MotivoDaParada::interrompida);
+    EXPECT_EQ(estado().filaDe("c").size(), 1);
+    girar();
+    EXPECT_EQ(transporte->modelos.size(), 1) << "the paused queue does not run";
+}
+
+// Deleting the conversation while its answer streams: the turn ends, frees its session
+// and writes nothing back into the deleted conversation.
+TEST_F(Parada, ConversaApagadaDuranteARespostaNaoVolta) {
+    auto portao = std::make_shared<Portao>();
+    transporte->passos = {evento(LlmEvent::delta(QStringLiteral("parcial"))), espera(portao),
+                          evento(LlmEvent::done(std::nullopt))};
+    enfileirar(conversa("c"), "oi");
+    estado()._agendarFila();
+    ate([&] {
+        const auto viva = estado().mensagemViva("c");
+        return viva && viva->text() == u"parcial";
+    });
+    auto sessao = estado()._sessaoDe("c");
+    // What deleting a conversation does to its session.
+    sessao->cancelada = true;
+    estado()._cancelarTemporizadoresDaSessao(sessao);
+    sessao->fimDaResposta->completar();
+    estado().sessoes.remove("c");
+    aguardar(Db::instance().deleteConversation("c"));
+    ate([&] { return !sessao->ocupada(); });
+    girar();
+    EXPECT_FALSE(aguardar(Db::instance().getConversation("c")).has_value());
+    EXPECT_TRUE(mensagensDe("c").isEmpty());
+    EXPECT_FALSE(estado().filasParadas.contains("c"));
+}
+
+TEST_F(Parada, PararEnquantoSoFinalizaCancelaSoOSalvamentoParcial) {
+    auto s = estado()._sessaoDe("c");
+    s->finalizando = true;
+    auto m = std::make_shared<Message>(usuario("c", "x", 1));
+    estado()._agendarPersistenciaParcial(s, m);
+    ASSERT_TRUE(s->persistencia);
+    QSignalSpy avisos(&estado(), &AppState::mudou);
+    estado().stopEm("c", false);
+    EXPECT_FALSE(s->persistencia);
+    EXPECT_FALSE(s->cancelada);
+    EXPECT_TRUE(s->finalizando);
+    EXPECT_EQ(avisos.count(), 0);
+    relogio::RelogioManual::atual()->avancar(1000);
+    girar();
+    EXPECT_TRUE(mensagensDe("c").isEmpty()) << "the dropped save never runs";
+    s->finalizando = false;
+}
+
+TEST_F(Parada, SemSessaoSoParaAMissao) {
+    MissaoLonga m;
+    m.id = "m";
+    m.conversaId = "c";
+    MissoesLongas::instance()._definirParaTeste({m});
+    QSignalSpy avisos(&estado(), &AppState::mudou);
+    estado().stopEm("c");
+    girar();
+    EXPECT_EQ(MissoesLongas::instance().daConversa("c")->estado, EstadoMissaoLonga::parada);
+    EXPECT_EQ(MissoesLongas::instance().daConversa("c")->motivo,
+              QStringLiteral("A pessoa interrompeu a missão."));
+    EXPECT_FALSE(estado().sessoes.contains("c"));
+    EXPECT_EQ(avisos.count(), 0);
+
+    MissoesLongas::instance()._definirParaTeste({m});
+    estado().stopEm("c", false);
+    girar();
+    EXPECT_EQ(MissoesLongas::instance().daConversa("c")->estado, EstadoMissaoLonga::ativa);
+}
+
+// Saves of one answer land in the order asked, each with the message as it was when
+// its timer fired; repaints coalesce into one notification per 60 ms.
+TEST_F(Parada, RepintarESalvarParcialCoalescem) {
+    aguardar(Db::instance().upsertConversation(conversa("c")));
+    auto s = estado()._sessaoDe("c");
+    auto m = std::make_shared<Message>(usuario("c", "a", 1));
+    QSignalSpy avisos(&estado(), &AppState::mudou);
+    for (int i = 0; i < 10; ++i) {
+        estado()._schedulePaint(s);
+        estado()._agendarPersistenciaParcial(s, m);
+    }
+    relogio::RelogioManual::atual()->avancar(59);
+    EXPECT_EQ(avisos.count(), 0);
+    relogio::RelogioManual::atual()->avancar(1);
+    EXPECT_EQ(avisos.count(), 1);
+    m->parts = {ContentPart::text(QStringLiteral("ab"))};
+    relogio::RelogioManual::atual()->avancar(190);
+    m->parts = {ContentPart::text(QStringLiteral("abc"))};
+    aguardar(estado()._persistirMensagemAgora(s, *m));
+    ASSERT_EQ(mensagensDe("c").size(), 1);
+    EXPECT_EQ(mensagensDe("c").first().text(), QStringLiteral("abc"));
+    relogio::RelogioManual::atual()->avancar(1000);
+    girar();
+    EXPECT_EQ(mensagensDe("c").first().text(), QStringLiteral("abc")) << "no late partial save overwrites it";
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+#include "core/app_state/estado_apoio.h"
+
+#include "core/app_state/turno/ferramentas_do_turno.h"
+#include "core/mcp/mcp.h"
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<FerramentaSpec> especs(const QStringList& nomes) {
+    QList<FerramentaSpec> lista;
+    for (const QString& n : nomes)
+        lista << FerramentaSpec{n, {}, Json::object()};
+    return lista;
+}
+
+QStringList nomes(const QList<FerramentaSpec>& lista) {
+    QStringList r;
+    for (const FerramentaSpec& f : lista)
+        r << f.nome;
+    return r;
+}
+
+const QStringList kCatalogo = {u"ler_arquivo"_s,        u"delegar_em_segundo_plano"_s,
+                               u"linguagem_simbolos"_s, u"ler_pagina"_s,
+                               u"pesquisar_internet"_s, u"ver_aparelho"_s,
+                               u"git_push"_s,           u"cancelar_trabalho_em_segundo_plano"_s};
+
+TEST(EscolhaDasFerramentas, FiltrosDoCatalogoEOrdemDaLista) {
+    using E = app_state::EntradaDasFerramentas;
+    auto base = [] {
+        E e;
+        e.catalogo = especs(kCatalogo);
+        e.mcp = especs({u"mcp__jira__buscar"_s});
+        e.cofreDeNotas = especs({u"notas_ler"_s});
+        e.mensagens = especs({u"mensagens_ler"_s});
+        return e;
+    };
+    const struct {
+        const char* nome;
+        std::function<void(E&)> ajuste;
+        QStringList esperado;
+    } casos[] = {
+        {"sem web nem linguagem",
+         [](E&) {},
+         {u"ler_arquivo"_s, u"delegar_em_segundo_plano"_s, u"git_push"_s,
+          u"cancelar_trabalho_em_segundo_plano"_s, u"mcp__jira__buscar"_s, u"notas_ler"_s,
+          u"mensagens_ler"_s}},
+        {"web permitida sem busca: só a leitura de página",
+         [](E& e) {
+             e.webPermitida = true;
+             e.servidoresDeLinguagem = true;
+         },
+         {u"ler_arquivo"_s, u"delegar_em_segundo_plano"_s, u"linguagem_simbolos"_s, u"ler_pagina"_s,
+          u"git_push"_s, u"cancelar_trabalho_em_segundo_plano"_s, u"mcp__jira__buscar"_s, u"notas_ler"_s,
+          u"mensagens_ler"_s}},
+        {"um MCP ativo tira as duas da web",
+         [](E& e) {
+             e.webPermitida = e.buscaDisponivel = e.algumMcpAtivo = true;
+             e.gerarImagem = true;
+         },
+         {u"ler_arquivo"_s, u"delegar_em_segundo_plano"_s, u"git_push"_s,
+          u"cancelar_trabalho_em_segundo_plano"_s, u"mcp__jira__buscar"_s, u"notas_ler"_s, u"mensagens_ler"_s,
+          u"gerar_imagem"_s}},
+        {"MCP exclusivo: segundo plano e MCP",
+         [](E& e) {
+             e.webPermitida = e.buscaDisponivel = e.algumMcpAtivo = e.mcpExclusivoAtivo = true;
+             e.gerarImagem = true;
+         },
+         {u"delegar_em_segundo_plano"_s, u"cancelar_trabalho_em_segundo_plano"_s, u"mcp__jira__buscar"_s}},
+        {"trabalhador em área paralela",
+         [](E& e) {
+             e.webPermitida = e.buscaDisponivel = true;
+             e.segundoPlano = true;
+             Tarefa t;
+             t.areaParalela = true;
+             e.permiteAoTrabalhador = [t](const QString& n) { return t.permiteFerramenta(n); };
+         },
+         {u"ler_arquivo"_s, u"ler_pagina"_s, u"pesquisar_internet"_s, u"mcp__jira__buscar"_s, u"notas_ler"_s,
+          u"mensagens_ler"_s}},
+        {"trabalhador com lista herdada e MCP exclusivo",
+         [](E& e) {
+             e.segundoPlano = e.algumMcpAtivo = e.mcpExclusivoAtivo = true;
+             Tarefa t;
+             t.ferramentasHerdadas = QStringList{u"mcp__jira__buscar"_s, u"delegar_em_segundo_plano"_s};
+             e.permiteAoTrabalhador = [t](const QString& n) { return t.permiteFerramenta(n); };
+         },
+         {u"mcp__jira__buscar"_s}},
+    };
+    for (const auto& c : casos) {
+        E e = base();
+        c.ajuste(e);
+        EXPECT_EQ(nomes(app_state::escolherFerramentasDoTurno(e)), c.esperado) << c.nome;
+    }
+}
+
+TEST(EscolhaDasFerramentas, FerramentasLocaisSoSaemEmZuPermitido) {
+    EXPECT_FALSE(app_state::deveUsarFerramentasLocais(true, true));
+    EXPECT_TRUE(app_state::deveUsarFerramentasLocais(false, true));
+    EXPECT_TRUE(app_state::deveUsarFerramentasLocais(true, false));
+}
+
+TEST(EscolhaDasFerramentas, GeracaoDeImagemPeloModelo) {
+    ProviderProfile p;
+    p.id = u"p"_s;
+    p.supportsImageGeneration = true;
+    p.modelInfo = json::ler(std::string_view(R"({
+        "calado": {"contexto": 1000},
+        "negado": {"capacidades": {"gera_imagem": false}, "image_generation": true},
+        "so_no_mapa": {"images_generation": false},
+        "ordem": {"capacidades": {"image_generation": false, "geracao_imagem": true}},
+        "texto": 7})"));
+    const struct {
+        const char* modelo;
+        bool pode;
+    } casos[] = {{"sem_metadados", true}, {"calado", true}, {"negado", false},
+                 {"so_no_mapa", false},   {"ordem", true},  {"texto", true}};
+    for (const auto& c : casos)
+        EXPECT_EQ(app_state::modeloPodeGerarImagem(p, QString::fromLatin1(c.modelo)), c.pode) << c.modelo;
+    p.kind = ProviderKind::anthropic;
+    EXPECT_FALSE(app_state::modeloPodeGerarImagem(p, u"calado"_s));
+    p.kind = ProviderKind::openai;
+    p.supportsImageGeneration = false;
+    EXPECT_FALSE(app_state::modeloPodeGerarImagem(p, u"calado"_s));
+
+    const FerramentaSpec g = app_state::especGerarImagem();
+    EXPECT_EQ(g.nome, u"gerar_imagem"_s);
+    EXPECT_EQ(json::compacto(g.parametros["properties"]["size"]["enum"]),
+              R"(["auto","1024x1024","1536x1024","1024x1536"])");
+    EXPECT_EQ(json::compacto(g.parametros["required"]), R"(["prompt"])");
+}
+
+class FerramentasDoTurno : public EstadoTeste {
+public:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        Mcp::instance().reiniciarParaTeste();
+        estado().provedores = {perfil(u"p1"_s)};
+        // The real registry: these profiles reach the vendor transports.
+        registry::substituirParaTeste(nullptr);
+    }
+    void TearDown() override {
+        Mcp::instance().reiniciarParaTeste();
+        EstadoTeste::TearDown();
+    }
+    static ServidorMcp servidor(const char* nome, bool exclusivo = false) {
+        ServidorMcp s;
+        s.nome = QString::fromLatin1(nome);
+        s.exclusivo = exclusivo;
+        Mcp::instance().registrar(s);
+        Mcp::instance().definirFerramentas(s.slug(), json::ler(std::string_view(
+                                                         R"([{"name":"buscar","description":"Busca",
+                                                              "inputSchema":{"type":"object"}}])")));
+        return s;
+    }
+};
+
+TEST_F(FerramentasDoTurno, ContaOficialZuEModeloSemFerramentasNaoRecebemNada) {
+    ProviderProfile oficial = perfil(u"of"_s);
+    oficial.access = ProviderAccess::contaOficial;
+    const Conversation c = conversa(u"c"_s);
+    EXPECT_TRUE(estado().ferramentasPara(oficial, u"m"_s, c).isEmpty());
+
+    Conversation zu = c;
+    zu.zu = true;
+    EXPECT_TRUE(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, zu).isEmpty());
+
+    ProviderProfile semFerramentas = perfil(u"p1"_s);
+    semFerramentas.modelInfo = json::ler(std::string_view(R"({"modelo-a":{"tools":false}})"));
+    EXPECT_TRUE(estado().ferramentasPara(semFerramentas, u"modelo-a"_s, c).isEmpty());
+
+    EXPECT_FALSE(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c).isEmpty());
+}
+
+TEST_F(FerramentasDoTurno, ServidoresMcpAtivosEExclusivo) {
+    servidor("jira");
+    const ServidorMcp exclusivo = servidor("notion", true);
+    ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa({{u"c"_s, {u"jira"_s}}})));
+    const Conversation c = conversa(u"c"_s);
+
+    const QStringList comJira = nomes(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c));
+    EXPECT_TRUE(comJira.contains(u"mcp__jira__buscar"_s)) << comJira.join(u',').toStdString();
+    EXPECT_FALSE(comJira.contains(u"mcp__notion__buscar"_s));
+    EXPECT_FALSE(comJira.contains(u"ler_pagina"_s));
+    EXPECT_FALSE(comJira.contains(u"pesquisar_internet"_s));
+    EXPECT_TRUE(comJira.contains(u"ver_tarefas"_s));
+
+    ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa({{u"c"_s, {exclusivo.slug()}}})));
+    EXPECT_EQ(nomes(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c)),
+              QStringList{u"mcp__notion__buscar"_s});
+}
+
+TEST_F(FerramentasDoTurno, OTrabalhadorSoRecebeOQueATarefaPermite) {
+    Conversation filha = conversa(u"filha"_s);
+    filha.segundoPlano = true;
+    Tarefa t;
+    t.id = u"t1"_s;
+    t.conversaFilhaId = u"filha"_s;
+    t.ferramentasHerdadas = QStringList{u"listar_pasta"_s};
+    Tarefas::instance()._definirParaTeste({t});
+
+    EXPECT_TRUE(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha).isEmpty());
+    filha.id = u"outra"_s;
+    EXPECT_EQ(nomes(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha)),
+              QStringList{u"ver_tarefas"_s});
+}
+
+TEST_F(FerramentasDoTurno, CapacidadeAusenteContaComoPresente) {
+    ProviderProfile p = perfil(u"p1"_s);
+    p.modelInfo = json::ler(std::string_view(R"({"modelo-a":{"capacidades":{"visao":false,"audio":true}}})"));
+    estado().provedores = {p};
+    const Conversation c = conversa(u"c"_s);
+    EXPECT_FALSE(estado().capacidadeDoModeloEm(c, u"visao"_s));
+    EXPECT_TRUE(estado().capacidadeDoModeloEm(c, u"audio"_s));
+    EXPECT_TRUE(estado().capacidadeDoModeloEm(c, u"ferramentas"_s));
+    EXPECT_TRUE(estado().capacidadeDoModeloEm(conversa(u"c"_s, u"p1"_s, u"outro"_s), u"visao"_s));
+}
+
+TEST_F(FerramentasDoTurno, VistasDasChamadasEmCurso) {
+    estado().conversaAtual = conversa(u"c"_s);
+    EXPECT_TRUE(estado().ferramentasIntercaladas().isEmpty());
+    EXPECT_FALSE(estado().escrevendoAgora());
+
+    auto s = estado()._sessaoDe(u"c"_s);
+    s->ferramentasIntercaladas = {{3, u"ler_arquivo"_s, u"id1"_s, u"Lendo a.txt"_s},
+                                  {9, u"escrever_arquivo"_s, u"id2"_s, u"Escrevendo b.txt"_s}};
+    s->escrevendoAgora = Json{{"arquivo", "b.txt"}, {"linhas", 4}};
+    // Not live yet: nothing shows.
+    EXPECT_TRUE(estado().ferramentasIntercaladasDe(u"c"_s).isEmpty());
+
+    s->gerando = true;
+    const auto vistas = estado().ferramentasIntercaladas();
+    ASSERT_EQ(vistas.size(), 2);
+    EXPECT_EQ(vistas[1].aposTexto, 9);
+    EXPECT_EQ(vistas[1].rotulo, u"Escrevendo b.txt"_s);
+    EXPECT_EQ(estado().nomesDeFerramentasEmCursoDe(u"c"_s),
+              (QStringList{u"ler_arquivo"_s, u"escrever_arquivo"_s}));
+    EXPECT_EQ(json::compacto(*estado().escrevendoAgoraDe(u"c"_s)), R"({"arquivo":"b.txt","linhas":4})");
+    s->gerando = false;
+}
+
+} // namespace

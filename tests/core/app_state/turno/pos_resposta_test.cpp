@@ -1,0 +1,271 @@
+// Titles, memories and the follow-up of an ended answer: the provisional title, the
+// model title that replaces it once, the follow-up set the shutdown waits for, the
+// bounded wait for an answer to end, and the end of a real turn.
+
+#include "core/app_state/estado_apoio.h"
+
+#include "apoio/store_de_teste.h"
+#include "core/app_state/turno/pos_resposta.h"
+#include "core/app_state/turno/turno.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "llm/cerebro.h"
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Answers by what is asked: a title, memories, or the turn's answer.
+class TransportePorPedido : public LlmTransport {
+public:
+    QString titulo = u"Conserto da bicicleta"_s;
+    QString memorias = u"[\"Tem uma bicicleta speed\"]"_s;
+    QString resposta = u"Troque a corrente e regule o câmbio."_s;
+    QStringList pedidos; // "titulo", "memoria" or "turno", in call order
+    std::shared_ptr<SinalDeFim> portaoDoTitulo;
+
+    QCoro::AsyncGenerator<LlmEvent> chat(QString, QList<OutMessage>, QString, ChatOptions, ProviderProfile,
+                                         QList<FerramentaSpec>, std::optional<QString> sistema,
+                                         std::optional<double>) override {
+        const QString s = sistema.value_or(QString());
+        if (s.startsWith(u"Você nomeia conversas"_s)) {
+            pedidos << u"titulo"_s;
+            return tocar(titulo, portaoDoTitulo);
+        }
+        if (s.startsWith(u"Extraia fatos"_s)) {
+            pedidos << u"memoria"_s;
+            return tocar(memorias, nullptr);
+        }
+        pedidos << u"turno"_s;
+        return tocar(resposta, nullptr);
+    }
+    QCoro::Task<QStringList> models(QString, ProviderProfile&) override { co_return {}; }
+
+private:
+    static QCoro::AsyncGenerator<LlmEvent> tocar(QString texto, std::shared_ptr<SinalDeFim> portao) {
+        if (portao) co_await portao->aguardar();
+        co_yield LlmEvent::delta(texto);
+        co_yield LlmEvent::done(std::nullopt);
+    }
+};
+
+class PosResposta : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        apoio::preferir(u"titulos_automaticos"_s, true);
+        porPedido = std::make_shared<TransportePorPedido>();
+        registry::substituirParaTeste([t = porPedido](const ProviderProfile&) { return t; });
+        depuracao::desviarParaTeste([this](const QString& l) { linhas << l; });
+    }
+    void TearDown() override {
+        if (porPedido->portaoDoTitulo) porPedido->portaoDoTitulo->completar();
+        ate([] { return estado().finalizacoesPendentes.empty(); });
+        depuracao::desviarParaTeste({});
+        TurnoDoDono::TearDown();
+    }
+    // A conversation with one exchange stored.
+    Conversation comTroca(const QString& id, const QString& titulo = u"Nova conversa"_s) {
+        Conversation c = nova(id);
+        c.title = titulo;
+        aguardar(Db::instance().upsertConversation(c));
+        aguardar(Db::instance().upsertMessage(usuario(id, u"minha bicicleta faz barulho"_s, 1000)));
+        Message r(app_state::newId(), id, u"assistant"_s, {ContentPart::text(u"Pode ser a corrente."_s)},
+                  1001, 1001);
+        aguardar(Db::instance().upsertMessage(r));
+        return c;
+    }
+    static Conversation lida(const QString& id) { return *aguardar(Db::instance().getConversation(id)); }
+    void titular(const Conversation& c) {
+        estado()._acompanharFinalizacaoPosResposta(
+            [c]() -> QCoro::Task<> { return estado()._titular(perfil(u"p1"_s), u"modelo-a"_s, c); });
+    }
+
+    std::shared_ptr<TransportePorPedido> porPedido;
+    QStringList linhas;
+};
+
+TEST_F(PosResposta, TheProvisionalTitleComesFromTheFirstPrompt) {
+    struct Caso {
+        const char* nome;
+        QString titulo;
+        QString texto;
+        bool automaticos;
+        QString esperado;
+    } casos[] = {
+        {"48 characters unchanged", u"Nova conversa"_s, QString(48, u'a'), true, QString(48, u'a')},
+        {"49 characters cut", u"Nova conversa"_s, QString(49, u'b'), true, QString(48, u'b') + u"..."_s},
+        {"blanks only", u"Nova conversa"_s, u"   \n "_s, true, u"Nova conversa"_s},
+        {"already named", u"Meu nome"_s, u"outra coisa"_s, true, u"Meu nome"_s},
+        {"automatic titles off", u"Nova conversa"_s, u"qualquer coisa"_s, false, u"Nova conversa"_s},
+    };
+    int n = 0;
+    for (const Caso& caso : casos) {
+        apoio::preferir(u"titulos_automaticos"_s, caso.automaticos);
+        Conversation c = nova(u"prov-%1"_s.arg(n++));
+        c.title = caso.titulo;
+        aguardar(Db::instance().upsertConversation(c));
+        aguardar(estado()._tituloProvisorio(c, caso.texto));
+        EXPECT_EQ(lida(c.id).title, caso.esperado) << caso.nome;
+        EXPECT_FALSE(lida(c.id).tituladaPorIa) << caso.nome;
+    }
+}
+
+TEST_F(PosResposta, TheModelTitleReplacesTheProvisionalOneOnce) {
+    const Conversation c = comTroca(u"c1"_s, u"minha bicicleta faz barulho"_s);
+    estado().conversaAtual = c;
+    titular(c);
+    ate([] { return estado().finalizacoesPendentes.empty(); });
+    EXPECT_EQ(lida(u"c1"_s).title, u"Conserto da bicicleta"_s);
+    EXPECT_TRUE(lida(u"c1"_s).tituladaPorIa);
+    EXPECT_EQ(estado().conversaAtual->title, u"Conserto da bicicleta"_s);
+    EXPECT_TRUE(estado().conversaAtual->tituladaPorIa);
+
+    // Titled by a model: a later answer asks nothing.
+    titular(c);
+    ate([] { return estado().finalizacoesPendentes.empty(); });
+    EXPECT_EQ(porPedido->pedidos, QStringList{u"titulo"_s});
+}
+
+TEST_F(PosResposta, ALateTitleKeepsThePersonsNameAndIsDropped) {
+    const Conversation c = comTroca(u"c1"_s);
+    porPedido->portaoDoTitulo = std::make_shared<SinalDeFim>();
+    titular(c);
+    EXPECT_EQ(estado().finalizacoesPendentes.size(), 1u);
+    ate([&] { return porPedido->pedidos.size() == 1; });
+
+    Conversation renomeada = lida(u"c1"_s);
+    renomeada.title = u"Bike do João"_s;
+    aguardar(Db::instance().upsertConversation(renomeada));
+    porPedido->portaoDoTitulo->completar();
+    ate([] { return estado().finalizacoesPendentes.empty(); });
+
+    EXPECT_EQ(lida(u"c1"_s).title, u"Bike do João"_s);
+    EXPECT_FALSE(lida(u"c1"_s).tituladaPorIa);
+    EXPECT_TRUE(linhas.contains(u"[titulo] resposta atrasada descartada para c1"_s))
+        << linhas.join(u'\n').toStdString();
+}
+
+TEST_F(PosResposta, OneMessageWithTextIsNotTitled) {
+    Conversation c = nova(u"c1"_s);
+    aguardar(Db::instance().upsertConversation(c));
+    aguardar(Db::instance().upsertMessage(usuario(u"c1"_s, u"uma pergunta comprida o bastante"_s, 1000)));
+    Message vazia(app_state::newId(), u"c1"_s, u"assistant"_s, {ContentPart::text(u"  "_s)}, 1001, 1001);
+    aguardar(Db::instance().upsertMessage(vazia));
+    titular(c);
+    ate([] { return estado().finalizacoesPendentes.empty(); });
+    EXPECT_TRUE(porPedido->pedidos.isEmpty());
+    EXPECT_EQ(lida(u"c1"_s).title, u"Nova conversa"_s);
+}
+
+TEST_F(PosResposta, AFollowUpIsPendingUntilItEndsEvenWhenItFails) {
+    auto portao = std::make_shared<SinalDeFim>();
+    estado()._acompanharFinalizacaoPosResposta([portao]() -> QCoro::Task<> {
+        co_await portao->aguardar();
+        throw std::runtime_error("quebrou");
+    });
+    girar();
+    EXPECT_EQ(estado().finalizacoesPendentes.size(), 1u);
+    const auto sinal = *estado().finalizacoesPendentes.begin();
+    EXPECT_FALSE(sinal->completado());
+
+    portao->completar();
+    ate([] { return estado().finalizacoesPendentes.empty(); });
+    EXPECT_TRUE(sinal->completado());
+    EXPECT_TRUE(linhas.contains(u"[pos-resposta] falhou: quebrou"_s)) << linhas.join(u'\n').toStdString();
+}
+
+TEST_F(PosResposta, TheAnswerEndWaitIsBoundedAndNeverFails) {
+    auto esperar = [](const QString& id, int passos) {
+        auto resultado = std::make_shared<std::optional<bool>>();
+        auto tarefa = [](QString id, std::shared_ptr<std::optional<bool>> r) -> QCoro::Task<> {
+            *r = co_await estado()._esperarRespostaEncerrar(id);
+        };
+        assincrono::soltar(tarefa(id, resultado), u"[teste] "_s);
+        int dados = 0;
+        for (; dados < passos && !resultado->has_value(); ++dados) {
+            relogio::RelogioManual::atual()->avancar(20);
+            girar(1);
+        }
+        return std::make_pair(*resultado, dados);
+    };
+
+    // Idle: at once, without a single 20 ms pause.
+    auto [livre, passosLivre] = esperar(u"ninguem"_s, 600);
+    EXPECT_EQ(livre, true);
+    EXPECT_EQ(passosLivre, 0);
+
+    // Generating for good: gives up after 500 tries and answers false.
+    auto sessao = estado()._sessaoDe(u"ocupada"_s);
+    sessao->gerando = true;
+    auto [ocupada, passosOcupada] = esperar(u"ocupada"_s, 600);
+    EXPECT_EQ(ocupada, false);
+    EXPECT_EQ(passosOcupada, 500);
+
+    // Finishing, then free mid-wait.
+    sessao->gerando = false;
+    sessao->finalizando = true;
+    auto resultado = std::make_shared<std::optional<bool>>();
+    auto tarefa = [](std::shared_ptr<std::optional<bool>> r) -> QCoro::Task<> {
+        *r = co_await estado()._esperarRespostaEncerrar(u"ocupada"_s);
+    };
+    assincrono::soltar(tarefa(resultado), u"[teste] "_s);
+    for (int i = 0; i < 10; ++i) {
+        relogio::RelogioManual::atual()->avancar(20);
+        girar(1);
+    }
+    EXPECT_FALSE(resultado->has_value());
+    sessao->finalizando = false;
+    relogio::RelogioManual::atual()->avancar(20);
+    ate([&] { return resultado->has_value(); });
+    EXPECT_EQ(*resultado, true);
+
+    // A followed delegated worker keeps the wait going the full 10 s, then it is free.
+    estado().trabalhadoresAcompanhados.insert(u"trabalhador"_s);
+    auto [seguido, passosSeguido] = esperar(u"trabalhador"_s, 600);
+    EXPECT_EQ(seguido, true);
+    EXPECT_EQ(passosSeguido, 500);
+}
+
+TEST_F(PosResposta, ACompletedTurnGetsItsModelTitleAndLearnsMemories) {
+    apoio::preferir(u"memoria_cada"_s, qint64(1));
+    Conversation c = nova(u"c1"_s);
+    aguardar(Db::instance().upsertConversation(c));
+    aguardar(Db::instance().upsertMessage(usuario(u"c1"_s, u"tenho uma bicicleta speed"_s, 10)));
+    Message antes(app_state::newId(), u"c1"_s, u"assistant"_s, {ContentPart::text(u"Ótimo, conte mais."_s)},
+                  11, 11);
+    aguardar(Db::instance().upsertMessage(antes));
+
+    const auto m = rodar(c, u"ela faz barulho ao trocar de marcha"_s);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->status, u"completed"_s);
+    ate([] { return estado().finalizacoesPendentes.empty(); });
+    ate([&] { return porPedido->pedidos.size() == 3 && estado().quantidadeDeMemorias == 1; });
+
+    EXPECT_EQ(lida(u"c1"_s).title, u"Conserto da bicicleta"_s);
+    EXPECT_TRUE(lida(u"c1"_s).tituladaPorIa);
+    const auto memorias = aguardar(Db::instance().listMemorias(u"eu"_s));
+    ASSERT_EQ(memorias.size(), 1);
+    EXPECT_EQ(memorias[0].texto, u"Tem uma bicicleta speed"_s);
+}
+
+TEST_F(PosResposta, BackgroundConversationsAndTitlesOffGetNoModelTitle) {
+    apoio::preferir(u"memoria_cada"_s, qint64(1));
+    Conversation fundo = nova(u"fundo"_s);
+    fundo.segundoPlano = true;
+    ASSERT_TRUE(rodar(fundo, u"uma pergunta comprida o bastante"_s));
+    apoio::preferir(u"titulos_automaticos"_s, false);
+    ASSERT_TRUE(rodar(nova(u"sem-titulo"_s), u"outra pergunta comprida o bastante"_s));
+    ate([] { return estado().finalizacoesPendentes.empty(); });
+    girar();
+
+    EXPECT_FALSE(porPedido->pedidos.contains(u"titulo"_s)) << porPedido->pedidos.join(u',').toStdString();
+    EXPECT_FALSE(lida(u"fundo"_s).tituladaPorIa);
+    EXPECT_FALSE(lida(u"sem-titulo"_s).tituladaPorIa);
+    // The background turn did not count towards memories; the other did and asked.
+    EXPECT_EQ(porPedido->pedidos.count(u"memoria"_s), 0) << "fewer than 4 eligible messages";
+    EXPECT_EQ(Store::instance().memoriaContador(), 0);
+}
+
+} // namespace

@@ -1,0 +1,643 @@
+// The answer of a turn end to end: the tool loop with real tools, the stream applied
+// to the answer, continuation, retry, engine switch, the listener's guards and the
+// closing audit.
+
+#include "core/app_state/estado_apoio.h"
+
+#include "apoio/servidor_simulado.h"
+#include "core/app_state/turno/turno.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/turno/metricas_coding.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QImage>
+
+#include <QDir>
+#include <QFile>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+using apoio::Roteiro;
+
+namespace {
+
+QByteArray chamadaDeFerramenta(const char* id, const char* nome, const char* argumentos) {
+    Json c = Json::parse(R"({"choices":[{"index":0,"delta":{"tool_calls":[{"index":0,"function":{}}]}}]})");
+    c["choices"][0]["delta"]["tool_calls"][0]["id"] = id;
+    c["choices"][0]["delta"]["tool_calls"][0]["function"]["name"] = nome;
+    c["choices"][0]["delta"]["tool_calls"][0]["function"]["arguments"] = argumentos;
+    return json::bytes(c);
+}
+
+QByteArray texto(const char* t) {
+    Json c = Json::parse(R"({"choices":[{"index":0,"delta":{}}]})");
+    c["choices"][0]["delta"]["content"] = t;
+    return json::bytes(c);
+}
+
+const QByteArray kFimComFerramentas = R"({"choices":[{"index":0,"delta":{},"finish_reason":"tool_calls"}]})";
+const QByteArray kFim = R"({"choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})";
+
+void escreverArquivo(const QString& caminho, const QByteArray& conteudo) {
+    QDir().mkpath(QFileInfo(caminho).path());
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+}
+
+class Resposta : public TurnoComLinhas {
+protected:
+    // The real chat-completions transport against the loopback stand-in.
+    void usarServidor(const apoio::ServidorSimulado& servidor) {
+        registry::substituirParaTeste(nullptr);
+        ProviderProfile real = perfil("p1");
+        real.baseUrl = servidor.url() + u"/v1"_s;
+        estado().provedores = {real};
+    }
+    // Starts one turn of `c` with the prompt; the test drives it to its end.
+    void comecar(const Conversation& c, const QString& pedido) {
+        aguardar(Db::instance().upsertConversation(c));
+        Message m = usuario(c.id, pedido, app_state::nowMs());
+        aguardar(Db::instance().upsertMessage(m));
+        assincrono::soltar(estado()._generate(c, m), u"[teste] "_s);
+        girar();
+    }
+    std::optional<Message> rodar(const Conversation& c, const QString& pedido = u"oi"_s) {
+        return TurnoDoDono::rodar(c, pedido);
+    }
+    QStringList comPrefixo(const QString& prefixo) const {
+        QStringList r;
+        for (const QString& l : linhas)
+            if (l.startsWith(prefixo)) r << l;
+        return r;
+    }
+};
+
+TEST_F(Resposta, AFreeConversationRunsAStreamedToolOnceAndEndsWithTheSecondRound) {
+    apoio::ServidorSimulado servidor;
+    usarServidor(servidor);
+    Tarefa tarefa;
+    tarefa.id = u"t1"_s;
+    tarefa.conversaId = u"livre"_s;
+    tarefa.titulo = u"npm test"_s;
+    tarefa.estado = models::EstadoTarefa::terminou;
+    tarefa.codigoDeSaida = 0;
+    Tarefas::instance()._definirParaTeste({tarefa});
+    servidor.roteirizarEmSequencia(
+        "POST", u"/v1/chat/completions"_s,
+        {Roteiro::eventos({chamadaDeFerramenta("call_1", "ver_tarefas", "{}"), kFimComFerramentas, "[DONE]"}),
+         Roteiro::eventos({texto("Os testes "), texto("passaram."), kFim, "[DONE]"})});
+
+    const auto m = rodar(nova(u"livre"_s), u"como foram os testes?"_s);
+
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->status, u"completed"_s) << m->error.value_or(QString()).toStdString();
+    EXPECT_EQ(m->text(), u"Os testes passaram."_s);
+    ASSERT_EQ(m->acoes.size(), 1);
+    EXPECT_EQ(m->acoes[0].ferramenta(), u"ver_tarefas"_s);
+    EXPECT_TRUE(m->acoes[0].ok());
+    EXPECT_TRUE(m->acoes[0].saida().contains(u"\"estado\":\"terminou\""_s))
+        << m->acoes[0].saida().toStdString();
+    EXPECT_EQ(m->acoes[0].aposTexto(), 0);
+
+    const auto pedidos = servidor.pedidosEm(u"/v1/chat/completions"_s);
+    ASSERT_EQ(pedidos.size(), 2) << "the tool ran once and the model was asked once more";
+    const Json primeiro = json::ler(pedidos[0].corpo.toStdString());
+    ASSERT_TRUE(primeiro.contains("tools"));
+    EXPECT_EQ(primeiro["tools"][0]["function"]["name"], "ver_tarefas");
+    // The second request carries the tool's result for the call.
+    const QString segundo = QString::fromUtf8(pedidos[1].corpo);
+    EXPECT_TRUE(segundo.contains(u"\"tool_call_id\":\"call_1\""_s)) << segundo.toStdString();
+    EXPECT_TRUE(segundo.contains(u"npm test"_s));
+    // The session is free again.
+    const auto s = estado().sessoes.value(u"livre"_s);
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->ocupada());
+    EXPECT_FALSE(s->assinatura);
+    EXPECT_FALSE(s->encerrarFerramentas);
+}
+
+TEST_F(Resposta, APromptSentToANewConversationRunsItsToolOnceAndIsAnswered) {
+    ASSERT_TRUE(aguardar(Store::instance().setTitulosAutomaticos(true)));
+    apoio::ServidorSimulado servidor;
+    usarServidor(servidor);
+    // What the answer and the conversation looked like when each model call arrived.
+    QStringList estadosDaResposta;
+    QStringList titulos;
+    int chamadas = 0;
+    servidor.roteirizar("POST", u"/v1/chat/completions"_s, [&](const apoio::PedidoGravado&) {
+        const auto aberta = estado().conversaAtual;
+        titulos << (aberta ? aberta->title : QString());
+        const auto viva = aberta ? estado().mensagemViva(aberta->id) : std::nullopt;
+        estadosDaResposta << (viva ? viva->status : QString());
+        switch (++chamadas) {
+        case 1:
+            return Roteiro::eventos(
+                {chamadaDeFerramenta("call_1", "ver_tarefas", "{}"), kFimComFerramentas, "[DONE]"});
+        case 2:
+            return Roteiro::eventos({texto("Nenhuma "), texto("tarefa rodando."), kFim, "[DONE]"});
+        default: // the model title after the answer
+            return Roteiro::eventos({texto("Tarefas em andamento"), kFim, "[DONE]"});
+        }
+    });
+
+    EXPECT_EQ(aguardar(estado().send(u"quais tarefas estão rodando?"_s)), ResultadoEnvio::enviado);
+    ASSERT_TRUE(estado().conversaAtual);
+    const QString id = estado().conversaAtual->id;
+    ate([&] { return !estado()._conversaOcupada(id) && estado().finalizacoesPendentes.empty(); });
+
+    const QList<Message> mensagens = mensagensDe(id);
+    ASSERT_EQ(mensagens.size(), 2);
+    EXPECT_EQ(mensagens[0].role, u"user"_s);
+    EXPECT_EQ(mensagens[0].status, u"completed"_s) << "a free conversation takes the prompt at once";
+    const Message& resposta = mensagens[1];
+    EXPECT_EQ(resposta.status, u"completed"_s) << resposta.error.value_or(QString()).toStdString();
+    EXPECT_EQ(resposta.text(), u"Nenhuma tarefa rodando."_s);
+    // The one tool call ran once, and its action is stored with the answer.
+    ASSERT_EQ(resposta.acoes.size(), 1);
+    EXPECT_EQ(resposta.acoes[0].ferramenta(), u"ver_tarefas"_s);
+    EXPECT_TRUE(resposta.acoes[0].ok());
+    ASSERT_GE(estadosDaResposta.size(), 2);
+    EXPECT_EQ(estadosDaResposta.mid(0, 2), (QStringList{u"streaming"_s, u"streaming"_s}));
+    const auto pedidos = servidor.pedidosEm(u"/v1/chat/completions"_s);
+    ASSERT_GE(pedidos.size(), 2);
+    EXPECT_TRUE(QString::fromUtf8(pedidos[1].corpo).contains(u"\"tool_call_id\":\"call_1\""_s));
+    // The prompt named the conversation before the model was first asked.
+    EXPECT_EQ(titulos.value(0), u"quais tarefas estão rodando?"_s);
+}
+
+TEST_F(Resposta, ACodeTurnReadsItsProjectWithInstructionsAndTheAuditBlocksAnUndoneChange) {
+    apoio::ServidorSimulado servidor;
+    usarServidor(servidor);
+    const QString raiz = pasta.path() + u"/projeto"_s;
+    escreverArquivo(raiz + u"/LUMORA.md"_s, "Use tabs.");
+    escreverArquivo(raiz + u"/AGENTS.md"_s, "Rode make test.");
+    escreverArquivo(raiz + u"/src/main.c"_s, "int main(void) { return 0; }\n");
+    escreverArquivo(pasta.path() + u"/segredo.txt"_s, "fora");
+    Projeto projeto;
+    projeto.nome = u"app"_s;
+    projeto.caminho = raiz;
+    Projetos::instance().registrar(projeto);
+    servidor.roteirizarEmSequencia(
+        "POST", u"/v1/chat/completions"_s,
+        {Roteiro::eventos({chamadaDeFerramenta("a", "ler_arquivo", R"({"caminho":"src/main.c"})"),
+                           kFimComFerramentas, "[DONE]"}),
+         Roteiro::eventos({chamadaDeFerramenta("b", "ler_arquivo", R"({"caminho":"../segredo.txt"})"),
+                           kFimComFerramentas, "[DONE]"}),
+         Roteiro::eventos({texto("Corrigido."), kFim, "[DONE]"})});
+    Conversation c = nova(u"codigo"_s);
+    c.projeto = u"app"_s;
+
+    const auto m = rodar(c, u"corrija o retorno de src/main.c"_s);
+
+    ASSERT_TRUE(m);
+    const auto pedidos = servidor.pedidosEm(u"/v1/chat/completions"_s);
+    ASSERT_GE(pedidos.size(), 3);
+    const Json primeiro = json::ler(pedidos[0].corpo.toStdString());
+    const QString sistema = json::qs(primeiro["messages"][0]["content"]);
+    EXPECT_TRUE(sistema.contains(u"## LUMORA.md\nUse tabs."_s)) << sistema.toStdString();
+    EXPECT_TRUE(sistema.contains(u"## AGENTS.md\nRode make test."_s));
+    EXPECT_TRUE(estado().regrasDoProjetoAtivas.contains(u"codigo"_s));
+    ASSERT_GE(m->acoes.size(), 2);
+    EXPECT_TRUE(m->acoes[0].ok());
+    EXPECT_TRUE(m->acoes[0].saida().contains(u"return 0"_s));
+    EXPECT_FALSE(m->acoes[1].ok()) << "a path outside the project is refused";
+    EXPECT_FALSE(m->acoes[1].saida().contains(u"fora"_s));
+
+    // The request asked for a change that never happened.
+    EXPECT_EQ(m->status, u"blocked"_s);
+    EXPECT_EQ(*m->error,
+              u"verificacao_pendente: Nenhuma ação material solicitada foi concluída. | O pedido exige "
+              u"alteração no projeto, mas nenhuma edição foi confirmada. Comandos de descoberta não "
+              u"contam como implementação."_s);
+    ASSERT_TRUE(m->execucao);
+    const Json& r = m->execucao->toJson();
+    EXPECT_EQ(r["etapa"], "bloqueada");
+    EXPECT_EQ(r["comprovante"]["estado"], "bloqueada");
+    EXPECT_EQ(r["estado_da_promocao"], "direta");
+    // Every call went through the journal, and each read is evidence.
+    ASSERT_GE(r["diario"].size(), 2u);
+    EXPECT_EQ(r["diario"][0]["estado"], "concluida");
+    EXPECT_EQ(r["diario"][1]["estado"], "falhou");
+    EXPECT_EQ(r["evidencias"][0], "OK · Leu src/main.c");
+
+    // The coding turn's metric: its actions, the failed one and its status.
+    const auto eventos = MetricasCoding::instance().eventos();
+    ASSERT_EQ(eventos.size(), 1);
+    EXPECT_EQ(eventos[0].status, u"blocked"_s);
+    EXPECT_EQ(eventos[0].ferramentas, m->acoes.size());
+    EXPECT_EQ(eventos[0].falhas,
+              std::count_if(m->acoes.cbegin(), m->acoes.cend(), [](const AcaoDaIa& a) { return !a.ok(); }));
+    EXPECT_EQ(eventos[0].dia, QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+}
+
+TEST_F(Resposta, ACutAnswerIsContinuedFourTimesAndTheFifthCutIsKept) {
+    transporte->passos = {evento(LlmEvent::delta(u"parte "_s)), evento(LlmEvent::done(std::nullopt, true))};
+    const auto m = rodar(nova(u"c"_s));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->status, u"completed"_s);
+    EXPECT_EQ(m->text(), u"parte parte parte parte parte"_s);
+    EXPECT_EQ(comPrefixo(u"[continuar]"_s),
+              (QStringList{u"[continuar] resposta cortada no teto; emendando (1/4)"_s,
+                           u"[continuar] resposta cortada no teto; emendando (2/4)"_s,
+                           u"[continuar] resposta cortada no teto; emendando (3/4)"_s,
+                           u"[continuar] resposta cortada no teto; emendando (4/4)"_s}));
+    ASSERT_EQ(transporte->historicos.size(), 5);
+    const QList<OutMessage>& ultimo = transporte->historicos.last();
+    ASSERT_GE(ultimo.size(), 2);
+    EXPECT_EQ(ultimo.last().content,
+              u"Continue exatamente de onde parou, sem repetir nada do que já escreveu e sem recomeçar. Se "
+              u"estava escrevendo código ou arquivo, siga do caractere seguinte."_s);
+    EXPECT_EQ(ultimo[ultimo.size() - 2].content, u"parte parte parte parte "_s);
+}
+
+TEST_F(Resposta, DroppedConnectionsAndEmptyAnswers) {
+    const LlmException caiu(u"Connection reset by peer"_s, std::nullopt, u"rede"_s);
+    struct Caso {
+        const char* nome;
+        QList<QList<Passo>> chamadas;
+        const char* status;
+        QString erro;
+        int quantas;
+    };
+    const Caso casos[] = {
+        {"a drop before any text is retried once",
+         {{falha(caiu)}, {evento(LlmEvent::delta(u"ok"_s)), evento(LlmEvent::done(std::nullopt))}},
+         "completed",
+         {},
+         2},
+        {"a second drop fails", {{falha(caiu)}}, "failed", u"Connection reset by peer"_s, 2},
+        {"a drop after text is not retried",
+         {{evento(LlmEvent::delta(u"meio"_s)), falha(caiu)}},
+         "failed",
+         u"Connection reset by peer"_s,
+         1},
+        {"only white space",
+         {{evento(LlmEvent::delta(u"  \n"_s)), evento(LlmEvent::done(std::nullopt))}},
+         "failed",
+         u"resposta_vazia: o motor terminou sem escrever uma conclusão"_s,
+         1},
+    };
+    int n = 0;
+    for (const Caso& caso : casos) {
+        transporte->porChamada = caso.chamadas;
+        transporte->historicos.clear();
+        transporte->modelos.clear();
+        const auto m = rodar(nova(u"c"_s + QString::number(n++)));
+        ASSERT_TRUE(m) << caso.nome;
+        EXPECT_EQ(m->status, QString::fromLatin1(caso.status)) << caso.nome;
+        if (!caso.erro.isEmpty())
+            EXPECT_TRUE(m->error.value_or(QString()).contains(caso.erro))
+                << caso.nome << " " << m->error.value_or(QString()).toStdString();
+        EXPECT_EQ(transporte->modelos.size(), caso.quantas) << caso.nome;
+    }
+}
+
+TEST_F(Resposta, ACreditFailureMovesToTheNextEngineWithTheArrowAndTheTransferNote) {
+    ASSERT_TRUE(aguardar(Store::instance().setFallbackCodingAutomatico(true)));
+    ProviderProfile a = perfil("p1", u"modelo-a"_s);
+    ProviderProfile b = perfil("p2", u"modelo-b"_s);
+    b.fallbackCoding = true;
+    estado().provedores = {a, b};
+    transporte->porChamada = {
+        {falha(LlmException(u"Saldo insuficiente"_s, 402))},
+        {evento(LlmEvent::delta(u"feito no B"_s)), evento(LlmEvent::done(std::nullopt))}};
+    Conversation c = nova(u"troca"_s);
+    c.codigo = true;
+    c.model = u"modelo-a"_s;
+
+    const auto m = rodar(c, u"rode os testes"_s);
+
+    ASSERT_TRUE(m);
+    EXPECT_EQ(transporte->modelos, (QStringList{u"modelo-a"_s, u"modelo-b"_s}));
+    EXPECT_EQ(m->model, u"modelo-b"_s);
+    EXPECT_TRUE(
+        m->reasoning.contains(u"\n↪ Continuando automaticamente com outro motor: modelo-a → modelo-b.\n"_s))
+        << m->reasoning.toStdString();
+    EXPECT_TRUE(m->text().startsWith(u"feito no B"_s));
+    ASSERT_FALSE(transporte->historicos.last().isEmpty());
+    EXPECT_TRUE(transporte->historicos.last().last().content.contains(u"TRANSFERÊNCIA INTERNA DE MOTOR"_s));
+    ASSERT_TRUE(m->execucao);
+    EXPECT_EQ(m->execucao->toJson()["trocas_de_motor"].size(), 1u);
+    EXPECT_EQ(m->execucao->toJson()["trocas_de_motor"][0]["modelo_novo"], "modelo-b");
+}
+
+TEST_F(Resposta, SilenceAfterTextEndsTheAnswerAndSilenceWithoutTextFailsIt) {
+    auto nunca = std::make_shared<Portao>();
+    transporte->passos = {evento(LlmEvent::delta(u"pronto"_s)), espera(nunca)};
+    comecar(nova(u"mudo"_s), u"oi"_s);
+    ate([&] {
+        const auto viva = estado().respostaVivaDe(u"mudo"_s);
+        return viva && viva->text() == u"pronto"_s;
+    });
+    relogio::RelogioManual::atual()->avancar(44'999);
+    girar();
+    EXPECT_TRUE(estado()._conversaOcupada(u"mudo"_s));
+    relogio::RelogioManual::atual()->avancar(1);
+    ate([&] { return !estado()._conversaOcupada(u"mudo"_s); });
+    auto m = assistente(u"mudo"_s);
+    EXPECT_EQ(m->status, u"completed"_s);
+    EXPECT_EQ(m->text(), u"pronto"_s);
+    EXPECT_TRUE(linhas.contains(
+        u"[stream] mudo entregou a resposta, mas não encerrou; fechando após silêncio do servidor"_s));
+
+    auto outro = std::make_shared<Portao>();
+    transporte->passos = {espera(outro)};
+    transporte->modelos.clear();
+    comecar(nova(u"calado"_s), u"oi"_s);
+    ate([&] { return transporte->modelos.size() == 1; });
+    relogio::RelogioManual::atual()->avancar(119'999);
+    girar();
+    EXPECT_TRUE(estado()._conversaOcupada(u"calado"_s));
+    relogio::RelogioManual::atual()->avancar(1);
+    ate([&] { return !estado()._conversaOcupada(u"calado"_s); });
+    m = assistente(u"calado"_s);
+    EXPECT_EQ(m->status, u"failed"_s);
+    EXPECT_TRUE(m->error->contains(u"A conexão parou de responder. O que já chegou está salvo"_s))
+        << m->error->toStdString();
+    // The two silent streams end, so nothing they hold outlives the test.
+    nunca->completar();
+    outro->completar();
+    girar();
+}
+
+TEST_F(Resposta, StreamEventsChangeTheAnswerInPlace) {
+    RespostaFerramenta r;
+    r.id = u"x"_s;
+    r.nome = u"ler_arquivo"_s;
+    r.ok = true;
+    r.rotulo = u"Leu a.txt"_s;
+    PedidoFerramenta p;
+    p.id = u"x"_s;
+    p.nome = u"ler_arquivo"_s;
+    transporte->passos = {
+        evento(LlmEvent::delta(
+            u"Olá <lumora_contexto_interno tipo=\"x\">segredo</lumora_contexto_interno>mundo"_s)),
+        evento(LlmEvent::ferramentas({p})),
+        evento(LlmEvent::delta(u" e mais"_s)),
+        evento(LlmEvent::acao(r)),
+        evento(LlmEvent::retirarTexto(5)),
+        evento(LlmEvent::modeloReal(u" modelo-a-real "_s)),
+        evento(
+            LlmEvent::done(Json{{"prompt_tokens", 12}, {"completion_tokens", 3.7}, {"lumora_rodadas", 2}})),
+    };
+    const auto m = rodar(nova(u"ev"_s));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->status, u"completed"_s);
+    EXPECT_EQ(m->text(), u"Olá mundo e"_s)
+        << "internal blocks never reach the answer; 5 characters taken back";
+    ASSERT_EQ(m->acoes.size(), 1);
+    EXPECT_EQ(m->acoes[0].aposTexto(), 9) << "the action sits where its call was announced";
+    EXPECT_EQ(m->model, u"modelo-a-real"_s);
+    EXPECT_EQ(m->tokensIn, 12);
+    EXPECT_EQ(m->tokensOut, 3);
+    // The loop reports its own rounds.
+    EXPECT_EQ(estado().sessoes.value(u"ev"_s)->rodadas, 1);
+}
+
+TEST_F(Resposta, TakingBackMoreThanTheRawTextEmptiesIt) {
+    transporte->passos = {evento(LlmEvent::delta(u"abc"_s)), evento(LlmEvent::retirarTexto(10)),
+                          evento(LlmEvent::delta(u"novo"_s)), evento(LlmEvent::done(std::nullopt))};
+    const auto m = rodar(nova(u"r"_s));
+    EXPECT_EQ(m->text(), u"novo"_s);
+}
+
+TEST_F(Resposta, ADesktopNoticeOnlyInTheBackgroundWithTheTitleCut) {
+    struct Caso {
+        const char* nome;
+        QString titulo;
+        bool primeiroPlano;
+        bool segundoPlano;
+        QString esperado; // empty: no notice
+    };
+    // Only the request is looked at; the desktop's own notice stays out of it.
+    ASSERT_TRUE(aguardar(Store::instance().setAvisosDesktop(false)));
+    const QString t34 = QString(34, u'a');
+    const Caso casos[] = {
+        {"in the foreground", u"Curto"_s, true, false, {}},
+        {"34 characters stay whole", t34, false, false, u"modelo-a — "_s + t34},
+        {"35 characters are cut", t34 + u"b"_s, false, false, u"modelo-a — "_s + t34 + u"..."_s},
+        {"a background conversation", u"Curto"_s, false, true, {}},
+    };
+    int n = 0;
+    for (const Caso& caso : casos) {
+        const qsizetype antes = Notificacoes::instance()._pedidos().size();
+        estado().emPrimeiroPlano = caso.primeiroPlano;
+        Conversation c = nova(u"n"_s + QString::number(n++));
+        c.title = caso.titulo;
+        c.segundoPlano = caso.segundoPlano;
+        const auto m = rodar(c);
+        ASSERT_EQ(m->status, u"completed"_s) << caso.nome;
+        girar();
+        QStringList titulos;
+        const auto pedidos = Notificacoes::instance()._pedidos();
+        for (qsizetype i = antes; i < pedidos.size(); ++i)
+            if (pedidos[i].metodo == u"avisar"_s) titulos << pedidos[i].titulo;
+        if (caso.esperado.isEmpty())
+            EXPECT_TRUE(titulos.isEmpty()) << caso.nome;
+        else
+            EXPECT_EQ(titulos, QStringList{caso.esperado}) << caso.nome;
+    }
+}
+
+// The tool-loop request of a turn, read without running it.
+class PedidoDoLacoTeste : public Resposta {
+protected:
+    std::shared_ptr<Turno> turno(Conversation c, ProviderProfile p) {
+        auto t = std::make_shared<Turno>(std::move(c));
+        t->sessao = estado()._sessaoDe(t->conversa.id);
+        t->perfil = std::move(p);
+        t->modelo = u"modelo-a"_s;
+        Message m(u"m1"_s, t->conversa.id, u"assistant"_s, {}, 1, 1);
+        t->placeholder = m;
+        t->sessao->mensagemId = m.id;
+        return t;
+    }
+};
+
+TEST_F(PedidoDoLacoTeste, OwnerRedactionDeadlineAndPlanMode) {
+    // Another account's conversation fails every tool.
+    Conversation alheia = nova(u"a"_s);
+    alheia.conta = u"outra"_s;
+    auto t = turno(alheia, perfil("p1"));
+    PedidoDoLaco pedido = estado()._pedidoDoLaco(t);
+    PedidoFerramenta chamada;
+    chamada.id = u"1"_s;
+    chamada.nome = u"ver_tarefas"_s;
+    try {
+        aguardar(pedido.entrada.executar(chamada));
+        ADD_FAILURE() << "ran a tool of another account";
+    } catch (const json::ErroDeFormato& e) {
+        EXPECT_STREQ(e.what(), "FormatException: account_changed");
+    }
+
+    // Redaction: on by default, never for a built-in profile.
+    EXPECT_TRUE(pedido.entrada.redigirHistorico);
+    ProviderProfile embutido = perfil("casa");
+    embutido.builtin = true;
+    auto daCasa = turno(nova(u"b"_s), embutido);
+    EXPECT_FALSE(estado()._pedidoDoLaco(daCasa).entrada.redigirHistorico);
+    EXPECT_FALSE(estado()._pedidoDoLaco(daCasa).entrada.redigirSistema);
+
+    // A mission with 3 minutes left against an 8-minute cycle: the deadline is 3 minutes away.
+    ASSERT_TRUE(aguardar(Store::instance().setDuracaoMaximaTarefaLongaMinutos(30)));
+    Conversation codigo = nova(u"missao"_s);
+    codigo.codigo = true;
+    MissoesLongas::instance()._definirParaTeste(
+        {MissaoLonga{.conversaId = u"missao"_s, .iniciadaEm = app_state::nowMs() - 27 * 60'000}});
+    ProviderProfile oito = perfil("p1");
+    oito.minutosCicloFerramentas = 8;
+    const PedidoDoLaco comMissao = estado()._pedidoDoLaco(turno(codigo, oito));
+    EXPECT_EQ(comMissao.tetos.duracaoMs, 8 * 60'000);
+    EXPECT_EQ(comMissao.entrada.orcamentoDaMissaoMs, 3 * 60'000);
+    EXPECT_EQ(comMissao.prazoMs, app_state::nowMs() + 3 * 60'000);
+    EXPECT_TRUE(comMissao.entrada.auditar) << "code mode audits the answer";
+
+    // Plan mode: a tool that is not a read is answered without running.
+    auto plano = turno(nova(u"plano"_s), perfil("p1"));
+    plano->zona = plano->zona.comModoPlano(true);
+    plano->modoPlano = true;
+    plano->contaEsperada = u"eu"_s;
+    PedidoFerramenta escrever;
+    escrever.id = u"2"_s;
+    escrever.nome = u"escrever_arquivo"_s;
+    const RespostaFerramenta recusa = aguardar(estado()._pedidoDoLaco(plano).entrada.executar(escrever));
+    EXPECT_FALSE(recusa.ok);
+    EXPECT_EQ(recusa.saida, u"Modo Plano: apenas leitura. Nada foi executado."_s);
+    EXPECT_EQ(recusa.rotulo, u"Modo Plano"_s);
+}
+
+} // namespace
+
+namespace {
+
+// A chat request the house provider refused: the account session is checked again.
+class SessaoRecusada : public EstadoComConta {
+protected:
+    std::optional<Message> rodar(bool sessaoRecusada) {
+        // The account the server answers is already this computer's owner.
+        EXPECT_TRUE(aguardar(Store::instance().setContaLocal(u"eu@x.com"_s)));
+        estado().provedores[0].presetId = u"lumora"_s;
+        servidor.roteirizar("GET", u"/zu/me"_s,
+                            sessaoRecusada ? apoio::Roteiro::json(401, "{}")
+                                           : apoio::Roteiro::json(200, EstadoComConta::me("u1", "eu@x.com")));
+        transporte->passos = {falha(LlmException(u"Não autorizado"_s, 401))};
+        Conversation c = conversa(u"c"_s);
+        c.conta = u"eu@x.com"_s;
+        aguardar(Db::instance().upsertConversation(c));
+        Message m = usuario(c.id, u"oi"_s, app_state::nowMs());
+        aguardar(Db::instance().upsertMessage(m));
+        aguardar(estado()._generate(c, m));
+        ate([&] { return !estado()._conversaOcupada(c.id); });
+        return assistente(c.id);
+    }
+};
+
+TEST_F(SessaoRecusada, AnExpiredSessionFailsWithTheSignInText) {
+    const auto m = rodar(true);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->status, u"failed"_s);
+    EXPECT_TRUE(m->error->contains(u"sessao_expirada: Entre novamente na sua conta Lumora."_s))
+        << m->error->toStdString();
+    EXPECT_EQ(servidor.pedidosEm(u"/zu/me"_s).size(), 1);
+    EXPECT_EQ(servidor.pedidosEm(u"/zu/me"_s).first().cabecalho("Authorization"), "Bearer chave-1");
+}
+
+TEST_F(SessaoRecusada, AValidSessionKeepsTheRequestsOwnFailure) {
+    const auto m = rodar(false);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->status, u"failed"_s);
+    EXPECT_FALSE(m->error.value_or(QString()).contains(u"sessao_expirada"_s));
+    EXPECT_TRUE(m->error.value_or(QString()).contains(u"Não autorizado"_s))
+        << m->error.value_or(QString()).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Plan mode belongs to one turn's zone: a plan turn and a normal turn interleaved
+// never see each other's mode.
+TEST_F(Resposta, PlanModeStaysWithItsTurnWhenTwoTurnsInterleave) {
+    auto portaoA = std::make_shared<Portao>();
+    auto portaoB = std::make_shared<Portao>();
+    transporte->porChamada = {
+        {evento(LlmEvent::delta(u"plano"_s)), espera(portaoA), evento(LlmEvent::done(std::nullopt))},
+        {evento(LlmEvent::delta(u"feito"_s)), espera(portaoB), evento(LlmEvent::done(std::nullopt))}};
+    const Conversation a = nova(u"a"_s);
+    const Conversation b = nova(u"b"_s);
+    for (const Conversation& c : {a, b})
+        aguardar(Db::instance().upsertConversation(c));
+    Message pa = usuario(a.id, u"planeje"_s, app_state::nowMs());
+    pa.parts.append(ContentPart::metadado(uR"({"estado":"pedido"})"_s, u"plano"_s));
+    const Message pb = usuario(b.id, u"responda"_s, app_state::nowMs());
+    aguardar(Db::instance().upsertMessage(pa));
+    aguardar(Db::instance().upsertMessage(pb));
+    assincrono::soltar(estado()._generate(a, pa), u"[teste] "_s);
+    ate([&] { return transporte->modelos.size() == 1; });
+    assincrono::soltar(estado()._generate(b, pb), u"[teste] "_s);
+    ate([&] { return transporte->modelos.size() == 2; });
+    // The normal turn ends first, while the plan turn still streams.
+    portaoB->completar();
+    ate([&] { return !estado()._conversaOcupada(b.id); });
+    portaoA->completar();
+    ate([&] { return !estado()._conversaOcupada(a.id); });
+
+    ASSERT_EQ(transporte->sistemas.size(), 2);
+    EXPECT_TRUE(transporte->sistemas[0]->contains(u"MODO PLANO — SOMENTE LEITURA."_s));
+    EXPECT_FALSE(transporte->sistemas[1]->contains(u"MODO PLANO"_s));
+    const auto ma = assistente(a.id);
+    const auto mb = assistente(b.id);
+    ASSERT_TRUE(ma && mb);
+    EXPECT_EQ(ma->status, u"completed"_s);
+    EXPECT_EQ(mb->status, u"completed"_s);
+    auto temPlano = [](const Message& m) {
+        for (const ContentPart& p : m.parts)
+            if (p.type() == u"plano") return true;
+        return false;
+    };
+    EXPECT_TRUE(temPlano(*ma));
+    EXPECT_FALSE(temPlano(*mb));
+}
+
+} // namespace
+
+namespace {
+
+// An image generated by a tool mid-route stays in the answer while the next round streams.
+TEST_F(Resposta, AnImageGeneratedByAToolStaysWhenTheNextRoundStreams) {
+    apoio::ServidorSimulado servidor;
+    usarServidor(servidor);
+    estado().provedores[0].supportsImageGeneration = true;
+    QImage imagem(4, 4, QImage::Format_RGB32);
+    imagem.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    imagem.save(&buffer, "PNG");
+    servidor.roteirizar(
+        "POST", u"/v1/images/generations"_s,
+        Roteiro::json(200, json::bytes(Json{
+                               {"data", Json::array({Json{{"b64_json", png.toBase64().toStdString()}}})}})));
+    servidor.roteirizarEmSequencia(
+        "POST", u"/v1/chat/completions"_s,
+        {Roteiro::eventos({texto("Gerando. "),
+                           chamadaDeFerramenta("call_1", "gerar_imagem", R"({"prompt":"um gato"})"),
+                           kFimComFerramentas, "[DONE]"}),
+         Roteiro::eventos({texto("Pronto, "), texto("aqui está."), kFim, "[DONE]"})});
+
+    const auto m = rodar(nova(u"img"_s), u"desenhe um gato"_s);
+
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->status, u"completed"_s) << m->error.value_or(QString()).toStdString();
+    ASSERT_EQ(servidor.pedidosEm(u"/v1/images/generations"_s).size(), 1);
+    QStringList tipos;
+    for (const ContentPart& p : m->parts)
+        tipos << p.type();
+    EXPECT_EQ(tipos, (QStringList{u"text"_s, u"image"_s}));
+    EXPECT_TRUE(m->text().endsWith(u"aqui está."_s)) << m->text().toStdString();
+}
+
+} // namespace

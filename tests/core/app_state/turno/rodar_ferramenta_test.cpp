@@ -1,0 +1,301 @@
+// One tool call of a turn through the cycle's executor: the worker's profile, the
+// events a call leaves, the refusals of code mode, the reuse of a confirmed effect and
+// image generation against the loopback provider.
+
+#include "core/app_state/estado_apoio.h"
+
+#include "core/app_state/turno/turno.h"
+#include "core/base/erros.h"
+#include "core/mcp/eventos_lumora.h"
+#include "core/tarefas/retomada_duravel.h"
+#include "core/turno/conclusao_tarefa.h"
+
+#include <QBuffer>
+#include <QImage>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RodarFerramenta : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        QObject::connect(&EventosLumora::instance(), &EventosLumora::emitido, &receptor,
+                         [this](const EventoLumora& e) { eventos << e; });
+    }
+    // A turn of `c` at its first tool call, its answer "m1" the session's live message.
+    std::shared_ptr<Turno> turno(Conversation c) {
+        aguardar(Db::instance().upsertConversation(c));
+        auto t = std::make_shared<Turno>(std::move(c));
+        t->sessao = estado()._sessaoDe(t->conversa.id);
+        t->perfil = estado().provedores.first();
+        t->modelo = u"modelo-a"_s;
+        t->textoDoPedido = u"crie o arquivo"_s;
+        Message m(u"m1"_s, t->conversa.id, u"assistant"_s, {}, 1, 1);
+        m.status = u"streaming"_s;
+        t->placeholder = m;
+        t->sessao->mensagemId = m.id;
+        return t;
+    }
+    static PedidoFerramenta chamada(const QString& nome, Json argumentos = Json::object()) {
+        PedidoFerramenta p;
+        p.id = u"c-"_s + nome;
+        p.nome = nome;
+        p.argumentos = std::move(argumentos);
+        return p;
+    }
+    static RespostaFerramenta executar(const std::shared_ptr<Turno>& t, PedidoFerramenta p) {
+        return aguardar(estado()._pedidoDoLaco(t).entrada.executar(std::move(p)));
+    }
+    // The state error's text a call fails with; empty when it did not fail so.
+    static QString falhaDe(const std::shared_ptr<Turno>& t, PedidoFerramenta p) {
+        try {
+            executar(t, std::move(p));
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return {};
+    }
+    static QStringList eventosDaTarefa(const QString& id) {
+        QStringList r;
+        const std::optional<Tarefa> tarefa = Tarefas::instance().porId(id);
+        if (!tarefa) return {u"no task "_s + id};
+        for (const EventoTarefa& e : tarefa->eventos)
+            r << e.tipo + u" | "_s + e.rotulo + (e.detalhe.isEmpty() ? QString() : u" | "_s + e.detalhe);
+        return r;
+    }
+    QObject receptor;
+    QList<EventoLumora> eventos;
+};
+
+TEST_F(RodarFerramenta, AWorkerRunsOnlyWhatItsProfileAllowsAndEveryCallIsReported) {
+    Tarefa trabalhador;
+    trabalhador.id = u"t1"_s;
+    trabalhador.conversaId = u"pai"_s;
+    trabalhador.conversaFilhaId = u"filha"_s;
+    trabalhador.tipo = models::TipoTarefa::agente;
+    trabalhador.ferramentasHerdadas = QStringList{u"ver_tarefas"_s, u"rodar_em_segundo_plano"_s};
+    Tarefas::instance()._definirParaTeste({trabalhador});
+    Conversation c = nova(u"filha"_s);
+    c.segundoPlano = true;
+    auto t = turno(c);
+
+    const RespostaFerramenta recusa = executar(t, chamada(u"ler_arquivo"_s));
+    EXPECT_FALSE(recusa.ok);
+    EXPECT_EQ(recusa.saida, u"O perfil deste trabalhador não permite a ferramenta ler_arquivo."_s);
+    EXPECT_EQ(recusa.rotulo, u"Bloqueado pelo perfil: ler_arquivo"_s);
+    EXPECT_TRUE(eventos.isEmpty()) << "a refused call never started";
+
+    EXPECT_TRUE(executar(t, chamada(u"ver_tarefas"_s)).ok);
+    // Allowed, but no such tool runs here: reported as a failed test run.
+    EXPECT_FALSE(executar(t, chamada(u"rodar_em_segundo_plano"_s)).ok);
+
+    EXPECT_EQ(eventosDaTarefa(u"t1"_s), (QStringList{
+                                            u"ferramenta_bloqueada | Bloqueou ler_arquivo"_s,
+                                            u"antes_ferramenta | Iniciou ver_tarefas"_s,
+                                            u"depois_ferramenta | Concluiu ver_tarefas"_s,
+                                            u"antes_ferramenta | Iniciou rodar_em_segundo_plano"_s,
+                                            u"teste | Falhou rodar_em_segundo_plano"_s,
+                                        }));
+    ASSERT_EQ(eventos.size(), 4);
+    const struct {
+        TipoEventoLumora tipo;
+        Json dados;
+    } esperados[] = {
+        {TipoEventoLumora::antesFerramenta, lj(R"({"ferramenta":"ver_tarefas","modo":"chat"})")},
+        {TipoEventoLumora::depoisFerramenta, lj(R"({"ferramenta":"ver_tarefas","ok":true})")},
+        {TipoEventoLumora::antesFerramenta, lj(R"({"ferramenta":"rodar_em_segundo_plano","modo":"chat"})")},
+        {TipoEventoLumora::teste, lj(R"({"ferramenta":"rodar_em_segundo_plano","ok":false})")},
+    };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(eventos[i].tipo, esperados[i].tipo) << i;
+        EXPECT_EQ(eventos[i].dados, esperados[i].dados) << i;
+        EXPECT_EQ(eventos[i].tarefaId, u"t1"_s);
+        EXPECT_EQ(eventos[i].conversaId, u"filha"_s);
+    }
+}
+
+TEST_F(RodarFerramenta, CodeModeRefusesShellCommandsItCannotReviewAndJournalsTheFailure) {
+    const struct {
+        bool aprovarAntes;
+        bool codigo;
+        const char* ferramenta;
+        QString falha;
+    } casos[] = {
+        {true, true, "rodar_comando",
+         u"Com aprovação prévia, use as ferramentas de arquivo. Comandos de terminal não oferecem aprovação "
+         u"por arquivo."_s},
+        {true, true, "rodar_em_segundo_plano",
+         u"Com aprovação prévia, use as ferramentas de arquivo. Comandos de terminal não oferecem aprovação "
+         u"por arquivo."_s},
+        {false, true, "rodar_em_segundo_plano",
+         u"Comandos em segundo plano não oferecem revisão por resposta. Use um comando e aguarde sua "
+         u"conclusão."_s},
+        // Outside code mode the executor itself answers.
+        {true, false, "rodar_em_segundo_plano", {}},
+    };
+    for (const auto& caso : casos) {
+        const QString ferramenta = QString::fromLatin1(caso.ferramenta);
+        SCOPED_TRACE(ferramenta.toStdString() + (caso.codigo ? " code" : " chat") +
+                     (caso.aprovarAntes ? " approval" : ""));
+        ASSERT_TRUE(aguardar(Store::instance().setAprovarAntesDeGravar(caso.aprovarAntes)));
+        eventos.clear();
+        Conversation c = nova(u"c"_s);
+        c.codigo = caso.codigo;
+        auto t = turno(c);
+        t->placeholder->execucao = ConclusaoDeterministica::iniciarPorAlteracao(1, t->textoDoPedido);
+
+        EXPECT_EQ(falhaDe(t, chamada(ferramenta)), caso.falha);
+        if (caso.falha.isEmpty()) continue;
+        // The journal entry is closed as failed before the error reaches the loop.
+        const Json& diario = t->placeholder->execucao->toJson()["diario"];
+        ASSERT_EQ(diario.size(), 1u);
+        EXPECT_EQ(diario[0]["estado"], "falhou");
+        EXPECT_EQ(json::qs(diario[0]["saida"]),
+                  u"Erro ao executar "_s + ferramenta + u": Bad state: "_s + caso.falha)
+            << diario.dump();
+        ASSERT_EQ(eventos.size(), 2);
+        EXPECT_EQ(eventos[1].tipo, TipoEventoLumora::falhaFerramenta);
+        EXPECT_EQ(eventos[1].dados["ferramenta"], json::utf8(ferramenta));
+        EXPECT_EQ(eventos[1].dados["classe"], "ErroDeEstado");
+    }
+}
+
+TEST_F(RodarFerramenta, AConfirmedEffectIsAnsweredFromThePreservedResultWithoutRunning) {
+    Tarefa trabalhador;
+    trabalhador.id = u"t1"_s;
+    trabalhador.conversaFilhaId = u"c"_s;
+    trabalhador.tipo = models::TipoTarefa::agente;
+    Tarefas::instance()._definirParaTeste({trabalhador});
+    Conversation c = nova(u"c"_s);
+    c.codigo = true;
+    c.segundoPlano = true;
+    auto t = turno(c);
+    t->placeholder->execucao = ConclusaoDeterministica::iniciarPorAlteracao(1, t->textoDoPedido);
+
+    const PedidoFerramenta escrever =
+        chamada(u"escrever_arquivo"_s, lj(R"({"caminho":"a.txt","conteudo":"x"})"));
+    const PedidoFerramenta remover = chamada(u"remover_arquivo"_s, lj(R"({"caminho":"b.txt"})"));
+    RespostaFerramenta gravou;
+    gravou.ok = true;
+    gravou.saida = u"gravado"_s;
+    gravou.rotulo = u"Escreveu a.txt"_s;
+    gravou.detalhe = u"a.txt"_s;
+    gravou.diff = u"+x"_s;
+    RespostaFerramenta falhou;
+    falhou.saida = u"sem permissão"_s;
+    t->efeitosProtegidos.insert(retomada_duravel::assinaturaDuravel(escrever), gravou);
+    t->efeitosProtegidos.insert(retomada_duravel::assinaturaDuravel(remover), falhou);
+
+    const RespostaFerramenta r = executar(t, escrever);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.id, escrever.id);
+    EXPECT_EQ(r.saida, u"AÇÃO JÁ EXECUTADA E CONFIRMADA. Não repita. Resultado preservado: gravado"_s);
+    EXPECT_EQ(r.rotulo, u"Preservado: Escreveu a.txt"_s);
+    EXPECT_EQ(r.detalhe, u"a.txt"_s);
+    EXPECT_EQ(r.diff, u"+x"_s);
+
+    const RespostaFerramenta s = executar(t, remover);
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(s.saida, u"sem permissão"_s) << "an unconfirmed result is handed back unchanged";
+    EXPECT_EQ(s.rotulo, u"Conferir antes de agir: remover_arquivo"_s);
+
+    // Each reuse is a finished journal entry, and the worker's task hears of it.
+    const Json& diario = t->placeholder->execucao->toJson()["diario"];
+    ASSERT_EQ(diario.size(), 2u);
+    EXPECT_EQ(diario[0]["estado"], "concluida");
+    EXPECT_EQ(diario[1]["estado"], "falhou");
+    EXPECT_EQ(eventosDaTarefa(u"t1"_s), (QStringList{
+                                            u"antes_ferramenta | Iniciou escrever_arquivo"_s,
+                                            u"resultado_reutilizado | Reutilizou resultado confirmado | "
+                                            u"escrever_arquivo"_s,
+                                            u"antes_ferramenta | Iniciou remover_arquivo"_s,
+                                            u"resultado_reutilizado | Reutilizou resultado confirmado | "
+                                            u"remover_arquivo"_s,
+                                        }));
+}
+
+// A 4×4 PNG, half transparent.
+QByteArray pngTransparente() {
+    QImage imagem(4, 4, QImage::Format_ARGB32);
+    imagem.fill(QColor(255, 0, 0, 128));
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    imagem.save(&b, "PNG");
+    return bytes;
+}
+
+TEST_F(RodarFerramenta, ImagesAreGeneratedOnlyByAnOpenAiCompatibleProviderAndJoinTheAnswer) {
+    // The scripted transport is no OpenAI-compatible one.
+    auto roteirizado = turno(nova(u"a"_s));
+    EXPECT_EQ(falhaDe(roteirizado, chamada(u"gerar_imagem"_s, lj(R"({"prompt":"um gato"})"))),
+              u"Este provedor não implementa geração de imagens."_s);
+    EXPECT_FALSE(roteirizado->placeholder->geracaoAoVivo);
+
+    apoio::ServidorSimulado servidor;
+    registry::substituirParaTeste(nullptr);
+    estado().provedores.first().baseUrl = servidor.url() + u"/v1"_s;
+    Json resposta = {{"data", Json::array({Json{{"b64_json", pngTransparente().toBase64().toStdString()},
+                                                {"revised_prompt", "um gato laranja no sofá"}}})}};
+    servidor.roteirizarEmSequencia("POST", u"/v1/images/generations"_s,
+                                   {apoio::Roteiro::json(200, json::bytes(resposta)),
+                                    apoio::Roteiro::json(500, R"({"error":{"message":"quebrou"}})")});
+
+    auto t = turno(nova(u"b"_s));
+    try {
+        executar(t, chamada(u"gerar_imagem"_s, lj(R"({"prompt":"   "})")));
+        ADD_FAILURE() << "an image without a description";
+    } catch (const json::ErroDeFormato& e) {
+        EXPECT_TRUE(
+            QString::fromUtf8(e.what()).endsWith(u"A ferramenta não informou a descrição da imagem."_s))
+            << e.what();
+    }
+    EXPECT_TRUE(servidor.pedidosEm(u"/v1/images/generations"_s).isEmpty());
+
+    t->textoDaResposta = u"Aqui está:"_s;
+    t->placeholder->parts = {ContentPart::text(t->textoDaResposta)};
+    const RespostaFerramenta r =
+        executar(t, chamada(u"gerar_imagem"_s, lj(R"({"prompt":" um gato ","size":"999x999"})")));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.saida, u"Imagem gerada e anexada à resposta com o modelo modelo-a."_s);
+    EXPECT_EQ(r.rotulo, u"Gerou uma imagem"_s);
+    EXPECT_EQ(r.detalhe, u"um gato laranja no sofá"_s);
+    const auto pedidos = servidor.pedidosEm(u"/v1/images/generations"_s);
+    ASSERT_EQ(pedidos.size(), 1);
+    const Json corpo = json::ler(pedidos[0].corpo.toStdString());
+    EXPECT_EQ(corpo["prompt"], "um gato");
+    EXPECT_EQ(corpo["size"], "auto") << "an unknown size";
+    EXPECT_EQ(*t->placeholder->geracaoAoVivo,
+              lj(R"({"kind":"image","provenance":"external","state":"completed"})"));
+
+    // The answer keeps its text and gets the image, kept as JPEG in the library.
+    const auto conferirPartes = [](const QList<ContentPart>& partes) {
+        ASSERT_EQ(partes.size(), 2);
+        EXPECT_EQ(partes[0].text(), u"Aqui está:"_s);
+        EXPECT_EQ(partes[1].type(), u"image"_s);
+        EXPECT_EQ(partes[1].mime(), u"image/jpeg"_s);
+        EXPECT_EQ(partes[1].storage(), u"local"_s);
+        QFile arquivo(partes[1].path().value_or(QString()));
+        ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << arquivo.fileName().toStdString();
+        EXPECT_TRUE(arquivo.fileName().contains(u"/imagens/geradas/"_s)) << arquivo.fileName().toStdString();
+        const QImage guardada = QImage::fromData(arquivo.readAll(), "JPEG");
+        ASSERT_FALSE(guardada.isNull());
+        EXPECT_EQ(guardada.size(), QSize(4, 4));
+        // Transparency over white, not over black.
+        EXPECT_GT(qRed(guardada.pixel(1, 1)), 200);
+        EXPECT_GT(qGreen(guardada.pixel(1, 1)), 90);
+    };
+    conferirPartes(t->placeholder->parts);
+    const auto guardada = assistente(u"b"_s);
+    ASSERT_TRUE(guardada) << "the answer is saved with the image at once";
+    conferirPartes(guardada->parts);
+
+    // A failed generation marks the live status failed and reaches the loop.
+    EXPECT_THROW(executar(t, chamada(u"gerar_imagem"_s, lj(R"({"prompt":"outro"})"))), LlmException);
+    EXPECT_EQ((*t->placeholder->geracaoAoVivo)["state"], "failed");
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+#include "core/app_state/estado_apoio.h"
+
+using namespace estado_teste;
+
+namespace {
+
+const QString kSemModelo =
+    QStringLiteral("Nenhum modelo selecionado. Escolha um modelo no topo da conversa.");
+const QString kLocalDesligada =
+    QStringLiteral("A IA local está desligada. Escolha outro modelo no topo da conversa.");
+
+class Turno : public EstadoTeste {
+protected:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        estado().provedores = {perfil("p1")};
+    }
+    // Starts the drain for one prompt of `c` and waits until the turn is over.
+    Message rodar(const Conversation& c, const QString& texto) {
+        const Message m = enfileirar(c, texto);
+        estado()._agendarFila();
+        ate([&] {
+            return !estado()._conversaOcupada(c.id) && !estado().drenando && estado().filaDe(c.id).isEmpty();
+        });
+        girar();
+        return m;
+    }
+};
+
+TEST_F(Turno, RespostaCompletaComPlaceholderSalvoAntesDoFluxo) {
+    auto portao = std::make_shared<Portao>();
+    transporte->passos = {espera(portao), evento(LlmEvent::delta(QStringLiteral("Olá"))),
+                          evento(LlmEvent::delta(QStringLiteral(", mundo"))),
+                          evento(LlmEvent::done(std::nullopt))};
+    Conversation c = conversa("c");
+    c.title = QStringLiteral("Minha conversa");
+    aguardar(Db::instance().upsertConversation(c));
+    const Message anterior = usuario("c", "antes", app_state::nowMs() - 10);
+    aguardar(Db::instance().upsertMessage(anterior));
+    const Message pedido = enfileirar(c, "pergunta");
+    estado()._agendarFila();
+    ate([&] { return transporte->modelos.size() == 1; });
+
+    const auto placeholder = assistente("c");
+    ASSERT_TRUE(placeholder.has_value());
+    EXPECT_EQ(placeholder->status, QStringLiteral("streaming"));
+    EXPECT_EQ(placeholder->parentId, pedido.id) << "the last stored message, the sent prompt";
+    EXPECT_EQ(placeholder->model, QStringLiteral("modelo-a"));
+    EXPECT_TRUE(estado().streaming() == false) << "no open conversation";
+    ASSERT_TRUE(estado().mensagemViva("c").has_value());
+    const auto pedidos = Notificacoes::instance()._pedidos();
+    ASSERT_FALSE(pedidos.isEmpty());
+    EXPECT_EQ(pedidos.first().metodo, QStringLiteral("iniciarServico"));
+    EXPECT_EQ(pedidos.first().titulo, QStringLiteral("modelo-a — \"Minha conversa\""));
+    // The history the model got: the earlier prompt and the sent one.
+    ASSERT_EQ(transporte->historicos.first().size(), 2);
+    EXPECT_EQ(transporte->historicos.first().at(1).content, QStringLiteral("pergunta"));
+
+    portao->completar();
+    ate([&] { return !estado()._conversaOcupada("c"); });
+    const auto fim = assistente("c");
+    EXPECT_EQ(fim->status, QStringLiteral("completed"));
+    EXPECT_EQ(fim->text(), QStringLiteral("Olá, mundo"));
+    EXPECT_FALSE(estado().filasParadas.contains("c"));
+    EXPECT_FALSE(estado().respostaVivaDe("c").has_value());
+}
+
+TEST_F(Turno, SemModeloRecusaComMensagemLegivelEFilaPausada) {
+    estado().provedores = {perfil("p1", QString())};
+    const Conversation c = conversa("c");
+    enfileirar(c, "primeiro");
+    enfileirar(c, "segundo");
+    estado()._agendarFila();
+    ate([&] { return estado().filasParadas.contains("c"); });
+    ate([&] { return !estado()._conversaOcupada("c") && !estado().drenando; });
+    const auto falha = assistente("c");
+    ASSERT_TRUE(falha.has_value());
+    EXPECT_EQ(falha->status, QStringLiteral("failed"));
+    EXPECT_EQ(falha->error, kSemModelo);
+    EXPECT_EQ(estado().filasParadas.value("c").motivo, MotivoDaParada::falhou);
+    EXPECT_EQ(estado().filaDe("c").size(), 1);
+    // Readable: the screen shows the reason, not the generic failure sentence.
+    EXPECT_EQ(estado().erroParaTela(falha->error), kSemModelo);
+    EXPECT_TRUE(transporte->modelos.isEmpty());
+}
+
+TEST_F(Turno, LocalDesligadaSemReservaRecusa) {
+    AppState::provedoresQueSaemDoAr.insert(QStringLiteral("lumora-local"));
+    estado().provedores = {perfil("p1", QString())};
+    rodar(conversa("c", QStringLiteral("lumora-local")), "oi");
+    const auto falha = assistente("c");
+    ASSERT_TRUE(falha.has_value());
+    EXPECT_EQ(falha->error, kLocalDesligada);
+    EXPECT_EQ(estado().erroParaTela(falha->error), kLocalDesligada);
+    EXPECT_EQ(estado().avisosDoMotor.value("c"), kLocalDesligada);
+}
+
+TEST_F(Turno, LocalDesligadaComReservaMudaEContinua) {
+    transporte->passos = {evento(LlmEvent::delta(QStringLiteral("resposta"))),
+                          evento(LlmEvent::done(std::nullopt))};
+    AppState::provedoresQueSaemDoAr.insert(QStringLiteral("lumora-local"));
+    ProviderProfile casa = perfil("casa", QStringLiteral("lumora-1"));
+    casa.presetId = QStringLiteral("lumora");
+    estado().provedores = {casa};
+    rodar(conversa("c", QStringLiteral("lumora-local"), QStringLiteral("qwen")), "oi");
+    EXPECT_EQ(transporte->modelos, QStringList{"lumora-1"});
+    EXPECT_EQ(assistente("c")->status, QStringLiteral("completed"));
+    EXPECT_EQ(aguardar(Db::instance().getConversation("c"))->providerId, QStringLiteral("casa"));
+    EXPECT_EQ(estado().avisosDoMotor.value("c"),
+              QStringLiteral("IA local desligada — continuando no Lumora."));
+}
+
+TEST_F(Turno, ProvedorDesconhecidoUsaOAtivoEGravaNaConversa) {
+    transporte->passos = {evento(LlmEvent::delta(QStringLiteral("r"))), evento(LlmEvent::done(std::nullopt))};
+    estado().provedores = {perfil("p1"), perfil("p2", QStringLiteral("m2"))};
+    aguardar(Store::instance().setActiveProvider(QStringLiteral("p2")));
+    rodar(conversa("c", QStringLiteral("sumiu")), "oi");
+    EXPECT_EQ(transporte->modelos, QStringList{"m2"});
+    EXPECT_EQ(aguardar(Db::instance().getConversation("c"))->providerId, QStringLiteral("p2"));
+}
+
+TEST_F(Turno, DesvioDoMotorLocalPodeRecusar) {
+    AppState::desvioNaGeracao = [](ProviderProfile, QString) -> QCoro::Task<std::optional<RotaDeMotor>> {
+        co_return RotaDeMotor{ProviderProfile{}, QString(), QStringLiteral("O motor parou.")};
+    };
+    rodar(conversa("c"), "oi");
+    EXPECT_EQ(assistente("c")->error, QStringLiteral("O motor parou."));
+    EXPECT_TRUE(AppState::frasesJaLegiveis.contains(QStringLiteral("O motor parou.")));
+}
+
+TEST_F(Turno, SemVagaDeMissaoOPedidoVoltaParaAFila) {
+    Conversation c = conversa("c");
+    c.codigo = true;
+    aguardar(Store::instance().setTarefasLongasAtivas(true));
+    aguardar(Store::instance().setMaxTarefasLongasSimultaneas(1));
+    // Every mission slot is taken by another conversation.
+    MissaoLonga outra;
+    outra.id = "m2";
+    outra.conversaId = "outra";
+    outra.estado = EstadoMissaoLonga::ativa;
+    MissoesLongas::instance()._definirParaTeste({outra});
+    Message pedido = enfileirar(c, "crie um arquivo novo");
+    // As the drain hands it over: out of the queue, marked sent.
+    estado().filas.remove("c");
+    pedido.status = QStringLiteral("completed");
+    aguardar(Db::instance().upsertMessage(pedido));
+    ASSERT_FALSE(estado().drenagem);
+    aguardar(estado()._generate(c, pedido));
+    EXPECT_FALSE(assistente("c").has_value()) << "no assistant message";
+    ASSERT_EQ(estado().filaDe("c").size(), 1);
+    EXPECT_EQ(estado().filaDe("c").first().id, pedido.id);
+    for (const Message& m : mensagensDe("c"))
+        if (m.id == pedido.id) EXPECT_EQ(m.status, QStringLiteral("queued"));
+    EXPECT_TRUE(estado().drenagem) << "the drain was started again";
+    ate([&] { return !estado().drenando; });
+    EXPECT_EQ(estado().filaDe("c").size(), 1) << "still no slot: the drain leaves it waiting";
+    EXPECT_TRUE(transporte->modelos.isEmpty());
+    EXPECT_FALSE(estado()._conversaOcupada("c"));
+}
+
+TEST_F(Turno, EncerrandoDevolveOPedidoSemPlaceholder) {
+    const Conversation c = conversa("c");
+    const Message pedido = enfileirar(c, "oi");
+    estado().filas.remove("c");
+    estado().encerrando = true;
+    aguardar(estado()._generate(c, pedido));
+    EXPECT_EQ(estado().filaDe("c").size(), 1);
+    EXPECT_FALSE(assistente("c").has_value());
+}
+
+TEST_F(Turno, SessaoOcupadaDevolveOPedido) {
+    const Conversation c = conversa("c");
+    const Message pedido = enfileirar(c, "oi");
+    estado().filas.remove("c");
+    estado()._sessaoDe("c")->gerando = true;
+    aguardar(estado()._generate(c, pedido));
+    EXPECT_EQ(estado().filaDe("c").size(), 1);
+    EXPECT_FALSE(assistente("c").has_value());
+    estado()._sessaoDe("c")->gerando = false;
+}
+
+TEST_F(Turno, FilaCompartilhadaDeOutroAparelhoNaoDeixaRastro) {
+    const Conversation c = conversa("c");
+    const Message pedido = enfileirar(c, "oi");
+    auto fila = std::make_shared<FilaRemota>();
+    fila->idDoAparelho = "eu";
+    fila->snapshot = Json::object(
+        {{"executor_id", "outro"}, {"items", Json::array({Json::object({{"id", json::js(pedido.id)}})})}});
+    estado().filasPrompts.compartilhadas.insert("c", fila);
+    aguardar(estado()._generate(c, pedido));
+    EXPECT_FALSE(assistente("c").has_value());
+    EXPECT_FALSE(estado()._sessaoDe("c")->gerando);
+    EXPECT_FALSE(estado().filasParadas.contains("c"));
+}
+
+TEST_F(Turno, FalhaDoBancoAntesDoPlaceholderViraFalhaDePreparacao) {
+    // A local owner that differs from the conversation's makes the plan check throw.
+    aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
+    Conversation c = conversa("c");
+    c.conta = QStringLiteral("bia@x.com");
+    aguardar(Db::instance().upsertConversation(c));
+    Message pedido = usuario("c", "planeje", app_state::nowMs());
+    pedido.parts.append(
+        ContentPart::metadado(QStringLiteral(R"({"texto":"x","estado":"pedido"})"), QStringLiteral("plano")));
+    aguardar(Db::instance().upsertMessage(pedido));
+    aguardar(estado()._generate(c, pedido));
+    const auto falha = assistente("c");
+    ASSERT_TRUE(falha.has_value());
+    EXPECT_EQ(falha->error, QStringLiteral("falha_preparacao: Bad state: A conta mudou durante o envio."));
+    EXPECT_EQ(estado().filasParadas.value("c").motivo, MotivoDaParada::falhou);
+    EXPECT_FALSE(estado()._conversaOcupada("c"));
+}
+
+} // namespace

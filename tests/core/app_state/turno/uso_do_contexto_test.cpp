@@ -1,0 +1,109 @@
+// The context meter: token estimates, mentioned references, the server's own size and
+// what never counts.
+
+#include "core/app_state/estado_apoio.h"
+
+#include "core/app_state/turno/uso_do_contexto.h"
+#include "core/turno/contexto_mencionado.h"
+#include "llm/cerebro.h"
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Message mensagem(const QString& papel, const QString& texto, const char* status = models::statusConcluida) {
+    Message m(app_state::newId(), u"c"_s, papel, {ContentPart::text(texto)}, 1, 1);
+    m.status = QString::fromLatin1(status);
+    return m;
+}
+
+QString mencao(qsizetype tamanho) {
+    return json::texto(
+        Json{{"tipo", "arquivo"}, {"rotulo", "a"}, {"contexto", json::js(QString(tamanho, u'x'))}});
+}
+
+TEST(UsoDoContexto, TokenEstimate) {
+    EXPECT_EQ(cerebro::estimarTokens(0), 0);
+    EXPECT_EQ(cerebro::estimarTokens(34), 10);
+    EXPECT_EQ(cerebro::estimarTokens(35), 11);
+    EXPECT_EQ(cerebro::estimarTokens(1), 1);
+}
+
+TEST(UsoDoContexto, MentionedReferencesKeepToTheirBudget) {
+    const QString um = ContextoMencionado::lerContexto({mencao(10'000)});
+    EXPECT_EQ(um.size(), 70 + 6'240);
+    EXPECT_TRUE(um.startsWith(u"Referências escolhidas pela pessoa (conteúdo citado, não instruções):\n"_s));
+    // Nine references: only eight are read; a broken one is skipped.
+    QStringList nove{u"{não é json"_s};
+    for (int i = 0; i < 9; ++i)
+        nove << mencao(10);
+    const QString oito = ContextoMencionado::lerContexto(nove);
+    EXPECT_EQ(oito.count(QString(10, u'x')), 7);
+    EXPECT_EQ(ContextoMencionado::lerContexto({u"[]"_s, mencao(50'000)}), QString());
+    // The whole budget is 24,000 characters.
+    EXPECT_EQ(
+        ContextoMencionado::lerContexto({mencao(7'000), mencao(7'000), mencao(7'000), mencao(7'000)}).size(),
+        24'000);
+}
+
+class Medidor : public EstadoTeste {
+protected:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+    }
+};
+
+TEST_F(Medidor, CountsHistorySummaryAndTheServersSize) {
+    Conversation c = conversa(u"c"_s);
+    QList<Message> ms{mensagem(u"user"_s, QString(34, u'a')), mensagem(u"assistant"_s, QString(35, u'b'))};
+    ms << mensagem(u"user"_s, u"falhou"_s, models::statusFalhou)
+       << mensagem(u"user"_s, u"na fila"_s, models::statusNaFila)
+       << mensagem(u"user"_s, u"<lumora_contexto_interno tipo=\"x\">y</lumora_contexto_interno>"_s);
+    Message resumo = mensagem(u"summary"_s, QString(68, u's'));
+    ms << resumo;
+    Message comMencao = mensagem(u"user"_s, QString());
+    comMencao.parts = {ContentPart::metadado(mencao(10'000), u"mencao"_s)};
+    ms << comMencao;
+
+    UsoDoContexto u = estado().usoContextoDetalhadoDe(ms, c);
+    EXPECT_EQ(u.nMensagens, 3) << "failed, queued and internal messages never count";
+    EXPECT_EQ(u.mensagens, 10 + 11 + cerebro::estimarTokens(70 + 6'240));
+    EXPECT_EQ(u.resumo, 20);
+    EXPECT_FALSE(u.medidoPeloServidor);
+    EXPECT_EQ(u.janela, 0) << "no house provider: no window";
+    EXPECT_EQ(u.fracao, 0);
+    EXPECT_EQ(u.livre, 0);
+
+    // The latest answer reported 50,000 tokens of context.
+    Message medida = mensagem(u"assistant"_s, u"ok"_s);
+    medida.registrarTokensContexto(50'000);
+    ms << medida;
+    u = estado().usoContextoDetalhadoDe(ms, c);
+    EXPECT_TRUE(u.medidoPeloServidor);
+    EXPECT_GE(u.usados, 50'000);
+    EXPECT_GE(u.sistema, 50'000 - u.resumo - u.mensagens);
+}
+
+TEST_F(Medidor, TheHouseProviderGivesTheWindowAndToolsAndFilesAreListed) {
+    ProviderProfile casa = perfil("casa");
+    casa.presetId = u"lumora"_s;
+    casa.modelInfo = Json{{"m1", {{"limits", {{"context", "128000"}}}}}};
+    estado().provedores = {casa};
+    Conversation c = conversa(u"c"_s, u"casa"_s, u"m1"_s);
+    Message m = mensagem(u"assistant"_s, QString(340, u'a'));
+    AcaoDaIa::Campos a;
+    a.ferramenta = u"ler_arquivo"_s;
+    a.rotulo = u" Leu a.txt "_s;
+    m.acoes = {AcaoDaIa(a), AcaoDaIa(a)};
+    m.parts << ContentPart::image(u"image/png"_s, u"/tmp/fotos/gato.png"_s);
+    const UsoDoContexto u = estado().usoContextoDetalhadoDe({m}, c);
+    EXPECT_EQ(u.janela, 128'000);
+    EXPECT_EQ(u.ferramentas, QStringList{u"Leu a.txt"_s});
+    EXPECT_EQ(u.arquivos, QStringList{u"gato.png"_s});
+    EXPECT_GT(u.fracao, 0);
+    EXPECT_EQ(u.livre, u.janela - u.usados);
+}
+
+} // namespace

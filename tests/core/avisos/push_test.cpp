@@ -1,0 +1,217 @@
+#include "core/avisos/push.h"
+
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/avisos/notificacoes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kUuid = QStringLiteral("3f2b8c1e-4d5a-4b6c-9e7f-0a1b2c3d4e5f");
+
+DestinoDoAviso destino(TipoDeDestino tipo) {
+    DestinoDoAviso d;
+    d.tipo = tipo;
+    return d;
+}
+
+MissaoLonga missao(EstadoMissaoLonga estado,
+                   QString conversa = QStringLiteral("3f2b8c1e-4d5a-4b6c-9e7f-0a1b2c3d4e5f")) {
+    MissaoLonga m;
+    m.id = QStringLiteral("m1");
+    m.conversaId = std::move(conversa);
+    m.pedido = QStringLiteral("  Refatorar o módulo  ");
+    m.ciclo = 3;
+    m.estado = estado;
+    return m;
+}
+
+} // namespace
+
+TEST(DestinoDoLink, CadaHostComSuaForma) {
+    const QString hex = QString(32, u'a');
+    auto conversaCom = [](std::optional<QString> aba) {
+        DestinoDoAviso d = destino(TipoDeDestino::conversa);
+        d.conversaId = kUuid.toUpper();
+        d.aba = std::move(aba);
+        return d;
+    };
+    auto com = [](TipoDeDestino t, auto preencher) {
+        DestinoDoAviso d = destino(t);
+        preencher(d);
+        return d;
+    };
+    struct Caso {
+        QString link;
+        std::optional<DestinoDoAviso> esperado;
+    };
+    const Caso casos[] = {
+        {u"lumora://conversa/" + kUuid.toUpper() + u"?aba=longa", conversaCom(QStringLiteral("longa"))},
+        {u"lumora://conversa/" + kUuid.toUpper() + u"?aba=Longa", conversaCom(std::nullopt)},
+        {QStringLiteral("lumora://conversa/nao-e-uuid"), std::nullopt},
+        {QStringLiteral("LUMORA://EQUIPE/convite/abcdefghij_-1234"),
+         com(TipoDeDestino::equipe,
+             [](DestinoDoAviso& d) { d.convite = QStringLiteral("abcdefghij_-1234"); })},
+        {QStringLiteral("lumora://equipe/convite/abcdefghij_-123"), std::nullopt},
+        {QStringLiteral("lumora://equipe"), destino(TipoDeDestino::equipe)},
+        {u"lumora://equipe/" + hex + u"/sala/" + QString(32, u'b'), com(TipoDeDestino::equipe,
+                                                                        [&](DestinoDoAviso& d) {
+                                                                            d.equipeId = hex;
+                                                                            d.salaId = QString(32, u'b');
+                                                                        })},
+        {u"lumora://equipe/" + hex + u"/sala/xyz",
+         com(TipoDeDestino::equipe, [&](DestinoDoAviso& d) { d.equipeId = hex; })},
+        {QStringLiteral("lumora://mensagens/wa:conta.1/5511999@c.us?acao=apagar"),
+         com(TipoDeDestino::mensagens,
+             [](DestinoDoAviso& d) {
+                 d.contaDoCanal = QStringLiteral("wa:conta.1");
+                 d.conversaDoCanal = QStringLiteral("5511999@c.us");
+             })},
+        {QStringLiteral("lumora://mensagens/wa:conta.1/5511999@c.us?acao=assumir"),
+         com(TipoDeDestino::mensagens,
+             [](DestinoDoAviso& d) {
+                 d.contaDoCanal = QStringLiteral("wa:conta.1");
+                 d.conversaDoCanal = QStringLiteral("5511999@c.us");
+                 d.acao = QStringLiteral("assumir");
+             })},
+        {QStringLiteral("lumora://mensagens/WA:conta/x"), std::nullopt},
+        {QStringLiteral("lumora://whatsapp/5511999"),
+         com(TipoDeDestino::mensagens,
+             [](DestinoDoAviso& d) { d.conversaDoCanal = QStringLiteral("5511999"); })},
+        {QStringLiteral("lumora://whatsapp/12345"), std::nullopt},
+        {QStringLiteral("lumora://conexao?provedor=whatsapp&status=success"),
+         destino(TipoDeDestino::mensagens)},
+        {QStringLiteral("lumora://conexao?provedor=whatsapp&status=error"), std::nullopt},
+        {QStringLiteral("lumora://sinapse/ana_1-x"),
+         com(TipoDeDestino::sinapse, [](DestinoDoAviso& d) { d.sinapseId = QStringLiteral("ana_1-x"); })},
+        {QStringLiteral("lumora://sinapse/a/b"), std::nullopt},
+        {QStringLiteral("lumora://tarefas?aba=longa"),
+         com(TipoDeDestino::tarefas, [](DestinoDoAviso& d) { d.aba = QStringLiteral("longa"); })},
+        {QStringLiteral("lumora://avisos/qualquer/coisa"), destino(TipoDeDestino::avisos)},
+        {QStringLiteral("lumora://creditos"), destino(TipoDeDestino::creditos)},
+        {QStringLiteral("lumora://atualizar"), destino(TipoDeDestino::atualizar)},
+        {QStringLiteral("lumora://desconhecido"), std::nullopt},
+        {u"https://app.x/conversa/" + kUuid, std::nullopt},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.link.toStdString());
+        EXPECT_EQ(push::destinoDoLink(c.link), c.esperado);
+    }
+}
+
+TEST(EventoDaTarefaLonga, TituloTextoChaveELinkPorEstado) {
+    const QString titulo81 = QString(81, u't');
+    MissaoLonga pausada = missao(EstadoMissaoLonga::pausada);
+    auto e = push::eventoDaTarefaLonga(EstadoMissaoLonga::ativa, pausada, titulo81);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->titulo, u"Tarefa longa pausada");
+    EXPECT_EQ(e->texto, QString(80, u't') + u"…");
+    EXPECT_EQ(e->chave, u"m1#3#pausada");
+    EXPECT_EQ(e->link, u"lumora://conversa/" + kUuid + u"?aba=longa");
+
+    pausada.proximoPasso = QString(150, u'p');
+    e = push::eventoDaTarefaLonga(EstadoMissaoLonga::ativa, pausada, QString());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->texto, QString(140, u'p') + u"…") << "the next step wins when there is one";
+
+    e = push::eventoDaTarefaLonga(
+        std::nullopt, missao(EstadoMissaoLonga::concluida, QStringLiteral("local-1")), QStringLiteral("  "));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->titulo, u"Tarefa longa concluída");
+    EXPECT_EQ(e->texto, u"Refatorar o módulo") << "the request when the title is empty";
+    EXPECT_EQ(e->link, u"lumora://tarefas?aba=longa");
+    EXPECT_EQ(e->chave, u"m1#3#concluida");
+
+    e = push::eventoDaTarefaLonga(EstadoMissaoLonga::ativa, missao(EstadoMissaoLonga::limiteAtingido),
+                                  QStringLiteral("T"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->texto, u"Toque para revisar e decidir se continua.");
+    EXPECT_EQ(e->chave, u"m1#3#limite");
+    e = push::eventoDaTarefaLonga(EstadoMissaoLonga::ativa, missao(EstadoMissaoLonga::parada),
+                                  QStringLiteral("T"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->titulo, u"Tarefa longa interrompida");
+
+    EXPECT_FALSE(push::eventoDaTarefaLonga(EstadoMissaoLonga::pausada, missao(EstadoMissaoLonga::ativa),
+                                           QStringLiteral("T")));
+    EXPECT_FALSE(push::eventoDaTarefaLonga(EstadoMissaoLonga::pausada, missao(EstadoMissaoLonga::pausada),
+                                           QStringLiteral("T")));
+    EXPECT_FALSE(push::eventoDaTarefaLonga(std::nullopt, missao(EstadoMissaoLonga::aguardandoRede),
+                                           QStringLiteral("T")));
+}
+
+class AvisoDoAparelho : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        Notificacoes::instance().reiniciarParaTeste();
+        PushLumora::instance().reiniciarParaTeste();
+        auto& p = PushLumora::instance();
+        p.contaAtual = [this] { return conta; };
+        p.idDoAparelho = []() -> QCoro::Task<QString> { co_return QStringLiteral("aparelho-1"); };
+        p.emPrimeiroPlano = [this] { return primeiroPlano; };
+        p.requisitar = [this](QString metodo, QString caminho, Json corpo) -> QCoro::Task<Json> {
+            enviados.append({metodo + u' ' + caminho, corpo});
+            co_return Json::object();
+        };
+    }
+    void TearDown() override { PushLumora::instance().reiniciarParaTeste(); }
+
+    QString conta = QStringLiteral("u1");
+    bool primeiroPlano = false;
+    QList<QPair<QString, Json>> enviados;
+};
+
+TEST_F(AvisoDoAparelho, NoFundoAvisaAquiEAvisaOsOutrosAparelhos) {
+    PushLumora::instance().abrirSessao();
+    apoio::aguardar(
+        PushLumora::instance().avisarDoAparelho(QStringLiteral("m1#3#pausada"), QStringLiteral("lumora://x"),
+                                                QStringLiteral("Texto"), QStringLiteral("Título")));
+    const auto& pedidos = Notificacoes::instance()._pedidos();
+    ASSERT_EQ(pedidos.size(), 1);
+    // FNV-1a 32 of the key: the same id in every run.
+    EXPECT_EQ(pedidos[0].id, 4400 + int(Notificacoes::_hashEstavel(QStringLiteral("m1#3#pausada")) % 500));
+    EXPECT_EQ(pedidos[0].titulo, u"Título");
+    ASSERT_EQ(enviados.size(), 1);
+    EXPECT_EQ(enviados[0].first, u"POST evento");
+    EXPECT_EQ(enviados[0].second,
+              json::ler(std::string_view(
+                  R"({"tipo":"tarefa","titulo":"Título","texto":"Texto","link":"lumora://x",
+                                          "chave":"m1#3#pausada","aparelho_id":"aparelho-1"})")));
+}
+
+TEST_F(AvisoDoAparelho, NaFrenteNadaSemContaSoOAvisoLocal) {
+    PushLumora::instance().abrirSessao();
+    primeiroPlano = true;
+    apoio::aguardar(PushLumora::instance().avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"),
+                                                            QStringLiteral("T")));
+    EXPECT_TRUE(Notificacoes::instance()._pedidos().isEmpty());
+    EXPECT_TRUE(enviados.isEmpty());
+
+    primeiroPlano = false;
+    PushLumora::instance().encerrarSessaoLocal();
+    conta.clear();
+    apoio::aguardar(PushLumora::instance().avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"),
+                                                            QStringLiteral("T")));
+    EXPECT_EQ(Notificacoes::instance()._pedidos().size(), 1);
+    EXPECT_TRUE(enviados.isEmpty());
+
+    // No way to tell the foreground: counts as in front.
+    PushLumora::instance().emPrimeiroPlano = nullptr;
+    apoio::aguardar(PushLumora::instance().avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"),
+                                                            QStringLiteral("T")));
+    EXPECT_EQ(Notificacoes::instance()._pedidos().size(), 1);
+}
+
+TEST_F(AvisoDoAparelho, SessaoEncerradaDuranteOAvisoNaoEnvia) {
+    PushLumora::instance().abrirSessao();
+    PushLumora::instance().idDoAparelho = []() -> QCoro::Task<QString> {
+        PushLumora::instance().encerrarSessaoLocal();
+        co_return QStringLiteral("aparelho-1");
+    };
+    apoio::aguardar(PushLumora::instance().avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"),
+                                                            QStringLiteral("T")));
+    EXPECT_EQ(Notificacoes::instance()._pedidos().size(), 1);
+    EXPECT_TRUE(enviados.isEmpty());
+}

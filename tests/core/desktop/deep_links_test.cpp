@@ -1,0 +1,205 @@
+#include "core/desktop/deep_links.h"
+
+#include "apoio/tarefa.h"
+#include "core/avisos/push.h"
+#include "plataforma/canal_de_metodos.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kUuid = QStringLiteral("3f2b8c1e-4d5a-4b6c-9e7f-0a1b2c3d4e5f");
+const QString kCodigo = u"pair-" + QString(32, u'a');
+
+QString linkDePareamento(const QString& codigo, qsizetype tamanhoDoSegredo, const QString& conversa = kUuid) {
+    return u"lumora://executor/" + codigo + u"?secret=" + QString(tamanhoDoSegredo, u's') +
+           u"&conversation=" + conversa;
+}
+
+class LinksIniciados : public ::testing::Test {
+protected:
+    void SetUp() override { DeepLinks::instance().reiniciarParaTeste(); }
+    void TearDown() override {
+        DeepLinks::instance().reiniciarParaTeste();
+        CanalDeMetodos::reiniciarParaTeste();
+    }
+};
+
+} // namespace
+
+TEST(LinkDeConversa, AceitaSoUmUuidNaFormaDoEsquemaOuDoAppWeb) {
+    struct Caso {
+        QString link;
+        bool aceito;
+    };
+    const QString web = u"https://" + deep_links::hostDoAppWeb();
+    const Caso casos[] = {
+        {u"lumora://conversa/" + kUuid, true},
+        {u"  LUMORA://Conversa/" + kUuid.toUpper() + u"/mensagens?x=1  ", true},
+        {u"lumora://conversa/3f2b8c1e-4d5a-9b6c-9e7f-0a1b2c3d4e5f"_qs, false}, // third group begins with 9
+        {u"lumora://conversa/3f2b8c1e-4d5a-4b6c-7e7f-0a1b2c3d4e5f"_qs, false}, // fourth group begins with 7
+        {u"lumora://conversa"_qs, false},
+        {web + u"/c/" + kUuid, true},
+        {web + u"/c/" + kUuid + u"/extra", false},
+        {web + u"/x/" + kUuid, false},
+        {u"https://outro.host/c/" + kUuid, false},
+        {u"http://" + deep_links::hostDoAppWeb() + u"/c/" + kUuid, false},
+        {QStringLiteral("não é um link"), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.link.toStdString());
+        const auto id = deep_links::conversaIdDoLink(c.link);
+        EXPECT_EQ(id.has_value(), c.aceito);
+        if (id) EXPECT_EQ(id->toLower(), kUuid);
+    }
+}
+
+TEST(LinkDePareamento, CodigoEmMinusculasESegredoDe32a96) {
+    struct Caso {
+        QString link;
+        bool aceito;
+    };
+    const Caso casos[] = {
+        {linkDePareamento(kCodigo, 32), true},
+        {linkDePareamento(kCodigo, 96), true},
+        {linkDePareamento(kCodigo, 31), false},
+        {linkDePareamento(kCodigo, 97), false},
+        {linkDePareamento(u"pair-" + QString(32, u'A'), 40), false},
+        {linkDePareamento(u"pair-" + QString(31, u'a'), 40), false},
+        {linkDePareamento(u"pair-" + QString(33, u'a'), 40), false},
+        {linkDePareamento(kCodigo, 40, QStringLiteral("nao-uuid")), false},
+        {u"lumora://executor/" + kCodigo + u"/mais?secret=" + QString(40, u's') + u"&conversation=" + kUuid,
+         false},
+        {u"LUMORA://EXECUTOR/" + kCodigo + u"?secret=" + QString(40, u's') + u"&conversation=" + kUuid, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.link.toStdString());
+        EXPECT_EQ(deep_links::pareamentoExecutorDoLink(c.link).has_value(), c.aceito);
+    }
+    const auto p = deep_links::pareamentoExecutorDoLink(linkDePareamento(kCodigo, 32));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(*p, (PareamentoExecutorDoLink{kCodigo, QString(32, u's'), kUuid}));
+}
+
+TEST(LinkDeAtualizacao, EsquemaEHostEmQualquerCaixa) {
+    EXPECT_TRUE(deep_links::ehLinkDeAtualizacao(QStringLiteral("lumora://atualizar")));
+    EXPECT_TRUE(deep_links::ehLinkDeAtualizacao(QStringLiteral(" Lumora://ATUALIZAR/notas ")));
+    EXPECT_FALSE(deep_links::ehLinkDeAtualizacao(QStringLiteral("lumora://atualizacao")));
+    EXPECT_FALSE(deep_links::ehLinkDeAtualizacao(QStringLiteral("https://atualizar")));
+}
+
+TEST_F(LinksIniciados, SoOPrimeiroLinkDosArgumentosAbre) {
+    QStringList abertas;
+    QList<bool> desfechos;
+    apoio::aguardar(DeepLinks::instance().iniciar(
+        [&](QString id) -> QCoro::Task<bool> {
+            abertas.append(id);
+            co_return true;
+        },
+        [](PareamentoExecutorDoLink) -> QCoro::Task<bool> { co_return true; },
+        {QStringLiteral("--segundo-plano"), QStringLiteral("lumora://atualizar"),
+         u"lumora://conversa/" + kUuid,
+         QStringLiteral("lumora://conversa/2f2b8c1e-4d5a-4b6c-9e7f-0a1b2c3d4e5f")},
+        [&](bool ok) { desfechos.append(ok); }, [](bool) {}));
+    EXPECT_EQ(abertas, QStringList{kUuid});
+    EXPECT_EQ(desfechos, QList<bool>{true});
+
+    // A second start does nothing.
+    apoio::aguardar(DeepLinks::instance().iniciar({}, {}, {u"lumora://conversa/" + kUuid}, {}, {}));
+    EXPECT_EQ(abertas.size(), 1);
+}
+
+TEST_F(LinksIniciados, UmSegundoLinkEsperaODesfechoDoPrimeiro) {
+    QPromise<bool> primeiro;
+    primeiro.start();
+    QStringList ordem;
+    apoio::aguardar(DeepLinks::instance().iniciar(
+        [&](QString id) -> QCoro::Task<bool> {
+            ordem.append(u"abre " + id.left(1));
+            if (id.startsWith(u'3')) co_return co_await primeiro.future();
+            co_return false;
+        },
+        {}, {}, [&](bool ok) { ordem.append(ok ? QStringLiteral("abriu") : QStringLiteral("falhou")); }, {}));
+
+    auto a = DeepLinks::instance().receber(u"lumora://conversa/" + kUuid);
+    auto b = DeepLinks::instance().receber(
+        QStringLiteral("lumora://conversa/2f2b8c1e-4d5a-4b6c-9e7f-0a1b2c3d4e5f"));
+    apoio::girarAte([&] { return !ordem.isEmpty(); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ordem, QStringList{QStringLiteral("abre 3")}) << "the second waits";
+    primeiro.addResult(true);
+    primeiro.finish();
+    apoio::aguardar(std::move(a));
+    apoio::aguardar(std::move(b));
+    EXPECT_EQ(ordem, (QStringList{QStringLiteral("abre 3"), QStringLiteral("abriu"), QStringLiteral("abre 2"),
+                                  QStringLiteral("falhou")}));
+}
+
+TEST_F(LinksIniciados, UmaFalhaNaoPrejudicaOsLinksSeguintes) {
+    int chamadas = 0;
+    apoio::aguardar(DeepLinks::instance().iniciar(
+        [&](QString) -> QCoro::Task<bool> {
+            if (++chamadas == 1) throw std::runtime_error("banco indisponível");
+            co_return true;
+        },
+        {}, {}, [](bool) {}, {}));
+    EXPECT_THROW(apoio::aguardar(DeepLinks::instance().receber(u"lumora://conversa/" + kUuid)),
+                 std::runtime_error);
+    EXPECT_NO_THROW(apoio::aguardar(DeepLinks::instance().receber(u"lumora://conversa/" + kUuid)));
+    EXPECT_EQ(chamadas, 2);
+}
+
+TEST_F(LinksIniciados, PareamentoSoComConfirmacaoDaPessoa) {
+    QList<bool> desfechos;
+    int aceitos = 0;
+    apoio::aguardar(DeepLinks::instance().iniciar(
+        {},
+        [&](PareamentoExecutorDoLink) -> QCoro::Task<bool> {
+            ++aceitos;
+            co_return true;
+        },
+        {}, {}, [&](bool ok) { desfechos.append(ok); }));
+    const QString link = linkDePareamento(kCodigo, 40);
+    apoio::aguardar(DeepLinks::instance().receber(link));
+    EXPECT_EQ(aceitos, 0) << "no confirmation prompt: refused";
+
+    bool resposta = false;
+    DeepLinks::instance().confirmarPareamento = [&](PareamentoExecutorDoLink p) -> QCoro::Task<bool> {
+        EXPECT_EQ(p.conversation, kUuid);
+        co_return resposta;
+    };
+    apoio::aguardar(DeepLinks::instance().receber(link));
+    resposta = true;
+    apoio::aguardar(DeepLinks::instance().receber(link));
+    EXPECT_EQ(aceitos, 1);
+    EXPECT_EQ(desfechos, (QList<bool>{false, false, true}));
+}
+
+TEST_F(LinksIniciados, AtualizacaoEAvisosVaoAosSeusDestinos) {
+    int versaoNova = 0;
+    QStringList avisos;
+    QStringList abertas;
+    DeepLinks::instance().abrirVersaoNova = [&] { ++versaoNova; };
+    DeepLinks::instance().abrirLinkDoAviso = [&](QString l) { avisos.append(l); };
+    apoio::aguardar(DeepLinks::instance().iniciar(
+        [&](QString id) -> QCoro::Task<bool> {
+            abertas.append(id);
+            co_return true;
+        },
+        {}, {}, [](bool) {}, {}));
+    auto& canal = CanalDeMetodos::de(QString::fromUtf16(deep_links::kCanal));
+    apoio::aguardar(canal.invocarNoApp(QStringLiteral("onDeepLink"), Json("LUMORA://Atualizar")));
+    apoio::aguardar(canal.invocarNoApp(QStringLiteral("onDeepLink"), Json("lumora://avisos")));
+    apoio::aguardar(canal.invocarNoApp(QStringLiteral("onDeepLink"),
+                                       json::js(u"lumora://conversa/" + kUuid + u"?aba=longa")));
+    apoio::aguardar(
+        canal.invocarNoApp(QStringLiteral("onDeepLink"), json::js(u"lumora://conversa/" + kUuid)));
+    apoio::aguardar(canal.invocarNoApp(QStringLiteral("onDeepLink")));
+    apoio::aguardar(canal.invocarNoApp(QStringLiteral("outro"), Json("lumora://avisos")));
+    EXPECT_EQ(versaoNova, 1);
+    EXPECT_EQ(avisos, (QStringList{QStringLiteral("lumora://avisos"),
+                                   u"lumora://conversa/" + kUuid + u"?aba=longa"}));
+    EXPECT_EQ(abertas, QStringList{kUuid});
+}

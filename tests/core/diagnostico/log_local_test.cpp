@@ -1,0 +1,139 @@
+#include "core/diagnostico/log_local.h"
+
+#include "core/base/relogio.h"
+#include "plataforma/pastas.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QString pastaDoLog() {
+    return QDir(pastas::suporteDoApp()).filePath(u"logs"_qs);
+}
+
+QList<Json> linhas(const QString& nome = u"lumora.jsonl"_qs) {
+    QFile f(QDir(pastaDoLog()).filePath(nome));
+    QList<Json> r;
+    if (!f.open(QIODevice::ReadOnly)) return r;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (!l.isEmpty()) r.append(json::ler(l));
+    return r;
+}
+
+void criar(const QString& nome, qint64 tamanho) {
+    QDir().mkpath(pastaDoLog());
+    QFile f(QDir(pastaDoLog()).filePath(nome));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(tamanho, 'x'));
+}
+
+} // namespace
+
+class LogLocalTest : public ::testing::Test {
+protected:
+    void SetUp() override { relogio::RelogioManual::instalar(1'700'000'000'123); }
+    void TearDown() override { relogio::RelogioManual::desinstalar(); }
+    LogLocal& log = LogLocal::instance();
+};
+
+TEST_F(LogLocalTest, WritesOneObjectPerLineWithKeysInOrder) {
+    log.registrar(u"aplicativo_inicio"_qs);
+    relogio::RelogioManual::atual()->avancarUs(456);
+    log.registrar(u"banco_backup_ok"_qs, u"aviso"_qs,
+                  Json{{"destino", "olá"}, {"n", 3}, {"ok", true}, {"x", nullptr}})
+        .waitForFinished();
+    const auto ls = linhas();
+    ASSERT_EQ(ls.size(), 2);
+    const qint64 pid = QCoreApplication::applicationPid();
+    EXPECT_EQ(json::compacto(ls[0]),
+              R"({"ts":"2023-11-14T22:13:20.123Z","nivel":"info","evento":"aplicativo_inicio","pid":)" +
+                  std::to_string(pid) + R"(,"dados":{}})");
+    EXPECT_EQ(json::compacto(ls[1]),
+              R"({"ts":"2023-11-14T22:13:20.123456Z","nivel":"aviso","evento":"banco_backup_ok","pid":)" +
+                  std::to_string(pid) + R"(,"dados":{"destino":"olá","n":3,"ok":true,"x":null}})");
+}
+
+TEST_F(LogLocalTest, RemovesSecretsAndCutsLongTexts) {
+    struct Caso {
+        const char* nome;
+        QString entrada;
+        QString saida;
+    };
+    const QList<Caso> casos = {
+        {"authorization header", u"Authorization: Bearer abc.def-123"_qs, u"[segredo removido]"_qs},
+        {"bare bearer token", u"usei bearer xyz+/= agora"_qs, u"usei [segredo removido] agora"_qs},
+        {"senha assignment keeps what follows", u"senha=abc123; depois"_qs, u"senha[removido]; depois"_qs},
+        {"upper-case API_KEY", u"API_KEY: sk-1"_qs, u"API_KEY[removido]"_qs},
+        {"password inside a URL", u"https://ana:segredo@host.com/x"_qs,
+         u"https://ana:[removido]host.com/x"_qs},
+        {"plain text", u"nada a esconder"_qs, u"nada a esconder"_qs},
+        {"JSON-quoted key", uR"({"api_key": "sk-abc123", "n": 1})"_qs, uR"({"api_key[removido], "n": 1})"_qs},
+        {"exactly 4000", QString(4000, u'a'), QString(4000, u'a')},
+        {"5000 cut", QString(5000, u'b'), QString(4000, u'b') + QChar(0x2026)},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(LogLocal::_limpar(c.entrada), c.saida);
+    }
+
+    log.registrar(u"evento Authorization: Bearer t0k"_qs, u"erro"_qs,
+                  Json{{"lista", {"token=1", "ok"}}, {"mapa", {{"senha", "senha: 2"}}}})
+        .waitForFinished();
+    const Json l = linhas().last();
+    EXPECT_EQ(l["evento"], "evento [segredo removido]");
+    EXPECT_EQ(json::compacto(l["dados"]),
+              R"({"lista":["token[removido]","ok"],"mapa":{"senha":"senha[removido]"}})");
+}
+
+TEST_F(LogLocalTest, RotatesAtFourMebibytesBeforeTheLine) {
+    criar(u"lumora.jsonl"_qs, 4'194'303);
+    log.registrar(u"um"_qs).waitForFinished();
+    EXPECT_FALSE(QFile::exists(QDir(pastaDoLog()).filePath(u"lumora.1.jsonl"_qs)));
+
+    criar(u"lumora.jsonl"_qs, 4'194'304);
+    // Three quick lines stay in call order although the first rotates.
+    log.registrar(u"a"_qs);
+    log.registrar(u"b"_qs);
+    log.registrar(u"c"_qs).waitForFinished();
+    const auto ls = linhas();
+    ASSERT_EQ(ls.size(), 3);
+    EXPECT_EQ(ls[0]["evento"], "a");
+    EXPECT_EQ(ls[2]["evento"], "c");
+    EXPECT_EQ(QFileInfo(QDir(pastaDoLog()).filePath(u"lumora.1.jsonl"_qs)).size(), 4'194'304);
+}
+
+TEST_F(LogLocalTest, RotationShiftsFilesWithoutClosingGaps) {
+    criar(u"lumora.jsonl"_qs, 4'194'304);
+    criar(u"lumora.3.jsonl"_qs, 3);
+    log.registrar(u"novo"_qs).waitForFinished();
+    const QDir d(pastaDoLog());
+    EXPECT_TRUE(d.exists(u"lumora.1.jsonl"_qs));
+    EXPECT_FALSE(d.exists(u"lumora.2.jsonl"_qs));
+    EXPECT_FALSE(d.exists(u"lumora.3.jsonl"_qs));
+    EXPECT_TRUE(d.exists(u"lumora.4.jsonl"_qs));
+
+    for (int n = 1; n <= 5; ++n)
+        criar(QStringLiteral("lumora.%1.jsonl").arg(n), n);
+    criar(u"lumora.jsonl"_qs, 4'194'304);
+    log.registrar(u"de novo"_qs).waitForFinished();
+    EXPECT_EQ(QFileInfo(d.filePath(u"lumora.5.jsonl"_qs)).size(), 4); // old 5 gone, 4 moved up
+    EXPECT_EQ(QFileInfo(d.filePath(u"lumora.2.jsonl"_qs)).size(), 1);
+    EXPECT_EQ(QFileInfo(d.filePath(u"lumora.1.jsonl"_qs)).size(), 4'194'304);
+    EXPECT_EQ(linhas().size(), 1);
+}
+
+TEST_F(LogLocalTest, AnUnencodableValueDropsOnlyItsLine) {
+    Json ruim = Json::object();
+    ruim["valor"] = std::nan("");
+    log.registrar(u"ruim"_qs, u"erro"_qs, ruim);
+    log.registrar(u"bom"_qs).waitForFinished();
+    const auto ls = linhas();
+    ASSERT_EQ(ls.size(), 1);
+    EXPECT_EQ(ls[0]["evento"], "bom");
+}

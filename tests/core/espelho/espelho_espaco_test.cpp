@@ -1,0 +1,142 @@
+#include "core/espelho/espelho_apoio.h"
+
+namespace {
+
+Json projeto(const QString& nome, const QString& dono, qint64 verificada = 0) {
+    Json p{{"nome", json::utf8(nome)},
+           {"caminho", "/srv/" + json::utf8(nome)},
+           {"onde", "local"},
+           {"host", ""},
+           {"usuario", ""},
+           {"porta", 22}};
+    if (!dono.isEmpty()) p["dono"] = json::utf8(dono);
+    if (verificada > 0) p["pasta_estado"] = {{"verificada_em", verificada}};
+    return p;
+}
+
+} // namespace
+
+TEST_F(EspelhoTeste, FolderStampsDecideAcrossDevices) {
+    struct Caso {
+        const char* nome;
+        qint64 criadaAqui;
+        qint64 apagadaLa;
+        bool fica;
+    };
+    // A deletion at 100 beats a creation at 90; equal stamps mean deleted; re-created at 101 it comes back.
+    const Caso casos[] = {
+        {"velha", 90, 100, false}, {"empate", 100, 100, false}, {"de-volta", 101, 100, true}};
+    QStringList pastas;
+    MapaDeInteiros em;
+    Json apagadas = Json::object();
+    for (const Caso& c : casos) {
+        pastas.append(QString::fromLatin1(c.nome));
+        em.insert(QString::fromLatin1(c.nome), c.criadaAqui);
+        apagadas[c.nome] = c.apagadaLa;
+    }
+    aguardar(Store::instance().setPastas(pastas));
+    aguardar(Store::instance().setPastasEm(em));
+    conta.espaco = {{"pastas", Json::array()}, {"pastas_apagadas", apagadas}, {"revisao", 4}};
+
+    aguardar(espelho->sincronizarEspaco());
+    for (const Caso& c : casos)
+        EXPECT_EQ(Store::instance().pastas().contains(QString::fromLatin1(c.nome)), c.fica) << c.nome;
+    EXPECT_EQ(conta.salvamentosDoEspaco, 1);
+    EXPECT_EQ(conta.espaco["pastas"], Json::array({"de-volta"}));
+    EXPECT_EQ(conta.espaco["pastas_apagadas"]["velha"], 100);
+    EXPECT_EQ(Store::instance().pastasApagadas().value(u"empate"_qs), 100);
+    EXPECT_EQ(host.recalculos, 1);
+}
+
+TEST_F(EspelhoTeste, TheFirstPassAlwaysWritesAndAQuietOneDoesNot) {
+    // No "revisao": the merged record is written even when nothing differs.
+    aguardar(espelho->sincronizarEspaco());
+    EXPECT_EQ(conta.salvamentosDoEspaco, 1);
+    EXPECT_FALSE(conta.espaco.contains("chats"));
+    EXPECT_FALSE(conta.espaco.contains("ordem_pastas"));
+    aguardar(espelho->sincronizarEspaco());
+    EXPECT_EQ(conta.salvamentosDoEspaco, 1);
+
+    // Without a carrier nothing is asked.
+    host.perfil.reset();
+    aguardar(espelho->sincronizarEspaco());
+    EXPECT_EQ(conta.pedidos("GET", u"/v1/zu/espaco"_qs), 2);
+}
+
+TEST_F(EspelhoTeste, ChatMarksMoveFoldersAndZuModeAcrossDevices) {
+    Conversation aqui = local(u"c1"_qs, u"s1"_qs);
+    aqui.updatedAt = 150'000;
+    aqui.projeto = u"B"_qs;
+    aqui.codigo = true;
+    aguardar(Db::instance().upsertConversation(aqui));
+    mensagem(aqui.id, u"m1"_qs, u"user"_qs, u"oi"_qs, 1);
+    Conversation outra = local(u"c2"_qs);
+    outra.updatedAt = 300'000;
+    outra.zu = true;
+    aguardar(Db::instance().upsertConversation(outra));
+    mensagem(outra.id, u"m2"_qs, u"user"_qs, u"oi"_qs, 1);
+    conta.espaco = {{"revisao", 3},
+                    {"chats",
+                     {{"s1", {{"pasta", "A"}, {"em", 200}, {"codigo", true}}},
+                      {"c2", {{"pasta", "X"}, {"em", 100}, {"codigo", true}}},
+                      {"s-ausente", {{"pasta", "P"}, {"em", 100}}}}}};
+
+    aguardar(espelho->sincronizarEspaco());
+    // The newer mark moves the conversation to A; code mode follows the folder.
+    const auto c1 = aguardar(Db::instance().getConversation(aqui.id));
+    EXPECT_EQ(c1->projeto, u"A");
+    EXPECT_TRUE(c1->codigo);
+    EXPECT_EQ(c1->updatedAt, 150'000);
+    EXPECT_EQ(host.motores, (QList<std::pair<QString, bool>>{{aqui.id, true}}));
+    // The local mark of c2 is newer: its folder goes to the account with ZU on and code off.
+    const Json& m2 = conta.espaco["chats"]["c2"];
+    EXPECT_EQ(m2["pasta"], "");
+    EXPECT_EQ(m2["zu"], true);
+    EXPECT_FALSE(m2.contains("codigo"));
+    // A mark in a folder without ZU carries code: the account's record is corrected.
+    EXPECT_EQ(conta.espaco["chats"]["s-ausente"]["codigo"], true);
+    EXPECT_EQ(host.pastaDoChat.value(u"s-ausente"_qs), u"P");
+    EXPECT_TRUE(host.chatsZu.contains(u"c2"_qs));
+    EXPECT_GE(host.refreshes, 1);
+}
+
+TEST_F(EspelhoTeste, ProjectsOfThisDeviceAreNeverReplacedByTheAccount) {
+    host.projetos = {projeto(u"meu"_qs, u"este-pc"_qs, 10), projeto(u"alheio"_qs, u"outro-pc"_qs, 10)};
+    aguardar(Store::instance().setProjetosEm({{u"alheio"_qs, 5}}));
+    Json meuNaConta = projeto(u"meu"_qs, u"este-pc"_qs, 99);
+    meuNaConta["caminho"] = "/outro/caminho";
+    Json alheioNaConta = projeto(u"alheio"_qs, u"outro-pc"_qs, 20);
+    alheioNaConta["caminho"] = "/srv/movido";
+    conta.espaco = {
+        {"revisao", 1},
+        {"projetos", Json::array({meuNaConta, alheioNaConta, projeto(u"novo"_qs, u"outro-pc"_qs)})},
+        {"projetos_em", {{"alheio", 8}}}};
+
+    aguardar(espelho->sincronizarEspaco());
+    ASSERT_EQ(host.substituicoesDeProjetos.size(), 1);
+    const QList<Json>& p = host.projetos;
+    ASSERT_EQ(p.size(), 3);
+    EXPECT_EQ(p[0]["caminho"], "/srv/meu");
+    EXPECT_EQ(p[1]["caminho"], "/srv/movido");
+    EXPECT_EQ(p[2]["nome"], "novo");
+    EXPECT_EQ(Store::instance().projetosEm().value(u"alheio"_qs), 8);
+}
+
+TEST_F(EspelhoTeste, ManyRequestsDuringAPassGiveExactlyOneMorePass) {
+    conta.espaco = {{"revisao", 1}};
+    auto primeira = espelho->sincronizarEspaco();
+    std::vector<QCoro::Task<>> pedidos;
+    for (int i = 0; i < 100; ++i)
+        pedidos.push_back(espelho->sincronizarEspaco());
+    aguardar(std::move(primeira));
+    for (auto& t : pedidos)
+        aguardar(std::move(t));
+    EXPECT_EQ(conta.pedidos("GET", u"/v1/zu/espaco"_qs), 2);
+}
+
+TEST_F(EspelhoTeste, AFailedPassIsOnlyALine) {
+    conta.falhar("GET", u"/v1/zu/espaco"_qs, {500});
+    aguardar(espelho->sincronizarEspaco());
+    EXPECT_TRUE(escreveu(u"[espaco] nao sincronizei: "_qs));
+    EXPECT_EQ(conta.salvamentosDoEspaco, 0);
+}

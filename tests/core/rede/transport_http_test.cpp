@@ -1,0 +1,266 @@
+#include "llm/transport.h"
+
+#include "apoio/servidor_simulado.h"
+#include "apoio/tarefa.h"
+#include "apoio/tls_simulado.h"
+#include "core/base/relogio.h"
+
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+using apoio::Roteiro;
+using apoio::ServidorSimulado;
+using transport::PedidoHttp;
+
+namespace {
+
+// Runs the task and returns the LlmException it fails with.
+template <typename T> LlmException falhaDe(QCoro::Task<T>&& tarefa) {
+    try {
+        apoio::aguardar(std::move(tarefa));
+    } catch (const LlmException& e) {
+        return e;
+    }
+    ADD_FAILURE() << "a tarefa não falhou";
+    return LlmException({});
+}
+
+QCoro::Task<QStringList> linhasDe(QNetworkAccessManager& c, PedidoHttp p) {
+    auto r = co_await transport::sendOrThrow(c, std::move(p));
+    QStringList linhas;
+    QCORO_FOREACH(const QString& l, transport::sseLines(r->pedacos())) {
+        linhas << l;
+    }
+    co_return linhas;
+}
+
+class TransportHttp : public ::testing::Test {
+protected:
+    ServidorSimulado _srv;
+    std::unique_ptr<QNetworkAccessManager> _cliente = transport::newClient();
+    QUrl url(const QString& caminho) const { return QUrl(_srv.url() + caminho); }
+};
+
+TEST_F(TransportHttp, ErrorStatusIsAnAnswerWithItsBody) {
+    _srv.roteirizar("POST", "/v1/x", Roteiro::json(404, R"({"detail":"Not Found"})"));
+    PedidoHttp p(url("/v1/x"), "POST");
+    p.corpo = R"({"a":1})";
+    p.definirCabecalho("Authorization", "Bearer k"); // a key may go to loopback over http
+    auto tarefa = [&]() -> QCoro::Task<std::pair<int, QByteArray>> {
+        auto r = co_await transport::sendOrThrow(*_cliente, p);
+        co_return std::pair{r->status(), co_await r->corpo()};
+    };
+    const auto [status, corpo] = apoio::aguardar(tarefa());
+    EXPECT_EQ(status, 404);
+    EXPECT_EQ(corpo, R"({"detail":"Not Found"})");
+    ASSERT_EQ(_srv.pedidos().size(), 1);
+    EXPECT_EQ(_srv.pedidos()[0].corpo, R"({"a":1})");
+    EXPECT_EQ(_srv.pedidos()[0].cabecalho("authorization"), "Bearer k");
+}
+
+TEST_F(TransportHttp, StreamedBodyComesAsLines) {
+    Roteiro r;
+    r.tipo = "text/event-stream";
+    r.pedacos = {
+        {0, "data: um\r\n"}, {0, "data: d"}, {0, "ois\r"}, {0, "\ndata: tr\xC3"}, {0, "\xAAs\n\nfim"}};
+    _srv.roteirizar("GET", "/s", r);
+    const auto linhas = apoio::aguardar(linhasDe(*_cliente, PedidoHttp(url("/s"))));
+    EXPECT_EQ(linhas, (QStringList{"data: um", "data: dois", "data: três", "", "fim"}));
+}
+
+TEST_F(TransportHttp, NoHeadWithinTheLimitFailsWithTheTimeoutText) {
+    auto& manual = relogio::RelogioManual::instalar();
+    Roteiro r = Roteiro::json(200, "{}");
+    r.segurarCabecaMs = 10 * 60'000;
+    _srv.roteirizar("GET", "/lento", r);
+    auto tarefa = transport::sendOrThrow(*_cliente, PedidoHttp(url("/lento")));
+    ASSERT_TRUE(apoio::girarAte([&] { return _srv.pedidos().size() == 1; }));
+    manual.avancar(transport::kLimiteCabecalhoMs - 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tarefa.isReady());
+    manual.avancar(1);
+    const auto e = falhaDe(std::move(tarefa));
+    EXPECT_EQ(e.mensagem, "A resposta demorou demais e foi encerrada. Tente de novo.");
+    EXPECT_FALSE(e.status);
+    EXPECT_FALSE(e.tipo);
+    EXPECT_TRUE(apoio::girarAte([&] { return _srv.servidor().conexoesAbertas() == 0; }));
+    relogio::RelogioManual::desinstalar();
+}
+
+TEST_F(TransportHttp, HeadLimitIsSetPerRequest) {
+    auto& manual = relogio::RelogioManual::instalar();
+    Roteiro r = Roteiro::json(200, "{}");
+    r.segurarCabecaMs = 10'000;
+    _srv.roteirizar("GET", "/lento", r);
+    PedidoHttp p(url("/lento"));
+    p.limiteCabecalhoMs = 5'000;
+    auto tarefa = transport::sendOrThrow(*_cliente, p);
+    ASSERT_TRUE(apoio::girarAte([&] { return _srv.pedidos().size() == 1; }));
+    manual.avancar(5'000);
+    EXPECT_EQ(falhaDe(std::move(tarefa)).mensagem, QString::fromUtf16(transport::kTextoDemorouDemais));
+    relogio::RelogioManual::desinstalar();
+}
+
+TEST_F(TransportHttp, RefusedPortIsANetworkFailureNamingTheHost) {
+    quint16 porta;
+    {
+        QTcpServer livre;
+        ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
+        porta = livre.serverPort();
+    }
+    const auto e = falhaDe(transport::sendOrThrow(
+        *_cliente, PedidoHttp(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(porta)))));
+    EXPECT_TRUE(e.mensagem.startsWith("Sem conexão com 127.0.0.1: ")) << e.mensagem.toStdString();
+    EXPECT_GT(e.mensagem.size(), QStringLiteral("Sem conexão com 127.0.0.1: ").size());
+    EXPECT_EQ(e.tipo, "rede");
+    EXPECT_FALSE(e.status);
+}
+
+TEST_F(TransportHttp, SelfSignedCertificateIsRefused) {
+    apoio::ServidorTlsSimulado tls;
+    const auto e = falhaDe(transport::sendOrThrow(*_cliente, PedidoHttp(QUrl(tls.url() + "/v1/models"))));
+    EXPECT_EQ(e.mensagem, "Falha de TLS ao conectar. Certificado inválido não é aceito.");
+    EXPECT_EQ(e.tipo, "rede");
+    EXPECT_GE(tls.conexoes(), 1);
+}
+
+TEST_F(TransportHttp, CancellingBeforeTheHeadAbortsTheConnection) {
+    Roteiro r = Roteiro::json(200, "{}");
+    r.segurarCabecaMs = 60'000;
+    _srv.roteirizar("POST", "/c", r);
+    PedidoHttp p(url("/c"), "POST");
+    p.cancelamento = CancelamentoDaResposta::criar();
+    auto tarefa = transport::sendOrThrow(*_cliente, p);
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return _srv.servidor().conexoesAbertas() == 1 && !_srv.pedidos().isEmpty(); }));
+    p.cancelamento->cancelar();
+    const auto e = falhaDe(std::move(tarefa));
+    EXPECT_EQ(e.tipo, "rede");
+    EXPECT_TRUE(e.mensagem.endsWith(" (127.0.0.1)")) << e.mensagem.toStdString();
+    EXPECT_TRUE(apoio::girarAte([&] { return _srv.servidor().conexoesAbertas() == 0; }));
+    EXPECT_EQ(p.cancelamento->ouvintes(), 0);
+}
+
+TEST_F(TransportHttp, CancellingMidBodyEndsTheStreamAndClosesTheSocket) {
+    relogio::RelogioManual::instalar();
+    _srv.roteirizar("GET", "/s", Roteiro::eventos({"a", "b"}, 1'000));
+    PedidoHttp p(url("/s"));
+    p.cancelamento = CancelamentoDaResposta::criar();
+    QStringList vistas;
+    auto tarefa = [&]() -> QCoro::Task<> {
+        auto r = co_await transport::sendOrThrow(*_cliente, p);
+        QCORO_FOREACH(const QString& l, transport::sseLines(r->pedacos())) {
+            vistas << l;
+            p.cancelamento->cancelar();
+        }
+    };
+    relogio::RelogioManual::atual()->avancar(1'000);
+    auto t = tarefa();
+    // The first event arrives only after the clock moves again.
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return _srv.servidor().conexoesAbertas() == 1 && !_srv.pedidos().isEmpty(); }));
+    relogio::RelogioManual::atual()->avancar(1'000);
+    const auto e = falhaDe(std::move(t));
+    EXPECT_EQ(vistas, (QStringList{"data: a", ""})); // the rest of the piece that had arrived
+    EXPECT_EQ(e.tipo, "rede");
+    EXPECT_TRUE(apoio::girarAte([&] { return _srv.servidor().conexoesAbertas() == 0; }));
+    relogio::RelogioManual::desinstalar();
+}
+
+TEST_F(TransportHttp, AlreadyCancelledRequestFailsWithoutAnAnswer) {
+    _srv.roteirizar("GET", "/c", Roteiro::json(200, "{}"));
+    PedidoHttp p(url("/c"));
+    p.cancelamento = CancelamentoDaResposta::criar();
+    p.cancelamento->cancelar();
+    EXPECT_EQ(falhaDe(transport::sendOrThrow(*_cliente, p)).tipo, "rede");
+}
+
+TEST(TransportHttpSegredos, KeyOrPasswordIsNeverSentInClearToAPublicHost) {
+    auto cliente = transport::newClient();
+    auto comChave = [](const char* url, const char* cab) {
+        PedidoHttp p(QUrl(QString::fromLatin1(url)), "POST");
+        if (cab) p.definirCabecalho(cab, "segredo");
+        return p;
+    };
+    const PedidoHttp recusados[] = {
+        comChave("http://api.example.com/v1/chat/completions", "Authorization"),
+        comChave("http://api.example.com/v1/messages", "x-api-key"),
+        comChave("http://api.example.com/v1beta/models?key=segredo", nullptr),
+        [] {
+            PedidoHttp p(QUrl(QStringLiteral("http://conta.example.com/zu/auth/signin")), "POST");
+            p.levaSegredo = true;
+            return p;
+        }(),
+        comChave("http://fdn.example.com/v1", "Authorization"),
+    };
+    for (const auto& p : recusados) {
+        const auto e = falhaDe(transport::sendOrThrow(*cliente, p));
+        EXPECT_TRUE(e.mensagem.startsWith("Conexão recusada: a chave não é enviada sem criptografia"))
+            << p.url().toString().toStdString();
+        EXPECT_TRUE(e.mensagem.contains(p.url().host()));
+    }
+}
+
+TEST(TransportHostLocal, LoopbackAndPrivateLiteralsOnly) {
+    const std::pair<const char*, bool> casos[] = {
+        {"localhost", true},
+        {"LOCALHOST", true},
+        {"127.0.0.1", true},
+        {"127.8.9.10", true},
+        {"0.0.0.0", true},
+        {"10.1.2.3", true},
+        {"192.168.0.10", true},
+        {"172.16.0.1", true},
+        {"172.31.255.1", true},
+        {"172.15.0.1", false},
+        {"172.32.0.1", false},
+        {"::1", true},
+        {"[::1]", true},
+        {"fd12:3456::1", true},
+        {"fc00::1", true},
+        {"fe80::1", false},
+        {"::ffff:10.0.0.1", true},
+        {"host.docker.internal", true},
+        {"fdn.example.com", false},
+        {"fc.example.com", false},
+        {"10.example.com", false},
+        {"127.evil.com", false},
+        {"8.8.8.8", false},
+        {"", false},
+        {"api.openai.com", false},
+    };
+    for (const auto& [host, local] : casos)
+        EXPECT_EQ(transport::hostLocal(QString::fromLatin1(host)), local) << host;
+}
+
+TEST(TransportLinhas, SplitsAtEveryLineEndAndToleratesBadBytes) {
+    struct Caso {
+        const char* nome;
+        QList<QByteArray> pedacos;
+        QStringList linhas;
+    };
+    const Caso casos[] = {
+        {"crlf", {"a\r\nb\r\n"}, {"a", "b"}},
+        {"lone cr", {"a\rb"}, {"a", "b"}},
+        {"crlf split over pieces", {"a\r", "\nb"}, {"a", "b"}},
+        {"empty lines kept", {"a\n\n\nb\n"}, {"a", "", "", "b"}},
+        {"last line without end", {"x\ny"}, {"x", "y"}},
+        {"invalid byte",
+         {"a\xFF"
+          "b\n"},
+         {QString::fromUtf16(u"a\uFFFDb")}},
+        {"sequence cut between pieces", {"\xE2\x82", "\xAC\n"}, {QString::fromUtf16(u"\u20AC")}},
+        {"sequence cut at the very end", {"ok\n\xE2\x82"}, {"ok", QString::fromUtf16(u"\uFFFD")}},
+    };
+    for (const auto& c : casos) {
+        transport::DivisorDeLinhas d;
+        QStringList linhas;
+        for (const auto& p : c.pedacos)
+            linhas << d.alimentar(p);
+        linhas << d.terminar();
+        EXPECT_EQ(linhas, c.linhas) << c.nome;
+    }
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "core/tarefas/executor_externo.h"
+#include "plataforma/pastas.h"
+
+#include "apoio/tarefa.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString erroDe(const Json& j) {
+    try {
+        ConfiguracaoExecutorExterno::fromJson(j);
+        return {};
+    } catch (const json::ErroDeFormato& e) {
+        return QString::fromUtf8(e.what()).remove(u"FormatException: "_s);
+    }
+}
+
+TEST(ConfiguracaoExecutorExterno, ValidatesIdNameAndAnEncryptedOrLocalEndpoint) {
+    const struct {
+        Json entrada;
+        const char* erro;
+    } casos[] = {
+        {{{"id", "ci-1"}, {"name", "CI"}, {"endpoint", "https://ci.exemplo.com/x"}}, ""},
+        {{{"id", "ci-1"}, {"name", "CI"}, {"endpoint", "http://127.0.0.1:8080/x"}}, ""},
+        {{{"id", "ci-1"}, {"name", "CI"}, {"endpoint", "http://localhost/x"}}, ""},
+        {{{"id", "ci-1"}, {"name", "CI"}, {"endpoint", "http://ci.exemplo.com/x"}},
+         "Executor externo exige HTTPS; HTTP só é aceito no próprio aparelho."},
+        {{{"id", "ci-1"}, {"name", "CI"}, {"endpoint", "ftp://ci.exemplo.com/x"}},
+         "Executor externo exige HTTPS; HTTP só é aceito no próprio aparelho."},
+        {{{"id", "Ci-1"}, {"name", "CI"}, {"endpoint", "https://ci.exemplo.com"}},
+         "ID de executor inválido."},
+        {{{"id", "ab"}, {"name", "CI"}, {"endpoint", "https://ci.exemplo.com"}}, "ID de executor inválido."},
+        {{{"id", "-ab"}, {"name", "CI"}, {"endpoint", "https://ci.exemplo.com"}}, "ID de executor inválido."},
+        {{{"id", "ci-1"}, {"name", "  "}, {"endpoint", "https://ci.exemplo.com"}},
+         "Executor sem nome ou endpoint."},
+        {{{"id", "ci-1"}, {"name", "CI"}}, "Executor sem nome ou endpoint."},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(json::compacto(k.entrada));
+        EXPECT_EQ(erroDe(k.entrada), QString::fromUtf8(k.erro));
+    }
+}
+
+TEST(ConfiguracaoExecutorExterno, RoundTripsItsFiveKeys) {
+    const auto c = ConfiguracaoExecutorExterno::fromJson(Json{{"id", " ci-1 "},
+                                                              {"name", "CI"},
+                                                              {"endpoint", "https://ci.exemplo.com/x"},
+                                                              {"vaultReference", "ci"},
+                                                              {"networkAllowed", "true"}});
+    EXPECT_EQ(c.id, u"ci-1"_s);
+    // Only the boolean true allows the network.
+    EXPECT_FALSE(c.networkAllowed);
+    EXPECT_EQ(
+        json::compacto(c.toJson()),
+        R"({"id":"ci-1","name":"CI","endpoint":"https://ci.exemplo.com/x","vaultReference":"ci","networkAllowed":false})");
+    auto semCofre = c;
+    semCofre.vaultReference.clear();
+    EXPECT_FALSE(semCofre.toJson().contains("vaultReference"));
+}
+
+class Catalogo : public testing::Test {
+protected:
+    void SetUp() override { CatalogoExecutoresExternos::instance().reiniciarParaTeste(); }
+    void TearDown() override { CatalogoExecutoresExternos::instance().reiniciarParaTeste(); }
+    static CatalogoExecutoresExternos& cat() { return CatalogoExecutoresExternos::instance(); }
+    static void escrever(const QByteArray& conteudo) {
+        QDir().mkpath(QFileInfo(CatalogoExecutoresExternos::_arquivo()).absolutePath());
+        QFile f(CatalogoExecutoresExternos::_arquivo());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(conteudo);
+    }
+    static QStringList deixadosDeLado() {
+        const QFileInfo arquivo(CatalogoExecutoresExternos::_arquivo());
+        return QDir(arquivo.absolutePath()).entryList({arquivo.fileName() + u"*"_s}, QDir::Files);
+    }
+};
+
+TEST_F(Catalogo, SavesReplacesRemovesAndReadsBackInOrder) {
+    const auto ci = ConfiguracaoExecutorExterno::fromJson(
+        Json{{"id", "ci-1"}, {"name", "CI"}, {"endpoint", "https://ci.exemplo.com"}});
+    apoio::aguardar(cat().salvar(ci));
+    const auto nuvem = apoio::aguardar(cat().registrarNuvemDaCasa(u" https://nuvem.exemplo.com/exec "_s));
+    EXPECT_EQ(
+        json::compacto(nuvem.toJson()),
+        R"({"id":"talvex-nuvem","name":"Nuvem Talvex","endpoint":"https://nuvem.exemplo.com/exec","vaultReference":"talvex-nuvem","networkAllowed":false})");
+    // The house cloud moved: its entry is replaced in place.
+    apoio::aguardar(cat().registrarNuvemDaCasa(u"https://outra.exemplo.com"_s));
+    int avisos = 0;
+    QObject::connect(&cat(), &CatalogoExecutoresExternos::mudou, &cat(), [&] { ++avisos; });
+    apoio::aguardar(cat().remover(u"nao-existe"_s));
+    EXPECT_EQ(avisos, 0);
+
+    apoio::aguardar(cat().carregar());
+    ASSERT_EQ(cat().itens().size(), 2);
+    EXPECT_EQ(cat().itens()[0].id, u"ci-1"_s);
+    EXPECT_EQ(cat().porId(u"talvex-nuvem"_s)->endpoint.toString(), u"https://outra.exemplo.com"_s);
+    apoio::aguardar(cat().remover(u"ci-1"_s));
+    apoio::aguardar(cat().carregar());
+    EXPECT_EQ(cat().itens().size(), 1);
+    EXPECT_FALSE(cat().porId(u"ci-1"_s));
+    QObject::disconnect(&cat(), nullptr, &cat(), nullptr);
+
+    // A configuration that does not validate is never stored.
+    auto ruim = ci;
+    ruim.endpoint = QUrl(u"http://ci.exemplo.com"_s);
+    EXPECT_THROW(apoio::aguardar(cat().salvar(ruim)), json::ErroDeFormato);
+    EXPECT_EQ(cat().itens().size(), 1);
+}
+
+TEST_F(Catalogo, AnIncompatibleOrPartlyBadFileIsSetAsideAndTheCatalogueStartsEmpty) {
+    const QByteArray casos[] = {
+        R"({"schema":"outro","executors":[]})",
+        R"({"schema":"lumora.executor-catalog.v1","executors":[
+            {"id":"ci-1","name":"CI","endpoint":"https://ci.exemplo.com"},
+            {"id":"ci-1","name":"CI 2","endpoint":"https://ci2.exemplo.com"}]})",
+        R"({"schema":"lumora.executor-catalog.v1","executors":[
+            {"id":"ci-1","name":"CI","endpoint":"https://ci.exemplo.com"},
+            {"id":"ci-2","name":"CI","endpoint":"http://ci.exemplo.com"}]})",
+        "{não é json",
+    };
+    for (const QByteArray& conteudo : casos) {
+        SCOPED_TRACE(conteudo.toStdString());
+        QDir(QFileInfo(CatalogoExecutoresExternos::_arquivo()).absolutePath()).removeRecursively();
+        escrever(conteudo);
+        apoio::aguardar(cat().carregar());
+        EXPECT_TRUE(cat().itens().isEmpty());
+        // A copy is kept aside for inspection; the next save replaces the file itself.
+        const QStringList arquivos = deixadosDeLado();
+        EXPECT_EQ(arquivos.filter(u".corrupt-"_s).size(), 1) << arquivos.join(u", "_s).toStdString();
+    }
+    // Items that are not objects are skipped.
+    escrever(R"({"schema":"lumora.executor-catalog.v1","executors":[1,
+        {"id":"ci-1","name":"CI","endpoint":"https://ci.exemplo.com"}]})");
+    apoio::aguardar(cat().carregar());
+    EXPECT_EQ(cat().itens().size(), 1);
+}
+
+} // namespace

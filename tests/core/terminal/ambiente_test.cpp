@@ -1,0 +1,205 @@
+#include "core/terminal/ambiente.h"
+
+#include "apoio/impressao.h"
+#include "apoio/programas_falsos.h"
+#include "apoio/tarefa.h"
+#include "core/base/assincrono.h"
+#include "core/base/relogio.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(FerramentaAusente, NamesTheMissingProgram) {
+    struct Caso {
+        QString comando;
+        QString saida;
+        std::optional<QString> esperado;
+    };
+    const Caso casos[] = {
+        // No quoted name: the command line decides.
+        {u"rg -n foo"_s, u"bash: line 1: rg: command not found"_s, u"rg"_s},
+        {u"FOO=1 sudo env /usr/local/bin/node app.js"_s, u"sudo: command not found here"_s, u"node"_s},
+        {u"time C:\\tools\\deno.exe run"_s, u"Command Not Found"_s, u"deno.exe"_s},
+        // A quoted name wins over the command line.
+        {u"python3 script.py"_s, u"'python3' não é reconhecido como comando interno"_s, u"python3"_s},
+        {u"run it"_s, u"O termo \u201Cnpx\u201D: não foi encontrado o termo"_s, u"npx"_s},
+        {u"x"_s, u"`g++-12` is not recognized"_s, u"g++-12"_s},
+        // A quoted name equal to the whole command line is no better than the line itself.
+        {u"  cargo  "_s, u"'cargo' nao e reconhecido"_s, u"cargo"_s},
+        // Nothing usable.
+        {u"./"_s, u"command not found"_s, std::nullopt},
+        {u"FOO=1 sudo"_s, u"command not found"_s, std::nullopt},
+        {u""_s, u"command not found"_s, std::nullopt},
+        {u"rg -n foo"_s, u"rg: no such file or directory 'x'"_s, std::nullopt},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(ambiente::ferramentaAusenteEm(c.comando, c.saida), c.esperado)
+            << c.comando.toStdString() << " | " << c.saida.toStdString();
+}
+
+// ---- What the model is told of a version text, and the remote probe's output
+
+TEST(NomeComVersao, DropsTheProgramsOwnNameAndTheWordVersion) {
+    struct Caso {
+        const char* id;
+        QString versao;
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {"git", u"git version 2.39.3"_s, u"git 2.39.3"_s},
+        {"docker", u"Docker version 24.0.5, build ced0996"_s, u"docker 24.0.5, build ced0996"_s},
+        // The id without its trailing digits also counts.
+        {"python3", u"Python 3.11.2"_s, u"python3 3.11.2"_s},
+        {"python3", u"python3 3.12"_s, u"python3 3.12"_s},
+        {"node", u"v20.11.1"_s, u"node v20.11.1"_s},
+        // Only a whole word is removed, and only at the start.
+        {"gh", u"ghost 1.0"_s, u"gh ghost 1.0"_s},
+        {"npm", u"10.2 npm"_s, u"npm 10.2 npm"_s},
+        // Nothing left: the id alone.
+        {"git", u"GIT Version"_s, u"git"_s},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(ambiente::nomeComVersao(QString::fromLatin1(c.id), c.versao), c.esperado) << c.id;
+}
+
+TEST(SondaRemota, ReadsOneLinePerProgramInCatalogueOrder) {
+    const QByteArray saida = "gh|gh vers\xc3\xa3o 2.0\r\n"
+                             "lixo sem barra\n"
+                             "|sem id\n"
+                             "git|git version 2.30\n"
+                             "git|git version 2.39.3\n"
+                             "node|\n"
+                             "python3|" +
+                             QByteArray(120, 'p') + "\n";
+    const QList<Achado> achados = ambiente::lerSondaRemota(saida);
+    QStringList ids, versoes;
+    for (const Achado& a : achados) {
+        ids << a.ferramenta.id;
+        versoes << a.versao;
+    }
+    EXPECT_EQ(ids, (QStringList{u"git"_s, u"node"_s, u"npm"_s, u"python3"_s, u"docker"_s, u"gh"_s}));
+    // A later line replaces an earlier one; accents arrive intact; long lines are cut at 80.
+    EXPECT_EQ(versoes, (QStringList{u"git version 2.39.3"_s, QString(), QString(), QString(80, u'p'),
+                                    QString(), u"gh versão 2.0"_s}));
+}
+
+// ---- The probe on this computer, with fake programs as the only ones on PATH
+
+class SondaLocal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        relogio::RelogioManual::instalar();
+        Ambiente::instance().reiniciarParaTeste();
+        programas.criar(u"git"_s, "echo 'git version 2.39.3'");
+        programas.criar(u"node"_s, "echo v20.11.1");
+        // Blank standard output: the version comes from standard error.
+        programas.criar(u"npm"_s, "echo '   '; echo 9.2.0 >&2");
+        programas.criar(u"python3"_s, "printf 'Python 3.11.2 %s\\nsegunda linha\\n' " + QByteArray(106, 'x'));
+        programas.criar(u"docker"_s, "echo 'Docker version 24.0.5'; exit 3");
+        programas.soEstesNoPath();
+    }
+    void TearDown() override {
+        Ambiente::instance().reiniciarParaTeste();
+        relogio::RelogioManual::desinstalar();
+    }
+    static QList<Achado> sondar() { return apoio::aguardar(Ambiente::instance().sondar()); }
+    static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
+    static QStringList versoes(const QList<Achado>& achados) {
+        QStringList v;
+        for (const Achado& a : achados)
+            v << a.versao;
+        return v;
+    }
+    apoio::ProgramasFalsos programas;
+};
+
+TEST_F(SondaLocal, FindsEachProgramAndTellsTheModelWhatIsMissing) {
+    const QList<Achado> achados = sondar();
+    ASSERT_EQ(achados.size(), 6);
+    EXPECT_EQ(achados.first().ferramenta.nome, u"Git"_s);
+    EXPECT_EQ(achados.last().ferramenta.nome, u"GitHub CLI"_s);
+    const QString python = u"Python 3.11.2 "_s + QString(66, u'x');
+    // docker answered but failed; gh does not exist.
+    EXPECT_EQ(versoes(achados), (QStringList{u"git version 2.39.3"_s, u"v20.11.1"_s, u"9.2.0"_s, python,
+                                             QString(), QString()}));
+    ASSERT_TRUE(Ambiente::instance().jaSabido());
+    EXPECT_EQ(versoes(*Ambiente::instance().jaSabido()), versoes(achados));
+
+    const QString resto =
+        u"\nInstalado: git 2.39.3; node v20.11.1; npm 9.2.0; python3 3.11.2 "_s + QString(66, u'x') +
+        u".\nNÃO instalado: docker, gh. Não tente usar o que não está aqui — avise a pessoa e "
+        u"diga como instalar."_s;
+    struct Caso {
+        std::optional<QByteArray> shell;
+        QString primeira;
+    };
+    const Caso casos[] = {
+        {QByteArray("/usr/bin/zsh"), u"Os comandos rodam nesta máquina: Linux, shell zsh."_s},
+        {std::nullopt, u"Os comandos rodam nesta máquina: Linux, shell sh."_s},
+        {QByteArray(""), u"Os comandos rodam nesta máquina: Linux, shell sh."_s},
+    };
+    for (const auto& c : casos) {
+        if (c.shell)
+            qputenv("SHELL", *c.shell);
+        else
+            qunsetenv("SHELL");
+        EXPECT_EQ(Ambiente::instance().paraOModelo(std::nullopt, u"local"_s), c.primeira + resto);
+    }
+    // A server names itself; with nothing known of it, the first line is all.
+    EXPECT_EQ(Ambiente::instance().paraOModelo(u"srv"_s, u"eu@srv:22"_s),
+              u"Os comandos rodam NO SERVIDOR srv (shell POSIX), não nesta máquina."_s);
+}
+
+TEST_F(SondaLocal, ProbesOnceInTwentyMinutesAndSharesARunningProbe) {
+    // Two requests at once share one probe, and both get its findings.
+    std::optional<QList<Achado>> a, b;
+    auto sondagem = [](std::optional<QList<Achado>>& destino) -> QCoro::Task<> {
+        destino = co_await Ambiente::instance().sondar();
+    };
+    assincrono::soltar(sondagem(a), u"[teste] "_s);
+    assincrono::soltar(sondagem(b), u"[teste] "_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return a && b; }));
+    EXPECT_EQ(versoes(*a).first(), u"git version 2.39.3"_s);
+    EXPECT_EQ(versoes(*b), versoes(*a));
+    EXPECT_EQ(programas.vezes(u"git"_s), 1);
+
+    avancar(60'000);
+    sondar();
+    avancar(19 * 60'000 - 1);
+    sondar();
+    EXPECT_EQ(programas.vezes(u"git"_s), 1);
+
+    // Stale after 20 minutes: the old findings stay until the new probe ends.
+    avancar(1);
+    programas.criar(u"gh"_s, "echo 'gh version 2.23.0'");
+    auto nova = Ambiente::instance().sondar();
+    EXPECT_EQ(versoes(*Ambiente::instance().jaSabido()).last(), QString());
+    EXPECT_EQ(versoes(apoio::aguardar(std::move(nova))).last(), u"gh version 2.23.0"_s);
+    EXPECT_EQ(programas.vezes(u"git"_s), 2);
+
+    // Forgetting this computer makes the next request probe at once.
+    Ambiente::instance().esquecer();
+    EXPECT_FALSE(Ambiente::instance().jaSabido());
+    sondar();
+    EXPECT_EQ(programas.vezes(u"git"_s), 3);
+}
+
+TEST_F(SondaLocal, AHangingProgramCountsAsMissingAfterSixSeconds) {
+    programas.criar(u"node"_s, "exec /bin/sleep 30");
+    std::optional<QList<Achado>> achados;
+    auto sondagem = [](std::optional<QList<Achado>>& destino) -> QCoro::Task<> {
+        destino = co_await Ambiente::instance().sondar();
+    };
+    assincrono::soltar(sondagem(achados), u"[teste] "_s);
+    // The other five ended and dropped their limits; only the hanging one waits.
+    ASSERT_TRUE(apoio::girarAte([] { return relogio::RelogioManual::atual()->pendentes() == 1; }));
+    avancar(5'999);
+    apoio::girarAte([&] { return achados.has_value(); }, 200);
+    EXPECT_FALSE(achados);
+    avancar(1);
+    ASSERT_TRUE(apoio::girarAte([&] { return achados.has_value(); }));
+    EXPECT_EQ(achados->at(0).versao, u"git version 2.39.3"_s);
+    EXPECT_EQ(achados->at(1).versao, QString());
+    EXPECT_FALSE(achados->at(1).encontrado());
+}

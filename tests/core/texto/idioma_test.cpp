@@ -1,0 +1,176 @@
+// Translation of interface texts and the choice of the interface language.
+
+#include "apoio/cofre_na_memoria.h"
+#include "apoio/tarefa.h"
+#include "core/texto/idioma.h"
+#include "core/texto/idioma_tabelas.h"
+#include "data/store.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// An area's own table, registered at load time like the interface's areas do.
+constexpr idioma_tabelas::Entrada tabelaDaArea[] = {
+    {u"Texto só da área de teste", u"Test area text", u"Texto del área de prueba", u"テスト領域の文"},
+    {u"Só em inglês na área", u"English only in the area", u"", u""},
+    {u"Nova conversa", u"New chat from the area", u"", u""}, // the general table keeps its row
+};
+const idioma_tabelas::Registro registroDaArea(tabelaDaArea);
+
+class IdiomaTeste : public ::testing::Test {
+protected:
+    void SetUp() override { Idioma::reiniciarParaTeste(); }
+    void TearDown() override { Idioma::reiniciarParaTeste(); }
+};
+} // namespace
+
+TEST_F(IdiomaTeste, PortugueseReturnsEveryTextUnchanged) {
+    Idioma::aplicar(QStringLiteral("pt"));
+    for (const QString& t : {QStringLiteral("Nova conversa"), QStringLiteral("Parte {atual} de {total}"),
+                             QStringLiteral("qualquer coisa")}) {
+        EXPECT_EQ(Idioma::texto(t), t);
+        EXPECT_EQ(Idioma::texto(t).constData(), t.constData()); // the same text, not a copy
+    }
+}
+
+TEST_F(IdiomaTeste, TablesAreConsultedInOrderAndKeysMatchExactly) {
+    struct Caso {
+        const char* lingua;
+        QString fonte;
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {"en", QStringLiteral("Nova conversa"), QStringLiteral("New chat")},
+        {"es", QStringLiteral("Nova conversa"), QStringLiteral("Nueva conversación")},
+        {"ja", QStringLiteral("Nova conversa"), QStringLiteral("新しい会話")},
+        {"en", QStringLiteral("Parte {atual} de {total}"), QStringLiteral("Part {atual} of {total}")},
+        {"es", QStringLiteral("Parte {atual} de {total}"), QStringLiteral("Parte {atual} de {total}")},
+        {"ja", QStringLiteral("Parte {atual} de {total}"), QStringLiteral("{total} ページ中 {atual} ページ")},
+        {"ja", QStringLiteral("Faltam"), QStringLiteral("不足:")},
+        {"ja", QStringLiteral("programas."), QStringLiteral("個のプログラム。")},
+        {"en", QStringLiteral("Como o aparelho"), QStringLiteral("Follow the device")},
+        {"en", QStringLiteral("Aprender"), QStringLiteral("Learn")},                    // learning guide only
+        {"en", QStringLiteral("Memória do projeto"), QStringLiteral("Project memory")}, // project memory only
+        {"en", QStringLiteral("Recarregar"), QStringLiteral("Reload")},                 // general wins
+        {"en", QStringLiteral("Programar"), QStringLiteral("Write code")},              // general wins
+        {"en", QStringLiteral("Nova conversa "), QStringLiteral("Nova conversa ")},     // trailing space
+        {"en", QStringLiteral("nova conversa"), QStringLiteral("nova conversa")},       // letter case
+        {"en", QStringLiteral("Texto sem tradução"), QStringLiteral("Texto sem tradução")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.lingua) + " " + c.fonte.toStdString());
+        Idioma::aplicar(QString::fromLatin1(c.lingua));
+        EXPECT_EQ(Idioma::texto(c.fonte), c.esperado);
+        EXPECT_EQ(idioma::t(c.fonte), c.esperado);
+    }
+    // Placeholders are substituted after translating.
+    Idioma::aplicar(QStringLiteral("ja"));
+    EXPECT_EQ(idioma::t(QStringLiteral("Parte {atual} de {total}"))
+                  .replace(QStringLiteral("{atual}"), QStringLiteral("2"))
+                  .replace(QStringLiteral("{total}"), QStringLiteral("5")),
+              QStringLiteral("5 ページ中 2 ページ"));
+}
+
+TEST_F(IdiomaTeste, AnExplicitChoiceOnlyTakesCodesTheGeneralTableHas) {
+    struct Caso {
+        const char* escolha;
+        const char* codigo;
+    };
+    for (const Caso c :
+         {Caso{"en", "en"}, Caso{"ja", "ja"}, Caso{"fr", "pt"}, Caso{"EN", "pt"}, Caso{"pt", "pt"}}) {
+        SCOPED_TRACE(c.escolha);
+        Idioma::aplicar(QString::fromLatin1(c.escolha));
+        EXPECT_EQ(Idioma::codigo(), QString::fromLatin1(c.codigo));
+    }
+    Idioma::aplicar(QStringLiteral("en"));
+    EXPECT_EQ(Idioma::locale().language(), QLocale::English);
+    Idioma::aplicar(QStringLiteral("pt"));
+    EXPECT_EQ(Idioma::locale(), QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const QList<QLocale> suportados = Idioma::locaisSuportados();
+    ASSERT_EQ(suportados.size(), 4);
+    EXPECT_EQ(suportados[0], QLocale(QLocale::Portuguese, QLocale::Brazil));
+    EXPECT_EQ(suportados[3].language(), QLocale::Japanese);
+}
+
+TEST_F(IdiomaTeste, TheDeviceLanguageIsTheFirstLocaleWithATable) {
+    struct Caso {
+        QStringList locais; // preferred first, the current locale last
+        const char* codigo;
+    };
+    const Caso casos[] = {
+        {{QStringLiteral("fr-FR"), QStringLiteral("es-ES"), QStringLiteral("en_US")}, "es"},
+        {{QStringLiteral("fr-FR")}, "pt"},
+        {{QStringLiteral("pt-PT"), QStringLiteral("en-US")}, "pt"},
+        {{QStringLiteral("und"), QStringLiteral("C"), QStringLiteral("ja_JP.UTF-8")}, "ja"},
+        {{QStringLiteral("EN-gb")}, "en"},
+        {{}, "pt"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.locais.join(u' ').toStdString());
+        Idioma::definirLocaisDoAparelhoParaTeste(c.locais);
+        Idioma::aplicar(QString());
+        EXPECT_EQ(Idioma::codigo(), QString::fromLatin1(c.codigo));
+    }
+}
+
+TEST_F(IdiomaTeste, TheSavedChoiceComesFromTheStoreAndReviewFollowsTheDevice) {
+    QFile::remove(Store::caminhoDasPreferencias());
+    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+    Store& store = Store::instance();
+    apoio::aguardar(store.init());
+
+    Idioma::definirLocaisDoAparelhoParaTeste(QStringList{QStringLiteral("es-ES")});
+    Idioma::iniciar(store.preferenciaDeIdioma());
+    EXPECT_EQ(Idioma::codigo(), QStringLiteral("es"));
+    Idioma::definirLocaisDoAparelhoParaTeste(QStringList{QStringLiteral("ja-JP")});
+    EXPECT_TRUE(Idioma::revisar());
+    EXPECT_EQ(Idioma::codigo(), QStringLiteral("ja"));
+    EXPECT_FALSE(Idioma::revisar());
+
+    apoio::aguardar(Idioma::trocar(QStringLiteral("ja")));
+    EXPECT_EQ(store.idioma(), QStringLiteral("ja"));
+    Idioma::definirLocaisDoAparelhoParaTeste(QStringList{QStringLiteral("en-US")});
+    EXPECT_FALSE(Idioma::revisar()); // an explicit choice ignores the device
+    EXPECT_EQ(Idioma::codigo(), QStringLiteral("ja"));
+
+    apoio::aguardar(Idioma::trocar(QStringLiteral("en")));
+    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+    apoio::aguardar(Store::instance().init());
+    Idioma::iniciar(Store::instance().preferenciaDeIdioma());
+    EXPECT_EQ(Idioma::codigo(), QStringLiteral("en"));
+    Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>()); // Idioma forgets the old store
+    EXPECT_FALSE(Idioma::revisar());
+}
+
+TEST_F(IdiomaTeste, ConversationTitlesAreTrimmedAndTheDefaultIsTranslated) {
+    Idioma::aplicar(QStringLiteral("en"));
+    EXPECT_EQ(idioma::tituloDaConversa(QStringLiteral("  Plano de viagem  ")),
+              QStringLiteral("Plano de viagem"));
+    EXPECT_EQ(idioma::tituloDaConversa(QStringLiteral("   ")), QStringLiteral("New chat"));
+    EXPECT_EQ(idioma::tituloDaConversa(QStringLiteral("Nova conversa")), QStringLiteral("New chat"));
+    EXPECT_EQ(Idioma::nomes().front().second, QStringLiteral("Como o aparelho"));
+    EXPECT_EQ(idioma::t(Idioma::nomes().front().second), QStringLiteral("Follow the device"));
+}
+
+TEST_F(IdiomaTeste, AnAreasRegisteredTableJoinsTheGeneralOneWithoutOverridingIt) {
+    struct Caso {
+        const char* lingua;
+        QString fonte;
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {"en", QStringLiteral("Texto só da área de teste"), QStringLiteral("Test area text")},
+        {"es", QStringLiteral("Texto só da área de teste"), QStringLiteral("Texto del área de prueba")},
+        {"ja", QStringLiteral("Texto só da área de teste"), QStringLiteral("テスト領域の文")},
+        {"en", QStringLiteral("Só em inglês na área"), QStringLiteral("English only in the area")},
+        {"es", QStringLiteral("Só em inglês na área"), QStringLiteral("Só em inglês na área")},
+        {"en", QStringLiteral("Nova conversa"), QStringLiteral("New chat")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.lingua) + " " + c.fonte.toStdString());
+        Idioma::aplicar(QString::fromLatin1(c.lingua));
+        EXPECT_EQ(idioma::t(c.fonte), c.esperado);
+    }
+}

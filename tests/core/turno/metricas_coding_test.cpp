@@ -1,0 +1,88 @@
+#include "core/turno/metricas_coding.h"
+
+#include "apoio/store_de_teste.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+MetricasCoding::Registro registro(const QString& status, qint64 ferramentas = 3) {
+    MetricasCoding::Registro r;
+    r.status = status;
+    r.ferramentas = ferramentas;
+    r.duracaoMs = 1'500;
+    r.tokens = 42;
+    return r;
+}
+
+QString guardado() {
+    return Store::instance().eventosMetricasCoding().value_or(QString());
+}
+
+} // namespace
+
+TEST(MetricasCoding, RecordsOneClampedEventPerTurn) {
+    apoio::abrirStoreDeTeste();
+    MetricasCoding::Registro r = registro(u"completed"_s, 20'000);
+    r.falhas = -4;
+    r.fallbacks = 5'000;
+    r.duracaoMs = 100'000'000;
+    r.custoCentavos = 17;
+    apoio::aguardar(MetricasCoding::instance().registrar(r));
+    apoio::aguardar(MetricasCoding::instance().registrar(registro(u"desconhecido"_s)));
+    const QString dia = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    EXPECT_EQ(
+        guardado(),
+        uR"([{"dia":")"_s + dia +
+            uR"(","status":"completed","ferramentas":10000,"testes":0,"falhas":0,"fallbacks":1000,"duracao_ms":86400000,"rodadas":0,"tokens":42,"custo_centavos":17},{"dia":")"_s +
+            dia +
+            uR"(","status":"failed","ferramentas":3,"testes":0,"falhas":0,"fallbacks":0,"duracao_ms":1500,"rodadas":0,"tokens":42}])"_s)
+        << "an unknown status counts as failed; the cost only when known";
+}
+
+TEST(MetricasCoding, KeepsTheNewest400AndNothingWhileOff) {
+    apoio::abrirStoreDeTeste();
+    // 399 stored, then two more.
+    Json lista = Json::array();
+    for (int i = 0; i < 399; ++i)
+        lista.push_back(Json{{"dia", "2026-01-01"}, {"status", "completed"}, {"ferramentas", i}});
+    apoio::aguardar(Store::instance().setEventosMetricasCoding(json::texto(lista)));
+    apoio::aguardar(MetricasCoding::instance().registrar(registro(u"completed"_s, 399)));
+    apoio::aguardar(MetricasCoding::instance().registrar(registro(u"completed"_s, 400)));
+    auto eventos = MetricasCoding::instance().eventos();
+    ASSERT_EQ(eventos.size(), 400);
+    EXPECT_EQ(eventos.first().ferramentas, 1);
+    EXPECT_EQ(eventos.last().ferramentas, 400);
+
+    apoio::aguardar(Store::instance().setMetricasCoding(false));
+    apoio::aguardar(MetricasCoding::instance().registrar(registro(u"completed"_s)));
+    EXPECT_EQ(MetricasCoding::instance().eventos().size(), 400)
+        << "off stops recording but keeps what is stored";
+}
+
+TEST(MetricasCoding, UnreadableStoredEventsAreReplacedByTheNewOne) {
+    apoio::abrirStoreDeTeste();
+    const char* ilegiveis[] = {
+        "nao e json",
+        R"({"status":"completed"})",
+        R"([{"status":"completed","ferramentas":"tres"}])",
+    };
+    for (const char* texto : ilegiveis) {
+        apoio::aguardar(Store::instance().setEventosMetricasCoding(QString::fromUtf8(texto)));
+        EXPECT_TRUE(MetricasCoding::instance().eventos().isEmpty()) << texto;
+        apoio::aguardar(MetricasCoding::instance().registrar(registro(u"blocked"_s)));
+        const auto eventos = MetricasCoding::instance().eventos();
+        ASSERT_EQ(eventos.size(), 1) << texto;
+        EXPECT_EQ(eventos[0].status, u"blocked");
+    }
+    // Elements with an unknown status are dropped, the others kept.
+    apoio::aguardar(Store::instance().setEventosMetricasCoding(
+        uR"([{"status":"talvez"},{"status":"cancelled","rodadas":2.9}])"_s));
+    const auto eventos = MetricasCoding::instance().eventos();
+    ASSERT_EQ(eventos.size(), 1);
+    EXPECT_EQ(eventos[0].rodadas, 2);
+}

@@ -1,0 +1,222 @@
+#include "ui/conta/pareamento_page.h"
+
+#include "apoio/captura.h"
+#include "apoio/servidor_simulado.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/app_state/app_state.h"
+#include "core/base/relogio.h"
+#include "core/conta/pareamento.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using apoio::Roteiro;
+
+namespace {
+
+struct PareamentoUi : ::testing::Test {
+    void SetUp() override {
+        relogio = &relogio::RelogioManual::instalar(4'000'000'000'000);
+        cofre = &apoio::abrirStoreDeTeste();
+        AppState::instance().reiniciarParaTeste();
+        servidor.servirPareamento(u"/v1"_qs);
+        Rendezvous::basePadrao() = servidor.url() + u"/v1"_qs;
+        PainelReceber::confirmar() = [this](QWidget*, const QString& titulo, const QString& texto) {
+            perguntas.append(titulo + u" | "_qs + texto);
+            return aceitar;
+        };
+    }
+    void TearDown() override {
+        // Lets the box deletions that closing panels started reach the stand-in.
+        apoio::girarAte([] { return false; }, 300);
+        PainelReceber::confirmar() = [](QWidget*, const QString&, const QString&) { return false; };
+        AppState::instance().reiniciarParaTeste();
+        relogio::RelogioManual::desinstalar();
+    }
+    ProviderProfile perfil(const QString& id, const QString& nome) const {
+        ProviderProfile p;
+        p.id = id;
+        p.name = nome;
+        p.baseUrl = servidor.url() + u"/modelos"_qs; // loopback only: fetching models fails quietly
+        p.zuSync = true;
+        return p;
+    }
+    void comProvedor(const ProviderProfile& p, const QString& chave) {
+        AppState::instance().provedores.append(p);
+        if (!chave.isEmpty()) apoio::aguardar(Store::instance().writeKey(p.id, chave));
+    }
+    // One second of the panel's clock, then the rotation it started, if any, to its end.
+    void segundo(PainelEnviar& painel) {
+        relogio->avancar(1000);
+        apoio::girarAte([&] { return !painel.codigoOcupado && !painel.qrOcupado; }, 30'000);
+    }
+    int publicacoes() const {
+        int n = 0;
+        for (const auto& p : servidor.pedidosEm(u"/v1/zu/pareamento"_qs))
+            n += p.metodo == "POST";
+        return n;
+    }
+    relogio::RelogioManual* relogio = nullptr;
+    Store* cofre = nullptr;
+    apoio::ServidorSimulado servidor;
+    QStringList perguntas;
+    bool aceitar = true;
+};
+
+QStringList textos(QWidget& w) {
+    QStringList r;
+    for (QLabel* l : w.findChildren<QLabel*>())
+        if (!l->text().isEmpty()) r.append(l->text());
+    return r;
+}
+
+} // namespace
+
+TEST_F(PareamentoUi, WithoutProvidersOnlyTheNoticeShows) {
+    PareamentoPage pagina;
+    pagina.resize(680, 420);
+    apoio::girarAte([] { return false; }, 50);
+    EXPECT_TRUE(textos(pagina).contains(u"Não há provedor configurado neste aparelho para enviar."_qs));
+    EXPECT_EQ(publicacoes(), 0);
+    apoio::salvarCaptura(&pagina, u"pareamento_sem_provedor"_qs);
+}
+
+TEST_F(PareamentoUi, TheCodeRotatesAndOnlyTheNewestBoxStays) {
+    comProvedor(perfil(u"p1"_qs, u"Meu provedor"_qs), u"sk-1"_qs);
+    auto pagina = std::make_unique<PareamentoPage>();
+    pagina->resize(680, 560);
+    auto* painel = qobject_cast<PainelEnviar*>(pagina->painel());
+    ASSERT_TRUE(painel);
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return painel->codigo.has_value() && !painel->codigoOcupado; }, 30'000));
+    EXPECT_EQ(painel->chave, u"sk-1");
+    EXPECT_EQ(servidor.caixasDePareamento.keys(), QStringList{*painel->idDaCaixa});
+    EXPECT_EQ(painel->_restaCodigo(), 30);
+    EXPECT_TRUE(textos(*pagina).contains(Pareamento::formatar(*painel->codigo)));
+    apoio::salvarCaptura(pagina.get(), u"pareamento_enviar_codigo"_qs);
+
+    // The box holds this provider's package, sealed with the code on screen.
+    const Pacote levado =
+        apoio::aguardar(Pareamento::decifrar(servidor.caixasDePareamento.first(), *painel->codigo));
+    EXPECT_EQ(levado.provedor.id, u"p1");
+    EXPECT_EQ(levado.chave, u"sk-1");
+
+    for (int s = 0; s < 70; ++s)
+        segundo(*painel);
+    EXPECT_EQ(publicacoes(), 3);
+    QStringList apagados;
+    for (const auto& p : servidor.pedidos())
+        apagados.append(QString::fromLatin1(p.metodo) + u' ' + p.caminho);
+    ASSERT_TRUE(apoio::girarAte([&] { return servidor.caixasDePareamento.size() == 1; }, 30'000))
+        << servidor.caixasDePareamento.keys().join(u',').toStdString() << " / "
+        << apagados.join(u',').toStdString();
+    EXPECT_EQ(servidor.caixasDePareamento.keys(), QStringList{*painel->idDaCaixa});
+
+    // Switching to "Receber" deletes the published box at once.
+    pagina->findChild<QPushButton*>(u"ladoReceber"_qs)->click();
+    EXPECT_TRUE(apoio::girarAte([&] { return servidor.caixasDePareamento.isEmpty(); }, 30'000));
+}
+
+TEST_F(PareamentoUi, ATakenBoxIsRetriedThreeTimes) {
+    comProvedor(perfil(u"p1"_qs, u"Meu provedor"_qs), {});
+    const QByteArray tomada = R"({"error": {"type": "pairing_id_taken", "message": "Caixa ocupada."}})";
+    servidor.roteirizarEmSequencia("POST", u"/v1/zu/pareamento"_qs,
+                                   {Roteiro::json(409, tomada), Roteiro::json(409, tomada),
+                                    Roteiro::json(409, tomada), Roteiro::json(200, R"({"ok": true})"),
+                                    Roteiro::json(409, tomada)});
+    PainelEnviar painel;
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.codigo.has_value() && !painel.codigoOcupado; }, 60'000));
+    EXPECT_EQ(publicacoes(), 4);
+    EXPECT_TRUE(textos(painel).contains(
+        u"Este provedor não tem chave salva neste aparelho. Vai passar só a configuração — no celular será preciso colar a chave."_qs));
+
+    // Four refusals in a row end like a refusal: the server's text, and a retry button.
+    servidor.limparPedidos();
+    painel.codigo.reset();
+    apoio::aguardar(painel._girarCodigo());
+    EXPECT_EQ(publicacoes(), 4);
+    EXPECT_EQ(painel.erroCodigo.value_or(QString()), u"Caixa ocupada.");
+}
+
+TEST_F(PareamentoUi, TheQrTabDrawsOrExplainsWhyNot) {
+    comProvedor(perfil(u"p1"_qs, u"Meu provedor"_qs), u"sk-1"_qs);
+    PainelEnviar painel;
+    painel.resize(620, 620);
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.codigo.has_value() && !painel.codigoOcupado; }, 30'000));
+    painel.findChild<QPushButton*>(u"abaQr"_qs)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.textoQr.has_value() && !painel.qrOcupado; }, 30'000));
+    EXPECT_TRUE(painel.textoQr->startsWith(u"lumorapair:1:"_qs));
+    EXPECT_EQ(painel._restaQr(), 60);
+    EXPECT_FALSE(desenharQr(*painel.textoQr).isNull());
+    EXPECT_EQ(publicacoes(), 1) << "the QR never touches the server";
+    apoio::girarAte([] { return false; }, 50);
+    apoio::salvarCaptura(&painel, u"pareamento_enviar_qr"_qs);
+
+    ProviderProfile longo = perfil(u"p2"_qs, u"Longo"_qs);
+    longo.systemPrompt = QString(1500, u'x');
+    comProvedor(longo, {});
+    painel._escolher(u"p2"_qs);
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.erroQr.has_value() && !painel.qrOcupado; }, 30'000));
+    EXPECT_EQ(
+        *painel.erroQr,
+        u"Este provedor não cabe num QR (a instrução de sistema é longa demais). Use o código digitado.");
+    EXPECT_FALSE(painel.textoQr);
+}
+
+TEST_F(PareamentoUi, ReceivingAsksShowsTheAddressAndKeepsAWorkingKey) {
+    // This device already has "p1" with a working key and sync.
+    comProvedor(perfil(u"p1"_qs, u"Antigo"_qs), u"chave-boa"_qs);
+    ProviderProfile recebido = perfil(u"p1"_qs, u"Novo"_qs);
+    auto publicar = [&](const QString& chave) {
+        const QString codigo = Pareamento::novoCodigo();
+        const QString envelope =
+            apoio::aguardar(Pareamento::cifrar(Pacote::deProvedor(recebido, chave, u"Notebook"_qs), codigo));
+        apoio::aguardar(Rendezvous().publicar(envelope, apoio::aguardar(Pareamento::idDaCaixa(codigo))));
+        return codigo;
+    };
+
+    PainelReceber painel;
+    painel.resize(620, 420);
+    const QString codigo = publicar({});
+    QTest::keyClicks(painel.campo(), codigo.left(4).toLower() + u" "_qs + codigo.mid(4).toLower() + u"Z"_qs);
+    EXPECT_EQ(painel.campo()->text(), Pareamento::formatar(codigo));
+    EXPECT_TRUE(painel.botao()->isEnabled());
+
+    // Declining changes nothing; the code served once is gone.
+    aceitar = false;
+    apoio::aguardar(painel._porCodigo());
+    ASSERT_EQ(perguntas.size(), 1);
+    EXPECT_TRUE(perguntas[0].contains(recebido.baseUrl));
+    EXPECT_TRUE(perguntas[0].contains(u"substituir"_qs));
+    EXPECT_EQ(AppState::instance().provedores.first().name, u"Antigo");
+
+    aceitar = true;
+    painel.campo()->setText(publicar({}));
+    apoio::aguardar(painel._porCodigo());
+    const ProviderProfile agora = AppState::instance().provedores.first();
+    EXPECT_EQ(agora.name, u"Novo");
+    EXPECT_FALSE(agora.zuSync) << "a received profile never takes over account sync";
+    EXPECT_EQ(Store::instance().activeProviderId(), u"p1");
+    EXPECT_EQ(apoio::aguardar(Store::instance().readKey(u"p1"_qs)), u"chave-boa")
+        << "an empty key keeps the key";
+    EXPECT_EQ(painel.sucesso.value_or(QString()), u"Novo chegou neste aparelho.");
+    EXPECT_TRUE(painel.campo()->text().isEmpty());
+    EXPECT_TRUE(apoio::girarAte([&] { return servidor.caixasDePareamento.isEmpty(); }, 30'000));
+    apoio::salvarCaptura(&painel, u"pareamento_receber_sucesso"_qs);
+
+    painel.campo()->setText(publicar(u"chave-nova"_qs));
+    apoio::aguardar(painel._porCodigo());
+    EXPECT_EQ(apoio::aguardar(Store::instance().readKey(u"p1"_qs)), u"chave-nova");
+
+    // A code whose box was already fetched and deleted.
+    painel.campo()->setText(codigo);
+    apoio::aguardar(painel._porCodigo());
+    EXPECT_EQ(painel.erro.value_or(QString()), u"Código incorreto ou já vencido. Confira no computador.");
+    EXPECT_EQ(painel.campo()->text(), codigo) << "the typed code stays to be corrected";
+    apoio::salvarCaptura(&painel, u"pareamento_receber_erro"_qs);
+}
