@@ -14,10 +14,10 @@ namespace {
 struct ContextoDaMensagemTeste : ::testing::Test {
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        AppState::instance()._reiniciarParaTeste();
+        AppState::instance().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
-    void TearDown() override { AppState::instance()._reiniciarParaTeste(); }
+    void TearDown() override { AppState::instance().reiniciarParaTeste(); }
 };
 
 TEST_F(ContextoDaMensagemTeste, ReadsThePreferencesAndThePinnedMark) {
