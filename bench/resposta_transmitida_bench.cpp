@@ -58,6 +58,11 @@ std::unique_ptr<RespostaTransmitida> trechoAte(const QString& texto, qsizetype a
         e.texto = texto.left(p);
         r->definir(e);
     }
+    // Every piece shown and laid out once, as the screen would have done by now.
+    for (int i = 0; i < 4096 && r->quadros()->quantos() < int(r->quadros()->quadros().size()); ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    r->layout()->activate();
     return r;
 }
 
@@ -74,6 +79,10 @@ void BM_DeltaDaResposta(benchmark::State& state) {
         e.texto = texto.left(pos);
         r->definir(e);
         r->layout()->activate();
+        // The replaced tail goes as it would on the next turn of the event loop.
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
     state.counters["pedacos_assentados"] = double(r->assentado().pedacos().size());
     state.counters["cauda"] = double(r->assentado().cauda().size());

@@ -36,6 +36,11 @@ MarkdownEmQuadros::MarkdownEmQuadros(QWidget* pai) : QWidget(pai) {
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(0);
     _coluna->setAlignment(Qt::AlignTop);
+    _fixos = new QWidget(this);
+    _colunaFixa = new QVBoxLayout(_fixos);
+    _colunaFixa->setContentsMargins(0, 0, 0, 0);
+    _colunaFixa->setSpacing(0);
+    _coluna->addWidget(_fixos);
 }
 
 int MarkdownEmQuadros::inicial(const QStringList& textos, int views) {
@@ -50,7 +55,7 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
     const bool primeira = _quadros.isEmpty() && _textos.isEmpty();
     qsizetype difere = qMin(_textos.size(), textos.size());
     for (qsizetype i = 0; i < difere; ++i)
-        if (_textos.at(i) != textos.at(i)) {
+        if (!_textos.at(i).isSharedWith(textos.at(i)) && _textos.at(i) != textos.at(i)) {
             difere = i;
             break;
         }
@@ -73,12 +78,17 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
 }
 
 void MarkdownEmQuadros::_mostrar() {
-    for (int i = 0; i < _quadros.size(); ++i) {
+    const int n = int(_quadros.size());
+    for (int i = 0; i < n; ++i) {
         QWidget* q = _quadros.at(i);
         if (!q) continue;
-        if (_coluna->indexOf(q) != i) {
+        const bool ultimo = i == n - 1;
+        QVBoxLayout* destino = ultimo ? _coluna : _colunaFixa;
+        const int posicao = ultimo ? 1 : i;
+        if (destino->indexOf(q) != posicao) {
             _coluna->removeWidget(q);
-            _coluna->insertWidget(i, q);
+            _colunaFixa->removeWidget(q);
+            destino->insertWidget(posicao, q);
         }
         q->setVisible(i < _quantos);
     }
@@ -254,7 +264,7 @@ void RespostaTransmitida::_montar() {
         if (_vistasAssentadas.size() > pedacos.size()) _vistasAssentadas.resize(pedacos.size());
         for (int i = 0; i < pedacos.size(); ++i) {
             VistaDoPedaco* v = i < _vistasAssentadas.size() ? _vistasAssentadas.at(i).data() : nullptr;
-            if (v && v->texto() == pedacos.at(i)) {
+            if (v && (v->texto().isSharedWith(pedacos.at(i)) || v->texto() == pedacos.at(i))) {
                 // A reused piece still counts its editable blocks, so later indexes hold.
                 for (auto it = v->editaveisContados().cbegin(); it != v->editaveisContados().cend(); ++it)
                     contador[it.key()] += it.value();

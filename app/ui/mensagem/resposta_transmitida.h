@@ -55,6 +55,10 @@ private:
     void _passo();
 
     QVBoxLayout* _coluna = nullptr;
+    // Every view but the last sits in a column of its own, so a new tail relays out two
+    // items instead of every settled piece.
+    QWidget* _fixos = nullptr;
+    QVBoxLayout* _colunaFixa = nullptr;
     QStringList _textos;
     QList<QPointer<QWidget>> _quadros;
     int _quantos = 0;
