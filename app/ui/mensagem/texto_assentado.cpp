@@ -76,7 +76,9 @@ void acompanharCerca(std::optional<QString>& cerca, const std::optional<QString>
 // A reference definition outside code from `inicio` (a line start) with the fence state
 // there.
 bool referenciaForaDeCodigoDesde(QStringView texto, qsizetype inicio, std::optional<QString> cerca) {
-    if (!definicaoDeReferencia().match(texto, inicio).hasMatch()) return false;
+    // Only the rest is searched (it starts a line): a match over the whole text would check
+    // all of it again on every streamed delta.
+    if (!definicaoDeReferencia().match(texto.mid(inicio)).hasMatch()) return false;
     qsizetype pos = inicio;
     while (true) {
         const Linha l = linhaEm(texto, pos);
