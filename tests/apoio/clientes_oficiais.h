@@ -5,7 +5,6 @@
 // an `npm` installer and a terminal, all sh scripts in a folder that becomes the whole
 // PATH. A file "conectado" in the folder means the client is signed in; "lenta" makes
 // every client run take a moment; "travar" holds the installer until "liberar" appears.
-// Every client run writes "inicio" and "fim" lines to "execucoes".
 
 #include "apoio/programas_falsos.h"
 
@@ -115,18 +114,6 @@ fi
         QFile f(pasta() + QStringLiteral("/logins"));
         return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
     }
-    // The most client runs alive at the same time, from the "execucoes" log.
-    int picoDeExecucoes() const {
-        QFile f(pasta() + QStringLiteral("/execucoes"));
-        if (!f.open(QIODevice::ReadOnly)) return 0;
-        int vivas = 0, pico = 0;
-        for (const QByteArray& l : f.readAll().split('\n')) {
-            if (l == "inicio") pico = std::max(pico, ++vivas);
-            if (l == "fim") --vivas;
-        }
-        return pico;
-    }
-
     ProgramasFalsos programas;
 
 private:

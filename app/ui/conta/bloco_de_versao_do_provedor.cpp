@@ -14,6 +14,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// Takes a widget off the screen at once (a rebuilt part may be the sender of the signal
+// being handled, so it is deleted later).
+void descartar(QWidget* w) {
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
+} // namespace
+
 BlocoDeVersaoDoProvedor::BlocoDeVersaoDoProvedor(const QString& runtimeId, bool compacto, QWidget* pai)
     : QWidget(pai), _runtimeId(runtimeId), _compacto(compacto) {
     setObjectName(QStringLiteral("blocoDeVersao"));
@@ -50,10 +62,10 @@ QStringList BlocoDeVersaoDoProvedor::textos() const {
 
 void BlocoDeVersaoDoProvedor::_redesenhar() {
     while (QLayoutItem* item = _coluna->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) descartar(w);
         if (QLayout* l = item->layout()) {
             while (QLayoutItem* sub = l->takeAt(0)) {
-                if (sub->widget()) sub->widget()->deleteLater();
+                if (sub->widget()) descartar(sub->widget());
                 delete sub;
             }
         }

@@ -47,6 +47,14 @@
 
 namespace {
 
+// Takes a widget off the screen at once (a rebuilt part may be the sender of the signal
+// being handled, so it is deleted later).
+void descartar(QWidget* w) {
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
 QString t(const char16_t* texto) {
     return idioma::t(QString::fromUtf16(texto));
 }
@@ -319,7 +327,7 @@ bool ProviderPage::event(QEvent* evento) {
 void ProviderPage::_montar() {
     const int rolagem = _rolagem->verticalScrollBar() ? _rolagem->verticalScrollBar()->value() : 0;
     _guardarCampos();
-    if (QWidget* antigo = _rolagem->takeWidget()) antigo->deleteLater();
+    if (QWidget* antigo = _rolagem->takeWidget()) descartar(antigo);
     _testar = _salvar = _visiveis = _encontrar = nullptr;
     _linhaResumo = nullptr;
     _lugarDoStatus = _lugarDoCartao = nullptr;
@@ -722,14 +730,14 @@ void ProviderPage::_atualizarVista() {
     _olho->setToolTip(_chaveOculta ? t(u"Mostrar chave") : t(u"Esconder chave"));
     if (_lugarDoStatus) {
         while (QLayoutItem* item = _lugarDoStatus->takeAt(0)) {
-            if (item->widget()) item->widget()->deleteLater();
+            if (item->widget()) descartar(item->widget());
             delete item;
         }
         if (QWidget* caixa = _caixaDeStatus()) _lugarDoStatus->addWidget(caixa);
     }
     if (_lugarDoCartao) {
         while (QLayoutItem* item = _lugarDoCartao->takeAt(0)) {
-            if (item->widget()) item->widget()->deleteLater();
+            if (item->widget()) descartar(item->widget());
             delete item;
         }
         if (QWidget* cartao = _matrizCertificacaoCode()) _lugarDoCartao->addWidget(cartao);

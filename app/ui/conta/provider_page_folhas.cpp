@@ -205,6 +205,8 @@ ModelSheet::ModelSheet(QStringList modelos, QString atual, bool largo, QWidget* 
     _lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(_lista, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { escolher(item->data(Qt::UserRole).toString()); });
+    connect(_lista, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { escolher(item->data(Qt::UserRole).toString()); });
     coluna->addWidget(_lista, 1);
     _redesenhar();
 }

@@ -59,7 +59,9 @@ void Painel::definirConteudo(QWidget* conteudo) {
 void Painel::fechar(std::optional<QVariant> valor) {
     if (_fechado) return;
     _fechado = true;
+    // Off the window at once; deleted later, as the sender of this close may be inside it.
     hide();
+    setParent(nullptr);
     Q_EMIT fechou(std::move(valor));
     deleteLater();
 }
