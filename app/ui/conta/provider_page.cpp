@@ -702,8 +702,10 @@ void ProviderPage::_atualizarVista() {
                 _giro->setDuration(900);
                 _giro->setLoopCount(-1);
                 QPointer<QPushButton> b(_testar);
-                connect(_giro, &QVariantAnimation::valueChanged, this, [b](const QVariant& v) {
-                    if (b) b->setIcon(giro(v.toReal(), tema::atual().cores().primaria));
+                const bool preenchido = ehOficial();
+                connect(_giro, &QVariantAnimation::valueChanged, this, [b, preenchido](const QVariant& v) {
+                    const tema::Cores& c = tema::atual().cores();
+                    if (b) b->setIcon(giro(v.toReal(), preenchido ? c.naPrimaria : c.primaria));
                 });
                 _giro->start();
             }
@@ -713,7 +715,9 @@ void ProviderPage::_atualizarVista() {
                 _giro->deleteLater();
                 _giro = nullptr;
             }
-            _testar->setIcon(recursos::iconeDaInterface(QStringLiteral("radar"), cores.primaria));
+            // The filled code test of the official layout carries no icon at rest.
+            _testar->setIcon(
+                ehOficial() ? QIcon() : recursos::iconeDaInterface(QStringLiteral("radar"), cores.primaria));
         }
     }
     if (_salvar) _salvar->setEnabled(!_ocupado);

@@ -26,14 +26,8 @@ Painel::Painel(QWidget* janela, OpcoesDoPainel opcoes) : QWidget(janela), _opcoe
     _moldura = new QFrame(this);
     _moldura->setProperty("papel", QStringLiteral("painel"));
     _moldura->setAttribute(Qt::WA_StyledBackground);
-    const QColor fundo = _opcoes.corDeFundo.value_or(tema::atual().cores().dialogo);
-    _moldura->setStyleSheet(
-        QStringLiteral("QFrame[papel=\"painel\"] { background: %1; border: %2px solid %3; "
-                       "border-radius: %4px; }")
-            .arg(tema::css(fundo))
-            .arg(tema::linha::borda)
-            .arg(tema::css(tema::atual().cores().cartaoBorda))
-            .arg(tema::raio::dialogo));
+    _estilizar();
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &Painel::_estilizar);
     auto* coluna = new QVBoxLayout(_moldura);
     coluna->setContentsMargins(0, 0, 0, 0);
     if (janela) {
@@ -47,6 +41,18 @@ Painel::~Painel() {
         _fechado = true;
         Q_EMIT fechou(std::nullopt);
     }
+}
+
+void Painel::_estilizar() {
+    const QColor fundo = _opcoes.corDeFundo.value_or(tema::atual().cores().dialogo);
+    _moldura->setStyleSheet(
+        QStringLiteral("QFrame[papel=\"painel\"] { background: %1; border: %2px solid %3; "
+                       "border-radius: %4px; }")
+            .arg(tema::css(fundo))
+            .arg(tema::linha::borda)
+            .arg(tema::css(tema::atual().cores().cartaoBorda))
+            .arg(tema::raio::dialogo));
+    update();
 }
 
 void Painel::definirConteudo(QWidget* conteudo) {

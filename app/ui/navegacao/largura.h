@@ -51,6 +51,8 @@ protected:
 
 private:
     void _posicionar();
+    // The panel's colours follow the theme.
+    void _estilizar();
 
     OpcoesDoPainel _opcoes;
     QFrame* _moldura = nullptr;
