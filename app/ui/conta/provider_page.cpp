@@ -426,6 +426,12 @@ QWidget* ProviderPage::_chave(const QString& titulo, const QString& ajuda, bool 
     interruptor->setChecked(valor);
     interruptor->setAccessibleName(titulo);
     interruptor->setCursor(Qt::PointingHandCursor);
+    const tema::Cores& c = tema::atual().cores();
+    interruptor->setStyleSheet(
+        QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; "
+                       "border-radius: 5px; background: transparent; }"
+                       "QCheckBox::indicator:checked { background: %2; border-color: %2; }")
+            .arg(tema::css(c.contorno), tema::css(c.primaria)));
     connect(interruptor, &QCheckBox::toggled, this, [aoMudar](bool v) { aoMudar(v); });
     l->addWidget(interruptor, 0, Qt::AlignTop);
     return w;

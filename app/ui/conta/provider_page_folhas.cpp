@@ -73,6 +73,13 @@ VisiveisSheet::VisiveisSheet(QStringList modelos, std::optional<QStringList> atu
     _lista->setTextElideMode(Qt::ElideRight);
     _lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _lista->setUniformItemSizes(true);
+    // Unchecked rows read as empty boxes, checked ones as filled, in both themes.
+    const tema::Cores& c = tema::atual().cores();
+    _lista->setStyleSheet(
+        QStringLiteral("QListWidget::indicator { width: 14px; height: 14px; border: 2px solid %1; "
+                       "border-radius: 4px; background: transparent; }"
+                       "QListWidget::indicator:checked { background: %2; border-color: %2; }")
+            .arg(tema::css(c.contorno), tema::css(c.primaria)));
     connect(_lista, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (_preenchendo) return;
         alternar(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
