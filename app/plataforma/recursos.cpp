@@ -52,6 +52,31 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M7 18h10.5a4 4 0 0 0 .6-7.95A6 6 0 0 0 6.4 9.2 4.5 4.5 0 0 0 7 18z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
     if (nome == u"marcado")
         return R"(<circle cx="12" cy="12" r="9" fill="COR"/><path d="M8 12.3l2.7 2.7L16.2 9.5" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"chave")
+        return R"(<circle cx="8" cy="15" r="4" fill="none" stroke="COR" stroke-width="2"/><path d="M11 12l8-8M16 7l2.5 2.5M14 9l2 2" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"olho")
+        return R"(<path d="M2 12s3.6-7 10-7 10 7 10 7-3.6 7-10 7S2 12 2 12z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><circle cx="12" cy="12" r="3" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"olhoFechado")
+        return R"(<path d="M2 12s3.6-7 10-7 10 7 10 7-3.6 7-10 7S2 12 2 12z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M4 4l16 16" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"buscar")
+        return R"(<circle cx="10.5" cy="10.5" r="6.5" fill="none" stroke="COR" stroke-width="2"/><path d="M15.5 15.5L20 20" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"erro")
+        return R"(<circle cx="12" cy="12" r="9" fill="COR"/><path d="M12 7.5v5.5M12 16v.5" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round"/>)";
+    if (nome == u"cancelar")
+        return R"(<circle cx="12" cy="12" r="9" fill="COR"/><path d="M9 9l6 6M15 9l-6 6" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round"/>)";
+    if (nome == u"vazio") return R"(<g/>)";
+    if (nome == u"rede")
+        return R"(<rect x="9" y="3" width="6" height="5" rx="1" fill="none" stroke="COR" stroke-width="2"/><rect x="3" y="16" width="6" height="5" rx="1" fill="none" stroke="COR" stroke-width="2"/><rect x="15" y="16" width="6" height="5" rx="1" fill="none" stroke="COR" stroke-width="2"/><path d="M12 8v4M6 16v-4h12v4" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"radioMarcado")
+        return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><circle cx="12" cy="12" r="4.5" fill="COR"/>)";
+    if (nome == u"atualizar")
+        return R"(<path d="M20 12a8 8 0 1 1-2.3-5.7M20 4v5h-5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"relogio")
+        return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M12 7v5l3 2" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"instalar")
+        return R"(<path d="M12 3v12M7 10l5 5 5-5M4 19h16" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"cerebro")
+        return R"(<path d="M9 4a3 3 0 0 0-3 3 3 3 0 0 0-2 5 3 3 0 0 0 2 5 3 3 0 0 0 3 3 3 3 0 0 0 3-1.5V5.5A3 3 0 0 0 9 4zM15 4a3 3 0 0 1 3 3 3 3 0 0 1 2 5 3 3 0 0 1-2 5 3 3 0 0 1-3 3 3 3 0 0 1-3-1.5" fill="none" stroke="COR" stroke-width="1.8" stroke-linejoin="round"/>)";
     if (nome == u"avancar")
         return R"(<path d="M9 5l7 7-7 7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"copiar")

@@ -1,8 +1,7 @@
 #pragma once
 
-// Small shared components: the avatar of the person using the app, the round mark of the
-// AI in team chats, and `Miolo`, the body that centres a page's content and limits its
-// width. They take plain values; the page that places them keeps them current.
+// Small shared components: the avatar of the person using the app and the round mark of the
+// AI in team chats. They take plain values; the page that places them keeps them current.
 
 #include <QImage>
 #include <QString>
@@ -42,21 +41,3 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-// Centres `filho` and limits its width to `larguraMaxima` and to the space given.
-class Miolo : public QWidget {
-    Q_OBJECT
-public:
-    Miolo(QWidget* filho, int larguraMaxima, QWidget* pai = nullptr);
-    QWidget* filho() const { return _filho; }
-    int larguraMaxima() const { return _largura; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent*) override;
-
-private:
-    void _posicionar();
-    QWidget* _filho;
-    int _largura;
-};

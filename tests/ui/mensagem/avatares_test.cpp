@@ -1,4 +1,5 @@
 #include "ui/mensagem/avatares.h"
+#include "ui/mensagem/miolo.h"
 
 #include "apoio/captura.h"
 #include "ui/base/tema.h"
