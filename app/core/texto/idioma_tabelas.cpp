@@ -214,10 +214,6 @@ constexpr Entrada tabelaGeral[] = {
     {u"Imagem", u"Image", u"Imagen", u"画像"},
     {u"Abrir imagem", u"Open image", u"Abrir imagen", u"画像を開く"},
     {u"Guardar imagem", u"Keep image", u"Guardar imagen", u"画像を保存"},
-    {u"O modelo parou sem executar. Toque em Continuar para tentar novamente.",
-     u"The model stopped without acting. Tap Continue to try again.",
-     u"El modelo se detuvo sin ejecutar. Toca Continuar para intentarlo de nuevo.",
-     u"モデルは実行せずに停止しました。「続行」をタップしてもう一度お試しください。"},
     {u"Resumo da conversa até aqui", u"Summary of the chat so far", u"Resumen de la conversación hasta aquí",
      u"ここまでの会話の要約"},
     {u"Este provedor não está configurado para pesquisar na internet.",
@@ -642,7 +638,6 @@ constexpr Entrada tabelaGeral[] = {
      u"El instalador oficial no informa bytes; el porcentaje y el tiempo son estimados.",
      u"公式インストーラーはバイト数を報告しないため、割合と時間は推定です。"},
     {u"Tentar novamente", u"Try again", u"Intentar de nuevo", u"もう一度試す"},
-    {u"Continuar", u"Continue", u"Continuar", u"続ける"},
     {u"Cliente oficial instalado com sucesso.", u"Official client installed successfully.",
      u"Cliente oficial instalado correctamente.", u"公式クライアントをインストールしました。"},
     {u"Cliente oficial já estava instalado e está pronto para usar.",
@@ -682,7 +677,6 @@ constexpr Entrada tabelaGeral[] = {
     {u"atualizado", u"up to date", u"actualizado", u"最新"},
     {u"Atualizar provedor", u"Update provider", u"Actualizar proveedor", u"プロバイダーを更新"},
     {u"No terminal, rode:", u"In a terminal, run:", u"En la terminal, ejecuta:", u"ターミナルで実行:"},
-    {u"Copiar", u"Copy", u"Copiar", u"コピー"},
     // The provider card.
     {u"Conta oficial", u"Official account", u"Cuenta oficial", u"公式アカウント"},
     {u"Chave própria", u"Own key", u"Clave propia", u"自分のキー"},
@@ -691,7 +685,6 @@ constexpr Entrada tabelaGeral[] = {
     {u"Nenhum modelo carregado ainda.", u"No models loaded yet.", u"Todavía no se cargó ningún modelo.",
      u"まだモデルが読み込まれていません。"},
     {u"Modelos ativos", u"Active models", u"Modelos activos", u"有効なモデル"},
-    {u"Configurar", u"Configure", u"Configurar", u"設定"},
     {u"Atualizar modelos", u"Refresh models", u"Actualizar modelos", u"モデルを更新"},
 };
 
