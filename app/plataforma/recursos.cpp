@@ -65,6 +65,8 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"servidor")
         return R"(<rect x="4" y="4" width="16" height="7" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><rect x="4" y="13" width="16" height="7" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><path d="M8 7.5h.5M8 16.5h.5" fill="none" stroke="COR" stroke-width="2.4" stroke-linecap="round"/>)";
+    if (nome == u"arquivar")
+        return R"(<rect x="3" y="4" width="18" height="5" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><path d="M5 9v9a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2V9M10 13h4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"documento")
         return R"(<path d="M6 3h8l4 4v14H6z M14 3v4h4" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
     if (nome == u"radar")

@@ -41,7 +41,13 @@ public:
     const QString& textoInteiro() const { return _texto; }
 
     int heightForWidth(int largura) const override {
-        return QFontMetrics(font()).lineSpacing() * std::min(_linhas, _contarLinhas(largura));
+        // The height the label needs for the lines it keeps, as it lays them out itself.
+        const QString cortado = _cortar(largura);
+        const int porLinha = QFontMetrics(font()).lineSpacing();
+        if (largura <= 0) return porLinha;
+        const QRect caixa = QFontMetrics(font()).boundingRect(QRect(0, 0, largura, porLinha * (_linhas + 1)),
+                                                              Qt::TextWordWrap, cortado);
+        return std::max(porLinha, std::min(caixa.height(), porLinha * _linhas) + 2);
     }
     QSize sizeHint() const override { return {QLabel::sizeHint().width(), heightForWidth(width())}; }
 
@@ -53,20 +59,6 @@ protected:
     }
 
 private:
-    int _contarLinhas(int largura) const {
-        if (largura <= 0) return 1;
-        QTextLayout layout(_texto, font());
-        layout.beginLayout();
-        int n = 0;
-        while (true) {
-            QTextLine linha = layout.createLine();
-            if (!linha.isValid()) break;
-            linha.setLineWidth(largura);
-            ++n;
-        }
-        layout.endLayout();
-        return std::max(1, n);
-    }
     QString _cortar(int largura) const {
         if (largura <= 0) return _texto;
         QTextLayout layout(_texto, font());
@@ -97,6 +89,18 @@ private:
 QColor comAlfa(QColor c, double alfa) {
     c.setAlphaF(alfa);
     return c;
+}
+
+// The font of a text role: set on the widget and in its style sheet, where the
+// application's sheet would otherwise impose its own size.
+void aplicarFonte(QWidget* w, double tamanho, int peso, const QColor& cor) {
+    QFont f = tema::atual().fonte(tema::Papel::corpo);
+    const int px = qRound(tamanho * tema::atual().escalaTexto());
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(peso));
+    w->setFont(f);
+    w->setStyleSheet(
+        u"color: %1; font-size: %2px; font-weight: %3;"_qs.arg(tema::css(cor)).arg(px).arg(peso));
 }
 
 QFont fonteDe(double tamanho, int peso = QFont::Normal) {
@@ -431,8 +435,7 @@ void Faixa::_avisoDoApp() {
     } else {
         auto* texto = new RotuloLimitado(_aviso->texto, 3, corpo);
         texto->setObjectName(u"faixa-do-topo-texto"_qs);
-        texto->setFont(fonteDe(13.5));
-        texto->setStyleSheet(u"color: %1; line-height: 130%;"_qs.arg(tema::css(c.naSuperficie)));
+        aplicarFonte(texto, 13.5, QFont::Normal, c.naSuperficie);
         texto->setTextInteractionFlags(Qt::TextSelectableByMouse);
         linha->addWidget(texto, 1, Qt::AlignVCenter);
     }
@@ -497,26 +500,22 @@ void Faixa::_avisoDeMensagem() {
     auto* tituloRotulo = new RotuloLimitado(titulo, 1, corpo);
     tituloRotulo->setObjectName(u"faixa-do-topo-titulo"_qs);
     tituloRotulo->setWordWrap(false);
-    tituloRotulo->setFont(fonteDe(14, QFont::Bold));
-    tituloRotulo->setStyleSheet(u"color: %1;"_qs.arg(tema::css(c.naSuperficie)));
+    aplicarFonte(tituloRotulo, 14, QFont::Bold, c.naSuperficie);
     primeira->addWidget(tituloRotulo, 1);
     if (_aviso->vezes > 1) {
         auto* vezes = new QLabel(QString::number(_aviso->vezes) + u" "_qs + idioma::t(u"novas"_qs), corpo);
         vezes->setObjectName(u"faixa-do-topo-vezes"_qs);
-        vezes->setFont(fonteDe(11, QFont::DemiBold));
-        vezes->setStyleSheet(u"color: %1;"_qs.arg(tema::css(c.primaria)));
+        aplicarFonte(vezes, 11, QFont::DemiBold, c.primaria);
         primeira->addWidget(vezes);
     }
     auto* hora = new QLabel(_hora(_aviso->quando), corpo);
     hora->setObjectName(u"faixa-do-topo-hora"_qs);
-    hora->setFont(fonteDe(11));
-    hora->setStyleSheet(u"color: %1;"_qs.arg(tema::css(c.naSuperficieVariante)));
+    aplicarFonte(hora, 11, QFont::Normal, c.naSuperficieVariante);
     primeira->addWidget(hora);
     coluna->addLayout(primeira);
     auto* texto = new RotuloLimitado(corpoTexto, 2, corpo);
     texto->setObjectName(u"faixa-do-topo-texto"_qs);
-    texto->setFont(fonteDe(13));
-    texto->setStyleSheet(u"color: %1;"_qs.arg(tema::css(c.naSuperficie)));
+    aplicarFonte(texto, 13, QFont::Normal, c.naSuperficie);
     coluna->addWidget(texto);
     linha->addLayout(coluna, 1);
 

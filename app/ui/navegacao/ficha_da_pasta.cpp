@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,6 +47,18 @@ QColor corDe(CorDaFicha cor) {
         return c.erro;
     }
     return c.primaria;
+}
+
+// The font of a text role: set on the widget and in its style sheet, where the
+// application's sheet would otherwise impose its own size.
+void aplicarFonte(QWidget* w, double tamanho, int peso, const QColor& cor) {
+    QFont f = tema::atual().fonte(tema::Papel::corpo);
+    const int px = qRound(tamanho * tema::atual().escalaTexto());
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(peso));
+    w->setFont(f);
+    w->setStyleSheet(
+        u"color: %1; font-size: %2px; font-weight: %3;"_qs.arg(tema::css(cor)).arg(px).arg(peso));
 }
 
 QColor comAlfa(QColor c, double a) {
@@ -92,10 +105,7 @@ QWidget* _tagFicha(const QString& icone, const QString& texto, CorDaFicha cor) {
     linha->addWidget(i);
     auto* t = new QLabel(texto);
     t->setObjectName(u"texto"_qs);
-    QFont f = tema::atual().fonte(tema::Papel::legenda);
-    f.setWeight(QFont::DemiBold);
-    t->setFont(f);
-    t->setStyleSheet(u"color: %1;"_qs.arg(tema::css(c)));
+    aplicarFonte(t, 12, QFont::DemiBold, c);
     linha->addWidget(t);
     return tag;
 }
@@ -114,26 +124,41 @@ QWidget* _linhaFicha(const QString& rotulo, const QString& valor, bool compacta 
     auto* linha = new QHBoxLayout(w);
     linha->setContentsMargins(0, compacta ? 1 : 3, 0, compacta ? 1 : 3);
     linha->setSpacing(8);
-    QFont fonte = tema::atual().fonte(tema::Papel::corpo);
-    fonte.setPixelSize(qRound((compacta ? 11.5 : 12.5) * tema::atual().escalaTexto()));
+    const double tamanho = compacta ? 11.5 : 12.5;
     auto* r = new QLabel(rotulo);
     r->setObjectName(u"rotulo"_qs);
     r->setFixedWidth(116);
-    r->setFont(fonte);
-    r->setStyleSheet(u"color: %1;"_qs.arg(tema::css(c.naSuperficieVariante)));
+    aplicarFonte(r, tamanho, QFont::Normal, c.naSuperficieVariante);
     r->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     linha->addWidget(r);
     auto* v = new QLabel(valor);
     v->setObjectName(u"valor"_qs);
-    QFont negrito = fonte;
-    negrito.setWeight(QFont::DemiBold);
-    v->setFont(negrito);
+    aplicarFonte(v, tamanho, QFont::DemiBold, c.naSuperficie);
     v->setWordWrap(true);
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    v->setStyleSheet(u"color: %1;"_qs.arg(tema::css(c.naSuperficie)));
+
     linha->addWidget(v, 1);
     return w;
 }
+
+// The card's scroll view: as tall as the card while it fits, never scrolling sideways.
+class RolagemDaFicha : public QScrollArea {
+public:
+    RolagemDaFicha() {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_qs);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largura) const override {
+        QWidget* w = widget();
+        if (!w) return 0;
+        const int h = w->hasHeightForWidth() ? w->heightForWidth(largura) : w->sizeHint().height();
+        return std::max(h, w->minimumSizeHint().height());
+    }
+    QSize sizeHint() const override { return {420, heightForWidth(420)}; }
+};
 
 // A row of widgets that wraps: chips laid out left to right, as many per line as fit.
 class Corrida : public QWidget {
@@ -386,15 +411,11 @@ FichaDaPasta::FichaDaPasta(const FatosDaFicha& f, QWidget* pai) : QWidget(pai) {
                                                    corAcento)
                             .pixmap(22, 22));
     cabecalho->addWidget(ladrilho, 0, Qt::AlignTop);
-    auto* titulo =
-        componentes::rotulo(f.projeto ? projeto::nomeVisivel(*f.projeto) : f.pasta, "tituloDeLista");
+    auto* titulo = new QLabel(f.projeto ? projeto::nomeVisivel(*f.projeto) : f.pasta);
     titulo->setObjectName(u"titulo"_qs);
-    QFont ft = titulo->font();
-    ft.setWeight(QFont::Bold);
-    ft.setPixelSize(qRound(16 * tema::atual().escalaTexto()));
-    titulo->setFont(ft);
+    aplicarFonte(titulo, 16, QFont::Bold, c.naSuperficie);
     titulo->setWordWrap(true);
-    titulo->setMaximumHeight(QFontMetrics(ft).lineSpacing() * 2 + 2);
+    titulo->setMaximumHeight(QFontMetrics(titulo->font()).lineSpacing() * 2 + 2);
     cabecalho->addWidget(titulo, 1);
     if (f.projeto) {
         auto* lapis = componentes::botaoDeIcone(u"editar"_qs, idioma::t(u"Renomear esta conexão"_qs));
@@ -436,12 +457,14 @@ FichaDaPasta::FichaDaPasta(const FatosDaFicha& f, QWidget* pai) : QWidget(pai) {
     lendo->setObjectName(u"lendo"_qs);
     _colunaDasMetricas->addWidget(lendo);
     coluna->addWidget(_areaDasMetricas);
-    Q_UNUSED(c)
 }
 
 void FichaDaPasta::mostrarMetricas(const std::optional<MetricasProjeto>& m) {
     while (QLayoutItem* item = _colunaDasMetricas->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     if (!m || m->vazia()) {
@@ -457,6 +480,8 @@ void FichaDaPasta::mostrarMetricas(const std::optional<MetricasProjeto>& m) {
         nota->setWordWrap(true);
         linha->addWidget(nota, 1);
         _colunaDasMetricas->addLayout(linha);
+        updateGeometry();
+        Q_EMIT mudouDeTamanho();
         return;
     }
     QList<QWidget*> itens;
@@ -475,6 +500,8 @@ void FichaDaPasta::mostrarMetricas(const std::optional<MetricasProjeto>& m) {
         nota->setWordWrap(true);
         _colunaDasMetricas->addWidget(nota);
     }
+    updateGeometry();
+    Q_EMIT mudouDeTamanho();
 }
 
 // ----- opening -----
@@ -501,18 +528,17 @@ QCoro::Task<> fichaDaPasta(QWidget* gaveta, QWidget* ancora, QString pasta, std:
     QPointer<FichaDaPasta> ficha;
     std::function<QWidget*(largura::Dropdown&)> construir = [&ficha,
                                                              fatos](largura::Dropdown& d) -> QWidget* {
-        auto* rolagem = new QScrollArea;
-        rolagem->setWidgetResizable(true);
-        rolagem->setFrameShape(QFrame::NoFrame);
-        rolagem->setStyleSheet(
-            u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_qs);
+        auto* rolagem = new RolagemDaFicha;
         ficha = new FichaDaPasta(fatos);
         QPointer<largura::Dropdown> dd(&d);
         QObject::connect(ficha.data(), &FichaDaPasta::renomear, ficha.data(), [dd] {
             if (dd) dd->fechar(QVariant(u"renomear"_qs));
         });
+        // The metrics arrive later: the panel takes the card's new height.
+        QObject::connect(ficha.data(), &FichaDaPasta::mudouDeTamanho, ficha.data(), [dd] {
+            if (dd) QTimer::singleShot(0, dd, [dd] { dd->reposicionar(); });
+        });
         rolagem->setWidget(ficha);
-        rolagem->setMinimumHeight(std::min(590, ficha->sizeHint().height() + 4));
         return rolagem;
     };
     auto abrindo = largura::abrirDropdown(a, std::move(construir), 420, 590);

@@ -110,6 +110,8 @@ public:
 
 Q_SIGNALS:
     void renomear();
+    // The metrics area changed its content.
+    void mudouDeTamanho();
 
 private:
     QWidget* _areaDasMetricas;

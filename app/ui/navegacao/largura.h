@@ -102,6 +102,8 @@ public:
     bool fechado() const { return _fechado; }
     QFrame* moldura() const { return _moldura; }
     const GeometriaDoDropdown& geometria() const { return _geometria; }
+    // Places the panel again for its content's present height.
+    void reposicionar() { _posicionar(); }
 
 Q_SIGNALS:
     void fechou(std::optional<QVariant> valor);

@@ -30,8 +30,34 @@ QFont fonteDe(double tamanho) {
     return f;
 }
 
+// An icon button of the bar whose icon fades while it is disabled.
+class BotaoDaBarra : public QToolButton {
+public:
+    BotaoDaBarra(const QIcon& ativo, const QIcon& inativo, QWidget* pai)
+        : QToolButton(pai), _ativo(ativo), _inativo(inativo) {
+        setIcon(_ativo);
+    }
+
+protected:
+    void changeEvent(QEvent* evento) override {
+        if (evento->type() == QEvent::EnabledChange) setIcon(isEnabled() ? _ativo : _inativo);
+        QToolButton::changeEvent(evento);
+    }
+
+private:
+    QIcon _ativo, _inativo;
+};
+
 QToolButton* botaoDaBarra(const QString& chave, const QString& icone, const QString& rotulo, QWidget* pai) {
-    auto* b = new QToolButton(pai);
+    const tema::Cores& c = tema::atual().cores();
+    // Icons are drawn opaque: the faded colour is the ink mixed into the bar's colour.
+    const QColor fundo = c.containerMaisBaixo;
+    const auto mistura = [&](int a, int b) { return qRound(a * 0.32 + b * 0.68); };
+    const QColor apagado(mistura(c.naSuperficie.red(), fundo.red()),
+                         mistura(c.naSuperficie.green(), fundo.green()),
+                         mistura(c.naSuperficie.blue(), fundo.blue()));
+    auto* b = new BotaoDaBarra(recursos::iconeDaInterface(icone, c.naSuperficie),
+                               recursos::iconeDaInterface(icone, apagado), pai);
     b->setObjectName(chave);
     b->setAutoRaise(true);
     b->setFixedSize(34, 34);
@@ -39,13 +65,7 @@ QToolButton* botaoDaBarra(const QString& chave, const QString& icone, const QStr
     b->setToolTip(rotulo);
     b->setAccessibleName(rotulo);
     b->setFocusPolicy(Qt::NoFocus);
-    QIcon i;
-    const tema::Cores& c = tema::atual().cores();
-    i.addPixmap(recursos::iconeDaInterface(icone, c.naSuperficie).pixmap(17, 17), QIcon::Normal);
-    QColor apagado = c.naSuperficie;
-    apagado.setAlphaF(0.32);
-    i.addPixmap(recursos::iconeDaInterface(icone, apagado).pixmap(17, 17), QIcon::Disabled);
-    b->setIcon(i);
+
     b->setStyleSheet(u"QToolButton { border: none; border-radius: 8px; background: transparent; }"
                      "QToolButton:hover:enabled { background: %1; }"_qs.arg(tema::css(c.foco)));
     return b;

@@ -24,11 +24,16 @@ namespace {
 constexpr int kMargem = 8;
 constexpr int kFolgaDoMenu = 16;
 
-QFont fonteDe(double tamanho, int peso = QFont::Normal) {
+// The font of a text role: set on the widget and in its style sheet, where the
+// application's sheet would otherwise impose its own size.
+void aplicarFonte(QWidget* w, double tamanho, int peso, const QColor& cor) {
     QFont f = tema::atual().fonte(tema::Papel::corpo);
-    f.setPixelSize(qRound(tamanho * tema::atual().escalaTexto()));
+    const int px = qRound(tamanho * tema::atual().escalaTexto());
+    f.setPixelSize(px);
     f.setWeight(QFont::Weight(peso));
-    return f;
+    w->setFont(f);
+    w->setStyleSheet(
+        u"color: %1; font-size: %2px; font-weight: %3;"_qs.arg(tema::css(cor)).arg(px).arg(peso));
 }
 
 // One chosen row of a menu.
@@ -53,15 +58,14 @@ public:
         linha->addSpacing(11);
         auto* rotulo = new QLabel(item.rotulo, this);
         rotulo->setObjectName(u"rotulo"_qs);
-        rotulo->setFont(fonteDe(13.5, marcado ? QFont::DemiBold : QFont::Normal));
-        rotulo->setStyleSheet(u"color: %1;"_qs.arg(tema::css(item.perigo ? c.erro : c.naSuperficie)));
+        aplicarFonte(rotulo, 13.5, marcado ? QFont::DemiBold : QFont::Normal,
+                     item.perigo ? c.erro : c.naSuperficie);
         linha->addWidget(rotulo, 1);
         if (item.dica) {
             linha->addSpacing(18);
             auto* dica = new QLabel(*item.dica, this);
             dica->setObjectName(u"dica"_qs);
-            dica->setFont(fonteDe(11.5));
-            dica->setStyleSheet(u"color: %1;"_qs.arg(tema::css(c.naSuperficieVariante)));
+            aplicarFonte(dica, 11.5, QFont::Normal, c.naSuperficieVariante);
             linha->addWidget(dica);
         }
         if (item.marcado) {
@@ -358,8 +362,7 @@ QWidget* construirCartao(const QList<SecaoDoMenu>& secoes, std::function<void(QV
             titulo->setObjectName(u"titulo-da-secao"_qs);
             titulo->setFixedHeight(28);
             titulo->setContentsMargins(14, 0, 14, 0);
-            titulo->setFont(fonteDe(11.5, QFont::Bold));
-            titulo->setStyleSheet(u"color: %1;"_qs.arg(tema::css(c.naSuperficieVariante)));
+            aplicarFonte(titulo, 11.5, QFont::Bold, c.naSuperficieVariante);
             coluna->addWidget(marcar(titulo, nullptr));
         }
         for (const ItemDoMenu& item : s.itens)

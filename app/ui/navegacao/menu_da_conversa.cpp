@@ -183,7 +183,7 @@ QList<EntradaDoMenu> entradas(const Conversation& conversa, bool contaConectada,
         r << EntradaDoMenu{sincroniza ? u"nuvem"_qs : u"instalar"_qs, false,
                            idioma::t(sincroniza ? u"Tirar da nuvem"_qs : u"Mandar para a nuvem"_qs),
                            u"nuvem"_qs};
-    r << EntradaDoMenu{u"arquivo"_qs, false, idioma::t(u"Arquivar"_qs), u"arquivar"_qs};
+    r << EntradaDoMenu{u"arquivar"_qs, false, idioma::t(u"Arquivar"_qs), u"arquivar"_qs};
     r << EntradaDoMenu{u"instalar"_qs, false, idioma::t(u"Exportar"_qs), u"exportar"_qs};
     r << EntradaDoMenu{u"lixeira"_qs, true, idioma::t(u"Apagar conversa"_qs), u"delete"_qs};
     return r;

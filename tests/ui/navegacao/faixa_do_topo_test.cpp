@@ -255,7 +255,8 @@ TEST_F(FaixasTest, Screenshots) {
         FaixasDoTopo::instance().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        janela->setStyleSheet(u"background: %1;"_qs.arg(tema::css(tema::atual().cores().fundo)));
+        janela->setObjectName(u"janela"_qs);
+        janela->setStyleSheet(u"#janela { background: %1; }"_qs.arg(tema::css(tema::atual().cores().fundo)));
         FaixasDoTopo& pilha = FaixasDoTopo::instance();
         auto m = mensagem(u"sala"_qs, u"Ana Souza"_qs, u"Produto · Lançamento"_qs,
                           u"Subi a versão nova para revisão, podem olhar antes da reunião de amanhã?"_qs);
