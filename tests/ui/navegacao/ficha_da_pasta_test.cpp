@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
+#include "apoio/traducao.h"
 #include "sync/zu_sync.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/largura.h"
@@ -267,5 +268,35 @@ TEST_F(FichaTest, MetricsChipsOfALocalFolder) {
         QCoreApplication::processEvents();
         apoio::salvarCaptura(janela.get(), escuro ? u"ficha_da_pasta_escuro"_qs : u"ficha_da_pasta_claro"_qs);
         fechar(r);
+    }
+}
+
+TEST_F(FichaTest, ShowsNoPortugueseInOtherLanguages) {
+    FatosDaFicha f;
+    f.pasta = u"api-producao"_qs;
+    f.projeto = ssh(u"notebook"_qs);
+    f.contagem = 3;
+    f.maisAntigaMs = 1'700'000'000'000;
+    f.ultimaAtividadeMs = 1'700'000'100'000;
+    f.ultimaConexaoMs = 1'700'000'200'000;
+    MetricasProjeto m;
+    m.arquivos = 10;
+    m.bytes = 2048;
+    m.bytesLivres = 4096;
+    m.alteracoesLocais = 1;
+    m.parcial = true;
+    // Names and values that stay as they are.
+    const QStringList nomes{u"api-producao"_qs, u"deploy@srv.exemplo.com"_qs, u"/srv/api"_qs, u"notebook"_qs};
+    for (const char* codigo : {"en", "ja"}) {
+        SCOPED_TRACE(codigo);
+        const auto sobras = apoio::naoTraduzidos(
+            [&]() -> std::unique_ptr<QWidget> {
+                auto ficha = std::make_unique<FichaDaPasta>(f);
+                ficha->mostrarMetricas(m);
+                ficha->resize(420, 600);
+                return ficha;
+            },
+            QString::fromUtf8(codigo), nomes);
+        EXPECT_TRUE(sobras.isEmpty()) << sobras.join(u" | "_qs).toStdString();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
+#include "apoio/traducao.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/navegador.h"
@@ -160,5 +161,30 @@ TEST_F(BarraTest, Screenshots) {
         b.resize(1000, LumoraTitleBar::kAltura);
         b.show();
         apoio::salvarCaptura(&b, escuro ? u"barra_superior_escuro"_qs : u"barra_superior_claro"_qs);
+    }
+}
+
+TEST_F(BarraTest, ShowsNoPortugueseInOtherLanguages) {
+    // Spanish shares many of these words with Portuguese; English and Japanese show any row left out.
+    for (const char* codigo : {"en", "ja"}) {
+        SCOPED_TRACE(codigo);
+        const auto sobras = apoio::naoTraduzidos(
+            []() -> std::unique_ptr<QWidget> {
+                auto w = std::make_unique<QWidget>();
+                auto* b = new LumoraTitleBar(AcoesDaMoldura{}, w.get());
+                b->resize(1000, LumoraTitleBar::kAltura);
+                // The menus' rows are shown too.
+                auto* lista = new QWidget(w.get());
+                auto* coluna = new QVBoxLayout(lista);
+                for (const auto& menu : LumoraTitleBar::secoesDosMenus())
+                    for (const SecaoDoMenu& secao : menu)
+                        for (const ItemDoMenu& item : secao.itens)
+                            coluna->addWidget(new QLabel(item.rotulo));
+                lista->move(0, 50);
+                w->resize(1000, 800);
+                return w;
+            },
+            QString::fromUtf8(codigo), {u"Lumora"_qs});
+        EXPECT_TRUE(sobras.isEmpty()) << sobras.join(u" | "_qs).toStdString();
     }
 }
