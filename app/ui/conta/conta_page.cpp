@@ -108,6 +108,7 @@ QCoro::Task<std::optional<QString>> pedirEmailDoEsqueci(QWidget* contexto, QStri
         campo->setObjectName(QStringLiteral("esqueci-email"));
         campo->setPlaceholderText(t(u"E-mail"));
         campo->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+        dialogos_da_conta::estilizarCampo(campo);
         linhas->addWidget(campo);
         auto* cancelar = componentes::botao(t(u"Cancelar"));
         cancelar->setObjectName(QStringLiteral("esqueci-cancelar"));

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -64,6 +65,25 @@ QCoro::Task<bool> confirmar(QWidget* contexto, QString nome, QString titulo, QSt
     co_return r && r->toBool();
 }
 
+void estilizarCaixa(QCheckBox* caixa) {
+    const tema::Cores& c = tema::atual().cores();
+    caixa->setStyleSheet(
+        QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; "
+                       "border-radius: 5px; background: transparent; }"
+                       "QCheckBox::indicator:checked { background: %2; border-color: %2; }"
+                       "QCheckBox::indicator:disabled { border-color: %3; }")
+            .arg(tema::css(c.contorno), tema::css(c.primaria), tema::css(c.contornoVariante)));
+}
+
+void estilizarCampo(QLineEdit* campo) {
+    const tema::Cores& c = tema::atual().cores();
+    campo->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: %2px; }"
+                                        "QLineEdit:focus { border: 2px solid %3; }")
+                             .arg(tema::css(c.contorno))
+                             .arg(tema::raio::campo)
+                             .arg(tema::css(c.primaria)));
+}
+
 QCoro::Task<> informar(QWidget* contexto, QString nome, QString titulo, QString texto, QString botao) {
     auto construir = [=](largura::Painel& painel) -> QWidget* {
         QVBoxLayout* linhas = nullptr;
@@ -94,6 +114,7 @@ LinhaDeTermos::LinhaDeTermos(QWidget* pai) : QWidget(pai) {
     _caixa = new QCheckBox;
     _caixa->setObjectName(QStringLiteral("termos-caixa"));
     _caixa->setCursor(Qt::PointingHandCursor);
+    dialogos_da_conta::estilizarCaixa(_caixa);
     linha->addWidget(_caixa, 0, Qt::AlignTop);
 
     const QString cor = tema::css(tema::atual().cores().primaria);

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QVBoxLayout;
 
 namespace dialogos_da_conta {
@@ -24,6 +25,11 @@ QWidget* corpo(const QString& nome, const QString& titulo, QVBoxLayout** linhas,
 // it counts as false.
 QCoro::Task<bool> confirmar(QWidget* contexto, QString nome, QString titulo, QString texto, QString nao,
                             QString sim, bool perigo);
+// Check boxes read as an empty box when off and a filled one when on, in both themes.
+void estilizarCaixa(QCheckBox* caixa);
+// A text field of a dialog panel, outlined: the panel's own colour is the field's.
+void estilizarCampo(QLineEdit* campo);
+
 // A dialog panel with `texto` and one button.
 QCoro::Task<> informar(QWidget* contexto, QString nome, QString titulo, QString texto, QString botao);
 

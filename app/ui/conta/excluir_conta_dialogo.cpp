@@ -5,6 +5,7 @@
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/conta/dialogos_da_conta.h"
 #include "ui/navegacao/largura.h"
 
 #include <QCheckBox>
@@ -41,6 +42,7 @@ ExcluirContaDialogo::ExcluirContaDialogo(ZeViru cliente, QWidget* pai)
     _senha->setObjectName(QStringLiteral("excluir-senha"));
     _senha->setPlaceholderText(t(u"Sua senha atual"));
     _senha->setEchoMode(QLineEdit::Password);
+    dialogos_da_conta::estilizarCampo(_senha);
     col->addWidget(_senha);
     auto* nota = componentes::rotulo(
         t(u"Deixe em branco se você entra pelo Google, pelo Facebook ou pela Apple."), "legenda");
@@ -48,6 +50,7 @@ ExcluirContaDialogo::ExcluirContaDialogo(ZeViru cliente, QWidget* pai)
     col->addWidget(nota);
     _caixa = new QCheckBox(t(u"Entendi que não dá para desfazer."));
     _caixa->setObjectName(QStringLiteral("excluir-entendi"));
+    dialogos_da_conta::estilizarCaixa(_caixa);
     connect(_caixa, &QCheckBox::toggled, this, [this](bool marcado) {
         entendeu = marcado;
         _atualizar();

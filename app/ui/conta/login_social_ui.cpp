@@ -256,6 +256,7 @@ ProvaDeDono::ProvaDeDono(QString p, QString email, QStringList m, Mandar mandar,
     _senha->setObjectName(QStringLiteral("prova-senha"));
     _senha->setPlaceholderText(t(u"Senha atual da conta"));
     _senha->setEchoMode(QLineEdit::Password);
+    dialogos_da_conta::estilizarCampo(_senha);
     connect(_senha, &QLineEdit::returnPressed, this, &ProvaDeDono::enviarSenhaPeloCampo);
     c->addWidget(_senha);
 
@@ -267,6 +268,7 @@ ProvaDeDono::ProvaDeDono(QString p, QString email, QStringList m, Mandar mandar,
     _codigo->setPlaceholderText(t(u"Código do e-mail"));
     _codigo->setMaxLength(6);
     _codigo->setInputMethodHints(Qt::ImhDigitsOnly);
+    dialogos_da_conta::estilizarCampo(_codigo);
     connect(_codigo, &QLineEdit::returnPressed, this, &ProvaDeDono::enviarCodigoPeloCampo);
     c->addWidget(_codigo);
 

@@ -12,6 +12,7 @@
 #include "ui/base/componentes.h"
 #include "ui/chat/chat_page.h"
 #include "ui/conta/conta_page.h"
+#include "ui/conta/dialogos_da_conta.h"
 #include "ui/conta/provider_page.h"
 #include "ui/conta/seletor_de_provedor.h"
 #include "ui/mensagem/miolo.h"
@@ -261,6 +262,7 @@ OnboardingPage::OnboardingPage(QWidget* pai) : QWidget(pai), versao(versaoDoApp(
 
     _naoMostrar = new QCheckBox(t(u"Não mostrar esta tela de novo"));
     _naoMostrar->setObjectName(QStringLiteral("boasvindas-nao-mostrar"));
+    dialogos_da_conta::estilizarCaixa(_naoMostrar);
     connect(_naoMostrar, &QCheckBox::toggled, this, [this](bool marcado) {
         naoMostrarDeNovo = marcado;
         if (auto& emCurso = partidaEmCurso(); emCurso && !emCurso->fim && marcado)

@@ -122,6 +122,8 @@ void RecuperacaoPage::_montar() {
     coluna->addWidget(rolagem, 1);
 
     auto* corpo = new QWidget;
+    // A form reads from the top; the stretch at its end takes the rest.
+    corpo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* col = new QVBoxLayout(corpo);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(tema::espaco::m);
