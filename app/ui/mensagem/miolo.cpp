@@ -22,6 +22,9 @@ QSize Miolo::sizeHint() const {
 }
 
 QSize Miolo::minimumSizeHint() const {
+    // Wrapped text measured at its narrowest would ask for far more height than it ever
+    // takes; the height at the widest width is the true least.
+    if (_filho->hasHeightForWidth()) return {0, _filho->heightForWidth(_largura)};
     return {0, _filho->minimumSizeHint().height()};
 }
 
