@@ -19,6 +19,9 @@ constexpr Entrada tabela[] = {
     {u"e a", u"and the", u"y la", u"および"},
     {u"Política de Privacidade", u"Privacy Policy", u"Política de Privacidad", u"プライバシーポリシー"},
 
+    {u"Quem somos", u"About us", u"Quiénes somos", u"私たちについて"},
+    {u"Funcionalidades", u"Features", u"Funcionalidades", u"機能"},
+
     // Social sign-in
     {u"Criar sua conta do Lumora", u"Create your Lumora account", u"Crea tu cuenta de Lumora",
      u"Lumora アカウントを作成"},
