@@ -71,6 +71,7 @@ QLabel* selo() {
     auto* l = new QLabel;
     l->setObjectName(QStringLiteral("conta-selo"));
     l->setPixmap(px);
+    l->setFixedHeight(lado);
     l->setAlignment(Qt::AlignHCenter);
     return l;
 }

@@ -156,6 +156,7 @@ QLabel* iconeDoApp() {
     auto* l = new QLabel;
     l->setObjectName(QStringLiteral("boasvindas-icone"));
     l->setPixmap(px);
+    l->setFixedHeight(lado);
     l->setAlignment(Qt::AlignHCenter);
     return l;
 }

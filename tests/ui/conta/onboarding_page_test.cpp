@@ -81,6 +81,7 @@ TEST_F(BoasVindas, AFailedGuestStartShowsItsSentenceAndStoresNothing) {
     EXPECT_FALSE(noChat());
     EXPECT_TRUE(botao("boasvindas-comecar")->isEnabled());
     EXPECT_EQ(botao("boasvindas-comecar")->text(), u"Começar a conversar"_s);
+    girar();
     apoio::salvarCaptura(pagina, u"boas_vindas_falha"_s);
 }
 
