@@ -272,6 +272,9 @@ TEST_F(PaginaDeConta, AHangingResetRequestStillEndsInTheConfirmation) {
     EXPECT_EQ(painel()->findChild<QWidget*>(u"esqueci-confirmacao"_s), nullptr);
     avancar(20'000);
     EXPECT_NE(noPainel(u"esqueci-confirmacao"_s), nullptr);
+    // The held answer goes out at last, so no reply is still waiting when the test ends.
+    avancar(600'000);
+    girar();
 }
 
 TEST_F(PaginaDeConta, TheDialogClosesWithFalseByItsButtonOrAClickOutside) {
