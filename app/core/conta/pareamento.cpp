@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -283,15 +284,18 @@ QCoro::Task<Pacote> Pareamento::decifrar(QString envelope, QString codigo) {
     const Json* s = json::campo(*cab, "s");
     const Json* n = json::campo(*cab, "n");
     const Json* cc = json::campo(*cab, "c");
-    if (!v->is_number() || !it || !it->is_number() || !x || !x->is_number() || !cc || !cc->is_string())
-        throw PareamentoIlegivel(ilegivel);
+    // "it" and "x" are read as whole numbers only when they fit: the envelope comes from
+    // another device, and a number out of range must not reach a conversion.
+    const std::optional<qint64> itLido = it ? json::inteiroQueCabe(*it) : std::nullopt;
+    const std::optional<qint64> xLido = x ? json::inteiroQueCabe(*x) : std::nullopt;
+    if (!v->is_number() || !itLido || !xLido || !cc || !cc->is_string()) throw PareamentoIlegivel(ilegivel);
     const std::optional<QByteArray> cifrado = deBase64url(json::qs(*cc));
     if (!cifrado) throw PareamentoIlegivel(ilegivel);
     const QString textoK = k ? json::qs(*k) : QString();
     const QString textoS = s ? json::qs(*s) : QString();
     const QString textoN = n ? json::qs(*n) : QString();
-    const qint64 iteracoes = static_cast<qint64>(it->get<double>());
-    const qint64 expira = static_cast<qint64>(x->get<double>());
+    const qint64 iteracoes = *itLido;
+    const qint64 expira = *xLido;
 
     // Before any derivation: the expiry needs no code.
     if (expira < relogio::agoraMs())
@@ -376,8 +380,10 @@ QCoro::Task<qint64> Rendezvous::publicar(QString envelope, QString idDaCaixa) co
 QCoro::Task<qint64> Rendezvous::_publicar(QUrl url, QByteArray corpo, QNetworkAccessManager* cliente) {
     const Json r = co_await _pedir("POST", url, corpo, cliente);
     const Json* e = json::campo(r, "expira_em");
-    const qint64 segundos = e && e->is_number() ? static_cast<qint64>(e->get<double>()) : 0;
-    co_return segundos * 1000;
+    // A time this far out cannot be true: read as none, like a missing one.
+    const qint64 segundos = e ? json::inteiroQueCabe(*e).value_or(0) : 0;
+    constexpr qint64 maior = std::numeric_limits<qint64>::max() / 1000;
+    co_return segundos > -maior&& segundos < maior ? segundos * 1000 : 0;
 }
 
 QCoro::Task<QString> Rendezvous::buscar(QString idDaCaixa) const {

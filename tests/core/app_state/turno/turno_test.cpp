@@ -150,8 +150,9 @@ TEST_F(Turno, SemVagaDeMissaoOPedidoVoltaParaAFila) {
     EXPECT_FALSE(assistente("c").has_value()) << "no assistant message";
     ASSERT_EQ(estado().filaDe("c").size(), 1);
     EXPECT_EQ(estado().filaDe("c").first().id, pedido.id);
-    for (const Message& m : mensagensDe("c"))
-        if (m.id == pedido.id) EXPECT_EQ(m.status, QStringLiteral("queued"));
+    const auto devolvido = guardada("c", pedido.id);
+    ASSERT_TRUE(devolvido);
+    EXPECT_EQ(devolvido->status, QStringLiteral("queued"));
     EXPECT_TRUE(estado().drenagem) << "the drain was started again";
     ate([&] { return !estado().drenando; });
     EXPECT_EQ(estado().filaDe("c").size(), 1) << "still no slot: the drain leaves it waiting";
