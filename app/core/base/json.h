@@ -41,13 +41,8 @@ QString formaDeTexto(const Json& valor);
 const Json* campo(const Json& objeto, const char* chave);
 
 // Integer "truncated": a number converted to an integer by dropping its fraction.
-// Missing or null gives none; a value of another type, or a number beyond 64 bits, throws
-// json::ErroDeFormato.
+// Missing or null gives none; a value of another type throws json::ErroDeFormato.
 std::optional<qint64> inteiroTruncado(const Json& objeto, const char* chave);
-
-// A number with its fraction dropped, when the result fits in 64 bits; none for anything
-// else (converting a larger value would be undefined).
-std::optional<qint64> inteiroQueCabe(const Json& valor);
 
 class ErroDeFormato : public std::runtime_error {
 public:
