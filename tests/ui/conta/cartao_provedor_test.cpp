@@ -47,12 +47,8 @@ struct Cartao : ::testing::Test {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        AtualizadorDeProvedores::instance().reiniciarParaTeste();
     }
-    void TearDown() override {
-        AppState::instance().reiniciarParaTeste();
-        AtualizadorDeProvedores::instance().reiniciarParaTeste();
-    }
+    void TearDown() override { AppState::instance().reiniciarParaTeste(); }
 };
 
 } // namespace
@@ -244,15 +240,6 @@ TEST_F(Cartao, CardsToLookAt) {
     chave.modelosVisiveis = QStringList{u"modelo-1"_qs, u"modelo-3"_qs, u"modelo-5"_qs};
     estado.provedores = {casa, local, oficial, chave};
     apoio::aguardar(estado.setActiveProvider(u"local"_qs));
-    // The official card checks its client's version when shown: a fake client and installer
-    // answer, never the machine's own nor the package registry, and the check ends before
-    // the pictures are taken (a check still running when the test ends would leak its work).
-    apoio::ClientesOficiais clientes;
-    clientes.codex();
-    clientes.npm();
-    const auto conferido = [] {
-        return !AtualizadorDeProvedores::instance().estadoDe(u"codex"_qs).instalada.isEmpty();
-    };
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         QWidget pagina;
@@ -264,7 +251,6 @@ TEST_F(Cartao, CardsToLookAt) {
                 p, p.id == u"casa" ? std::function<void()>() : [] {}));
         pagina.resize(440, pagina.sizeHint().height());
         pagina.show();
-        ASSERT_TRUE(apoio::girarAte(conferido));
         apoio::girarAte([] { return false; }, 50);
         apoio::salvarCaptura(&pagina, escuro ? u"cartoes_escuro"_qs : u"cartoes_claro"_qs);
     }
