@@ -221,9 +221,15 @@ QString Db::comecarComBancoVazio() {
             throw ErroDeEstado(
                 QStringLiteral("Não foi possível mover %1 para %2: %3").arg(de, para, arquivo.errorString()));
     };
+    // The kept copies hold conversation text: readable by this user only, whatever mode an
+    // older version gave the damaged file.
     mover(caminho, preservado);
+    ArquivoAtomico::definirModoPosix(preservado, 0600);
     for (const QString& sufixo : kCompanheiros)
-        if (QFileInfo::exists(caminho + sufixo)) mover(caminho + sufixo, preservado + sufixo);
+        if (QFileInfo::exists(caminho + sufixo)) {
+            mover(caminho + sufixo, preservado + sufixo);
+            ArquivoAtomico::definirModoPosix(preservado + sufixo, 0600);
+        }
     Json dados = Json::object();
     dados["preservado"] = json::js(QFileInfo(preservado).fileName());
     LogLocal::instance().registrar(QStringLiteral("banco_recomecado_vazio"), QStringLiteral("aviso"), dados);

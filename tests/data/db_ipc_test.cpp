@@ -221,7 +221,7 @@ TEST_F(DbIpc, OversizedLinesAndTooManyWaitingConnectionsAreRefusedAtOnce) {
     const auto servidor = ServidorBancoIpc::iniciar(contando, LimitesBancoIpc{4096, 2});
     const quint16 p = servidor->endpoint().porta;
     const QString tok = servidor->endpoint().token;
-    const auto resposta = [](QTcpSocket& s) {
+    const auto resposta = [](QTcpSocket& s) -> QByteArray {
         QByteArray r;
         EXPECT_TRUE(apoio::girarAte([&] {
             r += s.readAll();
