@@ -26,7 +26,11 @@ namespace {
 QByteArray trocaCrua(quint16 porta, const QByteArray& bytes) {
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, porta);
-    EXPECT_TRUE(apoio::girarAte([&] { return s.state() == QAbstractSocket::ConnectedState; }));
+    // A writer that refuses at once may have answered and closed before the connected state is
+    // seen here: what it sent is still read below.
+    EXPECT_TRUE(apoio::girarAte([&] {
+        return s.state() == QAbstractSocket::ConnectedState || s.state() == QAbstractSocket::UnconnectedState;
+    }));
     s.write(bytes);
     QByteArray resposta;
     EXPECT_TRUE(apoio::girarAte([&] {
