@@ -75,7 +75,8 @@ TEST_F(Envio, EnvioDiretoGuardaConcluidaRodaOTurnoEArquiva) {
     ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
     const QString texto = QString::fromUtf8(copia.readAll());
     EXPECT_TRUE(texto.contains(u"## Você\n\npergunta\n"_qs)) << texto.toStdString();
-    EXPECT_TRUE(texto.endsWith(u"## Lumora\n\nfeito\n\n"_qs)) << texto.toStdString();
+    // The answer's body, then the empty line after it and the one that closes its section.
+    EXPECT_TRUE(texto.endsWith(u"## Lumora\n\nfeito\n\n\n"_qs)) << texto.toStdString();
     EXPECT_FALSE(QFileInfo::exists(QDir(pastas::inicio()).filePath(u"chats/c1.md"_qs)));
 }
 

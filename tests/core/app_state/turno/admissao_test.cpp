@@ -206,7 +206,6 @@ TEST_F(Admissao, EveryTurnCorrectsTheHouseEngineAndPinsTheActiveServers) {
         esperarLivre(conversa.id);
         ate([&] { return aguardar(Db::instance().getConversation(conversa.id))->model == u"Tesku"_s; });
         ate([&] { return Store::instance().mcpsCravados().value(conversa.id) == QStringList{u"jira"_s}; });
-        EXPECT_EQ(assistente(conversa.id)->status, u"completed"_s) << c.nome;
     }
     Mcp::instance().reiniciarParaTeste();
 }

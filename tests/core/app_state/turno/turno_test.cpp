@@ -74,6 +74,8 @@ TEST_F(Turno, SemModeloRecusaComMensagemLegivelEFilaPausada) {
     estado()._agendarFila();
     ate([&] { return estado().filasParadas.contains("c"); });
     ate([&] { return !estado()._conversaOcupada("c") && !estado().drenando; });
+    // The refusal is dated after the stored history, read first: it lands a moment later.
+    ate([&] { return assistente("c").has_value(); });
     const auto falha = assistente("c");
     ASSERT_TRUE(falha.has_value());
     EXPECT_EQ(falha->status, QStringLiteral("failed"));
@@ -89,6 +91,7 @@ TEST_F(Turno, LocalDesligadaSemReservaRecusa) {
     AppState::provedoresQueSaemDoAr.insert(QStringLiteral("lumora-local"));
     estado().provedores = {perfil("p1", QString())};
     rodar(conversa("c", QStringLiteral("lumora-local")), "oi");
+    ate([&] { return assistente("c").has_value(); });
     const auto falha = assistente("c");
     ASSERT_TRUE(falha.has_value());
     EXPECT_EQ(falha->error, kLocalDesligada);
