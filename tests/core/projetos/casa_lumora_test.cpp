@@ -84,6 +84,7 @@ TEST(CasaLumora, TheArchiveNamesTheConversationAndEachMessage) {
               "## Sistema\n"
               "\n"
               "Resumo\n"
+              "\n"
               "\n"_s);
 
     // Blank fields read as their defaults.
