@@ -29,12 +29,19 @@ void nomear() {
     QApplication::setOrganizationName(QString());
 }
 
-// The settings store and the language first: the windows read both.
+// The settings store and the language first: the windows read both. A store that cannot
+// open does not end the process here: the boot opens it again inside the protected start,
+// and the failure screen shows the person why the app could not open.
 QCoro::Task<> iniciarJanelas(modos::Escolha escolha) {
     try {
         co_await Store::instance().init();
         Idioma::iniciar(Store::instance().preferenciaDeIdioma());
         AppState::instance().recarregar();
+    } catch (...) {
+        depuracao::escrever(u"[inicio] as preferências não abriram antes da tela inicial: " +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+    try {
         co_await inicio::iniciar(std::move(escolha));
     } catch (...) {
         const QByteArray linha =

@@ -9,8 +9,13 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using db_desktop::Conexao;
 using db_desktop::ErroSqlite;
@@ -26,6 +31,24 @@ constexpr int kTentativas = 6;
 
 constexpr qint64 kBackupInicialMs = 90'000;
 constexpr qint64 kBackupPeriodicoMs = 21'600'000;
+
+// The database file exists, readable by this user only, before SQLite opens it: SQLite
+// gives its "-wal", "-shm" and journal files the database file's mode. A file left wider
+// by an older version, and its companions, are narrowed. Failures are left to the opening.
+void tornarArquivosPrivados(const QString& caminho) {
+    if (caminho.isEmpty() || caminho == QLatin1String(":memory:")) return;
+    const auto estreitar = [](const QString& arquivo, int flags) {
+        const int fd = ::open(QFile::encodeName(arquivo).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0077) != 0)
+            ::fchmod(fd, st.st_mode & 0700);
+        ::close(fd);
+    };
+    estreitar(caminho, O_RDONLY | O_CREAT);
+    for (const char* sufixo : {"-wal", "-shm", "-journal"})
+        estreitar(caminho + QLatin1String(sufixo), O_RDONLY);
+}
 
 std::unique_ptr<Db>& unico() {
     static std::unique_ptr<Db> d;
@@ -63,7 +86,7 @@ Db::~Db() = default;
 
 QString Db::_pasta() const {
     if (_pastaDeTeste.isEmpty()) return pastas::suporteDoApp();
-    QDir().mkpath(_pastaDeTeste);
+    pastas::tornarPrivada(_pastaDeTeste);
     return _pastaDeTeste;
 }
 
@@ -158,7 +181,10 @@ void Db::_criarTemporizadores(const Conexao& conexao) {
 QCoro::Task<Conexao> Db::_open(Parametros p) {
     db_desktop::iniciar();
     const bool existia = QFileInfo::exists(p.caminho);
-    if (!p.leitor) co_await _prepararArquivo(p.caminho);
+    if (!p.leitor) {
+        co_await _prepararArquivo(p.caminho);
+        tornarArquivosPrivados(p.caminho);
+    }
     Conexao conexao = co_await _abrir(p);
     if (!p.leitor && !existia) {
         const PassoNaConexao verificar = [](Conexao& c) -> QCoro::Task<> { co_await _verificarAberto(c); };

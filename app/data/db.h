@@ -24,10 +24,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace relogio {
 class Temporizador;
 }
+
+// The database file is damaged and no backup could take its place. Printed as the error of
+// the file's check.
+class BancoDanificado : public std::runtime_error {
+public:
+    explicit BancoDanificado(const QString& erro) : std::runtime_error(erro.toStdString()) {}
+};
 
 class Db : public QObject {
     Q_OBJECT
@@ -192,6 +200,11 @@ public:
     // Runs one write a reader process sent over the single-writer channel (data/db_ipc):
     // the operation `acao` with its "dados"; answers its "resultado".
     QCoro::Task<Json> executarIpc(QString acao, Json dados);
+
+    // After a BancoDanificado: moves the damaged file (and its "-wal" and "-shm") aside as
+    // "<path>.problem-<ms>", so the next opening makes an empty database. Writer only, while
+    // no opening is under way. Answers the kept file's path (empty when there was no file).
+    QString comecarComBancoVazio();
 
     // The database file's path.
     QString caminho() const;

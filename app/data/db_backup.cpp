@@ -10,6 +10,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/diagnostico/log_local.h"
+#include "plataforma/pastas.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -17,6 +18,11 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 using db_desktop::Conexao;
 using db_desktop::Operacoes;
@@ -66,19 +72,47 @@ QString textoDe(std::exception_ptr erro) {
     return depuracao::textoDoErro(erro);
 }
 
-// Copies `de` to `para`, failing when the copy cannot be made.
+// The file itself is damaged (SQLite reads it as corrupt or as no database, or its quick
+// check fails), as opposed to a file that cannot be reached: only the first may be set aside
+// for an empty database.
+bool danificado(const QString& caminho, std::exception_ptr erro) {
+    if (!QFileInfo(caminho).isFile()) return false;
+    try {
+        std::rethrow_exception(erro);
+    } catch (const db_desktop::ErroSqlite& e) {
+        return e.codigoPrimario() == SQLITE_CORRUPT || e.codigoPrimario() == SQLITE_NOTADB;
+    } catch (const ErroDeEstado& e) {
+        return e.mensagem().startsWith(QLatin1String("quick_check: "));
+    } catch (...) {
+    }
+    return false;
+}
+
+// Copies `de` to `para`, readable by this user only, failing when the copy cannot be made.
 void copiar(const QString& de, const QString& para) {
     QFile origem(de);
     if (!origem.copy(para))
         throw ErroDeEstado(
             QStringLiteral("Não foi possível copiar %1 para %2: %3").arg(de, para, origem.errorString()));
+    ArquivoAtomico::definirModoPosix(para, 0600);
+}
+
+// The backup's file, made empty and private before SQLite writes the copy into it (an empty
+// file is what VACUUM INTO accepts besides a missing one).
+void criarArquivoPrivado(const QString& caminho) {
+    const int fd = ::open(QFile::encodeName(caminho).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw ErroDeEstado(QStringLiteral("Não foi possível criar %1: %2")
+                               .arg(caminho, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
 }
 
 } // namespace
 
 QString Db::_pastaDeBackups(const QString& caminho) {
     const QString pasta = QFileInfo(caminho).absoluteDir().filePath(kPastaDeBackups);
-    QDir().mkpath(pasta);
+    pastas::tornarPrivada(pasta);
     return pasta;
 }
 
@@ -122,6 +156,7 @@ QCoro::Task<> Db::_prepararArquivo(QString caminho) {
             continue;
         }
         if (co_await _restaurarUltimoBackup(caminho, erro)) co_return;
+        if (danificado(caminho, erro)) throw BancoDanificado(textoDe(erro));
         std::rethrow_exception(erro);
     }
 }
@@ -160,7 +195,8 @@ QCoro::Task<bool> Db::_restaurarUltimoBackup(QString caminho, std::exception_ptr
     if (!backup.open(QIODevice::ReadOnly))
         throw ErroDeEstado(
             QStringLiteral("Não foi possível ler %1: %2").arg(escolhido, backup.errorString()));
-    const ArquivoAtomico::Opcoes opcoes;
+    ArquivoAtomico::Opcoes opcoes;
+    opcoes.modoPosix = 0600;
     co_await ArquivoAtomico::gravarBytes(caminho, backup.readAll(), opcoes);
 
     Json dados = Json::object();
@@ -169,6 +205,35 @@ QCoro::Task<bool> Db::_restaurarUltimoBackup(QString caminho, std::exception_ptr
     dados["erro"] = json::js(textoDe(erro));
     LogLocal::instance().registrar(QStringLiteral("banco_restaurado"), QStringLiteral("aviso"), dados);
     co_return true;
+}
+
+QString Db::comecarComBancoVazio() {
+    if (ehLeitor()) throw ErroDeEstado(QStringLiteral("Só o processo principal troca o banco."));
+    if (_abertura) throw ErroDeEstado(QStringLiteral("O banco está aberto."));
+    const QString caminho = this->caminho();
+    if (!QFileInfo::exists(caminho)) return {};
+    // Moved, not copied: nothing is deleted, and the next opening finds no file and makes a
+    // new one.
+    const QString preservado = caminho + kSufixoPreservado + QString::number(relogio::agoraMs());
+    auto mover = [](const QString& de, const QString& para) {
+        QFile arquivo(de);
+        if (!arquivo.rename(para))
+            throw ErroDeEstado(
+                QStringLiteral("Não foi possível mover %1 para %2: %3").arg(de, para, arquivo.errorString()));
+    };
+    // The kept copies hold conversation text: readable by this user only, whatever mode an
+    // older version gave the damaged file.
+    mover(caminho, preservado);
+    ArquivoAtomico::definirModoPosix(preservado, 0600);
+    for (const QString& sufixo : kCompanheiros)
+        if (QFileInfo::exists(caminho + sufixo)) {
+            mover(caminho + sufixo, preservado + sufixo);
+            ArquivoAtomico::definirModoPosix(preservado + sufixo, 0600);
+        }
+    Json dados = Json::object();
+    dados["preservado"] = json::js(QFileInfo(preservado).fileName());
+    LogLocal::instance().registrar(QStringLiteral("banco_recomecado_vazio"), QStringLiteral("aviso"), dados);
+    return preservado;
 }
 
 QCoro::Task<> Db::_backupOnline(Conexao conexao) {
@@ -181,6 +246,7 @@ QCoro::Task<> Db::_backupOnline(Conexao conexao) {
 
     const QString nome = nomeDoBackup(relogio::agora());
     const QString alvo = QDir(pasta).filePath(nome);
+    criarArquivoPrivado(alvo);
     // The copy is read through a read-only connection of its own: WAL gives it a consistent
     // snapshot while the writer's saves go on, instead of waiting for the whole copy.
     const PassoNaConexao copiar = [&alvo](Conexao& leitura) -> QCoro::Task<> {
@@ -191,9 +257,15 @@ QCoro::Task<> Db::_backupOnline(Conexao conexao) {
     // A copy that fails its check stays in the folder, and the failure is reported.
     co_await _verificarCopia(alvo);
 
+    // A copy that cannot be deleted makes this a failed backup: the folder keeps more than
+    // it should, and the log says so instead of reporting success.
     const QStringList depois = candidatos(pasta);
-    for (qsizetype i = kBackupsGuardados; i < depois.size(); ++i)
-        QFile::remove(depois.at(i));
+    for (qsizetype i = kBackupsGuardados; i < depois.size(); ++i) {
+        QFile velho(depois.at(i));
+        if (!velho.remove() && velho.exists())
+            throw ErroDeEstado(QStringLiteral("Não foi possível apagar o backup antigo %1: %2")
+                                   .arg(QFileInfo(depois.at(i)).fileName(), velho.errorString()));
+    }
 
     Json dados = Json::object();
     dados["arquivo"] = json::js(nome);

@@ -42,12 +42,16 @@ bool tokenConfere(const QString& recebido, const QString& token) {
     return CRYPTO_memcmp(a.constData(), b.constData(), size_t(b.size())) == 0;
 }
 
-// Position of the first line end (LF or CR) in `bytes`, or -1.
-qsizetype fimDeLinha(const QByteArray& bytes) {
-    for (qsizetype i = 0; i < bytes.size(); ++i)
+// Position of the first line end (LF or CR) in `bytes` from `de`, or -1.
+qsizetype fimDeLinha(const QByteArray& bytes, qsizetype de) {
+    for (qsizetype i = de; i < bytes.size(); ++i)
         if (bytes.at(i) == '\n' || bytes.at(i) == '\r') return i;
     return -1;
 }
+
+// What Qt may hold unread for one connection: past it the peer waits (TCP flow control)
+// instead of filling this process's memory.
+constexpr qint64 kBufferDeLeitura = 1024 * 1024;
 
 // Waits on a socket until `pronto(fechado)` holds; it is asked now and after every event
 // of the socket, `fechado` telling whether the peer has closed. Fails with `noPrazo` once
@@ -91,19 +95,34 @@ QCoro::Task<> esperarNoSocket(QTcpSocket& s, std::function<bool(bool fechado)> p
     if (erro) std::rethrow_exception(erro);
 }
 
-// The first line of the stream, without its end; the stream's end also ends a line.
-QCoro::Task<QByteArray> lerLinha(QTcpSocket& s, qint64 prazoMs, QString noPrazo, QString semLinha,
-                                 QString prefixoDeErro) {
+// What a line read must stay within and say when it does not.
+struct LimiteDaLinha {
+    qint64 maiorBytes = db_ipc::kMaiorLinhaBytes;
+    QString grandeDemais;
+};
+
+// The first line of the stream, without its end; the stream's end also ends a line. No more
+// than the cap is ever read: a longer line fails with `limite.grandeDemais` as soon as it
+// passes the cap.
+QCoro::Task<QByteArray> lerLinha(QTcpSocket& s, LimiteDaLinha limite, qint64 prazoMs, QString noPrazo,
+                                 QString semLinha, QString prefixoDeErro) {
     QByteArray lidos;
     qsizetype fim = -1;
+    bool excedeu = false;
     std::function<bool(bool)> pronto = [&](bool fechado) {
-        lidos += s.readAll();
-        fim = fimDeLinha(lidos);
-        if (fim < 0 && fechado && !lidos.isEmpty()) fim = lidos.size();
-        return fim >= 0;
+        while (fim < 0 && !excedeu && s.bytesAvailable() > 0) {
+            const qsizetype antes = lidos.size();
+            lidos += s.read(std::min<qint64>(s.bytesAvailable(), limite.maiorBytes + 1 - antes));
+            if (lidos.size() == antes) break;
+            fim = fimDeLinha(lidos, antes);
+            if (fim < 0 && lidos.size() > limite.maiorBytes) excedeu = true;
+        }
+        if (fim < 0 && !excedeu && fechado && !lidos.isEmpty()) fim = lidos.size();
+        return fim >= 0 || excedeu;
     };
     co_await esperarNoSocket(s, std::move(pronto), prazoMs, std::move(noPrazo), std::move(semLinha),
                              std::move(prefixoDeErro));
+    if (excedeu) throw ErroDoCanalDoBanco(limite.grandeDemais);
     co_return lidos.left(fim);
 }
 
@@ -133,7 +152,8 @@ std::shared_ptr<QTcpSocket> socketCompartilhado(QTcpSocket* s) {
 // ---------------------------------------------------------------------------------------
 // Server
 
-std::unique_ptr<ServidorBancoIpc> ServidorBancoIpc::iniciar(ExecutorBancoIpc executor) {
+std::unique_ptr<ServidorBancoIpc> ServidorBancoIpc::iniciar(ExecutorBancoIpc executor,
+                                                            LimitesBancoIpc limites) {
     std::unique_ptr<ServidorBancoIpc> s(new ServidorBancoIpc());
     s->_servidor = std::make_unique<QTcpServer>();
     if (!s->_servidor->listen(QHostAddress::LocalHost, 0))
@@ -143,13 +163,23 @@ std::unique_ptr<ServidorBancoIpc> ServidorBancoIpc::iniciar(ExecutorBancoIpc exe
     QTcpServer* servidor = s->_servidor.get();
     const QString token = s->_endpoint.token;
     const ExecutorBancoIpc exec = s->_executor;
-    s->_assinatura =
-        QObject::connect(servidor, &QTcpServer::newConnection, servidor, [servidor, token, exec] {
+    auto esperando = std::make_shared<int>(0);
+    s->_assinatura = QObject::connect(
+        servidor, &QTcpServer::newConnection, servidor, [servidor, token, exec, limites, esperando] {
             while (servidor->hasPendingConnections()) {
                 QTcpSocket* conexao = servidor->nextPendingConnection();
                 // The connection outlives a server closed meanwhile and finishes on its own.
                 conexao->setParent(nullptr);
-                assincrono::soltar(_atender(socketCompartilhado(conexao), token, exec), kTagDoAtendimento);
+                conexao->setReadBufferSize(kBufferDeLeitura);
+                auto socket = socketCompartilhado(conexao);
+                if (*esperando >= limites.esperandoPedido) {
+                    Json recusa{{"ok", false}, {"erro", db_ipc::kConexoesDemais}};
+                    assincrono::soltar(_responder(std::move(socket), std::move(recusa)), kTagDoAtendimento);
+                    continue;
+                }
+                ++*esperando;
+                assincrono::soltar(_atender(std::move(socket), token, exec, limites, esperando),
+                                   kTagDoAtendimento);
             }
         });
     return s;
@@ -171,12 +201,31 @@ ServidorBancoIpc::~ServidorBancoIpc() {
 }
 
 QCoro::Task<> ServidorBancoIpc::_atender(std::shared_ptr<QTcpSocket> s, QString token,
-                                         ExecutorBancoIpc executor) {
+                                         ExecutorBancoIpc executor, LimitesBancoIpc limites,
+                                         std::shared_ptr<int> esperando) {
+    // Counted while the request line is read, whatever ends the reading.
+    struct Esperando {
+        std::shared_ptr<int> n;
+        void parar() {
+            if (n) --*n;
+            n.reset();
+        }
+        ~Esperando() { parar(); }
+    } esperandoPedido{std::move(esperando)};
     Json resposta;
     try {
-        const QByteArray linha =
-            co_await lerLinha(*s, db_ipc::kPrazoDoPedidoMs, u"Tempo esgotado esperando o pedido"_s,
-                              u"Conexão fechada sem pedido"_s, u"Falha ao ler o pedido: "_s);
+        QByteArray linha;
+        try {
+            const LimiteDaLinha limite{limites.maiorLinhaBytes,
+                                       QString::fromLatin1(db_ipc::kPedidoGrandeDemais)};
+            linha = co_await lerLinha(*s, limite, db_ipc::kPrazoDoPedidoMs,
+                                      u"Tempo esgotado esperando o pedido"_s, u"Conexão fechada sem pedido"_s,
+                                      u"Falha ao ler o pedido: "_s);
+        } catch (...) {
+            esperandoPedido.parar();
+            throw;
+        }
+        esperandoPedido.parar();
         const Json pedido = co_await decodificarLinha(linha);
         if (!pedido.is_object()) throw json::ErroDeFormato("o pedido não é um objeto JSON");
         const Json* recebido = json::campo(pedido, "token");
@@ -196,7 +245,10 @@ QCoro::Task<> ServidorBancoIpc::_atender(std::shared_ptr<QTcpSocket> s, QString 
     } catch (...) {
         resposta = Json{{"ok", false}, {"erro", json::utf8(db_ipc::textoDoErro(std::current_exception()))}};
     }
+    co_await _responder(std::move(s), std::move(resposta));
+}
 
+QCoro::Task<> ServidorBancoIpc::_responder(std::shared_ptr<QTcpSocket> s, Json resposta) {
     std::exception_ptr falha;
     try {
         s->write(co_await codificarLinha(std::move(resposta)));
@@ -226,6 +278,7 @@ QCoro::Task<Json> ClienteBancoIpc::_executar(QString acao, Json dados) {
     const QByteArray linha = co_await codificarLinha(pedido);
 
     const auto s = socketCompartilhado(new QTcpSocket());
+    s->setReadBufferSize(kBufferDeLeitura);
     // Closed in every case, also when a step below fails.
     struct Fechar {
         QTcpSocket* s;
@@ -242,10 +295,11 @@ QCoro::Task<Json> ClienteBancoIpc::_executar(QString acao, Json dados) {
                              u"Sem conexão com o escritor principal: "_s);
     s->write(linha);
     s->flush();
-    const QByteArray linhaDaResposta =
-        co_await lerLinha(*s, db_ipc::kPrazoDaRespostaMs, u"Tempo esgotado esperando o escritor principal"_s,
-                          u"O escritor principal fechou a conexão sem responder"_s,
-                          u"Falha na conexão com o escritor principal: "_s);
+    const LimiteDaLinha limite{_limites.maiorLinhaBytes, u"Resposta do escritor principal grande demais"_s};
+    const QByteArray linhaDaResposta = co_await lerLinha(
+        *s, limite, db_ipc::kPrazoDaRespostaMs, u"Tempo esgotado esperando o escritor principal"_s,
+        u"O escritor principal fechou a conexão sem responder"_s,
+        u"Falha na conexão com o escritor principal: "_s);
     const Json resposta = co_await decodificarLinha(linhaDaResposta);
     if (!resposta.is_object())
         throw ErroDoCanalDoBanco(u"Resposta do escritor principal não é um objeto JSON"_s);

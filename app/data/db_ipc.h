@@ -38,7 +38,24 @@ inline constexpr qint64 kPrazoDoPedidoMs = 20'000;
 
 inline constexpr auto kNaoAutorizado = "nao autorizado";
 
+// A request or reply line longer than this is refused without being decoded: far above the
+// largest real request (the "replace_messages" of a long conversation, whose rows hold text
+// and file paths, never inline media).
+inline constexpr qint64 kMaiorLinhaBytes = 128LL * 1024 * 1024;
+// Connections still waiting for their request line; one more is refused at once, so nobody
+// makes the writer hold many large partial requests.
+inline constexpr int kMaximoEsperandoPedido = 8;
+
+inline constexpr auto kPedidoGrandeDemais = "pedido grande demais";
+inline constexpr auto kConexoesDemais = "conexoes demais esperando";
+
 } // namespace db_ipc
+
+// The caps both sides hold a connection to (tests use small ones).
+struct LimitesBancoIpc {
+    qint64 maiorLinhaBytes = db_ipc::kMaiorLinhaBytes;
+    int esperandoPedido = db_ipc::kMaximoEsperandoPedido;
+};
 
 // Where a reader reaches the writer: a port on 127.0.0.1 and the token.
 struct EndpointBancoIpc {
@@ -66,9 +83,10 @@ using ExecutorBancoIpc = std::function<QCoro::Task<Json>(QString acao, Json dado
 class ServidorBancoIpc {
 public:
     // Listens on the IPv4 loopback address at a port the system picks, with a new token;
-    // each connection is served on this thread with `executor`. Throws ErroDoCanalDoBanco
-    // when it cannot listen.
-    static std::unique_ptr<ServidorBancoIpc> iniciar(ExecutorBancoIpc executor);
+    // each connection is served on this thread with `executor`. A request line over the cap,
+    // or a connection beyond the ones already waiting for their line, gets the refusal at once
+    // and nothing is decoded. Throws ErroDoCanalDoBanco when it cannot listen.
+    static std::unique_ptr<ServidorBancoIpc> iniciar(ExecutorBancoIpc executor, LimitesBancoIpc limites = {});
     // Db::executarIpc of the process's Db (looked up at each request).
     static ExecutorBancoIpc executorDoBanco();
 
@@ -83,9 +101,13 @@ public:
 
 private:
     ServidorBancoIpc() = default;
-    // Serves one connection: one request line, one reply line, then closes.
+    // Serves one connection: one request line, one reply line, then closes. `esperando`
+    // counts the connections still reading their line.
     static QCoro::Task<> _atender(std::shared_ptr<QTcpSocket> socket, QString token,
-                                  ExecutorBancoIpc executor);
+                                  ExecutorBancoIpc executor, LimitesBancoIpc limites,
+                                  std::shared_ptr<int> esperando);
+    // Writes one reply line and closes.
+    static QCoro::Task<> _responder(std::shared_ptr<QTcpSocket> socket, Json resposta);
 
     std::unique_ptr<QTcpServer> _servidor;
     EndpointBancoIpc _endpoint;
@@ -96,7 +118,8 @@ private:
 // The reader's side: one connection per call, none held between calls.
 class ClienteBancoIpc {
 public:
-    explicit ClienteBancoIpc(EndpointBancoIpc endpoint) : _endpoint(std::move(endpoint)) {}
+    explicit ClienteBancoIpc(EndpointBancoIpc endpoint, LimitesBancoIpc limites = {})
+        : _endpoint(std::move(endpoint)), _limites(limites) {}
 
     // Runs `acao` in the writer; its "resultado". Fails with ErroDoCanalDoBanco when the
     // writer cannot be reached or answers nothing usable, and with a state error
@@ -111,6 +134,7 @@ private:
     QCoro::Task<Json> _executar(QString acao, Json dados);
 
     EndpointBancoIpc _endpoint;
+    LimitesBancoIpc _limites;
 };
 
 namespace db_ipc {

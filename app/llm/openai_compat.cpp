@@ -357,17 +357,47 @@ void OpenAiCompat::LeitorDoFluxo::extensoesDaCasa(const Json& chunk, QList<LlmEv
     }
 }
 
-QList<LlmEvent> OpenAiCompat::LeitorDoFluxo::linha(const QString& linha) {
+QList<LlmEvent> OpenAiCompat::LeitorDoFluxo::linha(const QString& bruta) {
     QList<LlmEvent> eventos;
-    if (_terminou || !linha.startsWith(u"data:")) return eventos;
-    const QString dados = linha.mid(5).trimmed();
-    if (dados.isEmpty()) return eventos;
-    if (dados == u"[DONE]") {
+    if (_terminou) return eventos;
+    QString linha = bruta;
+    while (linha.endsWith(u'\r') || linha.endsWith(u'\n'))
+        linha.chop(1);
+    if (linha.isEmpty()) {
+        // The blank line ends the event.
+        const QString dados = _dados.join(u'\n');
+        _dados.clear();
+        evento(dados, eventos);
+        return eventos;
+    }
+    if (!linha.startsWith(u"data:")) return eventos; // comments, "event:", "id:", "retry:"
+    QString parte = linha.mid(5);
+    if (parte.startsWith(u' ')) parte.remove(0, 1);
+    if (_dados.isEmpty() && parte.trimmed() == u"[DONE]") {
         _terminou = true;
         return eventos;
     }
+    if (!_dados.isEmpty()) {
+        const QString juntos = _dados.join(u'\n');
+        if (juntos.trimmed() == u"[DONE]" || json::tentarLer(juntos)) {
+            _dados.clear();
+            evento(juntos, eventos);
+            if (_terminou) return eventos;
+        }
+    }
+    _dados << parte;
+    return eventos;
+}
+
+void OpenAiCompat::LeitorDoFluxo::evento(const QString& bruto, QList<LlmEvent>& eventos) {
+    const QString dados = bruto.trimmed();
+    if (dados.isEmpty()) return;
+    if (dados == u"[DONE]") {
+        _terminou = true;
+        return;
+    }
     const auto lido = json::tentarLer(dados);
-    if (!lido || !lido->is_object()) return eventos;
+    if (!lido || !lido->is_object()) return;
     const Json& chunk = *lido;
     if (json::campo(chunk, "error"))
         throw LlmException(LlmTransport::humanError(200, json::texto(chunk), _daCasa));
@@ -375,7 +405,7 @@ QList<LlmEvent> OpenAiCompat::LeitorDoFluxo::linha(const QString& linha) {
     if (const Json* u = json::campo(chunk, "usage"); u && u->is_object()) _usage = *u;
 
     const Json* escolhas = json::campo(chunk, "choices");
-    if (!escolhas || !escolhas->is_array()) return eventos;
+    if (!escolhas || !escolhas->is_array()) return;
     for (const Json& escolha : *escolhas) {
         if (!escolha.is_object()) continue;
         const qint64 indice = inteiro(json::campo(escolha, "index")).value_or(0);
@@ -395,13 +425,17 @@ QList<LlmEvent> OpenAiCompat::LeitorDoFluxo::linha(const QString& linha) {
             eventos << LlmEvent::reasoning(json::qs(*rac));
 
         if (const Json* chamadas = json::campo(delta, "tool_calls"); chamadas && chamadas->is_array()) {
-            for (const Json& tc : *chamadas) {
+            for (size_t posicao = 0; posicao < chamadas->size(); ++posicao) {
+                const Json& tc = chamadas->at(posicao);
                 if (!tc.is_object()) continue;
-                const int i = int(inteiro(json::campo(tc, "index")).value_or(0));
+                const int i = slotDaChamada(tc, int(posicao));
                 const Json* fn = json::campo(tc, "function");
                 const Json funcao = fn && fn->is_object() ? *fn : Json::object();
-                _montador.pedaco(i, textoSeHouver(tc, "id"), textoSeHouver(funcao, "name"),
-                                 textoSeHouver(funcao, "arguments"));
+                std::optional<QString> argumentos = textoSeHouver(funcao, "arguments");
+                // Some servers send the arguments already decoded.
+                if (const Json* a = json::campo(funcao, "arguments"); a && a->is_object())
+                    argumentos = json::texto(*a);
+                _montador.pedaco(i, textoSeHouver(tc, "id"), textoSeHouver(funcao, "name"), argumentos);
                 if (auto p = _montador.progresso(i); p && p->linhas >= 1) {
                     qint64& informadas = _linhasInformadas[i];
                     if (p->linhas - informadas >= 20) {
@@ -424,11 +458,35 @@ QList<LlmEvent> OpenAiCompat::LeitorDoFluxo::linha(const QString& linha) {
             }
         }
     }
-    return eventos;
+}
+
+int OpenAiCompat::LeitorDoFluxo::slotDaChamada(const Json& chamada, int posicao) {
+    if (const auto indice = inteiro(json::campo(chamada, "index"))) return int(*indice);
+    // Without "index": the call's place in this list, unless it names another call than the
+    // one already assembled there (servers that send each whole call in a chunk of its own).
+    auto [it, nova] = _slotDaPosicao.try_emplace(posicao, posicao);
+    const std::optional<QString> id = textoSeHouver(chamada, "id");
+    if (id && !id->isEmpty()) {
+        const auto dono = _idDoSlot.find(it->second);
+        if (dono != _idDoSlot.end() && dono->second != *id) {
+            int livre = posicao;
+            for (const auto& [slot, _] : _idDoSlot)
+                livre = std::max(livre, slot + 1);
+            it->second = livre;
+        }
+        _idDoSlot.try_emplace(it->second, *id);
+    }
+    Q_UNUSED(nova)
+    return it->second;
 }
 
 QList<LlmEvent> OpenAiCompat::LeitorDoFluxo::fechar() {
     QList<LlmEvent> eventos;
+    if (!_terminou && !_dados.isEmpty()) {
+        const QString dados = _dados.join(u'\n');
+        _dados.clear();
+        evento(dados, eventos);
+    }
     if (auto chamadas = _montador.fechar(); !chamadas.isEmpty())
         eventos << LlmEvent::ferramentas(std::move(chamadas));
     eventos << LlmEvent::done(_usage, _finishReason == u"length");

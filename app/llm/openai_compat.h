@@ -57,7 +57,10 @@ public:
     Cabecalhos _headersDoChat(const QString& apiKey, const ProviderProfile& perfil,
                               const ChatOptions& opcoes) const;
 
-    // Reads the lines of one streamed answer into events.
+    // Reads the lines of one streamed answer into events. An event's "data:" lines are
+    // joined with line feeds and read at the blank line that ends it (or at the next "data:"
+    // line when what came so far is already a whole JSON value, for servers that leave the
+    // blank line out); comments and other fields are skipped.
     class LeitorDoFluxo {
     public:
         // `daCasa`: the house extensions are read (from the house server only).
@@ -66,15 +69,22 @@ public:
         QList<LlmEvent> linha(const QString& linha);
         // "[DONE]" was read.
         bool terminou() const { return _terminou; }
-        // The assembled calls (when any) and "done".
+        // The event still open, the assembled calls (when any) and "done".
         QList<LlmEvent> fechar();
 
     private:
+        void evento(const QString& dados, QList<LlmEvent>& eventos);
         void extensoesDaCasa(const Json& chunk, QList<LlmEvent>& eventos);
+        // The slot of a tool-call fragment: its "index", else its place in the list, moved
+        // to a new slot when it names a call other than the one already there.
+        int slotDaChamada(const Json& chamada, int posicao);
         bool _daCasa;
         bool _terminou = false;
+        QStringList _dados;
         MontadorDeChamadas _montador;
         std::map<int, qint64> _linhasInformadas;
+        std::map<int, QString> _idDoSlot;
+        std::map<int, int> _slotDaPosicao;
         std::optional<Json> _usage;
         QString _finishReason;
     };

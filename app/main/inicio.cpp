@@ -18,6 +18,7 @@
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/texto/idioma.h"
+#include "data/db.h"
 #include "llm/registry.h"
 #include "main/bandeja_ligacao.h"
 #include "main/canal_do_banco.h"
@@ -84,9 +85,35 @@ QWidget* novaJanela() {
     return janela;
 }
 
-void falhou(QWidget* janela, bool flutuante, const QString& erro, const QString& pilha) {
+QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha, qint64 inicioMs);
+QCoro::Task<> recomecarComBancoVazio(QPointer<QWidget> janela, modos::Escolha escolha);
+
+bool bancoDanificado(std::exception_ptr erro) {
+    try {
+        std::rethrow_exception(erro);
+    } catch (const BancoDanificado&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+void falhou(QWidget* janela, const modos::Escolha& escolha, std::exception_ptr falha, const QString& pilha) {
+    const bool flutuante = escolha.flutuante.has_value();
+    const QString erro = depuracao::textoDoErro(falha);
     depuracao::escrever(u"[inicio] o app não conseguiu abrir: " + erro);
-    trocarConteudo(janela, new ArranqueQuebrado(erro, pilha));
+    auto* tela = new ArranqueQuebrado(erro, pilha);
+    // A damaged database without a good backup would block every start: the person may
+    // start with an empty one, the damaged file kept beside it.
+    if (!flutuante && bancoDanificado(falha)) {
+        tela->oferecerBancoVazio();
+        QPointer<QWidget> alvo = janela;
+        QObject::connect(tela, &ArranqueQuebrado::bancoVazioPedido, tela, [alvo, escolha] {
+            assincrono::soltar(recomecarComBancoVazio(alvo, escolha),
+                               QStringLiteral("[inicio] não recomecei com um banco vazio: "));
+        });
+    }
+    trocarConteudo(janela, tela);
     if (!flutuante) {
         // Nothing lives in the tray after a broken start: closing the screen quits.
         Bandeja::instance().fecharNaBandeja = [] { return false; };
@@ -166,7 +193,14 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
     trocarConteudo(janela, new TelaArranqueLumora);
     if (!escolha.segundoPlano || flutuante) janela->show();
     co_await aposOQuadro(janela);
+    co_return co_await continuar(janela, std::move(escolha), inicioMs);
+}
 
+namespace {
+
+// The protected block, then the root interface; a failure shows the failure screen.
+QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha, qint64 inicioMs) {
+    const bool flutuante = escolha.flutuante.has_value();
     try {
         const Json dadosDoInicio{{"janela_flutuante", flutuante}};
         co_await LogLocal::instance().registrar(QStringLiteral("aplicativo_inicio"), QStringLiteral("info"),
@@ -203,8 +237,7 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
         }
         if (!janela) co_return nullptr;
     } catch (...) {
-        const QString erro = depuracao::textoDoErro(std::current_exception());
-        if (janela) falhou(janela, flutuante, erro, ganchos_de_erro::pilha());
+        if (janela) falhou(janela, escolha, std::current_exception(), ganchos_de_erro::pilha());
         co_return janela.data();
     }
 
@@ -246,5 +279,27 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
         0, janela, [janela, flutuante, inicioMs] { depoisDoPrimeiroQuadro(janela, flutuante, inicioMs); });
     co_return janela.data();
 }
+
+// The damaged file goes aside (nothing is deleted) and the start runs again from the splash;
+// the boot then opens a new, empty database.
+QCoro::Task<> recomecarComBancoVazio(QPointer<QWidget> janela, modos::Escolha escolha) {
+    try {
+        const QString guardado = Db::instance().comecarComBancoVazio();
+        depuracao::escrever(u"[inicio] banco danificado guardado em " + guardado);
+    } catch (...) {
+        if (janela) falhou(janela, escolha, std::current_exception(), ganchos_de_erro::pilha());
+        co_return;
+    }
+    if (!janela) co_return;
+    const qint64 inicioMs = relogio::agoraMs();
+    temposDoProcesso = {};
+    ArranqueLumora::mostrar(QStringLiteral("Lendo a versão do app"));
+    trocarConteudo(janela, new TelaArranqueLumora);
+    co_await aposOQuadro(janela);
+    if (!janela) co_return;
+    co_await continuar(janela, std::move(escolha), inicioMs);
+}
+
+} // namespace
 
 } // namespace inicio

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -110,6 +111,7 @@ ArranqueQuebrado::ArranqueQuebrado(const QString& erro, const QString& pilha, QW
     : QWidget(pai), _detalhe(erro + u"\n\n" + pilha) {
     fundoDaFalha(this);
     auto* coluna = new QVBoxLayout(this);
+    _coluna = coluna;
     coluna->setContentsMargins(tema::espaco::gg, tema::espaco::gg, tema::espaco::gg, tema::espaco::gg);
     coluna->setSpacing(tema::espaco::m);
 
@@ -139,6 +141,50 @@ ArranqueQuebrado::ArranqueQuebrado(const QString& erro, const QString& pilha, QW
 
 QString ArranqueQuebrado::detalhe() const {
     return _detalhe;
+}
+
+void ArranqueQuebrado::oferecerBancoVazio() {
+    if (_oferta) return;
+    _oferta = new QWidget(this);
+    _oferta->setObjectName(QStringLiteral("oferta"));
+    auto* linha = new QVBoxLayout(_oferta);
+    linha->setContentsMargins(0, tema::espaco::p, 0, tema::espaco::p);
+    linha->setSpacing(tema::espaco::m);
+
+    auto* nota = new QLabel(
+        idioma::t(QStringLiteral("O arquivo das suas conversas está danificado e não há um backup bom para "
+                                 "restaurar. Você pode começar com um banco vazio: o arquivo danificado fica "
+                                 "guardado ao lado dele, nada é apagado.")),
+        _oferta);
+    nota->setObjectName(QStringLiteral("nota"));
+    nota->setWordWrap(true);
+    QFont fn = nota->font();
+    fn.setPointSizeF(12.5);
+    nota->setFont(fn);
+    nota->setStyleSheet(u"color: " + tema::css(Qt::white) + u';');
+    linha->addWidget(nota);
+
+    auto* botao = new QPushButton(idioma::t(QStringLiteral("Começar com um banco vazio")), _oferta);
+    botao->setObjectName(QStringLiteral("bancoVazio"));
+    botao->setCursor(Qt::PointingHandCursor);
+    const QColor fundo = QColor::fromRgba(tema::fixas::fundoDaFalha);
+    QColor apagado(Qt::white);
+    apagado.setAlphaF(0.5);
+    botao->setStyleSheet(u"QPushButton { background: " + tema::css(Qt::white) + u"; color: " +
+                         tema::css(fundo) + u"; border: none; border-radius: " +
+                         QString::number(tema::raio::botao) +
+                         u"px; padding: 10px 20px; font-weight: 600; }"
+                         u" QPushButton:disabled { background: " +
+                         tema::css(apagado) + u"; }");
+    linha->addWidget(botao, 0, Qt::AlignLeft);
+    connect(botao, &QPushButton::clicked, this, [this, botao] {
+        botao->setEnabled(false);
+        botao->setText(idioma::t(QStringLiteral("Preparando um banco vazio…")));
+        Q_EMIT bancoVazioPedido();
+    });
+
+    // Between the advice and the detail.
+    _coluna->insertWidget(2, _oferta);
 }
 
 ErroNaTela::ErroNaTela(const QString& erro, QWidget* pai) : QWidget(pai) {

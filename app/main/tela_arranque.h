@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVBoxLayout;
 
 class TelaArranqueLumora : public QWidget {
     Q_OBJECT
@@ -24,15 +25,25 @@ private:
     QLabel* _etapa;
 };
 
-// Final for the process: the error and its stack, selectable, no buttons.
+// Final for the process: the error and its stack, selectable. Its one action comes only
+// when the database is damaged and no backup could replace it: starting with an empty one.
 class ArranqueQuebrado : public QWidget {
     Q_OBJECT
 public:
     ArranqueQuebrado(const QString& erro, const QString& pilha, QWidget* pai = nullptr);
     QString detalhe() const;
 
+    // Shows the note and the button that offer an empty database (the damaged file is kept).
+    void oferecerBancoVazio();
+
+Q_SIGNALS:
+    // The person chose to start with an empty database; the button waits disabled.
+    void bancoVazioPedido();
+
 private:
     QString _detalhe;
+    QVBoxLayout* _coluna = nullptr;
+    QWidget* _oferta = nullptr;
 };
 
 class ErroNaTela : public QWidget {

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +15,24 @@ namespace pastas {
 
 QString suporteDoApp() {
     const QString p = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(p);
+    tornarPrivada(p);
     return p;
+}
+
+void tornarPrivada(const QString& caminho) {
+    if (caminho.isEmpty()) return;
+    const QByteArray nativo = QFile::encodeName(caminho);
+    if (::mkdir(nativo.constData(), 0700) != 0 && errno == ENOENT) {
+        QDir().mkpath(QFileInfo(caminho).absolutePath());
+        ::mkdir(nativo.constData(), 0700);
+    }
+    // Opened without following a link, so the mode set is the folder's own.
+    const int fd = ::open(nativo.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0077) != 0)
+        ::fchmod(fd, st.st_mode & 07700);
+    ::close(fd);
 }
 
 QString noSuporte(const QString& relativo) {

@@ -183,13 +183,15 @@ void ContaSimulada::por(Json conversa) {
             const QByteArray bytes = QByteArray::fromBase64(url.mid(url.indexOf(u',') + 1).toLatin1());
             const QString arquivoId = QStringLiteral("%1").arg(++_proximoArquivo, 32, 16, QChar(u'0'));
             guardarArquivo(arquivoId, bytes);
-            arquivos.push_back({{"id", json::utf8(arquivoId)},
-                                {"name", "imagem-" + std::to_string(_proximoArquivo) + ".png"},
-                                {"mime", "image/png"},
-                                {"size", bytes.size()},
-                                {"index", arquivos.size()},
-                                {"type", "image"},
-                                {"sensitive", imagem.value("sensitive", false)}});
+            Json registro{{"id", json::utf8(arquivoId)},
+                          {"name", "imagem-" + std::to_string(_proximoArquivo) + ".png"},
+                          {"mime", "image/png"},
+                          {"size", bytes.size()},
+                          {"index", arquivos.size()},
+                          {"type", "image"},
+                          {"sensitive", imagem.value("sensitive", false)}};
+            if (!tamanhoNasImagens) registro.erase("size");
+            arquivos.push_back(std::move(registro));
         }
         arquivosRecebidos.append(corpo);
         c["revision"] = inteiro(c, "revision") + 1;

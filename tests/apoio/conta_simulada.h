@@ -40,6 +40,8 @@ public:
 
     // A 409 of a revision-checked write states the current revision in its message.
     bool dizerRevisaoNoConflito = true;
+    // The image records of "/media" carry their "size" (a server may leave it out).
+    bool tamanhoNasImagens = true;
     int tamanhoDaPagina = 50;
     QHash<QString, QString> vinculos; // client id -> server id
     QList<Json> deletadas;

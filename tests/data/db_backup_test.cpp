@@ -1,10 +1,17 @@
 #include "data/db.h"
 
+#include "core/base/erros.h"
 #include "db_apoio.h"
 
 #include <QDateTime>
 
 #include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace banco_teste;
 using relogio::RelogioManual;
@@ -32,6 +39,27 @@ QByteArray danificado(QByteArray bytes) {
     for (qsizetype i = 100; i < std::min<qsizetype>(bytes.size(), 8192); ++i)
         bytes[i] = char(0xA5);
     return bytes;
+}
+
+int modoDe(const QString& caminho) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 07777);
+}
+
+// Makes a file undeletable (or deletable again) through the file system's own flag; false
+// where the file system or this user cannot.
+bool travarContraApagar(const QString& caminho, bool travar) {
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = travar ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
@@ -250,4 +278,113 @@ TEST_F(DbRestauracao, FileLockedForThreeChecksPassesOnTheFourthWithoutRestore) {
     EXPECT_TRUE(eventosDoLog().empty());
     EXPECT_TRUE(linhasDeDepuracao("[banco] arquivo ocupado").isEmpty());
     apoio::aguardar(dono.fechar());
+}
+
+// The database, its companions, the backups and the kept copies hold every conversation:
+// only their owner may read them, whatever the umask, and an older version's wider folder and
+// files are narrowed at the next opening.
+TEST_F(DbBackup, TheFoldersAndEveryFileAreTheOwnersOnly) {
+    struct Caso {
+        const char* nome;
+        bool deVersaoAntiga;
+    };
+    const Caso casos[] = {{"nova", false}, {"antiga", true}};
+    for (const Caso& c : casos) {
+        const QString suporte = QDir(pasta()).filePath(QString::fromLatin1(c.nome) + "/Lumora");
+        const QString backups = QDir(suporte).filePath("db-backups");
+        const QString banco = QDir(suporte).filePath("parlatro_zu.db");
+        const mode_t mascara = ::umask(022);
+        if (c.deVersaoAntiga) {
+            ASSERT_TRUE(QDir().mkpath(backups));
+            script(banco, "CREATE TABLE t (x)");
+            ASSERT_EQ(modoDe(suporte), 0755) << c.nome;
+            ASSERT_EQ(modoDe(banco), 0644) << c.nome;
+        }
+        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{suporte, 5000});
+        Conexao conexao = abrir();
+        apoio::aguardar(conexao.executar(
+            "INSERT INTO conversations (id, title, created_at, updated_at) VALUES ('c', 'segredo', 1, 1)"));
+        _relogio->avancar(90'000);
+        ASSERT_TRUE(apoio::girarAte([&] { return !db().backupEmAndamento(); }));
+        ::umask(mascara);
+
+        EXPECT_EQ(eventosDoLog("banco_backup_ok").size(), 1u) << c.nome;
+        EXPECT_EQ(modoDe(suporte), 0700) << c.nome;
+        EXPECT_EQ(modoDe(backups), 0700) << c.nome;
+        QStringList arquivos;
+        for (const QString& pasta : {suporte, backups})
+            for (const QFileInfo& f : QDir(pasta).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+                arquivos << f.absoluteFilePath();
+        for (const char* sufixo : {"", "-wal", "-shm"})
+            EXPECT_TRUE(arquivos.contains(banco + sufixo)) << c.nome << " " << sufixo;
+        EXPECT_EQ(QDir(backups).entryList({"parlatro_zu-*.db"}, QDir::Files).size(), 1) << c.nome;
+        for (const QString& arquivo : arquivos)
+            EXPECT_EQ(modoDe(arquivo), 0600) << c.nome << " " << arquivo.toStdString();
+        fechar();
+        LogLocal::instance().esperarTudoParaTeste();
+        QFile::remove(arquivoDoLog());
+    }
+}
+
+// Retention is part of the backup: a copy that cannot be deleted makes it a failed one,
+// logged as such, never "banco_backup_ok".
+TEST_F(DbBackup, AnOldCopyThatCannotBeDeletedFailsTheBackup) {
+    abrir();
+    ASSERT_TRUE(QDir().mkpath(pastaDeBackups()));
+    const QByteArray bytes = ler(arquivo());
+    for (int dia = 1; dia <= 5; ++dia) {
+        const QString nome = QStringLiteral("parlatro_zu-2023110%1-000000.db").arg(dia);
+        escrever(QDir(pastaDeBackups()).filePath(nome), bytes.isEmpty() ? QByteArray("x") : bytes);
+        datar(nome, relogio::agoraMs() - 7 * kHora);
+    }
+    const QString velho = QDir(pastaDeBackups()).filePath("parlatro_zu-20231101-000000.db");
+    if (!travarContraApagar(velho, true))
+        GTEST_SKIP() << "this file system (or this user) cannot make a file undeletable";
+    struct Destravar {
+        QString caminho;
+        ~Destravar() { travarContraApagar(caminho, false); }
+    } destravar{velho};
+
+    avancar(90'000);
+
+    EXPECT_TRUE(eventosDoLog("banco_backup_ok").empty());
+    const auto falhas = eventosDoLog("banco_backup_inicial_falhou");
+    ASSERT_EQ(falhas.size(), 1u);
+    EXPECT_THAT(falhas[0]["dados"]["erro"].get<std::string>(), HasSubstr("parlatro_zu-20231101-000000.db"));
+    EXPECT_TRUE(QFileInfo::exists(velho));
+    // The new copy was made; the four deletable old ones are still within the five kept.
+    EXPECT_EQ(backups().size(), 6);
+}
+
+// A damaged file without any good backup is kept aside on request, and the next opening
+// makes a new, empty database: nothing is deleted.
+TEST_F(DbRestauracao, WithoutAGoodBackupTheDamagedFileIsSetAsideForAnEmptyDatabase) {
+    const QByteArray estragado = danificado(bancoBom("perdida"));
+    escrever(arquivo(), estragado);
+    escrever(arquivo() + "-wal", "wal antigo");
+    try {
+        abrir();
+        ADD_FAILURE() << "a damaged file opened";
+    } catch (const BancoDanificado& e) {
+        EXPECT_FALSE(QString::fromUtf8(e.what()).isEmpty());
+    }
+    EXPECT_EQ(ler(arquivo()), estragado) << "the failure itself changes nothing";
+
+    const QString guardado = db().comecarComBancoVazio();
+    EXPECT_EQ(guardado, arquivo() + ".problem-" + QString::number(kInicio));
+    EXPECT_EQ(ler(guardado), estragado);
+    EXPECT_EQ(ler(guardado + "-wal"), "wal antigo");
+    EXPECT_EQ(modoDe(guardado), 0600);
+
+    Conexao c = abrir();
+    EXPECT_EQ(apoio::aguardar(c.valor("SELECT COUNT(*) FROM conversations")), 0);
+    gravar(conversa("nova"));
+    EXPECT_EQ(apoio::aguardar(c.valor("SELECT COUNT(*) FROM conversations")), 1);
+    EXPECT_EQ(ler(guardado), estragado) << "the kept copy stays as it was";
+    const auto eventos = eventosDoLog("banco_recomecado_vazio");
+    ASSERT_EQ(eventos.size(), 1u);
+    EXPECT_EQ(eventos[0]["dados"]["preservado"], "parlatro_zu.db.problem-" + std::to_string(kInicio));
+
+    // Never over an open database.
+    EXPECT_THROW(db().comecarComBancoVazio(), ErroDeEstado);
 }

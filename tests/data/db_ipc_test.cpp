@@ -26,7 +26,11 @@ namespace {
 QByteArray trocaCrua(quint16 porta, const QByteArray& bytes) {
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, porta);
-    EXPECT_TRUE(apoio::girarAte([&] { return s.state() == QAbstractSocket::ConnectedState; }));
+    // A writer that refuses at once may have answered and closed before the connected state is
+    // seen here: what it sent is still read below.
+    EXPECT_TRUE(apoio::girarAte([&] {
+        return s.state() == QAbstractSocket::ConnectedState || s.state() == QAbstractSocket::UnconnectedState;
+    }));
     s.write(bytes);
     QByteArray resposta;
     EXPECT_TRUE(apoio::girarAte([&] {
@@ -204,6 +208,62 @@ TEST_F(DbIpc, AConnectionThatSendsNothingIsAnsweredAfterTwentySeconds) {
     }));
     EXPECT_EQ(resposta, QByteArray(R"({"ok":false,"erro":"Tempo esgotado esperando o pedido"})"
                                    "\n"));
+}
+
+// A request line is held to a cap, and so is the number of connections still waiting for
+// theirs: beyond either the writer answers the refusal at once, decodes nothing and runs
+// nothing. No deadline passes here (the clock stands still): only the caps can answer.
+TEST_F(DbIpc, OversizedLinesAndTooManyWaitingConnectionsAreRefusedAtOnce) {
+    relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
+    gravar(conversa("c"), {mensagem("m1", "c", 1), mensagem("m2", "c", 2), mensagem("m3", "c", 3)});
+    int execucoes = 0;
+    const ExecutorBancoIpc banco = ServidorBancoIpc::executorDoBanco();
+    const ExecutorBancoIpc contando = [&execucoes, banco](QString acao, Json dados) {
+        ++execucoes;
+        return banco(std::move(acao), std::move(dados));
+    };
+    const auto servidor = ServidorBancoIpc::iniciar(contando, LimitesBancoIpc{4096, 2});
+    const quint16 p = servidor->endpoint().porta;
+    const QString tok = servidor->endpoint().token;
+    const auto resposta = [](QTcpSocket& s) -> QByteArray {
+        QByteArray r;
+        EXPECT_TRUE(apoio::girarAte([&] {
+            r += s.readAll();
+            return s.state() == QAbstractSocket::UnconnectedState;
+        }));
+        return r + s.readAll();
+    };
+
+    // Within the cap a request runs; past it, with its end never sent, the refusal comes while
+    // the peer is still sending.
+    EXPECT_EQ(json::ler(trocaCrua(p, pedido(tok, "delete_message", {{"id", "m1"}})))["ok"], true);
+    QTcpSocket grande;
+    grande.connectToHost(QHostAddress::LocalHost, p);
+    ASSERT_TRUE(apoio::girarAte([&] { return grande.state() == QAbstractSocket::ConnectedState; }));
+    QByteArray semFim = pedido(tok, "delete_message", {{"id", "m2"}, {"x", std::string(8000, 'a')}});
+    semFim.chop(1);
+    grande.write(semFim);
+    EXPECT_EQ(resposta(grande), QByteArray(R"({"ok":false,"erro":"pedido grande demais"})"
+                                           "\n"));
+
+    // Two connections waiting for their line take every place; a third is refused at once.
+    const int antes = relogio.pendentes();
+    QTcpSocket a, b;
+    for (QTcpSocket* s : {&a, &b})
+        s->connectToHost(QHostAddress::LocalHost, p);
+    ASSERT_TRUE(apoio::girarAte([&] { return relogio.pendentes() == antes + 2; }))
+        << "the writer waits for both lines";
+    EXPECT_EQ(trocaCrua(p, pedido(tok, "delete_message", {{"id", "m2"}})),
+              QByteArray(R"({"ok":false,"erro":"conexoes demais esperando"})"
+                         "\n"));
+    // A line that arrives frees its place.
+    a.write(pedido(tok, "delete_message", {{"id", "m2"}}));
+    EXPECT_EQ(json::ler(resposta(a))["ok"], true);
+    EXPECT_EQ(json::ler(trocaCrua(p, pedido(tok, "delete_message", {{"id", "m3"}})))["ok"], true);
+
+    EXPECT_EQ(execucoes, 3) << "the refused requests ran nothing";
+    EXPECT_EQ(contar(u"SELECT COUNT(*) FROM messages"_s), 0);
+    b.abort();
 }
 
 TEST_F(DbIpc, ClosedServerStopsAcceptingButAConnectionInProgressFinishes) {
@@ -414,6 +474,21 @@ TEST_F(ClienteBancoIpcTeste, RefusalsAndBrokenRepliesFailTheCallAndCloseTheConne
         })) << c.nome
             << ": the client closes its connection";
     }
+}
+
+// The reply is read under the same cap: a longer one fails the call without waiting for its end.
+TEST_F(ClienteBancoIpcTeste, AReplyPastTheCapFailsTheCall) {
+    relogio::RelogioManual::instalar();
+    _cliente = std::make_unique<ClienteBancoIpc>(EndpointBancoIpc{_falso.serverPort(), u"t0k"_s},
+                                                 LimitesBancoIpc{256, 8});
+    QCoro::Task<Json> tarefa = _cliente->executar(u"delete_message"_s, Json{{"id", "m"}});
+    ASSERT_TRUE(apoio::girarAte([&] {
+        if (!_conexao && _falso.hasPendingConnections()) _conexao = _falso.nextPendingConnection();
+        if (_conexao) _pedido += _conexao->readAll();
+        return _pedido.endsWith('\n');
+    }));
+    _conexao->write(R"({"ok":true,"resultado":")" + QByteArray(1000, 'x'));
+    EXPECT_EQ(falhaDe(std::move(tarefa)), u"canal: Resposta do escritor principal grande demais"_s);
 }
 
 TEST_F(ClienteBancoIpcTeste, NoReplyWithinThirtySecondsFailsTheCall) {

@@ -162,6 +162,121 @@ TEST_F(OpenAiCompatTest, StreamEdgeCases) {
     EXPECT_EQ(c.eventos.last().type(), "done");
 }
 
+// The event-stream format as servers really write it, fed line by line to the reader the
+// way the transport does (it stops reading at "[DONE]").
+TEST(OpenAiCompatLeitor, ServersShapesOfTheEventStream) {
+    struct Chamada {
+        QString id, nome, argumentos;
+    };
+    struct Caso {
+        const char* nome;
+        QStringList linhas;
+        QStringList tipos;
+        QString texto;
+        QList<Chamada> chamadas;
+        QString usage;
+    };
+    const Caso casos[] = {
+        {"comments and event names are skipped",
+         {": ping", "event: message", R"(data: {"choices":[{"index":0,"delta":{"content":"oi"}}]})", "",
+          "data: [DONE]", ""},
+         {"delta", "done"},
+         "oi",
+         {},
+         {}},
+        {"a carriage return left at the line's end",
+         {"data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"a\"}}]}\r", "\r", "data: [DONE]\r"},
+         {"delta", "done"},
+         "a",
+         {},
+         {}},
+        {"one event in two data lines",
+         {R"(data: {"choices":[{"index":0,)", R"(data: "delta":{"content":"junto"}}]})", "", "data: [DONE]",
+          ""},
+         {"delta", "done"},
+         "junto",
+         {},
+         {}},
+        {"events without the blank line between them",
+         {R"(data: {"choices":[{"index":0,"delta":{"content":"a"}}]})",
+          R"(data: {"choices":[{"index":0,"delta":{"content":"b"}}]})", "data: [DONE]"},
+         {"delta", "delta", "done"},
+         "ab",
+         {},
+         {}},
+        {"arguments sent as an object",
+         {R"(data: {"choices":[{"index":0,"delta":{"tool_calls":[{"index":0,"id":"c1","function":)"
+          R"({"name":"ler_arquivo","arguments":{"caminho":"a.txt"}}}]}}]})",
+          ""},
+         {"ferramentas", "done"},
+         "",
+         {{"c1", "ler_arquivo", R"({"caminho":"a.txt"})"}},
+         {}},
+        {"two calls without index in one list",
+         {R"(data: {"choices":[{"index":0,"delta":{"tool_calls":[)"
+          R"({"id":"c1","function":{"name":"f","arguments":"{\"a\":1}"}},)"
+          R"({"id":"c2","function":{"name":"g","arguments":"{\"b\":2}"}}]}}]})",
+          ""},
+         {"ferramentas", "done"},
+         "",
+         {{"c1", "f", R"({"a":1})"}, {"c2", "g", R"({"b":2})"}},
+         {}},
+        {"calls without index, each in chunks of its own",
+         {R"(data: {"choices":[{"index":0,"delta":{"tool_calls":[{"id":"c1","function":{"name":"f"}}]}}]})",
+          "",
+          R"(data: {"choices":[{"index":0,"delta":{"tool_calls":[{"function":{"arguments":"{\"a\""}}]}}]})",
+          "", R"(data: {"choices":[{"index":0,"delta":{"tool_calls":[{"function":{"arguments":":1}"}}]}}]})",
+          "",
+          R"(data: {"choices":[{"index":0,"delta":{"tool_calls":[{"id":"c2","function":{"name":"g","arguments":"{}"}}]}}]})",
+          ""},
+         {"ferramentas", "done"},
+         "",
+         {{"c1", "f", R"({"a":1})"}, {"c2", "g", "{}"}},
+         {}},
+        {"a final chunk with usage and no choices",
+         {R"(data: {"choices":[{"index":0,"delta":{"content":"x"},"finish_reason":"stop"}]})", "",
+          R"(data: {"choices":[],"usage":{"prompt_tokens":3,"completion_tokens":1}})", "", "data: [DONE]",
+          ""},
+         {"delta", "done"},
+         "x",
+         {},
+         R"({"prompt_tokens":3,"completion_tokens":1})"},
+        {"the last event without its blank line",
+         {R"(data: {"choices":[{"index":0,"delta":{"content":"fim"}}]})"},
+         {"delta", "done"},
+         "fim",
+         {},
+         {}},
+    };
+    for (const Caso& c : casos) {
+        OpenAiCompat::LeitorDoFluxo leitor(false);
+        QList<LlmEvent> eventos;
+        for (const QString& l : c.linhas) {
+            eventos << leitor.linha(l);
+            if (leitor.terminou()) break;
+        }
+        eventos << leitor.fechar();
+        QStringList tipos;
+        QString texto;
+        QList<PedidoFerramenta> pedidos;
+        for (const LlmEvent& e : eventos) {
+            tipos << e.type();
+            if (e.type() == u"delta") texto += e.text;
+            if (e.type() == u"ferramentas") pedidos << e.pedidos;
+        }
+        EXPECT_EQ(tipos, c.tipos) << c.nome;
+        EXPECT_EQ(texto, c.texto) << c.nome;
+        ASSERT_EQ(pedidos.size(), c.chamadas.size()) << c.nome;
+        for (qsizetype i = 0; i < pedidos.size(); ++i) {
+            EXPECT_EQ(pedidos[i].id, c.chamadas[i].id) << c.nome;
+            EXPECT_EQ(pedidos[i].nome, c.chamadas[i].nome) << c.nome;
+            EXPECT_EQ(json::texto(pedidos[i].argumentos), c.chamadas[i].argumentos) << c.nome;
+        }
+        const LlmEvent& fim = eventos.last();
+        EXPECT_EQ(fim.usage ? json::texto(*fim.usage) : QString(), c.usage) << c.nome;
+    }
+}
+
 TEST_F(OpenAiCompatTest, WriteProgressIsReportedEveryTwentyLines) {
     QList<QByteArray> dados{
         R"({"choices":[{"delta":{"tool_calls":[{"index":0,"id":"w","function":{"name":"escrever_arquivo",)"

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
@@ -123,6 +124,8 @@ TEST_F(Inicio, ABootFailureShowsTheFailureScreenAndStartsNothingElse) {
     EXPECT_EQ(janela->findChild<TelaArranqueLumora*>(), nullptr);
     EXPECT_FALSE(quebrado->detalhe().trimmed().isEmpty());
     EXPECT_TRUE(quebrado->detalhe().contains(u"\n\n"_qs));
+    EXPECT_EQ(quebrado->findChild<QPushButton*>(), nullptr)
+        << "an empty database is no answer to this failure";
     // No tray comes, and closing the screen quits rather than hiding away.
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
@@ -133,6 +136,42 @@ TEST_F(Inicio, ABootFailureShowsTheFailureScreenAndStartsNothingElse) {
     EXPECT_TRUE(e.contains(u"aplicativo_inicio"_qs));
     EXPECT_FALSE(e.contains(u"aplicativo_pronto"_qs));
     apoio::salvarCaptura(janela, u"arranque_quebrado"_qs);
+}
+
+// A damaged database without a good backup would block every start: the failure screen
+// offers an empty one, and after that choice the start goes on to the root interface with a
+// usable database and the damaged file kept beside it.
+TEST_F(Inicio, ADamagedDatabaseWithoutABackupCanStartEmptyWithTheFileKeptAside) {
+    const QString banco = QDir(pasta.path()).filePath(u"parlatro_zu.db"_qs);
+    const QByteArray danificado(8192, char(0xA5));
+    {
+        QFile f(banco);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(danificado);
+    }
+    ASSERT_TRUE(iniciar({}));
+    auto* quebrado = janela->findChild<ArranqueQuebrado*>();
+    ASSERT_NE(quebrado, nullptr);
+    auto* botao = quebrado->findChild<QPushButton*>(u"bancoVazio"_qs);
+    ASSERT_NE(botao, nullptr);
+    apoio::salvarCaptura(janela, u"arranque_banco_danificado"_qs);
+    EXPECT_EQ(QDir(pasta.path()).entryList({u"parlatro_zu.db.problem-*"_qs}).size(), 0)
+        << "nothing moves unasked";
+
+    botao->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return janela && janela->findChild<ParlatroDoDid*>() != nullptr; }));
+    ASSERT_TRUE(apoio::girarAte([&] { return janela->findChild<ArranqueQuebrado*>() == nullptr; }));
+    const QStringList guardados = QDir(pasta.path()).entryList({u"parlatro_zu.db.problem-*"_qs});
+    ASSERT_EQ(guardados.size(), 1);
+    QFile guardado(QDir(pasta.path()).filePath(guardados.first()));
+    ASSERT_TRUE(guardado.open(QIODevice::ReadOnly));
+    EXPECT_EQ(guardado.readAll(), danificado);
+    // The new database takes writes, and the start ends as any other does.
+    apoio::aguardar(Db::instance().upsertConversation(
+        Conversation(u"nova"_qs, u"Nova conversa"_qs, u"p1"_qs, QString(), 1, 1, QString())));
+    EXPECT_TRUE(apoio::aguardar(Db::instance().getConversation(u"nova"_qs)).has_value());
+    ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
+    apoio::salvarCaptura(janela, u"arranque_banco_vazio_raiz"_qs);
 }
 
 TEST_F(Inicio, AHiddenStartWithoutATrayEndsMinimisedNotLost) {

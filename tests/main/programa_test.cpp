@@ -125,3 +125,32 @@ TEST_F(ProgramaTest, TheMainWindowRunsUntilTheTrayQuits) {
     EXPECT_GE(inicio, 0);
     EXPECT_GT(log.indexOf("\"aplicativo_pronto\""), inicio);
 }
+
+// A settings file that cannot be read stops the start like any other failure of it: on the
+// failure screen, which stays for the person to read, not with a line on stderr and an exit.
+TEST_F(ProgramaTest, AnUnreadableSettingsFileShowsTheFailureScreen) {
+    // A folder stands where the preferences file should be: it cannot be opened.
+    ASSERT_TRUE(QDir().mkpath(casa.filePath(u".local/share/Lumora/preferencias.json/x"_qs)));
+    p.setArguments({});
+    p.start();
+    ASSERT_TRUE(p.waitForStarted(30'000));
+    QByteArray erro;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            erro += p.readAllStandardError();
+            return erro.contains("[inicio] o app não conseguiu abrir: ") || p.state() == QProcess::NotRunning;
+        },
+        30'000))
+        << erro.toStdString();
+    EXPECT_EQ(p.state(), QProcess::Running) << "exit code " << p.exitCode() << ": " << erro.toStdString();
+    EXPECT_TRUE(erro.contains("preferencias.json")) << erro.toStdString();
+    // The start reached its protected block (its first log line) and no further.
+    QDirIterator it(casa.path(), {u"lumora.jsonl"_qs}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    QFile f(it.next());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray log = f.readAll();
+    EXPECT_TRUE(log.contains("\"aplicativo_inicio\""));
+    EXPECT_FALSE(log.contains("\"aplicativo_pronto\""));
+}

@@ -1,6 +1,7 @@
 #include "core/base/json.h"
 
 #include <cmath>
+#include <limits>
 
 namespace json {
 
@@ -75,11 +76,36 @@ const Json* campo(const Json& objeto, const char* chave) {
     return &*it;
 }
 
+namespace {
+
+// A number with its fraction dropped, when the result fits in 64 bits; none for anything
+// else (converting a larger value would be undefined).
+std::optional<qint64> inteiroQueCabe(const Json& valor) {
+    // Checked before the signed kind: the library counts an unsigned number as an integer too.
+    if (valor.is_number_unsigned()) {
+        const quint64 u = valor.get<quint64>();
+        if (u > quint64(std::numeric_limits<qint64>::max())) return std::nullopt;
+        return qint64(u);
+    }
+    if (valor.is_number_integer()) return valor.get<qint64>();
+    if (!valor.is_number_float()) return std::nullopt;
+    const double d = std::trunc(valor.get<double>());
+    // 2^63 is exact as a double; every double below it and at or above -2^63 converts.
+    constexpr double limite = 9223372036854775808.0;
+    if (!std::isfinite(d) || d >= limite || d < -limite) return std::nullopt;
+    return qint64(d);
+}
+
+} // namespace
+
 std::optional<qint64> inteiroTruncado(const Json& objeto, const char* chave) {
     const Json* v = campo(objeto, chave);
     if (!v) return std::nullopt;
-    if (v->is_number_integer() || v->is_number_unsigned()) return v->get<qint64>();
-    if (v->is_number_float()) return qint64(std::trunc(v->get<double>()));
+    // A number beyond 64 bits throws too: it comes from outside and cannot be converted.
+    if (v->is_number()) {
+        if (const auto n = inteiroQueCabe(*v)) return n;
+        throw ErroDeFormato(std::string("valor de ") + chave + " fora do intervalo");
+    }
     throw ErroDeFormato(std::string("valor de ") + chave + " não é número");
 }
 

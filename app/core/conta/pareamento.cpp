@@ -12,9 +12,20 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
+
+// A number of the other side as a whole number, none when it is missing, not a number or
+// beyond 64 bits (converting it would be undefined).
+std::optional<qint64> inteiroQueCabe(const Json& objeto, const char* chave) {
+    try {
+        return json::inteiroTruncado(objeto, chave);
+    } catch (const json::ErroDeFormato&) {
+        return std::nullopt;
+    }
+}
 
 // The head of the associated data, the same on every device.
 constexpr char kRotulo[] = "lumora-pareamento/";
@@ -278,20 +289,21 @@ QCoro::Task<Pacote> Pareamento::decifrar(QString envelope, QString codigo) {
     if (!v || (v->is_number() && v->get<double>() != 1))
         throw PareamentoIlegivel(t(u"Este pacote veio de outra versão do app."));
     const Json* k = json::campo(*cab, "k");
-    const Json* it = json::campo(*cab, "it");
-    const Json* x = json::campo(*cab, "x");
     const Json* s = json::campo(*cab, "s");
     const Json* n = json::campo(*cab, "n");
     const Json* cc = json::campo(*cab, "c");
-    if (!v->is_number() || !it || !it->is_number() || !x || !x->is_number() || !cc || !cc->is_string())
-        throw PareamentoIlegivel(ilegivel);
+    // "it" and "x" are read as whole numbers only when they fit: the envelope comes from
+    // another device, and a number out of range must not reach a conversion.
+    const std::optional<qint64> itLido = inteiroQueCabe(*cab, "it");
+    const std::optional<qint64> xLido = inteiroQueCabe(*cab, "x");
+    if (!v->is_number() || !itLido || !xLido || !cc || !cc->is_string()) throw PareamentoIlegivel(ilegivel);
     const std::optional<QByteArray> cifrado = deBase64url(json::qs(*cc));
     if (!cifrado) throw PareamentoIlegivel(ilegivel);
     const QString textoK = k ? json::qs(*k) : QString();
     const QString textoS = s ? json::qs(*s) : QString();
     const QString textoN = n ? json::qs(*n) : QString();
-    const qint64 iteracoes = static_cast<qint64>(it->get<double>());
-    const qint64 expira = static_cast<qint64>(x->get<double>());
+    const qint64 iteracoes = *itLido;
+    const qint64 expira = *xLido;
 
     // Before any derivation: the expiry needs no code.
     if (expira < relogio::agoraMs())
@@ -375,9 +387,10 @@ QCoro::Task<qint64> Rendezvous::publicar(QString envelope, QString idDaCaixa) co
 
 QCoro::Task<qint64> Rendezvous::_publicar(QUrl url, QByteArray corpo, QNetworkAccessManager* cliente) {
     const Json r = co_await _pedir("POST", url, corpo, cliente);
-    const Json* e = json::campo(r, "expira_em");
-    const qint64 segundos = e && e->is_number() ? static_cast<qint64>(e->get<double>()) : 0;
-    co_return segundos * 1000;
+    // A time this far out cannot be true: read as none, like a missing one.
+    const qint64 segundos = inteiroQueCabe(r, "expira_em").value_or(0);
+    constexpr qint64 maior = std::numeric_limits<qint64>::max() / 1000;
+    co_return segundos > -maior&& segundos < maior ? segundos * 1000 : 0;
 }
 
 QCoro::Task<QString> Rendezvous::buscar(QString idDaCaixa) const {

@@ -167,17 +167,29 @@ QCoro::Task<> EspelhoDaConta::_finalizarEspelhoRemoto(ProviderProfile perfil, Co
                     break;
                 }
             // Each sent image takes the first unused stored image of its own size: an older
-            // or reordered file never lends its cloud id to another picture.
+            // or reordered file never lends its cloud id to another picture. A server that
+            // states no sizes, or stores images re-encoded, is paired by position instead.
+            QList<qsizetype> pares(enviadas.size(), -1);
             QSet<qsizetype> usados;
-            for (qsizetype k = 0; k < enviadas.size(); ++k) {
-                qsizetype achado = -1;
+            for (qsizetype k = 0; k < enviadas.size(); ++k)
                 for (qsizetype j = 0; j < arquivos.size(); ++j)
                     if (!usados.contains(j) && arquivos[j].size == tamanhos[k]) {
-                        achado = j;
+                        pares[k] = j;
+                        usados.insert(j);
                         break;
                     }
-                if (achado < 0) continue;
-                usados.insert(achado);
+            for (qsizetype k = 0; k < enviadas.size(); ++k)
+                if (pares[k] < 0 && k < arquivos.size() && !usados.contains(k)) {
+                    pares[k] = k;
+                    usados.insert(k);
+                }
+            for (qsizetype k = 0; k < enviadas.size(); ++k) {
+                const qsizetype achado = pares[k];
+                if (achado < 0) {
+                    depuracao::escrever(u"[midia-sync] imagem sem arquivo no servidor: "_qs +
+                                        resposta.parts[enviadas[k]].path().value_or(QString()));
+                    continue;
+                }
                 const ZuCloudFile& f = arquivos[achado];
                 const ContentPart& p = resposta.parts[enviadas[k]];
                 resposta.parts[enviadas[k]] =

@@ -218,4 +218,35 @@ QList<MidiaDaAcao> primeiraDeCadaFonte(const QList<MidiaDaAcao>& midias) {
     return models::protegerMidiasDaAcao(fica);
 }
 
+QList<AcaoDaIa> limitarCapturasTemporarias(const QList<AcaoDaIa>& acoes) {
+    QList<AcaoDaIa> resultado = acoes;
+    int ficaram = 0;
+    qsizetype caracteres = 0;
+    for (qsizetype i = resultado.size() - 1; i >= 0; --i) {
+        QList<MidiaDaAcao> midias = resultado[i].midias();
+        bool trocou = false;
+        for (qsizetype k = midias.size() - 1; k >= 0; --k) {
+            const MidiaDaAcao& m = midias[k];
+            if (!m.efemera || !m.fonte.startsWith(u"data:")) continue;
+            const qsizetype tamanho = m.fonte.size() + m.miniatura.size();
+            if (ficaram < maximoDeCapturasNaResposta &&
+                caracteres + tamanho <= maximoDeCaracteresDasCapturas) {
+                ++ficaram;
+                caracteres += tamanho;
+                continue;
+            }
+            MidiaDaAcao marcador;
+            marcador.mime = m.mime;
+            marcador.nome = m.nome;
+            marcador.origem = m.origem;
+            marcador.sensivel = true;
+            marcador.efemera = true;
+            midias[k] = marcador;
+            trocou = true;
+        }
+        if (trocou) resultado[i] = resultado[i].comMidias(midias);
+    }
+    return resultado;
+}
+
 } // namespace midias_ferramenta

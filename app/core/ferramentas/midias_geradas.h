@@ -54,4 +54,12 @@ QList<MidiaDaAcao> midiasDoServidor(const QList<MidiaDaAcao>& midias);
 // The first medium of each source, at most 24, with sensitivity spread over copies.
 QList<MidiaDaAcao> primeiraDeCadaFonte(const QList<MidiaDaAcao>& midias);
 
+// Inline captures an answer keeps: walking from the newest action and medium, ephemeral
+// "data:" media stay while at most 4 of them stay and their sources and thumbnails add up to
+// at most 8,388,608 characters; the others become sensitive ephemeral placeholders with no
+// source or thumbnail (same mime, name and origin). Every other medium stays as it is.
+inline constexpr int maximoDeCapturasNaResposta = 4;
+inline constexpr qsizetype maximoDeCaracteresDasCapturas = 8'388'608;
+QList<AcaoDaIa> limitarCapturasTemporarias(const QList<AcaoDaIa>& acoes);
+
 } // namespace midias_ferramenta

@@ -1,5 +1,7 @@
 #include "core/projetos/casa_lumora.h"
 
+#include "core/base/arquivo_atomico.h"
+#include "core/base/depuracao.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
@@ -19,12 +21,86 @@ std::optional<QString> ler(const QString& caminho) {
     return texto;
 }
 
+// a-z, A-Z, 0-9, ".", "_" and "-" stay; anything else would let an id leave the folder.
+QString nomeDoArquivo(const QString& id) {
+    QString nome;
+    for (const QChar c : id) {
+        const char16_t u = c.unicode();
+        const bool fica = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                          u == u'.' || u == u'_' || u == u'-';
+        nome += fica ? c : QChar(u'_');
+    }
+    return nome + QStringLiteral(".md");
+}
+
+QString quem(const QString& papel) {
+    if (papel == u"user") return QStringLiteral("Você");
+    if (papel == u"assistant") return QStringLiteral("Lumora");
+    return QStringLiteral("Sistema");
+}
+
+QString codigo(const QString& valor) {
+    return QLatin1Char('`') + valor + QLatin1Char('`');
+}
+
 } // namespace
 
 namespace CasaLumora {
 
+QString raiz() {
+    return QDir(pastas::inicio()).filePath(QStringLiteral(".lumora"));
+}
+
+QString textoDoArquivo(const Conversation& conversa, const QList<Message>& mensagens) {
+    const QString titulo = conversa.title.trimmed();
+    QStringList linhas;
+    linhas << QStringLiteral("# ") + (titulo.isEmpty() ? QStringLiteral("Conversa") : titulo) << QString();
+    linhas << QStringLiteral("- ID: ") + codigo(conversa.id);
+    linhas << QStringLiteral("- Conta local: ") +
+                  codigo(conversa.conta.isEmpty() ? QStringLiteral("este aparelho") : conversa.conta);
+    linhas << QStringLiteral("- Projeto: ") +
+                  codigo(conversa.projeto.isEmpty() ? QStringLiteral("nenhum") : conversa.projeto);
+    linhas << QStringLiteral("- Modelo: ") + codigo(conversa.model);
+    linhas << QStringLiteral("- Sincronização: ") + codigo(conversa.sincroniza
+                                                               ? QStringLiteral("permitida")
+                                                               : QStringLiteral("somente neste aparelho"));
+    linhas << QString();
+    for (const Message& m : mensagens) {
+        const QString texto = m.text();
+        if (m.role == u"system" && texto.isEmpty()) continue;
+        linhas << QStringLiteral("## ") + quem(m.role) << QString() << texto << QString();
+        for (const ContentPart& p : m.parts) {
+            if (p.type() != u"image" && p.type() != u"doc") continue;
+            QString onde = p.path().value_or(QString());
+            if (onde.isEmpty()) onde = p.nome().value_or(QString());
+            if (onde.isEmpty()) onde = QStringLiteral("indisponível");
+            linhas << QStringLiteral("- Arquivo local: ") + codigo(onde);
+        }
+        if (!m.acoes.isEmpty())
+            linhas << QStringLiteral("- Ferramentas: ") + QString::number(m.acoes.size()) +
+                          QStringLiteral(" ação(ões) registrada(s) no banco local.");
+        linhas << QString();
+    }
+    return linhas.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QCoro::Task<> arquivarConversa(Conversation conversa, QList<Message> mensagens) {
+    if (conversa.segundoPlano) co_return;
+    try {
+        const QString pasta = QDir(raiz()).filePath(QStringLiteral("chats"));
+        pastas::tornarPrivada(pasta);
+        ArquivoAtomico::Opcoes opcoes;
+        opcoes.modoPosix = 0600;
+        const QString caminho = QDir(pasta).filePath(nomeDoArquivo(conversa.id));
+        co_await ArquivoAtomico::gravarBytes(caminho, textoDoArquivo(conversa, mensagens).toUtf8(), opcoes);
+    } catch (...) {
+        depuracao::escrever(QStringLiteral("[casa-lumora] não arquivei conversa: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+}
+
 QString pastaLocalDaBiblioteca(const QString& subpasta) {
-    QString pasta = QDir(pastas::inicio()).filePath(QStringLiteral(".lumora/biblioteca"));
+    QString pasta = QDir(raiz()).filePath(QStringLiteral("biblioteca"));
     if (!subpasta.trimmed().isEmpty()) pasta = QDir(pasta).filePath(subpasta.trimmed());
     QDir().mkpath(pasta);
     return pasta;

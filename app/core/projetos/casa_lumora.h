@@ -1,8 +1,10 @@
 #pragma once
 
-// The person's Lumora home on this computer ("~/.lumora"): the media library folder and the
-// instruction files a turn reads (the machine's own LUMORA.md and, for a project, its LUMORA.md
-// files and AGENTS.md). Preparing the home folder is still missing.
+// The person's Lumora home on this computer ("~/.lumora"): the media library folder, the
+// Markdown copies of the conversations ("chats") and the instruction files a turn reads (the
+// machine's own LUMORA.md and, for a project, its LUMORA.md files and AGENTS.md).
+
+#include "core/registros/models.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -11,6 +13,16 @@
 #include <optional>
 
 namespace CasaLumora {
+
+// The home's root: "<home>/.lumora".
+QString raiz();
+
+// Writes the Markdown copy of a conversation with its messages (in the order given) to
+// "chats/<id>.md", replacing the older copy; nothing for a background conversation. Only the
+// person can read it. Never throws: a failure becomes a "[casa-lumora]" debug line.
+QCoro::Task<> arquivarConversa(Conversation conversa, QList<Message> mensagens);
+// The text of that copy.
+QString textoDoArquivo(const Conversation& conversa, const QList<Message>& mensagens);
 
 // "~/.lumora/biblioteca", or its subfolder `subpasta` when that is not blank; created
 // (with its parents) when missing.

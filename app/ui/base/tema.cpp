@@ -205,13 +205,17 @@ double tamanhoDe(Papel papel) {
     return 14;
 }
 
-// The family of the monospaced role, chosen once: only a family the font database itself
-// reports as fixed pitch, so a "monospace" alias that resolves to a dual-width face (as
-// some Noto fonts are) never draws code or paths.
-static QString familiaMonoespacada() {
+QString familiaMonoespacada() {
+    // Chosen once: only a family the font database itself reports as fixed pitch, so a
+    // "monospace" alias that resolves to a dual-width face (as some Noto fonts are) never
+    // draws code or paths.
     static const QString escolhida = [] {
-        const QStringList preferidas{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
-                                     QStringLiteral("Ubuntu Mono"), QStringLiteral("Noto Mono")};
+        const QStringList preferidas{QStringLiteral("DejaVu Sans Mono"),
+                                     QStringLiteral("Liberation Mono"),
+                                     QStringLiteral("Ubuntu Mono"),
+                                     QStringLiteral("Noto Mono"),
+                                     QStringLiteral("Menlo"),
+                                     QStringLiteral("Consolas")};
         const QStringList instaladas = QFontDatabase::families();
         for (const QString& f : preferidas)
             if (instaladas.contains(f) && QFontDatabase::isFixedPitch(f)) return f;

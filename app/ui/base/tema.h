@@ -100,6 +100,10 @@ enum class Papel {
 // Size in logical pixels of a role at text scale 1.0.
 double tamanhoDe(Papel papel);
 
+// The family of `Papel::monoespacado`: an installed family the font database reports as
+// fixed pitch (DejaVu Sans Mono first), else the system's fixed font.
+QString familiaMonoespacada();
+
 class Tema {
 public:
     Tema(bool escuro, double escalaTexto);

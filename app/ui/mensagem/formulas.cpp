@@ -1,8 +1,8 @@
 #include "ui/mensagem/formulas.h"
 
 #include "core/js/motor_js.h"
+#include "ui/base/tema.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRegularExpression>
@@ -120,7 +120,7 @@ std::optional<QImage> Formulas::imagem(const QString& tex, bool exibida, const Q
 QImage Formulas::imagemOuEspera(const QString& tex, bool exibida, const QColor& cor, int pixelsDaFonte,
                                 qreal densidade) {
     if (auto img = imagem(tex, exibida, cor, pixelsDaFonte, densidade)) return *img;
-    QFont fonte = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont fonte(tema::familiaMonoespacada());
     fonte.setPixelSize(qMax(9, pixelsDaFonte - 1));
     const QFontMetrics m(fonte);
     const QString visivel = tex.simplified();

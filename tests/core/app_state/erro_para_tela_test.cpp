@@ -50,8 +50,20 @@ TEST_F(ErroParaTela, RegrasEmOrdemParaQuemNaoEhAdministrador) {
         {"rede", QStringLiteral("falha de rede"), kSemConexao},
         {"socket", QStringLiteral("socket closed"), kSemConexao},
         {"conexao", QStringLiteral("Conexão recusada pelo servidor"), kSemConexao},
+        // Words glued by a change of case, and plurals, are words too.
+        {"exception name", QStringLiteral("java.net.SocketTimeoutException: Read timed out"), kDemorou},
+        {"camel case", QStringLiteral("readTimeout expired"), kDemorou},
+        {"capitals then a word", QStringLiteral("HTTPTimeout"), kDemorou},
+        {"a word then capitals", QStringLiteral("timeoutMs=3000"), kDemorou},
+        {"plural", QStringLiteral("2 timeouts"), kDemorou},
+        {"plural in capitals", QStringLiteral("TOO MANY TIMEOUTS"), kDemorou},
+        {"tempos", QStringLiteral("tempos de espera esgotados"), kDemorou},
+        {"socket in an exception name", QStringLiteral("SocketException: Connection reset"), kSemConexao},
+        {"sockets", QStringLiteral("sem sockets livres"), kSemConexao},
         // Words, not pieces of words: these are neither a network failure nor a timeout.
         {"credenciais", QStringLiteral("credenciais inválidas"), kGenerico},
+        {"credenciais in capitals", QStringLiteral("CREDENCIAIS INVÁLIDAS"), kGenerico},
+        {"contemporaneo", QStringLiteral("formato contemporâneo"), kGenerico},
         {"temporario", QStringLiteral("erro temporário do provedor"), kGenerico},
         {"outro", QStringLiteral("HTTP 500"), kGenerico},
     };

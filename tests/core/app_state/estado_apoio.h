@@ -194,6 +194,13 @@ public:
     }
 
     static QList<Message> mensagensDe(const QString& id) { return aguardar(Db::instance().listMessages(id)); }
+    // The stored message of the conversation with that id, or none: a test asserts it is
+    // there before it looks inside, so a missing message never passes unseen.
+    static std::optional<Message> guardada(const QString& conversaId, const QString& id) {
+        for (const Message& m : mensagensDe(conversaId))
+            if (m.id == id) return m;
+        return std::nullopt;
+    }
     static std::optional<Message> assistente(const QString& id) {
         for (const Message& m : mensagensDe(id))
             if (m.role == u"assistant") return m;

@@ -194,8 +194,11 @@ TEST_F(EspelhoMcp, TrocaDeContaDescartaOsServidoresDaAnterior) {
     EXPECT_FALSE(slugs().contains(u"daoutra"_qs));
     EXPECT_TRUE(slugs().contains(u"nova"_qs));
     EXPECT_TRUE(slugs().contains(u"local"_qs));
-    for (const ServidorMcp& s : Mcp::instance().servidores())
-        if (s.slug() == u"nova") EXPECT_TRUE(s.comando.isEmpty()) << "a command never comes from the account";
+    const QList<ServidorMcp> servidores = Mcp::instance().servidores();
+    const auto nova = std::find_if(servidores.begin(), servidores.end(),
+                                   [](const ServidorMcp& s) { return s.slug() == u"nova"; });
+    ASSERT_NE(nova, servidores.end());
+    EXPECT_TRUE(nova->comando.isEmpty()) << "a command never comes from the account";
     EXPECT_EQ(Store::instance().mcpContaDona(), u"u1");
 }
 

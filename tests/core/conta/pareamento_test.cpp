@@ -208,6 +208,36 @@ TEST(PareamentoTest, DamagedForeignOrExpiredEnvelopesFail) {
     EXPECT_EQ(erroDe(Pareamento::decifrar(semProvedor, codigo)), errado);
 }
 
+// Numbers of another device's envelope are checked for range before any conversion: one
+// beyond 64 bits is an unreadable envelope, never a wrapped or undefined value.
+TEST(PareamentoTest, NumbersBeyondSixtyFourBitsAreUnreadable) {
+    const QString codigo = u"ABCD2345"_qs;
+    const Json cab = cabecalhoDe(QString::fromLatin1(kEnvelopeDoVetor));
+    const QString ilegivel = u"Não reconheci este pacote de pareamento."_qs;
+    struct Caso {
+        const char* nome;
+        const char* chave;
+        Json valor;
+        QString erro;
+    };
+    const Caso casos[] = {
+        {"it 1e300", "it", 1e300, ilegivel},
+        {"it -1e300", "it", -1e300, ilegivel},
+        {"it 2^63", "it", 9223372036854775808.0, ilegivel},
+        {"it above 2^63, unsigned", "it", Json(quint64(18'000'000'000'000'000'000ULL)), ilegivel},
+        {"x 1e300", "x", 1e300, ilegivel},
+        {"x -1e300", "x", -1e300, ilegivel},
+        {"x above 2^63, unsigned", "x", Json(quint64(18'000'000'000'000'000'000ULL)), ilegivel},
+        // Whole numbers written with a fraction still read, their fraction dropped.
+        {"it 210000.7", "it", 210000.7, u"(nenhum)"_qs},
+    };
+    for (const Caso& c : casos) {
+        Json outro = cab;
+        outro[c.chave] = c.valor;
+        EXPECT_EQ(erroDe(Pareamento::decifrar(envelopeDe(outro), codigo)), c.erro) << c.nome;
+    }
+}
+
 TEST(PareamentoTest, TheInterfaceThreadTurnsWhileADerivationRuns) {
     int voltas = 0;
     QTimer tique;

@@ -258,3 +258,30 @@ TEST_F(EspelhoTeste, AfterATurnTheAnswerImagesJoinTheServerCopyBySize) {
     EXPECT_EQ(salva.parts[2].remoteIndex(), 2);
     EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->revision, conta.conversa(u"s1"_qs)["revision"]);
 }
+
+// A server that states no sizes (or stores the images re-encoded) still gets every picture
+// of the answer paired with its file: by position, in the order they were sent.
+TEST_F(EspelhoTeste, WithoutSizesTheAnswerImagesJoinTheServerCopyByPosition) {
+    conta.tamanhoNasImagens = false;
+    const QString pasta = casa_lumora::pastaLocalDaBiblioteca(u"imagens/geradas"_qs);
+    Conversation c = local(u"local-1"_qs);
+    conta.por(remota(u"s1"_qs, 2, 1'699'999'000, c.id));
+    conta.vinculos.insert(c.id, u"s1"_qs);
+    const ContentPart a = ContentPart::image(u"image/png"_qs, arquivo(pasta, u"a.png"_qs, 300));
+    const ContentPart b = ContentPart::image(u"image/png"_qs, arquivo(pasta, u"b.png"_qs, 700));
+    Message resposta(u"r1"_qs, c.id, u"assistant"_qs, {ContentPart::text(u"pronto"_qs), a, b}, kInicioMs,
+                     kInicioMs);
+    aguardar(Db::instance().upsertMessage(resposta));
+
+    aguardar(espelho->_finalizarEspelhoRemoto(*host.perfil, c, resposta));
+    const Json arquivos = conta.conversa(u"s1"_qs)["messages"][1]["files"];
+    ASSERT_EQ(arquivos.size(), 2u);
+    ASSERT_FALSE(arquivos[0].contains("size"));
+    const Message salva = aguardar(Db::instance().listMessages(c.id)).first();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(salva.parts[i + 1].naNuvem()) << i;
+        EXPECT_EQ(salva.parts[i + 1].cloudId(), json::qs(arquivos[i]["id"])) << i;
+        EXPECT_EQ(salva.parts[i + 1].remoteIndex(), i) << i;
+        EXPECT_EQ(salva.parts[i + 1].path(), resposta.parts[i + 1].path()) << i;
+    }
+}

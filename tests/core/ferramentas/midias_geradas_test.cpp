@@ -189,6 +189,87 @@ TEST(MidiasGeradas, ServerMediaOnlyFromTheWebTheAccountOrTheLibrary) {
     EXPECT_FALSE(unicas[1].sensivel);
 }
 
+// An answer keeps its newest inline captures only: at most 4, and at most 8,388,608
+// characters of source and thumbnail in all, counted from the newest action and medium;
+// older ones become placeholders; media that are not inline captures never change.
+TEST(MidiasGeradas, AnAnswerKeepsOnlyItsNewestInlineCaptures) {
+    const auto captura = [](const QString& nome, qsizetype tamanho = 40) {
+        MidiaDaAcao m;
+        m.fonte = u"data:image/png;base64,"_s + QString(tamanho, u'A');
+        m.miniatura = u"data:image/png;base64,BBBB"_s;
+        m.mime = u"image/png"_s;
+        m.nome = nome;
+        m.origem = u"https://exemplo.com/"_s;
+        m.sensivel = true;
+        m.efemera = true;
+        return m;
+    };
+    const auto nomesInline = [](const QList<AcaoDaIa>& acoes) {
+        QStringList nomes;
+        for (const AcaoDaIa& a : acoes)
+            for (const MidiaDaAcao& m : a.midias())
+                if (m.fonte.startsWith(u"data:")) nomes << m.nome;
+        return nomes;
+    };
+    MidiaDaAcao arquivo = midia(u"/casa/.lumora/biblioteca/a.png"_s);
+    arquivo.nome = u"arquivo"_s;
+    MidiaDaAcao efemeraSemData = midia(u"/tmp/tela.png"_s);
+    efemeraSemData.efemera = true;
+    efemeraSemData.nome = u"efemera sem data"_s;
+    struct Caso {
+        const char* nome;
+        QList<AcaoDaIa> acoes;
+        QStringList ficam;
+        int marcadores;
+    };
+    const qsizetype cinco = 5'000'000;
+    const Caso casos[] = {
+        {"six captures over three actions keep the newest four",
+         {acao(u"ver_aparelho"_s, {captura(u"1"_s), captura(u"2"_s)}),
+          acao(u"ver_aparelho"_s, {captura(u"3"_s), captura(u"4"_s)}),
+          acao(u"ver_aparelho"_s, {captura(u"5"_s), captura(u"6"_s)})},
+         {u"3"_s, u"4"_s, u"5"_s, u"6"_s},
+         2},
+        {"two of five million characters keep the newest",
+         {acao(u"ver_aparelho"_s, {captura(u"velha"_s, cinco)}),
+          acao(u"ver_aparelho"_s, {captura(u"nova"_s, cinco)})},
+         {u"nova"_s},
+         1},
+        {"files and ephemeral media without data stay",
+         {acao(u"gerar_imagem"_s, {arquivo, efemeraSemData}),
+          acao(u"ver_aparelho"_s, {captura(u"1"_s), captura(u"2"_s), captura(u"3"_s), captura(u"4"_s)})},
+         {u"1"_s, u"2"_s, u"3"_s, u"4"_s},
+         0},
+        {"no captures", {acao(u"ler_arquivo"_s)}, {}, 0},
+    };
+    for (const Caso& c : casos) {
+        const QList<AcaoDaIa> limitadas = midias_ferramenta::limitarCapturasTemporarias(c.acoes);
+        ASSERT_EQ(limitadas.size(), c.acoes.size()) << c.nome;
+        EXPECT_EQ(nomesInline(limitadas), c.ficam) << c.nome;
+        int marcadores = 0;
+        for (qsizetype i = 0; i < limitadas.size(); ++i) {
+            const AcaoDaIa& antes = c.acoes[i];
+            const AcaoDaIa& depois = limitadas[i];
+            EXPECT_EQ(depois.ferramenta(), antes.ferramenta()) << c.nome;
+            ASSERT_EQ(depois.midias().size(), antes.midias().size())
+                << c.nome << ": the order and count stay";
+            for (qsizetype k = 0; k < depois.midias().size(); ++k) {
+                const MidiaDaAcao& m = depois.midias()[k];
+                const MidiaDaAcao& original = antes.midias()[k];
+                if (m == original) continue;
+                ++marcadores;
+                EXPECT_TRUE(original.fonte.startsWith(u"data:")) << c.nome;
+                EXPECT_TRUE(m.fonte.isEmpty() && m.miniatura.isEmpty()) << c.nome;
+                EXPECT_TRUE(m.sensivel && m.efemera) << c.nome;
+                EXPECT_EQ(m.mime, original.mime) << c.nome;
+                EXPECT_EQ(m.nome, original.nome) << c.nome;
+                EXPECT_EQ(m.origem, original.origem) << c.nome;
+            }
+        }
+        EXPECT_EQ(marcadores, c.marcadores) << c.nome;
+    }
+}
+
 TEST(MidiasGeradas, PreviewsStoreAThumbnailOrStayInMemoryWhenSensitive) {
     const QByteArray grande = png(400, 200);
     auto previa = apoio::aguardar(midias_ferramenta::guardarPreviaDaAcao(

@@ -5,6 +5,9 @@
 #include "ui/navegacao/contador_de_nao_lidas.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,6 +89,26 @@ QWidget* mostruario() {
     return w;
 }
 } // namespace
+
+// Code, paths and error details are drawn in a face the font database itself calls fixed
+// pitch, whatever "monospace" resolves to on this machine (some resolve to a dual-width face).
+TEST(Tema, TheMonospacedRoleUsesAFixedPitchFamily) {
+    const QString familia = tema::familiaMonoespacada();
+    ASSERT_FALSE(familia.isEmpty());
+    EXPECT_TRUE(QFontDatabase::isFixedPitch(familia)) << familia.toStdString();
+    if (QFontDatabase::families().contains(u"DejaVu Sans Mono"_qs))
+        EXPECT_EQ(familia, u"DejaVu Sans Mono"_qs) << "the face the deps install comes first";
+    for (const bool escuro : {false, true}) {
+        const QFont f = tema::Tema(escuro, 1.0).fonte(tema::Papel::monoespacado);
+        EXPECT_EQ(f.family(), familia);
+        EXPECT_TRUE(QFontInfo(f).fixedPitch()) << QFontInfo(f).family().toStdString();
+        QLabel rotulo(u"iiii\nWWWW"_qs);
+        rotulo.setFont(f);
+        const QFontMetrics medidas(rotulo.font());
+        EXPECT_EQ(medidas.horizontalAdvance(u"iiii"_qs), medidas.horizontalAdvance(u"WWWW"_qs))
+            << QFontInfo(f).family().toStdString();
+    }
+}
 
 TEST(Tema, AppliedToTheApplicationInBothModes) {
     for (const bool escuro : {false, true}) {

@@ -9,15 +9,27 @@
 
 namespace {
 
-// Whether `palavra` occurs in `texto` as a word of its own: not glued to other letters,
-// so "credenciais" does not count as "rede" nor "temporário" as "tempo".
+// Whether `palavra` (lower case) occurs in `texto` as a word of its own, in any case. A word
+// ends where letters stop and also where a lower-case letter meets an upper-case one, so
+// "credenciais" does not count as "rede" nor "temporário" as "tempo", while
+// "SocketTimeoutException" and "readTimeout" hold "timeout"; a plural "s" still counts.
 bool temPalavra(const QString& texto, const QString& palavra) {
+    const auto letra = [&](qsizetype i) { return i >= 0 && i < texto.size() && texto.at(i).isLetter(); };
+    const auto minuscula = [&](qsizetype i) { return letra(i) && texto.at(i).isLower(); };
+    const auto maiuscula = [&](qsizetype i) { return letra(i) && texto.at(i).isUpper(); };
+    // A word begins at `i`: no letter before it, or a case change ("readTimeout",
+    // "HTTPTimeout").
+    const auto comeca = [&](qsizetype i) {
+        return !letra(i - 1) || (minuscula(i - 1) && maiuscula(i)) ||
+               (maiuscula(i - 1) && maiuscula(i) && minuscula(i + 1));
+    };
+    // A word that ended at `fim - 1` ends there: no letter after it, or a case change.
+    const auto termina = [&](qsizetype fim) { return !letra(fim) || (minuscula(fim - 1) && maiuscula(fim)); };
     qsizetype de = 0;
-    while ((de = texto.indexOf(palavra, de)) >= 0) {
+    while ((de = texto.indexOf(palavra, de, Qt::CaseInsensitive)) >= 0) {
         const qsizetype fim = de + palavra.size();
-        const bool inicioLivre = de == 0 || !texto.at(de - 1).isLetter();
-        const bool fimLivre = fim >= texto.size() || !texto.at(fim).isLetter();
-        if (inicioLivre && fimLivre) return true;
+        const bool plural = letra(fim) && texto.at(fim).toLower() == u's' && termina(fim + 1);
+        if (comeca(de) && (termina(fim) || plural)) return true;
         de = de + 1;
     }
     return false;
@@ -95,10 +107,10 @@ QString AppState::erroParaTela(const std::optional<QString>& erro) const {
             QStringLiteral("Este motor ainda não concluiu a homologação Code neste ambiente. Abra "
                            "Ajustes → Provedores, toque em Testar e conclua as seis provas antes de "
                            "alterar projetos."));
-    if (temPalavra(l, QStringLiteral("timeout")) || temPalavra(l, QStringLiteral("tempo")))
+    if (temPalavra(t, QStringLiteral("timeout")) || temPalavra(t, QStringLiteral("tempo")))
         return idioma::t(QStringLiteral("A resposta demorou demais e foi encerrada. Tente de novo."));
-    if (temPalavra(l, QStringLiteral("rede")) || temPalavra(l, QStringLiteral("socket")) ||
-        temPalavra(l, QStringLiteral("conexão")))
+    if (temPalavra(t, QStringLiteral("rede")) || temPalavra(t, QStringLiteral("socket")) ||
+        temPalavra(t, QStringLiteral("conexão")))
         return idioma::t(QStringLiteral("Sem conexão com o servidor agora. Tente de novo em instantes."));
     return idioma::t(
         QStringLiteral("Não consegui responder agora. Tente de novo; se continuar, fale com o suporte."));

@@ -199,9 +199,11 @@ void AppState::_encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& se
 }
 
 QCoro::Task<> AppState::_failLast(Conversation conversa, QString erro) {
+    // After the whole history, like the prompt it answers (a synced message may be dated ahead).
+    const QList<Message> guardadas = co_await Db::instance().listMessages(conversa.id);
     const qint64 agora = app_state::nowMs();
     Message m(app_state::newId(), conversa.id, QStringLiteral("assistant"), {ContentPart::text(QString())},
-              agora, agora);
+              _instanteDepoisDe(guardadas), agora);
     m.status = QString::fromLatin1(models::statusFalhou);
     m.error = erro;
     m.syncState = QStringLiteral("local");

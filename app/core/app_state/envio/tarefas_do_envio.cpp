@@ -2,40 +2,18 @@
 // conversation and the companion fence a background worker runs in.
 
 #include "core/app_state/app_state.h"
-#include "core/base/arquivo_atomico.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/mcp/automacoes.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/casa_lumora.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
-#include "plataforma/pastas.h"
 #include "sinapses/sinapses_estado.h"
 
-#include <QDir>
-
 namespace {
-
-// Letters, digits, ".", "_" and "-" stay; anything else would let an id leave the folder.
-QString nomeDoArquivo(const QString& id) {
-    QString nome;
-    for (const QChar c : id)
-        nome += (c.isLetterOrNumber() || c == u'.' || c == u'_' || c == u'-') ? c : QChar(u'_');
-    return nome + u".md"_qs;
-}
-
-QString markdownDe(const Conversation& conversa, const QList<Message>& mensagens) {
-    QString md = u"# "_qs + conversa.title + u"\n"_qs;
-    for (const Message& m : mensagens) {
-        const QString texto = m.text();
-        if (texto.isEmpty()) continue;
-        const QString quem = m.role == u"user" ? u"Você"_qs : m.role == u"assistant" ? u"Lumora"_qs : m.role;
-        md += u"\n## "_qs + quem + u"\n\n"_qs + texto + u"\n"_qs;
-    }
-    return md;
-}
 
 // An automation of a companion's routine that talks in this conversation.
 bool rotinaDeSinapseNaConversa(const QString& conversaId) {
@@ -83,12 +61,9 @@ QCoro::Task<> AppState::_arquivarLocalmente(Conversation conversa) {
     // A copy that cannot be written must not undo the send that asked for it.
     try {
         const QList<Message> guardadas = co_await Db::instance().listMessages(conversa.id);
-        const QString pasta = QDir(pastas::inicio()).filePath(u"chats"_qs);
-        QDir().mkpath(pasta);
-        co_await ArquivoAtomico::gravarTexto(QDir(pasta).filePath(nomeDoArquivo(conversa.id)),
-                                             markdownDe(conversa, guardadas));
+        co_await CasaLumora::arquivarConversa(std::move(conversa), guardadas);
     } catch (...) {
-        depuracao::escrever(u"[arquivo] copia local de "_qs + conversa.id + u" falhou: "_qs +
+        depuracao::escrever(u"[casa-lumora] não arquivei conversa: "_qs +
                             depuracao::textoDoErro(std::current_exception()));
     }
 }

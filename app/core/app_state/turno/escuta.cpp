@@ -296,7 +296,8 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
         c.id = r.id;
         QList<AcaoDaIa> acoes = m->acoes;
         acoes << AcaoDaIa(c);
-        m->acoes = acoes;
+        // A long run of screenshots keeps only the newest inline captures.
+        m->acoes = midias_ferramenta::limitarCapturasTemporarias(acoes);
         if (m->execucao)
             ConclusaoDeterministica::registrarAcao(*m->execucao, m->acoes.last(), app_state::nowMs());
         salvarJa();

@@ -103,6 +103,10 @@ QCoro::Task<> AppState::_generateInterna(Zona zona, Conversation conversa, std::
         }
     }
 
+    // The house engine follows the code mode: the turn's copy is corrected at once, so this
+    // turn already asks the right engine, and the conversation is stored without holding it up.
+    if (!t->modoPlano) assincrono::soltar(_acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
+
     if (encerrando) {
         if (mensagem) co_await _reenfileirarAguardandoVaga(conversa, *mensagem);
         co_return;
@@ -116,6 +120,10 @@ QCoro::Task<> AppState::_generateInterna(Zona zona, Conversation conversa, std::
     t->sessao->gerando = true;
     t->sessao->trabalhoNaLista = TrabalhoNaLista::parado;
     t->sessao->cancelada = false;
+
+    // Servers active when a turn starts stay with the conversation from now on; pinning them
+    // never holds the turn up, and its failure is not the turn's.
+    if (!t->modoPlano) assincrono::soltar(_cravarMcpsDe(t->conversa), QStringLiteral("[mcp] "));
 
     t->temMissao = !t->modoPlano && modoCodigoDe(conversa, zona) && !conversa.segundoPlano;
 

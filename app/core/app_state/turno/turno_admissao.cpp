@@ -36,14 +36,13 @@ QString projetoIdDe(const Conversation& conversa) {
 QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
     const Conversation& conversa = t->conversa;
 
-    if (t->modoPlano) conferirContaDoPlano(*this, conversa, t->contaEsperada);
-
-    // The house engine follows the code mode: this turn already asks the right one, and
-    // the conversation is stored without holding the turn up.
-    if (!t->modoPlano) assincrono::soltar(_acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
-
-    // Servers active when a turn starts stay with the conversation from now on.
-    if (!t->modoPlano) co_await _cravarMcpsDe(t->conversa);
+    // In plan mode the engine correction and the pinning of servers (started at the turn's
+    // entry otherwise) wait for the account check, and likewise never hold the turn up.
+    if (t->modoPlano) {
+        conferirContaDoPlano(*this, conversa, t->contaEsperada);
+        assincrono::soltar(_acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
+        assincrono::soltar(_cravarMcpsDe(t->conversa), QStringLiteral("[mcp] "));
+    }
 
     // The conversation's provider can go off the air (a local engine).
     if (conversaSemMotor(conversa)) {
@@ -165,14 +164,15 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
         else if (t->execucaoPreparada)
             execucao = t->execucaoPreparada;
         else
-            execucao =
-                ConclusaoDeterministica::iniciar(app_state::nowMs(), conversa.zu || (conta && conta->zu_mode),
-                                                 modoCodigoDe(conversa, t->zona), t->textoDoPedido);
+            execucao = ConclusaoDeterministica::iniciar(app_state::nowMs(), conversa.zu && podeZu(),
+                                                        modoCodigoDe(conversa, t->zona), t->textoDoPedido);
     }
 
+    // Dated after the whole history, as the prompt was: a message synced from a device whose
+    // clock runs ahead must not sort the answer above its prompt.
     const qint64 agora = app_state::nowMs();
     Message placeholder(app_state::newId(), conversa.id, QStringLiteral("assistant"),
-                        {ContentPart::text(QString())}, agora, agora);
+                        {ContentPart::text(QString())}, _instanteDepoisDe(historico), agora);
     placeholder.status = QString::fromLatin1(models::statusStreaming);
     placeholder.model = t->modelo;
     placeholder.execucao = execucao;

@@ -151,7 +151,9 @@ PedidoDoLaco AppState::_pedidoDoLaco(std::shared_ptr<Turno> t) {
     en.historico = t->historico;
     en.model = t->modelo;
     en.profile = perfil;
-    const bool redigir = g->plano || (!ehDaCasa(perfil) && Store::instance().protegerSegredosApis());
+    // Only a built-in profile is exempt: a person's own profile made from the house preset can
+    // point anywhere.
+    const bool redigir = g->plano || (!perfil.builtin && Store::instance().protegerSegredosApis());
     if (redigir) {
         en.redigirHistorico = &RedatorDeSegredos::mensagens;
         en.redigirSistema = &RedatorDeSegredos::redigir;

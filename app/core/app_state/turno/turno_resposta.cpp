@@ -296,6 +296,8 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
                       : m.status == QLatin1String(models::statusCancelada) ? TipoEventoLumora::cancelamento
                                                                            : TipoEventoLumora::tarefaFalhou;
         evento.conversaId = t->conversa.id;
+        // The project as its name: a hook filtered by project sees how the turn ended.
+        evento.projetoId = t->conversa.projeto;
         evento.dados = Json{{"status", json::js(m.status)},
                             {"ferramentas", m.acoes.size()},
                             {"duracao_ms", m.duracaoMs.value_or(0)}};
@@ -316,6 +318,8 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
     sessao->respostaViva = m;
     _encerrarEstadoVisual(sessao);
     notificar();
+    // The local copy of the conversation gets the answer as it ended.
+    co_await _arquivarLocalmente(t->conversa);
 
     if (m.status != QLatin1String(models::statusConcluida))
         _pausarFila(t->conversa.id,

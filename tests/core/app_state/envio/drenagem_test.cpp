@@ -34,10 +34,11 @@ TEST_F(Drenagem, DuasConversasNumaPassadaESegundoPedidoEspera) {
     EXPECT_EQ(estado().filaDe("a").first().id, a2.id);
     EXPECT_TRUE(estado().filaDe("b").isEmpty());
     // The sent prompt is "completed"; the one still waiting stays "queued".
-    for (const Message& m : mensagensDe("a")) {
-        if (m.id == a1.id) EXPECT_EQ(m.status, QStringLiteral("completed"));
-        if (m.id == a2.id) EXPECT_EQ(m.status, QStringLiteral("queued"));
-    }
+    const auto enviado = guardada("a", a1.id);
+    const auto esperando = guardada("a", a2.id);
+    ASSERT_TRUE(enviado && esperando);
+    EXPECT_EQ(enviado->status, QStringLiteral("completed"));
+    EXPECT_EQ(esperando->status, QStringLiteral("queued"));
     portao->completar();
     ate([&] { return transporte->modelos.size() == 3; });
     ate([&] { return !estado()._algoAndando(); });
@@ -53,8 +54,12 @@ TEST_F(Drenagem, EnviadoFicaDepoisDeTudoMesmoComRelogioAtrasado) {
     const Message pedido = enfileirar(a, "novo");
     estado()._agendarFila();
     ate([&] { return estado().conversaGerando("a"); });
-    for (const Message& m : mensagensDe("a"))
-        if (m.id == pedido.id) EXPECT_EQ(m.createdAt, futuro + 1);
+    const auto enviado = guardada("a", pedido.id);
+    ASSERT_TRUE(enviado);
+    EXPECT_EQ(enviado->createdAt, futuro + 1);
+    // Its answer comes after it, never above.
+    ate([&] { return assistente("a").has_value(); });
+    EXPECT_EQ(assistente("a")->createdAt, futuro + 2);
     EXPECT_EQ(AppState::_instanteDepoisDe({}), app_state::nowMs());
 }
 
@@ -108,30 +113,51 @@ TEST_F(Drenagem, EncerrandoNadaComeca) {
     EXPECT_EQ(estado().filaDe("a").size(), 1);
 }
 
-TEST_F(Drenagem, ItemCompartilhadoComRequisitoEstranhoNuncaEhTomado) {
-    respostasEsperam();
+// A shared item is claimed only when its requirements are ones this device supports: the
+// queue's applied revision is current, the queue supports read-only plans and the prompt
+// holds a plan, so only the item's own requirements decide.
+TEST_F(Drenagem, ItemCompartilhadoSoEhTomadoComRequisitoConhecido) {
     struct FilaQueConta : FilaRemota {
         int tomadas = 0;
         QCoro::Task<bool> tomarVez(QString) override {
             ++tomadas;
-            co_return true;
+            co_return false;
         }
     };
-    const Conversation a = conversa("a");
-    const Message pedido = enfileirar(a, "compartilhado");
-    auto fila = std::make_shared<FilaQueConta>();
-    fila->idDoAparelho = "eu";
-    fila->sincronizada = true;
-    fila->snapshot = Json::object(
-        {{"executor_id", "eu"},
-         {"items", Json::array({Json::object({{"id", json::js(pedido.id)},
-                                              {"requirements", Json::array({"plan_readonly_v1", "x"})}})})}});
-    estado().filasPrompts.compartilhadas.insert("a", fila);
-    enfileirar(conversa("b"), "b");
-    estado()._agendarFila();
-    ate([&] { return estado().conversaGerando("b"); });
-    EXPECT_EQ(fila->tomadas, 0);
-    EXPECT_EQ(estado().filaDe("a").size(), 1);
+    struct Caso {
+        const char* nome;
+        Json requisitos;
+        bool tomado;
+    };
+    const Caso casos[] = {
+        {"one known requirement", Json::array({"plan_readonly_v1"}), true},
+        {"two requirements", Json::array({"plan_readonly_v1", "plan_readonly_v1"}), false},
+        {"an unknown requirement", Json::array({"x"}), false},
+        {"a requirement that is not a list", Json("plan_readonly_v1"), false},
+    };
+    for (const Caso& c : casos) {
+        const Conversation conversa = EstadoTeste::conversa(QString::fromLatin1(c.nome));
+        aguardar(Db::instance().upsertConversation(conversa));
+        Message pedido = usuario(conversa.id, "siga o plano", app_state::nowMs(), models::statusNaFila);
+        pedido.parts.append(ContentPart::metadado(R"({"estado":"pedido"})", "plano"));
+        aguardar(Db::instance().upsertMessage(pedido));
+        estado().filas[conversa.id].append(pedido);
+        auto fila = std::make_shared<FilaQueConta>();
+        fila->idDoAparelho = "eu";
+        fila->sincronizada = true;
+        fila->snapshot = Json::object(
+            {{"executor_id", "eu"},
+             {"revision", 7},
+             {"supported_requirements", Json::array({"plan_readonly_v1"})},
+             {"items",
+              Json::array({Json::object({{"id", json::js(pedido.id)}, {"requirements", c.requisitos}})})}});
+        estado().filasPrompts.compartilhadas.insert(conversa.id, fila);
+        estado().filasPrompts.aplicadas.insert(conversa.id, AplicacaoDaFila{7, 0});
+
+        aguardar(estado()._drenar());
+        EXPECT_EQ(fila->tomadas, c.tomado ? 1 : 0) << c.nome;
+        EXPECT_EQ(estado().filaDe(conversa.id).size(), 1) << c.nome << ": an item not taken stays queued";
+    }
 }
 
 // A prompt is never lost: when the queue state changes between leaving the queue and

@@ -7,6 +7,7 @@
 #include "sinapses/sinapses_estado.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -69,9 +70,45 @@ TEST_F(Envio, EnvioDiretoGuardaConcluidaRodaOTurnoEArquiva) {
     // The open list got the prompt; the local copy names it.
     EXPECT_TRUE(std::any_of(estado().mensagens.begin(), estado().mensagens.end(),
                             [&](const Message& m) { return m.id == usuarios[0].id; }));
-    QFile copia(QDir(pastas::inicio()).filePath(u"chats/c1.md"_qs));
+    // The local copy in the Lumora home ends with the answer the turn wrote last.
+    QFile copia(QDir(pastas::inicio()).filePath(u".lumora/chats/c1.md"_qs));
     ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(copia.readAll()).contains(u"pergunta"_qs));
+    const QString texto = QString::fromUtf8(copia.readAll());
+    EXPECT_TRUE(texto.contains(u"## Você\n\npergunta\n"_qs)) << texto.toStdString();
+    // The answer's body, then the empty line after it and the one that closes its section.
+    EXPECT_TRUE(texto.endsWith(u"## Lumora\n\nfeito\n\n\n"_qs)) << texto.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(pastas::inicio()).filePath(u"chats/c1.md"_qs)));
+}
+
+// A message synced from a device whose clock runs an hour ahead: the prompt, and the answer
+// or refusal that follows it, are still read back after it, in that order.
+TEST_F(Envio, AMessageDatedAheadStaysBeforeThePromptAndWhatAnswersIt) {
+    struct Caso {
+        const char* nome;
+        QString modelo;
+        const char* status;
+    };
+    const Caso casos[] = {{"answer", u"modelo-a"_qs, "completed"},
+                          {"refusal without a model", QString(), "failed"}};
+    for (const Caso& c : casos) {
+        estado().provedores = {perfil(u"p1"_qs, c.modelo)};
+        const Conversation conversa = abrir(nova(QString::fromLatin1(c.nome)));
+        Message adiante(app_state::newId(), conversa.id, u"assistant"_qs, {ContentPart::text(u"de lá"_qs)},
+                        app_state::nowMs() + 3'600'000, app_state::nowMs());
+        aguardar(Db::instance().upsertMessage(adiante));
+        estado().mensagens = mensagensDe(conversa.id);
+        ASSERT_EQ(aguardar(estado().send(u"pergunta"_qs)), ResultadoEnvio::enviado) << c.nome;
+        ate([&] { return !estado()._conversaOcupada(conversa.id); });
+        const QList<Message> lidas = mensagensDe(conversa.id);
+        ASSERT_EQ(lidas.size(), 3) << c.nome;
+        EXPECT_EQ(lidas[0].id, adiante.id) << c.nome;
+        EXPECT_EQ(lidas[1].role, u"user"_qs) << c.nome;
+        EXPECT_EQ(lidas[1].text(), u"pergunta"_qs) << c.nome;
+        EXPECT_EQ(lidas[2].role, u"assistant"_qs) << c.nome;
+        EXPECT_EQ(lidas[2].status, QString::fromLatin1(c.status)) << c.nome;
+        EXPECT_LT(lidas[0].createdAt, lidas[1].createdAt) << c.nome;
+        EXPECT_LT(lidas[1].createdAt, lidas[2].createdAt) << c.nome;
+    }
 }
 
 TEST_F(Envio, SoAnexoNaoTemParteDeTexto) {
@@ -298,8 +335,9 @@ TEST_F(Envio, PedidoDevolvidoPassaAFrenteDosQueChegaramDepois) {
         ordem << m.text();
     EXPECT_EQ(ordem, (QStringList{u"a"_qs, u"b"_qs, u"c"_qs}));
     EXPECT_EQ(estado().mensagens.last().id, a.id);
-    for (const Message& m : mensagensDe(c.id))
-        if (m.id == a.id) EXPECT_EQ(m.status, u"queued"_qs);
+    const auto devolvido = guardada(c.id, a.id);
+    ASSERT_TRUE(devolvido);
+    EXPECT_EQ(devolvido->status, u"queued"_qs);
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "apoio/repositorio_git.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
+#include "core/base/assincrono.h"
 #include "core/base/erros.h"
+#include "core/mcp/mcp.h"
 #include "core/projetos/isolamento_git.h"
 
 using namespace estado_teste;
@@ -137,6 +139,75 @@ TEST_F(Admissao, TheLiveAnswerIsSeenWhileTheTurnIsBusyEvenAfterItsVisualEnd) {
         if (viva) EXPECT_EQ(viva->text(), u"quase"_s) << c.nome;
     }
     EXPECT_FALSE(estado().respostaVivaDe(u"sem-sessao"_s));
+}
+
+// A Code turn's completion audit starts from an execution record unless the conversation is
+// in ZU mode and the account allows it: an account with ZU mode does not take the record away
+// from its conversations that are not in ZU mode.
+TEST_F(Admissao, TheExecutionRecordFollowsTheConversationsZuModeNotTheAccountsAlone) {
+    ZuAccount conta;
+    conta.zu_mode = true;
+    estado().conta = conta;
+    struct Caso {
+        const char* nome;
+        bool zu;
+        bool comRegistro;
+    };
+    const Caso casos[] = {{"not in ZU mode", false, true}, {"in ZU mode", true, false}};
+    for (const Caso& c : casos) {
+        auto portao = std::make_shared<Portao>();
+        transporte->passos = {espera(portao), evento(LlmEvent::delta(u"feito"_s)),
+                              evento(LlmEvent::done(std::nullopt))};
+        Conversation conversa = nova(QString::fromLatin1(c.nome));
+        conversa.codigo = true;
+        conversa.zu = c.zu;
+        conversa.segundoPlano = true;
+        aguardar(Db::instance().upsertConversation(conversa));
+        const Message m = usuario(conversa.id, u"crie um teste para o parser"_s, app_state::nowMs());
+        aguardar(Db::instance().upsertMessage(m));
+        assincrono::soltar(estado()._generate(conversa, m), u"[teste] "_s);
+        // The placeholder as stored before anything streams.
+        ate([&] {
+            const auto a = assistente(conversa.id);
+            return a && a->status == u"streaming"_s;
+        });
+        const auto placeholder = assistente(conversa.id);
+        ASSERT_TRUE(placeholder) << c.nome;
+        EXPECT_EQ(placeholder->execucao.has_value(), c.comRegistro) << c.nome;
+        if (placeholder->execucao) EXPECT_EQ(placeholder->execucao->etapa(), u"analisando"_s) << c.nome;
+        portao->completar();
+        esperarLivre(conversa.id);
+    }
+}
+
+// Correcting the house engine for the mode and pinning the conversation's active MCP servers
+// start in plan mode too (after the account check), as in every other turn.
+TEST_F(Admissao, EveryTurnCorrectsTheHouseEngineAndPinsTheActiveServers) {
+    Mcp::instance().reiniciarParaTeste();
+    ServidorMcp jira;
+    jira.nome = u"Jira"_s;
+    Mcp::instance().registrar(jira);
+    struct Caso {
+        const char* nome;
+        bool plano;
+    };
+    const Caso casos[] = {{"plan", true}, {"chat", false}};
+    for (const Caso& c : casos) {
+        Conversation conversa = nova(QString::fromLatin1(c.nome));
+        conversa.codigo = true;
+        conversa.segundoPlano = true;
+        conversa.model = u"Lumora"_s;
+        MapaDeListas escolhas = Store::instance().mcpsPorConversa();
+        escolhas.insert(conversa.id, {u"jira"_s});
+        ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(escolhas)));
+        const Message m =
+            pedido(conversa, c.plano ? std::optional(uR"({"estado":"pedido"})"_s) : std::nullopt);
+        aguardar(estado()._generate(conversa, m));
+        esperarLivre(conversa.id);
+        ate([&] { return aguardar(Db::instance().getConversation(conversa.id))->model == u"Tesku"_s; });
+        ate([&] { return Store::instance().mcpsCravados().value(conversa.id) == QStringList{u"jira"_s}; });
+    }
+    Mcp::instance().reiniciarParaTeste();
 }
 
 // ---- A worker conversation's parallel git area

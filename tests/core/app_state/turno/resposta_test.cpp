@@ -8,6 +8,7 @@
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
+#include "core/mcp/eventos_lumora.h"
 #include "core/turno/metricas_coding.h"
 
 #include <QBuffer>
@@ -292,6 +293,74 @@ TEST_F(Resposta, DroppedConnectionsAndEmptyAnswers) {
             EXPECT_TRUE(m->error.value_or(QString()).contains(caso.erro))
                 << caso.nome << " " << m->error.value_or(QString()).toStdString();
         EXPECT_EQ(transporte->modelos.size(), caso.quantas) << caso.nome;
+    }
+}
+
+// How a turn ended reaches the event bus with the conversation's project (its name), so a
+// hook filtered by project sees it.
+TEST_F(Resposta, TheEndOfATurnReachesTheEventBusWithTheConversationsProject) {
+    const QString raiz = pasta.path() + u"/app"_s;
+    ASSERT_TRUE(QDir().mkpath(raiz));
+    Projeto projeto;
+    projeto.nome = u"app"_s;
+    projeto.caminho = raiz;
+    Projetos::instance().registrar(projeto);
+    QObject contexto;
+    QList<EventoLumora> fins;
+    QObject::connect(
+        &EventosLumora::instance(), &EventosLumora::emitido, &contexto, [&](const EventoLumora& e) {
+            if (e.tipo == TipoEventoLumora::tarefaConcluida || e.tipo == TipoEventoLumora::tarefaFalhou ||
+                e.tipo == TipoEventoLumora::cancelamento)
+                fins << e;
+        });
+    const LlmException caiu(u"Connection reset by peer"_s, std::nullopt, u"rede"_s);
+    auto portao = std::make_shared<Portao>();
+    struct Caso {
+        const char* nome;
+        QString projeto;
+        QList<Passo> passos;
+        bool parar;
+        TipoEventoLumora tipo;
+    };
+    const QList<Caso> casos = {
+        {"completed in a project",
+         u"app"_s,
+         {evento(LlmEvent::delta(u"feito"_s)), evento(LlmEvent::done(std::nullopt))},
+         false,
+         TipoEventoLumora::tarefaConcluida},
+        {"failed in a project", u"app"_s, {falha(caiu)}, false, TipoEventoLumora::tarefaFalhou},
+        {"stopped in a project",
+         u"app"_s,
+         {evento(LlmEvent::delta(u"meio"_s)), espera(portao)},
+         true,
+         TipoEventoLumora::cancelamento},
+        {"completed outside projects",
+         QString(),
+         {evento(LlmEvent::delta(u"feito"_s)), evento(LlmEvent::done(std::nullopt))},
+         false,
+         TipoEventoLumora::tarefaConcluida},
+    };
+    for (const Caso& caso : casos) {
+        fins.clear();
+        transporte->passos = caso.passos;
+        Conversation c = nova(QString::fromLatin1(caso.nome));
+        c.projeto = caso.projeto;
+        c.segundoPlano = true;
+        if (caso.parar) {
+            comecar(c, u"oi"_s);
+            ate([&] { return estado().conversaGerando(c.id) && !transporte->modelos.isEmpty(); });
+            girar();
+            estado().stopEm(c.id);
+            ate([&] { return !estado()._conversaOcupada(c.id); });
+        } else {
+            rodar(c);
+        }
+        ate([&] { return !fins.isEmpty(); });
+        ASSERT_EQ(fins.size(), 1) << caso.nome;
+        EXPECT_EQ(fins[0].tipo, caso.tipo) << caso.nome;
+        EXPECT_EQ(fins[0].conversaId, c.id) << caso.nome;
+        EXPECT_EQ(fins[0].projetoId, caso.projeto) << caso.nome;
+        EXPECT_EQ(fins[0].toJson().contains("projeto_id"), !caso.projeto.isEmpty()) << caso.nome;
     }
 }
 

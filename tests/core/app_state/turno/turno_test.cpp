@@ -74,6 +74,8 @@ TEST_F(Turno, SemModeloRecusaComMensagemLegivelEFilaPausada) {
     estado()._agendarFila();
     ate([&] { return estado().filasParadas.contains("c"); });
     ate([&] { return !estado()._conversaOcupada("c") && !estado().drenando; });
+    // The refusal is dated after the stored history, read first: it lands a moment later.
+    ate([&] { return assistente("c").has_value(); });
     const auto falha = assistente("c");
     ASSERT_TRUE(falha.has_value());
     EXPECT_EQ(falha->status, QStringLiteral("failed"));
@@ -89,6 +91,7 @@ TEST_F(Turno, LocalDesligadaSemReservaRecusa) {
     AppState::provedoresQueSaemDoAr.insert(QStringLiteral("lumora-local"));
     estado().provedores = {perfil("p1", QString())};
     rodar(conversa("c", QStringLiteral("lumora-local")), "oi");
+    ate([&] { return assistente("c").has_value(); });
     const auto falha = assistente("c");
     ASSERT_TRUE(falha.has_value());
     EXPECT_EQ(falha->error, kLocalDesligada);
@@ -150,8 +153,9 @@ TEST_F(Turno, SemVagaDeMissaoOPedidoVoltaParaAFila) {
     EXPECT_FALSE(assistente("c").has_value()) << "no assistant message";
     ASSERT_EQ(estado().filaDe("c").size(), 1);
     EXPECT_EQ(estado().filaDe("c").first().id, pedido.id);
-    for (const Message& m : mensagensDe("c"))
-        if (m.id == pedido.id) EXPECT_EQ(m.status, QStringLiteral("queued"));
+    const auto devolvido = guardada("c", pedido.id);
+    ASSERT_TRUE(devolvido);
+    EXPECT_EQ(devolvido->status, QStringLiteral("queued"));
     EXPECT_TRUE(estado().drenagem) << "the drain was started again";
     ate([&] { return !estado().drenando; });
     EXPECT_EQ(estado().filaDe("c").size(), 1) << "still no slot: the drain leaves it waiting";
