@@ -21,6 +21,7 @@
 #include "main/canal_do_banco.h"
 #include "main/ganchos_de_erro.h"
 #include "main/geometria_janela.h"
+#include "main/pedidos_a_pessoa.h"
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
 #include "plataforma/plataforma.h"
@@ -176,8 +177,9 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
             assincrono::soltar(AppState::instance().iniciarConexoesAutomaticas(),
                                QStringLiteral("[conexao-automatica] não iniciei: "));
             Compartilhado::instance().iniciar();
-            co_await geometria_janela::_restaurarJanela(janela);
         }
+        pedidos_a_pessoa::ligarPermissoes(janela);
+        if (!flutuante) co_await geometria_janela::_restaurarJanela(janela);
         if (!janela) co_return nullptr;
     } catch (...) {
         const QString erro = depuracao::textoDoErro(std::current_exception());
