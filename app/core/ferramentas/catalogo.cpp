@@ -1980,8 +1980,9 @@ bool ferramentaTemEfeito(const QString& nome) {
 
 QString rotuloEmCurso(const PedidoFerramenta& p) {
     const QString& n = p.nome;
-    auto verbo = [](const char16_t* v) { return idioma::t(QString::fromUtf16(v)); };
-    auto comAlvo = [&](const char16_t* v, const QString& alvo) { return verbo(v) + u' ' + alvo; };
+    auto verbo = [](const char16_t* v) -> QString { return idioma::t(QString::fromUtf16(v)); };
+    // A named result type: a deduced one would keep a string builder over temporaries.
+    auto comAlvo = [&](const char16_t* v, const QString& alvo) -> QString { return verbo(v) + u' ' + alvo; };
     const QString caminho = _base(argumentoTexto(p, "caminho"));
     if (n == u"ler_arquivo") return comAlvo(u"Lendo", caminho);
     if (n == u"escrever_arquivo") return comAlvo(u"Gravando", caminho);

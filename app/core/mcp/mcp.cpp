@@ -380,14 +380,17 @@ QCoro::Task<ResultadoMcp> Mcp::executar(Zona zona, QString nome, Json argumentos
             QStringLiteral(" não está ligado nesta conversa; nada foi executado. Para usá-lo, abra uma "
                            "nova conversa com este MCP."));
     const QString ferramenta = partes->second;
-    co_await Permissoes::instance().exigir(zona, Capacidade::mcp, alvo.nome + u' ' + ferramenta);
+    // Values named before each co_await: see core/base/gcc12.h.
+    const QString pedido = alvo.nome + u' ' + ferramenta;
+    co_await Permissoes::instance().exigir(zona, Capacidade::mcp, pedido);
     if (!alvo.processoLocal() || alvo.comando.trimmed().isEmpty())
         throw falhaMcp(
             QStringLiteral("Este servidor MCP não roda como programa deste aparelho; a conexão com "
                            "servidores remotos ainda não está disponível."));
-    const Json resultado = co_await ChamadaStdioMcp::chamarFerramenta(
-        alvo.comando, ferramenta, argumentos.is_object() ? argumentos : Json::object(),
-        qint64(std::max(1, alvo.timeoutFerramentaSegundos)) * 1000);
+    const Json argumentosDaChamada = argumentos.is_object() ? argumentos : Json::object();
+    const qint64 limiteMs = qint64(std::max(1, alvo.timeoutFerramentaSegundos)) * 1000;
+    const Json resultado =
+        co_await ChamadaStdioMcp::chamarFerramenta(alvo.comando, ferramenta, argumentosDaChamada, limiteMs);
     ResultadoMcp r;
     QStringList textos;
     if (const Json* conteudo = json::campo(resultado, "content"); conteudo && conteudo->is_array()) {

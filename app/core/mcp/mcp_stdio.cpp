@@ -72,7 +72,8 @@ QCoro::Task<Json> ChamadaStdioMcp::_resposta(qint64 id) {
         throw erro(mensagem ? json::formaDeTexto(*mensagem) : json::texto(*falha));
     }
     const Json* resultado = json::campo(resposta, "result");
-    co_return resultado ? *resultado : Json::object();
+    Json saida = resultado ? *resultado : Json::object();
+    co_return saida;
 }
 
 QCoro::Task<Json> ChamadaStdioMcp::chamarFerramenta(QString comando, QString ferramenta, Json argumentos,
@@ -100,13 +101,16 @@ QCoro::Task<Json> ChamadaStdioMcp::chamarFerramenta(QString comando, QString fer
                         {{"protocolVersion", kVersaoDoProtocolo},
                          {"capabilities", Json::object()},
                          {"clientInfo", {{"name", "Lumora"}, {"version", "1"}}}}}});
-        co_await c._resposta(1);
+        // Named results: see core/base/gcc12.h.
+        const Json inicio = co_await c._resposta(1);
+        Q_UNUSED(inicio);
         c._enviar(Json{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}});
         c._enviar(Json{{"jsonrpc", "2.0"},
                        {"id", 2},
                        {"method", "tools/call"},
                        {"params", {{"name", json::utf8(ferramenta)}, {"arguments", argumentos}}}});
-        resultado = co_await c._resposta(2);
+        const Json resposta = co_await c._resposta(2);
+        resultado = resposta;
     } catch (...) {
         falha = std::current_exception();
     }

@@ -158,7 +158,8 @@ QCoro::Task<> Permissoes::exigirConfirmacao(Zona zona, Capacidade capacidade, QS
         throw SemPermissao(capacidade, pedido);
     }
     const bool sim = co_await _perguntar(zona, capacidade, textoDeConfirmacao(motivo, pedido));
-    co_await anotar(zona, capacidade, pedido, sim ? kDecisaoSensivelAprovada : kDecisaoSensivelNegada);
+    const QString decisao = sim ? kDecisaoSensivelAprovada : kDecisaoSensivelNegada;
+    co_await anotar(zona, capacidade, pedido, decisao);
     ContextoDeEdicao::conferir(zona);
     if (!sim) throw SemPermissao(capacidade, pedido);
 }
@@ -177,8 +178,8 @@ QCoro::Task<> Permissoes::aprovarEdicao(Zona zona, QString caminho, QString prev
     ContextoDeEdicao::conferir(zona);
     const bool mesmoDono = Store::instance().chaveDoDonoDasTarefas() == donoDasTarefas;
     if (mesmoDono) {
-        co_await anotar(zona, Capacidade::arquivos, caminho,
-                        sim ? kDecisaoEdicaoAprovada : kDecisaoEdicaoRecusada);
+        const QString decisao = sim ? kDecisaoEdicaoAprovada : kDecisaoEdicaoRecusada;
+        co_await anotar(zona, Capacidade::arquivos, caminho, decisao);
         ContextoDeEdicao::conferir(zona);
     }
     if (!sim || !mesmoDono || de(zona, Capacidade::arquivos) == Permissao::negar)
@@ -235,7 +236,8 @@ QCoro::Task<> Permissoes::_exigirRede(Zona zona, QString comando, QStringList de
         escopo.isEmpty() ? std::nullopt : std::optional<QString>(escopo + u'|' + alvo);
     if (chaveDaTarefa && _estado(zona).redeLiberadaPorTarefa.contains(*chaveDaTarefa)) co_return;
     const bool sim = co_await _perguntar(zona, Capacidade::redeExterna, texto);
-    co_await anotar(zona, Capacidade::redeExterna, alvo, sim ? kDecisaoNestaTarefa : kDecisaoNegado);
+    const QString decisao = sim ? kDecisaoNestaTarefa : kDecisaoNegado;
+    co_await anotar(zona, Capacidade::redeExterna, alvo, decisao);
     ContextoDeEdicao::conferir(zona);
     if (!sim) throw SemPermissao(Capacidade::redeExterna, comando);
     if (chaveDaTarefa) _estado(zona).redeLiberadaPorTarefa.insert(*chaveDaTarefa);

@@ -26,7 +26,7 @@ const FerramentaSpec* spec(const QList<FerramentaSpec>& specs, const QString& no
     return nullptr;
 }
 
-TEST(Catalogo, HoldsTheSixtyFourToolsWithWellFormedSchemas) {
+TEST(CatalogoDeFerramentas, HoldsTheSixtyFourToolsWithWellFormedSchemas) {
     const QList<Ferramenta>& c = ferramentas::catalogo();
     ASSERT_EQ(c.size(), 64);
     EXPECT_EQ(c[0].nome, u"ler_arquivo"_s);
@@ -49,7 +49,7 @@ TEST(Catalogo, HoldsTheSixtyFourToolsWithWellFormedSchemas) {
     EXPECT_EQ(ferramentas::ferramentaPor(u"gerar_imagem"_s), nullptr);
 }
 
-TEST(Catalogo, TheFullyFixedEntriesReadExactly) {
+TEST(CatalogoDeFerramentas, TheFullyFixedEntriesReadExactly) {
     const Ferramenta& ler = *ferramentas::ferramentaPor(u"ler_arquivo"_s);
     EXPECT_EQ(ler.capacidade, Capacidade::arquivos);
     EXPECT_FALSE(ler.escreve);
@@ -180,7 +180,7 @@ TEST_F(OfertaDoCatalogo, TheGuidanceFollowsTheOfferedTools) {
                     .endsWith(u"Pasta de trabalho: "_s + QDir::homePath()));
 }
 
-TEST(Catalogo, LabelsOfCallsInProgressAndOfServerTools) {
+TEST(CatalogoDeFerramentas, LabelsOfCallsInProgressAndOfServerTools) {
     auto rotulo = [](const char* nome, Json argumentos) {
         PedidoFerramenta p;
         p.nome = QString::fromUtf8(nome);

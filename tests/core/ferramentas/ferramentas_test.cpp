@@ -9,6 +9,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/mcp/mcp.h"
+#include "core/permissoes/modo_plano.h"
 #include "core/tarefas/tarefas.h"
 
 #include <QBuffer>
@@ -477,7 +478,7 @@ TEST(RotinasDasFerramentas, PathsTextsAndNumbers) {
     EXPECT_EQ(_cortarRotulo(QString(55, u'x')), QString(51, u'x') + u"..."_s);
     EXPECT_EQ(_resumirComando(QString(60, u'y')), QString(60, u'y'));
     EXPECT_EQ(_resumirComando(u"a\n\n b"_s + QString(60, u'y')),
-              (u"a b"_s + QString(60, u'y')).left(57) + u"..."_s);
+              QString(u"a b"_s + QString(60, u'y')).left(57) + u"..."_s);
 
     const Json v = Json{{"n", 3.9}, {"t", "12"}, {"z", 0}, {"r", "x"}};
     EXPECT_EQ(_inteiroPositivo(json::campo(v, "n"), u"linha"_s), 3);
