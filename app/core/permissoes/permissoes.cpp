@@ -271,8 +271,19 @@ QString Permissoes::_donoAtual() {
 QString Permissoes::canonico(const QString& caminho) {
     if (caminho.trimmed().isEmpty()) return {};
     const QString absoluto = QDir::cleanPath(QDir(caminho).absolutePath());
-    const QString real = QFileInfo(absoluto).canonicalFilePath();
-    return real.isEmpty() ? absoluto : real;
+    // A path that does not exist yet (a new file) is judged by where its nearest existing
+    // folder leads, so a link never carries a new file across the fence.
+    QString existente = absoluto;
+    QStringList resto;
+    while (!QFileInfo::exists(existente)) {
+        const qsizetype barra = existente.lastIndexOf(u'/');
+        if (barra <= 0) return absoluto;
+        resto.prepend(existente.mid(barra + 1));
+        existente.truncate(barra);
+    }
+    const QString real = QFileInfo(existente).canonicalFilePath();
+    if (real.isEmpty()) return absoluto;
+    return resto.isEmpty() ? real : QDir::cleanPath(real + u'/' + resto.join(u'/'));
 }
 
 void Permissoes::carregar() {

@@ -336,12 +336,17 @@ TEST_F(Executor, ADelegatedWorkerUsesItsParentsTerminal) {
 // ---- MCP
 
 // A stdio MCP server: answers "initialize", then a "tools/call" with the content given.
+// Returns the command line that starts it (the content travels in a file beside it).
 QString servidorMcp(const QString& pasta, const Json& conteudo) {
     const QString caminho = pasta + u"/servidor_mcp.py"_s;
+    QFile dados(pasta + u"/conteudo.json"_s);
+    dados.open(QIODevice::WriteOnly);
+    dados.write(json::bytes(conteudo));
+    dados.close();
     QFile f(caminho);
     f.open(QIODevice::WriteOnly);
     f.write(QByteArray(R"(import json, sys
-conteudo = json.loads(sys.argv[1])
+conteudo = json.load(open(sys.argv[1]))
 for linha in sys.stdin:
     m = json.loads(linha)
     if m.get("method") == "initialize":
@@ -353,7 +358,7 @@ for linha in sys.stdin:
         continue
     print(json.dumps({"jsonrpc": "2.0", "id": m["id"], "result": r}), flush=True)
 )"));
-    return caminho;
+    return u"python3 "_s + caminho + u' ' + dados.fileName();
 }
 
 QString pngPequeno(QColor cor) {
@@ -372,7 +377,7 @@ TEST_F(Executor, AnMcpCallRunsTheServersToolAndKeepsItsImagesForTheModel) {
          Json{{"type", "image"}, {"data", json::utf8(pngPequeno(Qt::blue))}, {"mimeType", "image/png"}}});
     ServidorMcp s;
     s.nome = u"Desenhos"_s;
-    s.comando = u"python3 '"_s + servidorMcp(raiz, conteudo) + u"' '"_s + json::texto(conteudo) + u"'"_s;
+    s.comando = servidorMcp(raiz, conteudo);
     Mcp::instance().registrar(s);
     aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
 
@@ -395,7 +400,7 @@ TEST_F(Executor, McpTextUnreadableImagesRefusalsAndUnknownServers) {
                      Json{{"type", "image"}, {"data", "bm90IGFuIGltYWdl"}, {"mimeType", "image/png"}}});
     ServidorMcp s;
     s.nome = u"Busca"_s;
-    s.comando = u"python3 '"_s + servidorMcp(raiz, conteudo) + u"' '"_s + json::texto(conteudo) + u"'"_s;
+    s.comando = servidorMcp(raiz, conteudo);
     Mcp::instance().registrar(s);
 
     // Asked and refused.
