@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -106,7 +107,13 @@ DialogoDeAutorizacao::DialogoDeAutorizacao(Capacidade capacidade, const QString&
     caixa->setFont(tema::atual().fonte(tema::Papel::monoespacado));
     caixa->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     const int linhas = std::clamp(int(pedido.count(u'\n')) + 1, 2, 12);
-    caixa->setFixedHeight(QFontMetrics(caixa->font()).lineSpacing() * linhas + tema::espaco::g * 2);
+    // Tall enough for its lines: the text's own margins, the frame and the style's padding
+    // count too, or a short request would already show a scroll bar.
+    caixa->ensurePolished();
+    const QMargins margens = caixa->contentsMargins();
+    caixa->setFixedHeight(QFontMetrics(caixa->font()).lineSpacing() * linhas +
+                          int(caixa->document()->documentMargin() * 2) + caixa->frameWidth() * 2 +
+                          margens.top() + margens.bottom() + tema::espaco::g);
     coluna->addWidget(caixa);
 
     auto* rotuloNota = componentes::rotulo(nota, "secundario");

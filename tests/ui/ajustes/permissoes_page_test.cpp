@@ -101,6 +101,9 @@ TEST_F(DialogoDePermissao, EachKindOfPromptHasItsTitleNoteAndAnswers) {
             EXPECT_EQ(d.botaoExecutar()->text(), u"Executar uma vez"_s);
             // Enter refuses: nothing is approved by accident.
             EXPECT_TRUE(d.botaoRecusar()->isDefault());
+            // Captured as shown, laid out as the person sees it.
+            d.show();
+            QApplication::processEvents();
             apoio::salvarCaptura(&d, u"permissao_"_s + QString::fromLatin1(c.nome).replace(u' ', u'_') +
                                          (escuro ? u"_escuro"_s : u"_claro"_s));
         }
