@@ -11,8 +11,14 @@ class Boot : public EstadoTeste {
 protected:
     void SetUp() override {
         EstadoTeste::SetUp();
-        QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ArranqueLumora::instance(),
-                         [this] { etapas << ArranqueLumora::instance().etapa(); });
+        conexao =
+            QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ArranqueLumora::instance(),
+                             [this] { etapas << ArranqueLumora::instance().etapa(); });
+    }
+    // The stage object outlives the test: the next test's boot must not reach this one.
+    void TearDown() override {
+        QObject::disconnect(conexao);
+        EstadoTeste::TearDown();
     }
     // Seeds the preferences the boot reads, through a store opened beforehand.
     void preparar(const std::function<void(Store&)>& semear) {
@@ -26,6 +32,7 @@ protected:
         estado().reiniciarParaTeste();
     }
     QStringList etapas;
+    QMetaObject::Connection conexao;
 };
 
 TEST_F(Boot, EtapasEmOrdemEConversaAbertaRestaurada) {
