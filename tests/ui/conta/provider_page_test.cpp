@@ -205,7 +205,8 @@ TEST_F(PaginaDoProvedor, SaveRefusesAnEmptyAddressAndAVaultThatDoesNotAnswer) {
     Fechamento fim;
     fim.ligar(pagina.get());
     int avisos = 0;
-    QObject::connect(&AppState::instance(), &AppState::mudou, [&] { ++avisos; });
+    // Tied to the page, so a later notice of the central state never reaches this test.
+    QObject::connect(&AppState::instance(), &AppState::mudou, pagina.get(), [&] { ++avisos; });
     digitar(pagina->campoChave(), u"sk-1"_qs);
     clicar(*pagina, u"salvar"_qs);
     apoio::girarAte([] { return false; }, 50);
