@@ -55,7 +55,10 @@ public:
 
 TEST_F(ServicosDaCasa, ServidorMcpDaCasaSegueAChaveDaConta) {
     QStringList conexoes;
-    QObject::connect(&Mcp::instance(), &Mcp::conexaoPedida, [&](const QString& slug) { conexoes << slug; });
+    // Ends with the test: the server list outlives it and later tests ask for connections too.
+    QObject guarda;
+    QObject::connect(&Mcp::instance(), &Mcp::conexaoPedida, &guarda,
+                     [&](const QString& slug) { conexoes << slug; });
     aguardar(estado()._ligarServidorDaCasa());
     auto casa = daCasa();
     ASSERT_TRUE(casa);
