@@ -12,9 +12,11 @@
 #include "core/base/relogio.h"
 #include "core/desktop/arranque.h"
 #include "core/desktop/compartilhado.h"
+#include "core/desktop/deep_links.h"
 #include "core/desktop/janelas_flutuantes.h"
 #include "core/diagnostico/log_local.h"
 #include "core/diagnostico/vigia_de_travamento.h"
+#include "core/provedores/atualizacao_provedores.h"
 #include "core/texto/idioma.h"
 #include "llm/registry.h"
 #include "main/bandeja_ligacao.h"
@@ -27,6 +29,9 @@
 #include "plataforma/plataforma.h"
 #include "plataforma/recursos.h"
 #include "ui/chat/chat_page.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/destino_do_aviso.h"
+#include "ui/navegacao/navegador.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
@@ -106,6 +111,24 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     contador_nao_lidas::ligarContadorNaoLidas();
     // The update check starts only once the window is up, so it never delays it.
     Updater::instance().vigiar();
+}
+
+// Notices of services without a screen of their own go to the banners at the top of the
+// main window; notice links open their screens on the root navigator.
+void ligarAvisos() {
+    AtualizadorDeProvedores::instance().aviso = [](QString texto) {
+        DescricaoDoAviso d = DescricaoDoAviso::deTexto(texto);
+        d.duracaoMs = 6'000;
+        AvisoNoTopo::avisarNoTopo(Navegador::atual(), d);
+    };
+    ServicosDoDestino::instance().atualizarNaoLidas = [] { return AppState::instance().atualizarNaoLidas(); };
+    DeepLinks::instance().abrirLinkDoAviso = [](QString link) {
+        const std::optional<DestinoDoAviso> destino = push::destinoDoLink(link);
+        Navegador* nav = Navegador::atual();
+        if (!destino || !nav) return;
+        assincrono::soltar(destino_do_aviso::abrirDestinoDoAviso(nav, *destino),
+                           QStringLiteral("[aviso] nao abri o destino: "));
+    };
 }
 
 } // namespace
@@ -195,8 +218,20 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
     auto* raiz = new ParlatroDoDid(config);
     trocarConteudo(janela, raiz);
     raiz->setFocus();
+    if (!flutuante) {
+        // The main window draws its own title bar with the window controls.
+        const bool visivel = janela->isVisible();
+        janela->setWindowFlag(Qt::FramelessWindowHint, true);
+        if (visivel)
+            janela->show();
+        else
+            janela->winId();
+        // The flag change may give the window a new native handle: the tray follows it.
+        Bandeja::instance().definirJanela(janela->windowHandle());
+    }
 
     if (!flutuante) {
+        ligarAvisos();
         VigiaDeTravamento::definirFonteDeCarga([] { return AppState::instance().retratoParaVigia(); });
         VigiaDeTravamento::iniciar();
     } else {

@@ -40,6 +40,35 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<rect x="6" y="6" width="12" height="12" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M9 2v4M15 2v4M9 18v4M15 18v4M2 9h4M2 15h4M18 9h4M18 15h4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"fechar")
         return R"(<path d="M6 6l12 12M18 6L6 18" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    // Window controls, edit actions and list actions.
+    if (nome == u"minimizar")
+        return R"(<path d="M6 12h12" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"maximizar")
+        return R"(<rect x="6" y="6" width="12" height="12" rx="1.5" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"desfazer")
+        return R"(<path d="M9 14L4 9l5-5M4 9h11a5 5 0 0 1 0 10h-3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"refazer")
+        return R"(<path d="M15 14l5-5-5-5M20 9H9a5 5 0 0 0 0 10h3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"recortar")
+        return R"(<circle cx="6" cy="18" r="3" fill="none" stroke="COR" stroke-width="2"/><circle cx="18" cy="18" r="3" fill="none" stroke="COR" stroke-width="2"/><path d="M8 16L18 4M16 16L6 4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"colar")
+        return R"(<rect x="5" y="5" width="14" height="16" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M9 3h6v4H9z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"selecionarTudo")
+        return R"(<rect x="4" y="4" width="16" height="16" rx="2" fill="none" stroke="COR" stroke-width="2" stroke-dasharray="3 2"/><path d="M8 12h8" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"fixar")
+        return R"(<path d="M9 3h6l-1 6 4 4H6l4-4zM12 13v8" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"pasta")
+        return R"(<path d="M3 6a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"pessoas")
+        return R"(<circle cx="9" cy="8" r="3.5" fill="none" stroke="COR" stroke-width="2"/><path d="M2.5 20a6.5 6.5 0 0 1 13 0M19 8v6M16 11h6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"lixeira")
+        return R"(<path d="M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"servidor")
+        return R"(<rect x="4" y="4" width="16" height="7" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><rect x="4" y="13" width="16" height="7" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><path d="M8 7.5h.5M8 16.5h.5" fill="none" stroke="COR" stroke-width="2.4" stroke-linecap="round"/>)";
+    if (nome == u"arquivar")
+        return R"(<rect x="3" y="4" width="18" height="5" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><path d="M5 9v9a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2V9M10 13h4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"documento")
+        return R"(<path d="M6 3h8l4 4v14H6z M14 3v4h4" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
     if (nome == u"radar")
         return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><circle cx="12" cy="12" r="5" fill="none" stroke="COR" stroke-width="2"/><path d="M12 12l6.4-6.4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/><circle cx="12" cy="12" r="1.5" fill="COR"/>)";
     if (nome == u"brilhos")
@@ -103,6 +132,26 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M3 12h18M12 3c2.5 2.5 3.8 5.5 3.8 9s-1.3 6.5-3.8 9c-2.5-2.5-3.8-5.5-3.8-9S9.5 5.5 12 3z" fill="none" stroke="COR" stroke-width="2"/>)";
     if (nome == u"conta")
         return R"(<circle cx="12" cy="12" r="9.5" fill="none" stroke="COR" stroke-width="1.6"/><circle cx="12" cy="9.5" r="3.2" fill="none" stroke="COR" stroke-width="1.6"/><path d="M5.8 18.2c1.4-2.4 3.6-3.6 6.2-3.6s4.8 1.2 6.2 3.6" fill="none" stroke="COR" stroke-width="1.6"/>)";
+    if (nome == u"raio")
+        return R"(<path d="M13 2L4 14h7l-1 8 9-12h-7z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"cadeado")
+        return R"(<rect x="5" y="10" width="14" height="11" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M8 10V7a4 4 0 0 1 8 0v3" fill="none" stroke="COR" stroke-width="2"/><path d="M12 14.5v2.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"nuvemSync")
+        return R"(<path d="M7 18h10.5a4 4 0 0 0 .6-7.95A6 6 0 0 0 6.4 9.2 4.5 4.5 0 0 0 7 18z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M9.5 13.5a2.6 2.6 0 0 1 4.6-1.2M14.5 11v1.6h-1.6M14.5 13.5a2.6 2.6 0 0 1-4.6 1.2M9.5 16v-1.6h1.6" fill="none" stroke="COR" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"conversa")
+        return R"(<path d="M4 6a2 2 0 0 1 2-2h12a2 2 0 0 1 2 2v9a2 2 0 0 1-2 2H10l-5 4v-4.2A2 2 0 0 1 4 15z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"email")
+        return R"(<rect x="3" y="5" width="18" height="14" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M4 7l8 6 8-6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"documento")
+        return R"(<path d="M6 3h8l5 5v13H6z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M14 3v5h5M9 13h7M9 17h7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"abrirFora")
+        return R"(<path d="M14 4h6v6M20 4l-9 9M18 14v5a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V7a1 1 0 0 1 1-1h5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"verificado")
+        return R"(<path d="M12 2l2.4 1.8 3-.2.9 2.9 2.5 1.7-1 2.8 1 2.8-2.5 1.7-.9 2.9-3-.2L12 22l-2.4-1.8-3 .2-.9-2.9-2.5-1.7 1-2.8-1-2.8 2.5-1.7.9-2.9 3 .2z" fill="COR"/><path d="M8.3 12.2l2.5 2.5 4.9-5" fill="none" stroke="#FFFFFF" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"facebook")
+        return R"(<circle cx="12" cy="12" r="10" fill="COR"/><path d="M13.2 21v-7h2.3l.4-2.8h-2.7V9.5c0-.8.3-1.4 1.4-1.4H16V5.6c-.3 0-1.1-.1-2.1-.1-2.1 0-3.5 1.3-3.5 3.6v2.1H8v2.8h2.4v7z" fill="#FFFFFF"/>)";
+    if (nome == u"apple")
+        return R"(<path d="M16.4 12.6c0-2.3 1.9-3.4 2-3.5-1.1-1.6-2.8-1.8-3.4-1.8-1.4-.1-2.8.9-3.5.9s-1.9-.9-3.1-.8c-1.6 0-3 .9-3.8 2.3-1.6 2.8-.4 7 1.2 9.3.8 1.1 1.7 2.4 2.9 2.3 1.2 0 1.6-.7 3-.7s1.8.7 3.1.7c1.3 0 2.1-1.1 2.8-2.3.9-1.3 1.3-2.6 1.3-2.6s-2.5-1-2.5-3.8zM14.2 5.8c.6-.8 1.1-1.8 1-2.8-.9 0-2 .6-2.7 1.4-.6.7-1.1 1.7-1 2.7 1 .1 2.1-.5 2.7-1.3z" fill="COR"/>)";
     return nullptr;
 }
 

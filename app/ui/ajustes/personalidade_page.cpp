@@ -7,6 +7,7 @@
 #include "data/store.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -166,13 +167,6 @@ PersonalidadePage::PersonalidadePage(QWidget* pai) : QWidget(pai) {
     linhaDaBarra->addWidget(_salvarNaBarra);
     fora->addWidget(barra);
 
-    _aviso = componentes::rotulo(QString(), "secundario");
-    _aviso->setObjectName(QStringLiteral("aviso-personalidade"));
-    _aviso->setAlignment(Qt::AlignCenter);
-    _aviso->setContentsMargins(tema::espaco::g, tema::espaco::p, tema::espaco::g, tema::espaco::p);
-    _aviso->hide();
-    fora->addWidget(_aviso);
-
     auto* rolagem = new QScrollArea;
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);
@@ -303,7 +297,7 @@ PersonalidadePage::PersonalidadePage(QWidget* pai) : QWidget(pai) {
 }
 
 QString PersonalidadePage::aviso() const {
-    return _aviso->text();
+    return _aviso;
 }
 
 void PersonalidadePage::_limitarDigitacao() {
@@ -376,9 +370,10 @@ QCoro::Task<> PersonalidadePage::_salvar() {
     _salvando = false;
     // A failed write keeps the page changed, so the person can try again.
     if (gravou) _alterado = false;
-    _aviso->setText(gravou ? t(u"Personalidade aplicada a todos os chats.")
-                           : t(u"Não foi possível salvar a personalidade. Tente de novo."));
-    _aviso->show();
+    _aviso = gravou ? t(u"Personalidade aplicada a todos os chats.")
+                    : t(u"Não foi possível salvar a personalidade. Tente de novo.");
+    AvisoNoTopo::esconderAvisos();
+    AvisoNoTopo::avisarNoTopo(this, _aviso);
     _redesenhar();
 }
 

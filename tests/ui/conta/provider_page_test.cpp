@@ -205,8 +205,9 @@ TEST_F(PaginaDoProvedor, SaveRefusesAnEmptyAddressAndAVaultThatDoesNotAnswer) {
     Fechamento fim;
     fim.ligar(pagina.get());
     int avisos = 0;
-    // Tied to the page, so a later notice of the central state never reaches this test.
-    QObject::connect(&AppState::instance(), &AppState::mudou, pagina.get(), [&] { ++avisos; });
+    // The count lives on this test's stack: the connection goes with it.
+    QObject vigia;
+    QObject::connect(&AppState::instance(), &AppState::mudou, &vigia, [&] { ++avisos; });
     digitar(pagina->campoChave(), u"sk-1"_qs);
     clicar(*pagina, u"salvar"_qs);
     apoio::girarAte([] { return false; }, 50);
