@@ -24,6 +24,7 @@
 #include "main/canal_do_banco.h"
 #include "main/ganchos_de_erro.h"
 #include "main/geometria_janela.h"
+#include "main/pedidos_a_pessoa.h"
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
 #include "plataforma/plataforma.h"
@@ -233,8 +234,9 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
             assincrono::soltar(AppState::instance().iniciarConexoesAutomaticas(),
                                QStringLiteral("[conexao-automatica] não iniciei: "));
             Compartilhado::instance().iniciar();
-            co_await geometria_janela::_restaurarJanela(janela);
         }
+        pedidos_a_pessoa::ligarPermissoes(janela);
+        if (!flutuante) co_await geometria_janela::_restaurarJanela(janela);
         if (!janela) co_return nullptr;
     } catch (...) {
         if (janela) falhou(janela, escolha, std::current_exception(), ganchos_de_erro::pilha());

@@ -771,6 +771,9 @@ public:
     // The tools offered to a model in a conversation; empty when it gets none.
     QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
                                           const Conversation& conversa) const;
+    // The same inside a turn's zone: its plan mode and its project's permissions.
+    QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
+                                          const Conversation& conversa, const Zona& zona) const;
     // The paragraph naming the external MCP servers offered in the conversation ("lumora_"
     // before each name for a vendor runtime's bridge); empty without any.
     QString _instrucaoMcpDe(const Conversation& conversa, bool servidorDoRuntime = false) const;

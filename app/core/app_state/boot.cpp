@@ -7,6 +7,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/desktop/arranque.h"
+#include "core/ferramentas/ferramentas.h"
 #include "core/mcp/automacoes.h"
 #include "core/provedores/presets.h"
 #include "core/tarefas/executor_externo.h"
@@ -92,6 +93,10 @@ void AppState::_aoTerminarTarefa(const Tarefa& t) {
 QCoro::Task<> AppState::boot() {
     Terminal::ganchoDaConversaAtual() = [this]() -> std::optional<QString> {
         return conversaAtual ? std::optional(conversaAtual->id) : std::nullopt;
+    };
+    // The web-search tool reaches the account's house search through the central state.
+    Ferramentas::instance().pesquisarNaCasa = [](QString consulta, int limite) {
+        return AppState::instance()._pesquisarInternetNaCasa(std::move(consulta), limite);
     };
     ArranqueLumora::mostrar(QStringLiteral("Abrindo suas preferências"));
     Store& s = Store::instance();

@@ -50,6 +50,15 @@ void AppState::_ligarEspelhosDeMcpEAutomacoes() {
     Mcp::instance().aoPedirSincronia = [] {
         assincrono::soltar(AppState::instance().sincronizarMcps(), QStringLiteral("[mcp] sincronia: "));
     };
+    // A tool call reaches only the servers switched on in its own conversation.
+    Mcp::instance().ligadoNaConversa = [](const QString& conversaId, const QString& slug) {
+        const AppState& estado = AppState::instance();
+        std::optional<Conversation> conversa;
+        if (estado.conversaAtual && estado.conversaAtual->id == conversaId) conversa = estado.conversaAtual;
+        for (qsizetype i = 0; !conversa && i < estado.conversas.size(); ++i)
+            if (estado.conversas[i].id == conversaId) conversa = estado.conversas[i];
+        return conversa && estado.mcpsAtivosDe(conversa).contains(slug);
+    };
     Automacoes::instance().aoMudar = [] {
         assincrono::soltar(AppState::instance().sincronizarAutomacoesConta(),
                            QStringLiteral("[automacoes] "));

@@ -360,7 +360,7 @@ QCoro::Task<> AppState::_instalarGanchosDeTarefas() {
             Tarefas::OpcoesDoTrabalhador opcoes;
             opcoes.escopo = frente.ownership.join(u", "_qs);
             opcoes.orcamentoTokens = frente.orcamentoTokens;
-            opcoes.permissoesHerdadas = Permissoes::fotografia();
+            opcoes.permissoesHerdadas = Permissoes::instance().fotografia(Zona{});
             opcoes.perfil = frente.perfilId;
             return Tarefas::instance().iniciarTrabalhador(plano.conversaId, std::move(instrucao),
                                                           frente.titulo, std::move(opcoes));

@@ -39,8 +39,9 @@ private:
     QString _mensagem;
 };
 
-// A tool call refused because the answer it belongs to was stopped or closed its tools.
+// A tool call refused because the answer it belongs to was stopped or closed its tools
+// (or its permission scope now belongs to another account).
 class EdicaoEncerrada : public std::runtime_error {
 public:
-    EdicaoEncerrada() : std::runtime_error("Bad state: a edição desta resposta foi encerrada") {}
+    EdicaoEncerrada() : std::runtime_error("edicao_encerrada") {}
 };

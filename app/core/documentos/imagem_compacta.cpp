@@ -158,3 +158,31 @@ QString textoSemAImagemAnexada(const QString& texto, const QStringList& uris) {
 }
 
 } // namespace imagem_compacta
+
+namespace ferramentas {
+
+QCoro::Task<ImagemB64> imagemParaOModelo(QByteArray bytes) {
+    auto compactar = [bytes = std::move(bytes)]() -> std::optional<QByteArray> {
+        QImage imagem = QImage::fromData(bytes);
+        if (imagem.isNull()) return std::nullopt;
+        constexpr int kLadoMaximo = 1920;
+        if (std::max(imagem.width(), imagem.height()) > kLadoMaximo)
+            imagem = imagem.scaled(kLadoMaximo, kLadoMaximo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QImage fundo(imagem.size(), QImage::Format_RGB32);
+        fundo.fill(Qt::white);
+        QPainter pintor(&fundo);
+        pintor.drawImage(0, 0, imagem);
+        pintor.end();
+        QByteArray jpeg;
+        QBuffer saida(&jpeg);
+        if (!saida.open(QIODevice::WriteOnly) ||
+            !fundo.save(&saida, "JPEG", imagem_compacta::kQualidadeDaCompactacao))
+            return std::nullopt;
+        return jpeg;
+    };
+    const std::optional<QByteArray> jpeg = co_await QtConcurrent::run(compactar);
+    if (!jpeg) throw json::ErroDeFormato("imagem inválida ou formato não suportado");
+    co_return ImagemB64{jpeg->toBase64(), QStringLiteral("image/jpeg")};
+}
+
+} // namespace ferramentas

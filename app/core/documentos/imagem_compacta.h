@@ -5,6 +5,7 @@
 // attached-image links out of a text.
 
 #include "core/registros/models_partes.h"
+#include "llm/transport_tipos.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -56,3 +57,11 @@ std::optional<qsizetype> copiaLocalDaMesmaImagem(const QList<ContentPart>& parte
 QString textoSemAImagemAnexada(const QString& texto, const QStringList& uris);
 
 } // namespace imagem_compacta
+
+namespace ferramentas {
+
+// The picture handed to a model: decoded on a worker, at most 1920 pixels on its longest
+// side, JPEG on white. Throws json::ErroDeFormato for bytes that are no readable image.
+QCoro::Task<ImagemB64> imagemParaOModelo(QByteArray bytes);
+
+} // namespace ferramentas

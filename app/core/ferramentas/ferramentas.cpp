@@ -1,193 +1,487 @@
+// The tool executor: routing, the common prelude of built-in tools, the checkpoint hooks
+// of one call and the conversion of every failure into a failed action.
+
 #include "core/ferramentas/ferramentas.h"
 
-#include "core/registros/models_lista.h"
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/diagnostico/vigia_de_travamento.h"
+#include "core/documentos/imagem_compacta.h"
+#include "core/ferramentas/corpos_basicos.h"
+#include "core/mcp/mcp.h"
+#include "core/permissoes/contexto_de_edicao.h"
+#include "core/permissoes/modo_plano.h"
+#include "core/permissoes/permissoes.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/seguranca_coding.h"
 #include "core/texto/idioma.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStringList>
+#include <QRegularExpression>
+#include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
-// Text handed back to the model is cut here: a larger file is read in parts.
-constexpr qsizetype kMaximoDeLeitura = 200'000;
-
-FerramentaSpec descreverFerramenta(const char16_t* nome, const char16_t* descricao, Json parametros) {
-    return FerramentaSpec{QString::fromUtf16(nome), QString::fromUtf16(descricao), std::move(parametros)};
+std::unique_ptr<Ferramentas>& instanciaAtual() {
+    static std::unique_ptr<Ferramentas> f;
+    return f;
 }
 
-Json objetoComCaminho(bool obrigatorio) {
-    Json p = {
-        {"type", "object"},
-        {"properties", {{"caminho", {{"type", "string"}, {"description", "Caminho relativo ao projeto."}}}}}};
-    if (obrigatorio) p["required"] = Json::array({"caminho"});
-    return p;
+QString jsonDosArgumentos(const Json& argumentos) {
+    return json::texto(argumentos);
 }
 
-bool ehDeArquivo(const QString& nome) {
-    return nome == u"ler_arquivo" || nome == u"listar_pasta";
+Acao falha(const QString& nome, const QString& rotulo, const QString& saida, const QString& detalhe) {
+    return Acao{.nome = nome, .ok = false, .rotulo = rotulo, .saida = saida, .detalhe = detalhe};
 }
 
-RespostaFerramenta resultado(const PedidoFerramenta& p, bool ok, QString saida, QString rotulo,
-                             QString detalhe = {}) {
-    RespostaFerramenta r;
-    r.id = p.id;
-    r.nome = p.nome;
-    r.ok = ok;
-    r.saida = std::move(saida);
-    r.rotulo = std::move(rotulo);
-    r.detalhe = std::move(detalhe);
-    return r;
-}
+// The checkpoint of one call: created by the first write, extended by the later ones and
+// handed back to the turn after every change.
+struct CheckpointDaChamada {
+    std::optional<CheckpointDoTurno> checkpoint;
+    std::function<QCoro::Task<>(CheckpointDoTurno)> aoAtualizar;
+    QString turnoId;
+    QString caminhoPedido; // the argument "caminho" when it is a text
+    std::optional<Projeto> projeto;
+};
 
-QString argumentoTexto(const PedidoFerramenta& p, const char* chave) {
-    const Json* v = json::campo(p.argumentos, chave);
-    return v && v->is_string() ? json::qs(*v).trimmed() : QString();
-}
-
-// The absolute path of `relativo` inside the project folder; none when it leaves it
-// (through "..", an absolute path elsewhere or a symbolic link).
-std::optional<QString> dentroDoProjeto(const Projeto& projeto, const QString& relativo) {
-    const QString raiz = QFileInfo(projeto.caminho).canonicalFilePath();
-    if (raiz.isEmpty()) return std::nullopt;
-    const QString bruto = QDir::isAbsolutePath(relativo) ? relativo : QDir(raiz).filePath(relativo);
-    const QString limpo = QDir::cleanPath(bruto);
-    const QFileInfo info(limpo);
-    const QString real = info.exists() ? info.canonicalFilePath() : limpo;
-    if (real != raiz && !real.startsWith(raiz + QLatin1Char('/'))) return std::nullopt;
-    return real;
-}
-
-RespostaFerramenta lerArquivo(const PedidoFerramenta& p, const Projeto& projeto) {
-    const QString caminho = argumentoTexto(p, "caminho");
-    const QString rotulo = idioma::t(u"Leu "_qs) + caminho;
-    const auto alvo = dentroDoProjeto(projeto, caminho);
-    if (caminho.isEmpty() || !alvo)
-        return resultado(p, false, idioma::t(u"O caminho precisa ficar dentro da pasta do projeto."_qs),
-                         rotulo, caminho);
-    QFile f(*alvo);
-    if (!QFileInfo(*alvo).isFile() || !f.open(QIODevice::ReadOnly))
-        return resultado(p, false, idioma::t(u"Arquivo não encontrado: "_qs) + caminho, rotulo, caminho);
-    QString texto = QString::fromUtf8(f.read(kMaximoDeLeitura * 4));
-    if (texto.size() > kMaximoDeLeitura) texto = texto.left(kMaximoDeLeitura) + u"\n…"_qs;
-    return resultado(p, true, texto, rotulo, caminho);
-}
-
-RespostaFerramenta listarPasta(const PedidoFerramenta& p, const Projeto& projeto) {
-    QString caminho = argumentoTexto(p, "caminho");
-    if (caminho.isEmpty()) caminho = u"."_qs;
-    const QString rotulo = idioma::t(u"Listou "_qs) + caminho;
-    const auto alvo = dentroDoProjeto(projeto, caminho);
-    if (!alvo)
-        return resultado(p, false, idioma::t(u"O caminho precisa ficar dentro da pasta do projeto."_qs),
-                         rotulo, caminho);
-    const QDir pasta(*alvo);
-    if (!pasta.exists())
-        return resultado(p, false, idioma::t(u"Pasta não encontrada: "_qs) + caminho, rotulo, caminho);
-    QStringList linhas;
-    const auto itens = pasta.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                           QDir::Name | QDir::DirsFirst);
-    for (const QFileInfo& i : itens)
-        linhas << (i.isDir() ? i.fileName() + QLatin1Char('/') : i.fileName());
-    return resultado(p, true, linhas.join(QLatin1Char('\n')), rotulo, caminho);
-}
-
-// One JSON line per task of the conversation, newest first.
-RespostaFerramenta verTarefas(const PedidoFerramenta& p, const QString& conversaId) {
-    QStringList linhas;
-    for (const Tarefa& t : Tarefas::instance().tudo()) {
-        if (t.conversaId != conversaId) continue;
-        Json j = {{"id", json::js(t.id)},
-                  {"titulo", json::js(t.titulo)},
-                  {"estado", json::js(models::nomeDe(t.estado))}};
-        if (t.codigoDeSaida) j["codigo_saida"] = *t.codigoDeSaida;
-        linhas << json::texto(j);
+QCoro::Task<> guardarAntesNaChamada(std::shared_ptr<CheckpointDaChamada> c, QString caminho, bool existia,
+                                    QByteArray antes) {
+    // Calls outside a turn keep no checkpoint.
+    if (c->turnoId.trimmed().isEmpty()) co_return;
+    projeto::conferirCaminhoSemLinks(caminho, c->projeto);
+    const QString chave = Checkpoints::caminhoDoManifesto(
+        c->caminhoPedido.isEmpty() ? std::nullopt : std::optional(c->caminhoPedido), caminho);
+    c->checkpoint = Checkpoints::guardarAntes(c->checkpoint, antes, chave, existia, c->turnoId);
+    if (c->aoAtualizar) {
+        const CheckpointDoTurno atual = *c->checkpoint;
+        co_await c->aoAtualizar(atual);
     }
-    const QString saida =
-        linhas.isEmpty() ? idioma::t(u"Nenhuma tarefa nesta conversa."_qs) : linhas.join(QLatin1Char('\n'));
-    return resultado(p, true, saida, idioma::t(u"Consultou as tarefas"_qs));
+}
+
+QCoro::Task<> guardarDepoisNaChamada(std::shared_ptr<CheckpointDaChamada> c, QString caminho,
+                                     QByteArray depois) {
+    if (!c->checkpoint) co_return;
+    Checkpoints::guardarDepois(*c->checkpoint, caminho, depois);
+    if (c->aoAtualizar) {
+        const CheckpointDoTurno atual = *c->checkpoint;
+        co_await c->aoAtualizar(atual);
+    }
+}
+
+// "Caminho pedido: …; caminho resolvido: …." for file tools given a path; empty when the
+// path cannot be resolved.
+QString notaDoCaminho(const Ferramenta& f, const Json& argumentos, const Zona& zona,
+                      const std::optional<Projeto>& projeto) {
+    if (f.capacidade != Capacidade::arquivos) return {};
+    const Json* caminho = json::campo(argumentos, "caminho");
+    if (!caminho || !caminho->is_string()) return {};
+    const QString pedido = json::qs(*caminho);
+    try {
+        const QString resolvido = Projetos::instance().resolver(zona, pedido, projeto, true);
+        return u"\nCaminho pedido: \""_s + pedido + u"\"; caminho resolvido: \""_s + resolvido + u"\"."_s;
+    } catch (...) {
+        return {};
+    }
 }
 
 } // namespace
 
+// ---- Acao
+
+QString Acao::diferenca() const {
+    if (!adicionadas) return {};
+    return u"+"_s + QString::number(*adicionadas) + u" -"_s + QString::number(removidas.value_or(0));
+}
+
+RespostaFerramenta Acao::paraOModelo(const QString& chamadaId) const {
+    RespostaFerramenta r;
+    r.id = chamadaId;
+    r.nome = nome;
+    r.ok = ok;
+    r.saida = saida;
+    r.rotulo = rotulo;
+    r.detalhe = detalhe;
+    r.diferenca = diferenca();
+    r.diff = diff;
+    r.imagens = imagens;
+    r.midias = midias;
+    return r;
+}
+
+// ---- The executor
+
+Ferramentas& Ferramentas::instance() {
+    auto& f = instanciaAtual();
+    if (!f) f.reset(new Ferramentas);
+    return *f;
+}
+
+void Ferramentas::reiniciarParaTeste() {
+    instanciaAtual().reset(new Ferramentas);
+}
+
+Ferramentas::Ferramentas() {
+    corpos_basicos::registrar(*this);
+}
+
+void Ferramentas::registrar(const QString& nome, CorpoDeFerramenta corpo) {
+    _corpos.insert(nome, std::move(corpo));
+}
+
+bool Ferramentas::atende(const Zona& zona, const QString& nome) const {
+    if (ModoPlano::ativo(zona)) return lerNoPlano && ModoPlano::leituras().contains(nome);
+    return temCorpo(nome);
+}
+
+QString Ferramentas::conversaDeExecucao(const QString& id) const {
+    const auto tarefa = Tarefas::instance().porId(id);
+    if (tarefa && tarefa->tipo == models::TipoTarefa::agente && !tarefa->areaGit &&
+        !tarefa->conversaId.isEmpty())
+        return tarefa->conversaId;
+    return id;
+}
+
+QCoro::Task<RespostaFerramenta> Ferramentas::atender(Zona zona, PedidoFerramenta pedido, QString conversaId,
+                                                     OpcoesDaChamada opcoes) {
+    const QString nome = pedido.nome;
+    const QString etapa = nome.startsWith(u"mcp__")          ? u"ferramenta:mcp"_s
+                          : ferramentas::ferramentaPor(nome) ? QString(u"ferramenta:"_s + nome)
+                                                             : u"ferramenta:outra"_s;
+    VigiaDeTravamento::marcar(etapa);
+    if (pedido.argumentosIlegiveis) {
+        const Acao ilegivel =
+            falha(nome, idioma::t(u"Argumentos ilegíveis"_s),
+                  u"Os argumentos de "_s + nome +
+                      u" não são um JSON válido e nada foi executado. Chegou isto: "_s + pedido.textoBruto,
+                  pedido.textoBruto);
+        co_return ilegivel.paraOModelo(pedido.id);
+    }
+    const Acao acao =
+        co_await executar(std::move(zona), nome, pedido.argumentos, conversaId, std::move(opcoes));
+    co_return acao.paraOModelo(pedido.id);
+}
+
+QCoro::Task<Acao> Ferramentas::executar(Zona zona, QString nome, Json argumentos, QString conversaId,
+                                        OpcoesDaChamada opcoes) {
+    if (!ModoPlano::permite(zona, nome))
+        co_return falha(nome, idioma::t(u"Modo Plano"_s),
+                        u"Modo Plano: esta ferramenta não é de leitura. Nada foi executado."_s, QString());
+    if (ModoPlano::ativo(zona)) {
+        std::optional<QString> lido;
+        try {
+            if (!lerNoPlano) throw std::runtime_error("leituras do plano indisponíveis");
+            const auto leitor = lerNoPlano;
+            lido = co_await leitor(zona, nome, argumentos, conversaId, opcoes.projeto);
+        } catch (...) {
+        }
+        if (!lido)
+            co_return falha(nome, idioma::t(u"Plano"_s), idioma::t(u"Referência bloqueada."_s), QString());
+        co_return Acao{.nome = nome, .ok = true, .rotulo = idioma::t(u"Lendo"_s), .saida = *lido};
+    }
+    if (Mcp::minha(nome))
+        co_return co_await _executarMcp(std::move(zona), nome, std::move(argumentos), conversaId);
+    const bool mensagens = nome.startsWith(u"mensagens_");
+    const bool cofre = nome.startsWith(u"obsidian_");
+    if ((mensagens && executarMensagens) || (cofre && executarCofreDeNotas)) {
+        const auto rota = mensagens ? executarMensagens : executarCofreDeNotas;
+        const ResultadoSimples r = co_await rota(zona, nome, argumentos);
+        co_return Acao{.nome = nome,
+                       .ok = r.ok,
+                       .rotulo = r.rotulo,
+                       .saida = r.saida,
+                       .detalhe = jsonDosArgumentos(argumentos)};
+    }
+    const Ferramenta* ferramenta = ferramentas::ferramentaPor(nome);
+    if (!ferramenta)
+        co_return falha(nome, idioma::t(u"Ferramenta desconhecida"_s),
+                        u"Não existe ferramenta chamada \""_s + nome + u"\"."_s, nome);
+
+    const QString pedido = _pedidoLegivel(*ferramenta, argumentos);
+    std::exception_ptr erro;
+    try {
+        co_return co_await _fazer(*ferramenta, argumentos, conversaId, zona, opcoes);
+    } catch (const CheckpointRuntimeIncompleto&) {
+        throw;
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    const QString curto = _rotuloCurto(*ferramenta, argumentos);
+    try {
+        std::rethrow_exception(erro);
+    } catch (const SemPermissao& recusa) {
+        co_return falha(nome, idioma::t(u"Recusado: "_s) + curto,
+                        u"Sem permissão para "_s + nome + u". "_s + CapacidadeInfo::nome(recusa.capacidade) +
+                            u": recusado."_s,
+                        pedido);
+    } catch (...) {
+    }
+    const QString nota = notaDoCaminho(*ferramenta, argumentos, zona, opcoes.projeto);
+    co_return falha(nome, idioma::t(u"Falhou: "_s) + curto,
+                    u"Erro em "_s + nome + u": "_s + depuracao::textoDoErro(erro) + nota, pedido);
+}
+
+QCoro::Task<Acao> Ferramentas::_executarMcp(Zona zona, QString nome, Json argumentos, QString conversaId) {
+    const QString curto = Mcp::nomeCurto(nome);
+    const QString detalhe = jsonDosArgumentos(argumentos);
+    std::exception_ptr erro;
+    ResultadoMcp resultado;
+    try {
+        ContextoDeEdicao::conferir(zona);
+        resultado = co_await Mcp::instance().executar(zona, nome, argumentos, conversaId);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    if (erro) {
+        try {
+            std::rethrow_exception(erro);
+        } catch (const SemPermissao&) {
+            co_return falha(nome, idioma::t(u"Recusado: "_s) + curto,
+                            u"Sem permissão para a ferramenta MCP "_s + curto + u": recusado."_s, detalhe);
+        } catch (...) {
+        }
+        co_return falha(nome, idioma::t(u"Falhou: "_s) + curto,
+                        u"Erro em "_s + curto + u": "_s + depuracao::textoDoErro(erro), detalhe);
+    }
+    QList<ImagemB64> imagens;
+    QStringList notas;
+    for (const ImagemB64& imagem : resultado.imagens) {
+        try {
+            const auto decodificada =
+                QByteArray::fromBase64Encoding(imagem.b64, QByteArray::AbortOnBase64DecodingErrors);
+            if (!decodificada || decodificada.decoded.isEmpty()) throw std::runtime_error("base64 inválido");
+            const QByteArray bytes = decodificada.decoded;
+            const ImagemB64 pronta = co_await ferramentas::imagemParaOModelo(bytes);
+            imagens << pronta;
+        } catch (...) {
+            notas << u"[imagem "_s + imagem.mime + u" do servidor MCP não pôde ser lida e ficou de fora]"_s;
+        }
+    }
+    QStringList partes{resultado.texto};
+    partes << notas;
+    partes.removeIf([](const QString& p) { return p.isEmpty(); });
+    QString saida = partes.join(u'\n');
+    if (saida.isEmpty())
+        saida = u"O servidor devolveu "_s + QString::number(imagens.size()) + u" imagem(ns)."_s;
+    co_return Acao{.nome = nome,
+                   .ok = true,
+                   .rotulo = idioma::t(u"Usou "_s) + curto,
+                   .saida = saida,
+                   .detalhe = detalhe,
+                   .imagens = imagens};
+}
+
+QCoro::Task<Acao> Ferramentas::_fazer(const Ferramenta& ferramenta, Json argumentos, QString conversaId,
+                                      Zona zona, OpcoesDaChamada opcoes) {
+    const QString nome = ferramenta.nome;
+    std::optional<Projeto> projeto = opcoes.projeto;
+    if (Permissoes::naCercaDaSinapse(zona)) projeto = Projetos::instance().resolverProjeto(zona, projeto);
+    if (ferramenta.capacidade == Capacidade::agentes) {
+        const QString pedido = _pedidoLegivel(ferramenta, argumentos);
+        const bool sim = co_await Permissoes::instance().autorizar(zona, Capacidade::agentes, pedido);
+        if (!sim) throw SemPermissao(Capacidade::agentes, pedido);
+    } else if (!opcoes.projetoEsperado.trimmed().isEmpty() && !projeto) {
+        throw std::runtime_error(QString(u"O projeto \""_s + opcoes.projetoEsperado.trimmed() +
+                                         u"\" desta conversa não está disponível neste aparelho. Nada foi "
+                                         u"executado."_s)
+                                     .toStdString());
+    }
+
+    auto checkpoint = std::make_shared<CheckpointDaChamada>();
+    checkpoint->checkpoint = opcoes.checkpoint;
+    checkpoint->aoAtualizar = opcoes.aoAtualizarCheckpoint;
+    checkpoint->turnoId = opcoes.turnoId;
+    checkpoint->projeto = projeto;
+    if (const Json* c = json::campo(argumentos, "caminho"); c && c->is_string())
+        checkpoint->caminhoPedido = json::qs(*c);
+
+    ChamadaDeFerramenta chamada;
+    chamada.ferramenta = &ferramenta;
+    chamada.argumentos = std::move(argumentos);
+    chamada.projeto = projeto;
+    chamada.conversaId = conversaId;
+    chamada.projetoEsperado = opcoes.projetoEsperado;
+    chamada.turnoId = opcoes.turnoId;
+    chamada.zona = zona;
+    chamada.guardarAntes = [checkpoint](QString caminho, bool existia, QByteArray antes) {
+        return guardarAntesNaChamada(checkpoint, std::move(caminho), existia, std::move(antes));
+    };
+    chamada.guardarDepois = [checkpoint](QString caminho, QByteArray depois) {
+        return guardarDepoisNaChamada(checkpoint, std::move(caminho), std::move(depois));
+    };
+    const CorpoDeFerramenta corpo = _corpos.value(nome);
+    if (!corpo) throw std::runtime_error(QString(u"ferramenta sem execução: "_s + nome).toStdString());
+    co_return co_await corpo(std::move(chamada));
+}
+
+QString Ferramentas::_pedidoLegivel(const Ferramenta& f, const Json& argumentos) {
+    auto texto = [&](const char* chave) {
+        const Json* v = json::campo(argumentos, chave);
+        return v ? json::formaDeTexto(*v) : QString();
+    };
+    if (f.nome == u"rodar_comando") return texto("comando");
+    if (f.nome == u"buscar_arquivos") return u"buscar \""_s + texto("texto") + u'"';
+    return QString(f.nome + u' ' + texto("caminho")).trimmed();
+}
+
+QString Ferramentas::_rotuloCurto(const Ferramenta& f, const Json& argumentos) {
+    auto texto = [&](const char* chave) {
+        const Json* v = json::campo(argumentos, chave);
+        return v ? json::formaDeTexto(*v) : QString();
+    };
+    if (f.nome == u"rodar_comando") return ferramentas::_resumirComando(texto("comando"));
+    if (f.nome == u"aplicar_patch") {
+        const Json* lista = json::campo(argumentos, "alteracoes");
+        const qsizetype n = lista && lista->is_array() ? qsizetype(lista->size()) : 0;
+        return QString::number(n) + u" alteração(ões)"_s;
+    }
+    if (f.nome == u"validar_projeto") return u"projeto"_s;
+    const Json* caminho = json::campo(argumentos, "caminho");
+    return ferramentas::_base(caminho ? json::formaDeTexto(*caminho) : f.nome);
+}
+
+QCoro::Task<QString> Ferramentas::instrucoesDoProjetoRemoto(Zona zona, Projeto projeto, QString conversaId,
+                                                            bool incluirAgents) {
+    // Only SSH and network-folder projects are read, through the conversation's file
+    // channel or the paired device's folder client; without either there is nothing.
+    if (!projeto.remoto() && !projeto.naRede()) co_return QString();
+    const auto leitor = leitorRemoto ? leitorRemoto(zona, projeto, conversaId) : nullptr;
+    if (!leitor) co_return QString();
+    co_return co_await ferramentas::montarInstrucoesRemotas(leitor, incluirAgents);
+}
+
+// ---- Shared routines
+
 namespace ferramentas {
 
-QList<FerramentaSpec> especsDoCatalogo(bool modoCodigo) {
-    QList<FerramentaSpec> lista;
-    if (modoCodigo) {
-        lista << descreverFerramenta(u"ler_arquivo", u"Lê um arquivo de texto do projeto.",
-                                     objetoComCaminho(true));
-        lista << descreverFerramenta(u"listar_pasta", u"Lista os itens de uma pasta do projeto.",
-                                     objetoComCaminho(false));
+QString _base(const QString& caminho) {
+    static const QRegularExpression separadores(u"[/\\\\]"_s);
+    const QStringList partes = caminho.split(separadores, Qt::SkipEmptyParts);
+    return partes.isEmpty() ? caminho : partes.last();
+}
+
+QString _pai(const QString& caminho) {
+    const qsizetype i = std::max(caminho.lastIndexOf(u'/'), caminho.lastIndexOf(u'\\'));
+    return i <= 0 ? caminho : caminho.left(i);
+}
+
+QString _cortarRotulo(const QString& texto) {
+    const QString t = texto.simplified();
+    return t.size() >= 55 ? t.left(51) + u"..."_s : t;
+}
+
+QString _resumirComando(const QString& comando) {
+    const QString t = comando.simplified();
+    return t.size() > 60 ? t.left(57) + u"..."_s : t;
+}
+
+namespace {
+std::optional<qint64> inteiroDe(const Json* valor) {
+    if (!valor) return std::nullopt;
+    if (valor->is_number_integer()) return valor->get<qint64>();
+    if (valor->is_number()) {
+        const double d = valor->get<double>();
+        if (!std::isfinite(d)) return std::nullopt;
+        return qint64(d);
     }
-    lista << descreverFerramenta(u"ver_tarefas",
-                                 u"Mostra as tarefas em segundo plano desta conversa e como terminaram.",
-                                 Json{{"type", "object"}, {"properties", Json::object()}});
+    if (valor->is_string()) {
+        bool ok = false;
+        const qint64 n = json::qs(*valor).trimmed().toLongLong(&ok);
+        if (ok) return n;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+qint64 _inteiroPositivo(const Json* valor, const QString& nome) {
+    const auto n = inteiroDe(valor);
+    if (!n || *n <= 0)
+        throw std::runtime_error(QString(nome + u" precisa ser um inteiro maior que zero."_s).toStdString());
+    return *n;
+}
+
+qint64 limitado(const Json* valor, qint64 minimo, qint64 maximo, qint64 padrao) {
+    return std::clamp(inteiroDe(valor).value_or(padrao), minimo, maximo);
+}
+
+QStringList conjunto(const Json& argumentos, const char* chave) {
+    QStringList lista;
+    const Json* v = json::campo(argumentos, chave);
+    if (!v || !v->is_array()) return lista;
+    for (const Json& e : *v) {
+        const QString t = json::formaDeTexto(e).trimmed();
+        if (!t.isEmpty() && !lista.contains(t)) lista << t;
+    }
     return lista;
 }
 
-bool ferramentaDisponivelNestaPlataforma(const QString& nome) {
-    return nome != u"ver_aparelho" && nome != u"controlar_aparelho";
+ContagemDeLinhas _contarLinhas(const QString& antes, const QString& depois) {
+    const QStringList velhas = antes.split(u'\n');
+    const QStringList novas = depois.split(u'\n');
+    QHash<QString, int> livres;
+    for (const QString& l : velhas)
+        ++livres[l];
+    int casadas = 0;
+    for (const QString& l : novas) {
+        auto it = livres.find(l);
+        if (it != livres.end() && *it > 0) {
+            --*it;
+            ++casadas;
+        }
+    }
+    return {int(novas.size()) - casadas, int(velhas.size()) - casadas};
 }
 
-bool ferramentaTemEfeito(const QString& nome) {
-    return !(nome == u"ler_arquivo" || nome == u"listar_pasta" || nome == u"encontrar_arquivos" ||
-             nome == u"buscar_arquivos" || nome == u"ver_tarefas" ||
-             nome == u"ver_trabalhos_em_segundo_plano" || nome == u"ler_pagina" || nome == u"pesquisar_web");
+QCoro::Task<QString> montarInstrucoesRemotas(std::function<QCoro::Task<std::optional<QString>>(QString)> ler,
+                                             bool incluirAgents) {
+    struct Instrucao {
+        const char16_t* arquivo;
+        const char16_t* titulo;
+    };
+    static constexpr Instrucao kArquivos[] = {
+        {u".lumora/LUMORA.md", u"Instruções deste projeto"},
+        {u"LUMORA.md", u"Instruções da raiz do projeto"},
+        {u"AGENTS.md", u"AGENTS.md do projeto"},
+        {u"CLAUDE.md", u"CLAUDE.md do projeto"},
+        {u".cursorrules", u".cursorrules do projeto"},
+        {u".github/copilot-instructions.md", u"Instruções Copilot do projeto"},
+    };
+    constexpr qsizetype kLimite = 16'000;
+    QStringList blocos;
+    for (const Instrucao& i : kArquivos) {
+        const QString arquivo = QString::fromUtf16(i.arquivo);
+        if (!incluirAgents && arquivo == u"AGENTS.md") continue;
+        std::optional<QString> lido;
+        try {
+            lido = co_await ler(arquivo);
+        } catch (...) {
+            depuracao::escrever(u"[lumora-md-remoto] "_s + arquivo + u": "_s +
+                                depuracao::textoDoErro(std::current_exception()));
+            continue;
+        }
+        if (!lido) continue;
+        QString texto = RedatorDeSegredos::redigir(*lido).trimmed();
+        if (texto.isEmpty()) continue;
+        if (texto.size() > kLimite) texto = texto.left(kLimite) + u"\n[... cortado ...]"_s;
+        blocos << u"# "_s + QString::fromUtf16(i.titulo) + u'\n' + texto;
+    }
+    co_return blocos.join(u"\n\n"_s);
 }
 
-QString rotuloEmCurso(const PedidoFerramenta& pedido) {
-    const QString caminho = argumentoTexto(pedido, "caminho");
-    if (pedido.nome == u"ler_arquivo") return idioma::t(u"Lendo "_qs) + caminho;
-    if (pedido.nome == u"listar_pasta")
-        return idioma::t(u"Listando "_qs) + (caminho.isEmpty() ? u"."_qs : caminho);
-    if (pedido.nome == u"ver_tarefas") return idioma::t(u"Consultando as tarefas"_qs);
-    if (!caminho.isEmpty()) return idioma::t(u"Usando "_qs) + pedido.nome + u" em "_qs + caminho;
-    return idioma::t(u"Usando "_qs) + pedido.nome;
-}
-
-QString instrucaoDeFerramentas(const QList<FerramentaSpec>& ferramentas,
-                               const std::optional<Projeto>& projeto) {
-    if (ferramentas.isEmpty()) return {};
-    QStringList nomes;
-    for (const FerramentaSpec& f : ferramentas)
-        nomes << f.nome;
-    QString texto = idioma::t(u"Ferramentas disponíveis nesta resposta: "_qs) + nomes.join(u", "_qs) +
-                    idioma::t(u". Use-as para conferir antes de afirmar; nunca invente o resultado de uma "
-                              u"ferramenta que não executou."_qs);
-    if (projeto && !projeto->remoto() && !projeto->naRede() && !projeto->caminho.isEmpty())
-        texto += idioma::t(u" Os caminhos são relativos à pasta do projeto "_qs) + projeto->caminho + u"."_qs;
-    return texto;
+QString _paginarSemNumero(const QString& texto, const Json& argumentos) {
+    const QStringList linhas = texto.split(u'\n');
+    const qint64 total = linhas.size();
+    const auto inicial = inteiroDe(json::campo(argumentos, "linha_inicial"));
+    const auto quantidade = inteiroDe(json::campo(argumentos, "quantidade_linhas"));
+    if (!inicial && !quantidade && total <= 800) return texto;
+    const qint64 inicio = std::clamp<qint64>(inicial.value_or(1), 1, std::max<qint64>(1, total));
+    const qint64 conta = std::clamp<qint64>(quantidade.value_or(400), 1, 800);
+    const qint64 fim = std::clamp<qint64>(inicio + conta - 1, 0, total);
+    const QStringList janela = linhas.mid(inicio - 1, std::max<qint64>(0, fim - inicio + 1));
+    return u"[Leitura com "_s + QString::number(total) + u" linhas; exibindo "_s + QString::number(inicio) +
+           u'-' + QString::number(fim) + u". Use linha_inicial e quantidade_linhas para continuar.]\n"_s +
+           janela.join(u'\n');
 }
 
 } // namespace ferramentas
-
-Ferramentas& Ferramentas::instance() {
-    static Ferramentas f;
-    return f;
-}
-
-QCoro::Task<RespostaFerramenta> Ferramentas::atender(PedidoFerramenta pedido, QString conversaId,
-                                                     std::optional<Projeto> projeto, QString nomeDoProjeto,
-                                                     QString turnoId) {
-    Q_UNUSED(nomeDoProjeto)
-    Q_UNUSED(turnoId)
-    if (pedido.argumentosIlegiveis)
-        co_return resultado(pedido, false,
-                            u"Os argumentos de "_qs + pedido.nome +
-                                u" não são um JSON válido e nada foi executado. Chegou isto: "_qs +
-                                pedido.textoBruto,
-                            u"Argumentos ilegíveis"_qs);
-    if (pedido.nome == u"ver_tarefas") co_return verTarefas(pedido, conversaDeExecucao(conversaId));
-    if (ehDeArquivo(pedido.nome)) {
-        if (!projeto || projeto->remoto() || projeto->naRede())
-            co_return resultado(pedido, false,
-                                idioma::t(u"Esta conversa não tem um projeto local para esta ferramenta."_qs),
-                                pedido.nome);
-        co_return pedido.nome == u"ler_arquivo" ? lerArquivo(pedido, *projeto)
-                                                : listarPasta(pedido, *projeto);
-    }
-    co_return resultado(pedido, false, idioma::t(u"Ferramenta desconhecida: "_qs) + pedido.nome, pedido.nome);
-}

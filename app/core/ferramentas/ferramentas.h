@@ -1,47 +1,162 @@
 #pragma once
 
-// The tool executor the turns use: the catalogue of tools offered to a model, their
-// progress labels and guidance text, and the execution of one call. So far the
-// catalogue holds only the project reads ("ler_arquivo", "listar_pasta") and the
-// task view ("ver_tarefas"); any other name answers a failed result.
+// The single tool executor. Every tool call of a turn, and every built-in tool another part
+// wants to run, ends here: it is routed (plan-mode reads, MCP, messaging, note vault or a
+// built-in body), the common checks run, file changes are recorded in the turn checkpoint,
+// and every outcome, success or failure, becomes one `Acao`. A failing tool never ends the
+// turn; only an unconfirmable runtime checkpoint escapes.
+//
+// Built-in bodies plug in through `Ferramentas::registrar`, one call per tool.
 
+#include "core/ferramentas/catalogo.h"
+#include "core/permissoes/zona.h"
+#include "core/projetos/checkpoint.h"
 #include "core/projetos/projeto.h"
+#include "core/registros/midias_ferramenta.h"
+#include "core/registros/pesquisa_web.h"
 #include "llm/transport_tipos.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
-namespace ferramentas {
+// The result of one tool call.
+struct Acao {
+    QString nome;
+    bool ok = false;
+    // The short label shown under the answer.
+    QString rotulo;
+    // What the model reads back.
+    QString saida;
+    // A readable form of the request, or the JSON text of the arguments.
+    QString detalhe;
+    std::optional<int> adicionadas;
+    std::optional<int> removidas;
+    QString diff;
+    QList<ImagemB64> imagens;
+    QList<MidiaDaAcao> midias;
 
-// The built-in tools offered in this mode, in catalogue order. Outside code mode the
-// file tools are left out.
-QList<FerramentaSpec> especsDoCatalogo(bool modoCodigo);
-// False for the device-control tools this desktop cannot serve.
-bool ferramentaDisponivelNestaPlataforma(const QString& nome);
-// Whether the tool changes something (unknown names count as effectful).
-bool ferramentaTemEfeito(const QString& nome);
-// The progress label of a running call.
-QString rotuloEmCurso(const PedidoFerramenta& pedido);
-// The guidance paragraph for the offered tools; empty without tools.
-QString instrucaoDeFerramentas(const QList<FerramentaSpec>& ferramentas,
-                               const std::optional<Projeto>& projeto);
+    // "+12 -3"; empty without added lines.
+    QString diferenca() const;
+    RespostaFerramenta paraOModelo(const QString& chamadaId) const;
+};
 
-} // namespace ferramentas
+// What the turn engine hands to one call besides the request.
+struct OpcoesDaChamada {
+    std::optional<Projeto> projeto;
+    // The project name stored on the conversation; empty when it has none.
+    QString projetoEsperado;
+    // The turn's answer id; empty outside a turn (no checkpoint is kept then).
+    QString turnoId;
+    std::optional<CheckpointDoTurno> checkpoint;
+    // Told the checkpoint after every change of it.
+    std::function<QCoro::Task<>(CheckpointDoTurno)> aoAtualizarCheckpoint;
+};
+
+// Everything one built-in body receives.
+struct ChamadaDeFerramenta {
+    const Ferramenta* ferramenta = nullptr;
+    Json argumentos = Json::object();
+    // The call's project, replaced by the fenced one inside a companion's fence.
+    std::optional<Projeto> projeto;
+    QString conversaId;
+    QString projetoEsperado;
+    QString turnoId;
+    Zona zona;
+    // Record the before-state of a file (path, whether it existed, its bytes) and the
+    // after-state (path, new bytes) in the turn checkpoint.
+    std::function<QCoro::Task<>(QString, bool, QByteArray)> guardarAntes;
+    std::function<QCoro::Task<>(QString, QByteArray)> guardarDepois;
+};
+
+using CorpoDeFerramenta = std::function<QCoro::Task<Acao>(ChamadaDeFerramenta)>;
 
 class Ferramentas {
 public:
     static Ferramentas& instance();
+    // Test-only: a new executor with the built-in bodies and no callbacks.
+    static void reiniciarParaTeste();
 
-    // Runs one call in the turn's project. Never throws for a refused or failed call:
-    // the result says why. Unreadable arguments run nothing.
-    QCoro::Task<RespostaFerramenta> atender(PedidoFerramenta pedido, QString conversaId,
-                                            std::optional<Projeto> projeto, QString nomeDoProjeto,
-                                            QString turnoId);
-    // The conversation whose terminal and tasks a call uses.
-    QString conversaDeExecucao(const QString& conversaId) const { return conversaId; }
+    // The one registration point of a built-in body.
+    void registrar(const QString& nome, CorpoDeFerramenta corpo);
+    bool temCorpo(const QString& nome) const { return _corpos.contains(nome); }
+    // Whether a catalogue tool can run in the zone: in plan mode a read the plan reader
+    // serves, otherwise a tool with a body.
+    bool atende(const Zona& zona, const QString& nome) const;
+
+    // Runs one call of a turn and converts its outcome to the transport's result; never
+    // throws for a refused or failed call. Unreadable arguments run nothing.
+    QCoro::Task<RespostaFerramenta> atender(Zona zona, PedidoFerramenta pedido, QString conversaId,
+                                            OpcoesDaChamada opcoes = {});
+    QCoro::Task<Acao> executar(Zona zona, QString nome, Json argumentos, QString conversaId,
+                               OpcoesDaChamada opcoes = {});
+
+    // The conversation whose terminal a call uses: a delegated worker's parent.
+    QString conversaDeExecucao(const QString& id) const;
+    // The instruction files of an SSH or network project as one text; empty when none.
+    QCoro::Task<QString> instrucoesDoProjetoRemoto(Zona zona, Projeto projeto, QString conversaId,
+                                                   bool incluirAgents);
+
+    // Facilities installed at start; a body whose callback is unset treats it as unavailable.
+    std::function<QCoro::Task<std::optional<QString>>(QString)> lerAbaAtiva;
+    std::function<QCoro::Task<std::optional<QString>>()> capturarAbaAtiva;
+    std::function<QCoro::Task<QString>(QString, Json)> agirNoNavegador;
+    std::function<QCoro::Task<QList<ResultadoPesquisa>>(QString, int)> pesquisarNaCasa;
+    // Plan-mode reads (tool, arguments, conversation, project): the output text, or throws.
+    std::function<QCoro::Task<QString>(Zona, QString, Json, QString, std::optional<Projeto>)> lerNoPlano;
+    // The messaging and note-vault tools of their own subsystems (name, arguments).
+    struct ResultadoSimples {
+        bool ok = false;
+        QString rotulo;
+        QString saida;
+    };
+    std::function<QCoro::Task<ResultadoSimples>(Zona, QString, Json)> executarMensagens;
+    std::function<QCoro::Task<ResultadoSimples>(Zona, QString, Json)> executarCofreDeNotas;
+    // The reader of a remote project's files (relative path → text, none when missing), from
+    // the conversation's file channel or the paired device's folder; none when unreachable.
+    using LeitorRemoto = std::function<QCoro::Task<std::optional<QString>>(QString)>;
+    std::function<LeitorRemoto(Zona, Projeto, QString)> leitorRemoto;
+
+    const QString comandoRg = QStringLiteral("rg");
+
+    QCoro::Task<Acao> _fazer(const Ferramenta& ferramenta, Json argumentos, QString conversaId, Zona zona,
+                             OpcoesDaChamada opcoes);
+    static QString _pedidoLegivel(const Ferramenta& ferramenta, const Json& argumentos);
+    static QString _rotuloCurto(const Ferramenta& ferramenta, const Json& argumentos);
 
 private:
-    Ferramentas() = default;
+    Ferramentas();
+    QCoro::Task<Acao> _executarMcp(Zona zona, QString nome, Json argumentos, QString conversaId);
+    QHash<QString, CorpoDeFerramenta> _corpos;
 };
+
+namespace ferramentas {
+
+// Shared routines of the bodies (pure).
+QString _base(const QString& caminho);
+QString _pai(const QString& caminho);
+QString _cortarRotulo(const QString& texto);
+QString _resumirComando(const QString& comando);
+// A number (truncated) or an integer text above zero; else throws "<nome> precisa ser um
+// inteiro maior que zero.".
+qint64 _inteiroPositivo(const Json* valor, const QString& nome);
+qint64 limitado(const Json* valor, qint64 minimo, qint64 maximo, qint64 padrao);
+// The non-empty trimmed texts of a list argument, in first-seen order.
+QStringList conjunto(const Json& argumentos, const char* chave);
+struct ContagemDeLinhas {
+    int adicionadas = 0;
+    int removidas = 0;
+};
+ContagemDeLinhas _contarLinhas(const QString& antes, const QString& depois);
+QString _paginarSemNumero(const QString& texto, const Json& argumentos);
+// The blocks of a remote project's instruction files, read through `ler` (none for a
+// missing file; throws for an unreadable one).
+QCoro::Task<QString> montarInstrucoesRemotas(std::function<QCoro::Task<std::optional<QString>>(QString)> ler,
+                                             bool incluirAgents);
+
+} // namespace ferramentas

@@ -1,6 +1,8 @@
 #include "core/mcp/mcp.h"
 
 #include "core/base/relogio.h"
+#include "core/mcp/mcp_stdio.h"
+#include "core/permissoes/permissoes.h"
 #include "data/store.h"
 #include "llm/transport_tipos.h"
 
@@ -329,4 +331,83 @@ QString mcp::instrucaoDosMcpsDaConversa(const QList<EntradaMcpDaConversa>& entra
                u"pedir para agir em outra máquina ou sistema, explique que é preciso abrir uma nova conversa "
                u"com aquele MCP."_qs;
     return frases.join(u' ');
+}
+
+// ---- Running one tool
+
+namespace {
+
+const QStringList kGenericas = {QStringLiteral("mcp_listar_recursos"), QStringLiteral("mcp_ler_recurso"),
+                                QStringLiteral("mcp_listar_prompts"), QStringLiteral("mcp_usar_prompt")};
+
+// "mcp__" + server + "__" + tool: the server and the tool; none for any other name.
+std::optional<std::pair<QString, QString>> partesDoNome(const QString& nome) {
+    if (!nome.startsWith(u"mcp__")) return std::nullopt;
+    const qsizetype fim = nome.indexOf(u"__", 5);
+    if (fim <= 5) return std::nullopt;
+    return std::pair{nome.mid(5, fim - 5), nome.mid(fim + 2)};
+}
+
+std::runtime_error falhaMcp(const QString& texto) {
+    return std::runtime_error(texto.toStdString());
+}
+
+} // namespace
+
+bool Mcp::minha(const QString& nome) {
+    return nome.startsWith(u"mcp__") || kGenericas.contains(nome);
+}
+
+QString Mcp::nomeCurto(const QString& nome) {
+    const auto partes = partesDoNome(nome);
+    return partes ? partes->second : nome;
+}
+
+QCoro::Task<ResultadoMcp> Mcp::executar(Zona zona, QString nome, Json argumentos, QString conversaId) {
+    if (kGenericas.contains(nome))
+        throw falhaMcp(QStringLiteral("Recursos e prompts MCP ainda não estão disponíveis neste aparelho."));
+    const auto partes = partesDoNome(nome);
+    const QString slug = partes ? partes->first : QString();
+    const ServidorMcp* servidor = nullptr;
+    for (const ServidorMcp& s : _servidores)
+        if (s.slug() == slug) servidor = &s;
+    if (!servidor)
+        throw falhaMcp(QStringLiteral("Servidor MCP \"") + slug + QStringLiteral("\" não está cadastrado."));
+    const ServidorMcp alvo = *servidor;
+    if (!alvo.ligado || (ligadoNaConversa && !ligadoNaConversa(conversaId, slug)))
+        throw falhaMcp(
+            QStringLiteral("O servidor MCP ") + alvo.nome +
+            QStringLiteral(" não está ligado nesta conversa; nada foi executado. Para usá-lo, abra uma "
+                           "nova conversa com este MCP."));
+    const QString ferramenta = partes->second;
+    // Values named before each co_await: see core/base/gcc12.h.
+    const QString pedido = alvo.nome + u' ' + ferramenta;
+    co_await Permissoes::instance().exigir(zona, Capacidade::mcp, pedido);
+    if (!alvo.processoLocal() || alvo.comando.trimmed().isEmpty())
+        throw falhaMcp(
+            QStringLiteral("Este servidor MCP não roda como programa deste aparelho; a conexão com "
+                           "servidores remotos ainda não está disponível."));
+    const Json argumentosDaChamada = argumentos.is_object() ? argumentos : Json::object();
+    const qint64 limiteMs = qint64(std::max(1, alvo.timeoutFerramentaSegundos)) * 1000;
+    const Json resultado =
+        co_await ChamadaStdioMcp::chamarFerramenta(alvo.comando, ferramenta, argumentosDaChamada, limiteMs);
+    ResultadoMcp r;
+    QStringList textos;
+    if (const Json* conteudo = json::campo(resultado, "content"); conteudo && conteudo->is_array()) {
+        for (const Json& parte : *conteudo) {
+            const QString tipo = json::formaDeTexto(parte.value("type", Json()));
+            if (tipo == u"text") {
+                textos << json::formaDeTexto(parte.value("text", Json()));
+            } else if (tipo == u"image") {
+                const QString dados = json::formaDeTexto(parte.value("data", Json()));
+                const QString mime = json::formaDeTexto(parte.value("mimeType", Json()));
+                r.imagens << ImagemB64{dados.toLatin1(), mime};
+            }
+        }
+    }
+    r.texto = textos.join(u'\n');
+    const Json* erro = json::campo(resultado, "isError");
+    if (erro && erro->is_boolean() && erro->get<bool>())
+        throw falhaMcp(r.texto.isEmpty() ? QStringLiteral("o servidor MCP recusou a chamada") : r.texto);
+    co_return r;
 }

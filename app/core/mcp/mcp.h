@@ -8,6 +8,8 @@
 // announces the request.
 
 #include "core/base/json.h"
+#include "core/permissoes/zona.h"
+#include "llm/transport_tipos.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -59,10 +61,28 @@ qint64 novoId(const std::vector<Json>& fila);
 
 struct FerramentaSpec;
 
+// What one MCP tool call gave back: its text and its images (base64 and MIME type).
+struct ResultadoMcp {
+    QString texto;
+    QList<ImagemB64> imagens;
+};
+
 class Mcp : public QObject {
     Q_OBJECT
 public:
     static Mcp& instance();
+
+    // The tools this service runs: "mcp__" + server + "__" + tool, and the four generic ones.
+    static bool minha(const QString& nome);
+    // The server-side name of a model's tool name; generic names unchanged.
+    static QString nomeCurto(const QString& nome);
+    // Runs one MCP tool for the conversation after its permission; failures (a refusal
+    // included) are thrown. So far only servers run as local processes are reached, one
+    // process per call.
+    QCoro::Task<ResultadoMcp> executar(Zona zona, QString nome, Json argumentos, QString conversaId);
+    // Whether a server is switched on in a conversation (the central state installs it);
+    // unset means every switched-on server may serve.
+    std::function<bool(const QString& conversaId, const QString& slug)> ligadoNaConversa;
 
     static inline const QString kSlugDaCasa = QStringLiteral("lumora_casa");
 
@@ -119,6 +139,7 @@ public:
         _falhas.clear();
         _ferramentas.clear();
         aoPedirSincronia = nullptr;
+        ligadoNaConversa = nullptr;
     }
 
 Q_SIGNALS:

@@ -1,13 +1,17 @@
 #include "core/permissoes/contexto_de_edicao.h"
 
-#include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/base/erros.h"
+#include "core/base/sinal_de_fim.h"
 
 ContextoDeEdicao::ContextoDeEdicao(std::shared_ptr<SinalDeFim> cancelamento, std::function<void()> checagem)
     : _cancelamento(std::move(cancelamento)), _checagem(std::move(checagem)) {}
 
 void ContextoDeEdicao::checar() const {
     if (_checagem) _checagem();
+}
+
+std::shared_ptr<SinalDeFim> ContextoDeEdicao::cancelamento(const Zona& zona) {
+    return zona.edicao ? zona.edicao->_cancelamento : nullptr;
 }
 
 void ContextoDeEdicao::conferir(const Zona& zona) {

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class SinalDeFim;
 
@@ -27,6 +28,29 @@ public:
     // context it only waits.
     // The caller awaits it at once, so both may be its own locals.
     static QCoro::Task<> aguardar(const Zona& zona, const std::shared_ptr<SinalDeFim>& pendente);
+
+    // Runs `acao` inside a new edit context (it hides an outer one): the check before and
+    // after the action, and every wait inside it ends at the cancellation.
+    template <typename T>
+    static QCoro::Task<T> executar(Zona zona, std::function<QCoro::Task<T>(Zona)> acao,
+                                   std::shared_ptr<SinalDeFim> cancelamento, std::function<void()> checagem) {
+        const auto contexto =
+            std::make_shared<const ContextoDeEdicao>(std::move(cancelamento), std::move(checagem));
+        zona.edicao = contexto;
+        contexto->checar();
+        if constexpr (std::is_void_v<T>) {
+            co_await acao(std::move(zona));
+            contexto->checar();
+        } else {
+            T resultado = co_await acao(std::move(zona));
+            contexto->checar();
+            co_return resultado;
+        }
+    }
+
+    // The zone's cancellation: completes when the owning turn is cancelled; none outside
+    // an edit context.
+    static std::shared_ptr<SinalDeFim> cancelamento(const Zona& zona);
 
     void checar() const;
 

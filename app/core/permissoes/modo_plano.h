@@ -1,14 +1,36 @@
 #pragma once
 
-// Plan mode: a turn that may only read. It is a property of the work's zone.
+// Plan mode: a turn that may only read. It is a value of the work's zone, so two turns
+// running at once never see each other's mode.
 
 #include "core/permissoes/zona.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace ModoPlano {
 
 // On only when the zone's value is exactly true.
 inline bool ativo(const Zona& zona) {
     return zona.modoPlano.value_or(false);
+}
+
+// The four tools plan mode allows.
+const QStringList& leituras();
+
+// Outside plan mode every tool; in plan mode only the four reads.
+bool permite(const Zona& zona, const QString& ferramenta);
+
+// Runs `acao` in a zone where plan mode has the value `ligado`.
+template <typename T>
+QCoro::Task<T> comModo(Zona zona, bool ligado, std::function<QCoro::Task<T>(Zona)> acao) {
+    co_return co_await acao(zona.comModoPlano(ligado));
+}
+
+template <typename T> QCoro::Task<T> somenteLeitura(Zona zona, std::function<QCoro::Task<T>(Zona)> acao) {
+    co_return co_await comModo<T>(std::move(zona), true, std::move(acao));
 }
 
 } // namespace ModoPlano

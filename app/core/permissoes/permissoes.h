@@ -1,21 +1,33 @@
 #pragma once
 
-// The AI permission scopes a piece of work runs in. So far the zone values a turn sets
-// and reads (the project's permission scope and a companion's folder fence) and the
-// demand of a capability, answered by the policy that installs itself; the permission
-// rules themselves are still missing, and without them every demand is refused and
-// every capability reads as "ask".
+// The AI permissions: the twelve doors a tool may need, their levels, the presets, the
+// remembered approvals, the folder fence and the history of decisions, kept per account
+// owner and per project in the preferences. On top of them the checks tools call before
+// they act (asking, confirming, approving one file change, the fence, authorised write
+// scopes, shell commands and their network destinations) and the zone values that say who
+// is acting (project binding, companion fence, parallel task, write scope).
+//
+// The person is reached only through the two callbacks start-up installs; a missing
+// callback, or one that fails, counts as a refusal.
 
+#include "core/base/json.h"
 #include "core/permissoes/zona.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
 #include <QMap>
+#include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <tuple>
 
-// The capabilities the AI permission policy governs, in this order.
+// The doors, in this order.
 enum class Capacidade {
     terminalLocal,
     terminalSsh,
@@ -31,71 +43,236 @@ enum class Capacidade {
     mensagens,
 };
 
-// A capability refused to the AI; carries the capability and what was asked.
+// The levels, in this order; stored by their names.
+enum class Permissao { negar, perguntar, permitir };
+
+// The presets, in this order.
+enum class Politica { solicitar, aprovarPorMim, acessoCompleto };
+
+namespace CapacidadeInfo {
+// Every door in table order.
+const QList<Capacidade>& todas();
+// The stable key used in storage and in remembered approvals ("terminal_local").
+QString id(Capacidade capacidade);
+// The label shown for it (untranslated; translate at display time).
+QString nome(Capacidade capacidade);
+// The built-in level: fresh states, missing keys and the rule on new doors.
+Permissao padrao(Capacidade capacidade);
+std::optional<Capacidade> deId(const QString& id);
+} // namespace CapacidadeInfo
+
+namespace PoliticaInfo {
+// The level of every door under the preset.
+QMap<Capacidade, Permissao> portas(Politica politica);
+QString nome(Politica politica);
+std::optional<Politica> deNome(const QString& nome);
+const QList<Politica>& todas();
+} // namespace PoliticaInfo
+
+QString nomeDaPermissao(Permissao permissao);
+std::optional<Permissao> permissaoDeNome(const QString& nome);
+
+// One decision of the history.
+struct Registro {
+    QString capacidade;
+    QString pedido;
+    QString decisao;
+    // Milliseconds since the epoch.
+    qint64 quando = 0;
+
+    Json toJson() const;
+    // Texts through text conversion (a missing one reads "null"), "q" as a number.
+    static Registro fromJson(const Json& objeto);
+    bool operator==(const Registro&) const = default;
+};
+
+// A door refused. Other parts recognise a refusal by this type.
 class SemPermissao : public std::runtime_error {
 public:
-    SemPermissao(Capacidade capacidade, const QString& detalhe)
-        : std::runtime_error(QString(QStringLiteral("Sem permissão: ") + detalhe).toStdString()),
-          capacidade(capacidade), detalhe(detalhe) {}
+    SemPermissao(Capacidade capacidade, const QString& detalhe);
     const Capacidade capacidade;
     const QString detalhe;
 };
 
-// What the policy says of a capability.
-enum class Permissao { negar, perguntar, permitir };
+// The permission state of one scope (an owner and a project).
+struct EstadoPermissoes {
+    QMap<QString, Permissao> portas;
+    std::optional<Politica> atalho;
+    QSet<QString> novasFechadas;
+    QSet<QString> sempre;
+    // Newest first, at most 200.
+    QList<Registro> historico;
+    bool cerca = false;
+    QStringList pastas;
+    // Kept in memory only.
+    QSet<QString> redeLiberadaPorTarefa;
+    int versaoDaEscrita = 0;
 
-namespace Permissoes {
+    EstadoPermissoes();
+};
 
-// The capability's stable key ("terminal_local", …) and a level's name ("negar", …).
-QString chaveDe(Capacidade capacidade);
-QString nomeDe(Permissao permissao);
-// Every capability's key with the level the policy reads for it now, outside any scope:
-// what a delegated worker inherits.
-QMap<QString, QString> fotografia();
+// What a write scope was granted under; any change makes the scope invalid.
+using GeracaoDaEscrita = std::tuple<qint64, QString, int, qint64, QString>;
 
-// Reads the policy's word on a capability in a zone's permission scope.
-using Consulta = std::function<Permissao(Capacidade, const Zona&)>;
-// The permission policy installs its reading here; none reads every capability as "ask".
-void definirConsulta(Consulta consulta);
-Permissao de(Capacidade capacidade, const Zona& zona);
+// One authorised write scope: a root folder one project may change without asking again
+// for every file, while the conditions of its grant hold.
+struct EscritaAutorizada {
+    QString raiz;
+    QString identidade;
+    bool windows = false;
+    std::function<void()> conferir;
+    GeracaoDaEscrita geracaoConcedida;
+    std::shared_ptr<EscritaAutorizada> anterior;
+    bool valida = true;
+    bool conferindo = false;
+};
 
-// Whether the path lies inside the zone's folder fence: always, outside a fence;
-// inside one, when the path (symbolic links resolved) is one of its folders or below one.
-bool dentroDaCerca(const Zona& zona, const QString& caminho);
+class Permissoes : public QObject {
+    Q_OBJECT
+public:
+    static Permissoes& instance();
+    // Test-only: a new instance with an empty cache and no callbacks.
+    static void reiniciarParaTeste();
 
-// Answers whether the capability is allowed for that detail (it may ask the person).
-using Autorizador = std::function<QCoro::Task<bool>(Capacidade, QString)>;
-// The permission policy installs itself here; none refuses everything.
-void definirAutorizador(Autorizador autorizador);
-// Returns when allowed; throws SemPermissao when refused.
-QCoro::Task<> exigir(Capacidade capacidade, QString detalhe);
+    static constexpr int kHistoricoMaximo = 200;
 
-inline bool naCercaDaSinapse(const Zona& zona) {
-    return zona.cercaDaSinapse.has_value();
-}
+    // The person's answer to a capacity prompt, a confirmation or a network approval.
+    std::function<QCoro::Task<bool>(Zona, Capacidade, QString)> aoPedirAutorizacao;
+    // The person's approval of one file change (path, preview).
+    std::function<QCoro::Task<bool>(Zona, QString, QString)> aoAprovarEdicao;
 
-// Runs `acao` with the permission owner and the project's catalogue identity as its scope.
-template <typename T>
-QCoro::Task<T> rodarNoProjeto(Zona zona, QString dono, QString identidade,
-                              std::function<QCoro::Task<T>(Zona)> acao) {
-    zona.donoDasPermissoes = std::move(dono);
-    zona.projetoDasPermissoes = std::move(identidade);
-    co_return co_await acao(std::move(zona));
-}
+    // ---- Model and storage
 
-// Runs `acao` inside a zone that fences file access to the companion's folders.
-template <typename T>
-QCoro::Task<T> rodarNaCercaDaSinapse(Zona zona, QStringList pastas,
-                                     std::function<QCoro::Task<T>(Zona)> acao) {
-    zona.cercaDaSinapse = std::move(pastas);
-    co_return co_await acao(std::move(zona));
-}
+    // Start-up reload: empties the cache (per-task network approvals included).
+    void carregar();
+    qint64 geracao() const { return _geracao; }
 
-// Runs `acao` as the work of a worker in its own parallel work area.
-template <typename T>
-QCoro::Task<T> rodarNaTarefaParalela(Zona zona, std::function<QCoro::Task<T>(Zona)> acao) {
-    zona.tarefaParalela = true;
-    co_return co_await acao(std::move(zona));
-}
+    Permissao de(const Zona& zona, Capacidade capacidade);
+    // The preset the current levels amount to; none for a custom mix.
+    std::optional<Politica> politica(const Zona& zona);
+    // Every door's key with its level name (what a delegated worker inherits).
+    QMap<QString, QString> fotografia(const Zona& zona);
+    QStringList pastas(const Zona& zona);
+    QList<Registro> historico(const Zona& zona);
+    bool cercaLigada(const Zona& zona);
 
-} // namespace Permissoes
+    QCoro::Task<> definir(Zona zona, Capacidade capacidade, Permissao nivel);
+    QCoro::Task<> aplicar(Zona zona, Politica politica);
+    QCoro::Task<> liberarTudo(Zona zona) { return aplicar(std::move(zona), Politica::acessoCompleto); }
+    QCoro::Task<> bloquearTudo(Zona zona);
+    QCoro::Task<> adicionarPasta(Zona zona, QString caminho);
+    QCoro::Task<> removerPasta(Zona zona, QString caminho);
+    QCoro::Task<> ligarCerca(Zona zona, bool ligada);
+    QCoro::Task<> limparHistorico(Zona zona);
+    // Later requests of this door with the same signature pass without a question.
+    QCoro::Task<> lembrarSempre(Zona zona, Capacidade capacidade, QString pedido);
+    QCoro::Task<> anotar(Zona zona, Capacidade capacidade, QString pedido, QString decisao);
+    // The signature remembered approvals compare.
+    static QString assinatura(const QString& pedido);
+
+    // ---- Checks
+
+    QCoro::Task<bool> autorizar(Zona zona, Capacidade capacidade, QString pedido);
+    // Returns when allowed; throws SemPermissao when refused.
+    QCoro::Task<> exigir(Zona zona, Capacidade capacidade, QString pedido);
+    bool jaLiberado(const Zona& zona, Capacidade capacidade, const QString& pedido);
+    // A one-time confirmation of a sensitive action; remembered approvals never apply.
+    QCoro::Task<> exigirConfirmacao(Zona zona, Capacidade capacidade, QString pedido, QString motivo);
+    // The person's approval of one file change; nothing is remembered.
+    QCoro::Task<> aprovarEdicao(Zona zona, QString caminho, QString previa);
+    // The folder fence: the companion's folders inside its fence, else the scope's fence.
+    bool dentroDaCerca(const Zona& zona, const QString& caminho);
+    // A shell command for the local or SSH terminal door: destructive commands are
+    // confirmed, network use needs the external network for its destinations (one
+    // approval per `escopo` and destinations).
+    QCoro::Task<> exigirComando(Zona zona, Capacidade capacidade, QString comando, QString escopo = {});
+
+    // ---- Zones
+
+    template <typename T>
+    static QCoro::Task<T> rodarNoProjeto(Zona zona, QString dono, QString projeto,
+                                         std::function<QCoro::Task<T>(Zona)> corpo) {
+        zona.donoDasPermissoes = std::move(dono);
+        zona.projetoDasPermissoes = std::move(projeto);
+        co_return co_await corpo(std::move(zona));
+    }
+    // Binds the current owner with the project key.
+    template <typename T>
+    static QCoro::Task<T> rodarNoProjeto(Zona zona, QString projeto,
+                                         std::function<QCoro::Task<T>(Zona)> corpo) {
+        co_return co_await rodarNoProjeto<T>(std::move(zona), _donoAtual(), std::move(projeto),
+                                             std::move(corpo));
+    }
+    template <typename T>
+    static QCoro::Task<T> rodarNaCercaDaSinapse(Zona zona, QStringList pastas,
+                                                std::function<QCoro::Task<T>(Zona)> corpo) {
+        QStringList canonicas;
+        for (const QString& p : pastas)
+            canonicas << canonico(p);
+        zona.cercaDaSinapse = canonicas;
+        co_return co_await corpo(std::move(zona));
+    }
+    template <typename T>
+    static QCoro::Task<T> rodarNaTarefaParalela(Zona zona, std::function<QCoro::Task<T>(Zona)> corpo) {
+        zona.tarefaParalela = true;
+        co_return co_await corpo(std::move(zona));
+    }
+    static bool naCercaDaSinapse(const Zona& zona) { return zona.cercaDaSinapse.has_value(); }
+    static QStringList pastasDaCercaDaSinapse(const Zona& zona) {
+        return zona.cercaDaSinapse.value_or(QStringList{});
+    }
+    static bool naTarefaParalela(const Zona& zona) { return zona.tarefaParalela; }
+
+    // ---- Write scopes
+
+    // Runs `corpo` with `raiz` writable for project `identidade` without a question per file;
+    // asks once for the whole scope unless an enclosing scope already covers it.
+    template <typename T>
+    QCoro::Task<T> rodarComEscritaAutorizada(Zona zona, QString raiz,
+                                             std::function<QCoro::Task<T>(Zona)> corpo, QString identidade,
+                                             std::function<void()> validador) {
+        const std::shared_ptr<EscritaAutorizada> escopo =
+            co_await _concederEscrita(zona, std::move(raiz), std::move(identidade), std::move(validador));
+        zona.escrita = escopo;
+        struct Encerrar {
+            std::shared_ptr<EscritaAutorizada> e;
+            ~Encerrar() { e->valida = false; }
+        } encerrar{escopo};
+        validarEscopoDeEscrita(zona);
+        co_return co_await corpo(std::move(zona));
+    }
+    // Throws SemPermissao when the current scope chain no longer holds.
+    void validarEscopoDeEscrita(const Zona& zona);
+    bool escritaDeArquivosAutorizada(const Zona& zona, const QString& caminho, const QString& identidade);
+    // Inside a write scope, throws SemPermissao for a path the scope does not cover.
+    void validarAlvoNoEscopoDeEscrita(const Zona& zona, const QString& caminho, const QString& identidade);
+
+    // ---- Internals (tests reach them)
+
+    EstadoPermissoes& _estado(const Zona& zona);
+    QString _projetoDaPolitica(const Zona& zona);
+    static EstadoPermissoes _lerEstado(const std::optional<QString>& texto);
+    static QString _textoDoEstado(const EstadoPermissoes& estado);
+    GeracaoDaEscrita _geracaoDaEscrita(const Zona& zona);
+    QCoro::Task<> _exigirRede(Zona zona, QString comando, QStringList destinos, QString escopo);
+    // Absolute and normalised, links resolved where the path exists.
+    static QString canonico(const QString& caminho);
+
+Q_SIGNALS:
+    void mudou();
+
+private:
+    Permissoes() = default;
+    static QString _donoAtual();
+    QCoro::Task<> _gravar(Zona zona);
+    void _anotarNaMemoria(EstadoPermissoes& estado, Capacidade capacidade, const QString& pedido,
+                          const QString& decisao);
+    QCoro::Task<bool> _perguntar(Zona zona, Capacidade capacidade, QString texto);
+    QCoro::Task<std::shared_ptr<EscritaAutorizada>>
+    _concederEscrita(Zona zona, QString raiz, QString identidade, std::function<void()> validador);
+    void _validarEscopo(const Zona& zona, const std::shared_ptr<EscritaAutorizada>& escopo);
+
+    qint64 _geracao = 0;
+    qint64 _geracaoDoStore = -1;
+    QHash<QString, EstadoPermissoes> _estados;
+};

@@ -1,9 +1,10 @@
 #pragma once
 
 // The per-call context of a turn and of everything it awaits: plan mode, the companion's
-// folder fence, the project's permission scope and the conversation the work belongs
-// to. It is passed down the calls explicitly and copied into every continuation, so
-// two turns running at once never see each other's values. Never global.
+// folder fence, the project's permission scope, the parallel-task mark, the authorised
+// write scope, the edit context and the conversation the work belongs to. It is passed down the calls
+// explicitly and copied into every continuation, so two turns running at once never see each other's values.
+// Never global.
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <optional>
 
 class ContextoDeEdicao;
+struct EscritaAutorizada;
 
 struct Zona {
     // Plan mode counts as on only when this is exactly true.
@@ -30,6 +32,8 @@ struct Zona {
     std::function<void()> guardaDoCheckpoint;
     // Set while a worker runs in its own parallel work area.
     bool tarefaParalela = false;
+    // The authorised write scope the work runs in (see Permissoes::rodarComEscritaAutorizada).
+    std::shared_ptr<EscritaAutorizada> escrita;
 
     Zona comModoPlano(bool ligado) const {
         Zona z = *this;

@@ -1,5 +1,8 @@
 #include "core/projetos/projeto.h"
 
+#include "core/base/erros.h"
+#include "plataforma/pastas.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -147,9 +150,81 @@ Projeto carimbarDonoDeProjetoLocalLegado(const QString& host, bool pastaPresente
     return p;
 }
 
+void conferirCaminhoSemLinks(const QString& caminho, const std::optional<Projeto>& projeto) {
+    if (projeto && projeto->naRede()) return;
+    if (projeto && projeto->remoto()) throw ErroDeEstado(QStringLiteral("Sem conexão com o servidor."));
+    const QString absoluto = QDir::cleanPath(QDir(caminho).absolutePath());
+    QString atual;
+    for (const QString& parte : absoluto.split(u'/', Qt::SkipEmptyParts)) {
+        atual += u'/' + parte;
+        if (QFileInfo(atual).isSymLink())
+            throw ErroDeEstado(QStringLiteral("Checkpoint bloqueado: caminho com link simbólico."));
+    }
+}
+
 } // namespace projeto
 
 bool Projetos::daquiMesmo(const Projeto& projeto) const {
     return !projeto.remoto() && !projeto.naRede() && !projeto.caminho.isEmpty() &&
            QFileInfo(projeto.caminho).isDir();
+}
+
+namespace {
+
+constexpr char16_t kSoPastasDaSinapse[] = u"A Zerudad só usa pastas locais liberadas.";
+
+// Whether a path lies in (or is) one of the companion's folders, links resolved.
+bool naCercaDaZona(const Zona& zona, const QString& caminho) {
+    const QString absoluto = QDir::cleanPath(QDir(caminho).absolutePath());
+    const QString real = QFileInfo(absoluto).canonicalFilePath();
+    const QString alvo = real.isEmpty() ? absoluto : real;
+    for (const QString& pasta : zona.cercaDaSinapse.value_or(QStringList{})) {
+        if (pasta.isEmpty()) continue;
+        const QString prefixo = pasta.endsWith(u'/') ? pasta : QString(pasta + u'/');
+        if (alvo == pasta || alvo.startsWith(prefixo)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<Projeto> Projetos::atual(const Zona& zona) const {
+    if (zona.cercaDaSinapse) return std::nullopt;
+    return _atual;
+}
+
+std::optional<Projeto> Projetos::resolverProjeto(const Zona& zona,
+                                                 const std::optional<Projeto>& projeto) const {
+    const std::optional<Projeto> alvo = projeto ? projeto : atual(zona);
+    if (!zona.cercaDaSinapse || !alvo) return alvo;
+    if (alvo->remoto() || alvo->naRede() || !naCercaDaZona(zona, alvo->caminho))
+        throw ErroDeEstado(QString::fromUtf16(kSoPastasDaSinapse));
+    return alvo;
+}
+
+QString Projetos::resolver(const Zona& zona, const QString& caminho, const std::optional<Projeto>& projeto,
+                           bool porIA) const {
+    Q_UNUSED(porIA)
+    const std::optional<Projeto> alvo = resolverProjeto(zona, projeto);
+    if (!alvo) throw ErroDeEstado(QStringLiteral("Abra um projeto primeiro."));
+    const QString texto = caminho.trimmed();
+    if (alvo->remoto() || alvo->naRede()) {
+        // Remote places use POSIX paths whatever this computer is.
+        const QString base = alvo->caminho.trimmed();
+        return QDir::cleanPath(texto.startsWith(u'/') || base.isEmpty() ? texto : base + u'/' + texto);
+    }
+    const QString base = alvo->caminho.trimmed();
+    const QString resolvido =
+        QDir::cleanPath(QDir::isAbsolutePath(texto) ? texto : QDir(base).filePath(texto));
+    if (zona.cercaDaSinapse && !naCercaDaZona(zona, resolvido))
+        throw ErroDeEstado(QString::fromUtf16(kSoPastasDaSinapse));
+    return resolvido;
+}
+
+QString Projetos::pastaDeTrabalhoDe(const Zona& zona, const std::optional<Projeto>& projeto) const {
+    if (zona.cercaDaSinapse && !zona.cercaDaSinapse->isEmpty()) return zona.cercaDaSinapse->first();
+    if (projeto && !projeto->remoto() && !projeto->naRede() && !projeto->caminho.trimmed().isEmpty() &&
+        QFileInfo(projeto->caminho).isDir())
+        return projeto->caminho;
+    return pastas::inicio();
 }

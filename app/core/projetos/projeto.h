@@ -1,11 +1,13 @@
 #pragma once
 
-// Projects the person registered. So far only what a turn and the account's workspace
-// mirror ask: a registered project by name, its catalogue identity, the recent projects
-// and the account's form of a project; the registry's storage and checks are still
-// missing (projects are registered by code, tests included).
+// Projects the person registered. So far only what a turn, the tools and the account's
+// workspace mirror ask: a registered project by name, its catalogue identity, the recent
+// projects, the current project, the resolution of a tool's path and the working folder,
+// and the account's form of a project; the registry's storage and file operations are
+// still missing (projects are registered by code, tests included).
 
 #include "core/base/json.h"
+#include "core/permissoes/zona.h"
 
 #include <QList>
 #include <QString>
@@ -59,6 +61,9 @@ QString hostRotulo(const Projeto& p);
 // A local project without owner whose folder is known present and whose path suits this
 // platform is owned by this device (`host`, trimmed); anything else is returned unchanged.
 Projeto carimbarDonoDeProjetoLocalLegado(const QString& host, bool pastaPresente, Projeto p);
+// Refuses a path that runs through a symbolic link (checkpoints never follow one). Network
+// folders are not walked; an SSH project's path needs its file channel.
+void conferirCaminhoSemLinks(const QString& caminho, const std::optional<Projeto>& projeto);
 
 } // namespace projeto
 
@@ -81,12 +86,33 @@ public:
     const QList<Projeto>& todos() const { return _projetos; }
 
     // Forgets every project (the account they belonged to was left).
-    void esquecerTudo() { _projetos.clear(); }
+    void esquecerTudo() {
+        _projetos.clear();
+        _atual.reset();
+    }
+
+    // The current project; none inside a companion's fence.
+    std::optional<Projeto> atual(const Zona& zona) const;
+    void definirAtual(std::optional<Projeto> projeto) { _atual = std::move(projeto); }
+    // The project a file operation applies to: the given one, else the current one. Inside
+    // a companion's fence only its local folders serve; anything else fails.
+    std::optional<Projeto> resolverProjeto(const Zona& zona, const std::optional<Projeto>& projeto) const;
+    // The absolute path a path names for that project (a relative one joins its folder);
+    // fails without a project.
+    QString resolver(const Zona& zona, const QString& caminho, const std::optional<Projeto>& projeto,
+                     bool porIA) const;
+    // A local project's existing folder, else the home folder; inside a companion's fence
+    // its first folder.
+    QString pastaDeTrabalhoDe(const Zona& zona, const std::optional<Projeto>& projeto) const;
 
     // Test-only.
-    void reiniciarParaTeste() { _projetos.clear(); }
+    void reiniciarParaTeste() {
+        _projetos.clear();
+        _atual.reset();
+    }
 
 private:
     Projetos() = default;
     QList<Projeto> _projetos;
+    std::optional<Projeto> _atual;
 };

@@ -35,22 +35,30 @@ QString limparControlesDeTerminal(const QString& texto) {
     return r;
 }
 
+namespace {
+
+// The openings of internal notes, compared in lower case at the start of a text.
+const QStringList& prefixosDeNotaInterna() {
+    static const QStringList prefixos = {
+        u"[nota interna de recuperação"_s,
+        u"[transferência interna de motor"_s,
+        u"[retomada durável interna]"_s,
+        u"a tarefa ainda não pode ser concluída. resolva estas pendências usando as ferramentas disponíveis:"_s,
+    };
+    return prefixos;
+}
+
+} // namespace
+
 bool mensagemDeContextoInterno(const QString& texto) {
     const QString t = limparControlesDeTerminal(texto);
     qsizetype i = 0;
     while (i < t.size() && t.at(i).isSpace())
         ++i;
     const QString inicio = t.mid(i).toLower();
-    static const char16_t* const aberturas[] = {
-        u"<lumora_contexto_interno",
-        u"[nota interna de recuperação",
-        u"[transferência interna de motor",
-        u"[retomada durável interna]",
-        u"a tarefa ainda não pode ser concluída. resolva estas pendências usando as ferramentas "
-        u"disponíveis:",
-    };
-    for (const char16_t* a : aberturas)
-        if (inicio.startsWith(QStringView(a))) return true;
+    if (inicio.startsWith(u"<lumora_contexto_interno"_s)) return true;
+    for (const QString& prefixo : prefixosDeNotaInterna())
+        if (inicio.startsWith(prefixo)) return true;
     return false;
 }
 
@@ -78,33 +86,36 @@ QString textoPublicoDoModelo(const QString& texto) {
     static const QString abertura = u"<lumora_contexto_interno"_s;
     static const QString fechamento = u"</lumora_contexto_interno>"_s;
     QString t = limparControlesDeTerminal(texto);
-    const QString aparado = t.trimmed();
-    if (aparado == u"[conversation history truncated]" || aparado == u"[conversation context truncated]" ||
-        aparado == u"[context history truncated]")
-        return {};
-    if (!t.contains(QLatin1Char('<')) && !t.contains(QLatin1Char('['), Qt::CaseSensitive) &&
-        !t.contains(u"a tarefa"_s, Qt::CaseInsensitive))
-        return t;
-    if (mensagemDeContextoInterno(t) && !aparado.startsWith(u'<')) return {};
-    QString publico;
-    qsizetype de = 0;
+    // Most streamed pieces hold none of the markers: nothing to look for.
+    if (!t.contains(u'<') && !t.contains(u'[') && !t.contains(u"a tarefa"_s, Qt::CaseInsensitive)) return t;
+    static const QStringList truncamentos = {u"[conversation history truncated]"_s,
+                                             u"[conversation context truncated]"_s,
+                                             u"[context history truncated]"_s};
+    if (truncamentos.contains(t.simplified().toLower())) return {};
     while (true) {
-        const qsizetype inicio = t.indexOf(abertura, de, Qt::CaseInsensitive);
-        if (inicio < 0) {
-            publico += QStringView(t).mid(de);
-            break;
-        }
-        publico += QStringView(t).mid(de, inicio - de);
+        const qsizetype inicio = t.indexOf(abertura, 0, Qt::CaseInsensitive);
+        if (inicio < 0) break;
         const qsizetype fim = t.indexOf(fechamento, inicio, Qt::CaseInsensitive);
         // An unclosed block hides everything after its start.
-        if (fim < 0) return publico;
-        de = fim + fechamento.size();
+        if (fim < 0) {
+            t.truncate(inicio);
+            break;
+        }
+        t.remove(inicio, fim + fechamento.size() - inicio);
     }
-    // A tag still arriving: the end of the text is the beginning of the opening tag.
-    const qsizetype lt = publico.lastIndexOf(QLatin1Char('<'));
-    if (lt >= 0 && abertura.startsWith(QStringView(publico).mid(lt), Qt::CaseInsensitive))
-        publico.truncate(lt);
-    return publico;
+    qsizetype espacos = 0;
+    while (espacos < t.size() && t.at(espacos).isSpace())
+        ++espacos;
+    const QString inicioMinusculo = QStringView(t).mid(espacos).toString().toLower();
+    for (const QString& prefixo : prefixosDeNotaInterna())
+        if (inicioMinusculo.startsWith(prefixo)) return t.left(espacos);
+    // A tag still arriving: the text ends with the beginning of the opening tag.
+    for (qsizetype n = abertura.size() - 1; n >= 1; --n)
+        if (t.endsWith(QStringView(abertura).left(n), Qt::CaseInsensitive)) {
+            t.chop(n);
+            break;
+        }
+    return t;
 }
 
 } // namespace contexto_interno

@@ -15,6 +15,7 @@
 #include "core/base/depuracao.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/desktop/arranque.h"
+#include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/missao_longa.h"
@@ -116,6 +117,7 @@ public:
         Notificacoes::instance().reiniciarParaTeste();
         StatusDasConversas::instance().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
+        Permissoes::reiniciarParaTeste();
         SinapsesEstado::instance().reiniciarParaTeste();
         ArranqueLumora::instance().reiniciarParaTeste();
         estado().reiniciarParaTeste();

@@ -483,9 +483,8 @@ TEST_F(Trabalhadores, StoppingARunningWorkerCancelsItsAnswer) {
 TEST_F(Trabalhadores, TheTeamExecutorStartsAFrontAsAWorkerWithItsJoinedScope) {
     pai();
     servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("frente pronta"));
-    Permissoes::definirConsulta([](Capacidade c, const Zona&) {
-        return c == Capacidade::agentes ? Permissao::permitir : Permissao::negar;
-    });
+    aguardar(Permissoes::instance().bloquearTudo(Zona{}));
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
     CoordenadorEquipes& co = CoordenadorEquipes::instance();
     const PlanoEquipeAgentes plano(
         u"pai"_s,
@@ -500,7 +499,6 @@ TEST_F(Trabalhadores, TheTeamExecutorStartsAFrontAsAWorkerWithItsJoinedScope) {
     } catch (const ErroDeEstado& e) {
         EXPECT_TRUE(e.mensagem().contains(u"\"revisor\" não existe"_s)) << e.mensagem().toStdString();
     }
-    Permissoes::definirConsulta({});
     const auto frenteGuardada = Tarefas::instance().porId(co.porId(u"eq1"_s)->porId(u"api"_s)->tarefaId);
     ASSERT_TRUE(frenteGuardada);
     const Tarefa frente = *frenteGuardada;

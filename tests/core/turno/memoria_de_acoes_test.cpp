@@ -43,24 +43,28 @@ TEST(MemoriaDeAcoes, TheRegisterIsAnInternalBlockWithOneLinePerAction) {
         r.contains(u"Registro do aplicativo com as ferramentas que você executou nesta resposta, na "
                    u"ordem. É o que de fato aconteceu — vale mais que o texto da resposta, se os dois "
                    u"divergirem."_s));
-    // No label: the detail names the action; the output is cut to 160 characters.
-    EXPECT_TRUE(r.contains(u"- FALHA rodar_comando — cargo test — saída: "_s + QString(160, u'x') + u"…\n"_s))
+    // No label: the tool's name stands in; the detail follows; the output is cleaned of
+    // terminal controls and cut to 160 characters.
+    EXPECT_TRUE(
+        r.contains(u"\n- FALHA rodar_comando: rodar_comando cargo test → "_s + QString(160, u'x') + u"…\n"_s))
         << r.toStdString();
-    EXPECT_TRUE(r.contains(
-        u"- SUCESSO mcp__notion__criar_pagina (servidor MCP notion) — Criar página — saída: feita"_s))
+    EXPECT_TRUE(
+        r.contains(u"\n- SUCESSO mcp__notion__criar_pagina (servidor MCP notion): Criar página → feita\n"_s))
         << r.toStdString();
     EXPECT_FALSE(r.contains(u"omitidas"_s));
 }
 
 TEST(MemoriaDeAcoes, OnlyTheLastThirtyActionsAreListed) {
     QList<AcaoDaIa> acoes;
-    for (int i = 1; i <= 32; ++i)
-        acoes << acao(u"ferramenta_"_s + QString::number(i), true, QString(), QString());
+    for (int i = 1; i <= 35; ++i)
+        acoes << acao(u"ferramenta_"_s + QString::number(i), true, u"  Fez "_s + QString::number(i), u"  "_s);
     const QString r = memoria_de_acoes::registroDeAcoes(acoes);
-    EXPECT_TRUE(r.contains(u"\n(2 ações anteriores omitidas)\n- SUCESSO ferramenta_3\n"_s))
+    EXPECT_TRUE(r.contains(u"\n- (5 ações anteriores omitidas)\n- SUCESSO ferramenta_6: Fez 6\n"_s))
         << r.toStdString();
-    EXPECT_FALSE(r.contains(u"ferramenta_2\n"_s));
-    EXPECT_TRUE(r.contains(u"- SUCESSO ferramenta_32\n"_s));
+    EXPECT_FALSE(r.contains(u"ferramenta_5:"_s));
+    EXPECT_TRUE(r.contains(u"- SUCESSO ferramenta_35: Fez 35\n</lumora_contexto_interno>"_s))
+        << r.toStdString();
+    EXPECT_EQ(r.count(u"\n- SUCESSO "_s), 30);
 }
 
 TEST(MemoriaDeAcoes, TheSixNewestAnswersWithActionsCarryTheRegister) {

@@ -8,6 +8,7 @@
 
 #include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/registros/models.h"
 #include "core/registros/trabalho_na_lista.h"
@@ -23,22 +24,6 @@
 #include <optional>
 
 class AreaIsoladaDeTarefa;
-
-// Completed once, when the answer's stream ends or the person stops it.
-class SinalDeFim : public QObject {
-    Q_OBJECT
-public:
-    void completar();
-    bool completado() const { return _completado; }
-    // Resumes at once when already completed.
-    QCoro::Task<> aguardar();
-
-Q_SIGNALS:
-    void completou();
-
-private:
-    bool _completado = false;
-};
 
 // Operations of one session that must run one after another, in call order. A failed
 // operation does not stop the ones chained after it.

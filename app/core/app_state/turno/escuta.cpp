@@ -347,7 +347,7 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
                 if (acoes[k].id().isEmpty() && acoes[k].ferramenta() == a.ferramenta()) i = k;
             AcaoDaIa::Campos c = i >= 0 ? acoes[i].campos() : AcaoDaIa::Campos{};
             if (i < 0) {
-                c.rotulo = a.ferramenta();
+                c.rotulo = ferramentas::rotuloDeFerramentaRemota(a.ferramenta());
                 for (const FerramentaIntercalada& f : sessao->ferramentasIntercaladas)
                     if (f.ferramenta == a.ferramenta()) {
                         c.aposTexto = f.aposTexto;
@@ -373,7 +373,7 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
             nomes.insert(nome);
             AcaoDaIa::Campos c;
             c.ferramenta = nome;
-            c.rotulo = nome;
+            c.rotulo = ferramentas::rotuloDeFerramentaRemota(nome);
             for (const FerramentaIntercalada& f : sessao->ferramentasIntercaladas)
                 if (f.ferramenta == nome) {
                     c.aposTexto = f.aposTexto;

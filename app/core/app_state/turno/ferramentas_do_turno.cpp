@@ -99,6 +99,11 @@ FerramentaSpec especGerarImagem() {
 
 QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
                                                 const Conversation& conversa) const {
+    return ferramentasPara(perfil, modelo, conversa, Zona{});
+}
+
+QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
+                                                const Conversation& conversa, const Zona& zona) const {
     // Only the vendor transports take tools: an official account's runtime brings its own.
     // Every other profile is served by the OpenAI-compatible, Gemini or Anthropic one.
     if (perfil.usaContaOficial()) return {};
@@ -110,7 +115,10 @@ QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, c
     if (conversa.zu) return {};
 
     app_state::EntradaDasFerramentas e;
-    e.catalogo = ferramentas::especsDoCatalogo(modoCodigoDe(conversa));
+    e.catalogo = ferramentas::especsDoCatalogo(zona, modoCodigoDe(conversa, zona));
+    // A tool is offered only once the executor can run it.
+    const Ferramentas& executor = Ferramentas::instance();
+    e.catalogo.removeIf([&](const FerramentaSpec& f) { return !executor.atende(zona, f.nome); });
     e.segundoPlano = conversa.segundoPlano;
     // No language server integration runs on this desktop yet, so a local project still
     // gets no language tools.

@@ -107,8 +107,9 @@ void GuardasDaRota::validarCofreDoTurno() const {
         const bool naAreaIsolada = area && area->caminho() == doTurno->caminho;
         if (!naAreaIsolada && !areaParalelaContinuaVinculada()) throw json::ErroDeFormato("project_mismatch");
     }
-    if (Permissoes::de(Capacidade::arquivos, _t->zona) == Permissao::negar ||
-        !Permissoes::dentroDaCerca(_t->zona, agora->caminho))
+    Permissoes& permissoes = Permissoes::instance();
+    if (permissoes.de(_t->zona, Capacidade::arquivos) == Permissao::negar ||
+        !permissoes.dentroDaCerca(_t->zona, agora->caminho))
         throw json::ErroDeFormato("files_permission_denied");
 }
 

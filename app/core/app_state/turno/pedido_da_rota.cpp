@@ -1,5 +1,6 @@
 #include "core/app_state/turno/pedido_da_rota.h"
 
+#include "core/permissoes/modo_plano.h"
 #include "core/terminal/seguranca_coding.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
@@ -136,8 +137,7 @@ std::optional<QString> recusaDoPlano(bool zu, const ProviderProfile& perfil, con
 }
 
 bool planoPermite(const QString& ferramenta) {
-    return ferramenta == u"ler_arquivo" || ferramenta == u"listar_pasta" ||
-           ferramenta == u"encontrar_arquivos" || ferramenta == u"buscar_arquivos";
+    return ModoPlano::leituras().contains(ferramenta);
 }
 
 QList<FerramentaSpec> ferramentasDoPlano(const QList<FerramentaSpec>& ferramentas) {

@@ -155,8 +155,16 @@ QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno
                     idioma::t(QStringLiteral("Comandos em segundo plano não oferecem revisão por "
                                              "resposta. Use um comando e aguarde sua conclusão.")));
             ContextoDeEdicao::conferir(zona);
-            r = co_await Ferramentas::instance().atender(p, t->conversa.id, t->projetoEfetivo,
-                                                         t->conversa.projeto, m.id);
+            OpcoesDaChamada opcoes;
+            opcoes.projeto = t->projetoEfetivo;
+            opcoes.projetoEsperado = t->conversa.projeto;
+            opcoes.turnoId = m.id;
+            opcoes.checkpoint = t->checkpoint;
+            opcoes.aoAtualizarCheckpoint = [t](CheckpointDoTurno c) -> QCoro::Task<> {
+                t->checkpoint = std::move(c);
+                co_return;
+            };
+            r = co_await Ferramentas::instance().atender(zona, p, t->conversa.id, std::move(opcoes));
         }
     } catch (...) {
         erro = std::current_exception();

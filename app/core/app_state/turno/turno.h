@@ -5,6 +5,7 @@
 
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/permissoes/zona.h"
+#include "core/projetos/checkpoint.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
@@ -85,6 +86,8 @@ struct Turno {
     // durable signature, that a repeated call gets back instead of running again.
     QList<RespostaFerramenta> resultadosDoDiario;
     QHash<QString, RespostaFerramenta> efeitosProtegidos;
+    // The files this turn's tools changed, as the executor hands it back after each change.
+    std::optional<CheckpointDoTurno> checkpoint;
 
     // The route being tried (rebuilt for each one).
     int rota = 0;

@@ -70,8 +70,16 @@ PedidoDoLaco AppState::_pedidoDoLaco(std::shared_ptr<Turno> t) {
         if (g->plano && !app_state::planoPermite(p.nome)) co_return recusaDoPlano(p);
         if (g->plano) {
             conferirLeituraDoPlano();
-            RespostaFerramenta r = co_await Ferramentas::instance().atender(
-                p, t->conversa.id, t->projetoEfetivo, t->conversa.projeto, t->placeholder->id);
+            // No checkpoint and no callbacks: a plan-mode call changes nothing.
+            std::function<QCoro::Task<RespostaFerramenta>(Zona)> ler = [t, p](Zona z) {
+                OpcoesDaChamada opcoes;
+                opcoes.projeto = t->projetoEfetivo;
+                opcoes.projetoEsperado = t->conversa.projeto;
+                opcoes.turnoId = t->placeholder->id;
+                return Ferramentas::instance().atender(std::move(z), p, t->conversa.id, std::move(opcoes));
+            };
+            RespostaFerramenta r =
+                co_await ModoPlano::somenteLeitura<RespostaFerramenta>(t->zona, std::move(ler));
             conferirLeituraDoPlano();
             r.saida = RedatorDeSegredos::redigir(r.saida);
             r.rotulo = RedatorDeSegredos::redigir(r.rotulo);
@@ -174,7 +182,9 @@ PedidoDoLaco AppState::_pedidoDoLaco(std::shared_ptr<Turno> t) {
     o.interno = false;
     o.caminhoDoProjeto = t->projetoEfetivo ? t->projetoEfetivo->caminho : QString();
     o.projetoNoSsh = t->projetoEfetivo && t->projetoEfetivo->remoto();
-    o.acessoCompleto = false;
+    o.acessoCompleto = !Permissoes::naTarefaParalela(t->zona) && !g->plano &&
+                       !Permissoes::naCercaDaSinapse(t->zona) &&
+                       Permissoes::instance().politica(t->zona) == Politica::acessoCompleto;
     o.modoPlano = g->plano;
     o.ferramentasMcp = mcpDoRuntime;
     if (!mcpDoRuntime.isEmpty()) o.executarFerramenta = executorDoCiclo;

@@ -9,6 +9,7 @@
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
+#include "core/ferramentas/ferramentas.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/isolamento_git.h"
 #include "core/registros/ids.h"
@@ -97,7 +98,20 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
         t->instrucoes =
             co_await CasaLumora::instrucoes([&lidos](QString f) { lidos << f; }, {}, std::nullopt, pasta);
     }
-    if (t->projetoEfetivo && !lidos.isEmpty())
+    // A project on an SSH host or a paired device keeps its instruction files there.
+    QString remotas;
+    const bool projetoRemoto =
+        t->projetoEfetivo && (t->projetoEfetivo->remoto() || t->projetoEfetivo->naRede());
+    if (!t->modoPlano && c.origem != QStringView(app_state::kOrigemAgentesEncontrados) && projetoRemoto) {
+        const QString conversaDasRegras =
+            c.segundoPlano && !c.conversaPaiId.isEmpty() ? c.conversaPaiId : c.id;
+        const Projeto remoto = *t->projetoEfetivo;
+        remotas = co_await Ferramentas::instance().instrucoesDoProjetoRemoto(t->zona, remoto,
+                                                                             conversaDasRegras, true);
+        if (!remotas.isEmpty())
+            t->instrucoes = t->instrucoes.isEmpty() ? remotas : QString(t->instrucoes + u"\n\n"_qs + remotas);
+    }
+    if (t->projetoEfetivo && (!lidos.isEmpty() || !remotas.isEmpty()))
         regrasDoProjetoAtivas.insert(c.id);
     else
         regrasDoProjetoAtivas.remove(c.id);
@@ -109,8 +123,8 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
     t->rotas = {RotaDeMotor{t->perfil, t->modelo, QString()}};
     if (t->fallbackAutomatico)
         t->rotas << fallback_motor::planejarFallbackDeMotor(
-            t->modelo, t->perfil, provedores, [this, &c](const ProviderProfile& p, const QString& modelo) {
-                return !ferramentasPara(p, modelo, c).isEmpty();
+            t->modelo, t->perfil, provedores, [this, &c, t](const ProviderProfile& p, const QString& modelo) {
+                return !ferramentasPara(p, modelo, c, t->zona).isEmpty();
             });
 
     if (m.execucao) {

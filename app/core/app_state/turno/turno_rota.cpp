@@ -49,7 +49,8 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     t->modelo = rota.modelo;
 
     const bool zuAutenticado = c.zu && conta && conta->zu_mode;
-    t->ferramentas = zuAutenticado ? QList<FerramentaSpec>{} : ferramentasPara(t->perfil, t->modelo, c);
+    t->ferramentas =
+        zuAutenticado ? QList<FerramentaSpec>{} : ferramentasPara(t->perfil, t->modelo, c, t->zona);
     if (t->modoPlano) t->ferramentas = app_state::ferramentasDoPlano(t->ferramentas);
     t->ferramentasOferecidas =
         t->ferramentasOferecidas || !t->ferramentas.isEmpty() || t->perfil.usaContaOficial();
@@ -107,7 +108,7 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     e.contaOficial = t->perfil.usaContaOficial();
     e.modoCodigo = codigo;
     e.temFerramentas = !t->ferramentas.isEmpty();
-    e.guiaDeFerramentas = ferramentas::instrucaoDeFerramentas(t->ferramentas, t->projetoEfetivo);
+    e.guiaDeFerramentas = ferramentas::instrucaoDeFerramentas(t->zona, t->ferramentas, t->projetoEfetivo);
     const bool delega =
         std::any_of(t->ferramentas.cbegin(), t->ferramentas.cend(),
                     [](const FerramentaSpec& f) { return f.nome == u"delegar_em_segundo_plano"; });

@@ -18,12 +18,12 @@ public:
         estado().conta = contaDe("u1", "ana@x.com");
         Mcp::instance().reiniciarParaTeste();
         EventosLumora::instance().reiniciarParaTeste();
-        Permissoes::definirAutorizador(nullptr);
+        Permissoes::reiniciarParaTeste();
     }
     void TearDown() override {
         Mcp::instance().reiniciarParaTeste();
         EventosLumora::instance().reiniciarParaTeste();
-        Permissoes::definirAutorizador(nullptr);
+        Permissoes::reiniciarParaTeste();
         EstadoComConta::TearDown();
     }
     static std::optional<ServidorMcp> daCasa() {
@@ -55,7 +55,10 @@ public:
 
 TEST_F(ServicosDaCasa, ServidorMcpDaCasaSegueAChaveDaConta) {
     QStringList conexoes;
-    QObject::connect(&Mcp::instance(), &Mcp::conexaoPedida, [&](const QString& slug) { conexoes << slug; });
+    // Ends with the test: the server list outlives it and later tests ask for connections too.
+    QObject guarda;
+    QObject::connect(&Mcp::instance(), &Mcp::conexaoPedida, &guarda,
+                     [&](const QString& slug) { conexoes << slug; });
     aguardar(estado()._ligarServidorDaCasa());
     auto casa = daCasa();
     ASSERT_TRUE(casa);
@@ -157,10 +160,11 @@ TEST_F(ServicosDaCasa, HookHttpPedePermissaoEFalhaComOStatus) {
     EXPECT_TRUE(servidor.pedidos().isEmpty());
 
     QStringList pedidos;
-    Permissoes::definirAutorizador([&](Capacidade c, QString detalhe) -> QCoro::Task<bool> {
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade c,
+                                                    QString detalhe) -> QCoro::Task<bool> {
         pedidos << detalhe;
         co_return c == Capacidade::redeExterna;
-    });
+    };
     falha = executar(QStringLiteral("/gancho"));
     EXPECT_FALSE(falha) << falha.value_or(QString()).toStdString();
     EXPECT_EQ(pedidos.last(), QStringLiteral("hook meu-hook -> 127.0.0.1"));

@@ -71,7 +71,7 @@ protected:
         Projetos::instance().registrar(projeto);
     }
     void TearDown() override {
-        Permissoes::definirConsulta({});
+        Permissoes::reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
     // A code turn on the project "app" (or a chat turn without a project).
@@ -188,10 +188,8 @@ TEST_F(GuardasDaRotaTeste, EachChangeAfterTheRouteStartedStopsItsToolsWithItsCod
          [](GuardasDaRotaTeste& f, Turno& t) { t.zona.cercaDaSinapse = QStringList{f.pasta.path()}; },
          QString()},
         {"file access is denied",
-         [](GuardasDaRotaTeste&, Turno&) {
-             Permissoes::definirConsulta([](Capacidade c, const Zona&) {
-                 return c == Capacidade::arquivos ? Permissao::negar : Permissao::permitir;
-             });
+         [](GuardasDaRotaTeste&, Turno& t) {
+             aguardar(Permissoes::instance().definir(t.zona, Capacidade::arquivos, Permissao::negar));
          },
          u"files_permission_denied"_s},
     };
@@ -199,7 +197,7 @@ TEST_F(GuardasDaRotaTeste, EachChangeAfterTheRouteStartedStopsItsToolsWithItsCod
         SCOPED_TRACE(caso.nome);
         ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu"_s)));
         Projetos::instance().registrar(projeto);
-        Permissoes::definirConsulta({});
+        Permissoes::reiniciarParaTeste();
         auto t = turno();
         const auto g = guardas(t);
         caso.mudar(*this, *t);

@@ -25,7 +25,15 @@ TEST(TextoPublico, PublicTextOfTheModel) {
         {u"quase <lumora_cont"_s, u"quase "_s},
         {u"a < b"_s, u"a < b"_s},
         {u"[conversation history truncated]"_s, QString()},
-        {u"  [retomada durável interna] x"_s, QString()},
+        // An internal note leaves only the white space before it.
+        {u"  [RETOMADA DURÁVEL INTERNA] x"_s, u"  "_s},
+        {u"<lumora_contexto_interno tipo=\"a\">x</lumora_contexto_interno>\n[nota interna de recuperação] y"_s,
+         u"\n"_s},
+        {u"<lumora_contexto_interno tipo=\"acoes\">\nsó isto\n</lumora_contexto_interno>"_s, QString()},
+        {u"  [Conversation   HISTORY\ttruncated] "_s, QString()},
+        {u"resposta final <lumora_con"_s, u"resposta final "_s},
+        {u"x <"_s, u"x "_s},
+        {u"sem etiqueta <b>"_s, u"sem etiqueta <b>"_s},
         {u"cor \x1b[31mvermelha\x1b[0m"_s, u"cor vermelha"_s},
     };
     for (const Caso& c : casos)

@@ -1,0 +1,120 @@
+#include "core/ferramentas/corpos_basicos.h"
+
+#include "core/base/erros.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/permissoes/contexto_de_edicao.h"
+#include "core/permissoes/permissoes.h"
+#include "core/registros/models_lista.h"
+#include "core/tarefas/tarefas.h"
+#include "core/texto/idioma.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Text handed back to the model is cut here: a larger file is read in parts.
+constexpr qsizetype kMaximoDeLeitura = 200'000;
+
+QString argumentoTexto(const ChamadaDeFerramenta& c, const char* chave) {
+    const Json* v = json::campo(c.argumentos, chave);
+    return v && v->is_string() ? json::qs(*v).trimmed() : QString();
+}
+
+// The absolute path of `relativo` inside the project folder; none when it leaves it
+// (through "..", an absolute path elsewhere or a symbolic link).
+std::optional<QString> dentroDoProjeto(const Projeto& projeto, const QString& relativo) {
+    const QString raiz = QFileInfo(projeto.caminho).canonicalFilePath();
+    if (raiz.isEmpty()) return std::nullopt;
+    const QString bruto = QDir::isAbsolutePath(relativo) ? relativo : QDir(raiz).filePath(relativo);
+    const QString limpo = QDir::cleanPath(bruto);
+    const QFileInfo info(limpo);
+    const QString real = info.exists() ? info.canonicalFilePath() : limpo;
+    if (real != raiz && !real.startsWith(raiz + QLatin1Char('/'))) return std::nullopt;
+    return real;
+}
+
+// The local project of a file call; other places are read by their own bodies.
+const Projeto& projetoLocal(const ChamadaDeFerramenta& c) {
+    if (!c.projeto || c.projeto->remoto() || c.projeto->naRede())
+        throw ErroDeEstado(u"Esta conversa não tem um projeto local para esta ferramenta."_s);
+    return *c.projeto;
+}
+
+QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
+    const Projeto projeto = projetoLocal(c);
+    const QString caminho = argumentoTexto(c, "caminho");
+    const auto alvo = dentroDoProjeto(projeto, caminho);
+    if (caminho.isEmpty() || !alvo)
+        throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
+    co_await Permissoes::instance().exigir(c.zona, Capacidade::arquivos, *alvo);
+    ContextoDeEdicao::conferir(c.zona);
+    QFile f(*alvo);
+    if (!QFileInfo(*alvo).isFile() || !f.open(QIODevice::ReadOnly))
+        throw ErroDeEstado(u"Arquivo não encontrado: "_s + caminho);
+    QString texto = QString::fromUtf8(f.read(kMaximoDeLeitura * 4));
+    if (texto.size() > kMaximoDeLeitura) texto = texto.left(kMaximoDeLeitura) + u"\n…"_s;
+    co_return Acao{.nome = c.ferramenta->nome,
+                   .ok = true,
+                   .rotulo = idioma::t(u"Leu "_s) + caminho,
+                   .saida = texto,
+                   .detalhe = *alvo};
+}
+
+QCoro::Task<Acao> listarPasta(ChamadaDeFerramenta c) {
+    const Projeto projeto = projetoLocal(c);
+    QString caminho = argumentoTexto(c, "caminho");
+    if (caminho.isEmpty()) caminho = u"."_s;
+    const auto alvo = dentroDoProjeto(projeto, caminho);
+    if (!alvo) throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
+    co_await Permissoes::instance().exigir(c.zona, Capacidade::arquivos, *alvo);
+    ContextoDeEdicao::conferir(c.zona);
+    const QDir pasta(*alvo);
+    if (!pasta.exists()) throw ErroDeEstado(u"Pasta não encontrada: "_s + caminho);
+    QStringList linhas;
+    const auto itens = pasta.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                           QDir::Name | QDir::DirsFirst);
+    for (const QFileInfo& i : itens)
+        linhas << (i.isDir() ? i.fileName() + QLatin1Char('/') : i.fileName());
+    co_return Acao{.nome = c.ferramenta->nome,
+                   .ok = true,
+                   .rotulo = idioma::t(u"Listou "_s) + caminho,
+                   .saida = linhas.join(QLatin1Char('\n')),
+                   .detalhe = *alvo};
+}
+
+// One JSON line per task of the conversation, newest first.
+QCoro::Task<Acao> verTarefas(ChamadaDeFerramenta c) {
+    const QString conversa = Ferramentas::instance().conversaDeExecucao(c.conversaId);
+    QStringList linhas;
+    for (const Tarefa& t : Tarefas::instance().tudo()) {
+        if (t.conversaId != conversa) continue;
+        Json j = {{"id", json::js(t.id)},
+                  {"titulo", json::js(t.titulo)},
+                  {"estado", json::js(models::nomeDe(t.estado))}};
+        if (t.codigoDeSaida) j["codigo_saida"] = *t.codigoDeSaida;
+        linhas << json::texto(j);
+    }
+    const QString saida =
+        linhas.isEmpty() ? u"Nenhuma tarefa nesta conversa."_s : linhas.join(QLatin1Char('\n'));
+    co_return Acao{.nome = c.ferramenta->nome,
+                   .ok = true,
+                   .rotulo = idioma::t(u"Consultou as tarefas"_s),
+                   .saida = saida};
+}
+
+} // namespace
+
+namespace corpos_basicos {
+
+void registrar(Ferramentas& executor) {
+    executor.registrar(u"ler_arquivo"_s, &lerArquivo);
+    executor.registrar(u"listar_pasta"_s, &listarPasta);
+    executor.registrar(u"ver_tarefas"_s, &verTarefas);
+}
+
+} // namespace corpos_basicos

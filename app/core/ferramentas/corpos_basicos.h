@@ -1,0 +1,13 @@
+#pragma once
+
+// The built-in bodies available so far: reading a text file and listing a folder of a
+// local project, and the background tasks of the conversation. Each asks its own door
+// before it touches anything.
+
+class Ferramentas;
+
+namespace corpos_basicos {
+
+void registrar(Ferramentas& executor);
+
+} // namespace corpos_basicos

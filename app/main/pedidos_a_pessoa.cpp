@@ -1,0 +1,61 @@
+#include "main/pedidos_a_pessoa.h"
+
+#include "core/app_state/app_state.h"
+#include "core/avisos/push.h"
+#include "core/base/assincrono.h"
+#include "core/base/relogio.h"
+#include "core/conversas/status_na_lista.h"
+#include "core/permissoes/contexto_de_edicao.h"
+#include "core/permissoes/permissoes.h"
+#include "core/texto/idioma.h"
+#include "ui/ajustes/permissoes_page.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace pedidos_a_pessoa {
+
+namespace {
+
+QCoro::Task<bool> pedirNaJanela(QPointer<QWidget> janela, Zona zona, Capacidade capacidade, QString texto,
+                                bool somenteUmaVez, QString aviso) {
+    if (!janela) co_return false;
+    _avisarQuePrecisaDeVoce(aviso);
+    std::function<QCoro::Task<bool>()> pedir = [janela, zona, capacidade, texto, somenteUmaVez] {
+        return permissoes_page::pedirAutorizacao(janela.data(), zona, capacidade, texto,
+                                                 ContextoDeEdicao::cancelamento(zona), somenteUmaVez);
+    };
+    co_return co_await StatusDasConversas::instance().aguardandoEnquanto<bool>(zona, std::move(pedir));
+}
+
+} // namespace
+
+void _avisarQuePrecisaDeVoce(const QString& texto) {
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive) return;
+    QString preparado = texto.simplified();
+    if (preparado.size() > 140) preparado = preparado.left(140) + u"…"_s;
+    const auto& aberta = AppState::instance().conversaAtual;
+    const QString id = aberta ? aberta->id : QString();
+    const QString chave = u"aprovacao#"_s + id + u'#' + QString::number(qHash(preparado)) + u'#' +
+                          QString::number(relogio::agoraMs() / 60'000);
+    const QString link = id.isEmpty() ? QString() : u"lumora://conversa/"_s + id;
+    assincrono::soltar(PushLumora::instance().avisarDoAparelho(chave, link, preparado,
+                                                               idioma::t(u"O Lumora está esperando você"_s)),
+                       u"[avisos] não avisei que o Lumora espera: "_s);
+}
+
+void ligarPermissoes(QPointer<QWidget> janela) {
+    Permissoes& permissoes = Permissoes::instance();
+    permissoes.carregar();
+    permissoes.aoPedirAutorizacao = [janela](Zona zona, Capacidade capacidade, QString texto) {
+        return pedirNaJanela(janela, std::move(zona), capacidade, texto, false, texto);
+    };
+    permissoes.aoAprovarEdicao = [janela](Zona zona, QString caminho, QString previa) {
+        return pedirNaJanela(janela, std::move(zona), Capacidade::arquivos, caminho + u"\n\n"_s + previa,
+                             true, idioma::t(u"Aprovar antes de gravar"_s));
+    };
+}
+
+} // namespace pedidos_a_pessoa

@@ -1,0 +1,22 @@
+#pragma once
+
+// What start-up installs so that work can wait for the person: the notice that the
+// assistant is waiting, and the two prompts of the AI permissions (a capacity prompt and
+// the approval of one file change), each shown over the main window while the
+// conversation it runs for is marked as waiting for the person.
+
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+
+namespace pedidos_a_pessoa {
+
+// Announces, when the app is not in front, that the assistant waits for the person.
+void _avisarQuePrecisaDeVoce(const QString& texto);
+
+// Loads the permissions and gives them their two prompts over `janela`; without a window
+// every prompt answers no.
+void ligarPermissoes(QPointer<QWidget> janela);
+
+} // namespace pedidos_a_pessoa

@@ -1,0 +1,184 @@
+#include "ui/ajustes/permissoes_page.h"
+
+#include "core/base/sinal_de_fim.h"
+#include "core/permissoes/contexto_de_edicao.h"
+#include "core/texto/idioma.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kConfirmacao = u"[CONFIRMAÇÃO OBRIGATÓRIA — "_s;
+const QString kRede = u"[REDE DESTA TAREFA — "_s;
+
+// The marker's content and the request after it; none without a marker line.
+std::optional<std::pair<QString, QString>> semMarcador(const QString& texto, const QString& marcador) {
+    if (!texto.startsWith(marcador)) return std::nullopt;
+    const qsizetype fim = texto.indexOf(u"]\n"_s);
+    if (fim < 0) return std::nullopt;
+    return std::pair{texto.mid(marcador.size(), fim - marcador.size()), texto.mid(fim + 2)};
+}
+
+} // namespace
+
+DialogoDeAutorizacao::Tipo DialogoDeAutorizacao::tipoDoTexto(const QString& texto, bool somenteUmaVez) {
+    if (somenteUmaVez) return Tipo::umaVez;
+    if (texto.startsWith(u"[CONFIRMAÇÃO OBRIGATÓRIA"_s)) return Tipo::confirmacao;
+    if (texto.startsWith(u"[REDE DESTA TAREFA"_s)) return Tipo::rede;
+    return Tipo::comum;
+}
+
+DialogoDeAutorizacao::DialogoDeAutorizacao(Capacidade capacidade, const QString& texto, bool somenteUmaVez,
+                                           QWidget* pai)
+    : QDialog(pai), _tipo(tipoDoTexto(texto, somenteUmaVez)) {
+    setModal(true);
+    setMinimumWidth(460);
+    setMaximumWidth(560);
+
+    QString titulo;
+    QString nota;
+    QString pedido = texto;
+    QString motivo;
+    switch (_tipo) {
+    case Tipo::umaVez:
+        titulo = idioma::t(u"Aprovar antes de gravar"_s);
+        nota =
+            idioma::t(u"Esta confirmação vale uma única vez. Confira o alvo e o efeito antes de executar."_s);
+        break;
+    case Tipo::confirmacao:
+        titulo = idioma::t(u"Confirme esta ação sensível"_s);
+        nota =
+            idioma::t(u"Esta confirmação vale uma única vez. Confira o alvo e o efeito antes de executar."_s);
+        if (const auto partes = semMarcador(texto, kConfirmacao)) {
+            motivo = idioma::t(u"Confirmação obrigatória"_s) + u" — "_s + idioma::t(partes->first);
+            pedido = partes->second;
+        }
+        break;
+    case Tipo::rede:
+        titulo = idioma::t(u"Liberar rede nesta tarefa"_s);
+        nota = idioma::t(u"A liberação vale somente para este destino durante esta tarefa."_s);
+        if (const auto partes = semMarcador(texto, kRede)) pedido = partes->second;
+        break;
+    case Tipo::comum:
+        titulo = idioma::t(u"A IA quer executar isto"_s);
+        nota = idioma::t(u"Leia antes de aceitar. Não há desfazer."_s);
+        break;
+    }
+    setWindowTitle(titulo);
+
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(tema::espaco::gg, tema::espaco::gg, tema::espaco::gg, tema::espaco::g);
+    coluna->setSpacing(tema::espaco::m);
+
+    auto* rotuloTitulo = componentes::rotulo(titulo, "tituloDeDialogo");
+    rotuloTitulo->setObjectName(u"titulo"_s);
+    coluna->addWidget(rotuloTitulo);
+
+    auto* porta = componentes::rotulo(idioma::t(CapacidadeInfo::nome(capacidade)) + u':');
+    porta->setObjectName(u"porta"_s);
+    QFont negrito = porta->font();
+    negrito.setWeight(QFont::DemiBold);
+    porta->setFont(negrito);
+    coluna->addWidget(porta);
+
+    if (!motivo.isEmpty()) {
+        auto* aviso = componentes::rotulo(motivo);
+        aviso->setObjectName(u"motivo"_s);
+        aviso->setStyleSheet(u"color: "_s + tema::css(tema::atual().cores().erro) + u';');
+        coluna->addWidget(aviso);
+    }
+
+    // Commands, paths and changes are read as they are: a fixed-width, selectable box.
+    auto* caixa = new QPlainTextEdit(pedido);
+    caixa->setObjectName(u"texto"_s);
+    caixa->setReadOnly(true);
+    caixa->setFont(tema::atual().fonte(tema::Papel::monoespacado));
+    caixa->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    const int linhas = std::clamp(int(pedido.count(u'\n')) + 1, 2, 12);
+    // Tall enough for its lines: the text's own margins, the frame and the style's padding
+    // count too, or a short request would already show a scroll bar.
+    caixa->ensurePolished();
+    const QMargins margens = caixa->contentsMargins();
+    caixa->setFixedHeight(QFontMetrics(caixa->font()).lineSpacing() * linhas +
+                          int(caixa->document()->documentMargin() * 2) + caixa->frameWidth() * 2 +
+                          margens.top() + margens.bottom() + tema::espaco::g);
+    coluna->addWidget(caixa);
+
+    auto* rotuloNota = componentes::rotulo(nota, "secundario");
+    rotuloNota->setObjectName(u"nota"_s);
+    coluna->addWidget(rotuloNota);
+
+    auto* botoes = new QHBoxLayout;
+    botoes->setSpacing(tema::espaco::p);
+    botoes->addStretch();
+    _recusar = componentes::botao(idioma::t(u"Recusar"_s));
+    _recusar->setObjectName(u"recusar"_s);
+    botoes->addWidget(_recusar);
+    if (_tipo == Tipo::comum) {
+        _sempre = componentes::botao(idioma::t(u"Sempre este comando"_s));
+        _sempre->setObjectName(u"sempre"_s);
+        botoes->addWidget(_sempre);
+        connect(_sempre, &QPushButton::clicked, this, [this] { responder(Resposta::sempre); });
+    }
+    _executar = componentes::botao(idioma::t(u"Executar uma vez"_s),
+                                   _tipo == Tipo::confirmacao ? "perigo" : "preenchido");
+    _executar->setObjectName(u"executar"_s);
+    botoes->addWidget(_executar);
+    coluna->addLayout(botoes);
+    connect(_recusar, &QPushButton::clicked, this, [this] { responder(Resposta::recusar); });
+    connect(_executar, &QPushButton::clicked, this, [this] { responder(Resposta::umaVez); });
+    // Enter never approves by accident.
+    _recusar->setDefault(true);
+    _recusar->setFocus();
+}
+
+void DialogoDeAutorizacao::responder(Resposta resposta) {
+    _resposta = resposta;
+    if (resposta == Resposta::recusar)
+        reject();
+    else
+        accept();
+}
+
+namespace permissoes_page {
+
+QCoro::Task<bool> pedirAutorizacao(QWidget* pai, Zona zona, Capacidade capacidade, QString texto,
+                                   std::shared_ptr<SinalDeFim> cancelamento, bool somenteUmaVez) {
+    ContextoDeEdicao::conferir(zona);
+    if (cancelamento && cancelamento->completado()) co_return false;
+    QPointer<DialogoDeAutorizacao> dialogo = new DialogoDeAutorizacao(capacidade, texto, somenteUmaVez, pai);
+    if (cancelamento)
+        QObject::connect(cancelamento.get(), &SinalDeFim::completou, dialogo.data(), [dialogo] {
+            if (dialogo) dialogo->reject();
+        });
+    // Ends when the person answers, or when the window under the dialog goes away.
+    auto fechou = std::make_shared<SinalDeFim>();
+    QObject::connect(dialogo.data(), &QDialog::finished, fechou.get(), &SinalDeFim::completar);
+    QObject::connect(dialogo.data(), &QObject::destroyed, fechou.get(), &SinalDeFim::completar);
+    dialogo->open();
+    co_await fechou->aguardar();
+    const DialogoDeAutorizacao::Resposta resposta =
+        dialogo ? dialogo->resposta() : DialogoDeAutorizacao::Resposta::recusar;
+    if (dialogo) dialogo->deleteLater();
+    // A cancellation that closed the dialog answers no, whatever was pressed.
+    const bool cancelado = cancelamento && cancelamento->completado();
+    if (cancelado || resposta == DialogoDeAutorizacao::Resposta::recusar) co_return false;
+    if (resposta == DialogoDeAutorizacao::Resposta::sempre)
+        co_await Permissoes::instance().lembrarSempre(zona, capacidade, texto);
+    ContextoDeEdicao::conferir(zona);
+    co_return true;
+}
+
+} // namespace permissoes_page

@@ -1,0 +1,58 @@
+#pragma once
+
+// The permission prompt: the one place where a person answers the AI permissions. A plain
+// capacity prompt offers "Recusar", "Sempre este comando" and "Executar uma vez"; a
+// confirmation of a sensitive action, a network approval for a task and a file change
+// offer only the once-only answers. The dialog closes itself with no when the turn that
+// asked is cancelled.
+
+#include "core/permissoes/permissoes.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class SinalDeFim;
+
+class DialogoDeAutorizacao : public QDialog {
+    Q_OBJECT
+public:
+    enum class Tipo { comum, confirmacao, rede, umaVez };
+    enum class Resposta { recusar, sempre, umaVez };
+
+    DialogoDeAutorizacao(Capacidade capacidade, const QString& texto, bool somenteUmaVez,
+                         QWidget* pai = nullptr);
+
+    Tipo tipo() const { return _tipo; }
+    Resposta resposta() const { return _resposta; }
+    QPushButton* botaoRecusar() const { return _recusar; }
+    // None unless the prompt is a plain capacity prompt.
+    QPushButton* botaoSempre() const { return _sempre; }
+    QPushButton* botaoExecutar() const { return _executar; }
+
+    // The kind of a prompt text, read from its marker line.
+    static Tipo tipoDoTexto(const QString& texto, bool somenteUmaVez);
+
+private:
+    void responder(Resposta resposta);
+
+    Tipo _tipo;
+    Resposta _resposta = Resposta::recusar;
+    QPushButton* _recusar = nullptr;
+    QPushButton* _sempre = nullptr;
+    QPushButton* _executar = nullptr;
+};
+
+namespace permissoes_page {
+
+// Shows the prompt over `pai` and answers whether the person allowed it. "Sempre este
+// comando" remembers the request for the door before answering yes. The zone's edit
+// check runs before and after; `cancelamento` (may be none) closes the dialog with no.
+QCoro::Task<bool> pedirAutorizacao(QWidget* pai, Zona zona, Capacidade capacidade, QString texto,
+                                   std::shared_ptr<SinalDeFim> cancelamento, bool somenteUmaVez);
+
+} // namespace permissoes_page

@@ -1,0 +1,103 @@
+// What start-up gives the permissions: both prompts are the real dialog over the window,
+// answered by the person through its buttons, while the conversation shows as waiting for
+// the person; without a window every prompt is a no.
+
+#include "main/pedidos_a_pessoa.h"
+
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/base/relogio.h"
+#include "core/conversas/status_na_lista.h"
+#include "core/permissoes/permissoes.h"
+#include "ui/ajustes/permissoes_page.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+
+namespace {
+
+class PedidosAPessoa : public ::testing::Test {
+protected:
+    void SetUp() override {
+        relogio::RelogioManual::instalar();
+        apoio::abrirStoreDeTeste();
+        aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+        Permissoes::reiniciarParaTeste();
+        StatusDasConversas::instance().reiniciarParaTeste();
+    }
+    void TearDown() override {
+        Permissoes::reiniciarParaTeste();
+        relogio::RelogioManual::desinstalar();
+    }
+    static DialogoDeAutorizacao* dialogoEm(QWidget& janela) {
+        DialogoDeAutorizacao* d = nullptr;
+        apoio::girarAte([&] {
+            d = janela.findChild<DialogoDeAutorizacao*>();
+            return d && d->isVisible();
+        });
+        return d;
+    }
+};
+
+TEST_F(PedidosAPessoa, ACapacityPromptIsTheDialogAndTheConversationWaitsMeanwhile) {
+    auto janela = std::make_unique<QWidget>();
+    janela->show();
+    pedidos_a_pessoa::ligarPermissoes(janela.get());
+    Zona zona;
+    zona.conversa = u"c1"_s;
+
+    std::optional<bool> resposta;
+    auto pedir = [&]() -> QCoro::Task<> {
+        resposta =
+            co_await Permissoes::instance().autorizar(zona, Capacidade::navegador, u"abrir a página x"_s);
+    };
+    auto tarefa = pedir();
+    DialogoDeAutorizacao* d = dialogoEm(*janela);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->tipo(), DialogoDeAutorizacao::Tipo::comum);
+    EXPECT_TRUE(StatusDasConversas::instance().aguardando(u"c1"_s));
+    QTest::mouseClick(d->botaoExecutar(), Qt::LeftButton);
+    aguardar(std::move(tarefa));
+    EXPECT_EQ(resposta, std::optional<bool>(true));
+    EXPECT_FALSE(StatusDasConversas::instance().aguardando(u"c1"_s));
+}
+
+TEST_F(PedidosAPessoa, AFileChangeIsAOnceOnlyPromptWithThePathAndPreview) {
+    auto janela = std::make_unique<QWidget>();
+    janela->show();
+    pedidos_a_pessoa::ligarPermissoes(janela.get());
+    QString falha = u"nenhuma"_s;
+    auto aprovar = [&]() -> QCoro::Task<> {
+        try {
+            co_await Permissoes::instance().aprovarEdicao(Zona{}, u"/p/a.txt"_s, u"+linha nova"_s);
+            falha.clear();
+        } catch (const SemPermissao& e) {
+            falha = e.detalhe;
+        }
+    };
+    auto tarefa = aprovar();
+    DialogoDeAutorizacao* d = dialogoEm(*janela);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->tipo(), DialogoDeAutorizacao::Tipo::umaVez);
+    EXPECT_FALSE(d->botaoSempre());
+    QTest::mouseClick(d->botaoRecusar(), Qt::LeftButton);
+    aguardar(std::move(tarefa));
+    EXPECT_EQ(falha, u"/p/a.txt"_s);
+    EXPECT_EQ(Permissoes::instance().historico(Zona{}).first().decisao, u"edição recusada"_s);
+}
+
+TEST_F(PedidosAPessoa, WithoutAWindowEveryPromptIsANo) {
+    auto janela = std::make_unique<QWidget>();
+    pedidos_a_pessoa::ligarPermissoes(janela.get());
+    janela.reset();
+    EXPECT_FALSE(aguardar(Permissoes::instance().autorizar(Zona{}, Capacidade::navegador, u"x"_s)));
+    EXPECT_THROW(aguardar(Permissoes::instance().aprovarEdicao(Zona{}, u"/p/a.txt"_s, u"+"_s)), SemPermissao);
+}
+
+} // namespace

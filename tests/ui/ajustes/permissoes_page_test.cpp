@@ -1,0 +1,211 @@
+// The permission prompt, answered through its own buttons: the kind of prompt decides its
+// title, note and answers; "Sempre este comando" remembers the request; a cancelled turn
+// closes it with no.
+
+#include "ui/ajustes/permissoes_page.h"
+
+#include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
+#include "core/permissoes/contexto_de_edicao.h"
+#include "core/texto/idioma.h"
+#include "ui/base/tema.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+
+namespace {
+
+class DialogoDePermissao : public ::testing::Test {
+protected:
+    void SetUp() override {
+        relogio::RelogioManual::instalar();
+        apoio::abrirStoreDeTeste();
+        aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+        Permissoes::reiniciarParaTeste();
+        janela.resize(900, 640);
+        janela.show();
+    }
+    void TearDown() override {
+        Permissoes::reiniciarParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        relogio::RelogioManual::desinstalar();
+    }
+    // The prompt shown over the window, once it is there.
+    DialogoDeAutorizacao* dialogoAberto() {
+        DialogoDeAutorizacao* d = nullptr;
+        apoio::girarAte([&] {
+            d = janela.findChild<DialogoDeAutorizacao*>();
+            return d && d->isVisible();
+        });
+        return d;
+    }
+    static QString texto(QWidget* d, const char* nome) {
+        if (auto* l = d->findChild<QLabel*>(QString::fromLatin1(nome))) return l->text();
+        if (auto* t = d->findChild<QPlainTextEdit*>(QString::fromLatin1(nome))) return t->toPlainText();
+        return {};
+    }
+
+    QWidget janela;
+};
+
+TEST_F(DialogoDePermissao, EachKindOfPromptHasItsTitleNoteAndAnswers) {
+    struct Caso {
+        const char* nome;
+        Capacidade capacidade;
+        QString texto;
+        bool umaVez;
+        QString titulo;
+        QString nota;
+        QString pedido;
+        bool sempre;
+    };
+    const QString notaUmaVez =
+        u"Esta confirmação vale uma única vez. Confira o alvo e o efeito antes de executar."_s;
+    const QList<Caso> casos = {
+        {"plain", Capacidade::terminalLocal, u"npm install lodash"_s, false, u"A IA quer executar isto"_s,
+         u"Leia antes de aceitar. Não há desfazer."_s, u"npm install lodash"_s, true},
+        {"confirmation", Capacidade::terminalLocal,
+         u"[CONFIRMAÇÃO OBRIGATÓRIA — remoção recursiva ou forçada]\nrm -rf build"_s, false,
+         u"Confirme esta ação sensível"_s, notaUmaVez, u"rm -rf build"_s, false},
+        {"network", Capacidade::redeExterna,
+         u"[REDE DESTA TAREFA — api.exemplo.com]\ncurl https://api.exemplo.com"_s, false,
+         u"Liberar rede nesta tarefa"_s, u"A liberação vale somente para este destino durante esta tarefa."_s,
+         u"curl https://api.exemplo.com"_s, false},
+        {"file change", Capacidade::arquivos, u"/p/a.txt\n\n+nova linha"_s, true,
+         u"Aprovar antes de gravar"_s, notaUmaVez, u"/p/a.txt\n\n+nova linha"_s, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            DialogoDeAutorizacao d(c.capacidade, c.texto, c.umaVez, &janela);
+            d.adjustSize();
+            EXPECT_EQ(texto(&d, "titulo"), c.titulo);
+            EXPECT_EQ(texto(&d, "nota"), c.nota);
+            EXPECT_EQ(texto(&d, "texto"), c.pedido);
+            EXPECT_EQ(texto(&d, "porta"), CapacidadeInfo::nome(c.capacidade) + u':');
+            EXPECT_EQ(d.botaoSempre() != nullptr, c.sempre);
+            EXPECT_EQ(d.botaoRecusar()->text(), u"Recusar"_s);
+            EXPECT_EQ(d.botaoExecutar()->text(), u"Executar uma vez"_s);
+            // Enter refuses: nothing is approved by accident.
+            EXPECT_TRUE(d.botaoRecusar()->isDefault());
+            // Captured as shown, laid out as the person sees it.
+            d.show();
+            QApplication::processEvents();
+            apoio::salvarCaptura(&d, u"permissao_"_s + QString::fromLatin1(c.nome).replace(u' ', u'_') +
+                                         (escuro ? u"_escuro"_s : u"_claro"_s));
+        }
+    }
+    DialogoDeAutorizacao confirmacao(Capacidade::terminalLocal, casos[1].texto, false, &janela);
+    EXPECT_EQ(texto(&confirmacao, "motivo"), u"Confirmação obrigatória — remoção recursiva ou forçada"_s);
+}
+
+TEST_F(DialogoDePermissao, TheLabelsFollowTheInterfaceLanguage) {
+    Idioma::aplicar(u"en"_s);
+    DialogoDeAutorizacao d(Capacidade::terminalLocal,
+                           u"[CONFIRMAÇÃO OBRIGATÓRIA — remoção recursiva ou forçada]\nrm -rf x"_s, false,
+                           &janela);
+    EXPECT_EQ(texto(&d, "titulo"), u"Confirm this sensitive action"_s);
+    EXPECT_EQ(texto(&d, "porta"), u"This computer's terminal:"_s);
+    EXPECT_EQ(texto(&d, "motivo"), u"Confirmation required — recursive or forced removal"_s);
+    EXPECT_EQ(d.botaoExecutar()->text(), u"Run once"_s);
+    EXPECT_EQ(texto(&d, "texto"), u"rm -rf x"_s);
+    Idioma::aplicar(u"pt"_s);
+}
+
+TEST_F(DialogoDePermissao, ThePersonsButtonIsTheAnswer) {
+    struct Caso {
+        const char* botao;
+        bool resposta;
+        bool lembrado;
+    };
+    const Caso casos[] = {{"executar", true, false}, {"recusar", false, false}, {"sempre", true, true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.botao);
+        Permissoes::reiniciarParaTeste();
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+        std::optional<bool> resposta;
+        auto pedir = [&]() -> QCoro::Task<> {
+            resposta = co_await permissoes_page::pedirAutorizacao(&janela, Zona{}, Capacidade::terminalLocal,
+                                                                  u"git push origin main"_s, nullptr, false);
+        };
+        auto tarefa = pedir();
+        DialogoDeAutorizacao* d = dialogoAberto();
+        ASSERT_TRUE(d);
+        QTest::mouseClick(d->findChild<QPushButton*>(QString::fromLatin1(c.botao)), Qt::LeftButton);
+        aguardar(std::move(tarefa));
+        ASSERT_TRUE(resposta);
+        EXPECT_EQ(*resposta, c.resposta);
+        EXPECT_EQ(Permissoes::instance().jaLiberado(Zona{}, Capacidade::terminalLocal, u"git push --force"_s),
+                  c.lembrado);
+        apoio::girarAte([&] { return !janela.findChild<DialogoDeAutorizacao*>(); });
+        EXPECT_FALSE(janela.findChild<DialogoDeAutorizacao*>());
+    }
+}
+
+TEST_F(DialogoDePermissao, ACancelledTurnClosesTheDialogWithNo) {
+    auto cancelamento = std::make_shared<SinalDeFim>();
+    std::optional<bool> resposta;
+    auto pedir = [&]() -> QCoro::Task<> {
+        resposta = co_await permissoes_page::pedirAutorizacao(
+            &janela, Zona{}, Capacidade::navegador, u"ler a aba aberta no navegador"_s, cancelamento, false);
+    };
+    auto tarefa = pedir();
+    ASSERT_TRUE(dialogoAberto());
+    cancelamento->completar();
+    aguardar(std::move(tarefa));
+    ASSERT_TRUE(resposta);
+    EXPECT_FALSE(*resposta);
+    apoio::girarAte([&] { return !janela.findChild<DialogoDeAutorizacao*>(); });
+    EXPECT_FALSE(janela.findChild<DialogoDeAutorizacao*>());
+
+    // Already cancelled: no dialog at all.
+    resposta.reset();
+    auto depois = pedir();
+    aguardar(std::move(depois));
+    EXPECT_EQ(resposta, std::optional<bool>(false));
+    EXPECT_FALSE(janela.findChild<DialogoDeAutorizacao*>());
+}
+
+TEST_F(DialogoDePermissao, ATurnWaitingOnThePromptEndsWhenItIsCancelled) {
+    // The whole road: a tool's demand, the person's prompt and the turn's edit context.
+    Permissoes::instance().aoPedirAutorizacao = [this](Zona z, Capacidade c, QString t) {
+        return permissoes_page::pedirAutorizacao(&janela, z, c, t, ContextoDeEdicao::cancelamento(z), false);
+    };
+    auto cancelamento = std::make_shared<SinalDeFim>();
+    bool cancelado = false;
+    std::function<QCoro::Task<>(Zona)> acao = [](Zona z) -> QCoro::Task<> {
+        co_await Permissoes::instance().exigir(z, Capacidade::navegador, u"ler a aba aberta no navegador"_s);
+    };
+    QString falha;
+    auto turno = [&]() -> QCoro::Task<> {
+        try {
+            co_await ContextoDeEdicao::executar<void>(Zona{}, acao, cancelamento, [&] {
+                if (cancelado) throw EdicaoEncerrada();
+            });
+        } catch (const std::exception& e) {
+            falha = QString::fromUtf8(e.what());
+        }
+    };
+    auto tarefa = turno();
+    ASSERT_TRUE(dialogoAberto());
+    cancelado = true;
+    cancelamento->completar();
+    aguardar(std::move(tarefa));
+    EXPECT_EQ(falha, u"edicao_encerrada"_s);
+    EXPECT_TRUE(apoio::girarAte([&] { return !janela.findChild<DialogoDeAutorizacao*>(); }));
+}
+
+} // namespace
