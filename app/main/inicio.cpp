@@ -10,11 +10,15 @@
 #include "core/base/janela_secundaria.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "core/conversas/status_na_lista.h"
 #include "core/desktop/arranque.h"
 #include "core/desktop/compartilhado.h"
 #include "core/desktop/janelas_flutuantes.h"
 #include "core/diagnostico/log_local.h"
 #include "core/diagnostico/vigia_de_travamento.h"
+#include "core/provedores/atualizacao_provedores.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "llm/registry.h"
 #include "main/bandeja_ligacao.h"
@@ -30,6 +34,7 @@
 #include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -77,6 +82,50 @@ QWidget* novaJanela() {
     coluna->setContentsMargins(0, 0, 0, 0);
     janela->winId();
     return janela;
+}
+
+// A short text floating at the top of the window for 6 seconds; a newer one replaces it.
+void avisarNoTopo(QWidget* janela, const QString& texto) {
+    if (!janela) return;
+    delete janela->findChild<QLabel*>(QStringLiteral("avisoNoTopo"), Qt::FindDirectChildrenOnly);
+    auto* aviso = new QLabel(texto, janela);
+    aviso->setObjectName(QStringLiteral("avisoNoTopo"));
+    aviso->setProperty("papel", QStringLiteral("aviso"));
+    aviso->setWordWrap(true);
+    aviso->setAlignment(Qt::AlignCenter);
+    aviso->setAutoFillBackground(true);
+    aviso->setMargin(10);
+    aviso->setMaximumWidth(qMin(560, janela->width() - 32));
+    aviso->adjustSize();
+    aviso->move((janela->width() - aviso->width()) / 2, 16);
+    aviso->show();
+    aviso->raise();
+    QPointer<QLabel> alvo = aviso;
+    relogio::depois(6'000, aviso, [alvo] {
+        if (alvo) alvo->deleteLater();
+    });
+}
+
+// The services the start gives the running interface, once the boot is done.
+void ligarServicos(QPointer<QWidget> janela, bool flutuante) {
+    AppState& estado = AppState::instance();
+    // An update is held back while a turn, a queue or a child window is still working.
+    Updater::instance().trabalhoEmCurso = [] {
+        return AppState::instance()._algoAndando() || JanelasFlutuantes::instance().temTrabalhoAtivo();
+    };
+    if (!flutuante) {
+        AtualizadorDeProvedores& provedores = AtualizadorDeProvedores::instance();
+        provedores.aviso = [janela](QString texto) { avisarNoTopo(janela, texto); };
+        provedores.iniciar();
+    }
+    // The list's status marks follow the turns, the background tasks and the missions.
+    StatusDasConversas::instance().vigiar(
+        {&estado, &Tarefas::instance(), &MissoesLongas::instance()},
+        [] {
+            const auto& aberta = AppState::instance().conversaAtual;
+            return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
+        },
+        [] { return AppState::instance().trabalhoDasConversasNaLista(); });
 }
 
 void falhou(QWidget* janela, bool flutuante, const QString& erro, const QString& pilha) {
@@ -176,8 +225,9 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
             assincrono::soltar(AppState::instance().iniciarConexoesAutomaticas(),
                                QStringLiteral("[conexao-automatica] não iniciei: "));
             Compartilhado::instance().iniciar();
-            co_await geometria_janela::_restaurarJanela(janela);
         }
+        ligarServicos(janela, flutuante);
+        if (!flutuante) co_await geometria_janela::_restaurarJanela(janela);
         if (!janela) co_return nullptr;
     } catch (...) {
         const QString erro = depuracao::textoDoErro(std::current_exception());

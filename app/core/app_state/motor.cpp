@@ -110,6 +110,11 @@ const Json* entradaDoModelo(const AppState& estado, const QString& modelo,
 
 } // namespace
 
+bool AppState::veImagensNaConversa(const Conversation& conversa) const {
+    const auto perfil = provedorDaConversa(conversa);
+    return perfil && perfil->supportsVision && capacidadeDoModeloEm(conversa, QStringLiteral("visao"));
+}
+
 QString AppState::_rotuloDoServidor(const QString& modelo, const std::optional<QString>& presetId) const {
     std::optional<ProviderProfile> perfil;
     const Json* entrada = entradaDoModelo(*this, modelo, presetId, perfil);

@@ -42,7 +42,7 @@ QCoro::Task<> alternarConexaoAutomatica(DestinoAutomatico destino) {
 
 namespace {
 
-const QString titulo = QStringLiteral("Conectar automaticamente ao abrir o Lumora");
+const QString titulo = TEXTO_TRADUZIVEL(QStringLiteral("Conectar automaticamente ao abrir o Lumora"));
 
 QCheckBox* novaChave(QWidget* pai, const char* chave) {
     auto* c = new QCheckBox(idioma::t(titulo), pai);

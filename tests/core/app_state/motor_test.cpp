@@ -68,4 +68,33 @@ TEST_F(Rotulos, RotuloParaPessoas) {
     EXPECT_EQ(estado().rotuloDoModelo(u"desconhecido"_s, u"lumora"_s), u"desconhecido"_s);
 }
 
+// Whether a conversation's model sees images: the provider must support vision, and the
+// model's metadata may deny it; absent metadata counts as seeing.
+TEST_F(Rotulos, ModeloDaConversaVeImagens) {
+    ProviderProfile visao = perfil(u"visao"_s, u"v1"_s);
+    visao.supportsVision = true;
+    visao.modelInfo = lj(R"({"cego":{"capacidades":{"visao":false}},"olhos":{"capacidades":{"visao":true}},
+                            "sem":{"capacidades":{}},"torto":{"capacidades":{"visao":"sim"}}})");
+    ProviderProfile semVisao = perfil(u"texto"_s);
+    semVisao.supportsVision = false;
+    estado().provedores = {visao, semVisao};
+    const struct {
+        const char* nome;
+        QString provedor, modelo;
+        bool ve;
+    } casos[] = {
+        {"default model, no metadata", u"visao"_s, u""_s, true},
+        {"metadata allows", u"visao"_s, u"olhos"_s, true},
+        {"metadata denies", u"visao"_s, u"cego"_s, false},
+        {"capabilities without vision", u"visao"_s, u"sem"_s, true},
+        {"vision not a boolean", u"visao"_s, u"torto"_s, false},
+        {"provider without vision", u"texto"_s, u"olhos"_s, false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(estado().veImagensNaConversa(conversa(u"c"_s, c.provedor, c.modelo)), c.ve) << c.nome;
+    estado().provedores.clear();
+    EXPECT_FALSE(estado().veImagensNaConversa(conversa(u"c"_s, u"visao"_s, u"olhos"_s)))
+        << "no provider at all";
+}
+
 } // namespace

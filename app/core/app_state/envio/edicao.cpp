@@ -28,10 +28,6 @@ bool naFila(const Message& m) {
     return m.status == QLatin1String(models::statusNaFila);
 }
 
-bool modoWebValido(const QString& m) {
-    return m == u"auto" || m == u"on" || m == u"off";
-}
-
 // No shared-chat service runs on this desktop yet, so this member has no id.
 QString idDoMembroCompartilhado() {
     return {};
@@ -133,7 +129,7 @@ QCoro::Task<> AppState::updateCurrent(AjustesDaAtual a) {
     if (a.providerId) c.providerId = *a.providerId;
     if (a.thinking) c.thinking = *a.thinking;
     if (a.webMode) {
-        const QString modo = modoWebValido(*a.webMode) ? *a.webMode : QStringLiteral("auto");
+        const QString modo = app_state::modoWebNormalizado(*a.webMode);
         c.webMode = modo;
         c.web = modo != u"off";
     }
