@@ -6,6 +6,7 @@
 #include "core/projetos/checkpoint.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
+#include "core/texto/texto_traduzivel.h"
 #include "llm/orcamento_ciclo_ferramentas.h"
 
 #include <QHash>

@@ -1,6 +1,7 @@
 #include "core/provedores/presets.h"
 
 #include "core/texto/idioma.h"
+#include "core/texto/texto_traduzivel.h"
 
 namespace {
 

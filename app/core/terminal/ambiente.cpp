@@ -6,6 +6,7 @@
 #include "core/base/relogio.h"
 #include "core/terminal/sonda_ambiente.h"
 #include "core/texto/idioma.h"
+#include "core/texto/texto_traduzivel.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>

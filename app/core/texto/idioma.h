@@ -7,8 +7,6 @@
 // falls back to the Portuguese text. Placeholders in braces are substituted by the
 // caller after translating. Interface thread only.
 
-#include "core/texto/texto_traduzivel.h"
-
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QLocale>

@@ -2,6 +2,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
+#include "core/texto/texto_traduzivel.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 

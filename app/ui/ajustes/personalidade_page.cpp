@@ -4,6 +4,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/texto/idioma.h"
+#include "core/texto/texto_traduzivel.h"
 #include "data/store.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
