@@ -114,9 +114,6 @@ struct TrocaDeMotor {
 
 namespace app_state {
 
-// A research mode as stored: "auto", "on" or "off"; anything else reads "auto".
-QString modoWebNormalizado(const QString& modo);
-
 // Outcome of probing a provider's server for an account ("/me").
 enum class ResultadoDaSondagem { disponivel, recusada, indisponivel };
 
@@ -681,9 +678,6 @@ public:
     QString rotuloDoModelo(const QString& modelo,
                            const std::optional<QString>& presetId = std::nullopt) const;
     QString _rotuloDoServidor(const QString& modelo, const std::optional<QString>& presetId) const;
-    // Whether the conversation's model sees images: its provider supports vision and the
-    // model's metadata does not deny it.
-    bool veImagensNaConversa(const Conversation& conversa) const;
     bool _nomePublicoDoServidor(const QString& modelo, const std::optional<QString>& presetId) const;
     // The house engine ("Lumora" or "Tesku") a conversation on one of them should use;
     // none when nothing must change.

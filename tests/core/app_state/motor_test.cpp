@@ -1,4 +1,5 @@
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/motor.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -91,9 +92,10 @@ TEST_F(Rotulos, ModeloDaConversaVeImagens) {
         {"provider without vision", u"texto"_s, u"olhos"_s, false},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(estado().veImagensNaConversa(conversa(u"c"_s, c.provedor, c.modelo)), c.ve) << c.nome;
+        EXPECT_EQ(app_state::veImagensNaConversa(estado(), conversa(u"c"_s, c.provedor, c.modelo)), c.ve)
+            << c.nome;
     estado().provedores.clear();
-    EXPECT_FALSE(estado().veImagensNaConversa(conversa(u"c"_s, u"visao"_s, u"olhos"_s)))
+    EXPECT_FALSE(app_state::veImagensNaConversa(estado(), conversa(u"c"_s, u"visao"_s, u"olhos"_s)))
         << "no provider at all";
 }
 

@@ -1,9 +1,9 @@
 // Every text the interface hands to the translation has its English, Spanish and Japanese
 // rows. The sources under app/ are read as they are: every string literal given to
-// idioma::t, Idioma::texto or ArranqueLumora::mostrar (its stage texts are translated on
-// the splash), or marked TEXTO_TRADUZIVEL where it is kept to be translated later, must
-// stand in the tables for each language; a failure lists the missing texts per language
-// with the file that uses them, so a new screen's author sees exactly which rows to add.
+// idioma::t, Idioma::texto, ArranqueLumora::mostrar (its stage texts are translated on
+// the splash) or a file's local helper t() that calls idioma::t, or marked TEXTO_TRADUZIVEL where it is kept
+// to be translated later, must stand in the tables for each language; a failure lists the missing texts per
+// language with the file that uses them, so a new screen's author sees exactly which rows to add.
 
 #include "core/texto/idioma_tabelas.h"
 
@@ -171,14 +171,27 @@ QStringList textosDoArgumento(const QString& arg) {
     return textos;
 }
 
+// A file may keep a short local helper, `QString t(const char16_t* texto) { return
+// idioma::t(…); }`: its calls hand texts to the translation too.
+bool temAtalhoLocal(const QString& s) {
+    static const QRegularExpression atalho(
+        u"QString\\s+t\\s*\\(\\s*const\\s+char16_t\\s*\\*\\s*\\w+\\s*\\)\\s*\\{\\s*return\\s+idioma::t\\("_s);
+    return atalho.match(s).hasMatch();
+}
+
 // Every text handed to the translation in one source text.
 QStringList textosDaFonte(const QString& fonte) {
     const QString s = semComentarios(fonte);
     QStringList textos;
-    for (const QString& nome : chamadas()) {
+    QStringList nomes = chamadas();
+    if (temAtalhoLocal(s)) nomes << u"t"_s;
+    for (const QString& nome : nomes) {
         const QString abre = nome + u'(';
         for (qsizetype i = s.indexOf(abre); i >= 0; i = s.indexOf(abre, i + 1)) {
-            if (i > 0 && (ehDeIdentificador(s[i - 1]) || s[i - 1] == u':')) continue;
+            // Only the call itself: not a longer name, a qualified one or a member.
+            if (i > 0 &&
+                (ehDeIdentificador(s[i - 1]) || s[i - 1] == u':' || s[i - 1] == u'.' || s[i - 1] == u'>'))
+                continue;
             // The argument, up to the matching parenthesis, literals skipped whole.
             qsizetype j = i + abre.size();
             int nivel = 1;
@@ -273,6 +286,11 @@ TEST(TabelasCompletas, TheSourceReaderFindsTheTextsAsTheCompilerJoinsThem) {
         {"markers and stage texts",
          uR"x(k[] = TEXTO_TRADUZIVEL(u"Marcado"); ArranqueLumora::mostrar(QStringLiteral("Etapa"));)x"_s,
          {u"Marcado"_s, u"Etapa"_s}},
+        {"a file's local helper that hands its text to the translation",
+         uR"x(QString t(const char16_t* texto) { return idioma::t(QString::fromUtf16(texto)); }
+              a = t(u"Local"); b = x.t(u"membro"); c = p->t(u"ponteiro"); d = at(u"outra");)x"_s,
+         {u"Local"_s}},
+        {"without such a helper a bare t() is someone else's", uR"x(a = t(u"Nada");)x"_s, {}},
         {"comments, other functions and escapes",
          uR"x(// idioma::t(u"comentado")
               /* idioma::t(u"bloco") */ meu_idioma::t(u"outro"); xidioma::t(u"nao");

@@ -5,6 +5,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/modo_codigo.h"
+#include "core/app_state/pesquisa_internet.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"

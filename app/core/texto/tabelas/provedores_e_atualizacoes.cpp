@@ -137,6 +137,13 @@ constexpr Entrada tabela[] = {
      u"この公式クライアントは、Lumora "
      u"で検証可能な読み取り分離による調査にまだ対応していません。プランの作成には"
      u"別のプロバイダーを選んでください。実行はあなたが承認してから始まります。"},
+    // The notices of an update of an official client (pieces joined around the client's name).
+    {u"atualizado para", u"updated to", u"actualizado a", u"を更新しました:"},
+    {u"modelos novos", u"new models", u"modelos nuevos", u"新しいモデル"},
+    {u"Não consegui atualizar o", u"Could not update", u"No pude actualizar", u"更新できませんでした:"},
+    {u"Veja o passo manual em Ajustes › Provedores.", u"See the manual step in Settings › Providers.",
+     u"Consulta el paso manual en Ajustes › Proveedores.",
+     u"設定 › プロバイダーで手動の手順を確認してください。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);
