@@ -30,11 +30,11 @@
 #include "plataforma/plataforma.h"
 #include "plataforma/recursos.h"
 #include "ui/chat/chat_page.h"
+#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
-#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -84,28 +84,6 @@ QWidget* novaJanela() {
     return janela;
 }
 
-// A short text floating at the top of the window for 6 seconds; a newer one replaces it.
-void avisarNoTopo(QWidget* janela, const QString& texto) {
-    if (!janela) return;
-    delete janela->findChild<QLabel*>(QStringLiteral("avisoNoTopo"), Qt::FindDirectChildrenOnly);
-    auto* aviso = new QLabel(texto, janela);
-    aviso->setObjectName(QStringLiteral("avisoNoTopo"));
-    aviso->setProperty("papel", QStringLiteral("aviso"));
-    aviso->setWordWrap(true);
-    aviso->setAlignment(Qt::AlignCenter);
-    aviso->setAutoFillBackground(true);
-    aviso->setMargin(10);
-    aviso->setMaximumWidth(qMin(560, janela->width() - 32));
-    aviso->adjustSize();
-    aviso->move((janela->width() - aviso->width()) / 2, 16);
-    aviso->show();
-    aviso->raise();
-    QPointer<QLabel> alvo = aviso;
-    relogio::depois(6'000, aviso, [alvo] {
-        if (alvo) alvo->deleteLater();
-    });
-}
-
 // The services the start gives the running interface, once the boot is done.
 void ligarServicos(QPointer<QWidget> janela, bool flutuante) {
     AppState& estado = AppState::instance();
@@ -115,7 +93,7 @@ void ligarServicos(QPointer<QWidget> janela, bool flutuante) {
     };
     if (!flutuante) {
         AtualizadorDeProvedores& provedores = AtualizadorDeProvedores::instance();
-        provedores.aviso = [janela](QString texto) { avisarNoTopo(janela, texto); };
+        provedores.aviso = [janela](QString texto) { AvisoNoTopo::avisarNoTopo(janela, texto); };
         provedores.iniciar();
     }
     // The list's status marks follow the turns, the background tasks and the missions.

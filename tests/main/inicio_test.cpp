@@ -22,10 +22,10 @@
 #include "data/db.h"
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
+#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -202,17 +202,13 @@ TEST_F(Inicio, TheMainStartGivesTheUpdatersTheirHooks) {
     auto& relogio = relogio::RelogioManual::instalar();
     ASSERT_TRUE(AtualizadorDeProvedores::instance().aviso);
     AtualizadorDeProvedores::instance().aviso(u"Codex atualizado para 1.2.0"_qs);
-    auto* aviso = janela->findChild<QLabel*>(u"avisoNoTopo"_qs);
-    ASSERT_NE(aviso, nullptr);
-    EXPECT_EQ(aviso->text(), u"Codex atualizado para 1.2.0");
-    EXPECT_TRUE(aviso->isVisible());
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Codex atualizado para 1.2.0"_qs});
+    auto* aviso = janela->findChild<QWidget*>(u"avisoNoTopo"_qs);
+    ASSERT_NE(aviso, nullptr) << "over this window";
     EXPECT_LT(aviso->y(), janela->height() / 4) << "at the top of the window";
     apoio::salvarCaptura(janela, u"aviso_no_topo"_qs);
-    relogio.avancar(5'900);
-    QCoreApplication::processEvents();
-    EXPECT_NE(janela->findChild<QLabel*>(u"avisoNoTopo"_qs), nullptr);
-    relogio.avancar(200);
-    ASSERT_TRUE(apoio::girarAte([&] { return janela->findChild<QLabel*>(u"avisoNoTopo"_qs) == nullptr; }));
+    relogio.avancar(AvisoNoTopo::kDuracaoMs + 100);
+    ASSERT_TRUE(apoio::girarAte([] { return AvisoNoTopo::avisosVisiveis().isEmpty(); }));
     relogio::RelogioManual::desinstalar();
 }
 

@@ -40,6 +40,17 @@ QString nomeDoClienteOficial(const QString& id) {
 
 } // namespace atualizacao_provedores
 
+namespace {
+
+// The profile as the central state holds it now (none once it was removed).
+ProviderProfile* perfilPorId(const QString& id) {
+    for (ProviderProfile& p : AppState::instance().provedores)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+} // namespace
+
 // ---- AtualizadorDeProvedores
 
 using atualizacao_provedores::incorporarModelosNovos;
@@ -339,15 +350,14 @@ QCoro::Task<bool> AtualizadorDeProvedores::_recertificar(QString comando, QStrin
         e.linha = idioma::t(QStringLiteral("Verificando compatibilidade Code…"));
         _definir(comando, e);
     }
-    AppState& estado = AppState::instance();
     try {
         const QString versao = co_await RuntimeOficial::versaoInstalada(runtimeId);
-        const ProviderProfile* lido = estado._perfilPorId(perfilId);
+        const ProviderProfile* lido = perfilPorId(perfilId);
         if (!lido || !mesmaConta()) co_return false;
         // The verdict is written only into the profile as it was: an edit meanwhile wins.
         const Json comoEra = lido->toJson();
         auto aindaQuer = [this, runtimeId, perfilId, comoEra, mesmaConta] {
-            const ProviderProfile* agora = AppState::instance()._perfilPorId(perfilId);
+            const ProviderProfile* agora = perfilPorId(perfilId);
             return mesmaConta() && !ocupado(runtimeId) && agora && agora->toJson() == comoEra;
         };
         ProviderProfile renovado = *lido;
@@ -355,7 +365,7 @@ QCoro::Task<bool> AtualizadorDeProvedores::_recertificar(QString comando, QStrin
         const bool mudou = co_await CertificacaoDeModelo::renovarRuntimeAposAtualizacao(aindaQuer, renovado,
                                                                                         *transporte, versao);
         if (!mudou || !aindaQuer()) co_return false;
-        *estado._perfilPorId(perfilId) = renovado;
+        *perfilPorId(perfilId) = renovado;
         co_return true;
     } catch (...) {
         // This profile keeps its verdict; the next ones are still renewed.

@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
+#include "apoio/traducao.h"
 #include "core/app_state/app_state.h"
 #include "ui/base/tema.h"
 
@@ -135,6 +136,28 @@ TEST_F(AtualizarProvedorUi, TheManualStepShowsTheCommandAndCopiesIt) {
     QApplication::clipboard()->clear();
     QTest::mouseClick(copiar, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), u"npm install -g @openai/codex@latest");
+}
+
+// A person who picked another language reads no Portuguese in the row's states or the
+// manual step; the command stays as it is.
+TEST_F(AtualizarProvedorUi, EveryLanguageReplacesThePortuguese) {
+    const auto construir = [] {
+        auto pagina = std::make_unique<QWidget>();
+        auto* coluna = new QVBoxLayout(pagina.get());
+        for (const ResumoDasAtualizacoes& r :
+             {ResumoDasAtualizacoes{2, 2, false, true}, ResumoDasAtualizacoes{2, 0, false, false},
+              ResumoDasAtualizacoes{1, 1, true, true}}) {
+            auto* linha = new LinhaAtualizarProvedores(pagina.get());
+            linha->definir(r);
+            coluna->addWidget(linha);
+        }
+        coluna->addWidget(new PassoManual(u"npm install -g @qwen-code/qwen-code@latest"_s, pagina.get()));
+        pagina->resize(620, 560);
+        return pagina;
+    };
+    const QStringList nomes{u"npm install -g @qwen-code/qwen-code@latest"_s};
+    for (const QString& codigo : {u"en"_s, u"es"_s, u"ja"_s})
+        EXPECT_EQ(apoio::naoTraduzidos(construir, codigo, nomes), QStringList()) << codigo.toStdString();
 }
 
 TEST_F(AtualizarProvedorUi, Captures) {

@@ -1,6 +1,7 @@
 #include "ui/conta/login_social_ui.h"
 
 #include "apoio/captura.h"
+#include "apoio/traducao.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
@@ -191,6 +192,22 @@ TEST_F(LoginsVinculadosUi, ServerLinksMapAndProviderMarks) {
                 achou = imagem.pixel(x, y) == m.esperada;
         EXPECT_TRUE(achou) << m.provedor.toStdString();
     }
+}
+
+// A person who picked another language reads no Portuguese on the card; only the
+// providers' names and the e-mails stay as they are.
+TEST_F(LoginsVinculadosUi, EveryLanguageReplacesThePortuguese) {
+    const auto construir = [] {
+        auto card = std::make_unique<LoginsVinculados>();
+        card->definir(VinculosSociais{{u"apple"_s, {true, {}}},
+                                      {u"google"_s, {true, u"ana.s***@gmail.com"_s}},
+                                      {u"facebook"_s, {false, {}}}});
+        card->resize(520, card->sizeHint().height());
+        return std::unique_ptr<QWidget>(std::move(card));
+    };
+    const QStringList nomes{u"Apple"_s, u"Google"_s, u"Facebook"_s, u"ana.s***@gmail.com"_s};
+    for (const QString& codigo : {u"en"_s, u"es"_s, u"ja"_s})
+        EXPECT_EQ(apoio::naoTraduzidos(construir, codigo, nomes), QStringList()) << codigo.toStdString();
 }
 
 TEST_F(LoginsVinculadosUi, Captures) {

@@ -1,5 +1,6 @@
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/turno/uso_do_contexto.h"
 #include "core/avisos/notificacoes.h"
 #include "core/mcp/eventos_lumora.h"
 #include "core/mcp/mcp.h"
