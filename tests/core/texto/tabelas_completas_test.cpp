@@ -182,30 +182,43 @@ bool temAtalhoLocal(const QString& s) {
 // Every text handed to the translation in one source text.
 QStringList textosDaFonte(const QString& fonte) {
     const QString s = semComentarios(fonte);
+    QStringList abrem;
+    for (const QString& nome : chamadas())
+        abrem << nome + u'(';
+    if (temAtalhoLocal(s)) abrem << u"t("_s;
     QStringList textos;
-    QStringList nomes = chamadas();
-    if (temAtalhoLocal(s)) nomes << u"t"_s;
-    for (const QString& nome : nomes) {
-        const QString abre = nome + u'(';
-        for (qsizetype i = s.indexOf(abre); i >= 0; i = s.indexOf(abre, i + 1)) {
-            // Only the call itself: not a longer name, a qualified one or a member.
-            if (i > 0 &&
-                (ehDeIdentificador(s[i - 1]) || s[i - 1] == u':' || s[i - 1] == u'.' || s[i - 1] == u'>'))
-                continue;
-            // The argument, up to the matching parenthesis, literals skipped whole.
-            qsizetype j = i + abre.size();
-            int nivel = 1;
-            while (j < s.size() && nivel > 0) {
-                if (const qsizetype f = fimDoLiteral(s, j); f > 0) {
-                    j = f;
-                    continue;
-                }
-                if (s[j] == u'(') ++nivel;
-                if (s[j] == u')') --nivel;
-                ++j;
-            }
-            textos << textosDoArgumento(s.mid(i + abre.size(), j - 1 - i - abre.size()));
+    // One walk over the code, string literals skipped whole: a call written inside a
+    // literal is text, not a call.
+    qsizetype i = 0;
+    while (i < s.size()) {
+        if (const qsizetype f = fimDoLiteral(s, i); f > 0) {
+            i = f;
+            continue;
         }
+        // Only the call itself: not a longer name, a qualified one or a member.
+        const bool inicio = i == 0 || !(ehDeIdentificador(s[i - 1]) || s[i - 1] == u':' || s[i - 1] == u'.' ||
+                                        s[i - 1] == u'>');
+        qsizetype abre = -1;
+        for (const QString& a : std::as_const(abrem))
+            if (inicio && QStringView(s).mid(i, a.size()) == a) abre = a.size();
+        if (abre < 0) {
+            ++i;
+            continue;
+        }
+        // The argument, up to the matching parenthesis, literals skipped whole.
+        qsizetype j = i + abre;
+        int nivel = 1;
+        while (j < s.size() && nivel > 0) {
+            if (const qsizetype f = fimDoLiteral(s, j); f > 0) {
+                j = f;
+                continue;
+            }
+            if (s[j] == u'(') ++nivel;
+            if (s[j] == u')') --nivel;
+            ++j;
+        }
+        textos << textosDoArgumento(s.mid(i + abre, j - 1 - i - abre));
+        i = j;
     }
     return textos;
 }

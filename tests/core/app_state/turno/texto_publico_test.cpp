@@ -51,8 +51,19 @@ TEST(TextoPublico, IncrementalPiecesGiveTheFullCleaning) {
     EXPECT_EQ(t.atualizar(bruto), contexto_interno::textoPublicoDoModelo(bruto));
 }
 
+// The text without shortcuts: the whole raw text cleaned after every piece, taken only when
+// it extends what is shown (a shown text never goes back while the answer streams).
+struct CadaPedacoLimpo {
+    QString publico;
+    const QString& atualizar(const QString& bruto) {
+        const QString candidato = contexto_interno::textoPublicoDoModelo(bruto);
+        if (publico.isEmpty() || candidato.startsWith(publico)) publico = candidato;
+        return publico;
+    }
+};
+
 // Pieces that follow each other in a stream: after every piece the incremental text must be
-// what a full cleaning of the whole raw text gives, whatever stays open at the end.
+// what cleaning the whole raw text each time gives, whatever stays open at the end.
 TEST(TextoPublico, PiecesAfterBlocksAndOpenEndsGiveTheFullCleaning) {
     const QString longo = QString(250, u'a');
     const QString bloco = u"<lumora_contexto_interno tipo=\"x\">oculto</lumora_contexto_interno>"_s;
@@ -68,11 +79,11 @@ TEST(TextoPublico, PiecesAfterBlocksAndOpenEndsGiveTheFullCleaning) {
     };
     for (const QStringList& pedacos : sequencias) {
         TextoPublicoProgressivo t;
+        CadaPedacoLimpo referencia;
         QString bruto;
         for (const QString& p : pedacos) {
             bruto += p;
-            ASSERT_EQ(t.atualizar(bruto), contexto_interno::textoPublicoDoModelo(bruto))
-                << bruto.toStdString();
+            ASSERT_EQ(t.atualizar(bruto), referencia.atualizar(bruto)) << bruto.toStdString();
         }
         EXPECT_FALSE(t.publico().contains(u"oculto"_s));
         EXPECT_FALSE(t.publico().contains(u"escondido"_s));
