@@ -208,7 +208,11 @@ TEST_F(Inicio, TheMainStartGivesTheUpdatersTheirHooks) {
     EXPECT_LT(aviso->y(), janela->height() / 4) << "at the top of the window";
     apoio::salvarCaptura(janela, u"aviso_no_topo"_qs);
     relogio.avancar(AvisoNoTopo::kDuracaoMs + 100);
-    ASSERT_TRUE(apoio::girarAte([] { return AvisoNoTopo::avisosVisiveis().isEmpty(); }));
+    // The banner removes itself later; outside a running event loop that needs asking for.
+    ASSERT_TRUE(apoio::girarAte([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return AvisoNoTopo::avisosVisiveis().isEmpty();
+    }));
     relogio::RelogioManual::desinstalar();
 }
 

@@ -11,8 +11,14 @@ class Boot : public EstadoTeste {
 protected:
     void SetUp() override {
         EstadoTeste::SetUp();
-        QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ArranqueLumora::instance(),
-                         [this] { etapas << ArranqueLumora::instance().etapa(); });
+        ligacao =
+            QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ArranqueLumora::instance(),
+                             [this] { etapas << ArranqueLumora::instance().etapa(); });
+    }
+    // The splash outlives the test: the next test's boot must not write into this one.
+    void TearDown() override {
+        QObject::disconnect(ligacao);
+        EstadoTeste::TearDown();
     }
     // Seeds the preferences the boot reads, through a store opened beforehand.
     void preparar(const std::function<void(Store&)>& semear) {
@@ -26,6 +32,7 @@ protected:
         estado().reiniciarParaTeste();
     }
     QStringList etapas;
+    QMetaObject::Connection ligacao;
 };
 
 TEST_F(Boot, EtapasEmOrdemEConversaAbertaRestaurada) {

@@ -156,8 +156,12 @@ TEST_F(AtualizarProvedorUi, EveryLanguageReplacesThePortuguese) {
         return pagina;
     };
     const QStringList nomes{u"npm install -g @qwen-code/qwen-code@latest"_s};
+    // Spanish spells the copy button's word as Portuguese does.
     for (const QString& codigo : {u"en"_s, u"es"_s, u"ja"_s})
-        EXPECT_EQ(apoio::naoTraduzidos(construir, codigo, nomes), QStringList()) << codigo.toStdString();
+        EXPECT_EQ(apoio::naoTraduzidos(construir, codigo,
+                                       codigo == u"es" ? nomes + QStringList{u"Copiar"_s} : nomes),
+                  QStringList())
+            << codigo.toStdString();
 }
 
 TEST_F(AtualizarProvedorUi, Captures) {

@@ -206,8 +206,12 @@ TEST_F(LoginsVinculadosUi, EveryLanguageReplacesThePortuguese) {
         return std::unique_ptr<QWidget>(std::move(card));
     };
     const QStringList nomes{u"Apple"_s, u"Google"_s, u"Facebook"_s, u"ana.s***@gmail.com"_s};
+    // Spanish spells these words as Portuguese does.
+    const QStringList iguaisEmEspanhol{u"Vinculado"_s, u"Vincular"_s, u"Desvincular"_s};
     for (const QString& codigo : {u"en"_s, u"es"_s, u"ja"_s})
-        EXPECT_EQ(apoio::naoTraduzidos(construir, codigo, nomes), QStringList()) << codigo.toStdString();
+        EXPECT_EQ(apoio::naoTraduzidos(construir, codigo, codigo == u"es" ? nomes + iguaisEmEspanhol : nomes),
+                  QStringList())
+            << codigo.toStdString();
 }
 
 TEST_F(LoginsVinculadosUi, Captures) {

@@ -205,7 +205,9 @@ TEST_F(PaginaDoProvedor, SaveRefusesAnEmptyAddressAndAVaultThatDoesNotAnswer) {
     Fechamento fim;
     fim.ligar(pagina.get());
     int avisos = 0;
-    QObject::connect(&AppState::instance(), &AppState::mudou, [&] { ++avisos; });
+    // Gone before the count: later notices of the central state do not reach this test.
+    QObject escuta;
+    QObject::connect(&AppState::instance(), &AppState::mudou, &escuta, [&] { ++avisos; });
     digitar(pagina->campoChave(), u"sk-1"_qs);
     clicar(*pagina, u"salvar"_qs);
     apoio::girarAte([] { return false; }, 50);

@@ -56,7 +56,10 @@ public:
 
 TEST_F(ServicosDaCasa, ServidorMcpDaCasaSegueAChaveDaConta) {
     QStringList conexoes;
-    QObject::connect(&Mcp::instance(), &Mcp::conexaoPedida, [&](const QString& slug) { conexoes << slug; });
+    // Gone with the test: later tests' connections do not write here.
+    QObject escuta;
+    QObject::connect(&Mcp::instance(), &Mcp::conexaoPedida, &escuta,
+                     [&](const QString& slug) { conexoes << slug; });
     aguardar(estado()._ligarServidorDaCasa());
     auto casa = daCasa();
     ASSERT_TRUE(casa);
