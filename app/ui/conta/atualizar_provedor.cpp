@@ -155,6 +155,13 @@ void LinhaAtualizarProvedores::_redesenhar() {
         _automatico->setChecked(_resumo.automatico);
     }
     _automatico->setText(idioma::t(QStringLiteral("Atualizar automaticamente")));
+    // Empty when off and filled when on, in both themes.
+    const tema::Cores& c = tema::atual().cores();
+    _automatico->setStyleSheet(
+        QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; "
+                       "border-radius: 5px; background: transparent; }"
+                       "QCheckBox::indicator:checked { background: %2; border-color: %2; }")
+            .arg(tema::css(c.contorno), tema::css(c.primaria)));
     findChild<QLabel*>(QStringLiteral("subtitulo"))
         ->setText(
             idioma::t(QStringLiteral("Ao abrir o app e uma vez por dia, pelo instalador oficial de cada "

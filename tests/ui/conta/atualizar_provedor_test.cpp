@@ -118,6 +118,8 @@ TEST_F(AtualizarProvedorUi, BoundToTheUpdaterTheRowFollowsItAndSetsTheSwitch) {
                std::optional(false);
     });
     EXPECT_EQ(Store::instance().preferencias().lerBool(u"provedores_atualizar_auto"_s), std::optional(false));
+    // The check the switch started ends before the next test.
+    EXPECT_TRUE(apoio::girarAte([] { return !AtualizadorDeProvedores::instance().conferindo(); }));
 }
 
 TEST_F(AtualizarProvedorUi, TheManualStepShowsTheCommandAndCopiesIt) {
