@@ -103,6 +103,26 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M3 12h18M12 3c2.5 2.5 3.8 5.5 3.8 9s-1.3 6.5-3.8 9c-2.5-2.5-3.8-5.5-3.8-9S9.5 5.5 12 3z" fill="none" stroke="COR" stroke-width="2"/>)";
     if (nome == u"conta")
         return R"(<circle cx="12" cy="12" r="9.5" fill="none" stroke="COR" stroke-width="1.6"/><circle cx="12" cy="9.5" r="3.2" fill="none" stroke="COR" stroke-width="1.6"/><path d="M5.8 18.2c1.4-2.4 3.6-3.6 6.2-3.6s4.8 1.2 6.2 3.6" fill="none" stroke="COR" stroke-width="1.6"/>)";
+    if (nome == u"raio")
+        return R"(<path d="M13 2L4 14h7l-1 8 9-12h-7z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"cadeado")
+        return R"(<rect x="5" y="10" width="14" height="11" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M8 10V7a4 4 0 0 1 8 0v3" fill="none" stroke="COR" stroke-width="2"/><path d="M12 14.5v2.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"nuvemSync")
+        return R"(<path d="M7 18h10.5a4 4 0 0 0 .6-7.95A6 6 0 0 0 6.4 9.2 4.5 4.5 0 0 0 7 18z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M9.5 13.5a2.6 2.6 0 0 1 4.6-1.2M14.5 11v1.6h-1.6M14.5 13.5a2.6 2.6 0 0 1-4.6 1.2M9.5 16v-1.6h1.6" fill="none" stroke="COR" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"conversa")
+        return R"(<path d="M4 6a2 2 0 0 1 2-2h12a2 2 0 0 1 2 2v9a2 2 0 0 1-2 2H10l-5 4v-4.2A2 2 0 0 1 4 15z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"email")
+        return R"(<rect x="3" y="5" width="18" height="14" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M4 7l8 6 8-6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"documento")
+        return R"(<path d="M6 3h8l5 5v13H6z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M14 3v5h5M9 13h7M9 17h7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"abrirFora")
+        return R"(<path d="M14 4h6v6M20 4l-9 9M18 14v5a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V7a1 1 0 0 1 1-1h5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"verificado")
+        return R"(<path d="M12 2l2.4 1.8 3-.2.9 2.9 2.5 1.7-1 2.8 1 2.8-2.5 1.7-.9 2.9-3-.2L12 22l-2.4-1.8-3 .2-.9-2.9-2.5-1.7 1-2.8-1-2.8 2.5-1.7.9-2.9 3 .2z" fill="COR"/><path d="M8.3 12.2l2.5 2.5 4.9-5" fill="none" stroke="#FFFFFF" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"facebook")
+        return R"(<circle cx="12" cy="12" r="10" fill="COR"/><path d="M13.2 21v-7h2.3l.4-2.8h-2.7V9.5c0-.8.3-1.4 1.4-1.4H16V5.6c-.3 0-1.1-.1-2.1-.1-2.1 0-3.5 1.3-3.5 3.6v2.1H8v2.8h2.4v7z" fill="#FFFFFF"/>)";
+    if (nome == u"apple")
+        return R"(<path d="M16.4 12.6c0-2.3 1.9-3.4 2-3.5-1.1-1.6-2.8-1.8-3.4-1.8-1.4-.1-2.8.9-3.5.9s-1.9-.9-3.1-.8c-1.6 0-3 .9-3.8 2.3-1.6 2.8-.4 7 1.2 9.3.8 1.1 1.7 2.4 2.9 2.3 1.2 0 1.6-.7 3-.7s1.8.7 3.1.7c1.3 0 2.1-1.1 2.8-2.3.9-1.3 1.3-2.6 1.3-2.6s-2.5-1-2.5-3.8zM14.2 5.8c.6-.8 1.1-1.8 1-2.8-.9 0-2 .6-2.7 1.4-.6.7-1.1 1.7-1 2.7 1 .1 2.1-.5 2.7-1.3z" fill="COR"/>)";
     return nullptr;
 }
 

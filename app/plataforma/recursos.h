@@ -24,7 +24,8 @@ QPixmap iconeDoApp(int lado);
 // "nuvem", "marcado", "avancar", "copiar", "editar", "mais", "gostei", "gosteiCheio", "naoGostei",
 // "naoGosteiCheio", "regenerar", "parar", "play", "entrar", "globo", "conta", "chave", "olho",
 // "olhoFechado", "buscar", "erro", "cancelar", "vazio", "rede", "radioMarcado", "atualizar", "relogio",
-// "instalar", "cerebro") drawn in `cor`; an empty icon for an unknown name.
+// "instalar", "cerebro", "raio", "cadeado", "nuvemSync", "conversa", "email", "documento", "abrirFora",
+// "verificado", "facebook", "apple") drawn in `cor`; an empty icon for an unknown name.
 QIcon iconeDaInterface(const QString& nome, const QColor& cor);
 
 } // namespace recursos

@@ -64,6 +64,9 @@ QCoro::Task<Json> LoginSocial::_post(QString base, QString caminho, Json corpo, 
     pedido.definirCabecalho("X-Lumora-Client", "parlatro-zu");
     if (!apiKey.isEmpty()) pedido.definirCabecalho("Authorization", "Bearer " + apiKey.toUtf8());
     if (method != "GET") pedido.corpo = json::bytes(corpo);
+    // The bodies carry the poll key, a password or a mailed code: never over clear http
+    // to a public host.
+    pedido.levaSegredo = true;
     std::pair<int, QByteArray> resposta;
     try {
         resposta = co_await zu_sync::pedirComLimite(*cliente, std::move(pedido), kLimiteMs,

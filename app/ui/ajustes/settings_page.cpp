@@ -7,11 +7,15 @@
 #include "ui/ajustes/personalidade_page.h"
 #include "ui/base/componentes.h"
 #include "ui/conta/cartao_provedor.h"
+#include "ui/conta/entrar.h"
 #include "ui/conta/onboarding_page.h"
+#include "ui/conta/pagina_legal.h"
 #include "ui/conta/provider_page.h"
 #include "ui/navegacao/navegador.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,6 +25,18 @@ SettingsPage::SettingsPage(const QString& secao, QWidget* pai) : QWidget(pai), _
     if (secao == u"conta") {
         coluna->addWidget(componentes::rotulo(idioma::t(u"Conta"_qs), "tituloDeLista"));
         coluna->addWidget(componentes::rotulo(idioma::t(u"Modo local, sem conta"_qs), "subtituloDeLista"));
+        if (entrar::ehConvidado(AppState::instance())) {
+            auto* criar = componentes::botao(idioma::t(u"Criar conta"_qs));
+            criar->setObjectName(QStringLiteral("ajustes-criar-conta"));
+            connect(criar, &QPushButton::clicked, this, [this] {
+                assincrono::soltar(
+                    [](QPointer<QWidget> pagina) -> QCoro::Task<> {
+                        if (pagina) co_await entrar::abrirEntrar(pagina, true);
+                    }(this),
+                    u"[conta] "_qs);
+            });
+            coluna->addWidget(criar, 0, Qt::AlignLeft);
+        }
     }
     coluna->addWidget(componentes::rotulo(idioma::t(u"Provedores"_qs), "tituloDeLista"));
     _cartoes = new QVBoxLayout;
@@ -42,6 +58,27 @@ SettingsPage::SettingsPage(const QString& secao, QWidget* pai) : QWidget(pai), _
         if (Navegador* nav = Navegador::atual()) nav->empurrar(new PersonalidadePage);
     });
     coluna->addWidget(personalidade, 0, Qt::AlignLeft);
+
+    // The maker's documents open on its website.
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Sobre o Lumora"_qs), "tituloDeLista"));
+    auto* documentos = new QHBoxLayout;
+    const std::pair<const char16_t*, const char16_t*> paginas[] = {
+        {u"Quem somos", u"/quem-somos/"},
+        {u"Funcionalidades", u"/funcionalidades/"},
+        {u"Política de Privacidade", u"/privacidade/"},
+        {u"Termos de Uso", u"/termos/"}};
+    for (const auto& [titulo, caminho] : paginas) {
+        const QString texto = idioma::t(QString::fromUtf16(titulo));
+        const QString endereco = pagina_legal::endereco(QString::fromUtf16(caminho));
+        auto* b = componentes::botao(texto);
+        b->setObjectName(u"ajustes-legal"_qs + QString::fromUtf16(caminho).chopped(1));
+        connect(b, &QPushButton::clicked, this, [this, texto, endereco] {
+            assincrono::soltar(pagina_legal::abrirPaginaLegal(this, texto, endereco), u"[legal] "_qs);
+        });
+        documentos->addWidget(b);
+    }
+    documentos->addStretch();
+    coluna->addLayout(documentos);
     coluna->addStretch();
 }
 

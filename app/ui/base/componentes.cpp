@@ -72,4 +72,22 @@ QVBoxLayout* paginaEm(QWidget* dono, int largura) {
     return coluna;
 }
 
+QWidget* barraDePagina(QWidget* inicio, const QString& titulo, QList<QWidget*> fim, QLabel** rotuloDoTitulo) {
+    auto* barra = new QWidget;
+    barra->setProperty("papel", QStringLiteral("barra"));
+    barra->setAttribute(Qt::WA_StyledBackground);
+    auto* linha = new QHBoxLayout(barra);
+    linha->setContentsMargins(inicio ? tema::espaco::p : tema::espaco::g, tema::espaco::p, tema::espaco::p,
+                              tema::espaco::p);
+    linha->setSpacing(tema::espaco::p);
+    if (inicio) linha->addWidget(inicio);
+    auto* t = rotulo(titulo, "tituloDaBarra");
+    t->setWordWrap(false);
+    linha->addWidget(t, 1);
+    for (QWidget* w : fim)
+        linha->addWidget(w);
+    if (rotuloDoTitulo) *rotuloDoTitulo = t;
+    return barra;
+}
+
 } // namespace componentes

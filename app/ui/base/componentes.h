@@ -4,6 +4,7 @@
 
 #include "ui/base/tema.h"
 
+#include <QList>
 #include <QString>
 
 class QLabel;
@@ -27,5 +28,9 @@ QFrame* divisor(QWidget* pai = nullptr);
 QWidget* pagina(QVBoxLayout*& coluna, int largura = 620);
 // Fills `dono` with such a page and answers its column.
 QVBoxLayout* paginaEm(QWidget* dono, int largura = 620);
+// A page's title bar: `inicio` (a back or close button, or none), the title, then the
+// `fim` widgets in order. `rotuloDoTitulo`, when given, receives the title label.
+QWidget* barraDePagina(QWidget* inicio, const QString& titulo, QList<QWidget*> fim = {},
+                       QLabel** rotuloDoTitulo = nullptr);
 
 } // namespace componentes

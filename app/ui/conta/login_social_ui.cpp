@@ -1,252 +1,364 @@
 #include "ui/conta/login_social_ui.h"
 
-#include "core/conta/provedores_sociais.h"
+#include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
+#include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/conta/dialogos_da_conta.h"
+#include "ui/conta/pagina_legal.h"
+#include "ui/navegacao/largura.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPointer>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
+QString t(const char16_t* texto) {
+    return idioma::t(QString::fromUtf16(texto));
+}
+
 constexpr QRgb kAzulGoogle = 0xFF4285F4;
 constexpr QRgb kAzulFacebook = 0xFF1877F2;
 
-QPixmap tela(int lado) {
-    QPixmap p(lado, lado);
-    p.fill(Qt::transparent);
-    return p;
-}
-
-QPixmap marcaGoogle(const QColor& cor) {
-    QPixmap p = tela(18);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::TextAntialiasing);
-    QFont f = tema::atual().fonte(tema::Papel::corpo);
-    f.setPixelSize(18);
-    f.setBold(true);
-    g.setFont(f);
-    g.setPen(cor);
-    g.drawText(p.rect(), Qt::AlignCenter, QStringLiteral("G"));
-    return p;
-}
-
-QPixmap marcaFacebook(const QColor& cor) {
-    QPixmap p = tela(20);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(Qt::NoPen);
-    g.setBrush(cor);
-    g.drawEllipse(QRectF(0.5, 0.5, 19, 19));
-    // The "f": a stem with its hook and cross bar, cut out of the disc.
-    QPainterPath f;
-    f.moveTo(11.0, 20.0);
-    f.lineTo(11.0, 12.0);
-    f.lineTo(13.4, 12.0);
-    f.lineTo(13.8, 9.4);
-    f.lineTo(11.0, 9.4);
-    f.lineTo(11.0, 7.9);
-    f.cubicTo(11.0, 7.1, 11.3, 6.6, 12.4, 6.6);
-    f.lineTo(13.9, 6.6);
-    f.lineTo(13.9, 4.3);
-    f.cubicTo(13.6, 4.25, 12.8, 4.2, 11.9, 4.2);
-    f.cubicTo(9.8, 4.2, 8.4, 5.5, 8.4, 7.8);
-    f.lineTo(8.4, 9.4);
-    f.lineTo(6.1, 9.4);
-    f.lineTo(6.1, 12.0);
-    f.lineTo(8.4, 12.0);
-    f.lineTo(8.4, 20.0);
-    f.closeSubpath();
-    g.setCompositionMode(QPainter::CompositionMode_Clear);
-    g.drawPath(f);
-    return p;
-}
-
-QPixmap marcaApple(const QColor& cor) {
-    QPixmap p = tela(22);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(Qt::NoPen);
-    g.setBrush(cor);
-    // The fruit: two lobes at the top narrowing to the bottom, with a bite on the right.
-    QPainterPath fruta;
-    fruta.moveTo(11.0, 7.2);
-    fruta.cubicTo(12.6, 6.0, 16.6, 5.6, 18.0, 9.0);
-    fruta.cubicTo(15.4, 10.6, 15.8, 14.6, 18.6, 15.6);
-    fruta.cubicTo(17.6, 18.6, 15.8, 21.2, 14.0, 21.2);
-    fruta.cubicTo(12.6, 21.2, 12.2, 20.4, 11.0, 20.4);
-    fruta.cubicTo(9.8, 20.4, 9.2, 21.2, 8.0, 21.2);
-    fruta.cubicTo(5.6, 21.2, 2.6, 16.6, 2.6, 12.6);
-    fruta.cubicTo(2.6, 8.6, 5.2, 6.4, 7.6, 6.4);
-    fruta.cubicTo(9.0, 6.4, 10.0, 7.2, 11.0, 7.2);
-    fruta.closeSubpath();
-    g.drawPath(fruta);
-    // The leaf.
-    QPainterPath folha;
-    folha.moveTo(11.2, 5.6);
-    folha.cubicTo(11.0, 3.4, 12.8, 1.4, 15.0, 1.0);
-    folha.cubicTo(15.2, 3.2, 13.4, 5.4, 11.2, 5.6);
-    folha.closeSubpath();
-    g.drawPath(folha);
-    return p;
-}
-
-QString subtituloDe(const std::optional<VinculosSociais>& vinculos, const QString& provedor) {
-    if (!vinculos) return QStringLiteral("…");
-    const VinculoSocial v = vinculos->value(provedor);
-    if (!v.conectado) return idioma::t(QStringLiteral("Não vinculado"));
-    if (!v.email.isEmpty()) return v.email;
-    return idioma::t(QStringLiteral("Vinculado"));
+QProgressBar* girador() {
+    auto* g = new QProgressBar;
+    g->setRange(0, 0);
+    g->setTextVisible(false);
+    g->setFixedSize(18, 4);
+    return g;
 }
 
 } // namespace
 
 namespace login_social_ui {
 
-QPixmap iconeProvedor(const QString& provedor, std::optional<QColor> cor) {
-    if (provedor == u"google") return marcaGoogle(cor.value_or(QColor::fromRgb(kAzulGoogle)));
-    if (provedor == u"facebook") return marcaFacebook(cor.value_or(QColor::fromRgb(kAzulFacebook)));
-    return marcaApple(cor.value_or(tema::atual().cores().naSuperficie));
+QStringList provedoresDoAparelho() {
+    return {QStringLiteral("google"), QStringLiteral("facebook")};
 }
 
-VinculosSociais vinculosDe(const Json& mapa) {
-    VinculosSociais r;
-    if (!mapa.is_object()) return r;
-    for (auto it = mapa.begin(); it != mapa.end(); ++it) {
-        VinculoSocial v;
-        if (it->is_object()) {
-            const Json* c = json::campo(*it, "conectado");
-            v.conectado = c && c->is_boolean() && c->get<bool>();
-            if (const Json* e = json::campo(*it, "email")) v.email = json::formaDeTexto(*e);
-        }
-        r.insert(QString::fromStdString(it.key()), v);
+QPixmap iconeProvedor(const QString& provider, std::optional<QColor> cor) {
+    const qreal dpr = 2.0;
+    if (provider == u"google") {
+        const int lado = 22;
+        QPixmap px(int(lado * dpr), int(lado * dpr));
+        px.setDevicePixelRatio(dpr);
+        px.fill(Qt::transparent);
+        QPainter p(&px);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        QFont f = tema::atual().fonte(tema::Papel::corpo);
+        f.setPointSizeF(18 * 0.75);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(cor.value_or(QColor::fromRgba(kAzulGoogle)));
+        p.drawText(QRect(0, 0, lado, lado), Qt::AlignCenter, QStringLiteral("G"));
+        return px;
     }
-    return r;
+    const bool facebook = provider == u"facebook";
+    const int lado = facebook ? 20 : 22;
+    const QColor c =
+        cor.value_or(facebook ? QColor::fromRgba(kAzulFacebook) : tema::atual().cores().naSuperficie);
+    return recursos::iconeDaInterface(facebook ? QStringLiteral("facebook") : QStringLiteral("apple"), c)
+        .pixmap(QSize(lado, lado), dpr);
 }
 
-bool confirmarDesvinculo(QWidget* pai, const QString& provedor) {
-    const QString nome = provedores_sociais::nome(provedor);
-    QDialog dialogo(pai);
-    dialogo.setWindowTitle(idioma::t(QStringLiteral("Desvincular")) + u' ' + nome + u'?');
-    auto* coluna = new QVBoxLayout(&dialogo);
-    coluna->setContentsMargins(tema::espaco::gg, tema::espaco::gg, tema::espaco::gg, tema::espaco::g);
-    coluna->setSpacing(tema::espaco::m);
-    coluna->addWidget(componentes::rotulo(dialogo.windowTitle(), "tituloDeDialogo"));
-    const QString texto =
-        provedor == u"apple" ? idioma::t(QStringLiteral(
-                                   "Você deixa de entrar com a Apple nesta conta e o acesso do Lumora ao seu "
-                                   "Apple ID é revogado."))
-                             : idioma::t(QStringLiteral("Você deixa de entrar com")) + u' ' + nome + u' ' +
-                                   idioma::t(QStringLiteral("nesta conta. Dá para vincular de novo depois."));
-    auto* rotulo = componentes::rotulo(texto, "secundario");
-    rotulo->setObjectName(QStringLiteral("texto"));
-    coluna->addWidget(rotulo);
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    auto* cancelar = componentes::botao(idioma::t(QStringLiteral("Cancelar")));
-    cancelar->setObjectName(QStringLiteral("cancelar"));
-    auto* desvincular = componentes::botao(idioma::t(QStringLiteral("Desvincular")), "preenchido");
-    desvincular->setObjectName(QStringLiteral("desvincular"));
-    botoes->addWidget(cancelar);
-    botoes->addWidget(desvincular);
-    coluna->addLayout(botoes);
-    QObject::connect(cancelar, &QPushButton::clicked, &dialogo, &QDialog::reject);
-    QObject::connect(desvincular, &QPushButton::clicked, &dialogo, &QDialog::accept);
-    return dialogo.exec() == QDialog::Accepted;
+QCoro::Task<bool> pedirTermos(QWidget* contexto, QString email) {
+    auto construir = [email](largura::Painel& painel) -> QWidget* {
+        QVBoxLayout* linhas = nullptr;
+        QHBoxLayout* botoes = nullptr;
+        QWidget* w = dialogos_da_conta::corpo(QStringLiteral("termos-social"),
+                                              t(u"Criar sua conta do Lumora"), &linhas, &botoes);
+        const QString texto =
+            email.isEmpty()
+                ? t(u"Ainda não existe conta para este login. Quer criar uma agora?")
+                : t(u"Ainda não existe conta para") + u' ' + email + u". " + t(u"Quer criar uma agora?");
+        auto* rotulo = componentes::rotulo(texto, "secundario");
+        rotulo->setObjectName(QStringLiteral("termos-mensagem"));
+        linhas->addWidget(rotulo);
+        auto* termos = new LinhaDeTermos;
+        // Here the documents open straight in the browser.
+        QObject::connect(termos, &LinhaDeTermos::linkTocado, w, [](const QString&, const QString& endereco) {
+            pagina_legal::abridor()(QUrl(endereco));
+        });
+        linhas->addWidget(termos);
+        auto* cancelar = componentes::botao(t(u"Cancelar"));
+        cancelar->setObjectName(QStringLiteral("termos-cancelar"));
+        auto* criar = componentes::botao(t(u"Criar conta"), "preenchido");
+        criar->setObjectName(QStringLiteral("termos-criar"));
+        criar->setEnabled(false);
+        QObject::connect(termos, &LinhaDeTermos::mudou, criar, &QPushButton::setEnabled);
+        QPointer<largura::Painel> p(&painel);
+        QObject::connect(cancelar, &QPushButton::clicked, w, [p] {
+            if (p) p->fechar(false);
+        });
+        QObject::connect(criar, &QPushButton::clicked, w, [p] {
+            if (p) p->fechar(true);
+        });
+        botoes->addWidget(cancelar);
+        botoes->addWidget(criar);
+        return w;
+    };
+    largura::OpcoesDoPainel opcoes;
+    opcoes.largura = 440;
+    const auto r = co_await largura::abrirPainel(contexto, std::move(construir), opcoes);
+    co_return r && r->toBool();
+}
+
+namespace {
+
+// The proof panel; its value, or none.
+QCoro::Task<std::optional<QVariant>> pedirProva(QWidget* contexto, QString provider, QString emailMascarado,
+                                                QStringList metodos, ProvaDeDono::Mandar mandar,
+                                                QString mensagem) {
+    auto construir = [=](largura::Painel& painel) -> QWidget* {
+        auto* prova = new ProvaDeDono(provider, emailMascarado, metodos, mandar, mensagem);
+        QPointer<largura::Painel> p(&painel);
+        QObject::connect(prova, &ProvaDeDono::concluiu, prova, [p](std::optional<QVariant> valor) {
+            if (p) p->fechar(std::move(valor));
+        });
+        return prova;
+    };
+    largura::OpcoesDoPainel opcoes;
+    opcoes.largura = 440;
+    opcoes.dispensavel = false;
+    co_return co_await largura::abrirPainel(contexto, std::move(construir), opcoes);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<ZuSessao>> fluxoLoginSocial(QWidget* pagina, QString base, QString provider,
+                                                      bool aceitou, bool criando) {
+    QPointer<QWidget> dono(pagina);
+    const CredencialSocial credencial = co_await LoginSocial::credencial(base, provider);
+    OpcoesDeEntrada opcoes;
+    opcoes.criar = criando && aceitou;
+    opcoes.aceitou = criando && aceitou;
+    for (int tentativa = 0; tentativa < kTentativas; ++tentativa) {
+        std::optional<ErroLoginSocial> recusa;
+        try {
+            co_return co_await LoginSocial::entrar(base, credencial, opcoes);
+        } catch (const ErroLoginSocial& e) {
+            recusa.emplace(e);
+        }
+        if (!dono) co_return std::nullopt;
+        const QString tipo = recusa->kind;
+        const bool respondivel = tipo == u"account_not_found" || tipo == u"link_required" ||
+                                 tipo == u"invalid_credentials" || tipo == u"invalid_code";
+        // The sixth refusal ends the flow: no dialog asks for an answer that would not be sent.
+        if (respondivel && tentativa == kTentativas - 1) co_return std::nullopt;
+        if (tipo == u"account_not_found") {
+            const Json* email = json::campo(recusa->details, "email");
+            const QString endereco = email ? json::formaDeTexto(*email) : QString();
+            const bool criar = co_await pedirTermos(dono, endereco);
+            if (!criar || !dono) co_return std::nullopt;
+            opcoes.criar = true;
+            opcoes.aceitou = true;
+            continue;
+        }
+        if (tipo == u"link_required" || tipo == u"invalid_credentials" || tipo == u"invalid_code") {
+            QStringList metodos = recusa->metodos();
+            if (metodos.isEmpty()) metodos = {QStringLiteral("codigo")};
+            ProvaDeDono::Mandar mandar = [base, credencial]() -> QCoro::Task<> {
+                OpcoesDeEntrada pedido;
+                pedido.enviarCodigo = true;
+                co_await LoginSocial::entrar(base, credencial, pedido);
+            };
+            const QString mensagem = tipo == u"link_required" ? QString() : recusa->message;
+            const std::optional<QVariant> prova =
+                co_await pedirProva(dono, provider, recusa->emailMascarado(), metodos, mandar, mensagem);
+            if (!prova || !dono) co_return std::nullopt;
+            const QVariantMap m = prova->toMap();
+            opcoes.senha = m.value(QStringLiteral("senha")).toString();
+            opcoes.codigo = m.value(QStringLiteral("codigo")).toString();
+            continue;
+        }
+        throw *recusa;
+    }
+    co_return std::nullopt;
 }
 
 } // namespace login_social_ui
 
-LoginsVinculados::LoginsVinculados(QWidget* pai) : QFrame(pai) {
-    setProperty("papel", QStringLiteral("cartao"));
-    _linhas = new QVBoxLayout(this);
-    _linhas->setContentsMargins(tema::espaco::g, tema::espaco::p, tema::espaco::g, tema::espaco::p);
-    _linhas->setSpacing(0);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] { _redesenhar(); });
-    _redesenhar();
+// ---- BotaoLoginSocial
+
+BotaoLoginSocial::BotaoLoginSocial(QString p, std::function<void()> acao, bool criando, QWidget* pai)
+    : QPushButton(pai), provider(std::move(p)), _criando(criando) {
+    setObjectName(u"social-" + provider);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(46);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setIconSize(QSize(22, 22));
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (_acao) _acao();
+    });
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &BotaoLoginSocial::_pintar);
+    definirAcao(std::move(acao));
 }
 
-void LoginsVinculados::definir(std::optional<VinculosSociais> vinculos, const QString& ocupado) {
-    _vinculos = std::move(vinculos);
-    _ocupado = ocupado;
-    _redesenhar();
+void BotaoLoginSocial::definirAcao(std::function<void()> acao) {
+    _acao = std::move(acao);
+    setEnabled(bool(_acao));
+    _pintar();
 }
 
-QStringList LoginsVinculados::provedores() const {
-    QStringList r;
-    // Linking Apple is not offered here; an Apple link made elsewhere is listed so it can go.
-    if (_vinculos && _vinculos->value(QStringLiteral("apple")).conectado) r << QStringLiteral("apple");
-    r << QStringLiteral("google") << QStringLiteral("facebook");
-    return r;
-}
-
-void LoginsVinculados::_redesenhar() {
-    while (QLayoutItem* item = _linhas->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out at once; deleted once the loop is back (its button may be what called).
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
+void BotaoLoginSocial::_pintar() {
+    const tema::Tema& tm = tema::atual();
+    const tema::Cores& c = tm.cores();
+    if (provider == u"apple") {
+        // Filled: black on a light theme, white on a dark one.
+        const QColor fundo = tm.escuro() ? QColor(Qt::white) : QColor(Qt::black);
+        const QColor frente = tm.escuro() ? QColor(Qt::black) : QColor(Qt::white);
+        setText(_criando ? t(u"Cadastrar com a Apple") : t(u"Continuar com a Apple"));
+        setIcon(QIcon(login_social_ui::iconeProvedor(provider, frente)));
+        setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; }")
+                .arg(tema::css(fundo), tema::css(frente))
+                .arg(tema::raio::botao));
+        return;
     }
-    const bool algumOcupado = !_ocupado.isEmpty();
-    bool primeira = true;
-    for (const QString& provedor : provedores()) {
-        if (!primeira) _linhas->addWidget(componentes::divisor(this));
-        primeira = false;
-        auto* linha = new QWidget(this);
-        linha->setObjectName(QStringLiteral("login-vinculado-") + provedor);
-        auto* h = new QHBoxLayout(linha);
-        h->setContentsMargins(0, tema::espaco::p, 0, tema::espaco::p);
-        h->setSpacing(tema::espaco::m);
-        auto* marca = new QLabel(linha);
-        marca->setObjectName(QStringLiteral("marca"));
-        marca->setFixedSize(24, 24);
-        marca->setAlignment(Qt::AlignCenter);
-        marca->setPixmap(login_social_ui::iconeProvedor(provedor));
-        h->addWidget(marca);
-        auto* textos = new QVBoxLayout;
-        textos->setSpacing(tema::espaco::xxs);
-        auto* titulo = componentes::rotulo(idioma::t(QStringLiteral("Entrar com")) + u' ' +
-                                               provedores_sociais::nome(provedor),
-                                           "tituloDeLista", linha);
-        titulo->setObjectName(QStringLiteral("titulo"));
-        auto* subtitulo = componentes::rotulo(subtituloDe(_vinculos, provedor), "subtituloDeLista", linha);
-        subtitulo->setObjectName(QStringLiteral("subtitulo"));
-        textos->addWidget(titulo);
-        textos->addWidget(subtitulo);
-        h->addLayout(textos, 1);
-        if (!_vinculos || _ocupado == provedor) {
-            auto* progresso = new QProgressBar(linha);
-            progresso->setObjectName(QStringLiteral("progresso"));
-            progresso->setRange(0, 0);
-            progresso->setTextVisible(false);
-            progresso->setFixedSize(48, 4);
-            h->addWidget(progresso, 0, Qt::AlignVCenter);
-        } else {
-            const bool vinculado = _vinculos->value(provedor).conectado;
-            auto* acao = componentes::botao(
-                idioma::t(vinculado ? QStringLiteral("Desvincular") : QStringLiteral("Vincular")), nullptr,
-                linha);
-            acao->setObjectName(QStringLiteral("acao"));
-            acao->setEnabled(!algumOcupado && (vinculado || provedor != u"apple"));
-            connect(acao, &QPushButton::clicked, this, [this, provedor, vinculado] {
-                if (!vinculado) {
-                    Q_EMIT vincularPedido(provedor);
-                    return;
-                }
-                if (confirmar && confirmar(this, provedor)) Q_EMIT desvincularPedido(provedor);
-            });
-            h->addWidget(acao, 0, Qt::AlignVCenter);
-        }
-        _linhas->addWidget(linha);
+    setText(provider == u"google" ? t(u"Continuar com Google") : t(u"Continuar com Facebook"));
+    setIcon(QIcon(login_social_ui::iconeProvedor(provider)));
+    setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %2px; background: transparent; }"
+                       "QPushButton:hover { background: %3; }"
+                       "QPushButton:disabled { color: %4; }")
+            .arg(tema::css(c.contorno))
+            .arg(tema::raio::botao)
+            .arg(tema::css(c.hover), tema::css(c.contornoVariante)));
+}
+
+// ---- ProvaDeDono
+
+ProvaDeDono::ProvaDeDono(QString p, QString email, QStringList m, Mandar mandar, QString mensagem,
+                         QWidget* pai)
+    : QWidget(pai), provider(std::move(p)), emailMascarado(std::move(email)), metodos(std::move(m)),
+      _mandarCodigo(std::move(mandar)) {
+    setObjectName(QStringLiteral("prova-de-dono"));
+    erro = mensagem;
+    // A refused code is asked again without mailing another one.
+    codigoEnviado = !mensagem.isEmpty() && !aceitaSenha();
+
+    auto* c = new QVBoxLayout(this);
+    c->setContentsMargins(tema::espaco::gg, tema::espaco::gg, tema::espaco::gg, tema::espaco::g);
+    c->setSpacing(tema::espaco::m);
+    c->addWidget(componentes::rotulo(t(u"Esta conta já existe"), "tituloDeDialogo"));
+    c->addWidget(
+        componentes::rotulo(t(u"Já existe uma conta do Lumora com o e-mail") + u' ' + emailMascarado + u". " +
+                                t(u"Para entrar com") + u' ' + LoginSocial::nomeDoProvedor(provider) + u' ' +
+                                t(u"nela, confirme que a conta é sua. Nada é juntado sem essa confirmação."),
+                            "secundario"));
+
+    _senha = new QLineEdit;
+    _senha->setObjectName(QStringLiteral("prova-senha"));
+    _senha->setPlaceholderText(t(u"Senha atual da conta"));
+    _senha->setEchoMode(QLineEdit::Password);
+    dialogos_da_conta::estilizarCampo(_senha);
+    connect(_senha, &QLineEdit::returnPressed, this, &ProvaDeDono::enviarSenhaPeloCampo);
+    c->addWidget(_senha);
+
+    _textoDoCodigo = componentes::rotulo(
+        t(u"Mandamos um código de 6 dígitos para") + u' ' + emailMascarado + u'.', "secundario");
+    c->addWidget(_textoDoCodigo);
+    _codigo = new QLineEdit;
+    _codigo->setObjectName(QStringLiteral("prova-codigo"));
+    _codigo->setPlaceholderText(t(u"Código do e-mail"));
+    _codigo->setMaxLength(6);
+    _codigo->setInputMethodHints(Qt::ImhDigitsOnly);
+    dialogos_da_conta::estilizarCampo(_codigo);
+    connect(_codigo, &QLineEdit::returnPressed, this, &ProvaDeDono::enviarCodigoPeloCampo);
+    c->addWidget(_codigo);
+
+    auto* linhaMandar = new QHBoxLayout;
+    _botaoMandar = componentes::botao(QString());
+    _botaoMandar->setObjectName(QStringLiteral("prova-mandar"));
+    _botaoMandar->setIcon(
+        recursos::iconeDaInterface(QStringLiteral("email"), tema::atual().cores().primaria));
+    connect(_botaoMandar, &QPushButton::clicked, this,
+            [this] { assincrono::soltar(_mandar(), u"[login-social] "_qs); });
+    linhaMandar->addWidget(_botaoMandar);
+    _girando = girador();
+    linhaMandar->addWidget(_girando);
+    linhaMandar->addStretch();
+    c->addLayout(linhaMandar);
+
+    _erro = componentes::rotulo(QString());
+    _erro->setObjectName(QStringLiteral("prova-erro"));
+    _erro->setStyleSheet(QStringLiteral("color: %1;").arg(tema::css(tema::atual().cores().erro)));
+    c->addWidget(_erro);
+
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    auto* cancelar = componentes::botao(t(u"Cancelar"));
+    cancelar->setObjectName(QStringLiteral("prova-cancelar"));
+    connect(cancelar, &QPushButton::clicked, this, [this] { Q_EMIT concluiu(std::nullopt); });
+    botoes->addWidget(cancelar);
+    _confirmar = componentes::botao(t(u"Confirmar e vincular"), "preenchido");
+    _confirmar->setObjectName(QStringLiteral("prova-confirmar"));
+    connect(_confirmar, &QPushButton::clicked, this, &ProvaDeDono::confirmar);
+    botoes->addWidget(_confirmar);
+    c->addLayout(botoes);
+    _atualizar();
+}
+
+void ProvaDeDono::_atualizar() {
+    _senha->setVisible(aceitaSenha() && !codigoEnviado);
+    _textoDoCodigo->setVisible(codigoEnviado);
+    _codigo->setVisible(codigoEnviado);
+    _botaoMandar->setVisible(!codigoEnviado);
+    _botaoMandar->setText(aceitaSenha() ? t(u"Prefiro receber um código no e-mail")
+                                        : t(u"Mandar código para o e-mail"));
+    _botaoMandar->setEnabled(!enviando);
+    _girando->setVisible(!codigoEnviado && enviando);
+    _erro->setText(erro);
+    _erro->setVisible(!erro.isEmpty());
+    _confirmar->setVisible(codigoEnviado || aceitaSenha());
+    if (codigoEnviado && _codigo->isVisible()) _codigo->setFocus();
+}
+
+QCoro::Task<> ProvaDeDono::_mandar() {
+    if (enviando) co_return;
+    QPointer<ProvaDeDono> eu(this);
+    enviando = true;
+    erro.clear();
+    _atualizar();
+    QString falha;
+    bool mandou = false;
+    try {
+        co_await _mandarCodigo();
+        mandou = true;
+    } catch (const ErroLoginSocial& e) {
+        falha = e.message;
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
     }
+    if (!eu) co_return;
+    if (mandou) codigoEnviado = true;
+    erro = falha;
+    enviando = false;
+    _atualizar();
+}
+
+void ProvaDeDono::enviarSenhaPeloCampo() {
+    if (_senha->text().isEmpty()) return;
+    Q_EMIT concluiu(QVariant(QVariantMap{{QStringLiteral("senha"), _senha->text()}}));
+}
+
+void ProvaDeDono::enviarCodigoPeloCampo() {
+    // The go action counts the characters as typed, then sends them trimmed.
+    if (_codigo->text().size() != 6) return;
+    Q_EMIT concluiu(QVariant(QVariantMap{{QStringLiteral("codigo"), _codigo->text().trimmed()}}));
+}
+
+void ProvaDeDono::confirmar() {
+    if (codigoEnviado) {
+        const QString codigo = _codigo->text().trimmed();
+        if (codigo.size() == 6) Q_EMIT concluiu(QVariant(QVariantMap{{QStringLiteral("codigo"), codigo}}));
+        return;
+    }
+    if (aceitaSenha() && !_senha->text().isEmpty())
+        Q_EMIT concluiu(QVariant(QVariantMap{{QStringLiteral("senha"), _senha->text()}}));
 }

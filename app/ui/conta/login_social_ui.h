@@ -1,73 +1,102 @@
 #pragma once
 
-// The social sign-in pieces of the account screens: each provider's mark and the card of
-// the sign-in methods linked to the account. The card takes the links as plain values and
-// asks for a link or an unlink through its signals (an unlink after the person confirms
-// it); whoever shows it talks to the account server and tells it what changed.
+// Social sign-in on the account screens: the buttons, the providers' marks, and the
+// conversation around LoginSocial: the attempts, the terms when the login has no account
+// yet, and the proof of ownership when its e-mail already belongs to an account the login
+// is not linked to. Nothing is linked or created without that consent.
 
-#include "core/base/json.h"
+#include "core/conta/login_social.h"
+#include "sync/zu_sync.h"
 
 #include <QColor>
-#include <QFrame>
-#include <QMap>
+#include <QCoro/QCoroTask>
+#include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
-class QVBoxLayout;
+class QLineEdit;
+class QProgressBar;
 
 namespace login_social_ui {
 
-// The provider's mark: for "google" a bold "G" of 18 points in `cor` or Google blue; for
-// "facebook" the Facebook mark of 20 points in `cor` or Facebook blue; for any other id
-// the Apple mark of 22 points in `cor` or the theme's text colour.
-QPixmap iconeProvedor(const QString& provedor, std::optional<QColor> cor = std::nullopt);
+inline constexpr int kTentativas = 6;
+
+// The social providers offered on this device, in order.
+QStringList provedoresDoAparelho();
+
+// The provider's mark: "google" a bold "G" (18 pt), "facebook" its round "f" (20), any
+// other the Apple mark (22); in `cor`, else the provider's own colour.
+QPixmap iconeProvedor(const QString& provider, std::optional<QColor> cor = std::nullopt);
+
+// The attempts of one press of a social button. None when the person refused a dialog,
+// `pagina` went away, the attempts ran out, or the server only mailed a code. Failures the
+// flow does not answer with a dialog reach the caller unchanged.
+QCoro::Task<std::optional<ZuSessao>> fluxoLoginSocial(QWidget* pagina, QString base, QString provider,
+                                                      bool aceitou, bool criando);
+
+// The terms panel for a login without an account; true only from "Criar conta".
+QCoro::Task<bool> pedirTermos(QWidget* contexto, QString email);
 
 } // namespace login_social_ui
 
-// One sign-in method as the account server reports it.
-struct VinculoSocial {
-    bool conectado = false;
-    QString email;
-    bool operator==(const VinculoSocial&) const = default;
-};
-// Provider id -> its link.
-using VinculosSociais = QMap<QString, VinculoSocial>;
-
-namespace login_social_ui {
-
-// The server's links map ({"google": {"conectado": true, "email": "…"}, …); anything that
-// is not an object counts as not linked.
-VinculosSociais vinculosDe(const Json& mapa);
-
-// Asks whether to unlink the provider (a dialog over `pai`); true when confirmed.
-bool confirmarDesvinculo(QWidget* pai, const QString& provedor);
-
-} // namespace login_social_ui
-
-class LoginsVinculados : public QFrame {
+// A full-width social sign-in button, 46 high; without an action it is disabled.
+class BotaoLoginSocial : public QPushButton {
     Q_OBJECT
 public:
-    explicit LoginsVinculados(QWidget* pai = nullptr);
-
-    // None while the links are loading; `ocupado` is the provider whose link or unlink
-    // runs now (empty when none).
-    void definir(std::optional<VinculosSociais> vinculos, const QString& ocupado = {});
-
-    // The rows' providers, top to bottom: Apple only when linked, then Google and Facebook.
-    QStringList provedores() const;
-    // How an unlink is confirmed; the dialog unless replaced (tests answer for the person).
-    std::function<bool(QWidget*, const QString&)> confirmar = login_social_ui::confirmarDesvinculo;
-
-Q_SIGNALS:
-    void vincularPedido(QString provedor);
-    void desvincularPedido(QString provedor);
+    BotaoLoginSocial(QString provider, std::function<void()> acao, bool criando, QWidget* pai = nullptr);
+    const QString provider;
+    // A page turns its buttons off while busy.
+    void definirAcao(std::function<void()> acao);
 
 private:
-    void _redesenhar();
+    void _pintar();
+    std::function<void()> _acao;
+    bool _criando;
+};
 
-    std::optional<VinculosSociais> _vinculos;
-    QString _ocupado;
-    QVBoxLayout* _linhas = nullptr;
+// The proof-of-ownership panel's content. It closes its panel with {"senha": …} or
+// {"codigo": …}, or with nothing from "Cancelar".
+class ProvaDeDono : public QWidget {
+    Q_OBJECT
+public:
+    using Mandar = std::function<QCoro::Task<>()>;
+    ProvaDeDono(QString provider, QString emailMascarado, QStringList metodos, Mandar mandar,
+                QString mensagem, QWidget* pai = nullptr);
+
+    bool aceitaSenha() const { return metodos.contains(QStringLiteral("senha")); }
+    // "Mandar código" / "Prefiro receber um código no e-mail".
+    QCoro::Task<> _mandar();
+    // The go action of each field and the confirm button, as the Part of each one says.
+    void enviarSenhaPeloCampo();
+    void enviarCodigoPeloCampo();
+    void confirmar();
+
+    const QString provider;
+    const QString emailMascarado;
+    const QStringList metodos;
+    bool codigoEnviado = false;
+    bool enviando = false;
+    QString erro;
+
+    QLineEdit* campoSenha() const { return _senha; }
+    QLineEdit* campoCodigo() const { return _codigo; }
+
+Q_SIGNALS:
+    void concluiu(std::optional<QVariant> valor);
+
+private:
+    void _atualizar();
+    Mandar _mandarCodigo;
+    QLabel* _textoDoCodigo = nullptr;
+    QLineEdit* _senha = nullptr;
+    QLineEdit* _codigo = nullptr;
+    QPushButton* _botaoMandar = nullptr;
+    QProgressBar* _girando = nullptr;
+    QLabel* _erro = nullptr;
+    QPushButton* _confirmar = nullptr;
 };

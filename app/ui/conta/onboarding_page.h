@@ -1,13 +1,19 @@
 #pragma once
 
-// The first-run page: home while no provider is configured. Also the provider
+// The first-run page, home while no provider is configured: start at once as a guest on
+// the house provider, sign in or create an account, or set up another provider with
+// one's own key. Once the person is in, the chat screen replaces it. Also the provider
 // picker's entry point, shared by every page that lets a person add a provider.
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
+class QCheckBox;
+class QLabel;
+class QProgressBar;
 class QPushButton;
 struct Preset;
 
@@ -31,14 +37,40 @@ void abrirEditor(const Preset* preset);
 class OnboardingPage : public QWidget {
     Q_OBJECT
 public:
+    // How long the guest start may take before the page gives up waiting.
+    static constexpr qint64 kPrazoDoConvidadoMs = 40'000;
+
     explicit OnboardingPage(QWidget* pai = nullptr);
 
     // The preset last chosen in the picker, kept for the provider page that follows.
     const Preset* presetEscolhido() const { return _presetEscolhido; }
 
+    QCoro::Task<> _comecar();
+    QCoro::Task<> _abrirConta(bool criando);
+    QCoro::Task<> _comChave(const Preset* preset);
+
+    bool preparando = false;
+    bool naoMostrarDeNovo = false;
+    std::optional<QString> erro;
+    // The version line's text; empty when none is shown.
+    const QString versao;
+
 Q_SIGNALS:
     void provedorEscolhido(const QString& presetId);
+    // The page gave its place to the chat screen.
+    void foiParaOChat();
 
 private:
+    void _atualizar();
+    void _irParaOChat();
+
     const Preset* _presetEscolhido = nullptr;
+    bool _noChat = false;
+    QLabel* _erro = nullptr;
+    QPushButton* _comecarBotao = nullptr;
+    QProgressBar* _girando = nullptr;
+    QPushButton* _criar = nullptr;
+    QPushButton* _entrar = nullptr;
+    QCheckBox* _naoMostrar = nullptr;
+    QPushButton* _chave = nullptr;
 };

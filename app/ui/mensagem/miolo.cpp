@@ -5,6 +5,15 @@
 Miolo::Miolo(QWidget* filho, int larguraMaxima, QWidget* pai)
     : QWidget(pai), _filho(filho), _largura(larguraMaxima) {
     _filho->setParent(this);
+    _filho->installEventFilter(this);
+}
+
+bool Miolo::eventFilter(QObject* alvo, QEvent* evento) {
+    if (alvo == _filho && evento->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        _posicionar();
+    }
+    return QWidget::eventFilter(alvo, evento);
 }
 
 QSize Miolo::sizeHint() const {
@@ -13,7 +22,18 @@ QSize Miolo::sizeHint() const {
 }
 
 QSize Miolo::minimumSizeHint() const {
+    // Wrapped text measured at its narrowest would ask for far more height than it ever
+    // takes; the height at the widest width is the true least.
+    if (_filho->hasHeightForWidth()) return {0, _filho->heightForWidth(_largura)};
     return {0, _filho->minimumSizeHint().height()};
+}
+
+bool Miolo::hasHeightForWidth() const {
+    return _filho->hasHeightForWidth();
+}
+
+int Miolo::heightForWidth(int largura) const {
+    return _filho->heightForWidth(qMin(largura, _largura));
 }
 
 void Miolo::resizeEvent(QResizeEvent*) {

@@ -14,9 +14,15 @@ public:
     int larguraMaxima() const { return _largura; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // A child whose height follows its width (wrapped text) is measured at the width it
+    // gets, so a scrolling page gives it its whole height instead of squeezing it.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int largura) const override;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    // The child's content changed size (a line shown, text rewrapped): the page lays out again.
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
 
 private:
     void _posicionar();

@@ -127,6 +127,8 @@ abrirPainel(QWidget* contexto, std::function<QWidget*(Painel&)> construir, Opcoe
     });
     QWidget* conteudo = construir(*painel);
     if (painel) {
+        // Styled fonts first: wrapped text is measured with the size it is drawn at.
+        conteudo->ensurePolished();
         painel->definirConteudo(conteudo);
         conteudo->installEventFilter(painel);
         painel->show();

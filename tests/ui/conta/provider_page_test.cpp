@@ -205,9 +205,9 @@ TEST_F(PaginaDoProvedor, SaveRefusesAnEmptyAddressAndAVaultThatDoesNotAnswer) {
     Fechamento fim;
     fim.ligar(pagina.get());
     int avisos = 0;
-    // Gone before the count: later notices of the central state do not reach this test.
-    QObject escuta;
-    QObject::connect(&AppState::instance(), &AppState::mudou, &escuta, [&] { ++avisos; });
+    // The count lives on this test's stack: the connection goes with it.
+    QObject vigia;
+    QObject::connect(&AppState::instance(), &AppState::mudou, &vigia, [&] { ++avisos; });
     digitar(pagina->campoChave(), u"sk-1"_qs);
     clicar(*pagina, u"salvar"_qs);
     apoio::girarAte([] { return false; }, 50);

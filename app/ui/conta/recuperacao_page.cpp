@@ -1,0 +1,394 @@
+#include "ui/conta/recuperacao_page.h"
+
+#include "core/app_state/app_state.h"
+#include "core/base/assincrono.h"
+#include "core/rede/transport_erro.h"
+#include "core/texto/idioma.h"
+#include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+#include "ui/conta/dialogos_da_conta.h"
+#include "ui/mensagem/miolo.h"
+#include "ui/navegacao/navegador.h"
+
+#include <QFrame>
+#include <QFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPromise>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include <QCoro/QCoroFuture>
+
+namespace {
+
+QString t(const char16_t* texto) {
+    return idioma::t(QString::fromUtf16(texto));
+}
+
+constexpr char16_t kNaoConsegui[] = u"Não consegui agora. Tente de novo.";
+
+// Thrown when there is no account to ask.
+struct SemConta : std::exception {
+    const char* what() const noexcept override { return "sem provedor de sincronia"; }
+};
+
+} // namespace
+
+QString RecuperacaoPage::_humano(std::exception_ptr falha) {
+    QString texto;
+    bool doServidor = false;
+    try {
+        std::rethrow_exception(falha);
+    } catch (const LlmException& e) {
+        texto = e.mensagem;
+        doServidor = e.status.has_value();
+    } catch (const std::exception& e) {
+        texto = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    const qsizetype onde = texto.indexOf(u"message:");
+    if (onde >= 0) {
+        QString resto = texto.mid(onde + 8);
+        const qsizetype virgula = resto.indexOf(u',');
+        if (virgula >= 0) resto.truncate(virgula);
+        return resto.trimmed();
+    }
+    // The server's refusal carries its reason (a wrong code, an address taken); only a
+    // failure that never reached it gets the general sentence.
+    if (doServidor && !texto.trimmed().isEmpty()) return texto;
+    return t(kNaoConsegui);
+}
+
+RecuperacaoPage::RecuperacaoPage(QWidget* pai) : QWidget(pai) {
+    setObjectName(QStringLiteral("recuperacaoPage"));
+    setProperty("papel", QStringLiteral("pagina"));
+    setAttribute(Qt::WA_StyledBackground);
+    _montar();
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+        const QString digitado = _campoEndereco->text(), codigo = _campoCodigo->text();
+        qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+        delete layout();
+        _montar();
+        _campoEndereco->setText(digitado);
+        _campoCodigo->setText(codigo);
+    });
+    assincrono::soltar(_carregar(), u"[recuperacao] "_qs);
+}
+
+RecuperacaoPage::~RecuperacaoPage() {
+    if (!_fechado) {
+        _fechado = true;
+        Q_EMIT fechou();
+    }
+}
+
+QPushButton* RecuperacaoPage::botao(const QString& nome) const {
+    return findChild<QPushButton*>(nome);
+}
+
+void RecuperacaoPage::_montar() {
+    const tema::Cores& c = tema::atual().cores();
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
+    auto* voltar = componentes::botaoDeIcone(QStringLiteral("voltar"), t(u"Voltar"));
+    voltar->setObjectName(QStringLiteral("recuperacao-voltar"));
+    connect(voltar, &QToolButton::clicked, this, &RecuperacaoPage::_fechar);
+    coluna->addWidget(componentes::barraDePagina(voltar, t(u"E-mail de recuperação")));
+
+    auto* girando = new QProgressBar;
+    girando->setObjectName(QStringLiteral("recuperacao-carregando"));
+    girando->setRange(0, 0);
+    girando->setTextVisible(false);
+    girando->setFixedSize(48, 4);
+    _girando = new QWidget;
+    auto* centro = new QVBoxLayout(_girando);
+    centro->addWidget(girando, 0, Qt::AlignCenter);
+    coluna->addWidget(_girando, 1);
+
+    auto* rolagem = new QScrollArea;
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _corpo = rolagem;
+    coluna->addWidget(rolagem, 1);
+
+    auto* corpo = new QWidget;
+    // A form reads from the top; the stretch at its end takes the rest.
+    corpo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto* col = new QVBoxLayout(corpo);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(tema::espaco::m);
+    col->addWidget(
+        componentes::rotulo(t(u"Um segundo endereço, só para o dia em que você perder o acesso ao primeiro. "
+                              u"É por ele que dá para voltar para a sua conta."),
+                            "secundario"));
+
+    // The confirmed address.
+    _cartao = new QWidget;
+    auto* colCartao = new QVBoxLayout(_cartao);
+    colCartao->setContentsMargins(0, 0, 0, 0);
+    colCartao->setSpacing(tema::espaco::p);
+    auto* moldura = new QFrame;
+    moldura->setProperty("papel", QStringLiteral("cartao"));
+    moldura->setObjectName(QStringLiteral("recuperacao-cartao"));
+    auto* linhaCartao = new QHBoxLayout(moldura);
+    linhaCartao->setContentsMargins(tema::espaco::g, tema::espaco::m, tema::espaco::g, tema::espaco::m);
+    linhaCartao->setSpacing(tema::espaco::m);
+    auto* selo = new QLabel;
+    selo->setPixmap(
+        recursos::iconeDaInterface(QStringLiteral("verificado"), QColor::fromRgba(tema::fixas::encontrado))
+            .pixmap(24, 24));
+    linhaCartao->addWidget(selo, 0, Qt::AlignTop);
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(tema::espaco::xxs);
+    _enderecoNoCartao = componentes::rotulo(QString(), "tituloDeLista");
+    _enderecoNoCartao->setObjectName(QStringLiteral("recuperacao-endereco"));
+    QFont negrito = _enderecoNoCartao->font();
+    negrito.setBold(true);
+    _enderecoNoCartao->setFont(negrito);
+    textos->addWidget(_enderecoNoCartao);
+    textos->addWidget(componentes::rotulo(t(u"confirmado"), "legenda"));
+    linhaCartao->addLayout(textos, 1);
+    colCartao->addWidget(moldura);
+    auto* acoes = new QHBoxLayout;
+    auto* trocar = componentes::botao(t(u"Trocar"));
+    trocar->setObjectName(QStringLiteral("recuperacao-trocar"));
+    connect(trocar, &QPushButton::clicked, this, &RecuperacaoPage::_trocar);
+    acoes->addWidget(trocar);
+    acoes->addStretch();
+    auto* tirar = componentes::botao(t(u"Tirar"));
+    tirar->setObjectName(QStringLiteral("recuperacao-tirar"));
+    tirar->setStyleSheet(QStringLiteral("color: %1;").arg(tema::css(c.erro)));
+    connect(tirar, &QPushButton::clicked, this,
+            [this] { assincrono::soltar(_remover(), u"[recuperacao] "_qs); });
+    acoes->addWidget(tirar);
+    colCartao->addLayout(acoes);
+    col->addWidget(_cartao);
+
+    // The form.
+    _formulario = new QWidget;
+    auto* colForm = new QVBoxLayout(_formulario);
+    colForm->setContentsMargins(0, 0, 0, 0);
+    colForm->setSpacing(tema::espaco::m);
+    colForm->addWidget(componentes::rotulo(t(u"E-mail de recuperação"), "tituloDeLista"));
+    _campoEndereco = new QLineEdit;
+    _campoEndereco->setObjectName(QStringLiteral("recuperacao-campo-email"));
+    _campoEndereco->setPlaceholderText(QStringLiteral("voce@exemplo.com"));
+    _campoEndereco->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    colForm->addWidget(_campoEndereco);
+    _mandar = componentes::botao(QString(), "preenchido");
+    _mandar->setObjectName(QStringLiteral("recuperacao-mandar"));
+    connect(_mandar, &QPushButton::clicked, this,
+            [this] { assincrono::soltar(_mandarCodigo(), u"[recuperacao] "_qs); });
+    colForm->addWidget(_mandar, 0, Qt::AlignLeft);
+    _campoCodigo = new QLineEdit;
+    _campoCodigo->setObjectName(QStringLiteral("recuperacao-campo-codigo"));
+    _campoCodigo->setPlaceholderText(QStringLiteral("000000"));
+    _campoCodigo->setInputMethodHints(Qt::ImhDigitsOnly);
+    auto* rotuloCodigo = componentes::rotulo(t(u"Código que chegou por e-mail"), "tituloDeLista");
+    rotuloCodigo->setObjectName(QStringLiteral("recuperacao-rotulo-codigo"));
+    colForm->addWidget(rotuloCodigo);
+    colForm->addWidget(_campoCodigo);
+    _confirmarBotao = componentes::botao(t(u"Confirmar"), "preenchido");
+    _confirmarBotao->setObjectName(QStringLiteral("recuperacao-confirmar"));
+    connect(_confirmarBotao, &QPushButton::clicked, this,
+            [this] { assincrono::soltar(_confirmar(), u"[recuperacao] "_qs); });
+    colForm->addWidget(_confirmarBotao, 0, Qt::AlignLeft);
+    col->addWidget(_formulario);
+
+    _aviso = componentes::rotulo(QString(), "secundario");
+    _aviso->setObjectName(QStringLiteral("recuperacao-aviso"));
+    col->addWidget(_aviso);
+    col->addStretch();
+
+    auto* fundo = new QWidget;
+    fundo->setProperty("papel", QStringLiteral("pagina"));
+    fundo->setAttribute(Qt::WA_StyledBackground);
+    auto* margem = new QVBoxLayout(fundo);
+    margem->setContentsMargins(tema::espaco::gg, tema::espaco::g, tema::espaco::gg, tema::espaco::gg);
+    margem->addWidget(new Miolo(corpo, 620));
+    rolagem->setWidget(fundo);
+    _atualizar();
+}
+
+void RecuperacaoPage::_atualizar() {
+    _girando->setVisible(carregando);
+    _corpo->setVisible(!carregando);
+    _cartao->setVisible(confirmado);
+    _enderecoNoCartao->setText(endereco);
+    _formulario->setVisible(!confirmado);
+    _mandar->setText(aguardandoCodigo ? t(u"Mandar outro código") : t(u"Mandar código"));
+    _mandar->setEnabled(!ocupado);
+    findChild<QLabel*>(QStringLiteral("recuperacao-rotulo-codigo"))->setVisible(aguardandoCodigo);
+    _campoCodigo->setVisible(aguardandoCodigo);
+    _confirmarBotao->setVisible(aguardandoCodigo);
+    _confirmarBotao->setEnabled(!ocupado);
+    _aviso->setText(aviso);
+    _aviso->setVisible(!aviso.isEmpty());
+}
+
+void RecuperacaoPage::_fechar() {
+    if (_fechado) return;
+    _fechado = true;
+    Q_EMIT fechou();
+    if (auto* nav = qobject_cast<Navegador*>(parentWidget())) {
+        if (nav->paginaAtual() == this && nav->podeVoltar()) {
+            nav->voltar();
+            return;
+        }
+        nav->removeWidget(this);
+        deleteLater();
+    }
+}
+
+QCoro::Task<> RecuperacaoPage::abrir() {
+    Navegador* nav = Navegador::atual();
+    if (!nav) co_return;
+    auto* pagina = new RecuperacaoPage;
+    auto fim = std::make_shared<QPromise<void>>();
+    fim->start();
+    QFuture<void> futuro = fim->future();
+    connect(pagina, &RecuperacaoPage::fechou, [fim] { fim->finish(); });
+    nav->empurrar(pagina);
+    co_await futuro;
+}
+
+std::optional<ZeViru> RecuperacaoPage::_cliente() const {
+    const std::optional<ProviderProfile> sync = AppState::instance().syncProvider();
+    if (!sync) return std::nullopt;
+    return ZeViru(sync->baseUrl, _chave, ZeViru::limitePadraoMs);
+}
+
+QCoro::Task<> RecuperacaoPage::_carregar() {
+    QPointer<RecuperacaoPage> eu(this);
+    const std::optional<ProviderProfile> sync = AppState::instance().syncProvider();
+    if (sync) {
+        try {
+            const QString id = sync->id;
+            const QString chave = co_await AppState::instance().keyOf(id);
+            if (!eu) co_return;
+            _chave = chave;
+            const ZeViru cliente(sync->baseUrl, _chave, ZeViru::limitePadraoMs);
+            const Json r = co_await cliente.recuperacao();
+            if (!eu) co_return;
+            const Json* e = json::campo(r, "email");
+            endereco = e ? json::formaDeTexto(*e) : QString();
+            const Json* c = json::campo(r, "confirmado");
+            confirmado = c && c->is_boolean() && c->get<bool>();
+            aguardandoCodigo = !endereco.isEmpty() && !confirmado;
+        } catch (...) {
+            // A failed load shows the empty form, silently.
+        }
+        if (!eu) co_return;
+    }
+    carregando = false;
+    _atualizar();
+}
+
+QCoro::Task<> RecuperacaoPage::_mandarCodigo() {
+    const QString novo = _campoEndereco->text().trimmed();
+    if (novo.isEmpty() || ocupado) co_return;
+    QPointer<RecuperacaoPage> eu(this);
+    ocupado = true;
+    aviso.clear();
+    _atualizar();
+    std::exception_ptr falha;
+    try {
+        const std::optional<ZeViru> cliente = _cliente();
+        if (!cliente) throw SemConta();
+        co_await cliente->definirRecuperacao(novo);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!eu) co_return;
+    if (falha) {
+        aviso = _humano(falha);
+    } else {
+        endereco = novo;
+        confirmado = false;
+        aguardandoCodigo = true;
+        aviso = t(u"Mandamos um código de 6 dígitos para esse endereço.");
+    }
+    ocupado = false;
+    _atualizar();
+}
+
+QCoro::Task<> RecuperacaoPage::_confirmar() {
+    const QString codigo = _campoCodigo->text().trimmed();
+    if (codigo.isEmpty() || ocupado) co_return;
+    QPointer<RecuperacaoPage> eu(this);
+    ocupado = true;
+    aviso.clear();
+    _atualizar();
+    std::exception_ptr falha;
+    try {
+        const std::optional<ZeViru> cliente = _cliente();
+        if (!cliente) throw SemConta();
+        co_await cliente->confirmarRecuperacao(codigo);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!eu) co_return;
+    if (falha) {
+        aviso = _humano(falha);
+    } else {
+        confirmado = true;
+        aguardandoCodigo = false;
+        _campoCodigo->clear();
+        aviso.clear();
+    }
+    ocupado = false;
+    _atualizar();
+}
+
+void RecuperacaoPage::_trocar() {
+    confirmado = false;
+    aguardandoCodigo = false;
+    _campoEndereco->setText(endereco);
+    _atualizar();
+}
+
+QCoro::Task<> RecuperacaoPage::_remover() {
+    if (ocupado) co_return;
+    QPointer<RecuperacaoPage> eu(this);
+    const bool tirar = co_await dialogos_da_conta::confirmar(
+        this, QStringLiteral("recuperacao-tirar-confirmacao"), t(u"Tirar o e-mail de recuperação?"),
+        t(u"Sem ele, perder a senha do e-mail principal significa perder a conta — e com ela o histórico das "
+          u"suas "
+          u"conversas."),
+        t(u"Cancelar"), t(u"Tirar"), true);
+    if (!eu || !tirar) co_return;
+    ocupado = true;
+    aviso.clear();
+    _atualizar();
+    std::exception_ptr falha;
+    try {
+        const std::optional<ZeViru> cliente = _cliente();
+        if (!cliente) throw SemConta();
+        co_await cliente->removerRecuperacao();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!eu) co_return;
+    ocupado = false;
+    if (falha) {
+        // The server may still hold the address: say so and keep showing it.
+        aviso = _humano(falha);
+        _atualizar();
+        co_return;
+    }
+    endereco.clear();
+    confirmado = false;
+    aguardandoCodigo = false;
+    _campoEndereco->clear();
+    _atualizar();
+}

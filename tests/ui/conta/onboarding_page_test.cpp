@@ -1,0 +1,180 @@
+// The first-run page: the guest start with its time limit, the account and own-key paths,
+// the version line, and the preference that skips the page at the next start.
+
+#include "ui/conta/onboarding_page.h"
+
+#include "apoio/traducao.h"
+#include "main/raiz.h"
+#include "plataforma/pacote.h"
+#include "ui/chat/chat_page.h"
+#include "ui/conta/apoio_da_conta.h"
+#include "ui/conta/conta_page.h"
+#include "ui/conta/dialogos_da_conta.h"
+#include "ui/navegacao/navegador.h"
+
+#include <QPushButton>
+
+using namespace conta_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class BoasVindas : public TelaDeConta {
+protected:
+    void SetUp() override {
+        TelaDeConta::SetUp();
+        plataforma::definirPacoteParaTeste(plataforma::InformacaoDoPacote{u"2.4.1"_s, u"7"_s});
+        nav = new Navegador(janela.get());
+        nav->resize(janela->size());
+        pagina = new OnboardingPage;
+        nav->definirInicio(pagina);
+        nav->show();
+    }
+    void TearDown() override {
+        // A start the test left running ends before the services go.
+        cofrePreso->soltar();
+        girar();
+        plataforma::definirPacoteParaTeste(std::nullopt);
+        TelaDeConta::TearDown();
+    }
+    QPushButton* botao(const char* nome) const {
+        return pagina->findChild<QPushButton*>(QString::fromLatin1(nome));
+    }
+    QString erroNaTela() const {
+        auto* l = pagina->findChild<QLabel*>(u"boasvindas-erro"_s);
+        return l && l->isVisibleTo(pagina) ? l->text() : QString();
+    }
+    bool noChat() const { return qobject_cast<ChatPage*>(nav->widget(0)) != nullptr; }
+
+    Navegador* nav = nullptr;
+    QPointer<OnboardingPage> pagina;
+};
+
+const Roteiro kDispositivo = Roteiro::json(200, R"({"api_key":"k-convidado"})");
+
+} // namespace
+
+TEST_F(BoasVindas, AGuestStartWithTheBoxTickedSkipsThePageFromNowOn) {
+    servidor.roteirizar("POST", u"/zu/auth/dispositivo"_s, kDispositivo);
+    QTest::mouseClick(pagina->findChild<QCheckBox*>(u"boasvindas-nao-mostrar"_s), Qt::LeftButton);
+    EXPECT_TRUE(pagina->naoMostrarDeNovo);
+    clicar(botao("boasvindas-comecar"));
+    ASSERT_TRUE(apoio::girarAte([&] { return noChat(); }));
+    EXPECT_TRUE(Store::instance().pulaBoasVindas());
+    EXPECT_FALSE(nav->podeVoltar());
+    const auto casa = estado().provedorDaCasa();
+    ASSERT_TRUE(casa);
+    EXPECT_TRUE(casa->guestAccess);
+    EXPECT_EQ(cofre->itens.value(u"apikey_"_s + casa->id), u"k-convidado"_s);
+    // The next start: even without a provider, the home is the chat screen.
+    estado().provedores.clear();
+    EXPECT_TRUE(Aparencia::de(estado()).configurado);
+}
+
+TEST_F(BoasVindas, AFailedGuestStartShowsItsSentenceAndStoresNothing) {
+    servidor.roteirizar("POST", u"/zu/auth/dispositivo"_s, Roteiro::json(503, "{}"));
+    QTest::mouseClick(pagina->findChild<QCheckBox*>(u"boasvindas-nao-mostrar"_s), Qt::LeftButton);
+    clicar(botao("boasvindas-comecar"));
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina->preparando && pagina->erro; }));
+    EXPECT_EQ(erroNaTela(), u"Não consegui preparar o app agora. Confira sua internet e tente de novo."_s);
+    EXPECT_FALSE(Store::instance().pulaBoasVindas());
+    EXPECT_FALSE(noChat());
+    EXPECT_TRUE(botao("boasvindas-comecar")->isEnabled());
+    EXPECT_EQ(botao("boasvindas-comecar")->text(), u"Começar a conversar"_s);
+    girar();
+    apoio::salvarCaptura(pagina, u"boas_vindas_falha"_s);
+}
+
+TEST_F(BoasVindas, ASlowStartTimesOutOnceAndARetryJoinsTheStartStillRunning) {
+    servidor.roteirizar("POST", u"/zu/auth/dispositivo"_s, kDispositivo);
+    cofrePreso->preso = true;
+    clicar(botao("boasvindas-comecar"));
+    ASSERT_TRUE(apoio::girarAte([&] { return cofrePreso->esperando(); }));
+    EXPECT_TRUE(pagina->preparando);
+    EXPECT_EQ(botao("boasvindas-comecar")->text(), u"Preparando..."_s);
+    EXPECT_FALSE(botao("boasvindas-comecar")->isEnabled());
+    EXPECT_FALSE(botao("boasvindas-entrar")->isEnabled());
+    EXPECT_FALSE(botao("escolherProvedor")->isEnabled());
+    apoio::salvarCaptura(pagina, u"boas_vindas_preparando"_s);
+
+    avancar(OnboardingPage::kPrazoDoConvidadoMs - 1);
+    girar();
+    EXPECT_TRUE(pagina->preparando);
+    avancar(1);
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina->preparando; }));
+    EXPECT_EQ(erroNaTela(),
+              u"A preparação demorou demais. Confira a internet e, no Linux, se o chaveiro do sistema "
+              u"está disponível. Depois tente novamente."_s);
+    EXPECT_TRUE(botao("boasvindas-comecar")->isEnabled());
+
+    // Trying again waits for the same start: the device signs in once.
+    clicar(botao("boasvindas-comecar"));
+    EXPECT_TRUE(pagina->preparando);
+    cofrePreso->soltar();
+    ASSERT_TRUE(apoio::girarAte([&] { return noChat(); }));
+    EXPECT_EQ(servidor.pedidosEm(u"/zu/auth/dispositivo"_s).size(), 1);
+}
+
+TEST_F(BoasVindas, ALateSuccessAfterTheTimeOutStillLeadsToTheChat) {
+    servidor.roteirizar("POST", u"/zu/auth/dispositivo"_s, kDispositivo);
+    cofrePreso->preso = true;
+    clicar(botao("boasvindas-comecar"));
+    ASSERT_TRUE(apoio::girarAte([&] { return cofrePreso->esperando(); }));
+    avancar(OnboardingPage::kPrazoDoConvidadoMs);
+    ASSERT_TRUE(apoio::girarAte([&] { return pagina->erro.has_value(); }));
+    cofrePreso->soltar();
+    ASSERT_TRUE(apoio::girarAte([&] { return noChat(); }));
+}
+
+TEST_F(BoasVindas, TheAccountPageLeadsToTheChatOnlyWhenSignedIn) {
+    clicar(botao("boasvindas-entrar"));
+    auto* conta = qobject_cast<ContaPage*>(nav->paginaAtual());
+    ASSERT_NE(conta, nullptr);
+    EXPECT_FALSE(conta->criando());
+    clicar(conta->findChild<QAbstractButton*>(u"conta-voltar"_s));
+    ASSERT_TRUE(apoio::girarAte([&] { return nav->paginaAtual() == pagina; }));
+    girar();
+    EXPECT_FALSE(noChat());
+
+    servidor.roteirizar("POST", u"/zu/auth/signup"_s,
+                        Roteiro::json(200, R"({"api_key":"k","user":{"email":"a@b.com"}})"));
+    clicar(botao("boasvindas-criar"));
+    conta = qobject_cast<ContaPage*>(nav->paginaAtual());
+    ASSERT_NE(conta, nullptr);
+    EXPECT_TRUE(conta->criando());
+    digitar(conta->campoEmail(), u"a@b.com"_s);
+    digitar(conta->campoSenha(), u"12345678"_s);
+    conta->termos()->definirAceito(true);
+    clicar(conta->findChild<QPushButton*>(u"conta-enviar"_s));
+    ASSERT_TRUE(apoio::girarAte([&] { return noChat(); }));
+    EXPECT_FALSE(nav->podeVoltar());
+    EXPECT_TRUE(pagina.isNull() || !pagina->isVisible());
+}
+
+TEST_F(BoasVindas, TheVersionLineFollowsThePackage) {
+    auto* v = pagina->findChild<QLabel*>(u"boasvindas-versao"_s);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->text(), u"v2.4.1"_s);
+    plataforma::definirPacoteParaTeste(plataforma::InformacaoDoPacote{u"0.0.0"_s, u"0"_s});
+    OnboardingPage semVersao;
+    EXPECT_EQ(semVersao.findChild<QLabel*>(u"boasvindas-versao"_s), nullptr);
+    EXPECT_TRUE(semVersao.versao.isEmpty());
+}
+
+TEST_F(BoasVindas, ThePageIsTranslatedAndLooksRight) {
+    for (const char* lingua : {"en", "es", "ja"}) {
+        const QStringList sobra =
+            apoio::naoTraduzidos([] { return std::make_unique<OnboardingPage>(); },
+                                 QString::fromLatin1(lingua), {u"Chat Lumora IA"_s, u"v2.4.1"_s});
+        EXPECT_TRUE(sobra.isEmpty()) << lingua << ": " << sobra.join(u" | "_s).toStdString();
+    }
+    emTodosOsTemas([&](const QString& sufixo) {
+        for (const auto& [largura, altura] : {std::pair{900, 820}, std::pair{420, 820}}) {
+            OnboardingPage p;
+            p.resize(largura, altura);
+            p.show();
+            girar();
+            apoio::salvarCaptura(&p, u"boas_vindas_"_s + QString::number(largura) + u'_' + sufixo);
+        }
+    });
+}
