@@ -35,7 +35,9 @@ QPointer<QWidget>& paginaDeUso() {
 void abrirUso() {
     Navegador* nav = Navegador::atual();
     if (!nav || paginaDeUso()) return;
-    if (TelasNoLayout::instance().ativo()) {
+    if (TelasNoLayout::instance().hospeda()) {
+        const auto& atual = TelasNoLayout::instance().atual();
+        if (atual && atual->id == u"uso") return;
         tela_no_layout::abrirTela(
             u"uso"_qs, [] { return new UsoPage; }, nav, u"ajustes"_qs);
         return;

@@ -13,6 +13,7 @@
 #include "core/conversas/status_na_lista.h"
 #include "core/desktop/arranque.h"
 #include "core/desktop/compartilhado.h"
+#include "core/desktop/deep_links.h"
 #include "core/desktop/janelas_flutuantes.h"
 #include "core/diagnostico/log_local.h"
 #include "core/diagnostico/vigia_de_travamento.h"
@@ -31,6 +32,8 @@
 #include "plataforma/recursos.h"
 #include "ui/chat/chat_page.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/destino_do_aviso.h"
+#include "ui/navegacao/navegador.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
@@ -85,17 +88,14 @@ QWidget* novaJanela() {
 }
 
 // The services the start gives the running interface, once the boot is done.
-void ligarServicos(QPointer<QWidget> janela, bool flutuante) {
+void ligarServicos(bool flutuante) {
     AppState& estado = AppState::instance();
     // An update is held back while a turn, a queue or a child window is still working.
     Updater::instance().trabalhoEmCurso = [] {
         return AppState::instance()._algoAndando() || JanelasFlutuantes::instance().temTrabalhoAtivo();
     };
-    if (!flutuante) {
-        AtualizadorDeProvedores& provedores = AtualizadorDeProvedores::instance();
-        provedores.aviso = [janela](QString texto) { AvisoNoTopo::avisarNoTopo(janela, texto); };
-        provedores.iniciar();
-    }
+    // The provider-runtime updater belongs to the main window (its notices: ligarAvisos).
+    if (!flutuante) AtualizadorDeProvedores::instance().iniciar();
     // The list's status marks follow the turns, the background tasks and the missions.
     StatusDasConversas::instance().vigiar(
         {&estado, &Tarefas::instance(), &MissoesLongas::instance()},
@@ -132,6 +132,24 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     contador_nao_lidas::ligarContadorNaoLidas();
     // The update check starts only once the window is up, so it never delays it.
     Updater::instance().vigiar();
+}
+
+// Notices of services without a screen of their own go to the banners at the top of the
+// main window; notice links open their screens on the root navigator.
+void ligarAvisos() {
+    AtualizadorDeProvedores::instance().aviso = [](QString texto) {
+        DescricaoDoAviso d = DescricaoDoAviso::deTexto(texto);
+        d.duracaoMs = 6'000;
+        AvisoNoTopo::avisarNoTopo(Navegador::atual(), d);
+    };
+    ServicosDoDestino::instance().atualizarNaoLidas = [] { return AppState::instance().atualizarNaoLidas(); };
+    DeepLinks::instance().abrirLinkDoAviso = [](QString link) {
+        const std::optional<DestinoDoAviso> destino = push::destinoDoLink(link);
+        Navegador* nav = Navegador::atual();
+        if (!destino || !nav) return;
+        assincrono::soltar(destino_do_aviso::abrirDestinoDoAviso(nav, *destino),
+                           QStringLiteral("[aviso] nao abri o destino: "));
+    };
 }
 
 } // namespace
@@ -204,7 +222,7 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
                                QStringLiteral("[conexao-automatica] não iniciei: "));
             Compartilhado::instance().iniciar();
         }
-        ligarServicos(janela, flutuante);
+        ligarServicos(flutuante);
         if (!flutuante) co_await geometria_janela::_restaurarJanela(janela);
         if (!janela) co_return nullptr;
     } catch (...) {
@@ -221,8 +239,20 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
     auto* raiz = new ParlatroDoDid(config);
     trocarConteudo(janela, raiz);
     raiz->setFocus();
+    if (!flutuante) {
+        // The main window draws its own title bar with the window controls.
+        const bool visivel = janela->isVisible();
+        janela->setWindowFlag(Qt::FramelessWindowHint, true);
+        if (visivel)
+            janela->show();
+        else
+            janela->winId();
+        // The flag change may give the window a new native handle: the tray follows it.
+        Bandeja::instance().definirJanela(janela->windowHandle());
+    }
 
     if (!flutuante) {
+        ligarAvisos();
         VigiaDeTravamento::definirFonteDeCarga([] { return AppState::instance().retratoParaVigia(); });
         VigiaDeTravamento::iniciar();
     } else {

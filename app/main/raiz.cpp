@@ -8,17 +8,21 @@
 #include "ui/base/componentes.h"
 #include "ui/chat/chat_page.h"
 #include "ui/conta/onboarding_page.h"
+#include "ui/navegacao/faixa_do_topo.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
 #include "zel/relatar_page.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -75,10 +79,15 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
     _acoes.relatar = comPagina([this] { RelatarPage::abrir(_navegador); });
     _acoes.sobre = comPagina([this] { raiz::dialogoSobre(_config.versao, window())->show(); });
 
+    // Notices of every screen go to the stack over this window.
+    QPointer<ParlatroDoDid> eu = this;
+    overlayDoApp() = [eu]() -> QWidget* { return eu ? eu->window() : nullptr; };
+
     if (_config.moldura) {
-        auto* moldura = new MolduraDesktopLumora(_navegador, _config.versao, _acoes);
-        connect(_navegador, &Navegador::mudou, moldura,
-                [this, moldura] { moldura->barra()->definirPodeVoltar(_navegador->podeVoltar()); });
+        // Screens open inside the main layout while the window is wide.
+        auto* palco = new PalcoDasTelas(_navegador);
+        auto* moldura = new MolduraDesktopLumora(palco, _acoes);
+        NavegacaoDaBarraDesktop::instance().observar(_navegador);
         coluna->addWidget(moldura);
     } else {
         coluna->addWidget(_navegador);
@@ -107,13 +116,12 @@ void ParlatroDoDid::_aoMudarEstado() {
     if (mudouInicio && !_config.inicio) _navegador->definirInicio(_inicio());
 }
 
-MolduraDesktopLumora::MolduraDesktopLumora(QWidget* conteudo, const QString& versao, AcoesDaMoldura acoes,
-                                           QWidget* pai)
+MolduraDesktopLumora::MolduraDesktopLumora(QWidget* conteudo, AcoesDaMoldura acoes, QWidget* pai)
     : QWidget(pai) {
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(0);
-    _barra = new LumoraTitleBar(versao, acoes);
+    _barra = new LumoraTitleBar(acoes);
     coluna->addWidget(_barra);
     coluna->addWidget(conteudo, 1);
 
@@ -128,6 +136,53 @@ MolduraDesktopLumora::MolduraDesktopLumora(QWidget* conteudo, const QString& ver
     atalho(QKeySequence(Qt::CTRL | Qt::Key_Comma), acoes.ajustes);
     atalho(QKeySequence(Qt::CTRL | Qt::Key_B), [] { ComandosDaBarraDesktop::instance().alternarLateral(); });
     atalho(QKeySequence(Qt::Key_F11), [this] { lumora_title_bar::_alternarTelaCheia(this); });
+    qApp->installEventFilter(this);
+}
+
+Qt::Edges MolduraDesktopLumora::bordasEm(QPoint local, QSize tamanho) {
+    constexpr int margem = 6;
+    Qt::Edges e;
+    if (local.x() < margem) e |= Qt::LeftEdge;
+    if (local.x() >= tamanho.width() - margem) e |= Qt::RightEdge;
+    if (local.y() < margem) e |= Qt::TopEdge;
+    if (local.y() >= tamanho.height() - margem) e |= Qt::BottomEdge;
+    return e;
+}
+
+bool MolduraDesktopLumora::eventFilter(QObject* alvo, QEvent* evento) {
+    // Without the system's frame the window is resized from its edges.
+    const auto tipo = evento->type();
+    if ((tipo != QEvent::MouseMove && tipo != QEvent::MouseButtonPress) || !alvo->isWidgetType())
+        return false;
+    QWidget* janela = window();
+    auto* w = static_cast<QWidget*>(alvo);
+    if (w->window() != janela || !(janela->windowFlags() & Qt::FramelessWindowHint) ||
+        janela->isMaximized() || janela->isFullScreen() || !janela->windowHandle())
+        return false;
+    auto* m = static_cast<QMouseEvent*>(evento);
+    const Qt::Edges bordas = bordasEm(janela->mapFromGlobal(m->globalPosition().toPoint()), janela->size());
+    if (tipo == QEvent::MouseMove && m->buttons() == Qt::NoButton) {
+        const bool diagonal1 =
+            bordas == (Qt::TopEdge | Qt::LeftEdge) || bordas == (Qt::BottomEdge | Qt::RightEdge);
+        const bool diagonal2 =
+            bordas == (Qt::TopEdge | Qt::RightEdge) || bordas == (Qt::BottomEdge | Qt::LeftEdge);
+        if (!bordas) {
+            if (_cursorNaBorda) janela->unsetCursor();
+            _cursorNaBorda = false;
+        } else {
+            janela->setCursor(diagonal1                                   ? Qt::SizeFDiagCursor
+                              : diagonal2                                 ? Qt::SizeBDiagCursor
+                              : (bordas & (Qt::LeftEdge | Qt::RightEdge)) ? Qt::SizeHorCursor
+                                                                          : Qt::SizeVerCursor);
+            _cursorNaBorda = true;
+        }
+        return false;
+    }
+    if (tipo == QEvent::MouseButtonPress && m->button() == Qt::LeftButton && bordas) {
+        janela->windowHandle()->startSystemResize(bordas);
+        return true;
+    }
+    return false;
 }
 
 namespace raiz {

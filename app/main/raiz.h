@@ -68,12 +68,17 @@ private:
 class MolduraDesktopLumora : public QWidget {
     Q_OBJECT
 public:
-    MolduraDesktopLumora(QWidget* conteudo, const QString& versao, AcoesDaMoldura acoes,
-                         QWidget* pai = nullptr);
+    MolduraDesktopLumora(QWidget* conteudo, AcoesDaMoldura acoes, QWidget* pai = nullptr);
     LumoraTitleBar* barra() const { return _barra; }
+    // The window edges within 6 pixels of `local` in a window of `tamanho`.
+    static Qt::Edges bordasEm(QPoint local, QSize tamanho);
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
 
 private:
     LumoraTitleBar* _barra;
+    bool _cursorNaBorda = false;
 };
 
 namespace raiz {

@@ -40,6 +40,35 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<rect x="6" y="6" width="12" height="12" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M9 2v4M15 2v4M9 18v4M15 18v4M2 9h4M2 15h4M18 9h4M18 15h4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"fechar")
         return R"(<path d="M6 6l12 12M18 6L6 18" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    // Window controls, edit actions and list actions.
+    if (nome == u"minimizar")
+        return R"(<path d="M6 12h12" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"maximizar")
+        return R"(<rect x="6" y="6" width="12" height="12" rx="1.5" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"desfazer")
+        return R"(<path d="M9 14L4 9l5-5M4 9h11a5 5 0 0 1 0 10h-3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"refazer")
+        return R"(<path d="M15 14l5-5-5-5M20 9H9a5 5 0 0 0 0 10h3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"recortar")
+        return R"(<circle cx="6" cy="18" r="3" fill="none" stroke="COR" stroke-width="2"/><circle cx="18" cy="18" r="3" fill="none" stroke="COR" stroke-width="2"/><path d="M8 16L18 4M16 16L6 4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"colar")
+        return R"(<rect x="5" y="5" width="14" height="16" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M9 3h6v4H9z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"selecionarTudo")
+        return R"(<rect x="4" y="4" width="16" height="16" rx="2" fill="none" stroke="COR" stroke-width="2" stroke-dasharray="3 2"/><path d="M8 12h8" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"fixar")
+        return R"(<path d="M9 3h6l-1 6 4 4H6l4-4zM12 13v8" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"pasta")
+        return R"(<path d="M3 6a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"pessoas")
+        return R"(<circle cx="9" cy="8" r="3.5" fill="none" stroke="COR" stroke-width="2"/><path d="M2.5 20a6.5 6.5 0 0 1 13 0M19 8v6M16 11h6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"lixeira")
+        return R"(<path d="M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"servidor")
+        return R"(<rect x="4" y="4" width="16" height="7" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><rect x="4" y="13" width="16" height="7" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><path d="M8 7.5h.5M8 16.5h.5" fill="none" stroke="COR" stroke-width="2.4" stroke-linecap="round"/>)";
+    if (nome == u"arquivar")
+        return R"(<rect x="3" y="4" width="18" height="5" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><path d="M5 9v9a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2V9M10 13h4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"documento")
+        return R"(<path d="M6 3h8l4 4v14H6z M14 3v4h4" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
     if (nome == u"radar")
         return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><circle cx="12" cy="12" r="5" fill="none" stroke="COR" stroke-width="2"/><path d="M12 12l6.4-6.4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/><circle cx="12" cy="12" r="1.5" fill="COR"/>)";
     if (nome == u"brilhos")

@@ -14,6 +14,7 @@
 #include "ui/conta/uso_page.h"
 #include "ui/navegacao/alerta_saida_lumora.h"
 #include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -131,13 +132,29 @@ TEST_F(BandejaLigacaoTest, QuittingWithTwoWorkingChatsAsksFirst) {
 
 TEST_F(BandejaLigacaoTest, UsageItemOpensTheUsagePageOnce) {
     apoio::aguardar(bandeja_ligacao::_ligarBandeja());
+    // The window is wide: the usage screen opens inside the layout, once.
+    Q_EMIT kit->clicado(u"uso"_qs);
+    ASSERT_TRUE(apoio::girarAte([&] {
+        auto* palco = raiz->findChild<PalcoDasTelas*>();
+        return palco && palco->area() && palco->area()->findChild<UsoPage*>() != nullptr;
+    }));
+    const int geracao = TelasNoLayout::instance().geracao();
+    Q_EMIT kit->clicado(u"uso"_qs);
+    apoio::girarAte([] { return false; }, 50);
+    EXPECT_EQ(TelasNoLayout::instance().geracao(), geracao);
+    EXPECT_EQ(raiz->navegador()->count(), 1);
+    apoio::salvarCaptura(&janela, u"uso_pela_bandeja"_qs);
+    TelasNoLayout::instance().fechar();
+
+    // Narrow, it is a page of the navigator.
+    janela.resize(700, 600);
+    QCoreApplication::processEvents();
     Q_EMIT kit->clicado(u"uso"_qs);
     ASSERT_TRUE(
         apoio::girarAte([&] { return qobject_cast<UsoPage*>(raiz->navegador()->paginaAtual()) != nullptr; }));
     Q_EMIT kit->clicado(u"uso"_qs);
     apoio::girarAte([] { return false; }, 50);
     EXPECT_EQ(raiz->navegador()->count(), 2);
-    apoio::salvarCaptura(&janela, u"uso_pela_bandeja"_qs);
 }
 
 TEST(SaidaDoLumora, EveryShutdownStepRunsAndTheCentralStateGoesLast) {

@@ -8,6 +8,7 @@
 #include "ui/conta/onboarding_page.h"
 #include "ui/navegacao/lumora_title_bar.h"
 #include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -102,14 +103,20 @@ TEST_F(RaizTest, FrameShortcutsRunTheirActions) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(raiz.get()));
     Navegador* nav = raiz->navegador();
 
+    // A wide window opens the settings inside the layout, beside the chat's place.
     QTest::keyClick(raiz.get(), Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_EQ(nav->count(), 2);
-    auto* ajustes = qobject_cast<SettingsPage*>(nav->paginaAtual());
+    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"ajustes");
+    EXPECT_EQ(nav->count(), 1);
+    auto* palco = raiz->findChild<PalcoDasTelas*>();
+    ASSERT_TRUE(palco && palco->area());
+    auto* ajustes = palco->area()->findChild<SettingsPage*>();
     ASSERT_NE(ajustes, nullptr);
     EXPECT_EQ(ajustes->secao(), u"conta");
     apoio::salvarCaptura(raiz.get(), u"raiz_ajustes"_qs);
 
     QTest::keyClick(raiz.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_FALSE(TelasNoLayout::instance().atual());
     EXPECT_EQ(nav->count(), 1);
 
     auto* chat = qobject_cast<ChatPage*>(nav->paginaAtual());

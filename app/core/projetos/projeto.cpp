@@ -121,6 +121,25 @@ bool caminhoCompativelComPlataforma(const QString& caminho) {
     return caminho.trimmed().isEmpty() || !windows.match(caminho).hasMatch();
 }
 
+bool caminhoPareceWindows(const QString& caminho) {
+    static const QRegularExpression windows(QStringLiteral(R"(^([A-Za-z]:[\\/]|\\\\))"));
+    return windows.match(caminho.trimmed()).hasMatch();
+}
+
+bool hospedadoNaNuvem(const Projeto& p) {
+    return p.remoto() && p.dono.trimmed().toLower() == u"lumora";
+}
+
+QString nomeVisivel(const Projeto& p) {
+    return p.apelido.trimmed().isEmpty() ? p.nome : p.apelido;
+}
+
+QString hostRotulo(const Projeto& p) {
+    if (hospedadoNaNuvem(p)) return QStringLiteral("Nuvem");
+    if (!p.dono.trimmed().isEmpty()) return p.dono.trimmed();
+    return QStringLiteral("Este aparelho");
+}
+
 Projeto carimbarDonoDeProjetoLocalLegado(const QString& host, bool pastaPresente, Projeto p) {
     if (p.onde == u"local" && p.dono.isEmpty() && !host.trimmed().isEmpty() && pastaPresente &&
         caminhoCompativelComPlataforma(p.caminho))

@@ -47,6 +47,15 @@ namespace projeto {
 
 // A blank path, or any path that does not look like a Windows one.
 bool caminhoCompativelComPlataforma(const QString& caminho);
+// The trimmed path begins with a drive letter, ":" and a slash or backslash, or with two backslashes.
+bool caminhoPareceWindows(const QString& caminho);
+// An SSH place whose owner is the service's own cloud ("lumora").
+bool hospedadoNaNuvem(const Projeto& p);
+// The nickname when not blank, else the name.
+QString nomeVisivel(const Projeto& p);
+// "Nuvem" for a place hosted in the cloud, else the owner device, else "Este aparelho"
+// (Portuguese; the caller translates).
+QString hostRotulo(const Projeto& p);
 // A local project without owner whose folder is known present and whose path suits this
 // platform is owned by this device (`host`, trimmed); anything else is returned unchanged.
 Projeto carimbarDonoDeProjetoLocalLegado(const QString& host, bool pastaPresente, Projeto p);

@@ -14,6 +14,12 @@
 
 namespace conexao_automatica_ui {
 
+std::optional<DestinoAutomatico> destinoAutomaticoDe(const std::optional<Projeto>& projeto) {
+    if (!projeto || !projeto->remoto() || projeto::hospedadoNaNuvem(*projeto)) return std::nullopt;
+    if (projeto->host.trimmed().isEmpty() || projeto->usuario.trimmed().isEmpty()) return std::nullopt;
+    return DestinoAutomatico{projeto->host, projeto->usuario, projeto->porta};
+}
+
 QString rotuloDoEstado(EstadoAutoConexao estado) {
     switch (estado) {
     case EstadoAutoConexao::desligada:

@@ -4,6 +4,7 @@
 // a retry button) and the global one of the settings. Both redraw on every change of
 // ConexaoAutomatica.
 
+#include "core/projetos/projeto.h"
 #include "core/terminal/conexao_automatica.h"
 
 #include <QWidget>
@@ -14,6 +15,9 @@ class QPushButton;
 
 namespace conexao_automatica_ui {
 
+// The automatic-connection destination of a project: its host, user and port as stored, for
+// an SSH place not hosted in the cloud whose host and user are not blank; none otherwise.
+std::optional<DestinoAutomatico> destinoAutomaticoDe(const std::optional<Projeto>& projeto);
 // The label of a state; empty for `desligada`.
 QString rotuloDoEstado(EstadoAutoConexao estado);
 // Flips the destination's switch; switched on with the global switch on, it tries at once.

@@ -4,10 +4,10 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/texto/idioma.h"
-#include "core/texto/texto_traduzivel.h"
 #include "data/store.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -22,8 +22,6 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-using namespace Qt::StringLiterals;
-
 namespace personalidade_page {
 
 namespace {
@@ -36,16 +34,16 @@ struct Tom {
 };
 
 constexpr Tom kTons[] = {
-    {TomPersonalidade::amigavel, u"amigavel", TEXTO_TRADUZIVEL(u"Amigável"),
-     TEXTO_TRADUZIVEL(u"Humana, atenta e conversacional, sem perder clareza.")},
-    {TomPersonalidade::profissional, u"profissional", TEXTO_TRADUZIVEL(u"Profissional"),
-     TEXTO_TRADUZIVEL(u"Segura, organizada e cordial, com premissas e próximos passos claros.")},
-    {TomPersonalidade::direta, u"direta", TEXTO_TRADUZIVEL(u"Direta"),
-     TEXTO_TRADUZIVEL(u"Começa pela resposta e corta introduções, repetição e encerramentos.")},
-    {TomPersonalidade::fria, u"fria", TEXTO_TRADUZIVEL(u"Fria"),
-     TEXTO_TRADUZIVEL(u"Neutra, impessoal e factual, sem conversa social ou emojis.")},
-    {TomPersonalidade::personalizada, u"personalizada", TEXTO_TRADUZIVEL(u"Personalizada"),
-     TEXTO_TRADUZIVEL(u"Você define a voz do Lumora e usa atalhos para montar as instruções.")},
+    {TomPersonalidade::amigavel, u"amigavel", u"Amigável",
+     u"Humana, atenta e conversacional, sem perder clareza."},
+    {TomPersonalidade::profissional, u"profissional", u"Profissional",
+     u"Segura, organizada e cordial, com premissas e próximos passos claros."},
+    {TomPersonalidade::direta, u"direta", u"Direta",
+     u"Começa pela resposta e corta introduções, repetição e encerramentos."},
+    {TomPersonalidade::fria, u"fria", u"Fria",
+     u"Neutra, impessoal e factual, sem conversa social ou emojis."},
+    {TomPersonalidade::personalizada, u"personalizada", u"Personalizada",
+     u"Você define a voz do Lumora e usa atalhos para montar as instruções."},
 };
 
 const Tom& doTom(TomPersonalidade tom) {
@@ -78,6 +76,10 @@ QString descricaoDaPersonalidade(TomPersonalidade tom) {
 } // namespace personalidade_page
 
 namespace {
+
+QString t(const char16_t* texto) {
+    return idioma::t(QString::fromUtf16(texto));
+}
 
 // A small line drawing (a shield or a check) in the given colour.
 QPixmap desenho(bool escudo, const QColor& cor, int lado) {
@@ -120,31 +122,23 @@ void porCursorNoFim(QPlainTextEdit* editor) {
 
 QList<QPair<QString, QString>> PersonalidadePage::_atalhos() {
     static const std::pair<const char16_t*, const char16_t*> kAtalhos[] = {
-        {TEXTO_TRADUZIVEL(u"Puxe assunto"),
-         TEXTO_TRADUZIVEL(u"Puxe assunto: reconheça algo relevante que eu disse antes de responder.")},
-        {TEXTO_TRADUZIVEL(u"Tenha opinião"),
-         TEXTO_TRADUZIVEL(u"Tenha opinião fundamentada e diga com respeito quando eu estiver me enganando.")},
-        {TEXTO_TRADUZIVEL(u"Sugira caminhos"),
-         TEXTO_TRADUZIVEL(u"Sugira caminhos úteis que eu talvez ainda não tenha considerado.")},
-        {TEXTO_TRADUZIVEL(u"Pergunte de volta"),
-         TEXTO_TRADUZIVEL(
-             u"Faça uma pergunta de volta quando houver espaço natural para continuar a conversa.")},
-        {TEXTO_TRADUZIVEL(u"Frases curtas"), TEXTO_TRADUZIVEL(u"Prefira frases e parágrafos curtos.")},
-        {TEXTO_TRADUZIVEL(u"Sem listas"),
-         TEXTO_TRADUZIVEL(u"Evite listas e tópicos quando uma conversa natural for mais clara.")},
-        {TEXTO_TRADUZIVEL(u"Sem encerramento robótico"),
-         TEXTO_TRADUZIVEL(u"Não encerre com frases automáticas como “posso ajudar em algo mais?”.")},
-        {TEXTO_TRADUZIVEL(u"Explique como gente"),
-         TEXTO_TRADUZIVEL(u"Explique de forma simples, concreta e sem jargão desnecessário.")},
-        {TEXTO_TRADUZIVEL(u"Questione com respeito"),
-         TEXTO_TRADUZIVEL(
-             u"Questione minhas premissas com respeito quando enxergar um risco ou contradição.")},
-        {TEXTO_TRADUZIVEL(u"Seja proativa"),
-         TEXTO_TRADUZIVEL(u"Se perceber um próximo passo útil e seguro, ofereça-o sem esperar que eu peça.")},
+        {u"Puxe assunto", u"Puxe assunto: reconheça algo relevante que eu disse antes de responder."},
+        {u"Tenha opinião", u"Tenha opinião fundamentada e diga com respeito quando eu estiver me enganando."},
+        {u"Sugira caminhos", u"Sugira caminhos úteis que eu talvez ainda não tenha considerado."},
+        {u"Pergunte de volta",
+         u"Faça uma pergunta de volta quando houver espaço natural para continuar a conversa."},
+        {u"Frases curtas", u"Prefira frases e parágrafos curtos."},
+        {u"Sem listas", u"Evite listas e tópicos quando uma conversa natural for mais clara."},
+        {u"Sem encerramento robótico",
+         u"Não encerre com frases automáticas como “posso ajudar em algo mais?”."},
+        {u"Explique como gente", u"Explique de forma simples, concreta e sem jargão desnecessário."},
+        {u"Questione com respeito",
+         u"Questione minhas premissas com respeito quando enxergar um risco ou contradição."},
+        {u"Seja proativa", u"Se perceber um próximo passo útil e seguro, ofereça-o sem esperar que eu peça."},
     };
     QList<QPair<QString, QString>> lista;
     for (const auto& [rotulo, instrucao] : kAtalhos)
-        lista.append({idioma::t(QString::fromUtf16(rotulo)), idioma::t(QString::fromUtf16(instrucao))});
+        lista.append({t(rotulo), t(instrucao)});
     return lista;
 }
 
@@ -167,18 +161,11 @@ PersonalidadePage::PersonalidadePage(QWidget* pai) : QWidget(pai) {
     barra->setAttribute(Qt::WA_StyledBackground);
     auto* linhaDaBarra = new QHBoxLayout(barra);
     linhaDaBarra->setContentsMargins(tema::espaco::g, tema::espaco::p, tema::espaco::g, tema::espaco::p);
-    linhaDaBarra->addWidget(componentes::rotulo(idioma::t(u"Personalidade"_s), "tituloDaBarra"), 1);
-    _salvarNaBarra = componentes::botao(idioma::t(u"Salvar"_s));
+    linhaDaBarra->addWidget(componentes::rotulo(t(u"Personalidade"), "tituloDaBarra"), 1);
+    _salvarNaBarra = componentes::botao(t(u"Salvar"));
     _salvarNaBarra->setObjectName(QStringLiteral("salvar-barra"));
     linhaDaBarra->addWidget(_salvarNaBarra);
     fora->addWidget(barra);
-
-    _aviso = componentes::rotulo(QString(), "secundario");
-    _aviso->setObjectName(QStringLiteral("aviso-personalidade"));
-    _aviso->setAlignment(Qt::AlignCenter);
-    _aviso->setContentsMargins(tema::espaco::g, tema::espaco::p, tema::espaco::g, tema::espaco::p);
-    _aviso->hide();
-    fora->addWidget(_aviso);
 
     auto* rolagem = new QScrollArea;
     rolagem->setWidgetResizable(true);
@@ -187,10 +174,10 @@ PersonalidadePage::PersonalidadePage(QWidget* pai) : QWidget(pai) {
     rolagem->setWidget(componentes::pagina(coluna, 860));
     fora->addWidget(rolagem, 1);
 
-    coluna->addWidget(componentes::rotulo(idioma::t(u"Como o Lumora conversa com você"_s), "tituloDePagina"));
+    coluna->addWidget(componentes::rotulo(t(u"Como o Lumora conversa com você"), "tituloDePagina"));
     coluna->addWidget(
-        componentes::rotulo(idioma::t(u"Escolha um tom pronto ou monte o seu. A personalidade vale para "
-                                      u"chats novos e antigos, em qualquer modelo."_s),
+        componentes::rotulo(t(u"Escolha um tom pronto ou monte o seu. A personalidade vale para "
+                              u"chats novos e antigos, em qualquer modelo."),
                             "secundario"));
 
     // The tone card.
@@ -198,12 +185,12 @@ PersonalidadePage::PersonalidadePage(QWidget* pai) : QWidget(pai) {
     auto* colunaDoTom = new QVBoxLayout(tom);
     colunaDoTom->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
     colunaDoTom->setSpacing(tema::espaco::p);
-    colunaDoTom->addWidget(componentes::rotulo(idioma::t(u"Tom das respostas"_s), "tituloDeLista"));
+    colunaDoTom->addWidget(componentes::rotulo(t(u"Tom das respostas"), "tituloDeLista"));
     _descricao = componentes::rotulo(QString(), "secundario");
     _descricao->setObjectName(QStringLiteral("descricao-personalidade"));
     colunaDoTom->addWidget(_descricao);
     auto* linhaDaEscolha = new QHBoxLayout;
-    auto* rotuloDaEscolha = componentes::rotulo(idioma::t(u"Personalidade"_s));
+    auto* rotuloDaEscolha = componentes::rotulo(t(u"Personalidade"));
     rotuloDaEscolha->setWordWrap(false);
     _escolha = new QComboBox;
     _escolha->setObjectName(QStringLiteral("tom-personalidade"));
@@ -225,19 +212,18 @@ PersonalidadePage::PersonalidadePage(QWidget* pai) : QWidget(pai) {
                                             tema::espaco::g);
     colunaPersonalizada->setSpacing(tema::espaco::p);
     auto* cabecalho = new QHBoxLayout;
-    cabecalho->addWidget(componentes::rotulo(idioma::t(u"Instruções personalizadas"_s), "tituloDeLista"), 1);
-    auto* usarModelo = componentes::botao(idioma::t(u"Usar modelo Lumora"_s));
+    cabecalho->addWidget(componentes::rotulo(t(u"Instruções personalizadas"), "tituloDeLista"), 1);
+    auto* usarModelo = componentes::botao(t(u"Usar modelo Lumora"));
     usarModelo->setObjectName(QStringLiteral("usar-modelo"));
     cabecalho->addWidget(usarModelo);
     colunaPersonalizada->addLayout(cabecalho);
     colunaPersonalizada->addWidget(componentes::rotulo(
-        idioma::t(u"Escreva livremente ou toque nos atalhos para acrescentar comportamentos."_s),
-        "secundario"));
+        t(u"Escreva livremente ou toque nos atalhos para acrescentar comportamentos."), "secundario"));
     _prompt = new QPlainTextEdit;
     _prompt->setObjectName(QStringLiteral("prompt-personalidade"));
     _prompt->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     _prompt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _prompt->setPlaceholderText(idioma::t(u"Descreva como você quer que o Lumora converse e trabalhe."_s));
+    _prompt->setPlaceholderText(t(u"Descreva como você quer que o Lumora converse e trabalhe."));
     const int linha = _prompt->fontMetrics().lineSpacing();
     const int margens = int(_prompt->document()->documentMargin() * 2) + _prompt->frameWidth() * 2;
     _prompt->setMinimumHeight(linha * 8 + margens);
@@ -251,8 +237,7 @@ PersonalidadePage::PersonalidadePage(QWidget* pai) : QWidget(pai) {
     _contador = componentes::rotulo(QString(), "legenda");
     _contador->setAlignment(Qt::AlignRight);
     colunaPersonalizada->addWidget(_contador);
-    colunaPersonalizada->addWidget(
-        componentes::rotulo(idioma::t(u"Atalhos de comportamento"_s), "tituloDeLista"));
+    colunaPersonalizada->addWidget(componentes::rotulo(t(u"Atalhos de comportamento"), "tituloDeLista"));
     auto* grade = new QGridLayout;
     grade->setSpacing(tema::espaco::p);
     const auto atalhos = _atalhos();
@@ -279,8 +264,8 @@ PersonalidadePage::PersonalidadePage(QWidget* pai) : QWidget(pai) {
     escudo->setAlignment(Qt::AlignTop);
     linhaDaNota->addWidget(escudo);
     linhaDaNota->addWidget(
-        componentes::rotulo(idioma::t(u"A personalidade muda o jeito de responder, não as regras de "
-                                      u"segurança, permissões ou ferramentas."_s)),
+        componentes::rotulo(t(u"A personalidade muda o jeito de responder, não as regras de "
+                              u"segurança, permissões ou ferramentas.")),
         1);
     coluna->addWidget(nota);
 
@@ -312,7 +297,7 @@ PersonalidadePage::PersonalidadePage(QWidget* pai) : QWidget(pai) {
 }
 
 QString PersonalidadePage::aviso() const {
-    return _aviso->text();
+    return _aviso;
 }
 
 void PersonalidadePage::_limitarDigitacao() {
@@ -385,9 +370,10 @@ QCoro::Task<> PersonalidadePage::_salvar() {
     _salvando = false;
     // A failed write keeps the page changed, so the person can try again.
     if (gravou) _alterado = false;
-    _aviso->setText(gravou ? idioma::t(u"Personalidade aplicada a todos os chats."_s)
-                           : idioma::t(u"Não foi possível salvar a personalidade. Tente de novo."_s));
-    _aviso->show();
+    _aviso = gravou ? t(u"Personalidade aplicada a todos os chats.")
+                    : t(u"Não foi possível salvar a personalidade. Tente de novo.");
+    AvisoNoTopo::esconderAvisos();
+    AvisoNoTopo::avisarNoTopo(this, _aviso);
     _redesenhar();
 }
 
@@ -395,8 +381,7 @@ void PersonalidadePage::_redesenhar() {
     const bool podeSalvar = _alterado && !_salvando;
     _salvarNaBarra->setEnabled(podeSalvar);
     _salvarGrande->setEnabled(podeSalvar);
-    _salvarGrande->setText(_alterado ? idioma::t(u"Salvar personalidade"_s)
-                                     : idioma::t(u"Personalidade salva"_s));
+    _salvarGrande->setText(_alterado ? t(u"Salvar personalidade") : t(u"Personalidade salva"));
     _salvarGrande->setIcon(
         _salvando ? QIcon() : QIcon(desenho(false, tema::atual().cores().naPrimaria, tema::icone::acao)));
     _progresso->setVisible(_salvando);

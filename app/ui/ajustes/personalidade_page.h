@@ -56,7 +56,7 @@ public:
     QPlainTextEdit* _prompt = nullptr;
     bool _salvando = false;
     bool _alterado = false;
-    // The last notice shown at the top of the page (empty until a save ends).
+    // The last notice the page showed at the top of the window (empty until a save ends).
     QString aviso() const;
 
 private:
@@ -68,7 +68,7 @@ private:
     QWidget* _personalizada = nullptr;
     QWidget* _pronta = nullptr;
     QLabel* _contador = nullptr;
-    QLabel* _aviso = nullptr;
+    QString _aviso;
     QPushButton* _salvarNaBarra = nullptr;
     QPushButton* _salvarGrande = nullptr;
     QProgressBar* _progresso = nullptr;

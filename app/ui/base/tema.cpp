@@ -155,6 +155,8 @@ Cores coresDe(QRgb semente, bool escuro) {
     c.naSuperficie = neu.tom(escuro ? 90 : 10);
     c.superficieVariante = neuVar.tom(escuro ? 30 : 90);
     c.naSuperficieVariante = neuVar.tom(escuro ? 80 : 30);
+    c.containerMaisBaixo = neu.tom(escuro ? 4 : 100);
+    c.containerMaisAlto = neu.tom(escuro ? 22 : 90);
     c.contorno = neuVar.tom(escuro ? 60 : 50);
     c.contornoVariante = neuVar.tom(escuro ? 30 : 80);
     c.fundo = escuro ? QColor(0xFF0E1117) : QColor(0xFFF7F8FB);

@@ -30,6 +30,7 @@ struct Cores {
     QColor terciaria, naTerciaria;
     QColor erro, naErro, containerErro, naContainerErro;
     QColor superficie, naSuperficie, superficieVariante, naSuperficieVariante;
+    QColor containerMaisBaixo, containerMaisAlto; // lowest and highest surface-container tones
     QColor contorno, contornoVariante;
     QColor fundo;                            // page background
     QColor barraDeApp;                       // app bar and title bar background

@@ -8,8 +8,9 @@ namespace geometria_janela_desktop {
 
 namespace {
 bool valido(const QRectF& r) {
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
-           std::isfinite(r.height()) && r.width() > 0 && r.height() > 0;
+    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) &&
+           std::isfinite(r.bottom()) && std::isfinite(r.width()) && std::isfinite(r.height()) &&
+           r.width() > 0 && r.height() > 0;
 }
 double sobreposicao(const QRectF& a, const QRectF& b) {
     const QRectF i = a.intersected(b);
@@ -30,9 +31,13 @@ int maiorSobreposicao(const QRectF& r, const QList<QRectF>& areas) {
 } // namespace
 
 QRectF limitarJanelaRestaurada(const QRectF& desejado, const QList<QRectF>& areas, const QRectF& reserva) {
-    if (!valido(desejado) || !valido(reserva))
-        throw ErroDeArgumento(QStringLiteral("Retângulo finito e positivo obrigatório"));
-    if (areas.isEmpty()) throw ErroDeArgumento(QStringLiteral("Nenhuma área útil do SO"));
+    const QString invalido = QStringLiteral("Retângulo finito e positivo obrigatório");
+    if (!valido(desejado)) throw ErroDeArgumentoNomeado(QStringLiteral("desejada"), invalido);
+    if (!valido(reserva)) throw ErroDeArgumentoNomeado(QStringLiteral("fallback"), invalido);
+    for (const QRectF& a : areas)
+        if (!valido(a)) throw ErroDeArgumentoNomeado(QStringLiteral("areasUteis"), invalido);
+    if (areas.isEmpty())
+        throw ErroDeArgumentoNomeado(QStringLiteral("areasUteis"), QStringLiteral("Nenhuma área útil do SO"));
     int escolhida = maiorSobreposicao(desejado, areas);
     if (sobreposicao(desejado, areas[escolhida]) <= 0) {
         escolhida = -1;

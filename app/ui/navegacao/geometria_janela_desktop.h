@@ -1,9 +1,23 @@
 #pragma once
 
+#include "core/base/erros.h"
+
 #include <QList>
 #include <QRectF>
 
 namespace geometria_janela_desktop {
+
+// The argument error of the fit, naming the argument refused ("desejada", "fallback",
+// "areasUteis").
+class ErroDeArgumentoNomeado : public ErroDeArgumento {
+public:
+    ErroDeArgumentoNomeado(const QString& nome, const QString& mensagem)
+        : ErroDeArgumento(mensagem), _nome(nome) {}
+    const QString& nome() const { return _nome; }
+
+private:
+    QString _nome;
+};
 
 // Fits `desejado` into the usable screen area it overlaps most (else the one holding the
 // fallback's centre, else the one overlapping the fallback most): size clamped to the

@@ -6,7 +6,9 @@
 
 #include <QColor>
 #include <QCoro/QCoroTask>
+#include <QMargins>
 #include <QPointer>
+#include <QRect>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -68,5 +70,70 @@ abrirPainel(QWidget* contexto, std::function<QWidget*(Painel&)> construir, Opcoe
 
 // The panel currently open over the window of `contexto`, the topmost one; none when none.
 Painel* painelAberto(QWidget* contexto);
+
+} // namespace largura
+
+namespace largura {
+
+// Where a dropdown goes in an overlay of `tamanho`, anchored at `ancora` (overlay
+// coordinates): below when there are 180 free below or at least as much as above, else
+// above; pinned to the top margin when the side has under 96; 8 from the sides.
+struct GeometriaDoDropdown {
+    int esquerda = 0;
+    int largura = 0;
+    int alturaLimite = 0;
+    bool abaixo = true;
+    bool fixadoNoTopo = false;
+    int topo = 0; // below or pinned: the top edge; above: the bottom edge is `base`
+    int base = 0;
+    // The panel's rectangle for a content of `altura` (limited to alturaLimite).
+    QRect retangulo(int altura) const;
+};
+GeometriaDoDropdown geometriaDoDropdown(QRect ancora, QSize tamanho, QMargins areaSegura, int tecladoAbaixo,
+                                        int largura, int alturaMax);
+
+class Dropdown : public QWidget {
+    Q_OBJECT
+public:
+    Dropdown(QWidget* janela, QRect ancoraNaJanela, int largura, int alturaMax);
+    ~Dropdown() override;
+    void definirConteudo(QWidget* conteudo);
+    void fechar(std::optional<QVariant> valor = std::nullopt);
+    bool fechado() const { return _fechado; }
+    QFrame* moldura() const { return _moldura; }
+    const GeometriaDoDropdown& geometria() const { return _geometria; }
+    // Places the panel again for its content's present height.
+    void reposicionar() { _posicionar(); }
+
+Q_SIGNALS:
+    void fechou(std::optional<QVariant> valor);
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
+    void mousePressEvent(QMouseEvent* evento) override;
+
+private:
+    void _posicionar();
+    QRect _ancora;
+    int _largura, _alturaMax;
+    GeometriaDoDropdown _geometria;
+    QFrame* _moldura = nullptr;
+    QPointer<QWidget> _conteudo;
+    bool _fechado = false;
+};
+
+// A panel anchored at `ancora` (400 wide and at most 480 high by default), closing with a
+// value or none (a click outside or Escape).
+QCoro::Task<std::optional<QVariant>>
+abrirDropdown(QWidget* ancora, std::function<QWidget*(Dropdown&)> construir, int largura, int alturaMax);
+// The dropdown open now over the window of `contexto`, or none.
+Dropdown* dropdownAberto(QWidget* contexto);
+
+// The bottom-sheet-like panel: abrirPainel 680 wide and at most 720 high, the content in a
+// vertical scroll view when `rolarConteudo`.
+QCoro::Task<std::optional<QVariant>> mostrarPainel(std::function<QWidget*(Painel&)> construir,
+                                                   QWidget* contexto, std::optional<QColor> corDeFundo,
+                                                   bool dispensavel, bool rolarConteudo);
 
 } // namespace largura

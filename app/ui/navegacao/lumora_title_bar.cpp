@@ -1,70 +1,338 @@
 #include "ui/navegacao/lumora_title_bar.h"
 
+#include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
-#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/navegacao/menu_com_secoes.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
-LumoraTitleBar::LumoraTitleBar(const QString& versao, AcoesDaMoldura acoes, QWidget* pai) : QWidget(pai) {
-    setProperty("papel", QStringLiteral("barra"));
-    setAttribute(Qt::WA_StyledBackground);
-    auto* linha = new QHBoxLayout(this);
-    linha->setContentsMargins(tema::espaco::p, tema::espaco::xs, tema::espaco::p, tema::espaco::xs);
-    linha->setSpacing(tema::espaco::xs);
+namespace {
 
-    auto ligar = [](QToolButton* b, const std::function<void()>& f) {
-        QObject::connect(b, &QToolButton::clicked, b, [f] {
-            if (f) f();
-        });
-        return b;
-    };
-    _voltar = ligar(componentes::botaoDeIcone(u"voltar"_qs, idioma::t(u"Voltar"_qs)), acoes.voltar);
-    _voltar->setEnabled(false);
-    linha->addWidget(_voltar);
-
-    auto* icone = new QLabel;
-    icone->setPixmap(recursos::iconeDoApp(tema::icone::barra + 1));
-    linha->addSpacing(tema::espaco::xs);
-    linha->addWidget(icone);
-    auto* nome = componentes::rotulo(QStringLiteral("Lumora"), "tituloDaBarra");
-    nome->setWordWrap(false);
-    linha->addWidget(nome);
-    auto* v = componentes::rotulo(u"v" + versao, "legenda");
-    v->setWordWrap(false);
-    linha->addWidget(v);
-    linha->addStretch();
-
-    auto* lateral =
-        componentes::botaoDeIcone(u"lateral"_qs, idioma::t(u"Mostrar ou ocultar as conversas"_qs));
-    connect(lateral, &QToolButton::clicked, this,
-            [] { ComandosDaBarraDesktop::instance().alternarLateral(); });
-    linha->addWidget(lateral);
-    linha->addWidget(
-        ligar(componentes::botaoDeIcone(u"novo"_qs, idioma::t(u"Novo chat"_qs)), acoes.novoChat));
-    linha->addWidget(
-        ligar(componentes::botaoDeIcone(u"relatar"_qs, idioma::t(u"Relatar um problema"_qs)), acoes.relatar));
-    linha->addWidget(
-        ligar(componentes::botaoDeIcone(u"ajustes"_qs, idioma::t(u"Ajustes"_qs)), acoes.ajustes));
-    linha->addWidget(
-        ligar(componentes::botaoDeIcone(u"sobre"_qs, idioma::t(u"Sobre o Lumora"_qs)), acoes.sobre));
+QFont fonteDe(double tamanho) {
+    QFont f = tema::atual().fonte(tema::Papel::corpo);
+    f.setPixelSize(qRound(tamanho * tema::atual().escalaTexto()));
+    return f;
 }
 
-void LumoraTitleBar::definirPodeVoltar(bool pode) {
-    _voltar->setEnabled(pode);
+// An icon button of the bar whose icon fades while it is disabled.
+class BotaoDaBarra : public QToolButton {
+public:
+    BotaoDaBarra(const QIcon& ativo, const QIcon& inativo, QWidget* pai)
+        : QToolButton(pai), _ativo(ativo), _inativo(inativo) {
+        setIcon(_ativo);
+    }
+
+protected:
+    void changeEvent(QEvent* evento) override {
+        if (evento->type() == QEvent::EnabledChange) setIcon(isEnabled() ? _ativo : _inativo);
+        QToolButton::changeEvent(evento);
+    }
+
+private:
+    QIcon _ativo, _inativo;
+};
+
+QToolButton* botaoDaBarra(const QString& chave, const QString& icone, const QString& rotulo, QWidget* pai) {
+    const tema::Cores& c = tema::atual().cores();
+    // Icons are drawn opaque: the faded colour is the ink mixed into the bar's colour.
+    const QColor fundo = c.containerMaisBaixo;
+    const auto mistura = [&](int a, int b) { return qRound(a * 0.32 + b * 0.68); };
+    const QColor apagado(mistura(c.naSuperficie.red(), fundo.red()),
+                         mistura(c.naSuperficie.green(), fundo.green()),
+                         mistura(c.naSuperficie.blue(), fundo.blue()));
+    auto* b = new BotaoDaBarra(recursos::iconeDaInterface(icone, c.naSuperficie),
+                               recursos::iconeDaInterface(icone, apagado), pai);
+    b->setObjectName(chave);
+    b->setAutoRaise(true);
+    b->setFixedSize(34, 34);
+    b->setIconSize({17, 17});
+    b->setToolTip(rotulo);
+    b->setAccessibleName(rotulo);
+    b->setFocusPolicy(Qt::NoFocus);
+
+    b->setStyleSheet(u"QToolButton { border: none; border-radius: 8px; background: transparent; }"
+                     "QToolButton:hover:enabled { background: %1; }"_qs.arg(tema::css(c.foco)));
+    return b;
 }
+
+QWidget* editorQueContem(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+// ----- page count -----
+
+NavegacaoDaBarraDesktop& NavegacaoDaBarraDesktop::instance() {
+    static NavegacaoDaBarraDesktop n;
+    return n;
+}
+
+void NavegacaoDaBarraDesktop::reiniciarParaTeste() {
+    disconnect(_ligacao);
+    _navegador = nullptr;
+    _contagem = 0;
+}
+
+void NavegacaoDaBarraDesktop::observar(Navegador* navegador) {
+    disconnect(_ligacao);
+    _navegador = navegador;
+    if (navegador)
+        _ligacao = connect(navegador, &Navegador::mudou, this, &NavegacaoDaBarraDesktop::_atualizar);
+    _atualizar();
+}
+
+void NavegacaoDaBarraDesktop::_atualizar() {
+    const int n = _navegador ? _navegador->count() : 0;
+    if (n == _contagem) return;
+    _contagem = n;
+    Q_EMIT mudou();
+}
+
+// ----- shared commands -----
 
 ComandosDaBarraDesktop& ComandosDaBarraDesktop::instance() {
     static ComandosDaBarraDesktop c;
     return c;
 }
 
+bool ComandosDaBarraDesktop::temLateral() const {
+    static const QMetaMethod sinal = QMetaMethod::fromSignal(&ComandosDaBarraDesktop::lateralMudou);
+    return isSignalConnected(sinal);
+}
+
 void ComandosDaBarraDesktop::alternarLateral() {
+    if (!temLateral()) return;
     _lateralVisivel = !_lateralVisivel;
     Q_EMIT lateralMudou(_lateralVisivel);
+}
+
+void ComandosDaBarraDesktop::connectNotify(const QMetaMethod& sinal) {
+    if (sinal == QMetaMethod::fromSignal(&ComandosDaBarraDesktop::lateralMudou))
+        QTimer::singleShot(0, this, [this] { Q_EMIT mudou(); });
+}
+
+void ComandosDaBarraDesktop::disconnectNotify(const QMetaMethod& sinal) {
+    if (!sinal.isValid() || sinal == QMetaMethod::fromSignal(&ComandosDaBarraDesktop::lateralMudou))
+        QTimer::singleShot(0, this, [this] { Q_EMIT mudou(); });
+}
+
+// ----- the bar -----
+
+QString LumoraTitleBar::textoDoAtalho(const QString& tecla) {
+    static const QRegularExpression funcao(u"^F\\d+$"_qs);
+    if (funcao.match(tecla).hasMatch()) return tecla;
+    return u"Ctrl+"_qs + tecla;
+}
+
+QList<QList<SecaoDoMenu>> LumoraTitleBar::secoesDosMenus() {
+    const auto item = [](const char16_t* rotulo, const char* icone, const char* valor, const QString& tecla) {
+        ItemDoMenu i;
+        i.rotulo = idioma::t(QString::fromUtf16(rotulo));
+        i.icone = QString::fromLatin1(icone);
+        i.valor = QString::fromLatin1(valor);
+        i.chave = u"menu-"_qs + QString::fromLatin1(valor);
+        if (!tecla.isEmpty()) i.dica = textoDoAtalho(tecla);
+        return i;
+    };
+    const QString nenhuma;
+    return {
+        {SecaoDoMenu{std::nullopt,
+                     {item(u"Novo chat", "novo", "novo", u"N"_qs),
+                      item(u"Configurações", "ajustes", "ajustes", u","_qs)}},
+         SecaoDoMenu{std::nullopt, {item(u"Fechar janela", "fechar", "fecharJanela", nenhuma)}}},
+        {SecaoDoMenu{std::nullopt,
+                     {item(u"Desfazer", "desfazer", "desfazer", u"Z"_qs),
+                      item(u"Refazer", "refazer", "refazer", u"Shift+Z"_qs)}},
+         SecaoDoMenu{std::nullopt,
+                     {item(u"Recortar", "recortar", "recortar", u"X"_qs),
+                      item(u"Copiar", "copiar", "copiar", u"C"_qs), item(u"Colar", "colar", "colar", u"V"_qs),
+                      item(u"Selecionar tudo", "selecionarTudo", "selecionarTudo", u"A"_qs)}}},
+        {SecaoDoMenu{std::nullopt,
+                     {item(u"Mostrar ou ocultar conversas", "lateral", "lateral", u"B"_qs),
+                      item(u"Tela cheia", "telaCheia", "telaCheia", u"F11"_qs)}}},
+        {SecaoDoMenu{std::nullopt,
+                     {item(u"Relatar um problema", "relatar", "relatar", nenhuma),
+                      item(u"Sobre o Lumora", "sobre", "sobre", nenhuma)}}},
+    };
+}
+
+LumoraTitleBar::LumoraTitleBar(AcoesDaMoldura acoes, QWidget* pai) : QWidget(pai), _acoes(std::move(acoes)) {
+    setObjectName(u"barra-superior-desktop"_qs);
+    setFixedHeight(kAltura);
+    const tema::Cores& c = tema::atual().cores();
+    auto* linha = new QHBoxLayout(this);
+    linha->setContentsMargins(8, 4, 4, 4);
+    linha->setSpacing(0);
+
+    _voltar = botaoDaBarra(u"barra-voltar"_qs, u"voltar"_qs, idioma::t(u"Voltar"_qs), this);
+    connect(_voltar, &QToolButton::clicked, this, [this] {
+        if (_acoes.voltar) _acoes.voltar();
+    });
+    _avancar = botaoDaBarra(u"barra-avancar"_qs, u"avancar"_qs, idioma::t(u"Avançar"_qs), this);
+    _avancar->setEnabled(false);
+    _lateral =
+        botaoDaBarra(u"barra-lateral"_qs, u"lateral"_qs, idioma::t(u"Mostrar ou ocultar conversas"_qs), this);
+    connect(_lateral, &QToolButton::clicked, this,
+            [] { ComandosDaBarraDesktop::instance().alternarLateral(); });
+    linha->addWidget(_voltar);
+    linha->addWidget(_avancar);
+    linha->addWidget(_lateral);
+    linha->addSpacing(7);
+
+    const QStringList titulos{idioma::t(u"Arquivo"_qs), idioma::t(u"Editar"_qs), idioma::t(u"Exibir"_qs),
+                              idioma::t(u"Ajuda"_qs)};
+    for (int i = 0; i < titulos.size(); ++i) {
+        auto* b = new QPushButton(titulos[i], this);
+        b->setObjectName(u"barra-menu-"_qs + QString::number(i));
+        b->setFlat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setFont(fonteDe(12.5));
+        b->setStyleSheet(u"QPushButton { color: %1; border: none; border-radius: 6px; padding: 5px 9px; "
+                         "background: transparent; min-height: 0; min-width: 0; }"
+                         "QPushButton:hover { background: %2; }"_qs.arg(tema::css(c.naSuperficieVariante),
+                                                                        tema::css(c.foco)));
+        connect(b, &QPushButton::clicked, this, [this, i] { _abrirMenu(i); });
+        _menus << b;
+        linha->addWidget(b);
+    }
+    linha->addStretch(1);
+
+    // Linux window controls, in the desktop's usual order at the right end.
+    auto* minimizar = botaoDaBarra(u"barra-minimizar"_qs, u"minimizar"_qs, idioma::t(u"Minimizar"_qs), this);
+    connect(minimizar, &QToolButton::clicked, this, [this] { window()->showMinimized(); });
+    _maximizar = botaoDaBarra(u"barra-maximizar"_qs, u"maximizar"_qs, idioma::t(u"Maximizar"_qs), this);
+    connect(_maximizar, &QToolButton::clicked, this, [this] {
+        QWidget* j = window();
+        j->isMaximized() ? j->showNormal() : j->showMaximized();
+    });
+    auto* fechar = botaoDaBarra(u"barra-fechar"_qs, u"fechar"_qs, idioma::t(u"Fechar janela"_qs), this);
+    connect(fechar, &QToolButton::clicked, this, [this] { window()->close(); });
+    linha->addWidget(minimizar);
+    linha->addWidget(_maximizar);
+    linha->addWidget(fechar);
+
+    connect(&NavegacaoDaBarraDesktop::instance(), &NavegacaoDaBarraDesktop::mudou, this,
+            &LumoraTitleBar::_atualizarVoltar);
+    connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, this, &LumoraTitleBar::_atualizarVoltar);
+    connect(&ComandosDaBarraDesktop::instance(), &ComandosDaBarraDesktop::mudou, this,
+            &LumoraTitleBar::_atualizarLateral);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* agora) { _guardarEditorFocado(agora); });
+    _atualizarVoltar();
+    _atualizarLateral();
+}
+
+LumoraTitleBar::~LumoraTitleBar() = default;
+
+void LumoraTitleBar::_atualizarVoltar() {
+    _voltar->setEnabled(NavegacaoDaBarraDesktop::instance().contagem() > 1 ||
+                        TelasNoLayout::instance().atual());
+}
+
+void LumoraTitleBar::_atualizarLateral() {
+    _lateral->setEnabled(ComandosDaBarraDesktop::instance().temLateral());
+}
+
+void LumoraTitleBar::_guardarEditorFocado(QWidget* agora) {
+    if (QWidget* editor = editorQueContem(agora)) _editor = editor;
+}
+
+void LumoraTitleBar::_editar(const char* acao) {
+    if (!_editor) return;
+    QMetaObject::invokeMethod(_editor, acao);
+}
+
+void LumoraTitleBar::executar(const QString& valor) {
+    const auto chamar = [](const std::function<void()>& f) {
+        if (f) f();
+    };
+    if (valor == u"novo")
+        chamar(_acoes.novoChat);
+    else if (valor == u"ajustes")
+        chamar(_acoes.ajustes);
+    else if (valor == u"fecharJanela")
+        window()->close();
+    else if (valor == u"desfazer")
+        _editar("undo");
+    else if (valor == u"refazer")
+        _editar("redo");
+    else if (valor == u"recortar")
+        _editar("cut");
+    else if (valor == u"copiar")
+        _editar("copy");
+    else if (valor == u"colar")
+        _editar("paste");
+    else if (valor == u"selecionarTudo")
+        _editar("selectAll");
+    else if (valor == u"lateral")
+        ComandosDaBarraDesktop::instance().alternarLateral();
+    else if (valor == u"telaCheia")
+        lumora_title_bar::_alternarTelaCheia(this);
+    else if (valor == u"relatar")
+        chamar(_acoes.relatar);
+    else if (valor == u"sobre")
+        chamar(_acoes.sobre);
+}
+
+void LumoraTitleBar::_abrirMenu(int i) {
+    if (_menuAberto) return;
+    _menuAberto = true;
+    QPointer<LumoraTitleBar> eu = this;
+    QList<SecaoDoMenu> secoes = secoesDosMenus().value(i);
+    QPushButton* titulo = _menus.value(i);
+    auto abrir = [](QPointer<LumoraTitleBar> eu, QPushButton* titulo,
+                    QList<SecaoDoMenu> secoes) -> QCoro::Task<> {
+        auto tarefa = menuNoControle(titulo, std::move(secoes));
+        const std::optional<QVariant> escolha = co_await std::move(tarefa);
+        if (!eu) co_return;
+        eu->_menuAberto = false;
+        if (escolha) eu->executar(escolha->toString());
+    };
+    assincrono::soltar(abrir(eu, titulo, std::move(secoes)), u"[barra] menu falhou: "_qs);
+}
+
+void LumoraTitleBar::mousePressEvent(QMouseEvent* evento) {
+    // The free area drags the window.
+    if (evento->button() == Qt::LeftButton && window()->windowHandle()) {
+        window()->windowHandle()->startSystemMove();
+        evento->accept();
+        return;
+    }
+    QWidget::mousePressEvent(evento);
+}
+
+void LumoraTitleBar::mouseDoubleClickEvent(QMouseEvent* evento) {
+    if (evento->button() == Qt::LeftButton) {
+        QWidget* j = window();
+        j->isMaximized() ? j->showNormal() : j->showMaximized();
+    }
+}
+
+void LumoraTitleBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const tema::Cores& c = tema::atual().cores();
+    p.fillRect(rect(), c.containerMaisBaixo);
+    p.fillRect(QRect(0, height() - 1, width(), 1), c.divisor);
 }
 
 namespace lumora_title_bar {

@@ -1,43 +1,110 @@
 #pragma once
 
-// The application's own title bar (the system one is hidden in the main window): the
-// icon, name and version, and the window-level actions. ComandosDaBarraDesktop carries
-// the commands the bar and the frame's shortcuts share.
+// The main window's own title bar (the system one is hidden): back and forward, the
+// conversation-list toggle, the menus "Arquivo", "Editar", "Exibir" and "Ajuda", a free
+// area that drags the window, and the window controls (minimise, maximise, close).
+// `NavegacaoDaBarraDesktop` counts the pages of the main navigator so back knows when it
+// can act; `ComandosDaBarraDesktop` carries the list toggle the bar and shortcuts share.
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <functional>
 
+class Navegador;
 class QToolButton;
+class QPushButton;
+struct SecaoDoMenu;
 
 struct AcoesDaMoldura {
     std::function<void()> novoChat, voltar, ajustes, relatar, sobre;
 };
 
-class LumoraTitleBar : public QWidget {
+class NavegacaoDaBarraDesktop : public QObject {
     Q_OBJECT
 public:
-    LumoraTitleBar(const QString& versao, AcoesDaMoldura acoes, QWidget* pai = nullptr);
-    // The back button follows whether the root navigator can go back.
-    void definirPodeVoltar(bool pode);
+    static NavegacaoDaBarraDesktop& instance();
+    void reiniciarParaTeste();
+    // Pages on the main navigator (the first page counts); 0 before one is observed.
+    int contagem() const { return _contagem; }
+    void observar(Navegador* navegador);
+
+Q_SIGNALS:
+    void mudou();
 
 private:
-    QToolButton* _voltar;
+    NavegacaoDaBarraDesktop() = default;
+    void _atualizar();
+    QPointer<Navegador> _navegador;
+    QMetaObject::Connection _ligacao;
+    int _contagem = 0;
 };
 
 class ComandosDaBarraDesktop : public QObject {
     Q_OBJECT
 public:
     static ComandosDaBarraDesktop& instance();
-    // Shows or hides the conversation list.
+    // Shows or hides the conversation list; nothing when no page listens for it.
     void alternarLateral();
     bool lateralVisivel() const { return _lateralVisivel; }
+    // Whether a page (the chat page) follows the list toggle.
+    bool temLateral() const;
     void reiniciarParaTeste() { _lateralVisivel = true; }
 Q_SIGNALS:
     void lateralMudou(bool visivel);
+    // A page started or stopped following the toggle.
+    void mudou();
+
+protected:
+    void connectNotify(const QMetaMethod& sinal) override;
+    void disconnectNotify(const QMetaMethod& sinal) override;
 
 private:
     bool _lateralVisivel = true;
+};
+
+class LumoraTitleBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kAltura = 42;
+
+    explicit LumoraTitleBar(AcoesDaMoldura acoes, QWidget* pai = nullptr);
+    ~LumoraTitleBar() override;
+
+    QToolButton* botaoVoltar() const { return _voltar; }
+    QToolButton* botaoAvancar() const { return _avancar; }
+    QToolButton* botaoLateral() const { return _lateral; }
+    QPushButton* tituloDoMenu(int i) const { return _menus.value(i); }
+    // The sections of each menu, in order "Arquivo", "Editar", "Exibir", "Ajuda".
+    static QList<QList<SecaoDoMenu>> secoesDosMenus();
+    // "Ctrl+" and the key; keys like "F11" as they are.
+    static QString textoDoAtalho(const QString& tecla);
+    // Runs a menu item's action by its value ("novo", "colar", "telaCheia", …).
+    void executar(const QString& valor);
+    QWidget* editorLembrado() const { return _editor; }
+
+protected:
+    void mousePressEvent(QMouseEvent* evento) override;
+    void mouseDoubleClickEvent(QMouseEvent* evento) override;
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    void _atualizarVoltar();
+    void _atualizarLateral();
+    void _guardarEditorFocado(QWidget* agora);
+    void _editar(const char* acao);
+    void _abrirMenu(int i);
+
+    AcoesDaMoldura _acoes;
+    QToolButton* _voltar;
+    QToolButton* _avancar;
+    QToolButton* _lateral;
+    QToolButton* _maximizar = nullptr;
+    QList<QPushButton*> _menus;
+    QPointer<QWidget> _editor;
+    bool _menuAberto = false;
 };
 
 namespace lumora_title_bar {

@@ -1,7 +1,7 @@
 #include "ui/navegacao/navegador.h"
 
-Navegador::Navegador(QWidget* pai) : QStackedWidget(pai) {
-    _atual() = this;
+Navegador::Navegador(QWidget* pai, bool raiz) : QStackedWidget(pai) {
+    if (raiz) _atual() = this;
 }
 
 Navegador::~Navegador() = default;

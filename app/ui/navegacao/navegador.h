@@ -9,7 +9,8 @@
 class Navegador : public QStackedWidget {
     Q_OBJECT
 public:
-    explicit Navegador(QWidget* pai = nullptr);
+    // A nested navigator (`raiz` false) never becomes the process-wide one.
+    explicit Navegador(QWidget* pai = nullptr, bool raiz = true);
     ~Navegador() override;
 
     // Replaces the first page (home), keeping pages pushed above it.

@@ -104,3 +104,33 @@ TEST_F(ConexaoAutomaticaUi, TheSwitchTriesAtOnceShowsTheStateAndOffersARetryWhen
     pagina.resize(460, 200);
     apoio::salvarCaptura(&pagina, u"conexao_automatica_global_desligada"_qs);
 }
+
+TEST(DestinoAutomatico, OnlySshPlacesOutsideTheCloudWithHostAndUser) {
+    const auto ssh = [](QString host, QString usuario, QString dono) {
+        Projeto p;
+        p.onde = u"ssh"_qs;
+        p.host = std::move(host);
+        p.usuario = std::move(usuario);
+        p.porta = 2222;
+        p.dono = std::move(dono);
+        return p;
+    };
+    Projeto local;
+    local.host = u"srv"_qs;
+    local.usuario = u"ana"_qs;
+    const struct {
+        const char* caso;
+        std::optional<Projeto> projeto;
+        std::optional<DestinoAutomatico> esperado;
+    } casos[] = {
+        {"sem projeto", std::nullopt, std::nullopt},
+        {"local", local, std::nullopt},
+        {"na nuvem", ssh(u"srv"_qs, u"ana"_qs, u"lumora"_qs), std::nullopt},
+        {"host em branco", ssh(u"   "_qs, u"ana"_qs, QString()), std::nullopt},
+        {"usuário em branco", ssh(u"srv"_qs, u" "_qs, QString()), std::nullopt},
+        {"como guardado", ssh(u" srv.exemplo.com "_qs, u"ana"_qs, u"notebook"_qs),
+         DestinoAutomatico{u" srv.exemplo.com "_qs, u"ana"_qs, 2222}},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(conexao_automatica_ui::destinoAutomaticoDe(c.projeto), c.esperado) << c.caso;
+}

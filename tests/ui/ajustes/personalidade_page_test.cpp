@@ -1,4 +1,5 @@
 #include "ui/ajustes/personalidade_page.h"
+#include "ui/mensagem/aviso_no_topo.h"
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
@@ -161,6 +162,9 @@ TEST_F(PersonalidadeUi, SavingStoresToneAndTextAndTellsTheState) {
     EXPECT_TRUE(s.instrucaoDePersonalidade().startsWith(u"Responda em versos.\n\n"_qs));
     EXPECT_GE(mudou.size(), 1);
     EXPECT_EQ(pagina.aviso(), u"Personalidade aplicada a todos os chats."_qs);
+    // The notice goes to the banners at the top of the window.
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Personalidade aplicada a todos os chats."_qs});
+    AvisoNoTopo::esconderAvisos();
     EXPECT_EQ(botao(pagina, "salvar-personalidade")->text(), u"Personalidade salva"_qs);
     EXPECT_FALSE(botao(pagina, "salvar-personalidade")->isEnabled());
 

@@ -28,11 +28,65 @@ TEST(GeometriaJanela, PullsTheWindowOntoTheScreenItOverlapsMost) {
         EXPECT_EQ(limitarJanelaRestaurada(c.desejado, telas, c.reserva), c.esperado) << c.nome;
 }
 
-TEST(GeometriaJanela, RefusesBadRectanglesAndNoScreens) {
+TEST(GeometriaJanela, TooWideIsCutToTheAreaAtItsLeftEdgeAndTiesGoToTheFirst) {
+    using geometria_janela_desktop::limitarJanelaRestaurada;
+    const QRectF area(100, 0, 1440, 900);
+    EXPECT_EQ(limitarJanelaRestaurada(QRectF(50, 10, 2000, 600), {area}, QRectF(200, 10, 400, 300)),
+              QRectF(100, 10, 1440, 600));
+    // Half on each of two equal displays: the first listed wins.
+    const QList<QRectF> duas{QRectF(0, 0, 1000, 800), QRectF(1000, 0, 1000, 800)};
+    EXPECT_EQ(limitarJanelaRestaurada(QRectF(800, 100, 400, 300), duas, QRectF(1200, 100, 10, 10)),
+              QRectF(600, 100, 400, 300));
+}
+
+TEST(GeometriaJanela, RefusesBadRectanglesAndNoScreensNamingTheArgument) {
+    using geometria_janela_desktop::ErroDeArgumentoNomeado;
     using geometria_janela_desktop::limitarJanelaRestaurada;
     const QRectF ok(0, 0, 10, 10);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_THROW(limitarJanelaRestaurada(QRectF(0, 0, 0, 10), {ok}, ok), ErroDeArgumento);
-    EXPECT_THROW(limitarJanelaRestaurada(QRectF(nan, 0, 10, 10), {ok}, ok), ErroDeArgumento);
-    EXPECT_THROW(limitarJanelaRestaurada(ok, {}, ok), ErroDeArgumento);
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* caso;
+        QRectF desejada, reserva;
+        QList<QRectF> areas;
+        const char* nome;
+        const char16_t* mensagem;
+    } casos[] = {
+        {"largura 0", QRectF(0, 0, 0, 10), ok, {ok}, "desejada", u"Retângulo finito e positivo obrigatório"},
+        {"borda NaN",
+         QRectF(nan, 0, 10, 10),
+         ok,
+         {ok},
+         "desejada",
+         u"Retângulo finito e positivo obrigatório"},
+        {"reserva infinita",
+         ok,
+         QRectF(0, 0, inf, 10),
+         {ok},
+         "fallback",
+         u"Retângulo finito e positivo obrigatório"},
+        {"área negativa",
+         ok,
+         ok,
+         {ok, QRectF(0, 0, 10, -5)},
+         "areasUteis",
+         u"Retângulo finito e positivo obrigatório"},
+        {"sem áreas", ok, ok, {}, "areasUteis", u"Nenhuma área útil do SO"},
+        {"retângulos antes da lista vazia",
+         QRectF(0, 0, 0, 0),
+         ok,
+         {},
+         "desejada",
+         u"Retângulo finito e positivo obrigatório"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        try {
+            limitarJanelaRestaurada(c.desejada, c.areas, c.reserva);
+            ADD_FAILURE() << "não recusou";
+        } catch (const ErroDeArgumentoNomeado& e) {
+            EXPECT_EQ(e.nome(), QString::fromLatin1(c.nome));
+            EXPECT_EQ(e.mensagem(), QString::fromUtf16(c.mensagem));
+        }
+    }
 }

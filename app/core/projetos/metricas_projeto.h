@@ -1,0 +1,35 @@
+#pragma once
+
+// Live facts of a project folder: how many files and bytes it holds, the free space of
+// its disk, its last edit, the system and architecture, and its local changes.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+
+struct MetricasProjeto {
+    std::optional<qint64> arquivos;
+    std::optional<qint64> bytes;
+    std::optional<qint64> bytesLivres;
+    std::optional<qint64> ultimaEdicaoMs;
+    std::optional<QString> sistema;
+    std::optional<QString> arquitetura;
+    std::optional<qint64> alteracoesLocais;
+    bool parcial = false;
+
+    // Nothing to show: no counts, no times and no system or architecture text.
+    bool vazia() const;
+};
+
+namespace metricas_projeto {
+
+// Files counted before the totals are called partial.
+inline constexpr qint64 kLimiteDeArquivos = 20'000;
+
+// Collects the metrics of a local folder on a worker thread; none when it is not a folder.
+QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoLocal(QString caminho);
+// One decimal and " TB", " GB", " MB" or " KB" at the first power of 1024 reached from the
+// top, else the whole count and " B"; a negative count is 0.
+QString formatarBytesProjeto(qint64 bytes);
+
+} // namespace metricas_projeto

@@ -1,0 +1,190 @@
+#include "ui/navegacao/lumora_title_bar.h"
+
+#include "apoio/captura.h"
+#include "apoio/tarefa.h"
+#include "apoio/traducao.h"
+#include "ui/base/tema.h"
+#include "ui/navegacao/menu_com_secoes.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BarraTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tema::aplicar(tema::Modo::claro, 1.0);
+        TelasNoLayout::instance().reiniciarParaTeste();
+        NavegacaoDaBarraDesktop::instance().reiniciarParaTeste();
+        ComandosDaBarraDesktop::instance().reiniciarParaTeste();
+        janela = std::make_unique<QWidget>();
+        janela->resize(1000, 320);
+        auto* coluna = new QVBoxLayout(janela.get());
+        coluna->setContentsMargins(0, 0, 0, 0);
+        coluna->setSpacing(0);
+        AcoesDaMoldura acoes;
+        acoes.novoChat = [this] { chamadas << u"novo"_qs; };
+        acoes.voltar = [this] { chamadas << u"voltar"_qs; };
+        acoes.ajustes = [this] { chamadas << u"ajustes"_qs; };
+        acoes.relatar = [this] { chamadas << u"relatar"_qs; };
+        acoes.sobre = [this] { chamadas << u"sobre"_qs; };
+        barra = new LumoraTitleBar(acoes);
+        coluna->addWidget(barra);
+        nav = new Navegador(nullptr, false);
+        nav->definirInicio(new QLabel(u"início"_qs));
+        coluna->addWidget(nav, 1);
+        NavegacaoDaBarraDesktop::instance().observar(nav);
+    }
+    void TearDown() override {
+        janela.reset();
+        NavegacaoDaBarraDesktop::instance().reiniciarParaTeste();
+        TelasNoLayout::instance().reiniciarParaTeste();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    std::unique_ptr<QWidget> janela;
+    LumoraTitleBar* barra = nullptr;
+    Navegador* nav = nullptr;
+    QStringList chamadas;
+};
+
+} // namespace
+
+TEST_F(BarraTest, BackFollowsThePagesAndTheOpenScreenForwardNever) {
+    EXPECT_EQ(NavegacaoDaBarraDesktop::instance().contagem(), 1);
+    EXPECT_FALSE(barra->botaoVoltar()->isEnabled());
+    EXPECT_FALSE(barra->botaoAvancar()->isEnabled());
+    nav->empurrar(new QLabel(u"página"_qs));
+    EXPECT_TRUE(barra->botaoVoltar()->isEnabled());
+    nav->voltar();
+    EXPECT_FALSE(barra->botaoVoltar()->isEnabled());
+    TelasNoLayout::instance().abrir({u"ajustes"_qs, [] { return new QLabel; }, DestinoDoTrilho::ajustes});
+    EXPECT_TRUE(barra->botaoVoltar()->isEnabled());
+    EXPECT_FALSE(barra->botaoAvancar()->isEnabled());
+    janela->show();
+    QTest::mouseClick(barra->botaoVoltar(), Qt::LeftButton);
+    EXPECT_EQ(chamadas, QStringList{u"voltar"_qs});
+    TelasNoLayout::instance().fechar();
+    EXPECT_FALSE(barra->botaoVoltar()->isEnabled());
+}
+
+TEST_F(BarraTest, PastePicksTheLastFocusedTextFieldThroughTheEditMenu) {
+    auto* campo = new QLineEdit(nav->widget(0));
+    auto* botao = new QPushButton(u"outro"_qs, nav->widget(0));
+    botao->move(0, 60);
+    janela->show();
+    QApplication::setActiveWindow(janela.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    campo->setFocus();
+    QCoreApplication::processEvents();
+    botao->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(barra->editorLembrado(), campo);
+    QApplication::clipboard()->setText(u"colado"_qs);
+
+    QPushButton* editar = barra->tituloDoMenu(1);
+    ASSERT_TRUE(editar);
+    EXPECT_EQ(editar->text(), u"Editar");
+    QTest::mouseClick(editar, Qt::LeftButton);
+    auto* menu = janela->findChild<MenuAberto*>();
+    ASSERT_TRUE(menu);
+    QWidget* colar = menu->findChild<QWidget*>(u"menu-colar"_qs);
+    ASSERT_TRUE(colar);
+    EXPECT_EQ(colar->findChild<QLabel*>(u"dica"_qs)->text(), u"Ctrl+V");
+    apoio::salvarCaptura(janela.get(), u"barra_menu_editar_claro"_qs);
+    QTest::mouseClick(colar, Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return campo->text() == u"colado"; }));
+
+    // Select all and cut act on the same field.
+    barra->executar(u"selecionarTudo"_qs);
+    barra->executar(u"recortar"_qs);
+    EXPECT_EQ(campo->text(), QString());
+    barra->executar(u"desfazer"_qs);
+    EXPECT_EQ(campo->text(), u"colado");
+}
+
+TEST_F(BarraTest, MenusShortcutsListToggleAndFullScreen) {
+    const struct {
+        const char* tecla;
+        const char* texto;
+    } atalhos[] = {{"N", "Ctrl+N"}, {",", "Ctrl+,"}, {"Shift+Z", "Ctrl+Shift+Z"}, {"F11", "F11"}};
+    for (const auto& a : atalhos)
+        EXPECT_EQ(LumoraTitleBar::textoDoAtalho(QString::fromLatin1(a.tecla)), QString::fromLatin1(a.texto));
+
+    const auto menus = LumoraTitleBar::secoesDosMenus();
+    ASSERT_EQ(menus.size(), 4);
+    QStringList arquivo;
+    for (const SecaoDoMenu& s : menus[0])
+        for (const ItemDoMenu& i : s.itens)
+            arquivo << i.rotulo;
+    EXPECT_EQ(arquivo, (QStringList{u"Novo chat"_qs, u"Configurações"_qs, u"Fechar janela"_qs}));
+    EXPECT_EQ(menus[0].size(), 2) << "a divider before \"Fechar janela\"";
+
+    for (const char* valor : {"novo", "ajustes", "relatar", "sobre"})
+        barra->executar(QString::fromLatin1(valor));
+    EXPECT_EQ(chamadas, (QStringList{u"novo"_qs, u"ajustes"_qs, u"relatar"_qs, u"sobre"_qs}));
+
+    // The list button waits for a page that follows the toggle; the menu item calls it anyway.
+    EXPECT_FALSE(barra->botaoLateral()->isEnabled());
+    barra->executar(u"lateral"_qs);
+    EXPECT_TRUE(ComandosDaBarraDesktop::instance().lateralVisivel()) << "nobody listens: nothing happens";
+    QObject pagina;
+    QObject::connect(&ComandosDaBarraDesktop::instance(), &ComandosDaBarraDesktop::lateralMudou, &pagina,
+                     [](bool) {});
+    ASSERT_TRUE(apoio::girarAte([&] { return barra->botaoLateral()->isEnabled(); }));
+    barra->executar(u"lateral"_qs);
+    EXPECT_FALSE(ComandosDaBarraDesktop::instance().lateralVisivel());
+
+    janela->showFullScreen();
+    ASSERT_TRUE(janela->isFullScreen());
+    barra->executar(u"telaCheia"_qs);
+    EXPECT_FALSE(janela->isFullScreen());
+}
+
+TEST_F(BarraTest, Screenshots) {
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        AcoesDaMoldura acoes;
+        LumoraTitleBar b(acoes);
+        b.resize(1000, LumoraTitleBar::kAltura);
+        b.show();
+        apoio::salvarCaptura(&b, escuro ? u"barra_superior_escuro"_qs : u"barra_superior_claro"_qs);
+    }
+}
+
+TEST_F(BarraTest, ShowsNoPortugueseInOtherLanguages) {
+    // Spanish shares many of these words with Portuguese; English and Japanese show any row left out.
+    for (const char* codigo : {"en", "ja"}) {
+        SCOPED_TRACE(codigo);
+        const auto sobras = apoio::naoTraduzidos(
+            []() -> std::unique_ptr<QWidget> {
+                auto w = std::make_unique<QWidget>();
+                auto* b = new LumoraTitleBar(AcoesDaMoldura{}, w.get());
+                b->resize(1000, LumoraTitleBar::kAltura);
+                // The menus' rows are shown too.
+                auto* lista = new QWidget(w.get());
+                auto* coluna = new QVBoxLayout(lista);
+                for (const auto& menu : LumoraTitleBar::secoesDosMenus())
+                    for (const SecaoDoMenu& secao : menu)
+                        for (const ItemDoMenu& item : secao.itens)
+                            coluna->addWidget(new QLabel(item.rotulo));
+                lista->move(0, 50);
+                w->resize(1000, 800);
+                return w;
+            },
+            QString::fromUtf8(codigo), {u"Lumora"_qs});
+        EXPECT_TRUE(sobras.isEmpty()) << sobras.join(u" | "_qs).toStdString();
+    }
+}
