@@ -3,7 +3,6 @@
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -133,7 +132,7 @@ Cartao::Cartao(const Achado& achado, QWidget* parent) : QFrame(parent), _encontr
 
     if (_encontrado) {
         auto* caminho =
-            new TextoQuebravel(achado.versao, QFontDatabase::systemFont(QFontDatabase::FixedFont), this);
+            new TextoQuebravel(achado.versao, tema::atual().fonte(tema::Papel::monoespacado), this);
         caminho->setObjectName(QStringLiteral("caminho"));
         textos->addWidget(caminho);
     } else {

@@ -205,6 +205,25 @@ double tamanhoDe(Papel papel) {
     return 14;
 }
 
+// The family of the monospaced role, chosen once: only a family the font database itself
+// reports as fixed pitch, so a "monospace" alias that resolves to a dual-width face (as
+// some Noto fonts are) never draws code or paths.
+static QString familiaMonoespacada() {
+    static const QString escolhida = [] {
+        const QStringList preferidas{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                                     QStringLiteral("Ubuntu Mono"), QStringLiteral("Noto Mono")};
+        const QStringList instaladas = QFontDatabase::families();
+        for (const QString& f : preferidas)
+            if (instaladas.contains(f) && QFontDatabase::isFixedPitch(f)) return f;
+        const QString doSistema = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+        if (QFontDatabase::isFixedPitch(doSistema)) return doSistema;
+        for (const QString& f : instaladas)
+            if (QFontDatabase::isFixedPitch(f) && !QFontDatabase::isPrivateFamily(f)) return f;
+        return doSistema;
+    }();
+    return escolhida;
+}
+
 Tema::Tema(bool escuro, double escalaTexto)
     : _escuro(escuro), _escala(escalaTexto > 0 ? escalaTexto : 1.0), _cores(coresDe(semente, escuro)) {
     _familias = {QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), QStringLiteral("Inter"),
@@ -214,7 +233,9 @@ Tema::Tema(bool escuro, double escalaTexto)
 QFont Tema::fonte(Papel papel) const {
     QFont f;
     if (papel == Papel::monoespacado) {
-        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f = QFont(familiaMonoespacada());
+        f.setStyleHint(QFont::Monospace);
+        f.setFixedPitch(true);
     } else {
         f.setFamilies(_familias);
     }
