@@ -4,6 +4,7 @@
 // providers. Partial: only the shared instance the registry hands out, which refuses
 // every turn until the runtime itself is built.
 
+#include "core/texto/texto_traduzivel.h"
 #include "llm/transport.h"
 
 #include <QString>
@@ -23,7 +24,8 @@ public:
     // Fails with the runtime's state text.
     QCoro::Task<QStringList> models(QString apiKey, ProviderProfile& perfil) override;
 
-    static constexpr char16_t kIndisponivel[] = u"Este cliente oficial ainda não pode rodar neste aparelho.";
+    static constexpr char16_t kIndisponivel[] =
+        TEXTO_TRADUZIVEL(u"Este cliente oficial ainda não pode rodar neste aparelho.");
 };
 
 namespace runtime_oficial {

@@ -5,6 +5,7 @@
 // official runtime transport's.
 
 #include "core/registros/models_provedor.h"
+#include "core/texto/texto_traduzivel.h"
 #include "llm/runtime_oficial_conta.h"
 
 #include <QCoro/QCoroTask>
@@ -70,8 +71,9 @@ public:
     // -1, 0 or 1 comparing dotted numbers part by part.
     static int comparar(const QString& a, const QString& b);
 
-    static constexpr char16_t kEmAndamento[] = u"Já existe uma atualização em andamento.";
-    static constexpr char16_t kNaoEncontrado[] = u"Cliente oficial não encontrado neste computador.";
+    static constexpr char16_t kEmAndamento[] = TEXTO_TRADUZIVEL(u"Já existe uma atualização em andamento.");
+    static constexpr char16_t kNaoEncontrado[] =
+        TEXTO_TRADUZIVEL(u"Cliente oficial não encontrado neste computador.");
     static constexpr char16_t kSemAutomatica[] =
-        u"Este cliente não oferece atualização automática neste computador.";
+        TEXTO_TRADUZIVEL(u"Este cliente não oferece atualização automática neste computador.");
 };

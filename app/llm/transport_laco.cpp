@@ -6,6 +6,7 @@
 #include "core/projetos/checkpoint.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
+#include "core/texto/texto_traduzivel.h"
 #include "llm/orcamento_ciclo_ferramentas.h"
 
 #include <QHash>
@@ -29,11 +30,11 @@ constexpr qsizetype kTotalDeResultados = 49'152;
 const char16_t kConferindoAntesDeEncerrar[] = u"\n🔎 Conferindo o que foi concluído antes de encerrar…\n";
 const char16_t kConferindoSeTerminou[] = u"\n🔎 Conferindo se a tarefa realmente terminou…\n";
 const char16_t kNaoConsegui[] =
-    u"Não consegui concluir mesmo depois de revisar as falhas automaticamente. O que "
-    u"deu certo foi preservado; confira abaixo o que ainda ficou pendente.";
+    TEXTO_TRADUZIVEL(u"Não consegui concluir mesmo depois de revisar as falhas automaticamente. O que "
+                     u"deu certo foi preservado; confira abaixo o que ainda ficou pendente.");
 const char16_t kParouSemExecutar[] =
-    u"O modelo parou sem executar. Toque em Continuar para tentar novamente.";
-const char16_t kRevendo[] = u"Revendo o que falhou e continuando automaticamente…";
+    TEXTO_TRADUZIVEL(u"O modelo parou sem executar. Toque em Continuar para tentar novamente.");
+const char16_t kRevendo[] = TEXTO_TRADUZIVEL(u"Revendo o que falhou e continuando automaticamente…");
 
 const char16_t kMotivoSemTempo[] = u"não tem tempo suficiente para outra rodada de ações";
 const char16_t kMotivoSemProgresso[] = u"repetiu as mesmas ferramentas sem resultado novo";

@@ -10,6 +10,7 @@
 #include "core/base/janela_secundaria.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "core/conversas/status_na_lista.h"
 #include "core/desktop/arranque.h"
 #include "core/desktop/compartilhado.h"
 #include "core/desktop/deep_links.h"
@@ -17,6 +18,8 @@
 #include "core/diagnostico/log_local.h"
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/provedores/atualizacao_provedores.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "llm/registry.h"
@@ -84,6 +87,25 @@ QWidget* novaJanela() {
     coluna->setContentsMargins(0, 0, 0, 0);
     janela->winId();
     return janela;
+}
+
+// The services the start gives the running interface, once the boot is done.
+void ligarServicos(bool flutuante) {
+    AppState& estado = AppState::instance();
+    // An update is held back while a turn, a queue or a child window is still working.
+    Updater::instance().trabalhoEmCurso = [] {
+        return AppState::instance()._algoAndando() || JanelasFlutuantes::instance().temTrabalhoAtivo();
+    };
+    // The provider-runtime updater belongs to the main window (its notices: ligarAvisos).
+    if (!flutuante) AtualizadorDeProvedores::instance().iniciar();
+    // The list's status marks follow the turns, the background tasks and the missions.
+    StatusDasConversas::instance().vigiar(
+        {&estado, &Tarefas::instance(), &MissoesLongas::instance()},
+        [] {
+            const auto& aberta = AppState::instance().conversaAtual;
+            return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
+        },
+        [] { return AppState::instance().trabalhoDasConversasNaLista(); });
 }
 
 QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha, qint64 inicioMs);
@@ -236,6 +258,7 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
             Compartilhado::instance().iniciar();
         }
         pedidos_a_pessoa::ligarPermissoes(janela);
+        ligarServicos(flutuante);
         if (!flutuante) co_await geometria_janela::_restaurarJanela(janela);
         if (!janela) co_return nullptr;
     } catch (...) {

@@ -4,19 +4,25 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/estado_apoio.h"
+#include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
+#include "core/base/assincrono.h"
 #include "core/base/janela_secundaria.h"
 #include "core/base/relogio.h"
+#include "core/conversas/status_na_lista.h"
 #include "core/desktop/arranque.h"
 #include "core/desktop/janelas_flutuantes.h"
 #include "core/diagnostico/diagnostico_de_travamento.h"
 #include "core/diagnostico/log_local.h"
 #include "core/diagnostico/vigia_de_travamento.h"
+#include "core/provedores/atualizacao_provedores.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
+#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +64,8 @@ struct Inicio : ::testing::Test {
         janela_secundaria::_desmarcarParaTeste();
         Bandeja::instance().reiniciarParaTeste();
         ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
+        AtualizadorDeProvedores::instance().reiniciarParaTeste();
+        StatusDasConversas::instance().reiniciarParaTeste();
         QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ArranqueLumora::instance(),
                          [this] {
                              const QString e = ArranqueLumora::instance().etapa();
@@ -71,6 +79,9 @@ struct Inicio : ::testing::Test {
         janela_secundaria::_desmarcarParaTeste();
         // Closed while the application still runs: their worker threads end with it.
         VigiaDeTravamento::reiniciarParaTeste();
+        AtualizadorDeProvedores::instance().reiniciarParaTeste();
+        StatusDasConversas::instance().reiniciarParaTeste();
+        Updater::instance().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();
     }
     QWidget* iniciar(const QStringList& argumentos) {
@@ -201,7 +212,80 @@ TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWi
     EXPECT_FALSE(Store::instance().activeConversationId().has_value());
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
     EXPECT_EQ(Bandeja::instance().fecharNaBandeja, nullptr);
+    // The provider-runtime updater belongs to the main window only.
+    EXPECT_EQ(AtualizadorDeProvedores::instance().aviso, nullptr);
+    EXPECT_FALSE(Store::instance().preferencias().lerInteiro(u"provedores_conferido_em"_qs).has_value());
+    EXPECT_TRUE(Updater::instance().trabalhoEmCurso) << "a floating chat's update waits for work too";
     relogio.avancar(3'000); // the heartbeat cannot be read: the main process is gone
     ASSERT_TRUE(apoio::girarAte([&] { return !janela; }));
     relogio::RelogioManual::desinstalar();
+}
+
+// The start hands the updaters their hooks: the app's update waits for running work, and
+// the provider-runtime updater checks at once and shows its notices over the window.
+TEST_F(Inicio, TheMainStartGivesTheUpdatersTheirHooks) {
+    ASSERT_TRUE(iniciar({}));
+    Updater& updater = Updater::instance();
+    ASSERT_TRUE(updater.trabalhoEmCurso);
+    EXPECT_FALSE(updater.bloqueadaPorTrabalho());
+    const auto sessao = AppState::instance()._sessaoDe(u"c1"_qs);
+    sessao->gerando = true;
+    EXPECT_TRUE(updater.bloqueadaPorTrabalho()) << "a turn is running";
+    sessao->gerando = false;
+    EXPECT_FALSE(updater.bloqueadaPorTrabalho());
+
+    // Started: the first check of every client in use ran and was recorded.
+    ASSERT_TRUE(apoio::girarAte([] {
+        return Store::instance().preferencias().lerInteiro(u"provedores_conferido_em"_qs).has_value();
+    }));
+    // Its notices show as banners at the top of the main window.
+    ASSERT_TRUE(AtualizadorDeProvedores::instance().aviso);
+    AtualizadorDeProvedores::instance().aviso(u"Codex atualizado para 1.2.0"_qs);
+    ASSERT_TRUE(apoio::girarAte(
+        [] { return AvisoNoTopo::avisosVisiveis() == QStringList{u"Codex atualizado para 1.2.0"_qs}; }));
+    apoio::salvarCaptura(janela, u"aviso_no_topo"_qs);
+    AvisoNoTopo::esconderAvisos();
+}
+
+// From the start on, the list's marks follow real turns: a running turn marks its
+// conversation; when it ends, the open conversation shows nothing and one that is not open
+// shows it finished until it is opened.
+TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
+    ASSERT_TRUE(iniciar({}));
+    AppState& estado = AppState::instance();
+    estado.emPrimeiroPlano = true;
+    auto transporte = std::make_shared<estado_teste::TransporteRoteirizado>();
+    auto portao = std::make_shared<estado_teste::Portao>();
+    transporte->passos = {estado_teste::espera(portao), estado_teste::evento(LlmEvent::delta(u"pronto"_qs)),
+                          estado_teste::evento(LlmEvent::done(std::nullopt))};
+    registry::substituirParaTeste([transporte](const ProviderProfile&) { return transporte; });
+    estado.provedores = {estado_teste::EstadoTeste::perfil(u"p1"_qs)};
+    const Conversation aberta = estado_teste::EstadoTeste::conversa(u"aberta"_qs);
+    const Conversation outra = estado_teste::EstadoTeste::conversa(u"outra"_qs);
+    estado.conversaAtual = aberta;
+    StatusDasConversas& status = StatusDasConversas::instance();
+    const auto marca = [&](const QString& id) {
+        return status
+            .todos(estado.trabalhoDasConversasNaLista(), status_na_lista::conversasQuePrecisamDeVoce())
+            .value(id, StatusNaLista::nenhum);
+    };
+    for (const Conversation& c : {aberta, outra}) {
+        apoio::aguardar(Db::instance().upsertConversation(c));
+        const Message pedido = estado_teste::EstadoTeste::usuario(c.id, u"olá"_qs, app_state::nowMs());
+        apoio::aguardar(Db::instance().upsertMessage(pedido));
+        assincrono::soltar(estado._generate(c, pedido), u"[teste] "_qs);
+    }
+    ASSERT_TRUE(apoio::girarAte([&] {
+        return marca(u"aberta"_qs) == StatusNaLista::rodando && marca(u"outra"_qs) == StatusNaLista::rodando;
+    }));
+    portao->completar();
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return !estado._conversaOcupada(u"aberta"_qs) && !estado._conversaOcupada(u"outra"_qs); }));
+    ASSERT_TRUE(apoio::girarAte([&] { return marca(u"outra"_qs) == StatusNaLista::concluido; }));
+    EXPECT_EQ(marca(u"aberta"_qs), StatusNaLista::nenhum);
+    // Opening it clears the mark.
+    estado.conversaAtual = outra;
+    estado.notificar();
+    ASSERT_TRUE(apoio::girarAte([&] { return marca(u"outra"_qs) == StatusNaLista::nenhum; }));
+    registry::substituirParaTeste(nullptr);
 }

@@ -43,8 +43,8 @@ std::optional<ZuAccount> contaDoRetratoLocal(const QString& contaLocal, const st
 AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, const QString& nomeDoEstado,
                                  const QString& saida, const QString& comando) {
     AvisoDeTarefa a;
-    a.titulo =
-        tituloDaTarefa + (terminou ? QStringLiteral(" — pronto") : QStringLiteral(" — ") + nomeDoEstado);
+    a.titulo = tituloDaTarefa + QStringLiteral(" — ") +
+               (terminou ? idioma::t(QStringLiteral("pronto")) : nomeDoEstado);
     if (saida.size() >= 201)
         a.texto = saida.right(200);
     else if (!saida.isEmpty())
@@ -231,4 +231,5 @@ QCoro::Task<> AppState::_continuarContaDoBoot() {
     else if (!s.autoSync())
         co_await sincronizarEspaco();
     if (s.tempoReal() && _ligarEventosGancho) co_await _ligarEventosGancho();
+    co_await atualizarNaoLidas();
 }

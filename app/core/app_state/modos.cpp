@@ -2,7 +2,6 @@
 // asks about them, and the engine notice shown over a conversation.
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/modo_codigo.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
 
@@ -20,12 +19,10 @@ QCoro::Task<> AppState::setZu() {
         notificar();
         co_return;
     }
-    if (conversaAtual->zu) co_return;
     conversaAtual->zu = true;
-    conversaAtual->codigo = app_state::codigoCanonico(true, conversaAtual->projeto);
-    conversaAtual->updatedAt = app_state::nowMs();
     notificar();
-    co_await Db::instance().upsertConversation(*conversaAtual);
+    // The one writer of the open conversation's settings stores it (and code mode follows).
+    co_await updateCurrent({.zu = true});
 }
 
 QCoro::Task<> AppState::escolherZu() {

@@ -1,5 +1,7 @@
 // The house engines, a conversation's model and the names of models for people.
 
+#include "core/app_state/motor.h"
+
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
 #include "core/registros/ids.h"
@@ -109,6 +111,11 @@ const Json* entradaDoModelo(const AppState& estado, const QString& modelo,
 }
 
 } // namespace
+
+bool app_state::veImagensNaConversa(const AppState& estado, const Conversation& conversa) {
+    const auto perfil = estado.provedorDaConversa(conversa);
+    return perfil && perfil->supportsVision && estado.capacidadeDoModeloEm(conversa, QStringLiteral("visao"));
+}
 
 QString AppState::_rotuloDoServidor(const QString& modelo, const std::optional<QString>& presetId) const {
     std::optional<ProviderProfile> perfil;

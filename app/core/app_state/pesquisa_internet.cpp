@@ -63,11 +63,11 @@ const QString verbos =
     QStringLiteral("(pesquis\\w*|busqu\\w*|procur\\w*|consul\\w*|verifiqu\\w*|vej\\w*|search\\w*)");
 const QString lugares = QStringLiteral("(internet|web|comunidade)");
 
-bool modoValido(const QString& m) {
-    return m == u"auto" || m == u"on" || m == u"off";
-}
-
 } // namespace
+
+QString app_state::modoWebNormalizado(const QString& modo) {
+    return modo == u"auto" || modo == u"on" || modo == u"off" ? modo : QStringLiteral("auto");
+}
 
 bool app_state::pedidoPedePesquisaInternet(const QString& texto) {
     static const QRegularExpression habito =
@@ -101,7 +101,7 @@ QString AppState::modoPesquisaDe(const std::optional<Conversation>& conversa) co
     if (!webPermitidaEm(conversa)) return QStringLiteral("off");
     const auto& c = conversa ? conversa : conversaAtual;
     const QString modo = (c ? c->webMode : Store::instance().defaultWebMode()).toLower();
-    return modoValido(modo) ? modo : QStringLiteral("auto");
+    return app_state::modoWebNormalizado(modo);
 }
 
 bool AppState::pesquisaLigadaEm(const std::optional<Conversation>& conversa) const {
@@ -232,16 +232,12 @@ QCoro::Task<bool> AppState::ativarInternetEContinuarEm(QString conversaId, QStri
 }
 
 QCoro::Task<> AppState::setWebMode(QString modo) {
-    if (!modoValido(modo)) modo = QStringLiteral("auto");
+    modo = app_state::modoWebNormalizado(modo);
     if (modo != u"off" && !webPermitidaEm()) co_return;
     co_await Store::instance().setDefaultWebMode(modo);
     if (!conversaAtual) {
         Q_EMIT mudou();
         co_return;
     }
-    conversaAtual->webMode = modo;
-    conversaAtual->web = modo != u"off";
-    conversaAtual->updatedAt = app_state::nowMs();
-    co_await Db::instance().upsertConversation(*conversaAtual);
-    Q_EMIT mudou();
+    co_await updateCurrent({.webMode = modo});
 }

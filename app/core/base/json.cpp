@@ -2,8 +2,108 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace json {
+
+namespace {
+
+// Builds the value from the parser's events. The library's own builder finds each key by
+// walking the object's members, so an object of n keys costs n² to read; here an object
+// that grows past a few members gets an index of its keys. Members keep the writer's
+// order, and a repeated key keeps its first place and takes the last value, as before.
+class Construtor {
+public:
+    explicit Construtor(Json& raiz) : _raiz(raiz) {}
+
+    bool null() { return _valor(nullptr); }
+    bool boolean(bool v) { return _valor(v); }
+    bool number_integer(Json::number_integer_t v) { return _valor(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return _valor(v); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return _valor(v); }
+    bool string(Json::string_t& v) { return _valor(v); }
+    bool binary(Json::binary_t& v) { return _valor(std::move(v)); }
+    bool start_object(std::size_t) {
+        _abrir(Json::value_t::object);
+        return true;
+    }
+    bool key(Json::string_t& chave) {
+        _membro = &_abertos.back().membro(chave);
+        return true;
+    }
+    bool end_object() {
+        _abertos.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        _abrir(Json::value_t::array);
+        return true;
+    }
+    bool end_array() {
+        _abertos.pop_back();
+        return true;
+    }
+    template <typename Erro> bool parse_error(std::size_t, const std::string&, const Erro& erro) {
+        throw erro;
+    }
+
+private:
+    // Small objects are searched member by member; the index pays off from here on.
+    static constexpr std::size_t kComIndice = 8;
+
+    struct Aberto {
+        Json* valor;
+        std::unique_ptr<std::unordered_map<std::string, std::size_t>> indice;
+
+        Json& membro(const std::string& chave) {
+            auto& membros = static_cast<Json::object_t::Container&>(valor->get_ref<Json::object_t&>());
+            if (indice) {
+                const auto [it, novo] = indice->try_emplace(chave, membros.size());
+                if (!novo) return membros[it->second].second;
+                membros.emplace_back(chave, nullptr);
+                return membros.back().second;
+            }
+            for (auto& par : membros)
+                if (par.first == chave) return par.second;
+            membros.emplace_back(chave, nullptr);
+            if (membros.size() >= kComIndice) {
+                indice = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+                indice->reserve(membros.size() * 2);
+                for (std::size_t i = 0; i < membros.size(); ++i)
+                    indice->emplace(membros[i].first, i);
+            }
+            return membros.back().second;
+        }
+    };
+
+    template <typename V> Json* _colocar(V&& v) {
+        if (_abertos.empty()) {
+            _raiz = Json(std::forward<V>(v));
+            return &_raiz;
+        }
+        Json& topo = *_abertos.back().valor;
+        if (topo.is_array()) {
+            auto& itens = topo.get_ref<Json::array_t&>();
+            itens.emplace_back(std::forward<V>(v));
+            return &itens.back();
+        }
+        *_membro = Json(std::forward<V>(v));
+        return _membro;
+    }
+    template <typename V> bool _valor(V&& v) {
+        _colocar(std::forward<V>(v));
+        return true;
+    }
+    void _abrir(Json::value_t tipo) { _abertos.push_back(Aberto{_colocar(tipo), nullptr}); }
+
+    Json& _raiz;
+    std::vector<Aberto> _abertos;
+    Json* _membro = nullptr;
+};
+
+} // namespace
 
 std::string compacto(const Json& valor) {
     return valor.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -19,7 +119,10 @@ QByteArray bytes(const Json& valor) {
 
 Json ler(std::string_view texto) {
     try {
-        return Json::parse(texto.begin(), texto.end());
+        Json valor;
+        Construtor construtor(valor);
+        Json::sax_parse(texto.begin(), texto.end(), &construtor);
+        return valor;
     } catch (const Json::exception& e) {
         // parse_error, and out_of_range for numbers too large to hold.
         throw ErroDeFormato(e.what());
@@ -35,9 +138,11 @@ Json ler(const QString& texto) {
 }
 
 std::optional<Json> tentarLer(const QByteArray& texto) {
-    Json j = Json::parse(texto.constBegin(), texto.constEnd(), nullptr, false);
-    if (j.is_discarded()) return std::nullopt;
-    return j;
+    try {
+        return ler(texto);
+    } catch (const ErroDeFormato&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<Json> tentarLer(const QString& texto) {

@@ -1,6 +1,7 @@
 #include "core/conta/login_social.h"
 
 #include "core/base/relogio.h"
+#include "core/conta/provedores_sociais.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
 
@@ -51,10 +52,7 @@ QString LoginSocial::_base(const QString& base) {
 }
 
 QString LoginSocial::nomeDoProvedor(const QString& provider) {
-    if (provider == u"google") return QStringLiteral("Google");
-    if (provider == u"facebook") return QStringLiteral("Facebook");
-    if (provider == u"apple") return QStringLiteral("Apple");
-    return provider;
+    return provedores_sociais::nome(provider);
 }
 
 QCoro::Task<Json> LoginSocial::_post(QString base, QString caminho, Json corpo, QString apiKey,

@@ -15,6 +15,8 @@
 #include <limits>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A number of the other side as a whole number, none when it is missing, not a number or
@@ -32,10 +34,6 @@ constexpr char kRotulo[] = "lumora-pareamento/";
 constexpr char kSalDaCaixa[] = "sulmab-gravinokte/uf/v5";
 constexpr int kTag = 16;
 
-QString t(const char16_t* texto) {
-    return idioma::t(QString::fromUtf16(texto));
-}
-
 QByteArray aleatorios(int n) {
     QByteArray b(n, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(b.data()), n) != 1)
@@ -46,7 +44,8 @@ QByteArray aleatorios(int n) {
 // Demanding a code: normalised, exactly 8 characters.
 QString exigirCodigo(const QString& codigo) {
     const QString c = Pareamento::normalizar(codigo);
-    if (c.size() != Pareamento::kTamanhoDoCodigo) throw CodigoErrado(t(u"O código tem 8 letras e números."));
+    if (c.size() != Pareamento::kTamanhoDoCodigo)
+        throw CodigoErrado(idioma::t(u"O código tem 8 letras e números."_s));
     return c;
 }
 
@@ -280,14 +279,14 @@ QCoro::Task<QString> Pareamento::_selar(QByteArray textoClaro, qint64 expiraEm, 
 
 QCoro::Task<Pacote> Pareamento::decifrar(QString envelope, QString codigo) {
     const QString c = exigirCodigo(codigo);
-    const QString ilegivel = t(u"Não reconheci este pacote de pareamento.");
+    const QString ilegivel = idioma::t(u"Não reconheci este pacote de pareamento."_s);
 
     const std::optional<QByteArray> bruto = deBase64url(envelope.trimmed());
     const std::optional<Json> cab = bruto ? objetoDe(*bruto) : std::nullopt;
     if (!cab) throw PareamentoIlegivel(ilegivel);
     const Json* v = json::campo(*cab, "v");
     if (!v || (v->is_number() && v->get<double>() != 1))
-        throw PareamentoIlegivel(t(u"Este pacote veio de outra versão do app."));
+        throw PareamentoIlegivel(idioma::t(u"Este pacote veio de outra versão do app."_s));
     const Json* k = json::campo(*cab, "k");
     const Json* s = json::campo(*cab, "s");
     const Json* n = json::campo(*cab, "n");
@@ -307,7 +306,7 @@ QCoro::Task<Pacote> Pareamento::decifrar(QString envelope, QString codigo) {
 
     // Before any derivation: the expiry needs no code.
     if (expira < relogio::agoraMs())
-        throw PareamentoExpirado(t(u"Este pareamento expirou. Gere outro no computador."));
+        throw PareamentoExpirado(idioma::t(u"Este pareamento expirou. Gere outro no computador."_s));
     if (textoK != QLatin1String(kAlgoritmo) || iteracoes < 1000 || iteracoes > 2'000'000)
         throw PareamentoIlegivel(ilegivel);
     const std::optional<QByteArray> sal = deBase64url(textoS);
@@ -315,7 +314,7 @@ QCoro::Task<Pacote> Pareamento::decifrar(QString envelope, QString codigo) {
     if (!sal || !nonce || cifrado->size() < kTag + 1) throw PareamentoIlegivel(ilegivel);
 
     const QByteArray chave = co_await _derivar(c, *sal, int(iteracoes));
-    const QString errado = t(u"Código incorreto.");
+    const QString errado = idioma::t(u"Código incorreto."_s);
     const std::optional<QByteArray> claro =
         abrirGcm(chave, *nonce, dadosAssociados(iteracoes, textoS, textoN, expira), *cifrado);
     if (!claro) throw CodigoErrado(errado);
@@ -327,7 +326,8 @@ QCoro::Task<Pacote> Pareamento::decifrar(QString envelope, QString codigo) {
     } catch (...) {
         throw CodigoErrado(errado);
     }
-    if (pacote.vencido()) throw PareamentoExpirado(t(u"Este pareamento expirou. Gere outro no computador."));
+    if (pacote.vencido())
+        throw PareamentoExpirado(idioma::t(u"Este pareamento expirou. Gere outro no computador."_s));
     co_return pacote;
 }
 
@@ -376,7 +376,7 @@ QCoro::Task<Json> Rendezvous::_pedir(QByteArray verbo, QUrl url, QByteArray corp
         if (const Json* m = json::campo(*erro, "message"); m && m->is_string()) mensagem = json::qs(*m);
         if (const Json* tp = json::campo(*erro, "type"); tp && tp->is_string()) tipo = json::qs(*tp);
     }
-    if (mensagem.isEmpty()) mensagem = t(u"O servidor de pareamento não respondeu.");
+    if (mensagem.isEmpty()) mensagem = idioma::t(u"O servidor de pareamento não respondeu."_s);
     throw RendezvousErro(mensagem, tipo, status);
 }
 

@@ -4,8 +4,10 @@
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/base/assincrono.h"
 #include "core/base/espera_com_prazo.h"
+#include "core/provedores/certificacao_modelo.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "llm/registry.h"
 
 #include <QSet>
 
@@ -37,6 +39,17 @@ QString nomeDoClienteOficial(const QString& id) {
 }
 
 } // namespace atualizacao_provedores
+
+namespace {
+
+// The profile as the central state holds it now (none once it was removed).
+ProviderProfile* perfilPorId(const QString& id) {
+    for (ProviderProfile& p : AppState::instance().provedores)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+} // namespace
 
 // ---- AtualizadorDeProvedores
 
@@ -126,6 +139,19 @@ bool AtualizadorDeProvedores::ocupado(const QString& runtimeId) const {
 
 EstadoAtualizacaoProvedor AtualizadorDeProvedores::estadoDe(const QString& runtimeId) const {
     return _estados.value(RuntimeOficial::comando(runtimeId));
+}
+
+ResumoDasAtualizacoes AtualizadorDeProvedores::resumo() const {
+    ResumoDasAtualizacoes r;
+    r.automatico = _automatico;
+    r.ocupado = _conferindo;
+    for (const QString& id : runtimesEmUso()) {
+        const EstadoAtualizacaoProvedor e = estadoDe(id);
+        ++r.emUso;
+        if (e.disponivel) ++r.disponiveis;
+        if (e.atualizando) r.ocupado = true;
+    }
+    return r;
 }
 
 void AtualizadorDeProvedores::_definir(const QString& comando, EstadoAtualizacaoProvedor estado) {
@@ -254,6 +280,7 @@ AtualizadorDeProvedores::_atualizar(QString comando, QString runtimeId, bool sil
         });
 
     QStringList modelosNovosDaAtualizacao;
+    bool certificacaoMudou = false;
     if (r.sucesso && mesmaConta()) {
         const QList<ProviderProfile> copia = estado.provedores;
         for (const ProviderProfile& perfil : copia) {
@@ -264,19 +291,26 @@ AtualizadorDeProvedores::_atualizar(QString comando, QString runtimeId, bool sil
                 const QStringList depois = co_await estado.fetchModels(perfil);
                 if (!mesmaConta()) break;
                 const QStringList novos = modelosNovos(antes, depois);
-                if (novos.isEmpty()) continue;
-                for (ProviderProfile& atual : estado.provedores)
-                    if (atual.id == perfil.id) {
-                        atual.models = depois;
-                        incorporarModelosNovos(atual, novos);
-                    }
-                for (const QString& m : novos)
-                    if (!modelosNovosDaAtualizacao.contains(m)) modelosNovosDaAtualizacao << m;
+                if (!novos.isEmpty()) {
+                    for (ProviderProfile& atual : estado.provedores)
+                        if (atual.id == perfil.id) {
+                            atual.models = depois;
+                            incorporarModelosNovos(atual, novos);
+                        }
+                    for (const QString& m : novos)
+                        if (!modelosNovosDaAtualizacao.contains(m)) modelosNovosDaAtualizacao << m;
+                }
             } catch (...) {
                 // The models are refreshed again the next time the profile opens.
             }
+            if (!mesmaConta()) break;
+            // A new version may change what the client can do in code mode: its verdict is
+            // renewed, unless a conversation uses it now or a silent update changed nothing.
+            if (ocupado(runtimeId) || (silencioso && r.versaoDepois == r.versaoAntes)) continue;
+            if (co_await _recertificar(comando, runtimeId, perfil.id, mesmaConta)) certificacaoMudou = true;
         }
-        if (mesmaConta() && !modelosNovosDaAtualizacao.isEmpty()) co_await estado.salvarProvedores();
+        if (mesmaConta() && (!modelosNovosDaAtualizacao.isEmpty() || certificacaoMudou))
+            co_await estado.salvarProvedores();
     }
 
     const VersaoDoRuntime v = co_await RuntimeOficial::conferirVersao(runtimeId);
@@ -307,6 +341,36 @@ AtualizadorDeProvedores::_atualizar(QString comando, QString runtimeId, bool sil
         }
     }
     co_return r;
+}
+
+QCoro::Task<bool> AtualizadorDeProvedores::_recertificar(QString comando, QString runtimeId, QString perfilId,
+                                                         std::function<bool()> mesmaConta) {
+    {
+        EstadoAtualizacaoProvedor e = _estados.value(comando);
+        e.linha = idioma::t(QStringLiteral("Verificando compatibilidade Code…"));
+        _definir(comando, e);
+    }
+    try {
+        const QString versao = co_await RuntimeOficial::versaoInstalada(runtimeId);
+        const ProviderProfile* lido = perfilPorId(perfilId);
+        if (!lido || !mesmaConta()) co_return false;
+        // The verdict is written only into the profile as it was: an edit meanwhile wins.
+        const Json comoEra = lido->toJson();
+        auto aindaQuer = [this, runtimeId, perfilId, comoEra, mesmaConta] {
+            const ProviderProfile* agora = perfilPorId(perfilId);
+            return mesmaConta() && !ocupado(runtimeId) && agora && agora->toJson() == comoEra;
+        };
+        ProviderProfile renovado = *lido;
+        const std::shared_ptr<LlmTransport> transporte = registry::transportFor(renovado);
+        const bool mudou = co_await CertificacaoDeModelo::renovarRuntimeAposAtualizacao(aindaQuer, renovado,
+                                                                                        *transporte, versao);
+        if (!mudou || !aindaQuer()) co_return false;
+        *perfilPorId(perfilId) = renovado;
+        co_return true;
+    } catch (...) {
+        // This profile keeps its verdict; the next ones are still renewed.
+        co_return false;
+    }
 }
 
 QCoro::Task<> AtualizadorDeProvedores::atualizarTodos() {

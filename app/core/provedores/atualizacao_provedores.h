@@ -5,6 +5,7 @@
 
 #include "core/base/relogio.h"
 #include "core/registros/models_provedor.h"
+#include "core/texto/texto_traduzivel.h"
 #include "llm/runtime_oficial_versao.h"
 
 #include <QCoro/QCoroTask>
@@ -40,6 +41,16 @@ struct EstadoAtualizacaoProvedor {
     QString linha; // the installer's last output line while it runs
 };
 
+// What the settings row shows of all the clients in use.
+struct ResumoDasAtualizacoes {
+    int emUso = 0;
+    int disponiveis = 0;
+    // A check of all clients or an update of one is running.
+    bool ocupado = false;
+    bool automatico = true;
+    bool operator==(const ResumoDasAtualizacoes&) const = default;
+};
+
 // Checks the clients in use at start and once a day, updates them through the official
 // installer when asked or automatically (never while a conversation uses one) and then
 // refreshes the models of their profiles. One check and one update per command at a time.
@@ -53,7 +64,7 @@ public:
     static constexpr qint64 kHoraMs = 3'600'000;
     static constexpr qint64 kDiaMs = 86'400'000;
     static constexpr char16_t kOcupado[] =
-        u"Há uma conversa usando este provedor agora. Atualize quando ela terminar.";
+        TEXTO_TRADUZIVEL(u"Há uma conversa usando este provedor agora. Atualize quando ela terminar.");
 
     // Once per process: reads the switch, checks every client now and then hourly.
     void iniciar();
@@ -67,6 +78,7 @@ public:
     // True while a conversation generates with a profile of that client.
     bool ocupado(const QString& runtimeId) const;
     EstadoAtualizacaoProvedor estadoDe(const QString& runtimeId) const;
+    ResumoDasAtualizacoes resumo() const;
     void dispose();
 
     bool automatico() const { return _automatico; }
@@ -84,6 +96,10 @@ private:
     QCoro::Task<EstadoAtualizacaoProvedor> _conferir(QString comando, QString runtimeId);
     QCoro::Task<ResultadoAtualizacaoRuntime> _atualizar(QString comando, QString runtimeId, bool silencioso);
     void _definir(const QString& comando, EstadoAtualizacaoProvedor estado);
+    // Renews the code-mode verdict of one profile of the client for its installed version;
+    // true when the profile changed.
+    QCoro::Task<bool> _recertificar(QString comando, QString runtimeId, QString perfilId,
+                                    std::function<bool()> mesmaConta);
 
     template <typename T> struct EmCurso;
     bool _automatico = true;

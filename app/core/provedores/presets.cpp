@@ -1,5 +1,8 @@
 #include "core/provedores/presets.h"
 
+#include "core/texto/idioma.h"
+#include "core/texto/texto_traduzivel.h"
+
 namespace {
 
 QString& dominioDeTeste() {
@@ -46,29 +49,33 @@ QList<Preset> montar() {
     using K = ProviderKind;
     QList<Preset> l;
     l << conta("conta-codex", "OpenAI Codex (minha conta)", K::openai, "codex", "auto", {"auto"},
-               "Usa a assinatura conectada no cliente oficial Codex.");
+               TEXTO_TRADUZIVEL("Usa a assinatura conectada no cliente oficial Codex."));
     l << conta("conta-claude", "Claude (minha conta)", K::anthropic, "claude", "sonnet",
                {"sonnet", "opus", "fable", "haiku"},
-               "Usa a assinatura conectada no cliente oficial Claude Code.");
+               TEXTO_TRADUZIVEL("Usa a assinatura conectada no cliente oficial Claude Code."));
     l << conta("conta-gemini", "Google Gemini (minha conta)", K::gemini, "gemini", "auto",
-               {"auto", "pro", "flash", "flash-lite"}, "Usa a conta Google conectada no Gemini CLI oficial.");
+               {"auto", "pro", "flash", "flash-lite"},
+               TEXTO_TRADUZIVEL("Usa a conta Google conectada no Gemini CLI oficial."));
     l << conta("conta-copilot", "GitHub Copilot (minha conta)", K::openai, "copilot", "auto",
                {"auto", "claude-sonnet-5.5", "claude-fable-5.1", "claude-opus-5.5", "claude-haiku-5.5",
                 "gpt-6.1-sol", "gpt-6-astra", "gpt-6-sol", "gpt-6-luna", "gemini-4-argon", "gemini-3.8-flash",
                 "mai-code-1.1-flash", "grok-4.7", "kimi-k3"},
-               "Usa a assinatura da conta autenticada no GitHub Copilot CLI.");
-    l << conta("conta-qwen", "Qwen Alibaba (minha conta)", K::openai, "qwen", "auto", {"auto"},
-               "Usa o Coding Plan ou a chave da Alibaba configurados no Qwen Code oficial.");
-    l << conta("conta-zai", "Z.ai (minha conta)", K::openai, "qwen-zai", "auto", {"auto"},
-               "Usa a conta Z.ai configurada como provedor oficial de terceiros no Qwen Code.");
+               TEXTO_TRADUZIVEL("Usa a assinatura da conta autenticada no GitHub Copilot CLI."));
+    l << conta(
+        "conta-qwen", "Qwen Alibaba (minha conta)", K::openai, "qwen", "auto", {"auto"},
+        TEXTO_TRADUZIVEL("Usa o Coding Plan ou a chave da Alibaba configurados no Qwen Code oficial."));
+    l << conta(
+        "conta-zai", "Z.ai (minha conta)", K::openai, "qwen-zai", "auto", {"auto"},
+        TEXTO_TRADUZIVEL("Usa a conta Z.ai configurada como provedor oficial de terceiros no Qwen Code."));
     l << conta("conta-deepseek", "DeepSeek (minha conta)", K::openai, "qwen-deepseek", "auto", {"auto"},
-               "Usa a conta DeepSeek configurada como provedor oficial de terceiros no Qwen Code.");
+               TEXTO_TRADUZIVEL(
+                   "Usa a conta DeepSeek configurada como provedor oficial de terceiros no Qwen Code."));
     l << conta("conta-muse", "Muse Code (minha conta)", K::openai, "muse", "auto", {"auto"},
-               "Usa a conta Meta conectada no cliente oficial Muse Code.");
+               TEXTO_TRADUZIVEL("Usa a conta Meta conectada no cliente oficial Muse Code."));
 
     Preset casa = api("lumora", "Lumora (Talvex)", K::openai, "", "Lumora",
                       QStringLiteral("https://lumora.talvex.app/conta"),
-                      "Provedor sugerido. Crie a conta e use sua chave pessoal.");
+                      TEXTO_TRADUZIVEL("Provedor sugerido. Crie a conta e use sua chave pessoal."));
     casa.baseUrl = QString::fromUtf16(presets::kBaseUrlDaCasa);
     casa.daCasa = true;
     l << casa;
@@ -77,10 +84,12 @@ QList<Preset> montar() {
     l << api("anthropic", "Anthropic (Claude)", K::anthropic, "https://api.anthropic.com/v1",
              "claude-sonnet-4-5", QStringLiteral("https://console.anthropic.com/settings/keys"));
     l << api("zai", "Z.ai (GLM)", K::openai, "https://api.z.ai/api/paas/v4", "glm-4.6",
-             QStringLiteral("https://z.ai/manage-apikey/apikey-list"), "Compatível com OpenAI.");
-    l << api("muse", "Muse Code (Meta)", K::openai, "https://api.llama.com/v1", "muse-code",
-             QStringLiteral("https://llama.developer.meta.com/api-keys"),
-             "Use sua própria chave da API de modelos da Meta; o uso é cobrado na sua conta.");
+             QStringLiteral("https://z.ai/manage-apikey/apikey-list"),
+             TEXTO_TRADUZIVEL("Compatível com OpenAI."));
+    l << api(
+        "muse", "Muse Code (Meta)", K::openai, "https://api.llama.com/v1", "muse-code",
+        QStringLiteral("https://llama.developer.meta.com/api-keys"),
+        TEXTO_TRADUZIVEL("Use sua própria chave da API de modelos da Meta; o uso é cobrado na sua conta."));
     l << api("gemini", "Google Gemini", K::gemini, "https://generativelanguage.googleapis.com/v1beta",
              "gemini-2.0-flash", QStringLiteral("https://aistudio.google.com/app/apikey"));
     l << api("deepseek", "DeepSeek", K::openai, "https://api.deepseek.com/v1", "deepseek-chat",
@@ -94,13 +103,13 @@ QList<Preset> montar() {
     l << api("mistral", "Mistral", K::openai, "https://api.mistral.ai/v1", "mistral-large-latest",
              QStringLiteral("https://console.mistral.ai/api-keys"));
     l << api("ollama", "Ollama", K::openai, "http://127.0.0.1:11434/v1", "", std::nullopt,
-             "Modelos do Ollama rodando neste computador.");
+             TEXTO_TRADUZIVEL("Modelos do Ollama rodando neste computador."));
     l << api("lmstudio", "LM Studio", K::openai, "http://127.0.0.1:1234/v1", "", std::nullopt,
-             "Servidor local compatível com OpenAI do LM Studio.");
+             TEXTO_TRADUZIVEL("Servidor local compatível com OpenAI do LM Studio."));
     l << api("llamacpp", "llama.cpp", K::openai, "http://127.0.0.1:8080/v1", "", std::nullopt,
-             "Servidor local do llama.cpp em modo OpenAI.");
-    l << api("custom", "Personalizado (compatível com OpenAI)", K::openai, "", "", std::nullopt,
-             "Qualquer endpoint /v1/chat/completions.");
+             TEXTO_TRADUZIVEL("Servidor local do llama.cpp em modo OpenAI."));
+    l << api("custom", TEXTO_TRADUZIVEL("Personalizado (compatível com OpenAI)"), K::openai, "", "",
+             std::nullopt, TEXTO_TRADUZIVEL("Qualquer endpoint /v1/chat/completions."));
     return l;
 }
 

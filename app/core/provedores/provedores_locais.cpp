@@ -139,11 +139,11 @@ QList<Grupo> grupos() {
     static const QSet<QString> locais{QStringLiteral("ollama"), QStringLiteral("lmstudio"),
                                       QStringLiteral("llamacpp")};
     QList<Grupo> g{
-        {QStringLiteral("Da casa"), QStringLiteral("sparkles"), {}},
-        {QStringLiteral("Assinaturas oficiais"), QStringLiteral("shield"), {}},
-        {QStringLiteral("Neste computador"), QStringLiteral("computer"), {}},
-        {QStringLiteral("Na nuvem"), QStringLiteral("cloud"), {}},
-        {QStringLiteral("Personalizado"), QStringLiteral("sliders"), {}},
+        {TEXTO_TRADUZIVEL(QStringLiteral("Da casa")), QStringLiteral("sparkles"), {}},
+        {TEXTO_TRADUZIVEL(QStringLiteral("Assinaturas oficiais")), QStringLiteral("shield"), {}},
+        {TEXTO_TRADUZIVEL(QStringLiteral("Neste computador")), QStringLiteral("computer"), {}},
+        {TEXTO_TRADUZIVEL(QStringLiteral("Na nuvem")), QStringLiteral("cloud"), {}},
+        {TEXTO_TRADUZIVEL(QStringLiteral("Personalizado")), QStringLiteral("sliders"), {}},
     };
     for (const Preset& p : presets::todos()) {
         int i = 3;

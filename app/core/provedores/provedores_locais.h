@@ -6,6 +6,7 @@
 
 #include "core/base/json.h"
 #include "core/provedores/presets.h"
+#include "core/texto/texto_traduzivel.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -56,8 +57,10 @@ public:
 
 namespace seletor_de_provedor {
 
-inline constexpr char16_t kNenhumServidor[] = u"Nenhum servidor local respondeu neste computador.";
-inline constexpr char16_t kVariosServidores[] = u"Mais de um servidor encontrado. Escolha abaixo.";
+inline constexpr char16_t kNenhumServidor[] =
+    TEXTO_TRADUZIVEL(u"Nenhum servidor local respondeu neste computador.");
+inline constexpr char16_t kVariosServidores[] =
+    TEXTO_TRADUZIVEL(u"Mais de um servidor encontrado. Escolha abaixo.");
 
 struct Grupo {
     QString titulo;

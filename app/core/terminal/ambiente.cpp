@@ -5,6 +5,8 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
 #include "core/terminal/sonda_ambiente.h"
+#include "core/texto/idioma.h"
+#include "core/texto/texto_traduzivel.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -23,22 +25,24 @@ namespace ambiente {
 
 const QList<FerramentaDoSistema>& catalogo() {
     static const QList<FerramentaDoSistema> tabela = {
-        {u"git"_qs, u"Git"_qs, u"Clonar, comparar versões e salvar o que a IA mexeu."_qs,
+        {u"git"_qs, u"Git"_qs, TEXTO_TRADUZIVEL(u"Clonar, comparar versões e salvar o que a IA mexeu."_qs),
          u"https://git-scm.com/download/win"_qs, u"https://git-scm.com/downloads"_qs,
          u"sudo apt install git"_qs, u"brew install git"_qs},
-        {u"node"_qs, u"Node.js"_qs, u"Rodar site, script e a maioria das habilidades (MCP)."_qs,
+        {u"node"_qs, u"Node.js"_qs,
+         TEXTO_TRADUZIVEL(u"Rodar site, script e a maioria das habilidades (MCP)."_qs),
          u"https://nodejs.org/en/download"_qs, u"https://nodejs.org/en/download"_qs,
          u"sudo apt install nodejs npm"_qs, u"brew install node"_qs},
-        {u"npm"_qs, u"npm"_qs, u"Instalar pacotes e habilidades; vem junto com o Node."_qs,
+        {u"npm"_qs, u"npm"_qs, TEXTO_TRADUZIVEL(u"Instalar pacotes e habilidades; vem junto com o Node."_qs),
          u"https://nodejs.org/en/download"_qs, u"https://nodejs.org/en/download"_qs,
          u"sudo apt install npm"_qs, u"brew install node"_qs},
-        {u"python3"_qs, u"Python"_qs, u"Rodar script de dados, automação e boa parte dos exemplos."_qs,
+        {u"python3"_qs, u"Python"_qs,
+         TEXTO_TRADUZIVEL(u"Rodar script de dados, automação e boa parte dos exemplos."_qs),
          u"https://www.python.org/downloads/windows/"_qs, u"https://www.python.org/downloads/"_qs,
          u"sudo apt install python3 python3-pip"_qs, u"brew install python"_qs},
-        {u"docker"_qs, u"Docker"_qs, u"Subir banco, serviço e ambiente isolado."_qs,
+        {u"docker"_qs, u"Docker"_qs, TEXTO_TRADUZIVEL(u"Subir banco, serviço e ambiente isolado."_qs),
          u"https://www.docker.com/products/docker-desktop/"_qs, u"https://docs.docker.com/get-docker/"_qs,
          u"sudo apt install docker.io"_qs, u"brew install --cask docker"_qs},
-        {u"gh"_qs, u"GitHub CLI"_qs, u"Abrir PR e mexer no GitHub sem sair do terminal."_qs,
+        {u"gh"_qs, u"GitHub CLI"_qs, TEXTO_TRADUZIVEL(u"Abrir PR e mexer no GitHub sem sair do terminal."_qs),
          u"https://cli.github.com/"_qs, u"https://cli.github.com/"_qs, u"sudo apt install gh"_qs,
          u"brew install gh"_qs},
     };

@@ -10,7 +10,11 @@ struct Entrada {
     QString ja;
 };
 const QHash<QString, Entrada>& tabela() {
-    static const QHash<QString, Entrada> t;
+    static const QHash<QString, Entrada> t{
+        {QStringLiteral("Entre novamente na sua conta Lumora."),
+         {QStringLiteral("Sign in to your Lumora account again."),
+          QStringLiteral("Lumora アカウントにもう一度サインインしてください。")}},
+    };
     return t;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
+#include "core/texto/texto_traduzivel.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
@@ -48,7 +49,7 @@ QCoro::Task<> alternarConexaoAutomatica(DestinoAutomatico destino) {
 
 namespace {
 
-const QString titulo = QStringLiteral("Conectar automaticamente ao abrir o Lumora");
+const QString titulo = TEXTO_TRADUZIVEL(QStringLiteral("Conectar automaticamente ao abrir o Lumora"));
 
 QCheckBox* novaChave(QWidget* pai, const char* chave) {
     auto* c = new QCheckBox(idioma::t(titulo), pai);

@@ -23,11 +23,9 @@
 
 #include <algorithm>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString t(const char16_t* texto) {
-    return idioma::t(QString::fromUtf16(texto));
-}
+namespace {
 
 // A notice: an icon and a text in a rounded box tinted with its colour at 10 %.
 QWidget* aviso(const QString& icone, const QString& texto, std::optional<QColor> cor = std::nullopt) {
@@ -158,7 +156,7 @@ QCoro::Task<> PainelEnviar::_girarCodigo() {
     } catch (const PareamentoErro& e) {
         erro = e.mensagem;
     } catch (...) {
-        erro = t(u"Não consegui falar com o servidor de pareamento.");
+        erro = idioma::t(u"Não consegui falar com o servidor de pareamento."_s);
     }
     if (!eu) co_return;
     if (erro) erroCodigo = erro;
@@ -181,8 +179,9 @@ QCoro::Task<> PainelEnviar::_girarQr() {
         if (texto.size() > kMaiorQr) {
             textoQr.reset();
             qrEmUs.reset();
-            erroQr = t(u"Este provedor não cabe num QR (a instrução de sistema é longa demais). Use o código "
-                       u"digitado.");
+            erroQr = idioma::t(
+                u"Este provedor não cabe num QR (a instrução de sistema é longa demais). Use o código "
+                u"digitado."_s);
         } else {
             textoQr = texto;
             qrEmUs = agoraUs();
@@ -213,7 +212,7 @@ void PainelEnviar::_tique() {
         assincrono::soltar(_girarQr(), u"[pareamento] "_qs);
     const int resta = aba == 0 ? _restaCodigo() : _restaQr();
     if (_rotuloResta)
-        _rotuloResta->setText((aba == 0 ? t(u"Troca em") : t(u"Vale por mais")) + u' ' +
+        _rotuloResta->setText((aba == 0 ? idioma::t(u"Troca em"_s) : idioma::t(u"Vale por mais"_s)) + u' ' +
                               QString::number(resta) + u's');
     if (_barraResta) _barraResta->setValue(resta);
 }
@@ -247,7 +246,7 @@ QWidget* PainelEnviar::_codigoNaTela() {
     c->setContentsMargins(0, 0, 0, 0);
     if (erroCodigo) {
         c->addWidget(aviso(u"⚠"_qs, *erroCodigo, tema::atual().cores().erro));
-        QPushButton* denovo = componentes::botao(u"⟳  "_qs + t(u"Tentar de novo"));
+        QPushButton* denovo = componentes::botao(u"⟳  "_qs + idioma::t(u"Tentar de novo"_s));
         denovo->setEnabled(!codigoOcupado);
         connect(denovo, &QPushButton::clicked, this,
                 [this] { assincrono::soltar(_girarCodigo(), u"[pareamento] "_qs); });
@@ -260,7 +259,7 @@ QWidget* PainelEnviar::_codigoNaTela() {
         c->addWidget(barra);
         return w;
     }
-    c->addWidget(componentes::rotulo(t(u"Digite este código no outro aparelho")));
+    c->addWidget(componentes::rotulo(idioma::t(u"Digite este código no outro aparelho"_s)));
     auto* caixa = new QLabel(Pareamento::formatar(*codigo));
     caixa->setObjectName(QStringLiteral("codigoDePareamento"));
     QFont f = caixa->font();
@@ -282,15 +281,15 @@ QWidget* PainelEnviar::_codigoNaTela() {
     resta->setFixedSize(60, 6);
     linha->addWidget(resta);
     _barraResta = resta;
-    _rotuloResta =
-        componentes::rotulo(t(u"Troca em") + u' ' + QString::number(_restaCodigo()) + u's', "secundario");
+    _rotuloResta = componentes::rotulo(
+        idioma::t(u"Troca em"_s) + u' ' + QString::number(_restaCodigo()) + u's', "secundario");
     linha->addWidget(_rotuloResta);
     linha->addStretch();
     c->addLayout(linha);
-    c->addWidget(
-        aviso(u"🔒"_qs, t(u"A chave sobe cifrada com este código, e o código não sai daqui. O servidor "
-                         u"guarda um bloco que ele mesmo não consegue abrir, e apaga assim que o outro "
-                         u"aparelho recebe.")));
+    c->addWidget(aviso(
+        u"🔒"_qs, idioma::t(u"A chave sobe cifrada com este código, e o código não sai daqui. O servidor "
+                           u"guarda um bloco que ele mesmo não consegue abrir, e apaga assim que o outro "
+                           u"aparelho recebe."_s)));
     return w;
 }
 
@@ -308,7 +307,7 @@ QWidget* PainelEnviar::_qrNaTela() {
         c->addWidget(barra);
         return w;
     }
-    c->addWidget(componentes::rotulo(t(u"Aponte a câmera do outro aparelho para o desenho")));
+    c->addWidget(componentes::rotulo(idioma::t(u"Aponte a câmera do outro aparelho para o desenho"_s)));
     auto* desenho = new QLabel;
     desenho->setObjectName(QStringLiteral("desenhoQr"));
     desenho->setFixedSize(340, 340);
@@ -317,17 +316,18 @@ QWidget* PainelEnviar::_qrNaTela() {
     const QImage imagem = desenharQr(*textoQr);
     if (imagem.isNull())
         desenho->setText(
-            t(u"Este provedor não cabe num QR (a instrução de sistema é longa demais). Use o código "
-              u"digitado."));
+            idioma::t(u"Este provedor não cabe num QR (a instrução de sistema é longa demais). Use o código "
+                      u"digitado."_s));
     else
         desenho->setPixmap(QPixmap::fromImage(imagem));
     c->addWidget(desenho, 0, Qt::AlignHCenter);
-    _rotuloResta =
-        componentes::rotulo(t(u"Vale por mais") + u' ' + QString::number(_restaQr()) + u's', "secundario");
+    _rotuloResta = componentes::rotulo(
+        idioma::t(u"Vale por mais"_s) + u' ' + QString::number(_restaQr()) + u's', "secundario");
     c->addWidget(_rotuloResta, 0, Qt::AlignHCenter);
     c->addWidget(
-        aviso(u"⌁"_qs, t(u"O QR não passa por servidor nenhum: a chave vai do desenho para a câmera. Ele "
-                         u"vence sozinho — QR de chave que vale para sempre é senha colada no monitor.")));
+        aviso(u"⌁"_qs,
+              idioma::t(u"O QR não passa por servidor nenhum: a chave vai do desenho para a câmera. Ele "
+                        u"vence sozinho — QR de chave que vale para sempre é senha colada no monitor."_s)));
     return w;
 }
 
@@ -348,10 +348,10 @@ void PainelEnviar::_redesenhar() {
         return;
     }
     if (!escolhido) {
-        c->addWidget(aviso(u"ⓘ"_qs, t(u"Não há provedor configurado neste aparelho para enviar.")));
+        c->addWidget(aviso(u"ⓘ"_qs, idioma::t(u"Não há provedor configurado neste aparelho para enviar."_s)));
         return;
     }
-    c->addWidget(componentes::rotulo(t(u"Provedor a enviar"), "legenda"));
+    c->addWidget(componentes::rotulo(idioma::t(u"Provedor a enviar"_s), "legenda"));
     auto* lista = new QComboBox;
     lista->setObjectName(QStringLiteral("provedorAEnviar"));
     for (const ProviderProfile& p : std::as_const(AppState::instance().provedores))
@@ -361,13 +361,13 @@ void PainelEnviar::_redesenhar() {
             [this, lista](int i) { _escolher(lista->itemData(i).toString()); });
     c->addWidget(lista);
     if (chave.isEmpty())
-        c->addWidget(
-            aviso(u"⚠"_qs,
-                  t(u"Este provedor não tem chave salva neste aparelho. Vai passar só a configuração — no "
-                    u"celular será preciso colar a chave."),
-                  tema::atual().cores().erro));
+        c->addWidget(aviso(
+            u"⚠"_qs,
+            idioma::t(u"Este provedor não tem chave salva neste aparelho. Vai passar só a configuração — no "
+                      u"celular será preciso colar a chave."_s),
+            tema::atual().cores().erro));
     auto* abas = new QHBoxLayout;
-    const QStringList nomes{u"#  "_qs + t(u"Código"), u"▦  "_qs + t(u"QR code")};
+    const QStringList nomes{u"#  "_qs + idioma::t(u"Código"_s), u"▦  "_qs + idioma::t(u"QR code"_s)};
     for (int i = 0; i < 2; ++i) {
         QPushButton* b = componentes::botao(nomes[i], aba == i ? "preenchido" : nullptr);
         b->setObjectName(i == 0 ? u"abaCodigo"_qs : u"abaQr"_qs);
@@ -392,7 +392,7 @@ PainelReceber::PainelReceber(QWidget* pai) : QWidget(pai) {
     auto* c = new QVBoxLayout(this);
     c->setContentsMargins(0, 0, 0, 0);
     c->setSpacing(12);
-    c->addWidget(componentes::rotulo(t(u"Código do outro aparelho"), "legenda"));
+    c->addWidget(componentes::rotulo(idioma::t(u"Código do outro aparelho"_s), "legenda"));
     _campo = new QLineEdit;
     _campo->setPlaceholderText(QStringLiteral("ABCD-EFGH"));
     _campo->setAlignment(Qt::AlignCenter);
@@ -412,7 +412,7 @@ PainelReceber::PainelReceber(QWidget* pai) : QWidget(pai) {
         if (!ocupado) assincrono::soltar(_porCodigo(), u"[pareamento] "_qs);
     });
     c->addWidget(_campo);
-    _botao = componentes::botao(u"↓  "_qs + t(u"Receber provedor"), "preenchido");
+    _botao = componentes::botao(u"↓  "_qs + idioma::t(u"Receber provedor"_s), "preenchido");
     connect(_botao, &QPushButton::clicked, this,
             [this] { assincrono::soltar(_porCodigo(), u"[pareamento] "_qs); });
     c->addWidget(_botao);
@@ -424,9 +424,9 @@ PainelReceber::PainelReceber(QWidget* pai) : QWidget(pai) {
     _sucesso->setObjectName(QStringLiteral("sucessoDoRecebimento"));
     c->addWidget(avisoErro);
     c->addWidget(avisoSucesso);
-    c->addWidget(
-        aviso(u"🔒"_qs, t(u"O código vale 30 segundos e serve uma vez só. Se der errado, gere outro no "
-                         u"computador em vez de repetir o mesmo.")));
+    c->addWidget(aviso(
+        u"🔒"_qs, idioma::t(u"O código vale 30 segundos e serve uma vez só. Se der errado, gere outro no "
+                           u"computador em vez de repetir o mesmo."_s)));
     c->addStretch();
     _redesenhar();
 }
@@ -457,11 +457,12 @@ QCoro::Task<> PainelReceber::_porCodigo() {
         co_await _aplicar(pacote);
         assincrono::soltar(rendezvous.apagar(caixa), u"[pareamento] "_qs);
     } catch (const RendezvousErro& e) {
-        falha = e.naoEncontrado() ? t(u"Código incorreto ou já vencido. Confira no computador.") : e.mensagem;
+        falha = e.naoEncontrado() ? idioma::t(u"Código incorreto ou já vencido. Confira no computador."_s)
+                                  : e.mensagem;
     } catch (const PareamentoErro& e) {
         falha = e.mensagem;
     } catch (...) {
-        falha = t(u"Não consegui falar com o servidor de pareamento.");
+        falha = idioma::t(u"Não consegui falar com o servidor de pareamento."_s);
     }
     if (!eu) co_return;
     if (falha) erro = falha;
@@ -479,11 +480,12 @@ QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
     bool substitui = false;
     for (const ProviderProfile& p : std::as_const(estado.provedores))
         substitui = substitui || p.id == perfil.id;
-    QString texto = t(u"“{nome}” usa o endereço {url}.")
+    QString texto = idioma::t(u"“{nome}” usa o endereço {url}."_s)
                         .replace(u"{nome}"_qs, perfil.name)
                         .replace(u"{url}"_qs, perfil.baseUrl);
-    if (substitui) texto += u"\n\n"_qs + t(u"Ele vai substituir o provedor de mesmo nome neste aparelho.");
-    if (!confirmar()(this, t(u"Receber este provedor?"), texto)) co_return;
+    if (substitui)
+        texto += u"\n\n"_qs + idioma::t(u"Ele vai substituir o provedor de mesmo nome neste aparelho."_s);
+    if (!confirmar()(this, idioma::t(u"Receber este provedor?"_s), texto)) co_return;
 
     // The key first: a vault failure then leaves the profiles as they were. An empty
     // received key keeps whatever key this device already has.
@@ -492,7 +494,8 @@ QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
         try {
             co_await Store::instance().writeKey(perfil.id, chave);
         } catch (const CofreIndisponivel&) {
-            if (eu) erro = t(u"O cofre de senhas do sistema não respondeu — a chave não foi guardada.");
+            if (eu)
+                erro = idioma::t(u"O cofre de senhas do sistema não respondeu — a chave não foi guardada."_s);
             co_return;
         }
     }
@@ -503,7 +506,7 @@ QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
     } catch (...) {
     }
     if (!eu) co_return;
-    sucesso = perfil.name + u' ' + t(u"chegou neste aparelho.");
+    sucesso = perfil.name + u' ' + idioma::t(u"chegou neste aparelho."_s);
     _campo->clear();
 }
 
@@ -511,9 +514,10 @@ QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
 
 PareamentoPage::PareamentoPage(QWidget* pai) : QWidget(pai), _troca(new QButtonGroup(this)) {
     _coluna = componentes::paginaEm(this, 620);
-    _coluna->addWidget(componentes::rotulo(t(u"Passar provedor para outro aparelho"), "tituloDePagina"));
+    _coluna->addWidget(
+        componentes::rotulo(idioma::t(u"Passar provedor para outro aparelho"_s), "tituloDePagina"));
     auto* linha = new QHBoxLayout;
-    const QStringList nomes{u"↑  "_qs + t(u"Enviar"), u"↓  "_qs + t(u"Receber")};
+    const QStringList nomes{u"↑  "_qs + idioma::t(u"Enviar"_s), u"↓  "_qs + idioma::t(u"Receber"_s)};
     for (int i = 0; i < 2; ++i) {
         QPushButton* b = componentes::botao(nomes[i]);
         b->setCheckable(true);

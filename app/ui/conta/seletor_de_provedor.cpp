@@ -74,7 +74,7 @@ LinhaDePreset::LinhaDePreset(const Preset& preset, const QString& icone, QWidget
     setObjectName(preset.id);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(preset.name);
+    setAccessibleName(idioma::t(preset.name));
     setAccessibleDescription(_descricao);
     if (!_descricao.isEmpty()) setToolTip(_descricao);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -141,7 +141,7 @@ void LinhaDePreset::paintEvent(QPaintEvent*) {
     p.setPen(c.naSuperficie);
     if (_descricao.isEmpty()) {
         p.drawText(QRect(xTexto, 0, larguraTexto, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   mNome.elidedText(_preset.name, Qt::ElideRight, larguraTexto));
+                   mNome.elidedText(idioma::t(_preset.name), Qt::ElideRight, larguraTexto));
     } else {
         const QFont fonteDescricao = t.fonte(tema::Papel::subtituloDeLista);
         const QFontMetrics mDescricao(fonteDescricao);
@@ -149,7 +149,7 @@ void LinhaDePreset::paintEvent(QPaintEvent*) {
         const int alturaTotal = mNome.height() + entre + mDescricao.height();
         const int y = (height() - alturaTotal) / 2;
         p.drawText(QRect(xTexto, y, larguraTexto, mNome.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   mNome.elidedText(_preset.name, Qt::ElideRight, larguraTexto));
+                   mNome.elidedText(idioma::t(_preset.name), Qt::ElideRight, larguraTexto));
         p.setFont(fonteDescricao);
         p.setPen(c.naSuperficieVariante);
         p.drawText(QRect(xTexto, y + mNome.height() + entre, larguraTexto, mDescricao.height()),
@@ -343,7 +343,7 @@ void SeletorDeProvedor::_mostrarEstado() {
         _procurar->setText(idioma::t(u"Encontrar servidor neste computador"_qs));
         _procurar->setIcon(recursos::iconeDaInterface(QStringLiteral("radar"), c.primaria));
     }
-    _linhaDaMensagem->setText(_mensagem);
+    _linhaDaMensagem->setText(idioma::t(_mensagem));
     _linhaDaMensagem->setVisible(!_mensagem.isEmpty());
     for (LinhaDePreset* linha : _linhas)
         linha->setMarcada(_encontrados.contains(linha->preset().id));

@@ -107,7 +107,8 @@ TEST_F(AgentesFalsos, DoisPerfisDoMesmoComandoSaoConferidosEAtualizadosUmaVez) {
     EXPECT_FALSE(e.disponivel);
     EXPECT_FALSE(e.atualizando);
     EXPECT_TRUE(e.erro.isEmpty());
-    EXPECT_EQ(linhas, (QStringList{u"baixando 50%"_qs, u"baixando 100%"_qs}));
+    EXPECT_EQ(linhas, (QStringList{u"baixando 50%"_qs, u"baixando 100%"_qs,
+                                   u"Verificando compatibilidade Code…"_qs}));
     // The profiles reload their models; a new one joins the selection and the notice, "auto" never.
     EXPECT_EQ(avisos, QStringList{u"Qwen Code atualizado para 0.2.0 — modelos novos: modelo-a"_qs});
     EXPECT_TRUE(estado().provedores[0].modelosVisiveis->contains(u"modelo-a"_qs));
@@ -176,6 +177,65 @@ TEST_F(AgentesFalsos, ChecagemDiariaSoDepoisDe24Horas) {
                                                          AtualizadorDeProvedores::kDiaMs));
     relogio::RelogioManual::atual()->avancar(AtualizadorDeProvedores::kHoraMs);
     ate([&] { return npm().size() == 2 && !a.conferindo(); });
+}
+
+// After an update the code-mode verdict of every profile of the client is renewed for the
+// new version and stored; a silent update that changed nothing renews nothing, one asked
+// for by the person does.
+TEST_F(AgentesFalsos, AtualizacaoRenovaOVeredictoCodeDosPerfisNaVersaoNova) {
+    // A declared window below the minimum gives a verdict without asking the model anything.
+    for (ProviderProfile& p : estado().provedores)
+        p.modelInfo = Json{{"modelo-a", {{"context_window", 32'768}}}};
+    QStringList linhas;
+    QObject guarda;
+    QObject::connect(&a, &AtualizadorDeProvedores::mudou, &guarda, [&] {
+        if (const QString l = a.estadoDe(u"qwen"_qs).linha;
+            !l.isEmpty() && (linhas.isEmpty() || linhas.last() != l))
+            linhas << l;
+    });
+    const auto versaoDoVeredicto = [](const ProviderProfile& p) {
+        const Json* info = json::campo(p.modelInfo, "modelo-a");
+        const Json* cc = info ? json::campo(*info, "certificacao_code") : nullptr;
+        const Json* amb = cc ? json::campo(*cc, "ambiente") : nullptr;
+        return amb ? json::formaDeTexto(amb->value("versao_runtime", Json())) : QString();
+    };
+
+    ASSERT_TRUE(aguardar(a.atualizar(u"qwen"_qs)).sucesso);
+    EXPECT_TRUE(linhas.contains(u"Verificando compatibilidade Code…"_qs)) << linhas.join(u'|').toStdString();
+    EXPECT_TRUE(a.estadoDe(u"qwen"_qs).linha.isEmpty());
+    EXPECT_EQ(versaoDoVeredicto(estado().provedores[0]), u"0.2.0");
+    EXPECT_EQ(versaoDoVeredicto(estado().provedores[1]), u"0.2.0");
+    EXPECT_TRUE(versaoDoVeredicto(estado().provedores[2]).isEmpty()) << "an API profile is left alone";
+    const auto guardados = Store::instance().loadProviders();
+    ASSERT_EQ(guardados.size(), 3);
+    EXPECT_EQ(versaoDoVeredicto(guardados[0]), u"0.2.0") << "the renewed verdict is stored";
+
+    // The same version again, silently: nothing is renewed.
+    for (ProviderProfile& p : estado().provedores)
+        p.modelInfo = Json{{"modelo-a", {{"context_window", 32'768}}}};
+    linhas.clear();
+    ASSERT_TRUE(aguardar(a.atualizar(u"qwen"_qs, true)).sucesso);
+    EXPECT_FALSE(linhas.contains(u"Verificando compatibilidade Code…"_qs));
+    EXPECT_TRUE(versaoDoVeredicto(estado().provedores[0]).isEmpty());
+    // Asked for by the person, the same version is renewed.
+    ASSERT_TRUE(aguardar(a.atualizar(u"qwen"_qs)).sucesso);
+    EXPECT_EQ(versaoDoVeredicto(estado().provedores[0]), u"0.2.0");
+}
+
+// What the settings row shows: one client in use however many profiles share it, how many
+// have an update, and whether something runs.
+TEST_F(AgentesFalsos, ResumoParaALinhaDosAjustes) {
+    EXPECT_EQ(a.resumo(), (ResumoDasAtualizacoes{1, 0, false, true}));
+    aguardar(a.conferir(u"qwen-zai"_qs));
+    EXPECT_EQ(a.resumo(), (ResumoDasAtualizacoes{1, 1, false, true}));
+    bool viuOcupado = false;
+    QObject guarda;
+    QObject::connect(&a, &AtualizadorDeProvedores::mudou, &guarda, [&] { viuOcupado |= a.resumo().ocupado; });
+    ASSERT_TRUE(aguardar(a.atualizar(u"qwen"_qs)).sucesso);
+    EXPECT_TRUE(viuOcupado);
+    a.definirAutomatico(false);
+    girar();
+    EXPECT_EQ(a.resumo(), (ResumoDasAtualizacoes{1, 0, false, false}));
 }
 
 TEST(VersaoDoRuntime, NumerosEComparacao) {

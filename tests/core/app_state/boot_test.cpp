@@ -143,6 +143,41 @@ TEST_F(Boot, ContaRestauradaEContinuacaoComAsPaginasDaConta) {
     EXPECT_EQ(paginas, QList<int>{3});
 }
 
+// The account continuation ends by fetching the unread count of the account's inbox.
+TEST_F(Boot, ContinuacaoDaContaTerminaBuscandoAsNaoLidas) {
+    apoio::ServidorSimulado servidor;
+    servidor.roteirizar("*", QStringLiteral("/zu/*"), apoio::Roteiro::json(200, "{}"));
+    servidor.roteirizar("GET", QStringLiteral("/zu/inbox"), apoio::Roteiro::json(200, R"({"nao_lidas":4})"));
+    ProviderProfile zu = perfil("zu");
+    zu.baseUrl = servidor.url();
+    zu.zuSync = true;
+    preparar([&](Store& s) {
+        aguardar(s.saveProviders({zu}));
+        aguardar(s.setRetratoConta(Json::object({{"id", "1"}, {"email", "ana@x.com"}})));
+        aguardar(s.setContaLocal(QStringLiteral("ana@x.com")));
+    });
+    cofre->itens.insert(QStringLiteral("apikey_zu"), QStringLiteral("chave-zu"));
+    QStringList passos;
+    estado()._carregarContaGancho = [&](bool) -> QCoro::Task<> {
+        passos << "conta";
+        co_return;
+    };
+    estado()._sincronizarGancho = [&](int) -> QCoro::Task<int> {
+        passos << "sync";
+        co_return 0;
+    };
+    estado()._ligarEventosGancho = [&]() -> QCoro::Task<> {
+        passos << "eventos";
+        co_return;
+    };
+    aguardar(estado().boot());
+    ate([&] { return estado().naoLidas == 4; });
+    EXPECT_EQ(passos, (QStringList{"conta", "sync", "eventos"}));
+    const auto pedidos = servidor.pedidosEm(QStringLiteral("/zu/inbox"));
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_EQ(pedidos.first().cabecalho("Authorization"), "Bearer chave-zu");
+}
+
 TEST_F(Boot, SemProvedorDeSincroniaNadaDeConta) {
     preparar([](Store&) {});
     bool chamou = false;

@@ -192,6 +192,26 @@ TEST_F(ModosDaConversa, ZuModeOnlyForAnAllowedEmptyPlainChat) {
     EXPECT_TRUE(Store::instance().defaultZu()) << "without a conversation, the default for new ones";
 }
 
+// setZu stores through updateCurrent also when the open copy is already in ZU mode: a row
+// that missed the flag gets it, with code mode off and a fresh update time.
+TEST_F(ModosDaConversa, ZuModeIsStoredThroughTheOpenConversationsWriter) {
+    comZu();
+    Conversation guardada = conversa(u"z"_s);
+    guardada.codigo = true;
+    aguardar(Db::instance().upsertConversation(guardada));
+    Conversation aberta = guardada;
+    aberta.zu = true;
+    estado().conversaAtual = aberta;
+    relogio::RelogioManual::atual()->avancar(5'000);
+    aguardar(estado().setZu());
+    const auto lida = aguardar(Db::instance().getConversation(u"z"_s));
+    ASSERT_TRUE(lida);
+    EXPECT_TRUE(lida->zu);
+    EXPECT_FALSE(lida->codigo);
+    EXPECT_EQ(lida->updatedAt, app_state::nowMs());
+    EXPECT_EQ(estado().conversaAtual->updatedAt, app_state::nowMs());
+}
+
 TEST_F(ModosDaConversa, ChoosingCodeOpensAConversationInCodeMode) {
     aguardar(estado().escolherCodar());
     ASSERT_TRUE(estado().conversaAtual);

@@ -1,4 +1,5 @@
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/motor.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -66,6 +67,36 @@ TEST_F(Rotulos, RotuloParaPessoas) {
     estado().conta = admin;
     EXPECT_EQ(estado().rotuloDoModelo(u"secreto"_s, u"lumora"_s), u"Projeto X"_s);
     EXPECT_EQ(estado().rotuloDoModelo(u"desconhecido"_s, u"lumora"_s), u"desconhecido"_s);
+}
+
+// Whether a conversation's model sees images: the provider must support vision, and the
+// model's metadata may deny it; absent metadata counts as seeing.
+TEST_F(Rotulos, ModeloDaConversaVeImagens) {
+    ProviderProfile visao = perfil(u"visao"_s, u"v1"_s);
+    visao.supportsVision = true;
+    visao.modelInfo = lj(R"({"cego":{"capacidades":{"visao":false}},"olhos":{"capacidades":{"visao":true}},
+                            "sem":{"capacidades":{}},"torto":{"capacidades":{"visao":"sim"}}})");
+    ProviderProfile semVisao = perfil(u"texto"_s);
+    semVisao.supportsVision = false;
+    estado().provedores = {visao, semVisao};
+    const struct {
+        const char* nome;
+        QString provedor, modelo;
+        bool ve;
+    } casos[] = {
+        {"default model, no metadata", u"visao"_s, u""_s, true},
+        {"metadata allows", u"visao"_s, u"olhos"_s, true},
+        {"metadata denies", u"visao"_s, u"cego"_s, false},
+        {"capabilities without vision", u"visao"_s, u"sem"_s, true},
+        {"vision not a boolean", u"visao"_s, u"torto"_s, false},
+        {"provider without vision", u"texto"_s, u"olhos"_s, false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(app_state::veImagensNaConversa(estado(), conversa(u"c"_s, c.provedor, c.modelo)), c.ve)
+            << c.nome;
+    estado().provedores.clear();
+    EXPECT_FALSE(app_state::veImagensNaConversa(estado(), conversa(u"c"_s, u"visao"_s, u"olhos"_s)))
+        << "no provider at all";
 }
 
 } // namespace

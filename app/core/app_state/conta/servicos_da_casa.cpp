@@ -3,6 +3,7 @@
 // figures and the network probe target.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/turno/uso_do_contexto.h"
 
 #include "core/avisos/notificacoes.h"
 #include "core/base/erros.h"
@@ -144,8 +145,8 @@ Json AppState::retratoParaVigia() const {
     qint64 maiorTokens = 0;
     for (const Message& m : mensagens) {
         cartoes += int(m.acoes.size());
-        // The context meter's estimate: a token per 3.4 characters, rounded up.
-        maiorTokens = std::max(maiorTokens, qint64(std::ceil(double(m.text().size()) / 3.4)));
+        // The context meter's own measure: the mentions of a prompt count too.
+        maiorTokens = std::max(maiorTokens, _medidaDoTexto(m).tokens);
     }
     Json o = Json::object();
     o["gerando"] = streaming();

@@ -5,6 +5,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/modo_codigo.h"
+#include "core/app_state/pesquisa_internet.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -26,10 +27,6 @@ QList<ContentPart> partesMantidas(const QList<ContentPart>& partes, bool semAuto
 
 bool naFila(const Message& m) {
     return m.status == QLatin1String(models::statusNaFila);
-}
-
-bool modoWebValido(const QString& m) {
-    return m == u"auto" || m == u"on" || m == u"off";
 }
 
 // No shared-chat service runs on this desktop yet, so this member has no id.
@@ -133,7 +130,7 @@ QCoro::Task<> AppState::updateCurrent(AjustesDaAtual a) {
     if (a.providerId) c.providerId = *a.providerId;
     if (a.thinking) c.thinking = *a.thinking;
     if (a.webMode) {
-        const QString modo = modoWebValido(*a.webMode) ? *a.webMode : QStringLiteral("auto");
+        const QString modo = app_state::modoWebNormalizado(*a.webMode);
         c.webMode = modo;
         c.web = modo != u"off";
     }

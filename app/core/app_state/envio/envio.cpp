@@ -41,8 +41,7 @@ QList<ContentPart> comPedidoDePlano(const QList<ContentPart>& anexos) {
 }
 
 MotivoIndisponivel motivo(const QString& titulo, const QString& texto, std::optional<QString> acao) {
-    if (acao) acao = idioma::t(*acao);
-    return MotivoIndisponivel{titulo, idioma::t(texto), acao};
+    return MotivoIndisponivel{titulo, texto, std::move(acao)};
 }
 
 QString entreAspas(const QString& texto) {
@@ -55,25 +54,26 @@ std::optional<MotivoIndisponivel> AppState::porQueNaoDaParaConversar() const {
     const auto ativo = activeProvider();
     if (provedores.isEmpty() || !ativo)
         return motivo(idioma::t(QStringLiteral("Nenhum modelo configurado.")),
-                      QStringLiteral("Escolha um provedor de IA para começar."),
-                      QStringLiteral("Configurar"));
+                      idioma::t(QStringLiteral("Escolha um provedor de IA para começar.")),
+                      idioma::t(QStringLiteral("Configurar")));
     if (ativo->presetId == u"lumora" && ativo->zuSync && !conta) {
         if (carregandoConta)
-            return motivo(idioma::t(QStringLiteral("Reconectando sua conta…")),
-                          QStringLiteral("Restaurando o login da última sessão. Aguarde um instante."),
-                          std::nullopt);
+            return motivo(
+                idioma::t(QStringLiteral("Reconectando sua conta…")),
+                idioma::t(QStringLiteral("Restaurando o login da última sessão. Aguarde um instante.")),
+                std::nullopt);
         return motivo(idioma::t(QStringLiteral("Não conectado à sua conta Lumora.")),
-                      QStringLiteral("Entre na conta para o chat e o histórico voltarem."),
-                      QStringLiteral("Entrar"));
+                      idioma::t(QStringLiteral("Entre na conta para o chat e o histórico voltarem.")),
+                      idioma::t(QStringLiteral("Entrar")));
     }
     if (!conversaAtual) return std::nullopt;
     const Conversation& c = *conversaAtual;
     if (c.codigo && !c.zu && c.projeto.isEmpty() && mensagens.isEmpty())
-        return motivo(
-            idioma::t(QStringLiteral("Escolha a pasta do projeto.")),
-            QStringLiteral("No modo código a IA mexe em arquivos — ela precisa saber onde. Pode ser uma "
-                           "pasta deste aparelho, de um servidor por SSH ou de outro aparelho seu."),
-            QStringLiteral("Escolher pasta"));
+        return motivo(idioma::t(QStringLiteral("Escolha a pasta do projeto.")),
+                      idioma::t(QStringLiteral(
+                          "No modo código a IA mexe em arquivos — ela precisa saber onde. Pode ser uma "
+                          "pasta deste aparelho, de um servidor por SSH ou de outro aparelho seu.")),
+                      idioma::t(QStringLiteral("Escolher pasta")));
     if (c.projeto.isEmpty()) return std::nullopt;
     std::optional<Projeto> projeto;
     for (const Projeto& p : Projetos::instance().recentes())
@@ -86,9 +86,10 @@ std::optional<MotivoIndisponivel> AppState::porQueNaoDaParaConversar() const {
     const QString alvo = projeto->usuario + u'@' + projeto->host;
     const auto terminal = Terminais::instance().porId(c.id);
     if (projetosReconectando.contains(c.id))
-        return motivo(idioma::t(QStringLiteral("Reconectando com")) + u' ' + alvo + u'…',
-                      QStringLiteral("Abrindo uma nova sessão SSH. Isso pode levar até 15 segundos."),
-                      std::nullopt);
+        return motivo(
+            idioma::t(QStringLiteral("Reconectando com")) + u' ' + alvo + u'…',
+            idioma::t(QStringLiteral("Abrindo uma nova sessão SSH. Isso pode levar até 15 segundos.")),
+            std::nullopt);
     if (terminal && terminal->conectado()) return std::nullopt;
     const bool religando = temporizadorDoReligador && conversaDoReligador == c.id;
     const QString titulo = religando

@@ -4,6 +4,7 @@
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/conversas/status_na_lista.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/permissoes/permissoes.h"
@@ -169,26 +170,34 @@ QCoro::Task<RespostaFerramenta> GuardasDaRota::executarRastreado(Acao acao) {
     _ultima = esta;
     _rastreadas.append(esta);
 
-    // The run's zone: the project's permission scope, the conversation's working mark in
-    // the list, the answer's edit session (ended when the closing starts) and the
-    // checkpoint context guarded by the turn's owner.
-    Zona zona = _t->zona.comConversa(_t->conversa.id);
+    // The run's zone: the project's permission scope, the answer's edit session (ended
+    // when the closing starts) and the checkpoint context guarded by the turn's owner;
+    // the run is bound to its conversation, so the list shows it working and a question
+    // the run asks marks that conversation as waiting for the person.
+    Zona zona = _t->zona;
     zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
     zona.projetoDasPermissoes = _nomeado ? _nomeado->identidadeNoCatalogo() : QString();
     const auto edicao = std::make_shared<const ContextoDeEdicao>(
         _inicioDoFechamento, [self] { self->validarExecucaoDaFerramenta(); });
     zona.edicao = edicao;
     zona.guardaDoCheckpoint = [self] { self->validarDonoDoTurno(); };
+    std::function<QCoro::Task<RespostaFerramenta>(Zona)> naVez =
+        [self, anterior, edicao, acao = std::move(acao)](Zona z) -> QCoro::Task<RespostaFerramenta> {
+        edicao->checar();
+        if (anterior) co_await ContextoDeEdicao::aguardar(z, anterior);
+        self->validarExecucaoDaFerramenta();
+        RespostaFerramenta r = co_await acao(std::move(z));
+        // A result that arrives after a stop is refused.
+        edicao->checar();
+        co_return r;
+    };
 
     std::exception_ptr erro;
     RespostaFerramenta resultado;
     try {
-        edicao->checar();
-        if (anterior) co_await ContextoDeEdicao::aguardar(zona, anterior);
-        validarExecucaoDaFerramenta();
-        resultado = co_await acao(std::move(zona));
-        // A result that arrives after a stop is refused.
-        edicao->checar();
+        const QString conversaId = _t->conversa.id;
+        resultado = co_await StatusDasConversas::naConversa<RespostaFerramenta>(std::move(zona), conversaId,
+                                                                                std::move(naVez));
     } catch (...) {
         erro = std::current_exception();
     }

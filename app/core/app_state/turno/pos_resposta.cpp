@@ -131,6 +131,8 @@ QCoro::Task<bool> AppState::_esperarRespostaEncerrar(QString conversaId) {
 
 void AppState::_acompanharRespostaConcluida(const Turno& t, const Message& resposta) {
     if (resposta.status != QLatin1String(models::statusConcluida)) return;
+    // The tray's usage figures include this answer.
+    assincrono::soltar(atualizarBandeja(true), QStringLiteral("[uso] "));
     // A background conversation gets no title, memory or mirror work.
     if (t.conversa.segundoPlano) return;
     Store& store = Store::instance();

@@ -4,11 +4,16 @@
 
 namespace {
 
+constexpr QStringView kAbertura = u"<lumora_contexto_interno";
+
+// A piece that can change nothing before it: no control character, and no "<" that
+// begins the opening of an internal block, whole or cut at the end of the piece.
 bool sufixoLimpo(QStringView s) {
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u == u'<' || u == 127 || u == 155) return false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t u = s[i].unicode();
+        if (u == 127 || u == 155) return false;
         if (u < 32 && u != u'\n' && u != u'\t') return false;
+        if (u == u'<' && kAbertura.startsWith(s.mid(i, kAbertura.size()), Qt::CaseInsensitive)) return false;
     }
     return true;
 }
@@ -45,11 +50,19 @@ const QString& TextoPublicoProgressivo::atualizar(const QString& bruto) {
             return _publico;
         }
     }
+    ++_limpezas;
     const QString candidato = contexto_interno::textoPublicoDoModelo(bruto);
     const bool tomado = _publico.isEmpty() || candidato.startsWith(_publico);
     if (tomado) _publico = candidato;
-    if (tomado && candidato == bruto && semEscape(bruto) &&
-        semEspacoInicial(bruto) >= app_state::kMinimoDoCaminhoRapido)
+    // A long public text cannot become a truncation marker or an internal note any more.
+    // What a later piece appends shows as it is unless the raw text ends inside something
+    // still open: an unclosed block, half an opening tag, a carriage return or a terminal
+    // sequence. A text that lost nothing to the cleaning ends in none of them; otherwise
+    // one probe character tells.
+    const bool aberto =
+        bruto.endsWith(u'\r') || !semEscape(bruto) ||
+        (candidato != bruto && contexto_interno::textoPublicoDoModelo(bruto + u'x') != candidato + u'x');
+    if (tomado && !aberto && semEspacoInicial(candidato) >= app_state::kMinimoDoCaminhoRapido)
         gravar(bruto);
     else
         _tamanhoDoBruto.reset();
@@ -57,6 +70,7 @@ const QString& TextoPublicoProgressivo::atualizar(const QString& bruto) {
 }
 
 const QString& TextoPublicoProgressivo::reporAposRetirada(const QString& bruto) {
+    ++_limpezas;
     _publico = contexto_interno::textoPublicoDoModelo(bruto);
     _tamanhoDoBruto.reset();
     return _publico;

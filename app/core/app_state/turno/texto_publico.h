@@ -1,9 +1,10 @@
 #pragma once
 
-// The public text of an answer while it streams. Most pieces only extend a long plain
-// text, so once the raw text is long and clean the new piece is appended as it is;
-// anything that could open an internal block or a terminal sequence goes through the
-// full cleaning again.
+// The public text of an answer while it streams. Most pieces only extend a long text, so
+// once the public text is long and nothing at the end of the raw text is left open (an
+// internal block, half an opening tag, a terminal sequence), a new piece that cannot open
+// one is appended as it is, also after internal blocks that were closed; anything else
+// goes through the full cleaning again.
 
 #include <QString>
 #include <optional>
@@ -17,6 +18,8 @@ public:
     // After text was taken back from the raw text.
     const QString& reporAposRetirada(const QString& bruto);
     const QString& publico() const { return _publico; }
+    // How many times the whole raw text was cleaned.
+    int limpezasCompletas() const { return _limpezas; }
 
 private:
     QString _publico;
@@ -25,6 +28,7 @@ private:
     // it whole would cost the text's length on every piece.
     std::optional<qsizetype> _tamanhoDoBruto;
     QString _caudaDoBruto;
+    int _limpezas = 0;
 };
 
 namespace app_state {

@@ -1,5 +1,6 @@
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/turno/uso_do_contexto.h"
 #include "core/avisos/notificacoes.h"
 #include "core/mcp/eventos_lumora.h"
 #include "core/mcp/mcp.h"
@@ -202,6 +203,15 @@ TEST_F(ServicosDaCasa, RetratoParaVigiaContaOQueEstaAberto) {
     EXPECT_EQ(r["conversas"], 1);
     EXPECT_EQ(r["tarefas"], 1);
     EXPECT_EQ(r["sessoes"], 1);
+
+    // The largest message is measured as the context meter measures it: a short prompt
+    // that mentions a long file weighs the file's text too.
+    Message comMencao = usuario(QStringLiteral("c1"), QStringLiteral("veja"), 3);
+    comMencao.parts.append(ContentPart::metadado(
+        json::texto(Json{{"contexto", json::js(QString(3'400, u'x'))}}), QStringLiteral("mencao")));
+    estado().mensagens = {curta, comMencao};
+    EXPECT_EQ(estado().retratoParaVigia()["maior_tokens"], estado()._medidaDoTexto(comMencao).tokens);
+    EXPECT_GT(estado().retratoParaVigia()["maior_tokens"], 1'000);
 }
 
 // ---- House search

@@ -268,4 +268,36 @@ TEST_F(PosResposta, BackgroundConversationsAndTitlesOffGetNoModelTitle) {
     EXPECT_EQ(Store::instance().memoriaContador(), 0);
 }
 
+// The end of a completed answer refreshes the tray's usage figures at once, even right
+// after another refresh; a failed answer leaves them alone.
+TEST_F(PosResposta, ACompletedAnswerRefreshesTheTrayUsageAndAFailedOneDoesNot) {
+    apoio::ServidorSimulado servidor;
+    servidor.roteirizar("GET", u"/zu/usage"_s,
+                        apoio::Roteiro::json(200, R"({"hoje":{"tokens":25,"limite_tokens":100}})"));
+    ProviderProfile conta = perfil(u"zu"_s);
+    conta.baseUrl = servidor.url();
+    conta.zuSync = true;
+    estado().provedores << conta;
+    cofre->itens.insert(u"apikey_zu"_s, u"chave-zu"_s);
+    estado().ultimaConsultaDoUso = relogio::agoraMs();
+
+    auto falhando = std::make_shared<TransporteRoteirizado>();
+    falhando->passos = {falha(LlmException(u"o provedor caiu"_s))};
+    registry::substituirParaTeste([falhando](const ProviderProfile&) { return falhando; });
+    const auto falhou = rodar(nova(u"c0"_s), u"uma pergunta que falha"_s);
+    ASSERT_TRUE(falhou);
+    EXPECT_EQ(falhou->status, u"failed"_s);
+    ate([] { return estado().finalizacoesPendentes.empty(); });
+    girar();
+    EXPECT_TRUE(servidor.pedidosEm(u"/zu/usage"_s).isEmpty());
+
+    registry::substituirParaTeste([t = porPedido](const ProviderProfile&) { return t; });
+    const auto m = rodar(nova(u"c1"_s), u"uma pergunta que termina"_s);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->status, u"completed"_s);
+    ate([] { return estado().usoNaBandeja.has_value(); });
+    EXPECT_EQ(*estado().usoNaBandeja, u"75% restante"_s);
+    EXPECT_EQ(servidor.pedidosEm(u"/zu/usage"_s).size(), 1);
+}
+
 } // namespace

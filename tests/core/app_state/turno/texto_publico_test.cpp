@@ -59,4 +59,59 @@ TEST(TextoPublico, IncrementalPiecesGiveTheFullCleaning) {
     EXPECT_EQ(t.atualizar(bruto), contexto_interno::textoPublicoDoModelo(bruto));
 }
 
+// The text without shortcuts: the whole raw text cleaned after every piece, taken only when
+// it extends what is shown (a shown text never goes back while the answer streams).
+struct CadaPedacoLimpo {
+    QString publico;
+    const QString& atualizar(const QString& bruto) {
+        const QString candidato = contexto_interno::textoPublicoDoModelo(bruto);
+        if (publico.isEmpty() || candidato.startsWith(publico)) publico = candidato;
+        return publico;
+    }
+};
+
+// Pieces that follow each other in a stream: after every piece the incremental text must be
+// what cleaning the whole raw text each time gives, whatever stays open at the end.
+TEST(TextoPublico, PiecesAfterBlocksAndOpenEndsGiveTheFullCleaning) {
+    const QString longo = QString(250, u'a');
+    const QString bloco = u"<lumora_contexto_interno tipo=\"x\">oculto</lumora_contexto_interno>"_s;
+    const QList<QStringList> sequencias = {
+        {longo, bloco, u" depois"_s, u" a < b"_s, u" <div>html</div>"_s, u" fim"_s},
+        {bloco, longo, u" x"_s, u" <Lumora_Contexto"_s, u"_Interno>oculto"_s, u" mais"_s,
+         u"</lumora_contexto_interno> volta"_s},
+        {longo, bloco, u" quase <lu"_s, u"mora_contexto_interno>"_s, u"escondido"_s},
+        {longo, bloco, u" linha\r"_s, u"\nseguinte"_s, u" e mais"_s},
+        {longo, bloco, u" cor \x1b["_s, u"31mvermelha"_s, u" fim"_s},
+        {longo, u"<lumora_contexto_interno>aberto"_s, u" sem fim"_s, u" ainda"_s},
+        {u"[nota interna de recuperação] "_s + longo, bloco, u" segue"_s},
+    };
+    for (const QStringList& pedacos : sequencias) {
+        TextoPublicoProgressivo t;
+        CadaPedacoLimpo referencia;
+        QString bruto;
+        for (const QString& p : pedacos) {
+            bruto += p;
+            ASSERT_EQ(t.atualizar(bruto), referencia.atualizar(bruto)) << bruto.toStdString();
+        }
+        EXPECT_FALSE(t.publico().contains(u"oculto"_s));
+        EXPECT_FALSE(t.publico().contains(u"escondido"_s));
+    }
+}
+
+// After a closed internal block the raw text is not cleaned again for each plain piece,
+// with or without a "<" that opens nothing: the cost of a piece does not grow with the answer.
+TEST(TextoPublico, PlainPiecesAfterAClosedBlockAreNotCleanedAgain) {
+    TextoPublicoProgressivo t;
+    QString bruto =
+        QString(300, u'a') + u"<lumora_contexto_interno tipo=\"x\">oculto</lumora_contexto_interno>"_s;
+    t.atualizar(bruto);
+    const int antes = t.limpezasCompletas();
+    for (int i = 0; i < 1'000; ++i) {
+        bruto += i % 10 == 0 ? u" se a < b então"_s : u" palavra"_s;
+        t.atualizar(bruto);
+    }
+    EXPECT_EQ(t.limpezasCompletas(), antes);
+    EXPECT_EQ(t.publico(), contexto_interno::textoPublicoDoModelo(bruto));
+}
+
 } // namespace
