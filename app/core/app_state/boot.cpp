@@ -8,6 +8,7 @@
 #include "core/base/erros.h"
 #include "core/desktop/arranque.h"
 #include "core/mcp/automacoes.h"
+#include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
 #include "core/tarefas/executor_externo.h"
 #include "core/tarefas/tarefas.h"
@@ -165,6 +166,12 @@ QCoro::Task<> AppState::boot() {
         const bool ok = co_await s.setAgrupamento(QStringLiteral("projeto"));
         if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar o agrupamento da lista.")));
     }
+    // The registry asks for the workspace mirror after its own changes, and a project
+    // opened from it goes to the open, still empty conversation.
+    Projetos::instance().pedirEspelho = [this] { assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs); };
+    Projetos::instance().aoAbrir = [this](QString nome) {
+        assincrono::soltar(adotarProjetoAberto(std::move(nome)), u"[projetos] "_qs);
+    };
     {
         const QStringList recolhidos = s.gruposRecolhidos();
         gruposRecolhidos = QSet<QString>(recolhidos.begin(), recolhidos.end());
@@ -225,5 +232,6 @@ QCoro::Task<> AppState::_continuarContaDoBoot() {
         co_await _sincronizarGancho(app_state::paginasParaSincronizarConta(conta ? conta->conversations : 0));
     else if (!s.autoSync())
         co_await sincronizarEspaco();
+    co_await sincronizarMemorias();
     if (s.tempoReal() && _ligarEventosGancho) co_await _ligarEventosGancho();
 }
