@@ -79,7 +79,7 @@ ConversasArquivadasPage::ConversasArquivadasPage(QWidget* pai) : QWidget(pai) {
     auto* falha =
         componentes::rotulo(idioma::t(u"Não consegui abrir as conversas arquivadas."_qs), "secundario");
     falha->setAlignment(Qt::AlignHCenter);
-    _tentarDeNovo = componentes::botaoDeIcone(u"recarregar"_qs, idioma::t(u"Tentar novamente"_qs));
+    _tentarDeNovo = componentes::botaoDeIcone(u"atualizar"_qs, idioma::t(u"Tentar novamente"_qs));
     _tentarDeNovo->setObjectName(QStringLiteral("tentar-novamente"));
     connect(_tentarDeNovo, &QToolButton::clicked, this, &ConversasArquivadasPage::_carregar);
     _pilha->addWidget(centrado(falha, _tentarDeNovo));
