@@ -12,7 +12,6 @@ constexpr Entrada tabela[] = {
     {u"Nenhuma conversa arquivada", u"No archived chats", u"No hay conversaciones archivadas",
      u"アーカイブした会話はありません"},
     {u"Desarquivar", u"Unarchive", u"Desarchivar", u"アーカイブを解除"},
-    {u"Tentar novamente", u"Try again", u"Intentar de nuevo", u"もう一度試す"},
     {u"Não consegui abrir as conversas arquivadas.", u"I couldn't open the archived chats.",
      u"No pude abrir las conversaciones archivadas.", u"アーカイブした会話を開けませんでした。"},
     {u"IA local desligada — continuando no Lumora.", u"Local AI is off — continuing on Lumora.",
