@@ -45,8 +45,16 @@ QWidget* centrado(QWidget* conteudo, QWidget* extra = nullptr) {
     auto* coluna = new QVBoxLayout(area);
     coluna->setContentsMargins(0, tema::espaco::ggg, 0, tema::espaco::ggg);
     coluna->setSpacing(tema::espaco::m);
-    coluna->addWidget(conteudo, 0, Qt::AlignHCenter);
-    if (extra) coluna->addWidget(extra, 0, Qt::AlignHCenter);
+    // A wrapped text takes the whole width and centres its lines; a narrower cell would
+    // cut its second line.
+    const auto juntar = [coluna](QWidget* w) {
+        if (qobject_cast<QLabel*>(w) && static_cast<QLabel*>(w)->wordWrap())
+            coluna->addWidget(w);
+        else
+            coluna->addWidget(w, 0, Qt::AlignHCenter);
+    };
+    juntar(conteudo);
+    if (extra) juntar(extra);
     coluna->addStretch();
     return area;
 }
@@ -81,6 +89,8 @@ ConversasArquivadasPage::ConversasArquivadasPage(QWidget* pai) : QWidget(pai) {
     falha->setAlignment(Qt::AlignHCenter);
     _tentarDeNovo = componentes::botaoDeIcone(u"atualizar"_qs, idioma::t(u"Tentar novamente"_qs));
     _tentarDeNovo->setObjectName(QStringLiteral("tentar-novamente"));
+    _tentarDeNovo->setText(idioma::t(u"Tentar novamente"_qs));
+    _tentarDeNovo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(_tentarDeNovo, &QToolButton::clicked, this, &ConversasArquivadasPage::_carregar);
     _pilha->addWidget(centrado(falha, _tentarDeNovo));
 

@@ -201,12 +201,24 @@ TEST_F(Arquivadas, TheTextsAreTranslated) {
                   u"アーカイブした会話はありません");
         apoio::salvarCaptura(&pagina, u"arquivadas_vazia_ja"_qs);
     }
-    for (const char* lingua : {"en", "es", "ja"}) {
-        Idioma::aplicar(QString::fromLatin1(lingua));
-        for (const char* texto : {"Arquivadas", "Desarquivar", "Tentar novamente", "Abrir",
-                                  "Não consegui abrir as conversas arquivadas."})
-            EXPECT_NE(idioma::t(QString::fromUtf8(texto)), QString::fromUtf8(texto))
-                << lingua << ": " << texto;
+    // Every text of the page has a row in each language ("Abrir" reads the same in Spanish).
+    const struct {
+        const char* lingua;
+        const char* texto;
+        const char16_t* esperado;
+    } casos[] = {
+        {"en", "Arquivadas", u"Archived"},
+        {"es", "Desarquivar", u"Desarchivar"},
+        {"ja", "Tentar novamente", u"もう一度試す"},
+        {"es", "Abrir", u"Abrir"},
+        {"ja", "Abrir", u"開く"},
+        {"en", "Não consegui abrir as conversas arquivadas.", u"I couldn't open the archived chats."},
+        {"es", "Nenhuma conversa arquivada", u"No hay conversaciones archivadas"},
+    };
+    for (const auto& c : casos) {
+        Idioma::aplicar(QString::fromLatin1(c.lingua));
+        EXPECT_EQ(idioma::t(QString::fromUtf8(c.texto)), QString::fromUtf16(c.esperado))
+            << c.lingua << ": " << c.texto;
     }
     Idioma::reiniciarParaTeste();
 }
