@@ -378,14 +378,17 @@ TEST_F(AberturaComConta, AServerUpdateOfTheOpenConversationReloadsItsMessages) {
     aguardar(Db::instance().upsertConversation(c));
     aguardar(estado().openConversation(u"local-1"_qs));
     ASSERT_EQ(estado().mensagens.size(), 1);
-    conta.por(Json{{"id", "srv-1"},
-                   {"title", "local-1"},
-                   {"created_at", 1'699'999'000},
-                   {"updated_at", 1'700'000'100},
-                   {"revision", 2},
-                   {"client_id", "local-1"},
-                   {"messages", Json::array({{{"id", "u1"}, {"role", "user"}, {"content", "Oi"}, {"created_at", 1'699'999'010}},
-                                             {{"id", "a1"}, {"role", "assistant"}, {"content", "Olá"}, {"created_at", 1'699'999'020}}})}});
+    conta.por(Json{
+        {"id", "srv-1"},
+        {"title", "local-1"},
+        {"created_at", 1'699'999'000},
+        {"updated_at", 1'700'000'100},
+        {"revision", 2},
+        {"client_id", "local-1"},
+        {"messages",
+         Json::array(
+             {{{"id", "u1"}, {"role", "user"}, {"content", "Oi"}, {"created_at", 1'699'999'010}},
+              {{"id", "a1"}, {"role", "assistant"}, {"content", "Olá"}, {"created_at", 1'699'999'020}}})}});
     const ProviderProfile perfil = *estado().syncProvider();
     const ZeViru cliente(perfil.baseUrl, u"chave-1"_qs);
     aguardar(estado()._puxarUma(perfil, cliente, u"srv-1"_qs, 2));
