@@ -114,10 +114,11 @@ TEST_F(ListaTeste, TheTabsFilterTheListAndAnUnchangedFilterDoesNotReload) {
 }
 
 TEST_F(ListaTeste, SixExpandedFoldersGrowAfterAPublishAndTheSeventhWaits) {
-    // A full page of newer loose chats, and seven folders of older ones.
+    // A full page of newer loose chats, and eight folders of older ones, one collapsed:
+    // seven expanded folders miss conversations.
     for (int i = 0; i < 50; ++i)
         guardar(u"solta"_qs + QString::number(i), {.em = kBase + 1000 + i});
-    for (int f = 1; f <= 7; ++f)
+    for (int f = 1; f <= 8; ++f)
         for (int k = 0; k < 2; ++k)
             guardar(QStringLiteral("f%1-%2").arg(f).arg(k),
                     {.projeto = QStringLiteral("f%1").arg(f), .em = kBase + f * 10 + k});
@@ -130,25 +131,28 @@ TEST_F(ListaTeste, SixExpandedFoldersGrowAfterAPublishAndTheSeventhWaits) {
             n += c.projeto == QStringLiteral("f%1").arg(f);
         return n;
     };
-    ate([&] { return estado().pastasCompletadas.size() == 6; });
+    // The walk ends by recomputing the rows once the sixth group grew.
+    ate([&] { return linhas().contains(u"#p:f7(2)"_qs); });
     girar();
-    for (int f : {1, 2, 4, 5, 6, 7})
-        EXPECT_EQ(daPasta(f), f == 7 ? 0 : 2) << "f" << f;
+    for (int f : {1, 2, 4, 5, 6, 7, 8})
+        EXPECT_EQ(daPasta(f), f == 8 ? 0 : 2) << "f" << f;
     EXPECT_EQ(daPasta(3), 0);
-    EXPECT_FALSE(estado().pastasCompletadas.contains(u"p:f7"_qs));
+    EXPECT_EQ(estado().pastasCompletadas.size(), 6);
+    EXPECT_FALSE(estado().pastasCompletadas.contains(u"p:f8"_qs));
     // The page stays sorted newest first.
     EXPECT_TRUE(std::is_sorted(
         estado().conversas.cbegin(), estado().conversas.cend(),
         [](const Conversation& a, const Conversation& b) { return a.updatedAt > b.updatedAt; }));
-    EXPECT_TRUE(linhas().contains(u"#p:f6(2)"_qs));
+    // Nothing of the eighth is on the page, so it has no header yet.
+    EXPECT_FALSE(linhas().join(u',').contains(u"#p:f8"_qs));
 
-    // Collapsing and expanding the seventh completes it.
-    aguardar(estado().alternarGrupo(u"p:f7"_qs));
-    EXPECT_TRUE(estado().grupoRecolhido(u"p:f7"_qs));
-    EXPECT_TRUE(Store::instance().gruposRecolhidos().contains(u"p:f7"_qs));
-    aguardar(estado().alternarGrupo(u"p:f7"_qs));
-    EXPECT_EQ(daPasta(7), 2);
-    EXPECT_TRUE(linhas().contains(u"#p:f7(2)"_qs));
+    // Collapsing and expanding the eighth completes it.
+    aguardar(estado().alternarGrupo(u"p:f8"_qs));
+    EXPECT_TRUE(estado().grupoRecolhido(u"p:f8"_qs));
+    EXPECT_TRUE(Store::instance().gruposRecolhidos().contains(u"p:f8"_qs));
+    aguardar(estado().alternarGrupo(u"p:f8"_qs));
+    EXPECT_EQ(daPasta(8), 2);
+    EXPECT_TRUE(linhas().contains(u"#p:f8(2)"_qs));
 }
 
 TEST_F(ListaTeste, ProjectGroupingIsTheOnlyChoice) {
