@@ -11,7 +11,8 @@ class Boot : public EstadoTeste {
 protected:
     void SetUp() override {
         EstadoTeste::SetUp();
-        QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ArranqueLumora::instance(),
+        // Listens only as long as this test lives.
+        QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &escuta,
                          [this] { etapas << ArranqueLumora::instance().etapa(); });
     }
     // Seeds the preferences the boot reads, through a store opened beforehand.
@@ -26,6 +27,7 @@ protected:
         estado().reiniciarParaTeste();
     }
     QStringList etapas;
+    QObject escuta;
 };
 
 TEST_F(Boot, EtapasEmOrdemEConversaAbertaRestaurada) {
