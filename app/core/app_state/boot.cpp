@@ -233,5 +233,6 @@ QCoro::Task<> AppState::_continuarContaDoBoot() {
     else if (!s.autoSync())
         co_await sincronizarEspaco();
     co_await sincronizarMemorias();
-    if (s.tempoReal() && _ligarEventosGancho) co_await _ligarEventosGancho();
+    // The store is read again after the waits.
+    if (Store::instance().tempoReal() && _ligarEventosGancho) co_await _ligarEventosGancho();
 }
