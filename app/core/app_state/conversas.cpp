@@ -52,11 +52,11 @@ QCoro::Task<> AppState::refreshConversations() {
         pagina.projetos = filtro->projetos;
         pagina.incluirChatSolto = filtro->incluirChatSolto;
     }
-    Db& db = Db::instance();
-    QList<Conversation> lidas = co_await db.listConversations(pagina);
-    const QHash<QString, int> contagem = co_await db.contarPorProjeto(dono, arquivadas, consulta);
-    const QSet<QString> comConversas = co_await db.projetosComConversas(dono);
-    const Db::SoltasPorModo soltas = co_await db.contarSoltasPorModo(dono, arquivadas, consulta);
+    // The database is asked for again after each wait (tests replace it).
+    QList<Conversation> lidas = co_await Db::instance().listConversations(pagina);
+    const QHash<QString, int> contagem = co_await Db::instance().contarPorProjeto(dono, arquivadas, consulta);
+    const QSet<QString> comConversas = co_await Db::instance().projetosComConversas(dono);
+    const Db::SoltasPorModo soltas = co_await Db::instance().contarSoltasPorModo(dono, arquivadas, consulta);
     // A later refresh, or another owner, wins.
     if (geracao != geracaoDaLista || dono != contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta)
         co_return;

@@ -95,7 +95,6 @@ QCoro::Task<int> AppState::_sincronizarMemoriasUmaVez() {
     int mudadas = 0;
     erroDasMemorias.clear();
     const QString dono = contaDasConversas();
-    Db& db = Db::instance();
     const auto perfil = syncProvider();
     // Signed out since the request: nothing is sent.
     if (!perfil) {
@@ -109,7 +108,7 @@ QCoro::Task<int> AppState::_sincronizarMemoriasUmaVez() {
         QHash<QString, ZuMemory> porId;
         for (const ZuMemory& m : doServidor.memorias)
             porId.insert(m.id, m);
-        const QList<Memoria> locais = co_await db.listMemorias(dono);
+        const QList<Memoria> locais = co_await Db::instance().listMemorias(dono);
         // Newest first: of several with one key, the least recently updated stays indexed.
         QHash<QString, Memoria> porChave;
         for (const Memoria& m : locais)
@@ -122,13 +121,13 @@ QCoro::Task<int> AppState::_sincronizarMemoriasUmaVez() {
                 if (m.syncState == kSincronizada) {
                     // Deleted on another device; a list the server said is partial proves nothing.
                     if (!doServidor.completa) continue;
-                    co_await db.deleteMemoria(m.id);
+                    co_await Db::instance().deleteMemoria(m.id);
                 } else {
                     m.remoteId.reset();
                     m.remoteRevision = 0;
                     const ZuMemory criada = co_await _enviarMemoria(cliente, m);
                     _aplicarMemoriaRemota(m, criada);
-                    co_await db.upsertMemoria(m);
+                    co_await Db::instance().upsertMemoria(m);
                 }
                 ++mudadas;
                 continue;
@@ -139,11 +138,11 @@ QCoro::Task<int> AppState::_sincronizarMemoriasUmaVez() {
                 const ZuMemory enviada = co_await _enviarMemoria(cliente, m);
                 _aplicarMemoriaRemota(m, enviada);
             }
-            co_await db.upsertMemoria(m);
+            co_await Db::instance().upsertMemoria(m);
         }
 
         for (const ZuMemory& remota : doServidor.memorias) {
-            const std::optional<Memoria> jaTem = co_await db.memoriaPorRemoto(remota.id, dono);
+            const std::optional<Memoria> jaTem = co_await Db::instance().memoriaPorRemoto(remota.id, dono);
             if (jaTem) continue;
             const QString k = chaveDoTexto(remota.texto);
             const auto mesma = porChave.constFind(k);
@@ -154,7 +153,7 @@ QCoro::Task<int> AppState::_sincronizarMemoriasUmaVez() {
                 _aplicarMemoriaRemota(nova, remota);
                 nova.createdAt = remota.createdAt != 0 ? remota.createdAt : agora;
                 nova.updatedAt = remota.updatedAt != 0 ? remota.updatedAt : agora;
-                co_await db.upsertMemoria(nova);
+                co_await Db::instance().upsertMemoria(nova);
             } else {
                 // The same fact written here before it ever synced: linked, and its text kept.
                 Memoria m = *mesma;
@@ -163,18 +162,18 @@ QCoro::Task<int> AppState::_sincronizarMemoriasUmaVez() {
                 m.syncState = kAlterada;
                 const ZuMemory enviada = co_await _enviarMemoria(cliente, m);
                 _aplicarMemoriaRemota(m, enviada);
-                co_await db.upsertMemoria(m);
+                co_await Db::instance().upsertMemoria(m);
                 porChave.insert(k, m);
             }
             ++mudadas;
         }
 
-        const QList<Memoria> depois = co_await db.listMemorias(dono);
+        const QList<Memoria> depois = co_await Db::instance().listMemorias(dono);
         for (Memoria m : depois) {
             if (temIdRemoto(m)) continue;
             const ZuMemory criada = co_await _enviarMemoria(cliente, m);
             _aplicarMemoriaRemota(m, criada);
-            co_await db.upsertMemoria(m);
+            co_await Db::instance().upsertMemoria(m);
             ++mudadas;
         }
     } catch (...) {
