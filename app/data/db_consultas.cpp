@@ -2,7 +2,7 @@
 // its folders and headers, and the totals of the profile page. Reads only, on the local
 // connection of every process.
 
-#include "data/db.h"
+#include "data/db_consultas.h"
 
 #include "core/conversas/busca_historico.h"
 
@@ -116,6 +116,15 @@ Filtro consultaDaLista(const Db::FiltroDaLista& filtro) {
 }
 
 } // namespace
+
+namespace db_consultas {
+
+std::pair<QString, QVariantList> consultaDaLista(const Db::FiltroDaLista& filtro) {
+    Filtro f = ::consultaDaLista(filtro);
+    return {f.sql, f.parametros};
+}
+
+} // namespace db_consultas
 
 QCoro::Task<QList<Conversation>> Db::listConversations() {
     FiltroDaLista todas;

@@ -81,6 +81,10 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M7 18h10.5a4 4 0 0 0 .6-7.95A6 6 0 0 0 6.4 9.2 4.5 4.5 0 0 0 7 18z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
     if (nome == u"marcado")
         return R"(<circle cx="12" cy="12" r="9" fill="COR"/><path d="M8 12.3l2.7 2.7L16.2 9.5" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"arquivo")
+        return R"(<rect x="3" y="4" width="18" height="5" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><path d="M5 9v9a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2V9M10 13h4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"desarquivar")
+        return R"(<rect x="3" y="4" width="18" height="5" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><path d="M5 9v9a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2V9M12 18v-6M9.5 14.5L12 12l2.5 2.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"chave")
         return R"(<circle cx="8" cy="15" r="4" fill="none" stroke="COR" stroke-width="2"/><path d="M11 12l8-8M16 7l2.5 2.5M14 9l2 2" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"olho")

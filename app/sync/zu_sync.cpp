@@ -419,21 +419,30 @@ QCoro::Task<QByteArray> ZeViru::downloadFile(QString id) const {
 // ---- Memories of the account
 
 QCoro::Task<QList<ZuMemory>> ZeViru::memorias() const {
+    const MemoriasDaConta lidas = co_await memoriasDaConta();
+    co_return lidas.memorias;
+}
+
+QCoro::Task<ZeViru::MemoriasDaConta> ZeViru::memoriasDaConta() const {
     const Json r = co_await _send("GET", _url(QStringLiteral("/memories")));
     const Json* dados = json::campo(r, "data");
     if (dados && !dados->is_array())
         throw Json::type_error::create(
             302, std::string("\"data\" must be a list, but is ") + dados->type_name(), nullptr);
-    QList<ZuMemory> memorias;
-    if (!dados) co_return memorias;
+    MemoriasDaConta lidas;
+    const Json* mais = json::campo(r, "has_more");
+    const Json* cursor = json::campo(r, "next_cursor");
+    lidas.completa = !(mais && mais->is_boolean() && mais->get<bool>()) &&
+                     !(cursor && !json::formaDeTexto(*cursor).isEmpty());
+    if (!dados) co_return lidas;
     for (const Json& e : *dados) {
         if (!e.is_object())
             throw Json::type_error::create(
                 302, std::string("a memory must be an object, but is ") + e.type_name(), nullptr);
         ZuMemory m = ZuMemory::fromJson(e);
-        if (!m.texto.trimmed().isEmpty()) memorias.append(std::move(m));
+        if (!m.texto.trimmed().isEmpty()) lidas.memorias.append(std::move(m));
     }
-    co_return memorias;
+    co_return lidas;
 }
 
 namespace {

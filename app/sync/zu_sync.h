@@ -258,6 +258,13 @@ public:
 
     // Memories of the account
     QCoro::Task<QList<ZuMemory>> memorias() const;
+    // The same request, telling whether the server said the list goes on ("has_more" true
+    // or a "next_cursor"): a partial list must not be read as memories deleted elsewhere.
+    struct MemoriasDaConta {
+        QList<ZuMemory> memorias;
+        bool completa = true;
+    };
+    QCoro::Task<MemoriasDaConta> memoriasDaConta() const;
     QCoro::Task<ZuMemory> criarMemoria(bool ativa, bool automatica, QString origem, QString texto) const;
     QCoro::Task<ZuMemory> atualizarMemoria(bool ativa, bool automatica, QString id, QString origem,
                                            qint64 revisao, QString texto) const;

@@ -53,6 +53,48 @@ ContaSimulada::ContaSimulada() {
         return comJson(200, {{"conversation_id", json::utf8(vinculos.value(clientId))}});
     });
     rotear("GET", prefixo() + u"/espaco", [this](const PedidoGravado&) { return comJson(200, espaco); });
+    rotear("GET", prefixo() + u"/memories", [this](const PedidoGravado&) {
+        Json dados = Json::array();
+        for (const Json& m : std::as_const(memorias))
+            dados.push_back(m);
+        Json r{{"data", dados}};
+        if (memoriasParciais) {
+            r["has_more"] = true;
+            r["next_cursor"] = "2";
+        }
+        return comJson(200, r);
+    });
+    rotear("POST", prefixo() + u"/memories", [this](const PedidoGravado& p) {
+        const Json corpo = json::ler(p.corpo);
+        Json m{{"id", "m" + std::to_string(++_proximaMemoria)},
+               {"texto", corpo.value("texto", "")},
+               {"ativa", corpo.value("ativa", true)},
+               {"automatica", corpo.value("automatica", false)},
+               {"origem", corpo.value("origem", "")},
+               {"revisao", 1},
+               {"created_at", agoraSeg},
+               {"updated_at", agoraSeg}};
+        memorias.append(m);
+        return comJson(201, m);
+    });
+    rotear("PATCH", prefixo() + u"/memories/*", [this](const PedidoGravado& p) {
+        const std::string id = p.caminho.mid((prefixo() + u"/memories/").size()).toStdString();
+        for (Json& m : memorias) {
+            if (m.value("id", "") != id) continue;
+            const QByteArray seSe = p.cabecalho("If-Match");
+            if (!seSe.isEmpty() && seSe.toLongLong() != inteiro(m, "revisao"))
+                return comJson(409, {{"error", {{"type", "conflict"}, {"message", "Conflito de revisão"}}}});
+            const Json corpo = json::ler(p.corpo);
+            for (const char* chave : {"texto", "ativa", "automatica", "origem"})
+                if (corpo.contains(chave)) m[chave] = corpo[chave];
+            m["revisao"] = inteiro(m, "revisao") + 1;
+            m["updated_at"] = agoraSeg;
+            return comJson(200, m);
+        }
+        return comJson(404, {{"error", {{"message", "não existe"}}}});
+    });
+    servidor.roteirizar("GET", QStringLiteral("/ssh-nuvem/sessoes"),
+                        [this](const PedidoGravado&) { return comJson(200, sessoesDaNuvem); });
     rotear("PUT", prefixo() + u"/espaco", [this](const PedidoGravado& p) {
         const qint64 revisao = inteiro(espaco, "revisao");
         espaco = lerDepressa(p.corpo);
@@ -158,6 +200,16 @@ void ContaSimulada::por(Json conversa) {
         if (!_conversas.contains(id)) return comJson(404, {{"error", {{"message", "não existe"}}}});
         if (Roteiro c = conflitoOuNada(p, id); c.status) return c;
         apagar(id, agoraSeg);
+        return comJson(200, Json::object());
+    });
+    rotear("POST", caminho + u"/share", [this, id](const PedidoGravado&) {
+        if (!_conversas.contains(id)) return comJson(404, {{"error", {{"message", "não existe"}}}});
+        compartilhadas.insert(id);
+        return comJson(200,
+                       {{"url", "https://lumora.example/c/" + id.toStdString()}, {"exige_conta", false}});
+    });
+    rotear("DELETE", caminho + u"/share", [this, id](const PedidoGravado&) {
+        compartilhadas.remove(id);
         return comJson(200, Json::object());
     });
     rotear("PUT", caminho + u"/media", [this, id](const PedidoGravado& p) {

@@ -2,8 +2,9 @@
 
 // A stateful stand-in of the account server on top of ServidorSimulado: it keeps
 // conversations with their revisions and messages, deletion records, links by client
-// id, stored files and the workspace record, and answers the mirror's paths under
-// "/v1/zu" the way the account server does (revision preconditions, 404 and 409).
+// id, stored files, the workspace record, memories, share links and the cloud SSH
+// sessions, and answers those paths under "/v1/zu" the way the account server does
+// (revision preconditions, 404 and 409).
 // Failures can be scripted per method and path, ahead of the normal answer.
 
 #include "apoio/servidor_simulado.h"
@@ -12,6 +13,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 namespace apoio {
@@ -52,6 +54,17 @@ public:
     // Server time in seconds for updated_at and deleted_at.
     qint64 agoraSeg = 1'700'000'000;
 
+    // The account's memories, in the order the server lists them ("id", "texto", "ativa",
+    // "automatica", "origem", "revisao", "created_at", "updated_at"). POST adds one with
+    // the next id ("m1", "m2", …); PATCH needs If-Match equal to its "revisao" (else 409),
+    // and bumps it. With `memoriasParciais` the list says more pages follow.
+    QList<Json> memorias;
+    bool memoriasParciais = false;
+    // The cloud SSH sessions answer of "/ssh-nuvem/sessoes" (outside "/v1/zu").
+    Json sessoesDaNuvem = Json{{"data", Json::array()}};
+    // Conversations with an open share link.
+    QSet<QString> compartilhadas;
+
     ServidorSimulado servidor;
 
 private:
@@ -65,6 +78,7 @@ private:
     QHash<QString, Json> _conversas;
     QHash<QString, QList<std::pair<int, QByteArray>>> _falhas;
     int _proximoArquivo = 0;
+    int _proximaMemoria = 0;
 };
 
 } // namespace apoio

@@ -23,8 +23,11 @@
 #include "core/avisos/aviso_conversa.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "core/base/sincronia_coalescida.h"
 #include "core/conta/freio_de_recusa.h"
+#include "core/conversas/lista_de_conversas.h"
 #include "core/espelho/espelho.h"
+#include "core/ferramentas/sugestoes_de_chat.h"
 #include "core/fila_prompts/app_fila.h"
 #include "core/mcp/aviso_mcp.h"
 #include "core/mcp/mcp.h"
@@ -212,25 +215,28 @@ public:
     QList<Message> mensagens;
     qint64 geracaoDaAbertura = 0;
     QString busca;
-    int tamanhoDaPagina = 50;
+    // The page size: 50, 50 more each time the person asks for more.
+    int limiteDaLista = 50;
     bool temMaisConversas = false;
-    struct FiltroDeLista {
-        std::optional<QSet<QString>> projetos;
-        bool chatsSoltos = true;
-        bool operator==(const FiltroDeLista&) const = default;
-    };
-    std::optional<FiltroDeLista> filtroPedido;
-    std::optional<FiltroDeLista> filtroPublicado;
+    // What the drawer's tabs ask for, and what the published page was loaded with.
+    std::optional<FiltroDaLista> filtroDaLista;
+    std::optional<FiltroDaLista> filtroPublicado;
     qint64 geracaoDaLista = 0;
-    QHash<QString, int> conversasPorProjeto;
+    // Conversations per project name as the database counts them ("" for those outside
+    // projects), in name order.
+    QMap<QString, int> contagemPorProjeto;
     std::optional<QSet<QString>> projetosComConversas;
-    std::optional<QString> donoDosProjetosComConversas;
+    std::optional<QString> contaDosProjetosComConversas;
     int chatsSoltos = 0;
     models::Agrupamento agrupamento = models::Agrupamento::nenhum;
     QSet<QString> gruposRecolhidos;
     QList<models::LinhaDaLista> linhas;
     QSet<QString> pastasCompletadas;
-    QHash<QString, QString> projetoPorConversaNaLista;
+    // Conversation id -> project of the page, with the page it was built from (length -1:
+    // not built).
+    QHash<QString, QString> projetosDaPagina;
+    QList<Conversation> paginaDosProjetos;
+    qsizetype tamanhoDosProjetosDaPagina = -1;
     QSet<QString> projetosUsadosNaConta;
     std::optional<RetratoDoCatalogoDeProjetos> retratoDosProjetosRemovidos;
     QSet<QString> projetosRemovidos;
@@ -329,6 +335,7 @@ public:
 
     int quantidadeDeMemorias = 0;
     QString erroDasMemorias;
+    SincroniaCoalescida sincroniaDasMemorias;
     bool compactando = false;
     QMap<QString, QString> resumos;
     QSet<QString> resumosEmCurso;
@@ -628,6 +635,9 @@ public:
     QCoro::Task<bool> _avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> cliente, ProviderProfile perfil,
                                               Conversation conversa, QString texto);
     void _pausarFila(const QString& conversaId, MotivoDaParada motivo, const QString& detalhe);
+    // An opened conversation's stored queued prompts become its local queue, paused
+    // ("reaberta"); nothing when a queue is in memory or the chat is shared.
+    void _restaurarFila(const QString& conversaId);
     void retomarFilaEm(const QString& conversaId);
 
     // ==== Delegated workers and the boot's task hooks (trabalhadores.cpp)
@@ -891,22 +901,98 @@ public:
     std::function<QCoro::Task<>()> _ligarEventosGancho;
     std::function<QCoro::Task<int>(int paginas)> _sincronizarGancho;
 
-    // ==== Conversation list and opening (conversas.cpp)
+    // ==== Conversation list (conversas.cpp)
 
+    // Reloads the page and its counts and publishes them only while no later refresh
+    // started and the owner and the store's account generation are unchanged. Database
+    // failures reach the caller, with nothing of that refresh published.
     QCoro::Task<> refreshConversations();
-    // Opens a new conversation with the preferences' defaults (reusing the open one while
-    // it is empty and on the same project), carries the empty screen's MCP choice into it,
-    // stores it and makes it the active one.
-    QCoro::Task<Conversation> newConversation(std::optional<QString> projeto = std::nullopt,
-                                              std::optional<ProviderProfile> provedor = std::nullopt,
-                                              bool reaproveitarVazia = true);
+    // Completes the group "p:<name>" beyond the page, once per published refresh.
+    QCoro::Task<> completarPasta(QString chave);
+    // After each publish: the first six expanded groups that miss conversations.
+    QCoro::Task<> _completarPastasAbertas();
+    void _recalcularLista();
+    // Grouping by project is the only one a person chooses.
+    QCoro::Task<> definirAgrupamento();
+    QCoro::Task<> criarPasta(QString nome);
+    QCoro::Task<> esquecerConexao(Projeto projeto);
+    // A project without conversations whose local folder has been missing for a week.
+    bool projetoEstaArquivado(const Projeto& projeto) const;
+    using TrabalhoPorConversa = QHash<QString, TrabalhoNaLista>;
+    TrabalhoPorConversa trabalhoDeTarefasNaLista() const;
+    // Starts from `tarefas` (made earlier by trabalhoDeTarefasNaLista) or computes it.
+    TrabalhoPorConversa
+    trabalhoDasConversasNaLista(std::optional<TrabalhoPorConversa> tarefas = std::nullopt) const;
+    QHash<QString, TrabalhoNaLista> trabalhoDosProjetosNaLista(const TrabalhoPorConversa& porConversa);
+    // The drawer's search field, "load more", tabs, group headers and archive.
+    QCoro::Task<> search(QString texto);
+    QCoro::Task<> carregarMais();
+    QCoro::Task<> filtrarLista(std::optional<FiltroDaLista> filtro);
+    QCoro::Task<> alternarGrupo(QString chave);
+    bool grupoRecolhido(const QString& chave) const { return gruposRecolhidos.contains(chave); }
+    QCoro::Task<> definirConversaArquivada(QString conversaId, bool arquivada);
+
+    // ==== Opening and creating conversations (abertura.cpp)
+
+    // A silent opening only reloads `id` while it is the open conversation.
+    QCoro::Task<> openConversation(QString id, bool notify = true, bool persistirComoAtiva = true) {
+        std::optional<QString> esperada = id;
+        return _abrirConversa(std::move(id), std::move(esperada), notify, persistirComoAtiva);
+    }
+    // A silent opening (`notificar` false) publishes only while `atualEsperada` is still the
+    // open conversation's id (none: nothing open).
     QCoro::Task<> _abrirConversa(QString id, std::optional<QString> atualEsperada, bool notificar,
                                  bool persistirComoAtiva = true);
-    void _recalcularLista();
-    QHash<QString, TrabalhoNaLista> trabalhoDasConversasNaLista() const;
+    // A local or server conversation id (deep links, notices, pairing); true when that
+    // conversation ends up open.
+    QCoro::Task<bool> abrirConversaPorLink(QString id);
+    // Makes a conversation current: the most recently updated empty one when
+    // `reaproveitarVazia`, else a new one with the preferences' defaults.
+    QCoro::Task<Conversation> newConversation(std::optional<QString> projeto = std::nullopt,
+                                              std::optional<ProviderProfile> provedor = std::nullopt,
+                                              bool reaproveitarVazia = true) {
+        return _novaConversa(std::move(projeto), std::move(provedor), reaproveitarVazia);
+    }
+    QCoro::Task<Conversation> _novaConversa(std::optional<QString> projeto,
+                                            std::optional<ProviderProfile> provedor, bool reaproveitarVazia);
+    QCoro::Task<Conversation> abrirSugestaoDeChat(SugestaoDeChat sugestao);
+    // The open conversation, still empty, takes the project just opened.
+    QCoro::Task<> adotarProjetoAberto(QString nome);
+    QCoro::Task<> definirProjetoDaConversa(QString nome);
+    QCoro::Task<> moverParaProjeto(QString conversaId, QString nome);
+    // A started conversation keeps its project.
+    bool lugarTravado(const std::optional<Conversation>& conversa) const;
+    bool regrasDoProjetoAtivasEm(const QString& conversaId) const {
+        return regrasDoProjetoAtivas.contains(conversaId);
+    }
     // The open conversation, when another writer changed it in the database (a floating
     // chat's main process, a shared chat): reloaded unless a turn runs in it.
     QCoro::Task<> recarregarConversaExterna(QString id);
+
+    // ==== Renaming, deleting and sharing conversations (ciclo_da_conversa.cpp)
+
+    QCoro::Task<> renameConversation(QString id, QString nome);
+    // With `noServidor` the account must confirm the deletion first; false keeps everything.
+    QCoro::Task<bool> deleteConversation(QString id, bool noServidor = false,
+                                         QString remoteTombstone = QString()) {
+        return _apagarConversa(std::move(id), noServidor, std::move(remoteTombstone));
+    }
+    QCoro::Task<bool> _apagarConversa(QString id, bool noServidor, QString remoteTombstone);
+    // The server's answer ("url", "exige_conta"); failures reach the caller.
+    QCoro::Task<Json> compartilharConversa();
+    QCoro::Task<> descompartilharConversa();
+    QCoro::Task<> ajustarConversaCompartilhada(QString id, std::optional<QStringList> mcps,
+                                               std::optional<QString> modelo, std::optional<QString> thinking,
+                                               std::optional<QString> webMode);
+
+    // ==== Memories (memorias.cpp)
+
+    // Two-way sync with the account's memories; the number changed. Runs never overlap.
+    QCoro::Task<int> sincronizarMemorias();
+    QCoro::Task<int> _sincronizarMemoriasUmaVez();
+    QCoro::Task<> contarMemorias();
+    QCoro::Task<ZuMemory> _enviarMemoria(ZeViru cliente, Memoria memoria);
+    static void _aplicarMemoriaRemota(Memoria& local, const ZuMemory& remota);
 
     // ==== Account mirror (espelho_ligacao.cpp; the mirror itself is EspelhoDaConta)
 

@@ -17,19 +17,6 @@ int AppState::quantidadeConversasComTrabalhoAtivo() const {
     return int(ativas.size());
 }
 
-void AppState::novoChat() {
-    // The empty screen asks for a mode again.
-    const bool escolhaDaTela = modoEscolhido.remove(QString());
-    if (!conversaAtual && mensagens.isEmpty()) {
-        if (escolhaDaTela) notificar();
-        return;
-    }
-    conversaAtual.reset();
-    mensagens.clear();
-    ++geracaoDaAbertura;
-    notificar();
-}
-
 void AppState::recarregar() {
     // Before the settings store opens there is nothing to mirror yet.
     Store& s = Store::instance();

@@ -9,6 +9,7 @@
 #include "core/desktop/arranque.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/mcp/automacoes.h"
+#include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
 #include "core/tarefas/executor_externo.h"
 #include "core/tarefas/tarefas.h"
@@ -170,6 +171,12 @@ QCoro::Task<> AppState::boot() {
         const bool ok = co_await s.setAgrupamento(QStringLiteral("projeto"));
         if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar o agrupamento da lista.")));
     }
+    // The registry asks for the workspace mirror after its own changes, and a project
+    // opened from it goes to the open, still empty conversation.
+    Projetos::instance().pedirEspelho = [this] { assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs); };
+    Projetos::instance().aoAbrir = [this](QString nome) {
+        assincrono::soltar(adotarProjetoAberto(std::move(nome)), u"[projetos] "_qs);
+    };
     {
         const QStringList recolhidos = s.gruposRecolhidos();
         gruposRecolhidos = QSet<QString>(recolhidos.begin(), recolhidos.end());
@@ -230,6 +237,8 @@ QCoro::Task<> AppState::_continuarContaDoBoot() {
         co_await _sincronizarGancho(app_state::paginasParaSincronizarConta(conta ? conta->conversations : 0));
     else if (!s.autoSync())
         co_await sincronizarEspaco();
-    if (s.tempoReal() && _ligarEventosGancho) co_await _ligarEventosGancho();
+    co_await sincronizarMemorias();
+    // The store is read again after the waits.
+    if (Store::instance().tempoReal() && _ligarEventosGancho) co_await _ligarEventosGancho();
     co_await atualizarNaoLidas();
 }

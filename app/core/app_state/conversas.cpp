@@ -1,109 +1,313 @@
-// The conversation list of the current local owner and opening a conversation. So far
-// the list loads one page of the owner's conversations (search, paging) and groups it;
-// filters, project completion, counts and imported histories are still missing.
+// The conversation list of the current local owner: one page read from the database
+// under a generation, the counts its headers show, the expanded groups completed beyond
+// the page, the rows, chat folders, and the work state of conversations and projects.
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/modo_codigo.h"
+
+#include "core/base/assincrono.h"
+#include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
+#include "core/tarefas/tarefas.h"
 #include "data/db.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPassoDaLista = 50;
+// Expanded groups grown after one publish, at most.
+constexpr int kPastasCompletadasPorVez = 6;
+const QString kPrefixoDePasta = QStringLiteral("p:");
+
+// Whole seconds of a workspace change: now, or the opposite event's time plus 1 when
+// that is not earlier, so a creation always sorts after a deletion of the same name.
+qint64 carimboDepoisDe(std::optional<qint64> oposto) {
+    const qint64 agora = app_state::nowMs() / 1000;
+    return oposto && *oposto >= agora ? *oposto + 1 : agora;
+}
+
+std::optional<qint64> valorDe(const MapaDeInteiros& mapa, const QString& chave) {
+    const auto it = mapa.constFind(chave);
+    return it != mapa.cend() ? std::optional(*it) : std::nullopt;
+}
+
+} // namespace
 
 QCoro::Task<> AppState::refreshConversations() {
     const qint64 geracao = ++geracaoDaLista;
+    const QString consulta = busca;
+    const int n = limiteDaLista;
     const QString dono = contaDasConversas();
-    Db::FiltroDaLista filtro;
-    filtro.conta = dono;
-    filtro.query = busca;
-    filtro.limit = tamanhoDaPagina + 1;
-    QList<Conversation> lidas = co_await Db::instance().listConversations(filtro);
-    // A newer load, or another owner, wins.
-    if (geracao != geracaoDaLista || dono != contaDasConversas()) co_return;
-    temMaisConversas = lidas.size() > tamanhoDaPagina;
-    if (temMaisConversas) lidas = lidas.mid(0, tamanhoDaPagina);
+    Store& s = Store::instance();
+    const qint64 geracaoDaConta = s.geracaoContaLocal();
+    const std::optional<FiltroDaLista> filtro = filtroDaLista;
+    const QSet<QString> arquivadas = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
+
+    Db::FiltroDaLista pagina;
+    pagina.conta = dono;
+    pagina.query = consulta;
+    pagina.excluirIds = arquivadas;
+    pagina.limit = n + 1;
+    if (filtro) {
+        pagina.projetos = filtro->projetos;
+        pagina.incluirChatSolto = filtro->incluirChatSolto;
+    }
+    // The database is asked for again after each wait (tests replace it).
+    QList<Conversation> lidas = co_await Db::instance().listConversations(pagina);
+    const QHash<QString, int> contagem = co_await Db::instance().contarPorProjeto(dono, arquivadas, consulta);
+    const QSet<QString> comConversas = co_await Db::instance().projetosComConversas(dono);
+    const Db::SoltasPorModo soltas = co_await Db::instance().contarSoltasPorModo(dono, arquivadas, consulta);
+    // A later refresh, or another owner, wins.
+    if (geracao != geracaoDaLista || dono != contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta)
+        co_return;
+
+    temMaisConversas = lidas.size() > n;
+    if (temMaisConversas) lidas.erase(lidas.begin() + n, lidas.end());
     conversas = std::move(lidas);
-    filtroPublicado = filtroPedido;
+    contagemPorProjeto.clear();
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+        contagemPorProjeto.insert(it.key(), it.value());
+    projetosComConversas = comConversas;
+    chatsSoltos = soltas.chats;
+    contaDosProjetosComConversas = dono;
+    filtroPublicado = filtro;
     pastasCompletadas.clear();
+    _recalcularLista();
+    assincrono::soltar(_completarPastasAbertas(), u"[lista] nao completei as pastas abertas: "_qs);
+    notificar();
+}
+
+QCoro::Task<> AppState::_completarPastasAbertas() {
+    // The walk follows the counts of the publish that started it.
+    const QMap<QString, int> contagem = contagemPorProjeto;
+    int cresceram = 0;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it) {
+        if (cresceram >= kPastasCompletadasPorVez) break;
+        const QString& nome = it.key();
+        if (nome.isEmpty() || it.value() <= 0 || gruposRecolhidos.contains(kPrefixoDePasta + nome)) continue;
+        const auto naPagina = std::count_if(conversas.cbegin(), conversas.cend(),
+                                            [&](const Conversation& c) { return c.projeto == nome; });
+        if (naPagina >= it.value()) continue;
+        const qsizetype antes = conversas.size();
+        co_await completarPasta(kPrefixoDePasta + nome);
+        if (conversas.size() != antes) ++cresceram;
+    }
+    if (cresceram == 0) co_return;
     _recalcularLista();
     notificar();
 }
 
-QCoro::Task<Conversation> AppState::newConversation(std::optional<QString> projeto,
-                                                    std::optional<ProviderProfile> provedor,
-                                                    bool reaproveitarVazia) {
-    const QString pasta = projeto.value_or(QString());
-    if (reaproveitarVazia && conversaAtual && mensagens.isEmpty() && conversaAtual->projeto == pasta &&
-        (!provedor || provedor->id == conversaAtual->providerId))
-        co_return *conversaAtual;
-    if (!provedor) provedor = activeProvider();
-    if (!provedor && !provedores.isEmpty()) provedor = provedores.first();
+QCoro::Task<> AppState::completarPasta(QString chave) {
+    if (!chave.startsWith(kPrefixoDePasta) || chave.size() <= kPrefixoDePasta.size()) co_return;
+    if (pastasCompletadas.contains(chave)) co_return;
+    pastasCompletadas.insert(chave);
+    const QString nome = chave.mid(kPrefixoDePasta.size());
+    const int total = contagemPorProjeto.value(nome, 0);
+    const auto naPagina = std::count_if(conversas.cbegin(), conversas.cend(),
+                                        [&](const Conversation& c) { return c.projeto == nome; });
+    if (naPagina >= total) co_return;
+
+    const QString dono = contaDasConversas();
     Store& s = Store::instance();
-    const bool preferencias = s.preferenciasCarregadas();
-    const qint64 agora = app_state::nowMs();
-    Conversation c(app_state::newId(), QStringLiteral("Nova conversa"), provedor ? provedor->id : QString(),
-                   provedor ? provedor->model : QString(), agora, agora, contaDasConversas());
-    c.projeto = pasta;
-    if (preferencias) {
-        c.thinking = s.defaultThinking();
-        c.webMode = s.defaultWebMode();
-        c.web = c.webMode == u"on";
-        c.vision = s.defaultVision();
-        c.zu = s.defaultZu() && pasta.trimmed().isEmpty();
-    }
-    c.codigo = app_state::codigoCanonico(c.zu, c.projeto);
-    conversaAtual = c;
-    mensagens.clear();
-    ++geracaoDaAbertura;
-    co_await _adotarMcpsDaTelaLimpa(c.id);
-    co_await Db::instance().upsertConversation(c);
-    co_await s.setActiveConversation(c.id);
-    notificar();
-    co_return c;
+    const qint64 geracaoDaConta = s.geracaoContaLocal();
+    Db::FiltroDaLista daPasta;
+    daPasta.conta = dono;
+    daPasta.query = busca;
+    daPasta.excluirIds = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
+    daPasta.projetos = QSet<QString>{nome};
+    const QList<Conversation> lidas = co_await Db::instance().listConversations(daPasta);
+    if (dono != contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta) co_return;
+    // Merged into the page current now: a refresh published meanwhile is not undone.
+    QSet<QString> naLista;
+    for (const Conversation& c : std::as_const(conversas))
+        naLista.insert(c.id);
+    QList<Conversation> juntas = conversas;
+    bool cresceu = false;
+    for (const Conversation& c : lidas)
+        if (!naLista.contains(c.id)) {
+            juntas.append(c);
+            cresceu = true;
+        }
+    if (!cresceu) co_return;
+    std::stable_sort(juntas.begin(), juntas.end(),
+                     [](const Conversation& a, const Conversation& b) { return a.updatedAt > b.updatedAt; });
+    conversas = std::move(juntas);
 }
 
 void AppState::_recalcularLista() {
-    QStringList recolhidos;
-    for (const QString& g : std::as_const(gruposRecolhidos))
-        recolhidos << (g.startsWith(u"p:") ? g.mid(2) : g);
-    const QSet<QString> conjunto(recolhidos.begin(), recolhidos.end());
+    projetosDaPagina.clear();
+    paginaDosProjetos.clear();
+    tamanhoDosProjetosDaPagina = -1;
     Store& s = Store::instance();
     const bool aberto = s.preferenciasCarregadas();
-    linhas = models::agruparConversas(conversas, agrupamento, aberto ? s.ordemPastas() : QStringList(),
-                                      aberto ? s.pastas() : QStringList(), conjunto);
+    QStringList conhecidos = aberto ? s.pastas() : QStringList();
+    for (const Projeto& p : Projetos::instance().recentes())
+        if (!conhecidos.contains(p.nome)) conhecidos << p.nome;
+    conhecidos.removeDuplicates();
+    linhas =
+        models::agruparConversas(conversas, agrupamento, aberto ? s.ordemPastas() : QStringList(), conhecidos,
+                                 lista_de_conversas::gruposRecolhidosParaFiltro(gruposRecolhidos));
 }
 
-QCoro::Task<> AppState::_abrirConversa(QString id, std::optional<QString> atualEsperada, bool notificarDepois,
-                                       bool persistirComoAtiva) {
-    const qint64 geracao = notificarDepois ? ++geracaoDaAbertura : geracaoDaAbertura;
-    const QString dono = contaDasConversas();
-    auto aindaVale = [&] {
-        if (geracao != geracaoDaAbertura || dono != contaDasConversas()) return false;
-        if (!notificarDepois) {
-            const std::optional<QString> atual =
-                conversaAtual ? std::optional(conversaAtual->id) : std::nullopt;
-            if (atual != atualEsperada) return false;
+QCoro::Task<> AppState::definirAgrupamento() {
+    if (agrupamento == models::Agrupamento::projeto) co_return;
+    agrupamento = models::Agrupamento::projeto;
+    co_await Store::instance().setAgrupamento(QStringLiteral("projeto"));
+    _recalcularLista();
+    notificar();
+}
+
+QCoro::Task<> AppState::criarPasta(QString nome) {
+    nome = nome.trimmed();
+    Store& s = Store::instance();
+    if (nome.isEmpty() || !s.preferenciasCarregadas()) co_return;
+    QStringList pastas = s.pastas();
+    if (pastas.contains(nome)) co_return;
+    pastas << nome;
+    co_await s.setPastas(pastas);
+    MapaDeInteiros em = s.pastasEm();
+    em.insert(nome, carimboDepoisDe(valorDe(s.pastasApagadas(), nome)));
+    co_await s.setPastasEm(em);
+    if (agrupamento == models::Agrupamento::projeto) {
+        _recalcularLista();
+        notificar();
+    } else {
+        co_await definirAgrupamento();
+    }
+    assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs);
+}
+
+QCoro::Task<> AppState::esquecerConexao(Projeto projeto) {
+    Store& s = Store::instance();
+    MapaDeInteiros apagados = s.projetosApagados();
+    apagados.insert(projeto.nome, carimboDepoisDe(valorDe(s.projetosEm(), projeto.nome)));
+    co_await s.setProjetosApagados(apagados);
+    Projetos::instance().esquecer(projeto);
+    co_await refreshConversations();
+    co_await sincronizarEspaco();
+}
+
+bool AppState::projetoEstaArquivado(const Projeto& projeto) const {
+    if (!projetosComConversas || contaDosProjetosComConversas != contaDasConversas()) return false;
+    if (conversaAtual && conversaAtual->projeto == projeto.nome) return false;
+    if (projetosUsadosNaConta.contains(projeto.nome) || !projeto.pastaEstado) return false;
+    return projeto.pastaEstado->arquivarSemConversas(projetosComConversas->contains(projeto.nome),
+                                                     app_state::nowMs());
+}
+
+AppState::TrabalhoPorConversa AppState::trabalhoDeTarefasNaLista() const {
+    TrabalhoPorConversa mapa;
+    Tarefas& tarefas = Tarefas::instance();
+    Store& s = Store::instance();
+    const QString donoDasTarefas = s.preferenciasCarregadas() ? s.chaveDoDonoDasTarefas() : QString();
+    for (const Tarefa& t : tarefas.tudo()) {
+        const bool conta =
+            t.donoLocal.isEmpty() ? tarefas.conversaVisivel(t.conversaId) : t.donoLocal == donoDasTarefas;
+        if (!conta) continue;
+        if (t.estado == models::EstadoTarefa::rodando) {
+            mapa.insert(t.conversaId, TrabalhoNaLista::rodando);
+            continue;
         }
-        return true;
-    };
-    const std::optional<Conversation> conversa = co_await Db::instance().getConversation(id);
-    if (!conversa || !aindaVale() || !app_state::pertenceAoDono(conversa->conta, dono)) co_return;
-    QList<Message> lidas = co_await Db::instance().listMessages(id);
-    if (!aindaVale()) co_return;
-    conversaAtual = conversa;
-    mensagens = std::move(lidas);
-    if (persistirComoAtiva) co_await Store::instance().setActiveConversation(id);
-    if (notificarDepois) notificar();
+        // Newest first: the first finished task of a conversation tells its state.
+        if (!mapa.contains(t.conversaId))
+            mapa.insert(t.conversaId, t.estado == models::EstadoTarefa::falhou ? TrabalhoNaLista::falhou
+                                                                               : TrabalhoNaLista::parado);
+    }
+    for (const MissaoLonga& m : MissoesLongas::instance().tudo()) {
+        const bool rodando =
+            m.estado == EstadoMissaoLonga::ativa || m.estado == EstadoMissaoLonga::aguardandoTarefa ||
+            m.estado == EstadoMissaoLonga::aguardandoRede || m.estado == EstadoMissaoLonga::aguardandoSsh;
+        if (rodando && !m.conversaId.isEmpty() && tarefas.conversaVisivel(m.conversaId))
+            mapa.insert(m.conversaId, TrabalhoNaLista::rodando);
+    }
+    return mapa;
 }
 
-QHash<QString, TrabalhoNaLista> AppState::trabalhoDasConversasNaLista() const {
-    QHash<QString, TrabalhoNaLista> mapa;
-    for (auto it = sessoes.begin(); it != sessoes.end(); ++it) {
+AppState::TrabalhoPorConversa
+AppState::trabalhoDasConversasNaLista(std::optional<TrabalhoPorConversa> tarefas) const {
+    TrabalhoPorConversa mapa = tarefas ? *tarefas : trabalhoDeTarefasNaLista();
+    for (auto it = sessoes.cbegin(); it != sessoes.cend(); ++it) {
         const auto& s = it.value();
         const QString& id = it.key();
         if (s->ocupada() || (!filaDe(id).isEmpty() && !filasParadas.contains(id)))
             mapa.insert(id, TrabalhoNaLista::rodando);
-        else if (mapa.value(id) != TrabalhoNaLista::rodando &&
+        else if (mapa.value(id, TrabalhoNaLista::parado) != TrabalhoNaLista::rodando &&
                  (s->trabalhoNaLista == TrabalhoNaLista::falhou ||
                   (s->respostaViva && s->respostaViva->status == QLatin1String(models::statusFalhou))))
             mapa.insert(id, TrabalhoNaLista::falhou);
     }
     return mapa;
+}
+
+QHash<QString, TrabalhoNaLista> AppState::trabalhoDosProjetosNaLista(const TrabalhoPorConversa& porConversa) {
+    // Rebuilt only when the page is another list, or its length changed.
+    if (tamanhoDosProjetosDaPagina != conversas.size() ||
+        paginaDosProjetos.constData() != conversas.constData()) {
+        projetosDaPagina.clear();
+        for (const Conversation& c : std::as_const(conversas))
+            projetosDaPagina.insert(c.id, c.projeto);
+        paginaDosProjetos = conversas;
+        tamanhoDosProjetosDaPagina = conversas.size();
+    }
+    const auto projetoDe = [this](const QString& id) -> QString {
+        if (conversaAtual && conversaAtual->id == id) return conversaAtual->projeto;
+        if (const auto it = projetosDaPagina.constFind(id); it != projetosDaPagina.cend()) return *it;
+        return projetoDaConversaNoEspaco.value(id);
+    };
+    return trabalho_na_lista::trabalhoPorProjeto(porConversa, projetoDe);
+}
+
+// ---- What the drawer asks of the list
+
+QCoro::Task<> AppState::search(QString texto) {
+    busca = texto.trimmed();
+    limiteDaLista = kPassoDaLista;
+    co_await refreshConversations();
+}
+
+QCoro::Task<> AppState::carregarMais() {
+    limiteDaLista += kPassoDaLista;
+    co_await refreshConversations();
+}
+
+QCoro::Task<> AppState::filtrarLista(std::optional<FiltroDaLista> filtro) {
+    const bool igual = filtro == filtroDaLista;
+    if (!igual) {
+        filtroDaLista = filtro;
+        limiteDaLista = kPassoDaLista;
+    }
+    if (igual && filtro == filtroPublicado) co_return;
+    co_await refreshConversations();
+}
+
+QCoro::Task<> AppState::alternarGrupo(QString chave) {
+    const bool abriu = gruposRecolhidos.remove(chave);
+    if (!abriu) gruposRecolhidos.insert(chave);
+    Store& s = Store::instance();
+    if (s.preferenciasCarregadas()) {
+        QStringList guardados(gruposRecolhidos.cbegin(), gruposRecolhidos.cend());
+        guardados.sort();
+        co_await s.setGruposRecolhidos(guardados);
+    }
+    _recalcularLista();
+    notificar();
+    if (!abriu) co_return;
+    const qsizetype antes = conversas.size();
+    co_await completarPasta(chave);
+    if (conversas.size() == antes) co_return;
+    _recalcularLista();
+    notificar();
+}
+
+QCoro::Task<> AppState::definirConversaArquivada(QString conversaId, bool arquivada) {
+    const QString dono = contaDasConversas();
+    Store& s = Store::instance();
+    const qint64 geracaoDaConta = s.geracaoContaLocal();
+    const auto conversa = co_await Db::instance().getConversation(conversaId);
+    if (dono != contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta || !conversa) co_return;
+    const QString daConversa = app_state::normalizarDono(conversa->conta);
+    if (!daConversa.isEmpty() && daConversa != dono) co_return;
+    co_await s.definirConversaArquivada(conversaId, arquivada);
+    if (dono == contaDasConversas() && s.geracaoContaLocal() == geracaoDaConta)
+        co_await refreshConversations();
 }

@@ -6,6 +6,8 @@
 #include "core/registros/ids.h"
 #include "data/db.h"
 
+#include <algorithm>
+
 void EstadoFilasPrompts::limpar() {
     for (const auto& f : std::as_const(compartilhadas))
         if (f) f->descartada = true;
@@ -73,6 +75,21 @@ void AppState::_pausarFila(const QString& conversaId, MotivoDaParada motivo, con
     if (motivo == MotivoDaParada::falhou && !FilasDePrompts::pararFilaEmErro(conversaId)) return;
     if (filasParadas.contains(conversaId)) return;
     filasParadas.insert(conversaId, ParadaDaFila{detalhe, motivo});
+}
+
+void AppState::_restaurarFila(const QString& conversaId) {
+    // A queue still in memory is the live one; a shared chat's prompts wait on the server.
+    if (filas.contains(conversaId) || _conversaOcupada(conversaId) || ehCompartilhada(conversaId)) return;
+    if (!conversaAtual || conversaAtual->id != conversaId) return;
+    QList<Message> esperando;
+    for (const Message& m : std::as_const(mensagens))
+        if (m.role == u"user" && m.status == QLatin1String(models::statusNaFila)) esperando << m;
+    if (esperando.isEmpty()) return;
+    std::stable_sort(esperando.begin(), esperando.end(),
+                     [](const Message& a, const Message& b) { return a.createdAt < b.createdAt; });
+    filas[conversaId] = esperando;
+    // Reopened prompts wait for the person to resume them.
+    _pausarFila(conversaId, MotivoDaParada::reaberta, QString());
 }
 
 void AppState::retomarFilaEm(const QString& conversaId) {

@@ -3,11 +3,22 @@
 #include "core/base/erros.h"
 #include "plataforma/pastas.h"
 
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/base/relogio.h"
+#include "data/store.h"
+
+#include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 QString Projeto::identidadeNoCatalogo() const {
     return id.isEmpty() ? QStringLiteral("legado:") + nome : id;
@@ -59,6 +70,7 @@ std::optional<Projeto> Projetos::porNome(const QString& nome) const {
 void Projetos::registrar(Projeto projeto) {
     _projetos.removeIf([&](const Projeto& p) { return p.nome == projeto.nome; });
     _projetos.prepend(std::move(projeto));
+    Q_EMIT mudou();
 }
 
 void Projetos::substituirRecentes(const QList<Projeto>& projetos) {
@@ -89,7 +101,7 @@ Json Projeto::toSyncJson() const {
     o["porta"] = porta;
     if (!dono.isEmpty()) o["dono"] = json::utf8(dono);
     if (!apelido.trimmed().isEmpty()) o["apelido"] = json::utf8(apelido.trimmed());
-    if (onde == u"local" && !dono.isEmpty() && pastaEstado) o["pasta_estado"] = *pastaEstado;
+    if (onde == u"local" && !dono.isEmpty() && pastaEstado) o["pasta_estado"] = pastaEstado->toJson();
     if (remoto()) {
         // Only the name under which this device keeps the secret.
         const QString base =
@@ -113,7 +125,7 @@ Projeto Projeto::fromSyncJson(const Json& entrada) {
     p.dono = texto(entrada, "dono");
     p.apelido = texto(entrada, "apelido");
     if (p.onde == u"local" && !p.dono.trimmed().isEmpty())
-        if (const Json* e = json::campo(entrada, "pasta_estado"); e && e->is_object()) p.pastaEstado = *e;
+        if (const Json* e = json::campo(entrada, "pasta_estado")) p.pastaEstado = EstadoDaPasta::fromJson(*e);
     return p;
 }
 
@@ -188,9 +200,82 @@ bool naCercaDaZona(const Zona& zona, const QString& caminho) {
 
 } // namespace
 
+// ---- The current project and the folder check
+
+std::optional<Projeto> Projetos::atual() const {
+    return porNome(_atual);
+}
+
+void Projetos::irPara(const QString& nome) {
+    const QString novo = porNome(nome.trimmed()) ? nome.trimmed() : QString();
+    if (novo == _atual) return;
+    _atual = novo;
+    Q_EMIT mudou();
+}
+
+void Projetos::abrir(Projeto projeto) {
+    const QString nome = projeto.nome;
+    registrar(std::move(projeto));
+    _atual = nome;
+    Q_EMIT mudou();
+    if (aoAbrir) aoAbrir(nome);
+}
+
+void Projetos::esquecer(const Projeto& projeto) {
+    const qsizetype antes = _projetos.size();
+    _projetos.removeIf([&](const Projeto& p) { return p.nome == projeto.nome; });
+    if (_projetos.size() == antes) return;
+    if (_atual == projeto.nome) _atual.clear();
+    Q_EMIT mudou();
+    if (pedirEspelho) pedirEspelho();
+}
+
+void Projetos::reiniciarParaTeste() {
+    _projetos.clear();
+    _atual.clear();
+    _conferencia.reset();
+    _conferidasEm.clear();
+    aoAbrir = nullptr;
+    pedirEspelho = nullptr;
+}
+
+namespace {
+
+enum class Pasta { existe, falta, incerta };
+
+// stat(2) tells a folder that is gone (ENOENT, ENOTDIR) from one it cannot reach now
+// (permissions, I/O, a network mount that hangs up): only the first counts as missing.
+Pasta olharPasta(const QString& caminho) {
+    struct stat info {};
+    const QByteArray nativo = QFile::encodeName(caminho);
+    if (::stat(nativo.constData(), &info) == 0) return S_ISDIR(info.st_mode) ? Pasta::existe : Pasta::falta;
+    return errno == ENOENT || errno == ENOTDIR ? Pasta::falta : Pasta::incerta;
+}
+
+// A local project this device keeps: its owner is this device, or it has none and its
+// path suits this platform.
+bool localDesteAparelho(const Projeto& p, const QString& aparelho) {
+    if (p.onde != u"local" || p.caminho.trimmed().isEmpty()) return false;
+    if (!p.dono.trimmed().isEmpty()) return p.dono.trimmed() == aparelho;
+    return projeto::caminhoCompativelComPlataforma(p.caminho);
+}
+
+} // namespace
+
 std::optional<Projeto> Projetos::atual(const Zona& zona) const {
     if (zona.cercaDaSinapse) return std::nullopt;
-    return _atual;
+    return atual();
+}
+
+void Projetos::definirAtual(std::optional<Projeto> projeto) {
+    if (!projeto) {
+        fechar();
+        return;
+    }
+    const QString nome = projeto->nome;
+    registrar(std::move(*projeto));
+    _atual = nome;
+    Q_EMIT mudou();
 }
 
 std::optional<Projeto> Projetos::resolverProjeto(const Zona& zona,
@@ -227,4 +312,81 @@ QString Projetos::pastaDeTrabalhoDe(const Zona& zona, const std::optional<Projet
         QFileInfo(projeto->caminho).isDir())
         return projeto->caminho;
     return pastas::inicio();
+}
+
+QCoro::Task<> Projetos::conferirPastas() {
+    if (!_conferencia) {
+        auto promessa = std::make_shared<QPromise<void>>();
+        promessa->start();
+        _conferencia = promessa->future();
+        // Started, not awaited: callers share the run through its future, which ends
+        // whatever the run does.
+        auto rodar = [](QPointer<Projetos> p, std::shared_ptr<QPromise<void>> promessa) -> QCoro::Task<> {
+            try {
+                co_await p->_conferir();
+            } catch (...) {
+                depuracao::escrever(u"[projetos] nao conferi as pastas: "_qs +
+                                    depuracao::textoDoErro(std::current_exception()));
+            }
+            if (p) p->_conferencia.reset();
+            promessa->finish();
+        };
+        assincrono::soltar(rodar(QPointer<Projetos>(this), std::move(promessa)), u"[projetos] "_qs);
+    }
+    const QFuture<void> futuro = *_conferencia;
+    co_await futuro;
+}
+
+QCoro::Task<> Projetos::_conferir() {
+    QPointer<Projetos> self(this);
+    Store& store = Store::instance();
+    const QString conta = store.preferenciasCarregadas() ? store.contaLocal().trimmed().toLower() : QString();
+    const qint64 geracao = store.geracaoContaLocal();
+    const QString aparelho = _esteAparelho();
+    const qint64 agora = relogio::agoraMs();
+    QStringList chaves;
+    QStringList caminhos;
+    for (const Projeto& p : std::as_const(_projetos)) {
+        if (!localDesteAparelho(p, aparelho)) continue;
+        const QString chave = conta + u'|' + p.identidadeNoCatalogo();
+        const auto ultima = _conferidasEm.constFind(chave);
+        if (ultima != _conferidasEm.cend() && agora - *ultima < intervaloDaConferenciaMs) continue;
+        _conferidasEm.insert(chave, agora);
+        chaves << p.nome;
+        caminhos << p.caminho.trimmed();
+    }
+    // A folder on a slow mount must not hold the interface thread.
+    const std::function<QList<Pasta>()> olhar = [caminhos] {
+        QList<Pasta> r;
+        for (const QString& c : caminhos)
+            r << olharPasta(c);
+        return r;
+    };
+    const QFuture<QList<Pasta>> olhando = QtConcurrent::run(olhar);
+    const QList<Pasta> vistas = co_await olhando;
+    if (!self) co_return;
+    bool alterou = false;
+    bool espelhar = false;
+    // The account changed meanwhile: its projects are not these any more.
+    if (store.geracaoContaLocal() == geracao) {
+        for (qsizetype i = 0; i < chaves.size(); ++i) {
+            if (vistas[i] == Pasta::incerta) continue;
+            for (Projeto& p : _projetos) {
+                if (p.nome != chaves[i]) continue;
+                const std::optional<EstadoDaPasta> antes = p.pastaEstado;
+                EstadoDaPasta novo;
+                novo.verificadaEm = agora;
+                if (vistas[i] == Pasta::falta)
+                    novo.ausenteDesde = antes && antes->ausenteDesde ? *antes->ausenteDesde : agora;
+                else if (p.dono.trimmed().isEmpty())
+                    p.dono = aparelho;
+                // A first state, or a folder that came back or went away, is news for other devices.
+                if (!antes || bool(antes->ausenteDesde) != bool(novo.ausenteDesde)) espelhar = true;
+                p.pastaEstado = novo;
+                alterou = true;
+            }
+        }
+    }
+    if (alterou) Q_EMIT mudou();
+    if (espelhar && pedirEspelho) pedirEspelho();
 }

@@ -1,16 +1,23 @@
 #pragma once
 
-// Projects the person registered. So far only what a turn, the tools and the account's
-// workspace mirror ask: a registered project by name, its catalogue identity, the recent
-// projects, the current project, the resolution of a tool's path and the working folder,
-// and the account's form of a project; the registry's storage and file operations are
-// still missing (projects are registered by code, tests included).
+// Projects the person registered: a registered project by name, its catalogue identity,
+// the recent projects, the current one, the resolution of a tool's path and the working
+// folder, the account's form of a project and the periodic check of local project folders. The registry's storage is still missing (projects are
+// registered by code, tests included), so its changes live in memory.
 
 #include "core/base/json.h"
+#include "core/conversas/estado_da_pasta.h"
 #include "core/permissoes/zona.h"
 
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QHash>
 #include <QList>
+#include <QObject>
+#include <QPromise>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class Projeto {
@@ -26,8 +33,8 @@ public:
     // Stable identity in the project catalogue; empty when it has none.
     QString id;
     QString apelido;
-    // The folder check of a local project: {"verificada_em", "ausente_desde"} in ms.
-    std::optional<Json> pastaEstado;
+    // The folder check of a local project ("pasta_estado").
+    std::optional<EstadoDaPasta> pastaEstado;
 
     bool remoto() const { return onde == u"ssh"; }
     bool naRede() const { return onde == u"rede"; }
@@ -67,7 +74,8 @@ void conferirCaminhoSemLinks(const QString& caminho, const std::optional<Projeto
 
 } // namespace projeto
 
-class Projetos {
+class Projetos : public QObject {
+    Q_OBJECT
 public:
     static Projetos& instance();
 
@@ -85,15 +93,35 @@ public:
     static QString _esteAparelho();
     const QList<Projeto>& todos() const { return _projetos; }
 
+    // The current project; none when none is open.
+    std::optional<Projeto> atual() const;
+    // Makes the project with that name current; an empty or unknown name closes it.
+    void irPara(const QString& nome);
+    void fechar() { irPara(QString()); }
+    // Registers and opens a project the person chose, then tells `aoAbrir` its name.
+    void abrir(Projeto projeto);
+    // Forgets one project (by name) and asks for a workspace mirror.
+    void esquecer(const Projeto& projeto);
+    // Called with the name of every project opened through abrir().
+    std::function<void(QString)> aoAbrir;
+    // Asks the account's workspace mirror to run (installed by the central state).
+    std::function<void()> pedirEspelho;
+
+    // Checks the folders of this device's local projects (each at most once per 60 s and
+    // local account) and records their state; answers the run in progress when one runs.
+    QCoro::Task<> conferirPastas();
+    static constexpr qint64 intervaloDaConferenciaMs = 60'000;
+
     // Forgets every project (the account they belonged to was left).
     void esquecerTudo() {
         _projetos.clear();
-        _atual.reset();
+        _atual.clear();
     }
 
     // The current project; none inside a companion's fence.
     std::optional<Projeto> atual(const Zona& zona) const;
-    void definirAtual(std::optional<Projeto> projeto) { _atual = std::move(projeto); }
+    // Registers the project and makes it current; none closes the current one.
+    void definirAtual(std::optional<Projeto> projeto);
     // The project a file operation applies to: the given one, else the current one. Inside
     // a companion's fence only its local folders serve; anything else fails.
     std::optional<Projeto> resolverProjeto(const Zona& zona, const std::optional<Projeto>& projeto) const;
@@ -106,13 +134,18 @@ public:
     QString pastaDeTrabalhoDe(const Zona& zona, const std::optional<Projeto>& projeto) const;
 
     // Test-only.
-    void reiniciarParaTeste() {
-        _projetos.clear();
-        _atual.reset();
-    }
+    void reiniciarParaTeste();
+
+Q_SIGNALS:
+    // The registry changed: projects, their folder states or the current project.
+    void mudou();
 
 private:
     Projetos() = default;
+    QCoro::Task<> _conferir();
     QList<Projeto> _projetos;
-    std::optional<Projeto> _atual;
+    QString _atual;
+    std::optional<QFuture<void>> _conferencia;
+    // "<owner>|<catalogue identity>" -> time of the last folder check.
+    QHash<QString, qint64> _conferidasEm;
 };

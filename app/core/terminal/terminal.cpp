@@ -340,6 +340,10 @@ std::shared_ptr<Terminal> Terminal::instance() {
     return Terminais::instance().de(*id);
 }
 
+void Terminais::descartar(const QString& id) {
+    if (const auto t = _terminais.take(id)) t->desconectar();
+}
+
 void Terminais::fecharTodos() {
     for (const auto& t : std::as_const(_terminais))
         t->desconectar();

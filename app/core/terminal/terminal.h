@@ -109,6 +109,8 @@ public:
     QStringList ids() const { return _terminais.keys(); }
     // Closes and disconnects every terminal and empties the registry.
     void fecharTodos();
+    // Removes that id's terminal and disconnects it; nothing when there is none.
+    void descartar(const QString& id);
 
 private:
     Terminais() = default;

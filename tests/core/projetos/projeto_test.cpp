@@ -1,6 +1,12 @@
 #include "core/projetos/projeto.h"
 
 #include "apoio/impressao.h"
+#include "apoio/tarefa.h"
+#include "core/base/relogio.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,4 +32,119 @@ TEST(ProjetoNaConta, TheAccountFormNeverCarriesSecrets) {
     legado.caminho = u"/srv/x"_qs;
     EXPECT_EQ(projeto::carimbarDonoDeProjetoLocalLegado(u" pc "_qs, true, legado).dono, u"pc");
     EXPECT_EQ(projeto::carimbarDonoDeProjetoLocalLegado(u"pc"_qs, false, legado).dono, u"");
+}
+
+namespace {
+
+class ConferenciaDePastas : public ::testing::Test {
+protected:
+    void SetUp() override {
+        relogio::RelogioManual::instalar();
+        p().reiniciarParaTeste();
+        p().pedirEspelho = [this] { ++espelhos; };
+    }
+    void TearDown() override {
+        p().reiniciarParaTeste();
+        relogio::RelogioManual::desinstalar();
+    }
+    static Projetos& p() { return Projetos::instance(); }
+    static Projeto local(const QString& nome, const QString& caminho, const QString& dono = {}) {
+        Projeto x;
+        x.nome = nome;
+        x.caminho = caminho;
+        x.dono = dono;
+        return x;
+    }
+    static std::optional<EstadoDaPasta> estadoDe(const QString& nome) {
+        return p().porNome(nome)->pastaEstado;
+    }
+    static void conferir() { apoio::aguardar(p().conferirPastas()); }
+    static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
+    static qint64 agora() { return relogio::agoraMs(); }
+    QTemporaryDir raiz;
+    int espelhos = 0;
+};
+
+} // namespace
+
+TEST_F(ConferenciaDePastas, RecordsFoundAndMissingFoldersOfThisDeviceOnly) {
+    const QString existe = raiz.filePath(u"existe"_qs);
+    QDir().mkpath(existe);
+    const QString falta = raiz.filePath(u"falta"_qs);
+    p().registrar(local(u"aqui"_qs, existe));
+    p().registrar(local(u"sumiu"_qs, falta, Projetos::_esteAparelho()));
+    p().registrar(local(u"de-outro"_qs, falta, u"outro-pc"_qs));
+    Projeto ssh = local(u"ssh"_qs, u"/srv"_qs);
+    ssh.onde = u"ssh"_qs;
+    p().registrar(ssh);
+    QSignalSpy mudou(&p(), &Projetos::mudou);
+
+    const qint64 inicio = agora();
+    conferir();
+    EXPECT_EQ(estadoDe(u"aqui"_qs), (EstadoDaPasta{inicio, std::nullopt}));
+    // A found folder without owner now belongs to this device.
+    EXPECT_EQ(p().porNome(u"aqui"_qs)->dono, Projetos::_esteAparelho());
+    EXPECT_EQ(estadoDe(u"sumiu"_qs), (EstadoDaPasta{inicio, inicio}));
+    EXPECT_FALSE(estadoDe(u"de-outro"_qs));
+    EXPECT_FALSE(estadoDe(u"ssh"_qs));
+    EXPECT_EQ(mudou.count(), 1);
+    EXPECT_EQ(espelhos, 1) << "new states are mirrored";
+
+    // Within 60 s nothing is checked again.
+    avancar(59'999);
+    conferir();
+    EXPECT_EQ(estadoDe(u"sumiu"_qs)->verificadaEm, inicio);
+
+    // A folder still missing keeps the time it went missing and asks for no mirror.
+    avancar(1);
+    conferir();
+    EXPECT_EQ(estadoDe(u"sumiu"_qs), (EstadoDaPasta{inicio + 60'000, inicio}));
+    EXPECT_EQ(espelhos, 1);
+
+    // It came back.
+    QDir().mkpath(falta);
+    avancar(60'000);
+    conferir();
+    EXPECT_EQ(estadoDe(u"sumiu"_qs), (EstadoDaPasta{inicio + 120'000, std::nullopt}));
+    EXPECT_EQ(espelhos, 2);
+}
+
+TEST_F(ConferenciaDePastas, ACheckInProgressIsShared) {
+    p().registrar(local(u"a"_qs, raiz.path()));
+    QSignalSpy mudou(&p(), &Projetos::mudou);
+    auto primeira = p().conferirPastas();
+    auto segunda = p().conferirPastas();
+    apoio::aguardar(std::move(primeira));
+    apoio::aguardar(std::move(segunda));
+    EXPECT_EQ(mudou.count(), 1);
+    EXPECT_EQ(espelhos, 1);
+}
+
+TEST(RegistroDeProjetos, TheCurrentProjectIsARegisteredOne) {
+    Projetos& p = Projetos::instance();
+    p.reiniciarParaTeste();
+    Projeto a;
+    a.nome = u"a"_qs;
+    p.registrar(a);
+    QStringList abertos;
+    p.aoAbrir = [&](QString nome) { abertos << nome; };
+    p.irPara(u"a"_qs);
+    EXPECT_EQ(p.atual()->nome, u"a");
+    // A chat folder is no project: nothing stays current.
+    p.irPara(u"pasta-de-chat"_qs);
+    EXPECT_FALSE(p.atual());
+    Projeto b;
+    b.nome = u"b"_qs;
+    p.abrir(b);
+    EXPECT_EQ(p.atual()->nome, u"b");
+    EXPECT_EQ(abertos, QStringList{u"b"_qs});
+    int espelhos = 0;
+    p.pedirEspelho = [&] { ++espelhos; };
+    p.esquecer(b);
+    EXPECT_FALSE(p.atual());
+    EXPECT_FALSE(p.porNome(u"b"_qs));
+    EXPECT_EQ(espelhos, 1);
+    p.esquecer(b); // already gone: nothing to mirror
+    EXPECT_EQ(espelhos, 1);
+    p.reiniciarParaTeste();
 }

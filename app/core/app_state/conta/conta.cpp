@@ -193,7 +193,10 @@ QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
     projetoDaConversaNoEspaco.clear();
     projetosUsadosNaConta.clear();
     projetosComConversas.reset();
-    donoDosProjetosComConversas.reset();
+    contaDosProjetosComConversas.reset();
+    projetosDaPagina.clear();
+    paginaDosProjetos.clear();
+    tamanhoDosProjetosDaPagina = -1;
     filas = {};
     filasParadas.clear();
     busca.clear();

@@ -62,22 +62,20 @@ public:
     }
 
     QCoro::Task<> refreshConversations() override { co_await _e.refreshConversations(); }
+    // A silent reload publishes only while that conversation is still the open one.
     QCoro::Task<> reabrirConversa(QString id) override {
-        co_await _e._abrirConversa(id, std::nullopt, false);
+        const std::optional<QString> aberta = id;
+        co_await _e._abrirConversa(id, aberta, false);
     }
     QCoro::Task<> abrirNoLugar(QString fica, QString sai) override {
         co_await _e._abrirConversa(fica, sai, false);
     }
     void recalcularLista() override { _e._recalcularLista(); }
+    // The same cleanup as a deletion made here, without asking the server.
     QCoro::Task<bool> apagarConversaLocal(QString id) override {
         _e.stopEm(id);
-        co_await Db::instance().deleteConversation(id);
-        if (_e.conversaAtual && _e.conversaAtual->id == id) {
-            _e.conversaAtual.reset();
-            _e.mensagens.clear();
-        }
-        co_await _e.refreshConversations();
-        co_return true;
+        const QString semLapide;
+        co_return co_await _e._apagarConversa(std::move(id), false, semLapide);
     }
 
     QCoro::Task<> lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso) override {
@@ -117,10 +115,7 @@ public:
         const QString aparelho = esteAparelho();
         for (const Projeto& p : Projetos::instance().recentes()) {
             // A folder check is present when verified and not marked absent.
-            const bool presente = p.pastaEstado &&
-                                  p.pastaEstado->value("verificada_em", Json(0)).is_number() &&
-                                  p.pastaEstado->value("verificada_em", Json(0)).get<qint64>() > 0 &&
-                                  !p.pastaEstado->contains("ausente_desde");
+            const bool presente = p.pastaEstado && !p.pastaEstado->ausenteDesde;
             r.append(projeto::carimbarDonoDeProjetoLocalLegado(aparelho, presente, p).toSyncJson());
         }
         return r;

@@ -78,20 +78,21 @@ QCoro::Task<> AppState::_talvezLembrar(ProviderProfile perfil, QString modelo, C
         Store& store = Store::instance();
         if (!store.preferenciasCarregadas() || !store.memoriaAtiva()) co_return;
         const qint64 contador = store.memoriaContador() + 1;
-        if (contador < store.memoriaCada()) {
-            co_await store.setMemoriaContador(contador);
-            co_return;
-        }
+        co_await store.setMemoriaContador(contador);
+        if (contador < store.memoriaCada()) co_return;
+        // Before the extraction, so a failed one is not tried again at the next answer.
         co_await store.setMemoriaContador(0);
         const auto lida = co_await Db::instance().getConversation(conversa.id);
-        const Conversation c = lida.value_or(conversa);
+        if (!lida) co_return;
         const QList<Message> mensagensDaConversa = co_await Db::instance().listMessages(conversa.id);
         const QString chave = co_await keyOf(perfil.id);
         const int guardadas =
-            co_await Cerebro::instance().extrair(chave, mensagensDaConversa, modelo, c.title, perfil);
+            co_await Cerebro::instance().extrair(chave, mensagensDaConversa, modelo, lida->title, perfil);
         if (guardadas > 0) {
             quantidadeDeMemorias = co_await Db::instance().countMemorias(contaDasConversas());
             notificar();
+            assincrono::soltar([](AppState* e) -> QCoro::Task<> { co_await e->sincronizarMemorias(); }(this),
+                               QStringLiteral("sincronização de memória falhou: "));
         }
     } catch (...) {
         depuracao::escrever(QStringLiteral("memória falhou: ") +

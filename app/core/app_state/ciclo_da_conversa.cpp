@@ -1,0 +1,252 @@
+// Renaming a conversation (mirrored to its server copy), deleting it (confirmed by the
+// account first when it syncs) with every trace of it on this device, its public share
+// link, and a shared room's settings applied to the local conversation.
+
+#include "core/app_state/app_state.h"
+
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/diagnostico/falha_de_sync.h"
+#include "core/rede/transport_erro.h"
+#include "core/registros/ids.h"
+#include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
+#include "data/db.h"
+#include "sync/zu_sync.h"
+
+#include <algorithm>
+
+namespace {
+
+// The account and the owner a rename or an adjustment started under.
+struct Validade {
+    QString dono;
+    QString conta;
+    qint64 geracao = 0;
+};
+
+Validade validadeAgora(const AppState& e) {
+    return {e.contaDasConversas(), e.conta ? e.conta->id : QString(), Store::instance().geracaoContaLocal()};
+}
+
+bool aindaValida(const AppState& e, const Validade& v) {
+    const Validade agora = validadeAgora(e);
+    return agora.dono == v.dono && agora.conta == v.conta && agora.geracao == v.geracao;
+}
+
+bool deOutroDono(const Conversation& c, const QString& dono) {
+    const QString daConversa = app_state::normalizarDono(c.conta);
+    return !daConversa.isEmpty() && daConversa != dono;
+}
+
+QStringList ordenada(QStringList lista) {
+    lista.sort();
+    return lista;
+}
+
+} // namespace
+
+QCoro::Task<> AppState::renameConversation(QString id, QString nome) {
+    const Validade v = validadeAgora(*this);
+    std::optional<Conversation> lida = co_await Db::instance().getConversation(id);
+    if (!lida || !aindaValida(*this, v) || deOutroDono(*lida, v.dono)) co_return;
+    const QString titulo = nome.trimmed().isEmpty() ? QStringLiteral("Sem título") : nome.trimmed();
+    lida->title = titulo;
+    // Automatic titling leaves a named conversation alone.
+    lida->tituladaPorIa = true;
+    lida->updatedAt = app_state::nowMs();
+    co_await Db::instance().upsertConversation(*lida);
+    const QString remoto = lida->remoteId.value_or(QString());
+    if (aindaValida(*this, v) && !remoto.isEmpty() && syncProvider() &&
+        !espelho().remotaAusenteNoServidor(remoto)) {
+        // The mirror's write checks the account after every wait and keeps the revision.
+        co_await espelho().renomearNoServidor(*lida);
+        if (!aindaValida(*this, v)) co_return;
+    }
+    if (!aindaValida(*this, v)) co_return;
+    if (conversaAtual && conversaAtual->id == id) {
+        conversaAtual->title = titulo;
+        conversaAtual->tituladaPorIa = true;
+    }
+    co_await refreshConversations();
+}
+
+QCoro::Task<bool> AppState::_apagarConversa(QString id, bool noServidor, QString remoteTombstone) {
+    const std::optional<Conversation> conversa = co_await Db::instance().getConversation(id);
+
+    if (noServidor && conversa) {
+        const auto perfil = syncProvider();
+        if (!perfil) {
+            erroDeSincronia = idioma::t(
+                u"Não apaguei: conecte a conta para confirmar a exclusão em todos os aparelhos."_qs);
+            notificar();
+            co_return false;
+        }
+        std::optional<QString> erro;
+        try {
+            const QString chave = co_await keyOf(perfil->id);
+            const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+            QString idRemoto = conversa->remoteId.value_or(QString());
+            const bool proprio = !idRemoto.isEmpty();
+            if (!proprio) {
+                const std::optional<QString> vinculado = co_await cliente.vinculoConfirmado(id);
+                idRemoto = vinculado.value_or(QString());
+            }
+            if (!idRemoto.isEmpty()) {
+                // The revision guards only the conversation's own server copy.
+                const std::optional<qint64> revisao =
+                    proprio && conversa->revision > 0 ? std::optional(conversa->revision) : std::nullopt;
+                std::optional<LlmException> conflito;
+                try {
+                    co_await cliente.delete_(idRemoto, revisao);
+                } catch (const LlmException& e) {
+                    // Gone already counts as deleted.
+                    if (e.status == 409)
+                        conflito = e;
+                    else if (e.status != 404)
+                        throw;
+                }
+                if (conflito) co_await espelho()._apagarRemotaReaplicando(cliente, idRemoto, *conflito);
+            }
+        } catch (const LlmException& e) {
+            erro = e.status == 409
+                       ? idioma::t(u"A conversa estava mudando em outro aparelho e ainda não foi "
+                                   u"apagada. Tente apagar de novo em instantes."_qs)
+                       : idioma::t(u"Não apaguei: a conta não confirmou a exclusão. "_qs) + e.mensagem;
+        } catch (...) {
+            erro = idioma::t(u"Não apaguei: a conta não confirmou a exclusão. "_qs) +
+                   depuracao::textoDoErro(std::current_exception());
+        }
+        if (erro) {
+            erroDeSincronia = erro;
+            notificar();
+            co_return false;
+        }
+    }
+
+    // Sync never brings it back.
+    if (conversa && conversa->sincroniza)
+        co_await espelho()._marcarConversaApagada(*conversa, remoteTombstone);
+
+    if (conversaAtual && conversaAtual->id == id) {
+        stop();
+        conversaAtual.reset();
+        mensagens.clear();
+        co_await Store::instance().setActiveConversation(std::nullopt);
+    }
+
+    filas.remove(id);
+    filasParadas.remove(id);
+    resumosEmCurso.remove(id);
+    Store& s = Store::instance();
+    if (s.preferenciasCarregadas()) {
+        if (resumos.remove(id) > 0) co_await s.setResumosConversas(resumos);
+        MapaDeListas escolhas = s.mcpsPorConversa();
+        escolhas.remove(id);
+        co_await s.setMcpsPorConversa(escolhas);
+        MapaDeObjetos avisos = s.avisosMcp();
+        if (avisos.remove(id) > 0) co_await s.setAvisosMcp(avisos);
+        MapaDeListas cravados = s.mcpsCravados();
+        if (cravados.remove(id) > 0) co_await s.setMcpsCravados(cravados);
+    } else {
+        resumos.remove(id);
+    }
+
+    // No write of its live turn may land after the rows are gone.
+    if (const auto sessao = sessoes.take(id)) {
+        sessao->cancelada = true;
+        _encerrarFerramentasSemEsperar(sessao);
+        _cancelarTemporizadoresDaSessao(sessao);
+        if (sessao->fimDaResposta && !sessao->fimDaResposta->completado()) sessao->fimDaResposta->completar();
+        if (auto assinatura = std::exchange(sessao->assinatura, nullptr)) {
+            try {
+                co_await falha_de_sync::cancelarEmSilencio(assinatura.get());
+            } catch (...) {
+                // Its errors do not stop the deletion.
+            }
+        }
+        co_await sessao->filaDePersistencia.aguardar();
+    }
+
+    Terminais::instance().descartar(id);
+    co_await Db::instance().deleteConversation(id);
+    co_await refreshConversations();
+    co_return true;
+}
+
+QCoro::Task<Json> AppState::compartilharConversa() {
+    if (!conversaAtual) throw ErroDeEstado(idioma::t(u"Abra uma conversa primeiro."_qs));
+    const auto perfil = syncProvider();
+    if (!perfil) throw ErroDeEstado(idioma::t(u"Entre na sua conta para compartilhar uma conversa."_qs));
+    const QString id = conversaAtual->id;
+    QString idRemoto = conversaAtual->remoteId.value_or(QString());
+    const QString chave = co_await keyOf(perfil->id);
+    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    if (idRemoto.isEmpty()) {
+        const std::optional<QString> vinculado = co_await cliente.vinculo(id);
+        idRemoto = vinculado.value_or(QString());
+    }
+    if (idRemoto.isEmpty())
+        throw ErroDeEstado(idioma::t(u"Esta conversa ainda não subiu para a sua conta."_qs));
+    co_return co_await cliente.compartilhar(idRemoto);
+}
+
+QCoro::Task<> AppState::descompartilharConversa() {
+    const auto perfil = syncProvider();
+    if (!conversaAtual || !perfil) co_return;
+    const QString idRemoto = conversaAtual->remoteId.value_or(QString());
+    if (idRemoto.isEmpty()) co_return;
+    const QString chave = co_await keyOf(perfil->id);
+    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    co_await cliente.descompartilhar(idRemoto);
+}
+
+QCoro::Task<> AppState::ajustarConversaCompartilhada(QString id, std::optional<QStringList> mcps,
+                                                     std::optional<QString> modelo,
+                                                     std::optional<QString> thinking,
+                                                     std::optional<QString> webMode) {
+    const Validade v = validadeAgora(*this);
+    std::optional<Conversation> c = conversaAtual;
+    if (!c || c->id != id) c = co_await Db::instance().getConversation(id);
+    if (!c || !aindaValida(*this, v) || deOutroDono(*c, v.dono)) co_return;
+
+    bool mudou = false;
+    const auto perfil = syncProvider();
+    if (modelo && !modelo->trimmed().isEmpty() && perfil &&
+        !(c->providerId == perfil->id && c->model == modelo->trimmed())) {
+        c->providerId = perfil->id;
+        c->model = modelo->trimmed();
+        mudou = true;
+    }
+    static const QStringList kModosDeWeb = {u"auto"_qs, u"on"_qs, u"off"_qs};
+    if (webMode && kModosDeWeb.contains(*webMode) && *webMode != c->webMode) {
+        c->webMode = *webMode;
+        c->web = *webMode == u"on";
+        mudou = true;
+    }
+    if (thinking && !thinking->isEmpty() && *thinking != c->thinking) {
+        c->thinking = *thinking;
+        mudou = true;
+    }
+    if (mudou) {
+        co_await Db::instance().upsertConversation(*c);
+        if (conversaAtual && conversaAtual->id == id) conversaAtual = c;
+    }
+    if (!aindaValida(*this, v)) co_return;
+
+    bool cravou = false;
+    if (mcps) {
+        Store& s = Store::instance();
+        MapaDeListas cravados = s.preferenciasCarregadas() ? s.mcpsCravados() : MapaDeListas();
+        const QStringList antes = cravados.value(id);
+        const QSet<QString> novos(mcps->cbegin(), mcps->cend());
+        const QSet<QString> velhos(antes.cbegin(), antes.cend());
+        if (novos.size() != velhos.size() || !velhos.contains(novos)) {
+            cravados.insert(id, ordenada(*mcps));
+            if (s.preferenciasCarregadas()) co_await s.setMcpsCravados(cravados);
+            cravou = true;
+        }
+    }
+    if (!mudou && !cravou) co_return;
+    if (aindaValida(*this, v)) notificar();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The archived conversations of the current local account: loaded at start, loaded again
+// whenever the account or the set of archived ids changes, with a spinner while the
+// request runs, a retry after a failed one, and one row per conversation that opens it
+// or takes it out of the archive.
+
+#include "core/registros/models.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+class QToolButton;
+
+class ConversasArquivadasPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConversasArquivadasPage(QWidget* pai = nullptr);
+
+    // Loads the captured account's archived conversations again.
+    void _carregar();
+    // Every notification of the central state: reloads only when the account or the
+    // archived ids changed, and only while the page is on screen.
+    void _mudou();
+
+    // What the page shows now.
+    enum class Estado { carregando, falhou, vazia, lista };
+    Estado estado() const { return _estado; }
+    const QList<Conversation>& conversas() const { return _conversas; }
+    // The owner key and archived ids of the last load.
+    const QString& contaCapturada() const { return _conta; }
+    const QSet<QString>& idsCapturados() const { return _ids; }
+    // Times a load started (an empty archive counts, though it reads nothing).
+    int carregamentos() const { return _carregamentos; }
+
+    // A row's actions, as its buttons and menu call them.
+    void abrir(const QString& conversaId);
+    void desarquivar(const QString& conversaId);
+
+Q_SIGNALS:
+    // The conversation is open in the chat: whoever shows the page closes it.
+    void pediuFechar();
+
+protected:
+    void showEvent(QShowEvent* evento) override;
+
+private:
+    void _mostrar(Estado estado);
+    void _montarLinhas();
+    QWidget* _linha(const Conversation& conversa);
+
+    QString _conta;
+    QSet<QString> _ids;
+    QList<Conversation> _conversas;
+    quint64 _geracao = 0;
+    int _carregamentos = 0;
+    Estado _estado = Estado::carregando;
+
+    QStackedWidget* _pilha = nullptr;
+    QVBoxLayout* _linhas = nullptr;
+    QToolButton* _tentarDeNovo = nullptr;
+};

@@ -1,0 +1,111 @@
+#include "ui/navegacao/conversation_drawer_state.h"
+
+#include "core/base/assincrono.h"
+#include "core/base/relogio.h"
+#include "core/conversas/lista_de_conversas.h"
+#include "core/conversas/status_na_lista.h"
+#include "core/projetos/projeto.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/conexao_automatica.h"
+#include "sync/zu_sync.h"
+
+#include <QWidget>
+
+ConversationDrawerState::ConversationDrawerState(QWidget* gaveta, bool embutida)
+    : _gaveta(gaveta), _embutida(embutida) {}
+
+ConversationDrawerState::~ConversationDrawerState() {
+    if (_periodico) _periodico->parar();
+}
+
+void ConversationDrawerState::initState() {
+    AppState& e = AppState::instance();
+    contaDasLinhas = e.contaDasConversas();
+    trabalho = e.trabalhoDeTarefasNaLista();
+
+    connect(&Tarefas::instance(), &Tarefas::mudou, this, &ConversationDrawerState::_tarefasMudaram);
+    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this,
+            &ConversationDrawerState::_tarefasMudaram);
+    connect(&Projetos::instance(), &Projetos::mudou, this, &ConversationDrawerState::_projetosMudaram);
+    connect(&ConexaoAutomatica::instance(), &ConexaoAutomatica::mudou, this,
+            &ConversationDrawerState::_autoConexaoMudou);
+    connect(&StatusDasConversas::instance(), &StatusDasConversas::mudou, this,
+            &ConversationDrawerState::_mosaicoMudou);
+
+    // After the first frame: nothing of this holds up the drawer's first drawing.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _conferirPastas();
+            assincrono::soltar(_olharNuvem(), u"[gaveta] nuvem: "_qs);
+            if (_embutida) assincrono::soltar(AppState::instance().atualizarNaoLidas(), u"[gaveta] "_qs);
+        },
+        Qt::QueuedConnection);
+
+    _periodico = std::make_unique<relogio::Temporizador>();
+    _periodico->setRepetir(true);
+    connect(_periodico.get(), &relogio::Temporizador::disparou, this, [this] {
+        // In the background the tick does nothing.
+        if (AppState::instance().emPrimeiroPlano) _conferirPastas();
+    });
+    _periodico->iniciar(intervaloDaConferenciaMs);
+}
+
+void ConversationDrawerState::_conferirPastas() {
+    // Started, not awaited: a run in progress is shared.
+    assincrono::soltar(Projetos::instance().conferirPastas(), u"[gaveta] pastas: "_qs);
+}
+
+bool ConversationDrawerState::_naTela() const {
+    return _gaveta && _gaveta->isVisible();
+}
+
+void ConversationDrawerState::_reconstruirSeNaTela() {
+    if (_naTela()) Q_EMIT reconstruir();
+}
+
+void ConversationDrawerState::_tarefasMudaram() {
+    AppState& e = AppState::instance();
+    contaDasLinhas = e.contaDasConversas();
+    trabalho = e.trabalhoDeTarefasNaLista();
+    _reconstruirSeNaTela();
+}
+
+void ConversationDrawerState::_projetosMudaram() {
+    // Project headers and tabs depend on the registry; the counts do not.
+    linhas.invalidar();
+    abas.invalidar();
+    _reconstruirSeNaTela();
+}
+
+void ConversationDrawerState::_autoConexaoMudou() {
+    _reconstruirSeNaTela();
+}
+
+void ConversationDrawerState::_mosaicoMudou() {
+    _reconstruirSeNaTela();
+}
+
+QCoro::Task<> ConversationDrawerState::_olharNuvem() {
+    QPointer<ConversationDrawerState> self(this);
+    AppState& e = AppState::instance();
+    const bool emPasta = std::any_of(e.conversas.cbegin(), e.conversas.cend(),
+                                     [](const Conversation& c) { return !c.projeto.isEmpty(); });
+    if (!emPasta) co_return;
+    const auto perfil = e.syncProvider();
+    if (!perfil) co_return;
+    std::optional<QHash<QString, bool>> mapa;
+    try {
+        const QString chave = co_await e.keyOf(perfil->id);
+        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        const Json resposta = co_await cliente.nuvemSessoes();
+        mapa = lista_de_conversas::sessoesDaNuvem(resposta);
+    } catch (...) {
+        // A failed look-up shows no state on any header.
+        mapa = QHash<QString, bool>();
+    }
+    if (!self || !self->_naTela()) co_return;
+    self->sessoesDaNuvem = *mapa;
+    Q_EMIT self->reconstruir();
+}

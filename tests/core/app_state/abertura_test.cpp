@@ -1,0 +1,397 @@
+#include "core/app_state/lista_apoio.h"
+
+#include "core/diagnostico/log_local.h"
+#include "core/ferramentas/sugestoes_de_chat.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace lista_teste;
+
+namespace {
+
+class Abertura : public ListaTeste {
+public:
+    void SetUp() override {
+        ListaTeste::SetUp();
+        estado().provedores = {perfil(u"p1"_qs)};
+        SugestoesDeChat::instance().reiniciarParaTeste();
+        // Every notification records what was open at that moment.
+        QObject::connect(&estado(), &AppState::mudou, &contexto, [this] {
+            abertas << (estado().conversaAtual ? estado().conversaAtual->id : u"-"_qs);
+        });
+    }
+    static std::optional<QString> ativa() { return Store::instance().activeConversationId(); }
+    static std::optional<Conversation> lida(const QString& id) {
+        return aguardar(Db::instance().getConversation(id));
+    }
+    static void registrarProjeto(const QString& nome, const QString& caminho) {
+        Projeto p;
+        p.nome = nome;
+        p.caminho = caminho;
+        Projetos::instance().registrar(p);
+    }
+    QStringList abertas;
+    QObject contexto;
+};
+
+class AberturaComConta : public ListaComConta {};
+
+} // namespace
+
+TEST_F(Abertura, OfTwoOpeningsInQuickSuccessionOnlyTheSecondPublishes) {
+    guardar(u"a"_qs, {.mensagens = 200});
+    guardar(u"b"_qs);
+    auto primeira = estado().openConversation(u"a"_qs);
+    auto segunda = estado().openConversation(u"b"_qs);
+    aguardar(std::move(primeira));
+    aguardar(std::move(segunda));
+    girar();
+    EXPECT_EQ(estado().conversaAtual->id, u"b");
+    EXPECT_EQ(estado().mensagens.size(), 1);
+    EXPECT_EQ(abertas, QStringList{u"b"_qs}) << "a was never shown";
+    EXPECT_EQ(ativa(), std::optional(u"b"_qs));
+}
+
+TEST_F(Abertura, WorkerBackgroundAndOtherOwnersConversationsAreNotShown) {
+    guardar(u"pai"_qs);
+    Conversation filho = guardar(u"filho"_qs);
+    filho.conversaPaiId = u"pai"_qs;
+    filho.segundoPlano = true;
+    aguardar(Db::instance().upsertConversation(filho));
+    Conversation fundo = guardar(u"fundo"_qs);
+    fundo.segundoPlano = true;
+    aguardar(Db::instance().upsertConversation(fundo));
+    guardar(u"alheia"_qs, {.conta = u"Outro "_qs});
+    guardar(u"minha-maiuscula"_qs, {.conta = u" EU "_qs});
+    const struct {
+        const char* nome;
+        QString id;
+        std::optional<QString> aberta;
+    } casos[] = {
+        {"a worker opens its parent", u"filho"_qs, u"pai"_qs},
+        {"a background conversation without parent opens nothing", u"fundo"_qs, std::nullopt},
+        {"another owner's never opens", u"alheia"_qs, std::nullopt},
+        {"the owner key is compared trimmed and lower-cased", u"minha-maiuscula"_qs, u"minha-maiuscula"_qs},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        estado().conversaAtual.reset();
+        aguardar(estado().openConversation(c.id));
+        EXPECT_EQ(estado().conversaAtual ? std::optional(estado().conversaAtual->id) : std::nullopt,
+                  c.aberta);
+    }
+}
+
+TEST_F(Abertura, AStartedConversationOutsideProjectsLosesItsCodeFlag) {
+    const struct {
+        const char* nome;
+        QString projeto;
+        bool zu;
+        int mensagens;
+        bool codigoDepois;
+    } casos[] = {
+        {"repaired", QString(), false, 1, false},
+        {"still empty", QString(), false, 0, true},
+        {"in a project", u"app"_qs, false, 1, true},
+        {"in ZU mode", QString(), true, 1, true},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString id = u"c"_qs + QString::number(++n);
+        Conversation conv = guardar(id, {.projeto = c.projeto, .mensagens = c.mensagens});
+        conv.codigo = true;
+        conv.zu = c.zu;
+        aguardar(Db::instance().upsertConversation(conv));
+        aguardar(estado().openConversation(id));
+        ASSERT_TRUE(estado().conversaAtual);
+        EXPECT_EQ(estado().conversaAtual->codigo, c.codigoDepois);
+        EXPECT_EQ(lida(id)->codigo, c.codigoDepois);
+    }
+}
+
+TEST_F(Abertura, ASilentOpeningPublishesOnlyOverTheExpectedConversation) {
+    guardar(u"a"_qs);
+    guardar(u"b"_qs);
+    // Nothing open, none expected: it opens without telling anyone.
+    aguardar(estado()._abrirConversa(u"a"_qs, std::nullopt, false));
+    EXPECT_EQ(estado().conversaAtual->id, u"a");
+    EXPECT_TRUE(abertas.isEmpty());
+    EXPECT_EQ(ativa(), std::optional(u"a"_qs));
+    // Something else is open now.
+    aguardar(estado()._abrirConversa(u"b"_qs, std::nullopt, false));
+    EXPECT_EQ(estado().conversaAtual->id, u"a");
+    // A silent reload of the open conversation, not remembered as active.
+    aguardar(Store::instance().setActiveConversation(std::nullopt));
+    aguardar(estado().openConversation(u"a"_qs, false, false));
+    EXPECT_FALSE(ativa());
+}
+
+TEST_F(Abertura, AnUnknownIdClosesTheScreenWithoutRememberingIt) {
+    registrarProjeto(u"app"_qs, pasta.path());
+    guardar(u"a"_qs, {.projeto = u"app"_qs});
+    aguardar(estado().openConversation(u"a"_qs));
+    EXPECT_EQ(Projetos::instance().atual()->nome, u"app");
+    abertas.clear();
+    aguardar(estado().openConversation(u"nao-existe"_qs));
+    EXPECT_FALSE(estado().conversaAtual);
+    EXPECT_TRUE(estado().mensagens.isEmpty());
+    EXPECT_FALSE(Projetos::instance().atual());
+    EXPECT_TRUE(abertas.isEmpty());
+    EXPECT_EQ(ativa(), std::optional(u"a"_qs));
+}
+
+TEST_F(Abertura, StoredQueuedPromptsComeBackPaused) {
+    guardar(u"a"_qs);
+    aguardar(Db::instance().upsertMessage(usuario(u"a"_qs, u"depois"_qs, 50, models::statusNaFila)));
+    aguardar(estado().openConversation(u"a"_qs));
+    ASSERT_EQ(estado().filaDe(u"a"_qs).size(), 1);
+    EXPECT_EQ(estado().filasParadas.value(u"a"_qs).motivo, MotivoDaParada::reaberta);
+}
+
+TEST_F(Abertura, ANewChatReusesTheEmptyOneAndTakesTheDefaults) {
+    ASSERT_TRUE(aguardar(Store::instance().setDefaultThinking(u"high"_qs)));
+    const Conversation primeira = aguardar(estado().newConversation());
+    EXPECT_EQ(primeira.title, u"Nova conversa");
+    EXPECT_EQ(primeira.providerId, u"p1");
+    EXPECT_EQ(primeira.thinking, u"high");
+    EXPECT_EQ(primeira.conta, u"eu");
+    EXPECT_TRUE(primeira.sincroniza);
+    EXPECT_EQ(primeira.syncState, u"local");
+    EXPECT_TRUE(lida(primeira.id));
+    EXPECT_EQ(ativa(), std::optional(primeira.id));
+    const Conversation segunda = aguardar(estado().newConversation());
+    EXPECT_EQ(segunda.id, primeira.id);
+    const Conversation terceira = aguardar(estado().newConversation(std::nullopt, std::nullopt, false));
+    EXPECT_NE(terceira.id, primeira.id);
+    EXPECT_EQ(estado().conversaAtual->id, terceira.id);
+}
+
+TEST_F(Abertura, AnotherOwnersEmptyChatIsNotReused) {
+    Conversation alheia = conversa(u"alheia"_qs);
+    alheia.conta = u"outro"_qs;
+    alheia.updatedAt = relogio::agoraMs() + 1000;
+    aguardar(Db::instance().upsertConversation(alheia));
+    const Conversation nova = aguardar(estado().newConversation());
+    EXPECT_NE(nova.id, u"alheia");
+    EXPECT_EQ(nova.conta, u"eu");
+}
+
+TEST_F(Abertura, ANewChatInZuModeResetsTheDefault) {
+    ASSERT_TRUE(aguardar(Store::instance().setDefaultZu(true)));
+    const Conversation c = aguardar(estado().newConversation());
+    EXPECT_TRUE(c.zu);
+    EXPECT_FALSE(c.codigo);
+    EXPECT_FALSE(Store::instance().defaultZu());
+    EXPECT_TRUE(lida(c.id)->zu);
+}
+
+TEST_F(Abertura, ANewChatInAProjectIsInCodeMode) {
+    registrarProjeto(u"app"_qs, pasta.path());
+    const Conversation c = aguardar(estado().newConversation(u"app"_qs));
+    EXPECT_EQ(c.projeto, u"app");
+    EXPECT_TRUE(c.codigo);
+    EXPECT_TRUE(lida(c.id)->codigo);
+    EXPECT_EQ(Projetos::instance().atual()->nome, u"app");
+    // Reused in another place: the empty chat follows the new place.
+    Projetos::instance().fechar();
+    const Conversation solta = aguardar(estado().newConversation());
+    EXPECT_EQ(solta.id, c.id);
+    EXPECT_EQ(solta.projeto, u"");
+    EXPECT_FALSE(lida(c.id)->codigo);
+}
+
+TEST_F(Abertura, TheEmptyScreenForgetsTheOpenConversation) {
+    registrarProjeto(u"app"_qs, pasta.path());
+    guardar(u"a"_qs, {.projeto = u"app"_qs});
+    aguardar(estado().openConversation(u"a"_qs));
+    MapaDeListas escolhas{{QString(), {u"mcp-x"_qs}}, {u"a"_qs, {u"mcp-y"_qs}}};
+    ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(escolhas)));
+    ASSERT_TRUE(aguardar(Store::instance().setDefaultZu(true)));
+    estado().modoEscolhido.insert(QString());
+    const qint64 geracao = estado().geracaoDaAbertura;
+    estado().novoChat();
+    girar();
+    EXPECT_FALSE(estado().conversaAtual);
+    EXPECT_GT(estado().geracaoDaAbertura, geracao);
+    EXPECT_FALSE(estado().modoEscolhido.contains(QString()));
+    EXPECT_EQ(Store::instance().mcpsPorConversa(), (MapaDeListas{{u"a"_qs, {u"mcp-y"_qs}}}));
+    EXPECT_FALSE(Store::instance().defaultZu());
+    EXPECT_FALSE(Projetos::instance().atual());
+    EXPECT_FALSE(ativa());
+}
+
+TEST_F(Abertura, ASuggestionOpensATitledChatAndIsDismissed) {
+    SugestaoDeChat s{u"s1"_qs, u"Plano de estudos"_qs, u"Monte um plano"_qs, u""_qs, QString()};
+    SugestoesDeChat::instance().adicionar(u"origem"_qs, s);
+    const Conversation c = aguardar(estado().abrirSugestaoDeChat(s));
+    EXPECT_EQ(lida(c.id)->title, u"Plano de estudos");
+    EXPECT_TRUE(lida(c.id)->tituladaPorIa);
+    EXPECT_EQ(estado().conversaAtual->title, u"Plano de estudos");
+    EXPECT_TRUE(SugestoesDeChat::instance().de(u"origem"_qs).isEmpty());
+}
+
+TEST_F(Abertura, AProjectOpenedGoesToTheEmptyOpenConversation) {
+    const Conversation c = aguardar(estado().newConversation());
+    registrarProjeto(u"app"_qs, pasta.path());
+    aguardar(estado().adotarProjetoAberto(u"app"_qs));
+    EXPECT_EQ(estado().conversaAtual->projeto, u"app");
+    EXPECT_TRUE(lida(c.id)->codigo);
+    // A started one keeps its place.
+    guardar(u"iniciada"_qs);
+    aguardar(estado().openConversation(u"iniciada"_qs));
+    aguardar(estado().adotarProjetoAberto(u"outro"_qs));
+    EXPECT_EQ(lida(u"iniciada"_qs)->projeto, u"");
+}
+
+TEST_F(Abertura, ChoosingAProjectForAStartedChatOpensANewOne) {
+    registrarProjeto(u"app"_qs, pasta.path());
+    guardar(u"iniciada"_qs);
+    aguardar(estado().openConversation(u"iniciada"_qs));
+    aguardar(estado().definirProjetoDaConversa(u"app"_qs));
+    EXPECT_NE(estado().conversaAtual->id, u"iniciada");
+    EXPECT_EQ(estado().conversaAtual->projeto, u"app");
+    EXPECT_EQ(lida(u"iniciada"_qs)->projeto, u"");
+    // An empty one takes it itself.
+    const Conversation vazia = aguardar(estado().newConversation(std::nullopt, std::nullopt, false));
+    aguardar(estado().definirProjetoDaConversa(u"app"_qs));
+    EXPECT_EQ(estado().conversaAtual->id, vazia.id);
+    EXPECT_EQ(lida(vazia.id)->projeto, u"app");
+}
+
+TEST_F(Abertura, APlaceIsLockedOnceAConversationStarted) {
+    Conversation solta = conversa(u"solta"_qs);
+    Conversation comProjeto = conversa(u"com-projeto"_qs);
+    comProjeto.projeto = u"app"_qs;
+    Conversation zu = conversa(u"zu"_qs);
+    zu.zu = true;
+    EXPECT_FALSE(estado().lugarTravado(std::nullopt));
+    EXPECT_FALSE(estado().lugarTravado(solta));
+    EXPECT_TRUE(estado().lugarTravado(comProjeto));
+    EXPECT_TRUE(estado().lugarTravado(zu));
+    // The open one only once it has messages.
+    estado().conversaAtual = comProjeto;
+    EXPECT_FALSE(estado().lugarTravado(comProjeto));
+    estado().mensagens = {usuario(comProjeto.id, u"oi"_qs, 1)};
+    EXPECT_TRUE(estado().lugarTravado(comProjeto));
+}
+
+TEST_F(Abertura, MovingAConversationBetweenPlaces) {
+    registrarProjeto(u"app"_qs, pasta.path());
+    ASSERT_TRUE(aguardar(Store::instance().setPastas({u"ideias"_qs, u"trabalho"_qs})));
+    guardar(u"no-app"_qs, {.projeto = u"app"_qs});
+    guardar(u"solta"_qs);
+    guardar(u"na-pasta"_qs, {.projeto = u"ideias"_qs});
+    const struct {
+        const char* nome;
+        QString id;
+        QString para;
+        QString depois;
+        bool codigo;
+    } casos[] = {
+        {"a project keeps a started conversation", u"no-app"_qs, u"ideias"_qs, u"app"_qs, false},
+        {"a loose one is filed", u"solta"_qs, u"trabalho"_qs, u"trabalho"_qs, true},
+        {"between chat folders it may move", u"na-pasta"_qs, u"trabalho"_qs, u"trabalho"_qs, true},
+        {"and out of a folder", u"na-pasta"_qs, QString(), QString(), false},
+        {"but not into a project", u"solta"_qs, u"app"_qs, u"trabalho"_qs, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        aguardar(estado().moverParaProjeto(c.id, c.para));
+        EXPECT_EQ(lida(c.id)->projeto, c.depois);
+        if (c.depois != u"app") EXPECT_EQ(lida(c.id)->codigo, c.codigo);
+    }
+    // The open conversation before its first message moves into the project.
+    const Conversation vazia = aguardar(estado().newConversation(std::nullopt, std::nullopt, false));
+    aguardar(estado().moverParaProjeto(vazia.id, u"app"_qs));
+    EXPECT_EQ(estado().conversaAtual->projeto, u"app");
+    EXPECT_TRUE(estado().conversaAtual->codigo);
+    EXPECT_EQ(Projetos::instance().atual()->nome, u"app");
+}
+
+TEST_F(AberturaComConta, ALinkToAConversationDeletedHereAsksNothing) {
+    aguardar(estado().espelho()._guardarLapides(u"local-x"_qs, u"srv-apagada"_qs));
+    EXPECT_FALSE(aguardar(estado().abrirConversaPorLink(u"srv-apagada"_qs)));
+    EXPECT_EQ(pedidosAoServidor(), 0);
+}
+
+TEST_F(AberturaComConta, ALinkOpensALocalConversationByEitherId) {
+    Conversation c = guardar(u"local-1"_qs);
+    c.remoteId = u"srv-1"_qs;
+    aguardar(Db::instance().upsertConversation(c));
+    EXPECT_TRUE(aguardar(estado().abrirConversaPorLink(u"srv-1"_qs)));
+    EXPECT_EQ(estado().conversaAtual->id, u"local-1");
+    estado().conversaAtual.reset();
+    EXPECT_TRUE(aguardar(estado().abrirConversaPorLink(u"local-1"_qs)));
+    EXPECT_EQ(pedidosAoServidor(), 0);
+}
+
+TEST_F(AberturaComConta, ALinkToAnUnknownServerConversationFetchesAndOpensIt) {
+    conta.por(Json{
+        {"id", "srv-9"},
+        {"title", "Do celular"},
+        {"model", "zu"},
+        {"created_at", 1'699'999'000},
+        {"updated_at", 1'699'999'100},
+        {"revision", 4},
+        {"client_id", ""},
+        {"messages",
+         Json::array(
+             {{{"id", "u1"}, {"role", "user"}, {"content", "Oi"}, {"created_at", 1'699'999'010}},
+              {{"id", "a1"}, {"role", "assistant"}, {"content", "Olá!"}, {"created_at", 1'699'999'020}}})}});
+    EXPECT_TRUE(aguardar(estado().abrirConversaPorLink(u"srv-9"_qs)));
+    EXPECT_EQ(pedidos("GET", u"/conversations/srv-9"_qs), 1);
+    ASSERT_TRUE(estado().conversaAtual);
+    EXPECT_EQ(estado().conversaAtual->remoteId, std::optional(u"srv-9"_qs));
+    EXPECT_EQ(estado().conversaAtual->title, u"Do celular");
+    EXPECT_EQ(estado().mensagens.size(), 2);
+}
+
+TEST_F(AberturaComConta, AFailedFetchIsLoggedAndAnswersFalse) {
+    conta.falhar("GET", u"/v1/zu/conversations/srv-x"_qs, {500});
+    EXPECT_FALSE(aguardar(estado().abrirConversaPorLink(u"srv-x"_qs)));
+    LogLocal::instance().esperarTudoParaTeste();
+    QFile arquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_qs));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    bool achou = false;
+    for (const QByteArray& linha : arquivo.readAll().split('\n')) {
+        const auto j = json::tentarLer(linha);
+        if (!j || j->value("evento", "") != "deep_link_conversa_falhou") continue;
+        achou = true;
+        EXPECT_EQ(j->value("nivel", ""), "aviso");
+        EXPECT_EQ((*j)["dados"]["conversa"], "srv-x");
+        EXPECT_FALSE((*j)["dados"]["erro"].get<std::string>().empty());
+    }
+    EXPECT_TRUE(achou);
+    // Signed out: no request at all.
+    estado().provedores = {perfil(u"p1"_qs)};
+    conta.servidor.limparPedidos();
+    EXPECT_FALSE(aguardar(estado().abrirConversaPorLink(u"srv-y"_qs)));
+    EXPECT_EQ(pedidosAoServidor(), 0);
+}
+
+TEST_F(AberturaComConta, AServerUpdateOfTheOpenConversationReloadsItsMessages) {
+    Conversation c = guardar(u"local-1"_qs);
+    c.remoteId = u"srv-1"_qs;
+    c.revision = 1;
+    aguardar(Db::instance().upsertConversation(c));
+    aguardar(estado().openConversation(u"local-1"_qs));
+    ASSERT_EQ(estado().mensagens.size(), 1);
+    conta.por(Json{
+        {"id", "srv-1"},
+        {"title", "local-1"},
+        {"created_at", 1'699'999'000},
+        {"updated_at", 1'700'000'100},
+        {"revision", 2},
+        {"client_id", "local-1"},
+        {"messages",
+         Json::array(
+             {{{"id", "u1"}, {"role", "user"}, {"content", "Oi"}, {"created_at", 1'699'999'010}},
+              {{"id", "a1"}, {"role", "assistant"}, {"content", "Olá"}, {"created_at", 1'699'999'020}}})}});
+    const ProviderProfile perfil = *estado().syncProvider();
+    const ZeViru cliente(perfil.baseUrl, u"chave-1"_qs);
+    aguardar(estado()._puxarUma(perfil, cliente, u"srv-1"_qs, 2));
+    EXPECT_EQ(estado().conversaAtual->id, u"local-1");
+    EXPECT_EQ(estado().mensagens.size(), 2);
+}

@@ -1,0 +1,328 @@
+#include "core/app_state/lista_apoio.h"
+
+#include "core/conversas/estado_da_pasta.h"
+
+using namespace lista_teste;
+
+namespace {
+
+const qint64 kBase = 1'600'000'000'000;
+
+} // namespace
+
+TEST_F(ListaTeste, OnlyTheLaterOfTwoOverlappingRefreshesPublishes) {
+    for (int i = 0; i < 12; ++i)
+        guardar(u"c"_qs + QString::number(i), {.em = kBase + i});
+    QSignalSpy mudou(&estado(), &AppState::mudou);
+    auto primeira = estado().refreshConversations();
+    // The search changes while the first refresh waits for the database.
+    estado().busca = u"c1"_qs;
+    auto segunda = estado().refreshConversations();
+    aguardar(std::move(primeira));
+    aguardar(std::move(segunda));
+    EXPECT_EQ(ids(), (QStringList{u"c11"_qs, u"c10"_qs, u"c1"_qs}));
+    EXPECT_EQ(mudou.count(), 1) << "the first refresh published nothing";
+}
+
+TEST_F(ListaTeste, APageHoldsFiftyAndTellsThatMoreExist) {
+    for (int i = 0; i < 51; ++i)
+        guardar(u"c"_qs + QString::number(i), {.em = kBase + i});
+    aguardar(estado().refreshConversations());
+    EXPECT_EQ(estado().conversas.size(), 50);
+    EXPECT_TRUE(estado().temMaisConversas);
+    EXPECT_EQ(estado().conversas.first().id, u"c50");
+    aguardar(estado().carregarMais());
+    EXPECT_EQ(estado().limiteDaLista, 100);
+    EXPECT_EQ(estado().conversas.size(), 51);
+    EXPECT_FALSE(estado().temMaisConversas);
+    // A new search starts again at one page.
+    aguardar(estado().search(u"  c4  "_qs));
+    EXPECT_EQ(estado().busca, u"c4");
+    EXPECT_EQ(estado().limiteDaLista, 50);
+}
+
+TEST_F(ListaTeste, RowsGroupFoldersPinnedFirstAndLooseLast) {
+    ASSERT_TRUE(aguardar(Store::instance().setPastas({u"vazia"_qs, u"notas"_qs})));
+    ASSERT_TRUE(aguardar(Store::instance().setOrdemPastas({u"app"_qs})));
+    Projeto app;
+    app.nome = u"app"_qs;
+    app.caminho = pasta.path();
+    Projetos::instance().registrar(app);
+    guardar(u"solta"_qs, {.em = kBase + 5});
+    guardar(u"fixa-no-app"_qs, {.projeto = u"app"_qs, .em = kBase + 4, .fixada = true});
+    guardar(u"no-app"_qs, {.projeto = u"app"_qs, .em = kBase + 3});
+    guardar(u"nota"_qs, {.projeto = u"notas"_qs, .em = kBase + 2});
+    // Collapsing the loose group is ignored; a folder collapses.
+    estado().gruposRecolhidos = {u"p:"_qs, u"p:notas"_qs};
+    aguardar(estado().refreshConversations());
+    EXPECT_EQ(linhas(), (QStringList{u"#fixadas(1)"_qs, u"fixa-no-app"_qs, u"#p:app(1)"_qs, u"no-app"_qs,
+                                     u"#p:vazia(0)"_qs, u"#p:notas(1)+"_qs, u"#p:(1)"_qs, u"solta"_qs}));
+    EXPECT_EQ(estado().contagemPorProjeto,
+              (QMap<QString, int>{{u""_qs, 1}, {u"app"_qs, 2}, {u"notas"_qs, 1}}));
+    EXPECT_EQ(estado().chatsSoltos, 1);
+    EXPECT_EQ(estado().projetosComConversas, (QSet<QString>{u"app"_qs, u"notas"_qs}));
+    EXPECT_EQ(estado().contaDosProjetosComConversas, u"eu");
+}
+
+TEST_F(ListaTeste, ArchivedAndOtherOwnersConversationsStayOut) {
+    guardar(u"minha"_qs, {.em = kBase + 3});
+    guardar(u"arquivada"_qs, {.projeto = u"app"_qs, .em = kBase + 2});
+    guardar(u"sem-dono"_qs, {.em = kBase + 1, .conta = QString()});
+    guardar(u"alheia"_qs, {.em = kBase + 4, .conta = u"outro"_qs});
+    guardar(u"vazia"_qs, {.em = kBase + 5, .mensagens = 0});
+    aguardar(estado().definirConversaArquivada(u"arquivada"_qs, true));
+    EXPECT_EQ(ids(), (QStringList{u"minha"_qs, u"sem-dono"_qs}));
+    EXPECT_EQ(estado().contagemPorProjeto, (QMap<QString, int>{{u""_qs, 2}}));
+    // Another account's conversation is never archived from here.
+    aguardar(estado().definirConversaArquivada(u"alheia"_qs, true));
+    EXPECT_FALSE(Store::instance().conversasArquivadas().contains(u"alheia"_qs));
+    aguardar(estado().definirConversaArquivada(u"arquivada"_qs, false));
+    EXPECT_EQ(ids(), (QStringList{u"minha"_qs, u"arquivada"_qs, u"sem-dono"_qs}));
+}
+
+TEST_F(ListaTeste, ARefreshStartedUnderAnotherOwnerPublishesNothing) {
+    guardar(u"minha"_qs);
+    QSignalSpy mudou(&estado(), &AppState::mudou);
+    auto refresh = estado().refreshConversations();
+    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_qs)));
+    aguardar(std::move(refresh));
+    EXPECT_TRUE(estado().conversas.isEmpty());
+    EXPECT_FALSE(estado().projetosComConversas);
+    EXPECT_EQ(mudou.count(), 0);
+}
+
+TEST_F(ListaTeste, TheTabsFilterTheListAndAnUnchangedFilterDoesNotReload) {
+    guardar(u"solta"_qs, {.em = kBase + 3});
+    guardar(u"a1"_qs, {.projeto = u"a"_qs, .em = kBase + 2});
+    guardar(u"b1"_qs, {.projeto = u"b"_qs, .em = kBase + 1});
+    FiltroDaLista soA;
+    soA.projetos = {u"a"_qs};
+    estado().limiteDaLista = 100;
+    aguardar(estado().filtrarLista(soA));
+    EXPECT_EQ(ids(), QStringList{u"a1"_qs});
+    EXPECT_EQ(estado().limiteDaLista, 50);
+    EXPECT_EQ(estado().filtroPublicado, std::optional(soA));
+    FiltroDaLista comSoltas = soA;
+    comSoltas.incluirChatSolto = true;
+    aguardar(estado().filtrarLista(comSoltas));
+    EXPECT_EQ(ids(), (QStringList{u"solta"_qs, u"a1"_qs}));
+    QSignalSpy mudou(&estado(), &AppState::mudou);
+    aguardar(estado().filtrarLista(comSoltas));
+    EXPECT_EQ(mudou.count(), 0);
+    aguardar(estado().filtrarLista(std::nullopt));
+    EXPECT_EQ(ids().size(), 3);
+}
+
+TEST_F(ListaTeste, SixExpandedFoldersGrowAfterAPublishAndTheSeventhWaits) {
+    // A full page of newer loose chats, and eight folders of older ones, one collapsed:
+    // seven expanded folders miss conversations.
+    for (int i = 0; i < 50; ++i)
+        guardar(u"solta"_qs + QString::number(i), {.em = kBase + 1000 + i});
+    for (int f = 1; f <= 8; ++f)
+        for (int k = 0; k < 2; ++k)
+            guardar(QStringLiteral("f%1-%2").arg(f).arg(k),
+                    {.projeto = QStringLiteral("f%1").arg(f), .em = kBase + f * 10 + k});
+    // A collapsed folder is never grown.
+    estado().gruposRecolhidos = {u"p:f3"_qs};
+    aguardar(estado().refreshConversations());
+    const auto daPasta = [](int f) {
+        int n = 0;
+        for (const Conversation& c : estado().conversas)
+            n += c.projeto == QStringLiteral("f%1").arg(f);
+        return n;
+    };
+    // The walk ends by recomputing the rows once the sixth group grew.
+    ate([&] { return linhas().contains(u"#p:f7(2)"_qs); });
+    girar();
+    for (int f : {1, 2, 4, 5, 6, 7, 8})
+        EXPECT_EQ(daPasta(f), f == 8 ? 0 : 2) << "f" << f;
+    EXPECT_EQ(daPasta(3), 0);
+    EXPECT_EQ(estado().pastasCompletadas.size(), 6);
+    EXPECT_FALSE(estado().pastasCompletadas.contains(u"p:f8"_qs));
+    // The page stays sorted newest first.
+    EXPECT_TRUE(std::is_sorted(
+        estado().conversas.cbegin(), estado().conversas.cend(),
+        [](const Conversation& a, const Conversation& b) { return a.updatedAt > b.updatedAt; }));
+    // Nothing of the eighth is on the page, so it has no header yet.
+    EXPECT_FALSE(linhas().join(u',').contains(u"#p:f8"_qs));
+
+    // Collapsing and expanding the eighth completes it.
+    aguardar(estado().alternarGrupo(u"p:f8"_qs));
+    EXPECT_TRUE(estado().grupoRecolhido(u"p:f8"_qs));
+    EXPECT_TRUE(Store::instance().gruposRecolhidos().contains(u"p:f8"_qs));
+    aguardar(estado().alternarGrupo(u"p:f8"_qs));
+    EXPECT_EQ(daPasta(8), 2);
+    EXPECT_TRUE(linhas().contains(u"#p:f8(2)"_qs));
+}
+
+TEST_F(ListaTeste, ProjectGroupingIsTheOnlyChoice) {
+    estado().agrupamento = models::Agrupamento::data;
+    guardar(u"a"_qs, {.projeto = u"x"_qs});
+    aguardar(estado().refreshConversations());
+    aguardar(estado().definirAgrupamento());
+    EXPECT_EQ(estado().agrupamento, models::Agrupamento::projeto);
+    EXPECT_EQ(Store::instance().agrupamentoSalvo(), std::optional(u"projeto"_qs));
+    EXPECT_EQ(linhas(), (QStringList{u"#p:x(1)"_qs, u"a"_qs}));
+}
+
+TEST_F(ListaComConta, CreatingAFolderStampsItAfterItsDeletion) {
+    Store& s = Store::instance();
+    const qint64 agora = agoraSeg();
+    const struct {
+        const char* nome;
+        std::optional<qint64> apagada;
+        qint64 esperado;
+    } casos[] = {
+        {"never deleted", std::nullopt, agora},
+        {"deleted a second in the future", agora + 1, agora + 2},
+        {"deleted this very second", agora, agora + 1},
+        {"deleted long ago", agora - 100, agora},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString nome = u"pasta"_qs + QString::number(++n);
+        MapaDeInteiros apagadas = s.pastasApagadas();
+        if (c.apagada) apagadas.insert(nome, *c.apagada);
+        ASSERT_TRUE(aguardar(s.setPastasApagadas(apagadas)));
+        aguardar(estado().criarPasta(u"  "_qs + nome + u" "_qs));
+        EXPECT_TRUE(s.pastas().contains(nome));
+        EXPECT_EQ(s.pastasEm().value(nome), c.esperado);
+    }
+    EXPECT_TRUE(linhas().contains(u"#p:pasta1(0)"_qs));
+    ate([&] {
+        return pedidos("PUT", u"/espaco"_qs) + pedidos("GET", u"/espaco"_qs) > 0 &&
+               estado().espelho().ocioso();
+    });
+
+    // An existing name changes nothing and asks for no sync.
+    girar();
+    conta.servidor.limparPedidos();
+    const MapaDeInteiros antes = s.pastasEm();
+    QSignalSpy mudou(&estado(), &AppState::mudou);
+    aguardar(estado().criarPasta(u"pasta1"_qs));
+    aguardar(estado().criarPasta(u"   "_qs));
+    girar();
+    EXPECT_EQ(s.pastasEm(), antes);
+    EXPECT_EQ(s.pastas().count(u"pasta1"_qs), 1);
+    EXPECT_EQ(mudou.count(), 0);
+    EXPECT_EQ(pedidosAoServidor(), 0);
+}
+
+TEST_F(ListaTeste, ForgettingAProjectStampsItsDeletionAfterItsLastChange) {
+    Store& s = Store::instance();
+    Projeto p;
+    p.nome = u"velho"_qs;
+    Projetos::instance().registrar(p);
+    ASSERT_TRUE(aguardar(
+        s.preferencias().gravar(u"projetos_em"_qs, QStringLiteral(R"({"velho":%1})").arg(agoraSeg() + 5))));
+    aguardar(estado().esquecerConexao(p));
+    EXPECT_EQ(s.projetosApagados().value(u"velho"_qs), agoraSeg() + 6);
+    EXPECT_FALSE(Projetos::instance().porNome(u"velho"_qs));
+}
+
+TEST_F(ListaTeste, AProjectIsArchivedOnlyWhenItsFolderHasBeenGoneAWeekAndNothingUsesIt) {
+    guardar(u"usada"_qs, {.projeto = u"usado"_qs});
+    const qint64 agora = relogio::agoraMs();
+    const auto projeto = [](const QString& nome, std::optional<EstadoDaPasta> estado) {
+        Projeto p;
+        p.nome = nome;
+        p.pastaEstado = estado;
+        return p;
+    };
+    const EstadoDaPasta semana{agora, agora - 604'800'000};
+    // Before the first refresh nothing is known.
+    EXPECT_FALSE(estado().projetoEstaArquivado(projeto(u"sumido"_qs, semana)));
+    aguardar(estado().refreshConversations());
+    estado().projetosUsadosNaConta = {u"na-conta"_qs};
+    Conversation aberta = conversa(u"aberta"_qs);
+    aberta.projeto = u"aberto"_qs;
+    estado().conversaAtual = aberta;
+    const struct {
+        const char* nome;
+        Projeto projeto;
+        bool arquivado;
+    } casos[] = {
+        {"gone exactly a week", projeto(u"sumido"_qs, semana), true},
+        {"one millisecond short", projeto(u"sumido"_qs, EstadoDaPasta{agora, agora - 604'799'999}), false},
+        {"its folder has conversations", projeto(u"usado"_qs, semana), false},
+        {"the open conversation's project", projeto(u"aberto"_qs, semana), false},
+        {"the account's workspace names it", projeto(u"na-conta"_qs, semana), false},
+        {"no folder state", projeto(u"sumido"_qs, std::nullopt), false},
+        {"folder found", projeto(u"sumido"_qs, EstadoDaPasta{agora, std::nullopt}), false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(estado().projetoEstaArquivado(c.projeto), c.arquivado);
+    }
+    // The loaded set belongs to another owner now.
+    estado().contaDosProjetosComConversas = u"outro"_qs;
+    EXPECT_FALSE(estado().projetoEstaArquivado(projeto(u"sumido"_qs, semana)));
+}
+
+TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
+    Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"invisivel"; });
+    const auto tarefa = [](const QString& id, const QString& conversa, models::EstadoTarefa e,
+                           const QString& dono) {
+        Tarefa t;
+        t.id = id;
+        t.conversaId = conversa;
+        t.estado = e;
+        t.donoLocal = dono;
+        return t;
+    };
+    using E = models::EstadoTarefa;
+    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    // Newest first.
+    Tarefas::instance()._definirParaTeste({
+        tarefa(u"t1"_qs, u"rodando"_qs, E::rodando, QString()),
+        tarefa(u"t2"_qs, u"falhou"_qs, E::falhou, dono),
+        tarefa(u"t3"_qs, u"falhou"_qs, E::terminou, dono), // older: the newest decides
+        tarefa(u"t4"_qs, u"parou"_qs, E::parada, QString()),
+        tarefa(u"t5"_qs, u"alheia"_qs, E::rodando, u"outro-dono"_qs),
+        tarefa(u"t6"_qs, u"invisivel"_qs, E::rodando, QString()),
+        tarefa(u"t7"_qs, u"rodando"_qs, E::falhou, QString()),
+    });
+    MissaoLonga m;
+    m.conversaId = u"missao"_qs;
+    m.estado = EstadoMissaoLonga::aguardandoRede;
+    MissaoLonga pausada;
+    pausada.conversaId = u"pausada"_qs;
+    pausada.estado = EstadoMissaoLonga::pausada;
+    MissoesLongas::instance()._definirParaTeste({m, pausada});
+
+    using T = TrabalhoNaLista;
+    const AppState::TrabalhoPorConversa tarefas = estado().trabalhoDeTarefasNaLista();
+    EXPECT_EQ(tarefas, (AppState::TrabalhoPorConversa{{u"rodando"_qs, T::rodando},
+                                                      {u"falhou"_qs, T::falhou},
+                                                      {u"parou"_qs, T::parado},
+                                                      {u"missao"_qs, T::rodando}}));
+
+    // A queue with a stop reason is not running work; a generating session is.
+    const auto comFila = estado()._sessaoDe(u"com-fila"_qs);
+    estado().filas[u"com-fila"_qs].append(usuario(u"com-fila"_qs, u"x"_qs, 1, models::statusNaFila));
+    estado().filasParadas.insert(u"com-fila"_qs, ParadaDaFila{QString(), MotivoDaParada::interrompida});
+    const auto gerando = estado()._sessaoDe(u"gerando"_qs);
+    gerando->gerando = true;
+    const auto falhou = estado()._sessaoDe(u"parou"_qs);
+    falhou->trabalhoNaLista = T::falhou;
+    const AppState::TrabalhoPorConversa conversas = estado().trabalhoDasConversasNaLista(tarefas);
+    EXPECT_FALSE(conversas.contains(u"com-fila"_qs));
+    EXPECT_EQ(conversas.value(u"gerando"_qs), T::rodando);
+    EXPECT_EQ(conversas.value(u"parou"_qs), T::falhou);
+    EXPECT_EQ(estado().quantidadeConversasComTrabalhoAtivo(), 1);
+    estado().filasParadas.clear();
+    EXPECT_EQ(estado().trabalhoDasConversasNaLista(tarefas).value(u"com-fila"_qs), T::rodando);
+    EXPECT_EQ(estado().quantidadeConversasComTrabalhoAtivo(), 2);
+
+    // Projects: the page's, then the account's; running wins over failed over stopped.
+    guardar(u"parou"_qs, {.projeto = u"app"_qs});
+    guardar(u"falhou"_qs, {.projeto = u"app"_qs});
+    guardar(u"rodando"_qs, {.projeto = u"site"_qs});
+    aguardar(estado().refreshConversations());
+    estado().projetoDaConversaNoEspaco.insert(u"missao"_qs, u"conta"_qs);
+    const auto projetos = estado().trabalhoDosProjetosNaLista(tarefas);
+    EXPECT_EQ(projetos, (QHash<QString, TrabalhoNaLista>{
+                            {u"app"_qs, T::falhou}, {u"site"_qs, T::rodando}, {u"conta"_qs, T::rodando}}));
+    gerando->gerando = false;
+}

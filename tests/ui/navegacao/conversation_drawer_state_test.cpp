@@ -1,0 +1,203 @@
+#include "ui/navegacao/conversation_drawer_state.h"
+
+#include "apoio/cofre_na_memoria.h"
+#include "apoio/conta_simulada.h"
+#include "apoio/impressao.h"
+#include "apoio/tarefa.h"
+#include "core/base/relogio.h"
+#include "core/conversas/status_na_lista.h"
+#include "core/projetos/projeto.h"
+#include "core/tarefas/tarefas.h"
+#include "data/db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FiacaoDaGaveta : public ::testing::Test {
+public:
+    void SetUp() override {
+        relogio::RelogioManual::instalar();
+        QFile::remove(Store::caminhoDasPreferencias());
+        Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+        apoio::aguardar(Store::instance().init());
+        Db::reiniciarParaTeste({pasta.path()});
+        e().reiniciarParaTeste();
+        Projetos::instance().reiniciarParaTeste();
+        Tarefas::instance().reiniciarParaTeste();
+        ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
+        gaveta.resize(300, 600);
+        gaveta.show();
+    }
+    void TearDown() override {
+        estado.reset();
+        e().reiniciarParaTeste();
+        Projetos::instance().reiniciarParaTeste();
+        Db::reiniciarParaTeste();
+        relogio::RelogioManual::desinstalar();
+    }
+    static AppState& e() { return AppState::instance(); }
+    void entrar() {
+        ProviderProfile p;
+        p.id = u"p1"_qs;
+        p.name = u"Conta"_qs;
+        p.baseUrl = conta.base();
+        p.model = u"m"_qs;
+        p.zuSync = true;
+        e().provedores = {p};
+        apoio::aguardar(Store::instance().writeKey(u"p1"_qs, u"chave-1"_qs));
+    }
+    static void umaConversa(const QString& projeto) {
+        Conversation c(u"c1"_qs, u"c1"_qs, u"p1"_qs, u"m"_qs, 1, 1, u"eu"_qs);
+        c.projeto = projeto;
+        e().conversas = {c};
+    }
+    void iniciar(bool embutida = false) {
+        estado = std::make_unique<ConversationDrawerState>(&gaveta, embutida);
+        reconstrucoes = std::make_unique<QSignalSpy>(estado.get(), &ConversationDrawerState::reconstruir);
+        estado->initState();
+    }
+    // Lets the after-first-frame work run to its end.
+    void assentar() {
+        apoio::girarAte([] { return false; }, 100);
+    }
+    int pedidosDaNuvem() const { return conta.pedidos("GET", u"/ssh-nuvem/sessoes"_qs); }
+    static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
+
+    QTemporaryDir pasta;
+    apoio::ContaSimulada conta;
+    QWidget gaveta;
+    std::unique_ptr<ConversationDrawerState> estado;
+    std::unique_ptr<QSignalSpy> reconstrucoes;
+};
+
+} // namespace
+
+TEST_F(FiacaoDaGaveta, NoConversationInAFolderMeansNoCloudLookUp) {
+    entrar();
+    umaConversa(QString());
+    iniciar();
+    assentar();
+    EXPECT_EQ(pedidosDaNuvem(), 0);
+    EXPECT_TRUE(estado->sessoesDaNuvem.isEmpty());
+}
+
+TEST_F(FiacaoDaGaveta, ASignedOutPersonGetsNoCloudLookUp) {
+    umaConversa(u"servidor"_qs);
+    iniciar();
+    assentar();
+    EXPECT_EQ(conta.servidor.pedidos().size(), 0);
+}
+
+TEST_F(FiacaoDaGaveta, TheCloudSessionsFillTheMapAndAFailureEmptiesIt) {
+    entrar();
+    umaConversa(u"servidor"_qs);
+    conta.sessoesDaNuvem = Json{{"data", Json::array({{{"host", "vps-1.lumora"}, {"estado", "ligada"}},
+                                                      {{"host", "vps-2.lumora"}, {"estado", "parada"}}})}};
+    iniciar();
+    ASSERT_TRUE(apoio::girarAte([&] { return !estado->sessoesDaNuvem.isEmpty(); }));
+    EXPECT_EQ(estado->sessoesDaNuvem,
+              (QHash<QString, bool>{{u"vps-1.lumora"_qs, true}, {u"vps-2.lumora"_qs, false}}));
+    EXPECT_GE(reconstrucoes->count(), 1);
+    EXPECT_EQ(pedidosDaNuvem(), 1);
+
+    conta.servidor.roteirizar("GET", u"/ssh-nuvem/sessoes"_qs, apoio::Roteiro::json(503, "{}"));
+    const int antes = reconstrucoes->count();
+    apoio::aguardar(estado->_olharNuvem());
+    EXPECT_TRUE(estado->sessoesDaNuvem.isEmpty());
+    EXPECT_EQ(reconstrucoes->count(), antes + 1);
+}
+
+TEST_F(FiacaoDaGaveta, FoldersAreCheckedAfterTheFirstFrameAndEveryMinuteInTheForeground) {
+    Projeto p;
+    p.nome = u"app"_qs;
+    p.caminho = pasta.path();
+    Projetos::instance().registrar(p);
+    const auto verificada = [] {
+        const auto estadoDaPasta = Projetos::instance().porNome(u"app"_qs)->pastaEstado;
+        return estadoDaPasta ? estadoDaPasta->verificadaEm : 0;
+    };
+    const qint64 inicio = relogio::agoraMs();
+    iniciar();
+    EXPECT_EQ(verificada(), 0) << "nothing before the first frame";
+    ASSERT_TRUE(apoio::girarAte([&] { return verificada() == inicio; }));
+
+    // In the background the ticks do nothing.
+    e().emPrimeiroPlano = false;
+    avancar(60'000);
+    avancar(60'000);
+    assentar();
+    EXPECT_EQ(verificada(), inicio);
+
+    // The first tick back in the foreground checks again.
+    e().emPrimeiroPlano = true;
+    avancar(60'000);
+    ASSERT_TRUE(apoio::girarAte([&] { return verificada() == inicio + 180'000; }));
+}
+
+TEST_F(FiacaoDaGaveta, AChangeOfProjectsRecomputesRowsAndTabsButNotCounts) {
+    iniciar();
+    int linhas = 0, contagens = 0, abas = 0;
+    const QList<models::LinhaDaLista> fonteDasLinhas = e().linhas;
+    const QMap<QString, int> fonteDasContagens = e().contagemPorProjeto;
+    const QList<Conversation> fonteDasAbas = e().conversas;
+    const auto obterTudo = [&] {
+        estado->linhas.obter(fonteDasLinhas, {1}, [&] {
+            ++linhas;
+            return QList<models::LinhaDaLista>();
+        });
+        estado->contagens.obter(fonteDasContagens, {1}, [&] {
+            ++contagens;
+            return QList<int>{3};
+        });
+        estado->abas.obter(fonteDasAbas, {1}, [&] {
+            ++abas;
+            return QList<AbaDaGaveta>{{u"Tudo"_qs, 0, 3}};
+        });
+    };
+    obterTudo();
+    obterTudo();
+    EXPECT_EQ(linhas + contagens + abas, 3);
+    const int antes = reconstrucoes->count();
+    Projeto p;
+    p.nome = u"novo"_qs;
+    Projetos::instance().registrar(p);
+    EXPECT_EQ(reconstrucoes->count(), antes + 1);
+    obterTudo();
+    EXPECT_EQ(linhas, 2);
+    EXPECT_EQ(abas, 2);
+    EXPECT_EQ(contagens, 1);
+}
+
+TEST_F(FiacaoDaGaveta, ChangesRebuildOnlyWhileOnScreen) {
+    iniciar();
+    assentar();
+    Tarefa t;
+    t.id = u"t1"_qs;
+    t.conversaId = u"c1"_qs;
+    t.estado = models::EstadoTarefa::rodando;
+    Tarefas::instance().definirVisibilidade([](const QString&) { return true; });
+    const int antes = reconstrucoes->count();
+    Tarefas::instance()._definirParaTeste({t});
+    EXPECT_EQ(estado->trabalho.value(u"c1"_qs), TrabalhoNaLista::rodando);
+    EXPECT_EQ(reconstrucoes->count(), antes + 1);
+
+    gaveta.hide();
+    Q_EMIT Tarefas::instance().mudou();
+    Q_EMIT StatusDasConversas::instance().mudou();
+    EXPECT_EQ(reconstrucoes->count(), antes + 1);
+    EXPECT_EQ(estado->trabalho.value(u"c1"_qs), TrabalhoNaLista::rodando) << "still captured while hidden";
+}
+
+TEST_F(FiacaoDaGaveta, ThePermanentSidePanelRefreshesTheUnreadCount) {
+    entrar();
+    conta.servidor.roteirizar("GET", u"/v1/zu/inbox"_qs, apoio::Roteiro::json(200, R"({"nao_lidas":4})"));
+    iniciar(true);
+    ASSERT_TRUE(apoio::girarAte([] { return AppState::instance().naoLidas == 4; }));
+}
