@@ -54,6 +54,28 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<circle cx="12" cy="12" r="9" fill="COR"/><path d="M8 12.3l2.7 2.7L16.2 9.5" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"avancar")
         return R"(<path d="M9 5l7 7-7 7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"anexar")
+        return R"(<path d="M20 11.5l-7.8 7.8a5 5 0 0 1-7.1-7.1l8.5-8.5a3.3 3.3 0 0 1 4.7 4.7l-8.5 8.5a1.7 1.7 0 0 1-2.4-2.4l7.8-7.8" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"enviar")
+        return R"(<path d="M12 19V5M6 11l6-6 6 6" fill="none" stroke="COR" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"atualizar")
+        return R"(<path d="M20 12a8 8 0 1 1-2.3-5.7M20 4v5h-5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"imagem")
+        return R"(<rect x="3" y="5" width="18" height="14" rx="2" fill="none" stroke="COR" stroke-width="2"/><circle cx="9" cy="10" r="1.6" fill="COR"/><path d="M4 17l5-5 4 4 3-3 4 4" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"documento")
+        return R"(<path d="M6 3h8l4 4v14H6z M14 3v4h4" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"artigo")
+        return R"(<rect x="4" y="3" width="16" height="18" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M8 8h8M8 12h8M8 16h5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"pasta")
+        return R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5H10l2 2h7.5A1.5 1.5 0 0 1 21 8.5v9a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"chaves")
+        return R"(<path d="M9 4c-2 0-3 1-3 3v2c0 1.5-1 2.5-2.5 3C5 12.5 6 13.5 6 15v2c0 2 1 3 3 3M15 4c2 0 3 1 3 3v2c0 1.5 1 2.5 2.5 3-1.5.5-2.5 1.5-2.5 3v2c0 2-1 3-3 3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"conversa")
+        return R"(<path d="M4 5h16v11H9l-5 4z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"link")
+        return R"(<path d="M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1 1M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1-1" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"raio")
+        return R"(<path d="M13 2L4 14h7l-1 8 9-12h-7z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "core/ferramentas/ferramentas.h"
 
+#include "core/base/depuracao.h"
+#include "core/ferramentas/leitor_de_pagina.h"
 #include "core/registros/models_lista.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
@@ -190,4 +192,23 @@ QCoro::Task<RespostaFerramenta> Ferramentas::atender(PedidoFerramenta pedido, QS
                                                 : listarPasta(pedido, *projeto);
     }
     co_return resultado(pedido, false, idioma::t(u"Ferramenta desconhecida: "_qs) + pedido.nome, pedido.nome);
+}
+
+QCoro::Task<RespostaFerramenta> Ferramentas::executar(QString nome, Json argumentos, QString conversaId) {
+    Q_UNUSED(conversaId)
+    PedidoFerramenta pedido;
+    pedido.nome = nome;
+    pedido.argumentos = argumentos;
+    if (nome != u"ler_pagina"_qs)
+        co_return resultado(pedido, false, idioma::t(u"Ferramenta desconhecida: "_qs) + nome, nome);
+    const QString url = argumentoTexto(pedido, "url");
+    try {
+        QString texto = co_await LeitorDePagina::ler(url);
+        co_return resultado(pedido, true, std::move(texto), u"Lendo"_qs, url);
+    } catch (const FalhaLeituraPagina& f) {
+        co_return resultado(pedido, false, f.mensagem(), u"Lendo"_qs, url);
+    } catch (...) {
+        co_return resultado(pedido, false, depuracao::textoDoErro(std::current_exception()), u"Lendo"_qs,
+                            url);
+    }
 }

@@ -39,6 +39,9 @@ public:
     QCoro::Task<RespostaFerramenta> atender(PedidoFerramenta pedido, QString conversaId,
                                             std::optional<Projeto> projeto, QString nomeDoProjeto,
                                             QString turnoId);
+    // One tool by name outside a turn, for the composer's page mentions: so far only
+    // "ler_pagina" ({"url"}); any other name answers a failed result. Never throws.
+    QCoro::Task<RespostaFerramenta> executar(QString nome, Json argumentos, QString conversaId);
     // The conversation whose terminal and tasks a call uses.
     QString conversaDeExecucao(const QString& conversaId) const { return conversaId; }
 

@@ -109,6 +109,9 @@ public:
     QStringList ids() const { return _terminais.keys(); }
     // Closes and disconnects every terminal and empties the registry.
     void fecharTodos();
+    // Reconnects the SSH terminals whose connection dropped (back in the foreground), with
+    // the key file or password kept on this device; each failure is a debug line per host.
+    QCoro::Task<> religarCaidos();
 
 private:
     Terminais() = default;

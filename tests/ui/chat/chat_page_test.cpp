@@ -1,0 +1,482 @@
+#include "ui/chat/chat_page.h"
+
+#include "apoio/captura.h"
+#include "apoio/servidor_simulado.h"
+#include "core/app_state/estado_apoio.h"
+#include "core/atualizacoes/updater.h"
+#include "core/projetos/atalhos_compositor.h"
+#include "ui/ajustes/settings_page.h"
+#include "ui/base/tema.h"
+#include "ui/chat/atalhos_compositor_view.h"
+#include "ui/chat/mencoes_compositor.h"
+#include "ui/chat/preparo_de_anexos.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/navegador.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Message resposta(const QString& conversa, const QString& texto, qint64 em,
+                 const QString& modelo = u"modelo-a"_s, const char* status = models::statusConcluida) {
+    Message m(app_state::newId(), conversa, u"assistant"_s, {ContentPart::text(texto)}, em, em);
+    m.status = QString::fromLatin1(status);
+    m.model = modelo;
+    return m;
+}
+
+// The chat page of the main window on a real central state, store and database, with
+// the model stood in by the scripted transport and the update server by a loopback
+// stand-in that has no manifest.
+class PaginaDoChat : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        ComandosSalvos::reiniciarParaTeste();
+        atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
+        Updater::instance().reiniciarParaTeste();
+        Updater::instance().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
+        navegador = std::make_unique<Navegador>();
+        pagina = new ChatPage(false);
+        navegador->definirInicio(pagina);
+        navegador->resize(1100, 720);
+        navegador->show();
+        avisos = std::make_unique<QSignalSpy>(pagina.data(), &ChatPage::avisou);
+        girar();
+    }
+    void TearDown() override {
+        avisos.reset();
+        navegador.reset();
+        AvisoNoTopo::esconderAvisos();
+        girar();
+        Updater::instance().pararDeVigiar();
+        ComandosSalvos::reiniciarParaTeste();
+        TurnoDoDono::TearDown();
+    }
+
+    Conversation abrir(const QString& id) {
+        Conversation c = nova(id);
+        aguardar(Db::instance().upsertConversation(c));
+        estado().conversaAtual = c;
+        estado().mensagens = mensagensDe(id);
+        estado().notificar();
+        return c;
+    }
+    void digitar(const QString& texto) {
+        pagina->entrada()->setFocus();
+        pagina->entrada()->setPlainText(texto);
+        pagina->entrada()->moveCursor(QTextCursor::End);
+    }
+    void teclar(Qt::Key tecla, Qt::KeyboardModifiers mod = Qt::NoModifier) {
+        QTest::keyClick(pagina->entrada(), tecla, mod);
+    }
+    QString composto() const { return pagina->entrada()->toPlainText(); }
+    QList<Message> doUsuario(const QString& id) {
+        QList<Message> saida;
+        for (const Message& m : mensagensDe(id))
+            if (m.role == u"user"_s) saida << m;
+        return saida;
+    }
+    QString ultimoAviso() const { return avisos->isEmpty() ? QString() : avisos->last().at(0).toString(); }
+    bool ultimoErro() const { return !avisos->isEmpty() && avisos->last().at(1).toBool(); }
+    QLabel* faixaDeAviso() const { return navegador->findChild<QLabel*>(u"aviso-no-topo"_s); }
+    static void pausar(const QString& id) {
+        estado().filasParadas.insert(id, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
+    }
+    // A real file for the attachment preparation.
+    QString arquivo(const QString& nome, const QByteArray& conteudo, qint64 tamanho = -1) {
+        const QString caminho = QDir(pasta.path()).filePath(nome);
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(conteudo);
+        if (tamanho >= 0) f.resize(tamanho);
+        return caminho;
+    }
+
+    apoio::ServidorSimulado atualizacoes;
+    std::unique_ptr<Navegador> navegador;
+    QPointer<ChatPage> pagina;
+    std::unique_ptr<QSignalSpy> avisos;
+};
+
+} // namespace
+
+TEST(RespostaVisual, AnswerGroupsTheirTextAndTheMostAdvancedCopy) {
+    const qint64 dia = QDateTime(QDate(2026, 3, 10), QTime(12, 0)).toMSecsSinceEpoch();
+    const qint64 outroDia = QDateTime(QDate(2026, 3, 11), QTime(12, 0)).toMSecsSinceEpoch();
+    struct Caso {
+        const char* nome;
+        Message anterior;
+        Message atual;
+        bool continua;
+    };
+    Message pergunta = resposta(u"c"_s, u"p"_s, dia);
+    pergunta.role = u"user"_s;
+    const QList<Caso> casos = {
+        {"same model, same day", resposta(u"c"_s, u"a"_s, dia), resposta(u"c"_s, u"b"_s, dia + 1), true},
+        {"models differ", resposta(u"c"_s, u"a"_s, dia), resposta(u"c"_s, u"b"_s, dia, u"outro"_s), false},
+        {"one model empty", resposta(u"c"_s, u"a"_s, dia, QString()), resposta(u"c"_s, u"b"_s, dia), true},
+        {"another day", resposta(u"c"_s, u"a"_s, dia), resposta(u"c"_s, u"b"_s, outroDia), false},
+        {"previous failed", resposta(u"c"_s, u"a"_s, dia, u"modelo-a"_s, models::statusFalhou),
+         resposta(u"c"_s, u"b"_s, dia), false},
+        {"current blocked", resposta(u"c"_s, u"a"_s, dia),
+         resposta(u"c"_s, u"b"_s, dia, u"modelo-a"_s, models::statusBloqueada), false},
+        {"current cancelled", resposta(u"c"_s, u"a"_s, dia),
+         resposta(u"c"_s, u"b"_s, dia, u"modelo-a"_s, models::statusCancelada), false},
+        {"after a prompt", pergunta, resposta(u"c"_s, u"b"_s, dia), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(chat_page::continuaRespostaVisual(&c.anterior, c.atual), c.continua);
+    }
+    EXPECT_FALSE(chat_page::continuaRespostaVisual(nullptr, resposta(u"c"_s, u"b"_s, dia)));
+
+    const QList<Message> grupo = {pergunta, resposta(u"c"_s, u"primeira"_s, dia),
+                                  resposta(u"c"_s, QString(), dia), resposta(u"c"_s, u"terceira"_s, dia)};
+    EXPECT_EQ(chat_page::textoDaRespostaVisual(grupo, 3), u"primeira\n\nterceira"_s);
+    EXPECT_EQ(chat_page::textoDaRespostaVisual(grupo, 1), u"primeira"_s);
+    EXPECT_EQ(chat_page::textoDaRespostaVisual(grupo, -1), QString());
+    EXPECT_EQ(chat_page::textoDaRespostaVisual(grupo, 4), QString());
+
+    Message guardada = resposta(u"c"_s, u"texto longo já salvo"_s, dia, u"m"_s, models::statusStreaming);
+    Message viva = guardada;
+    viva.parts = {ContentPart::text(u"curto"_s)};
+    EXPECT_EQ(chat_page::mensagemMaisAvancadaVisual(guardada, viva).text(), u"texto longo já salvo"_s);
+    guardada.status = QString::fromLatin1(models::statusBloqueada);
+    EXPECT_EQ(chat_page::mensagemMaisAvancadaVisual(guardada, viva).text(), u"curto"_s);
+    guardada.status = QString::fromLatin1(models::statusConcluida);
+    viva.parts = {ContentPart::text(u"bem mais longo que o salvo"_s)};
+    EXPECT_EQ(chat_page::mensagemMaisAvancadaVisual(guardada, viva).status, u"completed"_s);
+    Message outra = viva;
+    outra.id = u"outra"_s;
+    EXPECT_EQ(chat_page::mensagemMaisAvancadaVisual(guardada, outra).id, u"outra"_s);
+}
+
+TEST(RespostaVisual, AnAnswerOnceSeenFinishedNeverStreamsAgain) {
+    EstadoVisualMonotonicoDaConversa estado;
+    Message m = resposta(u"c"_s, u"oi"_s, 1, u"m"_s, models::statusStreaming);
+    EXPECT_TRUE(estado.estaTransmitindo(m, true));
+    EXPECT_FALSE(estado.estaTransmitindo(m, false));
+    m.status = QString::fromLatin1(models::statusConcluida);
+    EXPECT_FALSE(estado.estaTransmitindo(m, true));
+    // A stale copy of the same id, streaming again.
+    m.status = QString::fromLatin1(models::statusStreaming);
+    EXPECT_FALSE(estado.estaTransmitindo(m, true));
+    Message bloqueada = resposta(u"c"_s, u"x"_s, 1, u"m"_s, models::statusBloqueada);
+    EXPECT_FALSE(estado.estaTransmitindo(bloqueada, true));
+    Message pergunta = resposta(u"c"_s, u"x"_s, 1, u"m"_s, models::statusStreaming);
+    pergunta.role = u"user"_s;
+    EXPECT_FALSE(estado.estaTransmitindo(pergunta, true));
+}
+
+TEST(RespostaVisual, TheDesktopLifecycleNeverCountsATrayWindowAsPaused) {
+    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationActive), EstadoDoApp::resumed);
+    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationInactive), EstadoDoApp::inactive);
+    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationHidden), EstadoDoApp::hidden);
+    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationSuspended), EstadoDoApp::paused);
+}
+
+TEST_F(PaginaDoChat, BlanksDoNothingAndEnterSendsAPrompt) {
+    const Conversation c = abrir(u"c1"_s);
+    digitar(u"   \n  "_s);
+    teclar(Qt::Key_Return);
+    girar();
+    EXPECT_TRUE(doUsuario(c.id).isEmpty());
+    EXPECT_TRUE(avisos->isEmpty());
+
+    digitar(u"pergunta"_s);
+    teclar(Qt::Key_Return);
+    ate([&] { return !estado()._algoAndando() && estado().mensagens.size() == 2; });
+    EXPECT_EQ(composto(), QString());
+    ASSERT_EQ(doUsuario(c.id).size(), 1);
+    EXPECT_EQ(doUsuario(c.id).first().text(), u"pergunta"_s);
+    girar();
+    // The history shows the prompt and the answer through the row builder.
+    auto* linhaDaResposta = pagina->findChild<QFrame*>(u"linha-"_s + estado().mensagens.last().id);
+    ASSERT_TRUE(linhaDaResposta);
+    EXPECT_EQ(linhaDaResposta->findChild<QLabel*>(u"texto"_s)->text(), u"feito"_s);
+    EXPECT_FALSE(pagina->findChild<QLabel*>(u"conversa-vazia"_s)->isVisible());
+
+    // Shift+Enter breaks the line; with "send_on_enter" off, Enter does too.
+    digitar(u"linha"_s);
+    teclar(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(composto(), u"linha\n"_s);
+    ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"send_on_enter"_s, false)));
+    teclar(Qt::Key_Return);
+    girar();
+    EXPECT_EQ(composto(), u"linha\n\n"_s);
+    EXPECT_EQ(doUsuario(c.id).size(), 1);
+}
+
+TEST_F(PaginaDoChat, WithoutAProviderTheSettingsOpenOnTheAccountAndTheTextStays) {
+    estado().provedores.clear();
+    digitar(u"olá"_s);
+    teclar(Qt::Key_Return);
+    girar();
+    auto* ajustes = qobject_cast<SettingsPage*>(navegador->paginaAtual());
+    ASSERT_TRUE(ajustes);
+    EXPECT_EQ(ajustes->secao(), u"conta"_s);
+    EXPECT_EQ(composto(), u"olá"_s);
+}
+
+TEST_F(PaginaDoChat, AFullQueueGivesBackTheTypedCommandAndAPausedQueueSaysSo) {
+    const Conversation c = abrir(u"c1"_s);
+    apoio::aguardar(ComandosSalvos::instance().salvar(QString(), u"revisar"_s, u"Revise: {{argumento}}"_s));
+    pausar(c.id);
+    digitar(u"/revisar meu texto"_s);
+    teclar(Qt::Key_Return, Qt::ControlModifier);
+    ate([&] { return !avisos->isEmpty(); });
+    EXPECT_EQ(ultimoAviso(), u"Entrou na fila — mas a fila está em pausa. Toque em Continuar."_s);
+    EXPECT_FALSE(ultimoErro());
+    EXPECT_EQ(composto(), QString());
+    ASSERT_EQ(estado().filaDe(c.id).size(), 1);
+    EXPECT_EQ(estado().filaDe(c.id).first().text(), u"Revise: meu texto"_s);
+
+    for (int i = 1; i < 15; ++i)
+        enfileirar(c, u"pedido "_s + QString::number(i));
+    digitar(u"/revisar outro"_s);
+    teclar(Qt::Key_Return);
+    ate([&] { return avisos->size() == 2; });
+    EXPECT_EQ(ultimoAviso(), u"A fila está cheia (15). Espere terminar ou limpe a fila."_s);
+    EXPECT_TRUE(ultimoErro());
+    EXPECT_EQ(composto(), u"/revisar outro"_s);
+    ASSERT_TRUE(faixaDeAviso());
+    EXPECT_EQ(faixaDeAviso()->property("fundo").value<QColor>(), tema::atual().cores().erro);
+    apoio::salvarCaptura(navegador.get(), u"chat_fila_cheia_claro"_s);
+}
+
+TEST_F(PaginaDoChat, ASendDuringPreparationWaitsAndGoesOutByItself) {
+    const Conversation c = abrir(u"c1"_s);
+    const QString notas = arquivo(u"notas.txt"_s, "anotações da reunião\n");
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(notas)});
+    ASSERT_TRUE(pagina->preparo()->ocupado());
+    digitar(u"resuma o anexo"_s);
+    teclar(Qt::Key_Return);
+    ASSERT_TRUE(pagina->pendente());
+    EXPECT_TRUE(pagina->findChild<QWidget*>(u"envio-aguardando"_s)->isVisible());
+    EXPECT_EQ(composto(), u"resuma o anexo"_s);
+
+    ate([&] { return doUsuario(c.id).size() == 1; });
+    EXPECT_FALSE(pagina->pendente());
+    const Message enviada = doUsuario(c.id).first();
+    EXPECT_EQ(enviada.text(), u"resuma o anexo"_s);
+    ASSERT_EQ(enviada.docs().size(), 1);
+    EXPECT_EQ(enviada.docs().first().nome(), u"notas.txt"_s);
+    EXPECT_TRUE(enviada.docs().first().lido());
+    EXPECT_EQ(composto(), QString());
+    EXPECT_TRUE(pagina->anexos().isEmpty());
+}
+
+TEST_F(PaginaDoChat, AWaitingSendIsDroppedAfterAConversationSwitchOrAFailedAttachment) {
+    const Conversation c = abrir(u"c1"_s);
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"a.txt"_s, "a\n"))});
+    digitar(u"primeiro"_s);
+    teclar(Qt::Key_Return);
+    ASSERT_TRUE(pagina->pendente());
+    const Conversation outra = abrir(u"c2"_s);
+    ate([&] { return !pagina->preparo()->ocupado(); });
+    girar();
+    EXPECT_FALSE(pagina->pendente());
+    EXPECT_TRUE(doUsuario(c.id).isEmpty());
+    EXPECT_TRUE(doUsuario(outra.id).isEmpty());
+    EXPECT_EQ(composto(), u"primeiro"_s);
+    EXPECT_TRUE(avisos->isEmpty());
+    EXPECT_EQ(pagina->anexos().size(), 1);
+
+    // A file over the ceiling fails its preparation: the waiting send goes with a notice.
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"enorme.txt"_s, "x", 20'971'521))});
+    teclar(Qt::Key_Return);
+    ASSERT_TRUE(pagina->pendente());
+    ate([&] { return !pagina->pendente(); });
+    EXPECT_EQ(ultimoAviso(), u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s);
+    EXPECT_TRUE(ultimoErro());
+    ASSERT_EQ(pagina->preparo()->itens().size(), 1);
+    EXPECT_EQ(pagina->preparo()->itens().first()->erro(), u"enorme.txt: passa do teto de 20 MB."_s);
+    // While it stays failed, a send is refused at once.
+    teclar(Qt::Key_Return);
+    girar();
+    EXPECT_EQ(avisos->size(), 2);
+    EXPECT_TRUE(doUsuario(outra.id).isEmpty());
+}
+
+TEST_F(PaginaDoChat, AFailedMentionKeepsTheComposerAndASuccessfulOneTravelsAsAPart) {
+    const Conversation c = abrir(u"c1"_s);
+    const Conversation irma = [&] {
+        Conversation x = nova(u"irma"_s);
+        x.title = u"Plano de viagem"_s;
+        aguardar(Db::instance().upsertConversation(x));
+        aguardar(Db::instance().upsertMessage(usuario(x.id, u"ir para Lisboa"_s, app_state::nowMs())));
+        return x;
+    }();
+    const MencaoPrompt bloqueada{
+        TipoMencao::url, u"https://exemplo.com/?q=1"_s, u"https://exemplo.com/?q=1"_s, {}, {}, {}};
+    pagina->controlador()->adicionar(bloqueada);
+    digitar(u"veja isto"_s);
+    teclar(Qt::Key_Return);
+    ate([&] { return !avisos->isEmpty(); });
+    EXPECT_EQ(ultimoAviso(),
+              u"Não consegui preparar a mensagem. Seu texto continua na caixa. Revise os anexos antes "
+              u"de tentar novamente."_s);
+    EXPECT_TRUE(ultimoErro());
+    EXPECT_EQ(composto(), u"veja isto"_s);
+    EXPECT_EQ(pagina->controlador()->mencoes().size(), 1);
+    EXPECT_FALSE(pagina->preparandoMencoes());
+
+    pagina->controlador()->remover(bloqueada);
+    pagina->controlador()->adicionar(MencaoPrompt{TipoMencao::conversa, irma.id, irma.title, {}, {}, {}});
+    teclar(Qt::Key_Return);
+    ate([&] { return doUsuario(c.id).size() == 1; });
+    const Message enviada = doUsuario(c.id).first();
+    ASSERT_EQ(enviada.parts.size(), 2);
+    EXPECT_EQ(enviada.parts[1].type(), u"mencao"_s);
+    EXPECT_TRUE(enviada.parts[1].text()->contains(u"ir para Lisboa"_s));
+    EXPECT_TRUE(pagina->controlador()->mencoes().isEmpty());
+}
+
+TEST_F(PaginaDoChat, TheListStopsFollowingWhenTheReaderGoesBackAndResumesNearTheEnd) {
+    const Conversation c = abrir(u"longa"_s);
+    const qint64 t0 = app_state::nowMs();
+    QList<Message> muitas;
+    for (int i = 0; i < 40; ++i) {
+        Message m =
+            i % 2
+                ? resposta(c.id, u"resposta "_s + QString::number(i) + u"\nsegunda linha\nterceira"_s, t0 + i)
+                : usuario(c.id, u"pergunta "_s + QString::number(i), t0 + i);
+        aguardar(Db::instance().upsertMessage(m));
+    }
+    estado().mensagens = mensagensDe(c.id);
+    estado().notificar();
+    girar();
+    QScrollBar* barra = pagina->historico()->verticalScrollBar();
+    ASSERT_GT(barra->maximum(), 500);
+    EXPECT_EQ(barra->value(), barra->maximum());
+    EXPECT_TRUE(pagina->seguindoFim());
+
+    // A wheel turn towards the start: the reader went back.
+    QWheelEvent roda(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(pagina->historico()->viewport(), &roda);
+    EXPECT_FALSE(pagina->seguindoFim());
+    barra->setValue(barra->maximum() - 300);
+    estado().notificar();
+    girar();
+    EXPECT_EQ(barra->value(), barra->maximum() - 300);
+
+    // A scroll that ends far from the end keeps it so; one that ends within 120 px follows.
+    relogio::RelogioManual::atual()->avancar(200);
+    EXPECT_FALSE(pagina->seguindoFim());
+    barra->setValue(barra->maximum() - 100);
+    barra->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    relogio::RelogioManual::atual()->avancar(200);
+    EXPECT_TRUE(pagina->seguindoFim());
+
+    // Rows already built are kept when nothing in them changed.
+    const int construidas = pagina->linhasConstruidas();
+    estado().notificar();
+    girar();
+    EXPECT_EQ(pagina->linhasConstruidas(), construidas);
+}
+
+TEST_F(PaginaDoChat, TheAppLifecycleMovesTheForegroundFlagAndTheUpdateWatch) {
+    struct Caso {
+        EstadoDoApp estado;
+        bool primeiroPlano;
+    };
+    for (const Caso& c : {Caso{EstadoDoApp::inactive, false}, Caso{EstadoDoApp::hidden, false},
+                          Caso{EstadoDoApp::resumed, true}, Caso{EstadoDoApp::paused, false}}) {
+        pagina->_aoMudarCicloDeVida(c.estado);
+        EXPECT_EQ(estado().emPrimeiroPlano, c.primeiroPlano);
+    }
+    // Paused with automatic updates on: the watch goes on; with them off it stops.
+    pagina->_aoMudarCicloDeVida(EstadoDoApp::resumed);
+    EXPECT_TRUE(Updater::instance().vigiando());
+    pagina->_aoMudarCicloDeVida(EstadoDoApp::paused);
+    EXPECT_TRUE(Updater::instance().vigiando());
+    ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"auto_update"_s, false)));
+    pagina->_aoMudarCicloDeVida(EstadoDoApp::paused);
+    EXPECT_FALSE(Updater::instance().vigiando());
+    girar();
+}
+
+TEST_F(PaginaDoChat, ThePageAsAPersonSeesIt) {
+    const Conversation c = abrir(u"vista"_s);
+    const qint64 t0 = app_state::nowMs();
+    aguardar(Db::instance().upsertMessage(
+        usuario(c.id, u"Pode resumir o relatório de vendas do trimestre?"_s, t0)));
+    aguardar(Db::instance().upsertMessage(resposta(
+        c.id, u"Claro. As vendas cresceram 12% no trimestre, puxadas pela linha de cafés especiais."_s,
+        t0 + 1)));
+    aguardar(Db::instance().upsertMessage(
+        resposta(c.id, u"No próximo trimestre, vale olhar os custos de frete."_s, t0 + 2)));
+    estado().mensagens = mensagensDe(c.id);
+    estado().notificar();
+    pagina->controlador()->adicionar(MencaoPrompt{
+        TipoMencao::arquivo, u"src/vendas.csv"_s, u"src/vendas.csv"_s, u"src/vendas.csv"_s, {}, u"/p"_s});
+    digitar(u"Compare com o ano passado"_s);
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"planilha-2025.csv"_s, "a,b\n1,2\n"))});
+    ate([&] { return !pagina->preparo()->ocupado(); });
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"enorme.txt"_s, "x", 20'971'521))});
+    ate([&] { return pagina->preparo()->temErro(); });
+    girar();
+    // The continued answer has no author line of its own.
+    EXPECT_TRUE(
+        pagina->findChild<QFrame*>(u"linha-"_s + estado().mensagens[1].id)->findChild<QLabel*>(u"autor"_s));
+    EXPECT_FALSE(
+        pagina->findChild<QFrame*>(u"linha-"_s + estado().mensagens[2].id)->findChild<QLabel*>(u"autor"_s));
+    apoio::salvarCaptura(navegador.get(), u"chat_pagina_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    estado().notificar();
+    girar();
+    apoio::salvarCaptura(navegador.get(), u"chat_pagina_escuro"_s);
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+TEST_F(PaginaDoChat, TheShortcutMenuIsDrivenFromTheKeyboard) {
+    abrir(u"menu"_s);
+    for (const char* n : {"resumir", "revisar", "traduzir"})
+        apoio::aguardar(ComandosSalvos::instance().salvar(u"Descrição de "_s + QString::fromLatin1(n),
+                                                          QString::fromLatin1(n), u"Faça: {{argumento}}"_s));
+    digitar(u"/"_s);
+    ate([&] { return pagina->menuDeAtalhos()->menu().sugestoes.size() == 3; });
+    ASSERT_TRUE(pagina->menuDeAtalhos()->lista());
+    EXPECT_TRUE(pagina->menuDeAtalhos()->lista()->isVisible());
+    apoio::salvarCaptura(navegador.get(), u"chat_menu_de_atalhos_claro"_s);
+    teclar(Qt::Key_Up);
+    EXPECT_EQ(pagina->menuDeAtalhos()->selecionado(), 2);
+    teclar(Qt::Key_Down);
+    EXPECT_EQ(pagina->menuDeAtalhos()->selecionado(), 0);
+    teclar(Qt::Key_Down);
+    // Enter picks the suggestion instead of sending.
+    teclar(Qt::Key_Return);
+    EXPECT_EQ(composto(), u"/revisar "_s);
+    EXPECT_TRUE(pagina->menuDeAtalhos()->menu().vazio());
+    EXPECT_FALSE(pagina->menuDeAtalhos()->lista()->isVisible());
+
+    // Escape closes the menu; Enter then sends.
+    digitar(u"/tr"_s);
+    ate([&] { return !pagina->menuDeAtalhos()->menu().vazio(); });
+    teclar(Qt::Key_Escape);
+    EXPECT_TRUE(pagina->menuDeAtalhos()->menu().vazio());
+
+    // A mention: the at sign and what was typed go, the chip comes.
+    Conversation irma = nova(u"irma"_s);
+    irma.title = u"Plano de férias"_s;
+    estado().conversas = {estado().conversaAtual.value(), irma};
+    digitar(u"veja @pla"_s);
+    ate([&] { return !pagina->menuDeAtalhos()->menu().vazio(); });
+    teclar(Qt::Key_Return);
+    EXPECT_EQ(composto(), u"veja "_s);
+    ASSERT_EQ(pagina->controlador()->mencoes().size(), 1);
+    EXPECT_EQ(pagina->controlador()->mencoes().first().chave(), u"conversa:irma"_s);
+}
