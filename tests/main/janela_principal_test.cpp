@@ -161,7 +161,9 @@ protected:
         gerenciador.setProcessEnvironment(ambiente);
         gerenciador.start(openbox, {u"--sm-disable"_s});
         // The window manager is up once it announces itself on the root window.
-        ASSERT_TRUE(apoio::girarAte([this] { return temGerenciador(); }, 15'000));
+        // The window manager is up once it announces itself and its client list on the root.
+        ASSERT_TRUE(apoio::girarAte([this] { return temGerenciador(); }, 20'000))
+            << "window manager: " << gerenciador.readAllStandardError().toStdString();
     }
     void TearDown() override {
         for (QProcess* p : {&gerenciador, &servidor}) {
@@ -171,16 +173,19 @@ protected:
         }
     }
     bool temGerenciador() const {
+        return temNaRaiz("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW) &&
+               temNaRaiz("_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+    }
+    bool temNaRaiz(const char* nome, xcb_atom_t tipo) const {
         xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
         bool sim = false;
         if (!xcb_connection_has_error(c)) {
-            const char nome[] = "_NET_SUPPORTING_WM_CHECK";
-            auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof nome - 1, nome), nullptr);
+            auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(nome)), nome), nullptr);
             const xcb_window_t raiz = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
             if (a && a->atom != XCB_ATOM_NONE) {
-                auto* r = xcb_get_property_reply(
-                    c, xcb_get_property(c, 0, raiz, a->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-                sim = r && xcb_get_property_value_length(r) == 4;
+                auto* r =
+                    xcb_get_property_reply(c, xcb_get_property(c, 0, raiz, a->atom, tipo, 0, 1), nullptr);
+                sim = r && r->type == tipo;
                 free(r);
             }
             free(a);
@@ -189,7 +194,7 @@ protected:
         return sim;
     }
     // A window of this process of that size, shown; the caller disconnects.
-    xcb_connection_t* abrirJanela(uint16_t largura, uint16_t altura) {
+    std::pair<xcb_connection_t*, xcb_window_t> abrirJanela(uint16_t largura, uint16_t altura) {
         xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
         const xcb_screen_t* tela = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         const xcb_window_t j = xcb_generate_id(c);
@@ -210,7 +215,7 @@ protected:
                             32, 5, motif);
         xcb_map_window(c, j);
         xcb_flush(c);
-        return c;
+        return {c, j};
     }
     QString display;
     QProcess servidor, gerenciador;
@@ -225,17 +230,23 @@ TEST_F(TelaX11, TheProbeReadsTheRealWindowListOfTheDisplay) {
     };
     for (const Caso& caso : {Caso{1440, 900, true}, Caso{1438, 900, false}, Caso{1440, 899, true}}) {
         SCOPED_TRACE(std::to_string(caso.largura) + "x" + std::to_string(caso.altura));
-        xcb_connection_t* c = abrirJanela(caso.largura, caso.altura);
+        const auto [c, j] = abrirJanela(caso.largura, caso.altura);
         std::optional<RetratoDaTela> r;
-        // The window manager maps and activates the new window in its own time.
+        // The window manager maps and activates the new window in its own time; a request
+        // that reached it while it was still starting is asked again.
         ASSERT_TRUE(apoio::girarAte(
             [&] {
+                xcb_map_window(c, j);
+                xcb_flush(c);
                 r = janela_principal::lerX11(display);
                 return r && r->pidDaFrente == ::getpid() && !r->janelas.isEmpty() &&
                        r->janelas.first().retangulo &&
                        r->janelas.first().retangulo->size() == QSizeF(caso.largura, caso.altura);
             },
-            15'000));
+            20'000))
+            << (r ? "frente " + std::to_string(r->pidDaFrente.value_or(-1)) + ", janelas " +
+                        std::to_string(r->janelas.size())
+                  : std::string("sem retrato"));
         EXPECT_EQ(r->telas.first(), QSizeF(1440, 900));
         EXPECT_EQ(janela_principal::telaCheia(*r), caso.esperado);
         xcb_disconnect(c);

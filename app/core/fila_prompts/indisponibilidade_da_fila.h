@@ -14,7 +14,7 @@ namespace FilasDePrompts {
 // meant for a shared queue that another device executes while this device still answers
 // or holds queued prompts for the conversation, or when the conversation runs through a
 // shared queue that does not exist here; none otherwise.
-std::optional<QString> indisponibilidadeDaFila(const AppState& estado, const std::optional<QString>& conversaId,
-                                               bool paraComputador);
+std::optional<QString> indisponibilidadeDaFila(const AppState& estado,
+                                               const std::optional<QString>& conversaId, bool paraComputador);
 
 } // namespace FilasDePrompts

@@ -202,7 +202,7 @@ void MenuDeAtalhos::escolher(int indice) {
 }
 
 bool MenuDeAtalhos::eventFilter(QObject* objeto, QEvent* evento) {
-    if (objeto != _foco || evento->type() != QEvent::KeyPress || _menu.vazio() || !_foco->hasFocus())
+    if (objeto != _foco || evento->type() != QEvent::KeyPress || _menu.vazio())
         return QWidget::eventFilter(objeto, evento);
     auto* tecla = static_cast<QKeyEvent*>(evento);
     if (tecla->isAutoRepeat()) return false;

@@ -59,8 +59,9 @@ void avisarNoTopo(QWidget* contexto, const Aviso& aviso) {
     faixa->setWordWrap(true);
     faixa->setText(aviso.texto);
     faixa->setFont(tema::atual().fonte(tema::Papel::aviso));
-    faixa->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: %3px; padding: 10px 16px; }"_s.arg(
-        tema::css(fundo), tema::css(texto), QString::number(tema::raio::aviso)));
+    faixa->setStyleSheet(
+        u"QLabel { background: %1; color: %2; border-radius: %3px; padding: 10px 16px; }"_s.arg(
+            tema::css(fundo), tema::css(texto), QString::number(tema::raio::aviso)));
     (new Posicionador(faixa))->posicionar();
     faixa->show();
     mostrados() << faixa;

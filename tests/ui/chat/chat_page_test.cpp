@@ -294,11 +294,14 @@ TEST_F(PaginaDoChat, AWaitingSendIsDroppedAfterAConversationSwitchOrAFailedAttac
     EXPECT_TRUE(avisos->isEmpty());
     EXPECT_EQ(pagina->anexos().size(), 1);
 
-    // A file over the ceiling fails its preparation: the waiting send goes with a notice.
-    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"enorme.txt"_s, "x", 20'971'521))});
+    // A file over the ceiling fails while another is still being prepared: the waiting
+    // send goes with a notice once nothing is busy.
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"b.txt"_s, "b\n")),
+                              ArquivoEscolhido::doCaminho(arquivo(u"enorme.txt"_s, "x", 20'971'521))});
     teclar(Qt::Key_Return);
     ASSERT_TRUE(pagina->pendente());
     ate([&] { return !pagina->pendente(); });
+    EXPECT_EQ(pagina->anexos().size(), 2);
     EXPECT_EQ(ultimoAviso(), u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s);
     EXPECT_TRUE(ultimoErro());
     ASSERT_EQ(pagina->preparo()->itens().size(), 1);
