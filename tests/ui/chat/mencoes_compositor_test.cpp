@@ -105,7 +105,10 @@ TEST(EntradaComMencoesRegras, OneChipPerKeyAtMostEightAndClearEmptiesAll) {
     ChipsDeMencoes chips(&entrada);
     chips.resize(700, 120);
     chips.show();
-    EXPECT_EQ(chips.findChildren<QFrame*>().size(), 8);
+    int chipsMostrados = 0;
+    for (const QFrame* f : chips.findChildren<QFrame*>())
+        chipsMostrados += f->objectName().startsWith(u"mencao:"_s);
+    EXPECT_EQ(chipsMostrados, 8);
     auto* fechar = chips.findChild<QToolButton*>(u"remover-mencao:arquivo:src/app.c"_s);
     ASSERT_TRUE(fechar);
     EXPECT_EQ(fechar->parentWidget()->toolTip(), u"src/app.c"_s);

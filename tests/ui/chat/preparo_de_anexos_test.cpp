@@ -51,10 +51,20 @@ struct Roteiro {
             if (t->anexo->nome() == nome) return t;
         return nullptr;
     }
+    static void girar() {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     static void terminar(const std::shared_ptr<Trabalho>& t) {
         ASSERT_TRUE(t);
         t->portao->completar();
-        QCoreApplication::processEvents();
+        girar();
+    }
+    // Jobs still waiting end before the script they read goes.
+    ~Roteiro() {
+        for (const auto& t : iniciados)
+            t->portao->completar();
+        girar();
     }
 };
 
