@@ -27,7 +27,8 @@ struct Saida {
 QCoro::Task<Saida> rodar(QString programa, QStringList argumentos, qint64 limiteMs,
                          std::function<void(QString)> aoLinha = {}) {
     Saida s;
-    const QString caminho = QStandardPaths::findExecutable(programa);
+    const QString caminho = programa == u"npm" ? QStandardPaths::findExecutable(programa)
+                                               : runtime_oficial::localizarExecutavel(programa);
     if (caminho.isEmpty()) co_return s;
     auto processo = std::make_unique<QProcess>();
     processo->setProgram(caminho);

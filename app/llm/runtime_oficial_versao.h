@@ -4,6 +4,9 @@
 // npm package. Partial: what keeping the agents current needs; running an agent is the
 // official runtime transport's.
 
+#include "core/registros/models_provedor.h"
+#include "llm/runtime_oficial_conta.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <functional>
@@ -31,6 +34,28 @@ public:
     static std::optional<QString> pacoteNpmOficial(const QString& runtimeId);
     // Desktop systems run every agent.
     static bool suportadoNoDispositivo(const QString&) { return true; }
+
+    // ---- The client and its account (runtime_oficial_conta.cpp)
+
+    // Installed, signed in and its message; each client run is limited to 8 s.
+    static QCoro::Task<EstadoRuntimeOficial> estado(QString runtimeId);
+    // The client's executable, or none when it is not installed.
+    static QCoro::Task<std::optional<QString>> executavel(QString runtimeId);
+    // One short exchange through the official-client transport; fails when no text came.
+    static QCoro::Task<> validarConta(ProviderProfile perfil);
+    // The client's models, "auto" first where the client has it.
+    static QCoro::Task<QStringList> modelos(ProviderProfile perfil);
+    // Starts the vendor's own sign-in (a browser address for Codex, a terminal for the
+    // clients that sign in there, the client's login command for the others).
+    static QCoro::Task<InicioLoginOficial> iniciarLogin(QString runtimeId);
+    static QCoro::Task<ResultadoLogoutRuntime> desconectar(QString runtimeId);
+    // Installs the client from its official npm package, one installation at a time,
+    // reporting progress; stopped after 900 s.
+    static QCoro::Task<ResultadoInstalacaoRuntime>
+    instalar(QString runtimeId, std::function<void(ProgressoInstalacaoRuntime)> progresso);
+    // Marks the running installation cancelled and kills the installer.
+    static void cancelarInstalacao();
+    static bool instalando();
     // "<comando> --version" (8 s); "" when missing or failing.
     static QCoro::Task<QString> versaoInstalada(QString runtimeId);
     // Never fails: unknown parts are empty, and then no update is available.

@@ -52,14 +52,61 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M7 18h10.5a4 4 0 0 0 .6-7.95A6 6 0 0 0 6.4 9.2 4.5 4.5 0 0 0 7 18z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
     if (nome == u"marcado")
         return R"(<circle cx="12" cy="12" r="9" fill="COR"/><path d="M8 12.3l2.7 2.7L16.2 9.5" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"chave")
+        return R"(<circle cx="8" cy="15" r="4" fill="none" stroke="COR" stroke-width="2"/><path d="M11 12l8-8M16 7l2.5 2.5M14 9l2 2" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"olho")
+        return R"(<path d="M2 12s3.6-7 10-7 10 7 10 7-3.6 7-10 7S2 12 2 12z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><circle cx="12" cy="12" r="3" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"olhoFechado")
+        return R"(<path d="M2 12s3.6-7 10-7 10 7 10 7-3.6 7-10 7S2 12 2 12z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M4 4l16 16" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"buscar")
+        return R"(<circle cx="10.5" cy="10.5" r="6.5" fill="none" stroke="COR" stroke-width="2"/><path d="M15.5 15.5L20 20" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"erro")
+        return R"(<circle cx="12" cy="12" r="9" fill="COR"/><path d="M12 7.5v5.5M12 16v.5" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round"/>)";
+    if (nome == u"cancelar")
+        return R"(<circle cx="12" cy="12" r="9" fill="COR"/><path d="M9 9l6 6M15 9l-6 6" fill="none" stroke="#FFFFFF" stroke-width="2.2" stroke-linecap="round"/>)";
+    if (nome == u"vazio") return R"(<g/>)";
+    if (nome == u"rede")
+        return R"(<rect x="9" y="3" width="6" height="5" rx="1" fill="none" stroke="COR" stroke-width="2"/><rect x="3" y="16" width="6" height="5" rx="1" fill="none" stroke="COR" stroke-width="2"/><rect x="15" y="16" width="6" height="5" rx="1" fill="none" stroke="COR" stroke-width="2"/><path d="M12 8v4M6 16v-4h12v4" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"radioMarcado")
+        return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><circle cx="12" cy="12" r="4.5" fill="COR"/>)";
+    if (nome == u"atualizar")
+        return R"(<path d="M20 12a8 8 0 1 1-2.3-5.7M20 4v5h-5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"relogio")
+        return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M12 7v5l3 2" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"instalar")
+        return R"(<path d="M12 3v12M7 10l5 5 5-5M4 19h16" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"cerebro")
+        return R"(<path d="M9 4a3 3 0 0 0-3 3 3 3 0 0 0-2 5 3 3 0 0 0 2 5 3 3 0 0 0 3 3 3 3 0 0 0 3-1.5V5.5A3 3 0 0 0 9 4zM15 4a3 3 0 0 1 3 3 3 3 0 0 1 2 5 3 3 0 0 1-2 5 3 3 0 0 1-3 3 3 3 0 0 1-3-1.5" fill="none" stroke="COR" stroke-width="1.8" stroke-linejoin="round"/>)";
     if (nome == u"avancar")
         return R"(<path d="M9 5l7 7-7 7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"copiar")
+        return R"(<rect x="8" y="8" width="12" height="12" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M16 8V6a2 2 0 0 0-2-2H6a2 2 0 0 0-2 2v8a2 2 0 0 0 2 2h2" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"editar")
+        return R"(<path d="M4 20h4l10.5-10.5a2.1 2.1 0 0 0-3-3L5 17v3z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"mais")
+        return R"(<circle cx="5" cy="12" r="1.8" fill="COR"/><circle cx="12" cy="12" r="1.8" fill="COR"/><circle cx="19" cy="12" r="1.8" fill="COR"/>)";
+    if (nome == u"gostei" || nome == u"gosteiCheio")
+        return nome == u"gostei"
+                   ? R"(<path d="M7 10v10H4V10zM7 10l4-7c1.7 0 2.6 1.2 2.2 2.8L12.5 9H19a2 2 0 0 1 2 2.3l-1.3 7A2 2 0 0 1 17.7 20H7" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)"
+                   : R"(<path d="M7 10v10H4V10zM7 10l4-7c1.7 0 2.6 1.2 2.2 2.8L12.5 9H19a2 2 0 0 1 2 2.3l-1.3 7A2 2 0 0 1 17.7 20H7z" fill="COR" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"naoGostei" || nome == u"naoGosteiCheio")
+        return nome == u"naoGostei"
+                   ? R"(<path d="M17 14V4h3v10zM17 14l-4 7c-1.7 0-2.6-1.2-2.2-2.8L11.5 15H5a2 2 0 0 1-2-2.3l1.3-7A2 2 0 0 1 6.3 4H17" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)"
+                   : R"(<path d="M17 14V4h3v10zM17 14l-4 7c-1.7 0-2.6-1.2-2.2-2.8L11.5 15H5a2 2 0 0 1-2-2.3l1.3-7A2 2 0 0 1 6.3 4H17z" fill="COR" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"regenerar")
+        return R"(<path d="M20 11a8 8 0 1 0-2.3 5.7M20 4v7h-7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"parar") return R"(<rect x="6" y="6" width="12" height="12" rx="2" fill="COR"/>)";
+    if (nome == u"play") return R"(<path d="M8 5v14l11-7z" fill="COR"/>)";
+    if (nome == u"entrar")
+        return R"(<path d="M14 4h4a2 2 0 0 1 2 2v12a2 2 0 0 1-2 2h-4M10 16l4-4-4-4M14 12H3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"globo")
+        return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M3 12h18M12 3c2.5 2.5 3.8 5.5 3.8 9s-1.3 6.5-3.8 9c-2.5-2.5-3.8-5.5-3.8-9S9.5 5.5 12 3z" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"conta")
+        return R"(<circle cx="12" cy="12" r="9.5" fill="none" stroke="COR" stroke-width="1.6"/><circle cx="12" cy="9.5" r="3.2" fill="none" stroke="COR" stroke-width="1.6"/><path d="M5.8 18.2c1.4-2.4 3.6-3.6 6.2-3.6s4.8 1.2 6.2 3.6" fill="none" stroke="COR" stroke-width="1.6"/>)";
     if (nome == u"anexar")
         return R"(<path d="M20 11.5l-7.8 7.8a5 5 0 0 1-7.1-7.1l8.5-8.5a3.3 3.3 0 0 1 4.7 4.7l-8.5 8.5a1.7 1.7 0 0 1-2.4-2.4l7.8-7.8" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"enviar")
         return R"(<path d="M12 19V5M6 11l6-6 6 6" fill="none" stroke="COR" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)";
-    if (nome == u"atualizar")
-        return R"(<path d="M20 12a8 8 0 1 1-2.3-5.7M20 4v5h-5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"imagem")
         return R"(<rect x="3" y="5" width="18" height="14" rx="2" fill="none" stroke="COR" stroke-width="2"/><circle cx="9" cy="10" r="1.6" fill="COR"/><path d="M4 17l5-5 4 4 3-3 4 4" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
     if (nome == u"documento")

@@ -21,8 +21,11 @@ QPixmap iconeDoApp(int lado);
 
 // A line icon of the interface by name ("voltar", "novo", "ajustes", "relatar", "sobre",
 // "aviso", "lateral", "telaCheia", "memoria", "fechar", "radar", "brilhos", "escudo", "computador",
-// "nuvem", "marcado", "avancar", "anexar", "enviar", "atualizar", "imagem", "documento", "artigo",
-// "pasta", "chaves", "conversa", "link", "raio") drawn in `cor`; an empty icon for an unknown name.
+// "nuvem", "marcado", "avancar", "copiar", "editar", "mais", "gostei", "gosteiCheio", "naoGostei",
+// "naoGosteiCheio", "regenerar", "parar", "play", "entrar", "globo", "conta", "chave", "olho",
+// "olhoFechado", "buscar", "erro", "cancelar", "vazio", "rede", "radioMarcado", "atualizar", "relogio",
+// "instalar", "cerebro", "anexar", "enviar", "imagem", "documento", "artigo", "pasta", "chaves",
+// "conversa", "link", "raio") drawn in `cor`; an empty icon for an unknown name.
 QIcon iconeDaInterface(const QString& nome, const QColor& cor);
 
 } // namespace recursos

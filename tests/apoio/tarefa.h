@@ -2,7 +2,9 @@
 
 // Runs a QCoro task to completion inside a test, with the event loop turning.
 // A task that never ends stops the test program with a clear message instead of
-// hanging until ctest's limit; a task that throws throws from here.
+// hanging until ctest's limit; a task that throws throws from here. The limits are real
+// time and only catch hangs: they are generous, because a busy machine (two test programs
+// on two cores, or other builds beside them) makes a healthy test many times slower.
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -14,7 +16,7 @@
 
 namespace apoio {
 
-template <typename T> T aguardar(QCoro::Task<T>&& tarefa, int limiteMs = 30'000) {
+template <typename T> T aguardar(QCoro::Task<T>&& tarefa, int limiteMs = 120'000) {
     QTimer guarda;
     guarda.setSingleShot(true);
     QObject::connect(&guarda, &QTimer::timeout,
@@ -49,7 +51,7 @@ template <typename T> T aguardar(QCoro::Task<T>&& tarefa, int limiteMs = 30'000)
 }
 
 // Turns the event loop until `pronto()` holds or `limiteMs` of real time pass.
-template <typename F> bool girarAte(F&& pronto, int limiteMs = 10'000) {
+template <typename F> bool girarAte(F&& pronto, int limiteMs = 60'000) {
     QElapsedTimer t;
     t.start();
     while (!pronto()) {

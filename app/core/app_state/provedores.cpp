@@ -119,19 +119,22 @@ QCoro::Task<> AppState::salvarProvedores() {
 }
 
 QCoro::Task<> AppState::saveProvider(ProviderProfile perfil, std::optional<QString> apiKey) {
+    // The key reaches the vault before the list names the profile: a vault that does not
+    // answer leaves nothing stored, never a saved profile whose key was lost.
+    if (apiKey) {
+        const QString chave = apiKey->trimmed();
+        const QString id = perfil.id;
+        if (chave.isEmpty())
+            co_await Store::instance().deleteKey(id);
+        else
+            co_await Store::instance().writeKey(id, chave);
+    }
     if (ProviderProfile* existente = _perfilPorId(perfil.id))
         *existente = perfil;
     else
         provedores.append(perfil);
     const bool ok = co_await Store::instance().saveProviders(provedores);
     if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar os provedores.")));
-    if (apiKey) {
-        const QString chave = apiKey->trimmed();
-        if (chave.isEmpty())
-            co_await Store::instance().deleteKey(perfil.id);
-        else
-            co_await Store::instance().writeKey(perfil.id, chave);
-    }
     if (!Store::instance().activeProviderId()) co_await Store::instance().setActiveProvider(perfil.id);
     notificar();
 

@@ -1,10 +1,14 @@
 #include "ui/ajustes/settings_page.h"
 
+#include "core/app_state/app_state.h"
+#include "core/base/assincrono.h"
 #include "core/provedores/presets.h"
 #include "core/texto/idioma.h"
 #include "ui/ajustes/personalidade_page.h"
 #include "ui/base/componentes.h"
+#include "ui/conta/cartao_provedor.h"
 #include "ui/conta/onboarding_page.h"
+#include "ui/conta/provider_page.h"
 #include "ui/navegacao/navegador.h"
 
 #include <QLabel>
@@ -19,10 +23,16 @@ SettingsPage::SettingsPage(const QString& secao, QWidget* pai) : QWidget(pai), _
         coluna->addWidget(componentes::rotulo(idioma::t(u"Modo local, sem conta"_qs), "subtituloDeLista"));
     }
     coluna->addWidget(componentes::rotulo(idioma::t(u"Provedores"_qs), "tituloDeLista"));
+    _cartoes = new QVBoxLayout;
+    _cartoes->setSpacing(tema::espaco::m);
+    coluna->addLayout(_cartoes);
+    _montarCartoes();
+    connect(&AppState::instance(), &AppState::mudou, this, &SettingsPage::_montarCartoes);
     coluna->addWidget(onboarding::botaoDoSeletor(this, idioma::t(u"Adicionar provedor"_qs), nullptr,
                                                  [this](const Preset& p) {
                                                      _presetEscolhido = &p;
                                                      Q_EMIT provedorEscolhido(p.id);
+                                                     onboarding::abrirEditor(&p);
                                                  }),
                       0, Qt::AlignLeft);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Personalização"_qs), "tituloDeLista"));
@@ -33,4 +43,32 @@ SettingsPage::SettingsPage(const QString& secao, QWidget* pai) : QWidget(pai), _
     });
     coluna->addWidget(personalidade, 0, Qt::AlignLeft);
     coluna->addStretch();
+}
+
+void SettingsPage::_montarCartoes() {
+    const AppState& estado = AppState::instance();
+    const auto ativo = estado.activeProvider();
+    QString assinatura = ativo ? ativo->id : QString();
+    for (const ProviderProfile& p : estado.provedores)
+        assinatura += u'|' + QString::fromStdString(json::compacto(p.toJson()));
+    if (assinatura == _assinaturaDosCartoes) return;
+    _assinaturaDosCartoes = assinatura;
+    while (QLayoutItem* item = _cartoes->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    for (const ProviderProfile& p : estado.provedores) {
+        // The house provider is configured by the account, not by the editor.
+        std::function<void()> abrir;
+        if (!estado.ehDaCasa(p)) {
+            abrir = [p] {
+                auto editar = [](ProviderProfile perfil) -> QCoro::Task<> {
+                    const std::optional<ProviderProfile> existente = perfil;
+                    co_await ProviderPage::abrir(nullptr, existente);
+                };
+                assincrono::soltar(editar(p), u"[provedores] o editor de provedor falhou: "_qs);
+            };
+        }
+        _cartoes->addWidget(new CartaoDeProvedor(p, std::move(abrir)));
+    }
 }

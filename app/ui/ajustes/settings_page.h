@@ -1,10 +1,12 @@
 #pragma once
 
-// The settings hub, opened on a section ("conta", …).
+// The settings hub, opened on a section ("conta", …). Its providers section lists one
+// card per provider profile and adds new ones through the provider picker.
 
 #include <QString>
 #include <QWidget>
 
+class QVBoxLayout;
 struct Preset;
 
 class SettingsPage : public QWidget {
@@ -20,6 +22,11 @@ Q_SIGNALS:
     void provedorEscolhido(const QString& presetId);
 
 private:
+    // Rebuilds the provider cards when the profiles (or the one in use) changed.
+    void _montarCartoes();
+
     QString _secao;
     const Preset* _presetEscolhido = nullptr;
+    QVBoxLayout* _cartoes = nullptr;
+    QString _assinaturaDosCartoes;
 };

@@ -352,6 +352,13 @@ QString Tema::folhaDeEstilo() const {
     s += QStringLiteral("QPushButton[papel=\"preenchido\"] { background: %1; color: %2; }\n"
                         "QPushButton[papel=\"preenchido\"]:hover { background: %3; }\n")
              .arg(css(c.primaria), css(c.naPrimaria), css(c.primaria.lighter(110)));
+    s += QStringLiteral("QPushButton[papel=\"contorno\"] { border: %1px solid %2; }\n"
+                        "QPushButton[papel=\"contorno\"]:disabled { color: %3; border-color: %4; }\n")
+             .arg(linha::borda)
+             .arg(css(c.contorno), css(c.naSuperficieVariante), css(c.contornoVariante));
+    s += QStringLiteral("QPushButton:disabled { color: %1; }\n"
+                        "QPushButton[papel=\"preenchido\"]:disabled { background: %2; color: %1; }\n")
+             .arg(css(c.naSuperficieVariante), css(c.contornoVariante));
     s += QStringLiteral("QPushButton[papel=\"perigo\"] { background: %1; color: %2; }\n"
                         "QPushButton[papel=\"perigo\"]:hover { background: %3; }\n")
              .arg(css(c.erro), css(c.naErro), css(c.erro.lighter(110)));

@@ -19,6 +19,7 @@
 #include "ui/chat/mencoes_compositor.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/contexto_da_mensagem.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/navegacao/lumora_title_bar.h"
 #include "ui/navegacao/navegador.h"
@@ -155,41 +156,23 @@ QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
     return linhas;
 }
 
-QWidget* construirLinha(const LinhaDoHistorico& linha) {
-    const tema::Cores& cores = tema::atual().cores();
-    const bool pessoa = linha.mensagem.role == u"user"_s;
-    auto* bloco = new QFrame;
-    bloco->setObjectName(u"linha-"_s + linha.mensagem.id);
-    bloco->setAttribute(Qt::WA_StyledBackground);
-    bloco->setProperty("transmitindo", linha.transmitindo);
-    bloco->setStyleSheet(u"QFrame#%1 { background: %2; border-radius: %3px; }"_s.arg(
-        bloco->objectName(), pessoa ? tema::css(cores.containerSecundario) : u"transparent"_s,
-        QString::number(tema::raio::cartao)));
-    auto* coluna = new QVBoxLayout(bloco);
-    coluna->setContentsMargins(tema::espaco::m, linha.continuacao ? tema::espaco::xxs : tema::espaco::p,
-                               tema::espaco::m, linha.fimDoGrupo ? tema::espaco::p : tema::espaco::xxs);
-    coluna->setSpacing(tema::espaco::xs);
-    if (!linha.continuacao) {
-        QString autor = pessoa ? idioma::t(u"Você"_s)
-                               : (linha.mensagem.model.isEmpty() ? u"Lumora"_s : linha.mensagem.model);
-        auto* rotulo = componentes::rotulo(autor, "legenda");
-        rotulo->setObjectName(u"autor"_s);
-        coluna->addWidget(rotulo);
+MessageView* construirLinha(const LinhaDoHistorico& linha, MessageView* vista) {
+    if (!vista) {
+        vista = new MessageView;
+        vista->setObjectName(u"linha-"_s + linha.mensagem.id);
+        contexto_da_mensagem::ligar(vista);
     }
-    QString texto = linha.mensagem.text();
-    if (texto.isEmpty() && linha.transmitindo) texto = idioma::t(u"Escrevendo..."_s);
-    if (linha.mensagem.status == QLatin1StringView(models::statusFalhou) && texto.isEmpty())
-        texto = linha.mensagem.error.value_or(idioma::t(u"Não foi possível responder."_s));
-    auto* corpo = new QLabel(texto);
-    corpo->setObjectName(u"texto"_s);
-    corpo->setTextFormat(Qt::PlainText);
-    corpo->setWordWrap(true);
-    corpo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    corpo->setFont(tema::atual().fonte(tema::Papel::corpo));
-    corpo->setStyleSheet(u"color: %1; background: transparent;"_s.arg(
-        tema::css(pessoa ? cores.naContainerSecundario : cores.naSuperficie)));
-    coluna->addWidget(corpo);
-    return bloco;
+    vista->setProperty("transmitindo", linha.transmitindo);
+    EntradasDaMensagem entradas;
+    entradas.mensagem = linha.mensagem;
+    entradas.transmitindo = linha.transmitindo;
+    entradas.continuaAnterior = linha.continuacao;
+    entradas.fechaResposta = linha.fimDoGrupo;
+    if (linha.fimDoGrupo && linha.mensagem.role == u"assistant"_s)
+        entradas.textoDaResposta = linha.textoDoGrupo;
+    contexto_da_mensagem::preencherPreferencias(entradas);
+    vista->definir(std::move(entradas), contexto_da_mensagem::para(linha.mensagem));
+    return vista;
 }
 
 } // namespace chat_page
@@ -303,6 +286,7 @@ ChatPage::ChatPage(bool flutuante, QWidget* pai) : QWidget(pai), _flutuante(flut
     _montar();
 
     connect(estado, &AppState::mudou, this, &ChatPage::_onState);
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ChatPage::_aoMudarTema);
     connect(_preparo, &PreparoDeAnexos::mudou, this, &ChatPage::_preparoMudou);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         const EstadoDoApp novo = chat_page::estadoDoApp(s);
@@ -405,14 +389,28 @@ void ChatPage::_montar() {
     linha->addWidget(centro, 1);
 }
 
-QWidget* ChatPage::_montarCompositor() {
+void ChatPage::_estilizarCompositor() {
     const tema::Cores& cores = tema::atual().cores();
+    _compositor->setStyleSheet(
+        u"QFrame#compositor { background: %1; border: 1px solid %2; border-radius: %3px; }"_s.arg(
+            tema::css(cores.campo), tema::css(cores.cartaoBorda), QString::number(tema::raio::campo)));
+}
+
+void ChatPage::_aoMudarTema() {
+    // Rows and cards take their colours when built: every one is built again.
+    for (auto& [assinatura, vista] : _linhasPorId)
+        assinatura.clear();
+    _estilizarCompositor();
+    _reconstruirAnexos();
+    _reconstruirHistorico();
+}
+
+QWidget* ChatPage::_montarCompositor() {
     auto* caixa = new QFrame;
     caixa->setObjectName(u"compositor"_s);
     caixa->setAttribute(Qt::WA_StyledBackground);
-    caixa->setStyleSheet(
-        u"QFrame#compositor { background: %1; border: 1px solid %2; border-radius: %3px; }"_s.arg(
-            tema::css(cores.campo), tema::css(cores.cartaoBorda), QString::number(tema::raio::campo)));
+    _compositor = caixa;
+    _estilizarCompositor();
     auto* coluna = new QVBoxLayout(caixa);
     coluna->setContentsMargins(tema::espaco::p, tema::espaco::p, tema::espaco::p, tema::espaco::p);
     coluna->setSpacing(tema::espaco::xs);
@@ -561,10 +559,7 @@ void ChatPage::_receberArquivos(const QList<ArquivoEscolhido>& arquivos) {
 }
 
 void ChatPage::_aviso(const QString& texto, bool erro) {
-    AvisoNoTopo::Aviso aviso;
-    aviso.texto = texto;
-    if (erro) aviso.fundo = tema::atual().cores().erro;
-    AvisoNoTopo::avisarNoTopo(this, aviso);
+    AvisoNoTopo::avisarNoTopo(this, texto, erro);
     Q_EMIT avisou(texto, erro);
 }
 
@@ -639,21 +634,22 @@ void ChatPage::_reconstruirHistorico() {
     const QList<chat_page::LinhaDoHistorico> linhas =
         chat_page::linhasDoHistorico(AppState::instance(), _monotonico);
     QSet<QString> vistas;
-    // Rows are kept while their signature holds: a streaming answer rebuilds only itself.
+    // Rows are kept while their signature holds: a streaming answer rebuilds only itself,
+    // in place, so its body keeps the stretches it already drew.
     QList<QWidget*> ordem;
     for (const chat_page::LinhaDoHistorico& l : linhas) {
         vistas.insert(l.mensagem.id);
         const QString assinatura = l.assinatura();
         auto it = _linhasPorId.find(l.mensagem.id);
-        if (it == _linhasPorId.end() || it->first != assinatura || !it->second) {
-            if (it != _linhasPorId.end() && it->second) it->second->deleteLater();
-            QWidget* w = chat_page::construirLinha(l);
-            ++_linhasConstruidas;
-            _linhasPorId.insert(l.mensagem.id, {assinatura, w});
-            ordem << w;
-        } else {
+        if (it != _linhasPorId.end() && it->second && it->first == assinatura) {
             ordem << it->second;
+            continue;
         }
+        MessageView* existente = it != _linhasPorId.end() ? it->second.data() : nullptr;
+        MessageView* vista = chat_page::construirLinha(l, existente);
+        ++_linhasConstruidas;
+        _linhasPorId.insert(l.mensagem.id, {assinatura, vista});
+        ordem << vista;
     }
     for (auto it = _linhasPorId.begin(); it != _linhasPorId.end();) {
         if (!vistas.contains(it.key())) {

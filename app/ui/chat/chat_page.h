@@ -7,7 +7,7 @@
 // streaming answer to its end until the person scrolls away, and answers the app's
 // lifecycle (foreground, events stream, pending sync).
 //
-// The history is a column whose rows come from one row builder; the composer is a plain
+// The history is a column of message views that come from one row builder; the composer is a plain
 // text entry (Enter sends while "send_on_enter" is on, Ctrl+Enter queues, Shift+Enter
 // breaks the line) with the chips, the shortcut menu and the attachment cards.
 
@@ -29,7 +29,9 @@
 
 class EntradaComMencoes;
 class MenuDeAtalhos;
+class MessageView;
 class PreparoDeAnexos;
+class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
@@ -88,8 +90,9 @@ struct LinhaDoHistorico {
 QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
                                           EstadoVisualMonotonicoDaConversa& monotonico);
 
-// The one builder of a history row: the message's author and its text, as plain text.
-QWidget* construirLinha(const LinhaDoHistorico& linha);
+// The one builder of a history row: the message view with the row's place in its answer
+// group and the context the page reads for it. Given `vista`, that row is built again.
+MessageView* construirLinha(const LinhaDoHistorico& linha, MessageView* vista = nullptr);
 
 } // namespace chat_page
 
@@ -146,6 +149,8 @@ protected:
 private:
     void _montar();
     QWidget* _montarCompositor();
+    void _estilizarCompositor();
+    void _aoMudarTema();
     void _onState();
     void _preparoMudou();
     void _reconstruirHistorico();
@@ -174,10 +179,11 @@ private:
     QWidget* _colunaDoHistorico = nullptr;
     QVBoxLayout* _linhas = nullptr;
     QLabel* _vazio = nullptr;
-    QHash<QString, std::pair<QString, QPointer<QWidget>>> _linhasPorId;
+    QHash<QString, std::pair<QString, QPointer<MessageView>>> _linhasPorId;
     int _linhasConstruidas = 0;
     std::unique_ptr<relogio::Temporizador> _fimDaRolagemTemporizador;
 
+    QFrame* _compositor = nullptr;
     QPlainTextEdit* _entrada = nullptr;
     MenuDeAtalhos* _menu = nullptr;
     QWidget* _faixaDeAnexos = nullptr;

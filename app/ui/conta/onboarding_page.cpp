@@ -5,6 +5,7 @@
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/conta/provider_page.h"
 #include "ui/conta/seletor_de_provedor.h"
 
 #include <QFrame>
@@ -51,6 +52,14 @@ QPushButton* botaoDoSeletor(QWidget* pagina, const QString& texto, const char* p
     return botao;
 }
 
+void abrirEditor(const Preset* preset) {
+    auto abrir = [](const Preset* p) -> QCoro::Task<> {
+        const std::optional<ProviderProfile> semPerfil;
+        co_await ProviderPage::abrir(p, semPerfil);
+    };
+    assincrono::soltar(abrir(preset), u"[provedores] o editor de provedor falhou: "_qs);
+}
+
 } // namespace onboarding
 
 OnboardingPage::OnboardingPage(QWidget* pai) : QWidget(pai) {
@@ -74,6 +83,7 @@ OnboardingPage::OnboardingPage(QWidget* pai) : QWidget(pai) {
                                             [this](const Preset& p) {
                                                 _presetEscolhido = &p;
                                                 Q_EMIT provedorEscolhido(p.id);
+                                                onboarding::abrirEditor(&p);
                                             }),
                  0, Qt::AlignLeft);
     coluna->addWidget(cartao);

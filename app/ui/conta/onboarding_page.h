@@ -22,6 +22,10 @@ QCoro::Task<const Preset*> showProviderPicker(QWidget* chamador);
 QPushButton* botaoDoSeletor(QWidget* pagina, const QString& texto, const char* papel,
                             std::function<void(const Preset&)> aoEscolher);
 
+// Opens the provider editor for a preset on the root navigator, detached; the editor
+// saves the profile and makes it the active provider.
+void abrirEditor(const Preset* preset);
+
 } // namespace onboarding
 
 class OnboardingPage : public QWidget {

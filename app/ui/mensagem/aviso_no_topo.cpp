@@ -4,82 +4,95 @@
 #include "ui/base/tema.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QList>
 #include <QPointer>
-
-using namespace Qt::StringLiterals;
-
-namespace AvisoNoTopo {
+#include <QStringList>
 
 namespace {
 
-QList<QPointer<QLabel>>& mostrados() {
-    static QList<QPointer<QLabel>> m;
-    return m;
-}
-
-// Keeps a banner centred at the top of its window when the window is resized.
-class Posicionador : public QObject {
+// One banner: a notice card at the top centre of its window that follows the window's size.
+class Faixa : public QFrame {
 public:
-    explicit Posicionador(QLabel* faixa) : QObject(faixa), _faixa(faixa) {
-        faixa->parentWidget()->installEventFilter(this);
+    Faixa(QWidget* janela, const QString& texto, bool erro) : QFrame(janela) {
+        setObjectName(QStringLiteral("avisoNoTopo"));
+        setProperty("papel", QStringLiteral("aviso"));
+        setProperty("erro", erro);
+        setAttribute(Qt::WA_StyledBackground);
+        if (erro) {
+            const tema::Cores& c = tema::atual().cores();
+            setStyleSheet(
+                QStringLiteral("QFrame#avisoNoTopo { background: %1; border: none; border-radius: %2px; }"
+                               " QLabel { color: %3; background: transparent; }")
+                    .arg(tema::css(c.erro))
+                    .arg(tema::raio::aviso)
+                    .arg(tema::css(c.naErro)));
+        }
+        auto* linha = new QHBoxLayout(this);
+        linha->setContentsMargins(tema::espaco::g, tema::espaco::m, tema::espaco::g, tema::espaco::m);
+        _rotulo = new QLabel(texto, this);
+        _rotulo->setWordWrap(true);
+        _rotulo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        linha->addWidget(_rotulo);
+        janela->installEventFilter(this);
+        _posicionar();
+        _fim.setRepetir(false);
+        QObject::connect(&_fim, &relogio::Temporizador::disparou, this, [this] { deleteLater(); });
+        _fim.iniciar(AvisoNoTopo::kDuracaoMs);
     }
-    void posicionar() {
-        QWidget* janela = _faixa->parentWidget();
-        _faixa->setFixedWidth(std::max(96, std::min(560, janela->width() - 24)));
-        _faixa->adjustSize();
-        _faixa->move((janela->width() - _faixa->width()) / 2, 12);
-        _faixa->raise();
-    }
+    QString texto() const { return _rotulo->text(); }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Resize) posicionar();
-        return false;
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        if (alvo == parentWidget() && evento->type() == QEvent::Resize) _posicionar();
+        return QFrame::eventFilter(alvo, evento);
     }
 
 private:
-    QLabel* _faixa;
+    void _posicionar() {
+        QWidget* janela = parentWidget();
+        const int largura = std::min(560, janela->width() - 2 * tema::espaco::gg);
+        const int altura = std::max(sizeHint().height(), heightForWidth(largura));
+        setGeometry((janela->width() - largura) / 2, tema::espaco::m, std::max(0, largura), altura);
+    }
+
+    QLabel* _rotulo;
+    relogio::Temporizador _fim;
 };
+
+QList<QPointer<Faixa>>& faixas() {
+    static QList<QPointer<Faixa>> lista;
+    return lista;
+}
 
 } // namespace
 
-void avisarNoTopo(QWidget* contexto, const Aviso& aviso) {
-    if (!contexto) return;
-    QWidget* janela = contexto->window();
-    esconderAvisos();
-    const tema::Cores& cores = tema::atual().cores();
-    const QColor fundo = aviso.fundo.value_or(cores.containerPrimario);
-    const QColor texto = aviso.fundo ? (fundo.lightnessF() < 0.55 ? QColor(Qt::white) : QColor(Qt::black))
-                                     : cores.naContainerPrimario;
-    auto* faixa = new QLabel(janela);
-    faixa->setObjectName(u"aviso-no-topo"_s);
-    faixa->setProperty("fundo", fundo);
-    faixa->setWordWrap(true);
-    faixa->setText(aviso.texto);
-    faixa->setFont(tema::atual().fonte(tema::Papel::aviso));
-    faixa->setStyleSheet(
-        u"QLabel { background: %1; color: %2; border-radius: %3px; padding: 10px 16px; }"_s.arg(
-            tema::css(fundo), tema::css(texto), QString::number(tema::raio::aviso)));
-    (new Posicionador(faixa))->posicionar();
-    faixa->show();
-    mostrados() << faixa;
-    if (!aviso.persistente) {
-        QPointer<QLabel> alvo = faixa;
-        relogio::depois(kDuracaoMs, faixa, [alvo] {
-            if (alvo) alvo->deleteLater();
-        });
-    }
+void AvisoNoTopo::avisarNoTopo(QWidget* contexto, const QString& texto, bool erro) {
+    QWidget* janela = contexto ? contexto->window() : nullptr;
+    if (!janela) return;
+    auto* f = new Faixa(janela, texto, erro);
+    f->show();
+    f->raise();
+    faixas().removeIf([](const QPointer<Faixa>& p) { return p.isNull(); });
+    faixas() << f;
 }
 
-void esconderAvisos() {
-    for (const QPointer<QLabel>& f : std::as_const(mostrados()))
-        if (f) {
-            f->hide();
-            f->deleteLater();
-        }
-    mostrados().clear();
+void AvisoNoTopo::esconderAvisos() {
+    for (const QPointer<Faixa>& f : std::as_const(faixas()))
+        if (f) f->deleteLater();
+    faixas().clear();
 }
 
-} // namespace AvisoNoTopo
+bool AvisoNoTopo::ultimoEhErro() {
+    for (auto it = faixas().crbegin(); it != faixas().crend(); ++it)
+        if (*it && (*it)->isVisible()) return (*it)->property("erro").toBool();
+    return false;
+}
+
+QStringList AvisoNoTopo::avisosVisiveis() {
+    QStringList textos;
+    for (const QPointer<Faixa>& f : std::as_const(faixas()))
+        if (f && f->isVisible()) textos << f->texto();
+    return textos;
+}

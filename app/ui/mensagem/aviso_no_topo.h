@@ -1,30 +1,23 @@
 #pragma once
 
-// The one way a screen tells the person something short: a banner at the top of the
-// window that holds the screen, in the theme's error colour when asked, gone after a few
-// seconds or when the next notice replaces it.
+// Short notices as a banner at the top of the window, over the page. Each notice goes
+// away by itself after a while, or when every notice is dismissed.
 
-#include <QColor>
 #include <QString>
-#include <optional>
 
 class QWidget;
 
-namespace AvisoNoTopo {
+class AvisoNoTopo {
+public:
+    static constexpr qint64 kDuracaoMs = 6'000;
 
-struct Aviso {
-    QString texto;
-    // The background; none for the default.
-    std::optional<QColor> fundo;
-    bool persistente = false;
+    // Shows `texto` at the top of the window that holds `contexto`; with `erro`, on the
+    // theme's error colour.
+    static void avisarNoTopo(QWidget* contexto, const QString& texto, bool erro = false);
+    // Dismisses every notice shown.
+    static void esconderAvisos();
+    // The texts of the notices shown now, oldest first.
+    static QStringList avisosVisiveis();
+    // Whether the newest notice shown takes the error colour.
+    static bool ultimoEhErro();
 };
-
-// Shown at the top of the window that holds `contexto`.
-void avisarNoTopo(QWidget* contexto, const Aviso& aviso);
-// Removes every notice shown.
-void esconderAvisos();
-
-// How long a notice that is not persistent stays.
-inline constexpr qint64 kDuracaoMs = 4'000;
-
-} // namespace AvisoNoTopo

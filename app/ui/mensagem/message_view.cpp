@@ -1,22 +1,766 @@
 #include "ui/mensagem/message_view.h"
 
-#include "core/registros/execucao_tarefa.h"
+#include "core/diagnostico/vigia_de_travamento.h"
+#include "core/texto/contexto_interno.h"
+#include "core/texto/idioma.h"
+#include "plataforma/recursos.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/avatares.h"
 
-using namespace Qt::StringLiterals;
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace message_view {
 
 bool mensagemTemEstadoVisualFinal(const Message& m) {
-    if (m.status == QLatin1StringView(models::statusConcluida) ||
-        m.status == QLatin1StringView(models::statusFalhou) ||
-        m.status == QLatin1StringView(models::statusCancelada))
+    if (m.status == QLatin1String(models::statusConcluida) ||
+        m.status == QLatin1String(models::statusFalhou) || m.status == QLatin1String(models::statusCancelada))
         return true;
-    return m.execucao && m.execucao->etapa() == u"concluida"_s;
+    return m.execucao && m.execucao->etapa() == u"concluida";
 }
 
 bool respostaEstaVisualmenteEmStreaming(const Message& m, bool transmitindo) {
-    return transmitindo && m.role == u"assistant"_s &&
-           m.status != QLatin1StringView(models::statusBloqueada) && !mensagemTemEstadoVisualFinal(m);
+    return transmitindo && m.role == u"assistant" && m.status != QLatin1String(models::statusBloqueada) &&
+           !mensagemTemEstadoVisualFinal(m);
 }
 
 } // namespace message_view
+
+namespace {
+
+constexpr auto prefixoSessaoExpirada = "sessao_expirada: ";
+
+QString cor(const QColor& c) {
+    return tema::css(c);
+}
+
+QLabel* rotulo(const QString& texto, tema::Papel papel, const QColor& c, QWidget* pai) {
+    auto* l = new QLabel(texto, pai);
+    l->setFont(tema::atual().fonte(papel));
+    l->setStyleSheet(u"color: "_qs + cor(c) + u"; background: transparent;"_qs);
+    return l;
+}
+
+// A compact icon button with a translated tooltip; the icon is primary when active.
+QToolButton* botaoDeAcao(const QString& icone, const QString& dica, bool ativo, const QString& nome,
+                         QWidget* pai) {
+    const tema::Cores& c = tema::atual().cores();
+    auto* b = new QToolButton(pai);
+    b->setObjectName(nome);
+    b->setAutoRaise(true);
+    b->setIcon(recursos::iconeDaInterface(icone, ativo ? c.primaria : c.naSuperficieVariante));
+    b->setIconSize(QSize(17, 17));
+    b->setToolTip(idioma::t(dica));
+    b->setAccessibleName(idioma::t(dica));
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QHBoxLayout* linha(QWidget* pai = nullptr) {
+    auto* l = new QHBoxLayout(pai);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(tema::espaco::xs);
+    return l;
+}
+
+QWidget* caixa(QLayout* layout) {
+    auto* w = new QWidget();
+    w->setLayout(layout);
+    return w;
+}
+
+} // namespace
+
+MessageView::MessageView(QWidget* pai) : QWidget(pai) {
+    _coluna = new QVBoxLayout(this);
+    _coluna->setContentsMargins(0, 0, 0, 0);
+    _coluna->setSpacing(tema::espaco::xs);
+}
+
+QString MessageView::_hora(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(u"HH:mm"_qs);
+}
+
+std::optional<QString> MessageView::_demora(const Message& m) {
+    if (m.role != u"assistant") return std::nullopt;
+    const bool dosTempos = !m.duracaoMs.has_value();
+    const qint64 ms = m.duracaoMs.value_or(m.updatedAt - m.createdAt);
+    if (ms <= 0) return std::nullopt;
+    if (dosTempos && ms > 3'600'000) return std::nullopt;
+    if (ms < 1000) return QString::number(ms / 1000.0, 'f', 2) + u's';
+    if (ms < 60'000) return QString::number(ms / 1000.0, 'f', 1) + u's';
+    const qint64 minutos = ms / 60'000;
+    const qint64 segundos = qRound((ms % 60'000) / 1000.0);
+    return QString::number(minutos) + u"min "_qs + QString::number(segundos) + u's';
+}
+
+void MessageView::_limpar() {
+    // The body is kept across builds: its stretches and frozen groups are reused.
+    if (_corpo) {
+        _coluna->removeWidget(_corpo);
+        if (_corpo->parentWidget() != this) _corpo->setParent(this);
+        _corpo->hide();
+    }
+    while (QLayoutItem* item = _coluna->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the tree now; deleted once the event that rebuilt us has returned.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void MessageView::definir(EntradasDaMensagem entradas, ContextoDaMensagem contexto) {
+    _entradas = std::move(entradas);
+    _contexto = std::move(contexto);
+    _montar();
+}
+
+void MessageView::_copiar(const QString& texto) {
+    QApplication::clipboard()->setText(texto);
+    Q_EMIT copiado(texto);
+}
+
+void MessageView::_montar() {
+    VigiaDeTravamento::marcar(u"cartao:montar"_qs);
+    _limpar();
+    _vazia = true;
+    _menuAtivo = false;
+    QPointer<CorpoDaResposta> corpoAntes = _corpo;
+    _corpo = nullptr;
+    if (!_entradas.mensagem) {
+        if (corpoAntes) corpoAntes->deleteLater();
+        return;
+    }
+    const Message& m = *_entradas.mensagem;
+    const bool streaming = message_view::respostaEstaVisualmenteEmStreaming(m, _entradas.transmitindo);
+    const QString texto = message_view::_textoPublicoGuardado(m.id, m.text());
+    _corpo = corpoAntes;
+
+    const QString erro = m.error.value_or(QString());
+    const std::optional<AutorDaMensagem> autor = m.autor();
+    if (m.role == u"assistant" && m.status == QLatin1String(models::statusConcluida) && m.execucao &&
+        m.execucao->etapa() == u"aguardando_continuacao") {
+        _continuarSemAcao();
+    } else if (m.role == u"summary") {
+        _resumo(m);
+    } else if (m.role == u"system" && m.status == QLatin1String(models::statusBloqueada) &&
+               (erro == u"internet_desligada" || erro == u"internet_indisponivel")) {
+        _bloqueioDeInternet(erro == u"internet_indisponivel");
+    } else if (autor && m.role == u"system" && !autor->texto("aviso").isEmpty() &&
+               autor->texto("aviso") != u"false") {
+        _avisoDoCompartilhado(m.text());
+    } else if ((m.role == u"user" || m.role == u"assistant") &&
+               ((autor && !autor->texto("sid").isEmpty()) || _contexto.salaCompartilhada ||
+                (autor && _contexto.salaCompartilhada))) {
+        _bolhaCompartilhada(m, streaming, texto);
+    } else if (m.role == u"user") {
+        _bolhaDoUsuario(m, texto);
+    } else {
+        _colunaDaResposta(m, streaming, texto);
+    }
+    // A body the new build does not place goes.
+    if (_corpo && _corpo->isHidden()) {
+        _corpo->setParent(nullptr);
+        _corpo->deleteLater();
+        _corpo = nullptr;
+    }
+}
+
+void MessageView::_continuarSemAcao() {
+    _vazia = false;
+    const tema::Cores& c = tema::atual().cores();
+    _coluna->setContentsMargins(0, tema::espaco::p, 0, tema::espaco::p);
+    _coluna->addWidget(
+        rotulo(idioma::t(u"O modelo parou sem executar. Toque em Continuar para tentar novamente."_qs),
+               tema::Papel::corpo, c.naSuperficieVariante, this));
+    auto* b =
+        new QPushButton(recursos::iconeDaInterface(u"play"_qs, c.primaria), idioma::t(u"Continuar"_qs), this);
+    b->setObjectName(u"continuar-sem-acao"_qs);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    connect(b, &QPushButton::clicked, this,
+            [this] { Q_EMIT agiu(QString::fromLatin1(message_view::acaoContinuarSemAcao)); });
+    auto* l = linha();
+    l->addWidget(b);
+    l->addStretch();
+    _coluna->addWidget(caixa(l));
+}
+
+void MessageView::_resumo(const Message& m) {
+    _vazia = false;
+    const tema::Cores& c = tema::atual().cores();
+    auto* painel = new QFrame(this);
+    painel->setObjectName(u"resumo"_qs);
+    painel->setStyleSheet(u"#resumo { background: "_qs + cor(c.superficieVariante) + u"; border-radius: "_qs +
+                          QString::number(tema::raio::cartao) + u"px; }"_qs);
+    auto* col = new QVBoxLayout(painel);
+    col->setContentsMargins(tema::espaco::g, tema::espaco::m, tema::espaco::g, tema::espaco::m);
+    auto* titulo = new QToolButton(painel);
+    titulo->setObjectName(u"resumo-titulo"_qs);
+    titulo->setText(idioma::t(u"Resumo da conversa até aqui"_qs));
+    titulo->setCheckable(true);
+    titulo->setAutoRaise(true);
+    titulo->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    titulo->setStyleSheet(u"color: "_qs + cor(c.naSuperficieVariante) + u";"_qs);
+    auto* corpo = rotulo(m.text(), tema::Papel::corpo, c.naSuperficie, painel);
+    corpo->setWordWrap(true);
+    corpo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    corpo->setVisible(false);
+    connect(titulo, &QToolButton::toggled, corpo, &QWidget::setVisible);
+    col->addWidget(titulo);
+    col->addWidget(corpo);
+    _coluna->addWidget(painel);
+}
+
+void MessageView::_bloqueioDeInternet(bool indisponivel) {
+    _vazia = false;
+    const tema::Cores& c = tema::atual().cores();
+    auto* bloco = new QWidget(this);
+    bloco->setObjectName(u"bloqueio-de-internet"_qs);
+    auto* col = new QVBoxLayout(bloco);
+    col->setContentsMargins(0, tema::espaco::p, 0, tema::espaco::p);
+    auto* topo = linha();
+    auto* marca = new QLabel(bloco);
+    marca->setFixedSize(18, 18);
+    marca->setAlignment(Qt::AlignCenter);
+    marca->setPixmap(recursos::iconeDaInterface(u"brilhos"_qs, QColor(Qt::white)).pixmap(13, 13));
+    marca->setStyleSheet(u"background: "_qs + cor(c.primaria) + u"; border-radius: 4px;"_qs);
+    topo->addWidget(marca);
+    topo->addWidget(rotulo(u"Lumora"_qs, tema::Papel::tituloDeLista, c.naSuperficie, bloco));
+    topo->addStretch();
+    col->addLayout(topo);
+    auto* cartao = new QFrame(bloco);
+    cartao->setObjectName(u"cartao-internet"_qs);
+    cartao->setStyleSheet(u"#cartao-internet { border: 1px solid "_qs + cor(c.cartaoBorda) +
+                          u"; border-radius: "_qs + QString::number(tema::raio::cartao) + u"px; }"_qs);
+    auto* dentro = new QVBoxLayout(cartao);
+    dentro->setContentsMargins(tema::espaco::g, tema::espaco::m, tema::espaco::g, tema::espaco::m);
+    const QString titulo = indisponivel ? u"Este provedor não está configurado para pesquisar na internet."_qs
+                                        : u"A pesquisa na internet não está liberada nesta conversa."_qs;
+    const QString texto = indisponivel
+                              ? u"Habilite essa capacidade nas configurações para continuar."_qs
+                              : u"Se você quiser, ative aqui e eu continuo esta pesquisa para você."_qs;
+    auto* t = rotulo(idioma::t(titulo), tema::Papel::corpo, c.naSuperficie, cartao);
+    QFont negrito = t->font();
+    negrito.setBold(true);
+    t->setFont(negrito);
+    t->setWordWrap(true);
+    dentro->addWidget(t);
+    auto* x = rotulo(idioma::t(texto), tema::Papel::corpo, c.naSuperficieVariante, cartao);
+    x->setWordWrap(true);
+    dentro->addWidget(x);
+    auto* b = new QPushButton(
+        recursos::iconeDaInterface(indisponivel ? u"ajustes"_qs : u"globo"_qs, c.naContainerSecundario),
+        idioma::t(indisponivel ? u"Configurar"_qs : u"Ativar e pesquisar"_qs), cartao);
+    b->setObjectName(indisponivel ? u"configurar-internet"_qs : u"ativar-internet"_qs);
+    b->setProperty("papel", "tonal");
+    b->setStyleSheet(u"QPushButton { background: "_qs + cor(c.containerSecundario) + u"; color: "_qs +
+                     cor(c.naContainerSecundario) + u"; border: none; border-radius: "_qs +
+                     QString::number(tema::raio::botao) + u"px; padding: 6px 14px; }"_qs);
+    connect(b, &QPushButton::clicked, this, [this, indisponivel] {
+        Q_EMIT agiu(QString::fromLatin1(indisponivel ? message_view::acaoConfigurarInternet
+                                                     : message_view::acaoAtivarInternet));
+    });
+    auto* lb = linha();
+    lb->addWidget(b);
+    lb->addStretch();
+    dentro->addLayout(lb);
+    col->addWidget(cartao);
+    _coluna->addWidget(bloco);
+}
+
+void MessageView::_avisoDoCompartilhado(const QString& texto) {
+    if (texto.trimmed().isEmpty()) return;
+    _vazia = false;
+    const tema::Cores& c = tema::atual().cores();
+    auto* l = rotulo(texto, tema::Papel::legenda, c.naSuperficieVariante, this);
+    l->setObjectName(u"aviso-do-compartilhado"_qs);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    QColor fundo = c.primaria;
+    fundo.setAlphaF(0.06);
+    l->setStyleSheet(l->styleSheet() + u"background: "_qs + cor(fundo) +
+                     u"; border-radius: 10px; padding: 6px 12px;"_qs);
+    auto* h = linha();
+    h->addSpacing(48);
+    h->addWidget(l, 1);
+    h->addSpacing(48);
+    _coluna->addWidget(caixa(h));
+}
+
+void MessageView::_midias(const Message& m, bool minhas) {
+    const tema::Cores& c = tema::atual().cores();
+    const Qt::Alignment lado = minhas ? Qt::AlignRight : Qt::AlignLeft;
+    int apagadas = 0;
+    for (const ContentPart& p : m.parts) {
+        if (p.type() == u"media_deleted") ++apagadas;
+        if (p.type() != u"image" || !p.path()) continue;
+        auto* img = new QLabel(this);
+        img->setObjectName(u"imagem-da-mensagem"_qs);
+        const QImage imagem(*p.path());
+        if (imagem.isNull()) {
+            img->setText(QFileInfo(*p.path()).fileName());
+            img->setStyleSheet(u"color: "_qs + cor(c.naSuperficieVariante) + u";"_qs);
+        } else {
+            img->setPixmap(
+                QPixmap::fromImage(imagem.scaled(240, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        }
+        _coluna->addWidget(img, 0, lado);
+    }
+    if (apagadas > 0) {
+        auto* l = rotulo(idioma::t(u"{n} mídias excluídas"_qs).replace(u"{n}"_qs, QString::number(apagadas)),
+                         tema::Papel::legenda, c.naSuperficieVariante, this);
+        l->setObjectName(u"midias-excluidas"_qs);
+        _coluna->addWidget(l, 0, lado);
+    }
+}
+
+void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
+    bool temAnexo = false;
+    QStringList mencoes;
+    QStringList docs;
+    for (const ContentPart& p : m.parts) {
+        if (p.type() == u"image" || p.type() == u"doc" || p.type() == u"media_deleted" ||
+            p.type() == u"mencao")
+            temAnexo = true;
+        if (p.type() == u"mencao") mencoes.append(p.text().value_or(QString()));
+        if (p.type() == u"doc")
+            docs.append(p.nome().value_or(QFileInfo(p.path().value_or(QString())).fileName()));
+    }
+    if (texto.trimmed().isEmpty() && !temAnexo) return;
+    _vazia = false;
+    const tema::Cores& c = tema::atual().cores();
+    const bool naFila = m.status == QLatin1String(models::statusNaFila);
+    _menuDeUsuario = true;
+    _menuAtivo = !naFila;
+    _coluna->setContentsMargins(48, tema::espaco::p, 0, tema::espaco::p);
+
+    if (_contexto.fixada) {
+        auto* f = rotulo(idioma::t(u"Mensagem fixada"_qs), tema::Papel::legenda, c.primaria, this);
+        f->setObjectName(u"mensagem-fixada"_qs);
+        _coluna->addWidget(f, 0, Qt::AlignRight);
+    }
+    if (!mencoes.isEmpty()) {
+        auto* l = linha();
+        l->addStretch();
+        for (const QString& men : std::as_const(mencoes)) {
+            auto* ch = rotulo(u"@"_qs + men, tema::Papel::legenda, c.naContainerSecundario, this);
+            ch->setObjectName(u"ficha-de-mencao"_qs);
+            ch->setStyleSheet(ch->styleSheet() + u"background: "_qs + cor(c.containerSecundario) +
+                              u"; border-radius: 8px; padding: 2px 8px;"_qs);
+            l->addWidget(ch);
+        }
+        _coluna->addWidget(caixa(l));
+    }
+    _midias(m, true);
+    if (!docs.isEmpty()) {
+        auto* l = linha();
+        l->addStretch();
+        for (const QString& d : std::as_const(docs)) {
+            auto* ch = rotulo(d, tema::Papel::legenda, c.naSuperficie, this);
+            ch->setObjectName(u"ficha-doc"_qs);
+            ch->setStyleSheet(ch->styleSheet() + u"border: 1px solid "_qs + cor(c.cartaoBorda) +
+                              u"; border-radius: 8px; padding: 3px 8px;"_qs);
+            l->addWidget(ch);
+        }
+        _coluna->addWidget(caixa(l));
+    }
+    if (!texto.isEmpty()) {
+        auto* l = linha();
+        l->setSpacing(tema::espaco::p);
+        l->addStretch();
+        auto* bolha = new QLabel(texto, this);
+        bolha->setObjectName(u"bolha-do-usuario"_qs);
+        bolha->setWordWrap(true);
+        bolha->setTextFormat(Qt::PlainText);
+        bolha->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        bolha->setContextMenuPolicy(Qt::NoContextMenu);
+        QFont f = tema::atual().fonte(tema::Papel::corpo);
+        f.setPixelSize(qRound(15 * tema::atual().escalaTexto()));
+        bolha->setFont(f);
+        bolha->setStyleSheet(u"QLabel { background: "_qs + cor(c.primaria) + u"; color: "_qs +
+                             cor(c.naPrimaria) +
+                             u"; border-top-left-radius: 16px; border-top-right-radius: 16px;"
+                             u" border-bottom-left-radius: 16px; border-bottom-right-radius: 4px;"
+                             u" padding: 10px 14px; }"_qs);
+        bolha->setMinimumHeight(36);
+        // Wraps only past a comfortable line: a short prompt stays on one line.
+        const int ideal = bolha->fontMetrics().horizontalAdvance(texto.section(u'\n', 0, 0)) + 30;
+        bolha->setMinimumWidth(qMin(ideal, 460));
+        bolha->setMaximumWidth(620);
+        l->addWidget(bolha, 0, Qt::AlignTop);
+        auto* avatar = new AvatarUsuario(22, this);
+        avatar->definir(_contexto.fotoDoUsuario, _contexto.nomeDoUsuario);
+        l->addWidget(avatar, 0, Qt::AlignBottom);
+        _coluna->addWidget(caixa(l));
+    }
+    auto* acoes = linha();
+    acoes->addStretch();
+    auto* copiar = botaoDeAcao(u"copiar"_qs, u"Copiar"_qs, false, u"copiar"_qs, this);
+    connect(copiar, &QToolButton::clicked, this, [this, texto] { _copiar(texto); });
+    acoes->addWidget(copiar);
+    if (!naFila) {
+        auto* editar = botaoDeAcao(u"editar"_qs, u"Editar e reenviar"_qs, false, u"editar"_qs, this);
+        connect(editar, &QToolButton::clicked, this,
+                [this] { Q_EMIT agiu(QString::fromLatin1(message_view::acaoEditar)); });
+        acoes->addWidget(editar);
+        auto* mais = botaoDeAcao(u"mais"_qs, u"Mais"_qs, false, u"mais"_qs, this);
+        connect(mais, &QToolButton::clicked, this,
+                [this, mais] { Q_EMIT menuPedido(mais->mapToGlobal(mais->rect().bottomLeft()), true); });
+        acoes->addWidget(mais);
+    }
+    auto* hora = rotulo(_hora(m.createdAt), tema::Papel::legenda, c.naSuperficieVariante, this);
+    hora->setObjectName(u"hora"_qs);
+    acoes->addWidget(hora);
+    acoes->addSpacing(28);
+    _coluna->addWidget(caixa(acoes));
+}
+
+void MessageView::_corpoDaResposta(const Message& m) {
+    const QString texto = m.text();
+    EntradasDoCorpo e;
+    e.mensagemId = m.id;
+    e.conversaId = m.conversationId;
+    e.texto = texto;
+    e.fontes = m.sources;
+    e.acoes = m.acoes;
+    e.ferramentasIntercaladas = _entradas.ferramentasIntercaladas;
+    e.escrevendoAgora = _entradas.escrevendoAgora;
+    e.transmitindo = message_view::respostaEstaVisualmenteEmStreaming(m, _entradas.transmitindo);
+    e.escuro = _contexto.escuro;
+    e.densidade = _entradas.densidade;
+    e.estiloDosLinks = _entradas.estiloDosLinks;
+    e.souAdmin = _contexto.souAdmin;
+    e.construirFerramentas = _entradas.construirFerramentas;
+    e.aoSalvarBloco = _contexto.aoSalvarBloco;
+    if (!_corpo) {
+        _corpo = new CorpoDaResposta(this);
+        connect(_corpo, &CorpoDaResposta::linkAtivado, this, &MessageView::linkAtivado);
+        connect(_corpo, &CorpoDaResposta::guardarImagemSensivel, this, &MessageView::guardarImagemSensivel);
+    }
+    _corpo->setObjectName(u"conteudo-"_qs + m.id);
+    _corpo->definir(e);
+    _coluna->addWidget(_corpo);
+    _corpo->show();
+}
+
+void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QString& texto) {
+    _vazia = false;
+    _menuDeUsuario = false;
+    _menuAtivo = true;
+    const tema::Cores& c = tema::atual().cores();
+    _coluna->setContentsMargins(0, _entradas.continuaAnterior ? 2 : 8, 0, _entradas.fechaResposta ? 8 : 2);
+
+    if (_contexto.fixada) {
+        auto* f = rotulo(idioma::t(u"Mensagem fixada"_qs), tema::Papel::legenda, c.primaria, this);
+        f->setObjectName(u"mensagem-fixada"_qs);
+        _coluna->addWidget(f);
+    }
+    if (!_entradas.continuaAnterior) {
+        auto* topo = linha();
+        topo->setSpacing(tema::espaco::p);
+        auto* marca = new QLabel(this);
+        marca->setObjectName(u"marca-do-provedor"_qs);
+        marca->setPixmap(
+            recursos::iconeDoApp(36).scaled(18, 18, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        marca->setFixedSize(18, 18);
+        topo->addWidget(marca);
+        const QString nome = m.model.isEmpty()
+                                 ? idioma::t(u"Assistente"_qs)
+                                 : (_contexto.rotuloDoModelo.isEmpty() ? m.model : _contexto.rotuloDoModelo);
+        auto* rot = rotulo(nome, tema::Papel::tituloDeLista, c.naSuperficie, this);
+        rot->setObjectName(u"rotulo-do-modelo"_qs);
+        rot->setMinimumWidth(0);
+        rot->setText(rot->fontMetrics().elidedText(nome, Qt::ElideRight, 420));
+        topo->addWidget(rot, 1);
+        if (streaming) {
+            auto* gira = rotulo(u"◌"_qs, tema::Papel::legenda, c.primaria, this);
+            gira->setObjectName(u"indicador-de-progresso"_qs);
+            topo->addWidget(gira);
+        }
+        auto* cab = caixa(topo);
+        cab->setObjectName(u"cabecalho-da-resposta"_qs);
+        _coluna->addWidget(cab);
+        _coluna->addSpacing(8 - _coluna->spacing());
+    }
+    if (streaming && texto.isEmpty()) {
+        // The live status of a pending answer, until its first words arrive.
+        auto* estado = rotulo(m.reasoning.trimmed().isEmpty() ? idioma::t(u"Pensando…"_qs)
+                                                              : idioma::t(u"Raciocinando…"_qs),
+                              tema::Papel::corpo, c.naSuperficieVariante, this);
+        estado->setObjectName(u"estado-ao-vivo"_qs);
+        _coluna->addWidget(estado);
+    }
+    if (!m.reasoning.trimmed().isEmpty() && _contexto.mostrarRaciocinio && !streaming) {
+        auto* botao = new QToolButton(this);
+        botao->setObjectName(u"raciocinio"_qs);
+        botao->setText(idioma::t(u"Raciocínio"_qs));
+        botao->setCheckable(true);
+        botao->setAutoRaise(true);
+        botao->setStyleSheet(u"color: "_qs + cor(c.naSuperficieVariante) + u";"_qs);
+        auto* corpo = rotulo(m.reasoning.trimmed(), tema::Papel::legenda, c.naSuperficieVariante, this);
+        corpo->setObjectName(u"texto-do-raciocinio"_qs);
+        corpo->setWordWrap(true);
+        corpo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        corpo->setVisible(false);
+        connect(botao, &QToolButton::toggled, corpo, &QWidget::setVisible);
+        _coluna->addWidget(botao, 0, Qt::AlignLeft);
+        _coluna->addWidget(corpo);
+    }
+    _midias(m, false);
+    if (!texto.isEmpty() || !m.acoes.isEmpty() || !_entradas.ferramentasIntercaladas.isEmpty())
+        _corpoDaResposta(m);
+    if (!m.sources.isEmpty() && _entradas.mostrarCartoesDeFontes) _fontes(m);
+    if (m.status == QLatin1String(models::statusCancelada)) {
+        auto* l =
+            rotulo(idioma::t(u"Interrompido por você."_qs), tema::Papel::corpo, c.naSuperficieVariante, this);
+        QFont f = l->font();
+        f.setItalic(true);
+        l->setFont(f);
+        l->setObjectName(u"interrompido"_qs);
+        _coluna->addWidget(l);
+    }
+    if (m.status == QLatin1String(models::statusFalhou)) _caixaDeFalha(m);
+    if (streaming && _entradas.podeParar) {
+        auto* parar = botaoDeAcao(u"parar"_qs, u"Interromper"_qs, false, u"botao-parar"_qs, this);
+        parar->setIcon(recursos::iconeDaInterface(u"parar"_qs, c.erro));
+        parar->setFixedSize(40, 40);
+        QColor fundo = c.erro;
+        fundo.setAlphaF(0.10);
+        parar->setStyleSheet(u"QToolButton { background: "_qs + cor(fundo) + u"; border-radius: 10px; }"_qs);
+        connect(parar, &QToolButton::clicked, this, &MessageView::pararPedido);
+        _coluna->addWidget(parar, 0, Qt::AlignLeft);
+    }
+    if (!streaming && _entradas.fechaResposta) _barraDeAcoes(m);
+}
+
+void MessageView::_fontes(const Message& m) {
+    const tema::Cores& c = tema::atual().cores();
+    const bool pequenas = _entradas.tamanhoDosCartoesDeFontes == u"small";
+    auto* l = linha();
+    l->setSpacing(tema::espaco::p);
+    int n = 0;
+    for (const WebSource& f : m.sources) {
+        ++n;
+        QString nome = f.siteName.isEmpty() ? QUrl(f.link).host() : f.siteName;
+        if (nome.isEmpty()) nome = f.title;
+        auto* b = new QPushButton(QString::number(n) + u"  "_qs + nome, this);
+        b->setObjectName(u"cartao-de-fonte"_qs);
+        b->setToolTip(f.title.isEmpty() ? f.link : f.title);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFont(tema::atual().fonte(pequenas ? tema::Papel::legenda : tema::Papel::corpo));
+        b->setStyleSheet(u"QPushButton { background: transparent; color: "_qs + cor(c.naSuperficie) +
+                         u"; border: 1px solid "_qs + cor(c.cartaoBorda) +
+                         u"; border-radius: 10px; padding: "_qs +
+                         (pequenas ? u"3px 8px"_qs : u"6px 12px"_qs) + u"; }"_qs);
+        connect(b, &QPushButton::clicked, this,
+                [this, link = f.link, t = f.title] { Q_EMIT linkAtivado(link, t); });
+        l->addWidget(b);
+        if (n == 6) break;
+    }
+    l->addStretch();
+    auto* w = caixa(l);
+    w->setObjectName(u"fontes"_qs);
+    _coluna->addWidget(w);
+}
+
+void MessageView::_caixaDeFalha(const Message& m) {
+    const tema::Cores& c = tema::atual().cores();
+    auto* box = new QFrame(this);
+    box->setObjectName(u"caixa-de-falha"_qs);
+    QColor fundo = c.containerErro.isValid() ? c.containerErro : c.erro;
+    fundo.setAlphaF(0.45);
+    box->setStyleSheet(u"#caixa-de-falha { background: "_qs + cor(fundo) + u"; border-radius: 12px; }"_qs);
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(tema::espaco::m, tema::espaco::m, tema::espaco::m, tema::espaco::m);
+    h->setSpacing(tema::espaco::m);
+    auto* icone = new QLabel(box);
+    icone->setPixmap(recursos::iconeDaInterface(u"aviso"_qs, c.erro).pixmap(20, 20));
+    icone->setStyleSheet(u"background: transparent;"_qs);
+    h->addWidget(icone, 0, Qt::AlignTop);
+    auto* col = new QVBoxLayout();
+    col->setSpacing(tema::espaco::xs);
+    auto* texto = rotulo(_contexto.erroParaTela, tema::Papel::corpo, c.naContainerErro, box);
+    texto->setObjectName(u"texto-da-falha"_qs);
+    texto->setWordWrap(true);
+    texto->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(texto);
+    const QString erro = m.error.value_or(QString());
+    if (_contexto.souAdmin && !erro.isEmpty()) {
+        QString meta = idioma::t(u"modelo"_qs) + u": "_qs + (m.model.isEmpty() ? u"?"_qs : m.model);
+        if (m.tokensOut)
+            meta += u" · "_qs + QString::number(*m.tokensOut) + u' ' + idioma::t(u"tokens de saída"_qs);
+        auto* l = rotulo(meta, tema::Papel::legenda, c.naContainerErro, box);
+        l->setObjectName(u"meta-da-falha"_qs);
+        col->addWidget(l);
+    }
+    if (erro.startsWith(QLatin1String(prefixoSessaoExpirada)) && !_contexto.contaConectada) {
+        auto* entrar = new QPushButton(recursos::iconeDaInterface(u"entrar"_qs, c.naContainerSecundario),
+                                       idioma::t(u"Entrar"_qs), box);
+        entrar->setObjectName(u"chat-entrar-novamente"_qs);
+        entrar->setStyleSheet(u"QPushButton { background: "_qs + cor(c.containerSecundario) +
+                              u"; color: "_qs + cor(c.naContainerSecundario) +
+                              u"; border: none; border-radius: "_qs + QString::number(tema::raio::botao) +
+                              u"px; padding: 6px 14px; }"_qs);
+        connect(entrar, &QPushButton::clicked, this, &MessageView::entrarPedido);
+        col->addWidget(entrar, 0, Qt::AlignLeft);
+    }
+    h->addLayout(col, 1);
+    _coluna->addWidget(box);
+}
+
+void MessageView::_barraDeAcoes(const Message& m) {
+    const tema::Cores& c = tema::atual().cores();
+    auto* l = linha();
+    l->setSpacing(tema::espaco::xxs);
+    auto* copiar = botaoDeAcao(u"copiar"_qs, u"Copiar"_qs, false, u"copiar"_qs, this);
+    connect(copiar, &QToolButton::clicked, this, [this, m] {
+        const QString base = _entradas.textoDaResposta.value_or(m.text());
+        _copiar(contexto_interno::textoPublicoDoModelo(
+            message_view::textoSemBibliografiaDuplicada(base, m.sources)));
+    });
+    l->addWidget(copiar);
+    if (m.status == QLatin1String(models::statusConcluida)) {
+        const QString atual = m.avaliacaoResposta();
+        auto* gostei = botaoDeAcao(atual == u"up" ? u"gosteiCheio"_qs : u"gostei"_qs, u"Gostei"_qs,
+                                   atual == u"up", u"gostei"_qs, this);
+        connect(gostei, &QToolButton::clicked, this, [this] { Q_EMIT avaliacaoPedida(u"up"_qs); });
+        auto* naoGostei = botaoDeAcao(atual == u"down" ? u"naoGosteiCheio"_qs : u"naoGostei"_qs,
+                                      u"Não gostei"_qs, atual == u"down", u"nao-gostei"_qs, this);
+        connect(naoGostei, &QToolButton::clicked, this, [this] { Q_EMIT avaliacaoPedida(u"down"_qs); });
+        l->addWidget(gostei);
+        l->addWidget(naoGostei);
+    }
+    auto* regenerar = botaoDeAcao(u"regenerar"_qs, u"Regenerar"_qs, false, u"regenerar"_qs, this);
+    connect(regenerar, &QToolButton::clicked, this,
+            [this] { Q_EMIT agiu(QString::fromLatin1(message_view::acaoRegenerar)); });
+    l->addWidget(regenerar);
+    auto* mais = botaoDeAcao(u"mais"_qs, u"Mais"_qs, false, u"mais"_qs, this);
+    connect(mais, &QToolButton::clicked, this,
+            [this, mais] { Q_EMIT menuPedido(mais->mapToGlobal(mais->rect().bottomLeft()), false); });
+    l->addWidget(mais);
+    // The meta line is the same in every language: time, duration and token counts.
+    QStringList partes{_hora(m.createdAt)};
+    if (const auto d = _demora(m)) partes.append(u"em "_qs + *d);
+    if (m.tokensOut)
+        partes.append((m.tokensIn ? QString::number(*m.tokensIn) : u"-"_qs) + u'/' +
+                      QString::number(*m.tokensOut) + u" tokens"_qs);
+    auto* meta = rotulo(partes.join(u" · "_qs), tema::Papel::legenda, c.naSuperficieVariante, this);
+    meta->setObjectName(u"meta-da-resposta"_qs);
+    l->addSpacing(tema::espaco::p);
+    l->addWidget(meta);
+    l->addStretch();
+    auto* barra = caixa(l);
+    barra->setObjectName(u"barra-de-acoes"_qs);
+    _coluna->addWidget(barra);
+}
+
+void MessageView::_bolhaCompartilhada(const Message& m, bool streaming, const QString& texto) {
+    _vazia = false;
+    const tema::Cores& c = tema::atual().cores();
+    const std::optional<AutorDaMensagem> autor = m.autor();
+    const bool ia = m.role == u"assistant";
+    const QString idDoAutor = ia ? u"ia"_qs : (autor ? autor->texto("id") : QString());
+    const bool minha = !ia && idDoAutor == _contexto.idDaConta;
+    _menuDeUsuario = m.role == u"user";
+    _menuAtivo = true;
+    setObjectName(u"mensagem-de-"_qs + idDoAutor);
+    _coluna->setContentsMargins(minha ? 48 : 0, _entradas.iniciaBloco ? 8 : 2, minha ? 0 : 48, 2);
+
+    auto* h = linha();
+    h->setSpacing(tema::espaco::p);
+    if (minha) h->addStretch();
+    if (!minha) {
+        if (ia) {
+            h->addWidget(new AvatarDaIa(28, this), 0, Qt::AlignTop);
+        } else {
+            auto* foto = new AvatarUsuario(28, this);
+            foto->definir({}, autor ? autor->texto("nome") : QString());
+            h->addWidget(foto, 0, Qt::AlignTop);
+        }
+    }
+    auto* bolha = new QFrame(this);
+    bolha->setObjectName(u"bolha-compartilhada"_qs);
+    bolha->setStyleSheet(u"#bolha-compartilhada { background: "_qs +
+                         cor(minha ? c.containerPrimario : c.superficieVariante) +
+                         u"; border-radius: 14px; }"_qs);
+    auto* col = new QVBoxLayout(bolha);
+    col->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
+    col->setSpacing(tema::espaco::xs);
+    if (!minha && _entradas.iniciaBloco) {
+        QString nome = ia ? idioma::t(u"IA da equipe"_qs) : (autor ? autor->texto("nome") : QString());
+        if (nome.isEmpty()) nome = idioma::t(u"Alguém"_qs);
+        auto* n = rotulo(nome, tema::Papel::legenda, c.primaria, bolha);
+        n->setObjectName(u"nome-do-autor"_qs);
+        col->addWidget(n);
+    }
+    if (autor && autor->texto("fixada") == u"true")
+        col->addWidget(
+            rotulo(idioma::t(u"Mensagem fixada"_qs), tema::Papel::legenda, c.naSuperficieVariante, bolha));
+    if (autor && autor->texto("encaminhada") == u"true") {
+        auto* enc = rotulo(idioma::t(u"Encaminhada"_qs), tema::Papel::legenda, c.naSuperficieVariante, bolha);
+        QFont f = enc->font();
+        f.setItalic(true);
+        enc->setFont(f);
+        col->addWidget(enc);
+    }
+    if (ia) {
+        if (_entradas.transmitindo && m.text().isEmpty()) {
+            auto* pontos = rotulo(u"• • •"_qs, tema::Papel::corpo, c.naSuperficieVariante, bolha);
+            pontos->setObjectName(u"pontos-da-conversa"_qs);
+            col->addWidget(pontos);
+        } else {
+            _corpoDaResposta(m);
+            _coluna->removeWidget(_corpo);
+            _corpo->setParent(bolha);
+            col->addWidget(_corpo);
+        }
+        if (_entradas.transmitindo && _entradas.podeParar) {
+            auto* parar = new QPushButton(recursos::iconeDaInterface(u"parar"_qs, c.erro),
+                                          idioma::t(u"Parar"_qs), bolha);
+            parar->setObjectName(u"parar-compartilhado"_qs);
+            parar->setFlat(true);
+            connect(parar, &QPushButton::clicked, this, &MessageView::pararPedido);
+            col->addWidget(parar, 0, Qt::AlignLeft);
+        }
+    } else {
+        auto* t = rotulo(texto, tema::Papel::corpo, c.naSuperficie, bolha);
+        t->setObjectName(u"texto-compartilhado"_qs);
+        t->setWordWrap(true);
+        t->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        col->addWidget(t);
+    }
+    if (!m.error.value_or(QString()).isEmpty())
+        col->addWidget(rotulo(idioma::t(u"Falhou. Mande de novo."_qs), tema::Papel::legenda, c.erro, bolha));
+    auto* tempo = linha();
+    tempo->addStretch();
+    tempo->addWidget(rotulo(_hora(m.createdAt) + (minha ? u"  ✓✓"_qs : QString()), tema::Papel::legenda,
+                            c.naSuperficieVariante, bolha));
+    col->addLayout(tempo);
+    h->addWidget(bolha, 1);
+    if (!minha) h->addStretch();
+    // The body, when drawn, lives in the bubble; the column holds the row.
+    auto* fila = caixa(h);
+    _coluna->addWidget(fila);
+    Q_UNUSED(streaming);
+}
+
+void MessageView::contextMenuEvent(QContextMenuEvent* evento) {
+    if (!_menuAtivo) {
+        evento->accept();
+        return;
+    }
+    Q_EMIT menuPedido(evento->globalPos(), _menuDeUsuario);
+    evento->accept();
+}

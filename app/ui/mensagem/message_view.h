@@ -1,15 +1,136 @@
 #pragma once
 
-// The message view's rules about an answer's visual state that the chat screens share.
+// One chat message in a conversation: a person's prompt as a bubble, an answer as a
+// full-width column (header, live status, reasoning, media, body, sources, failure box,
+// action bar), and the special messages (summary, continue prompt of a task that stopped
+// without acting, internet-research block, shared-conversation notice, shared bubbles).
+//
+// A component: it takes plain values (the message, the screen's inputs and a context
+// the page reads from the central state and the settings) and reports what the person
+// asks for through signals. Copying is done here; everything else goes to the page.
 
+#include "core/base/json.h"
 #include "core/registros/models.h"
+#include "ui/mensagem/respostas_intercaladas.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
 
 namespace message_view {
 
-// Status "completed", "failed" or "cancelled", or a task run whose stage is "concluida".
+// Status "completed", "failed" or "cancelled", or a task-run record at stage "concluida".
 bool mensagemTemEstadoVisualFinal(const Message& mensagem);
-// With `transmitindo`: an assistant message that is not "blocked" nor in a final
-// visual state.
+// Live by the screen's verdict, an answer, not blocked and not final.
 bool respostaEstaVisualmenteEmStreaming(const Message& mensagem, bool transmitindo);
 
+// Action codes reported through `MessageView::agiu`.
+inline constexpr auto acaoRegenerar = "regenerate";
+inline constexpr auto acaoEditar = "edit";
+inline constexpr auto acaoCitar = "citar";
+inline constexpr auto acaoCriarTarefa = "criar_tarefa";
+inline constexpr auto acaoApagar = "delete";
+inline constexpr auto acaoContinuarSemAcao = "continuar_sem_acao";
+inline constexpr auto acaoAtivarInternet = "ativar_internet";
+inline constexpr auto acaoConfigurarInternet = "configurar_internet";
+inline constexpr auto acaoResponderCompartilhado = "responder_compartilhado";
+
 } // namespace message_view
+
+// The building screen's inputs.
+struct EntradasDaMensagem {
+    std::optional<Message> mensagem;
+    bool transmitindo = false;
+    bool continuaAnterior = false;
+    bool fechaResposta = true;
+    std::optional<QString> textoDaResposta;
+    QList<FerramentaEmCurso> ferramentasIntercaladas;
+    std::optional<Json> escrevendoAgora;
+    QString densidade = QStringLiteral("comfortable");
+    QString estiloDosLinks = QStringLiteral("subtle");
+    bool mostrarCartoesDeFontes = true;
+    QString tamanhoDosCartoesDeFontes = QStringLiteral("medium");
+    bool iniciaBloco = true;
+    ConstrutorDeFerramentas construirFerramentas;
+    // The side panel can stop a streaming answer from the message.
+    bool podeParar = false;
+};
+
+// What the view shows from the central state and the settings store, read by the page.
+struct ContextoDaMensagem {
+    QString rotuloDoModelo;
+    QString erroParaTela;
+    bool souAdmin = false;
+    bool contaConectada = false;
+    QString idDaConta;
+    QImage fotoDoUsuario;
+    QString nomeDoUsuario;
+    bool mostrarRaciocinio = true;
+    bool fixada = false;
+    bool salaCompartilhada = false;
+    bool escuro = false;
+    // Saves an edited text block: (block text as drawn, new text, occurrence index).
+    std::function<void(const QString&, const QString&, int)> aoSalvarBloco;
+};
+
+class MessageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MessageView(QWidget* pai = nullptr);
+    void definir(EntradasDaMensagem entradas, ContextoDaMensagem contexto);
+
+    const EntradasDaMensagem& entradas() const { return _entradas; }
+    // The answer body, when this build has one.
+    CorpoDaResposta* corpo() const { return _corpo; }
+    bool vazia() const { return _vazia; }
+
+    // "HH:mm" of an instant, in local time.
+    static QString _hora(qint64 ms);
+    // The duration text of an answer, or none.
+    static std::optional<QString> _demora(const Message& mensagem);
+
+Q_SIGNALS:
+    // An action the page performs (see message_view::acao*).
+    void agiu(const QString& codigo);
+    // The message menu at a point on screen, as the menu of a prompt or of an answer.
+    void menuPedido(const QPoint& global, bool deUsuario);
+    void copiado(const QString& texto);
+    void avaliacaoPedida(const QString& avaliacao);
+    void entrarPedido();
+    void pararPedido();
+    void linkAtivado(const QString& destino, const QString& titulo);
+    void guardarImagemSensivel(const QString& conversaId, const QString& destino);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* evento) override;
+
+private:
+    void _limpar();
+    void _montar();
+    void _bolhaDoUsuario(const Message& m, const QString& texto);
+    void _colunaDaResposta(const Message& m, bool streaming, const QString& texto);
+    void _continuarSemAcao();
+    void _resumo(const Message& m);
+    void _bloqueioDeInternet(bool indisponivel);
+    void _avisoDoCompartilhado(const QString& texto);
+    void _bolhaCompartilhada(const Message& m, bool streaming, const QString& texto);
+    void _caixaDeFalha(const Message& m);
+    void _barraDeAcoes(const Message& m);
+    void _midias(const Message& m, bool minhas);
+    void _fontes(const Message& m);
+    void _corpoDaResposta(const Message& m);
+    void _copiar(const QString& texto);
+
+    QVBoxLayout* _coluna = nullptr;
+    EntradasDaMensagem _entradas;
+    ContextoDaMensagem _contexto;
+    QPointer<CorpoDaResposta> _corpo;
+    bool _vazia = true;
+    bool _menuDeUsuario = false;
+    bool _menuAtivo = false;
+};

@@ -89,6 +89,28 @@ TEST_F(Provedores, SalvarOPrimeiroOTornaAtivo) {
     EXPECT_EQ(Store::instance().activeProviderId(), QStringLiteral("a")) << "the caller chooses another";
 }
 
+TEST_F(Provedores, UmCofreQueNaoRespondeNaoDeixaNadaGuardado) {
+    abrirStore();
+    aguardar(estado().saveProvider(perfil("a"), QStringLiteral("chave-a")));
+    const auto antes = Store::instance().loadProviders();
+    QSignalSpy avisos(&estado(), &AppState::mudou);
+    cofre->falharGravacoes = true;
+    // A new profile and a changed one: the vault refuses the key, so neither list changes.
+    EXPECT_THROW(aguardar(estado().saveProvider(perfil("b"), QStringLiteral("chave-b"))), CofreIndisponivel);
+    EXPECT_THROW(
+        aguardar(estado().saveProvider(perfil("a", QStringLiteral("outro")), QStringLiteral("nova"))),
+        CofreIndisponivel);
+    ASSERT_EQ(estado().provedores.size(), 1);
+    EXPECT_EQ(estado().provedores.first().model, perfil("a").model);
+    EXPECT_EQ(Store::instance().loadProviders().size(), antes.size());
+    EXPECT_EQ(cofre->itens.value(QStringLiteral("apikey_a")), QStringLiteral("chave-a"));
+    EXPECT_FALSE(cofre->itens.contains(QStringLiteral("apikey_b")));
+    EXPECT_EQ(avisos.count(), 0);
+    // Without a key to store, the vault is not asked.
+    aguardar(estado().saveProvider(perfil("c")));
+    EXPECT_EQ(estado().provedores.size(), 2);
+}
+
 TEST_F(Provedores, SalvarComSincroniaSoLigaEventosQuandoSyncJaRoda) {
     abrirStore();
     QStringList chamadas;

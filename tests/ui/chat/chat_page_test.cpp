@@ -5,12 +5,16 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/atualizacoes/updater.h"
 #include "core/projetos/atalhos_compositor.h"
+#include "llm/registry.h"
+#include "plataforma/movimento_reduzido.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/tema.h"
 #include "ui/chat/atalhos_compositor_view.h"
 #include "ui/chat/mencoes_compositor.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/message_view.h"
+#include "ui/mensagem/texto_rico.h"
 #include "ui/navegacao/navegador.h"
 
 #include <QLabel>
@@ -35,6 +39,14 @@ Message resposta(const QString& conversa, const QString& texto, qint64 em,
     return m;
 }
 
+// One chunk of a chat-completions stream.
+QByteArray pedacoDeTexto(const char* t) {
+    Json c = Json::parse(R"({"choices":[{"index":0,"delta":{}}]})");
+    c["choices"][0]["delta"]["content"] = t;
+    return json::bytes(c);
+}
+const QByteArray kFimDaResposta = R"({"choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})";
+
 // The chat page of the main window on a real central state, store and database, with
 // the model stood in by the scripted transport and the update server by a loopback
 // stand-in that has no manifest.
@@ -43,6 +55,10 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
+        // Streamed stretches show at once; their reveal has its own tests.
+        MovimentoReduzido::reiniciarParaTeste();
+        MovimentoReduzido::instance().definir(true);
+        BlocosCongelados::reiniciarParaTeste();
         ComandosSalvos::reiniciarParaTeste();
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
         Updater::instance().reiniciarParaTeste();
@@ -63,6 +79,8 @@ protected:
         Updater::instance().pararDeVigiar();
         ComandosSalvos::reiniciarParaTeste();
         TurnoDoDono::TearDown();
+        MovimentoReduzido::reiniciarParaTeste();
+        BlocosCongelados::reiniciarParaTeste();
     }
 
     Conversation abrir(const QString& id) {
@@ -90,7 +108,19 @@ protected:
     }
     QString ultimoAviso() const { return avisos->isEmpty() ? QString() : avisos->last().at(0).toString(); }
     bool ultimoErro() const { return !avisos->isEmpty() && avisos->last().at(1).toBool(); }
-    QLabel* faixaDeAviso() const { return navegador->findChild<QLabel*>(u"aviso-no-topo"_s); }
+    MessageView* linha(const QString& id) const { return pagina->findChild<MessageView*>(u"linha-"_s + id); }
+    // What a row shows: the texts of its visible labels and rich texts, in order.
+    QString textoDaLinha(const QString& id) const {
+        MessageView* v = linha(id);
+        if (!v) return {};
+        QStringList t;
+        for (QWidget* w : v->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(v)) continue;
+            if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty()) t << l->text();
+            if (auto* r = qobject_cast<TextoRico*>(w)) t << r->textoSimples();
+        }
+        return t.join(u'\n');
+    }
     static void pausar(const QString& id) {
         estado().filasParadas.insert(id, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
     }
@@ -203,9 +233,8 @@ TEST_F(PaginaDoChat, BlanksDoNothingAndEnterSendsAPrompt) {
     EXPECT_EQ(doUsuario(c.id).first().text(), u"pergunta"_s);
     girar();
     // The history shows the prompt and the answer through the row builder.
-    auto* linhaDaResposta = pagina->findChild<QFrame*>(u"linha-"_s + estado().mensagens.last().id);
-    ASSERT_TRUE(linhaDaResposta);
-    EXPECT_EQ(linhaDaResposta->findChild<QLabel*>(u"texto"_s)->text(), u"feito"_s);
+    EXPECT_TRUE(textoDaLinha(estado().mensagens.first().id).contains(u"pergunta"_s));
+    EXPECT_TRUE(textoDaLinha(estado().mensagens.last().id).contains(u"feito"_s));
     EXPECT_FALSE(pagina->findChild<QLabel*>(u"conversa-vazia"_s)->isVisible());
 
     // Shift+Enter breaks the line; with "send_on_enter" off, Enter does too.
@@ -217,6 +246,82 @@ TEST_F(PaginaDoChat, BlanksDoNothingAndEnterSendsAPrompt) {
     girar();
     EXPECT_EQ(composto(), u"linha\n\n"_s);
     EXPECT_EQ(doUsuario(c.id).size(), 1);
+}
+
+// A person types into the composer of a window with no conversation open and presses Enter:
+// the prompt goes out through the central state's send to the provider (the loopback
+// stand-in, through the real chat-completions transport), and the answer streams into the
+// history, drawn by the message view as streaming until it ends.
+TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
+    apoio::ServidorSimulado provedor;
+    registry::substituirParaTeste(nullptr);
+    ProviderProfile real = perfil(u"p1"_s);
+    real.baseUrl = provedor.url() + u"/v1"_s;
+    estado().provedores = {real};
+    apoio::Roteiro fala = apoio::Roteiro::eventos(
+        {pedacoDeTexto("Olá! "), pedacoDeTexto("Tudo certo por aqui."), kFimDaResposta, "[DONE]"});
+    // The rest of the answer comes a second later, on the test's clock.
+    fala.pedacos[1].atrasoMs = 1000;
+    provedor.roteirizar("POST", u"/v1/chat/completions"_s, fala);
+    ASSERT_FALSE(estado().conversaAtual);
+
+    pagina->entrada()->setFocus();
+    QTest::keyClicks(pagina->entrada(), u"Como vai o projeto?"_s);
+    EXPECT_EQ(pagina->controlador()->texto(), u"Como vai o projeto?"_s);
+    teclar(Qt::Key_Return);
+
+    // The first words arrive: the prompt is stored, the answer row streams.
+    // The live answer reaches the page on the state's clock; it moves in small steps that
+    // stay well short of the second chunk.
+    QString respostaId;
+    qint64 andado = 0;
+    ate([&] {
+        if (andado < 500) {
+            relogio::RelogioManual::atual()->avancar(10);
+            andado += 10;
+        }
+        if (!estado().conversaAtual) return false;
+        const std::optional<Message> viva = estado().mensagemViva(estado().conversaAtual->id);
+        if (!viva) return false;
+        respostaId = viva->id;
+        return textoDaLinha(respostaId).contains(u"Olá!"_s);
+    });
+    EXPECT_EQ(composto(), QString());
+    const QString conversaId = estado().conversaAtual->id;
+    ASSERT_EQ(doUsuario(conversaId).size(), 1);
+    const Message pedido = doUsuario(conversaId).first();
+    EXPECT_EQ(pedido.text(), u"Como vai o projeto?"_s);
+    EXPECT_TRUE(textoDaLinha(pedido.id).contains(u"Como vai o projeto?"_s));
+    ASSERT_TRUE(linha(respostaId));
+    EXPECT_TRUE(linha(respostaId)->property("transmitindo").toBool());
+    EXPECT_TRUE(linha(respostaId)->findChild<QWidget*>(u"indicador-de-progresso"_s));
+    EXPECT_FALSE(textoDaLinha(respostaId).contains(u"Tudo certo"_s));
+    EXPECT_FALSE(pagina->findChild<QLabel*>(u"conversa-vazia"_s)->isVisible());
+    apoio::salvarCaptura(navegador.get(), u"chat_resposta_chegando_claro"_s);
+    const QList<apoio::PedidoGravado> pedidos = provedor.pedidosEm(u"/v1/chat/completions"_s);
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_TRUE(QString::fromUtf8(pedidos[0].corpo).contains(u"Como vai o projeto?"_s));
+
+    // The rest arrives and the answer ends: drawn whole, no longer streaming.
+    relogio::RelogioManual::atual()->avancar(1000 - andado);
+    ate([&] {
+        relogio::RelogioManual::atual()->avancar(60);
+        return !estado()._conversaOcupada(conversaId) && estado().finalizacoesPendentes.empty() &&
+               linha(respostaId) && !linha(respostaId)->property("transmitindo").toBool();
+    });
+    girar();
+    EXPECT_TRUE(textoDaLinha(respostaId).contains(u"Olá! Tudo certo por aqui."_s))
+        << textoDaLinha(respostaId).toStdString();
+    EXPECT_FALSE(linha(respostaId)->findChild<QWidget*>(u"indicador-de-progresso"_s));
+    EXPECT_TRUE(linha(respostaId)->findChild<QWidget*>(u"barra-de-acoes"_s));
+    EXPECT_TRUE(pagina->monotonico().viuFinal(respostaId));
+    EXPECT_TRUE(pagina->seguindoFim());
+    apoio::salvarCaptura(navegador.get(), u"chat_resposta_pronta_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    estado().notificar();
+    girar();
+    apoio::salvarCaptura(navegador.get(), u"chat_resposta_pronta_escuro"_s);
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 TEST_F(PaginaDoChat, WithoutAProviderTheSettingsOpenOnTheAccountAndTheTextStays) {
@@ -251,8 +356,8 @@ TEST_F(PaginaDoChat, AFullQueueGivesBackTheTypedCommandAndAPausedQueueSaysSo) {
     EXPECT_EQ(ultimoAviso(), u"A fila está cheia (15). Espere terminar ou limpe a fila."_s);
     EXPECT_TRUE(ultimoErro());
     EXPECT_EQ(composto(), u"/revisar outro"_s);
-    ASSERT_TRUE(faixaDeAviso());
-    EXPECT_EQ(faixaDeAviso()->property("fundo").value<QColor>(), tema::atual().cores().erro);
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis().last(), ultimoAviso());
+    EXPECT_TRUE(AvisoNoTopo::ultimoEhErro());
     apoio::salvarCaptura(navegador.get(), u"chat_fila_cheia_claro"_s);
 }
 
@@ -432,11 +537,17 @@ TEST_F(PaginaDoChat, ThePageAsAPersonSeesIt) {
     pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"enorme.txt"_s, "x", 20'971'521))});
     ate([&] { return pagina->preparo()->temErro(); });
     girar();
-    // The continued answer has no author line of its own.
-    EXPECT_TRUE(
-        pagina->findChild<QFrame*>(u"linha-"_s + estado().mensagens[1].id)->findChild<QLabel*>(u"autor"_s));
-    EXPECT_FALSE(
-        pagina->findChild<QFrame*>(u"linha-"_s + estado().mensagens[2].id)->findChild<QLabel*>(u"autor"_s));
+    // The continued answer has no header of its own, and only the group's last row carries
+    // the group's text and its action bar.
+    MessageView* primeira = linha(estado().mensagens[1].id);
+    MessageView* segunda = linha(estado().mensagens[2].id);
+    ASSERT_TRUE(primeira && segunda);
+    EXPECT_TRUE(primeira->findChild<QWidget*>(u"cabecalho-da-resposta"_s));
+    EXPECT_FALSE(segunda->findChild<QWidget*>(u"cabecalho-da-resposta"_s));
+    EXPECT_FALSE(primeira->findChild<QWidget*>(u"barra-de-acoes"_s));
+    EXPECT_TRUE(segunda->findChild<QWidget*>(u"barra-de-acoes"_s));
+    EXPECT_EQ(segunda->entradas().textoDaResposta,
+              estado().mensagens[1].text() + u"\n\n"_s + estado().mensagens[2].text());
     apoio::salvarCaptura(navegador.get(), u"chat_pagina_claro"_s);
     tema::aplicar(tema::Modo::escuro, 1.0);
     estado().notificar();

@@ -1,0 +1,45 @@
+#pragma once
+
+// The one JavaScript worker of the process: a thread with one QJSEngine that runs the
+// bundles the build makes from pinned npm packages (TeX to SVG now, code highlighting
+// later). A bundle is one IIFE file in the Qt resources under ":/js/", exposing its
+// functions through one global; it is loaded once, on first use, on the worker. Calls
+// run in order on the worker; each answer is handed back on the interface thread to
+// a receiver that is still alive.
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+struct ResultadoJs {
+    bool ok = false;
+    // The function's answer as text when ok, else the error's text.
+    QString valor;
+};
+
+class MotorJs : public QObject {
+    Q_OBJECT
+public:
+    static MotorJs& instance();
+    // Test-only: stops the worker (dropping loaded bundles); the next call starts anew.
+    static void reiniciarParaTeste();
+
+    // Calls `global.funcao(argumentos…)` of the bundle at `recurso` (":/js/…"). `resposta`
+    // runs on the interface thread, unless `contexto` is gone by then.
+    void chamar(const QString& recurso, const QString& global, const QString& funcao,
+                const QVariantList& argumentos, QObject* contexto, std::function<void(ResultadoJs)> resposta);
+
+    // Calls made and not answered yet.
+    int pendentes() const { return _pendentes; }
+
+    ~MotorJs() override;
+
+private:
+    MotorJs();
+    void _parar();
+    struct Trabalho;
+    std::unique_ptr<Trabalho> _trabalho;
+    int _pendentes = 0;
+};

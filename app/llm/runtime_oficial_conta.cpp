@@ -1,0 +1,601 @@
+// The vendor clients as the provider pages use them: state, sign-in, sign-out and
+// installation. Each client run has its own time limit on the system clock.
+
+#include "llm/runtime_oficial_conta.h"
+
+#include "core/base/espera_com_prazo.h"
+#include "core/base/json.h"
+#include "core/base/relogio.h"
+#include "core/provedores/presets.h"
+#include "core/texto/idioma.h"
+#include "llm/registry.h"
+#include "llm/runtime_oficial_versao.h"
+#include "plataforma/pastas.h"
+
+#include <QCoro/QCoroAsyncGenerator>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QUrl>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr qint64 kLimiteDoClienteMs = 8'000;
+constexpr qint64 kLimiteDoLogoutMs = 30'000;
+constexpr qint64 kLimiteDaInstalacaoMs = 900'000;
+// A browser sign-in needs the client's app server alive until the browser comes back.
+constexpr qint64 kVidaDoLoginMs = 600'000;
+
+QString t(const char16_t* texto) {
+    return idioma::t(QString::fromUtf16(texto));
+}
+
+struct Saida {
+    bool iniciou = false;
+    bool terminou = false; // before its limit, not killed
+    int codigo = -1;
+    QString texto;
+};
+
+// Runs a client with an argument list, both output channels merged; each complete line
+// goes to `aoLinha`. `registrar` receives the process while it runs (for cancelling).
+// (A coroutine: no default arguments, see core/base/gcc12.h.)
+QCoro::Task<Saida> rodar(QString caminho, QStringList argumentos, qint64 limiteMs,
+                         std::function<void(QString)> aoLinha, std::function<void(QProcess*)> registrar) {
+    Saida s;
+    auto processo = std::make_unique<QProcess>();
+    processo->setProgram(caminho);
+    processo->setArguments(argumentos);
+    processo->setProcessChannelMode(QProcess::MergedChannels);
+    processo->setStandardInputFile(QProcess::nullDevice());
+    QString pendente;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    auto ler = [&] {
+        pendente += utf8.decode(processo->readAll());
+        qsizetype i;
+        while ((i = pendente.indexOf(u'\n')) >= 0) {
+            const QString linha = pendente.left(i).trimmed();
+            pendente.remove(0, i + 1);
+            s.texto += linha + u'\n';
+            if (aoLinha && !linha.isEmpty()) aoLinha(linha);
+        }
+    };
+    QObject::connect(processo.get(), &QProcess::readyRead, processo.get(), ler);
+    processo->start();
+    if (registrar) registrar(processo.get());
+    const bool noPrazo = co_await espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), limiteMs);
+    if (registrar) registrar(nullptr);
+    if (!noPrazo) processo->kill();
+    if (processo->state() != QProcess::NotRunning) processo->waitForFinished(1000);
+    ler();
+    if (const QString resto = pendente.trimmed(); !resto.isEmpty()) {
+        s.texto += resto;
+        if (aoLinha) aoLinha(resto);
+    }
+    s.iniciou = processo->error() != QProcess::FailedToStart;
+    s.terminou = noPrazo && s.iniciou && processo->exitStatus() == QProcess::NormalExit;
+    s.codigo = s.terminou ? processo->exitCode() : -1;
+    co_return s;
+}
+
+// The output shortened to what fits a status line.
+QString encurtar(const QString& texto) {
+    QString s = texto.trimmed().section(u'\n', 0, 0).trimmed();
+    if (s.size() > 160) s = s.left(157) + u"...";
+    return s;
+}
+
+// The plan's display name: "plus" → "Plus".
+QString nomeDoPlano(const QString& plano) {
+    QString p = plano.trimmed();
+    if (p.isEmpty()) return p;
+    p.replace(u'_', u' ');
+    p[0] = p[0].toUpper();
+    return p;
+}
+
+QString conectadoComo(const QString& email, const QString& plano) {
+    QString m = email.trimmed().isEmpty() ? t(u"Conectado") : t(u"Conectado como") + u' ' + email.trimmed();
+    if (!plano.trimmed().isEmpty() && plano.trimmed().toLower() != u"unknown")
+        m += u" · " + t(u"plano") + u' ' + nomeDoPlano(plano);
+    return m;
+}
+
+// One conversation with Codex's app server: JSON lines on its standard input and output,
+// each request answered by a line with the same id.
+class SessaoAppServer : public QObject {
+public:
+    explicit SessaoAppServer(const QString& caminho) {
+        _processo.setProgram(caminho);
+        _processo.setArguments({QStringLiteral("app-server")});
+        _processo.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&_processo, &QProcess::readyReadStandardOutput, this, [this] { _ler(); });
+        QObject::connect(&_processo, &QProcess::finished, &_chegou, &espera_com_prazo::Gatilho::disparou);
+        QObject::connect(&_processo, &QProcess::errorOccurred, &_chegou,
+                         &espera_com_prazo::Gatilho::disparou);
+        _processo.start();
+    }
+    ~SessaoAppServer() override { encerrar(); }
+
+    void encerrar() {
+        if (_processo.state() == QProcess::NotRunning) return;
+        _processo.closeWriteChannel();
+        _processo.kill();
+        _processo.waitForFinished(1000);
+    }
+
+    void notificar(const char* metodo) { _escrever(Json{{"jsonrpc", "2.0"}, {"method", metodo}}); }
+
+    // The request's "result"; its "error" message, a dead client or `limiteMs` without an
+    // answer throw.
+    QCoro::Task<Json> pedir(const char* metodo, Json parametros, qint64 limiteMs) {
+        const qint64 id = ++_ultimoId;
+        _escrever(
+            Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", metodo}, {"params", std::move(parametros)}});
+        const qint64 fim = relogio::agoraMs() + limiteMs;
+        QPointer<SessaoAppServer> eu(this);
+        while (true) {
+            if (auto it = _respostas.find(id); it != _respostas.end()) {
+                const Json resposta = std::move(it->second);
+                _respostas.erase(it);
+                if (const Json* erro = json::campo(resposta, "error")) {
+                    const Json* m = erro->is_object() ? json::campo(*erro, "message") : nullptr;
+                    throw FalhaRuntimeOficial(m && m->is_string() ? json::qs(*m) : json::formaDeTexto(*erro));
+                }
+                const Json* r = json::campo(resposta, "result");
+                co_return r ? *r : Json();
+            }
+            if (_processo.state() == QProcess::NotRunning)
+                throw FalhaRuntimeOficial(t(u"o cliente encerrou antes de responder."));
+            const qint64 resta = fim - relogio::agoraMs();
+            if (resta <= 0) throw FalhaRuntimeOficial(t(u"o cliente não respondeu a tempo."));
+            co_await espera_com_prazo::sinalOuPrazo(&_chegou, &espera_com_prazo::Gatilho::disparou, resta);
+            if (!eu) throw FalhaRuntimeOficial(t(u"o cliente encerrou antes de responder."));
+        }
+    }
+
+private:
+    void _escrever(const Json& j) { _processo.write(QByteArray::fromStdString(json::compacto(j)) + '\n'); }
+    void _ler() {
+        _pendente += _processo.readAllStandardOutput();
+        qsizetype i;
+        bool algum = false;
+        while ((i = _pendente.indexOf('\n')) >= 0) {
+            const QByteArray linha = _pendente.left(i).trimmed();
+            _pendente.remove(0, i + 1);
+            const auto valor = json::tentarLer(QString::fromUtf8(linha));
+            if (!valor || !valor->is_object()) continue;
+            const Json* id = json::campo(*valor, "id");
+            if (!id || !id->is_number_integer()) continue;
+            _respostas[id->get<qint64>()] = *valor;
+            algum = true;
+        }
+        if (algum) Q_EMIT _chegou.disparou();
+    }
+
+    QProcess _processo;
+    QByteArray _pendente;
+    std::map<qint64, Json> _respostas;
+    espera_com_prazo::Gatilho _chegou;
+    qint64 _ultimoId = 0;
+};
+
+QCoro::Task<> iniciarSessao(SessaoAppServer& sessao) {
+    Json cliente{{"clientInfo", {{"name", "lumora"}, {"version", json::utf8(registry::versaoDoApp())}}}};
+    co_await sessao.pedir("initialize", std::move(cliente), kLimiteDoClienteMs);
+    sessao.notificar("initialized");
+}
+
+QCoro::Task<EstadoRuntimeOficial> estadoCodex(QString caminho) {
+    EstadoRuntimeOficial e;
+    e.instalado = true;
+    e.podeInformarLogin = true;
+    try {
+        SessaoAppServer sessao(caminho);
+        co_await iniciarSessao(sessao);
+        Json parametros{{"refreshToken", false}};
+        const Json r = co_await sessao.pedir("account/read", std::move(parametros), kLimiteDoClienteMs);
+        const Json* conta = json::campo(r, "account");
+        if (conta && conta->is_object()) {
+            const Json* email = json::campo(*conta, "email");
+            const Json* plano = json::campo(*conta, "planType");
+            e.conectado = true;
+            e.mensagem = conectadoComo(email && email->is_string() ? json::qs(*email) : QString(),
+                                       plano && plano->is_string() ? json::qs(*plano) : QString());
+        } else {
+            e.mensagem = t(u"Cliente Codex instalado; conta ainda não conectada.");
+        }
+    } catch (const FalhaRuntimeOficial& f) {
+        e.mensagem = t(u"Não consegui consultar a conta Codex: ") + f.mensagem();
+    } catch (const std::exception& f) {
+        e.mensagem = t(u"Não consegui consultar a conta Codex: ") + QString::fromUtf8(f.what());
+    }
+    co_return e;
+}
+
+// The first JSON object in a client's output.
+std::optional<Json> objetoNaSaida(const QString& texto) {
+    const qsizetype a = texto.indexOf(u'{');
+    const qsizetype b = texto.lastIndexOf(u'}');
+    if (a < 0 || b < a) return std::nullopt;
+    auto v = json::tentarLer(texto.mid(a, b - a + 1));
+    if (v && v->is_object()) return v;
+    return std::nullopt;
+}
+
+QCoro::Task<EstadoRuntimeOficial> estadoClaude(QString caminho) {
+    EstadoRuntimeOficial e;
+    e.instalado = true;
+    e.podeInformarLogin = true;
+    QStringList argumentos{QStringLiteral("auth"), QStringLiteral("status")};
+    const Saida s = co_await rodar(caminho, std::move(argumentos), kLimiteDoClienteMs, {}, {});
+    if (!s.terminou) {
+        e.mensagem = s.iniciou ? t(u"O cliente oficial não respondeu a tempo.")
+                               : t(u"O cliente oficial não pôde ser aberto.");
+        co_return e;
+    }
+    const auto o = objetoNaSaida(s.texto);
+    const Json* logado = o ? json::campo(*o, "loggedIn") : nullptr;
+    if (logado && logado->is_boolean() && logado->get<bool>()) {
+        const Json* email = json::campo(*o, "email");
+        const Json* plano = json::campo(*o, "subscriptionType");
+        e.conectado = true;
+        e.mensagem = conectadoComo(email && email->is_string() ? json::qs(*email) : QString(),
+                                   plano && plano->is_string() ? json::qs(*plano) : QString());
+    } else {
+        e.mensagem = t(u"Conta não conectada.");
+    }
+    co_return e;
+}
+
+QCoro::Task<EstadoRuntimeOficial> estadoPelaVersao(QString caminho) {
+    EstadoRuntimeOficial e;
+    e.instalado = true;
+    QStringList argumentos{QStringLiteral("--version")};
+    const Saida s = co_await rodar(caminho, std::move(argumentos), kLimiteDoClienteMs, {}, {});
+    if (!s.terminou) {
+        e.podeInformarLogin = true;
+        e.mensagem = s.iniciou ? t(u"O cliente oficial não respondeu a tempo.")
+                               : t(u"O cliente oficial não pôde ser aberto.");
+        co_return e;
+    }
+    e.podeInformarLogin = false;
+    const QString saida = encurtar(s.texto);
+    if (!saida.isEmpty())
+        e.mensagem = saida;
+    else if (s.codigo != 0)
+        e.mensagem = t(u"Conta não conectada.");
+    else
+        e.mensagem = t(u"Cliente pronto.");
+    co_return e;
+}
+
+bool ehQwen(const QString& id) {
+    return RuntimeOficial::comando(id) == u"qwen";
+}
+
+// Opens the client in a terminal window of the desktop, for sign-ins that happen inside it.
+bool abrirNoTerminal(const QString& caminho) {
+    struct Terminal {
+        const char* nome;
+        const char* antes;
+    };
+    constexpr Terminal terminais[] = {{"x-terminal-emulator", "-e"},
+                                      {"gnome-terminal", "--"},
+                                      {"konsole", "-e"},
+                                      {"xfce4-terminal", "-x"},
+                                      {"xterm", "-e"}};
+    for (const Terminal& term : terminais) {
+        const QString programa = QStandardPaths::findExecutable(QString::fromLatin1(term.nome));
+        if (programa.isEmpty()) continue;
+        if (QProcess::startDetached(programa, {QString::fromLatin1(term.antes), caminho})) return true;
+    }
+    return false;
+}
+
+// The client's app server kept alive while a browser sign-in is pending.
+std::unique_ptr<SessaoAppServer>& sessaoDeLogin() {
+    static std::unique_ptr<SessaoAppServer> s;
+    return s;
+}
+relogio::Temporizador& fimDaSessaoDeLogin() {
+    static relogio::Temporizador t;
+    static const bool ligado = [] {
+        QObject::connect(&t, &relogio::Temporizador::disparou, [] { sessaoDeLogin().reset(); });
+        return true;
+    }();
+    Q_UNUSED(ligado)
+    return t;
+}
+
+QStringList argumentosDeLogin(const QString& id) {
+    if (id == u"claude") return {QStringLiteral("auth"), QStringLiteral("login")};
+    return {QStringLiteral("login")};
+}
+
+QStringList argumentosDeLogout(const QString& id) {
+    if (id == u"claude") return {QStringLiteral("auth"), QStringLiteral("logout")};
+    return {QStringLiteral("logout")};
+}
+
+struct Instalacao {
+    bool emCurso = false;
+    bool cancelada = false;
+    QPointer<QProcess> processo;
+};
+Instalacao& instalacao() {
+    static Instalacao i;
+    return i;
+}
+
+} // namespace
+
+FalhaRuntimeOficial::FalhaRuntimeOficial(const QString& mensagem)
+    : std::runtime_error("Exception: " + mensagem.toStdString()), _mensagem(mensagem) {}
+
+namespace runtime_oficial {
+
+qint64 tempoEsperadoDaInstalacaoMs(const QString& id) {
+    if (id == u"gemini") return 180'000;
+    if (id == u"copilot") return 120'000;
+    if (id == u"codex" || id == u"claude") return 90'000;
+    return 120'000;
+}
+
+double progressoVisualDaInstalacao(qint64 decorridoMs, std::optional<double> fracao, const QString& id) {
+    if (fracao) return std::clamp(*fracao, 0.0, 1.0);
+    const double parte = std::clamp(double(decorridoMs) / double(tempoEsperadoDaInstalacaoMs(id)), 0.0, 1.0);
+    return std::clamp(0.12 + 0.76 * parte, 0.12, 0.88);
+}
+
+std::optional<qint64> tempoRestanteVisualDaInstalacao(qint64 decorridoMs, const QString& id) {
+    const qint64 resta = tempoEsperadoDaInstalacaoMs(id) - decorridoMs;
+    if (resta < 0) return std::nullopt;
+    return resta;
+}
+
+QString localizarExecutavel(const QString& comando) {
+    if (comando.isEmpty() || comando.contains(u'/')) return {};
+    const QDir casa(pastas::inicio());
+    const QStringList pastasConhecidas{casa.filePath(QStringLiteral(".local/bin")),
+                                       casa.filePath(QStringLiteral(".npm-global/bin")),
+                                       QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin")};
+    for (const QString& pasta : pastasConhecidas) {
+        const QFileInfo f(QDir(pasta).filePath(comando));
+        if (f.isFile() && f.isExecutable()) return f.absoluteFilePath();
+    }
+    return QStandardPaths::findExecutable(comando);
+}
+
+bool enderecoSeguroParaAbrir(const QString& endereco) {
+    const QUrl url(endereco.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString esquema = url.scheme().toLower();
+    if (esquema == u"https") return true;
+    if (esquema != u"http") return false;
+    const QHostAddress ip(url.host());
+    return url.host().toLower() == u"localhost" || ip.isLoopback();
+}
+
+} // namespace runtime_oficial
+
+QCoro::Task<std::optional<QString>> RuntimeOficial::executavel(QString runtimeId) {
+    if (!suportadoNoDispositivo(runtimeId)) co_return std::nullopt;
+    const QString caminho = runtime_oficial::localizarExecutavel(comando(runtimeId));
+    if (caminho.isEmpty()) co_return std::nullopt;
+    co_return caminho;
+}
+
+QCoro::Task<EstadoRuntimeOficial> RuntimeOficial::estado(QString runtimeId) {
+    const auto caminho = co_await executavel(runtimeId);
+    if (!caminho) {
+        EstadoRuntimeOficial e;
+        e.mensagem =
+            t(u"Cliente oficial {id} não encontrado neste computador.").replace(u"{id}"_qs, runtimeId);
+        co_return e;
+    }
+    if (runtimeId == u"codex") co_return co_await estadoCodex(*caminho);
+    if (runtimeId == u"claude") co_return co_await estadoClaude(*caminho);
+    co_return co_await estadoPelaVersao(*caminho);
+}
+
+QCoro::Task<> RuntimeOficial::validarConta(ProviderProfile perfil) {
+    auto transporte = registry::transportFor(perfil);
+    OutMessage pedido;
+    pedido.role = QStringLiteral("user");
+    pedido.content = QStringLiteral("Responda somente com a palavra OK. Esta é uma verificação de conexão.");
+    ChatOptions opcoes;
+    opcoes.conversationId = QStringLiteral("validacao-") + perfil.id;
+    const QString modelo = perfil.model;
+    auto fluxo = transporte->chat(QString(), {pedido}, modelo, opcoes, perfil);
+    bool texto = false;
+    QCORO_FOREACH(const LlmEvent& e, fluxo) {
+        if (e.tipo == TipoDeEvento::delta && !e.text.isEmpty()) texto = true;
+        if (e.tipo == TipoDeEvento::erro) throw LlmException(e.text);
+    }
+    if (!texto)
+        throw LlmException(
+            t(u"O cliente abriu, mas a conta não devolveu uma resposta. Confira assinatura e limite."));
+}
+
+QCoro::Task<QStringList> RuntimeOficial::modelos(ProviderProfile perfil) {
+    QStringList lista;
+    if (const Preset* p = presets::presetById(perfil.presetId)) lista = p->models;
+    if (lista.isEmpty()) lista = perfil.models;
+    if (lista.isEmpty()) lista << QStringLiteral("auto");
+    if (lista.removeAll(QStringLiteral("auto")) > 0) lista.prepend(QStringLiteral("auto"));
+    co_return lista;
+}
+
+QCoro::Task<InicioLoginOficial> RuntimeOficial::iniciarLogin(QString runtimeId) {
+    const EstadoRuntimeOficial e = co_await estado(runtimeId);
+    if (!e.instalado) throw FalhaRuntimeOficial(e.mensagem);
+    InicioLoginOficial r;
+    if (e.conectado) {
+        r.jaConectado = true;
+        r.mensagem = t(u"Conta já conectada no cliente oficial. ") + e.mensagem;
+        co_return r;
+    }
+    const QString caminho = runtime_oficial::localizarExecutavel(comando(runtimeId));
+    if (runtimeId == u"codex") {
+        auto sessao = std::make_unique<SessaoAppServer>(caminho);
+        co_await iniciarSessao(*sessao);
+        Json parametros{{"type", "chatgpt"}};
+        const Json resposta =
+            co_await sessao->pedir("account/login/start", std::move(parametros), kLimiteDoClienteMs);
+        const Json* url = json::campo(resposta, "authUrl");
+        if (!url || !url->is_string() || json::qs(*url).trimmed().isEmpty())
+            throw FalhaRuntimeOficial(t(u"O cliente oficial não devolveu o endereço de login."));
+        r.endereco = json::qs(*url).trimmed();
+        r.mensagem = t(u"Autenticação oficial aberta no navegador. Ao concluir, volte e toque em Testar.");
+        sessaoDeLogin() = std::move(sessao);
+        fimDaSessaoDeLogin().iniciar(kVidaDoLoginMs);
+        co_return r;
+    }
+    if (runtimeId == u"gemini" || ehQwen(runtimeId)) {
+        if (!abrirNoTerminal(caminho))
+            throw FalhaRuntimeOficial(
+                t(u"Não encontrei um terminal para abrir o cliente oficial. Rode {comando} "
+                  u"no terminal e entre na sua conta por lá.")
+                    .replace(u"{comando}"_qs, comando(runtimeId)));
+        r.mensagem =
+            t(u"O cliente oficial abriu em uma janela do terminal. Entre na sua conta por lá e depois "
+              u"volte e toque em Testar.");
+        co_return r;
+    }
+    if (!QProcess::startDetached(caminho, argumentosDeLogin(runtimeId)))
+        throw FalhaRuntimeOficial(t(u"O cliente oficial não pôde ser aberto."));
+    r.mensagem = t(u"Autenticação iniciada pelo cliente oficial. Ao concluir, volte e toque em Testar.");
+    co_return r;
+}
+
+QCoro::Task<ResultadoLogoutRuntime> RuntimeOficial::desconectar(QString runtimeId) {
+    const auto caminho = co_await executavel(runtimeId);
+    if (!caminho)
+        throw FalhaRuntimeOficial(t(u"Cliente oficial {id} não encontrado.").replace(u"{id}"_qs, runtimeId));
+    ResultadoLogoutRuntime r;
+    if (runtimeId == u"gemini") {
+        abrirNoTerminal(*caminho);
+        r.mensagem =
+            t(u"O Gemini oficial foi aberto. Digite /logout para desconectar a conta e depois volte ao "
+              u"Lumora.");
+        co_return r;
+    }
+    if (ehQwen(runtimeId)) {
+        // The profile's own client home holds its session; nothing of it is kept here yet.
+        r.concluido = true;
+        r.mensagem = t(u"Conta desconectada deste perfil do Qwen Code no Lumora.");
+        co_return r;
+    }
+    if (runtimeId == u"codex") sessaoDeLogin().reset();
+    QStringList argumentos = argumentosDeLogout(runtimeId);
+    const Saida s = co_await rodar(*caminho, std::move(argumentos), kLimiteDoLogoutMs, {}, {});
+    if (!s.terminou || s.codigo != 0) {
+        const QString saida = s.texto.trimmed();
+        if (!saida.isEmpty()) throw FalhaRuntimeOficial(saida);
+        throw FalhaRuntimeOficial(t(u"O cliente oficial recusou a desconexão (código {codigo}).")
+                                      .replace(u"{codigo}"_qs, QString::number(s.codigo)));
+    }
+    r.concluido = true;
+    r.mensagem = t(u"Conta desconectada do cliente oficial neste computador.");
+    co_return r;
+}
+
+bool RuntimeOficial::instalando() {
+    return instalacao().emCurso;
+}
+
+void RuntimeOficial::cancelarInstalacao() {
+    Instalacao& i = instalacao();
+    if (!i.emCurso) return;
+    i.cancelada = true;
+    if (i.processo) i.processo->kill();
+}
+
+QCoro::Task<ResultadoInstalacaoRuntime>
+RuntimeOficial::instalar(QString runtimeId, std::function<void(ProgressoInstalacaoRuntime)> progresso) {
+    auto avisar = [&progresso](const char16_t* etapa, const QString& detalhe, std::optional<double> fracao) {
+        if (progresso) progresso({t(etapa), detalhe, fracao});
+    };
+    ResultadoInstalacaoRuntime r;
+    Instalacao& inst = instalacao();
+    if (inst.emCurso) {
+        r.mensagem = t(u"Já existe uma instalação em andamento.");
+        co_return r;
+    }
+    if (co_await executavel(runtimeId)) {
+        r.sucesso = true;
+        r.mensagem = t(u"Cliente oficial {id} já está instalado.").replace(u"{id}"_qs, runtimeId);
+        co_return r;
+    }
+    // Only the vendor's package from the npm registry, whose contents npm checks against
+    // the registry's integrity hashes; never a script fetched and run as it comes.
+    const auto pacote = pacoteNpmOficial(runtimeId);
+    if (!pacote) {
+        r.mensagem = t(u"Este cliente não oferece instalação automática neste computador.");
+        co_return r;
+    }
+    const QString npm = QStandardPaths::findExecutable(QStringLiteral("npm"));
+    if (npm.isEmpty()) {
+        r.mensagem = t(u"O instalador oficial usa o npm, que não foi encontrado neste computador. Instale o "
+                       u"Node.js e tente novamente.");
+        co_return r;
+    }
+    inst = Instalacao{true, false, nullptr};
+    const QString origem = u"npm · " + *pacote;
+    avisar(u"Preparando instalação", origem, 0.08);
+    avisar(u"Instalando", origem, std::nullopt);
+    const QString prefixo = QDir(pastas::inicio()).filePath(QStringLiteral(".npm-global"));
+    QStringList argumentos{QStringLiteral("install"), QStringLiteral("-g"), QStringLiteral("--prefix"),
+                           prefixo, *pacote + u"@latest"};
+    Saida s;
+    std::function<void(QString)> aoLinha = [avisar](QString linha) {
+        avisar(u"Instalando", linha, std::nullopt);
+    };
+    std::function<void(QProcess*)> registrar = [](QProcess* p) { instalacao().processo = p; };
+    try {
+        s = co_await rodar(npm, std::move(argumentos), kLimiteDaInstalacaoMs, std::move(aoLinha),
+                           std::move(registrar));
+    } catch (...) {
+        inst = Instalacao{};
+        throw;
+    }
+    const bool cancelada = inst.cancelada;
+    inst = Instalacao{};
+    if (cancelada) {
+        r.mensagem = t(u"Instalação cancelada.");
+        co_return r;
+    }
+    if (!s.terminou || s.codigo != 0) {
+        if (co_await executavel(runtimeId)) {
+            r.sucesso = true;
+            r.mensagem = t(u"Cliente oficial já estava instalado e está pronto para usar.");
+            co_return r;
+        }
+        QStringList linhas = s.texto.trimmed().split(u'\n', Qt::SkipEmptyParts);
+        if (!linhas.isEmpty()) {
+            r.mensagem = linhas.mid(std::max<qsizetype>(0, linhas.size() - 3)).join(u'\n');
+        } else {
+            r.mensagem = t(u"O instalador oficial encerrou com código {codigo}.")
+                             .replace(u"{codigo}"_qs, QString::number(s.codigo));
+        }
+        co_return r;
+    }
+    avisar(u"Verificando instalação", t(u"Conferindo o cliente instalado…"), 0.92);
+    if (!co_await executavel(runtimeId)) {
+        r.mensagem =
+            t(u"O instalador terminou, mas o cliente ainda não foi encontrado. Reinicie o Lumora e tente "
+              u"novamente.");
+        co_return r;
+    }
+    avisar(u"Instalação concluída", t(u"Cliente oficial pronto neste computador."), 1.0);
+    r.sucesso = true;
+    r.mensagem = t(u"Cliente oficial instalado com sucesso.");
+    co_return r;
+}

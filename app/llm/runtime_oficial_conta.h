@@ -1,0 +1,71 @@
+#pragma once
+
+// What the provider pages need of a vendor's command-line client: whether it is
+// installed and signed in, its installation through the official npm package, and the
+// start of its own sign-in and sign-out. The subscription and its token stay in the
+// client: nothing here reads or keeps them.
+
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+struct EstadoRuntimeOficial {
+    bool instalado = false;
+    bool conectado = false;
+    QString mensagem;
+    // The client can tell whether it is signed in (codex and claude, and the states of a
+    // missing client or a failed read, which count as not connected).
+    bool podeInformarLogin = true;
+};
+
+struct ProgressoInstalacaoRuntime {
+    QString etapa;
+    QString detalhe;
+    std::optional<double> fracao;
+};
+
+struct ResultadoInstalacaoRuntime {
+    bool sucesso = false;
+    QString mensagem;
+};
+
+struct InicioLoginOficial {
+    bool jaConectado = false;
+    QString mensagem;
+    std::optional<QString> endereco; // a sign-in page to open in the browser
+};
+
+struct ResultadoLogoutRuntime {
+    bool concluido = false;
+    QString mensagem;
+};
+
+// A failure of a client operation, printed "Exception: " + its message.
+class FalhaRuntimeOficial : public std::runtime_error {
+public:
+    explicit FalhaRuntimeOficial(const QString& mensagem);
+    const QString& mensagem() const { return _mensagem; }
+
+private:
+    QString _mensagem;
+};
+
+namespace runtime_oficial {
+
+// The expected installation time of a client: 180 s for gemini, 120 s for copilot, 90 s
+// for codex and claude, 120 s for the others.
+qint64 tempoEsperadoDaInstalacaoMs(const QString& runtimeId);
+// The install bar's value: the reported fraction clamped to 0..1, else an estimate from
+// the elapsed time kept between 0.12 and 0.88.
+double progressoVisualDaInstalacao(qint64 decorridoMs, std::optional<double> fracao,
+                                   const QString& runtimeId);
+// The expected time minus the elapsed time; none once that is negative.
+std::optional<qint64> tempoRestanteVisualDaInstalacao(qint64 decorridoMs, const QString& runtimeId);
+
+// The path of a client command: the home folder's .local/bin and .npm-global/bin,
+// /opt/homebrew/bin and /usr/local/bin, then PATH; empty when it is nowhere.
+QString localizarExecutavel(const QString& comando);
+// An address a client gave that may be opened in the browser: https, or http on loopback.
+bool enderecoSeguroParaAbrir(const QString& endereco);
+
+} // namespace runtime_oficial

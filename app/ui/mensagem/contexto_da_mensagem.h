@@ -1,0 +1,23 @@
+#pragma once
+
+// The page side of the message view: what a screen that places `MessageView` reads
+// from the central state and the settings store for it, and the view's requests that
+// the state performs (rating, saving an edited block). Screens call these; the view
+// itself never reads the state or the store.
+
+#include "ui/mensagem/message_view.h"
+
+class MessageView;
+
+namespace contexto_da_mensagem {
+
+// Model label, error text, administrator and sign-in state, the person's picture and
+// name, the reasoning preference, the pinned mark, the theme, and the save action of
+// edited blocks.
+ContextoDaMensagem para(const Message& mensagem);
+// The four display preferences of the conversation, put into the inputs.
+void preencherPreferencias(EntradasDaMensagem& entradas);
+// Rates the answer through the central state when the view asks.
+void ligar(MessageView* vista);
+
+} // namespace contexto_da_mensagem

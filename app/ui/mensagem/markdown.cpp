@@ -1,0 +1,516 @@
+#include "ui/mensagem/markdown.h"
+
+#include "ui/base/tema.h"
+#include "ui/mensagem/texto_assentado.h"
+#include "ui/mensagem/texto_rico.h"
+
+#include <QVBoxLayout>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+namespace markdown {
+
+namespace {
+
+// Private-use marks around a formula's number; nothing a model writes uses them.
+constexpr char16_t abreFormula = 0xE000;
+constexpr char16_t fechaFormula = 0xE001;
+
+QString marca(int indice) {
+    return QChar(abreFormula) + QString::number(indice) + QChar(fechaFormula);
+}
+
+// The closing backtick run of exactly `n` backticks from `de`, or -1.
+qsizetype fechoDeCrases(QStringView texto, qsizetype de, qsizetype n) {
+    qsizetype i = de;
+    while (i < texto.size()) {
+        if (texto[i] != u'`') {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < texto.size() && texto[j] == u'`')
+            ++j;
+        if (j - i == n) return i;
+        i = j;
+    }
+    return -1;
+}
+
+// Takes the math out of a stretch that holds no fenced code.
+void separarTrecho(QStringView trecho, TextoSemMatematica& r) {
+    qsizetype i = 0;
+    const qsizetype n = trecho.size();
+    const auto formula = [&](QStringView tex, bool exibida) {
+        r.formulas.append({tex.trimmed().toString(), exibida});
+        r.texto += marca(int(r.formulas.size()) - 1);
+    };
+    while (i < n) {
+        const QChar c = trecho[i];
+        if (c == u'`') {
+            qsizetype j = i;
+            while (j < n && trecho[j] == u'`')
+                ++j;
+            const qsizetype fecho = fechoDeCrases(trecho, j, j - i);
+            const qsizetype ate = fecho < 0 ? j : fecho + (j - i);
+            r.texto += trecho.mid(i, ate - i);
+            i = ate;
+            continue;
+        }
+        if (c == u'\\' && i + 1 < n) {
+            const QChar d = trecho[i + 1];
+            if (d == u'(' || d == u'[') {
+                const QString fecho = d == u'(' ? u"\\)"_qs : u"\\]"_qs;
+                const qsizetype f = trecho.indexOf(fecho, i + 2);
+                if (f > i + 2 && !trecho.mid(i + 2, f - i - 2).trimmed().isEmpty()) {
+                    formula(trecho.mid(i + 2, f - i - 2), d == u'[');
+                    i = f + 2;
+                    continue;
+                }
+            }
+            r.texto += trecho.mid(i, 2);
+            i += 2;
+            continue;
+        }
+        if (c == u'$' && i + 1 < n && trecho[i + 1] == u'$') {
+            const qsizetype f = trecho.indexOf(u"$$"_qs, i + 2);
+            if (f > i + 2 && !trecho.mid(i + 2, f - i - 2).trimmed().isEmpty()) {
+                formula(trecho.mid(i + 2, f - i - 2), true);
+                i = f + 2;
+                continue;
+            }
+            r.texto += u"$$"_qs;
+            i += 2;
+            continue;
+        }
+        if (c == u'$' && i + 1 < n && !trecho[i + 1].isSpace()) {
+            // "$x$" on one line; a closer after a space or before a digit is a price.
+            qsizetype f = i + 1;
+            qsizetype achado = -1;
+            while (f < n && trecho[f] != u'\n') {
+                if (trecho[f] == u'\\') {
+                    f += 2;
+                    continue;
+                }
+                if (trecho[f] == u'$') {
+                    const bool antesEspaco = trecho[f - 1].isSpace();
+                    const bool depoisDigito = f + 1 < n && trecho[f + 1].isDigit();
+                    if (!antesEspaco && !depoisDigito && f > i + 1) achado = f;
+                    break;
+                }
+                ++f;
+            }
+            if (achado > 0) {
+                formula(trecho.mid(i + 1, achado - i - 1), false);
+                i = achado + 1;
+                continue;
+            }
+        }
+        r.texto += c;
+        ++i;
+    }
+}
+
+struct No {
+    cmark_node* no;
+    QString tipo() const { return QString::fromUtf8(cmark_node_get_type_string(no)); }
+    QString literal() const {
+        const char* l = cmark_node_get_literal(no);
+        return l ? QString::fromUtf8(l) : QString();
+    }
+};
+
+} // namespace
+
+TextoSemMatematica separarMatematica(const QString& texto) {
+    TextoSemMatematica r;
+    r.texto.reserve(texto.size());
+    std::optional<QString> cerca;
+    qsizetype pos = 0;
+    qsizetype inicioDoTrecho = 0;
+    while (pos <= texto.size()) {
+        qsizetype fim = texto.indexOf(u'\n', pos);
+        const bool ultima = fim < 0;
+        if (ultima) fim = texto.size();
+        const QStringView linha = QStringView(texto).mid(pos, fim - pos);
+        const auto marcador = texto_assentado::_marcadorValidoDeCerca(linha, cerca);
+        const bool dentroAntes = cerca.has_value();
+        if (marcador) {
+            if (!cerca)
+                cerca = marcador;
+            else if (marcador->at(0) == cerca->at(0) && marcador->size() >= cerca->size() &&
+                     linha.trimmed() == QStringView(*marcador))
+                cerca.reset();
+        }
+        if (dentroAntes || marcador) {
+            // Code: the stretch before it is searched, the line kept as written.
+            separarTrecho(QStringView(texto).mid(inicioDoTrecho, pos - inicioDoTrecho), r);
+            r.texto += QStringView(texto).mid(pos, fim - pos + (ultima ? 0 : 1));
+            inicioDoTrecho = fim + 1;
+        }
+        if (ultima) break;
+        pos = fim + 1;
+    }
+    if (inicioDoTrecho < texto.size()) separarTrecho(QStringView(texto).mid(inicioDoTrecho), r);
+    return r;
+}
+
+EstiloDoMarkdown EstiloDoMarkdown::daDensidade(bool compacta) {
+    EstiloDoMarkdown e;
+    if (compacta) {
+        e.tamanhoDoCorpo = 14;
+        e.alturaDaLinha = 1.38;
+        e.alturaDaLinhaDoTitulo = 1.12;
+        e.espacoAcimaDoTitulo = 7;
+        e.espacoAbaixoDoTitulo = 3;
+    }
+    const tema::Cores& c = tema::atual().cores();
+    e.corDoTexto = c.naSuperficie;
+    e.corDeLink = c.primaria;
+    return e;
+}
+
+// Walks the tree and fills the view: flow blocks go into the current rich-text run,
+// the others close it and become widgets.
+struct Desenhista {
+    VistaMarkdown& vista;
+    const EstiloDoMarkdown& estilo;
+    const TextoSemMatematica& fonte;
+    QString fluxo;
+    QList<TextoRico::FormulaEmLinha> formulas;
+
+    QString pxDoCorpo(double fator = 1.0) const {
+        return QString::number(qRound(estilo.tamanhoDoCorpo * fator));
+    }
+
+    // Formula marks back to their TeX (inside code) or to pictures.
+    QString comFormulas(const QString& texto, bool comoImagem) const {
+        if (!texto.contains(QChar(abreFormula))) return comoImagem ? texto.toHtmlEscaped() : texto;
+        QString r;
+        qsizetype i = 0;
+        while (i < texto.size()) {
+            const qsizetype a = texto.indexOf(QChar(abreFormula), i);
+            const qsizetype f = a < 0 ? -1 : texto.indexOf(QChar(fechaFormula), a);
+            if (a < 0 || f < 0) {
+                r += comoImagem ? texto.mid(i).toHtmlEscaped() : texto.mid(i);
+                break;
+            }
+            r += comoImagem ? texto.mid(i, a - i).toHtmlEscaped() : texto.mid(i, a - i);
+            bool ok = false;
+            const int n = texto.mid(a + 1, f - a - 1).toInt(&ok);
+            if (ok && n >= 0 && n < fonte.formulas.size()) {
+                const auto& fm = fonte.formulas.at(n);
+                if (comoImagem)
+                    r += u"<img src=\"formula:"_qs + QString::number(n) +
+                         u"\" style=\"vertical-align: middle;\">"_qs;
+                else
+                    r += fm.exibida ? u"$$"_qs + fm.tex + u"$$"_qs : u"\\("_qs + fm.tex + u"\\)"_qs;
+            }
+            i = f + 1;
+        }
+        return r;
+    }
+
+    QString textoDe(cmark_node* no) const {
+        QString r;
+        for (cmark_node* f = cmark_node_first_child(no); f; f = cmark_node_next(f)) {
+            const auto t = cmark_node_get_type(f);
+            if (t == CMARK_NODE_TEXT || t == CMARK_NODE_CODE || t == CMARK_NODE_HTML_INLINE)
+                r += comFormulas(No{f}.literal(), false);
+            else if (t == CMARK_NODE_SOFTBREAK || t == CMARK_NODE_LINEBREAK)
+                r += u' ';
+            else
+                r += textoDe(f);
+        }
+        return r;
+    }
+
+    QString inline_(cmark_node* no) {
+        QString r;
+        for (cmark_node* f = cmark_node_first_child(no); f; f = cmark_node_next(f)) {
+            const No n{f};
+            switch (cmark_node_get_type(f)) {
+            case CMARK_NODE_TEXT:
+                r += comFormulas(n.literal(), true);
+                break;
+            case CMARK_NODE_SOFTBREAK:
+                r += u' ';
+                break;
+            case CMARK_NODE_LINEBREAK:
+                r += u"<br>"_qs;
+                break;
+            case CMARK_NODE_CODE: {
+                const QString codigo = comFormulas(n.literal(), false);
+                r += vista._ganchos.codigoEmLinha ? vista._ganchos.codigoEmLinha(codigo)
+                                                  : u"<code>"_qs + codigo.toHtmlEscaped() + u"</code>"_qs;
+                break;
+            }
+            case CMARK_NODE_HTML_INLINE:
+                // Markup from a model is shown, never interpreted.
+                r += n.literal().toHtmlEscaped();
+                break;
+            case CMARK_NODE_EMPH:
+                r += u"<i>"_qs + inline_(f) + u"</i>"_qs;
+                break;
+            case CMARK_NODE_STRONG:
+                r += u"<b>"_qs + inline_(f) + u"</b>"_qs;
+                break;
+            case CMARK_NODE_LINK: {
+                const QString destino = QString::fromUtf8(cmark_node_get_url(f));
+                const QString titulo = QString::fromUtf8(cmark_node_get_title(f));
+                const QString visivel = textoDe(f);
+                const QString htmlVisivel = inline_(f);
+                LinkNaLinha l = vista._ganchos.link ? vista._ganchos.link(visivel, htmlVisivel, destino)
+                                                    : LinkNaLinha{htmlVisivel, u"link"_qs};
+                const int indice = int(vista._links.size());
+                vista._links.append({visivel, destino, l.tipo});
+                vista._titulosDosLinks.append(titulo);
+                r += u"<a href=\"#l"_qs + QString::number(indice) + u"\" style=\"color:"_qs +
+                     tema::css(estilo.corDeLink) + u";\">"_qs + l.html + u"</a>"_qs;
+                break;
+            }
+            case CMARK_NODE_IMAGE: {
+                // Images inside a line of text show as their description; whole-line
+                // images become components of their own (see paragrafo).
+                const QString alt = textoDe(f);
+                r += u"<i>["_qs + (alt.isEmpty() ? u"imagem"_qs : alt).toHtmlEscaped() + u"]</i>"_qs;
+                break;
+            }
+            default:
+                if (n.tipo() == u"strikethrough")
+                    r += u"<s>"_qs + inline_(f) + u"</s>"_qs;
+                else
+                    r += inline_(f);
+            }
+        }
+        return r;
+    }
+
+    QString estiloDoParagrafo(int abaixo) const {
+        return u"margin-top:0px; margin-bottom:"_qs + QString::number(abaixo) + u"px; line-height:"_qs +
+               QString::number(qRound(estilo.alturaDaLinha * 100)) + u"%;"_qs;
+    }
+
+    // Blocks that can live inside a rich-text run (also nested in lists and quotes).
+    QString blocoHtml(cmark_node* no, bool apertado) {
+        const No n{no};
+        const int abaixo = apertado ? 2 : qRound(estilo.tamanhoDoCorpo * 0.6);
+        switch (cmark_node_get_type(no)) {
+        case CMARK_NODE_PARAGRAPH: {
+            const QString conteudo = inline_(no);
+            if (apertado) return conteudo;
+            return u"<p style=\""_qs + estiloDoParagrafo(abaixo) + u"\">"_qs + conteudo + u"</p>"_qs;
+        }
+        case CMARK_NODE_HEADING: {
+            const int nivel = cmark_node_get_heading_level(no);
+            static constexpr double fatores[] = {1.6, 1.35, 1.2, 1.07, 1.0, 0.93};
+            const double fator = fatores[qBound(1, nivel, 6) - 1];
+            return u"<p style=\"margin-top:"_qs + QString::number(estilo.espacoAcimaDoTitulo) +
+                   u"px; margin-bottom:"_qs + QString::number(estilo.espacoAbaixoDoTitulo) +
+                   u"px; line-height:"_qs + QString::number(qRound(estilo.alturaDaLinhaDoTitulo * 100)) +
+                   u"%;\"><span style=\"font-size:"_qs + pxDoCorpo(fator) + u"px; font-weight:"_qs +
+                   QString::number(estilo.pesoDoTitulo) + u";\">"_qs + inline_(no) + u"</span></p>"_qs;
+        }
+        case CMARK_NODE_LIST: {
+            const bool ordenada = cmark_node_get_list_type(no) == CMARK_ORDERED_LIST;
+            const bool justa = cmark_node_get_list_tight(no);
+            QString r = ordenada ? u"<ol style=\"margin-top:0px; margin-bottom:"_qs
+                                 : u"<ul style=\"margin-top:0px; margin-bottom:"_qs;
+            r += QString::number(abaixo) + u"px;\">"_qs;
+            for (cmark_node* item = cmark_node_first_child(no); item; item = cmark_node_next(item)) {
+                QString marca;
+                if (No{item}.tipo() == u"tasklist")
+                    marca = cmark_gfm_extensions_get_tasklist_item_checked(item) ? u"☑ "_qs : u"☐ "_qs;
+                r += u"<li style=\""_qs + estiloDoParagrafo(justa ? 2 : abaixo) + u"\">"_qs + marca;
+                for (cmark_node* f = cmark_node_first_child(item); f; f = cmark_node_next(f))
+                    r += blocoHtml(f, justa && cmark_node_get_type(f) == CMARK_NODE_PARAGRAPH);
+                r += u"</li>"_qs;
+            }
+            return r + (ordenada ? u"</ol>"_qs : u"</ul>"_qs);
+        }
+        case CMARK_NODE_BLOCK_QUOTE: {
+            QString r = u"<blockquote style=\"margin-left:14px; margin-top:0px; margin-bottom:"_qs +
+                        QString::number(abaixo) + u"px; color:"_qs +
+                        tema::css(tema::atual().cores().naSuperficieVariante) + u";\">"_qs;
+            for (cmark_node* f = cmark_node_first_child(no); f; f = cmark_node_next(f))
+                r += blocoHtml(f, false);
+            return r + u"</blockquote>"_qs;
+        }
+        case CMARK_NODE_THEMATIC_BREAK:
+            return u"<hr>"_qs;
+        case CMARK_NODE_CODE_BLOCK:
+        case CMARK_NODE_HTML_BLOCK: {
+            // Nested code (in a list or a quote) stays inside the run, in a fixed-pitch font.
+            return u"<pre style=\"margin-top:0px; margin-bottom:"_qs + QString::number(abaixo) +
+                   u"px;\">"_qs + comFormulas(n.literal(), false).toHtmlEscaped() + u"</pre>"_qs;
+        }
+        default:
+            if (n.tipo() == u"table") return tabelaComoTexto(no);
+            return inline_(no);
+        }
+    }
+
+    QString tabelaComoTexto(cmark_node* no) {
+        QString r = u"<table cellpadding=\"4\">"_qs;
+        for (const auto& linha : linhasDaTabela(no)) {
+            r += u"<tr>"_qs;
+            for (const auto& c : linha.celulas)
+                r += (linha.cabecalho ? u"<th>"_qs : u"<td>"_qs) + c.html +
+                     (linha.cabecalho ? u"</th>"_qs : u"</td>"_qs);
+            r += u"</tr>"_qs;
+        }
+        return r + u"</table>"_qs;
+    }
+
+    QList<LinhaDaTabela> linhasDaTabela(cmark_node* no) {
+        QList<LinhaDaTabela> linhas;
+        const uint16_t colunas = cmark_gfm_extensions_get_table_columns(no);
+        const uint8_t* alinhamentos = cmark_gfm_extensions_get_table_alignments(no);
+        for (cmark_node* l = cmark_node_first_child(no); l; l = cmark_node_next(l)) {
+            LinhaDaTabela linha;
+            linha.cabecalho = No{l}.tipo() == u"table_header";
+            int i = 0;
+            for (cmark_node* c = cmark_node_first_child(l); c; c = cmark_node_next(c), ++i) {
+                CelulaDaTabela celula;
+                celula.html = inline_(c);
+                celula.texto = textoDe(c);
+                const uint8_t a = (alinhamentos && i < colunas) ? alinhamentos[i] : 0;
+                celula.alinhamento = a == 'c' ? Qt::AlignHCenter : a == 'r' ? Qt::AlignRight : Qt::AlignLeft;
+                linha.celulas.append(celula);
+            }
+            linhas.append(linha);
+        }
+        return linhas;
+    }
+
+    void fecharFluxo() {
+        if (fluxo.isEmpty()) return;
+        auto* texto = new TextoRico(&vista);
+        QFont f = tema::atual().fonte(tema::Papel::corpo);
+        f.setPixelSize(qRound(estilo.tamanhoDoCorpo * tema::atual().escalaTexto()));
+        texto->definir(fluxo, f, estilo.corDoTexto, formulas);
+        QObject::connect(texto, &TextoRico::linkAtivado, &vista, [v = &vista](const QString& ancora) {
+            if (ancora.startsWith(u"#l"_qs)) v->ativarLink(ancora.mid(2).toInt());
+        });
+        vista._coluna->addWidget(texto);
+        fluxo.clear();
+    }
+
+    void widget(QWidget* w) {
+        if (!w) return;
+        fecharFluxo();
+        vista._coluna->addWidget(w);
+    }
+
+    // A paragraph made only of images (and spaces) becomes image components; a paragraph
+    // that is one display formula is centred.
+    bool paragrafoEspecial(cmark_node* no) {
+        bool soImagens = true;
+        bool algumaImagem = false;
+        for (cmark_node* f = cmark_node_first_child(no); f; f = cmark_node_next(f)) {
+            const auto t = cmark_node_get_type(f);
+            if (t == CMARK_NODE_IMAGE)
+                algumaImagem = true;
+            else if (!(t == CMARK_NODE_SOFTBREAK ||
+                       (t == CMARK_NODE_TEXT && No{f}.literal().trimmed().isEmpty())))
+                soImagens = false;
+        }
+        if (algumaImagem && soImagens && vista._ganchos.imagem) {
+            for (cmark_node* f = cmark_node_first_child(no); f; f = cmark_node_next(f))
+                if (cmark_node_get_type(f) == CMARK_NODE_IMAGE)
+                    widget(vista._ganchos.imagem(QString::fromUtf8(cmark_node_get_url(f))));
+            return true;
+        }
+        cmark_node* unico = cmark_node_first_child(no);
+        if (unico && !cmark_node_next(unico) && cmark_node_get_type(unico) == CMARK_NODE_TEXT) {
+            const QString t = No{unico}.literal().trimmed();
+            if (t.size() >= 3 && t.front() == QChar(abreFormula) && t.back() == QChar(fechaFormula) &&
+                t.count(QChar(abreFormula)) == 1) {
+                const int n = t.mid(1, t.size() - 2).toInt();
+                if (n >= 0 && n < fonte.formulas.size() && fonte.formulas.at(n).exibida) {
+                    fluxo += u"<p align=\"center\" style=\""_qs +
+                             estiloDoParagrafo(qRound(estilo.tamanhoDoCorpo * 0.6)) + u"\">"_qs +
+                             comFormulas(t, true) + u"</p>"_qs;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void documento(cmark_node* raiz) {
+        for (cmark_node* no = cmark_node_first_child(raiz); no; no = cmark_node_next(no)) {
+            const No n{no};
+            const auto t = cmark_node_get_type(no);
+            if (t == CMARK_NODE_CODE_BLOCK) {
+                const QString info = QString::fromUtf8(cmark_node_get_fence_info(no)).trimmed();
+                const QString linguagem = info.section(u' ', 0, 0);
+                QString codigo = comFormulas(n.literal(), false);
+                if (codigo.endsWith(u'\n')) codigo.chop(1);
+                if (vista._ganchos.blocoDeCodigo)
+                    widget(vista._ganchos.blocoDeCodigo(linguagem, codigo));
+                else
+                    fluxo += blocoHtml(no, false);
+            } else if (n.tipo() == u"table" && vista._ganchos.tabela) {
+                widget(vista._ganchos.tabela(linhasDaTabela(no)));
+            } else if (t == CMARK_NODE_PARAGRAPH && paragrafoEspecial(no)) {
+                continue;
+            } else {
+                fluxo += blocoHtml(no, false);
+            }
+        }
+        fecharFluxo();
+    }
+};
+
+VistaMarkdown::VistaMarkdown(const QString& texto, const EstiloDoMarkdown& estilo, GanchosDoMarkdown ganchos,
+                             QWidget* pai)
+    : QWidget(pai), _ganchos(std::move(ganchos)) {
+    _coluna = new QVBoxLayout(this);
+    _coluna->setContentsMargins(0, 0, 0, 0);
+    _coluna->setSpacing(qRound(estilo.tamanhoDoCorpo * 0.6));
+
+    cmark_gfm_core_extensions_ensure_registered();
+    const TextoSemMatematica semMatematica = separarMatematica(texto);
+    const QByteArray utf8 = semMatematica.texto.toUtf8();
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+    for (const char* nome : {"table", "strikethrough", "tasklist"})
+        if (cmark_syntax_extension* e = cmark_find_syntax_extension(nome))
+            cmark_parser_attach_syntax_extension(parser, e);
+    cmark_parser_feed(parser, utf8.constData(), size_t(utf8.size()));
+    cmark_node* raiz = cmark_parser_finish(parser);
+
+    Desenhista d{*this, estilo, semMatematica, {}, {}};
+    for (const auto& f : semMatematica.formulas)
+        d.formulas.append({f.tex, f.exibida});
+    d.documento(raiz);
+
+    cmark_node_free(raiz);
+    cmark_parser_free(parser);
+}
+
+VistaMarkdown::~VistaMarkdown() = default;
+
+QList<TextoRico*> VistaMarkdown::textos() const {
+    return findChildren<TextoRico*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QString VistaMarkdown::textoSimples() const {
+    QStringList partes;
+    for (int i = 0; i < _coluna->count(); ++i) {
+        QWidget* w = _coluna->itemAt(i)->widget();
+        if (auto* t = qobject_cast<TextoRico*>(w))
+            partes.append(t->textoSimples());
+        else if (w)
+            partes.append(w->property("textoSimples").toString());
+    }
+    return partes.join(u'\n');
+}
+
+void VistaMarkdown::ativarLink(int indice) {
+    if (indice < 0 || indice >= _links.size() || !_ganchos.aoAtivarLink) return;
+    _ganchos.aoAtivarLink(_links.at(indice).destino, _titulosDosLinks.at(indice));
+}
+
+} // namespace markdown

@@ -1,0 +1,117 @@
+#pragma once
+
+// The markdown renderer of the message view: cmark-gfm (tables, strikethrough and task
+// lists; its autolink extension stays off, bare addresses are the links module's
+// business) parses a text, and its tree is drawn into our own widgets. Runs of
+// paragraphs, headings, lists and quotes become one `TextoRico`; fenced code, tables,
+// images and display math become widgets of their own. The system replaces how links,
+// code spans, fenced code, images and tables are drawn through `GanchosDoMarkdown`.
+//
+// Math in TeX notation ("$$…$$", "\[…\]", "\(…\)" and "$…$") is taken out before parsing,
+// never inside code, and drawn by `Formulas`.
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QVBoxLayout;
+class TextoRico;
+
+namespace markdown {
+
+// Body and heading styles of one density.
+struct EstiloDoMarkdown {
+    double tamanhoDoCorpo = 15;
+    double alturaDaLinha = 1.5;
+    int pesoDoTitulo = 600;
+    double alturaDaLinhaDoTitulo = 1.18;
+    int espacoAcimaDoTitulo = 10;
+    int espacoAbaixoDoTitulo = 5;
+    QColor corDoTexto;
+    QColor corDeLink;
+
+    static EstiloDoMarkdown daDensidade(bool compacta);
+};
+
+// A cell of a table row: its inline content drawn as rich text, its plain text and its
+// alignment.
+struct CelulaDaTabela {
+    QString html;
+    QString texto;
+    Qt::Alignment alinhamento = Qt::AlignLeft;
+};
+struct LinhaDaTabela {
+    bool cabecalho = false;
+    QList<CelulaDaTabela> celulas;
+};
+
+// What a link becomes inside a line of text.
+struct LinkNaLinha {
+    // Rich-text fragment shown for the link (without the anchor, which the renderer adds).
+    QString html;
+    // "link", "citacao", "arquivo": what the hook made of it.
+    QString tipo = QStringLiteral("link");
+};
+
+struct GanchosDoMarkdown {
+    // Visible text (plain), visible content as rich text, destination.
+    std::function<LinkNaLinha(const QString&, const QString&, const QString&)> link;
+    // Destination, title.
+    std::function<void(const QString&, const QString&)> aoAtivarLink;
+    // Code span text -> rich-text fragment.
+    std::function<QString(const QString&)> codigoEmLinha;
+    // Language name, code text -> component.
+    std::function<QWidget*(const QString&, const QString&)> blocoDeCodigo;
+    // Destination -> component.
+    std::function<QWidget*(const QString&)> imagem;
+    // Rows -> component.
+    std::function<QWidget*(const QList<LinhaDaTabela>&)> tabela;
+};
+
+// One link as drawn, for readers of the drawing (tests, accessibility).
+struct LinkDesenhado {
+    QString visivel;
+    QString destino;
+    QString tipo;
+};
+
+// Texts of a markdown text with its math taken out: each formula becomes a private-use
+// mark that the renderer draws.
+struct TextoSemMatematica {
+    struct Formula {
+        QString tex;
+        bool exibida = false;
+    };
+    QString texto;
+    QList<Formula> formulas;
+};
+TextoSemMatematica separarMatematica(const QString& texto);
+
+// The drawing of one markdown text: a column of the pieces described above.
+class VistaMarkdown : public QWidget {
+    Q_OBJECT
+public:
+    VistaMarkdown(const QString& texto, const EstiloDoMarkdown& estilo, GanchosDoMarkdown ganchos,
+                  QWidget* pai = nullptr);
+    ~VistaMarkdown() override;
+
+    const QList<LinkDesenhado>& links() const { return _links; }
+    // The rich-text runs, in order.
+    QList<TextoRico*> textos() const;
+    // The plain text as drawn (math as its TeX), for copying and tests.
+    QString textoSimples() const;
+
+    // Activates the link numbered `indice` in `links()` as a click would.
+    void ativarLink(int indice);
+
+private:
+    friend struct Desenhista;
+    QVBoxLayout* _coluna = nullptr;
+    GanchosDoMarkdown _ganchos;
+    QList<LinkDesenhado> _links;
+    QList<QString> _titulosDosLinks;
+};
+
+} // namespace markdown

@@ -1,0 +1,137 @@
+#include "ui/mensagem/pedaco_markdown.h"
+
+#include "core/diagnostico/vigia_de_travamento.h"
+#include "core/ferramentas/referencia_arquivo.h"
+#include "core/texto/bloco_texto_editavel.h"
+#include "core/texto/idioma.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/blocos_simples.h"
+#include "ui/mensagem/links_da_conversa.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace pedaco_markdown {
+
+bool imagemSensivel(const QString& destino) {
+    const QUrl url(destino.trimmed());
+    return url.isValid() && url.fragment().toLower() == u"lumora-sensitive";
+}
+
+int tamanhoDoCodigoEmLinha(double tamanhoDoCorpo) {
+    return qMax(11, qRound(tamanhoDoCorpo > 0 ? tamanhoDoCorpo : 15) - 1);
+}
+
+int numeroDeCitacao(const QString& visivel) {
+    static const QRegularExpression r(u"^\\[?(\\d{1,2})\\]?$"_qs);
+    const auto m = r.match(visivel);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+} // namespace pedaco_markdown
+
+namespace {
+QString falso(bool b) {
+    return b ? u"true"_qs : u"false"_qs;
+}
+} // namespace
+
+VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<QString, int>& contador,
+                             const EntradasDoTrecho& e, QWidget* pai)
+    : QWidget(pai), _texto(texto), _chave(chave) {
+    VigiaDeTravamento::marcar(texto.size() <= 8000 ? u"markdown:montar"_qs : u"markdown:bloco-longo"_qs);
+    const QString sufixo =
+        e.idDoBloco + u':' + chave + u':' + falso(e.compacta) + u':' + falso(e.linksEmEtiqueta);
+    setObjectName(u"montagem-markdown:"_qs + sufixo);
+
+    const markdown::EstiloDoMarkdown estilo = markdown::EstiloDoMarkdown::daDensidade(e.compacta);
+    const tema::Cores& cores = tema::atual().cores();
+    markdown::GanchosDoMarkdown g;
+
+    g.link = [fontes = e.fontes, etiqueta = e.linksEmEtiqueta,
+              cores](const QString& visivel, const QString& html, const QString& destino) {
+        const int n = pedaco_markdown::numeroDeCitacao(visivel);
+        if (n >= 1 && n <= fontes.size()) {
+            const auto daFonte = links_da_conversa::uriWebSeguraDaConversa(fontes.at(n - 1).link);
+            const auto doLink = links_da_conversa::uriWebSeguraDaConversa(destino);
+            if (daFonte && doLink && *daFonte == *doLink)
+                return markdown::LinkNaLinha{
+                    u"<span style=\"background-color:"_qs + tema::css(cores.containerPrimario) +
+                        u"; color:"_qs + tema::css(cores.naContainerPrimario) +
+                        u"; font-size:small;\">&nbsp;"_qs + QString::number(n) + u"&nbsp;</span>"_qs,
+                    u"citacao"_qs};
+        }
+        if (const auto caminho = referencia_arquivo::caminhoDaReferencia(destino)) {
+            QString rotulo = visivel.isEmpty() ? caminho->section(u'/', -1) : visivel;
+            if (const auto linha = links_da_conversa::linhaDaReferenciaDaConversa(destino, visivel);
+                linha && !rotulo.contains(QString::number(*linha)))
+                rotulo += u':' + QString::number(*linha);
+            return markdown::LinkNaLinha{u"<span style=\"background-color:"_qs +
+                                             tema::css(cores.superficieVariante) + u";\">&nbsp;"_qs +
+                                             rotulo.toHtmlEscaped() + u"&nbsp;</span>"_qs,
+                                         u"arquivo"_qs};
+        }
+        if (etiqueta)
+            return markdown::LinkNaLinha{u"<span style=\"background-color:"_qs + tema::css(cores.hover) +
+                                             u";\">&nbsp;"_qs + html + u"&nbsp;</span>"_qs,
+                                         u"link"_qs};
+        return markdown::LinkNaLinha{u"<u>"_qs + html + u"</u>"_qs, u"link"_qs};
+    };
+
+    g.aoAtivarLink = [this](const QString& destino, const QString& titulo) {
+        Q_EMIT linkAtivado(destino, titulo);
+    };
+
+    g.codigoEmLinha = [estilo, cores](const QString& codigo) -> QString {
+        const bool arquivo = links_da_conversa::tipoReferenciaDaConversa(codigo) ==
+                             links_da_conversa::TipoReferenciaDaConversa::arquivo;
+        const int tamanho = pedaco_markdown::tamanhoDoCodigoEmLinha(estilo.tamanhoDoCorpo);
+        QColor fundo = cores.naSuperficie;
+        fundo.setAlphaF(0.07);
+        return u"<span style=\"font-family:monospace; font-size:"_qs + QString::number(tamanho) +
+               u"px; color:"_qs + tema::css(arquivo ? cores.primaria : cores.naSuperficieVariante) +
+               u"; background-color:"_qs + tema::css(fundo) + u";\">"_qs + codigo.toHtmlEscaped() +
+               u"</span>"_qs;
+    };
+
+    g.blocoDeCodigo = [this, &contador, e](const QString& linguagem, const QString& codigo) -> QWidget* {
+        if (bloco_texto_editavel::infoEditavel(linguagem)) {
+            const int n = contador.value(codigo, 0);
+            contador.insert(codigo, n + 1);
+            _editaveis[codigo] += 1;
+            std::function<void(const QString&)> salvar;
+            if (e.aoSalvarBloco)
+                salvar = [s = e.aoSalvarBloco, codigo, n](const QString& novo) { s(codigo, novo, n); };
+            return new BlocoDeTextoEditavel(codigo,
+                                            u"texto-editavel:"_qs + e.idDoBloco + u':' + QString::number(n),
+                                            e.escuro, std::move(salvar));
+        }
+        return new BlocoDeCodigo(linguagem, codigo, e.escuro);
+    };
+
+    g.imagem = [this, e](const QString& destino) -> QWidget* {
+        const bool sensivel = pedaco_markdown::imagemSensivel(destino);
+        const bool podeGuardar = sensivel && !e.conversaId.isEmpty() && !e.emTransmissao && e.souAdmin;
+        auto* img = new ImagemDaConversa(destino, sensivel, podeGuardar);
+        connect(img, &ImagemDaConversa::abrirPedido, this,
+                [this](const QString& d) { Q_EMIT linkAtivado(d, {}); });
+        connect(img, &ImagemDaConversa::guardarPedido, this,
+                [this, id = e.conversaId](const QString& d) { Q_EMIT guardarImagemSensivel(id, d); });
+        return img;
+    };
+
+    g.tabela = [this, estilo](const QList<markdown::LinhaDaTabela>& linhas) -> QWidget* {
+        auto* t = new TabelaDaConversa(linhas, estilo);
+        connect(t, &TabelaDaConversa::linkAtivado, this, [this](const QString& ancora) {
+            if (ancora.startsWith(u"#l"_qs)) _markdown->ativarLink(ancora.mid(2).toInt());
+        });
+        return t;
+    };
+
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    _markdown = new markdown::VistaMarkdown(texto, estilo, std::move(g), this);
+    _markdown->setObjectName(u"markdown:"_qs + sufixo);
+    coluna->addWidget(_markdown);
+}

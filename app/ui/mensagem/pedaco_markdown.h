@@ -1,0 +1,66 @@
+#pragma once
+
+// One piece of an answer stretch (a settled piece or the live tail) drawn as its own
+// markdown document, with the conversation's hooks: citation chips for links that point
+// at a source, file chips, code spans, editable prose blocks, plain code blocks, tables
+// and image cards. Styles follow the conversation's density.
+
+#include "core/registros/models_partes.h"
+#include "ui/mensagem/markdown.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+// The inputs of one answer stretch, shared by its pieces.
+struct EntradasDoTrecho {
+    QString texto;
+    bool emTransmissao = false;
+    bool escuro = false;
+    QString conversaId;
+    QString idDoBloco;
+    QList<WebSource> fontes;
+    bool compacta = false;
+    bool linksEmEtiqueta = false;
+    // Saves an edited block: (block text as drawn, new text, occurrence index). Given
+    // only when the answer is not streaming.
+    std::function<void(const QString&, const QString&, int)> aoSalvarBloco;
+    // The signed-in account is an administrator (may keep sensitive images).
+    bool souAdmin = false;
+};
+
+namespace pedaco_markdown {
+// The image is marked sensitive by its address's fragment (any case).
+bool imagemSensivel(const QString& destino);
+// Pixel size of a code span in a body of that size (15 when none): one less, at least 11.
+int tamanhoDoCodigoEmLinha(double tamanhoDoCorpo);
+// The citation number a link's visible text carries ("2", "[2]"), 0 when none.
+int numeroDeCitacao(const QString& visivel);
+} // namespace pedaco_markdown
+
+class VistaDoPedaco : public QWidget {
+    Q_OBJECT
+public:
+    // `contador`: editable blocks already built in this build of the stretch, by text.
+    VistaDoPedaco(const QString& texto, const QString& chave, QHash<QString, int>& contador,
+                  const EntradasDoTrecho& entradas, QWidget* pai = nullptr);
+
+    const QString& texto() const { return _texto; }
+    const QString& chave() const { return _chave; }
+    markdown::VistaMarkdown* markdown() const { return _markdown; }
+    // The editable blocks this piece counted, by text, so a reused piece counts again.
+    const QHash<QString, int>& editaveisContados() const { return _editaveis; }
+
+Q_SIGNALS:
+    void linkAtivado(const QString& destino, const QString& titulo);
+    void guardarImagemSensivel(const QString& conversaId, const QString& destino);
+
+private:
+    QString _texto;
+    QString _chave;
+    QHash<QString, int> _editaveis;
+    markdown::VistaMarkdown* _markdown = nullptr;
+};

@@ -1,0 +1,310 @@
+#include "ui/mensagem/resposta_transmitida.h"
+
+#include "core/base/relogio.h"
+#include "core/diagnostico/vigia_de_travamento.h"
+#include "core/texto/idioma.h"
+#include "plataforma/movimento_reduzido.h"
+#include "ui/base/tema.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+qsizetype proximoTamanhoDaTranscricao(qsizetype atual, qsizetype alvo) {
+    if (atual >= alvo) return alvo;
+    const qsizetype falta = alvo - atual;
+    const qsizetype passo = falta <= 24    ? 1
+                            : falta <= 72  ? 3
+                            : falta <= 180 ? 7
+                            : falta <= 360 ? 12
+                            : falta <= 720 ? 20
+                                           : 32;
+    return qBound<qsizetype>(0, atual + passo, alvo);
+}
+
+qsizetype _limiteSeguro(const QString& texto, qsizetype n) {
+    const qsizetype c = qBound<qsizetype>(0, n, texto.size());
+    if (c > 0 && c < texto.size() && texto.at(c - 1).isHighSurrogate() && texto.at(c).isLowSurrogate())
+        return c + 1;
+    return c;
+}
+
+// ==== MarkdownEmQuadros
+
+MarkdownEmQuadros::MarkdownEmQuadros(QWidget* pai) : QWidget(pai) {
+    _coluna = new QVBoxLayout(this);
+    _coluna->setContentsMargins(0, 0, 0, 0);
+    _coluna->setSpacing(0);
+    _coluna->setAlignment(Qt::AlignTop);
+    _fixos = new QWidget(this);
+    _colunaFixa = new QVBoxLayout(_fixos);
+    _colunaFixa->setContentsMargins(0, 0, 0, 0);
+    _colunaFixa->setSpacing(0);
+    _coluna->addWidget(_fixos);
+}
+
+int MarkdownEmQuadros::inicial(const QStringList& textos, int views) {
+    qsizetype soma = 0;
+    for (const QString& t : textos)
+        soma += t.size();
+    if (soma > resposta_transmitida::limiteDeUmQuadro) return views == 0 ? 0 : 1;
+    return views;
+}
+
+void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>& quadros) {
+    const bool primeira = _quadros.isEmpty() && _textos.isEmpty();
+    qsizetype difere = qMin(_textos.size(), textos.size());
+    for (qsizetype i = 0; i < difere; ++i)
+        if (!_textos.at(i).isSharedWith(textos.at(i)) && _textos.at(i) != textos.at(i)) {
+            difere = i;
+            break;
+        }
+    const int n = int(quadros.size());
+    const int minimo = inicial(textos, n);
+    _quantos = primeira ? minimo : qBound(minimo, qMin(_quantos, int(difere) + 1), n);
+
+    // Views that left the list go; the others keep their place in the column.
+    for (const QPointer<QWidget>& antigo : std::as_const(_quadros))
+        if (antigo && !quadros.contains(antigo.data())) {
+            antigo->hide();
+            antigo->setParent(nullptr);
+            antigo->deleteLater();
+        }
+    _textos = textos;
+    _quadros.clear();
+    for (QWidget* q : quadros)
+        _quadros.append(q);
+    _mostrar();
+}
+
+void MarkdownEmQuadros::_mostrar() {
+    const int n = int(_quadros.size());
+    for (int i = 0; i < n; ++i) {
+        QWidget* q = _quadros.at(i);
+        if (!q) continue;
+        const bool ultimo = i == n - 1;
+        QVBoxLayout* destino = ultimo ? _coluna : _colunaFixa;
+        const int posicao = ultimo ? 1 : i;
+        if (destino->indexOf(q) != posicao) {
+            _coluna->removeWidget(q);
+            _colunaFixa->removeWidget(q);
+            destino->insertWidget(posicao, q);
+        }
+        q->setVisible(i < _quantos);
+    }
+    if (_quantos < _quadros.size() && !_agendado) {
+        _agendado = true;
+        // After this frame: the event loop paints first, then comes back here.
+        QMetaObject::invokeMethod(this, &MarkdownEmQuadros::_passo, Qt::QueuedConnection);
+    }
+}
+
+void MarkdownEmQuadros::_passo() {
+    _agendado = false;
+    if (_quantos >= _quadros.size()) return;
+    ++_quantos;
+    _mostrar();
+}
+
+// ==== RespostaTransmitida
+
+RespostaTransmitida::RespostaTransmitida(EntradasDoTrecho entradas, QWidget* pai)
+    : QWidget(pai), _entradas(std::move(entradas)) {
+    _coluna = new QVBoxLayout(this);
+    _coluna->setContentsMargins(0, 0, 0, 0);
+    _coluna->setSpacing(0);
+    _quadros = new MarkdownEmQuadros(this);
+    _coluna->addWidget(_quadros);
+    _textoEstavel = _entradas.texto;
+    _visiveis = _entradas.emTransmissao ? 0 : _textoEstavel.size();
+    connect(&MovimentoReduzido::instance(), &MovimentoReduzido::mudou, this, [this] {
+        _sincronizar();
+        _montar();
+    });
+    _sincronizar();
+    _montar();
+}
+
+RespostaTransmitida::~RespostaTransmitida() {
+    _pararRevelacao();
+}
+
+bool RespostaTransmitida::_movimentoReduzido() const {
+    return MovimentoReduzido::instance().ativo();
+}
+
+bool RespostaTransmitida::revelando() const {
+    return _revelacao && _revelacao->ativo();
+}
+
+void RespostaTransmitida::definir(EntradasDoTrecho entradas) {
+    if (entradas.idDoBloco == _entradas.idDoBloco) {
+        // The shown text never shrinks under one identity while it streams. Once the
+        // answer is final a shorter text is taken: an edited block or withdrawn text
+        // must not leave stale words on screen.
+        if (entradas.texto.size() >= _textoEstavel.size() || !entradas.emTransmissao)
+            _textoEstavel = entradas.texto;
+        _entradas = std::move(entradas);
+    } else {
+        _assentado.limpar();
+        _entradas = std::move(entradas);
+        _textoEstavel = _entradas.texto;
+        _visiveis = _entradas.emTransmissao ? 0 : _textoEstavel.size();
+    }
+    _sincronizar();
+    _montar();
+}
+
+void RespostaTransmitida::_pararRevelacao() {
+    if (!_revelacao) return;
+    _revelacao->parar();
+    _revelacao->deleteLater();
+    _revelacao = nullptr;
+}
+
+void RespostaTransmitida::_sincronizar() {
+    if (!_entradas.emTransmissao || _movimentoReduzido()) {
+        _pararRevelacao();
+        _visiveis = _textoEstavel.size();
+        return;
+    }
+    if (_visiveis < _textoEstavel.size() && !_revelacao) {
+        _revelacao = new relogio::Temporizador(this);
+        _revelacao->setRepetir(true);
+        connect(_revelacao, &relogio::Temporizador::disparou, this, &RespostaTransmitida::_tique);
+        _revelacao->iniciar(resposta_transmitida::periodoMs);
+    }
+}
+
+void RespostaTransmitida::_tique() {
+    if (!_entradas.emTransmissao || _movimentoReduzido()) {
+        _pararRevelacao();
+        return;
+    }
+    if (_visiveis < _textoEstavel.size()) {
+        _visiveis =
+            _limiteSeguro(_textoEstavel, proximoTamanhoDaTranscricao(_visiveis, _textoEstavel.size()));
+        _montar();
+    } else {
+        _pararRevelacao();
+    }
+}
+
+QString RespostaTransmitida::_assinatura() const {
+    QStringList fontes;
+    for (const WebSource& f : _entradas.fontes)
+        fontes.append(f.link);
+    const tema::Tema& t = tema::atual();
+    return QStringList{_entradas.idDoBloco,
+                       _entradas.conversaId,
+                       QString::number(_entradas.escuro),
+                       QString::number(_entradas.compacta),
+                       QString::number(_entradas.linksEmEtiqueta),
+                       QString::number(bool(_entradas.aoSalvarBloco)),
+                       QString::number(_entradas.souAdmin),
+                       QString::number(_entradas.emTransmissao),
+                       QString::number(t.escuro()),
+                       QString::number(t.escalaTexto()),
+                       QString::number(devicePixelRatioF()),
+                       Idioma::codigo(),
+                       fontes.join(u'\n')}
+        .join(u'\x1f');
+}
+
+VistaDoPedaco* RespostaTransmitida::_novoPedaco(const QString& texto, const QString& chave,
+                                                QHash<QString, int>& contador) {
+    auto* v = new VistaDoPedaco(texto, chave, contador, _entradas);
+    connect(v, &VistaDoPedaco::linkAtivado, this, &RespostaTransmitida::linkAtivado);
+    connect(v, &VistaDoPedaco::guardarImagemSensivel, this, &RespostaTransmitida::guardarImagemSensivel);
+    return v;
+}
+
+QList<VistaDoPedaco*> RespostaTransmitida::pedacos() const {
+    QList<VistaDoPedaco*> r;
+    for (const auto& q : _quadros->quadros())
+        if (auto* v = qobject_cast<VistaDoPedaco*>(q.data())) r.append(v);
+    return r;
+}
+
+void RespostaTransmitida::_montar() {
+    VigiaDeTravamento::marcar(u"resposta:montar"_qs);
+    const bool final = !_entradas.emTransmissao || _movimentoReduzido();
+    const qsizetype mostrados =
+        final ? _textoEstavel.size() : qBound<qsizetype>(0, _visiveis, _textoEstavel.size());
+    const QString mostrado =
+        mostrados == _textoEstavel.size() ? _textoEstavel : _textoEstavel.left(mostrados);
+    // Citation links and the textual bibliography of a finished answer belong to the
+    // citation pass; the text is drawn as written until it exists.
+    const QString& markdownTexto = mostrado;
+
+    const QString assinatura = _assinatura();
+    if (!_entradas.emTransmissao) {
+        const QString registro = assinatura + u'\x1e' + _textoEstavel;
+        if (registro == _ultimoRegistro && _montagens > 0) return;
+        _ultimoRegistro = registro;
+    } else {
+        _ultimoRegistro.clear();
+    }
+    ++_montagens;
+
+    const bool temConteudo = !markdownTexto.isEmpty();
+    _assentado.atualizar(markdownTexto, _entradas.emTransmissao);
+
+    if (assinatura != _assinaturaDasVistas) {
+        // Anything that changes how a piece looks draws every piece anew.
+        _vistasAssentadas.clear();
+        _assinaturaDasVistas = assinatura;
+    }
+
+    QStringList textos;
+    QList<QWidget*> vistas;
+    QHash<QString, int> contador;
+    if (temConteudo) {
+        const QStringList& pedacos = _assentado.pedacos();
+        if (_vistasAssentadas.size() > pedacos.size()) _vistasAssentadas.resize(pedacos.size());
+        for (int i = 0; i < pedacos.size(); ++i) {
+            VistaDoPedaco* v = i < _vistasAssentadas.size() ? _vistasAssentadas.at(i).data() : nullptr;
+            if (v && (v->texto().isSharedWith(pedacos.at(i)) || v->texto() == pedacos.at(i))) {
+                // A reused piece still counts its editable blocks, so later indexes hold.
+                for (auto it = v->editaveisContados().cbegin(); it != v->editaveisContados().cend(); ++it)
+                    contador[it.key()] += it.value();
+            } else {
+                v = _novoPedaco(pedacos.at(i), u"assentado-"_qs + QString::number(i), contador);
+                if (i < _vistasAssentadas.size())
+                    _vistasAssentadas[i] = v;
+                else
+                    _vistasAssentadas.append(v);
+            }
+            textos.append(pedacos.at(i));
+            vistas.append(v);
+        }
+        if (!_assentado.cauda().isEmpty()) {
+            textos.append(_assentado.cauda());
+            vistas.append(_novoPedaco(_assentado.cauda(), u"cauda"_qs, contador));
+        }
+    } else {
+        _vistasAssentadas.clear();
+    }
+    _quadros->definir(textos, vistas);
+
+    // An empty stretch is an invisible line, so the column keeps its place.
+    if (temConteudo) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        setFixedHeight(1);
+    }
+    if (temConteudo && !_temConteudo && _montagens > 1 && !_movimentoReduzido() && isVisible()) {
+        auto* efeito = new QGraphicsOpacityEffect(this);
+        efeito->setOpacity(0);
+        setGraphicsEffect(efeito);
+        auto* animacao = new QPropertyAnimation(efeito, "opacity", this);
+        animacao->setDuration(resposta_transmitida::esmaecerMs);
+        animacao->setEasingCurve(QEasingCurve::OutCubic);
+        animacao->setEndValue(1.0);
+        // The effect draws through an off-screen picture; it goes once the fade ends.
+        connect(animacao, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+        animacao->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    _temConteudo = temConteudo;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// One stretch of an answer's text (the whole answer, a stretch between two tool groups,
+// or the tail after the last group), shown while it streams and after.
+//
+// While streaming, the received text is revealed a few code units every 30 ms (faster
+// the further the display lags), never ending inside a surrogate pair; the shown text is
+// cut into settled pieces that are drawn once and a live tail redrawn on each step.
+// Pieces that add up to more than 8,000 characters appear one per frame. A finished
+// stretch is drawn once and kept while nothing it depends on changes. Under the same
+// identity the shown text never shrinks while streaming.
+
+#include "ui/mensagem/pedaco_markdown.h"
+#include "ui/mensagem/texto_assentado.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QVBoxLayout;
+namespace relogio {
+class Temporizador;
+}
+
+namespace resposta_transmitida {
+// Period of the reveal.
+inline constexpr int periodoMs = 30;
+// Pieces adding up to more than this appear one per frame.
+inline constexpr qsizetype limiteDeUmQuadro = 8000;
+// The fade of a stretch that gains or loses its content.
+inline constexpr int esmaecerMs = 140;
+} // namespace resposta_transmitida
+
+// The next number of visible code units on the way from `atual` to `alvo`.
+qsizetype proximoTamanhoDaTranscricao(qsizetype atual, qsizetype alvo);
+// `n` clamped to the text, moved one further when it would split a surrogate pair.
+qsizetype _limiteSeguro(const QString& texto, qsizetype n);
+
+// A column that shows a growing prefix of its views: all at once when their texts add
+// up to 8,000 characters or fewer, else one more per frame.
+class MarkdownEmQuadros : public QWidget {
+    Q_OBJECT
+public:
+    explicit MarkdownEmQuadros(QWidget* pai = nullptr);
+    // Takes the views (which it owns from now on; views it no longer gets are deleted).
+    void definir(const QStringList& textos, const QList<QWidget*>& quadros);
+    int quantos() const { return _quantos; }
+    const QList<QPointer<QWidget>>& quadros() const { return _quadros; }
+
+private:
+    static int inicial(const QStringList& textos, int views);
+    void _mostrar();
+    void _passo();
+
+    QVBoxLayout* _coluna = nullptr;
+    // Every view but the last sits in a column of its own, so a new tail relays out two
+    // items instead of every settled piece.
+    QWidget* _fixos = nullptr;
+    QVBoxLayout* _colunaFixa = nullptr;
+    QStringList _textos;
+    QList<QPointer<QWidget>> _quadros;
+    int _quantos = 0;
+    bool _agendado = false;
+};
+
+class RespostaTransmitida : public QWidget {
+    Q_OBJECT
+public:
+    explicit RespostaTransmitida(EntradasDoTrecho entradas, QWidget* pai = nullptr);
+    ~RespostaTransmitida() override;
+
+    // New inputs for the same component.
+    void definir(EntradasDoTrecho entradas);
+    const EntradasDoTrecho& entradas() const { return _entradas; }
+
+    const QString& textoEstavel() const { return _textoEstavel; }
+    qsizetype visiveis() const { return _visiveis; }
+    bool revelando() const;
+    const TextoAssentadoDaResposta& assentado() const { return _assentado; }
+    MarkdownEmQuadros* quadros() const { return _quadros; }
+    // The piece views now in the column, settled pieces first.
+    QList<VistaDoPedaco*> pedacos() const;
+    // Builds made so far (a finished stretch whose inputs did not change is not rebuilt).
+    int montagens() const { return _montagens; }
+    bool temConteudo() const { return _temConteudo; }
+
+Q_SIGNALS:
+    void linkAtivado(const QString& destino, const QString& titulo);
+    void guardarImagemSensivel(const QString& conversaId, const QString& destino);
+
+private:
+    bool _movimentoReduzido() const;
+    void _sincronizar();
+    void _tique();
+    void _pararRevelacao();
+    void _montar();
+    QString _assinatura() const;
+    VistaDoPedaco* _novoPedaco(const QString& texto, const QString& chave, QHash<QString, int>& contador);
+
+    EntradasDoTrecho _entradas;
+    QString _textoEstavel;
+    qsizetype _visiveis = 0;
+    relogio::Temporizador* _revelacao = nullptr;
+    TextoAssentadoDaResposta _assentado;
+
+    QVBoxLayout* _coluna = nullptr;
+    MarkdownEmQuadros* _quadros = nullptr;
+    // Settled piece views by index, and the inputs they were drawn with.
+    QList<QPointer<VistaDoPedaco>> _vistasAssentadas;
+    QString _assinaturaDasVistas;
+    // The record of the last finished build; empty while streaming.
+    QString _ultimoRegistro;
+    bool _temConteudo = false;
+    int _montagens = 0;
+};

@@ -1,0 +1,311 @@
+#include "ui/mensagem/respostas_intercaladas.h"
+
+#include "core/texto/contexto_interno.h"
+#include "core/texto/idioma.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/resposta_transmitida.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMap>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace message_view {
+
+QList<BlocoDeAcoesIntercaladas> blocosDeAcoesIntercaladas(const QList<AcaoDaIa>& acoes,
+                                                          const QList<FerramentaEmCurso>& emCurso,
+                                                          qsizetype tamanhoDoTexto) {
+    const qsizetype L = qMax<qsizetype>(0, tamanhoDoTexto);
+    QMap<qsizetype, BlocoDeAcoesIntercaladas> grupos;
+    const auto grupo = [&](qsizetype pos) -> BlocoDeAcoesIntercaladas& {
+        auto it = grupos.find(pos);
+        if (it == grupos.end()) it = grupos.insert(pos, BlocoDeAcoesIntercaladas{pos, {}, {}});
+        return *it;
+    };
+    for (const AcaoDaIa& a : acoes)
+        grupo(qBound<qsizetype>(0, a.aposTexto().value_or(L), L)).acoes.append(a);
+    for (const FerramentaEmCurso& f : emCurso) {
+        const QString rotulo = f.rotulo.trimmed();
+        if (rotulo.isEmpty()) continue;
+        grupo(qBound<qsizetype>(0, f.aposTexto, L)).emCurso.append(rotulo);
+    }
+    return grupos.values();
+}
+
+QString textoSemBibliografiaDuplicada(const QString& texto, const QList<WebSource>& fontes) {
+    if (texto.trimmed().isEmpty() || fontes.isEmpty()) return texto;
+    static const QRegularExpression titulo(
+        u"^[ \\t]*(?:#{1,6}[ \\t]*)?(?:fontes|sources|refer[eê]ncias|references)[ \\t]*:[ \\t]*"_qs,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    QRegularExpressionMatch ultimo;
+    auto it = titulo.globalMatch(texto);
+    while (it.hasNext())
+        ultimo = it.next();
+    if (!ultimo.hasMatch()) return texto;
+    const QString antes = texto.left(ultimo.capturedStart());
+    static const QRegularExpression linhaEmBranco(u"\\n[ \\t]*\\n[ \\t]*$"_qs);
+    if (!linhaEmBranco.match(antes).hasMatch()) return texto;
+
+    const QString secao = texto.mid(ultimo.capturedStart()).trimmed();
+    QStringList linhas = secao.split(u'\n');
+    QStringList restantes;
+    // The first line's text after the heading counts as a line of its own.
+    const auto primeira = titulo.match(linhas.first());
+    const QString resto = linhas.first().mid(primeira.hasMatch() ? primeira.capturedEnd() : 0).trimmed();
+    if (!resto.isEmpty()) restantes.append(resto);
+    for (int i = 1; i < linhas.size(); ++i) {
+        const QString l = linhas.at(i).trimmed();
+        if (!l.isEmpty()) restantes.append(l);
+    }
+    static const QRegularExpression marca(
+        u"(?:\\[\\d+\\]|[①②③④⑤⑥⑦⑧⑨⑩⑪⑫⑬⑭⑮⑯⑰⑱⑲⑳]|https?://|\\b(?:www\\.)?[a-z0-9-]+(?:\\.[a-z0-9-]+)+\\b)"_qs,
+        QRegularExpression::CaseInsensitiveOption);
+    if (restantes.isEmpty()) return texto;
+    for (const QString& l : std::as_const(restantes))
+        if (!marca.match(l).hasMatch()) return texto;
+    QString r = antes;
+    while (!r.isEmpty() && r.back().isSpace())
+        r.chop(1);
+    return r;
+}
+
+namespace {
+struct TextoPublico {
+    QString entrada;
+    QString saida;
+};
+QList<std::pair<QString, TextoPublico>>& textosPublicos() {
+    static QList<std::pair<QString, TextoPublico>> cache;
+    return cache;
+}
+} // namespace
+
+QString _textoPublicoGuardado(const QString& mensagemId, const QString& texto) {
+    auto& cache = textosPublicos();
+    for (const auto& [id, t] : std::as_const(cache))
+        if (id == mensagemId && t.entrada == texto) return t.saida;
+    const QString saida = contexto_interno::textoPublicoDoModelo(texto);
+    cache.removeIf([&](const auto& e) { return e.first == mensagemId; });
+    while (cache.size() >= maximoDeTextosPublicos)
+        cache.removeFirst();
+    cache.append({mensagemId, {texto, saida}});
+    return saida;
+}
+
+void _esquecerTextosPublicosParaTeste() {
+    textosPublicos().clear();
+}
+
+} // namespace message_view
+
+// ==== BlocosCongelados
+
+namespace {
+std::unique_ptr<BlocosCongelados> g_congelados;
+}
+
+BlocosCongelados& BlocosCongelados::instance() {
+    if (!g_congelados) g_congelados = std::make_unique<BlocosCongelados>();
+    return *g_congelados;
+}
+
+void BlocosCongelados::reiniciarParaTeste() {
+    g_congelados.reset();
+}
+
+QHash<QString, QPointer<QWidget>>& BlocosCongelados::de(const QString& mensagemId) {
+    _ordem.removeOne(mensagemId);
+    _ordem.append(mensagemId);
+    while (_ordem.size() > message_view::maximoDeMensagensCongeladas)
+        _mapas.remove(_ordem.takeFirst());
+    return _mapas[mensagemId];
+}
+
+// ==== EscopoDaSanfona
+
+EscopoDaSanfona::EscopoDaSanfona(const QString& chave, QWidget* filho, QWidget* pai)
+    : QWidget(pai), _chave(chave) {
+    auto* c = new QVBoxLayout(this);
+    c->setContentsMargins(0, 0, 0, 0);
+    if (filho) c->addWidget(filho);
+}
+
+std::optional<QString> EscopoDaSanfona::de(const QWidget* w) {
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (auto* e = qobject_cast<const EscopoDaSanfona*>(p)) return e->chave();
+    return std::nullopt;
+}
+
+// ==== CorpoDaResposta
+
+namespace {
+// The plain group of actions, for screens that give no builder of their own.
+QWidget* grupoSimples(const QList<AcaoDaIa>& acoes, const QStringList& emCurso) {
+    const tema::Cores& c = tema::atual().cores();
+    auto* quadro = new QFrame();
+    quadro->setObjectName(u"grupo-de-acoes"_qs);
+    quadro->setStyleSheet(u"#grupo-de-acoes { background: "_qs + tema::css(c.superficieVariante) +
+                          u"; border-radius: "_qs + QString::number(tema::raio::pequeno) + u"px; }"_qs);
+    auto* coluna = new QVBoxLayout(quadro);
+    coluna->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
+    coluna->setSpacing(tema::espaco::xxs);
+    const auto linha = [&](const QString& texto) {
+        auto* l = new QLabel(texto, quadro);
+        l->setFont(tema::atual().fonte(tema::Papel::legenda));
+        l->setStyleSheet(u"color: "_qs + tema::css(c.naSuperficieVariante) +
+                         u"; background: transparent;"_qs);
+        l->setWordWrap(true);
+        coluna->addWidget(l);
+    };
+    for (const AcaoDaIa& a : acoes)
+        linha((a.ok() ? u"✓ "_qs : u"✕ "_qs) + (a.rotulo().isEmpty() ? a.ferramenta() : a.rotulo()));
+    for (const QString& r : emCurso)
+        linha(u"… "_qs + r);
+    return quadro;
+}
+
+QString identidade(const void* p) {
+    return QString::number(quintptr(p), 16);
+}
+} // namespace
+
+CorpoDaResposta::CorpoDaResposta(QWidget* pai) : QWidget(pai) {
+    _coluna = new QVBoxLayout(this);
+    _coluna->setContentsMargins(0, 0, 0, 0);
+    _coluna->setSpacing(tema::espaco::p);
+}
+
+QList<QWidget*> CorpoDaResposta::componentes() const {
+    QList<QWidget*> r;
+    for (int i = 0; i < _coluna->count(); ++i)
+        if (QWidget* w = _coluna->itemAt(i)->widget()) r.append(w);
+    return r;
+}
+
+RespostaTransmitida* CorpoDaResposta::_trecho(const EntradasDoTrecho& e, const QString& chave) {
+    auto* r = new RespostaTransmitida(e);
+    r->setObjectName(chave);
+    connect(r, &RespostaTransmitida::linkAtivado, this, &CorpoDaResposta::linkAtivado);
+    connect(r, &RespostaTransmitida::guardarImagemSensivel, this, &CorpoDaResposta::guardarImagemSensivel);
+    return r;
+}
+
+QWidget* CorpoDaResposta::_grupo(const EntradasDoCorpo& e, const BlocoDeAcoesIntercaladas& b, int indice) {
+    const std::optional<Json> escrevendo = b.emCurso.isEmpty() ? std::nullopt : e.escrevendoAgora;
+    QWidget* conteudo = e.construirFerramentas ? e.construirFerramentas(b.acoes, b.emCurso, escrevendo)
+                                               : grupoSimples(b.acoes, b.emCurso);
+    auto* escopo =
+        new EscopoDaSanfona(e.mensagemId + u"#ferramentas-"_qs + QString::number(indice), conteudo);
+    escopo->setObjectName(u"ferramentas-"_qs + QString::number(indice));
+    return escopo;
+}
+
+void CorpoDaResposta::definir(const EntradasDoCorpo& e) {
+    const QString texto = message_view::_textoPublicoGuardado(
+        e.mensagemId, message_view::textoSemBibliografiaDuplicada(e.texto, e.fontes));
+    const qsizetype L = texto.size();
+    const bool final = !e.transmitindo;
+
+    EntradasDoTrecho base;
+    base.escuro = e.escuro;
+    base.conversaId = e.conversaId;
+    base.fontes = e.fontes;
+    base.compacta = e.densidade == u"compact";
+    base.linksEmEtiqueta = e.estiloDosLinks == u"tag";
+    base.souAdmin = e.souAdmin;
+    if (final) base.aoSalvarBloco = e.aoSalvarBloco;
+
+    const QList<BlocoDeAcoesIntercaladas> grupos =
+        message_view::blocosDeAcoesIntercaladas(e.acoes, e.ferramentasIntercaladas, L);
+
+    QList<QWidget*> novos;
+    QPointer<RespostaTransmitida> vivo;
+    const auto continuarOuCriar = [&](EntradasDoTrecho t, const QString& chave) -> RespostaTransmitida* {
+        if (_vivo && _vivo->entradas().idDoBloco == t.idDoBloco) {
+            _vivo->definir(std::move(t));
+            return _vivo.data();
+        }
+        return _trecho(t, chave);
+    };
+
+    if (grupos.isEmpty()) {
+        EntradasDoTrecho t = base;
+        t.texto = texto;
+        t.emTransmissao = e.transmitindo;
+        t.idDoBloco = e.mensagemId + u":resposta"_qs;
+        vivo = continuarOuCriar(std::move(t), e.mensagemId + u":resposta"_qs);
+        novos.append(vivo);
+    } else {
+        auto& congelado = BlocosCongelados::instance().de(e.mensagemId);
+        QHash<QString, QPointer<QWidget>> novoMapa;
+        const QString assinatura = QStringList{QString::number(e.escuro), e.densidade, e.estiloDosLinks,
+                                               QString::number(final), identidade(e.fontes.constData())}
+                                       .join(u'|');
+        qsizetype p = 0;
+        for (int i = 0; i < grupos.size(); ++i) {
+            const BlocoDeAcoesIntercaladas& g = grupos.at(i);
+            const qsizetype d = g.posicao;
+            if (p < d) {
+                const QString pedaco = texto.mid(p, d - p);
+                const QString chave = u"texto|"_qs + QString::number(p) + u'|' + QString::number(d) + u'|' +
+                                      QString::number(qHash(pedaco), 16) + u'|' + assinatura;
+                QWidget* w = congelado.value(chave).data();
+                if (!w) {
+                    EntradasDoTrecho t = base;
+                    t.texto = pedaco;
+                    t.emTransmissao = false;
+                    t.idDoBloco =
+                        e.mensagemId + u":trecho:"_qs + QString::number(p) + u':' + QString::number(d);
+                    w = _trecho(t, u"texto-"_qs + QString::number(p) + u'-' + QString::number(d));
+                }
+                novoMapa.insert(chave, w);
+                novos.append(w);
+            }
+            const bool ultimo = i == grupos.size() - 1;
+            if (ultimo || !g.emCurso.isEmpty()) {
+                novos.append(_grupo(e, g, i));
+            } else {
+                QStringList ids;
+                for (const AcaoDaIa& a : g.acoes)
+                    ids.append(identidade(&a.campos()));
+                const QString chave =
+                    u"grupo|"_qs + QString::number(i) + u'|' + ids.join(u',') + u'|' + assinatura;
+                QWidget* w = congelado.value(chave).data();
+                if (!w) w = _grupo(e, g, i);
+                novoMapa.insert(chave, w);
+                novos.append(w);
+            }
+            p = d;
+        }
+        if (p < L) {
+            EntradasDoTrecho t = base;
+            t.texto = texto.mid(p);
+            t.emTransmissao = e.transmitindo;
+            t.idDoBloco = e.mensagemId + u":cauda:"_qs + QString::number(p);
+            vivo = continuarOuCriar(std::move(t), u"texto-cauda-"_qs + QString::number(p));
+            novos.append(vivo);
+        }
+        congelado = novoMapa;
+    }
+
+    // Components of the last build that are not in this one go.
+    for (QWidget* antigo : componentes())
+        if (!novos.contains(antigo)) {
+            _coluna->removeWidget(antigo);
+            antigo->hide();
+            antigo->setParent(nullptr);
+            antigo->deleteLater();
+        }
+    for (int i = 0; i < novos.size(); ++i) {
+        QWidget* w = novos.at(i);
+        if (_coluna->indexOf(w) != i) {
+            _coluna->removeWidget(w);
+            _coluna->insertWidget(i, w);
+        }
+        w->show();
+    }
+    _vivo = vivo;
+}

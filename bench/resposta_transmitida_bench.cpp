@@ -1,0 +1,166 @@
+// A long answer streamed token by token into the message view's streamed-answer
+// component: the cost of one delta as the answer grows (settled pieces are never parsed
+// again, so it should stay flat from 1 KB to 1 MB), one 30 ms reveal tick of a
+// 1,000-token-per-second stream, and the memory of many drawn messages.
+
+#include "core/base/relogio.h"
+#include "plataforma/movimento_reduzido.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/message_view.h"
+#include "ui/mensagem/resposta_transmitida.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLayout>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+// A model-like answer: headings, paragraphs, lists, code and math, repeated.
+QString respostaLonga(qsizetype tamanho) {
+    static const QStringList blocos = {
+        QStringLiteral(
+            "## Seção\n\nUm parágrafo com **negrito**, `código` e um [link](https://exemplo.com/a). "
+            "Mais algumas palavras para o parágrafo ficar com o tamanho de uma resposta comum.\n\n"),
+        QStringLiteral("- primeiro item da lista\n- segundo item, com *ênfase*\n- terceiro item\n\n"),
+        QStringLiteral("```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n"),
+        QStringLiteral("A área é $\\pi r^2$ e o resto segue em texto corrido, frase após frase.\n\n"),
+        QStringLiteral("> Uma citação curta de alguém.\n\n"),
+    };
+    QString t;
+    t.reserve(tamanho + 512);
+    for (int i = 0; t.size() < tamanho; ++i)
+        t += blocos.at(i % blocos.size());
+    return t.left(tamanho);
+}
+
+// Tokens of about four code units, as a model streams them.
+qsizetype proximoToken(const QString& t, qsizetype pos) {
+    return qMin(t.size(), pos + 4);
+}
+
+std::unique_ptr<RespostaTransmitida> trechoAte(const QString& texto, qsizetype ate) {
+    EntradasDoTrecho e;
+    e.idDoBloco = QStringLiteral("m1:resposta");
+    e.conversaId = QStringLiteral("c1");
+    e.emTransmissao = true;
+    e.texto = texto.left(qMin<qsizetype>(4000, ate));
+    auto r = std::make_unique<RespostaTransmitida>(e);
+    r->resize(720, 400);
+    // Up to the size asked in large steps (untimed): pieces settle as they would.
+    for (qsizetype p = e.texto.size(); p < ate;) {
+        p = qMin(ate, p + 4000);
+        e.texto = texto.left(p);
+        r->definir(e);
+    }
+    // Every piece shown and laid out once, as the screen would have done by now.
+    for (int i = 0; i < 4096 && r->quadros()->quantos() < int(r->quadros()->quadros().size()); ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    r->layout()->activate();
+    return r;
+}
+
+// One streamed delta (one token) at a given answer size, with the layout it causes.
+void BM_DeltaDaResposta(benchmark::State& state) {
+    MovimentoReduzido::instance().definir(true);
+    const qsizetype tamanho = state.range(0);
+    const QString texto = respostaLonga(tamanho + 200'000);
+    auto r = trechoAte(texto, tamanho);
+    EntradasDoTrecho e = r->entradas();
+    qsizetype pos = tamanho;
+    for (auto _ : state) {
+        pos = proximoToken(texto, pos);
+        e.texto = texto.left(pos);
+        r->definir(e);
+        r->layout()->activate();
+        // The replaced tail goes as it would on the next turn of the event loop.
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["pedacos_assentados"] = double(r->assentado().pedacos().size());
+    state.counters["cauda"] = double(r->assentado().cauda().size());
+}
+BENCHMARK(BM_DeltaDaResposta)
+    ->Arg(1 << 10)
+    ->Arg(16 << 10)
+    ->Arg(128 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMicrosecond);
+
+// One 30 ms tick of a 1,000-token-per-second stream: 30 new tokens arrive and the reveal
+// steps once. Each iteration must stay well under a 16 ms frame.
+void BM_TiqueAMilTokensPorSegundo(benchmark::State& state) {
+    MovimentoReduzido::instance().definir(false);
+    relogio::RelogioManual::instalar();
+    const qsizetype tamanho = state.range(0);
+    const QString texto = respostaLonga(tamanho + 400'000);
+    auto r = trechoAte(texto, tamanho);
+    EntradasDoTrecho e = r->entradas();
+    qsizetype pos = tamanho;
+    for (auto _ : state) {
+        for (int i = 0; i < 30; ++i)
+            pos = proximoToken(texto, pos);
+        e.texto = texto.left(pos);
+        r->definir(e);
+        relogio::RelogioManual::atual()->avancar(30);
+        r->layout()->activate();
+    }
+    r.reset();
+    relogio::RelogioManual::desinstalar();
+    MovimentoReduzido::instance().definir(true);
+}
+BENCHMARK(BM_TiqueAMilTokensPorSegundo)->Arg(1 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+long residenteKb() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> campos = f.readAll().split(' ');
+    return campos.size() > 1 ? campos.at(1).toLong() * 4 : 0;
+}
+
+// Memory of drawn messages: prompts and short answers, as a long conversation has them.
+void BM_MemoriaDeMensagens(benchmark::State& state) {
+    MovimentoReduzido::instance().definir(true);
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        const long antes = residenteKb();
+        QWidget tela;
+        auto* coluna = new QVBoxLayout(&tela);
+        for (int i = 0; i < n; ++i) {
+            const bool pergunta = i % 2 == 0;
+            Message m(
+                QStringLiteral("m%1").arg(i), QStringLiteral("c1"),
+                pergunta ? QStringLiteral("user") : QStringLiteral("assistant"),
+                {ContentPart::text(pergunta ? QStringLiteral("Uma pergunta curta?")
+                                            : QStringLiteral("Uma resposta com **negrito** e `código`."))},
+                1'700'000'000'000 + i, 1'700'000'001'000 + i);
+            auto* v = new MessageView(&tela);
+            EntradasDaMensagem e;
+            e.mensagem = m;
+            v->definir(e, {});
+            coluna->addWidget(v);
+        }
+        state.counters["kb_por_mensagem"] = double(residenteKb() - antes) / n;
+    }
+}
+BENCHMARK(BM_MemoriaDeMensagens)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    tema::aplicar(tema::Modo::claro, 1.0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

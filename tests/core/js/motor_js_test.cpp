@@ -1,0 +1,52 @@
+#include "core/js/motor_js.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The TeX bundle the build puts in the resources.
+const QString pacote = u":/js/matematica.js"_s;
+const QString global = u"LumoraMatematica"_s;
+
+TEST(MotorJs, MissingBundleOrFunctionIsAnErrorAnswer) {
+    QList<ResultadoJs> respostas;
+    QObject contexto;
+    MotorJs::instance().chamar(u":/js/nao-existe.js"_s, u"X"_s, u"f"_s, {}, &contexto,
+                               [&](ResultadoJs r) { respostas.append(r); });
+    MotorJs::instance().chamar(pacote, global, u"naoExiste"_s, {}, &contexto,
+                               [&](ResultadoJs r) { respostas.append(r); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return respostas.size() == 2; }, 120'000));
+    EXPECT_FALSE(respostas.at(0).ok);
+    EXPECT_FALSE(respostas.at(1).ok);
+    // A receiver that is gone gets nothing.
+    bool chamado = false;
+    {
+        QObject passageiro;
+        MotorJs::instance().chamar(pacote, global, u"tex2svg"_s, {u"x"_s, false}, &passageiro,
+                                   [&](ResultadoJs) { chamado = true; });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return MotorJs::instance().pendentes() == 0; }, 120'000));
+    EXPECT_FALSE(chamado);
+}
+
+TEST(MotorJs, CallsRunInOrderAndAnswerOnTheInterfaceThread) {
+    QStringList respostas;
+    QObject contexto;
+    for (const QString& tex : {u"a"_s, u"b"_s, u"c"_s})
+        MotorJs::instance().chamar(pacote, global, u"tex2svg"_s, {tex, false}, &contexto,
+                                   [&, tex](ResultadoJs r) {
+                                       EXPECT_EQ(QThread::currentThread(), qApp->thread());
+                                       if (r.ok && r.valor.startsWith(u"<svg"_s)) respostas.append(tex);
+                                   });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return respostas.size() == 3; }, 120'000));
+    EXPECT_EQ(respostas, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+}
+
+} // namespace

@@ -1,0 +1,605 @@
+#include "ui/conta/provider_page.h"
+
+#include "apoio/captura.h"
+#include "apoio/cofre_na_memoria.h"
+#include "apoio/portas_locais.h"
+#include "apoio/servidor_simulado.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "apoio/traducao.h"
+#include "core/app_state/app_state.h"
+#include "core/base/relogio.h"
+#include "core/provedores/presets.h"
+#include "core/texto/idioma.h"
+#include "ui/base/tema.h"
+#include "ui/conta/onboarding_page.h"
+#include "ui/conta/seletor_de_provedor.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/largura.h"
+#include "ui/navegacao/navegador.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+apoio::CofreNaMemoria& cofre() {
+    return static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
+}
+
+QByteArray listaDeModelos(const QStringList& ids) {
+    QByteArray corpo = R"({"object":"list","data":[)";
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i) corpo += ',';
+        corpo += R"({"id":")" + ids[i].toUtf8() + R"(","object":"model"})";
+    }
+    return corpo + "]}";
+}
+
+QString status(const ProviderPage& p) {
+    auto* l = p.findChild<QLabel*>(u"mensagemDeStatus"_qs);
+    return l ? l->text() : QString();
+}
+
+void digitar(QLineEdit* campo, const QString& texto) {
+    campo->selectAll();
+    QTest::keyClick(campo, Qt::Key_Backspace);
+    if (!texto.isEmpty()) QTest::keyClicks(campo, texto);
+}
+
+void clicar(ProviderPage& p, const QString& botao) {
+    QPushButton* b = p.botao(botao);
+    ASSERT_TRUE(b) << botao.toStdString();
+    ASSERT_TRUE(b->isEnabled()) << botao.toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+bool esperarLivre(ProviderPage& p) {
+    return apoio::girarAte([&] { return !p._ocupado; }, 20'000);
+}
+
+// Captures what the page closes with.
+struct Fechamento {
+    bool fechou = false;
+    std::optional<ProviderProfile> perfil;
+    void ligar(ProviderPage* p) {
+        QObject::connect(p, &ProviderPage::fechou, [this](std::optional<ProviderProfile> r) {
+            fechou = true;
+            perfil = std::move(r);
+        });
+    }
+};
+
+struct PaginaDoProvedor : ::testing::Test {
+    void SetUp() override {
+        tema::aplicar(tema::Modo::claro, 1.0);
+        apoio::abrirStoreDeTeste();
+        AppState::instance().reiniciarParaTeste();
+        Idioma::reiniciarParaTeste();
+        ProviderPage::abridorDeEnderecos() = [this](const QUrl& u) {
+            abertos << u.toString();
+            return abrirFunciona;
+        };
+        ProviderPage::confirmacao() = [this](QWidget*, QString titulo, QString texto,
+                                             QString) -> QCoro::Task<bool> {
+            perguntas << titulo + u" | "_qs + texto;
+            co_return confirmar;
+        };
+    }
+    void TearDown() override {
+        AvisoNoTopo::esconderAvisos();
+        AppState::instance().reiniciarParaTeste();
+        Idioma::reiniciarParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    std::unique_ptr<ProviderPage> nova(const char* presetId) {
+        auto p = std::make_unique<ProviderPage>(presets::presetById(QString::fromUtf8(presetId)));
+        p->resize(1000, 900);
+        return p;
+    }
+    ProviderProfile guardado(const QString& url, const QString& chave) {
+        ProviderProfile p = presets::presetById(u"openai"_qs)->toProfile(u"guardado"_qs);
+        p.name = u"Meu OpenAI"_qs;
+        p.baseUrl = url;
+        AppState::instance().provedores = {p};
+        apoio::aguardar(Store::instance().saveProviders({p}));
+        if (!chave.isEmpty()) apoio::aguardar(Store::instance().writeKey(p.id, chave));
+        return p;
+    }
+    apoio::ServidorSimulado servidor;
+    QStringList abertos;
+    bool abrirFunciona = true;
+    QStringList perguntas;
+    bool confirmar = true;
+};
+
+} // namespace
+
+TEST_F(PaginaDoProvedor, TestListsTheModelsAndSaveStoresTheProfileWithItsKeyInTheVault) {
+    const struct {
+        const char* caso;
+        QStringList modelos;
+        const char* padrao;
+        const char* nome;
+        const char* voltas;
+        std::optional<qint64> voltasGuardadas;
+    } casos[] = {
+        {"Lumora está na lista", {u"alfa"_qs, u"Lumora"_qs, u"beta"_qs}, "Lumora", "", "0", std::nullopt},
+        {"sem Lumora, o primeiro",
+         {u"alfa"_qs, u"beta"_qs, u"gamma"_qs},
+         "alfa",
+         "  Meu servidor ",
+         "12",
+         12},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        AppState::instance().reiniciarParaTeste();
+        apoio::abrirStoreDeTeste();
+        servidor.roteirizar("GET", u"/v1/models"_qs, apoio::Roteiro::json(200, listaDeModelos(c.modelos)));
+        servidor.limparPedidos();
+        auto pagina = nova("custom");
+        Fechamento fim;
+        fim.ligar(pagina.get());
+        QPointer<ProviderPage> viva(pagina.get());
+        pagina->show();
+        EXPECT_EQ(pagina->titulo(), u"Novo provedor");
+        digitar(pagina->campoNome(), QString::fromUtf8(c.nome));
+        digitar(pagina->campoUrl(), servidor.url() + u"/v1"_qs);
+        digitar(pagina->campoChave(), u"sk-teste"_qs);
+        digitar(pagina->campoModelo(), QString());
+        digitar(pagina->campoVoltas(), QString::fromUtf8(c.voltas));
+        const QString id = pagina->_p.id;
+
+        clicar(*pagina, u"testar"_qs);
+        ASSERT_TRUE(esperarLivre(*pagina));
+        EXPECT_TRUE(pagina->_sucesso) << status(*pagina).toStdString();
+        EXPECT_EQ(status(*pagina).section(u'\n', 0, 0), u"3 modelo(s) disponíveis.");
+        EXPECT_EQ(pagina->campoModelo()->text(), QString::fromUtf8(c.padrao));
+        QStringList ordenados = c.modelos;
+        ordenados.sort(); // the transport lists them sorted
+        EXPECT_EQ(pagina->_p.models, ordenados);
+        EXPECT_EQ(pagina->textoDosVisiveis(), u"Todos (3)");
+        // The listing carried the typed key; nothing was stored by the test.
+        const auto listagens = servidor.pedidosEm(u"/v1/models"_qs);
+        ASSERT_FALSE(listagens.isEmpty());
+        EXPECT_EQ(listagens.first().cabecalho("authorization"), "Bearer sk-teste");
+        EXPECT_TRUE(AppState::instance().provedores.isEmpty());
+        EXPECT_FALSE(cofre().itens.contains(u"apikey_"_qs + id));
+
+        clicar(*pagina, u"salvar"_qs);
+        ASSERT_TRUE(apoio::girarAte([&] { return fim.fechou; }, 20'000));
+        ASSERT_TRUE(fim.perfil);
+        EXPECT_EQ(fim.perfil->id, id);
+        EXPECT_EQ(fim.perfil->name, *c.nome ? u"Meu servidor"_qs : u"Provedor"_qs);
+        EXPECT_EQ(fim.perfil->voltasFerramenta, c.voltasGuardadas);
+        EXPECT_EQ(fim.perfil->model, QString::fromUtf8(c.padrao));
+        EXPECT_EQ(cofre().itens.value(u"apikey_"_qs + id), u"sk-teste");
+        ASSERT_EQ(AppState::instance().provedores.size(), 1);
+        EXPECT_EQ(AppState::instance().provedores.first().id, id);
+        EXPECT_EQ(Store::instance().activeProviderId(), id);
+        EXPECT_EQ(AppState::instance().activeProvider()->id, id);
+        // The stored list never holds the key.
+        const auto lidos = Store::instance().loadProviders();
+        ASSERT_EQ(lidos.size(), 1);
+        EXPECT_FALSE(QString::fromStdString(json::compacto(lidos.first().toJson())).contains(u"sk-teste"));
+        apoio::girarAte([&] { return viva.isNull(); }, 2'000);
+        EXPECT_TRUE(viva.isNull());
+        pagina.release();
+    }
+}
+
+TEST_F(PaginaDoProvedor, SaveRefusesAnEmptyAddressAndAVaultThatDoesNotAnswer) {
+    auto pagina = nova("custom");
+    Fechamento fim;
+    fim.ligar(pagina.get());
+    int avisos = 0;
+    QObject::connect(&AppState::instance(), &AppState::mudou, [&] { ++avisos; });
+    digitar(pagina->campoChave(), u"sk-1"_qs);
+    clicar(*pagina, u"salvar"_qs);
+    apoio::girarAte([] { return false; }, 50);
+    EXPECT_FALSE(pagina->_sucesso);
+    EXPECT_EQ(status(*pagina), u"Informe a URL base (ex.: https://api.lumora.talvex.app/v1).");
+    EXPECT_EQ(avisos, 0);
+    EXPECT_TRUE(AppState::instance().provedores.isEmpty());
+    EXPECT_TRUE(cofre().operacoes.isEmpty());
+    EXPECT_FALSE(fim.fechou);
+
+    // The vault does not answer: nothing is stored at all, the page stays with its form.
+    cofre().falharGravacoes = true;
+    digitar(pagina->campoUrl(), u"http://127.0.0.1:9/v1"_qs);
+    digitar(pagina->campoNome(), u"Meu provedor"_qs);
+    clicar(*pagina, u"salvar"_qs);
+    ASSERT_TRUE(esperarLivre(*pagina));
+    apoio::girarAte([] { return false; }, 50);
+    EXPECT_EQ(status(*pagina), u"O cofre de senhas do sistema não respondeu — a chave não foi guardada.");
+    EXPECT_FALSE(fim.fechou);
+    EXPECT_TRUE(AppState::instance().provedores.isEmpty());
+    EXPECT_TRUE(Store::instance().loadProviders().isEmpty());
+    EXPECT_FALSE(Store::instance().activeProviderId());
+    EXPECT_EQ(pagina->campoChave()->text(), u"sk-1");
+    EXPECT_EQ(pagina->campoNome()->text(), u"Meu provedor");
+    EXPECT_EQ(pagina->campoUrl()->text(), u"http://127.0.0.1:9/v1");
+    EXPECT_TRUE(pagina->botao(u"salvar"_qs)->isEnabled());
+
+    // Once the vault answers, the same form saves.
+    cofre().falharGravacoes = false;
+    clicar(*pagina, u"salvar"_qs);
+    ASSERT_TRUE(apoio::girarAte([&] { return fim.fechou; }, 20'000));
+    EXPECT_EQ(cofre().itens.value(u"apikey_"_qs + fim.perfil->id), u"sk-1");
+    pagina.release();
+}
+
+TEST_F(PaginaDoProvedor, AnEditedProfileKeepsItsKeyOnTestAndLosesItOnlyToAnEmptySave) {
+    servidor.roteirizar("GET", u"/v1/models"_qs,
+                        apoio::Roteiro::json(200, listaDeModelos({u"m1"_qs, u"m2"_qs})));
+    const ProviderProfile p = guardado(servidor.url() + u"/v1"_qs, u"sk-guardada"_qs);
+    auto pagina = std::make_unique<ProviderPage>(nullptr, p);
+    pagina->resize(1000, 900);
+    EXPECT_EQ(pagina->titulo(), u"Editar provedor");
+    ASSERT_TRUE(apoio::girarAte([&] { return pagina->_chaveCarregada; }));
+    EXPECT_EQ(pagina->campoChave()->text(), u"sk-guardada");
+    EXPECT_EQ(pagina->campoChave()->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(pagina->botao(u"remover"_qs));
+
+    // An emptied key field: the test uses the stored key and stores the profile without touching it.
+    digitar(pagina->campoChave(), QString());
+    digitar(pagina->campoModelo(), u"nao-listado"_qs);
+    cofre().operacoes.clear();
+    clicar(*pagina, u"testar"_qs);
+    ASSERT_TRUE(esperarLivre(*pagina));
+    EXPECT_EQ(servidor.pedidosEm(u"/v1/models"_qs).last().cabecalho("authorization"), "Bearer sk-guardada");
+    EXPECT_EQ(pagina->campoModelo()->text(), u"nao-listado"); // a listed-or-not model stays
+    EXPECT_EQ(AppState::instance().provedores.first().models, (QStringList{u"m1"_qs, u"m2"_qs}));
+    for (const QString& op : std::as_const(cofre().operacoes))
+        EXPECT_FALSE(op.startsWith(u"gravar")) << op.toStdString();
+    EXPECT_EQ(cofre().itens.value(u"apikey_guardado"_qs), u"sk-guardada");
+
+    // Saving with the field still empty deletes the stored key.
+    Fechamento fim;
+    fim.ligar(pagina.get());
+    clicar(*pagina, u"salvar"_qs);
+    ASSERT_TRUE(apoio::girarAte([&] { return fim.fechou; }, 20'000));
+    EXPECT_FALSE(cofre().itens.contains(u"apikey_guardado"_qs));
+    pagina.release();
+}
+
+TEST_F(PaginaDoProvedor, TheEyeShowsTheKeyAndRemoveAsksFirst) {
+    const ProviderProfile p = guardado(u"https://api.openai.com/v1"_qs, u"sk-olho"_qs);
+    for (const bool aceitar : {false, true}) {
+        SCOPED_TRACE(aceitar ? "aceita" : "recusa");
+        confirmar = aceitar;
+        perguntas.clear();
+        auto pagina = std::make_unique<ProviderPage>(nullptr, p);
+        Fechamento fim;
+        fim.ligar(pagina.get());
+        pagina->findChild<QAction*>(u"mostrarChave"_qs)->trigger();
+        EXPECT_EQ(pagina->campoChave()->echoMode(), QLineEdit::Normal);
+        pagina->findChild<QAction*>(u"mostrarChave"_qs)->trigger();
+        EXPECT_EQ(pagina->campoChave()->echoMode(), QLineEdit::Password);
+        clicar(*pagina, u"remover"_qs);
+        apoio::girarAte([&] { return fim.fechou; }, 2'000);
+        EXPECT_EQ(perguntas,
+                  QStringList{u"Remover provedor? | A chave salva neste aparelho também será apagada."_qs});
+        EXPECT_EQ(fim.fechou, aceitar);
+        EXPECT_EQ(AppState::instance().provedores.isEmpty(), aceitar);
+        EXPECT_EQ(cofre().itens.contains(u"apikey_guardado"_qs), !aceitar);
+        if (aceitar) {
+            EXPECT_FALSE(fim.perfil);
+            pagina.release();
+        }
+    }
+}
+
+TEST_F(PaginaDoProvedor, TheHouseProfileAndTheKeyLink) {
+    ProviderProfile casa = presets::presetById(u"lumora"_qs)->toProfile(u"casa"_qs);
+    casa.builtin = true;
+    AppState::instance().provedores = {casa};
+    {
+        ProviderPage pagina(nullptr, casa);
+        pagina.resize(1000, 900);
+        EXPECT_TRUE(pagina.casaEmbutida());
+        EXPECT_TRUE(pagina.campoNome()->isReadOnly());
+        EXPECT_FALSE(pagina.campoUrl()->isVisibleTo(&pagina));
+        EXPECT_FALSE(pagina.campoChave()->isVisibleTo(&pagina));
+        EXPECT_FALSE(pagina.botao(u"remover"_qs));
+        EXPECT_TRUE(pagina.findChild<QLabel*>(u"notaDaCasa"_qs));
+        EXPECT_TRUE(pagina.findChild<QWidget*>(u"cartaoDaCasa"_qs));
+        // The house preset has no summary switch or slider.
+        EXPECT_FALSE(pagina.findChild<QCheckBox*>(u"resumirAutomaticamente"_qs));
+        EXPECT_FALSE(pagina.botao(u"recomendado"_qs));
+    }
+    // The key link opens the provider's key page; when the browser does not open, the
+    // address is shown at the top of the window.
+    QWidget janela;
+    janela.resize(1000, 900);
+    auto* pagina = new ProviderPage(presets::presetById(u"openai"_qs), std::nullopt, &janela);
+    pagina->resize(1000, 900);
+    QPushButton* link = pagina->botao(u"pegarChave"_qs);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->text(), u"Pegar uma chave em platform.openai.com");
+    janela.show();
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(abertos, QStringList{u"https://platform.openai.com/api-keys"_qs});
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList());
+    abrirFunciona = false;
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"https://platform.openai.com/api-keys"_qs});
+}
+
+TEST_F(PaginaDoProvedor, TheSummaryDefaultsToTheRecommendedValue) {
+    const struct {
+        const char* preset;
+        int passo;
+        const char* valor;
+    } casos[] = {{"openai", 6, "24k"}, {"ollama", 2, "8k"}, {"groq", 4, "16k"}, {"custom", 3, "12k"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.preset);
+        auto pagina = nova(c.preset);
+        auto* slider = pagina->findChild<QSlider*>(u"resumirAPartirDe"_qs);
+        ASSERT_TRUE(slider);
+        EXPECT_EQ(slider->value(), c.passo);
+        EXPECT_EQ(pagina->findChild<QLabel*>(u"resumirAPartirDeValor"_qs)->text(),
+                  QString::fromUtf8(c.valor));
+        EXPECT_EQ(slider->toolTip(), QString::fromUtf8(c.valor).chopped(1) + u" mil tokens"_qs);
+        slider->setValue(15);
+        EXPECT_EQ(pagina->_p.resumoLimite, 60'000);
+        EXPECT_EQ(pagina->findChild<QLabel*>(u"resumirAPartirDeValor"_qs)->text(), u"60k");
+        // Off hides the slider; "recomendado" brings both back.
+        pagina->findChild<QCheckBox*>(u"resumirAutomaticamente"_qs)->setChecked(false);
+        EXPECT_EQ(pagina->_p.autoResumo, false);
+        clicar(*pagina, u"recomendado"_qs);
+        EXPECT_EQ(pagina->_p.autoResumo, true);
+        EXPECT_EQ(pagina->_p.resumoLimite, models::limiteDeResumoRecomendado(QString::fromUtf8(c.preset)));
+        EXPECT_EQ(pagina->findChild<QSlider*>(u"resumirAPartirDe"_qs)->value(), c.passo);
+    }
+}
+
+TEST_F(PaginaDoProvedor, TheVisibleModelsFieldStoresTheSheetsChoice) {
+    servidor.roteirizar("GET", u"/v1/models"_qs, apoio::Roteiro::json(200, "{}"));
+    ProviderProfile p = guardado(servidor.url() + u"/v1"_qs, u"sk"_qs);
+    for (int i = 1; i <= 12; ++i)
+        p.models << u"m"_qs + QString::number(i);
+    QWidget janela;
+    janela.resize(1000, 900);
+    auto* pagina = new ProviderPage(nullptr, p, &janela);
+    pagina->resize(1000, 900);
+    janela.show();
+    EXPECT_EQ(pagina->textoDosVisiveis(), u"Todos (12)");
+
+    const struct {
+        const char* caso;
+        std::function<void(VisiveisSheet&)> fazer;
+        bool aplicar;
+        const char* texto;
+        std::optional<QStringList> guardado;
+    } casos[] = {
+        {"três de doze",
+         [](VisiveisSheet& s) {
+             s.desmarcarTodos();
+             for (const char* m : {"m3", "m1", "m7"})
+                 s.alternar(QString::fromUtf8(m), true);
+         },
+         true, "3/12", QStringList{u"m1"_qs, u"m3"_qs, u"m7"_qs}},
+        {"cancelar não muda nada", [](VisiveisSheet& s) { s.desmarcarTodos(); }, false, "3/12",
+         QStringList{u"m1"_qs, u"m3"_qs, u"m7"_qs}},
+        {"todos de novo limpa o filtro", [](VisiveisSheet& s) { s.marcarTodos(); }, true, "Todos (12)",
+         std::nullopt},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QTest::mouseClick(pagina->botao(u"modelosQueAparecem"_qs), Qt::LeftButton);
+        VisiveisSheet* folha = nullptr;
+        ASSERT_TRUE(apoio::girarAte([&] {
+            return largura::painelAberto(&janela) &&
+                   (folha = largura::painelAberto(&janela)->findChild<VisiveisSheet*>()) != nullptr;
+        }));
+        c.fazer(*folha);
+        auto* botao = folha->findChild<QPushButton*>(c.aplicar ? u"aplicar"_qs : u"cancelar"_qs);
+        ASSERT_TRUE(apoio::girarAte([&] { return botao->isVisible() && botao->width() > 0; }));
+        QTest::mouseClick(botao, Qt::LeftButton);
+        ASSERT_TRUE(apoio::girarAte([&] { return largura::painelAberto(&janela) == nullptr; }));
+        apoio::girarAte([] { return false; }, 20);
+        EXPECT_EQ(pagina->textoDosVisiveis(), QString::fromUtf8(c.texto));
+        EXPECT_EQ(pagina->botao(u"modelosQueAparecem"_qs)->text(), QString::fromUtf8(c.texto));
+        EXPECT_EQ(pagina->_p.modelosVisiveis, c.guardado);
+    }
+}
+
+TEST_F(PaginaDoProvedor, PickingTheDefaultModel) {
+    ProviderProfile p = guardado(u"https://api.openai.com/v1"_qs, u"sk"_qs);
+    p.models = {u"gpt-4o"_qs, u"gpt-4o-mini"_qs, u"o3"_qs};
+    p.model = u"o3"_qs;
+    QWidget janela;
+    janela.resize(1000, 900);
+    auto* pagina = new ProviderPage(nullptr, p, &janela);
+    pagina->resize(1000, 900);
+    janela.show();
+    pagina->findChild<QAction*>(u"buscarModelos"_qs)->trigger();
+    ModelSheet* folha = nullptr;
+    ASSERT_TRUE(apoio::girarAte([&] {
+        return largura::painelAberto(&janela) &&
+               (folha = largura::painelAberto(&janela)->findChild<ModelSheet*>()) != nullptr;
+    }));
+    EXPECT_EQ(folha->selecionado(), u"o3"_qs);
+    folha->definirFiltro(u"MINI"_qs);
+    EXPECT_EQ(folha->listados(), QStringList{u"gpt-4o-mini"_qs});
+    EXPECT_FALSE(folha->selecionado());
+    auto* lista = folha->findChild<QListWidget*>();
+    ASSERT_EQ(lista->count(), 1);
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return lista->isVisible() && lista->visualItemRect(lista->item(0)).height() > 0; }));
+    // Enter on the row chooses it, as a click does.
+    lista->setCurrentRow(0);
+    QStringList escolhidos;
+    QObject::connect(folha, &ModelSheet::escolheu, [&](const QString& m) { escolhidos << m; });
+    QTest::keyClick(lista, Qt::Key_Return);
+    EXPECT_EQ(escolhidos, QStringList{u"gpt-4o-mini"_qs});
+    ASSERT_TRUE(apoio::girarAte([&] { return largura::painelAberto(&janela) == nullptr; }));
+    apoio::girarAte([&] { return pagina->campoModelo()->text() != u"o3"; }, 2'000);
+    EXPECT_EQ(pagina->campoModelo()->text().toStdString(), "gpt-4o-mini");
+}
+
+// Needs the three local server ports.
+struct BuscaLocalNaPagina : apoio::PortasLocais {
+    void SetUp() override {
+        apoio::PortasLocais::SetUp();
+        if (IsSkipped()) return;
+        // Time stands still, so a busy machine never pushes a stand-in past the probe limits.
+        relogio::RelogioManual::instalar();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        apoio::abrirStoreDeTeste();
+        AppState::instance().reiniciarParaTeste();
+    }
+    void TearDown() override {
+        AppState::instance().reiniciarParaTeste();
+        apoio::PortasLocais::TearDown();
+    }
+};
+
+TEST_F(BuscaLocalNaPagina, FindsTheServerOfItsPresetOrSaysHowToStartIt) {
+    ProviderPage pagina(presets::presetById(u"ollama"_qs));
+    pagina.resize(1000, 900);
+    ASSERT_TRUE(pagina.botao(u"encontrarAutomaticamente"_qs));
+    // Nothing listening: every connection is dropped.
+    QTest::mouseClick(pagina.botao(u"encontrarAutomaticamente"_qs), Qt::LeftButton);
+    EXPECT_TRUE(pagina._ocupado);
+    EXPECT_EQ(status(pagina), u"Procurando servidores neste computador…");
+    ASSERT_TRUE(esperarLivre(pagina));
+    EXPECT_FALSE(pagina._sucesso);
+    EXPECT_EQ(status(pagina),
+              u"Não encontrei esse servidor no computador. Abra o programa, inicie o servidor local "
+              u"e tente novamente.");
+
+    manipuladores[0] = json(R"({"models":[{"name":"llama3.1:8b"},{"name":"qwen2.5-coder"}]})");
+    manipuladores[1] = json(R"({"data":[{"id":"outro"}]})");
+    pagina.campoUrl()->setText(u"http://errado/v1"_qs);
+    QTest::mouseClick(pagina.botao(u"encontrarAutomaticamente"_qs), Qt::LeftButton);
+    ASSERT_TRUE(esperarLivre(pagina));
+    EXPECT_TRUE(pagina._sucesso);
+    EXPECT_EQ(status(pagina), u"Ollama encontrado · 2 modelo(s).");
+    EXPECT_EQ(pagina.campoUrl()->text(), u"http://127.0.0.1:11434/v1");
+    EXPECT_EQ(pagina.campoModelo()->text(), u"llama3.1:8b");
+    EXPECT_EQ(pagina._p.models, (QStringList{u"llama3.1:8b"_qs, u"qwen2.5-coder"_qs}));
+    // Only its own preset's server was probed.
+    EXPECT_TRUE(caminhos[1].isEmpty());
+}
+
+TEST_F(PaginaDoProvedor, AChosenPresetLeadsFromTheOnboardingToASavedActiveProvider) {
+    servidor.roteirizar("GET", u"/v1/models"_qs,
+                        apoio::Roteiro::json(200, listaDeModelos({u"a"_qs, u"b"_qs, u"c"_qs})));
+    QWidget janela;
+    janela.resize(1000, 900);
+    auto* coluna = new QVBoxLayout(&janela);
+    auto* nav = new Navegador;
+    coluna->addWidget(nav);
+    nav->definirInicio(new OnboardingPage);
+    janela.show();
+
+    QTest::mouseClick(nav->findChild<QPushButton*>(u"escolherProvedor"_qs), Qt::LeftButton);
+    SeletorDeProvedor* seletor = nullptr;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return (seletor = janela.findChild<SeletorDeProvedor*>()) && seletor->isVisible(); }));
+    LinhaDePreset* custom = nullptr;
+    for (LinhaDePreset* l : seletor->linhas())
+        if (l->preset().id == u"custom") custom = l;
+    ASSERT_TRUE(custom);
+    QTest::mouseClick(custom, Qt::LeftButton);
+    ProviderPage* pagina = nullptr;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return (pagina = qobject_cast<ProviderPage*>(nav->paginaAtual())) != nullptr; }));
+    EXPECT_EQ(pagina->_p.presetId, u"custom"_qs);
+
+    digitar(pagina->campoUrl(), servidor.url() + u"/v1"_qs);
+    digitar(pagina->campoChave(), u"sk-estrada"_qs);
+    clicar(*pagina, u"testar"_qs);
+    ASSERT_TRUE(esperarLivre(*pagina));
+    EXPECT_EQ(pagina->campoModelo()->text(), u"a");
+    clicar(*pagina, u"salvar"_qs);
+    ASSERT_TRUE(apoio::girarAte([&] { return !qobject_cast<ProviderPage*>(nav->paginaAtual()); }, 20'000))
+        << status(*pagina).toStdString();
+    ASSERT_TRUE(AppState::instance().configured());
+    const auto ativo = AppState::instance().activeProvider();
+    ASSERT_TRUE(ativo);
+    EXPECT_EQ(ativo->baseUrl, servidor.url() + u"/v1"_qs);
+    EXPECT_EQ(ativo->model, u"a");
+    EXPECT_EQ(apoio::aguardar(AppState::instance().keyOf(ativo->id)), u"sk-estrada");
+}
+
+TEST_F(PaginaDoProvedor, ScreensToLookAtAndEveryTextTranslated) {
+    ProviderProfile editado = presets::presetById(u"openai"_qs)->toProfile(u"ed"_qs);
+    editado.models = {u"gpt-4o"_qs, u"gpt-4o-mini"_qs};
+    editado.model = u"gpt-4o"_qs;
+    editado.modelInfo[std::string("gpt-4o")]["certificacao_code"] = {
+        {"estado", "reprovado"},
+        {"motivo", "A sonda não recebeu tool calling."},
+        {"quando", "2025-03-07T14:05:00Z"},
+        {"provas",
+         {{"ferramentas", {{"aprovado", false}, {"detalhe", "sem chamada"}}},
+          {"streaming", {{"aprovado", true}, {"detalhe", "ok"}}}}}};
+    AppState::instance().provedores = {editado};
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        const QString sufixo = escuro ? u"_escuro"_qs : u"_claro"_qs;
+        for (const int largura : {1000, 700}) {
+            ProviderPage pagina(presets::presetById(u"lumora"_qs));
+            pagina.resize(largura, 1500);
+            pagina.show();
+            pagina._p.models = {u"Lumora"_qs};
+            apoio::girarAte([] { return false; }, 30);
+            apoio::salvarCaptura(&pagina, u"provedor_novo_"_qs + QString::number(largura) + sufixo);
+        }
+        ProviderPage pagina(nullptr, editado);
+        pagina.resize(1000, 1700);
+        pagina.show();
+        digitar(pagina.campoUrl(), QString());
+        clicar(pagina, u"salvar"_qs);
+        apoio::girarAte([] { return false; }, 30);
+        apoio::salvarCaptura(&pagina, u"provedor_editado"_qs + sufixo);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+
+    // The same screens in the other languages show no Portuguese left behind.
+    const QStringList nomes{u"OpenAI"_qs,
+                            u"Lumora (Talvex)"_qs,
+                            u"Lumora"_qs,
+                            u"Streaming"_qs,
+                            u"gpt-4o"_qs,
+                            u"https://api.openai.com/v1"_qs,
+                            u"https://api.lumora.talvex.app/v1"_qs,
+                            u"Code"_qs,
+                            u"24k"_qs,
+                            u"sem chamada"_qs,
+                            u"ok"_qs};
+    // Spanish shares many words with Portuguese; English and Japanese show any row left out.
+    for (const char* codigo : {"en", "ja"}) {
+        SCOPED_TRACE(codigo);
+        const auto sobras = apoio::naoTraduzidos(
+            [&]() -> std::unique_ptr<QWidget> {
+                auto p = std::make_unique<ProviderPage>(nullptr, editado);
+                p->resize(1000, 1700);
+                return p;
+            },
+            QString::fromUtf8(codigo), nomes);
+        EXPECT_TRUE(sobras.isEmpty()) << sobras.join(u" | "_qs).toStdString();
+        const auto sobrasDaCasa = apoio::naoTraduzidos(
+            [&]() -> std::unique_ptr<QWidget> {
+                auto p = std::make_unique<ProviderPage>(presets::presetById(u"lumora"_qs));
+                p->resize(700, 1500);
+                return p;
+            },
+            QString::fromUtf8(codigo), nomes);
+        EXPECT_TRUE(sobrasDaCasa.isEmpty()) << sobrasDaCasa.join(u" | "_qs).toStdString();
+    }
+}

@@ -1,0 +1,360 @@
+#include "ui/mensagem/message_view.h"
+
+#include "apoio/captura.h"
+#include "core/base/relogio.h"
+#include "core/js/motor_js.h"
+#include "core/texto/idioma.h"
+#include "plataforma/movimento_reduzido.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/resposta_transmitida.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Message mensagem(const QString& role, const QString& texto, const QString& status = u"completed"_s) {
+    QList<ContentPart> partes;
+    if (!texto.isNull()) partes.append(ContentPart::text(texto));
+    Message m(u"m1"_s, u"c1"_s, role, partes, 1'700'000'000'000, 1'700'000'002'500);
+    m.status = status;
+    return m;
+}
+
+struct MessageViewTeste : ::testing::Test {
+    void SetUp() override {
+        relogio::RelogioManual::instalar();
+        MovimentoReduzido::reiniciarParaTeste();
+        MovimentoReduzido::instance().definir(true);
+        BlocosCongelados::reiniciarParaTeste();
+        message_view::_esquecerTextosPublicosParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    void TearDown() override {
+        relogio::RelogioManual::desinstalar();
+        MovimentoReduzido::reiniciarParaTeste();
+        BlocosCongelados::reiniciarParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    static void mostrar(MessageView& v, const Message& m, ContextoDaMensagem ctx = {}, bool vivo = false) {
+        EntradasDaMensagem e;
+        e.mensagem = m;
+        e.transmitindo = vivo;
+        v.definir(e, std::move(ctx));
+    }
+    template <typename T = QWidget> static T* achar(MessageView& v, const char* nome) {
+        return v.findChild<T*>(QString::fromLatin1(nome));
+    }
+};
+
+TEST(MessageViewPredicados, VisualStreaming) {
+    const struct {
+        QString role, status;
+        QString etapa;
+        bool transmitindo;
+        bool esperado;
+    } casos[] = {
+        {u"assistant"_s, u"streaming"_s, {}, true, true},
+        {u"assistant"_s, u"streaming"_s, {}, false, false},
+        {u"assistant"_s, u"blocked"_s, {}, true, false},
+        {u"assistant"_s, u"completed"_s, {}, true, false},
+        {u"assistant"_s, u"failed"_s, {}, true, false},
+        {u"assistant"_s, u"cancelled"_s, {}, true, false},
+        {u"assistant"_s, u"streaming"_s, u"concluida"_s, true, false},
+        {u"assistant"_s, u"streaming"_s, u"executando"_s, true, true},
+        {u"user"_s, u"streaming"_s, {}, true, false},
+    };
+    for (const auto& c : casos) {
+        Message m = mensagem(c.role, u"x"_s, c.status);
+        if (!c.etapa.isEmpty())
+            m.execucao = ExecucaoDaTarefa::fromJson(u"{\"etapa\":\""_s + c.etapa + u"\"}"_s);
+        EXPECT_EQ(message_view::respostaEstaVisualmenteEmStreaming(m, c.transmitindo), c.esperado)
+            << c.role.toStdString() << " " << c.status.toStdString() << " " << c.etapa.toStdString();
+    }
+}
+
+TEST(MessageViewTempo, DurationTexts) {
+    const struct {
+        std::optional<qint64> duracao;
+        qint64 diferenca;
+        std::optional<QString> esperado;
+    } casos[] = {
+        {420, 0, u"0.42s"_s},
+        {999, 0, u"1.00s"_s},
+        {1000, 0, u"1.0s"_s},
+        {12345, 0, u"12.3s"_s},
+        {60000, 0, u"1min 0s"_s},
+        {125000, 0, u"2min 5s"_s},
+        {3'600'001, 0, u"60min 0s"_s},
+        {std::nullopt, 3'600'001, std::nullopt},
+        {std::nullopt, 2500, u"2.5s"_s},
+        {std::nullopt, 0, std::nullopt},
+        {std::nullopt, -5, std::nullopt},
+        {0, 5000, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        Message m = mensagem(u"assistant"_s, u"x"_s);
+        m.duracaoMs = c.duracao;
+        m.updatedAt = m.createdAt + c.diferenca;
+        EXPECT_EQ(MessageView::_demora(m), c.esperado) << c.duracao.value_or(-1) << " " << c.diferenca;
+    }
+    // Prompts have no duration.
+    Message pergunta = mensagem(u"user"_s, u"x"_s);
+    pergunta.duracaoMs = 500;
+    EXPECT_EQ(MessageView::_demora(pergunta), std::nullopt);
+    // The time of day in local time, two digits each.
+    const QDate dia(2026, 3, 14);
+    EXPECT_EQ(MessageView::_hora(QDateTime(dia, QTime(21, 5)).toMSecsSinceEpoch()), u"21:05"_s);
+    EXPECT_EQ(MessageView::_hora(QDateTime(dia, QTime(9, 5)).toMSecsSinceEpoch()), u"09:05"_s);
+}
+
+TEST_F(MessageViewTeste, BlankPromptWithoutAttachmentsDrawsNothing) {
+    MessageView v;
+    mostrar(v, mensagem(u"user"_s, u"   "_s));
+    EXPECT_TRUE(v.vazia());
+    EXPECT_FALSE(achar(v, "copiar"));
+    // With a mention: the chips and the action row, but no bubble.
+    Message comMencao = mensagem(u"user"_s, QString());
+    comMencao.parts.append(ContentPart::metadado(u"projeto"_s, u"mencao"_s));
+    mostrar(v, comMencao);
+    EXPECT_FALSE(v.vazia());
+    EXPECT_TRUE(achar(v, "ficha-de-mencao"));
+    EXPECT_TRUE(achar(v, "copiar"));
+    EXPECT_FALSE(achar(v, "bolha-do-usuario"));
+}
+
+TEST_F(MessageViewTeste, QueuedPromptHasNoEditMoreOrMenu) {
+    MessageView v;
+    mostrar(v, mensagem(u"user"_s, u"na fila"_s, u"queued"_s));
+    EXPECT_TRUE(achar(v, "copiar"));
+    EXPECT_FALSE(achar(v, "editar"));
+    EXPECT_FALSE(achar(v, "mais"));
+    QSignalSpy menu(&v, &MessageView::menuPedido);
+    QContextMenuEvent clique(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+    QApplication::sendEvent(&v, &clique);
+    EXPECT_EQ(menu.count(), 0);
+
+    mostrar(v, mensagem(u"user"_s, u"enviada"_s));
+    ASSERT_TRUE(achar(v, "editar"));
+    QSignalSpy agiu(&v, &MessageView::agiu);
+    QTest::mouseClick(achar<QToolButton>(v, "editar"), Qt::LeftButton);
+    ASSERT_EQ(agiu.count(), 1);
+    EXPECT_EQ(agiu.first().first().toString(), u"edit"_s);
+    QApplication::sendEvent(&v, &clique);
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_TRUE(menu.first().at(1).toBool());
+}
+
+TEST_F(MessageViewTeste, TaskThatStoppedWithoutActingShowsOnlyContinue) {
+    MessageView v;
+    Message m = mensagem(u"assistant"_s, u"um texto que não aparece"_s);
+    m.execucao = ExecucaoDaTarefa::fromJson(u"{\"etapa\":\"aguardando_continuacao\"}"_s);
+    mostrar(v, m);
+    QStringList textos;
+    for (QLabel* l : v.findChildren<QLabel*>())
+        textos.append(l->text());
+    EXPECT_EQ(textos,
+              QStringList{u"O modelo parou sem executar. Toque em Continuar para tentar novamente."_s});
+    auto* continuar = achar<QPushButton>(v, "continuar-sem-acao");
+    ASSERT_TRUE(continuar);
+    EXPECT_EQ(continuar->text(), u"Continuar"_s);
+    EXPECT_FALSE(v.corpo());
+    QSignalSpy agiu(&v, &MessageView::agiu);
+    QTest::mouseClick(continuar, Qt::LeftButton);
+    ASSERT_EQ(agiu.count(), 1);
+    EXPECT_EQ(agiu.first().first().toString(), u"continuar_sem_acao"_s);
+}
+
+TEST_F(MessageViewTeste, RatingOnlyForCompletedAnswers) {
+    const struct {
+        QString status;
+        bool avaliacao;
+    } casos[] = {{u"completed"_s, true}, {u"failed"_s, false}, {u"cancelled"_s, false}, {u"outro"_s, false}};
+    for (const auto& c : casos) {
+        MessageView v;
+        mostrar(v, mensagem(u"assistant"_s, u"resposta"_s, c.status));
+        EXPECT_EQ(bool(achar(v, "gostei")), c.avaliacao) << c.status.toStdString();
+        EXPECT_EQ(bool(achar(v, "nao-gostei")), c.avaliacao) << c.status.toStdString();
+        EXPECT_TRUE(achar(v, "copiar"));
+        EXPECT_TRUE(achar(v, "regenerar"));
+        EXPECT_TRUE(achar(v, "mais"));
+    }
+}
+
+TEST_F(MessageViewTeste, SignInOnlyForAnExpiredSessionWhileSignedOut) {
+    const struct {
+        QString erro;
+        bool conectada;
+        bool entrar;
+    } casos[] = {
+        {u"sessao_expirada: token velho"_s, false, true},
+        {u"sessao_expirada: token velho"_s, true, false},
+        {u"timeout"_s, false, false},
+    };
+    for (const auto& c : casos) {
+        MessageView v;
+        Message m = mensagem(u"assistant"_s, QString(), u"failed"_s);
+        m.error = c.erro;
+        ContextoDaMensagem ctx;
+        ctx.contaConectada = c.conectada;
+        ctx.erroParaTela = u"Texto da falha"_s;
+        mostrar(v, m, ctx);
+        ASSERT_TRUE(achar(v, "caixa-de-falha"));
+        EXPECT_EQ(achar<QLabel>(v, "texto-da-falha")->text(), u"Texto da falha"_s);
+        EXPECT_EQ(bool(achar(v, "chat-entrar-novamente")), c.entrar) << c.erro.toStdString();
+    }
+}
+
+TEST_F(MessageViewTeste, AdministratorsSeeTheModelUnderAFailure) {
+    MessageView v;
+    Message m = mensagem(u"assistant"_s, QString(), u"failed"_s);
+    m.error = u"boom"_s;
+    m.tokensOut = 12;
+    ContextoDaMensagem ctx;
+    ctx.souAdmin = true;
+    mostrar(v, m, ctx);
+    ASSERT_TRUE(achar(v, "meta-da-falha"));
+    EXPECT_EQ(achar<QLabel>(v, "meta-da-falha")->text(), u"modelo: ? · 12 tokens de saída"_s);
+}
+
+TEST_F(MessageViewTeste, ActionBarMetaLineAndCopyOfTheWholeAnswer) {
+    MessageView v;
+    Message m = mensagem(u"assistant"_s, u"só o final"_s);
+    m.tokensIn = 10;
+    m.tokensOut = 20;
+    EntradasDaMensagem e;
+    e.mensagem = m;
+    e.textoDaResposta = u"começo e final"_s;
+    v.definir(e, {});
+    const QString hora = MessageView::_hora(m.createdAt);
+    EXPECT_EQ(achar<QLabel>(v, "meta-da-resposta")->text(), hora + u" · em 2.5s · 10/20 tokens"_s);
+    QSignalSpy copiado(&v, &MessageView::copiado);
+    QTest::mouseClick(achar<QToolButton>(v, "copiar"), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"começo e final"_s);
+    ASSERT_EQ(copiado.count(), 1);
+    // Not the last piece of the answer: no action bar.
+    e.fechaResposta = false;
+    v.definir(e, {});
+    EXPECT_FALSE(achar(v, "barra-de-acoes"));
+}
+
+TEST_F(MessageViewTeste, StreamingAnswerHasHeaderSpinnerAndNoActionBar) {
+    MessageView v;
+    Message m = mensagem(u"assistant"_s, QString(), u"streaming"_s);
+    m.model = u"modelo-x"_s;
+    ContextoDaMensagem ctx;
+    ctx.rotuloDoModelo = u"Modelo X"_s;
+    mostrar(v, m, ctx, true);
+    EXPECT_EQ(achar<QLabel>(v, "rotulo-do-modelo")->text(), u"Modelo X"_s);
+    EXPECT_TRUE(achar(v, "indicador-de-progresso"));
+    EXPECT_TRUE(achar(v, "estado-ao-vivo"));
+    EXPECT_FALSE(achar(v, "barra-de-acoes"));
+    // The answer finishes: spinner and status go, the action bar comes.
+    m.status = u"completed"_s;
+    m.parts = {ContentPart::text(u"Pronto."_s)};
+    mostrar(v, m, ctx, true);
+    EXPECT_FALSE(achar(v, "indicador-de-progresso"));
+    EXPECT_FALSE(achar(v, "estado-ao-vivo"));
+    EXPECT_TRUE(achar(v, "barra-de-acoes"));
+    // A model-less answer is the assistant's.
+    m.model.clear();
+    mostrar(v, m, {});
+    EXPECT_EQ(achar<QLabel>(v, "rotulo-do-modelo")->text(), u"Assistente"_s);
+}
+
+TEST_F(MessageViewTeste, InternetBlockSendsItsAction) {
+    const struct {
+        QString erro;
+        const char* botao;
+        QString acao;
+    } casos[] = {{u"internet_desligada"_s, "ativar-internet", u"ativar_internet"_s},
+                 {u"internet_indisponivel"_s, "configurar-internet", u"configurar_internet"_s}};
+    for (const auto& c : casos) {
+        MessageView v;
+        Message m = mensagem(u"system"_s, QString(), u"blocked"_s);
+        m.error = c.erro;
+        mostrar(v, m);
+        QSignalSpy agiu(&v, &MessageView::agiu);
+        auto* b = achar<QPushButton>(v, c.botao);
+        ASSERT_TRUE(b) << c.botao;
+        QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_EQ(agiu.count(), 1);
+        EXPECT_EQ(agiu.first().first().toString(), c.acao);
+    }
+}
+
+TEST_F(MessageViewTeste, TextsAreTranslated) {
+    Idioma::aplicar(u"ja"_s);
+    MessageView v;
+    Message m = mensagem(u"assistant"_s, u"x"_s);
+    m.execucao = ExecucaoDaTarefa::fromJson(u"{\"etapa\":\"aguardando_continuacao\"}"_s);
+    mostrar(v, m);
+    EXPECT_NE(achar<QPushButton>(v, "continuar-sem-acao")->text(), u"Continuar"_s);
+    mostrar(v, mensagem(u"assistant"_s, u"x"_s));
+    EXPECT_NE(achar<QToolButton>(v, "regenerar")->toolTip(), u"Regenerar"_s);
+    Idioma::reiniciarParaTeste();
+}
+
+// A conversation as a person sees it, saved light and dark at the chat's width.
+TEST_F(MessageViewTeste, ConversationScreens) {
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        BlocosCongelados::reiniciarParaTeste();
+        QWidget tela;
+        tela.setAutoFillBackground(true);
+        auto* coluna = new QVBoxLayout(&tela);
+        coluna->setContentsMargins(24, 16, 24, 16);
+        const auto adicionar = [&](Message m, ContextoDaMensagem ctx = {}) {
+            auto* v = new MessageView(&tela);
+            EntradasDaMensagem e;
+            e.mensagem = std::move(m);
+            ctx.escuro = escuro;
+            v->definir(e, ctx);
+            coluna->addWidget(v);
+        };
+        adicionar(mensagem(u"user"_s, u"Explique a fórmula de Bhaskara com um exemplo."_s),
+                  ContextoDaMensagem{.nomeDoUsuario = u"Ana"_s});
+        Message r = mensagem(
+            u"assistant"_s,
+            u"## Fórmula\n\nPara $ax^2+bx+c=0$, as raízes são:\n\n$$x=\\frac{-b\\pm\\sqrt{b^2-4ac}}{2a}$$\n\n"
+            u"- **Passo 1:** calcule o `delta`\n- Passo 2: ~~adivinhe~~ substitua\n\n"
+            u"| a | b | c |\n|---|---|---|\n| 1 | -3 | 2 |\n\n"
+            u"```python\nraizes = bhaskara(1, -3, 2)\n```\n\nVeja [[1]](https://mat.example/bhaskara)."_s);
+        r.model = u"modelo-x"_s;
+        r.tokensIn = 120;
+        r.tokensOut = 380;
+        r.sources = {
+            WebSource{u"Bhaskara"_s, u"https://mat.example/bhaskara"_s, {}, u"mat.example"_s, {}, {}}};
+        adicionar(r, ContextoDaMensagem{.rotuloDoModelo = u"Modelo X"_s});
+        Message falha = mensagem(u"assistant"_s, QString(), u"failed"_s);
+        falha.id = u"m3"_s;
+        falha.error = u"sessao_expirada: x"_s;
+        adicionar(falha,
+                  ContextoDaMensagem{.erroParaTela = u"Sua sessão expirou. Entre de novo para continuar."_s});
+        coluna->addStretch();
+        tela.resize(760, 1100);
+        tela.show();
+        // Formulas are drawn on the JavaScript worker; the capture waits for them.
+        ASSERT_TRUE(QTest::qWaitFor([] { return MotorJs::instance().pendentes() == 0; }, 120'000));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        if (QWidget* foco = QApplication::focusWidget()) foco->clearFocus();
+        const QString caminho =
+            apoio::salvarCaptura(&tela, escuro ? u"mensagem-escuro"_s : u"mensagem-claro"_s);
+        EXPECT_FALSE(caminho.isEmpty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+#include "ui/mensagem/resposta_transmitida.h"
+
+#include "core/base/relogio.h"
+#include "plataforma/movimento_reduzido.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/markdown.h"
+#include "ui/mensagem/texto_rico.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct RespostaTransmitidaTeste : ::testing::Test {
+    void SetUp() override {
+        relogio::RelogioManual::instalar();
+        MovimentoReduzido::reiniciarParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    void TearDown() override {
+        relogio::RelogioManual::desinstalar();
+        MovimentoReduzido::reiniciarParaTeste();
+    }
+    static EntradasDoTrecho trecho(const QString& texto, bool transmitindo,
+                                   const QString& id = u"m1:resposta"_s) {
+        EntradasDoTrecho e;
+        e.texto = texto;
+        e.emTransmissao = transmitindo;
+        e.idDoBloco = id;
+        e.conversaId = u"c1"_s;
+        return e;
+    }
+    static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
+};
+
+TEST(ProximoTamanhoDaTranscricao, StepTable) {
+    const struct {
+        qsizetype atual, alvo, esperado;
+    } casos[] = {
+        {0, 24, 1},   {0, 25, 3},   {0, 72, 3},   {0, 73, 7},      {0, 180, 7},
+        {0, 181, 12}, {0, 360, 12}, {0, 361, 20}, {0, 720, 20},    {0, 721, 32},
+        {9, 10, 10},  {12, 10, 10}, {10, 10, 10}, {0, 100000, 32}, {990, 1000, 991},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(proximoTamanhoDaTranscricao(c.atual, c.alvo), c.esperado) << c.atual << " -> " << c.alvo;
+}
+
+TEST(LimiteSeguro, NeverSplitsASurrogatePair) {
+    const QString t = u"ab😀cd"_s; // the emoji is units 2 and 3
+    EXPECT_EQ(_limiteSeguro(t, 3), 4);
+    EXPECT_EQ(_limiteSeguro(t, 2), 2);
+    EXPECT_EQ(_limiteSeguro(t, 4), 4);
+    EXPECT_EQ(_limiteSeguro(t, -5), 0);
+    EXPECT_EQ(_limiteSeguro(t, 99), t.size());
+}
+
+TEST_F(RespostaTransmitidaTeste, RevealsOnTheClockAndStopsWhenDone) {
+    RespostaTransmitida r(trecho(u"Olá mundo"_s, true));
+    EXPECT_EQ(r.visiveis(), 0);
+    EXPECT_TRUE(r.revelando());
+    avancar(30);
+    EXPECT_EQ(r.visiveis(), 1);
+    avancar(30 * 8);
+    EXPECT_EQ(r.visiveis(), 9);
+    // Nothing left: the timer goes on the next tick.
+    avancar(30);
+    EXPECT_FALSE(r.revelando());
+    // More text arrives: a new timer reveals it.
+    r.definir(trecho(u"Olá mundo, tudo bem?"_s, true));
+    EXPECT_TRUE(r.revelando());
+    avancar(30 * 30);
+    EXPECT_EQ(r.visiveis(), r.textoEstavel().size());
+}
+
+TEST_F(RespostaTransmitidaTeste, LargeLagCatchesUpFast) {
+    RespostaTransmitida r(trecho(QString(2000, u'x'), true));
+    avancar(30);
+    EXPECT_EQ(r.visiveis(), 32);
+}
+
+TEST_F(RespostaTransmitidaTeste, RevealStepStopsAfterEmojiNotInside) {
+    // 24 units to go gives steps of one; the step that lands inside the emoji moves on.
+    RespostaTransmitida r(trecho(u"a😀"_s, true));
+    avancar(30);
+    EXPECT_EQ(r.visiveis(), 1);
+    avancar(30);
+    EXPECT_EQ(r.visiveis(), 3);
+}
+
+TEST_F(RespostaTransmitidaTeste, ShownTextNeverShrinksWhileStreamingUnderOneIdentity) {
+    const QString quinhentos = QString(500, u'a');
+    RespostaTransmitida r(trecho(quinhentos, true));
+    r.definir(trecho(quinhentos.left(480), true));
+    EXPECT_EQ(r.textoEstavel().size(), 500);
+    // A new identity shows the new text.
+    r.definir(trecho(u"outro"_s, true, u"m2:resposta"_s));
+    EXPECT_EQ(r.textoEstavel(), u"outro"_s);
+    EXPECT_EQ(r.visiveis(), 0);
+}
+
+TEST_F(RespostaTransmitidaTeste, FinishedStretchTakesAShorterText) {
+    // An edited block or withdrawn text must not leave the old words on screen.
+    RespostaTransmitida r(trecho(QString(500, u'a'), true));
+    r.definir(trecho(QString(480, u'b'), false));
+    EXPECT_EQ(r.textoEstavel(), QString(480, u'b'));
+    EXPECT_EQ(r.visiveis(), 480);
+}
+
+TEST_F(RespostaTransmitidaTeste, ReducedMotionShowsEverythingWithoutATimer) {
+    MovimentoReduzido::instance().definir(true);
+    RespostaTransmitida r(trecho(u"Tudo de uma vez"_s, true));
+    EXPECT_FALSE(r.revelando());
+    EXPECT_EQ(r.visiveis(), r.textoEstavel().size());
+    EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
+
+    // Switched on while revealing: the timer stops and the whole text shows.
+    MovimentoReduzido::instance().definir(false);
+    RespostaTransmitida s(trecho(u"Mais um texto"_s, true));
+    avancar(30);
+    ASSERT_TRUE(s.revelando());
+    MovimentoReduzido::instance().definir(true);
+    EXPECT_FALSE(s.revelando());
+    EXPECT_EQ(s.visiveis(), s.textoEstavel().size());
+}
+
+TEST_F(RespostaTransmitidaTeste, EmptyStretchIsAOnePixelLine) {
+    RespostaTransmitida r(trecho(QString(), false));
+    EXPECT_FALSE(r.temConteudo());
+    EXPECT_EQ(r.maximumHeight(), 1);
+    EXPECT_TRUE(r.pedacos().isEmpty());
+}
+
+TEST_F(RespostaTransmitidaTeste, FinishedStretchIsBuiltOnceWhileItsInputsHold) {
+    RespostaTransmitida r(trecho(u"# Título\n\nUm parágrafo."_s, false));
+    const int montagens = r.montagens();
+    const QList<VistaDoPedaco*> antes = r.pedacos();
+    r.definir(trecho(u"# Título\n\nUm parágrafo."_s, false));
+    EXPECT_EQ(r.montagens(), montagens);
+    EXPECT_EQ(r.pedacos(), antes);
+    // The theme is part of what it depends on.
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    r.definir(trecho(u"# Título\n\nUm parágrafo."_s, false));
+    EXPECT_EQ(r.montagens(), montagens + 1);
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+TEST_F(RespostaTransmitidaTeste, SettledPiecesAreTheSameWidgetsAcrossTicks) {
+    MovimentoReduzido::instance().definir(true);
+    QString texto = QString(600, u'a') + u"\n\n"_s;
+    RespostaTransmitida r(trecho(texto + u"cauda"_s, true));
+    ASSERT_EQ(r.pedacos().size(), 2);
+    QPointer<VistaDoPedaco> assentado = r.pedacos().first();
+    EXPECT_EQ(assentado->chave(), u"assentado-0"_s);
+    EXPECT_EQ(r.pedacos().last()->chave(), u"cauda"_s);
+    for (int i = 0; i < 20; ++i) {
+        texto += u"mais "_s;
+        r.definir(trecho(texto, true));
+        QApplication::processEvents();
+        ASSERT_TRUE(assentado);
+        EXPECT_EQ(r.pedacos().first(), assentado.data());
+    }
+}
+
+TEST_F(RespostaTransmitidaTeste, LongPiecesAppearOnePerFrame) {
+    MarkdownEmQuadros q;
+    const auto vistas = [](int n) {
+        QList<QWidget*> r;
+        for (int i = 0; i < n; ++i)
+            r.append(new QWidget());
+        return r;
+    };
+    const QStringList tres{QString(3000, u'a'), QString(3000, u'b'), QString(3000, u'c')};
+    q.definir(tres, vistas(3));
+    EXPECT_EQ(q.quantos(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(q.quantos(), 2);
+    QApplication::processEvents();
+    EXPECT_EQ(q.quantos(), 3);
+
+    // A change in the second of four shows at most two again, then one more per frame.
+    QStringList quatro = tres;
+    quatro.append(QString(3000, u'd'));
+    q.definir(quatro, vistas(4));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(q.quantos(), 4);
+    quatro[1] = QString(3000, u'x');
+    q.definir(quatro, vistas(4));
+    EXPECT_EQ(q.quantos(), 2);
+    QApplication::processEvents();
+    EXPECT_EQ(q.quantos(), 3);
+
+    // 8,000 characters or fewer: all at once.
+    MarkdownEmQuadros curto;
+    curto.definir({QString(4000, u'a'), QString(4000, u'b')}, vistas(2));
+    EXPECT_EQ(curto.quantos(), 2);
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+#include "ui/mensagem/respostas_intercaladas.h"
+
+#include "core/base/relogio.h"
+#include "plataforma/movimento_reduzido.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/resposta_transmitida.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace message_view;
+
+namespace {
+
+AcaoDaIa acao(const QString& rotulo, std::optional<qint64> apos) {
+    AcaoDaIa::Campos c;
+    c.ferramenta = u"ler"_s;
+    c.rotulo = rotulo;
+    c.aposTexto = apos;
+    return AcaoDaIa(c);
+}
+
+QStringList rotulos(const BlocoDeAcoesIntercaladas& b) {
+    QStringList r;
+    for (const auto& a : b.acoes)
+        r.append(a.rotulo());
+    return r;
+}
+
+TEST(BlocosDeAcoesIntercaladas, GroupsByClampedOffset) {
+    const QList<AcaoDaIa> acoes{acao(u"a"_s, 5), acao(u"sem"_s, std::nullopt), acao(u"b"_s, 5),
+                                acao(u"longe"_s, 999), acao(u"neg"_s, -3)};
+    const QList<FerramentaEmCurso> emCurso{{5, u"  rodando  "_s}, {2, u"   "_s}, {-1, u"cedo"_s}};
+    const auto grupos = blocosDeAcoesIntercaladas(acoes, emCurso, 10);
+    ASSERT_EQ(grupos.size(), 3);
+    EXPECT_EQ(grupos.at(0).posicao, 0);
+    EXPECT_EQ(rotulos(grupos.at(0)), QStringList{u"neg"_s});
+    EXPECT_EQ(grupos.at(0).emCurso, QStringList{u"cedo"_s});
+    EXPECT_EQ(grupos.at(1).posicao, 5);
+    EXPECT_EQ(rotulos(grupos.at(1)), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(grupos.at(1).emCurso, QStringList{u"rodando"_s});
+    EXPECT_EQ(grupos.at(2).posicao, 10);
+    EXPECT_EQ(rotulos(grupos.at(2)), (QStringList{u"sem"_s, u"longe"_s}));
+    // A blank running label makes no group of its own.
+    EXPECT_TRUE(blocosDeAcoesIntercaladas({}, {{3, u" "_s}}, 10).isEmpty());
+}
+
+TEST(TextoSemBibliografiaDuplicada, OnlyARepeatOfTheSourcesGoes) {
+    const QList<WebSource> fontes{WebSource{u"t"_s, u"https://a.example"_s, {}, {}, {}, {}}};
+    const QString corpo = u"Resposta.\n\n"_s;
+    const struct {
+        const char* nome;
+        QString texto;
+        QList<WebSource> fontes;
+        QString esperado;
+    } casos[] = {
+        {"links under Fontes", corpo + u"Fontes:\n- https://a.example\n- [2] b"_s, fontes, u"Resposta."_s},
+        {"heading marks before Referências", corpo + u"## Referências:\n1. exemplo.com.br"_s, fontes,
+         u"Resposta."_s},
+        {"text after the colon counts", corpo + u"Sources: [1] a.example"_s, fontes, u"Resposta."_s},
+        {"no sources",
+         corpo + u"Fontes:\n- https://a.example"_s,
+         {},
+         corpo + u"Fontes:\n- https://a.example"_s},
+        {"no blank line before", u"Resposta.\nFontes:\n- https://a.example"_s, fontes,
+         u"Resposta.\nFontes:\n- https://a.example"_s},
+        {"a line without a mark", corpo + u"Fontes:\n- https://a.example\n- um livro"_s, fontes,
+         corpo + u"Fontes:\n- https://a.example\n- um livro"_s},
+        {"Fontes without a colon", corpo + u"Fontes\n- https://a.example"_s, fontes,
+         corpo + u"Fontes\n- https://a.example"_s},
+        {"heading alone", corpo + u"Fontes:"_s, fontes, corpo + u"Fontes:"_s},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(textoSemBibliografiaDuplicada(c.texto, c.fontes), c.esperado) << c.nome;
+}
+
+TEST(TextoPublicoGuardado, ComputedOncePerTextAndBounded) {
+    _esquecerTextosPublicosParaTeste();
+    const QString bruto = u"oi <lumora_contexto_interno tipo=x>segredo</lumora_contexto_interno>fim"_s;
+    const QString a = _textoPublicoGuardado(u"m1"_s, bruto);
+    EXPECT_FALSE(a.contains(u"segredo"_s));
+    // The same text gives the very same stored result.
+    EXPECT_EQ(_textoPublicoGuardado(u"m1"_s, bruto).constData(), a.constData());
+}
+
+struct CorpoTeste : ::testing::Test {
+    void SetUp() override {
+        relogio::RelogioManual::instalar();
+        MovimentoReduzido::reiniciarParaTeste();
+        MovimentoReduzido::instance().definir(true);
+        BlocosCongelados::reiniciarParaTeste();
+        _esquecerTextosPublicosParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    void TearDown() override {
+        relogio::RelogioManual::desinstalar();
+        MovimentoReduzido::reiniciarParaTeste();
+        BlocosCongelados::reiniciarParaTeste();
+    }
+    static EntradasDoCorpo entradas(const QString& id, const QString& texto, QList<AcaoDaIa> acoes,
+                                    bool vivo) {
+        EntradasDoCorpo e;
+        e.mensagemId = id;
+        e.conversaId = u"c1"_s;
+        e.texto = texto;
+        e.acoes = std::move(acoes);
+        e.transmitindo = vivo;
+        e.densidade = u"comfortable"_s;
+        e.estiloDosLinks = u"subtle"_s;
+        return e;
+    }
+    static QStringList nomes(const CorpoDaResposta& c) {
+        QStringList r;
+        for (QWidget* w : c.componentes())
+            r.append(w->objectName());
+        return r;
+    }
+};
+
+TEST_F(CorpoTeste, WithoutGroupsOneStretchKeepsItsReveal) {
+    CorpoDaResposta c;
+    c.definir(entradas(u"m1"_s, u"Olá"_s, {}, true));
+    EXPECT_EQ(nomes(c), QStringList{u"m1:resposta"_s});
+    auto* antes = c.componentes().first();
+    c.definir(entradas(u"m1"_s, u"Olá, mundo"_s, {}, true));
+    EXPECT_EQ(c.componentes().first(), antes);
+    EXPECT_EQ(static_cast<RespostaTransmitida*>(antes)->textoEstavel(), u"Olá, mundo"_s);
+}
+
+TEST_F(CorpoTeste, GroupAtZeroComesFirstThenTheWholeTextAsTail) {
+    CorpoDaResposta c;
+    c.definir(entradas(u"m1"_s, u"Texto inteiro"_s, {acao(u"ler"_s, 0)}, false));
+    EXPECT_EQ(nomes(c), (QStringList{u"ferramentas-0"_s, u"texto-cauda-0"_s}));
+    // Groups all at the end: the pieces, then the groups, no tail.
+    CorpoDaResposta d;
+    d.definir(entradas(u"m2"_s, u"abc"_s, {acao(u"x"_s, 3)}, false));
+    EXPECT_EQ(nomes(d), (QStringList{u"texto-0-3"_s, u"ferramentas-0"_s}));
+    EXPECT_EQ(EscopoDaSanfona::de(d.componentes().last()), u"m2#ferramentas-0"_s);
+}
+
+TEST_F(CorpoTeste, EarlierPiecesAndFinishedGroupsAreTheSameObjectsAcrossTicks) {
+    CorpoDaResposta c;
+    QString texto = u"Primeiro trecho. Segundo trecho."_s;
+    const QList<AcaoDaIa> acoes{acao(u"um"_s, 16), acao(u"dois"_s, 32)};
+    c.definir(entradas(u"m1"_s, texto, acoes, true));
+    ASSERT_EQ(nomes(c),
+              (QStringList{u"texto-0-16"_s, u"ferramentas-0"_s, u"texto-16-32"_s, u"ferramentas-1"_s}));
+    QPointer<QWidget> trecho = c.componentes().at(0);
+    QPointer<QWidget> grupo = c.componentes().at(1);
+    QPointer<QWidget> ultimo = c.componentes().at(3);
+    // The piece before a group is never drawn as streaming.
+    EXPECT_FALSE(static_cast<RespostaTransmitida*>(trecho.data())->entradas().emTransmissao);
+    for (int i = 0; i < 5; ++i) {
+        texto += u" mais"_s;
+        c.definir(entradas(u"m1"_s, texto, acoes, true));
+        QApplication::processEvents();
+        ASSERT_TRUE(trecho && grupo);
+        EXPECT_EQ(c.componentes().at(0), trecho.data());
+        EXPECT_EQ(c.componentes().at(1), grupo.data());
+        // The last group and the tail are drawn anew; the tail streams.
+        EXPECT_EQ(c.componentes().last()->objectName(), u"texto-cauda-32"_s);
+        EXPECT_TRUE(static_cast<RespostaTransmitida*>(c.componentes().last())->entradas().emTransmissao);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(ultimo);
+    // The end of streaming changes the signature: every piece is drawn again.
+    c.definir(entradas(u"m1"_s, texto, acoes, false));
+    EXPECT_NE(c.componentes().at(0), trecho.data());
+}
+
+TEST_F(CorpoTeste, NinthMessageEvictsTheLeastRecentlyUsed) {
+    std::vector<std::unique_ptr<CorpoDaResposta>> corpos;
+    for (int i = 0; i < 9; ++i) {
+        corpos.push_back(std::make_unique<CorpoDaResposta>());
+        corpos.back()->definir(entradas(u"m"_s + QString::number(i), u"ab"_s, {acao(u"x"_s, 1)}, false));
+    }
+    EXPECT_EQ(BlocosCongelados::instance().quantas(), message_view::maximoDeMensagensCongeladas);
+    EXPECT_FALSE(BlocosCongelados::instance().tem(u"m0"_s));
+    EXPECT_TRUE(BlocosCongelados::instance().tem(u"m8"_s));
+    // The evicted message's next build draws its pieces anew.
+    QPointer<QWidget> antes = corpos.front()->componentes().first();
+    corpos.front()->definir(entradas(u"m0"_s, u"ab"_s, {acao(u"x"_s, 1)}, false));
+    EXPECT_NE(corpos.front()->componentes().first(), antes.data());
+}
+
+TEST_F(CorpoTeste, TheScreensBuilderDrawsGroupsWithWhatIsWrittenNow) {
+    QList<std::pair<QStringList, bool>> chamadas;
+    EntradasDoCorpo e = entradas(u"m1"_s, u"abcdef"_s, {acao(u"a"_s, 2)}, true);
+    e.ferramentasIntercaladas = {{4, u"editar"_s}};
+    e.escrevendoAgora = Json::object({{"arquivo", "x.cpp"}});
+    e.construirFerramentas = [&](const QList<AcaoDaIa>& acoes, const QStringList& emCurso,
+                                 const std::optional<Json>& escrevendo) -> QWidget* {
+        QStringList r;
+        for (const auto& a : acoes)
+            r.append(a.rotulo());
+        chamadas.append({r + emCurso, escrevendo.has_value()});
+        return new QLabel(u"grupo"_s);
+    };
+    CorpoDaResposta c;
+    c.definir(e);
+    ASSERT_EQ(chamadas.size(), 2);
+    EXPECT_EQ(chamadas.at(0), std::make_pair(QStringList{u"a"_s}, false));
+    EXPECT_EQ(chamadas.at(1), std::make_pair(QStringList{u"editar"_s}, true));
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+#include "ui/mensagem/texto_assentado.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace texto_assentado;
+
+namespace {
+
+// A paragraph of `n` code units (no line breaks), to pass the 400 mark.
+QString paragrafo(qsizetype n, QChar letra = u'a') {
+    return QString(n, letra);
+}
+
+QList<qsizetype> fronteiras(const QString& t) {
+    return _fronteirasSeguras(t);
+}
+
+// The pieces followed by the tail spell the text exactly.
+void confereSoletra(const TextoAssentadoDaResposta& a, const QString& texto) {
+    EXPECT_EQ(a.pedacos().join(QString()) + a.cauda(), texto);
+    qsizetype soma = 0;
+    for (const QString& p : a.pedacos())
+        soma += p.size();
+    EXPECT_EQ(soma, a.tamanhoAssentado());
+}
+
+TEST(FronteirasSeguras, WhereBlocksMayBeCut) {
+    const QString p = paragrafo(10);
+    const struct {
+        const char* nome;
+        QString texto;
+        QList<qsizetype> esperado;
+    } casos[] = {
+        {"paragraphs split at the second's start", p + u"\n\n"_s + p, {12}},
+        {"several blank lines give one boundary", p + u"\n\n\n\n"_s + p, {14}},
+        {"fence with a blank line inside: before the fence and after it, never inside",
+         p + u"\n\n```\nx\n\ny\n```\n\n"_s + p,
+         {12, 12, 26}},
+        {"heading under a paragraph line", p + u"\n# Título\nmais"_s, {11}},
+        {"heading as the last line gives none", p + u"\n# Título"_s, {}},
+        {"list items separated by a blank line", u"- um\n\n- dois"_s, {}},
+        {"list item, blank, paragraph: none, and the list flag is cleared", u"- um\n\nfim\n\noutro"_s, {11}},
+        {"indented line continues the block", p + u"\n\n    codigo"_s, {}},
+        {"quote continues the block", p + u"\n\n> citação"_s, {}},
+        {"$$ keeps its blank line", p + u"\n\n$$\na\n\nb\n$$\n\n"_s + p, {12, 24}},
+        {"\\[ keeps its blank line", p + u"\n\n\\[\na\n\nb\n\\]\n\n"_s + p, {12, 24}},
+        {"a lone closer is ignored", p + u" \\)\n\n"_s + p, {15}},
+        {"four tildes are closed by five", p + u"\n\n~~~~\na\n\n~~~~~\n\n"_s + p, {12, 12, 27}},
+        {"three tildes do not close four", p + u"\n\n~~~~\na\n~~~\n\n"_s + p, {12, 12}},
+        {"backticks do not close tildes", p + u"\n\n~~~~\na\n````\n\n"_s + p, {12, 12}},
+        {"backtick run with a later backtick opens no fence", u"```js `x`\n\n"_s + p, {11}},
+        {"reference definition outside code blocks every boundary", p + u"\n\n[x]: http://a.b\n\n"_s + p, {}},
+        {"reference definition inside a fence does not",
+         p + u"\n\n```\n[x]: http://a.b\n```\n\n"_s + p,
+         {12, 12, 37}},
+        {"no boundary at the very end", p + u"\n\n"_s, {}},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(fronteiras(c.texto), c.esperado) << c.nome;
+}
+
+TEST(FronteirasSeguras, MarkersAndReferences) {
+    EXPECT_EQ(_marcadorValidoDeCerca(u"```python", std::nullopt), u"```"_s);
+    EXPECT_EQ(_marcadorValidoDeCerca(u"  ~~~~ x ` y", std::nullopt), u"~~~~"_s);
+    EXPECT_EQ(_marcadorValidoDeCerca(u"```a`b", std::nullopt), std::nullopt);
+    // Inside an open fence the same line is a marker (it may close nothing, but counts).
+    EXPECT_EQ(_marcadorValidoDeCerca(u"```a`b", u"```"_s), u"```"_s);
+    EXPECT_EQ(_marcadorValidoDeCerca(u"texto", std::nullopt), std::nullopt);
+    EXPECT_TRUE(_temReferenciaForaDeCodigo(u"a\n   [rótulo]: http://x"));
+    EXPECT_FALSE(_temReferenciaForaDeCodigo(u"a\n    [rótulo]: http://x"));
+    EXPECT_FALSE(_temReferenciaForaDeCodigo(u"~~~\n[r]: x\n~~~"));
+}
+
+TEST(FronteiraDoTextoAssentado, NothingBefore400) {
+    // A boundary at 399 may not end the prefix; one at 400 may.
+    const QString em399 = paragrafo(397) + u"\n\n"_s + paragrafo(20);
+    ASSERT_EQ(fronteiras(em399), QList<qsizetype>{399});
+    EXPECT_EQ(fronteiraDoTextoAssentado(em399), 0);
+    const QString em400 = paragrafo(398) + u"\n\n"_s + paragrafo(20);
+    EXPECT_EQ(fronteiraDoTextoAssentado(em400), 400);
+    EXPECT_EQ(fronteiraDoTextoAssentado(paragrafo(399)), 0);
+}
+
+TEST(TextoAssentado, StreamingSettlesOnlyPast400) {
+    TextoAssentadoDaResposta a;
+    const QString curto = paragrafo(200) + u"\n\n"_s + paragrafo(197);
+    ASSERT_EQ(curto.size(), 399);
+    a.atualizar(curto, true);
+    EXPECT_TRUE(a.pedacos().isEmpty());
+    EXPECT_EQ(a.cauda(), curto);
+
+    const QString longo = paragrafo(398) + u"\n\n"_s + paragrafo(50, u'b');
+    a.atualizar(longo, true);
+    ASSERT_EQ(a.pedacos().size(), 1);
+    EXPECT_EQ(a.pedacos().first().size(), 400);
+    EXPECT_EQ(a.cauda(), paragrafo(50, u'b'));
+    confereSoletra(a, longo);
+}
+
+TEST(TextoAssentado, ReferenceDefinitionClearsEverything) {
+    TextoAssentadoDaResposta a;
+    const QString base = paragrafo(500) + u"\n\n"_s + paragrafo(100, u'b') + u"\n\n"_s;
+    a.atualizar(base + u"fim"_s, true);
+    ASSERT_FALSE(a.pedacos().isEmpty());
+    const QString comReferencia = base + u"[x]: http://exemplo.com\n\nmais"_s;
+    a.atualizar(comReferencia, true);
+    EXPECT_TRUE(a.pedacos().isEmpty());
+    EXPECT_EQ(a.cauda(), comReferencia);
+    // Inside a fence the same line changes nothing.
+    TextoAssentadoDaResposta b;
+    const QString noCodigo = base + u"```\n[x]: http://exemplo.com\n```\n\nmais"_s;
+    b.atualizar(noCodigo, true);
+    EXPECT_FALSE(b.pedacos().isEmpty());
+    confereSoletra(b, noCodigo);
+}
+
+TEST(TextoAssentado, RewrittenTextSettlesAfresh) {
+    TextoAssentadoDaResposta a;
+    a.atualizar(paragrafo(500) + u"\n\n"_s + paragrafo(10, u'b'), true);
+    ASSERT_EQ(a.pedacos().size(), 1);
+    const QString outro = paragrafo(300, u'z') + u"\n\n"_s + paragrafo(300, u'y') + u"\n\nfim"_s;
+    a.atualizar(outro, true);
+    confereSoletra(a, outro);
+    ASSERT_EQ(a.pedacos().size(), 1);
+    EXPECT_TRUE(a.pedacos().first().startsWith(u'z'));
+}
+
+TEST(TextoAssentado, SameTextTwiceDoesNothing) {
+    TextoAssentadoDaResposta a;
+    const QString t = paragrafo(500) + u"\n\nfim"_s;
+    a.atualizar(t, true);
+    const QStringList antes = a.pedacos();
+    a.atualizar(t, true);
+    EXPECT_EQ(a.pedacos(), antes);
+    // A settled piece's text object is not replaced by a later update either.
+    a.atualizar(t + u" e mais"_s, true);
+    ASSERT_FALSE(a.pedacos().isEmpty());
+    EXPECT_EQ(a.pedacos().first().constData(), antes.first().constData());
+}
+
+TEST(TextoAssentado, FinishedLongAnswerIsCutIntoLargePieces) {
+    // 20,000 code units with a boundary every 1,000.
+    QString t;
+    for (int i = 0; i < 20; ++i)
+        t += paragrafo(998, QChar(u'a' + i)) + u"\n\n"_s;
+    ASSERT_EQ(t.size(), 20000);
+    TextoAssentadoDaResposta a;
+    a.atualizar(t, false);
+    ASSERT_GE(a.pedacos().size(), 2);
+    for (const QString& p : a.pedacos())
+        EXPECT_GE(p.size(), pedacoMinimo);
+    EXPECT_LE(a.cauda().size(), pedacoMaximo);
+    EXPECT_FALSE(a.cauda().isEmpty());
+    confereSoletra(a, t);
+
+    // Streaming settles only up to the last boundary; finishing takes the long rest.
+    TextoAssentadoDaResposta b;
+    b.atualizar(t, true);
+    confereSoletra(b, t);
+    b.atualizar(t, false);
+    confereSoletra(b, t);
+    EXPECT_LE(b.cauda().size(), pedacoMaximo);
+}
+
+TEST(TextoAssentado, WithoutBoundariesALongTextStaysOnePiece) {
+    const QString t = u"```\n"_s + paragrafo(20000) + u"\n```"_s;
+    EXPECT_EQ(_segmentar(t), QStringList{t});
+    TextoAssentadoDaResposta a;
+    a.atualizar(t, false);
+    EXPECT_TRUE(a.pedacos().isEmpty());
+    EXPECT_EQ(a.cauda(), t);
+}
+
+// Streaming token by token: the incremental settling agrees with settling the whole
+// text at once, and the pieces always spell the text.
+TEST(TextoAssentado, TokenStreamAgreesWithWholeText) {
+    const QStringList blocos = {
+        u"Um parágrafo com algumas palavras e um [link](http://a.b).\n\n"_s,
+        u"## Título\n"_s,
+        u"- item um\n- item dois\n\n- item três\n\n"_s,
+        u"```cpp\nint main() {\n\n  return 0;\n}\n```\n\n"_s,
+        u"$$\nx^2\n\n+ y\n$$\n\n"_s,
+        u"> citação\n> mais\n\n"_s,
+        u"Texto com emoji 😀 e acentuação àéí.\n\n"_s,
+        u"~~~~\n~~~\n~~~~~\n\n"_s,
+    };
+    QRandomGenerator gerador(37);
+    QString texto;
+    while (texto.size() < 30000)
+        texto += blocos.at(gerador.bounded(int(blocos.size())));
+    TextoAssentadoDaResposta a;
+    qsizetype pos = 0;
+    while (pos < texto.size()) {
+        pos = qMin(texto.size(), pos + 1 + gerador.bounded(12));
+        const QString parcial = texto.left(pos);
+        a.atualizar(parcial, true);
+        ASSERT_EQ(a.pedacos().join(QString()) + a.cauda(), parcial) << "em " << pos;
+    }
+    // The settled end is the last boundary of the whole text.
+    EXPECT_EQ(a.tamanhoAssentado(), fronteiraDoTextoAssentado(texto));
+}
+
+} // namespace
