@@ -190,6 +190,9 @@ public:
         setPlaceholderText(idioma::t(u"Escreva sua mensagem"_s));
         setTabChangesFocus(true);
         setFrameShape(QFrame::NoFrame);
+        // The composer's frame draws the field; the general field padding would leave no
+        // room for the line.
+        setStyleSheet(u"QPlainTextEdit { background: transparent; padding: 0px; }"_s);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setFont(tema::atual().fonte(tema::Papel::corpoGrande));
         document()->setDocumentMargin(6);
@@ -243,7 +246,9 @@ private:
     }
     void _ajustarAltura() {
         const int linhas = std::clamp(int(document()->size().height()), 1, 8);
-        const int altura = fontMetrics().lineSpacing() * linhas + 2 * int(document()->documentMargin()) + 4;
+        const QMargins m = contentsMargins();
+        const int altura = fontMetrics().lineSpacing() * linhas + 2 * int(document()->documentMargin()) +
+                           m.top() + m.bottom() + 2 * frameWidth() + 4;
         setFixedHeight(altura);
     }
 

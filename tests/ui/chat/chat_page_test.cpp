@@ -260,8 +260,9 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     estado().provedores = {real};
     apoio::Roteiro fala = apoio::Roteiro::eventos(
         {pedacoDeTexto("Olá! "), pedacoDeTexto("Tudo certo por aqui."), kFimDaResposta, "[DONE]"});
-    // The rest of the answer comes a second later, on the test's clock.
-    fala.pedacos[1].atrasoMs = 1000;
+    // The rest of the answer comes 30 s later on the test's clock (the turn closes a
+    // stream only after 45 s of silence).
+    fala.pedacos[1].atrasoMs = 30'000;
     provedor.roteirizar("POST", u"/v1/chat/completions"_s, fala);
     ASSERT_FALSE(estado().conversaAtual);
 
@@ -271,17 +272,19 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     teclar(Qt::Key_Return);
 
     // The first words arrive: the prompt is stored, the answer row streams.
-    // The live answer reaches the page on the state's clock; it moves in small steps that
-    // stay well short of the second chunk.
+    // The live answer reaches the page on the state's clock. It moves in small steps, and
+    // at most one second once the first words are in, far short of the second chunk.
     QString respostaId;
     qint64 andado = 0;
+    qint64 textoEm = -1;
     ate([&] {
-        if (andado < 500) {
-            relogio::RelogioManual::atual()->avancar(10);
-            andado += 10;
+        const std::optional<Message> viva =
+            estado().conversaAtual ? estado().mensagemViva(estado().conversaAtual->id) : std::nullopt;
+        if (viva && !viva->text().isEmpty() && textoEm < 0) textoEm = andado;
+        if (textoEm < 0 || andado - textoEm < 1000) {
+            relogio::RelogioManual::atual()->avancar(5);
+            andado += 5;
         }
-        if (!estado().conversaAtual) return false;
-        const std::optional<Message> viva = estado().mensagemViva(estado().conversaAtual->id);
         if (!viva) return false;
         respostaId = viva->id;
         return textoDaLinha(respostaId).contains(u"Olá!"_s);
@@ -303,7 +306,7 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     EXPECT_TRUE(QString::fromUtf8(pedidos[0].corpo).contains(u"Como vai o projeto?"_s));
 
     // The rest arrives and the answer ends: drawn whole, no longer streaming.
-    relogio::RelogioManual::atual()->avancar(1000 - andado);
+    relogio::RelogioManual::atual()->avancar(30'000);
     ate([&] {
         relogio::RelogioManual::atual()->avancar(60);
         return !estado()._conversaOcupada(conversaId) && estado().finalizacoesPendentes.empty() &&
@@ -385,11 +388,16 @@ TEST_F(PaginaDoChat, ASendDuringPreparationWaitsAndGoesOutByItself) {
 
 TEST_F(PaginaDoChat, AWaitingSendIsDroppedAfterAConversationSwitchOrAFailedAttachment) {
     const Conversation c = abrir(u"c1"_s);
+    const Conversation outra = nova(u"c2"_s);
+    aguardar(Db::instance().upsertConversation(outra));
     pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"a.txt"_s, "a\n"))});
     digitar(u"primeiro"_s);
     teclar(Qt::Key_Return);
     ASSERT_TRUE(pagina->pendente());
-    const Conversation outra = abrir(u"c2"_s);
+    // Another conversation opens before the attachment is ready (no event turns between).
+    estado().conversaAtual = outra;
+    estado().mensagens.clear();
+    estado().notificar();
     ate([&] { return !pagina->preparo()->ocupado(); });
     girar();
     EXPECT_FALSE(pagina->pendente());
@@ -399,11 +407,13 @@ TEST_F(PaginaDoChat, AWaitingSendIsDroppedAfterAConversationSwitchOrAFailedAttac
     EXPECT_TRUE(avisos->isEmpty());
     EXPECT_EQ(pagina->anexos().size(), 1);
 
-    // A file over the ceiling fails while another is still being prepared: the waiting
-    // send goes with a notice once nothing is busy.
-    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"b.txt"_s, "b\n")),
-                              ArquivoEscolhido::doCaminho(arquivo(u"enorme.txt"_s, "x", 20'971'521))});
+    // A file over the ceiling fails while another is still being prepared for a waiting
+    // send: that send is dropped with a notice once nothing is busy.
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"b.txt"_s, "b\n"))});
     teclar(Qt::Key_Return);
+    ASSERT_TRUE(pagina->pendente());
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"enorme.txt"_s, "x", 20'971'521))});
+    ASSERT_TRUE(pagina->preparo()->temErro());
     ASSERT_TRUE(pagina->pendente());
     ate([&] { return !pagina->pendente(); });
     EXPECT_EQ(pagina->anexos().size(), 2);
