@@ -1,10 +1,12 @@
 #include "ui/conta/cartao_provedor.h"
 
 #include "apoio/captura.h"
+#include "apoio/clientes_oficiais.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/provedores/atualizacao_provedores.h"
 #include "ui/base/tema.h"
 
 #include <QLabel>
@@ -211,6 +213,10 @@ TEST_F(Cartao, ARefreshShowsItsFailureWithoutTheLeadIn) {
 }
 
 TEST_F(Cartao, CardsToLookAt) {
+    // The official card's version block asks the client and the package registry for
+    // versions: only fake clients answer, and the test ends after they have.
+    apoio::ClientesOficiais clientes;
+    clientes.codex();
     AppState& estado = AppState::instance();
     ProviderProfile casa = perfil(u"casa"_qs, u"https://api.lumora.talvex.app/v1"_qs);
     casa.presetId = u"lumora"_qs;
@@ -248,5 +254,7 @@ TEST_F(Cartao, CardsToLookAt) {
         apoio::girarAte([] { return false; }, 50);
         apoio::salvarCaptura(&pagina, escuro ? u"cartoes_escuro"_qs : u"cartoes_claro"_qs);
     }
+    EXPECT_TRUE(apoio::girarAte(
+        [] { return !AtualizadorDeProvedores::instance().estadoDe(u"codex"_qs).instalada.isEmpty(); }));
     tema::aplicar(tema::Modo::claro, 1.0);
 }
