@@ -306,9 +306,15 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     EXPECT_TRUE(QString::fromUtf8(pedidos[0].corpo).contains(u"Como vai o projeto?"_s));
 
     // The rest arrives and the answer ends: drawn whole, no longer streaming.
+    // The rest is due; the clock then moves in steps that stay short of the turn's guard
+    // of silence, so only the stream's own end closes the answer.
     relogio::RelogioManual::atual()->avancar(30'000);
+    qint64 depois = 0;
     ate([&] {
-        relogio::RelogioManual::atual()->avancar(60);
+        if (depois < 8'000) {
+            relogio::RelogioManual::atual()->avancar(20);
+            depois += 20;
+        }
         return !estado()._conversaOcupada(conversaId) && estado().finalizacoesPendentes.empty() &&
                linha(respostaId) && !linha(respostaId)->property("transmitindo").toBool();
     });

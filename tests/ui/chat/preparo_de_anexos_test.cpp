@@ -35,15 +35,20 @@ struct Roteiro {
     QHash<QString, std::function<QList<ContentPart>()>> respostas; // by file name
     QStringList eventos;
 
+    // The job is a function of its own: a coroutine lambda's captures go with the lambda,
+    // which the queue may drop while the job still waits.
+    static QCoro::Task<QList<ContentPart>> rodar(Roteiro* r, AnexoPtr a, std::function<void(QString)> etapa,
+                                                 std::function<bool()> valido) {
+        auto t = std::make_shared<Trabalho>(Trabalho{a, std::make_shared<SinalDeFim>(), etapa, valido});
+        r->iniciados << t;
+        co_await t->portao->aguardar();
+        const auto resposta = r->respostas.value(a->nome());
+        if (resposta) co_return resposta();
+        co_return QList<ContentPart>{ContentPart::text(a->nome())};
+    }
     PreparoDeAnexos::Preparar preparar() {
-        return [this](AnexoPtr a, std::function<void(QString)> etapa,
-                      std::function<bool()> valido) -> QCoro::Task<QList<ContentPart>> {
-            auto t = std::make_shared<Trabalho>(Trabalho{a, std::make_shared<SinalDeFim>(), etapa, valido});
-            iniciados << t;
-            co_await t->portao->aguardar();
-            const auto resposta = respostas.value(a->nome());
-            if (resposta) co_return resposta();
-            co_return QList<ContentPart>{ContentPart::text(a->nome())};
+        return [this](AnexoPtr a, std::function<void(QString)> etapa, std::function<bool()> valido) {
+            return rodar(this, std::move(a), std::move(etapa), std::move(valido));
         };
     }
     std::shared_ptr<Trabalho> de(const QString& nome) const {
