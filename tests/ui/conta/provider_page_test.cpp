@@ -205,7 +205,9 @@ TEST_F(PaginaDoProvedor, SaveRefusesAnEmptyAddressAndAVaultThatDoesNotAnswer) {
     Fechamento fim;
     fim.ligar(pagina.get());
     int avisos = 0;
-    QObject::connect(&AppState::instance(), &AppState::mudou, [&] { ++avisos; });
+    // The count lives on this stack: the connection ends with the test.
+    QObject contagem;
+    QObject::connect(&AppState::instance(), &AppState::mudou, &contagem, [&] { ++avisos; });
     digitar(pagina->campoChave(), u"sk-1"_qs);
     clicar(*pagina, u"salvar"_qs);
     apoio::girarAte([] { return false; }, 50);
