@@ -10,9 +10,9 @@
 #include "main/ganchos_de_erro.h"
 #include "main/inicio.h"
 #include "main/janela_mensagens.h"
+#include "main/janela_principal.h"
 #include "main/modos.h"
 #include "plataforma/argumentos_herdados.h"
-#include "plataforma/avisos_com_foto.h"
 #include "sinapses/mascote_desktop.h"
 
 #include <QApplication>
@@ -75,8 +75,12 @@ QCoro::Task<> iniciarMascote(QString caminho) {
 
 } // namespace
 
-extern "C" void lumora_registrar_canais_do_host() {
-    avisos_com_foto::registrar();
+extern "C" void lumora_registrar_canais_do_host(int argc, char** argv) {
+    // Every argument as the system gives them, the program's path included.
+    QStringList argumentos;
+    for (int i = 0; i < argc; ++i)
+        argumentos << QString::fromLocal8Bit(argv[i]);
+    janela_principal::registrarCanais(BandeirasDoHost::de(argumentos));
 }
 
 extern "C" int lumora_main(int argc, char** argv) {

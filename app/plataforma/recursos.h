@@ -25,8 +25,8 @@ QPixmap iconeDoApp(int lado);
 // "naoGosteiCheio", "regenerar", "parar", "play", "entrar", "globo", "conta", "chave", "olho",
 // "olhoFechado", "buscar", "erro", "cancelar", "vazio", "rede", "radioMarcado", "atualizar", "relogio",
 // "instalar", "cerebro", "raio", "cadeado", "nuvemSync", "conversa", "email", "documento", "abrirFora",
-// "verificado", "facebook", "apple", "arquivo", "desarquivar") drawn in `cor`; an empty icon for an
-// unknown name.
+// "verificado", "facebook", "apple", "arquivo", "desarquivar", "anexar", "enviar", "imagem", "artigo",
+// "pasta", "chaves", "link") drawn in `cor`; an empty icon for an unknown name.
 QIcon iconeDaInterface(const QString& nome, const QColor& cor);
 
 } // namespace recursos

@@ -62,6 +62,7 @@ public:
 
     void vigiar();
     void pararDeVigiar();
+    bool vigiando() const { return bool(_vigia); }
     // One check at a time; never fails.
     QCoro::Task<> verificarEBaixar();
     QCoro::Task<> abrirPaginaDaVersao();

@@ -2,6 +2,7 @@
 
 #include "core/base/erros.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/leitor_de_pagina.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
 #include "core/registros/models_lista.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -107,6 +109,26 @@ QCoro::Task<Acao> verTarefas(ChamadaDeFerramenta c) {
                    .saida = saida};
 }
 
+// A public web page as text. A refused address answers at once, without asking; every
+// later failure is thrown and reported by the executor.
+QCoro::Task<Acao> lerPagina(ChamadaDeFerramenta c) {
+    const QString url = argumentoTexto(c, "url");
+    if (const auto recusa = CercaDePagina::recusa(url))
+        co_return Acao{.nome = c.ferramenta->nome,
+                       .ok = false,
+                       .rotulo = idioma::t(u"Endereço recusado"_s),
+                       .saida = *recusa,
+                       .detalhe = url};
+    co_await Permissoes::instance().exigir(c.zona, Capacidade::navegador, u"abrir a página "_s + url);
+    QString texto = co_await LeitorDePagina::ler(url);
+    const QString host = QUrl(url).host();
+    co_return Acao{.nome = c.ferramenta->nome,
+                   .ok = true,
+                   .rotulo = idioma::t(u"Leu "_s) + (host.isEmpty() ? url : host),
+                   .saida = std::move(texto),
+                   .detalhe = url};
+}
+
 } // namespace
 
 namespace corpos_basicos {
@@ -115,6 +137,7 @@ void registrar(Ferramentas& executor) {
     executor.registrar(u"ler_arquivo"_s, &lerArquivo);
     executor.registrar(u"listar_pasta"_s, &listarPasta);
     executor.registrar(u"ver_tarefas"_s, &verTarefas);
+    executor.registrar(u"ler_pagina"_s, &lerPagina);
 }
 
 } // namespace corpos_basicos

@@ -349,3 +349,25 @@ void Terminais::fecharTodos() {
         t->desconectar();
     _terminais.clear();
 }
+
+QCoro::Task<> Terminais::religarCaidos() {
+    const QList<std::shared_ptr<Terminal>> terminais = _terminais.values();
+    for (const std::shared_ptr<Terminal>& t : terminais) {
+        if (!t->emSsh() || t->conectado()) continue;
+        Store& store = Store::instance();
+        const Servidor servidor{t->host, t->usuario, t->porta,
+                                store.readSshKeyPath(t->host, t->porta, t->usuario).value_or(QString())};
+        std::optional<QString> senha;
+        try {
+            senha = co_await store.readSshPassword(t->host, t->porta, t->usuario);
+        } catch (...) {
+            // Without the vault only the key file can log in.
+        }
+        try {
+            co_await t->conectar(servidor, senha);
+        } catch (...) {
+            depuracao::escrever(u"[ssh] não religuei "_qs + t->usuario + u'@' + t->host + u": "_qs +
+                                depuracao::textoDoErro(std::current_exception()));
+        }
+    }
+}

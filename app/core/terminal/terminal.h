@@ -111,6 +111,9 @@ public:
     void fecharTodos();
     // Removes that id's terminal and disconnects it; nothing when there is none.
     void descartar(const QString& id);
+    // Reconnects the SSH terminals whose connection dropped (back in the foreground), with
+    // the key file or password kept on this device; each failure is a debug line per host.
+    QCoro::Task<> religarCaidos();
 
 private:
     Terminais() = default;

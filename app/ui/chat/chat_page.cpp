@@ -1,31 +1,332 @@
 #include "ui/chat/chat_page.h"
 
+#include "core/app_state/app_state.h"
+#include "core/atualizacoes/updater.h"
+#include "core/base/assincrono.h"
+#include "core/base/relogio.h"
+#include "core/diagnostico/falha_de_sync.h"
+#include "core/fila_prompts/indisponibilidade_da_fila.h"
+#include "core/projetos/atalhos_compositor.h"
+#include "core/projetos/projeto.h"
+#include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
+#include "data/store.h"
+#include "plataforma/recursos.h"
+#include "ui/ajustes/settings_page.h"
 #include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+#include "ui/chat/atalhos_compositor_view.h"
+#include "ui/chat/mencoes_compositor.h"
+#include "ui/chat/preparo_de_anexos.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/contexto_da_mensagem.h"
+#include "ui/mensagem/message_view.h"
 #include "ui/navegacao/lumora_title_bar.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 
+#include <QApplication>
+#include <QEasingCurve>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+using namespace Qt::StringLiterals;
+
+// ---- Answer groups and the monotonic streaming state
+
+bool EstadoVisualMonotonicoDaConversa::estaTransmitindo(const Message& m, bool ehAViva) {
+    if (message_view::mensagemTemEstadoVisualFinal(m)) _finais.insert(m.id);
+    if (ehAViva && !_finais.contains(m.id)) return message_view::respostaEstaVisualmenteEmStreaming(m, true);
+    return false;
+}
+
+namespace chat_page {
+
+EstadoDoApp estadoDoApp(Qt::ApplicationState estado) {
+    switch (estado) {
+    case Qt::ApplicationActive:
+        return EstadoDoApp::resumed;
+    case Qt::ApplicationInactive:
+        return EstadoDoApp::inactive;
+    case Qt::ApplicationHidden:
+        return EstadoDoApp::hidden;
+    case Qt::ApplicationSuspended:
+        return EstadoDoApp::paused;
+    }
+    return EstadoDoApp::inactive;
+}
+
+namespace {
+
+bool encerrouSemResposta(const QString& status) {
+    return status == QLatin1StringView(models::statusFalhou) ||
+           status == QLatin1StringView(models::statusBloqueada) ||
+           status == QLatin1StringView(models::statusCancelada);
+}
+
+QDate diaLocal(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().date();
+}
+
+} // namespace
+
+bool continuaRespostaVisual(const Message* anterior, const Message& atual) {
+    if (!anterior) return false;
+    if (anterior->role != u"assistant"_s || atual.role != u"assistant"_s) return false;
+    if (encerrouSemResposta(anterior->status) || encerrouSemResposta(atual.status)) return false;
+    if (!anterior->model.isEmpty() && !atual.model.isEmpty() && anterior->model != atual.model) return false;
+    return diaLocal(anterior->createdAt) == diaLocal(atual.createdAt);
+}
+
+QString textoDaRespostaVisual(const QList<Message>& mostradas, int indice) {
+    if (indice < 0 || indice >= mostradas.size()) return {};
+    int inicio = indice;
+    while (inicio > 0 && continuaRespostaVisual(&mostradas[inicio - 1], mostradas[inicio]))
+        --inicio;
+    QStringList textos;
+    for (int i = inicio; i <= indice; ++i)
+        if (const QString t = mostradas[i].text(); !t.isEmpty()) textos << t;
+    return textos.join(u"\n\n"_s);
+}
+
+Message mensagemMaisAvancadaVisual(const Message& guardada, const Message& viva) {
+    if (guardada.id != viva.id) return viva;
+    if (guardada.status == QLatin1StringView(models::statusBloqueada) &&
+        viva.status == QLatin1StringView(models::statusStreaming))
+        return viva;
+    const bool guardadaFinal = message_view::mensagemTemEstadoVisualFinal(guardada);
+    const bool vivaFinal = message_view::mensagemTemEstadoVisualFinal(viva);
+    if (guardadaFinal && !vivaFinal) return guardada;
+    if (!vivaFinal && viva.text().size() < guardada.text().size()) return guardada;
+    return viva;
+}
+
+QString LinhaDoHistorico::assinatura() const {
+    return mensagem.id + u'|' + mensagem.status + u'|' + QString::number(mensagem.updatedAt) + u'|' +
+           QString::number(mensagem.text().size()) + u'|' + QString::number(int(transmitindo)) +
+           QString::number(int(continuacao)) + QString::number(int(fimDoGrupo)) + u'|' +
+           QString::number(textoDoGrupo.size());
+}
+
+QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
+                                          EstadoVisualMonotonicoDaConversa& monotonico) {
+    if (!estado.conversaAtual) return {};
+    const QString conversaId = estado.conversaAtual->id;
+    const bool compartilhada = estado.ehCompartilhada(conversaId);
+    QList<Message> mostradas;
+    for (const Message& m : estado.mensagens) {
+        if (m.role != u"user"_s && m.role != u"assistant"_s) continue;
+        if (!compartilhada && m.status == QLatin1StringView(models::statusNaFila)) continue;
+        mostradas << m;
+    }
+    if (const std::optional<Message> viva = estado.mensagemViva(conversaId)) {
+        bool posta = false;
+        for (Message& m : mostradas)
+            if (m.id == viva->id) {
+                m = mensagemMaisAvancadaVisual(m, *viva);
+                posta = true;
+            }
+        if (!posta) mostradas << *viva;
+    }
+    const std::optional<QString> transmitindo = estado.streamingMessageId();
+    QList<LinhaDoHistorico> linhas;
+    for (int i = 0; i < mostradas.size(); ++i) {
+        LinhaDoHistorico l{mostradas[i]};
+        l.transmitindo =
+            monotonico.estaTransmitindo(mostradas[i], transmitindo && *transmitindo == mostradas[i].id);
+        l.continuacao = continuaRespostaVisual(i > 0 ? &mostradas[i - 1] : nullptr, mostradas[i]);
+        l.fimDoGrupo = i + 1 >= mostradas.size() || !continuaRespostaVisual(&mostradas[i], mostradas[i + 1]);
+        if (l.fimDoGrupo && l.mensagem.role == u"assistant"_s)
+            l.textoDoGrupo = textoDaRespostaVisual(mostradas, i);
+        linhas << l;
+    }
+    return linhas;
+}
+
+MessageView* construirLinha(const LinhaDoHistorico& linha, MessageView* vista) {
+    if (!vista) {
+        vista = new MessageView;
+        vista->setObjectName(u"linha-"_s + linha.mensagem.id);
+        contexto_da_mensagem::ligar(vista);
+    }
+    vista->setProperty("transmitindo", linha.transmitindo);
+    EntradasDaMensagem entradas;
+    entradas.mensagem = linha.mensagem;
+    entradas.transmitindo = linha.transmitindo;
+    entradas.continuaAnterior = linha.continuacao;
+    entradas.fechaResposta = linha.fimDoGrupo;
+    if (linha.fimDoGrupo && linha.mensagem.role == u"assistant"_s)
+        entradas.textoDaResposta = linha.textoDoGrupo;
+    contexto_da_mensagem::preencherPreferencias(entradas);
+    vista->definir(std::move(entradas), contexto_da_mensagem::para(linha.mensagem));
+    return vista;
+}
+
+} // namespace chat_page
+
+// ---- The composer's text entry
+
+namespace {
+
+// The plain entry of the composer, kept in step with the page's controller both ways.
+class EntradaSimples : public QPlainTextEdit {
+public:
+    EntradaSimples(EntradaComMencoes* controlador, std::function<void(bool)> enviar)
+        : _controlador(controlador), _enviar(std::move(enviar)) {
+        setObjectName(u"entrada-do-compositor"_s);
+        setPlaceholderText(idioma::t(u"Escreva sua mensagem"_s));
+        setTabChangesFocus(true);
+        setFrameShape(QFrame::NoFrame);
+        // The composer's frame draws the field; the general field padding would leave no
+        // room for the line.
+        setStyleSheet(u"QPlainTextEdit { background: transparent; padding: 0px; }"_s);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setFont(tema::atual().fonte(tema::Papel::corpoGrande));
+        document()->setDocumentMargin(6);
+        connect(this, &QPlainTextEdit::textChanged, this, &EntradaSimples::_doCampo);
+        connect(this, &QPlainTextEdit::cursorPositionChanged, this, &EntradaSimples::_doCampo);
+        connect(_controlador, &EntradaComMencoes::mudou, this, &EntradaSimples::_doControlador);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                &EntradaSimples::_ajustarAltura);
+        _ajustarAltura();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            if (e->modifiers() & Qt::ShiftModifier) {
+                insertPlainText(u"\n"_s);
+                return;
+            }
+            if (e->modifiers() & Qt::ControlModifier) {
+                _enviar(true);
+                return;
+            }
+            if (Store::instance().sendOnEnter()) {
+                _enviar(false);
+                return;
+            }
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+
+private:
+    void _doCampo() {
+        if (_sincronizando) return;
+        _sincronizando = true;
+        const QTextCursor c = textCursor();
+        _controlador->definirValor(toPlainText(), c.position());
+        if (c.hasSelection()) _controlador->definirSelecao(c.anchor(), c.position());
+        _sincronizando = false;
+    }
+    void _doControlador() {
+        if (_sincronizando) return;
+        _sincronizando = true;
+        if (toPlainText() != _controlador->texto()) setPlainText(_controlador->texto());
+        const int cursor = _controlador->cursor();
+        if (cursor >= 0 && textCursor().position() != cursor) {
+            QTextCursor c = textCursor();
+            c.setPosition(std::min(cursor, int(toPlainText().size())));
+            setTextCursor(c);
+        }
+        _sincronizando = false;
+    }
+    void _ajustarAltura() {
+        const int linhas = std::clamp(int(document()->size().height()), 1, 8);
+        const QMargins m = contentsMargins();
+        const int altura = fontMetrics().lineSpacing() * linhas + 2 * int(document()->documentMargin()) +
+                           m.top() + m.bottom() + 2 * frameWidth() + 4;
+        setFixedHeight(altura);
+    }
+
+    EntradaComMencoes* _controlador;
+    std::function<void(bool)> _enviar;
+    bool _sincronizando = false;
+};
+
+QString textoDoAnexoPronto(const ContentPart& p) {
+    const QString nome = p.nome().value_or(QString());
+    if (!nome.isEmpty()) return nome;
+    return p.path().value_or(QString()).section(u'/', -1);
+}
+
+} // namespace
+
+// ---- The page
 
 ChatPage::ChatPage(bool flutuante, QWidget* pai) : QWidget(pai), _flutuante(flutuante) {
-    setProperty("papel", QStringLiteral("pagina"));
+    setProperty("papel", u"pagina"_s);
     setAttribute(Qt::WA_StyledBackground);
+    _controlador = new EntradaComMencoes(this);
+    AppState* estado = &AppState::instance();
+    QPointer<ChatPage> eu = this;
+    _preparo = new PreparoDeAnexos(
+        [eu, estado](AnexoPtr a, std::function<void(QString)> etapa,
+                     std::function<bool()> valido) -> QCoro::Task<QList<ContentPart>> {
+            auto avisar = [eu](QString texto) {
+                if (eu) eu->_aviso(texto, true);
+            };
+            return anexos::prepararEscolhido(*estado, a->arquivo, std::move(valido), avisar, std::move(etapa),
+                                             !a->ehImagem);
+        },
+        [eu](QList<ContentPart> partes) {
+            if (!eu) return;
+            eu->_anexos += partes;
+            eu->_reconstruirAnexos();
+        },
+        this);
+    _montar();
+
+    connect(estado, &AppState::mudou, this, &ChatPage::_onState);
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ChatPage::_aoMudarTema);
+    connect(_preparo, &PreparoDeAnexos::mudou, this, &ChatPage::_preparoMudou);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        const EstadoDoApp novo = chat_page::estadoDoApp(s);
+        // The toolkit also reports the first activation at launch, which is no return
+        // to the foreground: only the flag follows it.
+        if (!_jaAtivo && novo == EstadoDoApp::resumed) {
+            _jaAtivo = true;
+            AppState::instance().emPrimeiroPlano = true;
+            return;
+        }
+        _aoMudarCicloDeVida(novo);
+    });
+    _onState();
+}
+
+ChatPage::~ChatPage() {
+    disconnect(&AppState::instance(), nullptr, this, nullptr);
+    if (_preparo) _preparo->dispose();
+}
+
+void ChatPage::_montar() {
     auto* linha = new QHBoxLayout(this);
     linha->setContentsMargins(0, 0, 0, 0);
     linha->setSpacing(0);
 
-    if (!flutuante) {
+    if (!_flutuante) {
         auto* lateral = new QFrame;
-        lateral->setProperty("papel", QStringLiteral("lateral"));
+        lateral->setProperty("papel", u"lateral"_s);
         lateral->setAttribute(Qt::WA_StyledBackground);
         lateral->setFixedWidth(260);
         auto* col = new QVBoxLayout(lateral);
         col->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
         col->setSpacing(tema::espaco::p);
-        col->addWidget(componentes::rotulo(idioma::t(u"Conversas"_qs), "tituloDeLista"));
-        col->addWidget(componentes::rotulo(idioma::t(u"Nenhuma conversa ainda."_qs), "subtituloDeLista"));
+        col->addWidget(componentes::rotulo(idioma::t(u"Conversas"_s), "tituloDeLista"));
+        col->addWidget(componentes::rotulo(idioma::t(u"Nenhuma conversa ainda."_s), "subtituloDeLista"));
         col->addStretch();
         _lateral = lateral;
         linha->addWidget(lateral);
@@ -34,15 +335,498 @@ ChatPage::ChatPage(bool flutuante, QWidget* pai) : QWidget(pai), _flutuante(flut
                 &QWidget::setVisible);
     }
 
-    QVBoxLayout* coluna = nullptr;
-    QWidget* centro = componentes::pagina(coluna, 640);
-    coluna->addStretch();
-    auto* titulo = componentes::rotulo(idioma::t(u"Como posso ajudar?"_qs), "tituloDePagina");
-    titulo->setAlignment(Qt::AlignHCenter);
-    coluna->addWidget(titulo);
-    auto* dica = componentes::rotulo(idioma::t(u"Comece uma conversa nova com Ctrl+N."_qs), "secundario");
-    dica->setAlignment(Qt::AlignHCenter);
-    coluna->addWidget(dica);
-    coluna->addStretch();
+    auto* centro = new QWidget;
+    auto* coluna = new QVBoxLayout(centro);
+    coluna->setContentsMargins(0, 0, 0, tema::espaco::g);
+    coluna->setSpacing(0);
+
+    _historico = new QScrollArea;
+    _historico->setObjectName(u"historico"_s);
+    _historico->setFrameShape(QFrame::NoFrame);
+    _historico->setWidgetResizable(true);
+    _historico->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _colunaDoHistorico = new QWidget;
+    _colunaDoHistorico->setObjectName(u"coluna-do-historico"_s);
+    auto* externo = new QHBoxLayout(_colunaDoHistorico);
+    externo->setContentsMargins(tema::espaco::gg, tema::espaco::g, tema::espaco::gg, tema::espaco::g);
+    auto* meio = new QWidget;
+    meio->setMaximumWidth(760);
+    _linhas = new QVBoxLayout(meio);
+    _linhas->setContentsMargins(0, 0, 0, 0);
+    _linhas->setSpacing(tema::espaco::p);
+    _vazio = componentes::rotulo(idioma::t(u"Como posso ajudar?"_s), "tituloDePagina");
+    _vazio->setObjectName(u"conversa-vazia"_s);
+    _vazio->setAlignment(Qt::AlignHCenter);
+    _linhas->addStretch();
+    _linhas->addWidget(_vazio);
+    externo->addWidget(meio);
+    _historico->setWidget(_colunaDoHistorico);
+    _historico->viewport()->installEventFilter(this);
+    QScrollBar* barra = _historico->verticalScrollBar();
+    connect(barra, &QScrollBar::actionTriggered, this, [this, barra](int acao) {
+        if (_rolagemDoCodigo) return;
+        const bool paraOInicio =
+            acao == QAbstractSlider::SliderSingleStepSub || acao == QAbstractSlider::SliderPageStepSub ||
+            acao == QAbstractSlider::SliderToMinimum ||
+            (acao == QAbstractSlider::SliderMove && barra->sliderPosition() < barra->value());
+        if (paraOInicio) _pararDeSeguir();
+        _fimDaRolagemTemporizador->iniciar(150);
+    });
+    connect(barra, &QScrollBar::sliderReleased, this, &ChatPage::_fimDaRolagem);
+    connect(barra, &QScrollBar::rangeChanged, this, [this, barra](int, int maximo) {
+        if (_seguindoFim && Store::instance().acompanharResposta()) {
+            _rolagemDoCodigo = true;
+            barra->setValue(maximo);
+            _rolagemDoCodigo = false;
+        }
+    });
+    _fimDaRolagemTemporizador = std::make_unique<relogio::Temporizador>();
+    connect(_fimDaRolagemTemporizador.get(), &relogio::Temporizador::disparou, this,
+            &ChatPage::_fimDaRolagem);
+    coluna->addWidget(_historico, 1);
+
+    auto* rodape = new QHBoxLayout;
+    rodape->setContentsMargins(tema::espaco::gg, 0, tema::espaco::gg, 0);
+    auto* compositor = _montarCompositor();
+    compositor->setMaximumWidth(760);
+    rodape->addWidget(compositor);
+    coluna->addLayout(rodape);
     linha->addWidget(centro, 1);
+}
+
+void ChatPage::_estilizarCompositor() {
+    const tema::Cores& cores = tema::atual().cores();
+    _compositor->setStyleSheet(
+        u"QFrame#compositor { background: %1; border: 1px solid %2; border-radius: %3px; }"_s.arg(
+            tema::css(cores.campo), tema::css(cores.cartaoBorda), QString::number(tema::raio::campo)));
+}
+
+void ChatPage::_aoMudarTema() {
+    // Rows and cards take their colours when built: every one is built again.
+    for (auto& [assinatura, vista] : _linhasPorId)
+        assinatura.clear();
+    _estilizarCompositor();
+    _reconstruirAnexos();
+    _reconstruirHistorico();
+}
+
+QWidget* ChatPage::_montarCompositor() {
+    auto* caixa = new QFrame;
+    caixa->setObjectName(u"compositor"_s);
+    caixa->setAttribute(Qt::WA_StyledBackground);
+    _compositor = caixa;
+    _estilizarCompositor();
+    auto* coluna = new QVBoxLayout(caixa);
+    coluna->setContentsMargins(tema::espaco::p, tema::espaco::p, tema::espaco::p, tema::espaco::p);
+    coluna->setSpacing(tema::espaco::xs);
+
+    coluna->addWidget(new ChipsDeMencoes(_controlador));
+
+    _faixaDeAnexos = new QWidget;
+    _faixaDeAnexos->setObjectName(u"anexos-do-compositor"_s);
+    _anexosLinha = new QHBoxLayout(_faixaDeAnexos);
+    _anexosLinha->setContentsMargins(2, 2, 2, 2);
+    _anexosLinha->setSpacing(tema::espaco::p);
+    coluna->addWidget(_faixaDeAnexos);
+
+    _espera = new QWidget;
+    _espera->setObjectName(u"envio-aguardando"_s);
+    auto* esperaLinha = new QHBoxLayout(_espera);
+    esperaLinha->setContentsMargins(6, 0, 6, 0);
+    esperaLinha->addWidget(
+        componentes::rotulo(idioma::t(u"Enviando quando os anexos ficarem prontos..."_s), "legenda"));
+    esperaLinha->addStretch();
+    auto* cancelar = componentes::botao(idioma::t(u"Cancelar envio"_s));
+    cancelar->setObjectName(u"cancelar-espera"_s);
+    connect(cancelar, &QPushButton::clicked, this, &ChatPage::_cancelarEspera);
+    esperaLinha->addWidget(cancelar);
+    coluna->addWidget(_espera);
+
+    QPointer<ChatPage> eu = this;
+    _entrada = new EntradaSimples(_controlador, [eu](bool enfileirar) {
+        if (eu) assincrono::soltar(eu->_send(enfileirar), u"[chat] envio: "_s);
+    });
+    _menu = new MenuDeAtalhos(_controlador, _entrada);
+    _menu->definirMencoesExtras([eu]() -> QList<MencaoPrompt> {
+        if (!eu) return {};
+        const AppState& e = AppState::instance();
+        return mencoes_compositor::fontesDeMencoes(e, e.conversaAtual, e.mensagens, eu->_anexos);
+    });
+    coluna->addWidget(_menu);
+
+    auto* linha = new QHBoxLayout;
+    linha->setSpacing(tema::espaco::xs);
+    auto* anexar = componentes::botaoDeIcone(u"anexar"_s, idioma::t(u"Anexar arquivos"_s));
+    anexar->setObjectName(u"anexar-arquivos"_s);
+    connect(anexar, &QToolButton::clicked, this, [eu] {
+        if (!eu) return;
+        assincrono::soltar(
+            [](QPointer<ChatPage> pagina) -> QCoro::Task<> {
+                const GuardaDaTela guarda(pagina);
+                auto escolha = anexos::escolherArquivosDoSistema(pagina);
+                const std::optional<QList<ArquivoEscolhido>> arquivos =
+                    co_await guarda.depois(std::move(escolha));
+                if (!arquivos || !pagina) co_return;
+                pagina->_receberArquivos(*arquivos);
+            }(eu),
+            u"[chat] anexos: "_s);
+    });
+    linha->addWidget(anexar, 0, Qt::AlignBottom);
+    linha->addWidget(_entrada, 1);
+    _enviar = componentes::botaoDeIcone(u"enviar"_s, QString());
+    _enviar->setObjectName(u"enviar"_s);
+    connect(_enviar, &QToolButton::clicked, this, [eu] {
+        if (eu) assincrono::soltar(eu->_send(false), u"[chat] envio: "_s);
+    });
+    linha->addWidget(_enviar, 0, Qt::AlignBottom);
+    coluna->addLayout(linha);
+    _reconstruirAnexos();
+    return caixa;
+}
+
+void ChatPage::_reconstruirAnexos() {
+    if (!_anexosLinha) return;
+    while (QLayoutItem* item = _anexosLinha->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const tema::Cores& cores = tema::atual().cores();
+    for (int i = 0; i < _anexos.size(); ++i) {
+        auto* chip = new QFrame;
+        chip->setObjectName(u"anexo-pronto-"_s + QString::number(i));
+        chip->setAttribute(Qt::WA_StyledBackground);
+        chip->setStyleSheet(u"QFrame#%1 { background: %2; border-radius: 12px; }"_s.arg(
+            chip->objectName(), tema::css(cores.containerSecundario)));
+        chip->setFixedHeight(72);
+        auto* dentro = new QHBoxLayout(chip);
+        dentro->setContentsMargins(10, 4, 4, 4);
+        auto* icone = new QLabel;
+        icone->setPixmap(
+            recursos::iconeDaInterface(_anexos[i].type() == u"image"_s ? u"imagem"_s : u"documento"_s,
+                                       cores.naContainerSecundario)
+                .pixmap(20, 20));
+        dentro->addWidget(icone);
+        auto* nome = componentes::rotulo(QString(), "legenda");
+        nome->setText(nome->fontMetrics().elidedText(textoDoAnexoPronto(_anexos[i]), Qt::ElideMiddle, 120));
+        dentro->addWidget(nome);
+        auto* remover = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Remover anexo"_s));
+        remover->setObjectName(u"remover-anexo-"_s + QString::number(i));
+        QPointer<ChatPage> eu = this;
+        connect(remover, &QToolButton::clicked, this, [eu, i] {
+            if (eu) eu->_removerAnexo(i);
+        });
+        dentro->addWidget(remover, 0, Qt::AlignTop);
+        _anexosLinha->addWidget(chip);
+    }
+    for (const AnexoPtr& a : _preparo->itens()) {
+        QPointer<ChatPage> eu = this;
+        std::weak_ptr<AnexoEmPreparo> fraco = a;
+        _anexosLinha->addWidget(new CartaoDeAnexoEmPreparo(
+            a,
+            [eu, fraco] {
+                if (auto x = fraco.lock(); eu && x) eu->_preparo->remover(x);
+            },
+            [eu, fraco] {
+                if (auto x = fraco.lock(); eu && x) eu->_preparo->tentarDeNovo(x);
+            }));
+    }
+    _anexosLinha->addStretch();
+    _faixaDeAnexos->setVisible(!_anexos.isEmpty() || !_preparo->vazio());
+    _espera->setVisible(_pendente.has_value());
+    const QString dica =
+        Store::instance().sendOnEnter() ? idioma::t(u"Enviar"_s) + u" (Enter)"_s : idioma::t(u"Enviar"_s);
+    _enviar->setToolTip(dica);
+}
+
+void ChatPage::_removerAnexo(int indice) {
+    if (indice < 0 || indice >= _anexos.size()) return;
+    _anexos.removeAt(indice);
+    _reconstruirAnexos();
+}
+
+void ChatPage::_cancelarEspera() {
+    _pendente.reset();
+    _reconstruirAnexos();
+}
+
+void ChatPage::_receberArquivos(const QList<ArquivoEscolhido>& arquivos) {
+    const qint64 geracao = Store::instance().geracaoContaLocal();
+    QPointer<ChatPage> eu = this;
+    _preparo->receber(
+        arquivos, [geracao] { return Store::instance().geracaoContaLocal() == geracao; },
+        [eu](QString texto) {
+            if (eu) eu->_aviso(texto, true);
+        },
+        false);
+}
+
+void ChatPage::_aviso(const QString& texto, bool erro) {
+    if (erro) {
+        // The error icon gives the banner its error tone.
+        DescricaoDoAviso d;
+        d.conteudo = PecaDoAviso::emLinha(
+            {PecaDoAviso::deIcone(QStringLiteral("error_outline_rounded")), PecaDoAviso::deTexto(texto)});
+        AvisoNoTopo::avisarNoTopo(this, d);
+    } else {
+        AvisoNoTopo::avisarNoTopo(this, texto);
+    }
+    Q_EMIT avisou(texto, erro);
+}
+
+void ChatPage::_toBottom(bool animar) {
+    QScrollBar* barra = _historico->verticalScrollBar();
+    if (!barra) return;
+    _rolagemDoCodigo = true;
+    if (!animar) {
+        barra->setValue(barra->maximum());
+        _rolagemDoCodigo = false;
+        return;
+    }
+    auto* animacao = new QPropertyAnimation(barra, "value", this);
+    animacao->setDuration(220);
+    animacao->setEasingCurve(QEasingCurve::OutCubic);
+    animacao->setEndValue(barra->maximum());
+    connect(animacao, &QPropertyAnimation::finished, this, [this] { _rolagemDoCodigo = false; });
+    animacao->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ChatPage::_openSettings() {
+    tela_no_layout::abrirTela(
+        u"ajustes"_s, [] { return new SettingsPage(u"conta"_s); }, Navegador::atual(), u"ajustes"_s);
+}
+
+void ChatPage::_pararDeSeguir() {
+    _seguindoFim = false;
+}
+
+void ChatPage::_fimDaRolagem() {
+    QScrollBar* barra = _historico->verticalScrollBar();
+    if (!_seguindoFim && barra->value() >= barra->maximum() - 120) _seguindoFim = true;
+}
+
+bool ChatPage::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == _historico->viewport() && evento->type() == QEvent::Wheel) {
+        const auto* roda = static_cast<QWheelEvent*>(evento);
+        // Towards the start of the list: the person is reading back.
+        if (roda->angleDelta().y() > 0 || roda->pixelDelta().y() > 0) _pararDeSeguir();
+        _fimDaRolagemTemporizador->iniciar(150);
+    }
+    return QWidget::eventFilter(objeto, evento);
+}
+
+void ChatPage::_onState() {
+    _reconstruirHistorico();
+    _atualizarProjetoDoMenu();
+    if (Store::instance().acompanharResposta() && _seguindoFim && !_saltoAgendado) {
+        _saltoAgendado = true;
+        QPointer<ChatPage> eu = this;
+        QTimer::singleShot(0, this, [eu] {
+            if (!eu) return;
+            eu->_saltoAgendado = false;
+            if (eu->_seguindoFim) {
+                eu->_colunaDoHistorico->layout()->activate();
+                eu->_toBottom(false);
+            }
+        });
+    }
+}
+
+void ChatPage::_atualizarProjetoDoMenu() {
+    const AppState& e = AppState::instance();
+    const QString nome = e.conversaAtual ? e.conversaAtual->projeto : QString();
+    _menu->definirConversaId(e.conversaAtual ? e.conversaAtual->id : QString());
+    if (nome == _projetoDoMenu) return;
+    _projetoDoMenu = nome;
+    _menu->definirProjeto(nome.trimmed().isEmpty() ? std::nullopt : Projetos::instance().porNome(nome));
+}
+
+void ChatPage::_reconstruirHistorico() {
+    const QList<chat_page::LinhaDoHistorico> linhas =
+        chat_page::linhasDoHistorico(AppState::instance(), _monotonico);
+    QSet<QString> vistas;
+    // Rows are kept while their signature holds: a streaming answer rebuilds only itself,
+    // in place, so its body keeps the stretches it already drew.
+    QList<QWidget*> ordem;
+    for (const chat_page::LinhaDoHistorico& l : linhas) {
+        vistas.insert(l.mensagem.id);
+        const QString assinatura = l.assinatura();
+        auto it = _linhasPorId.find(l.mensagem.id);
+        if (it != _linhasPorId.end() && it->second && it->first == assinatura) {
+            ordem << it->second;
+            continue;
+        }
+        MessageView* existente = it != _linhasPorId.end() ? it->second.data() : nullptr;
+        MessageView* vista = chat_page::construirLinha(l, existente);
+        ++_linhasConstruidas;
+        _linhasPorId.insert(l.mensagem.id, {assinatura, vista});
+        ordem << vista;
+    }
+    for (auto it = _linhasPorId.begin(); it != _linhasPorId.end();) {
+        if (!vistas.contains(it.key())) {
+            if (it->second) it->second->deleteLater();
+            it = _linhasPorId.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // The column: a stretch above, the rows in order, the empty state when none.
+    while (_linhas->count() > 1)
+        delete _linhas->takeAt(1);
+    for (QWidget* w : std::as_const(ordem))
+        _linhas->addWidget(w);
+    _linhas->addWidget(_vazio);
+    _vazio->setVisible(ordem.isEmpty());
+}
+
+void ChatPage::_preparoMudou() {
+    if (_pendente && !_preparo->ocupado()) {
+        const EnvioPendente pendente = *_pendente;
+        _pendente.reset();
+        if (_preparo->temErro()) {
+            _aviso(idioma::t(u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s), true);
+        } else if (Store::instance().geracaoContaLocal() == pendente.geracao &&
+                   GuardaDaTela::idAberto() == pendente.conversaId) {
+            assincrono::soltar(_send(pendente.enfileirar), u"[chat] envio: "_s);
+        }
+    }
+    _reconstruirAnexos();
+}
+
+void ChatPage::_restaurar(const QString& digitado, const QList<MencaoPrompt>& mencoes,
+                          const QList<ContentPart>& partes) {
+    _controlador->definirTexto(digitado);
+    _controlador->restaurar(mencoes);
+    QList<ContentPart> anexos;
+    for (const ContentPart& p : partes)
+        if (p.type() != u"mencao"_s) anexos << p;
+    _anexos = anexos;
+    _reconstruirAnexos();
+}
+
+QCoro::Task<> ChatPage::_send(bool enfileirar) {
+    AppState& estado = AppState::instance();
+    const QString digitado = _controlador->texto();
+    const QString expandido = AtalhosDoCompositor::expandir(digitado, ComandosSalvos::instance().itens());
+    if (expandido != digitado) assincrono::soltar(estado.contarUsoDeRecurso(), u"[comandos] uso: "_s);
+
+    const bool temAlgo = !expandido.trimmed().isEmpty() || !_anexos.isEmpty() || !_preparo->vazio() ||
+                         !_controlador->mencoes().isEmpty();
+    if (!temAlgo) co_return;
+    if (estado.provedores.isEmpty()) {
+        _openSettings();
+        co_return;
+    }
+    if (_preparo->temErro()) {
+        _aviso(idioma::t(u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s), true);
+        co_return;
+    }
+    if (_preparo->ocupado()) {
+        _pendente =
+            EnvioPendente{Store::instance().geracaoContaLocal(), GuardaDaTela::idAberto(), enfileirar};
+        _reconstruirAnexos();
+        co_return;
+    }
+    if (_preparandoMencoes) co_return;
+
+    const std::optional<Conversation> conversa = estado.conversaAtual;
+    const QList<MencaoPrompt> mencoes = _controlador->mencoes();
+    QList<ContentPart> partes = _anexos;
+    const GuardaDaTela guarda(this, true);
+
+    if (!mencoes.isEmpty()) {
+        _preparandoMencoes = true;
+        QList<ContentPart> fontes;
+        for (const Message& m : estado.mensagens)
+            for (const ContentPart& p : m.parts)
+                if (p.type() == u"doc"_s) fontes << p;
+        fontes += partes;
+        std::optional<QList<ContentPart>> preparadas;
+        std::exception_ptr falha;
+        try {
+            auto preparo = mencoes_compositor::prepararMencoes(estado, conversa, fontes, mencoes, expandido);
+            preparadas = co_await std::move(preparo);
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        if (!guarda.telaViva()) co_return;
+        _preparandoMencoes = false;
+        if (falha) {
+            _aviso(falha_de_sync::textoDaFalhaDePreparo(falha), true);
+            co_return;
+        }
+        // The person moved on meanwhile (another conversation, or kept typing): no send.
+        if (!guarda.valida() || _controlador->texto() != digitado) co_return;
+        partes += *preparadas;
+    }
+
+    _controlador->clear();
+    _anexos.clear();
+    _seguindoFim = true;
+    _reconstruirAnexos();
+
+    ResultadoEnvio resultado = ResultadoEnvio::vazio;
+    try {
+        auto envio = conversa ? estado.sendEm(conversa->id, expandido, partes, enfileirar, false)
+                              : estado.send(expandido, partes, enfileirar, false);
+        resultado = co_await std::move(envio);
+    } catch (...) {
+        const std::exception_ptr falha = std::current_exception();
+        if (!guarda.telaViva()) co_return;
+        _restaurar(digitado, mencoes, partes);
+        _aviso(falha_de_sync::textoDaFalhaDePreparo(falha), true);
+        co_return;
+    }
+    if (!guarda.telaViva()) co_return;
+
+    switch (resultado) {
+    case ResultadoEnvio::enviado:
+    case ResultadoEnvio::enfileirado:
+    case ResultadoEnvio::vazio:
+    case ResultadoEnvio::internetDesligada:
+    case ResultadoEnvio::internetIndisponivel:
+        break;
+    case ResultadoEnvio::enfileiradoEmPausa:
+        _aviso(idioma::t(u"Entrou na fila — mas a fila está em pausa. Toque em Continuar."_s));
+        break;
+    case ResultadoEnvio::filaCheia:
+        _restaurar(digitado, mencoes, partes);
+        _aviso(idioma::t(u"A fila está cheia"_s) + u" ("_s + QString::number(estado.filaMaxima()) + u"). "_s +
+                   idioma::t(u"Espere terminar ou limpe a fila."_s),
+               true);
+        break;
+    case ResultadoEnvio::indisponivel: {
+        if (const std::optional<QString> motivo =
+                FilasDePrompts::indisponibilidadeDaFila(estado, GuardaDaTela::idAberto(), enfileirar))
+            _aviso(*motivo, true);
+        _restaurar(digitado, mencoes, partes);
+        break;
+    }
+    }
+}
+
+void ChatPage::_aoMudarCicloDeVida(EstadoDoApp novo) {
+    AppState& estado = AppState::instance();
+    estado.emPrimeiroPlano = novo == EstadoDoApp::resumed;
+    switch (novo) {
+    case EstadoDoApp::resumed:
+        if (!_flutuante) Updater::instance().vigiar();
+        assincrono::soltar(estado.ligarEventos(), u"[eventos] ligar: "_s);
+        assincrono::soltar(estado.atualizarNaoLidas(), u"[avisos] não lidas: "_s);
+        estado.tentarSyncPendenteAoVoltar();
+        if (!_flutuante)
+            assincrono::soltar(Updater::instance().verificarEBaixar(), u"[atualizacao] checagem: "_s);
+        assincrono::soltar([](AppState* e) -> QCoro::Task<> { co_await e->recuperarDoServidor(); }(&estado),
+                           u"[sync] recuperar: "_s);
+        assincrono::soltar(Terminais::instance().religarCaidos(), u"[ssh] religar: "_s);
+        break;
+    case EstadoDoApp::paused:
+        if (!_flutuante && !Store::instance().autoUpdate()) Updater::instance().pararDeVigiar();
+        assincrono::soltar(estado.desligarEventos(), u"[eventos] desligar: "_s);
+        break;
+    default:
+        break;
+    }
 }

@@ -1,18 +1,194 @@
 #pragma once
 
-// The chat page, home of the main and floating windows: the conversation list beside
-// the conversation. Its floating form has no list.
+// The home chat page of the main window (and of a floating chat window, with its floating
+// flag): the conversation's history, the composer's state (its text controller with the
+// mentions, the ready attachments, the attachments in preparation, a send waiting for
+// them) and the road a prompt takes from the composer to AppState::send. It follows a
+// streaming answer to its end until the person scrolls away, and answers the app's
+// lifecycle (foreground, events stream, pending sync).
+//
+// The history is a column of message views that come from one row builder; the composer is a plain
+// text entry (Enter sends while "send_on_enter" is on, Ctrl+Enter queues, Shift+Enter
+// breaks the line) with the chips, the shortcut menu and the attachment cards.
 
+#include "core/app_state/app_state.h"
+#include "core/fila_prompts/anexos.h"
+#include "core/registros/models.h"
+#include "core/turno/contexto_mencionado.h"
+#include "ui/chat/guarda_da_tela.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
 #include <QWidget>
+#include <memory>
+#include <optional>
+
+class EntradaComMencoes;
+class MenuDeAtalhos;
+class MessageView;
+class PreparoDeAnexos;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPlainTextEdit;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+namespace relogio {
+class Temporizador;
+}
+
+// The app's lifecycle as the page reads it. On this desktop the application is "resumed"
+// while one of its windows is active, "inactive" otherwise and "hidden" when it has no
+// visible window (in the tray); "paused" only where the system suspends it. A window in
+// the tray is never paused, so the account's events keep flowing.
+enum class EstadoDoApp { resumed, inactive, hidden, paused, detached };
+
+// The message ids once seen in a final visual state: such a row never looks like it is
+// streaming again. One per page (or panel); the set only grows.
+class EstadoVisualMonotonicoDaConversa {
+public:
+    // Whether the row must be drawn as streaming; `ehAViva` tells whether the message is
+    // the one the live session streams.
+    bool estaTransmitindo(const Message& mensagem, bool ehAViva);
+    bool viuFinal(const QString& id) const { return _finais.contains(id); }
+
+private:
+    QSet<QString> _finais;
+};
+
+namespace chat_page {
+
+EstadoDoApp estadoDoApp(Qt::ApplicationState estado);
+
+// `atual` continues the visual answer of `anterior`: both assistant messages, neither
+// "failed", "blocked" nor "cancelled", the same model when both name one, the same local
+// day.
+bool continuaRespostaVisual(const Message* anterior, const Message& atual);
+// The non-empty texts of the answer group that ends at `indice`, joined by a blank line.
+QString textoDaRespostaVisual(const QList<Message>& mostradas, int indice);
+// The copy of a message to show when a stored and a live copy exist.
+Message mensagemMaisAvancadaVisual(const Message& guardada, const Message& viva);
+
+// One row of the history.
+struct LinhaDoHistorico {
+    Message mensagem;
+    bool transmitindo = false;
+    bool continuacao = false; // continues the previous assistant message
+    bool fimDoGrupo = true;   // last message of its answer group
+    QString textoDoGrupo;     // the group's text, on its last message
+    // Changes whenever what the row shows changes; finished rows keep theirs.
+    QString assinatura() const;
+};
+
+// The rows of the open conversation: its stored messages with the live answer put in,
+// queued prompts left out (outside chats shared with a team), only prompts and answers.
+QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
+                                          EstadoVisualMonotonicoDaConversa& monotonico);
+
+// The one builder of a history row: the message view with the row's place in its answer
+// group and the context the page reads for it. Given `vista`, that row is built again.
+MessageView* construirLinha(const LinhaDoHistorico& linha, MessageView* vista = nullptr);
+
+} // namespace chat_page
 
 class ChatPage : public QWidget {
     Q_OBJECT
 public:
     explicit ChatPage(bool flutuante = false, QWidget* pai = nullptr);
+    ~ChatPage() override;
     bool flutuante() const { return _flutuante; }
     QWidget* lateral() const { return _lateral; }
 
+    // ---- State kept between rebuilds (read by the composer and by tests)
+
+    EntradaComMencoes* controlador() const { return _controlador; }
+    PreparoDeAnexos* preparo() const { return _preparo; }
+    const QList<ContentPart>& anexos() const { return _anexos; }
+    // A send waiting for the attachments in preparation.
+    struct EnvioPendente {
+        qint64 geracao = 0;
+        std::optional<QString> conversaId;
+        bool enfileirar = false;
+    };
+    const std::optional<EnvioPendente>& pendente() const { return _pendente; }
+    bool preparandoMencoes() const { return _preparandoMencoes; }
+    bool seguindoFim() const { return _seguindoFim; }
+    EstadoVisualMonotonicoDaConversa& monotonico() { return _monotonico; }
+    QScrollArea* historico() const { return _historico; }
+    QPlainTextEdit* entrada() const { return _entrada; }
+    MenuDeAtalhos* menuDeAtalhos() const { return _menu; }
+    // How many rows the row builder made since the page was created.
+    int linhasConstruidas() const { return _linhasConstruidas; }
+
+    // ---- Actions
+
+    // The send road; `enfileirar` puts the prompt in the queue even when the conversation
+    // is free.
+    QCoro::Task<> _send(bool enfileirar);
+    void _aviso(const QString& texto, bool erro = false);
+    void _toBottom(bool animar = true);
+    void _openSettings();
+    void _aoMudarCicloDeVida(EstadoDoApp estado);
+    void _removerAnexo(int indice);
+    void _cancelarEspera();
+    // Hands picked, pasted or dropped files to the preparation (same account check).
+    void _receberArquivos(const QList<ArquivoEscolhido>& arquivos);
+
+Q_SIGNALS:
+    // A notice was shown (its text and whether it took the error colour).
+    void avisou(const QString& texto, bool erro);
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
 private:
+    void _montar();
+    QWidget* _montarCompositor();
+    void _estilizarCompositor();
+    void _aoMudarTema();
+    void _onState();
+    void _preparoMudou();
+    void _reconstruirHistorico();
+    void _reconstruirAnexos();
+    void _restaurar(const QString& digitado, const QList<MencaoPrompt>& mencoes,
+                    const QList<ContentPart>& partes);
+    void _fimDaRolagem();
+    void _pararDeSeguir();
+    void _atualizarProjetoDoMenu();
+
     bool _flutuante;
     QWidget* _lateral = nullptr;
+
+    EntradaComMencoes* _controlador = nullptr;
+    bool _preparandoMencoes = false;
+    QList<ContentPart> _anexos;
+    PreparoDeAnexos* _preparo = nullptr;
+    std::optional<EnvioPendente> _pendente;
+    bool _seguindoFim = true;
+    bool _saltoAgendado = false;
+    EstadoVisualMonotonicoDaConversa _monotonico;
+    bool _rolagemDoCodigo = false;
+    bool _jaAtivo = false;
+
+    QScrollArea* _historico = nullptr;
+    QWidget* _colunaDoHistorico = nullptr;
+    QVBoxLayout* _linhas = nullptr;
+    QLabel* _vazio = nullptr;
+    QHash<QString, std::pair<QString, QPointer<MessageView>>> _linhasPorId;
+    int _linhasConstruidas = 0;
+    std::unique_ptr<relogio::Temporizador> _fimDaRolagemTemporizador;
+
+    QFrame* _compositor = nullptr;
+    QPlainTextEdit* _entrada = nullptr;
+    MenuDeAtalhos* _menu = nullptr;
+    QWidget* _faixaDeAnexos = nullptr;
+    QHBoxLayout* _anexosLinha = nullptr;
+    QWidget* _espera = nullptr;
+    QToolButton* _enviar = nullptr;
+    QString _projetoDoMenu;
 };

@@ -20,6 +20,7 @@ constexpr Entrada tabelaFerramentas[] = {
     {u"Usou ", u"Used ", u"Usó ", u"使用: "},
     {u"Ferramenta da ZU", u"ZU tool", u"Herramienta de ZU", u"ZU のツール"},
     {u"Leu ", u"Read ", u"Leyó ", u"読み込み: "},
+    {u"Endereço recusado", u"Address refused", u"Dirección rechazada", u"アドレスを拒否しました"},
     {u"Listou ", u"Listed ", u"Listó ", u"一覧: "},
     {u"Consultou as tarefas", u"Checked the tasks", u"Consultó las tareas", u"タスクを確認しました"},
     // Labels of a call in progress.

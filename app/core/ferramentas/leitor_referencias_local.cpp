@@ -1,0 +1,115 @@
+#include "core/ferramentas/leitor_referencias_local.h"
+
+#include "core/base/json.h"
+#include "core/projetos/atalhos_compositor.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringDecoder>
+#include <QtConcurrent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void falhar(const char* codigo) {
+    throw json::ErroDeFormato(codigo);
+}
+
+bool binario(const QString& caminho) {
+    static const QStringList extensoes = {u".png"_s, u".jpg"_s,  u".jpeg"_s, u".webp"_s, u".gif"_s,
+                                          u".bmp"_s, u".pdf"_s,  u".docx"_s, u".xlsx"_s, u".pptx"_s,
+                                          u".zip"_s, u".gz"_s,   u".7z"_s,   u".exe"_s,  u".dll"_s,
+                                          u".so"_s,  u".dylib"_s};
+    const QString c = caminho.toLower();
+    for (const QString& e : extensoes)
+        if (c.endsWith(e)) return true;
+    return false;
+}
+
+bool dentro(const QString& raiz, const QString& caminho) {
+    return caminho == raiz || caminho.startsWith(raiz.endsWith(u'/') ? raiz : raiz + u'/');
+}
+
+} // namespace
+
+QCoro::Task<LeitorLocalDeReferencias> LeitorLocalDeReferencias::abrir(QString raiz) {
+    const QString r = raiz.trimmed();
+    if (r.isEmpty() || QDir::isRelativePath(r)) falhar("reference_outside_project");
+    LeitorLocalDeReferencias leitor;
+    leitor._raiz = QDir::cleanPath(r);
+    auto resolver = [r = leitor._raiz] { return QFileInfo(r).canonicalFilePath(); };
+    leitor._raizCanonica = co_await QtConcurrent::run(resolver);
+    if (leitor._raizCanonica.isEmpty()) falhar("reference_outside_project");
+    co_return leitor;
+}
+
+QString LeitorLocalDeReferencias::canonico(const QString& caminho) const {
+    if (!BuscaDeMencoes::caminhoPublicavel(caminho) && caminho != u"."_s) falhar("reference_blocked");
+    const QString absoluto = QDir::cleanPath(QDir(_raizCanonica).filePath(caminho));
+    const QString resolvido = QFileInfo(absoluto).canonicalFilePath();
+    if (resolvido.isEmpty()) falhar("reference_outside_project");
+    if (!dentro(_raizCanonica, resolvido)) falhar("reference_outside_project");
+    // Once links are resolved the real path must still be one that may be shown.
+    const QString relativo = QDir(_raizCanonica).relativeFilePath(resolvido);
+    if (relativo != u"."_s && !BuscaDeMencoes::caminhoPublicavel(relativo))
+        falhar("reference_outside_project");
+    return resolvido;
+}
+
+QCoro::Task<QString> LeitorLocalDeReferencias::ler(QString caminho, qint64 maxBytes) const {
+    if (binario(caminho)) falhar("reference_binary");
+    const QString real = canonico(caminho);
+    if (binario(real)) falhar("reference_binary");
+    auto lerArquivo = [real, maxBytes]() -> std::pair<QByteArray, const char*> {
+        const QFileInfo info(real);
+        if (!info.isFile() || info.size() > maxBytes) return {{}, "reference_too_large"};
+        QFile f(real);
+        if (!f.open(QIODevice::ReadOnly)) return {{}, "reference_changed"};
+        QByteArray bytes = f.read(maxBytes + 1);
+        if (bytes.size() > maxBytes) return {{}, "reference_too_large"};
+        return {bytes, nullptr};
+    };
+    const auto [bytes, erro] = co_await QtConcurrent::run(lerArquivo);
+    if (erro) falhar(erro);
+    if (bytes.contains('\0')) falhar("reference_changed");
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString texto = utf8(bytes);
+    if (utf8.hasError() || texto.contains(QChar(0xFFFD))) falhar("reference_binary");
+    co_return texto;
+}
+
+QCoro::Task<QList<ReferenciaLocal>> LeitorLocalDeReferencias::listar(QString pasta, bool recursivo) const {
+    const QString inicio = canonico(pasta.trimmed().isEmpty() ? u"."_s : pasta.trimmed());
+    if (!QFileInfo(inicio).isDir()) falhar("reference_outside_project");
+    auto varrer = [inicio, recursivo, raiz = _raizCanonica] {
+        QList<ReferenciaLocal> saida;
+        QStringList esperando{inicio};
+        int visitadas = 0, examinadas = 0;
+        const QDir base(raiz);
+        while (!esperando.isEmpty() && visitadas < kPastasVisitadas && saida.size() < kEntradas &&
+               examinadas < kExaminadas) {
+            const QString atual = esperando.takeFirst();
+            ++visitadas;
+            const QFileInfoList entradas = QDir(atual).entryInfoList(
+                QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::DirsFirst);
+            for (const QFileInfo& e : entradas) {
+                if (++examinadas > kExaminadas || saida.size() >= kEntradas) break;
+                // A link is listed only when it stays inside the root.
+                const QString real = e.isSymLink() ? e.canonicalFilePath() : e.absoluteFilePath();
+                if (real.isEmpty() || !dentro(raiz, real)) continue;
+                const QString relativo = base.relativeFilePath(e.absoluteFilePath());
+                if (!BuscaDeMencoes::caminhoPublicavel(relativo)) continue;
+                const bool ehPasta = e.isDir();
+                saida << ReferenciaLocal{relativo, ehPasta, ehPasta ? 0 : e.size()};
+                if (ehPasta && recursivo && !e.isSymLink() && esperando.size() < kPastasEsperando)
+                    esperando << e.absoluteFilePath();
+            }
+        }
+        return saida;
+    };
+    co_return co_await QtConcurrent::run(varrer);
+}

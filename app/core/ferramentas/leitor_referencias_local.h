@@ -1,0 +1,44 @@
+#pragma once
+
+// A read-only reader confined to one local folder: what a mention or a plan read may see
+// of a project. Paths are relative to the root, must be publishable, may not leave the
+// root once links are resolved, and binary or oversized files are refused. Failures are
+// json::ErroDeFormato with a code: "reference_blocked", "reference_outside_project",
+// "reference_binary", "reference_too_large", "reference_changed".
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+struct ReferenciaLocal {
+    QString caminho; // relative to the root
+    bool pasta = false;
+    qint64 tamanho = 0;
+};
+
+class LeitorLocalDeReferencias {
+public:
+    static constexpr qint64 kMaximoDeBytes = 409'600;
+    // Listing bounds: folders visited, entries returned, directory entries examined,
+    // folders waiting.
+    static constexpr int kPastasVisitadas = 24, kEntradas = 200, kExaminadas = 1'200, kPastasEsperando = 100;
+
+    // Throws "reference_outside_project" for an empty or relative root.
+    static QCoro::Task<LeitorLocalDeReferencias> abrir(QString raiz);
+
+    const QString& raiz() const { return _raiz; }
+    const QString& raizCanonica() const { return _raizCanonica; }
+
+    // The file's UTF-8 text, of at most `maxBytes` (kMaximoDeBytes with the first form).
+    QCoro::Task<QString> ler(QString caminho) const { return ler(std::move(caminho), kMaximoDeBytes); }
+    QCoro::Task<QString> ler(QString caminho, qint64 maxBytes) const;
+    // The entries under a folder ("." for the root), breadth first, within the bounds.
+    QCoro::Task<QList<ReferenciaLocal>> listar(QString pasta, bool recursivo) const;
+
+    // The resolved absolute path of `caminho` inside the root; throws when it leaves it.
+    QString canonico(const QString& caminho) const;
+
+private:
+    QString _raiz;
+    QString _raizCanonica;
+};

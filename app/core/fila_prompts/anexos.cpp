@@ -1,0 +1,176 @@
+#include "core/fila_prompts/anexos.h"
+
+#include "core/app_state/app_state.h"
+#include "core/documentos/documentos.h"
+#include "core/projetos/casa_lumora.h"
+#include "core/registros/ids.h"
+#include "core/texto/idioma.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Longest side of a compacted image and its JPEG quality.
+constexpr int kLadoMaximo = 2048;
+constexpr int kQualidade = 82;
+
+QString recusaDeTamanho(const QString& nome) {
+    return nome + u": "_s + idioma::t(u"passa do teto de"_s) + u' ' + u"20 MB"_s + u'.';
+}
+
+QString recusaDeTipo(const QString& nome) {
+    return nome + u": "_s + idioma::t(u"tipo de arquivo não suportado"_s) + u'.';
+}
+
+qint64 tamanhoDe(const ArquivoEscolhido& a) {
+    return a.temCaminho() ? QFileInfo(a.caminho).size() : a.bytes.size();
+}
+
+void apagar(const QString& caminho) {
+    if (!caminho.isEmpty() && casa_lumora::dentroDaBiblioteca(caminho)) QFile::remove(caminho);
+}
+
+} // namespace
+
+QString ArquivoEscolhido::nome() const {
+    if (!temCaminho()) return u"clipboard.png"_s;
+    return caminho.section(u'/', -1);
+}
+
+namespace anexos {
+
+bool ehImagemAnexavel(const QString& nome) {
+    const qsizetype ponto = nome.lastIndexOf(u'.');
+    if (ponto < 0) return false;
+    static const QStringList imagens = {u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s, u"gif"_s};
+    return imagens.contains(nome.mid(ponto + 1).toLower());
+}
+
+QCoro::Task<ContentPart> prepararImagemEscolhida(ArquivoEscolhido arquivo) {
+    const QString nome = arquivo.nome();
+    if (tamanhoDe(arquivo) > kTeto) throw AnexoRecusado(recusaDeTamanho(nome));
+    const QString pasta = casa_lumora::pastaLocalDaBiblioteca(u"imagens"_s);
+    const QString destino = QDir(pasta).filePath(app_state::newId() + u".jpg"_s);
+    auto compactar = [arquivo, destino]() -> bool {
+        QByteArray bytes = arquivo.bytes;
+        if (arquivo.temCaminho()) {
+            QFile f(arquivo.caminho);
+            if (!f.open(QIODevice::ReadOnly)) return false;
+            bytes = f.readAll();
+        }
+        QImage imagem = QImage::fromData(bytes);
+        if (imagem.isNull()) return false;
+        if (std::max(imagem.width(), imagem.height()) > kLadoMaximo)
+            imagem = imagem.scaled(kLadoMaximo, kLadoMaximo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // JPEG has no transparency: transparent areas become white, not black.
+        QImage fundo(imagem.size(), QImage::Format_RGB32);
+        fundo.fill(Qt::white);
+        QPainter pintor(&fundo);
+        pintor.drawImage(0, 0, imagem);
+        pintor.end();
+        QSaveFile saida(destino);
+        return saida.open(QIODevice::WriteOnly) && fundo.save(&saida, "JPEG", kQualidade) && saida.commit();
+    };
+    if (!co_await QtConcurrent::run(compactar))
+        throw std::runtime_error(json::utf8(nome + u": imagem ilegível"_s));
+    models::OpcoesDaImagem opcoes;
+    opcoes.nome = nome;
+    co_return ContentPart::image(u"image/jpeg"_s, destino, opcoes);
+}
+
+QCoro::Task<std::optional<ContentPart>> _prepararDocumento(AppState&, ArquivoEscolhido arquivo,
+                                                           std::function<bool()> aindaValido,
+                                                           std::function<void(QString)> avisar,
+                                                           std::function<void(QString)>) {
+    const QString nome = arquivo.nome();
+    const qint64 tamanho = tamanhoDe(arquivo);
+    if (tamanho > kTeto) throw AnexoRecusado(recusaDeTamanho(nome));
+    if (!Documentos::permitidoNaBiblioteca(nome)) throw AnexoRecusado(recusaDeTipo(nome));
+    if (aindaValido && !aindaValido()) co_return std::nullopt;
+
+    const QString extensao = Documentos::extensaoDe(nome);
+    const QString destino = QDir(casa_lumora::pastaLocalDaBiblioteca(u"documentos"_s))
+                                .filePath(app_state::newId() + u'.' + extensao);
+    auto copiarELer = [arquivo, destino]() -> std::optional<Documentos::Leitura> {
+        QSaveFile saida(destino);
+        if (!saida.open(QIODevice::WriteOnly)) return std::nullopt;
+        if (arquivo.temCaminho()) {
+            QFile f(arquivo.caminho);
+            if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+            while (!f.atEnd())
+                if (saida.write(f.read(1 << 20)) < 0) return std::nullopt;
+        } else if (saida.write(arquivo.bytes) != arquivo.bytes.size()) {
+            return std::nullopt;
+        }
+        if (!saida.commit()) return std::nullopt;
+        return Documentos::ler(destino);
+    };
+    const std::optional<Documentos::Leitura> leitura = co_await QtConcurrent::run(copiarELer);
+    if (!leitura) {
+        apagar(destino);
+        throw std::runtime_error(json::utf8(idioma::t(u"não consegui abrir o arquivo"_s)));
+    }
+    if (aindaValido && !aindaValido()) {
+        apagar(destino);
+        co_return std::nullopt;
+    }
+    const bool lido = leitura->ok();
+    if (lido) {
+        QSaveFile txt(destino + u".txt"_s);
+        if (txt.open(QIODevice::WriteOnly)) {
+            txt.write(leitura->texto.toUtf8());
+            txt.commit();
+        }
+    } else if (avisar) {
+        avisar(nome + u": "_s + idioma::t(leitura->motivo.value_or(u"não consegui abrir o arquivo"_s)));
+    }
+    ContentPart::Campos c;
+    c.type = u"doc"_s;
+    c.path = destino;
+    c.mime = Documentos::mimeDe(nome);
+    c.nome = nome;
+    c.tamanho = tamanho;
+    c.lido = lido;
+    if (!lido) c.motivo = leitura->motivo.value_or(u"não consegui abrir o arquivo"_s);
+    co_return ContentPart(c);
+}
+
+QCoro::Task<QList<ContentPart>> prepararEscolhido(AppState& estado, ArquivoEscolhido arquivo,
+                                                  std::function<bool()> aindaValido,
+                                                  std::function<void(QString)> avisar,
+                                                  std::function<void(QString)> etapa, bool soDocumento) {
+    if (!soDocumento && ehImagemAnexavel(arquivo.nome())) {
+        ContentPart imagem = co_await prepararImagemEscolhida(std::move(arquivo));
+        co_return QList<ContentPart>{imagem};
+    }
+    std::optional<ContentPart> doc = co_await _prepararDocumento(
+        estado, std::move(arquivo), std::move(aindaValido), std::move(avisar), std::move(etapa));
+    if (!doc) co_return QList<ContentPart>{};
+    co_return QList<ContentPart>{*doc};
+}
+
+QString erroDoSeletor(const QString& falha) {
+    return idioma::t(u"Não consegui abrir o seletor de arquivos"_s) + u": "_s + falha;
+}
+
+void descartarArquivos(const QList<ContentPart>& partes) {
+    for (const ContentPart& p : partes) {
+        const QString caminho = p.path().value_or(QString());
+        if (caminho.isEmpty()) continue;
+        if (p.type() == u"doc"_s) apagar(p.caminhoDoTexto());
+        apagar(caminho);
+    }
+}
+
+} // namespace anexos

@@ -1,0 +1,138 @@
+#pragma once
+
+// The composer's shortcuts: saved commands ("/name" expanded into a template) kept as
+// Markdown files in the user's "comandos" folder and in a project's ".lumora/comandos",
+// and the suggestions a composer offers after "/" or "@" (commands, the project's files,
+// folders and symbols, and the extra mentions the chat screen hands in), ranked by a
+// fuzzy score of the typed token.
+
+#include "core/projetos/projeto.h"
+#include "core/turno/contexto_mencionado.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// One saved command.
+struct ComandoSalvo {
+    QString nome;
+    QString modelo; // the template
+    QString descricao;
+    // Read from a project's folder (not the user's).
+    bool doProjeto = false;
+
+    bool operator==(const ComandoSalvo&) const = default;
+
+    // The trimmed name matches "^[a-z0-9][a-z0-9_-]{0,31}$".
+    static bool nomeAceitavel(const QString& nome);
+    // The command a file holds: the name from the file name (without its extension,
+    // trimmed, lower-cased), the description from a first line starting with ">", the
+    // template from the rest (or the whole trimmed content). None for an unacceptable
+    // name or an empty content. Read errors throw std::runtime_error.
+    static std::optional<ComandoSalvo> deArquivo(const QString& caminho, bool doProjeto);
+    // The same from a file name and its content.
+    static std::optional<ComandoSalvo> deConteudo(const QString& nomeDoArquivo, const QString& conteudo,
+                                                  bool doProjeto);
+    // The template with every "{{argumento}}" replaced by the trimmed rest; without the
+    // placeholder, the template, "\n\n" and the rest when the rest is not blank.
+    QString aplicar(const QString& resto) const;
+    // What salvar writes: "> description\n" (when there is one), the template and "\n".
+    QString textoEscrito() const;
+};
+
+// The process-wide saved commands, sorted by name; empty until the first load.
+class ComandosSalvos : public QObject {
+    Q_OBJECT
+public:
+    static ComandosSalvos& instance();
+    // Test-only: an empty list and a new load generation.
+    static void reiniciarParaTeste();
+
+    QList<ComandoSalvo> itens() const { return _itens; }
+
+    // Reads the user's folder, then the project's ".lumora/comandos" (local projects of
+    // this disk only), and replaces the list unless a later load started meanwhile.
+    // A project command never takes the name of one of the user's commands.
+    QCoro::Task<QList<ComandoSalvo>> carregar(std::optional<Projeto> projeto);
+    // Writes the user's "<name>.md". Format errors (json::ErroDeFormato) carry the
+    // message to show: a bad name or an empty text.
+    QCoro::Task<ComandoSalvo> salvar(QString descricao, QString nome, QString texto);
+    // Deletes the user's "<name>.md" (same name rule as salvar) and drops the name.
+    QCoro::Task<> remover(QString nome);
+
+    // "comandos" under Application Support, created when missing.
+    static QString _pastaDaConta();
+
+Q_SIGNALS:
+    void mudou();
+
+private:
+    ComandosSalvos() = default;
+    void _definir(QList<ComandoSalvo> itens);
+
+    QList<ComandoSalvo> _itens;
+    quint64 _geracao = 0;
+};
+
+namespace BuscaDeMencoes {
+// A relative project path that may be shown and read: no absolute or drive-letter path,
+// no empty or ".." segment, no private segment (".git", ".env…", keys, secrets,
+// credentials, databases, "node_modules", "build"…).
+bool caminhoPublicavel(const QString& caminho);
+// An http or https URL with a host, without user information, query or fragment, whose
+// host does not name this computer or the internal network.
+bool urlPublicavel(const QString& texto);
+} // namespace BuscaDeMencoes
+
+enum class TipoSugestao { comando, arquivo, simbolo, mencao };
+
+struct SugestaoDoCompositor {
+    std::optional<MencaoPrompt> mencao; // for the mention kinds
+    TipoSugestao tipo = TipoSugestao::comando;
+    QString titulo;
+    QString insercao;
+    QString detalhe;
+};
+
+struct MenuDoCompositor {
+    QList<SugestaoDoCompositor> sugestoes;
+    int inicio = 0; // where the replaced token starts
+    int cursor = 0;
+    bool vazio() const { return sugestoes.isEmpty(); }
+};
+
+// A project's files as the mentions see them.
+struct ArquivoDoMapa {
+    QString caminho; // relative
+    QStringList simbolos;
+};
+struct MapaDoProjeto {
+    QString raiz;
+    QList<ArquivoDoMapa> arquivos;
+};
+
+namespace AtalhosDoCompositor {
+
+inline constexpr int kMaximoDeSugestoes = 8;
+
+// Commands after a leading "/" (the whole text before the caret), mentions after an
+// "@" token that follows the start or a blank; otherwise the empty menu.
+MenuDoCompositor sugerir(const QList<ComandoSalvo>& comandos, int cursor, const QList<MencaoPrompt>& extras,
+                         const MapaDoProjeto* mapa, const QString& texto);
+
+struct TextoAplicado {
+    QString texto;
+    int cursor = 0;
+};
+// The text before the token, the suggestion's insertion and the text after the caret.
+TextoAplicado aplicar(const QString& texto, const MenuDoCompositor& menu,
+                      const SugestaoDoCompositor& sugestao);
+
+// "/name rest" (leading blanks ignored) becomes that command's template applied to the
+// rest; any other text comes back unchanged.
+QString expandir(const QString& texto, const QList<ComandoSalvo>& comandos);
+
+} // namespace AtalhosDoCompositor

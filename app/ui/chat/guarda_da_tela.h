@@ -1,0 +1,58 @@
+#pragma once
+
+// Work of a screen that outlives an await: a snapshot of what it started with (the
+// screen itself, the local-account generation and, when asked, the open conversation)
+// and the checks every step after an await runs before touching the screen. Awaiting
+// through `depois` gives none when the screen is gone or the account or conversation
+// moved meanwhile; failures of the task still reach the caller. See core/base/gcc12.h
+// for why the task is a named value before it is awaited.
+
+#include "core/app_state/app_state.h"
+#include "data/store.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+class GuardaDaTela {
+public:
+    explicit GuardaDaTela(QObject* tela, bool comConversa = false)
+        : _tela(tela), _geracao(Store::instance().geracaoContaLocal()), _comConversa(comConversa),
+          _conversa(idAberto()) {}
+
+    static std::optional<QString> idAberto() {
+        const auto& aberta = AppState::instance().conversaAtual;
+        return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
+    }
+
+    // The screen still exists.
+    bool telaViva() const { return !_tela.isNull(); }
+    // The screen exists, the local account did not change and, when asked, the same
+    // conversation is open.
+    bool valida() const {
+        return telaViva() && Store::instance().geracaoContaLocal() == _geracao &&
+               (!_comConversa || idAberto() == _conversa);
+    }
+    qint64 geracao() const { return _geracao; }
+    const std::optional<QString>& conversa() const { return _conversa; }
+
+    template <typename T> QCoro::Task<std::optional<T>> depois(QCoro::Task<T> tarefa) const {
+        const GuardaDaTela guarda = *this;
+        T valor = co_await std::move(tarefa);
+        if (!guarda.valida()) co_return std::nullopt;
+        co_return std::optional<T>(std::move(valor));
+    }
+    QCoro::Task<bool> depois(QCoro::Task<> tarefa) const {
+        const GuardaDaTela guarda = *this;
+        co_await std::move(tarefa);
+        co_return guarda.valida();
+    }
+
+private:
+    QPointer<QObject> _tela;
+    qint64 _geracao = 0;
+    bool _comConversa = false;
+    std::optional<QString> _conversa;
+};

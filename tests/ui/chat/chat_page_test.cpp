@@ -1,0 +1,612 @@
+#include "ui/chat/chat_page.h"
+
+#include "apoio/captura.h"
+#include "apoio/servidor_simulado.h"
+#include "core/app_state/estado_apoio.h"
+#include "core/atualizacoes/updater.h"
+#include "core/projetos/atalhos_compositor.h"
+#include "llm/registry.h"
+#include "plataforma/movimento_reduzido.h"
+#include "ui/ajustes/settings_page.h"
+#include "ui/base/tema.h"
+#include "ui/chat/atalhos_compositor_view.h"
+#include "ui/chat/mencoes_compositor.h"
+#include "ui/chat/preparo_de_anexos.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/message_view.h"
+#include "ui/mensagem/texto_rico.h"
+#include "ui/navegacao/navegador.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Message resposta(const QString& conversa, const QString& texto, qint64 em,
+                 const QString& modelo = u"modelo-a"_s, const char* status = models::statusConcluida) {
+    Message m(app_state::newId(), conversa, u"assistant"_s, {ContentPart::text(texto)}, em, em);
+    m.status = QString::fromLatin1(status);
+    m.model = modelo;
+    return m;
+}
+
+// One chunk of a chat-completions stream.
+QByteArray pedacoDeTexto(const char* t) {
+    Json c = Json::parse(R"({"choices":[{"index":0,"delta":{}}]})");
+    c["choices"][0]["delta"]["content"] = t;
+    return json::bytes(c);
+}
+const QByteArray kFimDaResposta = R"({"choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})";
+
+// The chat page of the main window on a real central state, store and database, with
+// the model stood in by the scripted transport and the update server by a loopback
+// stand-in that has no manifest.
+class PaginaDoChat : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        // Streamed stretches show at once; their reveal has its own tests.
+        MovimentoReduzido::reiniciarParaTeste();
+        MovimentoReduzido::instance().definir(true);
+        BlocosCongelados::reiniciarParaTeste();
+        ComandosSalvos::reiniciarParaTeste();
+        atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
+        Updater::instance().reiniciarParaTeste();
+        Updater::instance().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
+        navegador = std::make_unique<Navegador>();
+        pagina = new ChatPage(false);
+        navegador->definirInicio(pagina);
+        navegador->resize(1100, 720);
+        navegador->show();
+        avisos = std::make_unique<QSignalSpy>(pagina.data(), &ChatPage::avisou);
+        girar();
+    }
+    void TearDown() override {
+        avisos.reset();
+        navegador.reset();
+        AvisoNoTopo::esconderAvisos();
+        girar();
+        Updater::instance().pararDeVigiar();
+        ComandosSalvos::reiniciarParaTeste();
+        TurnoDoDono::TearDown();
+        MovimentoReduzido::reiniciarParaTeste();
+        BlocosCongelados::reiniciarParaTeste();
+    }
+
+    Conversation abrir(const QString& id) {
+        Conversation c = nova(id);
+        aguardar(Db::instance().upsertConversation(c));
+        estado().conversaAtual = c;
+        estado().mensagens = mensagensDe(id);
+        estado().notificar();
+        return c;
+    }
+    void digitar(const QString& texto) {
+        pagina->entrada()->setFocus();
+        pagina->entrada()->setPlainText(texto);
+        pagina->entrada()->moveCursor(QTextCursor::End);
+    }
+    void teclar(Qt::Key tecla, Qt::KeyboardModifiers mod = Qt::NoModifier) {
+        QTest::keyClick(pagina->entrada(), tecla, mod);
+    }
+    QString composto() const { return pagina->entrada()->toPlainText(); }
+    QList<Message> doUsuario(const QString& id) {
+        QList<Message> saida;
+        for (const Message& m : mensagensDe(id))
+            if (m.role == u"user"_s) saida << m;
+        return saida;
+    }
+    QString ultimoAviso() const { return avisos->isEmpty() ? QString() : avisos->last().at(0).toString(); }
+    bool ultimoErro() const { return !avisos->isEmpty() && avisos->last().at(1).toBool(); }
+    MessageView* linha(const QString& id) const { return pagina->findChild<MessageView*>(u"linha-"_s + id); }
+    // What a row shows: the texts of its visible labels and rich texts, in order.
+    QString textoDaLinha(const QString& id) const {
+        MessageView* v = linha(id);
+        if (!v) return {};
+        QStringList t;
+        for (QWidget* w : v->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(v)) continue;
+            if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty()) t << l->text();
+            if (auto* r = qobject_cast<TextoRico*>(w)) t << r->textoSimples();
+        }
+        return t.join(u'\n');
+    }
+    static void pausar(const QString& id) {
+        estado().filasParadas.insert(id, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
+    }
+    // A real file for the attachment preparation.
+    QString arquivo(const QString& nome, const QByteArray& conteudo, qint64 tamanho = -1) {
+        const QString caminho = QDir(pasta.path()).filePath(nome);
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(conteudo);
+        if (tamanho >= 0) f.resize(tamanho);
+        return caminho;
+    }
+
+    apoio::ServidorSimulado atualizacoes;
+    std::unique_ptr<Navegador> navegador;
+    QPointer<ChatPage> pagina;
+    std::unique_ptr<QSignalSpy> avisos;
+};
+
+} // namespace
+
+TEST(RespostaVisual, AnswerGroupsTheirTextAndTheMostAdvancedCopy) {
+    const qint64 dia = QDateTime(QDate(2026, 3, 10), QTime(12, 0)).toMSecsSinceEpoch();
+    const qint64 outroDia = QDateTime(QDate(2026, 3, 11), QTime(12, 0)).toMSecsSinceEpoch();
+    struct Caso {
+        const char* nome;
+        Message anterior;
+        Message atual;
+        bool continua;
+    };
+    Message pergunta = resposta(u"c"_s, u"p"_s, dia);
+    pergunta.role = u"user"_s;
+    const QList<Caso> casos = {
+        {"same model, same day", resposta(u"c"_s, u"a"_s, dia), resposta(u"c"_s, u"b"_s, dia + 1), true},
+        {"models differ", resposta(u"c"_s, u"a"_s, dia), resposta(u"c"_s, u"b"_s, dia, u"outro"_s), false},
+        {"one model empty", resposta(u"c"_s, u"a"_s, dia, QString()), resposta(u"c"_s, u"b"_s, dia), true},
+        {"another day", resposta(u"c"_s, u"a"_s, dia), resposta(u"c"_s, u"b"_s, outroDia), false},
+        {"previous failed", resposta(u"c"_s, u"a"_s, dia, u"modelo-a"_s, models::statusFalhou),
+         resposta(u"c"_s, u"b"_s, dia), false},
+        {"current blocked", resposta(u"c"_s, u"a"_s, dia),
+         resposta(u"c"_s, u"b"_s, dia, u"modelo-a"_s, models::statusBloqueada), false},
+        {"current cancelled", resposta(u"c"_s, u"a"_s, dia),
+         resposta(u"c"_s, u"b"_s, dia, u"modelo-a"_s, models::statusCancelada), false},
+        {"after a prompt", pergunta, resposta(u"c"_s, u"b"_s, dia), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(chat_page::continuaRespostaVisual(&c.anterior, c.atual), c.continua);
+    }
+    EXPECT_FALSE(chat_page::continuaRespostaVisual(nullptr, resposta(u"c"_s, u"b"_s, dia)));
+
+    const QList<Message> grupo = {pergunta, resposta(u"c"_s, u"primeira"_s, dia),
+                                  resposta(u"c"_s, QString(), dia), resposta(u"c"_s, u"terceira"_s, dia)};
+    EXPECT_EQ(chat_page::textoDaRespostaVisual(grupo, 3), u"primeira\n\nterceira"_s);
+    EXPECT_EQ(chat_page::textoDaRespostaVisual(grupo, 1), u"primeira"_s);
+    EXPECT_EQ(chat_page::textoDaRespostaVisual(grupo, -1), QString());
+    EXPECT_EQ(chat_page::textoDaRespostaVisual(grupo, 4), QString());
+
+    Message guardada = resposta(u"c"_s, u"texto longo já salvo"_s, dia, u"m"_s, models::statusStreaming);
+    Message viva = guardada;
+    viva.parts = {ContentPart::text(u"curto"_s)};
+    EXPECT_EQ(chat_page::mensagemMaisAvancadaVisual(guardada, viva).text(), u"texto longo já salvo"_s);
+    guardada.status = QString::fromLatin1(models::statusBloqueada);
+    EXPECT_EQ(chat_page::mensagemMaisAvancadaVisual(guardada, viva).text(), u"curto"_s);
+    guardada.status = QString::fromLatin1(models::statusConcluida);
+    viva.parts = {ContentPart::text(u"bem mais longo que o salvo"_s)};
+    EXPECT_EQ(chat_page::mensagemMaisAvancadaVisual(guardada, viva).status, u"completed"_s);
+    Message outra = viva;
+    outra.id = u"outra"_s;
+    EXPECT_EQ(chat_page::mensagemMaisAvancadaVisual(guardada, outra).id, u"outra"_s);
+}
+
+TEST(RespostaVisual, AnAnswerOnceSeenFinishedNeverStreamsAgain) {
+    EstadoVisualMonotonicoDaConversa estado;
+    Message m = resposta(u"c"_s, u"oi"_s, 1, u"m"_s, models::statusStreaming);
+    EXPECT_TRUE(estado.estaTransmitindo(m, true));
+    EXPECT_FALSE(estado.estaTransmitindo(m, false));
+    m.status = QString::fromLatin1(models::statusConcluida);
+    EXPECT_FALSE(estado.estaTransmitindo(m, true));
+    // A stale copy of the same id, streaming again.
+    m.status = QString::fromLatin1(models::statusStreaming);
+    EXPECT_FALSE(estado.estaTransmitindo(m, true));
+    Message bloqueada = resposta(u"c"_s, u"x"_s, 1, u"m"_s, models::statusBloqueada);
+    EXPECT_FALSE(estado.estaTransmitindo(bloqueada, true));
+    Message pergunta = resposta(u"c"_s, u"x"_s, 1, u"m"_s, models::statusStreaming);
+    pergunta.role = u"user"_s;
+    EXPECT_FALSE(estado.estaTransmitindo(pergunta, true));
+}
+
+TEST(RespostaVisual, TheDesktopLifecycleNeverCountsATrayWindowAsPaused) {
+    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationActive), EstadoDoApp::resumed);
+    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationInactive), EstadoDoApp::inactive);
+    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationHidden), EstadoDoApp::hidden);
+    EXPECT_EQ(chat_page::estadoDoApp(Qt::ApplicationSuspended), EstadoDoApp::paused);
+}
+
+TEST_F(PaginaDoChat, BlanksDoNothingAndEnterSendsAPrompt) {
+    const Conversation c = abrir(u"c1"_s);
+    digitar(u"   \n  "_s);
+    teclar(Qt::Key_Return);
+    girar();
+    EXPECT_TRUE(doUsuario(c.id).isEmpty());
+    EXPECT_TRUE(avisos->isEmpty());
+
+    digitar(u"pergunta"_s);
+    teclar(Qt::Key_Return);
+    ate([&] { return !estado()._algoAndando() && estado().mensagens.size() == 2; });
+    EXPECT_EQ(composto(), QString());
+    ASSERT_EQ(doUsuario(c.id).size(), 1);
+    EXPECT_EQ(doUsuario(c.id).first().text(), u"pergunta"_s);
+    girar();
+    // The history shows the prompt and the answer through the row builder.
+    EXPECT_TRUE(textoDaLinha(estado().mensagens.first().id).contains(u"pergunta"_s));
+    EXPECT_TRUE(textoDaLinha(estado().mensagens.last().id).contains(u"feito"_s));
+    EXPECT_FALSE(pagina->findChild<QLabel*>(u"conversa-vazia"_s)->isVisible());
+
+    // Shift+Enter breaks the line; with "send_on_enter" off, Enter does too.
+    digitar(u"linha"_s);
+    teclar(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(composto(), u"linha\n"_s);
+    ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"send_on_enter"_s, false)));
+    teclar(Qt::Key_Return);
+    girar();
+    EXPECT_EQ(composto(), u"linha\n\n"_s);
+    EXPECT_EQ(doUsuario(c.id).size(), 1);
+}
+
+// A person types into the composer of a window with no conversation open and presses Enter:
+// the prompt goes out through the central state's send to the provider (the loopback
+// stand-in, through the real chat-completions transport), and the answer streams into the
+// history, drawn by the message view as streaming until it ends.
+TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
+    apoio::ServidorSimulado provedor;
+    registry::substituirParaTeste(nullptr);
+    ProviderProfile real = perfil(u"p1"_s);
+    real.baseUrl = provedor.url() + u"/v1"_s;
+    estado().provedores = {real};
+    apoio::Roteiro fala = apoio::Roteiro::eventos(
+        {pedacoDeTexto("Olá! "), pedacoDeTexto("Tudo certo por aqui."), kFimDaResposta, "[DONE]"});
+    // The rest of the answer comes 30 s later on the test's clock (the turn closes a
+    // stream only after 45 s of silence).
+    fala.pedacos[1].atrasoMs = 30'000;
+    provedor.roteirizar("POST", u"/v1/chat/completions"_s, fala);
+    ASSERT_FALSE(estado().conversaAtual);
+
+    pagina->entrada()->setFocus();
+    QTest::keyClicks(pagina->entrada(), u"Como vai o projeto?"_s);
+    EXPECT_EQ(pagina->controlador()->texto(), u"Como vai o projeto?"_s);
+    teclar(Qt::Key_Return);
+
+    // The first words arrive: the prompt is stored, the answer row streams.
+    // The live answer reaches the page on the state's clock. It moves in small steps, and
+    // at most one second once the first words are in, far short of the second chunk.
+    QString respostaId;
+    qint64 andado = 0;
+    qint64 textoEm = -1;
+    ate([&] {
+        const std::optional<Message> viva =
+            estado().conversaAtual ? estado().mensagemViva(estado().conversaAtual->id) : std::nullopt;
+        if (viva && !viva->text().isEmpty() && textoEm < 0) textoEm = andado;
+        if (textoEm < 0 || andado - textoEm < 1000) {
+            relogio::RelogioManual::atual()->avancar(5);
+            andado += 5;
+        }
+        if (!viva) return false;
+        respostaId = viva->id;
+        return textoDaLinha(respostaId).contains(u"Olá!"_s);
+    });
+    EXPECT_EQ(composto(), QString());
+    const QString conversaId = estado().conversaAtual->id;
+    ASSERT_EQ(doUsuario(conversaId).size(), 1);
+    const Message pedido = doUsuario(conversaId).first();
+    EXPECT_EQ(pedido.text(), u"Como vai o projeto?"_s);
+    EXPECT_TRUE(textoDaLinha(pedido.id).contains(u"Como vai o projeto?"_s));
+    ASSERT_TRUE(linha(respostaId));
+    EXPECT_TRUE(linha(respostaId)->property("transmitindo").toBool());
+    EXPECT_TRUE(linha(respostaId)->findChild<QWidget*>(u"indicador-de-progresso"_s));
+    EXPECT_FALSE(textoDaLinha(respostaId).contains(u"Tudo certo"_s));
+    EXPECT_FALSE(pagina->findChild<QLabel*>(u"conversa-vazia"_s)->isVisible());
+    apoio::salvarCaptura(navegador.get(), u"chat_resposta_chegando_claro"_s);
+    const QList<apoio::PedidoGravado> pedidos = provedor.pedidosEm(u"/v1/chat/completions"_s);
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_TRUE(QString::fromUtf8(pedidos[0].corpo).contains(u"Como vai o projeto?"_s));
+
+    // The rest arrives and the answer ends: drawn whole, no longer streaming.
+    // The rest is due; the clock then moves in steps that stay short of the turn's guard
+    // of silence, so only the stream's own end closes the answer.
+    relogio::RelogioManual::atual()->avancar(30'000);
+    qint64 depois = 0;
+    ate([&] {
+        if (depois < 8'000) {
+            relogio::RelogioManual::atual()->avancar(20);
+            depois += 20;
+        }
+        return !estado()._conversaOcupada(conversaId) && estado().finalizacoesPendentes.empty() &&
+               linha(respostaId) && !linha(respostaId)->property("transmitindo").toBool();
+    });
+    girar();
+    EXPECT_TRUE(textoDaLinha(respostaId).contains(u"Olá! Tudo certo por aqui."_s))
+        << textoDaLinha(respostaId).toStdString();
+    EXPECT_FALSE(linha(respostaId)->findChild<QWidget*>(u"indicador-de-progresso"_s));
+    EXPECT_TRUE(linha(respostaId)->findChild<QWidget*>(u"barra-de-acoes"_s));
+    EXPECT_TRUE(pagina->monotonico().viuFinal(respostaId));
+    EXPECT_TRUE(pagina->seguindoFim());
+    apoio::salvarCaptura(navegador.get(), u"chat_resposta_pronta_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    estado().notificar();
+    girar();
+    apoio::salvarCaptura(navegador.get(), u"chat_resposta_pronta_escuro"_s);
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+TEST_F(PaginaDoChat, WithoutAProviderTheSettingsOpenOnTheAccountAndTheTextStays) {
+    estado().provedores.clear();
+    digitar(u"olá"_s);
+    teclar(Qt::Key_Return);
+    girar();
+    auto* ajustes = qobject_cast<SettingsPage*>(navegador->paginaAtual());
+    ASSERT_TRUE(ajustes);
+    EXPECT_EQ(ajustes->secao(), u"conta"_s);
+    EXPECT_EQ(composto(), u"olá"_s);
+}
+
+TEST_F(PaginaDoChat, AFullQueueGivesBackTheTypedCommandAndAPausedQueueSaysSo) {
+    const Conversation c = abrir(u"c1"_s);
+    apoio::aguardar(ComandosSalvos::instance().salvar(QString(), u"revisar"_s, u"Revise: {{argumento}}"_s));
+    pausar(c.id);
+    digitar(u"/revisar meu texto"_s);
+    teclar(Qt::Key_Return, Qt::ControlModifier);
+    ate([&] { return !avisos->isEmpty(); });
+    EXPECT_EQ(ultimoAviso(), u"Entrou na fila — mas a fila está em pausa. Toque em Continuar."_s);
+    EXPECT_FALSE(ultimoErro());
+    EXPECT_EQ(composto(), QString());
+    ASSERT_EQ(estado().filaDe(c.id).size(), 1);
+    EXPECT_EQ(estado().filaDe(c.id).first().text(), u"Revise: meu texto"_s);
+
+    for (int i = 1; i < 15; ++i)
+        enfileirar(c, u"pedido "_s + QString::number(i));
+    digitar(u"/revisar outro"_s);
+    teclar(Qt::Key_Return);
+    ate([&] { return avisos->size() == 2; });
+    EXPECT_EQ(ultimoAviso(), u"A fila está cheia (15). Espere terminar ou limpe a fila."_s);
+    EXPECT_TRUE(ultimoErro());
+    EXPECT_EQ(composto(), u"/revisar outro"_s);
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis().last(), ultimoAviso());
+    EXPECT_TRUE(AvisoNoTopo::ultimoEhErro());
+    apoio::salvarCaptura(navegador.get(), u"chat_fila_cheia_claro"_s);
+}
+
+TEST_F(PaginaDoChat, ASendDuringPreparationWaitsAndGoesOutByItself) {
+    const Conversation c = abrir(u"c1"_s);
+    const QString notas = arquivo(u"notas.txt"_s, "anotações da reunião\n");
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(notas)});
+    ASSERT_TRUE(pagina->preparo()->ocupado());
+    digitar(u"resuma o anexo"_s);
+    teclar(Qt::Key_Return);
+    ASSERT_TRUE(pagina->pendente());
+    EXPECT_TRUE(pagina->findChild<QWidget*>(u"envio-aguardando"_s)->isVisible());
+    EXPECT_EQ(composto(), u"resuma o anexo"_s);
+
+    ate([&] { return doUsuario(c.id).size() == 1; });
+    EXPECT_FALSE(pagina->pendente());
+    const Message enviada = doUsuario(c.id).first();
+    EXPECT_EQ(enviada.text(), u"resuma o anexo"_s);
+    ASSERT_EQ(enviada.docs().size(), 1);
+    EXPECT_EQ(enviada.docs().first().nome(), u"notas.txt"_s);
+    EXPECT_TRUE(enviada.docs().first().lido());
+    EXPECT_EQ(composto(), QString());
+    EXPECT_TRUE(pagina->anexos().isEmpty());
+}
+
+TEST_F(PaginaDoChat, AWaitingSendIsDroppedAfterAConversationSwitchOrAFailedAttachment) {
+    const Conversation c = abrir(u"c1"_s);
+    const Conversation outra = nova(u"c2"_s);
+    aguardar(Db::instance().upsertConversation(outra));
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"a.txt"_s, "a\n"))});
+    digitar(u"primeiro"_s);
+    teclar(Qt::Key_Return);
+    ASSERT_TRUE(pagina->pendente());
+    // Another conversation opens before the attachment is ready (no event turns between).
+    estado().conversaAtual = outra;
+    estado().mensagens.clear();
+    estado().notificar();
+    ate([&] { return !pagina->preparo()->ocupado(); });
+    girar();
+    EXPECT_FALSE(pagina->pendente());
+    EXPECT_TRUE(doUsuario(c.id).isEmpty());
+    EXPECT_TRUE(doUsuario(outra.id).isEmpty());
+    EXPECT_EQ(composto(), u"primeiro"_s);
+    EXPECT_TRUE(avisos->isEmpty());
+    EXPECT_EQ(pagina->anexos().size(), 1);
+
+    // A file over the ceiling fails while another is still being prepared for a waiting
+    // send: that send is dropped with a notice once nothing is busy.
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"b.txt"_s, "b\n"))});
+    teclar(Qt::Key_Return);
+    ASSERT_TRUE(pagina->pendente());
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"enorme.txt"_s, "x", 20'971'521))});
+    ASSERT_TRUE(pagina->preparo()->temErro());
+    ASSERT_TRUE(pagina->pendente());
+    ate([&] { return !pagina->pendente(); });
+    EXPECT_EQ(pagina->anexos().size(), 2);
+    EXPECT_EQ(ultimoAviso(), u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s);
+    EXPECT_TRUE(ultimoErro());
+    ASSERT_EQ(pagina->preparo()->itens().size(), 1);
+    EXPECT_EQ(pagina->preparo()->itens().first()->erro(), u"enorme.txt: passa do teto de 20 MB."_s);
+    // While it stays failed, a send is refused at once.
+    teclar(Qt::Key_Return);
+    girar();
+    EXPECT_EQ(avisos->size(), 2);
+    EXPECT_TRUE(doUsuario(outra.id).isEmpty());
+}
+
+TEST_F(PaginaDoChat, AFailedMentionKeepsTheComposerAndASuccessfulOneTravelsAsAPart) {
+    const Conversation c = abrir(u"c1"_s);
+    const Conversation irma = [&] {
+        Conversation x = nova(u"irma"_s);
+        x.title = u"Plano de viagem"_s;
+        aguardar(Db::instance().upsertConversation(x));
+        aguardar(Db::instance().upsertMessage(usuario(x.id, u"ir para Lisboa"_s, app_state::nowMs())));
+        return x;
+    }();
+    const MencaoPrompt bloqueada{
+        TipoMencao::url, u"https://exemplo.com/?q=1"_s, u"https://exemplo.com/?q=1"_s, {}, {}, {}};
+    pagina->controlador()->adicionar(bloqueada);
+    digitar(u"veja isto"_s);
+    teclar(Qt::Key_Return);
+    ate([&] { return !avisos->isEmpty(); });
+    EXPECT_EQ(ultimoAviso(),
+              u"Não consegui preparar a mensagem. Seu texto continua na caixa. Revise os anexos antes "
+              u"de tentar novamente."_s);
+    EXPECT_TRUE(ultimoErro());
+    EXPECT_EQ(composto(), u"veja isto"_s);
+    EXPECT_EQ(pagina->controlador()->mencoes().size(), 1);
+    EXPECT_FALSE(pagina->preparandoMencoes());
+
+    pagina->controlador()->remover(bloqueada);
+    pagina->controlador()->adicionar(MencaoPrompt{TipoMencao::conversa, irma.id, irma.title, {}, {}, {}});
+    teclar(Qt::Key_Return);
+    ate([&] { return doUsuario(c.id).size() == 1; });
+    const Message enviada = doUsuario(c.id).first();
+    ASSERT_EQ(enviada.parts.size(), 2);
+    EXPECT_EQ(enviada.parts[1].type(), u"mencao"_s);
+    EXPECT_TRUE(enviada.parts[1].text()->contains(u"ir para Lisboa"_s));
+    EXPECT_TRUE(pagina->controlador()->mencoes().isEmpty());
+}
+
+TEST_F(PaginaDoChat, TheListStopsFollowingWhenTheReaderGoesBackAndResumesNearTheEnd) {
+    const Conversation c = abrir(u"longa"_s);
+    const qint64 t0 = app_state::nowMs();
+    QList<Message> muitas;
+    for (int i = 0; i < 40; ++i) {
+        Message m =
+            i % 2
+                ? resposta(c.id, u"resposta "_s + QString::number(i) + u"\nsegunda linha\nterceira"_s, t0 + i)
+                : usuario(c.id, u"pergunta "_s + QString::number(i), t0 + i);
+        aguardar(Db::instance().upsertMessage(m));
+    }
+    estado().mensagens = mensagensDe(c.id);
+    estado().notificar();
+    girar();
+    QScrollBar* barra = pagina->historico()->verticalScrollBar();
+    ASSERT_GT(barra->maximum(), 500);
+    EXPECT_EQ(barra->value(), barra->maximum());
+    EXPECT_TRUE(pagina->seguindoFim());
+
+    // A wheel turn towards the start: the reader went back.
+    QWheelEvent roda(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(pagina->historico()->viewport(), &roda);
+    EXPECT_FALSE(pagina->seguindoFim());
+    barra->setValue(barra->maximum() - 300);
+    estado().notificar();
+    girar();
+    EXPECT_EQ(barra->value(), barra->maximum() - 300);
+
+    // A scroll that ends far from the end keeps it so; one that ends within 120 px follows.
+    relogio::RelogioManual::atual()->avancar(200);
+    EXPECT_FALSE(pagina->seguindoFim());
+    barra->setValue(barra->maximum() - 100);
+    barra->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    relogio::RelogioManual::atual()->avancar(200);
+    EXPECT_TRUE(pagina->seguindoFim());
+
+    // Rows already built are kept when nothing in them changed.
+    const int construidas = pagina->linhasConstruidas();
+    estado().notificar();
+    girar();
+    EXPECT_EQ(pagina->linhasConstruidas(), construidas);
+}
+
+TEST_F(PaginaDoChat, TheAppLifecycleMovesTheForegroundFlagAndTheUpdateWatch) {
+    struct Caso {
+        EstadoDoApp estado;
+        bool primeiroPlano;
+    };
+    for (const Caso& c : {Caso{EstadoDoApp::inactive, false}, Caso{EstadoDoApp::hidden, false},
+                          Caso{EstadoDoApp::resumed, true}, Caso{EstadoDoApp::paused, false}}) {
+        pagina->_aoMudarCicloDeVida(c.estado);
+        EXPECT_EQ(estado().emPrimeiroPlano, c.primeiroPlano);
+    }
+    // Paused with automatic updates on: the watch goes on; with them off it stops.
+    pagina->_aoMudarCicloDeVida(EstadoDoApp::resumed);
+    EXPECT_TRUE(Updater::instance().vigiando());
+    pagina->_aoMudarCicloDeVida(EstadoDoApp::paused);
+    EXPECT_TRUE(Updater::instance().vigiando());
+    ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"auto_update"_s, false)));
+    pagina->_aoMudarCicloDeVida(EstadoDoApp::paused);
+    EXPECT_FALSE(Updater::instance().vigiando());
+    girar();
+}
+
+TEST_F(PaginaDoChat, ThePageAsAPersonSeesIt) {
+    const Conversation c = abrir(u"vista"_s);
+    const qint64 t0 = app_state::nowMs();
+    aguardar(Db::instance().upsertMessage(
+        usuario(c.id, u"Pode resumir o relatório de vendas do trimestre?"_s, t0)));
+    aguardar(Db::instance().upsertMessage(resposta(
+        c.id, u"Claro. As vendas cresceram 12% no trimestre, puxadas pela linha de cafés especiais."_s,
+        t0 + 1)));
+    aguardar(Db::instance().upsertMessage(
+        resposta(c.id, u"No próximo trimestre, vale olhar os custos de frete."_s, t0 + 2)));
+    estado().mensagens = mensagensDe(c.id);
+    estado().notificar();
+    pagina->controlador()->adicionar(MencaoPrompt{
+        TipoMencao::arquivo, u"src/vendas.csv"_s, u"src/vendas.csv"_s, u"src/vendas.csv"_s, {}, u"/p"_s});
+    digitar(u"Compare com o ano passado"_s);
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"planilha-2025.csv"_s, "a,b\n1,2\n"))});
+    ate([&] { return !pagina->preparo()->ocupado(); });
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"enorme.txt"_s, "x", 20'971'521))});
+    ate([&] { return pagina->preparo()->temErro(); });
+    girar();
+    // The continued answer has no header of its own, and only the group's last row carries
+    // the group's text and its action bar.
+    MessageView* primeira = linha(estado().mensagens[1].id);
+    MessageView* segunda = linha(estado().mensagens[2].id);
+    ASSERT_TRUE(primeira && segunda);
+    EXPECT_TRUE(primeira->findChild<QWidget*>(u"cabecalho-da-resposta"_s));
+    EXPECT_FALSE(segunda->findChild<QWidget*>(u"cabecalho-da-resposta"_s));
+    EXPECT_FALSE(primeira->findChild<QWidget*>(u"barra-de-acoes"_s));
+    EXPECT_TRUE(segunda->findChild<QWidget*>(u"barra-de-acoes"_s));
+    EXPECT_EQ(segunda->entradas().textoDaResposta,
+              estado().mensagens[1].text() + u"\n\n"_s + estado().mensagens[2].text());
+    apoio::salvarCaptura(navegador.get(), u"chat_pagina_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    estado().notificar();
+    girar();
+    apoio::salvarCaptura(navegador.get(), u"chat_pagina_escuro"_s);
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+TEST_F(PaginaDoChat, TheShortcutMenuIsDrivenFromTheKeyboard) {
+    abrir(u"menu"_s);
+    for (const char* n : {"resumir", "revisar", "traduzir"})
+        apoio::aguardar(ComandosSalvos::instance().salvar(u"Descrição de "_s + QString::fromLatin1(n),
+                                                          QString::fromLatin1(n), u"Faça: {{argumento}}"_s));
+    digitar(u"/"_s);
+    ate([&] { return pagina->menuDeAtalhos()->menu().sugestoes.size() == 3; });
+    ASSERT_TRUE(pagina->menuDeAtalhos()->lista());
+    EXPECT_TRUE(pagina->menuDeAtalhos()->lista()->isVisible());
+    apoio::salvarCaptura(navegador.get(), u"chat_menu_de_atalhos_claro"_s);
+    teclar(Qt::Key_Up);
+    EXPECT_EQ(pagina->menuDeAtalhos()->selecionado(), 2);
+    teclar(Qt::Key_Down);
+    EXPECT_EQ(pagina->menuDeAtalhos()->selecionado(), 0);
+    teclar(Qt::Key_Down);
+    // Enter picks the suggestion instead of sending.
+    teclar(Qt::Key_Return);
+    EXPECT_EQ(composto(), u"/revisar "_s);
+    EXPECT_TRUE(pagina->menuDeAtalhos()->menu().vazio());
+    EXPECT_FALSE(pagina->menuDeAtalhos()->lista()->isVisible());
+
+    // Escape closes the menu; Enter then sends.
+    digitar(u"/tr"_s);
+    ate([&] { return !pagina->menuDeAtalhos()->menu().vazio(); });
+    teclar(Qt::Key_Escape);
+    EXPECT_TRUE(pagina->menuDeAtalhos()->menu().vazio());
+
+    // A mention: the at sign and what was typed go, the chip comes.
+    Conversation irma = nova(u"irma"_s);
+    irma.title = u"Plano de férias"_s;
+    estado().conversas = {estado().conversaAtual.value(), irma};
+    digitar(u"veja @pla"_s);
+    ate([&] { return !pagina->menuDeAtalhos()->menu().vazio(); });
+    teclar(Qt::Key_Return);
+    EXPECT_EQ(composto(), u"veja "_s);
+    ASSERT_EQ(pagina->controlador()->mencoes().size(), 1);
+    EXPECT_EQ(pagina->controlador()->mencoes().first().chave(), u"conversa:irma"_s);
+}
