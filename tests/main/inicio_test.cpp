@@ -323,10 +323,12 @@ namespace {
 const QString idA = u"3f2a9c1e-8b7d-4e6f-9a1b-2c3d4e5f6a7b"_qs;
 const QString idB = u"7c1d2e3f-4a5b-4c6d-8e7f-9a0b1c2d3e4f"_qs;
 
-void guardarConversa(const QString& id, const QString& titulo) {
+void guardarConversa(const QString& id, const QString& titulo, const QString& pedido = QString()) {
     const qint64 agora = app_state::nowMs();
     apoio::aguardar(
         Db::instance().upsertConversation(Conversation(id, titulo, u"p1"_qs, {}, agora, agora, {})));
+    if (!pedido.isEmpty())
+        apoio::aguardar(Db::instance().upsertMessage(estado_teste::EstadoTeste::usuario(id, pedido, agora)));
 }
 
 std::optional<QString> aberta() {
@@ -362,7 +364,7 @@ int lancarDeNovo(const QString& link, QByteArray* erro = nullptr) {
 // which account to use; a notice link opens through the notices' opener.
 TEST_F(Inicio, ConversationLinksOpenFromTheLaunchAndFromALaterLaunch) {
     guardarConversa(idA, u"Roteiro da viagem"_qs);
-    guardarConversa(idB, u"Orçamento de março"_qs);
+    guardarConversa(idB, u"Orçamento de março"_qs, u"Quanto gastamos com transporte em março?"_qs);
     ASSERT_TRUE(iniciar({u"lumora://conversa/"_qs + idA}));
     EXPECT_NE(aberta(), std::optional(idA)) << "not before the first frame";
     // With a provider the home page is the chat page.
