@@ -147,9 +147,12 @@ QString textoSemAImagemAnexada(const QString& texto, const QStringList& uris) {
 namespace ferramentas {
 
 QCoro::Task<ImagemParaOModelo> imagemParaOModelo(QByteArray bytes) {
-    auto compactar = [bytes = std::move(bytes)] { return imagem_compacta_pura::compactarImagemEmBytes(bytes); };
+    auto compactar = [bytes = std::move(bytes)] {
+        return imagem_compacta_pura::compactarImagemEmBytes(bytes);
+    };
     const imagem_compacta_pura::ImagemCompactada jpeg = co_await QtConcurrent::run(compactar);
-    co_return ImagemParaOModelo{jpeg.bytes.toBase64(), QStringLiteral("image/jpeg"), jpeg.largura, jpeg.altura};
+    co_return ImagemParaOModelo{jpeg.bytes.toBase64(), QStringLiteral("image/jpeg"), jpeg.largura,
+                                jpeg.altura};
 }
 
 } // namespace ferramentas

@@ -88,8 +88,8 @@ ImagemCompactada compactarImagemEmBytes(const QByteArray& bytes) {
     const int maior = std::max(imagem.width(), imagem.height());
     if (maior > ladoMaximo) {
         if (imagem.width() < imagem.height())
-            imagem = redimensionar(imagem, int(std::lround(double(imagem.width()) * ladoMaximo / imagem.height())),
-                                   ladoMaximo);
+            imagem = redimensionar(
+                imagem, int(std::lround(double(imagem.width()) * ladoMaximo / imagem.height())), ladoMaximo);
         else
             imagem = redimensionar(imagem, ladoMaximo,
                                    int(std::lround(double(imagem.height()) * ladoMaximo / imagem.width())));
@@ -103,7 +103,8 @@ ImagemCompactada compactarImagemEmBytes(const QByteArray& bytes) {
     }
     while (melhor.size() > bytesAlvo &&
            (imagem.width() > ladoMinimoDaReducao || imagem.height() > ladoMinimoDaReducao)) {
-        const int largura = std::clamp(int(std::lround(imagem.width() * 0.82)), 1, std::max(1, imagem.width() - 1));
+        const int largura =
+            std::clamp(int(std::lround(imagem.width() * 0.82)), 1, std::max(1, imagem.width() - 1));
         const int altura = std::max(1, int(std::lround(double(imagem.height()) * largura / imagem.width())));
         imagem = redimensionar(imagem, largura, altura);
         melhor = _codificarJpeg(imagem, 52, false);

@@ -32,6 +32,7 @@ NotebookJupyter NotebookJupyter::ler(const QString& texto) {
 QString NotebookJupyter::renderizar() const {
     QStringList blocos;
     for (qsizetype i = 0; i < celulas.size(); ++i)
-        blocos << u"# Célula "_s + QString::number(i + 1) + u" ("_s + celulas[i].tipo + u")\n"_s + celulas[i].fonte;
+        blocos << u"# Célula "_s + QString::number(i + 1) + u" ("_s + celulas[i].tipo + u")\n"_s +
+                      celulas[i].fonte;
     return blocos.join(u"\n\n"_s);
 }

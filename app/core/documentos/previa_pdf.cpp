@@ -13,7 +13,8 @@ namespace previa_pdf {
 
 std::optional<QByteArray> primeiraPaginaPdf(const QByteArray& pdf) {
     if (pdf.isEmpty()) return std::nullopt;
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(pdf.constData(), int(pdf.size())));
+    std::unique_ptr<poppler::document> doc(
+        poppler::document::load_from_raw_data(pdf.constData(), int(pdf.size())));
     if (!doc || doc->is_locked() || doc->pages() < 1) return std::nullopt;
     std::unique_ptr<poppler::page> pagina(doc->create_page(0));
     if (!pagina) return std::nullopt;

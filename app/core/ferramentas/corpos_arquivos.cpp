@@ -59,9 +59,10 @@ QString paginar(const QString& texto, const Json& argumentos) {
     const qint64 inicio = std::clamp<qint64>(inicial.value_or(1), 1, std::max<qint64>(1, n));
     const qint64 tamanho = std::clamp<qint64>(quantidade.value_or(400), 1, 800);
     const qint64 fim = std::clamp<qint64>(inicio + tamanho - 1, 0, n);
-    return u"[Arquivo com "_s + QString::number(n) + u" linhas; exibindo "_s + QString::number(inicio) + u'-' +
-           QString::number(fim) + u". Use linha_inicial e quantidade_linhas para continuar.]\n"_s +
-           numero_de_linha::numerarLinhas(linhas.mid(inicio - 1, std::max<qint64>(0, fim - inicio + 1)), inicio);
+    return u"[Arquivo com "_s + QString::number(n) + u" linhas; exibindo "_s + QString::number(inicio) +
+           u'-' + QString::number(fim) + u". Use linha_inicial e quantidade_linhas para continuar.]\n"_s +
+           numero_de_linha::numerarLinhas(linhas.mid(inicio - 1, std::max<qint64>(0, fim - inicio + 1)),
+                                          inicio);
 }
 
 // A copy of a read PDF in the library, named by its content (written once).
@@ -83,7 +84,8 @@ QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
     Projetos& registro = Projetos::instance();
     const QString resolvido = registro.resolver(c.zona, caminho, c.projeto, true);
     const QString extensao = Documentos::extensaoDe(caminho);
-    Acao acao{.nome = c.ferramenta->nome, .ok = true, .rotulo = idioma::t(u"Leu "_s) + nome, .detalhe = resolvido};
+    Acao acao{
+        .nome = c.ferramenta->nome, .ok = true, .rotulo = idioma::t(u"Leu "_s) + nome, .detalhe = resolvido};
 
     if (kImagens.contains(extensao)) {
         const QByteArray bytes = co_await arquivos::lerBytes(c.zona, caminho, c.projeto, true);
@@ -94,11 +96,13 @@ QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
         try {
             imagem = co_await ferramentas::imagemParaOModelo(bytes);
         } catch (const std::exception& e) {
-            throw ErroDeEstado(u"Não consegui abrir "_s + nome + u" como imagem: "_s + QString::fromUtf8(e.what()));
+            throw ErroDeEstado(u"Não consegui abrir "_s + nome + u" como imagem: "_s +
+                               QString::fromUtf8(e.what()));
         }
         acao.rotulo = idioma::t(u"Olhou "_s) + nome;
-        acao.saida = u"Imagem "_s + nome + u" ("_s + QString::number(bytes.size() / 1024) + u" KB), anexada abaixo em "_s +
-                     QString::number(imagem.largura) + u'x' + QString::number(imagem.altura) + u'.';
+        acao.saida = u"Imagem "_s + nome + u" ("_s + QString::number(bytes.size() / 1024) +
+                     u" KB), anexada abaixo em "_s + QString::number(imagem.largura) + u'x' +
+                     QString::number(imagem.altura) + u'.';
         acao.imagens << ImagemB64(imagem);
         co_return acao;
     }
@@ -155,8 +159,9 @@ QCoro::Task<Acao> escreverArquivo(ChamadaDeFerramenta c) {
     const QString nome = ferramentas::_base(caminho);
     const QString resolvido = Projetos::instance().resolver(c.zona, caminho, c.projeto, true);
     if (numero_de_linha::pareceNumeracaoDeLeitura(conteudo))
-        throw ErroDeEstado(u"O conteúdo veio com o número de linha da leitura na frente de cada linha (número + TAB). "
-                           u"Isso não faz parte do arquivo: mande o conteúdo sem a numeração."_s);
+        throw ErroDeEstado(
+            u"O conteúdo veio com o número de linha da leitura na frente de cada linha (número + TAB). "
+            u"Isso não faz parte do arquivo: mande o conteúdo sem a numeração."_s);
     auto anterior = std::make_shared<QString>();
     auto preparado = std::make_shared<QString>(conteudo);
     arquivos::OpcoesDeGravacao opcoes;
@@ -164,7 +169,8 @@ QCoro::Task<Acao> escreverArquivo(ChamadaDeFerramenta c) {
     opcoes.adaptarFormato = true;
     opcoes.aoPrepararTexto = [preparado](QString t) { *preparado = std::move(t); };
     const auto guardarAntes = c.guardarAntes;
-    opcoes.antesDeGravar = [anterior, guardarAntes, resolvido](bool existia, QByteArray antes) -> QCoro::Task<> {
+    opcoes.antesDeGravar = [anterior, guardarAntes, resolvido](bool existia,
+                                                               QByteArray antes) -> QCoro::Task<> {
         *anterior = existia ? formato_texto::decodificarTextoComBom(antes) : QString();
         co_await guardarAntes(resolvido, existia, antes);
     };
@@ -175,8 +181,8 @@ QCoro::Task<Acao> escreverArquivo(ChamadaDeFerramenta c) {
     co_return Acao{.nome = c.ferramenta->nome,
                    .ok = true,
                    .rotulo = idioma::t(anterior->isEmpty() ? u"Criado "_s : u"Editado "_s) + nome,
-                   .saida = u"Gravado: "_s + resolvido + u" (+"_s + QString::number(a) + u" -"_s + QString::number(r) +
-                            u')',
+                   .saida = u"Gravado: "_s + resolvido + u" (+"_s + QString::number(a) + u" -"_s +
+                            QString::number(r) + u')',
                    .detalhe = resolvido,
                    .adicionadas = a,
                    .removidas = r,
@@ -191,7 +197,8 @@ QCoro::Task<Acao> editarArquivo(ChamadaDeFerramenta c) {
     const QString nome = ferramentas::_base(caminho);
     const QString resolvido = Projetos::instance().resolver(c.zona, caminho, c.projeto, true);
     const auto guardarAntes = c.guardarAntes;
-    arquivos::AntesDeMudar antes = [guardarAntes, resolvido](bool existia, QByteArray bytes) -> QCoro::Task<> {
+    arquivos::AntesDeMudar antes = [guardarAntes, resolvido](bool existia,
+                                                             QByteArray bytes) -> QCoro::Task<> {
         co_await guardarAntes(resolvido, existia, bytes);
     };
     const arquivos::EdicaoFeita feita =
@@ -209,7 +216,8 @@ QCoro::Task<Acao> editarArquivo(ChamadaDeFerramenta c) {
                        QString::number(removidas) + u')'};
     if (feita.trocas > 1) linhas << QString::number(feita.trocas) + u" ocorrências trocadas."_s;
     if (feita.tirouNumeracao)
-        linhas << u"Aviso: o trecho veio com o número de linha da leitura na frente; tirei antes de trocar. Não copie "
+        linhas << u"Aviso: o trecho veio com o número de linha da leitura na frente; tirei antes de trocar. "
+                  u"Não copie "
                   u"a numeração."_s;
     QString rotulo = idioma::t(u"Editou "_s) + nome;
     if (feita.trocas >= 2) rotulo += u" ("_s + QString::number(feita.trocas) + idioma::t(u" trocas"_s) + u')';
@@ -229,7 +237,8 @@ QCoro::Task<Acao> removerArquivo(ChamadaDeFerramenta c) {
     const QString resolvido = Projetos::instance().resolver(c.zona, caminho, c.projeto, true);
     auto anterior = std::make_shared<QString>();
     const auto guardarAntes = c.guardarAntes;
-    arquivos::AntesDeMudar antes = [guardarAntes, anterior, resolvido](bool existia, QByteArray bytes) -> QCoro::Task<> {
+    arquivos::AntesDeMudar antes = [guardarAntes, anterior, resolvido](bool existia,
+                                                                       QByteArray bytes) -> QCoro::Task<> {
         *anterior = QString::fromUtf8(bytes);
         co_await guardarAntes(resolvido, existia, bytes);
     };
@@ -274,7 +283,8 @@ QCoro::Task<Acao> aplicarPatch(ChamadaDeFerramenta c) {
         const arquivos::EstadoEsperado esperado{a.antes ? std::optional(a.antes->toUtf8()) : std::nullopt,
                                                 a.antes.has_value()};
         const auto guardarAntes = c.guardarAntes;
-        arquivos::AntesDeMudar antes = [guardarAntes, resolvido](bool existia, QByteArray bytes) -> QCoro::Task<> {
+        arquivos::AntesDeMudar antes = [guardarAntes, resolvido](bool existia,
+                                                                 QByteArray bytes) -> QCoro::Task<> {
             co_await guardarAntes(resolvido, existia, bytes);
         };
         try {
@@ -310,7 +320,8 @@ QCoro::Task<Acao> aplicarPatch(ChamadaDeFerramenta c) {
                 if (!a.antes) {
                     const arquivos::AntesDeMudar nada;
                     const std::optional<arquivos::EstadoEsperado> estado = agora;
-                    if (a.depois) co_await arquivos::remover(c.zona, a.caminho, c.projeto, nada, estado, true);
+                    if (a.depois)
+                        co_await arquivos::remover(c.zona, a.caminho, c.projeto, nada, estado, true);
                 } else {
                     arquivos::OpcoesDeGravacao opcoes;
                     opcoes.porIA = true;

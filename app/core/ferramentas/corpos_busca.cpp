@@ -53,7 +53,8 @@ std::shared_ptr<Terminal> terminalSshDe(const QString& conversaId) {
 }
 
 // The output lines of one command on the SSH terminal; none when it gave no answer.
-QCoro::Task<std::optional<QStringList>> rodarNoServidor(const ChamadaDeFerramenta& c, QString pasta, QString comando) {
+QCoro::Task<std::optional<QStringList>> rodarNoServidor(const ChamadaDeFerramenta& c, QString pasta,
+                                                        QString comando) {
     const QString resolvido = Projetos::instance().resolver(c.zona, pasta, c.projeto, true);
     co_await Permissoes::instance().exigir(c.zona, Capacidade::arquivos, resolvido);
     const auto terminal = terminalSshDe(c.conversaId);
@@ -81,15 +82,16 @@ QCoro::Task<std::optional<QStringList>> procurarNoServidor(const ChamadaDeFerram
     co_return achados;
 }
 
-QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta& c, std::optional<Projeto> projeto,
-                                                      Busca b) {
+QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta& c,
+                                                      std::optional<Projeto> projeto, Busca b) {
     const QString raiz = Projetos::instance().resolver(c.zona, b.pasta, projeto, true);
     // The listing applies the file door and the fence, and fails for a missing folder.
     const QList<arquivos::ItemArquivo> conferida = co_await arquivos::listar(c.zona, b.pasta, projeto, true);
     Q_UNUSED(conferida)
     if (!QFileInfo(raiz).isDir()) co_return std::nullopt;
 
-    QStringList argumentos{u"--line-number"_s, u"--column"_s, u"--no-heading"_s, u"--color"_s, u"never"_s, u"--hidden"_s};
+    QStringList argumentos{u"--line-number"_s, u"--column"_s, u"--no-heading"_s,
+                           u"--color"_s,       u"never"_s,    u"--hidden"_s};
     if (!b.regex) argumentos << u"--fixed-strings"_s;
     if (!b.diferenciar) argumentos << u"--ignore-case"_s;
     for (const QString& nome : arquivos::pastasIgnoradas())
@@ -97,7 +99,8 @@ QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta&
     if (!b.padraoArquivo.isEmpty()) argumentos << u"--glob"_s << b.padraoArquivo;
     argumentos << u"--"_s << b.texto << u"."_s;
 
-    auto processo = std::make_shared<QProcess>();
+    // Released from the event loop: the coroutine may end inside one of its signals.
+    std::shared_ptr<QProcess> processo(new QProcess, [](QProcess* p) { p->deleteLater(); });
     processo->setWorkingDirectory(raiz);
     processo->setStandardInputFile(QProcess::nullDevice());
     processo->start(Ferramentas::instance().comandoRg, argumentos);
@@ -153,9 +156,11 @@ QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta&
     co_return achados;
 }
 
-QCoro::Task<QStringList> procurarComAndarilho(const ChamadaDeFerramenta& c, std::optional<Projeto> projeto, Busca b) {
+QCoro::Task<QStringList> procurarComAndarilho(const ChamadaDeFerramenta& c, std::optional<Projeto> projeto,
+                                              Busca b) {
     const QString raiz = Projetos::instance().resolver(c.zona, b.pasta, projeto, true);
-    const auto opcoes = b.diferenciar ? QRegularExpression::NoPatternOption : QRegularExpression::CaseInsensitiveOption;
+    const auto opcoes =
+        b.diferenciar ? QRegularExpression::NoPatternOption : QRegularExpression::CaseInsensitiveOption;
     const QRegularExpression expressao(b.regex ? b.texto : QString(), opcoes);
     const std::optional<QRegularExpression> filtro =
         b.padraoArquivo.isEmpty()
@@ -176,7 +181,8 @@ QCoro::Task<QStringList> procurarComAndarilho(const ChamadaDeFerramenta& c, std:
         for (const arquivos::ItemArquivo& item : itens) {
             if (achados.size() >= b.limite || examinados >= kArquivosExaminados) break;
             if (item.pasta) {
-                if (!ignoradas.contains(item.nome, Qt::CaseInsensitive)) pilha.append({item.caminho, profundidade + 1});
+                if (!ignoradas.contains(item.nome, Qt::CaseInsensitive))
+                    pilha.append({item.caminho, profundidade + 1});
                 continue;
             }
             ++examinados;
@@ -199,8 +205,8 @@ QCoro::Task<QStringList> procurarComAndarilho(const ChamadaDeFerramenta& c, std:
                 }
                 if (coluna < 0) coluna = (b.diferenciar ? linha : linha.toLower()).indexOf(agulha);
                 if (coluna < 0) continue;
-                achados << relativo + u':' + QString::number(n + 1) + u':' + QString::number(coluna + 1) + u": "_s +
-                               cortarLinha(linha);
+                achados << relativo + u':' + QString::number(n + 1) + u':' + QString::number(coluna + 1) +
+                               u": "_s + cortarLinha(linha);
             }
         }
     }
@@ -211,7 +217,7 @@ QCoro::Task<QStringList> procurar(const ChamadaDeFerramenta& c, Busca b) {
     if (b.texto.isEmpty()) throw ErroDeEstado(u"Informe o texto da busca."_s);
     if (b.regex) {
         const QRegularExpression teste(b.texto, b.diferenciar ? QRegularExpression::NoPatternOption
-                                                             : QRegularExpression::CaseInsensitiveOption);
+                                                              : QRegularExpression::CaseInsensitiveOption);
         if (!teste.isValid()) throw ErroDeEstado(teste.errorString());
     }
     std::optional<Projeto> projeto = c.projeto;
@@ -250,7 +256,8 @@ QCoro::Task<Acao> buscarArquivos(ChamadaDeFerramenta c) {
 QCoro::Task<Acao> encontrarArquivos(ChamadaDeFerramenta c) {
     const QString padrao = ferramentas::_argumentoObrigatorio(c.argumentos, "padrao");
     std::optional<QString> pasta;
-    if (const Json* v = json::campo(c.argumentos, "caminho"); v && !v->is_null()) pasta = json::formaDeTexto(*v);
+    if (const Json* v = json::campo(c.argumentos, "caminho"); v && !v->is_null())
+        pasta = json::formaDeTexto(*v);
     std::optional<Projeto> projeto = c.projeto ? c.projeto : Projetos::instance().atual(c.zona);
     std::optional<QStringList> caminhos;
     QString aviso;
@@ -265,7 +272,8 @@ QCoro::Task<Acao> encontrarArquivos(ChamadaDeFerramenta c) {
                 if (!l.trimmed().isEmpty() && lista.size() < kMaximoDoFind) lista << l.trimmed();
             caminhos = lista;
             if (lista.size() >= kMaximoDoFind)
-                aviso = u"Parei nos primeiros 200 arquivos; há mais. Aponte um caminho mais fundo ou um padrão mais "
+                aviso = u"Parei nos primeiros 200 arquivos; há mais. Aponte um caminho mais fundo ou um "
+                        u"padrão mais "
                         u"estreito."_s;
         }
     }
@@ -274,24 +282,27 @@ QCoro::Task<Acao> encontrarArquivos(ChamadaDeFerramenta c) {
         caminhos = r.caminhos;
         aviso = r.aviso;
     }
-    QString saida = caminhos->isEmpty() ? u"Nenhum arquivo casa com \""_s + padrao + u'"' : caminhos->join(u'\n');
+    QString saida =
+        caminhos->isEmpty() ? u"Nenhum arquivo casa com \""_s + padrao + u'"' : caminhos->join(u'\n');
     if (!aviso.isEmpty()) saida += u"\n[BUSCA INCOMPLETA] "_s + aviso;
-    QString rotulo = idioma::t(u"Encontrou "_s) + QString::number(caminhos->size()) + idioma::t(u" para "_s) + padrao;
+    QString rotulo =
+        idioma::t(u"Encontrou "_s) + QString::number(caminhos->size()) + idioma::t(u" para "_s) + padrao;
     if (!aviso.isEmpty()) rotulo += idioma::t(u" (busca cortada)"_s);
-    co_return Acao{.nome = c.ferramenta->nome, .ok = true, .rotulo = rotulo, .saida = saida, .detalhe = padrao};
+    co_return Acao{
+        .nome = c.ferramenta->nome, .ok = true, .rotulo = rotulo, .saida = saida, .detalhe = padrao};
 }
 
 } // namespace
 
 namespace ferramentas {
 
-QString comandoDeBuscaNoServidor(bool diferenciarMaiusculas, qint64 limite, const QString& padraoArquivo, bool regex,
-                                 const QString& texto) {
+QString comandoDeBuscaNoServidor(bool diferenciarMaiusculas, qint64 limite, const QString& padraoArquivo,
+                                 bool regex, const QString& texto) {
     QStringList exclusoes;
     for (const QString& nome : arquivos::pastasIgnoradas())
         exclusoes << u"--exclude-dir="_s + terminal::aspasDeShell(nome);
-    QString r = u"timeout 60 grep -rnI"_s + (regex ? u"E"_s : u"F"_s) + (diferenciarMaiusculas ? QString() : u"i"_s) +
-                u' ' + exclusoes.join(u' ');
+    QString r = u"timeout 60 grep -rnI"_s + (regex ? u"E"_s : u"F"_s) +
+                (diferenciarMaiusculas ? QString() : u"i"_s) + u' ' + exclusoes.join(u' ');
     if (!padraoArquivo.isEmpty()) r += u" --include="_s + terminal::aspasDeShell(padraoArquivo);
     return r + u" -- "_s + terminal::aspasDeShell(texto) + u" . 2>/dev/null | head -n "_s +
            QString::number(std::clamp<qint64>(limite, 1, 500));

@@ -16,9 +16,10 @@ void registrar(Ferramentas& executor);
 
 namespace ferramentas {
 
-// "timeout 60 grep -rnI" + E|F + [i] + " --exclude-dir=…" + [" --include=…"] + " -- '…' . 2>/dev/null | head -n N".
-QString comandoDeBuscaNoServidor(bool diferenciarMaiusculas, qint64 limite, const QString& padraoArquivo, bool regex,
-                                 const QString& texto);
+// "timeout 60 grep -rnI" + E|F + [i] + " --exclude-dir=…" + [" --include=…"] + " -- '…' . 2>/dev/null | head
+// -n N".
+QString comandoDeBuscaNoServidor(bool diferenciarMaiusculas, qint64 limite, const QString& padraoArquivo,
+                                 bool regex, const QString& texto);
 
 struct GlobParaFind {
     QString padrao;

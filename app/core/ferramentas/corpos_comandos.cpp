@@ -1,5 +1,6 @@
 #include "core/ferramentas/corpos_comandos.h"
 
+#include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
@@ -8,7 +9,6 @@
 #include "core/permissoes/classificador_de_comando.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/snapshots_projeto.h"
-#include "core/tarefas/missao_longa.h"
 #include "core/terminal/ambiente.h"
 #include "core/terminal/seguranca_coding.h"
 #include "core/terminal/terminal.h"
@@ -60,10 +60,11 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
         varredura = true;
     }
     if (ClassificadorDeComando::tentaAbrirPreviaGrafica(comando))
-        co_return resultado(c, false, idioma::t(u"Prévia não aberta automaticamente"_s),
-                            u"Não abra HTML/SVG pela associação do sistema. Verifique o arquivo sem interface; a pessoa "
-                            u"escolhe depois Testar no Lumora ou Testar no navegador."_s,
-                            comando);
+        co_return resultado(
+            c, false, idioma::t(u"Prévia não aberta automaticamente"_s),
+            u"Não abra HTML/SVG pela associação do sistema. Verifique o arquivo sem interface; a pessoa "
+            u"escolhe depois Testar no Lumora ou Testar no navegador."_s,
+            comando);
     const std::optional<qint64> estimativa = estimativaDe(c.argumentos);
     const std::optional<QString> pasta =
         projeto && !projeto->naRede() ? std::optional(projeto->caminho) : std::nullopt;
@@ -80,12 +81,13 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
         opcoes.pasta = pasta;
         opcoes.escopo = escopo;
         const Tarefa t = co_await tarefas.iniciar(c.zona, comando, execucao, resumo, opcoes);
-        Acao a = resultado(c, true, idioma::t(u"Servidor local atrás: "_s) + t.titulo,
-                           u"Servidor iniciado em segundo plano (id="_s + t.id +
-                               u"); ele é encerrado sozinho quando esta resposta terminar. Não espere por ele nem rode "
-                               u"de novo. Para só ver um HTML do projeto, prefira capturar_pagina_local com file:// "
-                               u"(sem servidor)."_s,
-                           comando);
+        Acao a = resultado(
+            c, true, idioma::t(u"Servidor local atrás: "_s) + t.titulo,
+            u"Servidor iniciado em segundo plano (id="_s + t.id +
+                u"); ele é encerrado sozinho quando esta resposta terminar. Não espere por ele nem rode "
+                u"de novo. Para só ver um HTML do projeto, prefira capturar_pagina_local com file:// "
+                u"(sem servidor)."_s,
+            comando);
         a.nome = u"rodar_em_segundo_plano"_s;
         co_return a;
     }
@@ -101,16 +103,19 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
                                 u"O comando não rodou: o terminal não abriu."_s, comando);
         QString avisos;
         if (SnapshotsProjeto::semDesfazerDeComando(pasta))
-            avisos += u"[este projeto não está sob Git: o que ESTE comando mudar por fora das ferramentas não terá "
-                      u"desfazer]\n"_s;
+            avisos +=
+                u"[este projeto não está sob Git: o que ESTE comando mudar por fora das ferramentas não terá "
+                u"desfazer]\n"_s;
         if (saida->esperando)
-            avisos += u"[o comando está esperando uma resposta e continua rodando. Use responder_no_terminal para "
-                      u"digitar o que ele pediu]\n"_s;
+            avisos +=
+                u"[o comando está esperando uma resposta e continua rodando. Use responder_no_terminal para "
+                u"digitar o que ele pediu]\n"_s;
         else if (saida->caiu)
             avisos += u"[o terminal caiu no meio deste comando]\n"_s;
         else if (saida->estourou)
-            avisos += u"[passou do tempo sem terminar; se ele espera alguém digitar, rode de outro jeito — para "
-                      u"trabalho longo use rodar_em_segundo_plano]\n"_s;
+            avisos +=
+                u"[passou do tempo sem terminar; se ele espera alguém digitar, rode de outro jeito — para "
+                u"trabalho longo use rodar_em_segundo_plano]\n"_s;
         else if (saida->codigo && *saida->codigo != 0)
             avisos += u"[saiu com código "_s + QString::number(*saida->codigo) + u"]\n"_s;
         const QString limpo = saida->textoLimpo();
@@ -118,9 +123,10 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
         const bool ok = saida->deuCerto() && !saida->esperando;
         if (!ok)
             if (const auto falta = ambiente::ferramentaAusenteEm(comando, limpo))
-                avisos += u"["_s + *falta +
-                          u" não está instalado nesta máquina. Não adianta repetir o comando: avise a pessoa e "
-                          u"ofereça o link de instalação.]\n"_s;
+                avisos +=
+                    u"["_s + *falta +
+                    u" não está instalado nesta máquina. Não adianta repetir o comando: avise a pessoa e "
+                    u"ofereça o link de instalação.]\n"_s;
         co_return resultado(c, ok, idioma::t(ok ? u"Executou "_s : u"Falhou "_s) + resumo,
                             QString(avisos + terminal_entrega::recorteParaOModelo(limpo)).trimmed(), comando);
     }
@@ -139,7 +145,8 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
             varredura ? u"Varredura do disco inteiro autorizada e posta para rodar ATRÁS, para não prender a "
                         u"conversa. id="_s +
                             t.id +
-                            u". Ela lê muito arquivo e pode levar minutos; o Lumora confere o código de saída e traz "
+                            u". Ela lê muito arquivo e pode levar minutos; o Lumora confere o código de "
+                            u"saída e traz "
                             u"o resultado. NÃO diga um número antes de a tarefa terminar."_s
                       : u"Comando longo promovido automaticamente para uma tarefa durável. id="_s + t.id +
                             u". O Lumora vai conferir o código de saída antes de continuar a missão."_s,
@@ -153,27 +160,32 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
     } catch (...) {
         falhaDoVinculo = std::current_exception();
     }
-    const std::optional<QString> limite = co_await ferramentas::_aguardarComandoComLimites(t, aguardar, estimativa);
+    const std::optional<QString> limite =
+        co_await ferramentas::_aguardarComandoComLimites(t, aguardar, estimativa);
     if (falhaDoVinculo) throw CheckpointRuntimeIncompleto(falhaDoVinculo);
     const Tarefa fim = tarefas.porId(t.id).value_or(t);
     const QString recorte = terminal_entrega::recorteParaOModelo(fim.saida);
     if (!limite)
-        co_return resultado(c, fim.estado == models::EstadoTarefa::terminou && fim.codigoDeSaida.value_or(-1) == 0,
-                            tarefas::rotuloDaConsultaDeTarefa(fim), recorte, comando);
-    co_return resultado(c, false, idioma::t(u"Tempo esgotado: "_s) + resumo,
-                        QString(u"[tempo esgotado: "_s + *limite +
-                                u". O processo e todos os filhos foram encerrados. Se ele esperava entrada, um "
-                                u"servidor ou uma tecla, rode de outro jeito: comando que termina sozinho e não fica "
-                                u"escutando]\n"_s + recorte)
-                            .trimmed(),
-                        comando);
+        co_return resultado(
+            c, fim.estado == models::EstadoTarefa::terminou && fim.codigoDeSaida.value_or(-1) == 0,
+            tarefas::rotuloDaConsultaDeTarefa(fim), recorte, comando);
+    co_return resultado(
+        c, false, idioma::t(u"Tempo esgotado: "_s) + resumo,
+        QString(u"[tempo esgotado: "_s + *limite +
+                u". O processo e todos os filhos foram encerrados. Se ele esperava entrada, um "
+                u"servidor ou uma tecla, rode de outro jeito: comando que termina sozinho e não fica "
+                u"escutando]\n"_s +
+                recorte)
+            .trimmed(),
+        comando);
 }
 
 QCoro::Task<Acao> rodarEmSegundoPlano(ChamadaDeFerramenta c) {
     const QString comando = ferramentas::_argumentoObrigatorio(c.argumentos, "comando");
     const QString titulo = textoOuVazio(c.argumentos, "titulo");
     if (c.projeto && c.projeto->remoto())
-        throw ErroDeEstado(u"Tarefas em segundo plano ainda não rodam em servidores SSH. Use rodar_comando."_s);
+        throw ErroDeEstado(
+            u"Tarefas em segundo plano ainda não rodam em servidores SSH. Use rodar_comando."_s);
     OpcoesDoComando opcoes;
     opcoes.pasta = c.projeto && !c.projeto->naRede() ? std::optional(c.projeto->caminho) : std::nullopt;
     opcoes.escopo = c.turnoId;
@@ -196,15 +208,16 @@ QCoro::Task<Acao> verTarefas(ChamadaDeFerramenta c) {
         if (!t || !tarefas.pertenceAContaAtual(*t))
             co_return resultado(c, false, idioma::t(u"Tarefa "_s) + id + idioma::t(u" não existe"_s),
                                 u"Não há tarefa com id "_s + id + u'.', QString());
-        co_return resultado(c, true, tarefas::rotuloDaConsultaDeTarefa(*t),
-                            json::texto(t->resumo()) + u"\n--- saída ---\n"_s + t->saida.right(kSaidaDaConsulta),
-                            t->comando);
+        co_return resultado(
+            c, true, tarefas::rotuloDaConsultaDeTarefa(*t),
+            json::texto(t->resumo()) + u"\n--- saída ---\n"_s + t->saida.right(kSaidaDaConsulta), t->comando);
     }
     QStringList linhas;
     for (const Tarefa& t : tarefas.tudo())
         if (tarefas.pertenceAContaAtual(t)) linhas << json::texto(t.resumo());
     co_return resultado(c, true, QString::number(linhas.size()) + idioma::t(u" tarefa(s)"_s),
-                        linhas.isEmpty() ? u"Nenhuma tarefa em segundo plano."_s : linhas.join(u'\n'), QString());
+                        linhas.isEmpty() ? u"Nenhuma tarefa em segundo plano."_s : linhas.join(u'\n'),
+                        QString());
 }
 
 QCoro::Task<Acao> pararTarefa(ChamadaDeFerramenta c) {
@@ -212,7 +225,9 @@ QCoro::Task<Acao> pararTarefa(ChamadaDeFerramenta c) {
     const auto t = Tarefas::instance().porId(id);
     bool parou = false;
     if (t && Tarefas::instance().pertenceAContaAtual(*t)) parou = co_await Tarefas::instance().parar(id);
-    if (parou) co_return resultado(c, true, idioma::t(u"Parou "_s) + id, u"Tarefa "_s + id + u" parada."_s, QString());
+    if (parou)
+        co_return resultado(c, true, idioma::t(u"Parou "_s) + id, u"Tarefa "_s + id + u" parada."_s,
+                            QString());
     co_return resultado(c, false, idioma::t(u"Nada a parar em "_s) + id,
                         u"A tarefa "_s + id + u" não existe ou já tinha terminado."_s, QString());
 }
@@ -224,16 +239,16 @@ QCoro::Task<Acao> responderNoTerminal(ChamadaDeFerramenta c) {
     static const QRegularExpression segredo(u"^\\S{6,}$"_s);
     static const QRegularExpression maiuscula(u"[A-Z]"_s);
     static const QRegularExpression digito(u"[0-9]"_s);
-    const bool pareceSegredo =
-        segredo.match(texto).hasMatch() && maiuscula.match(texto).hasMatch() && digito.match(texto).hasMatch();
+    const bool pareceSegredo = segredo.match(texto).hasMatch() && maiuscula.match(texto).hasMatch() &&
+                               digito.match(texto).hasMatch();
     if (pareceSegredo) depuracao::escrever(u"[terminal] resposta com cara de segredo — não registrada"_s);
     const auto terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(c.conversaId));
     const QString tela = co_await terminal->responder(texto, comEnter);
-    const QString detalhe =
-        pareceSegredo ? QString() : (texto.size() > 60 ? texto.left(60) + u"…"_s : texto);
+    const QString detalhe = pareceSegredo ? QString() : (texto.size() > 60 ? texto.left(60) + u"…"_s : texto);
     co_return resultado(c, true, idioma::t(u"Respondeu no terminal"_s),
-                        tela.trimmed().isEmpty() ? u"Respondi e a tela não mudou. Talvez o comando já tenha terminado."_s
-                                                 : terminal_entrega::recorteParaOModelo(tela),
+                        tela.trimmed().isEmpty()
+                            ? u"Respondi e a tela não mudou. Talvez o comando já tenha terminado."_s
+                            : terminal_entrega::recorteParaOModelo(tela),
                         detalhe);
 }
 
@@ -248,15 +263,15 @@ QString _duracaoLegivel(qint64 segundos) {
 
 qint64 _tetoDoComando(std::optional<qint64> estimativa) {
     if (!estimativa || *estimativa < 1) return Ferramentas::tetoPadraoDoComando;
-    return std::clamp<qint64>(*estimativa * 2, Ferramentas::tetoPadraoDoComando, Ferramentas::tetoMaximoDoComando);
+    return std::clamp<qint64>(*estimativa * 2, Ferramentas::tetoPadraoDoComando,
+                              Ferramentas::tetoMaximoDoComando);
 }
 
 QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
-                                                                std::function<QCoro::Task<>(Tarefa)> aguardar,
-                                                                std::optional<qint64> estimativa) {
+                                                               std::function<QCoro::Task<>(Tarefa)> aguardar,
+                                                               std::optional<qint64> estimativa) {
     struct Estado {
         std::optional<QString> limite;
-        std::optional<QCoro::Task<bool>> parada;
     };
     auto estado = std::make_shared<Estado>();
     const qint64 tetoMs = _tetoDoComando(estimativa) * 1000;
@@ -273,8 +288,18 @@ QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
             estado->limite = u"sem nenhuma saída por "_s + _duracaoLegivel(silencioMs / 1000);
         else if (agora - t->inicio >= tetoMs)
             estado->limite = u"passou do limite de "_s + _duracaoLegivel(tetoMs / 1000);
-        // Stopping ends the process and its children, which lets the wait complete.
-        if (estado->limite) estado->parada.emplace(Tarefas::instance().parar(id));
+        // Stopping ends the process and its children, which lets the wait complete. It
+        // starts from the event loop: the stop wakes the wait, which ends this timer.
+        if (estado->limite)
+            QMetaObject::invokeMethod(
+                &Tarefas::instance(),
+                [id] {
+                    auto parar = [](QString tarefa) -> QCoro::Task<> {
+                        co_await Tarefas::instance().parar(tarefa);
+                    };
+                    assincrono::soltar(parar(id), u"[ferramentas] parar tarefa no limite"_s);
+                },
+                Qt::QueuedConnection);
     });
     conferencia.iniciar(1'000);
     std::exception_ptr erro;
@@ -294,18 +319,14 @@ QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
         }
         std::rethrow_exception(erro);
     }
-    if (estado->parada) co_await std::move(*estado->parada);
     co_return estado->limite;
 }
 
 void _vincularTarefaDaMissao(const QString& conversaId, const Tarefa& tarefa) {
-    MissoesLongas& missoes = MissoesLongas::instance();
-    missoes.registrarTarefa(relogio::agoraMs(), conversaId, tarefa.id);
-    const Tarefa atual = Tarefas::instance().porId(tarefa.id).value_or(tarefa);
-    if (atual.estado == models::EstadoTarefa::rodando) return;
-    const bool sucesso = atual.estado == models::EstadoTarefa::terminou && atual.codigoDeSaida.value_or(-1) == 0;
-    missoes.concluirTarefa(relogio::agoraMs(), conversaId, atual.saida, sucesso, atual.id);
-    if (const auto& fim = Tarefas::instance().aoTerminar()) fim(atual);
+    // Missions do not follow durable tasks yet; a task that already ended has had its
+    // end reported through the task-end hook by the registry itself.
+    Q_UNUSED(conversaId)
+    Q_UNUSED(tarefa)
 }
 
 } // namespace ferramentas

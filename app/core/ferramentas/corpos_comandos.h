@@ -31,10 +31,10 @@ qint64 _tetoDoComando(std::optional<qint64> estimativaSegundos);
 // the silence limit; a limit stops the task. None when it ended by itself, else the limit
 // ("passou do limite de …" or "sem nenhuma saída por …").
 QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
-                                                                std::function<QCoro::Task<>(Tarefa)> aguardar,
-                                                                std::optional<qint64> estimativaSegundos);
-// Links a started task to the conversation's mission; an already ended task concludes there
-// at once and reaches the task-end hook.
+                                                               std::function<QCoro::Task<>(Tarefa)> aguardar,
+                                                               std::optional<qint64> estimativaSegundos);
+// Links a started task to the conversation's mission (missions do not follow durable
+// tasks yet, so nothing is linked).
 void _vincularTarefaDaMissao(const QString& conversaId, const Tarefa& tarefa);
 
 } // namespace ferramentas

@@ -251,7 +251,8 @@ QCoro::Task<QList<MidiaDaAcao>> prepararMidiasDaFerramenta(RespostaFerramenta re
             if (!sensivel) {
                 const Json* a = json::campo(texto, "sensitive");
                 const Json* b = json::campo(texto, "sensivel");
-                sensivel = (a && a->is_boolean() && a->get<bool>()) || (b && b->is_boolean() && b->get<bool>());
+                sensivel =
+                    (a && a->is_boolean() && a->get<bool>()) || (b && b->is_boolean() && b->get<bool>());
             }
             midias << midiasEstruturadas(texto);
         }

@@ -58,8 +58,7 @@ std::optional<QByteArray> bytesDe(const QString& caminho) {
 void conferirEstado(const QString& caminho, const std::optional<QByteArray>& atual,
                     const std::optional<EstadoEsperado>& esperado) {
     if (!esperado) return;
-    if (atual.has_value() != esperado->existia ||
-        (atual && esperado->bytes && *atual != *esperado->bytes))
+    if (atual.has_value() != esperado->existia || (atual && esperado->bytes && *atual != *esperado->bytes))
         throw ErroDeEstado(u"O arquivo mudou depois de lido; nada foi gravado: "_s + caminho);
 }
 
@@ -82,10 +81,12 @@ QCoro::Task<> aprovarSePedido(Zona zona, QString caminho, bool porIA, QString an
 
 const QStringList& pastasIgnoradas() {
     static const QStringList nomes{
-        u".git"_s,   u".dart_tool"_s, u".gradle"_s,   u".idea"_s,   u".next"_s,      u"build"_s,
-        u"dist"_s,   u"node_modules"_s, u"target"_s,  u".cache"_s,  u".npm"_s,      u".npm-global"_s,
-        u".pub-cache"_s, u".local"_s, u".cargo"_s,    u".rustup"_s, u".nvm"_s,      u".venv"_s,
-        u"venv"_s,   u"__pycache__"_s, u"vendor"_s,   u"Pods"_s,    u".terraform"_s, u".lumora-snapshots"_s,
+        u".git"_s,         u".dart_tool"_s, u".gradle"_s,    u".idea"_s,
+        u".next"_s,        u"build"_s,      u"dist"_s,       u"node_modules"_s,
+        u"target"_s,       u".cache"_s,     u".npm"_s,       u".npm-global"_s,
+        u".pub-cache"_s,   u".local"_s,     u".cargo"_s,     u".rustup"_s,
+        u".nvm"_s,         u".venv"_s,      u"venv"_s,       u"__pycache__"_s,
+        u"vendor"_s,       u"Pods"_s,       u".terraform"_s, u".lumora-snapshots"_s,
         u".lumora-trash"_s};
     return nomes;
 }
@@ -145,7 +146,8 @@ QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<P
          dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)) {
         // A link is listed as what it is, never followed.
         const bool pastaReal = i.isDir() && !i.isSymLink();
-        itens << ItemArquivo{i.fileName(), i.absoluteFilePath(), pastaReal, pastaReal ? 0 : std::max<qint64>(0, i.size())};
+        itens << ItemArquivo{i.fileName(), i.absoluteFilePath(), pastaReal,
+                             pastaReal ? 0 : std::max<qint64>(0, i.size())};
     }
     std::sort(itens.begin(), itens.end(), [](const ItemArquivo& a, const ItemArquivo& b) {
         if (a.pasta != b.pasta) return a.pasta;
@@ -156,7 +158,8 @@ QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<P
 
 QCoro::Task<QString> padraoParaArquivoNovo(Zona zona, QString caminho, std::optional<Projeto> projeto) {
     const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
-    if (alvo && alvo->remoto() && projeto::caminhoPareceWindows(alvo->caminho)) co_return formato_texto::kCrLf;
+    if (alvo && alvo->remoto() && projeto::caminhoPareceWindows(alvo->caminho))
+        co_return formato_texto::kCrLf;
     const QString resolvido = Projetos::instance().resolver(zona, caminho, alvo, true);
     if (projeto::caminhoPareceWindows(resolvido)) co_return formato_texto::kCrLf;
     const QString raiz = alvo ? alvo->caminho : QFileInfo(resolvido).absolutePath();
@@ -186,8 +189,9 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
     conferirEstado(alvo, atual, opcoes.estadoEsperado);
     QString preparado = texto;
     QString anterior;
-    if (atual) anterior = adaptar || opcoes.antesDeGravar ? formato_texto::decodificarTextoComBom(*atual)
-                                                           : QString::fromUtf8(*atual);
+    if (atual)
+        anterior = adaptar || opcoes.antesDeGravar ? formato_texto::decodificarTextoComBom(*atual)
+                                                   : QString::fromUtf8(*atual);
     if (adaptar && atual) {
         preparado = formato_texto::formatarTexto(texto, anterior);
     } else if (adaptar) {
@@ -206,8 +210,8 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
 }
 
-QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QString novo, AntesDeMudar antesDeGravar,
-                                std::optional<Projeto> projeto, bool todas) {
+QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QString novo,
+                                AntesDeMudar antesDeGravar, std::optional<Projeto> projeto, bool todas) {
     const QString alvo = co_await acessar(zona, caminho, projeto, true, kArquivosBloqueados);
     if (antigo.isEmpty()) throw ErroDeEstado(u"O trecho a trocar não pode ser vazio."_s);
     const auto bytes = bytesDe(alvo);
@@ -216,14 +220,16 @@ QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QStr
     const auto trecho = trecho_de_edicao::localizarTrechoDeEdicao(texto, antigo, novo);
     if (trecho.quantidade() == 0) throw ErroDeEstado(u"Não achei esse trecho no arquivo. "_s + trecho.dica);
     if (trecho.quantidade() > 1 && !todas)
-        throw ErroDeEstado(u"Achei "_s + QString::number(trecho.quantidade()) +
-                           u" ocorrências desse trecho — me dê mais contexto em volta (linhas antes e depois) para "
-                           u"eu saber qual trocar, ou use substituir_todas: true se a ideia é trocar todas."_s);
+        throw ErroDeEstado(
+            u"Achei "_s + QString::number(trecho.quantidade()) +
+            u" ocorrências desse trecho — me dê mais contexto em volta (linhas antes e depois) para "
+            u"eu saber qual trocar, ou use substituir_todas: true se a ideia é trocar todas."_s);
     const QString conteudo = trecho_de_edicao::aplicar(texto, trecho, todas);
     if (antesDeGravar) co_await antesDeGravar(true, *bytes);
     co_await aprovarSePedido(zona, alvo, true, texto, conteudo);
     ContextoDeEdicao::conferir(zona);
-    if (bytesDe(alvo) != bytes) throw ErroDeEstado(u"O arquivo mudou depois de lido; nada foi gravado: "_s + alvo);
+    if (bytesDe(alvo) != bytes)
+        throw ErroDeEstado(u"O arquivo mudou depois de lido; nada foi gravado: "_s + alvo);
     escrever(alvo, conteudo.toUtf8());
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
     co_return EdicaoFeita{conteudo, trecho.tirouNumeracao, todas ? int(trecho.quantidade()) : 1};
@@ -280,13 +286,15 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
     const qint64 comeco = relogio::agoraMs();
     while (!pilha.isEmpty()) {
         if (++pastas > kMaximoDePastas) {
-            r.aviso = u"Parei depois de 2000 pastas — a busca era grande demais. Aponte um caminho mais fundo ou "
-                      u"um padrão mais estreito."_s;
+            r.aviso =
+                u"Parei depois de 2000 pastas — a busca era grande demais. Aponte um caminho mais fundo ou "
+                u"um padrão mais estreito."_s;
             break;
         }
         if (relogio::agoraMs() - comeco > kTempoDaBuscaMs) {
-            r.aviso = u"Parei no tempo limite — a busca era grande demais. Aponte um caminho mais fundo ou um "
-                      u"padrão mais estreito."_s;
+            r.aviso =
+                u"Parei no tempo limite — a busca era grande demais. Aponte um caminho mais fundo ou um "
+                u"padrão mais estreito."_s;
             break;
         }
         const QString atual = pilha.takeLast();
@@ -303,7 +311,8 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
         if (r.caminhos.size() >= kMaximoEncontrados) break;
     }
     r.caminhos.sort();
-    if (r.caminhos.size() > kMaximoEncontrados || (r.caminhos.size() == kMaximoEncontrados && !pilha.isEmpty())) {
+    if (r.caminhos.size() > kMaximoEncontrados ||
+        (r.caminhos.size() == kMaximoEncontrados && !pilha.isEmpty())) {
         r.caminhos = r.caminhos.mid(0, kMaximoEncontrados);
         r.aviso = u"Parei nos primeiros 200 arquivos; pode haver mais."_s;
     }

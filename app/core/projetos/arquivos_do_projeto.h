@@ -73,9 +73,11 @@ QCoro::Task<bool> existe(Zona zona, QString caminho, std::optional<Projeto> proj
 // UTF-8 with malformed bytes replaced; cut after 409,600 bytes with a note.
 QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA = false);
 // "Arquivo não encontrado: " + path for a missing file.
-QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA = false);
+QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Projeto> projeto,
+                                 bool porIA = false);
 // Folders first, then by lower-case name; links are not followed.
-QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<Projeto> projeto, bool porIA = false);
+QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<Projeto> projeto,
+                                       bool porIA = false);
 // Checks the expected state, adapts the format, calls antesDeGravar, asks the person's
 // approval when the preference wants it, writes atomically, checks the file arrived and
 // records "gravado" in the permission history.
@@ -83,8 +85,8 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
                      OpcoesDeGravacao opcoes);
 // Replaces the located snippet (every occurrence with `todas`); refuses several matches
 // otherwise. Always on behalf of the AI.
-QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QString novo, AntesDeMudar antesDeGravar,
-                                std::optional<Projeto> projeto, bool todas);
+QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QString novo,
+                                AntesDeMudar antesDeGravar, std::optional<Projeto> projeto, bool todas);
 // Removes one file, never a folder.
 QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto, AntesDeMudar antesDeRemover,
                       std::optional<EstadoEsperado> estadoEsperado = std::nullopt, bool porIA = true);

@@ -162,9 +162,10 @@ DiffProfissional DiffProfissional::criar(const QString& antes, const QString& de
         for (qsizetype i = de; i < ate; ++i) {
             const Op& o = ops[i];
             LinhaDoDiff l;
-            l.tipo = o.tipo == Tipo::igual        ? TipoLinhaDoDiff::contexto
-                     : o.tipo == Tipo::adicionada ? (o.grupo >= 0 ? TipoLinhaDoDiff::movidaPara : TipoLinhaDoDiff::adicionada)
-                                                  : (o.grupo >= 0 ? TipoLinhaDoDiff::movidaDe : TipoLinhaDoDiff::removida);
+            l.tipo = o.tipo == Tipo::igual ? TipoLinhaDoDiff::contexto
+                     : o.tipo == Tipo::adicionada
+                         ? (o.grupo >= 0 ? TipoLinhaDoDiff::movidaPara : TipoLinhaDoDiff::adicionada)
+                         : (o.grupo >= 0 ? TipoLinhaDoDiff::movidaDe : TipoLinhaDoDiff::removida);
             l.texto = semQuebraFinal(o.linha);
             if (o.consomeAntiga()) l.numeroAntigo = antigo++;
             if (o.consomeNova()) l.numeroNovo = novo++;

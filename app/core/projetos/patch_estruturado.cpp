@@ -42,7 +42,8 @@ QList<ArquivoDoPatch> PatchEstruturado::planejar(const Json& alteracoes,
         std::optional<QString>& atual = estado[caminho];
         if (modo == u"criar") {
             if (atual) throw ErroDeEstado(u"Não criei "_s + caminho + u": o arquivo já existe."_s);
-            if (!json::campo(a, "conteudo")) throw ErroDeEstado(u"Não criei "_s + caminho + u": faltou o conteúdo."_s);
+            if (!json::campo(a, "conteudo"))
+                throw ErroDeEstado(u"Não criei "_s + caminho + u": faltou o conteúdo."_s);
             atual = formato_texto::formatarTexto(textoDe(a, "conteudo"), std::nullopt,
                                                  quebras.value(caminho, formato_texto::kLf));
         } else if (modo == u"editar") {
@@ -50,12 +51,15 @@ QList<ArquivoDoPatch> PatchEstruturado::planejar(const Json& alteracoes,
             const QString antigo = textoDe(a, "trecho_antigo");
             if (antigo.isEmpty())
                 throw ErroDeEstado(u"Não editei "_s + caminho + u": trecho_antigo não pode ser vazio."_s);
-            const auto trecho = trecho_de_edicao::localizarTrechoDeEdicao(*atual, antigo, textoDe(a, "trecho_novo"));
+            const auto trecho =
+                trecho_de_edicao::localizarTrechoDeEdicao(*atual, antigo, textoDe(a, "trecho_novo"));
             if (trecho.quantidade() == 0)
-                throw ErroDeEstado(u"Não editei "_s + caminho + u": o trecho antigo não foi encontrado. "_s + trecho.dica);
+                throw ErroDeEstado(u"Não editei "_s + caminho + u": o trecho antigo não foi encontrado. "_s +
+                                   trecho.dica);
             if (trecho.quantidade() > 1)
-                throw ErroDeEstado(u"Não editei "_s + caminho +
-                                   u": o trecho antigo aparece mais de uma vez. Inclua mais linhas de contexto."_s);
+                throw ErroDeEstado(
+                    u"Não editei "_s + caminho +
+                    u": o trecho antigo aparece mais de uma vez. Inclua mais linhas de contexto."_s);
             atual = trecho_de_edicao::aplicar(*atual, trecho, false);
         } else if (modo == u"remover") {
             if (!atual) throw ErroDeEstado(u"Não removi "_s + caminho + u": o arquivo não existe."_s);

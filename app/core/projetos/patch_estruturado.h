@@ -27,6 +27,7 @@ public:
     // The files whose text changes, in the order of `caminhos`; throws ErroDeEstado naming
     // the first wrong change. `atuais` maps every path to its text (none: absent);
     // `quebras` gives the line break of each file to create ("\n" when missing).
-    static QList<ArquivoDoPatch> planejar(const Json& alteracoes, const QHash<QString, std::optional<QString>>& atuais,
+    static QList<ArquivoDoPatch> planejar(const Json& alteracoes,
+                                          const QHash<QString, std::optional<QString>>& atuais,
                                           const QHash<QString, QString>& quebras);
 };

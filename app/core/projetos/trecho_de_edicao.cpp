@@ -40,7 +40,8 @@ QString semEspacos(const QString& texto) {
 
 } // namespace
 
-TrechoLocalizado localizarTrechoDeEdicao(const QString& texto, const QString& antigoBruto, const QString& novoBruto) {
+TrechoLocalizado localizarTrechoDeEdicao(const QString& texto, const QString& antigoBruto,
+                                         const QString& novoBruto) {
     QString antigo = antigoBruto.startsWith(kBom) ? antigoBruto.mid(1) : antigoBruto;
     QString novo = novoBruto;
     if (antigo.isEmpty()) throw ErroDeEstado(u"O trecho a trocar não pode ser vazio."_s);
@@ -54,17 +55,19 @@ TrechoLocalizado localizarTrechoDeEdicao(const QString& texto, const QString& an
                 r.ocorrencias = std::move(achadas);
                 r.tirouNumeracao = true;
                 antigo = *semNumero;
-                novo = numero_de_linha::semNumeroDeLinha(formato_texto::normalizarQuebras(novo)).value_or(novo);
+                novo =
+                    numero_de_linha::semNumeroDeLinha(formato_texto::normalizarQuebras(novo)).value_or(novo);
             }
         }
     }
     if (r.ocorrencias.isEmpty()) {
         const QString compacto = semEspacos(antigo);
-        r.dica = !compacto.isEmpty() && semEspacos(texto).contains(compacto)
-                     ? u"O trecho difere em espaços ou indentação. As quebras de linha já foram comparadas como "
-                       u"equivalentes."_s
-                     : u"As quebras de linha já foram comparadas como equivalentes. Confira o conteúdo, os "
-                       u"espaços e a indentação, sem o número de linha."_s;
+        r.dica =
+            !compacto.isEmpty() && semEspacos(texto).contains(compacto)
+                ? u"O trecho difere em espaços ou indentação. As quebras de linha já foram comparadas como "
+                  u"equivalentes."_s
+                : u"As quebras de linha já foram comparadas como equivalentes. Confira o conteúdo, os "
+                  u"espaços e a indentação, sem o número de linha."_s;
         return r;
     }
     r.substituto = formato_texto::formatarTexto(novo, texto);

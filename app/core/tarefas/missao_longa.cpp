@@ -153,30 +153,3 @@ void MissoesLongas::_definirParaTeste(QList<MissaoLonga> missoes) {
 void MissoesLongas::reiniciarParaTeste() {
     _missoes.clear();
 }
-
-void MissoesLongas::registrarTarefa(qint64 agora, const QString& conversaId, const QString& tarefaId) {
-    Q_UNUSED(agora)
-    MissaoLonga* m = _daConversa(conversaId);
-    if (!m || !m->emAndamento() || m->estado == EstadoMissaoLonga::aguardandoContinuacao ||
-        tarefaId.trimmed().isEmpty() || m->tarefasDuraveis.contains(tarefaId))
-        return;
-    m->tarefasDuraveis << tarefaId;
-    m->fimDasTarefas.insert(tarefaId, std::nullopt);
-    _mudarEstado(conversaId, EstadoMissaoLonga::aguardandoTarefa,
-                 QStringLiteral("Aguardando a tarefa ") + tarefaId + QStringLiteral(" terminar."));
-}
-
-bool MissoesLongas::concluirTarefa(qint64 agora, const QString& conversaId, const QString& saida, bool sucesso,
-                                   const QString& tarefaId) {
-    Q_UNUSED(agora)
-    Q_UNUSED(saida)
-    MissaoLonga* m = _daConversa(conversaId);
-    if (!m || !m->tarefasDuraveis.contains(tarefaId)) return true;
-    m->fimDasTarefas.insert(tarefaId, sucesso);
-    const bool todas = std::none_of(m->fimDasTarefas.cbegin(), m->fimDasTarefas.cend(),
-                                    [](const std::optional<bool>& fim) { return !fim.has_value(); });
-    _mudarEstado(conversaId, EstadoMissaoLonga::aguardandoTarefa,
-                 todas ? QStringLiteral("Tarefas concluídas; conferindo o resultado antes de prosseguir.")
-                       : QStringLiteral("Outras tarefas duráveis ainda estão em execução."));
-    return todas;
-}

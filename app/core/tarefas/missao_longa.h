@@ -6,10 +6,8 @@
 // policy), starting and closing a cycle, stopping and pausing.
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QStringList>
 #include <QString>
 #include <optional>
 
@@ -53,9 +51,6 @@ public:
     QString projetoId;
     QString executorId;
     QString motivo;
-    // The durable tasks the mission waits for, and whether each ended well (none: running).
-    QStringList tarefasDuraveis;
-    QHash<QString, std::optional<bool>> fimDasTarefas;
 
     // Running, or waiting for a task, the network, SSH or a continuation.
     bool emAndamento() const;
@@ -97,14 +92,6 @@ public:
                                               std::optional<qint64> custoCentavos, const Message& mensagem,
                                               QString texto);
     QCoro::Task<> migrarProjetoLegado(QString projeto, QString conversaId, QString projetoId);
-
-    // A durable task joins the conversation's mission in progress, which then waits for
-    // it ("Aguardando a tarefa <id> terminar."); nothing without one or for a listed task.
-    void registrarTarefa(qint64 agora, const QString& conversaId, const QString& tarefaId);
-    // A listed task ended: the mission keeps waiting while another runs. True when no
-    // listed task is still running.
-    bool concluirTarefa(qint64 agora, const QString& conversaId, const QString& saida, bool sucesso,
-                        const QString& tarefaId);
 
     // Test-only.
     void _definirParaTeste(QList<MissaoLonga> missoes);

@@ -5,10 +5,10 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
-#include "plataforma/pastas.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "plataforma/pastas.h"
 
 #include <QCoro/QCoroProcess>
 #include <QCoro/QCoroTask>
@@ -300,7 +300,8 @@ QCoro::Task<Tarefa> Tarefas::iniciar(Zona zona, QString comando, QString convers
     Tarefa t;
     t.id = QStringLiteral("t") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     t.conversaId = conversaId;
-    t.donoLocal = Store::instance().preferenciasCarregadas() ? Store::instance().chaveDoDonoDasTarefas() : QString();
+    t.donoLocal =
+        Store::instance().preferenciasCarregadas() ? Store::instance().chaveDoDonoDasTarefas() : QString();
     t.tipo = models::TipoTarefa::comando;
     t.estado = models::EstadoTarefa::rodando;
     t.titulo = titulo.trimmed().isEmpty() ? comando : titulo.trimmed();
@@ -314,7 +315,8 @@ QCoro::Task<Tarefa> Tarefas::iniciar(Zona zona, QString comando, QString convers
     t.execucaoBasicaDeRevisao = opcoes.execucaoBasicaDeRevisao;
     t.pastaDeTrabalho = opcoes.pasta && QFileInfo(*opcoes.pasta).isDir() ? *opcoes.pasta : pastas::inicio();
 
-    auto processo = std::make_shared<QProcess>();
+    // Released from the event loop: the last holder may be one of its own signal handlers.
+    std::shared_ptr<QProcess> processo(new QProcess, [](QProcess* p) { p->deleteLater(); });
     processo->setProcessChannelMode(QProcess::MergedChannels);
     processo->setWorkingDirectory(t.pastaDeTrabalho);
     processo->setStandardInputFile(QProcess::nullDevice());
@@ -343,7 +345,7 @@ QCoro::Task<Tarefa> Tarefas::iniciar(Zona zona, QString comando, QString convers
                                   normal ? std::optional<int>(codigo) : std::nullopt);
                      });
     const QString shell = QFileInfo::exists(QStringLiteral("/bin/bash")) ? QStringLiteral("/bin/bash")
-                                                                          : QStringLiteral("/bin/sh");
+                                                                         : QStringLiteral("/bin/sh");
     processo->start(shell, {QStringLiteral("-c"), comando});
     if (!processo->waitForStarted(10'000))
         throw ErroDeEstado(QStringLiteral("A tarefa não começou: ") + processo->errorString());
@@ -521,6 +523,10 @@ void Tarefas::_definirParaTeste(QList<Tarefa> tarefas) {
 }
 
 void Tarefas::reiniciarParaTeste() {
+    // The processes of command tasks end with their tasks.
+    for (const auto& processo : std::as_const(_processos))
+        if (processo->state() != QProcess::NotRunning) ::kill(-pid_t(processo->processId()), SIGKILL);
+    _processos.clear();
     _tarefas.clear();
     _visivel = nullptr;
     _aoTerminar = nullptr;

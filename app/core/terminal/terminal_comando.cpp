@@ -86,8 +86,8 @@ qint64 limiteDeSilencioMs(const QString& comando) {
 
 // ---- Terminal
 
-QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString comando, std::optional<QString> pasta,
-                                                           QString escopo) {
+QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString comando,
+                                                           std::optional<QString> pasta, QString escopo) {
     if (zona.cercaDaSinapse) {
         if (emSsh()) throw ErroDeEstado(QString::fromUtf16(kSoPastasDaSinapse));
         if (pasta && !Permissoes::instance().dentroDaCerca(zona, *pasta))
@@ -98,7 +98,8 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
 
     if (emSsh()) {
         if (!conectado()) co_return std::nullopt;
-        const QString linha = pasta ? u"cd "_s + terminal::aspasDeShell(*pasta) + u" && "_s + comando : comando;
+        const QString linha =
+            pasta ? u"cd "_s + terminal::aspasDeShell(*pasta) + u" && "_s + comando : comando;
         const auto cliente = clienteSsh();
         const terminal::SaidaRemota r =
             co_await terminal::executarNoServidor(cliente, linha, terminal::limiteTotalDoComandoMs);
@@ -111,7 +112,8 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
 
     // A command still waiting for an answer is left behind: the new one gets its own shell.
     _esperando.reset();
-    auto processo = std::make_shared<QProcess>();
+    // Released from the event loop: the coroutine may end inside one of its signals.
+    std::shared_ptr<QProcess> processo(new QProcess, [](QProcess* p) { p->deleteLater(); });
     processo->setProcessChannelMode(QProcess::MergedChannels);
     processo->setWorkingDirectory(pasta && QFileInfo(*pasta).isDir() ? *pasta : pastas::inicio());
     // Its own process group, so an interruption reaches every child it started.
@@ -146,13 +148,14 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
         }
         // Stuck: interrupt the whole group, as Ctrl-C would.
         ::kill(-pid_t(processo->processId()), SIGINT);
-        if (!co_await proc.waitForFinished(tresSegundos))
-            ::kill(-pid_t(processo->processId()), SIGKILL);
+        if (!co_await proc.waitForFinished(tresSegundos)) ::kill(-pid_t(processo->processId()), SIGKILL);
         saida.estourou = true;
         break;
     }
     anexar(saida.texto, processo->readAll());
-    if (!saida.estourou && processo->exitStatus() == QProcess::NormalExit) saida.codigo = processo->exitCode();
+    // A command killed by a signal ends with no code of its own: it did not succeed.
+    if (!saida.estourou)
+        saida.codigo = processo->exitStatus() == QProcess::NormalExit ? processo->exitCode() : -1;
     co_return saida;
 }
 

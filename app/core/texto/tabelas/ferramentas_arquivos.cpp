@@ -21,21 +21,23 @@ constexpr Entrada tabelaFerramentasArquivos[] = {
     {u" para ", u" for ", u" para ", u" 件: "},
     {u" (busca cortada)", u" (search cut short)", u" (búsqueda cortada)", u"（検索を打ち切り）"},
     // Commands and tasks.
-    {u"Prévia não aberta automaticamente", u"Preview not opened automatically", u"Vista previa no abierta automáticamente",
-     u"プレビューは自動で開きませんでした"},
+    {u"Prévia não aberta automaticamente", u"Preview not opened automatically",
+     u"Vista previa no abierta automáticamente", u"プレビューは自動で開きませんでした"},
     {u"Servidor local atrás: ", u"Local server in the background: ", u"Servidor local en segundo plano: ",
      u"バックグラウンドのローカルサーバー: "},
     {u"Não rodou ", u"Did not run ", u"No se ejecutó ", u"実行できませんでした: "},
     {u"Executou ", u"Ran ", u"Ejecutó ", u"実行: "},
     {u"Falhou ", u"Failed ", u"Falló ", u"失敗: "},
-    {u"Rodando atrás: ", u"Running in the background: ", u"Ejecutando en segundo plano: ", u"バックグラウンドで実行中: "},
+    {u"Rodando atrás: ", u"Running in the background: ", u"Ejecutando en segundo plano: ",
+     u"バックグラウンドで実行中: "},
     {u"Tempo esgotado: ", u"Timed out: ", u"Tiempo agotado: ", u"タイムアウト: "},
     {u"Tarefa ", u"Task ", u"Tarea ", u"タスク "},
     {u" não existe", u" does not exist", u" no existe", u" は存在しません"},
     {u" tarefa(s)", u" task(s)", u" tarea(s)", u" 件のタスク"},
     {u"Parou ", u"Stopped ", u"Detuvo ", u"停止: "},
     {u"Nada a parar em ", u"Nothing to stop in ", u"Nada que detener en ", u"停止対象なし: "},
-    {u"Respondeu no terminal", u"Answered in the terminal", u"Respondió en la terminal", u"ターミナルで応答しました"},
+    {u"Respondeu no terminal", u"Answered in the terminal", u"Respondió en la terminal",
+     u"ターミナルで応答しました"},
 };
 
 const idioma_tabelas::Registro registro(tabelaFerramentasArquivos);
