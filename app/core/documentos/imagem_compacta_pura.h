@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+class QImage;
+
 namespace imagem_compacta_pura {
 
 inline constexpr int ladoMaximo = 1'920;

@@ -171,15 +171,14 @@ TEST_F(CorposDeArquivos, PicturesUpTo25MiBAreAttachedForTheModel) {
 }
 
 TEST_F(CorposDeArquivos, NotebooksRenderAndBrokenOnesReadAsText) {
-    escrever(u"nb.ipynb"_s,
-             R"({"nbformat":4,"cells":[{"cell_type":"markdown","source":["# Título"]},{"cell_type":"code","source":"print(1)"}]
-})");
+    escrever(u"nb.ipynb"_s, R"j({"nbformat":4,"cells":[{"cell_type":"markdown","source":["# Título"]},
+                                {"cell_type":"code","source":"print(1)"}]})j");
     Acao a = rodar(u"ler_arquivo"_s, Json{{"caminho", "nb.ipynb"}});
-EXPECT_EQ(a.saida, u"# Célula 1 (markdown)\n# Título\n\n# Célula 2 (code)\nprint(1)"_s);
-escrever(u"quebrado.ipynb"_s, "não é json\nsegunda");
-a = rodar(u"ler_arquivo"_s, Json{{"caminho", "quebrado.ipynb"}});
-EXPECT_TRUE(a.ok);
-EXPECT_EQ(a.saida, u"     1\tnão é json\n     2\tsegunda"_s);
+    EXPECT_EQ(a.saida, u"# Célula 1 (markdown)\n# Título\n\n# Célula 2 (code)\nprint(1)"_s);
+    escrever(u"quebrado.ipynb"_s, "não é json\nsegunda");
+    a = rodar(u"ler_arquivo"_s, Json{{"caminho", "quebrado.ipynb"}});
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.saida, u"     1\tnão é json\n     2\tsegunda"_s);
 }
 
 TEST_F(CorposDeArquivos, WritingRefusesReadOutNumbersAndKeepsTheFilesStyle) {

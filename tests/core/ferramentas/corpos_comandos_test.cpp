@@ -201,7 +201,7 @@ TEST_F(CorposDeComandos, TheTaskToolsShowStopAndAnswer) {
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
     EXPECT_EQ(a.rotulo, u"Rodando atrás: espera"_s);
     const QString id = Tarefas::instance().tudo().first().id;
-    a = rodar(u"parar_tarefa"_s, Json{{"id", id}});
+    a = rodar(u"parar_tarefa"_s, Json{{"id", json::js(id)}});
     EXPECT_TRUE(a.ok);
     EXPECT_EQ(a.saida, u"Tarefa "_s + id + u" parada."_s);
     EXPECT_TRUE(Tarefas::instance().porId(id)->saida.endsWith(u"[parada por você]\n"_s));
