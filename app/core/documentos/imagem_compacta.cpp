@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
+#include <variant>
 
 namespace imagem_compacta {
 
@@ -96,14 +97,21 @@ QCoro::Task<std::optional<ImagemGuardada>> guardarImagemGerada(QString url) {
 QCoro::Task<ImagemGuardada> guardarImagemCompactada(QByteArray bytes) {
     const QString pasta = casa_lumora::pastaLocalDaBiblioteca(QStringLiteral("imagens/geradas"));
     // Compaction and the write stay off the interface thread; a failure reaches the caller.
-    auto compactar = [bytes = std::move(bytes), pasta]() -> ImagemGuardada {
-        const auto jpeg = imagem_compacta_pura::compactarImagemEmBytes(bytes);
-        const auto guardada =
-            gravarPorConteudo(jpeg.bytes, pasta, QStringLiteral(".jpg"), QStringLiteral("image/jpeg"));
-        if (!guardada) throw json::ErroDeFormato("A imagem não pôde ser guardada.");
-        return *guardada;
+    auto compactar = [bytes = std::move(bytes), pasta]() -> std::variant<ImagemGuardada, QString> {
+        try {
+            const auto jpeg = imagem_compacta_pura::compactarImagemEmBytes(bytes);
+            const auto guardada =
+                gravarPorConteudo(jpeg.bytes, pasta, QStringLiteral(".jpg"), QStringLiteral("image/jpeg"));
+            if (!guardada) return QStringLiteral("A imagem não pôde ser guardada.");
+            return *guardada;
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what()).remove(QStringLiteral("FormatException: "));
+        }
     };
-    co_return co_await QtConcurrent::run(compactar);
+    const auto resultado = co_await QtConcurrent::run(compactar);
+    if (const QString* erro = std::get_if<QString>(&resultado))
+        throw json::ErroDeFormato(erro->toStdString());
+    co_return std::get<ImagemGuardada>(resultado);
 }
 
 std::optional<qsizetype> copiaLocalDaMesmaImagem(const QList<ContentPart>& partes,
@@ -147,10 +155,19 @@ QString textoSemAImagemAnexada(const QString& texto, const QStringList& uris) {
 namespace ferramentas {
 
 QCoro::Task<ImagemParaOModelo> imagemParaOModelo(QByteArray bytes) {
-    auto compactar = [bytes = std::move(bytes)] {
-        return imagem_compacta_pura::compactarImagemEmBytes(bytes);
+    // The worker answers a failure as text: an exception would not cross it with its message.
+    auto compactar =
+        [bytes = std::move(bytes)]() -> std::variant<imagem_compacta_pura::ImagemCompactada, QString> {
+        try {
+            return imagem_compacta_pura::compactarImagemEmBytes(bytes);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what()).remove(QStringLiteral("FormatException: "));
+        }
     };
-    const imagem_compacta_pura::ImagemCompactada jpeg = co_await QtConcurrent::run(compactar);
+    const auto resultado = co_await QtConcurrent::run(compactar);
+    if (const QString* erro = std::get_if<QString>(&resultado))
+        throw json::ErroDeFormato(erro->toStdString());
+    const auto& jpeg = std::get<imagem_compacta_pura::ImagemCompactada>(resultado);
     co_return ImagemParaOModelo{jpeg.bytes.toBase64(), QStringLiteral("image/jpeg"), jpeg.largura,
                                 jpeg.altura};
 }

@@ -90,14 +90,16 @@ QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
     if (kImagens.contains(extensao)) {
         const QByteArray bytes = co_await arquivos::lerBytes(c.zona, caminho, c.projeto, true);
         if (bytes.size() > kMaiorImagem)
-            throw ErroDeEstado(nome + u" tem "_s + QString::number(bytes.size() / 1'048'576) +
-                               u" MB; imagem acima de 25 MB não é aberta para olhar."_s);
+            throw json::ErroDeFormato(QString(nome + u" tem "_s + QString::number(bytes.size() / 1'048'576) +
+                                              u" MB; imagem acima de 25 MB não é aberta para olhar."_s)
+                                          .toStdString());
         ferramentas::ImagemParaOModelo imagem;
         try {
             imagem = co_await ferramentas::imagemParaOModelo(bytes);
         } catch (const std::exception& e) {
-            throw ErroDeEstado(u"Não consegui abrir "_s + nome + u" como imagem: "_s +
-                               QString::fromUtf8(e.what()));
+            throw json::ErroDeFormato(
+                QString(u"Não consegui abrir "_s + nome + u" como imagem: "_s + QString::fromUtf8(e.what()))
+                    .toStdString());
         }
         acao.rotulo = idioma::t(u"Olhou "_s) + nome;
         acao.saida = u"Imagem "_s + nome + u" ("_s + QString::number(bytes.size() / 1024) +
@@ -144,8 +146,9 @@ QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
         auto extrair = [resolvido] { return Documentos::ler(resolvido); };
         const Documentos::Leitura leitura = co_await QtConcurrent::run(extrair);
         if (!leitura.ok() && !anexou)
-            throw ErroDeEstado(u"Não consegui ler "_s + nome + u": "_s +
-                               leitura.motivo.value_or(u"o documento não tem texto"_s) + u'.');
+            throw json::ErroDeFormato(QString(u"Não consegui ler "_s + nome + u": "_s +
+                                              leitura.motivo.value_or(u"o documento não tem texto"_s) + u'.')
+                                          .toStdString());
         texto = leitura.ok() ? leitura.texto : u"A primeira página do PDF está anexada como imagem."_s;
     }
     if (!texto) texto = co_await arquivos::ler(c.zona, caminho, c.projeto, true);
@@ -159,9 +162,11 @@ QCoro::Task<Acao> escreverArquivo(ChamadaDeFerramenta c) {
     const QString nome = ferramentas::_base(caminho);
     const QString resolvido = Projetos::instance().resolver(c.zona, caminho, c.projeto, true);
     if (numero_de_linha::pareceNumeracaoDeLeitura(conteudo))
-        throw ErroDeEstado(
-            u"O conteúdo veio com o número de linha da leitura na frente de cada linha (número + TAB). "
-            u"Isso não faz parte do arquivo: mande o conteúdo sem a numeração."_s);
+        throw json::ErroDeFormato(
+            QString(
+                u"O conteúdo veio com o número de linha da leitura na frente de cada linha (número + TAB). "
+                u"Isso não faz parte do arquivo: mande o conteúdo sem a numeração."_s)
+                .toStdString());
     auto anterior = std::make_shared<QString>();
     auto preparado = std::make_shared<QString>(conteudo);
     arquivos::OpcoesDeGravacao opcoes;
@@ -274,7 +279,8 @@ QCoro::Task<Acao> aplicarPatch(ChamadaDeFerramenta c) {
         }
     }
     const QList<ArquivoDoPatch> plano = PatchEstruturado::planejar(alteracoes, atuais, quebras);
-    if (plano.isEmpty()) throw ErroDeEstado(u"O patch não altera nenhum arquivo."_s);
+    if (plano.isEmpty())
+        throw json::ErroDeFormato(QString(u"O patch não altera nenhum arquivo."_s).toStdString());
 
     QList<ArquivoDoPatch> aplicados;
     std::exception_ptr falha;
@@ -310,7 +316,8 @@ QCoro::Task<Acao> aplicarPatch(ChamadaDeFerramenta c) {
         }
     }
     if (falha) {
-        // Back to the state before the batch, newest first, without touching the checkpoint.
+        // Back to the state before the batch, newest first: no checkpoint callbacks, and no
+        // new question to the person (the restore is no change of the model's).
         QStringList falhasAoRestaurar;
         for (qsizetype i = aplicados.size() - 1; i >= 0; --i) {
             const ArquivoDoPatch& a = aplicados[i];
@@ -321,10 +328,10 @@ QCoro::Task<Acao> aplicarPatch(ChamadaDeFerramenta c) {
                     const arquivos::AntesDeMudar nada;
                     const std::optional<arquivos::EstadoEsperado> estado = agora;
                     if (a.depois)
-                        co_await arquivos::remover(c.zona, a.caminho, c.projeto, nada, estado, true);
+                        co_await arquivos::remover(c.zona, a.caminho, c.projeto, nada, estado, false);
                 } else {
                     arquivos::OpcoesDeGravacao opcoes;
-                    opcoes.porIA = true;
+                    opcoes.porIA = false;
                     opcoes.adaptarFormato = false;
                     opcoes.estadoEsperado = agora;
                     const QString velho = *a.antes;
@@ -334,11 +341,13 @@ QCoro::Task<Acao> aplicarPatch(ChamadaDeFerramenta c) {
                 falhasAoRestaurar << a.caminho + u": "_s + depuracao::textoDoErro(std::current_exception());
             }
         }
-        throw ErroDeEstado(u"Falha durante o patch: "_s + depuracao::textoDoErro(falha) + u' ' +
-                           (falhasAoRestaurar.isEmpty()
-                                ? u"O lote foi restaurado."_s
-                                : u"O checkpoint preserva o estado anterior. Falhas ao restaurar: "_s +
-                                      falhasAoRestaurar.join(u"; "_s)));
+        throw json::ErroDeFormato(
+            QString(u"Falha durante o patch: "_s + depuracao::textoDoErro(falha) + u' ' +
+                    (falhasAoRestaurar.isEmpty()
+                         ? u"O lote foi restaurado."_s
+                         : u"O checkpoint preserva o estado anterior. Falhas ao restaurar: "_s +
+                               falhasAoRestaurar.join(u"; "_s)))
+                .toStdString());
     }
 
     int adicionadas = 0;
@@ -373,7 +382,7 @@ namespace ferramentas {
 QString _argumentoObrigatorio(const Json& argumentos, const char* chave) {
     const Json* v = json::campo(argumentos, chave);
     if (!v || v->is_null())
-        throw ErroDeEstado(u"Falta o argumento \""_s + QString::fromLatin1(chave) + u"\"."_s);
+        throw ErroDeArgumento(u"Falta o argumento \""_s + QString::fromLatin1(chave) + u"\"."_s);
     return json::formaDeTexto(*v);
 }
 

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 namespace arquivos = arquivos_do_projeto;
@@ -94,16 +95,21 @@ QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta&
                            u"--color"_s,       u"never"_s,    u"--hidden"_s};
     if (!b.regex) argumentos << u"--fixed-strings"_s;
     if (!b.diferenciar) argumentos << u"--ignore-case"_s;
+    // "**/" keeps ripgrep out of these folders at any depth, not only under the start.
     for (const QString& nome : arquivos::pastasIgnoradas())
-        argumentos << u"--glob"_s << u"!"_s + nome + u"/**"_s;
+        argumentos << u"--glob"_s << u"!**/"_s + nome + u"/**"_s;
     if (!b.padraoArquivo.isEmpty()) argumentos << u"--glob"_s << b.padraoArquivo;
     argumentos << u"--"_s << b.texto << u"."_s;
 
     // Released from the event loop: the coroutine may end inside one of its signals.
+    // Not installed: the walker answers at once instead of after a failed start.
+    const QString programa = Ferramentas::instance().comandoRg;
+    if (QStandardPaths::findExecutable(programa).isEmpty() && !QFileInfo(programa).isExecutable())
+        co_return std::nullopt;
     std::shared_ptr<QProcess> processo(new QProcess, [](QProcess* p) { p->deleteLater(); });
     processo->setWorkingDirectory(raiz);
     processo->setStandardInputFile(QProcess::nullDevice());
-    processo->start(Ferramentas::instance().comandoRg, argumentos);
+    processo->start(programa, argumentos);
     auto proc = qCoro(processo.get());
     if (!co_await proc.waitForStarted()) co_return std::nullopt;
 

@@ -33,7 +33,7 @@ QString textoOuVazio(const Json& argumentos, const char* chave) {
 std::optional<qint64> estimativaDe(const Json& argumentos) {
     const Json* v = json::campo(argumentos, "duracao_estimada_segundos");
     if (!v || v->is_null()) return std::nullopt;
-    if (!v->is_number()) throw ErroDeEstado(u"duracao_estimada_segundos precisa ser um número."_s);
+    if (!v->is_number()) throw ErroDeArgumento(u"duracao_estimada_segundos precisa ser um número."_s);
     return v->is_number_integer() ? v->get<qint64>() : qint64(v->get<double>());
 }
 

@@ -1,6 +1,6 @@
 #include "core/projetos/trecho_de_edicao.h"
 
-#include "core/base/erros.h"
+#include "core/base/json.h"
 #include "core/ferramentas/formato_texto.h"
 #include "core/projetos/numero_de_linha.h"
 
@@ -44,7 +44,7 @@ TrechoLocalizado localizarTrechoDeEdicao(const QString& texto, const QString& an
                                          const QString& novoBruto) {
     QString antigo = antigoBruto.startsWith(kBom) ? antigoBruto.mid(1) : antigoBruto;
     QString novo = novoBruto;
-    if (antigo.isEmpty()) throw ErroDeEstado(u"O trecho a trocar não pode ser vazio."_s);
+    if (antigo.isEmpty()) throw json::ErroDeFormato("O trecho a trocar não pode ser vazio.");
     TrechoLocalizado r;
     r.ocorrencias = ocorrenciasDe(texto, antigo);
     if (r.ocorrencias.isEmpty()) {

@@ -77,6 +77,6 @@ TEST(ImagemCompactaPura, BytesThatAreNoImageAreRefused) {
         imagem_compacta_pura::compactarImagemEmBytes("isto não é uma imagem");
         ADD_FAILURE() << "no error";
     } catch (const json::ErroDeFormato& e) {
-        EXPECT_STREQ(e.what(), "imagem inválida ou formato não suportado");
+        EXPECT_STREQ(e.what(), "FormatException: imagem inválida ou formato não suportado");
     }
 }

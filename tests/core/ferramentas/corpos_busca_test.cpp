@@ -60,14 +60,15 @@ TEST_P(CorposDeBusca, FindsLinesAndNeverEntersDependencyFolders) {
     escrever(u"lib/deep/node_modules/x.js"_s, "alvo escondido\n");
     escrever(u"README.md"_s, "um alvo aqui\n");
 
-    // Ripgrep's lines come as it prints them; the walker puts a blank after the column.
+    // Ripgrep's lines come as it prints them ("./" and no blank after the column).
     const QString s = GetParam() ? u":"_s : u": "_s;
+    const QString d = GetParam() ? u"./"_s : QString();
     Acao a = buscar(Json{{"texto", "alvo"}});
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
     EXPECT_EQ(a.rotulo, u"Buscou por alvo"_s);
     EXPECT_EQ(a.detalhe, raiz);
-    EXPECT_EQ(ordenadas(a.saida), (QStringList{u"README.md:1:4"_s + s + u"um alvo aqui"_s,
-                                               u"src/app.js:1:7"_s + s + u"const alvo = 1;"_s}))
+    EXPECT_EQ(ordenadas(a.saida), (QStringList{d + u"README.md:1:4"_s + s + u"um alvo aqui"_s,
+                                               d + u"src/app.js:1:7"_s + s + u"const alvo = 1;"_s}))
         << a.saida.toStdString();
 
     // "false" as a text keeps the search case-sensitive; the boolean false does not.
@@ -77,13 +78,14 @@ TEST_P(CorposDeBusca, FindsLinesAndNeverEntersDependencyFolders) {
               3);
     // A file pattern; "regex" as the text "true" stays plain.
     EXPECT_EQ(buscar(Json{{"texto", "alvo"}, {"padrao_arquivo", "**/*.md"}}).saida,
-              u"README.md:1:4"_s + s + u"um alvo aqui"_s);
+              d + u"README.md:1:4"_s + s + u"um alvo aqui"_s);
     EXPECT_EQ(buscar(Json{{"texto", "a.vo"}, {"regex", "true"}}).saida, u"Nada encontrado."_s);
     EXPECT_EQ(buscar(Json{{"texto", "a.vo = 1"}, {"regex", true}}).saida,
-              u"src/app.js:1:7"_s + s + u"const alvo = 1;"_s);
+              d + u"src/app.js:1:7"_s + s + u"const alvo = 1;"_s);
 
     EXPECT_EQ(buscar(Json{{"texto", "inexistente"}}).saida, u"Nada encontrado."_s);
-    EXPECT_EQ(buscar(Json{{"texto", ""}}).saida, u"Erro em buscar_arquivos: Informe o texto da busca."_s);
+    EXPECT_EQ(buscar(Json{{"texto", ""}}).saida,
+              u"Erro em buscar_arquivos: Bad state: Informe o texto da busca."_s);
     EXPECT_TRUE(
         buscar(Json{{"texto", "("}, {"regex", true}}).saida.startsWith(u"Erro em buscar_arquivos: "_s));
 }

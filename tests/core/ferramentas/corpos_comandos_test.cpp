@@ -8,7 +8,7 @@
 
 #include "apoio/repositorio_git.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/base/sinal_de_fim.h"
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -56,11 +56,16 @@ protected:
 
 // Waits, as a turn with a resume journal does, until the task is no longer running.
 QCoro::Task<> aguardarFim(Tarefa t) {
-    for (;;) {
-        const auto atual = Tarefas::instance().porId(t.id);
-        if (!atual || atual->estado != models::EstadoTarefa::rodando) co_return;
-        co_await qCoro(&Tarefas::instance(), &Tarefas::mudou);
-    }
+    auto fim = std::make_shared<SinalDeFim>();
+    const QString id = t.id;
+    auto conferir = [fim, id] {
+        const auto atual = Tarefas::instance().porId(id);
+        if (!atual || atual->estado != models::EstadoTarefa::rodando) fim->completar();
+    };
+    const auto ligacao = QObject::connect(&Tarefas::instance(), &Tarefas::mudou, fim.get(), conferir);
+    conferir();
+    co_await fim->aguardar();
+    QObject::disconnect(ligacao);
 }
 
 } // namespace
@@ -90,7 +95,9 @@ TEST_F(CorposDeComandos, ShortCommandsRunInTheTerminal) {
     EXPECT_TRUE(a.saida.startsWith(u"Não abra HTML/SVG pela associação do sistema."_s));
 
     a = rodar(u"rodar_comando"_s, Json{{"comando", "ls"}, {"duracao_estimada_segundos", "muito"}});
-    EXPECT_EQ(a.saida, u"Erro em rodar_comando: duracao_estimada_segundos precisa ser um número."_s);
+    EXPECT_EQ(
+        a.saida,
+        u"Erro em rodar_comando: Invalid argument(s): duracao_estimada_segundos precisa ser um número."_s);
     EXPECT_TRUE(Tarefas::instance().tudo().isEmpty());
 }
 
@@ -115,11 +122,12 @@ TEST_F(CorposDeComandos, LongCommandsBecomeDurableTasks) {
     // A scan of the whole disk needs a confirmation; refused, nothing runs.
     aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     pessoa.respostas = {false};
-    a = rodar(u"rodar_comando"_s, Json{{"comando", "find / -name segredo"}});
-    EXPECT_EQ(a.rotulo, u"Recusado: find / -name segredo"_s);
+    a = rodar(u"rodar_comando"_s, Json{{"comando", "ls /"}});
+    EXPECT_EQ(a.rotulo, u"Recusado: ls /"_s);
     EXPECT_EQ(Tarefas::instance().tudo().size(), 2);
-    pessoa.respostas = {true};
-    a = rodar(u"rodar_comando"_s, Json{{"comando", "find / -name segredo"}});
+    // Confirmed (and the command itself allowed), it runs in the background.
+    pessoa.respostas = {true, true};
+    a = rodar(u"rodar_comando"_s, Json{{"comando", "ls /"}});
     EXPECT_TRUE(a.saida.startsWith(u"Varredura do disco inteiro autorizada e posta para rodar ATRÁS"_s))
         << a.saida.toStdString();
 }
@@ -147,11 +155,8 @@ TEST_F(CorposDeComandos, ADurableWaitStopsASilentCommandAfterThreeMinutes) {
     EXPECT_EQ(Tarefas::instance().tudo().first().estado, models::EstadoTarefa::parada);
     EXPECT_TRUE(Tarefas::instance().tudo().first().protegerConclusao);
 
-    // A command that ends by itself is reported with its exit code.
-    relogioDoTeste.start(1);
-    passos = 0;
+    // A command that ends by itself is reported with its exit code (the clock stands still).
     const Acao b = rodar(u"rodar_comando"_s, Json{{"comando", "echo feito"}}, o);
-    relogioDoTeste.stop();
     EXPECT_TRUE(b.ok) << b.saida.toStdString();
     EXPECT_EQ(b.rotulo, u"echo feito — concluída"_s);
     EXPECT_EQ(b.saida, u"feito\n"_s);

@@ -71,7 +71,7 @@ TEST(TrechoDeEdicao, LineBreaksMatchAnyStyleAndReadOutNumbersComeOff) {
 
     // A snippet that is only a byte-order mark is empty.
     EXPECT_THROW(trecho_de_edicao::localizarTrechoDeEdicao(texto, QString(QChar(0xFEFF)), u"x"_s),
-                 ErroDeEstado);
+                 json::ErroDeFormato);
 }
 
 namespace {
@@ -79,8 +79,8 @@ namespace {
 QString falhaDoPlano(const char* alteracoes, const QHash<QString, std::optional<QString>>& atuais = {}) {
     try {
         PatchEstruturado::planejar(lerJson(alteracoes), atuais, {});
-    } catch (const ErroDeEstado& e) {
-        return QString::fromUtf8(e.what());
+    } catch (const json::ErroDeFormato& e) {
+        return QString::fromUtf8(e.what()).remove(u"FormatException: "_s);
     }
     return u"(sem erro)"_s;
 }
