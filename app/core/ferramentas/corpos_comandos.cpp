@@ -198,14 +198,17 @@ QCoro::Task<Acao> rodarEmSegundoPlano(ChamadaDeFerramenta c) {
                         comando);
 }
 
-// Only the tasks of the account signed in on this computer are shown: another account's
-// output never reaches the model.
+// Another account's tasks never reach the model (tasks without an owner are this computer's).
+bool visivelAoModelo(const Tarefa& t) {
+    return t.donoLocal.isEmpty() || Tarefas::instance().pertenceAContaAtual(t);
+}
+
 QCoro::Task<Acao> verTarefas(ChamadaDeFerramenta c) {
     Tarefas& tarefas = Tarefas::instance();
     const QString id = textoOuVazio(c.argumentos, "id").trimmed();
     if (!id.isEmpty()) {
         const auto t = tarefas.porId(id);
-        if (!t || !tarefas.pertenceAContaAtual(*t))
+        if (!t || !visivelAoModelo(*t))
             co_return resultado(c, false, idioma::t(u"Tarefa "_s) + id + idioma::t(u" não existe"_s),
                                 u"Não há tarefa com id "_s + id + u'.', QString());
         co_return resultado(
@@ -214,7 +217,7 @@ QCoro::Task<Acao> verTarefas(ChamadaDeFerramenta c) {
     }
     QStringList linhas;
     for (const Tarefa& t : tarefas.tudo())
-        if (tarefas.pertenceAContaAtual(t)) linhas << json::texto(t.resumo());
+        if (visivelAoModelo(t)) linhas << json::texto(t.resumo());
     co_return resultado(c, true, QString::number(linhas.size()) + idioma::t(u" tarefa(s)"_s),
                         linhas.isEmpty() ? u"Nenhuma tarefa em segundo plano."_s : linhas.join(u'\n'),
                         QString());

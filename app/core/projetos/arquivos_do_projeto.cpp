@@ -26,13 +26,33 @@ constexpr int kMaximoEncontrados = 200;
 constexpr int kMaximoDePastas = 2'000;
 constexpr qint64 kTempoDaBuscaMs = 15'000;
 
-// The absolute path of a file operation after the project, door and fence checks.
+// Whether `caminho` stays inside the folder `raiz` once links are followed (for a path that
+// does not exist yet, through its nearest existing folder).
+bool dentroDaPasta(const QString& raiz, const QString& caminho) {
+    const QString base = QFileInfo(raiz).canonicalFilePath();
+    if (base.isEmpty()) return false;
+    QString existente = QDir::cleanPath(caminho);
+    QString resto;
+    while (!QFileInfo::exists(existente)) {
+        const qsizetype barra = existente.lastIndexOf(u'/');
+        if (barra <= 0) return false;
+        resto.prepend(existente.mid(barra));
+        existente = existente.left(barra);
+    }
+    const QString real = QFileInfo(existente).canonicalFilePath() + resto;
+    return real == base || real.startsWith(base + u'/');
+}
+
+// The absolute path of a file operation after the project, door and fence checks. A model's
+// path never leaves a local project's folder ("..", an absolute path elsewhere, a link).
 QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA,
                              QString recusa) {
     Projetos& registro = Projetos::instance();
     const std::optional<Projeto> alvo = registro.resolverProjeto(zona, projeto);
     if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
     const QString resolvido = registro.resolver(zona, caminho, alvo, porIA);
+    if (porIA && !alvo->remoto() && !alvo->naRede() && !dentroDaPasta(alvo->caminho, resolvido))
+        throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
     Permissoes& permissoes = Permissoes::instance();
     if (porIA)
         co_await permissoes.exigir(zona, Capacidade::arquivos, resolvido);
