@@ -27,6 +27,7 @@
 #include "ui/mensagem/contexto_da_mensagem.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/navegacao/lumora_title_bar.h"
+#include "ui/navegacao/menu_arquivo_desktop.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
 
@@ -419,7 +420,7 @@ void ChatPage::_montar() {
         if (eu) eu->_receberArquivos(arquivos);
         co_return;
     };
-    _entradaDesktop->identidade = [] {
+    _entradaDesktop->identidade = []() -> QString {
         const std::optional<QString> aberta = GuardaDaTela::idAberto();
         return QString::number(Store::instance().geracaoContaLocal()) + u'|' + aberta.value_or(QString());
     };
@@ -572,6 +573,13 @@ void ChatPage::_reconstruirAnexos() {
                 // No document viewer yet: the system opens the file.
                 if (const auto p = parte.path(); p && !p->isEmpty())
                     QDesktopServices::openUrl(QUrl::fromLocalFile(*p));
+            });
+            const QString nome = ficha->nome();
+            connect(ficha, &FichaDoc::menuPedido, this, [eu, parte, nome](const QPoint& ondeNaTela) {
+                if (!eu) return;
+                const QString caminho = parte.path().value_or(QString());
+                menu_arquivo_desktop::menuArquivoDesktop(
+                    eu, ondeNaTela, nome, [caminho]() -> QCoro::Task<QString> { co_return caminho; });
             });
             _anexosLinha->addWidget(ficha);
             continue;

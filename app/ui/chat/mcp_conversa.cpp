@@ -290,7 +290,11 @@ void SeletorMcp::_redesenhar() {
         area->setFrameShape(QFrame::NoFrame);
         area->setWidgetResizable(true);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The list sits on the drop-down's own background.
+        area->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+        area->viewport()->setAutoFillBackground(false);
         auto* lista = new QWidget;
+        lista->setAttribute(Qt::WA_TranslucentBackground);
         auto* linhas = new QVBoxLayout(lista);
         linhas->setContentsMargins(0, 0, 0, 0);
         linhas->setSpacing(0);
@@ -336,7 +340,9 @@ void SeletorMcp::_redesenhar() {
 
     layout()->addWidget(_corpo);
     if (velho) {
+        // Out of the tree at once (a switch of it may be the one calling), deleted later.
         velho->hide();
+        velho->setParent(nullptr);
         velho->deleteLater();
     }
     if (auto* area = _corpo->findChild<QScrollArea*>(u"mcp-conversa-lista"_s))

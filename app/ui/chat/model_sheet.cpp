@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -146,6 +147,48 @@ FolhaDoModelo::FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel,
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(tema::espaco::m, tema::espaco::m, tema::espaco::m, tema::espaco::p);
     _coluna->setSpacing(tema::espaco::p);
+    // The header and the list are drawn again on every change; the card, the search field
+    // and the error line are kept, so a drag or typing is never cut short by a redraw.
+    _cabecalhoHost = new QWidget;
+    auto* h = new QVBoxLayout(_cabecalhoHost);
+    h->setContentsMargins(0, 0, 0, 0);
+    _coluna->addWidget(_cabecalhoHost);
+    _cartao = new CartaoDeRaciocinio;
+    _cartao->hide();
+    connect(_cartao, &CartaoDeRaciocinio::nivelEscolhido, this, [this](const QString& nivel) {
+        assincrono::soltar(escolherNivel(nivel), u"[modelos] nível: "_s);
+    });
+    connect(_cartao, &CartaoDeRaciocinio::modeloTocado, this, [this] {
+        if (const auto p = AppState::instance().provedorDaConversa(_emVista())) {
+            _expandidos.insert(p->id);
+            _redesenhar();
+        }
+    });
+    _coluna->addWidget(_cartao);
+    _campoDeBusca = new QLineEdit;
+    _campoDeBusca->setObjectName(u"seletor-campo-busca"_s);
+    _campoDeBusca->setPlaceholderText(idioma::t(u"Filtrar modelo"_s));
+    _campoDeBusca->setClearButtonEnabled(true);
+    _campoDeBusca->hide();
+    connect(_campoDeBusca, &QLineEdit::textChanged, this, &FolhaDoModelo::definirBusca);
+    _coluna->addWidget(_campoDeBusca);
+    _rotuloErro = new QLabel;
+    _rotuloErro->setObjectName(u"seletor-erro"_s);
+    _rotuloErro->setWordWrap(true);
+    _rotuloErro->hide();
+    _coluna->addWidget(_rotuloErro);
+    _coluna->addWidget(componentes::divisor());
+    _lista = new QScrollArea;
+    _lista->setObjectName(u"lista-de-modelos"_s);
+    _lista->setFrameShape(QFrame::NoFrame);
+    _lista->setWidgetResizable(true);
+    _lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _lista->setMinimumHeight(160);
+    // The list sits on the sheet's own background.
+    _lista->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    _lista->viewport()->setAutoFillBackground(false);
+    _coluna->addWidget(_lista, 1);
+
     connect(&AppState::instance(), &AppState::mudou, this, &FolhaDoModelo::_redesenhar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &FolhaDoModelo::_redesenhar);
     const AppState& estado = AppState::instance();
@@ -217,9 +260,13 @@ QString FolhaDoModelo::_nivelMostrado() const {
 
 void FolhaDoModelo::alternarBusca() {
     _buscaVisivel = !_buscaVisivel;
-    if (!_buscaVisivel) _busca.clear();
+    if (!_buscaVisivel) {
+        const QSignalBlocker bloqueio(_campoDeBusca);
+        _campoDeBusca->clear();
+        _busca.clear();
+    }
     _redesenhar();
-    if (_buscaVisivel && _campoDeBusca) _campoDeBusca->setFocus();
+    if (_buscaVisivel) _campoDeBusca->setFocus();
 }
 
 void FolhaDoModelo::definirBusca(const QString& texto) {
@@ -367,79 +414,41 @@ void FolhaDoModelo::_adicionarProvedor() {
 // ---- Drawing
 
 void FolhaDoModelo::_redesenhar() {
-    if (_corpo) {
-        if (auto* rolagem = _corpo->findChild<QScrollArea*>(u"lista-de-modelos"_s))
-            _rolagem = rolagem->verticalScrollBar()->value();
-    }
-    const bool focoNaBusca = _campoDeBusca && _campoDeBusca->hasFocus();
-    // The card is kept while it is shown, so a drag in progress survives a redraw.
-    if (_cartao) _cartao->setParent(nullptr);
-    QWidget* velho = _corpo;
-    _corpo = new QWidget;
-    auto* coluna = new QVBoxLayout(_corpo);
-    coluna->setContentsMargins(0, 0, 0, 0);
-    coluna->setSpacing(tema::espaco::p);
     const AppState& estado = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
     const std::optional<Conversation> emVista = _emVista();
 
-    coluna->addWidget(_cabecalho());
+    QLayout* topo = _cabecalhoHost->layout();
+    while (QLayoutItem* item = topo->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once (a button of it may be the one calling), deleted later.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    topo->addWidget(_cabecalho());
 
     if (model_sheet::modeloEscolheRaciocinio(estado, emVista)) {
-        if (!_cartao) {
-            _cartao = new CartaoDeRaciocinio;
-            connect(_cartao, &CartaoDeRaciocinio::nivelEscolhido, this, [this](const QString& nivel) {
-                assincrono::soltar(escolherNivel(nivel), u"[modelos] nível: "_s);
-            });
-            connect(_cartao, &CartaoDeRaciocinio::modeloTocado, this, [this] {
-                if (const auto p = AppState::instance().provedorDaConversa(_emVista())) {
-                    _expandidos.insert(p->id);
-                    _redesenhar();
-                }
-            });
-        }
         const QString atual = _modeloAtual();
         _cartao->definir(estado.thinkingLevelsDe(emVista), _nivelMostrado(),
                          estado.nivelRaciocinioPadraoDe(emVista),
                          atual.isEmpty() ? idioma::t(u"Modelo"_s) : estado.rotuloDoModelo(atual));
-        coluna->addWidget(_cartao);
         _cartao->show();
-    } else if (_cartao) {
-        _cartao->deleteLater();
-        _cartao = nullptr;
-    }
-
-    if (_buscaVisivel) {
-        _campoDeBusca = new QLineEdit;
-        _campoDeBusca->setObjectName(u"seletor-campo-busca"_s);
-        _campoDeBusca->setPlaceholderText(idioma::t(u"Filtrar modelo"_s));
-        _campoDeBusca->setText(_busca);
-        _campoDeBusca->setClearButtonEnabled(true);
-        connect(_campoDeBusca, &QLineEdit::textChanged, this, [this](const QString& t) {
-            // Redrawn after the keystroke is done with the field.
-            const QString texto = t;
-            QMetaObject::invokeMethod(
-                this, [this, texto] { definirBusca(texto); }, Qt::QueuedConnection);
-        });
-        coluna->addWidget(_campoDeBusca);
     } else {
-        _campoDeBusca = nullptr;
+        _cartao->hide();
     }
+    _campoDeBusca->setVisible(_buscaVisivel);
+    _rotuloErro->setVisible(_erro.has_value());
+    _rotuloErro->setText(_erro.value_or(QString()));
+    _rotuloErro->setStyleSheet(u"color: %1; background: transparent;"_s.arg(tema::css(cores.erro)));
+    _rotuloErro->setFont(tema::atual().fonte(tema::Papel::legenda));
 
-    if (_erro) {
-        auto* erro = rotuloCom(*_erro, tema::Papel::legenda, cores.erro);
-        erro->setObjectName(u"seletor-erro"_s);
-        erro->setWordWrap(true);
-        coluna->addWidget(erro);
-    }
-
-    coluna->addWidget(componentes::divisor());
-    auto* rolagem = new QScrollArea;
-    rolagem->setObjectName(u"lista-de-modelos"_s);
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setWidgetResizable(true);
-    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int posicao = _lista->verticalScrollBar()->value();
     auto* lista = new QWidget;
+    lista->setAutoFillBackground(false);
+    lista->setAttribute(Qt::WA_TranslucentBackground);
     auto* linhas = new QVBoxLayout(lista);
     linhas->setContentsMargins(0, 0, 0, 0);
     linhas->setSpacing(tema::espaco::xxs);
@@ -447,20 +456,13 @@ void FolhaDoModelo::_redesenhar() {
         if (QWidget* secao = _secao(p, emVista)) linhas->addWidget(secao);
     linhas->addWidget(_rodape());
     linhas->addStretch();
-    rolagem->setWidget(lista);
-    coluna->addWidget(rolagem, 1);
-
-    _coluna->addWidget(_corpo);
-    if (velho) {
-        velho->hide();
-        velho->deleteLater();
+    if (QWidget* velha = _lista->takeWidget()) {
+        velha->hide();
+        velha->setParent(nullptr);
+        velha->deleteLater();
     }
-    const int posicao = _rolagem;
-    rolagem->verticalScrollBar()->setValue(posicao);
-    if (_campoDeBusca && (focoNaBusca || _buscaVisivel)) {
-        _campoDeBusca->setFocus();
-        _campoDeBusca->setCursorPosition(int(_campoDeBusca->text().size()));
-    }
+    _lista->setWidget(lista);
+    _lista->verticalScrollBar()->setValue(posicao);
 }
 
 QWidget* FolhaDoModelo::_cabecalho() {
@@ -667,13 +669,14 @@ QWidget* FolhaDoModelo::_linhaDoModelo(const ProviderProfile& perfil, const QStr
     auto* titulo = rotuloCom(rotulo, tema::Papel::corpo,
                              disponivel ? cores.naSuperficie : cores.naSuperficieVariante, escolhido);
     titulo->setObjectName(u"rotulo"_s);
-    titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    titulo->setMinimumWidth(std::min(titulo->sizeHint().width(), 200));
-    primeira->addWidget(titulo, 1);
+    // Long labels are cut; the badges follow the label.
+    titulo->setText(titulo->fontMetrics().elidedText(rotulo, Qt::ElideRight, 210));
+    primeira->addWidget(titulo);
     for (const QString& s : selos)
         primeira->addWidget(selo(s, cores.primaria));
     if (status && status->second != u"online")
         primeira->addWidget(selo(idioma::t(u"desligado"_s), cores.naSuperficieVariante));
+    primeira->addStretch(1);
     coluna->addLayout(primeira);
     QString segunda = descricao.trimmed();
     if (!disponivel && !dica.isEmpty()) segunda = dica;

@@ -22,6 +22,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QSlider;
 class QToolButton;
 class QVBoxLayout;
@@ -155,8 +156,9 @@ private:
     QSet<QString> _expandidos;
 
     QVBoxLayout* _coluna = nullptr;
-    QWidget* _corpo = nullptr;
-    QLineEdit* _campoDeBusca = nullptr;
+    QWidget* _cabecalhoHost = nullptr;
     CartaoDeRaciocinio* _cartao = nullptr;
-    int _rolagem = 0;
+    QLineEdit* _campoDeBusca = nullptr;
+    QLabel* _rotuloErro = nullptr;
+    QScrollArea* _lista = nullptr;
 };

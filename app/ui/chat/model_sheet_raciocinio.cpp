@@ -98,7 +98,7 @@ CartaoDeRaciocinio::CartaoDeRaciocinio(QWidget* pai) : QFrame(pai) {
     _modelo->setFont(tema::atual().fonte(tema::Papel::legenda));
     _modelo->setIconSize(QSize(14, 14));
     connect(_modelo, &QToolButton::clicked, this, &CartaoDeRaciocinio::modeloTocado);
-    textos->addWidget(_modelo, 0, Qt::AlignLeft);
+    textos->addWidget(_modelo, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     linha->addLayout(textos, 1);
     _restaurar = new QToolButton;
     _restaurar->setObjectName(u"restaurar-esforco-padrao"_s);

@@ -157,7 +157,8 @@ void PastilhaDoCompositor::_montar() {
     setAccessibleName(comRotulo ? *_entradas.rotulo : _entradas.dica);
     setCursor(_entradas.aoTocar ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(_entradas.aoTocar ? Qt::StrongFocus : Qt::NoFocus);
-    setMinimumWidth(30 + 4);
+    // At least 30 wide inside the 2 px on each side.
+    _corpo->setMinimumWidth(30);
     _corpo->layout()->invalidate();
     updateGeometry();
     update();

@@ -263,13 +263,16 @@ TEST_F(EntradaNoDesktop, DroppedFilesGoToTheComposerOneDropAtATime) {
     EXPECT_EQ(campo->toPlainText(), QString());
     // A second drop while the first is handed over is ignored.
     QDropEvent outra(QPointF(20, 20), Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(area, &outra);
+    QCoreApplication::sendEvent(campo->viewport(), &outra);
     girar();
     EXPECT_EQ(soltos.size(), 1);
     portao->completar();
     girar();
     EXPECT_FALSE(area->recebendo());
-    QCoreApplication::sendEvent(area, &outra);
+    QDragEnterEvent deNovo(QPoint(20, 20), Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(campo->viewport(), &deNovo);
+    QDropEvent terceira(QPointF(20, 20), Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(campo->viewport(), &terceira);
     girar();
     EXPECT_EQ(soltos.size(), 2);
 }
@@ -278,8 +281,10 @@ TEST_F(EntradaNoDesktop, AFailedDropShowsThePasteNotice) {
     falharAoReceber = true;
     QMimeData dados;
     dados.setUrls({QUrl::fromLocalFile(u"/tmp/x.png"_s)});
+    QDragEnterEvent entra(QPoint(20, 20), Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(campo->viewport(), &entra);
     QDropEvent solta(QPointF(20, 20), Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(entrada->soltar(), &solta);
+    QCoreApplication::sendEvent(campo->viewport(), &solta);
     girar();
     EXPECT_EQ(avisos, QStringList{u"Não consegui colar o anexo"_s});
     EXPECT_FALSE(entrada->soltar()->recebendo());

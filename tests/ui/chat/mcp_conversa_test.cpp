@@ -244,7 +244,8 @@ TEST_F(SeletorDeMcp, StatesFollowARealStdioServerFromConnectingToReadyOrError) {
 
     SeletorMcp* s = seletor();
     QStringList vistos;
-    QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou,
+    QObject contexto; // ends the connection before `vistos` goes
+    QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, &contexto,
                      [&] { vistos << mcp_conversa::_estadoMcp(Mcp::instance(), bom); });
     aguardar(estado().alternarMcpNaConversa(bom, true, std::nullopt));
     ate([&] { return mcp::estadoDe(registro, bom) == EstadoMcp::pronto; });

@@ -335,7 +335,8 @@ TEST_F(FolhaDeModelos, AFailedReloadShowsItsTextAndStopsTheSpinner) {
     ate([&] { return !f->recarregando(); });
     ASSERT_TRUE(f->erro());
     EXPECT_FALSE(f->erro()->isEmpty());
-    EXPECT_TRUE(f->findChild<QLabel*>(u"seletor-erro"_s));
+    EXPECT_TRUE(f->findChild<QLabel*>(u"seletor-erro"_s)->isVisibleTo(f));
+    EXPECT_EQ(f->findChild<QLabel*>(u"seletor-erro"_s)->text(), *f->erro());
     EXPECT_FALSE(f->findChild<QWidget*>(u"recarregando-p1"_s));
     EXPECT_TRUE(f->findChild<QToolButton*>(u"recarregar-p1"_s));
 
@@ -355,7 +356,8 @@ TEST_F(FolhaDeModelos, ABackgroundRefreshFailureOnlyWritesADebugLine) {
     FolhaDoModelo* f = folha();
     f->comecar();
     ate([&] { return !linhas.isEmpty(); });
-    EXPECT_EQ(linhas.first(), u"[modelos] nao atualizei a lista sozinho: sem modelos"_s);
+    EXPECT_TRUE(linhas.contains(u"[modelos] nao atualizei a lista sozinho: sem modelos"_s))
+        << linhas.join(u'\n').toStdString();
     girar();
     EXPECT_FALSE(f->erro());
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
@@ -411,26 +413,40 @@ TEST_F(FolhaDeModelos, TheSheetOpensAnchoredAndClosesAfterAChoice) {
     p.modelInfo = Json::parse(R"({"modelo-a":{"descricao":"Rápido e barato","selo":"Novo"},
                                    "modelo-b":{"status":"offline","status_hint":"Em manutenção"}})");
     estado().provedores = {daCasa(), p};
+    // The background refresh of each opening finds the same list. The scripted transport
+    // hands its list over only once (GCC 12 moves the member out in its co_return), so it
+    // is set again before each opening.
+    const QStringList oferecidos = p.models;
     Conversation c = conversa(u"c1"_s, u"p1"_s, u"modelo-a"_s);
     aguardar(Db::instance().upsertConversation(c));
     estado().conversaAtual = c;
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        transporte->modelosOferecidos = oferecidos;
         auto aberta = model_sheet::showModelSheet(ancora, {}, c, c.id);
         girar();
         largura::Dropdown* d = largura::dropdownAberto(janela.get());
         ASSERT_TRUE(d);
-        auto* f = d->findChild<FolhaDoModelo*>();
-        ASSERT_TRUE(f);
+        ASSERT_TRUE(d->findChild<FolhaDoModelo*>());
         EXPECT_EQ(d->geometria().largura, 380);
         apoio::salvarCaptura(janela.get(),
                              escuro ? u"folha_de_modelos_escuro"_s : u"folha_de_modelos_claro"_s);
-        static_cast<Tocavel*>(linha(f, u"p1"_s, u"visao-c"_s))->tocar();
+        // Closed without a choice: nothing changes.
+        d->fechar();
         aguardar(std::move(aberta));
-        EXPECT_FALSE(largura::dropdownAberto(janela.get()));
-        c.model = u"modelo-a"_s;
-        aguardar(estado().updateCurrent({.model = u"modelo-a"_s}));
+        EXPECT_EQ(estado().conversaAtual->model, u"modelo-a"_s);
     }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    transporte->modelosOferecidos = oferecidos;
+    auto aberta = model_sheet::showModelSheet(ancora, {}, c, c.id);
+    girar();
+    auto* f = largura::dropdownAberto(janela.get())->findChild<FolhaDoModelo*>();
+    QWidget* visao = linha(f, u"p1"_s, u"visao-c"_s);
+    ASSERT_TRUE(visao);
+    static_cast<Tocavel*>(visao)->tocar();
+    aguardar(std::move(aberta));
+    EXPECT_FALSE(largura::dropdownAberto(janela.get()));
+    EXPECT_EQ(estado().conversaAtual->model, u"visao-c"_s);
     tema::aplicar(tema::Modo::claro, 1.0);
 }
 

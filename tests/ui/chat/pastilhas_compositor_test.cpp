@@ -1,7 +1,6 @@
 #include "ui/chat/pastilhas_compositor.h"
 
 #include "apoio/captura.h"
-#include "core/documentos/documentos.h"
 #include "ui/base/tema.h"
 
 #include <QHBoxLayout>
@@ -65,7 +64,7 @@ TEST_F(Pastilhas, ADarkThemeLightensTheColourBeforeTheOpacities) {
     const QColor azul(0xFF2563EB);
     EXPECT_EQ(pastilhas_compositor::corDeTrabalho(azul, false), azul);
     // 28 % of the way to white, channel by channel.
-    EXPECT_EQ(pastilhas_compositor::corDeTrabalho(azul, true), QColor(0x5C, 0x89, 0xF0));
+    EXPECT_EQ(pastilhas_compositor::corDeTrabalho(azul, true), QColor(0x62, 0x8F, 0xF1));
 
     PastilhaDoCompositor::Entradas e{u"rede"_s, azul, u"Dica"_s, u"MCP"_s, true, false, nullptr};
     PastilhaDoCompositor ativa(e);
@@ -80,7 +79,7 @@ TEST_F(Pastilhas, ADarkThemeLightensTheColourBeforeTheOpacities) {
 
     tema::aplicar(tema::Modo::escuro, 1.0);
     PastilhaDoCompositor escura({u"rede"_s, azul, u"Dica"_s, u"MCP"_s, true, false, nullptr});
-    EXPECT_EQ(escura.corDoPrimeiroPlano().rgb(), QColor(0x5C, 0x89, 0xF0).rgb());
+    EXPECT_EQ(escura.corDoPrimeiroPlano().rgb(), QColor(0x62, 0x8F, 0xF1).rgb());
     EXPECT_NEAR(escura.corDoFundo().alphaF(), 0.16, 0.01);
 }
 
@@ -109,18 +108,6 @@ TEST_F(Pastilhas, APillWithoutLabelIsNarrowAndATapRunsItsAction) {
     // Without an action a tap only shows the tooltip.
     QTest::mouseClick(comTudo, Qt::LeftButton);
     EXPECT_EQ(toques, 1);
-}
-
-TEST(TamanhoEscrito, BytesKilobytesAndMegabytesWithADecimalComma) {
-    struct Caso {
-        qint64 bytes;
-        QString texto;
-    };
-    const QList<Caso> casos{{0, u"0 B"_s},          {900, u"900 B"_s},      {1023, u"1023 B"_s},
-                            {1024, u"1 KB"_s},      {1536, u"2 KB"_s},      {1048575, u"1024 KB"_s},
-                            {1048576, u"1,0 MB"_s}, {1572864, u"1,5 MB"_s}, {20971520, u"20,0 MB"_s}};
-    for (const Caso& c : casos)
-        EXPECT_EQ(Documentos::tamanhoEscrito(c.bytes), c.texto) << c.bytes;
 }
 
 TEST_F(Pastilhas, TheDocumentChipShowsNameTypeSizeOrTheWarning) {

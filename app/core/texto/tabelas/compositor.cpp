@@ -1,5 +1,5 @@
 // Translation rows of the composer's parts: the model sheet and its reasoning card, the
-// pills and the document chip, paste and drop, the approval policy chip with the
+// pills, the document chip and its file menu, paste and drop, the approval policy chip with the
 // permissions page, and the per-conversation MCP chooser.
 
 #include "core/texto/idioma_tabelas.h"
@@ -72,6 +72,12 @@ constexpr Entrada tabela[] = {
     {u"a IA não vai conseguir ler", u"the AI won't be able to read it", u"la IA no podrá leerlo",
      u"AI はこれを読めません"},
     {u"lido no servidor", u"read on the server", u"leído en el servidor", u"サーバーで読み取り済み"},
+
+    // The desktop file menu of a chip
+    {u"Salvar como", u"Save as", u"Guardar como", u"名前を付けて保存"},
+    {u"Copiar arquivo", u"Copy file", u"Copiar archivo", u"ファイルをコピー"},
+    {u"Mostrar na pasta", u"Show in folder", u"Mostrar en la carpeta", u"フォルダーに表示"},
+    {u"Arquivo salvo", u"File saved", u"Archivo guardado", u"ファイルを保存しました"},
 
     // Paste and drop
     {u"Solte os arquivos aqui", u"Drop the files here", u"Suelta los archivos aquí",
