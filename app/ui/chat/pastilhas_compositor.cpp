@@ -77,6 +77,8 @@ PastilhaDoCompositor::PastilhaDoCompositor(Entradas entradas, QWidget* pai)
     fora->setSpacing(0);
     _corpo = new QWidget;
     _corpo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The pill paints its own shape; nothing inside may paint a background over it.
+    _corpo->setStyleSheet(u"background: transparent;"_s);
     auto* linha = new QHBoxLayout(_corpo);
     linha->setSpacing(0);
     _icone = new QLabel;
@@ -271,9 +273,11 @@ FichaDoc::FichaDoc(ContentPart parte, bool comRemover, QWidget* pai)
         _remover->setFixedSize(22, 22);
         _remover->setIcon(recursos::iconeDaInterface(u"fechar"_s, Qt::white));
         _remover->setIconSize(QSize(14, 14));
+        // A thin light ring keeps the dark circle visible on a dark theme.
         _remover->setStyleSheet(
-            u"QToolButton { background: rgba(17,24,39,0.85); border: none; border-radius: 11px; }"
-            u"QToolButton:hover { background: rgba(17,24,39,1); }"_s);
+            u"QToolButton { background: rgba(17,24,39,0.85); border: 1px solid %1; border-radius: 11px; }"
+            u"QToolButton:hover { background: rgba(17,24,39,1); }"_s.arg(
+                tema::atual().escuro() ? u"rgba(255,255,255,0.35)"_s : u"transparent"_s));
         _remover->move(210 + fora - 22, 0);
         _remover->raise();
         connect(_remover, &QToolButton::clicked, this, &FichaDoc::removerPedido);
