@@ -294,7 +294,6 @@ void SeletorMcp::_redesenhar() {
         area->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
         area->viewport()->setAutoFillBackground(false);
         auto* lista = new QWidget;
-        lista->setAttribute(Qt::WA_TranslucentBackground);
         auto* linhas = new QVBoxLayout(lista);
         linhas->setContentsMargins(0, 0, 0, 0);
         linhas->setSpacing(0);

@@ -448,7 +448,6 @@ void FolhaDoModelo::_redesenhar() {
     const int posicao = _lista->verticalScrollBar()->value();
     auto* lista = new QWidget;
     lista->setAutoFillBackground(false);
-    lista->setAttribute(Qt::WA_TranslucentBackground);
     auto* linhas = new QVBoxLayout(lista);
     linhas->setContentsMargins(0, 0, 0, 0);
     linhas->setSpacing(tema::espaco::xxs);
