@@ -4,7 +4,10 @@
 #include "core/ferramentas/referencia_arquivo.h"
 #include "core/texto/bloco_texto_editavel.h"
 #include "core/texto/idioma.h"
+#include "core/texto/links_no_texto.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/bloco_de_codigo.h"
+#include "ui/mensagem/bloco_de_texto_editavel.h"
 #include "ui/mensagem/blocos_simples.h"
 #include "ui/mensagem/links_da_conversa.h"
 
@@ -100,12 +103,11 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<Q
             const int n = contador.value(codigo, 0);
             contador.insert(codigo, n + 1);
             _editaveis[codigo] += 1;
-            std::function<void(const QString&)> salvar;
+            SalvarTextoDoBloco salvar;
             if (e.aoSalvarBloco)
-                salvar = [s = e.aoSalvarBloco, codigo, n](const QString& novo) { s(codigo, novo, n); };
-            return new BlocoDeTextoEditavel(codigo,
-                                            u"texto-editavel:"_qs + e.idDoBloco + u':' + QString::number(n),
-                                            e.escuro, std::move(salvar));
+                salvar = [s = e.aoSalvarBloco, codigo, n](QString novo) { return s(codigo, std::move(novo), n); };
+            return new BlocoDeTextoEditavel(codigo, u"texto-editavel:"_qs + e.idDoBloco + u':' + QString::number(n),
+                                            std::move(salvar));
         }
         return new BlocoDeCodigo(linguagem, codigo, e.escuro);
     };
@@ -131,7 +133,8 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<Q
 
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
-    _markdown = new markdown::VistaMarkdown(texto, estilo, std::move(g), this);
+    _markdown = new markdown::VistaMarkdown(links_no_texto::normalizarLinksMarkdown(texto, true), estilo,
+                                            std::move(g), this);
     _markdown->setObjectName(u"markdown:"_qs + sufixo);
     coluna->addWidget(_markdown);
 }

@@ -106,7 +106,7 @@ struct EntradasDoCorpo {
     QString estiloDosLinks;
     bool souAdmin = false;
     ConstrutorDeFerramentas construirFerramentas;
-    std::function<void(const QString&, const QString&, int)> aoSalvarBloco;
+    SalvarBlocoDoTrecho aoSalvarBloco;
 };
 
 // The body: stretches and groups in a column, rebuilt from new inputs while keeping the
