@@ -8,6 +8,7 @@
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/codigo_realce.h"
+#include "ui/mensagem/selecao_segura.h"
 #include "ui/mensagem/texto_rico.h"
 
 #include <QApplication>
@@ -111,6 +112,8 @@ BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bo
     coluna->addLayout(topo);
 
     _corpo = new CorpoDoCodigo(this);
+    // The code's lines are ordered and cleared as one group inside the answer's selection.
+    new EscopoDeSelecaoSegura(_corpo);
     coluna->addWidget(_corpo);
     const QColor corRaiz = temaDoCodigo.raiz().cor.value_or(palette().color(QPalette::Text));
     const QString linguagemDoRealce = _linguagem.isEmpty() ? u"plaintext"_qs : _linguagem;

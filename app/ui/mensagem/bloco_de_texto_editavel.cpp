@@ -210,11 +210,14 @@ QCoro::Task<bool> BlocoDeTextoEditavel::_persistir(QString texto) {
     if (!_aoSalvar || estado->salvando) co_return false;
     QPointer<BlocoDeTextoEditavel> eu(this);
     const SalvarTextoDoBloco salvarAcao = _aoSalvar;
+    // The block is found in the message by the text it shows now.
+    const QString atual = estado->texto;
     estado->salvando = true;
     Q_EMIT estado->mudou();
     bool ok = false;
     try {
-        ok = co_await salvarAcao(texto);
+        auto tarefa = salvarAcao(atual, texto);
+        ok = co_await tarefa;
     } catch (...) {
         ok = false;
     }

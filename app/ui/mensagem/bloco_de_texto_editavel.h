@@ -24,8 +24,8 @@ class QPushButton;
 class QToolButton;
 class TextoRico;
 
-// Stores the new text of the block; answers whether it was stored.
-using SalvarTextoDoBloco = std::function<QCoro::Task<bool>(QString)>;
+// Stores a new text for the block: (its text now, the new text) -> whether it was stored.
+using SalvarTextoDoBloco = std::function<QCoro::Task<bool>(QString, QString)>;
 
 // The state of one block key.
 class EstadoDoBlocoEditavel : public QObject {

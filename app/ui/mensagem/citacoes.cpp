@@ -375,6 +375,40 @@ void CitacaoFonteInline::mouseReleaseEvent(QMouseEvent* evento) {
     QFrame::mouseReleaseEvent(evento);
 }
 
+CitacoesNoTexto::CitacoesNoTexto(QWidget* dono) : QObject(dono), _dono(dono) {
+    _controle = new ControleDoCartaoDeCitacao(this);
+    connect(_controle, &ControleDoCartaoDeCitacao::fechou, this, [this] {
+        if (_cartao) _cartao->deleteLater();
+        _cartao = nullptr;
+        _numero = 0;
+    });
+}
+
+CitacoesNoTexto::~CitacoesNoTexto() {
+    if (_cartao) delete _cartao.data();
+}
+
+void CitacoesNoTexto::entrou(const WebSource& fonte, int numero, int total, const QPoint& global) {
+    if (_cartao && _numero != numero) _controle->fechar();
+    _controle->entrouNoChip();
+    if (_cartao) return;
+    _numero = numero;
+    _cartao = new CartaoDaCitacao(fonte, numero, total, _dono->window());
+    connect(_cartao, &CartaoDaCitacao::entrou, _controle, &ControleDoCartaoDeCitacao::entrouNoCartao);
+    connect(_cartao, &CartaoDaCitacao::saiu, _controle, &ControleDoCartaoDeCitacao::saiuDoCartao);
+    connect(_cartao, &CartaoDaCitacao::escolhido, this, [this, link = fonte.link, titulo = fonte.title] {
+        _controle->fechar();
+        if (links_da_conversa::uriWebSeguraDaConversa(link)) Q_EMIT abrirPedido(link, titulo);
+    });
+    _cartao->adjustSize();
+    _cartao->move(global + QPoint(-12, 14));
+    _cartao->show();
+}
+
+void CitacoesNoTexto::saiu() {
+    _controle->saiuDoChip();
+}
+
 // ==== bibliography row
 
 BibliografiaTextual::BibliografiaTextual(const QList<WebSource>& fontes, QWidget* pai) : QWidget(pai) {

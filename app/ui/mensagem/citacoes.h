@@ -118,6 +118,29 @@ private:
     QPointer<CartaoDaCitacao> _cartao;
 };
 
+// The hover card of the citation chips drawn inside a run of text: the text reports the
+// pointer entering and leaving a chip, and the card follows the same timing as a chip's.
+class CitacoesNoTexto : public QObject {
+    Q_OBJECT
+public:
+    explicit CitacoesNoTexto(QWidget* dono);
+    ~CitacoesNoTexto() override;
+    // The pointer entered the chip of source `numero` (from 1) at a global point.
+    void entrou(const WebSource& fonte, int numero, int total, const QPoint& global);
+    void saiu();
+    ControleDoCartaoDeCitacao* controle() const { return _controle; }
+    CartaoDaCitacao* cartao() const { return _cartao; }
+
+Q_SIGNALS:
+    void abrirPedido(const QString& link, const QString& titulo);
+
+private:
+    QWidget* _dono = nullptr;
+    ControleDoCartaoDeCitacao* _controle = nullptr;
+    QPointer<CartaoDaCitacao> _cartao;
+    int _numero = 0;
+};
+
 // Under a stretch: a globe, "Fontes da internet" and one chip per source.
 class BibliografiaTextual : public QWidget {
     Q_OBJECT

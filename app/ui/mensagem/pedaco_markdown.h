@@ -46,6 +46,8 @@ int tamanhoDoCodigoEmLinha(double tamanhoDoCorpo);
 int numeroDeCitacao(const QString& visivel);
 } // namespace pedaco_markdown
 
+class CitacoesNoTexto;
+
 class VistaDoPedaco : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +60,7 @@ public:
     markdown::VistaMarkdown* markdown() const { return _markdown; }
     // The editable blocks this piece counted, by text, so a reused piece counts again.
     const QHash<QString, int>& editaveisContados() const { return _editaveis; }
+    CitacoesNoTexto* citacoes() const { return _citacoes; }
 
 Q_SIGNALS:
     void linkAtivado(const QString& destino, const QString& titulo);
@@ -68,4 +71,5 @@ private:
     QString _chave;
     QHash<QString, int> _editaveis;
     markdown::VistaMarkdown* _markdown = nullptr;
+    CitacoesNoTexto* _citacoes = nullptr;
 };

@@ -23,6 +23,7 @@
 #include <optional>
 
 class QVBoxLayout;
+class SelecaoSegura;
 class RespostaTransmitida;
 
 // A tool running now in the live answer, placed after a text offset.
@@ -126,6 +127,13 @@ Q_SIGNALS:
 private:
     RespostaTransmitida* _trecho(const EntradasDoTrecho& e, const QString& chave);
     QWidget* _grupo(const EntradasDoCorpo& e, const BlocoDeAcoesIntercaladas& b, int indice);
+
+public:
+    // The selection across the answer's pieces.
+    SelecaoSegura* selecao() const { return _selecao; }
+
+private:
+    SelecaoSegura* _selecao = nullptr;
 
     QVBoxLayout* _coluna = nullptr;
     // The streaming stretch (the whole answer, or the tail), kept so it keeps its reveal.
