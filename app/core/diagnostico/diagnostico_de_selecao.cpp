@@ -1,6 +1,7 @@
 #include "core/diagnostico/diagnostico_de_selecao.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -22,7 +23,7 @@ Contadores& vivos() {
 }
 
 void guardar(int& campo, qint64 valor) {
-    campo = int(qBound<qint64>(0, valor, teto));
+    campo = int(std::clamp<qint64>(valor, 0, teto));
 }
 
 } // namespace
@@ -66,7 +67,7 @@ DiagnosticoDeSelecao DiagnosticoDeSelecao::fotografar() {
 }
 
 std::optional<DiagnosticoDeSelecao> DiagnosticoDeSelecao::paraFalha(const QString& erro,
-                                                                     const std::optional<QString>& pilha) {
+                                                                    const std::optional<QString>& pilha) {
     if (!pilha) return std::nullopt;
     // The selectable region of answers and the selectable text it drives.
     static const QRegularExpression maquinaria(u"selecao_segura|texto_rico|SelecaoSegura|TextoRico"_qs);

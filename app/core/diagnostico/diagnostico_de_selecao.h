@@ -23,7 +23,8 @@ public:
     static DiagnosticoDeSelecao fotografar();
     // A snapshot when the error is one the selection machinery raises (its stack passes
     // through the selectable region or the selectable text), else none.
-    static std::optional<DiagnosticoDeSelecao> paraFalha(const QString& erro, const std::optional<QString>& pilha);
+    static std::optional<DiagnosticoDeSelecao> paraFalha(const QString& erro,
+                                                         const std::optional<QString>& pilha);
 
     // Test-only: all counters back to 0.
     static void reiniciarParaTeste();

@@ -46,7 +46,8 @@ void partesForaDaCitacao(const QString& trecho, QList<ParteDoTexto>& partes) {
         const QString inteiro = m.captured();
         const bool temDestino = m.capturedStart(5) >= 0;
         const bool codigoOuEscapado = m.capturedStart(6) >= 0 || inteiro.startsWith(u'`') ||
-                                      inteiro.startsWith(u'!') || (inicio > 0 && trecho.at(inicio - 1) == u'\\');
+                                      inteiro.startsWith(u'!') ||
+                                      (inicio > 0 && trecho.at(inicio - 1) == u'\\');
         QString destino = temDestino ? m.captured(5) : _semPontuacaoFinal(inteiro);
         if (destino.size() >= 2 && destino.startsWith(u'<') && destino.endsWith(u'>'))
             destino = destino.mid(1, destino.size() - 2);
@@ -72,7 +73,8 @@ QString normalizarForaDaCitacao(const QString& trecho, bool arquivosLocais) {
         r += QStringView(trecho).mid(ultimo, inicio - ultimo);
         ultimo = m.capturedEnd();
         const QString inteiro = m.captured();
-        if (m.capturedStart(5) < 0 || inteiro.startsWith(u'!') || (inicio > 0 && trecho.at(inicio - 1) == u'\\')) {
+        if (m.capturedStart(5) < 0 || inteiro.startsWith(u'!') ||
+            (inicio > 0 && trecho.at(inicio - 1) == u'\\')) {
             r += inteiro;
             continue;
         }
@@ -104,8 +106,9 @@ const QRegularExpression& _tokensDeLink() {
 }
 
 const QRegularExpression& padraoDoUrlCru() {
-    static const QRegularExpression r(u"https?://[^\\s<>\"']+"_qs, QRegularExpression::CaseInsensitiveOption |
-                                                                     QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression r(u"https?://[^\\s<>\"']+"_qs,
+                                      QRegularExpression::CaseInsensitiveOption |
+                                          QRegularExpression::UseUnicodePropertiesOption);
     return r;
 }
 
@@ -122,7 +125,8 @@ QString _semPontuacaoFinal(const QString& texto) {
         const QChar antes = texto.at(c - 1);
         if (QStringView(u".!,;:?").contains(antes)) {
             --c;
-        } else if (antes == u')' && QStringView(texto).left(c).count(u')') > QStringView(texto).left(c).count(u'(')) {
+        } else if (antes == u')' &&
+                   QStringView(texto).left(c).count(u')') > QStringView(texto).left(c).count(u'(')) {
             --c;
         } else {
             break;
@@ -267,7 +271,8 @@ QPair<QString, QString> separarSufixoDoLink(const QString& endereco) {
         mudou = false;
         for (const auto& [abre, fecha] : pares) {
             if (c > 0 && endereco.at(c - 1) == fecha &&
-                QStringView(endereco).left(c).count(QChar(fecha)) > QStringView(endereco).left(c).count(QChar(abre))) {
+                QStringView(endereco).left(c).count(QChar(fecha)) >
+                    QStringView(endereco).left(c).count(QChar(abre))) {
                 --c;
                 mudou = true;
                 break;

@@ -18,14 +18,15 @@ QString ArquivoVisualizavel::identidade() const {
 
 bool arquivoPodeSerVisualizado(const QString& nome) {
     static const QSet<QString> extensoes{
-        u"jpg"_qs,  u"jpeg"_qs, u"png"_qs,  u"webp"_qs,   u"gif"_qs,        u"pdf"_qs,   u"docx"_qs, u"xlsx"_qs,
-        u"pptx"_qs, u"txt"_qs,  u"md"_qs,   u"markdown"_qs, u"csv"_qs,      u"tsv"_qs,   u"json"_qs, u"xml"_qs,
-        u"yaml"_qs, u"yml"_qs,  u"toml"_qs, u"ini"_qs,    u"log"_qs,        u"rtf"_qs,   u"html"_qs, u"htm"_qs,
-        u"css"_qs,  u"js"_qs,   u"mjs"_qs,  u"cjs"_qs,    u"jsx"_qs,        u"ts"_qs,    u"tsx"_qs,  u"dart"_qs,
-        u"py"_qs,   u"sql"_qs,  u"scss"_qs, u"less"_qs,   u"php"_qs,        u"java"_qs,  u"c"_qs,    u"h"_qs,
-        u"cpp"_qs,  u"cc"_qs,   u"cxx"_qs,  u"hpp"_qs,    u"go"_qs,         u"rs"_qs,    u"rb"_qs,   u"sh"_qs,
-        u"bash"_qs, u"zsh"_qs,  u"ps1"_qs,  u"kt"_qs,     u"kts"_qs,        u"swift"_qs, u"cs"_qs,   u"lua"_qs,
-        u"pl"_qs,   u"r"_qs,    u"scala"_qs, u"vue"_qs,   u"gradle"_qs,     u"properties"_qs, u"patch"_qs,
+        u"jpg"_qs,  u"jpeg"_qs, u"png"_qs,   u"webp"_qs, u"gif"_qs,      u"pdf"_qs,        u"docx"_qs,
+        u"xlsx"_qs, u"pptx"_qs, u"txt"_qs,   u"md"_qs,   u"markdown"_qs, u"csv"_qs,        u"tsv"_qs,
+        u"json"_qs, u"xml"_qs,  u"yaml"_qs,  u"yml"_qs,  u"toml"_qs,     u"ini"_qs,        u"log"_qs,
+        u"rtf"_qs,  u"html"_qs, u"htm"_qs,   u"css"_qs,  u"js"_qs,       u"mjs"_qs,        u"cjs"_qs,
+        u"jsx"_qs,  u"ts"_qs,   u"tsx"_qs,   u"dart"_qs, u"py"_qs,       u"sql"_qs,        u"scss"_qs,
+        u"less"_qs, u"php"_qs,  u"java"_qs,  u"c"_qs,    u"h"_qs,        u"cpp"_qs,        u"cc"_qs,
+        u"cxx"_qs,  u"hpp"_qs,  u"go"_qs,    u"rs"_qs,   u"rb"_qs,       u"sh"_qs,         u"bash"_qs,
+        u"zsh"_qs,  u"ps1"_qs,  u"kt"_qs,    u"kts"_qs,  u"swift"_qs,    u"cs"_qs,         u"lua"_qs,
+        u"pl"_qs,   u"r"_qs,    u"scala"_qs, u"vue"_qs,  u"gradle"_qs,   u"properties"_qs, u"patch"_qs,
         u"diff"_qs};
     return extensoes.contains(Documentos::extensaoDe(nome).toLower());
 }

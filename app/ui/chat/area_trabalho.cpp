@@ -8,8 +8,10 @@
 
 namespace {
 std::unique_ptr<AreaTrabalho> g_area;
-constexpr std::pair<Painel, const char*> textos[] = {
-    {Painel::arquivo, "arquivo"}, {Painel::tarefas, "tarefas"}, {Painel::terminal, "terminal"}, {Painel::projeto, "projeto"}};
+constexpr std::pair<Painel, const char*> textos[] = {{Painel::arquivo, "arquivo"},
+                                                     {Painel::tarefas, "tarefas"},
+                                                     {Painel::terminal, "terminal"},
+                                                     {Painel::projeto, "projeto"}};
 } // namespace
 
 AreaTrabalho& AreaTrabalho::instance() {
@@ -47,9 +49,11 @@ void AreaTrabalho::mostrarPainelEm(Painel painel) {
     for (auto it = _abertos.cbegin(); it != _abertos.cend(); ++it)
         paineis[it.key().toStdString()] = texto(it.value()).toStdString();
     objeto["paineis"] = paineis;
-    assincrono::soltar([](Json o) -> QCoro::Task<> { co_await Store::instance().setAreaTrabalho(std::move(o)); }(
-                           std::move(objeto)),
-                       u"[area] não salvei: "_qs);
+    assincrono::soltar(
+        [](Json o) -> QCoro::Task<> {
+            co_await Store::instance().setAreaTrabalho(std::move(o));
+        }(std::move(objeto)),
+        u"[area] não salvei: "_qs);
     Q_EMIT mudou();
 }
 

@@ -70,11 +70,13 @@ BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bo
     setObjectName(u"bloco-de-codigo"_qs);
     setProperty("textoSimples", codigo);
     const codigo_realce::TemaCodigo& temaDoCodigo = codigo_realce::temaCodigoLumora(escuro);
-    const QColor fundo = QColor::fromRgba(escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro);
+    const QColor fundo =
+        QColor::fromRgba(escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro);
     QColor contorno = temaDoCodigo.raiz().cor.value_or(Qt::gray);
     contorno.setAlphaF(0.12);
-    setStyleSheet(u"BlocoDeCodigo { background: "_qs + fundo.name(QColor::HexRgb) + u"; border: 1px solid "_qs +
-                  tema::css(contorno) + u"; border-radius: "_qs + QString::number(tema::raio::pequeno) + u"px; }"_qs);
+    setStyleSheet(u"BlocoDeCodigo { background: "_qs + fundo.name(QColor::HexRgb) +
+                  u"; border: 1px solid "_qs + tema::css(contorno) + u"; border-radius: "_qs +
+                  QString::number(tema::raio::pequeno) + u"px; }"_qs);
     QColor apagada = temaDoCodigo.raiz().cor.value_or(Qt::gray);
     apagada.setAlphaF(0.65);
 
@@ -90,7 +92,8 @@ BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bo
     nome->setStyleSheet(u"color: "_qs + tema::css(apagada) + u"; background: transparent; border: none;"_qs);
     topo->addWidget(nome);
     topo->addStretch();
-    const auto botao = [this, &apagada](const QString& icone, const QString& dica, const QString& nomeDoObjeto) {
+    const auto botao = [this, &apagada](const QString& icone, const QString& dica,
+                                        const QString& nomeDoObjeto) {
         auto* b = new QToolButton(this);
         b->setObjectName(nomeDoObjeto);
         b->setIcon(recursos::iconeDaInterface(icone, apagada));

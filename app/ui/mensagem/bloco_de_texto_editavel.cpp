@@ -67,8 +67,8 @@ void EstadoDoBlocoEditavel::reiniciarParaTeste() {
     registro().ordem.clear();
 }
 
-BlocoDeTextoEditavel::BlocoDeTextoEditavel(const QString& texto, const QString& chave, SalvarTextoDoBloco aoSalvar,
-                                           QWidget* pai)
+BlocoDeTextoEditavel::BlocoDeTextoEditavel(const QString& texto, const QString& chave,
+                                           SalvarTextoDoBloco aoSalvar, QWidget* pai)
     : QFrame(pai), _estado(EstadoDoBlocoEditavel::de(chave, texto)), _aoSalvar(std::move(aoSalvar)) {
     setObjectName(chave);
     setProperty("textoSimples", _estado->texto);
@@ -79,8 +79,8 @@ BlocoDeTextoEditavel::BlocoDeTextoEditavel(const QString& texto, const QString& 
     auto* caixa = new QFrame(this);
     caixa->setObjectName(u"bloco-texto-editavel"_qs);
     caixa->setStyleSheet(u"QFrame#bloco-texto-editavel { background: "_qs + tema::css(c.containerMaisBaixo) +
-                         u"; border: 1px solid "_qs + tema::css(c.contornoVariante) + u"; border-radius: "_qs +
-                         QString::number(tema::raio::pequeno) + u"px; }"_qs);
+                         u"; border: 1px solid "_qs + tema::css(c.contornoVariante) +
+                         u"; border-radius: "_qs + QString::number(tema::raio::pequeno) + u"px; }"_qs);
     externo->addWidget(caixa);
     auto* coluna = new QVBoxLayout(caixa);
     coluna->setContentsMargins(tema::espaco::m, tema::espaco::xs, tema::espaco::xs, tema::espaco::m);
@@ -133,8 +133,8 @@ BlocoDeTextoEditavel::BlocoDeTextoEditavel(const QString& texto, const QString& 
     _campo->setObjectName(u"campo-bloco-texto"_qs);
     _campo->setFrameShape(QFrame::NoFrame);
     _campo->setFont(fonteDoBloco());
-    _campo->setStyleSheet(u"QPlainTextEdit { background: transparent; color: "_qs + tema::css(c.naSuperficie) +
-                          u"; }"_qs);
+    _campo->setStyleSheet(u"QPlainTextEdit { background: transparent; color: "_qs +
+                          tema::css(c.naSuperficie) + u"; }"_qs);
     coluna->addWidget(_campo);
 
     connect(_editar, &QPushButton::clicked, this, &BlocoDeTextoEditavel::comecarEdicao);

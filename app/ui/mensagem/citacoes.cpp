@@ -295,7 +295,8 @@ CartaoDaCitacao::CartaoDaCitacao(const WebSource& fonte, int numero, int total, 
     limitarLinhas(titulo, fonte.title.trimmed().isEmpty() ? fonte.link : fonte.title, interior, 3);
     coluna->addWidget(titulo);
     auto* host = rotulo({}, 11.5, 400, c.naSuperficieVariante, this);
-    host->setText(QFontMetrics(host->font()).elidedText(citacoes::_host(fonte.link), Qt::ElideRight, interior));
+    host->setText(
+        QFontMetrics(host->font()).elidedText(citacoes::_host(fonte.link), Qt::ElideRight, interior));
     coluna->addWidget(host);
 }
 
@@ -310,7 +311,8 @@ void CartaoDaCitacao::leaveEvent(QEvent* evento) {
 }
 
 void CartaoDaCitacao::mouseReleaseEvent(QMouseEvent* evento) {
-    if (evento->button() == Qt::LeftButton && rect().contains(evento->position().toPoint())) Q_EMIT escolhido();
+    if (evento->button() == Qt::LeftButton && rect().contains(evento->position().toPoint()))
+        Q_EMIT escolhido();
     QFrame::mouseReleaseEvent(evento);
 }
 
@@ -353,7 +355,8 @@ void CitacaoFonteInline::_mostrarCartao() {
     connect(_cartao, &CartaoDaCitacao::saiu, _controle, &ControleDoCartaoDeCitacao::saiuDoCartao);
     connect(_cartao, &CartaoDaCitacao::escolhido, this, [this] {
         _controle->fechar();
-        if (links_da_conversa::uriWebSeguraDaConversa(_fonte.link)) Q_EMIT abrirPedido(_fonte.link, _fonte.title);
+        if (links_da_conversa::uriWebSeguraDaConversa(_fonte.link))
+            Q_EMIT abrirPedido(_fonte.link, _fonte.title);
     });
     _cartao->adjustSize();
     _cartao->move(mapToGlobal(QPoint(0, height() + 2)));
@@ -460,7 +463,8 @@ CartaoFonte::CartaoFonte(const WebSource& fonte, int numero, int largura, bool p
     const QUrl url(fonte.link.trimmed());
     _reage = url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https");
     if (_reage) setCursor(Qt::PointingHandCursor);
-    const QString site = fonte.siteName.trimmed().isEmpty() ? citacoes::_host(fonte.link) : fonte.siteName.trimmed();
+    const QString site =
+        fonte.siteName.trimmed().isEmpty() ? citacoes::_host(fonte.link) : fonte.siteName.trimmed();
     setAccessibleName(site + u": "_qs + fonte.title);
     setFixedSize(largura, pequeno ? 116 : 158);
     setStyleSheet(u"QFrame#cartao-fonte { background: "_qs + tema::css(c.containerMaisAlto) +
@@ -475,13 +479,14 @@ CartaoFonte::CartaoFonte(const WebSource& fonte, int numero, int largura, bool p
     auto* selo = rotulo(QString::number(numero), 10.5, 700, c.naPrimaria, capa);
     selo->setObjectName(u"numero-da-fonte"_qs);
     selo->setAlignment(Qt::AlignCenter);
-    selo->setStyleSheet(u"color: "_qs + tema::css(c.naPrimaria) + u"; background: "_qs + tema::css(c.primaria) +
-                        u"; border-radius: 8px;"_qs);
+    selo->setStyleSheet(u"color: "_qs + tema::css(c.naPrimaria) + u"; background: "_qs +
+                        tema::css(c.primaria) + u"; border-radius: 8px;"_qs);
     selo->setFixedSize(qMax(16, selo->sizeHint().width() + 8), 16);
     selo->move(6, 6);
     coluna->addWidget(capa);
     auto* corpo = new QVBoxLayout();
-    corpo->setContentsMargins(tema::espaco::p + 2, tema::espaco::xs + 2, tema::espaco::p + 2, tema::espaco::xs + 2);
+    corpo->setContentsMargins(tema::espaco::p + 2, tema::espaco::xs + 2, tema::espaco::p + 2,
+                              tema::espaco::xs + 2);
     corpo->setSpacing(tema::espaco::xxs);
     const int interior = largura - 2 * (tema::espaco::p + 2) - 2;
     auto* topo = new QHBoxLayout();
@@ -494,7 +499,8 @@ CartaoFonte::CartaoFonte(const WebSource& fonte, int numero, int largura, bool p
     corpo->addLayout(topo);
     auto* titulo = rotulo({}, 12.5, 600, c.naSuperficie, this);
     titulo->setObjectName(u"titulo-da-fonte"_qs);
-    limitarLinhas(titulo, fonte.title.trimmed().isEmpty() ? fonte.link : fonte.title, interior, pequeno ? 1 : 2);
+    limitarLinhas(titulo, fonte.title.trimmed().isEmpty() ? fonte.link : fonte.title, interior,
+                  pequeno ? 1 : 2);
     corpo->addWidget(titulo);
     corpo->addStretch();
     if (!pequeno) {

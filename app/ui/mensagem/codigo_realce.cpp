@@ -12,7 +12,8 @@ namespace {
 const QString recurso = QStringLiteral(":/js/realce.js");
 const QString global = QStringLiteral("LumoraRealce");
 
-EstiloDeCodigo cor(QRgb c, std::optional<int> peso = std::nullopt, std::optional<bool> italico = std::nullopt) {
+EstiloDeCodigo cor(QRgb c, std::optional<int> peso = std::nullopt,
+                   std::optional<bool> italico = std::nullopt) {
     EstiloDeCodigo e;
     e.cor = QColor::fromRgba(c);
     e.peso = peso;
@@ -141,7 +142,8 @@ std::shared_ptr<const Spans> simples(const QString& codigo) {
     return std::make_shared<const Spans>(Spans{SpanDeCodigo{codigo, {}, {}}});
 }
 
-std::shared_ptr<const Spans> doResultado(const ResultadoJs& r, const QString& codigo, const TemaCodigo& tema) {
+std::shared_ptr<const Spans> doResultado(const ResultadoJs& r, const QString& codigo,
+                                         const TemaCodigo& tema) {
     if (!r.ok) return simples(codigo);
     try {
         const Json nos = json::ler(r.valor.toUtf8());
@@ -169,7 +171,8 @@ SpanDeCodigo converter(const Json& no, const TemaCodigo& tema) {
     if (const auto c = no.find("c"); c != no.end() && c->is_string()) {
         const QString classes = QString::fromStdString(c->get<std::string>());
         std::optional<EstiloDeCodigo> estilo;
-        for (const QString& parte : classes.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        for (const QString& parte :
+             classes.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
             const auto it = tema.estilos.constFind(parte);
             if (it == tema.estilos.cend()) continue;
             estilo = estilo ? estilo->mesclado(*it) : *it;
@@ -220,7 +223,8 @@ Spans spansDeNos(const Json& nos, const TemaCodigo& tema) {
     return r;
 }
 
-std::shared_ptr<const Spans> daMemoria(const QString& linguagem, const TemaCodigo& tema, const QString& codigo) {
+std::shared_ptr<const Spans> daMemoria(const QString& linguagem, const TemaCodigo& tema,
+                                       const QString& codigo) {
     if (codigo.size() > maiorTextoMemorizado) return nullptr;
     Memoria& m = memoria();
     const QString k = chave(linguagem, tema, codigo);
@@ -250,19 +254,18 @@ void spansDeCodigo(const QString& linguagem, const TemaCodigo& tema, const QStri
     const TemaCodigo* t = &tema;
     QPointer<QObject> quem(contexto);
     auto sozinho = std::move(resposta);
-    MotorJs::instance().chamar(
-        recurso, global, QStringLiteral("arvore"), {codigo, linguagem}, receptor(),
-        [t, k, codigo, memorizavel, quem, sozinho](ResultadoJs r) {
-            auto spans = doResultado(r, codigo, *t);
-            if (!memorizavel) {
-                if (quem && sozinho) sozinho(spans);
-                return;
-            }
-            guardar(k, codigo, spans);
-            const auto esperando = memoria().esperando.take(k);
-            for (const auto& [contexto, cb] : esperando)
-                if (contexto && cb) cb(spans);
-        });
+    MotorJs::instance().chamar(recurso, global, QStringLiteral("arvore"), {codigo, linguagem}, receptor(),
+                               [t, k, codigo, memorizavel, quem, sozinho](ResultadoJs r) {
+                                   auto spans = doResultado(r, codigo, *t);
+                                   if (!memorizavel) {
+                                       if (quem && sozinho) sozinho(spans);
+                                       return;
+                                   }
+                                   guardar(k, codigo, spans);
+                                   const auto esperando = memoria().esperando.take(k);
+                                   for (const auto& [contexto, cb] : esperando)
+                                       if (contexto && cb) cb(spans);
+                               });
 }
 
 QString htmlDosSpans(const Spans& spans) {

@@ -57,7 +57,8 @@ const TemaCodigo& temaCodigoLumora(bool escuro);
 Spans spansDeNos(const Json& nos, const TemaCodigo& tema);
 
 // The spans of a text when the memo has them (which makes them the newest), else none.
-std::shared_ptr<const Spans> daMemoria(const QString& linguagem, const TemaCodigo& tema, const QString& codigo);
+std::shared_ptr<const Spans> daMemoria(const QString& linguagem, const TemaCodigo& tema,
+                                       const QString& codigo);
 
 // Highlights `codigo` as `linguagem` under `tema`. `resposta` runs with the spans (at once
 // when memoised, else on the interface thread once the worker answers), unless `contexto`

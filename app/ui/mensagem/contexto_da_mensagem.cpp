@@ -3,9 +3,9 @@
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
-#include "ui/mensagem/links_da_conversa.h"
 #include "data/store.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/links_da_conversa.h"
 
 #include <QPointer>
 
@@ -69,9 +69,9 @@ void ligar(MessageView* vista) {
                      [v = QPointer<MessageView>(vista)](const QString& destino, const QString& titulo) {
                          if (!v || !v->entradas().mensagem) return;
                          const QString conversaId = v->entradas().mensagem->conversationId;
-                         assincrono::soltar(
-                             links_da_conversa::abrirLinkDaConversa(v, destino, raizDosLinks(conversaId), titulo),
-                             u"[mensagem] link: "_qs);
+                         assincrono::soltar(links_da_conversa::abrirLinkDaConversa(
+                                                v, destino, raizDosLinks(conversaId), titulo),
+                                            u"[mensagem] link: "_qs);
                      });
     QObject::connect(vista, &MessageView::avaliacaoPedida, vista,
                      [v = QPointer<MessageView>(vista)](const QString& a) {

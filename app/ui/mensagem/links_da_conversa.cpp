@@ -26,18 +26,20 @@ namespace links_da_conversa {
 
 namespace {
 const QSet<QString>& extensoesDeDownload() {
-    static const QSet<QString> s{u"7z"_qs,  u"apk"_qs,  u"csv"_qs, u"doc"_qs, u"docx"_qs, u"exe"_qs, u"gif"_qs,
-                                 u"glb"_qs, u"jpeg"_qs, u"jpg"_qs, u"pdf"_qs, u"png"_qs,  u"ppt"_qs, u"pptx"_qs,
-                                 u"rar"_qs, u"tar"_qs,  u"webp"_qs, u"xls"_qs, u"xlsx"_qs, u"zip"_qs};
+    static const QSet<QString> s{u"7z"_qs,  u"apk"_qs,  u"csv"_qs, u"doc"_qs,  u"docx"_qs,
+                                 u"exe"_qs, u"gif"_qs,  u"glb"_qs, u"jpeg"_qs, u"jpg"_qs,
+                                 u"pdf"_qs, u"png"_qs,  u"ppt"_qs, u"pptx"_qs, u"rar"_qs,
+                                 u"tar"_qs, u"webp"_qs, u"xls"_qs, u"xlsx"_qs, u"zip"_qs};
     return s;
 }
 const QSet<QString>& extensoesDeReferencia() {
     static const QSet<QString> s{
-        u"7z"_qs,   u"apk"_qs,  u"bat"_qs,  u"c"_qs,    u"cpp"_qs,  u"cs"_qs,    u"css"_qs,  u"csv"_qs,  u"dart"_qs,
-        u"db"_qs,   u"doc"_qs,  u"docx"_qs, u"exe"_qs,  u"gif"_qs,  u"glb"_qs,   u"html"_qs, u"java"_qs, u"jpeg"_qs,
-        u"jpg"_qs,  u"js"_qs,   u"json"_qs, u"md"_qs,   u"mjs"_qs,  u"pdf"_qs,   u"php"_qs,  u"png"_qs,  u"ppt"_qs,
-        u"pptx"_qs, u"ps1"_qs,  u"py"_qs,   u"rar"_qs,  u"sql"_qs,  u"sqlite"_qs, u"svg"_qs, u"tar"_qs,  u"ts"_qs,
-        u"tsx"_qs,  u"txt"_qs,  u"webp"_qs, u"xls"_qs,  u"xlsx"_qs, u"xml"_qs,   u"yaml"_qs, u"yml"_qs,  u"zip"_qs};
+        u"7z"_qs,     u"apk"_qs,  u"bat"_qs,  u"c"_qs,    u"cpp"_qs,  u"cs"_qs,  u"css"_qs,  u"csv"_qs,
+        u"dart"_qs,   u"db"_qs,   u"doc"_qs,  u"docx"_qs, u"exe"_qs,  u"gif"_qs, u"glb"_qs,  u"html"_qs,
+        u"java"_qs,   u"jpeg"_qs, u"jpg"_qs,  u"js"_qs,   u"json"_qs, u"md"_qs,  u"mjs"_qs,  u"pdf"_qs,
+        u"php"_qs,    u"png"_qs,  u"ppt"_qs,  u"pptx"_qs, u"ps1"_qs,  u"py"_qs,  u"rar"_qs,  u"sql"_qs,
+        u"sqlite"_qs, u"svg"_qs,  u"tar"_qs,  u"ts"_qs,   u"tsx"_qs,  u"txt"_qs, u"webp"_qs, u"xls"_qs,
+        u"xlsx"_qs,   u"xml"_qs,  u"yaml"_qs, u"yml"_qs,  u"zip"_qs};
     return s;
 }
 const QSet<QString>& extensoesDeBanco() {
@@ -45,7 +47,7 @@ const QSet<QString>& extensoesDeBanco() {
     return s;
 }
 const QSet<QString>& nomesDeBanco() {
-    static const QSet<QString> s{u"mysql"_qs,  u"postgres"_qs, u"postgresql"_qs,
+    static const QSet<QString> s{u"mysql"_qs,   u"postgres"_qs, u"postgresql"_qs,
                                  u"mongodb"_qs, u"sqlite"_qs,   u"supabase"_qs};
     return s;
 }
@@ -146,7 +148,8 @@ TipoReferenciaDaConversa tipoReferenciaDaConversa(const QString& texto) {
     const QString t = texto.trimmed();
     const QString ext = _extensaoDe(t);
     if (extensoesDeReferencia().contains(ext))
-        return extensoesDeBanco().contains(ext) ? TipoReferenciaDaConversa::banco : TipoReferenciaDaConversa::arquivo;
+        return extensoesDeBanco().contains(ext) ? TipoReferenciaDaConversa::banco
+                                                : TipoReferenciaDaConversa::arquivo;
     static const QRegularExpression prefixoDeBanco(u"^(?:db|database|banco|tabela|table|schema):"_qs,
                                                    QRegularExpression::CaseInsensitiveOption);
     if (prefixoDeBanco.match(t).hasMatch() || nomesDeBanco().contains(t.toLower()))
@@ -205,7 +208,8 @@ QCoro::Task<> mostrarAcoesDoLink(QWidget* contexto, QUrl uri, QString rotulo) {
     QPointer<DialogoDoLink> dialogo = new DialogoDoLink(uri, rotulo, contexto ? contexto->window() : nullptr);
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     auto escolha = std::make_shared<QString>();
-    QObject::connect(dialogo.data(), &QDialog::finished, dialogo.data(), [d = dialogo.data(), escolha] { *escolha = d->escolha(); });
+    QObject::connect(dialogo.data(), &QDialog::finished, dialogo.data(),
+                     [d = dialogo.data(), escolha] { *escolha = d->escolha(); });
     dialogo->open();
     auto fim = qCoro(dialogo.data(), &QDialog::finished);
     co_await fim;
@@ -276,8 +280,9 @@ DialogoDoLink::DialogoDoLink(const QUrl& uri, const QString& rotulo, QWidget* pa
     caixa->setFont(fm);
     QColor fundo = c.containerMaisAlto;
     fundo.setAlphaF(0.55);
-    caixa->setStyleSheet(u"QLabel#link-acoes-url { background: "_qs + tema::css(fundo) + u"; border: 1px solid "_qs +
-                         tema::css(c.contornoVariante) + u"; border-radius: 8px; padding: 8px; }"_qs);
+    caixa->setStyleSheet(u"QLabel#link-acoes-url { background: "_qs + tema::css(fundo) +
+                         u"; border: 1px solid "_qs + tema::css(c.contornoVariante) +
+                         u"; border-radius: 8px; padding: 8px; }"_qs);
     coluna->addWidget(caixa);
     coluna->addSpacing(tema::espaco::p);
     auto* cuidado = new QLabel(idioma::t(u"Confira o endereço antes de abrir."_qs), this);
@@ -296,8 +301,8 @@ DialogoDoLink::DialogoDoLink(const QUrl& uri, const QString& rotulo, QWidget* pa
     fechar->setObjectName(u"link-acoes-fechar"_qs);
     fechar->setFlat(true);
     fechar->setAutoDefault(false);
-    auto* copiar = new QPushButton(recursos::iconeDaInterface(u"copiar"_qs, c.primaria), idioma::t(u"Copiar link"_qs),
-                                   this);
+    auto* copiar = new QPushButton(recursos::iconeDaInterface(u"copiar"_qs, c.primaria),
+                                   idioma::t(u"Copiar link"_qs), this);
     copiar->setObjectName(u"link-acoes-copiar"_qs);
     copiar->setIconSize(QSize(17, 17));
     copiar->setProperty("papel", u"contornado"_qs);

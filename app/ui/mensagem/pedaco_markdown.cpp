@@ -7,12 +7,12 @@
 #include "core/texto/links_no_texto.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/bloco_de_codigo.h"
-#include "ui/mensagem/citacoes.h"
-#include "ui/mensagem/texto_rico.h"
 #include "ui/mensagem/bloco_de_texto_editavel.h"
 #include "ui/mensagem/blocos_simples.h"
+#include "ui/mensagem/citacoes.h"
 #include "ui/mensagem/links_da_conversa.h"
 #include "ui/mensagem/tabela_da_conversa.h"
+#include "ui/mensagem/texto_rico.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -63,8 +63,9 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<Q
             const auto doLink = links_da_conversa::uriWebSeguraDaConversa(destino);
             if (daFonte && doLink && *daFonte == *doLink)
                 return markdown::LinkNaLinha{
-                    u"<span style=\"background-color:"_qs + tema::css(cores.containerMaisAlto) + u"; color:"_qs +
-                        tema::css(cores.naSuperficieVariante) + u"; font-size:small;\">&nbsp;"_qs +
+                    u"<span style=\"background-color:"_qs + tema::css(cores.containerMaisAlto) +
+                        u"; color:"_qs + tema::css(cores.naSuperficieVariante) +
+                        u"; font-size:small;\">&nbsp;"_qs +
                         citacoes::_rotuloCurtoDaFonte(citacoes::rotuloDaFonteInline(fontes.at(n - 1), n))
                             .toHtmlEscaped() +
                         u"&nbsp;</span>"_qs,
@@ -113,8 +114,8 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<Q
                 salvar = [s = e.aoSalvarBloco, n](QString atual, QString novo) {
                     return s(std::move(atual), std::move(novo), n);
                 };
-            return new BlocoDeTextoEditavel(codigo, u"texto-editavel:"_qs + e.idDoBloco + u':' + QString::number(n),
-                                            std::move(salvar));
+            return new BlocoDeTextoEditavel(
+                codigo, u"texto-editavel:"_qs + e.idDoBloco + u':' + QString::number(n), std::move(salvar));
         }
         return new BlocoDeCodigo(linguagem, codigo, e.escuro);
     };
@@ -157,6 +158,7 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<Q
                         return;
                     }
                     const int n = pedaco_markdown::numeroDeCitacao(links.at(i).visivel);
-                    if (n >= 1 && n <= fontes.size()) _citacoes->entrou(fontes.at(n - 1), n, int(fontes.size()), global);
+                    if (n >= 1 && n <= fontes.size())
+                        _citacoes->entrou(fontes.at(n - 1), n, int(fontes.size()), global);
                 });
 }

@@ -31,7 +31,8 @@ QString decoracao(const QString& nome) {
 
 } // namespace previa_flutuante
 
-TextoComLinksSelecionavel::TextoComLinksSelecionavel(const QString& texto, std::function<void(const QUrl&)> aoAbrir,
+TextoComLinksSelecionavel::TextoComLinksSelecionavel(const QString& texto,
+                                                     std::function<void(const QUrl&)> aoAbrir,
                                                      Conteudo conteudoDaPrevia, QWidget* pai)
     : QWidget(pai), _aoAbrir(std::move(aoAbrir)), _conteudo(std::move(conteudoDaPrevia)) {
     auto* coluna = new QVBoxLayout(this);
@@ -40,15 +41,17 @@ TextoComLinksSelecionavel::TextoComLinksSelecionavel(const QString& texto, std::
     coluna->addWidget(_texto);
     _espera = new relogio::Temporizador(this);
     _fim = new relogio::Temporizador(this);
-    connect(_espera, &relogio::Temporizador::disparou, this, [this] { _mostrar(_uriAgendada, _pontoAgendado); });
+    connect(_espera, &relogio::Temporizador::disparou, this,
+            [this] { _mostrar(_uriAgendada, _pontoAgendado); });
     connect(_fim, &relogio::Temporizador::disparou, this, &TextoComLinksSelecionavel::_esconder);
-    connect(_texto, &TextoRico::ancoraSobOPonteiro, this, [this](const QString& ancora, const QPoint& global) {
-        const int i = ancora.startsWith(u"#p"_qs) ? ancora.mid(2).toInt() : -1;
-        if (i >= 0 && i < _partes.size() && _partes.at(i).url)
-            _agendar(QUrl(*_partes.at(i).url), global);
-        else
-            _esconder();
-    });
+    connect(_texto, &TextoRico::ancoraSobOPonteiro, this,
+            [this](const QString& ancora, const QPoint& global) {
+                const int i = ancora.startsWith(u"#p"_qs) ? ancora.mid(2).toInt() : -1;
+                if (i >= 0 && i < _partes.size() && _partes.at(i).url)
+                    _agendar(QUrl(*_partes.at(i).url), global);
+                else
+                    _esconder();
+            });
     connect(_texto, &TextoRico::linkAtivado, this, [this](const QString& ancora) {
         const int i = ancora.startsWith(u"#p"_qs) ? ancora.mid(2).toInt() : -1;
         if (i < 0 || i >= _partes.size() || !_partes.at(i).url) return;
@@ -135,7 +138,8 @@ void TextoComLinksSelecionavel::_mostrar(const QUrl& uri, const QPoint& global) 
     if (conteudo) rolagem->setWidget(conteudo);
     coluna->addWidget(rolagem);
     const QSize desejado = conteudo ? conteudo->sizeHint() : QSize(240, 80);
-    const QRect lugar = previa_flutuante::posicaoDaPrevia(janela->size(), desejado, janela->mapFromGlobal(global));
+    const QRect lugar =
+        previa_flutuante::posicaoDaPrevia(janela->size(), desejado, janela->mapFromGlobal(global));
     cartao->setGeometry(lugar);
     cartao->show();
     cartao->raise();

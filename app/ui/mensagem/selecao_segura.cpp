@@ -122,7 +122,8 @@ void DelegadoDeSelecaoSeguro::fimDeQuadro() {
     _reordenacaoAgendada = false;
     if (_descartado || !_ordemProvisoria) return;
     const QList<QWidget*> vivas = pecas();
-    const bool todasMedidas = std::all_of(vivas.begin(), vivas.end(), [](QWidget* p) { return temMedida(p); });
+    const bool todasMedidas =
+        std::all_of(vivas.begin(), vivas.end(), [](QWidget* p) { return temMedida(p); });
     // A selection under way is never reordered under the pointer.
     if (_inicio == -1 && _fim == -1 && todasMedidas) {
         _ordemProvisoria = false;
@@ -237,7 +238,8 @@ bool EscopoDeSelecaoSegura::eventFilter(QObject* objeto, QEvent* evento) {
 
 // ==== SelecaoSegura
 
-SelecaoSegura::SelecaoSegura(QWidget* area) : QObject(area), _area(area), _delegado(new DelegadoDeSelecaoSeguro(this)) {
+SelecaoSegura::SelecaoSegura(QWidget* area)
+    : QObject(area), _area(area), _delegado(new DelegadoDeSelecaoSeguro(this)) {
     area->installEventFilter(this);
     atualizarPecas();
 }

@@ -57,7 +57,8 @@ void _visualizarTabela(const QList<markdown::LinhaDaTabela>& linhas, const QStri
 } // namespace tabela_da_conversa
 
 TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
-                                   const markdown::EstiloDoMarkdown& estilo, const QString& conversaId, QWidget* pai)
+                                   const markdown::EstiloDoMarkdown& estilo, const QString& conversaId,
+                                   QWidget* pai)
     : QFrame(pai), _linhas(linhas) {
     setObjectName(u"tabela"_qs);
     _nLinhas = int(linhas.size());
@@ -109,11 +110,11 @@ TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
             celula->setObjectName(u"celula"_qs);
             const bool ultimaColuna = col == _colunas - 1;
             const bool ultimaLinha = l == linhas.size() - 1;
-            celula->setStyleSheet(u"QFrame#celula { border: none; "_qs +
-                                  (ultimaColuna ? QString() : u"border-right: 1px solid "_qs + borda + u"; "_qs) +
-                                  (ultimaLinha ? QString() : u"border-bottom: 1px solid "_qs + borda + u"; "_qs) +
-                                  (linha.cabecalho ? u"background: "_qs + tema::css(sombra) + u";"_qs : QString()) +
-                                  u" }"_qs);
+            celula->setStyleSheet(
+                u"QFrame#celula { border: none; "_qs +
+                (ultimaColuna ? QString() : u"border-right: 1px solid "_qs + borda + u"; "_qs) +
+                (ultimaLinha ? QString() : u"border-bottom: 1px solid "_qs + borda + u"; "_qs) +
+                (linha.cabecalho ? u"background: "_qs + tema::css(sombra) + u";"_qs : QString()) + u" }"_qs);
             auto* caixa = new QVBoxLayout(celula);
             caixa->setContentsMargins(tema::espaco::p + 2, tema::espaco::xs + 2, tema::espaco::p + 2,
                                       tema::espaco::xs + 2);
@@ -123,12 +124,12 @@ TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
                 t->setStyleSheet(u"background: transparent;"_qs);
                 const QString alinhar = dado.alinhamento == Qt::AlignHCenter ? u"center"_qs
                                         : dado.alinhamento == Qt::AlignRight ? u"right"_qs
-                                                                              : u"left"_qs;
-                const QString html = linha.cabecalho ? u"<span style=\"font-weight:600;\">"_qs + dado.html.trimmed() +
-                                                           u"</span>"_qs
+                                                                             : u"left"_qs;
+                const QString html = linha.cabecalho ? u"<span style=\"font-weight:600;\">"_qs +
+                                                           dado.html.trimmed() + u"</span>"_qs
                                                      : dado.html.trimmed();
-                t->definir(u"<p align=\""_qs + alinhar + u"\" style=\"margin:0px;\">"_qs + html + u"</p>"_qs, corpo,
-                           estilo.corDoTexto);
+                t->definir(u"<p align=\""_qs + alinhar + u"\" style=\"margin:0px;\">"_qs + html + u"</p>"_qs,
+                           corpo, estilo.corDoTexto);
                 connect(t, &TextoRico::linkAtivado, this, &TabelaDaConversa::linkAtivado);
                 caixa->addWidget(t, 0, Qt::AlignVCenter);
             }
@@ -139,6 +140,7 @@ TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
 }
 
 QString TabelaDaConversa::textoDaCelula(int linha, int coluna) const {
-    if (linha < 0 || linha >= _linhas.size() || coluna < 0 || coluna >= _linhas.at(linha).celulas.size()) return {};
+    if (linha < 0 || linha >= _linhas.size() || coluna < 0 || coluna >= _linhas.at(linha).celulas.size())
+        return {};
     return _linhas.at(linha).celulas.at(coluna).texto;
 }

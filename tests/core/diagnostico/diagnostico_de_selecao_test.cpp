@@ -10,7 +10,8 @@ TEST(DiagnosticoDeSelecao, SnapshotOnlyForSelectionErrorsWithTheirStack) {
     DiagnosticoDeSelecao::reiniciarParaTeste();
     DiagnosticoDeSelecao::abriuDelegado();
     DiagnosticoDeSelecao::iniciouLimpeza(3);
-    const QString pilhaDaSelecao = u"#0 DelegadoDeSelecaoSeguro::limpar() at app/ui/mensagem/selecao_segura.cpp:120"_s;
+    const QString pilhaDaSelecao =
+        u"#0 DelegadoDeSelecaoSeguro::limpar() at app/ui/mensagem/selecao_segura.cpp:120"_s;
     const QString outraPilha = u"#0 Db::upsertMessage() at app/data/db.cpp:88"_s;
     const struct {
         const char* nome;

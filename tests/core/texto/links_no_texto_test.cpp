@@ -28,13 +28,17 @@ TEST(PartesComLinks, SplitsAddressesFromTheirPunctuation) {
         QString texto;
         QList<ParteDoTexto> esperado;
     } casos[] = {
-        {"parêntese e ponto finais", u"see https://a.b/x)."_s,
+        {"parêntese e ponto finais",
+         u"see https://a.b/x)."_s,
          {plano(u"see "_s), link(u"https://a.b/x"_s, u"https://a.b/x"_s), plano(u")."_s)}},
-        {"grupo de título wiki fica no link", u"(https://w.org/A_(b))"_s,
+        {"grupo de título wiki fica no link",
+         u"(https://w.org/A_(b))"_s,
          {plano(u"("_s), link(u"https://w.org/A_(b)"_s, u"https://w.org/A_(b)"_s), plano(u")"_s)}},
-        {"ponto depois de parêntese", u"https://a.b/x.)"_s,
+        {"ponto depois de parêntese",
+         u"https://a.b/x.)"_s,
          {link(u"https://a.b/x"_s, u"https://a.b/x"_s), plano(u".)"_s)}},
-        {"link markdown mostra o rótulo", u"ver [o site](https://a.b/c) já"_s,
+        {"link markdown mostra o rótulo",
+         u"ver [o site](https://a.b/c) já"_s,
          {plano(u"ver "_s), link(u"o site"_s, u"https://a.b/c"_s), plano(u" já"_s)}},
         {"imagem fica plana", u"![x](https://a.b/i.png)"_s, {plano(u"![x](https://a.b/i.png)"_s)}},
         {"endereço escapado fica plano", u"\\https://a.b"_s, {plano(u"\\"_s), plano(u"https://a.b"_s)}},
@@ -52,9 +56,12 @@ TEST(PartesComLinks, OnlySafeWebAddressesBecomeLinks) {
         QString texto;
         bool link;
     } casos[] = {
-        {u"https://u@h"_s, false},        {u"https://bank.com@evil.example/x"_s, false},
-        {u"ftp://arquivos.example/x"_s, false}, {u"HTTPS://a.b/x"_s, false},
-        {u"http://a.b"_s, true},          {u"[x](<https://a.b/c d>)"_s, true},
+        {u"https://u@h"_s, false},
+        {u"https://bank.com@evil.example/x"_s, false},
+        {u"ftp://arquivos.example/x"_s, false},
+        {u"HTTPS://a.b/x"_s, false},
+        {u"http://a.b"_s, true},
+        {u"[x](<https://a.b/c d>)"_s, true},
     };
     for (const auto& c : casos)
         EXPECT_EQ(!linksDe(c.texto).isEmpty(), c.link) << c.texto.toStdString();
@@ -62,11 +69,9 @@ TEST(PartesComLinks, OnlySafeWebAddressesBecomeLinks) {
 
 TEST(PartesComLinks, CodeKeepsItsAddressesPlain) {
     const QString casos[] = {
-        u"use `curl https://a.b/x` agora"_s,
-        u"antes\n```\nhttps://a.b/x\n```\ndepois"_s,
+        u"use `curl https://a.b/x` agora"_s,          u"antes\n```\nhttps://a.b/x\n```\ndepois"_s,
         u"~~~ sh\ngit clone https://a.b/x\n"_s, // unclosed: runs to the end
-        u"texto\n    https://a.b/indentado"_s,
-        u"> ```\n> https://a.b/citado\n> ```"_s,
+        u"texto\n    https://a.b/indentado"_s,        u"> ```\n> https://a.b/citado\n> ```"_s,
         u"> > ~~~\n> > https://a.b/fundo\n> > ~~~"_s,
         u"  >   > ```\n  >   > https://a.b/x"_s, // never closed inside the quote
         u">     https://a.b/indentado-citado"_s,
@@ -108,7 +113,8 @@ TEST(NormalizarLinksMarkdown, RewritesBracketedDestinations) {
         bool locais;
         QString esperado;
     } casos[] = {
-        {"espaço e parênteses", u"[a] ( <https://a.b/x y (z)> )"_s, false, u"[a](https://a.b/x%20y%20%28z%29)"_s},
+        {"espaço e parênteses", u"[a] ( <https://a.b/x y (z)> )"_s, false,
+         u"[a](https://a.b/x%20y%20%28z%29)"_s},
         {"destino simples inalterado", u"[a](https://a.b/c)"_s, false, u"[a](https://a.b/c)"_s},
         {"drive com arquivos locais", u"[f](<C:\\a\\b.txt>)"_s, true, u"[f](file:///C:/a/b.txt)"_s},
         {"drive sem arquivos locais", u"[f](<C:\\a\\b.txt>)"_s, false, u"[f](<C:\\a\\b.txt>)"_s},

@@ -107,9 +107,9 @@ TEST_F(BlocoDeCodigoTeste, LabelCopyAndPlainTextFirst) {
 }
 
 TEST_F(BlocoDeCodigoTeste, ColouredOnBothBackgroundsAndLongLinesScroll) {
-    const QString codigo =
-        u"def saudacao(nome):\n    # cumprimenta\n    return f\"Olá, {nome}!\"  # uma linha bem comprida que não quebra, "
-        "rola para o lado dentro do bloco\n\nprint(saudacao(\"Ana\"))"_s;
+    const QString codigo = u"def saudacao(nome):\n    # cumprimenta\n    return f\"Olá, {nome}!\"  # uma "
+                           u"linha bem comprida que não quebra, "
+                           "rola para o lado dentro do bloco\n\nprint(saudacao(\"Ana\"))"_s;
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         QWidget janela;

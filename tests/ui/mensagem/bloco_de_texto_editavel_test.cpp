@@ -57,9 +57,7 @@ struct BlocoEditavelTeste : ::testing::Test {
 
     // A finished answer stored in the database, open in the state.
     Message guardarResposta(const QString& texto) {
-        Conversation c;
-        c.id = u"c"_s;
-        c.title = u"Rascunhos"_s;
+        Conversation c(u"c"_s, u"Rascunhos"_s, {}, {}, 1000, 1000, {});
         aguardar(Db::instance().upsertConversation(c));
         Message m(u"m1"_s, u"c"_s, u"assistant"_s, {ContentPart::text(texto)}, 1000, 1000);
         m.status = u"completed"_s;
@@ -96,8 +94,9 @@ TEST_F(BlocoEditavelTeste, ProseTagsAreEditable) {
     const struct {
         QString tag;
         bool editavel;
-    } casos[] = {{u"Text"_s, true},      {u"mensagem"_s, true},  {u"email draft"_s, true}, {u" TXT "_s, true},
-                 {u"markdown"_s, false}, {u"python"_s, false},   {u""_s, false},           {u"texto"_s, false}};
+    } casos[] = {{u"Text"_s, true},  {u"mensagem"_s, true},  {u"email draft"_s, true},
+                 {u" TXT "_s, true}, {u"markdown"_s, false}, {u"python"_s, false},
+                 {u""_s, false},     {u"texto"_s, false}};
     for (const auto& c : casos)
         EXPECT_EQ(bloco_texto_editavel::infoEditavel(c.tag), c.editavel) << c.tag.toStdString();
 }
@@ -107,7 +106,7 @@ TEST_F(BlocoEditavelTeste, SaveUndoRedoRewriteTheStoredMessage) {
     QList<BlocoDeTextoEditavel*> b = desenhar();
     ASSERT_EQ(b.size(), 1);
     b.first()->comecarEdicao();
-    EXPECT_TRUE(b.first()->campo()->isVisible());
+    EXPECT_TRUE(b.first()->estado().editando);
     b.first()->campo()->setPlainText(u"Oi, Ana! Tudo bem?"_s);
     aguardar(b.first()->salvar());
     EXPECT_EQ(guardado(), u"Segue o rascunho:\n```mensagem\nOi, Ana! Tudo bem?\n```\nAté mais."_s);
@@ -214,12 +213,12 @@ TEST_F(BlocoEditavelTeste, LooksInBothThemes) {
         QWidget tela;
         tela.setStyleSheet(u"background: "_s + tema::css(tema::atual().cores().fundo) + u";"_s);
         auto* coluna = new QVBoxLayout(&tela);
-        auto* leitura = new BlocoDeTextoEditavel(u"Olá, equipe!\n\nSegue o resumo da reunião de hoje."_s,
-                                                 u"texto-editavel:a:0"_s,
-                                                 [](QString, QString) { return responder(true); }, &tela);
-        auto* edicao = new BlocoDeTextoEditavel(u"Prezado cliente,\nobrigado pelo contato."_s,
-                                                u"texto-editavel:a:1"_s,
-                                                [](QString, QString) { return responder(true); }, &tela);
+        auto* leitura = new BlocoDeTextoEditavel(
+            u"Olá, equipe!\n\nSegue o resumo da reunião de hoje."_s, u"texto-editavel:a:0"_s,
+            [](QString, QString) { return responder(true); }, &tela);
+        auto* edicao = new BlocoDeTextoEditavel(
+            u"Prezado cliente,\nobrigado pelo contato."_s, u"texto-editavel:a:1"_s,
+            [](QString, QString) { return responder(true); }, &tela);
         coluna->addWidget(leitura);
         coluna->addWidget(edicao);
         tela.resize(560, 360);

@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QTest>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -45,7 +45,8 @@ TEST_F(CitacoesTeste, MarkersBecomeLinksOnlyOutsideCode) {
         {"fonte 3 não existe", u"Veja [3]."_s, u"Veja [3]."_s},
         {"seguido de parêntese", u"[2](x)"_s, u"[2](x)"_s},
         {"imagem", u"![2]"_s, u"![2]"_s},
-        {"zero à esquerda", u"[02] e [1]"_s, u"[2](https://dois.example/b%20%28c%29) e [1](https://um.example/a)"_s},
+        {"zero à esquerda", u"[02] e [1]"_s,
+         u"[2](https://dois.example/b%20%28c%29) e [1](https://um.example/a)"_s},
         {"no início da linha depois de !", u"![1] [1]"_s, u"![1] [1](https://um.example/a)"_s},
         {"código em linha", u"use `a[1]` e ``b[2]``"_s, u"use `a[1]` e ``b[2]``"_s},
         {"cerca", u"```\n[1]\n```\n[1]"_s, u"```\n[1]\n```\n[1](https://um.example/a)"_s},
@@ -60,7 +61,8 @@ TEST_F(CitacoesTeste, MarkersBecomeLinksOnlyOutsideCode) {
 }
 
 TEST_F(CitacoesTeste, TrailingBibliographyIsLiftedOnlyWhenWhole) {
-    const QString ingles = u"O texto.\n\nSources: [Site A](https://www.a.example/x), [B](https://b.example/y)\n"_s;
+    const QString ingles =
+        u"O texto.\n\nSources: [Site A](https://www.a.example/x), [B](https://b.example/y)\n"_s;
     const Bibliografia b = separarBibliografiaTextual(ingles);
     ASSERT_EQ(b.fontes.size(), 2);
     EXPECT_EQ(b.texto, u"O texto."_s);
@@ -75,7 +77,8 @@ TEST_F(CitacoesTeste, TrailingBibliographyIsLiftedOnlyWhenWhole) {
     } casos[] = {
         {"título logo abaixo do parágrafo", u"O texto.\nFontes: [A](https://a.example)"_s, 0},
         {"outras palavras depois", u"O texto.\n\nFontes: [A](https://a.example) e mais isto"_s, 0},
-        {"mesmo endereço duas vezes", u"x\n\n## Referências:\n- [A](https://a.example/)\n- [A2](https://a.example/)"_s, 1},
+        {"mesmo endereço duas vezes",
+         u"x\n\n## Referências:\n- [A](https://a.example/)\n- [A2](https://a.example/)"_s, 1},
         {"só links que não são web", u"x\n\nReferences: [A](https://)"_s, 0},
         {"texto em branco", u"  "_s, 0},
         {"sem links", u"x\n\nFontes:"_s, 0},
@@ -129,8 +132,8 @@ TEST_F(CitacoesTeste, ChipsCardAndStripAsDrawn) {
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         const QList<WebSource> fontes = {
-            fonte(u"Como funciona a fotossíntese nas plantas de folhas largas"_s, u"https://www.ciencia.example/f"_s,
-                  u"Revista de Ciência e Natureza Brasileira"_s),
+            fonte(u"Como funciona a fotossíntese nas plantas de folhas largas"_s,
+                  u"https://www.ciencia.example/f"_s, u"Revista de Ciência e Natureza Brasileira"_s),
             fonte(u"Fotossíntese"_s, u"https://pt.wiki.example/wiki/Fotoss%C3%ADntese"_s)};
         QWidget janela;
         janela.setStyleSheet(u"background: "_s + tema::css(tema::atual().cores().fundo) + u";"_s);
@@ -160,8 +163,8 @@ TEST_F(CitacoesTeste, ChipsCardAndStripAsDrawn) {
         bib->chips().at(0)->controle()->entrouNoChip();
         ASSERT_TRUE(bib->chips().at(0)->cartao());
         apoio::salvarCaptura(&janela, escuro ? u"fontes_escuro"_s : u"fontes_claro"_s);
-        apoio::salvarCaptura(bib->chips().at(0)->cartao(), escuro ? u"cartao_da_citacao_escuro"_s
-                                                                  : u"cartao_da_citacao_claro"_s);
+        apoio::salvarCaptura(bib->chips().at(0)->cartao(),
+                             escuro ? u"cartao_da_citacao_escuro"_s : u"cartao_da_citacao_claro"_s);
         bib->chips().at(0)->controle()->fechar();
     }
 }

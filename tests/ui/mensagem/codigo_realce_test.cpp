@@ -15,7 +15,8 @@ struct CodigoRealceTeste : ::testing::Test {
     void TearDown() override { reiniciarParaTeste(); }
 
     // The spans of a text, waiting for the worker when they are not memoised.
-    static std::shared_ptr<const Spans> spans(const QString& linguagem, const TemaCodigo& tema, const QString& codigo) {
+    static std::shared_ptr<const Spans> spans(const QString& linguagem, const TemaCodigo& tema,
+                                              const QString& codigo) {
         QObject contexto;
         std::shared_ptr<const Spans> r;
         QEventLoop laco;
@@ -34,7 +35,8 @@ struct CodigoRealceTeste : ::testing::Test {
     }
 
     // Every (text, style) leaf in order.
-    static void folhas(const Spans& s, const EstiloDeCodigo& herdado, QList<QPair<QString, EstiloDeCodigo>>& r) {
+    static void folhas(const Spans& s, const EstiloDeCodigo& herdado,
+                       QList<QPair<QString, EstiloDeCodigo>>& r) {
         for (const SpanDeCodigo& x : s) {
             const EstiloDeCodigo e = herdado.mesclado(x.estilo);
             if (!x.texto.isEmpty()) r.append({x.texto, e});
@@ -122,7 +124,8 @@ TEST_F(CodigoRealceTeste, UnknownLanguageIsOnePlainSpanInTheRootColour) {
 TEST_F(CodigoRealceTeste, NodeClassesMergeInOrderAndMissingOnesAreSkipped) {
     const TemaCodigo& tema = temaCodigoLumora(true);
     // "keyword" sets colour and weight; "emphasis" then adds the slant; "sem-estilo" is skipped.
-    const Json nos = json::ler(R"(["a",{"c":"keyword emphasis sem-estilo","f":["b",{"c":"string","f":["c"]}]}])");
+    const Json nos =
+        json::ler(R"(["a",{"c":"keyword emphasis sem-estilo","f":["b",{"c":"string","f":["c"]}]}])");
     const Spans s = spansDeNos(nos, tema);
     ASSERT_EQ(s.size(), 2);
     EXPECT_TRUE(s.at(0).estilo.vazio());

@@ -82,10 +82,12 @@ TEST(LinksDaConversa, ExtensionsDownloadsAndViewableNames) {
     EXPECT_TRUE(linkEhDownloadDaConversa(u"https://a.b/pacote.zip"_s, u"pacote"_s));
     EXPECT_TRUE(linkEhDownloadDaConversa(u"https://a.b/x"_s, u"Clique para BAIXAR"_s));
     EXPECT_FALSE(linkEhDownloadDaConversa(u"https://a.b/x"_s, u"baixaria"_s));
-    EXPECT_EQ(nomeVisualizavelDoLink(u"https://a.b/docs/Guia%20R%C3%A1pido.md"_s, u""_s), u"Guia Rápido.md"_s);
+    EXPECT_EQ(nomeVisualizavelDoLink(u"https://a.b/docs/Guia%20R%C3%A1pido.md"_s, u""_s),
+              u"Guia Rápido.md"_s);
     EXPECT_EQ(nomeVisualizavelDoLink(u"sandbox:/x"_s, u"notas.txt (linha 3)"_s), u"notas.txt"_s);
     // A made-up name when the text only mentions a kind of document.
-    EXPECT_EQ(nomeVisualizavelDoLink(u"sandbox:/x"_s, u"Relatório final (PDF)"_s), u"Relatrio-final-PDF.pdf"_s);
+    EXPECT_EQ(nomeVisualizavelDoLink(u"sandbox:/x"_s, u"Relatório final (PDF)"_s),
+              u"Relatrio-final-PDF.pdf"_s);
     EXPECT_EQ(nomeVisualizavelDoLink(u"sandbox:/x"_s, u"clique aqui"_s), std::nullopt);
     EXPECT_EQ(_decodificarComponenteUriSemFalhar(u"a%zz"_s), u"a%zz"_s);
     EXPECT_EQ(hostDoLink(QUrl(u"https://WWW.Exemplo.com/a"_s)), u"exemplo.com"_s);

@@ -92,8 +92,9 @@ TEST_F(MarkdownTeste, ModelMarkupIsShownNotInterpreted) {
 }
 
 TEST_F(MarkdownTeste, BareAddressesBecomeLinksWithoutTheirPunctuation) {
-    auto v = desenhar(u"visite https://exemplo.com/a_(b)). Ou HTTPS://Outro.example, e `https://codigo.example` "
-                      u"e [rótulo](https://rotulo.example/x_y)"_s);
+    auto v =
+        desenhar(u"visite https://exemplo.com/a_(b)). Ou HTTPS://Outro.example, e `https://codigo.example` "
+                 u"e [rótulo](https://rotulo.example/x_y)"_s);
     QStringList destinos;
     for (const auto& l : v->links())
         destinos.append(l.destino);

@@ -1,7 +1,7 @@
 #include "ui/mensagem/pedaco_markdown.h"
 
-#include "ui/base/tema.h"
 #include "apoio/tarefa.h"
+#include "ui/base/tema.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/bloco_de_texto_editavel.h"
 #include "ui/mensagem/blocos_simples.h"

@@ -43,10 +43,11 @@ struct TabelaTeste : ::testing::Test {
 };
 
 TEST_F(TabelaTeste, ColumnWeightsFollowTheLongestCell) {
-    const QList<LinhaDaTabela> linhas = {linha(true, {u"a"_s, u"b"_s, u"c"_s}),
-                                         linha(false, {QString(9, u'x'), QString(36, u'y'), QString(90, u'z')}),
-                                         // Spaces around a cell do not count.
-                                         linha(false, {u"   curto   "_s})};
+    const QList<LinhaDaTabela> linhas = {
+        linha(true, {u"a"_s, u"b"_s, u"c"_s}),
+        linha(false, {QString(9, u'x'), QString(36, u'y'), QString(90, u'z')}),
+        // Spaces around a cell do not count.
+        linha(false, {u"   curto   "_s})};
     const QList<double> pesos = tabela_da_conversa::pesosDasColunas(linhas);
     EXPECT_EQ(pesos, (QList<double>{1.0, 2.0, 3.5}));
 }
@@ -64,8 +65,7 @@ TEST_F(TabelaTeste, TabSeparatedTextKeepsRowsAndFlattensCells) {
 }
 
 TEST_F(TabelaTeste, ASecondTableReplacesTheFirstInTheSameViewerTab) {
-    Conversation c;
-    c.id = u"c1"_s;
+    Conversation c(u"c1"_s, u"Tabelas"_s, {}, {}, 1, 1, {});
     AppState::instance().conversaAtual = c;
     TabelaDaConversa primeira({linha(true, {u"A"_s}), linha(false, {u"1"_s})},
                               markdown::EstiloDoMarkdown::daDensidade(false), u"c1"_s);
