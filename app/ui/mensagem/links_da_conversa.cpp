@@ -1,5 +1,6 @@
 #include "ui/mensagem/links_da_conversa.h"
 
+#include "core/base/sinal_de_fim.h"
 #include "core/ferramentas/referencia_arquivo.h"
 #include "core/texto/idioma.h"
 #include "plataforma/abrir_externo.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -64,7 +64,8 @@ void avisar(QWidget* contexto, const QString& texto) {
 } // namespace
 
 std::optional<QUrl> uriWebSeguraDaConversa(const QString& texto) {
-    const QUrl url(texto.trimmed(), QUrl::StrictMode);
+    // Read leniently, as a model writes it: a space in a path is an address still.
+    const QUrl url(texto.trimmed(), QUrl::TolerantMode);
     if (!url.isValid()) return std::nullopt;
     const QString esquema = url.scheme().toLower();
     if ((esquema != u"http" && esquema != u"https") || url.host().isEmpty()) return std::nullopt;
@@ -208,11 +209,14 @@ QCoro::Task<> mostrarAcoesDoLink(QWidget* contexto, QUrl uri, QString rotulo) {
     QPointer<DialogoDoLink> dialogo = new DialogoDoLink(uri, rotulo, contexto ? contexto->window() : nullptr);
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     auto escolha = std::make_shared<QString>();
-    QObject::connect(dialogo.data(), &QDialog::finished, dialogo.data(),
-                     [d = dialogo.data(), escolha] { *escolha = d->escolha(); });
+    std::shared_ptr<SinalDeFim> fim(new SinalDeFim, [](SinalDeFim* s) { s->deleteLater(); });
+    QObject::connect(dialogo.data(), &QDialog::finished, fim.get(),
+                     [d = dialogo.data(), escolha, f = fim.get()] {
+                         *escolha = d->escolha();
+                         f->completar();
+                     });
     dialogo->open();
-    auto fim = qCoro(dialogo.data(), &QDialog::finished);
-    co_await fim;
+    co_await fim->aguardar();
     const QString texto = uri.toString(QUrl::FullyEncoded);
     if (*escolha == u"copiar") {
         QApplication::clipboard()->setText(texto);

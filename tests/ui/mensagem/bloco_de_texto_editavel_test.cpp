@@ -133,7 +133,7 @@ TEST_F(BlocoEditavelTeste, SaveUndoRedoRewriteTheStoredMessage) {
     b.first()->campo()->setPlainText(u"Terceira versão"_s);
     aguardar(b.first()->salvar());
     EXPECT_TRUE(b.first()->estado().seguintes.isEmpty());
-    EXPECT_EQ(b.first()->estado().anteriores.size(), 2);
+    EXPECT_EQ(b.first()->estado().anteriores, QStringList{u"Olá, Ana!"_s});
 }
 
 TEST_F(BlocoEditavelTeste, SecondOfTwoIdenticalBlocksAndCrLfLineEnds) {
@@ -144,7 +144,8 @@ TEST_F(BlocoEditavelTeste, SecondOfTwoIdenticalBlocksAndCrLfLineEnds) {
     b.at(1)->comecarEdicao();
     b.at(1)->campo()->setPlainText(u"C\nD"_s);
     aguardar(b.at(1)->salvar());
-    EXPECT_EQ(guardado(), u"```text\r\nA\r\nB\r\n```\r\n\r\n```text\r\nC\r\nD\r\n```\r\n"_s);
+    // The stored text part is trimmed at its ends, as every stored answer is.
+    EXPECT_EQ(guardado(), u"```text\r\nA\r\nB\r\n```\r\n\r\n```text\r\nC\r\nD\r\n```"_s);
 }
 
 TEST_F(BlocoEditavelTeste, AFailedSaveKeepsEditingAndSaysSo) {
@@ -162,7 +163,7 @@ TEST_F(BlocoEditavelTeste, AFailedSaveKeepsEditingAndSaysSo) {
         b.first()->comecarEdicao();
         b.first()->campo()->setPlainText(u"B"_s);
         aguardar(b.first()->salvar());
-        EXPECT_EQ(guardado(), u"```text\nB\n`````\n"_s) << c.nome;
+        EXPECT_EQ(guardado(), u"```text\nB\n`````"_s) << c.nome;
     }
     // A message the block is not in any more: the save fails, editing stays with the text.
     guardarResposta(u"```text\nA\n```"_s);

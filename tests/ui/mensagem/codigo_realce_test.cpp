@@ -124,8 +124,8 @@ TEST_F(CodigoRealceTeste, UnknownLanguageIsOnePlainSpanInTheRootColour) {
 TEST_F(CodigoRealceTeste, NodeClassesMergeInOrderAndMissingOnesAreSkipped) {
     const TemaCodigo& tema = temaCodigoLumora(true);
     // "keyword" sets colour and weight; "emphasis" then adds the slant; "sem-estilo" is skipped.
-    const Json nos =
-        json::ler(R"(["a",{"c":"keyword emphasis sem-estilo","f":["b",{"c":"string","f":["c"]}]}])");
+    const Json nos = json::ler(
+        QByteArray(R"(["a",{"c":"keyword emphasis sem-estilo","f":["b",{"c":"string","f":["c"]}]}])"));
     const Spans s = spansDeNos(nos, tema);
     ASSERT_EQ(s.size(), 2);
     EXPECT_TRUE(s.at(0).estilo.vazio());

@@ -181,7 +181,7 @@ TEST_F(SelecaoTeste, ADragSelectsAcrossPiecesAndCopiesThemInOrder) {
     EXPECT_TRUE(EscopoDeSelecaoSegura::de(selecao.delegado()->pecas().at(2)));
 
     // From the middle of the first piece to the start of the last.
-    const QPoint inicio(a->width() / 2, a->height() / 2);
+    const QPoint inicio(12, a->height() / 2);
     QTest::mousePress(a, Qt::LeftButton, {}, inicio);
     QMouseEvent mover(QEvent::MouseMove, QPointF(inicio), QPointF(c->mapToGlobal(QPoint(1, c->height() / 2))),
                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
