@@ -132,6 +132,8 @@ BlocoDeTextoEditavel::BlocoDeTextoEditavel(const QString& texto, const QString& 
     _campo = new QPlainTextEdit(caixa);
     _campo->setObjectName(u"campo-bloco-texto"_qs);
     _campo->setFrameShape(QFrame::NoFrame);
+    // The field's text starts where the shown text did.
+    _campo->document()->setDocumentMargin(0);
     _campo->setFont(fonteDoBloco());
     _campo->setStyleSheet(u"QPlainTextEdit { background: transparent; color: "_qs +
                           tema::css(c.naSuperficie) + u"; }"_qs);

@@ -240,8 +240,10 @@ QCoro::Task<> mostrarAcoesDoLink(QWidget* contexto, QUrl uri, QString rotulo) {
 DialogoDoLink::DialogoDoLink(const QUrl& uri, const QString& rotulo, QWidget* pai) : QDialog(pai) {
     const tema::Cores& c = tema::atual().cores();
     setObjectName(u"link-acoes"_qs);
+    // Between 260 and 440 wide as a rule; the action row may ask for a little more so no
+    // button is ever cut.
     setMinimumWidth(260);
-    setMaximumWidth(440);
+    setMaximumWidth(520);
     setWindowTitle(idioma::t(u"Abrir link"_qs));
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(tema::espaco::gg, tema::espaco::g, tema::espaco::gg, tema::espaco::g);
@@ -276,6 +278,7 @@ DialogoDoLink::DialogoDoLink(const QUrl& uri, const QString& rotulo, QWidget* pa
     coluna->addSpacing(tema::espaco::p);
 
     auto* caixa = new QLabel(texto, this);
+    caixa->setMaximumWidth(440 - 2 * tema::espaco::gg);
     caixa->setObjectName(u"link-acoes-url"_qs);
     caixa->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     caixa->setWordWrap(true);

@@ -128,16 +128,18 @@ void TextoComLinksSelecionavel::_mostrar(const QUrl& uri, const QPoint& global) 
     sombra->setBlurRadius(18);
     cartao->setGraphicsEffect(sombra);
     auto* coluna = new QVBoxLayout(cartao);
-    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setContentsMargins(1, 1, 1, 1);
     auto* rolagem = new QScrollArea(cartao);
     rolagem->setFrameShape(QFrame::NoFrame);
     rolagem->setWidgetResizable(true);
     rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     rolagem->setStyleSheet(u"QScrollArea { background: transparent; }"_qs);
     QWidget* conteudo = _conteudo ? _conteudo(uri) : nullptr;
     if (conteudo) rolagem->setWidget(conteudo);
     coluna->addWidget(rolagem);
-    const QSize desejado = conteudo ? conteudo->sizeHint() : QSize(240, 80);
+    // The content's own size plus the card's border.
+    const QSize desejado = (conteudo ? conteudo->sizeHint() : QSize(240, 80)) + QSize(4, 4);
     const QRect lugar =
         previa_flutuante::posicaoDaPrevia(janela->size(), desejado, janela->mapFromGlobal(global));
     cartao->setGeometry(lugar);

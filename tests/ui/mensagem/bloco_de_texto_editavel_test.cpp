@@ -222,6 +222,7 @@ TEST_F(BlocoEditavelTeste, LooksInBothThemes) {
             [](QString, QString) { return responder(true); }, &tela);
         coluna->addWidget(leitura);
         coluna->addWidget(edicao);
+        coluna->addStretch();
         tela.resize(560, 360);
         tela.show();
         edicao->comecarEdicao();
