@@ -19,6 +19,7 @@
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/registros/ids.h"
+#include "core/terminal/ambiente.h"
 #include "data/db.h"
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
@@ -287,5 +288,7 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     estado.conversaAtual = outra;
     estado.notificar();
     ASSERT_TRUE(apoio::girarAte([&] { return marca(u"outra"_qs) == StatusNaLista::nenhum; }));
+    // The turns' probe of this computer's programs is joined, so it ends with the test.
+    apoio::aguardar(Ambiente::instance().sondar());
     registry::substituirParaTeste(nullptr);
 }
