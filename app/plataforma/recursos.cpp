@@ -116,6 +116,14 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<rect x="8" y="8" width="12" height="12" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M16 8V6a2 2 0 0 0-2-2H6a2 2 0 0 0-2 2v8a2 2 0 0 0 2 2h2" fill="none" stroke="COR" stroke-width="2"/>)";
     if (nome == u"editar")
         return R"(<path d="M4 20h4l10.5-10.5a2.1 2.1 0 0 0-3-3L5 17v3z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"desfazer")
+        return R"(<path d="M9 14L4 9l5-5M4 9h10.5a5.5 5.5 0 0 1 0 11H11" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"refazer")
+        return R"(<path d="M15 14l5-5-5-5M20 9H9.5a5.5 5.5 0 0 0 0 11H13" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"baixar")
+        return R"(<path d="M12 4v11M7 10l5 5 5-5M5 20h14" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"setaNordeste")
+        return R"(<path d="M7 17L17 7M9 7h8v8" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"mais")
         return R"(<circle cx="5" cy="12" r="1.8" fill="COR"/><circle cx="12" cy="12" r="1.8" fill="COR"/><circle cx="19" cy="12" r="1.8" fill="COR"/>)";
     if (nome == u"gostei" || nome == u"gosteiCheio")
