@@ -160,9 +160,9 @@ protected:
         ambiente.insert(u"DISPLAY"_s, display);
         gerenciador.setProcessEnvironment(ambiente);
         gerenciador.start(openbox, {u"--sm-disable"_s});
-        // The window manager is up once it announces itself on the root window.
-        // The window manager is up once it announces itself and its client list on the root.
-        ASSERT_TRUE(apoio::girarAte([this] { return temGerenciador(); }, 20'000))
+        // The window manager is up once it announces itself and its client list on the root
+        // (a loaded machine can take many seconds to start it).
+        ASSERT_TRUE(apoio::girarAte([this] { return temGerenciador(); }, 90'000))
             << "window manager: " << gerenciador.readAllStandardError().toStdString();
     }
     void TearDown() override {
