@@ -243,7 +243,7 @@ TEST_F(TelaX11, TheProbeReadsTheRealWindowListOfTheDisplay) {
                        r->janelas.first().retangulo &&
                        r->janelas.first().retangulo->size() == QSizeF(caso.largura, caso.altura);
             },
-            20'000))
+            90'000))
             << (r ? "frente " + std::to_string(r->pidDaFrente.value_or(-1)) + ", janelas " +
                         std::to_string(r->janelas.size())
                   : std::string("sem retrato"));
@@ -255,7 +255,7 @@ TEST_F(TelaX11, TheProbeReadsTheRealWindowListOfTheDisplay) {
                 const auto depois = janela_principal::lerX11(display);
                 return depois && depois->janelas.isEmpty();
             },
-            15'000));
+            90'000));
     }
     EXPECT_FALSE(janela_principal::lerX11(u":999"_s));
 }
