@@ -61,7 +61,8 @@ QCoro::Task<Acao> arquivoEstrutura(ChamadaDeFerramenta c) {
     const QString para = registro.resolver(c.zona, destino, projeto, true);
 
     if (nome == u"copiar_arquivo") {
-        if (co_await arquivos_do_projeto::existe(c.zona, para, projeto, true))
+        // Whether something is there is no read: only the copy's read and write ask.
+        if (co_await arquivos_do_projeto::existe(c.zona, para, projeto, false))
             throw ErroDeEstado(u"Já existe algo no destino."_s);
         const QByteArray bytes = co_await arquivos_do_projeto::lerBytes(c.zona, de, projeto, true);
         co_await c.guardarAntes(para, false, QByteArray());
@@ -77,7 +78,8 @@ QCoro::Task<Acao> arquivoEstrutura(ChamadaDeFerramenta c) {
 
     bool ehPasta = false;
     try {
-        co_await arquivos_do_projeto::listar(c.zona, de, projeto, true);
+        // Telling a folder from a file reads nothing the model sees: no question.
+        co_await arquivos_do_projeto::listar(c.zona, de, projeto, false);
         ehPasta = true;
     } catch (...) {
     }

@@ -65,7 +65,7 @@ TEST(AberturaDePagina, NamesTheExtensionsErrors) {
     EXPECT_EQ(AberturaDePagina::erroDaExtensao(u"codigo_novo"_s), u"codigo_novo"_s);
 }
 
-class Preparo : public PermissoesTeste {
+class PreparoDeAbertura : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
@@ -107,7 +107,7 @@ protected:
     Projeto projeto;
 };
 
-TEST_F(Preparo, AProjectFileIsServedOnLoopbackAndNeverAsAFileAddress) {
+TEST_F(PreparoDeAbertura, AProjectFileIsServedOnLoopbackAndNeverAsAFileAddress) {
     const auto p = preparar(u"file://"_s + projeto.caminho + u"/docs/guia.html"_s, projeto);
     ASSERT_FALSE(p.falha.has_value()) << p.falha->saida.toStdString();
     EXPECT_EQ(p.caminhoLocal, projeto.caminho + u"/docs/guia.html"_s);
@@ -141,7 +141,7 @@ TEST_F(Preparo, AProjectFileIsServedOnLoopbackAndNeverAsAFileAddress) {
     EXPECT_EQ(baixar(solta.url).second, "<p>solta</p>");
 }
 
-TEST_F(Preparo, EverythingElseBecomesAFailureWithASentence) {
+TEST_F(PreparoDeAbertura, EverythingElseBecomesAFailureWithASentence) {
     struct Caso {
         QString texto;
         QString rotulo;
@@ -182,7 +182,7 @@ TEST_F(Preparo, EverythingElseBecomesAFailureWithASentence) {
     EXPECT_EQ(r.falha->rotulo, u"Arquivo remoto"_s);
 }
 
-TEST_F(Preparo, ALoopbackAddressIsProbedAndAPublicOneIsNot) {
+TEST_F(PreparoDeAbertura, ALoopbackAddressIsProbedAndAPublicOneIsNot) {
     QTcpServer ouvindo;
     ASSERT_TRUE(ouvindo.listen(QHostAddress::LocalHost));
     const QString vivo = u"localhost:"_s + QString::number(ouvindo.serverPort());

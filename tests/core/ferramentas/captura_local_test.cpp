@@ -182,7 +182,8 @@ TEST_F(Captura, RunsTheBrowserHeadlessWithAThrowAwayProfileAndLeavesNothing) {
               (QStringList{u"--headless=new"_s, u"--disable-gpu"_s, u"--hide-scrollbars"_s,
                            u"--no-first-run"_s, u"--no-default-browser-check"_s, u"--disable-extensions"_s,
                            u"--disable-sync"_s, u"--disable-background-networking"_s, u"--mute-audio"_s}));
-    EXPECT_TRUE(a[9].startsWith(temporaria.path() + u"/lumora_captura_"_s) && a[9].endsWith(u"/perfil"_s))
+    EXPECT_TRUE(a[9].startsWith(u"--user-data-dir="_s + temporaria.path() + u"/lumora_captura_"_s) &&
+                a[9].endsWith(u"/perfil"_s))
         << a[9].toStdString();
     EXPECT_TRUE(a[10].startsWith(u"--screenshot="_s) && a[10].endsWith(u"/pagina.png"_s));
     EXPECT_EQ(a[11], u"--window-size=1280,800"_s);

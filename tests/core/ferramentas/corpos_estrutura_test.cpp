@@ -87,7 +87,8 @@ TEST_F(CorposDeEstrutura, FoldersAndMovesNeedTheFilesDoorOpenWhileCopiesAsk) {
     a = rodar(u"mover_arquivo"_s, Json{{"origem", "a.txt"}, {"destino", "b.txt"}});
     EXPECT_TRUE(a.saida.contains(u"Mover item precisa de permissão de arquivos liberada."_s))
         << a.saida.toStdString();
-    EXPECT_TRUE(pessoa.perguntas.isEmpty());
+    for (const auto& pergunta : pessoa.perguntas)
+        ADD_FAILURE() << pergunta.texto.toStdString();
     EXPECT_TRUE(QFile::exists(raiz + u"/a.txt"_s));
     // A copy asks the files door like any write.
     pessoa.respostas = {true, true};

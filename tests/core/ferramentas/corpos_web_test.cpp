@@ -118,7 +118,7 @@ TEST_F(CorposDaWeb, ActingOpensProjectFilesThroughThePreviewAndReportsTheExtensi
     QString resposta = u"Ação concluída."_s;
     f().agirNoNavegador = [&](QString acao, Json argumentos) -> QCoro::Task<QString> {
         pedidos << std::pair{acao, argumentos};
-        co_return resposta;
+        co_return QString(resposta);
     };
     pessoa.respostas = {true, true, true};
     a = rodar(u"agir_no_navegador"_s, Json{{"acao", "open_url"}, {"url", "index.html"}});
@@ -214,6 +214,8 @@ TEST_F(CorposDaWeb, DeviceControlsCheckTheirActionBeforeAskingAndThisDesktopHasN
     }
     EXPECT_TRUE(pessoa.perguntas.isEmpty());
 
+    // The door is shut by default; once it asks, the integration is what fails.
+    aguardar(p().definir(Zona{}, Capacidade::controleAparelho, Permissao::perguntar));
     pessoa.respostas = {true, true};
     Acao a = rodar(u"controlar_aparelho"_s, Json{{"acao", "Digitar"}, {"texto", " olá \n  mundo "}});
     ASSERT_EQ(pessoa.perguntas.size(), 1);
