@@ -69,6 +69,10 @@ TEST(PesquisaWebEndereco, BuildsEachKindsAddress) {
         const QUrl url = PesquisaWeb::_endpoint(servidor(c.tipo, c.endpoint), u"gatos pretos"_s);
         EXPECT_EQ(url.toString(QUrl::PrettyDecoded), c.esperado);
     }
+    // Signs a search server reads as separators or blanks travel encoded.
+    const QUrl sinais = PesquisaWeb::_endpoint(servidor(TipoServidorPesquisa::searxng, u"https://s.example/"_s),
+                                               u"c++ & java=1"_s);
+    EXPECT_EQ(sinais.toString(QUrl::FullyEncoded), u"https://s.example/search?q=c%2B%2B%20%26%20java%3D1&format=json"_s);
     auto erro = [](const QString& endpoint) {
         try {
             PesquisaWeb::_endpoint(servidor(TipoServidorPesquisa::searxng, endpoint), u"x"_s);
@@ -262,6 +266,12 @@ TEST_F(PesquisaWebServidores, ServerFailuresBecomeReadableTexts) {
                   esperado);
     }
     EXPECT_EQ(stand.pedidos().size(), casos.size()); // the redirect was not followed
+
+    // A key never travels in clear to a host on the internet: refused before anything is sent.
+    EXPECT_TRUE(falhaDe(p()._pesquisarNo(servidor(TipoServidorPesquisa::brave, u"http://busca.exemplo.com/"_s),
+                                         u"x"_s, u"segredo"_s, 6))
+                    .startsWith(u"Não foi possível consultar busca.exemplo.com: Conexão recusada: a chave não é "
+                                u"enviada sem criptografia"_s));
 
     QTcpServer fechado;
     ASSERT_TRUE(fechado.listen(QHostAddress::LocalHost));
