@@ -28,7 +28,7 @@ QString textoDoArgumento(const ChamadaDeFerramenta& c, const char* chave) {
     return v ? json::formaDeTexto(*v).trimmed() : QString();
 }
 
-QCoro::Task<> autorizarOuRecusar(const Zona& zona, Capacidade capacidade, const QString& pedido) {
+QCoro::Task<> autorizarOuRecusar(Zona zona, Capacidade capacidade, QString pedido) {
     const bool sim = co_await Permissoes::instance().autorizar(zona, capacidade, pedido);
     if (!sim) throw SemPermissao(capacidade, pedido);
 }

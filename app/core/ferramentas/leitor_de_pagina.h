@@ -35,10 +35,10 @@ struct Destino {
 };
 using Resolvedor = std::function<QList<QHostAddress>(QString host)>;
 
-// Checks the address, resolves its host (at most 5 s; the system's lookup without a
+// Checks the address, resolves its host (at most 5 s; the system's lookup for an empty
 // resolver) and answers the first address when every answer is public. Throws
 // json::ErroDeFormato "page_address_refused" or "page_private_address".
-QCoro::Task<Destino> conectar(QUrl url, Resolvedor resolver = {});
+QCoro::Task<Destino> conectar(QUrl url, Resolvedor resolver);
 
 } // namespace CercaDePagina
 

@@ -38,7 +38,9 @@ public:
 
     QCoro::Task<> selecionar(QString id);
     // Validates and stores the server; a blank key leaves a stored key as it is.
-    QCoro::Task<> salvar(ServidorPesquisa servidor, std::optional<QString> chave = std::nullopt);
+    QCoro::Task<> salvar(ServidorPesquisa servidor, std::optional<QString> chave);
+    // No default arguments on coroutines (core/base/gcc12.h): this one keeps any stored key.
+    QCoro::Task<> salvar(ServidorPesquisa servidor) { return salvar(std::move(servidor), std::nullopt); }
     QCoro::Task<> remover(QString id);
     QCoro::Task<bool> possuiChave(QString id);
     // One real search ("Lumora pesquisa teste", 3 results); the server need not be saved.

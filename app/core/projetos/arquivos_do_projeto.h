@@ -92,7 +92,7 @@ QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto
                       std::optional<EstadoEsperado> estadoEsperado = std::nullopt, bool porIA = true);
 // Writes bytes as they are (no format adaptation, no approval), atomically.
 QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::optional<Projeto> projeto,
-                          bool porIA = true);
+                          bool porIA);
 // Creates the folder `nome` inside `pai` with its missing parents; the created path. Needs
 // the files door set to allow without asking.
 QCoro::Task<QString> criarPasta(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto);
