@@ -11,6 +11,8 @@
 #include "core/ferramentas/corpos_basicos.h"
 #include "core/ferramentas/corpos_busca.h"
 #include "core/ferramentas/corpos_comandos.h"
+#include "core/ferramentas/corpos_estrutura.h"
+#include "core/ferramentas/corpos_web.h"
 #include "core/ferramentas/midias_geradas.h"
 #include "core/mcp/mcp.h"
 #include "core/permissoes/contexto_de_edicao.h"
@@ -132,6 +134,8 @@ Ferramentas::Ferramentas() {
     corpos_arquivos::registrar(*this);
     corpos_busca::registrar(*this);
     corpos_comandos::registrar(*this);
+    corpos_web::registrar(*this);
+    corpos_estrutura::registrar(*this);
 }
 
 void Ferramentas::registrar(const QString& nome, CorpoDeFerramenta corpo) {
