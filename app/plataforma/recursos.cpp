@@ -207,6 +207,8 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="COR" stroke-width="2"/><circle cx="12" cy="12" r="4.5" fill="COR"/>)";
     if (nome == u"radio_desligado")
         return R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"adicionar")
+        return R"(<path d="M12 5v14M5 12h14" fill="none" stroke="COR" stroke-width="2.2" stroke-linecap="round"/>)";
     if (nome == u"arvore")
         return R"(<circle cx="6" cy="5" r="2.2" fill="none" stroke="COR" stroke-width="2"/><circle cx="6" cy="19" r="2.2" fill="none" stroke="COR" stroke-width="2"/><circle cx="18" cy="8" r="2.2" fill="none" stroke="COR" stroke-width="2"/><path d="M6 7.2v9.6M18 10.2c0 4-6 3-10.5 6.6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"interrogacao")

@@ -879,7 +879,7 @@ void ChatPage::_atualizarRodape() {
     arte.fill(Qt::transparent);
     {
         QPainter p(&arte);
-        recursos::iconeDaInterface(u"mais"_s, corDoMais).paint(&p, QRect(0, 0, lado, lado));
+        recursos::iconeDaInterface(u"adicionar"_s, corDoMais).paint(&p, QRect(0, 0, lado, lado));
         for (int i = 0; i < mostradas.size(); ++i)
             recursos::iconeDaInterface(mostradas[i], corDoMais)
                 .paint(&p, QRect((lado + 2) * (i + 1) + 2, 3, lado - 6, lado - 6));

@@ -278,6 +278,7 @@ bool SanfonaRecursoContexto::aberta() const {
 
 void SanfonaRecursoContexto::alternar() {
     _corpo->setVisible(!aberta());
+    if (aoAlternar) aoAlternar();
 }
 
 // ---- Panel
@@ -416,8 +417,8 @@ void MedidorDaConversa::_detalhe() {
         corpo->setObjectName(u"detalhe-contexto"_s);
         auto* coluna = new QVBoxLayout(corpo);
         coluna->setContentsMargins(0, 0, 0, 0);
-        QPointer<QWidget> atual;
-        auto montar = [eu, coluna, corpo]() {
+        QPointer<largura::Dropdown> dono = &d;
+        auto montar = [eu, coluna, corpo, dono]() {
             if (!eu) return;
             // The lists the person opened stay open when the values change.
             QSet<QString> abertas;
@@ -429,16 +430,22 @@ void MedidorDaConversa::_detalhe() {
             }
             eu->atualizar();
             auto* painel = new PainelJanelaContexto(eu->valores());
-            for (auto* s : painel->findChildren<SanfonaRecursoContexto*>())
+            for (auto* s : painel->findChildren<SanfonaRecursoContexto*>()) {
                 if (abertas.contains(s->objectName())) s->alternar();
+                s->aoAlternar = [dono] {
+                    if (!dono) return;
+                    // The new height first, then the place.
+                    if (QWidget* c = dono->findChild<QWidget*>(u"detalhe-contexto"_s)) c->adjustSize();
+                    dono->reposicionar();
+                };
+            }
             coluna->addWidget(painel);
         };
         montar();
-        QObject::connect(&AppState::instance(), &AppState::mudou, corpo,
-                         [montar, dono = QPointer<largura::Dropdown>(&d)] {
-                             montar();
-                             if (dono) dono->reposicionar();
-                         });
+        QObject::connect(&AppState::instance(), &AppState::mudou, corpo, [montar, dono] {
+            montar();
+            if (dono) dono->reposicionar();
+        });
         return corpo;
     };
     assincrono::soltar(

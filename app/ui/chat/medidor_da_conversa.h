@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QToolButton>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class AppState;
@@ -106,6 +107,8 @@ public:
                            const QString& textoVazio, const QStringList& linhas, QWidget* pai = nullptr);
     bool aberta() const;
     void alternar();
+    // Told after every open or close (the panel around it resizes).
+    std::function<void()> aoAlternar;
 
 private:
     QLabel* _corpo = nullptr;

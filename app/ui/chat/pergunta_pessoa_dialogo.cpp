@@ -91,8 +91,12 @@ DialogoPergunta::DialogoPergunta(const PerguntaParaPessoa& pergunta,
         _campo->setTabChangesFocus(true);
         const int passo = _campo->fontMetrics().lineSpacing();
         auto ajustar = [this, passo] {
+            // One to four lines; the scroll bar only beyond four.
             const int linhas = std::clamp(int(_campo->document()->size().height()), 1, 4);
-            _campo->setFixedHeight(passo * linhas + 18);
+            _campo->setVerticalScrollBarPolicy(linhas < 4 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+            const QMargins m = _campo->contentsMargins();
+            _campo->setFixedHeight(passo * linhas + 2 * int(_campo->document()->documentMargin()) + m.top() +
+                                   m.bottom() + 2 * _campo->frameWidth() + 20);
         };
         connect(_campo->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                 ajustar);

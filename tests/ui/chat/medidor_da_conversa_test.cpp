@@ -260,6 +260,7 @@ TEST_F(MedidorNaConversa, ThePanelOpensBelowThePillAndFollowsTheState) {
     ASSERT_TRUE(painel);
     EXPECT_TRUE(painel->findChild<QWidget*>(u"componente-resumo"_s));
     painel->findChild<SanfonaRecursoContexto*>(u"sanfona-arquivos"_s)->alternar();
+    girar();
     apoio::salvarCaptura(d->moldura(), u"painel_contexto_claro"_s);
 
     // A new message: the open panel is built again, the open list stays open.
@@ -274,13 +275,20 @@ TEST_F(MedidorNaConversa, ThePanelOpensBelowThePillAndFollowsTheState) {
     EXPECT_TRUE(arquivos->aberta());
     EXPECT_EQ(arquivos->findChild<QLabel*>(u"linhas"_s)->text(), u"Nenhum arquivo anexado neste chat."_s);
 
-    tema::aplicar(tema::Modo::escuro, 1.0);
-    estado().notificar();
+    d->fechar();
     girar();
+    // Opened again under the dark theme.
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    m->atualizar();
+    m->_detalhe();
+    girar();
+    d = largura::dropdownAberto(janela.get());
+    ASSERT_TRUE(d);
     apoio::salvarCaptura(d->moldura(), u"painel_contexto_escuro"_s);
     apoio::salvarCaptura(m, u"medidor_contexto_escuro"_s);
     d->fechar();
     girar();
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 } // namespace
