@@ -4,6 +4,7 @@
 #include "core/atualizacoes/updater.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
+#include "core/desktop/compartilhado.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/ferramentas/ditado.h"
 #include "core/fila_prompts/indisponibilidade_da_fila.h"
@@ -357,6 +358,10 @@ ChatPage::ChatPage(bool flutuante, QWidget* pai) : QWidget(pai), _flutuante(flut
     connect(_preparo, &PreparoDeAnexos::mudou, this, &ChatPage::_preparoMudou);
     connect(&Ditado::instance(), &Ditado::mudou, this, &ChatPage::_ditadoMudou);
     connect(&Ditado::instance(), &Ditado::parcialMudou, this, &ChatPage::_parcialDoDitado);
+    if (!_flutuante)
+        Compartilhado::instance().aoChegar([eu](const QString& texto, const QList<ContentPart>& partes) {
+            if (eu) assincrono::soltar(eu->_chegouCompartilhado(texto, partes), u"[chat] compartilhado: "_s);
+        });
     // The welcome is tried after the first frame and on every change of the state.
     QTimer::singleShot(0, this, [eu] {
         if (eu) eu->_mostrarBoasVindasSePronta();
@@ -461,7 +466,7 @@ void ChatPage::_montar() {
     _entradaDesktop->setMaximumWidth(760);
     QPointer<ChatPage> eu = this;
     _entradaDesktop->aoReceberArquivos = [eu](QList<ArquivoEscolhido> arquivos) -> QCoro::Task<> {
-        if (eu) eu->_receberArquivos(arquivos);
+        if (eu) eu->_receberSoltos(arquivos);
         co_return;
     };
     _entradaDesktop->identidade = []() -> QString {
@@ -772,15 +777,33 @@ void ChatPage::_cancelarEspera() {
     _reconstruirAnexos();
 }
 
-void ChatPage::_receberArquivos(const QList<ArquivoEscolhido>& arquivos) {
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+void ChatPage::_receberArquivos(const QList<ArquivoEscolhido>& arquivos, std::function<bool()> aindaValido) {
+    if (arquivos.isEmpty()) return;
     QPointer<ChatPage> eu = this;
+    if (!aindaValido) {
+        // By default: the same local account, while the page is shown.
+        const qint64 geracao = Store::instance().geracaoContaLocal();
+        aindaValido = [eu, geracao] {
+            return eu && eu->isVisible() && Store::instance().geracaoContaLocal() == geracao;
+        };
+    }
     _preparo->receber(
-        arquivos, [geracao] { return Store::instance().geracaoContaLocal() == geracao; },
+        arquivos, std::move(aindaValido),
         [eu](QString texto) {
             if (eu) eu->_aviso(texto, true);
         },
         false);
+}
+
+void ChatPage::_receberSoltos(const QList<ArquivoEscolhido>& arquivos) {
+    // A drop or paste belongs to the conversation open when it was made.
+    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const std::optional<QString> conversa = GuardaDaTela::idAberto();
+    QPointer<ChatPage> eu = this;
+    _receberArquivos(arquivos, [eu, geracao, conversa] {
+        return eu && eu->isVisible() && Store::instance().geracaoContaLocal() == geracao &&
+               GuardaDaTela::idAberto() == conversa;
+    });
 }
 
 void ChatPage::_aviso(const QString& texto, bool erro) {
@@ -985,6 +1008,25 @@ void ChatPage::_ditou(const QString& ditado) {
     const QString texto = juntarDitado(base, ditado);
     _controlador->definirValor(texto, int(texto.size()));
     _entrada->setFocus();
+}
+
+QCoro::Task<> ChatPage::_chegouCompartilhado(QString texto, QList<ContentPart> partes) {
+    if (texto.isEmpty() && partes.isEmpty()) co_return;
+    QPointer<ChatPage> eu = this;
+    AppState& e = AppState::instance();
+    if (e.conversaAtual && !e.mensagens.isEmpty()) {
+        auto nova = e.newConversation();
+        co_await std::move(nova);
+    }
+    if (!eu || !eu->isVisible()) co_return;
+    eu->_anexos += partes;
+    if (!texto.isEmpty()) {
+        const QString atual = eu->_controlador->texto().trimmed();
+        const QString novo = atual.isEmpty() ? texto : atual + u"\n\n"_s + texto;
+        eu->_controlador->definirValor(novo, int(novo.size()));
+    }
+    eu->_reconstruirAnexos();
+    eu->_entrada->setFocus();
 }
 
 void ChatPage::_mostrarBoasVindasSePronta() {

@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -168,12 +169,18 @@ public:
     void _removerAnexo(int indice);
     void _cancelarEspera();
     // Hands picked, pasted or dropped files to the preparation (same account check).
-    void _receberArquivos(const QList<ArquivoEscolhido>& arquivos);
+    // `aindaValido` absent: the same local account while the page is shown.
+    void _receberArquivos(const QList<ArquivoEscolhido>& arquivos, std::function<bool()> aindaValido = {});
+    // Dropped or pasted files: also dropped when another conversation is open by then.
+    void _receberSoltos(const QList<ArquivoEscolhido>& arquivos);
     // The controls menu's "Arquivos": the system picker, then the preparation.
     QCoro::Task<> _attachArquivos();
     // A finished dictation: it replaces the last partial text after the base text.
     void _ditou(const QString& texto);
     void _mostrarBoasVindasSePronta();
+    // Content shared into the app: a conversation with messages gives way to a new (or the
+    // empty) one; the parts join the ready attachments and the text the composer. Nothing is sent.
+    QCoro::Task<> _chegouCompartilhado(QString texto, QList<ContentPart> partes);
 
 Q_SIGNALS:
     // A notice was shown (its text and whether it took the error colour).

@@ -6,19 +6,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+std::optional<PerguntaParaPessoa> ler(std::string_view argumentos) {
+    return PerguntaParaPessoa::deArgumentos(json::ler(argumentos));
+}
+
 TEST(PerguntaParaPessoa, ReadsTheToolArgumentsAsTheDialogNeedsThem) {
-    const auto p = PerguntaParaPessoa::deArgumentos(
-        json::ler(R"({"pergunta":"  Qual?  ","opcoes":["  a   b ","C"],"permitir_outra":"FALSE"})"));
+    const auto p = ler(R"({"pergunta":"  Qual?  ","opcoes":["  a   b ","C"],"permitir_outra":"FALSE"})");
     ASSERT_TRUE(p);
     EXPECT_EQ(p->pergunta, u"Qual?"_s);
     EXPECT_EQ(p->opcoes, (QStringList{u"a b"_s, u"C"_s}));
     EXPECT_FALSE(p->permitirOutra);
     // A free answer is allowed when absent or anything but false.
-    EXPECT_TRUE(
-        PerguntaParaPessoa::deArgumentos(json::ler(R"({"pergunta":"q","opcoes":["a","b"]})"))->permitirOutra);
-    EXPECT_FALSE(PerguntaParaPessoa::deArgumentos(
-                     json::ler(R"({"pergunta":"q","opcoes":["a","b"],"permitir_outra":false})"))
-                     ->permitirOutra);
+    EXPECT_TRUE(ler(R"({"pergunta":"q","opcoes":["a","b"]})")->permitirOutra);
+    EXPECT_TRUE(ler(R"({"pergunta":"q","opcoes":["a","b"],"permitir_outra":"sim"})")->permitirOutra);
+    EXPECT_FALSE(ler(R"({"pergunta":"q","opcoes":["a","b"],"permitir_outra":false})")->permitirOutra);
 
     const std::string longa(201, 'x');
     const struct {
@@ -36,7 +37,7 @@ TEST(PerguntaParaPessoa, ReadsTheToolArgumentsAsTheDialogNeedsThem) {
         {R"([1])", "not an object"},
     };
     for (const auto& r : ruins)
-        EXPECT_FALSE(PerguntaParaPessoa::deArgumentos(json::ler(r.argumentos))) << r.porque;
+        EXPECT_FALSE(ler(r.argumentos)) << r.porque;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/atualizacoes/updater.h"
+#include "core/desktop/compartilhado.h"
 #include "core/ferramentas/ditado.h"
 #include "core/projetos/atalhos_compositor.h"
 #include "llm/registry.h"
@@ -973,4 +974,48 @@ TEST_F(PaginaDoChat, TheWelcomeAppearsOncePerPageAndNeverWithoutAName) {
     estado().notificar();
     girar();
     EXPECT_EQ(quantas(), 0);
+}
+
+TEST_F(PaginaDoChat, SharedContentStartsAFreshConversationAndWaitsInTheComposer) {
+    const Conversation c = abrir(u"c1"_s);
+    aguardar(Db::instance().upsertMessage(usuario(c.id, u"antiga"_s, app_state::nowMs())));
+    estado().mensagens = mensagensDe(c.id);
+    estado().notificar();
+    digitar(u"  rascunho  "_s);
+    const QString caminho = arquivo(u"relatorio.txt"_s, "conteúdo\n");
+    ContentPart doc = ContentPart::fromJson(Json{
+        {"type", "doc"}, {"path", json::js(caminho)}, {"nome", "relatorio.txt"}, {"mime", "text/plain"}});
+    Compartilhado::instance()._receber(u"veja isto"_s, {doc});
+    ate([&] {
+        return estado().conversaAtual && estado().conversaAtual->id != c.id && !pagina->anexos().isEmpty();
+    });
+    girar();
+    EXPECT_EQ(composto(), u"rascunho\n\nveja isto"_s);
+    ASSERT_EQ(pagina->anexos().size(), 1);
+    EXPECT_EQ(pagina->anexos().first().nome(), u"relatorio.txt"_s);
+    EXPECT_EQ(doUsuario(estado().conversaAtual->id).size(), 0); // nothing sent
+    EXPECT_EQ(doUsuario(c.id).size(), 1);
+    // Nothing shared: nothing changes.
+    Compartilhado::instance()._receber(QString(), {});
+    girar();
+    EXPECT_EQ(pagina->anexos().size(), 1);
+}
+
+TEST_F(PaginaDoChat, FilesDroppedInOneConversationNeverLandInAnother) {
+    abrir(u"c1"_s);
+    const Conversation outra = nova(u"c2"_s);
+    aguardar(Db::instance().upsertConversation(outra));
+    pagina->_receberSoltos({ArquivoEscolhido::doCaminho(arquivo(u"solto.txt"_s, "a\n"))});
+    // Another conversation opens before the file is ready (no event turns between).
+    estado().conversaAtual = outra;
+    estado().mensagens.clear();
+    estado().notificar();
+    ate([&] { return !pagina->preparo()->ocupado(); });
+    girar();
+    EXPECT_TRUE(pagina->anexos().isEmpty());
+    // Dropped and ready in the same conversation: it stays.
+    pagina->_receberSoltos({ArquivoEscolhido::doCaminho(arquivo(u"fica.txt"_s, "b\n"))});
+    ate([&] { return !pagina->preparo()->ocupado(); });
+    ASSERT_EQ(pagina->anexos().size(), 1);
+    EXPECT_EQ(pagina->anexos().first().nome(), u"fica.txt"_s);
 }
