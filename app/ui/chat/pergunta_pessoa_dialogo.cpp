@@ -122,6 +122,8 @@ DialogoPergunta::DialogoPergunta(const PerguntaParaPessoa& pergunta,
     coluna->addLayout(acoes);
     coluna->addStretch();
     rolagem->setWidget(corpo);
+    // As tall as the content, scrolling only when the window has no room for it.
+    rolagem->setMinimumHeight(std::min(corpo->sizeHint().height() + 2, 560));
     externo->addWidget(rolagem);
 
     _limite = std::make_unique<relogio::Temporizador>();
