@@ -19,4 +19,8 @@ void _avisarQuePrecisaDeVoce(const QString& texto);
 // every prompt answers no.
 void ligarPermissoes(QPointer<QWidget> janela);
 
+// Questions the AI asks the person are shown over `janela` while their conversation is
+// marked as waiting; without a window nobody answers.
+void ligarPerguntas(QPointer<QWidget> janela);
+
 } // namespace pedidos_a_pessoa

@@ -207,6 +207,30 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="COR" stroke-width="2"/><circle cx="12" cy="12" r="4.5" fill="COR"/>)";
     if (nome == u"radio_desligado")
         return R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"adicionar")
+        return R"(<path d="M12 5v14M5 12h14" fill="none" stroke="COR" stroke-width="2.2" stroke-linecap="round"/>)";
+    if (nome == u"arvore")
+        return R"(<circle cx="6" cy="5" r="2.2" fill="none" stroke="COR" stroke-width="2"/><circle cx="6" cy="19" r="2.2" fill="none" stroke="COR" stroke-width="2"/><circle cx="18" cy="8" r="2.2" fill="none" stroke="COR" stroke-width="2"/><path d="M6 7.2v9.6M18 10.2c0 4-6 3-10.5 6.6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"interrogacao")
+        return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.7.3-1 .9-1 1.6v.6M12 17v.4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"ferramenta")
+        return R"(<path d="M14.5 6.5a4 4 0 0 0 5 5l-8.8 8.8a2 2 0 0 1-2.9-2.9l8.8-8.8zM14.5 6.5a4 4 0 0 1 5-3l-2.6 2.6.4 2 2 .4 2.6-2.6a4 4 0 0 1-3 5" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"comprimir")
+        return R"(<path d="M12 3v6M9 6l3 3 3-3M12 21v-6M9 18l3-3 3 3M4 12h16" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"fila")
+        return R"(<path d="M4 6h12M4 11h12M4 16h7M17 14v6M14 17h6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"microfone")
+        return R"(<rect x="9" y="3" width="6" height="11" rx="3" fill="none" stroke="COR" stroke-width="2"/><path d="M5.5 11a6.5 6.5 0 0 0 13 0M12 17.5V21" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"plano")
+        return R"(<rect x="4" y="3" width="16" height="18" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M7.5 8.5l1.5 1.5 2.5-2.5M7.5 14.5l1.5 1.5 2.5-2.5M14 9h3M14 15h3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"planoCheio")
+        return R"(<rect x="4" y="3" width="16" height="18" rx="2" fill="COR"/><path d="M7.5 8.5l1.5 1.5 2.5-2.5M7.5 14.5l1.5 1.5 2.5-2.5M14 9h3M14 15h3" fill="none" stroke="#FFFFFF" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"lampada")
+        return R"(<path d="M9 18h6M10 21h4M12 3a6 6 0 0 0-3.5 10.9c.6.5 1 1.2 1 2V16h5v-.1c0-.8.4-1.5 1-2A6 6 0 0 0 12 3z" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"hub")
+        return R"(<circle cx="12" cy="12" r="2.5" fill="none" stroke="COR" stroke-width="2"/><circle cx="5" cy="5" r="2" fill="none" stroke="COR" stroke-width="2"/><circle cx="19" cy="5" r="2" fill="none" stroke="COR" stroke-width="2"/><circle cx="12" cy="20.5" r="2" fill="none" stroke="COR" stroke-width="2"/><path d="M6.5 6.5l3.7 3.7M17.5 6.5l-3.7 3.7M12 14.5v4" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"maoAcenando")
+        return R"(<path d="M8 13V6.5a1.5 1.5 0 0 1 3 0V11M11 10V4.5a1.5 1.5 0 0 1 3 0V11M14 10.5V6a1.5 1.5 0 0 1 3 0v7.5c0 4-2.7 7.5-6.5 7.5-2.3 0-3.9-1.2-5.2-3.2L3.6 15a1.5 1.5 0 0 1 2.4-1.8L8 15.5" fill="none" stroke="COR" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"info")
         return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M12 11v6M12 7.5v.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     return nullptr;
