@@ -1,0 +1,72 @@
+// The conversation drawer (header, tabs, organisation menu, rows, group headers, list
+// states) and the local prompt queue.
+
+#include "core/texto/idioma_tabelas.h"
+
+namespace {
+
+using idioma_tabelas::Entrada;
+
+constexpr Entrada tabela[] = {
+    // Header and organisation.
+    {u"Buscar no histórico", u"Search history", u"Buscar en el historial", u"履歴を検索"},
+    {u"Organizar conversas", u"Organize conversations", u"Organizar conversaciones", u"会話を整理"},
+    {u"Ocultar conversas", u"Hide conversations", u"Ocultar conversaciones", u"会話を隠す"},
+    {u"Estilo dos chats", u"Chat style", u"Estilo de los chats", u"チャットの表示"},
+    {u"Chats e pastas", u"Chats and folders", u"Chats y carpetas", u"チャットとフォルダー"},
+    {u"Abas Chats/Local/Remoto", u"Chats/Local/Remote tabs", u"Pestañas Chats/Local/Remoto",
+     u"チャット/ローカル/リモートのタブ"},
+    {u"Mostrar arquivados", u"Show archived", u"Mostrar archivados", u"アーカイブ済みを表示"},
+    // Tabs and list.
+    {u"Chats", u"Chats", u"Chats", u"チャット"},
+    {u"Remoto", u"Remote", u"Remoto", u"リモート"},
+    {u"Carregar mais", u"Load more", u"Cargar más", u"さらに読み込む"},
+    {u"mais", u"more", u"más", u"さらに"},
+    // Group labels.
+    {u"Fixadas", u"Pinned", u"Fijadas", u"ピン留め"},
+    {u"Ontem", u"Yesterday", u"Ayer", u"昨日"},
+    {u"Últimos 7 dias", u"Last 7 days", u"Últimos 7 días", u"過去 7 日間"},
+    {u"Este mês", u"This month", u"Este mes", u"今月"},
+    {u"Janeiro", u"January", u"Enero", u"1月"},
+    {u"Fevereiro", u"February", u"Febrero", u"2月"},
+    {u"Março", u"March", u"Marzo", u"3月"},
+    {u"Abril", u"April", u"Abril", u"4月"},
+    {u"Maio", u"May", u"Mayo", u"5月"},
+    {u"Junho", u"June", u"Junio", u"6月"},
+    {u"Julho", u"July", u"Julio", u"7月"},
+    {u"Agosto", u"August", u"Agosto", u"8月"},
+    {u"Setembro", u"September", u"Septiembre", u"9月"},
+    {u"Outubro", u"October", u"Octubre", u"10月"},
+    {u"Novembro", u"November", u"Noviembre", u"11月"},
+    {u"Dezembro", u"December", u"Diciembre", u"12月"},
+    // Rows and group headers.
+    {u"Aberta por", u"Opened by", u"Abierta por", u"開いた人"},
+    {u"Agentes encontrados", u"Found agents", u"Agentes encontrados", u"見つかったエージェント"},
+    {u"Fixada", u"Pinned", u"Fijada", u"ピン留め済み"},
+    {u"Mais opções", u"More options", u"Más opciones", u"その他のオプション"},
+    {u"Pasta não encontrada", u"Folder not found", u"Carpeta no encontrada", u"フォルダーが見つかりません"},
+    {u"Arquivados", u"Archived", u"Archivados", u"アーカイブ済み"},
+    {u"{n} rodando", u"{n} running", u"{n} en ejecución", u"{n} 件実行中"},
+    {u"não consegui perguntar agora", u"couldn't ask right now", u"no pude preguntar ahora", u"今は確認できませんでした"},
+    {u"só o computador que hospeda sabe", u"only the host computer knows", u"solo lo sabe el equipo anfitrión",
+     u"ホストのコンピューターだけが知っています"},
+    {u"só em", u"only on", u"solo en", u"限定"},
+    {u"Nova conversa na pasta", u"New conversation in folder", u"Nueva conversación en la carpeta",
+     u"フォルダーに新しい会話"},
+    {u"Opções da pasta", u"Folder options", u"Opciones de la carpeta", u"フォルダーのオプション"},
+    {u"recolhido", u"collapsed", u"contraído", u"折りたたみ"},
+    {u"expandido", u"expanded", u"expandido", u"展開"},
+    // List states.
+    {u"Terminou", u"Finished", u"Terminó", u"完了"},
+    {u"Trabalhando", u"Working", u"Trabajando", u"作業中"},
+    {u"Precisa de você", u"Needs you", u"Te necesita", u"対応が必要"},
+    // Prompt queue.
+    {u"Item expirado antes de executar", u"Item expired before it ran", u"El elemento caducó antes de ejecutarse",
+     u"実行前に期限切れになりました"},
+    {u"Item interrompido ou com falha", u"Item interrupted or failed", u"Elemento interrumpido o con error",
+     u"中断または失敗した項目"},
+};
+
+const idioma_tabelas::Registro registro(tabela);
+
+} // namespace
