@@ -104,6 +104,11 @@ namespace menu_com_secoes {
 QList<SecaoDoMenu> secoesComItens(const QList<SecaoDoMenu>& secoes);
 // Builds the card of rows; a click on an item calls `escolher` with its value.
 QWidget* construirCartao(const QList<SecaoDoMenu>& secoes, std::function<void(QVariant)> escolher);
+// Opens the card `construir` makes as a menu at `global` over the window of `contexto`; the
+// card calls the function it is given with the chosen value. Answers that value, none
+// when dismissed.
+QCoro::Task<std::optional<QVariant>> abrirCartao(QWidget* contexto, QPoint global,
+                                                 std::function<QWidget*(std::function<void(QVariant)>)> construir);
 
 } // namespace menu_com_secoes
 

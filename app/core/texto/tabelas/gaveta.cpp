@@ -65,6 +65,37 @@ constexpr Entrada tabela[] = {
      u"実行前に期限切れになりました"},
     {u"Item interrompido ou com falha", u"Item interrupted or failed", u"Elemento interrumpido o con error",
      u"中断または失敗した項目"},
+    // Navigation rail and account menu.
+    {u"Início", u"Home", u"Inicio", u"ホーム"},
+    {u"Biblioteca da conta", u"Account library", u"Biblioteca de la cuenta", u"アカウントのライブラリ"},
+    {u"Acompanhar tarefas", u"Follow tasks", u"Seguir tareas", u"タスクを追跡"},
+    {u"Conexões", u"Connections", u"Conexiones", u"接続"},
+    {u"Personalizar", u"Customize", u"Personalizar", u"カスタマイズ"},
+    {u"IA local", u"Local AI", u"IA local", u"ローカル AI"},
+    {u"Mensagens", u"Messages", u"Mensajes", u"メッセージ"},
+    {u"Aprender", u"Learn", u"Aprender", u"学ぶ"},
+    {u"Administração", u"Administration", u"Administración", u"管理"},
+    {u"Atalhos", u"Shortcuts", u"Atajos", u"ショートカット"},
+    {u"Brivola, produtores e financeiro", u"Brivola, producers and finance", u"Brivola, productores y finanzas",
+     u"Brivola、プロデューサー、経理"},
+    {u"Conta e configurações", u"Account and settings", u"Cuenta y configuración", u"アカウントと設定"},
+    {u"gerente", u"manager", u"gerente", u"マネージャー"},
+    {u"Convidado", u"Guest", u"Invitado", u"ゲスト"},
+    {u"Conta", u"Account", u"Cuenta", u"アカウント"},
+    {u"modo local", u"local mode", u"modo local", u"ローカルモード"},
+    {u"Sincronize suas conversas e libere mais ferramentas.", u"Sync your conversations and unlock more tools.",
+     u"Sincroniza tus conversaciones y desbloquea más herramientas.", u"会話を同期して、さらに多くのツールを使えるようにします。"},
+    {u"Uso", u"Usage", u"Uso", u"使用状況"},
+    {u"Sair", u"Sign out", u"Cerrar sesión", u"サインアウト"},
+    {u"Sair da conta?", u"Sign out of your account?", u"¿Cerrar sesión?", u"アカウントからサインアウトしますか?"},
+    {u"A chave é apagada deste aparelho. As conversas já baixadas continuam aqui, e nada é apagado no servidor.",
+     u"The key is erased from this device. Conversations already downloaded stay here, and nothing is deleted on the "
+     u"server.",
+     u"La clave se borra de este dispositivo. Las conversaciones ya descargadas siguen aquí y no se borra nada en el "
+     u"servidor.",
+     u"このデバイスからキーが削除されます。ダウンロード済みの会話はここに残り、サーバー上では何も削除されません。"},
+    {u"Não consegui abrir este endereço.", u"I couldn't open this address.", u"No pude abrir esta dirección.",
+     u"このアドレスを開けませんでした。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);
