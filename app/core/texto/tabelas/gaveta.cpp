@@ -72,7 +72,6 @@ constexpr Entrada tabela[] = {
     {u"Conexões", u"Connections", u"Conexiones", u"接続"},
     {u"Personalizar", u"Customize", u"Personalizar", u"カスタマイズ"},
     {u"IA local", u"Local AI", u"IA local", u"ローカル AI"},
-    {u"Mensagens", u"Messages", u"Mensajes", u"メッセージ"},
     {u"Aprender", u"Learn", u"Aprender", u"学ぶ"},
     {u"Administração", u"Administration", u"Administración", u"管理"},
     {u"Atalhos", u"Shortcuts", u"Atajos", u"ショートカット"},
@@ -81,7 +80,6 @@ constexpr Entrada tabela[] = {
     {u"Conta e configurações", u"Account and settings", u"Cuenta y configuración", u"アカウントと設定"},
     {u"gerente", u"manager", u"gerente", u"マネージャー"},
     {u"Convidado", u"Guest", u"Invitado", u"ゲスト"},
-    {u"Conta", u"Account", u"Cuenta", u"アカウント"},
     {u"modo local", u"local mode", u"modo local", u"ローカルモード"},
     {u"Sincronize suas conversas e libere mais ferramentas.", u"Sync your conversations and unlock more tools.",
      u"Sincroniza tus conversaciones y desbloquea más herramientas.", u"会話を同期して、さらに多くのツールを使えるようにします。"},
@@ -96,6 +94,15 @@ constexpr Entrada tabela[] = {
      u"このデバイスからキーが削除されます。ダウンロード済みの会話はここに残り、サーバー上では何も削除されません。"},
     {u"Não consegui abrir este endereço.", u"I couldn't open this address.", u"No pude abrir esta dirección.",
      u"このアドレスを開けませんでした。"},
+    // The desktop file menu.
+    {u"Salvar como", u"Save as", u"Guardar como", u"名前を付けて保存"},
+    {u"Copiar arquivo", u"Copy file", u"Copiar archivo", u"ファイルをコピー"},
+    {u"Mostrar na pasta", u"Show in folder", u"Mostrar en la carpeta", u"フォルダーに表示"},
+    {u"Abrir este arquivo?", u"Open this file?", u"¿Abrir este archivo?", u"このファイルを開きますか?"},
+    {u"“{nome}” é de um tipo que pode executar programas neste computador. Abra só se confiar em quem o enviou.",
+     u"“{nome}” is a type of file that can run programs on this computer. Open it only if you trust whoever sent it.",
+     u"“{nome}” es de un tipo que puede ejecutar programas en este equipo. Ábrelo solo si confías en quien lo envió.",
+     u"「{nome}」はこのコンピューターでプログラムを実行できる種類のファイルです。送信者を信頼できる場合にのみ開いてください。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);
