@@ -1,6 +1,7 @@
 #include "plataforma/recursos.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -226,6 +227,10 @@ QPixmap iconeDoApp(int lado) {
 }
 
 QIcon iconeDaInterface(const QString& nome, const QColor& cor) {
+    // Lists rebuild their rows often: each icon and colour is drawn once (interface thread only).
+    static QHash<QString, QIcon> feitos;
+    const QString chave = nome + u'#' + QString::number(cor.rgba(), 16);
+    if (const auto it = feitos.constFind(chave); it != feitos.cend()) return *it;
     const char* arte = arteDaInterface(nome);
     if (!arte) return {};
     QByteArray svg =
@@ -242,6 +247,7 @@ QIcon iconeDaInterface(const QString& nome, const QColor& cor) {
         p.end();
         icone.addPixmap(QPixmap::fromImage(img));
     }
+    feitos.insert(chave, icone);
     return icone;
 }
 

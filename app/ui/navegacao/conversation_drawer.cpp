@@ -571,9 +571,14 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
         setStyleSheet(QStringLiteral("#gaveta-de-conversas { background: %1; }")
                           .arg(tema::css(tema::atual().cores().superficie)));
+        _assinaturaDasLinhas.clear();
         _montar();
     });
-    connect(_fiacao.get(), &ConversationDrawerState::reconstruir, this, &ConversationDrawer::_montar);
+    // The wiring's changes (connections, tasks, projects) are not in the rows' signature.
+    connect(_fiacao.get(), &ConversationDrawerState::reconstruir, this, [this] {
+        _assinaturaDasLinhas.clear();
+        _montar();
+    });
     _fiacao->initState();
     _montar();
 }
@@ -899,11 +904,26 @@ void ConversationDrawer::_montarLista() {
         _vazia->setText(e.sincronizando ? QStringLiteral("buscando suas conversas...")
                                         : idioma::t(QStringLiteral("Nenhuma conversa ainda.")));
         _linhas.clear();
+        _assinaturaDasLinhas.clear();
         _lista->definir(0, {}, {});
         return;
     }
     _linhas = linhasParaMostrar();
     _carregarMais = comCarregarMais();
+    // The rows are built again only when something they show changed: a turn notifies many
+    // times a second without touching the list.
+    QString assinatura = QString::number(quintptr(_linhas.constData())) + u'|' + QString::number(_linhas.size()) +
+                         u'|' + (e.conversaAtual ? e.conversaAtual->id : QString()) + u'|' +
+                         QString::number(relogio::agoraMs() / 60'000) + u'|' + QString::number(_carregarMais) + u'|' +
+                         QString::number(TelasNoLayout::instance().ativo()) + u'|' +
+                         QString::number(tema::atual().escuro()) + u'|' + QString::number(e.chatsSoltos) + u'|' +
+                         QString::number(int(e.agrupamento));
+    for (auto it = _status.cbegin(); it != _status.cend(); ++it)
+        assinatura += it.key() + QString::number(int(it.value()));
+    for (auto it = _resumos.cbegin(); it != _resumos.cend(); ++it)
+        assinatura += it.key() + QString::number(it->rodando) + QString::number(int(it->status));
+    if (assinatura == _assinaturaDasLinhas) return;
+    _assinaturaDasLinhas = assinatura;
     const int total = int(_linhas.size()) + (_carregarMais ? 1 : 0);
     const int posicao = _lista->verticalScrollBar()->value();
     _lista->definir(

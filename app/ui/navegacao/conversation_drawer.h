@@ -192,6 +192,7 @@ private:
     QHash<QString, status_na_lista::ResumoDaPasta> _resumos;
     QList<conversation_drawer::LinhaDaGaveta> _linhas;
     bool _carregarMais = false;
+    QString _assinaturaDasLinhas;
     bool _filtroAgendado = false;
 
     // Widgets.
