@@ -3,6 +3,7 @@
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/tema.h"
+#include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/status_na_lista_visual.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -95,6 +97,14 @@ LinhaDaConversa::LinhaDaConversa(DadosDaLinha dados, QWidget* pai) : QWidget(pai
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(_dados.titulo);
     setObjectName(QStringLiteral("linha-") + _dados.id);
+    _ponto = new PontoDoToque(this);
+    _pressaoLonga = new QTimer(this);
+    _pressaoLonga->setSingleShot(true);
+    _pressaoLonga->setInterval(500);
+    connect(_pressaoLonga, &QTimer::timeout, this, [this] {
+        _apertada = false;
+        Q_EMIT menu(_ponto->ler());
+    });
 
     auto* fila = new QHBoxLayout(this);
     fila->setContentsMargins(_dados.recuada ? 20 : 10, 0, 2, 0);
@@ -197,13 +207,17 @@ void LinhaDaConversa::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) {
         _apertada = true;
         _inicioDoToque = e->pos();
+        _pressaoLonga->start();
     }
     QWidget::mousePressEvent(e);
 }
 
 void LinhaDaConversa::mouseMoveEvent(QMouseEvent* e) {
-    if (!_apertada || _dados.lugarSsh) return;
+    if (!_apertada) return;
     if ((e->pos() - _inicioDoToque).manhattanLength() < QApplication::startDragDistance()) return;
+    _pressaoLonga->stop();
+    // A row on an SSH place stays where it is.
+    if (_dados.lugarSsh) return;
     _apertada = false;
     auto* dados = new QMimeData;
     dados->setData(QString::fromLatin1(tipoDoArrasto), _dados.id.toUtf8());
@@ -238,6 +252,7 @@ void LinhaDaConversa::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void LinhaDaConversa::mouseReleaseEvent(QMouseEvent* e) {
+    _pressaoLonga->stop();
     const bool tocou = _apertada && e->button() == Qt::LeftButton && rect().contains(e->pos());
     _apertada = false;
     if (tocou) Q_EMIT abrir();

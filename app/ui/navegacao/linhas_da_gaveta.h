@@ -12,7 +12,9 @@
 #include <QWidget>
 #include <optional>
 
+class PontoDoToque;
 class QLabel;
+class QTimer;
 class QToolButton;
 
 namespace linhas_da_gaveta {
@@ -75,6 +77,9 @@ protected:
 private:
     DadosDaLinha _dados;
     QToolButton* _mais = nullptr;
+    // A long press opens the menu where the row was last pressed.
+    PontoDoToque* _ponto = nullptr;
+    QTimer* _pressaoLonga = nullptr;
     QPoint _inicioDoToque;
     bool _apertada = false;
     bool _arrastando = false;

@@ -392,3 +392,19 @@ QCoro::Task<std::optional<QVariant>> menuNoControle(QWidget* controle, QList<Sec
     const QPoint canto = controle->mapToGlobal(QPoint(0, controle->height()));
     co_return co_await menuComSecoes(controle, canto, std::move(secoes));
 }
+
+PontoDoToque::PontoDoToque(QWidget* alvo) : QObject(alvo), _alvo(alvo) {
+    if (alvo) alvo->installEventFilter(this);
+}
+
+QPoint PontoDoToque::ler() const {
+    if (!_ultimo.isNull()) return _ultimo;
+    if (_alvo && _alvo->isVisible()) return _alvo->mapToGlobal(_alvo->rect().center());
+    return QPoint();
+}
+
+bool PontoDoToque::eventFilter(QObject* alvo, QEvent* evento) {
+    if (evento->type() == QEvent::MouseButtonPress)
+        _ultimo = static_cast<QMouseEvent*>(evento)->globalPosition().toPoint();
+    return QObject::eventFilter(alvo, evento);
+}

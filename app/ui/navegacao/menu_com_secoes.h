@@ -98,6 +98,22 @@ QCoro::Task<std::optional<QVariant>> menuNoPonteiro(QWidget* contexto, QPoint gl
 
 } // namespace largura
 
+// The last pointer press inside a widget, for menus opened by a long press or a key: the
+// press's global point; before any press the widget's centre (when it is on screen), else
+// the zero point. Presses still reach the widget.
+class PontoDoToque : public QObject {
+public:
+    explicit PontoDoToque(QWidget* alvo);
+    QPoint ler() const;
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
+
+private:
+    QPointer<QWidget> _alvo;
+    QPoint _ultimo;
+};
+
 namespace menu_com_secoes {
 
 // The sections that have items, in order.
