@@ -241,7 +241,8 @@ AppState::trabalhoDasConversasNaLista(std::optional<TrabalhoPorConversa> tarefas
 
 void AppState::_mapearProjetosDaPagina() {
     // Rebuilt only when the page is another list, or its length changed.
-    if (tamanhoDosProjetosDaPagina == conversas.size() && paginaDosProjetos.constData() == conversas.constData())
+    if (tamanhoDosProjetosDaPagina == conversas.size() &&
+        paginaDosProjetos.constData() == conversas.constData())
         return;
     projetosDaPagina.clear();
     for (const Conversation& c : std::as_const(conversas))

@@ -117,8 +117,8 @@ QList<FalhaDaFila> falhasDaFila(const QString& conversaId) {
 
 QString _motivoDeFalhaDaFila(const Json& item) {
     const Json* id = json::campo(item, "id");
-    const Json aberto = id ? AppState::instance().filasPrompts.itensAbertos.value(json::formaDeTexto(*id))
-                           : Json::object();
+    const Json aberto =
+        id ? AppState::instance().filasPrompts.itensAbertos.value(json::formaDeTexto(*id)) : Json::object();
     if (const Json* erro = json::campo(aberto, "error"); erro && erro->is_string()) {
         const QString texto = json::qs(*erro);
         if (!texto.trimmed().isEmpty()) return texto;
@@ -365,7 +365,7 @@ QCoro::Task<bool> AppState::redirecionarMensagemDaFila(QString conversaId, QStri
 }
 
 QCoro::Task<std::optional<QString>> AppState::abrirMensagemDaFilaEmNovoChat(QString conversaId,
-                                                                             QString mensagemId) {
+                                                                            QString mensagemId) {
     if (filasPrompts.vinculadas.contains(conversaId)) co_return std::nullopt;
     QPointer<AppState> self(this);
     std::optional<Conversation> origem;

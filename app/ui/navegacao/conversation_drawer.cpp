@@ -106,7 +106,8 @@ int tipoDaConversaNaLista(const QString& projeto, const QSet<QString>& remotos) 
     return remotos.contains(projeto) ? abaRemoto : abaLocal;
 }
 
-int tipoDeAbaParaContexto(bool contextoMudou, std::optional<int> tipoDaAberta, const QList<int>& tipos, int atual) {
+int tipoDeAbaParaContexto(bool contextoMudou, std::optional<int> tipoDaAberta, const QList<int>& tipos,
+                          int atual) {
     if (tipos.isEmpty()) return abaChats;
     if (contextoMudou && tipoDaAberta && tipos.contains(*tipoDaAberta)) return *tipoDaAberta;
     if (tipos.contains(atual)) return atual;
@@ -213,8 +214,8 @@ QList<LinhaDaGaveta> calcularLinhas(const EntradasDasLinhas& e) {
                 grupo.clear();
                 continue;
             }
-            const int tipoDoGrupo = grupoEhPasta(chave) && e.tipoDaPasta ? e.tipoDaPasta(chave.mid(kPrefixo.size()))
-                                                                         : abaChats;
+            const int tipoDoGrupo =
+                grupoEhPasta(chave) && e.tipoDaPasta ? e.tipoDaPasta(chave.mid(kPrefixo.size())) : abaChats;
             if (a < 0 || tipoDoGrupo == a) {
                 grupo = chave;
                 declaradas = cab->quantidade;
@@ -255,7 +256,8 @@ QList<LinhaDaGaveta> calcularLinhas(const EntradasDasLinhas& e) {
     return principal;
 }
 
-int contarLinhasDeConversa(const QList<models::LinhaDaLista>& agrupadas, int aba, const QSet<QString>& remotos) {
+int contarLinhasDeConversa(const QList<models::LinhaDaLista>& agrupadas, int aba,
+                           const QSet<QString>& remotos) {
     int n = 0;
     for (const models::LinhaDaLista& l : agrupadas)
         if (const auto* c = std::get_if<models::LinhaDeConversa>(&l))
@@ -379,7 +381,8 @@ QString chaveDoRetrato() {
     Store& s = Store::instance();
     if (!s.preferenciasCarregadas()) return QString();
     const RetratoDoCatalogoDeProjetos r = s.retratoDoCatalogoDeProjetos();
-    return r.conta + u'\x1f' + r.projetosEm.value_or(QString()) + u'\x1f' + r.projetosApagados.value_or(QString());
+    return r.conta + u'\x1f' + r.projetosEm.value_or(QString()) + u'\x1f' +
+           r.projetosApagados.value_or(QString());
 }
 
 QString chaveDasContagens(const QMap<QString, int>& contagem) {
@@ -432,7 +435,9 @@ AcoesDoMenuDaConversa acoesDoSistema() {
             AppState::instance().conversaAtual->pinned = c.pinned;
         co_await AppState::instance().refreshConversations();
     };
-    a.arquivar = [](QString id) { return AppState::instance().definirConversaArquivada(std::move(id), true); };
+    a.arquivar = [](QString id) {
+        return AppState::instance().definirConversaArquivada(std::move(id), true);
+    };
     a.criarPasta = [](QString nome) { return AppState::instance().criarPasta(std::move(nome)); };
     a.moverParaPasta = [](QString id, QString nome) {
         return AppState::instance().moverParaProjeto(std::move(id), std::move(nome));
@@ -491,14 +496,17 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
     _versao->setVisible(!versao.isEmpty() && versao != u"0.0.0");
     marca->addWidget(_versao);
     cabecalho->addLayout(marca, 1);
-    _busca = botaoDoCabecalho(QStringLiteral("buscar"), idioma::t(QStringLiteral("Buscar no histórico")), this);
+    _busca =
+        botaoDoCabecalho(QStringLiteral("buscar"), idioma::t(QStringLiteral("Buscar no histórico")), this);
     connect(_busca, &QToolButton::clicked, this, &ConversationDrawer::alternarBusca);
     cabecalho->addWidget(_busca);
-    _organizar = botaoDoCabecalho(QStringLiteral("organizar"), idioma::t(QStringLiteral("Organizar conversas")), this);
+    _organizar =
+        botaoDoCabecalho(QStringLiteral("organizar"), idioma::t(QStringLiteral("Organizar conversas")), this);
     connect(_organizar, &QToolButton::clicked, this, &ConversationDrawer::_menuDeAgrupamento);
     cabecalho->addWidget(_organizar);
     if (comOcultar) {
-        auto* ocultar = botaoDoCabecalho(QStringLiteral("ocultarLateral"), idioma::t(QStringLiteral("Ocultar conversas")), this);
+        auto* ocultar = botaoDoCabecalho(QStringLiteral("ocultarLateral"),
+                                         idioma::t(QStringLiteral("Ocultar conversas")), this);
         connect(ocultar, &QToolButton::clicked, this, &ConversationDrawer::ocultar);
         cabecalho->addWidget(ocultar);
     }
@@ -511,10 +519,11 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
     novo->setIconSize(QSize(18, 18));
     novo->setFlat(true);
     novo->setCursor(Qt::PointingHandCursor);
-    novo->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; padding: 7px 12px; border: none;"
-                                       " border-radius: 10px; font-weight: 600; }"
-                                       "QPushButton:hover { background: %2; }")
-                            .arg(tema::css(c.primaria), tema::css(c.hover)));
+    novo->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; text-align: left; padding: 7px 12px; border: none;"
+                       " border-radius: 10px; font-weight: 600; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(tema::css(c.primaria), tema::css(c.hover)));
     connect(novo, &QPushButton::clicked, this, [this] {
         _fechar();
         _abaAtual = abaChats;
@@ -604,8 +613,8 @@ QList<AbaDaGaveta> ConversationDrawer::abasDaLista() {
     QStringList nomesRecentes;
     for (const Projeto& p : recentes)
         nomesRecentes << p.nome + (p.remoto() ? QStringLiteral("@ssh") : QString());
-    const ConversationDrawerState::Assinatura chave{nomesRecentes.join(QChar(0)), pastas.join(QChar(0)), e.chatsSoltos,
-                                                    Idioma::codigo()};
+    const ConversationDrawerState::Assinatura chave{nomesRecentes.join(QChar(0)), pastas.join(QChar(0)),
+                                                    e.chatsSoltos, Idioma::codigo()};
     return _fiacao->abas.obter(e.contagemPorProjeto, chave, [&] {
         const AbasCalculadas r = calcularAbas({pastas, recentes, e.contagemPorProjeto, e.chatsSoltos});
         _projetosLocais = r.locais;
@@ -752,8 +761,9 @@ void ConversationDrawer::alternarBusca() {
     _buscando = !_buscando;
     _campoDeBusca->setVisible(_buscando);
     const tema::Cores& c = tema::atual().cores();
-    _busca->setIcon(recursos::iconeDaInterface(_buscando ? QStringLiteral("buscarDesligado") : QStringLiteral("buscar"),
-                                               _buscando ? c.primaria : c.naSuperficieVariante));
+    _busca->setIcon(
+        recursos::iconeDaInterface(_buscando ? QStringLiteral("buscarDesligado") : QStringLiteral("buscar"),
+                                   _buscando ? c.primaria : c.naSuperficieVariante));
     if (_buscando) {
         _campoDeBusca->setFocus();
         return;
@@ -793,8 +803,8 @@ void ConversationDrawer::_montar() {
     status.observar(trabalho, aberta, precisam);
     _status = status.todos(trabalho, precisam);
     _resumos.clear();
-    for (const auto& [pasta, resumo] :
-         status_na_lista::resumoPorPasta(_status, trabalho, [&e](const QString& id) { return e.pastaDaConversaNaLista(id); }))
+    for (const auto& [pasta, resumo] : status_na_lista::resumoPorPasta(
+             _status, trabalho, [&e](const QString& id) { return e.pastaDaConversaNaLista(id); }))
         _resumos.insert(pasta, resumo);
 
     _seguirConversa();
@@ -804,7 +814,7 @@ void ConversationDrawer::_montar() {
 
 void ConversationDrawer::_montarCabecalho() {
     AppState& e = AppState::instance();
-    const ContextoVisual contexto = e.zu() ? ContextoVisual::zuSuporte
+    const ContextoVisual contexto = e.zu()                            ? ContextoVisual::zuSuporte
                                     : e.modoCodigoDe(e.conversaAtual) ? ContextoVisual::vibeCoding
                                                                       : ContextoVisual::chatAgent;
     if (_rotulo->property("contexto").toInt() != int(contexto) + 1) {
@@ -849,7 +859,8 @@ void ConversationDrawer::_seguirConversa() {
     _filtroAgendado = true;
     QTimer::singleShot(0, this, [this] {
         _filtroAgendado = false;
-        assincrono::soltar(AppState::instance().filtrarLista(filtroDaAba()), QStringLiteral("[gaveta] filtro: "));
+        assincrono::soltar(AppState::instance().filtrarLista(filtroDaAba()),
+                           QStringLiteral("[gaveta] filtro: "));
     });
 }
 
@@ -886,11 +897,13 @@ void ConversationDrawer::_montarLista() {
                                                                          : QStringLiteral("servidor"),
                                                       marcada ? c.primaria : c.naSuperficieVariante));
             b->setIconSize(QSize(15, 15));
-            b->setStyleSheet(QStringLiteral("QPushButton { border: none; border-bottom: %1px solid %2; color: %3;"
-                                            " font-weight: %4; padding: 6px 2px; background: transparent; }")
-                                 .arg(marcada ? 2 : 1)
-                                 .arg(tema::css(marcada ? c.primaria : c.divisor), tema::css(marcada ? c.primaria : c.naSuperficieVariante),
-                                      marcada ? QStringLiteral("600") : QStringLiteral("400")));
+            b->setStyleSheet(
+                QStringLiteral("QPushButton { border: none; border-bottom: %1px solid %2; color: %3;"
+                               " font-weight: %4; padding: 6px 2px; background: transparent; }")
+                    .arg(marcada ? 2 : 1)
+                    .arg(tema::css(marcada ? c.primaria : c.divisor),
+                         tema::css(marcada ? c.primaria : c.naSuperficieVariante),
+                         marcada ? QStringLiteral("600") : QStringLiteral("400")));
             connect(b, &QPushButton::clicked, this, [this, i] { irParaAba(i); });
             fila->addWidget(b);
         }
@@ -912,12 +925,12 @@ void ConversationDrawer::_montarLista() {
     _carregarMais = comCarregarMais();
     // The rows are built again only when something they show changed: a turn notifies many
     // times a second without touching the list.
-    QString assinatura = QString::number(quintptr(_linhas.constData())) + u'|' + QString::number(_linhas.size()) +
-                         u'|' + (e.conversaAtual ? e.conversaAtual->id : QString()) + u'|' +
-                         QString::number(relogio::agoraMs() / 60'000) + u'|' + QString::number(_carregarMais) + u'|' +
-                         QString::number(TelasNoLayout::instance().ativo()) + u'|' +
-                         QString::number(tema::atual().escuro()) + u'|' + QString::number(e.chatsSoltos) + u'|' +
-                         QString::number(int(e.agrupamento));
+    QString assinatura =
+        QString::number(quintptr(_linhas.constData())) + u'|' + QString::number(_linhas.size()) + u'|' +
+        (e.conversaAtual ? e.conversaAtual->id : QString()) + u'|' +
+        QString::number(relogio::agoraMs() / 60'000) + u'|' + QString::number(_carregarMais) + u'|' +
+        QString::number(TelasNoLayout::instance().ativo()) + u'|' + QString::number(tema::atual().escuro()) +
+        u'|' + QString::number(e.chatsSoltos) + u'|' + QString::number(int(e.agrupamento));
     for (auto it = _status.cbegin(); it != _status.cend(); ++it)
         assinatura += it.key() + QString::number(int(it.value()));
     for (auto it = _resumos.cbegin(); it != _resumos.cend(); ++it)
@@ -941,7 +954,9 @@ int ConversationDrawer::_alturaDaLinha(int i) const {
         const QString nome = cab->chave.mid(2);
         const auto p = Projetos::instance().porNome(nome);
         const bool ausente = p && p->pastaEstado && p->pastaEstado->ausenteDesde;
-        return ausente || AppState::instance().projetoRemovidoDaLista(nome) ? 40 : linhas_da_gaveta::alturaDoCabecalho;
+        return ausente || AppState::instance().projetoRemovidoDaLista(nome)
+                   ? 40
+                   : linhas_da_gaveta::alturaDoCabecalho;
     }
     if (std::holds_alternative<FimDasFixadas>(l)) return 9;
     if (std::holds_alternative<CabecalhoDosArquivados>(l)) return linhas_da_gaveta::alturaDoCabecalho;
@@ -956,23 +971,27 @@ QWidget* ConversationDrawer::_construirLinha(int i) {
         b->setIcon(recursos::iconeDaInterface(QStringLiteral("expandir"), c.primaria));
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }").arg(tema::css(c.primaria)));
-        connect(b, &QPushButton::clicked, this,
-                [] { assincrono::soltar(AppState::instance().carregarMais(), QStringLiteral("[gaveta] mais: ")); });
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: none; }").arg(tema::css(c.primaria)));
+        connect(b, &QPushButton::clicked, this, [] {
+            assincrono::soltar(AppState::instance().carregarMais(), QStringLiteral("[gaveta] mais: "));
+        });
         return b;
     }
     const LinhaDaGaveta linha = _linhas[i];
     if (const auto* cab = std::get_if<models::CabecalhoDeGrupo>(&linha)) return _construirCabecalho(*cab);
-    if (const auto* conversa = std::get_if<models::LinhaDeConversa>(&linha)) return _construirConversa(conversa->conversa);
+    if (const auto* conversa = std::get_if<models::LinhaDeConversa>(&linha))
+        return _construirConversa(conversa->conversa);
     if (const auto* mais = std::get_if<MaisDaPasta>(&linha)) {
         auto* b = new QPushButton(idioma::t(QStringLiteral("mais")) + u' ' +
                                   QString::number(std::min(mais->restantes, passoPorGrupo)));
         b->setObjectName(QStringLiteral("mais-") + mais->grupo);
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding-left: 20px;"
-                                        " font-size: 12px; }")
-                             .arg(tema::css(c.primaria)));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding-left: 20px;"
+                           " font-size: 12px; }")
+                .arg(tema::css(c.primaria)));
         const QString grupo = mais->grupo;
         connect(b, &QPushButton::clicked, this, [this, grupo] { tocarMaisDaPasta(grupo); });
         return b;
@@ -991,10 +1010,12 @@ QWidget* ConversationDrawer::_construirLinha(int i) {
         auto* fila = new QHBoxLayout(w);
         fila->setContentsMargins(8, 6, 6, 0);
         fila->setSpacing(6);
-        fila->addWidget(rotuloPequeno(idioma::t(QStringLiteral("Chats")), c.naSuperficieVariante, 11, QFont::DemiBold, w));
+        fila->addWidget(rotuloPequeno(idioma::t(QStringLiteral("Chats")), c.naSuperficieVariante, 11,
+                                      QFont::DemiBold, w));
         const int soltas = AppState::instance().chatsSoltos;
         if (soltas > 0)
-            fila->addWidget(rotuloPequeno(QString::number(soltas), c.naSuperficieVariante, 11, QFont::Normal, w));
+            fila->addWidget(
+                rotuloPequeno(QString::number(soltas), c.naSuperficieVariante, 11, QFont::Normal, w));
         auto* linhaFina = new QFrame(w);
         linhaFina->setFixedHeight(1);
         linhaFina->setStyleSheet(QStringLiteral("background: %1;").arg(tema::css(c.divisor)));
@@ -1041,7 +1062,8 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
         d.naNuvem = projeto::hospedadoNaNuvem(*projeto);
         const bool daqui = _desteAparelho(*projeto);
         if (d.ssh) {
-            const auto terminal = Terminais::instance().terminalEm(projeto->host, projeto->usuario, projeto->porta);
+            const auto terminal =
+                Terminais::instance().terminalEm(projeto->host, projeto->usuario, projeto->porta);
             d.falhouConexao = terminal && !terminal->falha.isEmpty();
             precisaReconectar =
                 daqui && !Terminais::instance().conectadoEm(projeto->host, projeto->usuario, projeto->porta);
@@ -1068,10 +1090,12 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
     d.reconectando = pastasReconectando.contains(nome);
 
     auto* w = new CabecalhoDoGrupo(d);
-    connect(w, &CabecalhoDoGrupo::tocar, this,
-            [chave] { assincrono::soltar(AppState::instance().alternarGrupo(chave), QStringLiteral("[gaveta] grupo: ")); });
+    connect(w, &CabecalhoDoGrupo::tocar, this, [chave] {
+        assincrono::soltar(AppState::instance().alternarGrupo(chave), QStringLiteral("[gaveta] grupo: "));
+    });
     connect(w, &CabecalhoDoGrupo::soltarConversa, this, [nome](const QString& id) {
-        assincrono::soltar(AppState::instance().moverParaProjeto(id, nome), QStringLiteral("[gaveta] mover: "));
+        assincrono::soltar(AppState::instance().moverParaProjeto(id, nome),
+                           QStringLiteral("[gaveta] mover: "));
     });
     connect(w, &CabecalhoDoGrupo::novaConversa, this, [this, nome] {
         _fechar();
@@ -1130,7 +1154,8 @@ void ConversationDrawer::_fechar() {
 // ---- Menus
 
 void ConversationDrawer::_menuDeAgrupamento() {
-    const QString atual = AppState::instance().estiloLista() == u"abas" ? QStringLiteral("abas") : QStringLiteral("direta");
+    const QString atual =
+        AppState::instance().estiloLista() == u"abas" ? QStringLiteral("abas") : QStringLiteral("direta");
     SecaoDoMenu estilo;
     estilo.titulo = idioma::t(QStringLiteral("Estilo dos chats"));
     for (const OpcaoDeOrganizacao& o : opcoesDeOrganizacaoDaLista()) {
@@ -1145,7 +1170,8 @@ void ConversationDrawer::_menuDeAgrupamento() {
     SecaoDoMenu arquivo;
     if (const int n = quantosArquivados(); n > 0) {
         ItemDoMenu mostrar;
-        mostrar.rotulo = idioma::t(QStringLiteral("Mostrar arquivados")) + QStringLiteral(" (") + QString::number(n) + u')';
+        mostrar.rotulo = idioma::t(QStringLiteral("Mostrar arquivados")) + QStringLiteral(" (") +
+                         QString::number(n) + u')';
         mostrar.icone = QStringLiteral("caixaArquivo");
         mostrar.valor = QStringLiteral("mostrar-arquivados");
         mostrar.marcado = _mostrarArquivados;
@@ -1177,11 +1203,13 @@ QCoro::Task<> ConversationDrawer::escolherOrganizacao(QString valor) {
         co_return;
     }
     if (valor == u"arquivadas") {
-        tela_no_layout::abrirTela(this, QStringLiteral("arquivadas"), [] { return new ConversasArquivadasPage; },
-                                  std::nullopt, nullptr);
+        tela_no_layout::abrirTela(
+            this, QStringLiteral("arquivadas"), [] { return new ConversasArquivadasPage; }, std::nullopt,
+            nullptr);
         co_return;
     }
-    const QString atual = AppState::instance().estiloLista() == u"abas" ? QStringLiteral("abas") : QStringLiteral("direta");
+    const QString atual =
+        AppState::instance().estiloLista() == u"abas" ? QStringLiteral("abas") : QStringLiteral("direta");
     if (valor == atual) co_return;
     co_await AppState::instance().definirAgrupamento();
     if (!self) co_return;
@@ -1189,14 +1217,15 @@ QCoro::Task<> ConversationDrawer::escolherOrganizacao(QString valor) {
     co_await AppState::instance().definirEstiloLista(estilo);
 }
 
-void ConversationDrawer::_menuDaConversa(QWidget* linha, QPoint global, const QString& id, const QString& titulo) {
+void ConversationDrawer::_menuDaConversa(QWidget* linha, QPoint global, const QString& id,
+                                         const QString& titulo) {
     assincrono::soltar(menu_da_conversa::abrir(this, linha, global, id, titulo, acoesDoSistema()),
                        QStringLiteral("[gaveta] menu: "));
 }
 
 void ConversationDrawer::_menuDaPasta(QWidget* cabecalho, const QString& nome, int quantidade) {
     // The folder's place card, under its header.
-    assincrono::soltar(ficha_da_pasta::fichaDaPasta(this, cabecalho, nome, Projetos::instance().porNome(nome), quantidade,
-                                                    ServicosDaFicha::doSistema()),
+    assincrono::soltar(ficha_da_pasta::fichaDaPasta(this, cabecalho, nome, Projetos::instance().porNome(nome),
+                                                    quantidade, ServicosDaFicha::doSistema()),
                        QStringLiteral("[gaveta] ficha: "));
 }

@@ -15,9 +15,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
-#include <QPoint>
 #include <QList>
 #include <QMap>
+#include <QPoint>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -115,7 +115,8 @@ struct EntradasDasLinhas {
 // The rows to show, in order.
 QList<LinhaDaGaveta> calcularLinhas(const EntradasDasLinhas& entradas);
 // Conversation rows of the grouped rows whose kind is `aba` (all of them for -1).
-int contarLinhasDeConversa(const QList<models::LinhaDaLista>& agrupadas, int aba, const QSet<QString>& remotos);
+int contarLinhasDeConversa(const QList<models::LinhaDaLista>& agrupadas, int aba,
+                           const QSet<QString>& remotos);
 
 } // namespace conversation_drawer
 

@@ -57,7 +57,8 @@ QLabel* icone(const QString& nome, const QColor& cor, double tamanho, QWidget* p
     return l;
 }
 
-QToolButton* botaoPequeno(const QString& nome, const QColor& cor, const QString& dica, int lado, QWidget* pai) {
+QToolButton* botaoPequeno(const QString& nome, const QColor& cor, const QString& dica, int lado,
+                          QWidget* pai) {
     auto* b = new QToolButton(pai);
     b->setIcon(recursos::iconeDaInterface(nome, cor));
     b->setIconSize(QSize(lado - 10, lado - 10));
@@ -158,7 +159,8 @@ LinhaDaConversa::LinhaDaConversa(DadosDaLinha dados, QWidget* pai) : QWidget(pai
     auto* quando = texto(_dados.quando, secundario, 11, QFont::Normal, this);
     quando->setObjectName(QStringLiteral("quando"));
     fila->addWidget(quando, 0, Qt::AlignVCenter);
-    _mais = botaoPequeno(QStringLiteral("pontos"), secundario, idioma::t(QStringLiteral("Mais opções")), 28, this);
+    _mais = botaoPequeno(QStringLiteral("pontos"), secundario, idioma::t(QStringLiteral("Mais opções")), 28,
+                         this);
     connect(_mais, &QToolButton::clicked, this, [this] {
         const QPoint canto = _mais->isVisible() ? _mais->mapToGlobal(QPoint(0, _mais->height())) : QPoint();
         Q_EMIT menu(canto);
@@ -193,12 +195,14 @@ void LinhaDaConversa::paintEvent(QPaintEvent*) {
         p.setBrush(comAlfa(c.containerPrimario, _dados.ativa ? 0.45 : 0.16));
         p.drawRoundedRect(caixa, 8, 8);
     }
-    if (const auto lavado = status_na_lista_visual::fundoDoStatus(_dados.status, tema::atual().escuro(), width())) {
+    if (const auto lavado =
+            status_na_lista_visual::fundoDoStatus(_dados.status, tema::atual().escuro(), width())) {
         p.setPen(Qt::NoPen);
         p.setBrush(*lavado);
         p.drawRoundedRect(caixa, 8, 8);
     }
-    if (_dados.fixada) p.fillRect(QRectF(0, caixa.top() + 4, 2, caixa.height() - 8), comAlfa(c.primaria, 0.72));
+    if (_dados.fixada)
+        p.fillRect(QRectF(0, caixa.top() + 4, 2, caixa.height() - 8), comAlfa(c.primaria, 0.72));
     if (_arrastando) p.fillRect(rect(), comAlfa(c.superficie, 0.6));
 }
 
@@ -394,7 +398,8 @@ QWidget* selo(const QString& rotulo, const QString& nomeDoIcone, const QColor& c
 
 } // namespace
 
-CabecalhoDoGrupo::CabecalhoDoGrupo(DadosDoCabecalho dados, QWidget* pai) : QWidget(pai), _dados(std::move(dados)) {
+CabecalhoDoGrupo::CabecalhoDoGrupo(DadosDoCabecalho dados, QWidget* pai)
+    : QWidget(pai), _dados(std::move(dados)) {
     const tema::Cores& c = tema::atual().cores();
     const QColor secundario = c.naSuperficieVariante;
     setMinimumHeight(alturaDoCabecalho);
@@ -408,23 +413,27 @@ CabecalhoDoGrupo::CabecalhoDoGrupo(DadosDoCabecalho dados, QWidget* pai) : QWidg
     fila->setContentsMargins(6, 3, 4, 3);
     fila->setSpacing(5);
     fila->addWidget(
-        icone(_dados.recolhido ? QStringLiteral("chevronDireita") : QStringLiteral("chevronBaixo"), secundario, 12, this),
+        icone(_dados.recolhido ? QStringLiteral("chevronDireita") : QStringLiteral("chevronBaixo"),
+              secundario, 12, this),
         0, Qt::AlignVCenter);
-    if (_dados.fixadas) fila->addWidget(icone(QStringLiteral("fixar"), c.primaria, 12, this), 0, Qt::AlignVCenter);
+    if (_dados.fixadas)
+        fila->addWidget(icone(QStringLiteral("fixar"), c.primaria, 12, this), 0, Qt::AlignVCenter);
     if (_dados.resumo.status != StatusNaLista::nenhum)
         fila->addWidget(new MarcaDeStatus(_dados.resumo.status, 11, std::nullopt, this), 0, Qt::AlignVCenter);
     if (_dados.resumo.rodando > 0) {
-        const QString rodando =
-            idioma::t(QStringLiteral("{n} rodando")).replace(QStringLiteral("{n}"), QString::number(_dados.resumo.rodando));
+        const QString rodando = idioma::t(QStringLiteral("{n} rodando"))
+                                    .replace(QStringLiteral("{n}"), QString::number(_dados.resumo.rodando));
         if (_dados.resumo.status != StatusNaLista::rodando) {
             auto* girador = new MarcaDeStatus(StatusNaLista::rodando, 9, std::nullopt, this);
             girador->setAccessibleName(rodando);
             girador->setObjectName(QStringLiteral("girador-pequeno"));
             fila->addWidget(girador, 0, Qt::AlignVCenter);
         }
-        auto* pilula = texto(QString::number(_dados.resumo.rodando), c.naContainerPrimario, 10, QFont::Bold, this);
+        auto* pilula =
+            texto(QString::number(_dados.resumo.rodando), c.naContainerPrimario, 10, QFont::Bold, this);
         pilula->setAutoFillBackground(false);
-        pilula->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;padding:0 5px;").arg(tema::css(c.containerPrimario)));
+        pilula->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;padding:0 5px;")
+                                  .arg(tema::css(c.containerPrimario)));
         pilula->setObjectName(QStringLiteral("executando-na-pasta-") + _dados.titulo);
         pilula->setToolTip(rodando);
         pilula->setAccessibleName(idioma::t(QStringLiteral("Trabalhando")) + QStringLiteral(": ") +
@@ -437,8 +446,9 @@ CabecalhoDoGrupo::CabecalhoDoGrupo(DadosDoCabecalho dados, QWidget* pai) : QWidg
         fila->addWidget(ausente, 0, Qt::AlignVCenter);
     }
     if (_dados.ehPasta) {
-        const QString lugar = _dados.ssh ? (_dados.naNuvem ? QStringLiteral("nuvem") : QStringLiteral("computador"))
-                                         : QStringLiteral("pasta");
+        const QString lugar = _dados.ssh
+                                  ? (_dados.naNuvem ? QStringLiteral("nuvem") : QStringLiteral("computador"))
+                                  : QStringLiteral("pasta");
         fila->addWidget(icone(lugar, _dados.ssh && _dados.naNuvem ? c.primaria : secundario, 13, this), 0,
                         Qt::AlignVCenter);
         auto* ponto = new PontoDeConexao(linhas_da_gaveta::pontoDe(_dados), this);
@@ -473,14 +483,16 @@ CabecalhoDoGrupo::CabecalhoDoGrupo(DadosDoCabecalho dados, QWidget* pai) : QWidg
 
     if (_dados.deOutroAparelho && !_dados.rotuloDoHost.isEmpty()) {
         const QString soEm = idioma::t(QStringLiteral("só em"));
-        fila->addWidget(selo(soEm, QStringLiteral("computador"), secundario, soEm + u' ' + _dados.rotuloDoHost, this), 0,
-                        Qt::AlignVCenter);
+        fila->addWidget(
+            selo(soEm, QStringLiteral("computador"), secundario, soEm + u' ' + _dados.rotuloDoHost, this), 0,
+            Qt::AlignVCenter);
     }
     if (_dados.ssh && !_dados.rotuloDoHost.isEmpty()) {
         const bool problema = linhas_da_gaveta::pontoDe(_dados) == linhas_da_gaveta::Ponto::problema;
         const QColor cor = problema ? c.erro : (_dados.naNuvem ? c.primaria : secundario);
-        fila->addWidget(selo(QStringLiteral("SSH"), _dados.naNuvem ? QStringLiteral("nuvem") : QStringLiteral("servidor"),
-                             cor, QStringLiteral("SSH · ") + _dados.rotuloDoHost, this),
+        fila->addWidget(selo(QStringLiteral("SSH"),
+                             _dados.naNuvem ? QStringLiteral("nuvem") : QStringLiteral("servidor"), cor,
+                             QStringLiteral("SSH · ") + _dados.rotuloDoHost, this),
                         0, Qt::AlignVCenter);
     }
     if (_dados.reconectando) {
@@ -488,24 +500,27 @@ CabecalhoDoGrupo::CabecalhoDoGrupo(DadosDoCabecalho dados, QWidget* pai) : QWidg
         girando->setObjectName(QStringLiteral("reconectando"));
         fila->addWidget(girando, 0, Qt::AlignVCenter);
     } else if (_dados.comReconectar) {
-        auto* b = botaoPequeno(QStringLiteral("atualizar"), c.terciaria.isValid() ? c.terciaria : c.secundaria,
-                               idioma::t(QStringLiteral("Reconectar")), 22, this);
+        auto* b =
+            botaoPequeno(QStringLiteral("atualizar"), c.terciaria.isValid() ? c.terciaria : c.secundaria,
+                         idioma::t(QStringLiteral("Reconectar")), 22, this);
         connect(b, &QToolButton::clicked, this, &CabecalhoDoGrupo::reconectar);
         fila->addWidget(b, 0, Qt::AlignVCenter);
     }
     if (_dados.quantidade > 0) {
-        auto* n = texto(QString::number(_dados.quantidade), comAlfa(secundario, 0.75), 11, QFont::Normal, this);
+        auto* n =
+            texto(QString::number(_dados.quantidade), comAlfa(secundario, 0.75), 11, QFont::Normal, this);
         n->setObjectName(QStringLiteral("quantidade"));
         fila->addWidget(n, 0, Qt::AlignVCenter);
     }
     if (_dados.comNovaConversa) {
-        _novo = botaoPequeno(QStringLiteral("adicionar"), c.primaria, idioma::t(QStringLiteral("Nova conversa na pasta")),
-                             22, this);
+        _novo = botaoPequeno(QStringLiteral("adicionar"), c.primaria,
+                             idioma::t(QStringLiteral("Nova conversa na pasta")), 22, this);
         connect(_novo, &QToolButton::clicked, this, &CabecalhoDoGrupo::novaConversa);
         fila->addWidget(_novo, 0, Qt::AlignVCenter);
     }
     if (_dados.comMenu) {
-        _menu = botaoPequeno(QStringLiteral("pontos"), secundario, idioma::t(QStringLiteral("Opções da pasta")), 22, this);
+        _menu = botaoPequeno(QStringLiteral("pontos"), secundario,
+                             idioma::t(QStringLiteral("Opções da pasta")), 22, this);
         connect(_menu, &QToolButton::clicked, this, [this] { Q_EMIT menu(QPoint()); });
         fila->addWidget(_menu, 0, Qt::AlignVCenter);
     }
@@ -615,11 +630,13 @@ LinhaDosArquivados::LinhaDosArquivados(int quantidade, bool recolhido, QWidget* 
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(texto());
     // Announced as a button whose expanded state follows the section.
-    setAccessibleDescription(recolhido ? idioma::t(QStringLiteral("recolhido")) : idioma::t(QStringLiteral("expandido")));
+    setAccessibleDescription(recolhido ? idioma::t(QStringLiteral("recolhido"))
+                                       : idioma::t(QStringLiteral("expandido")));
     auto* fila = new QHBoxLayout(this);
     fila->setContentsMargins(6, 0, 6, 0);
     fila->setSpacing(6);
-    fila->addWidget(icone(recolhido ? QStringLiteral("chevronDireita") : QStringLiteral("chevronBaixo"), cor, 12, this));
+    fila->addWidget(
+        icone(recolhido ? QStringLiteral("chevronDireita") : QStringLiteral("chevronBaixo"), cor, 12, this));
     fila->addWidget(icone(QStringLiteral("caixaArquivo"), cor, 13, this));
     auto* t = new RotuloCortado(texto(), this);
     QFont f = t->font();

@@ -8,8 +8,8 @@
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/conta/entrar.h"
-#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/avatares.h"
+#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/dialogos_da_gaveta.h"
 #include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/navegador.h"
@@ -76,7 +76,9 @@ bool souAdmin(const std::optional<ZuAccount>& conta) {
 }
 
 VisualDoSelo visualDoSelo(const std::optional<ZuAccount>& conta) {
-    const auto e = [&](const char* v) { return conta && (conta->papel == QLatin1String(v) || conta->plan == QLatin1String(v)); };
+    const auto e = [&](const char* v) {
+        return conta && (conta->papel == QLatin1String(v) || conta->plan == QLatin1String(v));
+    };
     if (e("admin")) return {0xFFDC2626, QStringLiteral("escudo")};
     if (e("gerente")) return {0xFFD97706, QStringLiteral("conta")};
     return {0xFF64748B, QString()};
@@ -103,25 +105,31 @@ QList<ItemDaConta> itensDoMenuConta(bool convidado, const std::optional<ZuAccoun
         return i;
     };
     if (convidado) {
-        ItemDaConta entrar = entrada(idioma::t(QStringLiteral("Entrar")), QStringLiteral("entrar"), AcaoDaConta::entrar, true);
+        ItemDaConta entrar =
+            entrada(idioma::t(QStringLiteral("Entrar")), QStringLiteral("entrar"), AcaoDaConta::entrar, true);
         entrar.detalhe = idioma::t(QStringLiteral("Sincronize suas conversas e libere mais ferramentas."));
         entrar.destaque = true;
         r << entrar;
-        r << entrada(idioma::t(QStringLiteral("Criar conta")), QStringLiteral("pessoas"), AcaoDaConta::criarConta, true);
+        r << entrada(idioma::t(QStringLiteral("Criar conta")), QStringLiteral("pessoas"),
+                     AcaoDaConta::criarConta, true);
         r << ItemDaConta{Tipo::divisor};
     }
-    r << entrada(idioma::t(QStringLiteral("Conta")), QStringLiteral("conta"), AcaoDaConta::perfil, bool(chamadas.aoConta));
-    ItemDaConta usoItem = entrada(idioma::t(QStringLiteral("Uso")), QStringLiteral("radar"), AcaoDaConta::uso, bool(chamadas.aoUso));
+    r << entrada(idioma::t(QStringLiteral("Conta")), QStringLiteral("conta"), AcaoDaConta::perfil,
+                 bool(chamadas.aoConta));
+    ItemDaConta usoItem = entrada(idioma::t(QStringLiteral("Uso")), QStringLiteral("radar"), AcaoDaConta::uso,
+                                  bool(chamadas.aoUso));
     usoItem.detalhe = uso;
     r << usoItem;
     ItemDaConta ajustes = entrada(idioma::t(QStringLiteral("Configurações")), QStringLiteral("ajustes"),
                                   AcaoDaConta::ajustes, bool(chamadas.aoAjustes));
     ajustes.dica = QStringLiteral("Ctrl+,");
     r << ajustes;
-    r << entrada(idioma::t(QStringLiteral("Ajuda")), QStringLiteral("sobre"), AcaoDaConta::ajuda, bool(chamadas.aoAjuda));
+    r << entrada(idioma::t(QStringLiteral("Ajuda")), QStringLiteral("sobre"), AcaoDaConta::ajuda,
+                 bool(chamadas.aoAjuda));
     if (comSync) {
         r << ItemDaConta{Tipo::divisor};
-        ItemDaConta sair = entrada(idioma::t(QStringLiteral("Sair")), QStringLiteral("entrar"), AcaoDaConta::sair, true);
+        ItemDaConta sair =
+            entrada(idioma::t(QStringLiteral("Sair")), QStringLiteral("entrar"), AcaoDaConta::sair, true);
         sair.perigo = true;
         r << sair;
     }
@@ -130,15 +138,22 @@ QList<ItemDaConta> itensDoMenuConta(bool convidado, const std::optional<ZuAccoun
 
 QList<AcaoDoMenuAdmin> ferramentasAdmin(const QList<ZuAtalho>& atalhos) {
     QList<AcaoDoMenuAdmin> r;
-    r << AcaoDoMenuAdmin{QStringLiteral("DoDid"), QStringLiteral(TEXTO_TRADUZIVEL("Brivola, produtores e financeiro")),
-                         QStringLiteral("radar"), {}, enderecoDaPlataforma};
+    r << AcaoDoMenuAdmin{QStringLiteral("DoDid"),
+                         QStringLiteral(TEXTO_TRADUZIVEL("Brivola, produtores e financeiro")),
+                         QStringLiteral("radar"),
+                         {},
+                         enderecoDaPlataforma};
     for (const ZuAtalho& a : atalhos) {
         if (a.url == enderecoDaPlataforma || a.url.contains(u"/painel/")) continue;
         QString icone = QStringLiteral("link");
-        if (a.icone == u"eventos") icone = QStringLiteral("artigo");
-        else if (a.icone == u"painel") icone = QStringLiteral("radar");
-        else if (a.icone == u"agentes") icone = QStringLiteral("cerebro");
-        else if (a.icone == u"cliente") icone = QStringLiteral("documento");
+        if (a.icone == u"eventos")
+            icone = QStringLiteral("artigo");
+        else if (a.icone == u"painel")
+            icone = QStringLiteral("radar");
+        else if (a.icone == u"agentes")
+            icone = QStringLiteral("cerebro");
+        else if (a.icone == u"cliente")
+            icone = QStringLiteral("documento");
         r << AcaoDoMenuAdmin{a.titulo, a.descricao, icone, {}, a.url};
     }
     return r;
@@ -186,7 +201,8 @@ QLabel* seloSobre(QWidget* botao, const QString& texto, const QString& chave) {
 
 } // namespace
 
-LumoraRail::LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasDoTrilho chamadas, QWidget* pai)
+LumoraRail::LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasDoTrilho chamadas,
+                       QWidget* pai)
     : QWidget(pai), _atual(destinoAtual), _modoSimples(modoSimples), _chamadas(std::move(chamadas)) {
     setObjectName(QStringLiteral("lumora-trilho-desktop"));
     setFixedWidth(55);
@@ -215,12 +231,14 @@ LumoraRail::LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasD
 QStringList LumoraRail::chavesDosBotoes() const {
     QStringList r;
     for (int i = 0; i < _destinos->count(); ++i)
-        if (QWidget* w = _destinos->itemAt(i)->widget(); w && !w->objectName().isEmpty()) r << w->objectName();
+        if (QWidget* w = _destinos->itemAt(i)->widget(); w && !w->objectName().isEmpty())
+            r << w->objectName();
     return r;
 }
 
 QToolButton* LumoraRail::_botao(DestinoDoTrilho destino, const QString& rotulo, const QString& icone,
-                                const std::function<void()>& chamada, std::optional<QString> selo, bool comPonto) {
+                                const std::function<void()>& chamada, std::optional<QString> selo,
+                                bool comPonto) {
     const tema::Cores& c = tema::atual().cores();
     const bool marcado = destino == _atual;
     auto* b = new QToolButton(this);
@@ -232,10 +250,11 @@ QToolButton* LumoraRail::_botao(DestinoDoTrilho destino, const QString& rotulo, 
     b->setAccessibleName(rotulo);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
-    b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 10px; background: %1; }"
-                                    "QToolButton:hover { background: %2; }")
-                         .arg(tema::css(marcado ? comAlfa(c.containerMaisAlto, 0.9) : QColor(Qt::transparent)),
-                              tema::css(c.hover)));
+    b->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 10px; background: %1; }"
+                       "QToolButton:hover { background: %2; }")
+            .arg(tema::css(marcado ? comAlfa(c.containerMaisAlto, 0.9) : QColor(Qt::transparent)),
+                 tema::css(c.hover)));
     connect(b, &QToolButton::clicked, this, [chamada] {
         if (chamada) chamada();
     });
@@ -262,28 +281,32 @@ void LumoraRail::_montarDestinos() {
         QToolButton* b = nullptr;
         switch (d) {
         case DestinoDoTrilho::inicio:
-            b = _botao(d, idioma::t(QStringLiteral("Início")), QStringLiteral("conversa"), _chamadas.aoInicio, std::nullopt,
-                       true);
+            b = _botao(d, idioma::t(QStringLiteral("Início")), QStringLiteral("conversa"), _chamadas.aoInicio,
+                       std::nullopt, true);
             break;
         case DestinoDoTrilho::biblioteca:
-            b = _botao(d, idioma::t(QStringLiteral("Biblioteca da conta")), QStringLiteral("pasta"), _chamadas.aoBiblioteca);
+            b = _botao(d, idioma::t(QStringLiteral("Biblioteca da conta")), QStringLiteral("pasta"),
+                       _chamadas.aoBiblioteca);
             break;
         case DestinoDoTrilho::tarefas:
-            b = _botao(d, idioma::t(QStringLiteral("Acompanhar tarefas")), QStringLiteral("relogio"), _chamadas.aoTarefas,
-                       QString::number(missoes));
+            b = _botao(d, idioma::t(QStringLiteral("Acompanhar tarefas")), QStringLiteral("relogio"),
+                       _chamadas.aoTarefas, QString::number(missoes));
             break;
         case DestinoDoTrilho::conexoes:
-            b = _botao(d, idioma::t(QStringLiteral("Conexões")), QStringLiteral("servidor"), _chamadas.aoConexoes);
+            b = _botao(d, idioma::t(QStringLiteral("Conexões")), QStringLiteral("servidor"),
+                       _chamadas.aoConexoes);
             break;
         case DestinoDoTrilho::personalizar:
-            b = _botao(d, idioma::t(QStringLiteral("Personalizar")), QStringLiteral("brilhos"), _chamadas.aoPersonalizar);
+            b = _botao(d, idioma::t(QStringLiteral("Personalizar")), QStringLiteral("brilhos"),
+                       _chamadas.aoPersonalizar);
             break;
         case DestinoDoTrilho::iaLocal:
-            b = _botao(d, idioma::t(QStringLiteral("IA local")), QStringLiteral("cerebro"), _chamadas.aoIaLocal);
+            b = _botao(d, idioma::t(QStringLiteral("IA local")), QStringLiteral("cerebro"),
+                       _chamadas.aoIaLocal);
             break;
         case DestinoDoTrilho::mensagens:
-            b = _botao(d, idioma::t(QStringLiteral("Mensagens")), QStringLiteral("email"), _chamadas.aoMensagens,
-                       rotuloDoSelo(mensagens.value_or(0)));
+            b = _botao(d, idioma::t(QStringLiteral("Mensagens")), QStringLiteral("email"),
+                       _chamadas.aoMensagens, rotuloDoSelo(mensagens.value_or(0)));
             break;
         case DestinoDoTrilho::ajustes:
             break;
@@ -293,7 +316,7 @@ void LumoraRail::_montarDestinos() {
                 auto* aprender = new QPushButton(idioma::t(QStringLiteral("Aprender")), this);
                 aprender->setObjectName(QStringLiteral("trilho-aprender"));
                 aprender->setIcon(recursos::iconeDaInterface(QStringLiteral("brilhos"),
-                                                              tema::atual().cores().naSuperficieVariante));
+                                                             tema::atual().cores().naSuperficieVariante));
                 aprender->setFlat(true);
                 aprender->setMinimumSize(40, 48);
                 aprender->setStyleSheet(QStringLiteral("QPushButton { border: none; font-size: 9pt; }"));
@@ -301,7 +324,8 @@ void LumoraRail::_montarDestinos() {
                 _destinos->addWidget(aprender, 0, Qt::AlignHCenter);
             }
             _destinos->addWidget(componentes::divisor(this));
-            b = _botao(d, idioma::t(QStringLiteral("Configurações")), QStringLiteral("ajustes"), _chamadas.aoAjustes);
+            b = _botao(d, idioma::t(QStringLiteral("Configurações")), QStringLiteral("ajustes"),
+                       _chamadas.aoAjustes);
         }
         if (b) _destinos->addWidget(b, 0, Qt::AlignHCenter);
     }
@@ -320,9 +344,10 @@ void LumoraRail::_montarRodape() {
         b->setToolTip(idioma::t(QStringLiteral("Entrar")));
         b->setIcon(recursos::iconeDaInterface(QStringLiteral("entrar"), c.primaria));
         b->setFlat(true);
-        b->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 10px; color: %1; font-size: 10pt;"
-                                        " font-weight: 600; }")
-                             .arg(tema::css(c.primaria)));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; border-radius: 10px; color: %1; font-size: 10pt;"
+                           " font-weight: 600; }")
+                .arg(tema::css(c.primaria)));
         connect(b, &QPushButton::clicked, this, [this] {
             assincrono::soltar(executarAcaoDaConta(AcaoDaConta::entrar), QStringLiteral("[trilho] entrar: "));
         });
@@ -333,11 +358,12 @@ void LumoraRail::_montarRodape() {
         auto* admin = new QToolButton(this);
         admin->setObjectName(QStringLiteral("trilho-menu-admin"));
         admin->setFixedSize(40, 40);
-        admin->setIcon(recursos::iconeDaInterface(visual.icone.isEmpty() ? QStringLiteral("chave") : visual.icone,
-                                                  QColor::fromRgba(visual.cor)));
+        admin->setIcon(recursos::iconeDaInterface(
+            visual.icone.isEmpty() ? QStringLiteral("chave") : visual.icone, QColor::fromRgba(visual.cor)));
         admin->setIconSize(QSize(20, 20));
         admin->setAutoRaise(true);
-        admin->setToolTip(idioma::t(QStringLiteral("Administração")) + QStringLiteral(" · ") + seloDaConta(e.conta));
+        admin->setToolTip(idioma::t(QStringLiteral("Administração")) + QStringLiteral(" · ") +
+                          seloDaConta(e.conta));
         connect(admin, &QToolButton::clicked, this, [this, admin] { _abrirMenuAdmin(admin); });
         _rodape->addWidget(admin, 0, Qt::AlignHCenter);
     }
@@ -359,13 +385,17 @@ void LumoraRail::_montarRodape() {
 
 void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
     AppState& e = AppState::instance();
-    const QList<ItemDaConta> itens = itensDoMenuConta(entrar::ehConvidado(e), e.conta, e.syncProvider().has_value(),
-                                                      e.usoNaBandeja.value_or(QString()), _chamadas);
+    const QList<ItemDaConta> itens =
+        itensDoMenuConta(entrar::ehConvidado(e), e.conta, e.syncProvider().has_value(),
+                         e.usoNaBandeja.value_or(QString()), _chamadas);
     QPointer<LumoraRail> self(this);
     QPointer<QWidget> alvo(ancora);
-    auto abrindo = [](QPointer<LumoraRail> trilho, QPointer<QWidget> ancora, QList<ItemDaConta> itens) -> QCoro::Task<> {
+    auto abrindo = [](QPointer<LumoraRail> trilho, QPointer<QWidget> ancora,
+                      QList<ItemDaConta> itens) -> QCoro::Task<> {
         if (!trilho || !ancora) co_return;
-        std::function<QWidget*(std::function<void(QVariant)>)> construir = [itens](std::function<void(QVariant)> escolher) {
+        std::function<QWidget*(std::function<void(QVariant)>)> construir = [itens](
+                                                                               std::function<void(QVariant)>
+                                                                                   escolher) {
             const tema::Cores& c = tema::atual().cores();
             auto* cartao = new QWidget;
             cartao->setObjectName(QStringLiteral("trilho-menu-conta"));
@@ -382,8 +412,10 @@ void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
                 auto* b = new QPushButton(cartao);
                 b->setFlat(true);
                 b->setEnabled(i.habilitado);
-                b->setFixedHeight(i.tipo == ItemDaConta::Tipo::cabecalho ? 62 : (i.detalhe.isEmpty() ? 44 : 55));
-                b->setObjectName(i.acao ? QStringLiteral("conta-%1").arg(int(*i.acao)) : QStringLiteral("conta-cabecalho"));
+                b->setFixedHeight(i.tipo == ItemDaConta::Tipo::cabecalho ? 62
+                                                                         : (i.detalhe.isEmpty() ? 44 : 55));
+                b->setObjectName(i.acao ? QStringLiteral("conta-%1").arg(int(*i.acao))
+                                        : QStringLiteral("conta-cabecalho"));
                 if (i.acao == AcaoDaConta::entrar) b->setObjectName(QStringLiteral("trilho-conta-entrar"));
                 auto* fila = new QHBoxLayout(b);
                 fila->setContentsMargins(10, 4, 10, 4);
@@ -391,8 +423,9 @@ void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
                 const QColor cor = i.perigo ? c.erro : (i.destaque ? c.primaria : c.naSuperficie);
                 if (!i.icone.isEmpty()) {
                     auto* icone = new QLabel(b);
-                    icone->setPixmap(recursos::iconeDaInterface(i.icone, i.perigo ? c.erro : c.naSuperficieVariante)
-                                         .pixmap(18, 18));
+                    icone->setPixmap(
+                        recursos::iconeDaInterface(i.icone, i.perigo ? c.erro : c.naSuperficieVariante)
+                            .pixmap(18, 18));
                     fila->addWidget(icone);
                 }
                 auto* textos = new QVBoxLayout;
@@ -403,8 +436,8 @@ void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
                 f.setPointSizeF(i.tipo == ItemDaConta::Tipo::cabecalho ? 13.5 : 13.5 * 0.75);
                 f.setPixelSize(i.tipo == ItemDaConta::Tipo::cabecalho ? 15 : 13);
                 f.setWeight(i.tipo == ItemDaConta::Tipo::cabecalho ? QFont::Bold
-                            : i.destaque                            ? QFont::DemiBold
-                                                                    : QFont::Normal);
+                            : i.destaque                           ? QFont::DemiBold
+                                                                   : QFont::Normal);
                 titulo->setFont(f);
                 titulo->setStyleSheet(QStringLiteral("color:%1;").arg(tema::css(cor)));
                 textos->addWidget(titulo);
@@ -412,13 +445,15 @@ void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
                     auto* detalhe = new QLabel(i.detalhe, b);
                     detalhe->setObjectName(QStringLiteral("detalhe"));
                     detalhe->setWordWrap(i.destaque);
-                    detalhe->setStyleSheet(QStringLiteral("color:%1;font-size:11px;").arg(tema::css(c.naSuperficieVariante)));
+                    detalhe->setStyleSheet(
+                        QStringLiteral("color:%1;font-size:11px;").arg(tema::css(c.naSuperficieVariante)));
                     textos->addWidget(detalhe);
                 }
                 fila->addLayout(textos, 1);
                 if (!i.dica.isEmpty()) {
                     auto* dica = new QLabel(i.dica, b);
-                    dica->setStyleSheet(QStringLiteral("color:%1;font-size:11px;").arg(tema::css(c.naSuperficieVariante)));
+                    dica->setStyleSheet(
+                        QStringLiteral("color:%1;font-size:11px;").arg(tema::css(c.naSuperficieVariante)));
                     fila->addWidget(dica);
                 }
                 if (i.acao) {
@@ -467,8 +502,9 @@ QCoro::Task<> LumoraRail::executarAcaoDaConta(AcaoDaConta acao) {
         {idioma::t(QStringLiteral("Sair")), QVariant(true), QStringLiteral("sair"), true, false}};
     auto perguntando = dialogos_da_gaveta::perguntar(
         this, idioma::t(QStringLiteral("Sair da conta?")),
-        idioma::t(QStringLiteral("A chave é apagada deste aparelho. As conversas já baixadas continuam aqui, e nada é "
-                                 "apagado no servidor.")),
+        idioma::t(QStringLiteral(
+            "A chave é apagada deste aparelho. As conversas já baixadas continuam aqui, e nada é "
+            "apagado no servidor.")),
         std::move(botoes));
     const std::optional<QVariant> resposta = co_await std::move(perguntando);
     // Only a yes signs out; dismissing counts as no.
@@ -505,7 +541,8 @@ void LumoraRail::_abrirMenuAdmin(QWidget* ancora) {
         if (i < 0 || i >= acoes.size()) co_return;
         co_await trilho->executarAcaoAdmin(acoes[i]);
     };
-    assincrono::soltar(abrindo(self, QPointer<QWidget>(ancora), secoes, acoes), QStringLiteral("[trilho] admin: "));
+    assincrono::soltar(abrindo(self, QPointer<QWidget>(ancora), secoes, acoes),
+                       QStringLiteral("[trilho] admin: "));
 }
 
 QCoro::Task<> LumoraRail::executarAcaoAdmin(AcaoDoMenuAdmin acao) {

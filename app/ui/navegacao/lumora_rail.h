@@ -34,7 +34,8 @@ struct AcaoDoMenuAdmin {
 
 // What the host gives the rail.
 struct ChamadasDoTrilho {
-    std::function<void()> aoInicio, aoBiblioteca, aoTarefas, aoConexoes, aoPersonalizar, aoMensagens, aoIaLocal;
+    std::function<void()> aoInicio, aoBiblioteca, aoTarefas, aoConexoes, aoPersonalizar, aoMensagens,
+        aoIaLocal;
     std::function<void()> aoAjustes;
     // Optional: the entries are disabled (and the learning button absent) without them.
     std::function<void()> aoConta, aoUso, aoAjuda, aoAprender;
@@ -92,7 +93,8 @@ QString idDaTelaAdmin(const AcaoDoMenuAdmin& acao);
 class LumoraRail : public QWidget {
     Q_OBJECT
 public:
-    LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasDoTrilho chamadas, QWidget* pai = nullptr);
+    LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasDoTrilho chamadas,
+               QWidget* pai = nullptr);
 
     // Runs an account-menu entry; sign-out asks first.
     QCoro::Task<> executarAcaoDaConta(AcaoDaConta acao);

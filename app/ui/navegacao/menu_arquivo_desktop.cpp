@@ -32,8 +32,8 @@ QVariant identidadePadrao() {
 }
 
 QCoro::Task<std::optional<QString>> salvarPadrao(QWidget* pai, QString sugestao) {
-    const QString caminho =
-        QFileDialog::getSaveFileName(pai, idioma::t(QStringLiteral("Salvar como")), QDir::home().filePath(sugestao));
+    const QString caminho = QFileDialog::getSaveFileName(pai, idioma::t(QStringLiteral("Salvar como")),
+                                                         QDir::home().filePath(sugestao));
     if (caminho.isEmpty()) co_return std::nullopt;
     co_return caminho;
 }
@@ -69,8 +69,9 @@ QCoro::Task<bool> confirmarPadrao(QWidget* contexto, QString nome) {
         {idioma::t(QStringLiteral("Abrir")), QVariant(true), QStringLiteral("abrir"), false, true}};
     auto perguntando = dialogos_da_gaveta::perguntar(
         contexto, idioma::t(QStringLiteral("Abrir este arquivo?")),
-        idioma::t(QStringLiteral("“{nome}” é de um tipo que pode executar programas neste computador. Abra só se "
-                                 "confiar em quem o enviou."))
+        idioma::t(
+            QStringLiteral("“{nome}” é de um tipo que pode executar programas neste computador. Abra só se "
+                           "confiar em quem o enviou."))
             .replace(QStringLiteral("{nome}"), nome),
         std::move(botoes));
     const std::optional<QVariant> r = co_await std::move(perguntando);
@@ -91,7 +92,9 @@ QCoro::Task<> menuArquivoDesktop(QWidget* contexto, QPoint global, QString nome,
                                  std::function<QCoro::Task<std::optional<QString>>()> materializar,
                                  OpcoesDoMenuArquivo opcoes) {
     QPointer<QWidget> ctx = contexto;
-    const auto identidade = [&opcoes] { return opcoes.identidadeAtual ? opcoes.identidadeAtual() : identidadePadrao(); };
+    const auto identidade = [&opcoes] {
+        return opcoes.identidadeAtual ? opcoes.identidadeAtual() : identidadePadrao();
+    };
     const QVariant capturada = identidade();
     const auto mesmaConta = [&] {
         if (!ctx) return false;
@@ -119,7 +122,8 @@ QCoro::Task<> menuArquivoDesktop(QWidget* contexto, QPoint global, QString nome,
 
     const auto falhar = [&] {
         if (ctx && mesmaConta())
-            AvisoNoTopo::avisarNoTopo(ctx, idioma::t(QStringLiteral("Não foi possível concluir esta ação. Tente de novo.")));
+            AvisoNoTopo::avisarNoTopo(
+                ctx, idioma::t(QStringLiteral("Não foi possível concluir esta ação. Tente de novo.")));
     };
     try {
         auto obtendo = materializar();
@@ -138,7 +142,8 @@ QCoro::Task<> menuArquivoDesktop(QWidget* contexto, QPoint global, QString nome,
                 const bool sim = co_await std::move(perguntando);
                 if (!sim || !mesmaConta()) co_return;
             }
-            const std::function<bool(QString)> abrir = opcoes.abrirNoSistema ? opcoes.abrirNoSistema : abrirPadrao;
+            const std::function<bool(QString)> abrir =
+                opcoes.abrirNoSistema ? opcoes.abrirNoSistema : abrirPadrao;
             const bool abriu = abrir(*caminho);
             if (!abriu) falhar();
         } else if (valor == u"salvar") {
@@ -150,10 +155,12 @@ QCoro::Task<> menuArquivoDesktop(QWidget* contexto, QPoint global, QString nome,
             if (QFileInfo::exists(*destino)) QFile::remove(*destino);
             if (!QFile::copy(*caminho, *destino)) falhar();
         } else if (valor == u"copiar") {
-            const std::function<bool(QString)> copiar = opcoes.copiarArquivo ? opcoes.copiarArquivo : copiarPadrao;
+            const std::function<bool(QString)> copiar =
+                opcoes.copiarArquivo ? opcoes.copiarArquivo : copiarPadrao;
             if (!copiar(*caminho)) falhar();
         } else if (valor == u"pasta") {
-            const std::function<bool(QString)> mostrar = opcoes.mostrarNaPasta ? opcoes.mostrarNaPasta : mostrarPadrao;
+            const std::function<bool(QString)> mostrar =
+                opcoes.mostrarNaPasta ? opcoes.mostrarNaPasta : mostrarPadrao;
             if (!mostrar(*caminho)) falhar();
         }
     } catch (...) {

@@ -350,8 +350,9 @@ QWidget* construirCartao(const QList<SecaoDoMenu>& secoes, std::function<void(QV
 
 // Opens `cartao` as a menu at `global` over the window of `contexto`; answers the value it
 // closes with. `escolher` is wired by the caller through the returned menu.
-QCoro::Task<std::optional<QVariant>> menu_com_secoes::abrirCartao(QWidget* contexto, QPoint global,
-            std::function<QWidget*(std::function<void(QVariant)>)> construir) {
+QCoro::Task<std::optional<QVariant>>
+menu_com_secoes::abrirCartao(QWidget* contexto, QPoint global,
+                             std::function<QWidget*(std::function<void(QVariant)>)> construir) {
     QWidget* janela = contexto ? contexto->window() : nullptr;
     if (!janela) co_return std::nullopt;
     auto resposta = std::make_shared<QPromise<std::optional<QVariant>>>();

@@ -123,8 +123,9 @@ QWidget* construirCartao(const QList<SecaoDoMenu>& secoes, std::function<void(QV
 // Opens the card `construir` makes as a menu at `global` over the window of `contexto`; the
 // card calls the function it is given with the chosen value. Answers that value, none
 // when dismissed.
-QCoro::Task<std::optional<QVariant>> abrirCartao(QWidget* contexto, QPoint global,
-                                                 std::function<QWidget*(std::function<void(QVariant)>)> construir);
+QCoro::Task<std::optional<QVariant>>
+abrirCartao(QWidget* contexto, QPoint global,
+            std::function<QWidget*(std::function<void(QVariant)>)> construir);
 
 } // namespace menu_com_secoes
 

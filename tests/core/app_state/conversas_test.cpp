@@ -372,7 +372,8 @@ TEST(FiltrosDaLista, EqualityIgnoresOrderButNotFlagsOrSubsets) {
 TEST_F(ListaTeste, AProjectDeletedAtOrAfterItsRegistrationIsRemovedFromTheList) {
     Store& s = Store::instance();
     ASSERT_TRUE(aguardar(s.setProjetosEm({{u"voltou"_qs, 101}, {u"foi"_qs, 101}})));
-    ASSERT_TRUE(aguardar(s.setProjetosApagados({{u"voltou"_qs, 100}, {u"foi"_qs, 101}, {u"sem-registro"_qs, 5}})));
+    ASSERT_TRUE(
+        aguardar(s.setProjetosApagados({{u"voltou"_qs, 100}, {u"foi"_qs, 101}, {u"sem-registro"_qs, 5}})));
     EXPECT_FALSE(estado().projetoRemovidoDaLista(u"voltou"_qs));
     EXPECT_TRUE(estado().projetoRemovidoDaLista(u"foi"_qs));
     EXPECT_TRUE(estado().projetoRemovidoDaLista(u"sem-registro"_qs));

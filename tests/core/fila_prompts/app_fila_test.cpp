@@ -13,7 +13,8 @@ protected:
         EstadoTeste::SetUp();
         abrirStore();
         estado().provedores = {perfil("p1")};
-        transporte->passos = {evento(LlmEvent::delta(QStringLiteral("ok"))), evento(LlmEvent::done(std::nullopt))};
+        transporte->passos = {evento(LlmEvent::delta(QStringLiteral("ok"))),
+                              evento(LlmEvent::done(std::nullopt))};
     }
     static QStringList idsDaFila(const QString& conversaId) {
         QStringList ids;
@@ -32,7 +33,9 @@ protected:
     // Awaits a task that waits on the clock, moving the clock 20 ms at a time.
     bool comRelogio(QCoro::Task<bool>&& tarefa) {
         std::optional<bool> resposta;
-        auto corrida = [&resposta](QCoro::Task<bool> t) -> QCoro::Task<> { resposta = co_await std::move(t); };
+        auto corrida = [&resposta](QCoro::Task<bool> t) -> QCoro::Task<> {
+            resposta = co_await std::move(t);
+        };
         auto rodando = corrida(std::move(tarefa));
         for (int i = 0; i < 2000 && !resposta; ++i) {
             avancar(20);
@@ -80,8 +83,8 @@ TEST_F(FilaLocal, ReordenarTabelaDeIndices) {
         QList<int> ordem; // indices of the queue before the move
     };
     const Caso casos[] = {
-        {0, 3, true, {1, 2, 0}},  {2, 0, true, {2, 0, 1}},  {1, 1, true, {0, 1, 2}},
-        {1, 2, true, {0, 1, 2}},  {0, 1, true, {0, 1, 2}},  {3, 0, false, {0, 1, 2}},
+        {0, 3, true, {1, 2, 0}},   {2, 0, true, {2, 0, 1}},  {1, 1, true, {0, 1, 2}},
+        {1, 2, true, {0, 1, 2}},   {0, 1, true, {0, 1, 2}},  {3, 0, false, {0, 1, 2}},
         {-1, 0, false, {0, 1, 2}}, {0, 4, false, {0, 1, 2}}, {0, -1, false, {0, 1, 2}},
     };
     for (const Caso& caso : casos) {
@@ -238,8 +241,9 @@ TEST_F(FilaLocal, PosicaoMoverParaBaixoEEditar) {
 
 TEST_F(FilaLocal, RodarEmSeguidaParaARespostaEDepoisRodaOEscolhido) {
     auto portao = std::make_shared<Portao>();
-    transporte->porChamada = {{espera(portao), evento(LlmEvent::done(std::nullopt))},
-                              {evento(LlmEvent::delta(QStringLiteral("ok"))), evento(LlmEvent::done(std::nullopt))}};
+    transporte->porChamada = {
+        {espera(portao), evento(LlmEvent::done(std::nullopt))},
+        {evento(LlmEvent::delta(QStringLiteral("ok"))), evento(LlmEvent::done(std::nullopt))}};
     const Conversation c = conversa("c");
     const Message longo = enfileirar(c, "longo");
     const Message segundo = enfileirar(c, "segundo");

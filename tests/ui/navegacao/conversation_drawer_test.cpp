@@ -99,13 +99,20 @@ TEST(GavetaRotulos, GroupLabels) {
     apelidado.apelido = u"Meu app"_qs;
     const QList<Projeto> recentes{ssh, apelidado};
     const std::pair<QString, QString> casos[] = {
-        {u"fixadas"_qs, u"Fixadas"_qs},        {u"hoje"_qs, u"Hoje"_qs},
-        {u"ontem"_qs, u"Ontem"_qs},            {u"semana"_qs, u"Últimos 7 dias"_qs},
-        {u"mes"_qs, u"Este mês"_qs},           {u"p:"_qs, u"Chats"_qs},
-        {u"p:srv"_qs, u"srv  ·  SSH 10.0.0.2"_qs}, {u"p:app"_qs, u"Meu app"_qs},
-        {u"p:solta"_qs, u"solta"_qs},          {u"m:2026-03"_qs, u"Março"_qs},
-        {u"m:2024-01"_qs, u"Janeiro 2024"_qs}, {u"m:2024-13"_qs, u"m:2024-13"_qs},
-        {u"m:2024-xx"_qs, u"m:2024-xx"_qs},    {u"outra"_qs, u"outra"_qs},
+        {u"fixadas"_qs, u"Fixadas"_qs},
+        {u"hoje"_qs, u"Hoje"_qs},
+        {u"ontem"_qs, u"Ontem"_qs},
+        {u"semana"_qs, u"Últimos 7 dias"_qs},
+        {u"mes"_qs, u"Este mês"_qs},
+        {u"p:"_qs, u"Chats"_qs},
+        {u"p:srv"_qs, u"srv  ·  SSH 10.0.0.2"_qs},
+        {u"p:app"_qs, u"Meu app"_qs},
+        {u"p:solta"_qs, u"solta"_qs},
+        {u"m:2026-03"_qs, u"Março"_qs},
+        {u"m:2024-01"_qs, u"Janeiro 2024"_qs},
+        {u"m:2024-13"_qs, u"m:2024-13"_qs},
+        {u"m:2024-xx"_qs, u"m:2024-xx"_qs},
+        {u"outra"_qs, u"outra"_qs},
     };
     for (const auto& [chave, rotulo] : casos)
         EXPECT_EQ(rotuloDoGrupo(chave, recentes, 2026), rotulo) << chave.toStdString();
@@ -132,8 +139,11 @@ TEST(GavetaAbas, KindsTabsAndTheirFilters) {
     ssh.onde = u"ssh"_qs;
     Projeto local;
     local.nome = u"app"_qs;
-    const AbasCalculadas r = calcularAbas(
-        {{u"notas"_qs, u"srv"_qs}, {ssh, local}, {{u""_qs, 4}, {u"app"_qs, 3}, {u"notas"_qs, 2}, {u"srv"_qs, 5}, {u"x"_qs, 1}}, 4});
+    const AbasCalculadas r =
+        calcularAbas({{u"notas"_qs, u"srv"_qs},
+                      {ssh, local},
+                      {{u""_qs, 4}, {u"app"_qs, 3}, {u"notas"_qs, 2}, {u"srv"_qs, 5}, {u"x"_qs, 1}},
+                      4});
     EXPECT_EQ(r.locais, (QSet<QString>{u"notas"_qs, u"app"_qs, u"x"_qs}));
     EXPECT_EQ(r.remotos, QSet<QString>{u"srv"_qs});
     ASSERT_EQ(r.abas.size(), 3);
@@ -162,7 +172,8 @@ TEST(GavetaLinhas, AFolderOf45ShowsTwentyAtATime) {
         int linhas;
         QString mais;
     };
-    for (const Caso& c : {Caso{20, 20, u"+p:proj:25"_qs}, Caso{40, 40, u"+p:proj:5"_qs}, Caso{60, 45, QString()}}) {
+    for (const Caso& c :
+         {Caso{20, 20, u"+p:proj:25"_qs}, Caso{40, 40, u"+p:proj:5"_qs}, Caso{60, 45, QString()}}) {
         e.limitePorGrupo = {{u"p:proj"_qs, c.limite}};
         const QStringList t = texto(calcularLinhas(e));
         EXPECT_EQ(t.filter(QRegularExpression(u"^c\\d+$"_qs)).size(), c.linhas) << c.limite;
@@ -175,28 +186,36 @@ TEST(GavetaLinhas, AFolderOf45ShowsTwentyAtATime) {
 }
 
 TEST(GavetaLinhas, PinnedGroupSeparatorsAndTabs) {
-    const QList<models::LinhaDaLista> agrupadas{
-        cab(u"fixadas"_qs, 3),    conv(u"f1"_qs, {}, true), conv(u"f2"_qs, u"app"_qs, true), conv(u"f3"_qs, u"srv"_qs, true),
-        cab(u"p:app"_qs, 1),      conv(u"a1"_qs, u"app"_qs), cab(u"p:srv"_qs, 1),          conv(u"s1"_qs, u"srv"_qs),
-        cab(u"p:"_qs, 1),         conv(u"l1"_qs)};
+    const QList<models::LinhaDaLista> agrupadas{cab(u"fixadas"_qs, 3),
+                                                conv(u"f1"_qs, {}, true),
+                                                conv(u"f2"_qs, u"app"_qs, true),
+                                                conv(u"f3"_qs, u"srv"_qs, true),
+                                                cab(u"p:app"_qs, 1),
+                                                conv(u"a1"_qs, u"app"_qs),
+                                                cab(u"p:srv"_qs, 1),
+                                                conv(u"s1"_qs, u"srv"_qs),
+                                                cab(u"p:"_qs, 1),
+                                                conv(u"l1"_qs)};
     EntradasDasLinhas e = entradas(agrupadas);
     EXPECT_EQ(texto(calcularLinhas(e)),
-              (QStringList{u"#fixadas(3)"_qs, u"f1"_qs, u"f2"_qs, u"f3"_qs, u"--"_qs, u"#p:app(1)"_qs, u"a1"_qs,
-                           u"#p:srv(1)"_qs, u"s1"_qs, u"chats"_qs, u"l1"_qs}));
+              (QStringList{u"#fixadas(3)"_qs, u"f1"_qs, u"f2"_qs, u"f3"_qs, u"--"_qs, u"#p:app(1)"_qs,
+                           u"a1"_qs, u"#p:srv(1)"_qs, u"s1"_qs, u"chats"_qs, u"l1"_qs}));
     // The Chats tab counts only pinned chats without a project, and shows no separator.
     e.aba = abaChats;
     EXPECT_EQ(texto(calcularLinhas(e)), (QStringList{u"#fixadas(1)"_qs, u"f1"_qs, u"--"_qs, u"l1"_qs}));
     e.aba = abaRemoto;
-    EXPECT_EQ(texto(calcularLinhas(e)), (QStringList{u"#fixadas(1)"_qs, u"f3"_qs, u"--"_qs, u"#p:srv(1)"_qs, u"s1"_qs}));
+    EXPECT_EQ(texto(calcularLinhas(e)),
+              (QStringList{u"#fixadas(1)"_qs, u"f3"_qs, u"--"_qs, u"#p:srv(1)"_qs, u"s1"_qs}));
     // No pinned conversation of the tab: no pinned header.
-    EntradasDasLinhas sem = entradas({cab(u"fixadas"_qs, 1), conv(u"f2"_qs, u"app"_qs, true), cab(u"p:"_qs, 1), conv(u"l1"_qs)});
+    EntradasDasLinhas sem =
+        entradas({cab(u"fixadas"_qs, 1), conv(u"f2"_qs, u"app"_qs, true), cab(u"p:"_qs, 1), conv(u"l1"_qs)});
     sem.aba = abaChats;
     EXPECT_EQ(texto(calcularLinhas(sem)), QStringList{u"l1"_qs});
 }
 
 TEST(GavetaLinhas, ArchivedFoldersGoToTheirSection) {
-    const QList<models::LinhaDaLista> agrupadas{cab(u"p:velha"_qs, 1), conv(u"v1"_qs, u"velha"_qs), cab(u"p:app"_qs, 1),
-                                                conv(u"a1"_qs, u"app"_qs)};
+    const QList<models::LinhaDaLista> agrupadas{cab(u"p:velha"_qs, 1), conv(u"v1"_qs, u"velha"_qs),
+                                                cab(u"p:app"_qs, 1), conv(u"a1"_qs, u"app"_qs)};
     EntradasDasLinhas e = entradas(agrupadas);
     e.pastaArquivada = [](const QString& nome) { return nome == u"velha"; };
     e.quantosArquivados = 1;
@@ -241,13 +260,15 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    static Conversation guardar(const QString& id, const QString& projeto = {}, qint64 atras = 0, bool fixada = false,
-                                const QString& titulo = {}) {
-        Conversation c(id, titulo.isEmpty() ? id : titulo, u"p1"_qs, u"m"_qs, kAgora - atras, kAgora - atras, u"eu"_qs);
+    static Conversation guardar(const QString& id, const QString& projeto = {}, qint64 atras = 0,
+                                bool fixada = false, const QString& titulo = {}) {
+        Conversation c(id, titulo.isEmpty() ? id : titulo, u"p1"_qs, u"m"_qs, kAgora - atras, kAgora - atras,
+                       u"eu"_qs);
         c.projeto = projeto;
         c.pinned = fixada;
         apoio::aguardar(Db::instance().upsertConversation(c));
-        Message m(app_state::newId(), id, u"user"_qs, {ContentPart::text(u"olá"_qs)}, c.createdAt, c.createdAt);
+        Message m(app_state::newId(), id, u"user"_qs, {ContentPart::text(u"olá"_qs)}, c.createdAt,
+                  c.createdAt);
         apoio::aguardar(Db::instance().upsertMessage(m));
         return c;
     }
@@ -259,8 +280,9 @@ public:
         girar();
     }
     static int conversasNasLinhas(const QList<LinhaDaGaveta>& linhas) {
-        return int(std::count_if(linhas.cbegin(), linhas.cend(),
-                                 [](const LinhaDaGaveta& l) { return std::holds_alternative<models::LinhaDeConversa>(l); }));
+        return int(std::count_if(linhas.cbegin(), linhas.cend(), [](const LinhaDaGaveta& l) {
+            return std::holds_alternative<models::LinhaDeConversa>(l);
+        }));
     }
     int indiceDoMais(const QString& grupo) {
         const QList<LinhaDaGaveta> linhas = gaveta->linhasParaMostrar();
@@ -340,7 +362,8 @@ TEST_F(Gaveta, TabsFollowTheOpenConversationAndFilterTheList) {
     ASSERT_NE(fixadas, nullptr);
     EXPECT_EQ(fixadas->chave, u"fixadas");
     EXPECT_EQ(fixadas->quantidade, 1);
-    for (const LinhaDaGaveta& l : linhas) EXPECT_FALSE(std::holds_alternative<InicioDosChats>(l));
+    for (const LinhaDaGaveta& l : linhas)
+        EXPECT_FALSE(std::holds_alternative<InicioDosChats>(l));
 
     apoio::aguardar(e().openConversation(u"r1"_qs));
     girar();
@@ -408,7 +431,8 @@ TEST_F(Gaveta, Screenshots) {
     Projetos::instance().substituirRecentes({ssh, local});
     const qint64 min = 60'000, h = 60 * min, d = 24 * h;
     guardar(u"f1"_qs, {}, 30'000, true, u"Plano da semana"_qs);
-    guardar(u"a1"_qs, u"lumora"_qs, 2 * h, false, u"Corrigir a gaveta de conversas com um título bem comprido"_qs);
+    guardar(u"a1"_qs, u"lumora"_qs, 2 * h, false,
+            u"Corrigir a gaveta de conversas com um título bem comprido"_qs);
     guardar(u"a2"_qs, u"lumora"_qs, 3 * d, false, u"Revisão do instalador"_qs);
     guardar(u"r1"_qs, u"servidor-de-testes"_qs, 10 * d, false, u"Logs do nginx"_qs);
     guardar(u"l1"_qs, {}, 5 * min, false, u"Receita de pão"_qs);

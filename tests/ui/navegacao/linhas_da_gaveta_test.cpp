@@ -34,12 +34,32 @@ TEST(LinhaDaGaveta, LeftMarkFirstMatchWins) {
         QString marca;
     };
     const Caso casos[] = {
-        {"rodando em zu", [](DadosDaLinha& d) { d.status = StatusNaLista::rodando; d.modoZu = true; }, u"status"_qs},
+        {"rodando em zu",
+         [](DadosDaLinha& d) {
+             d.status = StatusNaLista::rodando;
+             d.modoZu = true;
+         },
+         u"status"_qs},
         {"zu parado", [](DadosDaLinha& d) { d.modoZu = true; }, u"premio"_qs},
-        {"codigo com mcp", [](DadosDaLinha& d) { d.modoCodigo = true; d.comMcp = true; }, u"terminal"_qs},
+        {"codigo com mcp",
+         [](DadosDaLinha& d) {
+             d.modoCodigo = true;
+             d.comMcp = true;
+         },
+         u"terminal"_qs},
         {"mcp", [](DadosDaLinha& d) { d.comMcp = true; }, u"hub"_qs},
-        {"falhou", [](DadosDaLinha& d) { d.status = StatusNaLista::falhou; d.modoZu = true; }, u"status"_qs},
-        {"ssh", [](DadosDaLinha& d) { d.lugarSsh = true; d.soNesteAparelho = true; }, u"servidor"_qs},
+        {"falhou",
+         [](DadosDaLinha& d) {
+             d.status = StatusNaLista::falhou;
+             d.modoZu = true;
+         },
+         u"status"_qs},
+        {"ssh",
+         [](DadosDaLinha& d) {
+             d.lugarSsh = true;
+             d.soNesteAparelho = true;
+         },
+         u"servidor"_qs},
         {"so aqui", [](DadosDaLinha& d) { d.soNesteAparelho = true; }, u"celular"_qs},
         {"nada", [](DadosDaLinha&) {}, u"conversa"_qs},
     };

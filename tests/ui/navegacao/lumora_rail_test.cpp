@@ -72,12 +72,14 @@ TEST(Trilho, BadgeText) {
 
 TEST(Trilho, DestinationsBySimpleModeMissionsAndMessages) {
     using D = DestinoDoTrilho;
-    EXPECT_EQ(destinosVisiveis(true, 3, true), (QList<D>{D::inicio, D::biblioteca, D::mensagens, D::ajustes}));
+    EXPECT_EQ(destinosVisiveis(true, 3, true),
+              (QList<D>{D::inicio, D::biblioteca, D::mensagens, D::ajustes}));
     EXPECT_EQ(destinosVisiveis(true, 0, false), (QList<D>{D::inicio, D::biblioteca, D::ajustes}));
     EXPECT_EQ(destinosVisiveis(false, 0, false),
               (QList<D>{D::inicio, D::biblioteca, D::conexoes, D::personalizar, D::iaLocal, D::ajustes}));
-    EXPECT_EQ(destinosVisiveis(false, 2, true), (QList<D>{D::inicio, D::biblioteca, D::tarefas, D::conexoes,
-                                                         D::personalizar, D::iaLocal, D::mensagens, D::ajustes}));
+    EXPECT_EQ(destinosVisiveis(false, 2, true),
+              (QList<D>{D::inicio, D::biblioteca, D::tarefas, D::conexoes, D::personalizar, D::iaLocal,
+                        D::mensagens, D::ajustes}));
 }
 
 TEST(Trilho, RolesAndTheirBadges) {
@@ -98,12 +100,14 @@ TEST(Trilho, RolesAndTheirBadges) {
 TEST(Trilho, AccountMenuOfAGuestASignedInAccountAndOneStillLoading) {
     const ChamadasDoTrilho c = todas();
     const QList<ItemDaConta> convidado = itensDoMenuConta(true, std::nullopt, false, QString(), c);
-    EXPECT_EQ(titulos(convidado), (QStringList{u"Convidado"_qs, u"--"_qs, u"Entrar"_qs, u"Criar conta"_qs, u"--"_qs,
-                                               u"Conta"_qs, u"Uso"_qs, u"Configurações"_qs, u"Ajuda"_qs}));
+    EXPECT_EQ(titulos(convidado),
+              (QStringList{u"Convidado"_qs, u"--"_qs, u"Entrar"_qs, u"Criar conta"_qs, u"--"_qs, u"Conta"_qs,
+                           u"Uso"_qs, u"Configurações"_qs, u"Ajuda"_qs}));
     EXPECT_EQ(convidado.first().detalhe, u"modo local");
     EXPECT_FALSE(convidado.first().habilitado);
 
-    const QList<ItemDaConta> dentro = itensDoMenuConta(false, conta(u"gerente"_qs), true, u"sem limite"_qs, c);
+    const QList<ItemDaConta> dentro =
+        itensDoMenuConta(false, conta(u"gerente"_qs), true, u"sem limite"_qs, c);
     EXPECT_EQ(titulos(dentro), (QStringList{u"Ana"_qs, u"--"_qs, u"Conta"_qs, u"Uso"_qs, u"Configurações"_qs,
                                             u"Ajuda"_qs, u"--"_qs, u"Sair"_qs}));
     EXPECT_EQ(dentro.first().detalhe, u"gerente");
@@ -174,9 +178,9 @@ TEST_F(TrilhoNaTela, SimpleModeShowsOnlyTheEssentials) {
     c.mensagens = [] { return std::optional(100); };
     c.missoesAtivas = [] { return 3; };
     LumoraRail* simples = trilho(true, c);
-    EXPECT_EQ(simples->chavesDosBotoes(), (QStringList{u"trilho-inicio"_qs, u"trilho-biblioteca"_qs,
-                                                       u"trilho-mensagens"_qs, u"trilho-aprender"_qs,
-                                                       u"trilho-ajustes"_qs}));
+    EXPECT_EQ(simples->chavesDosBotoes(),
+              (QStringList{u"trilho-inicio"_qs, u"trilho-biblioteca"_qs, u"trilho-mensagens"_qs,
+                           u"trilho-aprender"_qs, u"trilho-ajustes"_qs}));
     auto* selo = simples->findChild<QLabel*>(u"trilho-mensagens-selo"_qs);
     ASSERT_NE(selo, nullptr);
     EXPECT_EQ(selo->text(), u"99+");
@@ -185,9 +189,9 @@ TEST_F(TrilhoNaTela, SimpleModeShowsOnlyTheEssentials) {
     c.mensagens = [] { return std::optional(0); };
     LumoraRail* completo = trilho(false, c);
     EXPECT_EQ(completo->chavesDosBotoes(),
-              (QStringList{u"trilho-inicio"_qs, u"trilho-biblioteca"_qs, u"trilho-tarefas"_qs, u"trilho-conexoes"_qs,
-                           u"trilho-personalizar"_qs, u"trilho-iaLocal"_qs, u"trilho-mensagens"_qs,
-                           u"trilho-aprender"_qs, u"trilho-ajustes"_qs}));
+              (QStringList{u"trilho-inicio"_qs, u"trilho-biblioteca"_qs, u"trilho-tarefas"_qs,
+                           u"trilho-conexoes"_qs, u"trilho-personalizar"_qs, u"trilho-iaLocal"_qs,
+                           u"trilho-mensagens"_qs, u"trilho-aprender"_qs, u"trilho-ajustes"_qs}));
     EXPECT_EQ(completo->findChild<QLabel*>(u"trilho-mensagens-selo"_qs), nullptr);
     EXPECT_EQ(completo->findChild<QLabel*>(u"trilho-tarefas-selo"_qs)->text(), u"3");
     // A guest sees the sign-in button.
@@ -211,7 +215,8 @@ TEST_F(TrilhoNaTela, DismissingTheSignOutQuestionSignsNothingOut) {
     };
     auto rodando = corrida();
     ASSERT_TRUE(apoio::girarAte([&] { return janela->findChild<QPushButton*>(u"ficar"_qs) != nullptr; }));
-    const auto* titulo = janela->findChild<QWidget*>(u"dialogo-da-gaveta"_qs)->findChild<QLabel*>(u"titulo"_qs);
+    const auto* titulo =
+        janela->findChild<QWidget*>(u"dialogo-da-gaveta"_qs)->findChild<QLabel*>(u"titulo"_qs);
     EXPECT_EQ(titulo->text(), u"Sair da conta?");
     QTest::mouseClick(janela->findChild<QPushButton*>(u"ficar"_qs), Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([&] { return fim; }));

@@ -23,9 +23,14 @@ namespace {
 
 TEST(MenuArquivo, SuggestedNames) {
     const std::pair<QString, QString> casos[] = {
-        {QString(), u"arquivo"_qs},       {u"."_qs, u"arquivo"_qs},         {u".."_qs, u"arquivo"_qs},
-        {u"  "_qs, u"arquivo"_qs},        {u"C:\\pasta\\nota.txt"_qs, u"nota.txt"_qs},
-        {u"a/b/ c.md "_qs, u"c.md"_qs},   {u"pasta/"_qs, u"arquivo"_qs},    {u"foto.png"_qs, u"foto.png"_qs},
+        {QString(), u"arquivo"_qs},
+        {u"."_qs, u"arquivo"_qs},
+        {u".."_qs, u"arquivo"_qs},
+        {u"  "_qs, u"arquivo"_qs},
+        {u"C:\\pasta\\nota.txt"_qs, u"nota.txt"_qs},
+        {u"a/b/ c.md "_qs, u"c.md"_qs},
+        {u"pasta/"_qs, u"arquivo"_qs},
+        {u"foto.png"_qs, u"foto.png"_qs},
     };
     for (const auto& [nome, sugerido] : casos)
         EXPECT_EQ(nomeSugerido(nome), sugerido) << nome.toStdString();
@@ -71,11 +76,13 @@ public:
         return c;
     }
     // Opens the menu for `caminho` (none: the file cannot be had) and chooses `valor`.
-    void escolher(std::optional<QString> caminho, const QString& valor, const QString& nome = u"nota.txt"_qs) {
+    void escolher(std::optional<QString> caminho, const QString& valor,
+                  const QString& nome = u"nota.txt"_qs) {
         bool fim = false;
         auto materializar = [caminho]() -> QCoro::Task<std::optional<QString>> { co_return caminho; };
         auto corrida = [&]() -> QCoro::Task<> {
-            co_await menuArquivoDesktop(janela.get(), janela->mapToGlobal(QPoint(50, 50)), nome, materializar, opcoes);
+            co_await menuArquivoDesktop(janela.get(), janela->mapToGlobal(QPoint(50, 50)), nome, materializar,
+                                        opcoes);
             fim = true;
         };
         auto rodando = corrida();
@@ -120,7 +127,8 @@ TEST_F(MenuArquivoNaTela, AFileThatCanRunProgramsIsOpenedOnlyAfterAYes) {
     EXPECT_EQ(feito, QStringList{u"perguntou:instalar.sh"_qs});
     confirmar = true;
     escolher(script, u"abrir"_qs, u"instalar.sh"_qs);
-    EXPECT_EQ(feito, (QStringList{u"perguntou:instalar.sh"_qs, u"perguntou:instalar.sh"_qs, u"abrir:instalar.sh"_qs}));
+    EXPECT_EQ(feito, (QStringList{u"perguntou:instalar.sh"_qs, u"perguntou:instalar.sh"_qs,
+                                  u"abrir:instalar.sh"_qs}));
 }
 
 TEST_F(MenuArquivoNaTela, AMissingFileGivesOneNoticeAndAnotherAccountNothing) {

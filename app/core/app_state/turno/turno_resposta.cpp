@@ -323,8 +323,8 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
 
     if (m.status != QLatin1String(models::statusConcluida)) {
         // A failure stops the queue only with stop-on-error; any other end always does.
-        const bool falhou =
-            m.status == QLatin1String(models::statusFalhou) || m.status == QLatin1String(models::statusBloqueada);
+        const bool falhou = m.status == QLatin1String(models::statusFalhou) ||
+                            m.status == QLatin1String(models::statusBloqueada);
         _pausarFila(t->conversa.id, falhou ? MotivoDaParada::falhou : MotivoDaParada::interrompida,
                     m.error.value_or(QString()));
     }

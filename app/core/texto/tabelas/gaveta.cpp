@@ -47,9 +47,10 @@ constexpr Entrada tabela[] = {
     {u"Pasta não encontrada", u"Folder not found", u"Carpeta no encontrada", u"フォルダーが見つかりません"},
     {u"Arquivados", u"Archived", u"Archivados", u"アーカイブ済み"},
     {u"{n} rodando", u"{n} running", u"{n} en ejecución", u"{n} 件実行中"},
-    {u"não consegui perguntar agora", u"couldn't ask right now", u"no pude preguntar ahora", u"今は確認できませんでした"},
-    {u"só o computador que hospeda sabe", u"only the host computer knows", u"solo lo sabe el equipo anfitrión",
-     u"ホストのコンピューターだけが知っています"},
+    {u"não consegui perguntar agora", u"couldn't ask right now", u"no pude preguntar ahora",
+     u"今は確認できませんでした"},
+    {u"só o computador que hospeda sabe", u"only the host computer knows",
+     u"solo lo sabe el equipo anfitrión", u"ホストのコンピューターだけが知っています"},
     {u"só em", u"only on", u"solo en", u"限定"},
     {u"Nova conversa na pasta", u"New conversation in folder", u"Nueva conversación en la carpeta",
      u"フォルダーに新しい会話"},
@@ -61,8 +62,8 @@ constexpr Entrada tabela[] = {
     {u"Trabalhando", u"Working", u"Trabajando", u"作業中"},
     {u"Precisa de você", u"Needs you", u"Te necesita", u"対応が必要"},
     // Prompt queue.
-    {u"Item expirado antes de executar", u"Item expired before it ran", u"El elemento caducó antes de ejecutarse",
-     u"実行前に期限切れになりました"},
+    {u"Item expirado antes de executar", u"Item expired before it ran",
+     u"El elemento caducó antes de ejecutarse", u"実行前に期限切れになりました"},
     {u"Item interrompido ou com falha", u"Item interrupted or failed", u"Elemento interrumpido o con error",
      u"中断または失敗した項目"},
     // Navigation rail and account menu.
@@ -75,23 +76,30 @@ constexpr Entrada tabela[] = {
     {u"Aprender", u"Learn", u"Aprender", u"学ぶ"},
     {u"Administração", u"Administration", u"Administración", u"管理"},
     {u"Atalhos", u"Shortcuts", u"Atajos", u"ショートカット"},
-    {u"Brivola, produtores e financeiro", u"Brivola, producers and finance", u"Brivola, productores y finanzas",
-     u"Brivola、プロデューサー、経理"},
+    {u"Brivola, produtores e financeiro", u"Brivola, producers and finance",
+     u"Brivola, productores y finanzas", u"Brivola、プロデューサー、経理"},
     {u"Conta e configurações", u"Account and settings", u"Cuenta y configuración", u"アカウントと設定"},
     {u"gerente", u"manager", u"gerente", u"マネージャー"},
     {u"Convidado", u"Guest", u"Invitado", u"ゲスト"},
     {u"modo local", u"local mode", u"modo local", u"ローカルモード"},
-    {u"Sincronize suas conversas e libere mais ferramentas.", u"Sync your conversations and unlock more tools.",
-     u"Sincroniza tus conversaciones y desbloquea más herramientas.", u"会話を同期して、さらに多くのツールを使えるようにします。"},
+    {u"Sincronize suas conversas e libere mais ferramentas.",
+     u"Sync your conversations and unlock more tools.",
+     u"Sincroniza tus conversaciones y desbloquea más herramientas.",
+     u"会話を同期して、さらに多くのツールを使えるようにします。"},
     {u"Uso", u"Usage", u"Uso", u"使用状況"},
     {u"Sair", u"Sign out", u"Cerrar sesión", u"サインアウト"},
-    {u"Sair da conta?", u"Sign out of your account?", u"¿Cerrar sesión?", u"アカウントからサインアウトしますか?"},
-    {u"A chave é apagada deste aparelho. As conversas já baixadas continuam aqui, e nada é apagado no servidor.",
-     u"The key is erased from this device. Conversations already downloaded stay here, and nothing is deleted on the "
-     u"server.",
-     u"La clave se borra de este dispositivo. Las conversaciones ya descargadas siguen aquí y no se borra nada en el "
+    {u"Sair da conta?", u"Sign out of your account?", u"¿Cerrar sesión?",
+     u"アカウントからサインアウトしますか?"},
+    {u"A chave é apagada deste aparelho. As conversas já baixadas continuam aqui, e nada é apagado no "
      u"servidor.",
-     u"このデバイスからキーが削除されます。ダウンロード済みの会話はここに残り、サーバー上では何も削除されません。"},
+     u"The key is erased from this device. Conversations already downloaded stay here, and nothing is "
+     u"deleted on the "
+     u"server.",
+     u"La clave se borra de este dispositivo. Las conversaciones ya descargadas siguen aquí y no se borra "
+     u"nada en el "
+     u"servidor.",
+     u"このデバイスからキーが削除されます。ダウンロード済みの会話はここに残り、サーバー上では何も削除されませ"
+     u"ん。"},
     {u"Não consegui abrir este endereço.", u"I couldn't open this address.", u"No pude abrir esta dirección.",
      u"このアドレスを開けませんでした。"},
     // The desktop file menu.
@@ -99,10 +107,15 @@ constexpr Entrada tabela[] = {
     {u"Copiar arquivo", u"Copy file", u"Copiar archivo", u"ファイルをコピー"},
     {u"Mostrar na pasta", u"Show in folder", u"Mostrar en la carpeta", u"フォルダーに表示"},
     {u"Abrir este arquivo?", u"Open this file?", u"¿Abrir este archivo?", u"このファイルを開きますか?"},
-    {u"“{nome}” é de um tipo que pode executar programas neste computador. Abra só se confiar em quem o enviou.",
-     u"“{nome}” is a type of file that can run programs on this computer. Open it only if you trust whoever sent it.",
-     u"“{nome}” es de un tipo que puede ejecutar programas en este equipo. Ábrelo solo si confías en quien lo envió.",
-     u"「{nome}」はこのコンピューターでプログラムを実行できる種類のファイルです。送信者を信頼できる場合にのみ開いてください。"},
+    {u"“{nome}” é de um tipo que pode executar programas neste computador. Abra só se confiar em quem o "
+     u"enviou.",
+     u"“{nome}” is a type of file that can run programs on this computer. Open it only if you trust whoever "
+     u"sent it.",
+     u"“{nome}” es de un tipo que puede ejecutar programas en este equipo. Ábrelo solo si confías en quien "
+     u"lo envió.",
+     u"「{nome}"
+     u"」はこのコンピューターでプログラムを実行できる種類のファイルです。送信者を信頼できる場合にのみ開いてく"
+     u"ださい。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);
