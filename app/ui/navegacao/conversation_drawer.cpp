@@ -874,7 +874,11 @@ void ConversationDrawer::_montarLista() {
     if (abas) {
         QLayout* fila = _barraDeAbas->layout();
         while (QLayoutItem* item = fila->takeAt(0)) {
-            delete item->widget();
+            // Later: the button pressed may be the one that asked for this rebuild.
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
             delete item;
         }
         const QList<AbaDaGaveta> lista = abasDaLista();

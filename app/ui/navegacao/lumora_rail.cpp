@@ -271,7 +271,11 @@ QToolButton* LumoraRail::_botao(DestinoDoTrilho destino, const QString& rotulo, 
 
 void LumoraRail::_montarDestinos() {
     while (QLayoutItem* item = _destinos->takeAt(0)) {
-        delete item->widget();
+        // Later: the button pressed may be the one that asked for this rebuild.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const std::optional<int> mensagens = _chamadas.mensagens ? _chamadas.mensagens() : std::nullopt;
@@ -333,7 +337,11 @@ void LumoraRail::_montarDestinos() {
 
 void LumoraRail::_montarRodape() {
     while (QLayoutItem* item = _rodape->takeAt(0)) {
-        delete item->widget();
+        // Later: the button pressed may be the one that asked for this rebuild.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     AppState& e = AppState::instance();

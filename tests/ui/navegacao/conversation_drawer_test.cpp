@@ -247,6 +247,8 @@ public:
     }
     void TearDown() override {
         gaveta.reset();
+        // The drawer lifts its filter as it goes; that reload ends before the database does.
+        apoio::girarAte([] { return !AppState::instance().filtroPublicado.has_value(); }, 5'000);
         girar();
         e().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
