@@ -57,6 +57,8 @@ constexpr Entrada tabela[] = {
     {u"Opções da pasta", u"Folder options", u"Opciones de la carpeta", u"フォルダーのオプション"},
     {u"recolhido", u"collapsed", u"contraído", u"折りたたみ"},
     {u"expandido", u"expanded", u"expandido", u"展開"},
+    {u"Regras do projeto ativas", u"Project rules active", u"Reglas del proyecto activas",
+     u"プロジェクトのルールが有効"},
     // List states.
     {u"Terminou", u"Finished", u"Terminó", u"完了"},
     {u"Trabalhando", u"Working", u"Trabajando", u"作業中"},
