@@ -140,11 +140,17 @@ TEST_F(FilaLocal, ReabertaVoltaParadaEEsperaRetomar) {
 
 TEST_F(FilaLocal, FalhaSoParaComPararEmErroECancelamentoSemprePara) {
     transporte->passos = {falha(LlmException(QStringLiteral("quebrou")))};
+    const auto respostas = [](const QString& id) {
+        int n = 0;
+        for (const Message& m : mensagensDe(id))
+            if (m.role == u"assistant") ++n;
+        return n;
+    };
     const Conversation a = conversa("a");
     enfileirar(a, "um");
     enfileirar(a, "dois");
     estado()._agendarFila();
-    ate([&] { return transporte->modelos.size() == 2; });
+    ate([&] { return respostas("a") == 2 && estado().filaDe("a").isEmpty(); });
     esperarTudoParar("a");
     EXPECT_FALSE(estado().filaParadaDe("a").has_value());
     EXPECT_FALSE(FilasDePrompts::pararFilaEmErro("a"));
@@ -157,7 +163,7 @@ TEST_F(FilaLocal, FalhaSoParaComPararEmErroECancelamentoSemprePara) {
     estado()._agendarFila();
     ate([&] { return estado().filaParadaDe("b").has_value(); });
     esperarTudoParar("b");
-    EXPECT_EQ(transporte->modelos.size(), 3);
+    EXPECT_EQ(respostas("b"), 1);
     EXPECT_EQ(estado().filaParadaDe("b")->motivo, MotivoDaParada::falhou);
     EXPECT_FALSE(estado().filaParadaDe("b")->detalhe.isEmpty());
     EXPECT_EQ(idsDaFila("b"), QStringList{segundo.id});
