@@ -307,9 +307,13 @@ TEST_F(FilaLocal, AbrirEmNovoChatCopiaAjustesTituloEServidores) {
     estado().filasPrompts.vinculadas.remove("c");
     EXPECT_FALSE(aguardar(estado().abrirMensagemDaFilaEmNovoChat("c", QStringLiteral("x"))).has_value());
 
+    // The new chat's answer waits, so the model's own title cannot replace the first one yet.
+    auto portao = std::make_shared<Portao>();
+    transporte->passos = {espera(portao), evento(LlmEvent::delta(QStringLiteral("ok"))),
+                          evento(LlmEvent::done(std::nullopt))};
     const auto novo = aguardar(estado().abrirMensagemDaFilaEmNovoChat("c", m.id));
     ASSERT_TRUE(novo.has_value());
-    esperarTudoParar(*novo);
+    ate([&] { return estado().conversaGerando(*novo); });
     const auto n = aguardar(Db::instance().getConversation(*novo));
     ASSERT_TRUE(n.has_value());
     EXPECT_EQ(n->providerId, c.providerId);
@@ -334,6 +338,8 @@ TEST_F(FilaLocal, AbrirEmNovoChatCopiaAjustesTituloEServidores) {
     EXPECT_EQ(nas.first().text(), longo);
     EXPECT_EQ(nas.first().status, QStringLiteral("completed"));
     EXPECT_NE(nas.first().id, m.id);
+    portao->completar();
+    esperarTudoParar(*novo);
 }
 
 TEST_F(FilaLocal, TrocaDeDonoEsqueceAsFilasMasNaoAsLinhas) {
