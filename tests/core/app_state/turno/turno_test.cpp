@@ -129,6 +129,8 @@ TEST_F(Turno, DesvioDoMotorLocalPodeRecusar) {
         co_return RotaDeMotor{ProviderProfile{}, QString(), QStringLiteral("O motor parou.")};
     };
     rodar(conversa("c"), "oi");
+    // The refusal frees the conversation before its message is stored.
+    ate([&] { return assistente("c").has_value(); });
     EXPECT_EQ(assistente("c")->error, QStringLiteral("O motor parou."));
     EXPECT_TRUE(AppState::frasesJaLegiveis.contains(QStringLiteral("O motor parou.")));
 }
