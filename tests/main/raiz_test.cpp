@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
+#include "data/store.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/chat/chat_page.h"
 #include "ui/conta/onboarding_page.h"
@@ -126,6 +127,11 @@ TEST_F(RaizTest, FrameShortcutsRunTheirActions) {
     EXPECT_FALSE(chat->lateral()->isVisible());
     QTest::keyClick(raiz.get(), Qt::Key_B, Qt::ControlModifier);
     EXPECT_TRUE(chat->lateral()->isVisible());
+
+    // The new chat's settings writes are joined by one more and end with the test: a write
+    // waiting for the file wakes on its own short timer.
+    apoio::aguardar(Store::instance().setActiveConversation(std::nullopt));
+    QTest::qWait(20);
 }
 
 TEST_F(RaizTest, FloatingAndMessagesWindowsHaveNoFrame) {

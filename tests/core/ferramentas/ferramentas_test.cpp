@@ -6,6 +6,9 @@
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
 
+#include "apoio/servidor_simulado.h"
+#include "core/ferramentas/leitor_de_pagina.h"
+
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/mcp/mcp.h"
@@ -319,6 +322,43 @@ TEST_F(Executor, TheBuiltInReadersAskForTheFilesDoorAndStayInsideTheProject) {
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(a.saida.contains(u"O caminho precisa ficar dentro da pasta do projeto."_s));
     EXPECT_EQ(pessoa.perguntas.size(), 2);
+}
+
+TEST_F(Executor, ThePageReaderRefusesInternalAddressesUnaskedAndAsksTheBrowserDoorForOthers) {
+    apoio::ServidorSimulado site;
+    apoio::Roteiro pagina;
+    pagina.tipo = "text/html";
+    pagina.corpo = "<html><body><h1>Notas</h1><p>Texto &amp; mais</p></body></html>";
+    site.roteirizar("GET", u"/notas"_s, pagina);
+    // The stand-in plays a public site.
+    LeitorDePagina::_definirRedeParaTeste(
+        {[](QString) { return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)}; },
+         [porta = site.porta()](QHostAddress, quint16) {
+             return std::pair{QHostAddress::LocalHost, porta};
+         }});
+    const QString url = u"http://notas.exemplo.com/notas"_s;
+
+    Acao a = aguardar(f().executar(Zona{}, u"ler_pagina"_s, Json{{"url", "http://localhost/x"}}, u"c1"_s));
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.rotulo, u"Endereço recusado"_s);
+    EXPECT_EQ(a.saida, u"Não abro endereços da rede interna."_s);
+    EXPECT_TRUE(pessoa.perguntas.isEmpty());
+
+    // Refused at the door: nothing is fetched.
+    a = aguardar(f().executar(Zona{}, u"ler_pagina"_s, Json{{"url", json::utf8(url)}}, u"c1"_s));
+    EXPECT_FALSE(a.ok);
+    ASSERT_EQ(pessoa.perguntas.size(), 1);
+    EXPECT_EQ(pessoa.perguntas[0].capacidade, Capacidade::navegador);
+    EXPECT_EQ(pessoa.perguntas[0].texto, u"abrir a página "_s + url);
+    EXPECT_TRUE(site.pedidos().isEmpty());
+
+    pessoa.respostas = {true};
+    a = aguardar(f().executar(Zona{}, u"ler_pagina"_s, Json{{"url", json::utf8(url)}}, u"c1"_s));
+    LeitorDePagina::_definirRedeParaTeste({});
+    EXPECT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.rotulo, u"Leu notas.exemplo.com"_s);
+    EXPECT_TRUE(a.saida.contains(u"Texto & mais"_s)) << a.saida.toStdString();
+    EXPECT_EQ(a.detalhe, url);
 }
 
 TEST_F(Executor, ADelegatedWorkerUsesItsParentsTerminal) {

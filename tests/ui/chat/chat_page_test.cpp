@@ -15,6 +15,7 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/texto_rico.h"
+#include "ui/navegacao/faixa_do_topo.h"
 #include "ui/navegacao/navegador.h"
 
 #include <QLabel>
@@ -365,8 +366,12 @@ TEST_F(PaginaDoChat, AFullQueueGivesBackTheTypedCommandAndAPausedQueueSaysSo) {
     EXPECT_EQ(ultimoAviso(), u"A fila está cheia (15). Espere terminar ou limpe a fila."_s);
     EXPECT_TRUE(ultimoErro());
     EXPECT_EQ(composto(), u"/revisar outro"_s);
-    EXPECT_EQ(AvisoNoTopo::avisosVisiveis().last(), ultimoAviso());
-    EXPECT_TRUE(AvisoNoTopo::ultimoEhErro());
+    // The banner on the stack shows it in the error tone.
+    const QList<FaixaPtr>& faixas = FaixasDoTopo::instance().faixas();
+    const auto faixa = std::find_if(faixas.begin(), faixas.end(),
+                                    [&](const FaixaPtr& f) { return f->texto == ultimoAviso(); });
+    ASSERT_NE(faixa, faixas.end());
+    EXPECT_EQ((*faixa)->tom, TomDoAviso::erro);
     apoio::salvarCaptura(navegador.get(), u"chat_fila_cheia_claro"_s);
 }
 

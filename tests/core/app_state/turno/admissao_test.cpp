@@ -261,8 +261,8 @@ TEST_F(AreaParalela, TheWorkerWorksInItsAreaOnlyWhenEverythingStillMatches) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->status, u"completed"_s) << ok->error.value_or(QString()).toStdString();
     ASSERT_EQ(transporte->sistemas.size(), 1);
-    EXPECT_TRUE(transporte->sistemas.first()->contains(u"pasta do projeto "_s + area + u"."_s));
-    EXPECT_FALSE(transporte->sistemas.first()->contains(u"pasta do projeto "_s + repo + u"."_s));
+    EXPECT_TRUE(transporte->sistemas.first()->contains(u"Pasta de trabalho: "_s + area));
+    EXPECT_FALSE(transporte->sistemas.first()->contains(u"Pasta de trabalho: "_s + repo));
 
     // Each case on its own worker conversation and task; the last one moves the area's branch.
     struct Caso {

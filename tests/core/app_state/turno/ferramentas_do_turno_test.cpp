@@ -202,9 +202,10 @@ TEST_F(FerramentasDoTurno, OTrabalhadorSoRecebeOQueATarefaPermite) {
     Tarefas::instance()._definirParaTeste({t});
 
     EXPECT_TRUE(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha).isEmpty());
+    // A worker without a task of its own gets the tools of a free conversation.
     filha.id = u"outra"_s;
     EXPECT_EQ(nomes(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha)),
-              QStringList{u"ver_tarefas"_s});
+              (QStringList{u"ler_pagina"_s, u"ver_tarefas"_s}));
 }
 
 TEST_F(FerramentasDoTurno, CapacidadeAusenteContaComoPresente) {

@@ -107,7 +107,10 @@ TEST_F(Resposta, AFreeConversationRunsAStreamedToolOnceAndEndsWithTheSecondRound
     ASSERT_EQ(pedidos.size(), 2) << "the tool ran once and the model was asked once more";
     const Json primeiro = json::ler(pedidos[0].corpo.toStdString());
     ASSERT_TRUE(primeiro.contains("tools"));
-    EXPECT_EQ(primeiro["tools"][0]["function"]["name"], "ver_tarefas");
+    QStringList oferecidas;
+    for (const Json& f : primeiro["tools"])
+        oferecidas << json::qs(f["function"]["name"]);
+    EXPECT_TRUE(oferecidas.contains(u"ver_tarefas"_s)) << oferecidas.join(u' ').toStdString();
     // The second request carries the tool's result for the call.
     const QString segundo = QString::fromUtf8(pedidos[1].corpo);
     EXPECT_TRUE(segundo.contains(u"\"tool_call_id\":\"call_1\""_s)) << segundo.toStdString();
