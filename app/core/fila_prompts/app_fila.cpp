@@ -13,6 +13,13 @@
 
 namespace {
 
+// Conversations whose running answer was stopped to run a chosen prompt next: that answer's
+// end does not stop the queue the person just asked to go on.
+QSet<QString>& redirecionadas() {
+    static QSet<QString> conjunto;
+    return conjunto;
+}
+
 qsizetype indiceNaFila(const QList<Message>& fila, const QString& mensagemId) {
     for (qsizetype i = 0; i < fila.size(); ++i)
         if (fila[i].id == mensagemId) return i;
@@ -31,6 +38,7 @@ void EstadoFilasPrompts::limpar() {
     pausarAoTerminar.clear();
     pararEmErroLocal.clear();
     itensAbertos.clear();
+    redirecionadas().clear();
     ++geracao;
 }
 
@@ -157,6 +165,7 @@ QList<Message> AppState::filaDe(const QString& conversaId) const {
 }
 
 void AppState::_pausarFila(const QString& conversaId, MotivoDaParada motivo, const QString& detalhe) {
+    if (motivo == MotivoDaParada::interrompida && redirecionadas().remove(conversaId)) return;
     if (filaDe(conversaId).isEmpty()) return;
     if (motivo == MotivoDaParada::falhou && !FilasDePrompts::pararFilaEmErro(conversaId)) return;
     if (filasParadas.contains(conversaId)) return;
@@ -349,7 +358,10 @@ QCoro::Task<bool> AppState::redirecionarMensagemDaFila(QString conversaId, QStri
     if (!self) co_return false;
     if (_conversaOcupada(conversaId)) {
         // Only the answer stops: the conversation's long mission goes on.
-        if (conversaGerando(conversaId)) stopEm(conversaId, false);
+        if (conversaGerando(conversaId)) {
+            redirecionadas().insert(conversaId);
+            stopEm(conversaId, false);
+        }
         const bool livre = co_await _esperarRespostaEncerrar(conversaId);
         if (!self) co_return false;
         if (!livre) {

@@ -356,6 +356,12 @@ TEST_F(Gaveta, TabsFollowTheOpenConversationAndFilterTheList) {
     apoio::aguardar(e().definirEstiloLista(u"abas"_qs));
     abrir();
     ASSERT_TRUE(gaveta->temAbas());
+    // The first build asks for the Chats tab's list; it replaces the full one when it lands.
+    ASSERT_TRUE(apoio::girarAte([] {
+        const auto& f = AppState::instance().filtroPublicado;
+        return f && f->incluirChatSolto;
+    }));
+    girar();
     EXPECT_EQ(gaveta->tipoDaAbaAtual(), abaChats);
     // On Chats the pinned header counts only the pinned chat without a project.
     const QList<LinhaDaGaveta> linhas = gaveta->linhasParaMostrar();
