@@ -3,6 +3,7 @@
 #include "core/app_state/app_state.h"
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
+#include "core/desktop/deep_links.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -13,6 +14,7 @@
 #include "main/janela_principal.h"
 #include "main/modos.h"
 #include "plataforma/argumentos_herdados.h"
+#include "plataforma/instancia_unica.h"
 #include "sinapses/mascote_desktop.h"
 
 #include <QApplication>
@@ -112,6 +114,12 @@ extern "C" int lumora_main(int argc, char** argv) {
         return QApplication::exec();
     case modos::Modo::flutuante:
     case modos::Modo::principal:
+        // A link for a main window that already runs goes to it, and this launch ends.
+        if (escolha.modo == modos::Modo::principal) {
+            if (const auto link = deep_links::linkParaAJanelaAberta(argumentos);
+                link && instancia_unica::entregar(*link))
+                return 0;
+        }
         ganchos_de_erro::instalar();
         QTimer::singleShot(0, &app, [escolha] { [[maybe_unused]] auto emCurso = iniciarJanelas(escolha); });
         const int codigo = QApplication::exec();

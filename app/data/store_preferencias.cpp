@@ -132,8 +132,24 @@ QCoro::Task<bool> Preferencias::remover(QString chave) {
     co_return co_await _persistir(++_versao);
 }
 
+namespace {
+int gravacoes = 0;
+// Counts one write from its start until its frame ends, however it ends.
+struct GravacaoEmCurso {
+    GravacaoEmCurso() { ++gravacoes; }
+    ~GravacaoEmCurso() { --gravacoes; }
+    GravacaoEmCurso(const GravacaoEmCurso&) = delete;
+    GravacaoEmCurso& operator=(const GravacaoEmCurso&) = delete;
+};
+} // namespace
+
+int Preferencias::gravacoesEmCurso() {
+    return gravacoes;
+}
+
 QCoro::Task<bool> Preferencias::_persistir(quint64 versao) {
     using namespace std::chrono_literals;
+    const GravacaoEmCurso emCurso;
     QPointer<Preferencias> eu(this);
     // Let every change of this turn join one write.
     co_await QCoro::sleepFor(0ms);

@@ -47,6 +47,10 @@ public:
     QCoro::Task<bool> gravar(QString chave, ValorDePreferencia valor);
     QCoro::Task<bool> remover(QString chave);
 
+    // Writes of every store of the process still on their way to the file (a test
+    // program lets them end before it exits).
+    static int gravacoesEmCurso();
+
 private:
     explicit Preferencias(QString caminho) : _caminho(std::move(caminho)) {}
     QCoro::Task<bool> _persistir(quint64 versao);

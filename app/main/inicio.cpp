@@ -13,7 +13,6 @@
 #include "core/conversas/status_na_lista.h"
 #include "core/desktop/arranque.h"
 #include "core/desktop/compartilhado.h"
-#include "core/desktop/deep_links.h"
 #include "core/desktop/janelas_flutuantes.h"
 #include "core/diagnostico/log_local.h"
 #include "core/diagnostico/vigia_de_travamento.h"
@@ -30,6 +29,7 @@
 #include "main/pedidos_a_pessoa.h"
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
+#include "main/telas_por_link.h"
 #include "plataforma/plataforma.h"
 #include "plataforma/recursos.h"
 #include "ui/chat/chat_page.h"
@@ -145,7 +145,8 @@ void falhou(QWidget* janela, const modos::Escolha& escolha, std::exception_ptr f
 }
 
 // Once, after the root interface's first frame.
-void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 inicioMs) {
+void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 inicioMs,
+                            QStringList argumentos) {
     temposDoProcesso.totalMs = relogio::agoraMs() - inicioMs;
     const TemposDoInicio& t = temposDoProcesso;
     LogLocal::instance().registrar(QStringLiteral("aplicativo_pronto"), QStringLiteral("info"),
@@ -160,6 +161,8 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     contador_nao_lidas::ligarContadorNaoLidas();
     // The update check starts only once the window is up, so it never delays it.
     Updater::instance().vigiar();
+    // A link among the launch arguments opens only now, over the drawn window.
+    telas_por_link::ligarLinks(std::move(argumentos));
 }
 
 // Notices of services without a screen of their own go to the banners at the top of the
@@ -171,13 +174,6 @@ void ligarAvisos() {
         AvisoNoTopo::avisarNoTopo(Navegador::atual(), d);
     };
     ServicosDoDestino::instance().atualizarNaoLidas = [] { return AppState::instance().atualizarNaoLidas(); };
-    DeepLinks::instance().abrirLinkDoAviso = [](QString link) {
-        const std::optional<DestinoDoAviso> destino = push::destinoDoLink(link);
-        Navegador* nav = Navegador::atual();
-        if (!destino || !nav) return;
-        assincrono::soltar(destino_do_aviso::abrirDestinoDoAviso(nav, *destino),
-                           QStringLiteral("[aviso] nao abri o destino: "));
-    };
 }
 
 } // namespace
@@ -300,8 +296,9 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
             .release()
             ->setParent(janela);
     }
-    QTimer::singleShot(
-        0, janela, [janela, flutuante, inicioMs] { depoisDoPrimeiroQuadro(janela, flutuante, inicioMs); });
+    QTimer::singleShot(0, janela, [janela, flutuante, inicioMs, argumentos = escolha.argumentos] {
+        depoisDoPrimeiroQuadro(janela, flutuante, inicioMs, argumentos);
+    });
     co_return janela.data();
 }
 

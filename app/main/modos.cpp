@@ -50,6 +50,7 @@ Escolha escolher(const QStringList& argumentos) {
         return e;
     }
     e.segundoPlano = argumentos.contains(QStringLiteral("--segundo-plano"));
+    e.argumentos = argumentos;
     return e;
 }
 

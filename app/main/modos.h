@@ -33,6 +33,7 @@ struct Escolha {
     QString mascote;
     std::optional<ConfigJanelaFlutuante> flutuante;
     bool segundoPlano = false; // main window only
+    QStringList argumentos;    // main window only: every launch argument, for the deep links
 };
 
 // Throws json::ErroDeFormato("janela_mensagens_argumentos") for malformed

@@ -149,6 +149,14 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<rect x="8" y="8" width="12" height="12" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M16 8V6a2 2 0 0 0-2-2H6a2 2 0 0 0-2 2v8a2 2 0 0 0 2 2h2" fill="none" stroke="COR" stroke-width="2"/>)";
     if (nome == u"editar")
         return R"(<path d="M4 20h4l10.5-10.5a2.1 2.1 0 0 0-3-3L5 17v3z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"desfazer")
+        return R"(<path d="M9 14L4 9l5-5M4 9h10.5a5.5 5.5 0 0 1 0 11H11" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"refazer")
+        return R"(<path d="M15 14l5-5-5-5M20 9H9.5a5.5 5.5 0 0 0 0 11H13" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"baixar")
+        return R"(<path d="M12 4v11M7 10l5 5 5-5M5 20h14" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"setaNordeste")
+        return R"(<path d="M7 17L17 7M9 7h8v8" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"mais")
         return R"(<circle cx="5" cy="12" r="1.8" fill="COR"/><circle cx="12" cy="12" r="1.8" fill="COR"/><circle cx="19" cy="12" r="1.8" fill="COR"/>)";
     if (nome == u"gostei" || nome == u"gosteiCheio")
@@ -199,6 +207,41 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M9 4c-2 0-3 1-3 3v2c0 1.5-1 2.5-2.5 3C5 12.5 6 13.5 6 15v2c0 2 1 3 3 3M15 4c2 0 3 1 3 3v2c0 1.5 1 2.5 2.5 3-1.5.5-2.5 1.5-2.5 3v2c0 2-1 3-3 3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"link")
         return R"(<path d="M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1 1M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1-1" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    // The composer's pills, chips and pickers.
+    if (nome == u"terminal")
+        return R"(<rect x="3" y="4" width="18" height="16" rx="2.5" fill="none" stroke="COR" stroke-width="2"/><path d="M7 9l3 3-3 3M12.5 15H17" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"premio")
+        return R"(<circle cx="12" cy="9" r="6" fill="none" stroke="COR" stroke-width="2"/><path d="M8.5 14L7 22l5-2.6 5 2.6-1.5-8" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"grupo")
+        return R"(<circle cx="9" cy="8" r="3.5" fill="none" stroke="COR" stroke-width="2"/><path d="M2.5 20a6.5 6.5 0 0 1 13 0" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/><path d="M15.5 4.8a3.5 3.5 0 0 1 0 6.4M18 14.5a6.5 6.5 0 0 1 3.5 5.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"grupos")
+        return R"(<circle cx="12" cy="7.5" r="3" fill="none" stroke="COR" stroke-width="2"/><circle cx="5" cy="10" r="2.2" fill="none" stroke="COR" stroke-width="1.8"/><circle cx="19" cy="10" r="2.2" fill="none" stroke="COR" stroke-width="1.8"/><path d="M6.5 20a5.5 5.5 0 0 1 11 0M1.5 19a3.6 3.6 0 0 1 4.5-4.3M22.5 19a3.6 3.6 0 0 0-4.5-4.3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"pdf")
+        return R"(<path d="M6 3h8l4 4v14H6z M14 3v4h4" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M8.5 16.5v-4h1.3a1.2 1.2 0 0 1 0 2.4H8.5M12.5 16.5v-4h.8a2 2 0 0 1 0 4zM16 16.5v-4h1.6M16 14.5h1.3" fill="none" stroke="COR" stroke-width="1.2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"texto")
+        return R"(<path d="M6 3h8l4 4v14H6z M14 3v4h4" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M9 12h6M9 15h6M9 18h4" fill="none" stroke="COR" stroke-width="1.6" stroke-linecap="round"/>)";
+    if (nome == u"tabela")
+        return R"(<rect x="3.5" y="4.5" width="17" height="15" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M3.5 9.5h17M3.5 14.5h17M9.5 9.5v10" fill="none" stroke="COR" stroke-width="1.8"/>)";
+    if (nome == u"apresentacao")
+        return R"(<rect x="3" y="4" width="18" height="12" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><path d="M12 16v4M8 21h8M8 12l3-3 2 2 3-3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"cadeado_aberto")
+        return R"(<rect x="5" y="10" width="14" height="11" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M8 10V7a4 4 0 0 1 7.7-1.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/><path d="M12 14.5v2.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"usuario_verificado")
+        return R"(<path d="M12 2.5l7.5 3v5.8c0 4.6-3.2 8.6-7.5 10.2-4.3-1.6-7.5-5.6-7.5-10.2V5.5z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M8.8 12.2l2.3 2.3 4.2-4.4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"busca_desligada")
+        return R"(<circle cx="10.5" cy="10.5" r="6" fill="none" stroke="COR" stroke-width="2"/><path d="M15 15l5.5 5.5M3 3l18 18" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"seta_baixo")
+        return R"(<path d="M6 9l6 6 6-6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"seta_cima")
+        return R"(<path d="M6 15l6-6 6 6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"check")
+        return R"(<path d="M5 12.5l4.5 4.5L19 7.5" fill="none" stroke="COR" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"radio_ligado")
+        return R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="COR" stroke-width="2"/><circle cx="12" cy="12" r="4.5" fill="COR"/>)";
+    if (nome == u"radio_desligado")
+        return R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"info")
+        return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M12 11v6M12 7.5v.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     return nullptr;
 }
 

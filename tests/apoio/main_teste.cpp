@@ -1,8 +1,11 @@
 // Test main of every test program: an offscreen QApplication, QStandardPaths test
 // mode and a fresh temporary HOME (with XDG folders inside it), removed at the end.
 
+#include "data/store_preferencias.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -33,6 +36,12 @@ int main(int argc, char** argv) {
 
     testing::InitGoogleMock(&argc, argv);
     const int resultado = RUN_ALL_TESTS();
+    // A settings write a test started without waiting ends before the process does
+    // (at most a few seconds), so its frame is not reported as a leak.
+    QElapsedTimer espera;
+    espera.start();
+    while (Preferencias::gravacoesEmCurso() > 0 && espera.elapsed() < 5'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     // Worker threads end (and free their per-thread library state) before the process
     // does, so the leak checker never sees a thread caught half-way through its exit.
     QThreadPool::globalInstance()->waitForDone();

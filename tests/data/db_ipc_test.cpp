@@ -263,7 +263,10 @@ TEST_F(DbIpc, OversizedLinesAndTooManyWaitingConnectionsAreRefusedAtOnce) {
 
     EXPECT_EQ(execucoes, 3) << "the refused requests ran nothing";
     EXPECT_EQ(contar(u"SELECT COUNT(*) FROM messages"_s), 0);
+    // A waiting peer that goes away frees its place too.
     b.abort();
+    EXPECT_TRUE(apoio::girarAte([&] { return relogio.pendentes() == antes; }))
+        << "the writer lets the dropped connection go";
 }
 
 TEST_F(DbIpc, ClosedServerStopsAcceptingButAConnectionInProgressFinishes) {

@@ -8,25 +8,38 @@
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
+#include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 #include "core/base/janela_secundaria.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/desktop/arranque.h"
+#include "core/desktop/deep_links.h"
 #include "core/desktop/janelas_flutuantes.h"
 #include "core/diagnostico/diagnostico_de_travamento.h"
 #include "core/diagnostico/log_local.h"
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/registros/ids.h"
+#include "core/terminal/ambiente.h"
 #include "data/db.h"
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
+#include "main/telas_por_link.h"
+#include "plataforma/instancia_unica.h"
+#include "ui/ajustes/settings_page.h"
+#include "ui/chat/chat_page.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/destino_do_aviso.h"
+#include "ui/navegacao/confirmacao_de_pareamento.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -56,6 +69,11 @@ QStringList eventos(const QList<Json>& linhas) {
 struct Inicio : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
+        // Later launches meet this window in a runtime folder of the test's own.
+        ASSERT_TRUE(execucao.isValid());
+        runtimeAntes = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(execucao.path()));
+        reiniciarLinks();
         QFile::remove(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_qs));
         apoio::abrirStoreDeTeste();
         Db::reiniciarParaTeste({pasta.path()});
@@ -83,12 +101,23 @@ struct Inicio : ::testing::Test {
         StatusDasConversas::instance().reiniciarParaTeste();
         Updater::instance().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();
+        reiniciarLinks();
+        qputenv("XDG_RUNTIME_DIR", runtimeAntes);
+    }
+    static void reiniciarLinks() {
+        InstanciaUnica::instance().reiniciarParaTeste();
+        DeepLinks::instance().reiniciarParaTeste();
+        ServicosDoDestino::instance().reiniciarParaTeste();
+        PushLumora::instance().abrirLink = nullptr;
+        AvisoNoTopo::esconderAvisos();
     }
     QWidget* iniciar(const QStringList& argumentos) {
         janela = apoio::aguardar(inicio::iniciar(modos::escolher(argumentos)));
         return janela;
     }
     QTemporaryDir pasta;
+    QTemporaryDir execucao;
+    QByteArray runtimeAntes;
     QPointer<QWidget> janela;
     QStringList etapas;
 };
@@ -287,5 +316,133 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     estado.conversaAtual = outra;
     estado.notificar();
     ASSERT_TRUE(apoio::girarAte([&] { return marca(u"outra"_qs) == StatusNaLista::nenhum; }));
+    // The turns' probe of this computer's programs is joined, so it ends with the test.
+    apoio::aguardar(Ambiente::instance().sondar());
     registry::substituirParaTeste(nullptr);
+}
+
+namespace {
+
+const QString idA = u"3f2a9c1e-8b7d-4e6f-9a1b-2c3d4e5f6a7b"_qs;
+const QString idB = u"7c1d2e3f-4a5b-4c6d-8e7f-9a0b1c2d3e4f"_qs;
+
+void guardarConversa(const QString& id, const QString& titulo, const QString& pedido = QString()) {
+    const qint64 agora = app_state::nowMs();
+    apoio::aguardar(
+        Db::instance().upsertConversation(Conversation(id, titulo, u"p1"_qs, {}, agora, agora, {})));
+    if (!pedido.isEmpty())
+        apoio::aguardar(Db::instance().upsertMessage(estado_teste::EstadoTeste::usuario(id, pedido, agora)));
+}
+
+std::optional<QString> aberta() {
+    const auto& c = AppState::instance().conversaAtual;
+    return c ? std::optional(c->id) : std::nullopt;
+}
+
+// The real program, launched again as a person would with a link: it hands the link to
+// this window and leaves.
+int lancarDeNovo(const QString& link, QByteArray* erro = nullptr) {
+    QProcess p;
+    QTemporaryDir casa;
+    QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+    amb.insert(u"HOME"_qs, casa.path());
+    amb.insert(u"XDG_CONFIG_HOME"_qs, casa.filePath(u".config"_qs));
+    amb.insert(u"XDG_DATA_HOME"_qs, casa.filePath(u".local/share"_qs));
+    amb.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+    p.setProcessEnvironment(amb);
+    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(u"../Chat_Lumora_IA"_qs), {link});
+    const bool terminou = apoio::girarAte([&] { return p.state() == QProcess::NotRunning; }, 60'000);
+    if (!terminou) {
+        p.kill();
+        p.waitForFinished(5'000);
+    }
+    if (erro) *erro = p.readAllStandardError();
+    return terminou && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
+
+// A conversation link among the launch arguments opens once the window is drawn; one a
+// later launch of the real program hands over opens in this window; an unknown one says
+// which account to use; a notice link opens through the notices' opener.
+TEST_F(Inicio, ConversationLinksOpenFromTheLaunchAndFromALaterLaunch) {
+    guardarConversa(idA, u"Roteiro da viagem"_qs);
+    guardarConversa(idB, u"Orçamento de março"_qs, u"Quanto gastamos com transporte em março?"_qs);
+    ASSERT_TRUE(iniciar({u"lumora://conversa/"_qs + idA}));
+    EXPECT_NE(aberta(), std::optional(idA)) << "not before the first frame";
+    // With a provider the home page is the chat page.
+    AppState::instance().provedores = {estado_teste::EstadoTeste::perfil(u"p1"_qs)};
+    AppState::instance().notificar();
+    ASSERT_TRUE(apoio::girarAte([] { return aberta() == std::optional(idA); }));
+    ASSERT_TRUE(apoio::girarAte([] {
+        return AvisoNoTopo::avisosVisiveis().contains(QString::fromUtf16(telas_por_link::kConversaAberta));
+    }));
+    ASSERT_TRUE(InstanciaUnica::instance().servindo());
+    AvisoNoTopo::esconderAvisos();
+
+    QByteArray erro;
+    EXPECT_EQ(lancarDeNovo(u"https://"_qs + deep_links::hostDoAppWeb() + u"/c/"_qs + idB, &erro), 0)
+        << erro.constData();
+    ASSERT_TRUE(apoio::girarAte([] { return aberta() == std::optional(idB); }));
+    ChatPage* chat = nullptr;
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return (chat = janela->findChild<ChatPage*>()) && chat->isVisible(); }));
+    apoio::salvarCaptura(janela, u"link_de_outro_lancamento"_qs);
+
+    AvisoNoTopo::esconderAvisos();
+    EXPECT_EQ(lancarDeNovo(u"lumora://conversa/0b9d8c7e-6f5a-4b3c-9d2e-1f0a9b8c7d6e"_qs), 0);
+    ASSERT_TRUE(apoio::girarAte([] {
+        return AvisoNoTopo::avisosVisiveis().contains(QString::fromUtf16(telas_por_link::kConversaNaoAberta));
+    }));
+    EXPECT_EQ(aberta(), std::optional(idB));
+
+    // The push service's link opener reaches the same destinations.
+    ASSERT_TRUE(PushLumora::instance().abrirLink);
+    PushLumora::instance().abrirLink(u"lumora://conversa/"_qs + idA + u"?aba=longa"_qs);
+    ASSERT_TRUE(apoio::girarAte([] { return aberta() == std::optional(idA); }));
+}
+
+// A later launch's update link opens the update screen once; a pairing link asks the
+// person first, and a refusal accepts nothing.
+TEST_F(Inicio, UpdateAndPairingLinksFromALaterLaunch) {
+    ASSERT_TRUE(iniciar({}));
+    ASSERT_TRUE(apoio::girarAte([] { return InstanciaUnica::instance().servindo(); }));
+    // Update links among the launch arguments are not acted on; handed over they are.
+    EXPECT_EQ(lancarDeNovo(u"lumora://atualizar"_qs), 0);
+    ASSERT_TRUE(apoio::girarAte([&] { return telas_por_link::telaDaAtualizacao(janela) != nullptr; }));
+    QPointer<QWidget> tela = telas_por_link::telaDaAtualizacao(janela);
+    EXPECT_TRUE(tela->isVisible());
+    const int geracao = TelasNoLayout::instance().geracao();
+    telas_por_link::abrirTelaDaAtualizacao();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TelasNoLayout::instance().geracao(), geracao) << "one update screen at a time";
+    EXPECT_EQ(telas_por_link::telaDaAtualizacao(janela), tela.data());
+
+    const QString pareamento = u"lumora://executor/pair-0123456789abcdef0123456789abcdef?secret="_qs +
+                               QString(40, u'k') + u"&conversation="_qs + idA;
+    EXPECT_EQ(lancarDeNovo(pareamento), 0);
+    QPointer<ConfirmacaoDePareamento> dialogo;
+    ASSERT_TRUE(apoio::girarAte([&] { return (dialogo = janela->findChild<ConfirmacaoDePareamento*>()); }));
+    apoio::salvarCaptura(dialogo, u"confirmacao_de_pareamento"_qs);
+    dialogo->botaoRecusar()->click();
+    ASSERT_TRUE(apoio::girarAte([] {
+        return AvisoNoTopo::avisosVisiveis().contains(
+            QString::fromUtf16(telas_por_link::kPareamentoRecusado));
+    }));
+}
+
+// A floating chat window takes no links: neither from its arguments nor from later launches.
+TEST_F(Inicio, AFloatingChatTakesNoLinks) {
+    relogio::RelogioManual::instalar(); // its heartbeat watch never fires here
+    guardarConversa(u"c1"_qs, u"Nova conversa"_qs);
+    Db::reiniciarParaTeste({pasta.path()});
+    ASSERT_TRUE(
+        iniciar({u"--lumora-floating-chat=c1"_qs, u"--lumora-parent-heartbeat=/nao/existe"_qs,
+                 u"--lumora-db-port=7000"_qs, u"--lumora-db-token=t"_qs, u"lumora://conversa/"_qs + idA}));
+    ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(DeepLinks::instance().iniciado());
+    EXPECT_FALSE(InstanciaUnica::instance().servindo());
+    EXPECT_EQ(aberta(), std::optional(u"c1"_qs));
+    relogio::RelogioManual::desinstalar();
 }

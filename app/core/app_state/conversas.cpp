@@ -80,11 +80,14 @@ QCoro::Task<> AppState::refreshConversations() {
 QCoro::Task<> AppState::_completarPastasAbertas() {
     // The walk follows the counts of the publish that started it.
     const QMap<QString, int> contagem = contagemPorProjeto;
+    // The counts are of every project; a filtered list completes only the folders it shows.
+    const std::optional<FiltroDaLista> filtro = filtroPublicado;
     int cresceram = 0;
     for (auto it = contagem.cbegin(); it != contagem.cend(); ++it) {
         if (cresceram >= kPastasCompletadasPorVez) break;
         const QString& nome = it.key();
         if (nome.isEmpty() || it.value() <= 0 || gruposRecolhidos.contains(kPrefixoDePasta + nome)) continue;
+        if (filtro && !filtro->projetos.contains(nome)) continue;
         const auto naPagina = std::count_if(conversas.cbegin(), conversas.cend(),
                                             [&](const Conversation& c) { return c.projeto == nome; });
         if (naPagina >= it.value()) continue;

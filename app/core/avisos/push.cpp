@@ -241,6 +241,7 @@ void PushLumora::reiniciarParaTeste() {
     contaAtual = nullptr;
     idDoAparelho = nullptr;
     emPrimeiroPlano = nullptr;
+    abrirLink = nullptr;
     _fechada = true;
     _encerradaAqui = false;
     _contaDaSessao.clear();

@@ -68,6 +68,8 @@ public:
     std::function<QString()> contaAtual;
     std::function<QCoro::Task<QString>()> idDoAparelho;
     std::function<bool()> emPrimeiroPlano;
+    // Opens the place a notice link names; installed by the main window's start.
+    std::function<void(QString link)> abrirLink;
 
     // Opens the session for the signed-in account (once per account).
     void abrirSessao();

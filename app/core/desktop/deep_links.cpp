@@ -64,6 +64,20 @@ bool deep_links::ehLinkDeAtualizacao(const QString& texto) {
     return url.isValid() && esquema(url, u"lumora") && host(url, QStringLiteral("atualizar"));
 }
 
+std::optional<QString> deep_links::linkDosArgumentos(const QStringList& argumentos) {
+    for (const QString& a : argumentos)
+        if (conversaIdDoLink(a) || pareamentoExecutorDoLink(a)) return a;
+    return std::nullopt;
+}
+
+std::optional<QString> deep_links::linkParaAJanelaAberta(const QStringList& argumentos) {
+    for (const QString& a : argumentos)
+        if (conversaIdDoLink(a) || pareamentoExecutorDoLink(a) || ehLinkDeAtualizacao(a) ||
+            push::destinoDoLink(a))
+            return a;
+    return std::nullopt;
+}
+
 DeepLinks& DeepLinks::instance() {
     static DeepLinks d;
     return d;
@@ -87,12 +101,7 @@ QCoro::Task<> DeepLinks::iniciar(AbrirConversa abrirConversa, AceitarPareamento 
             }
             co_return Json();
         });
-    for (const QString& a : std::as_const(argumentos)) {
-        if (deep_links::conversaIdDoLink(a) || deep_links::pareamentoExecutorDoLink(a)) {
-            co_await receber(a);
-            break;
-        }
-    }
+    if (const auto link = deep_links::linkDosArgumentos(argumentos)) co_await receber(*link);
 }
 
 QCoro::Task<> DeepLinks::receber(std::optional<QString> link) {

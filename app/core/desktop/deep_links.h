@@ -32,6 +32,12 @@ QString hostDoAppWeb();
 std::optional<QString> conversaIdDoLink(const QString& texto);
 std::optional<PareamentoExecutorDoLink> pareamentoExecutorDoLink(const QString& texto);
 bool ehLinkDeAtualizacao(const QString& texto);
+// The first launch argument that is a conversation or pairing link: the one a launch opens
+// (update and notice links among the arguments are not acted on).
+std::optional<QString> linkDosArgumentos(const QStringList& argumentos);
+// The first launch argument the receiving routine acts on (also update and notice links):
+// the one a later launch hands to the main window already running.
+std::optional<QString> linkParaAJanelaAberta(const QStringList& argumentos);
 
 } // namespace deep_links
 

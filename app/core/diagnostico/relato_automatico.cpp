@@ -4,6 +4,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/diagnostico/diagnostico_de_selecao.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/diagnostico/falha_operacional.h"
 #include "core/diagnostico/log_local.h"
@@ -129,6 +130,13 @@ QCoro::Task<> enviar(QString tipo, QString texto, QString onde, std::optional<QS
         json::js(pilha ? LogLocal::_limpar(RelatoAutomatico::apenasNossaPilha(*pilha)) : QString());
     if (diagnosticoComprovante && Store::instance().metricasCodingSincronizadas())
         corpo["diagnostico_comprovante"] = *diagnosticoComprovante;
+    if (Store::instance().metricasCodingSincronizadas())
+        if (const auto selecao = DiagnosticoDeSelecao::paraFalha(texto, pilha)) {
+            Json contadores = Json::object();
+            for (auto it = selecao->contadores.cbegin(); it != selecao->contadores.cend(); ++it)
+                contadores[it.key().toStdString()] = it.value();
+            corpo["diagnostico_selecao"] = contadores;
+        }
 
     co_await postar(enderecoDoRelato(base), chave, json::bytes(corpo));
 }

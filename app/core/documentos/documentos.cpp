@@ -108,6 +108,23 @@ QString Documentos::extensaoDe(const QString& caminho) {
     return {};
 }
 
+QString Documentos::rotuloDe(const QString& nome) {
+    const QString e = extensaoDe(nome);
+    if (e == u"pdf") return QStringLiteral("PDF");
+    if (e == u"docx" || e == u"doc") return QStringLiteral("Word");
+    if (e == u"xlsx" || e == u"xls") return QStringLiteral("Excel");
+    if (e == u"pptx" || e == u"ppt") return QStringLiteral("PowerPoint");
+    if (e == u"csv") return QStringLiteral("CSV");
+    return e.toUpper();
+}
+
+QString Documentos::tamanhoEscrito(qint64 bytes) {
+    if (bytes < 1024) return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < 1024 * 1024) return QString::number(qRound64(double(bytes) / 1024.0)) + QStringLiteral(" KB");
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1).replace(u'.', u',') +
+           QStringLiteral(" MB");
+}
+
 bool Documentos::permitidoNaBiblioteca(const QString& nome) {
     const QString e = extensaoDe(nome);
     return !e.isEmpty() && !bloqueadas().contains(e);

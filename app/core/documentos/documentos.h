@@ -29,6 +29,12 @@ public:
     // It has an extension and that is not an executable, installer, script or archive type.
     static bool permitidoNaBiblioteca(const QString& nome);
     static QString mimeDe(const QString& nome);
+    // The kind of document as people call it: "PDF", "Word", "Excel", "PowerPoint", "CSV",
+    // else the extension in upper case.
+    static QString rotuloDe(const QString& nome);
+    // "N B" below 1,024 bytes, whole "KB" below 1 MiB, else "MB" with one decimal and a
+    // decimal comma.
+    static QString tamanhoEscrito(qint64 bytes);
     // Stores a file the account keeps as "nuvem/<id>.<ext>" in the library (rewritten only
     // when missing or of another size) and gives its path. Throws json::ErroDeFormato
     // "arquivo da nuvem inválido" for an id that is not 32 lower-case hex digits, a name the

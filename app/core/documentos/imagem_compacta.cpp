@@ -2,6 +2,7 @@
 
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/json.h"
+#include "core/documentos/imagem_compacta_pura.h"
 #include "core/projetos/casa_lumora.h"
 
 #include <QBuffer>
@@ -10,17 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
+#include <variant>
 
 namespace imagem_compacta {
 
 namespace {
-
-constexpr int kQualidadeDaCompactacao = 85;
 
 // Stores the bytes in `pasta` as their SHA-256 hex + `extensao`; a file of that name and
 // size is already the same content and is not written again.
@@ -98,27 +96,22 @@ QCoro::Task<std::optional<ImagemGuardada>> guardarImagemGerada(QString url) {
 
 QCoro::Task<ImagemGuardada> guardarImagemCompactada(QByteArray bytes) {
     const QString pasta = casa_lumora::pastaLocalDaBiblioteca(QStringLiteral("imagens/geradas"));
-    auto compactar = [bytes = std::move(bytes), pasta]() -> std::optional<ImagemGuardada> {
-        QImage imagem = QImage::fromData(bytes);
-        if (imagem.isNull()) return std::nullopt;
-        // JPEG has no transparency: transparent areas become white, not black.
-        if (imagem.hasAlphaChannel()) {
-            QImage fundo(imagem.size(), QImage::Format_RGB32);
-            fundo.fill(Qt::white);
-            QPainter pintor(&fundo);
-            pintor.drawImage(0, 0, imagem);
-            pintor.end();
-            imagem = fundo;
+    // Compaction and the write stay off the interface thread; a failure reaches the caller.
+    auto compactar = [bytes = std::move(bytes), pasta]() -> std::variant<ImagemGuardada, QString> {
+        try {
+            const auto jpeg = imagem_compacta_pura::compactarImagemEmBytes(bytes);
+            const auto guardada =
+                gravarPorConteudo(jpeg.bytes, pasta, QStringLiteral(".jpg"), QStringLiteral("image/jpeg"));
+            if (!guardada) return QStringLiteral("A imagem não pôde ser guardada.");
+            return *guardada;
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what()).remove(QStringLiteral("FormatException: "));
         }
-        QByteArray jpeg;
-        QBuffer saida(&jpeg);
-        if (!saida.open(QIODevice::WriteOnly) || !imagem.save(&saida, "JPEG", kQualidadeDaCompactacao))
-            return std::nullopt;
-        return gravarPorConteudo(jpeg, pasta, QStringLiteral(".jpg"), QStringLiteral("image/jpeg"));
     };
-    const std::optional<ImagemGuardada> guardada = co_await QtConcurrent::run(compactar);
-    if (!guardada) throw json::ErroDeFormato("A imagem gerada não pôde ser guardada.");
-    co_return *guardada;
+    const auto resultado = co_await QtConcurrent::run(compactar);
+    if (const QString* erro = std::get_if<QString>(&resultado))
+        throw json::ErroDeFormato(erro->toStdString());
+    co_return std::get<ImagemGuardada>(resultado);
 }
 
 std::optional<qsizetype> copiaLocalDaMesmaImagem(const QList<ContentPart>& partes,
@@ -161,28 +154,22 @@ QString textoSemAImagemAnexada(const QString& texto, const QStringList& uris) {
 
 namespace ferramentas {
 
-QCoro::Task<ImagemB64> imagemParaOModelo(QByteArray bytes) {
-    auto compactar = [bytes = std::move(bytes)]() -> std::optional<QByteArray> {
-        QImage imagem = QImage::fromData(bytes);
-        if (imagem.isNull()) return std::nullopt;
-        constexpr int kLadoMaximo = 1920;
-        if (std::max(imagem.width(), imagem.height()) > kLadoMaximo)
-            imagem = imagem.scaled(kLadoMaximo, kLadoMaximo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QImage fundo(imagem.size(), QImage::Format_RGB32);
-        fundo.fill(Qt::white);
-        QPainter pintor(&fundo);
-        pintor.drawImage(0, 0, imagem);
-        pintor.end();
-        QByteArray jpeg;
-        QBuffer saida(&jpeg);
-        if (!saida.open(QIODevice::WriteOnly) ||
-            !fundo.save(&saida, "JPEG", imagem_compacta::kQualidadeDaCompactacao))
-            return std::nullopt;
-        return jpeg;
+QCoro::Task<ImagemParaOModelo> imagemParaOModelo(QByteArray bytes) {
+    // The worker answers a failure as text: an exception would not cross it with its message.
+    auto compactar =
+        [bytes = std::move(bytes)]() -> std::variant<imagem_compacta_pura::ImagemCompactada, QString> {
+        try {
+            return imagem_compacta_pura::compactarImagemEmBytes(bytes);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what()).remove(QStringLiteral("FormatException: "));
+        }
     };
-    const std::optional<QByteArray> jpeg = co_await QtConcurrent::run(compactar);
-    if (!jpeg) throw json::ErroDeFormato("imagem inválida ou formato não suportado");
-    co_return ImagemB64{jpeg->toBase64(), QStringLiteral("image/jpeg")};
+    const auto resultado = co_await QtConcurrent::run(compactar);
+    if (const QString* erro = std::get_if<QString>(&resultado))
+        throw json::ErroDeFormato(erro->toStdString());
+    const auto& jpeg = std::get<imagem_compacta_pura::ImagemCompactada>(resultado);
+    co_return ImagemParaOModelo{jpeg.bytes.toBase64(), QStringLiteral("image/jpeg"), jpeg.largura,
+                                jpeg.altura};
 }
 
 } // namespace ferramentas

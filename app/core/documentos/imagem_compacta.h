@@ -41,9 +41,10 @@ inline constexpr int redirecionamentosDaImagemGerada = 5;
 // on any failure.
 QCoro::Task<std::optional<ImagemGuardada>> guardarImagemGerada(QString url);
 
-// An image generated for an answer, kept as JPEG in the library folder "imagens/geradas"
-// (SHA-256 hex + ".jpg"). Throws json::ErroDeFormato when the bytes are no readable
-// image or the file cannot be written.
+// An image compacted (imagem_compacta_pura) and kept as JPEG in the library folder
+// "imagens/geradas" (SHA-256 hex + ".jpg"; the media library tells generated images by
+// that folder). Throws json::ErroDeFormato when the bytes are no readable image or the file
+// cannot be written.
 QCoro::Task<ImagemGuardada> guardarImagemCompactada(QByteArray bytes);
 
 // The position of the first image part that is not in the cloud, not in `usadas`, has a
@@ -60,8 +61,17 @@ QString textoSemAImagemAnexada(const QString& texto, const QStringList& uris);
 
 namespace ferramentas {
 
-// The picture handed to a model: decoded on a worker, at most 1920 pixels on its longest
-// side, JPEG on white. Throws json::ErroDeFormato for bytes that are no readable image.
-QCoro::Task<ImagemB64> imagemParaOModelo(QByteArray bytes);
+struct ImagemParaOModelo {
+    QByteArray b64;
+    QString mime;
+    int largura = 0;
+    int altura = 0;
+    operator ImagemB64() const { return ImagemB64{b64, mime}; }
+};
+
+// The picture handed to a model: compacted on a worker (imagem_compacta_pura). Throws
+// json::ErroDeFormato "imagem inválida ou formato não suportado" for bytes that are no
+// readable image.
+QCoro::Task<ImagemParaOModelo> imagemParaOModelo(QByteArray bytes);
 
 } // namespace ferramentas

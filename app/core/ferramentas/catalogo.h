@@ -33,7 +33,7 @@ const Ferramenta* ferramentaPor(const QString& nome);
 // terminal, program or device tool; never a tool whose door is denied; in plan mode the
 // four reads get their reduced specifications.
 QList<FerramentaSpec> especsDoCatalogo(const Zona& zona, bool modoCodigo);
-// The plan-mode specification of one of the four read tools.
+// What the model is told of one of the four read tools in plan mode.
 FerramentaSpec _specDeLeituraPlano(const Ferramenta& ferramenta);
 // The guidance paragraphs for the offered tools; empty without tools.
 QString instrucaoDeFerramentas(const Zona& zona, const QList<FerramentaSpec>& ferramentas,

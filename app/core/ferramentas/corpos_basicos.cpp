@@ -5,8 +5,6 @@
 #include "core/ferramentas/leitor_de_pagina.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
-#include "core/registros/models_lista.h"
-#include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 
 #include <QDir>
@@ -18,9 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Text handed back to the model is cut here: a larger file is read in parts.
-constexpr qsizetype kMaximoDeLeitura = 200'000;
 
 QString argumentoTexto(const ChamadaDeFerramenta& c, const char* chave) {
     const Json* v = json::campo(c.argumentos, chave);
@@ -47,26 +42,6 @@ const Projeto& projetoLocal(const ChamadaDeFerramenta& c) {
     return *c.projeto;
 }
 
-QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
-    const Projeto projeto = projetoLocal(c);
-    const QString caminho = argumentoTexto(c, "caminho");
-    const auto alvo = dentroDoProjeto(projeto, caminho);
-    if (caminho.isEmpty() || !alvo)
-        throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
-    co_await Permissoes::instance().exigir(c.zona, Capacidade::arquivos, *alvo);
-    ContextoDeEdicao::conferir(c.zona);
-    QFile f(*alvo);
-    if (!QFileInfo(*alvo).isFile() || !f.open(QIODevice::ReadOnly))
-        throw ErroDeEstado(u"Arquivo não encontrado: "_s + caminho);
-    QString texto = QString::fromUtf8(f.read(kMaximoDeLeitura * 4));
-    if (texto.size() > kMaximoDeLeitura) texto = texto.left(kMaximoDeLeitura) + u"\n…"_s;
-    co_return Acao{.nome = c.ferramenta->nome,
-                   .ok = true,
-                   .rotulo = idioma::t(u"Leu "_s) + caminho,
-                   .saida = texto,
-                   .detalhe = *alvo};
-}
-
 QCoro::Task<Acao> listarPasta(ChamadaDeFerramenta c) {
     const Projeto projeto = projetoLocal(c);
     QString caminho = argumentoTexto(c, "caminho");
@@ -87,26 +62,6 @@ QCoro::Task<Acao> listarPasta(ChamadaDeFerramenta c) {
                    .rotulo = idioma::t(u"Listou "_s) + caminho,
                    .saida = linhas.join(QLatin1Char('\n')),
                    .detalhe = *alvo};
-}
-
-// One JSON line per task of the conversation, newest first.
-QCoro::Task<Acao> verTarefas(ChamadaDeFerramenta c) {
-    const QString conversa = Ferramentas::instance().conversaDeExecucao(c.conversaId);
-    QStringList linhas;
-    for (const Tarefa& t : Tarefas::instance().tudo()) {
-        if (t.conversaId != conversa) continue;
-        Json j = {{"id", json::js(t.id)},
-                  {"titulo", json::js(t.titulo)},
-                  {"estado", json::js(models::nomeDe(t.estado))}};
-        if (t.codigoDeSaida) j["codigo_saida"] = *t.codigoDeSaida;
-        linhas << json::texto(j);
-    }
-    const QString saida =
-        linhas.isEmpty() ? u"Nenhuma tarefa nesta conversa."_s : linhas.join(QLatin1Char('\n'));
-    co_return Acao{.nome = c.ferramenta->nome,
-                   .ok = true,
-                   .rotulo = idioma::t(u"Consultou as tarefas"_s),
-                   .saida = saida};
 }
 
 // A public web page as text. A refused address answers at once, without asking; every
@@ -134,9 +89,7 @@ QCoro::Task<Acao> lerPagina(ChamadaDeFerramenta c) {
 namespace corpos_basicos {
 
 void registrar(Ferramentas& executor) {
-    executor.registrar(u"ler_arquivo"_s, &lerArquivo);
     executor.registrar(u"listar_pasta"_s, &listarPasta);
-    executor.registrar(u"ver_tarefas"_s, &verTarefas);
     executor.registrar(u"ler_pagina"_s, &lerPagina);
 }
 

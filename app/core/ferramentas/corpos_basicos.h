@@ -1,8 +1,7 @@
 #pragma once
 
-// The built-in bodies available so far: reading a text file and listing a folder of a
-// local project, the background tasks of the conversation, and a public web page. Each asks its own door
-// before it touches anything.
+// The simplest built-in bodies: listing a folder of a local project and reading a public
+// web page. Each asks its own door before it touches anything.
 
 class Ferramentas;
 

@@ -7,11 +7,16 @@
 #include "core/base/erros.h"
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/documentos/imagem_compacta.h"
+#include "core/ferramentas/corpos_arquivos.h"
 #include "core/ferramentas/corpos_basicos.h"
+#include "core/ferramentas/corpos_busca.h"
+#include "core/ferramentas/corpos_comandos.h"
+#include "core/ferramentas/midias_geradas.h"
 #include "core/mcp/mcp.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/diff_profissional.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/seguranca_coding.h"
 #include "core/texto/idioma.h"
@@ -124,6 +129,9 @@ void Ferramentas::reiniciarParaTeste() {
 
 Ferramentas::Ferramentas() {
     corpos_basicos::registrar(*this);
+    corpos_arquivos::registrar(*this);
+    corpos_busca::registrar(*this);
+    corpos_comandos::registrar(*this);
 }
 
 void Ferramentas::registrar(const QString& nome, CorpoDeFerramenta corpo) {
@@ -160,7 +168,11 @@ QCoro::Task<RespostaFerramenta> Ferramentas::atender(Zona zona, PedidoFerramenta
     }
     const Acao acao =
         co_await executar(std::move(zona), nome, pedido.argumentos, conversaId, std::move(opcoes));
-    co_return acao.paraOModelo(pedido.id);
+    RespostaFerramenta resposta = acao.paraOModelo(pedido.id);
+    // What the conversation keeps: previews and the sensitive-media rules.
+    const RespostaFerramenta copia = resposta;
+    resposta.midias = co_await midias_ferramenta::prepararMidiasDaFerramenta(copia);
+    co_return resposta;
 }
 
 QCoro::Task<Acao> Ferramentas::executar(Zona zona, QString nome, Json argumentos, QString conversaId,
@@ -310,6 +322,16 @@ QCoro::Task<Acao> Ferramentas::_fazer(const Ferramenta& ferramenta, Json argumen
     chamada.guardarDepois = [checkpoint](QString caminho, QByteArray depois) {
         return guardarDepoisNaChamada(checkpoint, std::move(caminho), std::move(depois));
     };
+    chamada.guardarAusenciaDepois = [checkpoint](QString caminho) -> QCoro::Task<> {
+        if (!checkpoint->checkpoint) co_return;
+        Checkpoints::guardarAusenciaDepois(*checkpoint->checkpoint, caminho);
+        if (checkpoint->aoAtualizar) {
+            const CheckpointDoTurno atual = *checkpoint->checkpoint;
+            co_await checkpoint->aoAtualizar(atual);
+        }
+    };
+    chamada.aguardarComandoDuravel = opcoes.aguardarComandoDuravel;
+    chamada.validarFimDoComando = opcoes.validarFimDoComando;
     const CorpoDeFerramenta corpo = _corpos.value(nome);
     if (!corpo) throw std::runtime_error(QString(u"ferramenta sem execução: "_s + nome).toStdString());
     co_return co_await corpo(std::move(chamada));
@@ -467,6 +489,10 @@ QCoro::Task<QString> montarInstrucoesRemotas(std::function<QCoro::Task<std::opti
         blocos << u"# "_s + QString::fromUtf16(i.titulo) + u'\n' + texto;
     }
     co_return blocos.join(u"\n\n"_s);
+}
+
+QString montarDiff(const QString& antes, const QString& depois) {
+    return DiffProfissional::criar(antes, depois).serializar();
 }
 
 QString _paginarSemNumero(const QString& texto, const Json& argumentos) {

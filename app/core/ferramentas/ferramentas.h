@@ -14,6 +14,8 @@
 #include "core/projetos/projeto.h"
 #include "core/registros/midias_ferramenta.h"
 #include "core/registros/pesquisa_web.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/terminal.h"
 #include "llm/transport_tipos.h"
 
 #include <QByteArray>
@@ -56,6 +58,11 @@ struct OpcoesDaChamada {
     std::optional<CheckpointDoTurno> checkpoint;
     // Told the checkpoint after every change of it.
     std::function<QCoro::Task<>(CheckpointDoTurno)> aoAtualizarCheckpoint;
+    // Given by a turn that keeps a durable resume journal: every command then runs as a
+    // durable task and this waits until it has ended; the second may refuse an end of a
+    // terminal command that cannot be verified.
+    std::function<QCoro::Task<>(Tarefa)> aguardarComandoDuravel;
+    std::function<QCoro::Task<>(std::optional<SaidaDoComando>)> validarFimDoComando;
 };
 
 // Everything one built-in body receives.
@@ -72,6 +79,10 @@ struct ChamadaDeFerramenta {
     // after-state (path, new bytes) in the turn checkpoint.
     std::function<QCoro::Task<>(QString, bool, QByteArray)> guardarAntes;
     std::function<QCoro::Task<>(QString, QByteArray)> guardarDepois;
+    // Records that a removed file is absent after the turn (nothing without a checkpoint).
+    std::function<QCoro::Task<>(QString)> guardarAusenciaDepois;
+    std::function<QCoro::Task<>(Tarefa)> aguardarComandoDuravel;
+    std::function<QCoro::Task<>(std::optional<SaidaDoComando>)> validarFimDoComando;
 };
 
 using CorpoDeFerramenta = std::function<QCoro::Task<Acao>(ChamadaDeFerramenta)>;
@@ -122,7 +133,12 @@ public:
     using LeitorRemoto = std::function<QCoro::Task<std::optional<QString>>(QString)>;
     std::function<LeitorRemoto(Zona, Projeto, QString)> leitorRemoto;
 
-    const QString comandoRg = QStringLiteral("rg");
+    QString comandoRg = QStringLiteral("rg");
+
+    // Limits of a durable command the turn waits for.
+    static constexpr qint64 tetoPadraoDoComando = 1'200;
+    static constexpr qint64 tetoMaximoDoComando = 3'600;
+    static constexpr qint64 limiteSemSaidaDoComando = 180;
 
     QCoro::Task<Acao> _fazer(const Ferramenta& ferramenta, Json argumentos, QString conversaId, Zona zona,
                              OpcoesDaChamada opcoes);
@@ -154,6 +170,8 @@ struct ContagemDeLinhas {
 };
 ContagemDeLinhas _contarLinhas(const QString& antes, const QString& depois);
 QString _paginarSemNumero(const QString& texto, const Json& argumentos);
+// The serialised line diff of two texts.
+QString montarDiff(const QString& antes, const QString& depois);
 // The blocks of a remote project's instruction files, read through `ler` (none for a
 // missing file; throws for an unreadable one).
 QCoro::Task<QString> montarInstrucoesRemotas(std::function<QCoro::Task<std::optional<QString>>(QString)> ler,

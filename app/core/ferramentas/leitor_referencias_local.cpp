@@ -76,7 +76,8 @@ QCoro::Task<QString> LeitorLocalDeReferencias::ler(QString caminho, qint64 maxBy
     const auto [bytes, erro] = co_await QtConcurrent::run(lerArquivo);
     if (erro) falhar(erro);
     if (bytes.contains('\0')) falhar("reference_changed");
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: a sequence cut at the end of the file is an error, not held for more input.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString texto = utf8(bytes);
     if (utf8.hasError() || texto.contains(QChar(0xFFFD))) falhar("reference_binary");
     co_return texto;

@@ -44,6 +44,34 @@ bool arquivoDaBiblioteca(const QString& s) {
     return !caminho.isEmpty() && casa_lumora::dentroDaBiblioteca(caminho);
 }
 
+bool webOuPrivada(const QString& s) {
+    return enderecoDaWeb(s) || models::ehFontePrivadaDeMidia(s);
+}
+
+// The normalised web address of a tool result's detail (or of its JSON "url"); empty
+// when it is none.
+QString origemDoDetalhe(const QString& detalhe) {
+    QString texto = detalhe.trimmed();
+    try {
+        const Json j = json::ler(texto.toStdString());
+        if (const Json* url = json::campo(j, "url"); j.is_object() && url && url->is_string())
+            texto = json::qs(*url);
+    } catch (...) {
+    }
+    if (!enderecoDaWeb(texto)) return {};
+    return QUrl(texto, QUrl::StrictMode).toString(QUrl::FullyEncoded);
+}
+
+MidiaDaAcao marcadorDe(const QString& mime, const QString& nome, const QString& origem) {
+    MidiaDaAcao m;
+    m.mime = mime;
+    m.nome = nome;
+    m.origem = origem;
+    m.sensivel = true;
+    m.efemera = true;
+    return m;
+}
+
 bool referenciaDoServidor(const QString& s) {
     return enderecoDaWeb(s) || models::ehFontePrivadaDeMidia(s) || arquivoDaBiblioteca(s);
 }
@@ -194,6 +222,84 @@ QCoro::Task<std::optional<MidiaDaAcao>> guardarPreviaDaAcao(QByteArray bytes, QS
     m->nome = opcoes.nome;
     m->origem = opcoes.origem;
     co_return m;
+}
+
+QList<MidiaDaAcao> midiasEstruturadas(const Json& valor) {
+    QList<MidiaDaAcao> lista;
+    const Json* midias = valor.is_object() ? json::campo(valor, "midias") : nullptr;
+    if (!midias || !midias->is_array()) return lista;
+    int lidas = 0;
+    for (const Json& e : *midias) {
+        if (lidas++ >= models::maximoDeMidiasPorAcao) break;
+        auto m = MidiaDaAcao::fromJson(e);
+        if (!m || !webOuPrivada(m->fonte)) continue;
+        if (!webOuPrivada(m->miniatura)) m->miniatura.clear();
+        if (!enderecoDaWeb(m->origem)) m->origem.clear();
+        lista << *m;
+    }
+    return models::protegerMidiasDaAcao(lista);
+}
+
+QCoro::Task<QList<MidiaDaAcao>> prepararMidiasDaFerramenta(RespostaFerramenta resposta) {
+    constexpr qsizetype kMaiorBase64 = 37'748'736;
+    QList<MidiaDaAcao> midias = resposta.midias;
+    const QString origem = origemDoDetalhe(resposta.detalhe);
+    bool sensivel = resposta.nome == u"ver_aparelho" || resposta.nome == u"controlar_aparelho";
+    try {
+        const Json texto = json::ler(resposta.saida.toStdString());
+        if (texto.is_object()) {
+            if (!sensivel) {
+                const Json* a = json::campo(texto, "sensitive");
+                const Json* b = json::campo(texto, "sensivel");
+                sensivel =
+                    (a && a->is_boolean() && a->get<bool>()) || (b && b->is_boolean() && b->get<bool>());
+            }
+            midias << midiasEstruturadas(texto);
+        }
+    } catch (...) {
+    }
+    const bool emLinha = sensivel || std::any_of(midias.cbegin(), midias.cend(), [](const MidiaDaAcao& m) {
+                             return m.sensivel || m.efemera;
+                         });
+    if (resposta.midias.isEmpty()) {
+        int tomadas = 0;
+        qsizetype caracteres = 0;
+        const QList<ImagemB64> imagens = resposta.imagens.mid(0, models::maximoDeMidiasPorAcao);
+        for (const ImagemB64& imagem : imagens) {
+            if (imagem.b64.size() > kMaiorBase64) continue;
+            if (emLinha) {
+                if (tomadas >= 4 || caracteres + imagem.b64.size() > maximoDeCaracteresDasCapturas) {
+                    midias << marcadorDe(imagem.mime, resposta.rotulo, origem);
+                    continue;
+                }
+                ++tomadas;
+                caracteres += imagem.b64.size();
+            }
+            const auto bytes =
+                QByteArray::fromBase64Encoding(imagem.b64, QByteArray::AbortOnBase64DecodingErrors);
+            if (!bytes || bytes.decoded.isEmpty()) continue;
+            OpcoesDaPrevia opcoes;
+            opcoes.nome = resposta.rotulo;
+            opcoes.origem = origem;
+            opcoes.sensivel = emLinha;
+            const QByteArray dados = bytes.decoded;
+            const QString mime = imagem.mime;
+            if (auto previa = co_await guardarPreviaDaAcao(dados, mime, opcoes)) midias << *previa;
+        }
+    }
+    midias = models::protegerMidiasDaAcao(midias);
+    QList<MidiaDaAcao> fica;
+    QSet<QString> fontes;
+    for (const MidiaDaAcao& m : midias) {
+        if (fica.size() >= models::maximoDeMidiasPorAcao) break;
+        if (fontes.contains(m.fonte)) continue;
+        fontes.insert(m.fonte);
+        fica << m;
+    }
+    if (sensivel)
+        for (MidiaDaAcao& m : fica)
+            m.sensivel = true;
+    co_return fica;
 }
 
 QList<MidiaDaAcao> midiasDoServidor(const QList<MidiaDaAcao>& midias) {

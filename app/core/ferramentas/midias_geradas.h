@@ -5,7 +5,9 @@
 // for media the server or the model names. Kept apart from the medium record, which
 // every stored message reads.
 
+#include "core/base/json.h"
 #include "core/registros/midias_ferramenta.h"
+#include "llm/transport_tipos.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -50,6 +52,17 @@ QCoro::Task<std::optional<MidiaDaAcao>> guardarPreviaDaAcao(QByteArray bytes, QS
 // media routes and files inside the app's own library stay (a thumbnail elsewhere is
 // dropped). A server must not get the app to show or upload arbitrary local files.
 QList<MidiaDaAcao> midiasDoServidor(const QList<MidiaDaAcao>& midias);
+
+// The media a tool result leaves on its action: the tool's own media, the web and private
+// media its JSON answer lists, and previews of its images (inline, at most 4 images and
+// 8,388,608 Base64 characters, when anything is sensitive; a placeholder for the rest).
+// Device tools and a JSON answer marked sensitive make every medium sensitive. Never
+// throws: what cannot be read is left out.
+QCoro::Task<QList<MidiaDaAcao>> prepararMidiasDaFerramenta(RespostaFerramenta resposta);
+
+// The media a JSON answer lists under "midias" (at most 24): only web addresses and the
+// account's private routes, so a tool's JSON never gets a local file shown.
+QList<MidiaDaAcao> midiasEstruturadas(const Json& valor);
 
 // The first medium of each source, at most 24, with sensitivity spread over copies.
 QList<MidiaDaAcao> primeiraDeCadaFonte(const QList<MidiaDaAcao>& midias);

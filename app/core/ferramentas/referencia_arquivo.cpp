@@ -1,5 +1,6 @@
 #include "core/ferramentas/referencia_arquivo.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -54,6 +55,17 @@ std::optional<QString> caminhoDaReferencia(const QString& referencia) {
     caminho = semLinha(caminho);
     if (caminho.isEmpty()) return std::nullopt;
     return caminho;
+}
+
+std::optional<QString> referenciaDentroDoProjeto(const QString& referencia, const QString& raiz) {
+    const QString r = raiz.trimmed();
+    if (!r.startsWith(u'/') || r.contains(u'\\')) return std::nullopt;
+    const auto caminho = caminhoDaReferencia(referencia);
+    if (!caminho || temLetraDeUnidade(*caminho)) return std::nullopt;
+    const QString base = QDir::cleanPath(r);
+    const QString alvo = QDir::cleanPath(caminho->startsWith(u'/') ? *caminho : base + u'/' + *caminho);
+    if (alvo == base || alvo.startsWith(base == u"/" ? base : base + u'/')) return alvo;
+    return std::nullopt;
 }
 
 } // namespace referencia_arquivo

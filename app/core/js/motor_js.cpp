@@ -13,7 +13,13 @@
 
 namespace {
 std::unique_ptr<MotorJs> g_motor;
+
+// The worker stops with the application object: a call still running when the process
+// ends must not hand its answer to an application that is gone.
+void pararComOApp() {
+    g_motor.reset();
 }
+} // namespace
 
 // Lives on the worker thread: the engine and the bundles it has loaded.
 class TrabalhadorJs : public QObject {
@@ -55,10 +61,12 @@ MotorJs& MotorJs::instance() {
 }
 
 void MotorJs::reiniciarParaTeste() {
+    if (g_motor) qRemovePostRoutine(pararComOApp);
     g_motor.reset();
 }
 
 MotorJs::MotorJs() {
+    qAddPostRoutine(pararComOApp);
     // The engine's compiler comments on the minified bundles; nothing in it is ours to fix.
     QLoggingCategory::setFilterRules(u"qt.qml.compiler=false"_qs);
 }

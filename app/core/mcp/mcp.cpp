@@ -1,6 +1,7 @@
 #include "core/mcp/mcp.h"
 
 #include "core/base/relogio.h"
+#include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp_stdio.h"
 #include "core/permissoes/permissoes.h"
 #include "data/store.h"
@@ -104,6 +105,7 @@ Mcp& Mcp::instance() {
 void Mcp::definirFerramentas(const QString& slug, Json ferramentas) {
     _ferramentas[slug] = {ferramentas.is_array() ? std::move(ferramentas) : Json::array(),
                           relogio::agoraMs()};
+    EstadosMcp::instance().avisar();
 }
 
 QStringList Mcp::ferramentasDe(const ServidorMcp& servidor) const {
@@ -159,9 +161,11 @@ void Mcp::registrar(ServidorMcp servidor) {
     for (ServidorMcp& s : _servidores)
         if (s.slug() == servidor.slug()) {
             s = std::move(servidor);
+            EstadosMcp::instance().avisar();
             return;
         }
     _servidores << std::move(servidor);
+    EstadosMcp::instance().avisar();
 }
 
 QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor) {
@@ -186,6 +190,8 @@ QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor) {
 QCoro::Task<> Mcp::remover(ServidorMcp servidor) {
     const QString slug = servidor.slug();
     _servidores.removeIf([&](const ServidorMcp& s) { return s.slug() == slug; });
+    _falhas.remove(slug);
+    EstadosMcp::instance().esquecer(slug);
     co_await Store::instance().apagarTokenMcp(slug);
     co_await _enfileirarConta(QStringLiteral("apagar"), std::move(servidor));
 }
@@ -198,6 +204,12 @@ QCoro::Task<> Mcp::alternar(ServidorMcp servidor, bool ligado) {
         s.ligado = ligado;
         mudado = s;
         if (ligado) Q_EMIT conexaoPedida(slug);
+    }
+    if (mudado && !ligado) {
+        _falhas.remove(slug);
+        EstadosMcp::instance().esquecer(slug);
+    } else if (mudado) {
+        EstadosMcp::instance().avisar();
     }
     if (mudado) co_await _enfileirarConta(QStringLiteral("salvar"), std::move(*mudado));
 }
@@ -263,13 +275,41 @@ QCoro::Task<> Mcp::substituirRemotosDaConta(QList<ServidorMcp> daConta, bool man
         }
         Q_EMIT conexaoPedida(s.slug());
     }
+    EstadosMcp::instance().avisar();
 }
 
 QCoro::Task<> Mcp::conectar(ServidorMcp servidor) {
     const QString slug = servidor.slug();
+    std::optional<ServidorMcp> configurado;
     for (const ServidorMcp& s : std::as_const(_servidores))
-        if (s.slug() == slug && s.ligado) Q_EMIT conexaoPedida(slug);
-    co_return;
+        if (s.slug() == slug && s.ligado) configurado = s;
+    if (!configurado) co_return;
+    if (configurado->comando.trimmed().isEmpty() || configurado->referenciaLocal) {
+        Q_EMIT conexaoPedida(slug);
+        co_return;
+    }
+    // A server run here is connected by listing its tools once.
+    EstadosMcp& estados = EstadosMcp::instance();
+    const qint64 geracao = estados.novaConexao(slug);
+    _falhas.remove(slug);
+    estados.definir(slug, EstadoMcp::conectando);
+    std::optional<QString> falha;
+    Json ferramentas;
+    try {
+        auto lista = ChamadaStdioMcp::listarFerramentas(configurado->comando, mcp::kLimiteDaConexaoMs);
+        ferramentas = co_await std::move(lista);
+    } catch (const std::exception& e) {
+        falha = u"Exception: "_qs + QString::fromUtf8(e.what());
+    }
+    // A later connection, a removal or a switch-off took over meanwhile.
+    if (!estados.conexaoAtual(slug, geracao)) co_return;
+    if (falha) {
+        _falhas.insert(slug, *falha);
+        estados.definir(slug, EstadoMcp::erro);
+        co_return;
+    }
+    _ferramentas[slug] = {ferramentas, relogio::agoraMs()};
+    estados.definir(slug, EstadoMcp::pronto);
 }
 
 QString Mcp::categoriaDe(const QString& slug) {

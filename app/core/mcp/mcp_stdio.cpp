@@ -78,6 +78,21 @@ QCoro::Task<Json> ChamadaStdioMcp::_resposta(qint64 id) {
 
 QCoro::Task<Json> ChamadaStdioMcp::chamarFerramenta(QString comando, QString ferramenta, Json argumentos,
                                                     qint64 limiteMs) {
+    Json params{{"name", json::utf8(ferramenta)}, {"arguments", std::move(argumentos)}};
+    // Named before the await: see core/base/gcc12.h.
+    auto pedido = pedir(std::move(comando), u"tools/call"_s, std::move(params), limiteMs);
+    Json resultado = co_await std::move(pedido);
+    co_return resultado;
+}
+
+QCoro::Task<Json> ChamadaStdioMcp::listarFerramentas(QString comando, qint64 limiteMs) {
+    auto pedido = pedir(std::move(comando), u"tools/list"_s, Json::object(), limiteMs);
+    const Json resultado = co_await std::move(pedido);
+    const Json* ferramentas = json::campo(resultado, "tools");
+    co_return ferramentas && ferramentas->is_array() ? *ferramentas : Json::array();
+}
+
+QCoro::Task<Json> ChamadaStdioMcp::pedir(QString comando, QString metodo, Json params, qint64 limiteMs) {
     QStringList partes = QProcess::splitCommand(comando);
     if (partes.isEmpty()) throw erro(u"o servidor MCP não tem comando"_s);
     const std::unique_ptr<ChamadaStdioMcp> chamada(new ChamadaStdioMcp);
@@ -105,10 +120,7 @@ QCoro::Task<Json> ChamadaStdioMcp::chamarFerramenta(QString comando, QString fer
         const Json inicio = co_await c._resposta(1);
         Q_UNUSED(inicio);
         c._enviar(Json{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}});
-        c._enviar(Json{{"jsonrpc", "2.0"},
-                       {"id", 2},
-                       {"method", "tools/call"},
-                       {"params", {{"name", json::utf8(ferramenta)}, {"arguments", argumentos}}}});
+        c._enviar(Json{{"jsonrpc", "2.0"}, {"id", 2}, {"method", json::utf8(metodo)}, {"params", params}});
         const Json resposta = co_await c._resposta(2);
         resultado = resposta;
     } catch (...) {

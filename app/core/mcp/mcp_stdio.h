@@ -1,8 +1,9 @@
 #pragma once
 
-// One tool call on an MCP server run as a local process: the server is started from its
-// configured command line (program and arguments, no shell), greeted with "initialize",
-// asked "tools/call" over JSON-RPC lines on its standard streams, and ended. A call that
+// One request to an MCP server run as a local process (a tool call, or the list of its
+// tools): the server is started from its configured command line (program and arguments,
+// no shell), greeted with "initialize", asked over JSON-RPC lines on its standard streams,
+// and ended. A call that
 // outlives its time limit ends the process.
 
 #include "core/base/json.h"
@@ -22,6 +23,11 @@ public:
     // server cannot be started, answers an error, ends early or passes `limiteMs`.
     static QCoro::Task<Json> chamarFerramenta(QString comando, QString ferramenta, Json argumentos,
                                               qint64 limiteMs);
+    // The server's "tools" of "tools/list" (each {"name", "description", "inputSchema"});
+    // fails as a call does.
+    static QCoro::Task<Json> listarFerramentas(QString comando, qint64 limiteMs);
+    // The "result" of one request after the greeting.
+    static QCoro::Task<Json> pedir(QString comando, QString metodo, Json params, qint64 limiteMs);
 
 Q_SIGNALS:
     void mudou();

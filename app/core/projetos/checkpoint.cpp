@@ -58,6 +58,17 @@ void Checkpoints::guardarDepois(CheckpointDoTurno& c, const QString& caminho, co
     throw ErroDeEstado(u"Não há checkpoint anterior para "_qs + caminho + u"."_qs);
 }
 
+void Checkpoints::guardarAusenciaDepois(CheckpointDoTurno& c, const QString& caminho) {
+    for (ArquivoDoCheckpoint& a : c.arquivos) {
+        if (a.caminho != caminho && QDir::cleanPath(a.caminho) != QDir::cleanPath(caminho)) continue;
+        a.sha256Depois.clear();
+        a.existeDepois = false;
+        a.estado = u"pendente"_qs;
+        c.estado = u"ativo"_qs;
+        return;
+    }
+}
+
 QString Checkpoints::caminhoDoManifesto(const std::optional<QString>& pedido, const QString& resolvido) {
     if (!pedido || !QDir::isAbsolutePath(*pedido)) return resolvido;
     return arquivoReal(*pedido) == arquivoReal(resolvido) ? *pedido : resolvido;

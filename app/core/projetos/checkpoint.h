@@ -36,6 +36,8 @@ struct ArquivoDoCheckpoint {
     QString sha256Depois;
     // "pendente" until reviewed.
     QString estado = QStringLiteral("pendente");
+    // False once the turn removed the file.
+    bool existeDepois = true;
 };
 
 // The checkpoint of one turn: its id is the turn's answer id.
@@ -59,6 +61,8 @@ public:
     // Records the after-state of an entry; fails when the path has no entry.
     static void guardarDepois(CheckpointDoTurno& checkpoint, const QString& caminho,
                               const QByteArray& depois);
+    // Records that the file no longer exists after the turn; none when the path has no entry.
+    static void guardarAusenciaDepois(CheckpointDoTurno& checkpoint, const QString& caminho);
     // The requested path when it is absolute and names the same file as the resolved one,
     // else the resolved path.
     static QString caminhoDoManifesto(const std::optional<QString>& pedido, const QString& resolvido);

@@ -315,10 +315,13 @@ QString Projetos::pastaDeTrabalhoDe(const Zona& zona, const std::optional<Projet
 }
 
 QCoro::Task<> Projetos::conferirPastas() {
+    // Taken before the run starts: a run that ends at once clears `_conferencia` again.
+    QFuture<void> futuro;
     if (!_conferencia) {
         auto promessa = std::make_shared<QPromise<void>>();
         promessa->start();
         _conferencia = promessa->future();
+        futuro = *_conferencia;
         // Started, not awaited: callers share the run through its future, which ends
         // whatever the run does.
         auto rodar = [](QPointer<Projetos> p, std::shared_ptr<QPromise<void>> promessa) -> QCoro::Task<> {
@@ -332,8 +335,9 @@ QCoro::Task<> Projetos::conferirPastas() {
             promessa->finish();
         };
         assincrono::soltar(rodar(QPointer<Projetos>(this), std::move(promessa)), u"[projetos] "_qs);
+    } else {
+        futuro = *_conferencia;
     }
-    const QFuture<void> futuro = *_conferencia;
     co_await futuro;
 }
 

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The longest source kept; longer ones are inline data that slipped past the scheme check.
-constexpr qsizetype limiteDaFonte = 16'386;
+constexpr qsizetype limiteDaFonte = 8'192;
 
 bool caminhoDeDrive(const QString& s) {
     return s.size() >= 3 && s[0].isLetter() && s[0].unicode() < 128 && s[1] == u':' &&
@@ -33,14 +33,15 @@ bool referenciaAceita(const QString& s) {
     return esquema.isEmpty() || esquema == "file"_L1 || esquema == "http"_L1 || esquema == "https"_L1;
 }
 
+// A web address with a host and no user information, in its normalised form.
 QString origemAceita(const QString& s) {
     if (s.isEmpty()) return {};
     const QUrl url(s, QUrl::TolerantMode);
     if (!url.isValid()) return {};
     const QString esquema = url.scheme().toLower();
     if (esquema != "http"_L1 && esquema != "https"_L1) return {};
-    if (url.host().isEmpty() || !url.userInfo().isEmpty()) return {};
-    return s;
+    if (url.authority().isEmpty() || url.host().isEmpty() || !url.userInfo().isEmpty()) return {};
+    return url.toString(QUrl::FullyEncoded);
 }
 
 bool verdadeiro(const Json& o, const char* chave) {
@@ -74,11 +75,11 @@ std::optional<MidiaDaAcao> MidiaDaAcao::fromJson(const Json& valor) {
     };
     MidiaDaAcao m;
     m.fonte = texto("fonte");
-    if (m.fonte.isEmpty() || m.fonte.size() >= limiteDaFonte || !referenciaAceita(m.fonte))
+    if (m.fonte.isEmpty() || m.fonte.size() > limiteDaFonte || !referenciaAceita(m.fonte))
         return std::nullopt;
     const QString miniatura = texto("miniatura");
     m.miniatura = referenciaAceita(miniatura) ? miniatura : QString();
-    if (const Json* v = json::campo(valor, "mime")) m.mime = json::formaDeTexto(*v);
+    if (const Json* v = json::campo(valor, "mime"); v && !v->is_null()) m.mime = json::formaDeTexto(*v);
     m.nome = texto("nome");
     m.origem = origemAceita(texto("origem"));
     m.efemera = verdadeiro(valor, "efemera");

@@ -4,13 +4,35 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/permissoes/permissoes.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "plataforma/pastas.h"
 
+#include <QCoro/QCoroProcess>
 #include <QCoro/QCoroTask>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUuid>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
+
+// Ends the process group of a command task: a polite signal first, then a hard one.
+QCoro::Task<> encerrarGrupo(std::shared_ptr<QProcess> processo) {
+    if (processo->state() == QProcess::NotRunning) co_return;
+    const pid_t grupo = pid_t(processo->processId());
+    ::kill(-grupo, SIGTERM);
+    const std::chrono::milliseconds prazo(3'000);
+    auto proc = qCoro(processo.get());
+    if (!co_await proc.waitForFinished(prazo)) {
+        ::kill(-grupo, SIGKILL);
+        co_await proc.waitForFinished(prazo);
+    }
+}
 
 constexpr qsizetype kEventosGuardados = 200;
 // Running workers allowed per delegating conversation and on this device.
@@ -91,25 +113,32 @@ Tarefa* Tarefas::_porIdEditavel(const QString& id) {
     return nullptr;
 }
 
-QCoro::Task<> Tarefas::parar(QString id) {
+QCoro::Task<bool> Tarefas::parar(QString id) {
     using models::EstadoTarefa;
     Tarefa* t = _porIdEditavel(id);
-    if (!t || (t->estado != EstadoTarefa::rodando && t->estado != EstadoTarefa::pausada)) co_return;
+    if (!t || (t->estado != EstadoTarefa::rodando && t->estado != EstadoTarefa::pausada)) co_return false;
     if (t->tipo == models::TipoTarefa::agente && cancelarAgente) {
-        if (!pertenceAContaAtual(*t)) co_return;
+        if (!pertenceAContaAtual(*t)) co_return false;
         const bool cancelou = co_await cancelarAgente(*t);
         // The list may have changed while the worker stopped.
         t = _porIdEditavel(id);
-        if (!cancelou || !t) co_return;
+        if (!cancelou || !t) co_return false;
         t->estado = EstadoTarefa::parada;
         t->fim = relogio::agoraMs();
         t->saida += QStringLiteral("\n[agente cancelado por você]\n");
         adicionarEvento(*t, QStringLiteral("cancelamento"), QStringLiteral("Trabalho cancelado pela pessoa"));
         Q_EMIT mudou();
-        co_return;
+        co_return true;
     }
+    // The state changes first, so the end of the process reads as a stop, not a failure.
     t->estado = EstadoTarefa::parada;
+    if (t->tipo == models::TipoTarefa::comando) {
+        t->fim = relogio::agoraMs();
+        t->saida += QStringLiteral("\n[parada por você]\n");
+    }
     Q_EMIT mudou();
+    if (const auto processo = _processos.take(id)) co_await encerrarGrupo(processo);
+    co_return true;
 }
 
 QCoro::Task<bool> Tarefas::orientar(QString id, QString texto) {
@@ -208,6 +237,124 @@ void Tarefas::terminar(const QString& id, models::EstadoTarefa estado, std::opti
         if (_aoTerminar) _aoTerminar(copia);
         return;
     }
+}
+
+// ---- Command tasks
+
+namespace tarefas {
+
+QString rotuloDaConsultaDeTarefa(const Tarefa& t) {
+    using models::EstadoTarefa;
+    const int codigo = t.codigoDeSaida.value_or(0);
+    QString estado;
+    switch (t.estado) {
+    case EstadoTarefa::rodando:
+        estado = QStringLiteral("rodando");
+        break;
+    case EstadoTarefa::pausada:
+        estado = QStringLiteral("pausada");
+        break;
+    case EstadoTarefa::terminou:
+        estado = codigo != 0 ? QStringLiteral("falhou (saída %1)").arg(codigo) : QStringLiteral("concluída");
+        break;
+    case EstadoTarefa::falhou:
+        estado = codigo != 0 ? QStringLiteral("falhou (saída %1)").arg(codigo) : QStringLiteral("falhou");
+        break;
+    case EstadoTarefa::parada:
+        estado = QStringLiteral("parada");
+        break;
+    }
+    return t.titulo + QStringLiteral(" — ") + estado;
+}
+
+} // namespace tarefas
+
+Json Tarefa::resumo() const {
+    Json r = Json::object();
+    r["id"] = json::js(id);
+    r["titulo"] = json::js(titulo);
+    r["estado"] = json::js(models::nomeDe(estado));
+    r["segundos"] = std::max<qint64>(0, (fim.value_or(relogio::agoraMs()) - inicio) / 1000);
+    if (codigoDeSaida) r["codigo_saida"] = *codigoDeSaida;
+    r["tipo"] = json::js(models::nomeDe(tipo));
+    if (!modelo.isEmpty()) r["modelo"] = json::js(modelo);
+    if (pid) r["pid"] = *pid;
+    if (!escopo.isEmpty()) r["escopo"] = json::js(escopo);
+    if (orcamentoTokens > 0) r["orcamento_tokens"] = orcamentoTokens;
+    r["tokens_usados"] = 0;
+    if (perfilAgente) r["perfil_agente"] = json::js(perfilAgente->nome);
+    r["eventos"] = qint64(eventos.size());
+    r["isolamento"] = json::js(nivelIsolamento);
+    r["mecanismo_isolamento"] = json::js(mecanismoIsolamento);
+    r["politica_rede"] = json::js(QString());
+    return r;
+}
+
+QCoro::Task<Tarefa> Tarefas::iniciar(Zona zona, QString comando, QString conversaId, QString titulo,
+                                     OpcoesDoComando opcoes) {
+    if (opcoes.execucaoBasicaDeRevisao && !opcoes.protegerConclusao)
+        throw ErroDeEstado(QStringLiteral("A execução básica de revisão exige conclusão protegida."));
+    // The same door as the terminal: a long command is no way around the command check.
+    co_await Permissoes::instance().exigirComando(zona, Capacidade::terminalLocal, comando, opcoes.escopo);
+
+    Tarefa t;
+    t.id = QStringLiteral("t") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    t.conversaId = conversaId;
+    t.donoLocal =
+        Store::instance().preferenciasCarregadas() ? Store::instance().chaveDoDonoDasTarefas() : QString();
+    t.tipo = models::TipoTarefa::comando;
+    t.estado = models::EstadoTarefa::rodando;
+    t.titulo = titulo.trimmed().isEmpty() ? comando : titulo.trimmed();
+    t.comando = comando;
+    t.comEscopo = !opcoes.escopo.isEmpty();
+    t.escopo = opcoes.escopo;
+    t.inicio = relogio::agoraMs();
+    t.instancia = ++_proximaInstancia;
+    t.duracaoEstimadaSegundos = opcoes.duracaoEstimadaSegundos;
+    t.protegerConclusao = opcoes.protegerConclusao;
+    t.execucaoBasicaDeRevisao = opcoes.execucaoBasicaDeRevisao;
+    t.pastaDeTrabalho = opcoes.pasta && QFileInfo(*opcoes.pasta).isDir() ? *opcoes.pasta : pastas::inicio();
+
+    // Released from the event loop: the last holder may be one of its own signal handlers.
+    std::shared_ptr<QProcess> processo(new QProcess, [](QProcess* p) { p->deleteLater(); });
+    processo->setProcessChannelMode(QProcess::MergedChannels);
+    processo->setWorkingDirectory(t.pastaDeTrabalho);
+    processo->setStandardInputFile(QProcess::nullDevice());
+    // Its own process group: stopping the task ends every child it started.
+    processo->setChildProcessModifier([] { ::setpgid(0, 0); });
+    const QString id = t.id;
+    QObject::connect(processo.get(), &QProcess::readyRead, this, [this, id, p = processo.get()] {
+        const QByteArray lido = p->readAll();
+        Tarefa* alvo = _porIdEditavel(id);
+        if (!alvo || lido.isEmpty()) return;
+        alvo->saida += QString::fromUtf8(lido);
+        constexpr qsizetype kMaiorSaida = 4'000'000;
+        if (alvo->saida.size() > kMaiorSaida) alvo->saida = alvo->saida.right(kMaiorSaida);
+        alvo->ultimaSaida = relogio::agoraMs();
+        Q_EMIT mudou();
+    });
+    QObject::connect(processo.get(), &QProcess::finished, this,
+                     [this, id](int codigo, QProcess::ExitStatus status) {
+                         const auto processo = _processos.take(id);
+                         Tarefa* alvo = _porIdEditavel(id);
+                         if (!alvo || alvo->estado != models::EstadoTarefa::rodando) return;
+                         if (processo) alvo->saida += QString::fromUtf8(processo->readAll());
+                         alvo->fim = relogio::agoraMs();
+                         const bool normal = status == QProcess::NormalExit;
+                         terminar(id, normal ? models::EstadoTarefa::terminou : models::EstadoTarefa::falhou,
+                                  normal ? std::optional<int>(codigo) : std::nullopt);
+                     });
+    const QString shell = QFileInfo::exists(QStringLiteral("/bin/bash")) ? QStringLiteral("/bin/bash")
+                                                                         : QStringLiteral("/bin/sh");
+    processo->start(shell, {QStringLiteral("-c"), comando});
+    if (!processo->waitForStarted(10'000))
+        throw ErroDeEstado(QStringLiteral("A tarefa não começou: ") + processo->errorString());
+    t.pid = processo->processId();
+    adicionarEvento(t, QStringLiteral("inicio"), QStringLiteral("Comando iniciado"), comando);
+    _processos.insert(id, processo);
+    _tarefas.prepend(t);
+    Q_EMIT mudou();
+    co_return t;
 }
 
 // ---- Delegated workers
@@ -376,6 +523,10 @@ void Tarefas::_definirParaTeste(QList<Tarefa> tarefas) {
 }
 
 void Tarefas::reiniciarParaTeste() {
+    // The processes of command tasks end with their tasks.
+    for (const auto& processo : std::as_const(_processos))
+        if (processo->state() != QProcess::NotRunning) ::kill(-pid_t(processo->processId()), SIGKILL);
+    _processos.clear();
     _tarefas.clear();
     _visivel = nullptr;
     _aoTerminar = nullptr;

@@ -9,14 +9,21 @@
 #include "core/registros/models_lista.h"
 #include "llm/perfis_agente.h"
 
+#include "core/base/json.h"
+#include "core/permissoes/zona.h"
+
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QProcess;
 
 // One entry of a task's history.
 struct EventoTarefa {
@@ -104,6 +111,20 @@ public:
     // Milliseconds since the epoch; none while running.
     std::optional<qint64> fim;
 
+    // ---- Command tasks
+    // When its last output arrived (ms since the epoch); none before the first.
+    std::optional<qint64> ultimaSaida;
+    std::optional<qint64> pid;
+    std::optional<qint64> duracaoEstimadaSegundos;
+    // Its end is confirmed by the turn that waits for it.
+    bool protegerConclusao = false;
+    bool execucaoBasicaDeRevisao = false;
+
+    // "id", "titulo", "estado", "segundos", "codigo_saida", "tipo", "modelo", "pid",
+    // "escopo", "orcamento_tokens", "tokens_usados", "perfil_agente", "eventos",
+    // "isolamento", "mecanismo_isolamento", "politica_rede" (the optional ones only when known).
+    Json resumo() const;
+
     // A worker with a parallel area never pushes or opens pull requests; an inherited
     // list limits it to those tools; then its agent profile decides.
     bool permiteFerramenta(const QString& nome) const;
@@ -118,6 +139,23 @@ struct OpcoesDoTrabalhador {
     QMap<QString, QString> permissoesHerdadas;
     QString provedorId;
 };
+
+// Named values of a command task.
+struct OpcoesDoComando {
+    // The working folder; none: the home folder.
+    std::optional<QString> pasta;
+    QString escopo;
+    bool protegerConclusao = false;
+    // Allowed only with protegerConclusao.
+    bool execucaoBasicaDeRevisao = false;
+    std::optional<qint64> duracaoEstimadaSegundos;
+};
+
+namespace tarefas {
+// The title, " — " and the state: "rodando", "pausada", "concluída", "falhou",
+// "falhou (saída N)" or "parada".
+QString rotuloDaConsultaDeTarefa(const Tarefa& tarefa);
+} // namespace tarefas
 
 class Tarefas : public QObject {
     Q_OBJECT
@@ -145,9 +183,16 @@ public:
     bool conversaVisivel(const QString& conversaId) const;
     void definirVisibilidade(std::function<bool(const QString&)> teste) { _visivel = std::move(teste); }
 
+    // Starts a durable command task on this computer in its own process group, after the
+    // local terminal door's check of the command, and answers it ("t" + a UUID, the trimmed
+    // title or else the command). Its output is collected and its end recorded.
+    QCoro::Task<Tarefa> iniciar(Zona zona, QString comando, QString conversaId, QString titulo,
+                                OpcoesDoComando opcoes = {});
+
     // Stops a running or paused task; a worker is cancelled through `cancelarAgente` when
-    // that is installed, and stays as it was when the hook does not act.
-    QCoro::Task<> parar(QString id);
+    // that is installed, and stays as it was when the hook does not act. A command task's
+    // process group is ended. True when a task was stopped.
+    QCoro::Task<bool> parar(QString id);
     // Stops every running task of the current account (the shutdown).
     QCoro::Task<> pararTudo();
 
@@ -160,6 +205,8 @@ public:
     }
     // Records the end of a task and tells the callback.
     void terminar(const QString& id, models::EstadoTarefa estado, std::optional<int> codigoDeSaida);
+    // The task-end hook, when one is installed.
+    const std::function<void(const Tarefa&)>& aoTerminar() const { return _aoTerminar; }
 
     // After a freeze of the interface: pauses the running long missions (once at a time);
     // never fails towards the caller.
@@ -215,6 +262,8 @@ private:
     int _protecoes = 0;
     Tarefas() = default;
     QList<Tarefa> _tarefas;
+    // The processes of running command tasks.
+    QHash<QString, std::shared_ptr<QProcess>> _processos;
     std::function<bool(const QString&)> _visivel;
     std::function<void(const Tarefa&)> _aoTerminar;
     quint64 _proximaInstancia = 0;

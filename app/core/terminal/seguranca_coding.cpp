@@ -20,10 +20,22 @@ const std::array<QRegularExpression, 3>& padroes() {
 }
 } // namespace
 
+// Besides the patterns above, the values of key-like query parameters and the password of
+// an address go too (a provider's key travels as "?key=…", an MCP address may hold a token).
 QString redigir(const QString& texto) {
     QString r = texto;
     for (const QRegularExpression& re : padroes())
         r.replace(re, QString::fromUtf16(kMarca));
+    // Keys in an address's query ("?key=…", "&access_token=…") and a password before its
+    // host: the parameter's name and the address stay readable, the value goes.
+    static const QRegularExpression consulta(
+        QStringLiteral(
+            R"(([?&](?:key|api_key|apikey|api-key|access_token|token|auth|secret|password|senha)=)(?!\[SEGREDO)[^&\s#"']+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    r.replace(consulta, QStringLiteral("\\1") + QString::fromUtf16(kMarca));
+    static const QRegularExpression credencial(QStringLiteral(R"(([a-z][a-z0-9+.-]*://[^/\s:@]+:)[^/\s@]+@)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    r.replace(credencial, QStringLiteral("\\1") + QString::fromUtf16(kMarca) + u'@');
     return r;
 }
 
@@ -39,3 +51,22 @@ QList<OutMessage> mensagens(const QList<OutMessage>& historico) {
 }
 
 } // namespace RedatorDeSegredos
+
+namespace seguranca_coding {
+
+std::optional<QString> varreduraDoDiscoInteiro(const QString& comando) {
+    static const QRegularExpression busca(QStringLiteral(R"(\b(find|grep|rg|ag|du|ls|fd)\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression raiz(
+        QStringLiteral(
+            R"((?:^|\s)(?:/|/usr|/var|/etc|/opt|/home|/root|/proc|/sys|/mnt|/media|/Users|C:\\?)(?=\s|$))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString t = comando.trimmed();
+    if (!busca.match(t).hasMatch() || !raiz.match(t).hasMatch()) return std::nullopt;
+    return QStringLiteral(
+        "Este comando varre o disco inteiro a partir da raiz. Numa máquina com trabalho rodando "
+        "isso leva minutos e prende a conversa. Diga em qual pasta procurar — normalmente a do "
+        "projeto — e rode de novo.");
+}
+
+} // namespace seguranca_coding

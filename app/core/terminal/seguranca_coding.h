@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace RedatorDeSegredos {
 
@@ -20,3 +21,11 @@ QString redigir(const QString& texto);
 QList<OutMessage> mensagens(const QList<OutMessage>& historico);
 
 } // namespace RedatorDeSegredos
+
+namespace seguranca_coding {
+
+// A warning when the command searches or lists (find, grep, rg, ag, du, ls, fd) from a root
+// folder of the disk; none otherwise.
+std::optional<QString> varreduraDoDiscoInteiro(const QString& comando);
+
+} // namespace seguranca_coding

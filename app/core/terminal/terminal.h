@@ -1,11 +1,14 @@
 #pragma once
 
 // The conversations' terminals. So far the registry (where a conversation's terminal
-// runs, terminals made on first use) and an SSH connection of a terminal: key file or
+// runs, terminals made on first use), an SSH connection of a terminal: key file or
 // password, the host identity checked against the known keys (a new key is trusted, a
-// changed one refused), the failure kinds, and one command run over the connection. The PTY worker, the
-// interactive shell, the connection log and the terminal's own reconnection are still missing.
+// changed one refused), the failure kinds, one command run over the connection, and the
+// command runner the tools use (a shell process per command here, one command over the
+// connection there). The PTY worker, the interactive shell, the connection log and the
+// terminal's own reconnection are still missing.
 
+#include "core/permissoes/zona.h"
 #include "core/terminal/falha_ssh.h"
 
 #include <QByteArray>
@@ -20,6 +23,25 @@
 #include <stdexcept>
 
 class ClienteSsh;
+class QProcess;
+
+// What one command run through a terminal gave back.
+struct SaidaDoComando {
+    QString texto;
+    // None when no exit code was seen.
+    std::optional<int> codigo;
+    // The runner gave up and interrupted the command.
+    bool estourou = false;
+    // The terminal closed during the command.
+    bool caiu = false;
+    // The command went silent on what looks like a prompt and is still running.
+    bool esperando = false;
+
+    // The text without the runner's exit-marker lines, right-trimmed.
+    QString textoLimpo() const;
+    // Exit code 0; without a code, neither timed out nor dropped and no "command not found".
+    bool deuCerto() const;
+};
 
 // Where an SSH terminal connects.
 struct Servidor {
@@ -43,6 +65,14 @@ namespace terminal {
 // The kind of an SSH failure: a changed identity, else by its text ("auth",
 // "passphrase", … mean a refused credential), else transient.
 TipoDaFalhaSsh tipoDaFalhaSsh(std::exception_ptr erro);
+
+// The text in single quotes for a POSIX shell; a quote inside is written '\''.
+QString aspasDeShell(const QString& texto);
+
+// How long a command may stay silent before the runner acts: 45 s for syntax checks,
+// 300 s otherwise; the whole run may last 2,700 s.
+qint64 limiteDeSilencioMs(const QString& comando);
+inline constexpr qint64 limiteTotalDoComandoMs = 2'700'000;
 
 // What one command run over an SSH client gave back.
 struct SaidaRemota {
@@ -86,8 +116,21 @@ public:
     // Closes the client and forgets the server: the terminal is local again.
     void desconectar();
 
+    // Runs one shell command in `pasta` (none: the runner's default folder) after the
+    // terminal door's check of the command (`Permissoes::exigirComando`, with `escopo`).
+    // Inside a companion's fence only local folders of the fence serve. None when the
+    // terminal cannot be opened (an SSH terminal without a live connection).
+    QCoro::Task<std::optional<SaidaDoComando>> rodar(Zona zona, QString comando, std::optional<QString> pasta,
+                                                     QString escopo = {});
+    // Types into the command left waiting for input and answers what it printed next (at
+    // most 20 s, ending after 0.9 s of silence, at most 40,000 characters); "O terminal
+    // não está aberto." when no command waits.
+    QCoro::Task<QString> responder(QString texto, bool enter);
+
 private:
     std::shared_ptr<ClienteSsh> _cliente;
+    // The command left waiting for input, when one is.
+    std::shared_ptr<QProcess> _esperando;
 };
 
 class Terminais {

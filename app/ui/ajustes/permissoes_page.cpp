@@ -1,17 +1,20 @@
 #include "ui/ajustes/permissoes_page.h"
 
+#include "core/base/assincrono.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -182,3 +185,47 @@ QCoro::Task<bool> pedirAutorizacao(QWidget* pai, Zona zona, Capacidade capacidad
 }
 
 } // namespace permissoes_page
+
+// ---- The permissions page
+
+PermissoesPage::PermissoesPage(QWidget* pai) : QWidget(pai) {
+    setObjectName(QStringLiteral("permissoes"));
+    QVBoxLayout* coluna = componentes::paginaEm(this);
+    coluna->addWidget(componentes::rotulo(idioma::t(QStringLiteral("Permissões da IA")), "tituloDePagina"));
+    coluna->addWidget(componentes::rotulo(
+        idioma::t(QStringLiteral("O que a IA pode fazer sem parar para te perguntar.")), "secundario"));
+    for (Capacidade c : CapacidadeInfo::todas()) {
+        auto* linha = new QHBoxLayout;
+        auto* nome = componentes::rotulo(idioma::t(CapacidadeInfo::nome(c)));
+        linha->addWidget(nome, 1);
+        auto* seletor = new QComboBox;
+        seletor->setObjectName(QStringLiteral("porta-") + CapacidadeInfo::id(c));
+        seletor->addItem(idioma::t(QStringLiteral("Bloquear")), int(Permissao::negar));
+        seletor->addItem(idioma::t(QStringLiteral("Perguntar")), int(Permissao::perguntar));
+        seletor->addItem(idioma::t(QStringLiteral("Liberar")), int(Permissao::permitir));
+        connect(seletor, &QComboBox::activated, this, [seletor, c](int indice) {
+            const auto nivel = static_cast<Permissao>(seletor->itemData(indice).toInt());
+            assincrono::soltar(Permissoes::instance().definir(Zona{}, c, nivel),
+                               QStringLiteral("[permissoes] porta: "));
+        });
+        linha->addWidget(seletor);
+        coluna->addLayout(linha);
+        _seletores << std::pair{c, seletor};
+    }
+    coluna->addStretch();
+    connect(&Permissoes::instance(), &Permissoes::mudou, this, &PermissoesPage::_atualizar);
+    _atualizar();
+}
+
+QComboBox* PermissoesPage::seletorDe(Capacidade capacidade) const {
+    for (const auto& [c, s] : _seletores)
+        if (c == capacidade) return s;
+    return nullptr;
+}
+
+void PermissoesPage::_atualizar() {
+    for (const auto& [c, s] : _seletores) {
+        const QSignalBlocker bloqueio(s);
+        s->setCurrentIndex(s->findData(int(Permissoes::instance().de(Zona{}, c))));
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
-// The permission prompt: the one place where a person answers the AI permissions. A plain
+// The permission prompt: the one place where a person answers the AI permissions, and
+// the permissions page, where each door is set by hand. A plain
 // capacity prompt offers "Recusar", "Sempre este comando" and "Executar uma vez"; a
 // confirmation of a sensitive action, a network approval for a task and a file change
 // offer only the once-only answers. The dialog closes itself with no when the turn that
@@ -10,9 +11,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
+#include <QList>
 #include <QString>
+#include <QWidget>
 #include <memory>
 
+class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -56,3 +60,16 @@ QCoro::Task<bool> pedirAutorizacao(QWidget* pai, Zona zona, Capacidade capacidad
                                    std::shared_ptr<SinalDeFim> cancelamento, bool somenteUmaVez);
 
 } // namespace permissoes_page
+
+// Each door of the AI permissions with its level ("Bloquear", "Perguntar", "Liberar"),
+// changed at once and kept in step with the rules.
+class PermissoesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit PermissoesPage(QWidget* pai = nullptr);
+    QComboBox* seletorDe(Capacidade capacidade) const;
+
+private:
+    void _atualizar();
+    QList<std::pair<Capacidade, QComboBox*>> _seletores;
+};

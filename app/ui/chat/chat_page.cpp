@@ -16,22 +16,32 @@
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/atalhos_compositor_view.h"
+#include "ui/chat/chip_de_politica.h"
+#include "ui/chat/entrada_desktop.h"
+#include "ui/chat/mcp_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
+#include "ui/chat/model_sheet.h"
+#include "ui/chat/pastilhas_compositor.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/contexto_da_mensagem.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/navegacao/lumora_title_bar.h"
+#include "ui/navegacao/menu_arquivo_desktop.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QEasingCurve>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -40,6 +50,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -184,6 +195,9 @@ namespace {
 // The plain entry of the composer, kept in step with the page's controller both ways.
 class EntradaSimples : public QPlainTextEdit {
 public:
+    // The desktop entry around the field takes its paste action.
+    std::function<void()> colar;
+
     EntradaSimples(EntradaComMencoes* controlador, std::function<void(bool)> enviar)
         : _controlador(controlador), _enviar(std::move(enviar)) {
         setObjectName(u"entrada-do-compositor"_s);
@@ -205,6 +219,16 @@ public:
     }
 
 protected:
+    // The field's own paste (its context menu): files and images become attachments
+    // through the desktop entry; drops never get here (the drop area takes them).
+    void insertFromMimeData(const QMimeData* dados) override {
+        if (colar && dados == QGuiApplication::clipboard()->mimeData()) {
+            colar();
+            return;
+        }
+        QPlainTextEdit::insertFromMimeData(dados);
+    }
+
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
             if (e->modifiers() & Qt::ShiftModifier) {
@@ -388,8 +412,25 @@ void ChatPage::_montar() {
     auto* rodape = new QHBoxLayout;
     rodape->setContentsMargins(tema::espaco::gg, 0, tema::espaco::gg, 0);
     auto* compositor = _montarCompositor();
-    compositor->setMaximumWidth(760);
-    rodape->addWidget(compositor);
+    _entradaDesktop = new EntradaDesktop(_entrada, _controlador, compositor);
+    _entradaDesktop->setObjectName(u"entrada-desktop"_s);
+    _entradaDesktop->setMaximumWidth(760);
+    QPointer<ChatPage> eu = this;
+    _entradaDesktop->aoReceberArquivos = [eu](QList<ArquivoEscolhido> arquivos) -> QCoro::Task<> {
+        if (eu) eu->_receberArquivos(arquivos);
+        co_return;
+    };
+    _entradaDesktop->identidade = []() -> QString {
+        const std::optional<QString> aberta = GuardaDaTela::idAberto();
+        return QString::number(Store::instance().geracaoContaLocal()) + u'|' + aberta.value_or(QString());
+    };
+    _entradaDesktop->aoAvisar = [eu](const QString& texto) {
+        if (eu) eu->_aviso(texto, true);
+    };
+    static_cast<EntradaSimples*>(_entrada)->colar = [eu] {
+        if (eu) eu->_entradaDesktop->pedirColagem();
+    };
+    rodape->addWidget(_entradaDesktop);
     coluna->addLayout(rodape);
     linha->addWidget(centro, 1);
 }
@@ -407,6 +448,7 @@ void ChatPage::_aoMudarTema() {
         assinatura.clear();
     _estilizarCompositor();
     _reconstruirAnexos();
+    _atualizarRodape();
     _reconstruirHistorico();
 }
 
@@ -454,6 +496,7 @@ QWidget* ChatPage::_montarCompositor() {
     });
     coluna->addWidget(_menu);
 
+    coluna->addWidget(_entrada);
     auto* linha = new QHBoxLayout;
     linha->setSpacing(tema::espaco::xs);
     auto* anexar = componentes::botaoDeIcone(u"anexar"_s, idioma::t(u"Anexar arquivos"_s));
@@ -471,16 +514,39 @@ QWidget* ChatPage::_montarCompositor() {
             }(eu),
             u"[chat] anexos: "_s);
     });
-    linha->addWidget(anexar, 0, Qt::AlignBottom);
-    linha->addWidget(_entrada, 1);
+    linha->addWidget(anexar, 0, Qt::AlignVCenter);
+    _pastilhaDoTipo = new PastilhaDoCompositor({});
+    _pastilhaDoTipo->setObjectName(u"pastilha-tipo"_s);
+    linha->addWidget(_pastilhaDoTipo);
+    _pastilhaMcp = new PastilhaMcp(std::nullopt, false);
+    linha->addWidget(_pastilhaMcp);
+    _chipDePolitica = new ChipDePolitica(false);
+    linha->addWidget(_chipDePolitica);
+    linha->addStretch(1);
+    _seletorDeModelo = new QToolButton;
+    _seletorDeModelo->setObjectName(u"compositor-seletor-modelo"_s);
+    _seletorDeModelo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _seletorDeModelo->setAutoRaise(true);
+    _seletorDeModelo->setCursor(Qt::PointingHandCursor);
+    _seletorDeModelo->setMaximumWidth(260);
+    connect(_seletorDeModelo, &QToolButton::clicked, this, [eu] {
+        if (!eu) return;
+        const std::optional<Conversation> aberta = AppState::instance().conversaAtual;
+        assincrono::soltar(
+            model_sheet::showModelSheet(eu->_seletorDeModelo, {}, aberta,
+                                        aberta ? std::optional<QString>(aberta->id) : std::nullopt),
+            u"[modelos] folha: "_s);
+    });
+    linha->addWidget(_seletorDeModelo);
     _enviar = componentes::botaoDeIcone(u"enviar"_s, QString());
     _enviar->setObjectName(u"enviar"_s);
     connect(_enviar, &QToolButton::clicked, this, [eu] {
         if (eu) assincrono::soltar(eu->_send(false), u"[chat] envio: "_s);
     });
-    linha->addWidget(_enviar, 0, Qt::AlignBottom);
+    linha->addWidget(_enviar, 0, Qt::AlignVCenter);
     coluna->addLayout(linha);
     _reconstruirAnexos();
+    _atualizarRodape();
     return caixa;
 }
 
@@ -495,6 +561,29 @@ void ChatPage::_reconstruirAnexos() {
     }
     const tema::Cores& cores = tema::atual().cores();
     for (int i = 0; i < _anexos.size(); ++i) {
+        if (_anexos[i].type() == u"doc"_s) {
+            auto* ficha = new FichaDoc(_anexos[i], true);
+            ficha->setObjectName(u"anexo-pronto-"_s + QString::number(i));
+            QPointer<ChatPage> eu = this;
+            const ContentPart parte = _anexos[i];
+            connect(ficha, &FichaDoc::removerPedido, this, [eu, i] {
+                if (eu) eu->_removerAnexo(i);
+            });
+            connect(ficha, &FichaDoc::abrirPedido, this, [parte] {
+                // No document viewer yet: the system opens the file.
+                if (const auto p = parte.path(); p && !p->isEmpty())
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(*p));
+            });
+            const QString nome = ficha->nome();
+            connect(ficha, &FichaDoc::menuPedido, this, [eu, parte, nome](const QPoint& ondeNaTela) {
+                if (!eu) return;
+                const QString caminho = parte.path().value_or(QString());
+                menu_arquivo_desktop::menuArquivoDesktop(
+                    eu, ondeNaTela, nome, [caminho]() -> QCoro::Task<QString> { co_return caminho; });
+            });
+            _anexosLinha->addWidget(ficha);
+            continue;
+        }
         auto* chip = new QFrame;
         chip->setObjectName(u"anexo-pronto-"_s + QString::number(i));
         chip->setAttribute(Qt::WA_StyledBackground);
@@ -617,7 +706,56 @@ bool ChatPage::eventFilter(QObject* objeto, QEvent* evento) {
     return QWidget::eventFilter(objeto, evento);
 }
 
+void ChatPage::_atualizarRodape() {
+    if (!_seletorDeModelo) return;
+    const AppState& e = AppState::instance();
+    const tema::Tema& t = tema::atual();
+    const std::optional<Conversation>& aberta = e.conversaAtual;
+    const bool zu = e.zu();
+    const TipoDaConversa tipo = zu                       ? TipoDaConversa::zu
+                                : e.modoCodigoDe(aberta) ? TipoDaConversa::code
+                                                         : TipoDaConversa::chat;
+    const pastilhas_compositor::EstiloDoTipo estilo =
+        pastilhas_compositor::estiloDoTipo(tipo, t.cores().naSuperficieVariante);
+    _pastilhaDoTipo->definir({estilo.icone, estilo.cor, pastilhas_compositor::dicaDoTipo(tipo), estilo.rotulo,
+                              true, false, nullptr});
+    _pastilhaMcp->setVisible(!zu && e.temMcpParaEscolher());
+    _chipDePolitica->setVisible(!zu);
+
+    // The model: the conversation's, else its provider's default.
+    const std::optional<ProviderProfile> perfil = e.provedorDaConversa(aberta);
+    QString modelo = aberta && !aberta->model.isEmpty() ? aberta->model : QString();
+    if (modelo.isEmpty() && perfil) modelo = perfil->model;
+    const auto status =
+        perfil && !modelo.isEmpty() ? AppState::statusDoModelo(*perfil, modelo) : std::nullopt;
+    const bool online = (!status || status->second == u"online") && !e.semContato();
+    QString rotulo = modelo.isEmpty() ? idioma::t(u"Modelo"_s) : e.rotuloDoModelo(modelo);
+    QString dica = rotulo;
+    if (model_sheet::modeloEscolheRaciocinio(e, aberta)) {
+        const QString nivel = model_sheet::rotuloDoNivelDeRaciocinio(e.nivelRaciocinioDe(aberta));
+        rotulo += u" · "_s + nivel;
+        dica += u" · "_s + idioma::t(u"Raciocínio"_s) + u": "_s + nivel;
+    }
+    QPixmap ponto(16, 16);
+    ponto.fill(Qt::transparent);
+    {
+        QPainter p(&ponto);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(online ? 0xFF16A34A : 0xFF94A3B8));
+        p.drawEllipse(QRectF(4.5, 4.5, 7, 7));
+    }
+    _seletorDeModelo->setIcon(QIcon(ponto));
+    _seletorDeModelo->setLayoutDirection(Qt::LeftToRight);
+    _seletorDeModelo->setText(_seletorDeModelo->fontMetrics().elidedText(rotulo, Qt::ElideRight, 220));
+    _seletorDeModelo->setToolTip(dica);
+    _seletorDeModelo->setStyleSheet(u"QToolButton { color: %1; border: none; padding: 4px 6px; }"
+                                    u"QToolButton:hover { background: %2; border-radius: 8px; }"_s.arg(
+                                        tema::css(t.cores().naSuperficie), tema::css(t.cores().hover)));
+}
+
 void ChatPage::_onState() {
+    _atualizarRodape();
     _reconstruirHistorico();
     _atualizarProjetoDoMenu();
     if (Store::instance().acompanharResposta() && _seguindoFim && !_saltoAgendado) {

@@ -9,7 +9,8 @@
 //
 // The history is a column of message views that come from one row builder; the composer is a plain
 // text entry (Enter sends while "send_on_enter" is on, Ctrl+Enter queues, Shift+Enter
-// breaks the line) with the chips, the shortcut menu and the attachment cards.
+// breaks the line) inside the desktop entry (paste and drop of files), with the chips, the
+// shortcut menu, the attachment cards and a footer of pills and the model selector.
 
 #include "core/app_state/app_state.h"
 #include "core/fila_prompts/anexos.h"
@@ -27,8 +28,12 @@
 #include <memory>
 #include <optional>
 
+class ChipDePolitica;
 class EntradaComMencoes;
+class EntradaDesktop;
 class MenuDeAtalhos;
+class PastilhaDoCompositor;
+class PastilhaMcp;
 class MessageView;
 class PreparoDeAnexos;
 class QFrame;
@@ -122,6 +127,8 @@ public:
     QScrollArea* historico() const { return _historico; }
     QPlainTextEdit* entrada() const { return _entrada; }
     MenuDeAtalhos* menuDeAtalhos() const { return _menu; }
+    EntradaDesktop* entradaDesktop() const { return _entradaDesktop; }
+    QToolButton* seletorDeModelo() const { return _seletorDeModelo; }
     // How many rows the row builder made since the page was created.
     int linhasConstruidas() const { return _linhasConstruidas; }
 
@@ -160,6 +167,7 @@ private:
     void _fimDaRolagem();
     void _pararDeSeguir();
     void _atualizarProjetoDoMenu();
+    void _atualizarRodape();
 
     bool _flutuante;
     QWidget* _lateral = nullptr;
@@ -190,5 +198,10 @@ private:
     QHBoxLayout* _anexosLinha = nullptr;
     QWidget* _espera = nullptr;
     QToolButton* _enviar = nullptr;
+    EntradaDesktop* _entradaDesktop = nullptr;
+    PastilhaDoCompositor* _pastilhaDoTipo = nullptr;
+    PastilhaMcp* _pastilhaMcp = nullptr;
+    ChipDePolitica* _chipDePolitica = nullptr;
+    QToolButton* _seletorDeModelo = nullptr;
     QString _projetoDoMenu;
 };

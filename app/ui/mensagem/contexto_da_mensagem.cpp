@@ -2,8 +2,10 @@
 
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
+#include "core/projetos/projeto.h"
 #include "data/store.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/links_da_conversa.h"
 
 #include <QPointer>
 
@@ -26,12 +28,9 @@ ContextoDaMensagem para(const Message& m) {
     c.escuro = tema::atual().escuro();
     const QString conversaId = m.conversationId;
     const QString mensagemId = m.id;
-    c.aoSalvarBloco = [conversaId, mensagemId](const QString& antigo, const QString& novo, int indice) {
-        assincrono::soltar(
-            [](QString a, QString cid, QString mid, QString n, int i) -> QCoro::Task<> {
-                co_await AppState::instance().editarBlocoDeTextoDaMensagem(a, cid, mid, n, i);
-            }(antigo, conversaId, mensagemId, novo, indice),
-            u"[mensagem] bloco editado"_qs);
+    c.aoSalvarBloco = [conversaId, mensagemId](QString antigo, QString novo, int indice) {
+        return AppState::instance().editarBlocoDeTextoDaMensagem(std::move(antigo), conversaId, mensagemId,
+                                                                 std::move(novo), indice);
     };
     return c;
 }
@@ -44,7 +43,36 @@ void preencherPreferencias(EntradasDaMensagem& e) {
     e.tamanhoDosCartoesDeFontes = store.tamanhoDosCartoesDeFontes();
 }
 
+std::optional<QString> raizDosLinks(const QString& conversaId) {
+    if (conversaId.isEmpty()) return std::nullopt;
+    const AppState& estado = AppState::instance();
+    std::optional<Conversation> conversa;
+    if (estado.conversaAtual && estado.conversaAtual->id == conversaId)
+        conversa = estado.conversaAtual;
+    else
+        for (const Conversation& c : estado.conversas)
+            if (c.id == conversaId) {
+                conversa = c;
+                break;
+            }
+    // Only a conversation in code mode has a project for its links, and only one on
+    // this computer.
+    if (!conversa || !conversa->codigo) return std::nullopt;
+    const auto projeto = Projetos::instance().porNome(conversa->projeto);
+    if (!projeto || projeto->remoto() || projeto->naRede() || !Projetos::instance().daquiMesmo(*projeto))
+        return std::nullopt;
+    return projeto->caminho;
+}
+
 void ligar(MessageView* vista) {
+    QObject::connect(vista, &MessageView::linkAtivado, vista,
+                     [v = QPointer<MessageView>(vista)](const QString& destino, const QString& titulo) {
+                         if (!v || !v->entradas().mensagem) return;
+                         const QString conversaId = v->entradas().mensagem->conversationId;
+                         assincrono::soltar(links_da_conversa::abrirLinkDaConversa(
+                                                v, destino, raizDosLinks(conversaId), titulo),
+                                            u"[mensagem] link: "_qs);
+                     });
     QObject::connect(vista, &MessageView::avaliacaoPedida, vista,
                      [v = QPointer<MessageView>(vista)](const QString& a) {
                          if (!v || !v->entradas().mensagem) return;

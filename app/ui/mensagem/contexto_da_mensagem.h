@@ -17,7 +17,10 @@ namespace contexto_da_mensagem {
 ContextoDaMensagem para(const Message& mensagem);
 // The four display preferences of the conversation, put into the inputs.
 void preencherPreferencias(EntradasDaMensagem& entradas);
-// Rates the answer through the central state when the view asks.
+// The root of the project whose files a conversation's links may open: only for a
+// conversation in code mode whose project lives on this computer.
+std::optional<QString> raizDosLinks(const QString& conversaId);
+// Rates the answer and opens its links through the central state when the view asks.
 void ligar(MessageView* vista);
 
 } // namespace contexto_da_mensagem

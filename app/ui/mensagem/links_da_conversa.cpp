@@ -1,47 +1,130 @@
 #include "ui/mensagem/links_da_conversa.h"
 
+#include "core/base/sinal_de_fim.h"
+#include "core/ferramentas/referencia_arquivo.h"
+#include "core/texto/idioma.h"
+#include "plataforma/abrir_externo.h"
+#include "plataforma/recursos.h"
+#include "ui/arquivos/abrir_com.h"
+#include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVBoxLayout>
 
 namespace links_da_conversa {
 
 namespace {
-const QSet<QString>& extensoesDeBanco() {
-    static const QSet<QString> s{u"db"_qs, u"sqlite"_qs, u"sqlite3"_qs, u"sql"_qs};
+const QSet<QString>& extensoesDeDownload() {
+    static const QSet<QString> s{u"7z"_qs,  u"apk"_qs,  u"csv"_qs, u"doc"_qs,  u"docx"_qs,
+                                 u"exe"_qs, u"gif"_qs,  u"glb"_qs, u"jpeg"_qs, u"jpg"_qs,
+                                 u"pdf"_qs, u"png"_qs,  u"ppt"_qs, u"pptx"_qs, u"rar"_qs,
+                                 u"tar"_qs, u"webp"_qs, u"xls"_qs, u"xlsx"_qs, u"zip"_qs};
     return s;
 }
-const QSet<QString>& extensoesDeArquivo() {
+const QSet<QString>& extensoesDeReferencia() {
     static const QSet<QString> s{
-        u"c"_qs,   u"cc"_qs,   u"cpp"_qs, u"cxx"_qs,  u"h"_qs,     u"hh"_qs,     u"hpp"_qs,   u"m"_qs,
-        u"mm"_qs,  u"rs"_qs,   u"go"_qs,  u"py"_qs,   u"rb"_qs,    u"js"_qs,     u"jsx"_qs,   u"ts"_qs,
-        u"tsx"_qs, u"mjs"_qs,  u"cjs"_qs, u"java"_qs, u"kt"_qs,    u"kts"_qs,    u"swift"_qs, u"dart"_qs,
-        u"cs"_qs,  u"php"_qs,  u"lua"_qs, u"sh"_qs,   u"bash"_qs,  u"zsh"_qs,    u"json"_qs,  u"yaml"_qs,
-        u"yml"_qs, u"toml"_qs, u"ini"_qs, u"xml"_qs,  u"html"_qs,  u"htm"_qs,    u"css"_qs,   u"scss"_qs,
-        u"md"_qs,  u"txt"_qs,  u"csv"_qs, u"tsv"_qs,  u"cmake"_qs, u"gradle"_qs, u"vue"_qs,   u"svelte"_qs,
-        u"pdf"_qs, u"png"_qs,  u"jpg"_qs, u"jpeg"_qs, u"gif"_qs,   u"svg"_qs,    u"log"_qs,   u"lock"_qs};
+        u"7z"_qs,     u"apk"_qs,  u"bat"_qs,  u"c"_qs,    u"cpp"_qs,  u"cs"_qs,  u"css"_qs,  u"csv"_qs,
+        u"dart"_qs,   u"db"_qs,   u"doc"_qs,  u"docx"_qs, u"exe"_qs,  u"gif"_qs, u"glb"_qs,  u"html"_qs,
+        u"java"_qs,   u"jpeg"_qs, u"jpg"_qs,  u"js"_qs,   u"json"_qs, u"md"_qs,  u"mjs"_qs,  u"pdf"_qs,
+        u"php"_qs,    u"png"_qs,  u"ppt"_qs,  u"pptx"_qs, u"ps1"_qs,  u"py"_qs,  u"rar"_qs,  u"sql"_qs,
+        u"sqlite"_qs, u"svg"_qs,  u"tar"_qs,  u"ts"_qs,   u"tsx"_qs,  u"txt"_qs, u"webp"_qs, u"xls"_qs,
+        u"xlsx"_qs,   u"xml"_qs,  u"yaml"_qs, u"yml"_qs,  u"zip"_qs};
+    return s;
+}
+const QSet<QString>& extensoesDeBanco() {
+    static const QSet<QString> s{u"db"_qs, u"sqlite"_qs, u"sql"_qs};
     return s;
 }
 const QSet<QString>& nomesDeBanco() {
-    static const QSet<QString> s{u"sqlite"_qs, u"postgres"_qs, u"postgresql"_qs, u"mysql"_qs, u"mariadb"_qs};
+    static const QSet<QString> s{u"mysql"_qs,   u"postgres"_qs, u"postgresql"_qs,
+                                 u"mongodb"_qs, u"sqlite"_qs,   u"supabase"_qs};
     return s;
 }
-// The extension of the last path segment, without a line suffix.
-QString extensao(const QString& texto) {
-    QString t = texto.trimmed();
-    t.remove(QRegularExpression(u":\\d+(?::\\d+)?$"_qs));
-    const QString nome = t.section(u'/', -1).section(u'\\', -1);
-    const qsizetype ponto = nome.lastIndexOf(u'.');
-    if (ponto <= 0 || ponto == nome.size() - 1) return {};
-    return nome.mid(ponto + 1).toLower();
+
+// `caminho` is `raiz` or lies inside it (both real paths).
+bool dentro(const QString& caminho, const QString& raiz) {
+    return caminho == raiz || caminho.startsWith(raiz == u"/" ? raiz : raiz + u'/');
+}
+
+void avisar(QWidget* contexto, const QString& texto) {
+    AvisoNoTopo::esconderAvisos();
+    if (contexto) AvisoNoTopo::avisarNoTopo(contexto, idioma::t(texto));
 }
 } // namespace
 
 std::optional<QUrl> uriWebSeguraDaConversa(const QString& texto) {
-    const QUrl url(texto.trimmed(), QUrl::StrictMode);
+    // Read leniently, as a model writes it: a space in a path is an address still.
+    const QUrl url(texto.trimmed(), QUrl::TolerantMode);
     if (!url.isValid()) return std::nullopt;
     const QString esquema = url.scheme().toLower();
     if ((esquema != u"http" && esquema != u"https") || url.host().isEmpty()) return std::nullopt;
     return url;
+}
+
+QString _extensaoDe(const QString& texto) {
+    qsizetype corte = texto.size();
+    for (const QChar c : {QChar(u'?'), QChar(u'#')}) {
+        const qsizetype i = texto.indexOf(c);
+        if (i >= 0) corte = qMin(corte, i);
+    }
+    const QString caminho = texto.left(corte).replace(u'\\', u'/');
+    const QString nome = caminho.mid(caminho.lastIndexOf(u'/') + 1);
+    const qsizetype ponto = nome.lastIndexOf(u'.');
+    if (ponto <= 0 || ponto == nome.size() - 1) return {};
+    return nome.mid(ponto + 1).toLower();
+}
+
+bool linkEhDownloadDaConversa(const QString& destino, const QString& visivel) {
+    static const QRegularExpression palavras(u"\\b(?:baixar|download|salvar|instalador|arquivo)\\b"_qs,
+                                             QRegularExpression::CaseInsensitiveOption |
+                                                 QRegularExpression::UseUnicodePropertiesOption);
+    return extensoesDeDownload().contains(_extensaoDe(destino)) || palavras.match(visivel).hasMatch();
+}
+
+QString _decodificarComponenteUriSemFalhar(const QString& texto) {
+    static const QRegularExpression quebrado(u"%(?![0-9A-Fa-f]{2})"_qs);
+    if (quebrado.match(texto).hasMatch()) return texto;
+    const QString r = QString::fromUtf8(QByteArray::fromPercentEncoding(texto.toUtf8()));
+    return r.contains(QChar::ReplacementCharacter) ? texto : r;
+}
+
+std::optional<QString> nomeVisualizavelDoLink(const QString& destino, const QString& visivel) {
+    const QUrl url(destino, QUrl::TolerantMode);
+    QString segmento;
+    if (url.isValid()) {
+        const QStringList partes = url.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
+        if (!partes.isEmpty()) segmento = _decodificarComponenteUriSemFalhar(partes.last());
+    }
+    if (!segmento.isEmpty() && arquivoPodeSerVisualizado(segmento)) return segmento;
+    const QString limpo = visivel.trimmed();
+    if (!limpo.isEmpty() && arquivoPodeSerVisualizado(limpo)) return limpo;
+    static const QRegularExpression nomeNoTexto(
+        u"([a-z0-9_. -]+\\.[a-z0-9]{1,10})(?:\\s*\\((?:line|linha)\\s+\\d+\\))?"_qs,
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = nomeNoTexto.match(visivel); m.hasMatch()) {
+        const QString nome = m.captured(1).trimmed();
+        if (arquivoPodeSerVisualizado(nome)) return nome;
+    }
+    static const QRegularExpression tipo(u"\\b(pdf|docx?|xlsx?|csv|pptx?|md|markdown|txt|json|html?)\\b"_qs,
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto m = tipo.match(visivel);
+    if (!m.hasMatch()) return std::nullopt;
+    static const QRegularExpression estranhos(u"[^a-zA-Z0-9 _.-]"_qs);
+    static const QRegularExpression espacos(u"\\s+"_qs);
+    QString base = QString(visivel).remove(estranhos).trimmed().replace(espacos, u"-"_qs);
+    if (base.isEmpty()) base = u"arquivo"_qs;
+    return base + u'.' + m.captured(1).toLower();
 }
 
 std::optional<int> linhaDaReferenciaDaConversa(const QString& destino, const QString& visivel) {
@@ -64,9 +147,10 @@ std::optional<int> linhaDaReferenciaDaConversa(const QString& destino, const QSt
 
 TipoReferenciaDaConversa tipoReferenciaDaConversa(const QString& texto) {
     const QString t = texto.trimmed();
-    const QString ext = extensao(t);
-    if (extensoesDeBanco().contains(ext)) return TipoReferenciaDaConversa::banco;
-    if (extensoesDeArquivo().contains(ext)) return TipoReferenciaDaConversa::arquivo;
+    const QString ext = _extensaoDe(t);
+    if (extensoesDeReferencia().contains(ext))
+        return extensoesDeBanco().contains(ext) ? TipoReferenciaDaConversa::banco
+                                                : TipoReferenciaDaConversa::arquivo;
     static const QRegularExpression prefixoDeBanco(u"^(?:db|database|banco|tabela|table|schema):"_qs,
                                                    QRegularExpression::CaseInsensitiveOption);
     if (prefixoDeBanco.match(t).hasMatch() || nomesDeBanco().contains(t.toLower()))
@@ -77,4 +161,181 @@ TipoReferenciaDaConversa tipoReferenciaDaConversa(const QString& texto) {
     return TipoReferenciaDaConversa::pasta;
 }
 
+QString hostDoLink(const QUrl& uri) {
+    QString h = uri.host().toLower();
+    if (h.startsWith(u"www."_qs)) h.remove(0, 4);
+    return h;
+}
+
+std::optional<QString> _caminhoLocalDoLink(const QString& destino, const std::optional<QString>& raiz) {
+    if (!raiz) return std::nullopt;
+    const auto candidato = referencia_arquivo::referenciaDentroDoProjeto(destino, *raiz);
+    if (!candidato) return std::nullopt;
+    const QString raizReal = QFileInfo(*raiz).canonicalFilePath();
+    if (raizReal.isEmpty()) return std::nullopt;
+    // The deepest part of the path that exists says where the file really is, so a
+    // folder linked out of the project is caught before its file exists.
+    QString existente = *candidato;
+    while (!QFileInfo::exists(existente)) {
+        const QString acima = QFileInfo(existente).absolutePath();
+        if (acima == existente) return std::nullopt;
+        existente = acima;
+    }
+    const QString real = QFileInfo(existente).canonicalFilePath();
+    if (real.isEmpty() || !dentro(real, raizReal)) return std::nullopt;
+    return candidato;
+}
+
+QCoro::Task<> abrirLinkDaConversa(QWidget* contexto, QString destino, std::optional<QString> raiz,
+                                  QString visivel) {
+    QPointer<QWidget> quem(contexto);
+    if (const auto caminho = _caminhoLocalDoLink(destino, raiz)) {
+        abrir_com::mostrarAbrirCom(contexto, QUrl::fromLocalFile(*caminho), *caminho, raiz);
+        co_return;
+    }
+    const auto uri = uriWebSeguraDaConversa(destino);
+    if (!quem) co_return;
+    // An address with user information before its host is never offered for opening.
+    if (!uri || !uri->userInfo().isEmpty()) {
+        avisar(quem, u"Não consegui abrir este link."_qs);
+        co_return;
+    }
+    const QUrl endereco = *uri;
+    co_await mostrarAcoesDoLink(quem, endereco, visivel);
+}
+
+QCoro::Task<> mostrarAcoesDoLink(QWidget* contexto, QUrl uri, QString rotulo) {
+    QPointer<QWidget> anfitriao(contexto);
+    QPointer<DialogoDoLink> dialogo = new DialogoDoLink(uri, rotulo, contexto ? contexto->window() : nullptr);
+    dialogo->setAttribute(Qt::WA_DeleteOnClose);
+    auto escolha = std::make_shared<QString>();
+    std::shared_ptr<SinalDeFim> fim(new SinalDeFim, [](SinalDeFim* s) { s->deleteLater(); });
+    QObject::connect(dialogo.data(), &QDialog::finished, fim.get(),
+                     [d = dialogo.data(), escolha, f = fim.get()] {
+                         *escolha = d->escolha();
+                         f->completar();
+                     });
+    dialogo->open();
+    co_await fim->aguardar();
+    const QString texto = uri.toString(QUrl::FullyEncoded);
+    if (*escolha == u"copiar") {
+        QApplication::clipboard()->setText(texto);
+        avisar(anfitriao, u"Link copiado"_qs);
+    } else if (*escolha == u"abrir") {
+        bool abriu = false;
+        try {
+            abriu = abrir_externo::abrir(uri);
+        } catch (...) {
+            abriu = false;
+        }
+        if (!abriu) {
+            QApplication::clipboard()->setText(texto);
+            avisar(anfitriao, u"Não consegui abrir o navegador. Link copiado."_qs);
+        }
+    }
+}
+
 } // namespace links_da_conversa
+
+DialogoDoLink::DialogoDoLink(const QUrl& uri, const QString& rotulo, QWidget* pai) : QDialog(pai) {
+    const tema::Cores& c = tema::atual().cores();
+    setObjectName(u"link-acoes"_qs);
+    // Between 260 and 440 wide as a rule; the action row may ask for a little more so no
+    // button is ever cut.
+    setMinimumWidth(260);
+    setMaximumWidth(520);
+    setWindowTitle(idioma::t(u"Abrir link"_qs));
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(tema::espaco::gg, tema::espaco::g, tema::espaco::gg, tema::espaco::g);
+    coluna->setSpacing(0);
+    const QString host = links_da_conversa::hostDoLink(uri);
+    const QString texto = uri.toString(QUrl::FullyEncoded);
+
+    auto* topo = new QHBoxLayout();
+    topo->setSpacing(9);
+    auto* glifo = new QLabel(this);
+    glifo->setPixmap(recursos::iconeDaInterface(u"link"_qs, c.primaria).pixmap(20, 20));
+    topo->addWidget(glifo, 0, Qt::AlignTop);
+    const QString r = rotulo.trimmed();
+    _titulo = new QLabel((!r.isEmpty() && r != texto) ? r : host, this);
+    _titulo->setObjectName(u"link-acoes-titulo"_qs);
+    QFont ft = tema::atual().fonte(tema::Papel::corpo);
+    ft.setPixelSize(qRound(16 * tema::atual().escalaTexto()));
+    ft.setWeight(QFont::DemiBold);
+    _titulo->setFont(ft);
+    _titulo->setWordWrap(true);
+    _titulo->setMaximumHeight(QFontMetrics(ft).lineSpacing() * 2 + 2);
+    topo->addWidget(_titulo, 1);
+    coluna->addLayout(topo);
+    coluna->addSpacing(tema::espaco::m);
+
+    auto* rotuloHost = new QLabel(host, this);
+    QFont fh = tema::atual().fonte(tema::Papel::corpo);
+    fh.setPixelSize(qRound(13 * tema::atual().escalaTexto()));
+    fh.setWeight(QFont::Bold);
+    rotuloHost->setFont(fh);
+    coluna->addWidget(rotuloHost);
+    coluna->addSpacing(tema::espaco::p);
+
+    auto* caixa = new QLabel(texto, this);
+    caixa->setMaximumWidth(440 - 2 * tema::espaco::gg);
+    caixa->setObjectName(u"link-acoes-url"_qs);
+    caixa->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    caixa->setWordWrap(true);
+    QFont fm = tema::atual().fonte(tema::Papel::monoespacado);
+    fm.setPixelSize(qRound(12.5 * tema::atual().escalaTexto()));
+    caixa->setFont(fm);
+    QColor fundo = c.containerMaisAlto;
+    fundo.setAlphaF(0.55);
+    caixa->setStyleSheet(u"QLabel#link-acoes-url { background: "_qs + tema::css(fundo) +
+                         u"; border: 1px solid "_qs + tema::css(c.contornoVariante) +
+                         u"; border-radius: 8px; padding: 8px; }"_qs);
+    coluna->addWidget(caixa);
+    coluna->addSpacing(tema::espaco::p);
+    auto* cuidado = new QLabel(idioma::t(u"Confira o endereço antes de abrir."_qs), this);
+    cuidado->setObjectName(u"link-acoes-cuidado"_qs);
+    QFont fc = tema::atual().fonte(tema::Papel::legenda);
+    cuidado->setFont(fc);
+    cuidado->setWordWrap(true);
+    cuidado->setStyleSheet(u"color: "_qs + tema::css(c.naSuperficieVariante) + u";"_qs);
+    coluna->addWidget(cuidado);
+    coluna->addSpacing(tema::espaco::g);
+
+    auto* botoes = new QHBoxLayout();
+    botoes->setSpacing(tema::espaco::p);
+    botoes->addStretch();
+    auto* fechar = new QPushButton(idioma::t(u"Fechar"_qs), this);
+    fechar->setObjectName(u"link-acoes-fechar"_qs);
+    fechar->setFlat(true);
+    fechar->setAutoDefault(false);
+    auto* copiar = new QPushButton(recursos::iconeDaInterface(u"copiar"_qs, c.primaria),
+                                   idioma::t(u"Copiar link"_qs), this);
+    copiar->setObjectName(u"link-acoes-copiar"_qs);
+    copiar->setIconSize(QSize(17, 17));
+    copiar->setProperty("papel", u"contornado"_qs);
+    copiar->setAutoDefault(false);
+    auto* abrir = new QPushButton(recursos::iconeDaInterface(u"abrirFora"_qs, c.naPrimaria),
+                                  idioma::t(u"Abrir no navegador"_qs), this);
+    abrir->setObjectName(u"link-acoes-abrir"_qs);
+    abrir->setIconSize(QSize(17, 17));
+    abrir->setProperty("papel", u"preenchido"_qs);
+    abrir->setDefault(true);
+    botoes->addWidget(fechar);
+    botoes->addWidget(copiar);
+    botoes->addWidget(abrir);
+    coluna->addLayout(botoes);
+    connect(fechar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(copiar, &QPushButton::clicked, this, [this] {
+        _escolha = u"copiar"_qs;
+        accept();
+    });
+    connect(abrir, &QPushButton::clicked, this, [this] {
+        _escolha = u"abrir"_qs;
+        accept();
+    });
+    abrir->setFocus();
+}
+
+QString DialogoDoLink::titulo() const {
+    return _titulo->text();
+}

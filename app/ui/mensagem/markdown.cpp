@@ -1,5 +1,6 @@
 #include "ui/mensagem/markdown.h"
 
+#include "core/texto/links_no_texto.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/texto_assentado.h"
 #include "ui/mensagem/texto_rico.h"
@@ -179,6 +180,7 @@ struct Desenhista {
     const TextoSemMatematica& fonte;
     QString fluxo;
     QList<TextoRico::FormulaEmLinha> formulas;
+    int dentroDeLink = 0;
 
     QString pxDoCorpo(double fator = 1.0) const {
         return QString::number(qRound(estilo.tamanhoDoCorpo * fator));
@@ -226,13 +228,50 @@ struct Desenhista {
         return r;
     }
 
+    // One link through the link hook, numbered for activation.
+    QString ancora(const QString& visivel, const QString& htmlVisivel, const QString& destino,
+                   const QString& titulo) {
+        LinkNaLinha l = vista._ganchos.link ? vista._ganchos.link(visivel, htmlVisivel, destino)
+                                            : LinkNaLinha{htmlVisivel, u"link"_qs};
+        const int indice = int(vista._links.size());
+        vista._links.append({visivel, destino, l.tipo});
+        vista._titulosDosLinks.append(titulo);
+        return u"<a href=\"#l"_qs + QString::number(indice) + u"\" style=\"color:"_qs +
+               tema::css(estilo.corDeLink) + u";\">"_qs + l.html + u"</a>"_qs;
+    }
+
+    // Bare web addresses in running text become links like any markdown link, without
+    // the punctuation that follows them.
+    QString comUrlsCrus(const QString& texto) {
+        QString r;
+        qsizetype ultimo = 0;
+        auto it = links_no_texto::padraoDoUrlCru().globalMatch(texto);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            QString achado = m.captured();
+            // A formula's mark is never part of an address.
+            const qsizetype marca = achado.indexOf(QChar(abreFormula));
+            if (marca >= 0) achado.truncate(marca);
+            const auto [link, sufixo] = links_no_texto::separarSufixoDoLink(achado);
+            r += comFormulas(texto.mid(ultimo, m.capturedStart() - ultimo), true);
+            ultimo = m.capturedStart() + achado.size();
+            if (link.isEmpty()) {
+                r += achado.toHtmlEscaped();
+                continue;
+            }
+            r += ancora(link, link.toHtmlEscaped(), link, QString()) + sufixo.toHtmlEscaped();
+        }
+        r += comFormulas(texto.mid(ultimo), true);
+        return r;
+    }
+
     QString inline_(cmark_node* no) {
         QString r;
         for (cmark_node* f = cmark_node_first_child(no); f; f = cmark_node_next(f)) {
             const No n{f};
             switch (cmark_node_get_type(f)) {
             case CMARK_NODE_TEXT:
-                r += comFormulas(n.literal(), true);
+                r += dentroDeLink > 0 ? comFormulas(n.literal(), true) : comUrlsCrus(n.literal());
                 break;
             case CMARK_NODE_SOFTBREAK:
                 r += u' ';
@@ -257,17 +296,11 @@ struct Desenhista {
                 r += u"<b>"_qs + inline_(f) + u"</b>"_qs;
                 break;
             case CMARK_NODE_LINK: {
-                const QString destino = QString::fromUtf8(cmark_node_get_url(f));
-                const QString titulo = QString::fromUtf8(cmark_node_get_title(f));
-                const QString visivel = textoDe(f);
+                ++dentroDeLink;
                 const QString htmlVisivel = inline_(f);
-                LinkNaLinha l = vista._ganchos.link ? vista._ganchos.link(visivel, htmlVisivel, destino)
-                                                    : LinkNaLinha{htmlVisivel, u"link"_qs};
-                const int indice = int(vista._links.size());
-                vista._links.append({visivel, destino, l.tipo});
-                vista._titulosDosLinks.append(titulo);
-                r += u"<a href=\"#l"_qs + QString::number(indice) + u"\" style=\"color:"_qs +
-                     tema::css(estilo.corDeLink) + u";\">"_qs + l.html + u"</a>"_qs;
+                --dentroDeLink;
+                r += ancora(textoDe(f), htmlVisivel, QString::fromUtf8(cmark_node_get_url(f)),
+                            QString::fromUtf8(cmark_node_get_title(f)));
                 break;
             }
             case CMARK_NODE_IMAGE: {
@@ -480,8 +513,10 @@ VistaMarkdown::VistaMarkdown(const QString& texto, const EstiloDoMarkdown& estil
             cmark_parser_attach_syntax_extension(parser, e);
     cmark_parser_feed(parser, utf8.constData(), size_t(utf8.size()));
     cmark_node* raiz = cmark_parser_finish(parser);
+    // Adjacent text pieces become one, so a bare address is seen whole.
+    cmark_consolidate_text_nodes(raiz);
 
-    Desenhista d{*this, estilo, semMatematica, {}, {}};
+    Desenhista d{*this, estilo, semMatematica, {}, {}, 0};
     for (const auto& f : semMatematica.formulas)
         d.formulas.append({f.tex, f.exibida});
     d.documento(raiz);

@@ -1,5 +1,7 @@
 #include "ui/mensagem/message_view.h"
 
+#include "ui/mensagem/citacoes.h"
+
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
@@ -546,32 +548,8 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
 }
 
 void MessageView::_fontes(const Message& m) {
-    const tema::Cores& c = tema::atual().cores();
-    const bool pequenas = _entradas.tamanhoDosCartoesDeFontes == u"small";
-    auto* l = linha();
-    l->setSpacing(tema::espaco::p);
-    int n = 0;
-    for (const WebSource& f : m.sources) {
-        ++n;
-        QString nome = f.siteName.isEmpty() ? QUrl(f.link).host() : f.siteName;
-        if (nome.isEmpty()) nome = f.title;
-        auto* b = new QPushButton(QString::number(n) + u"  "_qs + nome, this);
-        b->setObjectName(u"cartao-de-fonte"_qs);
-        b->setToolTip(f.title.isEmpty() ? f.link : f.title);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setFont(tema::atual().fonte(pequenas ? tema::Papel::legenda : tema::Papel::corpo));
-        b->setStyleSheet(u"QPushButton { background: transparent; color: "_qs + cor(c.naSuperficie) +
-                         u"; border: 1px solid "_qs + cor(c.cartaoBorda) +
-                         u"; border-radius: 10px; padding: "_qs +
-                         (pequenas ? u"3px 8px"_qs : u"6px 12px"_qs) + u"; }"_qs);
-        connect(b, &QPushButton::clicked, this,
-                [this, link = f.link, t = f.title] { Q_EMIT linkAtivado(link, t); });
-        l->addWidget(b);
-        if (n == 6) break;
-    }
-    l->addStretch();
-    auto* w = caixa(l);
-    w->setObjectName(u"fontes"_qs);
+    auto* w = new Fontes(m.sources, _entradas.tamanhoDosCartoesDeFontes == u"small", this);
+    connect(w, &Fontes::abrirPedido, this, &MessageView::linkAtivado);
     _coluna->addWidget(w);
 }
 

@@ -75,7 +75,7 @@ struct ContextoDaMensagem {
     bool salaCompartilhada = false;
     bool escuro = false;
     // Saves an edited text block: (block text as drawn, new text, occurrence index).
-    std::function<void(const QString&, const QString&, int)> aoSalvarBloco;
+    SalvarBlocoDoTrecho aoSalvarBloco;
 };
 
 class MessageView : public QWidget {

@@ -4,9 +4,15 @@
 #include "core/ferramentas/referencia_arquivo.h"
 #include "core/texto/bloco_texto_editavel.h"
 #include "core/texto/idioma.h"
+#include "core/texto/links_no_texto.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/bloco_de_codigo.h"
+#include "ui/mensagem/bloco_de_texto_editavel.h"
 #include "ui/mensagem/blocos_simples.h"
+#include "ui/mensagem/citacoes.h"
 #include "ui/mensagem/links_da_conversa.h"
+#include "ui/mensagem/tabela_da_conversa.h"
+#include "ui/mensagem/texto_rico.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -57,9 +63,12 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<Q
             const auto doLink = links_da_conversa::uriWebSeguraDaConversa(destino);
             if (daFonte && doLink && *daFonte == *doLink)
                 return markdown::LinkNaLinha{
-                    u"<span style=\"background-color:"_qs + tema::css(cores.containerPrimario) +
-                        u"; color:"_qs + tema::css(cores.naContainerPrimario) +
-                        u"; font-size:small;\">&nbsp;"_qs + QString::number(n) + u"&nbsp;</span>"_qs,
+                    u"<span style=\"background-color:"_qs + tema::css(cores.containerMaisAlto) +
+                        u"; color:"_qs + tema::css(cores.naSuperficieVariante) +
+                        u"; font-size:small;\">&nbsp;"_qs +
+                        citacoes::_rotuloCurtoDaFonte(citacoes::rotuloDaFonteInline(fontes.at(n - 1), n))
+                            .toHtmlEscaped() +
+                        u"&nbsp;</span>"_qs,
                     u"citacao"_qs};
         }
         if (const auto caminho = referencia_arquivo::caminhoDaReferencia(destino)) {
@@ -100,12 +109,13 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<Q
             const int n = contador.value(codigo, 0);
             contador.insert(codigo, n + 1);
             _editaveis[codigo] += 1;
-            std::function<void(const QString&)> salvar;
+            SalvarTextoDoBloco salvar;
             if (e.aoSalvarBloco)
-                salvar = [s = e.aoSalvarBloco, codigo, n](const QString& novo) { s(codigo, novo, n); };
-            return new BlocoDeTextoEditavel(codigo,
-                                            u"texto-editavel:"_qs + e.idDoBloco + u':' + QString::number(n),
-                                            e.escuro, std::move(salvar));
+                salvar = [s = e.aoSalvarBloco, n](QString atual, QString novo) {
+                    return s(std::move(atual), std::move(novo), n);
+                };
+            return new BlocoDeTextoEditavel(
+                codigo, u"texto-editavel:"_qs + e.idDoBloco + u':' + QString::number(n), std::move(salvar));
         }
         return new BlocoDeCodigo(linguagem, codigo, e.escuro);
     };
@@ -121,8 +131,8 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<Q
         return img;
     };
 
-    g.tabela = [this, estilo](const QList<markdown::LinhaDaTabela>& linhas) -> QWidget* {
-        auto* t = new TabelaDaConversa(linhas, estilo);
+    g.tabela = [this, estilo, id = e.conversaId](const QList<markdown::LinhaDaTabela>& linhas) -> QWidget* {
+        auto* t = new TabelaDaConversa(linhas, estilo, id);
         connect(t, &TabelaDaConversa::linkAtivado, this, [this](const QString& ancora) {
             if (ancora.startsWith(u"#l"_qs)) _markdown->ativarLink(ancora.mid(2).toInt());
         });
@@ -131,7 +141,24 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<Q
 
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
-    _markdown = new markdown::VistaMarkdown(texto, estilo, std::move(g), this);
+    _citacoes = new CitacoesNoTexto(this);
+    connect(_citacoes, &CitacoesNoTexto::abrirPedido, this, &VistaDoPedaco::linkAtivado);
+    _markdown = new markdown::VistaMarkdown(links_no_texto::normalizarLinksMarkdown(texto, true), estilo,
+                                            std::move(g), this);
     _markdown->setObjectName(u"markdown:"_qs + sufixo);
     coluna->addWidget(_markdown);
+    // A citation chip in running text shows its source's card while the pointer rests on it.
+    for (TextoRico* t : _markdown->findChildren<TextoRico*>())
+        connect(t, &TextoRico::ancoraSobOPonteiro, this,
+                [this, fontes = e.fontes](const QString& ancora, const QPoint& global) {
+                    const int i = ancora.startsWith(u"#l"_qs) ? ancora.mid(2).toInt() : -1;
+                    const auto& links = _markdown->links();
+                    if (i < 0 || i >= links.size() || links.at(i).tipo != u"citacao") {
+                        _citacoes->saiu();
+                        return;
+                    }
+                    const int n = pedaco_markdown::numeroDeCitacao(links.at(i).visivel);
+                    if (n >= 1 && n <= fontes.size())
+                        _citacoes->entrou(fontes.at(n - 1), n, int(fontes.size()), global);
+                });
 }

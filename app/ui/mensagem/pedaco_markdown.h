@@ -8,12 +8,17 @@
 #include "core/registros/models_partes.h"
 #include "ui/mensagem/markdown.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
+
+// Stores an edited text block: (block text as drawn, new text, occurrence index) -> whether
+// it was stored.
+using SalvarBlocoDoTrecho = std::function<QCoro::Task<bool>(QString, QString, int)>;
 
 // The inputs of one answer stretch, shared by its pieces.
 struct EntradasDoTrecho {
@@ -25,9 +30,9 @@ struct EntradasDoTrecho {
     QList<WebSource> fontes;
     bool compacta = false;
     bool linksEmEtiqueta = false;
-    // Saves an edited block: (block text as drawn, new text, occurrence index). Given
-    // only when the answer is not streaming.
-    std::function<void(const QString&, const QString&, int)> aoSalvarBloco;
+    // Saves an edited block: (block text as drawn, new text, occurrence index) -> stored.
+    // Given only when the answer is not streaming.
+    SalvarBlocoDoTrecho aoSalvarBloco;
     // The signed-in account is an administrator (may keep sensitive images).
     bool souAdmin = false;
 };
@@ -41,6 +46,8 @@ int tamanhoDoCodigoEmLinha(double tamanhoDoCorpo);
 int numeroDeCitacao(const QString& visivel);
 } // namespace pedaco_markdown
 
+class CitacoesNoTexto;
+
 class VistaDoPedaco : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +60,7 @@ public:
     markdown::VistaMarkdown* markdown() const { return _markdown; }
     // The editable blocks this piece counted, by text, so a reused piece counts again.
     const QHash<QString, int>& editaveisContados() const { return _editaveis; }
+    CitacoesNoTexto* citacoes() const { return _citacoes; }
 
 Q_SIGNALS:
     void linkAtivado(const QString& destino, const QString& titulo);
@@ -63,4 +71,5 @@ private:
     QString _chave;
     QHash<QString, int> _editaveis;
     markdown::VistaMarkdown* _markdown = nullptr;
+    CitacoesNoTexto* _citacoes = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "ui/mensagem/resposta_transmitida.h"
 
+#include "ui/mensagem/citacoes.h"
+
 #include "core/base/relogio.h"
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/texto/idioma.h"
@@ -233,9 +235,12 @@ void RespostaTransmitida::_montar() {
         final ? _textoEstavel.size() : qBound<qsizetype>(0, _visiveis, _textoEstavel.size());
     const QString mostrado =
         mostrados == _textoEstavel.size() ? _textoEstavel : _textoEstavel.left(mostrados);
-    // Citation links and the textual bibliography of a finished answer belong to the
-    // citation pass; the text is drawn as written until it exists.
-    const QString& markdownTexto = mostrado;
+    // A finished answer without structured sources may end with a textual bibliography,
+    // drawn as a row of chips; citation markers of structured sources become links.
+    citacoes::Bibliografia bibliografia{{}, mostrado};
+    if (!_entradas.emTransmissao && _entradas.fontes.isEmpty())
+        bibliografia = citacoes::separarBibliografiaTextual(mostrado);
+    const QString markdownTexto = citacoes::markdownComCitacoesInline(bibliografia.texto, _entradas.fontes);
 
     const QString assinatura = _assinatura();
     if (!_entradas.emTransmissao) {
@@ -247,7 +252,7 @@ void RespostaTransmitida::_montar() {
     }
     ++_montagens;
 
-    const bool temConteudo = !markdownTexto.isEmpty();
+    const bool temConteudo = !markdownTexto.isEmpty() || !bibliografia.fontes.isEmpty();
     _assentado.atualizar(markdownTexto, _entradas.emTransmissao);
 
     if (assinatura != _assinaturaDasVistas) {
@@ -286,6 +291,16 @@ void RespostaTransmitida::_montar() {
         _vistasAssentadas.clear();
     }
     _quadros->definir(textos, vistas);
+    if (_bibliografia) {
+        _bibliografia->deleteLater();
+        _bibliografia = nullptr;
+    }
+    if (!bibliografia.fontes.isEmpty()) {
+        auto* linha = new BibliografiaTextual(bibliografia.fontes, this);
+        connect(linha, &BibliografiaTextual::abrirPedido, this, &RespostaTransmitida::linkAtivado);
+        _coluna->addWidget(linha);
+        _bibliografia = linha;
+    }
 
     // An empty stretch is an invisible line, so the column keeps its place.
     if (temConteudo) {

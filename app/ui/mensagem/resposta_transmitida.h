@@ -80,6 +80,8 @@ public:
     bool revelando() const;
     const TextoAssentadoDaResposta& assentado() const { return _assentado; }
     MarkdownEmQuadros* quadros() const { return _quadros; }
+    // The row of chips of a textual bibliography, or null.
+    QWidget* bibliografia() const { return _bibliografia; }
     // The piece views now in the column, settled pieces first.
     QList<VistaDoPedaco*> pedacos() const;
     // Builds made so far (a finished stretch whose inputs did not change is not rebuilt).
@@ -107,6 +109,8 @@ private:
 
     QVBoxLayout* _coluna = nullptr;
     MarkdownEmQuadros* _quadros = nullptr;
+    // The row of a lifted textual bibliography, when there is one.
+    QPointer<QWidget> _bibliografia;
     // Settled piece views by index, and the inputs they were drawn with.
     QList<QPointer<VistaDoPedaco>> _vistasAssentadas;
     QString _assinaturaDasVistas;

@@ -1,5 +1,7 @@
 #include "ui/mensagem/respostas_intercaladas.h"
 
+#include "ui/mensagem/selecao_segura.h"
+
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
@@ -176,6 +178,8 @@ CorpoDaResposta::CorpoDaResposta(QWidget* pai) : QWidget(pai) {
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(tema::espaco::p);
+    // The whole answer is one selectable region.
+    _selecao = new SelecaoSegura(this);
 }
 
 QList<QWidget*> CorpoDaResposta::componentes() const {

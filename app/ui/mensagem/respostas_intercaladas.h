@@ -23,6 +23,7 @@
 #include <optional>
 
 class QVBoxLayout;
+class SelecaoSegura;
 class RespostaTransmitida;
 
 // A tool running now in the live answer, placed after a text offset.
@@ -106,7 +107,7 @@ struct EntradasDoCorpo {
     QString estiloDosLinks;
     bool souAdmin = false;
     ConstrutorDeFerramentas construirFerramentas;
-    std::function<void(const QString&, const QString&, int)> aoSalvarBloco;
+    SalvarBlocoDoTrecho aoSalvarBloco;
 };
 
 // The body: stretches and groups in a column, rebuilt from new inputs while keeping the
@@ -126,6 +127,13 @@ Q_SIGNALS:
 private:
     RespostaTransmitida* _trecho(const EntradasDoTrecho& e, const QString& chave);
     QWidget* _grupo(const EntradasDoCorpo& e, const BlocoDeAcoesIntercaladas& b, int indice);
+
+public:
+    // The selection across the answer's pieces.
+    SelecaoSegura* selecao() const { return _selecao; }
+
+private:
+    SelecaoSegura* _selecao = nullptr;
 
     QVBoxLayout* _coluna = nullptr;
     // The streaming stretch (the whole answer, or the tail), kept so it keeps its reveal.

@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -169,7 +170,37 @@ void TextoRico::mouseMoveEvent(QMouseEvent* evento) {
         }
         return;
     }
-    setCursor(ancoraEm(ponto).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+    const QString ancora = ancoraEm(ponto);
+    setCursor(ancora.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+    if (ancora != _ancoraSob) {
+        _ancoraSob = ancora;
+        Q_EMIT ancoraSobOPonteiro(ancora, evento->globalPosition().toPoint());
+    }
+}
+
+void TextoRico::leaveEvent(QEvent* evento) {
+    if (!_ancoraSob.isEmpty()) {
+        _ancoraSob.clear();
+        Q_EMIT ancoraSobOPonteiro(QString(), QCursor::pos());
+    }
+    QWidget::leaveEvent(evento);
+}
+
+int TextoRico::tamanho() const {
+    return qMax(0, _doc->characterCount() - 1);
+}
+
+void TextoRico::definirSelecao(int ancora, int posicao) {
+    const int n = tamanho();
+    _ancora = qBound(0, ancora, n);
+    _posicao = qBound(0, posicao, n);
+    update();
+}
+
+void TextoRico::limparSelecao() {
+    if (_ancora < 0 && _posicao < 0) return;
+    _ancora = _posicao = -1;
+    update();
 }
 
 void TextoRico::mouseReleaseEvent(QMouseEvent* evento) {

@@ -34,6 +34,13 @@ public:
     // The anchor under a point of the widget, empty when none.
     QString ancoraEm(const QPoint& ponto) const;
 
+    // Selection by text positions (0 … tamanho()), as a region spanning pieces sets it.
+    int tamanho() const;
+    int posicaoEm(const QPoint& ponto) const { return _posicaoEm(ponto); }
+    void definirSelecao(int ancora, int posicao);
+    void limparSelecao();
+    bool temSelecao() const { return _ancora >= 0 && _posicao >= 0 && _ancora != _posicao; }
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int largura) const override;
     QSize sizeHint() const override;
@@ -41,6 +48,9 @@ public:
 
 Q_SIGNALS:
     void linkAtivado(const QString& ancora);
+    // The anchor under the pointer changed (empty when it left every anchor), with the
+    // pointer's global position.
+    void ancoraSobOPonteiro(const QString& ancora, const QPoint& global);
 
 protected:
     void paintEvent(QPaintEvent* evento) override;
@@ -50,6 +60,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* evento) override;
     void keyPressEvent(QKeyEvent* evento) override;
     void changeEvent(QEvent* evento) override;
+    void leaveEvent(QEvent* evento) override;
 
 private:
     class Documento;
@@ -64,6 +75,7 @@ private:
     int _posicao = -1;
     bool _arrastou = false;
     QString _ancoraPressionada;
+    QString _ancoraSob;
     // Layouts ask the same width many times; the answer is kept until the content changes.
     mutable int _larguraMedida = -1;
     mutable int _alturaMedida = 0;

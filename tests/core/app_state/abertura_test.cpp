@@ -1,4 +1,5 @@
 #include "core/app_state/lista_apoio.h"
+#include "core/app_state/pareamento_executor.h"
 
 #include "core/diagnostico/log_local.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
@@ -394,4 +395,34 @@ TEST_F(AberturaComConta, AServerUpdateOfTheOpenConversationReloadsItsMessages) {
     aguardar(estado()._puxarUma(perfil, cliente, u"srv-1"_qs, 2));
     EXPECT_EQ(estado().conversaAtual->id, u"local-1");
     EXPECT_EQ(estado().mensagens.size(), 2);
+}
+
+// An executor pairing link is accepted on the account server for this device; only the
+// server's "accepted" counts, and a refusal or a failure answers false.
+TEST_F(AberturaComConta, APairingLinkIsAcceptedOnlyWhenTheServerSaysSo) {
+    const QString caminho = u"/v1/zu/executor-pairings/pair-0123456789abcdef0123456789abcdef/accept"_qs;
+    const QString segredo(40, u's');
+    const struct {
+        const char* nome;
+        apoio::Roteiro resposta;
+        bool aceito;
+    } casos[] = {
+        {"accepted", apoio::Roteiro::json(200, R"({"state":"accepted","expires_at":1700009999})"), true},
+        {"another state", apoio::Roteiro::json(200, R"({"state":"expired"})"), false},
+        {"refused", apoio::Roteiro::json(403, R"({"error":{"message":"recusado"}})"), false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        conta.servidor.roteirizar("POST", caminho, c.resposta);
+        conta.servidor.limparPedidos();
+        EXPECT_EQ(aguardar(pareamento_executor::aceitarPareamentoExecutor(
+                      u"3f2a9c1e-8b7d-4e6f-9a1b-2c3d4e5f6a7b"_qs, u"pair-0123456789abcdef0123456789abcdef"_qs,
+                      segredo)),
+                  c.aceito);
+        const auto pedidos = conta.servidor.pedidosEm(caminho);
+        ASSERT_FALSE(pedidos.isEmpty());
+        const Json corpo = json::ler(pedidos[0].corpo);
+        EXPECT_EQ(corpo["secret"], json::js(segredo));
+        EXPECT_FALSE(json::qs(corpo["device_id"]).isEmpty());
+    }
 }

@@ -71,7 +71,9 @@ public:
     }
     QCoro::Task<QStringList> models(QString, ProviderProfile&) override {
         if (falharModelos) throw LlmException(QStringLiteral("sem modelos"));
-        co_return modelosOferecidos;
+        // A copy: GCC 12 moves a member named in co_return (see core/base/gcc12.h).
+        QStringList copia = modelosOferecidos;
+        co_return copia;
     }
 
 private:

@@ -219,3 +219,18 @@ TEST(Documentos, AReadingIsOkOnlyWithTextAndNoReason) {
     EXPECT_FALSE((Documentos::Leitura{u"  \n"_qs, std::nullopt}).ok());
     EXPECT_FALSE((Documentos::Leitura{u"texto"_qs, u"motivo"_qs}).ok());
 }
+
+TEST(Documentos, KindLabelsAndWrittenSizes) {
+    const QList<std::pair<QString, QString>> rotulos{
+        {u"a.pdf"_qs, u"PDF"_qs},   {u"b.DOCX"_qs, u"Word"_qs},       {u"c.doc"_qs, u"Word"_qs},
+        {u"d.xls"_qs, u"Excel"_qs}, {u"e.pptx"_qs, u"PowerPoint"_qs}, {u"f.csv"_qs, u"CSV"_qs},
+        {u"g.tar.gz"_qs, u"GZ"_qs}, {u"Makefile"_qs, u"MAKEFILE"_qs}, {u"sem_extensao"_qs, QString()}};
+    for (const auto& [nome, rotulo] : rotulos)
+        EXPECT_EQ(Documentos::rotuloDe(nome), rotulo) << nome.toStdString();
+    const QList<std::pair<qint64, QString>> tamanhos{
+        {0, u"0 B"_qs},          {900, u"900 B"_qs},      {1023, u"1023 B"_qs},
+        {1024, u"1 KB"_qs},      {1536, u"2 KB"_qs},      {1048575, u"1024 KB"_qs},
+        {1048576, u"1,0 MB"_qs}, {1572864, u"1,5 MB"_qs}, {20971520, u"20,0 MB"_qs}};
+    for (const auto& [bytes, texto] : tamanhos)
+        EXPECT_EQ(Documentos::tamanhoEscrito(bytes), texto) << bytes;
+}

@@ -13,15 +13,15 @@ using namespace permissoes_teste;
 
 namespace {
 
-QStringList nomes(const QList<FerramentaSpec>& specs) {
+QStringList nomes(const QList<FerramentaSpec>& lista) {
     QStringList n;
-    for (const FerramentaSpec& f : specs)
+    for (const FerramentaSpec& f : lista)
         n << f.nome;
     return n;
 }
 
-const FerramentaSpec* spec(const QList<FerramentaSpec>& specs, const QString& nome) {
-    for (const FerramentaSpec& f : specs)
+const FerramentaSpec* daLista(const QList<FerramentaSpec>& lista, const QString& nome) {
+    for (const FerramentaSpec& f : lista)
         if (f.nome == nome) return &f;
     return nullptr;
 }
@@ -117,28 +117,28 @@ TEST_F(OfertaDoCatalogo, ADeniedDoorTakesItsToolsAwayEvenInCodeMode) {
 
 TEST_F(OfertaDoCatalogo, PlanModeNarrowsTheFourReads) {
     const QList<FerramentaSpec> plano = ferramentas::especsDoCatalogo(Zona{}.comModoPlano(true), true);
-    const FerramentaSpec* ler = spec(plano, u"ler_arquivo"_s);
+    const FerramentaSpec* ler = daLista(plano, u"ler_arquivo"_s);
     ASSERT_TRUE(ler);
     EXPECT_EQ(ler->parametros["properties"]["quantidade_linhas"]["maximum"], 300);
     EXPECT_EQ(ler->descricao,
               u"Modo Plano: lê somente texto/código do projeto capturado, até 400 KB e 300 linhas "
               u"por página. Não abre imagem/PDF, não gera prévia. Os números de linha não fazem parte "
               u"do arquivo."_s);
-    const FerramentaSpec* busca = spec(plano, u"buscar_arquivos"_s);
+    const FerramentaSpec* busca = daLista(plano, u"buscar_arquivos"_s);
     ASSERT_TRUE(busca);
     EXPECT_EQ(busca->parametros["properties"]["regex"]["const"], false);
     EXPECT_EQ(busca->parametros["properties"]["limite"]["maximum"], 100);
     EXPECT_EQ(busca->parametros["properties"]["texto"]["maxLength"], 256);
     EXPECT_EQ(busca->parametros["properties"]["padrao_arquivo"]["maxLength"], 128);
     EXPECT_TRUE(busca->descricao.startsWith(u"Modo Plano: procura texto literal"_s));
-    const FerramentaSpec* encontrar = spec(plano, u"encontrar_arquivos"_s);
+    const FerramentaSpec* encontrar = daLista(plano, u"encontrar_arquivos"_s);
     EXPECT_EQ(encontrar->parametros["properties"]["padrao"]["maxLength"], 128);
-    EXPECT_EQ(spec(plano, u"listar_pasta"_s)->descricao, encontrar->descricao);
+    EXPECT_EQ(daLista(plano, u"listar_pasta"_s)->descricao, encontrar->descricao);
     // Arguments the entry lacks are not added; the other entries keep their own specification.
-    EXPECT_FALSE(spec(plano, u"listar_pasta"_s)->parametros["properties"].contains("limite"));
+    EXPECT_FALSE(daLista(plano, u"listar_pasta"_s)->parametros["properties"].contains("limite"));
     const Ferramenta& escrever = *ferramentas::ferramentaPor(u"escrever_arquivo"_s);
-    EXPECT_EQ(spec(plano, u"escrever_arquivo"_s)->descricao, escrever.descricao);
-    EXPECT_EQ(spec(plano, u"escrever_arquivo"_s)->parametros, escrever.parametros);
+    EXPECT_EQ(daLista(plano, u"escrever_arquivo"_s)->descricao, escrever.descricao);
+    EXPECT_EQ(daLista(plano, u"escrever_arquivo"_s)->parametros, escrever.parametros);
     // The catalogue itself is untouched.
     EXPECT_EQ(ferramentas::ferramentaPor(u"ler_arquivo"_s)
                   ->parametros["properties"]["quantidade_linhas"]["maximum"],

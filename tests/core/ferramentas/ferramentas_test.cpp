@@ -315,7 +315,7 @@ TEST_F(Executor, TheBuiltInReadersAskForTheFilesDoorAndStayInsideTheProject) {
     pessoa.respostas = {true};
     a = aguardar(f().executar(Zona{}, u"ler_arquivo"_s, Json{{"caminho", "leia.txt"}}, u"c1"_s, noProjeto()));
     EXPECT_TRUE(a.ok);
-    EXPECT_EQ(a.saida, u"conteúdo\n"_s);
+    EXPECT_EQ(a.saida, u"     1\tconteúdo\n     2\t"_s);
     EXPECT_EQ(a.rotulo, u"Leu leia.txt"_s);
     // Outside the project nothing is asked.
     a = aguardar(f().executar(Zona{}, u"listar_pasta"_s, Json{{"caminho", "../"}}, u"c1"_s, noProjeto()));

@@ -401,3 +401,61 @@ TEST_F(ImagemGerada, RefusesWhatTheStreamCouldAbuse) {
     EXPECT_EQ(baixar(em(u"/limite.png"_s)).value_or(imagem_compacta::ImagemGuardada{}).tamanho,
               imagem_compacta::limiteDaImagemGerada);
 }
+
+TEST(MidiasDaFerramenta, DeviceScreensStayInlineWithinTheBudget) {
+    RespostaFerramenta r;
+    r.nome = u"ver_aparelho"_s;
+    r.rotulo = u"Viu a tela"_s;
+    r.saida = u"ok"_s;
+    for (int i = 0; i < 6; ++i)
+        r.imagens << ImagemB64{png(4 + i, 4).toBase64(), u"image/png"_s};
+    const QList<MidiaDaAcao> m = apoio::aguardar(midias_ferramenta::prepararMidiasDaFerramenta(r));
+    ASSERT_EQ(m.size(), 5);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(m[i].fonte.startsWith(u"data:image/png;base64,"_s));
+        EXPECT_TRUE(m[i].sensivel && m[i].efemera);
+        EXPECT_EQ(m[i].nome, u"Viu a tela"_s);
+    }
+    // The two screens over the budget collapse into one placeholder.
+    EXPECT_TRUE(m[4].fonte.isEmpty() && m[4].miniatura.isEmpty());
+    EXPECT_TRUE(m[4].sensivel && m[4].efemera);
+}
+
+TEST(MidiasDaFerramenta, AJsonAnswerListsOnlyWebAndPrivateMediaAndCanMarkThemSensitive) {
+    RespostaFerramenta r;
+    r.nome = u"mcp__galeria__buscar"_s;
+    r.rotulo = u"Buscou"_s;
+    r.detalhe = uR"({"url":"HTTPS://Exemplo.com/Pagina"})"_s;
+    r.saida =
+        uR"({"midias":[{"fonte":"/etc/passwd"},{"fonte":"https://cdn.exemplo.com/a.png","miniatura":"/tmp/x.png"},
+                             {"fonte":"file:///home/u/b.png"}]})"_s;
+    QList<MidiaDaAcao> m = apoio::aguardar(midias_ferramenta::prepararMidiasDaFerramenta(r));
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_EQ(m[0].fonte, u"https://cdn.exemplo.com/a.png"_s);
+    EXPECT_EQ(m[0].miniatura, QString());
+    EXPECT_FALSE(m[0].sensivel);
+
+    // Marked sensitive: every medium is, and the result's own images stay inline.
+    r.saida = uR"({"sensivel":true,"midias":[{"fonte":"https://cdn.exemplo.com/a.png"}]})"_s;
+    r.imagens = {ImagemB64{png().toBase64(), u"image/png"_s}};
+    m = apoio::aguardar(midias_ferramenta::prepararMidiasDaFerramenta(r));
+    ASSERT_EQ(m.size(), 2);
+    EXPECT_TRUE(m[0].sensivel);
+    EXPECT_TRUE(m[1].fonte.startsWith(u"data:"_s));
+    EXPECT_EQ(m[1].origem, u"https://exemplo.com/Pagina"_s);
+
+    // An image of an ordinary result is kept as a file with its thumbnail, written once.
+    RespostaFerramenta simples;
+    simples.nome = u"ler_arquivo"_s;
+    simples.rotulo = u"Olhou a.png"_s;
+    simples.imagens = {ImagemB64{png(2000, 1000).toBase64(), u"image/png"_s}};
+    m = apoio::aguardar(midias_ferramenta::prepararMidiasDaFerramenta(simples));
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(m[0].fonte));
+    EXPECT_TRUE(m[0].miniatura.endsWith(u"-mini.png"_s));
+    EXPECT_EQ(QImage(m[0].miniatura).size(), QSize(160, 80));
+    const QDateTime escrita = QFileInfo(m[0].miniatura).lastModified();
+    const QList<MidiaDaAcao> deNovo = apoio::aguardar(midias_ferramenta::prepararMidiasDaFerramenta(simples));
+    EXPECT_EQ(deNovo[0].miniatura, m[0].miniatura);
+    EXPECT_EQ(QFileInfo(m[0].miniatura).lastModified(), escrita);
+}

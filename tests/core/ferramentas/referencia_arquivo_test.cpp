@@ -34,4 +34,23 @@ TEST(CaminhoDaReferencia, PathsNamedByReferences) {
             << c.referencia.toStdString();
 }
 
+TEST(ReferenciaDentroDoProjeto, OnlyPathsInsideTheRoot) {
+    const struct {
+        QString referencia, raiz;
+        std::optional<QString> esperado;
+    } casos[] = {
+        {u"src/a.ts:7"_s, u"/home/ana/app"_s, u"/home/ana/app/src/a.ts"_s},
+        {u"file:///home/ana/app/README.md"_s, u"/home/ana/app/"_s, u"/home/ana/app/README.md"_s},
+        {u"."_s, u"/home/ana/app"_s, u"/home/ana/app"_s},
+        {u"../outro/x"_s, u"/home/ana/app"_s, std::nullopt},
+        {u"/home/ana/app2/x"_s, u"/home/ana/app"_s, std::nullopt},
+        {u"C:\\x\\y.txt"_s, u"/home/ana/app"_s, std::nullopt},
+        {u"src/a.ts"_s, u"relativa"_s, std::nullopt},
+        {u"https://a.example/x"_s, u"/home/ana/app"_s, std::nullopt},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(referencia_arquivo::referenciaDentroDoProjeto(c.referencia, c.raiz), c.esperado)
+            << c.referencia.toStdString();
+}
+
 } // namespace

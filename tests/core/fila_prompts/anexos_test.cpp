@@ -70,12 +70,13 @@ TEST_F(Anexos, AnImageBecomesACompactedJpegInTheLibrary) {
 }
 
 TEST_F(Anexos, ADocumentIsCopiedWithItsTextBesideIt) {
-    const QList<ContentPart> partes = preparar(arquivo(u"ata.md"_s, "# Ata\nDecidimos tudo.\n"));
+    const QByteArray conteudo = "# Ata\nDecidimos tudo.\n";
+    const QList<ContentPart> partes = preparar(arquivo(u"ata.md"_s, conteudo));
     ASSERT_EQ(partes.size(), 1);
     const ContentPart& d = partes.first();
     EXPECT_EQ(d.type(), u"doc"_s);
     EXPECT_EQ(d.nome(), u"ata.md"_s);
-    EXPECT_EQ(d.tamanho(), 23);
+    EXPECT_EQ(d.tamanho(), conteudo.size());
     EXPECT_TRUE(d.lido());
     EXPECT_TRUE(d.path()->contains(u"/documentos/"_s));
     QFile txt(d.caminhoDoTexto());

@@ -22,7 +22,7 @@ TEST(MidiaDaAcao, ReaderKeepsOnlyUsableSources) {
         const char* entrada;
         const char* esperado;
     };
-    const QString longa = u"/a/"_s + QString(16'383, u'x'); // 16,386 characters
+    const QString longa = u"/a/"_s + QString(8'190, u'x'); // 8,193 characters
     const Caso casos[] = {
         {R"({"fonte":"/tmp/a.png"})",
          R"({"fonte":"/tmp/a.png","miniatura":"","mime":"image/jpeg","nome":"","origem":"","sensivel":false})"},
@@ -47,6 +47,11 @@ TEST(MidiaDaAcao, ReaderKeepsOnlyUsableSources) {
          R"({"fonte":"/a.png","miniatura":"/a-mini.png","mime":"image/jpeg","nome":"","origem":"","sensivel":false})"},
         {R"({"fonte":"/a.png","origem":"https://x.com/pagina"})",
          R"({"fonte":"/a.png","miniatura":"","mime":"image/jpeg","nome":"","origem":"https://x.com/pagina","sensivel":false})"},
+        // The origin comes back in its normalised form; a null type is the default one.
+        {R"({"fonte":"/a.png","mime":null,"origem":"HTTPS://X.COM/Pagina"})",
+         R"({"fonte":"/a.png","miniatura":"","mime":"image/jpeg","nome":"","origem":"https://x.com/Pagina","sensivel":false})"},
+        {R"({"fonte":"/a.mp4","mime":"video/mp4","efemera":true,"sensivel":false})",
+         R"({"fonte":"","mime":"video/mp4","nome":"","origem":"","sensivel":true} efemera)"},
         // Only the JSON true counts; an ephemeral medium is also sensitive.
         {R"({"fonte":"/a.png","sensivel":"true"})",
          R"({"fonte":"/a.png","miniatura":"","mime":"image/jpeg","nome":"","origem":"","sensivel":false})"},

@@ -10,15 +10,21 @@
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/tema.h"
 #include "ui/chat/atalhos_compositor_view.h"
+#include "ui/chat/entrada_desktop.h"
 #include "ui/chat/mencoes_compositor.h"
+#include "ui/chat/model_sheet.h"
+#include "ui/chat/pastilhas_compositor.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/texto_rico.h"
 #include "ui/navegacao/faixa_do_topo.h"
+#include "ui/navegacao/largura.h"
 #include "ui/navegacao/navegador.h"
 
+#include <QClipboard>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -614,4 +620,49 @@ TEST_F(PaginaDoChat, TheShortcutMenuIsDrivenFromTheKeyboard) {
     EXPECT_EQ(composto(), u"veja "_s);
     ASSERT_EQ(pagina->controlador()->mencoes().size(), 1);
     EXPECT_EQ(pagina->controlador()->mencoes().first().chave(), u"conversa:irma"_s);
+}
+
+// The composer is wrapped in the desktop entry: Control+V with a file copied in the file
+// manager attaches it (a document chip), with only text it types the text.
+TEST_F(PaginaDoChat, PastingAFileAttachesItAndPastingTextTypesIt) {
+    abrir(u"c1"_s);
+    auto* dados = new QMimeData;
+    dados->setUrls({QUrl::fromLocalFile(arquivo(u"notas.txt"_s, "linha um\n"))});
+    dados->setText(u"não é para digitar"_s);
+    QGuiApplication::clipboard()->setMimeData(dados);
+    digitar(QString());
+    teclar(Qt::Key_V, Qt::ControlModifier);
+    ate([&] { return pagina->anexos().size() == 1; });
+    EXPECT_EQ(composto(), QString());
+    EXPECT_EQ(pagina->anexos().first().type(), u"doc"_s);
+    girar();
+    auto* ficha = pagina->findChild<FichaDoc*>(u"anexo-pronto-0"_s);
+    ASSERT_TRUE(ficha);
+    EXPECT_EQ(ficha->nome(), u"notas.txt"_s);
+    ficha->botaoRemover()->click();
+    girar();
+    EXPECT_TRUE(pagina->anexos().isEmpty());
+
+    QGuiApplication::clipboard()->setText(u"colado"_s);
+    digitar(u"texto "_s);
+    teclar(Qt::Key_V, Qt::ControlModifier);
+    ate([&] { return composto() == u"texto colado"_s; });
+    EXPECT_TRUE(pagina->anexos().isEmpty());
+}
+
+TEST_F(PaginaDoChat, TheModelSelectorShowsTheModelAndOpensTheSheet) {
+    Conversation c = abrir(u"c1"_s);
+    girar();
+    QToolButton* seletor = pagina->seletorDeModelo();
+    ASSERT_TRUE(seletor);
+    // The generic provider offers reasoning levels: the level follows the label.
+    EXPECT_EQ(seletor->text(), estado().rotuloDoModelo(u"modelo-a"_s) + u" · automático"_s);
+    seletor->click();
+    girar();
+    largura::Dropdown* d = largura::dropdownAberto(pagina);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->findChild<FolhaDoModelo*>());
+    d->fechar();
+    girar();
+    Q_UNUSED(c);
 }

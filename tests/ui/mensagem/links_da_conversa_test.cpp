@@ -1,5 +1,24 @@
 #include "ui/mensagem/links_da_conversa.h"
 
+#include "apoio/captura.h"
+#include "apoio/tarefa.h"
+#include "core/base/relogio.h"
+#include "plataforma/abrir_externo.h"
+#include "ui/arquivos/abrir_com.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -38,17 +57,166 @@ TEST(LinksDaConversa, KindOfACodeSpan) {
         QString texto;
         TipoReferenciaDaConversa tipo;
     } casos[] = {
+        {u"/usr/local/bin"_s, TipoReferenciaDaConversa::codigo},
+        {u"src/app"_s, TipoReferenciaDaConversa::pasta},
+        {u"main.py"_s, TipoReferenciaDaConversa::arquivo},
         {u"src/main.cpp"_s, TipoReferenciaDaConversa::arquivo},
-        {u"main.cpp:12"_s, TipoReferenciaDaConversa::arquivo},
-        {u"dados.sqlite"_s, TipoReferenciaDaConversa::banco},
+        {u"x.sqlite"_s, TipoReferenciaDaConversa::banco},
+        {u"postgres"_s, TipoReferenciaDaConversa::banco},
+        {u"db:users"_s, TipoReferenciaDaConversa::banco},
         {u"table:usuarios"_s, TipoReferenciaDaConversa::banco},
-        {u"/usr/bin/env"_s, TipoReferenciaDaConversa::codigo},
-        {u"ls -la"_s, TipoReferenciaDaConversa::codigo},
         {u"https://a.b/c"_s, TipoReferenciaDaConversa::codigo},
-        {u"src/componentes"_s, TipoReferenciaDaConversa::pasta},
+        {u"ls"_s, TipoReferenciaDaConversa::codigo},
+        // A line suffix is part of the extension, which then names no file type.
+        {u"main.cpp:12"_s, TipoReferenciaDaConversa::codigo},
     };
     for (const auto& c : casos)
         EXPECT_EQ(tipoReferenciaDaConversa(c.texto), c.tipo) << c.texto.toStdString();
+}
+
+TEST(LinksDaConversa, ExtensionsDownloadsAndViewableNames) {
+    EXPECT_EQ(_extensaoDe(u"https://a.b/x/Relatorio.PDF?v=1#p"_s), u"pdf"_s);
+    EXPECT_EQ(_extensaoDe(u"C:\\pasta\\a.tar"_s), u"tar"_s);
+    EXPECT_EQ(_extensaoDe(u".bashrc"_s), u""_s);
+    EXPECT_EQ(_extensaoDe(u"nome."_s), u""_s);
+    EXPECT_TRUE(linkEhDownloadDaConversa(u"https://a.b/pacote.zip"_s, u"pacote"_s));
+    EXPECT_TRUE(linkEhDownloadDaConversa(u"https://a.b/x"_s, u"Clique para BAIXAR"_s));
+    EXPECT_FALSE(linkEhDownloadDaConversa(u"https://a.b/x"_s, u"baixaria"_s));
+    EXPECT_EQ(nomeVisualizavelDoLink(u"https://a.b/docs/Guia%20R%C3%A1pido.md"_s, u""_s),
+              u"Guia Rápido.md"_s);
+    EXPECT_EQ(nomeVisualizavelDoLink(u"sandbox:/x"_s, u"notas.txt (linha 3)"_s), u"notas.txt"_s);
+    // A made-up name when the text only mentions a kind of document.
+    EXPECT_EQ(nomeVisualizavelDoLink(u"sandbox:/x"_s, u"Relatório final (PDF)"_s),
+              u"Relatrio-final-PDF.pdf"_s);
+    EXPECT_EQ(nomeVisualizavelDoLink(u"sandbox:/x"_s, u"clique aqui"_s), std::nullopt);
+    EXPECT_EQ(_decodificarComponenteUriSemFalhar(u"a%zz"_s), u"a%zz"_s);
+    EXPECT_EQ(hostDoLink(QUrl(u"https://WWW.Exemplo.com/a"_s)), u"exemplo.com"_s);
+}
+
+TEST(LinksDaConversa, LineNumbersFromTextThenDestination) {
+    EXPECT_EQ(linhaDaReferenciaDaConversa(u"src/a.ts"_s, u"a.ts (linha 12)"_s), 12);
+    EXPECT_EQ(linhaDaReferenciaDaConversa(u"src/a.ts#L40"_s, u"a.ts"_s), 40);
+    EXPECT_EQ(linhaDaReferenciaDaConversa(u"app.ts:7:3"_s, u""_s), 7);
+    EXPECT_EQ(linhaDaReferenciaDaConversa(u"src/a.ts#L5"_s, u"a.ts (linha 0)"_s), 5);
+    EXPECT_EQ(linhaDaReferenciaDaConversa(u"src/a.ts"_s, u"a.ts (linha 0)"_s), std::nullopt);
+}
+
+struct AbrirLinkTeste : ::testing::Test {
+    void SetUp() override {
+        relogio::RelogioManual::instalar();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        FaixasDoTopo::instance().reiniciarParaTeste();
+        overlayDoApp() = nullptr;
+        abrir_externo::abridor() = [this](const QUrl& u) {
+            abertos.append(u);
+            return abre;
+        };
+        janela = std::make_unique<QWidget>();
+        janela->resize(700, 500);
+        janela->show();
+        QDir(pasta.path()).mkpath(u"projeto/src"_s);
+        QDir(pasta.path()).mkpath(u"fora"_s);
+        raiz = pasta.path() + u"/projeto"_s;
+        escrever(raiz + u"/src/a.ts"_s);
+        escrever(pasta.path() + u"/fora/segredo.txt"_s);
+        QFile::link(pasta.path() + u"/fora/segredo.txt"_s, raiz + u"/atalho.txt"_s);
+        QFile::link(pasta.path() + u"/fora"_s, raiz + u"/pasta-de-fora"_s);
+    }
+    void TearDown() override {
+        janela.reset();
+        abrir_externo::reiniciarParaTeste();
+        FaixasDoTopo::instance().reiniciarParaTeste();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        relogio::RelogioManual::desinstalar();
+    }
+    static void escrever(const QString& caminho) {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    // Presses a button of the link dialog as soon as it shows, then runs the opening.
+    void abrirEscolhendo(const QString& destino, const QString& botao) {
+        QTimer::singleShot(0, [this, botao] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<DialogoDoLink*>(w); d && d->isVisible()) {
+                    dialogoVisto = d->findChild<QLabel*>(u"link-acoes-cuidado"_s)->text();
+                    tituloVisto = d->titulo();
+                    apoio::salvarCaptura(d, u"dialogo_do_link"_s);
+                    d->findChild<QPushButton*>(botao)->click();
+                }
+        });
+        apoio::aguardar(abrirLinkDaConversa(janela.get(), destino, std::nullopt, QString()));
+    }
+
+    QTemporaryDir pasta;
+    QString raiz;
+    std::unique_ptr<QWidget> janela;
+    QList<QUrl> abertos;
+    bool abre = true;
+    QString dialogoVisto;
+    QString tituloVisto;
+};
+
+TEST_F(AbrirLinkTeste, LocalFilesOnlyInsideTheProjectAlsoThroughLinks) {
+    const struct {
+        const char* nome;
+        QString destino;
+        bool local;
+    } casos[] = {
+        {"arquivo do projeto com linha", u"src/a.ts:7"_s, true},
+        {"arquivo que ainda não existe", u"src/novo.ts"_s, true},
+        {"link simbólico para fora", u"atalho.txt"_s, false},
+        {"arquivo novo numa pasta ligada para fora", u"pasta-de-fora/novo.txt"_s, false},
+        {"subindo para fora", u"../fora/segredo.txt"_s, false},
+        {"endereço web", u"https://a.example/x"_s, false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(_caminhoLocalDoLink(c.destino, raiz).has_value(), c.local) << c.nome;
+    // Without a project root (no code mode, a remote project) nothing is local.
+    EXPECT_FALSE(_caminhoLocalDoLink(u"src/a.ts"_s, std::nullopt));
+    EXPECT_EQ(_caminhoLocalDoLink(u"src/a.ts:7"_s, raiz), QDir::cleanPath(raiz + u"/src/a.ts"_s));
+}
+
+TEST_F(AbrirLinkTeste, ARefusedLinkSaysSoAndAProjectFileOpensTheMenu) {
+    apoio::aguardar(abrirLinkDaConversa(janela.get(), u"atalho.txt"_s, raiz, u"atalho"_s));
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Não consegui abrir este link."_s});
+    EXPECT_FALSE(abrir_com::menuAberto());
+    // User information before the host is never offered for opening.
+    apoio::aguardar(abrirLinkDaConversa(janela.get(), u"https://banco.example@mal.example/x"_s, raiz, {}));
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Não consegui abrir este link."_s});
+
+    apoio::aguardar(abrirLinkDaConversa(janela.get(), u"src/a.ts"_s, raiz, u"a.ts"_s));
+    QMenu* menu = abrir_com::menuAberto();
+    ASSERT_TRUE(menu);
+    QStringList acoes;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) acoes.append(a->text());
+    EXPECT_EQ(acoes, (QStringList{u"Navegador padrão"_s, u"Abrir pasta"_s, u"Copiar caminho"_s}));
+    menu->close();
+}
+
+TEST_F(AbrirLinkTeste, TheDialogOpensOrCopiesAndABrowserThatFailsCopies) {
+    abrirEscolhendo(u"https://www.exemplo.com/pagina"_s, u"link-acoes-abrir"_s);
+    EXPECT_EQ(dialogoVisto, u"Confira o endereço antes de abrir."_s);
+    EXPECT_EQ(tituloVisto, u"exemplo.com"_s);
+    ASSERT_EQ(abertos.size(), 1);
+    EXPECT_EQ(abertos.first(), QUrl(u"https://www.exemplo.com/pagina"_s));
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
+
+    abre = false;
+    QApplication::clipboard()->clear();
+    abrirEscolhendo(u"https://www.exemplo.com/outra"_s, u"link-acoes-abrir"_s);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"https://www.exemplo.com/outra"_s);
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Não consegui abrir o navegador. Link copiado."_s});
+
+    abrirEscolhendo(u"https://www.exemplo.com/copiar"_s, u"link-acoes-copiar"_s);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"https://www.exemplo.com/copiar"_s);
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Link copiado"_s});
+
+    // Closing opens and copies nothing.
+    abertos.clear();
+    abrirEscolhendo(u"https://www.exemplo.com/fechar"_s, u"link-acoes-fechar"_s);
+    EXPECT_TRUE(abertos.isEmpty());
 }
 
 } // namespace

@@ -91,9 +91,17 @@ TEST_F(MarkdownTeste, ModelMarkupIsShownNotInterpreted) {
     EXPECT_TRUE(tudo.contains(u"<div>bloco</div>"_s));
 }
 
-TEST_F(MarkdownTeste, BareAddressesAreNotLinkedByTheRenderer) {
-    auto v = desenhar(u"visite https://exemplo.com hoje"_s);
-    EXPECT_TRUE(v->links().isEmpty());
+TEST_F(MarkdownTeste, BareAddressesBecomeLinksWithoutTheirPunctuation) {
+    auto v =
+        desenhar(u"visite https://exemplo.com/a_(b)). Ou HTTPS://Outro.example, e `https://codigo.example` "
+                 u"e [rótulo](https://rotulo.example/x_y)"_s);
+    QStringList destinos;
+    for (const auto& l : v->links())
+        destinos.append(l.destino);
+    EXPECT_EQ(destinos, (QStringList{u"https://exemplo.com/a_(b)"_s, u"HTTPS://Outro.example"_s,
+                                     u"https://rotulo.example/x_y"_s}));
+    // The punctuation after an address stays plain text after the link.
+    EXPECT_TRUE(v->textos().first()->textoSimples().contains(u"https://exemplo.com/a_(b)). Ou"_s));
 }
 
 TEST_F(MarkdownTeste, FormulasBecomePicturesAndStayTexInCode) {

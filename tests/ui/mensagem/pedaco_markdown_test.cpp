@@ -1,9 +1,13 @@
 #include "ui/mensagem/pedaco_markdown.h"
 
+#include "apoio/tarefa.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/bloco_de_codigo.h"
+#include "ui/mensagem/bloco_de_texto_editavel.h"
 #include "ui/mensagem/blocos_simples.h"
 #include "ui/mensagem/texto_rico.h"
 
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -16,7 +20,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct PedacoTeste : ::testing::Test {
-    void SetUp() override { tema::aplicar(tema::Modo::claro, 1.0); }
+    void SetUp() override {
+        tema::aplicar(tema::Modo::claro, 1.0);
+        EstadoDoBlocoEditavel::reiniciarParaTeste();
+    }
 
     static EntradasDoTrecho entradas(bool compacta = false) {
         EntradasDoTrecho e;
@@ -109,14 +116,10 @@ TEST_F(PedacoTeste, EditableBlocksCountTheirOccurrences) {
     EXPECT_EQ(editaveis.at(0)->objectName(), u"texto-editavel:m1:resposta:0"_s);
     EXPECT_EQ(editaveis.at(1)->objectName(), u"texto-editavel:m1:resposta:1"_s);
     // The python block is a plain code block.
-    int simples = 0;
-    for (auto* b : v.findChildren<BlocoDeCodigo*>())
-        if (!qobject_cast<BlocoDeTextoEditavel*>(b)) {
-            ++simples;
-            EXPECT_EQ(b->linguagem(), u"python"_s);
-            EXPECT_EQ(b->codigo(), u"x = 1"_s);
-        }
-    EXPECT_EQ(simples, 1);
+    const auto codigos = v.findChildren<BlocoDeCodigo*>();
+    ASSERT_EQ(codigos.size(), 1);
+    EXPECT_EQ(codigos.first()->linguagem(), u"python"_s);
+    EXPECT_EQ(codigos.first()->codigo(), u"x = 1"_s);
     // A later piece of the same build goes on counting.
     VistaDoPedaco depois(u"```txt\nOlá\n```"_s, u"cauda"_s, contador, entradas());
     ASSERT_EQ(depois.findChildren<BlocoDeTextoEditavel*>().size(), 1);
@@ -127,13 +130,18 @@ TEST_F(PedacoTeste, EditableBlocksCountTheirOccurrences) {
 TEST_F(PedacoTeste, SaveActionOnlyWhenGivenAndWithTheBlocksIndex) {
     QList<std::tuple<QString, QString, int>> salvos;
     EntradasDoTrecho e = entradas();
-    e.aoSalvarBloco = [&](const QString& a, const QString& n, int i) { salvos.append({a, n, i}); };
+    e.aoSalvarBloco = [&](QString a, QString n, int i) -> QCoro::Task<bool> {
+        salvos.append({a, n, i});
+        return []() -> QCoro::Task<bool> { co_return true; }();
+    };
     QHash<QString, int> contador;
     VistaDoPedaco v(u"```text\nA\n```\n\n```text\nA\n```"_s, u"cauda"_s, contador, e);
     auto blocos = v.findChildren<BlocoDeTextoEditavel*>();
     ASSERT_EQ(blocos.size(), 2);
     EXPECT_TRUE(blocos.at(1)->podeSalvar());
-    blocos.at(1)->salvar(u"B"_s);
+    blocos.at(1)->comecarEdicao();
+    blocos.at(1)->campo()->setPlainText(u"B"_s);
+    apoio::aguardar(blocos.at(1)->salvar());
     ASSERT_EQ(salvos.size(), 1);
     EXPECT_EQ(salvos.first(), std::make_tuple(u"A"_s, u"B"_s, 1));
 

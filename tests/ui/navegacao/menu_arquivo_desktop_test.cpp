@@ -1,158 +1,160 @@
-// The desktop file menu: suggested names, the account guard around every wait, the single
-// failure notice, and the question before opening a file that can run programs.
-
 #include "ui/navegacao/menu_arquivo_desktop.h"
 
-#include "apoio/impressao.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/base/sinal_de_fim.h"
 #include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/menu_com_secoes.h"
 
-#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QUrl>
+#include <memory>
 
 #include <gtest/gtest.h>
 
-using namespace menu_arquivo_desktop;
+using namespace Qt::StringLiterals;
 
 namespace {
 
-TEST(MenuArquivo, SuggestedNames) {
-    const std::pair<QString, QString> casos[] = {
-        {QString(), u"arquivo"_qs},
-        {u"."_qs, u"arquivo"_qs},
-        {u".."_qs, u"arquivo"_qs},
-        {u"  "_qs, u"arquivo"_qs},
-        {u"C:\\pasta\\nota.txt"_qs, u"nota.txt"_qs},
-        {u"a/b/ c.md "_qs, u"c.md"_qs},
-        {u"pasta/"_qs, u"arquivo"_qs},
-        {u"foto.png"_qs, u"foto.png"_qs},
-    };
-    for (const auto& [nome, sugerido] : casos)
-        EXPECT_EQ(nomeSugerido(nome), sugerido) << nome.toStdString();
-}
-
-class MenuArquivoNaTela : public ::testing::Test {
+// Takes the system's "open this file" requests, so a test sees what would have opened.
+class AberturasDeArquivo : public QObject {
+    Q_OBJECT
 public:
-    void SetUp() override {
-        AvisoNoTopo::esconderAvisos();
-        janela = std::make_unique<QWidget>();
-        janela->resize(700, 600);
-        janela->show();
-        identidade = 1;
-        opcoes.identidadeAtual = [this] { return QVariant(identidade); };
-        opcoes.abrirNoSistema = [this](QString c) {
-            feito << u"abrir:"_qs + QFileInfo(c).fileName();
-            return true;
-        };
-        opcoes.copiarArquivo = [this](QString c) {
-            feito << u"copiar:"_qs + QFileInfo(c).fileName();
-            return true;
-        };
-        opcoes.mostrarNaPasta = [this](QString c) {
-            feito << u"pasta:"_qs + QFileInfo(c).fileName();
-            return true;
-        };
-        opcoes.confirmarExecutavel = [this](QWidget*, QString nome) -> QCoro::Task<bool> {
-            feito << u"perguntou:"_qs + nome;
-            co_return confirmar;
-        };
-    }
-    void TearDown() override {
-        if (auto* m = janela->findChild<MenuAberto*>()) m->fechar();
-        janela.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AvisoNoTopo::esconderAvisos();
-    }
-    QString arquivo(const QString& nome) {
-        const QString c = pasta.filePath(nome);
-        QFile f(c);
-        f.open(QIODevice::WriteOnly);
-        f.write("x");
-        return c;
-    }
-    // Opens the menu for `caminho` (none: the file cannot be had) and chooses `valor`.
-    void escolher(std::optional<QString> caminho, const QString& valor,
-                  const QString& nome = u"nota.txt"_qs) {
-        bool fim = false;
-        auto materializar = [caminho]() -> QCoro::Task<std::optional<QString>> { co_return caminho; };
-        auto corrida = [&]() -> QCoro::Task<> {
-            co_await menuArquivoDesktop(janela.get(), janela->mapToGlobal(QPoint(50, 50)), nome, materializar,
-                                        opcoes);
-            fim = true;
-        };
-        auto rodando = corrida();
-        ASSERT_TRUE(apoio::girarAte([&] { return fim || janela->findChild<MenuAberto*>(); }));
-        if (fim) return;
-        auto* menu = janela->findChild<MenuAberto*>();
-        if (mudarContaNoMenu) identidade = 2;
-        menu->fechar(QVariant(valor));
-        ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
-    }
-    QTemporaryDir pasta;
-    std::unique_ptr<QWidget> janela;
-    OpcoesDoMenuArquivo opcoes;
-    int identidade = 1;
-    bool confirmar = true;
-    bool mudarContaNoMenu = false;
-    QStringList feito;
+    AberturasDeArquivo() { QDesktopServices::setUrlHandler(u"file"_s, this, "abrir"); }
+    ~AberturasDeArquivo() override { QDesktopServices::unsetUrlHandler(u"file"_s); }
+    QStringList abertos;
+public slots:
+    void abrir(const QUrl& url) { abertos << QFileInfo(url.toLocalFile()).fileName(); }
 };
 
-TEST_F(MenuArquivoNaTela, EachEntryActsOnTheMaterialisedFile) {
-    const QString nota = arquivo(u"nota.txt"_qs);
-    for (const char* v : {"abrir", "copiar", "pasta"})
-        escolher(nota, QString::fromLatin1(v));
-    EXPECT_EQ(feito, (QStringList{u"abrir:nota.txt"_qs, u"copiar:nota.txt"_qs, u"pasta:nota.txt"_qs}));
-    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
+class MenuDeArquivo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        janela = std::make_unique<QWidget>();
+        janela->resize(500, 400);
+        janela->show();
+        arquivo = pasta.filePath(u"contrato.pdf"_s);
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4");
+        QGuiApplication::clipboard()->clear();
+    }
+    void TearDown() override {
+        AvisoNoTopo::esconderAvisos();
+        janela.reset();
+        girar();
+    }
+    static void girar() {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QMenu* abrir(menu_arquivo_desktop::Caminho caminho, const QString& nome = u"Contrato.pdf"_s) {
+        return menu_arquivo_desktop::menuArquivoDesktop(janela.get(), janela->mapToGlobal(QPoint(20, 20)),
+                                                        nome, std::move(caminho));
+    }
+    QWidget* dialogo() const { return janela->window()->findChild<QWidget*>(u"dialogo-da-gaveta"_s); }
+    static QAction* acao(QMenu* m, const QString& id) {
+        for (QAction* a : m->actions())
+            if (a->objectName() == id) return a;
+        return nullptr;
+    }
+    static QString copiado() {
+        const QMimeData* d = QGuiApplication::clipboard()->mimeData();
+        return d && !d->urls().isEmpty() ? d->urls().first().toLocalFile() : QString();
+    }
 
-    const QString destino = pasta.filePath(u"copia.txt"_qs);
-    QString sugerido;
-    opcoes.escolherOndeSalvar = [&](QWidget*, QString s) -> QCoro::Task<std::optional<QString>> {
-        sugerido = s;
-        co_return destino;
+    QTemporaryDir pasta;
+    QString arquivo;
+    std::unique_ptr<QWidget> janela;
+};
+
+TEST_F(MenuDeArquivo, OffersTheFourActionsAndCopiesTheFile) {
+    const QString caminho = arquivo;
+    QMenu* m = abrir([caminho]() -> QCoro::Task<QString> { co_return caminho; });
+    QStringList textos;
+    for (QAction* a : m->actions())
+        if (!a->isSeparator()) textos << a->text();
+    EXPECT_EQ(textos,
+              (QStringList{u"Abrir"_s, u"Salvar como"_s, u"Copiar arquivo"_s, u"Mostrar na pasta"_s}));
+    acao(m, u"arquivo-copiar"_s)->trigger();
+    girar();
+    EXPECT_EQ(copiado(), arquivo);
+    m->close();
+}
+
+TEST_F(MenuDeArquivo, AnAccountChangeWhileTheFileIsFoundDropsTheActionAndAMissingFileFails) {
+    auto portao = std::make_shared<SinalDeFim>();
+    const QString caminho = arquivo;
+    QMenu* m = abrir([portao, caminho]() -> QCoro::Task<QString> {
+        co_await portao->aguardar();
+        co_return caminho;
+    });
+    acao(m, u"arquivo-copiar"_s)->trigger();
+    apoio::aguardar(Store::instance().setContaLocal(u"outra"_s));
+    portao->completar();
+    girar();
+    EXPECT_EQ(copiado(), QString());
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
+    m->close();
+
+    QMenu* sumiu = abrir([]() -> QCoro::Task<QString> { co_return u"/nao/existe.pdf"_s; });
+    acao(sumiu, u"arquivo-copiar"_s)->trigger();
+    girar();
+    EXPECT_EQ(copiado(), QString());
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
+              QStringList{u"Não foi possível concluir esta ação. Tente de novo."_s});
+    sumiu->close();
+    EXPECT_EQ(menu_arquivo_desktop::nomeParaSalvar(u"pasta/Contrato.pdf"_s), u"Contrato.pdf"_s);
+    EXPECT_EQ(menu_arquivo_desktop::nomeParaSalvar(QString()), u"arquivo"_s);
+}
+
+TEST_F(MenuDeArquivo, AFileThatCanRunProgramsOpensOnlyAfterAYes) {
+    AberturasDeArquivo aberturas;
+    const QString script = pasta.filePath(u"instalar.sh"_s);
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+    }
+    const auto escolherAbrir = [&](const QString& caminho, const QString& nome) {
+        QMenu* m = abrir([caminho]() -> QCoro::Task<QString> { co_return caminho; }, nome);
+        acao(m, u"arquivo-abrir"_s)->trigger();
+        m->close();
+        girar();
     };
-    escolher(nota, u"salvar"_qs, u"C:\\docs\\nota.txt"_qs);
-    EXPECT_EQ(sugerido, u"nota.txt");
-    EXPECT_TRUE(QFile::exists(destino));
-}
 
-TEST_F(MenuArquivoNaTela, AFileThatCanRunProgramsIsOpenedOnlyAfterAYes) {
-    const QString script = arquivo(u"instalar.sh"_qs);
-    confirmar = false;
-    escolher(script, u"abrir"_qs, u"instalar.sh"_qs);
-    EXPECT_EQ(feito, QStringList{u"perguntou:instalar.sh"_qs});
-    confirmar = true;
-    escolher(script, u"abrir"_qs, u"instalar.sh"_qs);
-    EXPECT_EQ(feito, (QStringList{u"perguntou:instalar.sh"_qs, u"perguntou:instalar.sh"_qs,
-                                  u"abrir:instalar.sh"_qs}));
-}
+    escolherAbrir(script, u"instalar.sh"_s);
+    ASSERT_NE(dialogo(), nullptr);
+    EXPECT_TRUE(aberturas.abertos.isEmpty());
+    auto* cancelar = dialogo()->findChild<QAbstractButton*>(u"cancelar"_s);
+    ASSERT_NE(cancelar, nullptr);
+    cancelar->click();
+    girar();
+    EXPECT_TRUE(aberturas.abertos.isEmpty());
 
-TEST_F(MenuArquivoNaTela, AMissingFileGivesOneNoticeAndAnotherAccountNothing) {
-    const QStringList umAviso{u"Não foi possível concluir esta ação. Tente de novo."_qs};
-    escolher(std::nullopt, u"abrir"_qs);
-    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), umAviso);
-    AvisoNoTopo::esconderAvisos();
-    escolher(pasta.filePath(u"apagado.txt"_qs), u"copiar"_qs);
-    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), umAviso);
-    EXPECT_TRUE(feito.isEmpty());
-    AvisoNoTopo::esconderAvisos();
+    escolherAbrir(script, u"instalar.sh"_s);
+    ASSERT_NE(dialogo(), nullptr);
+    auto* sim = dialogo()->findChild<QAbstractButton*>(u"abrir"_s);
+    ASSERT_NE(sim, nullptr);
+    sim->click();
+    girar();
+    EXPECT_EQ(aberturas.abertos, QStringList{u"instalar.sh"_s});
 
-    // The local account changes while the menu is open: the entry does nothing.
-    mudarContaNoMenu = true;
-    escolher(arquivo(u"nota.txt"_qs), u"abrir"_qs);
-    EXPECT_TRUE(feito.isEmpty());
-    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
-
-    // The owner already says the file is gone: no menu at all.
-    mudarContaNoMenu = false;
-    opcoes.aindaValido = [] { return false; };
-    escolher(arquivo(u"nota.txt"_qs), u"abrir"_qs);
-    EXPECT_EQ(janela->findChild<MenuAberto*>(), nullptr);
-    EXPECT_TRUE(feito.isEmpty());
+    // A document opens without a question.
+    escolherAbrir(arquivo, u"Contrato.pdf"_s);
+    EXPECT_EQ(dialogo(), nullptr);
+    EXPECT_EQ(aberturas.abertos, (QStringList{u"instalar.sh"_s, u"contrato.pdf"_s}));
 }
 
 } // namespace
+
+#include "menu_arquivo_desktop_test.moc"

@@ -105,9 +105,6 @@ constexpr Entrada tabela[] = {
     {u"Não consegui abrir este endereço.", u"I couldn't open this address.", u"No pude abrir esta dirección.",
      u"このアドレスを開けませんでした。"},
     // The desktop file menu.
-    {u"Salvar como", u"Save as", u"Guardar como", u"名前を付けて保存"},
-    {u"Copiar arquivo", u"Copy file", u"Copiar archivo", u"ファイルをコピー"},
-    {u"Mostrar na pasta", u"Show in folder", u"Mostrar en la carpeta", u"フォルダーに表示"},
     {u"Abrir este arquivo?", u"Open this file?", u"¿Abrir este archivo?", u"このファイルを開きますか?"},
     {u"“{nome}” é de um tipo que pode executar programas neste computador. Abra só se confiar em quem o "
      u"enviou.",

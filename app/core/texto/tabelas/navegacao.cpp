@@ -154,6 +154,19 @@ constexpr Entrada tabela[] = {
      u"Sign in to the account that received this notice to open the chat.",
      u"Inicia sesión en la cuenta que recibió este aviso para abrir la conversación.",
      u"この通知を受け取ったアカウントにサインインすると会話を開けます。"},
+    {u"Autorizar este computador?", u"Authorise this computer?", u"¿Autorizar este ordenador?",
+     u"このコンピューターを許可しますか？"},
+    {u"Um link pede que este computador execute as ferramentas de uma conversa conduzida pelo painel web. "
+     u"Autorize somente se foi você quem abriu este link.",
+     u"A link asks this computer to run the tools of a chat driven from the web panel. Authorise it only if "
+     u"you opened this link yourself.",
+     u"Un enlace pide que este ordenador ejecute las herramientas de una conversación dirigida desde el "
+     u"panel "
+     u"web. Autorízalo solo si fuiste tú quien abrió este enlace.",
+     u"Web パネルから操作している会話のツールを、このコンピューターで実行するようリンクが求めています。"
+     u"このリンクを自分で開いた場合にのみ許可してください。"},
+    {u"Agora não", u"Not now", u"Ahora no", u"今はしない"},
+    {u"Autorizar", u"Authorise", u"Autorizar", u"許可する"},
 };
 
 const idioma_tabelas::Registro registro(tabela);

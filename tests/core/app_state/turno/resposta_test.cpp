@@ -225,7 +225,7 @@ TEST_F(Resposta, ACodeTurnReadsItsProjectWithInstructionsAndTheAuditBlocksAnUndo
     ASSERT_GE(r["diario"].size(), 2u);
     EXPECT_EQ(r["diario"][0]["estado"], "concluida");
     EXPECT_EQ(r["diario"][1]["estado"], "falhou");
-    EXPECT_EQ(r["evidencias"][0], "OK · Leu src/main.c");
+    EXPECT_EQ(r["evidencias"][0], "OK · Leu main.c");
 
     // The coding turn's metric: its actions, the failed one and its status.
     const auto eventos = MetricasCoding::instance().eventos();

@@ -1,0 +1,347 @@
+#include "core/ferramentas/corpos_comandos.h"
+
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/ferramentas/corpos_arquivos.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/permissoes/classificador_de_comando.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/snapshots_projeto.h"
+#include "core/terminal/ambiente.h"
+#include "core/terminal/seguranca_coding.h"
+#include "core/terminal/terminal.h"
+#include "core/terminal/terminal_entrega.h"
+#include "core/texto/idioma.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype kSaidaDaConsulta = 4'000;
+
+QString textoOuVazio(const Json& argumentos, const char* chave) {
+    const Json* v = json::campo(argumentos, chave);
+    return v && !v->is_null() ? json::formaDeTexto(*v) : QString();
+}
+
+// "duracao_estimada_segundos": a number (a fraction truncated); anything else present
+// ends the call before a command starts.
+std::optional<qint64> estimativaDe(const Json& argumentos) {
+    const Json* v = json::campo(argumentos, "duracao_estimada_segundos");
+    if (!v || v->is_null()) return std::nullopt;
+    if (!v->is_number()) throw ErroDeArgumento(u"duracao_estimada_segundos precisa ser um número."_s);
+    return v->is_number_integer() ? v->get<qint64>() : qint64(v->get<double>());
+}
+
+Acao resultado(const ChamadaDeFerramenta& c, bool ok, QString rotulo, QString saida, QString detalhe) {
+    return Acao{.nome = c.ferramenta->nome,
+                .ok = ok,
+                .rotulo = std::move(rotulo),
+                .saida = std::move(saida),
+                .detalhe = std::move(detalhe)};
+}
+
+QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
+    const QString comando = ferramentas::_argumentoObrigatorio(c.argumentos, "comando");
+    const QString resumo = ferramentas::_resumirComando(comando);
+    const std::optional<Projeto> projeto = c.projeto;
+    const bool emSsh = projeto && projeto->remoto();
+    const Capacidade porta = emSsh ? Capacidade::terminalSsh : Capacidade::terminalLocal;
+
+    bool varredura = false;
+    if (const auto aviso = seguranca_coding::varreduraDoDiscoInteiro(comando)) {
+        const QString pedido = u"varrer o disco inteiro: "_s + comando;
+        const QString motivo = *aviso;
+        co_await Permissoes::instance().exigirConfirmacao(c.zona, porta, pedido, motivo);
+        varredura = true;
+    }
+    if (ClassificadorDeComando::tentaAbrirPreviaGrafica(comando))
+        co_return resultado(
+            c, false, idioma::t(u"Prévia não aberta automaticamente"_s),
+            u"Não abra HTML/SVG pela associação do sistema. Verifique o arquivo sem interface; a pessoa "
+            u"escolhe depois Testar no Lumora ou Testar no navegador."_s,
+            comando);
+    const std::optional<qint64> estimativa = estimativaDe(c.argumentos);
+    const std::optional<QString> pasta =
+        projeto && !projeto->naRede() ? std::optional(projeto->caminho) : std::nullopt;
+    const QString escopo = c.turnoId;
+    const QString execucao = Ferramentas::instance().conversaDeExecucao(c.conversaId);
+    const auto aguardar = c.aguardarComandoDuravel;
+    const std::optional<double> segundos =
+        estimativa ? std::optional<double>(double(*estimativa)) : std::optional<double>();
+    const bool longo = ClassificadorDeComando::deveIrParaSegundoPlano(comando, segundos);
+
+    Tarefas& tarefas = Tarefas::instance();
+    if (aguardar && ClassificadorDeComando::ehServidorLocal(comando) && !emSsh) {
+        OpcoesDoComando opcoes;
+        opcoes.pasta = pasta;
+        opcoes.escopo = escopo;
+        const Tarefa t = co_await tarefas.iniciar(c.zona, comando, execucao, resumo, opcoes);
+        Acao a = resultado(
+            c, true, idioma::t(u"Servidor local atrás: "_s) + t.titulo,
+            u"Servidor iniciado em segundo plano (id="_s + t.id +
+                u"); ele é encerrado sozinho quando esta resposta terminar. Não espere por ele nem rode "
+                u"de novo. Para só ver um HTML do projeto, prefira capturar_pagina_local com file:// "
+                u"(sem servidor)."_s,
+            comando);
+        a.nome = u"rodar_em_segundo_plano"_s;
+        co_return a;
+    }
+
+    // Durable tasks run on this computer only so far: an SSH project's command stays in
+    // its terminal, where it belongs.
+    if (emSsh || (!aguardar && !varredura && !longo)) {
+        const auto terminal = Terminais::instance().de(execucao);
+        const std::optional<SaidaDoComando> saida = co_await terminal->rodar(c.zona, comando, pasta, escopo);
+        if (c.validarFimDoComando) co_await c.validarFimDoComando(saida);
+        if (!saida)
+            co_return resultado(c, false, idioma::t(u"Não rodou "_s) + resumo,
+                                u"O comando não rodou: o terminal não abriu."_s, comando);
+        QString avisos;
+        if (SnapshotsProjeto::semDesfazerDeComando(pasta))
+            avisos +=
+                u"[este projeto não está sob Git: o que ESTE comando mudar por fora das ferramentas não terá "
+                u"desfazer]\n"_s;
+        if (saida->esperando)
+            avisos +=
+                u"[o comando está esperando uma resposta e continua rodando. Use responder_no_terminal para "
+                u"digitar o que ele pediu]\n"_s;
+        else if (saida->caiu)
+            avisos += u"[o terminal caiu no meio deste comando]\n"_s;
+        else if (saida->estourou)
+            avisos +=
+                u"[passou do tempo sem terminar; se ele espera alguém digitar, rode de outro jeito — para "
+                u"trabalho longo use rodar_em_segundo_plano]\n"_s;
+        else if (saida->codigo && *saida->codigo != 0)
+            avisos += u"[saiu com código "_s + QString::number(*saida->codigo) + u"]\n"_s;
+        const QString limpo = saida->textoLimpo();
+        // A command still waiting for input has not succeeded yet.
+        const bool ok = saida->deuCerto() && !saida->esperando;
+        if (!ok)
+            if (const auto falta = ambiente::ferramentaAusenteEm(comando, limpo))
+                avisos +=
+                    u"["_s + *falta +
+                    u" não está instalado nesta máquina. Não adianta repetir o comando: avise a pessoa e "
+                    u"ofereça o link de instalação.]\n"_s;
+        co_return resultado(c, ok, idioma::t(ok ? u"Executou "_s : u"Falhou "_s) + resumo,
+                            QString(avisos + terminal_entrega::recorteParaOModelo(limpo)).trimmed(), comando);
+    }
+
+    OpcoesDoComando opcoes;
+    opcoes.pasta = pasta;
+    opcoes.escopo = escopo;
+    opcoes.duracaoEstimadaSegundos = estimativa;
+    opcoes.protegerConclusao = bool(aguardar);
+    opcoes.execucaoBasicaDeRevisao = bool(aguardar) && !varredura && !longo;
+    const Tarefa t = co_await tarefas.iniciar(c.zona, comando, execucao, resumo, opcoes);
+    if (!aguardar) {
+        ferramentas::_vincularTarefaDaMissao(execucao, t);
+        Acao a = resultado(
+            c, true, idioma::t(u"Rodando atrás: "_s) + t.titulo,
+            varredura ? u"Varredura do disco inteiro autorizada e posta para rodar ATRÁS, para não prender a "
+                        u"conversa. id="_s +
+                            t.id +
+                            u". Ela lê muito arquivo e pode levar minutos; o Lumora confere o código de "
+                            u"saída e traz "
+                            u"o resultado. NÃO diga um número antes de a tarefa terminar."_s
+                      : u"Comando longo promovido automaticamente para uma tarefa durável. id="_s + t.id +
+                            u". O Lumora vai conferir o código de saída antes de continuar a missão."_s,
+            comando);
+        a.nome = u"rodar_em_segundo_plano"_s;
+        co_return a;
+    }
+    std::exception_ptr falhaDoVinculo;
+    try {
+        ferramentas::_vincularTarefaDaMissao(execucao, t);
+    } catch (...) {
+        falhaDoVinculo = std::current_exception();
+    }
+    const std::optional<QString> limite =
+        co_await ferramentas::_aguardarComandoComLimites(t, aguardar, estimativa);
+    if (falhaDoVinculo) throw CheckpointRuntimeIncompleto(falhaDoVinculo);
+    const Tarefa fim = tarefas.porId(t.id).value_or(t);
+    const QString recorte = terminal_entrega::recorteParaOModelo(fim.saida);
+    if (!limite)
+        co_return resultado(
+            c, fim.estado == models::EstadoTarefa::terminou && fim.codigoDeSaida.value_or(-1) == 0,
+            tarefas::rotuloDaConsultaDeTarefa(fim), recorte, comando);
+    co_return resultado(
+        c, false, idioma::t(u"Tempo esgotado: "_s) + resumo,
+        QString(u"[tempo esgotado: "_s + *limite +
+                u". O processo e todos os filhos foram encerrados. Se ele esperava entrada, um "
+                u"servidor ou uma tecla, rode de outro jeito: comando que termina sozinho e não fica "
+                u"escutando]\n"_s +
+                recorte)
+            .trimmed(),
+        comando);
+}
+
+QCoro::Task<Acao> rodarEmSegundoPlano(ChamadaDeFerramenta c) {
+    const QString comando = ferramentas::_argumentoObrigatorio(c.argumentos, "comando");
+    const QString titulo = textoOuVazio(c.argumentos, "titulo");
+    if (c.projeto && c.projeto->remoto())
+        throw ErroDeEstado(
+            u"Tarefas em segundo plano ainda não rodam em servidores SSH. Use rodar_comando."_s);
+    OpcoesDoComando opcoes;
+    opcoes.pasta = c.projeto && !c.projeto->naRede() ? std::optional(c.projeto->caminho) : std::nullopt;
+    opcoes.escopo = c.turnoId;
+    const QString execucao = Ferramentas::instance().conversaDeExecucao(c.conversaId);
+    const Tarefa t = co_await Tarefas::instance().iniciar(c.zona, comando, execucao, titulo, opcoes);
+    ferramentas::_vincularTarefaDaMissao(execucao, t);
+    co_return resultado(c, true, idioma::t(u"Rodando atrás: "_s) + t.titulo,
+                        u"Comecei em segundo plano. id="_s + t.id +
+                            u". Use ver_tarefas para acompanhar; a pessoa também vê e pode parar."_s,
+                        comando);
+}
+
+// Another account's tasks never reach the model (tasks without an owner are this computer's).
+bool visivelAoModelo(const Tarefa& t) {
+    return t.donoLocal.isEmpty() || Tarefas::instance().pertenceAContaAtual(t);
+}
+
+QCoro::Task<Acao> verTarefas(ChamadaDeFerramenta c) {
+    Tarefas& tarefas = Tarefas::instance();
+    const QString id = textoOuVazio(c.argumentos, "id").trimmed();
+    if (!id.isEmpty()) {
+        const auto t = tarefas.porId(id);
+        if (!t || !visivelAoModelo(*t))
+            co_return resultado(c, false, idioma::t(u"Tarefa "_s) + id + idioma::t(u" não existe"_s),
+                                u"Não há tarefa com id "_s + id + u'.', QString());
+        co_return resultado(
+            c, true, tarefas::rotuloDaConsultaDeTarefa(*t),
+            json::texto(t->resumo()) + u"\n--- saída ---\n"_s + t->saida.right(kSaidaDaConsulta), t->comando);
+    }
+    QStringList linhas;
+    for (const Tarefa& t : tarefas.tudo())
+        if (visivelAoModelo(t)) linhas << json::texto(t.resumo());
+    co_return resultado(c, true, QString::number(linhas.size()) + idioma::t(u" tarefa(s)"_s),
+                        linhas.isEmpty() ? u"Nenhuma tarefa em segundo plano."_s : linhas.join(u'\n'),
+                        QString());
+}
+
+QCoro::Task<Acao> pararTarefa(ChamadaDeFerramenta c) {
+    const QString id = ferramentas::_argumentoObrigatorio(c.argumentos, "id").trimmed();
+    const auto t = Tarefas::instance().porId(id);
+    bool parou = false;
+    if (t && Tarefas::instance().pertenceAContaAtual(*t)) parou = co_await Tarefas::instance().parar(id);
+    if (parou)
+        co_return resultado(c, true, idioma::t(u"Parou "_s) + id, u"Tarefa "_s + id + u" parada."_s,
+                            QString());
+    co_return resultado(c, false, idioma::t(u"Nada a parar em "_s) + id,
+                        u"A tarefa "_s + id + u" não existe ou já tinha terminado."_s, QString());
+}
+
+QCoro::Task<Acao> responderNoTerminal(ChamadaDeFerramenta c) {
+    const QString texto = textoOuVazio(c.argumentos, "texto");
+    const Json* enter = json::campo(c.argumentos, "enter");
+    const bool comEnter = !(enter && enter->is_boolean() && !enter->get<bool>());
+    static const QRegularExpression segredo(u"^\\S{6,}$"_s);
+    static const QRegularExpression maiuscula(u"[A-Z]"_s);
+    static const QRegularExpression digito(u"[0-9]"_s);
+    const bool pareceSegredo = segredo.match(texto).hasMatch() && maiuscula.match(texto).hasMatch() &&
+                               digito.match(texto).hasMatch();
+    if (pareceSegredo) depuracao::escrever(u"[terminal] resposta com cara de segredo — não registrada"_s);
+    const auto terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(c.conversaId));
+    const QString tela = co_await terminal->responder(texto, comEnter);
+    const QString detalhe = pareceSegredo ? QString() : (texto.size() > 60 ? texto.left(60) + u"…"_s : texto);
+    co_return resultado(c, true, idioma::t(u"Respondeu no terminal"_s),
+                        tela.trimmed().isEmpty()
+                            ? u"Respondi e a tela não mudou. Talvez o comando já tenha terminado."_s
+                            : terminal_entrega::recorteParaOModelo(tela),
+                        detalhe);
+}
+
+} // namespace
+
+namespace ferramentas {
+
+QString _duracaoLegivel(qint64 segundos) {
+    if (segundos < 60) return QString::number(segundos) + u" s"_s;
+    return QString::number(segundos / 60) + u" min"_s;
+}
+
+qint64 _tetoDoComando(std::optional<qint64> estimativa) {
+    if (!estimativa || *estimativa < 1) return Ferramentas::tetoPadraoDoComando;
+    return std::clamp<qint64>(*estimativa * 2, Ferramentas::tetoPadraoDoComando,
+                              Ferramentas::tetoMaximoDoComando);
+}
+
+QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
+                                                               std::function<QCoro::Task<>(Tarefa)> aguardar,
+                                                               std::optional<qint64> estimativa) {
+    struct Estado {
+        std::optional<QString> limite;
+    };
+    auto estado = std::make_shared<Estado>();
+    const qint64 tetoMs = _tetoDoComando(estimativa) * 1000;
+    const qint64 silencioMs = Ferramentas::limiteSemSaidaDoComando * 1000;
+    const QString id = tarefa.id;
+    relogio::Temporizador conferencia;
+    conferencia.setRepetir(true);
+    QObject::connect(&conferencia, &relogio::Temporizador::disparou, [estado, id, tetoMs, silencioMs] {
+        if (estado->limite) return;
+        const auto t = Tarefas::instance().porId(id);
+        if (!t || t->estado != models::EstadoTarefa::rodando) return;
+        const qint64 agora = relogio::agoraMs();
+        if (agora - t->ultimaSaida.value_or(t->inicio) >= silencioMs)
+            estado->limite = u"sem nenhuma saída por "_s + _duracaoLegivel(silencioMs / 1000);
+        else if (agora - t->inicio >= tetoMs)
+            estado->limite = u"passou do limite de "_s + _duracaoLegivel(tetoMs / 1000);
+        // Stopping ends the process and its children, which lets the wait complete. It
+        // starts from the event loop: the stop wakes the wait, which ends this timer.
+        if (estado->limite)
+            QMetaObject::invokeMethod(
+                &Tarefas::instance(),
+                [id] {
+                    auto parar = [](QString tarefa) -> QCoro::Task<> {
+                        co_await Tarefas::instance().parar(tarefa);
+                    };
+                    assincrono::soltar(parar(id), u"[ferramentas] parar tarefa no limite"_s);
+                },
+                Qt::QueuedConnection);
+    });
+    conferencia.iniciar(1'000);
+    std::exception_ptr erro;
+    try {
+        co_await aguardar(tarefa);
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    conferencia.parar();
+    if (erro && !estado->limite) {
+        const auto t = Tarefas::instance().porId(id);
+        if (t && (t->estado == models::EstadoTarefa::rodando || t->estado == models::EstadoTarefa::pausada)) {
+            try {
+                co_await Tarefas::instance().parar(id);
+            } catch (...) {
+            }
+        }
+        std::rethrow_exception(erro);
+    }
+    co_return estado->limite;
+}
+
+void _vincularTarefaDaMissao(const QString& conversaId, const Tarefa& tarefa) {
+    // Missions do not follow durable tasks yet; a task that already ended has had its
+    // end reported through the task-end hook by the registry itself.
+    Q_UNUSED(conversaId)
+    Q_UNUSED(tarefa)
+}
+
+} // namespace ferramentas
+
+namespace corpos_comandos {
+
+void registrar(Ferramentas& executor) {
+    executor.registrar(u"rodar_comando"_s, &rodarComando);
+    executor.registrar(u"rodar_em_segundo_plano"_s, &rodarEmSegundoPlano);
+    executor.registrar(u"ver_tarefas"_s, &verTarefas);
+    executor.registrar(u"parar_tarefa"_s, &pararTarefa);
+    executor.registrar(u"responder_no_terminal"_s, &responderNoTerminal);
+}
+
+} // namespace corpos_comandos

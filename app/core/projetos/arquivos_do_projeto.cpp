@@ -1,0 +1,342 @@
+#include "core/projetos/arquivos_do_projeto.h"
+
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/ferramentas/formato_texto.h"
+#include "core/permissoes/contexto_de_edicao.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/trecho_de_edicao.h"
+#include "data/store.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace arquivos_do_projeto {
+
+namespace {
+
+constexpr qint64 kMaiorLeitura = 409'600;
+constexpr int kMaximoEncontrados = 200;
+constexpr int kMaximoDePastas = 2'000;
+constexpr qint64 kTempoDaBuscaMs = 15'000;
+
+// Whether `caminho` stays inside the folder `raiz` once links are followed (for a path that
+// does not exist yet, through its nearest existing folder).
+bool dentroDaPasta(const QString& raiz, const QString& caminho) {
+    const QString base = QFileInfo(raiz).canonicalFilePath();
+    if (base.isEmpty()) return false;
+    QString existente = QDir::cleanPath(caminho);
+    QString resto;
+    while (!QFileInfo::exists(existente)) {
+        const qsizetype barra = existente.lastIndexOf(u'/');
+        if (barra <= 0) return false;
+        resto.prepend(existente.mid(barra));
+        existente = existente.left(barra);
+    }
+    const QString real = QFileInfo(existente).canonicalFilePath() + resto;
+    return real == base || real.startsWith(base + u'/');
+}
+
+// The absolute path of a file operation after the project, door and fence checks. A model's
+// path never leaves a local project's folder ("..", an absolute path elsewhere, a link).
+QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA,
+                             QString recusa) {
+    Projetos& registro = Projetos::instance();
+    const std::optional<Projeto> alvo = registro.resolverProjeto(zona, projeto);
+    if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
+    const QString resolvido = registro.resolver(zona, caminho, alvo, porIA);
+    if (porIA && !alvo->remoto() && !alvo->naRede() && !dentroDaPasta(alvo->caminho, resolvido))
+        throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
+    Permissoes& permissoes = Permissoes::instance();
+    if (porIA)
+        co_await permissoes.exigir(zona, Capacidade::arquivos, resolvido);
+    else if (permissoes.de(zona, Capacidade::arquivos) == Permissao::negar)
+        throw ErroDeEstado(recusa);
+    if (alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
+    if (!permissoes.dentroDaCerca(zona, resolvido))
+        throw ErroDeEstado(u"Fora das pastas permitidas: "_s + resolvido);
+    if (alvo->remoto()) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
+    co_return resolvido;
+}
+
+const QString kArquivosBloqueados = u"Arquivos bloqueados. Libere em Ajustes → Permissões."_s;
+const QString kEscreverBloqueado = u"Escrever em arquivo precisa de permissão liberada."_s;
+const QString kRemoverBloqueado = u"Remover arquivo precisa de permissão liberada."_s;
+
+std::optional<QByteArray> bytesDe(const QString& caminho) {
+    QFile f(caminho);
+    if (!QFileInfo(caminho).isFile() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return f.readAll();
+}
+
+void conferirEstado(const QString& caminho, const std::optional<QByteArray>& atual,
+                    const std::optional<EstadoEsperado>& esperado) {
+    if (!esperado) return;
+    if (atual.has_value() != esperado->existia || (atual && esperado->bytes && *atual != *esperado->bytes))
+        throw ErroDeEstado(u"O arquivo mudou depois de lido; nada foi gravado: "_s + caminho);
+}
+
+void escrever(const QString& caminho, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(caminho).absolutePath());
+    QSaveFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw ErroDeEstado(u"Não consegui gravar "_s + caminho + u": "_s + f.errorString());
+    if (QFileInfo(caminho).size() != bytes.size())
+        throw ErroDeEstado(u"O arquivo não chegou inteiro ao disco: "_s + caminho);
+}
+
+QCoro::Task<> aprovarSePedido(Zona zona, QString caminho, bool porIA, QString antes, QString depois) {
+    if (!porIA || !Store::instance().aprovarAntesDeGravar()) co_return;
+    Q_UNUSED(antes)
+    co_await Permissoes::instance().aprovarEdicao(zona, caminho, depois);
+}
+
+} // namespace
+
+const QStringList& pastasIgnoradas() {
+    static const QStringList nomes{
+        u".git"_s,         u".dart_tool"_s, u".gradle"_s,    u".idea"_s,
+        u".next"_s,        u"build"_s,      u"dist"_s,       u"node_modules"_s,
+        u"target"_s,       u".cache"_s,     u".npm"_s,       u".npm-global"_s,
+        u".pub-cache"_s,   u".local"_s,     u".cargo"_s,     u".rustup"_s,
+        u".nvm"_s,         u".venv"_s,      u"venv"_s,       u"__pycache__"_s,
+        u"vendor"_s,       u"Pods"_s,       u".terraform"_s, u".lumora-snapshots"_s,
+        u".lumora-trash"_s};
+    return nomes;
+}
+
+QString regexDeGlob(const QString& glob) {
+    QString g = glob;
+    g.replace(u'\\', u'/');
+    QString r;
+    for (qsizetype i = 0; i < g.size(); ++i) {
+        if (g.mid(i, 3) == u"**/") {
+            r += u"(?:.*/)?"_s;
+            i += 2;
+        } else if (g.mid(i, 2) == u"**") {
+            r += u".*"_s;
+            ++i;
+        } else if (g[i] == u'*') {
+            r += u"[^/]*"_s;
+        } else if (g[i] == u'?') {
+            r += u"[^/]"_s;
+        } else {
+            r += QRegularExpression::escape(QString(g[i]));
+        }
+    }
+    return u'^' + r + u'$';
+}
+
+QCoro::Task<bool> existe(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
+    const QString alvo = co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados);
+    co_return QFileInfo::exists(alvo);
+}
+
+QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
+    const QString alvo = co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados);
+    const auto bytes = bytesDe(alvo);
+    if (!bytes) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+    co_return *bytes;
+}
+
+QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
+    const QString recusa = u"Arquivos bloqueado. Libere em Ajustes → Permissões."_s;
+    const QString alvo = co_await acessar(zona, caminho, projeto, porIA, recusa);
+    QFile f(alvo);
+    if (!QFileInfo(alvo).isFile() || !f.open(QIODevice::ReadOnly))
+        throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+    const QByteArray bytes = f.read(kMaiorLeitura + 1);
+    if (bytes.size() > kMaiorLeitura)
+        co_return QString::fromUtf8(bytes.left(kMaiorLeitura)) + u"\n\n[... arquivo cortado em 400 KB ...]"_s;
+    co_return QString::fromUtf8(bytes);
+}
+
+QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<Projeto> projeto, bool porIA) {
+    const QString alvo = co_await acessar(zona, pasta, projeto, porIA, kArquivosBloqueados);
+    const QDir dir(alvo);
+    if (!QFileInfo(alvo).isDir()) throw ErroDeEstado(u"Pasta não encontrada: "_s + alvo);
+    QList<ItemArquivo> itens;
+    for (const QFileInfo& i :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)) {
+        // A link is listed as what it is, never followed.
+        const bool pastaReal = i.isDir() && !i.isSymLink();
+        itens << ItemArquivo{i.fileName(), i.absoluteFilePath(), pastaReal,
+                             pastaReal ? 0 : std::max<qint64>(0, i.size())};
+    }
+    std::sort(itens.begin(), itens.end(), [](const ItemArquivo& a, const ItemArquivo& b) {
+        if (a.pasta != b.pasta) return a.pasta;
+        return a.nome.toLower() < b.nome.toLower();
+    });
+    co_return itens;
+}
+
+QCoro::Task<QString> padraoParaArquivoNovo(Zona zona, QString caminho, std::optional<Projeto> projeto) {
+    const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
+    if (alvo && alvo->remoto() && projeto::caminhoPareceWindows(alvo->caminho))
+        co_return formato_texto::kCrLf;
+    const QString resolvido = Projetos::instance().resolver(zona, caminho, alvo, true);
+    if (projeto::caminhoPareceWindows(resolvido)) co_return formato_texto::kCrLf;
+    const QString raiz = alvo ? alvo->caminho : QFileInfo(resolvido).absolutePath();
+    formato_texto::Leitor leitor = [](const QString& c) -> QCoro::Task<std::optional<QString>> {
+        QFile f(c);
+        if (!f.open(QIODevice::ReadOnly) || f.size() > 1'048'576) co_return std::nullopt;
+        const QByteArray b = f.readAll();
+        if (b.contains('\0')) co_return std::nullopt;
+        co_return QString::fromUtf8(b);
+    };
+    formato_texto::Listador listador = [](const QString& p) -> QCoro::Task<QStringList> {
+        QStringList r;
+        for (const QFileInfo& i : QDir(p).entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+            r << i.absoluteFilePath();
+        co_return r;
+    };
+    co_return co_await formato_texto::padraoDeQuebraDoProjeto(resolvido, leitor, raiz, listador);
+}
+
+QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Projeto> projeto,
+                     OpcoesDeGravacao opcoes) {
+    const QString alvo = co_await acessar(zona, caminho, projeto, opcoes.porIA, kEscreverBloqueado);
+    const bool adaptar = opcoes.adaptarFormato.value_or(opcoes.porIA);
+    const std::optional<QByteArray> atual = bytesDe(alvo);
+    if (atual.has_value() == false && QFileInfo(alvo).isDir())
+        throw ErroDeEstado(u"Já existe uma pasta com esse nome: "_s + alvo);
+    conferirEstado(alvo, atual, opcoes.estadoEsperado);
+    QString preparado = texto;
+    QString anterior;
+    if (atual)
+        anterior = adaptar || opcoes.antesDeGravar ? formato_texto::decodificarTextoComBom(*atual)
+                                                   : QString::fromUtf8(*atual);
+    if (adaptar && atual) {
+        preparado = formato_texto::formatarTexto(texto, anterior);
+    } else if (adaptar) {
+        const QString quebra = co_await padraoParaArquivoNovo(zona, caminho, projeto);
+        preparado = formato_texto::formatarTexto(texto, std::nullopt, quebra);
+    }
+    if (opcoes.aoPrepararTexto) opcoes.aoPrepararTexto(preparado);
+    const bool existia = atual.has_value();
+    const QByteArray velhos = atual.value_or(QByteArray());
+    if (opcoes.antesDeGravar) co_await opcoes.antesDeGravar(existia, velhos);
+    co_await aprovarSePedido(zona, alvo, opcoes.porIA, anterior, preparado);
+    ContextoDeEdicao::conferir(zona);
+    // The file may have changed while the person looked at the approval.
+    if (opcoes.estadoEsperado) conferirEstado(alvo, bytesDe(alvo), opcoes.estadoEsperado);
+    escrever(alvo, preparado.toUtf8());
+    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
+}
+
+QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QString novo,
+                                AntesDeMudar antesDeGravar, std::optional<Projeto> projeto, bool todas) {
+    const QString alvo = co_await acessar(zona, caminho, projeto, true, kArquivosBloqueados);
+    if (antigo.isEmpty()) throw ErroDeEstado(u"O trecho a trocar não pode ser vazio."_s);
+    const auto bytes = bytesDe(alvo);
+    if (!bytes) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+    const QString texto = formato_texto::decodificarTextoComBom(*bytes);
+    const auto trecho = trecho_de_edicao::localizarTrechoDeEdicao(texto, antigo, novo);
+    if (trecho.quantidade() == 0) throw ErroDeEstado(u"Não achei esse trecho no arquivo. "_s + trecho.dica);
+    if (trecho.quantidade() > 1 && !todas)
+        throw ErroDeEstado(
+            u"Achei "_s + QString::number(trecho.quantidade()) +
+            u" ocorrências desse trecho — me dê mais contexto em volta (linhas antes e depois) para "
+            u"eu saber qual trocar, ou use substituir_todas: true se a ideia é trocar todas."_s);
+    const QString conteudo = trecho_de_edicao::aplicar(texto, trecho, todas);
+    if (antesDeGravar) co_await antesDeGravar(true, *bytes);
+    co_await aprovarSePedido(zona, alvo, true, texto, conteudo);
+    ContextoDeEdicao::conferir(zona);
+    if (bytesDe(alvo) != bytes)
+        throw ErroDeEstado(u"O arquivo mudou depois de lido; nada foi gravado: "_s + alvo);
+    escrever(alvo, conteudo.toUtf8());
+    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
+    co_return EdicaoFeita{conteudo, trecho.tirouNumeracao, todas ? int(trecho.quantidade()) : 1};
+}
+
+QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto, AntesDeMudar antesDeRemover,
+                      std::optional<EstadoEsperado> estadoEsperado, bool porIA) {
+    const QString alvo = co_await acessar(zona, caminho, projeto, porIA, kRemoverBloqueado);
+    const QFileInfo info(alvo);
+    if (info.isDir() && !info.isSymLink())
+        throw ErroDeEstado(u"Só é seguro remover arquivos, não pastas: "_s + alvo);
+    const auto atual = bytesDe(alvo);
+    conferirEstado(alvo, atual, estadoEsperado);
+    if (!atual && !info.isSymLink()) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+    const QByteArray velhos = atual.value_or(QByteArray());
+    if (antesDeRemover) co_await antesDeRemover(true, velhos);
+    const QString textoVelho = QString::fromUtf8(velhos);
+    const QString vazio;
+    co_await aprovarSePedido(zona, alvo, porIA, textoVelho, vazio);
+    ContextoDeEdicao::conferir(zona);
+    if (!QFile::remove(alvo)) throw ErroDeEstado(u"Não consegui remover "_s + alvo);
+    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"removido"_s);
+}
+
+QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optional<QString> pasta,
+                                           std::optional<Projeto> projeto) {
+    Projetos& registro = Projetos::instance();
+    const std::optional<Projeto> alvo = registro.resolverProjeto(zona, projeto);
+    co_await Permissoes::instance().exigir(zona, Capacidade::arquivos, padrao);
+    QString inicio;
+    if (pasta && !pasta->trimmed().isEmpty())
+        inicio = registro.resolver(zona, *pasta, alvo, true);
+    else
+        inicio = alvo ? alvo->caminho : registro.pastaDeTrabalhoDe(zona, alvo);
+    if (alvo && alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
+    if (!Permissoes::instance().dentroDaCerca(zona, inicio))
+        throw ErroDeEstado(u"Fora das pastas permitidas: "_s + inicio);
+    if (alvo && alvo->remoto()) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
+    if (!QFileInfo(inicio).isDir()) throw ErroDeEstado(u"Pasta não encontrada: "_s + inicio);
+
+    // A pattern without "/" names files at any depth; one with "/" is a path pattern.
+    QString limpo = padrao.trimmed();
+    limpo.replace(u'\\', u'/');
+    while (limpo.startsWith(u"./"_s))
+        limpo.remove(0, 2);
+    const bool porCaminho = limpo.contains(u'/');
+    const QRegularExpression expressao(regexDeGlob(limpo), QRegularExpression::CaseInsensitiveOption);
+    const QStringList& ignoradas = pastasIgnoradas();
+
+    ArquivosEncontrados r;
+    const QDir raiz(inicio);
+    QList<QString> pilha{inicio};
+    int pastas = 0;
+    const qint64 comeco = relogio::agoraMs();
+    while (!pilha.isEmpty()) {
+        if (++pastas > kMaximoDePastas) {
+            r.aviso =
+                u"Parei depois de 2000 pastas — a busca era grande demais. Aponte um caminho mais fundo ou "
+                u"um padrão mais estreito."_s;
+            break;
+        }
+        if (relogio::agoraMs() - comeco > kTempoDaBuscaMs) {
+            r.aviso =
+                u"Parei no tempo limite — a busca era grande demais. Aponte um caminho mais fundo ou um "
+                u"padrão mais estreito."_s;
+            break;
+        }
+        const QString atual = pilha.takeLast();
+        for (const QFileInfo& i :
+             QDir(atual).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (i.isDir() && !i.isSymLink()) {
+                if (!ignoradas.contains(i.fileName(), Qt::CaseInsensitive)) pilha << i.absoluteFilePath();
+                continue;
+            }
+            const QString relativo = raiz.relativeFilePath(i.absoluteFilePath());
+            if (!expressao.match(porCaminho ? relativo : i.fileName()).hasMatch()) continue;
+            r.caminhos << relativo;
+        }
+        if (r.caminhos.size() >= kMaximoEncontrados) break;
+    }
+    r.caminhos.sort();
+    if (r.caminhos.size() > kMaximoEncontrados ||
+        (r.caminhos.size() == kMaximoEncontrados && !pilha.isEmpty())) {
+        r.caminhos = r.caminhos.mid(0, kMaximoEncontrados);
+        r.aviso = u"Parei nos primeiros 200 arquivos; pode haver mais."_s;
+    }
+    co_return r;
+}
+
+} // namespace arquivos_do_projeto

@@ -1,0 +1,104 @@
+#pragma once
+
+// The project registry's file operations: existence, reading, listing, guarded writes,
+// snippet edits, removal, the line break of a new file and the name search. Every path is
+// resolved against the project (`Projetos::resolver`, the current project when none is
+// given); `porIA` asks the AI file door, otherwise a denied door refuses. Outside a paired
+// device's folder the path must be inside the folder fence.
+//
+// So far only this computer's folders are reached: an SSH project fails with "Sem conexão
+// com o servidor." (no file channel yet) and a paired device's folder with "Sem ligação
+// com o outro aparelho." (no shared-folder client yet).
+
+#include "core/permissoes/zona.h"
+#include "core/projetos/projeto.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace arquivos_do_projeto {
+
+// Folders never entered by a search: dependency, build, cache and snapshot trees.
+const QStringList& pastasIgnoradas();
+
+// One entry of a folder listing.
+struct ItemArquivo {
+    QString nome;
+    QString caminho;
+    bool pasta = false;
+    // Bytes; 0 for folders and when unknown.
+    qint64 tamanho = 0;
+};
+
+// The state a file must still be in when a write or removal happens: its bytes (none for
+// a file that did not exist) and whether it existed.
+struct EstadoEsperado {
+    std::optional<QByteArray> bytes;
+    bool existia = false;
+};
+
+// Called just before a write or removal with whether the file existed and its old bytes.
+using AntesDeMudar = std::function<QCoro::Task<>(bool, QByteArray)>;
+
+struct OpcoesDeGravacao {
+    // Keep the old file's byte-order mark and dominant line break (a new file gets the
+    // project's style); default: porIA.
+    std::optional<bool> adaptarFormato;
+    AntesDeMudar antesDeGravar;
+    // Given the text that is really written.
+    std::function<void(QString)> aoPrepararTexto;
+    std::optional<EstadoEsperado> estadoEsperado;
+    bool porIA = false;
+};
+
+struct EdicaoFeita {
+    QString conteudo;
+    bool tirouNumeracao = false;
+    int trocas = 0;
+};
+
+struct ArquivosEncontrados {
+    // Sorted, at most 200.
+    QStringList caminhos;
+    // Set when the search stopped early.
+    QString aviso;
+};
+
+QCoro::Task<bool> existe(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA = false);
+// UTF-8 with malformed bytes replaced; cut after 409,600 bytes with a note.
+QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA = false);
+// "Arquivo não encontrado: " + path for a missing file.
+QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Projeto> projeto,
+                                 bool porIA = false);
+// Folders first, then by lower-case name; links are not followed.
+QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<Projeto> projeto,
+                                       bool porIA = false);
+// Checks the expected state, adapts the format, calls antesDeGravar, asks the person's
+// approval when the preference wants it, writes atomically, checks the file arrived and
+// records "gravado" in the permission history.
+QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Projeto> projeto,
+                     OpcoesDeGravacao opcoes);
+// Replaces the located snippet (every occurrence with `todas`); refuses several matches
+// otherwise. Always on behalf of the AI.
+QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QString novo,
+                                AntesDeMudar antesDeGravar, std::optional<Projeto> projeto, bool todas);
+// Removes one file, never a folder.
+QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto, AntesDeMudar antesDeRemover,
+                      std::optional<EstadoEsperado> estadoEsperado = std::nullopt, bool porIA = true);
+// The line break a new file at that path gets.
+QCoro::Task<QString> padraoParaArquivoNovo(Zona zona, QString caminho, std::optional<Projeto> projeto);
+// Files whose name (or, for a pattern with "/", whose path relative to the start folder)
+// matches a glob; stops at 200 paths or 2,000 folders.
+QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optional<QString> pasta,
+                                           std::optional<Projeto> projeto);
+
+// An anchored, case-insensitive expression of a glob: "**/" any folders or none, "**"
+// anything, "*" anything but "/", "?" one character but "/".
+QString regexDeGlob(const QString& glob);
+
+} // namespace arquivos_do_projeto

@@ -1,0 +1,203 @@
+#include "core/projetos/diff_profissional.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Tipo { igual, adicionada, removida };
+
+struct Op {
+    Tipo tipo;
+    QString linha;
+    int grupo = -1;
+    bool consomeAntiga() const { return tipo != Tipo::adicionada; }
+    bool consomeNova() const { return tipo != Tipo::removida; }
+};
+
+QList<QString> linhasDe(const QString& texto) {
+    static const QRegularExpression linha(uR"([^\r\n]*(?:\r\n|\r|\n|$))"_s);
+    QList<QString> r;
+    auto it = linha.globalMatch(texto);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.capturedLength() > 0) r << m.captured();
+    }
+    return r;
+}
+
+void meio(const QList<QString>& x, const QList<QString>& y, QList<Op>& ops) {
+    const qsizetype n = x.size();
+    const qsizetype m = y.size();
+    if (n == 0 || m == 0 || n * m > 400'000) {
+        for (const QString& l : x)
+            ops << Op{Tipo::removida, l};
+        for (const QString& l : y)
+            ops << Op{Tipo::adicionada, l};
+        return;
+    }
+    std::vector<quint32> t(size_t((n + 1) * (m + 1)), 0);
+    auto L = [&](qsizetype i, qsizetype j) -> quint32& { return t[size_t(i * (m + 1) + j)]; };
+    for (qsizetype i = n - 1; i >= 0; --i)
+        for (qsizetype j = m - 1; j >= 0; --j)
+            L(i, j) = x[i] == y[j] ? L(i + 1, j + 1) + 1 : std::max(L(i + 1, j), L(i, j + 1));
+    qsizetype i = 0, j = 0;
+    while (i < n && j < m) {
+        if (x[i] == y[j]) {
+            ops << Op{Tipo::igual, x[i]};
+            ++i;
+            ++j;
+        } else if (L(i + 1, j) < L(i, j + 1)) {
+            ops << Op{Tipo::adicionada, y[j++]};
+        } else {
+            ops << Op{Tipo::removida, x[i++]};
+        }
+    }
+    for (; i < n; ++i)
+        ops << Op{Tipo::removida, x[i]};
+    for (; j < m; ++j)
+        ops << Op{Tipo::adicionada, y[j]};
+}
+
+QString semQuebraFinal(const QString& l) {
+    if (l.endsWith(u"\r\n"_s)) return l.chopped(2);
+    if (l.endsWith(u'\r') || l.endsWith(u'\n')) return l.chopped(1);
+    return l;
+}
+
+} // namespace
+
+QString HunkDoDiff::cabecalho() const {
+    std::optional<int> a, c;
+    int b = 0, d = 0;
+    for (const LinhaDoDiff& l : linhas) {
+        if (l.numeroAntigo) {
+            if (!a) a = *l.numeroAntigo;
+            ++b;
+        }
+        if (l.numeroNovo) {
+            if (!c) c = *l.numeroNovo;
+            ++d;
+        }
+    }
+    return u"@@ -"_s + QString::number(a.value_or(inicioAntigo)) + u',' + QString::number(b) + u" +"_s +
+           QString::number(c.value_or(inicioNovo)) + u',' + QString::number(d) + u" @@"_s;
+}
+
+DiffProfissional DiffProfissional::criar(const QString& antes, const QString& depois) {
+    const QList<QString> a = linhasDe(antes);
+    const QList<QString> b = linhasDe(depois);
+    qsizetype p = 0;
+    while (p < a.size() && p < b.size() && a[p] == b[p])
+        ++p;
+    qsizetype s = 0;
+    while (s < std::min(a.size(), b.size()) - p && a[a.size() - 1 - s] == b[b.size() - 1 - s])
+        ++s;
+    QList<Op> ops;
+    for (qsizetype i = 0; i < p; ++i)
+        ops << Op{Tipo::igual, a[i]};
+    meio(a.mid(p, a.size() - s - p), b.mid(p, b.size() - s - p), ops);
+    for (qsizetype i = a.size() - s; i < a.size(); ++i)
+        ops << Op{Tipo::igual, a[i]};
+
+    // A line removed exactly once and added exactly once elsewhere was moved.
+    QList<QString> ordem;
+    QHash<QString, QList<qsizetype>> removidas, adicionadas;
+    for (qsizetype k = 0; k < ops.size(); ++k) {
+        if (ops[k].tipo == Tipo::igual || ops[k].linha.trimmed().size() < 3) continue;
+        auto& mapa = ops[k].tipo == Tipo::removida ? removidas : adicionadas;
+        if (ops[k].tipo == Tipo::removida && !removidas.contains(ops[k].linha)) ordem << ops[k].linha;
+        mapa[ops[k].linha] << k;
+    }
+    DiffProfissional d;
+    for (const QString& l : ordem) {
+        const auto r = removidas.value(l);
+        const auto n = adicionadas.value(l);
+        if (r.size() != 1 || n.size() != 1) continue;
+        ops[r[0]].grupo = ops[n[0]].grupo = d.movidas++;
+    }
+    for (const Op& o : ops) {
+        if (o.grupo >= 0) continue;
+        if (o.tipo == Tipo::adicionada) ++d.adicionadas;
+        if (o.tipo == Tipo::removida) ++d.removidas;
+    }
+
+    const qsizetype n = ops.size();
+    qsizetype k = 0;
+    while (k < n) {
+        while (k < n && ops[k].tipo == Tipo::igual)
+            ++k;
+        if (k >= n) break;
+        const qsizetype primeira = k;
+        qsizetype ultima = k;
+        int corrida = 0;
+        for (k = primeira + 1; k < n; ++k) {
+            if (ops[k].tipo != Tipo::igual) {
+                ultima = k;
+                corrida = 0;
+            } else if (++corrida > 6) {
+                break;
+            }
+        }
+        HunkDoDiff h;
+        for (qsizetype i = 0; i < primeira; ++i) {
+            h.inicioAntigo += ops[i].consomeAntiga();
+            h.inicioNovo += ops[i].consomeNova();
+        }
+        h.id = h.inicioAntigo;
+        for (qsizetype i = primeira; i <= ultima; ++i) {
+            if (ops[i].consomeAntiga()) h.linhasAntigas << ops[i].linha;
+            if (ops[i].consomeNova()) h.linhasNovas << ops[i].linha;
+        }
+        const qsizetype de = std::max<qsizetype>(0, primeira - 3);
+        const qsizetype ate = std::min(n, ultima + 4);
+        int antigo = 1, novo = 1;
+        for (qsizetype i = 0; i < de; ++i) {
+            antigo += ops[i].consomeAntiga();
+            novo += ops[i].consomeNova();
+        }
+        for (qsizetype i = de; i < ate; ++i) {
+            const Op& o = ops[i];
+            LinhaDoDiff l;
+            l.tipo = o.tipo == Tipo::igual ? TipoLinhaDoDiff::contexto
+                     : o.tipo == Tipo::adicionada
+                         ? (o.grupo >= 0 ? TipoLinhaDoDiff::movidaPara : TipoLinhaDoDiff::adicionada)
+                         : (o.grupo >= 0 ? TipoLinhaDoDiff::movidaDe : TipoLinhaDoDiff::removida);
+            l.texto = semQuebraFinal(o.linha);
+            if (o.consomeAntiga()) l.numeroAntigo = antigo++;
+            if (o.consomeNova()) l.numeroNovo = novo++;
+            h.linhas << l;
+        }
+        d.hunks << h;
+    }
+    return d;
+}
+
+QString DiffProfissional::serializar() const {
+    constexpr int kLinhas = 600;
+    QStringList saida;
+    qsizetype omitidas = 0;
+    auto por = [&](const QString& l) {
+        if (saida.size() < kLinhas)
+            saida << l;
+        else
+            ++omitidas;
+    };
+    for (const HunkDoDiff& h : hunks) {
+        por(h.cabecalho());
+        for (const LinhaDoDiff& l : h.linhas) {
+            const QString marca = l.tipo == TipoLinhaDoDiff::contexto     ? u" "_s
+                                  : l.tipo == TipoLinhaDoDiff::adicionada ? u"+"_s
+                                  : l.tipo == TipoLinhaDoDiff::removida   ? u"-"_s
+                                  : l.tipo == TipoLinhaDoDiff::movidaDe   ? u"↔-"_s
+                                                                          : u"↔+"_s;
+            por(marca + l.texto);
+        }
+    }
+    if (omitidas > 0)
+        saida << u"… "_s + QString::number(omitidas) + u" linha(s) adicionais disponíveis em Revisar"_s;
+    return saida.join(u'\n');
+}

@@ -1,0 +1,133 @@
+#include "main/telas_por_link.h"
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/pareamento_executor.h"
+#include "core/avisos/bandeja.h"
+#include "core/avisos/push.h"
+#include "core/base/assincrono.h"
+#include "plataforma/canal_de_metodos.h"
+#include "plataforma/instancia_unica.h"
+#include "ui/ajustes/settings_page.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/destino_do_aviso.h"
+#include "ui/navegacao/confirmacao_de_pareamento.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace telas_por_link {
+
+namespace {
+
+void avisar(const QString& texto) {
+    Navegador* nav = Navegador::atual();
+    if (!nav || !nav->temPagina()) return;
+    AvisoNoTopo::avisarNoTopo(nav, DescricaoDoAviso::deTexto(texto));
+}
+
+QCoro::Task<bool> abrirConversa(QString id) {
+    auto abrindo = AppState::instance().abrirConversaPorLink(id);
+    const bool abriu = co_await std::move(abrindo);
+    if (abriu) {
+        if (Navegador* nav = Navegador::atual()) nav->voltarAoInicio();
+    }
+    co_return abriu;
+}
+
+QCoro::Task<bool> aceitarPareamento(PareamentoExecutorDoLink p) {
+    auto aceitando = pareamento_executor::aceitarPareamentoExecutor(p.conversation, p.codigo, p.secret);
+    co_return co_await std::move(aceitando);
+}
+
+// A link a later launch handed over: the window comes to the front and the link goes the
+// way the native side sends links, through the deep links' channel.
+void receberDeOutroLancamento(QString link) {
+    assincrono::soltar(Bandeja::instance().mostrar(), u"[deep-links] nao mostrei a janela: "_s);
+    auto entrega = [](QString l) -> QCoro::Task<> {
+        // Named before the co_await: see core/base/gcc12.h.
+        CanalDeMetodos& canal = CanalDeMetodos::de(QString::fromUtf16(deep_links::kCanal));
+        const QString metodo = u"onDeepLink"_s;
+        Json argumento = json::js(l);
+        co_await canal.invocarNoApp(metodo, std::move(argumento));
+    };
+    assincrono::soltar(entrega(std::move(link)), u"[deep-links] nao abri o link: "_s);
+}
+
+} // namespace
+
+void _abrirLinkDoAviso(const QString& link) {
+    const std::optional<DestinoDoAviso> destino = push::destinoDoLink(link);
+    Navegador* nav = Navegador::atual();
+    if (!destino || !nav) return;
+    assincrono::soltar(destino_do_aviso::abrirDestinoDoAviso(nav, *destino),
+                       u"[aviso] nao abri o destino: "_s);
+}
+
+QWidget* telaDaAtualizacao(QWidget* janela) {
+    if (!janela) return nullptr;
+    for (SettingsPage* tela : janela->findChildren<SettingsPage*>())
+        if (tela->property("telaDaAtualizacao").toBool()) return tela;
+    return nullptr;
+}
+
+void abrirTelaDaAtualizacao() {
+    Navegador* nav = Navegador::atual();
+    if (!nav) return;
+    // One at a time: a second call while it is open does nothing.
+    if (telaDaAtualizacao(nav->window())) return;
+    // The settings hub hosts the update news until a screen of its own exists.
+    tela_no_layout::abrirTela(
+        u"atualizacao"_s,
+        [] {
+            auto* tela = new SettingsPage();
+            tela->setProperty("telaDaAtualizacao", true);
+            return tela;
+        },
+        nav, u"ajustes"_s);
+}
+
+void _abrirVersaoNova() {
+    abrirTelaDaAtualizacao();
+}
+
+QCoro::Task<bool> confirmarPareamento(PareamentoExecutorDoLink) {
+    Navegador* nav = Navegador::atual();
+    if (!nav || !nav->temPagina()) co_return false;
+    // Deleted only once its answer is read: deleted on close, it would take the answer with it.
+    QPointer<ConfirmacaoDePareamento> dialogo = new ConfirmacaoDePareamento(nav->window());
+    dialogo->open();
+    const int resultado = co_await qCoro(dialogo.data(), &QDialog::finished);
+    if (dialogo) dialogo->deleteLater();
+    co_return resultado == QDialog::Accepted;
+}
+
+void ligarLinks(QStringList argumentos) {
+    DeepLinks& links = DeepLinks::instance();
+    links.abrirLinkDoAviso = [](QString link) { _abrirLinkDoAviso(link); };
+    links.abrirVersaoNova = &_abrirVersaoNova;
+    links.confirmarPareamento = &confirmarPareamento;
+    ServicosDoDestino& destinos = ServicosDoDestino::instance();
+    destinos.abrirConversaPorLink = &abrirConversa;
+    destinos.conversaAberta = [] {
+        const auto& aberta = AppState::instance().conversaAtual;
+        return aberta ? aberta->id : QString();
+    };
+    destinos.abrirVersaoNova = &_abrirVersaoNova;
+    assincrono::soltar(
+        links.iniciar(
+            &abrirConversa, &aceitarPareamento, std::move(argumentos),
+            [](bool abriu) { avisar(QString::fromUtf16(abriu ? kConversaAberta : kConversaNaoAberta)); },
+            [](bool aceito) {
+                avisar(QString::fromUtf16(aceito ? kPareamentoAceito : kPareamentoRecusado));
+            }),
+        u"[deep-links] nao abri o link do lancamento: "_s);
+    PushLumora::instance().abrirLink = [](QString link) { _abrirLinkDoAviso(link); };
+    // The channel's handler is in place: later launches may hand their links over now.
+    InstanciaUnica::instance().servir(&receberDeOutroLancamento);
+}
+
+} // namespace telas_por_link

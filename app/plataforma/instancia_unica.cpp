@@ -1,0 +1,135 @@
+#include "plataforma/instancia_unica.h"
+
+#include "plataforma/pastas.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A link is short; anything longer is not one of ours.
+constexpr qsizetype limiteDaLinha = 8 * 1024;
+const QByteArray resposta = QByteArrayLiteral("ok\n");
+
+// The folder is private already; the peer's user is checked as well, so a socket handed
+// over by another user never reaches the link handler.
+bool parDoMesmoUsuario(const QLocalSocket* par) {
+    struct ucred credencial {};
+    socklen_t tamanho = sizeof credencial;
+    const auto fd = par->socketDescriptor();
+    if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &credencial, &tamanho) != 0) return false;
+    return credencial.uid == ::geteuid();
+}
+
+} // namespace
+
+namespace instancia_unica {
+
+QString caminhoDoSoquete() {
+    return QDir(pastas::execucaoPrivada()).filePath(QStringLiteral("lumora-links"));
+}
+
+bool entregar(const QString& link, int limiteMs) {
+    QString caminho;
+    try {
+        caminho = caminhoDoSoquete();
+    } catch (const std::exception&) {
+        return false;
+    }
+    QLocalSocket s;
+    s.connectToServer(caminho);
+    if (!s.waitForConnected(limiteMs)) return false;
+    QByteArray linha = link.toUtf8();
+    linha.replace('\n', ' ');
+    s.write(linha + '\n');
+    if (!s.waitForBytesWritten(limiteMs)) return false;
+    QByteArray recebido;
+    while (recebido.size() < resposta.size() && s.waitForReadyRead(limiteMs))
+        recebido += s.readAll();
+    return recebido.startsWith(resposta);
+}
+
+} // namespace instancia_unica
+
+InstanciaUnica& InstanciaUnica::instance() {
+    static InstanciaUnica i;
+    return i;
+}
+
+bool InstanciaUnica::servindo() const {
+    return _servidor && _servidor->isListening();
+}
+
+bool InstanciaUnica::servir(std::function<void(QString)> aoReceber) {
+    if (servindo()) return false;
+    QString caminho;
+    try {
+        caminho = instancia_unica::caminhoDoSoquete();
+    } catch (const std::exception&) {
+        return false;
+    }
+    {
+        // A main window that answers keeps the socket; a file nobody answers is left over
+        // from a window that ended without removing it.
+        QLocalSocket sonda;
+        sonda.connectToServer(caminho);
+        if (sonda.waitForConnected(500)) return false;
+    }
+    QLocalServer::removeServer(caminho);
+    _servidor = new QLocalServer(this);
+    _servidor->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!_servidor->listen(caminho)) {
+        delete _servidor;
+        _servidor = nullptr;
+        return false;
+    }
+    _aoReceber = std::move(aoReceber);
+    connect(_servidor, &QLocalServer::newConnection, this, &InstanciaUnica::_aceitar);
+    return true;
+}
+
+void InstanciaUnica::_aceitar() {
+    while (QLocalSocket* par = _servidor->nextPendingConnection()) {
+        connect(par, &QLocalSocket::disconnected, par, &QObject::deleteLater);
+        if (!parDoMesmoUsuario(par)) {
+            par->abort();
+            par->deleteLater();
+            continue;
+        }
+        connect(par, &QLocalSocket::readyRead, this, [this, par] { _ler(par); });
+        _ler(par);
+    }
+}
+
+void InstanciaUnica::_ler(QLocalSocket* par) {
+    if (par->property("lido").toBool()) return;
+    const qsizetype fim = par->peek(limiteDaLinha + 1).indexOf('\n');
+    if (fim < 0) {
+        if (par->bytesAvailable() > limiteDaLinha) {
+            par->abort();
+            par->deleteLater();
+        }
+        return;
+    }
+    const QString link = QString::fromUtf8(par->read(fim + 1).chopped(1)).trimmed();
+    par->setProperty("lido", true);
+    par->write(resposta);
+    par->flush();
+    par->disconnectFromServer();
+    if (_aoReceber && !link.isEmpty()) _aoReceber(link);
+}
+
+void InstanciaUnica::reiniciarParaTeste() {
+    if (_servidor) {
+        const QString caminho = _servidor->fullServerName();
+        _servidor->close();
+        delete _servidor;
+        _servidor = nullptr;
+        QLocalServer::removeServer(caminho);
+    }
+    _aoReceber = {};
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// One main window per person: a later launch of the program that carries a link hands it
+// to the main window already running and leaves. The meeting point is a local socket in
+// this user's private runtime folder; the running window only takes links from peers of
+// the same user. A link travels as one UTF-8 line, and the running window answers "ok".
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace instancia_unica {
+
+// The socket's path inside the private runtime folder.
+QString caminhoDoSoquete();
+
+// The later launch: true when a running main window took `link`. Blocks for at most
+// `limiteMs`; false when no main window answers (the caller then starts as usual).
+bool entregar(const QString& link, int limiteMs = 3'000);
+
+} // namespace instancia_unica
+
+class InstanciaUnica : public QObject {
+    Q_OBJECT
+public:
+    static InstanciaUnica& instance();
+
+    // Starts taking links from later launches; each link goes to `aoReceber`. False when
+    // another main window already answers on the socket, or the socket cannot be made.
+    bool servir(std::function<void(QString link)> aoReceber);
+    bool servindo() const;
+
+    // Test-only: stops serving and removes the socket.
+    void reiniciarParaTeste();
+
+private:
+    InstanciaUnica() = default;
+    void _aceitar();
+    void _ler(QLocalSocket* par);
+
+    QLocalServer* _servidor = nullptr;
+    std::function<void(QString)> _aoReceber;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+// The "Abrir com" menu of a local file. Partial: it offers the desktop's default
+// application ("Navegador padrão"), "Abrir pasta" and "Copiar caminho"; no list of
+// installed browsers and no in-app preview browser yet.
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class QMenu;
+class QWidget;
+
+namespace abrir_com {
+
+// Shows the menu for a "file" address and its path at the pointer. A file that does not
+// exist gets the notice "O arquivo não existe ainda" and no menu; answers whether the
+// menu was shown.
+bool mostrarAbrirCom(QWidget* contexto, const QUrl& uri, const QString& caminho,
+                     const std::optional<QString>& raizProjeto = std::nullopt);
+
+// The menu now shown, for tests.
+QMenu* menuAberto();
+
+} // namespace abrir_com

@@ -1,0 +1,70 @@
+#include "ui/arquivos/visualizadores_de_arquivo.h"
+
+#include "core/documentos/documentos.h"
+
+#include <QSet>
+#include <memory>
+
+namespace {
+std::unique_ptr<VisualizadoresDeArquivo> g_visualizadores;
+constexpr int maximoDeAbas = 12;
+} // namespace
+
+QString ArquivoVisualizavel::identidade() const {
+    if (!identidadeExplicita.trimmed().isEmpty()) return identidadeExplicita;
+    if (!caminhoLocal.trimmed().isEmpty()) return caminhoLocal.trimmed();
+    return nome;
+}
+
+bool arquivoPodeSerVisualizado(const QString& nome) {
+    static const QSet<QString> extensoes{
+        u"jpg"_qs,  u"jpeg"_qs, u"png"_qs,   u"webp"_qs, u"gif"_qs,      u"pdf"_qs,        u"docx"_qs,
+        u"xlsx"_qs, u"pptx"_qs, u"txt"_qs,   u"md"_qs,   u"markdown"_qs, u"csv"_qs,        u"tsv"_qs,
+        u"json"_qs, u"xml"_qs,  u"yaml"_qs,  u"yml"_qs,  u"toml"_qs,     u"ini"_qs,        u"log"_qs,
+        u"rtf"_qs,  u"html"_qs, u"htm"_qs,   u"css"_qs,  u"js"_qs,       u"mjs"_qs,        u"cjs"_qs,
+        u"jsx"_qs,  u"ts"_qs,   u"tsx"_qs,   u"dart"_qs, u"py"_qs,       u"sql"_qs,        u"scss"_qs,
+        u"less"_qs, u"php"_qs,  u"java"_qs,  u"c"_qs,    u"h"_qs,        u"cpp"_qs,        u"cc"_qs,
+        u"cxx"_qs,  u"hpp"_qs,  u"go"_qs,    u"rs"_qs,   u"rb"_qs,       u"sh"_qs,         u"bash"_qs,
+        u"zsh"_qs,  u"ps1"_qs,  u"kt"_qs,    u"kts"_qs,  u"swift"_qs,    u"cs"_qs,         u"lua"_qs,
+        u"pl"_qs,   u"r"_qs,    u"scala"_qs, u"vue"_qs,  u"gradle"_qs,   u"properties"_qs, u"patch"_qs,
+        u"diff"_qs};
+    return extensoes.contains(Documentos::extensaoDe(nome).toLower());
+}
+
+VisualizadoresDeArquivo& VisualizadoresDeArquivo::instance() {
+    if (!g_visualizadores) g_visualizadores.reset(new VisualizadoresDeArquivo());
+    return *g_visualizadores;
+}
+
+void VisualizadoresDeArquivo::reiniciarParaTeste() {
+    g_visualizadores.reset();
+}
+
+QString VisualizadoresDeArquivo::_chave(const QString& conversaId) {
+    return conversaId.isEmpty() ? u"_avulsa"_qs : conversaId;
+}
+
+void VisualizadoresDeArquivo::definir(const ArquivoVisualizavel& arquivo, const QString& conversaId) {
+    Abas& abas = _porConversa[_chave(conversaId)];
+    const QString identidade = arquivo.identidade();
+    for (int i = 0; i < abas.arquivos.size(); ++i)
+        if (abas.arquivos.at(i).identidade() == identidade) {
+            abas.arquivos[i] = arquivo;
+            abas.ativa = i;
+            Q_EMIT mudou();
+            return;
+        }
+    abas.arquivos.append(arquivo);
+    while (abas.arquivos.size() > maximoDeAbas)
+        abas.arquivos.removeFirst();
+    abas.ativa = int(abas.arquivos.size()) - 1;
+    Q_EMIT mudou();
+}
+
+QList<ArquivoVisualizavel> VisualizadoresDeArquivo::abas(const QString& conversaId) const {
+    return _porConversa.value(_chave(conversaId)).arquivos;
+}
+
+int VisualizadoresDeArquivo::ativa(const QString& conversaId) const {
+    return _porConversa.value(_chave(conversaId)).ativa;
+}

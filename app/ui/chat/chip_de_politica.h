@@ -1,0 +1,46 @@
+#pragma once
+
+// The AI-permission policy chip of the composer's pill row: which preset governs what the
+// AI may do on this computer without asking, and a small menu to pick another preset or
+// open the permissions page. The policy is not per conversation: every composer shows it.
+
+#include "core/permissoes/permissoes.h"
+
+#include <QCoro/QCoroTask>
+#include <QToolButton>
+#include <functional>
+#include <optional>
+
+namespace chip_de_politica {
+
+struct Aparencia {
+    QString icone;
+    QString rotulo;
+    QColor cor;
+};
+// Icon, label and colour of a preset, or of a custom mix (none), in the current theme.
+Aparencia aparenciaDe(std::optional<Politica> politica);
+
+// How the chip asks before full access (tests answer it): true goes ahead.
+using Confirmacao = std::function<QCoro::Task<bool>(QWidget* contexto)>;
+Confirmacao& confirmacao();
+
+} // namespace chip_de_politica
+
+class ChipDePolitica : public QToolButton {
+    Q_OBJECT
+public:
+    explicit ChipDePolitica(bool compacto, QWidget* pai = nullptr);
+
+    void definirCompacto(bool compacto);
+    bool compacto() const { return _compacto; }
+    // The preset the chip shows now (none for a custom mix).
+    std::optional<Politica> politica() const;
+    // Opens the menu; applies the chosen preset (after asking, for full access).
+    QCoro::Task<> escolherPolitica();
+
+private:
+    void _redesenhar();
+
+    bool _compacto = false;
+};

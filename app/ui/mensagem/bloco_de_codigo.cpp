@@ -1,0 +1,158 @@
+#include "ui/mensagem/bloco_de_codigo.h"
+
+#include "core/diagnostico/vigia_de_travamento.h"
+#include "core/documentos/previa.h"
+#include "core/texto/idioma.h"
+#include "plataforma/recursos.h"
+#include "ui/arquivos/previa_page.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/codigo_realce.h"
+#include "ui/mensagem/selecao_segura.h"
+#include "ui/mensagem/texto_rico.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QFont fonteDoCodigo() {
+    QFont f = tema::atual().fonte(tema::Papel::monoespacado);
+    f.setPixelSize(qRound(12.5 * tema::atual().escalaTexto()));
+    return f;
+}
+
+QString comoCodigo(const QString& html) {
+    return u"<p style=\"white-space: pre; margin: 0px; line-height: 140%;\">"_qs + html + u"</p>"_qs;
+}
+} // namespace
+
+CorpoDoCodigo::CorpoDoCodigo(QWidget* pai) : QScrollArea(pai) {
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(true);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(u"QScrollArea { background: transparent; }"_qs);
+    _texto = new TextoRico();
+    _texto->setStyleSheet(u"background: transparent;"_qs);
+    setWidget(_texto);
+}
+
+void CorpoDoCodigo::definir(const QString& html, const QColor& cor) {
+    _texto->definir(comoCodigo(html), fonteDoCodigo(), cor);
+    _medir();
+}
+
+void CorpoDoCodigo::resizeEvent(QResizeEvent* evento) {
+    QScrollArea::resizeEvent(evento);
+    _medir();
+}
+
+void CorpoDoCodigo::_medir() {
+    // Lines never wrap, so the text is as wide as its longest line.
+    const int largura = qCeil(_texto->documento()->idealWidth()) + 2;
+    _texto->setMinimumWidth(largura);
+    const int altura = _texto->heightForWidth(qMax(largura, viewport()->width()));
+    const bool barra = largura > width();
+    setFixedHeight(altura + (barra ? horizontalScrollBar()->sizeHint().height() : 0));
+}
+
+BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bool escuro, QWidget* pai)
+    : QFrame(pai), _linguagem(linguagem.trimmed().toLower()), _codigo(codigo), _escuro(escuro) {
+    VigiaDeTravamento::marcar(u"codigo:montar"_qs);
+    setObjectName(u"bloco-de-codigo"_qs);
+    setProperty("textoSimples", codigo);
+    const codigo_realce::TemaCodigo& temaDoCodigo = codigo_realce::temaCodigoLumora(escuro);
+    const QColor fundo =
+        QColor::fromRgba(escuro ? bloco_de_codigo::fundoEscuro : bloco_de_codigo::fundoClaro);
+    QColor contorno = temaDoCodigo.raiz().cor.value_or(Qt::gray);
+    contorno.setAlphaF(0.12);
+    setStyleSheet(u"BlocoDeCodigo { background: "_qs + fundo.name(QColor::HexRgb) +
+                  u"; border: 1px solid "_qs + tema::css(contorno) + u"; border-radius: "_qs +
+                  QString::number(tema::raio::pequeno) + u"px; }"_qs);
+    QColor apagada = temaDoCodigo.raiz().cor.value_or(Qt::gray);
+    apagada.setAlphaF(0.65);
+
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(tema::espaco::m, tema::espaco::xs, tema::espaco::xs, tema::espaco::p);
+    coluna->setSpacing(tema::espaco::xxs);
+    auto* topo = new QHBoxLayout();
+    auto* nome = new QLabel(_linguagem.isEmpty() ? idioma::t(u"código"_qs) : _linguagem, this);
+    nome->setObjectName(u"linguagem-do-codigo"_qs);
+    QFont negrito = tema::atual().fonte(tema::Papel::legenda);
+    negrito.setBold(true);
+    nome->setFont(negrito);
+    nome->setStyleSheet(u"color: "_qs + tema::css(apagada) + u"; background: transparent; border: none;"_qs);
+    topo->addWidget(nome);
+    topo->addStretch();
+    const auto botao = [this, &apagada](const QString& icone, const QString& dica,
+                                        const QString& nomeDoObjeto) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(nomeDoObjeto);
+        b->setIcon(recursos::iconeDaInterface(icone, apagada));
+        b->setIconSize(QSize(16, 16));
+        b->setAutoRaise(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setToolTip(idioma::t(dica));
+        b->setStyleSheet(u"QToolButton { background: transparent; border: none; }"_qs);
+        return b;
+    };
+    if (Previa::ehVisivel(_linguagem, codigo)) {
+        _previa = botao(u"play"_qs, u"Ver no navegador"_qs, u"previa-do-codigo"_qs);
+        connect(_previa, &QToolButton::clicked, this, &BlocoDeCodigo::_abrirPrevia);
+        topo->addWidget(_previa);
+    }
+    _copiar = botao(u"copiar"_qs, u"Copiar código"_qs, u"copiar-codigo"_qs);
+    connect(_copiar, &QToolButton::clicked, this, &BlocoDeCodigo::_copiarCodigo);
+    topo->addWidget(_copiar);
+    coluna->addLayout(topo);
+
+    _corpo = new CorpoDoCodigo(this);
+    // The code's lines are ordered and cleared as one group inside the answer's selection.
+    new EscopoDeSelecaoSegura(_corpo);
+    coluna->addWidget(_corpo);
+    const QColor corRaiz = temaDoCodigo.raiz().cor.value_or(palette().color(QPalette::Text));
+    const QString linguagemDoRealce = _linguagem.isEmpty() ? u"plaintext"_qs : _linguagem;
+    if (auto pronto = codigo_realce::daMemoria(linguagemDoRealce, temaDoCodigo, codigo)) {
+        _corpo->definir(codigo_realce::htmlDosSpans(*pronto), corRaiz);
+        _colorido = true;
+        return;
+    }
+    // The plain text shows at once; the colours follow when the worker answers.
+    _corpo->definir(codigo.toHtmlEscaped(), corRaiz);
+    QPointer<BlocoDeCodigo> eu(this);
+    codigo_realce::spansDeCodigo(linguagemDoRealce, temaDoCodigo, codigo, this,
+                                 [eu, corRaiz](std::shared_ptr<const codigo_realce::Spans> spans) {
+                                     if (!eu || !spans) return;
+                                     eu->_corpo->definir(codigo_realce::htmlDosSpans(*spans), corRaiz);
+                                     eu->_colorido = true;
+                                     Q_EMIT eu->colorir();
+                                 });
+}
+
+void BlocoDeCodigo::_abrirPrevia() {
+    QPointer<BlocoDeCodigo> eu(this);
+    try {
+        const QString arquivo = Previa::gravar(_codigo, _linguagem == u"svg" ? u"svg"_qs : u"html"_qs);
+        Q_EMIT previaGravada(arquivo);
+        if (eu) previa_page::testarNoDestinoPadrao(this, arquivo);
+    } catch (const std::exception& e) {
+        if (!eu) return;
+        AvisoNoTopo::avisarNoTopo(this, idioma::t(u"Não consegui abrir a prévia"_qs) + u": "_qs +
+                                            QString::fromUtf8(e.what()));
+    }
+}
+
+void BlocoDeCodigo::_copiarCodigo() {
+    QApplication::clipboard()->setText(_codigo);
+    AvisoNoTopo::esconderAvisos();
+    AvisoNoTopo::avisarNoTopo(this, aviso_no_topo::snackBarDeCopia(this, idioma::t(u"Código copiado"_qs)));
+    Q_EMIT copiado(_codigo);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// Code coloured by syntax, shared by answers, the file viewer and the file editor. The
+// grammars are highlight.js's own, run by the JavaScript worker (`MotorJs`); its token
+// tree becomes styled spans under the system's code theme. Results are kept in a
+// process-wide memo of the 96 most recently used texts; texts above 65,536 characters
+// are never kept. Highlighting a text takes a while the first time, so callers draw the
+// plain text first and take the spans when they arrive.
+
+#include "core/base/json.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace codigo_realce {
+
+inline constexpr int limiteDaMemoria = 96;
+inline constexpr qsizetype maiorTextoMemorizado = 65536;
+
+// A style of a class; unset fields are inherited from the enclosing span.
+struct EstiloDeCodigo {
+    std::optional<QColor> cor;
+    std::optional<QColor> fundo;
+    std::optional<int> peso;
+    std::optional<bool> italico;
+    // This style with the set fields of `depois` put over it.
+    EstiloDeCodigo mesclado(const EstiloDeCodigo& depois) const;
+    bool vazio() const { return !cor && !fundo && !peso && !italico; }
+    bool operator==(const EstiloDeCodigo&) const = default;
+};
+
+// Class name ("keyword", "string", "root" for the whole text) -> style.
+struct TemaCodigo {
+    bool escuro = false;
+    QHash<QString, EstiloDeCodigo> estilos;
+    EstiloDeCodigo raiz() const { return estilos.value(QStringLiteral("root")); }
+};
+
+struct SpanDeCodigo {
+    QString texto;
+    // Empty for a span without class.
+    EstiloDeCodigo estilo;
+    QList<SpanDeCodigo> filhos;
+};
+using Spans = QList<SpanDeCodigo>;
+
+// The code theme of a brightness: the same object on every call.
+const TemaCodigo& temaCodigoLumora(bool escuro);
+
+// The highlighter's nodes (a JSON array of texts and {c: classes, f: children}) as spans.
+Spans spansDeNos(const Json& nos, const TemaCodigo& tema);
+
+// The spans of a text when the memo has them (which makes them the newest), else none.
+std::shared_ptr<const Spans> daMemoria(const QString& linguagem, const TemaCodigo& tema,
+                                       const QString& codigo);
+
+// Highlights `codigo` as `linguagem` under `tema`. `resposta` runs with the spans (at once
+// when memoised, else on the interface thread once the worker answers), unless `contexto`
+// is gone by then. A language the highlighter does not know, or any failure, gives one
+// plain span holding the whole text, memoised like any result.
+void spansDeCodigo(const QString& linguagem, const TemaCodigo& tema, const QString& codigo, QObject* contexto,
+                   std::function<void(std::shared_ptr<const Spans>)> resposta);
+
+// Rich text of the spans, for a text drawn in the theme's root colour.
+QString htmlDosSpans(const Spans& spans);
+
+// Texts in the memo, oldest first (by their code), for tests.
+QStringList codigosNaMemoria();
+// Test-only: empties the memo.
+void reiniciarParaTeste();
+
+} // namespace codigo_realce

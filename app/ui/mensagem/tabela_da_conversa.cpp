@@ -1,0 +1,146 @@
+#include "ui/mensagem/tabela_da_conversa.h"
+
+#include "core/texto/idioma.h"
+#include "plataforma/recursos.h"
+#include "ui/base/tema.h"
+#include "ui/chat/area_trabalho.h"
+#include "ui/mensagem/texto_rico.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace tabela_da_conversa {
+
+QList<double> pesosDasColunas(const QList<markdown::LinhaDaTabela>& linhas) {
+    int colunas = 0;
+    for (const auto& l : linhas)
+        colunas = qMax(colunas, int(l.celulas.size()));
+    QList<double> pesos(colunas, 1.0);
+    for (int c = 0; c < colunas; ++c) {
+        qsizetype maior = 0;
+        for (const auto& l : linhas)
+            if (c < l.celulas.size()) maior = qMax(maior, l.celulas.at(c).texto.trimmed().size());
+        pesos[c] = qBound(1.0, double(maior) / 18.0, 3.5);
+    }
+    return pesos;
+}
+
+QString textoTabuladoDaTabela(const QList<markdown::LinhaDaTabela>& linhas) {
+    static const QRegularExpression quebras(u"[\\t\\r\\n]+"_qs);
+    QStringList saida;
+    for (const auto& l : linhas) {
+        QStringList campos;
+        for (const auto& c : l.celulas)
+            campos.append(c.texto.trimmed().replace(quebras, u" "_qs));
+        saida.append(campos.join(u'\t'));
+    }
+    return saida.join(u'\n');
+}
+
+ArquivoVisualizavel _arquivoDaTabela(const QList<markdown::LinhaDaTabela>& linhas) {
+    ArquivoVisualizavel a;
+    a.nome = u"tabela-da-conversa.tsv"_qs;
+    a.tipoDeMidia = u"text/tab-separated-values"_qs;
+    a.conteudo = textoTabuladoDaTabela(linhas);
+    a.tamanho = a.conteudo.toUtf8().size();
+    return a;
+}
+
+void _visualizarTabela(const QList<markdown::LinhaDaTabela>& linhas, const QString& conversaId) {
+    VisualizadoresDeArquivo::instance().definir(_arquivoDaTabela(linhas), conversaId);
+    AreaTrabalho::instance().mostrarPainelEm(Painel::arquivo);
+}
+
+} // namespace tabela_da_conversa
+
+TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
+                                   const markdown::EstiloDoMarkdown& estilo, const QString& conversaId,
+                                   QWidget* pai)
+    : QFrame(pai), _linhas(linhas) {
+    setObjectName(u"tabela"_qs);
+    _nLinhas = int(linhas.size());
+    for (const auto& l : linhas)
+        _colunas = qMax(_colunas, int(l.celulas.size()));
+    setProperty("textoSimples", tabela_da_conversa::textoTabuladoDaTabela(linhas));
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(tema::espaco::xs);
+    // Without cells the table is an empty box.
+    if (_colunas == 0) return;
+    const tema::Cores& c = tema::atual().cores();
+
+    auto* topo = new QHBoxLayout();
+    topo->addStretch();
+    _visualizar = new QPushButton(recursos::iconeDaInterface(u"abrirFora"_qs, c.primaria),
+                                  idioma::t(u"Visualizar"_qs), this);
+    _visualizar->setObjectName(u"visualizar-tabela-chat"_qs);
+    _visualizar->setFlat(true);
+    _visualizar->setIconSize(QSize(14, 14));
+    _visualizar->setCursor(Qt::PointingHandCursor);
+    _visualizar->setFont(tema::atual().fonte(tema::Papel::legenda));
+    _visualizar->setStyleSheet(u"QPushButton { color: "_qs + tema::css(c.primaria) +
+                               u"; border: none; padding: 2px 6px; }"_qs);
+    connect(_visualizar, &QPushButton::clicked, this,
+            [this, conversaId] { tabela_da_conversa::_visualizarTabela(_linhas, conversaId); });
+    topo->addWidget(_visualizar);
+    coluna->addLayout(topo);
+
+    auto* grade = new QFrame(this);
+    grade->setObjectName(u"grade-da-tabela"_qs);
+    const QString borda = tema::css(c.contornoVariante);
+    grade->setStyleSheet(u"QFrame#grade-da-tabela { border: 1px solid "_qs + borda + u"; border-radius: "_qs +
+                         QString::number(tema::raio::pequeno) + u"px; }"_qs);
+    auto* g = new QGridLayout(grade);
+    g->setContentsMargins(1, 1, 1, 1);
+    g->setSpacing(0);
+    QFont corpo = tema::atual().fonte(tema::Papel::corpo);
+    corpo.setPixelSize(qRound(estilo.tamanhoDoCorpo * tema::atual().escalaTexto()));
+    QColor sombra = c.naSuperficie;
+    sombra.setAlphaF(0.06);
+    const QList<double> pesos = tabela_da_conversa::pesosDasColunas(linhas);
+    for (int col = 0; col < _colunas; ++col)
+        g->setColumnStretch(col, qRound(pesos.at(col) * 100));
+    for (int l = 0; l < linhas.size(); ++l) {
+        const auto& linha = linhas.at(l);
+        for (int col = 0; col < _colunas; ++col) {
+            auto* celula = new QFrame(grade);
+            celula->setObjectName(u"celula"_qs);
+            const bool ultimaColuna = col == _colunas - 1;
+            const bool ultimaLinha = l == linhas.size() - 1;
+            celula->setStyleSheet(
+                u"QFrame#celula { border: none; "_qs +
+                (ultimaColuna ? QString() : u"border-right: 1px solid "_qs + borda + u"; "_qs) +
+                (ultimaLinha ? QString() : u"border-bottom: 1px solid "_qs + borda + u"; "_qs) +
+                (linha.cabecalho ? u"background: "_qs + tema::css(sombra) + u";"_qs : QString()) + u" }"_qs);
+            auto* caixa = new QVBoxLayout(celula);
+            caixa->setContentsMargins(tema::espaco::p + 2, tema::espaco::xs + 2, tema::espaco::p + 2,
+                                      tema::espaco::xs + 2);
+            if (col < linha.celulas.size()) {
+                const auto& dado = linha.celulas.at(col);
+                auto* t = new TextoRico(celula);
+                t->setStyleSheet(u"background: transparent;"_qs);
+                const QString alinhar = dado.alinhamento == Qt::AlignHCenter ? u"center"_qs
+                                        : dado.alinhamento == Qt::AlignRight ? u"right"_qs
+                                                                             : u"left"_qs;
+                const QString html = linha.cabecalho ? u"<span style=\"font-weight:600;\">"_qs +
+                                                           dado.html.trimmed() + u"</span>"_qs
+                                                     : dado.html.trimmed();
+                t->definir(u"<p align=\""_qs + alinhar + u"\" style=\"margin:0px;\">"_qs + html + u"</p>"_qs,
+                           corpo, estilo.corDoTexto);
+                connect(t, &TextoRico::linkAtivado, this, &TabelaDaConversa::linkAtivado);
+                caixa->addWidget(t, 0, Qt::AlignVCenter);
+            }
+            g->addWidget(celula, l, col);
+        }
+    }
+    coluna->addWidget(grade);
+}
+
+QString TabelaDaConversa::textoDaCelula(int linha, int coluna) const {
+    if (linha < 0 || linha >= _linhas.size() || coluna < 0 || coluna >= _linhas.at(linha).celulas.size())
+        return {};
+    return _linhas.at(linha).celulas.at(coluna).texto;
+}

@@ -1,0 +1,304 @@
+// The file bodies through the real executor, on a real temporary project: numbered pages,
+// pictures and their limit, notebooks, writes refused for read-out numbers, snippet edits,
+// removal with its checkpoint, and structured patches that restore what they wrote.
+
+#include "core/ferramentas/corpos_arquivos.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/permissoes/permissoes_apoio.h"
+
+#include "apoio/impressao.h"
+#include "core/projetos/casa_lumora.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+using namespace Qt::StringLiterals;
+using namespace permissoes_teste;
+
+namespace {
+
+class CorposDeArquivos : public PermissoesTeste {
+protected:
+    void SetUp() override {
+        PermissoesTeste::SetUp();
+        Ferramentas::reiniciarParaTeste();
+        pessoa.instalar();
+        raiz = QFileInfo(pasta.path()).canonicalFilePath();
+        projeto.nome = u"site"_s;
+        projeto.id = u"proj-site"_s;
+        projeto.caminho = raiz;
+        aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    }
+    void TearDown() override {
+        Ferramentas::reiniciarParaTeste();
+        PermissoesTeste::TearDown();
+    }
+    Acao rodar(const QString& nome, const Json& argumentos, const QString& turno = u"turno-1"_s) {
+        OpcoesDaChamada o;
+        o.projeto = projeto;
+        o.projetoEsperado = projeto.nome;
+        o.turnoId = turno;
+        o.checkpoint = checkpoint;
+        o.aoAtualizarCheckpoint = [this](CheckpointDoTurno c) -> QCoro::Task<> {
+            checkpoint = std::move(c);
+            co_return;
+        };
+        return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, u"c1"_s, o));
+    }
+    void escrever(const QString& relativo, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(QDir(raiz).filePath(relativo)).path());
+        QFile f(QDir(raiz).filePath(relativo));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray ler(const QString& relativo) const {
+        QFile f(QDir(raiz).filePath(relativo));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+    }
+    static QByteArray linhas(int n, const char* prefixo = "linha ") {
+        QByteArray b;
+        for (int i = 1; i <= n; ++i)
+            b += prefixo + QByteArray::number(i) + '\n';
+        return b;
+    }
+
+    QTemporaryDir pasta;
+    QString raiz;
+    Projeto projeto;
+    Pessoa pessoa;
+    std::optional<CheckpointDoTurno> checkpoint;
+};
+
+// The failure text without the executor's note on the requested and resolved path.
+QString erro(const Acao& a) {
+    return a.saida.section(u'\n', 0, 0);
+}
+
+QByteArray png(int largura, int altura) {
+    QImage imagem(largura, altura, QImage::Format_ARGB32);
+    imagem.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    imagem.save(&b, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(CorposDeArquivos, ReadingNumbersLinesAndPagesLongFiles) {
+    escrever(u"dez.txt"_s, linhas(10).chopped(1));
+    escrever(u"fim.txt"_s, "a\n");
+    escrever(u"oitocentas.txt"_s, linhas(800).chopped(1));
+    escrever(u"longo.txt"_s, linhas(801).chopped(1));
+
+    Acao a = rodar(u"ler_arquivo"_s, Json{{"caminho", "dez.txt"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_TRUE(a.saida.startsWith(u"     1\tlinha 1\n     2\tlinha 2\n"_s));
+    EXPECT_TRUE(a.saida.endsWith(u"    10\tlinha 10"_s));
+    EXPECT_EQ(a.rotulo, u"Leu dez.txt"_s);
+    EXPECT_EQ(a.detalhe, raiz + u"/dez.txt"_s);
+    // A final line break shows one more, empty, numbered line.
+    EXPECT_EQ(rodar(u"ler_arquivo"_s, Json{{"caminho", "fim.txt"}}).saida, u"     1\ta\n     2\t"_s);
+    EXPECT_FALSE(rodar(u"ler_arquivo"_s, Json{{"caminho", "oitocentas.txt"}}).saida.startsWith(u"["_s));
+
+    struct Caso {
+        Json argumentos;
+        QString cabecalho;
+        QString primeira;
+        int quantas;
+    };
+    const Caso casos[] = {
+        {Json::object(),
+         u"[Arquivo com 801 linhas; exibindo 1-400. Use linha_inicial e quantidade_linhas para continuar.]"_s,
+         u"     1\tlinha 1"_s, 400},
+        {Json{{"linha_inicial", 0}}, u"[Arquivo com 801 linhas; exibindo 1-400."_s, u"     1\tlinha 1"_s,
+         400},
+        {Json{{"linha_inicial", 5000}}, u"[Arquivo com 801 linhas; exibindo 801-801."_s,
+         u"   801\tlinha 801"_s, 1},
+        {Json{{"quantidade_linhas", 5000}}, u"[Arquivo com 801 linhas; exibindo 1-800."_s,
+         u"     1\tlinha 1"_s, 800},
+        {Json{{"quantidade_linhas", "abc"}}, u"[Arquivo com 801 linhas; exibindo 1-400."_s,
+         u"     1\tlinha 1"_s, 400},
+        {Json{{"linha_inicial", "790"}, {"quantidade_linhas", 3}},
+         u"[Arquivo com 801 linhas; exibindo 790-792."_s, u"   790\tlinha 790"_s, 3},
+    };
+    for (const Caso& c : casos) {
+        Json argumentos = c.argumentos;
+        argumentos["caminho"] = "longo.txt";
+        const QStringList saida = rodar(u"ler_arquivo"_s, argumentos).saida.split(u'\n');
+        SCOPED_TRACE(json::texto(argumentos).toStdString());
+        EXPECT_TRUE(saida[0].startsWith(c.cabecalho)) << saida[0].toStdString();
+        EXPECT_EQ(saida.value(1), c.primeira);
+        EXPECT_EQ(saida.size() - 1, c.quantas);
+    }
+
+    // A missing path never reads a file called "null".
+    a = rodar(u"ler_arquivo"_s, Json::object());
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(erro(a), u"Erro em ler_arquivo: Invalid argument(s): Falta o argumento \"caminho\"."_s);
+}
+
+TEST_F(CorposDeArquivos, PicturesUpTo25MiBAreAttachedForTheModel) {
+    // A PNG padded with trailing bytes to exactly 26,214,400 bytes still decodes.
+    QByteArray grande = png(40, 20);
+    grande.append(QByteArray(26'214'400 - grande.size(), '\0'));
+    escrever(u"exata.png"_s, grande);
+    Acao a = rodar(u"ler_arquivo"_s, Json{{"caminho", "exata.png"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.rotulo, u"Olhou exata.png"_s);
+    EXPECT_EQ(a.saida, u"Imagem exata.png (25600 KB), anexada abaixo em 40x20."_s);
+    ASSERT_EQ(a.imagens.size(), 1);
+    EXPECT_EQ(a.imagens[0].mime, u"image/jpeg"_s);
+
+    grande.append('\0');
+    escrever(u"grande.png"_s, grande);
+    a = rodar(u"ler_arquivo"_s, Json{{"caminho", "grande.png"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(
+        erro(a),
+        u"Erro em ler_arquivo: FormatException: grande.png tem 25 MB; imagem acima de 25 MB não é aberta para olhar."_s);
+    EXPECT_TRUE(a.saida.endsWith(u"caminho resolvido: \""_s + raiz + u"/grande.png\"."_s))
+        << a.saida.toStdString();
+
+    escrever(u"falsa.png"_s, "isto não é imagem");
+    a = rodar(u"ler_arquivo"_s, Json{{"caminho", "falsa.png"}});
+    EXPECT_EQ(erro(a), u"Erro em ler_arquivo: FormatException: Não consegui abrir falsa.png como imagem: "
+                       u"FormatException: imagem inválida ou formato não "
+                       u"suportado"_s);
+}
+
+TEST_F(CorposDeArquivos, NotebooksRenderAndBrokenOnesReadAsText) {
+    escrever(u"nb.ipynb"_s, R"j({"nbformat":4,"cells":[{"cell_type":"markdown","source":["# Título"]},
+                                {"cell_type":"code","source":"print(1)"}]})j");
+    Acao a = rodar(u"ler_arquivo"_s, Json{{"caminho", "nb.ipynb"}});
+    EXPECT_EQ(a.saida, u"# Célula 1 (markdown)\n# Título\n\n# Célula 2 (code)\nprint(1)"_s);
+    escrever(u"quebrado.ipynb"_s, "não é json\nsegunda");
+    a = rodar(u"ler_arquivo"_s, Json{{"caminho", "quebrado.ipynb"}});
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.saida, u"     1\tnão é json\n     2\tsegunda"_s);
+}
+
+TEST_F(CorposDeArquivos, WritingRefusesReadOutNumbersAndKeepsTheFilesStyle) {
+    const QByteArray numerado = "     1\tum\n     2\tdois\n     3\ttres\n";
+    Acao a = rodar(u"escrever_arquivo"_s, Json{{"caminho", "n.txt"}, {"conteudo", numerado.toStdString()}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.contains(
+        u"O conteúdo veio com o número de linha da leitura na frente de cada linha (número + TAB)."_s));
+    EXPECT_EQ(ler(u"n.txt"_s), "<ausente>");
+    // Two numbered lines are content like any other.
+    a = rodar(u"escrever_arquivo"_s, Json{{"caminho", "n.txt"}, {"conteudo", "     1\tum\n     2\tdois"}});
+    EXPECT_TRUE(a.ok) << a.saida.toStdString();
+
+    escrever(u"vazio.txt"_s, "");
+    a = rodar(u"escrever_arquivo"_s, Json{{"caminho", "vazio.txt"}, {"conteudo", "oi\n"}});
+    EXPECT_EQ(a.rotulo, u"Criado vazio.txt"_s);
+    EXPECT_EQ(a.saida, u"Gravado: "_s + raiz + u"/vazio.txt (+1 -0)"_s);
+
+    // An existing CRLF file keeps CRLF; the checkpoint keeps its before-state.
+    escrever(u"win.txt"_s, "a\r\nb\r\n");
+    a = rodar(u"escrever_arquivo"_s, Json{{"caminho", "win.txt"}, {"conteudo", "a\nc\n"}});
+    EXPECT_EQ(a.rotulo, u"Editado win.txt"_s);
+    EXPECT_EQ(ler(u"win.txt"_s), "a\r\nc\r\n");
+    EXPECT_EQ(a.diferenca(), u"+1 -1"_s);
+    ASSERT_TRUE(checkpoint);
+    const auto entrada =
+        std::find_if(checkpoint->arquivos.cbegin(), checkpoint->arquivos.cend(),
+                     [&](const ArquivoDoCheckpoint& e) { return e.caminho.endsWith(u"win.txt"_s); });
+    ASSERT_NE(entrada, checkpoint->arquivos.cend());
+    EXPECT_EQ(entrada->antes, "a\r\nb\r\n");
+
+    // Bytes that are not UTF-8 are never overwritten blindly.
+    escrever(u"bin.txt"_s, QByteArray("\xff\xfe\x00x", 4));
+    a = rodar(u"escrever_arquivo"_s, Json{{"caminho", "bin.txt"}, {"conteudo", "novo"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(ler(u"bin.txt"_s), QByteArray("\xff\xfe\x00x", 4));
+}
+
+TEST_F(CorposDeArquivos, EditingReplacesOneOrEveryOccurrence) {
+    escrever(u"a.txt"_s, "x = 1\ny = 2\nx = 1\nz\nx = 1\n");
+    Acao a = rodar(u"editar_arquivo"_s,
+                   Json{{"caminho", "a.txt"}, {"trecho_antigo", "x = 1"}, {"trecho_novo", "x = 9"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.contains(u"Achei 3 ocorrências desse trecho — me dê mais contexto em volta"_s))
+        << a.saida.toStdString();
+    EXPECT_EQ(ler(u"a.txt"_s), "x = 1\ny = 2\nx = 1\nz\nx = 1\n");
+
+    a = rodar(u"editar_arquivo"_s, Json{{"caminho", "a.txt"},
+                                        {"trecho_antigo", "x = 1"},
+                                        {"trecho_novo", "x = 9"},
+                                        {"substituir_todas", "TRUE"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.diferenca(), u"+3 -3"_s);
+    EXPECT_EQ(a.saida, u"Editado: "_s + raiz + u"/a.txt (+3 -3)\n3 ocorrências trocadas."_s);
+    EXPECT_EQ(a.rotulo, u"Editou a.txt (3 trocas)"_s);
+    EXPECT_EQ(ler(u"a.txt"_s), "x = 9\ny = 2\nx = 9\nz\nx = 9\n");
+
+    // A snippet copied with the reader's numbers is found, and the model is told.
+    a = rodar(u"editar_arquivo"_s, Json{{"caminho", "a.txt"},
+                                        {"trecho_antigo", "     2\ty = 2\n     3\tx = 9"},
+                                        {"trecho_novo", "     2\ty = 3\n     3\tx = 9"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_TRUE(a.saida.endsWith(
+        u"Aviso: o trecho veio com o número de linha da leitura na frente; tirei antes de trocar. "
+        u"Não copie a numeração."_s));
+    EXPECT_EQ(ler(u"a.txt"_s), "x = 9\ny = 3\nx = 9\nz\nx = 9\n");
+}
+
+TEST_F(CorposDeArquivos, RemovingRecordsTheAbsenceInTheCheckpoint) {
+    escrever(u"doze.txt"_s, linhas(12).chopped(1));
+    Acao a = rodar(u"remover_arquivo"_s, Json{{"caminho", "doze.txt"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.saida, u"Removido: "_s + raiz + u"/doze.txt (-12)"_s);
+    EXPECT_EQ(a.adicionadas, 0);
+    EXPECT_EQ(a.diff.count(u"\n-linha"_s) + a.diff.startsWith(u"-"_s), 12);
+    EXPECT_EQ(ler(u"doze.txt"_s), "<ausente>");
+    ASSERT_TRUE(checkpoint);
+    ASSERT_EQ(checkpoint->arquivos.size(), 1);
+    EXPECT_FALSE(checkpoint->arquivos[0].existeDepois);
+    EXPECT_EQ(checkpoint->arquivos[0].antes, linhas(12).chopped(1));
+
+    QDir(raiz).mkdir(u"pasta"_s);
+    a = rodar(u"remover_arquivo"_s, Json{{"caminho", "pasta"}});
+    EXPECT_EQ(erro(a), u"Erro em remover_arquivo: Bad state: Só é seguro remover arquivos, não pastas: "_s +
+                           raiz + u"/pasta"_s);
+}
+
+TEST_F(CorposDeArquivos, APatchAppliesAsOneBatchAndRestoresItselfWhenAWriteFails) {
+    escrever(u"um.txt"_s, "um\n");
+    escrever(u"tres.txt"_s, "tres\n");
+    const Json alteracoes = lerJson(R"([
+        {"caminho":"um.txt","trecho_antigo":"um","trecho_novo":"UM"},
+        {"caminho":"dois.txt","modo":"criar","conteudo":"dois\n"},
+        {"caminho":"tres.txt","modo":"remover"}])");
+    // The person approves the first change and refuses the second.
+    aguardar(Store::instance().setAprovarAntesDeGravar(true));
+    pessoa.respostas = {true, false};
+    Acao a = rodar(u"aplicar_patch"_s, Json{{"alteracoes", alteracoes}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.startsWith(u"Erro em aplicar_patch: FormatException: Falha durante o patch: "_s))
+        << a.saida.toStdString();
+    EXPECT_TRUE(a.saida.endsWith(u"O lote foi restaurado."_s)) << a.saida.toStdString();
+    EXPECT_EQ(ler(u"um.txt"_s), "um\n");
+    EXPECT_EQ(ler(u"dois.txt"_s), "<ausente>");
+    EXPECT_EQ(ler(u"tres.txt"_s), "tres\n");
+    EXPECT_EQ(pessoa.edicoes.size(), 2) << "the restore asks nobody";
+
+    aguardar(Store::instance().setAprovarAntesDeGravar(false));
+    a = rodar(u"aplicar_patch"_s, Json{{"alteracoes", alteracoes}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.rotulo, u"Aplicou alterações (3)"_s);
+    EXPECT_EQ(a.saida, u"Patch aplicado em 3 arquivo(s) (+2 -2)."_s);
+    EXPECT_EQ(ler(u"um.txt"_s), "UM\n");
+    EXPECT_EQ(ler(u"dois.txt"_s), "dois\n");
+    EXPECT_EQ(ler(u"tres.txt"_s), "<ausente>");
+    EXPECT_TRUE(a.diff.startsWith(u"--- um.txt\n"_s));
+    EXPECT_TRUE(a.diff.contains(u"\n--- dois.txt\n"_s));
+
+    a = rodar(u"aplicar_patch"_s,
+              Json{{"alteracoes", lerJson(R"([{"caminho":"x.txt","modo":"criar","conteudo":"x"},
+                                               {"caminho":"x.txt","modo":"remover"}])")}});
+    EXPECT_EQ(a.saida, u"Erro em aplicar_patch: FormatException: O patch não altera nenhum arquivo."_s);
+}

@@ -1,0 +1,179 @@
+// The search bodies on a real temporary project: the real ripgrep, the walker when ripgrep
+// cannot start, the skipped folders, the limits, and the exact commands an SSH host runs.
+
+#include "core/ferramentas/corpos_busca.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/permissoes/permissoes_apoio.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+using namespace permissoes_teste;
+
+namespace {
+
+class CorposDeBusca : public PermissoesTeste, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        PermissoesTeste::SetUp();
+        Ferramentas::reiniciarParaTeste();
+        // With false, ripgrep "is not installed" and the walker answers.
+        if (!GetParam()) Ferramentas::instance().comandoRg = u"rg-que-nao-existe"_s;
+        raiz = QFileInfo(pasta.path()).canonicalFilePath();
+        projeto.nome = u"site"_s;
+        projeto.caminho = raiz;
+        aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    }
+    void TearDown() override {
+        Ferramentas::reiniciarParaTeste();
+        PermissoesTeste::TearDown();
+    }
+    Acao buscar(Json argumentos) {
+        OpcoesDaChamada o;
+        o.projeto = projeto;
+        return aguardar(
+            Ferramentas::instance().executar(Zona{}, u"buscar_arquivos"_s, argumentos, u"c1"_s, o));
+    }
+    void escrever(const QString& relativo, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(QDir(raiz).filePath(relativo)).path());
+        QFile f(QDir(raiz).filePath(relativo));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QTemporaryDir pasta;
+    QString raiz;
+    Projeto projeto;
+};
+
+QStringList ordenadas(const QString& saida) {
+    QStringList l = saida.split(u'\n');
+    l.sort();
+    return l;
+}
+
+} // namespace
+
+TEST_P(CorposDeBusca, FindsLinesAndNeverEntersDependencyFolders) {
+    escrever(u"src/app.js"_s, "const alvo = 1;\nnada\nALVO grande\n");
+    escrever(u"node_modules/pacote/index.js"_s, "alvo escondido\n");
+    escrever(u"lib/deep/node_modules/x.js"_s, "alvo escondido\n");
+    escrever(u"README.md"_s, "um alvo aqui\n");
+
+    // Ripgrep's lines come as it prints them ("./" and no blank after the column).
+    const QString s = GetParam() ? u":"_s : u": "_s;
+    const QString d = GetParam() ? u"./"_s : QString();
+    Acao a = buscar(Json{{"texto", "alvo"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.rotulo, u"Buscou por alvo"_s);
+    EXPECT_EQ(a.detalhe, raiz);
+    EXPECT_EQ(ordenadas(a.saida), (QStringList{d + u"README.md:1:4"_s + s + u"um alvo aqui"_s,
+                                               d + u"src/app.js:1:7"_s + s + u"const alvo = 1;"_s}))
+        << a.saida.toStdString();
+
+    // "false" as a text keeps the search case-sensitive; the boolean false does not.
+    EXPECT_EQ(buscar(Json{{"texto", "alvo"}, {"diferenciar_maiusculas", "false"}}).saida.split(u'\n').size(),
+              2);
+    EXPECT_EQ(buscar(Json{{"texto", "alvo"}, {"diferenciar_maiusculas", false}}).saida.split(u'\n').size(),
+              3);
+    // A file pattern; "regex" as the text "true" stays plain.
+    EXPECT_EQ(buscar(Json{{"texto", "alvo"}, {"padrao_arquivo", "**/*.md"}}).saida,
+              d + u"README.md:1:4"_s + s + u"um alvo aqui"_s);
+    EXPECT_EQ(buscar(Json{{"texto", "a.vo"}, {"regex", "true"}}).saida, u"Nada encontrado."_s);
+    EXPECT_EQ(buscar(Json{{"texto", "a.vo = 1"}, {"regex", true}}).saida,
+              d + u"src/app.js:1:7"_s + s + u"const alvo = 1;"_s);
+
+    EXPECT_EQ(buscar(Json{{"texto", "inexistente"}}).saida, u"Nada encontrado."_s);
+    EXPECT_EQ(buscar(Json{{"texto", ""}}).saida,
+              u"Erro em buscar_arquivos: Bad state: Informe o texto da busca."_s);
+    EXPECT_TRUE(
+        buscar(Json{{"texto", "("}, {"regex", true}}).saida.startsWith(u"Erro em buscar_arquivos: "_s));
+}
+
+TEST_P(CorposDeBusca, TheLimitIsClampedAndLongLinesAreCut) {
+    QByteArray muitas;
+    for (int i = 0; i < 600; ++i)
+        muitas += "achar " + QByteArray::number(i) + '\n';
+    escrever(u"muitas.txt"_s, muitas);
+    escrever(u"longa.txt"_s, "procura " + QByteArray(700, 'x') + '\n');
+    struct Caso {
+        Json limite;
+        int linhas;
+    };
+    const Caso casos[] = {
+        {Json(10'000), 500}, {Json("abc"), 100}, {Json(0), 1}, {Json(7.9), 7}, {Json("20"), 20}};
+    for (const Caso& c : casos)
+        EXPECT_EQ(buscar(Json{{"texto", "achar"}, {"limite", c.limite}}).saida.split(u'\n').size(), c.linhas)
+            << json::texto(c.limite).toStdString();
+    const QString longa = buscar(Json{{"texto", "procura"}}).saida;
+    EXPECT_TRUE(longa.endsWith(u"…"_s));
+    // Ripgrep's whole line is cut; the walker cuts the line's text after its place.
+    EXPECT_EQ(longa.size(), GetParam() ? 601 : 616) << longa.left(40).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(RgEAndarilho, CorposDeBusca, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Ripgrep" : "Andarilho"; });
+
+TEST(ComandosNoServidor, AreBuiltWithQuotedArgumentsAndTheSkipSet) {
+    const QString busca = ferramentas::comandoDeBuscaNoServidor(true, 100, QString(), false, u"abc"_s);
+    EXPECT_TRUE(busca.startsWith(u"timeout 60 grep -rnIF --exclude-dir='.git' --exclude-dir='.dart_tool' "_s))
+        << busca.toStdString();
+    EXPECT_TRUE(busca.endsWith(u"--exclude-dir='.lumora-trash' -- 'abc' . 2>/dev/null | head -n 100"_s))
+        << busca.toStdString();
+    EXPECT_EQ(busca.count(u"--exclude-dir="_s), 25);
+    const QString outra = ferramentas::comandoDeBuscaNoServidor(false, 9'999, u"*.c"_s, true, u"it's"_s);
+    EXPECT_TRUE(outra.startsWith(u"timeout 60 grep -rnIEi --exclude-dir="_s));
+    EXPECT_TRUE(outra.endsWith(u" --include='*.c' -- 'it'\\''s' . 2>/dev/null | head -n 500"_s))
+        << outra.toStdString();
+
+    struct Caso {
+        const char16_t* padrao;
+        const char16_t* pasta;
+        const char16_t* nome;
+        bool caminho;
+    };
+    const Caso casos[] = {
+        {u"src/**/*.dart", u"./src", u"*.dart", false},
+        {u"**/test/*_test.dart", u".", u"*/test/*_test.dart", true},
+        {u"./lib/src/*.dart", u"./lib/src", u"*.dart", false},
+        {u"*.md", u".", u"*.md", false},
+    };
+    for (const Caso& c : casos) {
+        const auto g = ferramentas::traduzirGlobParaFind(QString::fromUtf16(c.padrao));
+        EXPECT_EQ(g.pasta, QString::fromUtf16(c.pasta));
+        EXPECT_EQ(g.padrao, QString::fromUtf16(c.nome));
+        EXPECT_EQ(g.caminhoInteiro, c.caminho);
+    }
+    const QString find = ferramentas::comandoDeEncontrarNoServidor(u"./lib/src/*.dart"_s);
+    EXPECT_TRUE(find.startsWith(u"timeout 60 find './lib/src' \\( -name '.git' -o -name '.dart_tool' -o "_s));
+    EXPECT_TRUE(find.endsWith(u" \\) -prune -o -type f -name '*.dart' -print 2>/dev/null | head -n 200"_s));
+    EXPECT_EQ(ferramentas::_relativoNaBusca(u"C:\\p\\a\\b.c"_s, u"C:\\p\\"_s), u"a/b.c"_s);
+    EXPECT_EQ(ferramentas::_relativoNaBusca(u"/x/b.c"_s, u"/p"_s), u"/x/b.c"_s);
+}
+
+TEST_F(PermissoesTeste, FindingFilesByNameSkipsDependencyFolders) {
+    QTemporaryDir pasta;
+    const QString raiz = QFileInfo(pasta.path()).canonicalFilePath();
+    for (const char* c : {"a.md", "docs/b.md", "node_modules/c.md", "docs/d.txt"}) {
+        QDir().mkpath(QFileInfo(raiz + u'/' + QString::fromUtf8(c)).path());
+        QFile f(raiz + u'/' + QString::fromUtf8(c));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    Ferramentas::reiniciarParaTeste();
+    aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    OpcoesDaChamada o;
+    o.projeto = Projeto{};
+    o.projeto->nome = u"p"_s;
+    o.projeto->caminho = raiz;
+    Acao a = aguardar(Ferramentas::instance().executar(Zona{}, u"encontrar_arquivos"_s,
+                                                       Json{{"padrao", "*.md"}}, u"c1"_s, o));
+    EXPECT_EQ(a.rotulo, u"Encontrou 2 para *.md"_s);
+    EXPECT_EQ(a.saida, u"a.md\ndocs/b.md"_s);
+    a = aguardar(Ferramentas::instance().executar(Zona{}, u"encontrar_arquivos"_s,
+                                                  Json{{"padrao", "docs/*.txt"}}, u"c1"_s, o));
+    EXPECT_EQ(a.saida, u"docs/d.txt"_s);
+    a = aguardar(Ferramentas::instance().executar(Zona{}, u"encontrar_arquivos"_s, Json{{"padrao", "*.zip"}},
+                                                  u"c1"_s, o));
+    EXPECT_EQ(a.saida, u"Nenhum arquivo casa com \"*.zip\""_s);
+    Ferramentas::reiniciarParaTeste();
+}

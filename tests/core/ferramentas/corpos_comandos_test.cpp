@@ -1,0 +1,220 @@
+// The command bodies with real shells and real processes in a temporary project: terminal
+// runs, long commands promoted to durable tasks, the limits of a durable wait on the
+// manual clock, the preview and disk-scan guards, and the task tools.
+
+#include "core/ferramentas/corpos_comandos.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/permissoes/permissoes_apoio.h"
+
+#include "apoio/repositorio_git.h"
+
+#include "core/base/sinal_de_fim.h"
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using namespace permissoes_teste;
+
+namespace {
+
+class CorposDeComandos : public PermissoesTeste {
+protected:
+    void SetUp() override {
+        PermissoesTeste::SetUp();
+        Ferramentas::reiniciarParaTeste();
+        Tarefas::instance().reiniciarParaTeste();
+        pessoa.instalar();
+        raiz = QFileInfo(pasta.path()).canonicalFilePath();
+        projeto.nome = u"site"_s;
+        projeto.caminho = raiz;
+        aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+        aguardar(p().definir(Zona{}, Capacidade::redeExterna, Permissao::permitir));
+    }
+    void TearDown() override {
+        // No process of a test outlives it.
+        for (const Tarefa& t : Tarefas::instance().tudo())
+            aguardar(Tarefas::instance().parar(t.id));
+        Tarefas::instance().reiniciarParaTeste();
+        Ferramentas::reiniciarParaTeste();
+        PermissoesTeste::TearDown();
+    }
+    OpcoesDaChamada opcoes() const {
+        OpcoesDaChamada o;
+        o.projeto = projeto;
+        o.turnoId = u"turno-1"_s;
+        return o;
+    }
+    Acao rodar(const QString& nome, const Json& argumentos, OpcoesDaChamada o) {
+        return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, u"c1"_s, std::move(o)));
+    }
+    Acao rodar(const QString& nome, const Json& argumentos) { return rodar(nome, argumentos, opcoes()); }
+
+    QTemporaryDir pasta;
+    QString raiz;
+    Projeto projeto;
+    Pessoa pessoa;
+};
+
+// Waits, as a turn with a resume journal does, until the task is no longer running.
+QCoro::Task<> aguardarFim(Tarefa t) {
+    auto fim = std::make_shared<SinalDeFim>();
+    const QString id = t.id;
+    auto conferir = [fim, id] {
+        const auto atual = Tarefas::instance().porId(id);
+        if (!atual || atual->estado != models::EstadoTarefa::rodando) fim->completar();
+    };
+    const auto ligacao = QObject::connect(&Tarefas::instance(), &Tarefas::mudou, fim.get(), conferir);
+    conferir();
+    co_await fim->aguardar();
+    QObject::disconnect(ligacao);
+}
+
+} // namespace
+
+TEST_F(CorposDeComandos, ShortCommandsRunInTheTerminal) {
+    Acao a = rodar(u"rodar_comando"_s, Json{{"comando", "ls -la && echo pronto"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.rotulo, u"Executou ls -la && echo pronto"_s);
+    EXPECT_EQ(a.detalhe, u"ls -la && echo pronto"_s);
+    // Not under git: the model is warned that there is no undo.
+    EXPECT_TRUE(a.saida.startsWith(u"[este projeto não está sob Git"_s)) << a.saida.toStdString();
+    EXPECT_TRUE(a.saida.endsWith(u"pronto"_s));
+
+    apoio::git(raiz, {u"init"_s, u"-q"_s});
+    a = rodar(u"rodar_comando"_s, Json{{"comando", "echo fora >&2; exit 3"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.rotulo, u"Falhou echo fora >&2; exit 3"_s);
+    EXPECT_EQ(a.saida, u"[saiu com código 3]\nfora"_s);
+
+    a = rodar(u"rodar_comando"_s, Json{{"comando", "comando-que-nao-existe-aqui"}});
+    EXPECT_FALSE(a.ok);
+
+    // Opening an HTML file with the desktop's opener runs nothing.
+    a = rodar(u"rodar_comando"_s, Json{{"comando", "open index.html"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.rotulo, u"Prévia não aberta automaticamente"_s);
+    EXPECT_TRUE(a.saida.startsWith(u"Não abra HTML/SVG pela associação do sistema."_s));
+
+    a = rodar(u"rodar_comando"_s, Json{{"comando", "ls"}, {"duracao_estimada_segundos", "muito"}});
+    EXPECT_EQ(
+        a.saida,
+        u"Erro em rodar_comando: Invalid argument(s): duracao_estimada_segundos precisa ser um número."_s);
+    EXPECT_TRUE(Tarefas::instance().tudo().isEmpty());
+}
+
+TEST_F(CorposDeComandos, LongCommandsBecomeDurableTasks) {
+    Acao a = rodar(u"rodar_comando"_s, Json{{"comando", "npm install"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.nome, u"rodar_em_segundo_plano"_s);
+    ASSERT_EQ(Tarefas::instance().tudo().size(), 1);
+    const Tarefa t = Tarefas::instance().tudo().first();
+    EXPECT_TRUE(t.id.startsWith(u"t"_s));
+    EXPECT_EQ(a.saida, u"Comando longo promovido automaticamente para uma tarefa durável. id="_s + t.id +
+                           u". O Lumora vai conferir o código de saída antes de continuar a missão."_s);
+    EXPECT_EQ(a.rotulo, u"Rodando atrás: npm install"_s);
+    EXPECT_EQ(t.pastaDeTrabalho, raiz);
+
+    // An estimate of a minute or more takes the same road.
+    a = rodar(u"rodar_comando"_s, Json{{"comando", "echo oi"}, {"duracao_estimada_segundos", 90.5}});
+    EXPECT_EQ(a.nome, u"rodar_em_segundo_plano"_s);
+    const Tarefa eco = Tarefas::instance().tudo().first();
+    EXPECT_EQ(eco.duracaoEstimadaSegundos, 90);
+
+    // A scan of the whole disk needs a confirmation; refused, nothing runs.
+    aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    pessoa.respostas = {false};
+    a = rodar(u"rodar_comando"_s, Json{{"comando", "ls /"}});
+    EXPECT_EQ(a.rotulo, u"Recusado: ls /"_s);
+    EXPECT_EQ(Tarefas::instance().tudo().size(), 2);
+    // Confirmed (and the command itself allowed), it runs in the background.
+    pessoa.respostas = {true, true};
+    a = rodar(u"rodar_comando"_s, Json{{"comando", "ls /"}});
+    EXPECT_TRUE(a.saida.startsWith(u"Varredura do disco inteiro autorizada e posta para rodar ATRÁS"_s))
+        << a.saida.toStdString();
+}
+
+TEST_F(CorposDeComandos, ADurableWaitStopsASilentCommandAfterThreeMinutes) {
+    OpcoesDaChamada o = opcoes();
+    o.aguardarComandoDuravel = &aguardarFim;
+    // The manual clock moves one second at a time while the call waits.
+    int passos = 0;
+    QTimer relogioDoTeste;
+    QObject::connect(&relogioDoTeste, &QTimer::timeout, [&] {
+        if (++passos <= 400) relogio::RelogioManual::atual()->avancar(1'000);
+    });
+    relogioDoTeste.start(1);
+    const Acao a = rodar(u"rodar_comando"_s, Json{{"comando", "sleep 1000"}}, o);
+    relogioDoTeste.stop();
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.nome, u"rodar_comando"_s);
+    EXPECT_EQ(a.rotulo, u"Tempo esgotado: sleep 1000"_s);
+    EXPECT_TRUE(a.saida.startsWith(
+        u"[tempo esgotado: sem nenhuma saída por 3 min. O processo e todos os filhos foram "
+        u"encerrados."_s))
+        << a.saida.toStdString();
+    ASSERT_EQ(Tarefas::instance().tudo().size(), 1);
+    EXPECT_EQ(Tarefas::instance().tudo().first().estado, models::EstadoTarefa::parada);
+    EXPECT_TRUE(Tarefas::instance().tudo().first().protegerConclusao);
+
+    // A command that ends by itself is reported with its exit code (the clock stands still).
+    const Acao b = rodar(u"rodar_comando"_s, Json{{"comando", "echo feito"}}, o);
+    EXPECT_TRUE(b.ok) << b.saida.toStdString();
+    EXPECT_EQ(b.rotulo, u"echo feito — concluída"_s);
+    EXPECT_EQ(b.saida, u"feito\n"_s);
+}
+
+TEST(LimitesDoComando, CeilingAndReadableDurations) {
+    const std::pair<std::optional<qint64>, qint64> tetos[] = {
+        {std::nullopt, 1'200}, {0, 1'200}, {300, 1'200}, {900, 1'800}, {3'000, 3'600}};
+    for (const auto& [estimativa, teto] : tetos)
+        EXPECT_EQ(ferramentas::_tetoDoComando(estimativa), teto);
+    EXPECT_EQ(ferramentas::_duracaoLegivel(45), u"45 s"_s);
+    EXPECT_EQ(ferramentas::_duracaoLegivel(180), u"3 min"_s);
+    EXPECT_EQ(ferramentas::_duracaoLegivel(1'800), u"30 min"_s);
+}
+
+TEST_F(CorposDeComandos, TheTaskToolsShowStopAndAnswer) {
+    Tarefa longa;
+    longa.id = u"t-longa"_s;
+    longa.titulo = u"build"_s;
+    longa.comando = u"make"_s;
+    longa.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+    longa.estado = models::EstadoTarefa::terminou;
+    longa.codigoDeSaida = 2;
+    longa.saida = QString(6'000, u'a') + QString(4'000, u'b');
+    Tarefa alheia = longa;
+    alheia.id = u"t-alheia"_s;
+    alheia.donoLocal = u"outra-conta"_s;
+    Tarefas::instance()._definirParaTeste({longa, alheia});
+
+    Acao a = rodar(u"ver_tarefas"_s, Json{{"id", " t-longa "}});
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.rotulo, u"build — falhou (saída 2)"_s);
+    EXPECT_TRUE(a.saida.endsWith(u"\n--- saída ---\n"_s + QString(4'000, u'b')))
+        << a.saida.left(200).toStdString();
+    // Another account's task is not there for the model.
+    a = rodar(u"ver_tarefas"_s, Json{{"id", "t-alheia"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.saida, u"Não há tarefa com id t-alheia."_s);
+    a = rodar(u"ver_tarefas"_s, Json::object());
+    EXPECT_EQ(a.rotulo, u"1 tarefa(s)"_s);
+
+    a = rodar(u"parar_tarefa"_s, Json{{"id", "t-longa"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.saida, u"A tarefa t-longa não existe ou já tinha terminado."_s);
+
+    a = rodar(u"rodar_em_segundo_plano"_s, Json{{"comando", "sleep 600"}, {"titulo", "espera"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.rotulo, u"Rodando atrás: espera"_s);
+    const QString id = Tarefas::instance().tudo().first().id;
+    a = rodar(u"parar_tarefa"_s, Json{{"id", json::js(id)}});
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.saida, u"Tarefa "_s + id + u" parada."_s);
+    EXPECT_TRUE(Tarefas::instance().porId(id)->saida.endsWith(u"[parada por você]\n"_s));
+
+    // A secret-like answer never reaches the detail.
+    a = rodar(u"responder_no_terminal"_s, Json{{"texto", "Senha123"}});
+    EXPECT_EQ(a.detalhe, QString());
+    EXPECT_EQ(a.saida, u"O terminal não está aberto."_s);
+    a = rodar(u"responder_no_terminal"_s, Json{{"texto", "yes"}});
+    EXPECT_EQ(a.detalhe, u"yes"_s);
+}

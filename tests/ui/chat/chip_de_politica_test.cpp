@@ -1,0 +1,167 @@
+#include "ui/chat/chip_de_politica.h"
+
+#include "apoio/captura.h"
+#include "core/app_state/estado_apoio.h"
+#include "ui/ajustes/permissoes_page.h"
+#include "ui/base/controles.h"
+#include "ui/base/tema.h"
+#include "ui/navegacao/largura.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The chip over the real AI-permission rules and a fresh settings store.
+class ChipDaPolitica : public EstadoTeste {
+protected:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        janela = std::make_unique<QWidget>();
+        janela->resize(700, 640);
+        auto* coluna = new QVBoxLayout(janela.get());
+        coluna->addStretch();
+        chip = new ChipDePolitica(false);
+        coluna->addWidget(chip, 0, Qt::AlignLeft);
+        janela->show();
+        girar();
+    }
+    void TearDown() override {
+        janela.reset();
+        girar();
+        EstadoTeste::TearDown();
+    }
+    static Permissoes& regras() { return Permissoes::instance(); }
+    // Opens the menu and answers the task of the chip's choice.
+    QCoro::Task<> abrir() {
+        auto t = chip->escolherPolitica();
+        girar();
+        return t;
+    }
+    largura::Dropdown* menu() { return largura::dropdownAberto(janela.get()); }
+    void escolher(const QString& linha) {
+        auto* l = menu()->findChild<Tocavel*>(u"politica-"_s + linha);
+        ASSERT_TRUE(l);
+        l->tocar();
+        girar();
+    }
+
+    std::unique_ptr<QWidget> janela;
+    ChipDePolitica* chip = nullptr;
+};
+
+TEST_F(ChipDaPolitica, EachPresetAndACustomMixHaveTheirLook) {
+    aguardar(regras().aplicar(Zona{}, Politica::aprovarPorMim));
+    girar();
+    EXPECT_EQ(chip->text(), u"Aprovar"_s);
+    EXPECT_EQ(chip->toolTip(), u"Política de aprovação\n(o que a IA pode fazer sem perguntar)"_s);
+    aguardar(regras().aplicar(Zona{}, Politica::acessoCompleto));
+    girar();
+    EXPECT_EQ(chip->text(), u"Acesso completo"_s);
+    aguardar(regras().aplicar(Zona{}, Politica::solicitar));
+    girar();
+    EXPECT_EQ(chip->text(), u"Solicitar"_s);
+    // One door by hand: no preset matches.
+    aguardar(regras().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    girar();
+    EXPECT_EQ(chip->politica(), std::nullopt);
+    EXPECT_EQ(chip->text(), u"Personalizado"_s);
+    // Narrow: the icon alone, the tooltip stays.
+    chip->definirCompacto(true);
+    EXPECT_EQ(chip->text(), QString());
+    EXPECT_FALSE(chip->toolTip().isEmpty());
+}
+
+TEST_F(ChipDaPolitica, TheMenuMarksTheCurrentPresetOrShowsTheCustomNote) {
+    aguardar(regras().aplicar(Zona{}, Politica::aprovarPorMim));
+    auto escolha = abrir();
+    ASSERT_TRUE(menu());
+    EXPECT_TRUE(menu()->findChild<QWidget*>(u"politica-aprovarPorMim"_s)->property("marcada").toBool());
+    EXPECT_FALSE(menu()->findChild<QWidget*>(u"politica-personalizada"_s));
+    apoio::salvarCaptura(janela.get(), u"politica_menu_claro"_s);
+    menu()->fechar();
+    aguardar(std::move(escolha));
+
+    aguardar(regras().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    auto outra = abrir();
+    ASSERT_TRUE(menu()->findChild<QWidget*>(u"politica-personalizada"_s));
+    for (const char* p : {"solicitar", "aprovarPorMim", "acessoCompleto"})
+        EXPECT_FALSE(menu()
+                         ->findChild<QWidget*>(u"politica-"_s + QString::fromLatin1(p))
+                         ->property("marcada")
+                         .toBool());
+    apoio::salvarCaptura(janela.get(), u"politica_menu_escuro"_s);
+    // Closing without a choice changes nothing.
+    menu()->fechar();
+    aguardar(std::move(outra));
+    EXPECT_EQ(chip->politica(), std::nullopt);
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+TEST_F(ChipDaPolitica, FullAccessAsksFirstAndCancelOrDismissChangesNothing) {
+    aguardar(regras().aplicar(Zona{}, Politica::solicitar));
+    for (const bool dispensar : {false, true}) {
+        auto escolha = abrir();
+        escolher(u"acessoCompleto"_s);
+        largura::Painel* painel = largura::painelAberto(janela.get());
+        ASSERT_TRUE(painel);
+        auto* nao = painel->findChild<QPushButton*>(u"nao"_s);
+        auto* sim = painel->findChild<QPushButton*>(u"sim"_s);
+        ASSERT_TRUE(nao && sim);
+        EXPECT_EQ(nao->text(), u"Cancelar"_s);
+        EXPECT_EQ(sim->text(), u"Liberar tudo"_s);
+        if (dispensar)
+            painel->fechar();
+        else
+            nao->click();
+        aguardar(std::move(escolha));
+        EXPECT_EQ(chip->politica(), std::optional(Politica::solicitar));
+    }
+    auto escolha = abrir();
+    escolher(u"acessoCompleto"_s);
+    largura::painelAberto(janela.get())->findChild<QPushButton*>(u"sim"_s)->click();
+    aguardar(std::move(escolha));
+    EXPECT_EQ(chip->politica(), std::optional(Politica::acessoCompleto));
+    EXPECT_EQ(regras().de(Zona{}, Capacidade::terminalLocal), Permissao::permitir);
+}
+
+TEST_F(ChipDaPolitica, ChoosingTheCurrentPresetAppliesItAgain) {
+    aguardar(regras().aplicar(Zona{}, Politica::aprovarPorMim));
+    QSignalSpy mudou(&regras(), &Permissoes::mudou);
+    auto escolha = abrir();
+    escolher(u"aprovarPorMim"_s);
+    aguardar(std::move(escolha));
+    EXPECT_GE(mudou.size(), 1);
+    EXPECT_EQ(chip->politica(), std::optional(Politica::aprovarPorMim));
+}
+
+TEST_F(ChipDaPolitica, ThePermissionsPageSetsEachDoorByHand) {
+    aguardar(regras().aplicar(Zona{}, Politica::solicitar));
+    PermissoesPage pagina;
+    pagina.resize(620, 720);
+    pagina.show();
+    QComboBox* terminal = pagina.seletorDe(Capacidade::terminalLocal);
+    ASSERT_TRUE(terminal);
+    EXPECT_EQ(terminal->currentData().toInt(), int(Permissao::perguntar));
+    terminal->setCurrentIndex(terminal->findData(int(Permissao::permitir)));
+    Q_EMIT terminal->activated(terminal->currentIndex());
+    ate([] { return Permissoes::instance().de(Zona{}, Capacidade::terminalLocal) == Permissao::permitir; });
+    girar();
+    EXPECT_EQ(chip->text(), u"Personalizado"_s);
+    // A preset applied elsewhere shows on the page at once.
+    aguardar(regras().aplicar(Zona{}, Politica::acessoCompleto));
+    girar();
+    EXPECT_EQ(pagina.seletorDe(Capacidade::arquivos)->currentData().toInt(), int(Permissao::permitir));
+    apoio::salvarCaptura(&pagina, u"permissoes_pagina_claro"_s);
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#include "ui/mensagem/bloco_de_codigo.h"
+
+#include "apoio/captura.h"
+#include "core/base/relogio.h"
+#include "plataforma/abrir_externo.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/codigo_realce.h"
+#include "ui/mensagem/texto_rico.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct BlocoDeCodigoTeste : ::testing::Test {
+    void SetUp() override {
+        relogio::RelogioManual::instalar();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        FaixasDoTopo::instance().reiniciarParaTeste();
+        overlayDoApp() = nullptr;
+        codigo_realce::reiniciarParaTeste();
+        abrir_externo::abridor() = [this](const QUrl& u) {
+            abertos.append(u);
+            return abrirDa;
+        };
+    }
+    void TearDown() override {
+        abrir_externo::reiniciarParaTeste();
+        FaixasDoTopo::instance().reiniciarParaTeste();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        relogio::RelogioManual::desinstalar();
+    }
+    QList<QUrl> abertos;
+    bool abrirDa = true;
+};
+
+TEST_F(BlocoDeCodigoTeste, PreviewButtonOnlyForPagesAndItsFileKind) {
+    const struct {
+        const char* nome;
+        QString linguagem, codigo;
+        bool previa;
+        QString extensao;
+    } casos[] = {
+        {"svg", u"svg"_s, u"<svg xmlns='http://www.w3.org/2000/svg'></svg>"_s, true, u"svg"_s},
+        {"xml começando com svg", u"xml"_s, u"  <svg width='10'></svg>"_s, true, u"html"_s},
+        {"bash com doctype em maiúsculas", u"bash"_s, u"<!DOCTYPE HTML><p>x</p>"_s, true, u"html"_s},
+        {"HTML no nome", u" HTML "_s, u"<p>oi</p>"_s, true, u"html"_s},
+        {"python", u"python"_s, u"print('<svg>')"_s, false, {}},
+    };
+    for (const auto& c : casos) {
+        abertos.clear();
+        BlocoDeCodigo b(c.linguagem, c.codigo, false);
+        ASSERT_EQ(b.botaoDePrevia() != nullptr, c.previa) << c.nome;
+        if (!c.previa) continue;
+        QSignalSpy gravada(&b, &BlocoDeCodigo::previaGravada);
+        b.botaoDePrevia()->click();
+        ASSERT_EQ(gravada.count(), 1) << c.nome;
+        const QString arquivo = gravada.first().at(0).toString();
+        EXPECT_EQ(QFileInfo(arquivo).suffix(), c.extensao) << c.nome;
+        EXPECT_TRUE(QFileInfo(arquivo).fileName().startsWith(u"previa-"_s)) << c.nome;
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()), c.codigo) << c.nome;
+        // The file is offered to the desktop to open.
+        ASSERT_EQ(abertos.size(), 1) << c.nome;
+        EXPECT_EQ(abertos.first().toLocalFile(), arquivo) << c.nome;
+    }
+}
+
+TEST_F(BlocoDeCodigoTeste, APreviewNothingOpensShowsItsNotice) {
+    abrirDa = false;
+    QWidget janela;
+    auto* b = new BlocoDeCodigo(u"html"_s, u"<p>x</p>"_s, false, &janela);
+    janela.show();
+    b->botaoDePrevia()->click();
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
+              QStringList{u"Não consegui abrir a prévia: nenhum aplicativo abriu a prévia"_s});
+}
+
+TEST_F(BlocoDeCodigoTeste, LabelCopyAndPlainTextFirst) {
+    QWidget janela;
+    auto* b = new BlocoDeCodigo(u""_s, u"ls -la\necho fim"_s, false, &janela);
+    janela.show();
+    EXPECT_EQ(b->findChild<QLabel*>(u"linguagem-do-codigo"_s)->text(), u"código"_s);
+    // Nothing coloured yet: the code shows as it is while the worker highlights it.
+    EXPECT_FALSE(b->colorido());
+    EXPECT_EQ(b->texto()->textoSimples(), u"ls -la\necho fim"_s);
+    QSignalSpy copiado(b, &BlocoDeCodigo::copiado);
+    b->botaoDeCopia()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"ls -la\necho fim"_s);
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Código copiado"_s});
+    EXPECT_EQ(copiado.count(), 1);
+    // The language is trimmed and lower-cased.
+    BlocoDeCodigo outro(u"  Python "_s, u"x = 1"_s, false);
+    EXPECT_EQ(outro.linguagem(), u"python"_s);
+}
+
+TEST_F(BlocoDeCodigoTeste, ColouredOnBothBackgroundsAndLongLinesScroll) {
+    const QString codigo = u"def saudacao(nome):\n    # cumprimenta\n    return f\"Olá, {nome}!\"  # uma "
+                           u"linha bem comprida que não quebra, "
+                           "rola para o lado dentro do bloco\n\nprint(saudacao(\"Ana\"))"_s;
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QWidget janela;
+        janela.setStyleSheet(u"background: "_s + tema::css(tema::atual().cores().fundo) + u";"_s);
+        auto* coluna = new QVBoxLayout(&janela);
+        auto* b = new BlocoDeCodigo(u"python"_s, codigo, escuro, &janela);
+        coluna->addWidget(b);
+        coluna->addStretch();
+        janela.resize(560, 220);
+        janela.show();
+        if (!b->colorido()) {
+            QSignalSpy colorir(b, &BlocoDeCodigo::colorir);
+            ASSERT_TRUE(colorir.wait(120'000));
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(b->texto()->html().contains(u"color:"_s));
+        // Long lines are not wrapped: the text is wider than the block.
+        EXPECT_GT(b->texto()->minimumWidth(), b->width());
+        const QImage imagem = b->grab().toImage();
+        const QColor fundo = imagem.pixelColor(imagem.width() / 2, 3);
+        EXPECT_EQ(fundo.rgb(), QColor::fromRgba(escuro ? 0xFF11151C : 0xFFF6F8FA).rgb());
+        apoio::salvarCaptura(&janela, escuro ? u"bloco_de_codigo_escuro"_s : u"bloco_de_codigo_claro"_s);
+    }
+}
+
+} // namespace

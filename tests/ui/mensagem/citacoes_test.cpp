@@ -1,0 +1,180 @@
+#include "ui/mensagem/citacoes.h"
+
+#include "apoio/captura.h"
+#include "core/base/relogio.h"
+#include "ui/base/tema.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace citacoes;
+
+namespace {
+
+WebSource fonte(const QString& titulo, const QString& link, const QString& site = {}) {
+    WebSource f;
+    f.title = titulo;
+    f.link = link;
+    f.siteName = site;
+    return f;
+}
+
+const QList<WebSource> duas = {fonte(u"Um"_s, u"https://um.example/a"_s),
+                               fonte(u"Dois"_s, u"https://dois.example/b (c)"_s)};
+
+struct CitacoesTeste : ::testing::Test {
+    void SetUp() override {
+        relogio::RelogioManual::instalar();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    void TearDown() override { relogio::RelogioManual::desinstalar(); }
+};
+
+TEST_F(CitacoesTeste, MarkersBecomeLinksOnlyOutsideCode) {
+    const struct {
+        const char* nome;
+        QString texto, esperado;
+    } casos[] = {
+        {"fonte 2", u"Veja [2]."_s, u"Veja [2](https://dois.example/b%20%28c%29)."_s},
+        {"fonte 3 não existe", u"Veja [3]."_s, u"Veja [3]."_s},
+        {"seguido de parêntese", u"[2](x)"_s, u"[2](x)"_s},
+        {"imagem", u"![2]"_s, u"![2]"_s},
+        {"zero à esquerda", u"[02] e [1]"_s,
+         u"[2](https://dois.example/b%20%28c%29) e [1](https://um.example/a)"_s},
+        {"no início da linha depois de !", u"![1] [1]"_s, u"![1] [1](https://um.example/a)"_s},
+        {"código em linha", u"use `a[1]` e ``b[2]``"_s, u"use `a[1]` e ``b[2]``"_s},
+        {"cerca", u"```\n[1]\n```\n[1]"_s, u"```\n[1]\n```\n[1](https://um.example/a)"_s},
+        {"cerca indentada de til", u"  ~~~\n[1]\n  ~~~"_s, u"  ~~~\n[1]\n  ~~~"_s},
+        {"marcador zero", u"[0]"_s, u"[0]"_s},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(markdownComCitacoesInline(c.texto, duas), c.esperado) << c.nome;
+    // No sources, or a source that is no web address: unchanged.
+    EXPECT_EQ(markdownComCitacoesInline(u"[1]"_s, {}), u"[1]"_s);
+    EXPECT_EQ(markdownComCitacoesInline(u"[1]"_s, {fonte(u"x"_s, u"ftp://x.example"_s)}), u"[1]"_s);
+}
+
+TEST_F(CitacoesTeste, TrailingBibliographyIsLiftedOnlyWhenWhole) {
+    const QString ingles =
+        u"O texto.\n\nSources: [Site A](https://www.a.example/x), [B](https://b.example/y)\n"_s;
+    const Bibliografia b = separarBibliografiaTextual(ingles);
+    ASSERT_EQ(b.fontes.size(), 2);
+    EXPECT_EQ(b.texto, u"O texto."_s);
+    EXPECT_EQ(b.fontes.at(0).title, u"Site A"_s);
+    EXPECT_EQ(b.fontes.at(0).link, u"https://www.a.example/x"_s);
+    EXPECT_EQ(b.fontes.at(0).siteName, u"a.example"_s);
+
+    const struct {
+        const char* nome;
+        QString texto;
+        int fontes;
+    } casos[] = {
+        {"título logo abaixo do parágrafo", u"O texto.\nFontes: [A](https://a.example)"_s, 0},
+        {"outras palavras depois", u"O texto.\n\nFontes: [A](https://a.example) e mais isto"_s, 0},
+        {"mesmo endereço duas vezes",
+         u"x\n\n## Referências:\n- [A](https://a.example/)\n- [A2](https://a.example/)"_s, 1},
+        {"só links que não são web", u"x\n\nReferences: [A](https://)"_s, 0},
+        {"texto em branco", u"  "_s, 0},
+        {"sem links", u"x\n\nFontes:"_s, 0},
+    };
+    for (const auto& c : casos) {
+        const Bibliografia r = separarBibliografiaTextual(c.texto);
+        EXPECT_EQ(r.fontes.size(), c.fontes) << c.nome;
+        if (c.fontes == 0) EXPECT_EQ(r.texto, c.texto) << c.nome;
+    }
+}
+
+TEST_F(CitacoesTeste, LabelsAndCardWidths) {
+    EXPECT_EQ(rotuloDaFonteInline(fonte(u"T"_s, u"https://www.x.example/a"_s, u" Site "_s), 1), u"Site"_s);
+    EXPECT_EQ(rotuloDaFonteInline(fonte(u"T"_s, u"https://www.x.example/a"_s), 1), u"x.example"_s);
+    EXPECT_EQ(rotuloDaFonteInline(fonte(u"Título"_s, u""_s), 1), u"Título"_s);
+    EXPECT_EQ(rotuloDaFonteInline(fonte(u""_s, u""_s), 4), u"[4]"_s);
+    EXPECT_EQ(_rotuloCurtoDaFonte(QString(24, u'a')), QString(24, u'a'));
+    EXPECT_EQ(_rotuloCurtoDaFonte(QString(25, u'a')), QString(23, u'a') + u"…"_s);
+    // Counted in code points: an emoji is one.
+    EXPECT_EQ(_rotuloCurtoDaFonte(QString(22, u'b') + u"😀😀"_s), QString(22, u'b') + u"😀😀"_s);
+
+    const struct {
+        int largura;
+        bool pequeno;
+        int esperado;
+    } casos[] = {{900, false, 276}, {600, false, 260}, {200, false, 220}, {200, true, 174}, {400, true, 218}};
+    for (const auto& c : casos)
+        EXPECT_EQ(larguraDoCartao(c.largura, c.pequeno), c.esperado) << c.largura;
+}
+
+TEST_F(CitacoesTeste, HoverCardClosesOnlyAfterLeavingBothFor420ms) {
+    ControleDoCartaoDeCitacao c;
+    QSignalSpy fechou(&c, &ControleDoCartaoDeCitacao::fechou);
+    c.entrouNoChip();
+    EXPECT_TRUE(c.aberto());
+    c.saiuDoChip();
+    relogio::RelogioManual::atual()->avancar(300);
+    // Into the card in time: it stays.
+    c.entrouNoCartao();
+    relogio::RelogioManual::atual()->avancar(1000);
+    EXPECT_TRUE(c.aberto());
+    c.saiuDoCartao();
+    relogio::RelogioManual::atual()->avancar(419);
+    EXPECT_TRUE(c.aberto());
+    relogio::RelogioManual::atual()->avancar(1);
+    EXPECT_FALSE(c.aberto());
+    EXPECT_EQ(fechou.count(), 1);
+}
+
+TEST_F(CitacoesTeste, ChipsCardAndStripAsDrawn) {
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        const QList<WebSource> fontes = {
+            fonte(u"Como funciona a fotossíntese nas plantas de folhas largas"_s,
+                  u"https://www.ciencia.example/f"_s, u"Revista de Ciência e Natureza Brasileira"_s),
+            fonte(u"Fotossíntese"_s, u"https://pt.wiki.example/wiki/Fotoss%C3%ADntese"_s)};
+        QWidget janela;
+        janela.setStyleSheet(u"background: "_s + tema::css(tema::atual().cores().fundo) + u";"_s);
+        auto* coluna = new QVBoxLayout(&janela);
+        auto* bib = new BibliografiaTextual(fontes, &janela);
+        auto* medios = new Fontes(fontes, false, &janela);
+        auto* pequenos = new Fontes(fontes, true, &janela);
+        coluna->addWidget(bib);
+        coluna->addWidget(medios);
+        coluna->addWidget(pequenos);
+        janela.resize(900, 460);
+        janela.show();
+        QApplication::processEvents();
+        ASSERT_EQ(bib->chips().size(), 2);
+        EXPECT_EQ(bib->chips().at(0)->findChild<QLabel*>(u"rotulo-da-citacao"_s)->text(),
+                  u"Revista de Ciência e Na…"_s);
+        EXPECT_EQ(medios->cartoes().size(), 2);
+        EXPECT_EQ(medios->cartoes().at(0)->width(), larguraDoCartao(medios->width(), false));
+        EXPECT_EQ(medios->cartoes().at(0)->height(), 158);
+        EXPECT_EQ(pequenos->cartoes().at(0)->height(), 116);
+        // A card opens its source through the link actions.
+        QSignalSpy abrir(medios, &Fontes::abrirPedido);
+        QTest::mouseClick(medios->cartoes().at(1), Qt::LeftButton);
+        ASSERT_EQ(abrir.count(), 1);
+        EXPECT_EQ(abrir.first().at(0).toString(), u"https://pt.wiki.example/wiki/Fotoss%C3%ADntese"_s);
+        // Hovering a chip opens its card, whole label and "1/2" included.
+        bib->chips().at(0)->controle()->entrouNoChip();
+        ASSERT_TRUE(bib->chips().at(0)->cartao());
+        apoio::salvarCaptura(&janela, escuro ? u"fontes_escuro"_s : u"fontes_claro"_s);
+        apoio::salvarCaptura(bib->chips().at(0)->cartao(),
+                             escuro ? u"cartao_da_citacao_escuro"_s : u"cartao_da_citacao_claro"_s);
+        bib->chips().at(0)->controle()->fechar();
+    }
+}
+
+TEST_F(CitacoesTeste, ACardWithoutWebLinkDoesNotReact) {
+    CartaoFonte c(fonte(u"x"_s, u"mailto:a@b.example"_s), 1, 220, false);
+    EXPECT_FALSE(c.reageAoToque());
+    QSignalSpy abrir(&c, &CartaoFonte::abrirPedido);
+    QTest::mouseClick(&c, Qt::LeftButton);
+    EXPECT_EQ(abrir.count(), 0);
+}
+
+} // namespace
