@@ -106,6 +106,8 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><circle cx="12" cy="12" r="5" fill="none" stroke="COR" stroke-width="2"/><path d="M12 12l6.4-6.4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/><circle cx="12" cy="12" r="1.5" fill="COR"/>)";
     if (nome == u"brilhos")
         return R"(<path d="M10 3l1.8 5.2L17 10l-5.2 1.8L10 17l-1.8-5.2L3 10l5.2-1.8z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M18 14l.9 2.1L21 17l-2.1.9L18 20l-.9-2.1L15 17l2.1-.9z" fill="COR"/>)";
+    if (nome == u"capelo")
+        return R"(<path d="M2 9l10-5 10 5-10 5z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M6 11v5c0 1.5 3 3 6 3s6-1.5 6-3v-5M22 9v6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"escudo")
         return R"(<path d="M12 3l7 3v5c0 4.5-3 8.3-7 10-4-1.7-7-5.5-7-10V6z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M8.8 12l2.2 2.2 4.2-4.4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"computador")

@@ -372,7 +372,9 @@ QToolButton* botaoDoCabecalho(const QString& icone, const QString& dica, QWidget
     auto* b = componentes::botaoDeIcone(icone, dica, pai);
     b->setAutoRaise(true);
     b->setIconSize(QSize(18, 18));
-    b->setFixedSize(30, 30);
+    b->setFixedSize(24, 24);
+    // Reached by Tab; a click leaves no focus behind, which would look like a held button.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -468,8 +470,9 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
 
     // Header row.
     auto* cabecalho = new QHBoxLayout;
-    cabecalho->setContentsMargins(12, 0, 8, 0);
-    cabecalho->setSpacing(8);
+    // Tight, so the product label keeps its mode word in the narrowest drawer.
+    cabecalho->setContentsMargins(10, 0, 4, 0);
+    cabecalho->setSpacing(2);
     auto* icone = new QLabel(this);
     {
         QPixmap base = recursos::iconeDoApp(64).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -486,9 +489,11 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
     }
     icone->setFixedSize(32, 32);
     cabecalho->addWidget(icone);
+    cabecalho->addSpacing(6);
     auto* marca = new QVBoxLayout;
     marca->setSpacing(0);
     _rotulo = new RotuloLumora(ContextoVisual::chatAgent, 15, this);
+    _rotulo->setProperty("contexto", int(ContextoVisual::chatAgent) + 1);
     marca->addWidget(_rotulo);
     const QString versao = plataforma::informacaoDoPacote().versao;
     _versao = rotuloPequeno(u'v' + versao, c.naSuperficieVariante, 11, QFont::DemiBold, this);
@@ -496,6 +501,7 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
     _versao->setVisible(!versao.isEmpty() && versao != u"0.0.0");
     marca->addWidget(_versao);
     cabecalho->addLayout(marca, 1);
+    cabecalho->addSpacing(4);
     _busca =
         botaoDoCabecalho(QStringLiteral("buscar"), idioma::t(QStringLiteral("Buscar no histórico")), this);
     connect(_busca, &QToolButton::clicked, this, &ConversationDrawer::alternarBusca);
@@ -820,7 +826,7 @@ void ConversationDrawer::_montarCabecalho() {
     if (_rotulo->property("contexto").toInt() != int(contexto) + 1) {
         auto* novo = new RotuloLumora(contexto, 15, this);
         novo->setProperty("contexto", int(contexto) + 1);
-        _rotulo->parentWidget()->layout()->replaceWidget(_rotulo, novo);
+        delete _rotulo->parentWidget()->layout()->replaceWidget(_rotulo, novo);
         delete _rotulo;
         _rotulo = novo;
     }

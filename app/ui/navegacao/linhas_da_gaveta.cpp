@@ -411,7 +411,7 @@ CabecalhoDoGrupo::CabecalhoDoGrupo(DadosDoCabecalho dados, QWidget* pai)
 
     auto* fila = new QHBoxLayout(this);
     fila->setContentsMargins(6, 3, 4, 3);
-    fila->setSpacing(5);
+    fila->setSpacing(4);
     fila->addWidget(
         icone(_dados.recolhido ? QStringLiteral("chevronDireita") : QStringLiteral("chevronBaixo"),
               secundario, 12, this),
@@ -530,18 +530,25 @@ CabecalhoDoGrupo::CabecalhoDoGrupo(DadosDoCabecalho dados, QWidget* pai)
 void CabecalhoDoGrupo::_mostrarBotoes(bool mostrar) {
     for (QToolButton* b : {_novo, _menu}) {
         if (!b) continue;
-        // Hidden buttons keep their place and ignore the pointer; they fade in 100 ms.
+        // Hidden buttons take no room, so a long folder name keeps its width until the
+        // pointer comes; they fade in and out over 100 ms and ignore the pointer while hidden.
         auto* efeito = qobject_cast<QGraphicsOpacityEffect*>(b->graphicsEffect());
         if (!efeito) {
             efeito = new QGraphicsOpacityEffect(b);
             efeito->setOpacity(0);
             b->setGraphicsEffect(efeito);
+            b->setVisible(false);
         }
+        b->setAttribute(Qt::WA_TransparentForMouseEvents, !mostrar);
+        if (mostrar) b->setVisible(true);
         auto* animacao = new QPropertyAnimation(efeito, "opacity", b);
         animacao->setDuration(100);
         animacao->setEndValue(mostrar ? 1.0 : 0.0);
+        if (!mostrar)
+            connect(animacao, &QPropertyAnimation::finished, b, [this, b] {
+                if (!_sobre) b->setVisible(false);
+            });
         animacao->start(QAbstractAnimation::DeleteWhenStopped);
-        b->setAttribute(Qt::WA_TransparentForMouseEvents, !mostrar);
     }
 }
 

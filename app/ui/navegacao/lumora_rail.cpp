@@ -15,6 +15,7 @@
 #include "ui/navegacao/navegador.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -174,6 +175,8 @@ using namespace lumora_rail;
 
 namespace {
 
+constexpr int larguraDoTrilho = 55;
+
 QColor comAlfa(QColor c, qreal a) {
     c.setAlphaF(a);
     return c;
@@ -205,7 +208,7 @@ LumoraRail::LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasD
                        QWidget* pai)
     : QWidget(pai), _atual(destinoAtual), _modoSimples(modoSimples), _chamadas(std::move(chamadas)) {
     setObjectName(QStringLiteral("lumora-trilho-desktop"));
-    setFixedWidth(55);
+    setFixedWidth(larguraDoTrilho);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#lumora-trilho-desktop { background: %1; }")
                       .arg(tema::css(tema::atual().cores().containerMaisBaixo)));
@@ -317,14 +320,34 @@ void LumoraRail::_montarDestinos() {
         }
         if (d == DestinoDoTrilho::ajustes) {
             if (_chamadas.aoAprender) {
-                auto* aprender = new QPushButton(idioma::t(QStringLiteral("Aprender")), this);
+                // A school cap over the word, the word in the rail's own narrow width.
+                auto* aprender = new QToolButton(this);
+                aprender->setText(idioma::t(QStringLiteral("Aprender")));
+                aprender->setToolTip(aprender->text());
+                aprender->setAccessibleName(aprender->text());
                 aprender->setObjectName(QStringLiteral("trilho-aprender"));
-                aprender->setIcon(recursos::iconeDaInterface(QStringLiteral("brilhos"),
+                aprender->setIcon(recursos::iconeDaInterface(QStringLiteral("capelo"),
                                                              tema::atual().cores().naSuperficieVariante));
-                aprender->setFlat(true);
+                aprender->setIconSize(QSize(20, 20));
+                aprender->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+                aprender->setAutoRaise(true);
+                aprender->setCursor(Qt::PointingHandCursor);
+                // 9 points, smaller only when the word would not fit the rail whole.
+                QFont fonte = aprender->font();
+                fonte.setPointSizeF(9);
+                while (fonte.pointSizeF() > 6 &&
+                       QFontMetrics(fonte).horizontalAdvance(aprender->text()) > larguraDoTrilho - 4)
+                    fonte.setPointSizeF(fonte.pointSizeF() - 0.5);
+                aprender->setFont(fonte);
                 aprender->setMinimumSize(40, 48);
-                aprender->setStyleSheet(QStringLiteral("QPushButton { border: none; font-size: 9pt; }"));
-                connect(aprender, &QPushButton::clicked, this, [this] { _chamadas.aoAprender(); });
+                aprender->setMaximumWidth(larguraDoTrilho);
+                aprender->setStyleSheet(
+                    QStringLiteral(
+                        "QToolButton { border: none; border-radius: 10px; padding: 2px 0; color: %1; }"
+                        "QToolButton:hover { background: %2; }")
+                        .arg(tema::css(tema::atual().cores().naSuperficieVariante),
+                             tema::css(tema::atual().cores().hover)));
+                connect(aprender, &QToolButton::clicked, this, [this] { _chamadas.aoAprender(); });
                 _destinos->addWidget(aprender, 0, Qt::AlignHCenter);
             }
             _destinos->addWidget(componentes::divisor(this));

@@ -30,19 +30,21 @@ protected:
         return ids;
     }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
-    // Awaits a task that waits on the clock, moving the clock 20 ms at a time.
-    bool comRelogio(QCoro::Task<bool>&& tarefa) {
-        std::optional<bool> resposta;
-        auto corrida = [&resposta](QCoro::Task<bool> t) -> QCoro::Task<> {
-            resposta = co_await std::move(t);
+    // Awaits a task that waits on the clock, moving the clock 20 ms at a time for as long as
+    // the task runs, however slow the real work under it. A late answer lands in shared
+    // storage, never in a gone stack frame.
+    static bool comRelogio(QCoro::Task<bool>&& tarefa) {
+        auto resposta = std::make_shared<std::optional<bool>>();
+        auto corrida = [](QCoro::Task<bool> t, std::shared_ptr<std::optional<bool>> r) -> QCoro::Task<> {
+            *r = co_await std::move(t);
         };
-        auto rodando = corrida(std::move(tarefa));
-        for (int i = 0; i < 2000 && !resposta; ++i) {
+        auto rodando = corrida(std::move(tarefa), resposta);
+        const bool terminou = apoio::girarAte([&] {
             avancar(20);
-            girar(1);
-        }
-        EXPECT_TRUE(resposta.has_value());
-        return resposta.value_or(false);
+            return resposta->has_value();
+        });
+        EXPECT_TRUE(terminou);
+        return resposta->value_or(false);
     }
     void esperarTudoParar(const QString& id) {
         ate([&] { return !estado()._conversaOcupada(id) && !estado().drenando; });
@@ -245,8 +247,7 @@ TEST_F(FilaLocal, PosicaoMoverParaBaixoEEditar) {
     EXPECT_FALSE(aguardar(estado().editarMensagemNaFila("c", QStringLiteral("x"), QStringLiteral("y"))));
 }
 
-// Disabled: the stopped answer does not always end within the clock steps here; see the report.
-TEST_F(FilaLocal, DISABLED_RodarEmSeguidaParaARespostaEDepoisRodaOEscolhido) {
+TEST_F(FilaLocal, RodarEmSeguidaParaARespostaEDepoisRodaOEscolhido) {
     auto portao = std::make_shared<Portao>();
     transporte->porChamada = {
         {espera(portao), evento(LlmEvent::done(std::nullopt))},
@@ -256,12 +257,30 @@ TEST_F(FilaLocal, DISABLED_RodarEmSeguidaParaARespostaEDepoisRodaOEscolhido) {
     const Message segundo = enfileirar(c, "segundo");
     const Message terceiro = enfileirar(c, "terceiro");
     estado()._agendarFila();
-    ate([&] { return estado().conversaGerando("c"); });
+    // The first answer is streaming once its request reached the model.
+    ate([&] {
+        avancar(20);
+        return transporte->modelos.size() == 1;
+    });
 
-    EXPECT_TRUE(comRelogio(estado().redirecionarMensagemDaFila("c", terceiro.id)));
+    auto resposta = std::make_shared<std::optional<bool>>();
+    auto corrida = [](QCoro::Task<bool> t, std::shared_ptr<std::optional<bool>> r) -> QCoro::Task<> {
+        *r = co_await std::move(t);
+    };
+    auto rodando = corrida(estado().redirecionarMensagemDaFila("c", terceiro.id), resposta);
+    // The clock stands still until the stopped answer and the rest of the queue have really
+    // ended, so the wait for the conversation to be free sees them end however slow the machine.
     ate([&] { return transporte->modelos.size() == 3; });
     esperarTudoParar("c");
+    EXPECT_FALSE(resposta->has_value());
+    for (int i = 0; i < 10 && !resposta->has_value(); ++i) {
+        avancar(20);
+        girar(1);
+    }
+    ASSERT_TRUE(resposta->has_value());
+    EXPECT_TRUE(**resposta);
     EXPECT_TRUE(estado().filaDe("c").isEmpty());
+    EXPECT_FALSE(estado().filasParadas.contains("c"));
     // The chosen prompt was sent right after the stopped one, before the one it passed.
     QStringList enviados;
     for (const Message& m : mensagensDe("c"))

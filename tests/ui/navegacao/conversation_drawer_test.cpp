@@ -15,6 +15,7 @@
 #include "core/registros/ids.h"
 #include "core/tarefas/tarefas.h"
 #include "data/db.h"
+#include "ui/base/rotulo_lumora.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/conversation_drawer_state.h"
 #include "ui/navegacao/linhas_da_gaveta.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -409,15 +411,19 @@ TEST_F(Gaveta, ClosingTheSearchClearsTheListSearch) {
     guardar(u"achar"_qs, {}, 0, false, u"achar isto"_qs);
     guardar(u"outra"_qs);
     abrir();
-    gaveta->alternarBusca();
+    auto* buscar = gaveta->findChild<QToolButton*>(u"buscar"_qs);
+    ASSERT_NE(buscar, nullptr);
+    QTest::mouseClick(buscar, Qt::LeftButton);
     ASSERT_TRUE(gaveta->campoDeBusca()->isVisible());
     QTest::keyClicks(gaveta->campoDeBusca(), u"achar"_qs);
     ASSERT_TRUE(apoio::girarAte([] { return AppState::instance().conversas.size() == 1; }));
     EXPECT_EQ(e().busca, u"achar");
-    gaveta->alternarBusca();
+    QTest::mouseClick(buscar, Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([] { return AppState::instance().conversas.size() == 2; }));
     EXPECT_TRUE(e().busca.isEmpty());
     EXPECT_TRUE(gaveta->campoDeBusca()->text().isEmpty());
+    // The button is not left looking held after the clicks.
+    EXPECT_FALSE(buscar->hasFocus());
 }
 
 TEST_F(Gaveta, EmptyListSaysSo) {
@@ -450,6 +456,14 @@ TEST_F(Gaveta, Screenshots) {
         abrir();
         apoio::aguardar(e().openConversation(u"a1"_qs));
         girar();
+        // The product label keeps its whole mode word in the narrow drawer.
+        auto* rotulo = gaveta->findChild<RotuloLumora*>();
+        ASSERT_NE(rotulo, nullptr);
+        EXPECT_EQ(rotulo->partesVisiveis(rotulo->width()).modo,
+                  u' ' + RotuloLumora::palavraDo(ContextoVisual::vibeCoding) + u' ')
+            << rotulo->width() << " of " << rotulo->sizeHint().width();
+        // Focus is elsewhere, as in the app, where the composer holds it.
+        gaveta->setFocus();
         const QString nome = escuro ? u"gaveta_escuro"_qs : u"gaveta_claro"_qs;
         EXPECT_FALSE(apoio::salvarCaptura(gaveta.get(), nome).isEmpty());
         apoio::aguardar(e().definirEstiloLista(u"abas"_qs));

@@ -9,6 +9,7 @@
 #include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/status_na_lista_visual.h"
 
+#include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -180,6 +181,39 @@ TEST(CabecalhoDaGaveta, MenuKeyOnlyOnFoldersAndOnlyConversationsDrop) {
     EXPECT_TRUE(soltar(&conversa));
     ASSERT_EQ(soltou.count(), 1);
     EXPECT_EQ(soltou.at(0).at(0).toString(), u"c1");
+}
+
+TEST(CabecalhoDaGaveta, HiddenButtonsLeaveTheFolderNameItsRoomUntilThePointerComes) {
+    QWidget janela;
+    janela.resize(288, 80);
+    DadosDoCabecalho pasta;
+    pasta.chave = u"p:servidor-web"_qs;
+    pasta.titulo = u"servidor-web"_qs;
+    pasta.ehPasta = pasta.comMenu = pasta.comNovaConversa = pasta.ssh = pasta.comReconectar = true;
+    pasta.rotuloDoHost = u"Este aparelho"_qs;
+    pasta.quantidade = 1;
+    // Away from the pointer's resting place, so no hover starts by itself.
+    auto* cab = new CabecalhoDoGrupo(pasta, &janela);
+    cab->setGeometry(0, 40, 288, 30);
+    janela.show();
+    QCoreApplication::processEvents();
+    auto* titulo = cab->findChild<QLabel*>(u"titulo"_qs);
+    auto* menu = cab->findChild<QToolButton*>(u"pontos"_qs);
+    ASSERT_NE(titulo, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_GE(titulo->width(), titulo->fontMetrics().horizontalAdvance(pasta.titulo));
+    const int larguraSemBotoes = titulo->width();
+
+    QEnterEvent entrar(QPointF(20, 15), QPointF(20, 15), cab->mapToGlobal(QPointF(20, 15)));
+    QCoreApplication::sendEvent(cab, &entrar);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(menu->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_LT(titulo->width(), larguraSemBotoes);
+    QEvent sair(QEvent::Leave);
+    QCoreApplication::sendEvent(cab, &sair);
+    EXPECT_TRUE(menu->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 TEST(LinhaDosArquivadosDaGaveta, TextAndToggle) {

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,18 @@ TEST_F(TrilhoNaTela, SimpleModeShowsOnlyTheEssentials) {
     auto* selo = simples->findChild<QLabel*>(u"trilho-mensagens-selo"_qs);
     ASSERT_NE(selo, nullptr);
     EXPECT_EQ(selo->text(), u"99+");
+    // The learning button's word is whole within the rail, in every language.
+    for (const char* codigo : {"pt", "en", "es", "ja"}) {
+        Idioma::aplicar(QString::fromLatin1(codigo));
+        LumoraRail* r = trilho(true, c);
+        QCoreApplication::processEvents();
+        auto* aprender = r->findChild<QToolButton*>(u"trilho-aprender"_qs);
+        ASSERT_NE(aprender, nullptr);
+        EXPECT_LE(aprender->fontMetrics().horizontalAdvance(aprender->text()), aprender->width()) << codigo;
+        EXPECT_LE(aprender->geometry().right(), r->width()) << codigo;
+        delete r;
+    }
+    Idioma::aplicar(u"pt"_qs);
     delete simples;
 
     c.mensagens = [] { return std::optional(0); };
