@@ -373,6 +373,8 @@ QToolButton* botaoDoCabecalho(const QString& icone, const QString& dica, QWidget
     b->setAutoRaise(true);
     b->setIconSize(QSize(18, 18));
     b->setFixedSize(24, 24);
+    // The icon keeps its size in the small button.
+    b->setStyleSheet(QStringLiteral("QToolButton { padding: 2px; }"));
     // Reached by Tab; a click leaves no focus behind, which would look like a held button.
     b->setFocusPolicy(Qt::TabFocus);
     return b;

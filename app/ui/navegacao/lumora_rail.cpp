@@ -335,18 +335,20 @@ void LumoraRail::_montarDestinos() {
                 // 9 points, smaller only when the word would not fit the rail whole.
                 QFont fonte = aprender->font();
                 fonte.setPointSizeF(9);
+                // The button's own margins take a few pixels of the rail's width.
                 while (fonte.pointSizeF() > 6 &&
-                       QFontMetrics(fonte).horizontalAdvance(aprender->text()) > larguraDoTrilho - 4)
+                       QFontMetrics(fonte).horizontalAdvance(aprender->text()) > larguraDoTrilho - 10)
                     fonte.setPointSizeF(fonte.pointSizeF() - 0.5);
-                aprender->setFont(fonte);
-                aprender->setMinimumSize(40, 48);
-                aprender->setMaximumWidth(larguraDoTrilho);
+                aprender->setFixedWidth(larguraDoTrilho);
+                aprender->setMinimumHeight(48);
+                // The size goes in the style sheet, which would otherwise set the font back.
                 aprender->setStyleSheet(
-                    QStringLiteral(
-                        "QToolButton { border: none; border-radius: 10px; padding: 2px 0; color: %1; }"
-                        "QToolButton:hover { background: %2; }")
+                    QStringLiteral("QToolButton { border: none; border-radius: 10px; padding: 2px "
+                                   "0; color: %1; font-size: %3pt; }"
+                                   "QToolButton:hover { background: %2; }")
                         .arg(tema::css(tema::atual().cores().naSuperficieVariante),
-                             tema::css(tema::atual().cores().hover)));
+                             tema::css(tema::atual().cores().hover))
+                        .arg(fonte.pointSizeF()));
                 connect(aprender, &QToolButton::clicked, this, [this] { _chamadas.aoAprender(); });
                 _destinos->addWidget(aprender, 0, Qt::AlignHCenter);
             }

@@ -192,7 +192,9 @@ TEST_F(TrilhoNaTela, SimpleModeShowsOnlyTheEssentials) {
         QCoreApplication::processEvents();
         auto* aprender = r->findChild<QToolButton*>(u"trilho-aprender"_qs);
         ASSERT_NE(aprender, nullptr);
-        EXPECT_LE(aprender->fontMetrics().horizontalAdvance(aprender->text()), aprender->width()) << codigo;
+        // The button's own margins take a few pixels: the word must fit inside them.
+        EXPECT_LE(aprender->fontMetrics().horizontalAdvance(aprender->text()), aprender->width() - 8)
+            << codigo;
         EXPECT_LE(aprender->geometry().right(), r->width()) << codigo;
         delete r;
     }
