@@ -24,11 +24,10 @@ ChatIndisponivel::ChatIndisponivel(QWidget* pai) : QWidget(pai) {
     setObjectName(u"chat-disponivel"_s);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
-    setMaximumWidth(920);
     atualizar();
 }
 
-void ChatIndisponivel::atualizar() {
+void ChatIndisponivel::atualizar(bool sempre) {
     const AppState& estado = AppState::instance();
     const std::optional<MotivoIndisponivel> motivo = estado.porQueNaoDaParaConversar();
     const bool reconectando =
@@ -44,14 +43,19 @@ void ChatIndisponivel::atualizar() {
     // The same notice is left as it is (its button keeps the focus).
     const QString conteudo =
         motivo ? identidade + motivo->titulo + motivo->texto + motivo->acao.value_or(QString()) : identidade;
-    if (conteudo == _identidade) return;
+    // The wrapper that centres the notice goes with it.
+    setVisible(motivo.has_value());
+    if (parentWidget()) parentWidget()->setVisible(motivo.has_value());
+    if (conteudo == _identidade && !sempre) return;
     _identidade = conteudo;
     setObjectName(identidade);
     while (QLayoutItem* item = _coluna->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
-    setVisible(motivo.has_value());
     if (!motivo) return;
     const bool esperando = reconectando || restaurando;
     EstadoDaSuperficie::Campos c;

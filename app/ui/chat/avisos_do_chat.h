@@ -19,7 +19,8 @@ class ChatIndisponivel : public QWidget {
     Q_OBJECT
 public:
     explicit ChatIndisponivel(QWidget* pai = nullptr);
-    void atualizar();
+    // `sempre`: built again even when the reason is the same (the theme changed).
+    void atualizar(bool sempre = false);
     // Carries out an action by its label ("Reconectar", or anything that opens the settings).
     void _resolver(const QString& acao);
     // The settings screen opener (the page gives its own).
@@ -37,6 +38,8 @@ public:
     ConvitesDeChat(std::function<void(SugestaoDeChat)> abrir, QWidget* pai = nullptr);
     void definirConversa(const std::optional<QString>& conversaId);
     int quantos() const { return _quantos; }
+    // Built again (the theme changed).
+    void reconstruir() { _montar(); }
 
 private:
     void _montar();

@@ -35,6 +35,7 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/contexto_da_mensagem.h"
 #include "ui/mensagem/message_view.h"
+#include "ui/mensagem/miolo.h"
 #include "ui/navegacao/lumora_title_bar.h"
 #include "ui/navegacao/menu_arquivo_desktop.h"
 #include "ui/navegacao/navegador.h"
@@ -513,7 +514,10 @@ void ChatPage::_montar() {
     _indisponivel->abrirAjustes = [eu] {
         if (eu) eu->_openSettings();
     };
-    pilha->addWidget(_indisponivel, 0, Qt::AlignHCenter);
+    // Centred, at most 920 wide.
+    auto* mioloDoAviso = new Miolo(_indisponivel, 920);
+    mioloDoAviso->setObjectName(u"miolo-do-aviso"_s);
+    pilha->addWidget(mioloDoAviso);
     pilha->addWidget(_entradaDesktop);
     _mioloDoRodape = new MioloDaConversa(colunaDoRodape, Store::instance().layoutDaConversa());
     rodape->addWidget(_mioloDoRodape);
@@ -542,6 +546,9 @@ void ChatPage::_aoMudarTema() {
     _estilizarCompositor();
     _reconstruirAnexos();
     _atualizarRodape();
+    _atualizarFaixa();
+    if (_indisponivel) _indisponivel->atualizar(true);
+    if (_convites) _convites->reconstruir();
     _reconstruirHistorico();
 }
 

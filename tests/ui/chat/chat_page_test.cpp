@@ -766,9 +766,19 @@ TEST_F(PaginaDoChat, TheHistoryShowsTurnsDaysAndTheCardsOfATask) {
     sanfona->findChild<CartaoRecolhivel*>(u"cartao-de-tarefa"_s)->alternar();
     girar();
     apoio::salvarCaptura(navegador.get(), u"chat_historico_claro"_s);
+    const QString faixaClara = pagina->faixa()->styleSheet();
     tema::aplicar(tema::Modo::escuro, 1.0);
     girar();
     apoio::salvarCaptura(navegador.get(), u"chat_historico_escuro"_s);
+    // The cards and the strip take the new theme's colours.
+    // The cards built before wait for their deletion, hidden.
+    CartaoDePlano* cartaoDoPlano = nullptr;
+    for (auto* c : pagina->findChildren<CartaoDePlano*>())
+        if (c->isVisibleTo(pagina)) cartaoDoPlano = c;
+    ASSERT_TRUE(cartaoDoPlano);
+    EXPECT_TRUE(cartaoDoPlano->styleSheet().contains(tema::css(tema::atual().cores().containerMaisBaixo)))
+        << cartaoDoPlano->styleSheet().toStdString();
+    EXPECT_NE(pagina->faixa()->styleSheet(), faixaClara);
     tema::aplicar(tema::Modo::claro, 1.0);
 
     // The full layout lets rows take the width; boxed keeps them within 980.
