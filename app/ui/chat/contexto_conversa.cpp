@@ -299,7 +299,10 @@ void FaixaDeTrabalhoView::_montar() {
     _larga = width() >= 600;
     if (QLayout* antigo = layout()) {
         while (QLayoutItem* item = antigo->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
             delete item;
         }
         delete antigo;
@@ -307,9 +310,9 @@ void FaixaDeTrabalhoView::_montar() {
     const tema::Cores& c = tema::atual().cores();
     const QColor cor = contexto_conversa::corDoContexto(_faixa.contexto);
     const QColor fundo = sobre(cor, _faixa.compacta ? 0.014 : 0.022, c.superficie);
-    setStyleSheet(
-        u"QFrame#faixa-de-trabalho { background: %1; border: none; border-bottom: 1px solid %2; }"_s.arg(
-            tema::css(fundo), tema::css(comAlfa(c.contornoVariante, 0.55))));
+    setStyleSheet(u"QFrame#faixa-de-trabalho { background: %1; border: none; border-radius: 0px;"
+                  u" border-bottom: 1px solid %2; }"_s.arg(tema::css(fundo),
+                                                           tema::css(comAlfa(c.contornoVariante, 0.55))));
     setAccessibleName(_faixa.rotuloAcessivel());
 
     auto* linha = new QHBoxLayout(this);
@@ -317,7 +320,11 @@ void FaixaDeTrabalhoView::_montar() {
                               _faixa.compacta ? 3 : 4);
     linha->setSpacing(_larga ? 7 : 5);
     const double tamanho = !_larga ? 11 : _faixa.compacta ? 11.5 : 12.5;
-    linha->addWidget(new RotuloLumora(_faixa.contexto, tamanho), 0, Qt::AlignVCenter);
+    // The product label keeps its size; the pills shrink first.
+    auto* rotulo = new RotuloLumora(_faixa.contexto, tamanho);
+    rotulo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    rotulo->setMinimumWidth(rotulo->sizeHint().width());
+    linha->addWidget(rotulo, 0, Qt::AlignVCenter);
     const bool estreita = !_larga || _faixa.compacta;
 
     _lugar = nullptr;

@@ -4,6 +4,7 @@
 #include "apoio/store_de_teste.h"
 #include "ui/base/tema.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -103,6 +104,7 @@ TEST_F(FaixaNaTela, ANarrowStripShowsARunningStageAsASpinnerOnly) {
     FaixaDeTrabalhoView faixa(f);
     faixa.resize(599, 30);
     faixa.show();
+    QCoreApplication::processEvents();
     ASSERT_TRUE(faixa.pastilhaDaEtapa());
     EXPECT_TRUE(faixa.pastilhaDaEtapa()->semRotulo());
     EXPECT_EQ(faixa.pastilhaDaEtapa()->objectName(), u"etapa-mobile-animada"_s);
@@ -115,10 +117,12 @@ TEST_F(FaixaNaTela, ANarrowStripShowsARunningStageAsASpinnerOnly) {
     apoio::salvarCaptura(&faixa, u"faixa_599_claro"_s);
 
     faixa.resize(600, 30);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(faixa.pastilhaDaEtapa()->campos().somenteIcone);
     apoio::salvarCaptura(&faixa, u"faixa_600_claro"_s);
     tema::aplicar(tema::Modo::escuro, 1.0);
     faixa.definir(f);
+    QCoreApplication::processEvents();
     apoio::salvarCaptura(&faixa, u"faixa_600_escuro"_s);
     tema::aplicar(tema::Modo::claro, 1.0);
 
