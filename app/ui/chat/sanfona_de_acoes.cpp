@@ -1,5 +1,6 @@
 #include "ui/chat/sanfona_de_acoes.h"
 
+#include "core/base/assincrono.h"
 #include "core/registros/leitura_da_execucao.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
@@ -310,13 +311,16 @@ QWidget* SanfonaDeAcoes::_cartaoDeTarefa(const EntradasDaSanfona& e) {
         cartao->corpo()->addWidget(resposta);
         const auto desfazer = op.desfazerTurno;
         connect(b, &QPushButton::clicked, cartao, [desfazer, resposta, guarda] {
-            [](auto desfazer, QPointer<QLabel> r, QPointer<CartaoRecolhivel> g) -> QCoro::Task<> {
-                auto tarefa = desfazer();
-                const QString texto = co_await std::move(tarefa);
-                if (!g || !r) co_return;
-                r->setText(texto);
-                r->show();
-            }(desfazer, QPointer<QLabel>(resposta), guarda);
+            assincrono::soltar(
+                [](std::function<QCoro::Task<QString>()> desfazer, QPointer<QLabel> r,
+                   QPointer<CartaoRecolhivel> g) -> QCoro::Task<> {
+                    auto tarefa = desfazer();
+                    const QString texto = co_await std::move(tarefa);
+                    if (!g || !r) co_return;
+                    r->setText(texto);
+                    r->show();
+                }(desfazer, QPointer<QLabel>(resposta), guarda),
+                u"[chat] desfazer turno: "_s);
         });
         botoes->addWidget(b);
     }

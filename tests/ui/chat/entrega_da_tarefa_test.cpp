@@ -54,6 +54,8 @@ protected:
         QFile f(caminho);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<html></html>");
+        // Written out first, so closing the file does not touch its time again.
+        f.flush();
         f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutos), QFileDevice::FileModificationTime);
         return caminho;
     }

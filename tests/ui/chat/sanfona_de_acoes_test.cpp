@@ -7,6 +7,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/entrega_da_tarefa.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -147,6 +148,17 @@ TEST_F(SanfonaNaTela, TheCardsFollowWhatTheAnswerDid) {
     EXPECT_EQ(abertas, 1);
     EXPECT_EQ(EstadoDasSanfonas::instance().aberta(u"m1#tarefa"_s), true);
     EXPECT_FALSE(tarefa->findChild<QPushButton*>(u"desfazer-turno"_s));
+    // With the undo operation the card offers it and shows what it answered.
+    EntradasDaSanfona comDesfazer = e;
+    comDesfazer.operacoes.desfazerTurno = []() -> QCoro::Task<QString> {
+        co_return u"2 arquivo(s) restaurado(s)."_s;
+    };
+    SanfonaDeAcoes desfazivel(comDesfazer);
+    auto* cartaoDesfazivel = desfazivel.findChild<CartaoRecolhivel*>(u"cartao-de-tarefa"_s);
+    cartaoDesfazivel->findChild<QPushButton*>(u"desfazer-turno"_s)->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cartaoDesfazivel->findChild<QLabel*>(u"resposta-do-desfazer"_s)->text(),
+              u"2 arquivo(s) restaurado(s)."_s);
     SanfonaDeAcoes denovo(e);
     EXPECT_TRUE(denovo.findChild<CartaoRecolhivel*>(u"cartao-de-tarefa"_s)->aberta());
 
