@@ -32,6 +32,7 @@
 #include "main/telas_por_link.h"
 #include "plataforma/plataforma.h"
 #include "plataforma/recursos.h"
+#include "ui/chat/area_trabalho.h"
 #include "ui/chat/chat_page.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/destino_do_aviso.h"
@@ -106,6 +107,18 @@ void ligarServicos(bool flutuante) {
             return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
         },
         [] { return AppState::instance().trabalhoDasConversasNaLista(); });
+    // The work area reads the open conversation and its modes, and its saved layout.
+    AreaTrabalho& area = AreaTrabalho::instance();
+    area.conversaAberta = [] {
+        const auto& aberta = AppState::instance().conversaAtual;
+        return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
+    };
+    area.modoCodigo = [] {
+        const auto& aberta = AppState::instance().conversaAtual;
+        return aberta && aberta->codigo;
+    };
+    area.modoZu = [] { return AppState::instance().zu(); };
+    area.carregar();
 }
 
 QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha, qint64 inicioMs);

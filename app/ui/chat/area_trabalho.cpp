@@ -1,18 +1,51 @@
 #include "ui/chat/area_trabalho.h"
 
-#include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
+#include "core/texto/idioma.h"
 #include "data/store.h"
 
+#include <algorithm>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 std::unique_ptr<AreaTrabalho> g_area;
-constexpr std::pair<Painel, const char*> textos[] = {{Painel::arquivo, "arquivo"},
-                                                     {Painel::tarefas, "tarefas"},
-                                                     {Painel::terminal, "terminal"},
-                                                     {Painel::projeto, "projeto"}};
+
+struct Tipo {
+    Painel painel;
+    const char* nome;
+    const char* rotulo;
+};
+constexpr Tipo tipos[] = {
+    {Painel::projeto, "projeto", "Projeto"},          {Painel::arquivo, "arquivo", "Visualizador"},
+    {Painel::biblioteca, "biblioteca", "Biblioteca"}, {Painel::resumo, "resumo", "Resumo"},
+    {Painel::terminal, "terminal", "Terminal"},       {Painel::navegador, "navegador", "Navegador"},
+    {Painel::tarefas, "tarefas", "Tarefas"}};
+
+constexpr auto chaveAvulsa = "_avulsa";
+
+double numeroOu(const Json& objeto, const char* chave, double padrao) {
+    const Json* v = json::campo(objeto, chave);
+    return v && v->is_number() ? v->get<double>() : padrao;
+}
+
+bool exatamenteVerdadeiro(const Json& objeto, const char* chave) {
+    const Json* v = json::campo(objeto, chave);
+    return v && v->is_boolean() && v->get<bool>();
+}
 } // namespace
+
+namespace area_trabalho {
+
+int tetoDoMosaicoParaEspaco(double largura, double altura) {
+    if (largura < 680) return 0;
+    if (altura < 300) return 0;
+    if (altura >= 600) return 3;
+    return 1;
+}
+
+} // namespace area_trabalho
 
 AreaTrabalho& AreaTrabalho::instance() {
     if (!g_area) g_area.reset(new AreaTrabalho());
@@ -24,41 +57,156 @@ void AreaTrabalho::reiniciarParaTeste() {
 }
 
 QString AreaTrabalho::texto(Painel painel) {
-    for (const auto& [p, t] : textos)
-        if (p == painel) return QString::fromLatin1(t);
+    for (const Tipo& t : tipos)
+        if (t.painel == painel) return QString::fromLatin1(t.nome);
     return {};
 }
 
-AreaTrabalho::AreaTrabalho() {
-    const auto salvo = Store::instance().areaTrabalho();
-    if (!salvo || !salvo->contains("paineis") || !(*salvo)["paineis"].is_object()) return;
-    for (const auto& [id, valor] : (*salvo)["paineis"].items()) {
-        if (!valor.is_string()) continue;
-        for (const auto& [p, t] : textos)
-            if (valor.get<std::string>() == t) _abertos.insert(QString::fromStdString(id), p);
+std::optional<Painel> AreaTrabalho::dePainel(const QString& nome) {
+    for (const Tipo& t : tipos)
+        if (nome == QLatin1StringView(t.nome)) return t.painel;
+    return std::nullopt;
+}
+
+QString AreaTrabalho::rotulo(Painel painel) {
+    for (const Tipo& t : tipos)
+        if (t.painel == painel) return idioma::t(QString::fromUtf8(t.rotulo));
+    return {};
+}
+
+void AreaTrabalho::carregar() {
+    const std::optional<Json> salvo = Store::instance().areaTrabalho();
+    if (!salvo || !salvo->is_object()) return;
+    _alturaDaDoca = std::clamp(numeroOu(*salvo, "altura", 260), 140.0, 700.0);
+    _larguraDoPainel = std::clamp(numeroOu(*salvo, "largura", 380), 280.0, 720.0);
+    _larguraDoExplorador = std::clamp(numeroOu(*salvo, "larguraExplorador", 280), 200.0, 560.0);
+    const Json* porConversa = json::campo(*salvo, "porConversa");
+    if (!porConversa || !porConversa->is_object()) return;
+    for (const auto& [chave, valor] : porConversa->items()) {
+        if (!valor.is_object()) continue;
+        LayoutConversa l;
+        l.doca = exatamenteVerdadeiro(valor, "doca");
+        l.painel = exatamenteVerdadeiro(valor, "painel");
+        const Json* qual = json::campo(valor, "qual");
+        l.qual = dePainel(qual && qual->is_string() ? json::qs(*qual) : QString()).value_or(Painel::resumo);
+        _layouts.insert(QString::fromStdString(chave), l);
     }
 }
 
-void AreaTrabalho::mostrarPainelEm(Painel painel) {
-    const auto& atual = AppState::instance().conversaAtual;
-    const QString id = atual ? atual->id : QString();
-    _abertos.insert(id, painel);
-    Json objeto = Store::instance().areaTrabalho().value_or(Json::object());
-    if (!objeto.is_object()) objeto = Json::object();
-    Json paineis = Json::object();
-    for (auto it = _abertos.cbegin(); it != _abertos.cend(); ++it)
-        paineis[it.key().toStdString()] = texto(it.value()).toStdString();
-    objeto["paineis"] = paineis;
+QString AreaTrabalho::_chaveAtual() const {
+    const std::optional<QString> id = conversaAberta ? conversaAberta() : std::nullopt;
+    return id && !id->isEmpty() ? *id : QString::fromLatin1(chaveAvulsa);
+}
+
+AreaTrabalho::LayoutConversa& AreaTrabalho::_atualMutavel() {
+    // A layout comes into being the first time it is asked for; it is written with the
+    // next save.
+    return _layouts[_chaveAtual()];
+}
+
+const AreaTrabalho::LayoutConversa& AreaTrabalho::atual() {
+    return _atualMutavel();
+}
+
+std::optional<AreaTrabalho::LayoutConversa> AreaTrabalho::layoutDe(const QString& chave) const {
+    const auto it = _layouts.constFind(chave);
+    if (it == _layouts.cend()) return std::nullopt;
+    return *it;
+}
+
+bool AreaTrabalho::painelPermitido(Painel painel) const {
+    if (painel != Painel::projeto && painel != Painel::terminal) return true;
+    return (modoCodigo && modoCodigo()) && !(modoZu && modoZu());
+}
+
+bool AreaTrabalho::painelAberto() {
+    const LayoutConversa& l = atual();
+    return l.painel && painelPermitido(l.qual);
+}
+
+bool AreaTrabalho::docaAberta() {
+    return atual().doca && painelPermitido(Painel::terminal);
+}
+
+void AreaTrabalho::_salvar() {
+    Json porConversa = Json::object();
+    for (auto it = _layouts.cbegin(); it != _layouts.cend(); ++it)
+        porConversa[it.key().toStdString()] =
+            Json{{"doca", it->doca}, {"painel", it->painel}, {"qual", texto(it->qual).toStdString()}};
+    Json objeto = {{"altura", _alturaDaDoca},
+                   {"largura", _larguraDoPainel},
+                   {"larguraExplorador", _larguraDoExplorador},
+                   {"porConversa", porConversa}};
+    // The write is not awaited; the layout in memory stays as set whatever happens to it.
     assincrono::soltar(
         [](Json o) -> QCoro::Task<> {
             co_await Store::instance().setAreaTrabalho(std::move(o));
         }(std::move(objeto)),
-        u"[area] não salvei: "_qs);
+        u"[area] não salvei: "_s);
     Q_EMIT mudou();
 }
 
-std::optional<Painel> AreaTrabalho::painelAberto(const QString& conversaId) const {
-    const auto it = _abertos.constFind(conversaId);
-    if (it == _abertos.cend()) return std::nullopt;
-    return *it;
+void AreaTrabalho::mostrarPainelEm(Painel painel) {
+    if (!painelPermitido(painel)) return;
+    LayoutConversa& l = _atualMutavel();
+    if (l.painel && l.qual == painel) return;
+    l.qual = painel;
+    l.painel = true;
+    _salvar();
+}
+
+void AreaTrabalho::abrirPainelEm(Painel painel) {
+    if (!painelPermitido(painel)) return;
+    LayoutConversa& l = _atualMutavel();
+    if (l.painel && l.qual == painel) {
+        l.painel = false;
+    } else {
+        l.qual = painel;
+        l.painel = true;
+    }
+    _salvar();
+}
+
+void AreaTrabalho::alternarDoca() {
+    if (!painelPermitido(Painel::terminal)) return;
+    LayoutConversa& l = _atualMutavel();
+    l.doca = !l.doca;
+    _salvar();
+}
+
+void AreaTrabalho::redimensionarPainel(double delta) {
+    _larguraDoPainel = std::clamp(_larguraDoPainel - delta, 280.0, 720.0);
+    _salvar();
+}
+
+void AreaTrabalho::redimensionarDoca(double delta) {
+    _alturaDaDoca = std::clamp(_alturaDaDoca - delta, 140.0, 700.0);
+    _salvar();
+}
+
+void AreaTrabalho::redimensionarExplorador(double delta) {
+    _larguraDoExplorador = std::clamp(_larguraDoExplorador + delta, 200.0, 560.0);
+    _salvar();
+}
+
+void AreaTrabalho::abrirNoMosaico(const QString& conversaId) {
+    if (_mosaico.contains(conversaId) || _mosaico.size() >= _teto) return;
+    _mosaico << conversaId;
+    Q_EMIT mudou();
+}
+
+void AreaTrabalho::fecharDoMosaico(const QString& conversaId) {
+    if (_mosaico.removeAll(conversaId) > 0) Q_EMIT mudou();
+}
+
+void AreaTrabalho::ajustarTetoDoMosaico(int teto) {
+    if (teto == _teto) return;
+    _teto = teto;
+    if (_mosaico.size() > teto) _mosaico = _mosaico.mid(0, std::max(0, teto));
+    Q_EMIT mudou();
+}
+
+void AreaTrabalho::descartar(const QString& conversaId) {
+    fecharDoMosaico(conversaId);
+    if (_layouts.remove(conversaId) > 0) _salvar();
 }

@@ -1,15 +1,25 @@
 #pragma once
 
-// The work area of the chat page: which side panel each conversation has open, kept in
-// the preference "area_trabalho". Partial: only the open side panel per conversation;
-// no mosaic, no panel widths, and no side panel draws from it yet.
+// How the chat work area is laid out: per conversation, whether the side panel is open
+// and which one it shows, and whether the terminal dock under the chat is open; the dock
+// height, the side-panel width and the explorer width shared by all conversations; and
+// the mosaic, the conversations shown beside the open one, with its ceiling. Everything
+// but the mosaic is kept in the preference "area_trabalho".
 
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
-enum class Painel { arquivo, tarefas, terminal, projeto };
+// The side-panel kinds, in the order of the panel buttons.
+enum class Painel { projeto, arquivo, biblioteca, resumo, terminal, navegador, tarefas };
+
+namespace area_trabalho {
+// The mosaic ceiling for the space the chat area has: 0, 1 or 3.
+int tetoDoMosaicoParaEspaco(double largura, double altura);
+} // namespace area_trabalho
 
 class AreaTrabalho : public QObject {
     Q_OBJECT
@@ -17,17 +27,64 @@ public:
     static AreaTrabalho& instance();
     static void reiniciarParaTeste();
 
-    // Makes `painel` the open side panel of the current conversation's layout, saves
-    // the layout and notifies.
-    void mostrarPainelEm(Painel painel);
-    std::optional<Painel> painelAberto(const QString& conversaId) const;
+    struct LayoutConversa {
+        bool doca = false;
+        bool painel = false;
+        Painel qual = Painel::resumo;
+    };
 
+    // The three readings start-up installs: the open conversation's id, its code flag and
+    // ZU mode. One never installed reads as none or false.
+    std::function<std::optional<QString>()> conversaAberta;
+    std::function<bool()> modoCodigo;
+    std::function<bool()> modoZu;
+
+    // Loads the preference; keeps the defaults when it is missing or not an object.
+    void carregar();
+
+    bool painelPermitido(Painel painel) const;
+    bool painelAberto();
+    bool docaAberta();
+    const LayoutConversa& atual();
+    // The stored layout of a conversation (none when it has none).
+    std::optional<LayoutConversa> layoutDe(const QString& chave) const;
+    double alturaDaDoca() const { return _alturaDaDoca; }
+    double larguraDoPainel() const { return _larguraDoPainel; }
+    double larguraDoExplorador() const { return _larguraDoExplorador; }
+    const QStringList& mosaico() const { return _mosaico; }
+    int tetoDoMosaico() const { return _teto; }
+
+    void mostrarPainelEm(Painel painel);
+    void abrirPainelEm(Painel painel);
+    void alternarDoca();
+    void redimensionarPainel(double delta);
+    void redimensionarDoca(double delta);
+    void redimensionarExplorador(double delta);
+    void abrirNoMosaico(const QString& conversaId);
+    void fecharDoMosaico(const QString& conversaId);
+    void ajustarTetoDoMosaico(int teto);
+    // Forgets a deleted conversation: out of the mosaic, its layout dropped.
+    void descartar(const QString& conversaId);
+
+    // The stored name of a kind, and the kind of a stored name (none when unknown).
     static QString texto(Painel painel);
+    static std::optional<Painel> dePainel(const QString& nome);
+    // The label the panel header and buttons show (translated).
+    static QString rotulo(Painel painel);
 
 Q_SIGNALS:
     void mudou();
 
 private:
-    AreaTrabalho();
-    QHash<QString, Painel> _abertos;
+    AreaTrabalho() = default;
+    QString _chaveAtual() const;
+    LayoutConversa& _atualMutavel();
+    void _salvar();
+
+    QHash<QString, LayoutConversa> _layouts;
+    double _alturaDaDoca = 260;
+    double _larguraDoPainel = 380;
+    double _larguraDoExplorador = 280;
+    QStringList _mosaico;
+    int _teto = 3;
 };

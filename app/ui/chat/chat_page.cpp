@@ -4,12 +4,15 @@
 #include "core/atualizacoes/updater.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
+#include "core/conversas/conversa_entre_pessoas.h"
 #include "core/desktop/compartilhado.h"
 #include "core/diagnostico/falha_de_sync.h"
+#include "core/diagnostico/vigia_de_travamento.h"
 #include "core/ferramentas/ditado.h"
 #include "core/fila_prompts/indisponibilidade_da_fila.h"
 #include "core/projetos/atalhos_compositor.h"
 #include "core/projetos/projeto.h"
+#include "core/registros/leitura_da_execucao.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
@@ -17,19 +20,26 @@
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/chat/area_trabalho.h"
 #include "ui/chat/atalhos_compositor_view.h"
+#include "ui/chat/avisos_do_chat.h"
 #include "ui/chat/chip_de_politica.h"
 #include "ui/chat/compositor_da_conversa.h"
+#include "ui/chat/contexto_conversa.h"
 #include "ui/chat/entrada_desktop.h"
+#include "ui/chat/historico_da_conversa.h"
 #include "ui/chat/mcp_conversa.h"
 #include "ui/chat/medidor_da_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
 #include "ui/chat/model_sheet.h"
 #include "ui/chat/pastilhas_compositor.h"
 #include "ui/chat/preparo_de_anexos.h"
+#include "ui/chat/sanfona_de_acoes.h"
+#include "ui/mensagem/acoes_mensagem_pessoal.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/contexto_da_mensagem.h"
 #include "ui/mensagem/message_view.h"
+#include "ui/mensagem/miolo.h"
 #include "ui/navegacao/lumora_title_bar.h"
 #include "ui/navegacao/menu_arquivo_desktop.h"
 #include "ui/navegacao/navegador.h"
@@ -164,10 +174,38 @@ Message mensagemMaisAvancadaVisual(const Message& guardada, const Message& viva)
 }
 
 QString LinhaDoHistorico::assinatura() const {
-    return mensagem.id + u'|' + mensagem.status + u'|' + QString::number(mensagem.updatedAt) + u'|' +
-           QString::number(mensagem.text().size()) + u'|' + QString::number(int(transmitindo)) +
-           QString::number(int(continuacao)) + QString::number(int(fimDoGrupo)) + u'|' +
-           QString::number(textoDoGrupo.size());
+    const auto hash = [](const QString& t) { return QString::number(qHash(t), 16); };
+    const Message& m = mensagem;
+    QStringList acoes;
+    for (const AcaoDaIa& a : m.acoes)
+        acoes << (a.aposTexto() ? QString::number(*a.aposTexto()) : QString()) + u':' +
+                     QString::number(int(a.ok())) + u':' + hash(a.rotulo());
+    const auto autorId = [](const Message& x) {
+        const std::optional<AutorDaMensagem> a = x.autor();
+        return a ? a->texto("id") : QString();
+    };
+    const std::optional<AutorDaMensagem> autor = m.autor();
+    const Store& store = Store::instance();
+    const QStringList partes = {
+        m.id,
+        m.status,
+        QString::number(m.text().size()),
+        QString::number(m.updatedAt),
+        m.avaliacaoResposta() + u':' + m.motivoAvaliacaoResposta(),
+        acoes.join(u','),
+        QString::number(int(continuacao)),
+        QString::number(int(fimDoGrupo)),
+        textoDoGrupo.isEmpty() && !fimDoGrupo ? QString() : hash(textoDoGrupo),
+        (anterior ? anterior->id : QString()) + u':' + (anterior ? autorId(*anterior) : QString()) + u':' +
+            (autor ? QString::fromStdString(json::compacto(autor->mapa())) : QString()),
+        store.densidadeDaConversa(),
+        store.estiloDosLinksDaConversa(),
+        QString::number(int(store.mostrarCartoesDeFontes())),
+        store.tamanhoDosCartoesDeFontes(),
+        // Colours and texts are taken when a row is built.
+        QString::number(int(tema::atual().escuro())) + Idioma::codigo(),
+    };
+    return partes.join(u'|');
 }
 
 QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
@@ -191,9 +229,23 @@ QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
         if (!posta) mostradas << *viva;
     }
     const std::optional<QString> transmitindo = estado.streamingMessageId();
+    const QString minhaConta = estado.conta ? estado.conta->id : QString();
+    const auto item = [&minhaConta](const Message& m) {
+        const std::optional<AutorDaMensagem> autor = m.autor();
+        const QString autorId = m.role == u"assistant"_s ? u"ia"_s : autor ? autor->texto("id") : QString();
+        return ItemDaConversa{m.id, autorId, QDateTime::fromMSecsSinceEpoch(m.createdAt).toLocalTime(),
+                              m.role == u"user"_s && !autorId.isEmpty() && autorId == minhaConta,
+                              m.role == u"system"_s};
+    };
     QList<LinhaDoHistorico> linhas;
     for (int i = 0; i < mostradas.size(); ++i) {
         LinhaDoHistorico l{mostradas[i]};
+        l.compartilhada = compartilhada;
+        if (i > 0) l.anterior = mostradas[i - 1];
+        ItemDaConversa atual = item(mostradas[i]);
+        atual.sistema = false;
+        l.iniciaBloco = conversa_entre_pessoas::iniciaBloco(
+            atual, i > 0 ? std::optional<ItemDaConversa>(item(mostradas[i - 1])) : std::nullopt);
         l.transmitindo =
             monotonico.estaTransmitindo(mostradas[i], transmitindo && *transmitindo == mostradas[i].id);
         l.continuacao = continuaRespostaVisual(i > 0 ? &mostradas[i - 1] : nullptr, mostradas[i]);
@@ -203,6 +255,17 @@ QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
         linhas << l;
     }
     return linhas;
+}
+
+PartesDaLinha partesDaLinha(const LinhaDoHistorico& l) {
+    PartesDaLinha p;
+    const Message* anterior = l.anterior ? &*l.anterior : nullptr;
+    p.divisor = !l.compartilhada && divisor_turno::separarTurnos(anterior, l.mensagem);
+    if (!l.compartilhada && mudouDeDia(anterior, l.mensagem)) p.separador = l.mensagem.createdAt;
+    p.sanfona = l.mensagem.execucao.has_value() ||
+                std::any_of(l.mensagem.acoes.cbegin(), l.mensagem.acoes.cend(),
+                            [](const AcaoDaIa& a) { return acaoEhEdicaoDeArquivo(a); });
+    return p;
 }
 
 MessageView* construirLinha(const LinhaDoHistorico& linha, MessageView* vista) {
@@ -217,9 +280,20 @@ MessageView* construirLinha(const LinhaDoHistorico& linha, MessageView* vista) {
     entradas.transmitindo = linha.transmitindo;
     entradas.continuaAnterior = linha.continuacao;
     entradas.fechaResposta = linha.fimDoGrupo;
+    entradas.iniciaBloco = linha.iniciaBloco;
+    if (linha.transmitindo) {
+        const AppState& estado = AppState::instance();
+        for (const AppState::FerramentaNaResposta& f : estado.ferramentasIntercaladas())
+            entradas.ferramentasIntercaladas << FerramentaEmCurso{f.aposTexto, f.rotulo};
+        entradas.escrevendoAgora = estado.escrevendoAgora();
+    }
     if (linha.fimDoGrupo && linha.mensagem.role == u"assistant"_s)
         entradas.textoDaResposta = linha.textoDoGrupo;
     contexto_da_mensagem::preencherPreferencias(entradas);
+    entradas.construirFerramentas = [](const QList<AcaoDaIa>& acoes, const QStringList& emCurso,
+                                       const std::optional<Json>& escrevendo) -> QWidget* {
+        return new SanfonaIntercaladaDeAcoes(acoes, emCurso, escrevendo);
+    };
     vista->definir(std::move(entradas), contexto_da_mensagem::para(linha.mensagem));
     return vista;
 }
@@ -412,6 +486,8 @@ void ChatPage::_montar() {
     auto* coluna = new QVBoxLayout(centro);
     coluna->setContentsMargins(0, 0, 0, tema::espaco::g);
     coluna->setSpacing(0);
+    _faixa = new FaixaDeTrabalhoView({});
+    coluna->addWidget(_faixa);
 
     _historico = new QScrollArea;
     _historico->setObjectName(u"historico"_s);
@@ -421,9 +497,9 @@ void ChatPage::_montar() {
     _colunaDoHistorico = new QWidget;
     _colunaDoHistorico->setObjectName(u"coluna-do-historico"_s);
     auto* externo = new QHBoxLayout(_colunaDoHistorico);
-    externo->setContentsMargins(tema::espaco::gg, tema::espaco::g, tema::espaco::gg, tema::espaco::g);
+    // Rows keep 8 above the first and 16 below the last; each row sets its own width.
+    externo->setContentsMargins(tema::espaco::p, tema::espaco::p, tema::espaco::p, tema::espaco::g);
     auto* meio = new QWidget;
-    meio->setMaximumWidth(760);
     _linhas = new QVBoxLayout(meio);
     _linhas->setContentsMargins(0, 0, 0, 0);
     _linhas->setSpacing(tema::espaco::p);
@@ -459,11 +535,10 @@ void ChatPage::_montar() {
     coluna->addWidget(_historico, 1);
 
     auto* rodape = new QHBoxLayout;
-    rodape->setContentsMargins(tema::espaco::gg, 0, tema::espaco::gg, 0);
+    rodape->setContentsMargins(tema::espaco::p, 0, tema::espaco::p, 0);
     auto* compositor = _montarCompositor();
     _entradaDesktop = new EntradaDesktop(_entrada, _controlador, compositor);
     _entradaDesktop->setObjectName(u"entrada-desktop"_s);
-    _entradaDesktop->setMaximumWidth(760);
     QPointer<ChatPage> eu = this;
     _entradaDesktop->aoReceberArquivos = [eu](QList<ArquivoEscolhido> arquivos) -> QCoro::Task<> {
         if (eu) eu->_receberSoltos(arquivos);
@@ -479,8 +554,30 @@ void ChatPage::_montar() {
     static_cast<EntradaSimples*>(_entrada)->colar = [eu] {
         if (eu) eu->_entradaDesktop->pedirColagem();
     };
-    rodape->addWidget(_entradaDesktop);
+    // The notices and the composer follow the same body width as the rows.
+    auto* colunaDoRodape = new QWidget;
+    auto* pilha = new QVBoxLayout(colunaDoRodape);
+    pilha->setContentsMargins(0, 0, 0, 0);
+    pilha->setSpacing(tema::espaco::p);
+    _indisponivel = new ChatIndisponivel;
+    _indisponivel->abrirAjustes = [eu] {
+        if (eu) eu->_openSettings();
+    };
+    // Centred, at most 920 wide.
+    auto* mioloDoAviso = new Miolo(_indisponivel, 920);
+    mioloDoAviso->setObjectName(u"miolo-do-aviso"_s);
+    pilha->addWidget(mioloDoAviso);
+    pilha->addWidget(_entradaDesktop);
+    _mioloDoRodape = new MioloDaConversa(colunaDoRodape, Store::instance().layoutDaConversa());
+    rodape->addWidget(_mioloDoRodape);
     coluna->addLayout(rodape);
+    // The invitations float in the history's top-right corner.
+    _convites = new ConvitesDeChat(
+        [eu](SugestaoDeChat s) {
+            if (eu) assincrono::soltar(eu->_abrirConviteDeChat(std::move(s)), u"[chat] convite: "_s);
+        },
+        centro);
+    _historico->installEventFilter(this);
     linha->addWidget(centro, 1);
 }
 
@@ -493,11 +590,14 @@ void ChatPage::_estilizarCompositor() {
 
 void ChatPage::_aoMudarTema() {
     // Rows and cards take their colours when built: every one is built again.
-    for (auto& [assinatura, vista] : _linhasPorId)
-        assinatura.clear();
+    for (LinhaGuardada& g : _linhasPorId)
+        g.assinatura.clear();
     _estilizarCompositor();
     _reconstruirAnexos();
     _atualizarRodape();
+    _atualizarFaixa();
+    if (_indisponivel) _indisponivel->atualizar(true);
+    if (_convites) _convites->reconstruir();
     _reconstruirHistorico();
 }
 
@@ -855,6 +955,7 @@ bool ChatPage::eventFilter(QObject* objeto, QEvent* evento) {
         const auto* r = static_cast<QResizeEvent*>(evento);
         if (r->size().width() != r->oldSize().width()) _atualizarRodape();
     }
+    if (objeto == _historico && evento->type() == QEvent::Resize) _posicionarConvites();
     if (objeto == _historico->viewport() && evento->type() == QEvent::Wheel) {
         const auto* roda = static_cast<QWheelEvent*>(evento);
         // Towards the start of the list: the person is reading back.
@@ -1050,12 +1151,69 @@ void ChatPage::_mostrarBoasVindasSePronta() {
     });
 }
 
+void ChatPage::_posicionarConvites() {
+    if (!_convites || !_historico) return;
+    _convites->adjustSize();
+    const QRect area = _historico->geometry();
+    const QSize tamanho = _convites->sizeHint();
+    const int barra =
+        _historico->verticalScrollBar()->isVisible() ? _historico->verticalScrollBar()->width() : 0;
+    _convites->setGeometry(area.right() - barra - tema::espaco::m - tamanho.width(),
+                           area.top() + tema::espaco::m, tamanho.width(), tamanho.height());
+    _convites->raise();
+}
+
+void ChatPage::_atualizarFaixa() {
+    if (!_faixa) return;
+    const AppState& e = AppState::instance();
+    const std::optional<Conversation>& aberta = e.conversaAtual;
+    FaixaDeTrabalho f;
+    f.contexto = e.zu()                   ? ContextoVisual::zuSuporte
+                 : e.modoCodigoDe(aberta) ? ContextoVisual::vibeCoding
+                                          : ContextoVisual::chatAgent;
+    const bool gerando = aberta && e.conversaGerando(aberta->id);
+    QList<Message> mostradas;
+    for (const Message& m : e.mensagens)
+        if (m.status != QLatin1StringView(models::statusNaFila)) mostradas << m;
+    const std::optional<ExecucaoDaTarefa> execucao =
+        contexto_conversa::execucaoDaFaixa(gerando, e.streamingMessageId(), mostradas);
+    const bool respondendo = gerando && !execucao;
+    const QString projeto = aberta ? aberta->projeto : QString();
+    if (aberta &&
+        contexto_conversa::aguardandoLugarDoCodigo(aberta->codigo, e.zu(), projeto, mostradas.isEmpty())) {
+        f.rotuloDaEtapa = idioma::t(u"Aguardando projeto"_s);
+    } else {
+        const std::optional<QString> etapa =
+            execucao ? std::optional<QString>(leitura_da_execucao::etapaEfetiva(*execucao)) : std::nullopt;
+        f.rotuloDaEtapa = contexto_conversa::rotuloDaEtapa(etapa, respondendo);
+        f.etapaEmCurso = contexto_conversa::etapaEmCurso(etapa, respondendo);
+        if (f.contexto == ContextoVisual::vibeCoding && !projeto.trimmed().isEmpty()) {
+            f.rotuloDoProjeto = projeto;
+            const std::optional<Projeto> p = Projetos::instance().porNome(projeto);
+            f.rotuloDoLugar = !p || (!p->remoto() && !p->naRede()) ? idioma::t(u"Neste aparelho"_s)
+                              : !p->apelido.trimmed().isEmpty()    ? p->apelido
+                                                                   : idioma::t(u"Remoto"_s);
+        }
+    }
+    const QString mcp = mcp_conversa::rotuloMcpDaConversa(e, aberta);
+    if (!mcp.isEmpty()) f.rotuloMcp = mcp;
+    f.mcpFixo = e.mcpCravadoNaConversa(aberta);
+    _faixa->definir(std::move(f));
+}
+
 void ChatPage::_onState() {
     _atualizarRodape();
     _avisoSemVisao->setVisible(compositor_da_conversa::mostraAvisoSemVisao(
         compositor_da_conversa::veImagens(AppState::instance(), AppState::instance().conversaAtual),
         _anexos));
     _mostrarBoasVindasSePronta();
+    _atualizarFaixa();
+    if (_indisponivel) _indisponivel->atualizar();
+    if (_convites) {
+        const auto& aberta = AppState::instance().conversaAtual;
+        _convites->definirConversa(aberta ? std::optional<QString>(aberta->id) : std::nullopt);
+        _posicionarConvites();
+    }
     _reconstruirHistorico();
     _atualizarProjetoDoMenu();
     if (Store::instance().acompanharResposta() && _seguindoFim && !_saltoAgendado) {
@@ -1081,30 +1239,116 @@ void ChatPage::_atualizarProjetoDoMenu() {
     _menu->definirProjeto(nome.trimmed().isEmpty() ? std::nullopt : Projetos::instance().porNome(nome));
 }
 
+LinhaDaConversa* ChatPage::_novaLinha(const QString& id) {
+    auto* vista = new MessageView;
+    vista->setObjectName(u"linha-"_s + id);
+    contexto_da_mensagem::ligar(vista);
+    QPointer<ChatPage> eu = this;
+    QPointer<MessageView> v = vista;
+    connect(vista, &MessageView::agiu, this, [eu, v](const QString& acao) {
+        if (!eu || !v || !v->entradas().mensagem) return;
+        assincrono::soltar(eu->_messageAction(*v->entradas().mensagem, acao), u"[chat] ação: "_s);
+    });
+    connect(vista, &MessageView::menuPedido, this, [eu, v](const QPoint& global, bool deUsuario) {
+        if (!eu || !v || !v->entradas().mensagem) return;
+        assincrono::soltar(
+            [](QPointer<ChatPage> pagina, QPointer<MessageView> vista, Message m, QPoint onde,
+               bool doUsuario) -> QCoro::Task<> {
+                auto menu = acoes_mensagem_pessoal::menuDaMensagem(vista, onde, m, doUsuario);
+                const std::optional<QString> acao = co_await std::move(menu);
+                if (!acao || !pagina) co_return;
+                co_await pagina->_messageAction(m, *acao);
+            }(eu, v, *v->entradas().mensagem, global, deUsuario),
+            u"[chat] menu da mensagem: "_s);
+    });
+    return new LinhaDaConversa(id, vista, Store::instance().layoutDaConversa());
+}
+
+void ChatPage::_definirSanfona(LinhaDaConversa* linha, const chat_page::LinhaDoHistorico& l) {
+    const Message& m = l.mensagem;
+    if (!chat_page::partesDaLinha(l).sanfona) {
+        linha->definirSanfona(nullptr);
+        linha->assinaturaDaSanfona.clear();
+        return;
+    }
+    const AppState& estado = AppState::instance();
+    const QString nomeDoProjeto = estado.conversaAtual ? estado.conversaAtual->projeto : QString();
+    const std::optional<Projeto> projeto =
+        nomeDoProjeto.trimmed().isEmpty() ? std::nullopt : Projetos::instance().porNome(nomeDoProjeto);
+    QStringList partes{m.id, QString::number(int(l.transmitindo)),
+                       QString::number(int(tema::atual().escuro())) + Idioma::codigo(),
+                       projeto ? projeto->nome + projeto->caminho : QString(),
+                       m.execucao ? QString::fromStdString(json::compacto(m.execucao->toJson())) : QString()};
+    for (const AcaoDaIa& a : m.acoes)
+        partes << a.ferramenta() + u':' + QString::number(int(a.ok())) + u':' + a.detalhe() + u':' +
+                      a.diferenca() + u':' + QString::number(qHash(a.saida()));
+    const QString assinatura = partes.join(u'|');
+    if (linha->sanfona() && linha->assinaturaDaSanfona == assinatura) return;
+    linha->assinaturaDaSanfona = assinatura;
+
+    EntradasDaSanfona e;
+    e.acoes = m.acoes;
+    e.mensagemId = m.id;
+    e.transmitindo = l.transmitindo;
+    e.execucao = m.execucao;
+    e.projeto = projeto;
+    e.operacoes.abrirTarefas = [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); };
+    if (projeto) {
+        QPointer<ChatPage> eu = this;
+        const QString nome = projeto->nome;
+        e.operacoes.abrirProjeto = [eu, nome] {
+            if (eu) eu->_abrirProjetoVinculado(nome);
+        };
+    }
+    auto* caixa = new QWidget;
+    caixa->setObjectName(u"acoes-"_s + m.id);
+    auto* dentro = new QVBoxLayout(caixa);
+    dentro->setContentsMargins(0, 0, 0, 0);
+    dentro->addWidget(new SanfonaDeAcoes(std::move(e)));
+    linha->definirSanfona(caixa);
+}
+
+void ChatPage::_abrirProjetoVinculado(const QString& nome) {
+    Projetos::instance().irPara(nome);
+    AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
+}
+
 void ChatPage::_reconstruirHistorico() {
+    VigiaDeTravamento::marcar(u"chat:montar"_s);
     const QList<chat_page::LinhaDoHistorico> linhas =
         chat_page::linhasDoHistorico(AppState::instance(), _monotonico);
+    const QString layout = Store::instance().layoutDaConversa();
+    if (_mioloDoRodape) _mioloDoRodape->definirLayout(layout);
     QSet<QString> vistas;
-    // Rows are kept while their signature holds: a streaming answer rebuilds only itself,
-    // in place, so its body keeps the stretches it already drew.
+    // A row's message is built again only while it streams or when its signature
+    // changed: a streaming answer rebuilds only itself, in place, so its body keeps the
+    // stretches it already drew.
     QList<QWidget*> ordem;
     for (const chat_page::LinhaDoHistorico& l : linhas) {
-        vistas.insert(l.mensagem.id);
-        const QString assinatura = l.assinatura();
-        auto it = _linhasPorId.find(l.mensagem.id);
-        if (it != _linhasPorId.end() && it->second && it->first == assinatura) {
-            ordem << it->second;
-            continue;
+        const QString& id = l.mensagem.id;
+        vistas.insert(id);
+        LinhaGuardada& g = _linhasPorId[id];
+        if (!g.linha) {
+            g.linha = _novaLinha(id);
+            g.assinatura.clear();
         }
-        MessageView* existente = it != _linhasPorId.end() ? it->second.data() : nullptr;
-        MessageView* vista = chat_page::construirLinha(l, existente);
-        ++_linhasConstruidas;
-        _linhasPorId.insert(l.mensagem.id, {assinatura, vista});
-        ordem << vista;
+        LinhaDaConversa* linha = g.linha;
+        const chat_page::PartesDaLinha partes = chat_page::partesDaLinha(l);
+        linha->definirDivisor(partes.divisor);
+        linha->definirSeparador(partes.separador);
+        linha->definirLayout(layout);
+        const QString assinatura = l.assinatura();
+        if (l.transmitindo || g.assinatura.isEmpty() || g.assinatura != assinatura) {
+            chat_page::construirLinha(l, linha->vista());
+            ++_linhasConstruidas;
+            if (!l.transmitindo) g.assinatura = assinatura;
+        }
+        _definirSanfona(linha, l);
+        ordem << linha;
     }
     for (auto it = _linhasPorId.begin(); it != _linhasPorId.end();) {
         if (!vistas.contains(it.key())) {
-            if (it->second) it->second->deleteLater();
+            if (it->linha) it->linha->deleteLater();
             it = _linhasPorId.erase(it);
         } else {
             ++it;

@@ -31,7 +31,13 @@
 #include <optional>
 
 class BotaoDitado;
+class ChatIndisponivel;
 class ChipDePolitica;
+class ConvitesDeChat;
+class FaixaDeTrabalhoView;
+struct SugestaoDeChat;
+class LinhaDaConversa;
+class MioloDaConversa;
 class EntradaComMencoes;
 class EntradaDesktop;
 class MedidorDaConversa;
@@ -99,13 +105,29 @@ Message mensagemMaisAvancadaVisual(const Message& guardada, const Message& viva)
 // One row of the history.
 struct LinhaDoHistorico {
     Message mensagem;
+    std::optional<Message> anterior; // the message shown above, none for the first row
+    bool compartilhada = false;      // the conversation is shared with a team
     bool transmitindo = false;
     bool continuacao = false; // continues the previous assistant message
     bool fimDoGrupo = true;   // last message of its answer group
     QString textoDoGrupo;     // the group's text, on its last message
-    // Changes whenever what the row shows changes; finished rows keep theirs.
+    bool iniciaBloco = true;  // starts a new visual block of the timeline
+    // Changes whenever what the message element shows changes: its status, text, update
+    // time, rating, actions, place in its answer group, the author of it and of the
+    // previous message, the four display preferences, the theme and the language. A
+    // streaming row is built again whatever its signature.
     QString assinatura() const;
 };
+
+// What a row holds besides its message: the turn divider, the day separator (its
+// instant) and the action accordion. A conversation shared with a team has neither
+// divider nor separator.
+struct PartesDaLinha {
+    bool divisor = false;
+    std::optional<qint64> separador;
+    bool sanfona = false;
+};
+PartesDaLinha partesDaLinha(const LinhaDoHistorico& linha);
 
 // The rows of the open conversation: its stored messages with the live answer put in,
 // queued prompts left out (outside chats shared with a team), only prompts and answers.
@@ -154,6 +176,9 @@ public:
     MedidorDaConversa* medidor() const { return _medidor; }
     BotaoDitado* ditado() const { return _ditado; }
     bool boasVindasMostradas() const { return _boasVindasMostradas; }
+    ChatIndisponivel* indisponivel() const { return _indisponivel; }
+    ConvitesDeChat* convites() const { return _convites; }
+    FaixaDeTrabalhoView* faixa() const { return _faixa; }
     // How many rows the row builder made since the page was created.
     int linhasConstruidas() const { return _linhasConstruidas; }
 
@@ -162,6 +187,14 @@ public:
     // The send road; `enfileirar` puts the prompt in the queue even when the conversation
     // is free.
     QCoro::Task<> _send(bool enfileirar);
+    // What a message view asks for, by action name (see message_view::acao*); nothing
+    // unless the message belongs to the open conversation.
+    QCoro::Task<> _messageAction(Message mensagem, QString acao);
+    // Opens the chat an invitation suggests, its prompt waiting in the composer.
+    QCoro::Task<> _abrirConviteDeChat(SugestaoDeChat sugestao);
+    // Puts a text into the composer after what it holds (a blank line between), the caret
+    // at the end and the focus in the composer; nothing is sent.
+    void _porNoCompositor(const QString& texto);
     void _aviso(const QString& texto, bool erro = false);
     void _toBottom(bool animar = true);
     void _openSettings();
@@ -206,6 +239,14 @@ private:
     void _atualizarRodape();
     void _ditadoMudou();
     void _parcialDoDitado();
+    void _atualizarFaixa();
+    void _posicionarConvites();
+    LinhaDaConversa* _novaLinha(const QString& id);
+    // The action accordion under a row's answer (none when it ran no task and edited no
+    // file), built again when its inputs change.
+    void _definirSanfona(LinhaDaConversa* linha, const chat_page::LinhaDoHistorico& l);
+    // Makes the conversation's linked project the current one and shows its panel.
+    void _abrirProjetoVinculado(const QString& nome);
 
     bool _flutuante;
     QWidget* _lateral = nullptr;
@@ -225,7 +266,15 @@ private:
     QWidget* _colunaDoHistorico = nullptr;
     QVBoxLayout* _linhas = nullptr;
     QLabel* _vazio = nullptr;
-    QHash<QString, std::pair<QString, QPointer<MessageView>>> _linhasPorId;
+    struct LinhaGuardada {
+        QString assinatura; // of the message element last built when not streaming
+        QPointer<LinhaDaConversa> linha;
+    };
+    QHash<QString, LinhaGuardada> _linhasPorId;
+    MioloDaConversa* _mioloDoRodape = nullptr;
+    ChatIndisponivel* _indisponivel = nullptr;
+    ConvitesDeChat* _convites = nullptr;
+    FaixaDeTrabalhoView* _faixa = nullptr;
     int _linhasConstruidas = 0;
     std::unique_ptr<relogio::Temporizador> _fimDaRolagemTemporizador;
 

@@ -3,6 +3,7 @@
 #include "ui/mensagem/citacoes.h"
 
 #include "core/diagnostico/vigia_de_travamento.h"
+#include "core/registros/leitura_da_execucao.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
@@ -26,7 +27,7 @@ bool mensagemTemEstadoVisualFinal(const Message& m) {
     if (m.status == QLatin1String(models::statusConcluida) ||
         m.status == QLatin1String(models::statusFalhou) || m.status == QLatin1String(models::statusCancelada))
         return true;
-    return m.execucao && m.execucao->etapa() == u"concluida";
+    return m.execucao && leitura_da_execucao::etapaEfetiva(*m.execucao) == u"concluida";
 }
 
 bool respostaEstaVisualmenteEmStreaming(const Message& m, bool transmitindo) {

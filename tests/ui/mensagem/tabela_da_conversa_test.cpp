@@ -67,6 +67,7 @@ TEST_F(TabelaTeste, TabSeparatedTextKeepsRowsAndFlattensCells) {
 TEST_F(TabelaTeste, ASecondTableReplacesTheFirstInTheSameViewerTab) {
     Conversation c(u"c1"_s, u"Tabelas"_s, {}, {}, 1, 1, {});
     AppState::instance().conversaAtual = c;
+    AreaTrabalho::instance().conversaAberta = [] { return std::optional<QString>(u"c1"_s); };
     TabelaDaConversa primeira({linha(true, {u"A"_s}), linha(false, {u"1"_s})},
                               markdown::EstiloDoMarkdown::daDensidade(false), u"c1"_s);
     TabelaDaConversa segunda({linha(true, {u"B"_s}), linha(false, {u"2"_s})},
@@ -79,12 +80,15 @@ TEST_F(TabelaTeste, ASecondTableReplacesTheFirstInTheSameViewerTab) {
     ASSERT_EQ(abas.size(), 1);
     EXPECT_EQ(abas.first().conteudo, u"B\n2"_s);
     EXPECT_EQ(VisualizadoresDeArquivo::instance().ativa(u"c1"_s), 0);
-    EXPECT_EQ(AreaTrabalho::instance().painelAberto(u"c1"_s), Painel::arquivo);
+    ASSERT_TRUE(AreaTrabalho::instance().layoutDe(u"c1"_s));
+    EXPECT_TRUE(AreaTrabalho::instance().layoutDe(u"c1"_s)->painel);
+    EXPECT_EQ(AreaTrabalho::instance().layoutDe(u"c1"_s)->qual, Painel::arquivo);
     // The layout is kept in the preference "area_trabalho".
     QApplication::processEvents();
     const auto salvo = Store::instance().areaTrabalho();
     ASSERT_TRUE(salvo);
-    EXPECT_EQ((*salvo)["paineis"]["c1"], "arquivo");
+    EXPECT_EQ((*salvo)["porConversa"]["c1"]["qual"], "arquivo");
+    EXPECT_EQ((*salvo)["porConversa"]["c1"]["painel"], true);
 }
 
 TEST_F(TabelaTeste, MarkdownTablesDrawCellsWithTheAnswersLinksAndShortRowsEmpty) {

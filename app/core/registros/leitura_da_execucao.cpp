@@ -1,0 +1,98 @@
+#include "core/registros/leitura_da_execucao.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString textoDe(const Json& objeto, const char* chave) {
+    const Json* v = json::campo(objeto, chave);
+    return v ? json::formaDeTexto(*v) : QString();
+}
+
+bool verdadeiro(const Json& objeto, const char* chave) {
+    const Json* v = json::campo(objeto, chave);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+const Json* objetoDe(const Json& objeto, const char* chave) {
+    const Json* v = json::campo(objeto, chave);
+    return v && v->is_object() ? v : nullptr;
+}
+
+bool listaVazia(const Json& objeto, const char* chave) {
+    const Json* v = json::campo(objeto, chave);
+    return !v || (v->is_array() && v->empty());
+}
+
+} // namespace
+
+namespace leitura_da_execucao {
+
+QString etapaEfetiva(const ExecucaoDaTarefa& e) {
+    return comprovanteValido(e) ? u"concluida"_s : e.etapa();
+}
+
+QString pedido(const ExecucaoDaTarefa& e) {
+    return textoDe(e.toJson(), "pedido");
+}
+
+QStringList arquivosPersistidos(const ExecucaoDaTarefa& e) {
+    QStringList saida;
+    const Json* c = objetoDe(e.toJson(), "comprovante");
+    const Json* lista = c ? json::campo(*c, "arquivos_persistidos") : nullptr;
+    if (!lista || !lista->is_array()) return saida;
+    for (const Json& v : *lista)
+        if (v.is_string()) saida << json::qs(v);
+    return saida;
+}
+
+bool comprovanteValido(const ExecucaoDaTarefa& e) {
+    const Json* c = objetoDe(e.toJson(), "comprovante");
+    if (!c) return false;
+    if (textoDe(*c, "estado") != u"concluida") return false;
+    if (!verdadeiro(*c, "persistencia_confirmada")) return false;
+    const Json* acoes = json::campo(*c, "acoes_confirmadas");
+    if (!acoes || !acoes->is_number() || acoes->get<double>() < 1) return false;
+    if (!listaVazia(*c, "falhas") || !listaVazia(*c, "pendencias")) return false;
+    if (textoDe(*c, "tipo") == u"alteracao_codigo" && arquivosPersistidos(e).isEmpty()) return false;
+    return true;
+}
+
+bool podeRetomar(const ExecucaoDaTarefa& e) {
+    return verdadeiro(e.toJson(), "retomada_disponivel") && etapaEfetiva(e) != u"concluida";
+}
+
+} // namespace leitura_da_execucao
+
+bool CheckpointSalvo::podeDesfazer() const {
+    if (estado == u"restaurado") return false;
+    for (const ArquivoSalvoDoCheckpoint& a : arquivos)
+        if (a.alterado && !a.restaurado) return true;
+    return false;
+}
+
+std::optional<CheckpointSalvo> CheckpointSalvo::de(const ExecucaoDaTarefa& e) {
+    const Json* valor = objetoDe(e.toJson(), "checkpoint");
+    if (!valor) return std::nullopt;
+    CheckpointSalvo c;
+    c.id = textoDe(*valor, "id").trimmed();
+    if (c.id.isEmpty()) return std::nullopt;
+    if (const Json* v = json::campo(*valor, "criado_em"); v && v->is_number())
+        c.criadoEm = qint64(v->get<double>());
+    c.estado = json::campo(*valor, "estado") ? textoDe(*valor, "estado") : u"ativo"_s;
+    const Json* lista = json::campo(*valor, "arquivos");
+    if (!lista || !lista->is_array()) return c;
+    for (const Json& a : *lista) {
+        if (!a.is_object()) continue;
+        ArquivoSalvoDoCheckpoint arq;
+        arq.caminho = textoDe(a, "caminho");
+        arq.caminhoDestino = textoDe(a, "caminho_destino");
+        arq.restaurado = verdadeiro(a, "restaurado");
+        const QString antes = verdadeiro(a, "existia") ? textoDe(a, "hash_antes") : u"-"_s;
+        const QString depois = textoDe(a, "hash_depois");
+        const QString destino = textoDe(a, "hash_destino_depois");
+        arq.alterado = (!depois.isEmpty() && depois != antes) || (!destino.isEmpty() && destino != antes);
+        c.arquivos << arq;
+    }
+    return c;
+}

@@ -1,0 +1,230 @@
+#include "ui/chat/avisos_do_chat.h"
+
+#include "core/app_state/app_state.h"
+#include "core/base/assincrono.h"
+#include "core/texto/idioma.h"
+#include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+#include "ui/chat/contexto_conversa.h"
+#include "ui/mensagem/aviso_no_topo.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+// ---- Why chatting is not possible
+
+ChatIndisponivel::ChatIndisponivel(QWidget* pai) : QWidget(pai) {
+    setObjectName(u"chat-disponivel"_s);
+    _coluna = new QVBoxLayout(this);
+    _coluna->setContentsMargins(0, 0, 0, 0);
+    atualizar();
+}
+
+void ChatIndisponivel::atualizar(bool sempre) {
+    const AppState& estado = AppState::instance();
+    const std::optional<MotivoIndisponivel> motivo = estado.porQueNaoDaParaConversar();
+    const bool reconectando =
+        estado.conversaAtual && estado.projetosReconectando.contains(estado.conversaAtual->id);
+    const bool restaurando = estado.carregandoConta && !estado.conta;
+    QString identidade;
+    if (motivo)
+        identidade = reconectando  ? u"chat-reconectando"_s
+                     : restaurando ? u"chat-restaurando-conta"_s
+                                   : u"chat-indisponivel-"_s + motivo->titulo + u'-' + motivo->texto;
+    else
+        identidade = u"chat-disponivel"_s;
+    // The same notice is left as it is (its button keeps the focus).
+    const QString conteudo =
+        motivo ? identidade + motivo->titulo + motivo->texto + motivo->acao.value_or(QString()) : identidade;
+    // The wrapper that centres the notice goes with it.
+    setVisible(motivo.has_value());
+    if (parentWidget()) parentWidget()->setVisible(motivo.has_value());
+    if (conteudo == _identidade && !sempre) return;
+    _identidade = conteudo;
+    setObjectName(identidade);
+    while (QLayoutItem* item = _coluna->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (!motivo) return;
+    const bool esperando = reconectando || restaurando;
+    EstadoDaSuperficie::Campos c;
+    c.titulo = motivo->titulo;
+    c.mensagem = motivo->texto;
+    c.compacta = true;
+    c.ocupado = esperando;
+    c.tom = esperando || motivo->acao == idioma::t(u"Reconectar"_s) ? TomDaSuperficie::atencao
+                                                                    : TomDaSuperficie::erro;
+    if (motivo->acao) {
+        c.rotuloDaAcao = *motivo->acao;
+        QPointer<ChatIndisponivel> eu = this;
+        const QString acao = *motivo->acao;
+        c.acao = [eu, acao] {
+            if (eu) eu->_resolver(acao);
+        };
+    }
+    _coluna->addWidget(new EstadoDaSuperficie(std::move(c)));
+}
+
+void ChatIndisponivel::_resolver(const QString& acao) {
+    if (acao != idioma::t(u"Reconectar"_s)) {
+        if (abrirAjustes) abrirAjustes();
+        return;
+    }
+    const AppState& estado = AppState::instance();
+    if (!estado.conversaAtual) return;
+    const Conversation c = *estado.conversaAtual;
+    QPointer<ChatIndisponivel> eu = this;
+    assincrono::soltar(
+        [](QPointer<ChatIndisponivel> eu, Conversation c) -> QCoro::Task<> {
+            auto conectar = AppState::instance().conectarProjetoRemoto(c.id, c.projeto, true);
+            const bool ok = co_await std::move(conectar);
+            if (!ok || !eu || !eu->isVisible()) co_return;
+            AvisoNoTopo::esconderAvisos();
+            DescricaoDoAviso d = DescricaoDoAviso::deTexto(idioma::t(u"Conexão restabelecida."_s));
+            d.duracaoMs = 2'000;
+            AvisoNoTopo::avisarNoTopo(eu, d);
+        }(eu, c),
+        u"[chat] reconectar: "_s);
+}
+
+// ---- Invitations
+
+namespace {
+
+// One invitation: a tap opens it, the close control dismisses it.
+class CartaoDeConvite : public QFrame {
+public:
+    CartaoDeConvite(const SugestaoDeChat& s, std::function<void()> abrir) : _abrir(std::move(abrir)) {
+        setObjectName(u"convite-"_s + s.id);
+        setAttribute(Qt::WA_StyledBackground);
+        setCursor(Qt::PointingHandCursor);
+        setMaximumWidth(300);
+        const tema::Cores& c = tema::atual().cores();
+        setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }"_s.arg(
+            objectName(), tema::css(c.containerMaisAlto), tema::css(c.cartaoBorda)));
+        auto* coluna = new QVBoxLayout(this);
+        coluna->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::p, tema::espaco::m);
+        coluna->setSpacing(tema::espaco::xs);
+        auto* topo = new QHBoxLayout;
+        auto* icone = new QLabel;
+        icone->setPixmap(recursos::iconeDaInterface(u"abrirFora"_s, c.primaria).pixmap(14, 14));
+        topo->addWidget(icone);
+        topo->addWidget(rotulo(idioma::t(u"Abrir em outro chat"_s), c.primaria, tema::Papel::legenda, 1));
+        topo->addStretch();
+        fechar = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Dispensar"_s));
+        fechar->setObjectName(u"dispensar"_s);
+        topo->addWidget(fechar);
+        coluna->addLayout(topo);
+        QLabel* titulo = rotulo(s.titulo, c.naSuperficie, tema::Papel::corpo, 2);
+        titulo->setObjectName(u"titulo"_s);
+        QFont f = titulo->font();
+        f.setBold(true);
+        titulo->setFont(f);
+        coluna->addWidget(titulo);
+        if (!s.motivo.trimmed().isEmpty()) {
+            QLabel* motivo = rotulo(s.motivo, c.naSuperficieVariante, tema::Papel::legenda, 3);
+            motivo->setObjectName(u"motivo"_s);
+            coluna->addWidget(motivo);
+        }
+        if (!s.projeto.trimmed().isEmpty()) {
+            auto* linha = new QHBoxLayout;
+            auto* pasta = new QLabel;
+            pasta->setPixmap(recursos::iconeDaInterface(u"pasta"_s, c.naSuperficieVariante).pixmap(13, 13));
+            linha->addWidget(pasta);
+            QLabel* projeto = rotulo(s.projeto, c.naSuperficieVariante, tema::Papel::legenda, 1);
+            projeto->setObjectName(u"projeto"_s);
+            linha->addWidget(projeto, 1);
+            coluna->addLayout(linha);
+        }
+    }
+    QToolButton* fechar = nullptr;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->pos())) _abrir();
+    }
+
+private:
+    // Outside text, at most `linhas` lines, cut with an ellipsis.
+    static QLabel* rotulo(const QString& texto, const QColor& cor, tema::Papel papel, int linhas) {
+        auto* l = new QLabel;
+        l->setTextFormat(Qt::PlainText);
+        l->setFont(tema::atual().fonte(papel));
+        l->setStyleSheet(u"color: %1; background: transparent; border: none;"_s.arg(tema::css(cor)));
+        const QFontMetrics fm(l->font());
+        const int largura = 300 - 2 * tema::espaco::m;
+        QStringList saida;
+        QString resto = texto.simplified();
+        for (int i = 0; i < linhas && !resto.isEmpty(); ++i) {
+            if (i == linhas - 1 || fm.horizontalAdvance(resto) <= largura) {
+                saida << fm.elidedText(resto, Qt::ElideRight, largura);
+                break;
+            }
+            int corte = int(resto.size());
+            while (corte > 1 && fm.horizontalAdvance(resto.left(corte)) > largura)
+                --corte;
+            const int espaco = int(resto.left(corte).lastIndexOf(u' '));
+            if (espaco > 0) corte = espaco;
+            saida << resto.left(corte);
+            resto = resto.mid(corte).trimmed();
+        }
+        l->setText(saida.join(u'\n'));
+        l->setToolTip(texto);
+        return l;
+    }
+    std::function<void()> _abrir;
+};
+
+} // namespace
+
+ConvitesDeChat::ConvitesDeChat(std::function<void(SugestaoDeChat)> abrir, QWidget* pai)
+    : QWidget(pai), _abrir(std::move(abrir)) {
+    setObjectName(u"convites-de-chat"_s);
+    _coluna = new QVBoxLayout(this);
+    _coluna->setContentsMargins(0, 0, 0, 0);
+    _coluna->setSpacing(tema::espaco::p);
+    connect(&SugestoesDeChat::instance(), &SugestoesDeChat::mudou, this, &ConvitesDeChat::_montar);
+    _montar();
+}
+
+void ConvitesDeChat::definirConversa(const std::optional<QString>& conversaId) {
+    const QString id = conversaId.value_or(QString());
+    if (id == _conversaId) return;
+    _conversaId = id;
+    _montar();
+}
+
+void ConvitesDeChat::_montar() {
+    while (QLayoutItem* item = _coluna->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const QList<SugestaoDeChat> sugestoes = SugestoesDeChat::instance().de(_conversaId);
+    _quantos = int(sugestoes.size());
+    for (const SugestaoDeChat& s : sugestoes) {
+        QPointer<ConvitesDeChat> eu = this;
+        auto* cartao = new CartaoDeConvite(s, [eu, s] {
+            if (eu && eu->_abrir) eu->_abrir(s);
+        });
+        const QString id = s.id;
+        connect(cartao->fechar, &QToolButton::clicked, this,
+                [id] { SugestoesDeChat::instance().dispensar(id); });
+        _coluna->addWidget(cartao, 0, Qt::AlignRight);
+    }
+    setVisible(_quantos > 0);
+    adjustSize();
+}

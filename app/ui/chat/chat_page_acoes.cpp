@@ -1,0 +1,100 @@
+// The chat page's answers to what a message asks for: quoting into the composer, a task
+// prepared from a message, web research switched on, the provider page, regenerating,
+// deleting and editing.
+
+#include "ui/chat/chat_page.h"
+
+#include "core/app_state/app_state.h"
+#include "core/ferramentas/sugestoes_de_chat.h"
+#include "data/store.h"
+#include "ui/chat/mencoes_compositor.h"
+#include "ui/conta/provider_page.h"
+#include "ui/mensagem/acoes_mensagem_pessoal.h"
+#include "ui/mensagem/message_view.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+QCoro::Task<> ChatPage::_abrirConviteDeChat(SugestaoDeChat sugestao) {
+    QPointer<ChatPage> eu = this;
+    AppState& estado = AppState::instance();
+    auto criar = estado.abrirSugestaoDeChat(sugestao);
+    const Conversation conversa = co_await std::move(criar);
+    auto abrir = estado.openConversation(conversa.id);
+    co_await std::move(abrir);
+    if (!eu) co_return;
+    _controlador->definirTexto(sugestao.prompt);
+    _entrada->setFocus();
+    QTextCursor c = _entrada->textCursor();
+    c.movePosition(QTextCursor::End);
+    _entrada->setTextCursor(c);
+}
+
+void ChatPage::_porNoCompositor(const QString& texto) {
+    const QString atual = _controlador->texto();
+    const QString novo = atual.isEmpty() ? texto : atual + u"\n\n"_s + texto;
+    _controlador->definirTexto(novo);
+    _entrada->setFocus();
+    QTextCursor c = _entrada->textCursor();
+    c.movePosition(QTextCursor::End);
+    _entrada->setTextCursor(c);
+}
+
+QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
+    AppState& estado = AppState::instance();
+    if (!estado.conversaAtual || estado.conversaAtual->id != mensagem.conversationId) co_return;
+    // A dialog may outlive an account switch or a change of the open conversation: its
+    // result is then dropped.
+    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const QString conversaId = mensagem.conversationId;
+    QPointer<ChatPage> eu = this;
+    const auto aindaValido = [eu, &estado, conversaId, dono, geracao] {
+        return eu && estado.conversaAtual && estado.conversaAtual->id == conversaId &&
+               Store::instance().chaveDoDonoDasTarefas() == dono &&
+               Store::instance().geracaoContaLocal() == geracao;
+    };
+    const auto eh = [&acao](const char* nome) { return acao == QLatin1StringView(nome); };
+
+    if (eh(message_view::acaoCitar)) {
+        _porNoCompositor(acoes_mensagem_pessoal::citacaoDaMensagem(mensagem));
+    } else if (eh(message_view::acaoCriarTarefa)) {
+        auto dialogo = acoes_mensagem_pessoal::prepararTarefaDaMensagem(this, mensagem);
+        const std::optional<QString> texto = co_await std::move(dialogo);
+        if (!texto || !aindaValido()) co_return;
+        _porNoCompositor(*texto);
+    } else if (eh(message_view::acaoResponderCompartilhado)) {
+        _entrada->setFocus();
+    } else if (eh(message_view::acaoAtivarInternet)) {
+        _seguindoFim = true;
+        auto ativar = estado.ativarInternetEContinuarEm(conversaId, mensagem.id);
+        co_await std::move(ativar);
+    } else if (eh(message_view::acaoConfigurarInternet)) {
+        const std::optional<ProviderProfile> perfil = estado.provedorDaConversa(estado.conversaAtual);
+        if (!perfil) co_return;
+        const ProviderProfile p = *perfil;
+        tela_no_layout::abrirTela(
+            u"provedor-"_s + p.id, [p] { return new ProviderPage(nullptr, p); }, Navegador::atual(),
+            u"ajustes"_s);
+    } else if (eh(message_view::acaoRegenerar)) {
+        _seguindoFim = true;
+        auto regenerar = estado.regenerate();
+        co_await std::move(regenerar);
+    } else if (eh(message_view::acaoApagar)) {
+        auto apagar = estado.deleteMessage(mensagem.id);
+        co_await std::move(apagar);
+        RevisaoDasMensagensFixadas::instance().subir();
+    } else if (eh(message_view::acaoEditar)) {
+        auto dialogo = acoes_mensagem_pessoal::pedirEdicaoDaMensagem(this, mensagem);
+        const std::optional<QString> texto = co_await std::move(dialogo);
+        if (!texto || texto->trimmed().isEmpty() || !aindaValido()) co_return;
+        _seguindoFim = true;
+        auto reenviar = estado.editAndResend(mensagem, *texto);
+        co_await std::move(reenviar);
+        RevisaoDasMensagensFixadas::instance().subir();
+    }
+}

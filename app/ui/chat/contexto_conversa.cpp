@@ -1,0 +1,526 @@
+#include "ui/chat/contexto_conversa.h"
+
+#include "core/registros/leitura_da_execucao.h"
+#include "core/texto/idioma.h"
+#include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace contexto_conversa {
+
+namespace {
+const QStringList& etapasEmCurso() {
+    static const QStringList e = {u"analisando"_s,  u"planejando"_s, u"executando"_s,
+                                  u"verificando"_s, u"revisando"_s,  u"recuperando"_s};
+    return e;
+}
+} // namespace
+
+QString rotuloDaEtapa(const std::optional<QString>& etapa, bool respondendo) {
+    if (respondendo && (!etapa || etapa->isEmpty())) return idioma::t(u"Respondendo"_s);
+    static const QList<QPair<QString, QString>> tabela = {
+        {u"analisando"_s, u"Analisando a tarefa"_s},
+        {u"planejando"_s, u"Planejando a execução"_s},
+        {u"executando"_s, u"Executando a tarefa"_s},
+        {u"verificando"_s, u"Verificando o resultado"_s},
+        {u"revisando"_s, u"Revisando a conclusão"_s},
+        {u"recuperando"_s, u"Continuando com outro motor"_s},
+        {u"interrompida"_s, u"Execução pronta para retomar"_s},
+        {u"transferida"_s, u"Execução retomada no turno seguinte"_s},
+        {u"cancelada"_s, u"Retomada cancelada"_s},
+        {u"concluida"_s, u"Tarefa concluída e verificada"_s},
+        {u"desfeita"_s, u"Alterações desfeitas"_s},
+        {u"falhou"_s, u"A tarefa falhou"_s},
+        {u"aguardando_continuacao"_s, u"O modelo parou sem executar."_s},
+        {u"bloqueada"_s, u"Tarefa bloqueada"_s},
+    };
+    if (etapa)
+        for (const auto& [chave, rotulo] : tabela)
+            if (chave == *etapa) return idioma::t(rotulo);
+    return idioma::t(u"Pronto"_s);
+}
+
+bool etapaEmCurso(const std::optional<QString>& etapa, bool respondendo) {
+    if (respondendo) return true;
+    return etapa && etapasEmCurso().contains(*etapa);
+}
+
+std::optional<ExecucaoDaTarefa> execucaoDaFaixa(bool gerando, const std::optional<QString>& transmitindoId,
+                                                const QList<Message>& mostradas) {
+    if (!gerando) {
+        for (auto it = mostradas.crbegin(); it != mostradas.crend(); ++it) {
+            if (it->role != u"assistant"_s) continue;
+            if (it->execucao && !etapaEmCurso(leitura_da_execucao::etapaEfetiva(*it->execucao)))
+                return it->execucao;
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+    if (!transmitindoId || transmitindoId->isEmpty()) return std::nullopt;
+    for (const Message& m : mostradas)
+        if (m.id == *transmitindoId) return m.execucao;
+    return std::nullopt;
+}
+
+bool aguardandoLugarDoCodigo(bool codigo, bool zu, const QString& projeto, bool ultimo) {
+    return codigo && !zu && projeto.trimmed().isEmpty() ? ultimo : false;
+}
+
+QColor corDoContexto(ContextoVisual contexto) {
+    switch (contexto) {
+    case ContextoVisual::zuSuporte:
+        return QColor(0xFF16A34A);
+    case ContextoVisual::chatAgent:
+        return QColor(0xFFD97706);
+    case ContextoVisual::vibeCoding:
+        break;
+    }
+    return tema::atual().cores().primaria;
+}
+
+QString produtoDoContexto(ContextoVisual contexto) {
+    switch (contexto) {
+    case ContextoVisual::zuSuporte:
+        return u"Lumora ZU"_s;
+    case ContextoVisual::chatAgent:
+        return u"Lumora Chat"_s;
+    case ContextoVisual::vibeCoding:
+        break;
+    }
+    return u"Lumora Code"_s;
+}
+
+} // namespace contexto_conversa
+
+namespace {
+
+QColor comAlfa(QColor c, double alfa) {
+    c.setAlphaF(float(alfa));
+    return c;
+}
+
+// `cor` at `alfa` over `fundo`, as one opaque colour.
+QColor sobre(const QColor& cor, double alfa, const QColor& fundo) {
+    return QColor::fromRgbF(float(cor.redF() * alfa + fundo.redF() * (1 - alfa)),
+                            float(cor.greenF() * alfa + fundo.greenF() * (1 - alfa)),
+                            float(cor.blueF() * alfa + fundo.blueF() * (1 - alfa)));
+}
+
+void desenharGirador(QPainter& p, const QRectF& r, const QColor& cor, double traco, int giro) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(cor, traco, Qt::SolidLine, Qt::RoundCap));
+    const double m = traco / 2;
+    p.drawArc(r.adjusted(m, m, -m, -m), -giro * 16, 270 * 16);
+    p.restore();
+}
+
+void desenharIcone(QPainter& p, const QString& nome, const QRectF& r, const QColor& cor) {
+    if (nome == u"ponto"_s) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(cor);
+        p.drawEllipse(r);
+        p.restore();
+        return;
+    }
+    recursos::iconeDaInterface(nome, cor).paint(&p, r.toRect());
+}
+
+QFont fonteDaPastilha(bool estreita) {
+    QFont f = tema::atual().fonte(tema::Papel::legenda);
+    f.setPointSizeF(estreita ? 10 : 10.8);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+} // namespace
+
+// ---- Work strip
+
+QString FaixaDeTrabalho::textoDoLugar() const {
+    QStringList partes;
+    for (const std::optional<QString>& p : {rotuloDoProjeto, rotuloDoLugar})
+        if (p && !p->trimmed().isEmpty()) partes << p->trimmed();
+    return partes.join(u" · "_s);
+}
+
+QString FaixaDeTrabalho::rotuloAcessivel() const {
+    QStringList partes{contexto_conversa::produtoDoContexto(contexto)};
+    if (const QString lugar = textoDoLugar(); !lugar.isEmpty()) partes << lugar;
+    if (rotuloMcp && !rotuloMcp->trimmed().isEmpty()) partes << rotuloMcp->trimmed();
+    partes << rotuloDaEtapa;
+    return partes.join(u". "_s);
+}
+
+// ---- Pill
+
+PastilhaDaFaixa::PastilhaDaFaixa(Campos campos, QWidget* pai) : QWidget(pai), _campos(std::move(campos)) {
+    setAttribute(Qt::WA_Hover);
+    if (_campos.acao) setCursor(Qt::PointingHandCursor);
+    if (_campos.carregando) _relogio = startTimer(60);
+    _atualizarDica();
+}
+
+bool PastilhaDaFaixa::semRotulo() const {
+    return _campos.somenteIcone || width() < 44;
+}
+
+QSize PastilhaDaFaixa::_tamanho(bool semRotulo) const {
+    const bool apertada = semRotulo && !_campos.somenteIcone;
+    const int h = apertada ? 5 : _campos.estreita ? 7 : 9;
+    const double v = _campos.estreita ? 2 : 2.5;
+    const int marca = _campos.carregando            ? (_campos.estreita ? 10 : 11)
+                      : _campos.icone == u"ponto"_s ? 7
+                      : _campos.icone.isEmpty()     ? 0
+                                                    : (_campos.estreita ? 11 : 12);
+    const QFontMetrics fm(fonteDaPastilha(_campos.estreita));
+    int largura = 2 * h + marca;
+    if (!semRotulo) {
+        largura += (marca ? 5 : 0) + fm.horizontalAdvance(_campos.rotulo);
+        if (_campos.travada) largura += 3 + (_campos.estreita ? 10 : 11);
+        if (_campos.acao) largura += 3 + 13;
+    }
+    const int altura = int(std::ceil(2 * v + std::max(fm.height(), 13)));
+    return {std::min(largura, 280), altura};
+}
+
+QSize PastilhaDaFaixa::sizeHint() const {
+    return _tamanho(_campos.somenteIcone);
+}
+
+QSize PastilhaDaFaixa::minimumSizeHint() const {
+    return _tamanho(true);
+}
+
+void PastilhaDaFaixa::_atualizarDica() {
+    QString dica;
+    QString acessivel = _campos.rotulo;
+    if (_campos.acao) {
+        dica = _campos.dica;
+        if (!_campos.dica.isEmpty()) acessivel = _campos.dica + u": "_s + _campos.rotulo;
+    } else if (semRotulo()) {
+        dica = _campos.rotulo;
+        if (_campos.somenteIcone) setObjectName(u"etapa-mobile-animada"_s);
+    } else if (_campos.travada && !_campos.dica.isEmpty()) {
+        dica = _campos.dica;
+        acessivel = _campos.dica + u": "_s + _campos.rotulo;
+    }
+    setToolTip(dica);
+    setAccessibleName(acessivel);
+}
+
+void PastilhaDaFaixa::resizeEvent(QResizeEvent*) {
+    _atualizarDica();
+}
+
+void PastilhaDaFaixa::timerEvent(QTimerEvent*) {
+    _giro = (_giro + 30) % 360;
+    update();
+}
+
+void PastilhaDaFaixa::mouseReleaseEvent(QMouseEvent* e) {
+    if (_campos.acao && e->button() == Qt::LeftButton && rect().contains(e->pos())) _campos.acao(this);
+}
+
+void PastilhaDaFaixa::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const tema::Cores& c = tema::atual().cores();
+    const QRectF r = QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35);
+    QColor fundo = comAlfa(_campos.cor, underMouse() && _campos.acao ? 0.12 : 0.05);
+    p.setPen(QPen(comAlfa(_campos.cor, 0.12), 0.7));
+    p.setBrush(fundo);
+    p.drawRoundedRect(r, std::min(20.0, r.height() / 2), std::min(20.0, r.height() / 2));
+
+    const bool sem = semRotulo();
+    const bool apertada = sem && !_campos.somenteIcone;
+    double x = apertada ? 5 : _campos.estreita ? 7 : 9;
+    const double meio = height() / 2.0;
+    if (_campos.carregando) {
+        const double lado = _campos.estreita ? 10 : 11;
+        desenharGirador(p, QRectF(x, meio - lado / 2, lado, lado), _campos.cor, 1.7, _giro);
+        x += lado;
+    } else if (!_campos.icone.isEmpty()) {
+        const double lado = _campos.icone == u"ponto"_s ? 7 : _campos.estreita ? 11 : 12;
+        desenharIcone(p, _campos.icone, QRectF(x, meio - lado / 2, lado, lado), _campos.cor);
+        x += lado;
+    }
+    if (sem) return;
+    if (x > 9) x += 5;
+    const double fim = width() - (_campos.estreita ? 7 : 9) -
+                       (_campos.travada ? 3 + (_campos.estreita ? 10 : 11) : 0) - (_campos.acao ? 16 : 0);
+    p.setFont(fonteDaPastilha(_campos.estreita));
+    p.setPen(c.naSuperficieVariante);
+    const QString texto = p.fontMetrics().elidedText(_campos.rotulo, Qt::ElideRight, int(fim - x));
+    p.drawText(QRectF(x, 0, fim - x, height()), Qt::AlignVCenter | Qt::AlignLeft, texto);
+    x = x + p.fontMetrics().horizontalAdvance(texto);
+    if (_campos.travada) {
+        const double lado = _campos.estreita ? 10 : 11;
+        desenharIcone(p, u"cadeado"_s, QRectF(x + 3, meio - lado / 2, lado, lado), comAlfa(_campos.cor, 0.8));
+        x += 3 + lado;
+    }
+    if (_campos.acao) desenharIcone(p, u"seta_baixo"_s, QRectF(x + 3, meio - 6.5, 13, 13), _campos.cor);
+}
+
+// ---- The strip
+
+FaixaDeTrabalhoView::FaixaDeTrabalhoView(FaixaDeTrabalho faixa, QWidget* pai)
+    : QFrame(pai), _faixa(std::move(faixa)) {
+    setObjectName(u"faixa-de-trabalho"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _montar();
+}
+
+void FaixaDeTrabalhoView::definir(FaixaDeTrabalho faixa) {
+    _faixa = std::move(faixa);
+    _montar();
+}
+
+void FaixaDeTrabalhoView::resizeEvent(QResizeEvent* e) {
+    QFrame::resizeEvent(e);
+    if ((width() >= 600) != _larga) _montar();
+}
+
+void FaixaDeTrabalhoView::_montar() {
+    _larga = width() >= 600;
+    if (QLayout* antigo = layout()) {
+        while (QLayoutItem* item = antigo->takeAt(0)) {
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        delete antigo;
+    }
+    const tema::Cores& c = tema::atual().cores();
+    const QColor cor = contexto_conversa::corDoContexto(_faixa.contexto);
+    const QColor fundo = sobre(cor, _faixa.compacta ? 0.014 : 0.022, c.superficie);
+    setStyleSheet(u"QFrame#faixa-de-trabalho { background: %1; border: none; border-radius: 0px;"
+                  u" border-bottom: 1px solid %2; }"_s.arg(tema::css(fundo),
+                                                           tema::css(comAlfa(c.contornoVariante, 0.55))));
+    setAccessibleName(_faixa.rotuloAcessivel());
+
+    auto* linha = new QHBoxLayout(this);
+    linha->setContentsMargins(_faixa.compacta ? 8 : 12, _faixa.compacta ? 3 : 4, _faixa.compacta ? 8 : 12,
+                              _faixa.compacta ? 3 : 4);
+    linha->setSpacing(_larga ? 7 : 5);
+    const double tamanho = !_larga ? 11 : _faixa.compacta ? 11.5 : 12.5;
+    // The product label keeps its size; the pills shrink first.
+    auto* rotulo = new RotuloLumora(_faixa.contexto, tamanho);
+    rotulo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    rotulo->setMinimumWidth(rotulo->sizeHint().width());
+    linha->addWidget(rotulo, 0, Qt::AlignVCenter);
+    const bool estreita = !_larga || _faixa.compacta;
+
+    _lugar = nullptr;
+    _mcp = nullptr;
+    const QString lugar = _faixa.textoDoLugar();
+    if (_faixa.contexto == ContextoVisual::vibeCoding && !lugar.isEmpty()) {
+        _lugar = new PastilhaDaFaixa({u"pasta"_s, lugar, cor, estreita, _faixa.acaoDoLugar,
+                                      idioma::t(u"Onde esta tarefa acontece"_s), false, false, false});
+        _lugar->setObjectName(u"pastilha-lugar"_s);
+        linha->addWidget(_lugar, _larga ? 0 : 1);
+    }
+    if (_faixa.rotuloMcp && !_faixa.rotuloMcp->trimmed().isEmpty()) {
+        _mcp = new PastilhaDaFaixa({u"servidor"_s,
+                                    _faixa.rotuloMcp->trimmed(),
+                                    QColor(0xFF0F766E),
+                                    estreita,
+                                    {},
+                                    _faixa.mcpFixo ? idioma::t(u"MCP fixo nesta conversa"_s) : QString(),
+                                    false,
+                                    false,
+                                    _faixa.mcpFixo});
+        _mcp->setObjectName(u"pastilha-conector"_s);
+        linha->addWidget(_mcp, _larga ? 0 : 1);
+    }
+    const bool somenteIcone = estreita && _faixa.etapaEmCurso && !_larga;
+    _etapa = new PastilhaDaFaixa({_faixa.etapaEmCurso ? QString() : u"ponto"_s, _faixa.rotuloDaEtapa, cor,
+                                  estreita, _faixa.acaoDaEtapa,
+                                  _faixa.acaoDaEtapa ? idioma::t(u"Onde esta tarefa acontece"_s) : QString(),
+                                  _faixa.etapaEmCurso, somenteIcone, false});
+    if (!somenteIcone) _etapa->setObjectName(u"pastilha-etapa"_s);
+    linha->addWidget(_etapa, somenteIcone || _larga ? 0 : 1);
+    linha->addStretch();
+}
+
+// ---- Surface state card
+
+QColor EstadoDaSuperficie::corDoTom(TomDaSuperficie tom) {
+    const tema::Cores& c = tema::atual().cores();
+    switch (tom) {
+    case TomDaSuperficie::neutro:
+        return c.naSuperficieVariante.isValid() ? c.naSuperficieVariante : c.naSuperficie;
+    case TomDaSuperficie::informativo:
+        return c.primaria;
+    case TomDaSuperficie::sucesso:
+        return QColor(0xFF15803D);
+    case TomDaSuperficie::atencao:
+        return QColor(0xFFD97706);
+    case TomDaSuperficie::erro:
+        return c.erro;
+    }
+    return c.naSuperficie;
+}
+
+namespace {
+
+QString iconeDoTom(TomDaSuperficie tom) {
+    switch (tom) {
+    case TomDaSuperficie::neutro:
+        return u"vazio"_s;
+    case TomDaSuperficie::informativo:
+        return u"info"_s;
+    case TomDaSuperficie::sucesso:
+        return u"check"_s;
+    case TomDaSuperficie::atencao:
+        return u"aviso"_s;
+    case TomDaSuperficie::erro:
+        return u"erro"_s;
+    }
+    return u"info"_s;
+}
+
+// The leading mark of a card: its icon, or a spinner while busy.
+class MarcaDoEstado : public QWidget {
+public:
+    MarcaDoEstado(QString icone, QColor cor, bool ocupado, int lado)
+        : _icone(std::move(icone)), _cor(std::move(cor)), _ocupado(ocupado) {
+        setFixedSize(lado, lado);
+        if (_ocupado) startTimer(60);
+    }
+
+protected:
+    void timerEvent(QTimerEvent*) override {
+        _giro = (_giro + 30) % 360;
+        update();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (_ocupado)
+            desenharGirador(p, QRectF(rect()), _cor, 2, _giro);
+        else
+            desenharIcone(p, _icone, QRectF(rect()), _cor);
+    }
+
+private:
+    QString _icone;
+    QColor _cor;
+    bool _ocupado;
+    int _giro = 0;
+};
+
+} // namespace
+
+EstadoDaSuperficie::EstadoDaSuperficie(Campos campos, QWidget* pai)
+    : QFrame(pai), _campos(std::move(campos)) {
+    setObjectName(u"estado-da-superficie"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    const tema::Cores& c = tema::atual().cores();
+    const QColor cor = corDoTom(_campos.tom);
+    const QColor base = c.containerMaisBaixo.isValid() ? c.containerMaisBaixo : c.superficie;
+    const bool compacta = _campos.compacta;
+    setStyleSheet(
+        u"QFrame#estado-da-superficie { background: %1; border: 1px solid %2; border-radius: %3px; }"_s.arg(
+            tema::css(sobre(cor, 0.075, base)), tema::css(comAlfa(cor, 0.22)),
+            QString::number(compacta ? 12 : 14)));
+    const QString mensagem = _campos.mensagem.trimmed();
+    setAccessibleName(mensagem.isEmpty() ? _campos.titulo : _campos.titulo + u". "_s + _campos.mensagem);
+    // A busy or failing card is announced as it changes.
+    setProperty("regiaoViva", _campos.ocupado || _campos.tom == TomDaSuperficie::erro);
+
+    auto* coluna = new QVBoxLayout(this);
+    const int margem = compacta ? 10 : 13;
+    coluna->setContentsMargins(margem, margem, margem, margem);
+    coluna->setSpacing(6);
+    _linha = new QHBoxLayout;
+    _linha->setSpacing(compacta ? 9 : 11);
+    _linha->addWidget(new MarcaDoEstado(_campos.icone.isEmpty() ? iconeDoTom(_campos.tom) : _campos.icone,
+                                        cor, _campos.ocupado,
+                                        _campos.ocupado ? (compacta ? 17 : 20) : (compacta ? 18 : 21)),
+                      0, Qt::AlignTop);
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(3);
+    auto* titulo = new QLabel(_campos.titulo);
+    titulo->setObjectName(u"titulo"_s);
+    titulo->setTextFormat(Qt::PlainText);
+    titulo->setWordWrap(true);
+    QFont ft = tema::atual().fonte(tema::Papel::corpo);
+    ft.setPointSizeF(compacta ? 12 : 13.5);
+    ft.setBold(true);
+    titulo->setFont(ft);
+    titulo->setStyleSheet(
+        u"color: %1; background: transparent; border: none;"_s.arg(tema::css(c.naSuperficie)));
+    textos->addWidget(titulo);
+    if (!mensagem.isEmpty()) {
+        auto* texto = new QLabel(_campos.mensagem);
+        texto->setObjectName(u"mensagem"_s);
+        texto->setTextFormat(Qt::PlainText);
+        texto->setWordWrap(true);
+        QFont fm = tema::atual().fonte(tema::Papel::corpo);
+        fm.setPointSizeF(compacta ? 10.8 : 12);
+        texto->setFont(fm);
+        texto->setStyleSheet(
+            u"color: %1; background: transparent; border: none;"_s.arg(tema::css(c.naSuperficieVariante)));
+        textos->addWidget(texto);
+    }
+    _linha->addLayout(textos, 1);
+    coluna->addLayout(_linha);
+    if (!_campos.rotuloDaAcao.isEmpty() && (_campos.acao || _campos.acaoComContexto)) {
+        _botao = new QPushButton(_campos.rotuloDaAcao);
+        _botao->setObjectName(u"acao-do-estado"_s);
+        _botao->setCursor(Qt::PointingHandCursor);
+        _botao->setFlat(true);
+        _botao->setStyleSheet(
+            u"QPushButton { color: %1; background: transparent; border: none; padding: 4px 10px;"
+            u" font-weight: 600; } QPushButton:hover { background: %2; border-radius: 8px; }"_s.arg(
+                tema::css(cor), tema::css(comAlfa(cor, 0.1))));
+        connect(_botao, &QPushButton::clicked, this, [this] {
+            if (_campos.acaoComContexto)
+                _campos.acaoComContexto(_botao);
+            else if (_campos.acao)
+                _campos.acao();
+        });
+        _baixo = new QWidget;
+        auto* baixo = new QHBoxLayout(_baixo);
+        baixo->setContentsMargins(0, 0, 0, 0);
+        baixo->addStretch();
+        coluna->addWidget(_baixo);
+        _fim = new QWidget;
+        auto* fim = new QHBoxLayout(_fim);
+        fim->setContentsMargins(8, 0, 0, 0);
+        _linha->addWidget(_fim, 0, Qt::AlignVCenter);
+        _posicionarBotao();
+    }
+}
+
+void EstadoDaSuperficie::resizeEvent(QResizeEvent* e) {
+    QFrame::resizeEvent(e);
+    _posicionarBotao();
+}
+
+void EstadoDaSuperficie::_posicionarBotao() {
+    if (!_botao) return;
+    // Under 430 px the button goes under the row, at the right.
+    const bool embaixo = width() < 430;
+    if (_botaoEmbaixo && *_botaoEmbaixo == embaixo) return;
+    _botaoEmbaixo = embaixo;
+    (embaixo ? _baixo : _fim)->layout()->addWidget(_botao);
+    _baixo->setVisible(embaixo);
+    _fim->setVisible(!embaixo);
+}

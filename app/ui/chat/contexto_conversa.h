@@ -1,0 +1,154 @@
+#pragma once
+
+// The small pieces several chat screens share: the stage of a turn as the person reads
+// it, which execution record a chat follows, whether a code chat still waits for a place
+// to work, the one-line work strip above a chat with its pills, and the surface state
+// card (icon, title, message, optional action) in five tones. All stateless: they draw
+// from the values they are given.
+
+#include "core/registros/models.h"
+#include "ui/base/rotulo_lumora.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QHBoxLayout;
+class QPushButton;
+
+namespace contexto_conversa {
+
+// The translated label of a stage; "Respondendo" while answering without a stage.
+QString rotuloDaEtapa(const std::optional<QString>& etapa, bool respondendo = false);
+// Answering, or a running stage (analysing, planning, executing, verifying, reviewing,
+// recovering).
+bool etapaEmCurso(const std::optional<QString>& etapa, bool respondendo = false);
+// The execution record the strip follows: when idle, the newest answer's record if it is
+// not left in a running stage; while generating, the streaming message's record.
+std::optional<ExecucaoDaTarefa> execucaoDaFaixa(bool gerando, const std::optional<QString>& transmitindoId,
+                                                const QList<Message>& mostradas);
+// A code chat outside ZU mode without a project: `ultimo` (the caller's own condition).
+bool aguardandoLugarDoCodigo(bool codigo, bool zu, const QString& projeto, bool ultimo);
+// The mode's colour and its product name for the accessible label.
+QColor corDoContexto(ContextoVisual contexto);
+QString produtoDoContexto(ContextoVisual contexto);
+
+} // namespace contexto_conversa
+
+// The work strip's values.
+struct FaixaDeTrabalho {
+    ContextoVisual contexto = ContextoVisual::chatAgent;
+    QString rotuloDaEtapa;
+    std::optional<QString> rotuloDoProjeto;
+    std::optional<QString> rotuloDoLugar;
+    std::optional<QString> rotuloMcp;
+    bool mcpFixo = false;
+    bool etapaEmCurso = false;
+    bool compacta = false;
+    std::function<void(QWidget*)> acaoDoLugar;
+    std::function<void(QWidget*)> acaoDaEtapa;
+
+    // Project and place, trimmed, the empty ones dropped, joined with " · ".
+    QString textoDoLugar() const;
+    // Product, place, MCP and stage joined with ". ".
+    QString rotuloAcessivel() const;
+};
+
+// One pill of the strip.
+class PastilhaDaFaixa : public QWidget {
+    Q_OBJECT
+public:
+    struct Campos {
+        QString icone; // interface icon name; "ponto" draws a small dot
+        QString rotulo;
+        QColor cor;
+        bool estreita = false;
+        std::function<void(QWidget*)> acao;
+        QString dica;
+        bool carregando = false;
+        bool somenteIcone = false;
+        bool travada = false;
+    };
+    explicit PastilhaDaFaixa(Campos campos, QWidget* pai = nullptr);
+    const Campos& campos() const { return _campos; }
+    // Drawn without its label: asked so, or squeezed below 44 px.
+    bool semRotulo() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+    void mouseReleaseEvent(QMouseEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
+    void timerEvent(QTimerEvent* evento) override;
+
+private:
+    QSize _tamanho(bool semRotulo) const;
+    void _atualizarDica();
+    Campos _campos;
+    int _giro = 0;
+    int _relogio = 0;
+};
+
+// The band above a chat, identified "faixa-de-trabalho".
+class FaixaDeTrabalhoView : public QFrame {
+    Q_OBJECT
+public:
+    explicit FaixaDeTrabalhoView(FaixaDeTrabalho faixa, QWidget* pai = nullptr);
+    void definir(FaixaDeTrabalho faixa);
+    const FaixaDeTrabalho& faixa() const { return _faixa; }
+    PastilhaDaFaixa* pastilhaDaEtapa() const { return _etapa; }
+    PastilhaDaFaixa* pastilhaDoLugar() const { return _lugar; }
+    PastilhaDaFaixa* pastilhaMcp() const { return _mcp; }
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+
+private:
+    void _montar();
+    FaixaDeTrabalho _faixa;
+    bool _larga = false;
+    PastilhaDaFaixa* _etapa = nullptr;
+    PastilhaDaFaixa* _lugar = nullptr;
+    PastilhaDaFaixa* _mcp = nullptr;
+};
+
+enum class TomDaSuperficie { neutro, informativo, sucesso, atencao, erro };
+
+// A framed card with an icon, a title, a message and an optional action, identified
+// "estado-da-superficie".
+class EstadoDaSuperficie : public QFrame {
+    Q_OBJECT
+public:
+    struct Campos {
+        QString titulo;
+        QString mensagem;
+        TomDaSuperficie tom = TomDaSuperficie::neutro;
+        QString icone; // replaces the tone's own icon
+        QString rotuloDaAcao;
+        std::function<void()> acao;
+        std::function<void(QWidget*)> acaoComContexto;
+        bool ocupado = false;
+        bool compacta = false;
+    };
+    explicit EstadoDaSuperficie(Campos campos, QWidget* pai = nullptr);
+    const Campos& campos() const { return _campos; }
+    QPushButton* botao() const { return _botao; }
+    static QColor corDoTom(TomDaSuperficie tom);
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+
+private:
+    void _posicionarBotao();
+    Campos _campos;
+    QPushButton* _botao = nullptr;
+    QHBoxLayout* _linha = nullptr;
+    QWidget* _baixo = nullptr;
+    QWidget* _fim = nullptr;
+    std::optional<bool> _botaoEmbaixo;
+};

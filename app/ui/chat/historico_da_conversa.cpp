@@ -1,0 +1,193 @@
+#include "ui/chat/historico_da_conversa.h"
+
+#include "core/base/relogio.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/message_view.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace divisor_turno {
+
+bool separarTurnos(const Message* anterior, const Message& atual) {
+    return anterior && anterior->role == u"assistant"_s && atual.role == u"user"_s;
+}
+
+} // namespace divisor_turno
+
+namespace chat_page {
+
+namespace {
+QDate diaLocal(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().date();
+}
+} // namespace
+
+bool mudouDeDia(const Message* anterior, const Message& atual) {
+    return !anterior || diaLocal(anterior->createdAt) != diaLocal(atual.createdAt);
+}
+
+QString rotuloDoDia(qint64 instanteMs, qint64 agoraMs) {
+    const QDate dia = diaLocal(instanteMs);
+    const QDate hoje = diaLocal(agoraMs);
+    const qint64 dias = dia.daysTo(hoje);
+    if (dias == 0) return u"Hoje"_s;
+    if (dias == 1) return u"Ontem"_s;
+    static const char* const meses[] = {"jan", "fev", "mar", "abr", "mai", "jun",
+                                        "jul", "ago", "set", "out", "nov", "dez"};
+    QString r = QString::number(dia.day()) + u" de "_s + QString::fromLatin1(meses[dia.month() - 1]);
+    if (dia.year() != hoje.year()) r += u" de "_s + QString::number(dia.year());
+    return r;
+}
+
+} // namespace chat_page
+
+// ---- Turn divider
+
+DivisorDeTurno::DivisorDeTurno(QWidget* pai) : QWidget(pai) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
+}
+
+QSize DivisorDeTurno::sizeHint() const {
+    return {40, 1 + 2 * tema::espaco::m};
+}
+
+void DivisorDeTurno::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(QPen(tema::atual().cores().divisor, 1));
+    const int y = height() / 2;
+    p.drawLine(0, y, width(), y);
+}
+
+// ---- Day separator
+
+SeparadorDeDia::SeparadorDeDia(qint64 instanteMs, QWidget* pai) : QWidget(pai), _instante(instanteMs) {
+    setObjectName(u"separador-de-dia"_s);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFont(tema::atual().fonte(tema::Papel::legenda));
+    setFixedHeight(sizeHint().height());
+    setToolTip(rotulo());
+}
+
+void SeparadorDeDia::definir(qint64 instanteMs) {
+    _instante = instanteMs;
+    setToolTip(rotulo());
+    update();
+}
+
+QString SeparadorDeDia::rotulo() const {
+    return chat_page::rotuloDoDia(_instante, relogio::agoraMs());
+}
+
+QSize SeparadorDeDia::sizeHint() const {
+    return {120, fontMetrics().height() + 2 * tema::espaco::p};
+}
+
+void SeparadorDeDia::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const tema::Cores& c = tema::atual().cores();
+    // The label takes at most the width less 48 and never less than 40.
+    const int maximo = std::max(40, width() - 48);
+    const QString texto = fontMetrics().elidedText(rotulo(), Qt::ElideRight, maximo);
+    const int larguraDoTexto = std::min(maximo, fontMetrics().horizontalAdvance(texto));
+    const int meio = width() / 2;
+    const int y = height() / 2;
+    const int folga = tema::espaco::m;
+    p.setPen(QPen(c.divisor, 1));
+    p.drawLine(0, y, std::max(0, meio - larguraDoTexto / 2 - folga), y);
+    p.drawLine(std::min(width(), meio + larguraDoTexto / 2 + folga), y, width(), y);
+    p.setPen(c.naSuperficieVariante);
+    p.drawText(QRect(meio - larguraDoTexto / 2, 0, larguraDoTexto, height()), Qt::AlignCenter, texto);
+}
+
+// ---- Body width
+
+MioloDaConversa::MioloDaConversa(QWidget* filho, const QString& layout, QWidget* pai)
+    : QWidget(pai), _filho(filho) {
+    _linha = new QHBoxLayout(this);
+    _linha->setSpacing(0);
+    _linha->addStretch();
+    _linha->addWidget(filho);
+    _linha->addStretch();
+    definirLayout(layout);
+}
+
+void MioloDaConversa::definirLayout(const QString& layout) {
+    const QString novo = layout == u"full"_s ? layout : u"boxed"_s;
+    if (novo == _layout) return;
+    _layout = novo;
+    if (_layout == u"full"_s) {
+        _linha->setContentsMargins(tema::espaco::m, 0, tema::espaco::g + tema::espaco::xs, 0);
+        _filho->setMaximumWidth(QWIDGETSIZE_MAX);
+        _linha->setStretch(0, 0);
+        _linha->setStretch(1, 1);
+        _linha->setStretch(2, 0);
+    } else {
+        _linha->setContentsMargins(0, 0, 0, 0);
+        _filho->setMaximumWidth(980);
+        // The child takes the width up to its limit; the sides share what is left.
+        _linha->setStretch(0, 1);
+        _linha->setStretch(1, 1000);
+        _linha->setStretch(2, 1);
+    }
+}
+
+// ---- One row
+
+LinhaDaConversa::LinhaDaConversa(const QString& mensagemId, MessageView* vista, const QString& layout,
+                                 QWidget* pai)
+    : QWidget(pai), _id(mensagemId), _vista(vista) {
+    setObjectName(u"viva-"_s + mensagemId);
+    auto* dentro = new QWidget;
+    _coluna = new QVBoxLayout(dentro);
+    _coluna->setContentsMargins(0, 0, 0, 0);
+    _coluna->setSpacing(0);
+    _coluna->addWidget(vista);
+    _miolo = new MioloDaConversa(dentro, layout);
+    auto* fora = new QVBoxLayout(this);
+    fora->setContentsMargins(0, 0, 0, 0);
+    fora->addWidget(_miolo);
+}
+
+void LinhaDaConversa::definirDivisor(bool mostrar) {
+    if (mostrar == (_divisor != nullptr)) return;
+    if (mostrar) {
+        _divisor = new DivisorDeTurno;
+        _divisor->setObjectName(u"turno-"_s + _id);
+        _coluna->insertWidget(0, _divisor);
+    } else {
+        delete _divisor;
+        _divisor = nullptr;
+    }
+}
+
+void LinhaDaConversa::definirSeparador(std::optional<qint64> instante) {
+    if (!instante) {
+        delete _separador;
+        _separador = nullptr;
+        return;
+    }
+    if (_separador) {
+        _separador->definir(*instante);
+        return;
+    }
+    _separador = new SeparadorDeDia(*instante);
+    _coluna->insertWidget(_divisor ? 1 : 0, _separador);
+}
+
+void LinhaDaConversa::definirSanfona(QWidget* sanfona) {
+    if (_sanfona == sanfona) return;
+    if (_sanfona) {
+        _sanfona->hide();
+        _sanfona->deleteLater();
+    }
+    _sanfona = sanfona;
+    if (sanfona) _coluna->addWidget(sanfona);
+}

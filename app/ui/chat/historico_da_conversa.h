@@ -1,0 +1,101 @@
+#pragma once
+
+// The pieces of one row of the chat history: the turn divider between an answer and the
+// next prompt, the day separator, the body-width wrapper that follows the chat layout
+// preference, and the row itself (divider, separator, message and, under an answer that
+// ran a task or edited files, the action accordion). The page decides what each row holds
+// and when its message is built again (see ChatPage and chat_page::LinhaDoHistorico).
+
+#include "core/registros/models.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class MessageView;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace divisor_turno {
+// The previous message is an answer and the current one a prompt.
+bool separarTurnos(const Message* anterior, const Message& atual);
+} // namespace divisor_turno
+
+namespace chat_page {
+// No previous message, or the two creation instants fall on different local days.
+bool mudouDeDia(const Message* anterior, const Message& atual);
+// "Hoje", "Ontem", or "3 de mar" (with " de 2023" for another year than the present's).
+QString rotuloDoDia(qint64 instanteMs, qint64 agoraMs);
+} // namespace chat_page
+
+// A thin horizontal rule with space around it.
+class DivisorDeTurno : public QWidget {
+    Q_OBJECT
+public:
+    explicit DivisorDeTurno(QWidget* pai = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+};
+
+// The day label centred between two rules.
+class SeparadorDeDia : public QWidget {
+    Q_OBJECT
+public:
+    explicit SeparadorDeDia(qint64 instanteMs, QWidget* pai = nullptr);
+    void definir(qint64 instanteMs);
+    QString rotulo() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    qint64 _instante;
+};
+
+// "boxed" centres the child up to 980 wide; "full" lets it take the width, with a small
+// side margin (larger on the right). Any other value counts as "boxed".
+class MioloDaConversa : public QWidget {
+    Q_OBJECT
+public:
+    MioloDaConversa(QWidget* filho, const QString& layout, QWidget* pai = nullptr);
+    void definirLayout(const QString& layout);
+    const QString& layout() const { return _layout; }
+    QWidget* filho() const { return _filho; }
+
+private:
+    QWidget* _filho;
+    QHBoxLayout* _linha;
+    QString _layout;
+};
+
+// One row of the history, identified "viva-" and the message id.
+class LinhaDaConversa : public QWidget {
+    Q_OBJECT
+public:
+    LinhaDaConversa(const QString& mensagemId, MessageView* vista, const QString& layout,
+                    QWidget* pai = nullptr);
+    MessageView* vista() const { return _vista; }
+    void definirLayout(const QString& layout) { _miolo->definirLayout(layout); }
+    // Shows or hides the turn divider.
+    void definirDivisor(bool mostrar);
+    // The day separator for that instant, or none.
+    void definirSeparador(std::optional<qint64> instante);
+    // The accordion under the message (the row owns it), or none.
+    void definirSanfona(QWidget* sanfona);
+    QWidget* sanfona() const { return _sanfona; }
+    // Signature of the accordion last placed (the page compares it).
+    QString assinaturaDaSanfona;
+
+private:
+    QString _id;
+    MioloDaConversa* _miolo = nullptr;
+    QVBoxLayout* _coluna = nullptr;
+    MessageView* _vista = nullptr;
+    DivisorDeTurno* _divisor = nullptr;
+    SeparadorDeDia* _separador = nullptr;
+    QPointer<QWidget> _sanfona;
+};

@@ -1,0 +1,181 @@
+#include "ui/chat/contexto_conversa.h"
+
+#include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
+#include "ui/base/tema.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace contexto_conversa;
+
+namespace {
+
+Message resposta(const QString& id, std::optional<QString> etapa, const char* papel = "assistant") {
+    Message m(id, u"c"_s, QString::fromLatin1(papel), {ContentPart::text(u"t"_s)}, 1, 1);
+    if (etapa)
+        m.execucao =
+            ExecucaoDaTarefa::fromJson(QString::fromStdString(Json{{"etapa", etapa->toStdString()}}.dump()));
+    return m;
+}
+
+std::optional<QString> etapaDe(const std::optional<ExecucaoDaTarefa>& e) {
+    return e ? std::optional<QString>(e->etapa()) : std::nullopt;
+}
+
+} // namespace
+
+TEST(ContextoDaConversa, StageLabelsAndRunningStages) {
+    struct Caso {
+        std::optional<QString> etapa;
+        bool respondendo;
+        const char* rotulo;
+        bool emCurso;
+    };
+    const QList<Caso> casos = {
+        {std::nullopt, true, "Respondendo", true},
+        {u""_s, true, "Respondendo", true},
+        {u"planejando"_s, true, "Planejando a execução", true},
+        {u"executando"_s, false, "Executando a tarefa", true},
+        {u"recuperando"_s, false, "Continuando com outro motor", true},
+        {u"interrompida"_s, false, "Execução pronta para retomar", false},
+        {u"aguardando_continuacao"_s, false, "O modelo parou sem executar.", false},
+        {u"concluida"_s, false, "Tarefa concluída e verificada", false},
+        {u"qualquer"_s, false, "Pronto", false},
+        {std::nullopt, false, "Pronto", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.etapa.value_or(u"(none)"_s).toStdString());
+        EXPECT_EQ(rotuloDaEtapa(c.etapa, c.respondendo), QString::fromUtf8(c.rotulo));
+        EXPECT_EQ(etapaEmCurso(c.etapa, c.respondendo), c.emCurso);
+    }
+}
+
+TEST(ContextoDaConversa, TheStripFollowsTheNewestAnswerOrTheStreamingOne) {
+    // Idle: a record left "executando" by a restart is not followed ("Pronto"); an older
+    // answer is never consulted.
+    EXPECT_FALSE(execucaoDaFaixa(false, std::nullopt,
+                                 {resposta(u"a"_s, u"falhou"_s), resposta(u"b"_s, u"executando"_s)}));
+    EXPECT_EQ(etapaDe(execucaoDaFaixa(false, std::nullopt,
+                                      {resposta(u"a"_s, u"falhou"_s), resposta(u"b"_s, u"interrompida"_s),
+                                       resposta(u"p"_s, std::nullopt, "user")})),
+              u"interrompida"_s);
+    EXPECT_FALSE(execucaoDaFaixa(false, std::nullopt,
+                                 {resposta(u"a"_s, u"falhou"_s), resposta(u"b"_s, std::nullopt)}));
+    // Generating: the streaming message's record, none without one.
+    const QList<Message> lista = {resposta(u"a"_s, u"falhou"_s), resposta(u"b"_s, u"planejando"_s)};
+    EXPECT_EQ(etapaDe(execucaoDaFaixa(true, u"b"_s, lista)), u"planejando"_s);
+    EXPECT_FALSE(execucaoDaFaixa(true, u"x"_s, lista));
+    EXPECT_FALSE(execucaoDaFaixa(true, std::nullopt, lista));
+    EXPECT_FALSE(execucaoDaFaixa(true, u""_s, lista));
+
+    EXPECT_TRUE(aguardandoLugarDoCodigo(true, false, u"   "_s, true));
+    EXPECT_FALSE(aguardandoLugarDoCodigo(true, true, u""_s, true));
+    EXPECT_FALSE(aguardandoLugarDoCodigo(true, false, u"site"_s, true));
+    EXPECT_FALSE(aguardandoLugarDoCodigo(true, false, u""_s, false));
+    EXPECT_FALSE(aguardandoLugarDoCodigo(false, false, u""_s, true));
+}
+
+class FaixaNaTela : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+};
+
+TEST_F(FaixaNaTela, ANarrowStripShowsARunningStageAsASpinnerOnly) {
+    FaixaDeTrabalho f;
+    f.contexto = ContextoVisual::vibeCoding;
+    f.rotuloDaEtapa = u"Executando a tarefa"_s;
+    f.etapaEmCurso = true;
+    f.rotuloDoProjeto = u"  "_s;
+    f.rotuloDoLugar = u"Neste aparelho"_s;
+    f.rotuloMcp = u"github"_s;
+    f.mcpFixo = true;
+    EXPECT_EQ(f.textoDoLugar(), u"Neste aparelho"_s);
+    EXPECT_EQ(f.rotuloAcessivel(), u"Lumora Code. Neste aparelho. github. Executando a tarefa"_s);
+
+    FaixaDeTrabalhoView faixa(f);
+    faixa.resize(599, 30);
+    faixa.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(faixa.pastilhaDaEtapa());
+    EXPECT_TRUE(faixa.pastilhaDaEtapa()->semRotulo());
+    EXPECT_EQ(faixa.pastilhaDaEtapa()->objectName(), u"etapa-mobile-animada"_s);
+    EXPECT_EQ(faixa.pastilhaDaEtapa()->toolTip(), u"Executando a tarefa"_s);
+    ASSERT_TRUE(faixa.pastilhaDoLugar());
+    EXPECT_EQ(faixa.pastilhaDoLugar()->campos().rotulo, u"Neste aparelho"_s);
+    ASSERT_TRUE(faixa.pastilhaMcp());
+    EXPECT_TRUE(faixa.pastilhaMcp()->campos().travada);
+    EXPECT_EQ(faixa.pastilhaMcp()->toolTip(), u"MCP fixo nesta conversa"_s);
+    apoio::salvarCaptura(&faixa, u"faixa_599_claro"_s);
+
+    faixa.resize(600, 30);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(faixa.pastilhaDaEtapa()->campos().somenteIcone);
+    apoio::salvarCaptura(&faixa, u"faixa_600_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    faixa.definir(f);
+    QCoreApplication::processEvents();
+    apoio::salvarCaptura(&faixa, u"faixa_600_escuro"_s);
+    tema::aplicar(tema::Modo::claro, 1.0);
+
+    // Outside code mode there is no place pill; unpinned MCP has no tooltip.
+    f.contexto = ContextoVisual::chatAgent;
+    f.mcpFixo = false;
+    faixa.definir(f);
+    EXPECT_FALSE(faixa.pastilhaDoLugar());
+    EXPECT_TRUE(faixa.pastilhaMcp()->toolTip().isEmpty());
+
+    // A pill squeezed below 44 px keeps only its mark, its label as tooltip.
+    PastilhaDaFaixa pilula({u"ponto"_s, u"Pronto"_s, QColor(Qt::red), false, {}, {}, false, false, false});
+    pilula.resize(40, 20);
+    pilula.show();
+    EXPECT_TRUE(pilula.semRotulo());
+    EXPECT_EQ(pilula.toolTip(), u"Pronto"_s);
+    pilula.resize(120, 20);
+    EXPECT_FALSE(pilula.semRotulo());
+    EXPECT_TRUE(pilula.toolTip().isEmpty());
+}
+
+TEST_F(FaixaNaTela, TheSurfaceCardShowsItsButtonOnlyWithAnAction) {
+    EstadoDaSuperficie::Campos c;
+    c.titulo = u"Nenhum modelo configurado."_s;
+    c.mensagem = u"Escolha um provedor de IA para começar."_s;
+    c.tom = TomDaSuperficie::erro;
+    c.rotuloDaAcao = u"Configurar"_s;
+    EstadoDaSuperficie semAcao(c);
+    EXPECT_FALSE(semAcao.botao());
+    EXPECT_TRUE(semAcao.property("regiaoViva").toBool());
+    int vezes = 0;
+    c.acao = [&vezes] { ++vezes; };
+    c.compacta = true;
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        EstadoDaSuperficie cartao(c);
+        ASSERT_TRUE(cartao.botao());
+        cartao.resize(600, cartao.sizeHint().height());
+        cartao.show();
+        cartao.botao()->click();
+        // Narrower than 430: the button goes under the row.
+        const int alturaLarga = cartao.sizeHint().height();
+        cartao.resize(400, 200);
+        EXPECT_GT(cartao.sizeHint().height(), alturaLarga);
+        cartao.resize(400, cartao.sizeHint().height());
+        apoio::salvarCaptura(&cartao, escuro ? u"estado_superficie_escuro"_s : u"estado_superficie_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    EXPECT_EQ(vezes, 2);
+    c.tom = TomDaSuperficie::atencao;
+    c.mensagem = u"  "_s;
+    EstadoDaSuperficie atencao(c);
+    EXPECT_FALSE(atencao.property("regiaoViva").toBool());
+    EXPECT_FALSE(atencao.findChild<QLabel*>(u"mensagem"_s));
+    EXPECT_EQ(atencao.accessibleName(), u"Nenhum modelo configurado."_s);
+}

@@ -1,0 +1,182 @@
+#include "ui/chat/sanfona_de_acoes.h"
+
+#include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
+#include "core/app_state/app_state.h"
+#include "core/projetos/projeto.h"
+#include "ui/base/tema.h"
+#include "ui/chat/entrega_da_tarefa.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+AcaoDaIa acao(const QString& ferramenta, bool ok = true, const QString& saida = {},
+              const QString& diferenca = {}, const QString& detalhe = {}) {
+    AcaoDaIa::Campos c;
+    c.ferramenta = ferramenta;
+    c.rotulo = ferramenta;
+    c.ok = ok;
+    c.saida = saida;
+    c.diferenca = diferenca;
+    c.detalhe = detalhe;
+    return AcaoDaIa(c);
+}
+
+using Estado = PassoDoPlano::Estado;
+
+} // namespace
+
+TEST(SanfonaDeAcoes, OnlyToolsThatChangedAFileCountAsEdits) {
+    struct Caso {
+        const char* ferramenta;
+        const char* diferenca;
+        bool edicao;
+    };
+    for (const Caso& c : {Caso{"editar_arquivo", "+2 -1", true}, Caso{"escrever_arquivo", "+10", true},
+                          Caso{"aplicar_patch", "+1 -1", true}, Caso{"remover_arquivo", "-30", true},
+                          Caso{"editar_arquivo", "", false}, Caso{"editar_arquivo", "   \n", false},
+                          Caso{"ler_arquivo", "+2", false}, Caso{"rodar_comando", "+2", false}}) {
+        SCOPED_TRACE(std::string(c.ferramenta) + " / " + c.diferenca);
+        EXPECT_EQ(chat_page::acaoEhEdicaoDeArquivo(
+                      acao(QString::fromLatin1(c.ferramenta), true, {}, QString::fromLatin1(c.diferenca))),
+                  c.edicao);
+    }
+}
+
+TEST(SanfonaDeAcoes, TheLastSuccessfulWorkPlanGivesTheSteps) {
+    const auto plano = [](const QString& saida, bool ok = true) {
+        return acao(u"plano_de_trabalho"_s, ok, saida);
+    };
+    // Three states, CR/LF line breaks, short and unknown lines skipped.
+    auto passos = PassoDoPlano::doUltimoPlano(
+        {plano(u"[x] a\r\n[>] b\r[ ] c\n[X] maiúsculo\n[x]\n  [x] d  \n- [ ] lista"_s)});
+    ASSERT_TRUE(passos);
+    const QList<PassoDoPlano> esperado = {{u"a"_s, Estado::feito},
+                                          {u"b"_s, Estado::fazendo},
+                                          {u"c"_s, Estado::pendente},
+                                          {u"d"_s, Estado::feito}};
+    EXPECT_EQ(*passos, esperado);
+
+    // The later successful plan wins; a later failed one does not hide it.
+    passos = PassoDoPlano::doUltimoPlano(
+        {plano(u"[x] velho"_s), plano(u"[ ] novo"_s), plano(u"[x] falhou"_s, false)});
+    ASSERT_TRUE(passos);
+    EXPECT_EQ(passos->first().texto, u"novo"_s);
+
+    // Nothing readable, or no plan at all: no card.
+    EXPECT_FALSE(PassoDoPlano::doUltimoPlano({plano(u"[x]\n[>]\nab\n* item"_s)}));
+    EXPECT_FALSE(PassoDoPlano::doUltimoPlano({acao(u"ler_arquivo"_s)}));
+    EXPECT_FALSE(PassoDoPlano::doUltimoPlano({plano(u"[x] a"_s, false)}));
+
+    CartaoDePlano cartao(*PassoDoPlano::doUltimoPlano({plano(u"[x] a\n[>] b\n[ ] c"_s)}));
+    EXPECT_EQ(cartao.contagem(), u"1/3"_s);
+}
+
+TEST(SanfonaDeAcoes, PathsIntoTaskAreasReadAsProjectPaths) {
+    const QString troca = u"Área temporária do Lumora → Projeto/"_s;
+    struct Caso {
+        QString entrada;
+        QString saida;
+    };
+    const QList<Caso> casos = {
+        {u"x/areas_de_tarefa/abc/src/a.c"_s, troca + u"src/a.c"_s},
+        {u"editou /home/ana/.lumora/areas_de_tarefa/t-9/lib/b.py agora"_s, troca + u"lib/b.py agora"_s},
+        {u"C:\\Users\\ana\\AREAS_DE_TAREFA\\t1\\main.rs"_s, troca + u"main.rs"_s},
+        {u"/p/areas_de_tarefa/a/x.c\nsem área\n/q/areas_de_tarefa/b/y.c"_s,
+         troca + u"x.c\nsem área\n"_s + troca + u"y.c"_s},
+        {u"nada a encurtar"_s, u"nada a encurtar"_s},
+        // The area's own folder with nothing after it is not a path into the area.
+        {u"/p/areas_de_tarefa/abc"_s, u"/p/areas_de_tarefa/abc"_s},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.entrada.toStdString());
+        EXPECT_EQ(chat_page::caminhoDeAreaParaExibicao(c.entrada), c.saida);
+    }
+}
+
+class SanfonaNaTela : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        EstadoDasSanfonas::reiniciarParaTeste();
+        EntregaDaTarefa::reiniciarParaTeste();
+    }
+    void TearDown() override {
+        EstadoDasSanfonas::reiniciarParaTeste();
+        EntregaDaTarefa::reiniciarParaTeste();
+    }
+};
+
+TEST_F(SanfonaNaTela, TheCardsFollowWhatTheAnswerDid) {
+    // Reads and searches alone: no edits card; a blank change is no edit.
+    EntradasDaSanfona e;
+    e.mensagemId = u"m1"_s;
+    e.acoes = {acao(u"ler_arquivo"_s), acao(u"editar_arquivo"_s, true, {}, u" "_s, u"a.c"_s)};
+    EXPECT_TRUE(SanfonaDeAcoes(e).cartoes().isEmpty());
+
+    e.acoes << acao(u"plano_de_trabalho"_s, true, u"[x] ler\n[>] editar\n[ ] testar"_s)
+            << acao(u"editar_arquivo"_s, true, {}, u"+3 -1"_s, u"/p/areas_de_tarefa/t/src/a.c"_s)
+            << acao(u"escrever_arquivo"_s, true, {}, u"+5"_s, u"b.c"_s);
+    e.execucao = ExecucaoDaTarefa();
+    int abertas = 0;
+    e.operacoes.abrirTarefas = [&abertas] { ++abertas; };
+    SanfonaDeAcoes sanfona(e);
+    EXPECT_EQ(sanfona.cartoes(),
+              (QStringList{u"cartao-de-plano"_s, u"cartao-de-tarefa"_s, u"cartao-de-edicoes"_s}));
+    auto* edicoes = sanfona.findChild<CartaoRecolhivel*>(u"cartao-de-edicoes"_s);
+    ASSERT_TRUE(edicoes);
+    EXPECT_EQ(edicoes->findChild<QToolButton*>(u"cabecalho"_s)->text(), u"Editou 2 arquivos"_s);
+    QStringList arquivos;
+    for (QLabel* l : edicoes->findChildren<QLabel*>(u"arquivo-editado"_s))
+        arquivos << l->text();
+    EXPECT_EQ(arquivos, (QStringList{u"Área temporária do Lumora → Projeto/src/a.c  +3 -1"_s, u"b.c  +5"_s}));
+    // The task card opens the tasks panel; its open state is remembered by key.
+    auto* tarefa = sanfona.findChild<CartaoRecolhivel*>(u"cartao-de-tarefa"_s);
+    ASSERT_TRUE(tarefa);
+    EXPECT_FALSE(tarefa->aberta());
+    tarefa->alternar();
+    tarefa->findChild<QPushButton*>(u"abrir-tarefas"_s)->click();
+    EXPECT_EQ(abertas, 1);
+    EXPECT_EQ(EstadoDasSanfonas::instance().aberta(u"m1#tarefa"_s), true);
+    EXPECT_FALSE(tarefa->findChild<QPushButton*>(u"desfazer-turno"_s));
+    // With the undo operation the card offers it and shows what it answered.
+    EntradasDaSanfona comDesfazer = e;
+    comDesfazer.operacoes.desfazerTurno = []() -> QCoro::Task<QString> {
+        co_return u"2 arquivo(s) restaurado(s)."_s;
+    };
+    SanfonaDeAcoes desfazivel(comDesfazer);
+    auto* cartaoDesfazivel = desfazivel.findChild<CartaoRecolhivel*>(u"cartao-de-tarefa"_s);
+    cartaoDesfazivel->findChild<QPushButton*>(u"desfazer-turno"_s)->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cartaoDesfazivel->findChild<QLabel*>(u"resposta-do-desfazer"_s)->text(),
+              u"2 arquivo(s) restaurado(s)."_s);
+    SanfonaDeAcoes denovo(e);
+    EXPECT_TRUE(denovo.findChild<CartaoRecolhivel*>(u"cartao-de-tarefa"_s)->aberta());
+
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        SanfonaDeAcoes vista(e);
+        vista.findChild<CartaoRecolhivel*>(u"cartao-de-edicoes"_s)->alternar();
+        vista.resize(640, vista.sizeHint().height());
+        apoio::salvarCaptura(&vista, escuro ? u"sanfona_escuro"_s : u"sanfona_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+TEST_F(SanfonaNaTela, TheToolsCardCountsRunningToolsAndFailures) {
+    SanfonaIntercaladaDeAcoes rodando({acao(u"ler_arquivo"_s)}, {u"buscar"_s, u"listar"_s}, std::nullopt);
+    EXPECT_EQ(rodando.findChild<QToolButton*>(u"cabecalho"_s)->text(), u"Usando 3 ferramentas"_s);
+    SanfonaIntercaladaDeAcoes fim({acao(u"ler_arquivo"_s), acao(u"buscar"_s, false)}, {}, std::nullopt);
+    EXPECT_EQ(fim.findChild<QToolButton*>(u"cabecalho"_s)->text(), u"2 ferramentas · 1 falha"_s);
+    // Finished tools are folded by default.
+    EXPECT_FALSE(fim.aberta());
+}
