@@ -52,9 +52,3 @@ QString Previa::gravar(const QString& codigo, const QString& extensao) {
     return caminho;
 }
 
-bool Previa::ehArquivoVisivel(const QString& caminho) {
-    static const QStringList extensoes = {QStringLiteral("html"),  QStringLiteral("htm"),
-                                          QStringLiteral("xhtml"), QStringLiteral("svg"),
-                                          QStringLiteral("php"),   QStringLiteral("phtml")};
-    return extensoes.contains(QFileInfo(caminho).suffix().toLower());
-}

@@ -1239,7 +1239,7 @@ void ChatPage::_atualizarProjetoDoMenu() {
     _menu->definirProjeto(nome.trimmed().isEmpty() ? std::nullopt : Projetos::instance().porNome(nome));
 }
 
-LinhaDaConversa* ChatPage::_novaLinha(const QString& id) {
+LinhaDoHistoricoView* ChatPage::_novaLinha(const QString& id) {
     auto* vista = new MessageView;
     vista->setObjectName(u"linha-"_s + id);
     contexto_da_mensagem::ligar(vista);
@@ -1261,10 +1261,10 @@ LinhaDaConversa* ChatPage::_novaLinha(const QString& id) {
             }(eu, v, *v->entradas().mensagem, global, deUsuario),
             u"[chat] menu da mensagem: "_s);
     });
-    return new LinhaDaConversa(id, vista, Store::instance().layoutDaConversa());
+    return new LinhaDoHistoricoView(id, vista, Store::instance().layoutDaConversa());
 }
 
-void ChatPage::_definirSanfona(LinhaDaConversa* linha, const chat_page::LinhaDoHistorico& l) {
+void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l) {
     const Message& m = l.mensagem;
     if (!chat_page::partesDaLinha(l).sanfona) {
         linha->definirSanfona(nullptr);
@@ -1332,7 +1332,7 @@ void ChatPage::_reconstruirHistorico() {
             g.linha = _novaLinha(id);
             g.assinatura.clear();
         }
-        LinhaDaConversa* linha = g.linha;
+        LinhaDoHistoricoView* linha = g.linha;
         const chat_page::PartesDaLinha partes = chat_page::partesDaLinha(l);
         linha->definirDivisor(partes.divisor);
         linha->definirSeparador(partes.separador);

@@ -36,7 +36,7 @@ class ChipDePolitica;
 class ConvitesDeChat;
 class FaixaDeTrabalhoView;
 struct SugestaoDeChat;
-class LinhaDaConversa;
+class LinhaDoHistoricoView;
 class MioloDaConversa;
 class EntradaComMencoes;
 class EntradaDesktop;
@@ -241,10 +241,10 @@ private:
     void _parcialDoDitado();
     void _atualizarFaixa();
     void _posicionarConvites();
-    LinhaDaConversa* _novaLinha(const QString& id);
+    LinhaDoHistoricoView* _novaLinha(const QString& id);
     // The action accordion under a row's answer (none when it ran no task and edited no
     // file), built again when its inputs change.
-    void _definirSanfona(LinhaDaConversa* linha, const chat_page::LinhaDoHistorico& l);
+    void _definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l);
     // Makes the conversation's linked project the current one and shows its panel.
     void _abrirProjetoVinculado(const QString& nome);
 
@@ -268,7 +268,7 @@ private:
     QLabel* _vazio = nullptr;
     struct LinhaGuardada {
         QString assinatura; // of the message element last built when not streaming
-        QPointer<LinhaDaConversa> linha;
+        QPointer<LinhaDoHistoricoView> linha;
     };
     QHash<QString, LinhaGuardada> _linhasPorId;
     MioloDaConversa* _mioloDoRodape = nullptr;

@@ -141,8 +141,8 @@ void MioloDaConversa::definirLayout(const QString& layout) {
 
 // ---- One row
 
-LinhaDaConversa::LinhaDaConversa(const QString& mensagemId, MessageView* vista, const QString& layout,
-                                 QWidget* pai)
+LinhaDoHistoricoView::LinhaDoHistoricoView(const QString& mensagemId, MessageView* vista,
+                                           const QString& layout, QWidget* pai)
     : QWidget(pai), _id(mensagemId), _vista(vista) {
     setObjectName(u"viva-"_s + mensagemId);
     auto* dentro = new QWidget;
@@ -156,7 +156,7 @@ LinhaDaConversa::LinhaDaConversa(const QString& mensagemId, MessageView* vista, 
     fora->addWidget(_miolo);
 }
 
-void LinhaDaConversa::definirDivisor(bool mostrar) {
+void LinhaDoHistoricoView::definirDivisor(bool mostrar) {
     if (mostrar == (_divisor != nullptr)) return;
     if (mostrar) {
         _divisor = new DivisorDeTurno;
@@ -168,7 +168,7 @@ void LinhaDaConversa::definirDivisor(bool mostrar) {
     }
 }
 
-void LinhaDaConversa::definirSeparador(std::optional<qint64> instante) {
+void LinhaDoHistoricoView::definirSeparador(std::optional<qint64> instante) {
     if (!instante) {
         delete _separador;
         _separador = nullptr;
@@ -182,7 +182,7 @@ void LinhaDaConversa::definirSeparador(std::optional<qint64> instante) {
     _coluna->insertWidget(_divisor ? 1 : 0, _separador);
 }
 
-void LinhaDaConversa::definirSanfona(QWidget* sanfona) {
+void LinhaDoHistoricoView::definirSanfona(QWidget* sanfona) {
     if (_sanfona == sanfona) return;
     if (_sanfona) {
         _sanfona->hide();

@@ -73,11 +73,11 @@ private:
 };
 
 // One row of the history, identified "viva-" and the message id.
-class LinhaDaConversa : public QWidget {
+class LinhaDoHistoricoView : public QWidget {
     Q_OBJECT
 public:
-    LinhaDaConversa(const QString& mensagemId, MessageView* vista, const QString& layout,
-                    QWidget* pai = nullptr);
+    LinhaDoHistoricoView(const QString& mensagemId, MessageView* vista, const QString& layout,
+                         QWidget* pai = nullptr);
     MessageView* vista() const { return _vista; }
     void definirLayout(const QString& layout) { _miolo->definirLayout(layout); }
     // Shows or hides the turn divider.

@@ -1,11 +1,16 @@
+#include "apoio/store_de_teste.h"
+#include "core/base/assincrono.h"
+#include "ui/chat/avisos_do_chat.h"
 #include "ui/chat/chat_page.h"
+#include "ui/chat/contexto_conversa.h"
+#include "ui/chat/historico_da_conversa.h"
+#include "ui/chat/sanfona_de_acoes.h"
+#include "ui/mensagem/acoes_mensagem_pessoal.h"
 
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
-#include "apoio/store_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/atualizacoes/updater.h"
-#include "core/base/assincrono.h"
 #include "core/desktop/compartilhado.h"
 #include "core/ferramentas/ditado.h"
 #include "core/projetos/atalhos_compositor.h"
@@ -15,18 +20,13 @@
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
 #include "ui/chat/atalhos_compositor_view.h"
-#include "ui/chat/avisos_do_chat.h"
 #include "ui/chat/compositor_da_conversa.h"
-#include "ui/chat/contexto_conversa.h"
 #include "ui/chat/entrada_desktop.h"
-#include "ui/chat/historico_da_conversa.h"
 #include "ui/chat/medidor_da_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
 #include "ui/chat/model_sheet.h"
 #include "ui/chat/pastilhas_compositor.h"
 #include "ui/chat/preparo_de_anexos.h"
-#include "ui/chat/sanfona_de_acoes.h"
-#include "ui/mensagem/acoes_mensagem_pessoal.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/texto_rico.h"
@@ -1035,245 +1035,246 @@ TEST_F(PaginaDoChat, FilesDroppedInOneConversationNeverLandInAnother) {
     ate([&] { return !pagina->preparo()->ocupado(); });
     ASSERT_EQ(pagina->anexos().size(), 1);
     EXPECT_EQ(pagina->anexos().first().nome(), u"fica.txt"_s);
-    TEST(LinhasDoHistorico, DividersSeparatorsAndAccordionsOfARow) {
-        const qint64 dia = QDateTime(QDate(2026, 3, 10), QTime(23, 30)).toMSecsSinceEpoch();
-        Message pergunta(u"u1"_s, u"c"_s, u"user"_s, {ContentPart::text(u"p"_s)}, dia, dia);
-        const Message respostaAntes = resposta(u"c"_s, u"r"_s, dia - 60'000);
-        chat_page::LinhaDoHistorico l{pergunta};
-        // The first row opens its day and has no divider.
-        auto partes = chat_page::partesDaLinha(l);
-        EXPECT_FALSE(partes.divisor);
-        EXPECT_EQ(partes.separador, dia);
-        // After an answer of the same day: a divider, no separator.
-        l.anterior = respostaAntes;
-        partes = chat_page::partesDaLinha(l);
-        EXPECT_TRUE(partes.divisor);
-        EXPECT_FALSE(partes.separador);
-        EXPECT_FALSE(partes.sanfona);
-        // Shared with a team: the timeline draws its own, so neither.
-        l.compartilhada = true;
-        l.anterior.reset();
-        partes = chat_page::partesDaLinha(l);
-        EXPECT_FALSE(partes.divisor);
-        EXPECT_FALSE(partes.separador);
+}
 
-        // The accordion: a task run, or a real file edit.
-        Message comAcoes = resposta(u"c"_s, u"r"_s, dia);
-        AcaoDaIa::Campos vazia;
-        vazia.ferramenta = u"editar_arquivo"_s;
-        comAcoes.acoes = {AcaoDaIa(vazia)};
-        EXPECT_FALSE(chat_page::partesDaLinha({comAcoes}).sanfona);
-        vazia.diferenca = u"+1"_s;
-        comAcoes.acoes = {AcaoDaIa(vazia)};
-        EXPECT_TRUE(chat_page::partesDaLinha({comAcoes}).sanfona);
-        Message tarefa = resposta(u"c"_s, u"r"_s, dia);
-        tarefa.execucao = ExecucaoDaTarefa();
-        EXPECT_TRUE(chat_page::partesDaLinha({tarefa}).sanfona);
-    }
+TEST(LinhasDoHistorico, DividersSeparatorsAndAccordionsOfARow) {
+    const qint64 dia = QDateTime(QDate(2026, 3, 10), QTime(23, 30)).toMSecsSinceEpoch();
+    Message pergunta(u"u1"_s, u"c"_s, u"user"_s, {ContentPart::text(u"p"_s)}, dia, dia);
+    const Message respostaAntes = resposta(u"c"_s, u"r"_s, dia - 60'000);
+    chat_page::LinhaDoHistorico l{pergunta};
+    // The first row opens its day and has no divider.
+    auto partes = chat_page::partesDaLinha(l);
+    EXPECT_FALSE(partes.divisor);
+    EXPECT_EQ(partes.separador, dia);
+    // After an answer of the same day: a divider, no separator.
+    l.anterior = respostaAntes;
+    partes = chat_page::partesDaLinha(l);
+    EXPECT_TRUE(partes.divisor);
+    EXPECT_FALSE(partes.separador);
+    EXPECT_FALSE(partes.sanfona);
+    // Shared with a team: the timeline draws its own, so neither.
+    l.compartilhada = true;
+    l.anterior.reset();
+    partes = chat_page::partesDaLinha(l);
+    EXPECT_FALSE(partes.divisor);
+    EXPECT_FALSE(partes.separador);
 
-    TEST_F(PaginaDoChat, TheHistoryShowsTurnsDaysAndTheCardsOfATask) {
-        const Conversation c = abrir(u"dias"_s);
-        const qint64 antes = QDateTime(QDate(2023, 11, 10), QTime(10, 0)).toMSecsSinceEpoch();
-        const qint64 hoje = relogio::agoraMs() - 60'000;
-        Message p1 = usuario(c.id, u"Crie a página inicial do site."_s, antes);
-        Message r1 = resposta(c.id, u"Criei o index.html com o cabeçalho e o rodapé."_s, antes + 1000);
-        AcaoDaIa::Campos plano;
-        plano.ferramenta = u"plano_de_trabalho"_s;
-        plano.saida = u"[x] Ler o projeto\n[>] Escrever a página\n[ ] Conferir no navegador"_s;
-        AcaoDaIa::Campos edicao;
-        edicao.ferramenta = u"escrever_arquivo"_s;
-        edicao.rotulo = u"Escreveu index.html"_s;
-        edicao.detalhe = u"index.html"_s;
-        edicao.diferenca = u"+42"_s;
-        r1.acoes = {AcaoDaIa(plano), AcaoDaIa(edicao)};
-        r1.execucao =
-            ExecucaoDaTarefa::fromJson(u"{\"etapa\":\"verificando\",\"pedido\":\"Crie a página\"}"_s);
-        Message p2 = usuario(c.id, u"Agora mude a cor do título."_s, hoje);
-        for (const Message& m : {p1, r1, p2})
-            aguardar(Db::instance().upsertMessage(m));
-        estado().mensagens = mensagensDe(c.id);
-        estado().notificar();
-        girar();
+    // The accordion: a task run, or a real file edit.
+    Message comAcoes = resposta(u"c"_s, u"r"_s, dia);
+    AcaoDaIa::Campos vazia;
+    vazia.ferramenta = u"editar_arquivo"_s;
+    comAcoes.acoes = {AcaoDaIa(vazia)};
+    EXPECT_FALSE(chat_page::partesDaLinha({comAcoes}).sanfona);
+    vazia.diferenca = u"+1"_s;
+    comAcoes.acoes = {AcaoDaIa(vazia)};
+    EXPECT_TRUE(chat_page::partesDaLinha({comAcoes}).sanfona);
+    Message tarefa = resposta(u"c"_s, u"r"_s, dia);
+    tarefa.execucao = ExecucaoDaTarefa();
+    EXPECT_TRUE(chat_page::partesDaLinha({tarefa}).sanfona);
+}
 
-        ASSERT_TRUE(pagina->findChild<QWidget*>(u"viva-"_s + p1.id));
-        EXPECT_FALSE(pagina->findChild<QWidget*>(u"turno-"_s + p1.id));
-        EXPECT_TRUE(pagina->findChild<QWidget*>(u"turno-"_s + p2.id));
-        const auto rotulos = [&](const Message& m) {
-            QStringList r;
-            for (auto* s : pagina->findChild<QWidget*>(u"viva-"_s + m.id)->findChildren<SeparadorDeDia*>())
-                r << s->rotulo();
-            return r;
-        };
-        EXPECT_EQ(rotulos(p1), QStringList{u"10 de nov"_s});
-        EXPECT_TRUE(rotulos(r1).isEmpty());
-        EXPECT_EQ(rotulos(p2), QStringList{u"Hoje"_s});
-        QWidget* acoes = pagina->findChild<QWidget*>(u"acoes-"_s + r1.id);
-        ASSERT_TRUE(acoes);
-        auto* sanfona = acoes->findChild<SanfonaDeAcoes*>(u"blocos-de-execucao"_s);
-        ASSERT_TRUE(sanfona);
-        EXPECT_EQ(sanfona->cartoes(),
-                  (QStringList{u"cartao-de-plano"_s, u"cartao-de-tarefa"_s, u"cartao-de-edicoes"_s}));
-        EXPECT_EQ(sanfona->findChild<CartaoDePlano*>()->contagem(), u"1/3"_s);
-        EXPECT_FALSE(pagina->findChild<QWidget*>(u"acoes-"_s + p2.id));
-        sanfona->findChild<CartaoRecolhivel*>(u"cartao-de-tarefa"_s)->alternar();
-        girar();
-        apoio::salvarCaptura(navegador.get(), u"chat_historico_claro"_s);
-        const QString faixaClara = pagina->faixa()->styleSheet();
-        tema::aplicar(tema::Modo::escuro, 1.0);
-        girar();
-        apoio::salvarCaptura(navegador.get(), u"chat_historico_escuro"_s);
-        // The cards and the strip take the new theme's colours.
-        // The cards built before wait for their deletion, hidden.
-        CartaoDePlano* cartaoDoPlano = nullptr;
-        for (auto* c : pagina->findChildren<CartaoDePlano*>())
-            if (c->isVisibleTo(pagina)) cartaoDoPlano = c;
-        ASSERT_TRUE(cartaoDoPlano);
-        EXPECT_TRUE(cartaoDoPlano->styleSheet().contains(tema::css(tema::atual().cores().containerMaisBaixo)))
-            << cartaoDoPlano->styleSheet().toStdString();
-        EXPECT_NE(pagina->faixa()->styleSheet(), faixaClara);
-        tema::aplicar(tema::Modo::claro, 1.0);
+TEST_F(PaginaDoChat, TheHistoryShowsTurnsDaysAndTheCardsOfATask) {
+    const Conversation c = abrir(u"dias"_s);
+    const qint64 antes = QDateTime(QDate(2023, 11, 10), QTime(10, 0)).toMSecsSinceEpoch();
+    const qint64 hoje = relogio::agoraMs() - 60'000;
+    Message p1 = usuario(c.id, u"Crie a página inicial do site."_s, antes);
+    Message r1 = resposta(c.id, u"Criei o index.html com o cabeçalho e o rodapé."_s, antes + 1000);
+    AcaoDaIa::Campos plano;
+    plano.ferramenta = u"plano_de_trabalho"_s;
+    plano.saida = u"[x] Ler o projeto\n[>] Escrever a página\n[ ] Conferir no navegador"_s;
+    AcaoDaIa::Campos edicao;
+    edicao.ferramenta = u"escrever_arquivo"_s;
+    edicao.rotulo = u"Escreveu index.html"_s;
+    edicao.detalhe = u"index.html"_s;
+    edicao.diferenca = u"+42"_s;
+    r1.acoes = {AcaoDaIa(plano), AcaoDaIa(edicao)};
+    r1.execucao = ExecucaoDaTarefa::fromJson(u"{\"etapa\":\"verificando\",\"pedido\":\"Crie a página\"}"_s);
+    Message p2 = usuario(c.id, u"Agora mude a cor do título."_s, hoje);
+    for (const Message& m : {p1, r1, p2})
+        aguardar(Db::instance().upsertMessage(m));
+    estado().mensagens = mensagensDe(c.id);
+    estado().notificar();
+    girar();
 
-        // The full layout lets rows take the width; boxed keeps them within 980.
-        navegador->resize(1500, 720);
-        girar();
-        QWidget* linhaDoP1 = pagina->findChild<QWidget*>(u"viva-"_s + p1.id);
-        EXPECT_LE(linhaDoP1->findChild<MioloDaConversa*>()->filho()->width(), 980);
-        apoio::preferir(u"layout_da_conversa"_s, ValorDePreferencia(u"full"_s));
-        estado().notificar();
-        girar();
-        EXPECT_GT(linhaDoP1->findChild<MioloDaConversa*>()->filho()->width(), 980);
-    }
+    ASSERT_TRUE(pagina->findChild<QWidget*>(u"viva-"_s + p1.id));
+    EXPECT_FALSE(pagina->findChild<QWidget*>(u"turno-"_s + p1.id));
+    EXPECT_TRUE(pagina->findChild<QWidget*>(u"turno-"_s + p2.id));
+    const auto rotulos = [&](const Message& m) {
+        QStringList r;
+        for (auto* s : pagina->findChild<QWidget*>(u"viva-"_s + m.id)->findChildren<SeparadorDeDia*>())
+            r << s->rotulo();
+        return r;
+    };
+    EXPECT_EQ(rotulos(p1), QStringList{u"10 de nov"_s});
+    EXPECT_TRUE(rotulos(r1).isEmpty());
+    EXPECT_EQ(rotulos(p2), QStringList{u"Hoje"_s});
+    QWidget* acoes = pagina->findChild<QWidget*>(u"acoes-"_s + r1.id);
+    ASSERT_TRUE(acoes);
+    auto* sanfona = acoes->findChild<SanfonaDeAcoes*>(u"blocos-de-execucao"_s);
+    ASSERT_TRUE(sanfona);
+    EXPECT_EQ(sanfona->cartoes(),
+              (QStringList{u"cartao-de-plano"_s, u"cartao-de-tarefa"_s, u"cartao-de-edicoes"_s}));
+    EXPECT_EQ(sanfona->findChild<CartaoDePlano*>()->contagem(), u"1/3"_s);
+    EXPECT_FALSE(pagina->findChild<QWidget*>(u"acoes-"_s + p2.id));
+    sanfona->findChild<CartaoRecolhivel*>(u"cartao-de-tarefa"_s)->alternar();
+    girar();
+    apoio::salvarCaptura(navegador.get(), u"chat_historico_claro"_s);
+    const QString faixaClara = pagina->faixa()->styleSheet();
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    girar();
+    apoio::salvarCaptura(navegador.get(), u"chat_historico_escuro"_s);
+    // The cards and the strip take the new theme's colours.
+    // The cards built before wait for their deletion, hidden.
+    CartaoDePlano* cartaoDoPlano = nullptr;
+    for (auto* c : pagina->findChildren<CartaoDePlano*>())
+        if (c->isVisibleTo(pagina)) cartaoDoPlano = c;
+    ASSERT_TRUE(cartaoDoPlano);
+    EXPECT_TRUE(cartaoDoPlano->styleSheet().contains(tema::css(tema::atual().cores().containerMaisBaixo)))
+        << cartaoDoPlano->styleSheet().toStdString();
+    EXPECT_NE(pagina->faixa()->styleSheet(), faixaClara);
+    tema::aplicar(tema::Modo::claro, 1.0);
 
-    TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
-        const Conversation c = abrir(u"acoes"_s);
-        const qint64 t0 = app_state::nowMs();
-        const Message pergunta = usuario(c.id, u"Qual a capital?"_s, t0);
-        const Message r = resposta(c.id, u"linha 1\nlinha 2"_s, t0 + 1);
-        aguardar(Db::instance().upsertMessage(pergunta));
-        aguardar(Db::instance().upsertMessage(r));
-        estado().mensagens = mensagensDe(c.id);
-        estado().notificar();
-        girar();
-        RevisaoDasMensagensFixadas::reiniciarParaTeste();
+    // The full layout lets rows take the width; boxed keeps them within 980.
+    navegador->resize(1500, 720);
+    girar();
+    QWidget* linhaDoP1 = pagina->findChild<QWidget*>(u"viva-"_s + p1.id);
+    EXPECT_LE(linhaDoP1->findChild<MioloDaConversa*>()->filho()->width(), 980);
+    apoio::preferir(u"layout_da_conversa"_s, ValorDePreferencia(u"full"_s));
+    estado().notificar();
+    girar();
+    EXPECT_GT(linhaDoP1->findChild<MioloDaConversa*>()->filho()->width(), 980);
+}
 
-        // Quoting keeps what was typed, a blank line between, the caret at the end.
-        digitar(u"word"_s);
-        aguardar(pagina->_messageAction(r, u"citar"_s));
-        EXPECT_EQ(composto(), u"word\n\n> linha 1\n> linha 2\n\n"_s);
-        EXPECT_EQ(pagina->entrada()->textCursor().position(), composto().size());
-        EXPECT_TRUE(pagina->entrada()->hasFocus());
-        // A message of a conversation that is not open does nothing.
-        Message alheia = r;
-        alheia.conversationId = u"outra"_s;
-        aguardar(pagina->_messageAction(alheia, u"citar"_s));
-        aguardar(pagina->_messageAction(alheia, u"delete"_s));
-        EXPECT_EQ(composto(), u"word\n\n> linha 1\n> linha 2\n\n"_s);
-        EXPECT_EQ(mensagensDe(c.id).size(), 2);
+TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
+    const Conversation c = abrir(u"acoes"_s);
+    const qint64 t0 = app_state::nowMs();
+    const Message pergunta = usuario(c.id, u"Qual a capital?"_s, t0);
+    const Message r = resposta(c.id, u"linha 1\nlinha 2"_s, t0 + 1);
+    aguardar(Db::instance().upsertMessage(pergunta));
+    aguardar(Db::instance().upsertMessage(r));
+    estado().mensagens = mensagensDe(c.id);
+    estado().notificar();
+    girar();
+    RevisaoDasMensagensFixadas::reiniciarParaTeste();
 
-        // Regenerating runs the answer again and leaves the pinned views alone.
-        aguardar(pagina->_messageAction(r, u"regenerate"_s));
-        ate([&] { return !estado()._conversaOcupada(c.id) && estado().finalizacoesPendentes.empty(); });
-        ASSERT_TRUE(assistente(c.id));
-        EXPECT_EQ(assistente(c.id)->text(), u"feito"_s);
-        EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 0);
+    // Quoting keeps what was typed, a blank line between, the caret at the end.
+    digitar(u"word"_s);
+    aguardar(pagina->_messageAction(r, u"citar"_s));
+    EXPECT_EQ(composto(), u"word\n\n> linha 1\n> linha 2\n\n"_s);
+    EXPECT_EQ(pagina->entrada()->textCursor().position(), composto().size());
+    EXPECT_TRUE(pagina->entrada()->hasFocus());
+    // A message of a conversation that is not open does nothing.
+    Message alheia = r;
+    alheia.conversationId = u"outra"_s;
+    aguardar(pagina->_messageAction(alheia, u"citar"_s));
+    aguardar(pagina->_messageAction(alheia, u"delete"_s));
+    EXPECT_EQ(composto(), u"word\n\n> linha 1\n> linha 2\n\n"_s);
+    EXPECT_EQ(mensagensDe(c.id).size(), 2);
 
-        // Deleting raises the pinned views' revision.
-        const Message nova = *assistente(c.id);
-        aguardar(pagina->_messageAction(nova, u"delete"_s));
-        EXPECT_FALSE(assistente(c.id));
-        EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 1);
+    // Regenerating runs the answer again and leaves the pinned views alone.
+    aguardar(pagina->_messageAction(r, u"regenerate"_s));
+    ate([&] { return !estado()._conversaOcupada(c.id) && estado().finalizacoesPendentes.empty(); });
+    ASSERT_TRUE(assistente(c.id));
+    EXPECT_EQ(assistente(c.id)->text(), u"feito"_s);
+    EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 0);
 
-        // Editing: the dialog opens with the text; only blanks change nothing.
-        const auto editar = [&](const QString& texto, const std::function<void()>& antes = {}) {
-            assincrono::soltar(pagina->_messageAction(pergunta, u"edit"_s), u"[teste] "_s);
-            ate([&] { return largura::painelAberto(pagina) != nullptr; });
-            auto* campo = largura::painelAberto(pagina)->findChild<QPlainTextEdit*>(u"campo"_s);
-            EXPECT_EQ(campo->toPlainText(), u"Qual a capital?"_s);
-            if (antes) antes();
-            campo->setPlainText(texto);
-            largura::painelAberto(pagina)->findChild<QPushButton*>(u"ok"_s)->click();
-            girar();
-        };
-        editar(u"   "_s);
-        EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital?"_s);
-        EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 1);
-        // Confirmed after the person moved to another conversation: dropped.
-        editar(u"Qual a capital da França?"_s, [&] { abrir(u"outra"_s); });
-        EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital?"_s);
-        EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 1);
-        // Confirmed in place: edited, sent again, the revision raised.
-        estado().conversaAtual = c;
-        estado().mensagens = mensagensDe(c.id);
-        estado().notificar();
-        girar();
-        editar(u"Qual a capital da França?"_s);
-        ate([&] { return RevisaoDasMensagensFixadas::instance().valor() == 2; });
-        ate([&] { return !estado()._conversaOcupada(c.id) && estado().finalizacoesPendentes.empty(); });
-        EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital da França?"_s);
-    }
+    // Deleting raises the pinned views' revision.
+    const Message nova = *assistente(c.id);
+    aguardar(pagina->_messageAction(nova, u"delete"_s));
+    EXPECT_FALSE(assistente(c.id));
+    EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 1);
 
-    TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
-        // No provider: the notice says so and its action opens the settings.
-        estado().provedores.clear();
-        estado().notificar();
+    // Editing: the dialog opens with the text; only blanks change nothing.
+    const auto editar = [&](const QString& texto, const std::function<void()>& antes = {}) {
+        assincrono::soltar(pagina->_messageAction(pergunta, u"edit"_s), u"[teste] "_s);
+        ate([&] { return largura::painelAberto(pagina) != nullptr; });
+        auto* campo = largura::painelAberto(pagina)->findChild<QPlainTextEdit*>(u"campo"_s);
+        EXPECT_EQ(campo->toPlainText(), u"Qual a capital?"_s);
+        if (antes) antes();
+        campo->setPlainText(texto);
+        largura::painelAberto(pagina)->findChild<QPushButton*>(u"ok"_s)->click();
         girar();
-        ChatIndisponivel* aviso = pagina->indisponivel();
-        ASSERT_TRUE(aviso->isVisible());
-        EXPECT_TRUE(aviso->objectName().startsWith(u"chat-indisponivel-Nenhum modelo configurado."_s));
-        auto* cartao = aviso->findChild<EstadoDaSuperficie*>();
-        ASSERT_TRUE(cartao && cartao->botao());
-        EXPECT_EQ(cartao->campos().tom, TomDaSuperficie::erro);
-        EXPECT_EQ(cartao->botao()->text(), u"Configurar"_s);
-        apoio::salvarCaptura(navegador.get(), u"chat_indisponivel_claro"_s);
-        cartao->botao()->click();
-        girar();
-        auto* ajustes = qobject_cast<SettingsPage*>(navegador->paginaAtual());
-        ASSERT_TRUE(ajustes);
-        EXPECT_EQ(ajustes->secao(), u"conta"_s);
-        navegador->voltar();
-        girar();
+    };
+    editar(u"   "_s);
+    EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital?"_s);
+    EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 1);
+    // Confirmed after the person moved to another conversation: dropped.
+    editar(u"Qual a capital da França?"_s, [&] { abrir(u"outra"_s); });
+    EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital?"_s);
+    EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 1);
+    // Confirmed in place: edited, sent again, the revision raised.
+    estado().conversaAtual = c;
+    estado().mensagens = mensagensDe(c.id);
+    estado().notificar();
+    girar();
+    editar(u"Qual a capital da França?"_s);
+    ate([&] { return RevisaoDasMensagensFixadas::instance().valor() == 2; });
+    ate([&] { return !estado()._conversaOcupada(c.id) && estado().finalizacoesPendentes.empty(); });
+    EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital da França?"_s);
+}
 
-        // With a provider the notice goes away.
-        estado().provedores = {perfil(u"p1"_s)};
-        const Conversation c = abrir(u"convites"_s);
-        EXPECT_FALSE(pagina->indisponivel()->isVisible());
-        EXPECT_EQ(pagina->indisponivel()->objectName(), u"chat-disponivel"_s);
+TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
+    // No provider: the notice says so and its action opens the settings.
+    estado().provedores.clear();
+    estado().notificar();
+    girar();
+    ChatIndisponivel* aviso = pagina->indisponivel();
+    ASSERT_TRUE(aviso->isVisible());
+    EXPECT_TRUE(aviso->objectName().startsWith(u"chat-indisponivel-Nenhum modelo configurado."_s));
+    auto* cartao = aviso->findChild<EstadoDaSuperficie*>();
+    ASSERT_TRUE(cartao && cartao->botao());
+    EXPECT_EQ(cartao->campos().tom, TomDaSuperficie::erro);
+    EXPECT_EQ(cartao->botao()->text(), u"Configurar"_s);
+    apoio::salvarCaptura(navegador.get(), u"chat_indisponivel_claro"_s);
+    cartao->botao()->click();
+    girar();
+    auto* ajustes = qobject_cast<SettingsPage*>(navegador->paginaAtual());
+    ASSERT_TRUE(ajustes);
+    EXPECT_EQ(ajustes->secao(), u"conta"_s);
+    navegador->voltar();
+    girar();
 
-        // Three invitations of this conversation; another conversation's never show.
-        SugestoesDeChat::instance().reiniciarParaTeste();
-        for (int i = 1; i <= 3; ++i)
-            SugestoesDeChat::instance().adicionar(
-                c.id, SugestaoDeChat{u"s"_s + QString::number(i), u"Tema "_s + QString::number(i),
-                                     u"Explique o tema "_s + QString::number(i),
-                                     i == 1 ? u"Vale um chat à parte."_s : QString(),
-                                     i == 2 ? u"site"_s : QString()});
-        SugestoesDeChat::instance().adicionar(u"outra"_s, SugestaoDeChat{u"x"_s, u"Outra"_s, u"p"_s, {}, {}});
-        girar();
-        EXPECT_EQ(pagina->convites()->quantos(), 3);
-        apoio::salvarCaptura(navegador.get(), u"chat_convites_claro"_s);
-        tema::aplicar(tema::Modo::escuro, 1.0);
-        estado().notificar();
-        girar();
-        apoio::salvarCaptura(navegador.get(), u"chat_convites_escuro"_s);
-        tema::aplicar(tema::Modo::claro, 1.0);
-        // Dismissing one removes it everywhere.
-        pagina->convites()
-            ->findChild<QWidget*>(u"convite-s2"_s)
-            ->findChild<QToolButton*>(u"dispensar"_s)
-            ->click();
-        girar();
-        EXPECT_EQ(pagina->convites()->quantos(), 2);
+    // With a provider the notice goes away.
+    estado().provedores = {perfil(u"p1"_s)};
+    const Conversation c = abrir(u"convites"_s);
+    EXPECT_FALSE(pagina->indisponivel()->isVisible());
+    EXPECT_EQ(pagina->indisponivel()->objectName(), u"chat-disponivel"_s);
 
-        // Opening one makes a new chat with the prompt waiting, unsent.
-        QWidget* primeiro = pagina->convites()->findChild<QWidget*>(u"convite-s1"_s);
-        ASSERT_TRUE(primeiro);
-        QTest::mouseClick(primeiro, Qt::LeftButton, {}, QPoint(20, primeiro->height() - 8));
-        ate([&] { return composto() == u"Explique o tema 1"_s; });
-        girar();
-        ASSERT_NE(estado().conversaAtual->id, c.id);
-        EXPECT_EQ(estado().conversaAtual->title, u"Tema 1"_s);
-        EXPECT_EQ(composto(), u"Explique o tema 1"_s);
-        EXPECT_TRUE(doUsuario(estado().conversaAtual->id).isEmpty());
-        EXPECT_EQ(SugestoesDeChat::instance().de(c.id).size(), 1);
-        SugestoesDeChat::instance().reiniciarParaTeste();
-    }
+    // Three invitations of this conversation; another conversation's never show.
+    SugestoesDeChat::instance().reiniciarParaTeste();
+    for (int i = 1; i <= 3; ++i)
+        SugestoesDeChat::instance().adicionar(
+            c.id,
+            SugestaoDeChat{u"s"_s + QString::number(i), u"Tema "_s + QString::number(i),
+                           u"Explique o tema "_s + QString::number(i),
+                           i == 1 ? u"Vale um chat à parte."_s : QString(), i == 2 ? u"site"_s : QString()});
+    SugestoesDeChat::instance().adicionar(u"outra"_s, SugestaoDeChat{u"x"_s, u"Outra"_s, u"p"_s, {}, {}});
+    girar();
+    EXPECT_EQ(pagina->convites()->quantos(), 3);
+    apoio::salvarCaptura(navegador.get(), u"chat_convites_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    estado().notificar();
+    girar();
+    apoio::salvarCaptura(navegador.get(), u"chat_convites_escuro"_s);
+    tema::aplicar(tema::Modo::claro, 1.0);
+    // Dismissing one removes it everywhere.
+    pagina->convites()
+        ->findChild<QWidget*>(u"convite-s2"_s)
+        ->findChild<QToolButton*>(u"dispensar"_s)
+        ->click();
+    girar();
+    EXPECT_EQ(pagina->convites()->quantos(), 2);
+
+    // Opening one makes a new chat with the prompt waiting, unsent.
+    QWidget* primeiro = pagina->convites()->findChild<QWidget*>(u"convite-s1"_s);
+    ASSERT_TRUE(primeiro);
+    QTest::mouseClick(primeiro, Qt::LeftButton, {}, QPoint(20, primeiro->height() - 8));
+    ate([&] { return composto() == u"Explique o tema 1"_s; });
+    girar();
+    ASSERT_NE(estado().conversaAtual->id, c.id);
+    EXPECT_EQ(estado().conversaAtual->title, u"Tema 1"_s);
+    EXPECT_EQ(composto(), u"Explique o tema 1"_s);
+    EXPECT_TRUE(doUsuario(estado().conversaAtual->id).isEmpty());
+    EXPECT_EQ(SugestoesDeChat::instance().de(c.id).size(), 1);
+    SugestoesDeChat::instance().reiniciarParaTeste();
+}
