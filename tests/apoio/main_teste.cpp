@@ -1,7 +1,6 @@
 // Test main of every test program: an offscreen QApplication, QStandardPaths test
 // mode and a fresh temporary HOME (with XDG folders inside it), removed at the end.
 
-#include "core/base/assincrono.h"
 #include "data/db.h"
 #include "data/store_preferencias.h"
 
@@ -38,16 +37,13 @@ int main(int argc, char** argv) {
 
     testing::InitGoogleMock(&argc, argv);
     const int resultado = RUN_ALL_TESTS();
-    // A settings write or a released task (a database opening, a refresh) that a test
-    // started without waiting ends before the process does (at most a few seconds), so
-    // its frame is not reported as a leak.
-    const auto emCurso = [] { return Preferencias::gravacoesEmCurso() + assincrono::soltasEmCurso(); };
+    // A settings write a test started without waiting ends before the process does
+    // (at most a few seconds), so its frame is not reported as a leak. Other released
+    // work is not resumed: it may belong to a service a test has already taken down.
     QElapsedTimer espera;
     espera.start();
-    while (emCurso() > 0 && espera.elapsed() < 5'000)
+    while (Preferencias::gravacoesEmCurso() > 0 && espera.elapsed() < 5'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (emCurso() > 0)
-        std::fprintf(stderr, "%d tarefa(s) ainda em curso ao sair dos testes\n", emCurso());
     // A connection a late task opened ends while the application still runs: its thread
     // cannot be told to close once the application is gone.
     Db::reiniciarParaTeste();
