@@ -11,6 +11,10 @@
 #include "core/ferramentas/corpos_basicos.h"
 #include "core/ferramentas/corpos_busca.h"
 #include "core/ferramentas/corpos_comandos.h"
+#include "core/ferramentas/corpos_conversa.h"
+#include "core/ferramentas/corpos_git.h"
+#include "core/ferramentas/corpos_validacao.h"
+#include "core/ferramentas/leituras_plano.h"
 #include "core/ferramentas/midias_geradas.h"
 #include "core/mcp/mcp.h"
 #include "core/permissoes/contexto_de_edicao.h"
@@ -132,6 +136,10 @@ Ferramentas::Ferramentas() {
     corpos_arquivos::registrar(*this);
     corpos_busca::registrar(*this);
     corpos_comandos::registrar(*this);
+    corpos_conversa::registrar(*this);
+    corpos_git::registrar(*this);
+    corpos_validacao::registrar(*this);
+    lerNoPlano = LeiturasDoPlano::executar;
 }
 
 void Ferramentas::registrar(const QString& nome, CorpoDeFerramenta corpo) {
