@@ -9,6 +9,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/texto/idioma.h"
 #include "ui/ajustes/permissoes_page.h"
+#include "ui/chat/pergunta_pessoa_dialogo.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -55,6 +56,12 @@ void ligarPermissoes(QPointer<QWidget> janela) {
     permissoes.aoAprovarEdicao = [janela](Zona zona, QString caminho, QString previa) {
         return pedirNaJanela(janela, std::move(zona), Capacidade::arquivos, caminho + u"\n\n"_s + previa,
                              true, idioma::t(u"Aprovar antes de gravar"_s));
+    };
+    // The AI's questions to the person open over the same window.
+    PerguntasAPessoa::aoPerguntar = [janela](PerguntaParaPessoa pergunta) -> QCoro::Task<std::optional<QString>> {
+        if (!janela) co_return std::nullopt;
+        _avisarQuePrecisaDeVoce(pergunta.pergunta);
+        co_return co_await pergunta_pessoa_dialogo::pedirRespostaDaPessoa(janela.data(), std::move(pergunta));
     };
 }
 

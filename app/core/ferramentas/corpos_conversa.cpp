@@ -5,6 +5,7 @@
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/perguntas_a_pessoa.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
+#include "core/permissoes/contexto_de_edicao.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 
@@ -47,7 +48,10 @@ QCoro::Task<Acao> perguntarAPessoa(ChamadaDeFerramenta c) {
     const bool semNinguem = semNinguemOlhando(c.conversaId);
     std::optional<QString> resposta;
     if (!semNinguem) {
-        PerguntaParaPessoa p{.pergunta = pergunta, .opcoes = opcoes, .permitirOutra = permitirOutra};
+        PerguntaParaPessoa p{.pergunta = pergunta,
+                             .opcoes = opcoes,
+                             .permitirOutra = permitirOutra,
+                             .cancelamento = ContextoDeEdicao::cancelamento(c.zona)};
         resposta = co_await PerguntasAPessoa::perguntar(std::move(p));
     }
     if (!resposta) {

@@ -10,7 +10,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class SinalDeFim;
 
 // A question for the person; its options are already validated.
 struct PerguntaParaPessoa {
@@ -19,6 +22,8 @@ struct PerguntaParaPessoa {
     bool permitirOutra = true;
     // Always ten minutes.
     qint64 tempoLimiteMs = 600'000;
+    // Completed when the asking turn is cancelled: the question then closes unanswered.
+    std::shared_ptr<SinalDeFim> cancelamento;
 };
 
 class PerguntasAPessoa {
