@@ -1,6 +1,7 @@
 // Test main of every test program: an offscreen QApplication, QStandardPaths test
 // mode and a fresh temporary HOME (with XDG folders inside it), removed at the end.
 
+#include "core/base/assincrono.h"
 #include "data/store_preferencias.h"
 
 #include <QApplication>
@@ -36,12 +37,16 @@ int main(int argc, char** argv) {
 
     testing::InitGoogleMock(&argc, argv);
     const int resultado = RUN_ALL_TESTS();
-    // A settings write a test started without waiting ends before the process does
-    // (at most a few seconds), so its frame is not reported as a leak.
+    // A settings write or a released task (a database opening, a refresh) that a test
+    // started without waiting ends before the process does (at most a few seconds), so
+    // its frame is not reported as a leak.
+    const auto emCurso = [] { return Preferencias::gravacoesEmCurso() + assincrono::soltasEmCurso(); };
     QElapsedTimer espera;
     espera.start();
-    while (Preferencias::gravacoesEmCurso() > 0 && espera.elapsed() < 5'000)
+    while (emCurso() > 0 && espera.elapsed() < 5'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (emCurso() > 0)
+        std::fprintf(stderr, "%d tarefa(s) ainda em curso ao sair dos testes\n", emCurso());
     // Worker threads end (and free their per-thread library state) before the process
     // does, so the leak checker never sees a thread caught half-way through its exit.
     QThreadPool::globalInstance()->waitForDone();

@@ -2,10 +2,23 @@
 
 #include "core/base/depuracao.h"
 
+#include <atomic>
+
 namespace assincrono {
 
 namespace {
+std::atomic<int> soltas{0};
+
+// Counts the task out however its frame ends, finished or destroyed while suspended.
+struct Contagem {
+    Contagem() { ++soltas; }
+    ~Contagem() { --soltas; }
+    Contagem(const Contagem&) = delete;
+    Contagem& operator=(const Contagem&) = delete;
+};
+
 QCoro::Task<> vigiar(QCoro::Task<> tarefa, QString tag) {
+    const Contagem contagem;
     try {
         co_await std::move(tarefa);
     } catch (...) {
@@ -17,6 +30,10 @@ QCoro::Task<> vigiar(QCoro::Task<> tarefa, QString tag) {
 void soltar(QCoro::Task<> tarefa, const QString& tag) {
     // QCoro tasks start eagerly; dropping the handle leaves the coroutine running.
     [[maybe_unused]] auto vigia = vigiar(std::move(tarefa), tag);
+}
+
+int soltasEmCurso() {
+    return soltas.load();
 }
 
 QCoro::Task<> executarPassos(std::vector<Passo> passos, QString tag) {

@@ -14,6 +14,9 @@ namespace assincrono {
 // `tag` is the bracketed prefix, e.g. "[banco] backup falhou: ".
 void soltar(QCoro::Task<> tarefa, const QString& tag);
 
+// How many released tasks are still running: a program that ends waits for them first.
+int soltasEmCurso();
+
 // One named step of a sequence that must run to its end (a shutdown).
 using Passo = std::pair<QString, std::function<QCoro::Task<>()>>;
 

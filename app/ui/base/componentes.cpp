@@ -2,6 +2,7 @@
 
 #include "plataforma/recursos.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,6 +89,44 @@ QWidget* barraDePagina(QWidget* inicio, const QString& titulo, QList<QWidget*> f
         linha->addWidget(w);
     if (rotuloDoTitulo) *rotuloDoTitulo = t;
     return barra;
+}
+
+BotoesDaConfirmacao montarConfirmacao(QDialog* dialogo, const QString& titulo, const QString& texto,
+                                      const QColor& corDoIcone, const QString& recusar,
+                                      const QString& aceitar, const char* papelDoAceitar) {
+    dialogo->setModal(true);
+    dialogo->setWindowTitle(titulo);
+    dialogo->setMinimumWidth(400);
+    dialogo->setMaximumWidth(480);
+    auto* coluna = new QVBoxLayout(dialogo);
+    coluna->setContentsMargins(tema::espaco::gg, tema::espaco::gg, tema::espaco::gg, tema::espaco::g);
+    coluna->setSpacing(tema::espaco::g);
+
+    auto* icone = new QLabel;
+    const int lado = tema::icone::acao + tema::espaco::xs * 2;
+    icone->setPixmap(recursos::iconeDaInterface(QStringLiteral("aviso"), corDoIcone).pixmap(lado, lado));
+    icone->setAlignment(Qt::AlignHCenter);
+    coluna->addWidget(icone);
+    auto* rotuloDoTitulo = rotulo(titulo, "tituloDeDialogo");
+    rotuloDoTitulo->setAlignment(Qt::AlignHCenter);
+    coluna->addWidget(rotuloDoTitulo);
+    auto* conteudo = rotulo(texto, "secundario");
+    conteudo->setObjectName(QStringLiteral("conteudo"));
+    coluna->addWidget(conteudo);
+
+    auto* botoes = new QHBoxLayout;
+    botoes->setSpacing(tema::espaco::p);
+    botoes->addStretch();
+    BotoesDaConfirmacao b;
+    b.recusar = botao(recusar);
+    b.aceitar = botao(aceitar, papelDoAceitar);
+    botoes->addWidget(b.recusar);
+    botoes->addWidget(b.aceitar);
+    coluna->addLayout(botoes);
+    QObject::connect(b.recusar, &QPushButton::clicked, dialogo, &QDialog::reject);
+    QObject::connect(b.aceitar, &QPushButton::clicked, dialogo, &QDialog::accept);
+    b.recusar->setDefault(true);
+    return b;
 }
 
 } // namespace componentes

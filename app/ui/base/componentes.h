@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QFrame;
@@ -32,5 +33,18 @@ QVBoxLayout* paginaEm(QWidget* dono, int largura = 620);
 // `fim` widgets in order. `rotuloDoTitulo`, when given, receives the title label.
 QWidget* barraDePagina(QWidget* inicio, const QString& titulo, QList<QWidget*> fim = {},
                        QLabel** rotuloDoTitulo = nullptr);
+
+// The buttons of a confirmation dialog.
+struct BotoesDaConfirmacao {
+    QPushButton* recusar = nullptr;
+    QPushButton* aceitar = nullptr;
+};
+// Lays out `dialogo` as a small modal confirmation: a warning icon in `corDoIcone`, the
+// centred title (also the window title), the text (object name "conteudo"), then the
+// refusing button (rejects; the default, so a stray Enter never accepts) and the accepting
+// one (accepts), styled by `papelDoAceitar`.
+BotoesDaConfirmacao montarConfirmacao(QDialog* dialogo, const QString& titulo, const QString& texto,
+                                      const QColor& corDoIcone, const QString& recusar,
+                                      const QString& aceitar, const char* papelDoAceitar);
 
 } // namespace componentes

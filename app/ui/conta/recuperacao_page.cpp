@@ -294,9 +294,8 @@ QCoro::Task<> RecuperacaoPage::_carregar() {
     _atualizar();
 }
 
-QCoro::Task<> RecuperacaoPage::_mandarCodigo() {
-    const QString novo = _campoEndereco->text().trimmed();
-    if (novo.isEmpty() || ocupado) co_return;
+QCoro::Task<RecuperacaoPage::Desfecho>
+RecuperacaoPage::_pedir(std::function<QCoro::Task<Json>(const ZeViru&)> pedido) {
     QPointer<RecuperacaoPage> eu(this);
     ocupado = true;
     aviso.clear();
@@ -305,48 +304,44 @@ QCoro::Task<> RecuperacaoPage::_mandarCodigo() {
     try {
         const std::optional<ZeViru> cliente = _cliente();
         if (!cliente) throw SemConta();
-        co_await cliente->definirRecuperacao(novo);
+        co_await pedido(*cliente);
     } catch (...) {
         falha = std::current_exception();
     }
-    if (!eu) co_return;
-    if (falha) {
-        aviso = _humano(falha);
-    } else {
-        endereco = novo;
-        confirmado = false;
-        aguardandoCodigo = true;
-        aviso = t(u"Mandamos um código de 6 dígitos para esse endereço.");
-    }
+    if (!eu) co_return Desfecho::fechada;
     ocupado = false;
+    if (!falha) co_return Desfecho::feito;
+    aviso = _humano(falha);
+    _atualizar();
+    co_return Desfecho::falhou;
+}
+
+QCoro::Task<> RecuperacaoPage::_mandarCodigo() {
+    const QString novo = _campoEndereco->text().trimmed();
+    if (novo.isEmpty() || ocupado) co_return;
+    const std::function<QCoro::Task<Json>(const ZeViru&)> pedido = [novo](const ZeViru& c) {
+        return c.definirRecuperacao(novo);
+    };
+    const Desfecho desfecho = co_await _pedir(pedido);
+    if (desfecho != Desfecho::feito) co_return;
+    endereco = novo;
+    confirmado = false;
+    aguardandoCodigo = true;
+    aviso = t(u"Mandamos um código de 6 dígitos para esse endereço.");
     _atualizar();
 }
 
 QCoro::Task<> RecuperacaoPage::_confirmar() {
     const QString codigo = _campoCodigo->text().trimmed();
     if (codigo.isEmpty() || ocupado) co_return;
-    QPointer<RecuperacaoPage> eu(this);
-    ocupado = true;
-    aviso.clear();
-    _atualizar();
-    std::exception_ptr falha;
-    try {
-        const std::optional<ZeViru> cliente = _cliente();
-        if (!cliente) throw SemConta();
-        co_await cliente->confirmarRecuperacao(codigo);
-    } catch (...) {
-        falha = std::current_exception();
-    }
-    if (!eu) co_return;
-    if (falha) {
-        aviso = _humano(falha);
-    } else {
-        confirmado = true;
-        aguardandoCodigo = false;
-        _campoCodigo->clear();
-        aviso.clear();
-    }
-    ocupado = false;
+    const std::function<QCoro::Task<Json>(const ZeViru&)> pedido = [codigo](const ZeViru& c) {
+        return c.confirmarRecuperacao(codigo);
+    };
+    const Desfecho desfecho = co_await _pedir(pedido);
+    if (desfecho != Desfecho::feito) co_return;
+    confirmado = true;
+    aguardandoCodigo = false;
+    _campoCodigo->clear();
     _atualizar();
 }
 
@@ -367,25 +362,12 @@ QCoro::Task<> RecuperacaoPage::_remover() {
           u"conversas."),
         t(u"Cancelar"), t(u"Tirar"), true);
     if (!eu || !tirar) co_return;
-    ocupado = true;
-    aviso.clear();
-    _atualizar();
-    std::exception_ptr falha;
-    try {
-        const std::optional<ZeViru> cliente = _cliente();
-        if (!cliente) throw SemConta();
-        co_await cliente->removerRecuperacao();
-    } catch (...) {
-        falha = std::current_exception();
-    }
-    if (!eu) co_return;
-    ocupado = false;
-    if (falha) {
-        // The server may still hold the address: say so and keep showing it.
-        aviso = _humano(falha);
-        _atualizar();
-        co_return;
-    }
+    const std::function<QCoro::Task<Json>(const ZeViru&)> pedido = [](const ZeViru& c) {
+        return c.removerRecuperacao();
+    };
+    // On failure the server may still hold the address: the notice says so and it stays.
+    const Desfecho desfecho = co_await _pedir(pedido);
+    if (desfecho != Desfecho::feito) co_return;
     endereco.clear();
     confirmado = false;
     aguardandoCodigo = false;

@@ -20,15 +20,12 @@ namespace {
 constexpr int kMargem = 16;
 } // namespace
 
-Painel::Painel(QWidget* janela, OpcoesDoPainel opcoes) : QWidget(janela), _opcoes(std::move(opcoes)) {
-    setObjectName(QStringLiteral("painelDeLargura"));
+Sobreposicao::Sobreposicao(QWidget* janela, const QString& nome) : QWidget(janela) {
+    setObjectName(nome);
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::StrongFocus);
     _moldura = new QFrame(this);
-    _moldura->setProperty("papel", QStringLiteral("painel"));
     _moldura->setAttribute(Qt::WA_StyledBackground);
-    _estilizar();
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &Painel::_estilizar);
     auto* coluna = new QVBoxLayout(_moldura);
     coluna->setContentsMargins(0, 0, 0, 0);
     if (janela) {
@@ -37,33 +34,22 @@ Painel::Painel(QWidget* janela, OpcoesDoPainel opcoes) : QWidget(janela), _opcoe
     }
 }
 
-Painel::~Painel() {
+Sobreposicao::~Sobreposicao() {
     if (!_fechado) {
         _fechado = true;
         Q_EMIT fechou(std::nullopt);
     }
 }
 
-void Painel::_estilizar() {
-    const QColor fundo = _opcoes.corDeFundo.value_or(tema::atual().cores().dialogo);
-    _moldura->setStyleSheet(
-        QStringLiteral("QFrame[papel=\"painel\"] { background: %1; border: %2px solid %3; "
-                       "border-radius: %4px; }")
-            .arg(tema::css(fundo))
-            .arg(tema::linha::borda)
-            .arg(tema::css(tema::atual().cores().cartaoBorda))
-            .arg(tema::raio::dialogo));
-    update();
-}
-
-void Painel::definirConteudo(QWidget* conteudo) {
+void Sobreposicao::definirConteudo(QWidget* conteudo) {
     if (!conteudo) return;
     _conteudo = conteudo;
     _moldura->layout()->addWidget(conteudo);
-    _posicionar();
+    conteudo->installEventFilter(this);
+    posicionar();
 }
 
-void Painel::fechar(std::optional<QVariant> valor) {
+void Sobreposicao::fechar(std::optional<QVariant> valor) {
     if (_fechado) return;
     _fechado = true;
     // Off the window at once; deleted later, as the sender of this close may be inside it.
@@ -73,38 +59,96 @@ void Painel::fechar(std::optional<QVariant> valor) {
     deleteLater();
 }
 
-void Painel::_posicionar() {
-    if (QWidget* janela = parentWidget()) setGeometry(janela->rect());
-    const int w = std::max(0, std::min(_opcoes.largura, width() - 2 * kMargem));
-    int h = std::min(_opcoes.altura, height() - 2 * kMargem);
-    const bool expande = _conteudo && (_conteudo->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag);
-    if (!expande) {
-        const int preferida = _moldura->layout()->heightForWidth(w);
-        const int dica = preferida > 0 ? preferida : _moldura->sizeHint().height();
-        h = std::min(h, std::max(dica, _moldura->minimumSizeHint().height()));
-    }
-    h = std::max(0, h);
-    _moldura->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
-}
-
-bool Painel::eventFilter(QObject* alvo, QEvent* evento) {
-    if (alvo == parentWidget() && evento->type() == QEvent::Resize) _posicionar();
-    if (alvo == _conteudo && evento->type() == QEvent::LayoutRequest) _posicionar();
+bool Sobreposicao::eventFilter(QObject* alvo, QEvent* evento) {
+    if (alvo == parentWidget() && evento->type() == QEvent::Resize) posicionar();
+    if (alvo == _conteudo && evento->type() == QEvent::LayoutRequest) posicionar();
     return QWidget::eventFilter(alvo, evento);
 }
 
-void Painel::keyPressEvent(QKeyEvent* evento) {
+void Sobreposicao::keyPressEvent(QKeyEvent* evento) {
     if (evento->key() == Qt::Key_Escape) {
-        if (_opcoes.dispensavel) fechar();
+        if (dispensavel()) fechar();
         evento->accept();
         return;
     }
     QWidget::keyPressEvent(evento);
 }
 
-void Painel::mousePressEvent(QMouseEvent* evento) {
-    if (!_moldura->geometry().contains(evento->position().toPoint()) && _opcoes.dispensavel) fechar();
+void Sobreposicao::mousePressEvent(QMouseEvent* evento) {
+    if (!_moldura->geometry().contains(evento->position().toPoint()) && dispensavel()) fechar();
     evento->accept();
+}
+
+namespace {
+
+// Shows `sobreposicao` with what `construir` makes and completes with the value it closes
+// with. The answer travels through a promise: a queued signal would never arrive once the
+// window takes the overlay down with it.
+QCoro::Task<std::optional<QVariant>> mostrar(QPointer<Sobreposicao> sobreposicao,
+                                             const std::function<QWidget*()>& construir) {
+    auto resposta = std::make_shared<QPromise<std::optional<QVariant>>>();
+    resposta->start();
+    QFuture<std::optional<QVariant>> futuro = resposta->future();
+    QObject::connect(sobreposicao.data(), &Sobreposicao::fechou, [resposta](std::optional<QVariant> valor) {
+        resposta->addResult(std::move(valor));
+        resposta->finish();
+    });
+    QWidget* conteudo = construir();
+    if (sobreposicao) {
+        // Styled fonts first: wrapped text is measured with the size it is drawn at.
+        if (conteudo) conteudo->ensurePolished();
+        sobreposicao->definirConteudo(conteudo);
+        sobreposicao->show();
+        sobreposicao->raise();
+        sobreposicao->setFocus();
+    }
+    co_return co_await futuro;
+}
+
+// The topmost open overlay of kind T over the window of `contexto`.
+template <class T> T* abertaNaJanela(QWidget* contexto) {
+    QWidget* janela = contexto ? contexto->window() : nullptr;
+    if (!janela) return nullptr;
+    T* topo = nullptr;
+    for (QObject* o : janela->children())
+        if (auto* s = qobject_cast<T*>(o); s && !s->fechado()) topo = s;
+    return topo;
+}
+
+} // namespace
+
+Painel::Painel(QWidget* janela, OpcoesDoPainel opcoes)
+    : Sobreposicao(janela, QStringLiteral("painelDeLargura")), _opcoes(std::move(opcoes)) {
+    moldura()->setProperty("papel", QStringLiteral("painel"));
+    _estilizar();
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &Painel::_estilizar);
+}
+
+void Painel::_estilizar() {
+    const QColor fundo = _opcoes.corDeFundo.value_or(tema::atual().cores().dialogo);
+    moldura()->setStyleSheet(
+        QStringLiteral("QFrame[papel=\"painel\"] { background: %1; border: %2px solid %3; "
+                       "border-radius: %4px; }")
+            .arg(tema::css(fundo))
+            .arg(tema::linha::borda)
+            .arg(tema::css(tema::atual().cores().cartaoBorda))
+            .arg(tema::raio::dialogo));
+    update();
+}
+
+void Painel::posicionar() {
+    if (QWidget* janela = parentWidget()) setGeometry(janela->rect());
+    const int w = std::max(0, std::min(_opcoes.largura, width() - 2 * kMargem));
+    int h = std::min(_opcoes.altura, height() - 2 * kMargem);
+    QWidget* c = conteudo();
+    const bool expande = c && (c->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag);
+    if (!expande) {
+        const int preferida = moldura()->layout()->heightForWidth(w);
+        const int dica = preferida > 0 ? preferida : moldura()->sizeHint().height();
+        h = std::min(h, std::max(dica, moldura()->minimumSizeHint().height()));
+    }
+    h = std::max(0, h);
+    moldura()->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
 void Painel::paintEvent(QPaintEvent*) {
@@ -116,36 +160,14 @@ QCoro::Task<std::optional<QVariant>>
 abrirPainel(QWidget* contexto, std::function<QWidget*(Painel&)> construir, OpcoesDoPainel opcoes) {
     QWidget* janela = contexto ? contexto->window() : nullptr;
     if (!janela || !construir) co_return std::nullopt;
-    QPointer<Painel> painel = new Painel(janela, std::move(opcoes));
-    // The answer travels through a promise: a queued signal would never arrive once the
-    // window takes the panel down with it.
-    auto resposta = std::make_shared<QPromise<std::optional<QVariant>>>();
-    resposta->start();
-    QFuture<std::optional<QVariant>> futuro = resposta->future();
-    QObject::connect(painel.data(), &Painel::fechou, [resposta](std::optional<QVariant> valor) {
-        resposta->addResult(std::move(valor));
-        resposta->finish();
-    });
-    QWidget* conteudo = construir(*painel);
-    if (painel) {
-        // Styled fonts first: wrapped text is measured with the size it is drawn at.
-        conteudo->ensurePolished();
-        painel->definirConteudo(conteudo);
-        conteudo->installEventFilter(painel);
-        painel->show();
-        painel->raise();
-        painel->setFocus();
-    }
-    co_return co_await futuro;
+    auto* painel = new Painel(janela, std::move(opcoes));
+    const std::function<QWidget*()> fazer = [painel, construir] { return construir(*painel); };
+    const QPointer<Sobreposicao> alvo = painel;
+    co_return co_await mostrar(alvo, fazer);
 }
 
 Painel* painelAberto(QWidget* contexto) {
-    QWidget* janela = contexto ? contexto->window() : nullptr;
-    if (!janela) return nullptr;
-    Painel* topo = nullptr;
-    for (QObject* o : janela->children())
-        if (auto* p = qobject_cast<Painel*>(o); p && !p->fechado()) topo = p;
-    return topo;
+    return abertaNaJanela<Painel>(contexto);
 }
 
 } // namespace largura
@@ -192,78 +214,28 @@ GeometriaDoDropdown geometriaDoDropdown(QRect ancora, QSize tamanho, QMargins ar
 }
 
 Dropdown::Dropdown(QWidget* janela, QRect ancoraNaJanela, int largura, int alturaMax)
-    : QWidget(janela), _ancora(ancoraNaJanela), _largura(largura), _alturaMax(alturaMax) {
-    setObjectName(QStringLiteral("dropdown"));
-    setAttribute(Qt::WA_NoMousePropagation);
-    setFocusPolicy(Qt::StrongFocus);
-    _moldura = new QFrame(this);
-    _moldura->setObjectName(QStringLiteral("moldura-do-dropdown"));
-    _moldura->setAttribute(Qt::WA_StyledBackground);
+    : Sobreposicao(janela, QStringLiteral("dropdown")), _ancora(ancoraNaJanela), _largura(largura),
+      _alturaMax(alturaMax) {
+    moldura()->setObjectName(QStringLiteral("moldura-do-dropdown"));
+    moldura()->layout()->setContentsMargins(1, 1, 1, 1);
     const tema::Cores& c = tema::atual().cores();
-    _moldura->setStyleSheet(
+    moldura()->setStyleSheet(
         QStringLiteral("QFrame#moldura-do-dropdown { background: %1; border: 1px solid %2; "
                        "border-radius: 14px; }")
             .arg(tema::css(c.dialogo), tema::css(c.cartaoBorda)));
-    auto* coluna = new QVBoxLayout(_moldura);
-    coluna->setContentsMargins(1, 1, 1, 1);
-    janela->installEventFilter(this);
-    setGeometry(janela->rect());
 }
 
-Dropdown::~Dropdown() {
-    if (!_fechado) {
-        _fechado = true;
-        Q_EMIT fechou(std::nullopt);
-    }
-}
-
-void Dropdown::definirConteudo(QWidget* conteudo) {
-    if (!conteudo) return;
-    _conteudo = conteudo;
-    _moldura->layout()->addWidget(conteudo);
-    _posicionar();
-}
-
-void Dropdown::fechar(std::optional<QVariant> valor) {
-    if (_fechado) return;
-    _fechado = true;
-    hide();
-    setParent(nullptr);
-    Q_EMIT fechou(std::move(valor));
-    deleteLater();
-}
-
-void Dropdown::_posicionar() {
+void Dropdown::posicionar() {
     QWidget* janela = parentWidget();
     if (!janela) return;
     setGeometry(janela->rect());
     _geometria = geometriaDoDropdown(_ancora, size(), {}, 0, _largura, _alturaMax);
     int altura = _geometria.alturaLimite;
-    if (_conteudo) {
-        const int h = _moldura->layout()->heightForWidth(_geometria.largura);
-        altura = h > 0 ? h : _moldura->sizeHint().height();
+    if (conteudo()) {
+        const int h = moldura()->layout()->heightForWidth(_geometria.largura);
+        altura = h > 0 ? h : moldura()->sizeHint().height();
     }
-    _moldura->setGeometry(_geometria.retangulo(altura));
-}
-
-bool Dropdown::eventFilter(QObject* alvo, QEvent* evento) {
-    if (alvo == parentWidget() && evento->type() == QEvent::Resize) _posicionar();
-    if (alvo == _conteudo && evento->type() == QEvent::LayoutRequest) _posicionar();
-    return QWidget::eventFilter(alvo, evento);
-}
-
-void Dropdown::keyPressEvent(QKeyEvent* evento) {
-    if (evento->key() == Qt::Key_Escape) {
-        fechar();
-        evento->accept();
-        return;
-    }
-    QWidget::keyPressEvent(evento);
-}
-
-void Dropdown::mousePressEvent(QMouseEvent* evento) {
-    if (!_moldura->geometry().contains(evento->position().toPoint())) fechar();
-    evento->accept();
+    moldura()->setGeometry(_geometria.retangulo(altura));
 }
 
 QCoro::Task<std::optional<QVariant>>
@@ -272,32 +244,14 @@ abrirDropdown(QWidget* ancora, std::function<QWidget*(Dropdown&)> construir, int
     if (!janela || !construir) co_return std::nullopt;
     const QRect caixa =
         ancora == janela ? QRect() : QRect(ancora->mapTo(janela, QPoint(0, 0)), ancora->size());
-    QPointer<Dropdown> d = new Dropdown(janela, caixa, largura, alturaMax);
-    auto resposta = std::make_shared<QPromise<std::optional<QVariant>>>();
-    resposta->start();
-    QFuture<std::optional<QVariant>> futuro = resposta->future();
-    QObject::connect(d.data(), &Dropdown::fechou, [resposta](std::optional<QVariant> valor) {
-        resposta->addResult(std::move(valor));
-        resposta->finish();
-    });
-    QWidget* conteudo = construir(*d);
-    if (d) {
-        d->definirConteudo(conteudo);
-        if (conteudo) conteudo->installEventFilter(d);
-        d->show();
-        d->raise();
-        d->setFocus();
-    }
-    co_return co_await futuro;
+    auto* d = new Dropdown(janela, caixa, largura, alturaMax);
+    const std::function<QWidget*()> fazer = [d, construir] { return construir(*d); };
+    const QPointer<Sobreposicao> alvo = d;
+    co_return co_await mostrar(alvo, fazer);
 }
 
 Dropdown* dropdownAberto(QWidget* contexto) {
-    QWidget* janela = contexto ? contexto->window() : nullptr;
-    if (!janela) return nullptr;
-    Dropdown* topo = nullptr;
-    for (QObject* o : janela->children())
-        if (auto* d = qobject_cast<Dropdown*>(o); d && !d->fechado()) topo = d;
-    return topo;
+    return abertaNaJanela<Dropdown>(contexto);
 }
 
 QCoro::Task<std::optional<QVariant>> mostrarPainel(std::function<QWidget*(Painel&)> construir,

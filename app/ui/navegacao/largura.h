@@ -25,41 +25,59 @@ struct OpcoesDoPainel {
     std::optional<QColor> corDeFundo;
 };
 
-class Painel : public QWidget {
+// What a panel and a dropdown share: a layer over the whole window holding a frame with
+// the content, closed once with a value (none: dismissed) by Escape or a click outside
+// the frame when dismissible.
+class Sobreposicao : public QWidget {
     Q_OBJECT
 public:
-    Painel(QWidget* janela, OpcoesDoPainel opcoes);
-    ~Painel() override;
+    ~Sobreposicao() override;
 
-    // Places the content; the panel owns it.
+    // Places the content; the overlay owns it.
     void definirConteudo(QWidget* conteudo);
     QWidget* conteudo() const { return _conteudo; }
     QFrame* moldura() const { return _moldura; }
-    const OpcoesDoPainel& opcoes() const { return _opcoes; }
 
-    // Closes the panel with `valor` (none: dismissed). Only the first call counts.
+    // Closes with `valor` (none: dismissed). Only the first call counts.
     void fechar(std::optional<QVariant> valor = std::nullopt);
     bool fechado() const { return _fechado; }
 
 Q_SIGNALS:
-    // Once, when the panel closes or is destroyed unclosed.
+    // Once, when the overlay closes or is destroyed unclosed.
     void fechou(std::optional<QVariant> valor);
 
 protected:
+    Sobreposicao(QWidget* janela, const QString& nome);
+    // Lays the frame out over the window's present size.
+    virtual void posicionar() = 0;
+    virtual bool dispensavel() const { return true; }
+
     bool eventFilter(QObject* alvo, QEvent* evento) override;
     void keyPressEvent(QKeyEvent* evento) override;
     void mousePressEvent(QMouseEvent* evento) override;
+
+private:
+    QFrame* _moldura = nullptr;
+    QPointer<QWidget> _conteudo;
+    bool _fechado = false;
+};
+
+class Painel : public Sobreposicao {
+    Q_OBJECT
+public:
+    Painel(QWidget* janela, OpcoesDoPainel opcoes);
+    const OpcoesDoPainel& opcoes() const { return _opcoes; }
+
+protected:
+    void posicionar() override;
+    bool dispensavel() const override { return _opcoes.dispensavel; }
     void paintEvent(QPaintEvent* evento) override;
 
 private:
-    void _posicionar();
     // The panel's colours follow the theme.
     void _estilizar();
 
     OpcoesDoPainel _opcoes;
-    QFrame* _moldura = nullptr;
-    QPointer<QWidget> _conteudo;
-    bool _fechado = false;
 };
 
 // Shows the content `construir` makes over the window that holds `contexto` and
@@ -92,35 +110,21 @@ struct GeometriaDoDropdown {
 GeometriaDoDropdown geometriaDoDropdown(QRect ancora, QSize tamanho, QMargins areaSegura, int tecladoAbaixo,
                                         int largura, int alturaMax);
 
-class Dropdown : public QWidget {
+class Dropdown : public Sobreposicao {
     Q_OBJECT
 public:
     Dropdown(QWidget* janela, QRect ancoraNaJanela, int largura, int alturaMax);
-    ~Dropdown() override;
-    void definirConteudo(QWidget* conteudo);
-    void fechar(std::optional<QVariant> valor = std::nullopt);
-    bool fechado() const { return _fechado; }
-    QFrame* moldura() const { return _moldura; }
     const GeometriaDoDropdown& geometria() const { return _geometria; }
     // Places the panel again for its content's present height.
-    void reposicionar() { _posicionar(); }
-
-Q_SIGNALS:
-    void fechou(std::optional<QVariant> valor);
+    void reposicionar() { posicionar(); }
 
 protected:
-    bool eventFilter(QObject* alvo, QEvent* evento) override;
-    void keyPressEvent(QKeyEvent* evento) override;
-    void mousePressEvent(QMouseEvent* evento) override;
+    void posicionar() override;
 
 private:
-    void _posicionar();
     QRect _ancora;
     int _largura, _alturaMax;
     GeometriaDoDropdown _geometria;
-    QFrame* _moldura = nullptr;
-    QPointer<QWidget> _conteudo;
-    bool _fechado = false;
 };
 
 // A panel anchored at `ancora` (400 wide and at most 480 high by default), closing with a
