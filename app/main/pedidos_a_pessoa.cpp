@@ -58,7 +58,8 @@ void ligarPermissoes(QPointer<QWidget> janela) {
                              true, idioma::t(u"Aprovar antes de gravar"_s));
     };
     // The AI's questions to the person open over the same window.
-    PerguntasAPessoa::aoPerguntar = [janela](PerguntaParaPessoa pergunta) -> QCoro::Task<std::optional<QString>> {
+    PerguntasAPessoa::aoPerguntar =
+        [janela](PerguntaParaPessoa pergunta) -> QCoro::Task<std::optional<QString>> {
         if (!janela) co_return std::nullopt;
         _avisarQuePrecisaDeVoce(pergunta.pergunta);
         co_return co_await pergunta_pessoa_dialogo::pedirRespostaDaPessoa(janela.data(), std::move(pergunta));

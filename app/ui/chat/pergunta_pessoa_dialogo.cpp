@@ -72,8 +72,8 @@ DialogoDePergunta::DialogoDePergunta(const PerguntaParaPessoa& pergunta, QWidget
         connect(_outra, &QLineEdit::returnPressed, this, enviar);
     }
 
-    auto* nota = componentes::rotulo(idioma::t(u"Sem resposta, a IA segue pela opção mais segura e conta qual escolheu."_s),
-                                     "secundario");
+    auto* nota = componentes::rotulo(
+        idioma::t(u"Sem resposta, a IA segue pela opção mais segura e conta qual escolheu."_s), "secundario");
     nota->setObjectName(u"nota"_s);
     nota->setWordWrap(true);
     coluna->addWidget(nota);

@@ -3,6 +3,7 @@
 // a running answer and a closed file door refusing every step.
 
 #include "core/app_state/estado_apoio.h"
+#include "core/base/erros.h"
 #include "core/registros/execucao_tarefa.h"
 
 #include "apoio/repositorio_git.h"

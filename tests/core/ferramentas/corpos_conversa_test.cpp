@@ -167,10 +167,12 @@ TEST_F(CorposDeConversa, AQuestionNobodyAnswersEndsAfterItsLimit) {
         PerguntasAPessoa::perguntar(PerguntaParaPessoa{.pergunta = u"?"_s, .opcoes = {u"a"_s, u"b"_s}});
     bool fim = false;
     std::optional<QString> resposta = u"algo"_s;
-    auto espera = [&]() -> QCoro::Task<> {
+    // The coroutine's lambda is named: it must outlive the wait.
+    auto esperar = [&]() -> QCoro::Task<> {
         resposta = co_await std::move(tarefa);
         fim = true;
-    }();
+    };
+    auto espera = esperar();
     relogio::RelogioManual::atual()->avancar(605'999);
     QCoreApplication::processEvents();
     EXPECT_FALSE(fim);
@@ -179,8 +181,10 @@ TEST_F(CorposDeConversa, AQuestionNobodyAnswersEndsAfterItsLimit) {
         QCoreApplication::processEvents();
     EXPECT_TRUE(fim);
     EXPECT_FALSE(resposta);
+    // The screen answering late ends its dropped run.
     nunca->completar();
-    QCoreApplication::processEvents();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
 }
 
 TEST_F(CorposDeConversa, SuggestionsKeepTheLastThreeAndReplaceBySameTitle) {
@@ -238,7 +242,9 @@ TEST_F(CorposDeConversa, DeliveryGoesThroughTheInstalledHook) {
     Ferramentas::instance().aoEntregarEmOutroChat = [&](QString chat, QString msg,
                                                         QString origem) -> QCoro::Task<QString> {
         recebidos = {chat, msg, origem};
-        co_return resposta;
+        // A copy: GCC 12 moves a captured name given to co_return (see core/base/gcc12.h).
+        const QString copia = resposta;
+        co_return copia;
     };
     a = rodar(u"mandar_para_outro_chat"_s, args);
     ASSERT_TRUE(a.ok);

@@ -132,14 +132,14 @@ TEST(RestaurarCheckpoint, NeverOverwritesWhatThePersonChanged) {
     apoio::escreverArquivo(mexido, "da pessoa");
     apoio::escreverArquivo(recriado, "também da pessoa");
 
-    CheckpointDoTurno parcial = c;
-    ResultadoDeRestauracao r = Checkpoints::restaurar(parcial, QStringList{editado});
+    ResultadoDeRestauracao r = Checkpoints::restaurar(c, QStringList{editado});
     EXPECT_EQ(r.restaurados, QStringList{editado});
     EXPECT_TRUE(r.concluiu());
-    EXPECT_TRUE(parcial.podeDesfazer());
+    EXPECT_TRUE(c.podeDesfazer());
 
+    // The rest: a file already restored is left alone.
     r = Checkpoints::restaurar(c);
-    EXPECT_EQ(r.restaurados, (QStringList{editado, criado, removido}));
+    EXPECT_EQ(r.restaurados, (QStringList{criado, removido}));
     EXPECT_EQ(r.naoSobrescritos, (QStringList{mexido, recriado}));
     EXPECT_FALSE(r.concluiu());
     EXPECT_EQ(ler(editado), "e0");

@@ -38,7 +38,8 @@ protected:
                                   .permitirOutra = permitirOutra};
     }
     // Starts the question over the window and answers with `agir` once the dialog shows.
-    std::optional<QString> responder(PerguntaParaPessoa p, const std::function<void(DialogoDePergunta*)>& agir) {
+    std::optional<QString> responder(PerguntaParaPessoa p,
+                                     const std::function<void(DialogoDePergunta*)>& agir) {
         auto tarefa = pergunta_pessoa_dialogo::pedirRespostaDaPessoa(&janela, std::move(p));
         DialogoDePergunta* d = nullptr;
         apoio::girarAte([&] {
@@ -94,8 +95,9 @@ TEST_F(DialogoDePerguntaTeste, AnswersWithTheChoiceTheTextOrNothing) {
     const auto sinal = cancelavel.cancelamento;
     EXPECT_EQ(responder(cancelavel, [sinal](DialogoDePergunta*) { sinal->completar(); }), std::nullopt);
     // Ten minutes without an answer close it.
-    EXPECT_EQ(responder(pergunta(), [](DialogoDePergunta*) { relogio::RelogioManual::atual()->avancar(600'000); }),
-              std::nullopt);
+    EXPECT_EQ(
+        responder(pergunta(), [](DialogoDePergunta*) { relogio::RelogioManual::atual()->avancar(600'000); }),
+        std::nullopt);
 }
 
 TEST_F(DialogoDePerguntaTeste, TheLabelsFollowTheInterfaceLanguage) {

@@ -19,7 +19,8 @@ constexpr Entrada tabela[] = {
     {u"Não entreguei", u"Not delivered", u"No se entregó", u"送信できませんでした"},
     {u"Plano: ", u"Plan: ", u"Plan: ", u"プラン: "},
     // The question dialog.
-    {u"A IA quer sua opinião", u"The AI wants your opinion", u"La IA quiere tu opinión", u"AI があなたの意見を求めています"},
+    {u"A IA quer sua opinião", u"The AI wants your opinion", u"La IA quiere tu opinión",
+     u"AI があなたの意見を求めています"},
     {u"Outra", u"Other", u"Otra", u"その他"},
     {u"Escreva sua resposta", u"Write your answer", u"Escribe tu respuesta", u"回答を入力してください"},
     {u"Enviar resposta", u"Send answer", u"Enviar respuesta", u"回答を送信"},
