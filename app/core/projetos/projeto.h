@@ -2,8 +2,8 @@
 
 // Projects the person registered: a registered project by name, its catalogue identity,
 // the recent projects, the current one, the resolution of a tool's path and the working
-// folder, the account's form of a project and the periodic check of local project folders. The registry's
-// storage is still missing (projects are registered by code, tests included), so its changes live in memory.
+// folder, the account's form of a project and the periodic check of local project folders. The registry's storage is still missing (projects are
+// registered by code, tests included), so its changes live in memory.
 
 #include "core/base/json.h"
 #include "core/conversas/estado_da_pasta.h"
