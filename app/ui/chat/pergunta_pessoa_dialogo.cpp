@@ -40,7 +40,8 @@ DialogoDePergunta::DialogoDePergunta(const PerguntaParaPessoa& pergunta, QWidget
 
     for (int i = 0; i < pergunta.opcoes.size(); ++i) {
         const QString opcao = pergunta.opcoes[i];
-        auto* b = componentes::botao(opcao);
+        // Every option looks alike: none is chosen before the person picks.
+        auto* b = componentes::botao(opcao, "contorno");
         b->setObjectName(u"opcao-"_s + QString::number(i));
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, opcao] { responder(opcao); });
@@ -86,6 +87,11 @@ DialogoDePergunta::DialogoDePergunta(const PerguntaParaPessoa& pergunta, QWidget
     rodape->addWidget(_deixar);
     coluna->addLayout(rodape);
     connect(_deixar, &QPushButton::clicked, this, &QDialog::reject);
+    // The first focus goes to typing, or to letting the AI decide, never to an option.
+    if (_outra)
+        _outra->setFocus();
+    else
+        _deixar->setFocus();
 
     // The question's time runs on the system clock; at its end nobody answered.
     auto* prazo = new relogio::Temporizador(this);
