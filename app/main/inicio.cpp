@@ -254,6 +254,7 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
             Compartilhado::instance().iniciar();
         }
         pedidos_a_pessoa::ligarPermissoes(janela);
+        pedidos_a_pessoa::ligarPerguntas(janela);
         ligarServicos(flutuante);
         if (!flutuante) co_await geometria_janela::_restaurarJanela(janela);
         if (!janela) co_return nullptr;

@@ -5,6 +5,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
+#include "core/ferramentas/pergunta_para_pessoa.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
 #include "core/texto/idioma.h"
@@ -57,12 +58,19 @@ void ligarPermissoes(QPointer<QWidget> janela) {
         return pedirNaJanela(janela, std::move(zona), Capacidade::arquivos, caminho + u"\n\n"_s + previa,
                              true, idioma::t(u"Aprovar antes de gravar"_s));
     };
-    // The AI's questions to the person open over the same window.
-    PerguntasAPessoa::aoPerguntar =
-        [janela](PerguntaParaPessoa pergunta) -> QCoro::Task<std::optional<QString>> {
+}
+
+void ligarPerguntas(QPointer<QWidget> janela) {
+    PerguntaParaPessoa::responsavel() =
+        [janela](Zona zona, PerguntaParaPessoa pergunta) -> QCoro::Task<std::optional<QString>> {
         if (!janela) co_return std::nullopt;
         _avisarQuePrecisaDeVoce(pergunta.pergunta);
-        co_return co_await pergunta_pessoa_dialogo::pedirRespostaDaPessoa(janela.data(), std::move(pergunta));
+        std::function<QCoro::Task<std::optional<QString>>()> perguntar = [janela, pergunta] {
+            return pergunta_pessoa_dialogo::pedirRespostaDaPessoa(janela.data(), pergunta);
+        };
+        auto espera = StatusDasConversas::instance().aguardandoEnquanto<std::optional<QString>>(
+            zona, std::move(perguntar));
+        co_return co_await std::move(espera);
     };
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // What start-up installs so that work can wait for the person: the notice that the
-// assistant is waiting, the two prompts of the AI permissions (a capacity prompt and the
-// approval of one file change), each shown over the main window while the conversation it
-// runs for is marked as waiting for the person, and the AI's questions to the person.
+// assistant is waiting, and the two prompts of the AI permissions (a capacity prompt and
+// the approval of one file change), each shown over the main window while the
+// conversation it runs for is marked as waiting for the person.
 
 #include <QPointer>
 #include <QString>
@@ -15,8 +15,12 @@ namespace pedidos_a_pessoa {
 // Announces, when the app is not in front, that the assistant waits for the person.
 void _avisarQuePrecisaDeVoce(const QString& texto);
 
-// Loads the permissions and gives them their two prompts over `janela`, and installs the
-// question dialog; without a window every prompt answers no and no question is answered.
+// Loads the permissions and gives them their two prompts over `janela`; without a window
+// every prompt answers no.
 void ligarPermissoes(QPointer<QWidget> janela);
+
+// Questions the AI asks the person are shown over `janela` while their conversation is
+// marked as waiting; without a window nobody answers.
+void ligarPerguntas(QPointer<QWidget> janela);
 
 } // namespace pedidos_a_pessoa

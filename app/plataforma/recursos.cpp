@@ -1,6 +1,7 @@
 #include "plataforma/recursos.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -20,6 +21,38 @@ constexpr char arteDoIcone[] = R"svg(<svg xmlns="http://www.w3.org/2000/svg" vie
 
 // 24 × 24 line icons; "COR" becomes the colour asked for.
 const char* arteDaInterface(const QString& nome) {
+    if (nome == u"terminal")
+        return R"(<rect x="3" y="4" width="18" height="16" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M7 9l3 3-3 3 M12 15h5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"organizar")
+        return R"(<path d="M4 7h10 M18 7h2 M4 17h4 M12 17h8" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/><circle cx="16" cy="7" r="2" fill="none" stroke="COR" stroke-width="2"/><circle cx="10" cy="17" r="2" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"premio")
+        return R"(<circle cx="12" cy="9" r="6" fill="none" stroke="COR" stroke-width="2"/><path d="M8.5 14l-1.5 7 5-3 5 3-1.5-7" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"hub")
+        return R"(<circle cx="12" cy="12" r="3" fill="none" stroke="COR" stroke-width="2"/><circle cx="5" cy="5" r="2" fill="COR"/><circle cx="19" cy="5" r="2" fill="COR"/><circle cx="12" cy="21" r="2" fill="COR"/><path d="M6.5 6.5l3.3 3.3 M17.5 6.5l-3.3 3.3 M12 15v4" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"celular")
+        return R"(<rect x="7" y="2" width="10" height="20" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M11 18h2" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"chevronDireita")
+        return R"(<path d="M9 5l7 7-7 7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"chevronBaixo")
+        return R"(<path d="M5 9l7 7 7-7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"pontos")
+        return R"(<circle cx="12" cy="5" r="1.8" fill="COR"/><circle cx="12" cy="12" r="1.8" fill="COR"/><circle cx="12" cy="19" r="1.8" fill="COR"/>)";
+    if (nome == u"ocultarLateral")
+        return R"(<path d="M12 6l-6 6 6 6 M19 6l-6 6 6 6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"expandir")
+        return R"(<path d="M6 9l6 6 6-6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"abas")
+        return R"(<path d="M3 8h7l1.5-3H21v14H3z M3 8v11" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"lista")
+        return R"(<path d="M9 6h11 M9 12h11 M9 18h11" stroke="COR" stroke-width="2" stroke-linecap="round"/><circle cx="4.5" cy="6" r="1.5" fill="COR"/><circle cx="4.5" cy="12" r="1.5" fill="COR"/><circle cx="4.5" cy="18" r="1.5" fill="COR"/>)";
+    if (nome == u"caixaArquivo")
+        return R"(<rect x="3" y="4" width="18" height="5" rx="1" fill="none" stroke="COR" stroke-width="2"/><path d="M5 9v10h14V9 M10 13h4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"buscarDesligado")
+        return R"(<circle cx="10.5" cy="10.5" r="6" fill="none" stroke="COR" stroke-width="2"/><path d="M15 15l5 5 M3 3l18 18" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"adicionar")
+        return R"(<path d="M12 5v14 M5 12h14" stroke="COR" stroke-width="2.2" stroke-linecap="round"/>)";
+    if (nome == u"pastaAusente")
+        return R"(<path d="M3 7a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z M4 4l16 16" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round" stroke-linecap="round"/>)";
     if (nome == u"voltar")
         return R"(<path d="M15 5l-7 7 7 7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"novo")
@@ -73,6 +106,8 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><circle cx="12" cy="12" r="5" fill="none" stroke="COR" stroke-width="2"/><path d="M12 12l6.4-6.4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/><circle cx="12" cy="12" r="1.5" fill="COR"/>)";
     if (nome == u"brilhos")
         return R"(<path d="M10 3l1.8 5.2L17 10l-5.2 1.8L10 17l-1.8-5.2L3 10l5.2-1.8z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M18 14l.9 2.1L21 17l-2.1.9L18 20l-.9-2.1L15 17l2.1-.9z" fill="COR"/>)";
+    if (nome == u"capelo")
+        return R"(<path d="M2 9l10-5 10 5-10 5z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M6 11v5c0 1.5 3 3 6 3s6-1.5 6-3v-5M22 9v6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"escudo")
         return R"(<path d="M12 3l7 3v5c0 4.5-3 8.3-7 10-4-1.7-7-5.5-7-10V6z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M8.8 12l2.2 2.2 4.2-4.4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"computador")
@@ -207,6 +242,30 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="COR" stroke-width="2"/><circle cx="12" cy="12" r="4.5" fill="COR"/>)";
     if (nome == u"radio_desligado")
         return R"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"adicionar")
+        return R"(<path d="M12 5v14M5 12h14" fill="none" stroke="COR" stroke-width="2.2" stroke-linecap="round"/>)";
+    if (nome == u"arvore")
+        return R"(<circle cx="6" cy="5" r="2.2" fill="none" stroke="COR" stroke-width="2"/><circle cx="6" cy="19" r="2.2" fill="none" stroke="COR" stroke-width="2"/><circle cx="18" cy="8" r="2.2" fill="none" stroke="COR" stroke-width="2"/><path d="M6 7.2v9.6M18 10.2c0 4-6 3-10.5 6.6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"interrogacao")
+        return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.7.3-1 .9-1 1.6v.6M12 17v.4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"ferramenta")
+        return R"(<path d="M14.5 6.5a4 4 0 0 0 5 5l-8.8 8.8a2 2 0 0 1-2.9-2.9l8.8-8.8zM14.5 6.5a4 4 0 0 1 5-3l-2.6 2.6.4 2 2 .4 2.6-2.6a4 4 0 0 1-3 5" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"comprimir")
+        return R"(<path d="M12 3v6M9 6l3 3 3-3M12 21v-6M9 18l3-3 3 3M4 12h16" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"fila")
+        return R"(<path d="M4 6h12M4 11h12M4 16h7M17 14v6M14 17h6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"microfone")
+        return R"(<rect x="9" y="3" width="6" height="11" rx="3" fill="none" stroke="COR" stroke-width="2"/><path d="M5.5 11a6.5 6.5 0 0 0 13 0M12 17.5V21" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"plano")
+        return R"(<rect x="4" y="3" width="16" height="18" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M7.5 8.5l1.5 1.5 2.5-2.5M7.5 14.5l1.5 1.5 2.5-2.5M14 9h3M14 15h3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"planoCheio")
+        return R"(<rect x="4" y="3" width="16" height="18" rx="2" fill="COR"/><path d="M7.5 8.5l1.5 1.5 2.5-2.5M7.5 14.5l1.5 1.5 2.5-2.5M14 9h3M14 15h3" fill="none" stroke="#FFFFFF" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"lampada")
+        return R"(<path d="M9 18h6M10 21h4M12 3a6 6 0 0 0-3.5 10.9c.6.5 1 1.2 1 2V16h5v-.1c0-.8.4-1.5 1-2A6 6 0 0 0 12 3z" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"hub")
+        return R"(<circle cx="12" cy="12" r="2.5" fill="none" stroke="COR" stroke-width="2"/><circle cx="5" cy="5" r="2" fill="none" stroke="COR" stroke-width="2"/><circle cx="19" cy="5" r="2" fill="none" stroke="COR" stroke-width="2"/><circle cx="12" cy="20.5" r="2" fill="none" stroke="COR" stroke-width="2"/><path d="M6.5 6.5l3.7 3.7M17.5 6.5l-3.7 3.7M12 14.5v4" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"maoAcenando")
+        return R"(<path d="M8 13V6.5a1.5 1.5 0 0 1 3 0V11M11 10V4.5a1.5 1.5 0 0 1 3 0V11M14 10.5V6a1.5 1.5 0 0 1 3 0v7.5c0 4-2.7 7.5-6.5 7.5-2.3 0-3.9-1.2-5.2-3.2L3.6 15a1.5 1.5 0 0 1 2.4-1.8L8 15.5" fill="none" stroke="COR" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"info")
         return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M12 11v6M12 7.5v.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     return nullptr;
@@ -237,6 +296,10 @@ QPixmap iconeDoApp(int lado) {
 }
 
 QIcon iconeDaInterface(const QString& nome, const QColor& cor) {
+    // Lists rebuild their rows often: each icon and colour is drawn once (interface thread only).
+    static QHash<QString, QIcon> feitos;
+    const QString chave = nome + u'#' + QString::number(cor.rgba(), 16);
+    if (const auto it = feitos.constFind(chave); it != feitos.cend()) return *it;
     const char* arte = arteDaInterface(nome);
     if (!arte) return {};
     QByteArray svg =
@@ -253,6 +316,7 @@ QIcon iconeDaInterface(const QString& nome, const QColor& cor) {
         p.end();
         icone.addPixmap(QPixmap::fromImage(img));
     }
+    feitos.insert(chave, icone);
     return icone;
 }
 

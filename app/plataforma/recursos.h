@@ -26,8 +26,9 @@ QPixmap iconeDoApp(int lado);
 // "olhoFechado", "buscar", "erro", "cancelar", "vazio", "rede", "radioMarcado", "atualizar", "relogio",
 // "instalar", "cerebro", "raio", "cadeado", "nuvemSync", "conversa", "email", "documento", "abrirFora",
 // "verificado", "facebook", "apple", "arquivo", "desarquivar", "anexar", "enviar", "imagem", "artigo",
-// "pasta", "chaves", "link", "desfazer", "refazer", "baixar", "setaNordeste") drawn in `cor`; an empty icon
-// for an unknown name.
+// "pasta", "chaves", "link", "desfazer", "refazer", "baixar", "setaNordeste", "adicionar", "arvore",
+// "interrogacao", "ferramenta", "comprimir", "fila", "microfone", "plano", "planoCheio", "lampada", "hub",
+// "maoAcenando") drawn in `cor`; an empty icon for an unknown name.
 QIcon iconeDaInterface(const QString& nome, const QColor& cor);
 
 } // namespace recursos

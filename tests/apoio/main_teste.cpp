@@ -2,6 +2,7 @@
 // mode and a fresh temporary HOME (with XDG folders inside it), removed at the end.
 
 #include "core/base/assincrono.h"
+#include "data/db.h"
 #include "data/store_preferencias.h"
 
 #include <QApplication>
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (emCurso() > 0)
         std::fprintf(stderr, "%d tarefa(s) ainda em curso ao sair dos testes\n", emCurso());
+    // A connection a late task opened ends while the application still runs: its thread
+    // cannot be told to close once the application is gone.
+    Db::reiniciarParaTeste();
     // Worker threads end (and free their per-thread library state) before the process
     // does, so the leak checker never sees a thread caught half-way through its exit.
     QThreadPool::globalInstance()->waitForDone();

@@ -118,6 +118,9 @@ struct TrocaDeMotor {
 
 namespace app_state {
 
+// Two list filters are equal when both are none, or both set with the same flags and names.
+bool filtrosDeConversasIguais(const std::optional<FiltroDaLista>& a, const std::optional<FiltroDaLista>& b);
+
 // Outcome of probing a provider's server for an account ("/me").
 enum class ResultadoDaSondagem { disponivel, recusada, indisponivel };
 
@@ -568,9 +571,16 @@ public:
     QCoro::Task<> _drenar();
     static qint64 _instanteDepoisDe(const QList<Message>& mensagens);
     QCoro::Task<> _reenfileirarAguardandoVaga(Conversation conversa, Message mensagem);
+    // The conversation's queue (empty for none); fila() is the open conversation's.
     QList<Message> filaDe(const QString& conversaId) const;
+    QList<Message> fila() const;
     // The most prompts a conversation's local queue may hold.
     int filaMaxima() const { return 15; }
+    // 1-based place of the message in its conversation's queue; 0 when not queued.
+    int posicaoNaFila(const Message& mensagem) const;
+    // The stop record of a non-empty queue; none otherwise.
+    std::optional<ParadaDaFila> filaParadaDe(const QString& conversaId) const;
+    bool _temFilaAndando(const QString& conversaId) const;
 
     // ==== Sending a prompt (envio.cpp)
 
@@ -597,10 +607,6 @@ public:
     // ==== Plan mode of a conversation (modo_plano_conversa.cpp)
 
     bool modoPlanoEm(const QString& conversaId) const { return conversasEmModoPlano.contains(conversaId); }
-    // Switches plan mode of a conversation and notifies. Switching on refuses a missing,
-    // ZU-mode, shared or "Agentes encontrados" conversation, one of another owner, and any
-    // official-account provider; switching off never fails.
-    QCoro::Task<> definirModoPlano(QString conversaId, bool ligado);
     // The owner key when the conversation belongs to it (and it is `esperada`, when given);
     // else throws ErroDeEstado "A conta mudou durante o envio.".
     QString _conferirContaDoPlano(const Conversation& conversa,
@@ -661,6 +667,24 @@ public:
     // ("reaberta"); nothing when a queue is in memory or the chat is shared.
     void _restaurarFila(const QString& conversaId);
     void retomarFilaEm(const QString& conversaId);
+    // Switches the queue off ("desativada"), replacing any other stop record.
+    void desativarFilaEm(const QString& conversaId);
+    QCoro::Task<> _reordenarFila(Conversation conversa);
+    // Stores the queue's order: each queued message dated after every other message of
+    // the conversation and after the one before it.
+    QCoro::Task<> _persistirOrdemDaFila(QString conversaId);
+    // The queue operations of the queue panel; false when the message is not queued.
+    QCoro::Task<bool> removerDaFilaEm(QString conversaId, QString mensagemId);
+    QCoro::Task<bool> moverMensagemDaFilaParaBaixo(QString conversaId, QString mensagemId);
+    QCoro::Task<bool> editarMensagemNaFila(QString conversaId, QString mensagemId, QString texto);
+    // Runs the message next, stopping the running answer; false when it did not end in time.
+    QCoro::Task<bool> redirecionarMensagemDaFila(QString conversaId, QString mensagemId);
+    // Moves the message into a new conversation with the source's settings and starts its
+    // turn there; the new conversation's id.
+    QCoro::Task<std::optional<QString>> abrirMensagemDaFilaEmNovoChat(QString conversaId, QString mensagemId);
+    // On a change of the local owner: every queue and stop record leaves memory (the
+    // stored queued rows stay).
+    void limparFilasDaMemoria();
 
     // ==== Delegated workers and the boot's task hooks (trabalhadores.cpp)
 
@@ -946,10 +970,21 @@ public:
     TrabalhoPorConversa
     trabalhoDasConversasNaLista(std::optional<TrabalhoPorConversa> tarefas = std::nullopt) const;
     QHash<QString, TrabalhoNaLista> trabalhoDosProjetosNaLista(const TrabalhoPorConversa& porConversa);
+    void _mapearProjetosDaPagina();
     // The drawer's search field, "load more", tabs, group headers and archive.
     QCoro::Task<> search(QString texto);
     QCoro::Task<> carregarMais();
     QCoro::Task<> filtrarLista(std::optional<FiltroDaLista> filtro);
+    // The published page was loaded under this filter.
+    bool listaPublicadaCorresponde(const std::optional<FiltroDaLista>& filtro) const;
+    // "abas" (the drawer's tabs) or "nativo" (the plain grouped list, also when unset).
+    QString estiloLista() const;
+    QCoro::Task<> definirEstiloLista(QString estilo);
+    // The project was deleted at or after its last registration (cached per catalogue).
+    bool projetoRemovidoDaLista(const QString& nome);
+    // The folder of a conversation in the list: the open one's, the page's, else the
+    // account's workspace structure; "" for none.
+    QString pastaDaConversaNaLista(const QString& conversaId);
     QCoro::Task<> alternarGrupo(QString chave);
     bool grupoRecolhido(const QString& chave) const { return gruposRecolhidos.contains(chave); }
     QCoro::Task<> definirConversaArquivada(QString conversaId, bool arquivada);

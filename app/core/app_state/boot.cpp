@@ -8,6 +8,7 @@
 #include "core/base/erros.h"
 #include "core/desktop/arranque.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/pesquisa_web.h"
 #include "core/mcp/automacoes.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
@@ -107,6 +108,10 @@ QCoro::Task<> AppState::boot() {
     Store& s = Store::instance();
     co_await s.init();
     Idioma::iniciar(s.preferenciaDeIdioma());
+    // The person's search servers; a change of them repaints like any other state.
+    co_await PesquisaWeb::instance().carregar(&s);
+    disconnect(&PesquisaWeb::instance(), &PesquisaWeb::mudou, this, nullptr);
+    connect(&PesquisaWeb::instance(), &PesquisaWeb::mudou, this, [this] { Q_EMIT mudou(); });
     // Worker profiles are in memory before the first turn.
     PerfisAgente::instance().carregar();
     ArranqueLumora::mostrar(QStringLiteral("Restaurando tarefas salvas"));

@@ -242,21 +242,20 @@ AppState::trabalhoDasConversasNaLista(std::optional<TrabalhoPorConversa> tarefas
     return mapa;
 }
 
-QHash<QString, TrabalhoNaLista> AppState::trabalhoDosProjetosNaLista(const TrabalhoPorConversa& porConversa) {
+void AppState::_mapearProjetosDaPagina() {
     // Rebuilt only when the page is another list, or its length changed.
-    if (tamanhoDosProjetosDaPagina != conversas.size() ||
-        paginaDosProjetos.constData() != conversas.constData()) {
-        projetosDaPagina.clear();
-        for (const Conversation& c : std::as_const(conversas))
-            projetosDaPagina.insert(c.id, c.projeto);
-        paginaDosProjetos = conversas;
-        tamanhoDosProjetosDaPagina = conversas.size();
-    }
-    const auto projetoDe = [this](const QString& id) -> QString {
-        if (conversaAtual && conversaAtual->id == id) return conversaAtual->projeto;
-        if (const auto it = projetosDaPagina.constFind(id); it != projetosDaPagina.cend()) return *it;
-        return projetoDaConversaNoEspaco.value(id);
-    };
+    if (tamanhoDosProjetosDaPagina == conversas.size() &&
+        paginaDosProjetos.constData() == conversas.constData())
+        return;
+    projetosDaPagina.clear();
+    for (const Conversation& c : std::as_const(conversas))
+        projetosDaPagina.insert(c.id, c.projeto);
+    paginaDosProjetos = conversas;
+    tamanhoDosProjetosDaPagina = conversas.size();
+}
+
+QHash<QString, TrabalhoNaLista> AppState::trabalhoDosProjetosNaLista(const TrabalhoPorConversa& porConversa) {
+    const auto projetoDe = [this](const QString& id) -> QString { return pastaDaConversaNaLista(id); };
     return trabalho_na_lista::trabalhoPorProjeto(porConversa, projetoDe);
 }
 
@@ -273,14 +272,58 @@ QCoro::Task<> AppState::carregarMais() {
     co_await refreshConversations();
 }
 
+bool app_state::filtrosDeConversasIguais(const std::optional<FiltroDaLista>& a,
+                                         const std::optional<FiltroDaLista>& b) {
+    if (!a || !b) return !a && !b;
+    return *a == *b;
+}
+
+bool AppState::listaPublicadaCorresponde(const std::optional<FiltroDaLista>& filtro) const {
+    return app_state::filtrosDeConversasIguais(filtroPublicado, filtro);
+}
+
 QCoro::Task<> AppState::filtrarLista(std::optional<FiltroDaLista> filtro) {
-    const bool igual = filtro == filtroDaLista;
+    const bool igual = app_state::filtrosDeConversasIguais(filtro, filtroDaLista);
+    // The drawer asks after every frame: a filter already published costs nothing.
+    if (igual && listaPublicadaCorresponde(filtro)) co_return;
     if (!igual) {
         filtroDaLista = filtro;
         limiteDaLista = kPassoDaLista;
     }
-    if (igual && filtro == filtroPublicado) co_return;
     co_await refreshConversations();
+}
+
+QString AppState::estiloLista() const {
+    Store& s = Store::instance();
+    return s.preferenciasCarregadas() ? s.estiloLista() : QStringLiteral("nativo");
+}
+
+QCoro::Task<> AppState::definirEstiloLista(QString estilo) {
+    if (estiloLista() == estilo) co_return;
+    co_await Store::instance().setEstiloLista(estilo);
+    notificar();
+}
+
+bool AppState::projetoRemovidoDaLista(const QString& nome) {
+    Store& s = Store::instance();
+    if (!s.preferenciasCarregadas()) return false;
+    const RetratoDoCatalogoDeProjetos retrato = s.retratoDoCatalogoDeProjetos();
+    if (!retratoDosProjetosRemovidos || !(*retratoDosProjetosRemovidos == retrato)) {
+        projetosRemovidos.clear();
+        const MapaDeInteiros em = s.projetosEm();
+        const MapaDeInteiros apagados = s.projetosApagados();
+        for (auto it = apagados.cbegin(); it != apagados.cend(); ++it)
+            if (it.value() >= em.value(it.key(), 0)) projetosRemovidos.insert(it.key());
+        retratoDosProjetosRemovidos = retrato;
+    }
+    return projetosRemovidos.contains(nome);
+}
+
+QString AppState::pastaDaConversaNaLista(const QString& conversaId) {
+    _mapearProjetosDaPagina();
+    if (conversaAtual && conversaAtual->id == conversaId) return conversaAtual->projeto;
+    if (const auto it = projetosDaPagina.constFind(conversaId); it != projetosDaPagina.cend()) return *it;
+    return projetoDaConversaNoEspaco.value(conversaId);
 }
 
 QCoro::Task<> AppState::alternarGrupo(QString chave) {

@@ -1,12 +1,10 @@
-// Plan mode as seen from a conversation: switching it, and the account a plan request is
-// bound to.
+// Plan mode as seen from a conversation: the account a plan request is bound to.
+
+#include "core/app_state/modo_plano_conversa.h"
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/turno/pedido_da_rota.h"
 #include "core/base/erros.h"
-#include "core/projetos/projeto.h"
 #include "core/texto/idioma.h"
-#include "data/db.h"
 #include "llm/runtime_oficial.h"
 
 QString AppState::_conferirContaDoPlano(const Conversation& conversa,
@@ -17,35 +15,26 @@ QString AppState::_conferirContaDoPlano(const Conversation& conversa,
     return atual;
 }
 
-QCoro::Task<> AppState::definirModoPlano(QString conversaId, bool ligado) {
-    const QString dono = contaDasConversas();
-    if (ligado) {
-        std::optional<Conversation> conversa;
-        if (conversaAtual && conversaAtual->id == conversaId)
-            conversa = conversaAtual;
-        else
-            conversa = co_await Db::instance().getConversation(conversaId);
-        if (!conversa || conversa->zu || ehCompartilhada(conversa->id) ||
-            conversa->origem == QStringView(app_state::kOrigemAgentesEncontrados))
-            throw ErroDeEstado(idioma::t(QStringLiteral(
-                "Modo Plano está disponível em conversas individuais com ferramentas locais.")));
-        _conferirContaDoPlano(*conversa, dono);
-        // Official vendor runtimes have no authenticated read bridge for plan mode.
-        const std::optional<ProviderProfile> perfil = provedorDaConversa(conversa);
-        if (perfil && perfil->usaContaOficial()) {
-            const QString nome = conversa->projeto.trimmed();
-            const auto projeto = nome.isEmpty() ? std::nullopt : Projetos::instance().porNome(nome);
-            const bool ssh = projeto && projeto->remoto();
-            if (ssh)
-                throw ErroDeEstado(
-                    idioma::t(QStringLiteral("O Plano deste cliente por SSH ainda não tem uma ponte "
-                                             "interna de leitura autenticada. Use uma API ou IA local.")));
-            throw ErroDeEstado(runtime_oficial::mensagemRuntimePlanoIndisponivel(perfil->runtimeId));
-        }
-        _conferirContaDoPlano(*conversa, dono);
-        conversasEmModoPlano.insert(conversaId);
-    } else {
-        conversasEmModoPlano.remove(conversaId);
+QCoro::Task<> app_state::definirModoPlano(AppState& e, QString conversaId, bool ligado) {
+    if (!ligado) {
+        if (e.conversasEmModoPlano.remove(conversaId)) e.notificar();
+        co_return;
     }
-    notificar();
+    std::optional<Conversation> conversa;
+    if (e.conversaAtual && e.conversaAtual->id == conversaId) conversa = e.conversaAtual;
+    for (const Conversation& c : e.conversas)
+        if (!conversa && c.id == conversaId) conversa = c;
+    if (!conversa || conversa->zu || e.ehCompartilhada(conversa->id) ||
+        conversa->origem == u"Agentes encontrados")
+        throw ErroDeEstado(idioma::t(
+            QStringLiteral("Modo Plano está disponível em conversas individuais com ferramentas locais.")));
+    e._conferirContaDoPlano(*conversa);
+    if (const auto perfil = e.provedorDaConversa(conversa); perfil && perfil->usaContaOficial()) {
+        const bool remoto = e.contextoMcpDe(conversa) == ContextoMcp::projetoRemoto;
+        if (!runtime_oficial::runtimeOficialSuportaPlano(perfil->runtimeId, remoto))
+            throw ErroDeEstado(runtime_oficial::mensagemRuntimePlanoIndisponivel(perfil->runtimeId));
+    }
+    if (e.conversasEmModoPlano.contains(conversaId)) co_return;
+    e.conversasEmModoPlano.insert(conversaId);
+    e.notificar();
 }

@@ -12,6 +12,16 @@ namespace {
 constexpr qint64 umDiaMs = 24LL * 60 * 60 * 1000;
 }
 
+bool Previa::ehArquivoVisivel(const QString& caminho) {
+    const QString nome = QFileInfo(caminho).fileName();
+    const qsizetype ponto = nome.lastIndexOf(u'.');
+    if (ponto < 0) return false;
+    static const QStringList paginas = {QStringLiteral("html"),  QStringLiteral("htm"),
+                                        QStringLiteral("xhtml"), QStringLiteral("svg"),
+                                        QStringLiteral("php"),   QStringLiteral("phtml")};
+    return paginas.contains(nome.mid(ponto + 1).toLower());
+}
+
 bool Previa::ehVisivel(const QString& linguagem, const QString& codigo) {
     static const QStringList linguagens = {u"html"_qs, u"htm"_qs, u"xhtml"_qs,
                                            u"svg"_qs,  u"php"_qs, u"phtml"_qs};

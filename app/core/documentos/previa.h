@@ -10,6 +10,8 @@ class Previa {
 public:
     // The language is a page language, or the code starts like an HTML or SVG document.
     static bool ehVisivel(const QString& linguagem, const QString& codigo);
+    // The file is a page a browser shows (html, htm, xhtml, svg, php, phtml).
+    static bool ehArquivoVisivel(const QString& caminho);
     // Writes the code to a new preview file and answers its path; previews older than a
     // day are removed first. Throws std::runtime_error when the file cannot be written.
     static QString gravar(const QString& codigo, const QString& extensao);

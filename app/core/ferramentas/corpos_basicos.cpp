@@ -75,7 +75,8 @@ QCoro::Task<Acao> lerPagina(ChamadaDeFerramenta c) {
                        .saida = *recusa,
                        .detalhe = url};
     co_await Permissoes::instance().exigir(c.zona, Capacidade::navegador, u"abrir a página "_s + url);
-    QString texto = co_await LeitorDePagina::ler(url);
+    const LeitorDePagina leitor(LeitorDePagina::userAgentPadrao());
+    QString texto = co_await leitor.ler(url);
     const QString host = QUrl(url).host();
     co_return Acao{.nome = c.ferramenta->nome,
                    .ok = true,

@@ -3,9 +3,8 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/ferramentas/ferramentas.h"
-#include "core/ferramentas/perguntas_a_pessoa.h"
+#include "core/ferramentas/pergunta_para_pessoa.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
-#include "core/permissoes/contexto_de_edicao.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 
@@ -39,7 +38,7 @@ bool semNinguemOlhando(const QString& conversaId) {
 QCoro::Task<Acao> perguntarAPessoa(ChamadaDeFerramenta c) {
     const QString pergunta = texto(c.argumentos, "pergunta").trimmed();
     if (pergunta.isEmpty()) throw json::ErroDeFormato("Informe a pergunta.");
-    const QStringList opcoes = PerguntasAPessoa::opcoesValidas(json::campo(c.argumentos, "opcoes"));
+    const QStringList opcoes = PerguntaParaPessoa::opcoesValidas(json::campo(c.argumentos, "opcoes"));
     const Json* outra = json::campo(c.argumentos, "permitir_outra");
     const bool permitirOutra =
         !(outra && ((outra->is_boolean() && !outra->get<bool>()) ||
@@ -48,15 +47,12 @@ QCoro::Task<Acao> perguntarAPessoa(ChamadaDeFerramenta c) {
     const bool semNinguem = semNinguemOlhando(c.conversaId);
     std::optional<QString> resposta;
     if (!semNinguem) {
-        PerguntaParaPessoa p{.pergunta = pergunta,
-                             .opcoes = opcoes,
-                             .permitirOutra = permitirOutra,
-                             .cancelamento = ContextoDeEdicao::cancelamento(c.zona)};
-        resposta = co_await PerguntasAPessoa::perguntar(std::move(p));
+        PerguntaParaPessoa p{.pergunta = pergunta, .opcoes = opcoes, .permitirOutra = permitirOutra};
+        resposta = co_await PerguntaParaPessoa::perguntar(c.zona, std::move(p));
     }
     if (!resposta) {
         const QString motivo = semNinguem ? u"este trabalho roda em segundo plano, sem ninguém olhando"_s
-                               : !PerguntasAPessoa::aoPerguntar
+                               : !PerguntaParaPessoa::responsavel()
                                    ? u"não há tela para perguntar nesta execução"_s
                                    : u"a pessoa não respondeu a tempo ou fechou a pergunta"_s;
         QStringList citadas;

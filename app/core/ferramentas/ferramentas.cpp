@@ -12,8 +12,10 @@
 #include "core/ferramentas/corpos_busca.h"
 #include "core/ferramentas/corpos_comandos.h"
 #include "core/ferramentas/corpos_conversa.h"
+#include "core/ferramentas/corpos_estrutura.h"
 #include "core/ferramentas/corpos_git.h"
 #include "core/ferramentas/corpos_validacao.h"
+#include "core/ferramentas/corpos_web.h"
 #include "core/ferramentas/leituras_plano.h"
 #include "core/ferramentas/midias_geradas.h"
 #include "core/mcp/mcp.h"
@@ -140,6 +142,8 @@ Ferramentas::Ferramentas() {
     corpos_git::registrar(*this);
     corpos_validacao::registrar(*this);
     lerNoPlano = LeiturasDoPlano::executar;
+    corpos_web::registrar(*this);
+    corpos_estrutura::registrar(*this);
 }
 
 void Ferramentas::registrar(const QString& nome, CorpoDeFerramenta corpo) {

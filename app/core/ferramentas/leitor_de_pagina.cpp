@@ -1,96 +1,44 @@
 #include "core/ferramentas/leitor_de_pagina.h"
 
-#include "core/avisos/imagem_publica_aviso.h"
+#include "core/base/espera_com_prazo.h"
+#include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "core/rede/transport_http.h"
+#include "llm/registry.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 #include <QHostInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
+#include <QNetworkProxy>
 #include <QRegularExpression>
-#include <QStringDecoder>
-#include <QUrl>
 #include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-LeitorDePagina::Rede& rede() {
+LeitorDePagina::Rede& redeDeTeste() {
     static LeitorDePagina::Rede r;
     return r;
 }
 
-QString naoConferida(const QString& motivo) {
-    return motivo + u" O conteúdo não foi conferido."_s;
+const QString& textoDeFalhaDeRede() {
+    static const QString t =
+        u"Não consegui abrir a fonte. A rede ou o site pode estar indisponível; o conteúdo não foi conferido."_s;
+    return t;
 }
 
-struct Resposta {
-    int status = 0;
-    QUrl local;
-    QByteArray tipo;
-    QByteArray corpo;
-    bool grandeDemais = false;
-    QString erro;
-};
+bool temCredenciais(const QUrl& url) {
+    return !url.userName().isEmpty() || !url.password().isEmpty();
+}
 
-QCoro::Task<Resposta> buscar(QUrl url) {
-    const QString host = url.host();
-    auto resolver = [host]() -> QList<QHostAddress> {
-        if (rede().resolver) return rede().resolver(host);
-        return QHostInfo::fromName(host).addresses();
-    };
-    const QList<QHostAddress> enderecos = co_await QtConcurrent::run(resolver);
-    if (enderecos.isEmpty()) throw FalhaLeituraPagina(naoConferida(u"Não encontrei o site "_s + host + u'.'));
-    for (const QHostAddress& e : enderecos)
-        if (!CercaDePagina::enderecoPublico(e))
-            throw FalhaLeituraPagina(u"Não abro endereços da rede interna."_s);
-
-    const quint16 portaPedida = quint16(url.port(url.scheme() == u"https"_s ? 443 : 80));
-    QUrl alvo = url;
-    QNetworkRequest pedido;
-    if (url.scheme() == u"http"_s) {
-        // Plain http goes to the address that was checked, never to a second lookup.
-        auto [endereco, porta] = rede().desviar ? rede().desviar(enderecos.first(), portaPedida)
-                                                : std::pair{enderecos.first(), portaPedida};
-        alvo.setHost(endereco.toString());
-        alvo.setPort(porta);
-        pedido.setRawHeader("Host", url.port(-1) < 0 ? host.toUtf8()
-                                                     : (host + u':' + QString::number(portaPedida)).toUtf8());
+QCoro::Task<CercaDePagina::Destino> conectorPadrao(QUrl url) {
+    CercaDePagina::Destino d = co_await CercaDePagina::conectar(url, redeDeTeste().resolver);
+    if (redeDeTeste().desviar) {
+        const auto [endereco, porta] = redeDeTeste().desviar(d.endereco, d.porta);
+        d = {endereco, porta};
     }
-    pedido.setUrl(alvo);
-    pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    pedido.setRawHeader("User-Agent", "Lumora");
-    QNetworkAccessManager rede;
-    QPointer<QNetworkReply> resposta = rede.get(pedido);
-    Resposta r;
-    QObject::connect(resposta, &QNetworkReply::readyRead, resposta, [&r, resposta] {
-        if (!resposta || r.grandeDemais) return;
-        r.corpo += resposta->readAll();
-        if (r.corpo.size() > LeitorDePagina::kMaiorCorpo) {
-            r.grandeDemais = true;
-            resposta->abort();
-        }
-    });
-    relogio::Temporizador prazo;
-    QObject::connect(&prazo, &relogio::Temporizador::disparou, resposta, [resposta] {
-        if (resposta) resposta->abort();
-    });
-    prazo.iniciar(30'000);
-    co_await qCoro(resposta.data()).waitForFinished();
-    if (!resposta) co_return r;
-    r.corpo += resposta->readAll();
-    if (r.corpo.size() > LeitorDePagina::kMaiorCorpo) r.grandeDemais = true;
-    r.status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    r.local = url.resolved(resposta->header(QNetworkRequest::LocationHeader).toUrl());
-    r.tipo = resposta->header(QNetworkRequest::ContentTypeHeader).toByteArray().toLower();
-    if (resposta->error() != QNetworkReply::NoError && r.status == 0 && !r.grandeDemais)
-        r.erro = resposta->errorString();
-    resposta->deleteLater();
-    co_return r;
+    co_return d;
 }
 
 } // namespace
@@ -100,10 +48,10 @@ namespace CercaDePagina {
 std::optional<QString> recusa(const QString& endereco) {
     const QUrl url(endereco.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return u"Endereço inválido. Use algo como "_s + u"https://www.exemplo.com.br/pagina"_s;
+        return u"Endereço inválido. Use algo como https://www.exemplo.com.br/pagina"_s;
     const QString esquema = url.scheme().toLower();
     if (esquema != u"https"_s && esquema != u"http"_s)
-        return u"Só abro endereços https (ou http). Este é "_s + u'"' + esquema + u"\"."_s;
+        return u"Só abro endereços https (ou http). Este é \""_s + esquema + u"\"."_s;
     const QString host = url.host().toLower();
     if (host == u"localhost"_s || host.endsWith(u".local"_s) || host.endsWith(u".internal"_s) ||
         host.endsWith(u".localhost"_s))
@@ -111,77 +59,158 @@ std::optional<QString> recusa(const QString& endereco) {
     static const QRegularExpression ipv4(u"^\\d{1,3}(\\.\\d{1,3}){3}$"_s);
     if (ipv4.match(host).hasMatch() || host.contains(u':'))
         return u"Não abro endereços de IP direto, só nomes de site."_s;
-    static const QRegularExpression privadas(
-        u"^(10\\.|127\\.|169\\.254\\.|192\\.168\\.|172\\.(1[6-9]|2\\d|3[01])\\.|0\\.)"_s);
-    if (privadas.match(host).hasMatch()) return u"Não abro endereços da rede interna."_s;
+    static const QList<QRegularExpression> faixasPrivadas = {
+        QRegularExpression(u"^10\\."_s),
+        QRegularExpression(u"^127\\."_s),
+        QRegularExpression(u"^169\\.254\\."_s),
+        QRegularExpression(u"^192\\.168\\."_s),
+        QRegularExpression(u"^172\\.(1[6-9]|2\\d|3[01])\\."_s),
+        QRegularExpression(u"^0\\."_s)};
+    for (const QRegularExpression& faixa : faixasPrivadas)
+        if (faixa.match(host).hasMatch()) return u"Não abro endereços da rede interna."_s;
     return std::nullopt;
 }
 
 bool enderecoPublico(const QHostAddress& endereco) {
-    return ImagensPublicasDosAvisos::publico(endereco);
+    if (endereco.protocol() == QAbstractSocket::IPv4Protocol) {
+        const quint32 v = endereco.toIPv4Address();
+        const quint32 a = v >> 24, b = (v >> 16) & 0xFF, c = (v >> 8) & 0xFF;
+        if (a == 0 || a == 10 || a == 127 || a >= 224) return false;
+        if (a == 100 && b >= 64 && b <= 127) return false;
+        if (a == 169 && b == 254) return false;
+        if (a == 172 && b >= 16 && b <= 31) return false;
+        if (a == 192 && (b == 168 || b == 0)) return false;
+        if (a == 198 && (b == 18 || b == 19)) return false;
+        if (a == 198 && b == 51 && c == 100) return false;
+        if (a == 203 && b == 0 && c == 113) return false;
+        return true;
+    }
+    if (endereco.protocol() == QAbstractSocket::IPv6Protocol) {
+        const Q_IPV6ADDR x = endereco.toIPv6Address();
+        bool mapeado = x[10] == 0xFF && x[11] == 0xFF;
+        for (int i = 0; i < 10 && mapeado; ++i)
+            mapeado = x[i] == 0;
+        if (mapeado)
+            return enderecoPublico(QHostAddress(quint32(x[12]) << 24 | quint32(x[13]) << 16 |
+                                                quint32(x[14]) << 8 | quint32(x[15])));
+        if ((x[0] & 0xE0) != 0x20) return false;
+        return !(x[0] == 0x20 && x[1] == 0x01 && x[2] == 0x0D && x[3] == 0xB8);
+    }
+    return false;
+}
+
+QCoro::Task<Destino> conectar(QUrl url, Resolvedor resolver) {
+    if (recusa(url.toString()) || temCredenciais(url)) throw json::ErroDeFormato("page_address_refused");
+    const QString host = url.host();
+    auto consulta = [host, resolver]() -> QList<QHostAddress> {
+        if (resolver) return resolver(host);
+        return QHostInfo::fromName(host).addresses();
+    };
+    auto esperar = [](QFuture<QList<QHostAddress>> f) -> QCoro::Task<QList<QHostAddress>> { co_return co_await f; };
+    QFuture<QList<QHostAddress>> futuro = QtConcurrent::run(consulta);
+    const auto respondidos = co_await espera_com_prazo::comPrazo(esperar(futuro), 5'000);
+    const QList<QHostAddress> enderecos = respondidos.value_or(QList<QHostAddress>{});
+    bool publicos = !enderecos.isEmpty();
+    for (const QHostAddress& e : enderecos)
+        publicos = publicos && enderecoPublico(e);
+    if (!publicos) throw json::ErroDeFormato("page_private_address");
+    const quint16 porta = quint16(url.port(url.scheme().toLower() == u"https"_s ? 443 : 80));
+    co_return Destino{enderecos.first(), porta};
 }
 
 } // namespace CercaDePagina
 
-namespace LeitorDePagina {
+LeitorDePagina::LeitorDePagina(QString ua) : LeitorDePagina(std::move(ua), &conectorPadrao) {}
 
-QString texto(const QString& html) {
-    QString t = html;
-    static const QRegularExpression fora(
-        u"<(script|style|noscript)\\b[^>]*>[\\s\\S]*?</\\1\\s*>|<!--[\\s\\S]*?-->"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    t.replace(fora, QString());
-    static const QRegularExpression fimDeBloco(
-        u"<\\s*(br|/p|/div|/li|/h[1-6]|/tr|/section|/article|/header|/footer|/blockquote|/pre|/ul|/ol|/table)\\b[^>]*>"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    t.replace(fimDeBloco, u"\n"_s);
-    static const QRegularExpression marca(u"<[^>]*>"_s);
-    t.replace(marca, QString());
-    static const QList<std::pair<QString, QString>> entidades = {
-        {u"&nbsp;"_s, u" "_s}, {u"&lt;"_s, u"<"_s},   {u"&gt;"_s, u">"_s}, {u"&quot;"_s, u"\""_s},
-        {u"&#39;"_s, u"'"_s},  {u"&apos;"_s, u"'"_s}, {u"&amp;"_s, u"&"_s}};
-    for (const auto& [de, para] : entidades)
-        t.replace(de, para);
-    static const QRegularExpression brancos(u"[ \\t\\r\\f\\v]+"_s);
-    t.replace(brancos, u" "_s);
-    static const QRegularExpression linhasVazias(u"\\n\\s*\\n(\\s*\\n)+"_s);
-    t.replace(u"\n "_s, u"\n"_s);
-    t.replace(linhasVazias, u"\n\n"_s);
-    t = t.trimmed();
-    if (t.size() > kMaiorTexto)
-        t = t.left(kMaiorTexto) + u"\n\n[...página cortada aqui: ela é maior que o que cabe numa resposta]"_s;
-    return t;
+LeitorDePagina::LeitorDePagina(QString ua, Conector conectar)
+    : userAgent(std::move(ua)), _conectar(std::move(conectar)) {}
+
+QString LeitorDePagina::userAgentPadrao() {
+    return u"ChatLumoraIA/"_s + registry::versaoDoApp() + u" (+lumora.app)"_s;
 }
 
-QCoro::Task<QString> ler(QString endereco) {
+void LeitorDePagina::_definirRedeParaTeste(Rede r) {
+    redeDeTeste() = std::move(r);
+}
+
+QCoro::Task<QString> LeitorDePagina::ler(QString endereco) const {
     if (const auto r = CercaDePagina::recusa(endereco)) throw FalhaLeituraPagina(*r);
-    QUrl url(endereco.trimmed());
-    if (!url.userInfo().isEmpty()) throw FalhaLeituraPagina(u"Não abro endereços da rede interna."_s);
-    for (int salto = 0;; ++salto) {
-        const Resposta r = co_await buscar(url);
-        if (r.grandeDemais)
-            throw FalhaLeituraPagina(u"A fonte ultrapassa o limite de 2 MB. O conteúdo não foi conferido."_s);
-        if (!r.erro.isEmpty())
-            throw FalhaLeituraPagina(naoConferida(u"Não consegui abrir a página: "_s + r.erro + u'.'));
-        if (r.status >= 300 && r.status < 400 && r.local.isValid()) {
-            if (salto >= 1)
-                throw FalhaLeituraPagina(naoConferida(u"A página redirecionou mais de uma vez."_s));
-            if (const auto recusada = CercaDePagina::recusa(r.local.toString()))
-                throw FalhaLeituraPagina(*recusada);
-            url = r.local;
-            continue;
+    co_return co_await _ler(QUrl(endereco.trimmed()), 0);
+}
+
+QCoro::Task<LeitorDePagina::Conexao> LeitorDePagina::enviar(QUrl url, qint64 limiteCabecalhoMs) const {
+    const CercaDePagina::Destino destino = co_await _conectar(url);
+    // The request goes to the checked address; the site still sees its own name, and
+    // TLS verifies the certificate for that name.
+    QUrl alvo = url;
+    alvo.setHost(destino.endereco.toString());
+    alvo.setPort(destino.porta);
+    transport::PedidoHttp pedido(alvo);
+    const QString host = url.host();
+    pedido.definirCabecalho("Host",
+                            (url.port() < 0 ? host : host + u':' + QString::number(url.port())).toUtf8());
+    pedido.definirCabecalho("User-Agent", userAgent.toUtf8());
+    pedido.requisicao.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                   QNetworkRequest::ManualRedirectPolicy);
+    if (url.scheme().toLower() == u"https"_s) pedido.requisicao.setPeerVerifyName(host);
+    pedido.limiteCabecalhoMs = limiteCabecalhoMs;
+    Conexao conexao;
+    conexao.cliente = transport::newClient();
+    conexao.cliente->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    conexao.resposta = co_await transport::sendOrThrow(*conexao.cliente, std::move(pedido));
+    co_return conexao;
+}
+
+QCoro::Task<QString> LeitorDePagina::_ler(QUrl url, int profundidade) const {
+    if (const auto r = CercaDePagina::recusa(url.toString())) throw FalhaLeituraPagina(*r);
+    if (temCredenciais(url)) throw FalhaLeituraPagina(u"Não abro endereços com credenciais."_s);
+
+    std::optional<QUrl> proximo;
+    QString texto;
+    std::exception_ptr erro;
+    try {
+        Conexao conexao = co_await enviar(url, 30'000);
+        auto& resposta = conexao.resposta;
+        const int status = resposta->status();
+        if (status >= 300 && status <= 399) {
+            const QString local = QString::fromUtf8(resposta->cabecalho("Location")).trimmed();
+            if (local.isEmpty() || profundidade >= 1)
+                throw FalhaLeituraPagina(
+                    u"Não consegui conferir a fonte: redirecionamento sem destino ou em cadeia."_s);
+            const QUrl seguinte = url.resolved(QUrl(local));
+            if (CercaDePagina::recusa(seguinte.toString()) || temCredenciais(seguinte))
+                throw FalhaLeituraPagina(u"Essa página redireciona para um endereço que eu não abro."_s);
+            proximo = seguinte;
+        } else {
+            if (status < 200 || status > 299)
+                throw FalhaLeituraPagina(u"Não consegui conferir a fonte: o site respondeu HTTP "_s +
+                                         QString::number(status) + u'.');
+            const QByteArray tipo = resposta->cabecalho("Content-Type");
+            if (!tipo.isEmpty()) {
+                const QString mime = QString::fromLatin1(tipo.split(';').first()).trimmed().toLower();
+                if (!mime.startsWith(u"text/"_s) && mime != u"application/xhtml+xml"_s &&
+                    mime != u"application/xml"_s && mime != u"application/json"_s)
+                    throw FalhaLeituraPagina(
+                        u"A fonte não devolveu uma página de texto. O conteúdo não foi conferido."_s);
+            }
+            // The body has 15 seconds of its own; running out aborts the reply, which reads
+            // as a network failure.
+            relogio::Temporizador prazo;
+            transport::RespostaHttp* r = resposta.get();
+            QObject::connect(&prazo, &relogio::Temporizador::disparou, &prazo, [r] { r->abortar(); });
+            prazo.iniciar(15'000);
+            const QString corpo = co_await leitura_pagina::_corpo(*resposta);
+            texto = leitura_pagina::_texto(corpo);
+            if (texto.isEmpty())
+                throw FalhaLeituraPagina(
+                    u"A página não devolveu texto legível. O conteúdo não foi conferido."_s);
         }
-        if (r.status != 200)
-            throw FalhaLeituraPagina(
-                naoConferida(u"A página respondeu HTTP "_s + QString::number(r.status) + u'.'));
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString corpo = utf8(r.corpo);
-        co_return r.tipo.contains("html") || r.tipo.isEmpty() ? texto(corpo) : corpo.trimmed();
+    } catch (const FalhaLeituraPagina&) {
+        throw;
+    } catch (...) {
+        erro = std::current_exception();
     }
+    if (erro) throw FalhaLeituraPagina(textoDeFalhaDeRede());
+    if (proximo) co_return co_await _ler(*proximo, profundidade + 1);
+    co_return texto;
 }
-
-void _definirRedeParaTeste(Rede r) {
-    rede() = std::move(r);
-}
-
-} // namespace LeitorDePagina

@@ -39,6 +39,10 @@ public:
     QHash<QString, qint64> tomadasEm;
     // Conversations whose shared queue is paused when the running shared item finishes.
     QSet<QString> pausarAoTerminar;
+    // Stop-on-error kept on this device (absent: off); a shared queue carries its own.
+    QHash<QString, bool> pararEmErroLocal;
+    // Opened content of shared items, by item id; may hold "error".
+    QHash<QString, Json> itensAbertos;
 
     // Forgets every queue and raises the generation; queues in flight see them disposed.
     void limpar();
@@ -49,15 +53,34 @@ class Message;
 class ContentPart;
 enum class ResultadoEnvio;
 
-// Subsystem services the turn and the drain call; the shared-queue runner is still missing.
+// A failed shared item and the sentence that tells why.
+struct FalhaDaFila {
+    QString id;
+    QString motivo;
+    bool operator==(const FalhaDaFila&) const = default;
+};
+
+// Subsystem services the turn, the drain and the queue panel call; the shared-queue
+// runner is still missing.
 namespace FilasDePrompts {
 
 std::shared_ptr<FilaRemota> filaCompartilhadaDe(const QString& conversaId);
+// The conversation's shared queue when the message is one of its items; else none.
+std::shared_ptr<FilaRemota> _filaRemotaDoItem(const QString& conversaId, const QString& mensagemId);
 // The conversation's shared queue exists, is open, synced, run here, and this device
 // holds a lease on that message whose item the queue shows "running".
 bool _leaseDoPlanoViva(const QString& conversaId, const QString& mensagemId);
-// Whether the conversation stops its local queue when a turn fails.
+// Whether the conversation stops its queue when a turn fails: the shared queue's
+// "stop_on_error" when it has one, else this device's flag (off when unset).
 bool pararFilaEmErro(const QString& conversaId);
+QCoro::Task<> definirPararFilaEmErro(QString conversaId, bool valor);
+// Moves one entry; `para` counts positions before the move, as a dragged list reports it.
+// False, changing nothing, for an index outside the queue or a mix of local and shared
+// entries.
+QCoro::Task<bool> reordenarFilaEm(QString conversaId, int de, int para);
+// The failed, interrupted or expired items of the conversation's shared queue.
+QList<FalhaDaFila> falhasDaFila(const QString& conversaId);
+QString _motivoDeFalhaDaFila(const Json& item);
 // Runs a claimed shared item's turn on this executor device. Nobody waits for it.
 QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem,
                                          std::shared_ptr<FilaRemota> fila);

@@ -230,6 +230,79 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
 }
 
+QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::optional<Projeto> projeto,
+                          bool porIA) {
+    const QString alvo = co_await acessar(zona, caminho, projeto, porIA, kEscreverBloqueado);
+    if (QFileInfo(alvo).isDir()) throw ErroDeEstado(u"Já existe uma pasta com esse nome: "_s + alvo);
+    ContextoDeEdicao::conferir(zona);
+    escrever(alvo, bytes);
+    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
+}
+
+namespace {
+
+// A path of a structural change (new folder, move) inside the local project and the fence,
+// without a question: these changes need the door already open.
+QString caminhoDeEstrutura(const Zona& zona, const QString& caminho, const std::optional<Projeto>& projeto,
+                           const QString& acao) {
+    Projetos& registro = Projetos::instance();
+    const std::optional<Projeto> alvo = registro.resolverProjeto(zona, projeto);
+    if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
+    Permissoes& permissoes = Permissoes::instance();
+    if (permissoes.de(zona, Capacidade::arquivos) != Permissao::permitir)
+        throw ErroDeEstado(acao + u" precisa de permissão de arquivos liberada."_s);
+    const QString resolvido = registro.resolver(zona, caminho, alvo, true);
+    if (alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
+    if (alvo->remoto()) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
+    if (!dentroDaPasta(alvo->caminho, resolvido))
+        throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
+    return resolvido;
+}
+
+} // namespace
+
+QCoro::Task<QString> criarPasta(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto) {
+    const QString base = caminhoDeEstrutura(zona, pai, projeto, u"Criar pasta"_s);
+    const QString limpo = nome.trimmed();
+    if (limpo.isEmpty() || limpo == u"."_s || limpo == u".."_s)
+        throw ErroDeEstado(u"Digite um nome válido."_s);
+    for (const QChar c : limpo)
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            throw ErroDeEstado(u"Use somente o nome, sem /, \\ ou caracteres de controle."_s);
+    const QString alvo = QDir::cleanPath(base + u'/' + limpo);
+    if (QFileInfo::exists(alvo) || QFileInfo(alvo).isSymLink())
+        throw ErroDeEstado(u"Já existe um item com esse nome."_s);
+    if (!Permissoes::instance().dentroDaCerca(zona, alvo))
+        throw ErroDeEstado(u"Fora das pastas permitidas: "_s + alvo);
+    ContextoDeEdicao::conferir(zona);
+    if (!QDir().mkpath(alvo)) throw ErroDeEstado(u"Não consegui criar a pasta "_s + alvo);
+    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"criado"_s);
+    co_return alvo;
+}
+
+QCoro::Task<QString> mover(Zona zona, QString origem, bool ehPasta, QString destino,
+                           std::optional<Projeto> projeto) {
+    const QString de = caminhoDeEstrutura(zona, origem, projeto, u"Mover item"_s);
+    const QString para = caminhoDeEstrutura(zona, destino, projeto, u"Mover item"_s);
+    if (de == para) co_return de;
+    if (ehPasta && para.startsWith(de + u'/'))
+        throw ErroDeEstado(u"Uma pasta não pode ser movida para dentro dela mesma."_s);
+    const QFileInfo info(de);
+    if (!info.exists() && !info.isSymLink())
+        throw ErroDeEstado(u"O item não existe mais. Recarregue o projeto."_s);
+    if (QFileInfo::exists(para) || QFileInfo(para).isSymLink())
+        throw ErroDeEstado(u"Já existe um item com esse nome no destino."_s);
+    if (!QFileInfo(QFileInfo(para).absolutePath()).isDir())
+        throw ErroDeEstado(u"A pasta de destino não existe mais."_s);
+    Permissoes& permissoes = Permissoes::instance();
+    if (!permissoes.dentroDaCerca(zona, de) || !permissoes.dentroDaCerca(zona, para))
+        throw ErroDeEstado(u"A operação saiu das pastas permitidas."_s);
+    ContextoDeEdicao::conferir(zona);
+    if (!QDir().rename(de, para)) throw ErroDeEstado(u"Não consegui mover "_s + de + u" para "_s + para);
+    co_await permissoes.anotar(zona, Capacidade::arquivos, de + u" → "_s + para, u"movido"_s);
+    co_return para;
+}
+
 QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QString novo,
                                 AntesDeMudar antesDeGravar, std::optional<Projeto> projeto, bool todas) {
     const QString alvo = co_await acessar(zona, caminho, projeto, true, kArquivosBloqueados);

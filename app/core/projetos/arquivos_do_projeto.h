@@ -90,6 +90,16 @@ QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QStr
 // Removes one file, never a folder.
 QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto, AntesDeMudar antesDeRemover,
                       std::optional<EstadoEsperado> estadoEsperado = std::nullopt, bool porIA = true);
+// Writes bytes as they are (no format adaptation, no approval), atomically.
+QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::optional<Projeto> projeto,
+                          bool porIA);
+// Creates the folder `nome` inside `pai` with its missing parents; the created path. Needs
+// the files door set to allow without asking.
+QCoro::Task<QString> criarPasta(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto);
+// Moves or renames a file or folder to `destino`; the new path (unchanged when both are
+// the same). Needs the files door set to allow without asking.
+QCoro::Task<QString> mover(Zona zona, QString origem, bool ehPasta, QString destino,
+                           std::optional<Projeto> projeto);
 // The line break a new file at that path gets.
 QCoro::Task<QString> padraoParaArquivoNovo(Zona zona, QString caminho, std::optional<Projeto> projeto);
 // Files whose name (or, for a pattern with "/", whose path relative to the start folder)

@@ -4,7 +4,9 @@
 #include "core/atualizacoes/updater.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
+#include "core/desktop/compartilhado.h"
 #include "core/diagnostico/falha_de_sync.h"
+#include "core/ferramentas/ditado.h"
 #include "core/fila_prompts/indisponibilidade_da_fila.h"
 #include "core/projetos/atalhos_compositor.h"
 #include "core/projetos/projeto.h"
@@ -17,8 +19,10 @@
 #include "ui/base/tema.h"
 #include "ui/chat/atalhos_compositor_view.h"
 #include "ui/chat/chip_de_politica.h"
+#include "ui/chat/compositor_da_conversa.h"
 #include "ui/chat/entrada_desktop.h"
 #include "ui/chat/mcp_conversa.h"
+#include "ui/chat/medidor_da_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
 #include "ui/chat/model_sheet.h"
 #include "ui/chat/pastilhas_compositor.h"
@@ -45,6 +49,7 @@
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -53,6 +58,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -65,6 +71,38 @@ bool EstadoVisualMonotonicoDaConversa::estaTransmitindo(const Message& m, bool e
 }
 
 namespace chat_page {
+
+std::optional<QString> mensagemBoasVindas(const std::optional<QString>& nome) {
+    const QString limpo = nome.value_or(QString()).simplified();
+    if (limpo.isEmpty()) return std::nullopt;
+    return idioma::t(u"Bem-vindo de volta"_s) + u", "_s + limpo + u'!';
+}
+
+QString rotuloPrevisaoDaFila(const std::optional<PrevisaoDaFila>& previsao, const QDateTime& agoraLocal) {
+    if (!previsao) return idioma::t(u"Estimativa indisponível"_s);
+    const qint64 segundos = std::max<qint64>(0, previsao->restanteMs / 1000);
+    const qint64 minutos = std::max<qint64>(1, (segundos + 59) / 60);
+    const QDateTime fim = previsao->terminaEm(agoraLocal);
+    return idioma::t(u"Estimativa"_s) + u": ≈ "_s + QString::number(minutos) + u' ' + idioma::t(u"min"_s) +
+           u" · "_s + idioma::t(u"termina"_s) + u" ~"_s + fim.toString(u"HH:mm"_s);
+}
+
+QString rotuloPrevisaoDaFila(const AppState& estado, const QString& conversaId,
+                             const std::optional<QString>& itemId) {
+    return rotuloPrevisaoDaFila(FilasDePrompts::previsaoDaFila(estado, conversaId, itemId),
+                                relogio::agora().toLocalTime());
+}
+
+QString _tokensCompactos(qint64 n) {
+    auto escrever = [](double v, QChar sufixo) -> QString {
+        // Whole values lose their decimal; others keep exactly one (so 1048575 is "1024.0k").
+        const QString texto = v == std::floor(v) ? QString::number(qint64(v)) : QString::number(v, 'f', 1);
+        return texto + sufixo;
+    };
+    if (n >= 1'048'576) return escrever(double(n) / 1'048'576.0, u'M');
+    if (n >= 1024) return escrever(double(n) / 1024.0, u'k');
+    return QString::number(n);
+}
 
 EstadoDoApp estadoDoApp(Qt::ApplicationState estado) {
     switch (estado) {
@@ -201,7 +239,7 @@ public:
     EntradaSimples(EntradaComMencoes* controlador, std::function<void(bool)> enviar)
         : _controlador(controlador), _enviar(std::move(enviar)) {
         setObjectName(u"entrada-do-compositor"_s);
-        setPlaceholderText(idioma::t(u"Escreva sua mensagem"_s));
+        setPlaceholderText(idioma::t(u"Peça qualquer coisa"_s));
         setTabChangesFocus(true);
         setFrameShape(QFrame::NoFrame);
         // The composer's frame draws the field; the general field padding would leave no
@@ -269,11 +307,12 @@ private:
         _sincronizando = false;
     }
     void _ajustarAltura() {
-        const int linhas = std::clamp(int(document()->size().height()), 1, 8);
+        // One to six lines, never taller than 150.
+        const int linhas = std::clamp(int(document()->size().height()), 1, 6);
         const QMargins m = contentsMargins();
         const int altura = fontMetrics().lineSpacing() * linhas + 2 * int(document()->documentMargin()) +
                            m.top() + m.bottom() + 2 * frameWidth() + 4;
-        setFixedHeight(altura);
+        setFixedHeight(std::min(altura, 150));
     }
 
     EntradaComMencoes* _controlador;
@@ -317,6 +356,16 @@ ChatPage::ChatPage(bool flutuante, QWidget* pai) : QWidget(pai), _flutuante(flut
     connect(estado, &AppState::mudou, this, &ChatPage::_onState);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ChatPage::_aoMudarTema);
     connect(_preparo, &PreparoDeAnexos::mudou, this, &ChatPage::_preparoMudou);
+    connect(&Ditado::instance(), &Ditado::mudou, this, &ChatPage::_ditadoMudou);
+    connect(&Ditado::instance(), &Ditado::parcialMudou, this, &ChatPage::_parcialDoDitado);
+    if (!_flutuante)
+        Compartilhado::instance().aoChegar([eu](const QString& texto, const QList<ContentPart>& partes) {
+            if (eu) assincrono::soltar(eu->_chegouCompartilhado(texto, partes), u"[chat] compartilhado: "_s);
+        });
+    // The welcome is tried after the first frame and on every change of the state.
+    QTimer::singleShot(0, this, [eu] {
+        if (eu) eu->_mostrarBoasVindasSePronta();
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         const EstadoDoApp novo = chat_page::estadoDoApp(s);
         // The toolkit also reports the first activation at launch, which is no return
@@ -417,7 +466,7 @@ void ChatPage::_montar() {
     _entradaDesktop->setMaximumWidth(760);
     QPointer<ChatPage> eu = this;
     _entradaDesktop->aoReceberArquivos = [eu](QList<ArquivoEscolhido> arquivos) -> QCoro::Task<> {
-        if (eu) eu->_receberArquivos(arquivos);
+        if (eu) eu->_receberSoltos(arquivos);
         co_return;
     };
     _entradaDesktop->identidade = []() -> QString {
@@ -453,6 +502,10 @@ void ChatPage::_aoMudarTema() {
 }
 
 QWidget* ChatPage::_montarCompositor() {
+    auto* externo = new QWidget;
+    auto* pilha = new QVBoxLayout(externo);
+    pilha->setContentsMargins(0, 0, 0, 0);
+    pilha->setSpacing(tema::espaco::xs);
     auto* caixa = new QFrame;
     caixa->setObjectName(u"compositor"_s);
     caixa->setAttribute(Qt::WA_StyledBackground);
@@ -462,29 +515,36 @@ QWidget* ChatPage::_montarCompositor() {
     coluna->setContentsMargins(tema::espaco::p, tema::espaco::p, tema::espaco::p, tema::espaco::p);
     coluna->setSpacing(tema::espaco::xs);
 
-    coluna->addWidget(new ChipsDeMencoes(_controlador));
+    // The model does not see images: said above everything else.
+    _avisoSemVisao = new QWidget;
+    _avisoSemVisao->setObjectName(u"aviso-modelo-sem-visao"_s);
+    {
+        auto* h = new QHBoxLayout(_avisoSemVisao);
+        h->setContentsMargins(6, 2, 6, 2);
+        h->setSpacing(tema::espaco::p);
+        auto* icone = new QLabel;
+        icone->setObjectName(u"icone"_s);
+        h->addWidget(icone, 0, Qt::AlignTop);
+        auto* t = componentes::rotulo(
+            idioma::t(u"Este modelo não enxerga imagens: as fotos não serão enviadas a ele."_s), "legenda");
+        t->setWordWrap(true);
+        h->addWidget(t, 1);
+    }
+    coluna->addWidget(_avisoSemVisao);
+
+    QPointer<ChatPage> eu = this;
+    _espera = new LinhaEnvioAguardando([eu] {
+        if (eu) eu->_cancelarEspera();
+    });
+    coluna->addWidget(_espera);
 
     _faixaDeAnexos = new QWidget;
     _faixaDeAnexos->setObjectName(u"anexos-do-compositor"_s);
     _anexosLinha = new QHBoxLayout(_faixaDeAnexos);
     _anexosLinha->setContentsMargins(2, 2, 2, 2);
-    _anexosLinha->setSpacing(tema::espaco::p);
+    _anexosLinha->setSpacing(10);
     coluna->addWidget(_faixaDeAnexos);
 
-    _espera = new QWidget;
-    _espera->setObjectName(u"envio-aguardando"_s);
-    auto* esperaLinha = new QHBoxLayout(_espera);
-    esperaLinha->setContentsMargins(6, 0, 6, 0);
-    esperaLinha->addWidget(
-        componentes::rotulo(idioma::t(u"Enviando quando os anexos ficarem prontos..."_s), "legenda"));
-    esperaLinha->addStretch();
-    auto* cancelar = componentes::botao(idioma::t(u"Cancelar envio"_s));
-    cancelar->setObjectName(u"cancelar-espera"_s);
-    connect(cancelar, &QPushButton::clicked, this, &ChatPage::_cancelarEspera);
-    esperaLinha->addWidget(cancelar);
-    coluna->addWidget(_espera);
-
-    QPointer<ChatPage> eu = this;
     _entrada = new EntradaSimples(_controlador, [eu](bool enfileirar) {
         if (eu) assincrono::soltar(eu->_send(enfileirar), u"[chat] envio: "_s);
     });
@@ -495,34 +555,63 @@ QWidget* ChatPage::_montarCompositor() {
         return mencoes_compositor::fontesDeMencoes(e, e.conversaAtual, e.mensagens, eu->_anexos);
     });
     coluna->addWidget(_menu);
-
+    coluna->addWidget(new ChipsDeMencoes(_controlador));
     coluna->addWidget(_entrada);
-    auto* linha = new QHBoxLayout;
+
+    // The footer: "+", the pills strip, the model selector, dictation, stop and send.
+    _rodape = new QWidget;
+    _rodape->setObjectName(u"rodape-do-compositor"_s);
+    _rodape->installEventFilter(this);
+    auto* linha = new QHBoxLayout(_rodape);
+    linha->setContentsMargins(0, 0, 0, 0);
     linha->setSpacing(tema::espaco::xs);
-    auto* anexar = componentes::botaoDeIcone(u"anexar"_s, idioma::t(u"Anexar arquivos"_s));
-    anexar->setObjectName(u"anexar-arquivos"_s);
-    connect(anexar, &QToolButton::clicked, this, [eu] {
+    _controles = new QToolButton;
+    _controles->setObjectName(u"compositor-anexar"_s);
+    _controles->setToolTip(idioma::t(u"Anexar e ajustar"_s));
+    _controles->setCursor(Qt::PointingHandCursor);
+    _controles->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    connect(_controles, &QToolButton::clicked, this, [eu] {
         if (!eu) return;
-        assincrono::soltar(
-            [](QPointer<ChatPage> pagina) -> QCoro::Task<> {
-                const GuardaDaTela guarda(pagina);
-                auto escolha = anexos::escolherArquivosDoSistema(pagina);
-                const std::optional<QList<ArquivoEscolhido>> arquivos =
-                    co_await guarda.depois(std::move(escolha));
-                if (!arquivos || !pagina) co_return;
-                pagina->_receberArquivos(*arquivos);
-            }(eu),
-            u"[chat] anexos: "_s);
+        compositor_da_conversa::Controles c;
+        c.anexar = [eu] {
+            if (eu) assincrono::soltar(eu->_attachArquivos(), u"[chat] anexos: "_s);
+        };
+        c.enfileirar = [eu] {
+            if (eu) assincrono::soltar(eu->_send(true), u"[chat] envio: "_s);
+        };
+        assincrono::soltar(compositor_da_conversa::abrirControles(eu->_controles, eu->_rodape->width(), c),
+                           u"[chat] controles: "_s);
     });
-    linha->addWidget(anexar, 0, Qt::AlignVCenter);
+    linha->addWidget(_controles, 0, Qt::AlignVCenter);
+
+    _pastilhas = new QScrollArea;
+    _pastilhas->setObjectName(u"pastilhas-compositor"_s);
+    _pastilhas->setFrameShape(QFrame::NoFrame);
+    _pastilhas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _pastilhas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _pastilhas->setWidgetResizable(true);
+    _pastilhas->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    _pastilhas->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    auto* faixa = new QWidget;
+    faixa->setObjectName(u"faixa-de-pastilhas"_s);
+    faixa->setStyleSheet(u"QWidget#faixa-de-pastilhas { background: transparent; }"_s);
+    auto* pastilhas = new QHBoxLayout(faixa);
+    pastilhas->setContentsMargins(0, 0, 0, 0);
+    pastilhas->setSpacing(tema::espaco::xs);
     _pastilhaDoTipo = new PastilhaDoCompositor({});
     _pastilhaDoTipo->setObjectName(u"pastilha-tipo"_s);
-    linha->addWidget(_pastilhaDoTipo);
+    pastilhas->addWidget(_pastilhaDoTipo);
     _pastilhaMcp = new PastilhaMcp(std::nullopt, false);
-    linha->addWidget(_pastilhaMcp);
+    pastilhas->addWidget(_pastilhaMcp);
     _chipDePolitica = new ChipDePolitica(false);
-    linha->addWidget(_chipDePolitica);
+    pastilhas->addWidget(_chipDePolitica);
+    _medidor = new MedidorDaConversa();
+    pastilhas->addWidget(_medidor);
+    pastilhas->addStretch();
+    _pastilhas->setWidget(faixa);
+    linha->addWidget(_pastilhas, 0, Qt::AlignVCenter);
     linha->addStretch(1);
+
     _seletorDeModelo = new QToolButton;
     _seletorDeModelo->setObjectName(u"compositor-seletor-modelo"_s);
     _seletorDeModelo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -538,16 +627,60 @@ QWidget* ChatPage::_montarCompositor() {
             u"[modelos] folha: "_s);
     });
     linha->addWidget(_seletorDeModelo);
-    _enviar = componentes::botaoDeIcone(u"enviar"_s, QString());
+    linha->addSpacing(3);
+    _ditado = new BotaoDitado(this, [eu](const QString& texto) {
+        if (eu) eu->_ditou(texto);
+    });
+    linha->addWidget(_ditado, 0, Qt::AlignVCenter);
+    _parar = new QToolButton;
+    _parar->setObjectName(u"compositor-parar"_s);
+    _parar->setToolTip(idioma::t(u"Parar"_s));
+    _parar->setCursor(Qt::PointingHandCursor);
+    connect(_parar, &QToolButton::clicked, this, [] { AppState::instance().stop(); });
+    linha->addWidget(_parar, 0, Qt::AlignVCenter);
+    _vaoDoParar = new QWidget;
+    linha->addWidget(_vaoDoParar);
+    _enviar = new QToolButton;
     _enviar->setObjectName(u"enviar"_s);
+    _enviar->setCursor(Qt::PointingHandCursor);
     connect(_enviar, &QToolButton::clicked, this, [eu] {
         if (eu) assincrono::soltar(eu->_send(false), u"[chat] envio: "_s);
     });
     linha->addWidget(_enviar, 0, Qt::AlignVCenter);
-    coluna->addLayout(linha);
+    coluna->addWidget(_rodape);
+    pilha->addWidget(caixa);
+
+    auto* aviso = componentes::rotulo(
+        idioma::t(u"O Lumora pode cometer erros. Por isso, lembre-se de conferir informações relevantes."_s),
+        "legenda");
+    aviso->setObjectName(u"compositor-ressalva"_s);
+    aviso->setAlignment(Qt::AlignHCenter);
+    aviso->setWordWrap(true);
+    aviso->setMaximumHeight(aviso->fontMetrics().lineSpacing() * 2 + 2);
+    pilha->addWidget(aviso);
     _reconstruirAnexos();
     _atualizarRodape();
-    return caixa;
+    return externo;
+}
+
+QCoro::Task<> ChatPage::_attachArquivos() {
+    QPointer<ChatPage> pagina = this;
+    const GuardaDaTela guarda(pagina);
+    std::optional<QList<ArquivoEscolhido>> arquivos;
+    QString falha;
+    try {
+        auto escolha = anexos::escolherArquivosDoSistema(pagina);
+        arquivos = co_await guarda.depois(std::move(escolha));
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+    }
+    if (!pagina) co_return;
+    if (!falha.isEmpty()) {
+        pagina->_aviso(anexos::erroDoSeletor(falha), true);
+        co_return;
+    }
+    if (!arquivos) co_return;
+    pagina->_receberArquivos(*arquivos);
 }
 
 void ChatPage::_reconstruirAnexos() {
@@ -625,9 +758,12 @@ void ChatPage::_reconstruirAnexos() {
     _anexosLinha->addStretch();
     _faixaDeAnexos->setVisible(!_anexos.isEmpty() || !_preparo->vazio());
     _espera->setVisible(_pendente.has_value());
-    const QString dica =
-        Store::instance().sendOnEnter() ? idioma::t(u"Enviar"_s) + u" (Enter)"_s : idioma::t(u"Enviar"_s);
-    _enviar->setToolTip(dica);
+    const AppState& e = AppState::instance();
+    _avisoSemVisao->setVisible(compositor_da_conversa::mostraAvisoSemVisao(
+        compositor_da_conversa::veImagens(e, e.conversaAtual), _anexos));
+    if (auto* icone = _avisoSemVisao->findChild<QLabel*>(u"icone"_s))
+        icone->setPixmap(recursos::iconeDaInterface(u"info"_s, cores.naSuperficieVariante).pixmap(16, 16));
+    _atualizarRodape();
 }
 
 void ChatPage::_removerAnexo(int indice) {
@@ -641,15 +777,33 @@ void ChatPage::_cancelarEspera() {
     _reconstruirAnexos();
 }
 
-void ChatPage::_receberArquivos(const QList<ArquivoEscolhido>& arquivos) {
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+void ChatPage::_receberArquivos(const QList<ArquivoEscolhido>& arquivos, std::function<bool()> aindaValido) {
+    if (arquivos.isEmpty()) return;
     QPointer<ChatPage> eu = this;
+    if (!aindaValido) {
+        // By default: the same local account, while the page is shown.
+        const qint64 geracao = Store::instance().geracaoContaLocal();
+        aindaValido = [eu, geracao] {
+            return eu && eu->isVisible() && Store::instance().geracaoContaLocal() == geracao;
+        };
+    }
     _preparo->receber(
-        arquivos, [geracao] { return Store::instance().geracaoContaLocal() == geracao; },
+        arquivos, std::move(aindaValido),
         [eu](QString texto) {
             if (eu) eu->_aviso(texto, true);
         },
         false);
+}
+
+void ChatPage::_receberSoltos(const QList<ArquivoEscolhido>& arquivos) {
+    // A drop or paste belongs to the conversation open when it was made.
+    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const std::optional<QString> conversa = GuardaDaTela::idAberto();
+    QPointer<ChatPage> eu = this;
+    _receberArquivos(arquivos, [eu, geracao, conversa] {
+        return eu && eu->isVisible() && Store::instance().geracaoContaLocal() == geracao &&
+               GuardaDaTela::idAberto() == conversa;
+    });
 }
 
 void ChatPage::_aviso(const QString& texto, bool erro) {
@@ -697,6 +851,10 @@ void ChatPage::_fimDaRolagem() {
 }
 
 bool ChatPage::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == _rodape && evento->type() == QEvent::Resize) {
+        const auto* r = static_cast<QResizeEvent*>(evento);
+        if (r->size().width() != r->oldSize().width()) _atualizarRodape();
+    }
     if (objeto == _historico->viewport() && evento->type() == QEvent::Wheel) {
         const auto* roda = static_cast<QWheelEvent*>(evento);
         // Towards the start of the list: the person is reading back.
@@ -710,17 +868,51 @@ void ChatPage::_atualizarRodape() {
     if (!_seletorDeModelo) return;
     const AppState& e = AppState::instance();
     const tema::Tema& t = tema::atual();
+    const tema::Cores& cores = t.cores();
     const std::optional<Conversation>& aberta = e.conversaAtual;
-    const bool zu = e.zu();
+    const int largura = _rodape->width();
+    const bool largo = compositor_da_conversa::rodapeLargo(largura);
+    const bool zu = aberta ? aberta->zu : e.zu();
     const TipoDaConversa tipo = zu                       ? TipoDaConversa::zu
                                 : e.modoCodigoDe(aberta) ? TipoDaConversa::code
                                                          : TipoDaConversa::chat;
     const pastilhas_compositor::EstiloDoTipo estilo =
-        pastilhas_compositor::estiloDoTipo(tipo, t.cores().naSuperficieVariante);
-    _pastilhaDoTipo->definir({estilo.icone, estilo.cor, pastilhas_compositor::dicaDoTipo(tipo), estilo.rotulo,
-                              true, false, nullptr});
+        pastilhas_compositor::estiloDoTipo(tipo, cores.naSuperficieVariante);
+    _pastilhaDoTipo->definir({estilo.icone, estilo.cor, pastilhas_compositor::dicaDoTipo(tipo),
+                              largo ? std::optional<QString>(estilo.rotulo) : std::nullopt, true, false,
+                              nullptr});
     _pastilhaMcp->setVisible(!zu && e.temMcpParaEscolher());
+    _pastilhaMcp->definirCompacto(!largo);
     _chipDePolitica->setVisible(!zu);
+    _chipDePolitica->definirCompacto(!largo);
+    _medidor->atualizar();
+    if (!largo) _medidor->setVisible(false);
+    _pastilhas->setMaximumWidth(compositor_da_conversa::larguraDasPastilhas(largura));
+    _pastilhas->setFixedHeight(std::max(28, _pastilhas->widget()->sizeHint().height()));
+    _pastilhas->setMinimumWidth(
+        std::min(_pastilhas->widget()->sizeHint().width(), _pastilhas->maximumWidth()));
+
+    // The "+" button: its marks beside it when narrow or in plan mode, primary when any is on.
+    const QStringList marcas = compositor_da_conversa::marcasLigadas(e, aberta);
+    const bool plano = aberta && e.modoPlanoEm(aberta->id);
+    const QColor corDoMais = marcas.isEmpty() ? cores.naSuperficieVariante : cores.primaria;
+    const QStringList mostradas = (!largo || plano) ? marcas.mid(0, 3) : QStringList();
+    const int lado = 18;
+    QPixmap arte((lado + 2) * int(1 + mostradas.size()), lado);
+    arte.fill(Qt::transparent);
+    {
+        QPainter p(&arte);
+        recursos::iconeDaInterface(u"adicionar"_s, corDoMais).paint(&p, QRect(0, 0, lado, lado));
+        for (int i = 0; i < mostradas.size(); ++i)
+            recursos::iconeDaInterface(mostradas[i], corDoMais)
+                .paint(&p, QRect((lado + 2) * (i + 1) + 2, 3, lado - 6, lado - 6));
+    }
+    _controles->setIcon(QIcon(arte));
+    _controles->setIconSize(arte.size());
+    _controles->setProperty("marcas", mostradas);
+    _controles->setStyleSheet(
+        u"QToolButton { background: %1; border: none; border-radius: 14px; padding: 5px; }"
+        u"QToolButton:hover { background: %2; }"_s.arg(tema::css(cores.hover), tema::css(cores.foco)));
 
     // The model: the conversation's, else its provider's default.
     const std::optional<ProviderProfile> perfil = e.provedorDaConversa(aberta);
@@ -731,9 +923,10 @@ void ChatPage::_atualizarRodape() {
     const bool online = (!status || status->second == u"online") && !e.semContato();
     QString rotulo = modelo.isEmpty() ? idioma::t(u"Modelo"_s) : e.rotuloDoModelo(modelo);
     QString dica = rotulo;
+    const int larguraDoSeletor = largo ? 260 : 190;
     if (model_sheet::modeloEscolheRaciocinio(e, aberta)) {
         const QString nivel = model_sheet::rotuloDoNivelDeRaciocinio(e.nivelRaciocinioDe(aberta));
-        rotulo += u" · "_s + nivel;
+        if (larguraDoSeletor >= 120) rotulo += u" · "_s + nivel;
         dica += u" · "_s + idioma::t(u"Raciocínio"_s) + u": "_s + nivel;
     }
     QPixmap ponto(16, 16);
@@ -747,15 +940,122 @@ void ChatPage::_atualizarRodape() {
     }
     _seletorDeModelo->setIcon(QIcon(ponto));
     _seletorDeModelo->setLayoutDirection(Qt::LeftToRight);
-    _seletorDeModelo->setText(_seletorDeModelo->fontMetrics().elidedText(rotulo, Qt::ElideRight, 220));
+    _seletorDeModelo->setMaximumWidth(larguraDoSeletor);
+    _seletorDeModelo->setText(
+        _seletorDeModelo->fontMetrics().elidedText(rotulo, Qt::ElideRight, larguraDoSeletor - 40));
     _seletorDeModelo->setToolTip(dica);
     _seletorDeModelo->setStyleSheet(u"QToolButton { color: %1; border: none; padding: 4px 6px; }"
                                     u"QToolButton:hover { background: %2; border-radius: 8px; }"_s.arg(
-                                        tema::css(t.cores().naSuperficie), tema::css(t.cores().hover)));
+                                        tema::css(cores.naSuperficie), tema::css(cores.hover)));
+
+    // Stop while generating; send always (to the queue while generating).
+    const bool gerando = e.streaming();
+    const int ladoParar = largo ? 32 : 30;
+    _parar->setVisible(gerando);
+    _parar->setFixedSize(ladoParar, ladoParar);
+    _parar->setIcon(recursos::iconeDaInterface(u"parar"_s, cores.naErro));
+    _parar->setStyleSheet(u"QToolButton { background: %1; border: none; border-radius: %2px; }"_s.arg(
+        tema::css(cores.erro), QString::number(ladoParar / 2)));
+    _vaoDoParar->setVisible(gerando);
+    _vaoDoParar->setFixedWidth(largo ? 6 : 3);
+    const int ladoEnviar = largo ? 38 : 34;
+    _enviar->setFixedSize(ladoEnviar, ladoEnviar);
+    _enviar->setIconSize({18, 18});
+    _enviar->setIcon(recursos::iconeDaInterface(gerando ? u"fila"_s : u"enviar"_s, cores.naPrimaria));
+    _enviar->setStyleSheet(u"QToolButton { background: %1; border: none; border-radius: %2px; }"
+                           u"QToolButton:hover { background: %3; }"_s.arg(
+                               tema::css(cores.primaria), QString::number(ladoEnviar / 2),
+                               tema::css(cores.primaria.lighter(112))));
+    bool preparando = false;
+    for (const AnexoPtr& a : _preparo->itens())
+        preparando = preparando || a->estado() == EstadoDoAnexo::preparando;
+    _enviar->setToolTip(
+        compositor_da_conversa::dicaDoEnviar(gerando, preparando, Store::instance().sendOnEnter()));
+    _ditado->definirEstreito(!largo);
+}
+
+void ChatPage::_ditadoMudou() {
+    const bool gravando = Ditado::instance().gravando();
+    // A new recording starts from the text in the composer then.
+    if (gravando && !_estavaGravando) _baseDoDitado.reset();
+    _estavaGravando = gravando;
+}
+
+namespace {
+QString semBrancosNoFim(const QString& texto) {
+    qsizetype fim = texto.size();
+    while (fim > 0 && texto.at(fim - 1).isSpace())
+        --fim;
+    return texto.left(fim);
+}
+QString juntarDitado(const QString& base, const QString& ditado) {
+    return base.isEmpty() ? ditado : base + u' ' + ditado;
+}
+} // namespace
+
+void ChatPage::_parcialDoDitado() {
+    const Ditado& d = Ditado::instance();
+    if (d.parcial().isEmpty() || !isVisible() || d.dono() != this) return;
+    if (!_baseDoDitado) _baseDoDitado = semBrancosNoFim(_controlador->texto());
+    const QString texto = juntarDitado(*_baseDoDitado, d.parcial());
+    _controlador->definirValor(texto, int(texto.size()));
+}
+
+void ChatPage::_ditou(const QString& ditado) {
+    if (ditado.trimmed().isEmpty() || !isVisible()) return;
+    const QString base =
+        _baseDoDitado ? *std::exchange(_baseDoDitado, std::nullopt) : semBrancosNoFim(_controlador->texto());
+    const QString texto = juntarDitado(base, ditado);
+    _controlador->definirValor(texto, int(texto.size()));
+    _entrada->setFocus();
+}
+
+QCoro::Task<> ChatPage::_chegouCompartilhado(QString texto, QList<ContentPart> partes) {
+    if (texto.isEmpty() && partes.isEmpty()) co_return;
+    QPointer<ChatPage> eu = this;
+    AppState& e = AppState::instance();
+    if (e.conversaAtual && !e.mensagens.isEmpty()) {
+        auto nova = e.newConversation();
+        co_await std::move(nova);
+    }
+    if (!eu || !eu->isVisible()) co_return;
+    eu->_anexos += partes;
+    if (!texto.isEmpty()) {
+        const QString atual = eu->_controlador->texto().trimmed();
+        const QString novo = atual.isEmpty() ? texto : atual + u"\n\n"_s + texto;
+        eu->_controlador->definirValor(novo, int(novo.size()));
+    }
+    eu->_reconstruirAnexos();
+    eu->_entrada->setFocus();
+}
+
+void ChatPage::_mostrarBoasVindasSePronta() {
+    if (_flutuante || _boasVindasMostradas || !isVisible()) return;
+    const AppState& e = AppState::instance();
+    const std::optional<QString> texto =
+        chat_page::mensagemBoasVindas(e.conta ? std::optional<QString>(e.conta->name) : std::nullopt);
+    if (!texto) return;
+    _boasVindasMostradas = true;
+    QPointer<ChatPage> eu = this;
+    QTimer::singleShot(0, this, [eu, texto] {
+        if (!eu || !eu->isVisible()) return;
+        const tema::Cores& cores = tema::atual().cores();
+        DescricaoDoAviso d;
+        d.conteudo =
+            PecaDoAviso::emLinha({PecaDoAviso::deIcone(u"waving_hand"_s), PecaDoAviso::deTexto(*texto)});
+        d.corDeFundo = cores.naSuperficie;
+        d.largura = 430;
+        d.persistente = false;
+        AvisoNoTopo::avisarNoTopo(eu, d);
+    });
 }
 
 void ChatPage::_onState() {
     _atualizarRodape();
+    _avisoSemVisao->setVisible(compositor_da_conversa::mostraAvisoSemVisao(
+        compositor_da_conversa::veImagens(AppState::instance(), AppState::instance().conversaAtual),
+        _anexos));
+    _mostrarBoasVindasSePronta();
     _reconstruirHistorico();
     _atualizarProjetoDoMenu();
     if (Store::instance().acompanharResposta() && _seguindoFim && !_saltoAgendado) {

@@ -14,6 +14,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/fila_prompts/anexos.h"
+#include "core/fila_prompts/previsao_da_fila.h"
 #include "core/registros/models.h"
 #include "core/turno/contexto_mencionado.h"
 #include "ui/chat/guarda_da_tela.h"
@@ -25,12 +26,15 @@
 #include <QSet>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class BotaoDitado;
 class ChipDePolitica;
 class EntradaComMencoes;
 class EntradaDesktop;
+class MedidorDaConversa;
 class MenuDeAtalhos;
 class PastilhaDoCompositor;
 class PastilhaMcp;
@@ -69,6 +73,19 @@ private:
 namespace chat_page {
 
 EstadoDoApp estadoDoApp(Qt::ApplicationState estado);
+
+// The welcome of a returning person: "Bem-vindo de volta, <name>!" (the name trimmed, runs of
+// blanks made one space), or none without a name.
+std::optional<QString> mensagemBoasVindas(const std::optional<QString>& nome);
+
+// How long the conversation's prompt queue (or the queue up to one item) will take and when it
+// should end: "Estimativa: ≈ 2 min · termina ~21:05", or "Estimativa indisponível".
+QString rotuloPrevisaoDaFila(const std::optional<PrevisaoDaFila>& previsao, const QDateTime& agoraLocal);
+QString rotuloPrevisaoDaFila(const AppState& estado, const QString& conversaId,
+                             const std::optional<QString>& itemId = std::nullopt);
+
+// A token count in binary units: 1536 -> "1.5k", 2048 -> "2k", 1000 -> "1000", 1048576 -> "1M".
+QString _tokensCompactos(qint64 n);
 
 // `atual` continues the visual answer of `anterior`: both assistant messages, neither
 // "failed", "blocked" nor "cancelled", the same model when both name one, the same local
@@ -129,6 +146,14 @@ public:
     MenuDeAtalhos* menuDeAtalhos() const { return _menu; }
     EntradaDesktop* entradaDesktop() const { return _entradaDesktop; }
     QToolButton* seletorDeModelo() const { return _seletorDeModelo; }
+    QToolButton* botaoEnviar() const { return _enviar; }
+    QToolButton* botaoParar() const { return _parar; }
+    QToolButton* botaoControles() const { return _controles; }
+    QWidget* rodape() const { return _rodape; }
+    QScrollArea* pastilhas() const { return _pastilhas; }
+    MedidorDaConversa* medidor() const { return _medidor; }
+    BotaoDitado* ditado() const { return _ditado; }
+    bool boasVindasMostradas() const { return _boasVindasMostradas; }
     // How many rows the row builder made since the page was created.
     int linhasConstruidas() const { return _linhasConstruidas; }
 
@@ -144,7 +169,18 @@ public:
     void _removerAnexo(int indice);
     void _cancelarEspera();
     // Hands picked, pasted or dropped files to the preparation (same account check).
-    void _receberArquivos(const QList<ArquivoEscolhido>& arquivos);
+    // `aindaValido` absent: the same local account while the page is shown.
+    void _receberArquivos(const QList<ArquivoEscolhido>& arquivos, std::function<bool()> aindaValido = {});
+    // Dropped or pasted files: also dropped when another conversation is open by then.
+    void _receberSoltos(const QList<ArquivoEscolhido>& arquivos);
+    // The controls menu's "Arquivos": the system picker, then the preparation.
+    QCoro::Task<> _attachArquivos();
+    // A finished dictation: it replaces the last partial text after the base text.
+    void _ditou(const QString& texto);
+    void _mostrarBoasVindasSePronta();
+    // Content shared into the app: a conversation with messages gives way to a new (or the
+    // empty) one; the parts join the ready attachments and the text the composer. Nothing is sent.
+    QCoro::Task<> _chegouCompartilhado(QString texto, QList<ContentPart> partes);
 
 Q_SIGNALS:
     // A notice was shown (its text and whether it took the error colour).
@@ -168,6 +204,8 @@ private:
     void _pararDeSeguir();
     void _atualizarProjetoDoMenu();
     void _atualizarRodape();
+    void _ditadoMudou();
+    void _parcialDoDitado();
 
     bool _flutuante;
     QWidget* _lateral = nullptr;
@@ -202,6 +240,18 @@ private:
     PastilhaDoCompositor* _pastilhaDoTipo = nullptr;
     PastilhaMcp* _pastilhaMcp = nullptr;
     ChipDePolitica* _chipDePolitica = nullptr;
+    MedidorDaConversa* _medidor = nullptr;
     QToolButton* _seletorDeModelo = nullptr;
+    QWidget* _avisoSemVisao = nullptr;
+    QWidget* _rodape = nullptr;
+    QToolButton* _controles = nullptr;
+    QScrollArea* _pastilhas = nullptr;
+    BotaoDitado* _ditado = nullptr;
+    QToolButton* _parar = nullptr;
+    QWidget* _vaoDoParar = nullptr;
+    // Dictation: the text before the partial transcription, and the last recording flag.
+    std::optional<QString> _baseDoDitado;
+    bool _estavaGravando = false;
+    bool _boasVindasMostradas = false;
     QString _projetoDoMenu;
 };

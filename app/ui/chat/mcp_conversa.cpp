@@ -449,6 +449,12 @@ void PastilhaMcp::definirConversa(std::optional<Conversation> conversa) {
     _atualizar();
 }
 
+void PastilhaMcp::definirCompacto(bool compacto) {
+    if (_compacto == compacto) return;
+    _compacto = compacto;
+    _atualizar();
+}
+
 void PastilhaMcp::_atualizar() {
     const AppState& estado = AppState::instance();
     const qsizetype ativos = estado.mcpsAtivosDe(_conversa).size();

@@ -71,6 +71,7 @@ class PastilhaMcp : public PastilhaDoCompositor {
 public:
     PastilhaMcp(std::optional<Conversation> conversa, bool compacto, QWidget* pai = nullptr);
     void definirConversa(std::optional<Conversation> conversa);
+    void definirCompacto(bool compacto);
 
 private:
     void _atualizar();

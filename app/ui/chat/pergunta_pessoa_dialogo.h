@@ -1,47 +1,43 @@
 #pragma once
 
-// The dialog through which the AI asks the person a multiple-choice question: one button
-// per option, an optional free answer, and a way to let the AI decide. It closes itself
-// when the question's time is up.
+// The dialog of a question the AI asks the person: the question, one button per option, an
+// optional free answer, and "Deixar a IA decidir". A tap outside does not close it; after
+// ten minutes without a choice it closes without an answer.
 
-#include "core/ferramentas/perguntas_a_pessoa.h"
+#include "core/ferramentas/pergunta_para_pessoa.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
-#include <QList>
+#include <QWidget>
+#include <functional>
+#include <memory>
 #include <optional>
 
-class QLineEdit;
-class QPushButton;
+class QPlainTextEdit;
+namespace relogio {
+class Temporizador;
+}
 
-class DialogoDePergunta : public QDialog {
+// The dialog's content; `responder` closes it with a text, `deixar` without.
+class DialogoPergunta : public QWidget {
     Q_OBJECT
 public:
-    explicit DialogoDePergunta(const PerguntaParaPessoa& pergunta, QWidget* pai = nullptr);
-
-    // The chosen or typed answer; none when the AI decides.
-    const std::optional<QString>& resposta() const { return _resposta; }
-    const QList<QPushButton*>& botoesDasOpcoes() const { return _opcoes; }
-    // None when the question allows no other answer.
-    QLineEdit* campoOutra() const { return _outra; }
-    QPushButton* botaoEnviar() const { return _enviar; }
-    QPushButton* botaoDeixar() const { return _deixar; }
+    DialogoPergunta(const PerguntaParaPessoa& pergunta, std::function<void(std::optional<QString>)> fechar,
+                    QWidget* pai = nullptr);
+    ~DialogoPergunta() override;
+    QPlainTextEdit* campo() const { return _campo; }
+    // Trimmed; nothing happens when nothing is left.
+    void responder(const QString& texto);
+    void deixar();
 
 private:
-    void responder(const QString& texto);
-
-    std::optional<QString> _resposta;
-    QList<QPushButton*> _opcoes;
-    QLineEdit* _outra = nullptr;
-    QPushButton* _enviar = nullptr;
-    QPushButton* _deixar = nullptr;
+    std::function<void(std::optional<QString>)> _fechar;
+    QPlainTextEdit* _campo = nullptr;
+    std::unique_ptr<relogio::Temporizador> _limite;
 };
 
 namespace pergunta_pessoa_dialogo {
 
-// Shows the question over `pai` and answers with what the person chose or typed; none when
-// the person lets the AI decide, the dialog closes itself at the question's limit, or the
-// window under it goes away.
-QCoro::Task<std::optional<QString>> pedirRespostaDaPessoa(QWidget* pai, PerguntaParaPessoa pergunta);
+// Shows the dialog over the window of `contexto`: the answer, or none.
+QCoro::Task<std::optional<QString>> pedirRespostaDaPessoa(QWidget* contexto, PerguntaParaPessoa pergunta);
 
 } // namespace pergunta_pessoa_dialogo

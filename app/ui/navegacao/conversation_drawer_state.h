@@ -9,6 +9,7 @@
 #include "core/app_state/app_state.h"
 #include "core/conversas/projecao_da_lista.h"
 #include "core/registros/models_lista.h"
+#include "ui/navegacao/conversation_drawer.h"
 
 #include <QHash>
 #include <QMap>
@@ -21,14 +22,6 @@
 namespace relogio {
 class Temporizador;
 }
-
-// One tab of the drawer.
-struct AbaDaGaveta {
-    QString rotulo;
-    int tipo = 0;
-    int total = 0;
-    bool operator==(const AbaDaGaveta&) const = default;
-};
 
 class ConversationDrawerState : public QObject {
     Q_OBJECT
@@ -55,9 +48,11 @@ public:
     // Rows, counts and tabs, each kept until its inputs change. The signature is a record
     // of every input other than the source list.
     using Assinatura = QVariantList;
-    ProjecaoDaLista<models::LinhaDaLista, QList<models::LinhaDaLista>, Assinatura> linhas;
-    ProjecaoDaLista<int, QMap<QString, int>, Assinatura> contagens;
-    ProjecaoDaLista<AbaDaGaveta, QList<Conversation>, Assinatura> abas;
+    // Rows and the count of conversation rows follow the grouped rows; tabs follow the
+    // counts per project.
+    ProjecaoDaLista<conversation_drawer::LinhaDaGaveta, QList<models::LinhaDaLista>, Assinatura> linhas;
+    ProjecaoDaLista<int, QList<models::LinhaDaLista>, Assinatura> contagens;
+    ProjecaoDaLista<AbaDaGaveta, QMap<QString, int>, Assinatura> abas;
 
     // The owner key the rows were captured for and the work of each conversation.
     QString contaDasLinhas;

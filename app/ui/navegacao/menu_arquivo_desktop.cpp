@@ -1,9 +1,11 @@
 #include "ui/navegacao/menu_arquivo_desktop.h"
 
 #include "core/base/assincrono.h"
+#include "core/documentos/documentos.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/dialogos_da_gaveta.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -37,6 +39,22 @@ bool mostrarNaPasta(const QString& caminho) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(caminho).absolutePath()));
 }
 
+// A file of a type that can run programs (or one without an extension) opens only after a yes.
+QCoro::Task<bool> confirmarExecutavel(QPointer<QWidget> contexto, QString nome) {
+    if (!contexto) co_return false;
+    QList<dialogos_da_gaveta::BotaoDoDialogo> botoes{
+        {idioma::t(u"Cancelar"_s), std::nullopt, u"cancelar"_s, false, false},
+        {idioma::t(u"Abrir"_s), QVariant(true), u"abrir"_s, false, true}};
+    const QString corpo =
+        idioma::t(u"“{nome}” é de um tipo que pode executar programas neste computador. Abra só se "
+                  u"confiar em quem o enviou."_s)
+            .replace(u"{nome}"_s, nomeParaSalvar(nome));
+    auto perguntando = dialogos_da_gaveta::perguntar(contexto, idioma::t(u"Abrir este arquivo?"_s), corpo,
+                                                     std::move(botoes));
+    const std::optional<QVariant> resposta = co_await std::move(perguntando);
+    co_return resposta && resposta->toBool();
+}
+
 QCoro::Task<> executar(QPointer<QWidget> contexto, QString nome, Caminho caminho, Acao acao) {
     const qint64 geracao = Store::instance().geracaoContaLocal();
     bool ok = false;
@@ -46,9 +64,15 @@ QCoro::Task<> executar(QPointer<QWidget> contexto, QString nome, Caminho caminho
         if (Store::instance().geracaoContaLocal() != geracao) co_return;
         if (arquivo.isEmpty() || !QFileInfo::exists(arquivo)) throw std::runtime_error("arquivo ausente");
         switch (acao) {
-        case Acao::abrir:
+        case Acao::abrir: {
+            if (!Documentos::permitidoNaBiblioteca(arquivo)) {
+                auto perguntando = confirmarExecutavel(contexto, nome);
+                const bool sim = co_await std::move(perguntando);
+                if (!sim || !contexto || Store::instance().geracaoContaLocal() != geracao) co_return;
+            }
             ok = QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo));
             break;
+        }
         case Acao::salvarComo: {
             const QString destino =
                 QFileDialog::getSaveFileName(contexto, idioma::t(u"Salvar como"_s), nomeParaSalvar(nome));

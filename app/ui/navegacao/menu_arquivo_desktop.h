@@ -3,7 +3,8 @@
 // The desktop file menu of a file shown in the app (a document chip, a media card): open it
 // with the system, save a copy elsewhere, copy the file to the clipboard or show it in the
 // file manager. Each action runs only while the same local account is signed in; a
-// failure shows "Não foi possível concluir esta ação. Tente de novo.".
+// failure shows "Não foi possível concluir esta ação. Tente de novo.". A file whose type can
+// run programs opens only after the person confirms it.
 
 #include <QCoro/QCoroTask>
 #include <QPoint>

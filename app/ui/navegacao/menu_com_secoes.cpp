@@ -100,31 +100,6 @@ QWidget* marcar(QWidget* linha, QWidget* pai) {
     return new MarcaDeMenuAberto(linha, pai);
 }
 
-// Opens `cartao` as a menu at `global` over the window of `contexto`; answers the value it
-// closes with. `escolher` is wired by the caller through the returned menu.
-QCoro::Task<std::optional<QVariant>>
-abrirCartao(QWidget* contexto, QPoint global,
-            std::function<QWidget*(std::function<void(QVariant)>)> construir) {
-    QWidget* janela = contexto ? contexto->window() : nullptr;
-    if (!janela) co_return std::nullopt;
-    auto resposta = std::make_shared<QPromise<std::optional<QVariant>>>();
-    resposta->start();
-    QFuture<std::optional<QVariant>> futuro = resposta->future();
-    auto menu = std::make_shared<QPointer<MenuAberto>>();
-    QWidget* cartao = construir([menu](QVariant v) {
-        if (*menu) (*menu)->fechar(std::move(v));
-    });
-    *menu = new MenuAberto(janela, cartao, janela->mapFromGlobal(global));
-    QObject::connect(menu->data(), &MenuAberto::fechou, [resposta](std::optional<QVariant> v) {
-        resposta->addResult(std::move(v));
-        resposta->finish();
-    });
-    (*menu)->show();
-    (*menu)->raise();
-    (*menu)->setFocus();
-    co_return co_await futuro;
-}
-
 // The application-wide listener of a menu that reopens: notes a right-press outside the
 // menu and closes the menu right after the press is handled.
 class EscutaDoMenu : public QObject {
@@ -373,6 +348,31 @@ QWidget* construirCartao(const QList<SecaoDoMenu>& secoes, std::function<void(QV
 
 } // namespace menu_com_secoes
 
+// Opens `cartao` as a menu at `global` over the window of `contexto`; answers the value it
+// closes with. `escolher` is wired by the caller through the returned menu.
+QCoro::Task<std::optional<QVariant>>
+menu_com_secoes::abrirCartao(QWidget* contexto, QPoint global,
+                             std::function<QWidget*(std::function<void(QVariant)>)> construir) {
+    QWidget* janela = contexto ? contexto->window() : nullptr;
+    if (!janela) co_return std::nullopt;
+    auto resposta = std::make_shared<QPromise<std::optional<QVariant>>>();
+    resposta->start();
+    QFuture<std::optional<QVariant>> futuro = resposta->future();
+    auto menu = std::make_shared<QPointer<MenuAberto>>();
+    QWidget* cartao = construir([menu](QVariant v) {
+        if (*menu) (*menu)->fechar(std::move(v));
+    });
+    *menu = new MenuAberto(janela, cartao, janela->mapFromGlobal(global));
+    QObject::connect(menu->data(), &MenuAberto::fechou, [resposta](std::optional<QVariant> v) {
+        resposta->addResult(std::move(v));
+        resposta->finish();
+    });
+    (*menu)->show();
+    (*menu)->raise();
+    (*menu)->setFocus();
+    co_return co_await futuro;
+}
+
 QCoro::Task<std::optional<QVariant>> menuComSecoes(QWidget* contexto, QPoint global,
                                                    QList<SecaoDoMenu> secoes) {
     QList<SecaoDoMenu> comItens = menu_com_secoes::secoesComItens(secoes);
@@ -382,7 +382,7 @@ QCoro::Task<std::optional<QVariant>> menuComSecoes(QWidget* contexto, QPoint glo
             return menu_com_secoes::construirCartao(comItens, std::move(escolher));
         };
         std::function<QWidget*(std::function<void(QVariant)>)> construtor = construir;
-        co_return co_await abrirCartao(ctx, global, std::move(construtor));
+        co_return co_await menu_com_secoes::abrirCartao(ctx, global, std::move(construtor));
     };
     co_return co_await largura::menuQueReabre(abrir);
 }
@@ -392,4 +392,20 @@ QCoro::Task<std::optional<QVariant>> menuNoControle(QWidget* controle, QList<Sec
         co_return std::nullopt;
     const QPoint canto = controle->mapToGlobal(QPoint(0, controle->height()));
     co_return co_await menuComSecoes(controle, canto, std::move(secoes));
+}
+
+PontoDoToque::PontoDoToque(QWidget* alvo) : QObject(alvo), _alvo(alvo) {
+    if (alvo) alvo->installEventFilter(this);
+}
+
+QPoint PontoDoToque::ler() const {
+    if (!_ultimo.isNull()) return _ultimo;
+    if (_alvo && _alvo->isVisible()) return _alvo->mapToGlobal(_alvo->rect().center());
+    return QPoint();
+}
+
+bool PontoDoToque::eventFilter(QObject* alvo, QEvent* evento) {
+    if (evento->type() == QEvent::MouseButtonPress)
+        _ultimo = static_cast<QMouseEvent*>(evento)->globalPosition().toPoint();
+    return QObject::eventFilter(alvo, evento);
 }

@@ -98,12 +98,34 @@ QCoro::Task<std::optional<QVariant>> menuNoPonteiro(QWidget* contexto, QPoint gl
 
 } // namespace largura
 
+// The last pointer press inside a widget, for menus opened by a long press or a key: the
+// press's global point; before any press the widget's centre (when it is on screen), else
+// the zero point. Presses still reach the widget.
+class PontoDoToque : public QObject {
+public:
+    explicit PontoDoToque(QWidget* alvo);
+    QPoint ler() const;
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
+
+private:
+    QPointer<QWidget> _alvo;
+    QPoint _ultimo;
+};
+
 namespace menu_com_secoes {
 
 // The sections that have items, in order.
 QList<SecaoDoMenu> secoesComItens(const QList<SecaoDoMenu>& secoes);
 // Builds the card of rows; a click on an item calls `escolher` with its value.
 QWidget* construirCartao(const QList<SecaoDoMenu>& secoes, std::function<void(QVariant)> escolher);
+// Opens the card `construir` makes as a menu at `global` over the window of `contexto`; the
+// card calls the function it is given with the chosen value. Answers that value, none
+// when dismissed.
+QCoro::Task<std::optional<QVariant>>
+abrirCartao(QWidget* contexto, QPoint global,
+            std::function<QWidget*(std::function<void(QVariant)>)> construir);
 
 } // namespace menu_com_secoes
 

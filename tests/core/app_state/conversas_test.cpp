@@ -326,3 +326,79 @@ TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
                             {u"app"_qs, T::falhou}, {u"site"_qs, T::rodando}, {u"conta"_qs, T::rodando}}));
     gerando->gerando = false;
 }
+
+TEST_F(ListaTeste, PagingSearchAndAnUnchangedEmptyFilterCostNoQuery) {
+    guardar(u"a"_qs);
+    for (int i = 0; i < 3; ++i)
+        aguardar(estado().carregarMais());
+    EXPECT_EQ(estado().limiteDaLista, 200);
+    aguardar(estado().search(u"x"_qs));
+    EXPECT_EQ(estado().limiteDaLista, 50);
+    aguardar(estado().search(QString()));
+
+    // No filter asked, none published: nothing is read again.
+    const qint64 antes = estado().geracaoDaLista;
+    for (int i = 0; i < 1000; ++i)
+        aguardar(estado().filtrarLista(std::nullopt));
+    EXPECT_EQ(estado().geracaoDaLista, antes);
+    EXPECT_TRUE(estado().listaPublicadaCorresponde(std::nullopt));
+}
+
+TEST(FiltrosDaLista, EqualityIgnoresOrderButNotFlagsOrSubsets) {
+    const auto f = [](bool soltas, QStringList nomes) {
+        FiltroDaLista r;
+        r.incluirChatSolto = soltas;
+        r.projetos = QSet<QString>(nomes.begin(), nomes.end());
+        return std::optional(r);
+    };
+    struct Caso {
+        std::optional<FiltroDaLista> a, b;
+        bool iguais;
+    };
+    const Caso casos[] = {
+        {std::nullopt, std::nullopt, true},
+        {f(false, {}), std::nullopt, false},
+        {std::nullopt, f(false, {}), false},
+        {f(false, {"a", "b"}), f(false, {"b", "a"}), true},
+        {f(false, {"a"}), f(false, {"a", "b"}), false},
+        {f(false, {"a", "b"}), f(false, {"a"}), false},
+        {f(true, {"a"}), f(false, {"a"}), false},
+        {f(false, {"a", "b"}), f(false, {"a", "c"}), false},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(app_state::filtrosDeConversasIguais(c.a, c.b), c.iguais);
+}
+
+TEST_F(ListaTeste, AProjectDeletedAtOrAfterItsRegistrationIsRemovedFromTheList) {
+    Store& s = Store::instance();
+    ASSERT_TRUE(aguardar(s.setProjetosEm({{u"voltou"_qs, 101}, {u"foi"_qs, 101}})));
+    ASSERT_TRUE(
+        aguardar(s.setProjetosApagados({{u"voltou"_qs, 100}, {u"foi"_qs, 101}, {u"sem-registro"_qs, 5}})));
+    EXPECT_FALSE(estado().projetoRemovidoDaLista(u"voltou"_qs));
+    EXPECT_TRUE(estado().projetoRemovidoDaLista(u"foi"_qs));
+    EXPECT_TRUE(estado().projetoRemovidoDaLista(u"sem-registro"_qs));
+    EXPECT_FALSE(estado().projetoRemovidoDaLista(u"nunca"_qs));
+    // A new registration changes the catalogue, and the answer with it.
+    ASSERT_TRUE(aguardar(s.setProjetosEm({{u"voltou"_qs, 101}, {u"foi"_qs, 102}})));
+    EXPECT_FALSE(estado().projetoRemovidoDaLista(u"foi"_qs));
+}
+
+TEST_F(ListaTeste, TheFolderOfAConversationAndTheListStyle) {
+    guardar(u"na-pagina"_qs, {.projeto = u"p"_qs});
+    aguardar(estado().refreshConversations());
+    Conversation aberta = conversa(u"aberta"_qs);
+    aberta.projeto = u"q"_qs;
+    estado().conversaAtual = aberta;
+    EXPECT_EQ(estado().pastaDaConversaNaLista(u"aberta"_qs), u"q");
+    EXPECT_EQ(estado().pastaDaConversaNaLista(u"na-pagina"_qs), u"p");
+    estado().projetoDaConversaNoEspaco.insert(u"so-no-espaco"_qs, u"r"_qs);
+    EXPECT_EQ(estado().pastaDaConversaNaLista(u"so-no-espaco"_qs), u"r");
+    EXPECT_EQ(estado().pastaDaConversaNaLista(u"desconhecida"_qs), QString());
+
+    EXPECT_EQ(estado().estiloLista(), u"nativo");
+    QSignalSpy mudou(&estado(), &AppState::mudou);
+    aguardar(estado().definirEstiloLista(u"abas"_qs));
+    aguardar(estado().definirEstiloLista(u"abas"_qs));
+    EXPECT_EQ(estado().estiloLista(), u"abas");
+    EXPECT_EQ(mudou.count(), 1);
+}

@@ -4,7 +4,7 @@
 
 #include "core/ferramentas/corpos_conversa.h"
 #include "core/ferramentas/ferramentas.h"
-#include "core/ferramentas/perguntas_a_pessoa.h"
+#include "core/ferramentas/pergunta_para_pessoa.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "core/permissoes/permissoes_apoio.h"
 #include "core/tarefas/tarefas.h"
@@ -21,11 +21,11 @@ protected:
         Ferramentas::reiniciarParaTeste();
         Tarefas::instance().reiniciarParaTeste();
         SugestoesDeChat::reiniciarParaTeste();
-        PerguntasAPessoa::aoPerguntar = nullptr;
+        PerguntaParaPessoa::responsavel() = nullptr;
         aguardar(p().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
     }
     void TearDown() override {
-        PerguntasAPessoa::aoPerguntar = nullptr;
+        PerguntaParaPessoa::responsavel() = nullptr;
         SugestoesDeChat::reiniciarParaTeste();
         Tarefas::instance().reiniciarParaTeste();
         Ferramentas::reiniciarParaTeste();
@@ -36,10 +36,11 @@ protected:
     }
     // The screen answers with `resposta` and keeps the questions it was shown.
     void tela(std::optional<QString> resposta) {
-        PerguntasAPessoa::aoPerguntar =
-            [this, resposta](PerguntaParaPessoa p) -> QCoro::Task<std::optional<QString>> {
+        PerguntaParaPessoa::responsavel() =
+            [this, resposta](Zona, PerguntaParaPessoa p) -> QCoro::Task<std::optional<QString>> {
             mostradas << p;
-            co_return resposta;
+            const std::optional<QString> copia = resposta; // see core/base/gcc12.h
+            co_return copia;
         };
     }
     QList<PerguntaParaPessoa> mostradas;
@@ -78,11 +79,11 @@ TEST_F(CorposDeConversa, OptionsAreCleanedAndCounted) {
     for (const Caso& caso : casos) {
         SCOPED_TRACE(json::texto(caso.opcoes).toStdString());
         if (caso.esperadas) {
-            EXPECT_EQ(PerguntasAPessoa::opcoesValidas(&caso.opcoes), *caso.esperadas);
+            EXPECT_EQ(PerguntaParaPessoa::opcoesValidas(&caso.opcoes), *caso.esperadas);
             continue;
         }
         try {
-            PerguntasAPessoa::opcoesValidas(&caso.opcoes);
+            PerguntaParaPessoa::opcoesValidas(&caso.opcoes);
             ADD_FAILURE() << "aceitou";
         } catch (const json::ErroDeFormato& e) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(caso.erro)) << e.what();
@@ -106,7 +107,6 @@ TEST_F(CorposDeConversa, TheAnswerIsAChoiceOrFreeText) {
     ASSERT_EQ(mostradas.size(), 1);
     EXPECT_EQ(mostradas[0].pergunta, u"Qual banco?"_s);
     EXPECT_TRUE(mostradas[0].permitirOutra);
-    EXPECT_EQ(mostradas[0].tempoLimiteMs, 600'000);
 
     tela(u"sqlite"_s);
     Json args = pergunta(Json::array({"Postgres", "SQLite"}));
@@ -159,12 +159,13 @@ TEST_F(CorposDeConversa, WithoutAnAnswerTheModelIsToldWhyAndWhatToDo) {
 TEST_F(CorposDeConversa, AQuestionNobodyAnswersEndsAfterItsLimit) {
     // The screen never answers; the manual clock passes the ten minutes and a hundredth.
     auto nunca = std::make_shared<SinalDeFim>();
-    PerguntasAPessoa::aoPerguntar = [nunca](PerguntaParaPessoa) -> QCoro::Task<std::optional<QString>> {
+    PerguntaParaPessoa::responsavel() = [nunca](Zona,
+                                                PerguntaParaPessoa) -> QCoro::Task<std::optional<QString>> {
         co_await nunca->aguardar();
         co_return u"tarde"_s;
     };
-    auto tarefa =
-        PerguntasAPessoa::perguntar(PerguntaParaPessoa{.pergunta = u"?"_s, .opcoes = {u"a"_s, u"b"_s}});
+    auto tarefa = PerguntaParaPessoa::perguntar(
+        Zona{}, PerguntaParaPessoa{.pergunta = u"?"_s, .opcoes = {u"a"_s, u"b"_s}});
     bool fim = false;
     std::optional<QString> resposta = u"algo"_s;
     // The coroutine's lambda is named: it must outlive the wait.

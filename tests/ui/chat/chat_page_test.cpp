@@ -4,13 +4,18 @@
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/atualizacoes/updater.h"
+#include "core/desktop/compartilhado.h"
+#include "core/ferramentas/ditado.h"
 #include "core/projetos/atalhos_compositor.h"
 #include "llm/registry.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/base/controles.h"
 #include "ui/base/tema.h"
 #include "ui/chat/atalhos_compositor_view.h"
+#include "ui/chat/compositor_da_conversa.h"
 #include "ui/chat/entrada_desktop.h"
+#include "ui/chat/medidor_da_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
 #include "ui/chat/model_sheet.h"
 #include "ui/chat/pastilhas_compositor.h"
@@ -389,7 +394,7 @@ TEST_F(PaginaDoChat, ASendDuringPreparationWaitsAndGoesOutByItself) {
     digitar(u"resuma o anexo"_s);
     teclar(Qt::Key_Return);
     ASSERT_TRUE(pagina->pendente());
-    EXPECT_TRUE(pagina->findChild<QWidget*>(u"envio-aguardando"_s)->isVisible());
+    EXPECT_TRUE(pagina->findChild<QWidget*>(u"envio-aguardando-anexos"_s)->isVisible());
     EXPECT_EQ(composto(), u"resuma o anexo"_s);
 
     ate([&] { return doUsuario(c.id).size() == 1; });
@@ -665,4 +670,352 @@ TEST_F(PaginaDoChat, TheModelSelectorShowsTheModelAndOpensTheSheet) {
     d->fechar();
     girar();
     Q_UNUSED(c);
+}
+
+// ---- The composer's footer, keys, notices and hooks
+
+TEST(RotuloPrevisaoDaFila, MinutesRoundUpNeverBelowOneAndTheEndHasTwoDigits) {
+    const QDateTime noite(QDate(2026, 5, 4), QTime(21, 4, 0));
+    const struct {
+        qint64 restanteMs;
+        QDateTime agora;
+        const char16_t* esperado;
+    } casos[] = {
+        {61'000, noite, u"Estimativa: ≈ 2 min · termina ~21:05"},
+        {59'000, noite, u"Estimativa: ≈ 1 min · termina ~21:04"},
+        {0, QDateTime(QDate(2026, 5, 4), QTime(21, 5, 0)), u"Estimativa: ≈ 1 min · termina ~21:05"},
+        {60'999, QDateTime(QDate(2026, 5, 4), QTime(23, 59, 30)), u"Estimativa: ≈ 1 min · termina ~00:00"},
+        {7 * 60'000, QDateTime(QDate(2026, 5, 4), QTime(0, 0, 0)), u"Estimativa: ≈ 7 min · termina ~00:07"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(chat_page::rotuloPrevisaoDaFila(PrevisaoDaFila{c.restanteMs, 3}, c.agora),
+                  QString::fromUtf16(c.esperado));
+    EXPECT_EQ(chat_page::rotuloPrevisaoDaFila(std::nullopt, noite), u"Estimativa indisponível"_s);
+}
+
+TEST(MensagemDeBoasVindas, TheNameIsCleanedAndABlankNameGivesNone) {
+    EXPECT_EQ(chat_page::mensagemBoasVindas(u"Ana"_s), u"Bem-vindo de volta, Ana!"_s);
+    EXPECT_EQ(chat_page::mensagemBoasVindas(u"  Ana \t  Maria\n"_s), u"Bem-vindo de volta, Ana Maria!"_s);
+    EXPECT_EQ(chat_page::mensagemBoasVindas(u"  \n "_s), std::nullopt);
+    EXPECT_EQ(chat_page::mensagemBoasVindas(std::nullopt), std::nullopt);
+}
+
+TEST_F(PaginaDoChat, TheQueueEstimateComesFromThePastRunsOfTheConversation) {
+    const Conversation c = abrir(u"c1"_s);
+    EXPECT_EQ(chat_page::rotuloPrevisaoDaFila(estado(), c.id), u"Estimativa indisponível"_s);
+    // Three past runs of 60, 120 and 180 seconds: 2 minutes per prompt on average.
+    qint64 t = 1'000'000;
+    for (qint64 duracao : {60'000, 120'000, 180'000}) {
+        Message p = usuario(c.id, u"p"_s, t);
+        Message r = resposta(c.id, u"r"_s, t + duracao);
+        r.createdAt = t + 1;
+        estado().mensagens << p << r;
+        t += duracao + 1000;
+    }
+    const Message a = enfileirar(c, u"primeira"_s);
+    const Message b = enfileirar(c, u"segunda"_s);
+    const auto toda = FilasDePrompts::previsaoDaFila(estado(), c.id);
+    ASSERT_TRUE(toda);
+    EXPECT_EQ(toda->restanteMs, 240'000);
+    EXPECT_EQ(toda->amostras, 3);
+    EXPECT_EQ(FilasDePrompts::previsaoDaFila(estado(), c.id, a.id)->restanteMs, 120'000);
+    EXPECT_EQ(FilasDePrompts::previsaoDaFila(estado(), c.id, b.id)->restanteMs, 240'000);
+    EXPECT_FALSE(FilasDePrompts::previsaoDaFila(estado(), c.id, u"outro"_s));
+    EXPECT_TRUE(
+        chat_page::rotuloPrevisaoDaFila(estado(), c.id).startsWith(u"Estimativa: ≈ 4 min · termina ~"_s));
+    estado().filas.remove(c.id);
+}
+
+TEST_F(PaginaDoChat, TheFooterFollowsItsWidth) {
+    EXPECT_FALSE(compositor_da_conversa::rodapeLargo(619));
+    EXPECT_TRUE(compositor_da_conversa::rodapeLargo(620));
+    EXPECT_EQ(compositor_da_conversa::larguraDasPastilhas(620), 620 - 342);
+    EXPECT_EQ(compositor_da_conversa::larguraDasPastilhas(400), 400 - 239);
+    EXPECT_EQ(compositor_da_conversa::larguraDasPastilhas(399), 399 - 195);
+    EXPECT_EQ(compositor_da_conversa::larguraDasPastilhas(200), 34);
+    EXPECT_EQ(compositor_da_conversa::larguraDasPastilhas(0), 34);
+
+    abrir(u"c1"_s);
+    girar();
+    // The page at 1100 gives the composer its 760: wide, the meter and the kind's label show.
+    ASSERT_GE(pagina->rodape()->width(), 620);
+    EXPECT_TRUE(pagina->medidor()->isVisible());
+    EXPECT_EQ(pagina->pastilhas()->maximumWidth(),
+              compositor_da_conversa::larguraDasPastilhas(pagina->rodape()->width()));
+    EXPECT_EQ(pagina->botaoEnviar()->width(), 38);
+    auto* tipo = pagina->findChild<PastilhaDoCompositor*>(u"pastilha-tipo"_s);
+    ASSERT_TRUE(tipo);
+    EXPECT_TRUE(tipo->entradas().rotulo.has_value());
+    apoio::salvarCaptura(pagina->rodape()->parentWidget(), u"compositor_largo_claro"_s);
+
+    // A narrow window: the meter goes, the kind pill keeps only its icon, the buttons shrink.
+    pagina->entradaDesktop()->setMaximumWidth(520);
+    girar();
+    ASSERT_LT(pagina->rodape()->width(), 620);
+    EXPECT_FALSE(pagina->medidor()->isVisible());
+    EXPECT_FALSE(tipo->entradas().rotulo.has_value());
+    EXPECT_EQ(pagina->botaoEnviar()->width(), 34);
+    EXPECT_EQ(pagina->pastilhas()->maximumWidth(),
+              compositor_da_conversa::larguraDasPastilhas(pagina->rodape()->width()));
+    apoio::salvarCaptura(pagina->rodape()->parentWidget(), u"compositor_estreito_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    girar();
+    apoio::salvarCaptura(pagina->rodape()->parentWidget(), u"compositor_estreito_escuro"_s);
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
+    const Conversation c = abrir(u"c1"_s);
+    EXPECT_EQ(pagina->botaoEnviar()->toolTip(), u"Enviar (Enter)"_s);
+    EXPECT_FALSE(pagina->botaoParar()->isVisible());
+    auto portao = std::make_shared<Portao>();
+    transporte->passos = {evento(LlmEvent::delta(u"pensando"_s)), espera(portao),
+                          evento(LlmEvent::done(std::nullopt))};
+    digitar(u"primeira"_s);
+    teclar(Qt::Key_Return);
+    // The page hears of the streaming answer at its next frame.
+    ate([&] {
+        relogio::RelogioManual::atual()->avancar(20);
+        return estado().streaming() && pagina->botaoParar()->isVisible();
+    });
+    EXPECT_EQ(pagina->botaoEnviar()->toolTip(), u"Mandar para a fila"_s);
+    EXPECT_TRUE(pagina->botaoParar()->isVisible());
+    EXPECT_EQ(pagina->botaoParar()->toolTip(), u"Parar"_s);
+    // The send button still sends: the prompt joins the queue.
+    digitar(u"segunda"_s);
+    QTest::mouseClick(pagina->botaoEnviar(), Qt::LeftButton);
+    ate([&] { return estado().filaDe(c.id).size() == 1; });
+    EXPECT_EQ(estado().filaDe(c.id).first().text(), u"segunda"_s);
+    apoio::salvarCaptura(pagina->rodape()->parentWidget(), u"compositor_gerando_claro"_s);
+    portao->completar();
+    ate([&] {
+        relogio::RelogioManual::atual()->avancar(20);
+        // Both prompts answered, the queue drained.
+        return !estado()._algoAndando() && !estado().drenando && estado().filaDe(c.id).isEmpty() &&
+               estado().mensagens.size() == 4 && !pagina->botaoParar()->isVisible();
+    });
+
+    // With "send_on_enter" off the tooltip drops "(Enter)" and Ctrl+Enter still queues.
+    ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"send_on_enter"_s, false)));
+    estado().notificar();
+    girar();
+    EXPECT_EQ(pagina->botaoEnviar()->toolTip(), u"Enviar"_s);
+    const qsizetype antes = doUsuario(c.id).size();
+    digitar(u"na fila"_s);
+    teclar(Qt::Key_Return);
+    EXPECT_EQ(composto(), u"na fila\n"_s);
+    teclar(Qt::Key_Return, Qt::ControlModifier);
+    ate([&] { return doUsuario(c.id).size() == antes + 1; });
+    ate([&] { return !estado()._algoAndando(); });
+}
+
+TEST_F(PaginaDoChat, TheVisionNoticeShowsOnlyForAnImageOnAModelWithoutSight) {
+    ProviderProfile cego = perfil(u"p1"_s);
+    cego.supportsVision = false;
+    estado().provedores = {cego};
+    abrir(u"c1"_s);
+    auto* aviso = pagina->findChild<QWidget*>(u"aviso-modelo-sem-visao"_s);
+    ASSERT_TRUE(aviso);
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"notas.txt"_s, "texto\n"))});
+    ate([&] { return !pagina->preparo()->ocupado(); });
+    girar();
+    ASSERT_EQ(pagina->anexos().size(), 1);
+    EXPECT_FALSE(aviso->isVisible());
+    QImage foto(40, 30, QImage::Format_RGB32);
+    foto.fill(Qt::darkGreen);
+    const QString caminho = QDir(pasta.path()).filePath(u"foto.png"_s);
+    ASSERT_TRUE(foto.save(caminho));
+    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(caminho)});
+    ate([&] { return !pagina->preparo()->ocupado() && pagina->anexos().size() == 2; });
+    girar();
+    EXPECT_TRUE(aviso->isVisible());
+    // A model that sees: no notice.
+    estado().provedores.first().supportsVision = true;
+    estado().notificar();
+    girar();
+    EXPECT_FALSE(aviso->isVisible());
+}
+
+TEST_F(PaginaDoChat, ThePlusButtonOpensTheControlsAndThePlanSwitchCreatesTheConversation) {
+    ASSERT_FALSE(estado().conversaAtual);
+    EXPECT_EQ(pagina->botaoControles()->toolTip(), u"Anexar e ajustar"_s);
+    pagina->botaoControles()->click();
+    girar();
+    largura::Dropdown* menu = largura::dropdownAberto(pagina);
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->findChild<QWidget*>(u"controles-arquivos"_s));
+    EXPECT_TRUE(menu->findChild<QWidget*>(u"controles-fila"_s));
+    EXPECT_TRUE(menu->findChild<QWidget*>(u"controles-pensar"_s));
+    EXPECT_FALSE(menu->findChild<QWidget*>(u"controles-mcp"_s)); // no external MCP server
+    apoio::salvarCaptura(menu->moldura(), u"menu_controles_claro"_s);
+    auto* plano = menu->findChild<ControleDePlano*>();
+    ASSERT_TRUE(plano);
+    EXPECT_FALSE(plano->interruptor()->isChecked());
+    QTest::mouseClick(plano->interruptor(), Qt::LeftButton);
+    ate([&] { return estado().conversaAtual && estado().modoPlanoEm(estado().conversaAtual->id); });
+    girar();
+    // The change closed the menu; the "+" shows the plan mark.
+    EXPECT_FALSE(largura::dropdownAberto(pagina));
+    EXPECT_TRUE(pagina->botaoControles()->property("marcas").toStringList().contains(u"plano"_s));
+}
+
+// Dictation through a stand-in service: partial texts while recording, a final text on stop.
+class DitadoNaPagina : public PaginaDoChat {
+protected:
+    void SetUp() override {
+        PaginaDoChat::SetUp();
+        Ditado::instance().reiniciarParaTeste();
+        Ditado::instance().definirServico(
+            Ditado::Servico{[this]() -> std::optional<QString> { return erroAoComecar; },
+                            [this]() -> QCoro::Task<QString> {
+                                const QString f = final;
+                                co_return f;
+                            }});
+        girar();
+    }
+    void TearDown() override {
+        Ditado::instance().reiniciarParaTeste();
+        PaginaDoChat::TearDown();
+    }
+    void parar() {
+        aguardar(Ditado::instance().parar());
+        girar();
+    }
+    std::optional<QString> erroAoComecar;
+    QString final;
+};
+
+TEST_F(DitadoNaPagina, PartialsFollowTheBaseTextAndTheFinalReplacesTheLastPartial) {
+    abrir(u"c1"_s);
+    ASSERT_TRUE(pagina->ditado()->isVisible());
+    EXPECT_EQ(pagina->ditado()->botao()->toolTip(), u"Falar em vez de digitar"_s);
+    digitar(u"word "_s);
+    pagina->ditado()->tocar();
+    ASSERT_TRUE(Ditado::instance().gravando());
+    EXPECT_EQ(pagina->ditado()->botao()->toolTip(), u"Parar e transcrever"_s);
+    relogio::RelogioManual::atual()->avancar(65'000);
+    girar();
+    EXPECT_EQ(pagina->ditado()->tempo(), u"1:05"_s);
+    Ditado::instance().definirParcial(u"hello"_s);
+    EXPECT_EQ(composto(), u"word hello"_s);
+    Ditado::instance().definirParcial(u"hello there"_s);
+    EXPECT_EQ(composto(), u"word hello there"_s);
+    final = u"Hello there."_s;
+    parar();
+    EXPECT_EQ(composto(), u"word Hello there."_s);
+    EXPECT_EQ(pagina->entrada()->textCursor().position(), composto().size());
+
+    // A second dictation starts from the text in the composer then.
+    pagina->ditado()->tocar();
+    Ditado::instance().definirParcial(u"again"_s);
+    EXPECT_EQ(composto(), u"word Hello there. again"_s);
+    final = u"Again!"_s;
+    parar();
+    EXPECT_EQ(composto(), u"word Hello there. Again!"_s);
+
+    // A blank final leaves the composer as it was.
+    pagina->ditado()->tocar();
+    final = u"   "_s;
+    parar();
+    EXPECT_EQ(composto(), u"word Hello there. Again!"_s);
+
+    // Into an empty composer: the transcription alone.
+    digitar(QString());
+    pagina->ditado()->tocar();
+    final = u"só isto"_s;
+    parar();
+    EXPECT_EQ(composto(), u"só isto"_s);
+}
+
+TEST_F(DitadoNaPagina, DictationStartedElsewhereNeverWritesIntoThisComposer) {
+    abrir(u"c1"_s);
+    digitar(u"meu texto"_s);
+    QObject painel;
+    QString recebido;
+    Ditado::instance().comecar(&painel, [&](const QString& t) { recebido = t; });
+    Ditado::instance().definirParcial(u"do painel"_s);
+    EXPECT_EQ(composto(), u"meu texto"_s);
+    // This page's button cannot stop another composer's recording.
+    EXPECT_FALSE(pagina->ditado()->botao()->isEnabled());
+    final = u"do painel."_s;
+    parar();
+    EXPECT_EQ(recebido, u"do painel."_s);
+    EXPECT_EQ(composto(), u"meu texto"_s);
+}
+
+TEST_F(DitadoNaPagina, NoMicrophoneIsSaidAndNoServiceHidesTheButton) {
+    abrir(u"c1"_s);
+    erroAoComecar = u"Nenhum microfone encontrado neste computador."_s;
+    pagina->ditado()->tocar();
+    EXPECT_FALSE(Ditado::instance().gravando());
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Nenhum microfone encontrado neste computador."_s));
+    digitar(u"ainda escrevo"_s);
+    EXPECT_EQ(composto(), u"ainda escrevo"_s);
+    Ditado::instance().definirServico(std::nullopt);
+    girar();
+    EXPECT_FALSE(pagina->ditado()->isVisible());
+}
+
+TEST_F(PaginaDoChat, TheWelcomeAppearsOncePerPageAndNeverWithoutAName) {
+    auto quantas = [] { return AvisoNoTopo::avisosVisiveis().count(u"Bem-vindo de volta, Ana!"_s); };
+    estado().conta = ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","name":"   "})"));
+    estado().notificar();
+    girar();
+    EXPECT_FALSE(pagina->boasVindasMostradas());
+    estado().conta = ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","name":" Ana "})"));
+    estado().notificar();
+    girar();
+    EXPECT_TRUE(pagina->boasVindasMostradas());
+    EXPECT_EQ(quantas(), 1);
+    apoio::salvarCaptura(navegador.get(), u"chat_boas_vindas_claro"_s);
+    AvisoNoTopo::esconderAvisos();
+    // Another account later: no second welcome on this page.
+    estado().conta = ZuAccount::fromJson(lj(R"({"id":"u2","email":"b@b.c","name":"Ana"})"));
+    estado().notificar();
+    girar();
+    EXPECT_EQ(quantas(), 0);
+}
+
+TEST_F(PaginaDoChat, SharedContentStartsAFreshConversationAndWaitsInTheComposer) {
+    const Conversation c = abrir(u"c1"_s);
+    aguardar(Db::instance().upsertMessage(usuario(c.id, u"antiga"_s, app_state::nowMs())));
+    estado().mensagens = mensagensDe(c.id);
+    estado().notificar();
+    digitar(u"  rascunho  "_s);
+    const QString caminho = arquivo(u"relatorio.txt"_s, "conteúdo\n");
+    ContentPart doc = ContentPart::fromJson(Json{
+        {"type", "doc"}, {"path", json::js(caminho)}, {"nome", "relatorio.txt"}, {"mime", "text/plain"}});
+    Compartilhado::instance()._receber(u"veja isto"_s, {doc});
+    ate([&] {
+        return estado().conversaAtual && estado().conversaAtual->id != c.id && !pagina->anexos().isEmpty();
+    });
+    girar();
+    EXPECT_EQ(composto(), u"rascunho\n\nveja isto"_s);
+    ASSERT_EQ(pagina->anexos().size(), 1);
+    EXPECT_EQ(pagina->anexos().first().nome(), u"relatorio.txt"_s);
+    EXPECT_EQ(doUsuario(estado().conversaAtual->id).size(), 0); // nothing sent
+    EXPECT_EQ(doUsuario(c.id).size(), 1);
+    // Nothing shared: nothing changes.
+    Compartilhado::instance()._receber(QString(), {});
+    girar();
+    EXPECT_EQ(pagina->anexos().size(), 1);
+}
+
+TEST_F(PaginaDoChat, FilesDroppedInOneConversationNeverLandInAnother) {
+    abrir(u"c1"_s);
+    const Conversation outra = nova(u"c2"_s);
+    aguardar(Db::instance().upsertConversation(outra));
+    pagina->_receberSoltos({ArquivoEscolhido::doCaminho(arquivo(u"solto.txt"_s, "a\n"))});
+    // Another conversation opens before the file is ready (no event turns between).
+    estado().conversaAtual = outra;
+    estado().mensagens.clear();
+    estado().notificar();
+    ate([&] { return !pagina->preparo()->ocupado(); });
+    girar();
+    EXPECT_TRUE(pagina->anexos().isEmpty());
+    // Dropped and ready in the same conversation: it stays.
+    pagina->_receberSoltos({ArquivoEscolhido::doCaminho(arquivo(u"fica.txt"_s, "b\n"))});
+    ate([&] { return !pagina->preparo()->ocupado(); });
+    ASSERT_EQ(pagina->anexos().size(), 1);
+    EXPECT_EQ(pagina->anexos().first().nome(), u"fica.txt"_s);
 }

@@ -1,19 +1,17 @@
-// The AI's question dialog answered through its own controls: an option, a typed answer,
-// letting the AI decide, and the question's time running out on the manual clock.
-
 #include "ui/chat/pergunta_pessoa_dialogo.h"
 
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
-#include "core/base/sinal_de_fim.h"
-#include "core/texto/idioma.h"
 #include "ui/base/tema.h"
+#include "ui/navegacao/largura.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -21,89 +19,139 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class DialogoDePerguntaTeste : public ::testing::Test {
+void girar() {
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The dialog over a real window, its answer collected by a running task; the manual clock
+// stands in for the ten minutes.
+class DialogoDaPergunta : public ::testing::Test {
 protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        janela.resize(900, 640);
-        janela.show();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        janela = std::make_unique<QWidget>();
+        janela->resize(900, 700);
+        janela->show();
+        girar();
     }
     void TearDown() override {
-        tema::aplicar(tema::Modo::claro, 1.0);
+        if (auto* p = painel()) p->fechar();
+        girar();
+        janela.reset();
         relogio::RelogioManual::desinstalar();
     }
-    static PerguntaParaPessoa pergunta(bool permitirOutra = true) {
-        return PerguntaParaPessoa{.pergunta = u"Qual banco de dados o projeto deve usar?"_s,
-                                  .opcoes = {u"PostgreSQL"_s, u"SQLite"_s, u"Manter o atual"_s},
-                                  .permitirOutra = permitirOutra};
+    void perguntar(bool permitirOutra = true) {
+        PerguntaParaPessoa p;
+        p.pergunta = u"Qual banco de dados usar?"_s;
+        p.opcoes = {u"SQLite"_s, u"PostgreSQL"_s, u"<b>MySQL</b>"_s};
+        p.permitirOutra = permitirOutra;
+        tarefa = [](QWidget* j, PerguntaParaPessoa q,
+                    std::optional<std::optional<QString>>* saida) -> QCoro::Task<> {
+            auto pedido = pergunta_pessoa_dialogo::pedirRespostaDaPessoa(j, q);
+            *saida = co_await std::move(pedido);
+        }(janela.get(), p, &resposta);
+        girar();
+        ASSERT_TRUE(painel());
     }
-    // Starts the question over the window and answers with `agir` once the dialog shows.
-    std::optional<QString> responder(PerguntaParaPessoa p,
-                                     const std::function<void(DialogoDePergunta*)>& agir) {
-        auto tarefa = pergunta_pessoa_dialogo::pedirRespostaDaPessoa(&janela, std::move(p));
-        DialogoDePergunta* d = nullptr;
-        apoio::girarAte([&] {
-            d = janela.findChild<DialogoDePergunta*>();
-            return d && d->isVisible();
-        });
-        EXPECT_TRUE(d);
-        if (d) agir(d);
-        return apoio::aguardar(std::move(tarefa));
+    largura::Painel* painel() const { return janela ? largura::painelAberto(janela.get()) : nullptr; }
+    template <typename T> T* achar(const QString& nome) const {
+        return painel() ? painel()->findChild<T*>(nome) : nullptr;
     }
 
-    QWidget janela;
+    std::unique_ptr<QWidget> janela;
+    std::optional<QCoro::Task<>> tarefa;
+    std::optional<std::optional<QString>> resposta; // outer: finished
 };
 
+TEST_F(DialogoDaPergunta, AnOptionAnswersWithItsText) {
+    perguntar();
+    auto* opcao = achar<QPushButton>(u"opcao:PostgreSQL"_s);
+    ASSERT_TRUE(opcao);
+    ASSERT_TRUE(achar<QPushButton>(u"opcao:<b>MySQL</b>"_s));
+    // Outside text is shown as it came, never as markup.
+    const auto rotulos = painel()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::all_of(rotulos.begin(), rotulos.end(), [](QLabel* l) {
+        return l->textFormat() == Qt::PlainText || l->text().isEmpty();
+    }));
+    apoio::salvarCaptura(painel()->moldura(), u"dialogo_pergunta_claro"_s);
+    QTest::mouseClick(opcao, Qt::LeftButton);
+    girar();
+    ASSERT_TRUE(resposta);
+    EXPECT_EQ(*resposta, u"PostgreSQL"_s);
+    EXPECT_FALSE(painel());
+}
+
+TEST_F(DialogoDaPergunta, ABlankFreeAnswerKeepsItOpenAndAFreeAnswerIsTrimmed) {
+    perguntar();
+    auto* campo = achar<QPlainTextEdit>(u"pergunta:outra"_s);
+    ASSERT_TRUE(campo);
+    campo->setFocus();
+    QTest::keyClicks(campo, u"   "_s);
+    QTest::keyClick(campo, Qt::Key_Return);
+    girar();
+    EXPECT_FALSE(resposta);
+    ASSERT_TRUE(painel());
+    campo->setPlainText(u"  DuckDB, por favor \n"_s);
+    QTest::keyClick(campo, Qt::Key_Return);
+    girar();
+    ASSERT_TRUE(resposta);
+    EXPECT_EQ(*resposta, u"DuckDB, por favor"_s);
+}
+
+TEST_F(DialogoDaPergunta, TheSendButtonAnswersAndShiftEnterBreaksTheLine) {
+    perguntar();
+    auto* campo = achar<QPlainTextEdit>(u"pergunta:outra"_s);
+    ASSERT_TRUE(campo);
+    QTest::keyClicks(campo, u"linha"_s);
+    QTest::keyClick(campo, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(campo, u"dois"_s);
+    EXPECT_EQ(campo->toPlainText(), u"linha\ndois"_s);
+    QTest::mouseClick(achar<QToolButton>(u"pergunta:enviar"_s), Qt::LeftButton);
+    girar();
+    ASSERT_TRUE(resposta);
+    EXPECT_EQ(*resposta, u"linha\ndois"_s);
+}
+
+TEST_F(DialogoDaPergunta, WithoutAFreeAnswerOnlyOptionsAndLetTheAIDecide) {
+    perguntar(false);
+    EXPECT_FALSE(achar<QPlainTextEdit>(u"pergunta:outra"_s));
+    auto* deixar = achar<QPushButton>(u"pergunta:deixar"_s);
+    ASSERT_TRUE(deixar);
+    EXPECT_EQ(deixar->text(), u"Deixar a IA decidir"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    girar();
+    QTest::mouseClick(deixar, Qt::LeftButton);
+    girar();
+    ASSERT_TRUE(resposta);
+    EXPECT_EQ(*resposta, std::nullopt);
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+TEST_F(DialogoDaPergunta, ATapOutsideDoesNotCloseItAndTenMinutesGiveNoAnswer) {
+    perguntar();
+    // A tap on the veil, far from the dialog.
+    QTest::mouseClick(painel(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    girar();
+    EXPECT_FALSE(resposta);
+    ASSERT_TRUE(painel());
+    relogio::RelogioManual::atual()->avancar(PerguntaParaPessoa::kLimiteMs - 1);
+    girar();
+    EXPECT_FALSE(resposta);
+    relogio::RelogioManual::atual()->avancar(1);
+    girar();
+    ASSERT_TRUE(resposta);
+    EXPECT_EQ(*resposta, std::nullopt);
+    EXPECT_FALSE(painel());
+}
+
+TEST_F(DialogoDaPergunta, DarkThemeLooksRight) {
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    perguntar();
+    apoio::salvarCaptura(painel()->moldura(), u"dialogo_pergunta_escuro"_s);
+    EXPECT_TRUE(achar<QPlainTextEdit>(u"pergunta:outra"_s)->isVisible());
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
 } // namespace
-
-TEST_F(DialogoDePerguntaTeste, ShowsTheQuestionAndItsOptions) {
-    for (const bool escuro : {false, true}) {
-        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        DialogoDePergunta d(pergunta(), &janela);
-        d.adjustSize();
-        EXPECT_EQ(d.findChild<QLabel*>(u"titulo"_s)->text(), u"A IA quer sua opinião"_s);
-        EXPECT_EQ(d.findChild<QLabel*>(u"texto"_s)->text(), u"Qual banco de dados o projeto deve usar?"_s);
-        ASSERT_EQ(d.botoesDasOpcoes().size(), 3);
-        EXPECT_EQ(d.botoesDasOpcoes()[2]->text(), u"Manter o atual"_s);
-        ASSERT_TRUE(d.campoOutra());
-        EXPECT_EQ(d.campoOutra()->placeholderText(), u"Escreva sua resposta"_s);
-        EXPECT_FALSE(d.botaoEnviar()->isEnabled());
-        EXPECT_EQ(d.botaoDeixar()->text(), u"Deixar a IA decidir"_s);
-        d.show();
-        QApplication::processEvents();
-        apoio::salvarCaptura(&d, escuro ? u"pergunta_escuro"_s : u"pergunta_claro"_s);
-    }
-    DialogoDePergunta semOutra(pergunta(false), &janela);
-    EXPECT_FALSE(semOutra.campoOutra());
-    EXPECT_FALSE(semOutra.findChild<QLabel*>(u"rotuloOutra"_s));
-}
-
-TEST_F(DialogoDePerguntaTeste, AnswersWithTheChoiceTheTextOrNothing) {
-    EXPECT_EQ(responder(pergunta(), [](DialogoDePergunta* d) { d->botoesDasOpcoes()[1]->click(); }),
-              std::optional(u"SQLite"_s));
-    EXPECT_EQ(responder(pergunta(),
-                        [](DialogoDePergunta* d) {
-                            d->campoOutra()->setText(u"  MariaDB  "_s);
-                            ASSERT_TRUE(d->botaoEnviar()->isEnabled());
-                            d->botaoEnviar()->click();
-                        }),
-              std::optional(u"MariaDB"_s));
-    EXPECT_EQ(responder(pergunta(), [](DialogoDePergunta* d) { d->botaoDeixar()->click(); }), std::nullopt);
-    // A cancelled turn closes its question, whatever is pressed afterwards.
-    PerguntaParaPessoa cancelavel = pergunta();
-    cancelavel.cancelamento = std::make_shared<SinalDeFim>();
-    const auto sinal = cancelavel.cancelamento;
-    EXPECT_EQ(responder(cancelavel, [sinal](DialogoDePergunta*) { sinal->completar(); }), std::nullopt);
-    // Ten minutes without an answer close it.
-    EXPECT_EQ(
-        responder(pergunta(), [](DialogoDePergunta*) { relogio::RelogioManual::atual()->avancar(600'000); }),
-        std::nullopt);
-}
-
-TEST_F(DialogoDePerguntaTeste, TheLabelsFollowTheInterfaceLanguage) {
-    Idioma::aplicar(u"ja"_s);
-    DialogoDePergunta d(pergunta(), &janela);
-    EXPECT_EQ(d.findChild<QLabel*>(u"titulo"_s)->text(), u"AI があなたの意見を求めています"_s);
-    EXPECT_EQ(d.botaoDeixar()->text(), u"AI に任せる"_s);
-    Idioma::aplicar(u"pt"_s);
-}

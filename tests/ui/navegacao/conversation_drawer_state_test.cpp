@@ -145,12 +145,12 @@ TEST_F(FiacaoDaGaveta, AChangeOfProjectsRecomputesRowsAndTabsButNotCounts) {
     iniciar();
     int linhas = 0, contagens = 0, abas = 0;
     const QList<models::LinhaDaLista> fonteDasLinhas = e().linhas;
-    const QMap<QString, int> fonteDasContagens = e().contagemPorProjeto;
-    const QList<Conversation> fonteDasAbas = e().conversas;
+    const QList<models::LinhaDaLista> fonteDasContagens = e().linhas;
+    const QMap<QString, int> fonteDasAbas = e().contagemPorProjeto;
     const auto obterTudo = [&] {
         estado->linhas.obter(fonteDasLinhas, {1}, [&] {
             ++linhas;
-            return QList<models::LinhaDaLista>();
+            return QList<conversation_drawer::LinhaDaGaveta>();
         });
         estado->contagens.obter(fonteDasContagens, {1}, [&] {
             ++contagens;

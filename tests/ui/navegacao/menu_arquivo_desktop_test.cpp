@@ -5,9 +5,12 @@
 #include "core/base/sinal_de_fim.h"
 #include "ui/mensagem/aviso_no_topo.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -20,6 +23,17 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Takes the system's "open this file" requests, so a test sees what would have opened.
+class AberturasDeArquivo : public QObject {
+    Q_OBJECT
+public:
+    AberturasDeArquivo() { QDesktopServices::setUrlHandler(u"file"_s, this, "abrir"); }
+    ~AberturasDeArquivo() override { QDesktopServices::unsetUrlHandler(u"file"_s); }
+    QStringList abertos;
+public slots:
+    void abrir(const QUrl& url) { abertos << QFileInfo(url.toLocalFile()).fileName(); }
+};
 
 class MenuDeArquivo : public ::testing::Test {
 protected:
@@ -43,10 +57,11 @@ protected:
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    QMenu* abrir(menu_arquivo_desktop::Caminho caminho) {
+    QMenu* abrir(menu_arquivo_desktop::Caminho caminho, const QString& nome = u"Contrato.pdf"_s) {
         return menu_arquivo_desktop::menuArquivoDesktop(janela.get(), janela->mapToGlobal(QPoint(20, 20)),
-                                                        u"Contrato.pdf"_s, std::move(caminho));
+                                                        nome, std::move(caminho));
     }
+    QWidget* dialogo() const { return janela->window()->findChild<QWidget*>(u"dialogo-da-gaveta"_s); }
     static QAction* acao(QMenu* m, const QString& id) {
         for (QAction* a : m->actions())
             if (a->objectName() == id) return a;
@@ -102,4 +117,44 @@ TEST_F(MenuDeArquivo, AnAccountChangeWhileTheFileIsFoundDropsTheActionAndAMissin
     EXPECT_EQ(menu_arquivo_desktop::nomeParaSalvar(QString()), u"arquivo"_s);
 }
 
+TEST_F(MenuDeArquivo, AFileThatCanRunProgramsOpensOnlyAfterAYes) {
+    AberturasDeArquivo aberturas;
+    const QString script = pasta.filePath(u"instalar.sh"_s);
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+    }
+    const auto escolherAbrir = [&](const QString& caminho, const QString& nome) {
+        QMenu* m = abrir([caminho]() -> QCoro::Task<QString> { co_return caminho; }, nome);
+        acao(m, u"arquivo-abrir"_s)->trigger();
+        m->close();
+        girar();
+    };
+
+    escolherAbrir(script, u"instalar.sh"_s);
+    ASSERT_NE(dialogo(), nullptr);
+    EXPECT_TRUE(aberturas.abertos.isEmpty());
+    auto* cancelar = dialogo()->findChild<QAbstractButton*>(u"cancelar"_s);
+    ASSERT_NE(cancelar, nullptr);
+    cancelar->click();
+    girar();
+    EXPECT_TRUE(aberturas.abertos.isEmpty());
+
+    escolherAbrir(script, u"instalar.sh"_s);
+    ASSERT_NE(dialogo(), nullptr);
+    auto* sim = dialogo()->findChild<QAbstractButton*>(u"abrir"_s);
+    ASSERT_NE(sim, nullptr);
+    sim->click();
+    girar();
+    EXPECT_EQ(aberturas.abertos, QStringList{u"instalar.sh"_s});
+
+    // A document opens without a question.
+    escolherAbrir(arquivo, u"Contrato.pdf"_s);
+    EXPECT_EQ(dialogo(), nullptr);
+    EXPECT_EQ(aberturas.abertos, (QStringList{u"instalar.sh"_s, u"contrato.pdf"_s}));
+}
+
 } // namespace
+
+#include "menu_arquivo_desktop_test.moc"

@@ -197,8 +197,7 @@ QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
     projetosDaPagina.clear();
     paginaDosProjetos.clear();
     tamanhoDosProjetosDaPagina = -1;
-    filas = {};
-    filasParadas.clear();
+    limparFilasDaMemoria();
     busca.clear();
 
     co_await s.setActiveConversation(std::nullopt);

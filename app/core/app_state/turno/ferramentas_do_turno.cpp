@@ -5,6 +5,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/pesquisa_web.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "llm/registry.h"
@@ -132,7 +133,7 @@ QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, c
     for (const ServidorMcp& s : Mcp::instance().externos())
         if (s.exclusivo && ativos.contains(s.slug())) e.mcpExclusivoAtivo = true;
     e.webPermitida = pesquisaLigadaEm(conversa) && webPermitidaEm(conversa);
-    e.buscaDisponivel = Store::instance().activeSearchServerId().has_value() || (syncProvider() && conta);
+    e.buscaDisponivel = PesquisaWeb::instance().usaServidorPersonalizado() || (syncProvider() && conta);
     e.mcp = Mcp::instance().especsPara(oferecidos);
     // Image generation only goes through the OpenAI-compatible transport, which serves
     // exactly the "openai" profiles (modeloPodeGerarImagem checks the kind).

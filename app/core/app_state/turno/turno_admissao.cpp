@@ -190,6 +190,8 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
     t->sessao->respostaViva = placeholder;
     t->sessao->rodadas = 0;
     t->sessao->custoCentavos.reset();
+    // The prompts still queued are dated after the placeholder, so a reload keeps them last.
+    co_await _reordenarFila(t->conversa);
     notificar();
 
     const QString titulo = rotuloDoModelo(t->modelo, t->perfil.presetId) + QStringLiteral(" — \"") +

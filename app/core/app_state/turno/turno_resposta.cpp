@@ -323,11 +323,13 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
     // The local copy of the conversation gets the answer as it ended.
     co_await _arquivarLocalmente(t->conversa);
 
-    if (m.status != QLatin1String(models::statusConcluida))
-        _pausarFila(t->conversa.id,
-                    m.status == QLatin1String(models::statusCancelada) ? MotivoDaParada::interrompida
-                                                                       : MotivoDaParada::falhou,
+    if (m.status != QLatin1String(models::statusConcluida)) {
+        // A failure stops the queue only with stop-on-error; any other end always does.
+        const bool falhou = m.status == QLatin1String(models::statusFalhou) ||
+                            m.status == QLatin1String(models::statusBloqueada);
+        _pausarFila(t->conversa.id, falhou ? MotivoDaParada::falhou : MotivoDaParada::interrompida,
                     m.error.value_or(QString()));
+    }
 
     if (!_algoAndando()) co_await Notificacoes::instance().pararServico();
 

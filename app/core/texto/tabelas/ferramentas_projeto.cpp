@@ -1,5 +1,5 @@
 // The texts of the conversation, git and validation tools (the labels a person sees under
-// an answer and the question dialog) and of the review of a turn's changes.
+// an answer) and of the review of a turn's changes.
 
 #include "core/texto/idioma_tabelas.h"
 
@@ -18,17 +18,6 @@ constexpr Entrada tabela[] = {
     {u"Mandou para ", u"Sent to ", u"Envió a ", u"送信先: "},
     {u"Não entreguei", u"Not delivered", u"No se entregó", u"送信できませんでした"},
     {u"Plano: ", u"Plan: ", u"Plan: ", u"プラン: "},
-    // The question dialog.
-    {u"A IA quer sua opinião", u"The AI wants your opinion", u"La IA quiere tu opinión",
-     u"AI があなたの意見を求めています"},
-    {u"Outra", u"Other", u"Otra", u"その他"},
-    {u"Escreva sua resposta", u"Write your answer", u"Escribe tu respuesta", u"回答を入力してください"},
-    {u"Enviar resposta", u"Send answer", u"Enviar respuesta", u"回答を送信"},
-    {u"Sem resposta, a IA segue pela opção mais segura e conta qual escolheu.",
-     u"Without an answer, the AI goes with the safest option and says which one it chose.",
-     u"Sin respuesta, la IA sigue con la opción más segura y dice cuál eligió.",
-     u"回答がない場合、AI は最も安全な選択肢で進め、どれを選んだかを伝えます。"},
-    {u"Deixar a IA decidir", u"Let the AI decide", u"Dejar que la IA decida", u"AI に任せる"},
     // Git tools.
     {u"Não é um repositório Git", u"Not a Git repository", u"No es un repositorio Git",
      u"Git リポジトリではありません"},

@@ -50,9 +50,16 @@ TEST_F(ContaAoVivo, TresRecusasEsperam601E3601SegundosEParam) {
     aguardar(estado().ligarEventos());
     ate([&] { return pedidos() == 1 && !estado().assinaturaDosEventos; });
     EXPECT_EQ(estado().freioDosEventos.recusas, 1);
-    // The 5 s reconnection consults the brake, which holds the next try to 601 s.
+    // The 5 s reconnection consults the brake, which holds the next try to 601 s. The clock
+    // stops at the reconnection first: the brake must be asked at that time, not later.
     for (const auto& [espera, recusas] : {std::pair{qint64(601'000), 2}, std::pair{qint64(3'601'000), 3}}) {
-        avancar(espera - 1);
+        avancar(5'000);
+        ate([&] {
+            return !estado().ligandoEventos && estado().temporizadorDosEventos &&
+                estado().temporizadorDosEventos->ativo();
+        });
+        EXPECT_EQ(pedidos(), recusas - 1) << espera;
+        avancar(espera - 5'000 - 1);
         girar();
         EXPECT_EQ(pedidos(), recusas - 1) << espera;
         avancar(1);

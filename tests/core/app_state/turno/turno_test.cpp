@@ -69,6 +69,7 @@ TEST_F(Turno, RespostaCompletaComPlaceholderSalvoAntesDoFluxo) {
 TEST_F(Turno, SemModeloRecusaComMensagemLegivelEFilaPausada) {
     estado().provedores = {perfil("p1", QString())};
     const Conversation c = conversa("c");
+    estado().filasPrompts.pararEmErroLocal.insert("c", true);
     enfileirar(c, "primeiro");
     enfileirar(c, "segundo");
     estado()._agendarFila();

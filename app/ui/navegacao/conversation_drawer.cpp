@@ -1,0 +1,1243 @@
+#include "ui/navegacao/conversation_drawer.h"
+
+#include "core/app_state/app_state.h"
+#include "core/base/assincrono.h"
+#include "core/base/relogio.h"
+#include "core/diagnostico/vigia_de_travamento.h"
+#include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
+#include "core/texto/texto_traduzivel.h"
+#include "data/db.h"
+#include "plataforma/pacote.h"
+#include "plataforma/recursos.h"
+#include "ui/ajustes/conexao_automatica_ui.h"
+#include "ui/base/componentes.h"
+#include "ui/base/rotulo_lumora.h"
+#include "ui/base/tema.h"
+#include "ui/navegacao/conversas_arquivadas_page.h"
+#include "ui/navegacao/conversation_drawer_state.h"
+#include "ui/navegacao/ficha_da_pasta.h"
+#include "ui/navegacao/linhas_da_gaveta.h"
+#include "ui/navegacao/menu_com_secoes.h"
+#include "ui/navegacao/menu_da_conversa.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
+
+#include <QAbstractScrollArea>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using namespace conversation_drawer;
+
+namespace conversation_drawer {
+
+namespace {
+
+const QString kPrefixo = QStringLiteral("p:");
+
+std::optional<Projeto> primeiroRecente(const QList<Projeto>& recentes, const QString& nome) {
+    for (const Projeto& p : recentes)
+        if (p.nome == nome) return p;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool grupoEhPasta(const QString& chave) {
+    return chave.startsWith(kPrefixo) && chave.size() > kPrefixo.size();
+}
+
+QString rotuloDoGrupo(const QString& chave, const QList<Projeto>& recentes, int anoAtual) {
+    if (chave == u"fixadas") return idioma::t(QStringLiteral("Fixadas"));
+    if (chave == u"hoje") return idioma::t(QStringLiteral("Hoje"));
+    if (chave == u"ontem") return idioma::t(QStringLiteral("Ontem"));
+    if (chave == u"semana") return idioma::t(QStringLiteral("Últimos 7 dias"));
+    if (chave == u"mes") return idioma::t(QStringLiteral("Este mês"));
+    if (chave == kPrefixo) return idioma::t(QStringLiteral("Chats"));
+    if (grupoEhPasta(chave)) {
+        const QString nome = chave.mid(kPrefixo.size());
+        const auto p = primeiroRecente(recentes, nome);
+        if (!p) return nome;
+        QString r = projeto::nomeVisivel(*p);
+        if (p->remoto()) r += QStringLiteral("  ·  SSH ") + p->host;
+        return r;
+    }
+    if (chave.startsWith(u"m:")) {
+        static const char* const meses[] = {
+            TEXTO_TRADUZIVEL("Janeiro"), TEXTO_TRADUZIVEL("Fevereiro"), TEXTO_TRADUZIVEL("Março"),
+            TEXTO_TRADUZIVEL("Abril"),   TEXTO_TRADUZIVEL("Maio"),      TEXTO_TRADUZIVEL("Junho"),
+            TEXTO_TRADUZIVEL("Julho"),   TEXTO_TRADUZIVEL("Agosto"),    TEXTO_TRADUZIVEL("Setembro"),
+            TEXTO_TRADUZIVEL("Outubro"), TEXTO_TRADUZIVEL("Novembro"),  TEXTO_TRADUZIVEL("Dezembro")};
+        const QStringList partes = chave.mid(2).split(u'-');
+        // An unreadable number counts as 0.
+        const int ano = partes.value(0).toInt();
+        const int mes = partes.value(1).toInt();
+        if (mes < 1 || mes > 12) return chave;
+        QString r = idioma::t(QString::fromUtf8(meses[mes - 1]));
+        if (ano != anoAtual) r += u' ' + QString::number(ano);
+        return r;
+    }
+    return chave;
+}
+
+QString quando(qint64 ms, qint64 agoraMs) {
+    const qint64 passou = agoraMs - ms;
+    constexpr qint64 minuto = 60'000, hora = 60 * minuto, dia = 24 * hora;
+    if (passou < minuto) return QStringLiteral("agora");
+    if (passou < hora) return QString::number(passou / minuto) + QStringLiteral(" min");
+    if (passou < dia) return QString::number(passou / hora) + QStringLiteral(" h");
+    if (passou < 7 * dia) return QString::number(passou / dia) + QStringLiteral(" d");
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("dd/MM"));
+}
+
+int tipoDaConversaNaLista(const QString& projeto, const QSet<QString>& remotos) {
+    if (projeto.isEmpty()) return abaChats;
+    return remotos.contains(projeto) ? abaRemoto : abaLocal;
+}
+
+int tipoDeAbaParaContexto(bool contextoMudou, std::optional<int> tipoDaAberta, const QList<int>& tipos,
+                          int atual) {
+    if (tipos.isEmpty()) return abaChats;
+    if (contextoMudou && tipoDaAberta && tipos.contains(*tipoDaAberta)) return *tipoDaAberta;
+    if (tipos.contains(atual)) return atual;
+    return tipos.first();
+}
+
+QList<OpcaoDeOrganizacao> opcoesDeOrganizacaoDaLista() {
+    return {{idioma::t(QStringLiteral("Chats e pastas")), QStringLiteral("direta")},
+            {idioma::t(QStringLiteral("Abas Chats/Local/Remoto")), QStringLiteral("abas")}};
+}
+
+AbasCalculadas calcularAbas(const EntradasDasAbas& e) {
+    AbasCalculadas r;
+    QSet<QString> locais(e.pastasDoChat.cbegin(), e.pastasDoChat.cend());
+    for (const Projeto& p : e.recentes)
+        if (p.remoto())
+            r.remotos.insert(p.nome);
+        else
+            locais.insert(p.nome);
+    for (auto it = e.contagemPorProjeto.cbegin(); it != e.contagemPorProjeto.cend(); ++it)
+        if (!it.key().isEmpty()) locais.insert(it.key());
+    for (const QString& remoto : std::as_const(r.remotos))
+        locais.remove(remoto);
+    r.locais = locais;
+    const auto soma = [&](const QSet<QString>& nomes) {
+        int total = 0;
+        for (const QString& n : nomes)
+            total += e.contagemPorProjeto.value(n, 0);
+        return total;
+    };
+    r.abas = {{idioma::t(QStringLiteral("Chats")), abaChats, e.soltas},
+              {idioma::t(QStringLiteral("Local")), abaLocal, soma(r.locais)},
+              {idioma::t(QStringLiteral("Remoto")), abaRemoto, soma(r.remotos)}};
+    return r;
+}
+
+std::optional<FiltroDaLista> filtroDaAba(bool temAbas, int tipo, const QSet<QString>& locais,
+                                         const QSet<QString>& remotos) {
+    if (!temAbas) return std::nullopt;
+    FiltroDaLista f;
+    if (tipo == abaChats) {
+        f.incluirChatSolto = true;
+    } else {
+        f.incluirChatSolto = false;
+        f.projetos = tipo == abaLocal ? locais : remotos;
+    }
+    return f;
+}
+
+QList<LinhaDaGaveta> calcularLinhas(const EntradasDasLinhas& e) {
+    VigiaDeTravamento::marcar(QStringLiteral("lateral:agrupar"));
+    const int a = e.aba;
+    QList<LinhaDaGaveta> principal, arquivada;
+    QList<LinhaDaGaveta>* saida = &principal;
+    QString grupo;
+    int mostradas = 0, retidas = 0, declaradas = 0;
+    bool fixadasMostradas = false, recolhido = false;
+    bool foraDeGrupoFixada = false, pular = false;
+
+    const auto fecharPasta = [&] {
+        int escondidas = 0;
+        if (grupo.startsWith(kPrefixo)) escondidas = std::clamp(declaradas - mostradas, 0, 9999);
+        escondidas = std::max(escondidas, retidas);
+        if (escondidas > 0 && !grupo.isEmpty() && !recolhido) saida->append(MaisDaPasta{grupo, escondidas});
+        if (grupo == u"fixadas" && fixadasMostradas) saida->append(FimDasFixadas{});
+        fixadasMostradas = false;
+        mostradas = retidas = declaradas = 0;
+        recolhido = false;
+    };
+
+    for (const models::LinhaDaLista& linha : e.agrupadas) {
+        if (const auto* cab = std::get_if<models::CabecalhoDeGrupo>(&linha)) {
+            fecharPasta();
+            saida = &principal;
+            const QString& chave = cab->chave;
+            if (chave == u"fixadas") {
+                int n = 0;
+                for (const Conversation& c : e.carregadas)
+                    if (c.pinned && (a < 0 || e.tipoDaConversa(c) == a)) ++n;
+                pular = false;
+                if (n <= 0) {
+                    grupo.clear();
+                    continue;
+                }
+                grupo = chave;
+                fixadasMostradas = true;
+                recolhido = cab->recolhido;
+                models::CabecalhoDeGrupo proprio = *cab;
+                if (a >= 0) proprio.quantidade = n;
+                principal.append(proprio);
+                continue;
+            }
+            if (grupoEhPasta(chave) && e.pastaArquivada && e.pastaArquivada(chave.mid(kPrefixo.size()))) {
+                if (!e.mostrarArquivados || e.arquivadosRecolhidos) {
+                    grupo.clear();
+                    pular = true;
+                    continue;
+                }
+                saida = &arquivada;
+            }
+            pular = false;
+            if (chave == kPrefixo) {
+                if (a < 0) saida->append(InicioDosChats{});
+                grupo.clear();
+                continue;
+            }
+            const int tipoDoGrupo =
+                grupoEhPasta(chave) && e.tipoDaPasta ? e.tipoDaPasta(chave.mid(kPrefixo.size())) : abaChats;
+            if (a < 0 || tipoDoGrupo == a) {
+                grupo = chave;
+                declaradas = cab->quantidade;
+                recolhido = cab->recolhido;
+                saida->append(*cab);
+            } else {
+                grupo.clear();
+            }
+            continue;
+        }
+        const auto* conversa = std::get_if<models::LinhaDeConversa>(&linha);
+        if (!conversa || pular) continue;
+        const int d = e.tipoDaConversa ? e.tipoDaConversa(conversa->conversa) : abaChats;
+        if (a >= 0 && a != d) continue;
+        if (!grupo.isEmpty()) {
+            const int limite = e.limitePorGrupo.value(grupo, limiteInicialPorGrupo);
+            if (mostradas < limite) {
+                saida->append(*conversa);
+                ++mostradas;
+            } else {
+                ++retidas;
+            }
+            continue;
+        }
+        if (!conversa->conversa.pinned && foraDeGrupoFixada) {
+            saida->append(FimDasFixadas{});
+            foraDeGrupoFixada = false;
+        }
+        if (conversa->conversa.pinned) foraDeGrupoFixada = true;
+        saida->append(*conversa);
+    }
+    fecharPasta();
+
+    if (e.mostrarArquivados && e.quantosArquivados > 0) {
+        principal.append(CabecalhoDosArquivados{e.quantosArquivados});
+        principal.append(arquivada);
+    }
+    return principal;
+}
+
+int contarLinhasDeConversa(const QList<models::LinhaDaLista>& agrupadas, int aba,
+                           const QSet<QString>& remotos) {
+    int n = 0;
+    for (const models::LinhaDaLista& l : agrupadas)
+        if (const auto* c = std::get_if<models::LinhaDeConversa>(&l))
+            if (aba < 0 || tipoDaConversaNaLista(c->conversa.projeto, remotos) == aba) ++n;
+    return n;
+}
+
+} // namespace conversation_drawer
+
+// ---- The lazy list: only the rows in view exist as widgets.
+
+class ListaPreguicosa : public QAbstractScrollArea {
+public:
+    explicit ListaPreguicosa(QWidget* pai) : QAbstractScrollArea(pai) {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        verticalScrollBar()->setSingleStep(24);
+    }
+
+    void definir(int quantidade, std::function<int(int)> altura, std::function<QWidget*(int)> construir) {
+        _altura = std::move(altura);
+        _construir = std::move(construir);
+        for (QWidget* w : std::as_const(_construidas))
+            w->deleteLater();
+        _construidas.clear();
+        _topos.resize(quantidade + 1);
+        _topos[0] = 0;
+        for (int i = 0; i < quantidade; ++i)
+            _topos[i + 1] = _topos[i] + _altura(i);
+        _atualizarBarra();
+        _posicionar();
+    }
+    int quantidade() const { return int(_topos.size()) - 1; }
+    int construidas() const { return int(_construidas.size()); }
+    // The widget of row `i`, built when needed (and scrolled into view).
+    QWidget* linha(int i) {
+        if (i < 0 || i >= quantidade()) return nullptr;
+        if (!_construidas.contains(i)) {
+            verticalScrollBar()->setValue(_topos[i]);
+            _posicionar();
+        }
+        return _construidas.value(i);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QAbstractScrollArea::resizeEvent(e);
+        _atualizarBarra();
+        _posicionar();
+    }
+    void scrollContentsBy(int, int) override { _posicionar(); }
+
+private:
+    void _atualizarBarra() {
+        const int total = _topos.isEmpty() ? 0 : _topos.last();
+        verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
+        verticalScrollBar()->setPageStep(viewport()->height());
+    }
+    void _posicionar() {
+        if (_topos.size() < 2) return;
+        const int topo = verticalScrollBar()->value();
+        const int fim = topo + viewport()->height();
+        const int largura = viewport()->width() - 12;
+        // First row whose bottom is below the top of the view.
+        const auto primeira = std::upper_bound(_topos.cbegin(), _topos.cend(), topo) - _topos.cbegin() - 1;
+        QSet<int> vistas;
+        for (int i = int(std::max<qsizetype>(0, primeira)); i < quantidade() && _topos[i] < fim; ++i) {
+            vistas.insert(i);
+            QWidget* w = _construidas.value(i);
+            if (!w) {
+                w = _construir(i);
+                w->setParent(viewport());
+                _construidas.insert(i, w);
+            }
+            w->setGeometry(6, _topos[i] - topo, largura, _topos[i + 1] - _topos[i]);
+            w->show();
+        }
+        for (auto it = _construidas.begin(); it != _construidas.end();) {
+            if (vistas.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            it.value()->deleteLater();
+            it = _construidas.erase(it);
+        }
+    }
+
+    QList<int> _topos;
+    QHash<int, QWidget*> _construidas;
+    std::function<int(int)> _altura;
+    std::function<QWidget*(int)> _construir;
+};
+
+// ---- The drawer
+
+namespace {
+
+QLabel* rotuloPequeno(const QString& texto, const QColor& cor, int tamanho, int peso, QWidget* pai) {
+    auto* l = new QLabel(texto, pai);
+    QFont f = l->font();
+    f.setPixelSize(tamanho);
+    f.setWeight(QFont::Weight(peso));
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, cor);
+    l->setPalette(p);
+    return l;
+}
+
+QToolButton* botaoDoCabecalho(const QString& icone, const QString& dica, QWidget* pai) {
+    auto* b = componentes::botaoDeIcone(icone, dica, pai);
+    b->setAutoRaise(true);
+    b->setIconSize(QSize(18, 18));
+    b->setFixedSize(24, 24);
+    // The icon keeps its size in the small button.
+    b->setStyleSheet(QStringLiteral("QToolButton { padding: 2px; }"));
+    // Reached by Tab; a click leaves no focus behind, which would look like a held button.
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+// The work of the rows read once per build.
+QString chaveDoRetrato() {
+    Store& s = Store::instance();
+    if (!s.preferenciasCarregadas()) return QString();
+    const RetratoDoCatalogoDeProjetos r = s.retratoDoCatalogoDeProjetos();
+    return r.conta + u'\x1f' + r.projetosEm.value_or(QString()) + u'\x1f' +
+           r.projetosApagados.value_or(QString());
+}
+
+QString chaveDasContagens(const QMap<QString, int>& contagem) {
+    QString k;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+        k += it.key() + u'\x1f' + QString::number(it.value()) + u'\x1e';
+    return k;
+}
+
+quintptr identidade(const QList<Conversation>& lista) {
+    return quintptr(lista.constData());
+}
+
+AcoesDoMenuDaConversa acoesDoSistema() {
+    AcoesDoMenuDaConversa a;
+    a.contaLocal = [] { return AppState::instance().contaDasConversas(); };
+    a.geracaoDaConta = [] { return Store::instance().geracaoContaLocal(); };
+    a.contaConectada = [] { return AppState::instance().conta.has_value(); };
+    a.email = [] {
+        const auto& conta = AppState::instance().conta;
+        return conta ? conta->email : QString();
+    };
+    a.conversaAberta = [] {
+        const auto& aberta = AppState::instance().conversaAtual;
+        return aberta ? aberta->id : QString();
+    };
+    a.sincroniza = [](QString id) {
+        for (const Conversation& c : AppState::instance().conversas)
+            if (c.id == id) return c.sincroniza;
+        return true;
+    };
+    a.pastaDe = [](QString id) { return AppState::instance().pastaDaConversaNaLista(id); };
+    a.listada = [](QString id) {
+        const auto& lista = AppState::instance().conversas;
+        return std::any_of(lista.cbegin(), lista.cend(), [&](const Conversation& c) { return c.id == id; });
+    };
+    a.pastas = [] {
+        Store& s = Store::instance();
+        return s.preferenciasCarregadas() ? s.pastas() : QStringList();
+    };
+    a.lerConversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
+    a.lerMensagens = [](QString id) { return Db::instance().listMessages(std::move(id)); };
+    a.alternarFixada = [](QString id) -> QCoro::Task<> {
+        auto lida = co_await Db::instance().getConversation(id);
+        if (!lida) co_return;
+        Conversation c = *lida;
+        c.pinned = !c.pinned;
+        co_await Db::instance().upsertConversation(c);
+        if (AppState::instance().conversaAtual && AppState::instance().conversaAtual->id == id)
+            AppState::instance().conversaAtual->pinned = c.pinned;
+        co_await AppState::instance().refreshConversations();
+    };
+    a.arquivar = [](QString id) {
+        return AppState::instance().definirConversaArquivada(std::move(id), true);
+    };
+    a.criarPasta = [](QString nome) { return AppState::instance().criarPasta(std::move(nome)); };
+    a.moverParaPasta = [](QString id, QString nome) {
+        return AppState::instance().moverParaProjeto(std::move(id), std::move(nome));
+    };
+    a.renomear = [](QString id, QString nome) {
+        return AppState::instance().renameConversation(std::move(id), std::move(nome));
+    };
+    a.apagar = [](QString id, bool noServidor) {
+        return AppState::instance().deleteConversation(std::move(id), noServidor, QString());
+    };
+    a.erroDeSync = [] { return AppState::instance().erroDeSincronia.value_or(QString()); };
+    a.alternarSincronia = [](QString id) { return AppState::instance().alternarSincronia(std::move(id)); };
+    return a;
+}
+
+} // namespace
+
+ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
+    : QWidget(pai), _fixo(fixo), _fiacao(std::make_unique<ConversationDrawerState>(this, fixo)) {
+    setObjectName(QStringLiteral("gaveta-de-conversas"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    const tema::Cores& c = tema::atual().cores();
+    setStyleSheet(QStringLiteral("#gaveta-de-conversas { background: %1; }").arg(tema::css(c.superficie)));
+
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(0, 8, 0, 0);
+    coluna->setSpacing(4);
+
+    // Header row.
+    auto* cabecalho = new QHBoxLayout;
+    // Tight, so the product label keeps its mode word in the narrowest drawer.
+    cabecalho->setContentsMargins(10, 0, 4, 0);
+    cabecalho->setSpacing(2);
+    auto* icone = new QLabel(this);
+    {
+        QPixmap base = recursos::iconeDoApp(64).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmap redondo(32, 32);
+        redondo.fill(Qt::transparent);
+        QPainter p(&redondo);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath caminho;
+        caminho.addRoundedRect(QRectF(0, 0, 32, 32), 9, 9);
+        p.setClipPath(caminho);
+        p.drawPixmap(0, 0, base);
+        p.end();
+        icone->setPixmap(redondo);
+    }
+    icone->setFixedSize(32, 32);
+    cabecalho->addWidget(icone);
+    cabecalho->addSpacing(6);
+    auto* marca = new QVBoxLayout;
+    marca->setSpacing(0);
+    _rotulo = new RotuloLumora(ContextoVisual::chatAgent, 15, this);
+    _rotulo->setProperty("contexto", int(ContextoVisual::chatAgent) + 1);
+    marca->addWidget(_rotulo);
+    const QString versao = plataforma::informacaoDoPacote().versao;
+    _versao = rotuloPequeno(u'v' + versao, c.naSuperficieVariante, 11, QFont::DemiBold, this);
+    _versao->setObjectName(QStringLiteral("versao"));
+    _versao->setVisible(!versao.isEmpty() && versao != u"0.0.0");
+    marca->addWidget(_versao);
+    cabecalho->addLayout(marca, 1);
+    cabecalho->addSpacing(4);
+    _busca =
+        botaoDoCabecalho(QStringLiteral("buscar"), idioma::t(QStringLiteral("Buscar no histórico")), this);
+    connect(_busca, &QToolButton::clicked, this, &ConversationDrawer::alternarBusca);
+    cabecalho->addWidget(_busca);
+    _organizar =
+        botaoDoCabecalho(QStringLiteral("organizar"), idioma::t(QStringLiteral("Organizar conversas")), this);
+    connect(_organizar, &QToolButton::clicked, this, &ConversationDrawer::_menuDeAgrupamento);
+    cabecalho->addWidget(_organizar);
+    if (comOcultar) {
+        auto* ocultar = botaoDoCabecalho(QStringLiteral("ocultarLateral"),
+                                         idioma::t(QStringLiteral("Ocultar conversas")), this);
+        connect(ocultar, &QToolButton::clicked, this, &ConversationDrawer::ocultar);
+        cabecalho->addWidget(ocultar);
+    }
+    coluna->addLayout(cabecalho);
+
+    // "Novo chat".
+    auto* novo = new QPushButton(idioma::t(QStringLiteral("Novo chat")), this);
+    novo->setObjectName(QStringLiteral("novo-chat"));
+    novo->setIcon(recursos::iconeDaInterface(QStringLiteral("novo"), c.primaria));
+    novo->setIconSize(QSize(18, 18));
+    novo->setFlat(true);
+    novo->setCursor(Qt::PointingHandCursor);
+    novo->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; text-align: left; padding: 7px 12px; border: none;"
+                       " border-radius: 10px; font-weight: 600; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(tema::css(c.primaria), tema::css(c.hover)));
+    connect(novo, &QPushButton::clicked, this, [this] {
+        _fechar();
+        _abaAtual = abaChats;
+        AppState::instance().novoChat();
+    });
+    auto* margemDoNovo = new QHBoxLayout;
+    margemDoNovo->setContentsMargins(6, 0, 6, 0);
+    margemDoNovo->addWidget(novo);
+    coluna->addLayout(margemDoNovo);
+
+    // Search field (shown while searching).
+    _campoDeBusca = new QLineEdit(this);
+    _campoDeBusca->setObjectName(QStringLiteral("campo-de-busca"));
+    _campoDeBusca->setPlaceholderText(idioma::t(QStringLiteral("Buscar no histórico")));
+    _campoDeBusca->addAction(recursos::iconeDaInterface(QStringLiteral("buscar"), c.naSuperficieVariante),
+                             QLineEdit::LeadingPosition);
+    _campoDeBusca->setClearButtonEnabled(true);
+    _campoDeBusca->setVisible(false);
+    connect(_campoDeBusca, &QLineEdit::textChanged, this, [this](const QString& texto) {
+        assincrono::soltar(AppState::instance().search(texto), QStringLiteral("[gaveta] busca: "));
+        _montar();
+    });
+    auto* margemDaBusca = new QHBoxLayout;
+    margemDaBusca->setContentsMargins(10, 0, 10, 0);
+    margemDaBusca->addWidget(_campoDeBusca);
+    coluna->addLayout(margemDaBusca);
+
+    coluna->addWidget(componentes::divisor(this));
+
+    _sincronia = rotuloPequeno(QString(), c.naSuperficieVariante, 11, QFont::Normal, this);
+    _sincronia->setObjectName(QStringLiteral("sincronia"));
+    _sincronia->setContentsMargins(14, 0, 10, 0);
+    _sincronia->setVisible(false);
+    coluna->addWidget(_sincronia);
+
+    _barraDeAbas = new QWidget(this);
+    _barraDeAbas->setObjectName(QStringLiteral("barra-de-abas"));
+    new QHBoxLayout(_barraDeAbas);
+    _barraDeAbas->layout()->setContentsMargins(8, 0, 8, 0);
+    _barraDeAbas->layout()->setSpacing(0);
+    _barraDeAbas->setVisible(false);
+    coluna->addWidget(_barraDeAbas);
+
+    _lista = new ListaPreguicosa(this);
+    _lista->setObjectName(QStringLiteral("lista-de-conversas"));
+    coluna->addWidget(_lista, 1);
+    _vazia = rotuloPequeno(QString(), c.naSuperficieVariante, 13, QFont::Normal, this);
+    _vazia->setAlignment(Qt::AlignCenter);
+    _vazia->setObjectName(QStringLiteral("lista-vazia"));
+    _vazia->setVisible(false);
+    coluna->addWidget(_vazia, 1);
+
+    connect(&AppState::instance(), &AppState::mudou, this, &ConversationDrawer::_montar);
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+        setStyleSheet(QStringLiteral("#gaveta-de-conversas { background: %1; }")
+                          .arg(tema::css(tema::atual().cores().superficie)));
+        _assinaturaDasLinhas.clear();
+        _montar();
+    });
+    // The wiring's changes (connections, tasks, projects) are not in the rows' signature.
+    connect(_fiacao.get(), &ConversationDrawerState::reconstruir, this, [this] {
+        _assinaturaDasLinhas.clear();
+        _montar();
+    });
+    _fiacao->initState();
+    _montar();
+}
+
+ConversationDrawer::~ConversationDrawer() {
+    // The list goes back to every conversation once no tab filters it.
+    assincrono::soltar(AppState::instance().filtrarLista(std::nullopt), QStringLiteral("[gaveta] filtro: "));
+}
+
+// ---- Tabs
+
+bool ConversationDrawer::temAbas() const {
+    AppState& e = AppState::instance();
+    return e.estiloLista() == u"abas" && e.agrupamento != models::Agrupamento::nenhum &&
+           const_cast<ConversationDrawer*>(this)->abasDaLista().size() > 1;
+}
+
+QList<AbaDaGaveta> ConversationDrawer::abasDaLista() {
+    AppState& e = AppState::instance();
+    Store& s = Store::instance();
+    const QStringList pastas = s.preferenciasCarregadas() ? s.pastas() : QStringList();
+    const QList<Projeto> recentes = Projetos::instance().recentes();
+    QStringList nomesRecentes;
+    for (const Projeto& p : recentes)
+        nomesRecentes << p.nome + (p.remoto() ? QStringLiteral("@ssh") : QString());
+    const ConversationDrawerState::Assinatura chave{nomesRecentes.join(QChar(0)), pastas.join(QChar(0)),
+                                                    e.chatsSoltos, Idioma::codigo()};
+    return _fiacao->abas.obter(e.contagemPorProjeto, chave, [&] {
+        const AbasCalculadas r = calcularAbas({pastas, recentes, e.contagemPorProjeto, e.chatsSoltos});
+        _projetosLocais = r.locais;
+        _projetosRemotos = r.remotos;
+        return r.abas;
+    });
+}
+
+int ConversationDrawer::indiceDaAba() {
+    const QList<AbaDaGaveta> abas = abasDaLista();
+    for (int i = 0; i < abas.size(); ++i)
+        if (abas[i].tipo == _abaAtual) return i;
+    return 0;
+}
+
+int ConversationDrawer::tipoDaAbaAtual() {
+    const QList<AbaDaGaveta> abas = abasDaLista();
+    return abas.isEmpty() ? abaChats : abas.value(indiceDaAba()).tipo;
+}
+
+void ConversationDrawer::irParaAba(int indice) {
+    const QList<AbaDaGaveta> abas = abasDaLista();
+    if (indice < 0 || indice >= abas.size()) return;
+    _abaAtual = abas[indice].tipo;
+    _montar();
+    assincrono::soltar(AppState::instance().filtrarLista(filtroDaAba()), QStringLiteral("[gaveta] aba: "));
+}
+
+std::optional<FiltroDaLista> ConversationDrawer::filtroDaAba() {
+    const bool abas = temAbas();
+    return conversation_drawer::filtroDaAba(abas, abas ? tipoDaAbaAtual() : abaChats, _projetosLocais,
+                                            _projetosRemotos);
+}
+
+// ---- Rows
+
+int ConversationDrawer::quantosArquivados() {
+    AppState& e = AppState::instance();
+    QSet<QString> nomes;
+    for (const Projeto& p : Projetos::instance().recentes())
+        if (e.projetoEstaArquivado(p)) nomes.insert(p.nome);
+    for (auto it = e.contagemPorProjeto.cbegin(); it != e.contagemPorProjeto.cend(); ++it)
+        if (!it.key().isEmpty() && e.projetoRemovidoDaLista(it.key())) nomes.insert(it.key());
+    return int(nomes.size());
+}
+
+QList<LinhaDaGaveta> ConversationDrawer::linhasParaMostrar() {
+    AppState& e = AppState::instance();
+    const bool abas = temAbas();
+    const int a = abas ? tipoDaAbaAtual() : -1;
+    const ConversationDrawerState::Assinatura chave{a,
+                                                    _revisaoDasLinhas,
+                                                    _mostrarArquivados,
+                                                    _arquivadosRecolhidos,
+                                                    _campoDeBusca->text(),
+                                                    QVariant::fromValue(identidade(e.conversas)),
+                                                    e.estiloLista(),
+                                                    chaveDoRetrato(),
+                                                    chaveDasContagens(e.contagemPorProjeto),
+                                                    Idioma::codigo(),
+                                                    e.streamingConversaId().value_or(QString())};
+    return _fiacao->linhas.obter(e.linhas, chave, [&] {
+        EntradasDasLinhas entradas;
+        entradas.agrupadas = e.linhas;
+        entradas.carregadas = e.conversas;
+        entradas.aba = a;
+        entradas.limitePorGrupo = _limitePorGrupo;
+        entradas.mostrarArquivados = _mostrarArquivados;
+        entradas.arquivadosRecolhidos = _arquivadosRecolhidos;
+        entradas.quantosArquivados = quantosArquivados();
+        entradas.pastaArquivada = [&e](const QString& nome) {
+            if (e.projetoRemovidoDaLista(nome)) return true;
+            const auto p = Projetos::instance().porNome(nome);
+            return p && e.projetoEstaArquivado(*p);
+        };
+        const QList<Projeto> recentes = Projetos::instance().recentes();
+        entradas.tipoDaPasta = [recentes](const QString& nome) {
+            for (const Projeto& p : recentes)
+                if (p.nome == nome) return p.remoto() ? abaRemoto : abaLocal;
+            return abaLocal;
+        };
+        const QSet<QString> remotos = _projetosRemotos;
+        entradas.tipoDaConversa = [remotos](const Conversation& c) {
+            return tipoDaConversaNaLista(c.projeto, remotos);
+        };
+        return calcularLinhas(entradas);
+    });
+}
+
+bool ConversationDrawer::comCarregarMais() {
+    AppState& e = AppState::instance();
+    if (!e.temMaisConversas) return false;
+    const bool abas = temAbas();
+    const int a = abas ? tipoDaAbaAtual() : -1;
+    QStringList remotos(_projetosRemotos.cbegin(), _projetosRemotos.cend());
+    remotos.sort();
+    const QList<int> contagem = _fiacao->contagens.obter(e.linhas, {a, remotos.join(QChar(0))}, [&] {
+        return QList<int>{contarLinhasDeConversa(e.linhas, a, _projetosRemotos)};
+    });
+    int total = 0;
+    if (abas) {
+        total = abasDaLista().value(indiceDaAba()).total;
+    } else {
+        for (int n : std::as_const(e.contagemPorProjeto))
+            total += n;
+    }
+    return contagem.value(0) < total;
+}
+
+void ConversationDrawer::tocarMaisDaPasta(const QString& grupo) {
+    AppState& e = AppState::instance();
+    const int limite = _limitePorGrupo.value(grupo, limiteInicialPorGrupo);
+    int carregadas = 0;
+    if (grupoEhPasta(grupo)) {
+        for (const Conversation& c : std::as_const(e.conversas))
+            if (QStringLiteral("p:") + c.projeto == grupo) ++carregadas;
+    } else {
+        for (const models::LinhaDaLista& l : std::as_const(e.linhas))
+            if (const auto* cab = std::get_if<models::CabecalhoDeGrupo>(&l); cab && cab->chave == grupo)
+                carregadas = cab->quantidade;
+    }
+    if (carregadas > limite) {
+        _limitePorGrupo.insert(grupo, limite + passoPorGrupo);
+        ++_revisaoDasLinhas;
+        _montar();
+        return;
+    }
+    // Every loaded row is shown: the rest of the folder is read into the list, where it
+    // stays (a folder filter would be undone by the tabs' filter at the next build).
+    if (grupoEhPasta(grupo)) {
+        _limitePorGrupo.insert(grupo, limite + passoPorGrupo);
+        ++_revisaoDasLinhas;
+        assincrono::soltar(e.completarPasta(grupo), QStringLiteral("[gaveta] pasta: "));
+    }
+}
+
+void ConversationDrawer::alternarMostrarArquivados() {
+    _mostrarArquivados = !_mostrarArquivados;
+    _arquivadosRecolhidos = false;
+    _montar();
+}
+
+void ConversationDrawer::alternarBusca() {
+    _buscando = !_buscando;
+    _campoDeBusca->setVisible(_buscando);
+    const tema::Cores& c = tema::atual().cores();
+    _busca->setIcon(
+        recursos::iconeDaInterface(_buscando ? QStringLiteral("buscarDesligado") : QStringLiteral("buscar"),
+                                   _buscando ? c.primaria : c.naSuperficieVariante));
+    if (_buscando) {
+        _campoDeBusca->setFocus();
+        return;
+    }
+    // Closing the search empties the field and the central state's search.
+    const bool tinhaTexto = !_campoDeBusca->text().isEmpty();
+    _campoDeBusca->blockSignals(true);
+    _campoDeBusca->clear();
+    _campoDeBusca->blockSignals(false);
+    if (tinhaTexto || !AppState::instance().busca.isEmpty())
+        assincrono::soltar(AppState::instance().search(QString()), QStringLiteral("[gaveta] busca: "));
+    _montar();
+}
+
+int ConversationDrawer::linhasConstruidas() const {
+    return _lista->construidas();
+}
+
+QWidget* ConversationDrawer::linha(int indice) {
+    return _lista->linha(indice);
+}
+
+// ---- Building
+
+void ConversationDrawer::_montar() {
+    VigiaDeTravamento::marcar(QStringLiteral("lateral:montar"));
+    AppState& e = AppState::instance();
+    if (_fiacao->contaDasLinhas != e.contaDasConversas()) {
+        _fiacao->contaDasLinhas = e.contaDasConversas();
+        _fiacao->trabalho = e.trabalhoDeTarefasNaLista();
+    }
+    const AppState::TrabalhoPorConversa trabalho = e.trabalhoDasConversasNaLista(_fiacao->trabalho);
+    const QSet<QString> precisam = status_na_lista::conversasQuePrecisamDeVoce();
+    StatusDasConversas& status = StatusDasConversas::instance();
+    const std::optional<QString> aberta =
+        e.conversaAtual ? std::optional(e.conversaAtual->id) : std::optional<QString>();
+    status.observar(trabalho, aberta, precisam);
+    _status = status.todos(trabalho, precisam);
+    _resumos.clear();
+    for (const auto& [pasta, resumo] : status_na_lista::resumoPorPasta(
+             _status, trabalho, [&e](const QString& id) { return e.pastaDaConversaNaLista(id); }))
+        _resumos.insert(pasta, resumo);
+
+    _seguirConversa();
+    _montarCabecalho();
+    _montarLista();
+}
+
+void ConversationDrawer::_montarCabecalho() {
+    AppState& e = AppState::instance();
+    const ContextoVisual contexto = e.zu()                            ? ContextoVisual::zuSuporte
+                                    : e.modoCodigoDe(e.conversaAtual) ? ContextoVisual::vibeCoding
+                                                                      : ContextoVisual::chatAgent;
+    if (_rotulo->property("contexto").toInt() != int(contexto) + 1) {
+        auto* novo = new RotuloLumora(contexto, 15, this);
+        novo->setProperty("contexto", int(contexto) + 1);
+        delete _rotulo->parentWidget()->layout()->replaceWidget(_rotulo, novo);
+        delete _rotulo;
+        _rotulo = novo;
+    }
+    // The account history's synchronisation, shown as written.
+    if (e.sincronizando) {
+        QString t;
+        if (e.paginasASincronizar <= 0 && e.conversasSincronizadas <= 0)
+            t = QStringLiteral("conectando histórico...");
+        else if (e.conversasSincronizadas > 0)
+            t = QStringLiteral("baixando histórico... ") + QString::number(e.conversasSincronizadas);
+        else
+            t = QStringLiteral("conferindo histórico... ") + QString::number(e.paginasSincronizadas) + u'/' +
+                QString::number(e.paginasASincronizar);
+        _sincronia->setText(t);
+    }
+    _sincronia->setVisible(e.sincronizando);
+}
+
+void ConversationDrawer::_seguirConversa() {
+    AppState& e = AppState::instance();
+    const QString aberta = e.conversaAtual ? e.conversaAtual->id : QString();
+    const QString estilo = e.estiloLista();
+    const bool mudou = aberta != _conversaSeguida || estilo != _estiloSeguido;
+    _conversaSeguida = aberta;
+    _estiloSeguido = estilo;
+    if (temAbas()) {
+        QList<int> tipos;
+        for (const AbaDaGaveta& a : abasDaLista())
+            tipos << a.tipo;
+        std::optional<int> tipoDaAberta;
+        if (e.conversaAtual) tipoDaAberta = tipoDaConversaNaLista(e.conversaAtual->projeto, _projetosRemotos);
+        _abaAtual = tipoDeAbaParaContexto(mudou, tipoDaAberta, tipos, _abaAtual);
+    }
+    // After this frame, the list follows the tab shown (a filter already published costs nothing).
+    if (_filtroAgendado) return;
+    _filtroAgendado = true;
+    QTimer::singleShot(0, this, [this] {
+        _filtroAgendado = false;
+        assincrono::soltar(AppState::instance().filtrarLista(filtroDaAba()),
+                           QStringLiteral("[gaveta] filtro: "));
+    });
+}
+
+void ConversationDrawer::_montarLista() {
+    AppState& e = AppState::instance();
+    const tema::Cores& c = tema::atual().cores();
+
+    // Tabs.
+    const bool abas = temAbas();
+    _barraDeAbas->setVisible(abas);
+    if (abas) {
+        QLayout* fila = _barraDeAbas->layout();
+        while (QLayoutItem* item = fila->takeAt(0)) {
+            // Later: the button pressed may be the one that asked for this rebuild.
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        const QList<AbaDaGaveta> lista = abasDaLista();
+        const int atual = indiceDaAba();
+        for (int i = 0; i < lista.size(); ++i) {
+            const AbaDaGaveta& a = lista[i];
+            const bool marcada = i == atual;
+            auto* b = new QPushButton(_barraDeAbas);
+            b->setObjectName(QStringLiteral("aba-%1").arg(a.tipo));
+            b->setCheckable(true);
+            b->setChecked(marcada);
+            b->setCursor(Qt::PointingHandCursor);
+            b->setFlat(true);
+            QString texto = a.rotulo;
+            if (a.total > 0) texto += QStringLiteral("  ") + QString::number(a.total);
+            b->setText(texto);
+            b->setToolTip(a.rotulo);
+            if (a.tipo != abaChats)
+                b->setIcon(recursos::iconeDaInterface(a.tipo == abaLocal ? QStringLiteral("terminal")
+                                                                         : QStringLiteral("servidor"),
+                                                      marcada ? c.primaria : c.naSuperficieVariante));
+            b->setIconSize(QSize(15, 15));
+            b->setStyleSheet(
+                QStringLiteral("QPushButton { border: none; border-bottom: %1px solid %2; color: %3;"
+                               " font-weight: %4; padding: 6px 2px; background: transparent; }")
+                    .arg(marcada ? 2 : 1)
+                    .arg(tema::css(marcada ? c.primaria : c.divisor),
+                         tema::css(marcada ? c.primaria : c.naSuperficieVariante),
+                         marcada ? QStringLiteral("600") : QStringLiteral("400")));
+            connect(b, &QPushButton::clicked, this, [this, i] { irParaAba(i); });
+            fila->addWidget(b);
+        }
+    }
+
+    const bool temLista = !e.conversas.isEmpty();
+    _lista->setVisible(temLista);
+    _vazia->setVisible(!temLista);
+    if (!temLista) {
+        // "buscando suas conversas..." is shown as written.
+        _vazia->setText(e.sincronizando ? QStringLiteral("buscando suas conversas...")
+                                        : idioma::t(QStringLiteral("Nenhuma conversa ainda.")));
+        _linhas.clear();
+        _assinaturaDasLinhas.clear();
+        _lista->definir(0, {}, {});
+        return;
+    }
+    _linhas = linhasParaMostrar();
+    _carregarMais = comCarregarMais();
+    // The rows are built again only when something they show changed: a turn notifies many
+    // times a second without touching the list.
+    QString assinatura =
+        QString::number(quintptr(_linhas.constData())) + u'|' + QString::number(_linhas.size()) + u'|' +
+        (e.conversaAtual ? e.conversaAtual->id : QString()) + u'|' +
+        QString::number(relogio::agoraMs() / 60'000) + u'|' + QString::number(_carregarMais) + u'|' +
+        QString::number(TelasNoLayout::instance().ativo()) + u'|' + QString::number(tema::atual().escuro()) +
+        u'|' + QString::number(e.chatsSoltos) + u'|' + QString::number(int(e.agrupamento));
+    for (auto it = _status.cbegin(); it != _status.cend(); ++it)
+        assinatura += it.key() + QString::number(int(it.value()));
+    for (auto it = _resumos.cbegin(); it != _resumos.cend(); ++it)
+        assinatura += it.key() + QString::number(it->rodando) + QString::number(int(it->status));
+    if (assinatura == _assinaturaDasLinhas) return;
+    _assinaturaDasLinhas = assinatura;
+    const int total = int(_linhas.size()) + (_carregarMais ? 1 : 0);
+    const int posicao = _lista->verticalScrollBar()->value();
+    _lista->definir(
+        total, [this](int i) { return _alturaDaLinha(i); }, [this](int i) { return _construirLinha(i); });
+    _lista->verticalScrollBar()->setValue(posicao);
+}
+
+int ConversationDrawer::_alturaDaLinha(int i) const {
+    if (i >= _linhas.size()) return 40;
+    const LinhaDaGaveta& l = _linhas[i];
+    if (std::holds_alternative<models::LinhaDeConversa>(l)) return linhas_da_gaveta::alturaDaLinha;
+    if (const auto* cab = std::get_if<models::CabecalhoDeGrupo>(&l)) {
+        // A folder whose place is missing or removed carries a second line.
+        if (!grupoEhPasta(cab->chave)) return linhas_da_gaveta::alturaDoCabecalho;
+        const QString nome = cab->chave.mid(2);
+        const auto p = Projetos::instance().porNome(nome);
+        const bool ausente = p && p->pastaEstado && p->pastaEstado->ausenteDesde;
+        return ausente || AppState::instance().projetoRemovidoDaLista(nome)
+                   ? 40
+                   : linhas_da_gaveta::alturaDoCabecalho;
+    }
+    if (std::holds_alternative<FimDasFixadas>(l)) return 9;
+    if (std::holds_alternative<CabecalhoDosArquivados>(l)) return linhas_da_gaveta::alturaDoCabecalho;
+    return 28;
+}
+
+QWidget* ConversationDrawer::_construirLinha(int i) {
+    const tema::Cores& c = tema::atual().cores();
+    if (i >= _linhas.size()) {
+        auto* b = new QPushButton(idioma::t(QStringLiteral("Carregar mais")) + QStringLiteral(" 50"));
+        b->setObjectName(QStringLiteral("carregar-mais"));
+        b->setIcon(recursos::iconeDaInterface(QStringLiteral("expandir"), c.primaria));
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: none; }").arg(tema::css(c.primaria)));
+        connect(b, &QPushButton::clicked, this, [] {
+            assincrono::soltar(AppState::instance().carregarMais(), QStringLiteral("[gaveta] mais: "));
+        });
+        return b;
+    }
+    const LinhaDaGaveta linha = _linhas[i];
+    if (const auto* cab = std::get_if<models::CabecalhoDeGrupo>(&linha)) return _construirCabecalho(*cab);
+    if (const auto* conversa = std::get_if<models::LinhaDeConversa>(&linha))
+        return _construirConversa(conversa->conversa);
+    if (const auto* mais = std::get_if<MaisDaPasta>(&linha)) {
+        auto* b = new QPushButton(idioma::t(QStringLiteral("mais")) + u' ' +
+                                  QString::number(std::min(mais->restantes, passoPorGrupo)));
+        b->setObjectName(QStringLiteral("mais-") + mais->grupo);
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding-left: 20px;"
+                           " font-size: 12px; }")
+                .arg(tema::css(c.primaria)));
+        const QString grupo = mais->grupo;
+        connect(b, &QPushButton::clicked, this, [this, grupo] { tocarMaisDaPasta(grupo); });
+        return b;
+    }
+    if (const auto* arq = std::get_if<CabecalhoDosArquivados>(&linha)) {
+        auto* w = new LinhaDosArquivados(arq->quantidade, _arquivadosRecolhidos);
+        connect(w, &LinhaDosArquivados::tocar, this, [this] {
+            _arquivadosRecolhidos = !_arquivadosRecolhidos;
+            _montar();
+        });
+        return w;
+    }
+    if (std::holds_alternative<InicioDosChats>(linha)) {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("separador-dos-chats-soltos"));
+        auto* fila = new QHBoxLayout(w);
+        fila->setContentsMargins(8, 6, 6, 0);
+        fila->setSpacing(6);
+        fila->addWidget(rotuloPequeno(idioma::t(QStringLiteral("Chats")), c.naSuperficieVariante, 11,
+                                      QFont::DemiBold, w));
+        const int soltas = AppState::instance().chatsSoltos;
+        if (soltas > 0)
+            fila->addWidget(
+                rotuloPequeno(QString::number(soltas), c.naSuperficieVariante, 11, QFont::Normal, w));
+        auto* linhaFina = new QFrame(w);
+        linhaFina->setFixedHeight(1);
+        linhaFina->setStyleSheet(QStringLiteral("background: %1;").arg(tema::css(c.divisor)));
+        fila->addWidget(linhaFina, 1, Qt::AlignVCenter);
+        return w;
+    }
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("divisor-de-fixadas"));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(10, 4, 10, 4);
+    v->addWidget(componentes::divisor(w));
+    return w;
+}
+
+bool ConversationDrawer::_desteAparelho(const Projeto& projeto) const {
+    if (projeto::hospedadoNaNuvem(projeto)) return false;
+    return projeto.dono.isEmpty() || projeto.dono == Projetos::_esteAparelho();
+}
+
+QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo& cabecalho) {
+    AppState& e = AppState::instance();
+    const QString chave = cabecalho.chave;
+    const bool ehPasta = grupoEhPasta(chave);
+    const QString nome = ehPasta ? chave.mid(2) : QString();
+    const std::optional<Projeto> projeto = ehPasta ? Projetos::instance().porNome(nome) : std::nullopt;
+
+    DadosDoCabecalho d;
+    d.chave = chave;
+    d.titulo = rotuloDoGrupo(chave, Projetos::instance().recentes(), QDate::currentDate().year());
+    d.pastaAusente = projeto && projeto->pastaEstado && projeto->pastaEstado->ausenteDesde.has_value();
+    if (d.pastaAusente)
+        d.subtitulo = idioma::t(QStringLiteral("Pasta não encontrada"));
+    else if (ehPasta && e.projetoRemovidoDaLista(nome))
+        d.subtitulo = idioma::t(QStringLiteral("Arquivados"));
+    if (ehPasta) {
+        const status_na_lista::ResumoDaPasta r = _resumos.value(nome);
+        d.resumo = {r.rodando, r.status};
+    }
+    d.fixadas = chave == u"fixadas";
+    d.ehPasta = ehPasta;
+    bool precisaReconectar = false;
+    if (projeto) {
+        d.ssh = projeto->remoto();
+        d.naNuvem = projeto::hospedadoNaNuvem(*projeto);
+        const bool daqui = _desteAparelho(*projeto);
+        if (d.ssh) {
+            const auto terminal =
+                Terminais::instance().terminalEm(projeto->host, projeto->usuario, projeto->porta);
+            d.falhouConexao = terminal && !terminal->falha.isEmpty();
+            precisaReconectar =
+                daqui && !Terminais::instance().conectadoEm(projeto->host, projeto->usuario, projeto->porta);
+            if (d.naNuvem) {
+                const auto it = _fiacao->sessoesDaNuvem.constFind(projeto->host);
+                if (it != _fiacao->sessoesDaNuvem.cend()) d.conectado = *it;
+            } else if (daqui) {
+                d.conectado = !precisaReconectar;
+            }
+            d.rotuloDoHost = idioma::t(projeto::hostRotulo(*projeto));
+        } else if (!Projetos::instance().daquiMesmo(*projeto)) {
+            d.rotuloDoHost = projeto->dono;
+        }
+        d.deOutroAparelho = !d.ssh && !Projetos::instance().daquiMesmo(*projeto);
+        if (const auto destino = conexao_automatica_ui::destinoAutomaticoDe(projeto); destino && daqui)
+            d.autoConexao = ConexaoAutomatica::instance().estadoDe(ConexaoAutomatica::chaveDe(*destino));
+    }
+    d.quantidade = ehPasta ? e.contagemPorProjeto.value(nome, cabecalho.quantidade) : cabecalho.quantidade;
+    d.recolhido = cabecalho.recolhido;
+    d.aceitaSoltar = ehPasta;
+    d.comNovaConversa = ehPasta;
+    d.comMenu = ehPasta;
+    d.comReconectar = precisaReconectar;
+    d.reconectando = pastasReconectando.contains(nome);
+
+    auto* w = new CabecalhoDoGrupo(d);
+    connect(w, &CabecalhoDoGrupo::tocar, this, [chave] {
+        assincrono::soltar(AppState::instance().alternarGrupo(chave), QStringLiteral("[gaveta] grupo: "));
+    });
+    connect(w, &CabecalhoDoGrupo::soltarConversa, this, [nome](const QString& id) {
+        assincrono::soltar(AppState::instance().moverParaProjeto(id, nome),
+                           QStringLiteral("[gaveta] mover: "));
+    });
+    connect(w, &CabecalhoDoGrupo::novaConversa, this, [this, nome] {
+        _fechar();
+        auto criando = [](QString projeto) -> QCoro::Task<> {
+            co_await AppState::instance().newConversation(projeto, std::nullopt, true);
+        };
+        assincrono::soltar(criando(nome), QStringLiteral("[gaveta] nova: "));
+    });
+    const int quantidade = d.quantidade;
+    connect(w, &CabecalhoDoGrupo::menu, this,
+            [this, w, nome, quantidade](QPoint) { _menuDaPasta(w, nome, quantidade); });
+    return w;
+}
+
+QWidget* ConversationDrawer::_construirConversa(const Conversation& conversa) {
+    AppState& e = AppState::instance();
+    DadosDaLinha d;
+    d.id = conversa.id;
+    d.titulo = idioma::tituloDaConversa(conversa.title);
+    d.quando = quando(conversa.updatedAt, relogio::agoraMs());
+    d.fixada = conversa.pinned;
+    d.soNesteAparelho = e.conta.has_value() && !(conversa.remoteId && !conversa.remoteId->isEmpty());
+    d.modoZu = conversa.zu;
+    d.modoCodigo = conversa.codigo && !conversa.zu;
+    d.comMcp = !conversa.zu && !e.mcpsSelecionadosDe(conversa).isEmpty();
+    d.origem = conversa.origem;
+    d.status = _status.value(conversa.id, StatusNaLista::nenhum);
+    d.ativa = e.conversaAtual && e.conversaAtual->id == conversa.id && !TelasNoLayout::instance().ativo();
+    d.recuada = e.agrupamento != models::Agrupamento::nenhum;
+    if (!conversa.projeto.isEmpty())
+        for (const Projeto& p : Projetos::instance().recentes())
+            if (p.nome == conversa.projeto) {
+                d.lugarSsh = p.remoto();
+                break;
+            }
+    auto* w = new LinhaDaConversa(d);
+    const QString id = conversa.id;
+    const QString titulo = d.titulo;
+    connect(w, &LinhaDaConversa::abrir, this, [this, id] {
+        QPointer<ConversationDrawer> self(this);
+        auto abrindo = [](QPointer<ConversationDrawer> gaveta, QString id) -> QCoro::Task<> {
+            co_await AppState::instance().openConversation(id);
+            if (gaveta) gaveta->_fechar();
+        };
+        assincrono::soltar(abrindo(self, id), QStringLiteral("[gaveta] abrir: "));
+    });
+    connect(w, &LinhaDaConversa::menu, this,
+            [this, w, id, titulo](QPoint global) { _menuDaConversa(w, global, id, titulo); });
+    return w;
+}
+
+void ConversationDrawer::_fechar() {
+    Q_EMIT escolheu();
+}
+
+// ---- Menus
+
+void ConversationDrawer::_menuDeAgrupamento() {
+    const QString atual =
+        AppState::instance().estiloLista() == u"abas" ? QStringLiteral("abas") : QStringLiteral("direta");
+    SecaoDoMenu estilo;
+    estilo.titulo = idioma::t(QStringLiteral("Estilo dos chats"));
+    for (const OpcaoDeOrganizacao& o : opcoesDeOrganizacaoDaLista()) {
+        ItemDoMenu item;
+        item.rotulo = o.rotulo;
+        item.icone = o.valor == u"abas" ? QStringLiteral("abas") : QStringLiteral("lista");
+        item.valor = o.valor;
+        item.marcado = o.valor == atual;
+        item.chave = QStringLiteral("estilo-lista-") + o.valor;
+        estilo.itens << item;
+    }
+    SecaoDoMenu arquivo;
+    if (const int n = quantosArquivados(); n > 0) {
+        ItemDoMenu mostrar;
+        mostrar.rotulo = idioma::t(QStringLiteral("Mostrar arquivados")) + QStringLiteral(" (") +
+                         QString::number(n) + u')';
+        mostrar.icone = QStringLiteral("caixaArquivo");
+        mostrar.valor = QStringLiteral("mostrar-arquivados");
+        mostrar.marcado = _mostrarArquivados;
+        mostrar.chave = QStringLiteral("mostrar-arquivados");
+        arquivo.itens << mostrar;
+    }
+    ItemDoMenu arquivadas;
+    arquivadas.rotulo = idioma::t(QStringLiteral("Arquivadas"));
+    arquivadas.icone = QStringLiteral("arquivar");
+    arquivadas.valor = QStringLiteral("arquivadas");
+    arquivadas.chave = QStringLiteral("abrir-arquivadas");
+    arquivo.itens << arquivadas;
+
+    QPointer<ConversationDrawer> self(this);
+    auto abrindo = [](QPointer<ConversationDrawer> gaveta, QList<SecaoDoMenu> secoes) -> QCoro::Task<> {
+        if (!gaveta) co_return;
+        auto menu = menuNoControle(gaveta->_organizar, std::move(secoes));
+        const std::optional<QVariant> escolha = co_await std::move(menu);
+        if (!escolha || !gaveta) co_return;
+        co_await gaveta->escolherOrganizacao(escolha->toString());
+    };
+    assincrono::soltar(abrindo(self, {estilo, arquivo}), QStringLiteral("[gaveta] organizar: "));
+}
+
+QCoro::Task<> ConversationDrawer::escolherOrganizacao(QString valor) {
+    QPointer<ConversationDrawer> self(this);
+    if (valor == u"mostrar-arquivados") {
+        alternarMostrarArquivados();
+        co_return;
+    }
+    if (valor == u"arquivadas") {
+        tela_no_layout::abrirTela(
+            this, QStringLiteral("arquivadas"), [] { return new ConversasArquivadasPage; }, std::nullopt,
+            nullptr);
+        co_return;
+    }
+    const QString atual =
+        AppState::instance().estiloLista() == u"abas" ? QStringLiteral("abas") : QStringLiteral("direta");
+    if (valor == atual) co_return;
+    co_await AppState::instance().definirAgrupamento();
+    if (!self) co_return;
+    const QString estilo = valor == u"abas" ? QStringLiteral("abas") : QStringLiteral("nativo");
+    co_await AppState::instance().definirEstiloLista(estilo);
+}
+
+void ConversationDrawer::_menuDaConversa(QWidget* linha, QPoint global, const QString& id,
+                                         const QString& titulo) {
+    assincrono::soltar(menu_da_conversa::abrir(this, linha, global, id, titulo, acoesDoSistema()),
+                       QStringLiteral("[gaveta] menu: "));
+}
+
+void ConversationDrawer::_menuDaPasta(QWidget* cabecalho, const QString& nome, int quantidade) {
+    // The folder's place card, under its header.
+    assincrono::soltar(ficha_da_pasta::fichaDaPasta(this, cabecalho, nome, Projetos::instance().porNome(nome),
+                                                    quantidade, ServicosDaFicha::doSistema()),
+                       QStringLiteral("[gaveta] ficha: "));
+}

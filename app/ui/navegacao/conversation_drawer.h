@@ -1,0 +1,210 @@
+#pragma once
+
+// The conversation drawer: the column that leads to every conversation. Header (icon,
+// product label, version, search, organise and hide), "Novo chat", the search field, the
+// tabs (Chats, Local, Remoto) when the list style asks for them, and the list itself:
+// pinned conversations first, folders in their saved order, the loose chats, the archived
+// folders in a section of their own, "mais" rows under groups cut short and "Carregar
+// mais" at the end. Only the visible rows are built. Its wiring (listeners, the folder
+// check, the cloud look-up and the cached lists) is ConversationDrawerState.
+
+#include "core/conversas/lista_de_conversas.h"
+#include "core/conversas/status_na_lista.h"
+#include "core/projetos/projeto.h"
+#include "core/registros/models_lista.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPoint>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class ConversationDrawerState;
+class QLineEdit;
+class QToolButton;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class RotuloLumora;
+
+// One tab of the drawer.
+struct AbaDaGaveta {
+    QString rotulo;
+    int tipo = 0;
+    int total = 0;
+    bool operator==(const AbaDaGaveta&) const = default;
+};
+
+namespace conversation_drawer {
+
+// Rows of the list besides the grouped rows of the central state.
+struct MaisDaPasta {
+    QString grupo;
+    int restantes = 0;
+};
+struct CabecalhoDosArquivados {
+    int quantidade = 0;
+};
+struct InicioDosChats {};
+struct FimDasFixadas {};
+
+using LinhaDaGaveta = std::variant<models::CabecalhoDeGrupo, models::LinhaDeConversa, MaisDaPasta,
+                                   CabecalhoDosArquivados, InicioDosChats, FimDasFixadas>;
+
+struct OpcaoDeOrganizacao {
+    QString rotulo; // translated
+    QString valor;
+};
+
+// Tab kinds.
+inline constexpr int abaChats = 0, abaLocal = 1, abaRemoto = 2;
+// Rows a group shows at first, and how many more each "mais" adds.
+inline constexpr int limiteInicialPorGrupo = 20, passoPorGrupo = 20;
+
+// "p:" followed by a name.
+bool grupoEhPasta(const QString& chave);
+// The label of a group key; `recentes` names folders (display name, SSH host).
+QString rotuloDoGrupo(const QString& chave, const QList<Projeto>& recentes, int anoAtual);
+// "agora", "N min", "N h", "N d", else "dd/mm" on the local calendar.
+QString quando(qint64 ms, qint64 agoraMs);
+// 0 for no project, 2 for a remote one, else 1.
+int tipoDaConversaNaLista(const QString& projeto, const QSet<QString>& remotos);
+// The tab kind to show after a build.
+int tipoDeAbaParaContexto(bool contextoMudou, std::optional<int> tipoDaAberta, const QList<int>& tipos,
+                          int atual);
+QList<OpcaoDeOrganizacao> opcoesDeOrganizacaoDaLista();
+
+struct EntradasDasAbas {
+    QStringList pastasDoChat;
+    QList<Projeto> recentes;
+    QMap<QString, int> contagemPorProjeto;
+    int soltas = 0;
+};
+struct AbasCalculadas {
+    QList<AbaDaGaveta> abas;
+    QSet<QString> locais;
+    QSet<QString> remotos;
+};
+AbasCalculadas calcularAbas(const EntradasDasAbas& entradas);
+// The list filter of a tab; none without tabs.
+std::optional<FiltroDaLista> filtroDaAba(bool temAbas, int tipo, const QSet<QString>& locais,
+                                         const QSet<QString>& remotos);
+
+struct EntradasDasLinhas {
+    QList<models::LinhaDaLista> agrupadas;
+    QList<Conversation> carregadas;
+    // The current tab kind; -1 without tabs.
+    int aba = -1;
+    QHash<QString, int> limitePorGrupo;
+    bool mostrarArquivados = false;
+    bool arquivadosRecolhidos = false;
+    int quantosArquivados = 0;
+    // A folder name whose group goes to the archived section.
+    std::function<bool(const QString&)> pastaArquivada;
+    // The kind of a folder's group (1 or 2).
+    std::function<int(const QString&)> tipoDaPasta;
+    std::function<int(const Conversation&)> tipoDaConversa;
+};
+// The rows to show, in order.
+QList<LinhaDaGaveta> calcularLinhas(const EntradasDasLinhas& entradas);
+// Conversation rows of the grouped rows whose kind is `aba` (all of them for -1).
+int contarLinhasDeConversa(const QList<models::LinhaDaLista>& agrupadas, int aba,
+                           const QSet<QString>& remotos);
+
+} // namespace conversation_drawer
+
+class ListaPreguicosa;
+
+class ConversationDrawer : public QWidget {
+    Q_OBJECT
+public:
+    // `fixo`: docked beside the rail (else an overlay drawer with the account menu at the
+    // bottom); `comOcultar`: the header offers the hide button.
+    explicit ConversationDrawer(bool fixo, bool comOcultar = false, QWidget* pai = nullptr);
+    // Clears the central state's list filter, which reloads the full list.
+    ~ConversationDrawer() override;
+
+    bool temAbas() const;
+    QList<AbaDaGaveta> abasDaLista();
+    int indiceDaAba();
+    int tipoDaAbaAtual();
+    void irParaAba(int indice);
+    std::optional<FiltroDaLista> filtroDaAba();
+    QList<conversation_drawer::LinhaDaGaveta> linhasParaMostrar();
+    int quantosArquivados();
+    // The last row "Carregar mais 50" is shown.
+    bool comCarregarMais();
+    // Every row's action, as the list's buttons run them.
+    void tocarMaisDaPasta(const QString& grupo);
+    void alternarMostrarArquivados();
+    void alternarBusca();
+    bool buscando() const { return _buscando; }
+    QLineEdit* campoDeBusca() const { return _campoDeBusca; }
+    ConversationDrawerState* fiacao() const { return _fiacao.get(); }
+    // Row widgets built now (the visible ones).
+    int linhasConstruidas() const;
+    // The widget of row `indice` (the last one may be "Carregar mais"), scrolled into view.
+    QWidget* linha(int indice);
+    // Runs the organisation menu's choice ("direta", "abas", "mostrar-arquivados", "arquivadas").
+    QCoro::Task<> escolherOrganizacao(QString valor);
+
+Q_SIGNALS:
+    // A choice that should dismiss the drawer (overlay screens, a narrow layout's drawer).
+    void escolheu();
+    void ocultar();
+
+private:
+    void _montar();
+    void _montarCabecalho();
+    void _seguirConversa();
+    void _montarLista();
+    QWidget* _construirLinha(int indice);
+    int _alturaDaLinha(int indice) const;
+    QWidget* _construirCabecalho(const models::CabecalhoDeGrupo& cabecalho);
+    QWidget* _construirConversa(const Conversation& conversa);
+    void _fechar();
+    void _menuDeAgrupamento();
+    void _menuDaConversa(QWidget* linha, QPoint global, const QString& id, const QString& titulo);
+    void _menuDaPasta(QWidget* cabecalho, const QString& nome, int quantidade);
+    bool _desteAparelho(const Projeto& projeto) const;
+
+    bool _fixo;
+    std::unique_ptr<ConversationDrawerState> _fiacao;
+    // State of the list.
+    int _revisaoDasLinhas = 0;
+    bool _mostrarArquivados = false;
+    bool _arquivadosRecolhidos = false;
+    bool _buscando = false;
+    int _abaAtual = 0;
+    QString _conversaSeguida;
+    QString _estiloSeguido;
+    QSet<QString> _projetosLocais;
+    QSet<QString> _projetosRemotos;
+    QHash<QString, int> _limitePorGrupo;
+    QSet<QString> pastasReconectando;
+    QHash<QString, StatusNaLista> _status;
+    QHash<QString, status_na_lista::ResumoDaPasta> _resumos;
+    QList<conversation_drawer::LinhaDaGaveta> _linhas;
+    bool _carregarMais = false;
+    QString _assinaturaDasLinhas;
+    bool _filtroAgendado = false;
+
+    // Widgets.
+    RotuloLumora* _rotulo = nullptr;
+    QLabel* _versao = nullptr;
+    QToolButton* _busca = nullptr;
+    QToolButton* _organizar = nullptr;
+    QLineEdit* _campoDeBusca = nullptr;
+    QLabel* _sincronia = nullptr;
+    QWidget* _barraDeAbas = nullptr;
+    QVBoxLayout* _colunaDaLista = nullptr;
+    ListaPreguicosa* _lista = nullptr;
+    QLabel* _vazia = nullptr;
+};

@@ -1,0 +1,119 @@
+#pragma once
+
+// The navigation rail: the narrow bar at the left edge with the main destinations, the
+// learning button, the settings button and, at the bottom, the sign-in button of a guest,
+// the operators' admin button and the account button with the account menu. It keeps no
+// state: it reads the central state while it builds and hands every navigation to the
+// callbacks of the screen that hosts it.
+
+#include "core/registros/zu_account.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+class QToolButton;
+
+// The account menu's actions; the order is the dispatch order.
+enum class AcaoDaConta { entrar, criarConta, perfil, uso, ajustes, ajuda, sair };
+
+// One entry of the admin menu: a screen opened in the layout, or an address.
+struct AcaoDoMenuAdmin {
+    QString titulo; // Portuguese; translated when shown, untranslated in the screen's id
+    QString descricao;
+    QString icone;
+    std::function<QWidget*()> pagina;
+    QString url;
+};
+
+// What the host gives the rail.
+struct ChamadasDoTrilho {
+    std::function<void()> aoInicio, aoBiblioteca, aoTarefas, aoConexoes, aoPersonalizar, aoMensagens,
+        aoIaLocal;
+    std::function<void()> aoAjustes;
+    // Optional: the entries are disabled (and the learning button absent) without them.
+    std::function<void()> aoConta, aoUso, aoAjuda, aoAprender;
+    // What the rail reads of services that live elsewhere: the messages button's count
+    // (none: the button is absent), the missions to follow, the admin screens.
+    std::function<std::optional<int>()> mensagens;
+    std::function<int()> missoesAtivas;
+    std::function<QList<AcaoDoMenuAdmin>()> telasAdmin;
+};
+
+namespace lumora_rail {
+
+// The badge text of a count: none at 0 or less, "99+" above 99.
+std::optional<QString> rotuloDoSelo(int quantidade);
+// The destinations shown, in rail order (settings last).
+QList<DestinoDoTrilho> destinosVisiveis(bool modoSimples, int missoes, bool comMensagens);
+QString nomeDoDestino(DestinoDoTrilho destino);
+// "" without an account, "gerente" (translated), or "admin".
+QString seloDaConta(const std::optional<ZuAccount>& conta);
+// The operators' admin button shows: a manager or admin role, or the admin plan. Display
+// only; the server authorises every admin call itself.
+bool souAdmin(const std::optional<ZuAccount>& conta);
+struct VisualDoSelo {
+    QRgb cor;
+    QString icone; // "" for none
+};
+VisualDoSelo visualDoSelo(const std::optional<ZuAccount>& conta);
+
+struct ItemDaConta {
+    enum class Tipo { cabecalho, divisor, entrada } tipo = Tipo::entrada;
+    QString titulo; // translated
+    QString detalhe;
+    QString dica;
+    QString icone;
+    std::optional<AcaoDaConta> acao;
+    bool habilitado = true;
+    bool perigo = false;
+    bool destaque = false;
+};
+// The account menu, in order.
+QList<ItemDaConta> itensDoMenuConta(bool convidado, const std::optional<ZuAccount>& conta, bool comSync,
+                                    const QString& uso, const ChamadasDoTrilho& chamadas);
+
+// The built-in events platform entry, then the account's shortcuts that are not it and not a
+// "/painel/" address.
+QList<AcaoDoMenuAdmin> ferramentasAdmin(const QList<ZuAtalho>& atalhos);
+inline const QString enderecoDaPlataforma = QStringLiteral("https://dodid.app/");
+// Only web addresses leave for the browser.
+bool enderecoAceito(const QString& url);
+// "admin-" and the untranslated title.
+QString idDaTelaAdmin(const AcaoDoMenuAdmin& acao);
+
+} // namespace lumora_rail
+
+class LumoraRail : public QWidget {
+    Q_OBJECT
+public:
+    LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasDoTrilho chamadas,
+               QWidget* pai = nullptr);
+
+    // Runs an account-menu entry; sign-out asks first.
+    QCoro::Task<> executarAcaoDaConta(AcaoDaConta acao);
+    QCoro::Task<> executarAcaoAdmin(AcaoDoMenuAdmin acao);
+    // The buttons in rail order, by their keys ("trilho-inicio", …).
+    QStringList chavesDosBotoes() const;
+
+private:
+    void _montarDestinos();
+    void _montarRodape();
+    QToolButton* _botao(DestinoDoTrilho destino, const QString& rotulo, const QString& icone,
+                        const std::function<void()>& chamada, std::optional<QString> selo = std::nullopt,
+                        bool comPonto = false);
+    void _abrirMenuDaConta(QWidget* ancora);
+    void _abrirMenuAdmin(QWidget* ancora);
+
+    DestinoDoTrilho _atual;
+    bool _modoSimples;
+    ChamadasDoTrilho _chamadas;
+    QVBoxLayout* _destinos = nullptr;
+    QVBoxLayout* _rodape = nullptr;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+// How a conversation's list state looks: its label, its colour, the wash behind a row and
+// the small mark (a check, a diamond, a cross or a spinner) the rows and folder headers show.
+
+#include "core/conversas/status_na_lista.h"
+
+#include <QColor>
+#include <QLinearGradient>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QTimer;
+
+namespace status_na_lista_visual {
+
+// Translated; empty for `nenhum`.
+QString rotuloDoStatus(StatusNaLista status);
+// The state's colour; none for `nenhum` and `rodando` (the spinner takes its own).
+std::optional<QColor> corDoStatus(StatusNaLista status, bool escuro);
+// The wash from the left behind a row `largura` wide; none for `nenhum` and `rodando`.
+std::optional<QLinearGradient> fundoDoStatus(StatusNaLista status, bool escuro, qreal largura);
+
+} // namespace status_na_lista_visual
+
+class MarcaDeStatus : public QWidget {
+    Q_OBJECT
+public:
+    // `cor` colours the spinner of `rodando` only.
+    MarcaDeStatus(StatusNaLista status, int tamanho = 11, std::optional<QColor> cor = std::nullopt,
+                  QWidget* pai = nullptr);
+    StatusNaLista status() const { return _status; }
+    QColor corDoGirador() const;
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    StatusNaLista _status;
+    int _tamanho;
+    std::optional<QColor> _cor;
+    QTimer* _giro = nullptr;
+    int _angulo = 0;
+};

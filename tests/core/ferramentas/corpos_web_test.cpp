@@ -1,0 +1,232 @@
+// The browser and device tools through the real executor: the browser hooks as the main
+// window installs them (stood in here by plain functions), opening with this computer's
+// applications through the desktop opener seam, and the device controls, which this
+// desktop does not have.
+
+#include "core/ferramentas/corpos_web.h"
+
+#include "core/documentos/servidor_previa.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/permissoes/permissoes_apoio.h"
+#include "plataforma/abrir_externo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+using namespace Qt::StringLiterals;
+using namespace permissoes_teste;
+
+namespace {
+
+class CorposDaWeb : public PermissoesTeste {
+protected:
+    void SetUp() override {
+        PermissoesTeste::SetUp();
+        Ferramentas::reiniciarParaTeste();
+        ServidorPrevia::reiniciarParaTeste();
+        pessoa.instalar();
+        raiz = QFileInfo(pasta.path()).canonicalFilePath();
+        projeto.nome = u"site"_s;
+        projeto.caminho = raiz;
+        escrever(u"index.html"_s, "<h1>oi</h1>");
+        escrever(u"notas.pdf"_s, "%PDF-1.4");
+        abrir_externo::abridor() = [this](const QUrl& url) {
+            abertos << url;
+            return abrirResponde;
+        };
+    }
+    void TearDown() override {
+        abrir_externo::reiniciarParaTeste();
+        ServidorPrevia::reiniciarParaTeste();
+        Ferramentas::reiniciarParaTeste();
+        PermissoesTeste::TearDown();
+    }
+    void escrever(const QString& relativo, const QByteArray& bytes) {
+        QFile f(raiz + u'/' + relativo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    Acao rodar(const QString& nome, const Json& argumentos, std::optional<Projeto> p = std::nullopt) {
+        OpcoesDaChamada o;
+        o.projeto = p ? p : std::optional(projeto);
+        return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, u"c1"_s, o));
+    }
+    static Ferramentas& f() { return Ferramentas::instance(); }
+
+    QTemporaryDir pasta;
+    QString raiz;
+    Projeto projeto;
+    Pessoa pessoa;
+    QList<QUrl> abertos;
+    bool abrirResponde = true;
+};
+
+TEST_F(CorposDaWeb, ReadingAndCapturingTheOpenTabAskTheBrowserDoor) {
+    // Without a connected browser.
+    pessoa.respostas = {true, true};
+    Acao a = rodar(u"ver_navegador_aberto"_s, Json::object());
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.saida, u"Não há uma página aberta no navegador desta conversa."_s);
+    a = rodar(u"capturar_navegador"_s, Json::object());
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.rotulo, u"Não capturou o navegador"_s);
+    EXPECT_EQ(a.saida, u"Não há extensão Lumora conectada a uma aba autorizada."_s);
+    EXPECT_EQ(pessoa.perguntas[0].texto, u"ler a aba aberta no navegador"_s);
+    EXPECT_EQ(pessoa.perguntas[1].texto, u"capturar a aba aberta no navegador"_s);
+
+    QString conversaLida;
+    f().lerAbaAtiva = [&](QString conversa) -> QCoro::Task<std::optional<QString>> {
+        conversaLida = conversa;
+        co_return QString(u"{\"title\":\"Loja\",\"text\":\"Ofertas\"}"_s);
+    };
+    QImage imagem(8, 8, QImage::Format_RGB32);
+    imagem.fill(Qt::red);
+    const QString jpeg = raiz + u"/aba.jpg"_s;
+    imagem.save(jpeg, "JPEG");
+    f().capturarAbaAtiva = [&]() -> QCoro::Task<std::optional<QString>> {
+        co_return QString::fromUtf8(json::bytes(
+            Json{{"path", json::utf8(jpeg)}, {"bytes", 100}, {"url", "https://loja.exemplo.com/"}}));
+    };
+    pessoa.respostas = {true, true, false};
+    a = rodar(u"ver_navegador_aberto"_s, Json::object());
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(conversaLida, u"c1"_s);
+    EXPECT_EQ(a.rotulo, u"Leu a aba aberta"_s);
+    EXPECT_EQ(a.detalhe, u"Navegador conectado ao Lumora"_s);
+    a = rodar(u"capturar_navegador"_s, Json::object());
+    ASSERT_TRUE(a.ok);
+    EXPECT_EQ(a.saida, u"Print da aba ativa anexado abaixo."_s);
+    EXPECT_EQ(a.detalhe, u"https://loja.exemplo.com/"_s);
+    ASSERT_EQ(a.imagens.size(), 1);
+    EXPECT_EQ(a.imagens[0].mime, u"image/jpeg"_s);
+    // Refused: nothing is read.
+    conversaLida.clear();
+    a = rodar(u"ver_navegador_aberto"_s, Json::object());
+    EXPECT_EQ(a.saida, u"Sem permissão para ver_navegador_aberto. Navegador integrado: recusado."_s);
+    EXPECT_TRUE(conversaLida.isEmpty());
+}
+
+TEST_F(CorposDaWeb, ActingOpensProjectFilesThroughThePreviewAndReportsTheExtensionsAnswer) {
+    pessoa.respostas = {true};
+    Acao a = rodar(u"agir_no_navegador"_s, Json{{"acao", "click"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.rotulo, u"Navegador não conectado"_s);
+    EXPECT_EQ(a.saida, u"Conecte a extensão Lumora no Chrome, Edge ou Safari."_s);
+
+    QList<std::pair<QString, Json>> pedidos;
+    QString resposta = u"Ação concluída."_s;
+    f().agirNoNavegador = [&](QString acao, Json argumentos) -> QCoro::Task<QString> {
+        pedidos << std::pair{acao, argumentos};
+        co_return QString(resposta);
+    };
+    pessoa.respostas = {true, true, true};
+    a = rodar(u"agir_no_navegador"_s, Json{{"acao", "open_url"}, {"url", "index.html"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.rotulo, u"Abriu index.html no navegador"_s);
+    EXPECT_EQ(a.saida, u"Aberto no navegador conectado por um endereço local do Lumora (sem file://): "_s +
+                           raiz + u"/index.html"_s);
+    EXPECT_EQ(a.detalhe, raiz + u"/index.html"_s);
+    ASSERT_EQ(pedidos.size(), 1);
+    const QUrl enviado(json::qs(pedidos[0].second["url"]));
+    EXPECT_EQ(enviado.scheme(), u"http"_s);
+    EXPECT_EQ(enviado.host(), u"127.0.0.1"_s);
+
+    resposta = u"Não foi possível agir no navegador: seletor não encontrado"_s;
+    a = rodar(u"agir_no_navegador"_s, Json{{"acao", "click"}, {"selector", "#x"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.rotulo, u"Falhou no navegador"_s);
+    EXPECT_EQ(a.saida, resposta);
+    EXPECT_EQ(a.detalhe, u"click"_s);
+
+    // A failed preparation is the result; the extension hears nothing.
+    a = rodar(u"agir_no_navegador"_s, Json{{"acao", "open_url"}, {"url", "about:blank"}});
+    EXPECT_EQ(a.rotulo, u"Endereço vazio"_s);
+    EXPECT_EQ(pedidos.size(), 2);
+    EXPECT_EQ(pessoa.perguntas.back().texto, u"agir no navegador: open_url"_s);
+
+    a = rodar(u"agir_no_navegador"_s, Json::object());
+    EXPECT_TRUE(a.saida.endsWith(u"Informe a ação."_s)) << a.saida.toStdString();
+}
+
+TEST_F(CorposDaWeb, OpeningWithTheDefaultApplicationIsFencedAndAsked) {
+    // A page is prepared, not opened, and nothing is asked.
+    Acao a = rodar(u"abrir_no_aparelho"_s, Json{{"alvo", "index.html"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.rotulo, u"Prévia pronta: index.html"_s);
+    EXPECT_TRUE(pessoa.perguntas.isEmpty());
+    EXPECT_TRUE(abertos.isEmpty());
+
+    pessoa.respostas = {true, true};
+    a = rodar(u"abrir_no_aparelho"_s, Json{{"alvo", "notas.pdf"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.rotulo, u"Abriu notas.pdf"_s);
+    EXPECT_EQ(pessoa.perguntas[0].capacidade, Capacidade::aplicativos);
+    EXPECT_EQ(pessoa.perguntas[0].texto, u"abrir "_s + raiz + u"/notas.pdf"_s);
+    EXPECT_EQ(abertos.value(0), QUrl::fromLocalFile(raiz + u"/notas.pdf"_s));
+
+    abrirResponde = false;
+    a = rodar(u"abrir_no_aparelho"_s, Json{{"alvo", "https://www.exemplo.com/doc"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.rotulo, u"Não abriu doc"_s);
+    EXPECT_EQ(a.saida,
+              u"O sistema não encontrou um aplicativo capaz de abrir: https://www.exemplo.com/doc"_s);
+
+    // Refused before anything is asked or opened.
+    escrever(u"rodar.sh"_s, "#!/bin/sh\n");
+    escrever(u"atalho.desktop"_s, "[Desktop Entry]\n");
+    Projeto remoto = projeto;
+    remoto.onde = u"ssh"_s;
+    const QList<std::tuple<Json, std::optional<Projeto>, QString>> recusas = {
+        {Json{{"alvo", "http://localhost:3000/"}}, std::nullopt, u"Não abro endereços da rede interna."_s},
+        {Json{{"alvo", "falta.pdf"}}, std::nullopt, u"Arquivo não encontrado: "_s + raiz + u"/falta.pdf"_s},
+        {Json{{"alvo", "rodar.sh"}}, std::nullopt,
+         u"Não abro programas nem scripts pelo aplicativo padrão: "_s + raiz + u"/rodar.sh"_s},
+        {Json{{"alvo", "atalho.desktop"}}, std::nullopt,
+         u"Não abro programas nem scripts pelo aplicativo padrão: "_s + raiz + u"/atalho.desktop"_s},
+        {Json{{"alvo", "notas.pdf"}}, remoto,
+         u"Arquivo remoto não pode ser aberto por um aplicativo deste aparelho. Baixe-o primeiro."_s},
+        {Json::object(), std::nullopt, u"Informe o link ou arquivo a abrir."_s},
+    };
+    const qsizetype perguntas = pessoa.perguntas.size();
+    const qsizetype abertura = abertos.size();
+    for (const auto& [argumentos, p, texto] : recusas) {
+        SCOPED_TRACE(json::texto(argumentos).toStdString());
+        a = rodar(u"abrir_no_aparelho"_s, argumentos, p);
+        EXPECT_FALSE(a.ok);
+        EXPECT_TRUE(a.saida.endsWith(texto)) << a.saida.toStdString();
+    }
+    EXPECT_EQ(pessoa.perguntas.size(), perguntas);
+    EXPECT_EQ(abertos.size(), abertura);
+}
+
+TEST_F(CorposDaWeb, DeviceControlsCheckTheirActionBeforeAskingAndThisDesktopHasNone) {
+    const QList<std::pair<Json, QString>> recusas = {
+        {Json{{"acao", "voar"}}, u"Ação de aparelho desconhecida: voar"_s},
+        {Json{{"acao", "DIGITAR"}, {"texto", "  "}}, u"digitar precisa do campo texto."_s},
+        {Json{{"acao", "digitar"}, {"texto", json::utf8(QString(8'001, u'a'))}},
+         u"O texto passa do limite de 8 mil caracteres."_s},
+    };
+    for (const auto& [argumentos, texto] : recusas) {
+        const Acao a = rodar(u"controlar_aparelho"_s, argumentos);
+        EXPECT_FALSE(a.ok);
+        EXPECT_TRUE(a.saida.endsWith(texto)) << a.saida.toStdString();
+    }
+    EXPECT_TRUE(pessoa.perguntas.isEmpty());
+
+    // The door is shut by default; once it asks, the integration is what fails.
+    aguardar(p().definir(Zona{}, Capacidade::controleAparelho, Permissao::perguntar));
+    pessoa.respostas = {true, true};
+    Acao a = rodar(u"controlar_aparelho"_s, Json{{"acao", "Digitar"}, {"texto", " olá \n  mundo "}});
+    ASSERT_EQ(pessoa.perguntas.size(), 1);
+    EXPECT_EQ(pessoa.perguntas[0].capacidade, Capacidade::controleAparelho);
+    EXPECT_EQ(pessoa.perguntas[0].texto, u"digitar: olá mundo"_s);
+    EXPECT_TRUE(a.saida.endsWith(u"A integração nativa de controle não foi carregada."_s))
+        << a.saida.toStdString();
+    a = rodar(u"ver_aparelho"_s, Json::object());
+    EXPECT_EQ(pessoa.perguntas[1].texto, u"ler os controles visíveis da tela"_s);
+    EXPECT_TRUE(a.saida.endsWith(u"A integração nativa de controle não foi carregada."_s))
+        << a.saida.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,478 @@
+// The conversation drawer: its rows (folders cut at 20 with their "mais" rows, pinned
+// conversations, the loose chats, the archived section), its tabs and the filter they put on
+// the list, the "Carregar mais" row, the time and group labels, and what it looks like.
+
+#include "ui/navegacao/conversation_drawer.h"
+
+#include "apoio/captura.h"
+#include "apoio/cofre_na_memoria.h"
+#include "apoio/impressao.h"
+#include "apoio/tarefa.h"
+#include "core/app_state/app_state.h"
+#include "core/base/relogio.h"
+#include "core/conversas/status_na_lista.h"
+#include "core/projetos/projeto.h"
+#include "core/registros/ids.h"
+#include "core/tarefas/tarefas.h"
+#include "data/db.h"
+#include "ui/base/rotulo_lumora.h"
+#include "ui/base/tema.h"
+#include "ui/navegacao/conversation_drawer_state.h"
+#include "ui/navegacao/linhas_da_gaveta.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace conversation_drawer;
+
+namespace {
+
+// 2026-03-15 12:00 local time: far from any day or year boundary.
+const qint64 kAgora = QDateTime(QDate(2026, 3, 15), QTime(12, 0)).toMSecsSinceEpoch();
+
+models::CabecalhoDeGrupo cab(const QString& chave, int n, bool recolhido = false) {
+    return {chave, n, recolhido};
+}
+models::LinhaDeConversa conv(const QString& id, const QString& projeto = {}, bool fixada = false) {
+    Conversation c(id, id, u"p1"_qs, u"m"_qs, 1, 1, u"eu"_qs);
+    c.projeto = projeto;
+    c.pinned = fixada;
+    return {c};
+}
+
+// The rows as text: "#key(n)" headers, ids, "+key:n" for "mais", "arq(n)", "chats", "--".
+QStringList texto(const QList<LinhaDaGaveta>& linhas) {
+    QStringList t;
+    for (const LinhaDaGaveta& l : linhas) {
+        if (const auto* c = std::get_if<models::CabecalhoDeGrupo>(&l))
+            t << u"#%1(%2)"_qs.arg(c->chave).arg(c->quantidade);
+        else if (const auto* v = std::get_if<models::LinhaDeConversa>(&l))
+            t << v->conversa.id;
+        else if (const auto* m = std::get_if<MaisDaPasta>(&l))
+            t << u"+%1:%2"_qs.arg(m->grupo).arg(m->restantes);
+        else if (const auto* a = std::get_if<CabecalhoDosArquivados>(&l))
+            t << u"arq(%1)"_qs.arg(a->quantidade);
+        else if (std::holds_alternative<InicioDosChats>(l))
+            t << u"chats"_qs;
+        else
+            t << u"--"_qs;
+    }
+    return t;
+}
+
+EntradasDasLinhas entradas(QList<models::LinhaDaLista> agrupadas) {
+    EntradasDasLinhas e;
+    for (const models::LinhaDaLista& l : agrupadas)
+        if (const auto* c = std::get_if<models::LinhaDeConversa>(&l)) e.carregadas << c->conversa;
+    e.agrupadas = std::move(agrupadas);
+    e.tipoDaPasta = [](const QString& nome) { return nome == u"srv" ? abaRemoto : abaLocal; };
+    e.tipoDaConversa = [](const Conversation& c) { return tipoDaConversaNaLista(c.projeto, {u"srv"_qs}); };
+    return e;
+}
+
+TEST(GavetaRotulos, TimeLabels) {
+    struct Caso {
+        qint64 atras;
+        QString esperado;
+    };
+    const qint64 s = 1000, min = 60 * s, h = 60 * min, d = 24 * h;
+    const Caso casos[] = {{30 * s, u"agora"_qs}, {-5 * min, u"agora"_qs}, {5 * min, u"5 min"_qs},
+                          {2 * h, u"2 h"_qs},    {3 * d, u"3 d"_qs},      {6 * d + 23 * h, u"6 d"_qs},
+                          {10 * d, u"05/03"_qs}};
+    for (const Caso& c : casos)
+        EXPECT_EQ(quando(kAgora - c.atras, kAgora), c.esperado) << c.atras;
+}
+
+TEST(GavetaRotulos, GroupLabels) {
+    Projeto ssh;
+    ssh.nome = u"srv"_qs;
+    ssh.onde = u"ssh"_qs;
+    ssh.host = u"10.0.0.2"_qs;
+    Projeto apelidado;
+    apelidado.nome = u"app"_qs;
+    apelidado.apelido = u"Meu app"_qs;
+    const QList<Projeto> recentes{ssh, apelidado};
+    const std::pair<QString, QString> casos[] = {
+        {u"fixadas"_qs, u"Fixadas"_qs},
+        {u"hoje"_qs, u"Hoje"_qs},
+        {u"ontem"_qs, u"Ontem"_qs},
+        {u"semana"_qs, u"Últimos 7 dias"_qs},
+        {u"mes"_qs, u"Este mês"_qs},
+        {u"p:"_qs, u"Chats"_qs},
+        {u"p:srv"_qs, u"srv  ·  SSH 10.0.0.2"_qs},
+        {u"p:app"_qs, u"Meu app"_qs},
+        {u"p:solta"_qs, u"solta"_qs},
+        {u"m:2026-03"_qs, u"Março"_qs},
+        {u"m:2024-01"_qs, u"Janeiro 2024"_qs},
+        {u"m:2024-13"_qs, u"m:2024-13"_qs},
+        {u"m:2024-xx"_qs, u"m:2024-xx"_qs},
+        {u"outra"_qs, u"outra"_qs},
+    };
+    for (const auto& [chave, rotulo] : casos)
+        EXPECT_EQ(rotuloDoGrupo(chave, recentes, 2026), rotulo) << chave.toStdString();
+    EXPECT_TRUE(grupoEhPasta(u"p:x"_qs));
+    EXPECT_FALSE(grupoEhPasta(u"p:"_qs));
+    EXPECT_FALSE(grupoEhPasta(u"fixadas"_qs));
+}
+
+TEST(GavetaAbas, KindsTabsAndTheirFilters) {
+    EXPECT_EQ(tipoDaConversaNaLista(QString(), {u"srv"_qs}), abaChats);
+    EXPECT_EQ(tipoDaConversaNaLista(u"srv"_qs, {u"srv"_qs}), abaRemoto);
+    EXPECT_EQ(tipoDaConversaNaLista(u"app"_qs, {u"srv"_qs}), abaLocal);
+
+    const QList<int> tipos{0, 1, 2};
+    EXPECT_EQ(tipoDeAbaParaContexto(true, 2, tipos, 0), 2);
+    // The person's tab choice holds until the context changes.
+    EXPECT_EQ(tipoDeAbaParaContexto(false, 2, tipos, 0), 0);
+    EXPECT_EQ(tipoDeAbaParaContexto(true, std::nullopt, tipos, 1), 1);
+    EXPECT_EQ(tipoDeAbaParaContexto(true, 2, {0, 1}, 5), 0);
+    EXPECT_EQ(tipoDeAbaParaContexto(true, 2, {}, 2), 0);
+
+    Projeto ssh;
+    ssh.nome = u"srv"_qs;
+    ssh.onde = u"ssh"_qs;
+    Projeto local;
+    local.nome = u"app"_qs;
+    const AbasCalculadas r =
+        calcularAbas({{u"notas"_qs, u"srv"_qs},
+                      {ssh, local},
+                      {{u""_qs, 4}, {u"app"_qs, 3}, {u"notas"_qs, 2}, {u"srv"_qs, 5}, {u"x"_qs, 1}},
+                      4});
+    EXPECT_EQ(r.locais, (QSet<QString>{u"notas"_qs, u"app"_qs, u"x"_qs}));
+    EXPECT_EQ(r.remotos, QSet<QString>{u"srv"_qs});
+    ASSERT_EQ(r.abas.size(), 3);
+    EXPECT_EQ(r.abas[0], (AbaDaGaveta{u"Chats"_qs, 0, 4}));
+    EXPECT_EQ(r.abas[1], (AbaDaGaveta{u"Local"_qs, 1, 6}));
+    EXPECT_EQ(r.abas[2], (AbaDaGaveta{u"Remoto"_qs, 2, 5}));
+
+    EXPECT_FALSE(filtroDaAba(false, abaLocal, r.locais, r.remotos).has_value());
+    const auto chats = filtroDaAba(true, abaChats, r.locais, r.remotos);
+    ASSERT_TRUE(chats.has_value());
+    EXPECT_TRUE(chats->incluirChatSolto);
+    EXPECT_TRUE(chats->projetos.isEmpty());
+    const auto remoto = filtroDaAba(true, abaRemoto, r.locais, r.remotos);
+    EXPECT_FALSE(remoto->incluirChatSolto);
+    EXPECT_EQ(remoto->projetos, r.remotos);
+}
+
+TEST(GavetaLinhas, AFolderOf45ShowsTwentyAtATime) {
+    QList<models::LinhaDaLista> agrupadas{cab(u"p:proj"_qs, 45)};
+    for (int i = 0; i < 45; ++i)
+        agrupadas << conv(u"c%1"_qs.arg(i), u"proj"_qs);
+    agrupadas << cab(u"p:"_qs, 1) << conv(u"solta"_qs);
+    EntradasDasLinhas e = entradas(agrupadas);
+    struct Caso {
+        int limite;
+        int linhas;
+        QString mais;
+    };
+    for (const Caso& c :
+         {Caso{20, 20, u"+p:proj:25"_qs}, Caso{40, 40, u"+p:proj:5"_qs}, Caso{60, 45, QString()}}) {
+        e.limitePorGrupo = {{u"p:proj"_qs, c.limite}};
+        const QStringList t = texto(calcularLinhas(e));
+        EXPECT_EQ(t.filter(QRegularExpression(u"^c\\d+$"_qs)).size(), c.linhas) << c.limite;
+        EXPECT_EQ(t.filter(u"+p:proj"_qs).value(0), c.mais) << c.limite;
+        EXPECT_EQ(t.mid(t.size() - 2), (QStringList{u"chats"_qs, u"solta"_qs}));
+    }
+    // A collapsed folder shows its header only, with no "mais" row.
+    EntradasDasLinhas recolhida = entradas({cab(u"p:proj"_qs, 45, true)});
+    EXPECT_EQ(texto(calcularLinhas(recolhida)), QStringList{u"#p:proj(45)"_qs});
+}
+
+TEST(GavetaLinhas, PinnedGroupSeparatorsAndTabs) {
+    const QList<models::LinhaDaLista> agrupadas{cab(u"fixadas"_qs, 3),
+                                                conv(u"f1"_qs, {}, true),
+                                                conv(u"f2"_qs, u"app"_qs, true),
+                                                conv(u"f3"_qs, u"srv"_qs, true),
+                                                cab(u"p:app"_qs, 1),
+                                                conv(u"a1"_qs, u"app"_qs),
+                                                cab(u"p:srv"_qs, 1),
+                                                conv(u"s1"_qs, u"srv"_qs),
+                                                cab(u"p:"_qs, 1),
+                                                conv(u"l1"_qs)};
+    EntradasDasLinhas e = entradas(agrupadas);
+    EXPECT_EQ(texto(calcularLinhas(e)),
+              (QStringList{u"#fixadas(3)"_qs, u"f1"_qs, u"f2"_qs, u"f3"_qs, u"--"_qs, u"#p:app(1)"_qs,
+                           u"a1"_qs, u"#p:srv(1)"_qs, u"s1"_qs, u"chats"_qs, u"l1"_qs}));
+    // The Chats tab counts only pinned chats without a project, and shows no separator.
+    e.aba = abaChats;
+    EXPECT_EQ(texto(calcularLinhas(e)), (QStringList{u"#fixadas(1)"_qs, u"f1"_qs, u"--"_qs, u"l1"_qs}));
+    e.aba = abaRemoto;
+    EXPECT_EQ(texto(calcularLinhas(e)),
+              (QStringList{u"#fixadas(1)"_qs, u"f3"_qs, u"--"_qs, u"#p:srv(1)"_qs, u"s1"_qs}));
+    // No pinned conversation of the tab: no pinned header.
+    EntradasDasLinhas sem =
+        entradas({cab(u"fixadas"_qs, 1), conv(u"f2"_qs, u"app"_qs, true), cab(u"p:"_qs, 1), conv(u"l1"_qs)});
+    sem.aba = abaChats;
+    EXPECT_EQ(texto(calcularLinhas(sem)), QStringList{u"l1"_qs});
+}
+
+TEST(GavetaLinhas, ArchivedFoldersGoToTheirSection) {
+    const QList<models::LinhaDaLista> agrupadas{cab(u"p:velha"_qs, 1), conv(u"v1"_qs, u"velha"_qs),
+                                                cab(u"p:app"_qs, 1), conv(u"a1"_qs, u"app"_qs)};
+    EntradasDasLinhas e = entradas(agrupadas);
+    e.pastaArquivada = [](const QString& nome) { return nome == u"velha"; };
+    e.quantosArquivados = 1;
+    EXPECT_EQ(texto(calcularLinhas(e)), (QStringList{u"#p:app(1)"_qs, u"a1"_qs}));
+    e.mostrarArquivados = true;
+    EXPECT_EQ(texto(calcularLinhas(e)),
+              (QStringList{u"#p:app(1)"_qs, u"a1"_qs, u"arq(1)"_qs, u"#p:velha(1)"_qs, u"v1"_qs}));
+    e.arquivadosRecolhidos = true;
+    EXPECT_EQ(texto(calcularLinhas(e)), (QStringList{u"#p:app(1)"_qs, u"a1"_qs, u"arq(1)"_qs}));
+}
+
+// ---- The drawer on screen, over a real database.
+
+class Gaveta : public ::testing::Test {
+public:
+    void SetUp() override {
+        relogio::RelogioManual::instalar(kAgora);
+        tema::aplicar(tema::Modo::claro, 1.0);
+        QFile::remove(Store::caminhoDasPreferencias());
+        Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+        apoio::aguardar(Store::instance().init());
+        Db::reiniciarParaTeste({pasta.path()});
+        e().reiniciarParaTeste();
+        Projetos::instance().reiniciarParaTeste();
+        Tarefas::instance().reiniciarParaTeste();
+        StatusDasConversas::instance().reiniciarParaTeste();
+        ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
+        e().agrupamento = models::Agrupamento::projeto;
+    }
+    void TearDown() override {
+        gaveta.reset();
+        // The drawer lifts its filter as it goes; that reload ends before the database does.
+        apoio::girarAte([] { return !AppState::instance().filtroPublicado.has_value(); }, 5'000);
+        girar();
+        e().reiniciarParaTeste();
+        Projetos::instance().reiniciarParaTeste();
+        Db::reiniciarParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        relogio::RelogioManual::desinstalar();
+    }
+    static AppState& e() { return AppState::instance(); }
+    static void girar() {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static Conversation guardar(const QString& id, const QString& projeto = {}, qint64 atras = 0,
+                                bool fixada = false, const QString& titulo = {}) {
+        Conversation c(id, titulo.isEmpty() ? id : titulo, u"p1"_qs, u"m"_qs, kAgora - atras, kAgora - atras,
+                       u"eu"_qs);
+        c.projeto = projeto;
+        c.pinned = fixada;
+        apoio::aguardar(Db::instance().upsertConversation(c));
+        Message m(app_state::newId(), id, u"user"_qs, {ContentPart::text(u"olá"_qs)}, c.createdAt,
+                  c.createdAt);
+        apoio::aguardar(Db::instance().upsertMessage(m));
+        return c;
+    }
+    void abrir(int altura = 700) {
+        gaveta = std::make_unique<ConversationDrawer>(true, true);
+        gaveta->resize(300, altura);
+        gaveta->show();
+        apoio::aguardar(e().refreshConversations());
+        girar();
+    }
+    static int conversasNasLinhas(const QList<LinhaDaGaveta>& linhas) {
+        return int(std::count_if(linhas.cbegin(), linhas.cend(), [](const LinhaDaGaveta& l) {
+            return std::holds_alternative<models::LinhaDeConversa>(l);
+        }));
+    }
+    int indiceDoMais(const QString& grupo) {
+        const QList<LinhaDaGaveta> linhas = gaveta->linhasParaMostrar();
+        for (int i = 0; i < linhas.size(); ++i)
+            if (const auto* m = std::get_if<MaisDaPasta>(&linhas[i]); m && m->grupo == grupo) return i;
+        return -1;
+    }
+    QTemporaryDir pasta;
+    std::unique_ptr<ConversationDrawer> gaveta;
+};
+
+TEST_F(Gaveta, MaisRowsOfAFolderOf45) {
+    for (int i = 0; i < 45; ++i)
+        guardar(u"c%1"_qs.arg(i, 2, 10, QChar(u'0')), u"proj"_qs, i * 1000);
+    abrir();
+    EXPECT_EQ(conversasNasLinhas(gaveta->linhasParaMostrar()), 20);
+    int i = indiceDoMais(u"p:proj"_qs);
+    ASSERT_GE(i, 0);
+    auto* mais = qobject_cast<QPushButton*>(gaveta->linha(i));
+    ASSERT_NE(mais, nullptr);
+    EXPECT_EQ(mais->text(), u"mais 20");
+    QTest::mouseClick(mais, Qt::LeftButton);
+    girar();
+    EXPECT_EQ(conversasNasLinhas(gaveta->linhasParaMostrar()), 40);
+    i = indiceDoMais(u"p:proj"_qs);
+    ASSERT_GE(i, 0);
+    mais = qobject_cast<QPushButton*>(gaveta->linha(i));
+    ASSERT_NE(mais, nullptr);
+    EXPECT_EQ(mais->text(), u"mais 5");
+    QTest::mouseClick(mais, Qt::LeftButton);
+    girar();
+    EXPECT_EQ(conversasNasLinhas(gaveta->linhasParaMostrar()), 45);
+    EXPECT_EQ(indiceDoMais(u"p:proj"_qs), -1);
+    // Only the rows in view were ever built.
+    EXPECT_LT(gaveta->linhasConstruidas(), 30);
+}
+
+TEST_F(Gaveta, CarregarMaisOnlyWhileMoreExistBeyondTheRowsShown) {
+    for (int i = 0; i < 51; ++i)
+        guardar(u"s%1"_qs.arg(i), {}, i * 1000);
+    abrir();
+    ASSERT_TRUE(e().temMaisConversas);
+    EXPECT_TRUE(gaveta->comCarregarMais());
+    const int ultima = int(gaveta->linhasParaMostrar().size());
+    auto* carregar = qobject_cast<QPushButton*>(gaveta->linha(ultima));
+    ASSERT_NE(carregar, nullptr);
+    EXPECT_EQ(carregar->text(), u"Carregar mais 50");
+    QTest::mouseClick(carregar, Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([] { return !AppState::instance().temMaisConversas; }));
+    EXPECT_EQ(e().limiteDaLista, 100);
+    girar();
+    EXPECT_FALSE(gaveta->comCarregarMais());
+}
+
+TEST_F(Gaveta, TabsFollowTheOpenConversationAndFilterTheList) {
+    Projeto ssh;
+    ssh.nome = u"srv"_qs;
+    ssh.onde = u"ssh"_qs;
+    ssh.host = u"10.0.0.2"_qs;
+    ssh.usuario = u"ana"_qs;
+    Projeto local;
+    local.nome = u"app"_qs;
+    Projetos::instance().substituirRecentes({ssh, local});
+    guardar(u"r1"_qs, u"srv"_qs, 1000);
+    guardar(u"a1"_qs, u"app"_qs, 2000);
+    guardar(u"fs"_qs, {}, 3000, true);
+    guardar(u"fa"_qs, u"app"_qs, 4000, true);
+    guardar(u"l1"_qs, {}, 5000);
+    apoio::aguardar(e().definirEstiloLista(u"abas"_qs));
+    abrir();
+    ASSERT_TRUE(gaveta->temAbas());
+    // The first build asks for the Chats tab's list; it replaces the full one when it lands.
+    ASSERT_TRUE(apoio::girarAte([] {
+        const auto& f = AppState::instance().filtroPublicado;
+        return f && f->incluirChatSolto;
+    }));
+    girar();
+    EXPECT_EQ(gaveta->tipoDaAbaAtual(), abaChats);
+    // On Chats the pinned header counts only the pinned chat without a project.
+    const QList<LinhaDaGaveta> linhas = gaveta->linhasParaMostrar();
+    ASSERT_FALSE(linhas.isEmpty());
+    const auto* fixadas = std::get_if<models::CabecalhoDeGrupo>(&linhas.first());
+    ASSERT_NE(fixadas, nullptr);
+    EXPECT_EQ(fixadas->chave, u"fixadas");
+    EXPECT_EQ(fixadas->quantidade, 1);
+    for (const LinhaDaGaveta& l : linhas)
+        EXPECT_FALSE(std::holds_alternative<InicioDosChats>(l));
+
+    apoio::aguardar(e().openConversation(u"r1"_qs));
+    girar();
+    EXPECT_EQ(gaveta->tipoDaAbaAtual(), abaRemoto);
+    ASSERT_TRUE(apoio::girarAte([] {
+        const auto& f = AppState::instance().filtroPublicado;
+        return f && f->projetos == QSet<QString>{u"srv"_qs} && !f->incluirChatSolto;
+    }));
+    // A tap on Chats holds until another conversation is opened.
+    auto* chats = gaveta->findChild<QPushButton*>(u"aba-0"_qs);
+    ASSERT_NE(chats, nullptr);
+    QTest::mouseClick(chats, Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([] {
+        const auto& f = AppState::instance().filtroPublicado;
+        return f && f->incluirChatSolto;
+    }));
+    EXPECT_EQ(gaveta->tipoDaAbaAtual(), abaChats);
+
+    // Going away, the drawer lifts its filter.
+    gaveta.reset();
+    ASSERT_TRUE(apoio::girarAte([] { return !AppState::instance().filtroPublicado.has_value(); }));
+    EXPECT_FALSE(e().filtroDaLista.has_value());
+}
+
+TEST_F(Gaveta, PlainStyleHasNoTabsAndNoFilter) {
+    guardar(u"l1"_qs);
+    abrir();
+    EXPECT_FALSE(gaveta->temAbas());
+    EXPECT_FALSE(gaveta->filtroDaAba().has_value());
+    EXPECT_FALSE(gaveta->findChild<QWidget*>(u"barra-de-abas"_qs)->isVisible());
+    EXPECT_EQ(texto(gaveta->linhasParaMostrar()), (QStringList{u"chats"_qs, u"l1"_qs}));
+}
+
+TEST_F(Gaveta, ClosingTheSearchClearsTheListSearch) {
+    guardar(u"achar"_qs, {}, 0, false, u"achar isto"_qs);
+    guardar(u"outra"_qs);
+    abrir();
+    auto* buscar = gaveta->findChild<QToolButton*>(u"buscar"_qs);
+    ASSERT_NE(buscar, nullptr);
+    QTest::mouseClick(buscar, Qt::LeftButton);
+    ASSERT_TRUE(gaveta->campoDeBusca()->isVisible());
+    QTest::keyClicks(gaveta->campoDeBusca(), u"achar"_qs);
+    ASSERT_TRUE(apoio::girarAte([] { return AppState::instance().conversas.size() == 1; }));
+    EXPECT_EQ(e().busca, u"achar");
+    QTest::mouseClick(buscar, Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([] { return AppState::instance().conversas.size() == 2; }));
+    EXPECT_TRUE(e().busca.isEmpty());
+    EXPECT_TRUE(gaveta->campoDeBusca()->text().isEmpty());
+    // The button is not left looking held after the clicks.
+    EXPECT_FALSE(buscar->hasFocus());
+}
+
+TEST_F(Gaveta, EmptyListSaysSo) {
+    abrir();
+    auto* vazia = gaveta->findChild<QLabel*>(u"lista-vazia"_qs);
+    ASSERT_NE(vazia, nullptr);
+    EXPECT_TRUE(vazia->isVisible());
+    EXPECT_EQ(vazia->text(), u"Nenhuma conversa ainda.");
+}
+
+TEST_F(Gaveta, Screenshots) {
+    Projeto ssh;
+    ssh.nome = u"servidor-de-testes"_qs;
+    ssh.onde = u"ssh"_qs;
+    ssh.host = u"10.0.0.2"_qs;
+    ssh.usuario = u"ana"_qs;
+    Projeto local;
+    local.nome = u"lumora"_qs;
+    Projetos::instance().substituirRecentes({ssh, local});
+    const qint64 min = 60'000, h = 60 * min, d = 24 * h;
+    guardar(u"f1"_qs, {}, 30'000, true, u"Plano da semana"_qs);
+    guardar(u"a1"_qs, u"lumora"_qs, 2 * h, false,
+            u"Corrigir a gaveta de conversas com um título bem comprido"_qs);
+    guardar(u"a2"_qs, u"lumora"_qs, 3 * d, false, u"Revisão do instalador"_qs);
+    guardar(u"r1"_qs, u"servidor-de-testes"_qs, 10 * d, false, u"Logs do nginx"_qs);
+    guardar(u"l1"_qs, {}, 5 * min, false, u"Receita de pão"_qs);
+    guardar(u"l2"_qs, {}, 26 * h, false, u"Ideias para o fim de semana"_qs);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        abrir();
+        apoio::aguardar(e().openConversation(u"a1"_qs));
+        girar();
+        // The product label keeps its whole mode word in the narrow drawer.
+        auto* rotulo = gaveta->findChild<RotuloLumora*>();
+        ASSERT_NE(rotulo, nullptr);
+        EXPECT_EQ(rotulo->partesVisiveis(rotulo->width()).modo,
+                  u' ' + RotuloLumora::palavraDo(ContextoVisual::vibeCoding) + u' ')
+            << rotulo->width() << " of " << rotulo->sizeHint().width();
+        // Focus is elsewhere, as in the app, where the composer holds it.
+        gaveta->setFocus();
+        const QString nome = escuro ? u"gaveta_escuro"_qs : u"gaveta_claro"_qs;
+        EXPECT_FALSE(apoio::salvarCaptura(gaveta.get(), nome).isEmpty());
+        apoio::aguardar(e().definirEstiloLista(u"abas"_qs));
+        girar();
+        EXPECT_FALSE(apoio::salvarCaptura(gaveta.get(), nome + u"_abas"_qs).isEmpty());
+        apoio::aguardar(e().definirEstiloLista(u"nativo"_qs));
+        gaveta.reset();
+        girar();
+    }
+}
+
+} // namespace

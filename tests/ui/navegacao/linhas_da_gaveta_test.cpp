@@ -1,0 +1,244 @@
+// The drawer's rows and headers: which mark a row shows, what its gestures report, the
+// connection dot and text of a folder header, the private drop type, the archived row and
+// the point a long press or a key opens a menu at.
+
+#include "ui/navegacao/linhas_da_gaveta.h"
+
+#include "apoio/impressao.h"
+#include "ui/base/tema.h"
+#include "ui/navegacao/menu_com_secoes.h"
+#include "ui/navegacao/status_na_lista_visual.h"
+
+#include <QLabel>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DadosDaLinha linha(StatusNaLista status = StatusNaLista::nenhum) {
+    DadosDaLinha d;
+    d.id = u"c1"_qs;
+    d.titulo = u"Plano da viagem"_qs;
+    d.quando = u"2 h"_qs;
+    d.status = status;
+    return d;
+}
+
+TEST(LinhaDaGaveta, LeftMarkFirstMatchWins) {
+    struct Caso {
+        const char* nome;
+        std::function<void(DadosDaLinha&)> preparar;
+        QString marca;
+    };
+    const Caso casos[] = {
+        {"rodando em zu",
+         [](DadosDaLinha& d) {
+             d.status = StatusNaLista::rodando;
+             d.modoZu = true;
+         },
+         u"status"_qs},
+        {"zu parado", [](DadosDaLinha& d) { d.modoZu = true; }, u"premio"_qs},
+        {"codigo com mcp",
+         [](DadosDaLinha& d) {
+             d.modoCodigo = true;
+             d.comMcp = true;
+         },
+         u"terminal"_qs},
+        {"mcp", [](DadosDaLinha& d) { d.comMcp = true; }, u"hub"_qs},
+        {"falhou",
+         [](DadosDaLinha& d) {
+             d.status = StatusNaLista::falhou;
+             d.modoZu = true;
+         },
+         u"status"_qs},
+        {"ssh",
+         [](DadosDaLinha& d) {
+             d.lugarSsh = true;
+             d.soNesteAparelho = true;
+         },
+         u"servidor"_qs},
+        {"so aqui", [](DadosDaLinha& d) { d.soNesteAparelho = true; }, u"celular"_qs},
+        {"nada", [](DadosDaLinha&) {}, u"conversa"_qs},
+    };
+    for (const Caso& c : casos) {
+        DadosDaLinha d = linha();
+        c.preparar(d);
+        LinhaDaConversa l(d);
+        EXPECT_EQ(l.marcaDaEsquerda(), c.marca) << c.nome;
+    }
+    DadosDaLinha zu = linha(StatusNaLista::rodando);
+    zu.modoZu = true;
+    LinhaDaConversa girando(zu);
+    auto* marca = girando.findChild<MarcaDeStatus*>();
+    ASSERT_NE(marca, nullptr);
+    EXPECT_EQ(marca->corDoGirador(), QColor::fromRgba(linhas_da_gaveta::corZu));
+    // A failed row carries the red wash; a running one none.
+    EXPECT_TRUE(status_na_lista_visual::fundoDoStatus(StatusNaLista::falhou, false, 100).has_value());
+    EXPECT_FALSE(status_na_lista_visual::fundoDoStatus(StatusNaLista::rodando, false, 100).has_value());
+    EXPECT_EQ(status_na_lista_visual::corDoStatus(StatusNaLista::falhou, true), QColor::fromRgba(0xFFF87171));
+    EXPECT_EQ(status_na_lista_visual::rotuloDoStatus(StatusNaLista::atencao), u"Precisa de você");
+}
+
+TEST(LinhaDaGaveta, GesturesOpenOrAskForTheMenu) {
+    QWidget janela;
+    janela.resize(300, 60);
+    auto* l = new LinhaDaConversa(linha(), &janela);
+    l->setGeometry(0, 0, 300, 33);
+    janela.show();
+    QSignalSpy abrir(l, &LinhaDaConversa::abrir);
+    QSignalSpy menu(l, &LinhaDaConversa::menu);
+    QTest::mouseClick(l, Qt::LeftButton, {}, QPoint(80, 16));
+    EXPECT_EQ(abrir.count(), 1);
+    QTest::keyClick(l, Qt::Key_F10, Qt::ShiftModifier);
+    QTest::keyClick(l, Qt::Key_Menu);
+    ASSERT_EQ(menu.count(), 2);
+    const QPoint centro = l->mapToGlobal(l->rect().center());
+    EXPECT_EQ(menu.at(0).at(0).toPoint(), centro);
+    EXPECT_EQ(menu.at(1).at(0).toPoint(), centro);
+    auto* mais = l->findChild<QToolButton*>(u"pontos"_qs);
+    ASSERT_NE(mais, nullptr);
+    QTest::mouseClick(mais, Qt::LeftButton);
+    ASSERT_EQ(menu.count(), 3);
+    EXPECT_EQ(menu.at(2).at(0).toPoint(), mais->mapToGlobal(QPoint(0, mais->height())));
+    EXPECT_EQ(abrir.count(), 1);
+}
+
+TEST(CabecalhoDaGaveta, ConnectionDotAndText) {
+    using linhas_da_gaveta::Ponto;
+    DadosDoCabecalho d;
+    d.ehPasta = true;
+    EXPECT_EQ(linhas_da_gaveta::pontoDe(d), Ponto::vazio);
+    EXPECT_EQ(linhas_da_gaveta::textoDaConexao(d), u"só o computador que hospeda sabe");
+    d.naNuvem = true;
+    EXPECT_EQ(linhas_da_gaveta::textoDaConexao(d), u"não consegui perguntar agora");
+    d.naNuvem = false;
+    d.ssh = true;
+    d.conectado = false;
+    d.autoConexao = EstadoAutoConexao::precisaEntrar;
+    EXPECT_EQ(linhas_da_gaveta::pontoDe(d), Ponto::problema);
+    EXPECT_EQ(linhas_da_gaveta::textoDaConexao(d), u"Corrigir credencial");
+    d.autoConexao = EstadoAutoConexao::conectando;
+    EXPECT_EQ(linhas_da_gaveta::pontoDe(d), Ponto::tentando);
+    d.autoConexao = EstadoAutoConexao::desligada;
+    EXPECT_EQ(linhas_da_gaveta::pontoDe(d), Ponto::desconectado);
+    EXPECT_EQ(linhas_da_gaveta::textoDaConexao(d), u"Desconectado");
+    d.conectado = true;
+    EXPECT_EQ(linhas_da_gaveta::pontoDe(d), Ponto::conectado);
+    EXPECT_EQ(linhas_da_gaveta::textoDaConexao(d), u"Conectado");
+    d.autoConexao = EstadoAutoConexao::conectada;
+    EXPECT_EQ(linhas_da_gaveta::textoDaConexao(d), u"Conectado automaticamente");
+}
+
+TEST(CabecalhoDaGaveta, MenuKeyOnlyOnFoldersAndOnlyConversationsDrop) {
+    QWidget janela;
+    janela.resize(300, 100);
+    DadosDoCabecalho data;
+    data.chave = u"hoje"_qs;
+    data.titulo = u"Hoje"_qs;
+    auto* dia = new CabecalhoDoGrupo(data, &janela);
+    dia->setGeometry(0, 0, 300, 30);
+    DadosDoCabecalho pasta;
+    pasta.chave = u"p:notas"_qs;
+    pasta.titulo = u"notas"_qs;
+    pasta.ehPasta = pasta.comMenu = pasta.aceitaSoltar = pasta.comNovaConversa = true;
+    auto* cab = new CabecalhoDoGrupo(pasta, &janela);
+    cab->setGeometry(0, 40, 300, 30);
+    janela.show();
+
+    QSignalSpy menuDoDia(dia, &CabecalhoDoGrupo::menu);
+    QSignalSpy tocouDia(dia, &CabecalhoDoGrupo::tocar);
+    QTest::keyClick(dia, Qt::Key_F10, Qt::ShiftModifier);
+    QTest::mouseClick(dia, Qt::LeftButton, {}, QPoint(100, 15));
+    EXPECT_EQ(menuDoDia.count(), 0);
+    EXPECT_EQ(tocouDia.count(), 1);
+
+    QSignalSpy menu(cab, &CabecalhoDoGrupo::menu);
+    QTest::keyClick(cab, Qt::Key_Menu);
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(menu.at(0).at(0).toPoint(), cab->mapToGlobal(cab->rect().center()));
+    EXPECT_TRUE(cab->acceptDrops());
+    EXPECT_FALSE(dia->acceptDrops());
+
+    // Only the private type is taken: plain text is never a conversation id.
+    QSignalSpy soltou(cab, &CabecalhoDoGrupo::soltarConversa);
+    const auto soltar = [&](QMimeData* dados) {
+        QDragEnterEvent entrar(QPoint(10, 10), Qt::MoveAction, dados, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(cab, &entrar);
+        if (!entrar.isAccepted()) return false;
+        QDropEvent soltar(QPointF(10, 10), Qt::MoveAction, dados, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(cab, &soltar);
+        return true;
+    };
+    QMimeData texto;
+    texto.setText(u"c1"_qs);
+    EXPECT_FALSE(soltar(&texto));
+    QMimeData conversa;
+    conversa.setData(QString::fromLatin1(linhas_da_gaveta::tipoDoArrasto), "c1");
+    EXPECT_TRUE(soltar(&conversa));
+    ASSERT_EQ(soltou.count(), 1);
+    EXPECT_EQ(soltou.at(0).at(0).toString(), u"c1");
+}
+
+TEST(CabecalhoDaGaveta, HiddenButtonsLeaveTheFolderNameItsRoomUntilThePointerComes) {
+    QWidget janela;
+    janela.resize(288, 80);
+    DadosDoCabecalho pasta;
+    pasta.chave = u"p:servidor-web"_qs;
+    pasta.titulo = u"servidor-web"_qs;
+    pasta.ehPasta = pasta.comMenu = pasta.comNovaConversa = pasta.ssh = pasta.comReconectar = true;
+    pasta.rotuloDoHost = u"Este aparelho"_qs;
+    pasta.quantidade = 1;
+    // Away from the pointer's resting place, so no hover starts by itself.
+    auto* cab = new CabecalhoDoGrupo(pasta, &janela);
+    cab->setGeometry(0, 40, 288, 30);
+    janela.show();
+    QCoreApplication::processEvents();
+    auto* titulo = cab->findChild<QLabel*>(u"titulo"_qs);
+    auto* menu = cab->findChild<QToolButton*>(u"pontos"_qs);
+    ASSERT_NE(titulo, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_GE(titulo->width(), titulo->fontMetrics().horizontalAdvance(pasta.titulo));
+    const int larguraSemBotoes = titulo->width();
+
+    QEnterEvent entrar(QPointF(20, 15), QPointF(20, 15), cab->mapToGlobal(QPointF(20, 15)));
+    QCoreApplication::sendEvent(cab, &entrar);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(menu->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_LT(titulo->width(), larguraSemBotoes);
+    QEvent sair(QEvent::Leave);
+    QCoreApplication::sendEvent(cab, &sair);
+    EXPECT_TRUE(menu->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST(LinhaDosArquivadosDaGaveta, TextAndToggle) {
+    LinhaDosArquivados l(3, false);
+    EXPECT_EQ(l.texto(), u"Arquivados (3)");
+    EXPECT_EQ(l.accessibleDescription(), u"expandido");
+    QSignalSpy tocou(&l, &LinhaDosArquivados::tocar);
+    l.resize(200, 30);
+    l.show();
+    QTest::mouseClick(&l, Qt::LeftButton, {}, QPoint(50, 15));
+    EXPECT_EQ(tocou.count(), 1);
+}
+
+TEST(PontoDoToqueDaGaveta, CentreBeforeAnyPressThenThePress) {
+    QWidget w;
+    w.resize(120, 40);
+    w.show();
+    PontoDoToque ponto(&w);
+    EXPECT_EQ(ponto.ler(), w.mapToGlobal(w.rect().center()));
+    QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(7, 9));
+    EXPECT_EQ(ponto.ler(), w.mapToGlobal(QPoint(7, 9)));
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(7, 9));
+    QWidget fora;
+    PontoDoToque semTela(&fora);
+    EXPECT_EQ(semTela.ler(), QPoint());
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+// The navigation rail: which destinations show, the badges, the account menu of a guest and
+// of a signed-in account, the sign-out question, the operators' tools and screens.
+
+#include "ui/navegacao/lumora_rail.h"
+
+#include "apoio/captura.h"
+#include "apoio/cofre_na_memoria.h"
+#include "apoio/impressao.h"
+#include "apoio/tarefa.h"
+#include "core/app_state/app_state.h"
+#include "core/texto/idioma.h"
+#include "data/store.h"
+#include "ui/base/tema.h"
+#include "ui/navegacao/largura.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace lumora_rail;
+
+namespace {
+
+ChamadasDoTrilho todas(QStringList* chamadas = nullptr) {
+    const auto nota = [chamadas](const char* nome) {
+        return [chamadas, nome] {
+            if (chamadas) *chamadas << QString::fromLatin1(nome);
+        };
+    };
+    ChamadasDoTrilho c;
+    c.aoInicio = nota("inicio");
+    c.aoBiblioteca = nota("biblioteca");
+    c.aoTarefas = nota("tarefas");
+    c.aoConexoes = nota("conexoes");
+    c.aoPersonalizar = nota("personalizar");
+    c.aoMensagens = nota("mensagens");
+    c.aoIaLocal = nota("iaLocal");
+    c.aoAjustes = nota("ajustes");
+    c.aoConta = nota("conta");
+    c.aoUso = nota("uso");
+    c.aoAjuda = nota("ajuda");
+    return c;
+}
+
+ZuAccount conta(const QString& papel, const QString& plano = u"pro"_qs) {
+    ZuAccount a;
+    a.id = u"u1"_qs;
+    a.name = u"Ana"_qs;
+    a.email = u"ana@x.com"_qs;
+    a.papel = papel;
+    a.plan = plano;
+    return a;
+}
+
+QStringList titulos(const QList<ItemDaConta>& itens) {
+    QStringList r;
+    for (const ItemDaConta& i : itens)
+        r << (i.tipo == ItemDaConta::Tipo::divisor ? u"--"_qs : i.titulo);
+    return r;
+}
+
+TEST(Trilho, BadgeText) {
+    const std::pair<int, std::optional<QString>> casos[] = {
+        {100, u"99+"_qs}, {99, u"99"_qs}, {1, u"1"_qs}, {0, std::nullopt}, {-3, std::nullopt}};
+    for (const auto& [n, texto] : casos)
+        EXPECT_EQ(rotuloDoSelo(n), texto) << n;
+}
+
+TEST(Trilho, DestinationsBySimpleModeMissionsAndMessages) {
+    using D = DestinoDoTrilho;
+    EXPECT_EQ(destinosVisiveis(true, 3, true),
+              (QList<D>{D::inicio, D::biblioteca, D::mensagens, D::ajustes}));
+    EXPECT_EQ(destinosVisiveis(true, 0, false), (QList<D>{D::inicio, D::biblioteca, D::ajustes}));
+    EXPECT_EQ(destinosVisiveis(false, 0, false),
+              (QList<D>{D::inicio, D::biblioteca, D::conexoes, D::personalizar, D::iaLocal, D::ajustes}));
+    EXPECT_EQ(destinosVisiveis(false, 2, true),
+              (QList<D>{D::inicio, D::biblioteca, D::tarefas, D::conexoes, D::personalizar, D::iaLocal,
+                        D::mensagens, D::ajustes}));
+}
+
+TEST(Trilho, RolesAndTheirBadges) {
+    EXPECT_EQ(seloDaConta(std::nullopt), QString());
+    EXPECT_EQ(seloDaConta(conta(u"gerente"_qs)), u"gerente");
+    EXPECT_EQ(seloDaConta(conta(u"admin"_qs)), u"admin");
+    EXPECT_EQ(seloDaConta(conta(QString(), u"admin"_qs)), u"admin");
+    EXPECT_EQ(seloDaConta(conta(u"membro"_qs)), QString());
+    EXPECT_FALSE(souAdmin(std::nullopt));
+    EXPECT_FALSE(souAdmin(conta(u"membro"_qs)));
+    EXPECT_TRUE(souAdmin(conta(u"gerente"_qs)));
+    EXPECT_EQ(visualDoSelo(conta(u"admin"_qs)).cor, 0xFFDC2626u);
+    EXPECT_EQ(visualDoSelo(conta(u"gerente"_qs)).cor, 0xFFD97706u);
+    EXPECT_EQ(visualDoSelo(conta(u"membro"_qs)).cor, 0xFF64748Bu);
+    EXPECT_TRUE(visualDoSelo(conta(u"membro"_qs)).icone.isEmpty());
+}
+
+TEST(Trilho, AccountMenuOfAGuestASignedInAccountAndOneStillLoading) {
+    const ChamadasDoTrilho c = todas();
+    const QList<ItemDaConta> convidado = itensDoMenuConta(true, std::nullopt, false, QString(), c);
+    EXPECT_EQ(titulos(convidado),
+              (QStringList{u"Convidado"_qs, u"--"_qs, u"Entrar"_qs, u"Criar conta"_qs, u"--"_qs, u"Conta"_qs,
+                           u"Uso"_qs, u"Configurações"_qs, u"Ajuda"_qs}));
+    EXPECT_EQ(convidado.first().detalhe, u"modo local");
+    EXPECT_FALSE(convidado.first().habilitado);
+
+    const QList<ItemDaConta> dentro =
+        itensDoMenuConta(false, conta(u"gerente"_qs), true, u"sem limite"_qs, c);
+    EXPECT_EQ(titulos(dentro), (QStringList{u"Ana"_qs, u"--"_qs, u"Conta"_qs, u"Uso"_qs, u"Configurações"_qs,
+                                            u"Ajuda"_qs, u"--"_qs, u"Sair"_qs}));
+    EXPECT_EQ(dentro.first().detalhe, u"gerente");
+    EXPECT_EQ(dentro[3].detalhe, u"sem limite");
+    EXPECT_EQ(dentro[4].dica, u"Ctrl+,");
+    EXPECT_TRUE(dentro.last().perigo);
+    EXPECT_EQ(dentro.last().acao, AcaoDaConta::sair);
+
+    ChamadasDoTrilho semAjuda = c;
+    semAjuda.aoAjuda = {};
+    const QList<ItemDaConta> carregando = itensDoMenuConta(false, std::nullopt, false, QString(), semAjuda);
+    EXPECT_EQ(titulos(carregando),
+              (QStringList{u"Conta"_qs, u"--"_qs, u"Conta"_qs, u"Uso"_qs, u"Configurações"_qs, u"Ajuda"_qs}));
+    EXPECT_EQ(carregando.first().detalhe, u"modo local");
+    EXPECT_FALSE(carregando.last().habilitado);
+}
+
+TEST(Trilho, OperatorsToolsSkipPanelsAndOnlyWebAddressesOpen) {
+    QList<ZuAtalho> atalhos;
+    atalhos << ZuAtalho{u"1"_qs, u"Agentes"_qs, u"Robôs"_qs, u"agentes"_qs, u"https://x.example/agentes"_qs};
+    atalhos << ZuAtalho{u"2"_qs, u"Painel"_qs, QString(), u"painel"_qs, u"https://x.example/painel/geral"_qs};
+    atalhos << ZuAtalho{u"3"_qs, u"De novo"_qs, QString(), u"eventos"_qs, enderecoDaPlataforma};
+    const QList<AcaoDoMenuAdmin> r = ferramentasAdmin(atalhos);
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0].titulo, u"DoDid");
+    EXPECT_EQ(r[1].titulo, u"Agentes");
+    EXPECT_EQ(r[1].icone, u"cerebro");
+
+    for (const char* bom : {"https://x.example/a", "http://x.example"})
+        EXPECT_TRUE(enderecoAceito(QString::fromLatin1(bom))) << bom;
+    for (const char* ruim : {"javascript:alert(1)", "file:///etc/passwd", "ftp://x.example", "", "https://",
+                             "x.example/sem-esquema"})
+        EXPECT_FALSE(enderecoAceito(QString::fromLatin1(ruim))) << ruim;
+}
+
+class TrilhoNaTela : public ::testing::Test {
+public:
+    void SetUp() override {
+        tema::aplicar(tema::Modo::claro, 1.0);
+        QFile::remove(Store::caminhoDasPreferencias());
+        Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+        apoio::aguardar(Store::instance().init());
+        AppState::instance().reiniciarParaTeste();
+        TelasNoLayout::instance().reiniciarParaTeste();
+        janela = std::make_unique<QWidget>();
+        janela->resize(600, 760);
+    }
+    void TearDown() override {
+        janela.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AppState::instance().reiniciarParaTeste();
+        TelasNoLayout::instance().reiniciarParaTeste();
+        Idioma::reiniciarParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    LumoraRail* trilho(bool simples, ChamadasDoTrilho c) {
+        auto* t = new LumoraRail(DestinoDoTrilho::inicio, simples, std::move(c), janela.get());
+        t->setGeometry(0, 0, 55, 700);
+        janela->show();
+        return t;
+    }
+    std::unique_ptr<QWidget> janela;
+};
+
+TEST_F(TrilhoNaTela, SimpleModeShowsOnlyTheEssentials) {
+    ChamadasDoTrilho c = todas();
+    c.aoAprender = [] {};
+    c.mensagens = [] { return std::optional(100); };
+    c.missoesAtivas = [] { return 3; };
+    LumoraRail* simples = trilho(true, c);
+    EXPECT_EQ(simples->chavesDosBotoes(),
+              (QStringList{u"trilho-inicio"_qs, u"trilho-biblioteca"_qs, u"trilho-mensagens"_qs,
+                           u"trilho-aprender"_qs, u"trilho-ajustes"_qs}));
+    auto* selo = simples->findChild<QLabel*>(u"trilho-mensagens-selo"_qs);
+    ASSERT_NE(selo, nullptr);
+    EXPECT_EQ(selo->text(), u"99+");
+    // The learning button's word is whole within the rail, in every language.
+    for (const char* codigo : {"pt", "en", "es", "ja"}) {
+        Idioma::aplicar(QString::fromLatin1(codigo));
+        LumoraRail* r = trilho(true, c);
+        QCoreApplication::processEvents();
+        auto* aprender = r->findChild<QToolButton*>(u"trilho-aprender"_qs);
+        ASSERT_NE(aprender, nullptr);
+        // The button's own margins take a few pixels: the word must fit inside them.
+        EXPECT_LE(aprender->fontMetrics().horizontalAdvance(aprender->text()), aprender->width() - 8)
+            << codigo;
+        EXPECT_LE(aprender->geometry().right(), r->width()) << codigo;
+        delete r;
+    }
+    Idioma::aplicar(u"pt"_qs);
+    delete simples;
+
+    c.mensagens = [] { return std::optional(0); };
+    LumoraRail* completo = trilho(false, c);
+    EXPECT_EQ(completo->chavesDosBotoes(),
+              (QStringList{u"trilho-inicio"_qs, u"trilho-biblioteca"_qs, u"trilho-tarefas"_qs,
+                           u"trilho-conexoes"_qs, u"trilho-personalizar"_qs, u"trilho-iaLocal"_qs,
+                           u"trilho-mensagens"_qs, u"trilho-aprender"_qs, u"trilho-ajustes"_qs}));
+    EXPECT_EQ(completo->findChild<QLabel*>(u"trilho-mensagens-selo"_qs), nullptr);
+    EXPECT_EQ(completo->findChild<QLabel*>(u"trilho-tarefas-selo"_qs)->text(), u"3");
+    // A guest sees the sign-in button.
+    EXPECT_NE(completo->findChild<QPushButton*>(u"trilho-entrar"_qs), nullptr);
+
+    QStringList chamadas;
+    delete completo;
+    LumoraRail* comChamadas = trilho(false, todas(&chamadas));
+    QTest::mouseClick(comChamadas->findChild<QWidget*>(u"trilho-conexoes"_qs), Qt::LeftButton);
+    QTest::mouseClick(comChamadas->findChild<QWidget*>(u"trilho-ajustes"_qs), Qt::LeftButton);
+    EXPECT_EQ(chamadas, (QStringList{u"conexoes"_qs, u"ajustes"_qs}));
+}
+
+TEST_F(TrilhoNaTela, DismissingTheSignOutQuestionSignsNothingOut) {
+    AppState::instance().conta = conta(u"membro"_qs);
+    LumoraRail* t = trilho(false, todas());
+    bool fim = false;
+    auto corrida = [&]() -> QCoro::Task<> {
+        co_await t->executarAcaoDaConta(AcaoDaConta::sair);
+        fim = true;
+    };
+    auto rodando = corrida();
+    ASSERT_TRUE(apoio::girarAte([&] { return janela->findChild<QPushButton*>(u"ficar"_qs) != nullptr; }));
+    const auto* titulo =
+        janela->findChild<QWidget*>(u"dialogo-da-gaveta"_qs)->findChild<QLabel*>(u"titulo"_qs);
+    EXPECT_EQ(titulo->text(), u"Sair da conta?");
+    QTest::mouseClick(janela->findChild<QPushButton*>(u"ficar"_qs), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
+    EXPECT_TRUE(AppState::instance().conta.has_value());
+}
+
+TEST_F(TrilhoNaTela, AdminScreensOpenUnderTheirPortugueseTitleInAnyLanguage) {
+    TelasNoLayout::instance().definirHospeda(true);
+    Idioma::aplicar(u"en"_qs);
+    ASSERT_EQ(Idioma::codigo(), u"en");
+    LumoraRail* t = trilho(false, todas());
+    AcaoDoMenuAdmin visao{u"Visão geral"_qs, QString(), u"radar"_qs, [] { return new QWidget; }, QString()};
+    apoio::aguardar(t->executarAcaoAdmin(visao));
+    ASSERT_TRUE(TelasNoLayout::instance().atual().has_value());
+    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"admin-Visão geral");
+}
+
+TEST_F(TrilhoNaTela, Screenshots) {
+    ChamadasDoTrilho c = todas();
+    c.aoAprender = [] {};
+    c.mensagens = [] { return std::optional(7); };
+    c.missoesAtivas = [] { return 2; };
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        AppState::instance().conta = conta(u"admin"_qs);
+        AppState::instance().naoLidas = 3;
+        LumoraRail* t = trilho(false, c);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(apoio::salvarCaptura(t, escuro ? u"trilho_escuro"_qs : u"trilho_claro"_qs).isEmpty());
+        delete t;
+    }
+}
+
+} // namespace
