@@ -32,6 +32,7 @@
 #include "core/mcp/aviso_mcp.h"
 #include "core/mcp/mcp.h"
 #include "core/permissoes/zona.h"
+#include "core/projetos/checkpoint.h"
 #include "core/registros/models.h"
 #include "core/registros/models_lista.h"
 #include "core/registros/models_provedor.h"
@@ -610,6 +611,23 @@ public:
     // else throws ErroDeEstado "A conta mudou durante o envio.".
     QString _conferirContaDoPlano(const Conversation& conversa,
                                   const std::optional<QString>& esperada = std::nullopt) const;
+
+    // ==== Review and undo of a turn's changes (revisao_de_alteracoes.cpp)
+
+    // The conversation's answers whose checkpoint holds a changed file, newest first.
+    QCoro::Task<QList<Message>> checkpointsDaConversa(QString conversaId);
+    QCoro::Task<ResultadoDeRestauracao> desfazerArquivo(QString conversaId, QString mensagemId,
+                                                        QString caminho);
+    QCoro::Task<> aceitarArquivo(QString conversaId, QString mensagemId, QString caminho);
+    QCoro::Task<> aceitarTodasAsAlteracoes(QString conversaId, QString mensagemId);
+    QCoro::Task<ResultadoDeRestauracao> desfazerTurno(QString conversaId, QString mensagemId);
+    // The folder of the conversation's local project (none for SSH and network projects).
+    QCoro::Task<std::optional<QString>> pastaGitDaRevisao(QString conversaId);
+    // "git status --short --branch" of that folder within 3 s; none on any failure.
+    QCoro::Task<std::optional<QString>> contextoGitDaRevisao(QString conversaId);
+    // Throws "Aguarde a resposta terminar antes de revisar alterações." while an answer of
+    // the conversation runs.
+    void _exigirRevisaoLivre(const QString& conversaId) const;
 
     // ==== Shared chats (conversa_compartilhada.cpp)
 

@@ -100,6 +100,10 @@ QCoro::Task<> AppState::boot() {
     Ferramentas::instance().pesquisarNaCasa = [](QString consulta, int limite) {
         return AppState::instance()._pesquisarInternetNaCasa(std::move(consulta), limite);
     };
+    Ferramentas::instance().aoEntregarEmOutroChat = [](QString chat, QString mensagem, QString origem) {
+        return AppState::instance()._entregarEmOutroChat(std::move(chat), std::move(mensagem),
+                                                         std::move(origem));
+    };
     ArranqueLumora::mostrar(QStringLiteral("Abrindo suas preferências"));
     Store& s = Store::instance();
     co_await s.init();

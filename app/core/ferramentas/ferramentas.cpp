@@ -11,8 +11,12 @@
 #include "core/ferramentas/corpos_basicos.h"
 #include "core/ferramentas/corpos_busca.h"
 #include "core/ferramentas/corpos_comandos.h"
+#include "core/ferramentas/corpos_conversa.h"
 #include "core/ferramentas/corpos_estrutura.h"
+#include "core/ferramentas/corpos_git.h"
+#include "core/ferramentas/corpos_validacao.h"
 #include "core/ferramentas/corpos_web.h"
+#include "core/ferramentas/leituras_plano.h"
 #include "core/ferramentas/midias_geradas.h"
 #include "core/mcp/mcp.h"
 #include "core/permissoes/contexto_de_edicao.h"
@@ -134,6 +138,10 @@ Ferramentas::Ferramentas() {
     corpos_arquivos::registrar(*this);
     corpos_busca::registrar(*this);
     corpos_comandos::registrar(*this);
+    corpos_conversa::registrar(*this);
+    corpos_git::registrar(*this);
+    corpos_validacao::registrar(*this);
+    lerNoPlano = LeiturasDoPlano::executar;
     corpos_web::registrar(*this);
     corpos_estrutura::registrar(*this);
 }

@@ -113,6 +113,24 @@ public:
     QCoro::Task<QString> instrucoesDoProjetoRemoto(Zona zona, Projeto projeto, QString conversaId,
                                                    bool incluirAgents);
 
+    // Review of a turn's changes by the person: file access must not be refused and every
+    // path must lie inside the allowed folders; what was restored or accepted is noted in
+    // the permission history. The checkpoint is updated in place.
+    QCoro::Task<ResultadoDeRestauracao> desfazerCheckpoint(Zona zona,
+                                                           std::shared_ptr<CheckpointDoTurno> checkpoint,
+                                                           QString conversaId, std::optional<Projeto> projeto,
+                                                           std::optional<QStringList> somente);
+    // The path under which the accepted file now lives.
+    QCoro::Task<QString> aceitarArquivoDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint,
+                                                    QString caminho, QString conversaId,
+                                                    std::optional<Projeto> projeto);
+    QCoro::Task<> aceitarTodosDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint,
+                                           QString conversaId, std::optional<Projeto> projeto);
+    // Throws "Arquivos estão bloqueados. …" when file access is refused, and "Fora das
+    // pastas permitidas: " + path for a path (or destination) outside the fence.
+    void _conferirPastasDoCheckpoint(const Zona& zona, const ArquivoDoCheckpoint& arquivo,
+                                     const std::optional<Projeto>& projeto);
+
     // Facilities installed at start; a body whose callback is unset treats it as unavailable.
     std::function<QCoro::Task<std::optional<QString>>(QString)> lerAbaAtiva;
     std::function<QCoro::Task<std::optional<QString>>()> capturarAbaAtiva;
@@ -130,6 +148,9 @@ public:
     std::function<QCoro::Task<ResultadoSimples>(Zona, QString, Json)> executarCofreDeNotas;
     // The reader of a remote project's files (relative path → text, none when missing), from
     // the conversation's file channel or the paired device's folder; none when unreachable.
+    // Queues a message in another conversation (target id or part of its title, message,
+    // calling conversation): "ok:" and the target's title, or the sentence of the refusal.
+    std::function<QCoro::Task<QString>(QString, QString, QString)> aoEntregarEmOutroChat;
     using LeitorRemoto = std::function<QCoro::Task<std::optional<QString>>(QString)>;
     std::function<LeitorRemoto(Zona, Projeto, QString)> leitorRemoto;
 

@@ -27,6 +27,15 @@ struct PerguntaParaPessoa {
     // runs of blanks made one, at most 200 characters, distinct without regard to case, two
     // to six of them; a free answer allowed unless "permitir_outra" is false or "false".
     static std::optional<PerguntaParaPessoa> deArgumentos(const Json& argumentos);
+    // The options alone, as the tool reads them: none becomes "", other values their text
+    // form; trimmed, runs of blanks made one, empty ones skipped, a repeat (ignoring case)
+    // dropped keeping the first spelling. Throws a format error with the sentence for the
+    // model for a value that is not a list, an option over 200 characters, or fewer than 2
+    // or more than 6 options left.
+    static QStringList opcoesValidas(const Json* opcoes);
+    // Asks through who is installed: the trimmed answer, or none when nobody is installed,
+    // nobody answered within the limit and a hundredth of it, or the answer was blank.
+    static QCoro::Task<std::optional<QString>> perguntar(Zona zona, PerguntaParaPessoa pergunta);
 
     // Who asks: the answer, or none (the person let the AI decide or the time ran out).
     using Responsavel = std::function<QCoro::Task<std::optional<QString>>(Zona, PerguntaParaPessoa)>;

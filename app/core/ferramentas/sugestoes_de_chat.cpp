@@ -5,11 +5,23 @@ SugestoesDeChat& SugestoesDeChat::instance() {
     return s;
 }
 
-void SugestoesDeChat::adicionar(const QString& conversaId, SugestaoDeChat sugestao) {
-    QList<SugestaoDeChat>& lista = _porConversa[conversaId];
-    lista.removeIf([&](const SugestaoDeChat& s) { return s.id == sugestao.id; });
-    lista.append(std::move(sugestao));
+SugestaoDeChat SugestoesDeChat::registrar(SugestaoDeChat sugestao) {
+    QList<SugestaoDeChat>& lista = _porConversa[sugestao.conversaId];
+    const QString titulo = sugestao.titulo.trimmed().toLower();
+    bool trocada = false;
+    for (SugestaoDeChat& s : lista)
+        if (s.titulo.trimmed().toLower() == titulo) {
+            s = sugestao;
+            trocada = true;
+            break;
+        }
+    if (!trocada) {
+        lista.append(sugestao);
+        while (lista.size() > kPorConversa)
+            lista.removeFirst();
+    }
     Q_EMIT mudou();
+    return sugestao;
 }
 
 void SugestoesDeChat::dispensar(const QString& id) {

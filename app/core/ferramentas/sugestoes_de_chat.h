@@ -1,7 +1,7 @@
 #pragma once
 
-// New-chat suggestions the model makes with its "sugerir_novo_chat" tool, kept per
-// conversation until the person opens or dismisses one.
+// New-chat suggestions the model makes with its "sugerir_novo_chat" tool, kept in memory
+// per conversation (at most three, oldest first) until the person opens or dismisses one.
 
 #include <QHash>
 #include <QList>
@@ -9,7 +9,10 @@
 #include <QString>
 
 struct SugestaoDeChat {
+    // "sug-" and the microseconds at creation.
     QString id;
+    // The conversation where the model suggested it.
+    QString conversaId;
     QString titulo;
     QString prompt;
     QString motivo;
@@ -20,15 +23,19 @@ struct SugestaoDeChat {
 class SugestoesDeChat : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kPorConversa = 3;
+
     static SugestoesDeChat& instance();
+    // Test-only.
+    static void reiniciarParaTeste() { instance()._porConversa.clear(); }
 
     QList<SugestaoDeChat> de(const QString& conversaId) const { return _porConversa.value(conversaId); }
-    void adicionar(const QString& conversaId, SugestaoDeChat sugestao);
+    // Stores it in its conversation: a suggestion with the same title (ignoring case and
+    // surrounding blanks) is replaced in place, else it is appended and the oldest leave
+    // beyond three. Returns the stored suggestion.
+    SugestaoDeChat registrar(SugestaoDeChat sugestao);
     // Removes it from every conversation's suggestions.
     void dispensar(const QString& id);
-
-    // Test-only.
-    void reiniciarParaTeste() { _porConversa.clear(); }
 
 Q_SIGNALS:
     void mudou();

@@ -4,11 +4,23 @@
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
 
+#include "plataforma/pastas.h"
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
+QString sha256(const QByteArray& bytes);
+void guardarNoCofre(const QString& checkpointId, const QString& chave, const QByteArray& bytes,
+                    const QString& digest);
+
 QByteArray textoDoCheckpoint() {
     return (u"checkpoint_incompleto: " +
             idioma::t(
@@ -34,8 +46,12 @@ CheckpointDoTurno Checkpoints::guardarAntes(std::optional<CheckpointDoTurno> che
         throw ErroDeEstado(u"O arquivo tem "_qs + QString::number(antes.size()) +
                            u" bytes e passa do limite seguro de "_qs + QString::number(kLimiteDeBytes) +
                            u" bytes para desfazer. Nada foi alterado."_qs);
-    c.arquivos << ArquivoDoCheckpoint{chave, existia, existia ? antes : QByteArray(), QString(),
-                                      u"pendente"_qs};
+    ArquivoDoCheckpoint a{.caminho = chave, .existia = existia, .antes = existia ? antes : QByteArray()};
+    if (existia) {
+        a.sha256Antes = sha256(antes);
+        guardarNoCofre(c.id, chave, antes, a.sha256Antes);
+    }
+    c.arquivos << a;
     return c;
 }
 
@@ -72,4 +88,237 @@ void Checkpoints::guardarAusenciaDepois(CheckpointDoTurno& c, const QString& cam
 QString Checkpoints::caminhoDoManifesto(const std::optional<QString>& pedido, const QString& resolvido) {
     if (!pedido || !QDir::isAbsolutePath(*pedido)) return resolvido;
     return arquivoReal(*pedido) == arquivoReal(resolvido) ? *pedido : resolvido;
+}
+
+// ---- The record
+
+bool CheckpointDoTurno::podeDesfazer() const {
+    if (estado != u"ativo") return false;
+    for (const ArquivoDoCheckpoint& a : arquivos)
+        if (a.mudou() && a.estado != u"restaurado") return true;
+    return false;
+}
+
+ArquivoDoCheckpoint* CheckpointDoTurno::arquivo(const QString& caminho) {
+    for (ArquivoDoCheckpoint& a : arquivos)
+        if (a.caminho == caminho) return &a;
+    for (ArquivoDoCheckpoint& a : arquivos)
+        if (arquivoReal(a.caminho) == arquivoReal(caminho)) return &a;
+    return nullptr;
+}
+
+Json CheckpointDoTurno::paraJson() const {
+    Json lista = Json::array();
+    for (const ArquivoDoCheckpoint& a : arquivos)
+        lista.push_back(Json{{"caminho", json::js(a.caminho)},
+                             {"destino", json::js(a.destino)},
+                             {"existia", a.existia},
+                             {"sha256_antes", json::js(a.sha256Antes)},
+                             {"sha256_depois", json::js(a.sha256Depois)},
+                             {"existe_depois", a.existeDepois},
+                             {"estado", json::js(a.estado)}});
+    return Json{{"id", json::js(id)},
+                {"criado_em", criadoEm},
+                {"estado", json::js(estado)},
+                {"arquivos", lista},
+                {"restaurado_em", restauradoEm}};
+}
+
+std::optional<CheckpointDoTurno> CheckpointDoTurno::deJson(const Json& o) {
+    if (!o.is_object()) return std::nullopt;
+    auto texto = [](const Json& j, const char* chave) {
+        const Json* v = json::campo(j, chave);
+        return v && v->is_string() ? json::qs(*v) : QString();
+    };
+    auto numero = [](const Json& j, const char* chave) {
+        const Json* v = json::campo(j, chave);
+        return v && v->is_number() ? v->get<qint64>() : qint64(0);
+    };
+    auto verdade = [](const Json& j, const char* chave, bool padrao) {
+        const Json* v = json::campo(j, chave);
+        return v && v->is_boolean() ? v->get<bool>() : padrao;
+    };
+    CheckpointDoTurno c;
+    c.id = texto(o, "id");
+    if (c.id.isEmpty()) return std::nullopt;
+    c.criadoEm = numero(o, "criado_em");
+    c.estado = texto(o, "estado");
+    if (c.estado.isEmpty()) c.estado = u"ativo"_qs;
+    c.restauradoEm = numero(o, "restaurado_em");
+    if (const Json* lista = json::campo(o, "arquivos"); lista && lista->is_array())
+        for (const Json& e : *lista) {
+            if (!e.is_object() || texto(e, "caminho").isEmpty()) continue;
+            ArquivoDoCheckpoint a;
+            a.caminho = texto(e, "caminho");
+            a.destino = texto(e, "destino");
+            a.existia = verdade(e, "existia", false);
+            a.sha256Antes = texto(e, "sha256_antes");
+            a.sha256Depois = texto(e, "sha256_depois");
+            a.existeDepois = verdade(e, "existe_depois", true);
+            a.estado = texto(e, "estado");
+            if (a.estado.isEmpty()) a.estado = u"pendente"_qs;
+            c.arquivos << a;
+        }
+    return c;
+}
+
+// ---- Owner-only modes
+
+namespace {
+
+using FuncaoOpen = int (*)(const char*, int, ...);
+using FuncaoFchmod = int (*)(int, mode_t);
+using FuncaoClose = int (*)(int);
+
+struct FuncoesDoC {
+    FuncaoOpen open = nullptr;
+    FuncaoFchmod fchmod = nullptr;
+    FuncaoClose close = nullptr;
+};
+
+// Looked up once in the running process's own symbols.
+const FuncoesDoC& funcoesDoC() {
+    static const FuncoesDoC f{reinterpret_cast<FuncaoOpen>(dlsym(RTLD_DEFAULT, "open")),
+                              reinterpret_cast<FuncaoFchmod>(dlsym(RTLD_DEFAULT, "fchmod")),
+                              reinterpret_cast<FuncaoClose>(dlsym(RTLD_DEFAULT, "close"))};
+    return f;
+}
+
+} // namespace
+
+bool PermissoesPosixDoCofre::proteger(const QString& caminho, bool pasta) {
+    const FuncoesDoC& c = funcoesDoC();
+    if (!c.open || !c.fchmod || !c.close) return false;
+    const QByteArray bytes = caminho.toUtf8(); // NUL-terminated
+    int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
+    if (pasta) flags |= O_DIRECTORY;
+    const int fd = c.open(bytes.constData(), flags);
+    if (fd < 0) return false;
+    bool ok = c.fchmod(fd, pasta ? 0700 : 0600) == 0;
+    if (c.close(fd) != 0) ok = false;
+    return ok;
+}
+
+// ---- The vault
+
+namespace {
+
+QString sha256(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// The vault folder of one checkpoint.
+QString pastaDoCheckpoint(const QString& id) {
+    return Checkpoints::pastaDoCofre() + u'/' + sha256(id.toUtf8()).left(32);
+}
+
+// A folder of the vault, made and protected; throws when it cannot be.
+void pastaProtegida(const QString& pasta) {
+    const QFileInfo info(pasta);
+    if (info.isSymLink()) throw ErroDeEstado(u"Checkpoint bloqueado: caminho com link simbólico."_qs);
+    if (!QDir().mkpath(pasta) || !PermissoesPosixDoCofre::proteger(pasta, true))
+        throw ErroDeEstado(u"O cofre dos checkpoints não pôde ser protegido."_qs);
+}
+
+void guardarNoCofre(const QString& checkpointId, const QString& chave, const QByteArray& bytes,
+                    const QString& digest) {
+    pastaProtegida(Checkpoints::pastaDoCofre());
+    const QString pasta = pastaDoCheckpoint(checkpointId);
+    pastaProtegida(pasta);
+    const QString arquivo = pasta + u'/' + digest;
+    if (QFileInfo(arquivo).isSymLink())
+        throw ErroDeEstado(u"Checkpoint bloqueado: caminho com link simbólico."_qs);
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+        throw ErroDeEstado(u"O checkpoint de "_qs + chave + u" não passou na conferência."_qs);
+    f.close();
+    QFile conferir(arquivo);
+    if (!PermissoesPosixDoCofre::proteger(arquivo, false) || !conferir.open(QIODevice::ReadOnly) ||
+        sha256(conferir.readAll()) != digest)
+        throw ErroDeEstado(u"O checkpoint de "_qs + chave + u" não passou na conferência."_qs);
+}
+
+std::optional<QByteArray> lerDoCofre(const QString& checkpointId, const QString& digest) {
+    const QString arquivo = pastaDoCheckpoint(checkpointId) + u'/' + digest;
+    if (QFileInfo(arquivo).isSymLink()) return std::nullopt;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = f.readAll();
+    if (sha256(bytes) != digest) return std::nullopt;
+    return bytes;
+}
+
+// The file as it is now: none when absent.
+std::optional<QByteArray> lerAtual(const QString& caminho) {
+    const QFileInfo info(caminho);
+    if (!info.exists() && !info.isSymLink()) return std::nullopt;
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray(); // unreadable: never matches a digest
+    return f.readAll();
+}
+
+} // namespace
+
+QString Checkpoints::pastaDoCofre() {
+    return pastas::noSuporte(u"checkpoints"_qs);
+}
+
+bool Checkpoints::contemCaminho(const std::optional<QStringList>& somente, const QString& caminho) {
+    if (!somente) return true;
+    for (const QString& s : *somente)
+        if (s == caminho || arquivoReal(s) == arquivoReal(caminho)) return true;
+    return false;
+}
+
+ResultadoDeRestauracao Checkpoints::restaurar(CheckpointDoTurno& checkpoint,
+                                              const std::optional<QStringList>& somente) {
+    ResultadoDeRestauracao r;
+    for (ArquivoDoCheckpoint& a : checkpoint.arquivos) {
+        if (!a.mudou() || a.estado == u"restaurado" || !contemCaminho(somente, a.caminho)) continue;
+        // Only what the turn left is replaced: anything else is the person's.
+        const std::optional<QByteArray> atual = lerAtual(a.caminho);
+        const bool comoOTurnoDeixou = a.existeDepois ? atual && sha256(*atual) == a.sha256Depois : !atual;
+        if (!comoOTurnoDeixou) {
+            r.naoSobrescritos << a.caminho;
+            continue;
+        }
+        if (!a.existia) {
+            if (atual && !QFile::remove(a.caminho)) {
+                r.pendencias << u"Não consegui remover "_qs + a.caminho + u'.';
+                continue;
+            }
+        } else {
+            std::optional<QByteArray> antes;
+            if (!a.antes.isEmpty() || a.sha256Antes.isEmpty() || a.sha256Antes == sha256(QByteArray()))
+                antes = a.antes;
+            if (!a.sha256Antes.isEmpty() && (!antes || sha256(*antes) != a.sha256Antes))
+                antes = lerDoCofre(checkpoint.id, a.sha256Antes);
+            if (!antes) {
+                r.pendencias << u"O estado anterior de "_qs + a.caminho + u" não está mais no cofre."_qs;
+                continue;
+            }
+            QDir().mkpath(QFileInfo(a.caminho).path());
+            QSaveFile f(a.caminho);
+            if (!f.open(QIODevice::WriteOnly) || f.write(*antes) != antes->size() || !f.commit()) {
+                r.pendencias << u"Não consegui gravar "_qs + a.caminho + u'.';
+                continue;
+            }
+        }
+        a.estado = u"restaurado"_qs;
+        r.restaurados << a.caminho;
+    }
+    if (!r.restaurados.isEmpty()) checkpoint.restauradoEm = relogio::agoraMs();
+    return r;
+}
+
+QString Checkpoints::aceitar(CheckpointDoTurno& checkpoint, const QString& caminho) {
+    ArquivoDoCheckpoint* a = checkpoint.arquivo(caminho);
+    if (!a) throw ErroDeEstado(u"Arquivo fora deste checkpoint."_qs);
+    if (a->estado != u"restaurado") a->estado = u"aceito"_qs;
+    return a->destino.isEmpty() ? a->caminho : a->destino;
+}
+
+void Checkpoints::aceitarTodos(CheckpointDoTurno& checkpoint) {
+    for (ArquivoDoCheckpoint& a : checkpoint.arquivos)
+        if (a.mudou() && a.estado != u"restaurado") a.estado = u"aceito"_qs;
 }

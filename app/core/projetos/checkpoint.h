@@ -1,13 +1,17 @@
 #pragma once
 
 // Checkpoints of agent edits: the turn checkpoint a tool call extends before and after
-// each write, and the error of a turn whose runtime checkpoint could not be confirmed (the
-// checkpoint context's guard travels in the zone). So far the before-states are kept in
-// memory with the checkpoint record; the private store, review and restoring are missing.
+// each write, its private store (the vault: before-states named by their digest, owner
+// only), undoing and accepting its files, and the error of a turn whose runtime checkpoint
+// could not be confirmed (the checkpoint context's guard travels in the zone). Files live
+// on this computer only.
+
+#include "core/base/json.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <optional>
 #include <variant>
@@ -31,13 +35,21 @@ private:
 struct ArquivoDoCheckpoint {
     QString caminho;
     bool existia = false;
+    // The before-state; also kept in the vault under `sha256Antes` (empty when the file did
+    // not exist), so a checkpoint read back from its stored form can still restore it.
     QByteArray antes;
     // SHA-256 (lower-case hex) of the bytes written last; empty until written.
     QString sha256Depois;
-    // "pendente" until reviewed.
+    // "pendente" until reviewed, then "aceito" or "restaurado".
     QString estado = QStringLiteral("pendente");
     // False once the turn removed the file.
     bool existeDepois = true;
+    QString sha256Antes;
+    // Where the file of an isolated work area really belongs; empty until known.
+    QString destino;
+
+    // The turn wrote it or removed it.
+    bool mudou() const { return !sha256Depois.isEmpty() || !existeDepois; }
 };
 
 // The checkpoint of one turn: its id is the turn's answer id.
@@ -46,6 +58,36 @@ struct CheckpointDoTurno {
     qint64 criadoEm = 0;
     QString estado = QStringLiteral("ativo");
     QList<ArquivoDoCheckpoint> arquivos;
+    // When a file was last restored; 0 when never.
+    qint64 restauradoEm = 0;
+
+    // Active, and some changed file is not restored yet.
+    bool podeDesfazer() const;
+    ArquivoDoCheckpoint* arquivo(const QString& caminho);
+
+    // The stored form (the "checkpoint" of a message's task record): no file bytes, only
+    // their digests. `deJson` answers none for anything that is not such an object.
+    Json paraJson() const;
+    static std::optional<CheckpointDoTurno> deJson(const Json& objeto);
+};
+
+// What undoing gave.
+struct ResultadoDeRestauracao {
+    QStringList restaurados;
+    // Files left as they are because they changed after the turn.
+    QStringList naoSobrescritos;
+    QStringList pendencias;
+
+    bool concluiu() const { return naoSobrescritos.isEmpty() && pendencias.isEmpty(); }
+};
+
+// Owner-only modes on the vault's own entries, set on the opened entry itself so a
+// symbolic link is never followed.
+class PermissoesPosixDoCofre {
+public:
+    // Opens the entry (never through a link; a folder only as a folder), sets 0700 on a
+    // folder or 0600 on a file, closes it; true only when all three succeeded.
+    static bool proteger(const QString& caminho, bool pasta);
 };
 
 class Checkpoints {
@@ -66,4 +108,20 @@ public:
     // The requested path when it is absolute and names the same file as the resolved one,
     // else the resolved path.
     static QString caminhoDoManifesto(const std::optional<QString>& pedido, const QString& resolvido);
+
+    // The vault: "checkpoints" in Application Support, owner only.
+    static QString pastaDoCofre();
+    // Whether `caminho` is selected by `somente` (none selects every file).
+    static bool contemCaminho(const std::optional<QStringList>& somente, const QString& caminho);
+    // Puts back the before-state of the selected changed files that are not restored yet.
+    // A file whose present bytes are not what the turn left (the person edited it since)
+    // is never overwritten: it is reported in `naoSobrescritos`. A before-state missing
+    // from the vault is a pending note.
+    static ResultadoDeRestauracao restaurar(CheckpointDoTurno& checkpoint,
+                                            const std::optional<QStringList>& somente = std::nullopt);
+    // Marks the file's change accepted; returns the path it lives under (its destination
+    // when known).
+    static QString aceitar(CheckpointDoTurno& checkpoint, const QString& caminho);
+    // Accepts every changed file that is not restored.
+    static void aceitarTodos(CheckpointDoTurno& checkpoint);
 };

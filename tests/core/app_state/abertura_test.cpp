@@ -16,7 +16,7 @@ public:
     void SetUp() override {
         ListaTeste::SetUp();
         estado().provedores = {perfil(u"p1"_qs)};
-        SugestoesDeChat::instance().reiniciarParaTeste();
+        SugestoesDeChat::reiniciarParaTeste();
         // Every notification records what was open at that moment.
         QObject::connect(&estado(), &AppState::mudou, &contexto, [this] {
             abertas << (estado().conversaAtual ? estado().conversaAtual->id : u"-"_qs);
@@ -224,8 +224,8 @@ TEST_F(Abertura, TheEmptyScreenForgetsTheOpenConversation) {
 }
 
 TEST_F(Abertura, ASuggestionOpensATitledChatAndIsDismissed) {
-    SugestaoDeChat s{u"s1"_qs, u"Plano de estudos"_qs, u"Monte um plano"_qs, u""_qs, QString()};
-    SugestoesDeChat::instance().adicionar(u"origem"_qs, s);
+    SugestaoDeChat s{u"s1"_qs, u"origem"_qs, u"Plano de estudos"_qs, u"Monte um plano"_qs, u""_qs, QString()};
+    SugestoesDeChat::instance().registrar(s);
     const Conversation c = aguardar(estado().abrirSugestaoDeChat(s));
     EXPECT_EQ(lida(c.id)->title, u"Plano de estudos");
     EXPECT_TRUE(lida(c.id)->tituladaPorIa);

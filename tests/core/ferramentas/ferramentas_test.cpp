@@ -136,6 +136,7 @@ TEST_F(Executor, PlanModeRefusesWritesAndSendsReadsToThePlanReaderOnly) {
     EXPECT_FALSE(QFile::exists(QDir(raiz).filePath(u"a.txt"_s)));
 
     // Without a plan reader a read is blocked, never handed to the ordinary body.
+    f().lerNoPlano = nullptr;
     a = aguardar(f().executar(plano, u"ler_arquivo"_s, Json{{"caminho", "a.txt"}}, u"c1"_s, noProjeto()));
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.rotulo, u"Plano"_s);
@@ -171,11 +172,11 @@ TEST_F(Executor, UnknownToolsAndToolsWithoutABodyAreFailedResults) {
     EXPECT_EQ(a.saida, u"Não existe ferramenta chamada \"apagar_tudo\"."_s);
 
     // A catalogue tool whose body is not registered.
-    a = aguardar(f().executar(Zona{}, u"git_estado"_s, Json::object(), u"c1"_s, noProjeto()));
+    a = aguardar(f().executar(Zona{}, u"criar_pasta"_s, Json::object(), u"c1"_s, noProjeto()));
     EXPECT_FALSE(a.ok);
-    EXPECT_EQ(a.rotulo, u"Falhou: git_estado"_s);
-    EXPECT_EQ(a.saida, u"Erro em git_estado: ferramenta sem execução: git_estado"_s);
-    EXPECT_EQ(a.detalhe, u"git_estado"_s);
+    EXPECT_EQ(a.rotulo, u"Falhou: criar_pasta"_s);
+    EXPECT_EQ(a.saida, u"Erro em criar_pasta: ferramenta sem execução: criar_pasta"_s);
+    EXPECT_EQ(a.detalhe, u"criar_pasta"_s);
 }
 
 TEST_F(Executor, ARefusedDoorAndAnyOtherFailureBecomeResultsForTheModel) {

@@ -20,6 +20,8 @@ TEST(PerguntaParaPessoa, ReadsTheToolArgumentsAsTheDialogNeedsThem) {
     EXPECT_TRUE(ler(R"({"pergunta":"q","opcoes":["a","b"]})")->permitirOutra);
     EXPECT_TRUE(ler(R"({"pergunta":"q","opcoes":["a","b"],"permitir_outra":"sim"})")->permitirOutra);
     EXPECT_FALSE(ler(R"({"pergunta":"q","opcoes":["a","b"],"permitir_outra":false})")->permitirOutra);
+    // An option that is not a text is read in its text form; a repeat is dropped.
+    EXPECT_EQ(ler(R"({"pergunta":"q","opcoes":["a",3,"A"]})")->opcoes, (QStringList{u"a"_s, u"3"_s}));
 
     const std::string longa(201, 'x');
     const struct {
@@ -32,7 +34,6 @@ TEST(PerguntaParaPessoa, ReadsTheToolArgumentsAsTheDialogNeedsThem) {
         {R"({"pergunta":"q","opcoes":["a","b","c","d","e","f","g"]})", "seven options"},
         {R"({"pergunta":"q","opcoes":["Sim","sim"]})", "options equal but for case"},
         {R"({"pergunta":"q","opcoes":["a"," "]})", "blank option"},
-        {R"({"pergunta":"q","opcoes":["a",3]})", "option not text"},
         {R"({"pergunta":"q","opcoes":["a",")" + longa + R"("]})", "option over 200 characters"},
         {R"([1])", "not an object"},
     };

@@ -97,12 +97,16 @@ protected:
         programas.criar(u"npm"_s, "echo '   '; echo 9.2.0 >&2");
         programas.criar(u"python3"_s, "printf 'Python 3.11.2 %s\\nsegunda linha\\n' " + QByteArray(106, 'x'));
         programas.criar(u"docker"_s, "echo 'Docker version 24.0.5'; exit 3");
+        caminhoOriginal = qgetenv("PATH");
         programas.soEstesNoPath();
     }
     void TearDown() override {
+        // Later tests of the program find their programs again.
+        qputenv("PATH", caminhoOriginal);
         Ambiente::instance().reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     }
+    QByteArray caminhoOriginal;
     static QList<Achado> sondar() { return apoio::aguardar(Ambiente::instance().sondar()); }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
     static QStringList versoes(const QList<Achado>& achados) {

@@ -223,6 +223,8 @@ QCoro::Task<> AppState::_fecharResposta(std::shared_ptr<Turno> t) {
     if (m.execucao) {
         const qint64 agora = app_state::nowMs();
         ExecucaoDaTarefa& r = *m.execucao;
+        // What the turn changed stays reviewable and undoable from the answer.
+        if (t->checkpoint) r.definir("checkpoint", t->checkpoint->paraJson());
         const bool soContinua = m.status == QLatin1String(models::statusConcluida) &&
                                 r.etapa() == u"aguardando_continuacao" && m.acoes.isEmpty() &&
                                 r.toJson().value("diario", Json::array()).empty();

@@ -36,13 +36,20 @@ protected:
         programas.ligar(u"/bin/sh"_s);
         programas.ligar(u"/usr/bin/head"_s);
         sshd.acrescentarAoConfig(u"SetEnv PATH="_s + programas.pasta());
+        caminhoOriginal = qgetenv("PATH");
+        shellOriginal = qgetenv("SHELL");
         programas.soEstesNoPath();
         qputenv("SHELL", "/bin/bash");
     }
     void TearDown() override {
+        // Later tests of the program find their programs again.
+        qputenv("PATH", caminhoOriginal);
+        qputenv("SHELL", shellOriginal);
         Ambiente::instance().reiniciarParaTeste();
         EstadoComSshd::TearDown();
     }
+    QByteArray caminhoOriginal;
+    QByteArray shellOriginal;
     QString ondeRoda(const QString& conversa, bool codigo = false, std::optional<Projeto> projeto = {}) {
         return aguardar(estado()._ondeRoda(conversa, codigo, std::move(projeto)));
     }

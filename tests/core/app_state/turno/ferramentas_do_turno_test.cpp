@@ -204,9 +204,11 @@ TEST_F(FerramentasDoTurno, OTrabalhadorSoRecebeOQueATarefaPermite) {
     EXPECT_TRUE(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha).isEmpty());
     // A worker without a task of its own gets the tools of a free conversation.
     filha.id = u"outra"_s;
-    EXPECT_EQ(nomes(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha)),
-              (QStringList{u"ler_pagina"_s, u"ver_navegador_aberto"_s, u"capturar_navegador"_s,
-                           u"agir_no_navegador"_s, u"ver_tarefas"_s, u"parar_tarefa"_s}));
+    EXPECT_EQ(
+        nomes(estado().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha)),
+        (QStringList{u"perguntar_a_pessoa"_s, u"sugerir_novo_chat"_s, u"mandar_para_outro_chat"_s,
+                     u"plano_de_trabalho"_s, u"ler_pagina"_s, u"ver_navegador_aberto"_s,
+                     u"capturar_navegador"_s, u"agir_no_navegador"_s, u"ver_tarefas"_s, u"parar_tarefa"_s}));
 }
 
 TEST_F(FerramentasDoTurno, CapacidadeAusenteContaComoPresente) {

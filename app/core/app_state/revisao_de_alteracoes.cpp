@@ -1,0 +1,284 @@
+// Review and undo of what a turn changed: the answers that carry a checkpoint, accepting
+// or undoing a file or the whole turn. Every step runs in a review context that stops when
+// the account, the task owner or the conversation's account changes, refuses to touch
+// files while an answer of the conversation runs, and never overwrites a file the person
+// changed after the turn.
+
+#include "core/app_state/app_state.h"
+#include "core/base/erros.h"
+#include "core/base/espera_com_prazo.h"
+#include "core/base/relogio.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/projetos/projeto.h"
+#include "core/texto/idioma.h"
+#include "data/db.h"
+
+#include <QProcess>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString donoDasTarefas() {
+    return Store::instance().preferenciasCarregadas() ? Store::instance().chaveDoDonoDasTarefas() : QString();
+}
+
+// What a review step works on.
+struct Revisao {
+    std::optional<Conversation> conversa;
+    std::optional<Message> mensagem;
+    std::shared_ptr<CheckpointDoTurno> checkpoint;
+    std::optional<Projeto> projeto;
+    Zona zona;
+};
+
+QStringList textos(const Json& registro, const char* chave) {
+    QStringList lista;
+    if (const Json* v = json::campo(registro, chave); v && v->is_array())
+        for (const Json& e : *v)
+            if (e.is_string()) lista << json::qs(e);
+    return lista;
+}
+
+Json lista(const QStringList& textos) {
+    Json j = Json::array();
+    for (const QString& t : textos)
+        j.push_back(json::js(t));
+    return j;
+}
+
+} // namespace
+
+void AppState::_exigirRevisaoLivre(const QString& conversaId) const {
+    if (_conversaOcupada(conversaId))
+        throw ErroDeEstado(idioma::t(u"Aguarde a resposta terminar antes de revisar alterações."_s));
+}
+
+namespace {
+
+// The review context: the check runs before the action and after it.
+template <typename T>
+QCoro::Task<T> noContextoDaRevisao(AppState* estado, QString conversaId, bool exigirLivre,
+                                   std::function<QCoro::Task<T>()> acao) {
+    const QString dono = donoDasTarefas();
+    const QString conta = estado->contaDasConversas();
+    auto conferir = [estado, conversaId, exigirLivre, dono, conta]() -> QCoro::Task<> {
+        std::optional<Conversation> c;
+        if (estado->conversaAtual && estado->conversaAtual->id == conversaId)
+            c = estado->conversaAtual;
+        else
+            c = co_await Db::instance().getConversation(conversaId);
+        if (donoDasTarefas() != dono || estado->contaDasConversas() != conta || !c ||
+            app_state::normalizarDono(c->conta) != conta)
+            throw ErroDeEstado(u"account_changed"_s);
+        if (exigirLivre) estado->_exigirRevisaoLivre(conversaId);
+    };
+    co_await conferir();
+    if constexpr (std::is_void_v<T>) {
+        co_await acao();
+        co_await conferir();
+    } else {
+        T valor = co_await acao();
+        co_await conferir();
+        co_return valor;
+    }
+}
+
+} // namespace
+
+// The conversation (memory, then database), the message with its checkpoint, the project.
+static QCoro::Task<Revisao> revisaoDe(AppState* estado, QString conversaId, QString mensagemId,
+                                      bool projetoPeloNome) {
+    Revisao r;
+    std::optional<Conversation> conversa;
+    if (estado->conversaAtual && estado->conversaAtual->id == conversaId)
+        conversa = estado->conversaAtual;
+    else
+        conversa = co_await Db::instance().getConversation(conversaId);
+    if (!conversa) throw ErroDeEstado(idioma::t(u"Conversa não encontrada."_s));
+    r.conversa = conversa;
+    const bool aberta = estado->conversaAtual && estado->conversaAtual->id == conversaId;
+    QList<Message> mensagens;
+    if (aberta)
+        mensagens = estado->mensagens;
+    else
+        mensagens = co_await Db::instance().listMessages(conversaId);
+    std::optional<Message> achada;
+    for (const Message& m : mensagens)
+        if (m.id == mensagemId) achada = m;
+    std::optional<CheckpointDoTurno> checkpoint;
+    if (achada && achada->execucao)
+        if (const Json* c = json::campo(achada->execucao->toJson(), "checkpoint"))
+            checkpoint = CheckpointDoTurno::deJson(*c);
+    if (!checkpoint) throw ErroDeEstado(idioma::t(u"Esta resposta não tem alterações protegidas."_s));
+    r.mensagem = achada;
+    r.checkpoint = std::make_shared<CheckpointDoTurno>(*checkpoint);
+    const QString nome = r.conversa->projeto.trimmed();
+    if (!nome.isEmpty()) {
+        r.projeto = Projetos::instance().porNome(nome);
+        if (!r.projeto)
+            throw ErroDeEstado(projetoPeloNome
+                                   ? idioma::t(u"O projeto "_s) + u'"' + nome + u'"' +
+                                         idioma::t(u" não está disponível neste aparelho."_s)
+                                   : idioma::t(u"O projeto não está disponível neste aparelho."_s));
+    }
+    r.zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    r.zona.projetoDasPermissoes = r.projeto ? r.projeto->identidadeNoCatalogo() : QString();
+    co_return r;
+}
+
+// Writes the checkpoint and the record's changes into the message, saves and notifies.
+static QCoro::Task<> gravarRevisao(AppState* estado, Revisao r, std::function<void(Json&)> mudar) {
+    Json registro = r.mensagem->execucao->toJson();
+    registro["checkpoint"] = r.checkpoint->paraJson();
+    registro["atualizada_em"] = relogio::agoraMs();
+    mudar(registro);
+    auto nova = ExecucaoDaTarefa::fromJson(json::texto(registro));
+    r.mensagem->execucao = nova;
+    r.mensagem->updatedAt = relogio::agoraMs();
+    const Message mensagem = *r.mensagem;
+    co_await Db::instance().upsertMessage(mensagem);
+    if (estado->conversaAtual && estado->conversaAtual->id == r.conversa->id)
+        for (Message& m : estado->mensagens)
+            if (m.id == mensagem.id) m = mensagem;
+    estado->notificar();
+}
+
+QCoro::Task<QList<Message>> AppState::checkpointsDaConversa(QString conversaId) {
+    const bool aberta = conversaAtual && conversaAtual->id == conversaId;
+    QList<Message> mensagens;
+    if (aberta)
+        mensagens = this->mensagens;
+    else
+        mensagens = co_await Db::instance().listMessages(conversaId);
+    QList<Message> com;
+    for (const Message& m : mensagens) {
+        if (!m.execucao) continue;
+        const Json* c = json::campo(m.execucao->toJson(), "checkpoint");
+        const auto checkpoint = c ? CheckpointDoTurno::deJson(*c) : std::nullopt;
+        if (!checkpoint) continue;
+        const bool mudou = std::any_of(checkpoint->arquivos.begin(), checkpoint->arquivos.end(),
+                                       [](const ArquivoDoCheckpoint& a) { return a.mudou(); });
+        if (mudou) com.prepend(m);
+    }
+    co_return com;
+}
+
+QCoro::Task<ResultadoDeRestauracao> AppState::desfazerArquivo(QString conversaId, QString mensagemId,
+                                                              QString caminho) {
+    std::function<QCoro::Task<ResultadoDeRestauracao>()> acao =
+        [this, conversaId, mensagemId, caminho]() -> QCoro::Task<ResultadoDeRestauracao> {
+        _exigirRevisaoLivre(conversaId);
+        Revisao r = co_await revisaoDe(this, conversaId, mensagemId, false);
+        if (!r.checkpoint->arquivo(caminho))
+            throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
+        const std::optional<QStringList> somente = QStringList{caminho};
+        const ResultadoDeRestauracao resultado = co_await Ferramentas::instance().desfazerCheckpoint(
+            r.zona, r.checkpoint, conversaId, r.projeto, somente);
+        const bool resta = r.checkpoint->podeDesfazer();
+        const std::function<void(Json&)> mudar = [&](Json& registro) {
+            if (resultado.concluiu()) {
+                registro["evidencias"] =
+                    lista(textos(registro, "evidencias") << u"Alteração rejeitada pela pessoa: "_s + caminho);
+                if (!resta) registro["etapa"] = "desfeita";
+            } else {
+                registro["pendencias"] =
+                    lista(textos(registro, "pendencias")
+                          << u"Não restaurei "_s + caminho + u" porque ele mudou depois do turno."_s);
+            }
+        };
+        co_await gravarRevisao(this, r, mudar);
+        co_return resultado;
+    };
+    co_return co_await noContextoDaRevisao<ResultadoDeRestauracao>(this, conversaId, true, acao);
+}
+
+QCoro::Task<> AppState::aceitarArquivo(QString conversaId, QString mensagemId, QString caminho) {
+    std::function<QCoro::Task<>()> acao = [this, conversaId, mensagemId, caminho]() -> QCoro::Task<> {
+        _exigirRevisaoLivre(conversaId);
+        Revisao r = co_await revisaoDe(this, conversaId, mensagemId, false);
+        const QString onde = co_await Ferramentas::instance().aceitarArquivoDoCheckpoint(
+            r.zona, r.checkpoint, caminho, conversaId, r.projeto);
+        const std::function<void(Json&)> mudar = [&](Json& registro) {
+            registro["evidencias"] = lista(textos(registro, "evidencias")
+                                           << u"Alteração aceita e persistida pela pessoa: "_s + onde);
+        };
+        co_await gravarRevisao(this, r, mudar);
+    };
+    co_await noContextoDaRevisao<void>(this, conversaId, true, acao);
+}
+
+QCoro::Task<> AppState::aceitarTodasAsAlteracoes(QString conversaId, QString mensagemId) {
+    std::function<QCoro::Task<>()> acao = [this, conversaId, mensagemId]() -> QCoro::Task<> {
+        _exigirRevisaoLivre(conversaId);
+        Revisao r = co_await revisaoDe(this, conversaId, mensagemId, false);
+        co_await Ferramentas::instance().aceitarTodosDoCheckpoint(r.zona, r.checkpoint, conversaId,
+                                                                  r.projeto);
+        const std::function<void(Json&)> nada = [](Json&) {};
+        co_await gravarRevisao(this, r, nada);
+    };
+    co_await noContextoDaRevisao<void>(this, conversaId, true, acao);
+}
+
+QCoro::Task<ResultadoDeRestauracao> AppState::desfazerTurno(QString conversaId, QString mensagemId) {
+    std::function<QCoro::Task<ResultadoDeRestauracao>()> acao =
+        [this, conversaId, mensagemId]() -> QCoro::Task<ResultadoDeRestauracao> {
+        _exigirRevisaoLivre(conversaId);
+        Revisao r = co_await revisaoDe(this, conversaId, mensagemId, true);
+        const std::optional<QStringList> todos;
+        const ResultadoDeRestauracao resultado = co_await Ferramentas::instance().desfazerCheckpoint(
+            r.zona, r.checkpoint, conversaId, r.projeto, todos);
+        const std::function<void(Json&)> mudar = [&](Json& registro) {
+            if (resultado.concluiu()) {
+                registro["etapa"] = "desfeita";
+                registro["pendencias"] = Json::array();
+                registro["evidencias"] =
+                    lista(textos(registro, "evidencias") << QString::number(resultado.restaurados.size()) +
+                                                                u" arquivo(s) restaurado(s) pela pessoa."_s);
+            } else {
+                registro["etapa"] = "bloqueada";
+                QStringList pendencias;
+                if (!resultado.naoSobrescritos.isEmpty())
+                    pendencias << u"Não sobrescrevi "_s + QString::number(resultado.naoSobrescritos.size()) +
+                                      u" arquivo(s) que mudaram depois do turno."_s;
+                pendencias << resultado.pendencias;
+                registro["pendencias"] = lista(pendencias);
+            }
+        };
+        co_await gravarRevisao(this, r, mudar);
+        co_return resultado;
+    };
+    co_return co_await noContextoDaRevisao<ResultadoDeRestauracao>(this, conversaId, true, acao);
+}
+
+QCoro::Task<std::optional<QString>> AppState::pastaGitDaRevisao(QString conversaId) {
+    std::optional<Conversation> conversa;
+    if (conversaAtual && conversaAtual->id == conversaId)
+        conversa = conversaAtual;
+    else
+        conversa = co_await Db::instance().getConversation(conversaId);
+    if (!conversa || conversa->projeto.trimmed().isEmpty()) co_return std::nullopt;
+    const auto projeto = Projetos::instance().porNome(conversa->projeto.trimmed());
+    if (!projeto || projeto->remoto() || projeto->naRede()) co_return std::nullopt;
+    co_return projeto->caminho;
+}
+
+QCoro::Task<std::optional<QString>> AppState::contextoGitDaRevisao(QString conversaId) {
+    const std::optional<QString> pasta = co_await pastaGitDaRevisao(conversaId);
+    if (!pasta) co_return std::nullopt;
+    auto git = std::make_unique<QProcess>();
+    git->setStandardInputFile(QProcess::nullDevice());
+    git->start(u"git"_s, {u"-C"_s, *pasta, u"status"_s, u"--short"_s, u"--branch"_s});
+    const bool fim = co_await espera_com_prazo::fimDoProcessoOuPrazo(git.get(), 3'000);
+    if (!fim) {
+        git->kill();
+        git->waitForFinished(1'000);
+        co_return std::nullopt;
+    }
+    if (git->error() == QProcess::FailedToStart || git->exitStatus() != QProcess::NormalExit ||
+        git->exitCode() != 0)
+        co_return std::nullopt;
+    const QString saida = QString::fromUtf8(git->readAllStandardOutput()).trimmed();
+    if (saida.isEmpty()) co_return std::nullopt;
+    co_return saida;
+}

@@ -1,0 +1,157 @@
+#include "core/ferramentas/corpos_conversa.h"
+
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/pergunta_para_pessoa.h"
+#include "core/ferramentas/sugestoes_de_chat.h"
+#include "core/tarefas/tarefas.h"
+#include "core/texto/idioma.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString texto(const Json& argumentos, const char* chave) {
+    const Json* v = json::campo(argumentos, chave);
+    return v && !v->is_null() ? json::formaDeTexto(*v) : QString();
+}
+
+Acao resultado(const ChamadaDeFerramenta& c, bool ok, QString rotulo, QString saida, QString detalhe) {
+    return Acao{.nome = c.ferramenta->nome,
+                .ok = ok,
+                .rotulo = std::move(rotulo),
+                .saida = std::move(saida),
+                .detalhe = std::move(detalhe)};
+}
+
+// A worker's conversation or an agent task: nobody is looking at the screen.
+bool semNinguemOlhando(const QString& conversaId) {
+    const QString id = conversaId.trimmed();
+    if (id.isEmpty()) return false;
+    const Tarefas& tarefas = Tarefas::instance();
+    if (tarefas.porConversaFilha(id)) return true;
+    const auto tarefa = tarefas.porId(id);
+    return tarefa && tarefa->tipo == models::TipoTarefa::agente;
+}
+
+QCoro::Task<Acao> perguntarAPessoa(ChamadaDeFerramenta c) {
+    const QString pergunta = texto(c.argumentos, "pergunta").trimmed();
+    if (pergunta.isEmpty()) throw json::ErroDeFormato("Informe a pergunta.");
+    const QStringList opcoes = PerguntaParaPessoa::opcoesValidas(json::campo(c.argumentos, "opcoes"));
+    const Json* outra = json::campo(c.argumentos, "permitir_outra");
+    const bool permitirOutra =
+        !(outra && ((outra->is_boolean() && !outra->get<bool>()) ||
+                    (outra->is_string() && json::qs(*outra).compare(u"false"_s, Qt::CaseInsensitive) == 0)));
+
+    const bool semNinguem = semNinguemOlhando(c.conversaId);
+    std::optional<QString> resposta;
+    if (!semNinguem) {
+        PerguntaParaPessoa p{.pergunta = pergunta, .opcoes = opcoes, .permitirOutra = permitirOutra};
+        resposta = co_await PerguntaParaPessoa::perguntar(c.zona, std::move(p));
+    }
+    if (!resposta) {
+        const QString motivo = semNinguem ? u"este trabalho roda em segundo plano, sem ninguém olhando"_s
+                               : !PerguntaParaPessoa::responsavel()
+                                   ? u"não há tela para perguntar nesta execução"_s
+                                   : u"a pessoa não respondeu a tempo ou fechou a pergunta"_s;
+        QStringList citadas;
+        for (const QString& o : opcoes)
+            citadas << u'"' + o + u'"';
+        co_return resultado(
+            c, true, idioma::t(u"Sem resposta da pessoa"_s),
+            u"Ninguém pode responder agora ("_s + motivo +
+                u"). Não pergunte de novo: siga com a opção mais segura e reversível entre "_s +
+                citadas.join(u", "_s) + u" e diga claramente, na resposta, qual escolheu e por quê."_s,
+            pergunta);
+    }
+    const QString saida =
+        opcoes.contains(*resposta)
+            ? u"A pessoa escolheu: \""_s + *resposta + u"\"."_s
+            : u"A pessoa respondeu com texto livre (fora das opções): \""_s + *resposta + u"\"."_s;
+    co_return resultado(c, true, idioma::t(u"Pessoa respondeu: "_s) + ferramentas::_cortarRotulo(*resposta),
+                        saida, pergunta);
+}
+
+QCoro::Task<Acao> sugerirNovoChat(ChamadaDeFerramenta c) {
+    const QString titulo = texto(c.argumentos, "titulo").trimmed();
+    const QString prompt = texto(c.argumentos, "prompt").trimmed();
+    if (titulo.isEmpty() || prompt.isEmpty())
+        throw json::ErroDeFormato("O convite precisa de título e prompt.");
+    std::optional<Projeto> projeto = c.projeto;
+    if (!projeto) projeto = Projetos::instance().atual();
+    const QString nomeDoProjeto = projeto ? projeto->nome : QString();
+    SugestoesDeChat::instance().registrar(
+        SugestaoDeChat{.id = u"sug-"_s + QString::number(relogio::agoraUs()),
+                       .conversaId = c.conversaId,
+                       .titulo = titulo,
+                       .prompt = prompt,
+                       .motivo = texto(c.argumentos, "motivo").trimmed(),
+                       .projeto = nomeDoProjeto});
+    co_return resultado(
+        c, true, idioma::t(u"Sugeriu um chat: "_s) + titulo,
+        u"Ofereci à pessoa abrir \""_s + titulo + u'"' +
+            (nomeDoProjeto.isEmpty() ? QString() : u" em "_s + nomeDoProjeto) +
+            u". O card está na tela dela; quem decide abrir é ela. Siga com o que estava fazendo e "
+            u"NÃO fique esperando resposta disso."_s,
+        nomeDoProjeto.isEmpty() ? titulo : nomeDoProjeto);
+}
+
+QCoro::Task<Acao> mandarParaOutroChat(ChamadaDeFerramenta c) {
+    const QString chat = texto(c.argumentos, "chat");
+    const auto entregar = Ferramentas::instance().aoEntregarEmOutroChat;
+    if (!entregar)
+        co_return resultado(c, false, idioma::t(u"Sem entrega entre conversas"_s),
+                            u"Esta versão do aplicativo não entrega entre conversas."_s, chat);
+    const QString alvo = chat.trimmed();
+    const QString mensagem = texto(c.argumentos, "mensagem").trimmed();
+    const QString r = co_await entregar(alvo, mensagem, c.conversaId);
+    if (r.startsWith(u"ok:"_s)) {
+        const QString titulo = r.mid(3);
+        co_return resultado(c, true, idioma::t(u"Mandou para "_s) + titulo,
+                            u"Entregue em \""_s + titulo +
+                                u"\". A outra conversa responde por conta dela; não fique esperando aqui."_s,
+                            chat);
+    }
+    co_return resultado(c, false, idioma::t(u"Não entreguei"_s), r, chat);
+}
+
+QCoro::Task<Acao> planoDeTrabalho(ChamadaDeFerramenta c) {
+    const Json* passos = json::campo(c.argumentos, "passos");
+    if (passos && !passos->is_null() && !passos->is_array())
+        throw ErroDeArgumento(u"passos precisa ser uma lista."_s);
+    QStringList linhas;
+    int feitos = 0;
+    if (passos && passos->is_array())
+        for (const Json& p : *passos) {
+            if (!p.is_object()) continue;
+            const QString descricao = texto(p, "texto").trimmed();
+            if (descricao.isEmpty()) continue;
+            const QString estado = texto(p, "estado");
+            if (estado == u"feito") {
+                linhas << u"[x] "_s + descricao;
+                ++feitos;
+            } else if (estado == u"fazendo") {
+                linhas << u"[>] "_s + descricao;
+            } else {
+                linhas << u"[ ] "_s + descricao;
+            }
+        }
+    if (linhas.isEmpty()) throw json::ErroDeFormato("O plano precisa de pelo menos um passo.");
+    co_return resultado(
+        c, true, idioma::t(u"Plano: "_s) + QString::number(feitos) + u'/' + QString::number(linhas.size()),
+        linhas.join(u'\n'), QString::number(linhas.size()) + u" passos"_s);
+}
+
+} // namespace
+
+namespace corpos_conversa {
+
+void registrar(Ferramentas& executor) {
+    executor.registrar(u"perguntar_a_pessoa"_s, perguntarAPessoa);
+    executor.registrar(u"sugerir_novo_chat"_s, sugerirNovoChat);
+    executor.registrar(u"mandar_para_outro_chat"_s, mandarParaOutroChat);
+    executor.registrar(u"plano_de_trabalho"_s, planoDeTrabalho);
+}
+
+} // namespace corpos_conversa

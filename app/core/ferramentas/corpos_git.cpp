@@ -1,0 +1,235 @@
+#include "core/ferramentas/corpos_git.h"
+
+#include "core/base/erros.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/fluxo_git.h"
+#include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString texto(const Json& argumentos, const char* chave) {
+    const Json* v = json::campo(argumentos, chave);
+    return v && !v->is_null() ? json::formaDeTexto(*v) : QString();
+}
+
+Acao resultado(const ChamadaDeFerramenta& c, bool ok, QString rotulo, QString saida, QString detalhe) {
+    return Acao{.nome = c.ferramenta->nome,
+                .ok = ok,
+                .rotulo = std::move(rotulo),
+                .saida = std::move(saida),
+                .detalhe = std::move(detalhe)};
+}
+
+// The files a git step may rewrite, kept in the turn checkpoint so the person can undo the
+// step like any tool edit (local projects; relative paths inside the project).
+struct ArquivosProtegidos {
+    QStringList caminhos;
+};
+
+QCoro::Task<ArquivosProtegidos> protegerAntes(const ChamadaDeFerramenta& c, const Projeto& projeto,
+                                              QStringList relativos) {
+    ArquivosProtegidos p;
+    if (projeto.remoto() || projeto.naRede() || !c.guardarAntes) co_return p;
+    for (const QString& r : relativos) {
+        const QString caminho = QDir::cleanPath(QDir(projeto.caminho).filePath(r));
+        if (!caminho.startsWith(QDir::cleanPath(projeto.caminho) + u'/')) continue;
+        const QFileInfo info(caminho);
+        if (info.isSymLink() || info.isDir()) continue;
+        QByteArray antes;
+        const bool existia = info.exists();
+        if (existia) {
+            QFile f(caminho);
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            antes = f.readAll();
+        }
+        co_await c.guardarAntes(caminho, existia, antes);
+        p.caminhos << caminho;
+    }
+    co_return p;
+}
+
+QCoro::Task<> protegerDepois(const ChamadaDeFerramenta& c, ArquivosProtegidos p) {
+    for (const QString& caminho : p.caminhos) {
+        QFile f(caminho);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray depois = f.readAll();
+            co_await c.guardarDepois(caminho, depois);
+        } else if (!QFileInfo::exists(caminho) && c.guardarAusenciaDepois) {
+            co_await c.guardarAusenciaDepois(caminho);
+        }
+    }
+}
+
+// The paths a "stash pop" would write: those of the newest stash, untracked ones included.
+QCoro::Task<QStringList> caminhosDoGuardado(const FluxoGit& fluxo) {
+    QStringList caminhos;
+    for (const QStringList& args :
+         {QStringList{u"stash"_s, u"show"_s, u"--name-only"_s},
+          QStringList{u"show"_s, u"--name-only"_s, u"--format="_s, u"stash@{0}^3"_s}}) {
+        const ResultadoGit r = co_await fluxo._rodar(u"git"_s, args, 120'000, true);
+        if (!r.ok) continue;
+        for (const QString& l : r.mensagem.split(u'\n', Qt::SkipEmptyParts))
+            if (!caminhos.contains(l.trimmed())) caminhos << l.trimmed();
+    }
+    co_return caminhos;
+}
+
+QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
+    const QString nome = c.ferramenta->nome;
+    std::optional<Projeto> projeto = c.projeto;
+    if (!projeto) projeto = Projetos::instance().atual();
+    if (!projeto) throw ErroDeEstado(u"Abra um projeto antes de usar o Git."_s);
+    if (projeto->naRede())
+        throw ErroDeEstado(
+            u"O Git precisa de um terminal na máquina que tem a pasta. Conecte o executor daquele "
+            u"aparelho e tente de novo."_s);
+    const ExecutorDeGit executor =
+        projeto->remoto() ? ferramentas::_gitNoServidor(c) : ExecutorDeGit(git_paralelo::executarGitLocal);
+    const FluxoGit fluxo(HospedagemGit::github, projeto->caminho, executor);
+
+    const EstadoGit estado = co_await fluxo.estado();
+    if (!estado.repositorio)
+        co_return resultado(c, false, idioma::t(u"Não é um repositório Git"_s),
+                            u"Esta pasta não é um repositório Git."_s, projeto->caminho);
+    if ((nome == u"git_commit" || nome == u"git_push") && ferramentas::branchProtegida(estado.branch))
+        co_return resultado(
+            c, false, idioma::t(u"Branch protegida"_s),
+            u"A branch atual é \""_s + estado.branch +
+                u"\". Crie uma branch com git_branch antes de registrar ou enviar o trabalho."_s,
+            estado.branch);
+    if (nome == u"git_estado") {
+        QStringList linhas{u"branch: "_s + estado.branch,
+                           u"remoto: "_s + (estado.temRemoto ? u"sim"_s : u"não"_s),
+                           u"gh autenticado: "_s + (estado.autenticado ? u"sim"_s : u"não"_s),
+                           u"alterados: "_s + QString::number(estado.alterados.size())};
+        for (const QString& l : estado.alterados.mid(0, 50))
+            linhas << u"  "_s + l;
+        co_return resultado(c, true, idioma::t(u"Git"_s) + u": "_s + estado.branch,
+                            linhas.join(u'\n').trimmed(), projeto->caminho);
+    }
+    if (nome == u"abrir_pr" && !estado.autenticado)
+        co_return resultado(
+            c, false, idioma::t(u"gh não autenticado"_s),
+            u"O gh não está autenticado neste aparelho. Rode \"gh auth login\" e tente de novo — eu não "
+            u"guardo credencial sua."_s,
+            projeto->caminho);
+    if ((nome == u"git_push" || nome == u"abrir_pr") && !projeto->remoto())
+        co_await Permissoes::instance().exigir(c.zona, Capacidade::redeExterna,
+                                               idioma::t(u"Git e revisão"_s));
+
+    ResultadoGit r;
+    if (nome == u"git_diff") {
+        const Json* preparado = json::campo(c.argumentos, "preparado");
+        r = co_await fluxo.diff(preparado && preparado->is_boolean() && preparado->get<bool>());
+    } else if (nome == u"git_branch") {
+        r = co_await fluxo.criarBranch(texto(c.argumentos, "nome"));
+    } else if (nome == u"git_commit") {
+        r = co_await fluxo.commit(texto(c.argumentos, "mensagem"));
+    } else if (nome == u"git_push") {
+        r = co_await fluxo.push();
+    } else if (nome == u"abrir_pr") {
+        r = co_await fluxo.abrirPr(texto(c.argumentos, "titulo"), texto(c.argumentos, "corpo"));
+    } else if (nome == u"git_historico") {
+        const Json* limite = json::campo(c.argumentos, "limite");
+        qint64 n = 20;
+        if (limite && limite->is_number())
+            n = limite->is_number_integer() ? limite->get<qint64>() : qint64(limite->get<double>());
+        else if (limite && limite->is_string()) {
+            bool ok = false;
+            const qint64 lido = json::qs(*limite).trimmed().toLongLong(&ok);
+            if (ok) n = lido;
+        }
+        r = co_await fluxo.historico(n, texto(c.argumentos, "arquivo"));
+    } else if (nome == u"git_mostrar") {
+        r = co_await fluxo.mostrar(texto(c.argumentos, "ref"));
+    } else if (nome == u"git_restaurar") {
+        QStringList caminhos;
+        if (const Json* lista = json::campo(c.argumentos, "caminhos"); lista && lista->is_array())
+            for (const Json& e : *lista)
+                caminhos << (e.is_null() ? QString() : json::formaDeTexto(e));
+        // Only when every named path passes the flow's rules does anything run.
+        QStringList validos;
+        bool todos = true;
+        for (const QString& cam : caminhos) {
+            if (cam.trimmed().isEmpty()) continue;
+            if (FluxoGit::caminhoValido(cam.trimmed()))
+                validos << cam.trimmed();
+            else
+                todos = false;
+        }
+        ArquivosProtegidos protegidos;
+        if (todos && !validos.isEmpty()) protegidos = co_await protegerAntes(c, *projeto, validos);
+        r = co_await fluxo.restaurar(caminhos, texto(c.argumentos, "origem"));
+        co_await protegerDepois(c, protegidos);
+    } else if (nome == u"git_guardar") {
+        const QString acao = texto(c.argumentos, "acao").trimmed();
+        if (acao == u"listar") {
+            r = co_await fluxo.guardados();
+        } else if (acao == u"retomar") {
+            const QStringList caminhos = co_await caminhosDoGuardado(fluxo);
+            const ArquivosProtegidos protegidos = co_await protegerAntes(c, *projeto, caminhos);
+            r = co_await fluxo.retomarGuardado();
+            co_await protegerDepois(c, protegidos);
+        } else {
+            r = co_await fluxo.guardar(texto(c.argumentos, "descricao"));
+        }
+    } else {
+        throw ErroDeEstado(u"ferramenta sem execução: "_s + nome);
+    }
+    co_return resultado(c, r.ok, (r.ok ? idioma::t(u"Git"_s) : idioma::t(u"Falhou"_s)) + u": "_s + nome,
+                        r.mensagem, r.url.isEmpty() ? estado.branch : r.url);
+}
+
+} // namespace
+
+namespace ferramentas {
+
+bool branchProtegida(const QString& branch) {
+    static const QStringList protegidas{u"main"_s,    u"master"_s,   u"trunk"_s,
+                                        u"develop"_s, u"producao"_s, u"production"_s};
+    const QString b = branch.trimmed().toLower();
+    return b.isEmpty() || protegidas.contains(b) || b.startsWith(u"release/"_s);
+}
+
+ExecutorDeGit _gitNoServidor(const ChamadaDeFerramenta& chamada) {
+    const Zona zona = chamada.zona;
+    const QString execucao = Ferramentas::instance().conversaDeExecucao(chamada.conversaId);
+    return [zona, execucao](QString programa, QStringList argumentos,
+                            QString pasta) -> QCoro::Task<ResultadoDeProcesso> {
+        QStringList partes{terminal::aspasDeShell(programa)};
+        for (const QString& a : argumentos)
+            partes << terminal::aspasDeShell(a);
+        const QString linha = partes.join(u' ');
+        const auto terminal = Terminais::instance().de(execucao);
+        const std::optional<SaidaDoComando> saida = co_await terminal->rodar(zona, linha, pasta);
+        ResultadoDeProcesso r;
+        if (!saida) {
+            r.codigo = 127;
+            r.erro = u"O terminal do servidor não abriu."_s;
+            co_return r;
+        }
+        r.codigo = saida->codigo.value_or(0);
+        r.saida = saida->textoLimpo();
+        co_return r;
+    };
+}
+
+} // namespace ferramentas
+
+namespace corpos_git {
+
+void registrar(Ferramentas& executor) {
+    for (const char* nome : {"git_estado", "git_diff", "git_branch", "git_commit", "git_push", "abrir_pr",
+                             "git_historico", "git_mostrar", "git_restaurar", "git_guardar"})
+        executor.registrar(QString::fromLatin1(nome), git);
+}
+
+} // namespace corpos_git

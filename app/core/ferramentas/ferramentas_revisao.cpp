@@ -1,0 +1,68 @@
+// The review operations of the tool executor: the person undoing or accepting what a turn
+// changed. Each checks the file door and the allowed folders, lets the checkpoint store do
+// the work and notes in the permission history what was restored or accepted.
+
+#include "core/ferramentas/ferramentas.h"
+
+#include "core/base/erros.h"
+#include "core/permissoes/permissoes.h"
+#include "core/texto/idioma.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void exigirArquivosLiberados(const Zona& zona) {
+    if (Permissoes::instance().de(zona, Capacidade::arquivos) == Permissao::negar)
+        throw ErroDeEstado(
+            idioma::t(u"Arquivos estão bloqueados. Libere a porta em Ajustes → Permissões."_s));
+}
+
+} // namespace
+
+void Ferramentas::_conferirPastasDoCheckpoint(const Zona& zona, const ArquivoDoCheckpoint& arquivo,
+                                              const std::optional<Projeto>& projeto) {
+    exigirArquivosLiberados(zona);
+    if (projeto && projeto->naRede()) return;
+    for (const QString& caminho : {arquivo.caminho, arquivo.destino})
+        if (!caminho.isEmpty() && !Permissoes::instance().dentroDaCerca(zona, caminho))
+            throw ErroDeEstado(idioma::t(u"Fora das pastas permitidas: "_s) + caminho);
+}
+
+QCoro::Task<ResultadoDeRestauracao>
+Ferramentas::desfazerCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint, QString conversaId,
+                                std::optional<Projeto> projeto, std::optional<QStringList> somente) {
+    Q_UNUSED(conversaId);
+    exigirArquivosLiberados(zona);
+    for (const ArquivoDoCheckpoint& a : checkpoint->arquivos)
+        if (Checkpoints::contemCaminho(somente, a.caminho)) _conferirPastasDoCheckpoint(zona, a, projeto);
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(*checkpoint, somente);
+    for (const QString& caminho : r.restaurados)
+        co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, caminho,
+                                               u"restaurado pela pessoa"_s);
+    co_return r;
+}
+
+QCoro::Task<QString> Ferramentas::aceitarArquivoDoCheckpoint(Zona zona,
+                                                             std::shared_ptr<CheckpointDoTurno> checkpoint,
+                                                             QString caminho, QString conversaId,
+                                                             std::optional<Projeto> projeto) {
+    Q_UNUSED(conversaId);
+    const ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
+    if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
+    _conferirPastasDoCheckpoint(zona, *a, projeto);
+    const QString onde = Checkpoints::aceitar(*checkpoint, caminho);
+    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, onde,
+                                           u"alteração aceita pela pessoa"_s);
+    co_return onde;
+}
+
+QCoro::Task<> Ferramentas::aceitarTodosDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint,
+                                                    QString conversaId, std::optional<Projeto> projeto) {
+    Q_UNUSED(conversaId);
+    for (const ArquivoDoCheckpoint& a : checkpoint->arquivos)
+        if (a.mudou() && a.estado != u"restaurado") _conferirPastasDoCheckpoint(zona, a, projeto);
+    exigirArquivosLiberados(zona);
+    Checkpoints::aceitarTodos(*checkpoint);
+    co_return;
+}

@@ -1,0 +1,60 @@
+// The texts of the conversation, git and validation tools (the labels a person sees under
+// an answer) and of the review of a turn's changes.
+
+#include "core/texto/idioma_tabelas.h"
+
+namespace {
+
+using idioma_tabelas::Entrada;
+
+constexpr Entrada tabela[] = {
+    // Conversation tools.
+    {u"Sem resposta da pessoa", u"No answer from the person", u"Sin respuesta de la persona",
+     u"相手からの回答なし"},
+    {u"Pessoa respondeu: ", u"The person answered: ", u"La persona respondió: ", u"回答: "},
+    {u"Sugeriu um chat: ", u"Suggested a chat: ", u"Sugirió un chat: ", u"チャットを提案: "},
+    {u"Sem entrega entre conversas", u"No delivery between conversations",
+     u"Sin entrega entre conversaciones", u"会話間の送信はありません"},
+    {u"Mandou para ", u"Sent to ", u"Envió a ", u"送信先: "},
+    {u"Não entreguei", u"Not delivered", u"No se entregó", u"送信できませんでした"},
+    {u"Plano: ", u"Plan: ", u"Plan: ", u"プラン: "},
+    // Git tools.
+    {u"Não é um repositório Git", u"Not a Git repository", u"No es un repositorio Git",
+     u"Git リポジトリではありません"},
+    {u"Branch protegida", u"Protected branch", u"Rama protegida", u"保護されたブランチ"},
+    {u"Git", u"Git", u"Git", u"Git"},
+    {u"gh não autenticado", u"gh not signed in", u"gh sin sesión iniciada", u"gh にサインインしていません"},
+    {u"Git e revisão", u"Git and review", u"Git y revisión", u"Git とレビュー"},
+    // Validation.
+    {u"Nenhum validador encontrado", u"No validator found", u"No se encontró ningún validador",
+     u"検証ツールが見つかりません"},
+    {u"Falhou validação", u"Validation failed", u"Falló la validación", u"検証に失敗しました"},
+    {u"Projeto validado", u"Project validated", u"Proyecto validado", u"プロジェクトを検証しました"},
+    // Review and undo of a turn's changes.
+    {u"Arquivos estão bloqueados. Libere a porta em Ajustes → Permissões.",
+     u"Files are blocked. Open the door in Settings → Permissions.",
+     u"Los archivos están bloqueados. Abre la puerta en Ajustes → Permisos.",
+     u"ファイルはブロックされています。設定 → 権限 で許可してください。"},
+    {u"Fora das pastas permitidas: ", u"Outside the allowed folders: ", u"Fuera de las carpetas permitidas: ",
+     u"許可されたフォルダーの外です: "},
+    {u"Arquivo fora deste checkpoint.", u"File outside this checkpoint.",
+     u"Archivo fuera de este punto de control.", u"このチェックポイントに含まれないファイルです。"},
+    {u"Aguarde a resposta terminar antes de revisar alterações.",
+     u"Wait for the answer to finish before reviewing changes.",
+     u"Espera a que termine la respuesta antes de revisar los cambios.",
+     u"変更を確認する前に、応答が終わるまでお待ちください。"},
+    {u"Conversa não encontrada.", u"Conversation not found.", u"Conversación no encontrada.",
+     u"会話が見つかりません。"},
+    {u"Esta resposta não tem alterações protegidas.", u"This answer has no protected changes.",
+     u"Esta respuesta no tiene cambios protegidos.", u"この応答には保護された変更がありません。"},
+    {u"O projeto ", u"The project ", u"El proyecto ", u"プロジェクト "},
+    {u" não está disponível neste aparelho.", u" is not available on this device.",
+     u" no está disponible en este dispositivo.", u" はこのデバイスでは利用できません。"},
+    {u"O projeto não está disponível neste aparelho.", u"The project is not available on this device.",
+     u"El proyecto no está disponible en este dispositivo.",
+     u"このプロジェクトはこのデバイスでは利用できません。"},
+};
+
+const idioma_tabelas::Registro registro(tabela);
+
+} // namespace

@@ -1,0 +1,171 @@
+// Review and undo from the central state: an answer stored with the checkpoint of real
+// file changes, undone or accepted whole or by file, with the person's later edits kept,
+// a running answer and a closed file door refusing every step.
+
+#include "core/app_state/estado_apoio.h"
+#include "core/base/erros.h"
+#include "core/registros/execucao_tarefa.h"
+
+#include "apoio/repositorio_git.h"
+
+using namespace Qt::StringLiterals;
+using namespace estado_teste;
+
+namespace {
+
+class Revisao : public EstadoTeste {
+protected:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        raiz = QFileInfo(arquivos.path()).canonicalFilePath();
+        c = conversa(u"c1"_s);
+        aguardar(Db::instance().upsertConversation(*c));
+    }
+    void TearDown() override {
+        if (auto s = estado().sessoes.value(u"c1"_s)) s->gerando = false;
+        EstadoTeste::TearDown();
+    }
+    QString arquivo(const QString& nome) const { return raiz + u'/' + nome; }
+    static QByteArray ler(const QString& caminho) {
+        QFile f(caminho);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+    }
+    // An answer whose turn changed each file from "<name>-antes" to "<name>-depois".
+    Message respostaQueMudou(const QStringList& nomes) {
+        std::optional<CheckpointDoTurno> cp;
+        for (const QString& n : nomes) {
+            const QString caminho = arquivo(n);
+            const QByteArray antes = n.toUtf8() + "-antes";
+            cp = Checkpoints::guardarAntes(cp, antes, caminho, true, u"r1"_s);
+            const QByteArray depois = n.toUtf8() + "-depois";
+            apoio::escreverArquivo(caminho, depois);
+            Checkpoints::guardarDepois(*cp, caminho, depois);
+        }
+        Message m(u"r1"_s, c->id, u"assistant"_s, {ContentPart::text(u"feito"_s)}, 1, 1);
+        m.status = QString::fromLatin1(models::statusConcluida);
+        ExecucaoDaTarefa execucao;
+        execucao.definir("etapa", "concluida");
+        execucao.definir("evidencias", Json::array({"Editou"}));
+        execucao.definir("pendencias", Json::array());
+        execucao.definir("checkpoint", cp->paraJson());
+        m.execucao = execucao;
+        aguardar(Db::instance().upsertMessage(m));
+        return m;
+    }
+    Json registro() {
+        const auto m = guardada(c->id, u"r1"_s);
+        EXPECT_TRUE(m && m->execucao);
+        return m && m->execucao ? m->execucao->toJson() : Json::object();
+    }
+    static QString falhaDe(std::function<void()> passo) {
+        try {
+            passo();
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return {};
+    }
+
+    QTemporaryDir arquivos;
+    QString raiz;
+    std::optional<Conversation> c;
+};
+
+} // namespace
+
+TEST_F(Revisao, UndoingATurnRestoresItsFiles) {
+    respostaQueMudou({u"a.txt"_s, u"b.txt"_s});
+    EXPECT_EQ(aguardar(estado().checkpointsDaConversa(u"c1"_s)).size(), 1);
+    const ResultadoDeRestauracao r = aguardar(estado().desfazerTurno(u"c1"_s, u"r1"_s));
+    EXPECT_TRUE(r.concluiu());
+    EXPECT_EQ(ler(arquivo(u"a.txt"_s)), "a.txt-antes");
+    EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "b.txt-antes");
+    const Json j = registro();
+    EXPECT_EQ(j["etapa"], "desfeita");
+    EXPECT_EQ(j["evidencias"], Json::array({"Editou", "2 arquivo(s) restaurado(s) pela pessoa."}));
+    EXPECT_EQ(j["pendencias"], Json::array());
+    // The stored checkpoint knows its files are restored: nothing is left to undo.
+    const auto cp = CheckpointDoTurno::deJson(j["checkpoint"]);
+    ASSERT_TRUE(cp);
+    EXPECT_FALSE(cp->podeDesfazer());
+}
+
+TEST_F(Revisao, FilesThePersonChangedAfterTheTurnAreNeverOverwritten) {
+    respostaQueMudou({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s});
+    apoio::escreverArquivo(arquivo(u"a.txt"_s), "da pessoa");
+    apoio::escreverArquivo(arquivo(u"b.txt"_s), "também da pessoa");
+    const ResultadoDeRestauracao r = aguardar(estado().desfazerTurno(u"c1"_s, u"r1"_s));
+    EXPECT_FALSE(r.concluiu());
+    EXPECT_EQ(ler(arquivo(u"a.txt"_s)), "da pessoa");
+    EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "também da pessoa");
+    EXPECT_EQ(ler(arquivo(u"c.txt"_s)), "c.txt-antes");
+    const Json j = registro();
+    EXPECT_EQ(j["etapa"], "bloqueada");
+    EXPECT_EQ(j["pendencias"], Json::array({"Não sobrescrevi 2 arquivo(s) que mudaram depois do turno."}));
+}
+
+TEST_F(Revisao, OneFileAtATime) {
+    respostaQueMudou({u"a.txt"_s, u"b.txt"_s});
+    ResultadoDeRestauracao r = aguardar(estado().desfazerArquivo(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s)));
+    EXPECT_EQ(r.restaurados, QStringList{arquivo(u"a.txt"_s)});
+    EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "b.txt-depois");
+    Json j = registro();
+    EXPECT_EQ(j["etapa"], "concluida"); // b.txt is still to review
+    EXPECT_EQ(j["evidencias"].back(), json::js(u"Alteração rejeitada pela pessoa: "_s + arquivo(u"a.txt"_s)));
+
+    aguardar(estado().aceitarArquivo(u"c1"_s, u"r1"_s, arquivo(u"b.txt"_s)));
+    j = registro();
+    EXPECT_EQ(j["evidencias"].back(),
+              json::js(u"Alteração aceita e persistida pela pessoa: "_s + arquivo(u"b.txt"_s)));
+    EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "b.txt-depois");
+
+    apoio::escreverArquivo(arquivo(u"b.txt"_s), "editado");
+    r = aguardar(estado().desfazerArquivo(u"c1"_s, u"r1"_s, arquivo(u"b.txt"_s)));
+    EXPECT_FALSE(r.concluiu());
+    EXPECT_EQ(registro()["pendencias"].back(),
+              json::js(u"Não restaurei "_s + arquivo(u"b.txt"_s) + u" porque ele mudou depois do turno."_s));
+
+    EXPECT_EQ(falhaDe([&] { aguardar(estado().desfazerArquivo(u"c1"_s, u"r1"_s, arquivo(u"z.txt"_s))); }),
+              u"Arquivo fora deste checkpoint."_s);
+    EXPECT_EQ(falhaDe([&] { aguardar(estado().desfazerTurno(u"c1"_s, u"nada"_s)); }),
+              u"Esta resposta não tem alterações protegidas."_s);
+    EXPECT_EQ(falhaDe([&] { aguardar(estado().desfazerTurno(u"outra"_s, u"r1"_s)); }), u"account_changed"_s);
+}
+
+TEST_F(Revisao, RunningAnswersAndClosedFileDoorRefuseEveryStep) {
+    respostaQueMudou({u"a.txt"_s});
+    const std::vector<std::function<void()>> passos = {
+        [] { aguardar(estado().desfazerTurno(u"c1"_s, u"r1"_s)); },
+        [&] { aguardar(estado().desfazerArquivo(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s))); },
+        [&] { aguardar(estado().aceitarArquivo(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s))); },
+        [] { aguardar(estado().aceitarTodasAsAlteracoes(u"c1"_s, u"r1"_s)); },
+    };
+    estado()._sessaoDe(u"c1"_s)->gerando = true;
+    for (const auto& passo : passos)
+        EXPECT_EQ(falhaDe(passo), u"Aguarde a resposta terminar antes de revisar alterações."_s);
+    estado()._sessaoDe(u"c1"_s)->gerando = false;
+
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
+    for (const auto& passo : passos)
+        EXPECT_EQ(falhaDe(passo), u"Arquivos estão bloqueados. Libere a porta em Ajustes → Permissões."_s);
+    EXPECT_EQ(ler(arquivo(u"a.txt"_s)), "a.txt-depois");
+    EXPECT_EQ(registro()["etapa"], "concluida");
+}
+
+TEST_F(Revisao, GitStateOfTheReviewedProject) {
+    EXPECT_FALSE(aguardar(estado().contextoGitDaRevisao(u"c1"_s)));
+    apoio::criarRepositorio(raiz);
+    Projeto p;
+    p.nome = u"repo"_s;
+    p.caminho = raiz;
+    Projetos::instance().registrar(p);
+    c->projeto = u"repo"_s;
+    aguardar(Db::instance().upsertConversation(*c));
+    EXPECT_EQ(aguardar(estado().pastaGitDaRevisao(u"c1"_s)), std::optional(raiz));
+    apoio::escreverArquivo(raiz + u"/novo.txt"_s, "x");
+    const auto contexto = aguardar(estado().contextoGitDaRevisao(u"c1"_s));
+    ASSERT_TRUE(contexto);
+    EXPECT_TRUE(contexto->startsWith(u"## main"_s)) << contexto->toStdString();
+    EXPECT_TRUE(contexto->contains(u"?? novo.txt"_s));
+}
