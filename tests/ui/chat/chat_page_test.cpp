@@ -1243,12 +1243,11 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     // Three invitations of this conversation; another conversation's never show.
     SugestoesDeChat::instance().reiniciarParaTeste();
     for (int i = 1; i <= 3; ++i)
-        SugestoesDeChat::instance().adicionar(
-            c.id,
-            SugestaoDeChat{u"s"_s + QString::number(i), u"Tema "_s + QString::number(i),
+        SugestoesDeChat::instance().registrar(
+            SugestaoDeChat{u"s"_s + QString::number(i), c.id, u"Tema "_s + QString::number(i),
                            u"Explique o tema "_s + QString::number(i),
                            i == 1 ? u"Vale um chat à parte."_s : QString(), i == 2 ? u"site"_s : QString()});
-    SugestoesDeChat::instance().adicionar(u"outra"_s, SugestaoDeChat{u"x"_s, u"Outra"_s, u"p"_s, {}, {}});
+    SugestoesDeChat::instance().registrar(SugestaoDeChat{u"x"_s, u"outra"_s, u"Outra"_s, u"p"_s, {}, {}});
     girar();
     EXPECT_EQ(pagina->convites()->quantos(), 3);
     apoio::salvarCaptura(navegador.get(), u"chat_convites_claro"_s);
