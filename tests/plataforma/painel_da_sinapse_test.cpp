@@ -6,7 +6,6 @@
 
 #include <QGuiApplication>
 #include <QProcess>
-#include <xcb/xcb.h>
 
 #include <cmath>
 #include <limits>
@@ -182,88 +181,6 @@ namespace {
 
 const char* const variavelDoFilho = "LUMORA_TESTE_PAINEL_X11";
 
-// A second client of the display, as the window manager and the pointer see the panel.
-class ClienteX {
-public:
-    explicit ClienteX(const QString& display) {
-        c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-        raiz = xcb_connection_has_error(c) ? XCB_NONE : xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    }
-    ~ClienteX() { xcb_disconnect(c); }
-    bool ok() const { return raiz != XCB_NONE; }
-
-    xcb_atom_t atomo(const char* nome) const {
-        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(nome)), nome), nullptr);
-        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
-        free(r);
-        return a;
-    }
-    QList<quint32> propriedade(xcb_window_t j, const char* nome) const {
-        QList<quint32> v;
-        auto* r = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, j, atomo(nome), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
-        if (r && r->format == 32) {
-            const auto* d = static_cast<const quint32*>(xcb_get_property_value(r));
-            for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
-                v << d[i];
-        }
-        free(r);
-        return v;
-    }
-    bool visivel(xcb_window_t j) const {
-        auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, j), nullptr);
-        const bool sim = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(a);
-        return sim;
-    }
-    int altura(xcb_window_t j) const {
-        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, j), nullptr);
-        const int h = g ? g->height : -1;
-        free(g);
-        return h;
-    }
-
-    // Whether the window takes the pointer at (x, y) of its own: the pointer is moved
-    // there (from a spot outside, so the server looks again) and the windows under it
-    // are followed down from the root.
-    bool recebe(xcb_window_t j, int x, int y) const {
-        moverPara(raiz, 1, 1);
-        const auto [rx, ry] = moverPara(j, x, y);
-        xcb_window_t w = raiz;
-        for (int nivel = 0; nivel < 16; ++nivel) {
-            auto* r = xcb_query_pointer_reply(c, xcb_query_pointer(c, w), nullptr);
-            const bool la = r && r->root_x == rx && r->root_y == ry;
-            const xcb_window_t filho = r ? r->child : XCB_NONE;
-            free(r);
-            if (!la) return false;
-            if (filho == j) return true;
-            if (filho == XCB_NONE) return false;
-            w = filho;
-        }
-        return false;
-    }
-
-private:
-    std::pair<int, int> moverPara(xcb_window_t j, int x, int y) const {
-        auto* t = xcb_translate_coordinates_reply(
-            c, xcb_translate_coordinates(c, j, raiz, int16_t(x), int16_t(y)), nullptr);
-        const int rx = t ? t->dst_x : x, ry = t ? t->dst_y : y;
-        free(t);
-        xcb_warp_pointer(c, XCB_NONE, raiz, 0, 0, 0, 0, int16_t(rx), int16_t(ry));
-        // The server moves the pointer between requests: asked again until it is there.
-        for (int i = 0; i < 10'000; ++i) {
-            auto* r = xcb_query_pointer_reply(c, xcb_query_pointer(c, raiz), nullptr);
-            const bool la = r && r->root_x == rx && r->root_y == ry;
-            free(r);
-            if (la) break;
-        }
-        return {rx, ry};
-    }
-
-    xcb_connection_t* c = nullptr;
-    xcb_window_t raiz = XCB_NONE;
-};
-
 } // namespace
 
 TEST(PainelDaSinapseNoX11, OnARealXServer) {
@@ -298,7 +215,7 @@ TEST(PainelDaSinapseNoX11Filho, FlagsAndPointer) {
     ASSERT_EQ(invocar(u"transparencia"_s), Json(true));
     ASSERT_EQ(invocar(u"mostrarSemFoco"_s), Json(true));
     const auto janela = xcb_window_t(painel.winId());
-    ClienteX x(qEnvironmentVariable("DISPLAY"));
+    apoio::ClienteX x(qEnvironmentVariable("DISPLAY"));
     ASSERT_TRUE(x.ok());
     ASSERT_TRUE(apoio::girarAte([&] { return x.visivel(janela); }, 30'000));
 
@@ -335,7 +252,8 @@ TEST(PainelDaSinapseNoX11Filho, FlagsAndPointer) {
 
     // A grown panel takes the pointer in its new part too.
     painel.resize(168, 400);
-    ASSERT_TRUE(apoio::girarAte([&] { return painel.height() == 400 && x.altura(janela) == 400; }, 30'000));
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return painel.height() == 400 && x.tamanho(janela).height() == 400; }, 30'000));
     ASSERT_EQ(invocar(u"regiaoEntrada"_s, regiao({retangulo(0, 0, 168, 50), retangulo(0, 340, 168, 50)})),
               Json(true));
     EXPECT_TRUE(apoio::girarAte([&] { return x.recebe(janela, 84, 350); }, 30'000));
