@@ -365,6 +365,7 @@ QCoro::Task<std::optional<QString>> pedirMotivo(QWidget* contexto) {
         auto* t = componentes::rotulo(idioma::t(u"Por que esta resposta não ajudou?"_s), "tituloDeDialogo");
         t->setObjectName(u"titulo"_s);
         t->setWordWrap(true);
+        t->setMinimumHeight(t->heightForWidth(520 - 2 * tema::espaco::gg));
         coluna->addWidget(t);
         auto* n = componentes::rotulo(
             idioma::t(u"Nenhum texto da conversa, código, arquivo ou caminho será enviado."_s), "secundario");
@@ -392,8 +393,8 @@ QCoro::Task<std::optional<QString>> pedirMotivo(QWidget* contexto) {
         return caixa;
     };
     largura::OpcoesDoPainel opcoes;
-    opcoes.largura = 440;
-    opcoes.altura = 480;
+    opcoes.largura = 520;
+    opcoes.altura = 520;
     const std::optional<QVariant> r =
         co_await largura::abrirPainel(contexto, std::move(construir), std::move(opcoes));
     if (!r) co_return std::nullopt;
@@ -562,6 +563,8 @@ private:
         }
         auto* rolagem = new QScrollArea;
         rolagem->setFrameShape(QFrame::NoFrame);
+        rolagem->setStyleSheet(
+            u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
         rolagem->setWidgetResizable(true);
         rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* lista = new QWidget;

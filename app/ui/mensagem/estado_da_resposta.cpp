@@ -139,7 +139,8 @@ public:
     explicit LinhaCintilante(QWidget* pai) : QWidget(pai) {
         setObjectName(u"estado-linha"_s);
         setFont(tema::atual().fonte(tema::Papel::corpo));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // As wide as its words, narrower (with an ellipsis) when the column is.
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     }
     void definir(const QString& texto, double t) {
         _texto = texto;
@@ -208,7 +209,7 @@ public:
     }
     void definir(bool indeterminada, double valor, double t) {
         _indeterminada = indeterminada;
-        _t = t;
+        if (!MovimentoReduzido::instance().ativo()) _t = t;
         if (!indeterminada && valor != _alvo) {
             _alvo = valor;
             if (MovimentoReduzido::instance().ativo()) {
@@ -252,7 +253,8 @@ private:
     bool _indeterminada = false;
     double _alvo = -1;
     double _mostrado = 0;
-    double _t = 0;
+    // Without motion the running stripe stands in the middle.
+    double _t = 0.5;
     QVariantAnimation* _anim;
 };
 
@@ -289,14 +291,11 @@ public:
     QuadroDaForja(double proporcao, bool redondo, QWidget* pai)
         : QWidget(pai), _proporcao(proporcao), _redondo(redondo) {
         setObjectName(u"forja-quadro"_s);
-        setMaximumWidth(proporcao > 1 ? 380 : 300);
-        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        sp.setHeightForWidth(true);
-        setSizePolicy(sp);
+        const int largura = proporcao > 1 ? 380 : 300;
+        setMaximumWidth(largura);
+        setFixedSize(largura, heightForWidth(largura));
     }
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return qRound(std::min(w, maximumWidth()) / _proporcao); }
-    QSize sizeHint() const override { return {maximumWidth(), heightForWidth(maximumWidth())}; }
     void definirT(double t) {
         _t = t;
         update();

@@ -138,8 +138,8 @@ QWidget* caixaComIcone(const QString& nomeDoIcone, const QString& texto, const Q
     auto* caixa = new QFrame(pai);
     caixa->setObjectName(u"capa-vazia"_s);
     caixa->setFixedSize(tamanho);
-    caixa->setStyleSheet(
-        u"#capa-vazia { background: %1; border-radius: 6px; }"_s.arg(tema::css(c.superficieVariante)));
+    caixa->setStyleSheet(u"#capa-vazia { background: %1; border: 1px solid %2; border-radius: 6px; }"_s.arg(
+        tema::css(c.containerMaisAlto), tema::css(c.cartaoBorda)));
     auto* l = new QVBoxLayout(caixa);
     l->setContentsMargins(4, 4, 4, 4);
     if (!texto.isEmpty()) {

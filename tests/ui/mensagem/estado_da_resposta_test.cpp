@@ -153,7 +153,7 @@ TEST_F(EstadoNaTela, ForgesShowTheirPanelsByKind) {
     avancar(82'000);
     EXPECT_EQ(modelo.esquerdaDoPainel(), u"92%"_s);
     EXPECT_EQ(modelo.direitaDoPainel(), u"quase lá  ·  1min 52s"_s);
-    modelo.resize(520, modelo.heightForWidth(520) > 0 ? modelo.heightForWidth(520) : 360);
+    modelo.resize(520, modelo.sizeHint().height());
     apoio::salvarCaptura(&modelo, u"estado_da_resposta_modelo3d_claro"_s);
 
     EntradasDoEstado d;
@@ -179,7 +179,7 @@ TEST_F(EstadoNaTela, ForgesShowTheirPanelsByKind) {
     QWidget* quadro = video.findChild<QWidget*>(u"forja-quadro"_s);
     EXPECT_EQ(quadro->maximumWidth(), 380);
     EXPECT_EQ(quadro->heightForWidth(380), 214);
-    video.resize(520, 260);
+    video.resize(520, video.sizeHint().height());
     apoio::salvarCaptura(&video, u"estado_da_resposta_video_escuro"_s);
 
     // An image: a square frame at most 300 wide; changing the kind keeps the clock.

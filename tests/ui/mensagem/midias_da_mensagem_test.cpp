@@ -221,7 +221,10 @@ TEST_F(MidiasNaTela, MentionChipsAndTheDeletedNoteLookRight) {
     le->addWidget(new MidiasExcluidas(4, false, escuro), 0, Qt::AlignLeft);
     le->addStretch();
     std::unique_ptr<QWidget> dono(escuro);
-    escuro->setStyleSheet(u"background: "_s + tema::css(tema::atual().cores().fundo) + u";"_s);
+    QPalette fundo = escuro->palette();
+    fundo.setColor(QPalette::Window, tema::atual().cores().fundo);
+    escuro->setPalette(fundo);
+    escuro->setAutoFillBackground(true);
     escuro->show();
     apoio::salvarCaptura(escuro, u"midias_do_usuario_escuro"_s);
 }
