@@ -179,14 +179,23 @@ QCoro::Task<> renomearPasta(QString antigo, QString novo) {
     std::sort(pastas.begin(), pastas.end());
     co_await s.setPastas(pastas);
 
-    QList<Projeto> recentes = Projetos::instance().todos();
+    // A project of the old name takes the new one in its place of the list.
+    Projetos& projetos = Projetos::instance();
+    QList<Projeto> recentes = projetos.todos();
     bool mudou = false;
     for (Projeto& p : recentes)
         if (p.nome == antigo) {
             p.nome = novo;
             mudou = true;
         }
-    if (mudou) Projetos::instance().substituirRecentes(recentes);
+    if (mudou) {
+        const std::optional<Projeto> atual = projetos.atual();
+        Projeto velho;
+        velho.nome = antigo;
+        projetos.esquecer(velho);
+        projetos.substituirRecentes(recentes);
+        if (atual && atual->nome == antigo) projetos.irPara(novo);
+    }
 
     AppState& e = AppState::instance();
     co_await e.refreshConversations();

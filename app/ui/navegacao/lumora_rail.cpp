@@ -2,8 +2,8 @@
 
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
-#include "core/texto/idioma.h"
 #include "core/tarefas/missao_longa.h"
+#include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"

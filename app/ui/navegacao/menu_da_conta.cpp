@@ -150,11 +150,15 @@ void MenuDaConta::reconstruir() {
     auto* fila = new QHBoxLayout(cabecalho);
     fila->setContentsMargins(14, 6, 10, 6);
     fila->setSpacing(10);
-    auto* avatar = new AvatarUsuario(28, cabecalho);
+    // The avatar with room above and to the right for the unread badge.
+    auto* lugarDoAvatar = new QWidget(cabecalho);
+    lugarDoAvatar->setFixedSize(36, 34);
+    lugarDoAvatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* avatar = new AvatarUsuario(28, lugarDoAvatar);
+    avatar->move(0, 4);
     avatar->definir(QImage(), l.conta ? l.conta->name : QString());
-    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (l.naoLidas > 0) {
-        auto* selo = new QLabel(lumora_rail::rotuloDoSelo(l.naoLidas).value_or(QString()), avatar);
+        auto* selo = new QLabel(lumora_rail::rotuloDoSelo(l.naoLidas).value_or(QString()), lugarDoAvatar);
         selo->setObjectName(QStringLiteral("nao-lidas"));
         selo->setAlignment(Qt::AlignCenter);
         QFont f = selo->font();
@@ -166,9 +170,10 @@ void MenuDaConta::reconstruir() {
         selo->adjustSize();
         selo->setMinimumWidth(14);
         selo->setFixedHeight(14);
-        selo->move(28 - selo->width() + 4, -2);
+        selo->resize(std::max(14, selo->width()), 14);
+        selo->move(36 - selo->width(), 0);
     }
-    fila->addWidget(avatar, 0, Qt::AlignVCenter);
+    fila->addWidget(lugarDoAvatar, 0, Qt::AlignVCenter);
 
     auto* textos = new QVBoxLayout;
     textos->setSpacing(0);
@@ -179,8 +184,8 @@ void MenuDaConta::reconstruir() {
     auto* rotuloDoNome = texto(nome, 14, c.naSuperficie, cabecalho, QFont::DemiBold);
     rotuloDoNome->setObjectName(QStringLiteral("nome"));
     rotuloDoNome->setMinimumWidth(0);
-    rotuloDoNome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    linhaDoNome->addWidget(rotuloDoNome, 1);
+    rotuloDoNome->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    linhaDoNome->addWidget(rotuloDoNome);
     const QString papel = lumora_rail::seloDaConta(l.conta);
     if (!papel.isEmpty()) {
         const lumora_rail::VisualDoSelo visual = lumora_rail::visualDoSelo(l.conta);
@@ -198,6 +203,7 @@ void MenuDaConta::reconstruir() {
                                 .arg(tema::css(fundo), tema::css(cor)));
         linhaDoNome->addWidget(selo, 0, Qt::AlignVCenter);
     }
+    linhaDoNome->addStretch(1);
     textos->addLayout(linhaDoNome);
     if (!l.comSync) {
         auto* sub = texto(idioma::t(QStringLiteral("modo local")), 11.5, c.naSuperficieVariante, cabecalho);

@@ -83,7 +83,7 @@ QCoro::Task<> ProjetoPainel::_carregar() {
         _lista->setVisible(true);
         for (const auto& item : itens) {
             auto* linha = new QListWidgetItem(
-                recursos::iconeDaInterface(item.pasta ? QStringLiteral("pasta") : QStringLiteral("arquivo"),
+                recursos::iconeDaInterface(item.pasta ? QStringLiteral("pasta") : QStringLiteral("documento"),
                                            c.naSuperficieVariante),
                 item.nome, _lista);
             if (!item.pasta) linha->setToolTip(QLocale().formattedDataSize(item.tamanho));

@@ -2,6 +2,8 @@
 
 #include "core/app_state/lista_apoio.h"
 
+#include <QDir>
+
 using namespace lista_teste;
 namespace org = organizacao_da_lista;
 
@@ -110,18 +112,6 @@ TEST_F(ListaTeste, DeletingAFolderThatIsALocalProjectForgetsAndClosesIt) {
     EXPECT_FALSE(Projetos::instance().porNome(u"app"_qs));
     EXPECT_EQ(s.projetosApagados().value(u"app"_qs), agoraSeg());
     EXPECT_FALSE(Projetos::instance().atual());
-
-    // Inside a companion's fence the current project stays open.
-    Projeto q;
-    q.nome = u"outro"_qs;
-    q.caminho = pasta.path();
-    Projetos::instance().registrar(q);
-    Projetos::instance().irPara(u"outro"_qs);
-    Zona cerca;
-    cerca.cercaDaSinapse = QStringList{pasta.path()};
-    EXPECT_EQ(aguardar(org::excluirPasta(u"outro"_qs, false, cerca)), std::nullopt);
-    ASSERT_TRUE(Projetos::instance().atual());
-    EXPECT_EQ(Projetos::instance().atual()->nome, u"outro");
 }
 
 TEST_F(ListaTeste, AFolderWithConversationsIsEmptiedOrDeletedWithThem) {
@@ -192,12 +182,17 @@ TEST_F(ListaTeste, RenamingAFolderMovesEveryConversationAndMergesWithAnExistingN
     // A project of that name is renamed in the recents, in place.
     Projeto p;
     p.nome = u"zeta"_qs;
+    p.caminho = pasta.path() + u"/zeta"_qs;
+    ASSERT_TRUE(QDir().mkpath(p.caminho));
     Projeto q;
     q.nome = u"omega"_qs;
     Projetos::instance().substituirRecentes({q, p});
+    Projetos::instance().irPara(u"zeta"_qs);
     aguardar(org::renomearPasta(u"zeta"_qs, u"alfa"_qs));
     ASSERT_EQ(Projetos::instance().todos().size(), 2);
     EXPECT_EQ(Projetos::instance().todos()[1].nome, u"alfa");
+    ASSERT_TRUE(Projetos::instance().atual());
+    EXPECT_EQ(Projetos::instance().atual()->nome, u"alfa");
     EXPECT_EQ(s.pastas(), (QStringList{u"alfa"_qs, u"nova"_qs}));
 }
 

@@ -13,12 +13,12 @@
 
 #include <QDir>
 #include <QLabel>
-#include <QListWidget>
-#include <QToolButton>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -110,7 +110,9 @@ TEST_F(GavetaPastas, DeletingAnEmptyFolderAsksOnceThenRemovesIt) {
     ASSERT_TRUE(apoio::girarAte([&] { return terminou; }, 5'000));
     EXPECT_EQ(painel(), nullptr);
     EXPECT_FALSE(Store::instance().pastas().contains(u"vazia"_qs));
-    EXPECT_EQ(Store::instance().pastasApagadas().value(u"vazia"_qs), kAgora / 1000);
+    // Created this very second: the deletion is stamped just after the creation.
+    EXPECT_EQ(Store::instance().pastasEm().value(u"vazia"_qs), kAgora / 1000);
+    EXPECT_EQ(Store::instance().pastasApagadas().value(u"vazia"_qs), kAgora / 1000 + 1);
 }
 
 TEST_F(GavetaPastas, AFolderWithConversationsOffersToEmptyItOrDeleteEverything) {
@@ -342,8 +344,10 @@ TEST_F(GavetaPastas, ARefusedCredentialOffersToFixIt) {
 }
 
 TEST_F(GavetaPastas, DroppingAFolderHeaderOnAnotherReordersAndItsOwnIsRefused) {
-    for (const QString& nome : {u"a"_qs, u"b"_qs, u"c"_qs})
+    for (const QString& nome : {u"a"_qs, u"b"_qs, u"c"_qs}) {
         apoio::aguardar(e().criarPasta(nome));
+        guardar(nome + u"1"_qs, nome);
+    }
     abrir();
     const auto cabecalho = [this](const QString& chave) -> CabecalhoDoGrupo* {
         for (auto* c : gaveta->findChildren<CabecalhoDoGrupo*>())
@@ -364,9 +368,53 @@ TEST_F(GavetaPastas, DroppingAFolderHeaderOnAnotherReordersAndItsOwnIsRefused) {
     ASSERT_NE(cabecalho(u"p:a"_qs), nullptr);
     EXPECT_FALSE(soltar(u"a"_qs, cabecalho(u"p:a"_qs)));
     EXPECT_TRUE(soltar(u"c"_qs, cabecalho(u"p:a"_qs)));
-    ASSERT_TRUE(apoio::girarAte([] { return !Store::instance().ordemPastas().isEmpty(); }, 5'000));
+    ASSERT_TRUE(apoio::girarAte([] { return Store::instance().ordemPastasEm() != 0; }, 5'000));
     EXPECT_EQ(Store::instance().ordemPastas(), (QStringList{u"c"_qs, u"a"_qs, u"b"_qs}));
     EXPECT_EQ(Store::instance().ordemPastasEm(), kAgora / 1000);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GavetaPastas, Screenshots) {
+    Projeto local;
+    local.nome = u"lumora"_qs;
+    local.caminho = pasta.path();
+    Projetos::instance().substituirRecentes({local});
+    guardar(u"a1"_qs, u"lumora"_qs);
+    guardar(u"t1"_qs, u"trabalho"_qs);
+    guardar(u"t2"_qs, u"trabalho"_qs);
+    apoio::aguardar(e().criarPasta(u"trabalho"_qs));
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QWidget janela;
+        janela.resize(900, 700);
+        gaveta = std::make_unique<ConversationDrawer>(true, true, &janela);
+        gaveta->setGeometry(0, 0, 300, 700);
+        janela.show();
+        apoio::aguardar(e().refreshConversations());
+        girar();
+        CabecalhoDoGrupo* cabecalho = nullptr;
+        for (auto* c : gaveta->findChildren<CabecalhoDoGrupo*>())
+            if (c->dados().chave == u"p:lumora") cabecalho = c;
+        ASSERT_NE(cabecalho, nullptr);
+        Q_EMIT cabecalho->menu(QPoint());
+        ASSERT_TRUE(apoio::girarAte([&] { return largura::dropdownAberto(&janela) != nullptr; }, 5'000));
+        girar();
+        const QString sufixo = escuro ? u"_escuro"_qs : u"_claro"_qs;
+        EXPECT_FALSE(apoio::salvarCaptura(&janela, u"menu_da_pasta"_qs + sufixo).isEmpty());
+        largura::dropdownAberto(&janela)->fechar();
+        girar();
+        auto tarefa = gaveta->_excluirPasta(u"trabalho"_qs);
+        ASSERT_TRUE(esperarPainel());
+        girar();
+        EXPECT_FALSE(apoio::salvarCaptura(&janela, u"excluir_pasta_com_conversas"_qs + sufixo).isEmpty());
+        clicar(u"cancelar"_qs);
+        girar();
+        gaveta.reset();
+        girar();
+    }
 }
 
 } // namespace

@@ -232,18 +232,22 @@ TEST_F(TrilhoNaTela, TheOpenScreenIsHighlightedAndTheTasksButtonFollowsTheMissio
         return b && b->property("marcado").toBool();
     };
     EXPECT_TRUE(marcado("trilho-inicio"));
+    const auto girar = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
     TelasNoLayout::instance().abrir({u"conexoes"_qs, [] { return new QWidget; }, DestinoDoTrilho::conexoes});
-    QCoreApplication::processEvents();
+    girar();
     EXPECT_TRUE(marcado("trilho-conexoes"));
     EXPECT_FALSE(marcado("trilho-inicio"));
     TelasNoLayout::instance().fechar();
-    QCoreApplication::processEvents();
+    girar();
     EXPECT_TRUE(marcado("trilho-inicio"));
 
     EXPECT_EQ(t->findChild<QLabel*>(u"trilho-tarefas-selo"_qs), nullptr);
     missoes = 2;
     Q_EMIT MissoesLongas::instance().mudou();
-    QCoreApplication::processEvents();
+    girar();
     auto* selo = t->findChild<QLabel*>(u"trilho-tarefas-selo"_qs);
     ASSERT_NE(selo, nullptr);
     EXPECT_EQ(selo->text(), u"2");
