@@ -108,8 +108,12 @@ QWidget* conteudoDoDropdown(largura::Dropdown& painel, const QString& nome, bool
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);
     rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As tall as its rows (the dropdown caps it), on the surface colour.
+    rolagem->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     auto* caixa = new QWidget;
-    caixa->setStyleSheet(QStringLiteral("background: transparent;"));
+    caixa->setObjectName(QStringLiteral("caixa-do-menu-da-pasta"));
+    caixa->setStyleSheet(
+        QStringLiteral("#caixa-do-menu-da-pasta { background: %1; }").arg(tema::css(c.superficie)));
     auto* coluna = new QVBoxLayout(caixa);
     coluna->setContentsMargins(6, 8, 6, 8);
     coluna->setSpacing(0);
@@ -154,20 +158,18 @@ QWidget* conteudoDoDropdown(largura::Dropdown& painel, const QString& nome, bool
         textos->setSpacing(1);
         auto* rotulo = new QLabel(e.rotulo);
         rotulo->setObjectName(QStringLiteral("rotulo"));
-        QPalette pal = rotulo->palette();
-        pal.setColor(QPalette::WindowText, cor);
-        rotulo->setPalette(pal);
+        rotulo->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tema::css(cor)));
         textos->addWidget(rotulo);
         if (!e.detalhe.isEmpty()) {
             auto* detalhe = new QLabel(e.detalhe);
             detalhe->setObjectName(QStringLiteral("detalhe"));
-            detalhe->setWordWrap(true);
             QFont fd = detalhe->font();
             fd.setPixelSize(11);
             detalhe->setFont(fd);
-            QPalette pd = detalhe->palette();
-            pd.setColor(QPalette::WindowText, e.perigo ? c.erro : c.naSuperficieVariante);
-            detalhe->setPalette(pd);
+            detalhe->setText(QFontMetrics(fd).elidedText(e.detalhe, Qt::ElideRight, 270));
+            detalhe->setToolTip(e.detalhe);
+            detalhe->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                       .arg(tema::css(e.perigo ? c.erro : c.naSuperficieVariante)));
             textos->addWidget(detalhe);
         }
         linha->addLayout(textos, 1);

@@ -5,6 +5,7 @@
 #include "core/app_state/organizacao_da_lista.h"
 #include "core/terminal/terminal.h"
 #include "plataforma/abrir_externo.h"
+#include "plataforma/movimento_reduzido.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/faixa_do_topo.h"
 #include "ui/navegacao/gaveta_apoio.h"
@@ -386,6 +387,8 @@ TEST_F(GavetaPastas, Screenshots) {
     guardar(u"t1"_qs, u"trabalho"_qs);
     guardar(u"t2"_qs, u"trabalho"_qs);
     apoio::aguardar(e().criarPasta(u"trabalho"_qs));
+    // The menus are captured settled, without their entrance.
+    MovimentoReduzido::instance().definir(true);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         QWidget janela;
@@ -415,6 +418,7 @@ TEST_F(GavetaPastas, Screenshots) {
         gaveta.reset();
         girar();
     }
+    MovimentoReduzido::reiniciarParaTeste();
 }
 
 } // namespace
