@@ -93,6 +93,15 @@ ContaSimulada::ContaSimulada() {
         }
         return comJson(404, {{"error", {{"message", "não existe"}}}});
     });
+    rotear("DELETE", prefixo() + u"/memories/*", [this](const PedidoGravado& p) {
+        const std::string id = p.caminho.mid((prefixo() + u"/memories/").size()).toStdString();
+        for (qsizetype i = 0; i < memorias.size(); ++i)
+            if (memorias[i].value("id", "") == id) {
+                memorias.removeAt(i);
+                return comJson(200, {{"ok", true}});
+            }
+        return comJson(404, {{"error", {{"message", "não existe"}}}});
+    });
     servidor.roteirizar("GET", QStringLiteral("/ssh-nuvem/sessoes"),
                         [this](const PedidoGravado&) { return comJson(200, sessoesDaNuvem); });
     rotear("PUT", prefixo() + u"/espaco", [this](const PedidoGravado& p) {

@@ -2,6 +2,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
+#include "core/tarefas/missao_longa.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 #include "plataforma/recursos.h"
@@ -13,6 +14,7 @@
 #include "ui/navegacao/dialogos_da_gaveta.h"
 #include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 
 #include <QDesktopServices>
 #include <QFontMetrics>
@@ -229,6 +231,9 @@ LumoraRail::LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasD
         _montarDestinos();
         _montarRodape();
     });
+    // The open in-layout screen is highlighted, and the long-tasks button follows the missions.
+    connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, this, &LumoraRail::_montarDestinos);
+    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, &LumoraRail::_montarDestinos);
 }
 
 QStringList LumoraRail::chavesDosBotoes() const {
@@ -243,9 +248,12 @@ QToolButton* LumoraRail::_botao(DestinoDoTrilho destino, const QString& rotulo, 
                                 const std::function<void()>& chamada, std::optional<QString> selo,
                                 bool comPonto) {
     const tema::Cores& c = tema::atual().cores();
-    const bool marcado = destino == _atual;
+    const TelasNoLayout& telas = TelasNoLayout::instance();
+    const DestinoDoTrilho destacado = telas.ativo() ? telas.destinoDestacado().value_or(_atual) : _atual;
+    const bool marcado = destino == destacado;
     auto* b = new QToolButton(this);
     b->setObjectName(QStringLiteral("trilho-") + nomeDoDestino(destino));
+    b->setProperty("marcado", marcado);
     b->setFixedSize(40, 40);
     b->setIcon(recursos::iconeDaInterface(icone, marcado ? c.naSuperficie : c.naSuperficieVariante));
     b->setIconSize(QSize(20, 20));

@@ -242,7 +242,35 @@ LumoraTitleBar::LumoraTitleBar(AcoesDaMoldura acoes, QWidget* pai) : QWidget(pai
     _atualizarLateral();
 }
 
-LumoraTitleBar::~LumoraTitleBar() = default;
+LumoraTitleBar::~LumoraTitleBar() {
+    if (_janelaSeguida) _janelaSeguida->removeEventFilter(this);
+}
+
+void LumoraTitleBar::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    QWidget* janela = window();
+    if (janela == this || janela == _janelaSeguida) return;
+    if (_janelaSeguida) _janelaSeguida->removeEventFilter(this);
+    _janelaSeguida = janela;
+    janela->installEventFilter(this);
+    janela->isMaximized() ? onWindowMaximize() : onWindowUnmaximize();
+}
+
+bool LumoraTitleBar::eventFilter(QObject* alvo, QEvent* evento) {
+    if (alvo == _janelaSeguida && evento->type() == QEvent::WindowStateChange)
+        _janelaSeguida->isMaximized() ? onWindowMaximize() : onWindowUnmaximize();
+    return QWidget::eventFilter(alvo, evento);
+}
+
+void LumoraTitleBar::onWindowMaximize() {
+    _maximizar->setToolTip(idioma::t(u"Restaurar"_qs));
+    update();
+}
+
+void LumoraTitleBar::onWindowUnmaximize() {
+    _maximizar->setToolTip(idioma::t(u"Maximizar"_qs));
+    update();
+}
 
 void LumoraTitleBar::_atualizarVoltar() {
     _voltar->setEnabled(NavegacaoDaBarraDesktop::instance().contagem() > 1 ||

@@ -84,8 +84,16 @@ public:
     // Runs a menu item's action by its value ("novo", "colar", "telaCheia", …).
     void executar(const QString& valor);
     QWidget* editorLembrado() const { return _editor; }
+    QToolButton* botaoMaximizar() const { return _maximizar; }
+
+    // The window manager's maximize and restore: the bar redraws itself (the maximize
+    // button then offers to restore, or to maximize again).
+    void onWindowMaximize();
+    void onWindowUnmaximize();
 
 protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
     void mousePressEvent(QMouseEvent* evento) override;
     void mouseDoubleClickEvent(QMouseEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
@@ -104,6 +112,8 @@ private:
     QToolButton* _maximizar = nullptr;
     QList<QPushButton*> _menus;
     QPointer<QWidget> _editor;
+    // The window whose state changes the bar follows.
+    QPointer<QWidget> _janelaSeguida;
     bool _menuAberto = false;
 };
 

@@ -153,6 +153,22 @@ TEST_F(BarraTest, MenusShortcutsListToggleAndFullScreen) {
     EXPECT_FALSE(janela->isFullScreen());
 }
 
+TEST_F(BarraTest, TheMaximizeButtonFollowsTheWindowState) {
+    janela->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(barra->botaoMaximizar()->toolTip(), u"Maximizar");
+    janela->setWindowState(Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(barra->botaoMaximizar()->toolTip(), u"Restaurar");
+    janela->setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(barra->botaoMaximizar()->toolTip(), u"Maximizar");
+    // Gone before its window: the window no longer reaches it.
+    delete barra;
+    janela->setWindowState(Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+}
+
 TEST_F(BarraTest, Screenshots) {
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
