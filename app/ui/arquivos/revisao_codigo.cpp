@@ -433,6 +433,7 @@ void DialogoDeRevisao::_montarArquivos() {
         _lista = new QListWidget;
         _lista->setObjectName(u"lista-de-arquivos"_s);
         _lista->setFrameShape(QFrame::NoFrame);
+        _lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _lista->setStyleSheet(u"QListWidget { background: transparent; } QListWidget::item:selected { "
                               u"background: %1; border-radius: 8px; }"_s.arg(tema::css(c.foco)));
         connect(_lista, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
@@ -474,14 +475,14 @@ void DialogoDeRevisao::_atualizarLista() {
         base->setMinimumWidth(1);
         auto* pasta = rotulo(revisao_codigo::_pasta(a.caminho), c.naSuperficieVariante, tema::Papel::legenda);
         pasta->setMinimumWidth(1);
-        // One line each, cut with an ellipsis.
-        base->setText(base->fontMetrics().elidedText(base->text(), Qt::ElideRight, 170));
-        pasta->setText(pasta->fontMetrics().elidedText(pasta->text(), Qt::ElideMiddle, 170));
+        // One line each, cut with an ellipsis, leaving room for the state badge.
+        base->setText(base->fontMetrics().elidedText(base->text(), Qt::ElideRight, 140));
+        pasta->setText(pasta->fontMetrics().elidedText(pasta->text(), Qt::ElideMiddle, 140));
         textos->addWidget(base);
         textos->addWidget(pasta);
         l->addLayout(textos, 1);
         l->addWidget(selo(a.estado));
-        item->setSizeHint(w->sizeHint());
+        item->setSizeHint(QSize(0, std::max(52, w->sizeHint().height())));
         _lista->setItemWidget(item, w);
         if (a.caminho == _selecionado) item->setSelected(true);
     }
@@ -489,7 +490,12 @@ void DialogoDeRevisao::_atualizarLista() {
 }
 
 void DialogoDeRevisao::_novaVista() {
-    if (_vista) _vista->deleteLater();
+    // The old view may hold the button whose click led here: it goes once the event is over.
+    if (_vista) {
+        _vista->hide();
+        if (_lugarDaVista && _lugarDaVista->layout()) _lugarDaVista->layout()->removeWidget(_vista);
+        _vista->deleteLater();
+    }
     std::optional<ArquivoDoCheckpoint> arquivo;
     for (const ArquivoDoCheckpoint& a : _arquivos)
         if (a.caminho == _selecionado) arquivo = a;
@@ -638,7 +644,9 @@ QWidget* DialogoDeRevisao::_resumo() {
     }
     auto linha = [&](const QString& rotuloDaLinha, const QString& valor, const QString& id) {
         auto* l = new QHBoxLayout;
-        l->addWidget(rotulo(rotuloDaLinha, c.naSuperficieVariante), 0);
+        auto* nome = rotulo(rotuloDaLinha, c.naSuperficieVariante);
+        nome->setMinimumWidth(140);
+        l->addWidget(nome, 0);
         auto* v = rotulo(valor, c.naSuperficie);
         v->setObjectName(id);
         v->setWordWrap(true);

@@ -149,7 +149,8 @@ ListaDeCheckpoints::ListaDeCheckpoints(QList<Message> mensagens, std::function<v
     auto* linhas = new QVBoxLayout(corpo);
     linhas->setContentsMargins(0, 0, 0, 0);
     linhas->setSpacing(0);
-    const int larguraDoTexto = 360 - 2 * tema::espaco::m - 2 * 18 - 2 * tema::espaco::p;
+    // The row's text column inside the 360-wide list (margins, icon, chevron and frame aside).
+    const int larguraDoTexto = 250;
     for (int i = 0; i < mensagens.size(); ++i) {
         const Message& m = mensagens[i];
         const auto cp = checkpointDe(m);
@@ -177,8 +178,9 @@ ListaDeCheckpoints::ListaDeCheckpoints(QList<Message> mensagens, std::function<v
         textos->addWidget(titulo);
         auto* sub = rotulo(QString(), c.naSuperficieVariante, tema::Papel::subtituloDeLista);
         sub->setObjectName(u"subtitulo"_s);
-        sub->setText(sub->fontMetrics().elidedText(checkpoints_conversa::subtituloDaLinha(m), Qt::ElideRight,
-                                                   larguraDoTexto));
+        const QString subtitulo = checkpoints_conversa::subtituloDaLinha(m);
+        sub->setText(sub->fontMetrics().elidedText(subtitulo, Qt::ElideRight, larguraDoTexto));
+        sub->setToolTip(subtitulo.toHtmlEscaped());
         textos->addWidget(sub);
         l->addLayout(textos, 1);
         auto* seta = new QLabel;

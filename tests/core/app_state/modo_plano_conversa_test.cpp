@@ -104,8 +104,12 @@ TEST_F(PlanoNaConta, ApprovalStartsTheExecutionTurnOnce) {
     aprovar();
 
     // The conversation was mirrored on the account and the plan pushed before the approval.
-    ASSERT_EQ(conta.conversasDePlano.size(), 1);
+    // (Each plan client links it again: the later requests name the remote twin.)
+    ASSERT_FALSE(conta.conversasDePlano.isEmpty());
     EXPECT_EQ(conta.conversasDePlano[0]["client_id"], "c1");
+    EXPECT_FALSE(conta.conversasDePlano[0].contains("remote_id"));
+    for (qsizetype i = 1; i < conta.conversasDePlano.size(); ++i)
+        EXPECT_EQ(conta.conversasDePlano[i]["remote_id"], "plano-1");
     const auto ligada = aguardar(Db::instance().getConversation(c.id));
     ASSERT_TRUE(ligada && ligada->remoteId);
     EXPECT_EQ(*ligada->remoteId, u"plano-1"_s);
@@ -122,7 +126,7 @@ TEST_F(PlanoNaConta, ApprovalStartsTheExecutionTurnOnce) {
     // The execution request is the approval id, and the turn that carries it out answers it.
     const auto execucao = guardada(c.id, conta.idDeAprovacao);
     ASSERT_TRUE(execucao);
-    EXPECT_EQ(execucao->text(), u"Execute o plano aprovado abaixo:\n\n"_s + kPlano);
+    EXPECT_EQ(execucao->text(), QString(u"Execute o plano aprovado abaixo:\n\n"_s + kPlano));
     ate([&] { return !estado()._conversaOcupada(c.id); });
     ate([&] { return app_state::planoJaTemResposta(mensagensDe(c.id), *execucao); });
     const int antes = int(mensagensDe(c.id).size());

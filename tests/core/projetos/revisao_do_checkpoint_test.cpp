@@ -71,11 +71,11 @@ protected:
     TrechosAceitos aceitos;
 };
 
-// Lines 2 and 9 changed: two hunks far enough apart.
+// Lines 2 and 10 changed: two hunks, seven unchanged lines apart.
 QByteArray duasMudancas(const QByteArray& quebra = "\n") {
     QByteArray r = dezLinhas(quebra);
     r.replace(comQuebra("linha 2", quebra), comQuebra("LINHA DOIS", quebra));
-    r.replace(comQuebra("linha 9", quebra), comQuebra("LINHA NOVE", quebra));
+    r.replace(comQuebra("linha 10", quebra), comQuebra("LINHA DEZ", quebra));
     return r;
 }
 
@@ -94,7 +94,11 @@ TEST_F(RevisaoDoArquivo, ReviewShowsTheDiffAndFlagsWhatItCannotCompare) {
     EXPECT_EQ(r.textoAtual.toUtf8(), duasMudancas());
 
     // A byte-order mark stays in the present text.
-    turno(u"bom.txt"_s, QByteArray("\xEF\xBB\xBFum\n"), QByteArray("\xEF\xBB\xBFdois\n"));
+    turno(u"bom.txt"_s,
+          QByteArray("\xEF\xBB\xBF"
+                     "um\n"),
+          QByteArray("\xEF\xBB\xBF"
+                     "dois\n"));
     r = RevisaoDoCheckpoint::revisar(c, arquivo(u"bom.txt"_s));
     ASSERT_FALSE(r.binario);
     EXPECT_EQ(r.textoAtual.toUtf8(), QByteArray("\xEF\xBB\xBF"

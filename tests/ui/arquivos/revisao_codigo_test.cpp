@@ -119,7 +119,11 @@ protected:
             chamadas << u"recusar-tudo"_s;
             co_return;
         };
-        op.pastaGit = [this]() -> QCoro::Task<std::optional<QString>> { co_return raiz; };
+        op.pastaGit = [this]() -> QCoro::Task<std::optional<QString>> {
+            // A copy: GCC 12 moves a member named in co_return (see core/base/gcc12.h).
+            std::optional<QString> pasta = raiz;
+            co_return pasta;
+        };
         op.contextoGit = []() -> QCoro::Task<std::optional<QString>> {
             co_return u"## main\n M src/app.txt"_s;
         };
@@ -137,15 +141,23 @@ protected:
                                                         std::nullopt, std::move(op));
         girar();
         ASSERT_TRUE(dialogo());
-        ASSERT_TRUE(
-            apoio::girarAte([&] { return !dialogo()->findChildren<QFrame*>(u"trecho-1"_s).isEmpty(); }));
+        ASSERT_TRUE(apoio::girarAte([&] { return !visiveis<QFrame>(u"trecho-1"_s).isEmpty(); }));
     }
     largura::Painel* painel() const { return janela ? largura::painelAberto(janela.get()) : nullptr; }
     DialogoDeRevisao* dialogo() const {
         return painel() ? painel()->findChild<DialogoDeRevisao*>() : nullptr;
     }
+    // The widgets of that name on screen (a replaced file view is hidden until it is deleted).
+    template <typename T> QList<T*> visiveis(const QString& nome) const {
+        QList<T*> r;
+        if (dialogo())
+            for (T* w : dialogo()->findChildren<T*>(nome))
+                if (w->isVisibleTo(dialogo())) r << w;
+        return r;
+    }
     template <typename T> T* achar(const QString& nome) const {
-        return dialogo() ? dialogo()->findChild<T*>(nome) : nullptr;
+        const QList<T*> r = visiveis<T>(nome);
+        return r.isEmpty() ? nullptr : r.first();
     }
     QStringList linhasDaLista() const {
         QStringList r;
@@ -209,7 +221,7 @@ TEST_F(DialogoDeRevisaoTeste, ListsFilesFiltersAndUndoesOneHunkOnDisk) {
     dialogo()->definirFiltro(QString());
 
     // Undo the second hunk (DOZE/treze): the file on disk loses exactly that change.
-    QList<QPushButton*> desfazer = dialogo()->findChildren<QPushButton*>(u"desfazer-trecho"_s);
+    QList<QPushButton*> desfazer = visiveis<QPushButton>(u"desfazer-trecho"_s);
     ASSERT_EQ(desfazer.size(), 2);
     const int rodada = dialogo()->rodada();
     QTest::mouseClick(desfazer[1], Qt::LeftButton);
@@ -218,12 +230,11 @@ TEST_F(DialogoDeRevisaoTeste, ListsFilesFiltersAndUndoesOneHunkOnDisk) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), linhas({"um", "DOIS", "tres", "quatro", "cinco", "seis", "sete", "oito", "nove",
                                    "dez", "onze", "doze"}));
-    ASSERT_TRUE(apoio::girarAte(
-        [&] { return dialogo()->findChildren<QPushButton*>(u"desfazer-trecho"_s).size() == 1; }));
+    ASSERT_TRUE(apoio::girarAte([&] { return visiveis<QPushButton>(u"desfazer-trecho"_s).size() == 1; }));
 
     // A failed hunk undo is said in the file view; the dialog stays open and usable.
     apoio::escreverArquivo(caminho(u"src/app.txt"_s), "à mão\n");
-    QTest::mouseClick(dialogo()->findChildren<QPushButton*>(u"desfazer-trecho"_s)[0], Qt::LeftButton);
+    QTest::mouseClick(visiveis<QPushButton>(u"desfazer-trecho"_s)[0], Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([&] {
         auto* falha = achar<QLabel>(u"falha-da-revisao"_s);
         return falha && falha->isVisible() && falha->text() == caminho(u"src/app.txt"_s);
@@ -272,7 +283,7 @@ TEST_F(DialogoDeRevisaoTeste, OptionalOperationsAndTheNarrowWindow) {
     abrir(op);
     EXPECT_FALSE(achar<QPushButton>(u"aceitar-tudo"_s));
     EXPECT_FALSE(achar<QPushButton>(u"recusar-tudo"_s));
-    EXPECT_TRUE(dialogo()->findChildren<QPushButton*>(u"aceitar-trecho"_s).isEmpty());
+    EXPECT_TRUE(visiveis<QPushButton>(u"aceitar-trecho"_s).isEmpty());
     painel()->fechar();
     girar();
 

@@ -131,8 +131,11 @@ TEST_F(CheckpointsDaConversa, NewestFirstAndUndoThroughTheReviewDialog) {
     EXPECT_EQ(linhas[1]->objectName(), u"checkpoint-r1"_s);
     EXPECT_TRUE(linhas[0]->findChild<QLabel*>(u"icone-diferencas"_s));
     EXPECT_TRUE(linhas[1]->findChild<QLabel*>(u"icone-restaurado"_s));
-    EXPECT_EQ(linhas[0]->findChild<QLabel*>(u"subtitulo"_s)->text(),
-              u"2 arquivos · corrija o <b>bug</b> do login"_s);
+    // Cut to one line on screen; whole (and never markup) in its tooltip.
+    auto* subtitulo = linhas[0]->findChild<QLabel*>(u"subtitulo"_s);
+    EXPECT_EQ(subtitulo->toolTip(), u"2 arquivos · corrija o <b>bug</b> do login"_s.toHtmlEscaped());
+    EXPECT_TRUE(subtitulo->text().startsWith(u"2 arquivos · corrija"_s));
+    EXPECT_EQ(subtitulo->textFormat(), Qt::PlainText);
     EXPECT_EQ(linhas[0]->findChild<QLabel*>(u"titulo"_s)->text(),
               checkpoints_conversa::tituloDaLinha(1'700'000'600'000));
     apoio::salvarCaptura(largura::dropdownAberto(janela.get())->moldura(), u"checkpoints_lista_claro"_s);
