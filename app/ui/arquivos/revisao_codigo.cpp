@@ -25,16 +25,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Paths, diff lines and tool texts come from outside: never read as rich text.
+// Paths, diff lines and tool texts come from outside: always plain text.
 QLabel* rotulo(const QString& texto, const QColor& cor, tema::Papel papel = tema::Papel::corpo,
                bool negrito = false) {
-    auto* l = new QLabel(texto);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = tema::atual().fonte(papel);
-    f.setBold(negrito);
-    l->setFont(f);
-    l->setStyleSheet(u"color: %1; background: transparent;"_s.arg(tema::css(cor)));
-    return l;
+    return componentes::textoSimples(texto, papel, cor, negrito);
 }
 
 QString mensagemDe(std::exception_ptr erro) {

@@ -7,6 +7,7 @@
 #include "core/registros/leitura_da_execucao.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/largura.h"
 
@@ -31,11 +32,7 @@ std::optional<CheckpointDoTurno> checkpointDe(const Message& m) {
 }
 
 QLabel* rotulo(const QString& texto, const QColor& cor, tema::Papel papel) {
-    auto* l = new QLabel(texto);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(tema::atual().fonte(papel));
-    l->setStyleSheet(u"color: %1; background: transparent;"_s.arg(tema::css(cor)));
-    return l;
+    return componentes::textoSimples(texto, papel, cor);
 }
 
 } // namespace

@@ -126,7 +126,10 @@ TEST_F(PlanoNaConta, ApprovalStartsTheExecutionTurnOnce) {
     // The execution request is the approval id, and the turn that carries it out answers it.
     const auto execucao = guardada(c.id, conta.idDeAprovacao);
     ASSERT_TRUE(execucao);
-    EXPECT_EQ(execucao->text(), QString(u"Execute o plano aprovado abaixo:\n\n"_s + kPlano));
+    ASSERT_EQ(execucao->parts.size(), 2);
+    EXPECT_EQ(execucao->parts[0].text(), QString(u"Execute o plano aprovado abaixo:\n\n"_s + kPlano));
+    EXPECT_EQ(execucao->parts[1].type(), u"plano_aprovado"_s);
+    EXPECT_EQ(execucao->parts[1].text(), conta.idDeAprovacao);
     ate([&] { return !estado()._conversaOcupada(c.id); });
     ate([&] { return app_state::planoJaTemResposta(mensagensDe(c.id), *execucao); });
     const int antes = int(mensagensDe(c.id).size());
