@@ -135,6 +135,8 @@ ListaDeCheckpoints::ListaDeCheckpoints(QList<Message> mensagens, std::function<v
         vazio->setObjectName(u"checkpoints-vazio"_s);
         vazio->setWordWrap(true);
         vazio->setContentsMargins(tema::espaco::m, tema::espaco::m, tema::espaco::m, tema::espaco::m);
+        // The list's height follows its content: the sentence keeps the lines it wraps to.
+        vazio->setMinimumHeight(vazio->heightForWidth(360 - 2 * tema::espaco::p));
         col->addWidget(vazio);
         return;
     }
