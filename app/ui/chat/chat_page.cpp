@@ -1,5 +1,9 @@
 #include "ui/chat/chat_page.h"
 
+#include "core/app_state/modo_plano_conversa.h"
+#include "ui/chat/checkpoints_conversa.h"
+#include "ui/chat/plano_do_turno.h"
+
 #include "core/app_state/app_state.h"
 #include "core/atualizacoes/updater.h"
 #include "core/base/assincrono.h"
@@ -259,6 +263,13 @@ QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
     return linhas;
 }
 
+std::optional<PlanoDoTurno> planoDaResposta(const LinhaDoHistorico& l) {
+    if (l.transmitindo || l.mensagem.role != u"assistant") return std::nullopt;
+    std::optional<PlanoDoTurno> plano = PlanoDoTurno::daMensagem(l.mensagem);
+    if (plano && plano->estado == u"pedido") return std::nullopt;
+    return plano;
+}
+
 PartesDaLinha partesDaLinha(const LinhaDoHistorico& l) {
     PartesDaLinha p;
     const Message* anterior = l.anterior ? &*l.anterior : nullptr;
@@ -266,7 +277,8 @@ PartesDaLinha partesDaLinha(const LinhaDoHistorico& l) {
     if (!l.compartilhada && mudouDeDia(anterior, l.mensagem)) p.separador = l.mensagem.createdAt;
     p.sanfona = l.mensagem.execucao.has_value() ||
                 std::any_of(l.mensagem.acoes.cbegin(), l.mensagem.acoes.cend(),
-                            [](const AcaoDaIa& a) { return acaoEhEdicaoDeArquivo(a); });
+                            [](const AcaoDaIa& a) { return acaoEhEdicaoDeArquivo(a); }) ||
+                planoDaResposta(l).has_value();
     return p;
 }
 
@@ -1299,10 +1311,26 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
             if (eu) eu->_abrirProjetoVinculado(nome);
         };
     }
+    if (estado.conversaAtual) checkpoints_conversa::ligarCartoes(e.operacoes, estado.conversaAtual->id, m);
     auto* caixa = new QWidget;
     caixa->setObjectName(u"acoes-"_s + m.id);
     auto* dentro = new QVBoxLayout(caixa);
     dentro->setContentsMargins(0, 0, 0, 0);
+    // A plan stands in place of the answer's text: the card shows it with its controls.
+    if (plano && linha->vista()) linha->vista()->hide();
+    if (plano && estado.conversaAtual) {
+        const QString conversaId = estado.conversaAtual->id;
+        const QString mensagemId = m.id;
+        CartaoPlanoDoTurno::Salvar salvar = [conversaId, mensagemId](QString texto) {
+            return app_state::editarPlano(AppState::instance(), conversaId, mensagemId, texto);
+        };
+        CartaoPlanoDoTurno::Aprovar aprovar = [conversaId, mensagemId]() {
+            return app_state::aprovarPlano(AppState::instance(), conversaId, mensagemId, false);
+        };
+        auto* cartao = new CartaoPlanoDoTurno(*plano, std::move(salvar), std::move(aprovar));
+        cartao->setObjectName(u"plano-"_s + m.id);
+        dentro->addWidget(cartao);
+    }
     dentro->addWidget(new SanfonaDeAcoes(std::move(e)));
     linha->definirSanfona(caixa);
 }
@@ -1363,6 +1391,7 @@ QString ChatPage::_assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l) con
     for (const AcaoDaIa& a : m.acoes)
         partes << a.ferramenta() + u':' + QString::number(int(a.ok())) + u':' + a.detalhe() + u':' +
                       a.diferenca() + u':' + QString::number(qHash(a.saida()));
+    if (const std::optional<PlanoDoTurno> plano = chat_page::planoDaResposta(l)) partes << plano->codificar();
     return partes.join(u'|');
 }
 
