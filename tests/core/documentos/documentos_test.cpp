@@ -257,7 +257,7 @@ TEST(Documentos, SpreadsheetsBySheetAndPresentationsBySlide) {
     EXPECT_EQ(l.texto, u"Aba Vendas:\nProduto\t\tTotal\nPão de queijo\t3.5\t7\tVERDADEIRO"_qs);
 
     // Slides in their number's order (10 after 2), paragraphs on their own lines.
-    const auto slide = [](const QByteArray& paragrafos) {
+    const auto slide = [](const QByteArray& paragrafos) -> QByteArray {
         return R"(<?xml version="1.0"?><p:sld xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><p:cSld><p:spTree><p:sp><p:txBody>)" +
                paragrafos + "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
     };

@@ -43,6 +43,8 @@ protected:
     template <typename T> static QString falhaDe(QCoro::Task<T>&& tarefa) {
         try {
             aguardar(std::move(tarefa));
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
         } catch (const std::exception& e) {
             return QString::fromUtf8(e.what());
         }
