@@ -1293,6 +1293,7 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
     const QString nomeDoProjeto = estado.conversaAtual ? estado.conversaAtual->projeto : QString();
     const std::optional<Projeto> projeto =
         nomeDoProjeto.trimmed().isEmpty() ? std::nullopt : Projetos::instance().porNome(nomeDoProjeto);
+    const std::optional<PlanoDoTurno> plano = chat_page::planoDaResposta(l);
     const QString assinatura = _assinaturaDaSanfona(l);
     if (linha->sanfona() && linha->assinaturaDaSanfona == assinatura) return;
     linha->assinaturaDaSanfona = assinatura;
