@@ -26,7 +26,6 @@ constexpr Entrada tabela[] = {
     {u"Copiar conversa", u"Copy chat", u"Copiar conversación", u"会話をコピー"},
     {u"Checkpoints da conversa", u"Chat checkpoints", u"Puntos de control de la conversación",
      u"会話のチェックポイント"},
-    {u"Mensagens fixadas", u"Pinned messages", u"Mensajes fijados", u"固定したメッセージ"},
     {u"Copiado", u"Copied", u"Copiado", u"コピーしました"},
     // Title bar.
     {u"Restaurar", u"Restore", u"Restaurar", u"元に戻す"},

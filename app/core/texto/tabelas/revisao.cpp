@@ -83,8 +83,6 @@ constexpr Entrada tabela[] = {
     {u"Execute o plano aprovado abaixo:", u"Carry out the approved plan below:",
      u"Ejecuta el plan aprobado a continuación:", u"以下の承認済みプランを実行してください:"},
     // Checkpoint list
-    {u"Checkpoints da conversa", u"Conversation checkpoints", u"Checkpoints de la conversación",
-     u"会話のチェックポイント"},
     {u"Nenhuma alteração de arquivo nesta conversa.", u"No file changes in this conversation.",
      u"No hay cambios de archivos en esta conversación.", u"この会話ではファイルの変更はありません。"},
 };
