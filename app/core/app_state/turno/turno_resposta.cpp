@@ -291,6 +291,9 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
     m.updatedAt = app_state::nowMs();
     co_await _persistirMensagemAgora(sessao, m);
     t->mensagemSalva = true;
+    // The answer's duration teaches the queue's estimates.
+    assincrono::soltar(FilasDePrompts::_registrarDuracaoDaFila(t->conversa, m, t->geracaoDaFila),
+                       QStringLiteral("[fila] não registrei a duração da resposta: "));
 
     if (!m.execucao || m.execucao->etapa() != u"aguardando_continuacao") {
         EventoLumora evento;
