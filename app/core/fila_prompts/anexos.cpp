@@ -298,12 +298,13 @@ QCoro::Task<QList<Json>> abrirAnexosDaFila(QString placeholder, bool executor, E
             qint64(bytesEmTexto->get_ref<const std::string&>().size()) > kMaximoBase64DaFila)
             falhar("queue_attachment_too_large");
         const QByteArray base64 = QByteArray::fromStdString(bytesEmTexto->get<std::string>());
-        auto decodificado = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+        const auto decodificado = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
         if (!decodificado) throw json::ErroDeFormato("queue_bytes não é Base64");
-        total += decodificado->size();
+        const QByteArray bytes = decodificado.decoded;
+        total += bytes.size();
         if (total > kMaximoInlineDaFila) falhar("queue_attachment_too_large");
         const QString extensao = extensaoDoAnexoDaFila(parte);
-        const QString caminho = co_await escrever(posicao, *decodificado, extensao);
+        const QString caminho = co_await escrever(posicao, bytes, extensao);
         parte["path"] = json::js(caminho);
         resultado.append(std::move(parte));
     }

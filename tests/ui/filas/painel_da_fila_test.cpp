@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
