@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -142,10 +143,17 @@ bool PainelDaFilaDaConversa::_algoAMostrar() const {
 void PainelDaFilaDaConversa::resizeEvent(QResizeEvent* evento) {
     QWidget::resizeEvent(evento);
     const bool estreitoAgora = _forma != Forma::folha && width() < kLarguraEstreita;
-    if (estreitoAgora != _estreito) reconstruir();
+    if (estreitoAgora != _estreito)
+        QMetaObject::invokeMethod(this, &PainelDaFilaDaConversa::reconstruir, Qt::QueuedConnection);
 }
 
 void PainelDaFilaDaConversa::reconstruir() {
+    if (_reconstruindo) {
+        QMetaObject::invokeMethod(this, &PainelDaFilaDaConversa::reconstruir, Qt::QueuedConnection);
+        return;
+    }
+    _reconstruindo = true;
+    const auto aoSair = qScopeGuard([this] { _reconstruindo = false; });
     _listaDeEtiquetas = nullptr;
     if (_conteudo) {
         _raiz->removeWidget(_conteudo);

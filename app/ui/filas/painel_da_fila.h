@@ -74,6 +74,8 @@ private:
     std::optional<QString> _conversaId;
     Forma _forma;
     bool _estreito = false;
+    // Showing new content can resize the panel at once: that rebuild waits for this one.
+    bool _reconstruindo = false;
     QWidget* _conteudo = nullptr;
     QVBoxLayout* _raiz = nullptr;
     QWidget* _listaDeEtiquetas = nullptr;

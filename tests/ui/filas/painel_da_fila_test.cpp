@@ -13,6 +13,7 @@
 #include "ui/navegacao/menu_com_secoes.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -161,23 +162,36 @@ TEST_F(PainelDaFila, AlturaDaListaPorPromptComTetoInlineENaFolha) {
 TEST_F(PainelDaFila, ArrastarPelaAlcaReordena) {
     PainelDaFilaDaConversa* p = painelCom({u"a"_s, u"b"_s, u"c"_s});
     const QStringList antes = idsDaFila();
-    auto etiquetas = p->findChildren<EtiquetaDaFila*>();
-    ASSERT_EQ(etiquetas.size(), 3);
+    // A press on one label's handle and a release over another label's place.
+    auto arrastar = [&](int de, int para, int yNaEtiqueta) {
+        const auto etiquetas = p->findChildren<EtiquetaDaFila*>();
+        ASSERT_EQ(etiquetas.size(), 3);
+        auto porPosicao = [&](int i) {
+            for (EtiquetaDaFila* e : etiquetas)
+                if (estado().posicaoNaFila(e->mensagem()) == i + 1) return e;
+            return static_cast<EtiquetaDaFila*>(nullptr);
+        };
+        QWidget* alca = porPosicao(de)->alca();
+        const QPoint local(5, 5);
+        QMouseEvent aperto(QEvent::MouseButtonPress, local, alca->mapToGlobal(local), Qt::LeftButton,
+                           Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(alca, &aperto);
+        const QPoint destino = porPosicao(para)->mapToGlobal(QPoint(60, yNaEtiqueta));
+        const QPoint localDoDestino = alca->mapFromGlobal(destino);
+        QMouseEvent solta(QEvent::MouseButtonRelease, localDoDestino, destino, Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(alca, &solta);
+    };
     // The first, dropped over the last place: reorder(0, 3).
-    QWidget* alca = etiquetas[0]->alca();
-    QTest::mousePress(alca, Qt::LeftButton, {}, QPoint(5, 5));
-    const QPoint sobreAUltima = alca->mapFrom(p->window(), etiquetas[2]->mapTo(p->window(), QPoint(60, 25)));
-    QTest::mouseRelease(alca, Qt::LeftButton, {}, sobreAUltima);
-    ate([&] { return idsDaFila() == QStringList{antes[1], antes[2], antes[0]}; });
-
+    arrastar(0, 2, 25);
+    // The panel shows the new order once it is stored.
+    ate([&] {
+        for (EtiquetaDaFila* e : p->findChildren<EtiquetaDaFila*>())
+            if (e->geometry().y() == 0) return e->mensagem().id == antes[1];
+        return false;
+    });
     // The last to the first place: reorder(2, 0).
-    girar();
-    etiquetas = p->findChildren<EtiquetaDaFila*>();
-    ASSERT_EQ(etiquetas.size(), 3);
-    alca = etiquetas[2]->alca();
-    QTest::mousePress(alca, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseRelease(alca, Qt::LeftButton, {},
-                        alca->mapFrom(p->window(), etiquetas[0]->mapTo(p->window(), QPoint(60, 5))));
+    arrastar(2, 0, 5);
     ate([&] { return idsDaFila() == QStringList{antes[0], antes[1], antes[2]}; });
 }
 
@@ -213,11 +227,12 @@ TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
     assincrono::soltar(etiquetas[2]->_abrirMenu(), u"[teste] "_s);
     ate([&] { return janela->findChild<MenuAberto*>() != nullptr; });
     QStringList rotulos;
-    for (QLabel* l : janela->findChild<MenuAberto*>()->findChildren<QLabel*>())
-        if (!l->text().isEmpty()) rotulos << l->text();
+    for (QLabel* l : janela->findChild<MenuAberto*>()->findChildren<QLabel*>(u"rotulo"_s))
+        rotulos << l->text();
     EXPECT_EQ(rotulos, (QStringList{u"Editar mensagem"_s, u"Abrir no chat lateral"_s, u"Desativar fila"_s,
                                     u"Mover para baixo"_s, u"Cancelar mensagem"_s}));
     janela->findChild<MenuAberto*>()->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     girar();
     aguardar(etiquetas[2]->_escolher(u"baixo"_s));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Esta já é a última mensagem da fila."_s});
@@ -228,6 +243,8 @@ TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
     EXPECT_EQ(estado().filaParadaDe(c.id)->motivo, MotivoDaParada::desativada);
     aguardar(etiquetas[0]->_escolher(u"alternar"_s));
     EXPECT_FALSE(estado().filaParadaDe(c.id));
+    // Resuming started the drain: it ends here, not in the next test.
+    ate([&] { return !estado().drenando && !estado()._conversaOcupada(c.id); });
 }
 
 TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado) {
@@ -255,6 +272,7 @@ TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado)
     estado().filasPrompts.itensAbertos.insert(u"f1"_s, Json{{"error", "Sem créditos na conta"}});
     estado().notificar();
     girar();
+    ASSERT_EQ(p->findChildren<QLabel*>(u"tituloDaFila"_s).size(), 1) << "one header after rebuilds";
     EXPECT_EQ(titulo(p), u"2/4 na fila"_s);
     EXPECT_TRUE(filho<QPushButton>(p, u"avisarAoTerminar"_s)->isChecked());
     EXPECT_TRUE(p->findChild<QLabel*>(u"aguardandoSincronizacao"_s)) << "not synchronised yet";
