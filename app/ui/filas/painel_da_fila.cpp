@@ -183,6 +183,8 @@ void PainelDaFilaDaConversa::reconstruir() {
     coluna->setSpacing(tema::espaco::p);
     coluna->addWidget(_cabecalho(_estreito));
     if (!_estreito) coluna->addWidget(_lista());
+    // The sheet is taller than its rows: they stay at its top.
+    if (_forma == Forma::folha) coluna->addStretch(1);
 
     if (_forma == Forma::pagina) {
         _conteudo = new Miolo(corpo, kLarguraMaxima);
