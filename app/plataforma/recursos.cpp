@@ -37,6 +37,10 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M5 9l7 7 7-7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"pontos")
         return R"(<circle cx="12" cy="5" r="1.8" fill="COR"/><circle cx="12" cy="12" r="1.8" fill="COR"/><circle cx="12" cy="19" r="1.8" fill="COR"/>)";
+    if (nome == u"pontosHorizontais")
+        return R"(<circle cx="5" cy="12" r="1.8" fill="COR"/><circle cx="12" cy="12" r="1.8" fill="COR"/><circle cx="19" cy="12" r="1.8" fill="COR"/>)";
+    if (nome == u"arrastar")
+        return R"(<circle cx="9" cy="6" r="1.6" fill="COR"/><circle cx="15" cy="6" r="1.6" fill="COR"/><circle cx="9" cy="12" r="1.6" fill="COR"/><circle cx="15" cy="12" r="1.6" fill="COR"/><circle cx="9" cy="18" r="1.6" fill="COR"/><circle cx="15" cy="18" r="1.6" fill="COR"/>)";
     if (nome == u"ocultarLateral")
         return R"(<path d="M12 6l-6 6 6 6 M19 6l-6 6 6 6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"expandir")
@@ -65,6 +69,10 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M12 11v6M12 7.5v.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"aviso")
         return R"(<path d="M12 3L2 20h20L12 3z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M12 10v4M12 17v.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"sino")
+        return R"(<path d="M6 16V11a6 6 0 0 1 12 0v5l2 2H4z M10 20.5a2 2 0 0 0 4 0" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round" stroke-linecap="round"/>)";
+    if (nome == u"sinoAtivo")
+        return R"(<path d="M6 16V11a6 6 0 0 1 12 0v5l2 2H4z M10 20.5a2 2 0 0 0 4 0 M3 8.5a9 9 0 0 1 3-4.5 M21 8.5a9 9 0 0 0-3-4.5" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round" stroke-linecap="round"/>)";
     if (nome == u"lateral")
         return R"(<rect x="3" y="4" width="18" height="16" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M9 4v16" fill="none" stroke="COR" stroke-width="2"/>)";
     if (nome == u"telaCheia")
@@ -272,6 +280,18 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<circle cx="9" cy="6" r="1.5" fill="COR"/><circle cx="15" cy="6" r="1.5" fill="COR"/><circle cx="9" cy="12" r="1.5" fill="COR"/><circle cx="15" cy="12" r="1.5" fill="COR"/><circle cx="9" cy="18" r="1.5" fill="COR"/><circle cx="15" cy="18" r="1.5" fill="COR"/>)";
     if (nome == u"info")
         return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M12 11v6M12 7.5v.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"cubo")
+        return R"(<path d="M12 3l8 4.5v9L12 21l-8-4.5v-9z M4 7.5l8 4.5 8-4.5 M12 12v9" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"claquete")
+        return R"(<rect x="3" y="9" width="18" height="11" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M3 9l17-4.5.8 3L4 12 M8 7.8l2 3.4 M13 6.5l2 3.4" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"ampulheta")
+        return R"(<path d="M7 3h10 M7 21h10 M8 3c0 5 8 5 8 9s-8 4-8 9 M16 3c0 5-8 5-8 9s8 4 8 9" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"arroba")
+        return R"(<circle cx="12" cy="12" r="3.5" fill="none" stroke="COR" stroke-width="2"/><path d="M15.5 12v1.5a2.5 2.5 0 0 0 5 0V12a8.5 8.5 0 1 0-3.3 6.7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"imagemRiscada")
+        return R"(<rect x="3" y="5" width="18" height="14" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M4 17l5-5 4 4 M3 3l18 18" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"video")
+        return R"(<rect x="3" y="6" width="13" height="12" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M16 10l5-3v10l-5-3z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
     return nullptr;
 }
 

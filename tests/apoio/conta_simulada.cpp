@@ -1,5 +1,6 @@
 #include "apoio/conta_simulada.h"
 
+#include <QCryptographicHash>
 #include <QUrlQuery>
 #include <algorithm>
 
@@ -93,6 +94,15 @@ ContaSimulada::ContaSimulada() {
         }
         return comJson(404, {{"error", {{"message", "não existe"}}}});
     });
+    rotear("DELETE", prefixo() + u"/memories/*", [this](const PedidoGravado& p) {
+        const std::string id = p.caminho.mid((prefixo() + u"/memories/").size()).toStdString();
+        for (qsizetype i = 0; i < memorias.size(); ++i)
+            if (memorias[i].value("id", "") == id) {
+                memorias.removeAt(i);
+                return comJson(200, {{"ok", true}});
+            }
+        return comJson(404, {{"error", {{"message", "não existe"}}}});
+    });
     servidor.roteirizar("GET", QStringLiteral("/ssh-nuvem/sessoes"),
                         [this](const PedidoGravado&) { return comJson(200, sessoesDaNuvem); });
     rotear("PUT", prefixo() + u"/espaco", [this](const PedidoGravado& p) {
@@ -102,6 +112,70 @@ ContaSimulada::ContaSimulada() {
         ++salvamentosDoEspaco;
         return comJson(200, espaco);
     });
+    rotear("POST", prefixo() + u"/plano/conversa", [this](const PedidoGravado& p) {
+        const Json corpo = json::ler(p.corpo);
+        conversasDePlano.append(corpo);
+        QString id = corpo.contains("remote_id") ? json::formaDeTexto(corpo["remote_id"]) : QString();
+        if (id.isEmpty() || !_conversas.contains(id)) {
+            id = u"plano-"_qs + QString::number(++_proximaConversaDePlano);
+            por(Json{{"id", json::utf8(id)},
+                     {"client_id", corpo.value("client_id", Json(""))},
+                     {"title", corpo.value("title", Json(""))},
+                     {"revision", 1},
+                     {"updated_at", agoraSeg},
+                     {"messages", corpo.value("messages", Json::array())}});
+        }
+        return comJson(200, {{"conversation_id", json::utf8(id)}});
+    });
+    // Plans and metadata under a conversation (its own routes answer the other paths).
+    rotear("*", prefixo() + u"/conversations/*",
+           [this](const PedidoGravado& p) { return _rotaDaConversa(p); });
+}
+
+namespace {
+QString hashDoTexto(const QString& texto) {
+    return QString::fromLatin1(QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+} // namespace
+
+Roteiro ContaSimulada::_rotaDaConversa(const PedidoGravado& p) {
+    const QStringList partes = p.caminho.mid(prefixo().size() + int(qstrlen("/conversations/"))).split(u'/');
+    const auto naoExiste = [] { return comJson(404, {{"error", {{"message", "não existe"}}}}); };
+    if (partes.size() < 3 || !_conversas.contains(partes[0])) return naoExiste();
+    const QString chave = partes[0] + u'|' + partes[2];
+    const Json corpo = p.corpo.isEmpty() ? Json::object() : json::ler(p.corpo);
+    if (partes[1] == u"metadata" && partes.size() == 3 && p.metodo == "PUT") {
+        metadadosRecebidos.append(corpo);
+        for (const Json& parte : corpo.value("parts", Json::array()))
+            if (parte.value("type", Json("")) == "plano") {
+                Json plano = json::ler(json::formaDeTexto(parte["text"]).toUtf8());
+                plano["revision"] = json::utf8(hashDoTexto(json::formaDeTexto(plano["texto"])));
+                if (!planos.contains(chave)) planos.insert(chave, plano);
+            }
+        if (!metadadosComId) return comJson(200, Json::object());
+        return comJson(200, {{"message_id", json::utf8(partes[2])}});
+    }
+    if (partes[1] != u"plano") return naoExiste();
+    const bool aprovar = partes.size() == 4 && partes[3] == u"aprovar" && p.metodo == "POST";
+    if (partes.size() == 3 && p.metodo == "GET")
+        return planos.contains(chave) ? comJson(200, planos.value(chave)) : naoExiste();
+    if (!aprovar && !(partes.size() == 3 && p.metodo == "PUT")) return naoExiste();
+    if (!planos.contains(chave)) return naoExiste();
+    Json& plano = planos[chave];
+    if (corpo.value("expected_revision", Json("")) != plano["revision"])
+        return comJson(409, {{"error", {{"message", "revisão do plano mudou"}}}});
+    if (!aprovar) {
+        plano["texto"] = corpo["texto"];
+        plano["revision"] = json::utf8(hashDoTexto(json::formaDeTexto(corpo["texto"])));
+        return comJson(200, plano);
+    }
+    plano["estado"] = "aprovado";
+    plano["executor"] = corpo.value("aparelho_id", Json(""));
+    plano["aprovacao_id"] = json::utf8(idDeAprovacao);
+    Json resposta = plano;
+    for (auto it = ajusteDaAprovacao.begin(); it != ajusteDaAprovacao.end(); ++it)
+        resposta[it.key()] = it.value();
+    return comJson(200, resposta);
 }
 
 void ContaSimulada::rotear(const QByteArray& metodo, const QString& caminho,

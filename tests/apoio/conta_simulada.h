@@ -65,6 +65,21 @@ public:
     // Conversations with an open share link.
     QSet<QString> compartilhadas;
 
+    // Turn plans by "<conversation>|<message>" (server ids): {"texto", "estado", "executor",
+    // "aprovacao_id", "revision"}, the revision being the SHA-256 hex of the text. A metadata
+    // push with a "plano" part records the plan; PUT .../plano/{m} and POST .../aprovar need
+    // "expected_revision" equal to the stored revision (else 409). An approval answers
+    // `idDeAprovacao` as "aprovacao_id"; `ajusteDaAprovacao` members then replace those of
+    // the answer (a server that answers something else).
+    QHash<QString, Json> planos;
+    QString idDeAprovacao = QStringLiteral("aprovacao.lumora_0001:teste");
+    Json ajusteDaAprovacao = Json::object();
+    // The bodies of POST /plano/conversa and of the metadata pushes, in order; without
+    // `metadadosComId` a push answers without "message_id".
+    QList<Json> conversasDePlano;
+    QList<Json> metadadosRecebidos;
+    bool metadadosComId = true;
+
     ServidorSimulado servidor;
 
 private:
@@ -79,6 +94,8 @@ private:
     QHash<QString, QList<std::pair<int, QByteArray>>> _falhas;
     int _proximoArquivo = 0;
     int _proximaMemoria = 0;
+    int _proximaConversaDePlano = 0;
+    Roteiro _rotaDaConversa(const PedidoGravado& p);
 };
 
 } // namespace apoio

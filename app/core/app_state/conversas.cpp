@@ -3,6 +3,7 @@
 // the page, the rows, chat folders, and the work state of conversations and projects.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/organizacao_da_lista.h"
 
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
@@ -18,13 +19,6 @@ constexpr int kPassoDaLista = 50;
 // Expanded groups grown after one publish, at most.
 constexpr int kPastasCompletadasPorVez = 6;
 const QString kPrefixoDePasta = QStringLiteral("p:");
-
-// Whole seconds of a workspace change: now, or the opposite event's time plus 1 when
-// that is not earlier, so a creation always sorts after a deletion of the same name.
-qint64 carimboDepoisDe(std::optional<qint64> oposto) {
-    const qint64 agora = app_state::nowMs() / 1000;
-    return oposto && *oposto >= agora ? *oposto + 1 : agora;
-}
 
 std::optional<qint64> valorDe(const MapaDeInteiros& mapa, const QString& chave) {
     const auto it = mapa.constFind(chave);
@@ -169,7 +163,7 @@ QCoro::Task<> AppState::criarPasta(QString nome) {
     pastas << nome;
     co_await s.setPastas(pastas);
     MapaDeInteiros em = s.pastasEm();
-    em.insert(nome, carimboDepoisDe(valorDe(s.pastasApagadas(), nome)));
+    em.insert(nome, organizacao_da_lista::carimboDepoisDe(valorDe(s.pastasApagadas(), nome)));
     co_await s.setPastasEm(em);
     if (agrupamento == models::Agrupamento::projeto) {
         _recalcularLista();
@@ -183,7 +177,8 @@ QCoro::Task<> AppState::criarPasta(QString nome) {
 QCoro::Task<> AppState::esquecerConexao(Projeto projeto) {
     Store& s = Store::instance();
     MapaDeInteiros apagados = s.projetosApagados();
-    apagados.insert(projeto.nome, carimboDepoisDe(valorDe(s.projetosEm(), projeto.nome)));
+    apagados.insert(projeto.nome,
+                    organizacao_da_lista::carimboDepoisDe(valorDe(s.projetosEm(), projeto.nome)));
     co_await s.setProjetosApagados(apagados);
     Projetos::instance().esquecer(projeto);
     co_await refreshConversations();
@@ -331,8 +326,18 @@ QCoro::Task<> AppState::alternarGrupo(QString chave) {
     if (!abriu) gruposRecolhidos.insert(chave);
     Store& s = Store::instance();
     if (s.preferenciasCarregadas()) {
-        QStringList guardados(gruposRecolhidos.cbegin(), gruposRecolhidos.cend());
-        guardados.sort();
+        // The stored list keeps the order the groups were collapsed in (the store keeps
+        // its first 200); keys beyond it follow in name order.
+        QStringList guardados = s.gruposRecolhidos();
+        guardados.erase(std::remove_if(guardados.begin(), guardados.end(),
+                                       [&](const QString& k) { return !gruposRecolhidos.contains(k); }),
+                        guardados.end());
+        QStringList alem;
+        for (const QString& k : gruposRecolhidos)
+            if (k != chave && !guardados.contains(k)) alem << k;
+        alem.sort();
+        guardados << alem;
+        if (!abriu) guardados << chave;
         co_await s.setGruposRecolhidos(guardados);
     }
     _recalcularLista();

@@ -3,9 +3,18 @@
 #include "core/app_state/modo_plano_conversa.h"
 
 #include "core/app_state/app_state.h"
+#include "core/base/assincrono.h"
 #include "core/base/erros.h"
+#include "core/espelho/espelho.h"
+#include "core/fila_prompts/app_fila.h"
+#include "core/registros/ids.h"
 #include "core/texto/idioma.h"
+#include "core/texto/texto_traduzivel.h"
+#include "data/db.h"
 #include "llm/runtime_oficial.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
 
 QString AppState::_conferirContaDoPlano(const Conversation& conversa,
                                         const std::optional<QString>& esperada) const {
@@ -37,4 +46,413 @@ QCoro::Task<> app_state::definirModoPlano(AppState& e, QString conversaId, bool 
     if (e.conversasEmModoPlano.contains(conversaId)) co_return;
     e.conversasEmModoPlano.insert(conversaId);
     e.notificar();
+}
+
+// ---- The life of a written plan
+
+namespace {
+
+const QString& naoSincroniza() {
+    static const QString t = TEXTO_TRADUZIVEL(QStringLiteral("Não foi possível sincronizar o plano."));
+    return t;
+}
+
+[[noreturn]] void recusar(const QString& texto) {
+    throw ErroDeEstado(idioma::t(texto));
+}
+
+QString sha256(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+bool doDono(const Conversation& c, const QString& dono) {
+    return !dono.isEmpty() && app_state::normalizarDono(c.conta) == dono;
+}
+
+// Each of the two caches is emptied whole when it grew past this before an insertion.
+constexpr qsizetype kLimiteDosCaches = 4'000;
+
+// Removes the busy key of a plan operation when it ends, also on failure.
+struct ChaveOcupada {
+    AppState* estado;
+    QString chave;
+    ~ChaveOcupada() { estado->planosEmAprovacao.remove(chave); }
+};
+
+} // namespace
+
+QString app_state::hashDoPlano(const QString& texto) {
+    return sha256(texto.toUtf8());
+}
+
+bool app_state::ehIdDeAprovacao(const QString& texto) {
+    static const QRegularExpression forma(QStringLiteral("^[A-Za-z0-9._:-]{20,180}$"));
+    return forma.match(texto).hasMatch();
+}
+
+bool app_state::planoJaTemResposta(const QList<Message>& mensagens, const Message& execucao) {
+    QHash<QString, const Message*> porId;
+    for (const Message& m : mensagens)
+        porId.insert(m.id, &m);
+    for (const Message& m : mensagens) {
+        if (m.role != u"assistant") continue;
+        QSet<QString> vistos{m.id};
+        std::optional<QString> pai = m.parentId;
+        while (pai && !vistos.contains(*pai)) {
+            if (*pai == execucao.id) return true;
+            vistos.insert(*pai);
+            const Message* p = porId.value(*pai);
+            if (!p) break;
+            pai = p->parentId;
+        }
+    }
+    return false;
+}
+
+QCoro::Task<> app_state::conferirDonoDoPlano(AppState& e, QString conversaId) {
+    const QString dono = e.contaDasConversas();
+    const std::optional<Conversation> c = co_await Db::instance().getConversation(conversaId);
+    if (!c || !doDono(*c, dono) || e.contaDasConversas() != dono)
+        recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
+}
+
+QCoro::Task<app_state::ClienteDoPlano> app_state::clienteDoPlano(AppState& e, QString conversaId) {
+    const QString dono = e.contaDasConversas();
+    const std::optional<ProviderProfile> perfil = e.syncProvider();
+    std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
+    if (!perfil || !conversa || !conversa->sincroniza || !doDono(*conversa, dono) || !e.conta)
+        recusar(naoSincroniza());
+    const QString contaId = e.conta->id;
+    const QString chave = co_await e.keyOf(perfil->id);
+
+    AppState* estado = &e;
+    const auto conferir = [estado, conversaId, dono, perfil, contaId]() -> QCoro::Task<Conversation> {
+        const std::optional<Conversation> c = co_await Db::instance().getConversation(conversaId);
+        const std::optional<ProviderProfile> agora = estado->syncProvider();
+        if (estado->contaDasConversas() != dono || !agora || agora->id != perfil->id ||
+            agora->baseUrl != perfil->baseUrl || !estado->conta || estado->conta->id != contaId || !c ||
+            !c->sincroniza || !doDono(*c, dono))
+            recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
+        co_return *c;
+    };
+    conversa = co_await conferir();
+    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+
+    QString remoto;
+    const QString guardado = conversa->remoteId.value_or(QString()).trimmed();
+    const std::optional<ProviderProfile> daConversa = e.provedorDaConversa(conversa);
+    if (daConversa && daConversa->zuSync) {
+        if (!guardado.isEmpty()) {
+            remoto = guardado;
+        } else {
+            conversa = co_await conferir();
+            const QString identidade = identidadeDoEspelho(*conversa);
+            remoto = (co_await cliente.vinculoConfirmado(identidade)).value_or(QString());
+        }
+    } else {
+        // A conversation of another provider is mirrored on the account first.
+        const QList<Message> todas = co_await Db::instance().listMessages(conversaId);
+        QList<Message> mensagens;
+        qsizetype caracteres = 0;
+        for (const Message& m : todas)
+            if (m.role == u"user" || m.role == u"assistant") {
+                mensagens << m;
+                caracteres += m.text().size();
+            }
+        if (mensagens.size() > 400 || caracteres > 1'000'000) recusar(naoSincroniza());
+        QString clientId = conversa->id;
+        if (!guardado.isEmpty()) {
+            conversa = co_await conferir();
+            const ZuConversation copia = co_await cliente.get(guardado);
+            conversa = co_await conferir();
+            clientId = copia.clientId.trimmed();
+            if (clientId.isEmpty()) recusar(naoSincroniza());
+        }
+        conversa = co_await conferir();
+        Json lista = Json::array();
+        for (const Message& m : mensagens)
+            lista.push_back({{"id", json::js(e.espelho()._idRemotoDaMensagem(*conversa, m))},
+                             {"role", json::js(m.role)},
+                             {"content", json::js(m.text())},
+                             {"created_at", m.createdAt / 1000}});
+        Json corpo = {{"client_id", json::js(clientId)}};
+        if (!guardado.isEmpty()) corpo["remote_id"] = json::js(guardado);
+        corpo["title"] = json::js(conversa->title);
+        corpo["model"] = json::js(conversa->model);
+        corpo["messages"] = std::move(lista);
+        const Json resposta = co_await cliente.garantirConversaDoPlano(corpo);
+        if (const Json* id = json::campo(resposta, "conversation_id"); id && id->is_string())
+            remoto = json::qs(*id);
+    }
+    conversa = co_await conferir();
+    remoto = remoto.trimmed();
+    if (remoto.isEmpty()) recusar(naoSincroniza());
+    if (const std::optional<Conversation> outra = co_await Db::instance().byRemoteId(remoto);
+        outra && outra->id != conversaId)
+        recusar(naoSincroniza());
+    if (remoto != guardado) {
+        conversa = co_await conferir();
+        conversa->remoteId = remoto;
+        const Conversation ligada = *conversa;
+        co_await Db::instance().upsertConversation(ligada);
+        if (e.conversaAtual && e.conversaAtual->id == conversaId) e.conversaAtual->remoteId = remoto;
+    }
+    conversa = co_await conferir();
+    conversa->remoteId = remoto;
+    ClienteDoPlano feito{cliente, dono, contaId, *conversa, perfil->id};
+    co_return feito;
+}
+
+QCoro::Task<> app_state::revalidarSincroniaDoPlano(AppState& e, ClienteDoPlano r) {
+    const std::optional<Conversation> c = co_await Db::instance().getConversation(r.conversa.id);
+    const std::optional<ProviderProfile> perfil = e.syncProvider();
+    if (e.contaDasConversas() != r.conta || !e.conta || e.conta->id != r.contaId || !perfil ||
+        perfil->id != r.provedorId || perfil->baseUrl != r.cliente.baseUrl() || !c || !c->sincroniza ||
+        !doDono(*c, r.conta) || c->remoteId.value_or(QString()) != r.conversa.remoteId.value_or(QString()))
+        recusar(naoSincroniza());
+}
+
+QCoro::Task<> app_state::sincronizarMetadadosDePlano(AppState& e, QString conversaId) {
+    const ClienteDoPlano r = co_await clienteDoPlano(e, conversaId);
+    const QString remoto = r.conversa.remoteId.value_or(QString());
+    const QList<Message> todas = co_await Db::instance().listMessages(conversaId);
+    int ordinal = -1;
+    for (const Message& m : todas) {
+        if (m.role != u"user" && m.role != u"assistant") continue;
+        ++ordinal;
+        Json partes = Json::array();
+        for (const ContentPart& p : m.parts)
+            if (p.type() == u"plano" || p.type() == u"mencao" || p.type() == u"plano_aprovado")
+                partes.push_back(
+                    {{"type", json::js(p.type())}, {"text", json::js(p.text().value_or(QString()))}});
+        if (partes.empty()) continue;
+        co_await revalidarSincroniaDoPlano(e, r);
+        if (e.contaDasConversas() != r.conta)
+            recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
+        const QString chave = QString::fromStdString(
+            Json::array({json::js(r.contaId), json::js(r.provedorId), json::js(r.cliente.baseUrl()),
+                         json::js(remoto), json::js(m.id)})
+                .dump());
+        Json resumo = Json::array({json::js(m.role), json::js(m.text())});
+        for (const Json& p : partes)
+            resumo.push_back(p);
+        const QString digest = sha256(QByteArray::fromStdString(resumo.dump()));
+        if (e.metadadosDePlanoEnviados.value(chave) == digest) continue;
+
+        const QString idRemoto = e.espelho()._idRemotoDaMensagem(r.conversa, m);
+        EnvioZu envio;
+        envio.body = Json{{"parts", partes},
+                          {"ref",
+                           {{"id_local", json::js(m.id)},
+                            {"ordinal", ordinal},
+                            {"papel", json::js(m.role)},
+                            {"sha256", json::js(sha256(m.text().toUtf8()))}}}};
+        const QUrl url = r.cliente._url(u"/conversations/"_qs + ZeViru::segmento(remoto) + u"/metadata/"_qs +
+                                        ZeViru::segmento(idRemoto));
+        const Json resposta = co_await r.cliente._send("PUT", url, envio);
+        const Json* id = json::campo(resposta, "message_id");
+        if (e.contaDasConversas() != r.conta || !id || !id->is_string()) recusar(naoSincroniza());
+        if (e.idsRemotosDasMensagens.size() > kLimiteDosCaches) {
+            e.idsRemotosDasMensagens.clear();
+            e.metadadosDePlanoEnviados.clear();
+        }
+        e.idsRemotosDasMensagens.insert(r.conversa.conta + u'|' + conversaId + u'|' + m.id, json::qs(*id));
+        co_await revalidarSincroniaDoPlano(e, r);
+        if (e.metadadosDePlanoEnviados.size() > kLimiteDosCaches) e.metadadosDePlanoEnviados.clear();
+        e.metadadosDePlanoEnviados.insert(chave, digest);
+    }
+}
+
+QCoro::Task<> app_state::gravarPlano(AppState& e, Message m, PlanoDoTurno plano) {
+    m.parts = plano.emPartes(m.parts);
+    m.updatedAt = app_state::nowMs();
+    m.syncState = QStringLiteral("local");
+    const Message gravada = m;
+    co_await Db::instance().upsertMessage(gravada);
+    if (e.conversaAtual && e.conversaAtual->id == m.conversationId)
+        for (Message& x : e.mensagens)
+            if (x.id == m.id) x = m;
+    if (const std::optional<Conversation> c = co_await Db::instance().getConversation(m.conversationId))
+        co_await e._arquivarLocalmente(*c);
+    e.notificar();
+}
+
+namespace {
+
+// The answer `mensagemId` of the conversation's messages when it is a completed answer.
+std::optional<Message> respostaConcluida(const QList<Message>& mensagens, const QString& mensagemId) {
+    for (const Message& m : mensagens)
+        if (m.id == mensagemId)
+            return m.role == u"assistant" && m.status == QLatin1String(models::statusConcluida)
+                       ? std::optional(m)
+                       : std::nullopt;
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<> app_state::editarPlano(AppState& e, QString conversaId, QString mensagemId, QString texto) {
+    if (texto.trimmed().isEmpty() || texto.size() > PlanoDoTurno::kMaximoDoTexto) co_return;
+    const QString chave = u"chat:"_qs + conversaId;
+    if (e.planosEmAprovacao.contains(chave)) co_return;
+    e.planosEmAprovacao.insert(chave);
+    const ChaveOcupada ocupada{&e, chave};
+    if (e._conversaOcupada(conversaId))
+        recusar(TEXTO_TRADUZIVEL(QStringLiteral("Espere a conversa terminar antes de aprovar.")));
+    const QString dono = e.contaDasConversas();
+    co_await conferirDonoDoPlano(e, conversaId);
+    const QList<Message> mensagens = co_await Db::instance().listMessages(conversaId);
+    if (e.contaDasConversas() != dono) recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
+    const std::optional<Message> resposta = respostaConcluida(mensagens, mensagemId);
+    const std::optional<PlanoDoTurno> plano = resposta ? PlanoDoTurno::daMensagem(*resposta) : std::nullopt;
+    if (!plano || !plano->podeEditar())
+        recusar(TEXTO_TRADUZIVEL(QStringLiteral("Este plano não está disponível para aprovação.")));
+    co_await sincronizarMetadadosDePlano(e, conversaId);
+    const ClienteDoPlano r = co_await clienteDoPlano(e, conversaId);
+    co_await revalidarSincroniaDoPlano(e, r);
+    const QString idRemoto = e.espelho()._idRemotoDaMensagem(r.conversa, *resposta);
+    const QString revisao = hashDoPlano(plano->texto);
+    co_await r.cliente.salvarPlanoDoTurno(r.conversa.remoteId.value_or(QString()), idRemoto, texto, revisao);
+    if (e.contaDasConversas() != dono)
+        recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
+    const PlanoDoTurno novo(texto, QStringLiteral("rascunho"));
+    co_await gravarPlano(e, *resposta, novo);
+}
+
+QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString mensagemId, bool recuperar) {
+    const QString chave = u"chat:"_qs + conversaId;
+    if (e.planosEmAprovacao.contains(chave)) co_return;
+    e.planosEmAprovacao.insert(chave);
+    const ChaveOcupada ocupada{&e, chave};
+    const QString dono = e.contaDasConversas();
+    co_await conferirDonoDoPlano(e, conversaId);
+    ClienteDoPlano r = co_await clienteDoPlano(e, conversaId);
+    // Plans of a conversation with a shared prompt queue run on the queue's executor device,
+    // which this computer cannot reach yet.
+    if (FilasDePrompts::filaCompartilhadaDe(conversaId))
+        recusar(TEXTO_TRADUZIVEL(
+            QStringLiteral("A fila compartilhada aguarda conexão e pareamento com o executor.")));
+    co_await revalidarSincroniaDoPlano(e, r);
+    const QString executor = Store::instance().idAparelho();
+    const auto ocupadaAgora = [&e, &conversaId] {
+        return e._conversaOcupada(conversaId) || !e.filaDe(conversaId).isEmpty();
+    };
+    if (executor.isEmpty() || ocupadaAgora())
+        recusar(TEXTO_TRADUZIVEL(QStringLiteral("Espere a conversa terminar antes de aprovar.")));
+    QList<Message> mensagens = co_await Db::instance().listMessages(conversaId);
+    if (e.contaDasConversas() != dono) recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
+    const std::optional<Message> resposta = respostaConcluida(mensagens, mensagemId);
+    if (!resposta)
+        recusar(TEXTO_TRADUZIVEL(QStringLiteral("Este plano não está disponível para aprovação.")));
+    const std::optional<PlanoDoTurno> plano = PlanoDoTurno::daMensagem(*resposta);
+    const bool aprovavel = plano && plano->podeAprovar();
+    const bool jaAprovado =
+        plano && plano->estado == u"aprovado" && plano->executor == executor && !plano->aprovacaoId.isEmpty();
+    if (!(aprovavel || (recuperar && jaAprovado)))
+        recusar(TEXTO_TRADUZIVEL(QStringLiteral("Este plano não está disponível para aprovação.")));
+
+    PlanoDoTurno aprovado = *plano;
+    if (aprovavel) {
+        co_await sincronizarMetadadosDePlano(e, conversaId);
+        co_await revalidarSincroniaDoPlano(e, r);
+        const QString idRemoto = e.espelho()._idRemotoDaMensagem(r.conversa, *resposta);
+        const QString revisao = hashDoPlano(plano->texto);
+        const Json dado = co_await r.cliente.aprovarPlanoDoTurno(r.conversa.remoteId.value_or(QString()),
+                                                                 idRemoto, revisao, executor);
+        const auto texto = [&dado](const char* k) {
+            const Json* v = json::campo(dado, k);
+            return v && v->is_string() ? std::optional(json::qs(*v)) : std::nullopt;
+        };
+        // Only an answer that says exactly what was asked counts as the approval.
+        if (e.contaDasConversas() != dono || texto("executor") != executor ||
+            texto("estado") != u"aprovado"_qs || texto("texto") != plano->texto ||
+            !ehIdDeAprovacao(texto("aprovacao_id").value_or(QString())))
+            recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
+        aprovado = PlanoDoTurno(plano->texto, QStringLiteral("aprovado"), executor, *texto("aprovacao_id"));
+    }
+    co_await revalidarSincroniaDoPlano(e, r);
+    mensagens = co_await Db::instance().listMessages(conversaId);
+    const std::optional<ProviderProfile> perfil = e.syncProvider();
+    if (e.contaDasConversas() != dono || dono != r.conta || !e.conta || !perfil ||
+        perfil->baseUrl != r.cliente.baseUrl())
+        recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
+
+    // The execution request is found again by the approval id, never added twice.
+    std::optional<Message> execucao;
+    for (const Message& m : mensagens) {
+        if (execucao) break;
+        if (m.id == aprovado.aprovacaoId) execucao = m;
+        for (const ContentPart& p : m.parts)
+            if (!execucao && p.type() == u"plano_aprovado" && p.text() == aprovado.aprovacaoId) execucao = m;
+    }
+    const bool existia = execucao.has_value();
+    if (ocupadaAgora())
+        recusar(TEXTO_TRADUZIVEL(QStringLiteral("Espere a conversa terminar antes de aprovar.")));
+    if (!execucao) {
+        const qint64 agora = app_state::nowMs();
+        const QList<ContentPart> partes{
+            ContentPart::text(idioma::t(QStringLiteral("Execute o plano aprovado abaixo:")) + u"\n\n"_qs +
+                              aprovado.texto),
+            ContentPart::metadado(aprovado.aprovacaoId, QStringLiteral("plano_aprovado"))};
+        Message nova(aprovado.aprovacaoId, conversaId, QStringLiteral("user"), partes,
+                     AppState::_instanteDepoisDe(mensagens), agora);
+        nova.status = QString::fromLatin1(models::statusConcluida);
+        const Message guardar = nova;
+        co_await Db::instance().upsertMessage(guardar);
+        execucao = nova;
+    }
+    if (e.contaDasConversas() != dono)
+        recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
+    co_await gravarPlano(e, *resposta, aprovado);
+    co_await revalidarSincroniaDoPlano(e, r);
+    if (e.contaDasConversas() != dono)
+        recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
+    // Plan mode ends with the approval.
+    e.conversasEmModoPlano.remove(conversaId);
+    if (e.conversaAtual && e.conversaAtual->id == conversaId &&
+        std::none_of(e.mensagens.begin(), e.mensagens.end(),
+                     [&](const Message& m) { return m.id == execucao->id; }))
+        e.mensagens.append(*execucao);
+    e.notificar();
+
+    mensagens = co_await Db::instance().listMessages(conversaId);
+    if (planoJaTemResposta(mensagens, *execucao)) co_return;
+    if (existia && (mensagens.isEmpty() || mensagens.last().id != execucao->id))
+        recusar(TEXTO_TRADUZIVEL(QStringLiteral("Este plano não está disponível para aprovação.")));
+    const std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
+    if (!conversa) co_return;
+    // The execution turn runs with plan mode off and every tool; it is not awaited.
+    const Zona semPlano = Zona{}.comModoPlano(false);
+    assincrono::soltar(e._generate(*conversa, *execucao, std::nullopt, semPlano),
+                       QStringLiteral("[plano] a execução falhou: "));
+}
+
+QCoro::Task<> app_state::recuperarPlanosAprovados(AppState& e, QString conversaId) {
+    try {
+        if (e._conversaOcupada(conversaId)) co_return;
+        const QString dono = e.contaDasConversas();
+        const QList<Message> mensagens = co_await Db::instance().listMessages(conversaId);
+        if (e.contaDasConversas() != dono) co_return;
+        const QString aparelho = Store::instance().idAparelho();
+        for (const Message& m : mensagens) {
+            if (m.role != u"assistant") continue;
+            const std::optional<PlanoDoTurno> plano = PlanoDoTurno::daMensagem(m);
+            if (!plano || plano->estado != u"aprovado" || aparelho.isEmpty() || plano->executor != aparelho ||
+                plano->aprovacaoId.isEmpty())
+                continue;
+            bool respondido = false;
+            for (const Message& x : mensagens)
+                for (const ContentPart& p : x.parts)
+                    if (p.type() == u"plano_aprovado" && p.text() == plano->aprovacaoId &&
+                        planoJaTemResposta(mensagens, x))
+                        respondido = true;
+            if (respondido) continue;
+            try {
+                co_await aprovarPlano(e, conversaId, m.id, true);
+            } catch (...) {
+                // A plan that cannot start now waits for the next sync.
+            }
+        }
+    } catch (...) {
+    }
 }

@@ -4,11 +4,14 @@
 // files while an answer of the conversation runs, and never overwrites a file the person
 // changed after the turn.
 
+#include "core/app_state/revisao_de_alteracoes.h"
+
 #include "core/app_state/app_state.h"
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/ferramentas_revisao.h"
 #include "core/projetos/projeto.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
@@ -28,6 +31,8 @@ struct Revisao {
     std::optional<Conversation> conversa;
     std::optional<Message> mensagem;
     std::shared_ptr<CheckpointDoTurno> checkpoint;
+    // The accepted hunks of its files, kept with the stored checkpoint.
+    std::shared_ptr<TrechosAceitos> aceitos;
     std::optional<Projeto> projeto;
     Zona zona;
 };
@@ -107,12 +112,16 @@ static QCoro::Task<Revisao> revisaoDe(AppState* estado, QString conversaId, QStr
     for (const Message& m : mensagens)
         if (m.id == mensagemId) achada = m;
     std::optional<CheckpointDoTurno> checkpoint;
+    TrechosAceitos aceitos;
     if (achada && achada->execucao)
-        if (const Json* c = json::campo(achada->execucao->toJson(), "checkpoint"))
+        if (const Json* c = json::campo(achada->execucao->toJson(), "checkpoint")) {
             checkpoint = CheckpointDoTurno::deJson(*c);
+            aceitos = RevisaoDoCheckpoint::trechosDoJson(*c);
+        }
     if (!checkpoint) throw ErroDeEstado(idioma::t(u"Esta resposta não tem alterações protegidas."_s));
     r.mensagem = achada;
     r.checkpoint = std::make_shared<CheckpointDoTurno>(*checkpoint);
+    r.aceitos = std::make_shared<TrechosAceitos>(std::move(aceitos));
     const QString nome = r.conversa->projeto.trimmed();
     if (!nome.isEmpty()) {
         r.projeto = Projetos::instance().porNome(nome);
@@ -130,7 +139,9 @@ static QCoro::Task<Revisao> revisaoDe(AppState* estado, QString conversaId, QStr
 // Writes the checkpoint and the record's changes into the message, saves and notifies.
 static QCoro::Task<> gravarRevisao(AppState* estado, Revisao r, std::function<void(Json&)> mudar) {
     Json registro = r.mensagem->execucao->toJson();
-    registro["checkpoint"] = r.checkpoint->paraJson();
+    Json checkpoint = r.checkpoint->paraJson();
+    RevisaoDoCheckpoint::gravarTrechos(checkpoint, *r.checkpoint, *r.aceitos);
+    registro["checkpoint"] = std::move(checkpoint);
     registro["atualizada_em"] = relogio::agoraMs();
     mudar(registro);
     auto nova = ExecucaoDaTarefa::fromJson(json::texto(registro));
@@ -249,6 +260,63 @@ QCoro::Task<ResultadoDeRestauracao> AppState::desfazerTurno(QString conversaId, 
         co_return resultado;
     };
     co_return co_await noContextoDaRevisao<ResultadoDeRestauracao>(this, conversaId, true, acao);
+}
+
+QCoro::Task<ArquivoParaRevisao> app_state::revisarArquivo(AppState& estado, QString conversaId,
+                                                          QString mensagemId, QString caminho) {
+    AppState* e = &estado;
+    std::function<QCoro::Task<ArquivoParaRevisao>()> acao = [e, conversaId, mensagemId,
+                                                             caminho]() -> QCoro::Task<ArquivoParaRevisao> {
+        Revisao r = co_await revisaoDe(e, conversaId, mensagemId, false);
+        if (!r.checkpoint->arquivo(caminho))
+            throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
+        co_return co_await ferramentas::revisarArquivoDoCheckpoint(r.zona, r.checkpoint, caminho, conversaId,
+                                                                   r.projeto);
+    };
+    co_return co_await noContextoDaRevisao<ArquivoParaRevisao>(e, conversaId, false, acao);
+}
+
+QCoro::Task<ResultadoDeRestauracao> app_state::desfazerHunk(AppState& estado, QString conversaId,
+                                                            QString mensagemId, QString caminho, int hunk) {
+    AppState* e = &estado;
+    std::function<QCoro::Task<ResultadoDeRestauracao>()> acao =
+        [e, conversaId, mensagemId, caminho, hunk]() -> QCoro::Task<ResultadoDeRestauracao> {
+        e->_exigirRevisaoLivre(conversaId);
+        Revisao r = co_await revisaoDe(e, conversaId, mensagemId, false);
+        if (!r.checkpoint->arquivo(caminho))
+            throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
+        const ResultadoDeRestauracao resultado = co_await ferramentas::desfazerHunkDoCheckpoint(
+            r.zona, r.checkpoint, r.aceitos, caminho, hunk, conversaId, r.projeto);
+        const bool resta = r.checkpoint->podeDesfazer();
+        const std::function<void(Json&)> mudar = [&](Json& registro) {
+            if (resultado.concluiu()) {
+                registro["evidencias"] = lista(textos(registro, "evidencias")
+                                               << u"Trecho rejeitado pela pessoa em "_s + caminho + u'.');
+                if (!resta) registro["etapa"] = "desfeita";
+            } else {
+                registro["pendencias"] = lista(textos(registro, "pendencias") << resultado.pendencias);
+            }
+        };
+        co_await gravarRevisao(e, r, mudar);
+        co_return resultado;
+    };
+    co_return co_await noContextoDaRevisao<ResultadoDeRestauracao>(e, conversaId, true, acao);
+}
+
+QCoro::Task<> app_state::aceitarHunk(AppState& estado, QString conversaId, QString mensagemId,
+                                     QString caminho, int hunk) {
+    AppState* e = &estado;
+    std::function<QCoro::Task<>()> acao = [e, conversaId, mensagemId, caminho, hunk]() -> QCoro::Task<> {
+        e->_exigirRevisaoLivre(conversaId);
+        Revisao r = co_await revisaoDe(e, conversaId, mensagemId, false);
+        if (!r.checkpoint->arquivo(caminho))
+            throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
+        co_await ferramentas::aceitarTrechoDoCheckpoint(r.zona, r.checkpoint, r.aceitos, caminho, hunk,
+                                                        conversaId, r.projeto);
+        const std::function<void(Json&)> nada = [](Json&) {};
+        co_await gravarRevisao(e, r, nada);
+    };
+    co_await noContextoDaRevisao<void>(e, conversaId, true, acao);
 }
 
 QCoro::Task<std::optional<QString>> AppState::pastaGitDaRevisao(QString conversaId) {

@@ -2,7 +2,7 @@
 
 // Documents on this computer and in the local library: which files the library accepts,
 // their MIME types, storing a file that came from the account and extracting a document's
-// text (plain text, PDF, Word).
+// text (plain text, PDF, Word, spreadsheets by sheet and presentations by slide).
 
 #include <QByteArray>
 #include <QString>
@@ -43,5 +43,10 @@ public:
     // The text of a document: "o arquivo sumiu da pasta", "passa do teto de tamanho" or
     // "não consegui abrir o arquivo" as the reason when it cannot be read. Blocking work.
     static Leitura ler(const QString& caminho);
+    // The same from bytes already read, the kind taken from `nome`: "formato que o app não
+    // sabe ler" for a kind without text, "o arquivo parece danificado" for bytes that are not
+    // what the name says, and the old Office kinds (doc, xls, ppt) refused with how to read
+    // them. Plain text is UTF-8, or Latin-1 when it is not valid UTF-8. Blocking work.
+    static Leitura lerBytes(const QByteArray& bytes, const QString& nome);
     static QString paraOModelo(const QString& nome, const QString& texto);
 };

@@ -1,18 +1,28 @@
 #include "core/documentos/historico_para_saida.h"
 
+QList<HistoricoParaSaida::Bloco> HistoricoParaSaida::_blocos(const QString& nomeDoUsuario) const {
+    QList<Bloco> r;
+    for (const Message& m : mensagens) {
+        if (m.role == u"user")
+            r << Bloco{nomeDoUsuario, m.text().trimmed()};
+        else if (m.role == u"assistant")
+            r << Bloco{u"Lumora"_qs, m.text().trimmed()};
+    }
+    return r;
+}
+
 QString HistoricoParaSaida::markdown(const QString& tituloDoUsuario) const {
     QString md = u"# "_qs + titulo + u"\n"_qs;
-    for (const Message& m : mensagens) {
-        QString cabecalho;
-        if (m.role == u"user")
-            cabecalho = tituloDoUsuario;
-        else if (m.role == u"assistant")
-            cabecalho = u"Lumora"_qs;
-        else
-            continue;
-        md += u"\n## "_qs + cabecalho + u"\n\n"_qs + m.text().trimmed() + u"\n"_qs;
-    }
+    for (const Bloco& b : _blocos(tituloDoUsuario))
+        md += u"\n## "_qs + b.autor + u"\n\n"_qs + b.texto + u"\n"_qs;
     return md;
+}
+
+QString HistoricoParaSaida::textoParaCopia(const QString& nomeDoUsuario) const {
+    QStringList partes;
+    for (const Bloco& b : _blocos(nomeDoUsuario))
+        partes << b.autor + u'\n' + b.texto;
+    return partes.join(u"\n\n---\n\n"_qs);
 }
 
 namespace historico_para_saida {

@@ -18,6 +18,17 @@ struct HistoricoParaSaida {
     // "# <title>", then per message "## <user heading>" or "## Lumora" and its text;
     // system messages and summaries are left out.
     QString markdown(const QString& tituloDoUsuario) const;
+    // Plain text for the clipboard: per message its author ("Lumora" for answers) on one
+    // line and its text on the next, messages apart by "\n\n---\n\n".
+    QString textoParaCopia(const QString& nomeDoUsuario) const;
+
+private:
+    struct Bloco {
+        QString autor;
+        QString texto;
+    };
+    // The person's and the assistant's messages, in order, with their authors.
+    QList<Bloco> _blocos(const QString& nomeDoUsuario) const;
 };
 
 namespace historico_para_saida {

@@ -143,7 +143,8 @@ QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
                 }
             }
         }
-        auto extrair = [resolvido] { return Documentos::ler(resolvido); };
+        // From the bytes already read: an SSH project's document is not on this computer.
+        auto extrair = [bytes, nome] { return Documentos::lerBytes(bytes, nome); };
         const Documentos::Leitura leitura = co_await QtConcurrent::run(extrair);
         if (!leitura.ok() && !anexou)
             throw json::ErroDeFormato(QString(u"Não consegui ler "_s + nome + u": "_s +

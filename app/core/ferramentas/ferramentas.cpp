@@ -22,6 +22,7 @@
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/diff_profissional.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/seguranca_coding.h"
@@ -61,7 +62,12 @@ QCoro::Task<> guardarAntesNaChamada(std::shared_ptr<CheckpointDaChamada> c, QStr
                                     QByteArray antes) {
     // Calls outside a turn keep no checkpoint.
     if (c->turnoId.trimmed().isEmpty()) co_return;
-    projeto::conferirCaminhoSemLinks(caminho, c->projeto);
+    if (c->projeto && c->projeto->remoto()) {
+        const Zona zona;
+        co_await arquivos_do_projeto::conferirCaminhoSemLinksNoServidor(zona, caminho, *c->projeto);
+    } else {
+        projeto::conferirCaminhoSemLinks(caminho, c->projeto);
+    }
     const QString chave = Checkpoints::caminhoDoManifesto(
         c->caminhoPedido.isEmpty() ? std::nullopt : std::optional(c->caminhoPedido), caminho);
     c->checkpoint = Checkpoints::guardarAntes(c->checkpoint, antes, chave, existia, c->turnoId);

@@ -2,6 +2,8 @@
 // changed. Each checks the file door and the allowed folders, lets the checkpoint store do
 // the work and notes in the permission history what was restored or accepted.
 
+#include "core/ferramentas/ferramentas_revisao.h"
+
 #include "core/ferramentas/ferramentas.h"
 
 #include "core/base/erros.h"
@@ -65,4 +67,38 @@ QCoro::Task<> Ferramentas::aceitarTodosDoCheckpoint(Zona zona, std::shared_ptr<C
     exigirArquivosLiberados(zona);
     Checkpoints::aceitarTodos(*checkpoint);
     co_return;
+}
+
+QCoro::Task<ArquivoParaRevisao>
+ferramentas::revisarArquivoDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint,
+                                        QString caminho, QString conversaId, std::optional<Projeto> projeto) {
+    Q_UNUSED(conversaId);
+    const ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
+    if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
+    Ferramentas::instance()._conferirPastasDoCheckpoint(zona, *a, projeto);
+    co_return RevisaoDoCheckpoint::revisar(*checkpoint, caminho);
+}
+
+QCoro::Task<ResultadoDeRestauracao>
+ferramentas::desfazerHunkDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint,
+                                      std::shared_ptr<TrechosAceitos> aceitos, QString caminho, int hunk,
+                                      QString conversaId, std::optional<Projeto> projeto) {
+    Q_UNUSED(conversaId);
+    const ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
+    if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
+    Ferramentas::instance()._conferirPastasDoCheckpoint(zona, *a, projeto);
+    const ResultadoDeRestauracao r = RevisaoDoCheckpoint::restaurarHunk(*checkpoint, *aceitos, caminho, hunk);
+    for (const QString& restaurado : r.restaurados)
+        co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, restaurado,
+                                               u"trecho restaurado pela pessoa"_s);
+    co_return r;
+}
+
+QCoro::Task<> ferramentas::aceitarTrechoDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint,
+                                                     std::shared_ptr<TrechosAceitos> aceitos, QString caminho,
+                                                     int hunk, QString conversaId,
+                                                     std::optional<Projeto> projeto) {
+    // The review step checks the door and the folders.
+    co_await revisarArquivoDoCheckpoint(zona, checkpoint, caminho, conversaId, projeto);
+    RevisaoDoCheckpoint::aceitarHunk(*checkpoint, *aceitos, caminho, hunk);
 }

@@ -6,6 +6,8 @@
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/trecho_de_edicao.h"
+#include "core/terminal/canal_sftp.h"
+#include "core/terminal/terminal.h"
 #include "data/store.h"
 
 #include <QDir>
@@ -43,6 +45,13 @@ bool dentroDaPasta(const QString& raiz, const QString& caminho) {
     return real == base || real.startsWith(base + u'/');
 }
 
+// Whether the normalised `caminho` is `raiz` or below it, by text alone.
+bool dentroDoCaminho(const QString& raiz, const QString& caminho) {
+    const QString base = QDir::cleanPath(raiz);
+    const QString limpo = QDir::cleanPath(caminho);
+    return limpo == base || limpo.startsWith(base.endsWith(u'/') ? base : base + u'/');
+}
+
 // The absolute path of a file operation after the project, door and fence checks. A model's
 // path never leaves a local project's folder ("..", an absolute path elsewhere, a link).
 QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA,
@@ -53,6 +62,9 @@ QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> 
     const QString resolvido = registro.resolver(zona, caminho, alvo, porIA);
     if (porIA && !alvo->remoto() && !alvo->naRede() && !dentroDaPasta(alvo->caminho, resolvido))
         throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
+    // On a server the same rule holds on the path's text.
+    if (porIA && alvo->remoto() && !dentroDoCaminho(alvo->caminho, resolvido))
+        throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
     Permissoes& permissoes = Permissoes::instance();
     if (porIA)
         co_await permissoes.exigir(zona, Capacidade::arquivos, resolvido);
@@ -61,8 +73,17 @@ QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> 
     if (alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
     if (!permissoes.dentroDaCerca(zona, resolvido))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + resolvido);
-    if (alvo->remoto()) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
     co_return resolvido;
+}
+
+// The SSH client an SSH project's files are reached through (the live terminal connected
+// to its server); none for a local project.
+std::shared_ptr<ClienteSsh> clienteDe(const Zona& zona, const std::optional<Projeto>& projeto) {
+    const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
+    if (!alvo || !alvo->remoto()) return nullptr;
+    const auto terminal = Terminais::instance().conectadoEm(alvo->host, alvo->usuario, alvo->porta);
+    if (!terminal || !terminal->clienteSsh()) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
+    return terminal->clienteSsh();
 }
 
 const QString kArquivosBloqueados = u"Arquivos bloqueados. Libere em Ajustes → Permissões."_s;
@@ -89,6 +110,28 @@ void escrever(const QString& caminho, const QByteArray& bytes) {
         throw ErroDeEstado(u"Não consegui gravar "_s + caminho + u": "_s + f.errorString());
     if (QFileInfo(caminho).size() != bytes.size())
         throw ErroDeEstado(u"O arquivo não chegou inteiro ao disco: "_s + caminho);
+}
+
+// The bytes of a file here or on the server; none when there is no file.
+QCoro::Task<std::optional<QByteArray>> bytesEm(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+    if (!cliente) co_return bytesDe(caminho);
+    const qint64 tudo = -1;
+    co_return co_await canal_sftp::ler(cliente, caminho, tudo);
+}
+
+QCoro::Task<> escreverEm(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes) {
+    if (!cliente) {
+        escrever(caminho, bytes);
+        co_return;
+    }
+    co_await canal_sftp::gravar(cliente, caminho, bytes);
+}
+
+// Whether the path is a folder (a link is not).
+QCoro::Task<bool> ehPastaEm(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+    if (!cliente) co_return QFileInfo(caminho).isDir() && !QFileInfo(caminho).isSymLink();
+    const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, caminho);
+    co_return tipo.value_or(false);
 }
 
 QCoro::Task<> aprovarSePedido(Zona zona, QString caminho, bool porIA, QString antes, QString depois) {
@@ -135,12 +178,17 @@ QString regexDeGlob(const QString& glob) {
 
 QCoro::Task<bool> existe(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
     const QString alvo = co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados);
+    if (const auto cliente = clienteDe(zona, projeto)) {
+        const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, alvo);
+        co_return tipo.has_value();
+    }
     co_return QFileInfo::exists(alvo);
 }
 
 QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
     const QString alvo = co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados);
-    const auto bytes = bytesDe(alvo);
+    const auto cliente = clienteDe(zona, projeto);
+    const auto bytes = co_await bytesEm(cliente, alvo);
     if (!bytes) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
     co_return *bytes;
 }
@@ -148,10 +196,18 @@ QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Proje
 QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
     const QString recusa = u"Arquivos bloqueado. Libere em Ajustes → Permissões."_s;
     const QString alvo = co_await acessar(zona, caminho, projeto, porIA, recusa);
-    QFile f(alvo);
-    if (!QFileInfo(alvo).isFile() || !f.open(QIODevice::ReadOnly))
-        throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
-    const QByteArray bytes = f.read(kMaiorLeitura + 1);
+    QByteArray bytes;
+    if (const auto cliente = clienteDe(zona, projeto)) {
+        const qint64 limite = kMaiorLeitura + 1;
+        const auto lidos = co_await canal_sftp::ler(cliente, alvo, limite);
+        if (!lidos) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+        bytes = *lidos;
+    } else {
+        QFile f(alvo);
+        if (!QFileInfo(alvo).isFile() || !f.open(QIODevice::ReadOnly))
+            throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+        bytes = f.read(kMaiorLeitura + 1);
+    }
     if (bytes.size() > kMaiorLeitura)
         co_return QString::fromUtf8(bytes.left(kMaiorLeitura)) + u"\n\n[... arquivo cortado em 400 KB ...]"_s;
     co_return QString::fromUtf8(bytes);
@@ -159,9 +215,26 @@ QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> proj
 
 QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<Projeto> projeto, bool porIA) {
     const QString alvo = co_await acessar(zona, pasta, projeto, porIA, kArquivosBloqueados);
+    QList<ItemArquivo> itens;
+    const auto ordenar = [](QList<ItemArquivo>& lista) {
+        std::sort(lista.begin(), lista.end(), [](const ItemArquivo& a, const ItemArquivo& b) {
+            if (a.pasta != b.pasta) return a.pasta;
+            return a.nome.toLower() < b.nome.toLower();
+        });
+    };
+    if (const auto cliente = clienteDe(zona, projeto)) {
+        const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, alvo);
+        if (!tipo || !*tipo) throw ErroDeEstado(u"Pasta não encontrada: "_s + alvo);
+        const QList<canal_sftp::ItemRemoto> remotos = co_await canal_sftp::listar(cliente, alvo);
+        const QString base = alvo.endsWith(u'/') ? alvo : alvo + u'/';
+        for (const canal_sftp::ItemRemoto& r : remotos)
+            itens << ItemArquivo{r.nome, base + r.nome, r.pasta,
+                                 r.pasta ? 0 : std::max<qint64>(0, r.tamanho)};
+        ordenar(itens);
+        co_return itens;
+    }
     const QDir dir(alvo);
     if (!QFileInfo(alvo).isDir()) throw ErroDeEstado(u"Pasta não encontrada: "_s + alvo);
-    QList<ItemArquivo> itens;
     for (const QFileInfo& i :
          dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)) {
         // A link is listed as what it is, never followed.
@@ -169,10 +242,7 @@ QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<P
         itens << ItemArquivo{i.fileName(), i.absoluteFilePath(), pastaReal,
                              pastaReal ? 0 : std::max<qint64>(0, i.size())};
     }
-    std::sort(itens.begin(), itens.end(), [](const ItemArquivo& a, const ItemArquivo& b) {
-        if (a.pasta != b.pasta) return a.pasta;
-        return a.nome.toLower() < b.nome.toLower();
-    });
+    ordenar(itens);
     co_return itens;
 }
 
@@ -203,8 +273,9 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
                      OpcoesDeGravacao opcoes) {
     const QString alvo = co_await acessar(zona, caminho, projeto, opcoes.porIA, kEscreverBloqueado);
     const bool adaptar = opcoes.adaptarFormato.value_or(opcoes.porIA);
-    const std::optional<QByteArray> atual = bytesDe(alvo);
-    if (atual.has_value() == false && QFileInfo(alvo).isDir())
+    const auto cliente = clienteDe(zona, projeto);
+    const std::optional<QByteArray> atual = co_await bytesEm(cliente, alvo);
+    if (atual.has_value() == false && co_await ehPastaEm(cliente, alvo))
         throw ErroDeEstado(u"Já existe uma pasta com esse nome: "_s + alvo);
     conferirEstado(alvo, atual, opcoes.estadoEsperado);
     QString preparado = texto;
@@ -225,17 +296,22 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
     co_await aprovarSePedido(zona, alvo, opcoes.porIA, anterior, preparado);
     ContextoDeEdicao::conferir(zona);
     // The file may have changed while the person looked at the approval.
-    if (opcoes.estadoEsperado) conferirEstado(alvo, bytesDe(alvo), opcoes.estadoEsperado);
-    escrever(alvo, preparado.toUtf8());
+    if (opcoes.estadoEsperado) {
+        const std::optional<QByteArray> agora = co_await bytesEm(cliente, alvo);
+        conferirEstado(alvo, agora, opcoes.estadoEsperado);
+    }
+    co_await escreverEm(cliente, alvo, preparado.toUtf8());
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
 }
 
 QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::optional<Projeto> projeto,
                           bool porIA) {
     const QString alvo = co_await acessar(zona, caminho, projeto, porIA, kEscreverBloqueado);
-    if (QFileInfo(alvo).isDir()) throw ErroDeEstado(u"Já existe uma pasta com esse nome: "_s + alvo);
+    const auto cliente = clienteDe(zona, projeto);
+    if (co_await ehPastaEm(cliente, alvo))
+        throw ErroDeEstado(u"Já existe uma pasta com esse nome: "_s + alvo);
     ContextoDeEdicao::conferir(zona);
-    escrever(alvo, bytes);
+    co_await escreverEm(cliente, alvo, bytes);
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
 }
 
@@ -307,7 +383,8 @@ QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QStr
                                 AntesDeMudar antesDeGravar, std::optional<Projeto> projeto, bool todas) {
     const QString alvo = co_await acessar(zona, caminho, projeto, true, kArquivosBloqueados);
     if (antigo.isEmpty()) throw ErroDeEstado(u"O trecho a trocar não pode ser vazio."_s);
-    const auto bytes = bytesDe(alvo);
+    const auto cliente = clienteDe(zona, projeto);
+    const auto bytes = co_await bytesEm(cliente, alvo);
     if (!bytes) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
     const QString texto = formato_texto::decodificarTextoComBom(*bytes);
     const auto trecho = trecho_de_edicao::localizarTrechoDeEdicao(texto, antigo, novo);
@@ -321,9 +398,9 @@ QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QStr
     if (antesDeGravar) co_await antesDeGravar(true, *bytes);
     co_await aprovarSePedido(zona, alvo, true, texto, conteudo);
     ContextoDeEdicao::conferir(zona);
-    if (bytesDe(alvo) != bytes)
-        throw ErroDeEstado(u"O arquivo mudou depois de lido; nada foi gravado: "_s + alvo);
-    escrever(alvo, conteudo.toUtf8());
+    const auto agora = co_await bytesEm(cliente, alvo);
+    if (agora != bytes) throw ErroDeEstado(u"O arquivo mudou depois de lido; nada foi gravado: "_s + alvo);
+    co_await escreverEm(cliente, alvo, conteudo.toUtf8());
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
     co_return EdicaoFeita{conteudo, trecho.tirouNumeracao, todas ? int(trecho.quantidade()) : 1};
 }
@@ -331,20 +408,32 @@ QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QStr
 QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto, AntesDeMudar antesDeRemover,
                       std::optional<EstadoEsperado> estadoEsperado, bool porIA) {
     const QString alvo = co_await acessar(zona, caminho, projeto, porIA, kRemoverBloqueado);
+    const auto cliente = clienteDe(zona, projeto);
     const QFileInfo info(alvo);
-    if (info.isDir() && !info.isSymLink())
+    const bool link = !cliente && info.isSymLink();
+    if (co_await ehPastaEm(cliente, alvo))
         throw ErroDeEstado(u"Só é seguro remover arquivos, não pastas: "_s + alvo);
-    const auto atual = bytesDe(alvo);
+    const auto atual = co_await bytesEm(cliente, alvo);
     conferirEstado(alvo, atual, estadoEsperado);
-    if (!atual && !info.isSymLink()) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+    if (!atual && !link) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
     const QByteArray velhos = atual.value_or(QByteArray());
     if (antesDeRemover) co_await antesDeRemover(true, velhos);
     const QString textoVelho = QString::fromUtf8(velhos);
     const QString vazio;
     co_await aprovarSePedido(zona, alvo, porIA, textoVelho, vazio);
     ContextoDeEdicao::conferir(zona);
-    if (!QFile::remove(alvo)) throw ErroDeEstado(u"Não consegui remover "_s + alvo);
+    if (cliente)
+        co_await canal_sftp::remover(cliente, alvo);
+    else if (!QFile::remove(alvo))
+        throw ErroDeEstado(u"Não consegui remover "_s + alvo);
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"removido"_s);
+}
+
+QCoro::Task<> conferirCaminhoSemLinksNoServidor(Zona zona, QString caminho, Projeto projeto) {
+    const auto cliente = clienteDe(zona, projeto);
+    if (!cliente) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
+    if (co_await canal_sftp::passaPorLink(cliente, caminho))
+        throw ErroDeEstado(u"Checkpoint bloqueado: caminho com link simbólico."_s);
 }
 
 QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optional<QString> pasta,

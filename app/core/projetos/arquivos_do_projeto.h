@@ -6,9 +6,10 @@
 // given); `porIA` asks the AI file door, otherwise a denied door refuses. Outside a paired
 // device's folder the path must be inside the folder fence.
 //
-// So far only this computer's folders are reached: an SSH project fails with "Sem conexão
-// com o servidor." (no file channel yet) and a paired device's folder with "Sem ligação
-// com o outro aparelho." (no shared-folder client yet).
+// An SSH project's files are reached over SFTP through the live terminal connected to its
+// server ("Sem conexão com o servidor." without one); folders are neither created nor
+// moved nor searched there yet. A paired device's folder fails with "Sem ligação com o
+// outro aparelho." (no shared-folder client yet).
 
 #include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"
@@ -106,6 +107,10 @@ QCoro::Task<QString> padraoParaArquivoNovo(Zona zona, QString caminho, std::opti
 // matches a glob; stops at 200 paths or 2,000 folders.
 QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optional<QString> pasta,
                                            std::optional<Projeto> projeto);
+
+// Refuses a path of an SSH project that runs through a symbolic link on the server
+// (checkpoints never follow one); "Sem conexão com o servidor." without a live connection.
+QCoro::Task<> conferirCaminhoSemLinksNoServidor(Zona zona, QString caminho, Projeto projeto);
 
 // An anchored, case-insensitive expression of a glob: "**/" any folders or none, "**"
 // anything, "*" anything but "/", "?" one character but "/".

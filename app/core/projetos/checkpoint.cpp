@@ -1,5 +1,7 @@
 #include "core/projetos/checkpoint.h"
 
+#include "core/projetos/revisao_do_checkpoint.h"
+
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
@@ -17,7 +19,9 @@
 #include <sys/stat.h>
 
 namespace {
-QString sha256(const QByteArray& bytes);
+QString sha256(const QByteArray& bytes) {
+    return RevisaoDoCheckpoint::sha256(bytes);
+}
 void guardarNoCofre(const QString& checkpointId, const QString& chave, const QByteArray& bytes,
                     const QString& digest);
 
@@ -203,10 +207,6 @@ bool PermissoesPosixDoCofre::proteger(const QString& caminho, bool pasta) {
 
 namespace {
 
-QString sha256(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
 // The vault folder of one checkpoint.
 QString pastaDoCheckpoint(const QString& id) {
     return Checkpoints::pastaDoCofre() + u'/' + sha256(id.toUtf8()).left(32);
@@ -238,25 +238,6 @@ void guardarNoCofre(const QString& checkpointId, const QString& chave, const QBy
         throw ErroDeEstado(u"O checkpoint de "_qs + chave + u" não passou na conferência."_qs);
 }
 
-std::optional<QByteArray> lerDoCofre(const QString& checkpointId, const QString& digest) {
-    const QString arquivo = pastaDoCheckpoint(checkpointId) + u'/' + digest;
-    if (QFileInfo(arquivo).isSymLink()) return std::nullopt;
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (sha256(bytes) != digest) return std::nullopt;
-    return bytes;
-}
-
-// The file as it is now: none when absent.
-std::optional<QByteArray> lerAtual(const QString& caminho) {
-    const QFileInfo info(caminho);
-    if (!info.exists() && !info.isSymLink()) return std::nullopt;
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray(); // unreadable: never matches a digest
-    return f.readAll();
-}
-
 } // namespace
 
 QString Checkpoints::pastaDoCofre() {
@@ -270,36 +251,40 @@ bool Checkpoints::contemCaminho(const std::optional<QStringList>& somente, const
     return false;
 }
 
+namespace {
+// The file holds what the turn left.
+bool comoOTurnoDeixou(const ArquivoDoCheckpoint& a) {
+    const std::optional<QByteArray> atual = RevisaoDoCheckpoint::lerAtual(a.caminho);
+    return a.existeDepois ? atual && sha256(*atual) == a.sha256Depois : !atual;
+}
+} // namespace
+
 ResultadoDeRestauracao Checkpoints::restaurar(CheckpointDoTurno& checkpoint,
                                               const std::optional<QStringList>& somente) {
     ResultadoDeRestauracao r;
     for (ArquivoDoCheckpoint& a : checkpoint.arquivos) {
         if (!a.mudou() || a.estado == u"restaurado" || !contemCaminho(somente, a.caminho)) continue;
         // Only what the turn left is replaced: anything else is the person's.
-        const std::optional<QByteArray> atual = lerAtual(a.caminho);
-        const bool comoOTurnoDeixou = a.existeDepois ? atual && sha256(*atual) == a.sha256Depois : !atual;
-        if (!comoOTurnoDeixou) {
+        if (!comoOTurnoDeixou(a)) {
             r.naoSobrescritos << a.caminho;
             continue;
         }
         if (!a.existia) {
-            if (atual && !QFile::remove(a.caminho)) {
+            if (RevisaoDoCheckpoint::lerAtual(a.caminho) && !QFile::remove(a.caminho)) {
                 r.pendencias << u"Não consegui remover "_qs + a.caminho + u'.';
                 continue;
             }
         } else {
-            std::optional<QByteArray> antes;
-            if (!a.antes.isEmpty() || a.sha256Antes.isEmpty() || a.sha256Antes == sha256(QByteArray()))
-                antes = a.antes;
-            if (!a.sha256Antes.isEmpty() && (!antes || sha256(*antes) != a.sha256Antes))
-                antes = lerDoCofre(checkpoint.id, a.sha256Antes);
-            if (!antes) {
-                r.pendencias << u"O estado anterior de "_qs + a.caminho + u" não está mais no cofre."_qs;
+            QByteArray antes;
+            try {
+                antes = RevisaoDoCheckpoint::antes(checkpoint, a);
+            } catch (const ErroDeEstado& e) {
+                r.pendencias << e.mensagem();
                 continue;
             }
             QDir().mkpath(QFileInfo(a.caminho).path());
             QSaveFile f(a.caminho);
-            if (!f.open(QIODevice::WriteOnly) || f.write(*antes) != antes->size() || !f.commit()) {
+            if (!f.open(QIODevice::WriteOnly) || f.write(antes) != antes.size() || !f.commit()) {
                 r.pendencias << u"Não consegui gravar "_qs + a.caminho + u'.';
                 continue;
             }
@@ -313,12 +298,29 @@ ResultadoDeRestauracao Checkpoints::restaurar(CheckpointDoTurno& checkpoint,
 
 QString Checkpoints::aceitar(CheckpointDoTurno& checkpoint, const QString& caminho) {
     ArquivoDoCheckpoint* a = checkpoint.arquivo(caminho);
-    if (!a) throw ErroDeEstado(u"Arquivo fora deste checkpoint."_qs);
-    if (a->estado != u"restaurado") a->estado = u"aceito"_qs;
+    if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_qs));
+    if (a->estado == u"restaurado") throw ErroDeEstado(idioma::t(u"Esta alteração já foi desfeita."_qs));
+    // What the person accepts is what was reviewed: a file changed since is reviewed again.
+    if (a->mudou() && !comoOTurnoDeixou(*a))
+        throw ErroDeEstado(idioma::t(u"O arquivo mudou depois deste turno. Revise novamente."_qs));
+    a->estado = u"aceito"_qs;
     return a->destino.isEmpty() ? a->caminho : a->destino;
 }
 
 void Checkpoints::aceitarTodos(CheckpointDoTurno& checkpoint) {
+    // All or nothing: one file changed since the turn, or whose before-state is gone, refuses the lot.
+    for (const ArquivoDoCheckpoint& a : checkpoint.arquivos) {
+        if (!a.mudou() || a.estado == u"restaurado") continue;
+        bool antesGuardado = true;
+        try {
+            RevisaoDoCheckpoint::antes(checkpoint, a);
+        } catch (const ErroDeEstado&) {
+            antesGuardado = false;
+        }
+        if (!antesGuardado || !comoOTurnoDeixou(a))
+            throw ErroDeEstado(idioma::t(
+                u"O lote contém arquivo alterado, repetido ou checkpoint expirado. Nada foi aceito."_qs));
+    }
     for (ArquivoDoCheckpoint& a : checkpoint.arquivos)
         if (a.mudou() && a.estado != u"restaurado") a.estado = u"aceito"_qs;
 }

@@ -1,5 +1,7 @@
 #include "core/projetos/diff_profissional.h"
 
+#include "core/base/erros.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <vector>
@@ -174,6 +176,27 @@ DiffProfissional DiffProfissional::criar(const QString& antes, const QString& de
         d.hunks << h;
     }
     return d;
+}
+
+QList<QString> DiffProfissional::linhas(const QString& texto) {
+    return linhasDe(texto);
+}
+
+QString DiffProfissional::reverter(const QString& atual, const HunkDoDiff& hunk) {
+    const QList<QString> linhas = linhasDe(atual);
+    const qsizetype s = hunk.inicioNovo;
+    const qsizetype n = hunk.linhasNovas.size();
+    if (s < 0 || linhas.size() < s + n) throw ErroDeEstado(u"O trecho não ocupa mais a posição revisada."_s);
+    if (linhas.mid(s, n) != hunk.linhasNovas)
+        throw ErroDeEstado(u"O trecho mudou depois da revisão. Nada foi gravado."_s);
+    QString r;
+    for (qsizetype i = 0; i < s; ++i)
+        r += linhas[i];
+    for (const QString& l : hunk.linhasAntigas)
+        r += l;
+    for (qsizetype i = s + n; i < linhas.size(); ++i)
+        r += linhas[i];
+    return r;
 }
 
 QString DiffProfissional::serializar() const {

@@ -36,6 +36,13 @@ struct DiffProfissional {
     int movidas = 0;
 
     static DiffProfissional criar(const QString& antes, const QString& depois);
+    // A text cut into lines that keep their breaks: joined with nothing between, they give
+    // the text back byte for byte.
+    static QList<QString> linhas(const QString& texto);
+    // `atual` (the text this diff was made to) with `hunk` undone: its new lines put back to
+    // its old ones. Refuses a hunk that no longer sits where the diff saw it, or whose lines
+    // changed since, rather than undo it somewhere else.
+    static QString reverter(const QString& atual, const HunkDoDiff& hunk);
     // Headers and marked lines (" ", "+", "-", "↔-", "↔+"), at most 600 of them and a note
     // of the rest; empty without hunks.
     QString serializar() const;

@@ -371,8 +371,9 @@ QCoro::Task<> Projetos::_conferir() {
     if (!self) co_return;
     bool alterou = false;
     bool espelhar = false;
-    // The account changed meanwhile: its projects are not these any more.
-    if (store.geracaoContaLocal() == geracao) {
+    // The account changed meanwhile: its projects are not these any more. The store is asked
+    // again: the one read before the wait may have been replaced since.
+    if (Store::instance().geracaoContaLocal() == geracao) {
         for (qsizetype i = 0; i < chaves.size(); ++i) {
             if (vistas[i] == Pasta::incerta) continue;
             for (Projeto& p : _projetos) {

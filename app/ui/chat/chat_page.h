@@ -19,6 +19,7 @@
 #include "core/turno/contexto_mencionado.h"
 #include "ui/chat/guarda_da_tela.h"
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
@@ -32,11 +33,17 @@
 
 class BotaoDitado;
 class ChatIndisponivel;
+class ConversationDrawer;
+class GuiaNoChat;
+class LumoraRail;
+class PalcoDasTelas;
 class ChipDePolitica;
 class ConvitesDeChat;
 class FaixaDeTrabalhoView;
 struct SugestaoDeChat;
 class LinhaDoHistoricoView;
+class ListaDeMensagens;
+class MensagemViva;
 class MioloDaConversa;
 class EntradaComMencoes;
 class EntradaDesktop;
@@ -50,7 +57,9 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
+class QResizeEvent;
 class QScrollArea;
+class QShowEvent;
 class QToolButton;
 class QVBoxLayout;
 namespace relogio {
@@ -62,6 +71,11 @@ class Temporizador;
 // visible window (in the tray); "paused" only where the system suspends it. A window in
 // the tray is never paused, so the account's events keep flowing.
 enum class EstadoDoApp { resumed, inactive, hidden, paused, detached };
+
+// Where the conversation list goes: beside the chat (300 wide), collapsed (the header
+// offers to show it again), or, on a narrow or floating window, in a drawer opened from
+// the app bar.
+enum class ModoLateral { fixa, recolhida, oculta };
 
 // The message ids once seen in a final visual state: such a row never looks like it is
 // streaming again. One per page (or panel); the set only grows.
@@ -101,6 +115,25 @@ bool continuaRespostaVisual(const Message* anterior, const Message& atual);
 QString textoDaRespostaVisual(const QList<Message>& mostradas, int indice);
 // The copy of a message to show when a stored and a live copy exist.
 Message mensagemMaisAvancadaVisual(const Message& guardada, const Message& viva);
+
+// The list's place for a window `largura` wide: from 900 beside the chat (collapsed when
+// the person collapsed it), narrower in a drawer; a floating window always uses the drawer's
+// form.
+ModoLateral modoLateral(double largura, bool recolhida, bool flutuante);
+// Screens open inside the layout whenever the list has a side area.
+bool hospedaTelas(ModoLateral modo, bool flutuante, double largura);
+// A title for the narrow app bar: trimmed, runs of blanks made one space, cut to 23 code
+// points and "…" when longer than 24 (a character outside the basic plane counts once).
+QString tituloCurtoMobile(const QString& titulo);
+// The tint of a mode: ZU mode green, else a conversation in code mode blue, else none.
+std::optional<QColor> acentoDoChat(bool zu, bool codigo);
+// `cor` laid over `fundo` at `opacidade`.
+QColor misturar(const QColor& cor, double opacidade, const QColor& fundo);
+// A conversation dragged over the chat opens beside it: not the open one, not one already
+// beside it, and only while there is room under the ceiling.
+bool aceitaNoMosaico(const QString& id, const QString& aberta, const QStringList& mosaico, int teto);
+// The header's queue counter: "3/15"; none for an empty queue.
+std::optional<QString> contadorDaFila(int naFila, int limite);
 
 // One row of the history.
 struct LinhaDoHistorico {
@@ -146,7 +179,32 @@ public:
     explicit ChatPage(bool flutuante = false, QWidget* pai = nullptr);
     ~ChatPage() override;
     bool flutuante() const { return _flutuante; }
+    // The conversation list beside the chat (none in a floating window).
     QWidget* lateral() const { return _lateral; }
+
+    // ---- The frame: list, rail, app bar and header by the window's width
+
+    ModoLateral modoLateral() const { return _modo; }
+    bool lateralRecolhida() const { return _lateralRecolhida; }
+    LumoraRail* trilho() const { return _trilho; }
+    QWidget* barraDoApp() const { return _barraDoApp; }
+    QWidget* cabecalho() const { return _cabecalho; }
+    PalcoDasTelas* palco() const { return _palco; }
+    // The drawer of a narrow window while it is open.
+    ConversationDrawer* gavetaAberta() const;
+    // Flips the list's collapsed flag and keeps it in "lateral_recolhida".
+    void _alternarLateral();
+    // After a conversation was chosen in the list: the chat takes the screen's place.
+    void _escolheuNaLista();
+    // The guide's card asks to go where its step talks about.
+    void _irAoAlvoDoGuia(const QString& alvo);
+    GuiaNoChat* guia() const { return _guia; }
+    QToolButton* botaoDoFim() const { return _botaoDoFim; }
+    // The narrow window's drawer, over the page.
+    void _abrirGaveta();
+    // Shares the open conversation by link, after the person confirms: the link's panel
+    // copies it or takes it down.
+    QCoro::Task<> _compartilhar();
 
     // ---- State kept between rebuilds (read by the composer and by tests)
 
@@ -163,7 +221,7 @@ public:
     bool preparandoMencoes() const { return _preparandoMencoes; }
     bool seguindoFim() const { return _seguindoFim; }
     EstadoVisualMonotonicoDaConversa& monotonico() { return _monotonico; }
-    QScrollArea* historico() const { return _historico; }
+    ListaDeMensagens* historico() const { return _historico; }
     QPlainTextEdit* entrada() const { return _entrada; }
     MenuDeAtalhos* menuDeAtalhos() const { return _menu; }
     EntradaDesktop* entradaDesktop() const { return _entradaDesktop; }
@@ -221,9 +279,23 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
 
 private:
     void _montar();
+    // Places the chat column in the frame (chat_page_moldura.cpp).
+    void _montarMoldura(QWidget* coluna);
+    void _aplicarModo();
+    void _montarTrilho();
+    void _atualizarMoldura();
+    QWidget* _montarBarraDoApp();
+    QWidget* _montarCabecalho();
+    QList<QWidget*> _acoesDoCabecalho();
+    QString _assinaturaDaMoldura() const;
+    // The go-to-the-end button shows while the person reads back.
+    void _atualizarBotaoDoFim();
+    void _estilizarBotaoDoFim();
     QWidget* _montarCompositor();
     void _estilizarCompositor();
     void _aoMudarTema();
@@ -242,6 +314,10 @@ private:
     void _atualizarFaixa();
     void _posicionarConvites();
     LinhaDoHistoricoView* _novaLinha(const QString& id);
+    // The list's builder of a row, and the content of a built row brought up to date.
+    MensagemViva* _construirLinhaViva(int indice);
+    void _atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHistorico& l);
+    QString _assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l) const;
     // The action accordion under a row's answer (none when it ran no task and edited no
     // file), built again when its inputs change.
     void _definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l);
@@ -250,6 +326,22 @@ private:
 
     bool _flutuante;
     QWidget* _lateral = nullptr;
+    ModoLateral _modo = ModoLateral::fixa;
+    bool _lateralRecolhida = false;
+    QHBoxLayout* _corpo = nullptr;
+    LumoraRail* _trilho = nullptr;
+    QWidget* _divisorDoTrilho = nullptr;
+    QWidget* _divisorDaLateral = nullptr;
+    QWidget* _areaDoChat = nullptr;
+    PalcoDasTelas* _palco = nullptr;
+    QWidget* _barraDoApp = nullptr;
+    QWidget* _cabecalho = nullptr;
+    QVBoxLayout* _colunaDaArea = nullptr;
+    QVBoxLayout* _colunaDaPagina = nullptr;
+    QString _assinaturaDaMolduraFeita;
+    QPointer<QWidget> _gavetaSobreposta;
+    GuiaNoChat* _guia = nullptr;
+    QToolButton* _botaoDoFim = nullptr;
 
     EntradaComMencoes* _controlador = nullptr;
     bool _preparandoMencoes = false;
@@ -262,15 +354,18 @@ private:
     bool _rolagemDoCodigo = false;
     bool _jaAtivo = false;
 
-    QScrollArea* _historico = nullptr;
-    QWidget* _colunaDoHistorico = nullptr;
-    QVBoxLayout* _linhas = nullptr;
+    ListaDeMensagens* _historico = nullptr;
     QLabel* _vazio = nullptr;
+    // The rows of the open conversation, in order; the list builds those near the view.
+    QList<chat_page::LinhaDoHistorico> _linhasAtuais;
     struct LinhaGuardada {
         QString assinatura; // of the message element last built when not streaming
         QPointer<LinhaDoHistoricoView> linha;
     };
     QHash<QString, LinhaGuardada> _linhasPorId;
+    // Raised when every row must be built again (a theme change).
+    int _geracaoDasLinhas = 0;
+    int _versaoTransmitida = 0;
     MioloDaConversa* _mioloDoRodape = nullptr;
     ChatIndisponivel* _indisponivel = nullptr;
     ConvitesDeChat* _convites = nullptr;

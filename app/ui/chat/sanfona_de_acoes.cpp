@@ -358,6 +358,15 @@ QWidget* SanfonaDeAcoes::_cartaoDeEdicoes(const EntradasDaSanfona& e, const QLis
                                : idioma::t(u"Editou"_s) + u' ' + QString::number(edicoes.size()) + u' ' +
                                      idioma::t(u"arquivos"_s);
     cartao->definirCabecalho(titulo, u"+"_s + QString::number(mais) + u" −"_s + QString::number(menos));
+    if (e.operacoes.revisar) {
+        auto* b = botaoDoCartao(u"revisar"_s, idioma::t(u"Revisar"_s));
+        const auto revisar = e.operacoes.revisar;
+        connect(b, &QPushButton::clicked, cartao, [revisar, b] { revisar(b); });
+        auto* linha = new QHBoxLayout;
+        linha->addWidget(b);
+        linha->addStretch();
+        cartao->corpo()->addLayout(linha);
+    }
     for (const AcaoDaIa& a : edicoes) {
         auto* linha =
             rotuloSimples(chat_page::caminhoDeAreaParaExibicao(a.detalhe()) + u"  "_s + a.diferenca(),

@@ -103,6 +103,8 @@ struct OperacoesDaSanfona {
     std::function<void()> abrirTarefas;
     std::function<void()> abrirAreaIsolada;
     std::function<void()> abrirProjeto;
+    // Opens the review dialog of the turn's changes over `contexto` (the edits card's "Revisar").
+    std::function<void(QWidget* contexto)> revisar;
 };
 
 struct EntradasDaSanfona {

@@ -1,6 +1,7 @@
 #include "ui/navegacao/conversation_drawer.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/organizacao_da_lista.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/diagnostico/vigia_de_travamento.h"
@@ -14,11 +15,13 @@
 #include "ui/base/componentes.h"
 #include "ui/base/rotulo_lumora.h"
 #include "ui/base/tema.h"
+#include "ui/chat/area_trabalho.h"
 #include "ui/navegacao/conversas_arquivadas_page.h"
 #include "ui/navegacao/conversation_drawer_state.h"
 #include "ui/navegacao/ficha_da_pasta.h"
 #include "ui/navegacao/linhas_da_gaveta.h"
 #include "ui/navegacao/menu_com_secoes.h"
+#include "ui/navegacao/menu_da_conta.h"
 #include "ui/navegacao/menu_da_conversa.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
@@ -429,16 +432,6 @@ AcoesDoMenuDaConversa acoesDoSistema() {
     };
     a.lerConversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
     a.lerMensagens = [](QString id) { return Db::instance().listMessages(std::move(id)); };
-    a.alternarFixada = [](QString id) -> QCoro::Task<> {
-        auto lida = co_await Db::instance().getConversation(id);
-        if (!lida) co_return;
-        Conversation c = *lida;
-        c.pinned = !c.pinned;
-        co_await Db::instance().upsertConversation(c);
-        if (AppState::instance().conversaAtual && AppState::instance().conversaAtual->id == id)
-            AppState::instance().conversaAtual->pinned = c.pinned;
-        co_await AppState::instance().refreshConversations();
-    };
     a.arquivar = [](QString id) {
         return AppState::instance().definirConversaArquivada(std::move(id), true);
     };
@@ -454,6 +447,9 @@ AcoesDoMenuDaConversa acoesDoSistema() {
     };
     a.erroDeSync = [] { return AppState::instance().erroDeSincronia.value_or(QString()); };
     a.alternarSincronia = [](QString id) { return AppState::instance().alternarSincronia(std::move(id)); };
+    a.alternarFixada = [](QString id) { return organizacao_da_lista::togglePin(std::move(id)); };
+    a.abrirAoLado = [](QString id) { AreaTrabalho::instance().abrirNoMosaico(id); };
+    a.descartar = [](QString id) { AreaTrabalho::instance().descartar(id); };
     return a;
 }
 
@@ -583,6 +579,18 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
     _vazia->setObjectName(QStringLiteral("lista-vazia"));
     _vazia->setVisible(false);
     coluna->addWidget(_vazia, 1);
+
+    // The sliding drawer carries the account block; the docked one has the rail's footer.
+    if (!_fixo) {
+        auto* divisor = new QFrame(this);
+        divisor->setObjectName(QStringLiteral("divisor-da-conta"));
+        divisor->setFixedHeight(1);
+        divisor->setStyleSheet(QStringLiteral("background: %1;").arg(tema::css(c.divisor)));
+        coluna->addWidget(divisor);
+        _menuDaConta = new MenuDaConta(menu_da_conta::paginasDoSistema(), this);
+        connect(_menuDaConta, &MenuDaConta::escolheu, this, &ConversationDrawer::_fechar);
+        coluna->addWidget(_menuDaConta);
+    }
 
     connect(&AppState::instance(), &AppState::mudou, this, &ConversationDrawer::_montar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
@@ -818,6 +826,7 @@ void ConversationDrawer::_montar() {
     _seguirConversa();
     _montarCabecalho();
     _montarLista();
+    if (_menuDaConta) _menuDaConta->reconstruir();
 }
 
 void ConversationDrawer::_montarCabecalho() {
@@ -1118,7 +1127,14 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
     });
     const int quantidade = d.quantidade;
     connect(w, &CabecalhoDoGrupo::menu, this,
-            [this, w, nome, quantidade](QPoint) { _menuDaPasta(w, nome, quantidade); });
+            [this, w, nome, quantidade](QPoint global) { _menuDaPasta(w, nome, quantidade, global); });
+    if (projeto)
+        connect(w, &CabecalhoDoGrupo::reconectar, this, [this, p = *projeto] {
+            assincrono::soltar(_reconectarPasta(p), QStringLiteral("[gaveta] reconectar: "));
+        });
+    connect(w, &CabecalhoDoGrupo::soltarPasta, this, [this, nome](const QString& arrastada) {
+        assincrono::soltar(_reordenarPastas(arrastada, nome), QStringLiteral("[gaveta] ordem: "));
+    });
     return w;
 }
 
@@ -1233,11 +1249,4 @@ void ConversationDrawer::_menuDaConversa(QWidget* linha, QPoint global, const QS
                                          const QString& titulo) {
     assincrono::soltar(menu_da_conversa::abrir(this, linha, global, id, titulo, acoesDoSistema()),
                        QStringLiteral("[gaveta] menu: "));
-}
-
-void ConversationDrawer::_menuDaPasta(QWidget* cabecalho, const QString& nome, int quantidade) {
-    // The folder's place card, under its header.
-    assincrono::soltar(ficha_da_pasta::fichaDaPasta(this, cabecalho, nome, Projetos::instance().porNome(nome),
-                                                    quantidade, ServicosDaFicha::doSistema()),
-                       QStringLiteral("[gaveta] ficha: "));
 }

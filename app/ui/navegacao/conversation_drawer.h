@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QPoint>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -27,6 +28,7 @@
 #include <variant>
 
 class ConversationDrawerState;
+class MenuDaConta;
 class QLineEdit;
 class QToolButton;
 class QLabel;
@@ -62,6 +64,36 @@ struct OpcaoDeOrganizacao {
     QString rotulo; // translated
     QString valor;
 };
+
+// One entry of the folder menu. `detalhe` is the second line of the dropdown form.
+struct EntradaDaPasta {
+    QString icone;
+    bool perigo = false;
+    QString rotulo; // translated
+    QString valor;
+    QString detalhe; // translated; "" for none
+    QString chave;
+};
+// What the folder menu knows of the folder's place.
+struct SituacaoDaPasta {
+    bool temProjeto = false;
+    bool ssh = false;
+    bool local = false; // a local folder (here or on another device)
+    bool ausente = false;
+    bool daquiMesmo = false;
+    bool podeAbrir = false;
+    bool podeReconectar = false;
+    // The automatic-connection label's state; none without an automatic destination.
+    std::optional<bool> autoLigada;
+};
+// The entries in the order of the menu at the pointer; the dropdown form (`noPonteiro`
+// false) moves "Remover da lista" and "Localizar…" just before "Excluir pasta" and adds the
+// second lines.
+QList<EntradaDaPasta> entradasDaPasta(const SituacaoDaPasta& s, bool noPonteiro);
+// The manage-files dialog for a window of `janela`.
+QSize tamanhoDoGerenciador(QSize janela);
+// "“nome” guarda N conversa(s). O que faço com elas?", translated piece by piece.
+QString perguntaDaPastaComConversas(const QString& nome, int quantidade);
 
 // Tab kinds.
 inline constexpr int abaChats = 0, abaLocal = 1, abaRemoto = 2;
@@ -148,6 +180,8 @@ public:
     bool buscando() const { return _buscando; }
     QLineEdit* campoDeBusca() const { return _campoDeBusca; }
     ConversationDrawerState* fiacao() const { return _fiacao.get(); }
+    // The account block of the sliding drawer; null in the docked one.
+    MenuDaConta* menuDaConta() const { return _menuDaConta; }
     // Row widgets built now (the visible ones).
     int linhasConstruidas() const;
     // The widget of row `indice` (the last one may be "Carregar mais"), scrolled into view.
@@ -172,8 +206,28 @@ private:
     void _fechar();
     void _menuDeAgrupamento();
     void _menuDaConversa(QWidget* linha, QPoint global, const QString& id, const QString& titulo);
-    void _menuDaPasta(QWidget* cabecalho, const QString& nome, int quantidade);
+    void _menuDaPasta(QWidget* cabecalho, const QString& nome, int quantidade, QPoint global);
     bool _desteAparelho(const Projeto& projeto) const;
+
+public:
+    // The folder flows (the folder menu's actions), also reachable alone.
+    conversation_drawer::SituacaoDaPasta situacaoDaPasta(const std::optional<Projeto>& projeto) const;
+    QCoro::Task<> _acaoDaPasta(QWidget* cabecalho, QString valor, QString nome,
+                               std::optional<Projeto> projeto, int quantidade);
+    QCoro::Task<> _excluirPasta(QString nome);
+    QCoro::Task<> _renomearPasta(QString nome);
+    QCoro::Task<> _reconectarPasta(Projeto projeto);
+    // A refused credential: asks the password, keeps it in the vault and reconnects.
+    QCoro::Task<> _corrigirCredencial(Projeto projeto);
+    QCoro::Task<> _gerenciarArquivos(Projeto projeto);
+    void _abrirPastaNoSistema(const Projeto& projeto);
+    QCoro::Task<> _reordenarPastas(QString arrastada, QString alvo);
+    const QSet<QString>& reconectando() const { return pastasReconectando; }
+
+private:
+    // The drawer is on screen: flows stop without a word when it is not.
+    bool _mostrada() const;
+    void _avisar(const QString& texto);
 
     bool _fixo;
     std::unique_ptr<ConversationDrawerState> _fiacao;
@@ -207,4 +261,5 @@ private:
     QVBoxLayout* _colunaDaLista = nullptr;
     ListaPreguicosa* _lista = nullptr;
     QLabel* _vazia = nullptr;
+    MenuDaConta* _menuDaConta = nullptr;
 };

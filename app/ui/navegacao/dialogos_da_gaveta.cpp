@@ -77,6 +77,7 @@ QCoro::Task<std::optional<QString>> pedirTexto(QWidget* contexto, PedidoDeTexto 
         campo->setObjectName(u"campo"_qs);
         campo->setPlaceholderText(pedido.dica);
         if (pedido.limite > 0) campo->setMaxLength(pedido.limite);
+        if (pedido.senha) campo->setEchoMode(QLineEdit::Password);
         coluna->addWidget(campo);
         if (!pedido.nota.isEmpty()) {
             auto* nota = componentes::rotulo(pedido.nota, "legenda");

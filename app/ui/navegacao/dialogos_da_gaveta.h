@@ -31,7 +31,8 @@ struct PedidoDeTexto {
     QString inicial;
     QString nota; // under the field; "" for none
     QString rotuloOk;
-    int limite = 0; // characters; 0 for no limit
+    int limite = 0;     // characters; 0 for no limit
+    bool senha = false; // the field hides what is typed
 };
 
 // Enter or the main button answers the field's text; "Cancelar" or dismissing, nothing.

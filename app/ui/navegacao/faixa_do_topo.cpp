@@ -1,5 +1,6 @@
 #include "ui/navegacao/faixa_do_topo.h"
 
+#include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/tema.h"
@@ -492,6 +493,16 @@ void Faixa::_avisoDeMensagem() {
     avatar->setObjectName(u"faixa-do-topo-avatar"_qs);
     avatar->definir(QImage(), _aviso->autor);
     linha->addWidget(avatar, 0, Qt::AlignTop);
+    _carregarFoto(avatar);
+    if (_aviso->selo) {
+        if (QWidget* selo = _aviso->selo(avatar)) {
+            selo->setObjectName(u"faixa-do-topo-selo"_qs);
+            selo->setParent(avatar);
+            selo->adjustSize();
+            selo->move(40 - selo->width() + 2, 40 - selo->height() + 2);
+            selo->show();
+        }
+    }
 
     auto* coluna = new QVBoxLayout;
     coluna->setSpacing(2);
@@ -523,6 +534,30 @@ void Faixa::_avisoDeMensagem() {
     caixa->setContentsMargins(kSombra, kSombra, kSombra, kSombra + kEspacoAbaixo);
     caixa->addWidget(corpo);
     setCursor(Qt::PointingHandCursor);
+}
+
+void Faixa::_carregarFoto(AvatarUsuario* avatar) {
+    const QString foto = _aviso->foto;
+    const QString autor = _aviso->autor;
+    // An inline picture is shown at once; anything else comes from the producer's loader.
+    if (foto.startsWith(u"data:image")) {
+        const qsizetype i = foto.indexOf(u"base64,");
+        const auto bytes = i < 0 ? std::nullopt
+                                 : std::optional(QByteArray::fromBase64Encoding(
+                                       foto.mid(i + 7).toLatin1(), QByteArray::AbortOnBase64DecodingErrors));
+        if (bytes && *bytes) avatar->definir(QImage::fromData(**bytes), autor);
+        return;
+    }
+    if (foto.isEmpty() || !_aviso->carregarFoto) return;
+    QPointer<AvatarUsuario> alvo(avatar);
+    auto carregando = [](QPointer<AvatarUsuario> alvo, FaixaPtr aviso) -> QCoro::Task<> {
+        auto lendo = aviso->carregarFoto();
+        const std::optional<QByteArray> bytes = co_await std::move(lendo);
+        if (!alvo || !bytes) co_return;
+        const QImage imagem = QImage::fromData(*bytes);
+        if (!imagem.isNull()) alvo->definir(imagem, aviso->autor);
+    };
+    assincrono::soltar(carregando(alvo, _aviso), u"[faixa] foto: "_qs);
 }
 
 void Faixa::enterEvent(QEnterEvent* evento) {

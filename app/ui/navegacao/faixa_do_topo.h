@@ -6,6 +6,8 @@
 // counts the repetitions. One process-wide list (`FaixasDoTopo`) and one stack widget
 // (`PilhaDeFaixas`) placed over the overlay widget the banners were shown on.
 
+#include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QFrame>
 #include <QHash>
@@ -32,6 +34,11 @@ struct FaixaDoAviso {
     QString texto;
     QString foto;
     QString autorId;
+    // The photo's bytes when `foto` is not an inline "data:image…;base64," address (the
+    // message producer fetches it); none keeps the initial.
+    std::function<QCoro::Task<std::optional<QByteArray>>()> carregarFoto;
+    // A badge drawn at the avatar's lower right corner (made for that avatar).
+    std::function<QWidget*(QWidget*)> selo;
     QString icone; // a Material icon name ("check_rounded"); "" for none
     std::optional<QDateTime> quando;
     std::function<void()> aoTocar;
@@ -61,6 +68,7 @@ using FaixaPtr = std::shared_ptr<FaixaDoAviso>;
 // or none; the start-up code sets it.
 std::function<QWidget*()>& overlayDoApp();
 
+class AvatarUsuario;
 class PilhaDeFaixas;
 
 class FaixasDoTopo : public QObject {
@@ -157,6 +165,7 @@ protected:
 private:
     void _avisoDoApp();
     void _avisoDeMensagem();
+    void _carregarFoto(AvatarUsuario* avatar);
     void _entrar();
 
     FaixaPtr _aviso;

@@ -1,16 +1,20 @@
 #include "ui/navegacao/largura.h"
 
+#include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 
 #include <QCoro/QCoroFuture>
+#include <QEasingCurve>
 #include <QEvent>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPromise>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <memory>
 
@@ -236,6 +240,44 @@ void Dropdown::posicionar() {
         altura = h > 0 ? h : moldura()->sizeHint().height();
     }
     moldura()->setGeometry(_geometria.retangulo(altura));
+}
+
+void Dropdown::showEvent(QShowEvent* evento) {
+    Sobreposicao::showEvent(evento);
+    if (_entrada || MovimentoReduzido::instance().ativo()) return;
+    auto* animacao = new QVariantAnimation(this);
+    animacao->setDuration(140);
+    animacao->setStartValue(0.0);
+    animacao->setEndValue(1.0);
+    connect(animacao, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { _passoDaEntrada(v.toDouble()); });
+    connect(animacao, &QVariantAnimation::finished, this, [this] { _passoDaEntrada(1.0); });
+    _entrada = animacao;
+    _passoDaEntrada(0.0);
+    animacao->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void Dropdown::_passoDaEntrada(double t) {
+    auto* opacidade = qobject_cast<QGraphicsOpacityEffect*>(moldura()->graphicsEffect());
+    if (t >= 1.0) {
+        // Settled: the frame at its place, without the effect (it would blur the shadow).
+        if (opacidade) moldura()->setGraphicsEffect(nullptr);
+        posicionar();
+        return;
+    }
+    if (!opacidade) {
+        opacidade = new QGraphicsOpacityEffect(moldura());
+        moldura()->setGraphicsEffect(opacidade);
+    }
+    opacidade->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(t));
+    posicionar();
+    const double escala = 0.97 + 0.03 * QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+    const QRect r = moldura()->geometry();
+    const QSize tamanho(qRound(r.width() * escala), qRound(r.height() * escala));
+    // Anchored at the top-left corner below the anchor, at the bottom-left above it.
+    const bool deCima = _geometria.abaixo && !_geometria.fixadoNoTopo;
+    moldura()->setGeometry(deCima ? QRect(r.topLeft(), tamanho)
+                                  : QRect(QPoint(r.left(), r.bottom() + 1 - tamanho.height()), tamanho));
 }
 
 QCoro::Task<std::optional<QVariant>>

@@ -117,11 +117,16 @@ public:
     const GeometriaDoDropdown& geometria() const { return _geometria; }
     // Places the panel again for its content's present height.
     void reposicionar() { posicionar(); }
+    // The entrance under way (140 ms: a fade and a scale from 0.97 at the anchored corner).
+    bool entrando() const { return _entrada != nullptr; }
 
 protected:
     void posicionar() override;
+    void showEvent(QShowEvent* evento) override;
 
 private:
+    void _passoDaEntrada(double t);
+    QPointer<QObject> _entrada;
     QRect _ancora;
     int _largura, _alturaMax;
     GeometriaDoDropdown _geometria;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QToolButton>
@@ -565,6 +566,10 @@ void CabecalhoDoGrupo::paintEvent(QPaintEvent*) {
         p.setBrush(comAlfa(QColor::fromRgba(corSoltar), 0.14));
         p.drawRoundedRect(QRectF(rect()), 6, 6);
     }
+    if (_pastaPorCima) {
+        p.setBrush(c.primaria);
+        p.drawRect(QRect(0, 0, width(), 2));
+    }
 }
 
 void CabecalhoDoGrupo::enterEvent(QEnterEvent* e) {
@@ -581,11 +586,64 @@ void CabecalhoDoGrupo::leaveEvent(QEvent* e) {
 
 void CabecalhoDoGrupo::mousePressEvent(QMouseEvent* e) {
     _ultimoToque = e->globalPosition().toPoint();
+    _inicioDoToque = e->pos();
+    _apertado = e->button() == Qt::LeftButton;
     setFocus(Qt::MouseFocusReason);
     QWidget::mousePressEvent(e);
 }
 
+void CabecalhoDoGrupo::mouseMoveEvent(QMouseEvent* e) {
+    if (!_apertado || !_dados.ehPasta) return;
+    if ((e->pos() - _inicioDoToque).manhattanLength() < QApplication::startDragDistance()) return;
+    _apertado = false;
+    _arrastar();
+}
+
+void CabecalhoDoGrupo::_arrastar() {
+    const QString nome = _dados.chave.mid(2);
+    auto* dados = new QMimeData;
+    dados->setData(QString::fromLatin1(tipoDoArrastoDePasta), nome.toUtf8());
+    auto* arrasto = new QDrag(this);
+    arrasto->setMimeData(dados);
+    // The chip under the pointer: a handle and the name on the secondary container colour.
+    const tema::Cores& c = tema::atual().cores();
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setWeight(QFont::Bold);
+    const QFontMetrics fm(f);
+    const QString t = fm.elidedText(nome, Qt::ElideRight, 220);
+    const int alturaDoChip = fm.height() + 12;
+    QPixmap chip(fm.horizontalAdvance(t) + 44, alturaDoChip);
+    chip.fill(Qt::transparent);
+    {
+        QPainter p(&chip);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.containerSecundario);
+        p.drawRoundedRect(chip.rect(), 10, 10);
+        p.drawPixmap(
+            8, (alturaDoChip - 16) / 2,
+            recursos::iconeDaInterface(QStringLiteral("arrastar"), c.naContainerSecundario).pixmap(16, 16));
+        p.setPen(c.naContainerSecundario);
+        p.setFont(f);
+        p.drawText(chip.rect().adjusted(30, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, t);
+    }
+    arrasto->setPixmap(chip);
+    arrasto->setHotSpot(QPoint(0, 0));
+    // The header stays in place, faded, while it travels.
+    auto* efeito = new QGraphicsOpacityEffect(this);
+    efeito->setOpacity(0.4);
+    setGraphicsEffect(efeito);
+    _arrastando = true;
+    QPointer<CabecalhoDoGrupo> self(this);
+    arrasto->exec(Qt::MoveAction);
+    if (!self) return;
+    _arrastando = false;
+    setGraphicsEffect(nullptr);
+}
+
 void CabecalhoDoGrupo::mouseReleaseEvent(QMouseEvent* e) {
+    _apertado = false;
     if (e->button() == Qt::LeftButton && rect().contains(e->pos())) Q_EMIT tocar();
 }
 
@@ -606,7 +664,18 @@ void CabecalhoDoGrupo::keyPressEvent(QKeyEvent* e) {
 }
 
 void CabecalhoDoGrupo::dragEnterEvent(QDragEnterEvent* e) {
-    if (!_dados.aceitaSoltar || !e->mimeData()->hasFormat(QString::fromLatin1(tipoDoArrasto))) return;
+    if (!_dados.aceitaSoltar) return;
+    if (e->mimeData()->hasFormat(QString::fromLatin1(tipoDoArrastoDePasta))) {
+        // A folder over its own header is refused.
+        const QString pasta =
+            QString::fromUtf8(e->mimeData()->data(QString::fromLatin1(tipoDoArrastoDePasta)));
+        if (!_dados.ehPasta || pasta.isEmpty() || pasta == _dados.chave.mid(2)) return;
+        e->acceptProposedAction();
+        _pastaPorCima = true;
+        update();
+        return;
+    }
+    if (!e->mimeData()->hasFormat(QString::fromLatin1(tipoDoArrasto))) return;
     e->acceptProposedAction();
     _soltando = true;
     update();
@@ -614,12 +683,22 @@ void CabecalhoDoGrupo::dragEnterEvent(QDragEnterEvent* e) {
 
 void CabecalhoDoGrupo::dragLeaveEvent(QDragLeaveEvent*) {
     _soltando = false;
+    _pastaPorCima = false;
     update();
 }
 
 void CabecalhoDoGrupo::dropEvent(QDropEvent* e) {
     _soltando = false;
+    _pastaPorCima = false;
     update();
+    if (e->mimeData()->hasFormat(QString::fromLatin1(tipoDoArrastoDePasta))) {
+        const QString pasta =
+            QString::fromUtf8(e->mimeData()->data(QString::fromLatin1(tipoDoArrastoDePasta)));
+        if (!_dados.ehPasta || pasta.isEmpty() || pasta == _dados.chave.mid(2)) return;
+        e->acceptProposedAction();
+        Q_EMIT soltarPasta(pasta);
+        return;
+    }
     const QString id = QString::fromUtf8(e->mimeData()->data(QString::fromLatin1(tipoDoArrasto)));
     if (id.isEmpty()) return;
     e->acceptProposedAction();

@@ -22,6 +22,8 @@ namespace linhas_da_gaveta {
 // The private drag type of a conversation row: its id, never plain text, so a text dragged
 // in from elsewhere is never taken for a conversation.
 inline constexpr const char* tipoDoArrasto = "application/x-lumora-conversa";
+// A dragged folder header: the folder's name.
+inline constexpr const char* tipoDoArrastoDePasta = "application/x-lumora-pasta";
 
 // Mode colours of a row's left mark.
 inline constexpr QRgb corZu = 0xFF16A34A, corCodigo = 0xFF2563EB, corMcp = 0xFF0F766E;
@@ -141,12 +143,15 @@ Q_SIGNALS:
     void novaConversa();
     void menu(QPoint global);
     void reconectar();
+    // Another folder's header was dropped on this folder's header.
+    void soltarPasta(QString arrastada);
 
 protected:
     void paintEvent(QPaintEvent* evento) override;
     void enterEvent(QEnterEvent* evento) override;
     void leaveEvent(QEvent* evento) override;
     void mousePressEvent(QMouseEvent* evento) override;
+    void mouseMoveEvent(QMouseEvent* evento) override;
     void mouseReleaseEvent(QMouseEvent* evento) override;
     void contextMenuEvent(QContextMenuEvent* evento) override;
     void keyPressEvent(QKeyEvent* evento) override;
@@ -159,8 +164,14 @@ private:
     DadosDoCabecalho _dados;
     QToolButton* _novo = nullptr;
     QToolButton* _menu = nullptr;
+    void _arrastar();
     bool _sobre = false;
     bool _soltando = false;
+    // A folder hovering over this header: the line above it.
+    bool _pastaPorCima = false;
+    bool _apertado = false;
+    bool _arrastando = false;
+    QPoint _inicioDoToque;
     QPoint _ultimoToque;
 };
 

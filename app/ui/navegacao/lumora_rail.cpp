@@ -2,6 +2,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
+#include "core/tarefas/missao_longa.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 #include "plataforma/recursos.h"
@@ -13,6 +14,7 @@
 #include "ui/navegacao/dialogos_da_gaveta.h"
 #include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 
 #include <QDesktopServices>
 #include <QFontMetrics>
@@ -229,6 +231,9 @@ LumoraRail::LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasD
         _montarDestinos();
         _montarRodape();
     });
+    // The open in-layout screen is highlighted, and the long-tasks button follows the missions.
+    connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, this, &LumoraRail::_montarDestinos);
+    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, &LumoraRail::_montarDestinos);
 }
 
 QStringList LumoraRail::chavesDosBotoes() const {
@@ -243,9 +248,12 @@ QToolButton* LumoraRail::_botao(DestinoDoTrilho destino, const QString& rotulo, 
                                 const std::function<void()>& chamada, std::optional<QString> selo,
                                 bool comPonto) {
     const tema::Cores& c = tema::atual().cores();
-    const bool marcado = destino == _atual;
+    const TelasNoLayout& telas = TelasNoLayout::instance();
+    const DestinoDoTrilho destacado = telas.ativo() ? telas.destinoDestacado().value_or(_atual) : _atual;
+    const bool marcado = destino == destacado;
     auto* b = new QToolButton(this);
     b->setObjectName(QStringLiteral("trilho-") + nomeDoDestino(destino));
+    b->setProperty("marcado", marcado);
     b->setFixedSize(40, 40);
     b->setIcon(recursos::iconeDaInterface(icone, marcado ? c.naSuperficie : c.naSuperficieVariante));
     b->setIconSize(QSize(20, 20));
@@ -375,12 +383,25 @@ void LumoraRail::_montarRodape() {
         auto* b = new QPushButton(idioma::t(QStringLiteral("Entrar")), this);
         b->setObjectName(QStringLiteral("trilho-entrar"));
         b->setToolTip(idioma::t(QStringLiteral("Entrar")));
-        b->setIcon(recursos::iconeDaInterface(QStringLiteral("entrar"), c.primaria));
         b->setFlat(true);
+        // The word whole in the rail's width: the icon only when both fit, a smaller size only
+        // when the word alone would not.
+        QFont fonte = b->font();
+        fonte.setPointSizeF(10);
+        fonte.setWeight(QFont::DemiBold);
+        const int espaco = larguraDoTrilho - 6;
+        while (fonte.pointSizeF() > 7 && QFontMetrics(fonte).horizontalAdvance(b->text()) > espaco)
+            fonte.setPointSizeF(fonte.pointSizeF() - 0.5);
+        if (QFontMetrics(fonte).horizontalAdvance(b->text()) + 18 <= espaco) {
+            b->setIcon(recursos::iconeDaInterface(QStringLiteral("entrar"), c.primaria));
+            b->setIconSize(QSize(14, 14));
+        }
+        b->setFixedWidth(larguraDoTrilho - 2);
         b->setStyleSheet(
-            QStringLiteral("QPushButton { border: none; border-radius: 10px; color: %1; font-size: 10pt;"
-                           " font-weight: 600; }")
-                .arg(tema::css(c.primaria)));
+            QStringLiteral("QPushButton { border: none; border-radius: 10px; color: %1; font-size: %2pt;"
+                           " font-weight: 600; padding: 4px 0; min-width: 0; }")
+                .arg(tema::css(c.primaria))
+                .arg(fonte.pointSizeF()));
         connect(b, &QPushButton::clicked, this, [this] {
             assincrono::soltar(executarAcaoDaConta(AcaoDaConta::entrar), QStringLiteral("[trilho] entrar: "));
         });

@@ -206,8 +206,12 @@ QCoro::Task<> abrir(QWidget* gaveta, QWidget* linha, QPoint global, QString id, 
     const QString email = acoes.email ? acoes.email() : QString();
     const bool sincroniza = acoes.sincroniza ? acoes.sincroniza(id) : true;
     QList<largura::ItemDoPonteiro> itens;
-    for (const EntradaDoMenu& e : entradas(*conversa, conectada, email, sincroniza))
+    for (const EntradaDoMenu& e : entradas(*conversa, conectada, email, sincroniza)) {
+        // Entries whose operation this host does not offer stay out.
+        if (e.valor == u"pessoas" && !acoes.compartilhar) continue;
+        if (e.valor == u"lado" && !acoes.abrirAoLado) continue;
         itens << largura::ItemDoPonteiro{e.icone, e.perigo, e.rotulo, e.valor};
+    }
     auto abrindo = largura::menuNoPonteiro(g, global, std::move(itens));
     const std::optional<QVariant> escolha = co_await std::move(abrindo);
     if (!escolha || !g || !guarda.vale()) co_return;

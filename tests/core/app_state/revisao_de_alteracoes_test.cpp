@@ -3,6 +3,7 @@
 // a running answer and a closed file door refusing every step.
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/revisao_de_alteracoes.h"
 #include "core/base/erros.h"
 #include "core/registros/execucao_tarefa.h"
 
@@ -140,6 +141,8 @@ TEST_F(Revisao, RunningAnswersAndClosedFileDoorRefuseEveryStep) {
         [&] { aguardar(estado().desfazerArquivo(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s))); },
         [&] { aguardar(estado().aceitarArquivo(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s))); },
         [] { aguardar(estado().aceitarTodasAsAlteracoes(u"c1"_s, u"r1"_s)); },
+        [&] { aguardar(app_state::desfazerHunk(estado(), u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), 0)); },
+        [&] { aguardar(app_state::aceitarHunk(estado(), u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), 0)); },
     };
     estado()._sessaoDe(u"c1"_s)->gerando = true;
     for (const auto& passo : passos)
@@ -168,4 +171,50 @@ TEST_F(Revisao, GitStateOfTheReviewedProject) {
     ASSERT_TRUE(contexto);
     EXPECT_TRUE(contexto->startsWith(u"## main"_s)) << contexto->toStdString();
     EXPECT_TRUE(contexto->contains(u"?? novo.txt"_s));
+}
+
+TEST_F(Revisao, OneHunkAtATime) {
+    respostaQueMudou({u"a.txt"_s, u"b.txt"_s});
+    const ArquivoParaRevisao rev =
+        aguardar(app_state::revisarArquivo(estado(), u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s)));
+    ASSERT_TRUE(rev.diff);
+    ASSERT_EQ(rev.diff->hunks.size(), 1);
+    const int hunk = rev.diff->hunks[0].id;
+
+    // Accepting is recorded with the stored checkpoint and writes nothing.
+    aguardar(app_state::aceitarHunk(estado(), u"c1"_s, u"r1"_s, arquivo(u"b.txt"_s), hunk));
+    Json j = registro();
+    EXPECT_EQ(RevisaoDoCheckpoint::trechosDoJson(j["checkpoint"]).value(arquivo(u"b.txt"_s)).size(), 1);
+    EXPECT_EQ(CheckpointDoTurno::deJson(j["checkpoint"])->arquivo(arquivo(u"b.txt"_s))->estado, u"aceito"_s);
+    EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "b.txt-depois");
+
+    // Undoing one hunk while another file is still changed leaves the stage alone.
+    ResultadoDeRestauracao r =
+        aguardar(app_state::desfazerHunk(estado(), u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), hunk));
+    EXPECT_TRUE(r.concluiu());
+    EXPECT_EQ(ler(arquivo(u"a.txt"_s)), "a.txt-antes");
+    j = registro();
+    EXPECT_EQ(j["etapa"], "concluida");
+    EXPECT_EQ(j["evidencias"].back(),
+              json::js(u"Trecho rejeitado pela pessoa em "_s + arquivo(u"a.txt"_s) + u"."_s));
+
+    // The hunk is gone now: the refusal is pending, not thrown.
+    r = aguardar(app_state::desfazerHunk(estado(), u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), hunk));
+    EXPECT_FALSE(r.concluiu());
+    EXPECT_EQ(registro()["pendencias"].back(),
+              json::js(arquivo(u"a.txt"_s) + u": o trecho já não existe."_s));
+
+    // The last changed hunk of the turn undone: nothing is left, the turn is undone.
+    r = aguardar(app_state::desfazerHunk(estado(), u"c1"_s, u"r1"_s, arquivo(u"b.txt"_s), hunk));
+    EXPECT_TRUE(r.concluiu());
+    EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "b.txt-antes");
+    j = registro();
+    EXPECT_EQ(j["etapa"], "desfeita");
+    EXPECT_TRUE(RevisaoDoCheckpoint::trechosDoJson(j["checkpoint"]).isEmpty());
+    EXPECT_TRUE(aguardar(estado().checkpointsDaConversa(u"c1"_s)).size() == 1);
+
+    EXPECT_EQ(falhaDe([&] {
+                  aguardar(app_state::revisarArquivo(estado(), u"c1"_s, u"r1"_s, arquivo(u"z.txt"_s)));
+              }),
+              u"Arquivo fora deste checkpoint."_s);
 }

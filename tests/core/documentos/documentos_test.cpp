@@ -234,3 +234,58 @@ TEST(Documentos, KindLabelsAndWrittenSizes) {
     for (const auto& [bytes, texto] : tamanhos)
         EXPECT_EQ(Documentos::tamanhoEscrito(bytes), texto) << bytes;
 }
+
+TEST(Documentos, SpreadsheetsBySheetAndPresentationsBySlide) {
+    const QByteArray livro =
+        R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Vendas" sheetId="1" r:id="rId2"/><sheet name="Vazia" sheetId="2" r:id="rId1"/></sheets></workbook>)";
+    const QByteArray rels =
+        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Target="worksheets/sheet2.xml"/><Relationship Id="rId2" Target="worksheets/sheet1.xml"/></Relationships>)";
+    const QByteArray compartilhadas =
+        R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>Produto</t></si><si><r><t>Pão </t></r><r><t>de queijo</t></r><rPh><t>ぱん</t></rPh></si></sst>)";
+    // A gap in column B stays a gap; numbers, booleans, inline and formula texts are shown.
+    const QByteArray aba1 =
+        R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1" t="inlineStr"><is><t>Total</t></is></c></row><row r="2"><c r="A2" t="s"><v>1</v></c><c r="B2"><v>3.5</v></c><c r="C2" t="str"><f>B2*2</f><v>7</v></c><c r="D2" t="b"><v>1</v></c></row></sheetData></worksheet>)";
+    const QByteArray aba2 =
+        R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)";
+    const QByteArray xlsx = zipCom({{"xl/workbook.xml", livro},
+                                    {"xl/_rels/workbook.xml.rels", rels},
+                                    {"xl/sharedStrings.xml", compartilhadas},
+                                    {"xl/worksheets/sheet1.xml", aba1},
+                                    {"xl/worksheets/sheet2.xml", aba2}});
+    Documentos::Leitura l = Documentos::lerBytes(xlsx, u"relatorio.xlsx"_qs);
+    EXPECT_FALSE(l.motivo);
+    EXPECT_EQ(l.texto, u"Aba Vendas:\nProduto\t\tTotal\nPão de queijo\t3.5\t7\tVERDADEIRO"_qs);
+
+    // Slides in their number's order (10 after 2), paragraphs on their own lines.
+    const auto slide = [](const QByteArray& paragrafos) -> QByteArray {
+        return R"(<?xml version="1.0"?><p:sld xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><p:cSld><p:spTree><p:sp><p:txBody>)" +
+               paragrafos + "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
+    };
+    const QByteArray pptx =
+        zipCom({{"ppt/presentation.xml", "<p:presentation/>"},
+                {"ppt/slides/slide10.xml", slide("<a:p><a:r><a:t>Fim</a:t></a:r></a:p>")},
+                {"ppt/slides/slide1.xml",
+                 slide("<a:p><a:r><a:t>Plano</a:t></a:r></a:p><a:p><a:r><a:t>- metas</a:t></a:r></a:p>")},
+                {"ppt/slides/slide2.xml", slide("")}});
+    l = Documentos::lerBytes(pptx, u"aula.pptx"_qs);
+    EXPECT_FALSE(l.motivo);
+    EXPECT_EQ(l.texto, u"Slide 1:\nPlano\n- metas\n\nSlide 10:\nFim"_qs);
+
+    // The same through a file on disk.
+    QTemporaryDir pasta;
+    EXPECT_EQ(Documentos::ler(gravar(pasta.path(), u"aula.pptx"_qs, pptx)).texto, l.texto);
+
+    const std::tuple<QByteArray, QString, QString> falhas[] = {
+        {QByteArray("não é zip"), u"x.xlsx"_qs, u"o arquivo parece danificado"_qs},
+        {zipCom({{"outra.xml", "<a/>"}}), u"x.pptx"_qs, u"o arquivo parece danificado"_qs},
+        {zipCom({{"xl/workbook.xml", "<workbook><sheets>"}}), u"x.xlsx"_qs,
+         u"o arquivo parece danificado"_qs},
+        {QByteArray("\x01\x02"), u"x.bin"_qs, u"formato que o app não sabe ler"_qs},
+        {QByteArray("x"), u"velho.xls"_qs,
+         u"formato antigo do Office — precisa de conta para ler no servidor, ou salve como .docx, .xlsx ou PDF"_qs},
+    };
+    for (const auto& [bytes, nome, motivo] : falhas)
+        EXPECT_EQ(Documentos::lerBytes(bytes, nome).motivo, motivo) << nome.toStdString();
+    // Plain text that is not UTF-8 is read as Latin-1.
+    EXPECT_EQ(Documentos::lerBytes(QByteArray("ol\xe1"), u"nota.txt"_qs).texto, u"olá"_qs);
+}

@@ -5,6 +5,7 @@
 #include "core/ferramentas/corpos_arquivos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
+#include "projeto_ssh_apoio.h"
 
 #include "apoio/impressao.h"
 #include "core/projetos/casa_lumora.h"
@@ -301,4 +302,58 @@ TEST_F(CorposDeArquivos, APatchAppliesAsOneBatchAndRestoresItselfWhenAWriteFails
               Json{{"alteracoes", lerJson(R"([{"caminho":"x.txt","modo":"criar","conteudo":"x"},
                                                {"caminho":"x.txt","modo":"remover"}])")}});
     EXPECT_EQ(a.saida, u"Erro em aplicar_patch: FormatException: O patch não altera nenhum arquivo."_s);
+}
+
+namespace {
+using ArquivosEmSsh = projeto_ssh_teste::ProjetoEmSsh;
+} // namespace
+
+// The file tools of an SSH project read and write over SFTP.
+TEST_F(ArquivosEmSsh, ReadWriteEditAndRemoveOverSftp) {
+    escrever(u"dez.txt"_s, "um\ndois\n");
+    Acao a = rodar(u"ler_arquivo"_s, Json{{"caminho", "dez.txt"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.saida, u"     1\tum\n     2\tdois\n     3\t"_s);
+
+    // A new file in new folders; the server's file holds exactly the bytes.
+    a = rodar(u"escrever_arquivo"_s, Json{{"caminho", "docs/novo/nota.md"}, {"conteudo", "# Nota\n"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(ler(u"docs/novo/nota.md"_s), "# Nota\n");
+    // Rewriting keeps no temporary file beside it.
+    a = rodar(u"escrever_arquivo"_s, Json{{"caminho", "docs/novo/nota.md"}, {"conteudo", "# Outra\n"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(ler(u"docs/novo/nota.md"_s), "# Outra\n");
+    EXPECT_EQ(QDir(raiz + u"/docs/novo"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"nota.md"_s});
+
+    // Inside a turn the checkpoint walks the path on the server too.
+    a = rodar(u"editar_arquivo"_s,
+              Json{{"caminho", "dez.txt"}, {"trecho_antigo", "dois"}, {"trecho_novo", "três"}}, u"turno-1"_s);
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(ler(u"dez.txt"_s), "um\ntrês\n");
+    ASSERT_TRUE(QFile::link(raiz + u"/docs"_s, raiz + u"/atalho"_s));
+    a = rodar(u"escrever_arquivo"_s, Json{{"caminho", "atalho/x.txt"}, {"conteudo", "x"}}, u"turno-1"_s);
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.contains(u"Checkpoint bloqueado: caminho com link simbólico."_s))
+        << a.saida.toStdString();
+    EXPECT_EQ(ler(u"docs/x.txt"_s), "<ausente>");
+
+    a = rodar(u"remover_arquivo"_s, Json{{"caminho", "dez.txt"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(ler(u"dez.txt"_s), "<ausente>");
+    a = rodar(u"ler_arquivo"_s, Json{{"caminho", "dez.txt"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.contains(u"Arquivo não encontrado: "_s + raiz + u"/dez.txt"_s))
+        << a.saida.toStdString();
+
+    // A model's path stays inside the project's folder on the server too.
+    a = rodar(u"escrever_arquivo"_s, Json{{"caminho", "../fora.txt"}, {"conteudo", "x"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.contains(u"O caminho precisa ficar dentro da pasta do projeto."_s))
+        << a.saida.toStdString();
+
+    // Without the connection nothing is reached.
+    terminal->desconectar();
+    a = rodar(u"ler_arquivo"_s, Json{{"caminho", "docs/novo/nota.md"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.contains(u"Sem conexão com o servidor."_s)) << a.saida.toStdString();
 }

@@ -4,6 +4,7 @@
 #include "core/ferramentas/corpos_busca.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
+#include "projeto_ssh_apoio.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,4 +177,37 @@ TEST_F(PermissoesTeste, FindingFilesByNameSkipsDependencyFolders) {
                                                   u"c1"_s, o));
     EXPECT_EQ(a.saida, u"Nenhum arquivo casa com \"*.zip\""_s);
     Ferramentas::reiniciarParaTeste();
+}
+
+namespace {
+using BuscaEmSsh = projeto_ssh_teste::ProjetoEmSsh;
+} // namespace
+
+// On a real server the exact grep and find commands run over the connection.
+TEST_F(BuscaEmSsh, GrepAndFindRunOnTheServer) {
+    escrever(u"src/app.js"_s, "const alvo = 1;\nnada\n");
+    escrever(u"src/it's.txt"_s, "o alvo com aspas\n");
+    escrever(u"node_modules/pacote/index.js"_s, "alvo escondido\n");
+    escrever(u".git/config"_s, "alvo no git\n");
+
+    Acao a = rodar(u"buscar_arquivos"_s, Json{{"texto", "alvo"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    QStringList linhas = a.saida.split(u'\n');
+    linhas.sort();
+    EXPECT_EQ(linhas,
+              (QStringList{u"./src/app.js:1:const alvo = 1;"_s, u"./src/it's.txt:1:o alvo com aspas"_s}));
+
+    // A quote in the searched text reaches grep as text, never as shell syntax.
+    a = rodar(u"buscar_arquivos"_s, Json{{"texto", "'; touch quebrou; echo '"}});
+    EXPECT_EQ(a.saida, u"Nada encontrado."_s);
+    EXPECT_FALSE(QFileInfo::exists(QDir(raiz).filePath(u"quebrou"_s)));
+
+    a = rodar(u"buscar_arquivos"_s,
+              Json{{"texto", "ALVO"}, {"diferenciar_maiusculas", false}, {"padrao_arquivo", "*.js"}});
+    EXPECT_EQ(a.saida, u"./src/app.js:1:const alvo = 1;"_s);
+
+    a = rodar(u"encontrar_arquivos"_s, Json{{"padrao", "*.js"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.saida, u"./src/app.js"_s);
+    EXPECT_EQ(a.rotulo, u"Encontrou 1 para *.js"_s);
 }

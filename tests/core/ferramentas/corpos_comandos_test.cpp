@@ -48,6 +48,16 @@ protected:
     }
     Acao rodar(const QString& nome, const Json& argumentos) { return rodar(nome, argumentos, opcoes()); }
 
+    // Moves the manual clock a second per millisecond while a call waits, for at most
+    // `passos` seconds.
+    void relogioCorrendo(QTimer& timer, int passos) {
+        auto dados = std::make_shared<int>(0);
+        QObject::connect(&timer, &QTimer::timeout, [dados, passos] {
+            if (++*dados <= passos) relogio::RelogioManual::atual()->avancar(1'000);
+        });
+        timer.start(1);
+    }
+
     QTemporaryDir pasta;
     QString raiz;
     Projeto projeto;
@@ -217,4 +227,24 @@ TEST_F(CorposDeComandos, TheTaskToolsShowStopAndAnswer) {
     EXPECT_EQ(a.saida, u"O terminal não está aberto."_s);
     a = rodar(u"responder_no_terminal"_s, Json{{"texto", "yes"}});
     EXPECT_EQ(a.detalhe, u"yes"_s);
+}
+
+TEST_F(CorposDeComandos, ACommandWaitingForInputIsAFailureUntilAnswered) {
+    // A real shell that asks and then waits on its standard input. The clock runs for as
+    // long as the runner waits, so its silence limit is reached whenever the prompt arrived.
+    QTimer timer;
+    relogioCorrendo(timer, 1'000'000);
+    Acao a = rodar(u"rodar_comando"_s,
+                   Json{{"comando", "printf 'Continuar? [s/N] '; read r; echo \"resposta=$r\""}});
+    timer.stop();
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.rotulo, u"Falhou printf 'Continuar? [s/N] '; read r; echo \"resposta=$r\""_s);
+    EXPECT_TRUE(a.saida.contains(u"[o comando está esperando uma resposta e continua rodando. Use "
+                                 u"responder_no_terminal para digitar o que ele pediu]\nContinuar? [s/N]"_s))
+        << a.saida.toStdString();
+
+    // The same process takes the answer and finishes.
+    a = rodar(u"responder_no_terminal"_s, Json{{"texto", "s"}});
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.saida.trimmed(), u"resposta=s"_s);
 }

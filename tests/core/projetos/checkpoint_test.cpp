@@ -149,8 +149,9 @@ TEST(RestaurarCheckpoint, NeverOverwritesWhatThePersonChanged) {
     EXPECT_EQ(ler(recriado), "também da pessoa");
     EXPECT_TRUE(c.podeDesfazer());
 
-    // Accepting marks the change; a second undo restores nothing already restored.
-    EXPECT_EQ(Checkpoints::aceitar(c, mexido), mexido);
+    // What the person changed since cannot be accepted as the turn's; a second undo
+    // restores nothing already restored.
+    EXPECT_THROW(Checkpoints::aceitar(c, mexido), ErroDeEstado);
     EXPECT_THROW(Checkpoints::aceitar(c, pasta.filePath(u"outro"_s)), ErroDeEstado);
     r = Checkpoints::restaurar(c);
     EXPECT_TRUE(r.restaurados.isEmpty());

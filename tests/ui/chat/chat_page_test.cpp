@@ -28,11 +28,13 @@
 #include "ui/chat/pastilhas_compositor.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/texto_rico.h"
 #include "ui/navegacao/faixa_do_topo.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -83,6 +85,7 @@ protected:
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
         Updater::instance().reiniciarParaTeste();
         Updater::instance().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
+        TelasNoLayout::instance().reiniciarParaTeste();
         navegador = std::make_unique<Navegador>();
         pagina = new ChatPage(false);
         navegador->definirInicio(pagina);
@@ -95,6 +98,7 @@ protected:
         avisos.reset();
         navegador.reset();
         AvisoNoTopo::esconderAvisos();
+        TelasNoLayout::instance().reiniciarParaTeste();
         girar();
         Updater::instance().pararDeVigiar();
         ComandosSalvos::reiniciarParaTeste();
@@ -367,7 +371,11 @@ TEST_F(PaginaDoChat, WithoutAProviderTheSettingsOpenOnTheAccountAndTheTextStays)
     digitar(u"olá"_s);
     teclar(Qt::Key_Return);
     girar();
-    auto* ajustes = qobject_cast<SettingsPage*>(navegador->paginaAtual());
+    // The window is wide: the settings open beside the rail, in the layout.
+    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"ajustes"_s);
+    ASSERT_TRUE(pagina->palco()->area());
+    auto* ajustes = pagina->palco()->area()->findChild<SettingsPage*>();
     ASSERT_TRUE(ajustes);
     EXPECT_EQ(ajustes->secao(), u"conta"_s);
     EXPECT_EQ(composto(), u"olá"_s);
@@ -1228,10 +1236,12 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     apoio::salvarCaptura(navegador.get(), u"chat_indisponivel_claro"_s);
     cartao->botao()->click();
     girar();
-    auto* ajustes = qobject_cast<SettingsPage*>(navegador->paginaAtual());
+    // Wide: beside the rail, in the layout.
+    ASSERT_TRUE(pagina->palco()->area());
+    auto* ajustes = pagina->palco()->area()->findChild<SettingsPage*>();
     ASSERT_TRUE(ajustes);
     EXPECT_EQ(ajustes->secao(), u"conta"_s);
-    navegador->voltar();
+    TelasNoLayout::instance().fechar();
     girar();
 
     // With a provider the notice goes away.

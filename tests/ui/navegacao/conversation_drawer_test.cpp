@@ -4,6 +4,8 @@
 
 #include "ui/navegacao/conversation_drawer.h"
 
+#include "ui/navegacao/gaveta_apoio.h"
+
 #include "apoio/captura.h"
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/impressao.h"
@@ -35,8 +37,9 @@ using namespace conversation_drawer;
 
 namespace {
 
+using namespace gaveta_teste;
+
 // 2026-03-15 12:00 local time: far from any day or year boundary.
-const qint64 kAgora = QDateTime(QDate(2026, 3, 15), QTime(12, 0)).toMSecsSinceEpoch();
 
 models::CabecalhoDeGrupo cab(const QString& chave, int n, bool recolhido = false) {
     return {chave, n, recolhido};
@@ -228,75 +231,6 @@ TEST(GavetaLinhas, ArchivedFoldersGoToTheirSection) {
     e.arquivadosRecolhidos = true;
     EXPECT_EQ(texto(calcularLinhas(e)), (QStringList{u"#p:app(1)"_qs, u"a1"_qs, u"arq(1)"_qs}));
 }
-
-// ---- The drawer on screen, over a real database.
-
-class Gaveta : public ::testing::Test {
-public:
-    void SetUp() override {
-        relogio::RelogioManual::instalar(kAgora);
-        tema::aplicar(tema::Modo::claro, 1.0);
-        QFile::remove(Store::caminhoDasPreferencias());
-        Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-        apoio::aguardar(Store::instance().init());
-        Db::reiniciarParaTeste({pasta.path()});
-        e().reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
-        Tarefas::instance().reiniciarParaTeste();
-        StatusDasConversas::instance().reiniciarParaTeste();
-        ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
-        e().agrupamento = models::Agrupamento::projeto;
-    }
-    void TearDown() override {
-        gaveta.reset();
-        // The drawer lifts its filter as it goes; that reload ends before the database does.
-        apoio::girarAte([] { return !AppState::instance().filtroPublicado.has_value(); }, 5'000);
-        girar();
-        e().reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
-        Db::reiniciarParaTeste();
-        tema::aplicar(tema::Modo::claro, 1.0);
-        relogio::RelogioManual::desinstalar();
-    }
-    static AppState& e() { return AppState::instance(); }
-    static void girar() {
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    static Conversation guardar(const QString& id, const QString& projeto = {}, qint64 atras = 0,
-                                bool fixada = false, const QString& titulo = {}) {
-        Conversation c(id, titulo.isEmpty() ? id : titulo, u"p1"_qs, u"m"_qs, kAgora - atras, kAgora - atras,
-                       u"eu"_qs);
-        c.projeto = projeto;
-        c.pinned = fixada;
-        apoio::aguardar(Db::instance().upsertConversation(c));
-        Message m(app_state::newId(), id, u"user"_qs, {ContentPart::text(u"olá"_qs)}, c.createdAt,
-                  c.createdAt);
-        apoio::aguardar(Db::instance().upsertMessage(m));
-        return c;
-    }
-    void abrir(int altura = 700) {
-        gaveta = std::make_unique<ConversationDrawer>(true, true);
-        gaveta->resize(300, altura);
-        gaveta->show();
-        apoio::aguardar(e().refreshConversations());
-        girar();
-    }
-    static int conversasNasLinhas(const QList<LinhaDaGaveta>& linhas) {
-        return int(std::count_if(linhas.cbegin(), linhas.cend(), [](const LinhaDaGaveta& l) {
-            return std::holds_alternative<models::LinhaDeConversa>(l);
-        }));
-    }
-    int indiceDoMais(const QString& grupo) {
-        const QList<LinhaDaGaveta> linhas = gaveta->linhasParaMostrar();
-        for (int i = 0; i < linhas.size(); ++i)
-            if (const auto* m = std::get_if<MaisDaPasta>(&linhas[i]); m && m->grupo == grupo) return i;
-        return -1;
-    }
-    QTemporaryDir pasta;
-    std::unique_ptr<ConversationDrawer> gaveta;
-};
 
 TEST_F(Gaveta, MaisRowsOfAFolderOf45) {
     for (int i = 0; i < 45; ++i)

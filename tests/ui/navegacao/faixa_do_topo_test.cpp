@@ -1,10 +1,14 @@
 #include "ui/navegacao/faixa_do_topo.h"
 
+#include "apoio/tarefa.h"
+#include "ui/mensagem/avatares.h"
+
 #include "apoio/captura.h"
 #include "core/base/relogio.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -241,6 +245,49 @@ TEST_F(FaixasTest, BannerPartsActAndFirstTimeBannersEnterOnce) {
     pilha.mostrar(direto, janela.get());
     EXPECT_EQ(widgetDe(direto)->findChild<QLabel*>(u"faixa-do-topo-titulo"_qs)->text(), u"Bia");
     EXPECT_EQ(widgetDe(direto)->findChild<QLabel*>(u"faixa-do-topo-texto"_qs)->text(), u"olá");
+}
+
+TEST_F(FaixasTest, AMessageBannerShowsTheAuthorsPhotoAndBadge) {
+    QImage png(8, 8, QImage::Format_ARGB32);
+    png.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    png.save(&buffer, "PNG");
+    FaixasDoTopo& pilha = FaixasDoTopo::instance();
+
+    // An inline photo shows at once.
+    auto inline_ = mensagem(u"s1"_qs, u"Ana"_qs, {}, u"oi"_qs);
+    inline_->foto = u"data:image/png;base64,"_qs + QString::fromLatin1(bytes.toBase64());
+    pilha.mostrar(inline_, janela.get());
+    EXPECT_EQ(widgetDe(inline_)->findChild<AvatarUsuario*>(u"faixa-do-topo-avatar"_qs)->forma(), u"foto");
+
+    // A fetched photo replaces the initial when it arrives; the badge sits on the avatar.
+    int pedidos = 0;
+    auto remota = mensagem(u"s2"_qs, u"Bia"_qs, {}, u"olá"_qs);
+    remota->foto = u"https://exemplo.com/bia.png"_qs;
+    remota->carregarFoto = [&]() -> QCoro::Task<std::optional<QByteArray>> {
+        ++pedidos;
+        const std::optional<QByteArray> foto = bytes;
+        co_return foto;
+    };
+    remota->selo = [](QWidget* avatar) { return new QLabel(u"✓"_qs, avatar); };
+    pilha.mostrar(remota, janela.get());
+    auto* avatar = widgetDe(remota)->findChild<AvatarUsuario*>(u"faixa-do-topo-avatar"_qs);
+    EXPECT_GE(pedidos, 1);
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            avancar(1);
+            return avatar->forma() == u"foto";
+        },
+        5'000));
+    EXPECT_GE(pedidos, 1);
+    EXPECT_NE(avatar->findChild<QLabel*>(u"faixa-do-topo-selo"_qs), nullptr);
+
+    // No loader: the initial stays.
+    auto sem = mensagem(u"s3"_qs, u"Caio"_qs, {}, u"e aí"_qs);
+    sem->foto = u"https://exemplo.com/caio.png"_qs;
+    pilha.mostrar(sem, janela.get());
+    EXPECT_EQ(widgetDe(sem)->findChild<AvatarUsuario*>(u"faixa-do-topo-avatar"_qs)->forma(), u"letra");
 }
 
 TEST_F(FaixasTest, TheStackSitsUnderTheTitleBarAtMost460Wide) {

@@ -1,6 +1,7 @@
 #include "ui/navegacao/largura.h"
 
 #include "apoio/tarefa.h"
+#include "plataforma/movimento_reduzido.h"
 
 #include <QFrame>
 #include <QPushButton>
@@ -96,4 +97,40 @@ TEST(Largura, APanelClosesWithItsValueOrWithNothing) {
             apoio::girarAte([&] { return r.fim; }, 2'000);
         }
     }
+}
+
+TEST(Largura, ADropdownEntersFromItsAnchoredCornerUnlessMotionIsReduced) {
+    for (const bool reduzido : {false, true}) {
+        SCOPED_TRACE(reduzido ? "reduced motion" : "entrance");
+        MovimentoReduzido::instance().definir(reduzido);
+        auto janela = std::make_unique<QWidget>();
+        janela->resize(900, 700);
+        auto* ancora = new QPushButton(QStringLiteral("âncora"), janela.get());
+        ancora->setGeometry(20, 20, 120, 30);
+        janela->show();
+        Resultado<std::optional<QVariant>> r;
+        [[maybe_unused]] auto emCurso = guardar(largura::abrirDropdown(
+                                                    ancora,
+                                                    [](largura::Dropdown&) -> QWidget* {
+                                                        auto* caixa = new QFrame;
+                                                        caixa->setFixedHeight(200);
+                                                        return caixa;
+                                                    },
+                                                    300, 400),
+                                                r);
+        largura::Dropdown* d = largura::dropdownAberto(janela.get());
+        ASSERT_TRUE(d);
+        const QRect alvoFinal = d->geometria().retangulo(d->moldura()->height());
+        EXPECT_EQ(d->entrando(), !reduzido);
+        if (reduzido) {
+            EXPECT_EQ(d->moldura()->width(), d->geometria().largura);
+        } else {
+            // Below the anchor: it grows from its top-left corner.
+            EXPECT_EQ(d->moldura()->width(), qRound(d->geometria().largura * 0.97));
+            EXPECT_EQ(d->moldura()->geometry().topLeft(), alvoFinal.topLeft());
+        }
+        d->fechar();
+        ASSERT_TRUE(apoio::girarAte([&] { return r.fim; }, 5'000));
+    }
+    MovimentoReduzido::reiniciarParaTeste();
 }

@@ -3,6 +3,8 @@
 
 #include "ui/navegacao/lumora_rail.h"
 
+#include "core/tarefas/missao_longa.h"
+
 #include "apoio/captura.h"
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/impressao.h"
@@ -218,6 +220,37 @@ TEST_F(TrilhoNaTela, SimpleModeShowsOnlyTheEssentials) {
     QTest::mouseClick(comChamadas->findChild<QWidget*>(u"trilho-conexoes"_qs), Qt::LeftButton);
     QTest::mouseClick(comChamadas->findChild<QWidget*>(u"trilho-ajustes"_qs), Qt::LeftButton);
     EXPECT_EQ(chamadas, (QStringList{u"conexoes"_qs, u"ajustes"_qs}));
+}
+
+TEST_F(TrilhoNaTela, TheOpenScreenIsHighlightedAndTheTasksButtonFollowsTheMissions) {
+    int missoes = 0;
+    ChamadasDoTrilho c = todas();
+    c.missoesAtivas = [&missoes] { return missoes; };
+    LumoraRail* t = trilho(false, c);
+    const auto marcado = [t](const char* chave) {
+        auto* b = t->findChild<QToolButton*>(QString::fromLatin1(chave));
+        return b && b->property("marcado").toBool();
+    };
+    EXPECT_TRUE(marcado("trilho-inicio"));
+    const auto girar = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    TelasNoLayout::instance().abrir({u"conexoes"_qs, [] { return new QWidget; }, DestinoDoTrilho::conexoes});
+    girar();
+    EXPECT_TRUE(marcado("trilho-conexoes"));
+    EXPECT_FALSE(marcado("trilho-inicio"));
+    TelasNoLayout::instance().fechar();
+    girar();
+    EXPECT_TRUE(marcado("trilho-inicio"));
+
+    EXPECT_EQ(t->findChild<QLabel*>(u"trilho-tarefas-selo"_qs), nullptr);
+    missoes = 2;
+    Q_EMIT MissoesLongas::instance().mudou();
+    girar();
+    auto* selo = t->findChild<QLabel*>(u"trilho-tarefas-selo"_qs);
+    ASSERT_NE(selo, nullptr);
+    EXPECT_EQ(selo->text(), u"2");
 }
 
 TEST_F(TrilhoNaTela, DismissingTheSignOutQuestionSignsNothingOut) {

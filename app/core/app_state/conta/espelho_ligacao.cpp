@@ -4,6 +4,7 @@
 // reached from here.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/modo_plano_conversa.h"
 
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -81,8 +82,9 @@ public:
     QCoro::Task<> lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso) override {
         co_await _e._lembrarAvisoMcp(conversaId, aviso);
     }
-    // Plan execution from the web panel is not here yet.
-    void recuperarPlanosAprovados(QString) override {}
+    void recuperarPlanosAprovados(QString id) override {
+        assincrono::soltar(app_state::recuperarPlanosAprovados(_e, id), u"[plano] recuperação: "_qs);
+    }
     QCoro::Task<> acertarMotorDe(Conversation conversa, bool modoCodigo) override {
         co_await _e._acertarMotorDe(conversa, modoCodigo);
     }

@@ -4,6 +4,7 @@
 // the turn.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/fim_do_turno.h"
 #include "core/app_state/turno/turno.h"
@@ -330,6 +331,16 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
     notificar();
     // The local copy of the conversation gets the answer as it ended.
     co_await _arquivarLocalmente(t->conversa);
+    // A plan turn's draft goes to the account too; a failure leaves the draft here only.
+    if (t->modoPlano && PlanoDoTurno::daMensagem(m))
+        assincrono::soltar(
+            [](AppState* estado, QString id) -> QCoro::Task<> {
+                try {
+                    co_await app_state::sincronizarMetadadosDePlano(*estado, id);
+                } catch (...) {
+                }
+            }(this, t->conversa.id),
+            QStringLiteral("[plano] metadados: "));
 
     if (m.status != QLatin1String(models::statusConcluida)) {
         // A failure stops the queue only with stop-on-error; any other end always does.

@@ -1,0 +1,84 @@
+#include "core/app_state/esquecimento.h"
+
+#include "core/app_state/app_state.h"
+#include "core/base/depuracao.h"
+#include "data/db.h"
+#include "sync/zu_sync.h"
+
+#include <optional>
+#include <stdexcept>
+
+namespace esquecimento {
+
+namespace {
+
+bool temIdRemoto(const Memoria& m) {
+    return m.remoteId && !m.remoteId->isEmpty();
+}
+
+// A client of the sync provider's account; none without a provider.
+QCoro::Task<std::optional<ZeViru>> clienteDaConta() {
+    AppState& e = AppState::instance();
+    const std::optional<ProviderProfile> perfil = e.syncProvider();
+    if (!perfil) co_return std::nullopt;
+    const QString chave = co_await e.keyOf(perfil->id);
+    co_return ZeViru(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+}
+
+} // namespace
+
+QString erroAoEsquecerTudo() {
+    return QStringLiteral("Algumas lembranças não puderam ser apagadas da conta.");
+}
+
+QCoro::Task<> esquecerMemoria(Memoria memoria) {
+    if (temIdRemoto(memoria)) {
+        const std::optional<ZeViru> cliente = co_await clienteDaConta();
+        if (cliente) co_await cliente->apagarMemoria(*memoria.remoteId);
+    }
+    co_await Db::instance().deleteMemoria(memoria.id);
+    co_await AppState::instance().contarMemorias();
+}
+
+QCoro::Task<> esquecerTudo() {
+    AppState& e = AppState::instance();
+    const QList<Memoria> memorias = co_await Db::instance().listMemorias(e.contaDasConversas());
+    std::optional<ZeViru> cliente;
+    try {
+        cliente = co_await clienteDaConta();
+    } catch (...) {
+        // Without the key only the memories kept here alone can go.
+        depuracao::escrever(QStringLiteral("[memorias] sem cliente: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+    const bool comProvedor = e.syncProvider().has_value();
+    for (Memoria m : memorias) {
+        bool falhou = false;
+        try {
+            if (temIdRemoto(m)) {
+                if (cliente)
+                    co_await cliente->apagarMemoria(*m.remoteId);
+                else if (comProvedor)
+                    throw std::runtime_error("sem cliente da conta");
+            }
+            co_await Db::instance().deleteMemoria(m.id);
+        } catch (...) {
+            depuracao::escrever(QStringLiteral("[memorias] esquecer ") + m.id + QStringLiteral(": ") +
+                                depuracao::textoDoErro(std::current_exception()));
+            falhou = true;
+        }
+        if (!falhou) continue;
+        m.syncState = QStringLiteral("error");
+        try {
+            co_await Db::instance().upsertMemoria(m);
+        } catch (...) {
+            depuracao::escrever(QStringLiteral("[memorias] marcar erro: ") +
+                                depuracao::textoDoErro(std::current_exception()));
+        }
+        e.erroDasMemorias = erroAoEsquecerTudo();
+    }
+    co_await e.contarMemorias();
+    e.notificar();
+}
+
+} // namespace esquecimento

@@ -1,0 +1,34 @@
+#pragma once
+
+// The review of one file of a turn's checkpoint and of its hunks, through the executor's
+// checks (the file door open, every path inside the allowed folders); what was restored
+// is noted in the permission history. The checkpoint and its accepted hunks are updated
+// in place. The whole-file and whole-turn operations are members of `Ferramentas`.
+
+#include "core/permissoes/zona.h"
+#include "core/projetos/projeto.h"
+#include "core/projetos/revisao_do_checkpoint.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace ferramentas {
+
+// One file of the checkpoint set against its before-state.
+QCoro::Task<ArquivoParaRevisao> revisarArquivoDoCheckpoint(Zona zona,
+                                                           std::shared_ptr<CheckpointDoTurno> checkpoint,
+                                                           QString caminho, QString conversaId,
+                                                           std::optional<Projeto> projeto);
+// One hunk of a file undone or accepted; `aceitos` are the checkpoint's accepted hunk keys.
+QCoro::Task<ResultadoDeRestauracao> desfazerHunkDoCheckpoint(Zona zona,
+                                                             std::shared_ptr<CheckpointDoTurno> checkpoint,
+                                                             std::shared_ptr<TrechosAceitos> aceitos,
+                                                             QString caminho, int hunk, QString conversaId,
+                                                             std::optional<Projeto> projeto);
+QCoro::Task<> aceitarTrechoDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint,
+                                        std::shared_ptr<TrechosAceitos> aceitos, QString caminho, int hunk,
+                                        QString conversaId, std::optional<Projeto> projeto);
+
+} // namespace ferramentas

@@ -1,0 +1,42 @@
+#pragma once
+
+// Files of an SSH server over the terminal's connection (SFTP): whether a path exists and
+// is a folder, reading, listing, writing and removing. Each call opens its own SFTP
+// session on a worker thread and closes it; a closed connection fails with "Sem conexão
+// com o servidor.", any other failure with the server's error and the path.
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class ClienteSsh;
+
+namespace canal_sftp {
+
+// One entry of a remote folder.
+struct ItemRemoto {
+    QString nome;
+    bool pasta = false;
+    bool link = false;
+    qint64 tamanho = 0;
+};
+
+// None when nothing is at that path; else whether it is a folder (links not followed).
+QCoro::Task<std::optional<bool>> tipo(std::shared_ptr<ClienteSsh> cliente, QString caminho);
+// Whether a folder on the way to `caminho`, or the path itself, is a symbolic link.
+QCoro::Task<bool> passaPorLink(std::shared_ptr<ClienteSsh> cliente, QString caminho);
+// The file's bytes, at most `limite` of them (below 0: all); none when there is no file.
+QCoro::Task<std::optional<QByteArray>> ler(std::shared_ptr<ClienteSsh> cliente, QString caminho,
+                                           qint64 limite);
+// The folder's entries without "." and ".."; fails for a missing folder.
+QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QString pasta);
+// Creates the missing parent folders, writes a temporary file beside the target, checks its
+// size and puts it in place: a failed write never leaves a half-written file behind.
+QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes);
+// Removes one file (never a folder).
+QCoro::Task<> remover(std::shared_ptr<ClienteSsh> cliente, QString caminho);
+
+} // namespace canal_sftp

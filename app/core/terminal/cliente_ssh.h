@@ -1,0 +1,176 @@
+#pragma once
+
+// The SSH client of a terminal: one libssh session whose blocking calls run on worker
+// threads, one step at a time. Only the terminal and the file channel see it.
+
+#include "core/terminal/terminal.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+#include <libssh/libssh.h>
+
+namespace ssh_interno {
+
+constexpr long kLimiteDeConexaoSeg = 20;
+
+inline QByteArray utf8(const QString& t) {
+    return t.toUtf8();
+}
+
+// What the worker thread brings back from one blocking step.
+struct Passo {
+    QString erro; // empty: it worked
+    QString tipoDaChave;
+    QString impressao;
+};
+
+} // namespace ssh_interno
+
+// One libssh session; its blocking calls run on a worker thread, one step at a time.
+class ClienteSsh {
+    using Passo = ssh_interno::Passo;
+
+public:
+    ClienteSsh() {
+        static const int iniciado = ssh_init();
+        Q_UNUSED(iniciado);
+        sessao = ssh_new();
+    }
+    ~ClienteSsh() {
+        if (!sessao) return;
+        if (ssh_is_connected(sessao)) ssh_disconnect(sessao);
+        ssh_free(sessao);
+    }
+    ClienteSsh(const ClienteSsh&) = delete;
+    ClienteSsh& operator=(const ClienteSsh&) = delete;
+
+    // TCP connection and key exchange; reads the server's key type and fingerprint.
+    Passo ligar(const Servidor& s) {
+        Passo p;
+        const QByteArray host = ssh_interno::utf8(s.host);
+        const QByteArray usuario = ssh_interno::utf8(s.usuario);
+        unsigned int porta = unsigned(s.porta);
+        long limite = ssh_interno::kLimiteDeConexaoSeg;
+        int naoLerConfig = 0;
+        ssh_options_set(sessao, SSH_OPTIONS_HOST, host.constData());
+        ssh_options_set(sessao, SSH_OPTIONS_PORT, &porta);
+        ssh_options_set(sessao, SSH_OPTIONS_USER, usuario.constData());
+        ssh_options_set(sessao, SSH_OPTIONS_TIMEOUT, &limite);
+        // The person's ~/.ssh/config is read by its own reader, not behind our back.
+        ssh_options_set(sessao, SSH_OPTIONS_PROCESS_CONFIG, &naoLerConfig);
+        if (ssh_connect(sessao) != SSH_OK) {
+            p.erro = QString::fromUtf8(ssh_get_error(sessao));
+            return p;
+        }
+        ssh_key chave = nullptr;
+        if (ssh_get_server_publickey(sessao, &chave) != SSH_OK) {
+            p.erro = QString::fromUtf8(ssh_get_error(sessao));
+            return p;
+        }
+        p.tipoDaChave = QString::fromLatin1(ssh_key_type_to_char(ssh_key_type(chave)));
+        unsigned char* resumo = nullptr;
+        size_t tamanho = 0;
+        if (ssh_get_publickey_hash(chave, SSH_PUBLICKEY_HASH_SHA256, &resumo, &tamanho) == 0) {
+            char* impressao = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, resumo, tamanho);
+            p.impressao = QString::fromUtf8(impressao);
+            ssh_string_free_char(impressao);
+            ssh_clean_pubkey_hash(&resumo);
+        } else {
+            p.erro = QStringLiteral("host key: fingerprint unavailable");
+        }
+        ssh_key_free(chave);
+        return p;
+    }
+
+    // Key file first, then the password.
+    Passo autenticar(const QString& arquivoDaChave, const std::optional<QString>& senha) {
+        Passo p;
+        if (!arquivoDaChave.isEmpty()) {
+            ssh_key chave = nullptr;
+            if (ssh_pki_import_privkey_file(ssh_interno::utf8(arquivoDaChave).constData(), nullptr, nullptr,
+                                            nullptr, &chave) != SSH_OK) {
+                p.erro = QStringLiteral("keydecode: could not read the private key");
+            } else {
+                const int r = ssh_userauth_publickey(sessao, nullptr, chave);
+                ssh_key_free(chave);
+                if (r == SSH_AUTH_SUCCESS) return p;
+                p.erro = QStringLiteral("auth: key refused: ") + QString::fromUtf8(ssh_get_error(sessao));
+            }
+        }
+        if (senha && !senha->isEmpty()) {
+            if (ssh_userauth_password(sessao, nullptr, ssh_interno::utf8(*senha).constData()) ==
+                SSH_AUTH_SUCCESS)
+                return Passo{};
+            p.erro = QStringLiteral("auth: password refused: ") + QString::fromUtf8(ssh_get_error(sessao));
+        }
+        if (p.erro.isEmpty()) p.erro = QStringLiteral("auth: no key or password available");
+        return p;
+    }
+
+    bool aberto() const { return sessao && ssh_is_connected(sessao); }
+
+    // One command on its own channel; its standard output until the server closes it.
+    // Calls from several workers take turns: a libssh session is not thread-safe.
+    terminal::SaidaRemota executar(const QByteArray& comando, qint64 limiteMs) {
+        std::lock_guard<std::mutex> vez(_vez);
+        terminal::SaidaRemota r;
+        ssh_channel canal = ssh_channel_new(sessao);
+        if (!canal) {
+            r.erro = QString::fromUtf8(ssh_get_error(sessao));
+            return r;
+        }
+        if (ssh_channel_open_session(canal) != SSH_OK ||
+            ssh_channel_request_exec(canal, comando.constData()) != SSH_OK) {
+            r.erro = QString::fromUtf8(ssh_get_error(sessao));
+            ssh_channel_free(canal);
+            return r;
+        }
+        // A socket deadline, so a silent server cannot hold this worker forever.
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
+        char bloco[4096];
+        while (true) {
+            const auto resta =
+                std::chrono::duration_cast<std::chrono::milliseconds>(fim - std::chrono::steady_clock::now())
+                    .count();
+            if (resta <= 0) {
+                r.erro = QStringLiteral("tempo esgotado");
+                break;
+            }
+            const int n = ssh_channel_read_timeout(canal, bloco, sizeof bloco, 0, int(resta));
+            if (n == SSH_ERROR) {
+                r.erro = QString::fromUtf8(ssh_get_error(sessao));
+                break;
+            }
+            if (n > 0) {
+                r.saida.append(bloco, n);
+                continue;
+            }
+            // Standard error is dropped, but it must be read: the channel only counts as
+            // ended once both of its buffers are empty.
+            while (ssh_channel_read_nonblocking(canal, bloco, sizeof bloco, 1) > 0) {
+            }
+            if (ssh_channel_is_eof(canal) || ssh_channel_is_closed(canal)) break;
+        }
+        if (r.erro.isEmpty()) r.codigo = ssh_channel_get_exit_status(canal);
+        ssh_channel_close(canal);
+        ssh_channel_free(canal);
+        return r;
+    }
+
+    // Runs `passo` with the session while no other worker uses it: a libssh session is not
+    // thread-safe.
+    template <typename F> auto naVez(F passo) {
+        std::lock_guard<std::mutex> vez(_vez);
+        return passo(sessao);
+    }
+
+    ssh_session sessao = nullptr;
+
+private:
+    std::mutex _vez;
+};

@@ -1,0 +1,256 @@
+#include "ui/chat/checkpoints_conversa.h"
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/revisao_de_alteracoes.h"
+#include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/registros/leitura_da_execucao.h"
+#include "core/texto/idioma.h"
+#include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+#include "ui/navegacao/largura.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<CheckpointDoTurno> checkpointDe(const Message& m) {
+    if (!m.execucao) return std::nullopt;
+    const Json registro = m.execucao->toJson();
+    const Json* c = json::campo(registro, "checkpoint");
+    return c ? CheckpointDoTurno::deJson(*c) : std::nullopt;
+}
+
+QLabel* rotulo(const QString& texto, const QColor& cor, tema::Papel papel) {
+    return componentes::textoSimples(texto, papel, cor);
+}
+
+} // namespace
+
+std::optional<QString> checkpoints_conversa::falhaDoDesfazer(const ResultadoDeRestauracao& r,
+                                                             const QString& fraseDoConflito) {
+    if (r.concluiu()) return std::nullopt;
+    QStringList linhas;
+    if (!r.naoSobrescritos.isEmpty()) {
+        if (fraseDoConflito.isEmpty())
+            linhas << r.naoSobrescritos;
+        else
+            linhas << fraseDoConflito;
+    }
+    linhas << r.pendencias;
+    return linhas.join(u'\n');
+}
+
+OperacoesDaRevisao checkpoints_conversa::operacoes(const QString& conversaId, const QString& mensagemId) {
+    OperacoesDaRevisao op;
+    const QString c = conversaId;
+    const QString m = mensagemId;
+    op.carregarArquivo = [c, m](QString caminho) {
+        return app_state::revisarArquivo(AppState::instance(), c, m, caminho);
+    };
+    op.aceitarArquivo = [c, m](QString caminho) {
+        return AppState::instance().aceitarArquivo(c, m, caminho);
+    };
+    op.aceitarHunk = [c, m](QString caminho, int hunk) {
+        return app_state::aceitarHunk(AppState::instance(), c, m, caminho, hunk);
+    };
+    op.aceitarTodos = [c, m]() { return AppState::instance().aceitarTodasAsAlteracoes(c, m); };
+    op.contextoGit = [c]() { return AppState::instance().contextoGitDaRevisao(c); };
+    op.pastaGit = [c]() { return AppState::instance().pastaGitDaRevisao(c); };
+    op.desfazerArquivo = [c, m](QString caminho) -> QCoro::Task<> {
+        auto tarefa = AppState::instance().desfazerArquivo(c, m, caminho);
+        const ResultadoDeRestauracao r = co_await std::move(tarefa);
+        if (const auto falha = falhaDoDesfazer(r, idioma::t(u"O arquivo mudou depois deste turno."_s)))
+            throw ErroDeEstado(*falha);
+    };
+    op.desfazerHunk = [c, m](QString caminho, int hunk) -> QCoro::Task<> {
+        auto tarefa = app_state::desfazerHunk(AppState::instance(), c, m, caminho, hunk);
+        const ResultadoDeRestauracao r = co_await std::move(tarefa);
+        if (const auto falha = falhaDoDesfazer(r, idioma::t(u"O trecho mudou depois deste turno."_s)))
+            throw ErroDeEstado(*falha);
+    };
+    op.desfazerTurno = [c, m]() -> QCoro::Task<> {
+        auto tarefa = AppState::instance().desfazerTurno(c, m);
+        const ResultadoDeRestauracao r = co_await std::move(tarefa);
+        if (const auto falha = falhaDoDesfazer(r)) throw ErroDeEstado(*falha);
+    };
+    return op;
+}
+
+QList<ArquivoDoCheckpoint> checkpoints_conversa::arquivosDaResposta(const Message& mensagem) {
+    QList<ArquivoDoCheckpoint> r;
+    if (const auto c = checkpointDe(mensagem))
+        for (const ArquivoDoCheckpoint& a : c->arquivos)
+            if (a.mudou()) r << a;
+    return r;
+}
+
+QString checkpoints_conversa::tituloDaLinha(qint64 criadoEmMs) {
+    const QDateTime quando = QDateTime::fromMSecsSinceEpoch(criadoEmMs).toLocalTime();
+    const QLocale local;
+    return local.toString(quando.date(), QLocale::ShortFormat) + u" · "_s +
+           quando.time().toString(u"HH:mm"_s);
+}
+
+QString checkpoints_conversa::subtituloDaLinha(const Message& m) {
+    const auto c = checkpointDe(m);
+    const QString pedido = m.execucao ? leitura_da_execucao::pedido(*m.execucao).simplified() : QString();
+    return QString::number(c ? c->arquivos.size() : 0) + u' ' + idioma::t(u"arquivos"_s) + u" · "_s + pedido;
+}
+
+ListaDeCheckpoints::ListaDeCheckpoints(QList<Message> mensagens, std::function<void(int)> escolher,
+                                       QWidget* pai)
+    : QWidget(pai) {
+    setObjectName(u"lista-de-checkpoints"_s);
+    const tema::Cores& c = tema::atual().cores();
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, tema::espaco::xs, 0, tema::espaco::xs);
+    col->setSpacing(0);
+    auto* topo = new QHBoxLayout;
+    topo->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
+    topo->setSpacing(tema::espaco::p);
+    auto* icone = new QLabel;
+    icone->setPixmap(recursos::iconeDaInterface(u"relogio"_s, c.naSuperficie).pixmap(18, 18));
+    topo->addWidget(icone);
+    topo->addWidget(
+        rotulo(idioma::t(u"Checkpoints da conversa"_s), c.naSuperficie, tema::Papel::tituloDeLista), 1);
+    col->addLayout(topo);
+    auto* divisor = new QFrame;
+    divisor->setFrameShape(QFrame::HLine);
+    divisor->setStyleSheet(u"color: %1;"_s.arg(tema::css(c.divisor)));
+    col->addWidget(divisor);
+    if (mensagens.isEmpty()) {
+        auto* vazio = rotulo(idioma::t(u"Nenhuma alteração de arquivo nesta conversa."_s),
+                             c.naSuperficieVariante, tema::Papel::corpo);
+        vazio->setObjectName(u"checkpoints-vazio"_s);
+        vazio->setWordWrap(true);
+        vazio->setContentsMargins(tema::espaco::m, tema::espaco::m, tema::espaco::m, tema::espaco::m);
+        // The list's height follows its content: the sentence keeps the lines it wraps to.
+        vazio->setMinimumHeight(vazio->heightForWidth(360 - 2 * tema::espaco::p));
+        col->addWidget(vazio);
+        return;
+    }
+    auto* rolagem = new QScrollArea;
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* corpo = new QWidget;
+    auto* linhas = new QVBoxLayout(corpo);
+    linhas->setContentsMargins(0, 0, 0, 0);
+    linhas->setSpacing(0);
+    // The row's text column inside the 360-wide list (margins, icon, chevron and frame aside).
+    const int larguraDoTexto = 250;
+    for (int i = 0; i < mensagens.size(); ++i) {
+        const Message& m = mensagens[i];
+        const auto cp = checkpointDe(m);
+        auto* linha = new QPushButton;
+        linha->setObjectName(u"checkpoint-"_s + m.id);
+        linha->setCursor(Qt::PointingHandCursor);
+        linha->setFlat(true);
+        linha->setStyleSheet(u"QPushButton { border: none; text-align: left; background: transparent; }"
+                             u"QPushButton:hover { background: %1; }"_s.arg(tema::css(c.hover)));
+        auto* l = new QHBoxLayout(linha);
+        l->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
+        l->setSpacing(tema::espaco::p);
+        auto* ic = new QLabel;
+        const bool desfazivel = cp && cp->podeDesfazer();
+        ic->setObjectName(desfazivel ? u"icone-diferencas"_s : u"icone-restaurado"_s);
+        ic->setPixmap(
+            recursos::iconeDaInterface(desfazivel ? u"editar"_s : u"desfazer"_s, c.naSuperficieVariante)
+                .pixmap(18, 18));
+        l->addWidget(ic);
+        auto* textos = new QVBoxLayout;
+        textos->setSpacing(0);
+        auto* titulo = rotulo(checkpoints_conversa::tituloDaLinha(cp ? cp->criadoEm : m.createdAt),
+                              c.naSuperficie, tema::Papel::tituloDeLista);
+        titulo->setObjectName(u"titulo"_s);
+        textos->addWidget(titulo);
+        auto* sub = rotulo(QString(), c.naSuperficieVariante, tema::Papel::subtituloDeLista);
+        sub->setObjectName(u"subtitulo"_s);
+        const QString subtitulo = checkpoints_conversa::subtituloDaLinha(m);
+        sub->setText(sub->fontMetrics().elidedText(subtitulo, Qt::ElideRight, larguraDoTexto));
+        sub->setToolTip(subtitulo.toHtmlEscaped());
+        textos->addWidget(sub);
+        l->addLayout(textos, 1);
+        auto* seta = new QLabel;
+        seta->setPixmap(recursos::iconeDaInterface(u"avancar"_s, c.naSuperficieVariante).pixmap(14, 14));
+        l->addWidget(seta);
+        linha->setMinimumHeight(l->sizeHint().height());
+        connect(linha, &QPushButton::clicked, this, [escolher, i] {
+            if (escolher) escolher(i);
+        });
+        linhas->addWidget(linha);
+    }
+    linhas->addStretch();
+    rolagem->setWidget(corpo);
+    col->addWidget(rolagem, 1);
+}
+
+void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& conversaId, const Message& m) {
+    const auto cp = checkpointDe(m);
+    if (!cp) return;
+    const QString c = conversaId;
+    const QString id = m.id;
+    if (cp->podeDesfazer())
+        op.desfazerTurno = [c, id]() -> QCoro::Task<QString> {
+            try {
+                auto tarefa = AppState::instance().desfazerTurno(c, id);
+                const ResultadoDeRestauracao r = co_await std::move(tarefa);
+                if (!r.concluiu())
+                    co_return idioma::t(u"Não desfiz: há arquivo alterado depois deste turno."_s);
+                co_return QString::number(r.restaurados.size()) + u' ' +
+                    idioma::t(u"arquivo(s) restaurado(s)."_s);
+            } catch (const ErroDeEstado& e) {
+                co_return e.mensagem();
+            }
+        };
+    if (!arquivosDaResposta(m).isEmpty())
+        op.revisar = [c, id](QWidget* contexto) {
+            // The answer as it is now: the card may be older than the last review.
+            std::optional<Message> atual;
+            for (const Message& x : AppState::instance().mensagens)
+                if (x.id == id) atual = x;
+            if (!atual) return;
+            assincrono::soltar(abrirCheckpointDaConversa(contexto, c, *atual), u"[chat] revisar: "_s);
+        };
+}
+
+QCoro::Task<> checkpoints_conversa::abrirCheckpointDaConversa(QWidget* contexto, QString conversaId,
+                                                              Message mensagem) {
+    const QList<ArquivoDoCheckpoint> arquivos = arquivosDaResposta(mensagem);
+    if (!contexto || arquivos.isEmpty()) co_return;
+    auto dialogo = revisao_codigo::mostrarRevisaoDeCodigo(
+        contexto, arquivos, mensagem.acoes, mensagem.execucao, operacoes(conversaId, mensagem.id));
+    co_await std::move(dialogo);
+}
+
+QCoro::Task<> checkpoints_conversa::mostrarCheckpointsDaConversa(QWidget* contexto, QString conversaId) {
+    QPointer<QWidget> ctx = contexto;
+    auto busca = AppState::instance().checkpointsDaConversa(conversaId);
+    const QList<Message> mensagens = co_await std::move(busca);
+    if (!ctx) co_return;
+    auto construir = [mensagens](largura::Dropdown& d) -> QWidget* {
+        QPointer<largura::Dropdown> p = &d;
+        return new ListaDeCheckpoints(mensagens, [p](int i) {
+            if (p) p->fechar(QVariant(i));
+        });
+    };
+    auto lista = largura::abrirDropdown(ctx, std::move(construir), 360, 480);
+    const std::optional<QVariant> escolha = co_await std::move(lista);
+    if (!escolha || !ctx) co_return;
+    const int i = escolha->toInt();
+    if (i < 0 || i >= mensagens.size()) co_return;
+    const Message escolhida = mensagens[i];
+    auto abrir = abrirCheckpointDaConversa(ctx.data(), conversaId, escolhida);
+    co_await std::move(abrir);
+}

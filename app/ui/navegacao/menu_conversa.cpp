@@ -1,0 +1,242 @@
+#include "ui/navegacao/menu_conversa.h"
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/organizacao_da_lista.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/documentos/historico_para_saida.h"
+#include "core/texto/idioma.h"
+#include "data/db.h"
+#include "data/store.h"
+#include "plataforma/recursos.h"
+#include "ui/base/tema.h"
+#include "ui/chat/area_trabalho.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/dialogos_da_gaveta.h"
+#include "ui/navegacao/menu_com_secoes.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+
+namespace menu_conversa {
+
+QList<SecaoDoMenu> secoes(const CondicoesDoMenu& c) {
+    const auto item = [](const char* rotulo, const char* valor, const char* icone) {
+        ItemDoMenu i;
+        i.rotulo = idioma::t(QString::fromUtf8(rotulo));
+        i.valor = QString::fromLatin1(valor);
+        i.icone = QString::fromLatin1(icone);
+        i.chave = QStringLiteral("menu-conversa-item-") + QString::fromLatin1(valor);
+        return i;
+    };
+    SecaoDoMenu primeira;
+    if (c.temConversa) {
+        primeira.itens << item("Renomear", "nome", "editar");
+        primeira.itens << item(c.fixada ? "Desafixar" : "Fixar", "pin", "fixar");
+        primeira.itens << item("Novo chat lateral", "lado", "mais");
+        if (c.comCompartilhar) primeira.itens << item("Compartilhar", "share", "link");
+        if (c.salaEncontrada) primeira.itens << item("Pessoas da conversa", "ver-pessoas", "grupo");
+        if (c.podePararCompartilhar) primeira.itens << item("Parar de compartilhar", "parar", "pessoas");
+        if (c.podeTirarDaEquipe) primeira.itens << item("Remover da equipe", "tirar", "grupos");
+        if (c.podeAdicionarPessoas) primeira.itens << item("Adicionar pessoas", "pessoas", "pessoas");
+        if (c.podeCompartilharComEquipe)
+            primeira.itens << item("Compartilhar com a equipe", "equipe", "grupos");
+        primeira.itens << item("Copiar conversa", "copiar", "copiar");
+        if (c.comCheckpoints) primeira.itens << item("Checkpoints da conversa", "checkpoints", "relogio");
+        if (c.comFixadas) primeira.itens << item("Mensagens fixadas", "fixadas", "fixar");
+    }
+    QList<SecaoDoMenu> r{primeira};
+    if (c.comAvisos) {
+        ItemDoMenu avisos = item("Meus avisos", "avisos", c.naoLidas >= 1 ? "sinoAtivo" : "sino");
+        if (c.naoLidas >= 1) avisos.rotulo += QStringLiteral(" (") + QString::number(c.naoLidas) + u')';
+        SecaoDoMenu segunda;
+        segunda.itens << avisos;
+        r << segunda;
+    }
+    return r;
+}
+
+QString dica(int naoLidas) {
+    QString t = idioma::t(QStringLiteral("Mais opções da conversa"));
+    if (naoLidas >= 1)
+        t += QStringLiteral(" · ") + idioma::t(QStringLiteral("Meus avisos")) + QStringLiteral(" (") +
+             QString::number(naoLidas) + u')';
+    return t;
+}
+
+AcoesDoMenu AcoesDoMenu::doSistema() {
+    AcoesDoMenu a;
+    a.contaLocal = [] { return AppState::instance().contaDasConversas(); };
+    a.contaConectada = []() -> std::optional<QString> {
+        const auto& conta = AppState::instance().conta;
+        return conta ? std::optional(conta->id) : std::nullopt;
+    };
+    a.geracaoDaConta = [] { return Store::instance().geracaoContaLocal(); };
+    a.lerConversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
+    a.lerMensagens = [](QString id) { return Db::instance().listMessages(std::move(id)); };
+    a.alternarFixada = [](QString id) { return organizacao_da_lista::togglePin(std::move(id)); };
+    a.renomear = [](QString id, QString nome) {
+        return AppState::instance().renameConversation(std::move(id), std::move(nome));
+    };
+    a.conversaAtiva = []() -> std::optional<QString> {
+        const auto& aberta = AppState::instance().conversaAtual;
+        return aberta ? std::optional(aberta->id) : std::nullopt;
+    };
+    a.novaAoLado = [](Conversation de) -> QCoro::Task<Conversation> {
+        AppState& e = AppState::instance();
+        const std::optional<ProviderProfile> perfil = e.provedorDaConversa(de);
+        const std::optional<QString> projeto =
+            de.projeto.isEmpty() ? std::nullopt : std::optional<QString>(de.projeto);
+        auto criando = e.newConversation(projeto, perfil, false);
+        co_return co_await std::move(criando);
+    };
+    a.abrirConversa = [](QString id) { return AppState::instance().openConversation(std::move(id)); };
+    a.colocarNoMosaico = [](QString id) { AreaTrabalho::instance().abrirNoMosaico(id); };
+    return a;
+}
+
+} // namespace menu_conversa
+
+using namespace menu_conversa;
+
+MenuDaConversa::MenuDaConversa(Dados dados, AcoesDoMenu acoes, QWidget* pai)
+    : QToolButton(pai), _dados(std::move(dados)), _acoes(std::move(acoes)) {
+    setObjectName(QStringLiteral("menu-conversa-") +
+                  (_dados.conversa ? _dados.conversa->id : QStringLiteral("nova")));
+    const tema::Cores& c = tema::atual().cores();
+    setFixedSize(34, 34);
+    setIconSize(QSize(18, 18));
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setIcon(recursos::iconeDaInterface(QStringLiteral("pontosHorizontais"), c.naSuperficieVariante));
+    setToolTip(dica(_dados.naoLidas));
+    setAccessibleName(toolTip());
+    auto* ponto = new QLabel(this);
+    ponto->setObjectName(QStringLiteral("menu-conversa-nao-lido"));
+    ponto->setFixedSize(5, 5);
+    ponto->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(tema::css(c.erro)));
+    ponto->move(22, 9);
+    ponto->setVisible(_dados.naoLidas > 0);
+    connect(this, &QToolButton::clicked, this,
+            [this] { assincrono::soltar(_abrir(), QStringLiteral("[conversa] menu: ")); });
+}
+
+bool MenuDaConversa::_mesmaConta() const {
+    const QString conta = _acoes.contaLocal ? _acoes.contaLocal() : QString();
+    const std::optional<QString> conectada = _acoes.contaConectada ? _acoes.contaConectada() : std::nullopt;
+    const qint64 geracao = _acoes.geracaoDaConta ? _acoes.geracaoDaConta() : 0;
+    return conta == _conta && conectada == _contaConectada && geracao == _geracao;
+}
+
+void MenuDaConversa::_capturarIdentidade() {
+    _conta = _acoes.contaLocal ? _acoes.contaLocal() : QString();
+    _contaConectada = _acoes.contaConectada ? _acoes.contaConectada() : std::nullopt;
+    _geracao = _acoes.geracaoDaConta ? _acoes.geracaoDaConta() : 0;
+}
+
+QCoro::Task<> MenuDaConversa::_abrir() {
+    QPointer<MenuDaConversa> self(this);
+    _capturarIdentidade();
+
+    CondicoesDoMenu c;
+    c.temConversa = _dados.conversa.has_value();
+    c.comCompartilhar = bool(_dados.compartilhar);
+    c.comCheckpoints = bool(_acoes.checkpoints);
+    c.comFixadas = bool(_acoes.fixadas);
+    c.comAvisos = bool(_dados.avisos);
+    c.naoLidas = _dados.naoLidas;
+    if (_dados.conversa) {
+        c.fixada = _dados.conversa->pinned;
+        if (_acoes.lerConversa) {
+            auto lendo = _acoes.lerConversa(_dados.conversa->id);
+            const std::optional<Conversation> lida = co_await std::move(lendo);
+            if (!self) co_return;
+            if (lida) c.fixada = lida->pinned;
+        }
+    }
+    if (!isVisible() || !_mesmaConta()) co_return;
+    const QPoint onde = mapToGlobal(rect().bottomLeft());
+    auto abrindo = menuComSecoes(this, onde, secoes(c));
+    const std::optional<QVariant> escolha = co_await std::move(abrindo);
+    if (!escolha || !self || !self->isVisible() || !self->_mesmaConta()) co_return;
+    co_await self->_agir(escolha->toString());
+}
+
+QCoro::Task<> MenuDaConversa::_agir(QString valor) {
+    if (valor == u"avisos") {
+        if (_dados.avisos) _dados.avisos();
+        co_return;
+    }
+    if (valor == u"janela") {
+        if (_dados.abrirEmJanela) _dados.abrirEmJanela();
+        co_return;
+    }
+    if (!_dados.conversa) co_return;
+    const QString id = _dados.conversa->id;
+    if (valor == u"nome") {
+        co_await _renomear();
+    } else if (valor == u"pin") {
+        if (_acoes.alternarFixada) co_await _acoes.alternarFixada(id);
+    } else if (valor == u"copiar") {
+        co_await _copiar();
+    } else if (valor == u"lado") {
+        co_await _aoLado();
+    } else if (valor == u"share") {
+        if (_dados.compartilhar) _dados.compartilhar();
+    } else if (valor == u"checkpoints") {
+        if (_acoes.checkpoints) _acoes.checkpoints(this, id);
+    } else if (valor == u"fixadas") {
+        if (_acoes.fixadas) _acoes.fixadas(this, id);
+    }
+}
+
+QCoro::Task<> MenuDaConversa::_renomear() {
+    QPointer<MenuDaConversa> self(this);
+    dialogos_da_gaveta::PedidoDeTexto pedido;
+    pedido.titulo = idioma::t(QStringLiteral("Renomear conversa"));
+    pedido.inicial = _dados.conversa->title;
+    pedido.rotuloOk = idioma::t(QStringLiteral("Salvar"));
+    const QString id = _dados.conversa->id;
+    auto pedindo = dialogos_da_gaveta::pedirTexto(this, std::move(pedido));
+    const std::optional<QString> nome = co_await std::move(pedindo);
+    // The name goes as typed; the central state trims it.
+    if (!nome || nome->trimmed().isEmpty() || !self || !_acoes.renomear) co_return;
+    co_await _acoes.renomear(id, *nome);
+}
+
+QCoro::Task<> MenuDaConversa::_copiar() {
+    QPointer<MenuDaConversa> self(this);
+    const auto valido = [self] { return self && self->isVisible() && self->_mesmaConta(); };
+    try {
+        auto lendo = historico_para_saida::lerHistoricoParaSaida(
+            _conta, _dados.conversa->id, _acoes.lerMensagens, _acoes.lerConversa, valido);
+        const std::optional<HistoricoParaSaida> historico = co_await std::move(lendo);
+        if (!historico || !valido()) co_return;
+        QGuiApplication::clipboard()->setText(historico->textoParaCopia(idioma::t(QStringLiteral("Você"))));
+        AvisoNoTopo::avisarNoTopo(self,
+                                  aviso_no_topo::snackBarDeCopia(self, idioma::t(QStringLiteral("Copiado"))));
+    } catch (...) {
+        depuracao::escrever(QStringLiteral("[conversa] copiar: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+        if (valido())
+            AvisoNoTopo::avisarNoTopo(
+                self, idioma::t(QStringLiteral("Não foi possível concluir esta ação. Tente de novo.")));
+    }
+}
+
+QCoro::Task<> MenuDaConversa::_aoLado() {
+    QPointer<MenuDaConversa> self(this);
+    const std::optional<QString> ativa = _acoes.conversaAtiva ? _acoes.conversaAtiva() : std::nullopt;
+    if (!_acoes.novaAoLado) co_return;
+    const Conversation de = *_dados.conversa;
+    const AcoesDoMenu acoes = _acoes;
+    auto criando = acoes.novaAoLado(de);
+    const Conversation nova = co_await std::move(criando);
+    if (ativa && acoes.abrirConversa) {
+        auto abrindo = acoes.abrirConversa(*ativa);
+        co_await std::move(abrindo);
+    }
+    if (acoes.colocarNoMosaico) acoes.colocarNoMosaico(nova.id);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// The memories' tests: the list's account fixture with memories of the owner "eu" kept in
+// the real database and the account stand-in's memories.
+
+#include "core/app_state/lista_apoio.h"
+
+namespace memorias_teste {
+
+using namespace lista_teste;
+
+class Memorias : public ListaComConta {
+public:
+    // A memory of the owner "eu".
+    static Memoria guardarMemoria(const QString& id, const QString& texto, const QString& estadoDeSync,
+                                  std::optional<QString> remoto = std::nullopt, qint64 revisao = 0,
+                                  qint64 atualizada = 1'600'000'000'000) {
+        Memoria m(id);
+        m.texto = texto;
+        m.conta = u"eu"_qs;
+        m.syncState = estadoDeSync;
+        m.remoteId = remoto;
+        m.remoteRevision = revisao;
+        m.origem = u"você escreveu"_qs;
+        m.automatica = false;
+        m.createdAt = m.updatedAt = atualizada;
+        aguardar(Db::instance().upsertMemoria(m));
+        return m;
+    }
+    static QList<Memoria> locais() { return aguardar(Db::instance().listMemorias(u"eu"_qs)); }
+    static std::optional<Memoria> local(const QString& id) {
+        for (const Memoria& m : locais())
+            if (m.id == id) return m;
+        return std::nullopt;
+    }
+    static Json doServidor(const char* id, const char* texto, qint64 revisao,
+                           Json atualizada = 1'699'000'000) {
+        return Json{{"id", id},
+                    {"texto", texto},
+                    {"ativa", true},
+                    {"automatica", true},
+                    {"origem", "da sua conta"},
+                    {"revisao", revisao},
+                    {"created_at", 1'690'000'000},
+                    {"updated_at", atualizada}};
+    }
+    int sincronizar() { return aguardar(estado().sincronizarMemorias()); }
+};
+
+} // namespace memorias_teste

@@ -1,0 +1,259 @@
+// Reviewing a turn's file on real files: the diff against the before-state, binary and
+// lost before-states, and accepting or undoing single hunks byte for byte, with a file
+// the person changed since never overwritten.
+
+#include "core/projetos/revisao_do_checkpoint.h"
+
+#include "core/base/erros.h"
+
+#include "apoio/repositorio_git.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray ler(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+}
+
+QByteArray comQuebra(const char* texto, const QByteArray& quebra) {
+    QByteArray r(texto);
+    r += quebra;
+    return r;
+}
+
+// Ten numbered lines with `breaks` as the line break.
+QByteArray dezLinhas(const QByteArray& quebra = "\n") {
+    QByteArray r;
+    for (int i = 1; i <= 10; ++i)
+        r += "linha " + QByteArray::number(i) + quebra;
+    return r;
+}
+
+class RevisaoDoArquivo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        raiz = QFileInfo(pasta.path()).canonicalFilePath();
+        apoio::criarRepositorio(raiz);
+    }
+    QString arquivo(const QString& nome) const { return raiz + u'/' + nome; }
+    // A turn that changed `nome` from `antes` (none: created) to `depois` (none: removed).
+    void turno(const QString& nome, std::optional<QByteArray> antes, std::optional<QByteArray> depois) {
+        const QString caminho = arquivo(nome);
+        if (antes) apoio::escreverArquivo(caminho, *antes);
+        c = Checkpoints::guardarAntes(c.id.isEmpty() ? std::nullopt : std::optional(c), antes.value_or(""),
+                                      caminho, antes.has_value(), u"turno-revisao"_s);
+        if (depois) {
+            apoio::escreverArquivo(caminho, *depois);
+            Checkpoints::guardarDepois(c, caminho, *depois);
+        } else {
+            QFile::remove(caminho);
+            Checkpoints::guardarAusenciaDepois(c, caminho);
+        }
+    }
+    // The ids of the present review's hunks.
+    QList<int> hunks(const QString& nome) {
+        QList<int> r;
+        const ArquivoParaRevisao rev = RevisaoDoCheckpoint::revisar(c, arquivo(nome));
+        if (rev.diff)
+            for (const HunkDoDiff& h : rev.diff->hunks)
+                r << h.id;
+        return r;
+    }
+
+    QTemporaryDir pasta;
+    QString raiz;
+    CheckpointDoTurno c;
+    TrechosAceitos aceitos;
+};
+
+// Lines 2 and 10 changed: two hunks, seven unchanged lines apart.
+QByteArray duasMudancas(const QByteArray& quebra = "\n") {
+    QByteArray r = dezLinhas(quebra);
+    r.replace(comQuebra("linha 2", quebra), comQuebra("LINHA DOIS", quebra));
+    r.replace(comQuebra("linha 10", quebra), comQuebra("LINHA DEZ", quebra));
+    return r;
+}
+
+} // namespace
+
+TEST_F(RevisaoDoArquivo, ReviewShowsTheDiffAndFlagsWhatItCannotCompare) {
+    turno(u"a.txt"_s, dezLinhas(), duasMudancas());
+    ArquivoParaRevisao r = RevisaoDoCheckpoint::revisar(c, arquivo(u"a.txt"_s));
+    EXPECT_FALSE(r.binario);
+    EXPECT_FALSE(r.conflito);
+    EXPECT_TRUE(r.aviso.isEmpty());
+    ASSERT_TRUE(r.diff);
+    EXPECT_EQ(r.diff->hunks.size(), 2);
+    EXPECT_EQ(r.diff->adicionadas, 2);
+    EXPECT_EQ(r.bytesAntes, dezLinhas().size());
+    EXPECT_EQ(r.textoAtual.toUtf8(), duasMudancas());
+
+    // A byte-order mark stays in the present text.
+    turno(u"bom.txt"_s,
+          QByteArray("\xEF\xBB\xBF"
+                     "um\n"),
+          QByteArray("\xEF\xBB\xBF"
+                     "dois\n"));
+    r = RevisaoDoCheckpoint::revisar(c, arquivo(u"bom.txt"_s));
+    ASSERT_FALSE(r.binario);
+    EXPECT_EQ(r.textoAtual.toUtf8(), QByteArray("\xEF\xBB\xBF"
+                                                "dois\n"));
+
+    // A zero byte or broken UTF-8 is binary: both lengths, no diff.
+    turno(u"bin.dat"_s, QByteArray("a\0b", 3), QByteArray("abc\xff"));
+    r = RevisaoDoCheckpoint::revisar(c, arquivo(u"bin.dat"_s));
+    EXPECT_TRUE(r.binario);
+    EXPECT_FALSE(r.conflito);
+    EXPECT_EQ(r.bytesAntes, 3);
+    EXPECT_EQ(r.bytesDepois, 4);
+    EXPECT_FALSE(r.diff);
+
+    // Changed by hand after the turn: a conflict, said in words.
+    apoio::escreverArquivo(arquivo(u"a.txt"_s), "à mão\n");
+    r = RevisaoDoCheckpoint::revisar(c, arquivo(u"a.txt"_s));
+    EXPECT_TRUE(r.conflito);
+    EXPECT_EQ(r.aviso, u"O arquivo mudou depois deste turno."_s);
+
+    // A before-state no longer kept anywhere: conflict and binary, the reason in the notice.
+    QDir(Checkpoints::pastaDoCofre()).removeRecursively();
+    CheckpointDoTurno semBytes = *CheckpointDoTurno::deJson(c.paraJson());
+    r = RevisaoDoCheckpoint::revisar(semBytes, arquivo(u"bom.txt"_s));
+    EXPECT_TRUE(r.conflito);
+    EXPECT_TRUE(r.binario);
+    EXPECT_TRUE(r.aviso.contains(u"não está mais no cofre"_s)) << r.aviso.toStdString();
+    EXPECT_THROW(Checkpoints::aceitarTodos(semBytes), ErroDeEstado);
+
+    EXPECT_THROW(RevisaoDoCheckpoint::revisar(c, arquivo(u"fora.txt"_s)), ErroDeEstado);
+}
+
+TEST_F(RevisaoDoArquivo, UndoingOneHunkPutsItsOldLinesBackByteForByte) {
+    for (const QByteArray quebra : {QByteArray("\n"), QByteArray("\r\n")}) {
+        const QString nome = quebra == "\n" ? u"lf.txt"_s : u"crlf.txt"_s;
+        turno(nome, dezLinhas(quebra), duasMudancas(quebra));
+        const QList<int> ids = hunks(nome);
+        ASSERT_EQ(ids.size(), 2);
+
+        const ResultadoDeRestauracao r =
+            RevisaoDoCheckpoint::restaurarHunk(c, aceitos, arquivo(nome), ids[1]);
+        EXPECT_TRUE(r.concluiu());
+        EXPECT_EQ(r.restaurados, QStringList{arquivo(nome)});
+        QByteArray esperado = dezLinhas(quebra);
+        esperado.replace(comQuebra("linha 2", quebra), comQuebra("LINHA DOIS", quebra));
+        EXPECT_EQ(ler(arquivo(nome)), esperado);
+        EXPECT_EQ(c.arquivo(arquivo(nome))->estado, u"parcial"_s);
+        EXPECT_TRUE(c.podeDesfazer());
+
+        // The last hunk brings the file back to its before-state: restored.
+        const QList<int> resto = hunks(nome);
+        ASSERT_EQ(resto.size(), 1);
+        EXPECT_TRUE(RevisaoDoCheckpoint::restaurarHunk(c, aceitos, arquivo(nome), resto[0]).concluiu());
+        EXPECT_EQ(ler(arquivo(nome)), dezLinhas(quebra));
+        EXPECT_EQ(c.arquivo(arquivo(nome))->estado, u"restaurado"_s);
+    }
+    EXPECT_FALSE(c.podeDesfazer());
+    EXPECT_EQ(c.estado, u"restaurado"_s);
+}
+
+TEST_F(RevisaoDoArquivo, UndoingTheOnlyHunkOfACreatedFileRemovesIt) {
+    turno(u"novo.txt"_s, std::nullopt, QByteArray("criado\n"));
+    const QList<int> ids = hunks(u"novo.txt"_s);
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_TRUE(RevisaoDoCheckpoint::restaurarHunk(c, aceitos, arquivo(u"novo.txt"_s), ids[0]).concluiu());
+    EXPECT_FALSE(QFile::exists(arquivo(u"novo.txt"_s)));
+    EXPECT_EQ(c.arquivo(arquivo(u"novo.txt"_s))->estado, u"restaurado"_s);
+}
+
+TEST_F(RevisaoDoArquivo, HunkUndoRefusalsComeBackInTheResultAndChangeNothing) {
+    turno(u"a.txt"_s, dezLinhas(), duasMudancas());
+    turno(u"bin.dat"_s, QByteArray("a\0b", 3), QByteArray("a\0c", 3));
+    const QList<int> ids = hunks(u"a.txt"_s);
+
+    ResultadoDeRestauracao r = RevisaoDoCheckpoint::restaurarHunk(c, aceitos, arquivo(u"a.txt"_s), 999);
+    EXPECT_EQ(r.pendencias, QStringList{arquivo(u"a.txt"_s) + u": o trecho já não existe."_s});
+    r = RevisaoDoCheckpoint::restaurarHunk(c, aceitos, arquivo(u"bin.dat"_s), 0);
+    EXPECT_EQ(r.pendencias, QStringList{arquivo(u"bin.dat"_s) + u": arquivo binário não aceita hunk."_s});
+
+    // The person's own edit after the turn is never overwritten.
+    apoio::escreverArquivo(arquivo(u"a.txt"_s), "à mão\n");
+    r = RevisaoDoCheckpoint::restaurarHunk(c, aceitos, arquivo(u"a.txt"_s), ids[0]);
+    EXPECT_EQ(r.naoSobrescritos, QStringList{arquivo(u"a.txt"_s)});
+    EXPECT_FALSE(r.concluiu());
+    EXPECT_EQ(ler(arquivo(u"a.txt"_s)), QByteArray("à mão\n"));
+}
+
+TEST_F(RevisaoDoArquivo, AcceptingHunksOneByOneEndsAccepted) {
+    turno(u"a.txt"_s, dezLinhas(), duasMudancas());
+    const QList<int> ids = hunks(u"a.txt"_s);
+    ASSERT_EQ(ids.size(), 2);
+
+    RevisaoDoCheckpoint::aceitarHunk(c, aceitos, arquivo(u"a.txt"_s), ids[0]);
+    EXPECT_EQ(c.arquivo(arquivo(u"a.txt"_s))->estado, u"parcial"_s);
+    RevisaoDoCheckpoint::aceitarHunk(c, aceitos, arquivo(u"a.txt"_s), ids[0]); // once only
+    EXPECT_EQ(aceitos.value(arquivo(u"a.txt"_s)).size(), 1);
+    RevisaoDoCheckpoint::aceitarHunk(c, aceitos, arquivo(u"a.txt"_s), ids[1]);
+    EXPECT_EQ(c.arquivo(arquivo(u"a.txt"_s))->estado, u"aceito"_s);
+    EXPECT_EQ(ler(arquivo(u"a.txt"_s)), duasMudancas()); // accepting writes nothing
+
+    // The keys travel with the stored form, and a restored file keeps none.
+    Json guardado = c.paraJson();
+    RevisaoDoCheckpoint::gravarTrechos(guardado, c, aceitos);
+    EXPECT_EQ(RevisaoDoCheckpoint::trechosDoJson(guardado), aceitos);
+
+    // Undoing a hunk of an accepted file keeps the other hunk accepted.
+    ASSERT_TRUE(RevisaoDoCheckpoint::restaurarHunk(c, aceitos, arquivo(u"a.txt"_s), ids[1]).concluiu());
+    EXPECT_EQ(aceitos.value(arquivo(u"a.txt"_s)).size(), 1);
+
+    EXPECT_THROW(RevisaoDoCheckpoint::aceitarHunk(c, aceitos, arquivo(u"a.txt"_s), 999), ErroDeEstado);
+    apoio::escreverArquivo(arquivo(u"a.txt"_s), "à mão\n");
+    try {
+        RevisaoDoCheckpoint::aceitarHunk(c, aceitos, arquivo(u"a.txt"_s), ids[0]);
+        ADD_FAILURE() << "accepted a hunk of a file changed since";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"O arquivo mudou depois deste turno. Revise novamente."_s);
+    }
+}
+
+TEST_F(RevisaoDoArquivo, AcceptingAFileRefusesOneRestoredOrChangedSince) {
+    turno(u"a.txt"_s, QByteArray("a\n"), QByteArray("b\n"));
+    turno(u"b.txt"_s, QByteArray("a\n"), QByteArray("b\n"));
+    turno(u"c.txt"_s, QByteArray("a\n"), QByteArray("b\n"));
+    ASSERT_TRUE(Checkpoints::restaurar(c, QStringList{arquivo(u"a.txt"_s)}).concluiu());
+    apoio::escreverArquivo(arquivo(u"b.txt"_s), "à mão\n");
+
+    const struct {
+        QString nome;
+        QString erro;
+    } casos[] = {
+        {u"a.txt"_s, u"Esta alteração já foi desfeita."_s},
+        {u"b.txt"_s, u"O arquivo mudou depois deste turno. Revise novamente."_s},
+        {u"c.txt"_s, QString()},
+    };
+    for (const auto& caso : casos) {
+        QString erro;
+        try {
+            EXPECT_EQ(Checkpoints::aceitar(c, arquivo(caso.nome)), arquivo(caso.nome));
+        } catch (const ErroDeEstado& e) {
+            erro = e.mensagem();
+        }
+        EXPECT_EQ(erro, caso.erro) << caso.nome.toStdString();
+    }
+    // b.txt changed by hand: accepting everything refuses the lot and marks nothing.
+    EXPECT_THROW(Checkpoints::aceitarTodos(c), ErroDeEstado);
+    EXPECT_EQ(c.arquivo(arquivo(u"b.txt"_s))->estado, u"pendente"_s);
+}
+
+TEST(DiffReverter, RefusesAHunkThatMovedOrChanged) {
+    const QString antes = u"a\nb\nc\n"_s;
+    const QString depois = u"a\nB\nc\n"_s;
+    const DiffProfissional d = DiffProfissional::criar(antes, depois);
+    ASSERT_EQ(d.hunks.size(), 1);
+    EXPECT_EQ(DiffProfissional::reverter(depois, d.hunks[0]), antes);
+    EXPECT_THROW(DiffProfissional::reverter(u"a\n"_s, d.hunks[0]), ErroDeEstado);
+    EXPECT_THROW(DiffProfissional::reverter(u"a\nX\nc\n"_s, d.hunks[0]), ErroDeEstado);
+    EXPECT_EQ(DiffProfissional::linhas(u"x\r\ny"_s), (QList<QString>{u"x\r\n"_s, u"y"_s}));
+}

@@ -1,0 +1,204 @@
+// The conversation's checkpoint list and the review dialog it opens, on the real central
+// state and database with the turns' files on disk: newest first, undo through the
+// dialog, the completion check's order, and the answer cards' undo summary.
+
+#include "ui/chat/checkpoints_conversa.h"
+
+#include "apoio/captura.h"
+#include "apoio/repositorio_git.h"
+#include "core/app_state/estado_apoio.h"
+#include "core/base/assincrono.h"
+#include "core/registros/execucao_tarefa.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/largura.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CheckpointsDaConversa : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        raiz = QFileInfo(arquivos.path()).canonicalFilePath();
+        apoio::criarRepositorio(raiz);
+        c = nova(u"c1"_s);
+        aguardar(Db::instance().upsertConversation(c));
+        janela = std::make_unique<QWidget>();
+        janela->resize(1000, 700);
+        janela->show();
+        girar();
+    }
+    void TearDown() override {
+        DialogoDeRevisao::perguntarRecusa() = padrao;
+        if (auto* p = largura::painelAberto(janela.get())) p->fechar();
+        if (auto* d = largura::dropdownAberto(janela.get())) d->fechar();
+        AvisoNoTopo::esconderAvisos();
+        girar();
+        tarefa.reset();
+        janela.reset();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        TurnoDoDono::TearDown();
+    }
+    // An answer `id` whose turn changed each file from "<name>-antes\n" to "<name>-depois\n".
+    Message resposta(const QString& id, qint64 quando, const QStringList& nomes, const QString& pedido) {
+        std::optional<CheckpointDoTurno> cp;
+        for (const QString& n : nomes) {
+            const QString caminho = raiz + u'/' + n;
+            cp = Checkpoints::guardarAntes(cp, n.toUtf8() + "-antes\n", caminho, true, id);
+            cp->criadoEm = quando;
+            const QByteArray depois = n.toUtf8() + "-depois\n";
+            apoio::escreverArquivo(caminho, depois);
+            Checkpoints::guardarDepois(*cp, caminho, depois);
+        }
+        Message m(id, c.id, u"assistant"_s, {ContentPart::text(u"feito"_s)}, quando, quando);
+        ExecucaoDaTarefa e;
+        e.definir("etapa", "concluida");
+        e.definir("pedido", json::js(pedido));
+        e.definir("checkpoint", cp->paraJson());
+        m.execucao = e;
+        aguardar(Db::instance().upsertMessage(m));
+        return m;
+    }
+    QByteArray ler(const QString& nome) const {
+        QFile f(raiz + u'/' + nome);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+    }
+    void mostrar() {
+        tarefa = checkpoints_conversa::mostrarCheckpointsDaConversa(janela.get(), c.id);
+        ASSERT_TRUE(apoio::girarAte([&] { return lista() != nullptr; }));
+    }
+    ListaDeCheckpoints* lista() const {
+        auto* d = largura::dropdownAberto(janela.get());
+        return d ? d->findChild<ListaDeCheckpoints*>() : nullptr;
+    }
+    DialogoDeRevisao* dialogo() const {
+        auto* p = largura::painelAberto(janela.get());
+        return p ? p->findChild<DialogoDeRevisao*>() : nullptr;
+    }
+
+    const std::function<QCoro::Task<bool>(QWidget*)> padrao = DialogoDeRevisao::perguntarRecusa();
+    QTemporaryDir arquivos;
+    QString raiz;
+    Conversation c = nova(u"c1"_s);
+    std::unique_ptr<QWidget> janela;
+    std::optional<QCoro::Task<>> tarefa;
+};
+
+} // namespace
+
+TEST(FalhaDoDesfazer, ConflictsFirstThenFailures) {
+    ResultadoDeRestauracao r;
+    EXPECT_FALSE(checkpoints_conversa::falhaDoDesfazer(r));
+    r.restaurados = {u"/p/ok"_s};
+    r.naoSobrescritos = {u"/p/a"_s};
+    r.pendencias = {u"/p/b: sem permissão"_s};
+    EXPECT_EQ(checkpoints_conversa::falhaDoDesfazer(r), u"/p/a\n/p/b: sem permissão"_s);
+    EXPECT_EQ(checkpoints_conversa::falhaDoDesfazer(r, u"O arquivo mudou depois deste turno."_s),
+              u"O arquivo mudou depois deste turno.\n/p/b: sem permissão"_s);
+    r.naoSobrescritos.clear();
+    EXPECT_EQ(checkpoints_conversa::falhaDoDesfazer(r, u"O trecho mudou depois deste turno."_s),
+              u"/p/b: sem permissão"_s);
+}
+
+TEST_F(CheckpointsDaConversa, AnEmptyConversationSaysSo) {
+    mostrar();
+    auto* vazio = lista()->findChild<QLabel*>(u"checkpoints-vazio"_s);
+    ASSERT_TRUE(vazio);
+    EXPECT_EQ(vazio->text(), u"Nenhuma alteração de arquivo nesta conversa."_s);
+    apoio::salvarCaptura(largura::dropdownAberto(janela.get())->moldura(), u"checkpoints_vazio_claro"_s);
+    largura::dropdownAberto(janela.get())->fechar();
+    ASSERT_TRUE(apoio::girarAte([&] { return tarefa->isReady(); }));
+    EXPECT_FALSE(dialogo());
+}
+
+TEST_F(CheckpointsDaConversa, NewestFirstAndUndoThroughTheReviewDialog) {
+    resposta(u"r1"_s, 1'700'000'000'000, {u"a.txt"_s}, u"primeiro pedido"_s);
+    resposta(u"r2"_s, 1'700'000'600'000, {u"b.txt"_s, u"c.txt"_s}, u"corrija o <b>bug</b> do login"_s);
+    // A turn whose files are all back already: listed with the restore icon.
+    aguardar(estado().desfazerTurno(c.id, u"r1"_s));
+    mostrar();
+    QList<QPushButton*> linhas = lista()->findChildren<QPushButton*>();
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_EQ(linhas[0]->objectName(), u"checkpoint-r2"_s);
+    EXPECT_EQ(linhas[1]->objectName(), u"checkpoint-r1"_s);
+    EXPECT_TRUE(linhas[0]->findChild<QLabel*>(u"icone-diferencas"_s));
+    EXPECT_TRUE(linhas[1]->findChild<QLabel*>(u"icone-restaurado"_s));
+    // Cut to one line on screen; whole (and never markup) in its tooltip.
+    auto* subtitulo = linhas[0]->findChild<QLabel*>(u"subtitulo"_s);
+    EXPECT_EQ(subtitulo->toolTip(), u"2 arquivos · corrija o <b>bug</b> do login"_s.toHtmlEscaped());
+    EXPECT_TRUE(subtitulo->text().startsWith(u"2 arquivos · corrija"_s));
+    EXPECT_EQ(subtitulo->textFormat(), Qt::PlainText);
+    EXPECT_EQ(linhas[0]->findChild<QLabel*>(u"titulo"_s)->text(),
+              checkpoints_conversa::tituloDaLinha(1'700'000'600'000));
+    apoio::salvarCaptura(largura::dropdownAberto(janela.get())->moldura(), u"checkpoints_lista_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    largura::dropdownAberto(janela.get())->fechar();
+    ASSERT_TRUE(apoio::girarAte([&] { return tarefa->isReady(); }));
+    mostrar();
+    apoio::salvarCaptura(largura::dropdownAberto(janela.get())->moldura(), u"checkpoints_lista_escuro"_s);
+
+    // Choosing the newest turn opens its review; undoing one file puts it back on disk.
+    QTest::mouseClick(lista()->findChild<QPushButton*>(u"checkpoint-r2"_s), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return dialogo() && dialogo()->findChild<QPushButton*>(u"desfazer-arquivo"_s); }));
+    EXPECT_EQ(dialogo()->selecionado(), raiz + u"/b.txt"_s);
+    QTest::mouseClick(dialogo()->findChild<QPushButton*>(u"desfazer-arquivo"_s), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return ler(u"b.txt"_s) == "b.txt-antes\n" && !dialogo()->ocupado(); }));
+    EXPECT_EQ(ler(u"c.txt"_s), "c.txt-depois\n");
+
+    // Refusing everything with c.txt changed by hand: the dialog says so and stays open.
+    apoio::escreverArquivo(raiz + u"/c.txt"_s, "à mão\n");
+    DialogoDeRevisao::perguntarRecusa() = [](QWidget*) -> QCoro::Task<bool> { co_return true; };
+    QTest::mouseClick(dialogo()->findChild<QPushButton*>(u"recusar-tudo"_s), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return AvisoNoTopo::avisosVisiveis().contains(raiz + u"/c.txt"_s); }));
+    EXPECT_TRUE(dialogo());
+    EXPECT_EQ(ler(u"c.txt"_s), "à mão\n");
+
+    // While an answer runs, nothing is touched.
+    estado()._sessaoDe(c.id)->gerando = true;
+    QTest::mouseClick(dialogo()->findChild<QPushButton*>(u"recusar-tudo"_s), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] {
+        return AvisoNoTopo::avisosVisiveis().contains(
+            u"Aguarde a resposta terminar antes de revisar alterações."_s);
+    }));
+    estado()._sessaoDe(c.id)->gerando = false;
+    largura::painelAberto(janela.get())->fechar();
+    ASSERT_TRUE(apoio::girarAte([&] { return tarefa->isReady(); }));
+}
+
+TEST_F(CheckpointsDaConversa, TheCardsUndoTheTurnWithASummary) {
+    const Message m = resposta(u"r1"_s, 1'700'000'000'000, {u"a.txt"_s, u"b.txt"_s}, u"pedido"_s);
+    OperacoesDaSanfona op;
+    checkpoints_conversa::ligarCartoes(op, c.id, m);
+    ASSERT_TRUE(op.desfazerTurno);
+    ASSERT_TRUE(op.revisar);
+    EXPECT_EQ(aguardar(op.desfazerTurno()), u"2 arquivo(s) restaurado(s)."_s);
+    EXPECT_EQ(ler(u"a.txt"_s), "a.txt-antes\n");
+
+    // Undone already: nothing left to undo; a file changed later blocks a later turn's undo.
+    const auto guardada = estado_teste::EstadoTeste::guardada(c.id, u"r1"_s);
+    ASSERT_TRUE(guardada);
+    OperacoesDaSanfona depois;
+    checkpoints_conversa::ligarCartoes(depois, c.id, *guardada);
+    EXPECT_FALSE(depois.desfazerTurno);
+    const Message m2 = resposta(u"r2"_s, 1'700'000'100'000, {u"d.txt"_s}, u"outro"_s);
+    apoio::escreverArquivo(raiz + u"/d.txt"_s, "à mão\n");
+    OperacoesDaSanfona outro;
+    checkpoints_conversa::ligarCartoes(outro, c.id, m2);
+    EXPECT_EQ(aguardar(outro.desfazerTurno()), u"Não desfiz: há arquivo alterado depois deste turno."_s);
+
+    // An answer without a checkpoint gets neither.
+    Message sem(u"r3"_s, c.id, u"assistant"_s, {ContentPart::text(u"oi"_s)}, 1, 1);
+    OperacoesDaSanfona nada;
+    checkpoints_conversa::ligarCartoes(nada, c.id, sem);
+    EXPECT_FALSE(nada.desfazerTurno);
+    EXPECT_FALSE(nada.revisar);
+}

@@ -1,0 +1,148 @@
+#include "ui/navegacao/menu_conversa.h"
+
+#include "ui/chat/area_trabalho.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/faixa_do_topo.h"
+#include "ui/navegacao/gaveta_apoio.h"
+#include "ui/navegacao/menu_com_secoes.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+
+namespace {
+
+using namespace gaveta_teste;
+using namespace menu_conversa;
+
+QStringList valores(const QList<SecaoDoMenu>& secoes) {
+    QStringList r;
+    for (const SecaoDoMenu& s : secoes) {
+        if (s.itens.isEmpty()) continue;
+        for (const ItemDoMenu& i : s.itens)
+            r << i.valor.toString();
+        r << u"|"_qs;
+    }
+    return r;
+}
+
+TEST(MenuConversa, EntriesFollowWhatIsOffered) {
+    const struct {
+        const char* nome;
+        CondicoesDoMenu c;
+        QStringList esperado;
+    } casos[] = {
+        {"a new chat in the header: only the notices",
+         {.comAvisos = true, .naoLidas = 3},
+         {u"avisos"_qs, u"|"_qs}},
+        {"a panel of the mosaic",
+         {.temConversa = true},
+         {u"nome"_qs, u"pin"_qs, u"lado"_qs, u"copiar"_qs, u"|"_qs}},
+        {"the header of a shared room",
+         {.temConversa = true,
+          .comCompartilhar = true,
+          .salaEncontrada = true,
+          .podePararCompartilhar = true,
+          .podeTirarDaEquipe = true,
+          .podeAdicionarPessoas = true,
+          .podeCompartilharComEquipe = true,
+          .comCheckpoints = true,
+          .comFixadas = true,
+          .comAvisos = true},
+         {u"nome"_qs, u"pin"_qs, u"lado"_qs, u"share"_qs, u"ver-pessoas"_qs, u"parar"_qs, u"tirar"_qs,
+          u"pessoas"_qs, u"equipe"_qs, u"copiar"_qs, u"checkpoints"_qs, u"fixadas"_qs, u"|"_qs, u"avisos"_qs,
+          u"|"_qs}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(valores(secoes(c.c)), c.esperado);
+    }
+    EXPECT_EQ(secoes({.comAvisos = true, .naoLidas = 3})[1].itens[0].rotulo, u"Meus avisos (3)");
+    EXPECT_EQ(secoes({.comAvisos = true})[1].itens[0].rotulo, u"Meus avisos");
+    EXPECT_EQ(secoes({.temConversa = true, .fixada = true})[0].itens[1].rotulo, u"Desafixar");
+    EXPECT_EQ(secoes({.temConversa = true})[0].itens[1].rotulo, u"Fixar");
+    EXPECT_EQ(secoes({.temConversa = true})[0].itens[0].chave, u"menu-conversa-item-nome"_qs);
+}
+
+TEST(MenuConversa, TheTooltipNamesTheUnreadNotices) {
+    EXPECT_EQ(dica(0), u"Mais opções da conversa");
+    EXPECT_EQ(dica(3), u"Mais opções da conversa · Meus avisos (3)");
+    MenuDaConversa com({.naoLidas = 3});
+    EXPECT_EQ(com.objectName(), u"menu-conversa-nova");
+    EXPECT_EQ(com.toolTip(), dica(3));
+    EXPECT_FALSE(com.findChild<QLabel*>(u"menu-conversa-nao-lido"_qs)->isHidden());
+    MenuDaConversa sem({});
+    EXPECT_TRUE(sem.findChild<QLabel*>(u"menu-conversa-nao-lido"_qs)->isHidden());
+}
+
+class MenuDaConversaNaTela : public Gaveta {
+public:
+    void TearDown() override {
+        FaixasDoTopo::instance().reiniciarParaTeste();
+        AreaTrabalho::reiniciarParaTeste();
+        Gaveta::TearDown();
+    }
+};
+
+TEST_F(MenuDaConversaNaTela, CopyingPutsTheWholeConversationOnTheClipboard) {
+    Conversation c = guardar(u"c1"_qs, {}, 0, false, u"Receita"_qs);
+    Message resposta(app_state::newId(), u"c1"_qs, u"assistant"_qs,
+                     {ContentPart::text(u"  pão de queijo  "_qs)}, kAgora + 10, kAgora + 10);
+    resposta.status = u"completed"_qs;
+    apoio::aguardar(Db::instance().upsertMessage(resposta));
+    QWidget janela;
+    janela.resize(600, 400);
+    auto* botao = new MenuDaConversa({.conversa = c}, AcoesDoMenu::doSistema(), &janela);
+    janela.show();
+    QGuiApplication::clipboard()->clear();
+    botao->_capturarIdentidade();
+    apoio::aguardar(botao->_agir(u"copiar"_qs));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"Você\nolá\n\n---\n\nLumora\npão de queijo");
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Copiado"_qs});
+
+    // Another account's conversation copies nothing and says nothing.
+    c.conta = u"outro"_qs;
+    apoio::aguardar(Db::instance().upsertConversation(c));
+    AvisoNoTopo::esconderAvisos();
+    QGuiApplication::clipboard()->clear();
+    apoio::aguardar(botao->_agir(u"copiar"_qs));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
+
+    // A switch of the local account since the menu opened: nothing is copied.
+    c.conta = u"eu"_qs;
+    apoio::aguardar(Db::instance().upsertConversation(c));
+    ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"outra"_qs)));
+    apoio::aguardar(botao->_agir(u"copiar"_qs));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+TEST_F(MenuDaConversaNaTela, ASideChatKeepsTheFirstOneOpenAndJoinsTheMosaic) {
+    ProviderProfile p;
+    p.id = u"px"_qs;
+    p.name = u"Provedor X"_qs;
+    p.baseUrl = u"http://127.0.0.1:1"_qs;
+    p.model = u"modelo-x"_qs;
+    ProviderProfile outro = p;
+    outro.id = u"py"_qs;
+    e().provedores = {outro, p};
+    Conversation c = guardar(u"c1"_qs, u"P"_qs);
+    c.providerId = u"px"_qs;
+    apoio::aguardar(Db::instance().upsertConversation(c));
+    apoio::aguardar(e().openConversation(u"c1"_qs));
+    QWidget janela;
+    auto* botao = new MenuDaConversa({.conversa = c}, AcoesDoMenu::doSistema(), &janela);
+    janela.show();
+    apoio::aguardar(botao->_agir(u"lado"_qs));
+    ASSERT_TRUE(e().conversaAtual);
+    EXPECT_EQ(e().conversaAtual->id, u"c1");
+    const QStringList mosaico = AreaTrabalho::instance().mosaico();
+    ASSERT_EQ(mosaico.size(), 1);
+    EXPECT_NE(mosaico[0], u"c1");
+    const auto nova = apoio::aguardar(Db::instance().getConversation(mosaico[0]));
+    ASSERT_TRUE(nova);
+    EXPECT_EQ(nova->providerId, u"px");
+    EXPECT_EQ(nova->projeto, u"P");
+}
+
+} // namespace
