@@ -274,6 +274,10 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<circle cx="12" cy="12" r="2.5" fill="none" stroke="COR" stroke-width="2"/><circle cx="5" cy="5" r="2" fill="none" stroke="COR" stroke-width="2"/><circle cx="19" cy="5" r="2" fill="none" stroke="COR" stroke-width="2"/><circle cx="12" cy="20.5" r="2" fill="none" stroke="COR" stroke-width="2"/><path d="M6.5 6.5l3.7 3.7M17.5 6.5l-3.7 3.7M12 14.5v4" fill="none" stroke="COR" stroke-width="2"/>)";
     if (nome == u"maoAcenando")
         return R"(<path d="M8 13V6.5a1.5 1.5 0 0 1 3 0V11M11 10V4.5a1.5 1.5 0 0 1 3 0V11M14 10.5V6a1.5 1.5 0 0 1 3 0v7.5c0 4-2.7 7.5-6.5 7.5-2.3 0-3.9-1.2-5.2-3.2L3.6 15a1.5 1.5 0 0 1 2.4-1.8L8 15.5" fill="none" stroke="COR" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"pausa")
+        return R"(<path d="M9 5v14M15 5v14" fill="none" stroke="COR" stroke-width="2.4" stroke-linecap="round"/>)";
+    if (nome == u"alca")
+        return R"(<circle cx="9" cy="6" r="1.5" fill="COR"/><circle cx="15" cy="6" r="1.5" fill="COR"/><circle cx="9" cy="12" r="1.5" fill="COR"/><circle cx="15" cy="12" r="1.5" fill="COR"/><circle cx="9" cy="18" r="1.5" fill="COR"/><circle cx="15" cy="18" r="1.5" fill="COR"/>)";
     if (nome == u"info")
         return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M12 11v6M12 7.5v.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"cubo")

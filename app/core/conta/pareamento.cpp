@@ -1,6 +1,8 @@
 #include "core/conta/pareamento.h"
 
+#include "core/base/cifra.h"
 #include "core/base/relogio.h"
+#include "core/fila_prompts/chaves.h"
 #include "core/provedores/presets.h"
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
@@ -34,12 +36,7 @@ constexpr char kRotulo[] = "lumora-pareamento/";
 constexpr char kSalDaCaixa[] = "sulmab-gravinokte/uf/v5";
 constexpr int kTag = 16;
 
-QByteArray aleatorios(int n) {
-    QByteArray b(n, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(b.data()), n) != 1)
-        throw std::runtime_error("gerador seguro indisponível");
-    return b;
-}
+using cifra::aleatorios;
 
 // Demanding a code: normalised, exactly 8 characters.
 QString exigirCodigo(const QString& codigo) {
@@ -54,53 +51,14 @@ QByteArray dadosAssociados(qint64 it, const QString& s, const QString& n, qint64
            s.toUtf8() + '|' + n.toUtf8() + '|' + QByteArray::number(x);
 }
 
-struct Contexto {
-    EVP_CIPHER_CTX* p = EVP_CIPHER_CTX_new();
-    ~Contexto() { EVP_CIPHER_CTX_free(p); }
-};
-
-// AES-256-GCM; the result is the ciphertext followed by the 16-byte tag.
 QByteArray selarGcm(const QByteArray& chave, const QByteArray& nonce, const QByteArray& aad,
                     const QByteArray& claro) {
-    Contexto c;
-    int n = 0;
-    QByteArray saida(claro.size() + kTag, '\0');
-    auto* o = reinterpret_cast<unsigned char*>(saida.data());
-    if (!c.p || EVP_EncryptInit_ex(c.p, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) != 1 ||
-        EVP_EncryptInit_ex(c.p, nullptr, nullptr, reinterpret_cast<const unsigned char*>(chave.constData()),
-                           reinterpret_cast<const unsigned char*>(nonce.constData())) != 1 ||
-        EVP_EncryptUpdate(c.p, nullptr, &n, reinterpret_cast<const unsigned char*>(aad.constData()),
-                          int(aad.size())) != 1 ||
-        EVP_EncryptUpdate(c.p, o, &n, reinterpret_cast<const unsigned char*>(claro.constData()),
-                          int(claro.size())) != 1 ||
-        EVP_EncryptFinal_ex(c.p, o + n, &n) != 1 ||
-        EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_GET_TAG, kTag, o + claro.size()) != 1)
-        throw std::runtime_error("AES-GCM falhou ao cifrar");
-    return saida;
+    return cifra::selarAesGcm(chave, nonce, aad, claro);
 }
 
 std::optional<QByteArray> abrirGcm(const QByteArray& chave, const QByteArray& nonce, const QByteArray& aad,
                                    const QByteArray& cifrado) {
-    Contexto c;
-    int n = 0;
-    const qsizetype tamanho = cifrado.size() - kTag;
-    QByteArray saida(tamanho, '\0');
-    auto* o = reinterpret_cast<unsigned char*>(saida.data());
-    QByteArray tag = cifrado.right(kTag);
-    if (!c.p || nonce.isEmpty() ||
-        EVP_DecryptInit_ex(c.p, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) != 1 ||
-        EVP_DecryptInit_ex(c.p, nullptr, nullptr, reinterpret_cast<const unsigned char*>(chave.constData()),
-                           reinterpret_cast<const unsigned char*>(nonce.constData())) != 1 ||
-        EVP_DecryptUpdate(c.p, nullptr, &n, reinterpret_cast<const unsigned char*>(aad.constData()),
-                          int(aad.size())) != 1 ||
-        EVP_DecryptUpdate(c.p, o, &n, reinterpret_cast<const unsigned char*>(cifrado.constData()),
-                          int(tamanho)) != 1 ||
-        EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_SET_TAG, kTag, tag.data()) != 1 ||
-        EVP_DecryptFinal_ex(c.p, o + n, &n) != 1)
-        return std::nullopt;
-    return saida;
+    return cifra::abrirAesGcm(chave, nonce, aad, cifrado);
 }
 
 std::optional<QString> utf8Estrito(const QByteArray& bytes) {
@@ -214,8 +172,7 @@ QString Pareamento::textoDoQr(const QString& codigo, const QString& envelope) {
 }
 
 QString Pareamento::base64url(const QByteArray& bytes) {
-    return QString::fromLatin1(
-        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return ChavesDaFila::b64(bytes);
 }
 
 std::optional<QByteArray> Pareamento::deBase64url(const QString& texto) {

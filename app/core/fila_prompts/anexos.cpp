@@ -8,13 +8,16 @@
 
 #include <QBuffer>
 #include <QCoro/QCoroFuture>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QUrl>
 #include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
@@ -174,3 +177,156 @@ void descartarArquivos(const QList<ContentPart>& partes) {
 }
 
 } // namespace anexos
+
+namespace {
+
+QString tipoDe(const Json& parte) {
+    const Json* t = json::campo(parte, "type");
+    return t && t->is_string() ? json::qs(*t) : QString();
+}
+
+bool ehArquivoDaFila(const QString& tipo) {
+    return tipo == u"image"_s || tipo == u"doc"_s;
+}
+
+bool hex32(const Json& valor) {
+    static const QRegularExpression forma(u"^[a-f0-9]{32}$"_s);
+    return valor.is_string() && forma.match(json::qs(valor)).hasMatch();
+}
+
+QString caminhoDe(const Json& parte) {
+    const Json* p = json::campo(parte, "path");
+    return p && p->is_string() ? json::qs(*p) : QString();
+}
+
+[[noreturn]] void falhar(const char* codigo) {
+    throw json::ErroDeFormato(codigo);
+}
+
+} // namespace
+
+namespace anexos {
+
+QString extensaoDoAnexoDaFila(const Json& parte) {
+    static const QRegularExpression fim(u"\\.[A-Za-z0-9]{1,10}$"_s);
+    const Json* nome = json::campo(parte, "nome");
+    const QString texto = !nome ? QString() : nome->is_string() ? json::qs(*nome) : json::formaDeTexto(*nome);
+    const QRegularExpressionMatch m = fim.match(texto);
+    // A file another device names is never written as a program, script or package here.
+    if (!m.hasMatch() || !Documentos::permitidoNaBiblioteca(u"anexo"_s + m.captured(0))) return u".bin"_s;
+    return m.captured(0);
+}
+
+QCoro::Task<QList<Json>> prepararAnexosDaFila(LeitorDaFila ler, bool executor, QList<Json> partes) {
+    QList<Json> resultado;
+    qint64 total = 0;
+    for (const Json& original : partes) {
+        Json parte = original;
+        const QString tipo = tipoDe(parte);
+        if (!executor) {
+            if (tipo == u"arquivo_remoto"_s) falhar("queue_remote_requires_local_approval");
+            if (ehArquivoDaFila(tipo)) {
+                const QString caminho = caminhoDe(parte);
+                if (caminho.isEmpty()) falhar("queue_attachment_unavailable");
+                const QByteArray bytes = co_await ler(caminho);
+                total += bytes.size();
+                if (total > kMaximoInlineDaFila) falhar("queue_attachment_too_large");
+                parte.erase("path");
+                parte["queue_bytes"] = std::string(bytes.toBase64().constData());
+            }
+        }
+        resultado.append(std::move(parte));
+    }
+    co_return resultado;
+}
+
+QCoro::Task<QList<Json>> abrirAnexosDaFila(QString placeholder, bool executor, EscritorDaFila escrever,
+                                           QList<Json> partes, std::function<bool(const Json&)> autorizado) {
+    QList<Json> resultado;
+    qint64 total = 0;
+    for (int posicao = 0; posicao < partes.size(); ++posicao) {
+        Json parte = partes[posicao];
+        const QString tipo = tipoDe(parte);
+        if (tipo == u"arquivo_remoto"_s) {
+            if (!executor) {
+                resultado.append(
+                    Json{{"type", "arquivo_remoto"}, {"text", ""}, {"nome", json::js(placeholder)}});
+                continue;
+            }
+            const Json* texto = json::campo(parte, "text");
+            const QUrl url(texto && texto->is_string() ? json::qs(*texto) : QString(), QUrl::StrictMode);
+            const QString esquema = url.scheme().toLower();
+            if (!url.isValid() || (esquema != u"http"_s && esquema != u"https"_s) || url.host().isEmpty() ||
+                !url.userInfo().isEmpty())
+                falhar("queue_remote_url_invalid");
+            if (!autorizado || !autorizado(parte)) falhar("queue_remote_requires_local_approval");
+        }
+        if (ehArquivoDaFila(tipo))
+            if (const Json* nuvem = json::campo(parte, "cloud_id");
+                nuvem && !(nuvem->is_string() && json::qs(*nuvem).isEmpty()) && !hex32(*nuvem))
+                falhar("queue_cloud_id_invalid");
+        if (tipo == u"video_gerado"_s) {
+            const Json* motivo = json::campo(parte, "motivo");
+            const QString textoDoMotivo = !motivo               ? u"{}"_s
+                                          : motivo->is_string() ? json::qs(*motivo)
+                                                                : json::formaDeTexto(*motivo);
+            if (const auto lido = json::tentarLer(textoDoMotivo); lido && lido->is_object())
+                if (const Json* nuvem = json::campo(*lido, "cloud_id");
+                    nuvem && !(nuvem->is_string() && json::qs(*nuvem).isEmpty()) && !hex32(*nuvem))
+                    falhar("queue_cloud_id_invalid");
+            const Json* id = json::campo(parte, "text");
+            if (!id || !hex32(*id)) falhar("queue_video_id_invalid");
+        }
+        const std::optional<Json> bytesEmTexto =
+            parte.contains("queue_bytes") ? std::optional<Json>(parte["queue_bytes"]) : std::nullopt;
+        parte.erase("queue_bytes");
+        if (!bytesEmTexto) {
+            if (!ehArquivoDaFila(tipo) && caminhoDe(parte).isEmpty()) {
+                resultado.append(std::move(parte));
+                continue;
+            }
+            if (executor) {
+                if (!autorizado || !autorizado(parte)) falhar("queue_attachment_unavailable");
+            } else {
+                // A path of another device means nothing here.
+                parte["path"] = "";
+            }
+            resultado.append(std::move(parte));
+            continue;
+        }
+        if (!bytesEmTexto->is_string() ||
+            qint64(bytesEmTexto->get_ref<const std::string&>().size()) > kMaximoBase64DaFila)
+            falhar("queue_attachment_too_large");
+        const QByteArray base64 = QByteArray::fromStdString(bytesEmTexto->get<std::string>());
+        const auto decodificado = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decodificado) throw json::ErroDeFormato("queue_bytes não é Base64");
+        const QByteArray bytes = decodificado.decoded;
+        total += bytes.size();
+        if (total > kMaximoInlineDaFila) falhar("queue_attachment_too_large");
+        const QString extensao = extensaoDoAnexoDaFila(parte);
+        const QString caminho = co_await escrever(posicao, bytes, extensao);
+        parte["path"] = json::js(caminho);
+        resultado.append(std::move(parte));
+    }
+    co_return resultado;
+}
+
+} // namespace anexos
+
+namespace app_state {
+
+QString _fingerprintDoAnexoDaFila(const Json& parte) {
+    QStringList chaves;
+    if (parte.is_object())
+        for (auto it = parte.begin(); it != parte.end(); ++it)
+            chaves << QString::fromStdString(it.key());
+    // QString compares by UTF-16 code units.
+    std::sort(chaves.begin(), chaves.end());
+    Json ordenado = Json::object();
+    for (const QString& chave : chaves)
+        ordenado[json::utf8(chave)] = parte.at(json::utf8(chave));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(json::bytes(ordenado), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace app_state

@@ -4,7 +4,14 @@
 // compacted JPEG in the local library's "imagens", a document a copy in "documentos"
 // with its extracted text beside it (".txt"). Refusals (too large, a type the library
 // does not admit) are AnexoRecusado and carry the sentence to show.
+//
+// And the parts of a shared queue item: on a device that is not the executor, image and
+// document files travel inline ("queue_bytes", at most 180,000 bytes per item); on the
+// executor they stay where they are and are authorised by fingerprint. Opening an item
+// writes inline bytes to local files, blanks other devices' paths, and on the executor
+// accepts only its own authorised files and remote links.
 
+#include "core/base/json.h"
 #include "core/registros/models_partes.h"
 
 #include <QByteArray>
@@ -61,6 +68,26 @@ QCoro::Task<QList<ContentPart>> prepararEscolhido(AppState& estado, ArquivoEscol
                                                   std::function<bool()> aindaValido,
                                                   std::function<void(QString)> avisar,
                                                   std::function<void(QString)> etapa, bool soDocumento);
+// ---- Parts of a shared queue item (failures are json::ErroDeFormato with a short code)
+
+inline constexpr qint64 kMaximoInlineDaFila = 180'000;
+inline constexpr qint64 kMaximoBase64DaFila = 240'000;
+
+// A local file's bytes (the sender's reader refuses files over 180,000 bytes).
+using LeitorDaFila = std::function<QCoro::Task<QByteArray>(QString caminho)>;
+// Writes one inline part (position from 0, bytes, extension with its dot); answers its path.
+using EscritorDaFila = std::function<QCoro::Task<QString>(int posicao, QByteArray bytes, QString extensao)>;
+
+// The parts as they travel inside the sealed item; the given maps are not changed.
+QCoro::Task<QList<Json>> prepararAnexosDaFila(LeitorDaFila ler, bool executor, QList<Json> partes);
+// The parts of an opened item as this device keeps them; `autorizado` tells whether a part's
+// fingerprint was authorised for the item on this executor.
+QCoro::Task<QList<Json>> abrirAnexosDaFila(QString placeholder, bool executor, EscritorDaFila escrever,
+                                           QList<Json> partes, std::function<bool(const Json&)> autorizado);
+// ".ext" from the end of the part's "nome" (1 to 10 letters or digits), ".bin" otherwise and
+// for any type the local library refuses (programs, scripts, packages).
+QString extensaoDoAnexoDaFila(const Json& parte);
+
 // "Não consegui abrir o seletor de arquivos: " and the failure, translated.
 QString erroDoSeletor(const QString& falha);
 // Parts that will never be sent: their files in the local library (and a document's
@@ -68,3 +95,10 @@ QString erroDoSeletor(const QString& falha);
 void descartarArquivos(const QList<ContentPart>& partes);
 
 } // namespace anexos
+
+namespace app_state {
+
+// SHA-256 (lower-case hex) of the part's compact JSON with its keys sorted.
+QString _fingerprintDoAnexoDaFila(const Json& parte);
+
+} // namespace app_state

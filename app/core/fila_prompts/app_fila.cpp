@@ -30,7 +30,7 @@ qsizetype indiceNaFila(const QList<Message>& fila, const QString& mensagemId) {
 
 void EstadoFilasPrompts::limpar() {
     for (const auto& f : std::as_const(compartilhadas))
-        if (f) f->descartada = true;
+        if (f) f->descartar();
     compartilhadas.clear();
     vinculadas.clear();
     aplicadas.clear();
@@ -38,6 +38,13 @@ void EstadoFilasPrompts::limpar() {
     pausarAoTerminar.clear();
     pararEmErroLocal.clear();
     itensAbertos.clear();
+    mensagensDosItens.clear();
+    estimador.limpar();
+    donoDoHistorico.clear();
+    medidas.clear();
+    medidos.clear();
+    canais.clear();
+    chavesDeConteudo.clear();
     redirecionadas().clear();
     ++geracao;
 }
@@ -50,7 +57,7 @@ std::shared_ptr<FilaRemota> filaCompartilhadaDe(const QString& conversaId) {
 
 bool _leaseDoPlanoViva(const QString& conversaId, const QString& mensagemId) {
     const auto fila = filaCompartilhadaDe(conversaId);
-    if (!fila || fila->fechada || fila->descartada || !fila->sincronizada || !fila->executor()) return false;
+    if (!fila || fila->descartada || !fila->pronta || !fila->executor()) return false;
     if (!fila->leases.contains(mensagemId)) return false;
     for (const Json& item : fila->itens()) {
         const Json* id = json::campo(item, "id");
@@ -73,19 +80,42 @@ std::shared_ptr<FilaRemota> _filaRemotaDoItem(const QString& conversaId, const Q
 
 bool pararFilaEmErro(const QString& conversaId) {
     if (const auto fila = filaCompartilhadaDe(conversaId)) {
-        const Json* v = json::campo(fila->snapshot, "stop_on_error");
+        const Json* v = json::campo(fila->retrato, "stop_on_error");
         if (v && v->is_boolean()) return v->get<bool>();
     }
     return AppState::instance().filasPrompts.pararEmErroLocal.value(conversaId, false);
 }
 
 QCoro::Task<> definirPararFilaEmErro(QString conversaId, bool valor) {
-    // A shared queue keeps the flag on the server; its client cannot send settings yet,
-    // so this device's flag is the one the turn reads.
     AppState& e = AppState::instance();
+    if (const auto fila = filaCompartilhadaDe(conversaId)) {
+        // A shared queue keeps the flag on the server, for every device.
+        const QString acao = QStringLiteral("settings");
+        const Json corpo{{"stop_on_error", valor}};
+        const std::optional<qint64> revisao;
+        co_await fila->operar(acao, corpo, revisao);
+        co_return;
+    }
     e.filasPrompts.pararEmErroLocal.insert(conversaId, valor);
     e.notificar();
-    co_return;
+}
+
+namespace {
+
+QCoro::Task<bool> configurar(QString conversaId, QString acao, std::optional<bool> avisar) {
+    const auto fila = filaCompartilhadaDe(conversaId);
+    if (!fila) co_return false;
+    Json corpo = Json::object();
+    if (avisar) corpo["notify"] = *avisar;
+    const std::optional<qint64> revisao;
+    co_await fila->operar(acao, corpo, revisao);
+    co_return true;
+}
+
+} // namespace
+
+QCoro::Task<bool> configurarFilaCompartilhada(QString conversaId, QString acao, std::optional<bool> avisar) {
+    return configurar(std::move(conversaId), std::move(acao), avisar);
 }
 
 QCoro::Task<bool> reordenarFilaEm(QString conversaId, int de, int para) {

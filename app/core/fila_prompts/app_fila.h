@@ -6,6 +6,9 @@
 // are AppState::filas; the queue operations of AppState live in app_fila.cpp.
 
 #include "core/fila_prompts/fila_remota.h"
+#include "core/fila_prompts/previsao_da_fila.h"
+#include "core/registros/models.h"
+#include "data/store.h"
 
 #include <QHash>
 #include <QSet>
@@ -41,8 +44,22 @@ public:
     QSet<QString> pausarAoTerminar;
     // Stop-on-error kept on this device (absent: off); a shared queue carries its own.
     QHash<QString, bool> pararEmErroLocal;
-    // Opened content of shared items, by item id; may hold "error".
+    // Opened content of shared items, by item id; may hold "error". On the executor and the
+    // following devices also the last published estimate of a waiting or running item.
     QHash<QString, Json> itensAbertos;
+    // The local message of each shared item, by item id.
+    QHash<QString, Message> mensagensDosItens;
+    // The duration samples of `donoDoHistorico` (empty: none loaded).
+    EstimadorDaFila estimador;
+    QString donoDoHistorico;
+    // Shared items running here as executor, by conversation id.
+    QHash<QString, std::shared_ptr<MedidaDoPromptDaFila>> medidas;
+    // Answers that already gave their sample.
+    QSet<QString> medidos;
+    // The queue channel of each conversation with a shared queue, and the content secrets by
+    // channel id.
+    QHash<QString, CanalPareado> canais;
+    QHash<QString, QString> chavesDeConteudo;
 
     // Forgets every queue and raises the generation; queues in flight see them disposed.
     void limpar();
@@ -74,6 +91,10 @@ bool _leaseDoPlanoViva(const QString& conversaId, const QString& mensagemId);
 // "stop_on_error" when it has one, else this device's flag (off when unset).
 bool pararFilaEmErro(const QString& conversaId);
 QCoro::Task<> definirPararFilaEmErro(QString conversaId, bool valor);
+// The shared queue's "settings" (only `avisar`, the "notify" flag, so far); false without a
+// shared queue. Failures of the server reach the caller.
+QCoro::Task<bool> configurarFilaCompartilhada(QString conversaId, QString acao,
+                                              std::optional<bool> avisar = std::nullopt);
 // Moves one entry; `para` counts positions before the move, as a dragged list reports it.
 // False, changing nothing, for an index outside the queue or a mix of local and shared
 // entries.

@@ -1,5 +1,8 @@
 #include "core/permissoes/executor_channel.h"
 
+#include "core/base/cifra.h"
+#include "core/fila_prompts/chaves.h"
+
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 
@@ -16,4 +19,34 @@ QString CanalExecutorCrypto::prova(const QString& texto, const QString& segredo)
     return QString::fromLatin1(
         QMessageAuthenticationCode::hash(texto.toUtf8(), _chaveProva(segredo), QCryptographicHash::Sha256)
             .toHex());
+}
+
+namespace {
+
+std::optional<QByteArray> deB64url(const QString& texto) {
+    try {
+        return ChavesDaFila::deB64(texto);
+    } catch (const ChaveDaFilaInvalida&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+CaixaSelada CanalExecutorCrypto::cifrar(const Json& objeto, const QString& chave) {
+    const QByteArray nonce = cifra::aleatorios(12);
+    const QByteArray cifrado = cifra::selarAesGcm(_digest(QString::fromUtf16(kRotuloDaCifra), chave), nonce,
+                                                  {}, json::bytes(objeto));
+    return {ChavesDaFila::b64(nonce), ChavesDaFila::b64(cifrado)};
+}
+
+Json CanalExecutorCrypto::decifrar(const QString& nonce, const QString& ciphertext, const QString& chave) {
+    const auto n = deB64url(nonce);
+    const auto c = deB64url(ciphertext);
+    if (!n || !c || c->size() < cifra::kTagGcm + 1) throw json::ErroDeFormato("envelope inválido");
+    const auto claro = cifra::abrirAesGcm(_digest(QString::fromUtf16(kRotuloDaCifra), chave), *n, {}, *c);
+    if (!claro) throw std::runtime_error("falha de autenticação da caixa selada");
+    const auto objeto = json::tentarLer(*claro);
+    if (!objeto || !objeto->is_object()) throw json::ErroDeFormato("payload inválido");
+    return *objeto;
 }

@@ -39,6 +39,7 @@
 #include "ui/chat/pastilhas_compositor.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/chat/sanfona_de_acoes.h"
+#include "ui/filas/painel_da_fila.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/contexto_da_mensagem.h"
@@ -526,6 +527,17 @@ void ChatPage::_montar() {
     connect(_fimDaRolagemTemporizador.get(), &relogio::Temporizador::disparou, this,
             &ChatPage::_fimDaRolagem);
     coluna->addWidget(_historico, 1);
+
+    // The queue panel under the messages follows the open conversation.
+    AppState* estado = &AppState::instance();
+    auto* painelDaFila = new PainelDaFilaDaConversa(*estado, std::nullopt, _flutuante);
+    coluna->addWidget(painelDaFila);
+    auto seguirConversa = [painelDaFila, estado] {
+        painelDaFila->definirConversa(
+            estado->conversaAtual ? std::optional<QString>(estado->conversaAtual->id) : std::nullopt);
+    };
+    connect(estado, &AppState::mudou, painelDaFila, seguirConversa);
+    seguirConversa();
 
     auto* rodape = new QHBoxLayout;
     rodape->setContentsMargins(tema::espaco::p, 0, tema::espaco::p, 0);

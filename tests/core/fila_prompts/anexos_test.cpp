@@ -5,6 +5,7 @@
 #include "core/app_state/app_state.h"
 #include "core/projetos/casa_lumora.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -132,3 +133,166 @@ TEST_F(Anexos, AContextThatChangedLeavesNoFileBehind) {
     EXPECT_FALSE(QFile::exists(feitas.first().caminhoDoTexto()));
     EXPECT_TRUE(QFile::exists(fora));
 }
+
+// ---- Parts of a shared queue item
+
+namespace {
+
+QString falhaDaFila(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const json::ErroDeFormato& e) {
+        return QString::fromUtf8(e.what()).remove(u"FormatException: "_s);
+    }
+    return {};
+}
+
+struct AnexosDaFila : ::testing::Test {
+    // Files are read from memory: path -> bytes.
+    QHash<QString, QByteArray> discos;
+    QList<std::tuple<int, QByteArray, QString>> escritas;
+
+    QList<Json> empacotar(bool executor, QList<Json> partes) {
+        anexos::LeitorDaFila ler = [this](QString caminho) -> QCoro::Task<QByteArray> {
+            co_return discos.value(caminho);
+        };
+        return apoio::aguardar(anexos::prepararAnexosDaFila(ler, executor, partes));
+    }
+    QList<Json> abrir(bool executor, QList<Json> partes, QSet<QString> autorizadas = {}) {
+        anexos::EscritorDaFila escrever = [this](int posicao, QByteArray bytes,
+                                                 QString extensao) -> QCoro::Task<QString> {
+            escritas.append({posicao, bytes, extensao});
+            co_return u"/local/"_s + QString::number(posicao) + extensao;
+        };
+        std::function<bool(const Json&)> autorizado = [autorizadas](const Json& parte) {
+            return autorizadas.contains(app_state::_fingerprintDoAnexoDaFila(parte));
+        };
+        return apoio::aguardar(
+            anexos::abrirAnexosDaFila(u"Use o computador executor ou envie uma cópia deste arquivo."_s,
+                                      executor, escrever, partes, autorizado));
+    }
+    Json imagem(const QString& caminho, int tamanho) {
+        discos.insert(caminho, QByteArray(tamanho, 'x'));
+        return Json{{"type", "image"}, {"path", json::js(caminho)}, {"mime", "image/jpeg"}};
+    }
+};
+
+TEST_F(AnexosDaFila, ForaDoExecutorOsArquivosViajamDentroAte180000Bytes) {
+    const QList<Json> duas{imagem(u"/a.jpg"_s, 100'000), imagem(u"/b.jpg"_s, 100'000)};
+    EXPECT_EQ(falhaDaFila([&] { empacotar(false, duas); }), u"queue_attachment_too_large"_s);
+
+    const Json uma = imagem(u"/c.jpg"_s, 150'000);
+    const QList<Json> prontas = empacotar(false, {uma, Json{{"type", "text"}, {"text", "oi"}}});
+    ASSERT_EQ(prontas.size(), 2);
+    EXPECT_FALSE(prontas[0].contains("path"));
+    EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(prontas[0]["queue_bytes"].get<std::string>())),
+              QByteArray(150'000, 'x'));
+    EXPECT_EQ(prontas[1], (Json{{"type", "text"}, {"text", "oi"}}));
+    EXPECT_TRUE(uma.contains("path")) << "the caller's part is not changed";
+
+    EXPECT_EQ(falhaDaFila([&] {
+                  empacotar(false, {Json{{"type", "arquivo_remoto"}, {"text", "https://x.y/a"}}});
+              }),
+              u"queue_remote_requires_local_approval"_s);
+    EXPECT_EQ(falhaDaFila([&] {
+                  empacotar(false, {Json{{"type", "image"}, {"cloud_id", QString(32, u'a').toStdString()}}});
+              }),
+              u"queue_attachment_unavailable"_s);
+
+    // Opened on another device: the inline bytes become a local file there.
+    Json comNome = prontas[0];
+    comNome["nome"] = "foto.final.JPG";
+    const QList<Json> abertas = abrir(false, {comNome});
+    ASSERT_EQ(escritas.size(), 1);
+    EXPECT_EQ(std::get<0>(escritas[0]), 0);
+    EXPECT_EQ(std::get<1>(escritas[0]).size(), 150'000);
+    EXPECT_EQ(std::get<2>(escritas[0]), u".JPG"_s);
+    EXPECT_EQ(abertas[0]["path"], "/local/0.JPG");
+    EXPECT_FALSE(abertas[0].contains("queue_bytes"));
+}
+
+TEST_F(AnexosDaFila, NoExecutorOCaminhoFicaPelaDigitalEOutrosAparelhosOApagam) {
+    const Json propria = imagem(u"/meu/arquivo.png"_s, 10);
+    const QList<Json> prontas = empacotar(true, {propria});
+    ASSERT_EQ(prontas.size(), 1);
+    EXPECT_EQ(prontas[0], propria) << "the executor's files stay where they are";
+    const QString digital = app_state::_fingerprintDoAnexoDaFila(prontas[0]);
+    EXPECT_EQ(digital.size(), 64);
+
+    EXPECT_EQ(abrir(true, prontas, {digital})[0]["path"], "/meu/arquivo.png");
+    EXPECT_EQ(falhaDaFila([&] { abrir(true, prontas); }), u"queue_attachment_unavailable"_s);
+    EXPECT_EQ(abrir(false, prontas)[0]["path"], "") << "a path of another device means nothing here";
+
+    // A cloud-only image is never authorised on the executor.
+    const Json soNaNuvem{{"type", "image"}, {"cloud_id", QString(32, u'b').toStdString()}};
+    EXPECT_EQ(falhaDaFila([&] { abrir(true, {soNaNuvem}); }), u"queue_attachment_unavailable"_s);
+}
+
+TEST_F(AnexosDaFila, EnderecosIdsEExtensoesRecusados) {
+    const QString remoto = u"https://exemplo.com/a.pdf"_s;
+    const Json bom{{"type", "arquivo_remoto"}, {"text", json::utf8(remoto)}};
+    EXPECT_EQ(abrir(true, {bom}, {app_state::_fingerprintDoAnexoDaFila(bom)})[0], bom);
+    EXPECT_EQ(falhaDaFila([&] { abrir(true, {bom}); }), u"queue_remote_requires_local_approval"_s);
+    for (const char* url : {"ftp://exemplo.com/a", "https:///a", "https://eu:senha@exemplo.com/a", "nada"})
+        EXPECT_EQ(falhaDaFila([&] {
+                      abrir(true, {Json{{"type", "arquivo_remoto"}, {"text", url}}});
+                  }),
+                  u"queue_remote_url_invalid"_s)
+            << url;
+    EXPECT_EQ(abrir(false, {bom})[0],
+              (Json{{"type", "arquivo_remoto"},
+                    {"text", ""},
+                    {"nome", "Use o computador executor ou envie uma cópia deste arquivo."}}));
+
+    const QString hex31(31, u'a');
+    for (const QString& nuvem : {QString(32, u'A'), hex31})
+        EXPECT_EQ(falhaDaFila([&] {
+                      abrir(false, {Json{{"type", "doc"}, {"cloud_id", json::utf8(nuvem)}}});
+                  }),
+                  u"queue_cloud_id_invalid"_s);
+    EXPECT_EQ(abrir(false, {Json{{"type", "doc"}, {"cloud_id", ""}, {"path", "/x"}}})[0]["path"], "");
+    const std::string video(32, 'c');
+    EXPECT_EQ(falhaDaFila([&] {
+                  abrir(false, {Json{{"type", "video_gerado"}, {"text", "curto"}}});
+              }),
+              u"queue_video_id_invalid"_s);
+    EXPECT_EQ(falhaDaFila([&] {
+                  abrir(
+                      false,
+                      {Json{{"type", "video_gerado"}, {"text", video}, {"motivo", R"({"cloud_id":"XYZ"})"}}});
+              }),
+              u"queue_cloud_id_invalid"_s);
+    EXPECT_EQ(
+        abrir(false, {Json{{"type", "video_gerado"}, {"text", video}, {"motivo", "não é json"}}}).size(), 1);
+
+    struct Extensao {
+        Json nome;
+        QString esperada;
+    };
+    for (const Extensao& e : {Extensao{"planilha.final.xlsx", u".xlsx"_s},
+                              Extensao{"sem_extensao", u".bin"_s}, Extensao{"a.abcdefghijk", u".bin"_s},
+                              Extensao{"a.abcdefghij", u".abcdefghij"_s}, Extensao{Json(), u".bin"_s},
+                              Extensao{"instalar.sh", u".bin"_s}, Extensao{"atalho.desktop", u".bin"_s}})
+        EXPECT_EQ(anexos::extensaoDoAnexoDaFila(Json{{"nome", e.nome}}), e.esperada) << e.nome.dump();
+
+    EXPECT_EQ(falhaDaFila([&] {
+                  abrir(false, {Json{{"type", "doc"}, {"queue_bytes", std::string(240'001, 'A')}}});
+              }),
+              u"queue_attachment_too_large"_s);
+}
+
+TEST(DigitalDoAnexoDaFila, IgualQualquerQueSejaAOrdemDasChaves) {
+    const Json a{{"type", "image"}, {"path", "/x"}, {"mime", "image/png"}};
+    const Json b{{"mime", "image/png"}, {"type", "image"}, {"path", "/x"}};
+    EXPECT_EQ(app_state::_fingerprintDoAnexoDaFila(a), app_state::_fingerprintDoAnexoDaFila(b));
+    // SHA-256 of {"mime":"image/png","path":"/x","type":"image"}.
+    EXPECT_EQ(
+        app_state::_fingerprintDoAnexoDaFila(a),
+        QString::fromLatin1(QCryptographicHash::hash(R"({"mime":"image/png","path":"/x","type":"image"})",
+                                                     QCryptographicHash::Sha256)
+                                .toHex()));
+    EXPECT_NE(app_state::_fingerprintDoAnexoDaFila(a),
+              app_state::_fingerprintDoAnexoDaFila(Json{{"type", "image"}}));
+}
+
+} // namespace

@@ -378,7 +378,7 @@ TEST_F(FilaLocal, TrocaDeDonoEsqueceAsFilasMasNaoAsLinhas) {
 
 TEST_F(FilaLocal, FalhasDaFilaCompartilhadaComMotivos) {
     auto fila = std::make_shared<FilaRemota>();
-    fila->snapshot = lj(R"({"items":[{"id":"i1","state":"failed"},{"id":"i2","state":"expired"},
+    fila->retrato = lj(R"({"items":[{"id":"i1","state":"failed"},{"id":"i2","state":"expired"},
         {"id":"i3","state":"queued"},{"id":"i4","state":"interrupted"},{"id":"i5","state":"failed"}],
         "stop_on_error":true})");
     estado().filasPrompts.compartilhadas.insert("c", fila);

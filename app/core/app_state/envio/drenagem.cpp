@@ -107,7 +107,7 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
     }
     if (compartilhada || filasPrompts.vinculadas.contains(conversaId)) {
         if (!compartilhada) co_return false;
-        if (!compartilhada->executor() || !compartilhada->sincronizada) co_return false;
+        if (!compartilhada->executor() || !compartilhada->pronta) co_return false;
         QStringList requisitosDoItem;
         try {
             requisitosDoItem = FilaRemota::requisitosDoItem(*item);
@@ -120,7 +120,7 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
                                            : QStringList{};
         if (!requisitos.isEmpty() || !requisitosDoItem.isEmpty()) {
             const AplicacaoDaFila aplicada = filasPrompts.aplicadas.value(conversaId, {-1, -1});
-            const AplicacaoDaFila atual{compartilhada->revisao(), compartilhada->outbox.size()};
+            const AplicacaoDaFila atual{compartilhada->revisao(), compartilhada->caixaDeSaida.size()};
             if (!(aplicada == atual) || requisitos.isEmpty() || !compartilhada->suportaRequisitos(requisitos))
                 co_return false;
             for (const QString& r : requisitos)
@@ -132,7 +132,7 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
         } catch (...) {
             tomou = false;
         }
-        if (!tomou || compartilhada->fechada || geracao != filasPrompts.geracao) co_return false;
+        if (!tomou || compartilhada->descartada || geracao != filasPrompts.geracao) co_return false;
         filasPrompts.tomadasEm.insert(candidato.id, app_state::nowMs());
     }
 
@@ -165,7 +165,9 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
             for (Message& m : mensagens)
                 if (m.id == candidato.id) m = candidato;
     };
-    auto mudou = [&] { return geracao != filasPrompts.geracao || (compartilhada && compartilhada->fechada); };
+    auto mudou = [&] {
+        return geracao != filasPrompts.geracao || (compartilhada && compartilhada->descartada);
+    };
 
     QList<Message> outras;
     try {

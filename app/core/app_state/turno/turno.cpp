@@ -83,8 +83,8 @@ QCoro::Task<> AppState::_generateInterna(Zona zona, Conversation conversa, std::
     const bool daFilaCompartilhada =
         (mensagem && compartilhada && itemNaFila(*compartilhada, mensagem->id)) ||
         (conversa.codigo && filasPrompts.vinculadas.contains(conversa.id));
-    if (daFilaCompartilhada && (!compartilhada || compartilhada->descartada || compartilhada->fechada ||
-                                !compartilhada->executor() || compartilhada->leases.isEmpty()))
+    if (daFilaCompartilhada && (!compartilhada || compartilhada->descartada || !compartilhada->executor() ||
+                                compartilhada->leases.isEmpty()))
         co_return;
 
     t->geracaoDaFila = filasPrompts.geracao;

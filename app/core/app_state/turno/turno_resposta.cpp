@@ -292,6 +292,14 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
     m.updatedAt = app_state::nowMs();
     co_await _persistirMensagemAgora(sessao, m);
     t->mensagemSalva = true;
+    // The answer's duration teaches the queue's estimates; a failure there never ends the turn.
+    try {
+        const std::optional<Message> resposta = m;
+        co_await FilasDePrompts::_registrarDuracaoDaFila(t->conversa, resposta, t->geracaoDaFila);
+    } catch (const std::exception& e) {
+        depuracao::escrever(QStringLiteral("[fila] não registrei a duração da resposta: ") +
+                            QString::fromUtf8(e.what()));
+    }
 
     if (!m.execucao || m.execucao->etapa() != u"aguardando_continuacao") {
         EventoLumora evento;

@@ -143,9 +143,9 @@ TEST_F(Drenagem, ItemCompartilhadoSoEhTomadoComRequisitoConhecido) {
         aguardar(Db::instance().upsertMessage(pedido));
         estado().filas[conversa.id].append(pedido);
         auto fila = std::make_shared<FilaQueConta>();
-        fila->idDoAparelho = "eu";
-        fila->sincronizada = true;
-        fila->snapshot = Json::object(
+        fila->aparelhoId = "eu";
+        fila->pronta = true;
+        fila->retrato = Json::object(
             {{"executor_id", "eu"},
              {"revision", 7},
              {"supported_requirements", Json::array({"plan_readonly_v1"})},

@@ -100,12 +100,12 @@ TEST_F(Admissao, AQueuedPlanRunsOnlyWhileThisDeviceHoldsALiveLease) {
         aguardar(Db::instance().upsertConversation(conversa));
         aguardar(Db::instance().upsertMessage(m));
         auto fila = std::make_shared<FilaRemota>();
-        fila->idDoAparelho = u"eu"_s;
-        fila->sincronizada = true;
-        fila->snapshot = Json::object(
+        fila->aparelhoId = u"eu"_s;
+        fila->pronta = true;
+        fila->retrato = Json::object(
             {{"executor_id", c.executor},
              {"items", Json::array({Json::object({{"id", json::js(m.id)}, {"state", c.estadoDoItem}})})}});
-        if (c.lease) fila->leases.insert(m.id, json::js(u"lease-1"_s));
+        if (c.lease) fila->leases.insert(m.id, u"lease-1"_s);
         estado().filasPrompts.compartilhadas.insert(conversa.id, fila);
 
         aguardar(estado()._generate(conversa, m));

@@ -191,8 +191,8 @@ TEST_F(Turno, FilaCompartilhadaDeOutroAparelhoNaoDeixaRastro) {
     const Conversation c = conversa("c");
     const Message pedido = enfileirar(c, "oi");
     auto fila = std::make_shared<FilaRemota>();
-    fila->idDoAparelho = "eu";
-    fila->snapshot = Json::object(
+    fila->aparelhoId = "eu";
+    fila->retrato = Json::object(
         {{"executor_id", "outro"}, {"items", Json::array({Json::object({{"id", json::js(pedido.id)}})})}});
     estado().filasPrompts.compartilhadas.insert("c", fila);
     aguardar(estado()._generate(c, pedido));

@@ -1,0 +1,66 @@
+// Translation rows of the prompt queue: the queue panel under the messages, its sheet, the
+// label of each waiting prompt with its menu and dialogs, and the queue's notices.
+
+#include "core/texto/idioma_tabelas.h"
+
+namespace idioma_tabelas {
+
+namespace {
+
+constexpr Entrada tabela[] = {
+    {u"na fila", u"in queue", u"en cola", u"件待機中"},
+    {u"Em pausa", u"Paused", u"En pausa", u"一時停止中"},
+    {u"Fila de prompts", u"Prompt queue", u"Cola de prompts", u"プロンプトキュー"},
+    {u"Pausar fila", u"Pause queue", u"Pausar cola", u"キューを一時停止"},
+    {u"Parar em erro", u"Stop on error", u"Detener ante un error", u"エラーで停止"},
+    {u"Avisar ao terminar", u"Notify when done", u"Avisar al terminar", u"完了時に通知"},
+    {u"Aguardando sincronização. O executor precisa estar conectado.",
+     u"Waiting for sync. The executor needs to be connected.",
+     u"Esperando la sincronización. El ejecutor debe estar conectado.",
+     u"同期を待っています。実行デバイスが接続されている必要があります。"},
+    {u"Executando no aparelho vinculado", u"Running on the linked device",
+     u"Ejecutándose en el dispositivo vinculado", u"リンクされたデバイスで実行中"},
+    {u"Mensagem com anexos", u"Message with attachments", u"Mensaje con adjuntos",
+     u"添付ファイル付きメッセージ"},
+    {u"Próxima na fila", u"Next in queue", u"Siguiente en la cola", u"次に実行"},
+    {u"Na fila", u"In queue", u"En cola", u"待機中"},
+    {u"Orientar", u"Steer", u"Priorizar", u"優先する"},
+    {u"Rodar agora", u"Run now", u"Ejecutar ahora", u"今すぐ実行"},
+    {u"Cancelar mensagem", u"Cancel message", u"Cancelar mensaje", u"メッセージを取り消す"},
+    {u"Opções da fila", u"Queue options", u"Opciones de la cola", u"キューのオプション"},
+    {u"Abrir no chat lateral", u"Open in side chat", u"Abrir en el chat lateral", u"サイドチャットで開く"},
+    {u"Ativar fila", u"Turn queue on", u"Activar cola", u"キューを有効にする"},
+    {u"Desativar fila", u"Turn queue off", u"Desactivar cola", u"キューを無効にする"},
+    {u"Mover para baixo", u"Move down", u"Mover hacia abajo", u"下に移動"},
+    {u"Esta já é a última mensagem da fila.", u"This is already the last message in the queue.",
+     u"Este ya es el último mensaje de la cola.", u"これはすでにキューの最後のメッセージです。"},
+    {u"Mensagem priorizada e enviada como próxima.", u"Message prioritized and sent next.",
+     u"Mensaje priorizado y enviado como el siguiente.", u"メッセージを優先し、次に送信しました。"},
+    {u"A mensagem foi priorizada e aguarda a resposta atual encerrar.",
+     u"The message was prioritized and is waiting for the current answer to finish.",
+     u"El mensaje se priorizó y espera a que termine la respuesta actual.",
+     u"メッセージを優先しました。現在の回答が終わるのを待っています。"},
+    {u"Cancelar mensagem?", u"Cancel message?", u"¿Cancelar mensaje?", u"メッセージを取り消しますか？"},
+    {u"Ela ainda não foi enviada. As outras mensagens da fila serão preservadas.",
+     u"It has not been sent yet. The other messages in the queue will be kept.",
+     u"Todavía no se envió. Los demás mensajes de la cola se conservarán.",
+     u"このメッセージはまだ送信されていません。キュー内のほかのメッセージはそのまま残ります。"},
+    {u"Editar mensagem da fila", u"Edit queued message", u"Editar mensaje de la cola",
+     u"キューのメッセージを編集"},
+    {u"A mensagem vazia não foi salva.", u"The empty message was not saved.",
+     u"El mensaje vacío no se guardó.", u"空のメッセージは保存されませんでした。"},
+    {u"A fila mudou ou está offline. Confira a ordem e tente novamente.",
+     u"The queue changed or is offline. Check the order and try again.",
+     u"La cola cambió o está sin conexión. Revisa el orden e inténtalo de nuevo.",
+     u"キューが変更されたか、オフラインです。順番を確認して、もう一度お試しください。"},
+    {u"Use o computador executor ou envie uma cópia deste arquivo.",
+     u"Use the executor computer or send a copy of this file.",
+     u"Usa la computadora ejecutora o envía una copia de este archivo.",
+     u"実行用のコンピューターを使うか、このファイルのコピーを送信してください。"},
+};
+
+const Registro registro(tabela);
+
+} // namespace
+
+} // namespace idioma_tabelas

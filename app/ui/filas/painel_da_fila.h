@@ -1,0 +1,123 @@
+#pragma once
+
+// The queue panel under a conversation's messages: a header with the count, the capacity
+// and the estimate; the queue's controls; the prompts the executor device is running; the
+// waiting prompts in order, each a label that can be dragged by its handle, run next,
+// edited, moved, cancelled or sent to a new chat; and the last failures of a shared queue.
+// Under 600 px of width only the header shows, and a tap opens the whole panel as a sheet.
+// The panel and the labels keep no queue state: they read the central state and call its
+// queue operations, and rebuild on every change and every 15 s (estimates move with time).
+
+#include "core/registros/models.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class AppState;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+namespace relogio {
+class Temporizador;
+}
+
+class PainelDaFilaDaConversa : public QWidget {
+    Q_OBJECT
+public:
+    // Where the panel is shown: under the chat page's messages, inside a side-by-side chat
+    // panel (compact), or as the sheet a narrow panel opens.
+    enum class Forma { pagina, compacta, folha };
+
+    static constexpr int kLarguraEstreita = 600;
+    static constexpr int kLarguraMaxima = 920;
+    static constexpr int kAlturaPorPrompt = 50;
+    static constexpr int kAlturaMaximaInline = 160;
+    static constexpr int kAlturaMaximaNaFolha = 380;
+    static constexpr qint64 kIntervaloMs = 15'000;
+
+    PainelDaFilaDaConversa(AppState& estado, std::optional<QString> conversaId, bool compacto,
+                           QWidget* pai = nullptr);
+    PainelDaFilaDaConversa(AppState& estado, std::optional<QString> conversaId, Forma forma,
+                           QWidget* pai = nullptr);
+    ~PainelDaFilaDaConversa() override;
+
+    void definirConversa(std::optional<QString> conversaId);
+    // Shows the queue as the central state has it now.
+    void reconstruir();
+    // Less than 600 px: the header alone.
+    bool estreito() const { return _estreito; }
+    // The sheet with the whole panel.
+    QCoro::Task<> abrirFolha();
+    // A drop: the entry dragged from index `de` ends at index `para` (both from 0).
+    void soltar(int de, int para);
+    // Runs a queue operation; a failure (or a refused reorder) while the panel is shown
+    // becomes the notice that the queue changed or is offline.
+    void acao(std::function<QCoro::Task<bool>()> operacao);
+
+    static QString textoDaFalha();
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
+
+private:
+    QWidget* _cabecalho(bool clicavel);
+    QWidget* _lista();
+    bool _algoAMostrar() const;
+
+    AppState& _estado;
+    std::optional<QString> _conversaId;
+    Forma _forma;
+    bool _estreito = false;
+    // Showing new content can resize the panel at once: that rebuild waits for this one.
+    bool _reconstruindo = false;
+    QWidget* _conteudo = nullptr;
+    QVBoxLayout* _raiz = nullptr;
+    QWidget* _listaDeEtiquetas = nullptr;
+    int _arrastando = -1;
+    relogio::Temporizador* _relogio = nullptr;
+};
+
+// One waiting prompt.
+class EtiquetaDaFila : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kAlturaMinima = 42;
+    static constexpr int kLarguraDaPosicao = 390;
+
+    EtiquetaDaFila(AppState& estado, Message mensagem, bool compacta, QWidget* pai = nullptr);
+
+    const Message& mensagem() const { return _mensagem; }
+    // The drag handle (only an icon outside a reorderable list).
+    QWidget* alca() const { return _alca; }
+    // "Próxima na fila" at position 1 or less, else "Na fila · N".
+    static QString _rotuloDaPosicao(int posicao);
+
+    QCoro::Task<> _orientar();
+    QCoro::Task<> _cancelar();
+    QCoro::Task<> _abrirMenu();
+    QCoro::Task<> _editar();
+    QCoro::Task<> _escolher(QString valor);
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    // Runs an action; its failure, while the label is shown, becomes the notice.
+    void _seguro(std::function<QCoro::Task<>()> acao);
+    void _aviso(const QString& texto);
+    QString _conversaId() const { return _mensagem.conversationId; }
+
+    AppState& _estado;
+    Message _mensagem;
+    bool _compacta;
+    QWidget* _alca = nullptr;
+    QLabel* _posicao = nullptr;
+    QToolButton* _opcoes = nullptr;
+};

@@ -1,0 +1,290 @@
+// The queue panel and the queue label: header, controls, list heights, the narrow sheet,
+// dragging by the handle, the label's texts and menu, failures as notices, and the screens
+// in light and dark.
+
+#include "ui/filas/painel_da_fila.h"
+
+#include "apoio/captura.h"
+#include "core/app_state/estado_apoio.h"
+#include "core/base/assincrono.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/largura.h"
+#include "ui/navegacao/menu_com_secoes.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class PainelDaFila : public EstadoTeste {
+protected:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        AvisoNoTopo::esconderAvisos();
+        janela = std::make_unique<QWidget>();
+        janela->resize(900, 640);
+        coluna = new QVBoxLayout(janela.get());
+        coluna->setContentsMargins(0, 0, 0, 0);
+        coluna->addStretch();
+    }
+    void TearDown() override {
+        AvisoNoTopo::esconderAvisos();
+        janela.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tema::aplicar(tema::Modo::claro, 1.0);
+        EstadoTeste::TearDown();
+    }
+    // A conversation with these prompts waiting, its panel at the bottom of a window this wide.
+    PainelDaFilaDaConversa*
+    painelCom(const QStringList& textos, int largura = 900,
+              PainelDaFilaDaConversa::Forma forma = PainelDaFilaDaConversa::Forma::pagina) {
+        const Conversation c = conversa(u"c"_s);
+        estado().conversas = {c};
+        for (const QString& t : textos)
+            mensagens.append(enfileirar(c, t));
+        janela->resize(largura, 640);
+        auto* p = new PainelDaFilaDaConversa(estado(), c.id, forma);
+        coluna->addWidget(p);
+        janela->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
+        girar();
+        return p;
+    }
+    template <typename T> T* filho(QWidget* w, const QString& nome) {
+        T* achado = w->findChild<T*>(nome);
+        EXPECT_TRUE(achado) << nome.toStdString();
+        return achado;
+    }
+    QString titulo(QWidget* w) { return filho<QLabel>(w, u"tituloDaFila"_s)->text(); }
+    void capturar(const QString& nome) {
+        for (bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            girar();
+            apoio::salvarCaptura(janela.get(), nome + (escuro ? u"_escuro"_s : u"_claro"_s));
+        }
+        tema::aplicar(tema::Modo::claro, 1.0);
+        girar();
+    }
+    QStringList idsDaFila() {
+        QStringList ids;
+        for (const Message& m : estado().filaDe(u"c"_s))
+            ids << m.id;
+        return ids;
+    }
+
+    std::unique_ptr<QWidget> janela;
+    QVBoxLayout* coluna = nullptr;
+    QList<Message> mensagens;
+};
+
+TEST_F(PainelDaFila, CabecalhoMostraContagemCapacidadeEPausa) {
+    PainelDaFilaDaConversa* p = painelCom(
+        {u"Revise o capítulo dois"_s, u"Resuma a reunião de ontem em tópicos"_s, u"Traduza o e-mail"_s});
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_FALSE(p->estreito());
+    EXPECT_EQ(titulo(p), u"3/15 na fila"_s);
+    EXPECT_EQ(filho<QLabel>(p, u"previsaoDaFila"_s)->text(), u"Estimativa indisponível"_s);
+    auto* alternar = filho<QPushButton>(p, u"alternarFila"_s);
+    EXPECT_EQ(alternar->text(), u"Pausar fila"_s);
+    ASSERT_EQ(p->findChildren<EtiquetaDaFila*>().size(), 3);
+    capturar(u"painel_da_fila_900"_s);
+
+    QTest::mouseClick(alternar, Qt::LeftButton);
+    ate([&] { return estado().filaParadaDe(u"c"_s).has_value(); });
+    girar();
+    EXPECT_EQ(titulo(p), u"3/15 na fila · Em pausa"_s);
+    EXPECT_EQ(filho<QPushButton>(p, u"alternarFila"_s)->text(), u"Continuar"_s);
+    capturar(u"painel_da_fila_pausado_900"_s);
+
+    QTest::mouseClick(filho<QPushButton>(p, u"alternarFila"_s), Qt::LeftButton);
+    ate([&] { return !estado().filaParadaDe(u"c"_s).has_value(); });
+
+    // Stop-on-error is this device's flag without a shared queue.
+    QTest::mouseClick(filho<QPushButton>(p, u"pararEmErro"_s), Qt::LeftButton);
+    ate([] { return FilasDePrompts::pararFilaEmErro(u"c"_s); });
+    EXPECT_FALSE(p->findChild<QPushButton*>(u"avisarAoTerminar"_s)) << "only a shared queue notifies";
+
+    // An empty queue shows no panel.
+    for (const Message& m : mensagens)
+        aguardar(estado().removerDaFilaEm(u"c"_s, m.id));
+    girar();
+    EXPECT_FALSE(p->isVisible());
+}
+
+TEST_F(PainelDaFila, EstreitoMostraSoOCabecalhoEAbreAFolha) {
+    PainelDaFilaDaConversa* p = painelCom({u"Primeiro"_s, u"Segundo"_s, u"Terceiro"_s, u"Quarto"_s}, 560);
+    EXPECT_TRUE(p->estreito());
+    EXPECT_FALSE(p->findChild<QWidget*>(u"listaDaFila"_s));
+    capturar(u"painel_da_fila_estreito_560"_s);
+
+    QWidget* cabecalho = filho<QWidget>(p, u"cabecalhoDaFila"_s);
+    QTest::mouseClick(cabecalho, Qt::LeftButton, {}, QPoint(20, 10));
+    ate([&] { return largura::painelAberto(p) != nullptr; });
+    largura::Painel* folha = largura::painelAberto(p);
+    girar();
+    auto* naFolha = folha->findChild<PainelDaFilaDaConversa*>();
+    ASSERT_TRUE(naFolha);
+    EXPECT_EQ(titulo(naFolha), u"Fila de prompts"_s);
+    EXPECT_EQ(filho<QScrollArea>(naFolha, u"rolagemDaFila"_s)->height(), 200) << "four prompts in the sheet";
+    capturar(u"folha_da_fila_560"_s);
+    // The sheet follows the central state.
+    aguardar(estado().removerDaFilaEm(u"c"_s, mensagens.first().id));
+    girar();
+    EXPECT_EQ(naFolha->findChildren<EtiquetaDaFila*>().size(), 3);
+    folha->fechar();
+}
+
+TEST_F(PainelDaFila, AlturaDaListaPorPromptComTetoInlineENaFolha) {
+    PainelDaFilaDaConversa* p = painelCom({u"1"_s, u"2"_s, u"3"_s, u"4"_s});
+    EXPECT_EQ(filho<QScrollArea>(p, u"rolagemDaFila"_s)->height(), 160) << "four prompts inline: capped";
+    auto* folha = new PainelDaFilaDaConversa(estado(), u"c"_s, PainelDaFilaDaConversa::Forma::folha);
+    coluna->addWidget(folha);
+    girar();
+    EXPECT_EQ(filho<QScrollArea>(folha, u"rolagemDaFila"_s)->height(), 200);
+    for (int i = 5; i <= 8; ++i)
+        enfileirar(conversa(u"c"_s), QString::number(i));
+    estado().notificar();
+    girar();
+    EXPECT_EQ(filho<QScrollArea>(folha, u"rolagemDaFila"_s)->height(), 380) << "eight prompts in the sheet";
+}
+
+TEST_F(PainelDaFila, ArrastarPelaAlcaReordena) {
+    PainelDaFilaDaConversa* p = painelCom({u"a"_s, u"b"_s, u"c"_s});
+    const QStringList antes = idsDaFila();
+    // A press on one label's handle and a release over another label's place.
+    auto arrastar = [&](int de, int para, int yNaEtiqueta) {
+        const auto etiquetas = p->findChildren<EtiquetaDaFila*>();
+        ASSERT_EQ(etiquetas.size(), 3);
+        auto porPosicao = [&](int i) {
+            for (EtiquetaDaFila* e : etiquetas)
+                if (estado().posicaoNaFila(e->mensagem()) == i + 1) return e;
+            return static_cast<EtiquetaDaFila*>(nullptr);
+        };
+        QWidget* alca = porPosicao(de)->alca();
+        const QPoint local(5, 5);
+        QMouseEvent aperto(QEvent::MouseButtonPress, local, alca->mapToGlobal(local), Qt::LeftButton,
+                           Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(alca, &aperto);
+        const QPoint destino = porPosicao(para)->mapToGlobal(QPoint(60, yNaEtiqueta));
+        const QPoint localDoDestino = alca->mapFromGlobal(destino);
+        QMouseEvent solta(QEvent::MouseButtonRelease, localDoDestino, destino, Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(alca, &solta);
+    };
+    // The first, dropped over the last place: reorder(0, 3).
+    arrastar(0, 2, 25);
+    // The panel shows the new order once it is stored.
+    ate([&] {
+        for (EtiquetaDaFila* e : p->findChildren<EtiquetaDaFila*>())
+            if (e->geometry().y() == 0) return e->mensagem().id == antes[1];
+        return false;
+    });
+    // The last to the first place: reorder(2, 0).
+    arrastar(2, 0, 5);
+    ate([&] { return idsDaFila() == QStringList{antes[0], antes[1], antes[2]}; });
+}
+
+TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
+    const Conversation c = conversa(u"c"_s);
+    PainelDaFilaDaConversa* p = painelCom({u"Texto comum"_s});
+    Message soAnexos = enfileirar(c, QString());
+    soAnexos.parts = {ContentPart::image(u"image/png"_s, u"/x.png"_s, {})};
+    estado().filas[c.id].last() = soAnexos;
+    enfileirar(c, u"Terceiro"_s);
+    estado().notificar();
+    girar();
+    const auto etiquetas = p->findChildren<EtiquetaDaFila*>();
+    ASSERT_EQ(etiquetas.size(), 3);
+    EXPECT_EQ(etiquetas[1]->findChild<QLabel*>(u"texto"_s)->toolTip(), u"Mensagem com anexos"_s);
+    EXPECT_EQ(EtiquetaDaFila::_rotuloDaPosicao(1), u"Próxima na fila"_s);
+    EXPECT_EQ(EtiquetaDaFila::_rotuloDaPosicao(0), u"Próxima na fila"_s);
+    EXPECT_EQ(EtiquetaDaFila::_rotuloDaPosicao(3), u"Na fila · 3"_s);
+    EXPECT_TRUE(etiquetas[2]->findChild<QLabel*>(u"rotuloDaPosicao"_s)->isVisible()) << "wide page label";
+    EXPECT_EQ(etiquetas[0]->objectName(), u"linha-fila-"_s + etiquetas[0]->mensagem().id);
+    auto* orientar = etiquetas[0]->findChild<QPushButton*>(u"orientar-"_s + etiquetas[0]->mensagem().id);
+    ASSERT_TRUE(orientar);
+    EXPECT_EQ(orientar->text(), u"Orientar"_s) << "no shared queue";
+
+    // A compact label never shows the place text.
+    auto* compacta = new EtiquetaDaFila(estado(), etiquetas[2]->mensagem(), true);
+    compacta->resize(600, 50);
+    coluna->addWidget(compacta);
+    girar();
+    EXPECT_FALSE(compacta->findChild<QLabel*>(u"rotuloDaPosicao"_s)->isVisible());
+
+    // The options menu: its entries in order, and "Mover para baixo" on the last prompt.
+    assincrono::soltar(etiquetas[2]->_abrirMenu(), u"[teste] "_s);
+    ate([&] { return janela->findChild<MenuAberto*>() != nullptr; });
+    QStringList rotulos;
+    for (QLabel* l : janela->findChild<MenuAberto*>()->findChildren<QLabel*>(u"rotulo"_s))
+        rotulos << l->text();
+    EXPECT_EQ(rotulos, (QStringList{u"Editar mensagem"_s, u"Abrir no chat lateral"_s, u"Desativar fila"_s,
+                                    u"Mover para baixo"_s, u"Cancelar mensagem"_s}));
+    janela->findChild<MenuAberto*>()->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    girar();
+    aguardar(etiquetas[2]->_escolher(u"baixo"_s));
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Esta já é a última mensagem da fila."_s});
+
+    // "alternar" reads the reason again: switched off, then on.
+    aguardar(etiquetas[0]->_escolher(u"alternar"_s));
+    ASSERT_TRUE(estado().filaParadaDe(c.id));
+    EXPECT_EQ(estado().filaParadaDe(c.id)->motivo, MotivoDaParada::desativada);
+    aguardar(etiquetas[0]->_escolher(u"alternar"_s));
+    EXPECT_FALSE(estado().filaParadaDe(c.id));
+    // Resuming started the drain: it ends here, not in the next test.
+    ate([&] { return !estado().drenando && !estado()._conversaOcupada(c.id); });
+}
+
+TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado) {
+    PainelDaFilaDaConversa* p = painelCom({u"a"_s, u"b"_s});
+    p->acao([]() -> QCoro::Task<bool> {
+        throw std::runtime_error("offline");
+        co_return true;
+    });
+    ate([] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); });
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
+              QStringList{u"A fila mudou ou está offline. Confira a ordem e tente novamente."_s});
+    AvisoNoTopo::esconderAvisos();
+    // A refused reorder (an index the queue no longer has) is a failure too.
+    p->soltar(5, 0);
+    ate([] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); });
+
+    auto fila = std::make_shared<FilaRemota>(u"eu"_s);
+    fila->retrato = Json{{"executor_id", "outro"},
+                         {"limit", 4},
+                         {"notify", true},
+                         {"items", Json::array({Json{{"id", "f1"}, {"state", "failed"}},
+                                                Json{{"id", "f2"}, {"state", "expired"}},
+                                                Json{{"id", "f3"}, {"state", "interrupted"}}})}};
+    estado().filasPrompts.compartilhadas.insert(u"c"_s, fila);
+    estado().filasPrompts.itensAbertos.insert(u"f1"_s, Json{{"error", "Sem créditos na conta"}});
+    estado().notificar();
+    girar();
+    ASSERT_EQ(p->findChildren<QLabel*>(u"tituloDaFila"_s).size(), 1) << "one header after rebuilds";
+    EXPECT_EQ(titulo(p), u"2/4 na fila"_s);
+    EXPECT_TRUE(filho<QPushButton>(p, u"avisarAoTerminar"_s)->isChecked());
+    EXPECT_TRUE(p->findChild<QLabel*>(u"aguardandoSincronizacao"_s)) << "not synchronised yet";
+    EXPECT_EQ(filho<QLabel>(p, u"falha-f1"_s)->text(), u"Sem créditos na conta"_s);
+    EXPECT_TRUE(p->findChild<QLabel*>(u"falha-f2"_s));
+    EXPECT_FALSE(p->findChild<QLabel*>(u"falha-f3"_s)) << "the first two failures only";
+    const auto etiquetas = p->findChildren<EtiquetaDaFila*>();
+    ASSERT_FALSE(etiquetas.isEmpty());
+    EXPECT_EQ(etiquetas[0]->findChild<QPushButton*>(u"orientar-"_s + etiquetas[0]->mensagem().id)->text(),
+              u"Rodar agora"_s);
+    capturar(u"painel_da_fila_compartilhada_900"_s);
+    estado().filasPrompts.compartilhadas.remove(u"c"_s);
+}
+
+} // namespace
