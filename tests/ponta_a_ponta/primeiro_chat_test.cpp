@@ -36,6 +36,7 @@
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/texto_rico.h"
 #include "ui/navegacao/lumora_title_bar.h"
+#include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
 
 #include <QAbstractButton>
@@ -66,7 +67,7 @@
 namespace {
 
 // Real time, only to catch a hang: the machine may be many times slower than usual.
-constexpr int kLimite = 240'000;
+constexpr int kLimite = 60'000;
 
 const QString kChave = u"sk-ponta-a-ponta-5521-segredo"_qs;
 const QString kModelo = u"modelo-ponta"_qs;
@@ -211,9 +212,29 @@ template <typename W> W* esperar(const QString& nome) {
     return achado;
 }
 
+// Scrolls every scroll area around the widget until it is in view, as a person would
+// before pointing at it: a click lands where the widget shows.
+void trazerAVista(QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p);
+            area && area->widget() && area->widget()->isAncestorOf(w))
+            area->ensureWidgetVisible(w);
+    QCoreApplication::processEvents();
+}
+
 void clicar(QWidget* w) {
     ASSERT_TRUE(w);
+    trazerAVista(w);
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// What the desktop's window manager does when a dialog over the window closes, or when the
+// person clicks the window: it makes the window the active one again. The offscreen
+// platform has no window manager.
+void ativar(QWidget* janela) {
+    ASSERT_TRUE(janela);
+    QApplication::setActiveWindow(janela);
+    ASSERT_TRUE(apoio::girarAte([&] { return janela->isActiveWindow(); }, kLimite));
 }
 
 // The button a line edit shows for one of its actions.
@@ -223,9 +244,22 @@ QToolButton* botaoDaAcao(QWidget* campo, const QString& nomeDaAcao) {
     return nullptr;
 }
 
+// Types the text key by key; letters beyond ASCII come as the key a keyboard layout sends
+// with its text (QTest's own typing knows ASCII only).
+void teclar(QWidget* campo, const QString& texto) {
+    for (const QChar c : texto) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(campo, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, campo, Qt::Key(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
+    }
+}
+
 void digitar(QWidget* campo, const QString& texto) {
+    trazerAVista(campo);
     QTest::mouseClick(campo, Qt::LeftButton, {}, QPoint(8, campo->height() / 2));
-    QTest::keyClicks(campo, texto);
+    teclar(campo, texto);
 }
 
 QString pastaDasFotos() {
@@ -315,6 +349,29 @@ QStringList arquivosCom(const QString& pasta, const QByteArray& texto) {
         QFile f(it.next());
         if (f.open(QIODevice::ReadOnly) && f.readAll().contains(texto)) r << f.fileName();
     }
+    return r;
+}
+
+std::string foco() {
+    QWidget* f = QApplication::focusWidget();
+    QWidget* a = QApplication::activeWindow();
+    return (f ? QString::fromLatin1(f->metaObject()->className()) + u'#' + f->objectName() : u"nenhum"_qs)
+               .toStdString() +
+           " in window " + (a ? a->objectName().toStdString() + "/" + a->metaObject()->className() : "none") +
+           [] {
+               std::string r = "; windows:";
+               for (QWidget* t : QApplication::topLevelWidgets())
+                   if (t->isVisible())
+                       r += std::string(" ") + t->metaObject()->className() + "#" +
+                            t->objectName().toStdString() + (t->isMinimized() ? "(min)" : "");
+               return r;
+           }();
+}
+
+QStringList caminhos(const apoio::ServidorSimulado& servidor) {
+    QStringList r;
+    for (const auto& p : servidor.pedidos())
+        r << QString::fromLatin1(p.metodo) + u' ' + p.caminho;
     return r;
 }
 
@@ -412,6 +469,7 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     ASSERT_TRUE(apoio::girarAte(logTemPronto, kLimite)) << "the ready line";
     QWidget* boasVindas = esperar<QWidget>(u"onboardingPage"_qs);
     ASSERT_TRUE(boasVindas);
+    ativar(janela);
     foto(janela, u"01_boas_vindas"_qs);
 
     // ---- Own key: the provider picker, an OpenAI-compatible server.
@@ -420,9 +478,12 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     ASSERT_TRUE(seletor);
     auto* personalizado = seletor->findChild<QAbstractButton*>(u"custom"_qs);
     ASSERT_TRUE(personalizado);
-    seletor->findChild<QScrollArea*>(u"rolagem"_qs)->ensureWidgetVisible(personalizado);
+    trazerAVista(personalizado);
     apoio::salvarCaptura(seletor, u"ponta_a_ponta/02_seletor_de_provedor"_qs);
     clicar(personalizado);
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return visiveis<QWidget>(u"seletorDeProvedor"_qs).isEmpty(); }, kLimite));
+    ativar(janela);
 
     // The editor: base URL and key, test (the model list comes from the stand-in), pick a model.
     QWidget* editor = esperar<QWidget>(u"providerPage"_qs);
@@ -443,7 +504,8 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
             auto* testar = editor->findChild<QAbstractButton*>(u"testar"_qs);
             return status && status->isVisible() && testar && testar->isEnabled();
         },
-        kLimite));
+        kLimite))
+        << "requests: " << caminhos(provedor.servidor).join(u", "_qs).toStdString();
     EXPECT_TRUE(status->text().contains(u"2 modelo(s)"_qs)) << status->text().toStdString();
     EXPECT_FALSE(provedor.servidor.pedidosEm(u"/v1/models"_qs).isEmpty());
     EXPECT_EQ(provedor.servidor.pedidosEm(u"/v1/models"_qs).first().cabecalho("authorization"),
@@ -460,6 +522,8 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     foto(janela, u"05_modelos"_qs);
     QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(escolhido).center());
     ASSERT_TRUE(apoio::girarAte([&] { return modelo->text() == kModelo; }, kLimite));
+    ASSERT_TRUE(apoio::girarAte([&] { return visiveis<QWidget>(u"modelSheet"_qs).isEmpty(); }, kLimite));
+    ativar(janela);
     clicar(editor->findChild<QAbstractButton*>(u"salvar"_qs));
 
     // ---- The chat home.
@@ -469,12 +533,13 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     idDoPerfil = AppState::instance().provedores.first().id;
     QPlainTextEdit* entrada = chat->entrada();
     ASSERT_TRUE(entrada);
+    ativar(janela);
     ASSERT_TRUE(apoio::girarAte([&] { return entrada->hasFocus(); }, kLimite))
-        << "the composer takes the keyboard when the chat opens";
+        << "the composer takes the keyboard when the chat opens; focus: " << foco();
     foto(janela, u"06_chat_vazio"_qs);
 
     // ---- The first prompt: Enter sends, the answer streams.
-    QTest::keyClicks(entrada, kPrompt1);
+    teclar(entrada, kPrompt1);
     QTest::keyClick(entrada, Qt::Key_Return);
     ASSERT_TRUE(apoio::girarAte(
         [&] {
@@ -490,7 +555,7 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     foto(janela, u"07_primeira_transmitindo"_qs);
 
     // ---- A second prompt while the first still streams waits in the queue.
-    QTest::keyClicks(entrada, kPrompt2);
+    teclar(entrada, kPrompt2);
     QTest::keyClick(entrada, Qt::Key_Return);
     ASSERT_TRUE(apoio::girarAte([&] { return entrada->toPlainText().isEmpty(); }, kLimite));
     ASSERT_TRUE(apoio::girarAte(
@@ -571,7 +636,7 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     foto(janela, u"09_duas_respostas"_qs);
 
     // ---- The conversation at the top of the list, with its title.
-    ASSERT_TRUE(apoio::girarAte(
+    EXPECT_TRUE(apoio::girarAte(
         [&] {
             const QStringList t = titulosDaLista();
             return !t.isEmpty() && t.first() == kTitulo;
@@ -581,14 +646,17 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     foto(janela, u"10_lista_com_titulo"_qs);
 
     // ---- A third answer stopped midway: what streamed stays, marked as stopped.
-    QTest::keyClicks(entrada, kPrompt3);
-    QTest::keyClick(entrada, Qt::Key_Return);
+    // This time the send button: the keyboard comes back to the composer.
+    teclar(entrada, kPrompt3);
+    clicar(chat->botaoEnviar());
     ASSERT_TRUE(apoio::girarAte(
         [&] {
             const auto h = historico(chat);
             return h.size() == 6 && h[5].texto.contains(kComecoDa3);
         },
         kLimite));
+    EXPECT_TRUE(entrada->toPlainText().isEmpty());
+    EXPECT_TRUE(entrada->hasFocus()) << "focus: " << foco();
     foto(janela, u"11_terceira_transmitindo"_qs);
     ASSERT_TRUE(chat->botaoParar()->isVisible());
     clicar(chat->botaoParar());
@@ -605,7 +673,8 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
         EXPECT_FALSE(h[5].texto.contains(kFimDa3));
     }
     ASSERT_TRUE(apoio::girarAte([&] { return !chat->botaoParar()->isVisible(); }, kLimite));
-    EXPECT_TRUE(entrada->hasFocus());
+    EXPECT_TRUE(entrada->hasFocus()) << "the keyboard is back in the composer after stopping; focus: "
+                                     << foco();
     foto(janela, u"12_terceira_interrompida"_qs);
 
     // ---- Quit through the window: the File menu's quit.
@@ -624,9 +693,10 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     janela = iniciar();
     ASSERT_TRUE(janela);
     ASSERT_TRUE(apoio::girarAte(logTemPronto, kLimite));
+    ativar(janela);
     ASSERT_TRUE(apoio::girarAte([&] { return (chat = paginaDoChat()) != nullptr; }, kLimite))
         << "with a provider the chat is home";
-    ASSERT_TRUE(apoio::girarAte(
+    EXPECT_TRUE(apoio::girarAte(
         [&] {
             const QStringList t = titulosDaLista();
             return !t.isEmpty() && t.first() == kTitulo;

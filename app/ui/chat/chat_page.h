@@ -221,6 +221,8 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+    // A chat that comes into view takes the keyboard in its composer.
+    void showEvent(QShowEvent* evento) override;
 
 private:
     void _montar();
