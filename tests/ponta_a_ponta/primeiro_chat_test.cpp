@@ -271,6 +271,11 @@ QString pastaDasFotos() {
 void foto(QWidget* janela, const QString& nome) {
     ASSERT_TRUE(janela);
     pastaDasFotos();
+    // What the screen would show by now: the layouts of rows built in this turn are done.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
     apoio::salvarCaptura(janela, u"ponta_a_ponta/"_qs + nome);
 }
 
