@@ -150,10 +150,15 @@ struct ProvedorSimulado {
     QStringList modelos;
 
     ProvedorSimulado() {
-        servidor.roteirizar("GET", u"/v1/models"_qs,
-                            apoio::Roteiro::json(200, R"({"object":"list","data":[)"
-                                                      R"({"id":"modelo-geral","object":"model"},)"
-                                                      R"({"id":"modelo-ponta","object":"model"}]})"));
+        servidor.roteirizar("GET", u"/v1/models"_qs, [](const apoio::PedidoGravado& g) {
+            if (g.cabecalho("authorization") != "Bearer " + kChave.toUtf8())
+                return apoio::Roteiro::json(401,
+                                            R"({"error":{"message":"Incorrect API key provided",)"
+                                            R"("type":"invalid_request_error","code":"invalid_api_key"}})");
+            return apoio::Roteiro::json(200, R"({"object":"list","data":[)"
+                                             R"({"id":"modelo-geral","object":"model"},)"
+                                             R"({"id":"modelo-ponta","object":"model"}]})");
+        });
         servidor.roteirizar("POST", u"/v1/chat/completions"_qs, [this](const apoio::PedidoGravado& g) {
             const PedidoDeChat p = lerPedido(g.corpo);
             apoio::Roteiro r;
@@ -498,7 +503,8 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     auto* modelo = editor->findChild<QLineEdit*>(u"modelo"_qs);
     ASSERT_TRUE(url && chave && modelo);
     digitar(url, provedor.urlBase());
-    digitar(chave, kChave);
+    // A key mistyped first: the test says so in words a person can act on.
+    digitar(chave, u"sk-errada"_qs);
     EXPECT_EQ(chave->echoMode(), QLineEdit::Password) << "the key is not shown while typed";
     foto(janela, u"03_provedor_preenchido"_qs);
     clicar(editor->findChild<QAbstractButton*>(u"testar"_qs));
@@ -509,11 +515,27 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
             auto* testar = editor->findChild<QAbstractButton*>(u"testar"_qs);
             return status && status->isVisible() && testar && testar->isEnabled();
         },
+        kLimite));
+    EXPECT_FALSE(status->text().contains(u'{')) << "no raw reply: " << status->text().toStdString();
+    EXPECT_EQ(status->text(), u"Incorrect API key provided") << "the provider's own reason";
+    foto(janela, u"03b_chave_errada"_qs);
+    trazerAVista(chave);
+    QTest::mouseClick(chave, Qt::LeftButton, {}, QPoint(8, chave->height() / 2));
+    QTest::keyClick(chave, Qt::Key_A, Qt::ControlModifier);
+    teclar(chave, kChave);
+    clicar(editor->findChild<QAbstractButton*>(u"testar"_qs));
+    status = nullptr;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            status = editor->findChild<QLabel*>(u"mensagemDeStatus"_qs);
+            auto* testar = editor->findChild<QAbstractButton*>(u"testar"_qs);
+            return status && status->isVisible() && testar && testar->isEnabled();
+        },
         kLimite))
         << "requests: " << caminhos(provedor.servidor).join(u", "_qs).toStdString();
     EXPECT_TRUE(status->text().contains(u"2 modelo(s)"_qs)) << status->text().toStdString();
-    EXPECT_FALSE(provedor.servidor.pedidosEm(u"/v1/models"_qs).isEmpty());
-    EXPECT_EQ(provedor.servidor.pedidosEm(u"/v1/models"_qs).first().cabecalho("authorization"),
+    ASSERT_FALSE(provedor.servidor.pedidosEm(u"/v1/models"_qs).isEmpty());
+    EXPECT_EQ(provedor.servidor.pedidosEm(u"/v1/models"_qs).last().cabecalho("authorization"),
               "Bearer " + kChave.toUtf8());
     foto(janela, u"04_provedor_testado"_qs);
 
