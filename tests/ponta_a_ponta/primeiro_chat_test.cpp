@@ -67,7 +67,7 @@
 namespace {
 
 // Real time, only to catch a hang: the machine may be many times slower than usual.
-constexpr int kLimite = 60'000;
+constexpr int kLimite = 240'000;
 
 const QString kChave = u"sk-ponta-a-ponta-5521-segredo"_qs;
 const QString kModelo = u"modelo-ponta"_qs;
