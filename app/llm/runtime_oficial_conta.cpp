@@ -48,39 +48,10 @@ struct Saida {
 // (A coroutine: no default arguments, see core/base/gcc12.h.)
 QCoro::Task<Saida> rodar(QString caminho, QStringList argumentos, qint64 limiteMs,
                          std::function<void(QString)> aoLinha, std::function<void(QProcess*)> registrar) {
-    Saida s;
-    auto processo = std::make_unique<QProcess>();
-    processo->setProgram(caminho);
-    processo->setArguments(argumentos);
-    processo->setProcessChannelMode(QProcess::MergedChannels);
-    processo->setStandardInputFile(QProcess::nullDevice());
-    QString pendente;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    auto ler = [&] {
-        pendente += utf8.decode(processo->readAll());
-        qsizetype i;
-        while ((i = pendente.indexOf(u'\n')) >= 0) {
-            const QString linha = pendente.left(i).trimmed();
-            pendente.remove(0, i + 1);
-            s.texto += linha + u'\n';
-            if (aoLinha && !linha.isEmpty()) aoLinha(linha);
-        }
-    };
-    QObject::connect(processo.get(), &QProcess::readyRead, processo.get(), ler);
-    processo->start();
-    if (registrar) registrar(processo.get());
-    const bool noPrazo = co_await espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), limiteMs);
-    if (registrar) registrar(nullptr);
-    if (!noPrazo) processo->kill();
-    if (processo->state() != QProcess::NotRunning) processo->waitForFinished(1000);
-    ler();
-    if (const QString resto = pendente.trimmed(); !resto.isEmpty()) {
-        s.texto += resto;
-        if (aoLinha) aoLinha(resto);
-    }
-    s.iniciou = processo->error() != QProcess::FailedToStart;
-    s.terminou = noPrazo && s.iniciou && processo->exitStatus() == QProcess::NormalExit;
-    s.codigo = s.terminou ? processo->exitCode() : -1;
+    const espera_com_prazo::SaidaPorLinhas r = co_await espera_com_prazo::rodarPorLinhas(
+        std::move(caminho), std::move(argumentos), limiteMs, std::move(aoLinha), std::move(registrar));
+    Saida s{.iniciou = r.iniciou, .terminou = r.noPrazo && r.terminouSozinho, .texto = r.texto};
+    s.codigo = s.terminou ? r.codigo : -1;
     co_return s;
 }
 

@@ -30,36 +30,10 @@ QCoro::Task<Saida> rodar(QString programa, QStringList argumentos, qint64 limite
     const QString caminho = programa == u"npm" ? QStandardPaths::findExecutable(programa)
                                                : runtime_oficial::localizarExecutavel(programa);
     if (caminho.isEmpty()) co_return s;
-    auto processo = std::make_unique<QProcess>();
-    processo->setProgram(caminho);
-    processo->setArguments(argumentos);
-    processo->setProcessChannelMode(QProcess::MergedChannels);
-    processo->setStandardInputFile(QProcess::nullDevice());
-
-    QString pendente;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    auto ler = [&] {
-        pendente += utf8.decode(processo->readAll());
-        qsizetype i;
-        while ((i = pendente.indexOf(u'\n')) >= 0) {
-            const QString linha = pendente.left(i).trimmed();
-            pendente.remove(0, i + 1);
-            s.texto += linha + u'\n';
-            if (aoLinha && !linha.isEmpty()) aoLinha(linha);
-        }
-    };
-    QObject::connect(processo.get(), &QProcess::readyRead, processo.get(), ler);
-    processo->start();
-    const bool esgotou = !co_await espera_com_prazo::fimDoProcessoOuPrazo(processo.get(), limiteMs);
-    if (esgotou) processo->kill();
-    if (processo->state() != QProcess::NotRunning) processo->waitForFinished(1000);
-    ler();
-    if (const QString resto = pendente.trimmed(); !resto.isEmpty()) {
-        s.texto += resto;
-        if (aoLinha) aoLinha(resto);
-    }
-    s.ok = !esgotou && processo->error() != QProcess::FailedToStart &&
-           processo->exitStatus() == QProcess::NormalExit && processo->exitCode() == 0;
+    const espera_com_prazo::SaidaPorLinhas r = co_await espera_com_prazo::rodarPorLinhas(
+        caminho, std::move(argumentos), limiteMs, std::move(aoLinha), std::function<void(QProcess*)>());
+    s.ok = r.noPrazo && r.terminouSozinho && r.codigo == 0;
+    s.texto = r.texto;
     co_return s;
 }
 

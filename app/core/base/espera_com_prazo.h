@@ -9,8 +9,12 @@
 #include <QObject>
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+
+#include <QString>
+#include <QStringList>
 
 class QProcess;
 
@@ -97,5 +101,21 @@ QCoro::Task<bool> sinalOuPrazo(Emissor* emissor, Sinal sinal, qint64 ms) {
 // True when the started process ends, or failed to start, before `ms` pass; the process
 // is left as it is either way.
 QCoro::Task<bool> fimDoProcessoOuPrazo(QProcess* processo, qint64 ms);
+
+// What a program run by `rodarPorLinhas` left.
+struct SaidaPorLinhas {
+    bool iniciou = false;
+    bool noPrazo = false;         // ended, or failed to start, before the limit
+    bool terminouSozinho = false; // exited normally (not killed, not crashed)
+    int codigo = -1;
+    QString texto; // every line trimmed and ended by a newline, the unfinished last one as it came
+};
+// Runs `caminho` with an argument list, both output channels merged and no input; each
+// complete non-empty line goes to `aoLinha` as it comes. Past `ms` the program is killed.
+// `registrar` receives the process while it runs and none after (for cancelling); either
+// function may be empty. (A coroutine: no default arguments, see core/base/gcc12.h.)
+QCoro::Task<SaidaPorLinhas> rodarPorLinhas(QString caminho, QStringList argumentos, qint64 ms,
+                                           std::function<void(QString)> aoLinha,
+                                           std::function<void(QProcess*)> registrar);
 
 } // namespace espera_com_prazo

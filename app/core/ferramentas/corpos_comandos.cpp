@@ -23,11 +23,6 @@ namespace {
 
 constexpr qsizetype kSaidaDaConsulta = 4'000;
 
-QString textoOuVazio(const Json& argumentos, const char* chave) {
-    const Json* v = json::campo(argumentos, chave);
-    return v && !v->is_null() ? json::formaDeTexto(*v) : QString();
-}
-
 // "duracao_estimada_segundos": a number (a fraction truncated); anything else present
 // ends the call before a command starts.
 std::optional<qint64> estimativaDe(const Json& argumentos) {
@@ -35,14 +30,6 @@ std::optional<qint64> estimativaDe(const Json& argumentos) {
     if (!v || v->is_null()) return std::nullopt;
     if (!v->is_number()) throw ErroDeArgumento(u"duracao_estimada_segundos precisa ser um número."_s);
     return v->is_number_integer() ? v->get<qint64>() : qint64(v->get<double>());
-}
-
-Acao resultado(const ChamadaDeFerramenta& c, bool ok, QString rotulo, QString saida, QString detalhe) {
-    return Acao{.nome = c.ferramenta->nome,
-                .ok = ok,
-                .rotulo = std::move(rotulo),
-                .saida = std::move(saida),
-                .detalhe = std::move(detalhe)};
 }
 
 QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
@@ -60,7 +47,7 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
         varredura = true;
     }
     if (ClassificadorDeComando::tentaAbrirPreviaGrafica(comando))
-        co_return resultado(
+        co_return ferramentas::acaoDe(
             c, false, idioma::t(u"Prévia não aberta automaticamente"_s),
             u"Não abra HTML/SVG pela associação do sistema. Verifique o arquivo sem interface; a pessoa "
             u"escolhe depois Testar no Lumora ou Testar no navegador."_s,
@@ -81,7 +68,7 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
         opcoes.pasta = pasta;
         opcoes.escopo = escopo;
         const Tarefa t = co_await tarefas.iniciar(c.zona, comando, execucao, resumo, opcoes);
-        Acao a = resultado(
+        Acao a = ferramentas::acaoDe(
             c, true, idioma::t(u"Servidor local atrás: "_s) + t.titulo,
             u"Servidor iniciado em segundo plano (id="_s + t.id +
                 u"); ele é encerrado sozinho quando esta resposta terminar. Não espere por ele nem rode "
@@ -99,8 +86,8 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
         const std::optional<SaidaDoComando> saida = co_await terminal->rodar(c.zona, comando, pasta, escopo);
         if (c.validarFimDoComando) co_await c.validarFimDoComando(saida);
         if (!saida)
-            co_return resultado(c, false, idioma::t(u"Não rodou "_s) + resumo,
-                                u"O comando não rodou: o terminal não abriu."_s, comando);
+            co_return ferramentas::acaoDe(c, false, idioma::t(u"Não rodou "_s) + resumo,
+                                          u"O comando não rodou: o terminal não abriu."_s, comando);
         QString avisos;
         if (SnapshotsProjeto::semDesfazerDeComando(pasta))
             avisos +=
@@ -127,8 +114,9 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
                     u"["_s + *falta +
                     u" não está instalado nesta máquina. Não adianta repetir o comando: avise a pessoa e "
                     u"ofereça o link de instalação.]\n"_s;
-        co_return resultado(c, ok, idioma::t(ok ? u"Executou "_s : u"Falhou "_s) + resumo,
-                            QString(avisos + terminal_entrega::recorteParaOModelo(limpo)).trimmed(), comando);
+        co_return ferramentas::acaoDe(c, ok, idioma::t(ok ? u"Executou "_s : u"Falhou "_s) + resumo,
+                                      QString(avisos + terminal_entrega::recorteParaOModelo(limpo)).trimmed(),
+                                      comando);
     }
 
     OpcoesDoComando opcoes;
@@ -140,7 +128,7 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
     const Tarefa t = co_await tarefas.iniciar(c.zona, comando, execucao, resumo, opcoes);
     if (!aguardar) {
         ferramentas::_vincularTarefaDaMissao(execucao, t);
-        Acao a = resultado(
+        Acao a = ferramentas::acaoDe(
             c, true, idioma::t(u"Rodando atrás: "_s) + t.titulo,
             varredura ? u"Varredura do disco inteiro autorizada e posta para rodar ATRÁS, para não prender a "
                         u"conversa. id="_s +
@@ -166,10 +154,10 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
     const Tarefa fim = tarefas.porId(t.id).value_or(t);
     const QString recorte = terminal_entrega::recorteParaOModelo(fim.saida);
     if (!limite)
-        co_return resultado(
+        co_return ferramentas::acaoDe(
             c, fim.estado == models::EstadoTarefa::terminou && fim.codigoDeSaida.value_or(-1) == 0,
             tarefas::rotuloDaConsultaDeTarefa(fim), recorte, comando);
-    co_return resultado(
+    co_return ferramentas::acaoDe(
         c, false, idioma::t(u"Tempo esgotado: "_s) + resumo,
         QString(u"[tempo esgotado: "_s + *limite +
                 u". O processo e todos os filhos foram encerrados. Se ele esperava entrada, um "
@@ -182,7 +170,7 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
 
 QCoro::Task<Acao> rodarEmSegundoPlano(ChamadaDeFerramenta c) {
     const QString comando = ferramentas::_argumentoObrigatorio(c.argumentos, "comando");
-    const QString titulo = textoOuVazio(c.argumentos, "titulo");
+    const QString titulo = ferramentas::textoOpcional(c.argumentos, "titulo");
     if (c.projeto && c.projeto->remoto())
         throw ErroDeEstado(
             u"Tarefas em segundo plano ainda não rodam em servidores SSH. Use rodar_comando."_s);
@@ -192,10 +180,11 @@ QCoro::Task<Acao> rodarEmSegundoPlano(ChamadaDeFerramenta c) {
     const QString execucao = Ferramentas::instance().conversaDeExecucao(c.conversaId);
     const Tarefa t = co_await Tarefas::instance().iniciar(c.zona, comando, execucao, titulo, opcoes);
     ferramentas::_vincularTarefaDaMissao(execucao, t);
-    co_return resultado(c, true, idioma::t(u"Rodando atrás: "_s) + t.titulo,
-                        u"Comecei em segundo plano. id="_s + t.id +
-                            u". Use ver_tarefas para acompanhar; a pessoa também vê e pode parar."_s,
-                        comando);
+    co_return ferramentas::acaoDe(
+        c, true, idioma::t(u"Rodando atrás: "_s) + t.titulo,
+        u"Comecei em segundo plano. id="_s + t.id +
+            u". Use ver_tarefas para acompanhar; a pessoa também vê e pode parar."_s,
+        comando);
 }
 
 // Another account's tasks never reach the model (tasks without an owner are this computer's).
@@ -205,22 +194,23 @@ bool visivelAoModelo(const Tarefa& t) {
 
 QCoro::Task<Acao> verTarefas(ChamadaDeFerramenta c) {
     Tarefas& tarefas = Tarefas::instance();
-    const QString id = textoOuVazio(c.argumentos, "id").trimmed();
+    const QString id = ferramentas::textoOpcional(c.argumentos, "id").trimmed();
     if (!id.isEmpty()) {
         const auto t = tarefas.porId(id);
         if (!t || !visivelAoModelo(*t))
-            co_return resultado(c, false, idioma::t(u"Tarefa "_s) + id + idioma::t(u" não existe"_s),
-                                u"Não há tarefa com id "_s + id + u'.', QString());
-        co_return resultado(
+            co_return ferramentas::acaoDe(c, false,
+                                          idioma::t(u"Tarefa "_s) + id + idioma::t(u" não existe"_s),
+                                          u"Não há tarefa com id "_s + id + u'.', QString());
+        co_return ferramentas::acaoDe(
             c, true, tarefas::rotuloDaConsultaDeTarefa(*t),
             json::texto(t->resumo()) + u"\n--- saída ---\n"_s + t->saida.right(kSaidaDaConsulta), t->comando);
     }
     QStringList linhas;
     for (const Tarefa& t : tarefas.tudo())
         if (visivelAoModelo(t)) linhas << json::texto(t.resumo());
-    co_return resultado(c, true, QString::number(linhas.size()) + idioma::t(u" tarefa(s)"_s),
-                        linhas.isEmpty() ? u"Nenhuma tarefa em segundo plano."_s : linhas.join(u'\n'),
-                        QString());
+    co_return ferramentas::acaoDe(
+        c, true, QString::number(linhas.size()) + idioma::t(u" tarefa(s)"_s),
+        linhas.isEmpty() ? u"Nenhuma tarefa em segundo plano."_s : linhas.join(u'\n'), QString());
 }
 
 QCoro::Task<Acao> pararTarefa(ChamadaDeFerramenta c) {
@@ -229,14 +219,14 @@ QCoro::Task<Acao> pararTarefa(ChamadaDeFerramenta c) {
     bool parou = false;
     if (t && Tarefas::instance().pertenceAContaAtual(*t)) parou = co_await Tarefas::instance().parar(id);
     if (parou)
-        co_return resultado(c, true, idioma::t(u"Parou "_s) + id, u"Tarefa "_s + id + u" parada."_s,
-                            QString());
-    co_return resultado(c, false, idioma::t(u"Nada a parar em "_s) + id,
-                        u"A tarefa "_s + id + u" não existe ou já tinha terminado."_s, QString());
+        co_return ferramentas::acaoDe(c, true, idioma::t(u"Parou "_s) + id, u"Tarefa "_s + id + u" parada."_s,
+                                      QString());
+    co_return ferramentas::acaoDe(c, false, idioma::t(u"Nada a parar em "_s) + id,
+                                  u"A tarefa "_s + id + u" não existe ou já tinha terminado."_s, QString());
 }
 
 QCoro::Task<Acao> responderNoTerminal(ChamadaDeFerramenta c) {
-    const QString texto = textoOuVazio(c.argumentos, "texto");
+    const QString texto = ferramentas::textoOpcional(c.argumentos, "texto");
     const Json* enter = json::campo(c.argumentos, "enter");
     const bool comEnter = !(enter && enter->is_boolean() && !enter->get<bool>());
     static const QRegularExpression segredo(u"^\\S{6,}$"_s);
@@ -248,11 +238,11 @@ QCoro::Task<Acao> responderNoTerminal(ChamadaDeFerramenta c) {
     const auto terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(c.conversaId));
     const QString tela = co_await terminal->responder(texto, comEnter);
     const QString detalhe = pareceSegredo ? QString() : (texto.size() > 60 ? texto.left(60) + u"…"_s : texto);
-    co_return resultado(c, true, idioma::t(u"Respondeu no terminal"_s),
-                        tela.trimmed().isEmpty()
-                            ? u"Respondi e a tela não mudou. Talvez o comando já tenha terminado."_s
-                            : terminal_entrega::recorteParaOModelo(tela),
-                        detalhe);
+    co_return ferramentas::acaoDe(c, true, idioma::t(u"Respondeu no terminal"_s),
+                                  tela.trimmed().isEmpty()
+                                      ? u"Respondi e a tela não mudou. Talvez o comando já tenha terminado."_s
+                                      : terminal_entrega::recorteParaOModelo(tela),
+                                  detalhe);
 }
 
 } // namespace

@@ -12,19 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString texto(const Json& argumentos, const char* chave) {
-    const Json* v = json::campo(argumentos, chave);
-    return v && !v->is_null() ? json::formaDeTexto(*v) : QString();
-}
-
-Acao resultado(const ChamadaDeFerramenta& c, bool ok, QString rotulo, QString saida, QString detalhe) {
-    return Acao{.nome = c.ferramenta->nome,
-                .ok = ok,
-                .rotulo = std::move(rotulo),
-                .saida = std::move(saida),
-                .detalhe = std::move(detalhe)};
-}
-
 // A worker's conversation or an agent task: nobody is looking at the screen.
 bool semNinguemOlhando(const QString& conversaId) {
     const QString id = conversaId.trimmed();
@@ -36,7 +23,7 @@ bool semNinguemOlhando(const QString& conversaId) {
 }
 
 QCoro::Task<Acao> perguntarAPessoa(ChamadaDeFerramenta c) {
-    const QString pergunta = texto(c.argumentos, "pergunta").trimmed();
+    const QString pergunta = ferramentas::textoOpcional(c.argumentos, "pergunta").trimmed();
     if (pergunta.isEmpty()) throw json::ErroDeFormato("Informe a pergunta.");
     const QStringList opcoes = PerguntaParaPessoa::opcoesValidas(json::campo(c.argumentos, "opcoes"));
     const Json* outra = json::campo(c.argumentos, "permitir_outra");
@@ -58,7 +45,7 @@ QCoro::Task<Acao> perguntarAPessoa(ChamadaDeFerramenta c) {
         QStringList citadas;
         for (const QString& o : opcoes)
             citadas << u'"' + o + u'"';
-        co_return resultado(
+        co_return ferramentas::acaoDe(
             c, true, idioma::t(u"Sem resposta da pessoa"_s),
             u"Ninguém pode responder agora ("_s + motivo +
                 u"). Não pergunte de novo: siga com a opção mais segura e reversível entre "_s +
@@ -69,13 +56,13 @@ QCoro::Task<Acao> perguntarAPessoa(ChamadaDeFerramenta c) {
         opcoes.contains(*resposta)
             ? u"A pessoa escolheu: \""_s + *resposta + u"\"."_s
             : u"A pessoa respondeu com texto livre (fora das opções): \""_s + *resposta + u"\"."_s;
-    co_return resultado(c, true, idioma::t(u"Pessoa respondeu: "_s) + ferramentas::_cortarRotulo(*resposta),
-                        saida, pergunta);
+    co_return ferramentas::acaoDe(
+        c, true, idioma::t(u"Pessoa respondeu: "_s) + ferramentas::_cortarRotulo(*resposta), saida, pergunta);
 }
 
 QCoro::Task<Acao> sugerirNovoChat(ChamadaDeFerramenta c) {
-    const QString titulo = texto(c.argumentos, "titulo").trimmed();
-    const QString prompt = texto(c.argumentos, "prompt").trimmed();
+    const QString titulo = ferramentas::textoOpcional(c.argumentos, "titulo").trimmed();
+    const QString prompt = ferramentas::textoOpcional(c.argumentos, "prompt").trimmed();
     if (titulo.isEmpty() || prompt.isEmpty())
         throw json::ErroDeFormato("O convite precisa de título e prompt.");
     std::optional<Projeto> projeto = c.projeto;
@@ -86,9 +73,9 @@ QCoro::Task<Acao> sugerirNovoChat(ChamadaDeFerramenta c) {
                        .conversaId = c.conversaId,
                        .titulo = titulo,
                        .prompt = prompt,
-                       .motivo = texto(c.argumentos, "motivo").trimmed(),
+                       .motivo = ferramentas::textoOpcional(c.argumentos, "motivo").trimmed(),
                        .projeto = nomeDoProjeto});
-    co_return resultado(
+    co_return ferramentas::acaoDe(
         c, true, idioma::t(u"Sugeriu um chat: "_s) + titulo,
         u"Ofereci à pessoa abrir \""_s + titulo + u'"' +
             (nomeDoProjeto.isEmpty() ? QString() : u" em "_s + nomeDoProjeto) +
@@ -98,22 +85,23 @@ QCoro::Task<Acao> sugerirNovoChat(ChamadaDeFerramenta c) {
 }
 
 QCoro::Task<Acao> mandarParaOutroChat(ChamadaDeFerramenta c) {
-    const QString chat = texto(c.argumentos, "chat");
+    const QString chat = ferramentas::textoOpcional(c.argumentos, "chat");
     const auto entregar = Ferramentas::instance().aoEntregarEmOutroChat;
     if (!entregar)
-        co_return resultado(c, false, idioma::t(u"Sem entrega entre conversas"_s),
-                            u"Esta versão do aplicativo não entrega entre conversas."_s, chat);
+        co_return ferramentas::acaoDe(c, false, idioma::t(u"Sem entrega entre conversas"_s),
+                                      u"Esta versão do aplicativo não entrega entre conversas."_s, chat);
     const QString alvo = chat.trimmed();
-    const QString mensagem = texto(c.argumentos, "mensagem").trimmed();
+    const QString mensagem = ferramentas::textoOpcional(c.argumentos, "mensagem").trimmed();
     const QString r = co_await entregar(alvo, mensagem, c.conversaId);
     if (r.startsWith(u"ok:"_s)) {
         const QString titulo = r.mid(3);
-        co_return resultado(c, true, idioma::t(u"Mandou para "_s) + titulo,
-                            u"Entregue em \""_s + titulo +
-                                u"\". A outra conversa responde por conta dela; não fique esperando aqui."_s,
-                            chat);
+        co_return ferramentas::acaoDe(
+            c, true, idioma::t(u"Mandou para "_s) + titulo,
+            u"Entregue em \""_s + titulo +
+                u"\". A outra conversa responde por conta dela; não fique esperando aqui."_s,
+            chat);
     }
-    co_return resultado(c, false, idioma::t(u"Não entreguei"_s), r, chat);
+    co_return ferramentas::acaoDe(c, false, idioma::t(u"Não entreguei"_s), r, chat);
 }
 
 QCoro::Task<Acao> planoDeTrabalho(ChamadaDeFerramenta c) {
@@ -125,9 +113,9 @@ QCoro::Task<Acao> planoDeTrabalho(ChamadaDeFerramenta c) {
     if (passos && passos->is_array())
         for (const Json& p : *passos) {
             if (!p.is_object()) continue;
-            const QString descricao = texto(p, "texto").trimmed();
+            const QString descricao = ferramentas::textoOpcional(p, "texto").trimmed();
             if (descricao.isEmpty()) continue;
-            const QString estado = texto(p, "estado");
+            const QString estado = ferramentas::textoOpcional(p, "estado");
             if (estado == u"feito") {
                 linhas << u"[x] "_s + descricao;
                 ++feitos;
@@ -138,7 +126,7 @@ QCoro::Task<Acao> planoDeTrabalho(ChamadaDeFerramenta c) {
             }
         }
     if (linhas.isEmpty()) throw json::ErroDeFormato("O plano precisa de pelo menos um passo.");
-    co_return resultado(
+    co_return ferramentas::acaoDe(
         c, true, idioma::t(u"Plano: "_s) + QString::number(feitos) + u'/' + QString::number(linhas.size()),
         linhas.join(u'\n'), QString::number(linhas.size()) + u" passos"_s);
 }

@@ -15,19 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString texto(const Json& argumentos, const char* chave) {
-    const Json* v = json::campo(argumentos, chave);
-    return v && !v->is_null() ? json::formaDeTexto(*v) : QString();
-}
-
-Acao resultado(const ChamadaDeFerramenta& c, bool ok, QString rotulo, QString saida, QString detalhe) {
-    return Acao{.nome = c.ferramenta->nome,
-                .ok = ok,
-                .rotulo = std::move(rotulo),
-                .saida = std::move(saida),
-                .detalhe = std::move(detalhe)};
-}
-
 // The files a git step may rewrite, kept in the turn checkpoint so the person can undo the
 // step like any tool edit (local projects; relative paths inside the project).
 struct ArquivosProtegidos {
@@ -97,10 +84,10 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
 
     const EstadoGit estado = co_await fluxo.estado();
     if (!estado.repositorio)
-        co_return resultado(c, false, idioma::t(u"Não é um repositório Git"_s),
-                            u"Esta pasta não é um repositório Git."_s, projeto->caminho);
+        co_return ferramentas::acaoDe(c, false, idioma::t(u"Não é um repositório Git"_s),
+                                      u"Esta pasta não é um repositório Git."_s, projeto->caminho);
     if ((nome == u"git_commit" || nome == u"git_push") && ferramentas::branchProtegida(estado.branch))
-        co_return resultado(
+        co_return ferramentas::acaoDe(
             c, false, idioma::t(u"Branch protegida"_s),
             u"A branch atual é \""_s + estado.branch +
                 u"\". Crie uma branch com git_branch antes de registrar ou enviar o trabalho."_s,
@@ -112,11 +99,11 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
                            u"alterados: "_s + QString::number(estado.alterados.size())};
         for (const QString& l : estado.alterados.mid(0, 50))
             linhas << u"  "_s + l;
-        co_return resultado(c, true, idioma::t(u"Git"_s) + u": "_s + estado.branch,
-                            linhas.join(u'\n').trimmed(), projeto->caminho);
+        co_return ferramentas::acaoDe(c, true, idioma::t(u"Git"_s) + u": "_s + estado.branch,
+                                      linhas.join(u'\n').trimmed(), projeto->caminho);
     }
     if (nome == u"abrir_pr" && !estado.autenticado)
-        co_return resultado(
+        co_return ferramentas::acaoDe(
             c, false, idioma::t(u"gh não autenticado"_s),
             u"O gh não está autenticado neste aparelho. Rode \"gh auth login\" e tente de novo — eu não "
             u"guardo credencial sua."_s,
@@ -130,13 +117,14 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
         const Json* preparado = json::campo(c.argumentos, "preparado");
         r = co_await fluxo.diff(preparado && preparado->is_boolean() && preparado->get<bool>());
     } else if (nome == u"git_branch") {
-        r = co_await fluxo.criarBranch(texto(c.argumentos, "nome"));
+        r = co_await fluxo.criarBranch(ferramentas::textoOpcional(c.argumentos, "nome"));
     } else if (nome == u"git_commit") {
-        r = co_await fluxo.commit(texto(c.argumentos, "mensagem"));
+        r = co_await fluxo.commit(ferramentas::textoOpcional(c.argumentos, "mensagem"));
     } else if (nome == u"git_push") {
         r = co_await fluxo.push();
     } else if (nome == u"abrir_pr") {
-        r = co_await fluxo.abrirPr(texto(c.argumentos, "titulo"), texto(c.argumentos, "corpo"));
+        r = co_await fluxo.abrirPr(ferramentas::textoOpcional(c.argumentos, "titulo"),
+                                   ferramentas::textoOpcional(c.argumentos, "corpo"));
     } else if (nome == u"git_historico") {
         const Json* limite = json::campo(c.argumentos, "limite");
         qint64 n = 20;
@@ -147,9 +135,9 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
             const qint64 lido = json::qs(*limite).trimmed().toLongLong(&ok);
             if (ok) n = lido;
         }
-        r = co_await fluxo.historico(n, texto(c.argumentos, "arquivo"));
+        r = co_await fluxo.historico(n, ferramentas::textoOpcional(c.argumentos, "arquivo"));
     } else if (nome == u"git_mostrar") {
-        r = co_await fluxo.mostrar(texto(c.argumentos, "ref"));
+        r = co_await fluxo.mostrar(ferramentas::textoOpcional(c.argumentos, "ref"));
     } else if (nome == u"git_restaurar") {
         QStringList caminhos;
         if (const Json* lista = json::campo(c.argumentos, "caminhos"); lista && lista->is_array())
@@ -167,10 +155,10 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
         }
         ArquivosProtegidos protegidos;
         if (todos && !validos.isEmpty()) protegidos = co_await protegerAntes(c, *projeto, validos);
-        r = co_await fluxo.restaurar(caminhos, texto(c.argumentos, "origem"));
+        r = co_await fluxo.restaurar(caminhos, ferramentas::textoOpcional(c.argumentos, "origem"));
         co_await protegerDepois(c, protegidos);
     } else if (nome == u"git_guardar") {
-        const QString acao = texto(c.argumentos, "acao").trimmed();
+        const QString acao = ferramentas::textoOpcional(c.argumentos, "acao").trimmed();
         if (acao == u"listar") {
             r = co_await fluxo.guardados();
         } else if (acao == u"retomar") {
@@ -179,13 +167,14 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
             r = co_await fluxo.retomarGuardado();
             co_await protegerDepois(c, protegidos);
         } else {
-            r = co_await fluxo.guardar(texto(c.argumentos, "descricao"));
+            r = co_await fluxo.guardar(ferramentas::textoOpcional(c.argumentos, "descricao"));
         }
     } else {
         throw ErroDeEstado(u"ferramenta sem execução: "_s + nome);
     }
-    co_return resultado(c, r.ok, (r.ok ? idioma::t(u"Git"_s) : idioma::t(u"Falhou"_s)) + u": "_s + nome,
-                        r.mensagem, r.url.isEmpty() ? estado.branch : r.url);
+    co_return ferramentas::acaoDe(c, r.ok,
+                                  (r.ok ? idioma::t(u"Git"_s) : idioma::t(u"Falhou"_s)) + u": "_s + nome,
+                                  r.mensagem, r.url.isEmpty() ? estado.branch : r.url);
 }
 
 } // namespace

@@ -435,6 +435,19 @@ qint64 _inteiroPositivo(const Json* valor, const QString& nome) {
     return *n;
 }
 
+QString textoOpcional(const Json& argumentos, const char* chave) {
+    const Json* v = json::campo(argumentos, chave);
+    return v && !v->is_null() ? json::formaDeTexto(*v) : QString();
+}
+
+Acao acaoDe(const ChamadaDeFerramenta& c, bool ok, QString rotulo, QString saida, QString detalhe) {
+    return Acao{.nome = c.ferramenta->nome,
+                .ok = ok,
+                .rotulo = std::move(rotulo),
+                .saida = std::move(saida),
+                .detalhe = std::move(detalhe)};
+}
+
 qint64 limitado(const Json* valor, qint64 minimo, qint64 maximo, qint64 padrao) {
     return std::clamp(inteiroDe(valor).value_or(padrao), minimo, maximo);
 }

@@ -183,6 +183,10 @@ QString _resumirComando(const QString& comando);
 // inteiro maior que zero.".
 qint64 _inteiroPositivo(const Json* valor, const QString& nome);
 qint64 limitado(const Json* valor, qint64 minimo, qint64 maximo, qint64 padrao);
+// The text form of an argument; empty when it is missing or null.
+QString textoOpcional(const Json& argumentos, const char* chave);
+// The action a body answers for call `c`.
+Acao acaoDe(const ChamadaDeFerramenta& c, bool ok, QString rotulo, QString saida, QString detalhe);
 // The non-empty trimmed texts of a list argument, in first-seen order.
 QStringList conjunto(const Json& argumentos, const char* chave);
 struct ContagemDeLinhas {

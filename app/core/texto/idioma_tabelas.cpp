@@ -77,7 +77,7 @@ constexpr Entrada tabelaGeral[] = {
     {u"Uso e limites", u"Usage and limits", u"Uso y límites", u"使用量と上限"},
     {u"Sair do Lumora", u"Quit Lumora", u"Salir de Lumora", u"Lumora を終了"},
     {u"Sair do Lumora?", u"Quit Lumora?", u"¿Salir de Lumora?", u"Lumora を終了しますか？"},
-    {u"Conectado", u"Signed in", u"Conectado", u"サインイン中"},
+    {u"Conectado", u"Connected", u"Conectado", u"接続済み"},
     {u"conta conectada", u"account connected", u"cuenta conectada", u"アカウント接続済み"},
     {u"modo local, sem conta", u"local mode, no account", u"modo local, sin cuenta",
      u"ローカルモード、アカウントなし"},

@@ -12,6 +12,25 @@
 
 namespace componentes {
 
+QLabel* textoSimples(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito) {
+    auto* l = new QLabel(texto);
+    l->setTextFormat(Qt::PlainText);
+    QFont f = tema::atual().fonte(papel);
+    f.setBold(negrito);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, cor);
+    l->setPalette(p);
+    return l;
+}
+
+QLabel* iconeFixo(const QString& nome, const QColor& cor, int lado) {
+    auto* l = new QLabel;
+    l->setPixmap(recursos::iconeDaInterface(nome, cor).pixmap(lado, lado));
+    l->setFixedSize(lado, lado);
+    return l;
+}
+
 QLabel* rotulo(const QString& texto, const char* papel, QWidget* pai) {
     auto* l = new QLabel(texto, pai);
     if (papel) l->setProperty("papel", QString::fromLatin1(papel));

@@ -19,6 +19,11 @@ namespace componentes {
 
 // A label styled by `papel` ("tituloDePagina", "secundario", "legenda", …).
 QLabel* rotulo(const QString& texto, const char* papel = nullptr, QWidget* pai = nullptr);
+// A plain-text label (never read as rich text: callers pass model and peer text too) in the
+// theme's font for `papel`, coloured `cor`.
+QLabel* textoSimples(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito = false);
+// A fixed `lado`-square label showing the named interface icon in `cor`.
+QLabel* iconeFixo(const QString& nome, const QColor& cor, int lado);
 // A text button or, with `papel` "preenchido" or "perigo", a filled one.
 QPushButton* botao(const QString& texto, const char* papel = nullptr, QWidget* pai = nullptr);
 // An icon button of bars: the named interface icon in the theme's colour, with a tooltip.

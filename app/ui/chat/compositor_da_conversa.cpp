@@ -75,27 +75,9 @@ QStringList marcasLigadas(const AppState& estado, const std::optional<Conversati
 
 namespace {
 
-QLabel* texto(const QString& t, tema::Papel papel, const QColor& cor, bool negrito = false) {
-    auto* l = new QLabel(t);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = tema::atual().fonte(papel);
-    f.setBold(negrito);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, cor);
-    l->setPalette(p);
-    return l;
-}
-
-QLabel* icone(const QString& nome, const QColor& cor, int lado = 18) {
-    auto* l = new QLabel;
-    l->setPixmap(recursos::iconeDaInterface(nome, cor).pixmap(lado, lado));
-    l->setFixedSize(lado, lado);
-    return l;
-}
-
 QLabel* tituloDeSecao(const QString& t, bool primeira) {
-    auto* l = texto(t, tema::Papel::legenda, tema::atual().cores().naSuperficieVariante, true);
+    auto* l =
+        componentes::textoSimples(t, tema::Papel::legenda, tema::atual().cores().naSuperficieVariante, true);
     l->setContentsMargins(tema::espaco::p, primeira ? 2 : tema::espaco::m, 0, 2);
     return l;
 }
@@ -114,12 +96,15 @@ Tocavel* linha(const QString& chave, const QString& nomeDoIcone, bool ligada, co
     auto* h = new QHBoxLayout(l);
     h->setContentsMargins(tema::espaco::p, 6, tema::espaco::p, 6);
     h->setSpacing(tema::espaco::m);
-    h->addWidget(icone(nomeDoIcone, ligada ? cores.primaria : cores.naSuperficieVariante), 0, Qt::AlignTop);
+    h->addWidget(
+        componentes::iconeFixo(nomeDoIcone, ligada ? cores.primaria : cores.naSuperficieVariante, 18), 0,
+        Qt::AlignTop);
     auto* textos = new QHBoxLayout;
     textos->setSpacing(tema::espaco::p);
-    textos->addWidget(texto(titulo, tema::Papel::corpo, cores.naSuperficie));
+    textos->addWidget(componentes::textoSimples(titulo, tema::Papel::corpo, cores.naSuperficie));
     if (!dicas.isEmpty()) {
-        auto* d = texto(dicas.join(u'\n'), tema::Papel::legenda, cores.naSuperficieVariante);
+        auto* d =
+            componentes::textoSimples(dicas.join(u'\n'), tema::Papel::legenda, cores.naSuperficieVariante);
         d->setObjectName(u"dica"_s);
         d->setWordWrap(true);
         textos->addWidget(d, 1);
@@ -127,7 +112,9 @@ Tocavel* linha(const QString& chave, const QString& nomeDoIcone, bool ligada, co
         textos->addStretch(1);
     }
     h->addLayout(textos, 1);
-    if (seta) h->addWidget(icone(u"avancar"_s, cores.naSuperficieVariante, 14), 0, Qt::AlignVCenter);
+    if (seta)
+        h->addWidget(componentes::iconeFixo(u"avancar"_s, cores.naSuperficieVariante, 14), 0,
+                     Qt::AlignVCenter);
     return l;
 }
 
@@ -246,15 +233,16 @@ QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional
         auto* coluna = new QVBoxLayout(corpo);
         coluna->setContentsMargins(tema::espaco::m, tema::espaco::m, tema::espaco::m, tema::espaco::m);
         auto* topo = new QHBoxLayout;
-        topo->addWidget(icone(u"raio"_s, cores.primaria), 0, Qt::AlignTop);
+        topo->addWidget(componentes::iconeFixo(u"raio"_s, cores.primaria, 18), 0, Qt::AlignTop);
         auto* rotulos = new QVBoxLayout;
         rotulos->setSpacing(0);
-        auto* selecionado = texto(QString(), tema::Papel::tituloDeLista, cores.primaria, true);
+        auto* selecionado =
+            componentes::textoSimples(QString(), tema::Papel::tituloDeLista, cores.primaria, true);
         selecionado->setObjectName(u"nivel-de-esforco-selecionado"_s);
         rotulos->addWidget(selecionado);
         if (!modelo.isEmpty())
-            rotulos->addWidget(
-                texto(e.rotuloDoModelo(modelo), tema::Papel::legenda, cores.naSuperficieVariante));
+            rotulos->addWidget(componentes::textoSimples(e.rotuloDoModelo(modelo), tema::Papel::legenda,
+                                                         cores.naSuperficieVariante));
         topo->addLayout(rotulos, 1);
         auto* restaurar = componentes::botaoDeIcone(u"desfazer"_s, idioma::t(u"Restaurar padrão"_s));
         restaurar->setObjectName(u"restaurar-esforco-padrao"_s);
@@ -299,8 +287,6 @@ QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional
 
 } // namespace compositor_da_conversa
 
-using compositor_da_conversa::icone;
-using compositor_da_conversa::texto;
 
 // ---- Enter runs an action
 
@@ -348,8 +334,8 @@ LinhaEnvioAguardando::LinhaEnvioAguardando(std::function<void()> aoCancelar, QWi
     h->setContentsMargins(6, 0, 6, 0);
     h->setSpacing(tema::espaco::p);
     h->addWidget(arco(cores.primaria));
-    auto* t = texto(idioma::t(u"A mensagem sai assim que o anexo ficar pronto."_s), tema::Papel::legenda,
-                    cores.naSuperficieVariante);
+    auto* t = componentes::textoSimples(idioma::t(u"A mensagem sai assim que o anexo ficar pronto."_s),
+                                        tema::Papel::legenda, cores.naSuperficieVariante);
     t->setWordWrap(true);
     h->addWidget(t, 1);
     auto* cancelar = componentes::botao(idioma::t(u"Cancelar envio"_s));
@@ -380,9 +366,10 @@ ControleDePlano::ControleDePlano(std::optional<Conversation> conversa, std::func
     h->addWidget(_icone, 0, Qt::AlignTop);
     auto* textos = new QVBoxLayout;
     textos->setSpacing(0);
-    textos->addWidget(texto(idioma::t(u"Plano"_s), tema::Papel::corpo, cores.naSuperficie));
     textos->addWidget(
-        texto(idioma::t(u"Somente leitura até aprovar"_s), tema::Papel::legenda, cores.naSuperficieVariante));
+        componentes::textoSimples(idioma::t(u"Plano"_s), tema::Papel::corpo, cores.naSuperficie));
+    textos->addWidget(componentes::textoSimples(idioma::t(u"Somente leitura até aprovar"_s),
+                                                tema::Papel::legenda, cores.naSuperficieVariante));
     h->addLayout(textos, 1);
     _interruptor = new Interruptor;
     _interruptor->setObjectName(u"interruptor-plano"_s);

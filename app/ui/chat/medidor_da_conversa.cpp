@@ -162,25 +162,6 @@ using namespace medidor_da_conversa;
 
 namespace {
 
-QLabel* texto(const QString& t, tema::Papel papel, const QColor& cor, bool negrito = false) {
-    auto* l = new QLabel(t);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = tema::atual().fonte(papel);
-    f.setBold(negrito);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, cor);
-    l->setPalette(p);
-    return l;
-}
-
-QLabel* icone(const QString& nome, const QColor& cor, int lado = 16) {
-    auto* l = new QLabel;
-    l->setPixmap(recursos::iconeDaInterface(nome, cor).pixmap(lado, lado));
-    l->setFixedSize(lado, lado);
-    return l;
-}
-
 QWidget* linhaDeComponente(const QString& chave, const QColor& cor, const QString& titulo,
                            const QString& valor, const QString& pct) {
     const tema::Cores& cores = tema::atual().cores();
@@ -193,11 +174,11 @@ QWidget* linhaDeComponente(const QString& chave, const QColor& cor, const QStrin
     quadrado->setFixedSize(10, 10);
     quadrado->setStyleSheet(u"background: %1; border-radius: 3px;"_s.arg(tema::css(cor)));
     h->addWidget(quadrado, 0, Qt::AlignVCenter);
-    h->addWidget(texto(titulo, tema::Papel::corpo, cores.naSuperficie), 1);
-    auto* v = texto(valor, tema::Papel::legenda, cores.naSuperficieVariante);
+    h->addWidget(componentes::textoSimples(titulo, tema::Papel::corpo, cores.naSuperficie), 1);
+    auto* v = componentes::textoSimples(valor, tema::Papel::legenda, cores.naSuperficieVariante);
     v->setObjectName(u"valor"_s);
     h->addWidget(v);
-    auto* p = texto(pct, tema::Papel::legenda, cores.naSuperficie, true);
+    auto* p = componentes::textoSimples(pct, tema::Papel::legenda, cores.naSuperficie, true);
     p->setObjectName(u"percentual"_s);
     p->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     p->setFixedWidth(48);
@@ -256,14 +237,15 @@ SanfonaRecursoContexto::SanfonaRecursoContexto(const QString& nomeDoIcone, const
     auto* h = new QHBoxLayout(cabeca);
     h->setContentsMargins(0, 4, 0, 4);
     h->setSpacing(tema::espaco::p);
-    h->addWidget(icone(nomeDoIcone, cores.naSuperficieVariante));
-    h->addWidget(texto(titulo, tema::Papel::corpo, cores.naSuperficie), 1);
-    auto* n = texto(QString::number(contagem), tema::Papel::legenda, cores.naSuperficieVariante, true);
+    h->addWidget(componentes::iconeFixo(nomeDoIcone, cores.naSuperficieVariante, 16));
+    h->addWidget(componentes::textoSimples(titulo, tema::Papel::corpo, cores.naSuperficie), 1);
+    auto* n = componentes::textoSimples(QString::number(contagem), tema::Papel::legenda,
+                                        cores.naSuperficieVariante, true);
     n->setObjectName(u"contagem"_s);
     h->addWidget(n);
     coluna->addWidget(cabeca);
-    _corpo = texto(linhas.isEmpty() ? textoVazio : linhas.join(u'\n'), tema::Papel::legenda,
-                   cores.naSuperficieVariante);
+    _corpo = componentes::textoSimples(linhas.isEmpty() ? textoVazio : linhas.join(u'\n'),
+                                       tema::Papel::legenda, cores.naSuperficieVariante);
     _corpo->setObjectName(u"linhas"_s);
     _corpo->setWordWrap(true);
     _corpo->setContentsMargins(24, 0, 0, 4);
@@ -291,9 +273,11 @@ PainelJanelaContexto::PainelJanelaContexto(const ValoresDoPainel& v, QWidget* pa
     coluna->setSpacing(tema::espaco::p);
 
     auto* topo = new QHBoxLayout;
-    topo->addWidget(
-        texto(idioma::t(u"Janela de contexto"_s), tema::Papel::tituloDeLista, cores.naSuperficie, true), 1);
-    auto* direita = texto(cabecalho(v), tema::Papel::legenda, cores.naSuperficieVariante, true);
+    topo->addWidget(componentes::textoSimples(idioma::t(u"Janela de contexto"_s), tema::Papel::tituloDeLista,
+                                              cores.naSuperficie, true),
+                    1);
+    auto* direita =
+        componentes::textoSimples(cabecalho(v), tema::Papel::legenda, cores.naSuperficieVariante, true);
     direita->setObjectName(u"cabecalho-contexto"_s);
     topo->addWidget(direita);
     coluna->addLayout(topo);
@@ -317,7 +301,7 @@ PainelJanelaContexto::PainelJanelaContexto(const ValoresDoPainel& v, QWidget* pa
                                             chat_page::_tokensCompactos(v.tokensLivres),
                                             percentual(v.tokensLivres, v.janela)));
 
-    auto* n = texto(nota(v), tema::Papel::legenda, cores.naSuperficieVariante);
+    auto* n = componentes::textoSimples(nota(v), tema::Papel::legenda, cores.naSuperficieVariante);
     n->setObjectName(u"nota-contexto"_s);
     n->setWordWrap(true);
     coluna->addWidget(n);

@@ -22,16 +22,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Questions and options come from the model: plain text, wrapped.
 QLabel* texto(const QString& t, tema::Papel papel, const QColor& cor, bool negrito = false) {
-    auto* l = new QLabel(t);
-    // Questions and options come from the model: never read as rich text.
-    l->setTextFormat(Qt::PlainText);
-    QFont f = tema::atual().fonte(papel);
-    f.setBold(negrito);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, cor);
-    l->setPalette(p);
+    auto* l = componentes::textoSimples(t, papel, cor, negrito);
     l->setWordWrap(true);
     return l;
 }

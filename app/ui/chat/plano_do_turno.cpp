@@ -37,21 +37,7 @@ QString _mensagemDoErro(std::exception_ptr erro) {
 
 } // namespace plano_do_turno
 
-namespace {
-
-QLabel* rotulo(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito = false) {
-    auto* l = new QLabel(texto);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = tema::atual().fonte(papel);
-    f.setBold(negrito);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, cor);
-    l->setPalette(p);
-    return l;
-}
-
-} // namespace
+namespace {} // namespace
 
 CartaoPlanoDoTurno::CartaoPlanoDoTurno(PlanoDoTurno plano, Salvar salvar, Aprovar aprovar, QWidget* pai)
     : QFrame(pai), _plano(std::move(plano)), _salvar(std::move(salvar)), _aprovar(std::move(aprovar)) {
@@ -71,13 +57,15 @@ CartaoPlanoDoTurno::CartaoPlanoDoTurno(PlanoDoTurno plano, Salvar salvar, Aprova
     auto* icone = new QLabel;
     icone->setPixmap(recursos::iconeDaInterface(u"plano"_s, cores.primaria).pixmap(18, 18));
     topo->addWidget(icone);
-    topo->addWidget(rotulo(idioma::t(u"Plano"_s), tema::Papel::tituloDeLista, cores.naSuperficie, true), 1);
-    _status = rotulo(QString(), tema::Papel::legenda, cores.naSuperficieVariante);
+    topo->addWidget(componentes::textoSimples(idioma::t(u"Plano"_s), tema::Papel::tituloDeLista,
+                                              cores.naSuperficie, true),
+                    1);
+    _status = componentes::textoSimples(QString(), tema::Papel::legenda, cores.naSuperficieVariante);
     _status->setObjectName(u"plano-status"_s);
     topo->addWidget(_status);
     coluna->addLayout(topo);
 
-    _texto = rotulo(QString(), tema::Papel::corpo, cores.naSuperficie);
+    _texto = componentes::textoSimples(QString(), tema::Papel::corpo, cores.naSuperficie);
     _texto->setObjectName(u"plano-texto"_s);
     _texto->setWordWrap(true);
     _texto->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -92,7 +80,7 @@ CartaoPlanoDoTurno::CartaoPlanoDoTurno(PlanoDoTurno plano, Salvar salvar, Aprova
     _campo->setMaximumHeight(linha * 16 + 12);
     _campo->setPlainText(_plano.texto);
     coluna->addWidget(_campo);
-    _contador = rotulo(QString(), tema::Papel::legenda, cores.naSuperficieVariante);
+    _contador = componentes::textoSimples(QString(), tema::Papel::legenda, cores.naSuperficieVariante);
     _contador->setObjectName(u"plano-contador"_s);
     _contador->setAlignment(Qt::AlignRight);
     coluna->addWidget(_contador);
@@ -108,8 +96,8 @@ CartaoPlanoDoTurno::CartaoPlanoDoTurno(PlanoDoTurno plano, Salvar salvar, Aprova
                            QString::number(PlanoDoTurno::kMaximoDoTexto));
     });
 
-    _nota = rotulo(idioma::t(u"Inclua passos, arquivos e riscos no plano."_s), tema::Papel::legenda,
-                   cores.naSuperficieVariante);
+    _nota = componentes::textoSimples(idioma::t(u"Inclua passos, arquivos e riscos no plano."_s),
+                                      tema::Papel::legenda, cores.naSuperficieVariante);
     _nota->setObjectName(u"plano-nota"_s);
     _nota->setWordWrap(true);
     coluna->addWidget(_nota);

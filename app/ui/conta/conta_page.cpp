@@ -337,13 +337,7 @@ void ContaPage::_montar() {
     col->addWidget(nota);
     col->addStretch();
 
-    auto* fundo = new QWidget;
-    fundo->setProperty("papel", QStringLiteral("pagina"));
-    fundo->setAttribute(Qt::WA_StyledBackground);
-    auto* margem = new QVBoxLayout(fundo);
-    margem->setContentsMargins(tema::espaco::gg, tema::espaco::g, tema::espaco::gg, tema::espaco::gg);
-    margem->addWidget(new Miolo(corpo, 760));
-    rolagem->setWidget(fundo);
+    rolagem->setWidget(fundoDePagina(corpo, 760, tema::espaco::g));
     _atualizar();
 }
 
@@ -408,14 +402,7 @@ void ContaPage::_fechar(bool resultado) {
     _fechado = true;
     Q_EMIT fechou(resultado);
     if (noDialogo) return; // the dialog takes the page down with it
-    if (auto* nav = qobject_cast<Navegador*>(parentWidget())) {
-        if (nav->paginaAtual() == this && nav->podeVoltar()) {
-            nav->voltar();
-            return;
-        }
-        nav->removeWidget(this);
-        deleteLater();
-    }
+    if (auto* nav = qobject_cast<Navegador*>(parentWidget())) nav->retirar(this);
 }
 
 QCoro::Task<bool> ContaPage::abrir(bool criando) {

@@ -281,13 +281,7 @@ OnboardingPage::OnboardingPage(QWidget* pai) : QWidget(pai), versao(versaoDoApp(
     c->addWidget(_chave, 0, Qt::AlignHCenter);
     c->addStretch();
 
-    auto* fundo = new QWidget;
-    fundo->setProperty("papel", QStringLiteral("pagina"));
-    fundo->setAttribute(Qt::WA_StyledBackground);
-    auto* margem = new QVBoxLayout(fundo);
-    margem->setContentsMargins(tema::espaco::gg, tema::espaco::ggg, tema::espaco::gg, tema::espaco::gg);
-    margem->addWidget(new Miolo(corpo, 460));
-    rolagem->setWidget(fundo);
+    rolagem->setWidget(fundoDePagina(corpo, 460, tema::espaco::ggg));
     _atualizar();
 }
 

@@ -133,12 +133,5 @@ void PaginaLegal::fechar() {
     if (_fechado) return;
     _fechado = true;
     Q_EMIT fechou();
-    if (auto* nav = qobject_cast<Navegador*>(parentWidget())) {
-        if (nav->paginaAtual() == this && nav->podeVoltar()) {
-            nav->voltar();
-            return;
-        }
-        nav->removeWidget(this);
-        deleteLater();
-    }
+    if (auto* nav = qobject_cast<Navegador*>(parentWidget())) nav->retirar(this);
 }

@@ -768,14 +768,10 @@ void ProviderPage::_fechar(std::optional<ProviderProfile> resultado) {
     _fechado = true;
     if (_vigia) _vigia->parar();
     Q_EMIT fechou(std::move(resultado));
-    if (auto* nav = qobject_cast<Navegador*>(parentWidget())) {
-        if (nav->paginaAtual() == this && nav->podeVoltar()) {
-            nav->voltar();
-            return;
-        }
-        nav->removeWidget(this);
-    }
-    deleteLater();
+    if (auto* nav = qobject_cast<Navegador*>(parentWidget()))
+        nav->retirar(this);
+    else
+        deleteLater();
 }
 
 QCoro::Task<std::optional<ProviderProfile>> ProviderPage::abrir(const Preset* preset,

@@ -210,13 +210,7 @@ void RecuperacaoPage::_montar() {
     col->addWidget(_aviso);
     col->addStretch();
 
-    auto* fundo = new QWidget;
-    fundo->setProperty("papel", QStringLiteral("pagina"));
-    fundo->setAttribute(Qt::WA_StyledBackground);
-    auto* margem = new QVBoxLayout(fundo);
-    margem->setContentsMargins(tema::espaco::gg, tema::espaco::g, tema::espaco::gg, tema::espaco::gg);
-    margem->addWidget(new Miolo(corpo, 620));
-    rolagem->setWidget(fundo);
+    rolagem->setWidget(fundoDePagina(corpo, 620, tema::espaco::g));
     _atualizar();
 }
 
@@ -240,14 +234,7 @@ void RecuperacaoPage::_fechar() {
     if (_fechado) return;
     _fechado = true;
     Q_EMIT fechou();
-    if (auto* nav = qobject_cast<Navegador*>(parentWidget())) {
-        if (nav->paginaAtual() == this && nav->podeVoltar()) {
-            nav->voltar();
-            return;
-        }
-        nav->removeWidget(this);
-        deleteLater();
-    }
+    if (auto* nav = qobject_cast<Navegador*>(parentWidget())) nav->retirar(this);
 }
 
 QCoro::Task<> RecuperacaoPage::abrir() {

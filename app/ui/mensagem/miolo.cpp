@@ -1,6 +1,9 @@
 #include "ui/mensagem/miolo.h"
 
+#include "ui/base/tema.h"
+
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
 Miolo::Miolo(QWidget* filho, int larguraMaxima, QWidget* pai)
     : QWidget(pai), _filho(filho), _largura(larguraMaxima) {
@@ -46,4 +49,14 @@ void Miolo::_posicionar() {
     altura = qMin(altura < 0 ? height() : altura, height());
     if (_filho->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag) altura = height();
     _filho->setGeometry((width() - largura) / 2, (height() - altura) / 2, largura, altura);
+}
+
+QWidget* fundoDePagina(QWidget* corpo, int larguraMaxima, int margemDeCima) {
+    auto* fundo = new QWidget;
+    fundo->setProperty("papel", QStringLiteral("pagina"));
+    fundo->setAttribute(Qt::WA_StyledBackground);
+    auto* margem = new QVBoxLayout(fundo);
+    margem->setContentsMargins(tema::espaco::gg, margemDeCima, tema::espaco::gg, tema::espaco::gg);
+    margem->addWidget(new Miolo(corpo, larguraMaxima));
+    return fundo;
 }

@@ -29,3 +29,7 @@ private:
     QWidget* _filho;
     int _largura;
 };
+
+// A page's scrolling content: `corpo` in a Miolo of `larguraMaxima` on the theme's page
+// background, with the page's side and bottom margins and `margemDeCima` above.
+QWidget* fundoDePagina(QWidget* corpo, int larguraMaxima, int margemDeCima);

@@ -52,3 +52,14 @@ void Navegador::voltarAoInicio() {
     setCurrentIndex(0);
     Q_EMIT mudou();
 }
+
+void Navegador::retirar(QWidget* pagina) {
+    if (paginaAtual() == pagina && podeVoltar()) {
+        voltar();
+        return;
+    }
+    if (indexOf(pagina) < 0) return;
+    removeWidget(pagina);
+    pagina->deleteLater();
+    Q_EMIT mudou();
+}

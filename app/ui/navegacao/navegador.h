@@ -21,6 +21,9 @@ public:
     // Pops one page when it can; false otherwise.
     bool voltar();
     void voltarAoInicio();
+    // Takes `pagina` off: as back when it is the page shown above another, else it just
+    // leaves the stack; either way it is deleted later. A page not here is left alone.
+    void retirar(QWidget* pagina);
     bool temPagina() const { return count() > 0; }
     QWidget* paginaAtual() const { return currentWidget(); }
 

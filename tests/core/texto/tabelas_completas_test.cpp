@@ -351,3 +351,31 @@ TEST(TabelasCompletas, EveryTranslationKeepsThePlaceholdersOfItsSource) {
         }
     EXPECT_TRUE(erradas.isEmpty()) << erradas.join(u'\n').toStdString();
 }
+
+// The first row of a text wins, so a second row elsewhere with another translation is
+// silently never shown (and between two areas, which one wins depends on the link order).
+// The project memory and the learning guide keep their own tables on purpose; the
+// translation test's own area overrides a row on purpose too.
+TEST(TabelasCompletas, NoTextIsTranslatedTwoWays) {
+    std::vector<std::span<const idioma_tabelas::Entrada>> gerais{idioma_tabelas::geral()};
+    for (const auto& area : idioma_tabelas::tabelasDasAreas())
+        if (area.empty() || qs(area.front().pt) != u"Texto só da área de teste") gerais.push_back(area);
+    QStringList divergentes;
+    for (const Lingua lingua : {Lingua::en, Lingua::es, Lingua::ja}) {
+        QHash<QString, QString> vistas;
+        for (const auto& tabela : gerais)
+            for (const idioma_tabelas::Entrada& e : tabela) {
+                const std::u16string_view t = lingua == Lingua::en   ? e.en
+                                              : lingua == Lingua::es ? e.es
+                                                                     : e.ja;
+                if (t.empty()) continue;
+                const QString fonte = qs(e.pt);
+                const auto antes = vistas.constFind(fonte);
+                if (antes == vistas.cend())
+                    vistas.insert(fonte, qs(t));
+                else if (*antes != qs(t))
+                    divergentes << u'"' + fonte + u"\": \"" + *antes + u"\" / \"" + qs(t) + u'"';
+            }
+    }
+    EXPECT_TRUE(divergentes.isEmpty()) << divergentes.join(u'\n').toStdString();
+}

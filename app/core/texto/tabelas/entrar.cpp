@@ -198,7 +198,6 @@ constexpr Entrada tabela[] = {
      u"つ目のアドレスです。これを使ってアカウントに戻れます。"},
     {u"confirmado", u"confirmed", u"confirmado", u"確認済み"},
     {u"Trocar", u"Change", u"Cambiar", u"変更"},
-    {u"Tirar", u"Remove", u"Quitar", u"削除"},
     {u"Código que chegou por e-mail", u"Code you received by e-mail", u"Código que llegó por correo",
      u"メールで届いたコード"},
     {u"Confirmar", u"Confirm", u"Confirmar", u"確認"},
@@ -246,7 +245,6 @@ constexpr Entrada tabela[] = {
      u"この画面を今後表示しない"},
     {u"Tenho a chave de outro provedor", u"I have a key from another provider",
      u"Tengo la clave de otro proveedor", u"別のプロバイダーのキーを持っている"},
-    {u"Preparando...", u"Getting ready...", u"Preparando...", u"準備中..."},
     {u"Começar a conversar", u"Start chatting", u"Empezar a conversar", u"会話を始める"},
     {u"A preparação demorou demais. Confira a internet e, no Linux, se o chaveiro do sistema está "
      u"disponível. Depois "

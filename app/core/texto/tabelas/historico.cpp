@@ -22,7 +22,6 @@ constexpr Entrada tabela[] = {
     // Delivery of a finished task
     {u"Arquivos do projeto", u"Project files", u"Archivos del proyecto", u"プロジェクトのファイル"},
     {u"Testar no navegador", u"Test in browser", u"Probar en el navegador", u"ブラウザでテスト"},
-    {u"Pasta não encontrada", u"Folder not found", u"Carpeta no encontrada", u"フォルダが見つかりません"},
     {u"Não consegui abrir a pasta", u"Couldn't open the folder", u"No pude abrir la carpeta",
      u"フォルダを開けませんでした"},
     // Cards under an answer

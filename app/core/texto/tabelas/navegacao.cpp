@@ -106,7 +106,6 @@ constexpr Entrada tabela[] = {
     {u"Projeto de outro aparelho", u"Project from another device", u"Proyecto de otro dispositivo",
      u"他のデバイスのプロジェクト"},
     {u"Estado indisponível", u"Status unavailable", u"Estado no disponible", u"状態を取得できません"},
-    {u"Conectado", u"Connected", u"Conectado", u"接続済み"},
     {u"Desconectado", u"Disconnected", u"Desconectado", u"未接続"},
     {u"Compartilhado", u"Shared", u"Compartido", u"共有中"},
     {u"Neste aparelho", u"On this device", u"En este dispositivo", u"このデバイス"},

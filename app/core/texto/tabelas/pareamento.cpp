@@ -95,10 +95,6 @@ constexpr Entrada tabela[] = {
      u"It will replace the provider with the same name on this device.",
      u"Reemplazará al proveedor con el mismo nombre en este dispositivo.",
      u"このデバイスにある同じ名前のプロバイダーは置き換えられます。"},
-    {u"O cofre de senhas do sistema não respondeu — a chave não foi guardada.",
-     u"The system's password vault didn't respond — the key was not saved.",
-     u"El almacén de contraseñas del sistema no respondió: la clave no se guardó.",
-     u"システムのパスワード保管庫が応答しませんでした。キーは保存されていません。"},
     {u"chegou neste aparelho.", u"arrived on this device.", u"llegó a este dispositivo.",
      u"がこのデバイスに届きました。"},
     // The envelope and the rendezvous.

@@ -174,11 +174,8 @@ constexpr Entrada tabela[] = {
      u"今は同期できませんでした"},
     // Tools: labels while running and when done (followed by a path or a name), and their errors.
     {u"Lendo ", u"Reading ", u"Leyendo ", u"読み込み中: "},
-    {u"Leu ", u"Read ", u"Leyó ", u"読み込み済み: "},
     {u"Listando ", u"Listing ", u"Listando ", u"一覧を取得中: "},
-    {u"Listou ", u"Listed ", u"Listó ", u"一覧を取得済み: "},
     {u"Consultando as tarefas", u"Checking the tasks", u"Consultando las tareas", u"タスクを確認中"},
-    {u"Consultou as tarefas", u"Checked the tasks", u"Consultó las tareas", u"タスクを確認済み"},
     {u"Usando ", u"Using ", u"Usando ", u"使用中: "},
     {u"Gerou uma imagem", u"Generated an image", u"Generó una imagen", u"画像を生成しました"},
     {u"Nenhuma tarefa nesta conversa.", u"No tasks in this chat.", u"No hay tareas en esta conversación.",
