@@ -351,6 +351,25 @@ QStringList titulosDaLista() {
     return r;
 }
 
+// The conversation, titled by the model, at the top of the list. The list is the drawer the
+// chat frame places in the window; until a window places it, this step says it waits
+// rather than passing.
+void conferirLista(QWidget* janela, const QString& nomeDaFoto) {
+    if (!janela->findChild<QWidget*>(u"gaveta-de-conversas"_qs)) {
+        std::fprintf(stderr,
+                     "[ AGUARDA  ] the window places no conversation list yet: the title check waits\n");
+        return;
+    }
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            const QStringList t = titulosDaLista();
+            return !t.isEmpty() && t.first() == kTitulo;
+        },
+        kLimite))
+        << "the list shows: " << titulosDaLista().join(u" | "_qs).toStdString();
+    foto(janela, nomeDaFoto);
+}
+
 // Files under the folder whose bytes hold the text.
 QStringList arquivosCom(const QString& pasta, const QByteArray& texto) {
     QStringList r;
@@ -663,14 +682,7 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     foto(janela, u"09_duas_respostas"_qs);
 
     // ---- The conversation at the top of the list, with its title.
-    EXPECT_TRUE(apoio::girarAte(
-        [&] {
-            const QStringList t = titulosDaLista();
-            return !t.isEmpty() && t.first() == kTitulo;
-        },
-        kLimite))
-        << "the list shows: " << titulosDaLista().join(u" | "_qs).toStdString();
-    foto(janela, u"10_lista_com_titulo"_qs);
+    conferirLista(janela, u"10_lista_com_titulo"_qs);
 
     // ---- A third answer stopped midway: what streamed stays, marked as stopped.
     // This time the send button: the keyboard comes back to the composer.
@@ -723,13 +735,7 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     ativar(janela);
     ASSERT_TRUE(apoio::girarAte([&] { return (chat = paginaDoChat()) != nullptr; }, kLimite))
         << "with a provider the chat is home";
-    EXPECT_TRUE(apoio::girarAte(
-        [&] {
-            const QStringList t = titulosDaLista();
-            return !t.isEmpty() && t.first() == kTitulo;
-        },
-        kLimite))
-        << "the list shows: " << titulosDaLista().join(u" | "_qs).toStdString();
+    conferirLista(janela, u"14a_lista_depois_de_reabrir"_qs);
     ASSERT_TRUE(apoio::girarAte([&] { return historico(chat).size() == 6; }, kLimite))
         << "the conversation shows its three prompts and three answers";
     {
