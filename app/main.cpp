@@ -12,10 +12,12 @@
 #include "main/modos.h"
 #include "plataforma/argumentos_herdados.h"
 #include "plataforma/instancia_unica.h"
+#include "plataforma/painel_da_sinapse.h"
 #include "sinapses/mascote_desktop.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -49,9 +51,13 @@ QCoro::Task<> iniciarMensagens(ConfiguracaoJanelaMensagens configuracao) {
 }
 
 QCoro::Task<> iniciarMascote(QString caminho) {
+    // The host's window of the mascot process; the mascot's view goes inside it.
+    QPointer<PainelDaSinapse> painel = new PainelDaSinapse;
+    painel->registrarCanal();
     try {
-        co_await mascote_desktop::iniciarJanelaDoMascote(caminho);
+        co_await mascote_desktop::iniciarJanelaDoMascote(caminho, painel.data());
     } catch (...) {
+        delete painel.data();
         const QByteArray linha = (u"[sinapse-mascote] " + depuracao::textoDoErro(std::current_exception()) +
                                   u'\n' + ganchos_de_erro::pilha())
                                      .toUtf8();

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QRegularExpression>
 
 namespace avisos_com_foto {
 
@@ -38,6 +39,18 @@ QCoro::Task<> tirar(qint64 id) {
         co_await plataforma::NotificacoesFreedesktop::instance().fechar(e.idNoServico);
 }
 
+// The mark of a showing: a UUID in its 36-character form.
+bool marcaValida(const QString& m) {
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    return m.size() == 36 && uuid.match(m).hasMatch();
+}
+
+// An absolute path of a file that loads as a picture.
+bool imagemValida(const QString& caminho) {
+    return caminho.startsWith(u'/') && QFileInfo(caminho).isFile() && !QImageReader(caminho).read().isNull();
+}
+
 QCoro::Task<Json> mostrar(Json a) {
     if (!a.is_object()) co_return false;
     const Json* id = json::campo(a, "id");
@@ -46,9 +59,7 @@ QCoro::Task<Json> mostrar(Json a) {
     if (!id || !id->is_number_integer() || !marca || !marca->is_string() || !imagem || !imagem->is_string())
         co_return false;
     const QString m = json::qs(*marca), caminho = json::qs(*imagem);
-    if (m.size() != 36 || !caminho.startsWith(u'/') || !QFileInfo(caminho).isReadable() ||
-        !QImageReader(caminho).canRead())
-        co_return false;
+    if (!marcaValida(m) || !imagemValida(caminho)) co_return false;
     const qint64 n = id->get<qint64>();
     co_await tirar(n);
     const Json* titulo = json::campo(a, "titulo");
@@ -100,18 +111,18 @@ void registrar() {
     e.cliques = QObject::connect(&servico, &plataforma::NotificacoesFreedesktop::acionado, &aoAcionar);
     e.fechados = QObject::connect(&servico, &plataforma::NotificacoesFreedesktop::fechado, &aoFechar);
     canal().definirManipuladorDoHost([](QString metodo, Json a) -> QCoro::Task<Json> {
-        if (metodo == u"mostrar") co_return co_await mostrar(std::move(a));
-        if (metodo == u"limpar") {
-            if (a.is_number_integer()) co_await tirar(a.get<qint64>());
-            co_return Json();
-        }
         if (metodo == u"limparConta") {
-            const auto ids = estado().entregues.keys();
-            for (qint64 id : ids)
-                co_await tirar(id);
+            // Every notification this app delivered, photo notices or not.
+            estado().entregues.clear();
+            co_await plataforma::NotificacoesFreedesktop::instance().fecharTodas();
             co_return Json();
         }
-        throw ErroDoCanal(ErroDoCanal::Tipo::semManipulador, metodo);
+        if (metodo == u"limpar" && a.is_number_integer()) {
+            co_await tirar(a.get<qint64>());
+            co_return Json();
+        }
+        if (metodo == u"mostrar") co_return co_await mostrar(std::move(a));
+        co_return false;
     });
 }
 

@@ -3,10 +3,11 @@
 #include <QHash>
 #include <memory>
 
-ErroDoCanal::ErroDoCanal(Tipo tipo, const QString& mensagem)
+ErroDoCanal::ErroDoCanal(Tipo tipo, const QString& mensagem, const QString& codigo)
     : std::runtime_error((tipo == Tipo::semManipulador ? "MissingPluginException: " : "PlatformException: ") +
+                         (codigo.isEmpty() ? QString() : codigo + u", ").toStdString() +
                          mensagem.toStdString()),
-      _tipo(tipo), _mensagem(mensagem) {}
+      _tipo(tipo), _mensagem(mensagem), _codigo(codigo) {}
 
 namespace {
 QHash<QString, std::shared_ptr<CanalDeMetodos>>& canais() {

@@ -4,7 +4,8 @@
 // host's services. The application invokes methods the host serves; the host invokes
 // methods the application serves. Values travel as JSON (integers, texts, maps, lists).
 // A call nobody serves fails with ErroDoCanal(semManipulador), as on a host that lacks
-// the channel; callers that may meet such a host ignore that failure.
+// the channel; callers that may meet such a host ignore that failure. A host that refuses
+// a call fails it with ErroDoCanal(plataforma), a code and a message.
 
 #include "core/base/json.h"
 
@@ -16,13 +17,16 @@
 class ErroDoCanal : public std::runtime_error {
 public:
     enum class Tipo { semManipulador, plataforma };
-    ErroDoCanal(Tipo tipo, const QString& mensagem);
+    ErroDoCanal(Tipo tipo, const QString& mensagem, const QString& codigo = {});
     Tipo tipo() const { return _tipo; }
     const QString& mensagem() const { return _mensagem; }
+    // The host's error code (empty when it gave none).
+    const QString& codigo() const { return _codigo; }
 
 private:
     Tipo _tipo;
     QString _mensagem;
+    QString _codigo;
 };
 
 class CanalDeMetodos {

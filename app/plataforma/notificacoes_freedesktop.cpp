@@ -45,6 +45,7 @@ void NotificacoesFreedesktop::_aoAcionar(uint id, const QString& acao) {
     Q_EMIT acionado(id, acao);
 }
 void NotificacoesFreedesktop::_aoFechar(uint id, uint motivo) {
+    _abertas.remove(id);
     Q_EMIT fechado(id, motivo);
 }
 
@@ -70,14 +71,22 @@ QCoro::Task<std::optional<uint>> NotificacoesFreedesktop::mostrar(Aviso aviso) {
     m << nomeDoApp() << uint(0) << QString() << aviso.titulo << corpo << aviso.acoes << dicas << int(-1);
     QDBusPendingReply<uint> r = co_await QDBusConnection::sessionBus().asyncCall(m);
     if (r.isError()) co_return std::nullopt;
+    _abertas.insert(r.value());
     co_return r.value();
 }
 
 QCoro::Task<> NotificacoesFreedesktop::fechar(uint id) {
     if (!QDBusConnection::sessionBus().isConnected()) co_return;
+    _abertas.remove(id);
     QDBusMessage m = chamada(u"CloseNotification"_qs);
     m << id;
     co_await QDBusConnection::sessionBus().asyncCall(m);
+}
+
+QCoro::Task<> NotificacoesFreedesktop::fecharTodas() {
+    const QList<uint> ids = _abertas.values();
+    for (uint id : ids)
+        co_await fechar(id);
 }
 
 AvisoSimples::AvisoSimples(QString titulo, QString corpo, QStringList botoes)

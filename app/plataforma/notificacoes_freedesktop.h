@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -29,12 +30,17 @@ public:
     // The service's id of the shown notification; none when it could not be shown.
     QCoro::Task<std::optional<uint>> mostrar(Aviso aviso);
     QCoro::Task<> fechar(uint id);
+    // Closes every notification this process showed that is still open, whoever showed it.
+    QCoro::Task<> fecharTodas();
 
     // The application name every notification carries.
     static QString nomeDoApp();
 
-    // Test-only: forgets the cached capabilities.
-    void reiniciarParaTeste() { _capacidades.reset(); }
+    // Test-only: forgets the cached capabilities and the open notifications.
+    void reiniciarParaTeste() {
+        _capacidades.reset();
+        _abertas.clear();
+    }
 
 Q_SIGNALS:
     void acionado(uint id, const QString& acao);
@@ -48,6 +54,7 @@ private:
     NotificacoesFreedesktop();
     QCoro::Task<QStringList> _lerCapacidades();
     std::optional<QStringList> _capacidades;
+    QSet<uint> _abertas; // shown by this process and not closed yet
 };
 
 // A plain notification: one title, one body, optional buttons, click handlers; shown,

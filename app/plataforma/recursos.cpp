@@ -270,6 +270,18 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M8 13V6.5a1.5 1.5 0 0 1 3 0V11M11 10V4.5a1.5 1.5 0 0 1 3 0V11M14 10.5V6a1.5 1.5 0 0 1 3 0v7.5c0 4-2.7 7.5-6.5 7.5-2.3 0-3.9-1.2-5.2-3.2L3.6 15a1.5 1.5 0 0 1 2.4-1.8L8 15.5" fill="none" stroke="COR" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"info")
         return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M12 11v6M12 7.5v.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"cubo")
+        return R"(<path d="M12 3l8 4.5v9L12 21l-8-4.5v-9z M4 7.5l8 4.5 8-4.5 M12 12v9" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"claquete")
+        return R"(<rect x="3" y="9" width="18" height="11" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M3 9l17-4.5.8 3L4 12 M8 7.8l2 3.4 M13 6.5l2 3.4" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"ampulheta")
+        return R"(<path d="M7 3h10 M7 21h10 M8 3c0 5 8 5 8 9s-8 4-8 9 M16 3c0 5-8 5-8 9s8 4 8 9" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"arroba")
+        return R"(<circle cx="12" cy="12" r="3.5" fill="none" stroke="COR" stroke-width="2"/><path d="M15.5 12v1.5a2.5 2.5 0 0 0 5 0V12a8.5 8.5 0 1 0-3.3 6.7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"imagemRiscada")
+        return R"(<rect x="3" y="5" width="18" height="14" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M4 17l5-5 4 4 M3 3l18 18" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"video")
+        return R"(<rect x="3" y="6" width="13" height="12" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M16 10l5-3v10l-5-3z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
     return nullptr;
 }
 

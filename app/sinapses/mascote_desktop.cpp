@@ -2,6 +2,7 @@
 
 #include "core/base/erros.h"
 #include "core/base/json.h"
+#include "plataforma/canal_de_metodos.h"
 #include "plataforma/recursos.h"
 
 #include <QFile>
@@ -21,20 +22,33 @@ std::optional<QString> caminhoDoMascote(const QStringList& argumentos) {
     return std::nullopt;
 }
 
-QCoro::Task<QWidget*> iniciarJanelaDoMascote(QString caminho) {
+QCoro::Task<QWidget*> iniciarJanelaDoMascote(QString caminho, QWidget* janela) {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) throw ErroDeEstado(u"estado do mascote ilegível: " + caminho);
     const auto estado = json::tentarLer(f.readAll());
     if (!estado || !estado->is_object()) throw ErroDeEstado(u"estado do mascote inválido: " + caminho);
-    auto* janela = new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
-    janela->setAttribute(Qt::WA_TranslucentBackground);
-    janela->setAttribute(Qt::WA_DeleteOnClose);
     auto* col = new QVBoxLayout(janela);
     col->setContentsMargins(0, 0, 0, 0);
     auto* figura = new QLabel;
     figura->setPixmap(recursos::iconeDoApp(96));
-    col->addWidget(figura);
-    janela->show();
+    figura->setFixedSize(96, 96);
+    col->addStretch(1);
+    col->addWidget(figura, 0, Qt::AlignHCenter);
+    janela->resize(168, 280);
+    col->activate();
+
+    CanalDeMetodos& canal = CanalDeMetodos::de(u"lumora/sinapse_janela"_qs);
+    const QRect r = figura->geometry();
+    // Named before the co_awaits (see core/base/gcc12.h).
+    const QString transparencia = u"transparencia"_qs, mostrar = u"mostrarSemFoco"_qs,
+                  regiao = u"regiaoEntrada"_qs;
+    const Json nada = nullptr;
+    const Json retangulos = {
+        {"rects",
+         Json::array({Json{{"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}}})}};
+    co_await canal.invocar(transparencia, nada);
+    co_await canal.invocar(mostrar, nada);
+    co_await canal.invocar(regiao, retangulos);
     co_return janela;
 }
 

@@ -1,5 +1,6 @@
 #include "main/janela_principal.h"
 
+#include "apoio/servidor_x.h"
 #include "apoio/tarefa.h"
 #include "plataforma/avisos_com_foto.h"
 #include "plataforma/canal_de_metodos.h"
@@ -137,25 +138,11 @@ namespace {
 class TelaX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
         const QString openbox = QStandardPaths::findExecutable(u"openbox"_s);
-        if (xvfb.isEmpty() || openbox.isEmpty()) GTEST_SKIP() << "Xvfb or openbox missing";
-        // A display number nobody uses: -displayfd makes the server pick and tell it.
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        servidor.setProgram(xvfb);
-        servidor.setArguments({u"-displayfd"_s, QString::number(fds[1]), u"-screen"_s, u"0"_s,
-                               u"1440x900x24"_s, u"-nolisten"_s, u"tcp"_s});
-        servidor.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
-        servidor.start();
-        ::close(fds[1]);
-        QByteArray numero;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            numero += c;
-        ::close(fds[0]);
-        ASSERT_FALSE(numero.isEmpty()) << "Xvfb did not start";
-        display = u":"_s + QString::fromLatin1(numero);
+        if (!apoio::ServidorX::disponivel() || openbox.isEmpty()) GTEST_SKIP() << "Xvfb or openbox missing";
+        servidor.emplace();
+        ASSERT_TRUE(servidor->ok()) << "Xvfb did not start";
+        display = servidor->display();
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(u"DISPLAY"_s, display);
         gerenciador.setProcessEnvironment(ambiente);
@@ -168,11 +155,11 @@ protected:
                          << gerenciador.readAllStandardError().toStdString();
     }
     void TearDown() override {
-        for (QProcess* p : {&gerenciador, &servidor}) {
-            if (p->state() == QProcess::NotRunning) continue;
-            p->terminate();
-            if (!p->waitForFinished(5'000)) p->kill();
+        if (gerenciador.state() != QProcess::NotRunning) {
+            gerenciador.terminate();
+            if (!gerenciador.waitForFinished(5'000)) gerenciador.kill();
         }
+        servidor.reset();
     }
     bool temGerenciador() const {
         return temNaRaiz("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW) &&
@@ -219,8 +206,9 @@ protected:
         xcb_flush(c);
         return {c, j};
     }
+    std::optional<apoio::ServidorX> servidor;
     QString display;
-    QProcess servidor, gerenciador;
+    QProcess gerenciador;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Black-box: the real Chat_Lumora_IA in each process mode, with a temporary HOME.
 
 #include "apoio/servidor_simulado.h"
+#include "apoio/servidor_x.h"
 #include "apoio/tarefa.h"
 
 #include <QCoreApplication>
@@ -100,6 +101,40 @@ TEST_F(ProgramaTest, AMascotWithAnUnreadableStateExits1WithItsReport) {
     EXPECT_EQ(e.codigo, 1);
     EXPECT_TRUE(e.erro.contains("[sinapse-mascote] Bad state: estado do mascote ilegível"))
         << e.erro.toStdString();
+}
+
+TEST_F(ProgramaTest, AMascotShowsItsFigureInAPanelThePointerPassesThroughElsewhere) {
+    if (!apoio::ServidorX::disponivel()) GTEST_SKIP() << "Xvfb missing";
+    apoio::ServidorX servidor(QSize(800, 600));
+    ASSERT_TRUE(servidor.ok()) << "Xvfb did not start";
+    QFile estado(casa.filePath(u"mascote.json"_qs));
+    ASSERT_TRUE(estado.open(QIODevice::WriteOnly));
+    estado.write("{}");
+    estado.close();
+    QProcessEnvironment amb = p.processEnvironment();
+    amb.insert(u"DISPLAY"_qs, servidor.display());
+    amb.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
+    // The X11 platform's libraries keep caches to the end; the process is stopped anyway.
+    amb.insert(u"ASAN_OPTIONS"_qs, amb.value(u"ASAN_OPTIONS"_qs) + u":detect_leaks=0"_qs);
+    p.setProcessEnvironment(amb);
+    p.setArguments({u"--lumora-mascote="_qs + estado.fileName()});
+    p.start();
+    ASSERT_TRUE(p.waitForStarted(30'000));
+
+    apoio::ClienteX x(servidor.display());
+    ASSERT_TRUE(x.ok());
+    QList<xcb_window_t> janelas;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            janelas = x.janelasDoProcesso(p.processId());
+            return janelas.size() == 1 && x.tamanho(janelas[0]) == QSize(168, 280);
+        },
+        60'000))
+        << p.readAllStandardError().toStdString();
+    // The figure (96 px, centred at the bottom) takes the pointer; the empty top does not.
+    EXPECT_TRUE(apoio::girarAte([&] { return x.recebe(janelas[0], 84, 232); }, 30'000));
+    EXPECT_FALSE(x.recebe(janelas[0], 84, 10));
+    EXPECT_EQ(x.propriedade(janelas[0], "WM_HINTS").value(1, 1), 0u) << "takes the keyboard";
 }
 
 TEST_F(ProgramaTest, TheMainWindowRunsUntilTheTrayQuits) {

@@ -38,6 +38,8 @@
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/contexto_da_mensagem.h"
+#include "ui/mensagem/lista_de_mensagens.h"
+#include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/miolo.h"
 #include "ui/navegacao/lumora_title_bar.h"
@@ -506,27 +508,26 @@ void ChatPage::_montar() {
     _faixa = new FaixaDeTrabalhoView({});
     coluna->addWidget(_faixa);
 
-    _historico = new QScrollArea;
+    _historico = new ListaDeMensagens;
     _historico->setObjectName(u"historico"_s);
-    _historico->setFrameShape(QFrame::NoFrame);
-    _historico->setWidgetResizable(true);
-    _historico->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _colunaDoHistorico = new QWidget;
-    _colunaDoHistorico->setObjectName(u"coluna-do-historico"_s);
-    auto* externo = new QHBoxLayout(_colunaDoHistorico);
     // Rows keep 8 above the first and 16 below the last; each row sets its own width.
-    externo->setContentsMargins(tema::espaco::p, tema::espaco::p, tema::espaco::p, tema::espaco::g);
-    auto* meio = new QWidget;
-    _linhas = new QVBoxLayout(meio);
-    _linhas->setContentsMargins(0, 0, 0, 0);
-    _linhas->setSpacing(tema::espaco::p);
+    _historico->definirMargens(QMargins(tema::espaco::p, tema::espaco::p, tema::espaco::p, tema::espaco::g));
+    _historico->definirEspacamento(tema::espaco::p);
     _vazio = componentes::rotulo(idioma::t(u"Como posso ajudar?"_s), "tituloDePagina");
     _vazio->setObjectName(u"conversa-vazia"_s);
     _vazio->setAlignment(Qt::AlignHCenter);
-    _linhas->addStretch();
-    _linhas->addWidget(_vazio);
-    externo->addWidget(meio);
-    _historico->setWidget(_colunaDoHistorico);
+    _historico->definirVazio(_vazio);
+    _historico->definirConstrutor([this](int i) { return _construirLinhaViva(i); });
+    _historico->definirEstimativa([this](int i, int largura) {
+        // About one line of body text per 8 px of width and character, plus the row's
+        // header and bar; measured once the row is built.
+        if (i < 0 || i >= _linhasAtuais.size()) return 120;
+        const QString texto = _linhasAtuais.at(i).mensagem.text();
+        const int porLinha = std::max(20, std::min(largura, 760) / 8);
+        const int linhas = int(texto.size() / porLinha) + int(texto.count(u'\n')) + 1;
+        return 64 + 22 * std::min(linhas, 4000);
+    });
+    _historico->definirPresoAoFim([this] { return _seguindoFim && Store::instance().acompanharResposta(); });
     _historico->viewport()->installEventFilter(this);
     QScrollBar* barra = _historico->verticalScrollBar();
     connect(barra, &QScrollBar::actionTriggered, this, [this, barra](int acao) {
@@ -609,6 +610,7 @@ void ChatPage::_aoMudarTema() {
     // Rows and cards take their colours when built: every one is built again.
     for (LinhaGuardada& g : _linhasPorId)
         g.assinatura.clear();
+    ++_geracaoDasLinhas;
     _estilizarCompositor();
     _reconstruirAnexos();
     _atualizarRodape();
@@ -1247,8 +1249,7 @@ void ChatPage::_onState() {
             if (!eu) return;
             eu->_saltoAgendado = false;
             if (eu->_seguindoFim) {
-                eu->_colunaDoHistorico->layout()->activate();
-                eu->_toBottom(false);
+                eu->_historico->rolarParaOFim();
             }
         });
     }
@@ -1275,14 +1276,19 @@ LinhaDoHistoricoView* ChatPage::_novaLinha(const QString& id) {
     });
     connect(vista, &MessageView::menuPedido, this, [eu, v](const QPoint& global, bool deUsuario) {
         if (!eu || !v || !v->entradas().mensagem) return;
+        const Message& m = *v->entradas().mensagem;
+        acoes_mensagem_pessoal::EntradasDoMenu entradas{
+            m, deUsuario, v->entradas().textoDaResposta,
+            AppState::instance().ehCompartilhada(m.conversationId)};
         assincrono::soltar(
-            [](QPointer<ChatPage> pagina, QPointer<MessageView> vista, Message m, QPoint onde,
-               bool doUsuario) -> QCoro::Task<> {
-                auto menu = acoes_mensagem_pessoal::menuDaMensagem(vista, onde, m, doUsuario);
+            [](QPointer<ChatPage> pagina, QPointer<MessageView> vista,
+               acoes_mensagem_pessoal::EntradasDoMenu e, QPoint onde) -> QCoro::Task<> {
+                const Message m = e.mensagem;
+                auto menu = acoes_mensagem_pessoal::menuDaMensagem(vista, onde, std::move(e));
                 const std::optional<QString> acao = co_await std::move(menu);
                 if (!acao || !pagina) co_return;
                 co_await pagina->_messageAction(m, *acao);
-            }(eu, v, *v->entradas().mensagem, global, deUsuario),
+            }(eu, v, std::move(entradas), global),
             u"[chat] menu da mensagem: "_s);
     });
     return new LinhaDoHistoricoView(id, vista, Store::instance().layoutDaConversa());
@@ -1299,14 +1305,7 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
     const QString nomeDoProjeto = estado.conversaAtual ? estado.conversaAtual->projeto : QString();
     const std::optional<Projeto> projeto =
         nomeDoProjeto.trimmed().isEmpty() ? std::nullopt : Projetos::instance().porNome(nomeDoProjeto);
-    QStringList partes{m.id, QString::number(int(l.transmitindo)),
-                       QString::number(int(tema::atual().escuro())) + Idioma::codigo(),
-                       projeto ? projeto->nome + projeto->caminho : QString(),
-                       m.execucao ? QString::fromStdString(json::compacto(m.execucao->toJson())) : QString()};
-    for (const AcaoDaIa& a : m.acoes)
-        partes << a.ferramenta() + u':' + QString::number(int(a.ok())) + u':' + a.detalhe() + u':' +
-                      a.diferenca() + u':' + QString::number(qHash(a.saida()));
-    const QString assinatura = partes.join(u'|');
+    const QString assinatura = _assinaturaDaSanfona(l);
     if (linha->sanfona() && linha->assinaturaDaSanfona == assinatura) return;
     linha->assinaturaDaSanfona = assinatura;
 
@@ -1339,52 +1338,88 @@ void ChatPage::_abrirProjetoVinculado(const QString& nome) {
 
 void ChatPage::_reconstruirHistorico() {
     VigiaDeTravamento::marcar(u"chat:montar"_s);
-    const QList<chat_page::LinhaDoHistorico> linhas =
-        chat_page::linhasDoHistorico(AppState::instance(), _monotonico);
+    _linhasAtuais = chat_page::linhasDoHistorico(AppState::instance(), _monotonico);
+    if (_mioloDoRodape) _mioloDoRodape->definirLayout(Store::instance().layoutDaConversa());
+    QStringList chaves;
+    chaves.reserve(_linhasAtuais.size());
+    for (const chat_page::LinhaDoHistorico& l : std::as_const(_linhasAtuais))
+        chaves << l.mensagem.id;
+    for (auto it = _linhasPorId.begin(); it != _linhasPorId.end();) {
+        if (!it->linha)
+            it = _linhasPorId.erase(it);
+        else
+            ++it;
+    }
+    // Only the rows the list has built are brought up to date; the others are built from
+    // the current rows when they come near the view.
+    _historico->definirChaves(chaves);
+    QHash<QString, int> indice;
+    indice.reserve(chaves.size());
+    for (int i = 0; i < chaves.size(); ++i)
+        indice.insert(chaves.at(i), i);
+    for (MensagemViva* viva : _historico->construidas())
+        _atualizarLinha(viva, _linhasAtuais.at(indice.value(viva->idDaLinha())));
+    _historico->disporAgora();
+}
+
+MensagemViva* ChatPage::_construirLinhaViva(int indice) {
+    const chat_page::LinhaDoHistorico& l = _linhasAtuais.at(indice);
+    const QString& id = l.mensagem.id;
+    LinhaGuardada& g = _linhasPorId[id];
+    g.linha = _novaLinha(id);
+    g.assinatura.clear();
+    auto* viva = new MensagemViva(id, g.linha);
+    _atualizarLinha(viva, l);
+    return viva;
+}
+
+QString ChatPage::_assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l) const {
+    if (!chat_page::partesDaLinha(l).sanfona) return QString();
+    const Message& m = l.mensagem;
+    const AppState& estado = AppState::instance();
+    const QString nomeDoProjeto = estado.conversaAtual ? estado.conversaAtual->projeto : QString();
+    const std::optional<Projeto> projeto =
+        nomeDoProjeto.trimmed().isEmpty() ? std::nullopt : Projetos::instance().porNome(nomeDoProjeto);
+    QStringList partes{m.id, QString::number(int(l.transmitindo)),
+                       QString::number(int(tema::atual().escuro())) + Idioma::codigo(),
+                       projeto ? projeto->nome + projeto->caminho : QString(),
+                       m.execucao ? QString::fromStdString(json::compacto(m.execucao->toJson())) : QString()};
+    for (const AcaoDaIa& a : m.acoes)
+        partes << a.ferramenta() + u':' + QString::number(int(a.ok())) + u':' + a.detalhe() + u':' +
+                      a.diferenca() + u':' + QString::number(qHash(a.saida()));
+    return partes.join(u'|');
+}
+
+void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHistorico& l) {
     const QString layout = Store::instance().layoutDaConversa();
-    if (_mioloDoRodape) _mioloDoRodape->definirLayout(layout);
-    QSet<QString> vistas;
-    // A row's message is built again only while it streams or when its signature
-    // changed: a streaming answer rebuilds only itself, in place, so its body keeps the
-    // stretches it already drew.
-    QList<QWidget*> ordem;
-    for (const chat_page::LinhaDoHistorico& l : linhas) {
-        const QString& id = l.mensagem.id;
-        vistas.insert(id);
-        LinhaGuardada& g = _linhasPorId[id];
-        if (!g.linha) {
-            g.linha = _novaLinha(id);
-            g.assinatura.clear();
-        }
+    const chat_page::PartesDaLinha partes = chat_page::partesDaLinha(l);
+    const QString assinatura = l.assinatura();
+    const QString sanfona = _assinaturaDaSanfona(l);
+    QString versao = assinatura + u'\x1f' + QString::number(int(partes.divisor)) + u':' +
+                     (partes.separador ? QString::number(*partes.separador) : QString()) + u':' + layout +
+                     u'\x1f' + QString::number(qHash(sanfona)) + u':' + QString::number(_geracaoDasLinhas);
+    // A streaming row is new content at every build.
+    if (l.transmitindo) versao += u'#' + QString::number(++_versaoTransmitida);
+    const QString id = l.mensagem.id;
+    QPointer<ChatPage> eu = this;
+    viva->construir(versao, [eu, id, l, partes, layout, assinatura] {
+        if (!eu) return;
+        LinhaGuardada& g = eu->_linhasPorId[id];
         LinhaDoHistoricoView* linha = g.linha;
-        const chat_page::PartesDaLinha partes = chat_page::partesDaLinha(l);
+        if (!linha) return;
         linha->definirDivisor(partes.divisor);
         linha->definirSeparador(partes.separador);
         linha->definirLayout(layout);
-        const QString assinatura = l.assinatura();
+        // The message is built again only while it streams or when its signature
+        // changed: a streaming answer rebuilds only itself, in place, so its body keeps
+        // the stretches it already drew.
         if (l.transmitindo || g.assinatura.isEmpty() || g.assinatura != assinatura) {
             chat_page::construirLinha(l, linha->vista());
-            ++_linhasConstruidas;
-            if (!l.transmitindo) g.assinatura = assinatura;
+            ++eu->_linhasConstruidas;
+            g.assinatura = l.transmitindo ? QString() : assinatura;
         }
-        _definirSanfona(linha, l);
-        ordem << linha;
-    }
-    for (auto it = _linhasPorId.begin(); it != _linhasPorId.end();) {
-        if (!vistas.contains(it.key())) {
-            if (it->linha) it->linha->deleteLater();
-            it = _linhasPorId.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    // The column: a stretch above, the rows in order, the empty state when none.
-    while (_linhas->count() > 1)
-        delete _linhas->takeAt(1);
-    for (QWidget* w : std::as_const(ordem))
-        _linhas->addWidget(w);
-    _linhas->addWidget(_vazio);
-    _vazio->setVisible(ordem.isEmpty());
+        eu->_definirSanfona(linha, l);
+    });
 }
 
 void ChatPage::_preparoMudou() {

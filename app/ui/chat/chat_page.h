@@ -37,6 +37,8 @@ class ConvitesDeChat;
 class FaixaDeTrabalhoView;
 struct SugestaoDeChat;
 class LinhaDoHistoricoView;
+class ListaDeMensagens;
+class MensagemViva;
 class MioloDaConversa;
 class EntradaComMencoes;
 class EntradaDesktop;
@@ -163,7 +165,7 @@ public:
     bool preparandoMencoes() const { return _preparandoMencoes; }
     bool seguindoFim() const { return _seguindoFim; }
     EstadoVisualMonotonicoDaConversa& monotonico() { return _monotonico; }
-    QScrollArea* historico() const { return _historico; }
+    ListaDeMensagens* historico() const { return _historico; }
     QPlainTextEdit* entrada() const { return _entrada; }
     MenuDeAtalhos* menuDeAtalhos() const { return _menu; }
     EntradaDesktop* entradaDesktop() const { return _entradaDesktop; }
@@ -244,6 +246,10 @@ private:
     void _atualizarFaixa();
     void _posicionarConvites();
     LinhaDoHistoricoView* _novaLinha(const QString& id);
+    // The list's builder of a row, and the content of a built row brought up to date.
+    MensagemViva* _construirLinhaViva(int indice);
+    void _atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHistorico& l);
+    QString _assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l) const;
     // The action accordion under a row's answer (none when it ran no task and edited no
     // file), built again when its inputs change.
     void _definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l);
@@ -264,15 +270,18 @@ private:
     bool _rolagemDoCodigo = false;
     bool _jaAtivo = false;
 
-    QScrollArea* _historico = nullptr;
-    QWidget* _colunaDoHistorico = nullptr;
-    QVBoxLayout* _linhas = nullptr;
+    ListaDeMensagens* _historico = nullptr;
     QLabel* _vazio = nullptr;
+    // The rows of the open conversation, in order; the list builds those near the view.
+    QList<chat_page::LinhaDoHistorico> _linhasAtuais;
     struct LinhaGuardada {
         QString assinatura; // of the message element last built when not streaming
         QPointer<LinhaDoHistoricoView> linha;
     };
     QHash<QString, LinhaGuardada> _linhasPorId;
+    // Raised when every row must be built again (a theme change).
+    int _geracaoDasLinhas = 0;
+    int _versaoTransmitida = 0;
     MioloDaConversa* _mioloDoRodape = nullptr;
     ChatIndisponivel* _indisponivel = nullptr;
     ConvitesDeChat* _convites = nullptr;

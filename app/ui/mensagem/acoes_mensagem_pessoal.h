@@ -1,16 +1,22 @@
 #pragma once
 
 // What a person does with one message outside the send road: its quote for the composer,
-// the dialogs that edit it or turn it into a task, the message menu, and the revision
-// counter that makes the pinned-message views reload. The page that shows the message
-// decides what follows (see the chat page's message actions).
+// the dialogs that edit it or turn it into a task, its web links, the message menu with
+// copying and its notice, the rating with its reason dialog, and pinned messages (the
+// per-account, per-conversation set, the chip under a pinned message, the dialog that
+// lists them and the revision counter that makes their views reload). The page that
+// shows the message decides what follows the other choices (see the chat page's message
+// actions).
 
 #include "core/registros/models.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QToolButton>
 #include <optional>
 
 class QWidget;
@@ -19,14 +25,58 @@ namespace acoes_mensagem_pessoal {
 
 // Each line of the message's public text prefixed with "> ", then a blank line.
 QString citacaoDaMensagem(const Message& mensagem);
-// The edit dialog, prefilled with the message's text; the edited text, or none.
+// The distinct web addresses of the public text, in order (lower-case scheme only, without
+// trailing ".,;!?:", with a non-empty host).
+QStringList linksDaMensagemPessoal(const Message& mensagem);
+// The composer's task prompt from the dialog's field; none while it is blank.
+std::optional<QString> promptDaTarefa(const QString& campo);
+// "Editar e reenviar", prefilled with the message's text: the text, or none.
 QCoro::Task<std::optional<QString>> pedirEdicaoDaMensagem(QWidget* contexto, Message mensagem);
-// The "Criar tarefa" dialog, prefilled with the message's public text; the confirmed
-// text, or none.
+// "Criar tarefa", prefilled with the message's public text: the task prompt, or none.
 QCoro::Task<std::optional<QString>> prepararTarefaDaMensagem(QWidget* contexto, Message mensagem);
-// The message menu at `global`: the action code chosen (see message_view::acao*), or none.
-QCoro::Task<std::optional<QString>> menuDaMensagem(QWidget* contexto, QPoint global, Message mensagem,
-                                                   bool deUsuario);
+
+// What "Copiar" copies of an answer: the whole visible answer (or the message's text)
+// without a repeated bibliography, made public.
+QString textoParaCopiar(const Message& mensagem, const std::optional<QString>& textoDaResposta);
+// Puts the text on the clipboard and shows the copied notice.
+void copiarComAviso(QWidget* contexto, const QString& texto);
+
+struct EntradasDoMenu {
+    Message mensagem;
+    bool deUsuario = false;
+    std::optional<QString> textoDaResposta;
+    // The conversation has a shared room: the personal menu never opens there.
+    bool salaCompartilhada = false;
+};
+// The message menu at `global`. Copying, copying a link, pinning and the delete
+// confirmation are done here; the code of any other choice ("citar", "criar_tarefa",
+// "edit", "regenerate", "delete" once confirmed) is answered for the page, or none.
+QCoro::Task<std::optional<QString>> menuDaMensagem(QWidget* contexto, QPoint global, EntradasDoMenu entradas);
+
+// The selection menu of an answer: "Copiar" (the selection), "Citar", "Criar tarefa" and
+// pinning. Copying and pinning are done here; "citar" or "criar_tarefa" is answered.
+QCoro::Task<std::optional<QString>> menuDaSelecao(QWidget* contexto, QPoint global, Message mensagem,
+                                                  QString selecionado);
+
+// The reason codes of a negative rating, in the order shown, with their labels.
+struct MotivoDaAvaliacao {
+    const char* codigo;
+    const char* rotulo;
+};
+const QList<MotivoDaAvaliacao>& motivosDaAvaliacao();
+// "Por que esta resposta não ajudou?": the chosen code ("" for no reason), or none.
+QCoro::Task<std::optional<QString>> pedirMotivo(QWidget* contexto);
+// The rating flow of an answer: nothing when it already carries that rating; a reason
+// for "down"; then the record and, when recorded, the saved notice. True when recorded.
+QCoro::Task<bool> avaliarMensagem(QWidget* contexto, Message mensagem, QString avaliacao);
+
+// The message is in its conversation's pinned set (of the current owner).
+bool estaFixada(const Message& mensagem);
+// Pins or unpins a stored prompt or answer of the current account's conversation.
+QCoro::Task<> alternarMensagemFixada(Message mensagem);
+// The "Mensagens fixadas" dialog of a conversation; completes when it closes or when it
+// is not shown.
+QCoro::Task<> abrirMensagensFixadas(QWidget* contexto, QString conversaId);
 
 } // namespace acoes_mensagem_pessoal
 
@@ -46,4 +96,16 @@ Q_SIGNALS:
 private:
     RevisaoDasMensagensFixadas() = default;
     int _valor = 0;
+};
+
+// "Mensagem fixada" under a pinned message, opening the pinned-messages dialog; nothing
+// (and no space) when the message is not pinned.
+class IndicadorMensagemFixada : public QToolButton {
+    Q_OBJECT
+public:
+    explicit IndicadorMensagemFixada(Message mensagem, QWidget* pai = nullptr);
+
+private:
+    void _atualizar();
+    Message _mensagem;
 };

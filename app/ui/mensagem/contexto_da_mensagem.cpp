@@ -5,6 +5,7 @@
 #include "core/projetos/projeto.h"
 #include "data/store.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/acoes_mensagem_pessoal.h"
 #include "ui/mensagem/links_da_conversa.h"
 
 #include <QPointer>
@@ -24,8 +25,14 @@ ContextoDaMensagem para(const Message& m) {
     c.nomeDoUsuario =
         (estado.conta && !estado.conta->name.trimmed().isEmpty()) ? estado.conta->name : store.localName();
     c.mostrarRaciocinio = store.showReasoning();
-    c.fixada = store.mensagensFixadas(m.conversationId).contains(m.id);
     c.escuro = tema::atual().escuro();
+    if (m.role == u"assistant" && !m.geracaoAoVivo) {
+        std::optional<Conversation> conversa;
+        if (estado.conversaAtual && estado.conversaAtual->id == m.conversationId)
+            conversa = estado.conversaAtual;
+        if (const std::optional<ProviderProfile> perfil = estado.provedorDaConversa(conversa))
+            c.daCasa = estado.ehDaCasa(*perfil);
+    }
     const QString conversaId = m.conversationId;
     const QString mensagemId = m.id;
     c.aoSalvarBloco = [conversaId, mensagemId](QString antigo, QString novo, int indice) {
@@ -77,11 +84,11 @@ void ligar(MessageView* vista) {
                      [v = QPointer<MessageView>(vista)](const QString& a) {
                          if (!v || !v->entradas().mensagem) return;
                          assincrono::soltar(
-                             [](Message m, QString avaliacao) -> QCoro::Task<> {
-                                 co_await AppState::instance().avaliarResposta(
-                                     std::move(m), std::move(avaliacao), QString());
-                             }(*v->entradas().mensagem, a),
-                             u"[mensagem] avaliação"_qs);
+                             [](QPointer<MessageView> vista, Message m, QString avaliacao) -> QCoro::Task<> {
+                                 co_await acoes_mensagem_pessoal::avaliarMensagem(vista, std::move(m),
+                                                                                  std::move(avaliacao));
+                             }(v, *v->entradas().mensagem, a),
+                             u"[mensagem] avaliação: "_qs);
                      });
 }
 

@@ -2,13 +2,18 @@
 
 #include "ui/mensagem/citacoes.h"
 
+#include "core/base/assincrono.h"
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/registros/leitura_da_execucao.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/acoes_mensagem_pessoal.h"
 #include "ui/mensagem/avatares.h"
+#include "ui/mensagem/estado_da_resposta.h"
+#include "ui/mensagem/midias_da_mensagem.h"
+#include "ui/mensagem/selecao_segura.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -112,6 +117,10 @@ void MessageView::_limpar() {
         if (_corpo->parentWidget() != this) _corpo->setParent(this);
         _corpo->hide();
     }
+    if (_estado) {
+        _coluna->removeWidget(_estado);
+        _estado->hide();
+    }
     while (QLayoutItem* item = _coluna->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             // Out of the tree now; deleted once the event that rebuilt us has returned.
@@ -130,7 +139,7 @@ void MessageView::definir(EntradasDaMensagem entradas, ContextoDaMensagem contex
 }
 
 void MessageView::_copiar(const QString& texto) {
-    QApplication::clipboard()->setText(texto);
+    acoes_mensagem_pessoal::copiarComAviso(this, texto);
     Q_EMIT copiado(texto);
 }
 
@@ -172,6 +181,12 @@ void MessageView::_montar() {
     } else {
         _colunaDaResposta(m, streaming, texto);
     }
+    // A live status the new build does not place goes (its clock with it).
+    if (_estado && _estado->isHidden()) {
+        _estado->setParent(nullptr);
+        _estado->deleteLater();
+        _estado = nullptr;
+    }
     // A body the new build does not place goes.
     if (_corpo && _corpo->isHidden()) {
         _corpo->setParent(nullptr);
@@ -200,29 +215,172 @@ void MessageView::_continuarSemAcao() {
     _coluna->addWidget(caixa(l));
 }
 
+namespace {
+
+// Selectable text with a line height of 1.4.
+QLabel* textoEspacado(const QString& texto, tema::Papel papel, double escala, const QColor& c, QWidget* pai) {
+    auto* l = new QLabel(pai);
+    QFont f = tema::atual().fonte(papel);
+    if (escala != 1.0) f.setPixelSize(std::max(9, qRound(f.pixelSize() * escala)));
+    l->setFont(f);
+    l->setTextFormat(Qt::RichText);
+    l->setText(u"<div style=\"line-height:140%\">"_qs + texto.toHtmlEscaped().replace(u'\n', u"<br>"_qs) +
+               u"</div>"_qs);
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->setStyleSheet(u"color: "_qs + cor(c) + u"; background: transparent;"_qs);
+    return l;
+}
+
+// A folding panel's header: a flat button whose chevron turns when it opens.
+class CabecalhoDobravel : public QToolButton {
+public:
+    CabecalhoDobravel(const QString& nome, bool aberto, QWidget* pai) : QToolButton(pai) {
+        setObjectName(nome);
+        setCheckable(true);
+        setChecked(aberto);
+        setAutoRaise(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+};
+
+QLabel* chevron(bool aberto, QWidget* pai) {
+    auto* l = new QLabel(pai);
+    l->setObjectName(u"chevron"_qs);
+    const tema::Cores& c = tema::atual().cores();
+    QPixmap px = recursos::iconeDaInterface(u"chevronBaixo"_qs, c.naSuperficieVariante).pixmap(16, 16);
+    if (aberto) px = px.transformed(QTransform().rotate(180));
+    l->setPixmap(px);
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
+}
+
+} // namespace
+
+void MessageView::_raciocinio(const QString& texto) {
+    const tema::Cores& c = tema::atual().cores();
+    auto* painel = new QWidget(this);
+    painel->setObjectName(u"raciocinio"_qs);
+    auto* col = new QVBoxLayout(painel);
+    col->setContentsMargins(0, 0, 0, 6);
+    col->setSpacing(tema::espaco::xs);
+    auto* cab = new CabecalhoDobravel(u"raciocinio-cabecalho"_qs, _raciocinioAberto, painel);
+    auto* linhaCab = new QHBoxLayout(cab);
+    linhaCab->setContentsMargins(2, 2, 6, 2);
+    linhaCab->setSpacing(7);
+    // The activity mark in its reasoning form: a light bulb in a fixed violet.
+    auto* marca = new QLabel(cab);
+    marca->setFixedSize(23, 23);
+    marca->setAlignment(Qt::AlignCenter);
+    const QColor violeta(0xFF7C3AED);
+    QColor fundo = violeta;
+    fundo.setAlphaF(0.14);
+    marca->setPixmap(recursos::iconeDaInterface(u"lampada"_qs, violeta).pixmap(15, 15));
+    marca->setStyleSheet(u"background: "_qs + cor(fundo) + u"; border-radius: 11px;"_qs);
+    marca->setAttribute(Qt::WA_TransparentForMouseEvents);
+    linhaCab->addWidget(marca);
+    auto* rot = rotulo(idioma::t(u"raciocínio"_qs), tema::Papel::legenda, c.naSuperficieVariante, cab);
+    rot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    linhaCab->addWidget(rot);
+    linhaCab->addWidget(chevron(_raciocinioAberto, cab));
+    cab->setMinimumSize(linhaCab->sizeHint());
+    cab->setAccessibleName(idioma::t(u"raciocínio"_qs));
+    col->addWidget(cab, 0, Qt::AlignLeft);
+    if (_raciocinioAberto) {
+        auto* corpo = new QFrame(painel);
+        corpo->setObjectName(u"texto-do-raciocinio-caixa"_qs);
+        QColor linhaCor = c.contorno;
+        linhaCor.setAlphaF(0.7);
+        corpo->setStyleSheet(u"#texto-do-raciocinio-caixa { border: none; border-left: 2px solid "_qs +
+                             cor(linhaCor) + u"; }"_qs);
+        auto* dentro = new QVBoxLayout(corpo);
+        dentro->setContentsMargins(10, 2, 0, 2);
+        auto* t = textoEspacado(texto.trimmed(), tema::Papel::corpo, 0.93, c.naSuperficieVariante, corpo);
+        t->setObjectName(u"texto-do-raciocinio"_qs);
+        dentro->addWidget(t);
+        col->addWidget(corpo);
+    }
+    connect(cab, &QToolButton::clicked, this, [this] {
+        _raciocinioAberto = !_raciocinioAberto;
+        _montar();
+    });
+    _coluna->addWidget(painel);
+}
+
+void MessageView::_estadoAoVivo(const Message& m, const QString& texto) {
+    EntradasDoEstado e;
+    e.semTextoAinda = texto.isEmpty();
+    e.comRaciocinio = !m.reasoning.trimmed().isEmpty();
+    e.buscando = !m.sources.isEmpty() && texto.isEmpty();
+    e.forja = texto.isEmpty() ? estado_da_resposta::forjaDoRaciocinio(m.reasoning) : ForjaNaResposta::nada;
+    e.passo = estado_da_resposta::passoVivoDoRaciocinio(m.reasoning);
+    e.daCasa = _contexto.daCasa;
+    if (_estado && _estadoDe == m.id) {
+        _estado->definir(std::move(e));
+    } else {
+        if (_estado) _estado->deleteLater();
+        _estado = new EstadoDaResposta(std::move(e), this);
+        _estadoDe = m.id;
+    }
+    _coluna->addWidget(_estado);
+    _estado->show();
+}
+
 void MessageView::_resumo(const Message& m) {
     _vazia = false;
     const tema::Cores& c = tema::atual().cores();
-    auto* painel = new QFrame(this);
+    auto* painel = new QWidget(this);
     painel->setObjectName(u"resumo"_qs);
-    painel->setStyleSheet(u"#resumo { background: "_qs + cor(c.superficieVariante) + u"; border-radius: "_qs +
-                          QString::number(tema::raio::cartao) + u"px; }"_qs);
     auto* col = new QVBoxLayout(painel);
-    col->setContentsMargins(tema::espaco::g, tema::espaco::m, tema::espaco::g, tema::espaco::m);
-    auto* titulo = new QToolButton(painel);
-    titulo->setObjectName(u"resumo-titulo"_qs);
-    titulo->setText(idioma::t(u"Resumo da conversa até aqui"_qs));
-    titulo->setCheckable(true);
-    titulo->setAutoRaise(true);
-    titulo->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    titulo->setStyleSheet(u"color: "_qs + cor(c.naSuperficieVariante) + u";"_qs);
-    auto* corpo = rotulo(m.text(), tema::Papel::corpo, c.naSuperficie, painel);
-    corpo->setWordWrap(true);
-    corpo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    corpo->setVisible(false);
-    connect(titulo, &QToolButton::toggled, corpo, &QWidget::setVisible);
-    col->addWidget(titulo);
-    col->addWidget(corpo);
+    col->setContentsMargins(12, 14, 12, 6);
+    col->setSpacing(8);
+    auto* cab = new CabecalhoDobravel(u"resumo-titulo"_qs, _resumoAberto, painel);
+    cab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* linhaCab = new QHBoxLayout(cab);
+    linhaCab->setContentsMargins(0, 2, 0, 2);
+    linhaCab->setSpacing(tema::espaco::p);
+    const auto divisor = [&] {
+        auto* d = new QFrame(cab);
+        d->setFrameShape(QFrame::HLine);
+        d->setFixedHeight(1);
+        d->setStyleSheet(u"background: "_qs + cor(c.divisor) + u"; border: none;"_qs);
+        d->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return d;
+    };
+    const QString titulo = idioma::t(u"conversa compactada"_qs);
+    linhaCab->addWidget(divisor(), 1);
+    auto* icone = new QLabel(cab);
+    icone->setPixmap(recursos::iconeDaInterface(u"comprimir"_qs, c.naSuperficieVariante).pixmap(15, 15));
+    icone->setAttribute(Qt::WA_TransparentForMouseEvents);
+    linhaCab->addWidget(icone);
+    auto* rot = rotulo(titulo, tema::Papel::legenda, c.naSuperficieVariante, cab);
+    rot->setObjectName(u"resumo-rotulo"_qs);
+    rot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    linhaCab->addWidget(rot);
+    linhaCab->addWidget(chevron(_resumoAberto, cab));
+    linhaCab->addWidget(divisor(), 1);
+    cab->setMinimumHeight(linhaCab->sizeHint().height());
+    cab->setAccessibleName(titulo);
+    col->addWidget(cab);
+    if (_resumoAberto) {
+        auto* caixa = new QFrame(painel);
+        caixa->setObjectName(u"resumo-caixa"_qs);
+        QColor fundo = c.containerMaisAlto;
+        fundo.setAlphaF(0.45);
+        caixa->setStyleSheet(u"#resumo-caixa { background: "_qs + cor(fundo) +
+                             u"; border-radius: 12px; }"_qs);
+        auto* dentro = new QVBoxLayout(caixa);
+        dentro->setContentsMargins(tema::espaco::m, tema::espaco::m, tema::espaco::m, tema::espaco::m);
+        auto* t = textoEspacado(m.text(), tema::Papel::corpo, 1.0, c.naSuperficie, caixa);
+        t->setObjectName(u"resumo-texto"_qs);
+        dentro->addWidget(t);
+        col->addWidget(caixa);
+    }
+    connect(cab, &QToolButton::clicked, this, [this] {
+        _resumoAberto = !_resumoAberto;
+        _montar();
+    });
     _coluna->addWidget(painel);
 }
 
@@ -303,30 +461,17 @@ void MessageView::_avisoDoCompartilhado(const QString& texto) {
 }
 
 void MessageView::_midias(const Message& m, bool minhas) {
-    const tema::Cores& c = tema::atual().cores();
     const Qt::Alignment lado = minhas ? Qt::AlignRight : Qt::AlignLeft;
     int apagadas = 0;
+    bool imagens = false;
     for (const ContentPart& p : m.parts) {
         if (p.type() == u"media_deleted") ++apagadas;
-        if (p.type() != u"image" || !p.path()) continue;
-        auto* img = new QLabel(this);
-        img->setObjectName(u"imagem-da-mensagem"_qs);
-        const QImage imagem(*p.path());
-        if (imagem.isNull()) {
-            img->setText(QFileInfo(*p.path()).fileName());
-            img->setStyleSheet(u"color: "_qs + cor(c.naSuperficieVariante) + u";"_qs);
-        } else {
-            img->setPixmap(
-                QPixmap::fromImage(imagem.scaled(240, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        }
-        _coluna->addWidget(img, 0, lado);
+        if (p.type() == u"image") imagens = true;
     }
-    if (apagadas > 0) {
-        auto* l = rotulo(idioma::t(u"{n} mídias excluídas"_qs).replace(u"{n}"_qs, QString::number(apagadas)),
-                         tema::Papel::legenda, c.naSuperficieVariante, this);
-        l->setObjectName(u"midias-excluidas"_qs);
-        _coluna->addWidget(l, 0, lado);
-    }
+    if (imagens)
+        _coluna->addWidget(
+            new ImagensDaMensagem(m.parts, minhas, minhas ? std::nullopt : std::optional<Message>(m), this));
+    if (apagadas > 0) _coluna->addWidget(new MidiasExcluidas(apagadas, minhas, this), 0, lado);
 }
 
 void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
@@ -349,23 +494,8 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
     _menuAtivo = !naFila;
     _coluna->setContentsMargins(48, tema::espaco::p, 0, tema::espaco::p);
 
-    if (_contexto.fixada) {
-        auto* f = rotulo(idioma::t(u"Mensagem fixada"_qs), tema::Papel::legenda, c.primaria, this);
-        f->setObjectName(u"mensagem-fixada"_qs);
-        _coluna->addWidget(f, 0, Qt::AlignRight);
-    }
-    if (!mencoes.isEmpty()) {
-        auto* l = linha();
-        l->addStretch();
-        for (const QString& men : std::as_const(mencoes)) {
-            auto* ch = rotulo(u"@"_qs + men, tema::Papel::legenda, c.naContainerSecundario, this);
-            ch->setObjectName(u"ficha-de-mencao"_qs);
-            ch->setStyleSheet(ch->styleSheet() + u"background: "_qs + cor(c.containerSecundario) +
-                              u"; border-radius: 8px; padding: 2px 8px;"_qs);
-            l->addWidget(ch);
-        }
-        _coluna->addWidget(caixa(l));
-    }
+    _coluna->addWidget(new IndicadorMensagemFixada(m, this), 0, Qt::AlignRight);
+    if (!mencoes.isEmpty()) _coluna->addWidget(new FichasDeMencoesDaMensagem(m.parts, this));
     _midias(m, true);
     if (!docs.isEmpty()) {
         auto* l = linha();
@@ -465,11 +595,7 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
     const tema::Cores& c = tema::atual().cores();
     _coluna->setContentsMargins(0, _entradas.continuaAnterior ? 2 : 8, 0, _entradas.fechaResposta ? 8 : 2);
 
-    if (_contexto.fixada) {
-        auto* f = rotulo(idioma::t(u"Mensagem fixada"_qs), tema::Papel::legenda, c.primaria, this);
-        f->setObjectName(u"mensagem-fixada"_qs);
-        _coluna->addWidget(f);
-    }
+    _coluna->addWidget(new IndicadorMensagemFixada(m, this), 0, Qt::AlignLeft);
     if (!_entradas.continuaAnterior) {
         auto* topo = linha();
         topo->setSpacing(tema::espaco::p);
@@ -497,31 +623,14 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
         _coluna->addWidget(cab);
         _coluna->addSpacing(8 - _coluna->spacing());
     }
-    if (streaming && texto.isEmpty()) {
-        // The live status of a pending answer, until its first words arrive.
-        auto* estado = rotulo(m.reasoning.trimmed().isEmpty() ? idioma::t(u"Pensando…"_qs)
-                                                              : idioma::t(u"Raciocinando…"_qs),
-                              tema::Papel::corpo, c.naSuperficieVariante, this);
-        estado->setObjectName(u"estado-ao-vivo"_qs);
-        _coluna->addWidget(estado);
-    }
-    if (!m.reasoning.trimmed().isEmpty() && _contexto.mostrarRaciocinio && !streaming) {
-        auto* botao = new QToolButton(this);
-        botao->setObjectName(u"raciocinio"_qs);
-        botao->setText(idioma::t(u"Raciocínio"_qs));
-        botao->setCheckable(true);
-        botao->setAutoRaise(true);
-        botao->setStyleSheet(u"color: "_qs + cor(c.naSuperficieVariante) + u";"_qs);
-        auto* corpo = rotulo(m.reasoning.trimmed(), tema::Papel::legenda, c.naSuperficieVariante, this);
-        corpo->setObjectName(u"texto-do-raciocinio"_qs);
-        corpo->setWordWrap(true);
-        corpo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        corpo->setVisible(false);
-        connect(botao, &QToolButton::toggled, corpo, &QWidget::setVisible);
-        _coluna->addWidget(botao, 0, Qt::AlignLeft);
-        _coluna->addWidget(corpo);
-    }
+    if (streaming) _estadoAoVivo(m, texto);
+    if (!m.reasoning.trimmed().isEmpty() && _contexto.mostrarRaciocinio && !streaming)
+        _raciocinio(m.reasoning);
     _midias(m, false);
+    QList<ContentPart> prontos;
+    for (const ContentPart& p : m.parts)
+        if (p.type() == u"arquivo_remoto") prontos << p;
+    if (!prontos.isEmpty()) _coluna->addWidget(new ArquivosProntos(prontos, this));
     if (!texto.isEmpty() || !m.acoes.isEmpty() || !_entradas.ferramentasIntercaladas.isEmpty())
         _corpoDaResposta(m);
     if (!m.sources.isEmpty() && _entradas.mostrarCartoesDeFontes) _fontes(m);
@@ -604,11 +713,8 @@ void MessageView::_barraDeAcoes(const Message& m) {
     auto* l = linha();
     l->setSpacing(tema::espaco::xxs);
     auto* copiar = botaoDeAcao(u"copiar"_qs, u"Copiar"_qs, false, u"copiar"_qs, this);
-    connect(copiar, &QToolButton::clicked, this, [this, m] {
-        const QString base = _entradas.textoDaResposta.value_or(m.text());
-        _copiar(contexto_interno::textoPublicoDoModelo(
-            message_view::textoSemBibliografiaDuplicada(base, m.sources)));
-    });
+    connect(copiar, &QToolButton::clicked, this,
+            [this, m] { _copiar(acoes_mensagem_pessoal::textoParaCopiar(m, _entradas.textoDaResposta)); });
     l->addWidget(copiar);
     if (m.status == QLatin1String(models::statusConcluida)) {
         const QString atual = m.avaliacaoResposta();
@@ -739,6 +845,24 @@ void MessageView::contextMenuEvent(QContextMenuEvent* evento) {
     if (!_menuAtivo) {
         evento->accept();
         return;
+    }
+    // A right click on an answer's selection opens the selection menu instead.
+    if (!_menuDeUsuario && _corpo && _corpo->selecao() && _entradas.mensagem &&
+        _corpo->rect().contains(_corpo->mapFromGlobal(evento->globalPos()))) {
+        const QString selecionado = _corpo->selecao()->textoSelecionado();
+        if (!selecionado.isEmpty()) {
+            evento->accept();
+            QPointer<MessageView> eu = this;
+            assincrono::soltar(
+                [](QPointer<MessageView> vista, QPoint onde, Message m, QString texto) -> QCoro::Task<> {
+                    auto menu =
+                        acoes_mensagem_pessoal::menuDaSelecao(vista, onde, std::move(m), std::move(texto));
+                    const std::optional<QString> acao = co_await std::move(menu);
+                    if (acao && vista) Q_EMIT vista->agiu(*acao);
+                }(eu, evento->globalPos(), *_entradas.mensagem, selecionado),
+                u"[mensagem] menu da seleção: "_qs);
+            return;
+        }
     }
     Q_EMIT menuPedido(evento->globalPos(), _menuDeUsuario);
     evento->accept();

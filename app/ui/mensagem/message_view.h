@@ -11,6 +11,7 @@
 
 #include "core/base/json.h"
 #include "core/registros/models.h"
+#include "ui/mensagem/estado_da_resposta.h"
 #include "ui/mensagem/respostas_intercaladas.h"
 
 #include <QImage>
@@ -71,8 +72,9 @@ struct ContextoDaMensagem {
     QImage fotoDoUsuario;
     QString nomeDoUsuario;
     bool mostrarRaciocinio = true;
-    bool fixada = false;
     bool salaCompartilhada = false;
+    // The answer's provider is the house provider and no generation metadata came yet.
+    bool daCasa = false;
     bool escuro = false;
     // Saves an edited text block: (block text as drawn, new text, occurrence index).
     SalvarBlocoDoTrecho aoSalvarBloco;
@@ -87,6 +89,8 @@ public:
     const EntradasDaMensagem& entradas() const { return _entradas; }
     // The answer body, when this build has one.
     CorpoDaResposta* corpo() const { return _corpo; }
+    // The live status, while the answer streams.
+    EstadoDaResposta* estado() const { return _estado; }
     bool vazia() const { return _vazia; }
 
     // "HH:mm" of an instant, in local time.
@@ -116,6 +120,8 @@ private:
     void _colunaDaResposta(const Message& m, bool streaming, const QString& texto);
     void _continuarSemAcao();
     void _resumo(const Message& m);
+    void _raciocinio(const QString& texto);
+    void _estadoAoVivo(const Message& m, const QString& texto);
     void _bloqueioDeInternet(bool indisponivel);
     void _avisoDoCompartilhado(const QString& texto);
     void _bolhaCompartilhada(const Message& m, bool streaming, const QString& texto);
@@ -130,6 +136,12 @@ private:
     EntradasDaMensagem _entradas;
     ContextoDaMensagem _contexto;
     QPointer<CorpoDaResposta> _corpo;
+    // The live status keeps its clock across builds of the same answer.
+    QPointer<EstadoDaResposta> _estado;
+    QString _estadoDe;
+    // The folding panels keep their state while the view keeps its place.
+    bool _raciocinioAberto = false;
+    bool _resumoAberto = false;
     bool _vazia = true;
     bool _menuDeUsuario = false;
     bool _menuAtivo = false;

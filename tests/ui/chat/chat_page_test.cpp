@@ -28,6 +28,7 @@
 #include "ui/chat/pastilhas_compositor.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/texto_rico.h"
 #include "ui/navegacao/faixa_do_topo.h"

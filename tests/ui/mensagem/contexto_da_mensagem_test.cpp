@@ -20,7 +20,7 @@ struct ContextoDaMensagemTeste : ::testing::Test {
     void TearDown() override { AppState::instance().reiniciarParaTeste(); }
 };
 
-TEST_F(ContextoDaMensagemTeste, ReadsThePreferencesAndThePinnedMark) {
+TEST_F(ContextoDaMensagemTeste, ReadsThePreferences) {
     Store& store = Store::instance();
     Message m(u"m1"_s, u"c1"_s, u"assistant"_s, {ContentPart::text(u"oi"_s)}, 1, 2);
     EntradasDaMensagem e;
@@ -29,16 +29,15 @@ TEST_F(ContextoDaMensagemTeste, ReadsThePreferencesAndThePinnedMark) {
     EXPECT_EQ(e.estiloDosLinks, u"subtle"_s);
     EXPECT_TRUE(e.mostrarCartoesDeFontes);
     EXPECT_EQ(e.tamanhoDosCartoesDeFontes, u"medium"_s);
-    EXPECT_FALSE(contexto_da_mensagem::para(m).fixada);
 
     ASSERT_TRUE(apoio::aguardar(store.setDensidadeDaConversa(u"compact"_s)));
     apoio::preferir(u"estilo_links_da_conversa"_s, ValorDePreferencia(u"tag"_s));
-    ASSERT_TRUE(apoio::aguardar(store.salvarMensagensFixadas(u"c1"_s, {u"m1"_s})));
     contexto_da_mensagem::preencherPreferencias(e);
     EXPECT_EQ(e.densidade, u"compact"_s);
     EXPECT_EQ(e.estiloDosLinks, u"tag"_s);
     const ContextoDaMensagem c = contexto_da_mensagem::para(m);
-    EXPECT_TRUE(c.fixada);
+    // An answer of a conversation that is not open has no house provider to read.
+    EXPECT_FALSE(c.daCasa);
     // Signed out: no administrator, no account, and the state's own error sentence.
     EXPECT_FALSE(c.souAdmin);
     EXPECT_FALSE(c.contaConectada);

@@ -6,6 +6,7 @@
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/estado_da_resposta.h"
 #include "ui/mensagem/resposta_transmitida.h"
 
 #include <QApplication>
@@ -127,7 +128,7 @@ TEST_F(MessageViewTeste, BlankPromptWithoutAttachmentsDrawsNothing) {
     EXPECT_FALSE(achar(v, "copiar"));
     // With a mention: the chips and the action row, but no bubble.
     Message comMencao = mensagem(u"user"_s, QString());
-    comMencao.parts.append(ContentPart::metadado(u"projeto"_s, u"mencao"_s));
+    comMencao.parts.append(ContentPart::metadado(uR"({"rotulo":"projeto"})"_s, u"mencao"_s));
     mostrar(v, comMencao);
     EXPECT_FALSE(v.vazia());
     EXPECT_TRUE(achar(v, "ficha-de-mencao"));
@@ -355,6 +356,93 @@ TEST_F(MessageViewTeste, ConversationScreens) {
             apoio::salvarCaptura(&tela, escuro ? u"mensagem-escuro"_s : u"mensagem-claro"_s);
         EXPECT_FALSE(caminho.isEmpty());
     }
+}
+
+TEST_F(MessageViewTeste, ReasoningAndSummaryPanelsStartFoldedAndKeepTheirState) {
+    MessageView v;
+    Message m = mensagem(u"assistant"_s, u"Resposta."_s);
+    m.reasoning = u"Primeiro pensei.\nDepois conferi."_s;
+    mostrar(v, m);
+    auto* cab = achar<QToolButton>(v, "raciocinio-cabecalho");
+    ASSERT_TRUE(cab);
+    EXPECT_FALSE(achar(v, "texto-do-raciocinio"));
+    QTest::mouseClick(cab, Qt::LeftButton);
+    ASSERT_TRUE(achar<QLabel>(v, "texto-do-raciocinio"));
+    EXPECT_TRUE(achar<QLabel>(v, "texto-do-raciocinio")->text().contains(u"Depois conferi."_s));
+    // A rebuild of the same view keeps it open; a second tap folds it.
+    mostrar(v, m);
+    EXPECT_TRUE(achar(v, "texto-do-raciocinio"));
+    v.resize(560, v.sizeHint().height());
+    apoio::salvarCaptura(&v, u"raciocinio_aberto_claro"_s);
+    QTest::mouseClick(achar<QToolButton>(v, "raciocinio-cabecalho"), Qt::LeftButton);
+    EXPECT_FALSE(achar(v, "texto-do-raciocinio"));
+    // Hidden by the preference, and while the answer streams.
+    ContextoDaMensagem semRaciocinio;
+    semRaciocinio.mostrarRaciocinio = false;
+    mostrar(v, m, semRaciocinio);
+    EXPECT_FALSE(achar(v, "raciocinio"));
+    m.status = u"streaming"_s;
+    mostrar(v, m, {}, true);
+    EXPECT_FALSE(achar(v, "raciocinio"));
+    EXPECT_TRUE(achar(v, "estado-ao-vivo"));
+
+    MessageView r;
+    mostrar(r, mensagem(u"summary"_s, u"Falamos de Lisboa e do Porto."_s));
+    EXPECT_EQ(achar<QLabel>(r, "resumo-rotulo")->text(), u"conversa compactada"_s);
+    EXPECT_FALSE(achar(r, "resumo-texto"));
+    QTest::mouseClick(achar<QToolButton>(r, "resumo-titulo"), Qt::LeftButton);
+    ASSERT_TRUE(achar<QLabel>(r, "resumo-texto"));
+    r.resize(560, r.sizeHint().height());
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    mostrar(r, mensagem(u"summary"_s, u"Falamos de Lisboa e do Porto."_s));
+    r.resize(560, r.sizeHint().height());
+    apoio::salvarCaptura(&r, u"resumo_aberto_escuro"_s);
+}
+
+TEST_F(MessageViewTeste, TheLiveStatusKeepsItsClockAcrossBuilds) {
+    MessageView v;
+    Message m = mensagem(u"assistant"_s, QString(), u"streaming"_s);
+    mostrar(v, m, {}, true);
+    EstadoDaResposta* antes = v.estado();
+    ASSERT_TRUE(antes);
+    EXPECT_EQ(antes->texto(), u"lendo sua mensagem..."_s);
+    relogio::RelogioManual::atual()->avancar(5'000);
+    m.parts = {ContentPart::text(u"Começando"_s)};
+    mostrar(v, m, {}, true);
+    EXPECT_EQ(v.estado(), antes);
+    EXPECT_EQ(v.estado()->texto(), u"digitando..."_s);
+    EXPECT_EQ(v.estado()->relogioDaLinha(), u"5s"_s);
+    // A forge read from the reasoning while there is no text yet.
+    Message f = mensagem(u"assistant"_s, QString(), u"streaming"_s);
+    f.id = u"m2"_s;
+    f.reasoning = u"Gerando o pdf do relatório"_s;
+    mostrar(v, f, {}, true);
+    EXPECT_NE(v.estado(), nullptr);
+    EXPECT_EQ(v.estado()->entradas().forja, ForjaNaResposta::documento);
+    EXPECT_EQ(v.estado()->decorridoMs(), 0);
+}
+
+TEST_F(MessageViewTeste, MediaNotesAndReadyFilesOfAnAnswer) {
+    MessageView v;
+    Message m = mensagem(u"assistant"_s, u"Aqui está."_s);
+    for (int i = 0; i < 3; ++i)
+        m.parts.append(ContentPart::metadado(QString(), u"media_deleted"_s));
+    ContentPart::Campos pronto;
+    pronto.type = u"arquivo_remoto"_s;
+    pronto.text = u"https://arquivos.exemplo.com/relatorio.pdf"_s;
+    pronto.nome = u"relatorio.pdf"_s;
+    pronto.storage = u"remoto"_s;
+    m.parts.append(ContentPart(pronto));
+    mostrar(v, m);
+    EXPECT_EQ(v.findChild<QFrame*>(u"midia-excluida"_s)->findChild<QLabel*>(u"texto"_s)->text(),
+              u"Mídias excluídas (3)"_s);
+    auto* chip = v.findChild<QToolButton*>(u"arquivo-pronto"_s);
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->toolTip(), u"https://arquivos.exemplo.com/relatorio.pdf"_s);
+    EXPECT_EQ(chip->findChild<QLabel*>(u"nome"_s)->text(), u".relatorio.pdf"_s);
+    EXPECT_FALSE(chip->findChild<QLabel*>(u"motivo"_s));
+    v.resize(560, v.sizeHint().height());
+    apoio::salvarCaptura(&v, u"midias_da_resposta_claro"_s);
 }
 
 } // namespace

@@ -1,0 +1,313 @@
+#include "ui/mensagem/lista_de_mensagens.h"
+
+#include "ui/mensagem/mensagem_viva.h"
+
+#include <QEvent>
+#include <QMetaObject>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+ListaDeMensagens::ListaDeMensagens(QWidget* pai) : QAbstractScrollArea(pai) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(40);
+    _estimativa = [](int, int) { return 120; };
+}
+
+ListaDeMensagens::~ListaDeMensagens() {
+    // Rows leave the register as the list goes; their widgets go with the viewport.
+    for (MensagemViva* l : std::as_const(_construidas))
+        l->descartar();
+}
+
+void ListaDeMensagens::definirMargens(const QMargins& margens) {
+    _margens = margens;
+    _agendar();
+}
+
+void ListaDeMensagens::definirEspacamento(int espacamento) {
+    _espacamento = espacamento;
+    _agendar();
+}
+
+void ListaDeMensagens::definirVazio(QWidget* vazio) {
+    if (_vazio) _vazio->deleteLater();
+    _vazio = vazio;
+    if (vazio) vazio->setParent(viewport());
+    _agendar();
+}
+
+int ListaDeMensagens::_larguraDasLinhas() const {
+    return std::max(0, viewport()->width() - _margens.left() - _margens.right());
+}
+
+void ListaDeMensagens::definirChaves(const QStringList& chaves) {
+    _chaves = chaves;
+    _indice.clear();
+    _indice.reserve(chaves.size());
+    for (int i = 0; i < chaves.size(); ++i)
+        _indice.insert(chaves.at(i), i);
+    for (auto it = _construidas.begin(); it != _construidas.end();) {
+        if (_indice.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        MensagemViva* l = it.value();
+        it = _construidas.erase(it);
+        l->descartar();
+        l->hide();
+        l->removeEventFilter(this);
+        l->deleteLater();
+    }
+    for (auto it = _alturas.begin(); it != _alturas.end();) {
+        if (_indice.contains(it.key())) {
+            ++it;
+        } else {
+            _medida.remove(it.key());
+            it = _alturas.erase(it);
+        }
+    }
+    _recalcularTopos();
+    _agendar();
+}
+
+QList<MensagemViva*> ListaDeMensagens::construidas() const {
+    QList<MensagemViva*> saida = _construidas.values();
+    std::sort(saida.begin(), saida.end(), [this](MensagemViva* a, MensagemViva* b) {
+        return _indice.value(a->idDaLinha()) < _indice.value(b->idDaLinha());
+    });
+    return saida;
+}
+
+int ListaDeMensagens::topo(int indice) const {
+    if (indice < 0 || indice >= int(_topos.size())) return 0;
+    return _topos[size_t(indice)];
+}
+
+int ListaDeMensagens::alturaTotal() const {
+    return (_topos.empty() ? _margens.top() : _topos.back()) + _margens.bottom();
+}
+
+void ListaDeMensagens::_recalcularTopos() {
+    const int largura = _larguraDasLinhas();
+    const int n = int(_chaves.size());
+    _topos.assign(size_t(n) + 1, 0);
+    int y = _margens.top();
+    for (int i = 0; i < n; ++i) {
+        _topos[size_t(i)] = y;
+        const QString& chave = _chaves.at(i);
+        auto it = _alturas.find(chave);
+        if (it == _alturas.end()) it = _alturas.insert(chave, std::max(1, _estimativa(i, largura)));
+        y += it.value() + (i + 1 < n ? _espacamento : 0);
+    }
+    _topos[size_t(n)] = y;
+}
+
+int ListaDeMensagens::_medir(MensagemViva* linha, int largura) const {
+    linha->ensurePolished();
+    const int h = linha->hasHeightForWidth() ? linha->heightForWidth(largura) : linha->sizeHint().height();
+    return std::max(1, h);
+}
+
+std::pair<int, int> ListaDeMensagens::_alcance(int valor) const {
+    const int n = int(_chaves.size());
+    if (n == 0) return {0, -1};
+    const int de = valor - _deslocamento - alcanceExtra;
+    const int ate = valor - _deslocamento + viewport()->height() + alcanceExtra;
+    // First row whose bottom lies below `de`.
+    const auto inicio = _topos.cbegin();
+    int a = int(std::upper_bound(inicio + 1, inicio + n + 1, de) - inicio) - 1;
+    a = std::clamp(a, 0, n - 1);
+    int b = a;
+    while (b + 1 < n && _topos[size_t(b + 1)] < ate)
+        ++b;
+    return {a, b};
+}
+
+void ListaDeMensagens::_atualizarBarra() {
+    QScrollBar* barra = verticalScrollBar();
+    const int altura = viewport()->height();
+    barra->setRange(0, std::max(0, alturaTotal() - altura));
+    barra->setPageStep(altura);
+}
+
+void ListaDeMensagens::_descartar(const QString& chave) {
+    MensagemViva* l = _construidas.take(chave);
+    if (!l) return;
+    l->descartar();
+    l->hide();
+    l->removeEventFilter(this);
+    l->deleteLater();
+}
+
+void ListaDeMensagens::_agendar() {
+    if (_agendado) return;
+    _agendado = true;
+    QPointer<ListaDeMensagens> eu = this;
+    QMetaObject::invokeMethod(
+        this,
+        [eu] {
+            if (eu && eu->_agendado) eu->_dispor();
+        },
+        Qt::QueuedConnection);
+}
+
+void ListaDeMensagens::disporAgora() {
+    _dispor();
+}
+
+void ListaDeMensagens::_dispor() {
+    if (_dispondo) return;
+    _dispondo = true;
+    _agendado = false;
+    QScrollBar* barra = verticalScrollBar();
+    const int largura = _larguraDasLinhas();
+    if (largura != _larguraMedida) {
+        // Another width: measured heights are stale; unbuilt rows are estimated again.
+        _larguraMedida = largura;
+        for (auto it = _alturas.begin(); it != _alturas.end();)
+            if (!_medida.value(it.key()) && !_construidas.contains(it.key())) {
+                _medida.remove(it.key());
+                it = _alturas.erase(it);
+            } else {
+                ++it;
+            }
+    }
+    _recalcularTopos();
+    const int n = int(_chaves.size());
+    const int alturaDaVista = viewport()->height();
+    int valor = barra->value();
+    // The row at the top of the view keeps its place while rows are measured.
+    int ancora = -1;
+    int desvio = 0;
+    if (n > 0) {
+        ancora = _alcance(valor + alcanceExtra + _deslocamento).first;
+        desvio = valor - _topos[size_t(ancora)];
+    }
+    const bool noFim = _presoAoFim && _presoAoFim();
+    const auto limitar = [&] {
+        const int maximo = std::max(0, alturaTotal() - alturaDaVista);
+        return noFim ? maximo : std::clamp(valor, 0, maximo);
+    };
+    valor = limitar();
+    int a = 0;
+    int b = -1;
+    for (int volta = 0; volta < 8; ++volta) {
+        _deslocamento = std::max(0, alturaDaVista - alturaTotal());
+        std::tie(a, b) = _alcance(valor);
+        bool mudou = false;
+        for (int i = a; i <= b; ++i) {
+            const QString& chave = _chaves.at(i);
+            MensagemViva* l = _construidas.value(chave);
+            if (!l) {
+                if (!_construtor) continue;
+                l = _construtor(i);
+                if (!l) continue;
+                l->setParent(viewport());
+                l->installEventFilter(this);
+                connect(l, &MensagemViva::desejoMudou, this, &ListaDeMensagens::_agendar);
+                _construidas.insert(chave, l);
+            }
+            if (l->foraDoAlcance()) {
+                l->definirForaDoAlcance(false);
+                l->voltouAMedir();
+            }
+            const int h = _medir(l, largura);
+            if (h != _alturas.value(chave)) mudou = true;
+            _alturas.insert(chave, h);
+            _medida.insert(chave, true);
+        }
+        if (!mudou) break;
+        _recalcularTopos();
+        if (ancora >= 0) valor = _topos[size_t(ancora)] + desvio;
+        valor = limitar();
+    }
+    _deslocamento = std::max(0, alturaDaVista - alturaTotal());
+    _primeira = a;
+    _ultima = b;
+    _atualizarBarra();
+    barra->setValue(limitar());
+    valor = barra->value();
+
+    for (int i = a; i <= b; ++i) {
+        MensagemViva* l = _construidas.value(_chaves.at(i));
+        if (!l) continue;
+        l->setGeometry(_margens.left(), _topos[size_t(i)] - valor + _deslocamento, largura,
+                       _alturas.value(_chaves.at(i)));
+        if (l->isHidden()) l->show();
+    }
+    QStringList fora;
+    for (auto it = _construidas.cbegin(); it != _construidas.cend(); ++it) {
+        const int i = _indice.value(it.key(), -1);
+        if (i >= a && i <= b) continue;
+        if (it.value()->querFicarViva()) {
+            it.value()->definirForaDoAlcance(true);
+            if (!it.value()->isHidden()) it.value()->hide();
+        } else {
+            fora << it.key();
+        }
+    }
+    for (const QString& chave : std::as_const(fora))
+        _descartar(chave);
+
+    if (_vazio) {
+        _vazio->setVisible(n == 0);
+        if (n == 0) {
+            const int h = _vazio->sizeHint().height();
+            _vazio->setGeometry(0, std::max(0, alturaDaVista - h - _margens.bottom()), viewport()->width(),
+                                h);
+        }
+    }
+    _dispondo = false;
+}
+
+bool ListaDeMensagens::mostrarLinha(const QString& chave) {
+    const int i = _indice.value(chave, -1);
+    if (i < 0) return false;
+    for (int volta = 0; volta < 4; ++volta) {
+        verticalScrollBar()->setValue(topo(i) - _margens.top());
+        _dispor();
+        if (_construidas.contains(chave) &&
+            verticalScrollBar()->value() ==
+                std::min(topo(i) - _margens.top(), verticalScrollBar()->maximum()))
+            break;
+    }
+    return _construidas.contains(chave);
+}
+
+void ListaDeMensagens::rolarParaOFim() {
+    QScrollBar* barra = verticalScrollBar();
+    // Straight to the estimated end, so the rows at the start are never built; measuring
+    // the rows near the end may move it: go again until it stays.
+    _recalcularTopos();
+    _atualizarBarra();
+    for (int volta = 0; volta < 6; ++volta) {
+        _dispondo = true;
+        barra->setValue(barra->maximum());
+        _dispondo = false;
+        _dispor();
+        if (barra->value() == barra->maximum()) break;
+    }
+}
+
+void ListaDeMensagens::resizeEvent(QResizeEvent* evento) {
+    QAbstractScrollArea::resizeEvent(evento);
+    _dispor();
+}
+
+void ListaDeMensagens::scrollContentsBy(int, int) {
+    if (_dispondo) return;
+    _dispor();
+}
+
+bool ListaDeMensagens::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() == QEvent::LayoutRequest && objeto->parent() == viewport()) _agendar();
+    return QAbstractScrollArea::eventFilter(objeto, evento);
+}
+
+bool ListaDeMensagens::viewportEvent(QEvent* evento) {
+    if (evento->type() == QEvent::LayoutRequest) _agendar();
+    return QAbstractScrollArea::viewportEvent(evento);
+}

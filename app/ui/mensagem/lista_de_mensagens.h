@@ -1,0 +1,104 @@
+#pragma once
+
+// The scrolling list of a conversation's messages, built lazily: only the rows in view and
+// a margin around it exist as widgets, so a conversation of thousands of messages opens
+// at once. Rows are measured when built; the others count with an estimated height until
+// then. A row out of range is discarded unless it wants to stay alive (MensagemViva).
+// When rows above the view change height, the first row in view keeps its place.
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QMargins>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class MensagemViva;
+
+class ListaDeMensagens : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // Builds the row at an index (its content shown); the list takes it.
+    using Construtor = std::function<MensagemViva*(int indice)>;
+    // The height a row is thought to take, at a width, before it is built.
+    using Estimativa = std::function<int(int indice, int largura)>;
+
+    // Rows are built up to this many pixels beyond each edge of the view.
+    static constexpr int alcanceExtra = 250;
+
+    explicit ListaDeMensagens(QWidget* pai = nullptr);
+    ~ListaDeMensagens() override;
+
+    void definirConstrutor(Construtor construtor) { _construtor = std::move(construtor); }
+    void definirEstimativa(Estimativa estimativa) { _estimativa = std::move(estimativa); }
+    void definirMargens(const QMargins& margens);
+    void definirEspacamento(int espacamento);
+    // Asked at every layout: while it answers true the view stays at the end of the list
+    // as rows are measured and grow (an answer that streams).
+    void definirPresoAoFim(std::function<bool()> preso) { _presoAoFim = std::move(preso); }
+    // Shown at the bottom of the view while the list has no row (the list takes it).
+    void definirVazio(QWidget* vazio);
+
+    // The rows' identities, in order. Rows whose identity is gone are discarded; built
+    // rows keep their widgets and measured heights (the caller updates their content).
+    void definirChaves(const QStringList& chaves);
+    const QStringList& chaves() const { return _chaves; }
+    int quantidade() const { return int(_chaves.size()); }
+
+    // The built row of an identity, or none.
+    MensagemViva* linha(const QString& chave) const { return _construidas.value(chave); }
+    // Built rows (in range or kept alive), in list order.
+    QList<MensagemViva*> construidas() const;
+    // Rows inside the laid-out range now.
+    int primeiraNoAlcance() const { return _primeira; }
+    int ultimaNoAlcance() const { return _ultima; }
+    // Top of a row in content coordinates (estimated rows included).
+    int topo(int indice) const;
+    int alturaTotal() const;
+
+    // Lays the rows out now (the list also does it on scroll, resize and row changes).
+    void disporAgora();
+    // Scrolls so that the row is in view (built when needed); false without it.
+    bool mostrarLinha(const QString& chave);
+    void rolarParaOFim();
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    bool viewportEvent(QEvent* evento) override;
+
+private:
+    void _agendar();
+    void _dispor();
+    void _recalcularTopos();
+    int _medir(MensagemViva* linha, int largura) const;
+    int _larguraDasLinhas() const;
+    void _atualizarBarra();
+    void _descartar(const QString& chave);
+    std::pair<int, int> _alcance(int valor) const;
+
+    Construtor _construtor;
+    Estimativa _estimativa;
+    std::function<bool()> _presoAoFim;
+    QMargins _margens;
+    int _espacamento = 0;
+    QPointer<QWidget> _vazio;
+
+    QStringList _chaves;
+    QHash<QString, int> _indice;
+    // Heights per identity (measured at `_larguraMedida`, or estimated).
+    QHash<QString, int> _alturas;
+    QHash<QString, bool> _medida;
+    std::vector<int> _topos; // one more than the rows: the end of the last
+    QHash<QString, MensagemViva*> _construidas;
+    int _larguraMedida = -1;
+    int _primeira = 0;
+    int _ultima = -1;
+    int _deslocamento = 0; // rows pushed down when they do not fill the view
+    bool _dispondo = false;
+    bool _agendado = false;
+};

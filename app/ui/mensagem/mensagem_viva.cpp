@@ -1,0 +1,114 @@
+#include "ui/mensagem/mensagem_viva.h"
+
+#include <QMetaObject>
+#include <QVBoxLayout>
+#include <memory>
+
+void depoisDoQuadro(QObject* contexto, std::function<void()> fn) {
+    // A queued call runs after the events already posted, paint and layout requests
+    // included, so it follows the frame being built.
+    QMetaObject::invokeMethod(
+        contexto, [fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
+}
+
+namespace {
+std::unique_ptr<MemoriaDaConversa> g_memoria;
+}
+
+MemoriaDaConversa::MemoriaDaConversa() = default;
+
+MemoriaDaConversa& MemoriaDaConversa::instance() {
+    if (!g_memoria) g_memoria.reset(new MemoriaDaConversa());
+    return *g_memoria;
+}
+
+void MemoriaDaConversa::reiniciarParaTeste() {
+    g_memoria.reset();
+}
+
+void MemoriaDaConversa::tocar(const QString& identidade, std::function<void()> aviso) {
+    _avisos.insert(identidade, std::move(aviso));
+    _ordem.removeOne(identidade);
+    _ordem.append(identidade);
+    _vivas.insert(identidade);
+    if (_ordem.size() > limite) _agendarVarredura();
+}
+
+void MemoriaDaConversa::esquecer(const QString& identidade) {
+    _ordem.removeOne(identidade);
+    _vivas.remove(identidade);
+    _avisos.remove(identidade);
+}
+
+void MemoriaDaConversa::_agendarVarredura() {
+    if (_varreduraAgendada) return;
+    _varreduraAgendada = true;
+    depoisDoQuadro(&_guarda, [this] { _varrer(); });
+}
+
+void MemoriaDaConversa::_varrer() {
+    _varreduraAgendada = false;
+    while (_ordem.size() > limite) {
+        const QString primeira = _ordem.takeFirst();
+        _vivas.remove(primeira);
+        const std::function<void()> aviso = _avisos.take(primeira);
+        if (aviso) aviso();
+    }
+}
+
+// ---- The row
+
+MensagemViva::MensagemViva(const QString& idDaLinha, QWidget* filho, QWidget* pai)
+    : QWidget(pai), _id(idDaLinha), _filho(filho) {
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(filho);
+}
+
+MensagemViva::~MensagemViva() {
+    descartar();
+}
+
+void MensagemViva::descartar() {
+    if (_descartada) return;
+    _descartada = true;
+    MemoriaDaConversa::instance().esquecer(_id);
+}
+
+bool MensagemViva::querFicarViva() const {
+    return !_descartada && MemoriaDaConversa::instance().estaViva(_id);
+}
+
+void MensagemViva::construir(const QString& versao, std::function<void()> aplicar) {
+    if (!_descartada) {
+        QPointer<MensagemViva> eu = this;
+        MemoriaDaConversa::instance().tocar(_id, [eu] {
+            if (eu) Q_EMIT eu->desejoMudou();
+        });
+    }
+    if (_mostrado && *_mostrado != versao && _foraDaTela) {
+        // Out of view: the newest content waits for the row's return.
+        _esperandoMedida = true;
+        _versaoPendente = versao;
+        _pendente = std::move(aplicar);
+        return;
+    }
+    _esperandoMedida = false;
+    _pendente = nullptr;
+    if (_mostrado && *_mostrado == versao) return;
+    _mostrado = versao;
+    if (aplicar) aplicar();
+}
+
+void MensagemViva::voltouAMedir() {
+    if (!_esperandoMedida) return;
+    _esperandoMedida = false;
+    QPointer<MensagemViva> eu = this;
+    depoisDoQuadro(this, [eu] {
+        if (!eu || !eu->_pendente) return;
+        std::function<void()> aplicar = std::move(eu->_pendente);
+        eu->_pendente = nullptr;
+        eu->construir(eu->_versaoPendente, std::move(aplicar));
+    });
+}

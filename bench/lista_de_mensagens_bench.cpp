@@ -1,0 +1,153 @@
+// A long conversation in the lazy message list: opening 10,000 messages at their end
+// (only the rows near the view are built; the goal is under 200 ms), and scrolling from the
+// end to the start in wheel steps, each step's time on the interface thread reported (the
+// goal is no step over 16 ms). Rows are real message views: prompts and Markdown answers.
+
+#include "core/base/relogio.h"
+#include "plataforma/movimento_reduzido.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/lista_de_mensagens.h"
+#include "ui/mensagem/mensagem_viva.h"
+#include "ui/mensagem/message_view.h"
+#include "ui/mensagem/respostas_intercaladas.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QList<Message> conversa(int n) {
+    static const QStringList respostas = {
+        QStringLiteral("Claro. Um parágrafo com **negrito**, `código` e um [link](https://exemplo.com/a), "
+                       "longo o bastante para quebrar em duas ou três linhas na coluna da conversa."),
+        QStringLiteral(
+            "## Passos\n\n- primeiro item da lista\n- segundo item, com *ênfase*\n- terceiro item\n\n"
+            "E uma frase final."),
+        QStringLiteral("```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\nO código acima soma."),
+        QStringLiteral("Resposta curta."),
+    };
+    QList<Message> saida;
+    saida.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const bool pergunta = i % 2 == 0;
+        const QString texto = pergunta ? QStringLiteral("Pergunta número %1: como faço isso?").arg(i)
+                                       : respostas.at((i / 2) % respostas.size());
+        Message m(QStringLiteral("m%1").arg(i), QStringLiteral("c1"),
+                  pergunta ? QStringLiteral("user") : QStringLiteral("assistant"), {ContentPart::text(texto)},
+                  1'700'000'000'000 + i * 1'000, 1'700'000'000'000 + i * 1'000 + 500);
+        m.status = QStringLiteral("completed");
+        saida << m;
+    }
+    return saida;
+}
+
+// The list as a chat screen sets it up: each row a message view in a kept-alive wrapper.
+std::unique_ptr<ListaDeMensagens> lista(const QList<Message>& mensagens, int& construidas) {
+    auto l = std::make_unique<ListaDeMensagens>();
+    l->resize(760, 820);
+    l->definirEspacamento(8);
+    l->definirEstimativa([&mensagens](int i, int largura) {
+        const int porLinha = std::max(20, std::min(largura, 760) / 8);
+        return 64 + 22 * int(mensagens.at(i).text().size() / porLinha + 1);
+    });
+    l->definirConstrutor([&mensagens, &construidas](int i) {
+        ++construidas;
+        auto* vista = new MessageView;
+        auto* viva = new MensagemViva(mensagens.at(i).id, vista);
+        const Message m = mensagens.at(i);
+        viva->construir(m.id, [vista, m] {
+            EntradasDaMensagem e;
+            e.mensagem = m;
+            vista->definir(std::move(e), {});
+        });
+        return viva;
+    });
+    QStringList chaves;
+    for (const Message& m : mensagens)
+        chaves << m.id;
+    l->definirChaves(chaves);
+    return l;
+}
+
+void BM_AbrirConversaLonga(benchmark::State& state) {
+    const QList<Message> mensagens = conversa(int(state.range(0)));
+    int construidas = 0;
+    for (auto _ : state) {
+        MemoriaDaConversa::reiniciarParaTeste();
+        construidas = 0;
+        auto l = lista(mensagens, construidas);
+        l->show();
+        l->rolarParaOFim();
+        QCoreApplication::sendPostedEvents();
+        benchmark::DoNotOptimize(l->construidas().size());
+        state.PauseTiming();
+        l.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BlocosCongelados::reiniciarParaTeste();
+        state.ResumeTiming();
+    }
+    state.counters["linhas_construidas"] = construidas;
+}
+BENCHMARK(BM_AbrirConversaLonga)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_RolarDoFimAoInicio(benchmark::State& state) {
+    const QList<Message> mensagens = conversa(int(state.range(0)));
+    std::vector<double> passos;
+    int construidas = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MemoriaDaConversa::reiniciarParaTeste();
+        construidas = 0;
+        auto l = lista(mensagens, construidas);
+        l->show();
+        l->rolarParaOFim();
+        QCoreApplication::sendPostedEvents();
+        passos.clear();
+        state.ResumeTiming();
+        QScrollBar* barra = l->verticalScrollBar();
+        // Wheel steps of three lines (120 px) until the start: each step and the frame
+        // that follows it is what the interface thread spends.
+        while (barra->value() > 0) {
+            QElapsedTimer t;
+            t.start();
+            barra->setValue(barra->value() - 120);
+            QCoreApplication::sendPostedEvents();
+            passos.push_back(t.nsecsElapsed() / 1e6);
+        }
+        state.PauseTiming();
+        l.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BlocosCongelados::reiniciarParaTeste();
+        state.ResumeTiming();
+    }
+    std::vector<double> ordenados = passos;
+    std::sort(ordenados.begin(), ordenados.end());
+    state.counters["passos"] = double(ordenados.size());
+    state.counters["passo_max_ms"] = ordenados.empty() ? 0 : ordenados.back();
+    state.counters["passo_p99_ms"] = ordenados.empty() ? 0 : ordenados.at(size_t(ordenados.size() * 0.99));
+    state.counters["passo_p50_ms"] = ordenados.empty() ? 0 : ordenados.at(ordenados.size() / 2);
+    state.counters["linhas_construidas"] = construidas;
+}
+BENCHMARK(BM_RolarDoFimAoInicio)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    tema::aplicar(tema::Modo::claro, 1.0);
+    MovimentoReduzido::instance().definir(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

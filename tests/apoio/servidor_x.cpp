@@ -1,0 +1,133 @@
+#include "apoio/servidor_x.h"
+
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace apoio {
+
+bool ServidorX::disponivel() {
+    return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
+}
+
+ServidorX::ServidorX(QSize tela) {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) return;
+    // -displayfd: the server picks a display number nobody uses and writes it there.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    _servidor.setProgram(xvfb);
+    _servidor.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
+                            QStringLiteral("0"),
+                            QStringLiteral("%1x%2x24").arg(tela.width()).arg(tela.height()),
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    _servidor.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
+    _servidor.start();
+    ::close(fds[1]);
+    QByteArray numero;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n')
+        numero += c;
+    ::close(fds[0]);
+    if (!numero.isEmpty()) _display = u':' + QString::fromLatin1(numero);
+}
+
+ServidorX::~ServidorX() {
+    if (_servidor.state() == QProcess::NotRunning) return;
+    _servidor.terminate();
+    if (!_servidor.waitForFinished(5'000)) _servidor.kill();
+    _servidor.waitForFinished(5'000);
+}
+
+ClienteX::ClienteX(const QString& display) {
+    _c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (!xcb_connection_has_error(_c)) _raiz = xcb_setup_roots_iterator(xcb_get_setup(_c)).data->root;
+}
+
+ClienteX::~ClienteX() {
+    xcb_disconnect(_c);
+}
+
+xcb_atom_t ClienteX::atomo(const char* nome) const {
+    auto* r = xcb_intern_atom_reply(_c, xcb_intern_atom(_c, 0, uint16_t(std::strlen(nome)), nome), nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    std::free(r);
+    return a;
+}
+
+QList<quint32> ClienteX::propriedade(xcb_window_t janela, const char* nome) const {
+    QList<quint32> v;
+    auto* r = xcb_get_property_reply(
+        _c, xcb_get_property(_c, 0, janela, atomo(nome), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+    if (r && r->format == 32) {
+        const auto* d = static_cast<const quint32*>(xcb_get_property_value(r));
+        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
+            v << d[i];
+    }
+    std::free(r);
+    return v;
+}
+
+bool ClienteX::visivel(xcb_window_t janela) const {
+    auto* a = xcb_get_window_attributes_reply(_c, xcb_get_window_attributes(_c, janela), nullptr);
+    const bool sim = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return sim;
+}
+
+QSize ClienteX::tamanho(xcb_window_t janela) const {
+    auto* g = xcb_get_geometry_reply(_c, xcb_get_geometry(_c, janela), nullptr);
+    const QSize t = g ? QSize(g->width, g->height) : QSize();
+    std::free(g);
+    return t;
+}
+
+QList<xcb_window_t> ClienteX::janelasDoProcesso(qint64 pid) const {
+    QList<xcb_window_t> achadas;
+    auto* r = xcb_query_tree_reply(_c, xcb_query_tree(_c, _raiz), nullptr);
+    if (!r) return achadas;
+    const xcb_window_t* filhos = xcb_query_tree_children(r);
+    for (int i = 0; i < xcb_query_tree_children_length(r); ++i)
+        if (visivel(filhos[i]) && propriedade(filhos[i], "_NET_WM_PID") == QList<quint32>{quint32(pid)})
+            achadas << filhos[i];
+    std::free(r);
+    return achadas;
+}
+
+std::pair<int, int> ClienteX::moverPara(xcb_window_t janela, int x, int y) const {
+    auto* t = xcb_translate_coordinates_reply(
+        _c, xcb_translate_coordinates(_c, janela, _raiz, int16_t(x), int16_t(y)), nullptr);
+    const int rx = t ? t->dst_x : x, ry = t ? t->dst_y : y;
+    std::free(t);
+    xcb_warp_pointer(_c, XCB_NONE, _raiz, 0, 0, 0, 0, int16_t(rx), int16_t(ry));
+    // The server moves the pointer between requests: asked again until it is there.
+    for (int i = 0; i < 10'000; ++i) {
+        auto* r = xcb_query_pointer_reply(_c, xcb_query_pointer(_c, _raiz), nullptr);
+        const bool la = r && r->root_x == rx && r->root_y == ry;
+        std::free(r);
+        if (la) break;
+    }
+    return {rx, ry};
+}
+
+bool ClienteX::recebe(xcb_window_t janela, int x, int y) const {
+    moverPara(_raiz, 1, 1);
+    const auto [rx, ry] = moverPara(janela, x, y);
+    xcb_window_t w = _raiz;
+    for (int nivel = 0; nivel < 16; ++nivel) {
+        auto* r = xcb_query_pointer_reply(_c, xcb_query_pointer(_c, w), nullptr);
+        const bool la = r && r->root_x == rx && r->root_y == ry;
+        const xcb_window_t filho = r ? r->child : XCB_NONE;
+        std::free(r);
+        if (!la) return false;
+        if (filho == janela) return true;
+        if (filho == XCB_NONE) return false;
+        w = filho;
+    }
+    return false;
+}
+
+} // namespace apoio

@@ -1,0 +1,65 @@
+#pragma once
+
+// A private X server (Xvfb) for one test, on a display number the server picks itself,
+// so parallel test programs never meet, and a client of it that looks at windows the way
+// a window manager and the pointer see them.
+
+#include <QList>
+#include <QProcess>
+#include <QSize>
+#include <QString>
+
+#include <utility>
+
+#include <xcb/xcb.h>
+
+namespace apoio {
+
+class ServidorX {
+public:
+    // Xvfb is on the PATH.
+    static bool disponivel();
+
+    explicit ServidorX(QSize tela = QSize(1440, 900));
+    ~ServidorX();
+    ServidorX(const ServidorX&) = delete;
+    ServidorX& operator=(const ServidorX&) = delete;
+
+    // ":N" once the server is up; empty when it did not start.
+    const QString& display() const { return _display; }
+    bool ok() const { return !_display.isEmpty(); }
+
+private:
+    QProcess _servidor;
+    QString _display;
+};
+
+class ClienteX {
+public:
+    explicit ClienteX(const QString& display);
+    ~ClienteX();
+    ClienteX(const ClienteX&) = delete;
+    ClienteX& operator=(const ClienteX&) = delete;
+    bool ok() const { return _raiz != XCB_NONE; }
+
+    xcb_atom_t atomo(const char* nome) const;
+    // A 32-bit property's values (empty when absent).
+    QList<quint32> propriedade(xcb_window_t janela, const char* nome) const;
+    bool visivel(xcb_window_t janela) const;
+    QSize tamanho(xcb_window_t janela) const;
+    // The shown top-level windows whose _NET_WM_PID is `pid`.
+    QList<xcb_window_t> janelasDoProcesso(qint64 pid) const;
+
+    // Whether the window takes the pointer at (x, y) of its own: the pointer is moved
+    // there (from a spot outside, so the server looks again) and the windows under it
+    // are followed down from the root.
+    bool recebe(xcb_window_t janela, int x, int y) const;
+
+private:
+    std::pair<int, int> moverPara(xcb_window_t janela, int x, int y) const;
+
+    xcb_connection_t* _c = nullptr;
+    xcb_window_t _raiz = XCB_NONE;
+};
+
+} // namespace apoio

@@ -1,0 +1,386 @@
+#include "ui/mensagem/acoes_mensagem_pessoal.h"
+
+#include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/app_state/app_state.h"
+#include "data/db.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/message_view.h"
+#include "ui/navegacao/faixa_do_topo.h"
+#include "ui/navegacao/largura.h"
+#include "ui/navegacao/menu_com_secoes.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+namespace amp = acoes_mensagem_pessoal;
+
+namespace {
+
+Message mensagem(const QString& id, const QString& role, const QString& texto, qint64 criada = 1'000,
+                 const QString& conversa = u"c1"_s) {
+    return Message(id, conversa, role, {ContentPart::text(texto)}, criada, criada);
+}
+
+TEST(AcoesDaMensagemPuras, QuotesLinksAndTheTaskPrompt) {
+    EXPECT_EQ(amp::citacaoDaMensagem(mensagem(u"m"_s, u"user"_s, u"a\n\nb"_s)), u"> a\n> \n> b\n\n"_s);
+    struct Caso {
+        QString texto;
+        QStringList links;
+    };
+    const QList<Caso> casos = {
+        {u"Veja https://a.com/x. E https://b.org, e https://c.net:"_s,
+         {u"https://a.com/x"_s, u"https://b.org"_s, u"https://c.net"_s}},
+        {u"(http://exemplo.com/pagina) e http://exemplo.com/pagina!?"_s, {u"http://exemplo.com/pagina"_s}},
+        {u"HTTP://MAIUSCULO.com e https:// vazio e https://;"_s, {}},
+        {u"sem nada"_s, {}},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(amp::linksDaMensagemPessoal(mensagem(u"m"_s, u"assistant"_s, c.texto)), c.links)
+            << c.texto.toStdString();
+    EXPECT_EQ(amp::promptDaTarefa(u"  \n "_s), std::nullopt);
+    EXPECT_EQ(amp::promptDaTarefa(u"  revisar o README \n"_s),
+              std::optional<QString>(u"Execute a tarefa a seguir:\n\nrevisar o README"_s));
+}
+
+// Pins, the menu and the rating against a real settings store and database.
+class AcoesDaMensagem : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tema::aplicar(tema::Modo::claro, 1.0);
+        apoio::abrirStoreDeTeste();
+        Db::reiniciarParaTeste({pasta.path()});
+        AppState::instance().reiniciarParaTeste();
+        RevisaoDasMensagensFixadas::reiniciarParaTeste();
+        FaixasDoTopo::instance().reiniciarParaTeste();
+        overlayDoApp() = nullptr;
+        janela = std::make_unique<QWidget>();
+        janela->resize(900, 700);
+        janela->show();
+        apoio::aguardar(Store::instance().setContaLocal(u"eu@exemplo.com"_s));
+    }
+    void TearDown() override {
+        janela.reset();
+        AvisoNoTopo::esconderAvisos();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FaixasDoTopo::instance().reiniciarParaTeste();
+        AppState::instance().reiniciarParaTeste();
+        RevisaoDasMensagensFixadas::reiniciarParaTeste();
+        Db::reiniciarParaTeste();
+    }
+
+    void gravar(const QString& conversa, const QString& dono, const QList<Message>& mensagens) {
+        Conversation c(conversa, u"Viagem"_s, u"p1"_s, u"m"_s, 1'000, 2'000, dono);
+        apoio::aguardar(Db::instance().upsertConversation(c));
+        for (const Message& m : mensagens)
+            apoio::aguardar(Db::instance().upsertMessage(m));
+    }
+    largura::Painel* painel() const { return largura::painelAberto(janela.get()); }
+    MenuAberto* menu() const { return janela->findChild<MenuAberto*>(); }
+    QStringList rotulosDoMenu() const {
+        QStringList r;
+        if (MenuAberto* m = menu())
+            for (QLabel* l : m->findChildren<QLabel*>(u"rotulo"_s))
+                r << l->text();
+        return r;
+    }
+    void escolher(const QString& rotulo) {
+        ASSERT_TRUE(apoio::girarAte([&] { return menu() != nullptr; }));
+        for (QLabel* l : menu()->findChildren<QLabel*>(u"rotulo"_s))
+            if (l->text() == rotulo) {
+                QTest::mouseClick(l, Qt::LeftButton);
+                return;
+            }
+        FAIL() << "sem item " << rotulo.toStdString();
+    }
+    void clicarNoPainel(const QString& nome) {
+        ASSERT_TRUE(apoio::girarAte([&] { return painel() && painel()->findChild<QPushButton*>(nome); }));
+        QTest::mouseClick(painel()->findChild<QPushButton*>(nome), Qt::LeftButton);
+    }
+    // Runs a coroutine to its end while the test clicks.
+    template <typename T> struct Em {
+        std::optional<T> valor;
+        bool fim = false;
+    };
+    template <typename T> static QCoro::Task<> rodar(QCoro::Task<T> t, Em<T>& e) {
+        e.valor = co_await std::move(t);
+        e.fim = true;
+    }
+    static QCoro::Task<> rodar(QCoro::Task<> t, bool& fim) {
+        co_await std::move(t);
+        fim = true;
+    }
+    QPoint ponto() const { return janela->mapToGlobal(QPoint(200, 200)); }
+
+    QTemporaryDir pasta;
+    std::unique_ptr<QWidget> janela;
+};
+
+TEST_F(AcoesDaMensagem, PinningTwiceLeavesTheSetEmptyUnderTheOwnersKey) {
+    const Message pergunta = mensagem(u"m1"_s, u"user"_s, u"Quais cidades?"_s, 1'000);
+    const Message sistema = mensagem(u"s1"_s, u"system"_s, u"aviso"_s, 1'050);
+    gravar(u"c1"_s, QString(), {pergunta, sistema});
+    QSignalSpy revisoes(&RevisaoDasMensagensFixadas::instance(), &RevisaoDasMensagensFixadas::mudou);
+
+    apoio::aguardar(amp::alternarMensagemFixada(pergunta));
+    EXPECT_TRUE(amp::estaFixada(pergunta));
+    // Kept under "mensagens_fixadas_" and the SHA-256 of "owner|conversation".
+    const QString chave =
+        u"mensagens_fixadas_"_s +
+        QString::fromLatin1(
+            QCryptographicHash::hash((Store::instance().chaveDoDonoDasTarefas() + u"|c1"_s).toUtf8(),
+                                     QCryptographicHash::Sha256)
+                .toHex());
+    EXPECT_EQ(Store::instance()._chaveMensagensFixadas(u"c1"_s), chave);
+    EXPECT_EQ(Store::instance().preferencias().lerLista(chave).value_or(QStringList()), QStringList{u"m1"_s});
+
+    apoio::aguardar(amp::alternarMensagemFixada(pergunta));
+    EXPECT_FALSE(amp::estaFixada(pergunta));
+    EXPECT_TRUE(Store::instance().mensagensFixadas(u"c1"_s).isEmpty());
+    EXPECT_EQ(revisoes.size(), 2);
+
+    // A system message, an id not stored and another account's conversation: nothing.
+    apoio::aguardar(amp::alternarMensagemFixada(sistema));
+    apoio::aguardar(amp::alternarMensagemFixada(mensagem(u"fantasma"_s, u"user"_s, u"x"_s)));
+    const Message alheia = mensagem(u"o1"_s, u"user"_s, u"oi"_s, 1'000, u"c2"_s);
+    gravar(u"c2"_s, u"outra@exemplo.com"_s, {alheia});
+    apoio::aguardar(amp::alternarMensagemFixada(alheia));
+    EXPECT_TRUE(Store::instance().mensagensFixadas(u"c1"_s).isEmpty());
+    EXPECT_TRUE(Store::instance().mensagensFixadas(u"c2"_s).isEmpty());
+    EXPECT_EQ(revisoes.size(), 2);
+}
+
+TEST_F(AcoesDaMensagem, TheChipFollowsTheAccountAndTheDialogListsOldestFirst) {
+    const Message primeira = mensagem(u"m1"_s, u"user"_s, u"Primeira pergunta"_s, 1'000);
+    const Message resposta = mensagem(u"m2"_s, u"assistant"_s, u"Uma resposta"_s, 2'000);
+    gravar(u"c1"_s, QString(), {primeira, resposta});
+    auto* chip = new IndicadorMensagemFixada(primeira, janela.get());
+    chip->move(20, 20);
+    EXPECT_FALSE(chip->isVisibleTo(janela.get()));
+    // Pinned in the reverse order of the conversation.
+    apoio::aguardar(amp::alternarMensagemFixada(resposta));
+    apoio::aguardar(amp::alternarMensagemFixada(primeira));
+    EXPECT_TRUE(chip->isVisibleTo(janela.get()));
+    EXPECT_EQ(chip->objectName(), u"mensagem-fixada-m1"_s);
+    EXPECT_EQ(chip->text(), u"Mensagem fixada"_s);
+
+    bool fim = false;
+    rodar(amp::abrirMensagensFixadas(janela.get(), u"c1"_s), fim);
+    ASSERT_TRUE(apoio::girarAte([&] { return painel() && painel()->findChild<QWidget*>(u"fixada-m2"_s); }));
+    QWidget* lista = painel()->findChild<QWidget*>(u"mensagens-fixadas"_s);
+    ASSERT_TRUE(lista);
+    EXPECT_EQ(lista->size(), QSize(560, 420));
+    QWidget* a = painel()->findChild<QWidget*>(u"fixada-m1"_s);
+    QWidget* b = painel()->findChild<QWidget*>(u"fixada-m2"_s);
+    ASSERT_TRUE(a && b);
+    EXPECT_LT(a->mapTo(lista, QPoint()).y(), b->mapTo(lista, QPoint()).y());
+    apoio::salvarCaptura(janela.get(), u"mensagens_fixadas_claro"_s);
+
+    // Unpinning both from the dialog leaves its empty text.
+    QTest::mouseClick(a->findChild<QToolButton*>(u"desafixar"_s), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] {
+        return !painel()->findChild<QWidget*>(u"fixada-m1"_s) &&
+               painel()->findChild<QWidget*>(u"fixada-m2"_s);
+    }));
+    QTest::mouseClick(painel()->findChild<QWidget*>(u"fixada-m2"_s)->findChild<QToolButton*>(u"desafixar"_s),
+                      Qt::LeftButton);
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return painel()->findChild<QLabel*>(u"nenhuma-fixada"_s) != nullptr; }));
+    EXPECT_EQ(painel()->findChild<QLabel*>(u"nenhuma-fixada"_s)->text(), u"Nenhuma mensagem fixada."_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    apoio::salvarCaptura(janela.get(), u"mensagens_fixadas_vazio_escuro"_s);
+    clicarNoPainel(u"fechar"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
+    EXPECT_FALSE(chip->isVisibleTo(janela.get()));
+
+    // Another account: the same conversation's pins are that account's own.
+    apoio::aguardar(amp::alternarMensagemFixada(primeira));
+    EXPECT_TRUE(amp::estaFixada(primeira));
+    apoio::aguardar(Store::instance().setContaLocal(u"outra@exemplo.com"_s));
+    RevisaoDasMensagensFixadas::instance().subir();
+    EXPECT_FALSE(amp::estaFixada(primeira));
+    EXPECT_FALSE(chip->isVisibleTo(janela.get()));
+}
+
+TEST_F(AcoesDaMensagem, ADialogOpenedBeforeAnAccountSwitchShowsNothing) {
+    const Message m = mensagem(u"m1"_s, u"user"_s, u"Pergunta"_s);
+    gravar(u"c1"_s, QString(), {m});
+    apoio::aguardar(amp::alternarMensagemFixada(m));
+    bool fim = false;
+    rodar(amp::abrirMensagensFixadas(janela.get(), u"c1"_s), fim);
+    ASSERT_TRUE(apoio::girarAte([&] { return painel() && painel()->findChild<QWidget*>(u"fixada-m1"_s); }));
+    apoio::aguardar(Store::instance().setContaLocal(u"outra@exemplo.com"_s));
+    RevisaoDasMensagensFixadas::instance().subir();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(painel()->findChild<QWidget*>(u"fixada-m1"_s));
+    EXPECT_FALSE(painel()->findChild<QLabel*>(u"nenhuma-fixada"_s));
+    clicarNoPainel(u"fechar"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
+}
+
+TEST_F(AcoesDaMensagem, TheMenuOffersEditForPromptsAndRegenerateForAnswers) {
+    const Message pergunta = mensagem(u"m1"_s, u"user"_s, u"Veja https://a.com/x e https://b.com"_s);
+    const Message resposta = mensagem(u"m2"_s, u"assistant"_s, u"Resposta sem links"_s);
+    gravar(u"c1"_s, QString(), {pergunta, resposta});
+
+    Em<std::optional<QString>> deUsuario;
+    rodar(amp::menuDaMensagem(janela.get(), ponto(), {pergunta, true, std::nullopt, false}), deUsuario);
+    ASSERT_TRUE(apoio::girarAte([&] { return menu() != nullptr; }));
+    EXPECT_EQ(rotulosDoMenu(),
+              (QStringList{u"Copiar texto"_s, u"Copiar link"_s, u"Citar"_s, u"Criar tarefa"_s,
+                           u"Fixar mensagem"_s, u"Editar e reenviar"_s, u"Apagar mensagem"_s}));
+    apoio::salvarCaptura(janela.get(), u"menu_da_mensagem_claro"_s);
+    // Two links: a second menu lists them; the chosen one goes to the clipboard.
+    escolher(u"Copiar link"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return rotulosDoMenu().contains(u"https://b.com"_s); }));
+    escolher(u"https://b.com"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return deUsuario.fim; }));
+    EXPECT_EQ(deUsuario.valor, std::make_optional(std::optional<QString>()));
+    EXPECT_EQ(QApplication::clipboard()->text(), u"https://b.com"_s);
+
+    Em<std::optional<QString>> daResposta;
+    rodar(amp::menuDaMensagem(janela.get(), ponto(), {resposta, false, std::nullopt, false}), daResposta);
+    ASSERT_TRUE(apoio::girarAte([&] { return menu() != nullptr; }));
+    EXPECT_EQ(rotulosDoMenu(),
+              (QStringList{u"Copiar texto"_s, u"Citar"_s, u"Criar tarefa"_s, u"Fixar mensagem"_s,
+                           u"Regenerar resposta"_s, u"Apagar mensagem"_s}));
+    escolher(u"Regenerar resposta"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return daResposta.fim; }));
+    EXPECT_EQ(daResposta.valor, std::make_optional(std::optional<QString>(u"regenerate"_s)));
+
+    // Pinning from the menu; deleting only after "Apagar" in the confirmation.
+    Em<std::optional<QString>> fixar;
+    rodar(amp::menuDaMensagem(janela.get(), ponto(), {resposta, false, std::nullopt, false}), fixar);
+    escolher(u"Fixar mensagem"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return fixar.fim; }));
+    EXPECT_TRUE(amp::estaFixada(resposta));
+
+    Em<std::optional<QString>> apagar;
+    rodar(amp::menuDaMensagem(janela.get(), ponto(), {resposta, false, std::nullopt, false}), apagar);
+    ASSERT_TRUE(apoio::girarAte([&] { return menu() != nullptr; }));
+    EXPECT_TRUE(rotulosDoMenu().contains(u"Desafixar mensagem"_s));
+    escolher(u"Apagar mensagem"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return painel() && painel()->findChild<QPushButton*>(u"ok"_s); }));
+    EXPECT_EQ(painel()->findChild<QLabel*>(u"conteudo"_s)->text(),
+              u"Esta mensagem sai da conversa e não volta."_s);
+    apoio::salvarCaptura(janela.get(), u"apagar_mensagem_claro"_s);
+    clicarNoPainel(u"cancelar"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return apagar.fim; }));
+    EXPECT_EQ(apagar.valor, std::make_optional(std::optional<QString>()));
+
+    Em<std::optional<QString>> confirmado;
+    rodar(amp::menuDaMensagem(janela.get(), ponto(), {resposta, false, std::nullopt, false}), confirmado);
+    escolher(u"Apagar mensagem"_s);
+    clicarNoPainel(u"ok"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return confirmado.fim; }));
+    EXPECT_EQ(confirmado.valor, std::make_optional(std::optional<QString>(u"delete"_s)));
+
+    // With a shared room the personal menu never opens.
+    Em<std::optional<QString>> compartilhada;
+    rodar(amp::menuDaMensagem(janela.get(), ponto(), {resposta, false, std::nullopt, true}), compartilhada);
+    EXPECT_TRUE(compartilhada.fim);
+    EXPECT_EQ(menu(), nullptr);
+}
+
+TEST_F(AcoesDaMensagem, CopyingAnAnswerCopiesTheWholeAnswerAndNotifies) {
+    const Message resposta = mensagem(u"m2"_s, u"assistant"_s, u"Parte final"_s);
+    Em<std::optional<QString>> copiar;
+    rodar(amp::menuDaMensagem(janela.get(), ponto(), {resposta, false, u"Parte um\n\nParte final"_s, false}),
+          copiar);
+    escolher(u"Copiar texto"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return copiar.fim; }));
+    EXPECT_EQ(QApplication::clipboard()->text(), u"Parte um\n\nParte final"_s);
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Copiado"_s});
+}
+
+TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
+    Message resposta = mensagem(u"m2"_s, u"assistant"_s, u"Uma resposta"_s);
+    resposta.status = QString::fromLatin1(models::statusConcluida);
+    gravar(u"c1"_s, QString(), {resposta});
+
+    EXPECT_TRUE(apoio::aguardar(amp::avaliarMensagem(janela.get(), resposta, u"up"_s)));
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
+              QStringList{u"Avaliação salva. Obrigado por ajudar a melhorar."_s});
+    QList<Message> lidas = apoio::aguardar(Db::instance().listMessages(u"c1"_s));
+    ASSERT_EQ(lidas.size(), 1);
+    EXPECT_EQ(lidas.first().avaliacaoResposta(), u"up"_s);
+    // The same thumb again: nothing recorded, no second notice.
+    AvisoNoTopo::esconderAvisos();
+    EXPECT_FALSE(apoio::aguardar(amp::avaliarMensagem(janela.get(), lidas.first(), u"up"_s)));
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
+
+    // Down: the reason dialog; dismissing it records nothing.
+    Em<bool> dispensada;
+    rodar(amp::avaliarMensagem(janela.get(), lidas.first(), u"down"_s), dispensada);
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return painel() && painel()->findChild<QPushButton*>(u"motivo-nenhum"_s); }));
+    EXPECT_EQ(painel()->findChild<QLabel*>(u"titulo"_s)->text(), u"Por que esta resposta não ajudou?"_s);
+    apoio::salvarCaptura(janela.get(), u"motivo_da_avaliacao_claro"_s);
+    QTest::keyClick(painel(), Qt::Key_Escape);
+    ASSERT_TRUE(apoio::girarAte([&] { return dispensada.fim; }));
+    EXPECT_EQ(dispensada.valor, std::optional<bool>(false));
+
+    Em<bool> semMotivo;
+    rodar(amp::avaliarMensagem(janela.get(), lidas.first(), u"down"_s), semMotivo);
+    clicarNoPainel(u"motivo-nenhum"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return semMotivo.fim; }));
+    EXPECT_EQ(semMotivo.valor, std::optional<bool>(true));
+    lidas = apoio::aguardar(Db::instance().listMessages(u"c1"_s));
+    EXPECT_EQ(lidas.first().avaliacaoResposta(), u"down"_s);
+    EXPECT_EQ(lidas.first().motivoAvaliacaoResposta(), QString());
+
+    Em<bool> comMotivo;
+    rodar(amp::avaliarMensagem(janela.get(), mensagem(u"m2"_s, u"assistant"_s, u"Uma resposta"_s), u"down"_s),
+          comMotivo);
+    clicarNoPainel(u"motivo-looped"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return comMotivo.fim; }));
+    lidas = apoio::aguardar(Db::instance().listMessages(u"c1"_s));
+    EXPECT_EQ(lidas.first().motivoAvaliacaoResposta(), u"looped"_s);
+}
+
+TEST_F(AcoesDaMensagem, TheTaskDialogStaysOpenWhileBlank) {
+    Em<std::optional<QString>> tarefa;
+    rodar(amp::prepararTarefaDaMensagem(janela.get(), mensagem(u"m"_s, u"assistant"_s, u"Atualizar a doc"_s)),
+          tarefa);
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return painel() && painel()->findChild<QPlainTextEdit*>(u"campo"_s); }));
+    EXPECT_EQ(painel()->opcoes().largura, 520);
+    auto* campo = painel()->findChild<QPlainTextEdit*>(u"campo"_s);
+    EXPECT_EQ(campo->toPlainText(), u"Atualizar a doc"_s);
+    apoio::salvarCaptura(janela.get(), u"criar_tarefa_claro"_s);
+    campo->setPlainText(u"   "_s);
+    clicarNoPainel(u"ok"_s);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tarefa.fim);
+    EXPECT_TRUE(painel());
+    campo->setPlainText(u" Atualizar o guia "_s);
+    clicarNoPainel(u"ok"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return tarefa.fim; }));
+    EXPECT_EQ(tarefa.valor, std::make_optional(
+                                std::optional<QString>(u"Execute a tarefa a seguir:\n\nAtualizar o guia"_s)));
+
+    Em<std::optional<QString>> edicao;
+    rodar(amp::pedirEdicaoDaMensagem(janela.get(), mensagem(u"m"_s, u"user"_s, u"Texto antigo"_s)), edicao);
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return painel() && painel()->findChild<QPlainTextEdit*>(u"campo"_s); }));
+    EXPECT_EQ(painel()->findChild<QLabel*>(u"titulo"_s)->text(), u"Editar e reenviar"_s);
+    EXPECT_EQ(painel()->findChild<QPushButton*>(u"ok"_s)->text(), u"Reenviar"_s);
+    clicarNoPainel(u"cancelar"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return edicao.fim; }));
+    EXPECT_EQ(edicao.valor, std::make_optional(std::optional<QString>()));
+}
+
+} // namespace
