@@ -89,9 +89,8 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
     overlayDoApp() = [eu]() -> QWidget* { return eu ? eu->window() : nullptr; };
 
     if (_config.moldura) {
-        // Screens open inside the main layout while the window is wide.
-        auto* palco = new PalcoDasTelas(_navegador);
-        auto* moldura = new MolduraDesktopLumora(palco, _acoes);
+        // The chat page hosts the screens opened inside the layout, beside its rail.
+        auto* moldura = new MolduraDesktopLumora(_navegador, _acoes);
         NavegacaoDaBarraDesktop::instance().observar(_navegador);
         coluna->addWidget(moldura);
     } else {

@@ -1,5 +1,7 @@
 #include "main/bandeja_ligacao.h"
 
+#include "ui/chat/chat_page.h"
+
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -131,6 +133,10 @@ TEST_F(BandejaLigacaoTest, QuittingWithTwoWorkingChatsAsksFirst) {
 }
 
 TEST_F(BandejaLigacaoTest, UsageItemOpensTheUsagePageOnce) {
+    // With a provider the home is the chat page, whose frame hosts screens beside its rail.
+    apoio::preferir(u"providers"_qs, u"[{\"id\":\"p1\"}]"_qs);
+    AppState::instance().recarregar();
+    ASSERT_TRUE(apoio::girarAte([&] { return raiz->findChild<ChatPage*>() != nullptr; }));
     apoio::aguardar(bandeja_ligacao::_ligarBandeja());
     // The window is wide: the usage screen opens inside the layout, once.
     Q_EMIT kit->clicado(u"uso"_qs);

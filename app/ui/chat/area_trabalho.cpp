@@ -201,8 +201,9 @@ void AreaTrabalho::fecharDoMosaico(const QString& conversaId) {
 
 void AreaTrabalho::ajustarTetoDoMosaico(int teto) {
     if (teto == _teto) return;
+    // A lower ceiling hides the ids beyond it without forgetting them: a window shrunk for a
+    // moment gives its panels back when it grows again.
     _teto = teto;
-    if (_mosaico.size() > teto) _mosaico = _mosaico.mid(0, std::max(0, teto));
     Q_EMIT mudou();
 }
 

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -52,6 +53,8 @@ public:
     double larguraDoPainel() const { return _larguraDoPainel; }
     double larguraDoExplorador() const { return _larguraDoExplorador; }
     const QStringList& mosaico() const { return _mosaico; }
+    // The ids the present ceiling lets show, in order; the rest wait for room.
+    QStringList mosaicoVisivel() const { return _mosaico.mid(0, std::max(0, _teto)); }
     int tetoDoMosaico() const { return _teto; }
 
     void mostrarPainelEm(Painel painel);

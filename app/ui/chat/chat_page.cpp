@@ -460,13 +460,12 @@ ChatPage::ChatPage(bool flutuante, QWidget* pai) : QWidget(pai), _flutuante(flut
 
 ChatPage::~ChatPage() {
     disconnect(&AppState::instance(), nullptr, this, nullptr);
+    ComandosDaBarraDesktop::instance().retirarLateral(this);
+    if (_gavetaSobreposta) _gavetaSobreposta->deleteLater();
     if (_preparo) _preparo->dispose();
 }
 
-void ChatPage::showEvent(QShowEvent* evento) {
-    QWidget::showEvent(evento);
-    // After the page that was in front is gone: the person can type at once, unless they
-    // already are, in another field of the window.
+void ChatPage::_tomarOTeclado() {
     QPointer<ChatPage> eu = this;
     QTimer::singleShot(0, this, [eu] {
         if (!eu || !eu->isVisible() || !eu->_entrada) return;
@@ -479,28 +478,6 @@ void ChatPage::showEvent(QShowEvent* evento) {
 }
 
 void ChatPage::_montar() {
-    auto* linha = new QHBoxLayout(this);
-    linha->setContentsMargins(0, 0, 0, 0);
-    linha->setSpacing(0);
-
-    if (!_flutuante) {
-        auto* lateral = new QFrame;
-        lateral->setProperty("papel", u"lateral"_s);
-        lateral->setAttribute(Qt::WA_StyledBackground);
-        lateral->setFixedWidth(260);
-        auto* col = new QVBoxLayout(lateral);
-        col->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
-        col->setSpacing(tema::espaco::p);
-        col->addWidget(componentes::rotulo(idioma::t(u"Conversas"_s), "tituloDeLista"));
-        col->addWidget(componentes::rotulo(idioma::t(u"Nenhuma conversa ainda."_s), "subtituloDeLista"));
-        col->addStretch();
-        _lateral = lateral;
-        linha->addWidget(lateral);
-        _lateral->setVisible(ComandosDaBarraDesktop::instance().lateralVisivel());
-        connect(&ComandosDaBarraDesktop::instance(), &ComandosDaBarraDesktop::lateralMudou, lateral,
-                &QWidget::setVisible);
-    }
-
     auto* centro = new QWidget;
     auto* coluna = new QVBoxLayout(centro);
     coluna->setContentsMargins(0, 0, 0, tema::espaco::g);
@@ -596,7 +573,7 @@ void ChatPage::_montar() {
         },
         centro);
     _historico->installEventFilter(this);
-    linha->addWidget(centro, 1);
+    _montarMoldura(centro);
 }
 
 void ChatPage::_estilizarCompositor() {
@@ -615,6 +592,8 @@ void ChatPage::_aoMudarTema() {
     _reconstruirAnexos();
     _atualizarRodape();
     _atualizarFaixa();
+    _atualizarMoldura();
+    _montarTrilho();
     if (_indisponivel) _indisponivel->atualizar(true);
     if (_convites) _convites->reconstruir();
     _reconstruirHistorico();
@@ -1228,6 +1207,7 @@ void ChatPage::_atualizarFaixa() {
 }
 
 void ChatPage::_onState() {
+    _atualizarMoldura();
     _atualizarRodape();
     _avisoSemVisao->setVisible(compositor_da_conversa::mostraAvisoSemVisao(
         compositor_da_conversa::veImagens(AppState::instance(), AppState::instance().conversaAtual),

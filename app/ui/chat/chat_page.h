@@ -19,6 +19,7 @@
 #include "core/turno/contexto_mencionado.h"
 #include "ui/chat/guarda_da_tela.h"
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
@@ -32,6 +33,10 @@
 
 class BotaoDitado;
 class ChatIndisponivel;
+class ConversationDrawer;
+class GuiaNoChat;
+class LumoraRail;
+class PalcoDasTelas;
 class ChipDePolitica;
 class ConvitesDeChat;
 class FaixaDeTrabalhoView;
@@ -52,7 +57,9 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
+class QResizeEvent;
 class QScrollArea;
+class QShowEvent;
 class QToolButton;
 class QVBoxLayout;
 namespace relogio {
@@ -64,6 +71,11 @@ class Temporizador;
 // visible window (in the tray); "paused" only where the system suspends it. A window in
 // the tray is never paused, so the account's events keep flowing.
 enum class EstadoDoApp { resumed, inactive, hidden, paused, detached };
+
+// Where the conversation list goes: beside the chat (300 wide), collapsed (the header
+// offers to show it again), or, on a narrow or floating window, in a drawer opened from
+// the app bar.
+enum class ModoLateral { fixa, recolhida, oculta };
 
 // The message ids once seen in a final visual state: such a row never looks like it is
 // streaming again. One per page (or panel); the set only grows.
@@ -103,6 +115,25 @@ bool continuaRespostaVisual(const Message* anterior, const Message& atual);
 QString textoDaRespostaVisual(const QList<Message>& mostradas, int indice);
 // The copy of a message to show when a stored and a live copy exist.
 Message mensagemMaisAvancadaVisual(const Message& guardada, const Message& viva);
+
+// The list's place for a window `largura` wide: from 900 beside the chat (collapsed when
+// the person collapsed it), narrower in a drawer; a floating window always uses the drawer's
+// form.
+ModoLateral modoLateral(double largura, bool recolhida, bool flutuante);
+// Screens open inside the layout whenever the list has a side area.
+bool hospedaTelas(ModoLateral modo, bool flutuante, double largura);
+// A title for the narrow app bar: trimmed, runs of blanks made one space, cut to 23 code
+// points and "…" when longer than 24 (a character outside the basic plane counts once).
+QString tituloCurtoMobile(const QString& titulo);
+// The tint of a mode: ZU mode green, else a conversation in code mode blue, else none.
+std::optional<QColor> acentoDoChat(bool zu, bool codigo);
+// `cor` laid over `fundo` at `opacidade`.
+QColor misturar(const QColor& cor, double opacidade, const QColor& fundo);
+// A conversation dragged over the chat opens beside it: not the open one, not one already
+// beside it, and only while there is room under the ceiling.
+bool aceitaNoMosaico(const QString& id, const QString& aberta, const QStringList& mosaico, int teto);
+// The header's queue counter: "3/15"; none for an empty queue.
+std::optional<QString> contadorDaFila(int naFila, int limite);
 
 // One row of the history.
 struct LinhaDoHistorico {
@@ -148,7 +179,32 @@ public:
     explicit ChatPage(bool flutuante = false, QWidget* pai = nullptr);
     ~ChatPage() override;
     bool flutuante() const { return _flutuante; }
+    // The conversation list beside the chat (none in a floating window).
     QWidget* lateral() const { return _lateral; }
+
+    // ---- The frame: list, rail, app bar and header by the window's width
+
+    ModoLateral modoLateral() const { return _modo; }
+    bool lateralRecolhida() const { return _lateralRecolhida; }
+    LumoraRail* trilho() const { return _trilho; }
+    QWidget* barraDoApp() const { return _barraDoApp; }
+    QWidget* cabecalho() const { return _cabecalho; }
+    PalcoDasTelas* palco() const { return _palco; }
+    // The drawer of a narrow window while it is open.
+    ConversationDrawer* gavetaAberta() const;
+    // Flips the list's collapsed flag and keeps it in "lateral_recolhida".
+    void _alternarLateral();
+    // After a conversation was chosen in the list: the chat takes the screen's place.
+    void _escolheuNaLista();
+    // The guide's card asks to go where its step talks about.
+    void _irAoAlvoDoGuia(const QString& alvo);
+    GuiaNoChat* guia() const { return _guia; }
+    QToolButton* botaoDoFim() const { return _botaoDoFim; }
+    // The narrow window's drawer, over the page.
+    void _abrirGaveta();
+    // Shares the open conversation by link, after the person confirms: the link's panel
+    // copies it or takes it down.
+    QCoro::Task<> _compartilhar();
 
     // ---- State kept between rebuilds (read by the composer and by tests)
 
@@ -223,11 +279,27 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
-    // A chat that comes into view takes the keyboard in its composer.
+    void resizeEvent(QResizeEvent* evento) override;
+    // Applies the frame's mode, and a chat that comes into view takes the keyboard in its composer.
     void showEvent(QShowEvent* evento) override;
 
 private:
     void _montar();
+    // Once the page in front is gone, the composer takes the keyboard unless the person is
+    // typing in another field of the window.
+    void _tomarOTeclado();
+    // Places the chat column in the frame (chat_page_moldura.cpp).
+    void _montarMoldura(QWidget* coluna);
+    void _aplicarModo();
+    void _montarTrilho();
+    void _atualizarMoldura();
+    QWidget* _montarBarraDoApp();
+    QWidget* _montarCabecalho();
+    QList<QWidget*> _acoesDoCabecalho();
+    QString _assinaturaDaMoldura() const;
+    // The go-to-the-end button shows while the person reads back.
+    void _atualizarBotaoDoFim();
+    void _estilizarBotaoDoFim();
     QWidget* _montarCompositor();
     void _estilizarCompositor();
     void _aoMudarTema();
@@ -258,6 +330,22 @@ private:
 
     bool _flutuante;
     QWidget* _lateral = nullptr;
+    ModoLateral _modo = ModoLateral::fixa;
+    bool _lateralRecolhida = false;
+    QHBoxLayout* _corpo = nullptr;
+    LumoraRail* _trilho = nullptr;
+    QWidget* _divisorDoTrilho = nullptr;
+    QWidget* _divisorDaLateral = nullptr;
+    QWidget* _areaDoChat = nullptr;
+    PalcoDasTelas* _palco = nullptr;
+    QWidget* _barraDoApp = nullptr;
+    QWidget* _cabecalho = nullptr;
+    QVBoxLayout* _colunaDaArea = nullptr;
+    QVBoxLayout* _colunaDaPagina = nullptr;
+    QString _assinaturaDaMolduraFeita;
+    QPointer<QWidget> _gavetaSobreposta;
+    GuiaNoChat* _guia = nullptr;
+    QToolButton* _botaoDoFim = nullptr;
 
     EntradaComMencoes* _controlador = nullptr;
     bool _preparandoMencoes = false;

@@ -375,12 +375,25 @@ void LumoraRail::_montarRodape() {
         auto* b = new QPushButton(idioma::t(QStringLiteral("Entrar")), this);
         b->setObjectName(QStringLiteral("trilho-entrar"));
         b->setToolTip(idioma::t(QStringLiteral("Entrar")));
-        b->setIcon(recursos::iconeDaInterface(QStringLiteral("entrar"), c.primaria));
         b->setFlat(true);
+        // The word whole in the rail's width: the icon only when both fit, a smaller size only
+        // when the word alone would not.
+        QFont fonte = b->font();
+        fonte.setPointSizeF(10);
+        fonte.setWeight(QFont::DemiBold);
+        const int espaco = larguraDoTrilho - 6;
+        while (fonte.pointSizeF() > 7 && QFontMetrics(fonte).horizontalAdvance(b->text()) > espaco)
+            fonte.setPointSizeF(fonte.pointSizeF() - 0.5);
+        if (QFontMetrics(fonte).horizontalAdvance(b->text()) + 18 <= espaco) {
+            b->setIcon(recursos::iconeDaInterface(QStringLiteral("entrar"), c.primaria));
+            b->setIconSize(QSize(14, 14));
+        }
+        b->setFixedWidth(larguraDoTrilho - 2);
         b->setStyleSheet(
-            QStringLiteral("QPushButton { border: none; border-radius: 10px; color: %1; font-size: 10pt;"
-                           " font-weight: 600; }")
-                .arg(tema::css(c.primaria)));
+            QStringLiteral("QPushButton { border: none; border-radius: 10px; color: %1; font-size: %2pt;"
+                           " font-weight: 600; padding: 4px 0; min-width: 0; }")
+                .arg(tema::css(c.primaria))
+                .arg(fonte.pointSizeF()));
         connect(b, &QPushButton::clicked, this, [this] {
             assincrono::soltar(executarAcaoDaConta(AcaoDaConta::entrar), QStringLiteral("[trilho] entrar: "));
         });

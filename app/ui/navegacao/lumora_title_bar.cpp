@@ -11,14 +11,12 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -115,25 +113,29 @@ ComandosDaBarraDesktop& ComandosDaBarraDesktop::instance() {
     return c;
 }
 
-bool ComandosDaBarraDesktop::temLateral() const {
-    static const QMetaMethod sinal = QMetaMethod::fromSignal(&ComandosDaBarraDesktop::lateralMudou);
-    return isSignalConnected(sinal);
+void ComandosDaBarraDesktop::registrarLateral(QObject* pagina, std::function<void()> alternar) {
+    _pagina = pagina;
+    _alternar = std::move(alternar);
+    Q_EMIT mudou();
+}
+
+void ComandosDaBarraDesktop::retirarLateral(QObject* pagina) {
+    if (!pagina || _pagina != pagina) return;
+    _pagina = nullptr;
+    _alternar = nullptr;
+    Q_EMIT mudou();
 }
 
 void ComandosDaBarraDesktop::alternarLateral() {
     if (!temLateral()) return;
-    _lateralVisivel = !_lateralVisivel;
-    Q_EMIT lateralMudou(_lateralVisivel);
+    // A copy: the toggle may register again while it runs.
+    const std::function<void()> alternar = _alternar;
+    alternar();
 }
 
-void ComandosDaBarraDesktop::connectNotify(const QMetaMethod& sinal) {
-    if (sinal == QMetaMethod::fromSignal(&ComandosDaBarraDesktop::lateralMudou))
-        QTimer::singleShot(0, this, [this] { Q_EMIT mudou(); });
-}
-
-void ComandosDaBarraDesktop::disconnectNotify(const QMetaMethod& sinal) {
-    if (!sinal.isValid() || sinal == QMetaMethod::fromSignal(&ComandosDaBarraDesktop::lateralMudou))
-        QTimer::singleShot(0, this, [this] { Q_EMIT mudou(); });
+void ComandosDaBarraDesktop::reiniciarParaTeste() {
+    _pagina = nullptr;
+    _alternar = nullptr;
 }
 
 // ----- the bar -----

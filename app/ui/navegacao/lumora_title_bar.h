@@ -48,23 +48,22 @@ class ComandosDaBarraDesktop : public QObject {
     Q_OBJECT
 public:
     static ComandosDaBarraDesktop& instance();
-    // Shows or hides the conversation list; nothing when no page listens for it.
+    // The page that shows the conversation list registers its toggle; the bar's button, its
+    // "Exibir" menu and Ctrl+B run it. One page at a time: a newer registration replaces it.
+    void registrarLateral(QObject* pagina, std::function<void()> alternar);
+    // Forgets the toggle when `pagina` is the registered page; nothing otherwise.
+    void retirarLateral(QObject* pagina);
+    // Runs the registered toggle; nothing when none is registered.
     void alternarLateral();
-    bool lateralVisivel() const { return _lateralVisivel; }
-    // Whether a page (the chat page) follows the list toggle.
-    bool temLateral() const;
-    void reiniciarParaTeste() { _lateralVisivel = true; }
+    bool temLateral() const { return _pagina && bool(_alternar); }
+    void reiniciarParaTeste();
 Q_SIGNALS:
-    void lateralMudou(bool visivel);
-    // A page started or stopped following the toggle.
+    // A page registered or withdrew its toggle.
     void mudou();
 
-protected:
-    void connectNotify(const QMetaMethod& sinal) override;
-    void disconnectNotify(const QMetaMethod& sinal) override;
-
 private:
-    bool _lateralVisivel = true;
+    QPointer<QObject> _pagina;
+    std::function<void()> _alternar;
 };
 
 class LumoraTitleBar : public QWidget {

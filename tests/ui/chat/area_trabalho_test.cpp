@@ -95,9 +95,16 @@ TEST_F(Area, TheMosaicRefusesRepeatsAndIdsBeyondTheCeiling) {
     area().ajustarTetoDoMosaico(3);
     EXPECT_EQ(mudou.count(), 3);
     area().ajustarTetoDoMosaico(1);
-    EXPECT_EQ(area().mosaico(), QStringList{u"a"_s});
+    EXPECT_EQ(area().mosaicoVisivel(), QStringList{u"a"_s});
+    area().abrirNoMosaico(u"d"_s);
+    EXPECT_EQ(area().mosaico().size(), 3) << "no room above the ceiling";
+    // A shrink for a moment loses nothing.
+    area().ajustarTetoDoMosaico(0);
+    EXPECT_TRUE(area().mosaicoVisivel().isEmpty());
+    area().ajustarTetoDoMosaico(3);
+    EXPECT_EQ(area().mosaicoVisivel(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
     area().fecharDoMosaico(u"z"_s);
-    EXPECT_EQ(mudou.count(), 4);
+    EXPECT_EQ(mudou.count(), 6);
     // The mosaic lives in memory only.
     EXPECT_FALSE(salvo().contains("mosaico"));
 }

@@ -34,6 +34,7 @@
 #include "ui/navegacao/faixa_do_topo.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -84,6 +85,7 @@ protected:
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
         Updater::instance().reiniciarParaTeste();
         Updater::instance().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
+        TelasNoLayout::instance().reiniciarParaTeste();
         navegador = std::make_unique<Navegador>();
         pagina = new ChatPage(false);
         navegador->definirInicio(pagina);
@@ -96,6 +98,7 @@ protected:
         avisos.reset();
         navegador.reset();
         AvisoNoTopo::esconderAvisos();
+        TelasNoLayout::instance().reiniciarParaTeste();
         girar();
         Updater::instance().pararDeVigiar();
         ComandosSalvos::reiniciarParaTeste();
@@ -368,7 +371,11 @@ TEST_F(PaginaDoChat, WithoutAProviderTheSettingsOpenOnTheAccountAndTheTextStays)
     digitar(u"olá"_s);
     teclar(Qt::Key_Return);
     girar();
-    auto* ajustes = qobject_cast<SettingsPage*>(navegador->paginaAtual());
+    // The window is wide: the settings open beside the rail, in the layout.
+    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"ajustes"_s);
+    ASSERT_TRUE(pagina->palco()->area());
+    auto* ajustes = pagina->palco()->area()->findChild<SettingsPage*>();
     ASSERT_TRUE(ajustes);
     EXPECT_EQ(ajustes->secao(), u"conta"_s);
     EXPECT_EQ(composto(), u"olá"_s);
@@ -1229,10 +1236,12 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     apoio::salvarCaptura(navegador.get(), u"chat_indisponivel_claro"_s);
     cartao->botao()->click();
     girar();
-    auto* ajustes = qobject_cast<SettingsPage*>(navegador->paginaAtual());
+    // Wide: beside the rail, in the layout.
+    ASSERT_TRUE(pagina->palco()->area());
+    auto* ajustes = pagina->palco()->area()->findChild<SettingsPage*>();
     ASSERT_TRUE(ajustes);
     EXPECT_EQ(ajustes->secao(), u"conta"_s);
-    navegador->voltar();
+    TelasNoLayout::instance().fechar();
     girar();
 
     // With a provider the notice goes away.

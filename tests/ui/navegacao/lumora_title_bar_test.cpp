@@ -139,16 +139,31 @@ TEST_F(BarraTest, MenusShortcutsListToggleAndFullScreen) {
         barra->executar(QString::fromLatin1(valor));
     EXPECT_EQ(chamadas, (QStringList{u"novo"_qs, u"ajustes"_qs, u"relatar"_qs, u"sobre"_qs, u"sair"_qs}));
 
-    // The list button waits for a page that follows the toggle; the menu item calls it anyway.
+    // The list button waits for a page that registers its toggle; the menu item calls it anyway.
+    EXPECT_FALSE(barra->botaoLateral()->isEnabled());
+    int alternadas = 0;
+    barra->executar(u"lateral"_qs);
+    EXPECT_EQ(alternadas, 0) << "nobody registered: nothing happens";
+    ComandosDaBarraDesktop& comandos = ComandosDaBarraDesktop::instance();
+    auto pagina = std::make_unique<QObject>();
+    comandos.registrarLateral(pagina.get(), [&] { ++alternadas; });
+    EXPECT_TRUE(barra->botaoLateral()->isEnabled());
+    barra->executar(u"lateral"_qs);
+    barra->botaoLateral()->click();
+    EXPECT_EQ(alternadas, 2);
+    // Another page withdrawing changes nothing; the registered one withdrawing disables it.
+    QObject outra;
+    comandos.retirarLateral(&outra);
+    EXPECT_TRUE(barra->botaoLateral()->isEnabled());
+    comandos.retirarLateral(pagina.get());
     EXPECT_FALSE(barra->botaoLateral()->isEnabled());
     barra->executar(u"lateral"_qs);
-    EXPECT_TRUE(ComandosDaBarraDesktop::instance().lateralVisivel()) << "nobody listens: nothing happens";
-    QObject pagina;
-    QObject::connect(&ComandosDaBarraDesktop::instance(), &ComandosDaBarraDesktop::lateralMudou, &pagina,
-                     [](bool) {});
-    ASSERT_TRUE(apoio::girarAte([&] { return barra->botaoLateral()->isEnabled(); }));
-    barra->executar(u"lateral"_qs);
-    EXPECT_FALSE(ComandosDaBarraDesktop::instance().lateralVisivel());
+    EXPECT_EQ(alternadas, 2);
+    // A page that goes away without withdrawing leaves no toggle behind.
+    comandos.registrarLateral(pagina.get(), [&] { ++alternadas; });
+    pagina.reset();
+    comandos.alternarLateral();
+    EXPECT_EQ(alternadas, 2);
 
     janela->showFullScreen();
     ASSERT_TRUE(janela->isFullScreen());

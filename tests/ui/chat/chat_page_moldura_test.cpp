@@ -1,0 +1,585 @@
+#include "ui/chat/chat_page.h"
+
+#include "ui/chat/area_trabalho.h"
+#include "ui/navegacao/linhas_da_gaveta.h"
+
+#include "apoio/captura.h"
+#include "apoio/servidor_simulado.h"
+#include "apoio/tarefa.h"
+#include "core/app_state/estado_apoio.h"
+#include "data/store.h"
+#include "plataforma/movimento_reduzido.h"
+#include "ui/ajustes/settings_page.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/message_view.h"
+#include "ui/navegacao/conversation_drawer.h"
+#include "ui/navegacao/largura.h"
+#include "ui/navegacao/lumora_rail.h"
+#include "ui/navegacao/lumora_title_bar.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
+
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+TEST(MolduraDoChat, ListModeFollowsTheWindowWidth) {
+    struct Caso {
+        double largura;
+        bool recolhida, flutuante;
+        ModoLateral modo;
+        bool hospeda;
+    };
+    const Caso casos[] = {
+        {900, false, false, ModoLateral::fixa, true},      {900, true, false, ModoLateral::recolhida, true},
+        {899, false, false, ModoLateral::oculta, false},   {899, true, false, ModoLateral::oculta, false},
+        {1600, false, true, ModoLateral::oculta, false},   {0, false, false, ModoLateral::oculta, false},
+        {2400, true, false, ModoLateral::recolhida, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::Message()
+                     << c.largura << " recolhida=" << c.recolhida << " flutuante=" << c.flutuante);
+        const ModoLateral modo = chat_page::modoLateral(c.largura, c.recolhida, c.flutuante);
+        EXPECT_EQ(modo, c.modo);
+        EXPECT_EQ(chat_page::hospedaTelas(modo, c.flutuante, c.largura), c.hospeda);
+    }
+}
+
+TEST(MolduraDoChat, ShortTitleCountsCodePoints) {
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    struct Caso {
+        QString titulo, esperado;
+    };
+    const Caso casos[] = {
+        {QString(24, u'a'), QString(24, u'a')},
+        {QString(25, u'a'), QString(23, u'a') + u'…'},
+        {emoji.repeated(24), emoji.repeated(24)},
+        {emoji.repeated(25), emoji.repeated(23) + u'…'},
+        // A cut right after a character outside the basic plane keeps it whole.
+        {u"a"_s + emoji.repeated(30), u"a"_s + emoji.repeated(22) + u'…'},
+        {u"  Plano \n\t de   viagem  "_s, u"Plano de viagem"_s},
+        {QString(), QString()},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.titulo.toStdString());
+        const QString curto = chat_page::tituloCurtoMobile(c.titulo);
+        EXPECT_EQ(curto, c.esperado);
+        EXPECT_FALSE(curto.isEmpty() ? false : curto.back().isHighSurrogate());
+    }
+}
+
+TEST(MolduraDoChat, QueueCounterAndModeTint) {
+    EXPECT_EQ(chat_page::contadorDaFila(3, 15), u"3/15"_s);
+    EXPECT_EQ(chat_page::contadorDaFila(15, 15), u"15/15"_s);
+    EXPECT_FALSE(chat_page::contadorDaFila(0, 15));
+    EXPECT_EQ(chat_page::acentoDoChat(true, true), QColor::fromRgba(0xFF16A34A)) << "ZU mode wins";
+    EXPECT_EQ(chat_page::acentoDoChat(false, true), QColor::fromRgba(0xFF2563EB));
+    EXPECT_FALSE(chat_page::acentoDoChat(false, false));
+    EXPECT_EQ(chat_page::misturar(QColor(255, 0, 0), 0.1, QColor(255, 255, 255)), QColor(255, 230, 230));
+}
+
+namespace {
+
+// The main window's chat page in a window of a chosen width, on a real central state,
+// store and database.
+class MolduraDaPagina : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        MovimentoReduzido::reiniciarParaTeste();
+        MovimentoReduzido::instance().definir(true);
+        TelasNoLayout::instance().reiniciarParaTeste();
+        ComandosDaBarraDesktop::instance().reiniciarParaTeste();
+        janela = std::make_unique<QWidget>();
+        auto* coluna = new QVBoxLayout(janela.get());
+        coluna->setContentsMargins(0, 0, 0, 0);
+        navegador = new Navegador;
+        coluna->addWidget(navegador);
+        pagina = new ChatPage(false);
+        navegador->definirInicio(pagina);
+        largura(1100);
+        janela->show();
+        girar();
+    }
+    void TearDown() override {
+        janela.reset();
+        AvisoNoTopo::esconderAvisos();
+        TelasNoLayout::instance().reiniciarParaTeste();
+        girar();
+        // Closed overlays and replaced parts go now, before the services they listen to.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TurnoDoDono::TearDown();
+        MovimentoReduzido::reiniciarParaTeste();
+    }
+    void largura(int l) {
+        janela->resize(l, 720);
+        girar();
+    }
+    Conversation abrir(const QString& id, const QString& titulo = u"Nova conversa"_s) {
+        Conversation c = nova(id);
+        c.title = titulo;
+        aguardar(Db::instance().upsertConversation(c));
+        estado().conversaAtual = c;
+        estado().mensagens = mensagensDe(id);
+        estado().notificar();
+        girar();
+        return c;
+    }
+    // The shown widget of that name (replaced parts linger hidden until deleted).
+    template <typename T = QWidget> T* achar(const QString& nome) const {
+        for (T* w : janela->findChildren<T*>(nome))
+            if (w->isVisibleTo(janela.get())) return w;
+        return nullptr;
+    }
+    bool visivel(const QString& nome) const { return achar(nome) != nullptr; }
+    void capturar(const QString& nome) {
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            girar();
+            apoio::salvarCaptura(janela.get(), nome + (escuro ? u"_escuro"_s : u"_claro"_s));
+        }
+        tema::aplicar(tema::Modo::claro, 1.0);
+        girar();
+    }
+
+    std::unique_ptr<QWidget> janela;
+    Navegador* navegador = nullptr;
+    QPointer<ChatPage> pagina;
+};
+
+} // namespace
+
+TEST_F(MolduraDaPagina, NineHundredShowsTheSideListAndNarrowerTheAppBarAndDrawer) {
+    abrir(u"c1"_s, u"Uma conversa com um título bem comprido demais"_s);
+    largura(900);
+    EXPECT_EQ(pagina->modoLateral(), ModoLateral::fixa);
+    EXPECT_TRUE(pagina->lateral()->isVisibleTo(janela.get()));
+    EXPECT_TRUE(pagina->trilho()->isVisibleTo(janela.get()));
+    EXPECT_EQ(pagina->barraDoApp(), nullptr);
+    ASSERT_NE(pagina->cabecalho(), nullptr);
+    EXPECT_EQ(pagina->lateral()->width(), 300);
+    EXPECT_TRUE(TelasNoLayout::instance().hospeda());
+    capturar(u"moldura_900"_s);
+
+    largura(899);
+    EXPECT_EQ(pagina->modoLateral(), ModoLateral::oculta);
+    EXPECT_FALSE(pagina->lateral()->isVisibleTo(janela.get()));
+    EXPECT_FALSE(pagina->trilho()->isVisibleTo(janela.get()));
+    EXPECT_EQ(pagina->cabecalho(), nullptr);
+    ASSERT_NE(pagina->barraDoApp(), nullptr);
+    EXPECT_FALSE(TelasNoLayout::instance().hospeda());
+    auto* titulo = achar<QLabel>(u"titulo-da-barra"_s);
+    ASSERT_NE(titulo, nullptr);
+    EXPECT_EQ(titulo->text(), u"Uma conversa com um tít…"_s);
+    EXPECT_EQ(titulo->parentWidget()->toolTip(), u"Uma conversa com um título bem comprido demais"_s);
+    capturar(u"moldura_899"_s);
+
+    // The drawer opens from the app bar; a choice in it closes it.
+    auto* abrirGaveta = achar<QToolButton>(u"abrir-gaveta"_s);
+    ASSERT_NE(abrirGaveta, nullptr);
+    abrirGaveta->click();
+    girar();
+    ConversationDrawer* gaveta = pagina->gavetaAberta();
+    ASSERT_NE(gaveta, nullptr);
+    EXPECT_TRUE(gaveta->isVisible());
+    EXPECT_LE(gaveta->width(), 300);
+    apoio::salvarCaptura(janela.get(), u"moldura_899_gaveta"_s);
+    abrirGaveta->click();
+    EXPECT_EQ(pagina->gavetaAberta(), gaveta) << "one drawer at a time";
+    auto* novo = gaveta->findChild<QPushButton*>(u"novo-chat"_s);
+    ASSERT_NE(novo, nullptr);
+    novo->click();
+    girar();
+    EXPECT_EQ(pagina->gavetaAberta(), nullptr);
+    EXPECT_FALSE(estado().conversaAtual);
+
+    // Wide again, an open drawer gives way to the side list.
+    achar<QToolButton>(u"abrir-gaveta"_s)->click();
+    girar();
+    ASSERT_NE(pagina->gavetaAberta(), nullptr);
+    largura(1280);
+    EXPECT_EQ(pagina->gavetaAberta(), nullptr);
+    EXPECT_TRUE(pagina->lateral()->isVisibleTo(janela.get()));
+    capturar(u"moldura_1280"_s);
+}
+
+TEST_F(MolduraDaPagina, TogglingTwiceRestoresTheLayoutAndThePreference) {
+    ASSERT_FALSE(Store::instance().lateralRecolhida());
+    ASSERT_TRUE(ComandosDaBarraDesktop::instance().temLateral());
+    ComandosDaBarraDesktop::instance().alternarLateral();
+    girar();
+    EXPECT_EQ(pagina->modoLateral(), ModoLateral::recolhida);
+    EXPECT_FALSE(pagina->lateral()->isVisibleTo(janela.get()));
+    EXPECT_TRUE(pagina->trilho()->isVisibleTo(janela.get()));
+    ate([] { return Store::instance().lateralRecolhida(); });
+    auto* mostrar = achar<QToolButton>(u"mostrar-conversas"_s);
+    ASSERT_NE(mostrar, nullptr);
+    EXPECT_EQ(mostrar->toolTip(), u"Mostrar conversas"_s);
+    capturar(u"moldura_recolhida"_s);
+
+    mostrar->click();
+    girar();
+    EXPECT_EQ(pagina->modoLateral(), ModoLateral::fixa);
+    EXPECT_TRUE(pagina->lateral()->isVisibleTo(janela.get()));
+    EXPECT_FALSE(visivel(u"mostrar-conversas"_s));
+    ate([] { return !Store::instance().lateralRecolhida(); });
+
+    // A new page starts as the person left the list.
+    ComandosDaBarraDesktop::instance().alternarLateral();
+    ate([] { return Store::instance().lateralRecolhida(); });
+    auto* outra = new ChatPage(false);
+    navegador->definirInicio(outra);
+    girar();
+    EXPECT_EQ(outra->modoLateral(), ModoLateral::recolhida);
+    // The page that went away withdrew its toggle; the new one registered its own.
+    ComandosDaBarraDesktop::instance().alternarLateral();
+    girar();
+    EXPECT_EQ(outra->modoLateral(), ModoLateral::fixa);
+}
+
+TEST_F(MolduraDaPagina, ScreensOpenBesideTheRailAndMoveToAPageWhenTheWindowNarrows) {
+    auto* ajustes = pagina->trilho()->findChild<QToolButton*>(u"trilho-ajustes"_s);
+    ASSERT_NE(ajustes, nullptr);
+    ajustes->click();
+    girar();
+    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"ajustes"_s);
+    ASSERT_TRUE(pagina->palco()->area());
+    EXPECT_NE(pagina->palco()->area()->findChild<SettingsPage*>(), nullptr);
+    EXPECT_FALSE(pagina->lateral()->isVisibleTo(janela.get())) << "the screen takes the list's place";
+    EXPECT_TRUE(pagina->trilho()->isVisibleTo(janela.get()));
+    // The rail marks the screen's destination.
+    EXPECT_NE(pagina->trilho()->findChild<QToolButton*>(u"trilho-ajustes"_s)->styleSheet(),
+              pagina->trilho()->findChild<QToolButton*>(u"trilho-inicio"_s)->styleSheet());
+    capturar(u"moldura_tela_no_layout"_s);
+
+    // "Início" closes it and the list comes back.
+    pagina->trilho()->findChild<QToolButton*>(u"trilho-inicio"_s)->click();
+    girar();
+    EXPECT_FALSE(TelasNoLayout::instance().atual());
+    EXPECT_TRUE(pagina->lateral()->isVisibleTo(janela.get()));
+
+    // Narrowing with a screen open: it goes on as a page of the navigator, not lost.
+    pagina->trilho()->findChild<QToolButton*>(u"trilho-ajustes"_s)->click();
+    girar();
+    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    largura(899);
+    ate([&] { return !TelasNoLayout::instance().atual() && navegador->count() == 2; });
+    EXPECT_NE(qobject_cast<SettingsPage*>(navegador->paginaAtual()), nullptr);
+    EXPECT_EQ(navegador->widget(0), pagina.data());
+}
+
+TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmptyScreen) {
+    const Conversation c = abrir(u"fila"_s);
+    // Paused, so nothing drains it.
+    estado().filasParadas.insert(c.id, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
+    for (int i = 0; i < 3; ++i)
+        enfileirar(c, u"pedido "_s + QString::number(i));
+    estado().mensagens = mensagensDe(c.id);
+    estado().notificar();
+    girar();
+    auto* contador = achar<QLabel>(u"contador-fila-prompts"_s);
+    ASSERT_NE(contador, nullptr);
+    EXPECT_EQ(contador->text(), u"3/15"_s);
+    EXPECT_EQ(contador->toolTip(), u"Fila de prompts"_s);
+    // Only queued prompts: the empty screen, no rows.
+    EXPECT_TRUE(visivel(u"conversa-vazia"_s));
+    EXPECT_EQ(pagina->findChildren<MessageView*>().size(), 0);
+    capturar(u"moldura_fila"_s);
+
+    estado().filas[c.id].clear();
+    estado().notificar();
+    girar();
+    EXPECT_FALSE(visivel(u"contador-fila-prompts"_s));
+}
+
+TEST(MolduraDoChat, WhatTheMosaicTakes) {
+    const QStringList dois{u"b"_s, u"c"_s};
+    struct Caso {
+        const char* nome;
+        QString id;
+        int teto;
+        bool aceita;
+    };
+    const Caso casos[] = {
+        {"another conversation", u"d"_s, 3, true},
+        {"the open one", u"a"_s, 3, false},
+        {"already beside", u"c"_s, 3, false},
+        {"no room", u"d"_s, 2, false},
+        {"no room on a small window", u"d"_s, 0, false},
+        {"no id", QString(), 3, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(chat_page::aceitaNoMosaico(c.id, u"a"_s, dois, c.teto), c.aceita);
+    }
+}
+
+TEST_F(MolduraDaPagina, ADraggedConversationShowsTheVeilOnlyWhenItCanOpenBeside) {
+    AreaTrabalho::instance().reiniciarParaTeste();
+    abrir(u"aberta"_s);
+    QWidget* area = achar(u"area-do-chat"_s);
+    ASSERT_NE(area, nullptr);
+    QWidget* veu = area->findChild<QWidget*>(u"veu-do-mosaico"_s);
+    ASSERT_NE(veu, nullptr);
+    EXPECT_EQ(AreaTrabalho::instance().tetoDoMosaico(), 3) << "a tall wide area takes three";
+    AreaTrabalho::instance().abrirNoMosaico(u"ja-ao-lado"_s);
+
+    const auto arrastar = [&](const QString& id, bool soltar) {
+        QMimeData dados;
+        dados.setData(QString::fromLatin1(linhas_da_gaveta::tipoDoArrasto), id.toUtf8());
+        const QPoint meio = area->rect().center();
+        QDragEnterEvent entrar(meio, Qt::MoveAction, &dados, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &entrar);
+        const bool aceitou = entrar.isAccepted();
+        const bool comVeu = veu->isVisible();
+        if (comVeu) apoio::salvarCaptura(janela.get(), u"moldura_veu_do_mosaico"_s);
+        if (soltar) {
+            QDropEvent largar(QPointF(meio), Qt::MoveAction, &dados, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(area, &largar);
+        } else {
+            QDragLeaveEvent sair;
+            QCoreApplication::sendEvent(area, &sair);
+        }
+        EXPECT_FALSE(veu->isVisible()) << "the veil goes with the drag";
+        return aceitou && comVeu;
+    };
+    EXPECT_FALSE(arrastar(u"aberta"_s, true));
+    EXPECT_FALSE(arrastar(u"ja-ao-lado"_s, true));
+    EXPECT_EQ(AreaTrabalho::instance().mosaico(), QStringList{u"ja-ao-lado"_s});
+    EXPECT_TRUE(arrastar(u"outra"_s, false));
+    EXPECT_EQ(AreaTrabalho::instance().mosaico().size(), 1) << "hovering opens nothing";
+    EXPECT_TRUE(arrastar(u"outra"_s, true));
+    EXPECT_EQ(AreaTrabalho::instance().mosaico(), (QStringList{u"ja-ao-lado"_s, u"outra"_s}));
+
+    // Narrow: there is no mosaic to drop into; the ids wait, not lost.
+    largura(899);
+    EXPECT_FALSE(arrastar(u"terceira"_s, true));
+    EXPECT_EQ(AreaTrabalho::instance().mosaico().size(), 2);
+    AreaTrabalho::instance().reiniciarParaTeste();
+}
+
+TEST_F(MolduraDaPagina, ReadingBackOffersTheWayToTheEnd) {
+    const Conversation c = abrir(u"longa"_s);
+    for (int i = 0; i < 30; ++i)
+        aguardar(Db::instance().upsertMessage(usuario(c.id, u"linha "_s + QString::number(i), 1000 + i)));
+    estado().mensagens = mensagensDe(c.id);
+    estado().notificar();
+    girar();
+    QScrollBar* barra = pagina->historico()->verticalScrollBar();
+    ate([&] { return barra->maximum() > 200 && barra->value() == barra->maximum(); });
+    EXPECT_FALSE(pagina->botaoDoFim()->isVisible()) << "following the end";
+
+    barra->triggerAction(QAbstractSlider::SliderToMinimum);
+    girar();
+    ASSERT_TRUE(pagina->botaoDoFim()->isVisible());
+    const QRect historico = pagina->historico()->geometry();
+    const QRect botao = pagina->botaoDoFim()->geometry();
+    EXPECT_EQ(historico.x() + historico.width() - (botao.x() + botao.width()), 12);
+    EXPECT_EQ(historico.y() + historico.height() - (botao.y() + botao.height()), 60);
+    capturar(u"moldura_ir_ao_fim"_s);
+
+    pagina->botaoDoFim()->click();
+    EXPECT_TRUE(pagina->seguindoFim());
+    EXPECT_FALSE(pagina->botaoDoFim()->isVisible());
+    ate([&] { return barra->value() == barra->maximum(); });
+}
+
+TEST_F(MolduraDaPagina, FloatingPageHasTheAppBarWithoutDrawerOrRail) {
+    janela.reset();
+    janela = std::make_unique<QWidget>();
+    auto* coluna = new QVBoxLayout(janela.get());
+    coluna->setContentsMargins(0, 0, 0, 0);
+    auto* flutuante = new ChatPage(true);
+    coluna->addWidget(flutuante);
+    janela->resize(1400, 800);
+    janela->show();
+    girar();
+    EXPECT_EQ(flutuante->modoLateral(), ModoLateral::oculta);
+    EXPECT_NE(flutuante->barraDoApp(), nullptr);
+    EXPECT_EQ(flutuante->trilho(), nullptr);
+    EXPECT_EQ(flutuante->lateral(), nullptr);
+    EXPECT_EQ(achar(u"abrir-gaveta"_s), nullptr);
+    EXPECT_FALSE(ComandosDaBarraDesktop::instance().temLateral()) << "a floating page never registers";
+    EXPECT_FALSE(TelasNoLayout::instance().hospeda());
+}
+
+namespace {
+
+// The page with an account-sync provider on the loopback stand-in of the account server.
+class CompartilharPorLink : public MolduraDaPagina {
+protected:
+    void SetUp() override {
+        MolduraDaPagina::SetUp();
+        ProviderProfile& p = estado().provedores[0];
+        p.baseUrl = servidor.url();
+        p.zuSync = true;
+        cofre->itens.insert(u"apikey_p1"_s, u"chave-1"_s);
+        avisos = std::make_unique<QSignalSpy>(pagina.data(), &ChatPage::avisou);
+    }
+    void TearDown() override {
+        avisos.reset();
+        MolduraDaPagina::TearDown();
+    }
+    // An open conversation with one answer, known to the server as "r-1" unless `remoto` is empty.
+    void conversaComMensagens(const QString& remoto = u"r-1"_s) {
+        Conversation c = nova(u"c-share"_s);
+        if (!remoto.isEmpty()) c.remoteId = remoto;
+        aguardar(Db::instance().upsertConversation(c));
+        aguardar(Db::instance().upsertMessage(usuario(c.id, u"oi"_s, app_state::nowMs())));
+        estado().conversaAtual = c;
+        estado().mensagens = mensagensDe(c.id);
+        estado().notificar();
+        girar();
+    }
+    largura::Painel* painel() const { return largura::painelAberto(janela.get()); }
+    template <typename T = QPushButton> T* noPainel(const QString& nome) const {
+        largura::Painel* p = painel();
+        return p ? p->findChild<T*>(nome) : nullptr;
+    }
+    // Clicks the header's share button and confirms (or not) in the question that follows.
+    void compartilhar(bool confirmar) {
+        auto* botao = achar<QToolButton>(u"compartilhar-conversa"_s);
+        ASSERT_NE(botao, nullptr);
+        botao->click();
+        ate([&] { return noPainel(u"confirmar-compartilhamento"_s) != nullptr; });
+        noPainel(confirmar ? u"confirmar-compartilhamento"_s : u"cancelar-compartilhamento"_s)->click();
+    }
+    int pedidosDeCompartilhar() const {
+        int n = 0;
+        for (const auto& p : servidor.pedidos())
+            if (p.caminho.endsWith(u"/share"_s) && p.metodo == "POST") ++n;
+        return n;
+    }
+    QString ultimoAviso() const { return avisos->isEmpty() ? QString() : avisos->last().at(0).toString(); }
+
+    apoio::ServidorSimulado servidor;
+    std::unique_ptr<QSignalSpy> avisos;
+};
+
+} // namespace
+
+TEST_F(CompartilharPorLink, NothingIsPublishedUntilThePersonConfirms) {
+    EXPECT_EQ(achar(u"compartilhar-conversa"_s), nullptr) << "no conversation, nothing to share";
+    abrir(u"vazia"_s);
+    EXPECT_EQ(achar(u"compartilhar-conversa"_s), nullptr) << "a conversation without messages";
+
+    servidor.roteirizar(
+        "POST", u"/zu/conversations/r-1/share"_s,
+        apoio::Roteiro::json(200, R"({"url":"https://lumora.example/s/abc","exige_conta":false})"));
+    servidor.roteirizar("DELETE", u"/zu/conversations/r-1/share"_s, apoio::Roteiro::json(200, "{}"));
+    conversaComMensagens();
+    compartilhar(false);
+    girar();
+    EXPECT_EQ(painel(), nullptr);
+    EXPECT_EQ(pedidosDeCompartilhar(), 0);
+
+    compartilhar(true);
+    ate([&] { return noPainel<QLineEdit>(u"link-compartilhado"_s) != nullptr; });
+    EXPECT_EQ(pedidosDeCompartilhar(), 1);
+    EXPECT_EQ(noPainel<QLineEdit>(u"link-compartilhado"_s)->text(), u"https://lumora.example/s/abc"_s);
+    EXPECT_EQ(noPainel<QLabel>(u"alcance-do-link"_s)->text(), u"Qualquer pessoa com o link consegue ler."_s);
+    EXPECT_NE(noPainel<QLabel>(u"icone-globo"_s), nullptr);
+    EXPECT_EQ(painel()->opcoes().largura, 520);
+    EXPECT_EQ(painel()->opcoes().altura, 400);
+    capturar(u"compartilhar_link_painel"_s);
+
+    noPainel(u"copiar-link"_s)->click();
+    ate([&] { return ultimoAviso() == u"Link copiado"_s; });
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"https://lumora.example/s/abc"_s);
+    EXPECT_EQ(painel(), nullptr);
+
+    // Taking the link down.
+    compartilhar(true);
+    ate([&] { return noPainel(u"parar-de-compartilhar"_s) != nullptr; });
+    noPainel(u"parar-de-compartilhar"_s)->click();
+    ate([&] { return ultimoAviso() == u"Link derrubado."_s; });
+    EXPECT_FALSE(avisos->last().at(1).toBool());
+    EXPECT_EQ(painel(), nullptr);
+    bool derrubou = false;
+    for (const auto& p : servidor.pedidos())
+        derrubou |= p.metodo == "DELETE" && p.caminho == u"/zu/conversations/r-1/share"_s;
+    EXPECT_TRUE(derrubou);
+}
+
+TEST_F(CompartilharPorLink, AnAccountLinkAndTheFailuresAreTold) {
+    struct Caso {
+        const char* nome;
+        int status;
+        QByteArray corpo;
+        QString aviso; // the notice; empty when the panel opens
+        bool exigeConta = false;
+    };
+    const Caso casos[] = {
+        {"account link", 200, R"({"url":"https://lumora.example/s/x","exige_conta":true})", {}, true},
+        // Only exactly true asks for an account.
+        {"truthy but not true",
+         200,
+         R"({"url":"https://lumora.example/s/y","exige_conta":"true"})",
+         {},
+         false},
+        {"empty answer", 200, "{}", u"Não consegui compartilhar."_s},
+    };
+    conversaComMensagens();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        servidor.roteirizar("POST", u"/zu/conversations/r-1/share"_s,
+                            apoio::Roteiro::json(c.status, c.corpo));
+        avisos->clear();
+        compartilhar(true);
+        if (!c.aviso.isEmpty()) {
+            ate([&] { return ultimoAviso() == c.aviso; });
+            EXPECT_EQ(painel(), nullptr);
+            continue;
+        }
+        ate([&] { return noPainel<QLabel>(u"alcance-do-link"_s) != nullptr; });
+        EXPECT_EQ(noPainel<QLabel>(u"alcance-do-link"_s)->text(),
+                  c.exigeConta ? u"Quem abrir precisa ter conta no Lumora."_s
+                               : u"Qualquer pessoa com o link consegue ler."_s);
+        EXPECT_NE(noPainel<QLabel>(c.exigeConta ? u"icone-cadeado"_s : u"icone-globo"_s), nullptr);
+        painel()->fechar();
+        girar();
+    }
+
+    // Not on the server yet: the central state's own sentence, without any lead-in.
+    servidor.roteirizar("GET", u"/*"_s, apoio::Roteiro::json(404, "{}"));
+    conversaComMensagens(QString());
+    compartilhar(true);
+    ate([&] { return ultimoAviso() == u"Esta conversa ainda não subiu para a sua conta."_s; });
+
+    // No account: its sentence.
+    estado().provedores[0].zuSync = false;
+    avisos->clear();
+    compartilhar(true);
+    ate([&] { return ultimoAviso() == u"Entre na sua conta para compartilhar uma conversa."_s; });
+}
+
+TEST_F(CompartilharPorLink, AFailedTakeDownIsNotReportedAsDone) {
+    servidor.roteirizar(
+        "POST", u"/zu/conversations/r-1/share"_s,
+        apoio::Roteiro::json(200, R"({"url":"https://lumora.example/s/abc","exige_conta":false})"));
+    servidor.roteirizar("DELETE", u"/zu/conversations/r-1/share"_s,
+                        apoio::Roteiro::json(500, R"({"error":"x"})"));
+    conversaComMensagens();
+    compartilhar(true);
+    ate([&] { return noPainel(u"parar-de-compartilhar"_s) != nullptr; });
+    noPainel(u"parar-de-compartilhar"_s)->click();
+    ate([&] { return !avisos->isEmpty(); });
+    EXPECT_NE(ultimoAviso(), u"Link derrubado."_s);
+    EXPECT_TRUE(avisos->last().at(1).toBool()) << "told in the error colour";
+}
