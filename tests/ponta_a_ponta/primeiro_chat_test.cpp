@@ -32,6 +32,7 @@
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/destino_do_aviso.h"
 #include "ui/mensagem/formulas.h"
+#include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/markdown.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/texto_rico.h"
@@ -49,6 +50,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -302,16 +304,16 @@ QString textoMostrado(QWidget* w) {
     return partes.join(u'\n');
 }
 
-// The history's message rows from top to bottom.
+// The history's built message rows from top to bottom (the list builds the rows near the view).
 QList<LinhaVista> historico(ChatPage* pagina) {
     QList<LinhaVista> r;
     if (!pagina) return r;
-    QWidget* coluna = pagina->historico()->widget();
+    QWidget* base = pagina->historico()->viewport();
     QList<MessageView*> vistas;
-    for (MessageView* v : coluna->findChildren<MessageView*>())
+    for (MessageView* v : base->findChildren<MessageView*>())
         if (v->isVisible() && v->entradas().mensagem) vistas << v;
-    std::sort(vistas.begin(), vistas.end(), [coluna](MessageView* a, MessageView* b) {
-        return a->mapTo(coluna, QPoint()).y() < b->mapTo(coluna, QPoint()).y();
+    std::sort(vistas.begin(), vistas.end(), [base](MessageView* a, MessageView* b) {
+        return a->mapTo(base, QPoint()).y() < b->mapTo(base, QPoint()).y();
     });
     for (MessageView* v : vistas) {
         auto* interrompido = v->findChild<QLabel*>(u"interrompido"_qs);
@@ -319,6 +321,27 @@ QList<LinhaVista> historico(ChatPage* pagina) {
                         interrompido && interrompido->isVisible(), v};
     }
     return r;
+}
+
+// Every row of the history, read as a person reads a long conversation: from the top,
+// scrolling down a page at a time (the scroll bar's own steps, as the wheel and the keys
+// move it). Ends at the bottom again.
+QList<LinhaVista> historicoInteiro(ChatPage* pagina) {
+    ListaDeMensagens* lista = pagina->historico();
+    QScrollBar* barra = lista->verticalScrollBar();
+    QMap<int, LinhaVista> porOrdem;
+    barra->triggerAction(QAbstractSlider::SliderToMinimum);
+    for (;;) {
+        lista->disporAgora();
+        QCoreApplication::processEvents();
+        for (const LinhaVista& l : historico(pagina)) {
+            const int i = int(lista->chaves().indexOf(l.vista->entradas().mensagem->id));
+            if (i >= 0) porOrdem.insert(i, LinhaVista{l.papel, l.texto, l.interrompida, nullptr});
+        }
+        if (barra->value() >= barra->maximum()) break;
+        barra->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    }
+    return porOrdem.values();
 }
 
 QStringList papeis(const QList<LinhaVista>& linhas) {
@@ -351,15 +374,15 @@ QStringList titulosDaLista() {
     return r;
 }
 
-// The conversation, titled by the model, at the top of the list. The list is the drawer the
-// chat frame places in the window; until a window places it, this step says it waits
-// rather than passing.
+// The conversation, titled by the model, at the top of the list. A narrow window keeps the
+// list in a drawer: the person opens it from the app bar.
 void conferirLista(QWidget* janela, const QString& nomeDaFoto) {
-    if (!janela->findChild<QWidget*>(u"gaveta-de-conversas"_qs)) {
-        std::fprintf(stderr,
-                     "[ AGUARDA  ] the window places no conversation list yet: the title check waits\n");
-        return;
-    }
+    bool gavetaAberta = false;
+    if (visiveis<QWidget>(u"lista-de-conversas"_qs).isEmpty())
+        if (const QList<QToolButton*> abrir = visiveis<QToolButton>(u"abrir-gaveta"_qs); !abrir.isEmpty()) {
+            clicar(abrir.first());
+            gavetaAberta = true;
+        }
     EXPECT_TRUE(apoio::girarAte(
         [&] {
             const QStringList t = titulosDaLista();
@@ -368,6 +391,16 @@ void conferirLista(QWidget* janela, const QString& nomeDaFoto) {
         kLimite))
         << "the list shows: " << titulosDaLista().join(u" | "_qs).toStdString();
     foto(janela, nomeDaFoto);
+    if (!gavetaAberta) return;
+    // Choosing the conversation closes the drawer over the chat.
+    for (QLabel* titulo : visiveis<QLabel>(u"titulo"_qs))
+        if (titulo->text() == kTitulo && titulo->parentWidget()->objectName().startsWith(u"linha-")) {
+            clicar(titulo->parentWidget());
+            break;
+        }
+    EXPECT_TRUE(
+        apoio::girarAte([] { return visiveis<QWidget>(u"lista-de-conversas"_qs).isEmpty(); }, kLimite))
+        << "the drawer closes once a conversation is chosen";
 }
 
 // Files under the folder whose bytes hold the text.
@@ -612,6 +645,18 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
         kLimite))
         << "the second prompt is queued";
     EXPECT_EQ(provedor.prompts, QStringList{kPrompt1}) << "nothing is sent while the first streams";
+    {
+        // The header counts what waits.
+        QLabel* contador = nullptr;
+        EXPECT_TRUE(apoio::girarAte(
+            [&] {
+                const QList<QLabel*> l = visiveis<QLabel>(u"contador-fila-prompts"_qs);
+                contador = l.isEmpty() ? nullptr : l.first();
+                return contador && contador->text().startsWith(u"1/"_qs);
+            },
+            kLimite))
+            << "the queue is shown";
+    }
     EXPECT_EQ(papeis(historico(chat)), (QStringList{u"user"_qs, u"assistant"_qs}))
         << "a queued prompt is not drawn in the history";
     EXPECT_TRUE(entrada->hasFocus());
@@ -622,20 +667,38 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     ASSERT_TRUE(apoio::girarAte(
         [&] {
             const auto h = historico(chat);
-            return h.size() == 4 && h[3].texto.contains(kResposta2) &&
-                   h[3].vista->entradas().mensagem->status == u"completed" &&
+            return chat->historico()->quantidade() == 4 && !h.isEmpty() &&
+                   h.last().texto.contains(kResposta2) &&
+                   h.last().vista->entradas().mensagem->status == u"completed" &&
                    !AppState::instance()._conversaOcupada(AppState::instance().conversaAtual->id);
         },
         kLimite));
     EXPECT_EQ(provedor.prompts, (QStringList{kPrompt1, kPrompt2}));
     EXPECT_EQ(provedor.modelos, (QStringList{kModelo, kModelo})) << "the model picked in the editor answers";
+    // The history followed the stream down to its end.
     {
-        const auto h = historico(chat);
-        EXPECT_EQ(papeis(h), (QStringList{u"user"_qs, u"assistant"_qs, u"user"_qs, u"assistant"_qs}));
-        EXPECT_TRUE(h[2].texto.contains(kPrompt2));
+        QScrollBar* barra = chat->historico()->verticalScrollBar();
+        ASSERT_TRUE(apoio::girarAte([&] { return barra->value() == barra->maximum(); }, kLimite))
+            << "the history follows the answer to its end";
+    }
+    foto(janela, u"09_duas_respostas"_qs);
+    {
+        const auto todas = historicoInteiro(chat);
+        EXPECT_EQ(papeis(todas), (QStringList{u"user"_qs, u"assistant"_qs, u"user"_qs, u"assistant"_qs}));
+        ASSERT_EQ(todas.size(), 4);
+        EXPECT_TRUE(todas[2].texto.contains(kPrompt2));
 
         // The first answer drawn as markdown: a heading, a list, highlighted code, a formula.
-        MessageView* primeira = h[1].vista;
+        chat->historico()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        const QString idDaPrimeira = chat->historico()->chaves().value(1);
+        MessageView* primeira = nullptr;
+        ASSERT_TRUE(apoio::girarAte(
+            [&] {
+                for (const LinhaVista& l : historico(chat))
+                    if (l.vista->entradas().mensagem->id == idDaPrimeira) primeira = l.vista;
+                return primeira != nullptr;
+            },
+            kLimite));
         auto* md = primeira->findChild<markdown::VistaMarkdown*>();
         ASSERT_TRUE(md);
         bool titulo = false;
@@ -671,15 +734,10 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
         for (TextoRico* t : md->textos())
             formulaNoTexto = formulaNoTexto || t->html().contains(u"formula:"_qs);
         EXPECT_TRUE(formulaNoTexto);
-        EXPECT_FALSE(h[1].texto.contains(u"```"_qs)) << "no markdown source shows";
+        EXPECT_FALSE(todas[1].texto.contains(u"```"_qs)) << "no markdown source shows";
+        foto(janela, u"09b_primeira_resposta"_qs);
+        chat->historico()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
     }
-    // The history followed the stream down to its end.
-    {
-        QScrollBar* barra = chat->historico()->verticalScrollBar();
-        ASSERT_TRUE(apoio::girarAte([&] { return barra->value() == barra->maximum(); }, kLimite))
-            << "the history follows the answer to its end";
-    }
-    foto(janela, u"09_duas_respostas"_qs);
 
     // ---- The conversation at the top of the list, with its title.
     conferirLista(janela, u"10_lista_com_titulo"_qs);
@@ -691,7 +749,8 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     ASSERT_TRUE(apoio::girarAte(
         [&] {
             const auto h = historico(chat);
-            return h.size() == 6 && h[5].texto.contains(kComecoDa3);
+            return chat->historico()->quantidade() == 6 && !h.isEmpty() &&
+                   h.last().texto.contains(kComecoDa3);
         },
         kLimite));
     EXPECT_TRUE(entrada->toPlainText().isEmpty());
@@ -702,14 +761,15 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     ASSERT_TRUE(apoio::girarAte(
         [&] {
             const auto h = historico(chat);
-            return h.size() == 6 && h[5].interrompida;
+            return chat->historico()->quantidade() == 6 && !h.isEmpty() && h.last().interrompida;
         },
         kLimite))
         << "the stopped answer is marked";
     {
         const auto h = historico(chat);
-        EXPECT_TRUE(h[5].texto.contains(kComecoDa3)) << "what streamed stays";
-        EXPECT_FALSE(h[5].texto.contains(kFimDa3));
+        ASSERT_FALSE(h.isEmpty());
+        EXPECT_TRUE(h.last().texto.contains(kComecoDa3)) << "what streamed stays";
+        EXPECT_FALSE(h.last().texto.contains(kFimDa3));
     }
     ASSERT_TRUE(apoio::girarAte([&] { return !chat->botaoParar()->isVisible(); }, kLimite));
     EXPECT_TRUE(entrada->hasFocus()) << "the keyboard is back in the composer after stopping; focus: "
@@ -736,10 +796,12 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     ASSERT_TRUE(apoio::girarAte([&] { return (chat = paginaDoChat()) != nullptr; }, kLimite))
         << "with a provider the chat is home";
     conferirLista(janela, u"14a_lista_depois_de_reabrir"_qs);
-    ASSERT_TRUE(apoio::girarAte([&] { return historico(chat).size() == 6; }, kLimite))
-        << "the conversation shows its three prompts and three answers";
+    ASSERT_TRUE(apoio::girarAte([&] { return chat->historico()->quantidade() == 6; }, kLimite))
+        << "the conversation holds its three prompts and three answers";
     {
-        const auto h = historico(chat);
+        const auto h = historicoInteiro(chat);
+        ASSERT_EQ(h.size(), 6) << papeis(h).join(u' ').toStdString() << " of "
+                               << chat->historico()->chaves().join(u' ').toStdString();
         EXPECT_EQ(papeis(h), (QStringList{u"user"_qs, u"assistant"_qs, u"user"_qs, u"assistant"_qs,
                                           u"user"_qs, u"assistant"_qs}));
         EXPECT_TRUE(h[1].texto.contains(u"abrir o editor"_qs));
