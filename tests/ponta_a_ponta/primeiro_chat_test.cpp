@@ -631,6 +631,15 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     EXPECT_TRUE(entrada->hasFocus()) << "the keyboard stays in the composer";
     EXPECT_TRUE(historico(chat)[0].texto.contains(kPrompt1));
     EXPECT_TRUE(chat->botaoParar()->isVisible()) << "a streaming answer can be stopped";
+    // The new conversation is in the list at once, under the prompt's words until it is named.
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            const QStringList t = titulosDaLista();
+            return t.size() == 1 &&
+                   kPrompt1.startsWith(QString(t.first()).remove(u"..."_qs).remove(u'…').trimmed());
+        },
+        kLimite))
+        << "the list shows: " << titulosDaLista().join(u" | "_qs).toStdString();
     foto(janela, u"07_primeira_transmitindo"_qs);
 
     // ---- A second prompt while the first still streams waits in the queue.
