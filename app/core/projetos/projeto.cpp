@@ -371,8 +371,9 @@ QCoro::Task<> Projetos::_conferir() {
     if (!self) co_return;
     bool alterou = false;
     bool espelhar = false;
-    // The account changed meanwhile: its projects are not these any more.
-    if (store.geracaoContaLocal() == geracao) {
+    // The account changed meanwhile: its projects are not these any more. The store is
+    // asked again: a reference taken before the await may name one that is gone.
+    if (Store::instance().geracaoContaLocal() == geracao) {
         for (qsizetype i = 0; i < chaves.size(); ++i) {
             if (vistas[i] == Pasta::incerta) continue;
             for (Projeto& p : _projetos) {
