@@ -1,12 +1,9 @@
 #include "main.h"
 
-#include "core/app_state/app_state.h"
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
 #include "core/desktop/deep_links.h"
-#include "core/texto/idioma.h"
 #include "data/db.h"
-#include "data/store.h"
 #include "llm/registry.h"
 #include "main/ganchos_de_erro.h"
 #include "main/inicio.h"
@@ -33,20 +30,9 @@ void nomear() {
     QApplication::setOrganizationName(QString());
 }
 
-// The settings store and the language first: the windows read both. A store that cannot
-// open does not end the process here: the boot opens it again inside the protected start,
-// and the failure screen shows the person why the app could not open.
 QCoro::Task<> iniciarJanelas(modos::Escolha escolha) {
     try {
-        co_await Store::instance().init();
-        Idioma::iniciar(Store::instance().preferenciaDeIdioma());
-        AppState::instance().recarregar();
-    } catch (...) {
-        depuracao::escrever(u"[inicio] as preferências não abriram antes da tela inicial: " +
-                            depuracao::textoDoErro(std::current_exception()));
-    }
-    try {
-        co_await inicio::iniciar(std::move(escolha));
+        co_await inicio::iniciarJanelas(std::move(escolha));
     } catch (...) {
         const QByteArray linha =
             (u"[inicio] o app não conseguiu abrir: " + depuracao::textoDoErro(std::current_exception()))

@@ -21,6 +21,7 @@
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
+#include "data/store.h"
 #include "llm/registry.h"
 #include "main/bandeja_ligacao.h"
 #include "main/canal_do_banco.h"
@@ -190,6 +191,18 @@ void ligarAvisos() {
 }
 
 } // namespace
+
+QCoro::Task<QWidget*> iniciarJanelas(modos::Escolha escolha) {
+    try {
+        co_await Store::instance().init();
+        Idioma::iniciar(Store::instance().preferenciaDeIdioma());
+        AppState::instance().recarregar();
+    } catch (...) {
+        depuracao::escrever(u"[inicio] as preferências não abriram antes da tela inicial: " +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+    co_return co_await iniciar(std::move(escolha));
+}
 
 const TemposDoInicio& tempos() {
     return temposDoProcesso;

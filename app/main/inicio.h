@@ -24,6 +24,12 @@ struct TemposDoInicio {
 // are opened before, by the caller.
 QCoro::Task<QWidget*> iniciar(modos::Escolha escolha);
 
+// The start of a window process as the entry point runs it: the settings store and the
+// language first (the windows read both), then `iniciar`. A store that cannot open does
+// not stop the start here: the boot opens it again inside the protected block, and the
+// failure screen shows the person why the app could not open.
+QCoro::Task<QWidget*> iniciarJanelas(modos::Escolha escolha);
+
 // The timings of this process's start (zero until measured).
 const TemposDoInicio& tempos();
 

@@ -1,6 +1,8 @@
 #include "main/raiz.h"
 
 #include "core/app_state/app_state.h"
+#include "core/avisos/bandeja.h"
+#include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
@@ -78,6 +80,9 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
     });
     _acoes.relatar = comPagina([this] { RelatarPage::abrir(_navegador); });
     _acoes.sobre = comPagina([this] { raiz::dialogoSobre(_config.versao, window())->show(); });
+    // The tray's quit, reachable from the window too: without a tray indicator the close
+    // button only minimises, and nothing else would end the program.
+    _acoes.sair = [] { assincrono::soltar(Bandeja::instance().sair(), u"[saida] não saí pela janela: "_qs); };
 
     // Notices of every screen go to the stack over this window.
     QPointer<ParlatroDoDid> eu = this;
@@ -135,6 +140,7 @@ MolduraDesktopLumora::MolduraDesktopLumora(QWidget* conteudo, AcoesDaMoldura aco
     atalho(QKeySequence(Qt::CTRL | Qt::Key_Comma), acoes.ajustes);
     atalho(QKeySequence(Qt::CTRL | Qt::Key_B), [] { ComandosDaBarraDesktop::instance().alternarLateral(); });
     atalho(QKeySequence(Qt::Key_F11), [this] { lumora_title_bar::_alternarTelaCheia(this); });
+    atalho(QKeySequence(Qt::CTRL | Qt::Key_Q), acoes.sair);
     qApp->installEventFilter(this);
 }
 

@@ -81,6 +81,8 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<rect x="6" y="6" width="12" height="12" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M9 2v4M15 2v4M9 18v4M15 18v4M2 9h4M2 15h4M18 9h4M18 15h4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"fechar")
         return R"(<path d="M6 6l12 12M18 6L6 18" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"sair")
+        return R"(<path d="M14 4h4a2 2 0 0 1 2 2v12a2 2 0 0 1-2 2h-4M10 16l-4-4 4-4M6 12h10" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     // Window controls, edit actions and list actions.
     if (nome == u"minimizar")
         return R"(<path d="M6 12h12" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";

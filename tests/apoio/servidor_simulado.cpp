@@ -14,6 +14,12 @@ QByteArray PedidoGravado::cabecalho(QByteArrayView nome) const {
     return {};
 }
 
+void Comporta::abrir() {
+    if (_aberta) return;
+    _aberta = true;
+    Q_EMIT abriu();
+}
+
 Roteiro Roteiro::json(int status, const QByteArray& corpo) {
     Roteiro r;
     r.status = status;
@@ -87,6 +93,17 @@ void enviarPedacos(QPointer<servidor_http::Resposta> resposta, QList<Pedaco> ped
     const Pedaco p = pedacos.takeFirst();
     auto seguir = [resposta, p, pedacos, derrubar] {
         if (!resposta) return;
+        if (p.comporta && !p.comporta->aberta()) {
+            // A gate opens once, so this fires at most once; the connection ends with the
+            // response, and a dropped one sends nothing.
+            QObject::connect(p.comporta.get(), &Comporta::abriu, resposta.data(),
+                             [resposta, p, pedacos, derrubar] {
+                                 if (!resposta) return;
+                                 resposta->escrever(p.dados);
+                                 enviarPedacos(resposta, pedacos, derrubar);
+                             });
+            return;
+        }
         resposta->escrever(p.dados);
         enviarPedacos(resposta, pedacos, derrubar);
     };

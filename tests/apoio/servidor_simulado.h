@@ -29,9 +29,26 @@ struct PedidoGravado {
     QByteArray cabecalho(QByteArrayView nome) const;
 };
 
+// A gate a streamed body waits at: the chunks behind it go out once the test opens it,
+// so "while the answer still streams" holds for as long as the test needs, on any load.
+class Comporta : public QObject {
+    Q_OBJECT
+public:
+    void abrir();
+    bool aberta() const { return _aberta; }
+
+Q_SIGNALS:
+    void abriu();
+
+private:
+    bool _aberta = false;
+};
+
 struct Pedaco {
     qint64 atrasoMs = 0; // after the previous chunk (or the head)
     QByteArray dados;
+    // When set, this chunk waits (after its delay) until the gate is open.
+    std::shared_ptr<Comporta> comporta;
 };
 
 struct Roteiro {

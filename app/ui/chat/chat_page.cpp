@@ -61,6 +61,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -70,6 +71,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -476,6 +478,18 @@ ChatPage::~ChatPage() {
     if (_preparo) _preparo->dispose();
 }
 
+void ChatPage::_tomarOTeclado() {
+    QPointer<ChatPage> eu = this;
+    QTimer::singleShot(0, this, [eu] {
+        if (!eu || !eu->isVisible() || !eu->_entrada) return;
+        QWidget* foco = QApplication::focusWidget();
+        const bool digitando = foco && foco != eu->_entrada && foco->isVisible() &&
+                               (qobject_cast<QLineEdit*>(foco) || qobject_cast<QTextEdit*>(foco) ||
+                                qobject_cast<QPlainTextEdit*>(foco));
+        if (!digitando) eu->_entrada->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void ChatPage::_montar() {
     auto* centro = new QWidget;
     auto* coluna = new QVBoxLayout(centro);
@@ -744,7 +758,12 @@ QWidget* ChatPage::_montarCompositor() {
     _parar->setObjectName(u"compositor-parar"_s);
     _parar->setToolTip(idioma::t(u"Parar"_s));
     _parar->setCursor(Qt::PointingHandCursor);
-    connect(_parar, &QToolButton::clicked, this, [] { AppState::instance().stop(); });
+    // The buttons hand the keyboard back to the composer: the stop button hides once the
+    // answer stops, and the person types the next prompt either way.
+    connect(_parar, &QToolButton::clicked, this, [this] {
+        AppState::instance().stop();
+        _entrada->setFocus(Qt::OtherFocusReason);
+    });
     linha->addWidget(_parar, 0, Qt::AlignVCenter);
     _vaoDoParar = new QWidget;
     linha->addWidget(_vaoDoParar);
@@ -752,7 +771,9 @@ QWidget* ChatPage::_montarCompositor() {
     _enviar->setObjectName(u"enviar"_s);
     _enviar->setCursor(Qt::PointingHandCursor);
     connect(_enviar, &QToolButton::clicked, this, [eu] {
-        if (eu) assincrono::soltar(eu->_send(false), u"[chat] envio: "_s);
+        if (!eu) return;
+        eu->_entrada->setFocus(Qt::OtherFocusReason);
+        assincrono::soltar(eu->_send(false), u"[chat] envio: "_s);
     });
     linha->addWidget(_enviar, 0, Qt::AlignVCenter);
     coluna->addWidget(_rodape);

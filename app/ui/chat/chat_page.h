@@ -280,10 +280,14 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     void resizeEvent(QResizeEvent* evento) override;
+    // Applies the frame's mode, and a chat that comes into view takes the keyboard in its composer.
     void showEvent(QShowEvent* evento) override;
 
 private:
     void _montar();
+    // Once the page in front is gone, the composer takes the keyboard unless the person is
+    // typing in another field of the window.
+    void _tomarOTeclado();
     // Places the chat column in the frame (chat_page_moldura.cpp).
     void _montarMoldura(QWidget* coluna);
     void _aplicarModo();

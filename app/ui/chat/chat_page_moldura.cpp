@@ -16,6 +16,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/chat/chat_page.h"
+#include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/chat/guia_no_chat.h"
 #include "ui/conta/uso_page.h"
 #include "ui/navegacao/conversation_drawer.h"
@@ -431,6 +432,7 @@ void ChatPage::resizeEvent(QResizeEvent* evento) {
 void ChatPage::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     _aplicarModo();
+    _tomarOTeclado();
 }
 
 void ChatPage::_alternarLateral() {

@@ -161,7 +161,9 @@ QList<QList<SecaoDoMenu>> LumoraTitleBar::secoesDosMenus() {
         {SecaoDoMenu{std::nullopt,
                      {item(u"Novo chat", "novo", "novo", u"N"_qs),
                       item(u"Configurações", "ajustes", "ajustes", u","_qs)}},
-         SecaoDoMenu{std::nullopt, {item(u"Fechar janela", "fechar", "fecharJanela", nenhuma)}}},
+         SecaoDoMenu{std::nullopt,
+                     {item(u"Fechar janela", "fechar", "fecharJanela", nenhuma),
+                      item(u"Sair do Lumora", "sair", "sair", u"Q"_qs)}}},
         {SecaoDoMenu{std::nullopt,
                      {item(u"Desfazer", "desfazer", "desfazer", u"Z"_qs),
                       item(u"Refazer", "refazer", "refazer", u"Shift+Z"_qs)}},
@@ -302,6 +304,8 @@ void LumoraTitleBar::executar(const QString& valor) {
         chamar(_acoes.ajustes);
     else if (valor == u"fecharJanela")
         window()->close();
+    else if (valor == u"sair")
+        chamar(_acoes.sair);
     else if (valor == u"desfazer")
         _editar("undo");
     else if (valor == u"refazer")

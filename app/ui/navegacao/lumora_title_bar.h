@@ -20,6 +20,8 @@ struct SecaoDoMenu;
 
 struct AcoesDaMoldura {
     std::function<void()> novoChat, voltar, ajustes, relatar, sobre;
+    // The quit routine: this desktop has no application menu of its own to quit from.
+    std::function<void()> sair;
 };
 
 class NavegacaoDaBarraDesktop : public QObject {

@@ -1,4 +1,5 @@
 #include "ui/chat/chat_page.h"
+#include "ui/mensagem/lista_de_mensagens.h"
 
 #include "ui/chat/area_trabalho.h"
 #include "ui/navegacao/linhas_da_gaveta.h"

@@ -40,6 +40,7 @@ protected:
         acoes.ajustes = [this] { chamadas << u"ajustes"_qs; };
         acoes.relatar = [this] { chamadas << u"relatar"_qs; };
         acoes.sobre = [this] { chamadas << u"sobre"_qs; };
+        acoes.sair = [this] { chamadas << u"sair"_qs; };
         barra = new LumoraTitleBar(acoes);
         coluna->addWidget(barra);
         nav = new Navegador(nullptr, false);
@@ -129,12 +130,14 @@ TEST_F(BarraTest, MenusShortcutsListToggleAndFullScreen) {
     for (const SecaoDoMenu& s : menus[0])
         for (const ItemDoMenu& i : s.itens)
             arquivo << i.rotulo;
-    EXPECT_EQ(arquivo, (QStringList{u"Novo chat"_qs, u"Configurações"_qs, u"Fechar janela"_qs}));
+    EXPECT_EQ(arquivo, (QStringList{u"Novo chat"_qs, u"Configurações"_qs, u"Fechar janela"_qs,
+                                    u"Sair do Lumora"_qs}));
     EXPECT_EQ(menus[0].size(), 2) << "a divider before \"Fechar janela\"";
+    EXPECT_EQ(menus[0][1].itens.last().dica, u"Ctrl+Q") << "the program quits from its window too";
 
-    for (const char* valor : {"novo", "ajustes", "relatar", "sobre"})
+    for (const char* valor : {"novo", "ajustes", "relatar", "sobre", "sair"})
         barra->executar(QString::fromLatin1(valor));
-    EXPECT_EQ(chamadas, (QStringList{u"novo"_qs, u"ajustes"_qs, u"relatar"_qs, u"sobre"_qs}));
+    EXPECT_EQ(chamadas, (QStringList{u"novo"_qs, u"ajustes"_qs, u"relatar"_qs, u"sobre"_qs, u"sair"_qs}));
 
     // The list button waits for a page that registers its toggle; the menu item calls it anyway.
     EXPECT_FALSE(barra->botaoLateral()->isEnabled());

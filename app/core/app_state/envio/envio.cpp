@@ -205,6 +205,10 @@ QCoro::Task<ResultadoEnvio> AppState::_enviarNaConversa(Conversation conversa, Q
     co_await _tituloProvisorio(conversa, texto);
     co_await _arquivarLocalmente(conversa);
     notificar();
+    // A conversation's first prompt makes it one the list shows: it joins the list now,
+    // not when its first answer ends.
+    if (guardadas.isEmpty())
+        assincrono::soltar(refreshConversations(), QStringLiteral("[envio] a lista não recarregou: "));
 
     const bool atendida = co_await _entregarAoAgenteDaVps(conversa, texto, anexos, pedido.id);
     if (atendida) co_return ResultadoEnvio::enviado;
