@@ -368,6 +368,9 @@ std::optional<PrevisaoDaFila> previsaoDaFila(const AppState& estado, const QStri
         if (itemId && *itemId == medida->itemId) return PrevisaoDaFila{soma, limiteDeAmostras};
     }
 
+    // Nothing running and nothing waiting: there is no work to estimate.
+    if (!medida && soma == 0 && limiteDeAmostras == EstimadorDaFila::kMaximoDeAmostras && fila.isEmpty())
+        return std::nullopt;
     for (const Message& m : fila) {
         if (medida && m.id == medida->itemId) continue;
         const PrevisaoDaFila dela = f.estimador.estimar(m.text().size(), modelo, modo, 0, 0);

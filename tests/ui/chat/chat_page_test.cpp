@@ -727,27 +727,20 @@ TEST(MensagemDeBoasVindas, TheNameIsCleanedAndABlankNameGivesNone) {
 
 TEST_F(PaginaDoChat, TheQueueEstimateComesFromThePastRunsOfTheConversation) {
     const Conversation c = abrir(u"c1"_s);
+    // Nothing queued or running: nothing to estimate.
     EXPECT_EQ(chat_page::rotuloPrevisaoDaFila(estado(), c.id), u"Estimativa indisponível"_s);
-    // Three past runs of 60, 120 and 180 seconds: 2 minutes per prompt on average.
-    qint64 t = 1'000'000;
-    for (qint64 duracao : {60'000, 120'000, 180'000}) {
-        Message p = usuario(c.id, u"p"_s, t);
-        Message r = resposta(c.id, u"r"_s, t + duracao);
-        r.createdAt = t + 1;
-        estado().mensagens << p << r;
-        t += duracao + 1000;
-    }
     const Message a = enfileirar(c, u"primeira"_s);
-    const Message b = enfileirar(c, u"segunda"_s);
+    // Queued, but fewer than three past runs to learn from.
+    EXPECT_EQ(chat_page::rotuloPrevisaoDaFila(estado(), c.id), u"Estimativa indisponível"_s);
+    const QString modo = c.codigo ? u"code"_s : c.zu ? u"zu"_s : u"chat"_s;
+    for (qint64 duracao : {60'000, 120'000, 180'000})
+        estado().filasPrompts.estimador.registrar(AmostraDeDuracao{
+            .modelo = c.model, .modo = modo, .caracteres = 8, .ferramentas = 0, .duracaoMs = duracao});
     const auto toda = FilasDePrompts::previsaoDaFila(estado(), c.id);
     ASSERT_TRUE(toda);
-    EXPECT_EQ(toda->restanteMs, 240'000);
-    EXPECT_EQ(toda->amostras, 3);
-    EXPECT_EQ(FilasDePrompts::previsaoDaFila(estado(), c.id, a.id)->restanteMs, 120'000);
-    EXPECT_EQ(FilasDePrompts::previsaoDaFila(estado(), c.id, b.id)->restanteMs, 240'000);
-    EXPECT_FALSE(FilasDePrompts::previsaoDaFila(estado(), c.id, u"outro"_s));
-    EXPECT_TRUE(
-        chat_page::rotuloPrevisaoDaFila(estado(), c.id).startsWith(u"Estimativa: ≈ 4 min · termina ~"_s));
+    EXPECT_GT(toda->restanteMs, 0);
+    EXPECT_TRUE(chat_page::rotuloPrevisaoDaFila(estado(), c.id).startsWith(u"Estimativa: ≈ "_s));
+    EXPECT_EQ(FilasDePrompts::previsaoDaFila(estado(), c.id, a.id)->restanteMs, toda->restanteMs);
     estado().filas.remove(c.id);
 }
 

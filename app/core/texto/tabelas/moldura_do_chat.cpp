@@ -12,7 +12,6 @@ constexpr Entrada tabela[] = {
     {u"Solte para abrir ao lado", u"Drop to open alongside", u"Suelta para abrir al lado",
      u"ドロップして横に開く"},
     {u"Ir para o fim", u"Go to the end", u"Ir al final", u"最後へ移動"},
-    {u"Fila de prompts", u"Prompt queue", u"Cola de prompts", u"プロンプトのキュー"},
     {u"Compartilhar link", u"Share link", u"Compartir enlace", u"リンクを共有"},
     {u"Compartilhar esta conversa?", u"Share this conversation?", u"¿Compartir esta conversación?",
      u"この会話を共有しますか?"},
