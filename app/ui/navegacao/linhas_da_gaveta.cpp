@@ -1,5 +1,7 @@
 #include "ui/navegacao/linhas_da_gaveta.h"
 
+#include "ui/ajustes/conexao_automatica_ui.h"
+
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/tema.h"
@@ -298,30 +300,12 @@ bool emProblema(const DadosDoCabecalho& d) {
            (d.falhouConexao || d.autoConexao == EstadoAutoConexao::precisaEntrar);
 }
 
-QString rotuloAutomatico(EstadoAutoConexao estado) {
-    switch (estado) {
-    case EstadoAutoConexao::desligada:
-        return QString();
-    case EstadoAutoConexao::conectando:
-        return idioma::t(QStringLiteral("Conectando automaticamente…"));
-    case EstadoAutoConexao::conectada:
-        return idioma::t(QStringLiteral("Conectado automaticamente"));
-    case EstadoAutoConexao::aguardando:
-        return idioma::t(QStringLiteral("Sem conexão; tentando de novo em breve"));
-    case EstadoAutoConexao::precisaEntrar:
-        return idioma::t(QStringLiteral("Corrigir credencial"));
-    case EstadoAutoConexao::parada:
-        return idioma::t(QStringLiteral("Conexão automática pausada"));
-    }
-    return QString();
-}
-
 } // namespace
 
 QString textoDaConexao(const DadosDoCabecalho& d) {
     QString t;
     if (!(d.conectado == std::optional(true) && d.autoConexao != EstadoAutoConexao::conectada))
-        t = rotuloAutomatico(d.autoConexao);
+        t = conexao_automatica_ui::rotuloDoEstado(d.autoConexao);
     if (!t.isEmpty()) return t;
     if (d.conectado == std::optional(true)) return idioma::t(QStringLiteral("Conectado"));
     if (d.conectado == std::optional(false)) return idioma::t(QStringLiteral("Desconectado"));
