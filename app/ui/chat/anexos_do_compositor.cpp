@@ -238,6 +238,9 @@ void FaixaDeAnexos::definir(const QList<ContentPart>& anexos, const QList<AnexoP
                           0, Qt::AlignVCenter);
     }
     _linha->addStretch();
+    // The new items take their places now, not at the next turn of the event loop: a row
+    // drawn in between would show them piled up where the old ones stood.
+    _linha->activate();
     setVisible(!anexos.isEmpty() || !emPreparo.isEmpty());
 }
 

@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 ContentPart documento(const QString& nome) {
-    return ContentPart::fromJson(Json{{"type", "doc"}, {"nome", nome.toStdString()}});
+    return ContentPart::fromJson(Json{{"type", "doc"}, {"nome", nome.toStdString()}, {"lido", true}});
 }
 
 // A wide picture: blue on its left third, red in the middle, green on its right third.
@@ -158,7 +158,8 @@ TEST_F(FaixaDoCompositor, AThumbnailIsCroppedToFillAndRoundedAndItsButtonsSayWha
     // An image whose file cannot be read still shows, as a placeholder.
     faixa->definir({ContentPart::image(u"image/png"_s, pasta.filePath(u"sumiu.png"_s))}, {});
     QCoreApplication::processEvents();
-    auto* sumida = faixa->findChild<MiniaturaDeAnexo*>(u"anexo-pronto-0"_s);
+    ASSERT_EQ(faixa->itens().size(), 1);
+    auto* sumida = qobject_cast<MiniaturaDeAnexo*>(faixa->itens().first());
     ASSERT_TRUE(sumida);
     EXPECT_FALSE(sumida->temPrevia());
 }

@@ -706,7 +706,10 @@ TEST_F(PaginaDoChat, AttachmentsStayInOneSidewaysRow) {
     FaixaDeAnexos* faixa = pagina->faixaDeAnexos();
     ASSERT_TRUE(faixa->isVisible());
     EXPECT_EQ(faixa->height(), 90);
-    EXPECT_EQ(faixa->findChildren<MiniaturaDeAnexo*>().size(), 3);
+    int miniaturas = 0;
+    for (QWidget* item : faixa->itens())
+        if (qobject_cast<MiniaturaDeAnexo*>(item)) ++miniaturas;
+    EXPECT_EQ(miniaturas, 3);
     QWidget* compositor = pagina->findChild<AlvoAprender*>(u"alvo-aprender-rascunho"_s)->parentWidget();
     for (const auto modo : {tema::Modo::claro, tema::Modo::escuro}) {
         tema::aplicar(modo, 1.0);
@@ -725,7 +728,10 @@ TEST_F(PaginaDoChat, AttachmentsStayInOneSidewaysRow) {
     EXPECT_GT(faixa->horizontalScrollBar()->maximum(), 0);
 
     // The thumbnail's close button removes that attachment.
-    auto* fechar = faixa->findChild<QToolButton*>(u"remover-anexo-0"_s);
+    QToolButton* fechar = nullptr;
+    for (QWidget* item : faixa->itens())
+        if (auto* m = qobject_cast<MiniaturaDeAnexo*>(item); m && m->objectName() == u"anexo-pronto-0"_s)
+            fechar = m->botaoRemover();
     ASSERT_TRUE(fechar);
     fechar->click();
     girar();
