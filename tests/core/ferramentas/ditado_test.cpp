@@ -63,7 +63,9 @@ public:
     }
     QCoro::Task<QString> parar() override {
         if (falharAoParar) throw std::runtime_error("o gravador parou de responder");
-        co_return caminho;
+        // A copy: the promise moves from what co_return is handed.
+        const QString arquivo = caminho;
+        co_return arquivo;
     }
 };
 
