@@ -299,10 +299,12 @@ MessageView* construirLinha(const LinhaDoHistorico& linha, MessageView* vista) {
     entradas.fechaResposta = linha.fimDoGrupo;
     entradas.iniciaBloco = linha.iniciaBloco;
     if (linha.transmitindo) {
+        // The row's own conversation: a mosaic panel builds rows of another than the open one.
         const AppState& estado = AppState::instance();
-        for (const AppState::FerramentaNaResposta& f : estado.ferramentasIntercaladas())
+        const QString& conversaId = linha.mensagem.conversationId;
+        for (const AppState::FerramentaNaResposta& f : estado.ferramentasIntercaladasDe(conversaId))
             entradas.ferramentasIntercaladas << FerramentaEmCurso{f.aposTexto, f.rotulo};
-        entradas.escrevendoAgora = estado.escrevendoAgora();
+        entradas.escrevendoAgora = estado.escrevendoAgoraDe(conversaId);
     }
     if (linha.fimDoGrupo && linha.mensagem.role == u"assistant"_s)
         entradas.textoDaResposta = linha.textoDoGrupo;
