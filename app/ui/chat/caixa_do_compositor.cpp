@@ -119,14 +119,15 @@ void CampoDoCompositor::_doControlador() {
 void CampoDoCompositor::_ajustarAltura() {
     const int linhas = std::clamp(int(document()->size().height()), 1, 6);
     const QMargins m = contentsMargins();
-    const int altura = fontMetrics().lineSpacing() * linhas + 2 * int(document()->documentMargin()) + m.top() +
-                       m.bottom() + 2 * frameWidth() + 4;
+    const int altura = fontMetrics().lineSpacing() * linhas + 2 * int(document()->documentMargin()) +
+                       m.top() + m.bottom() + 2 * frameWidth() + 4;
     setFixedHeight(std::min(altura, 150));
 }
 
 // ---- The composer
 
-CompositorDaConversa::CompositorDaConversa(Entradas entradas, QWidget* pai) : QWidget(pai), _e(std::move(entradas)) {
+CompositorDaConversa::CompositorDaConversa(Entradas entradas, QWidget* pai)
+    : QWidget(pai), _e(std::move(entradas)) {
     setObjectName(u"compositor-da-conversa"_s);
     _montar();
     connect(&AppState::instance(), &AppState::mudou, this, &CompositorDaConversa::_atualizar);
@@ -134,7 +135,8 @@ CompositorDaConversa::CompositorDaConversa(Entradas entradas, QWidget* pai) : QW
         _estilizar();
         _reconstruirAnexos();
     });
-    if (_e.preparo) connect(_e.preparo, &PreparoDeAnexos::mudou, this, &CompositorDaConversa::_reconstruirAnexos);
+    if (_e.preparo)
+        connect(_e.preparo, &PreparoDeAnexos::mudou, this, &CompositorDaConversa::_reconstruirAnexos);
     _atualizar();
 }
 
@@ -142,7 +144,8 @@ void CompositorDaConversa::definir(Entradas entradas) {
     if (_e.preparo != entradas.preparo) {
         if (_e.preparo) disconnect(_e.preparo, nullptr, this, nullptr);
         if (entradas.preparo)
-            connect(entradas.preparo, &PreparoDeAnexos::mudou, this, &CompositorDaConversa::_reconstruirAnexos);
+            connect(entradas.preparo, &PreparoDeAnexos::mudou, this,
+                    &CompositorDaConversa::_reconstruirAnexos);
     }
     _e = std::move(entradas);
     _atualizar();
@@ -158,8 +161,9 @@ bool CompositorDaConversa::gerando() const {
 
 void CompositorDaConversa::_estilizar() {
     const tema::Cores& cores = tema::atual().cores();
-    _caixa->setStyleSheet(u"QFrame#compositor { background: %1; border: 1px solid %2; border-radius: %3px; }"_s.arg(
-        tema::css(cores.campo), tema::css(cores.cartaoBorda), QString::number(tema::raio::campo)));
+    _caixa->setStyleSheet(
+        u"QFrame#compositor { background: %1; border: 1px solid %2; border-radius: %3px; }"_s.arg(
+            tema::css(cores.campo), tema::css(cores.cartaoBorda), QString::number(tema::raio::campo)));
 }
 
 void CompositorDaConversa::_montar() {
@@ -293,10 +297,10 @@ void CompositorDaConversa::_montar() {
     connect(_seletorDeModelo, &QToolButton::clicked, this, [eu] {
         if (!eu) return;
         const std::optional<Conversation> conversa = eu->conversaEfetiva();
-        assincrono::soltar(model_sheet::showModelSheet(eu->_seletorDeModelo, eu->_e.aoEscolherNivel, conversa,
-                                                       conversa ? std::optional<QString>(conversa->id)
-                                                                : std::nullopt),
-                           u"[modelos] folha: "_s);
+        assincrono::soltar(
+            model_sheet::showModelSheet(eu->_seletorDeModelo, eu->_e.aoEscolherNivel, conversa,
+                                        conversa ? std::optional<QString>(conversa->id) : std::nullopt),
+            u"[modelos] folha: "_s);
     });
     linha->addWidget(_seletorDeModelo);
     linha->addSpacing(3);
@@ -381,10 +385,13 @@ QWidget* CompositorDaConversa::_miniatura(int indice) {
         const QImage original = leitor.read();
         if (original.isNull()) {
             p.fillRect(arte.rect(), cores.containerSecundario);
-            recursos::iconeDaInterface(u"imagem"_s, cores.naContainerSecundario).paint(&p, QRect(24, 24, 24, 24));
+            recursos::iconeDaInterface(u"imagem"_s, cores.naContainerSecundario)
+                .paint(&p, QRect(24, 24, 24, 24));
         } else {
-            const QImage cheia = original.scaled(72, 72, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            p.drawImage(QPoint(0, 0), cheia, QRect((cheia.width() - 72) / 2, (cheia.height() - 72) / 2, 72, 72));
+            const QImage cheia =
+                original.scaled(72, 72, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            p.drawImage(QPoint(0, 0), cheia,
+                        QRect((cheia.width() - 72) / 2, (cheia.height() - 72) / 2, 72, 72));
         }
     }
     imagem->setPixmap(arte);
@@ -396,7 +403,8 @@ QWidget* CompositorDaConversa::_miniatura(int indice) {
     remover->setIconSize(QSize(12, 12));
     remover->setGeometry(72 - 22, 2, 20, 20);
     remover->setCursor(Qt::PointingHandCursor);
-    remover->setStyleSheet(u"QToolButton { background: rgba(0,0,0,0.65); border: none; border-radius: 10px; }"_s);
+    remover->setStyleSheet(
+        u"QToolButton { background: rgba(0,0,0,0.65); border: none; border-radius: 10px; }"_s);
     QPointer<CompositorDaConversa> eu = this;
     connect(remover, &QToolButton::clicked, this, [eu, indice] {
         if (eu && eu->_e.aoRemoverAnexo) eu->_e.aoRemoverAnexo(indice);
@@ -426,7 +434,8 @@ void CompositorDaConversa::_reconstruirAnexos() {
         });
         connect(ficha, &FichaDoc::abrirPedido, this, [parte] {
             // No document viewer yet: the system opens the file.
-            if (const auto p = parte.path(); p && !p->isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(*p));
+            if (const auto p = parte.path(); p && !p->isEmpty())
+                QDesktopServices::openUrl(QUrl::fromLocalFile(*p));
         });
         _anexosLinha->addWidget(ficha);
     }
@@ -444,13 +453,25 @@ void CompositorDaConversa::_reconstruirAnexos() {
     }
     _anexosLinha->addStretch();
     _faixaDeAnexos->setVisible(!_e.anexos.isEmpty() || !itens.isEmpty());
+    _assinaturaDosAnexos = _assinaturaDasEntradas();
+    _atualizarAvisos();
+    _atualizarRodape();
+}
+
+QString CompositorDaConversa::_assinaturaDasEntradas() const {
+    QStringList partes{QString::number(int(tema::atual().escuro()))};
+    for (const ContentPart& p : _e.anexos)
+        partes << p.type() + u':' + p.path().value_or(QString()) + u':' + p.nome().value_or(QString());
+    return partes.join(u'|');
+}
+
+void CompositorDaConversa::_atualizarAvisos() {
     _espera->setVisible(_e.aguardandoEnvio);
     const tema::Cores& cores = tema::atual().cores();
     _avisoSemVisao->setVisible(compositor_da_conversa::mostraAvisoSemVisao(
         compositor_da_conversa::veImagens(AppState::instance(), conversaEfetiva()), _e.anexos));
     if (auto* icone = _avisoSemVisao->findChild<QLabel*>(u"icone"_s))
         icone->setPixmap(recursos::iconeDaInterface(u"info"_s, cores.naSuperficieVariante).pixmap(16, 16));
-    _atualizarRodape();
 }
 
 void CompositorDaConversa::_atualizar() {
@@ -466,9 +487,17 @@ void CompositorDaConversa::_atualizar() {
     const AppState& e = AppState::instance();
     std::optional<QList<Message>> medidas = _e.mensagensNaTela;
     if (!medidas)
-        medidas = conversa && e.conversaAtual && e.conversaAtual->id == conversa->id ? e.mensagens : QList<Message>{};
+        medidas = conversa && e.conversaAtual && e.conversaAtual->id == conversa->id ? e.mensagens
+                                                                                     : QList<Message>{};
     _medidor->definir(_e.conversa, medidas);
-    _reconstruirAnexos();
+    // The attachment row is built again only when the ready attachments changed (the
+    // preparation's own changes rebuild it too).
+    if (_assinaturaDasEntradas() != _assinaturaDosAnexos) {
+        _reconstruirAnexos();
+        return;
+    }
+    _atualizarAvisos();
+    _atualizarRodape();
 }
 
 bool CompositorDaConversa::eventFilter(QObject* objeto, QEvent* evento) {
@@ -489,9 +518,11 @@ void CompositorDaConversa::_atualizarRodape() {
     const TipoDaConversa tipo = zu                         ? TipoDaConversa::zu
                                 : e.modoCodigoDe(conversa) ? TipoDaConversa::code
                                                            : TipoDaConversa::chat;
-    const pastilhas_compositor::EstiloDoTipo estilo = pastilhas_compositor::estiloDoTipo(tipo, cores.naSuperficieVariante);
+    const pastilhas_compositor::EstiloDoTipo estilo =
+        pastilhas_compositor::estiloDoTipo(tipo, cores.naSuperficieVariante);
     _pastilhaDoTipo->definir({estilo.icone, estilo.cor, pastilhas_compositor::dicaDoTipo(tipo),
-                              largo ? std::optional<QString>(estilo.rotulo) : std::nullopt, true, false, nullptr});
+                              largo ? std::optional<QString>(estilo.rotulo) : std::nullopt, true, false,
+                              nullptr});
     _pastilhaMcp->setVisible(!zu && e.temMcpParaEscolher());
     _pastilhaMcp->definirCompacto(!largo);
     _chipDePolitica->setVisible(!zu);
@@ -500,7 +531,8 @@ void CompositorDaConversa::_atualizarRodape() {
     if (!largo) _medidor->setVisible(false);
     _pastilhas->setMaximumWidth(compositor_da_conversa::larguraDasPastilhas(largura));
     _pastilhas->setFixedHeight(std::max(28, _pastilhas->widget()->sizeHint().height()));
-    _pastilhas->setMinimumWidth(std::min(_pastilhas->widget()->sizeHint().width(), _pastilhas->maximumWidth()));
+    _pastilhas->setMinimumWidth(
+        std::min(_pastilhas->widget()->sizeHint().width(), _pastilhas->maximumWidth()));
 
     // The "+" button: its marks beside it when narrow or in plan mode, primary when any is on.
     const QStringList marcas = compositor_da_conversa::marcasLigadas(e, conversa);
@@ -520,15 +552,16 @@ void CompositorDaConversa::_atualizarRodape() {
     _controles->setIcon(QIcon(arte));
     _controles->setIconSize(arte.size());
     _controles->setProperty("marcas", mostradas);
-    _controles->setStyleSheet(u"QToolButton { background: %1; border: none; border-radius: 14px; padding: 5px; }"
-                              u"QToolButton:hover { background: %2; }"_s.arg(tema::css(cores.hover),
-                                                                               tema::css(cores.foco)));
+    _controles->setStyleSheet(
+        u"QToolButton { background: %1; border: none; border-radius: 14px; padding: 5px; }"
+        u"QToolButton:hover { background: %2; }"_s.arg(tema::css(cores.hover), tema::css(cores.foco)));
 
     // The model: the conversation's, else its provider's default.
     const std::optional<ProviderProfile> perfil = e.provedorDaConversa(conversa);
     QString modelo = conversa && !conversa->model.isEmpty() ? conversa->model : QString();
     if (modelo.isEmpty() && perfil) modelo = perfil->model;
-    const auto status = perfil && !modelo.isEmpty() ? AppState::statusDoModelo(*perfil, modelo) : std::nullopt;
+    const auto status =
+        perfil && !modelo.isEmpty() ? AppState::statusDoModelo(*perfil, modelo) : std::nullopt;
     const bool online = (!status || status->second == u"online") && !e.semContato();
     QString rotulo = modelo.isEmpty() ? idioma::t(u"Modelo"_s) : e.rotuloDoModelo(modelo);
     QString dica = rotulo;
@@ -549,7 +582,8 @@ void CompositorDaConversa::_atualizarRodape() {
     }
     _seletorDeModelo->setIcon(QIcon(ponto));
     _seletorDeModelo->setMaximumWidth(larguraDoSeletor);
-    _seletorDeModelo->setText(_seletorDeModelo->fontMetrics().elidedText(rotulo, Qt::ElideRight, larguraDoSeletor - 40));
+    _seletorDeModelo->setText(
+        _seletorDeModelo->fontMetrics().elidedText(rotulo, Qt::ElideRight, larguraDoSeletor - 40));
     _seletorDeModelo->setToolTip(dica);
     _seletorDeModelo->setStyleSheet(u"QToolButton { color: %1; border: none; padding: 4px 6px; }"
                                     u"QToolButton:hover { background: %2; border-radius: 8px; }"_s.arg(
@@ -570,13 +604,14 @@ void CompositorDaConversa::_atualizarRodape() {
     _enviar->setIconSize({18, 18});
     _enviar->setIcon(recursos::iconeDaInterface(emCurso ? u"fila"_s : u"enviar"_s, cores.naPrimaria));
     _enviar->setStyleSheet(u"QToolButton { background: %1; border: none; border-radius: %2px; }"
-                           u"QToolButton:hover { background: %3; }"_s.arg(tema::css(cores.primaria),
-                                                                           QString::number(ladoEnviar / 2),
-                                                                           tema::css(cores.primaria.lighter(112))));
+                           u"QToolButton:hover { background: %3; }"_s.arg(
+                               tema::css(cores.primaria), QString::number(ladoEnviar / 2),
+                               tema::css(cores.primaria.lighter(112))));
     bool preparando = false;
     if (_e.preparo)
         for (const AnexoPtr& a : _e.preparo->itens())
             preparando = preparando || a->estado() == EstadoDoAnexo::preparando;
-    _enviar->setToolTip(compositor_da_conversa::dicaDoEnviar(emCurso, preparando, Store::instance().sendOnEnter()));
+    _enviar->setToolTip(
+        compositor_da_conversa::dicaDoEnviar(emCurso, preparando, Store::instance().sendOnEnter()));
     _ditado->definirEstreito(!largo);
 }

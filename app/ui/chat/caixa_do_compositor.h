@@ -39,7 +39,8 @@ public:
     std::function<void()> colar;
 
     // `enviar` gets whether the prompt goes to the queue.
-    CampoDoCompositor(EntradaComMencoes* controlador, std::function<void(bool)> enviar, QWidget* pai = nullptr);
+    CampoDoCompositor(EntradaComMencoes* controlador, std::function<void(bool)> enviar,
+                      QWidget* pai = nullptr);
 
 protected:
     void insertFromMimeData(const QMimeData* dados) override;
@@ -115,6 +116,8 @@ private:
     void _reconstruirAnexos();
     void _atualizarRodape();
     void _atualizar();
+    void _atualizarAvisos();
+    QString _assinaturaDasEntradas() const;
     QWidget* _miniatura(int indice);
 
     Entradas _e;
@@ -139,4 +142,6 @@ private:
     QWidget* _vaoDoParar = nullptr;
     QToolButton* _enviar = nullptr;
     QString _projetoDoMenu;
+    // The ready attachments the row was last built for (none built yet: a null text).
+    QString _assinaturaDosAnexos;
 };

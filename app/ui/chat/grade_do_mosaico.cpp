@@ -60,9 +60,10 @@ QList<PainelDeChat*> GradeDoMosaico::paineis() const {
 void GradeDoMosaico::atualizar() {
     const AppState& e = AppState::instance();
     const QString aberta = e.conversaAtual ? e.conversaAtual->id : QString();
-    const QStringList ids = _permitido && _permitido()
-                                ? grade_do_mosaico::outrosPaineis(AreaTrabalho::instance().mosaicoVisivel(), aberta)
-                                : QStringList();
+    const QStringList ids =
+        _permitido && _permitido()
+            ? grade_do_mosaico::outrosPaineis(AreaTrabalho::instance().mosaicoVisivel(), aberta)
+            : QStringList();
     if (ids == _ids && _grade->count() == 1 + int(ids.size())) return;
     _ids = ids;
 
@@ -99,7 +100,12 @@ void GradeDoMosaico::atualizar() {
     por(_celula, lugares.at(0));
     for (int i = 0; i < ids.size(); ++i) {
         QPointer<PainelDeChat>& painel = _paineis[ids[i]];
-        if (!painel) painel = new PainelDeChat(ids[i]);
+        if (!painel) {
+            painel = new PainelDeChat(ids[i]);
+            // The ceiling already keeps panels to a space that fits them; their contents never
+            // hold the window wider or taller.
+            painel->setMinimumSize(1, 1);
+        }
         por(painel, lugares.at(i + 1));
         painel->show();
     }
@@ -111,6 +117,11 @@ void GradeDoMosaico::paintEvent(QPaintEvent*) {
     // The gaps show the outline colour at 48 %.
     QColor cor = tema::atual().cores().contorno;
     cor.setAlphaF(0.48);
+    // Only the gaps: the cells paint themselves.
+    QRegion vaos(rect());
+    for (int i = 0; i < _grade->count(); ++i)
+        if (QWidget* w = _grade->itemAt(i)->widget()) vaos -= w->geometry();
     QPainter p(this);
+    p.setClipRegion(vaos);
     p.fillRect(rect(), cor);
 }

@@ -6,10 +6,10 @@
 #include "core/fila_prompts/indisponibilidade_da_fila.h"
 #include "core/projetos/atalhos_compositor.h"
 #include "core/projetos/projeto.h"
-#include "core/registros/leitura_da_execucao.h"
-#include "core/terminal/terminal.h"
 #include "core/registros/ids.h"
+#include "core/registros/leitura_da_execucao.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -58,7 +58,8 @@ QList<Message> mensagensNaTela(const QList<Message>& guardadas, const std::optio
     for (const Message& m : guardadas)
         if (m.status != QLatin1StringView(models::statusNaFila)) mostradas << m;
     if (viva) {
-        auto it = std::find_if(mostradas.begin(), mostradas.end(), [&](const Message& m) { return m.id == viva->id; });
+        auto it = std::find_if(mostradas.begin(), mostradas.end(),
+                               [&](const Message& m) { return m.id == viva->id; });
         if (it != mostradas.end())
             *it = chat_page::mensagemMaisAvancadaVisual(*it, *viva);
         else
@@ -71,7 +72,8 @@ QList<Message> mensagensNaTela(const QList<Message>& guardadas, const std::optio
 
 ContextoVisual contextoVisual(const std::optional<Conversation>& conversa) {
     if (conversa && conversa->zu) return ContextoVisual::zuSuporte;
-    return AppState::instance().modoCodigoDe(conversa) ? ContextoVisual::vibeCoding : ContextoVisual::chatAgent;
+    return AppState::instance().modoCodigoDe(conversa) ? ContextoVisual::vibeCoding
+                                                       : ContextoVisual::chatAgent;
 }
 
 QString rotuloDoLugar(const QString& conversaId) {
@@ -160,7 +162,6 @@ QColor corDoContorno() {
 
 PainelDeChat::PainelDeChat(QString conversaId, QWidget* pai) : QFrame(pai), _id(std::move(conversaId)) {
     setObjectName(u"mosaico-"_s + _id);
-    setAttribute(Qt::WA_StyledBackground);
     _controlador = new EntradaComMencoes(this);
     AppState* estado = &AppState::instance();
     QPointer<PainelDeChat> eu = this;
@@ -201,8 +202,14 @@ PainelDeChat::~PainelDeChat() {
 }
 
 void PainelDeChat::_estilizar() {
-    setStyleSheet(u"PainelDeChat { border-left: 1px solid %1; background: %2; }"_s.arg(
-        tema::css(corDoContorno()), tema::css(tema::atual().cores().fundo)));
+    update();
+}
+
+void PainelDeChat::paintEvent(QPaintEvent*) {
+    // Painted rather than styled: a style sheet here would restyle every row inside.
+    QPainter p(this);
+    p.fillRect(rect(), tema::atual().cores().fundo);
+    p.fillRect(QRect(0, 0, 1, height()), corDoContorno());
 }
 
 void PainelDeChat::_montar() {
@@ -264,8 +271,8 @@ QList<Message> PainelDeChat::naTela() const {
 bool PainelDeChat::aguardandoLugar() const {
     const bool codigo = _conversa && _conversa->codigo;
     const bool zu = _conversa && _conversa->zu;
-    return contexto_conversa::aguardandoLugarDoCodigo(codigo, zu, _conversa ? _conversa->projeto.trimmed() : QString(),
-                                                      naTela().isEmpty());
+    return contexto_conversa::aguardandoLugarDoCodigo(
+        codigo, zu, _conversa ? _conversa->projeto.trimmed() : QString(), naTela().isEmpty());
 }
 
 // ---- Following the central state
@@ -322,8 +329,8 @@ void PainelDeChat::_reconstruir() {
 
     if (mostradas.isEmpty() && _carregada) {
         // The empty state: choose the project's folder first in code mode, else an invitation.
-        const QString assinatura = QString::number(int(esperando)) + Idioma::codigo() +
-                                   QString::number(int(tema::atual().escuro()));
+        const QString assinatura =
+            QString::number(int(esperando)) + Idioma::codigo() + QString::number(int(tema::atual().escuro()));
         if (assinatura != _assinaturaDoVazio || !_vazio) {
             _assinaturaDoVazio = assinatura;
             EstadoDaSuperficie::Campos c;
@@ -421,12 +428,8 @@ void PainelDeChat::_montarCabecalho() {
             if (eu) eu->_fechar();
         });
         acoes << fechar;
-        ConversationHeader::Dados d;
-        d.alturaMinima = 44;
-        d.conversa = *_conversa;
-        d.regrasAtivas = e.regrasDoProjetoAtivasEm(_id);
-        if (e.conversaGerando(_id)) d.inicio = new GiradorPequeno;
-        d.acoes = acoes;
+        QWidget* girando = e.conversaGerando(_id) ? new GiradorPequeno : nullptr;
+        ConversationHeader::Dados d{44, e.regrasDoProjetoAtivasEm(_id), *_conversa, girando, nullptr, acoes};
         auto* cabecalho = new ConversationHeader(std::move(d));
         connect(cabecalho, &ConversationHeader::tocarTitulo, this, [eu] {
             if (eu) assincrono::soltar(eu->_abrirNoChatPrincipal(), u"[mosaico] abrir: "_s);
@@ -489,7 +492,8 @@ void PainelDeChat::_atualizarLinhas(const QList<Message>& mostradas, bool gerand
         const bool aoVivo = gerando && viva && viva->id == mostradas[i].id;
         l.transmitindo = _monotonico.estaTransmitindo(mostradas[i], aoVivo);
         l.continuacao = chat_page::continuaRespostaVisual(i > 0 ? &mostradas[i - 1] : nullptr, mostradas[i]);
-        l.fimDoGrupo = i + 1 >= mostradas.size() || !chat_page::continuaRespostaVisual(&mostradas[i], mostradas[i + 1]);
+        l.fimDoGrupo =
+            i + 1 >= mostradas.size() || !chat_page::continuaRespostaVisual(&mostradas[i], mostradas[i + 1]);
         if (l.fimDoGrupo && l.mensagem.role == u"assistant"_s)
             l.textoDoGrupo = chat_page::textoDaRespostaVisual(mostradas, i);
         l.iniciaBloco = true;
@@ -526,11 +530,12 @@ LinhaDoHistoricoView* PainelDeChat::_novaLinha(const QString& id) {
     connect(vista, &MessageView::menuPedido, this, [eu, v](const QPoint& global, bool deUsuario) {
         if (!eu || !v || !v->entradas().mensagem) return;
         const Message& m = *v->entradas().mensagem;
-        acoes_mensagem_pessoal::EntradasDoMenu entradas{m, deUsuario, v->entradas().textoDaResposta,
-                                                        AppState::instance().ehCompartilhada(m.conversationId)};
+        acoes_mensagem_pessoal::EntradasDoMenu entradas{
+            m, deUsuario, v->entradas().textoDaResposta,
+            AppState::instance().ehCompartilhada(m.conversationId)};
         assincrono::soltar(
-            [](QPointer<PainelDeChat> painel, QPointer<MessageView> vista, acoes_mensagem_pessoal::EntradasDoMenu e,
-               QPoint onde) -> QCoro::Task<> {
+            [](QPointer<PainelDeChat> painel, QPointer<MessageView> vista,
+               acoes_mensagem_pessoal::EntradasDoMenu e, QPoint onde) -> QCoro::Task<> {
                 const Message m = e.mensagem;
                 auto menu = acoes_mensagem_pessoal::menuDaMensagem(vista, onde, std::move(e));
                 const std::optional<QString> acao = co_await std::move(menu);
@@ -582,9 +587,10 @@ void PainelDeChat::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoH
 
 void PainelDeChat::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l) {
     const Message& m = l.mensagem;
-    const bool temSanfona = m.execucao.has_value() || std::any_of(m.acoes.cbegin(), m.acoes.cend(), [](const AcaoDaIa& a) {
-                                return chat_page::acaoEhEdicaoDeArquivo(a);
-                            });
+    const bool temSanfona =
+        m.execucao.has_value() || std::any_of(m.acoes.cbegin(), m.acoes.cend(), [](const AcaoDaIa& a) {
+            return chat_page::acaoEhEdicaoDeArquivo(a);
+        });
     if (!temSanfona) {
         linha->definirSanfona(nullptr);
         linha->assinaturaDaSanfona.clear();
@@ -597,7 +603,8 @@ void PainelDeChat::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page:
                        projeto ? projeto->nome + projeto->caminho : QString(),
                        m.execucao ? QString::fromStdString(json::compacto(m.execucao->toJson())) : QString()};
     for (const AcaoDaIa& a : m.acoes)
-        partes << a.ferramenta() + u':' + QString::number(int(a.ok())) + u':' + a.detalhe() + u':' + a.diferenca();
+        partes << a.ferramenta() + u':' + QString::number(int(a.ok())) + u':' + a.detalhe() + u':' +
+                      a.diferenca();
     const QString assinatura = partes.join(u'|');
     if (linha->sanfona() && linha->assinaturaDaSanfona == assinatura) return;
     linha->assinaturaDaSanfona = assinatura;
@@ -721,7 +728,8 @@ QCoro::Task<> PainelDeChat::_mandar(bool enfileirar) {
     const QString digitado = _controlador->texto();
     const QString expandido = AtalhosDoCompositor::expandir(digitado, ComandosSalvos::instance().itens());
     const QList<MencaoPrompt> mencoes = _controlador->mencoes();
-    if (expandido.trimmed().isEmpty() && _anexos.isEmpty() && _preparo->vazio() && mencoes.isEmpty()) co_return;
+    if (expandido.trimmed().isEmpty() && _anexos.isEmpty() && _preparo->vazio() && mencoes.isEmpty())
+        co_return;
     if (_preparo->temErro()) {
         _aviso(idioma::t(u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s));
         co_return;
@@ -885,7 +893,8 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
     const qint64 geracao = Store::instance().geracaoContaLocal();
     const auto mesmaConta = [dono, geracao] {
-        return Store::instance().chaveDoDonoDasTarefas() == dono && Store::instance().geracaoContaLocal() == geracao;
+        return Store::instance().chaveDoDonoDasTarefas() == dono &&
+               Store::instance().geracaoContaLocal() == geracao;
     };
     auto ler = Db::instance().getConversation(id);
     const std::optional<Conversation> linha = co_await std::move(ler);
@@ -942,6 +951,7 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         if (!perfil || !eu) co_return;
         const ProviderProfile p = *perfil;
         tela_no_layout::abrirTela(
-            u"provedor-"_s + p.id, [p] { return new ProviderPage(nullptr, p); }, Navegador::atual(), u"ajustes"_s);
+            u"provedor-"_s + p.id, [p] { return new ProviderPage(nullptr, p); }, Navegador::atual(),
+            u"ajustes"_s);
     }
 }

@@ -92,7 +92,8 @@ public:
     // Sends the input to this panel's conversation.
     QCoro::Task<> _mandar(bool enfileirar = false);
     void _preparoMudou();
-    void _restaurarEnvio(const QString& texto, const QList<ContentPart>& partes, const QList<MencaoPrompt>& mencoes);
+    void _restaurarEnvio(const QString& texto, const QList<ContentPart>& partes,
+                         const QList<MencaoPrompt>& mencoes);
     // Runs a file picker (the system's by default) and receives what it returns.
     QCoro::Task<> _escolherEReceber(std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor = {});
     void _receberEscolhidos(const QList<ArquivoEscolhido>& arquivos);
@@ -108,6 +109,9 @@ public:
 
 Q_SIGNALS:
     void avisou(const QString& texto);
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
 
 private:
     void _montar();

@@ -30,9 +30,8 @@ protected:
         lado.model = u"modelo-do-lado"_s;
         controlador = new EntradaComMencoes;
         preparo = new PreparoDeAnexos(
-            [](AnexoPtr, std::function<void(QString)>, std::function<bool()>) -> QCoro::Task<QList<ContentPart>> {
-                co_return QList<ContentPart>{};
-            },
+            [](AnexoPtr, std::function<void(QString)>,
+               std::function<bool()>) -> QCoro::Task<QList<ContentPart>> { co_return QList<ContentPart>{}; },
             [](QList<ContentPart>) {});
     }
     void TearDown() override {
@@ -63,7 +62,7 @@ protected:
         girar();
     }
 
-    Conversation aberta, lado;
+    Conversation aberta = nova(u"aberta"_s), lado = nova(u"lado"_s);
     EntradaComMencoes* controlador = nullptr;
     PreparoDeAnexos* preparo = nullptr;
     std::unique_ptr<CompositorDaConversa> compositor;

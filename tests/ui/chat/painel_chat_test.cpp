@@ -9,6 +9,8 @@
 #include "ui/chat/area_trabalho.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/contexto_conversa.h"
+#include "ui/chat/mencoes_compositor.h"
+#include "ui/chat/preparo_de_anexos.h"
 #include "ui/filas/painel_da_fila.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/lista_de_mensagens.h"
@@ -16,6 +18,7 @@
 #include "ui/navegacao/conversation_header.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -60,13 +63,26 @@ TEST(PainelDeChatRegras, MessagesShownLeaveQueuedOutAndTakeTheLiveCopy) {
         QString textoDaResposta;
     };
     const Caso casos[] = {
-        {"no live answer", {guardada, naFila, pergunta}, std::nullopt, {pergunta.id, guardada.id}, guardada.text()},
-        {"a shorter live copy keeps the stored one", {pergunta, guardada}, curta, {pergunta.id, guardada.id},
+        {"no live answer",
+         {guardada, naFila, pergunta},
+         std::nullopt,
+         {pergunta.id, guardada.id},
          guardada.text()},
-        {"a longer live copy replaces it", {pergunta, guardada}, maisLonga, {pergunta.id, guardada.id},
+        {"a shorter live copy keeps the stored one",
+         {pergunta, guardada},
+         curta,
+         {pergunta.id, guardada.id},
+         guardada.text()},
+        {"a longer live copy replaces it",
+         {pergunta, guardada},
+         maisLonga,
+         {pergunta.id, guardada.id},
          maisLonga.text()},
         // Created before the stored answer: sorted into place.
-        {"a live answer not stored is added by time", {pergunta, guardada}, nova, {pergunta.id, nova.id, guardada.id},
+        {"a live answer not stored is added by time",
+         {pergunta, guardada},
+         nova,
+         {pergunta.id, nova.id, guardada.id},
          guardada.text()},
     };
     for (const Caso& c : casos) {
@@ -167,7 +183,7 @@ protected:
         girar();
     }
 
-    Conversation principal;
+    Conversation principal = nova(u"principal"_s);
     std::unique_ptr<QWidget> janela;
     QPointer<PainelDeChat> painel;
     std::unique_ptr<QSignalSpy> avisos;
@@ -197,7 +213,8 @@ TEST_F(PainelNaJanela, ShowsItsOwnStoredMessagesAndNeverTheOpenConversation) {
     auto* cabecalho = qobject_cast<ConversationHeader*>(painel->cabecalho());
     ASSERT_NE(cabecalho, nullptr);
     EXPECT_NE(painel->findChild<QToolButton*>(u"fechar-painel"_s), nullptr);
-    EXPECT_EQ(painel->findChild<QToolButton*>(u"painel-projeto"_s), nullptr) << "chat mode has no project button";
+    EXPECT_EQ(painel->findChild<QToolButton*>(u"painel-projeto"_s), nullptr)
+        << "chat mode has no project button";
     EXPECT_EQ(painel->faixa()->faixa().contexto, ContextoVisual::chatAgent);
     EXPECT_TRUE(painel->compositor()->isVisible());
     EXPECT_TRUE(painel->fila()->isVisibleTo(painel));
@@ -275,7 +292,7 @@ TEST_F(PainelNaJanela, AFullQueueGivesTheTextBack) {
     ate([&] { return !avisos->isEmpty(); });
     EXPECT_EQ(ultimoAviso(), u"A fila está cheia (15)."_s);
     EXPECT_EQ(digitado(), u"mais um"_s);
-    EXPECT_EQ(estado().filas.value(c.id).size(), 15);
+    EXPECT_EQ(estado().filas.porConversa.value(c.id).size(), 15);
 }
 
 TEST_F(PainelNaJanela, AdjustingKeepsWhatOthersWroteAndTouchesOnlyThisRow) {
@@ -347,4 +364,48 @@ TEST_F(PainelNaJanela, TheTitleHandsTheConversationToTheMainChat) {
     Q_EMIT qobject_cast<ConversationHeader*>(painel->cabecalho())->tocarTitulo();
     ate([&] { return estado().conversaAtual && estado().conversaAtual->id == c.id; });
     ate([&] { return !AreaTrabalho::instance().mosaico().contains(c.id); });
+}
+
+TEST_F(PainelNaJanela, ASendWaitsForAttachmentsAndKeepsItsQueueFlag) {
+    const Conversation c = guardar(u"lado"_s);
+    pausarFila(c.id);
+    mostrar(c.id);
+    ate([&] { return painel->conversa().has_value(); });
+    const auto arquivo = [&](const QString& nome, const QByteArray& conteudo, qint64 tamanho = -1) {
+        const QString caminho = QDir(pasta.path()).filePath(nome);
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(conteudo);
+        if (tamanho >= 0) f.resize(tamanho);
+        return ArquivoEscolhido::doCaminho(caminho);
+    };
+
+    painel->_receberEscolhidos({arquivo(u"notas.txt"_s, "anotações\n")});
+    ASSERT_TRUE(painel->preparo()->ocupado());
+    digitar(u"resuma"_s);
+    QTest::keyClick(painel->compositor()->entrada(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(painel->pendente().has_value());
+    EXPECT_TRUE(painel->pendente()->enfileirar);
+    EXPECT_TRUE(painel->compositor()->linhaDeEspera()->isVisible());
+    EXPECT_TRUE(mensagensDe(c.id).isEmpty());
+    // Ready: the send goes out by itself, into the (paused) queue as first asked.
+    ate([&] { return estado().filas.porConversa.value(c.id).size() == 1; });
+    EXPECT_FALSE(painel->pendente().has_value());
+    const Message naFila = estado().filas.porConversa.value(c.id).first();
+    EXPECT_EQ(naFila.text(), u"resuma"_s);
+    ASSERT_EQ(naFila.docs().size(), 1);
+    EXPECT_EQ(naFila.docs().first().nome(), u"notas.txt"_s);
+    EXPECT_EQ(digitado(), QString());
+    EXPECT_TRUE(painel->anexos().isEmpty());
+
+    // An attachment that fails while a send waits: nothing goes out, a notice says why.
+    painel->_receberEscolhidos({arquivo(u"b.txt"_s, "b\n")});
+    digitar(u"segundo"_s);
+    QTest::keyClick(painel->compositor()->entrada(), Qt::Key_Return);
+    ASSERT_TRUE(painel->pendente().has_value());
+    painel->_receberEscolhidos({arquivo(u"enorme.txt"_s, "x", 20'971'521)});
+    ate([&] { return !painel->pendente().has_value(); });
+    EXPECT_EQ(ultimoAviso(), u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s);
+    EXPECT_EQ(estado().filas.porConversa.value(c.id).size(), 1);
+    EXPECT_EQ(digitado(), u"segundo"_s);
 }
