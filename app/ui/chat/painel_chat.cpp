@@ -497,6 +497,7 @@ void PainelDeChat::_atualizarLinhas(const QList<Message>& mostradas, bool gerand
         if (l.fimDoGrupo && l.mensagem.role == u"assistant"_s)
             l.textoDoGrupo = chat_page::textoDaRespostaVisual(mostradas, i);
         l.iniciaBloco = true;
+        l.podeParar = true;
         _linhas << l;
     }
     for (auto it = _linhasPorId.begin(); it != _linhasPorId.end();) {
@@ -514,36 +515,21 @@ void PainelDeChat::_atualizarLinhas(const QList<Message>& mostradas, bool gerand
     _lista->definirChaves(chaves);
     for (MensagemViva* v : _lista->construidas())
         if (indice.contains(v->idDaLinha())) _atualizarLinha(v, _linhas.at(indice.value(v->idDaLinha())));
-    _lista->disporAgora();
+    // A list not shown yet lays its rows out at its first real size.
+    if (_lista->isVisible()) _lista->disporAgora();
 }
 
 LinhaDoHistoricoView* PainelDeChat::_novaLinha(const QString& id) {
     auto* vista = new MessageView;
     vista->setObjectName(u"mensagem-"_s + id);
     contexto_da_mensagem::ligar(vista);
-    QPointer<PainelDeChat> eu = this;
-    QPointer<MessageView> v = vista;
-    connect(vista, &MessageView::agiu, this, [eu, v](const QString& acao) {
-        if (!eu || !v || !v->entradas().mensagem) return;
-        assincrono::soltar(eu->_acaoDaMensagem(*v->entradas().mensagem, acao), u"[mosaico] ação: "_s);
-    });
-    connect(vista, &MessageView::menuPedido, this, [eu, v](const QPoint& global, bool deUsuario) {
-        if (!eu || !v || !v->entradas().mensagem) return;
-        const Message& m = *v->entradas().mensagem;
-        acoes_mensagem_pessoal::EntradasDoMenu entradas{
-            m, deUsuario, v->entradas().textoDaResposta,
-            AppState::instance().ehCompartilhada(m.conversationId)};
-        assincrono::soltar(
-            [](QPointer<PainelDeChat> painel, QPointer<MessageView> vista,
-               acoes_mensagem_pessoal::EntradasDoMenu e, QPoint onde) -> QCoro::Task<> {
-                const Message m = e.mensagem;
-                auto menu = acoes_mensagem_pessoal::menuDaMensagem(vista, onde, std::move(e));
-                const std::optional<QString> acao = co_await std::move(menu);
-                if (!acao || !painel) co_return;
-                co_await painel->_acaoDaMensagem(m, *acao);
-            }(eu, v, std::move(entradas), global),
-            u"[mosaico] menu da mensagem: "_s);
-    });
+    chat_page::ligarAcoesDaLinha(
+        vista, this,
+        [this](Message m, QString acao) { return _acaoDaMensagem(std::move(m), std::move(acao)); },
+        u"[mosaico] "_s);
+    // A streaming answer stops from its row, always in this panel's conversation.
+    const QString conversa = _id;
+    connect(vista, &MessageView::pararPedido, this, [conversa] { AppState::instance().stopEm(conversa); });
     return new LinhaDoHistoricoView(id, vista, Store::instance().layoutDaConversa());
 }
 
