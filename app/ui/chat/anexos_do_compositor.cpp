@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -239,8 +240,10 @@ void FaixaDeAnexos::definir(const QList<ContentPart>& anexos, const QList<AnexoP
     }
     _linha->addStretch();
     // The new items take their places now, not at the next turn of the event loop: a row
-    // drawn in between would show them piled up where the old ones stood.
+    // drawn in between would show them squeezed into the old items' width, piled up.
     _linha->activate();
+    _conteudo->resize(std::max(_conteudo->minimumSizeHint().width(), viewport()->width()),
+                      viewport()->height());
     setVisible(!anexos.isEmpty() || !emPreparo.isEmpty());
 }
 

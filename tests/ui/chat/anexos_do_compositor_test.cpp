@@ -208,6 +208,11 @@ TEST_F(FaixaDoCompositor, Capturas) {
         faixa->definir({ContentPart::image(u"image/png"_s, foto), documento(u"relatorio-trimestral.pdf"_s),
                         ContentPart::image(u"image/png"_s, retrato), documento(u"notas.txt"_s)},
                        {preparo});
+        // Built again over a full row, the items stand side by side at once, never piled up.
+        const QList<QWidget*> itens = faixa->itens();
+        for (int i = 1; i < itens.size(); ++i)
+            EXPECT_GE(itens[i]->x(), itens[i - 1]->geometry().right() + 1 + anexos_do_compositor::kEspaco)
+                << i;
         QCoreApplication::processEvents();
         apoio::salvarCaptura(&janela, modo == tema::Modo::claro ? u"anexos_do_compositor_claro"_s
                                                                 : u"anexos_do_compositor_escuro"_s);
