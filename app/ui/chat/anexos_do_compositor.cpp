@@ -241,6 +241,9 @@ void FaixaDeAnexos::definir(const QList<ContentPart>& anexos, const QList<AnexoP
     _linha->addStretch();
     // The new items take their places now, not at the next turn of the event loop: a row
     // drawn in between would show them squeezed into the old items' width, piled up.
+    // A widget added to a shown row is shown only at the next turn, and the layout skips hidden ones.
+    for (QWidget* item : itens())
+        item->show();
     _linha->activate();
     _conteudo->resize(std::max(_conteudo->minimumSizeHint().width(), viewport()->width()),
                       viewport()->height());
