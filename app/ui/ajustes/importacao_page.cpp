@@ -27,7 +27,12 @@ QString t(const char16_t* texto) {
 
 void esvaziar(QVBoxLayout* l) {
     while (QLayoutItem* item = l->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        // Out of the page at once (a button of it may be the one being pressed); gone later.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
 }

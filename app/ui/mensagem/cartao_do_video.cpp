@@ -61,6 +61,34 @@ QToolButton* botaoDeTexto(const QString& nome, const QString& icone, const QStri
     return b;
 }
 
+// One line that ends in an ellipsis when it does not fit; text() keeps the whole text.
+class LinhaComReticencias : public QLabel {
+public:
+    LinhaComReticencias(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito = false) {
+        setText(texto);
+        setTextFormat(Qt::PlainText);
+        QFont f = tema::atual().fonte(papel);
+        f.setBold(negrito);
+        setFont(f);
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, cor);
+        setPalette(p);
+        setToolTip(texto);
+        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    }
+};
+
 // A box that keeps the job's aspect ratio at the width it is given.
 class CaixaProporcional : public QWidget {
 public:
@@ -79,8 +107,9 @@ private:
     double _proporcao;
 };
 
-// The being-created frame's own background: the faint diagonal gradient whose light
-// sweeps across with the animation value.
+// The being-created frame: the faint diagonal gradient whose light sweeps across with the
+// animation value, the painter over it and the progress panel centred on top. Its children
+// are placed by hand: a layout would answer for the box's height instead of its ratio.
 class FundoSendoCriado : public CaixaProporcional {
 public:
     FundoSendoCriado(double proporcao, QWidget* pai) : CaixaProporcional(proporcao, pai) {}
@@ -88,8 +117,27 @@ public:
         _v = v;
         update();
     }
+    void colocar(QWidget* pintor, QWidget* painel) {
+        _pintorFilho = pintor;
+        _painelFilho = painel;
+        pintor->setParent(this);
+        painel->setParent(this);
+        _posicionar();
+    }
+    int heightForWidth(int largura) const override {
+        const int proprio = CaixaProporcional::heightForWidth(largura);
+        if (!_painelFilho) return proprio;
+        const int larguraDoPainel = std::min(300, std::max(0, largura - 2 * kMargem));
+        const int painel = _painelFilho->hasHeightForWidth() ? _painelFilho->heightForWidth(larguraDoPainel)
+                                                             : _painelFilho->sizeHint().height();
+        return std::max(proprio, painel + 2 * kMargem);
+    }
 
 protected:
+    void resizeEvent(QResizeEvent* e) override {
+        CaixaProporcional::resizeEvent(e);
+        _posicionar();
+    }
     void paintEvent(QPaintEvent*) override {
         const tema::Cores& c = tema::atual().cores();
         QPainter p(this);
@@ -112,7 +160,19 @@ protected:
     }
 
 private:
+    static constexpr int kMargem = 14;
+    void _posicionar() {
+        if (_pintorFilho) _pintorFilho->setGeometry(rect());
+        if (!_painelFilho) return;
+        const int largura = std::min(300, std::max(0, width() - 2 * kMargem));
+        const int altura = _painelFilho->hasHeightForWidth() ? _painelFilho->heightForWidth(largura)
+                                                             : _painelFilho->sizeHint().height();
+        _painelFilho->setGeometry((width() - largura) / 2, (height() - altura) / 2, largura, altura);
+    }
+
     double _v = 0.25;
+    QPointer<QWidget> _pintorFilho;
+    QPointer<QWidget> _painelFilho;
 };
 
 } // namespace
@@ -266,6 +326,11 @@ CartaoDoVideo::CartaoDoVideo(Message mensagem, ContentPart parte, QWidget* pai)
 CartaoDoVideo::~CartaoDoVideo() {
     _pararConsulta();
     if (_c) _c->stop();
+}
+
+QSize CartaoDoVideo::sizeHint() const {
+    const int largura = maximumWidth();
+    return {largura, heightForWidth(largura)};
 }
 
 bool CartaoDoVideo::consultaAtiva() const {
@@ -522,15 +587,7 @@ QWidget* CartaoDoVideo::_quadroSendoCriado() {
     auto* pintor = new PintorDoVideoSendoCriado(fundo);
     pintor->definir(_v, tema::atual().cores().primaria);
     _pintor = pintor;
-    auto* grade = new QGridLayout(fundo);
-    grade->setContentsMargins(0, 0, 0, 0);
-    grade->addWidget(pintor, 0, 0);
-    auto* centro = new QVBoxLayout;
-    centro->setContentsMargins(14, 14, 14, 14);
-    centro->addStretch();
-    centro->addWidget(_painel(), 0, Qt::AlignHCenter);
-    centro->addStretch();
-    grade->addLayout(centro, 0, 0);
+    fundo->colocar(pintor, _painel());
     return fundo;
 }
 
@@ -559,12 +616,8 @@ QWidget* CartaoDoVideo::_painel() {
     topo->addWidget(iconeFixo(u"filme"_s, c.primaria, 18));
     const QString titulo =
         _baixando ? idioma::t(u"Baixando o vídeo"_s) : video_gerado::tituloDaFaseDoVideo(_info);
-    auto* rotuloTitulo = textoSimples(titulo, tema::Papel::tituloDeLista, c.naSuperficie);
+    auto* rotuloTitulo = new LinhaComReticencias(titulo, tema::Papel::tituloDeLista, c.naSuperficie);
     rotuloTitulo->setObjectName(u"video-titulo-da-fase"_s);
-    rotuloTitulo->setMinimumWidth(0);
-    rotuloTitulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    rotuloTitulo->setText(rotuloTitulo->fontMetrics().elidedText(titulo, Qt::ElideRight, 170));
-    rotuloTitulo->setToolTip(titulo);
     topo->addWidget(rotuloTitulo, 1);
     auto* cancelar =
         botaoDeTexto(u"video-cancelar"_s, QString(), idioma::t(u"Cancelar"_s), c.primaria, painel);
@@ -595,11 +648,8 @@ QWidget* CartaoDoVideo::_painel() {
     if (!gerando && fase == u"fila") dica = idioma::t(u"A placa faz um vídeo por vez."_s);
     if (!gerando && fase == u"esperando_placa") dica = idioma::t(u"A placa está ocupada com outra tarefa."_s);
     if (!dica.isEmpty()) {
-        auto* d = textoSimples(dica, tema::Papel::legenda, c.naSuperficieVariante);
+        auto* d = new LinhaComReticencias(dica, tema::Papel::legenda, c.naSuperficieVariante);
         d->setObjectName(u"video-dica"_s);
-        d->setMinimumWidth(0);
-        d->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        d->setToolTip(dica);
         baixo->addWidget(d, 1);
     } else {
         baixo->addStretch(1);

@@ -72,6 +72,9 @@ public:
     CartaoDoVideo(Message mensagem, ContentPart parte, QWidget* pai = nullptr);
     ~CartaoDoVideo() override;
 
+    // As wide as the job's format allows (380, 300 or 230), as tall as that width needs.
+    QSize sizeHint() const override;
+
     QString idDoTrabalho() const { return _id; }
     const Json& info() const { return _info; }
     const std::optional<QString>& arquivo() const { return _arquivo; }

@@ -199,7 +199,7 @@ TEST_F(Historicos, IdentitiesAreStableAcrossWhiteSpaceAndAccounts) {
     EXPECT_EQ(c.chaveEstavel(), c.assinaturaConteudo());
 
     c.id = u"  Sessao-X "_s;
-    const auto esperado = [](const QByteArray& texto) {
+    const auto esperado = [](const QByteArray& texto) -> QString {
         return u"imp-"_s +
                QString::fromLatin1(QCryptographicHash::hash(texto, QCryptographicHash::Sha256).toHex())
                    .left(40);

@@ -423,7 +423,9 @@ TEST_F(CartaoVideo, NoPortugueseInOtherLanguages) {
                 w->resize(420, 1400);
                 return w;
             },
-            QString::fromUtf8(codigo), {u"5 s · 480p · 0:00"_s});
+            QString::fromUtf8(codigo),
+            // Spanish writes "Cancelar" as Portuguese does.
+            {u"5 s · 480p · 0:00"_s, u"Cancelar"_s});
         EXPECT_TRUE(sobras.isEmpty()) << sobras.join(u" | "_s).toStdString();
     }
 }
