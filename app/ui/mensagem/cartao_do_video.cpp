@@ -55,7 +55,7 @@ QToolButton* botaoDeTexto(const QString& nome, const QString& icone, const QStri
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
     b->setStyleSheet(
-        u"QToolButton { color: %1; font-weight: 600; padding: 4px 8px; border-radius: 8px; }"
+        u"QToolButton { color: %1; font-weight: 600; padding: 4px 6px; border-radius: 8px; }"
         " QToolButton:hover { background: %2; } QToolButton:disabled { color: %3; }"_s.arg(
             tema::css(cor), tema::css(tema::atual().cores().hover), tema::css(comAlfa(cor, 0.4))));
     return b;

@@ -74,7 +74,7 @@ ReprodutorDoVideo::ReprodutorDoVideo(const QString& caminho, double proporcao, b
         _botaoRevelar->setObjectName(u"video-revelar"_s);
         _botaoRevelar->setCursor(Qt::PointingHandCursor);
         _botaoRevelar->setStyleSheet(
-            u"QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
+            u"QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
             " padding: 8px 16px; font-weight: 600; }"_s.arg(tema::css(c.containerSecundario),
                                                             tema::css(c.naContainerSecundario)));
         connect(_botaoRevelar, &QPushButton::clicked, this, &ReprodutorDoVideo::revelar);

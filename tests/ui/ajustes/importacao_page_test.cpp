@@ -63,6 +63,7 @@ TEST_F(PaginaDeImportacao, ImportsThePickedConversationsOnceAndTellsTheCount) {
     ASSERT_EQ(marcas.size(), 2);
     for (QCheckBox* m : marcas)
         EXPECT_TRUE(m->isChecked());
+    girar();
     apoio::salvarCaptura(pagina.get(), u"importacao_lista_claro"_s);
 
     // Only the first is taken.
@@ -89,6 +90,7 @@ TEST_F(PaginaDeImportacao, ImportsThePickedConversationsOnceAndTellsTheCount) {
     tema::aplicar(tema::Modo::escuro, 1.0);
     auto escura = abrir();
     aguardar(escura->lerFonte(u"claude-code"_s));
+    girar();
     apoio::salvarCaptura(escura.get(), u"importacao_lista_escuro"_s);
 }
 
