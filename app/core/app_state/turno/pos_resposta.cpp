@@ -1,7 +1,6 @@
 #include "core/app_state/turno/pos_resposta.h"
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/resumos_automaticos.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -149,11 +148,7 @@ void AppState::_acompanharRespostaConcluida(const Turno& t, const Message& respo
         [this, perfil = t.perfilDoInicio, conversa = t.conversa, resposta]() -> QCoro::Task<> {
             return _finalizarEspelhoRemoto(perfil, conversa, resposta);
         });
-    if (!t.modoPlano) {
+    if (!t.modoPlano)
         assincrono::soltar(_talvezLembrar(t.perfil, t.modelo, t.conversa),
                            QStringLiteral("memória falhou: "));
-        // The summary is made again from the whole conversation, answer included.
-        assincrono::soltar(app_state::atualizarResumoAutomatico(*this, t.conversa.id, true),
-                           QStringLiteral("[resumo-automatico] "));
-    }
 }
