@@ -108,6 +108,8 @@ AcoesDaBancadaNoCabecalho::AcoesDaBancadaNoCabecalho(QWidget* pai) : QWidget(pai
     seguir(&FalhasRecentes::instance(), &FalhasRecentes::mudou);
     seguir(&Terminais::instance(), &Terminais::mudou);
     seguir(&Navegadores::instance(), &Navegadores::mudou);
+    _vencimento = new relogio::Temporizador(this);
+    connect(_vencimento, &relogio::Temporizador::disparou, this, [this] { atualizar(); });
     atualizar();
 }
 
@@ -133,6 +135,10 @@ void AcoesDaBancadaNoCabecalho::atualizar() {
 
     const QStringList emCurso = id.isEmpty() ? QStringList() : estado.nomesDeFerramentasEmCursoDe(id);
     const area_trabalho::EntradasDaAtividade entradas = acoes_da_bancada::entradasDe(id);
+    if (const std::optional<qint64> falta = FalhasRecentes::instance().proximaSaida(id))
+        _vencimento->iniciar(*falta + 1);
+    else
+        _vencimento->parar();
     const AreaTrabalho::LayoutConversa layout = area.atual();
     const bool docaAberta = area.docaAberta();
     const bool painelAberto = area.painelAberto();

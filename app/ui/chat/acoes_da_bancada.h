@@ -6,6 +6,7 @@
 // state, the tasks, the recent failures, the conversation's terminal and browser session
 // itself, and never makes a terminal or a browser session by looking them up.
 
+#include "core/base/relogio.h"
 #include "ui/chat/area_trabalho.h"
 
 #include <QList>
@@ -44,6 +45,8 @@ private:
     QHBoxLayout* _linha = nullptr;
     QList<Painel> _tipos;
     QList<QPointer<BotaoDePainel>> _botoes;
+    // Fires when an unseen failure leaves its window, so its mark goes by itself.
+    relogio::Temporizador* _vencimento = nullptr;
     QPointer<SessaoDeNavegador> _sessao;
     QMetaObject::Connection _ligacaoDaSessao;
 };

@@ -35,6 +35,18 @@ int FalhasRecentes::naoVistas(const QString& conversaId) const {
     return n;
 }
 
+std::optional<qint64> FalhasRecentes::proximaSaida(const QString& conversaId) const {
+    if (conversaId.trimmed().isEmpty()) return std::nullopt;
+    const qint64 agora = relogio::agoraMs();
+    std::optional<qint64> primeira;
+    for (const Tarefa& t : Tarefas::instance().tudo()) {
+        if (t.conversaId != conversaId || !naoVista(t, agora)) continue;
+        const qint64 falta = t.fim.value_or(t.inicio) + janelaMs - agora;
+        if (!primeira || falta < *primeira) primeira = falta;
+    }
+    return primeira;
+}
+
 void FalhasRecentes::marcarVista(const QString& tarefaId) {
     if (tarefaId.isEmpty() || _vistas.contains(tarefaId)) return;
     _vistas.insert(tarefaId);

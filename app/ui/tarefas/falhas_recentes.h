@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <optional>
 
 class Tarefa;
 
@@ -23,6 +24,9 @@ public:
     bool naoVista(const Tarefa& tarefa, qint64 agoraMs) const;
     // How many of the conversation's tasks are unseen failures now; 0 for a blank id.
     int naoVistas(const QString& conversaId) const;
+    // How long until the first of the conversation's unseen failures leaves the window;
+    // none when it has none.
+    std::optional<qint64> proximaSaida(const QString& conversaId) const;
     void marcarVista(const QString& tarefaId);
 
 Q_SIGNALS:

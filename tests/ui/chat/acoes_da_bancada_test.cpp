@@ -244,13 +244,14 @@ TEST_F(AcoesDaBancada, AnUnseenFailureMarksTheTasksButtonForTwoHours) {
     FalhasRecentes::instance().marcarVista(u"t1"_s);
     EXPECT_FALSE(visivel(tarefas, u"aviso-de-falha"_s));
 
-    // Past two hours the dot goes by itself at the next rebuild.
+    // Past two hours the dot goes by itself, with nothing else to rebuild the row.
     Tarefa outra = falhou;
     outra.id = u"t5"_s;
     Tarefas::instance()._definirParaTeste({falhou, outra});
     EXPECT_TRUE(visivel(tarefas, u"aviso-de-falha"_s));
-    relogio::RelogioManual::atual()->avancar(31 * minuto);
-    estado().notificar();
+    relogio::RelogioManual::atual()->avancar(30 * minuto);
+    EXPECT_TRUE(visivel(tarefas, u"aviso-de-falha"_s)) << "exactly two hours is still recent";
+    relogio::RelogioManual::atual()->avancar(1);
     EXPECT_FALSE(visivel(tarefas, u"aviso-de-falha"_s));
 }
 
