@@ -42,7 +42,7 @@ QString iconeDoPainel(Painel painel) {
 }
 
 QString dicaDoPainel(Painel painel) {
-    const auto comAtalho = [painel](const QString& atalho) {
+    const auto comAtalho = [painel](const QString& atalho) -> QString {
         return AreaTrabalho::rotulo(painel) + u"  ·  "_s + atalho;
     };
     switch (painel) {

@@ -75,8 +75,11 @@ protected:
         linha = std::make_unique<AcoesDaBancadaNoCabecalho>();
         linha->show();
     }
+    // The shown button of that kind (replaced ones linger until deleted).
     BotaoDePainel* botao(const QString& tipo) const {
-        return linha->findChild<BotaoDePainel*>(u"painel-"_s + tipo);
+        for (BotaoDePainel* b : linha->botoes())
+            if (b->objectName() == u"painel-"_s + tipo) return b;
+        return nullptr;
     }
     QStringList chaves() const {
         QStringList r;

@@ -361,18 +361,10 @@ TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) 
     terminal->click();
     EXPECT_TRUE(area.docaAberta());
 
-    // The menu's checkpoints item lists the conversation's checkpoints.
-    apoio::aguardar(menuDoCabecalho()->_agir(u"checkpoints"_s));
-    ate([&] { return largura::dropdownAberto(janela.get()) != nullptr; });
-    auto* vazio = largura::dropdownAberto(janela.get())->findChild<QLabel*>(u"checkpoints-vazio"_s);
-    ASSERT_NE(vazio, nullptr);
-    EXPECT_EQ(vazio->text(), u"Nenhuma alteração de arquivo nesta conversa."_s);
-    largura::dropdownAberto(janela.get())->fechar();
-    girar();
-
     // The narrow app bar carries the same actions.
+    largura(900);
     largura(800);
-    ASSERT_NE(pagina->barraDoApp(), nullptr);
+    ASSERT_NE(pagina->barraDoApp(), nullptr) << janela->width();
     acoes = achar(u"acoes-da-bancada-no-cabecalho"_s);
     ASSERT_NE(acoes, nullptr);
     EXPECT_TRUE(pagina->barraDoApp()->isAncestorOf(acoes));
@@ -384,6 +376,16 @@ TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) 
               acoes->mapTo(janela.get(), QPoint()).x())
         << "the title and the buttons do not overlap";
     capturar(u"cabecalho_800"_s);
+
+    // The menu's checkpoints item lists the conversation's checkpoints.
+    apoio::aguardar(menuDoCabecalho()->_agir(u"checkpoints"_s));
+    ate([&] { return largura::dropdownAberto(janela.get()) != nullptr; });
+    auto* vazio = largura::dropdownAberto(janela.get())->findChild<QLabel*>(u"checkpoints-vazio"_s);
+    ASSERT_NE(vazio, nullptr);
+    EXPECT_EQ(vazio->text(), u"Nenhuma alteração de arquivo nesta conversa."_s);
+    largura::dropdownAberto(janela.get())->fechar();
+    girar();
+
     AreaTrabalho::instance().reiniciarParaTeste();
 }
 
