@@ -56,6 +56,14 @@ void ProgressoAprender::pular() {
     ++posicao;
 }
 
+bool ProgressoAprender::observar(const QString& passo) {
+    if (passoAtual() != passo) return false;
+    feitos.insert(passo);
+    pulados.remove(passo);
+    ++posicao;
+    return true;
+}
+
 Json ProgressoAprender::paraJson() const {
     Json j = Json::object();
     j["posicao"] = posicao;
@@ -152,4 +160,26 @@ QCoro::Task<> AprenderLumora::_salvar(QString conta, Json dados, int ordem) {
         _falhouAoSalvar = !ok;
         Q_EMIT mudou();
     }
+}
+
+void AprenderLumora::observar(const QString& passo, std::optional<int> daGeracao) {
+    if (daGeracao && *daGeracao != _geracao) return;
+    if (_progresso.passoAtual() != passo) return;
+    mudar([passo](ProgressoAprender& p) { p.observar(passo); });
+}
+
+std::optional<QString> RascunhoDoGuia::editar(const QString& texto, const ProgressoAprender& progresso) {
+    const QString aparado = texto.trimmed();
+    if (aparado.isEmpty()) _temRascunho = false;
+    const std::optional<QString> passo = progresso.passoAtual();
+    if (!passo) return std::nullopt;
+    if (!aparado.isEmpty()) _temRascunho = true;
+    if (*passo == u"rascunho" && aparado.toUcs4().size() >= 12) return passo;
+    if (passo->startsWith(u"perfil-")) {
+        int cheias = 0;
+        for (const QString& linha : aparado.split(u'\n'))
+            if (!linha.trimmed().isEmpty()) ++cheias;
+        if (cheias >= 3) return passo;
+    }
+    return std::nullopt;
 }

@@ -41,6 +41,9 @@ struct ProgressoAprender {
     void voltar();
     // The current step recorded as skipped (unless already done), then the next one.
     void pular();
+    // The person did `passo`: when it is the current step it is done (no longer skipped) and
+    // the guide moves on; true then, false (nothing changed) otherwise.
+    bool observar(const QString& passo);
 
     Json paraJson() const;
     // Unknown or malformed fields keep their defaults.
@@ -65,6 +68,9 @@ public:
     void usarConta(const QString& dono);
     // Applies `mudanca` to the progress at once, notifies, and saves it for the account.
     void mudar(const std::function<void(ProgressoAprender&)>& mudanca);
+    // A screen tells that the person did `passo`; dropped when `daGeracao` (the generation the
+    // screen read when it opened) is no longer the guide's, and when the step is not current.
+    void observar(const QString& passo, std::optional<int> daGeracao = std::nullopt);
     // Saves asked for and not ended yet.
     int gravacoesPendentes() const { return _pedidas - _terminadas; }
 
@@ -84,4 +90,19 @@ private:
     bool _falhouAoSalvar = false;
     int _pedidas = 0;
     int _terminadas = 0;
+};
+
+// Watches the composer's draft for the guide: whether the composer holds a guide exercise,
+// and which step a draft completes.
+class RascunhoDoGuia {
+public:
+    // True while the composer holds a non-blank text written during a guide step.
+    bool temRascunho() const { return _temRascunho; }
+    // A blank text clears the flag; with a current step a non-blank text sets it. Answers the
+    // current step when the text completes it: "rascunho" from 12 code points (trimmed), a
+    // profile step from three non-blank lines.
+    std::optional<QString> editar(const QString& texto, const ProgressoAprender& progresso);
+
+private:
+    bool _temRascunho = false;
 };

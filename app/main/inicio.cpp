@@ -16,6 +16,7 @@
 #include "core/desktop/janelas_flutuantes.h"
 #include "core/diagnostico/log_local.h"
 #include "core/diagnostico/vigia_de_travamento.h"
+#include "core/ferramentas/ditado.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
@@ -31,6 +32,7 @@
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
 #include "main/telas_por_link.h"
+#include "plataforma/gravador_de_audio.h"
 #include "plataforma/plataforma.h"
 #include "plataforma/recursos.h"
 #include "ui/chat/area_trabalho.h"
@@ -120,6 +122,17 @@ void ligarServicos(bool flutuante) {
     };
     area.modoZu = [] { return AppState::instance().zu(); };
     area.carregar();
+    // Dictation records with this computer's microphone. Once the signed-in account is
+    // loaded, its server says whether it transcribes (asked once).
+    Ditado::instance().definirServico(
+        ditado::servicoDoGravador(std::shared_ptr<GravadorDeAudio>(gravador_de_audio::doMicrofone())));
+    auto conferido = std::make_shared<bool>(false);
+    QObject::connect(&estado, &AppState::mudou, &Ditado::instance(), [conferido] {
+        const AppState& e = AppState::instance();
+        if (*conferido || !e.conta || !e.syncProvider()) return;
+        *conferido = true;
+        assincrono::soltar(Ditado::instance().conferirServidor(), QStringLiteral("[ditado] "));
+    });
 }
 
 QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha, qint64 inicioMs);

@@ -122,3 +122,71 @@ TEST_F(GuiaDeAprender, AFailedSaveIsToldUntilALaterOneSucceeds) {
     EXPECT_FALSE(guia.falhouAoSalvar());
     EXPECT_TRUE(QFile::exists(AprenderLumora::arquivoDe(u"ana"_s)));
 }
+
+TEST_F(GuiaDeAprender, AStepIsObservedOnlyWhenCurrentAndForTheSameAccount) {
+    AprenderLumora& guia = AprenderLumora::instance();
+    guia.usarConta(u"ana"_s);
+    guia.mudar([](ProgressoAprender& p) {
+        p.ativo = true;
+        p.perfil = PerfilAprender::trabalho;
+        p.pulados.insert(u"rascunho"_s); // skipped once, taken again
+    });
+    ASSERT_TRUE(salvo());
+    const int geracao = guia.geracao();
+
+    guia.observar(u"modelo"_s); // not the current step: nothing
+    EXPECT_EQ(guia.progresso().posicao, 0);
+    guia.observar(u"rascunho"_s, geracao);
+    EXPECT_EQ(guia.progresso().passoAtual(), u"modelo"_s);
+    EXPECT_TRUE(guia.progresso().feitos.contains(u"rascunho"_s));
+    EXPECT_FALSE(guia.progresso().pulados.contains(u"rascunho"_s));
+    ASSERT_TRUE(salvo());
+
+    // A screen opened under another account reports nothing.
+    guia.usarConta(u"bia"_s);
+    guia.usarConta(u"ana"_s);
+    EXPECT_EQ(guia.progresso().passoAtual(), u"modelo"_s);
+    guia.observar(u"modelo"_s, geracao);
+    EXPECT_EQ(guia.progresso().passoAtual(), u"modelo"_s);
+    guia.observar(u"modelo"_s, guia.geracao());
+    EXPECT_EQ(guia.progresso().passoAtual(), u"biblioteca"_s);
+}
+
+TEST(RascunhoDoGuiaNoCompositor, ADraftCompletesItsStepAndBlanksClearTheFlag) {
+    ProgressoAprender rascunho;
+    rascunho.ativo = true;
+    ProgressoAprender perfil = rascunho;
+    perfil.posicao = 4;
+    ProgressoAprender parado; // no current step
+
+    const struct {
+        const char* caso;
+        const ProgressoAprender* progresso;
+        QString texto;
+        std::optional<QString> passo;
+        bool rascunhoDepois;
+    } casos[] = {
+        {"11 letters are not enough", &rascunho, u"  onze letra  "_s, std::nullopt, true},
+        {"12 code points complete the draft", &rascunho, u"doze letras!"_s, u"rascunho"_s, true},
+        {"characters outside the basic plane count once", &rascunho, u"😀😀😀😀😀😀😀😀😀😀😀😀"_s, u"rascunho"_s, true},
+        {"blanks clear the flag", &rascunho, u" \n "_s, std::nullopt, false},
+        {"two full lines are not a request", &perfil, u"quero\n\n  \ncontexto"_s, std::nullopt, true},
+        {"three full lines are", &perfil, u"quero\ncontexto\n\n formato "_s, u"perfil-iniciante"_s, true},
+        {"a long draft with the guide stopped completes nothing", &parado, u"uma pergunta bem longa"_s,
+         std::nullopt, false},
+    };
+    for (const auto& c : casos) {
+        RascunhoDoGuia r;
+        EXPECT_EQ(r.editar(c.texto, *c.progresso), c.passo) << c.caso;
+        EXPECT_EQ(r.temRascunho(), c.rascunhoDepois) << c.caso;
+    }
+
+    // With the guide stopped a non-blank text keeps the flag as it was.
+    RascunhoDoGuia r;
+    r.editar(u"exemplo"_s, rascunho);
+    ASSERT_TRUE(r.temRascunho());
+    r.editar(u"exemplo mudado"_s, parado);
+    EXPECT_TRUE(r.temRascunho());
+    r.editar(QString(), parado);
+    EXPECT_FALSE(r.temRascunho());
+}

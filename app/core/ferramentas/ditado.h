@@ -2,15 +2,22 @@
 
 // Dictation: one recording at a time for the whole app. Whoever starts it names the owner
 // and the action that receives the finished transcription; the live partial transcription
-// is a value screens watch. The recorder and transcriber are a service installed at start-up;
-// without one dictation is unavailable and the composers hide their microphone.
+// is a value screens watch. The recorder and transcriber are a service installed at start-up
+// (the microphone's recording sent to the account server's, or the active provider's,
+// speech-to-text); without one dictation is unavailable and the composers hide their
+// microphone, as they do when the server's check says it does not transcribe.
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stdexcept>
+
+class GravadorDeAudio;
 
 class Ditado : public QObject {
     Q_OBJECT
@@ -31,6 +38,11 @@ public:
     // Unknown until the service is checked; false without a service.
     std::optional<bool> disponivel() const { return _disponivel; }
     void definirDisponivel(std::optional<bool> disponivel);
+
+    // Asks the server (the sync provider's, else the active one's) whether it transcribes:
+    // an "audio_stt" object in its health answer sets the availability to whether its
+    // "status" is "ok". Any failure leaves it as it was.
+    QCoro::Task<> conferirServidor();
 
     bool gravando() const { return _gravando; }
     bool transcrevendo() const { return _transcrevendo; }
@@ -64,3 +76,33 @@ private:
     QString _parcial;
     QString _erro;
 };
+
+// A failure whose text is shown to the person as it is (Portuguese, translated where shown).
+class ErroDoDitado : public std::runtime_error {
+public:
+    explicit ErroDoDitado(const QString& texto) : std::runtime_error(texto.toStdString()) {}
+};
+
+namespace ditado {
+
+// The server check's address: the base URL's scheme, host and port, path "/health".
+QUrl enderecoDaSaude(const QString& baseUrl);
+// The transcription's address: the base URL without trailing slashes, then "/audio/transcriptions".
+QUrl enderecoDaTranscricao(const QString& baseUrl);
+// The wait for the transcription's answer: 30 s per MiB plus 90, held to 90..360 s.
+qint64 limiteDaTranscricaoMs(qint64 bytes);
+// A recording's file in the temporary folder: "ditado-<microseconds>.m4a".
+QString caminhoDaGravacao(qint64 agoraUs);
+// Recordings shorter than this are not worth sending.
+inline constexpr qint64 kMenorGravacao = 2'048;
+
+// Sends a recording to the speech-to-text of the sync provider (else the active one) and
+// answers its text, trimmed (empty when it heard nothing). Throws ErroDoDitado.
+QCoro::Task<QString> transcrever(QString caminho);
+
+// Dictation over a recorder: each recording goes to a new temporary file, a file shorter
+// than `kMenorGravacao` gives no text, a longer one is transcribed, and the file is
+// deleted after every stop.
+Ditado::Servico servicoDoGravador(std::shared_ptr<GravadorDeAudio> gravador);
+
+} // namespace ditado

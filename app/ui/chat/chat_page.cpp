@@ -20,10 +20,13 @@
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "equipe/chat_compartilhado.h"
 #include "plataforma/recursos.h"
+#include "sinapses/vigia_do_humor.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/chat/anexos_do_compositor.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/chat/atalhos_compositor_view.h"
 #include "ui/chat/avisos_do_chat.h"
@@ -31,6 +34,7 @@
 #include "ui/chat/compositor_da_conversa.h"
 #include "ui/chat/contexto_conversa.h"
 #include "ui/chat/entrada_desktop.h"
+#include "ui/chat/guia_no_chat.h"
 #include "ui/chat/historico_da_conversa.h"
 #include "ui/chat/mcp_conversa.h"
 #include "ui/chat/medidor_da_conversa.h"
@@ -444,10 +448,15 @@ private:
     bool _sincronizando = false;
 };
 
-QString textoDoAnexoPronto(const ContentPart& p) {
-    const QString nome = p.nome().value_or(QString());
-    if (!nome.isEmpty()) return nome;
-    return p.path().value_or(QString()).section(u'/', -1);
+// The model sheet from the composer's selector; once it closed, the guide hears that the
+// person found the model button (unless the guide moved to another account meanwhile).
+QCoro::Task<> abrirFolhaDoModelo(QPointer<QToolButton> ancora) {
+    const int geracao = AprenderLumora::instance().geracao();
+    const std::optional<Conversation> aberta = AppState::instance().conversaAtual;
+    auto folha = model_sheet::showModelSheet(ancora, {}, aberta,
+                                             aberta ? std::optional<QString>(aberta->id) : std::nullopt);
+    co_await std::move(folha);
+    AprenderLumora::instance().observar(u"modelo"_s, geracao);
 }
 
 } // namespace
@@ -482,6 +491,9 @@ ChatPage::ChatPage(bool flutuante, QWidget* pai) : QWidget(pai), _flutuante(flut
     connect(_preparo, &PreparoDeAnexos::mudou, this, &ChatPage::_preparoMudou);
     connect(&Ditado::instance(), &Ditado::mudou, this, &ChatPage::_ditadoMudou);
     connect(&Ditado::instance(), &Ditado::parcialMudou, this, &ChatPage::_parcialDoDitado);
+    connect(_controlador, &EntradaComMencoes::mudou, this, &ChatPage::_aoMudarRascunho);
+    if (!_flutuante)
+        connect(&AprenderLumora::instance(), &AprenderLumora::mudou, this, &ChatPage::_aoMudarGuia);
     if (!_flutuante)
         Compartilhado::instance().aoChegar([eu](const QString& texto, const QList<ContentPart>& partes) {
             if (eu) assincrono::soltar(eu->_chegouCompartilhado(texto, partes), u"[chat] compartilhado: "_s);
@@ -693,11 +705,8 @@ QWidget* ChatPage::_montarCompositor() {
     });
     coluna->addWidget(_espera);
 
-    _faixaDeAnexos = new QWidget;
-    _faixaDeAnexos->setObjectName(u"anexos-do-compositor"_s);
-    _anexosLinha = new QHBoxLayout(_faixaDeAnexos);
-    _anexosLinha->setContentsMargins(2, 2, 2, 2);
-    _anexosLinha->setSpacing(10);
+    _faixaDeAnexos = new FaixaDeAnexos;
+    _ligarFaixaDeAnexos();
     coluna->addWidget(_faixaDeAnexos);
 
     _entrada = new EntradaSimples(_controlador, [eu](bool enfileirar) {
@@ -774,14 +783,9 @@ QWidget* ChatPage::_montarCompositor() {
     _seletorDeModelo->setCursor(Qt::PointingHandCursor);
     _seletorDeModelo->setMaximumWidth(260);
     connect(_seletorDeModelo, &QToolButton::clicked, this, [eu] {
-        if (!eu) return;
-        const std::optional<Conversation> aberta = AppState::instance().conversaAtual;
-        assincrono::soltar(
-            model_sheet::showModelSheet(eu->_seletorDeModelo, {}, aberta,
-                                        aberta ? std::optional<QString>(aberta->id) : std::nullopt),
-            u"[modelos] folha: "_s);
+        if (eu) assincrono::soltar(abrirFolhaDoModelo(eu->_seletorDeModelo), u"[modelos] folha: "_s);
     });
-    linha->addWidget(_seletorDeModelo);
+    linha->addWidget(new AlvoAprender(u"modelo"_s, _seletorDeModelo));
     linha->addSpacing(3);
     _ditado = new BotaoDitado(this, [eu](const QString& texto) {
         if (eu) eu->_ditou(texto);
@@ -810,7 +814,7 @@ QWidget* ChatPage::_montarCompositor() {
     });
     linha->addWidget(_enviar, 0, Qt::AlignVCenter);
     coluna->addWidget(_rodape);
-    pilha->addWidget(caixa);
+    pilha->addWidget(new AlvoAprender(u"rascunho"_s, caixa));
 
     auto* aviso = componentes::rotulo(
         idioma::t(u"O Lumora pode cometer erros. Por isso, lembre-se de conferir informações relevantes."_s),
@@ -846,79 +850,9 @@ QCoro::Task<> ChatPage::_attachArquivos() {
 }
 
 void ChatPage::_reconstruirAnexos() {
-    if (!_anexosLinha) return;
-    while (QLayoutItem* item = _anexosLinha->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    if (!_faixaDeAnexos) return;
     const tema::Cores& cores = tema::atual().cores();
-    for (int i = 0; i < _anexos.size(); ++i) {
-        if (_anexos[i].type() == u"doc"_s) {
-            auto* ficha = new FichaDoc(_anexos[i], true);
-            ficha->setObjectName(u"anexo-pronto-"_s + QString::number(i));
-            QPointer<ChatPage> eu = this;
-            const ContentPart parte = _anexos[i];
-            connect(ficha, &FichaDoc::removerPedido, this, [eu, i] {
-                if (eu) eu->_removerAnexo(i);
-            });
-            connect(ficha, &FichaDoc::abrirPedido, this, [parte] {
-                // No document viewer yet: the system opens the file.
-                if (const auto p = parte.path(); p && !p->isEmpty())
-                    QDesktopServices::openUrl(QUrl::fromLocalFile(*p));
-            });
-            const QString nome = ficha->nome();
-            connect(ficha, &FichaDoc::menuPedido, this, [eu, parte, nome](const QPoint& ondeNaTela) {
-                if (!eu) return;
-                const QString caminho = parte.path().value_or(QString());
-                menu_arquivo_desktop::menuArquivoDesktop(
-                    eu, ondeNaTela, nome, [caminho]() -> QCoro::Task<QString> { co_return caminho; });
-            });
-            _anexosLinha->addWidget(ficha);
-            continue;
-        }
-        auto* chip = new QFrame;
-        chip->setObjectName(u"anexo-pronto-"_s + QString::number(i));
-        chip->setAttribute(Qt::WA_StyledBackground);
-        chip->setStyleSheet(u"QFrame#%1 { background: %2; border-radius: 12px; }"_s.arg(
-            chip->objectName(), tema::css(cores.containerSecundario)));
-        chip->setFixedHeight(72);
-        auto* dentro = new QHBoxLayout(chip);
-        dentro->setContentsMargins(10, 4, 4, 4);
-        auto* icone = new QLabel;
-        icone->setPixmap(
-            recursos::iconeDaInterface(_anexos[i].type() == u"image"_s ? u"imagem"_s : u"documento"_s,
-                                       cores.naContainerSecundario)
-                .pixmap(20, 20));
-        dentro->addWidget(icone);
-        auto* nome = componentes::rotulo(QString(), "legenda");
-        nome->setText(nome->fontMetrics().elidedText(textoDoAnexoPronto(_anexos[i]), Qt::ElideMiddle, 120));
-        dentro->addWidget(nome);
-        auto* remover = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Remover anexo"_s));
-        remover->setObjectName(u"remover-anexo-"_s + QString::number(i));
-        QPointer<ChatPage> eu = this;
-        connect(remover, &QToolButton::clicked, this, [eu, i] {
-            if (eu) eu->_removerAnexo(i);
-        });
-        dentro->addWidget(remover, 0, Qt::AlignTop);
-        _anexosLinha->addWidget(chip);
-    }
-    for (const AnexoPtr& a : _preparo->itens()) {
-        QPointer<ChatPage> eu = this;
-        std::weak_ptr<AnexoEmPreparo> fraco = a;
-        _anexosLinha->addWidget(new CartaoDeAnexoEmPreparo(
-            a,
-            [eu, fraco] {
-                if (auto x = fraco.lock(); eu && x) eu->_preparo->remover(x);
-            },
-            [eu, fraco] {
-                if (auto x = fraco.lock(); eu && x) eu->_preparo->tentarDeNovo(x);
-            }));
-    }
-    _anexosLinha->addStretch();
-    _faixaDeAnexos->setVisible(!_anexos.isEmpty() || !_preparo->vazio());
+    _faixaDeAnexos->definir(_anexos, _preparo->itens());
     _espera->setVisible(_pendente.has_value());
     const AppState& e = AppState::instance();
     _avisoSemVisao->setVisible(compositor_da_conversa::mostraAvisoSemVisao(
@@ -926,6 +860,30 @@ void ChatPage::_reconstruirAnexos() {
     if (auto* icone = _avisoSemVisao->findChild<QLabel*>(u"icone"_s))
         icone->setPixmap(recursos::iconeDaInterface(u"info"_s, cores.naSuperficieVariante).pixmap(16, 16));
     _atualizarRodape();
+}
+
+void ChatPage::_ligarFaixaDeAnexos() {
+    connect(_faixaDeAnexos, &FaixaDeAnexos::removerPedido, this, &ChatPage::_removerAnexo);
+    connect(_faixaDeAnexos, &FaixaDeAnexos::removerEmPreparoPedido, this,
+            [this](const AnexoPtr& a) { _preparo->remover(a); });
+    connect(_faixaDeAnexos, &FaixaDeAnexos::tentarDeNovoPedido, this,
+            [this](const AnexoPtr& a) { _preparo->tentarDeNovo(a); });
+    // No image or document viewer yet: the system opens the file.
+    connect(_faixaDeAnexos, &FaixaDeAnexos::abrirImagensPedido, this,
+            [](const QStringList& caminhos, int inicio) {
+                if (inicio >= 0 && inicio < caminhos.size())
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(caminhos[inicio]));
+            });
+    connect(_faixaDeAnexos, &FaixaDeAnexos::abrirDocumentoPedido, this, [](const ContentPart& parte) {
+        if (const auto p = parte.path(); p && !p->isEmpty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(*p));
+    });
+    connect(_faixaDeAnexos, &FaixaDeAnexos::menuDoDocumentoPedido, this,
+            [this](const ContentPart& parte, const QString& nome, const QPoint& ondeNaTela) {
+                const QString caminho = parte.path().value_or(QString());
+                menu_arquivo_desktop::menuArquivoDesktop(
+                    this, ondeNaTela, nome, [caminho]() -> QCoro::Task<QString> { co_return caminho; });
+            });
 }
 
 void ChatPage::_removerAnexo(int indice) {
@@ -1190,6 +1148,28 @@ QCoro::Task<> ChatPage::_chegouCompartilhado(QString texto, QList<ContentPart> p
     }
     eu->_reconstruirAnexos();
     eu->_entrada->setFocus();
+}
+
+void ChatPage::_aoMudarRascunho() {
+    const QString texto = _controlador->texto();
+    AprenderLumora& guia = AprenderLumora::instance();
+    if (!_flutuante)
+        if (const std::optional<QString> passo = _rascunhoDoGuia.editar(texto, guia.progresso()))
+            guia.observar(*passo);
+    // A guide exercise is no typing to tell anyone about.
+    if (_rascunhoDoGuia.temRascunho() || guia.progresso().ativo) return;
+    const bool digitando = !texto.trimmed().isEmpty();
+    const std::optional<QString> aberta = GuardaDaTela::idAberto();
+    if (aberta)
+        if (const std::optional<Sinapse> sinapse = SinapsesEstado::instance().daConversa(*aberta))
+            VigiaDoHumor::compartilhado(*sinapse).usuarioDigitando(digitando);
+    if (digitando) ChatCompartilhado::instance().digitando(aberta);
+}
+
+void ChatPage::_aoMudarGuia() {
+    AppState& estado = AppState::instance();
+    if (AprenderLumora::instance().progresso().ativo && estado.precisaEscolherModo())
+        assincrono::soltar(estado.escolherSoConversar(), u"[aprender] modo: "_s);
 }
 
 void ChatPage::_mostrarBoasVindasSePronta() {
@@ -1485,6 +1465,16 @@ void ChatPage::_restaurar(const QString& digitado, const QList<MencaoPrompt>& me
 
 QCoro::Task<> ChatPage::_send(bool enfileirar) {
     AppState& estado = AppState::instance();
+    // The guide's exercises are never sent.
+    if (!_flutuante && AprenderLumora::instance().progresso().ativo && !_rascunhoDoGuia.temRascunho()) {
+        _aviso(idioma::t(u"Pause o guia para enviar uma mensagem. Você pode retomá-lo em Aprender."_s));
+        co_return;
+    }
+    if (_rascunhoDoGuia.temRascunho()) {
+        _aviso(idioma::t(
+            u"Este é um rascunho do guia. Apague o exemplo antes de enviar uma mensagem de verdade."_s));
+        co_return;
+    }
     const QString digitado = _controlador->texto();
     const QString expandido = AtalhosDoCompositor::expandir(digitado, ComandosSalvos::instance().itens());
     if (expandido != digitado) assincrono::soltar(estado.contarUsoDeRecurso(), u"[comandos] uso: "_s);

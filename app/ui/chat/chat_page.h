@@ -12,6 +12,7 @@
 // breaks the line) inside the desktop entry (paste and drop of files), with the chips, the
 // shortcut menu, the attachment cards and a footer of pills and the model selector.
 
+#include "aprender/aprender_lumora.h"
 #include "core/app_state/app_state.h"
 #include "core/fila_prompts/anexos.h"
 #include "core/fila_prompts/previsao_da_fila.h"
@@ -47,6 +48,7 @@ class MensagemViva;
 class MioloDaConversa;
 class EntradaComMencoes;
 class EntradaDesktop;
+class FaixaDeAnexos;
 class MedidorDaConversa;
 class MenuDeAtalhos;
 class PastilhaDoCompositor;
@@ -229,6 +231,7 @@ public:
     ListaDeMensagens* historico() const { return _historico; }
     QPlainTextEdit* entrada() const { return _entrada; }
     MenuDeAtalhos* menuDeAtalhos() const { return _menu; }
+    FaixaDeAnexos* faixaDeAnexos() const { return _faixaDeAnexos; }
     EntradaDesktop* entradaDesktop() const { return _entradaDesktop; }
     QToolButton* seletorDeModelo() const { return _seletorDeModelo; }
     QToolButton* botaoEnviar() const { return _enviar; }
@@ -239,6 +242,7 @@ public:
     MedidorDaConversa* medidor() const { return _medidor; }
     BotaoDitado* ditado() const { return _ditado; }
     bool boasVindasMostradas() const { return _boasVindasMostradas; }
+    const RascunhoDoGuia& rascunhoDoGuia() const { return _rascunhoDoGuia; }
     ChatIndisponivel* indisponivel() const { return _indisponivel; }
     ConvitesDeChat* convites() const { return _convites; }
     FaixaDeTrabalhoView* faixa() const { return _faixa; }
@@ -312,6 +316,7 @@ private:
     void _preparoMudou();
     void _reconstruirHistorico();
     void _reconstruirAnexos();
+    void _ligarFaixaDeAnexos();
     void _restaurar(const QString& digitado, const QList<MencaoPrompt>& mencoes,
                     const QList<ContentPart>& partes);
     void _fimDaRolagem();
@@ -319,6 +324,11 @@ private:
     void _atualizarProjetoDoMenu();
     void _atualizarRodape();
     void _ditadoMudou();
+    // On every change of the composer's text: the guide's draft watch, then the typing signals
+    // (a companion's mood, a team-shared chat's presence).
+    void _aoMudarRascunho();
+    // The guide changed: an empty screen asking for a mode gets plain chat while it runs.
+    void _aoMudarGuia();
     void _parcialDoDitado();
     void _atualizarFaixa();
     void _posicionarConvites();
@@ -385,8 +395,7 @@ private:
     QFrame* _compositor = nullptr;
     QPlainTextEdit* _entrada = nullptr;
     MenuDeAtalhos* _menu = nullptr;
-    QWidget* _faixaDeAnexos = nullptr;
-    QHBoxLayout* _anexosLinha = nullptr;
+    FaixaDeAnexos* _faixaDeAnexos = nullptr;
     QWidget* _espera = nullptr;
     QToolButton* _enviar = nullptr;
     EntradaDesktop* _entradaDesktop = nullptr;
@@ -406,5 +415,6 @@ private:
     std::optional<QString> _baseDoDitado;
     bool _estavaGravando = false;
     bool _boasVindasMostradas = false;
+    RascunhoDoGuia _rascunhoDoGuia;
     QString _projetoDoMenu;
 };

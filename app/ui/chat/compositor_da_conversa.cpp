@@ -287,7 +287,6 @@ QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional
 
 } // namespace compositor_da_conversa
 
-
 // ---- Enter runs an action
 
 EnterEnvia::EnterEnvia(QWidget* filho, std::function<void()> acao) : QObject(filho), _acao(std::move(acao)) {
@@ -464,10 +463,14 @@ void BotaoDitado::tocar() {
 }
 
 void BotaoDitado::_atualizar() {
-    const Ditado& d = Ditado::instance();
+    Ditado& d = Ditado::instance();
     const tema::Cores& cores = tema::atual().cores();
     setVisible(d.disponivel() != std::optional<bool>(false));
     const bool meu = d.dono() == _dono;
+    // A stop of this owner's recording that failed (the recorder, the transcription) is told once.
+    if (meu && !d.gravando() && !d.transcrevendo())
+        if (const QString erro = d.tomarErro(); !erro.isEmpty())
+            AvisoNoTopo::avisarNoTopo(this, idioma::t(erro));
     const bool gravando = d.gravando() && meu;
     const bool transcrevendo = d.transcrevendo() && meu;
     const QColor vermelho(0xFFDC2626);

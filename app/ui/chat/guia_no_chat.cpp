@@ -10,6 +10,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -220,4 +222,59 @@ void GuiaNoChat::_reconstruir() {
     _rolagem->setWidget(cartao);
     _cartao = cartao;
     _limitarAltura();
+}
+
+// ---- AlvoAprender
+
+namespace {
+
+// The frame over a target; it lets every pointer event through to the child.
+class MolduraDoAlvo : public QWidget {
+public:
+    explicit MolduraDoAlvo(QWidget* pai) : QWidget(pai) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(tema::atual().cores().primaria, 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 12, 12);
+    }
+};
+
+} // namespace
+
+AlvoAprender::AlvoAprender(QString passo, QWidget* filho, QWidget* pai)
+    : QWidget(pai), _passo(std::move(passo)), _filho(filho) {
+    setObjectName(u"alvo-aprender-"_s + _passo);
+    auto* caixa = new QVBoxLayout(this);
+    caixa->setContentsMargins(0, 0, 0, 0);
+    caixa->setSpacing(0);
+    caixa->addWidget(_filho);
+    setSizePolicy(_filho->sizePolicy());
+    _moldura = new MolduraDoAlvo(this);
+    _moldura->setObjectName(u"alvo-aprender-moldura"_s);
+    connect(&AprenderLumora::instance(), &AprenderLumora::mudou, this, &AlvoAprender::_atualizar);
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, _moldura, qOverload<>(&QWidget::update));
+    _atualizar();
+}
+
+void AlvoAprender::_atualizar() {
+    const std::optional<QString> atual = AprenderLumora::instance().progresso().passoAtual();
+    _destacado = atual && (*atual == _passo || (_passo == u"rascunho"_s && atual->startsWith(u"perfil-"_s)));
+    _moldura->setVisible(_destacado);
+    if (_destacado) {
+        _moldura->setGeometry(rect());
+        _moldura->raise();
+    }
+}
+
+void AlvoAprender::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    _moldura->setGeometry(rect());
 }

@@ -48,3 +48,26 @@ private:
     QScrollArea* _rolagem = nullptr;
     QWidget* _cartao = nullptr;
 };
+
+// Marks its child as a place the guide talks about: while the guide's current step is this
+// marker's step (for "rascunho" also while a profile step is current) a primary frame, 3 wide
+// with rounded corners, is drawn over the child. Named "alvo-aprender-" and the step.
+class AlvoAprender : public QWidget {
+    Q_OBJECT
+public:
+    AlvoAprender(QString passo, QWidget* filho, QWidget* pai = nullptr);
+    const QString& passo() const { return _passo; }
+    QWidget* filho() const { return _filho; }
+    bool destacado() const { return _destacado; }
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+
+private:
+    void _atualizar();
+
+    QString _passo;
+    QWidget* _filho;
+    QWidget* _moldura = nullptr;
+    bool _destacado = false;
+};

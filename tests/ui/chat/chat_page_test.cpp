@@ -9,19 +9,24 @@
 
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
+#include "apoio/tarefa.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/atualizacoes/updater.h"
 #include "core/desktop/compartilhado.h"
 #include "core/ferramentas/ditado.h"
 #include "core/projetos/atalhos_compositor.h"
+#include "equipe/chat_compartilhado.h"
 #include "llm/registry.h"
 #include "plataforma/movimento_reduzido.h"
+#include "sinapses/vigia_do_humor.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
+#include "ui/chat/anexos_do_compositor.h"
 #include "ui/chat/atalhos_compositor_view.h"
 #include "ui/chat/compositor_da_conversa.h"
 #include "ui/chat/entrada_desktop.h"
+#include "ui/chat/guia_no_chat.h"
 #include "ui/chat/medidor_da_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
 #include "ui/chat/model_sheet.h"
@@ -37,6 +42,9 @@
 #include "ui/navegacao/tela_no_layout.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -680,6 +688,56 @@ TEST_F(PaginaDoChat, PastingAFileAttachesItAndPastingTextTypesIt) {
     EXPECT_TRUE(pagina->anexos().isEmpty());
 }
 
+// Many attachments stay in one row 90 high that scrolls sideways: the composer does not grow.
+TEST_F(PaginaDoChat, AttachmentsStayInOneSidewaysRow) {
+    abrir(u"c1"_s);
+    QImage foto(240, 160, QImage::Format_RGB32);
+    foto.fill(QColor(0xFF3B82F6));
+    QList<ArquivoEscolhido> arquivos;
+    for (int i = 0; i < 3; ++i) {
+        const QString caminho = pasta.filePath(u"foto-%1.png"_s.arg(i));
+        foto.save(caminho);
+        arquivos << ArquivoEscolhido::doCaminho(caminho);
+    }
+    arquivos << ArquivoEscolhido::doCaminho(arquivo(u"relatorio.txt"_s, "linha um\n"));
+    pagina->_receberArquivos(arquivos);
+    ate([&] { return pagina->anexos().size() == 4; });
+    girar();
+    FaixaDeAnexos* faixa = pagina->faixaDeAnexos();
+    ASSERT_TRUE(faixa->isVisible());
+    EXPECT_EQ(faixa->height(), 90);
+    int miniaturas = 0;
+    for (QWidget* item : faixa->itens())
+        if (qobject_cast<MiniaturaDeAnexo*>(item)) ++miniaturas;
+    EXPECT_EQ(miniaturas, 3);
+    QWidget* compositor = pagina->findChild<AlvoAprender*>(u"alvo-aprender-rascunho"_s)->parentWidget();
+    for (const auto modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        girar();
+        apoio::salvarCaptura(compositor, modo == tema::Modo::claro ? u"compositor_anexos_claro"_s
+                                                                   : u"compositor_anexos_escuro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    girar();
+
+    const int altura = compositor->height();
+    pagina->_receberArquivos(arquivos);
+    ate([&] { return pagina->anexos().size() == 8; });
+    girar();
+    EXPECT_EQ(compositor->height(), altura);
+    EXPECT_GT(faixa->horizontalScrollBar()->maximum(), 0);
+
+    // The thumbnail's close button removes that attachment.
+    QToolButton* fechar = nullptr;
+    for (QWidget* item : faixa->itens())
+        if (auto* m = qobject_cast<MiniaturaDeAnexo*>(item); m && m->objectName() == u"anexo-pronto-0"_s)
+            fechar = m->botaoRemover();
+    ASSERT_TRUE(fechar);
+    fechar->click();
+    girar();
+    EXPECT_EQ(pagina->anexos().size(), 7);
+}
+
 TEST_F(PaginaDoChat, TheModelSelectorShowsTheModelAndOpensTheSheet) {
     Conversation c = abrir(u"c1"_s);
     girar();
@@ -972,6 +1030,128 @@ TEST_F(DitadoNaPagina, NoMicrophoneIsSaidAndNoServiceHidesTheButton) {
     Ditado::instance().definirServico(std::nullopt);
     girar();
     EXPECT_FALSE(pagina->ditado()->isVisible());
+}
+
+// A failed transcription is told once the stop ends, on this page's button.
+TEST_F(DitadoNaPagina, AFailedStopIsToldAsANotice) {
+    abrir(u"c1"_s);
+    digitar(u"antes"_s);
+    Ditado::instance().definirServico(Ditado::Servico{[]() -> std::optional<QString> { return std::nullopt; },
+                                                      []() -> QCoro::Task<QString> {
+                                                          throw ErroDoDitado(
+                                                              u"Não consegui transcrever agora."_s);
+                                                          co_return QString();
+                                                      }});
+    pagina->ditado()->tocar();
+    ASSERT_TRUE(Ditado::instance().gravando());
+    pagina->ditado()->tocar();
+    ate([] { return !Ditado::instance().transcrevendo(); });
+    girar();
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Não consegui transcrever agora."_s));
+    EXPECT_EQ(composto(), u"antes"_s);
+}
+
+// The composer's text tells a companion's mood and a team-shared room that the person types,
+// unless it is a guide exercise; the guide watches its drafts and the send refuses them.
+class GanchosDoCompositor : public PaginaDoChat {
+protected:
+    void SetUp() override {
+        VigiaDoHumor::reiniciarParaTeste();
+        ChatCompartilhado::instance().reiniciarParaTeste();
+        AprenderLumora::instance().reiniciarParaTeste();
+        PaginaDoChat::SetUp();
+    }
+    void TearDown() override {
+        PaginaDoChat::TearDown();
+        apoio::girarAte([] { return AprenderLumora::instance().gravacoesPendentes() == 0; });
+        const QString pasta = QFileInfo(AprenderLumora::arquivoDe(u"x"_s)).absolutePath();
+        QDir(pasta).removeRecursively();
+        AprenderLumora::instance().reiniciarParaTeste();
+        VigiaDoHumor::reiniciarParaTeste();
+        ChatCompartilhado::instance().reiniciarParaTeste();
+    }
+    static void guiaEm(int posicao) {
+        AprenderLumora::instance().mudar([=](ProgressoAprender& p) {
+            p.ativo = true;
+            p.posicao = posicao;
+        });
+    }
+    AlvoAprender* alvo(const QString& passo) const {
+        return pagina->findChild<AlvoAprender*>(u"alvo-aprender-"_s + passo);
+    }
+};
+
+TEST_F(GanchosDoCompositor, TypingReachesTheCompanionAndTheRoomBlanksDoNot) {
+    Sinapse s;
+    s.id = u"s1"_s;
+    s.conversas = {u"c-sinapse"_s};
+    SinapsesEstado::instance().registrar(s);
+    abrir(u"c-sinapse"_s);
+    VigiaDoHumor& humor = VigiaDoHumor::compartilhado(s);
+    digitar(u"   "_s);
+    EXPECT_FALSE(humor.pessoaDigitando());
+    digitar(u"oi"_s);
+    EXPECT_TRUE(humor.pessoaDigitando());
+    EXPECT_EQ(humor.humor(), HumorDaSinapse::curioso);
+    digitar(u" \n "_s);
+    EXPECT_FALSE(humor.pessoaDigitando());
+
+    // A team-shared room hears of real text only.
+    ChatCompartilhado& sala = ChatCompartilhado::instance();
+    abrir(u"sala_r1"_s);
+    digitar(u"  "_s);
+    EXPECT_EQ(sala.ultimoDigitandoMs(), 0);
+    digitar(u"olá"_s);
+    EXPECT_EQ(sala.ultimoDigitandoMs(), relogio::agoraMs());
+}
+
+TEST_F(GanchosDoCompositor, TheGuideWatchesItsDraftsAndNothingOfThemIsSent) {
+    const Conversation c = abrir(u"sala_r1"_s);
+    guiaEm(0);
+    girar();
+    ASSERT_TRUE(alvo(u"rascunho"_s));
+    ASSERT_TRUE(alvo(u"modelo"_s));
+    EXPECT_TRUE(alvo(u"rascunho"_s)->destacado());
+    EXPECT_FALSE(alvo(u"modelo"_s)->destacado());
+
+    // Nothing to send while the guide runs.
+    digitar(QString());
+    aguardar(pagina->_send(false));
+    EXPECT_EQ(ultimoAviso(), u"Pause o guia para enviar uma mensagem. Você pode retomá-lo em Aprender."_s);
+    EXPECT_FALSE(ultimoErro());
+
+    // An exercise: no typing is reported, and it is never sent.
+    digitar(u"exemplo"_s);
+    EXPECT_TRUE(pagina->rascunhoDoGuia().temRascunho());
+    EXPECT_EQ(ChatCompartilhado::instance().ultimoDigitandoMs(), 0);
+    aguardar(pagina->_send(false));
+    EXPECT_EQ(ultimoAviso(),
+              u"Este é um rascunho do guia. Apague o exemplo antes de enviar uma mensagem de verdade."_s);
+    EXPECT_TRUE(doUsuario(c.id).isEmpty());
+    EXPECT_EQ(composto(), u"exemplo"_s);
+
+    // Twelve letters complete the step: the guide moves to the model button.
+    digitar(u"exemplo de pergunta"_s);
+    EXPECT_EQ(AprenderLumora::instance().progresso().passoAtual(), u"modelo"_s);
+    girar();
+    EXPECT_FALSE(alvo(u"rascunho"_s)->destacado());
+    EXPECT_TRUE(alvo(u"modelo"_s)->destacado());
+    for (const auto modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        girar();
+        apoio::salvarCaptura(alvo(u"rascunho"_s)->parentWidget(), modo == tema::Modo::claro
+                                                                      ? u"compositor_guia_modelo_claro"_s
+                                                                      : u"compositor_guia_modelo_escuro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+
+    // Paused, the draft is the person's own again and goes out.
+    AprenderLumora::instance().mudar([](ProgressoAprender& p) { p.ativo = false; });
+    digitar(QString());
+    digitar(u"agora de verdade"_s);
+    EXPECT_FALSE(pagina->rascunhoDoGuia().temRascunho());
+    aguardar(pagina->_send(false));
+    ate([&] { return doUsuario(c.id).size() == 1; });
 }
 
 TEST_F(PaginaDoChat, TheWelcomeAppearsOncePerPageAndNeverWithoutAName) {

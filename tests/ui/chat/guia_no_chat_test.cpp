@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -179,5 +180,44 @@ TEST_F(CartaoDoGuia, EveryTextIsTranslated) {
                 QString::fromUtf8(codigo), {});
             EXPECT_TRUE(sobras.isEmpty()) << sobras.join(u" | "_s).toStdString();
         }
+    }
+}
+
+// The frame around a place the guide talks about: on its own step (the composer also on the
+// profile step), drawn over the child without taking its clicks.
+TEST_F(CartaoDoGuia, ATargetIsFramedWhileItsStepIsCurrent) {
+    auto* botao = new QPushButton(u"Modelo A"_s);
+    int cliques = 0;
+    QObject::connect(botao, &QPushButton::clicked, [&] { ++cliques; });
+    auto* modelo = new AlvoAprender(u"modelo"_s, botao);
+    auto* rascunho = new AlvoAprender(u"rascunho"_s, new QLabel(u"Peça qualquer coisa"_s));
+    janela->layout()->addWidget(modelo);
+    janela->layout()->addWidget(rascunho);
+    EXPECT_EQ(modelo->objectName(), u"alvo-aprender-modelo"_s);
+    girar();
+    EXPECT_FALSE(modelo->destacado()) << "the guide is not running";
+
+    const struct {
+        int posicao;
+        bool modelo;
+        bool rascunho;
+    } casos[] = {{0, false, true}, {1, true, false}, {2, false, false}, {4, false, true}};
+    for (const auto& c : casos) {
+        em(c.posicao);
+        EXPECT_EQ(modelo->destacado(), c.modelo) << c.posicao;
+        EXPECT_EQ(rascunho->destacado(), c.rascunho) << c.posicao;
+    }
+
+    em(1);
+    // A click over the frame lands on the child under it.
+    QWidget* sob = modelo->childAt(modelo->rect().center());
+    ASSERT_EQ(sob, botao);
+    QTest::mouseClick(sob, Qt::LeftButton);
+    EXPECT_EQ(cliques, 1);
+    for (const auto modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        girar();
+        apoio::salvarCaptura(modelo, modo == tema::Modo::claro ? u"alvo_aprender_claro"_s
+                                                               : u"alvo_aprender_escuro"_s);
     }
 }

@@ -204,6 +204,23 @@ constexpr Entrada tabela[] = {
      u"この会話に固定された MCP"},
     {u"Escolher MCPs desta conversa", u"Choose this conversation's MCPs",
      u"Elegir los MCP de esta conversación", u"この会話の MCP を選ぶ"},
+
+    // Learning guide in the composer
+    {u"Pause o guia para enviar uma mensagem. Você pode retomá-lo em Aprender.",
+     u"Pause the guide to send a message. You can resume it in Learn.",
+     u"Pausa la guía para enviar un mensaje. Puedes retomarla en Aprender.",
+     u"メッセージを送信するにはガイドを一時停止してください。「学ぶ」からいつでも再開できます。"},
+    {u"Este é um rascunho do guia. Apague o exemplo antes de enviar uma mensagem de verdade.",
+     u"This is a guide draft. Delete the example before sending a real message.",
+     u"Este es un borrador de la guía. Borra el ejemplo antes de enviar un mensaje de verdad.",
+     u"これはガイドの下書きです。実際のメッセージを送る前に例文を削除してください。"},
+
+    // Dictation
+    {u"Sem provedor configurado para transcrever.", u"No provider is set up to transcribe.",
+     u"No hay ningún proveedor configurado para transcribir.",
+     u"文字起こしに使うプロバイダーが設定されていません。"},
+    {u"Não consegui transcrever agora.", u"I couldn't transcribe that right now.",
+     u"No pude transcribirlo ahora.", u"今は文字起こしできませんでした。"},
 };
 
 const Registro registro(tabela);

@@ -1,0 +1,53 @@
+#include "equipe/equipe_estado.h"
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/conta/contexto_da_conta_api.h"
+#include "core/base/erros.h"
+#include "core/rede/transport_erro.h"
+#include "core/rede/transport_http.h"
+#include "sync/zu_sync.h"
+
+using namespace Qt::StringLiterals;
+
+QString EquipeApi::endereco(const QString& baseUrl, const QString& caminho) {
+    QString base = baseUrl.trimmed();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base + u"/zu/equipe"_s + caminho;
+}
+
+QCoro::Task<Json> EquipeApi::pedir(QByteArray metodo, QString caminho, std::optional<Json> corpo,
+                                   qint64 prazoMs) {
+    const ContextoDaContaApi contexto;
+    const ContextoDaContaApi::Captura captura = contexto.capturar();
+    QString chave;
+    if (!captura.idDaConta.isEmpty() && !captura.idDoProvedor.isEmpty()) {
+        auto lendo = AppState::instance().keyOf(captura.idDoProvedor);
+        chave = co_await std::move(lendo);
+    }
+    contexto.conferir(captura);
+    // Said as the server's own words, not translated.
+    if (chave.isEmpty() || captura.baseUrl.isEmpty())
+        throw ErroDeEstado(u"Entre na sua conta Lumora para usar a Equipe."_s);
+
+    transport::PedidoHttp pedido(QUrl(endereco(captura.baseUrl, caminho)), metodo);
+    pedido.definirCabecalho("Authorization", "Bearer " + chave.toUtf8());
+    pedido.definirCabecalho("Content-Type", "application/json");
+    pedido.definirCabecalho("Accept", "application/json");
+    pedido.definirCabecalho("User-Agent", "ChatLumoraIA/1.1.0");
+    pedido.definirCabecalho("X-Lumora-Client", "parlatro-zu");
+    pedido.levaSegredo = true;
+    if (corpo) pedido.corpo = json::bytes(*corpo);
+    auto cliente = transport::newClient();
+    auto envio = zu_sync::pedirComLimite(*cliente, std::move(pedido), prazoMs,
+                                         QString::fromUtf16(zu_sync::kDemorouNaSincronia));
+    const auto [status, resposta] = co_await std::move(envio);
+    contexto.conferir(captura);
+    if (status >= 400) throw LlmException::http(status, QString::fromUtf8(resposta));
+    if (resposta.trimmed().isEmpty()) co_return Json::object();
+    Json valor = json::ler(resposta);
+    if (valor.is_object()) co_return valor;
+    Json embrulho = Json::object();
+    embrulho["data"] = std::move(valor);
+    co_return embrulho;
+}

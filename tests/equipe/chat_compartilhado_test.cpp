@@ -1,0 +1,111 @@
+#include "equipe/chat_compartilhado.h"
+
+#include "apoio/servidor_simulado.h"
+#include "core/app_state/estado_apoio.h"
+#include "core/base/erros.h"
+#include "equipe/equipe_estado.h"
+
+#include <gtest/gtest.h>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(SalaDaConversa, OnlyARoomsMirrorConversationHasARoom) {
+    const ChatCompartilhado& c = ChatCompartilhado::instance();
+    const struct {
+        const char* id;
+        std::optional<QString> sala;
+    } casos[] = {
+        {"sala_r1", u"r1"_s}, {"sala_sala_x", u"sala_x"_s}, {"sala_", std::nullopt},
+        {"c1", std::nullopt}, {"xsala_r1", std::nullopt},   {"", std::nullopt},
+    };
+    for (const auto& caso : casos)
+        EXPECT_EQ(c.salaDe(QString::fromUtf8(caso.id)), caso.sala) << caso.id;
+}
+
+TEST(EnderecoDaEquipe, BaseWithoutBlanksAndTrailingSlashesThenTheTeamPath) {
+    EXPECT_EQ(EquipeApi::endereco(u" https://zu.exemplo/api// "_s, u"/sala/r1/presenca"_s),
+              u"https://zu.exemplo/api/zu/equipe/sala/r1/presenca"_s);
+    EXPECT_EQ(EquipeApi::endereco(u"http://127.0.0.1:8080"_s, u"/acesso"_s),
+              u"http://127.0.0.1:8080/zu/equipe/acesso"_s);
+}
+
+// The account server's stand-in answers the team's presence; the account is signed in.
+class PresencaNaSala : public EstadoComConta {
+protected:
+    void SetUp() override {
+        EstadoComConta::SetUp();
+        ChatCompartilhado::instance().reiniciarParaTeste();
+        estado().conta = contaDe("u1", "ana@exemplo.com");
+        servidor.roteirizar("POST", u"/zu/equipe/sala/*"_s, apoio::Roteiro::json(200, "{}"));
+    }
+    void TearDown() override {
+        ChatCompartilhado::instance().reiniciarParaTeste();
+        EstadoComConta::TearDown();
+    }
+};
+
+TEST_F(PresencaNaSala, TypingIsToldToTheRoomAtMostOnceEveryThreeSeconds) {
+    ChatCompartilhado& c = ChatCompartilhado::instance();
+    c.digitando(u"sala_r1"_s);
+    ate([&] { return servidor.pedidos().size() == 1; });
+    const apoio::PedidoGravado& p = servidor.pedidos().first();
+    EXPECT_EQ(p.metodo, "POST");
+    EXPECT_EQ(p.caminho, u"/zu/equipe/sala/r1/presenca"_s);
+    EXPECT_EQ(json::ler(p.corpo), lj(R"({"digitando":true})"));
+    EXPECT_EQ(p.cabecalho("authorization"), "Bearer chave-1");
+    EXPECT_EQ(p.cabecalho("x-lumora-client"), "parlatro-zu");
+
+    // The spacing is for all rooms: 2.999 s later nothing goes, not even for another room.
+    avancar(2'999);
+    c.digitando(u"sala_r1"_s);
+    c.digitando(u"sala_r2"_s);
+    girar();
+    EXPECT_EQ(servidor.pedidos().size(), 1);
+    avancar(1);
+    c.digitando(u"sala_r2"_s);
+    ate([&] { return servidor.pedidos().size() == 2; });
+    EXPECT_EQ(servidor.pedidos().last().caminho, u"/zu/equipe/sala/r2/presenca"_s);
+
+    // A conversation that is not shared, or none at all, tells nobody and keeps the spacing.
+    avancar(10'000);
+    const qint64 antes = c.ultimoDigitandoMs();
+    c.digitando(u"c1"_s);
+    c.digitando(std::nullopt);
+    girar();
+    EXPECT_EQ(servidor.pedidos().size(), 2);
+    EXPECT_EQ(c.ultimoDigitandoMs(), antes);
+}
+
+TEST_F(PresencaNaSala, AFailedReportIsDroppedAndTheNextAfterTheSpacingGoes) {
+    servidor.roteirizar("POST", u"/zu/equipe/sala/*"_s, apoio::Roteiro::json(500, R"({"error":"x"})"));
+    ChatCompartilhado& c = ChatCompartilhado::instance();
+    c.digitando(u"sala_r9"_s);
+    ate([&] { return servidor.pedidos().size() == 1; });
+    girar();
+    EXPECT_EQ(servidor.pedidos().size(), 1); // not retried
+    avancar(3'000);
+    c.digitando(u"sala_r9"_s);
+    ate([&] { return servidor.pedidos().size() == 2; });
+}
+
+TEST_F(PresencaNaSala, ATeamRequestNeedsASignedInAccountAndTheSameAccountAfterIt) {
+    // The server's answer comes back as an object; another value is wrapped.
+    servidor.roteirizar("GET", u"/zu/equipe/acesso"_s, apoio::Roteiro::json(200, "[1,2]"));
+    EXPECT_EQ(aguardar(EquipeApi::pedir("GET", u"/acesso"_s)), lj(R"({"data":[1,2]})"));
+    servidor.roteirizar("GET", u"/zu/equipe/vazio"_s, apoio::Roteiro::json(200, ""));
+    EXPECT_EQ(aguardar(EquipeApi::pedir("GET", u"/vazio"_s)), Json::object());
+
+    estado().conta.reset();
+    try {
+        aguardar(EquipeApi::pedir("GET", u"/acesso"_s));
+        ADD_FAILURE() << "signed out: no team request";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"Entre na sua conta Lumora para usar a Equipe."_s);
+    }
+    EXPECT_EQ(servidor.pedidosEm(u"/zu/equipe/acesso"_s).size(), 1);
+}
+
+} // namespace
