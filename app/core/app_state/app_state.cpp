@@ -3,6 +3,7 @@
 
 #include "core/app_state/conta/conta_de_sync.h"
 #include "core/base/relogio.h"
+#include "core/fila_prompts/fila_compartilhada.h"
 #include "core/tarefas/tarefas.h"
 #include "data/db.h"
 
@@ -64,7 +65,7 @@ void AppState::_valoresIniciais() {
         co_await AppState::instance().carregarConta(forcar);
     };
     _ligarEventosGancho = []() -> QCoro::Task<> { co_await AppState::instance().ligarEventos(); };
-    _filaMudouPeloEventoGancho = nullptr;
+    _filaMudouPeloEventoGancho = [](QString id) { return FilasDePrompts::_filaMudouPeloEvento(std::move(id)); };
     store = &Store::instance();
     db = &Db::instance();
     ConexaoAutomatica& auto_ = ConexaoAutomatica::instance();
@@ -174,6 +175,7 @@ void AppState::reiniciarParaTeste() {
     filas = Filas{};
     filasParadas.clear();
     filasPrompts = EstadoFilasPrompts{};
+    estadoDaFilaCompartilhada().limpar();
     drenando = false;
     drenagem.reset();
     finalizacoesPendentes.clear();
