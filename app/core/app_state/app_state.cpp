@@ -174,8 +174,11 @@ void AppState::reiniciarParaTeste() {
     sessoes.clear();
     filas = Filas{};
     filasParadas.clear();
+    // Steps still on their way see their queues disposed and a new generation.
+    const qint64 geracaoDasFilas = filasPrompts.geracao;
+    filasPrompts.limpar();
     filasPrompts = EstadoFilasPrompts{};
-    estadoDaFilaCompartilhada().limpar();
+    filasPrompts.geracao = geracaoDasFilas + 1;
     drenando = false;
     drenagem.reset();
     finalizacoesPendentes.clear();

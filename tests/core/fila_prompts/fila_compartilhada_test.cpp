@@ -8,6 +8,7 @@
 #include "apoio/conta_simulada.h"
 #include "apoio/fila_simulada.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/modo_plano_conversa.h"
 #include "core/base/erros.h"
 #include "core/fila_prompts/app_chaves.h"
 #include "core/fila_prompts/chaves.h"
@@ -42,6 +43,13 @@ protected:
         TurnoDoDono::SetUp();
         casaOriginal = qgetenv("HOME");
         filas.exigirProva = true;
+        // The conversation both devices mirror.
+        conta.por(Json{{"id", json::js(kRemota)},
+                       {"title", "Conversa"},
+                       {"client_id", "c-a"},
+                       {"revision", 1},
+                       {"updated_at", conta.agoraSeg},
+                       {"messages", Json::array()}});
         a.id = u"aparelho-a"_s;
         a.conversa = u"c-a"_s;
         b.id = u"aparelho-b"_s;
@@ -546,6 +554,62 @@ TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
     });
     passar();
     ateNoRelogio([&] { return estadoNoServidor(segundo) == u"interrupted"; });
+}
+
+TEST_F(FilaCompartilhada, ItensDePlanoNoExecutor) {
+    entrar(a);
+    preparar(true);
+    ASSERT_TRUE(cliente());
+    semRelogio();
+    const Conversation c = conversaAtual();
+    auto terminado = [&](const QString& id) {
+        ateNoRelogio([&] {
+            const QString e = estadoNoServidor(id);
+            return e == u"completed" || e == u"failed" || e == u"interrupted";
+        });
+        return estadoNoServidor(id);
+    };
+
+    // A plan request runs as a plan-mode turn; the same request with two plans runs nothing.
+    auto pedido = [&](const QString& id, int planos) {
+        QList<ContentPart> partes{ContentPart::text(u"planeje"_s)};
+        for (int i = 0; i < planos; ++i)
+            partes << ContentPart::metadado(u"{\"estado\":\"pedido\"}"_s, u"plano"_s);
+        Message m(id, c.id, u"user"_s, partes, 1, 1);
+        m.status = u"queued"_s;
+        return m;
+    };
+    EXPECT_EQ(aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, pedido(u"pedido-1"_s, 1))),
+              ResultadoEnvio::enfileirado);
+    EXPECT_EQ(itemNoServidor(u"pedido-1"_s)["requirements"], Json::array({"plan_readonly_v1"}));
+    EXPECT_EQ(terminado(u"pedido-1"_s), u"completed");
+    const qsizetype turnos = transporte->historicos.size();
+    EXPECT_GE(turnos, 1);
+    EXPECT_EQ(aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, pedido(u"pedido-2"_s, 2))),
+              ResultadoEnvio::enfileirado);
+    EXPECT_EQ(terminado(u"pedido-2"_s), u"failed");
+    EXPECT_EQ(transporte->historicos.size(), turnos);
+
+    // An approved plan runs as its text; one whose account copy changed runs nothing.
+    const QString plano = u"## Passos\n1. Ler\n"_s;
+    auto aprovar = [&](const QString& aprovacao, const QString& mensagem, const QString& naConta) {
+        conta.planos.insert(kRemota + u'|' + mensagem,
+                            Json{{"texto", json::js(naConta)},
+                                 {"estado", "aprovado"},
+                                 {"executor", json::js(a.id)},
+                                 {"aprovacao_id", json::js(aprovacao)},
+                                 {"revision", json::js(app_state::hashDoPlano(naConta))}});
+        aguardar(FilasDePrompts::_enfileirarPlanoCompartilhado(c, PlanoDoTurno(plano, u"aprovado"_s, a.id, aprovacao),
+                                                               std::nullopt, mensagem,
+                                                               app_state::hashDoPlano(plano)));
+        return terminado(aprovacao);
+    };
+    EXPECT_EQ(aprovar(u"aprovacao.lumora_0001:um"_s, u"m-plano-1"_s, plano), u"completed");
+    ASSERT_EQ(transporte->historicos.size(), turnos + 1);
+    const QString enviado = transporte->historicos.last().last().content;
+    EXPECT_TRUE(enviado.contains(u"Execute o plano aprovado abaixo:\n\n## Passos"_s)) << enviado.toStdString();
+    EXPECT_EQ(aprovar(u"aprovacao.lumora_0002:dois"_s, u"m-plano-2"_s, plano + u"mudou"_s), u"failed");
+    EXPECT_EQ(transporte->historicos.size(), turnos + 1);
 }
 
 TEST(FilaCompartilhadaRegras, IdsDeItemEReferenciaDoPlano) {
