@@ -57,8 +57,8 @@ std::optional<Roteiro> FilaSimulada::_conferirProva(const PedidoGravado& p, cons
     const QString aparelho = QString::fromUtf8(p.cabecalho("X-Lumora-Device"));
     bool ok = false;
     const qint64 carimbo = p.cabecalho("X-Prompt-Queue-Timestamp").toLongLong(&ok);
-    const QString canonico = ZeViru::textoCanonicoDaFila(QString::fromLatin1(p.metodo), conversaCanonica, aparelho,
-                                                         carimbo, QString::fromUtf8(p.corpo));
+    const QString canonico = ZeViru::textoCanonicoDaFila(QString::fromLatin1(p.metodo), conversaCanonica,
+                                                         aparelho, carimbo, QString::fromUtf8(p.corpo));
     if (!ok || std::abs(relogio::agoraMs() - carimbo) > janelaMs ||
         CanalExecutorCrypto::prova(canonico, chave).toLatin1() != p.cabecalho("X-Prompt-Queue-Proof")) {
         ++recusadas;
@@ -73,8 +73,8 @@ Roteiro FilaSimulada::_atenderPareamento(const PedidoGravado& p) {
     const Json corpo = json::tentarLer(p.corpo).value_or(Json::object());
     if (p.metodo == "POST" && resto.isEmpty()) {
         const QString id = u"pair-"_qs + QString::fromLatin1(cifra::aleatorios(16).toHex());
-        const QString secreto = QString::fromLatin1(cifra::aleatorios(32).toBase64(QByteArray::Base64UrlEncoding |
-                                                                                   QByteArray::OmitTrailingEquals));
+        const QString secreto = QString::fromLatin1(
+            cifra::aleatorios(32).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
         pareamentos.insert(id, Json{{"conversation_id", corpo.value("conversation_id", Json(""))},
                                     {"device_id", corpo.value("device_id", Json(""))},
                                     {"secret", json::js(secreto)},
@@ -138,15 +138,16 @@ Roteiro FilaSimulada::_atenderAparelhos(const PedidoGravado& p) {
     }
     const Json corpo = json::tentarLer(p.corpo).value_or(Json::object());
     const QString aparelho = texto(corpo, "device_id");
-    const QByteArray publica = QByteArray::fromBase64(texto(corpo, "public_key").toLatin1(),
-                                                      QByteArray::Base64UrlEncoding);
+    const QByteArray publica =
+        QByteArray::fromBase64(texto(corpo, "public_key").toLatin1(), QByteArray::Base64UrlEncoding);
     if (aparelho.isEmpty() || publica.size() != 32)
         return comJson(400, Json{{"error", {{"message", "chave pública inválida"}}}});
-    aparelhos.insert(aparelho, Json{{"device_id", json::js(aparelho)},
-                                    {"public_key", corpo["public_key"]},
-                                    {"public_key_digest",
-                                     json::js(QString::fromLatin1(
-                                         QCryptographicHash::hash(publica, QCryptographicHash::Sha256).toHex()))}});
+    aparelhos.insert(aparelho,
+                     Json{{"device_id", json::js(aparelho)},
+                          {"public_key", corpo["public_key"]},
+                          {"public_key_digest",
+                           json::js(QString::fromLatin1(
+                               QCryptographicHash::hash(publica, QCryptographicHash::Sha256).toHex()))}});
     return comJson(200, Json{{"ok", true}});
 }
 
@@ -164,7 +165,8 @@ Roteiro FilaSimulada::_atenderChaves(const PedidoGravado& p) {
     }
     if (const auto recusa = _conferirProva(p, QStringLiteral("keys"))) return *recusa;
     const auto envelope = json::tentarLer(p.corpo);
-    if (!envelope || !envelope->is_object()) return comJson(400, Json{{"error", {{"message", "corpo inválido"}}}});
+    if (!envelope || !envelope->is_object())
+        return comJson(400, Json{{"error", {{"message", "corpo inválido"}}}});
     const QString opId = texto(*envelope, "op_id");
     for (const Json& e : std::as_const(envelopes))
         if (texto(e, "op_id") == opId) return comJson(200, Json{{"ok", true}});
@@ -237,7 +239,8 @@ Roteiro FilaSimulada::_operar(const QString& conversaId, const Json& op) {
     const QString acao = texto(op, "action");
     const QString itemId = texto(op, "item_id");
     ++porAcao[acao];
-    if (acao == u"heartbeat" && recusarPulsos) return comJson(503, Json{{"error", {{"message", "indisponível"}}}});
+    if (acao == u"heartbeat" && recusarPulsos)
+        return comJson(503, Json{{"error", {{"message", "indisponível"}}}});
     if (!opId.isEmpty() && aplicadas.contains(opId)) return comJson(200, Json{{"conflict", false}});
     if (conflitosForcados > 0) {
         --conflitosForcados;

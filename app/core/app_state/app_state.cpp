@@ -65,7 +65,9 @@ void AppState::_valoresIniciais() {
         co_await AppState::instance().carregarConta(forcar);
     };
     _ligarEventosGancho = []() -> QCoro::Task<> { co_await AppState::instance().ligarEventos(); };
-    _filaMudouPeloEventoGancho = [](QString id) { return FilasDePrompts::_filaMudouPeloEvento(std::move(id)); };
+    _filaMudouPeloEventoGancho = [](QString id) {
+        return FilasDePrompts::_filaMudouPeloEvento(std::move(id));
+    };
     store = &Store::instance();
     db = &Db::instance();
     ConexaoAutomatica& auto_ = ConexaoAutomatica::instance();

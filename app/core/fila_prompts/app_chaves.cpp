@@ -41,7 +41,8 @@ bool statusDe(const LlmException& e, int status) {
 
 namespace ChavesCompartilhadasDaFila {
 
-QString chaveDeEntrega(const QString& canal, const QString& aparelho, const QString& digest, qint64 expiraMs) {
+QString chaveDeEntrega(const QString& canal, const QString& aparelho, const QString& digest,
+                       qint64 expiraMs) {
     return canal + u'|' + aparelho + u'|' + digest + u'|' + QString::number(expiraMs);
 }
 
@@ -200,7 +201,8 @@ QCoro::Task<> entregarChaves(ZeViru cliente, QString contaId, QString aparelhoId
         const std::optional<QString> conteudo = co_await Store::instance().lerConteudoDaFila(canal.id);
         if (!vida.viva()) co_return;
         if (!conteudo || conteudo->isEmpty()) continue;
-        const Json segredoDaFila{{"auth_secret", json::js(canal.segredo)}, {"content_key", json::js(*conteudo)}};
+        const Json segredoDaFila{{"auth_secret", json::js(canal.segredo)},
+                                 {"content_key", json::js(*conteudo)}};
         const QString segredoTexto = json::texto(segredoDaFila);
         const qint64 expiraMs = expiraEm * 1000;
 

@@ -336,7 +336,8 @@ QCoro::Task<bool> AppState::moverMensagemDaFilaParaBaixo(QString conversaId, QSt
 
 QCoro::Task<bool> AppState::editarMensagemNaFila(QString conversaId, QString mensagemId, QString texto) {
     if (FilasDePrompts::_filaRemotaDoItem(conversaId, mensagemId)) {
-        const bool editado = co_await FilasDePrompts::_editarMensagemCompartilhada(conversaId, mensagemId, texto);
+        const bool editado =
+            co_await FilasDePrompts::_editarMensagemCompartilhada(conversaId, mensagemId, texto);
         co_return editado;
     }
     const qsizetype i = indiceNaFila(filaDe(conversaId), mensagemId);

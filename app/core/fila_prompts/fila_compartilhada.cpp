@@ -55,8 +55,8 @@ QCoro::Task<Json> pedirDaFila(ZeViru cliente, QString filaId, QString aparelhoId
             conhecidas[json::utf8(it.key())] = it.value();
     }
     const std::optional<QString> rota;
-    const Json resposta =
-        co_await cliente._pedirFilaAssinada(filaId, aparelhoId, canal.id, canal.segredo, operacao, rota, conhecidas);
+    const Json resposta = co_await cliente._pedirFilaAssinada(filaId, aparelhoId, canal.id, canal.segredo,
+                                                              operacao, rota, conhecidas);
     if (!vida.viva()) throw ConflitoNaFila(QStringLiteral("account_changed"));
     co_return resposta;
 }
@@ -145,8 +145,8 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
             const std::optional<Json> leitura;
             const std::optional<QString> rota;
             const Json conhecidas = Json::object();
-            lido = co_await cliente._pedirFilaAssinada(FilasDePrompts::idDaFila(conversa), aparelhoId, canal->id,
-                                                       canal->segredo, leitura, rota, conhecidas);
+            lido = co_await cliente._pedirFilaAssinada(FilasDePrompts::idDaFila(conversa), aparelhoId,
+                                                       canal->id, canal->segredo, leitura, rota, conhecidas);
         } catch (const LlmException& ex) {
             if (ex.status && *ex.status == 404 && !salvo)
                 semFila = true;
@@ -198,7 +198,9 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
                                 fraca](std::optional<Json> operacao) {
         return pedirDaFila(cliente, filaId, aparelhoId, canalDaFila, vida, *fraca, std::move(operacao));
     };
-    FilaRemota::Persistencia persistir = [id, vida](Json forma) { return persistirFila(id, vida, std::move(forma)); };
+    FilaRemota::Persistencia persistir = [id, vida](Json forma) {
+        return persistirFila(id, vida, std::move(forma));
+    };
     auto fila = std::make_shared<FilaRemota>(aparelhoId, pedir, persistir);
     *fraca = fila;
     if (salvo) fila->restaurar(*salvo);
@@ -247,10 +249,12 @@ QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar) {
         QSet<QString>& conhecidos = ec.itensRemotos[id];
         if (const Json* r = json::campo(*salvo, "snapshot"); r && r->is_object())
             for (const Json& item : listaDe(*r, "items"))
-                if (const Json* i = json::campo(item, "id"); i && i->is_string()) conhecidos.insert(json::qs(*i));
+                if (const Json* i = json::campo(item, "id"); i && i->is_string())
+                    conhecidos.insert(json::qs(*i));
         for (const Json& op : listaDe(*salvo, "outbox"))
             if (textoDe(op, "action") == u"add")
-                if (const Json* i = json::campo(op, "item_id"); i && i->is_string()) conhecidos.insert(json::qs(*i));
+                if (const Json* i = json::campo(op, "item_id"); i && i->is_string())
+                    conhecidos.insert(json::qs(*i));
     }
 
     if (const auto emCurso = ec.preparos.value(id)) {
@@ -449,8 +453,8 @@ QCoro::Task<> _descobrirFilasCompartilhadas() {
             const std::optional<Json> leitura;
             const std::optional<QString> rota;
             const Json conhecidas = Json::object();
-            resposta = co_await cliente._pedirFilaAssinada(QString(), aparelhoId, canal.id, canal.segredo, leitura,
-                                                           rota, conhecidas);
+            resposta = co_await cliente._pedirFilaAssinada(QString(), aparelhoId, canal.id, canal.segredo,
+                                                           leitura, rota, conhecidas);
         } catch (const LlmException& ex) {
             if (!ex.status || (*ex.status != 404 && *ex.status != 410)) throw;
             proximo = true;
@@ -462,7 +466,8 @@ QCoro::Task<> _descobrirFilasCompartilhadas() {
         break;
     }
 
-    const QList<Conversation> conversas = co_await Db::instance().listConversationsDaConta(e.contaDasConversas());
+    const QList<Conversation> conversas =
+        co_await Db::instance().listConversationsDaConta(e.contaDasConversas());
     if (!vida.vivaSemConta()) co_return;
     for (const Conversation& c : conversas) {
         if (!vida.vivaSemConta()) co_return;

@@ -89,7 +89,8 @@ struct VidaDaFila {
 
 // ---- Set-up, poll, discovery
 
-bool _atualizarObrigatoriedadeDaFila(const Conversation& conversa, std::shared_ptr<FilaRemota> remota = nullptr,
+bool _atualizarObrigatoriedadeDaFila(const Conversation& conversa,
+                                     std::shared_ptr<FilaRemota> remota = nullptr,
                                      std::optional<Json> vinculo = std::nullopt);
 QCoro::Task<> _migrarEsperaLocalDaFila(Conversation conversa, std::shared_ptr<FilaRemota> fila);
 void _lembrarItensRemotosDaFila(const QString& conversaId, const FilaRemota& fila);

@@ -75,7 +75,9 @@ QCoro::Task<Json> _selarItemDaFila(Conversation conversa, Message mensagem) {
     QList<Json> partes;
     for (const ContentPart& p : mensagem.parts)
         partes.append(p.toJson());
-    anexos::LeitorDaFila ler = [fila, dono](QString caminho) { return lerParaFila(std::move(caminho), fila, dono); };
+    anexos::LeitorDaFila ler = [fila, dono](QString caminho) {
+        return lerParaFila(std::move(caminho), fila, dono);
+    };
 
     QList<Json> preparadas;
     bool soNoExecutor = false;
@@ -87,7 +89,8 @@ QCoro::Task<Json> _selarItemDaFila(Conversation conversa, Message mensagem) {
     }
     if (soNoExecutor)
         throw json::ErroDeFormato(
-            idioma::t(QStringLiteral("Use o computador executor ou envie uma cópia deste arquivo.")).toStdString());
+            idioma::t(QStringLiteral("Use o computador executor ou envie uma cópia deste arquivo."))
+                .toStdString());
     if (fila->descartada || Store::instance().chaveDoDonoDasTarefas() != dono)
         throw ConflitoNaFila(QStringLiteral("account_changed"));
 
@@ -103,8 +106,8 @@ QCoro::Task<Json> _selarItemDaFila(Conversation conversa, Message mensagem) {
     for (const Json& p : preparadas)
         listaDePartes.push_back(p);
     const QString modo = e.modoCodigoDe(conversa) ? QStringLiteral("code")
-                         : conversa.zu           ? QStringLiteral("zu")
-                                                 : QStringLiteral("chat");
+                         : conversa.zu            ? QStringLiteral("zu")
+                                                  : QStringLiteral("chat");
     const Json payload{{"domain", json::js(QString::fromUtf16(kDominioDoPedidoDaFila))},
                        {"conversation_id", json::js(textoDe(fila->retrato, "conversation_id"))},
                        {"item_id", json::js(mensagem.id)},
@@ -114,7 +117,8 @@ QCoro::Task<Json> _selarItemDaFila(Conversation conversa, Message mensagem) {
                        {"mode", json::js(modo)}};
     if (json::bytes(payload).size() > kMaximoDoPayloadDaFila)
         throw json::ErroDeFormato(
-            idioma::t(QStringLiteral("O prompt excede o tamanho permitido na fila compartilhada.")).toStdString());
+            idioma::t(QStringLiteral("O prompt excede o tamanho permitido na fila compartilhada."))
+                .toStdString());
     const QString chave = chaveDeTextoDaFila(conversa.id);
     if (chave.isEmpty()) throw ErroDeEstado(aguardaExecutor());
     co_return CanalExecutorCrypto::cifrar(payload, chave).toJson();
@@ -140,7 +144,9 @@ QCoro::Task<ResultadoEnvio> _enfileirarMensagemCompartilhada(Conversation conver
 
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
     const Json selado = co_await _selarItemDaFila(conversa, mensagem);
-    const auto mesmoDono = [&] { return Store::instance().chaveDoDonoDasTarefas() == dono && !fila->descartada; };
+    const auto mesmoDono = [&] {
+        return Store::instance().chaveDoDonoDasTarefas() == dono && !fila->descartada;
+    };
     if (!mesmoDono()) co_return ResultadoEnvio::indisponivel;
 
     std::optional<ResultadoEnvio> recusa;
@@ -180,7 +186,8 @@ void _conferirFilaDoPlano(const Conversation& conversa, const std::shared_ptr<Fi
 QCoro::Task<std::shared_ptr<FilaRemota>> _prepararFilaDoPlano(Conversation conversa) {
     const qint64 geracao = AppState::instance().filasPrompts.geracao;
     co_await prepararFilaCompartilhada(conversa, false, false);
-    if (AppState::instance().filasPrompts.geracao != geracao) throw ConflitoNaFila(QStringLiteral("account_changed"));
+    if (AppState::instance().filasPrompts.geracao != geracao)
+        throw ConflitoNaFila(QStringLiteral("account_changed"));
     const auto fila = filaCompartilhadaDe(conversa.id);
     if (fila) {
         co_await fila->sincronizar();
@@ -201,9 +208,10 @@ QCoro::Task<> _enfileirarPlanoCompartilhado(Conversation conversa, PlanoDoTurno 
             const Json referencia{{"message_id", json::js(mensagemId)},
                                   {"revision", json::js(revisao)},
                                   {"executor", json::js(plano.executor)}};
-            const QList<ContentPart> partes{ContentPart::text(plano.texto),
-                                            ContentPart::metadado(plano.aprovacaoId, QStringLiteral("plano_aprovado")),
-                                            ContentPart::metadado(json::texto(referencia), QStringLiteral("plano_fila"))};
+            const QList<ContentPart> partes{
+                ContentPart::text(plano.texto),
+                ContentPart::metadado(plano.aprovacaoId, QStringLiteral("plano_aprovado")),
+                ContentPart::metadado(json::texto(referencia), QStringLiteral("plano_fila"))};
             Message m(plano.aprovacaoId, conversa.id, QStringLiteral("user"), partes, agora, agora);
             m.status = QString::fromLatin1(models::statusNaFila);
             mensagem = m;

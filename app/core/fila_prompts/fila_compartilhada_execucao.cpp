@@ -51,7 +51,8 @@ bool missaoEsperando(const QString& conversaId) {
 // The lease is dropped here only: the server keeps the item and decides what becomes of it.
 void liberarLease(const std::shared_ptr<FilaRemota>& fila, const QString& itemId, qint64 geracao,
                   const QString& dono) {
-    if (AppState::instance().filasPrompts.geracao != geracao || Store::instance().chaveDoDonoDasTarefas() != dono)
+    if (AppState::instance().filasPrompts.geracao != geracao ||
+        Store::instance().chaveDoDonoDasTarefas() != dono)
         return;
     if (fila->finalizando(itemId)) return;
     fila->leases.remove(itemId);
@@ -65,7 +66,8 @@ QCoro::Task<std::optional<Message>> materializar(Conversation conversa, Message 
     const auto invalido = [] { return json::ErroDeFormato("plan_queue_invalid"); };
     const QList<ContentPart> filas = partesDoTipo(mensagem, QStringLiteral("plano_fila"));
     const QList<ContentPart> aprovados = partesDoTipo(mensagem, QStringLiteral("plano_aprovado"));
-    if (filas.size() != 1 || aprovados.size() != 1 || aprovados.first().text().value_or(QString()) != mensagem.id)
+    if (filas.size() != 1 || aprovados.size() != 1 ||
+        aprovados.first().text().value_or(QString()) != mensagem.id)
         throw invalido();
     if (!FilasDePrompts::_leaseDoPlanoViva(conversaId, mensagem.id)) throw invalido();
     const auto referencia = json::tentarLer(filas.first().text().value_or(QString()));
@@ -88,12 +90,14 @@ QCoro::Task<std::optional<Message>> materializar(Conversation conversa, Message 
                          FilasDePrompts::_leaseDoPlanoViva(conversaId, mensagem.id) &&
                          textoDe(plano, "estado") == u"aprovado" &&
                          textoDe(plano, "executor") == Store::instance().idAparelho() &&
-                         textoDe(plano, "aprovacao_id") == mensagem.id && textoJson && textoJson->is_string() &&
-                         textoDe(plano, "revision") == revisao && app_state::hashDoPlano(texto) == revisao;
+                         textoDe(plano, "aprovacao_id") == mensagem.id && textoJson &&
+                         textoJson->is_string() && textoDe(plano, "revision") == revisao &&
+                         app_state::hashDoPlano(texto) == revisao;
     if (!confere) throw json::ErroDeFormato("plan_queue_conflict");
 
     const QList<Message> mensagens = co_await Db::instance().listMessages(conversaId);
-    if (Store::instance().chaveDoDonoDasTarefas() != dono || !FilasDePrompts::_leaseDoPlanoViva(conversaId, mensagem.id))
+    if (Store::instance().chaveDoDonoDasTarefas() != dono ||
+        !FilasDePrompts::_leaseDoPlanoViva(conversaId, mensagem.id))
         throw ConflitoNaFila(QStringLiteral("account_changed"));
     if (app_state::planoJaTemResposta(mensagens, mensagem)) co_return std::nullopt;
 
@@ -109,7 +113,8 @@ QCoro::Task<std::optional<Message>> materializar(Conversation conversa, Message 
         if (p.type() != u"text") partes.append(p);
     mensagem.parts = partes;
     co_await Db::instance().upsertMessage(mensagem);
-    if (Store::instance().chaveDoDonoDasTarefas() != dono || !FilasDePrompts::_leaseDoPlanoViva(conversaId, mensagem.id))
+    if (Store::instance().chaveDoDonoDasTarefas() != dono ||
+        !FilasDePrompts::_leaseDoPlanoViva(conversaId, mensagem.id))
         co_return std::nullopt;
     co_return mensagem;
 }
@@ -135,7 +140,8 @@ QCoro::Task<bool> _materializarPlanoDaFila(Conversation conversa, Message mensag
     co_return pronta.has_value();
 }
 
-QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem, std::shared_ptr<FilaRemota> fila) {
+QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem,
+                                         std::shared_ptr<FilaRemota> fila) {
     AppState& e = AppState::instance();
     QPointer<AppState> self(&e);
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
@@ -165,14 +171,15 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
     for (const Message& m : std::as_const(antes))
         idsNoInicio.insert(m.id);
     const QString modo = e.modoCodigoDe(conversa) ? QStringLiteral("code")
-                         : conversa.zu           ? QStringLiteral("zu")
-                                                 : QStringLiteral("chat");
+                         : conversa.zu            ? QStringLiteral("zu")
+                                                  : QStringLiteral("chat");
     auto medida = std::make_shared<MedidaDoPromptDaFila>(idsNoInicio, mensagem.text().size(), dono, geracao,
                                                          mensagem.id, conversa.model, modo);
     e.filasPrompts.medidas.insert(conversaId, medida);
     estadoDaFilaCompartilhada().ultimoPulso.insert(mensagem.id, relogio::agoraMs());
     const auto largarMedida = [&] {
-        if (self && e.filasPrompts.medidas.value(conversaId) == medida) e.filasPrompts.medidas.remove(conversaId);
+        if (self && e.filasPrompts.medidas.value(conversaId) == medida)
+            e.filasPrompts.medidas.remove(conversaId);
     };
 
     QString estadoFinal;
@@ -213,7 +220,8 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
 
         // The end of the turn and of any mission it started.
         while (!mudou() && (missaoEsperando(conversaId) || e._conversaOcupada(conversaId))) {
-            const bool mudouAntes = co_await espera_com_prazo::sinalOuPrazo(&e, &AppState::mudou, kEsperaDoFimMs);
+            const bool mudouAntes =
+                co_await espera_com_prazo::sinalOuPrazo(&e, &AppState::mudou, kEsperaDoFimMs);
             Q_UNUSED(mudouAntes)
         }
         if (mudou()) {
@@ -229,7 +237,8 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
         for (const Message& m : depois)
             if (m.role == u"assistant" && !idsNoInicio.contains(m.id)) resposta = m;
         const auto missao = MissoesLongas::instance().daConversa(conversaId);
-        if (missao && missao->iniciadaEm >= mensagem.createdAt && missao->estado != EstadoMissaoLonga::concluida)
+        if (missao && missao->iniciadaEm >= mensagem.createdAt &&
+            missao->estado != EstadoMissaoLonga::concluida)
             estadoFinal = QStringLiteral("interrupted");
         else if (resposta && resposta->status == QLatin1String(models::statusConcluida))
             estadoFinal = QStringLiteral("completed");
@@ -259,8 +268,9 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
                 co_return;
             }
         }
-        const QString erro =
-            resposta && resposta->error && !resposta->error->isEmpty() ? e.erroParaTela(resposta->error) : QString();
+        const QString erro = resposta && resposta->error && !resposta->error->isEmpty()
+                                 ? e.erroParaTela(resposta->error)
+                                 : QString();
         resultado = Json{{"domain", json::js(QString::fromUtf16(kDominioDoResultadoDaFila))},
                          {"conversation_id", json::js(textoDe(fila->retrato, "conversation_id"))},
                          {"item_id", json::js(mensagem.id)},

@@ -46,7 +46,8 @@ bool temParteDePlano(const QList<Json>& partes) {
 bool ativa(const QString& id, const FilaRemota& fila) {
     const AppState& e = AppState::instance();
     if (e.conversaAtual && e.conversaAtual->id == id) return true;
-    if (!fila.caixaDeSaida.isEmpty() || fila.temFinalizacoesPendentes() || !fila.leases.isEmpty()) return true;
+    if (!fila.caixaDeSaida.isEmpty() || fila.temFinalizacoesPendentes() || !fila.leases.isEmpty())
+        return true;
     if (estadoDaFilaCompartilhada().consultarLogo.contains(id)) return true;
     for (const Json& item : fila.itens()) {
         const QString estado = textoDe(item, "state");
@@ -109,8 +110,8 @@ QCoro::Task<> consultarUma(QString id, std::shared_ptr<FilaRemota> fila, qint64 
         const std::optional<Message> viva = e.respostaVivaDe(id);
         bool outraRodando = false;
         for (const QString& outro : fila->leases.keys())
-            outraRodando = outraRodando ||
-                           (outro != itemId && textoDe(porId.value(outro, Json::object()), "state") == u"running");
+            outraRodando = outraRodando || (outro != itemId && textoDe(porId.value(outro, Json::object()),
+                                                                       "state") == u"running");
         if ((viva && viva->parentId == itemId) || !outraRodando) e.stopEm(id);
         fila->leases.remove(itemId);
         ec.ultimoPulso.remove(itemId);
@@ -152,7 +153,8 @@ QCoro::Task<> passar(qint64 geracao) {
             }
             if (e.filasPrompts.geracao != geracao) co_return;
             const auto ultimo = ec.ultimoPulso.constFind(itemId);
-            if (ultimo == ec.ultimoPulso.cend() || relogio::agoraMs() - *ultimo > kLeaseSemPulsoMs) e.stopEm(id);
+            if (ultimo == ec.ultimoPulso.cend() || relogio::agoraMs() - *ultimo > kLeaseSemPulsoMs)
+                e.stopEm(id);
         }
     }
 
@@ -161,7 +163,8 @@ QCoro::Task<> passar(qint64 geracao) {
         if (fila->descartada || e.filasPrompts.geracao != geracao) co_return;
         if (!ativa(id, *fila)) {
             const qint64 ultima = ec.ultimaConsulta.value(id, 0);
-            if (inativas >= kInativasPorPassagem || (ultima != 0 && relogio::agoraMs() - ultima < kConsultaInativaMs))
+            if (inativas >= kInativasPorPassagem ||
+                (ultima != 0 && relogio::agoraMs() - ultima < kConsultaInativaMs))
                 continue;
             ++inativas;
         }
@@ -212,7 +215,8 @@ QCoro::Task<> _consultarFilasCompartilhadas() {
     try {
         co_await passar(geracao);
     } catch (...) {
-        if (AppState::instance().filasPrompts.geracao == geracao) estadoDaFilaCompartilhada().consultando = false;
+        if (AppState::instance().filasPrompts.geracao == geracao)
+            estadoDaFilaCompartilhada().consultando = false;
         throw;
     }
     if (AppState::instance().filasPrompts.geracao == geracao) estadoDaFilaCompartilhada().consultando = false;
@@ -251,7 +255,8 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
     if (!conversa || fila->descartada) co_return;
     _atualizarObrigatoriedadeDaFila(*conversa, fila);
     const AplicacaoDaFila assinatura{revisao, fila->caixaDeSaida.size()};
-    if (e.filasPrompts.aplicadas.contains(conversaId) && e.filasPrompts.aplicadas.value(conversaId) == assinatura)
+    if (e.filasPrompts.aplicadas.contains(conversaId) &&
+        e.filasPrompts.aplicadas.value(conversaId) == assinatura)
         co_return;
 
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
@@ -294,9 +299,11 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
         // Item ids name files and rows: anything else is not taken from the server.
         if (!idDeItemSeguro(itemId)) continue;
         const Json* resultado = json::campo(item, "result");
-        if ((estado == u"queued" || estado == u"running") && !resultado) e.filasPrompts.itensAbertos.remove(itemId);
+        if ((estado == u"queued" || estado == u"running") && !resultado)
+            e.filasPrompts.itensAbertos.remove(itemId);
         if (estado == u"removed" || estado == u"expired") {
-            if (porId.contains(itemId) && porId.constFind(itemId)->status == QLatin1String(models::statusNaFila)) {
+            if (porId.contains(itemId) &&
+                porId.constFind(itemId)->status == QLatin1String(models::statusNaFila)) {
                 co_await Db::instance().deleteMessage(itemId);
                 if (!vivo()) co_return;
                 porId.remove(itemId);
@@ -308,8 +315,9 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
         const Json aberto = co_await _abrirItemDaFila(*conversa, itemId, payload);
         if (!vivo()) co_return;
         if (resultado && resultado->is_object()) {
-            const Json abertoDoResultado = CanalExecutorCrypto::decifrar(
-                textoDe(*resultado, "nonce"), textoDe(*resultado, "ciphertext"), chaveDeTextoDaFila(conversaId));
+            const Json abertoDoResultado =
+                CanalExecutorCrypto::decifrar(textoDe(*resultado, "nonce"), textoDe(*resultado, "ciphertext"),
+                                              chaveDeTextoDaFila(conversaId));
             if (textoDe(abertoDoResultado, "item_id") == itemId &&
                 textoDe(abertoDoResultado, "domain") == QString::fromUtf16(kDominioDoResultadoDaFila) &&
                 textoDe(abertoDoResultado, "conversation_id") == textoDe(fila->retrato, "conversation_id"))
@@ -318,14 +326,17 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
         QList<Json> partesAbertas;
         if (const Json* p = json::campo(aberto, "parts"); p && p->is_array())
             partesAbertas = QList<Json>(p->begin(), p->end());
-        anexos::EscritorDaFila escrever = [dono, itemId, vivo](int posicao, QByteArray bytes, QString extensao) {
+        anexos::EscritorDaFila escrever = [dono, itemId, vivo](int posicao, QByteArray bytes,
+                                                               QString extensao) {
             return escreverAnexo(dono, itemId, vivo, posicao, std::move(bytes), std::move(extensao));
         };
         std::function<bool(const Json&)> autorizado = [fila, itemId](const Json& parte) {
             return fila->anexoLocalAutorizado(itemId, app_state::_fingerprintDoAnexoDaFila(parte));
         };
-        const QString aviso = idioma::t(QStringLiteral("Use o computador executor ou envie uma cópia deste arquivo."));
-        const QList<Json> locais = co_await anexos::abrirAnexosDaFila(aviso, executor, escrever, partesAbertas, autorizado);
+        const QString aviso =
+            idioma::t(QStringLiteral("Use o computador executor ou envie uma cópia deste arquivo."));
+        const QList<Json> locais =
+            co_await anexos::abrirAnexosDaFila(aviso, executor, escrever, partesAbertas, autorizado);
         if (!vivo()) co_return;
         QList<ContentPart> partes;
         for (const Json& p : locais)
@@ -374,7 +385,8 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
         e.filasParadas.remove(conversaId);
     } else if (e.filasParadas.contains(conversaId) &&
                e.filasParadas.value(conversaId).motivo == MotivoDaParada::reaberta &&
-               std::all_of(fila2.cbegin(), fila2.cend(), [&](const Message& m) { return remotos.contains(m.id); })) {
+               std::all_of(fila2.cbegin(), fila2.cend(),
+                           [&](const Message& m) { return remotos.contains(m.id); })) {
         e.filasParadas.remove(conversaId);
     }
 
@@ -382,7 +394,8 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
         QList<Message> relidas = co_await Db::instance().listMessages(conversaId);
         if (!vivo()) co_return;
         if (e.conversaAtual && e.conversaAtual->id == conversaId) {
-            if (const auto viva = e.respostaVivaDe(conversaId)) relidas = app_state::retratoComMensagemViva(relidas, *viva);
+            if (const auto viva = e.respostaVivaDe(conversaId))
+                relidas = app_state::retratoComMensagemViva(relidas, *viva);
             e.mensagens = relidas;
         }
     }

@@ -22,7 +22,6 @@ constexpr qint64 kIntervaloDePublicacaoMs = 15'000;
 constexpr double kAlfa = 0.25;
 constexpr double kFatorMaximo = 3.0;
 
-
 QString textoDe(const Json& objeto, const char* chave) {
     const Json* v = json::campo(objeto, chave);
     return v && v->is_string() ? json::qs(*v) : QString();

@@ -79,8 +79,8 @@ protected:
         sync.zuSync = true;
         estado().provedores = {perfil(u"p1"_s), sync};
         cofre->itens.insert(u"apikey_sync"_s, u"chave-s"_s);
-        estado().conta =
-            ZuAccount::fromJson(json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com","plan":"pro"})")));
+        estado().conta = ZuAccount::fromJson(
+            json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com","plan":"pro"})")));
         atual = &ap;
         Conversation c = nova(ap.conversa);
         c.remoteId = kRemota;
@@ -177,10 +177,12 @@ protected:
                            {"parts", Json::array({ContentPart::text(pedido).toJson()})},
                            {"model", "modelo-a"},
                            {"mode", "chat"}};
-        return CanalExecutorCrypto::cifrar(payload, QString::fromUtf16(kRotuloDaChaveDaFila) + kConteudo).toJson();
+        return CanalExecutorCrypto::cifrar(payload, QString::fromUtf16(kRotuloDaChaveDaFila) + kConteudo)
+            .toJson();
     }
     void porItem(const QString& id, const QString& estado) {
-        const Json item{{"id", json::js(id)}, {"state", json::js(estado)}, {"payload", selado(id, id)}, {"version", 1}};
+        const Json item{
+            {"id", json::js(id)}, {"state", json::js(estado)}, {"payload", selado(id, id)}, {"version", 1}};
         mudarNoServidor([&](Json& f) { f["items"].push_back(item); });
     }
     void porEstado(const QString& id, const QString& estado) {
@@ -212,7 +214,8 @@ TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedid
     // A queues on its synced conversation: the queue does not exist yet, so A pairs as its
     // executor, makes the content key and runs its own prompt.
     entrar(a);
-    EXPECT_EQ(aguardar(estado().sendEm(a.conversa, u"primeiro pedido"_s, {}, true)), ResultadoEnvio::enfileirado);
+    EXPECT_EQ(aguardar(estado().sendEm(a.conversa, u"primeiro pedido"_s, {}, true)),
+              ResultadoEnvio::enfileirado);
     ASSERT_EQ(filas.pareamentos.size(), 1);
     const QString par = filas.pareamentos.keys().first();
     EXPECT_EQ(texto(filas.vinculos.value(kRemota), "executor_id"), a.id);
@@ -255,7 +258,8 @@ TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedid
     EXPECT_EQ(copiaLocal(idDeB)->status, u"queued");
     for (const auto& p : conta.servidor.pedidos())
         if (p.caminho.contains(u"/prompt-queue"))
-            EXPECT_FALSE(p.corpo.contains("secreto") || p.corpo.contains("primeiro pedido")) << p.caminho.toStdString();
+            EXPECT_FALSE(p.corpo.contains("secreto") || p.corpo.contains("primeiro pedido"))
+                << p.caminho.toStdString();
     // Whoever holds the key opens the item: it names its domain, queue and item.
     const Json aberto = CanalExecutorCrypto::decifrar(texto(itens[1]["payload"], "nonce"),
                                                       texto(itens[1]["payload"], "ciphertext"),
@@ -294,14 +298,16 @@ TEST_F(Seguidor, TamanhoDoPedidoRepeticaoEFilaCheia) {
     const qsizetype resto = json::bytes(aberto).size() - 1;
     const QString noLimite(kMaximoDoPayloadDaFila - resto, u'a');
     const Json cheio = aguardar(FilasDePrompts::_selarItemDaFila(c, mensagemCom(u"m-1"_s, noLimite)));
-    const Json abertoCheio = CanalExecutorCrypto::decifrar(texto(cheio, "nonce"), texto(cheio, "ciphertext"),
-                                                           QString::fromUtf16(kRotuloDaChaveDaFila) + kConteudo);
+    const Json abertoCheio =
+        CanalExecutorCrypto::decifrar(texto(cheio, "nonce"), texto(cheio, "ciphertext"),
+                                      QString::fromUtf16(kRotuloDaChaveDaFila) + kConteudo);
     EXPECT_EQ(json::bytes(abertoCheio).size(), 262'128);
     try {
         aguardar(FilasDePrompts::_selarItemDaFila(c, mensagemCom(u"m-1"_s, noLimite + u'a')));
         ADD_FAILURE() << "one byte over the limit was sealed";
     } catch (const json::ErroDeFormato& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), u"FormatException: O prompt excede o tamanho permitido na fila compartilhada.");
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  u"FormatException: O prompt excede o tamanho permitido na fila compartilhada.");
     }
 
     // The same message twice: queued both times, one item.
@@ -318,11 +324,14 @@ TEST_F(Seguidor, TamanhoDoPedidoRepeticaoEFilaCheia) {
     for (int i = 0; i < 13; ++i)
         porItem(u"q"_s + QString::number(i), u"queued"_s);
     aplicar();
-    cliente()->caixaDeSaida.append(Json{{"op_id", "x"}, {"action", "add"}, {"item_id", "pendente"},
+    cliente()->caixaDeSaida.append(Json{{"op_id", "x"},
+                                        {"action", "add"},
+                                        {"item_id", "pendente"},
                                         {"payload", selado(u"pendente"_s, u"p"_s)}});
     const int antes = pedidosA(u"/prompt-queues/"_s);
-    EXPECT_EQ(aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, mensagemCom(u"m-3"_s, u"não cabe"_s))),
-              ResultadoEnvio::filaCheia);
+    EXPECT_EQ(
+        aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, mensagemCom(u"m-3"_s, u"não cabe"_s))),
+        ResultadoEnvio::filaCheia);
     EXPECT_EQ(pedidosA(u"/prompt-queues/"_s), antes);
 }
 
@@ -389,10 +398,10 @@ TEST_F(Seguidor, InstantaneosAplicadosNasCopiasLocais) {
 
 TEST_F(Seguidor, PlanoPedeSuporteDoExecutor) {
     Conversation c = conversaAtual();
-    Message m(u"plano-1"_s, c.id, u"user"_s,
-              {ContentPart::text(u"planeje"_s),
-               ContentPart::metadado(u"{\"estado\":\"pedido\"}"_s, u"plano"_s)},
-              1, 1);
+    Message m(
+        u"plano-1"_s, c.id, u"user"_s,
+        {ContentPart::text(u"planeje"_s), ContentPart::metadado(u"{\"estado\":\"pedido\"}"_s, u"plano"_s)}, 1,
+        1);
     mudarNoServidor([](Json& f) { f["supported_requirements"] = Json::array(); });
     aplicar();
     try {
@@ -424,7 +433,9 @@ TEST_F(Seguidor, TrocaDeContaNoMeioDoPedido) {
 }
 
 TEST_F(Seguidor, DescobertaAteUmaVezACada15sEOEventoLibera) {
-    auto descobertas = [&] { return pedidosA(u"/v1/zu/prompt-queues"_s, "GET") - pedidosA(u"/prompt-queues/"_s, "GET"); };
+    auto descobertas = [&] {
+        return pedidosA(u"/v1/zu/prompt-queues"_s, "GET") - pedidosA(u"/prompt-queues/"_s, "GET");
+    };
     const int antes = descobertas();
     aguardar(FilasDePrompts::_descobrirFilasCompartilhadas());
     aguardar(FilasDePrompts::_descobrirFilasCompartilhadas());
@@ -479,7 +490,11 @@ TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
     ASSERT_EQ(filas.envelopes.size(), 1);
     EXPECT_EQ(texto(filas.envelopes[0], "device_id"), u"bom");
     // The good device opens it with its private key.
-    EscopoDaChaveDaFila escopo{u"u1"_s, u"bom"_s, kRemota, par, json::inteiroTruncado(filas.envelopes[0], "expires_at_ms").value_or(0),
+    EscopoDaChaveDaFila escopo{u"u1"_s,
+                               u"bom"_s,
+                               kRemota,
+                               par,
+                               json::inteiroTruncado(filas.envelopes[0], "expires_at_ms").value_or(0),
                                ChavesDaFila::digestPublica(publicaBoa)};
     const QString segredo = aguardar(ChavesDaFila::abrir(escopo, filas.envelopes[0], QByteArray(32, '\x05')));
     EXPECT_EQ(texto(json::ler(segredo.toUtf8()), "content_key"),
@@ -498,7 +513,8 @@ TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
     ASSERT_EQ(privada.size(), 32);
     const QByteArray minha = ChavesDaFila::_publicaX25519(privada);
     const QString igual = ChavesDaFila::b64(QByteArray(32, '\x09'));
-    EscopoDaChaveDaFila meu{u"u1"_s, a.id, kRemota, par, escopo.validoAteMs, ChavesDaFila::digestPublica(minha)};
+    EscopoDaChaveDaFila meu{
+        u"u1"_s, a.id, kRemota, par, escopo.validoAteMs, ChavesDaFila::digestPublica(minha)};
     const Json ruim = aguardar(ChavesDaFila::selar(
         meu, minha, json::texto(Json{{"auth_secret", json::js(igual)}, {"content_key", json::js(igual)}})));
     filas.envelopes.append(ruim);
@@ -514,7 +530,8 @@ TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
     ASSERT_TRUE(cliente());
     semRelogio();
     auto portao = std::make_shared<Portao>();
-    transporte->passos = {espera(portao), evento(LlmEvent::delta(u"feito"_s)), evento(LlmEvent::done(std::nullopt))};
+    transporte->passos = {espera(portao), evento(LlmEvent::delta(u"feito"_s)),
+                          evento(LlmEvent::done(std::nullopt))};
     EXPECT_EQ(aguardar(estado().sendEm(a.conversa, u"demorado"_s, {}, true)), ResultadoEnvio::enfileirado);
     ate([&] { return estado().conversaGerando(a.conversa); });
     const QString item = cliente()->leases.keys().value(0);
@@ -544,7 +561,8 @@ TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
 
     // A peer asks to stop the next running item: the consult stops the turn.
     auto outro = std::make_shared<Portao>();
-    transporte->passos = {espera(outro), evento(LlmEvent::delta(u"feito"_s)), evento(LlmEvent::done(std::nullopt))};
+    transporte->passos = {espera(outro), evento(LlmEvent::delta(u"feito"_s)),
+                          evento(LlmEvent::done(std::nullopt))};
     EXPECT_EQ(aguardar(estado().sendEm(a.conversa, u"de novo"_s, {}, true)), ResultadoEnvio::enfileirado);
     ate([&] { return estado().conversaGerando(a.conversa) && cliente()->leases.size() == 1; });
     const QString segundo = cliente()->leases.keys().value(0);
@@ -599,15 +617,16 @@ TEST_F(FilaCompartilhada, ItensDePlanoNoExecutor) {
                                  {"executor", json::js(a.id)},
                                  {"aprovacao_id", json::js(aprovacao)},
                                  {"revision", json::js(app_state::hashDoPlano(naConta))}});
-        aguardar(FilasDePrompts::_enfileirarPlanoCompartilhado(c, PlanoDoTurno(plano, u"aprovado"_s, a.id, aprovacao),
-                                                               std::nullopt, mensagem,
-                                                               app_state::hashDoPlano(plano)));
+        aguardar(FilasDePrompts::_enfileirarPlanoCompartilhado(
+            c, PlanoDoTurno(plano, u"aprovado"_s, a.id, aprovacao), std::nullopt, mensagem,
+            app_state::hashDoPlano(plano)));
         return terminado(aprovacao);
     };
     EXPECT_EQ(aprovar(u"aprovacao.lumora_0001:um"_s, u"m-plano-1"_s, plano), u"completed");
     ASSERT_EQ(transporte->historicos.size(), turnos + 1);
     const QString enviado = transporte->historicos.last().last().content;
-    EXPECT_TRUE(enviado.contains(u"Execute o plano aprovado abaixo:\n\n## Passos"_s)) << enviado.toStdString();
+    EXPECT_TRUE(enviado.contains(u"Execute o plano aprovado abaixo:\n\n## Passos"_s))
+        << enviado.toStdString();
     EXPECT_EQ(aprovar(u"aprovacao.lumora_0002:dois"_s, u"m-plano-2"_s, plano + u"mudou"_s), u"failed");
     EXPECT_EQ(transporte->historicos.size(), turnos + 1);
 }
@@ -616,8 +635,9 @@ TEST(FilaCompartilhadaRegras, IdsDeItemEReferenciaDoPlano) {
     const struct {
         QString id;
         bool seguro;
-    } ids[] = {{u"3f2a-11:b.c_d"_s, true}, {u".."_s, false}, {u"."_s, false}, {u"a/b"_s, false},
-               {QString(), false},        {QString(180, u'a'), true}, {QString(181, u'a'), false}};
+    } ids[] = {{u"3f2a-11:b.c_d"_s, true}, {u".."_s, false},   {u"."_s, false},
+               {u"a/b"_s, false},          {QString(), false}, {QString(180, u'a'), true},
+               {QString(181, u'a'), false}};
     for (const auto& c : ids)
         EXPECT_EQ(FilasDePrompts::idDeItemSeguro(c.id), c.seguro) << c.id.toStdString();
 
