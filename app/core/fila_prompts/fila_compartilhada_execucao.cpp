@@ -6,6 +6,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/modo_plano_conversa.h"
+#include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/permissoes/executor_channel.h"
@@ -276,6 +277,8 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
                          {"item_id", json::js(mensagem.id)},
                          {"error", json::js(erro)}};
     } catch (...) {
+        depuracao::escrever(QStringLiteral("[fila] o item compartilhado não rodou: ") +
+                            depuracao::textoDoErro(std::current_exception()));
         falhou = true;
     }
     if (falhou) {
@@ -303,6 +306,8 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
         co_await fila->terminar(mensagem.id, estadoFinal, selado);
         terminou = true;
     } catch (...) {
+        depuracao::escrever(QStringLiteral("[fila] o item compartilhado não terminou: ") +
+                            depuracao::textoDoErro(std::current_exception()));
         terminou = false;
     }
     if (!terminou) {

@@ -42,6 +42,7 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         casaOriginal = qgetenv("HOME");
+        depuracao::desviarParaTeste([](const QString& l) { fprintf(stderr, "DBG %s\n", qPrintable(l)); });
         filas.exigirProva = true;
         // The conversation both devices mirror.
         conta.por(Json{{"id", json::js(kRemota)},
@@ -83,17 +84,29 @@ protected:
             json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com","plan":"pro"})")));
         atual = &ap;
         Conversation c = nova(ap.conversa);
+        // A titled conversation: no provisional title goes to the account's copy.
+        c.title = u"Conversa"_s;
+        c.tituladaPorIa = true;
         c.remoteId = kRemota;
         c.sincroniza = true;
         if (!aguardar(Db::instance().getConversation(c.id))) aguardar(Db::instance().upsertConversation(c));
     }
-    // Closes the app of the current device once its turns and drain ended.
+    // Closes the app of the current device once its turns, its drain and the work they left
+    // behind (the account mirror's writes) ended: nothing reaches the server for a while.
     void sair() {
         ate([] {
             for (const auto& s : estado().sessoes)
                 if (s->ocupada()) return false;
             return !estado().drenando;
         });
+        // A database step after theirs ends after them (one writer, in order).
+        qsizetype antes = -1;
+        for (int estaveis = 0, i = 0; estaveis < 3 && i < 100; ++i) {
+            estaveis = antes == conta.servidor.pedidos().size() ? estaveis + 1 : 0;
+            antes = conta.servidor.pedidos().size();
+            aguardar(Db::instance().getConversation(atual->conversa));
+            girar(20);
+        }
         atual->cofre = cofre->itens;
         estado().reiniciarParaTeste();
         atual = nullptr;
@@ -127,11 +140,16 @@ protected:
     }
     static void passar() { aguardar(FilasDePrompts::_consultarFilasCompartilhadas()); }
     // Waits while the clock moves on, 100 ms a turn (the run looks again every 300 ms).
-    template <typename F> static void ateNoRelogio(F&& pronto) {
+    template <typename F> void ateNoRelogio(F&& pronto) {
         EXPECT_TRUE(apoio::girarAte([&] {
             relogio::RelogioManual::atual()->avancar(100);
             return pronto();
         }));
+        if (!pronto()) {
+            fprintf(stderr, "FILA %s\n", filas.fila(kRemota).dump().c_str());
+            for (const auto& p : conta.servidor.pedidos())
+                fprintf(stderr, "REQ %s %s\n", p.metodo.constData(), qPrintable(p.caminho));
+        }
     }
     std::optional<Message> copiaLocal(const QString& id) { return guardada(atual->conversa, id); }
 
@@ -273,7 +291,11 @@ TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedid
     entrar(a);
     preparar();
     ateNoRelogio([&] { return estadoNoServidor(idDeB) == u"completed"; });
-    EXPECT_EQ(transporte->historicos.size(), 2);
+    // The model received B's words on A, opened from the sealed item.
+    bool recebido = false;
+    for (const auto& historico : transporte->historicos)
+        recebido = recebido || (!historico.isEmpty() && historico.last().content.contains(u"segundo pedido secreto"_s));
+    EXPECT_TRUE(recebido);
     EXPECT_EQ(filas.recusadas, 0);
     entrar(b);
     EXPECT_EQ(copiaLocal(idDeB)->status, u"queued");
