@@ -42,7 +42,6 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         casaOriginal = qgetenv("HOME");
-        depuracao::desviarParaTeste([](const QString& l) { fprintf(stderr, "DBG %s\n", qPrintable(l)); });
         filas.exigirProva = true;
         // The conversation both devices mirror.
         conta.por(Json{{"id", json::js(kRemota)},
@@ -144,12 +143,8 @@ protected:
         EXPECT_TRUE(apoio::girarAte([&] {
             relogio::RelogioManual::atual()->avancar(100);
             return pronto();
-        }));
-        if (!pronto()) {
-            fprintf(stderr, "FILA %s\n", filas.fila(kRemota).dump().c_str());
-            for (const auto& p : conta.servidor.pedidos())
-                fprintf(stderr, "REQ %s %s\n", p.metodo.constData(), qPrintable(p.caminho));
-        }
+        })) << "the queue on the server: "
+            << filas.fila(kRemota).dump();
     }
     std::optional<Message> copiaLocal(const QString& id) { return guardada(atual->conversa, id); }
 
@@ -294,7 +289,8 @@ TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedid
     // The model received B's words on A, opened from the sealed item.
     bool recebido = false;
     for (const auto& historico : transporte->historicos)
-        recebido = recebido || (!historico.isEmpty() && historico.last().content.contains(u"segundo pedido secreto"_s));
+        recebido = recebido ||
+                   (!historico.isEmpty() && historico.last().content.contains(u"segundo pedido secreto"_s));
     EXPECT_TRUE(recebido);
     EXPECT_EQ(filas.recusadas, 0);
     entrar(b);
@@ -420,10 +416,10 @@ TEST_F(Seguidor, InstantaneosAplicadosNasCopiasLocais) {
 
 TEST_F(Seguidor, PlanoPedeSuporteDoExecutor) {
     Conversation c = conversaAtual();
-    Message m(
-        u"plano-1"_s, c.id, u"user"_s,
-        {ContentPart::text(u"planeje"_s), ContentPart::metadado(u"{\"estado\":\"pedido\"}"_s, u"plano"_s)}, 1,
-        1);
+    Message m(u"plano-1"_s, c.id, u"user"_s,
+              {ContentPart::text(u"planeje"_s),
+               ContentPart::metadado(u"{\"texto\":\"\",\"estado\":\"pedido\"}"_s, u"plano"_s)},
+              1, 1);
     mudarNoServidor([](Json& f) { f["supported_requirements"] = Json::array(); });
     aplicar();
     try {
@@ -614,7 +610,7 @@ TEST_F(FilaCompartilhada, ItensDePlanoNoExecutor) {
     auto pedido = [&](const QString& id, int planos) {
         QList<ContentPart> partes{ContentPart::text(u"planeje"_s)};
         for (int i = 0; i < planos; ++i)
-            partes << ContentPart::metadado(u"{\"estado\":\"pedido\"}"_s, u"plano"_s);
+            partes << ContentPart::metadado(u"{\"texto\":\"\",\"estado\":\"pedido\"}"_s, u"plano"_s);
         Message m(id, c.id, u"user"_s, partes, 1, 1);
         m.status = u"queued"_s;
         return m;
