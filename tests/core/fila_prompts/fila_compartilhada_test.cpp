@@ -138,10 +138,11 @@ protected:
         if (auto& r = estadoDaFilaCompartilhada().relogioDeConsulta) r->parar();
     }
     static void passar() { aguardar(FilasDePrompts::_consultarFilasCompartilhadas()); }
-    // Waits while the clock moves on, 100 ms a turn (the run looks again every 300 ms).
+    // Waits while the clock moves on, 20 ms a turn (the run looks again every 300 ms), slowly
+    // enough that a request on a loaded machine does not time out on this clock.
     template <typename F> void ateNoRelogio(F&& pronto) {
         EXPECT_TRUE(apoio::girarAte([&] {
-            relogio::RelogioManual::atual()->avancar(100);
+            relogio::RelogioManual::atual()->avancar(20);
             return pronto();
         })) << "the queue on the server: "
             << filas.fila(kRemota).dump();
