@@ -16,9 +16,10 @@
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/chat/chat_page.h"
-#include "ui/mensagem/lista_de_mensagens.h"
+#include "ui/chat/grade_do_mosaico.h"
 #include "ui/chat/guia_no_chat.h"
 #include "ui/conta/uso_page.h"
+#include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/navegacao/conversation_drawer.h"
 #include "ui/navegacao/conversation_header.h"
 #include "ui/navegacao/largura.h"
@@ -291,10 +292,18 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
                     area_trabalho::tetoDoMosaicoParaEspaco(tamanho.width(), tamanho.height()));
         };
     }
-    _colunaDaArea = new QVBoxLayout(_areaDoChat);
+    // The header over the chat column is the mosaic's main cell; other conversations' panels
+    // join it on a wide window.
+    auto* celula = new QWidget;
+    _colunaDaArea = new QVBoxLayout(celula);
     _colunaDaArea->setContentsMargins(0, 0, 0, 0);
     _colunaDaArea->setSpacing(0);
     _colunaDaArea->addWidget(coluna, 1);
+    auto* pilhaDaArea = new QVBoxLayout(_areaDoChat);
+    pilhaDaArea->setContentsMargins(0, 0, 0, 0);
+    QPointer<ChatPage> pagina = this;
+    pilhaDaArea->addWidget(new GradeDoMosaico(
+        celula, [pagina] { return pagina && !pagina->_flutuante && pagina->_modo != ModoLateral::oculta; }));
     if (!_flutuante) {
         // The learning guide's card heads the chat column.
         QPointer<ChatPage> eu = this;
@@ -422,6 +431,7 @@ void ChatPage::_aplicarModo() {
             static_cast<largura::Sobreposicao*>(_gavetaSobreposta.data())->fechar();
     }
     if (mudou) _atualizarMoldura();
+    if (auto* grade = _areaDoChat ? _areaDoChat->findChild<GradeDoMosaico*>() : nullptr) grade->atualizar();
 }
 
 void ChatPage::resizeEvent(QResizeEvent* evento) {
