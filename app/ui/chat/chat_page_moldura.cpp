@@ -15,6 +15,7 @@
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
+#include "ui/chat/bancada.h"
 #include "ui/chat/chat_page.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/chat/guia_no_chat.h"
@@ -294,7 +295,8 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
     _colunaDaArea = new QVBoxLayout(_areaDoChat);
     _colunaDaArea->setContentsMargins(0, 0, 0, 0);
     _colunaDaArea->setSpacing(0);
-    _colunaDaArea->addWidget(coluna, 1);
+    // The side-panel bench frames the chat column in every layout.
+    _colunaDaArea->addWidget(new Bancada(coluna), 1);
     if (!_flutuante) {
         // The learning guide's card heads the chat column.
         QPointer<ChatPage> eu = this;
