@@ -53,8 +53,8 @@ const QList<AtalhoDaBancada>& atalhosDaBancada() {
                  Bancada* bancada = Bancada::naTela();
                  if (!bancada) return;
                  tela_no_layout::abrirTela(
-                     bancada, u"ajustes"_s, [] { return new SettingsPage(u"conta"_s); }, DestinoDoTrilho::ajustes,
-                     Navegador::atual());
+                     bancada, u"ajustes"_s, [] { return new SettingsPage(u"conta"_s); },
+                     DestinoDoTrilho::ajustes, Navegador::atual());
              }},
         };
     }();
@@ -183,19 +183,21 @@ CabecalhoPainel::CabecalhoPainel(Painel painel, QWidget* pai) : QFrame(pai) {
     setObjectName(u"cabecalho-do-painel"_s);
     setAttribute(Qt::WA_StyledBackground);
     const tema::Cores& c = tema::atual().cores();
-    setStyleSheet(u"QFrame#cabecalho-do-painel { background: transparent; border: none; border-bottom: 1px solid %1; }"_s
-                      .arg(tema::css(c.contornoVariante)));
+    setStyleSheet(
+        u"QFrame#cabecalho-do-painel { background: transparent; border: none; border-bottom: 1px solid %1; }"_s
+            .arg(tema::css(c.contornoVariante)));
     auto* linha = new QHBoxLayout(this);
     linha->setContentsMargins(tema::espaco::m, tema::espaco::xs, tema::espaco::xs, tema::espaco::xs);
     linha->setSpacing(tema::espaco::p);
     linha->addWidget(componentes::iconeFixo(iconeDo(painel), c.naSuperficieVariante, 18));
-    auto* rotulo = componentes::textoSimples(AreaTrabalho::rotulo(painel), tema::Papel::tituloDeLista, c.naSuperficie,
-                                             true);
+    auto* rotulo = componentes::textoSimples(AreaTrabalho::rotulo(painel), tema::Papel::tituloDeLista,
+                                             c.naSuperficie, true);
     rotulo->setObjectName(u"rotulo-do-painel"_s);
     linha->addWidget(rotulo, 1);
     auto* fechar = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Fechar painel"_s));
     fechar->setObjectName(u"fechar-painel"_s);
-    connect(fechar, &QToolButton::clicked, this, [painel] { AreaTrabalho::instance().abrirPainelEm(painel); });
+    connect(fechar, &QToolButton::clicked, this,
+            [painel] { AreaTrabalho::instance().abrirPainelEm(painel); });
     linha->addWidget(fechar);
 }
 
@@ -254,9 +256,8 @@ Bancada* Bancada::naTela() {
 bool Bancada::eventFilter(QObject* objeto, QEvent* evento) {
     if (evento->type() != QEvent::KeyPress) return false;
     auto* alvo = qobject_cast<QWidget*>(objeto);
-    // One key event reaches the filter once per widget it travels through: only the
-    // focused widget's delivery counts.
-    if (!alvo || alvo != QApplication::focusWidget() || !isAncestorOf(alvo) || !isVisible()) return false;
+    // Taken at its first delivery inside the bench: a handled key never travels on.
+    if (!alvo || !isAncestorOf(alvo) || !isVisible()) return false;
     bancadaNaTela() = this;
     return area_trabalho::atalhoDaBancada(alvo, static_cast<QKeyEvent*>(evento));
 }
@@ -274,7 +275,8 @@ void Bancada::_aoMudarEstado() {
 }
 
 QWidget* Bancada::_textoNoCentro(const QString& texto, const QString& nome) {
-    auto* l = componentes::textoSimples(texto, tema::Papel::corpo, tema::atual().cores().naSuperficieVariante);
+    auto* l =
+        componentes::textoSimples(texto, tema::Papel::corpo, tema::atual().cores().naSuperficieVariante);
     l->setObjectName(nome);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
@@ -293,7 +295,8 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
             campos.icone = u"pastaNova"_s;
             campos.rotuloDaAcao = idioma::t(u"Escolher pasta"_s);
             campos.acaoComContexto = [](QWidget* botao) {
-                assincrono::soltar(tela_vazia::escolherProjetoDaConversa(botao, false), u"[bancada] projeto: "_s);
+                assincrono::soltar(tela_vazia::escolherProjetoDaConversa(botao, false),
+                                   u"[bancada] projeto: "_s);
             };
             auto* caixa = new QWidget;
             auto* v = new QVBoxLayout(caixa);
@@ -303,7 +306,8 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
             return caixa;
         }
         auto* p = new ProjetoPainel(*projeto);
-        connect(p, &ProjetoPainel::fechar, this, [] { AreaTrabalho::instance().abrirPainelEm(Painel::projeto); });
+        connect(p, &ProjetoPainel::fechar, this,
+                [] { AreaTrabalho::instance().abrirPainelEm(Painel::projeto); });
         return p;
     }
     case Painel::tarefas:
@@ -334,8 +338,8 @@ void Bancada::_reconstruir() {
         const QString chave = u"doca-"_s + (id.isEmpty() ? u"_avulsa"_s : id);
         if (chave != _chaveDaDoca || !_corpoDaDoca) {
             if (_corpoDaDoca) _corpoDaDoca->deleteLater();
-            _corpoDaDoca = _textoNoCentro(idioma::t(u"Este painel ainda não está disponível neste aparelho."_s),
-                                          u"terminal-da-doca"_s);
+            _corpoDaDoca = _textoNoCentro(
+                idioma::t(u"Este painel ainda não está disponível neste aparelho."_s), u"terminal-da-doca"_s);
             _corpoDaDoca->setProperty("chave", chave);
             _doca->layout()->addWidget(_corpoDaDoca);
             _chaveDaDoca = chave;
@@ -371,8 +375,9 @@ void Bancada::_reconstruir() {
     if (_corpoDoPainel) _corpoDoPainel->deleteLater();
     _cabecalhoDoPainel = new CabecalhoPainel(qual);
     _painel->layout()->addWidget(_cabecalhoDoPainel);
-    _corpoDoPainel = id.isEmpty() ? _textoNoCentro(idioma::t(u"Abra uma conversa primeiro."_s), u"sem-conversa"_s)
-                                  : _conteudoDoPainel(qual, id);
+    _corpoDoPainel = id.isEmpty()
+                         ? _textoNoCentro(idioma::t(u"Abra uma conversa primeiro."_s), u"sem-conversa"_s)
+                         : _conteudoDoPainel(qual, id);
     _corpoDoPainel->setProperty("chave", chave);
     qobject_cast<QVBoxLayout*>(_painel->layout())->addWidget(_corpoDoPainel, 1);
     _chaveDoPainel = chave;

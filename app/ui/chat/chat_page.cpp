@@ -28,6 +28,7 @@
 #include "ui/chat/atalhos_compositor_view.h"
 #include "ui/chat/avisos_do_chat.h"
 #include "ui/chat/chip_de_politica.h"
+#include "ui/chat/chips_de_contexto.h"
 #include "ui/chat/compositor_da_conversa.h"
 #include "ui/chat/contexto_conversa.h"
 #include "ui/chat/entrada_desktop.h"
@@ -36,11 +37,10 @@
 #include "ui/chat/medidor_da_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
 #include "ui/chat/model_sheet.h"
+#include "ui/chat/objetivo_conversa.h"
 #include "ui/chat/pastilhas_compositor.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/chat/sanfona_de_acoes.h"
-#include "ui/chat/chips_de_contexto.h"
-#include "ui/chat/objetivo_conversa.h"
 #include "ui/chat/tela_vazia.h"
 #include "ui/filas/painel_da_fila.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
@@ -589,8 +589,8 @@ void ChatPage::_montar() {
     mioloDoAviso->setObjectName(u"miolo-do-aviso"_s);
     pilha->addWidget(mioloDoAviso);
     // The open conversation's long task; its tasks open in the bench's side panel.
-    auto* objetivo =
-        new ObjetivoDaConversa(std::nullopt, [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); });
+    auto* objetivo = new ObjetivoDaConversa(
+        std::nullopt, [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); });
     pilha->addWidget(objetivo, 0, Qt::AlignLeft);
     connect(estado, &AppState::mudou, objetivo, [objetivo, estado] {
         objetivo->definirConversa(estado->conversaAtual ? std::optional<QString>(estado->conversaAtual->id)

@@ -27,7 +27,8 @@ namespace objetivo_conversa {
 
 namespace {
 
-const QString kMotivoDaPausa = TEXTO_TRADUZIVEL(u"Pausada pela pessoa. Retome pelo último checkpoint seguro."_s);
+const QString kMotivoDaPausa =
+    TEXTO_TRADUZIVEL(u"Pausada pela pessoa. Retome pelo último checkpoint seguro."_s);
 const QString kMotivoDoDescarte = TEXTO_TRADUZIVEL(u"Tarefa longa descartada pela pessoa."_s);
 
 // The conversation's tasks of the given kinds and states, newest first.
@@ -35,7 +36,8 @@ QList<Tarefa> tarefasDe(const QString& conversaId, QList<models::TipoTarefa> tip
                         QList<models::EstadoTarefa> estados) {
     QList<Tarefa> saida;
     for (const Tarefa& t : Tarefas::instance().tudo())
-        if (t.conversaId == conversaId && tipos.contains(t.tipo) && (estados.isEmpty() || estados.contains(t.estado)))
+        if (t.conversaId == conversaId && tipos.contains(t.tipo) &&
+            (estados.isEmpty() || estados.contains(t.estado)))
             saida << t;
     return saida;
 }
@@ -122,7 +124,8 @@ PedidoDeAba& pedidoDeAbaDasTarefas() {
 
 QCoro::Task<> pausar(QString conversaId) {
     AppState::instance().stopEm(conversaId, false);
-    for (const Tarefa& t : tarefasDe(conversaId, {models::TipoTarefa::agente}, {models::EstadoTarefa::rodando})) {
+    for (const Tarefa& t :
+         tarefasDe(conversaId, {models::TipoTarefa::agente}, {models::EstadoTarefa::rodando})) {
         auto pausa = Tarefas::instance().pausar(t.id);
         co_await std::move(pausa);
     }
@@ -275,7 +278,8 @@ QCoro::Task<std::optional<QString>> pedir(QWidget* contexto, FormaDoPedido forma
 
 // ---- Listening to the registries
 
-OuveTarefaLonga::OuveTarefaLonga(QWidget* pai) : QFrame(pai), _relogio(std::make_unique<relogio::Temporizador>()) {
+OuveTarefaLonga::OuveTarefaLonga(QWidget* pai)
+    : QFrame(pai), _relogio(std::make_unique<relogio::Temporizador>()) {
     _relogio->setRepetir(true);
     connect(_relogio.get(), &relogio::Temporizador::disparou, this, [this] {
         if (isVisibleTo(window()) || !parentWidget()) reconstruir();
@@ -330,9 +334,10 @@ void ObjetivoDaConversa::reconstruir() {
     setVisible(m.has_value());
     if (!m) return;
     const QColor cor = objetivo_conversa::corDoEstado(m->estado);
-    setStyleSheet(u"QFrame#objetivo-da-conversa { background: %1; border: 1px solid %2; border-radius: 14px; }"
-                  u"QFrame#objetivo-da-conversa:focus { border: 2px solid %2; }"_s.arg(
-                      tema::css(comAlfa(cor, 0.08)), tema::css(comAlfa(cor, 0.28))));
+    setStyleSheet(
+        u"QFrame#objetivo-da-conversa { background: %1; border: 1px solid %2; border-radius: 14px; }"
+        u"QFrame#objetivo-da-conversa:focus { border: 2px solid %2; }"_s.arg(tema::css(comAlfa(cor, 0.08)),
+                                                                             tema::css(comAlfa(cor, 0.28))));
     delete layout();
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     auto* linha = new QHBoxLayout(this);
@@ -343,10 +348,11 @@ void ObjetivoDaConversa::reconstruir() {
                          12, cor, true);
     rotulo->setObjectName(u"rotulo"_s);
     linha->addWidget(rotulo);
-    linha->addWidget(textoDoTempo(objetivo_conversa::tempo(objetivo_conversa::duracaoMs(*m, relogio::agoraMs())),
-                                  11));
+    linha->addWidget(
+        textoDoTempo(objetivo_conversa::tempo(objetivo_conversa::duracaoMs(*m, relogio::agoraMs())), 11));
     QStringList dica = {m->pedido};
-    if (objetivo_conversa::pareceParada(m->estado) && !proximoPassoDe(*m).isEmpty()) dica << proximoPassoDe(*m);
+    if (objetivo_conversa::pareceParada(m->estado) && !proximoPassoDe(*m).isEmpty())
+        dica << proximoPassoDe(*m);
     dica << idioma::t(u"Abrir no painel de Tarefas"_s);
     setToolTip(dica.join(u'\n'));
     setAccessibleName(rotulo->text());
@@ -385,9 +391,10 @@ void CartaoDaTarefaLonga::reconstruir() {
     _corpo = nullptr;
     const tema::Cores& c = tema::atual().cores();
     if (!m) {
-        auto* vazio = texto(idioma::t(u"Nenhuma tarefa longa nesta conversa. Quando a IA trabalha em várias rodadas no "
-                                      u"modo Code, a meta, o progresso e os controles aparecem aqui."_s),
-                            12.5, c.naSuperficieVariante);
+        auto* vazio =
+            texto(idioma::t(u"Nenhuma tarefa longa nesta conversa. Quando a IA trabalha em várias rodadas no "
+                            u"modo Code, a meta, o progresso e os controles aparecem aqui."_s),
+                  12.5, c.naSuperficieVariante);
         vazio->setObjectName(u"sem-tarefa-longa"_s);
         vazio->setWordWrap(true);
         vazio->setAlignment(Qt::AlignCenter);
@@ -401,8 +408,9 @@ void CartaoDaTarefaLonga::reconstruir() {
     auto* cartao = new QFrame;
     cartao->setObjectName(u"cartao-tarefa-longa"_s);
     cartao->setAttribute(Qt::WA_StyledBackground);
-    cartao->setStyleSheet(u"QFrame#cartao-tarefa-longa { background: %1; border: 1px solid %2; border-radius: 14px; }"_s
-                              .arg(tema::css(c.containerMaisBaixo), tema::css(c.cartaoBorda)));
+    cartao->setStyleSheet(
+        u"QFrame#cartao-tarefa-longa { background: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(
+            tema::css(c.containerMaisBaixo), tema::css(c.cartaoBorda)));
     auto* coluna = new QVBoxLayout(cartao);
     coluna->setContentsMargins(14, 12, 14, 12);
     coluna->setSpacing(8);
@@ -418,7 +426,8 @@ void CartaoDaTarefaLonga::reconstruir() {
     noQuadrado->setContentsMargins(0, 0, 0, 0);
     noQuadrado->addWidget(componentes::iconeFixo(iconeDoEstado(m->estado), cor, 16), 0, Qt::AlignCenter);
     topo->addWidget(quadrado);
-    const QString cabeca = idioma::t(u"Tarefa longa"_s) + u" · "_s + objetivo_conversa::estadoDaTarefaLonga(*m);
+    const QString cabeca =
+        idioma::t(u"Tarefa longa"_s) + u" · "_s + objetivo_conversa::estadoDaTarefaLonga(*m);
     auto* titulo = texto(cabeca, 13, cor, true);
     titulo->setObjectName(u"estado-da-tarefa-longa"_s);
     titulo->setMinimumWidth(40);
@@ -460,7 +469,8 @@ void CartaoDaTarefaLonga::reconstruir() {
     botoes->setSpacing(6);
     QPointer<CartaoDaTarefaLonga> eu = this;
     const QString id = _conversaId;
-    auto botao = [&](const QString& chave, const QString& rotulo, const QString& icone, const QColor& corDoIcone) {
+    auto botao = [&](const QString& chave, const QString& rotulo, const QString& icone,
+                     const QColor& corDoIcone) {
         auto* b = componentes::botao(rotulo, "contorno");
         b->setObjectName(chave);
         b->setIcon(recursos::iconeDaInterface(icone, corDoIcone));
@@ -469,13 +479,14 @@ void CartaoDaTarefaLonga::reconstruir() {
         return b;
     };
     if (parada) {
-        connect(botao(u"retomar-objetivo"_s, idioma::t(u"Retomar"_s), u"play"_s, c.primaria), &QPushButton::clicked,
-                this, [eu] {
+        connect(botao(u"retomar-objetivo"_s, idioma::t(u"Retomar"_s), u"play"_s, c.primaria),
+                &QPushButton::clicked, this, [eu] {
                     if (eu) assincrono::soltar(eu->_retomar(), u"[tarefa longa] retomar: "_s);
                 });
     } else {
-        connect(botao(u"pausar-objetivo"_s, idioma::t(u"Pausar"_s), u"pausa"_s, c.primaria), &QPushButton::clicked,
-                this, [id] { assincrono::soltar(objetivo_conversa::pausar(id), u"[tarefa longa] pausar: "_s); });
+        connect(botao(u"pausar-objetivo"_s, idioma::t(u"Pausar"_s), u"pausa"_s, c.primaria),
+                &QPushButton::clicked, this,
+                [id] { assincrono::soltar(objetivo_conversa::pausar(id), u"[tarefa longa] pausar: "_s); });
     }
     QPushButton* encerrar =
         botao(u"encerrar-objetivo"_s, idioma::t(u"Descartar"_s), u"fechar"_s, c.naSuperficieVariante);
@@ -496,16 +507,17 @@ QCoro::Task<> CartaoDaTarefaLonga::_retomar() {
     const bool comecou = co_await std::move(retomada);
     if (comecou || !eu || !eu->isVisible()) co_return;
     const std::optional<QString> recusa = objetivo_conversa::recusaDaRetomada(id);
-    AvisoNoTopo::avisarNoTopo(eu, recusa ? *recusa
-                                         : idioma::t(u"Não há um checkpoint seguro disponível para retomar."_s));
+    AvisoNoTopo::avisarNoTopo(
+        eu, recusa ? *recusa : idioma::t(u"Não há um checkpoint seguro disponível para retomar."_s));
 }
 
 QCoro::Task<> CartaoDaTarefaLonga::_descartar() {
     const QString id = _conversaId;
     FormaDoPedido forma;
     forma.titulo = idioma::t(u"Descartar a tarefa longa?"_s);
-    forma.texto = idioma::t(u"A tarefa longa e os agentes desta conversa serão interrompidos. O histórico e os "
-                            u"checkpoints permanecem salvos."_s);
+    forma.texto =
+        idioma::t(u"A tarefa longa e os agentes desta conversa serão interrompidos. O histórico e os "
+                  u"checkpoints permanecem salvos."_s);
     forma.aceitar = idioma::t(u"Descartar"_s);
     forma.tonal = true;
     auto dialogo = pedir(this, std::move(forma));

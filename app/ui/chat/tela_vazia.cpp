@@ -2,10 +2,6 @@
 
 #include "aprender/aprender_lumora.h"
 #include "core/base/assincrono.h"
-#include "ui/chat/area_trabalho.h"
-#include "ui/chat/chat_page.h"
-#include "ui/chat/mencoes_compositor.h"
-#include "ui/projeto/projeto_painel.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 #include "novidades/tela.h"
@@ -14,8 +10,12 @@
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
+#include "ui/chat/area_trabalho.h"
+#include "ui/chat/chat_page.h"
 #include "ui/chat/contexto_conversa.h"
 #include "ui/chat/mcp_conversa.h"
+#include "ui/chat/mencoes_compositor.h"
+#include "ui/projeto/projeto_painel.h"
 #include "ui/sinapses/boas_vindas_da_sinapse.h"
 
 #include <QEvent>
@@ -24,9 +24,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -60,22 +60,34 @@ QString nome(const std::optional<QString>& nomeDaConta) {
 
 const QList<Sugestao>& sugestoes(ContextoVisual contexto) {
     static const QList<Sugestao> zu = {
-        {TEXTO_TRADUZIVEL(u"Consultar vendas"_s), u"grafico"_s, TEXTO_TRADUZIVEL(u"Consulte as vendas e me mostre: "_s)},
-        {TEXTO_TRADUZIVEL(u"Gerenciar eventos"_s), u"evento"_s, TEXTO_TRADUZIVEL(u"Preciso cuidar deste evento: "_s)},
-        {TEXTO_TRADUZIVEL(u"Hospedagem e suporte"_s), u"atendente"_s, TEXTO_TRADUZIVEL(u"Preciso de ajuda com hospedagem ou suporte: "_s)},
-        {TEXTO_TRADUZIVEL(u"Criar um relatório"_s), u"barras"_s, TEXTO_TRADUZIVEL(u"Crie um relatório sobre: "_s)},
+        {TEXTO_TRADUZIVEL(u"Consultar vendas"_s), u"grafico"_s,
+         TEXTO_TRADUZIVEL(u"Consulte as vendas e me mostre: "_s)},
+        {TEXTO_TRADUZIVEL(u"Gerenciar eventos"_s), u"evento"_s,
+         TEXTO_TRADUZIVEL(u"Preciso cuidar deste evento: "_s)},
+        {TEXTO_TRADUZIVEL(u"Hospedagem e suporte"_s), u"atendente"_s,
+         TEXTO_TRADUZIVEL(u"Preciso de ajuda com hospedagem ou suporte: "_s)},
+        {TEXTO_TRADUZIVEL(u"Criar um relatório"_s), u"barras"_s,
+         TEXTO_TRADUZIVEL(u"Crie um relatório sobre: "_s)},
     };
     static const QList<Sugestao> chat = {
-        {TEXTO_TRADUZIVEL(u"Explicar um assunto"_s), u"capelo"_s, TEXTO_TRADUZIVEL(u"Me explique de um jeito claro e no meu nível: "_s)},
-        {TEXTO_TRADUZIVEL(u"Escrever ou revisar"_s), u"editar"_s, TEXTO_TRADUZIVEL(u"Escreva ou revise este texto: "_s)},
-        {TEXTO_TRADUZIVEL(u"Resumir e organizar"_s), u"artigo"_s, TEXTO_TRADUZIVEL(u"Resuma e organize em tópicos: "_s)},
-        {TEXTO_TRADUZIVEL(u"Planejar uma ideia"_s), u"lampada"_s, TEXTO_TRADUZIVEL(u"Me ajude a planejar esta ideia: "_s)},
+        {TEXTO_TRADUZIVEL(u"Explicar um assunto"_s), u"capelo"_s,
+         TEXTO_TRADUZIVEL(u"Me explique de um jeito claro e no meu nível: "_s)},
+        {TEXTO_TRADUZIVEL(u"Escrever ou revisar"_s), u"editar"_s,
+         TEXTO_TRADUZIVEL(u"Escreva ou revise este texto: "_s)},
+        {TEXTO_TRADUZIVEL(u"Resumir e organizar"_s), u"artigo"_s,
+         TEXTO_TRADUZIVEL(u"Resuma e organize em tópicos: "_s)},
+        {TEXTO_TRADUZIVEL(u"Planejar uma ideia"_s), u"lampada"_s,
+         TEXTO_TRADUZIVEL(u"Me ajude a planejar esta ideia: "_s)},
     };
     static const QList<Sugestao> codigo = {
-        {TEXTO_TRADUZIVEL(u"Criar uma funcionalidade"_s), u"cubo"_s, TEXTO_TRADUZIVEL(u"Quero criar esta funcionalidade: "_s)},
-        {TEXTO_TRADUZIVEL(u"Corrigir um bug"_s), u"inseto"_s, TEXTO_TRADUZIVEL(u"Encontre, corrija e teste este problema: "_s)},
-        {TEXTO_TRADUZIVEL(u"Revisar um projeto"_s), u"listaMarcada"_s, TEXTO_TRADUZIVEL(u"Revise este projeto e sugira melhorias: "_s)},
-        {TEXTO_TRADUZIVEL(u"Testar e melhorar"_s), u"frasco"_s, TEXTO_TRADUZIVEL(u"Teste o que já existe e corrija as falhas: "_s)},
+        {TEXTO_TRADUZIVEL(u"Criar uma funcionalidade"_s), u"cubo"_s,
+         TEXTO_TRADUZIVEL(u"Quero criar esta funcionalidade: "_s)},
+        {TEXTO_TRADUZIVEL(u"Corrigir um bug"_s), u"inseto"_s,
+         TEXTO_TRADUZIVEL(u"Encontre, corrija e teste este problema: "_s)},
+        {TEXTO_TRADUZIVEL(u"Revisar um projeto"_s), u"listaMarcada"_s,
+         TEXTO_TRADUZIVEL(u"Revise este projeto e sugira melhorias: "_s)},
+        {TEXTO_TRADUZIVEL(u"Testar e melhorar"_s), u"frasco"_s,
+         TEXTO_TRADUZIVEL(u"Teste o que já existe e corrija as falhas: "_s)},
     };
     switch (contexto) {
     case ContextoVisual::zuSuporte:
@@ -107,7 +119,8 @@ QCoro::Task<> escolherProjetoDaConversa(QPointer<QWidget> contexto, bool abrirPa
     const std::optional<Projeto> atual = Projetos::instance().atual();
     auto definir = AppState::instance().definirProjetoDaConversa(atual ? atual->nome : QString());
     co_await std::move(definir);
-    if (contexto && abrirPainel && Projetos::instance().atual()) AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
+    if (contexto && abrirPainel && Projetos::instance().atual())
+        AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
 }
 
 TelaVazia* paraAPagina(ChatPage* pagina) {
@@ -224,7 +237,8 @@ void EscolhaDeModo::keyPressEvent(QKeyEvent* evento) {
 
 // ---- The mode fork
 
-BifurcacaoDeModo::BifurcacaoDeModo(Acoes acoes, bool ofereceZu, bool ofereceMcp, QWidget* pai) : QWidget(pai) {
+BifurcacaoDeModo::BifurcacaoDeModo(Acoes acoes, bool ofereceZu, bool ofereceMcp, QWidget* pai)
+    : QWidget(pai) {
     auto* externo = new QVBoxLayout(this);
     externo->setContentsMargins(0, 0, 0, 0);
     _escolhas << new EscolhaDeModo(
@@ -234,10 +248,11 @@ BifurcacaoDeModo::BifurcacaoDeModo(Acoes acoes, bool ofereceZu, bool ofereceMcp,
             if (f) f();
         });
     _escolhas.last()->setProperty("modo", u"conversar"_s);
-    _escolhas << new EscolhaDeModo(u"terminal"_s, idioma::t(u"Vou codar"_s),
-                                   idioma::t(u"A IA mexe em arquivos e roda comando. Você escolhe a pasta: deste "
-                                             u"aparelho, de um servidor ou de outro aparelho seu."_s),
-                                   QColor::fromRgba(0xFF2563EB), acoes.codar);
+    _escolhas << new EscolhaDeModo(
+        u"terminal"_s, idioma::t(u"Vou codar"_s),
+        idioma::t(u"A IA mexe em arquivos e roda comando. Você escolhe a pasta: deste "
+                  u"aparelho, de um servidor ou de outro aparelho seu."_s),
+        QColor::fromRgba(0xFF2563EB), acoes.codar);
     _escolhas.last()->setProperty("modo", u"codar"_s);
     if (ofereceZu) {
         _escolhas << new EscolhaDeModo(
@@ -415,7 +430,8 @@ QWidget* TelaVazia::_titulo(bool escolherModo, ContextoVisual contexto, const QS
     h->addStretch(1);
     const double tamanho = largo ? 24 : 21;
     if (escolherModo) {
-        auto* marca = texto(nome.isEmpty() ? u"Lumora"_s : u"Lumora, "_s + nome, tamanho, c.naSuperficie, true);
+        auto* marca =
+            texto(nome.isEmpty() ? u"Lumora"_s : u"Lumora, "_s + nome, tamanho, c.naSuperficie, true);
         marca->setObjectName(u"saudacao"_s);
         h->addWidget(marca);
     } else {
@@ -455,21 +471,21 @@ void TelaVazia::reconstruir() {
     _bifurcacao = nullptr;
 
     QPointer<TelaVazia> eu = this;
-    const std::optional<Sinapse> sinapse = SinapsesEstado::instance().daConversa(aberta ? aberta->id : QString());
+    const std::optional<Sinapse> sinapse =
+        SinapsesEstado::instance().daConversa(aberta ? aberta->id : QString());
     if (sinapse && temProvedor) {
         coluna->addWidget(new BoasVindasDaSinapse(*sinapse));
     } else {
         const bool escolherModo = _estado.precisaEscolherModo();
         const ContextoVisual contexto = tela_vazia::contextoDe(_estado.zu(), _estado.modoCodigo());
-        const bool aguardandoLugar =
-            contexto_conversa::aguardandoLugarDoCodigo(aberta && aberta->codigo, _estado.zu(),
-                                                       aberta ? aberta->projeto : QString(),
-                                                       aberta.has_value() && _estado.mensagens.isEmpty());
+        const bool aguardandoLugar = contexto_conversa::aguardandoLugarDoCodigo(
+            aberta && aberta->codigo, _estado.zu(), aberta ? aberta->projeto : QString(),
+            aberta.has_value() && _estado.mensagens.isEmpty());
         const QString nome =
             tela_vazia::nome(_estado.conta ? std::optional<QString>(_estado.conta->name) : std::nullopt);
         coluna->addWidget(_titulo(escolherModo, contexto, nome, largo));
 
-        const QString textoDoConvite = !temProvedor  ? idioma::t(u"Conecte um provedor para começar"_s)
+        const QString textoDoConvite = !temProvedor   ? idioma::t(u"Conecte um provedor para começar"_s)
                                        : escolherModo ? idioma::t(u"Como você quer usar o Lumora hoje?"_s)
                                                       : tela_vazia::convite(contexto);
         auto* convite = texto(textoDoConvite, largo ? 18 : 16, c.naSuperficieVariante);
@@ -502,13 +518,15 @@ void TelaVazia::reconstruir() {
                 assincrono::soltar(mcp_conversa::abrirSeletorMcpDaConversa(tile, std::nullopt),
                                    u"[chat] MCP: "_s);
             };
-            _bifurcacao = new BifurcacaoDeModo(std::move(acoes), _estado.podeZu(), _estado.temMcpParaEscolher());
+            _bifurcacao =
+                new BifurcacaoDeModo(std::move(acoes), _estado.podeZu(), _estado.temMcpParaEscolher());
             coluna->addWidget(_bifurcacao);
         } else if (aguardandoLugar) {
             EstadoDaSuperficie::Campos campos;
             campos.titulo = idioma::t(u"Escolha a pasta do projeto."_s);
-            campos.mensagem = idioma::t(u"No modo código a IA mexe em arquivos — ela precisa saber onde. Pode ser "
-                                        u"uma pasta deste aparelho, de um servidor por SSH ou de outro aparelho seu."_s);
+            campos.mensagem =
+                idioma::t(u"No modo código a IA mexe em arquivos — ela precisa saber onde. Pode ser "
+                          u"uma pasta deste aparelho, de um servidor por SSH ou de outro aparelho seu."_s);
             campos.tom = TomDaSuperficie::informativo;
             campos.icone = u"pastaNova"_s;
             campos.rotuloDaAcao = idioma::t(u"Escolher pasta"_s);

@@ -9,8 +9,8 @@
 #include "core/app_state/app_state.h"
 #include "ui/base/rotulo_lumora.h"
 
-#include <QCoro/QCoroTask>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QList>
 #include <QPointer>
@@ -112,7 +112,8 @@ private:
 class TagSugerida : public QFrame {
     Q_OBJECT
 public:
-    TagSugerida(const QString& rotulo, const QString& icone, std::function<void()> acao, QWidget* pai = nullptr);
+    TagSugerida(const QString& rotulo, const QString& icone, std::function<void()> acao,
+                QWidget* pai = nullptr);
     void tocar();
 
 protected:

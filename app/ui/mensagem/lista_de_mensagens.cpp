@@ -261,8 +261,8 @@ void ListaDeMensagens::_dispor() {
                 _vazio->setGeometry(0, 0, viewport()->width(), alturaDaVista);
             } else {
                 const int h = _vazio->sizeHint().height();
-                _vazio->setGeometry(0, std::max(0, alturaDaVista - h - _margens.bottom()), viewport()->width(),
-                                    h);
+                _vazio->setGeometry(0, std::max(0, alturaDaVista - h - _margens.bottom()),
+                                    viewport()->width(), h);
             }
         }
     }

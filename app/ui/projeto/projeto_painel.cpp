@@ -3,8 +3,8 @@
 #include "core/base/assincrono.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/texto/idioma.h"
-#include "plataforma/recursos.h"
 #include "data/store.h"
+#include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
@@ -110,8 +110,8 @@ std::function<QString(QWidget*)>& seletorDePasta() {
 }
 
 // A row of the chooser: an icon, a title and a muted line; the whole row is pressed.
-Tocavel* linhaDoSeletor(const QString& nome, const QString& icone, const QString& titulo, const QString& detalhe,
-                        bool marcada, std::function<void()> acao) {
+Tocavel* linhaDoSeletor(const QString& nome, const QString& icone, const QString& titulo,
+                        const QString& detalhe, bool marcada, std::function<void()> acao) {
     const tema::Cores& c = tema::atual().cores();
     auto* linha = new Tocavel(std::move(acao));
     linha->setObjectName(nome);
@@ -124,7 +124,8 @@ Tocavel* linhaDoSeletor(const QString& nome, const QString& icone, const QString
     textos->setSpacing(1);
     textos->addWidget(componentes::textoSimples(titulo, tema::Papel::tituloDeLista, c.naSuperficie, marcada));
     if (!detalhe.isEmpty())
-        textos->addWidget(componentes::textoSimples(detalhe, tema::Papel::subtituloDeLista, c.naSuperficieVariante));
+        textos->addWidget(
+            componentes::textoSimples(detalhe, tema::Papel::subtituloDeLista, c.naSuperficieVariante));
     h->addLayout(textos, 1);
     if (marcada) h->addWidget(componentes::iconeFixo(QStringLiteral("check"), c.primaria, 18));
     return linha;
@@ -158,18 +159,18 @@ QCoro::Task<> escolherProjeto(QWidget* contexto) {
         coluna->addWidget(titulo);
         for (const Projeto& p : projetos) {
             const QString onde = p.remoto() ? p.usuario + u'@' + p.host + u':' + p.caminho : p.caminho;
-            coluna->addWidget(linhaDoSeletor(QStringLiteral("projeto-") + p.nome,
-                                             p.remoto() ? QStringLiteral("servidor") : QStringLiteral("pasta"),
-                                             projeto::nomeVisivel(p), onde, atual && atual->nome == p.nome,
-                                             escolher(QStringLiteral("p:") + p.nome)));
+            coluna->addWidget(linhaDoSeletor(
+                QStringLiteral("projeto-") + p.nome,
+                p.remoto() ? QStringLiteral("servidor") : QStringLiteral("pasta"), projeto::nomeVisivel(p),
+                onde, atual && atual->nome == p.nome, escolher(QStringLiteral("p:") + p.nome)));
         }
         coluna->addWidget(linhaDoSeletor(QStringLiteral("nenhum-projeto"), QStringLiteral("cancelar"),
                                          idioma::t(QStringLiteral("Nenhum projeto")), {}, !atual,
                                          escolher(QStringLiteral("nenhum"))));
         coluna->addWidget(componentes::divisor());
         coluna->addWidget(linhaDoSeletor(QStringLiteral("pasta-deste-aparelho"), QStringLiteral("pastaNova"),
-                                         idioma::t(QStringLiteral("Adicionar pasta deste aparelho")), {}, false,
-                                         escolher(QStringLiteral("local"))));
+                                         idioma::t(QStringLiteral("Adicionar pasta deste aparelho")), {},
+                                         false, escolher(QStringLiteral("local"))));
         return corpo;
     };
     // Named before the await: see core/base/gcc12.h.
@@ -180,7 +181,8 @@ QCoro::Task<> escolherProjeto(QWidget* contexto) {
     if (valor == u"nenhum") {
         Projetos::instance().fechar();
     } else if (valor.startsWith(u"p:")) {
-        if (std::optional<Projeto> p = Projetos::instance().porNome(valor.mid(2))) Projetos::instance().abrir(*p);
+        if (std::optional<Projeto> p = Projetos::instance().porNome(valor.mid(2)))
+            Projetos::instance().abrir(*p);
     } else if (valor == u"local") {
         const QString pasta =
             seletorDePasta()

@@ -14,8 +14,9 @@ BoasVindasDaSinapse::BoasVindasDaSinapse(const Sinapse& sinapse, QWidget* pai) :
     setObjectName(u"boas-vindas-da-sinapse"_s);
     setAttribute(Qt::WA_StyledBackground);
     const tema::Cores& c = tema::atual().cores();
-    setStyleSheet(u"QFrame#boas-vindas-da-sinapse { background: %1; border: 1px solid %2; border-radius: 16px; }"_s
-                      .arg(tema::css(c.containerMaisBaixo), tema::css(c.cartaoBorda)));
+    setStyleSheet(
+        u"QFrame#boas-vindas-da-sinapse { background: %1; border: 1px solid %2; border-radius: 16px; }"_s.arg(
+            tema::css(c.containerMaisBaixo), tema::css(c.cartaoBorda)));
     auto* linha = new QHBoxLayout(this);
     linha->setContentsMargins(18, 16, 18, 16);
     linha->setSpacing(14);

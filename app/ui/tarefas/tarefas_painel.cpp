@@ -22,7 +22,8 @@ const QStringList& nomesDasAbas() {
 }
 } // namespace
 
-TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai) : QWidget(pai), _conversaId(std::move(conversaId)) {
+TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai)
+    : QWidget(pai), _conversaId(std::move(conversaId)) {
     setObjectName(u"tarefas-painel"_s);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, tema::espaco::xs, 0, 0);
@@ -98,7 +99,8 @@ void TarefasPainel::_reconstruirAgora() {
         const QString estado =
             idioma::t(t.estado == models::EstadoTarefa::rodando ? u"rodando"_s : u"pausada"_s);
         const QString titulo = t.titulo.trimmed().isEmpty() ? t.comando : t.titulo;
-        auto* linha = componentes::textoSimples(titulo + u" — "_s + estado, tema::Papel::corpo, c.naSuperficie);
+        auto* linha =
+            componentes::textoSimples(titulo + u" — "_s + estado, tema::Papel::corpo, c.naSuperficie);
         linha->setObjectName(u"tarefa-"_s + t.id);
         linha->setWordWrap(true);
         v->addWidget(linha);
