@@ -186,14 +186,16 @@ QSize PastilhaDaFaixa::_tamanho(bool semRotulo) const {
                       : _campos.icone == u"ponto"_s ? 7
                       : _campos.icone.isEmpty()     ? 0
                                                     : (_campos.estreita ? 11 : 12);
-    const QFontMetrics fm(fonteDaPastilha(_campos.estreita));
+    // The label's exact (fractional) advance, rounded up: at 10.8 pt a rounded-down width
+    // made the painter elide the label it was sized for.
+    const QFontMetricsF fm(fonteDaPastilha(_campos.estreita), this);
     int largura = 2 * h + marca;
     if (!semRotulo) {
-        largura += (marca ? 5 : 0) + fm.horizontalAdvance(_campos.rotulo);
+        largura += (marca ? 5 : 0) + int(std::ceil(fm.horizontalAdvance(_campos.rotulo)));
         if (_campos.travada) largura += 3 + (_campos.estreita ? 10 : 11);
         if (_campos.acao) largura += 3 + 13;
     }
-    const int altura = int(std::ceil(2 * v + std::max(fm.height(), 13)));
+    const int altura = int(std::ceil(2 * v + std::max(fm.height(), 13.0)));
     return {std::min(largura, 280), altura};
 }
 
@@ -264,9 +266,10 @@ void PastilhaDaFaixa::paintEvent(QPaintEvent*) {
                        (_campos.travada ? 3 + (_campos.estreita ? 10 : 11) : 0) - (_campos.acao ? 16 : 0);
     p.setFont(fonteDaPastilha(_campos.estreita));
     p.setPen(c.naSuperficieVariante);
-    const QString texto = p.fontMetrics().elidedText(_campos.rotulo, Qt::ElideRight, int(fim - x));
+    const QFontMetricsF fm(p.font(), this);
+    const QString texto = fm.elidedText(_campos.rotulo, Qt::ElideRight, fim - x);
     p.drawText(QRectF(x, 0, fim - x, height()), Qt::AlignVCenter | Qt::AlignLeft, texto);
-    x = x + p.fontMetrics().horizontalAdvance(texto);
+    x = x + fm.horizontalAdvance(texto);
     if (_campos.travada) {
         const double lado = _campos.estreita ? 10 : 11;
         desenharIcone(p, u"cadeado"_s, QRectF(x + 3, meio - lado / 2, lado, lado), comAlfa(_campos.cor, 0.8));

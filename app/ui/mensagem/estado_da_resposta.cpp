@@ -143,6 +143,9 @@ public:
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     }
     void definir(const QString& texto, double t) {
+        // A new text ("lendo sua mensagem..." becoming "digitando...") changes the width the
+        // row asks for, so the clock beside it follows the words.
+        if (texto != _texto) updateGeometry();
         _texto = texto;
         _t = t;
         setAccessibleName(texto);

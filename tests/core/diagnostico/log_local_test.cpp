@@ -37,7 +37,13 @@ void criar(const QString& nome, qint64 tamanho) {
 
 class LogLocalTest : public ::testing::Test {
 protected:
-    void SetUp() override { relogio::RelogioManual::instalar(1'700'000'000'123); }
+    // Each case starts from an empty log folder: an earlier case of the same run (or any
+    // other test that logged) must not leave files that change where a rotation lands.
+    void SetUp() override {
+        log.registrar(u"limpeza"_qs).waitForFinished();
+        QDir(pastaDoLog()).removeRecursively();
+        relogio::RelogioManual::instalar(1'700'000'000'123);
+    }
     void TearDown() override { relogio::RelogioManual::desinstalar(); }
     LogLocal& log = LogLocal::instance();
 };

@@ -5,6 +5,7 @@
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <memory>
@@ -139,6 +140,26 @@ TEST_F(EstadoNaTela, TheStatusWordFollowsTheClockTheReasoningAndTheText) {
     EXPECT_EQ(c.texto(), u"⚙ Compilando"_s);
     EXPECT_EQ(c.decorridoMs(), 30'000);
     apoio::salvarCaptura(&c, u"estado_da_resposta_linha_claro"_s);
+}
+
+TEST_F(EstadoNaTela, TheClockStaysBesideTheWordsWhenTheyGetShorter) {
+    EstadoDaResposta& e = criar({});
+    e.show();
+    avancar(12'000);
+    EntradasDoEstado t;
+    t.semTextoAinda = false;
+    e.definir(t);
+    ASSERT_EQ(e.texto(), u"digitando..."_s);
+    avancar(1'000);
+    QApplication::processEvents();
+    auto* linha = e.findChild<QWidget*>(u"estado-linha"_s);
+    auto* relogioDaLinha = e.findChild<QLabel*>(u"estado-relogio"_s);
+    ASSERT_TRUE(linha && relogioDaLinha);
+    // The clock starts within one gap of the end of "digitando...", not where the longer
+    // "lendo sua mensagem..." ended.
+    const int fimDasPalavras = linha->x() + linha->fontMetrics().horizontalAdvance(e.texto()) + 2;
+    EXPECT_LE(relogioDaLinha->x(), fimDasPalavras + tema::espaco::p + 1);
+    apoio::salvarCaptura(&e, u"estado_da_resposta_digitando_claro"_s);
 }
 
 TEST_F(EstadoNaTela, ForgesShowTheirPanelsByKind) {
