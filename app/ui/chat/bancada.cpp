@@ -76,6 +76,15 @@ bool atalhoDaBancada(QObject* foco, QKeyEvent* evento) {
 
 namespace {
 
+// Takes a built piece off the screen at once (a search for its children no longer finds
+// it) and frees it once the event that may be running inside it has returned.
+void tirarDaTela(QWidget* w) {
+    if (!w) return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
 // The conversation's active viewer file, or none.
 std::optional<ArquivoVisualizavel> arquivoAtivo(const QString& conversaId) {
     const VisualizadoresDeArquivo& v = VisualizadoresDeArquivo::instance();
@@ -294,8 +303,9 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
             campos.tom = TomDaSuperficie::informativo;
             campos.icone = u"pastaNova"_s;
             campos.rotuloDaAcao = idioma::t(u"Escolher pasta"_s);
-            campos.acaoComContexto = [](QWidget* botao) {
-                assincrono::soltar(tela_vazia::escolherProjetoDaConversa(botao, false),
+            QPointer<Bancada> eu = this;
+            campos.acaoComContexto = [eu](QWidget* botao) {
+                assincrono::soltar(tela_vazia::escolherProjetoDaConversa(botao, eu.data(), false),
                                    u"[bancada] projeto: "_s);
             };
             auto* caixa = new QWidget;
@@ -337,7 +347,7 @@ void Bancada::_reconstruir() {
         _doca->setFixedHeight(int(std::lround(_area.alturaDaDoca())));
         const QString chave = u"doca-"_s + (id.isEmpty() ? u"_avulsa"_s : id);
         if (chave != _chaveDaDoca || !_corpoDaDoca) {
-            if (_corpoDaDoca) _corpoDaDoca->deleteLater();
+            tirarDaTela(_corpoDaDoca);
             _corpoDaDoca = _textoNoCentro(
                 idioma::t(u"Este painel ainda não está disponível neste aparelho."_s), u"terminal-da-doca"_s);
             _corpoDaDoca->setProperty("chave", chave);
@@ -371,8 +381,8 @@ void Bancada::_reconstruir() {
         }
     }
     if (chave == _chaveDoPainel && _corpoDoPainel) return;
-    if (_cabecalhoDoPainel) _cabecalhoDoPainel->deleteLater();
-    if (_corpoDoPainel) _corpoDoPainel->deleteLater();
+    tirarDaTela(_cabecalhoDoPainel);
+    tirarDaTela(_corpoDoPainel);
     _cabecalhoDoPainel = new CabecalhoPainel(qual);
     _painel->layout()->addWidget(_cabecalhoDoPainel);
     _corpoDoPainel = id.isEmpty()

@@ -93,8 +93,10 @@ void ChipsDeContexto::reconstruir() {
     if (!f) return;
     QPointer<ChipsDeContexto> eu = this;
     auto escolher = [eu](QWidget* pastilha) {
-        QPointer<QWidget> contexto = pastilha ? pastilha : static_cast<QWidget*>(eu.data());
-        assincrono::soltar(tela_vazia::escolherProjetoDaConversa(contexto, true), u"[chat] projeto: "_s);
+        if (!eu) return;
+        assincrono::soltar(
+            tela_vazia::escolherProjetoDaConversa(pastilha ? pastilha : eu.data(), eu.data(), true),
+            u"[chat] projeto: "_s);
     };
     if (f->contexto == ContextoVisual::vibeCoding) {
         if (!f->rotuloDoProjeto) {

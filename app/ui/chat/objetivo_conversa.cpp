@@ -165,6 +165,15 @@ QCoro::Task<> descartar(QString conversaId) {
 
 namespace {
 
+// Takes a built piece off the screen at once (a search for its children no longer finds
+// it) and frees it once the event that may be running inside it has returned.
+void tirarDaTela(QWidget* w) {
+    if (!w) return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
 // What the mission does next, as the card and the chip's tooltip show it: the reason the
 // registry recorded with the pause, else the step the last cycle stated; trimmed.
 QString proximoPassoDe(const MissaoLonga& m) {
@@ -387,7 +396,7 @@ CartaoDaTarefaLonga::CartaoDaTarefaLonga(QString conversaId, QWidget* pai)
 void CartaoDaTarefaLonga::reconstruir() {
     const std::optional<MissaoLonga> m = objetivo_conversa::tarefaLongaVisivel(_conversaId);
     _acertarRelogio(m);
-    if (_corpo) _corpo->deleteLater();
+    tirarDaTela(_corpo);
     _corpo = nullptr;
     const tema::Cores& c = tema::atual().cores();
     if (!m) {

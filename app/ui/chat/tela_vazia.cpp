@@ -109,17 +109,17 @@ bool mostraCompositor(const AppState& estado) {
     return !aguardandoLugar || AprenderLumora::instance().progresso().ativo;
 }
 
-QCoro::Task<> escolherProjetoDaConversa(QPointer<QWidget> contexto, bool abrirPainel) {
-    if (!contexto) co_return;
-    auto escolha = projeto_painel::escolherProjeto(contexto);
+QCoro::Task<> escolherProjetoDaConversa(QWidget* ancora, QPointer<QWidget> tela, bool abrirPainel) {
+    if (!ancora || !tela) co_return;
+    auto escolha = projeto_painel::escolherProjeto(ancora);
     co_await std::move(escolha);
-    if (!contexto) co_return;
+    if (!tela || !tela->isVisible()) co_return;
     // The interface itself never runs inside a companion's folder fence: the current
     // project (none when there is none) becomes the conversation's.
     const std::optional<Projeto> atual = Projetos::instance().atual();
     auto definir = AppState::instance().definirProjetoDaConversa(atual ? atual->nome : QString());
     co_await std::move(definir);
-    if (contexto && abrirPainel && Projetos::instance().atual())
+    if (tela && tela->isVisible() && abrirPainel && Projetos::instance().atual())
         AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
 }
 
@@ -137,8 +137,8 @@ TelaVazia* paraAPagina(ChatPage* pagina) {
     acoes.abrirAjustes = [eu] {
         if (eu) eu->_openSettings();
     };
-    acoes.escolherProjeto = [](QWidget* contexto) -> QCoro::Task<> {
-        return escolherProjetoDaConversa(contexto, false);
+    acoes.escolherProjeto = [eu](QWidget* contexto) -> QCoro::Task<> {
+        return escolherProjetoDaConversa(contexto, eu.data(), false);
     };
     return new TelaVazia(AppState::instance(), std::move(acoes));
 }

@@ -48,10 +48,10 @@ const QList<Sugestao>& sugestoes(ContextoVisual contexto);
 // still waits for its project folder while the learning guide is not running.
 bool mostraCompositor(const AppState& estado);
 
-// The project choice of the open conversation: the project chooser, then, while
-// `contexto` is still shown, the conversation is bound to the current project (none when
-// there is none); with `abrirPainel` and a current project, its side panel opens.
-QCoro::Task<> escolherProjetoDaConversa(QPointer<QWidget> contexto, bool abrirPainel);
+// The project choice of the open conversation: the project chooser anchored at `ancora`,
+// then, while `tela` is still shown, the conversation is bound to the current project (none
+// when there is none); with `abrirPainel` and a current project, its side panel opens.
+QCoro::Task<> escolherProjetoDaConversa(QWidget* ancora, QPointer<QWidget> tela, bool abrirPainel);
 
 // The screen as the chat page shows it: a chip replaces the composer's text and gives it
 // the focus, the key button opens the settings, the folder card runs the project choice.

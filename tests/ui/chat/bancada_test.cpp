@@ -25,7 +25,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
-        ++teclas;
+        // The modifiers pressed on their own are not counted.
+        if (!QList<int>{Qt::Key_Control, Qt::Key_Alt, Qt::Key_Shift, Qt::Key_Meta}.contains(e->key()))
+            ++teclas;
         e->accept();
     }
 };
@@ -62,7 +64,7 @@ protected:
         girar();
     }
     void teclar(Qt::Key tecla, Qt::KeyboardModifiers mod = Qt::ControlModifier) {
-        QTest::keyClick(QApplication::focusWidget(), tecla, mod);
+        QTest::keyClick(chat, tecla, mod);
         girar();
     }
     QString textoDoPainel(const char* nome) const {
@@ -131,7 +133,7 @@ TEST_F(BancadaDoChat, PanelShortcutsToggleAndTheHeaderCloses) {
     girar();
     EXPECT_EQ(textoDoPainel("sem-arquivo"), u"Abra um arquivo da conversa ou do projeto para visualizar."_s);
     ArquivoVisualizavel a;
-    a.caminho = u"/tmp/a.txt"_s;
+    a.caminhoLocal = u"/tmp/a.txt"_s;
     a.nome = u"a.txt"_s;
     VisualizadoresDeArquivo::instance().definir(a, u"c"_s);
     girar();

@@ -110,13 +110,14 @@ TEST_F(FaixaDoChat, ChatAndZuShowNoPlaceAndTheStripHidesBeforeTheStart) {
     Conversation dela = nova(u"comp"_s);
     dela.origem = u"sinapse"_s;
     abrir(dela);
-    ChipsDeContexto chips;
-    chips.resize(700, 40);
-    chips.show();
+    QWidget janela;
+    auto* chips = new ChipsDeContexto(&janela);
+    janela.resize(700, 80);
+    janela.show();
     girar();
-    EXPECT_FALSE(chips.isVisible());
+    EXPECT_FALSE(chips->isVisible());
     abrir(dela, {usuario(u"comp"_s, u"oi"_s, 1)});
-    EXPECT_TRUE(chips.isVisible());
+    EXPECT_TRUE(chips->isVisible());
 }
 
 TEST_F(FaixaDoChat, ACodeChatWithoutAProjectWaitsAndItsStageOpensTheChooser) {

@@ -69,7 +69,7 @@ protected:
         t.tipo = models::TipoTarefa::agente;
         t.estado = estado;
         t.titulo = u"Revisar "_s + id;
-        t.donoLocal = u"eu"_s;
+        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
         return t;
     }
     template <typename W> W* por(W* w) {
@@ -152,6 +152,7 @@ TEST_F(TarefaLonga, TheChipCountsOnlyWhileRunningAndItsTapAsksForTheLongTab) {
     EXPECT_EQ(texto(chip, "tempo"), u"59s"_s);
     EXPECT_TRUE(chip->contando());
     avancar(2000);
+    girar();
     EXPECT_EQ(texto(chip, "tempo"), u"1min 1s"_s);
     EXPECT_EQ(chip->toolTip(),
               u"Migrar o site para a nova API e manter os testes verdes\nAbrir no painel de Tarefas"_s);
