@@ -140,13 +140,18 @@ QString iconeDo(Painel p) {
 }
 
 // The surface a panel or the dock sits on, with a thin outline on one edge.
+void estilizarSuperficie(QFrame* f, bool bordaEmCima) {
+    const tema::Cores& c = tema::atual().cores();
+    f->setStyleSheet(u"QFrame#%1 { background: %2; border: none; border-%3: 1px solid %4; }"_s.arg(
+        f->objectName(), tema::css(c.superficie), bordaEmCima ? u"top"_s : u"left"_s,
+        tema::css(c.contornoVariante)));
+}
+
 QFrame* superficie(const QString& nome, bool bordaEmCima) {
     auto* f = new QFrame;
     f->setObjectName(nome);
     f->setAttribute(Qt::WA_StyledBackground);
-    const tema::Cores& c = tema::atual().cores();
-    f->setStyleSheet(u"QFrame#%1 { background: %2; border: none; border-%3: 1px solid %4; }"_s.arg(
-        nome, tema::css(c.superficie), bordaEmCima ? u"top"_s : u"left"_s, tema::css(c.contornoVariante)));
+    estilizarSuperficie(f, bordaEmCima);
     auto* v = new QVBoxLayout(f);
     v->setContentsMargins(bordaEmCima ? 0 : 1, bordaEmCima ? 1 : 0, 0, 0);
     v->setSpacing(0);
@@ -213,7 +218,7 @@ CabecalhoPainel::CabecalhoPainel(Painel painel, QWidget* pai) : QFrame(pai) {
 // ---- The bench
 
 Bancada::Bancada(QWidget* conteudo, QWidget* pai)
-    : QWidget(pai), _area(AreaTrabalho::instance()), _estado(AppState::instance()), _conteudo(conteudo) {
+    : QWidget(pai), _estado(AppState::instance()), _conteudo(conteudo) {
     setObjectName(QString::fromLatin1(area_trabalho::chaveDaBancada));
     const std::optional<Conversation>& aberta = _estado.conversaAtual;
     _conversaId = aberta ? std::optional<QString>(aberta->id) : std::nullopt;
@@ -237,12 +242,16 @@ Bancada::Bancada(QWidget* conteudo, QWidget* pai)
     _painel = superficie(u"painel-lateral"_s, false);
     linha->addWidget(_painel);
 
-    connect(&_area, &AreaTrabalho::mudou, this, &Bancada::_reconstruir);
+    connect(&AreaTrabalho::instance(), &AreaTrabalho::mudou, this, &Bancada::_reconstruir);
     connect(&_estado, &AppState::mudou, this, &Bancada::_aoMudarEstado);
     connect(&VisualizadoresDeArquivo::instance(), &VisualizadoresDeArquivo::mudou, this, [this] {
-        if (_area.painelAberto() && _area.atual().qual == Painel::arquivo) _reconstruir();
+        if (AreaTrabalho::instance().painelAberto() &&
+            AreaTrabalho::instance().atual().qual == Painel::arquivo)
+            _reconstruir();
     });
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+        estilizarSuperficie(_doca, true);
+        estilizarSuperficie(_painel, false);
         _chaveDoPainel.clear();
         _chaveDaDoca.clear();
         _reconstruir();
@@ -340,11 +349,11 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
 
 void Bancada::_reconstruir() {
     const QString id = _conversaId.value_or(QString()).trimmed();
-    const bool doca = _area.docaAberta();
+    const bool doca = AreaTrabalho::instance().docaAberta();
     _puxadorDaDoca->setVisible(doca);
     _doca->setVisible(doca);
     if (doca) {
-        _doca->setFixedHeight(int(std::lround(_area.alturaDaDoca())));
+        _doca->setFixedHeight(int(std::lround(AreaTrabalho::instance().alturaDaDoca())));
         const QString chave = u"doca-"_s + (id.isEmpty() ? u"_avulsa"_s : id);
         if (chave != _chaveDaDoca || !_corpoDaDoca) {
             tirarDaTela(_corpoDaDoca);
@@ -356,15 +365,15 @@ void Bancada::_reconstruir() {
         }
     }
 
-    const bool aberto = _area.painelAberto();
+    const bool aberto = AreaTrabalho::instance().painelAberto();
     _puxadorDoPainel->setVisible(aberto);
     _painel->setVisible(aberto);
     if (!aberto) {
         _chaveDoPainel.clear();
         return;
     }
-    _painel->setFixedWidth(int(std::lround(_area.larguraDoPainel())));
-    const Painel qual = _area.atual().qual;
+    _painel->setFixedWidth(int(std::lround(AreaTrabalho::instance().larguraDoPainel())));
+    const Painel qual = AreaTrabalho::instance().atual().qual;
     QString chave;
     if (id.isEmpty()) {
         chave = u"sem-conversa"_s;

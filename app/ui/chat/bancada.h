@@ -91,7 +91,6 @@ private:
     QWidget* _conteudoDoPainel(Painel painel, const QString& id);
     QWidget* _textoNoCentro(const QString& texto, const QString& nome);
 
-    AreaTrabalho& _area;
     AppState& _estado;
     std::optional<QString> _conversaId;
     bool _zu = false;

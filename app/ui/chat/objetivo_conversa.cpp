@@ -186,23 +186,25 @@ QColor comAlfa(QColor c, double alfa) {
     return c;
 }
 
-QLabel* texto(const QString& t, double tamanho, const QColor& cor, bool negrito = false) {
+// A plain-text label; size and weight go in its style sheet, which the application's
+// sheet would otherwise override. `tamanho` in logical pixels at text scale 1.
+QLabel* texto(const QString& t, double tamanho, const QColor& cor, bool negrito = false,
+              const QString& familia = {}) {
     auto* l = new QLabel(t);
     l->setTextFormat(Qt::PlainText);
-    QFont f = tema::atual().fonte(tema::Papel::corpo);
-    f.setPointSizeF(tamanho);
-    f.setBold(negrito);
-    l->setFont(f);
-    l->setStyleSheet(u"color: %1; background: transparent; border: none;"_s.arg(tema::css(cor)));
+    const double escala = tema::atual().escalaTexto();
+    QString css =
+        u"color: %1; background: transparent; border: none; font-size: %2px; font-weight: %3;"_s.arg(
+            tema::css(cor), QString::number(qRound(tamanho * escala)), negrito ? u"700"_s : u"400"_s);
+    if (!familia.isEmpty()) css += u" font-family: \"%1\";"_s.arg(familia);
+    l->setStyleSheet(css);
     return l;
 }
 
 // Figures of equal width, so a counting time does not jitter.
 QLabel* textoDoTempo(const QString& t, double tamanho) {
-    QLabel* l = texto(t, tamanho, tema::atual().cores().naSuperficieVariante);
-    QFont f = l->font();
-    f.setFamily(tema::familiaMonoespacada());
-    l->setFont(f);
+    QLabel* l =
+        texto(t, tamanho, tema::atual().cores().naSuperficieVariante, false, tema::familiaMonoespacada());
     l->setObjectName(u"tempo"_s);
     return l;
 }
@@ -388,6 +390,8 @@ void ObjetivoDaConversa::keyPressEvent(QKeyEvent* evento) {
 CartaoDaTarefaLonga::CartaoDaTarefaLonga(QString conversaId, QWidget* pai)
     : OuveTarefaLonga(pai), _conversaId(std::move(conversaId)) {
     setObjectName(u"tarefa-longa-da-conversa"_s);
+    // As tall as its content; the tab's column keeps the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
     reconstruir();

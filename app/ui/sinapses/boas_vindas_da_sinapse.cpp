@@ -30,10 +30,9 @@ BoasVindasDaSinapse::BoasVindasDaSinapse(const Sinapse& sinapse, QWidget* pai) :
     ola->setObjectName(u"saudacao-da-sinapse"_s);
     ola->setTextFormat(Qt::PlainText);
     ola->setWordWrap(true);
-    QFont f = tema::atual().fonte(tema::Papel::corpoGrande);
-    f.setPointSizeF(18);
-    f.setBold(true);
-    ola->setFont(f);
-    ola->setStyleSheet(u"color: %1; background: transparent; border: none;"_s.arg(tema::css(c.naSuperficie)));
+    // Size and weight in the style sheet: the application's sheet would override a font.
+    ola->setStyleSheet(
+        u"color: %1; background: transparent; border: none; font-size: %2px; font-weight: 700;"_s.arg(
+            tema::css(c.naSuperficie), QString::number(qRound(18 * tema::atual().escalaTexto()))));
     linha->addWidget(ola, 1);
 }

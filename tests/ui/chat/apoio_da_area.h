@@ -1,13 +1,12 @@
 #pragma once
 
-// The work area as start-up leaves it: fresh, reading the central state's open
+// The work area's readings as start-up installs them: the central state's open
 // conversation, its code flag and ZU mode.
 
 #include "core/app_state/app_state.h"
 #include "ui/chat/area_trabalho.h"
 
 inline void instalarAreaDeTrabalho() {
-    AreaTrabalho::reiniciarParaTeste();
     AreaTrabalho& a = AreaTrabalho::instance();
     a.conversaAberta = []() -> std::optional<QString> {
         const AppState& e = AppState::instance();

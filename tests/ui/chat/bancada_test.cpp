@@ -37,6 +37,7 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
+        AreaTrabalho::reiniciarParaTeste();
         instalarAreaDeTrabalho();
         VisualizadoresDeArquivo::reiniciarParaTeste();
         chat = new Engolidor;

@@ -22,6 +22,7 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         Terminais::instance().fecharTodos();
+        AreaTrabalho::reiniciarParaTeste();
         instalarAreaDeTrabalho();
     }
     void TearDown() override {
