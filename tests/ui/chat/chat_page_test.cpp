@@ -112,9 +112,11 @@ protected:
         BlocosCongelados::reiniciarParaTeste();
     }
 
+    // A chat ready to write in: plain chat was chosen on its empty screen.
     Conversation abrir(const QString& id) {
         Conversation c = nova(id);
         aguardar(Db::instance().upsertConversation(c));
+        estado().modoEscolhido.insert(id);
         estado().conversaAtual = c;
         estado().mensagens = mensagensDe(id);
         estado().notificar();
@@ -1316,7 +1318,6 @@ TEST_F(PaginaDoChat, TheGoalChipOpensTheBenchTasksPanelOnItsLongTab) {
     instalarAreaDeTrabalho();
     Tarefas::instance().definirVisibilidade([](const QString&) { return true; });
     abrir(u"c"_s);
-    estado().modoEscolhido.insert(u"c"_s);
     MissaoLonga m;
     m.conversaId = u"c"_s;
     m.pedido = u"Migrar a API"_s;
