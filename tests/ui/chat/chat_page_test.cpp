@@ -1222,7 +1222,9 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
 }
 
 TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
-    // No provider: the notice says so and its action opens the settings.
+    // No provider: the notice says so and its action opens the settings (plain chat was
+    // chosen on the empty screen, so the composer area shows).
+    estado().modoEscolhido.insert(QString());
     estado().provedores.clear();
     estado().notificar();
     girar();
