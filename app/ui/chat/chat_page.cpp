@@ -301,11 +301,14 @@ MessageView* construirLinha(const LinhaDoHistorico& linha, MessageView* vista) {
     entradas.continuaAnterior = linha.continuacao;
     entradas.fechaResposta = linha.fimDoGrupo;
     entradas.iniciaBloco = linha.iniciaBloco;
+    entradas.podeParar = linha.podeParar && linha.transmitindo;
     if (linha.transmitindo) {
+        // The row's own conversation: a mosaic panel builds rows of another than the open one.
         const AppState& estado = AppState::instance();
-        for (const AppState::FerramentaNaResposta& f : estado.ferramentasIntercaladas())
+        const QString& conversaId = linha.mensagem.conversationId;
+        for (const AppState::FerramentaNaResposta& f : estado.ferramentasIntercaladasDe(conversaId))
             entradas.ferramentasIntercaladas << FerramentaEmCurso{f.aposTexto, f.rotulo};
-        entradas.escrevendoAgora = estado.escrevendoAgora();
+        entradas.escrevendoAgora = estado.escrevendoAgoraDe(conversaId);
     }
     if (linha.fimDoGrupo && linha.mensagem.role == u"assistant"_s)
         entradas.textoDaResposta = linha.textoDoGrupo;
@@ -316,6 +319,36 @@ MessageView* construirLinha(const LinhaDoHistorico& linha, MessageView* vista) {
     };
     vista->definir(std::move(entradas), contexto_da_mensagem::para(linha.mensagem));
     return vista;
+}
+
+void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::Task<>(Message, QString)> agir,
+                       const QString& etiqueta) {
+    QPointer<QObject> d = dono;
+    QPointer<MessageView> v = vista;
+    QObject::connect(vista, &MessageView::agiu, dono, [d, v, agir, etiqueta](const QString& acao) {
+        if (!d || !v || !v->entradas().mensagem) return;
+        assincrono::soltar(agir(*v->entradas().mensagem, acao), etiqueta + u"ação: "_s);
+    });
+    QObject::connect(
+        vista, &MessageView::menuPedido, dono, [d, v, agir, etiqueta](const QPoint& global, bool deUsuario) {
+            if (!d || !v || !v->entradas().mensagem) return;
+            const Message& m = *v->entradas().mensagem;
+            acoes_mensagem_pessoal::EntradasDoMenu entradas{
+                m, deUsuario, v->entradas().textoDaResposta,
+                AppState::instance().ehCompartilhada(m.conversationId)};
+            assincrono::soltar(
+                [](QPointer<QObject> dono, QPointer<MessageView> vista,
+                   std::function<QCoro::Task<>(Message, QString)> agir,
+                   acoes_mensagem_pessoal::EntradasDoMenu e, QPoint onde) -> QCoro::Task<> {
+                    const Message m = e.mensagem;
+                    auto menu = acoes_mensagem_pessoal::menuDaMensagem(vista, onde, std::move(e));
+                    const std::optional<QString> acao = co_await std::move(menu);
+                    if (!acao || !dono) co_return;
+                    auto tarefa = agir(m, *acao);
+                    co_await std::move(tarefa);
+                }(d, v, agir, std::move(entradas), global),
+                etiqueta + u"menu da mensagem: "_s);
+        });
 }
 
 } // namespace chat_page
@@ -1243,29 +1276,10 @@ LinhaDoHistoricoView* ChatPage::_novaLinha(const QString& id) {
     auto* vista = new MessageView;
     vista->setObjectName(u"linha-"_s + id);
     contexto_da_mensagem::ligar(vista);
-    QPointer<ChatPage> eu = this;
-    QPointer<MessageView> v = vista;
-    connect(vista, &MessageView::agiu, this, [eu, v](const QString& acao) {
-        if (!eu || !v || !v->entradas().mensagem) return;
-        assincrono::soltar(eu->_messageAction(*v->entradas().mensagem, acao), u"[chat] ação: "_s);
-    });
-    connect(vista, &MessageView::menuPedido, this, [eu, v](const QPoint& global, bool deUsuario) {
-        if (!eu || !v || !v->entradas().mensagem) return;
-        const Message& m = *v->entradas().mensagem;
-        acoes_mensagem_pessoal::EntradasDoMenu entradas{
-            m, deUsuario, v->entradas().textoDaResposta,
-            AppState::instance().ehCompartilhada(m.conversationId)};
-        assincrono::soltar(
-            [](QPointer<ChatPage> pagina, QPointer<MessageView> vista,
-               acoes_mensagem_pessoal::EntradasDoMenu e, QPoint onde) -> QCoro::Task<> {
-                const Message m = e.mensagem;
-                auto menu = acoes_mensagem_pessoal::menuDaMensagem(vista, onde, std::move(e));
-                const std::optional<QString> acao = co_await std::move(menu);
-                if (!acao || !pagina) co_return;
-                co_await pagina->_messageAction(m, *acao);
-            }(eu, v, std::move(entradas), global),
-            u"[chat] menu da mensagem: "_s);
-    });
+    chat_page::ligarAcoesDaLinha(
+        vista, this,
+        [this](Message m, QString acao) { return _messageAction(std::move(m), std::move(acao)); },
+        u"[chat] "_s);
     return new LinhaDoHistoricoView(id, vista, Store::instance().layoutDaConversa());
 }
 

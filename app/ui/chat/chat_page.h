@@ -146,6 +146,7 @@ struct LinhaDoHistorico {
     bool fimDoGrupo = true;   // last message of its answer group
     QString textoDoGrupo;     // the group's text, on its last message
     bool iniciaBloco = true;  // starts a new visual block of the timeline
+    bool podeParar = false;   // the row offers to stop its streaming answer (a mosaic panel's)
     // Changes whenever what the message element shows changes: its status, text, update
     // time, rating, actions, place in its answer group, the author of it and of the
     // previous message, the four display preferences, the theme and the language. A
@@ -171,6 +172,10 @@ QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
 // The one builder of a history row: the message view with the row's place in its answer
 // group and the context the page reads for it. Given `vista`, that row is built again.
 MessageView* construirLinha(const LinhaDoHistorico& linha, MessageView* vista = nullptr);
+// What a row's message asks for (an action, or one chosen from its menu) goes to `agir` while
+// `dono` lives; `etiqueta` heads the log line of a failure.
+void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::Task<>(Message, QString)> agir,
+                       const QString& etiqueta);
 
 } // namespace chat_page
 

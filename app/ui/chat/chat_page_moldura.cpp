@@ -17,6 +17,7 @@
 #include "ui/chat/area_trabalho.h"
 #include "ui/chat/bancada.h"
 #include "ui/chat/chat_page.h"
+#include "ui/chat/grade_do_mosaico.h"
 #include "ui/chat/guia_no_chat.h"
 #include "ui/conta/uso_page.h"
 #include "ui/mensagem/lista_de_mensagens.h"
@@ -292,11 +293,19 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
                     area_trabalho::tetoDoMosaicoParaEspaco(tamanho.width(), tamanho.height()));
         };
     }
-    _colunaDaArea = new QVBoxLayout(_areaDoChat);
+    // The header over the chat column is the mosaic's main cell; other conversations' panels
+    // join it on a wide window.
+    auto* celula = new QWidget;
+    _colunaDaArea = new QVBoxLayout(celula);
     _colunaDaArea->setContentsMargins(0, 0, 0, 0);
     _colunaDaArea->setSpacing(0);
     // The side-panel bench frames the chat column in every layout.
     _colunaDaArea->addWidget(new Bancada(coluna), 1);
+    auto* pilhaDaArea = new QVBoxLayout(_areaDoChat);
+    pilhaDaArea->setContentsMargins(0, 0, 0, 0);
+    QPointer<ChatPage> pagina = this;
+    pilhaDaArea->addWidget(new GradeDoMosaico(
+        celula, [pagina] { return pagina && !pagina->_flutuante && pagina->_modo != ModoLateral::oculta; }));
     if (!_flutuante) {
         // The learning guide's card heads the chat column.
         QPointer<ChatPage> eu = this;
@@ -424,6 +433,7 @@ void ChatPage::_aplicarModo() {
             static_cast<largura::Sobreposicao*>(_gavetaSobreposta.data())->fechar();
     }
     if (mudou) _atualizarMoldura();
+    if (auto* grade = _areaDoChat ? _areaDoChat->findChild<GradeDoMosaico*>() : nullptr) grade->atualizar();
 }
 
 void ChatPage::resizeEvent(QResizeEvent* evento) {

@@ -339,6 +339,9 @@ TEST_F(MolduraDaPagina, ADraggedConversationShowsTheVeilOnlyWhenItCanOpenBeside)
     QWidget* veu = area->findChild<QWidget*>(u"veu-do-mosaico"_s);
     ASSERT_NE(veu, nullptr);
     EXPECT_EQ(AreaTrabalho::instance().tetoDoMosaico(), 3) << "a tall wide area takes three";
+    // Stored conversations: a panel whose conversation has no row leaves the mosaic.
+    for (const QString& id : {u"ja-ao-lado"_s, u"outra"_s, u"terceira"_s})
+        aguardar(Db::instance().upsertConversation(nova(id)));
     AreaTrabalho::instance().abrirNoMosaico(u"ja-ao-lado"_s);
 
     const auto arrastar = [&](const QString& id, bool soltar) {

@@ -1,0 +1,617 @@
+#include "ui/chat/caixa_do_compositor.h"
+
+#include "core/app_state/app_state.h"
+#include "core/base/assincrono.h"
+#include "core/conversas/tipo_da_conversa.h"
+#include "core/projetos/projeto.h"
+#include "core/texto/idioma.h"
+#include "data/store.h"
+#include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+#include "ui/chat/atalhos_compositor_view.h"
+#include "ui/chat/chip_de_politica.h"
+#include "ui/chat/compositor_da_conversa.h"
+#include "ui/chat/entrada_desktop.h"
+#include "ui/chat/mcp_conversa.h"
+#include "ui/chat/medidor_da_conversa.h"
+#include "ui/chat/mencoes_compositor.h"
+#include "ui/chat/model_sheet.h"
+#include "ui/chat/pastilhas_compositor.h"
+#include "ui/chat/preparo_de_anexos.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+// ---- The text field
+
+CampoDoCompositor::CampoDoCompositor(EntradaComMencoes* controlador, std::function<void(bool)> enviar,
+                                     QWidget* pai)
+    : QPlainTextEdit(pai), _controlador(controlador), _enviar(std::move(enviar)) {
+    setObjectName(u"entrada-do-compositor"_s);
+    setPlaceholderText(idioma::t(u"Peça qualquer coisa"_s));
+    setTabChangesFocus(true);
+    setFrameShape(QFrame::NoFrame);
+    // The composer's frame draws the field; the general field padding would leave no room
+    // for the line.
+    setStyleSheet(u"QPlainTextEdit { background: transparent; padding: 0px; }"_s);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFont(tema::atual().fonte(tema::Papel::corpoGrande));
+    document()->setDocumentMargin(6);
+    if (_controlador->texto() != toPlainText()) setPlainText(_controlador->texto());
+    connect(this, &QPlainTextEdit::textChanged, this, &CampoDoCompositor::_doCampo);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CampoDoCompositor::_doCampo);
+    connect(_controlador, &EntradaComMencoes::mudou, this, &CampoDoCompositor::_doControlador);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &CampoDoCompositor::_ajustarAltura);
+    _ajustarAltura();
+}
+
+void CampoDoCompositor::insertFromMimeData(const QMimeData* dados) {
+    // The field's own paste (its context menu): files and images become attachments through
+    // the desktop entry; drops never get here (the drop area takes them).
+    if (colar && dados == QGuiApplication::clipboard()->mimeData()) {
+        colar();
+        return;
+    }
+    QPlainTextEdit::insertFromMimeData(dados);
+}
+
+void CampoDoCompositor::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (e->modifiers() & Qt::ShiftModifier) {
+            insertPlainText(u"\n"_s);
+            return;
+        }
+        if (e->modifiers() & Qt::ControlModifier) {
+            _enviar(true);
+            return;
+        }
+        if (Store::instance().sendOnEnter()) {
+            _enviar(false);
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void CampoDoCompositor::_doCampo() {
+    if (_sincronizando) return;
+    _sincronizando = true;
+    const QTextCursor c = textCursor();
+    _controlador->definirValor(toPlainText(), c.position());
+    if (c.hasSelection()) _controlador->definirSelecao(c.anchor(), c.position());
+    _sincronizando = false;
+}
+
+void CampoDoCompositor::_doControlador() {
+    if (_sincronizando) return;
+    _sincronizando = true;
+    if (toPlainText() != _controlador->texto()) setPlainText(_controlador->texto());
+    const int cursor = _controlador->cursor();
+    if (cursor >= 0 && textCursor().position() != cursor) {
+        QTextCursor c = textCursor();
+        c.setPosition(std::min(cursor, int(toPlainText().size())));
+        setTextCursor(c);
+    }
+    _sincronizando = false;
+}
+
+void CampoDoCompositor::_ajustarAltura() {
+    const int linhas = std::clamp(int(document()->size().height()), 1, 6);
+    const QMargins m = contentsMargins();
+    const int altura = fontMetrics().lineSpacing() * linhas + 2 * int(document()->documentMargin()) +
+                       m.top() + m.bottom() + 2 * frameWidth() + 4;
+    setFixedHeight(std::min(altura, 150));
+}
+
+// ---- The composer
+
+CompositorDaConversa::CompositorDaConversa(Entradas entradas, QWidget* pai)
+    : QWidget(pai), _e(std::move(entradas)) {
+    setObjectName(u"compositor-da-conversa"_s);
+    _montar();
+    connect(&AppState::instance(), &AppState::mudou, this, &CompositorDaConversa::_atualizar);
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+        _estilizar();
+        _reconstruirAnexos();
+    });
+    if (_e.preparo)
+        connect(_e.preparo, &PreparoDeAnexos::mudou, this, &CompositorDaConversa::_reconstruirAnexos);
+    _atualizar();
+}
+
+void CompositorDaConversa::definir(Entradas entradas) {
+    if (_e.preparo != entradas.preparo) {
+        if (_e.preparo) disconnect(_e.preparo, nullptr, this, nullptr);
+        if (entradas.preparo)
+            connect(entradas.preparo, &PreparoDeAnexos::mudou, this,
+                    &CompositorDaConversa::_reconstruirAnexos);
+    }
+    _e = std::move(entradas);
+    _atualizar();
+}
+
+std::optional<Conversation> CompositorDaConversa::conversaEfetiva() const {
+    return _e.conversa ? _e.conversa : AppState::instance().conversaAtual;
+}
+
+bool CompositorDaConversa::gerando() const {
+    return _e.gerando ? *_e.gerando : AppState::instance().streaming();
+}
+
+void CompositorDaConversa::_estilizar() {
+    const tema::Cores& cores = tema::atual().cores();
+    _caixa->setStyleSheet(
+        u"QFrame#compositor { background: %1; border: 1px solid %2; border-radius: %3px; }"_s.arg(
+            tema::css(cores.campo), tema::css(cores.cartaoBorda), QString::number(tema::raio::campo)));
+}
+
+void CompositorDaConversa::_montar() {
+    auto* externo = new QVBoxLayout(this);
+    externo->setContentsMargins(0, 0, 0, 0);
+    externo->setSpacing(0);
+    auto* conteudo = new QWidget;
+    auto* pilha = new QVBoxLayout(conteudo);
+    pilha->setContentsMargins(0, 0, 0, 0);
+    pilha->setSpacing(tema::espaco::xs);
+    _caixa = new QFrame;
+    _caixa->setObjectName(u"compositor"_s);
+    _caixa->setAttribute(Qt::WA_StyledBackground);
+    _estilizar();
+    auto* coluna = new QVBoxLayout(_caixa);
+    coluna->setContentsMargins(tema::espaco::p, tema::espaco::p, tema::espaco::p, tema::espaco::p);
+    coluna->setSpacing(tema::espaco::xs);
+
+    _avisoSemVisao = new QWidget;
+    _avisoSemVisao->setObjectName(u"aviso-modelo-sem-visao"_s);
+    {
+        auto* h = new QHBoxLayout(_avisoSemVisao);
+        h->setContentsMargins(6, 2, 6, 2);
+        h->setSpacing(tema::espaco::p);
+        auto* icone = new QLabel;
+        icone->setObjectName(u"icone"_s);
+        h->addWidget(icone, 0, Qt::AlignTop);
+        auto* t = componentes::rotulo(
+            idioma::t(u"Este modelo não enxerga imagens: as fotos não serão enviadas a ele."_s), "legenda");
+        t->setWordWrap(true);
+        h->addWidget(t, 1);
+    }
+    coluna->addWidget(_avisoSemVisao);
+
+    QPointer<CompositorDaConversa> eu = this;
+    _espera = new LinhaEnvioAguardando([eu] {
+        if (eu && eu->_e.aoCancelarEspera) eu->_e.aoCancelarEspera();
+    });
+    coluna->addWidget(_espera);
+
+    _faixaDeAnexos = new QWidget;
+    _faixaDeAnexos->setObjectName(u"anexos-do-compositor"_s);
+    _faixaDeAnexos->setFixedHeight(90);
+    _anexosLinha = new QHBoxLayout(_faixaDeAnexos);
+    _anexosLinha->setContentsMargins(2, 2, 2, 2);
+    _anexosLinha->setSpacing(10);
+    coluna->addWidget(_faixaDeAnexos);
+
+    _entrada = new CampoDoCompositor(_e.controlador, [eu](bool enfileirar) {
+        if (!eu) return;
+        const auto& acao = enfileirar ? eu->_e.aoEnfileirar : eu->_e.aoEnviar;
+        if (acao) acao();
+    });
+    _menu = new MenuDeAtalhos(_e.controlador, _entrada);
+    _menu->definirMencoesExtras([eu]() -> QList<MencaoPrompt> {
+        if (!eu) return {};
+        const AppState& e = AppState::instance();
+        const std::optional<Conversation> conversa = eu->conversaEfetiva();
+        const QList<Message> mensagens = eu->_e.mensagensNaTela ? *eu->_e.mensagensNaTela : e.mensagens;
+        return mencoes_compositor::fontesDeMencoes(e, conversa, mensagens, eu->_e.anexos);
+    });
+    coluna->addWidget(_menu);
+    coluna->addWidget(new ChipsDeMencoes(_e.controlador));
+    coluna->addWidget(_entrada);
+
+    // The footer: "+", the pills strip, the model selector, dictation, stop and send.
+    _rodape = new QWidget;
+    _rodape->setObjectName(u"rodape-do-compositor"_s);
+    _rodape->installEventFilter(this);
+    auto* linha = new QHBoxLayout(_rodape);
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(tema::espaco::xs);
+    _controles = new QToolButton;
+    _controles->setObjectName(u"compositor-anexar"_s);
+    _controles->setToolTip(idioma::t(u"Anexar e ajustar"_s));
+    _controles->setCursor(Qt::PointingHandCursor);
+    _controles->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    connect(_controles, &QToolButton::clicked, this, [eu] {
+        if (!eu) return;
+        compositor_da_conversa::Controles c;
+        c.conversa = eu->_e.conversa;
+        c.anexar = [eu] {
+            if (eu && eu->_e.aoAnexarArquivos) eu->_e.aoAnexarArquivos();
+        };
+        c.enfileirar = [eu] {
+            if (eu && eu->_e.aoEnfileirar) eu->_e.aoEnfileirar();
+        };
+        if (eu->_e.aoEscolherNivel)
+            c.aoEscolherNivel = [eu](QString nivel) {
+                if (eu && eu->_e.aoEscolherNivel)
+                    assincrono::soltar(eu->_e.aoEscolherNivel(nivel), u"[compositor] nível: "_s);
+            };
+        assincrono::soltar(compositor_da_conversa::abrirControles(eu->_controles, eu->_rodape->width(), c),
+                           u"[compositor] controles: "_s);
+    });
+    linha->addWidget(_controles, 0, Qt::AlignVCenter);
+
+    _pastilhas = new QScrollArea;
+    _pastilhas->setObjectName(u"pastilhas-compositor"_s);
+    _pastilhas->setFrameShape(QFrame::NoFrame);
+    _pastilhas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _pastilhas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _pastilhas->setWidgetResizable(true);
+    _pastilhas->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    _pastilhas->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    auto* faixa = new QWidget;
+    faixa->setObjectName(u"faixa-de-pastilhas"_s);
+    faixa->setStyleSheet(u"QWidget#faixa-de-pastilhas { background: transparent; }"_s);
+    auto* pastilhas = new QHBoxLayout(faixa);
+    pastilhas->setContentsMargins(0, 0, 0, 0);
+    pastilhas->setSpacing(tema::espaco::xs);
+    _pastilhaDoTipo = new PastilhaDoCompositor({});
+    _pastilhaDoTipo->setObjectName(u"pastilha-tipo"_s);
+    pastilhas->addWidget(_pastilhaDoTipo);
+    _pastilhaMcp = new PastilhaMcp(_e.conversa, false);
+    pastilhas->addWidget(_pastilhaMcp);
+    _chipDePolitica = new ChipDePolitica(false);
+    pastilhas->addWidget(_chipDePolitica);
+    _medidor = new MedidorDaConversa(_e.conversa, _e.mensagensNaTela);
+    pastilhas->addWidget(_medidor);
+    pastilhas->addStretch();
+    _pastilhas->setWidget(faixa);
+    linha->addWidget(_pastilhas, 0, Qt::AlignVCenter);
+    linha->addStretch(1);
+
+    _seletorDeModelo = new QToolButton;
+    _seletorDeModelo->setObjectName(u"compositor-seletor-modelo"_s);
+    _seletorDeModelo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _seletorDeModelo->setAutoRaise(true);
+    _seletorDeModelo->setCursor(Qt::PointingHandCursor);
+    connect(_seletorDeModelo, &QToolButton::clicked, this, [eu] {
+        if (!eu) return;
+        const std::optional<Conversation> conversa = eu->conversaEfetiva();
+        assincrono::soltar(
+            model_sheet::showModelSheet(eu->_seletorDeModelo, eu->_e.aoEscolherNivel, conversa,
+                                        conversa ? std::optional<QString>(conversa->id) : std::nullopt),
+            u"[modelos] folha: "_s);
+    });
+    linha->addWidget(_seletorDeModelo);
+    linha->addSpacing(3);
+    _ditado = new BotaoDitado(_e.donoDoDitado ? _e.donoDoDitado : this, [eu](const QString& texto) {
+        if (eu && eu->_e.aoDitar) eu->_e.aoDitar(texto);
+    });
+    linha->addWidget(_ditado, 0, Qt::AlignVCenter);
+    _parar = new QToolButton;
+    _parar->setObjectName(u"compositor-parar"_s);
+    _parar->setToolTip(idioma::t(u"Parar"_s));
+    _parar->setCursor(Qt::PointingHandCursor);
+    connect(_parar, &QToolButton::clicked, this, [eu] {
+        if (!eu) return;
+        if (eu->_e.aoParar)
+            eu->_e.aoParar();
+        else
+            AppState::instance().stop();
+        eu->_entrada->setFocus(Qt::OtherFocusReason);
+    });
+    linha->addWidget(_parar, 0, Qt::AlignVCenter);
+    _vaoDoParar = new QWidget;
+    linha->addWidget(_vaoDoParar);
+    _enviar = new QToolButton;
+    _enviar->setObjectName(u"enviar"_s);
+    _enviar->setCursor(Qt::PointingHandCursor);
+    connect(_enviar, &QToolButton::clicked, this, [eu] {
+        if (!eu) return;
+        eu->_entrada->setFocus(Qt::OtherFocusReason);
+        if (eu->_e.aoEnviar) eu->_e.aoEnviar();
+    });
+    linha->addWidget(_enviar, 0, Qt::AlignVCenter);
+    coluna->addWidget(_rodape);
+    pilha->addWidget(_caixa);
+
+    auto* ressalva = componentes::rotulo(
+        idioma::t(u"O Lumora pode cometer erros. Por isso, lembre-se de conferir informações relevantes."_s),
+        "legenda");
+    ressalva->setObjectName(u"compositor-ressalva"_s);
+    ressalva->setAlignment(Qt::AlignHCenter);
+    ressalva->setWordWrap(true);
+    ressalva->setMaximumHeight(ressalva->fontMetrics().lineSpacing() * 2 + 2);
+    pilha->addWidget(ressalva);
+
+    // Paste and drop around the whole composer; a paste or drop read while the account or
+    // the conversation changed has no effect.
+    _entradaDesktop = new EntradaDesktop(_entrada, _e.controlador, conteudo);
+    _entradaDesktop->setObjectName(u"entrada-desktop"_s);
+    _entradaDesktop->aoReceberArquivos = [eu](QList<ArquivoEscolhido> arquivos) -> QCoro::Task<> {
+        if (eu && eu->_e.aoReceberArquivos) eu->_e.aoReceberArquivos(std::move(arquivos));
+        co_return;
+    };
+    _entradaDesktop->identidade = [eu]() -> QString {
+        const std::optional<Conversation> c = eu ? eu->conversaEfetiva() : std::nullopt;
+        return QString::number(Store::instance().geracaoContaLocal()) + u'|' + (c ? c->id : QString());
+    };
+    _entrada->colar = [eu] {
+        if (eu) eu->_entradaDesktop->pedirColagem();
+    };
+    externo->addWidget(_entradaDesktop);
+}
+
+QWidget* CompositorDaConversa::_miniatura(int indice) {
+    // A 72 by 72 picture of the file, cropped to fill, with a small dark close button over its
+    // top-right corner.
+    const ContentPart& parte = _e.anexos.at(indice);
+    const tema::Cores& cores = tema::atual().cores();
+    auto* caixa = new QWidget;
+    caixa->setObjectName(u"anexo-pronto-"_s + QString::number(indice));
+    caixa->setFixedSize(72, 72);
+    auto* imagem = new QLabel(caixa);
+    imagem->setGeometry(0, 0, 72, 72);
+    QPixmap arte(72, 72);
+    arte.fill(Qt::transparent);
+    {
+        QPainter p(&arte);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath contorno;
+        contorno.addRoundedRect(QRectF(0, 0, 72, 72), 10, 10);
+        p.setClipPath(contorno);
+        QImageReader leitor(parte.path().value_or(QString()));
+        leitor.setAutoTransform(true);
+        const QImage original = leitor.read();
+        if (original.isNull()) {
+            p.fillRect(arte.rect(), cores.containerSecundario);
+            recursos::iconeDaInterface(u"imagem"_s, cores.naContainerSecundario)
+                .paint(&p, QRect(24, 24, 24, 24));
+        } else {
+            const QImage cheia =
+                original.scaled(72, 72, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            p.drawImage(QPoint(0, 0), cheia,
+                        QRect((cheia.width() - 72) / 2, (cheia.height() - 72) / 2, 72, 72));
+        }
+    }
+    imagem->setPixmap(arte);
+    imagem->setToolTip(parte.nome().value_or(parte.path().value_or(QString()).section(u'/', -1)));
+    auto* remover = new QToolButton(caixa);
+    remover->setObjectName(u"remover-anexo-"_s + QString::number(indice));
+    remover->setToolTip(idioma::t(u"Remover anexo"_s));
+    remover->setIcon(recursos::iconeDaInterface(u"fechar"_s, Qt::white));
+    remover->setIconSize(QSize(12, 12));
+    remover->setGeometry(72 - 22, 2, 20, 20);
+    remover->setCursor(Qt::PointingHandCursor);
+    remover->setStyleSheet(
+        u"QToolButton { background: rgba(0,0,0,0.65); border: none; border-radius: 10px; }"_s);
+    QPointer<CompositorDaConversa> eu = this;
+    connect(remover, &QToolButton::clicked, this, [eu, indice] {
+        if (eu && eu->_e.aoRemoverAnexo) eu->_e.aoRemoverAnexo(indice);
+    });
+    return caixa;
+}
+
+void CompositorDaConversa::_reconstruirAnexos() {
+    while (QLayoutItem* item = _anexosLinha->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    QPointer<CompositorDaConversa> eu = this;
+    for (int i = 0; i < _e.anexos.size(); ++i) {
+        if (_e.anexos[i].type() != u"doc"_s) {
+            _anexosLinha->addWidget(_miniatura(i));
+            continue;
+        }
+        auto* ficha = new FichaDoc(_e.anexos[i], true);
+        ficha->setObjectName(u"anexo-pronto-"_s + QString::number(i));
+        const ContentPart parte = _e.anexos[i];
+        connect(ficha, &FichaDoc::removerPedido, this, [eu, i] {
+            if (eu && eu->_e.aoRemoverAnexo) eu->_e.aoRemoverAnexo(i);
+        });
+        connect(ficha, &FichaDoc::abrirPedido, this, [parte] {
+            // No document viewer yet: the system opens the file.
+            if (const auto p = parte.path(); p && !p->isEmpty())
+                QDesktopServices::openUrl(QUrl::fromLocalFile(*p));
+        });
+        _anexosLinha->addWidget(ficha);
+    }
+    const QList<AnexoPtr> itens = _e.preparo ? _e.preparo->itens() : QList<AnexoPtr>{};
+    for (const AnexoPtr& a : itens) {
+        std::weak_ptr<AnexoEmPreparo> fraco = a;
+        _anexosLinha->addWidget(new CartaoDeAnexoEmPreparo(
+            a,
+            [eu, fraco] {
+                if (auto x = fraco.lock(); eu && x && eu->_e.preparo) eu->_e.preparo->remover(x);
+            },
+            [eu, fraco] {
+                if (auto x = fraco.lock(); eu && x && eu->_e.preparo) eu->_e.preparo->tentarDeNovo(x);
+            }));
+    }
+    _anexosLinha->addStretch();
+    _faixaDeAnexos->setVisible(!_e.anexos.isEmpty() || !itens.isEmpty());
+    _assinaturaDosAnexos = _assinaturaDasEntradas();
+    _atualizarAvisos();
+    _atualizarRodape();
+}
+
+QString CompositorDaConversa::_assinaturaDasEntradas() const {
+    QStringList partes{QString::number(int(tema::atual().escuro()))};
+    for (const ContentPart& p : _e.anexos)
+        partes << p.type() + u':' + p.path().value_or(QString()) + u':' + p.nome().value_or(QString());
+    return partes.join(u'|');
+}
+
+void CompositorDaConversa::_atualizarAvisos() {
+    _espera->setVisible(_e.aguardandoEnvio);
+    const tema::Cores& cores = tema::atual().cores();
+    _avisoSemVisao->setVisible(compositor_da_conversa::mostraAvisoSemVisao(
+        compositor_da_conversa::veImagens(AppState::instance(), conversaEfetiva()), _e.anexos));
+    if (auto* icone = _avisoSemVisao->findChild<QLabel*>(u"icone"_s))
+        icone->setPixmap(recursos::iconeDaInterface(u"info"_s, cores.naSuperficieVariante).pixmap(16, 16));
+}
+
+void CompositorDaConversa::_atualizar() {
+    const std::optional<Conversation> conversa = conversaEfetiva();
+    _menu->definirConversaId(conversa ? conversa->id : QString());
+    const QString nome = conversa ? conversa->projeto.trimmed() : QString();
+    if (nome != _projetoDoMenu) {
+        _projetoDoMenu = nome;
+        _menu->definirProjeto(nome.isEmpty() ? std::nullopt : Projetos::instance().porNome(nome));
+    }
+    _pastilhaMcp->definirConversa(_e.conversa);
+    // The meter measures the messages shown, or the open conversation's when it is the one.
+    const AppState& e = AppState::instance();
+    std::optional<QList<Message>> medidas = _e.mensagensNaTela;
+    if (!medidas)
+        medidas = conversa && e.conversaAtual && e.conversaAtual->id == conversa->id ? e.mensagens
+                                                                                     : QList<Message>{};
+    _medidor->definir(_e.conversa, medidas);
+    // The attachment row is built again only when the ready attachments changed (the
+    // preparation's own changes rebuild it too).
+    if (_assinaturaDasEntradas() != _assinaturaDosAnexos) {
+        _reconstruirAnexos();
+        return;
+    }
+    _atualizarAvisos();
+    _atualizarRodape();
+}
+
+bool CompositorDaConversa::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == _rodape && evento->type() == QEvent::Resize) {
+        const auto* r = static_cast<QResizeEvent*>(evento);
+        if (r->size().width() != r->oldSize().width()) _atualizarRodape();
+    }
+    return QWidget::eventFilter(objeto, evento);
+}
+
+void CompositorDaConversa::_atualizarRodape() {
+    const AppState& e = AppState::instance();
+    const tema::Cores& cores = tema::atual().cores();
+    const std::optional<Conversation> conversa = conversaEfetiva();
+    const int largura = _rodape->width();
+    const bool largo = compositor_da_conversa::rodapeLargo(largura);
+    const bool zu = conversa ? conversa->zu : e.zu();
+    const TipoDaConversa tipo = zu                         ? TipoDaConversa::zu
+                                : e.modoCodigoDe(conversa) ? TipoDaConversa::code
+                                                           : TipoDaConversa::chat;
+    const pastilhas_compositor::EstiloDoTipo estilo =
+        pastilhas_compositor::estiloDoTipo(tipo, cores.naSuperficieVariante);
+    _pastilhaDoTipo->definir({estilo.icone, estilo.cor, pastilhas_compositor::dicaDoTipo(tipo),
+                              largo ? std::optional<QString>(estilo.rotulo) : std::nullopt, true, false,
+                              nullptr});
+    _pastilhaMcp->setVisible(!zu && e.temMcpParaEscolher());
+    _pastilhaMcp->definirCompacto(!largo);
+    _chipDePolitica->setVisible(!zu);
+    _chipDePolitica->definirCompacto(!largo);
+    _medidor->atualizar();
+    if (!largo) _medidor->setVisible(false);
+    _pastilhas->setMaximumWidth(compositor_da_conversa::larguraDasPastilhas(largura));
+    _pastilhas->setFixedHeight(std::max(28, _pastilhas->widget()->sizeHint().height()));
+    _pastilhas->setMinimumWidth(
+        std::min(_pastilhas->widget()->sizeHint().width(), _pastilhas->maximumWidth()));
+
+    // The "+" button: its marks beside it when narrow or in plan mode, primary when any is on.
+    const QStringList marcas = compositor_da_conversa::marcasLigadas(e, conversa);
+    const bool plano = conversa && e.modoPlanoEm(conversa->id);
+    const QColor corDoMais = marcas.isEmpty() ? cores.naSuperficieVariante : cores.primaria;
+    const QStringList mostradas = (!largo || plano) ? marcas.mid(0, 3) : QStringList();
+    const int lado = 18;
+    QPixmap arte((lado + 2) * int(1 + mostradas.size()), lado);
+    arte.fill(Qt::transparent);
+    {
+        QPainter p(&arte);
+        recursos::iconeDaInterface(u"adicionar"_s, corDoMais).paint(&p, QRect(0, 0, lado, lado));
+        for (int i = 0; i < mostradas.size(); ++i)
+            recursos::iconeDaInterface(mostradas[i], corDoMais)
+                .paint(&p, QRect((lado + 2) * (i + 1) + 2, 3, lado - 6, lado - 6));
+    }
+    _controles->setIcon(QIcon(arte));
+    _controles->setIconSize(arte.size());
+    _controles->setProperty("marcas", mostradas);
+    _controles->setStyleSheet(
+        u"QToolButton { background: %1; border: none; border-radius: 14px; padding: 5px; }"
+        u"QToolButton:hover { background: %2; }"_s.arg(tema::css(cores.hover), tema::css(cores.foco)));
+
+    // The model: the conversation's, else its provider's default.
+    const std::optional<ProviderProfile> perfil = e.provedorDaConversa(conversa);
+    QString modelo = conversa && !conversa->model.isEmpty() ? conversa->model : QString();
+    if (modelo.isEmpty() && perfil) modelo = perfil->model;
+    const auto status =
+        perfil && !modelo.isEmpty() ? AppState::statusDoModelo(*perfil, modelo) : std::nullopt;
+    const bool online = (!status || status->second == u"online") && !e.semContato();
+    QString rotulo = modelo.isEmpty() ? idioma::t(u"Modelo"_s) : e.rotuloDoModelo(modelo);
+    QString dica = rotulo;
+    const int larguraDoSeletor = largo ? 260 : 190;
+    if (model_sheet::modeloEscolheRaciocinio(e, conversa)) {
+        const QString nivel = model_sheet::rotuloDoNivelDeRaciocinio(e.nivelRaciocinioDe(conversa));
+        if (larguraDoSeletor >= 120) rotulo += u" · "_s + nivel;
+        dica += u" · "_s + idioma::t(u"Raciocínio"_s) + u": "_s + nivel;
+    }
+    QPixmap ponto(16, 16);
+    ponto.fill(Qt::transparent);
+    {
+        QPainter p(&ponto);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(online ? 0xFF16A34A : 0xFF94A3B8));
+        p.drawEllipse(QRectF(4.5, 4.5, 7, 7));
+    }
+    _seletorDeModelo->setIcon(QIcon(ponto));
+    _seletorDeModelo->setMaximumWidth(larguraDoSeletor);
+    _seletorDeModelo->setText(
+        _seletorDeModelo->fontMetrics().elidedText(rotulo, Qt::ElideRight, larguraDoSeletor - 40));
+    _seletorDeModelo->setToolTip(dica);
+    _seletorDeModelo->setStyleSheet(u"QToolButton { color: %1; border: none; padding: 4px 6px; }"
+                                    u"QToolButton:hover { background: %2; border-radius: 8px; }"_s.arg(
+                                        tema::css(cores.naSuperficie), tema::css(cores.hover)));
+
+    // Stop while generating; send always (to the queue while generating).
+    const bool emCurso = gerando();
+    const int ladoParar = largo ? 32 : 30;
+    _parar->setVisible(emCurso);
+    _parar->setFixedSize(ladoParar, ladoParar);
+    _parar->setIcon(recursos::iconeDaInterface(u"parar"_s, cores.naErro));
+    _parar->setStyleSheet(u"QToolButton { background: %1; border: none; border-radius: %2px; }"_s.arg(
+        tema::css(cores.erro), QString::number(ladoParar / 2)));
+    _vaoDoParar->setVisible(emCurso);
+    _vaoDoParar->setFixedWidth(largo ? 6 : 3);
+    const int ladoEnviar = largo ? 38 : 34;
+    _enviar->setFixedSize(ladoEnviar, ladoEnviar);
+    _enviar->setIconSize({18, 18});
+    _enviar->setIcon(recursos::iconeDaInterface(emCurso ? u"fila"_s : u"enviar"_s, cores.naPrimaria));
+    _enviar->setStyleSheet(u"QToolButton { background: %1; border: none; border-radius: %2px; }"
+                           u"QToolButton:hover { background: %3; }"_s.arg(
+                               tema::css(cores.primaria), QString::number(ladoEnviar / 2),
+                               tema::css(cores.primaria.lighter(112))));
+    bool preparando = false;
+    if (_e.preparo)
+        for (const AnexoPtr& a : _e.preparo->itens())
+            preparando = preparando || a->estado() == EstadoDoAnexo::preparando;
+    _enviar->setToolTip(
+        compositor_da_conversa::dicaDoEnviar(emCurso, preparando, Store::instance().sendOnEnter()));
+    _ditado->definirEstreito(!largo);
+}

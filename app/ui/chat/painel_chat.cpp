@@ -1,0 +1,943 @@
+#include "ui/chat/painel_chat.h"
+
+#include "core/app_state/app_state.h"
+#include "core/base/assincrono.h"
+#include "core/diagnostico/vigia_de_travamento.h"
+#include "core/fila_prompts/indisponibilidade_da_fila.h"
+#include "core/projetos/atalhos_compositor.h"
+#include "core/projetos/projeto.h"
+#include "core/registros/ids.h"
+#include "core/registros/leitura_da_execucao.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
+#include "data/db.h"
+#include "data/store.h"
+#include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+#include "ui/chat/area_trabalho.h"
+#include "ui/chat/aviso_do_motor.h"
+#include "ui/chat/caixa_do_compositor.h"
+#include "ui/chat/checkpoints_conversa.h"
+#include "ui/chat/historico_da_conversa.h"
+#include "ui/chat/mcp_conversa.h"
+#include "ui/chat/mencoes_compositor.h"
+#include "ui/chat/preparo_de_anexos.h"
+#include "ui/chat/sanfona_de_acoes.h"
+#include "ui/conta/provider_page.h"
+#include "ui/filas/painel_da_fila.h"
+#include "ui/mensagem/acoes_mensagem_pessoal.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/contexto_da_mensagem.h"
+#include "ui/mensagem/lista_de_mensagens.h"
+#include "ui/mensagem/mensagem_viva.h"
+#include "ui/mensagem/message_view.h"
+#include "ui/navegacao/conversation_header.h"
+#include "ui/navegacao/menu_conversa.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace painel_chat {
+
+QList<Message> mensagensNaTela(const QList<Message>& guardadas, const std::optional<Message>& viva) {
+    QList<Message> mostradas;
+    for (const Message& m : guardadas)
+        if (m.status != QLatin1StringView(models::statusNaFila)) mostradas << m;
+    if (viva) {
+        auto it = std::find_if(mostradas.begin(), mostradas.end(),
+                               [&](const Message& m) { return m.id == viva->id; });
+        if (it != mostradas.end())
+            *it = chat_page::mensagemMaisAvancadaVisual(*it, *viva);
+        else
+            mostradas << *viva;
+    }
+    std::stable_sort(mostradas.begin(), mostradas.end(),
+                     [](const Message& a, const Message& b) { return a.createdAt < b.createdAt; });
+    return mostradas;
+}
+
+ContextoVisual contextoVisual(const std::optional<Conversation>& conversa) {
+    if (conversa && conversa->zu) return ContextoVisual::zuSuporte;
+    return AppState::instance().modoCodigoDe(conversa) ? ContextoVisual::vibeCoding
+                                                       : ContextoVisual::chatAgent;
+}
+
+QString rotuloDoLugar(const QString& conversaId) {
+    const std::shared_ptr<Terminal> terminal = Terminais::instance().porId(conversaId);
+    if (!terminal || !terminal->emSsh()) return idioma::t(u"Neste aparelho"_s);
+    // The server's nickname is the one of the project registered on it.
+    for (const Projeto& p : Projetos::instance().todos())
+        if (p.host == terminal->host && p.usuario == terminal->usuario && p.porta == terminal->porta &&
+            !p.apelido.trimmed().isEmpty())
+            return p.apelido.trimmed();
+    return idioma::t(u"Remoto"_s);
+}
+
+std::optional<QString> avisoDaJanela(ResultadoJanelaFlutuante resultado) {
+    switch (resultado) {
+    case ResultadoJanelaFlutuante::abriu:
+        return std::nullopt;
+    case ResultadoJanelaFlutuante::jaAberta:
+        return idioma::t(u"Esta conversa já está aberta em outra janela."_s);
+    case ResultadoJanelaFlutuante::limite:
+        return idioma::t(u"Você pode manter até 2 conversas em janelas flutuantes."_s);
+    case ResultadoJanelaFlutuante::indisponivel:
+        return idioma::t(u"Janelas flutuantes estão disponíveis no Lumora para Windows."_s);
+    case ResultadoJanelaFlutuante::falhou:
+        return idioma::t(u"Não consegui abrir esta conversa em outra janela."_s);
+    }
+    return std::nullopt;
+}
+
+QString avisoDeFilaCheia(int capacidade) {
+    return idioma::t(u"A fila está cheia"_s) + u" ("_s + QString::number(capacidade) + u")."_s;
+}
+
+} // namespace painel_chat
+
+namespace {
+
+// The small spinner at the header's start while the conversation generates.
+class GiradorPequeno : public QWidget {
+public:
+    GiradorPequeno() {
+        setObjectName(u"painel-gerando"_s);
+        setFixedSize(15, 15);
+        auto* giro = new QVariantAnimation(this);
+        giro->setStartValue(0);
+        giro->setEndValue(360);
+        giro->setDuration(900);
+        giro->setLoopCount(-1);
+        connect(giro, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            _angulo = v.toInt();
+            update();
+        });
+        giro->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(tema::atual().cores().primaria, 1.8, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(2, 2, 11, 11), -_angulo * 16, 270 * 16);
+    }
+
+private:
+    int _angulo = 0;
+};
+
+QString textoDaFalha(const std::exception_ptr& falha) {
+    try {
+        std::rethrow_exception(falha);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return {};
+}
+
+QColor corDoContorno() {
+    const tema::Cores& cores = tema::atual().cores();
+    return cores.contornoVariante.isValid() ? cores.contornoVariante : cores.naSuperficie;
+}
+
+} // namespace
+
+// ---- Building
+
+PainelDeChat::PainelDeChat(QString conversaId, QWidget* pai) : QFrame(pai), _id(std::move(conversaId)) {
+    setObjectName(u"mosaico-"_s + _id);
+    _controlador = new EntradaComMencoes(this);
+    AppState* estado = &AppState::instance();
+    QPointer<PainelDeChat> eu = this;
+    _preparo = new PreparoDeAnexos(
+        [eu, estado](AnexoPtr a, std::function<void(QString)> etapa,
+                     std::function<bool()> valido) -> QCoro::Task<QList<ContentPart>> {
+            auto avisar = [eu](QString texto) {
+                if (eu) eu->_aviso(texto);
+            };
+            return anexos::prepararEscolhido(*estado, a->arquivo, std::move(valido), avisar, std::move(etapa),
+                                             !a->ehImagem);
+        },
+        [eu](QList<ContentPart> partes) {
+            if (!eu) return;
+            eu->_anexos += partes;
+            eu->_reconstruir();
+        },
+        this);
+    _gerando = estado->conversaGerando(_id);
+    _montar();
+    connect(estado, &AppState::mudou, this, &PainelDeChat::_mudou);
+    connect(&Tarefas::instance(), &Tarefas::mudou, this, &PainelDeChat::_mudou);
+    connect(_preparo, &PreparoDeAnexos::mudou, this, &PainelDeChat::_preparoMudou);
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+        ++_geracaoDasLinhas;
+        _assinaturaDoCabecalhoFeita.clear();
+        _assinaturaDoVazio.clear();
+        _estilizar();
+        _reconstruir();
+    });
+    _reconstruir();
+    assincrono::soltar(_recarregar(), u"[mosaico] recarregar: "_s);
+}
+
+PainelDeChat::~PainelDeChat() {
+    disconnect(&AppState::instance(), nullptr, this, nullptr);
+    if (_preparo) _preparo->dispose();
+}
+
+void PainelDeChat::_estilizar() {
+    update();
+}
+
+void PainelDeChat::paintEvent(QPaintEvent*) {
+    // Painted rather than styled: a style sheet here would restyle every row inside.
+    QPainter p(this);
+    p.fillRect(rect(), tema::atual().cores().fundo);
+    p.fillRect(QRect(0, 0, 1, height()), corDoContorno());
+}
+
+void PainelDeChat::_montar() {
+    _estilizar();
+    _coluna = new QVBoxLayout(this);
+    _coluna->setContentsMargins(1, 0, 0, 0);
+    _coluna->setSpacing(0);
+    _cabecalho = new QWidget;
+    _cabecalho->setFixedHeight(44);
+    _coluna->addWidget(_cabecalho);
+    _faixa = new FaixaDeTrabalhoView({});
+    _coluna->addWidget(_faixa);
+    _avisoDoMotor = new AvisoDoMotorDaConversa(_id);
+    _coluna->addWidget(_avisoDoMotor);
+
+    _corpo = new QStackedWidget;
+    _lista = new ListaDeMensagens;
+    _lista->setObjectName(u"lista-do-painel"_s);
+    // 6 above the first row and 10 below the last.
+    _lista->definirMargens(QMargins(tema::espaco::p, 6, tema::espaco::p, 10));
+    _lista->definirEspacamento(tema::espaco::p);
+    _lista->definirConstrutor([this](int i) { return _construirLinhaViva(i); });
+    _lista->definirEstimativa([this](int i, int largura) {
+        if (i < 0 || i >= _linhas.size()) return 120;
+        const QString texto = _linhas.at(i).mensagem.text();
+        const int porLinha = std::max(20, std::min(largura, 760) / 8);
+        const int linhas = int(texto.size() / porLinha) + int(texto.count(u'\n')) + 1;
+        return 64 + 22 * std::min(linhas, 4000);
+    });
+    _corpo->addWidget(_lista);
+    _caixaDoVazio = new QWidget;
+    _caixaDoVazio->setObjectName(u"vazio-do-painel"_s);
+    auto* centro = new QVBoxLayout(_caixaDoVazio);
+    centro->setContentsMargins(20, 20, 20, 20);
+    centro->addStretch(1);
+    centro->addStretch(1);
+    _corpo->addWidget(_caixaDoVazio);
+    _coluna->addWidget(_corpo, 1);
+
+    _fila = new PainelDaFilaDaConversa(AppState::instance(), _id, true);
+    _coluna->addWidget(_fila);
+
+    CompositorDaConversa::Entradas e;
+    e.controlador = _controlador;
+    e.preparo = _preparo;
+    e.donoDoDitado = this;
+    _compositor = new CompositorDaConversa(std::move(e));
+    auto* margem = new QWidget;
+    auto* h = new QHBoxLayout(margem);
+    h->setContentsMargins(tema::espaco::p, tema::espaco::xs, tema::espaco::p, tema::espaco::p);
+    h->addWidget(_compositor);
+    _coluna->addWidget(margem);
+}
+
+QList<Message> PainelDeChat::naTela() const {
+    return painel_chat::mensagensNaTela(_mensagens, AppState::instance().mensagemViva(_id));
+}
+
+bool PainelDeChat::aguardandoLugar() const {
+    const bool codigo = _conversa && _conversa->codigo;
+    const bool zu = _conversa && _conversa->zu;
+    return contexto_conversa::aguardandoLugarDoCodigo(
+        codigo, zu, _conversa ? _conversa->projeto.trimmed() : QString(), naTela().isEmpty());
+}
+
+// ---- Following the central state
+
+void PainelDeChat::_mudou() {
+    const bool agora = AppState::instance().conversaGerando(_id);
+    if (agora == _gerando) {
+        _reconstruir();
+        return;
+    }
+    // A turn started or ended: the stored messages are read again.
+    _gerando = agora;
+    assincrono::soltar(_recarregar(), u"[mosaico] recarregar: "_s);
+}
+
+QCoro::Task<> PainelDeChat::_recarregar() {
+    QPointer<PainelDeChat> eu = this;
+    const qint64 numero = ++_recargas;
+    const QString id = _id;
+    auto lerConversa = Db::instance().getConversation(id);
+    const std::optional<Conversation> conversa = co_await std::move(lerConversa);
+    if (!eu || eu->_recargas != numero) co_return;
+    if (!conversa) {
+        // Deleted elsewhere (or never stored): the panel leaves the mosaic.
+        QTimer::singleShot(0, [id] { AreaTrabalho::instance().fecharDoMosaico(id); });
+        co_return;
+    }
+    auto lerMensagens = Db::instance().listMessages(id);
+    QList<Message> mensagens = co_await std::move(lerMensagens);
+    if (!eu || eu->_recargas != numero) co_return;
+    eu->_conversa = conversa;
+    eu->_mensagens = std::move(mensagens);
+    eu->_carregada = true;
+    eu->_reconstruir();
+    eu->_paraOFim();
+}
+
+void PainelDeChat::_paraOFim() {
+    QPointer<PainelDeChat> eu = this;
+    QTimer::singleShot(0, this, [eu] {
+        if (eu && eu->_lista->isVisible() && eu->_lista->width() > 0) eu->_lista->rolarParaOFim();
+    });
+}
+
+void PainelDeChat::_reconstruir() {
+    VigiaDeTravamento::marcar(u"painel:montar"_s);
+    const AppState& e = AppState::instance();
+    const bool gerando = e.conversaGerando(_id);
+    const QList<Message> mostradas = naTela();
+    const bool esperando = aguardandoLugar();
+
+    _montarCabecalho();
+    _atualizarFaixa(mostradas, gerando);
+
+    if (mostradas.isEmpty() && _carregada) {
+        // The empty state: choose the project's folder first in code mode, else an invitation.
+        const QString assinatura =
+            QString::number(int(esperando)) + Idioma::codigo() + QString::number(int(tema::atual().escuro()));
+        if (assinatura != _assinaturaDoVazio || !_vazio) {
+            _assinaturaDoVazio = assinatura;
+            EstadoDaSuperficie::Campos c;
+            c.compacta = true;
+            if (esperando) {
+                c.titulo = idioma::t(u"Escolha a pasta do projeto."_s);
+                c.mensagem = idioma::t(
+                    u"No modo código a IA mexe em arquivos — ela precisa saber onde. Pode ser uma pasta deste aparelho, de um servidor por SSH ou de outro aparelho seu."_s);
+                c.tom = TomDaSuperficie::informativo;
+                c.rotuloDaAcao = idioma::t(u"Abrir"_s);
+                QPointer<PainelDeChat> eu = this;
+                c.acao = [eu] {
+                    if (eu) assincrono::soltar(eu->_abrirNoChatPrincipal(), u"[mosaico] abrir: "_s);
+                };
+            } else {
+                c.titulo = idioma::t(u"Nenhuma mensagem ainda."_s);
+                c.mensagem = idioma::t(u"Escreva abaixo para começar esta conversa."_s);
+                c.tom = TomDaSuperficie::neutro;
+            }
+            auto* novo = new EstadoDaSuperficie(std::move(c));
+            auto* centro = static_cast<QVBoxLayout*>(_caixaDoVazio->layout());
+            if (_vazio) {
+                centro->removeWidget(_vazio);
+                _vazio->hide();
+                _vazio->deleteLater();
+            }
+            _vazio = novo;
+            centro->insertWidget(1, _vazio);
+        }
+        _corpo->setCurrentWidget(_caixaDoVazio);
+    } else {
+        _corpo->setCurrentWidget(_lista);
+    }
+    _atualizarLinhas(mostradas, gerando);
+
+    _fila->setVisible(!esperando);
+    _compositor->parentWidget()->setVisible(!esperando);
+    _atualizarCompositor(mostradas, gerando);
+}
+
+// ---- Header and strip
+
+QString PainelDeChat::_assinaturaDoCabecalho() const {
+    const AppState& e = AppState::instance();
+    if (!_conversa) return u"vazio"_s + QString::number(int(tema::atual().escuro()));
+    return QStringList{_conversa->title,
+                       _conversa->projeto,
+                       QString::number(int(_conversa->zu)),
+                       QString::number(int(_conversa->codigo)),
+                       QString::number(int(_conversa->pinned)),
+                       QString::number(int(contexto())),
+                       QString::number(int(aguardandoLugar())),
+                       QString::number(int(e.conversaGerando(_id))),
+                       QString::number(int(e.regrasDoProjetoAtivasEm(_id))),
+                       QString::number(int(tema::atual().escuro())),
+                       Idioma::codigo()}
+        .join(u'|');
+}
+
+void PainelDeChat::_montarCabecalho() {
+    const QString assinatura = _assinaturaDoCabecalho();
+    if (assinatura == _assinaturaDoCabecalhoFeita) return;
+    _assinaturaDoCabecalhoFeita = assinatura;
+    QWidget* novo = nullptr;
+    if (!_conversa) {
+        // A blank band until the first load.
+        novo = new QWidget;
+        novo->setFixedHeight(44);
+    } else {
+        const AppState& e = AppState::instance();
+        QPointer<PainelDeChat> eu = this;
+        QList<QWidget*> acoes;
+        MenuDaConversa::Dados menu;
+        menu.conversa = _conversa;
+        menu.abrirEmJanela = [eu] {
+            if (eu) assincrono::soltar(eu->_abrirEmNovaJanela(), u"[mosaico] janela: "_s);
+        };
+        auto* botaoMenu = new MenuDaConversa(std::move(menu));
+        botaoMenu->setObjectName(u"menu-do-painel"_s);
+        acoes << botaoMenu;
+        if (contexto() == ContextoVisual::vibeCoding && !aguardandoLugar()) {
+            auto* projeto = componentes::botaoDeIcone(u"pasta"_s, idioma::t(u"Projeto"_s));
+            projeto->setObjectName(u"painel-projeto"_s);
+            connect(projeto, &QToolButton::clicked, this, [eu] {
+                if (!eu || !eu->_conversa) return;
+                assincrono::soltar(eu->_abrirProjetoDesteChat(eu->_conversa->projeto.trimmed()),
+                                   u"[mosaico] projeto: "_s);
+            });
+            acoes << projeto;
+        }
+        auto* fechar = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Fechar painel"_s));
+        fechar->setObjectName(u"fechar-painel"_s);
+        fechar->setIconSize(QSize(15, 15));
+        connect(fechar, &QToolButton::clicked, this, [eu] {
+            if (eu) eu->_fechar();
+        });
+        acoes << fechar;
+        QWidget* girando = e.conversaGerando(_id) ? new GiradorPequeno : nullptr;
+        ConversationHeader::Dados d{44, e.regrasDoProjetoAtivasEm(_id), *_conversa, girando, nullptr, acoes};
+        auto* cabecalho = new ConversationHeader(std::move(d));
+        connect(cabecalho, &ConversationHeader::tocarTitulo, this, [eu] {
+            if (eu) assincrono::soltar(eu->_abrirNoChatPrincipal(), u"[mosaico] abrir: "_s);
+        });
+        novo = cabecalho;
+    }
+    novo->setObjectName(u"cabecalho-do-painel"_s);
+    delete _coluna->replaceWidget(_cabecalho, novo);
+    _cabecalho->hide();
+    _cabecalho->deleteLater();
+    _cabecalho = novo;
+}
+
+void PainelDeChat::_atualizarFaixa(const QList<Message>& mostradas, bool gerando) {
+    const AppState& e = AppState::instance();
+    FaixaDeTrabalho f;
+    f.contexto = contexto();
+    f.compacta = true;
+    const bool esperando = aguardandoLugar();
+    const std::optional<ExecucaoDaTarefa> execucao =
+        contexto_conversa::execucaoDaFaixa(gerando, e.mensagemEmStreamingDe(_id), mostradas);
+    const bool respondendo = gerando && !execucao;
+    QPointer<PainelDeChat> eu = this;
+    if (esperando) {
+        f.rotuloDaEtapa = idioma::t(u"Aguardando projeto"_s);
+        // Choosing the folder happens in the main chat, where the project choice lives.
+        f.acaoDaEtapa = [eu](QWidget*) {
+            if (eu) assincrono::soltar(eu->_abrirNoChatPrincipal(), u"[mosaico] abrir: "_s);
+        };
+    } else {
+        const std::optional<QString> etapa =
+            execucao ? std::optional<QString>(leitura_da_execucao::etapaEfetiva(*execucao)) : std::nullopt;
+        f.rotuloDaEtapa = contexto_conversa::rotuloDaEtapa(etapa, respondendo);
+        f.etapaEmCurso = contexto_conversa::etapaEmCurso(etapa, respondendo);
+    }
+    if (f.contexto == ContextoVisual::vibeCoding) {
+        const QString projeto = _conversa ? _conversa->projeto.trimmed() : QString();
+        if (!esperando) f.rotuloDoProjeto = projeto.isEmpty() ? idioma::t(u"Sem projeto"_s) : projeto;
+        f.rotuloDoLugar = painel_chat::rotuloDoLugar(_id);
+        if (!esperando && !projeto.isEmpty())
+            f.acaoDoLugar = [eu, projeto](QWidget*) {
+                if (eu) assincrono::soltar(eu->_abrirProjetoDesteChat(projeto), u"[mosaico] projeto: "_s);
+            };
+    }
+    const QString mcp = mcp_conversa::rotuloMcpDaConversa(e, _conversa);
+    if (!mcp.isEmpty()) f.rotuloMcp = mcp;
+    f.mcpFixo = e.mcpCravadoNaConversa(_conversa);
+    _faixa->definir(std::move(f));
+}
+
+// ---- The message rows
+
+void PainelDeChat::_atualizarLinhas(const QList<Message>& mostradas, bool gerando) {
+    const AppState& e = AppState::instance();
+    const std::optional<Message> viva = e.mensagemViva(_id);
+    _linhas.clear();
+    for (int i = 0; i < mostradas.size(); ++i) {
+        chat_page::LinhaDoHistorico l{mostradas[i]};
+        if (i > 0) l.anterior = mostradas[i - 1];
+        const bool aoVivo = gerando && viva && viva->id == mostradas[i].id;
+        l.transmitindo = _monotonico.estaTransmitindo(mostradas[i], aoVivo);
+        l.continuacao = chat_page::continuaRespostaVisual(i > 0 ? &mostradas[i - 1] : nullptr, mostradas[i]);
+        l.fimDoGrupo =
+            i + 1 >= mostradas.size() || !chat_page::continuaRespostaVisual(&mostradas[i], mostradas[i + 1]);
+        if (l.fimDoGrupo && l.mensagem.role == u"assistant"_s)
+            l.textoDoGrupo = chat_page::textoDaRespostaVisual(mostradas, i);
+        l.iniciaBloco = true;
+        l.podeParar = true;
+        _linhas << l;
+    }
+    for (auto it = _linhasPorId.begin(); it != _linhasPorId.end();) {
+        if (!it->linha)
+            it = _linhasPorId.erase(it);
+        else
+            ++it;
+    }
+    QStringList chaves;
+    QHash<QString, int> indice;
+    for (int i = 0; i < _linhas.size(); ++i) {
+        chaves << u"painel-"_s + _linhas[i].mensagem.id;
+        indice.insert(chaves.last(), i);
+    }
+    _lista->definirChaves(chaves);
+    for (MensagemViva* v : _lista->construidas())
+        if (indice.contains(v->idDaLinha())) _atualizarLinha(v, _linhas.at(indice.value(v->idDaLinha())));
+    // A list not shown yet lays its rows out at its first real size.
+    if (_lista->isVisible()) _lista->disporAgora();
+}
+
+LinhaDoHistoricoView* PainelDeChat::_novaLinha(const QString& id) {
+    auto* vista = new MessageView;
+    vista->setObjectName(u"mensagem-"_s + id);
+    contexto_da_mensagem::ligar(vista);
+    chat_page::ligarAcoesDaLinha(
+        vista, this,
+        [this](Message m, QString acao) { return _acaoDaMensagem(std::move(m), std::move(acao)); },
+        u"[mosaico] "_s);
+    // A streaming answer stops from its row, always in this panel's conversation.
+    const QString conversa = _id;
+    connect(vista, &MessageView::pararPedido, this, [conversa] { AppState::instance().stopEm(conversa); });
+    return new LinhaDoHistoricoView(id, vista, Store::instance().layoutDaConversa());
+}
+
+MensagemViva* PainelDeChat::_construirLinhaViva(int indice) {
+    const chat_page::LinhaDoHistorico& l = _linhas.at(indice);
+    const QString& id = l.mensagem.id;
+    LinhaGuardada& g = _linhasPorId[id];
+    g.linha = _novaLinha(id);
+    g.linha->setObjectName(u"viva-painel-"_s + id);
+    g.assinatura.clear();
+    auto* viva = new MensagemViva(u"painel-"_s + id, g.linha);
+    _atualizarLinha(viva, l);
+    return viva;
+}
+
+void PainelDeChat::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHistorico& l) {
+    const Message* anterior = l.anterior ? &*l.anterior : nullptr;
+    const bool divisor = divisor_turno::separarTurnos(anterior, l.mensagem);
+    const QString assinatura = l.assinatura();
+    QString versao = assinatura + u'\x1f' + QString::number(int(divisor)) + u':' +
+                     QString::number(_geracaoDasLinhas) + u':' + (_conversa ? _conversa->projeto : QString());
+    if (l.transmitindo) versao += u'#' + QString::number(++_versaoTransmitida);
+    const QString id = l.mensagem.id;
+    QPointer<PainelDeChat> eu = this;
+    viva->construir(versao, [eu, id, l, divisor, assinatura] {
+        if (!eu) return;
+        LinhaGuardada& g = eu->_linhasPorId[id];
+        LinhaDoHistoricoView* linha = g.linha;
+        if (!linha) return;
+        linha->definirDivisor(divisor);
+        linha->definirSeparador(std::nullopt);
+        linha->definirLayout(Store::instance().layoutDaConversa());
+        if (l.transmitindo || g.assinatura.isEmpty() || g.assinatura != assinatura) {
+            chat_page::construirLinha(l, linha->vista());
+            linha->vista()->setObjectName(u"mensagem-"_s + id);
+            g.assinatura = l.transmitindo ? QString() : assinatura;
+        }
+        eu->_definirSanfona(linha, l);
+    });
+}
+
+void PainelDeChat::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l) {
+    const Message& m = l.mensagem;
+    const bool temSanfona =
+        m.execucao.has_value() || std::any_of(m.acoes.cbegin(), m.acoes.cend(), [](const AcaoDaIa& a) {
+            return chat_page::acaoEhEdicaoDeArquivo(a);
+        });
+    if (!temSanfona) {
+        linha->definirSanfona(nullptr);
+        linha->assinaturaDaSanfona.clear();
+        return;
+    }
+    const QString nome = _conversa ? _conversa->projeto.trimmed() : QString();
+    const std::optional<Projeto> projeto = nome.isEmpty() ? std::nullopt : Projetos::instance().porNome(nome);
+    QStringList partes{m.id, QString::number(int(l.transmitindo)),
+                       QString::number(int(tema::atual().escuro())) + Idioma::codigo(),
+                       projeto ? projeto->nome + projeto->caminho : QString(),
+                       m.execucao ? QString::fromStdString(json::compacto(m.execucao->toJson())) : QString()};
+    for (const AcaoDaIa& a : m.acoes)
+        partes << a.ferramenta() + u':' + QString::number(int(a.ok())) + u':' + a.detalhe() + u':' +
+                      a.diferenca();
+    const QString assinatura = partes.join(u'|');
+    if (linha->sanfona() && linha->assinaturaDaSanfona == assinatura) return;
+    linha->assinaturaDaSanfona = assinatura;
+
+    EntradasDaSanfona e;
+    e.acoes = m.acoes;
+    e.mensagemId = m.id;
+    e.transmitindo = l.transmitindo;
+    e.execucao = m.execucao;
+    e.projeto = projeto;
+    QPointer<PainelDeChat> eu = this;
+    if (projeto) {
+        const QString nomeDoProjeto = projeto->nome;
+        e.operacoes.abrirProjeto = [eu, nomeDoProjeto] {
+            if (eu) assincrono::soltar(eu->_abrirProjetoDesteChat(nomeDoProjeto), u"[mosaico] projeto: "_s);
+        };
+    }
+    checkpoints_conversa::ligarCartoes(e.operacoes, _id, m);
+    auto* sanfona = new SanfonaDeAcoes(std::move(e));
+    sanfona->setObjectName(u"acoes-"_s + m.id);
+    linha->definirSanfona(sanfona);
+}
+
+// ---- The composer
+
+void PainelDeChat::_atualizarCompositor(const QList<Message>& mostradas, bool gerando) {
+    QPointer<PainelDeChat> eu = this;
+    CompositorDaConversa::Entradas e;
+    e.controlador = _controlador;
+    e.anexos = _anexos;
+    e.aoEnviar = [eu] {
+        if (eu) assincrono::soltar(eu->_mandar(false), u"[mosaico] envio: "_s);
+    };
+    e.aoEnfileirar = [eu] {
+        if (eu) assincrono::soltar(eu->_mandar(true), u"[mosaico] envio: "_s);
+    };
+    e.aoAnexarArquivos = [eu] {
+        if (eu) assincrono::soltar(eu->_escolherEReceber(), u"[mosaico] anexos: "_s);
+    };
+    e.aoReceberArquivos = [eu](QList<ArquivoEscolhido> arquivos) {
+        if (eu) eu->_receberEscolhidos(arquivos);
+    };
+    e.aoDitar = [eu](QString texto) {
+        if (eu) eu->_ditou(texto);
+    };
+    e.aoRemoverAnexo = [eu](int i) {
+        if (!eu || i < 0 || i >= eu->_anexos.size()) return;
+        eu->_anexos.removeAt(i);
+        eu->_reconstruir();
+    };
+    e.preparo = _preparo;
+    e.aguardandoEnvio = _pendente.has_value();
+    e.aoCancelarEspera = [eu] {
+        if (!eu) return;
+        eu->_pendente.reset();
+        eu->_reconstruir();
+    };
+    e.donoDoDitado = this;
+    // Without a loaded row yet the composer still writes to this conversation's id: a bare
+    // row stands in until the first load.
+    e.conversa = _conversa;
+    e.mensagensNaTela = mostradas;
+    e.gerando = gerando;
+    e.aoEscolherNivel = [eu](QString nivel) -> QCoro::Task<> {
+        if (!eu) co_return;
+        co_await eu->_ajustar([nivel](Conversation& c) { c.thinking = nivel; });
+    };
+    const QString id = _id;
+    e.aoParar = [id] { AppState::instance().stopEm(id); };
+    _compositor->definir(std::move(e));
+}
+
+// ---- Notices and hand-over
+
+void PainelDeChat::_aviso(const QString& texto) {
+    if (texto.isEmpty()) return;
+    AvisoNoTopo::avisarNoTopo(this, texto);
+    Q_EMIT avisou(texto);
+}
+
+void PainelDeChat::_fechar() {
+    AreaTrabalho::instance().fecharDoMosaico(_id);
+}
+
+QCoro::Task<> PainelDeChat::_abrirNoChatPrincipal() {
+    const QString id = _id;
+    auto abrir = AppState::instance().openConversation(id);
+    co_await std::move(abrir);
+    AreaTrabalho::instance().fecharDoMosaico(id);
+}
+
+QCoro::Task<> PainelDeChat::_abrirProjetoDesteChat(QString nome) {
+    const QString id = _id;
+    auto abrir = AppState::instance().openConversation(id);
+    co_await std::move(abrir);
+    Projetos::instance().irPara(nome);
+    AreaTrabalho::instance().fecharDoMosaico(id);
+    AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
+}
+
+QCoro::Task<> PainelDeChat::_abrirEmNovaJanela() {
+    QPointer<PainelDeChat> eu = this;
+    const QString id = _id;
+    auto abrir = JanelasFlutuantes::instance().abrir(id);
+    const ResultadoJanelaFlutuante resultado = co_await std::move(abrir);
+    if (!eu) co_return;
+    if (resultado == ResultadoJanelaFlutuante::abriu) {
+        AreaTrabalho::instance().fecharDoMosaico(id);
+        co_return;
+    }
+    if (const std::optional<QString> aviso = painel_chat::avisoDaJanela(resultado)) eu->_aviso(*aviso);
+}
+
+// ---- Sending
+
+QCoro::Task<> PainelDeChat::_mandar(bool enfileirar) {
+    if (_preparandoMencoes) co_return;
+    QPointer<PainelDeChat> eu = this;
+    AppState& estado = AppState::instance();
+    const QString id = _id;
+    const QString digitado = _controlador->texto();
+    const QString expandido = AtalhosDoCompositor::expandir(digitado, ComandosSalvos::instance().itens());
+    const QList<MencaoPrompt> mencoes = _controlador->mencoes();
+    if (expandido.trimmed().isEmpty() && _anexos.isEmpty() && _preparo->vazio() && mencoes.isEmpty())
+        co_return;
+    if (_preparo->temErro()) {
+        _aviso(idioma::t(u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s));
+        co_return;
+    }
+    if (_preparo->ocupado()) {
+        _pendente = EnvioPendente{Store::instance().geracaoContaLocal(), enfileirar};
+        _reconstruir();
+        co_return;
+    }
+    QList<ContentPart> partes = _anexos;
+
+    if (!mencoes.isEmpty()) {
+        _preparandoMencoes = true;
+        QList<ContentPart> fontes;
+        for (const Message& m : _mensagens)
+            for (const ContentPart& p : m.parts)
+                if (p.type() == u"doc"_s) fontes << p;
+        fontes += partes;
+        std::optional<QList<ContentPart>> preparadas;
+        std::exception_ptr falha;
+        try {
+            auto preparo = mencoes_compositor::prepararMencoes(estado, _conversa, fontes, mencoes, expandido);
+            preparadas = co_await std::move(preparo);
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        if (!eu) co_return;
+        eu->_preparandoMencoes = false;
+        if (falha) {
+            eu->_aviso(idioma::t(u"Não consegui enviar"_s) + u": "_s + textoDaFalha(falha));
+            co_return;
+        }
+        // The person kept typing meanwhile: no send.
+        if (eu->_controlador->texto() != digitado) co_return;
+        partes += *preparadas;
+    }
+
+    eu->_controlador->clear();
+    eu->_anexos.clear();
+    eu->_reconstruir();
+
+    ResultadoEnvio resultado = ResultadoEnvio::vazio;
+    try {
+        auto envio = estado.sendEm(id, expandido, partes, enfileirar, false);
+        resultado = co_await std::move(envio);
+    } catch (...) {
+        const std::exception_ptr falha = std::current_exception();
+        if (!eu) co_return;
+        eu->_restaurarEnvio(digitado, partes, mencoes);
+        eu->_aviso(idioma::t(u"Não consegui enviar"_s) + u": "_s + textoDaFalha(falha));
+        co_return;
+    }
+    if (!eu) co_return;
+    if (resultado != ResultadoEnvio::indisponivel && resultado != ResultadoEnvio::filaCheia) {
+        co_await eu->_recarregar();
+        co_return;
+    }
+    eu->_restaurarEnvio(digitado, partes, mencoes);
+    if (resultado == ResultadoEnvio::filaCheia) {
+        eu->_aviso(painel_chat::avisoDeFilaCheia(estado.filaMaxima()));
+    } else if (const std::optional<QString> motivo =
+                   FilasDePrompts::indisponibilidadeDaFila(estado, std::optional<QString>(id), enfileirar)) {
+        eu->_aviso(*motivo);
+    }
+}
+
+void PainelDeChat::_restaurarEnvio(const QString& texto, const QList<ContentPart>& partes,
+                                   const QList<MencaoPrompt>& mencoes) {
+    _controlador->definirTexto(texto);
+    _controlador->restaurar(mencoes);
+    QList<ContentPart> anexos;
+    for (const ContentPart& p : partes)
+        if (p.type() != u"mencao"_s) anexos << p;
+    _anexos = anexos;
+    _reconstruir();
+}
+
+void PainelDeChat::_preparoMudou() {
+    if (_pendente && !_preparo->ocupado()) {
+        const EnvioPendente pendente = *std::exchange(_pendente, std::nullopt);
+        if (_preparo->temErro())
+            _aviso(idioma::t(u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s));
+        else if (Store::instance().geracaoContaLocal() == pendente.geracao)
+            assincrono::soltar(_mandar(pendente.enfileirar), u"[mosaico] envio: "_s);
+    }
+    _reconstruir();
+}
+
+QCoro::Task<> PainelDeChat::_escolherEReceber(std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor) {
+    QPointer<PainelDeChat> eu = this;
+    if (!seletor) seletor = [eu]() { return anexos::escolherArquivosDoSistema(eu); };
+    std::optional<QList<ArquivoEscolhido>> arquivos;
+    QString falha;
+    try {
+        auto escolha = seletor();
+        arquivos = co_await std::move(escolha);
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+    }
+    if (!eu) co_return;
+    if (!falha.isEmpty()) {
+        eu->_aviso(anexos::erroDoSeletor(falha));
+        co_return;
+    }
+    if (arquivos) eu->_receberEscolhidos(*arquivos);
+}
+
+void PainelDeChat::_receberEscolhidos(const QList<ArquivoEscolhido>& arquivos) {
+    if (arquivos.isEmpty()) return;
+    QPointer<PainelDeChat> eu = this;
+    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const QString id = _id;
+    _preparo->receber(
+        arquivos,
+        [eu, geracao, id] { return eu && eu->_id == id && Store::instance().geracaoContaLocal() == geracao; },
+        [eu](QString texto) {
+            if (eu) eu->_aviso(texto);
+        },
+        false);
+}
+
+void PainelDeChat::_ditou(const QString& texto) {
+    if (texto.trimmed().isEmpty()) return;
+    const QString atual = _controlador->texto();
+    const QString novo = atual.isEmpty() ? texto : atual + u' ' + texto;
+    _controlador->definirValor(novo, int(novo.size()));
+    _compositor->entrada()->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<> PainelDeChat::_ajustar(std::function<void(Conversation&)> mudanca) {
+    if (!_conversa) co_return;
+    QPointer<PainelDeChat> eu = this;
+    const QString id = _id;
+    // The row is read again right before the write, so a rename, a revision or a sync state
+    // written since the panel's last load is kept.
+    auto ler = Db::instance().getConversation(id);
+    std::optional<Conversation> atual = co_await std::move(ler);
+    if (!eu || !atual) co_return;
+    const bool zu = atual->zu;
+    const bool codigo = atual->codigo;
+    mudanca(*atual);
+    // A panel never takes a conversation out of ZU mode or code mode.
+    if (zu) atual->zu = true;
+    if (codigo) atual->codigo = true;
+    atual->updatedAt = app_state::nowMs();
+    eu->_conversa = atual;
+    eu->_reconstruir();
+    auto salvar = Db::instance().upsertConversation(*atual);
+    co_await std::move(salvar);
+    // The list and other views read the new row.
+    AppState::instance().notificar();
+}
+
+// ---- Message actions
+
+QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
+    if (mensagem.conversationId != _id) co_return;
+    QPointer<PainelDeChat> eu = this;
+    AppState& estado = AppState::instance();
+    const QString id = _id;
+    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const auto mesmaConta = [dono, geracao] {
+        return Store::instance().chaveDoDonoDasTarefas() == dono &&
+               Store::instance().geracaoContaLocal() == geracao;
+    };
+    auto ler = Db::instance().getConversation(id);
+    const std::optional<Conversation> linha = co_await std::move(ler);
+    if (!eu || !linha) co_return;
+    const QString conta = linha->conta.trimmed();
+    if (!conta.isEmpty() && conta.toLower() != estado.contaDasConversas().trimmed().toLower()) co_return;
+    if (!mesmaConta()) co_return;
+
+    const auto eh = [&acao](const char* nome) { return acao == QLatin1StringView(nome); };
+    const auto porNaEntrada = [eu](const QString& texto) {
+        if (!eu) return;
+        const QString atual = eu->_controlador->texto();
+        const QString novo = atual.isEmpty() ? texto : atual + u"\n\n"_s + texto;
+        eu->_controlador->definirValor(novo, int(novo.size()));
+        eu->_compositor->entrada()->setFocus(Qt::OtherFocusReason);
+    };
+
+    if (eh(message_view::acaoCitar)) {
+        porNaEntrada(acoes_mensagem_pessoal::citacaoDaMensagem(mensagem));
+    } else if (eh(message_view::acaoCriarTarefa)) {
+        auto dialogo = acoes_mensagem_pessoal::prepararTarefaDaMensagem(eu, mensagem);
+        const std::optional<QString> texto = co_await std::move(dialogo);
+        if (!texto || !eu || eu->_id != id || !mesmaConta()) co_return;
+        porNaEntrada(*texto);
+    } else if (eh(message_view::acaoApagar)) {
+        auto apagar = estado.deleteMessage(mensagem.id);
+        co_await std::move(apagar);
+        RevisaoDasMensagensFixadas::instance().subir();
+        if (eu && Store::instance().geracaoContaLocal() == geracao) co_await eu->_recarregar();
+    } else if (eh(message_view::acaoEditar)) {
+        auto dialogo = acoes_mensagem_pessoal::pedirEdicaoDaMensagem(eu, mensagem);
+        const std::optional<QString> texto = co_await std::move(dialogo);
+        if (!eu || !texto || texto->trimmed().isEmpty() || !mesmaConta()) co_return;
+        auto abrir = estado.openConversation(id);
+        co_await std::move(abrir);
+        if (!estado.conversaAtual || estado.conversaAtual->id != id || !mesmaConta()) co_return;
+        AreaTrabalho::instance().fecharDoMosaico(id);
+        auto reenviar = estado.editAndResend(mensagem, *texto);
+        co_await std::move(reenviar);
+        RevisaoDasMensagensFixadas::instance().subir();
+    } else if (eh(message_view::acaoRegenerar)) {
+        auto abrir = estado.openConversation(id);
+        co_await std::move(abrir);
+        if (!estado.conversaAtual || estado.conversaAtual->id != id || !mesmaConta()) co_return;
+        AreaTrabalho::instance().fecharDoMosaico(id);
+        auto regenerar = estado.regenerate();
+        co_await std::move(regenerar);
+        RevisaoDasMensagensFixadas::instance().subir();
+    } else if (eh(message_view::acaoAtivarInternet)) {
+        auto ativar = estado.ativarInternetEContinuarEm(id, mensagem.id);
+        co_await std::move(ativar);
+    } else if (eh(message_view::acaoConfigurarInternet)) {
+        const std::optional<ProviderProfile> perfil = estado.provedorDaConversa(linha);
+        if (!perfil || !eu) co_return;
+        const ProviderProfile p = *perfil;
+        tela_no_layout::abrirTela(
+            u"provedor-"_s + p.id, [p] { return new ProviderPage(nullptr, p); }, Navegador::atual(),
+            u"ajustes"_s);
+    }
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+// A chat panel of the mosaic (`PainelDeChat`): one conversation beside the main chat, bound to
+// its id for its whole life. It reads its own copy of the conversation row and of the stored
+// messages from the database (again whenever a turn of the conversation starts or ends), shows
+// the live answer from the central state, and sends, stops and undoes through the central
+// state's operations by id. It owns its own text controller, attachments, attachments in
+// preparation and waiting send, like the chat page does for the open conversation. A few
+// actions hand the conversation over to the main chat and take the panel out of the mosaic.
+
+#include "core/desktop/janelas_flutuantes.h"
+#include "core/fila_prompts/anexos.h"
+#include "core/registros/models.h"
+#include "ui/chat/chat_page.h"
+#include "ui/chat/contexto_conversa.h"
+
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QHash>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+class AvisoDoMotorDaConversa;
+class CompositorDaConversa;
+class EntradaComMencoes;
+class EstadoDaSuperficie;
+class FaixaDeTrabalhoView;
+class LinhaDoHistoricoView;
+class ListaDeMensagens;
+class MensagemViva;
+class PainelDaFilaDaConversa;
+class PreparoDeAnexos;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace painel_chat {
+
+// The messages a panel shows: the stored ones that are not queued, the live copy put in (the
+// more advanced of the two when both exist, else added), by creation time.
+QList<Message> mensagensNaTela(const QList<Message>& guardadas, const std::optional<Message>& viva);
+// Chat, code or ZU, for a panel's loaded conversation (none loaded: the open conversation's
+// code rule).
+ContextoVisual contextoVisual(const std::optional<Conversation>& conversa);
+// Where the conversation's terminal runs: its server's nickname, "Remoto" without one, or
+// "Neste aparelho" for a terminal on this computer (or none yet).
+QString rotuloDoLugar(const QString& conversaId);
+// The notice of an open-in-another-window result; none when it opened.
+std::optional<QString> avisoDaJanela(ResultadoJanelaFlutuante resultado);
+// "A fila está cheia (15)."
+QString avisoDeFilaCheia(int capacidade);
+
+} // namespace painel_chat
+
+class PainelDeChat : public QFrame {
+    Q_OBJECT
+public:
+    explicit PainelDeChat(QString conversaId, QWidget* pai = nullptr);
+    ~PainelDeChat() override;
+
+    const QString& conversaId() const { return _id; }
+    const std::optional<Conversation>& conversa() const { return _conversa; }
+    const QList<Message>& mensagens() const { return _mensagens; }
+    QList<Message> naTela() const;
+    qint64 recargas() const { return _recargas; }
+    // Waiting for a place to run code: a code conversation without project or messages.
+    bool aguardandoLugar() const;
+    ContextoVisual contexto() const { return painel_chat::contextoVisual(_conversa); }
+
+    EntradaComMencoes* controlador() const { return _controlador; }
+    const QList<ContentPart>& anexos() const { return _anexos; }
+    PreparoDeAnexos* preparo() const { return _preparo; }
+    struct EnvioPendente {
+        qint64 geracao = 0;
+        bool enfileirar = false;
+    };
+    const std::optional<EnvioPendente>& pendente() const { return _pendente; }
+    bool preparandoMencoes() const { return _preparandoMencoes; }
+
+    QWidget* cabecalho() const { return _cabecalho; }
+    FaixaDeTrabalhoView* faixa() const { return _faixa; }
+    ListaDeMensagens* lista() const { return _lista; }
+    EstadoDaSuperficie* vazio() const { return _vazio; }
+    PainelDaFilaDaConversa* fila() const { return _fila; }
+    CompositorDaConversa* compositor() const { return _compositor; }
+
+    // ---- Operations (public for the grid and the tests)
+
+    // Reads the row and the messages again; only the latest reload keeps its result.
+    QCoro::Task<> _recarregar();
+    // Sends the input to this panel's conversation.
+    QCoro::Task<> _mandar(bool enfileirar = false);
+    void _preparoMudou();
+    void _restaurarEnvio(const QString& texto, const QList<ContentPart>& partes,
+                         const QList<MencaoPrompt>& mencoes);
+    // Runs a file picker (the system's by default) and receives what it returns.
+    QCoro::Task<> _escolherEReceber(std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor = {});
+    void _receberEscolhidos(const QList<ArquivoEscolhido>& arquivos);
+    void _ditou(const QString& texto);
+    // Applies a change to the conversation and saves it; ZU and code mode stay on.
+    QCoro::Task<> _ajustar(std::function<void(Conversation&)> mudanca);
+    QCoro::Task<> _acaoDaMensagem(Message mensagem, QString acao);
+    QCoro::Task<> _abrirEmNovaJanela();
+    QCoro::Task<> _abrirProjetoDesteChat(QString nome);
+    QCoro::Task<> _abrirNoChatPrincipal();
+    void _fechar();
+    void _aviso(const QString& texto);
+
+Q_SIGNALS:
+    void avisou(const QString& texto);
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    void _montar();
+    void _estilizar();
+    void _mudou();
+    void _reconstruir();
+    void _montarCabecalho();
+    QString _assinaturaDoCabecalho() const;
+    void _atualizarFaixa(const QList<Message>& naTela, bool gerando);
+    void _atualizarLinhas(const QList<Message>& naTela, bool gerando);
+    MensagemViva* _construirLinhaViva(int indice);
+    void _atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHistorico& l);
+    void _definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l);
+    LinhaDoHistoricoView* _novaLinha(const QString& id);
+    void _atualizarCompositor(const QList<Message>& naTela, bool gerando);
+    void _paraOFim();
+
+    QString _id;
+    std::optional<Conversation> _conversa;
+    QList<Message> _mensagens;
+    bool _gerando = false;
+    qint64 _recargas = 0;
+    bool _carregada = false;
+    EstadoVisualMonotonicoDaConversa _monotonico;
+
+    EntradaComMencoes* _controlador = nullptr;
+    bool _preparandoMencoes = false;
+    QList<ContentPart> _anexos;
+    PreparoDeAnexos* _preparo = nullptr;
+    std::optional<EnvioPendente> _pendente;
+
+    QVBoxLayout* _coluna = nullptr;
+    QWidget* _cabecalho = nullptr;
+    QString _assinaturaDoCabecalhoFeita;
+    FaixaDeTrabalhoView* _faixa = nullptr;
+    AvisoDoMotorDaConversa* _avisoDoMotor = nullptr;
+    QStackedWidget* _corpo = nullptr;
+    ListaDeMensagens* _lista = nullptr;
+    QWidget* _caixaDoVazio = nullptr;
+    EstadoDaSuperficie* _vazio = nullptr;
+    QString _assinaturaDoVazio;
+    PainelDaFilaDaConversa* _fila = nullptr;
+    CompositorDaConversa* _compositor = nullptr;
+
+    QList<chat_page::LinhaDoHistorico> _linhas;
+    struct LinhaGuardada {
+        QString assinatura;
+        QPointer<LinhaDoHistoricoView> linha;
+    };
+    QHash<QString, LinhaGuardada> _linhasPorId;
+    int _versaoTransmitida = 0;
+    int _geracaoDasLinhas = 0;
+};

@@ -1,0 +1,131 @@
+#include "ui/chat/caixa_do_compositor.h"
+
+#include "apoio/captura.h"
+#include "core/app_state/estado_apoio.h"
+#include "data/store.h"
+#include "ui/base/tema.h"
+#include "ui/chat/mencoes_compositor.h"
+#include "ui/chat/preparo_de_anexos.h"
+
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A composer bound to a conversation that is not the open one, with every action counted.
+class CompositorDoPainel : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        aberta = nova(u"aberta"_s);
+        aberta.model = u"modelo-da-aberta"_s;
+        estado().conversaAtual = aberta;
+        lado = nova(u"lado"_s);
+        lado.model = u"modelo-do-lado"_s;
+        controlador = new EntradaComMencoes;
+        preparo = new PreparoDeAnexos(
+            [](AnexoPtr, std::function<void(QString)>,
+               std::function<bool()>) -> QCoro::Task<QList<ContentPart>> { co_return QList<ContentPart>{}; },
+            [](QList<ContentPart>) {});
+    }
+    void TearDown() override {
+        compositor.reset();
+        delete controlador;
+        preparo->dispose();
+        delete preparo;
+        TurnoDoDono::TearDown();
+    }
+    CompositorDaConversa::Entradas entradas(bool gerando) {
+        CompositorDaConversa::Entradas e;
+        e.controlador = controlador;
+        e.preparo = preparo;
+        e.aoEnviar = [this] { acoes << u"enviar"_s; };
+        e.aoEnfileirar = [this] { acoes << u"enfileirar"_s; };
+        e.aoParar = [this] { acoes << u"parar"_s; };
+        e.aoCancelarEspera = [this] { acoes << u"cancelar"_s; };
+        e.aoRemoverAnexo = [this](int i) { acoes << u"remover "_s + QString::number(i); };
+        e.conversa = lado;
+        e.mensagensNaTela = QList<Message>{};
+        e.gerando = gerando;
+        return e;
+    }
+    void montar(CompositorDaConversa::Entradas e, int largura = 480) {
+        compositor = std::make_unique<CompositorDaConversa>(std::move(e));
+        compositor->resize(largura, 200);
+        compositor->show();
+        girar();
+    }
+
+    Conversation aberta = nova(u"aberta"_s), lado = nova(u"lado"_s);
+    EntradaComMencoes* controlador = nullptr;
+    PreparoDeAnexos* preparo = nullptr;
+    std::unique_ptr<CompositorDaConversa> compositor;
+    QStringList acoes;
+};
+
+} // namespace
+
+TEST_F(CompositorDoPainel, FollowsItsOwnConversationAndCallsItsOwner) {
+    montar(entradas(true));
+    EXPECT_EQ(compositor->conversaEfetiva()->id, u"lado"_s);
+    EXPECT_TRUE(compositor->seletorDeModelo()->text().contains(u"modelo-do-lado"_s))
+        << compositor->seletorDeModelo()->text().toStdString();
+    // Generating: stop beside send, the send goes to the queue but still calls the owner's send.
+    EXPECT_TRUE(compositor->botaoParar()->isVisible());
+    EXPECT_EQ(compositor->botaoEnviar()->toolTip(), u"Mandar para a fila"_s);
+    compositor->botaoEnviar()->click();
+    compositor->botaoParar()->click();
+    EXPECT_EQ(acoes, (QStringList{u"enviar"_s, u"parar"_s}));
+    EXPECT_FALSE(estado().streaming()) << "the open conversation was not asked to stop";
+
+    acoes.clear();
+    compositor->definir(entradas(false));
+    girar();
+    EXPECT_FALSE(compositor->botaoParar()->isVisible());
+    EXPECT_EQ(compositor->botaoEnviar()->toolTip(), u"Enviar (Enter)"_s);
+    QTest::keyClick(compositor->entrada(), Qt::Key_Return);
+    QTest::keyClick(compositor->entrada(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(acoes, (QStringList{u"enviar"_s, u"enfileirar"_s}));
+
+    ASSERT_TRUE(aguardar(Store::instance().setSendOnEnter(false)));
+    acoes.clear();
+    compositor->definir(entradas(false));
+    compositor->entrada()->setPlainText(u"a"_s);
+    compositor->entrada()->moveCursor(QTextCursor::End);
+    QTest::keyClick(compositor->entrada(), Qt::Key_Return);
+    EXPECT_TRUE(acoes.isEmpty());
+    EXPECT_EQ(controlador->texto(), u"a\n"_s) << "the field and the owner's controller agree";
+    EXPECT_EQ(compositor->botaoEnviar()->toolTip(), u"Enviar"_s);
+}
+
+TEST_F(CompositorDoPainel, AttachmentsAndAWaitingSendReachTheOwner) {
+    const QString foto = QDir(pasta.path()).filePath(u"foto.png"_s);
+    QImage imagem(200, 120, QImage::Format_RGB32);
+    imagem.fill(QColor(0x2563EB));
+    ASSERT_TRUE(imagem.save(foto));
+    CompositorDaConversa::Entradas e = entradas(false);
+    e.anexos = {ContentPart::image(u"image/png"_s, foto), ContentPart::image(u"image/png"_s, foto)};
+    e.aguardandoEnvio = true;
+    montar(std::move(e), 640);
+    EXPECT_TRUE(compositor->faixaDeAnexos()->isVisible());
+    EXPECT_TRUE(compositor->linhaDeEspera()->isVisible());
+    apoio::salvarCaptura(compositor.get(), u"compositor_do_painel_anexos"_s);
+    auto* remover = compositor->findChild<QToolButton*>(u"remover-anexo-1"_s);
+    ASSERT_NE(remover, nullptr);
+    remover->click();
+    auto* cancelar = compositor->findChild<QPushButton*>(u"envio-aguardando-cancelar"_s);
+    ASSERT_NE(cancelar, nullptr);
+    cancelar->click();
+    EXPECT_EQ(acoes, (QStringList{u"remover 1"_s, u"cancelar"_s}));
+
+    compositor->definir(entradas(false));
+    girar();
+    EXPECT_FALSE(compositor->faixaDeAnexos()->isVisible());
+    EXPECT_FALSE(compositor->linhaDeEspera()->isVisible());
+}

@@ -1,0 +1,162 @@
+#include "ui/chat/grade_do_mosaico.h"
+
+#include "apoio/captura.h"
+#include "core/app_state/estado_apoio.h"
+#include "plataforma/movimento_reduzido.h"
+#include "ui/base/tema.h"
+#include "ui/chat/area_trabalho.h"
+#include "ui/chat/chat_page.h"
+#include "ui/chat/painel_chat.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
+
+#include <QVBoxLayout>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+using grade_do_mosaico::Lugar;
+
+TEST(GradeDoMosaicoRegras, CellsByHowManyPanels) {
+    struct Caso {
+        int outros;
+        QList<Lugar> lugares;
+    };
+    const Caso casos[] = {
+        {0, {{0, 0, 1, 1}}},
+        {1, {{0, 0, 1, 1}, {0, 1, 1, 1}}},
+        {2, {{0, 0, 2, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}}},
+        {3, {{0, 0, 1, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 1, 1}}},
+        // Further ids are not shown.
+        {5, {{0, 0, 1, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 1, 1}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.outros);
+        EXPECT_EQ(grade_do_mosaico::lugares(c.outros), c.lugares);
+    }
+    EXPECT_EQ(grade_do_mosaico::outrosPaineis({u"a"_s, u"b"_s, u"c"_s, u"d"_s}, u"b"_s),
+              (QStringList{u"a"_s, u"c"_s, u"d"_s}));
+    EXPECT_EQ(grade_do_mosaico::outrosPaineis({u"a"_s, u"b"_s, u"c"_s, u"d"_s}, u"x"_s),
+              (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    EXPECT_TRUE(grade_do_mosaico::outrosPaineis({u"a"_s}, u"a"_s).isEmpty());
+}
+
+namespace {
+
+// The chat page in a window, its open conversation "aberta", and three other stored
+// conversations to open beside it.
+class GradeNaPagina : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        MovimentoReduzido::reiniciarParaTeste();
+        MovimentoReduzido::instance().definir(true);
+        TelasNoLayout::instance().reiniciarParaTeste();
+        AreaTrabalho::reiniciarParaTeste();
+        for (const QString& id : {u"aberta"_s, u"b"_s, u"c"_s, u"d"_s}) {
+            Conversation c = nova(id);
+            c.title = u"Conversa "_s + id;
+            aguardar(Db::instance().upsertConversation(c));
+            aguardar(Db::instance().upsertMessage(usuario(id, u"Olá de "_s + id, 1000)));
+        }
+        estado().conversaAtual = aguardar(Db::instance().getConversation(u"aberta"_s));
+        estado().mensagens = mensagensDe(u"aberta"_s);
+        janela = std::make_unique<QWidget>();
+        auto* coluna = new QVBoxLayout(janela.get());
+        coluna->setContentsMargins(0, 0, 0, 0);
+        navegador = new Navegador;
+        coluna->addWidget(navegador);
+        pagina = new ChatPage(false);
+        navegador->definirInicio(pagina);
+        janela->resize(1400, 800);
+        janela->show();
+        estado().notificar();
+        girar();
+    }
+    void TearDown() override {
+        janela.reset();
+        AvisoNoTopo::esconderAvisos();
+        TelasNoLayout::instance().reiniciarParaTeste();
+        girar();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AreaTrabalho::reiniciarParaTeste();
+        TurnoDoDono::TearDown();
+        MovimentoReduzido::reiniciarParaTeste();
+    }
+    GradeDoMosaico* grade() const { return pagina->findChild<GradeDoMosaico*>(); }
+    QStringList paineis() const {
+        QStringList ids;
+        for (PainelDeChat* p : grade()->paineis())
+            ids << p->conversaId();
+        return ids;
+    }
+    void capturar(const QString& nome) {
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            girar();
+            apoio::salvarCaptura(janela.get(), nome + (escuro ? u"_escuro"_s : u"_claro"_s));
+        }
+        tema::aplicar(tema::Modo::claro, 1.0);
+        girar();
+    }
+
+    std::unique_ptr<QWidget> janela;
+    Navegador* navegador = nullptr;
+    QPointer<ChatPage> pagina;
+};
+
+} // namespace
+
+TEST_F(GradeNaPagina, PanelsJoinTheMainCellByCount) {
+    ASSERT_NE(grade(), nullptr);
+    QWidget* celula = grade()->celula();
+    EXPECT_EQ(celula->objectName(), u"celula-principal-do-mosaico"_s);
+    EXPECT_TRUE(paineis().isEmpty());
+    EXPECT_EQ(AreaTrabalho::instance().tetoDoMosaico(), 3);
+
+    AreaTrabalho::instance().abrirNoMosaico(u"b"_s);
+    girar();
+    ASSERT_EQ(paineis(), QStringList{u"b"_s});
+    PainelDeChat* b = grade()->paineis().first();
+    EXPECT_EQ(b->objectName(), u"mosaico-b"_s);
+    // Side by side, equal widths, a 2 px gap around and between.
+    EXPECT_EQ(celula->geometry().top(), 2);
+    EXPECT_NEAR(celula->width(), b->width(), 2);
+    EXPECT_EQ(b->geometry().left() - celula->geometry().right() - 1, 2);
+    ate([&] { return b->conversa().has_value(); });
+    capturar(u"mosaico_um_painel"_s);
+
+    AreaTrabalho::instance().abrirNoMosaico(u"c"_s);
+    AreaTrabalho::instance().abrirNoMosaico(u"d"_s);
+    girar();
+    ASSERT_EQ(paineis(), (QStringList{u"b"_s, u"c"_s, u"d"_s}));
+    EXPECT_EQ(grade()->paineis().first(), b) << "a panel keeps its widget while its id stays";
+    const QList<PainelDeChat*> tres = grade()->paineis();
+    EXPECT_EQ(tres[0]->geometry().top(), celula->geometry().top());
+    EXPECT_GT(tres[1]->geometry().top(), celula->geometry().bottom()) << "second row";
+    EXPECT_EQ(tres[1]->geometry().left(), celula->geometry().left());
+    ate([&] {
+        for (PainelDeChat* p : grade()->paineis())
+            if (!p->conversa()) return false;
+        return true;
+    });
+    capturar(u"mosaico_tres_paineis"_s);
+
+    // Opening one of them in the main chat shows it once, as the main cell.
+    aguardar(estado().openConversation(u"c"_s));
+    girar();
+    EXPECT_EQ(paineis(), (QStringList{u"b"_s, u"d"_s}));
+    const QList<PainelDeChat*> dois = grade()->paineis();
+    EXPECT_EQ(celula->height(), grade()->height() - 4) << "the main cell takes the left half, whole height";
+    EXPECT_LT(dois[0]->geometry().bottom(), dois[1]->geometry().top());
+
+    // Narrow: no panels, the ids wait in the mosaic.
+    janela->resize(899, 800);
+    girar();
+    EXPECT_TRUE(paineis().isEmpty());
+    EXPECT_EQ(AreaTrabalho::instance().mosaico().size(), 3);
+    janela->resize(1400, 800);
+    girar();
+    EXPECT_EQ(paineis(), (QStringList{u"b"_s, u"d"_s}));
+}

@@ -1,0 +1,411 @@
+#include "ui/chat/painel_chat.h"
+
+#include "apoio/captura.h"
+#include "core/app_state/estado_apoio.h"
+#include "core/projetos/atalhos_compositor.h"
+#include "data/store.h"
+#include "plataforma/movimento_reduzido.h"
+#include "ui/base/tema.h"
+#include "ui/chat/area_trabalho.h"
+#include "ui/chat/caixa_do_compositor.h"
+#include "ui/chat/contexto_conversa.h"
+#include "ui/chat/mencoes_compositor.h"
+#include "ui/chat/preparo_de_anexos.h"
+#include "ui/filas/painel_da_fila.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/lista_de_mensagens.h"
+#include "ui/mensagem/message_view.h"
+#include "ui/navegacao/conversation_header.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Message mensagem(const QString& conversa, const QString& papel, const QString& texto, qint64 em,
+                 const char* status = models::statusConcluida) {
+    Message m(app_state::newId(), conversa, papel, {ContentPart::text(texto)}, em, em);
+    m.status = QString::fromLatin1(status);
+    return m;
+}
+
+QStringList ids(const QList<Message>& mensagens) {
+    QStringList saida;
+    for (const Message& m : mensagens)
+        saida << m.id;
+    return saida;
+}
+
+} // namespace
+
+TEST(PainelDeChatRegras, MessagesShownLeaveQueuedOutAndTakeTheLiveCopy) {
+    const Message pergunta = mensagem(u"c"_s, u"user"_s, u"p"_s, 100);
+    const Message naFila = mensagem(u"c"_s, u"user"_s, u"depois"_s, 50, models::statusNaFila);
+    Message guardada = mensagem(u"c"_s, u"assistant"_s, u"resposta já longa"_s, 200, models::statusStreaming);
+    Message curta = guardada;
+    curta.parts = {ContentPart::text(u"resp"_s)};
+    Message maisLonga = guardada;
+    maisLonga.parts = {ContentPart::text(u"resposta já longa e mais"_s)};
+    const Message nova = mensagem(u"c"_s, u"assistant"_s, u"nova"_s, 150, models::statusStreaming);
+
+    struct Caso {
+        const char* nome;
+        QList<Message> guardadas;
+        std::optional<Message> viva;
+        QStringList ordem;
+        QString textoDaResposta;
+    };
+    const Caso casos[] = {
+        {"no live answer",
+         {guardada, naFila, pergunta},
+         std::nullopt,
+         {pergunta.id, guardada.id},
+         guardada.text()},
+        {"a shorter live copy keeps the stored one",
+         {pergunta, guardada},
+         curta,
+         {pergunta.id, guardada.id},
+         guardada.text()},
+        {"a longer live copy replaces it",
+         {pergunta, guardada},
+         maisLonga,
+         {pergunta.id, guardada.id},
+         maisLonga.text()},
+        // Created before the stored answer: sorted into place.
+        {"a live answer not stored is added by time",
+         {pergunta, guardada},
+         nova,
+         {pergunta.id, nova.id, guardada.id},
+         guardada.text()},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QList<Message> mostradas = painel_chat::mensagensNaTela(c.guardadas, c.viva);
+        EXPECT_EQ(ids(mostradas), c.ordem);
+        for (const Message& m : mostradas)
+            if (m.id == guardada.id) EXPECT_EQ(m.text(), c.textoDaResposta);
+    }
+}
+
+TEST(PainelDeChatRegras, NoticesOfAnotherWindowAndAFullQueue) {
+    EXPECT_EQ(painel_chat::avisoDaJanela(ResultadoJanelaFlutuante::abriu), std::nullopt);
+    EXPECT_EQ(painel_chat::avisoDaJanela(ResultadoJanelaFlutuante::jaAberta),
+              u"Esta conversa já está aberta em outra janela."_s);
+    EXPECT_EQ(painel_chat::avisoDaJanela(ResultadoJanelaFlutuante::limite),
+              u"Você pode manter até 2 conversas em janelas flutuantes."_s);
+    EXPECT_EQ(painel_chat::avisoDaJanela(ResultadoJanelaFlutuante::indisponivel),
+              u"Janelas flutuantes estão disponíveis no Lumora para Windows."_s);
+    EXPECT_EQ(painel_chat::avisoDaJanela(ResultadoJanelaFlutuante::falhou),
+              u"Não consegui abrir esta conversa em outra janela."_s);
+    EXPECT_EQ(painel_chat::avisoDeFilaCheia(15), u"A fila está cheia (15)."_s);
+}
+
+namespace {
+
+// A panel on a real central state, store and database, the model stood in by the scripted
+// transport that answers "feito"; the main chat has its own open conversation "principal".
+class PainelNaJanela : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        MovimentoReduzido::reiniciarParaTeste();
+        MovimentoReduzido::instance().definir(true);
+        ComandosSalvos::reiniciarParaTeste();
+        AreaTrabalho::reiniciarParaTeste();
+        principal = nova(u"principal"_s);
+        aguardar(Db::instance().upsertConversation(principal));
+        estado().conversaAtual = principal;
+        estado().mensagens = {};
+        janela = std::make_unique<QWidget>();
+        (new QVBoxLayout(janela.get()))->setContentsMargins(0, 0, 0, 0);
+        janela->resize(520, 720);
+        janela->show();
+    }
+    void TearDown() override {
+        janela.reset();
+        AvisoNoTopo::esconderAvisos();
+        girar();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AreaTrabalho::reiniciarParaTeste();
+        ComandosSalvos::reiniciarParaTeste();
+        TurnoDoDono::TearDown();
+        MovimentoReduzido::reiniciarParaTeste();
+    }
+    // Opens the conversation beside the main chat and shows its panel once loaded.
+    PainelDeChat* mostrar(const QString& id) {
+        AreaTrabalho::instance().abrirNoMosaico(id);
+        painel = new PainelDeChat(id);
+        janela->layout()->addWidget(painel);
+        avisos = std::make_unique<QSignalSpy>(painel.data(), &PainelDeChat::avisou);
+        girar();
+        return painel;
+    }
+    Conversation guardar(const QString& id, bool codigo = false, const QString& projeto = QString()) {
+        Conversation c = nova(id);
+        c.title = u"Ao lado"_s;
+        c.codigo = codigo;
+        c.projeto = projeto;
+        aguardar(Db::instance().upsertConversation(c));
+        return c;
+    }
+    void digitar(const QString& texto) {
+        QPlainTextEdit* e = painel->compositor()->entrada();
+        e->setFocus();
+        e->setPlainText(texto);
+        e->moveCursor(QTextCursor::End);
+    }
+    static void pausarFila(const QString& id) {
+        estado().filasParadas.insert(id, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
+    }
+    QString digitado() const { return painel->compositor()->entrada()->toPlainText(); }
+    QString ultimoAviso() const { return avisos->isEmpty() ? QString() : avisos->last().at(0).toString(); }
+    QStringList linhasMostradas() const {
+        QStringList saida;
+        for (MessageView* v : painel->findChildren<MessageView*>())
+            if (v->entradas().mensagem) saida << v->entradas().mensagem->id;
+        return saida;
+    }
+    void capturar(const QString& nome) {
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            girar();
+            apoio::salvarCaptura(janela.get(), nome + (escuro ? u"_escuro"_s : u"_claro"_s));
+        }
+        tema::aplicar(tema::Modo::claro, 1.0);
+        girar();
+    }
+
+    Conversation principal = nova(u"principal"_s);
+    std::unique_ptr<QWidget> janela;
+    QPointer<PainelDeChat> painel;
+    std::unique_ptr<QSignalSpy> avisos;
+};
+
+} // namespace
+
+TEST_F(PainelNaJanela, APanelWithoutARowLeavesTheMosaic) {
+    mostrar(u"sumiu"_s);
+    ate([] { return !AreaTrabalho::instance().mosaico().contains(u"sumiu"_s); });
+    EXPECT_FALSE(painel->conversa().has_value());
+}
+
+TEST_F(PainelNaJanela, ShowsItsOwnStoredMessagesAndNeverTheOpenConversation) {
+    const Conversation c = guardar(u"lado"_s);
+    const Message p = mensagem(c.id, u"user"_s, u"pergunta do lado"_s, 1000);
+    const Message r = mensagem(c.id, u"assistant"_s, u"resposta do lado"_s, 2000);
+    const Message fila = mensagem(c.id, u"user"_s, u"esperando"_s, 3000, models::statusNaFila);
+    for (const Message& m : {p, r, fila})
+        aguardar(Db::instance().upsertMessage(m));
+    aguardar(Db::instance().upsertMessage(mensagem(principal.id, u"user"_s, u"da principal"_s, 500)));
+    mostrar(c.id);
+    ate([&] { return painel->conversa().has_value(); });
+    girar();
+    EXPECT_EQ(linhasMostradas(), (QStringList{p.id, r.id})) << "queued prompts are the queue panel's";
+    EXPECT_TRUE(painel->lista()->isVisible());
+    auto* cabecalho = qobject_cast<ConversationHeader*>(painel->cabecalho());
+    ASSERT_NE(cabecalho, nullptr);
+    EXPECT_NE(painel->findChild<QToolButton*>(u"fechar-painel"_s), nullptr);
+    EXPECT_EQ(painel->findChild<QToolButton*>(u"painel-projeto"_s), nullptr)
+        << "chat mode has no project button";
+    EXPECT_EQ(painel->faixa()->faixa().contexto, ContextoVisual::chatAgent);
+    EXPECT_TRUE(painel->compositor()->isVisible());
+    EXPECT_TRUE(painel->fila()->isVisibleTo(painel));
+    capturar(u"painel_chat_conversa"_s);
+
+    // "Fechar painel" takes it out of the mosaic.
+    painel->findChild<QToolButton*>(u"fechar-painel"_s)->click();
+    EXPECT_FALSE(AreaTrabalho::instance().mosaico().contains(c.id));
+}
+
+TEST_F(PainelNaJanela, EmptyStatesTellWhatToDo) {
+    struct Caso {
+        const char* nome;
+        bool codigo;
+        QString titulo;
+        bool compositor;
+        QString etapa;
+    };
+    const Caso casos[] = {
+        {"a chat without messages", false, u"Nenhuma mensagem ainda."_s, true, QString()},
+        {"code without a project", true, u"Escolha a pasta do projeto."_s, false, u"Aguardando projeto"_s},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString id = caso.codigo ? u"codigo"_s : u"vazia"_s;
+        guardar(id, caso.codigo);
+        mostrar(id);
+        ate([&] { return painel->vazio() != nullptr; });
+        EXPECT_EQ(painel->vazio()->campos().titulo, caso.titulo);
+        EXPECT_TRUE(painel->vazio()->isVisible());
+        EXPECT_EQ(painel->compositor()->isVisible(), caso.compositor);
+        EXPECT_EQ(painel->fila()->isVisibleTo(painel), caso.compositor);
+        EXPECT_EQ(painel->findChild<QToolButton*>(u"painel-projeto"_s), nullptr);
+        if (!caso.etapa.isEmpty()) EXPECT_EQ(painel->faixa()->faixa().rotuloDaEtapa, caso.etapa);
+        capturar(u"painel_chat_"_s + id);
+        if (caso.codigo) {
+            // "Abrir" hands the conversation over to the main chat.
+            ASSERT_NE(painel->vazio()->botao(), nullptr);
+            painel->vazio()->botao()->click();
+            ate([&] { return estado().conversaAtual && estado().conversaAtual->id == id; });
+            ate([&] { return !AreaTrabalho::instance().mosaico().contains(id); });
+        }
+        delete painel;
+    }
+}
+
+TEST_F(PainelNaJanela, ASendGoesToThePanelsConversationAndTheEndOfTheTurnReloads) {
+    const Conversation c = guardar(u"lado"_s);
+    mostrar(c.id);
+    ate([&] { return painel->conversa().has_value(); });
+    const qint64 antes = painel->recargas();
+    digitar(u"oi do painel"_s);
+    QTest::keyClick(painel->compositor()->entrada(), Qt::Key_Return);
+    ate([&] { return assistente(c.id).has_value() && !estado().conversaGerando(c.id); });
+    ate([&] { return linhasMostradas().size() == 2; });
+    EXPECT_GT(painel->recargas(), antes) << "the turn's start and end read the database again";
+    EXPECT_EQ(digitado(), QString());
+    EXPECT_TRUE(mensagensDe(principal.id).isEmpty()) << "the open conversation got nothing";
+    EXPECT_EQ(estado().conversaAtual->id, principal.id);
+    const QList<Message> guardadas = mensagensDe(c.id);
+    ASSERT_EQ(guardadas.size(), 2);
+    EXPECT_EQ(guardadas.first().text(), u"oi do painel"_s);
+    EXPECT_EQ(assistente(c.id)->text(), u"feito"_s);
+}
+
+TEST_F(PainelNaJanela, AFullQueueGivesTheTextBack) {
+    const Conversation c = guardar(u"lado"_s);
+    for (int i = 0; i < estado().filaMaxima(); ++i)
+        enfileirar(c, u"item "_s + QString::number(i));
+    pausarFila(c.id);
+    mostrar(c.id);
+    ate([&] { return painel->conversa().has_value(); });
+    digitar(u"mais um"_s);
+    QTest::keyClick(painel->compositor()->entrada(), Qt::Key_Return, Qt::ControlModifier);
+    ate([&] { return !avisos->isEmpty(); });
+    EXPECT_EQ(ultimoAviso(), u"A fila está cheia (15)."_s);
+    EXPECT_EQ(digitado(), u"mais um"_s);
+    EXPECT_EQ(estado().filas.porConversa.value(c.id).size(), 15);
+}
+
+TEST_F(PainelNaJanela, AdjustingKeepsWhatOthersWroteAndTouchesOnlyThisRow) {
+    Conversation c = guardar(u"lado"_s, true, u"proj"_s);
+    mostrar(c.id);
+    ate([&] { return painel->conversa().has_value(); });
+    // Renamed elsewhere after the panel loaded.
+    c.title = u"Renomeada"_s;
+    aguardar(Db::instance().upsertConversation(c));
+    const QString nivelDaPrincipal = principal.thinking;
+    aguardar(painel->_ajustar([](Conversation& x) {
+        x.thinking = u"high"_s;
+        x.codigo = false;
+    }));
+    const std::optional<Conversation> salva = aguardar(Db::instance().getConversation(c.id));
+    ASSERT_TRUE(salva.has_value());
+    EXPECT_EQ(salva->thinking, u"high"_s);
+    EXPECT_EQ(salva->title, u"Renomeada"_s) << "no stale copy overwrites a rename";
+    EXPECT_TRUE(salva->codigo) << "a panel never leaves code mode";
+    EXPECT_EQ(aguardar(Db::instance().getConversation(principal.id))->thinking, nivelDaPrincipal);
+    EXPECT_EQ(estado().conversaAtual->thinking, nivelDaPrincipal);
+}
+
+TEST_F(PainelNaJanela, MessageActionsWriteIntoThePanelOrHandOver) {
+    const Conversation c = guardar(u"lado"_s);
+    const Message p = mensagem(c.id, u"user"_s, u"pergunta"_s, 1000);
+    const Message r = mensagem(c.id, u"assistant"_s, u"resposta"_s, 2000);
+    for (const Message& m : {p, r})
+        aguardar(Db::instance().upsertMessage(m));
+    mostrar(c.id);
+    ate([&] { return painel->conversa().has_value(); });
+
+    // Quoting: only the quote into an empty input, after a blank line otherwise.
+    aguardar(painel->_acaoDaMensagem(r, u"citar"_s));
+    const QString citacao = digitado();
+    EXPECT_FALSE(citacao.isEmpty());
+    digitar(u"antes"_s);
+    aguardar(painel->_acaoDaMensagem(r, u"citar"_s));
+    EXPECT_EQ(digitado(), u"antes\n\n"_s + citacao);
+
+    // Dictation joins with one space, the caret at the end.
+    digitar(u"olá"_s);
+    painel->_ditou(u"mundo"_s);
+    EXPECT_EQ(digitado(), u"olá mundo"_s);
+    EXPECT_EQ(painel->controlador()->cursor(), int(u"olá mundo"_s.size()));
+
+    // A message of another conversation is not this panel's.
+    digitar(QString());
+    aguardar(painel->_acaoDaMensagem(mensagem(principal.id, u"user"_s, u"x"_s, 1), u"citar"_s));
+    EXPECT_EQ(digitado(), QString());
+
+    // Another window is not offered on this desktop.
+    aguardar(painel->_abrirEmNovaJanela());
+    EXPECT_EQ(ultimoAviso(), u"Janelas flutuantes estão disponíveis no Lumora para Windows."_s);
+    EXPECT_TRUE(AreaTrabalho::instance().mosaico().contains(c.id));
+
+    // Regenerating moves the conversation to the main chat and closes the panel.
+    aguardar(painel->_acaoDaMensagem(r, u"regenerate"_s));
+    ASSERT_TRUE(estado().conversaAtual.has_value());
+    EXPECT_EQ(estado().conversaAtual->id, c.id);
+    EXPECT_FALSE(AreaTrabalho::instance().mosaico().contains(c.id));
+    ate([&] { return !estado().conversaGerando(c.id); });
+}
+
+TEST_F(PainelNaJanela, TheTitleHandsTheConversationToTheMainChat) {
+    const Conversation c = guardar(u"lado"_s);
+    mostrar(c.id);
+    ate([&] { return qobject_cast<ConversationHeader*>(painel->cabecalho()) != nullptr; });
+    Q_EMIT qobject_cast<ConversationHeader*>(painel->cabecalho())->tocarTitulo();
+    ate([&] { return estado().conversaAtual && estado().conversaAtual->id == c.id; });
+    ate([&] { return !AreaTrabalho::instance().mosaico().contains(c.id); });
+}
+
+TEST_F(PainelNaJanela, ASendWaitsForAttachmentsAndKeepsItsQueueFlag) {
+    const Conversation c = guardar(u"lado"_s);
+    pausarFila(c.id);
+    mostrar(c.id);
+    ate([&] { return painel->conversa().has_value(); });
+    const auto arquivo = [&](const QString& nome, const QByteArray& conteudo, qint64 tamanho = -1) {
+        const QString caminho = QDir(pasta.path()).filePath(nome);
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(conteudo);
+        if (tamanho >= 0) f.resize(tamanho);
+        return ArquivoEscolhido::doCaminho(caminho);
+    };
+
+    painel->_receberEscolhidos({arquivo(u"notas.txt"_s, "anotações\n")});
+    ASSERT_TRUE(painel->preparo()->ocupado());
+    digitar(u"resuma"_s);
+    QTest::keyClick(painel->compositor()->entrada(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(painel->pendente().has_value());
+    EXPECT_TRUE(painel->pendente()->enfileirar);
+    EXPECT_TRUE(painel->compositor()->linhaDeEspera()->isVisible());
+    EXPECT_TRUE(mensagensDe(c.id).isEmpty());
+    // Ready: the send goes out by itself, into the (paused) queue as first asked.
+    ate([&] { return estado().filas.porConversa.value(c.id).size() == 1; });
+    EXPECT_FALSE(painel->pendente().has_value());
+    const Message naFila = estado().filas.porConversa.value(c.id).first();
+    EXPECT_EQ(naFila.text(), u"resuma"_s);
+    ASSERT_EQ(naFila.docs().size(), 1);
+    EXPECT_EQ(naFila.docs().first().nome(), u"notas.txt"_s);
+    EXPECT_EQ(digitado(), QString());
+    EXPECT_TRUE(painel->anexos().isEmpty());
+
+    // An attachment that fails while a send waits: nothing goes out, a notice says why.
+    painel->_receberEscolhidos({arquivo(u"b.txt"_s, "b\n")});
+    digitar(u"segundo"_s);
+    QTest::keyClick(painel->compositor()->entrada(), Qt::Key_Return);
+    ASSERT_TRUE(painel->pendente().has_value());
+    painel->_receberEscolhidos({arquivo(u"enorme.txt"_s, "x", 20'971'521)});
+    ate([&] { return !painel->pendente().has_value(); });
+    EXPECT_EQ(ultimoAviso(), u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s);
+    EXPECT_EQ(estado().filas.porConversa.value(c.id).size(), 1);
+    EXPECT_EQ(digitado(), u"segundo"_s);
+}
