@@ -204,6 +204,10 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M20 11a8 8 0 1 0-2.3 5.7M20 4v7h-7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"parar") return R"(<rect x="6" y="6" width="12" height="12" rx="2" fill="COR"/>)";
     if (nome == u"play") return R"(<path d="M8 5v14l11-7z" fill="COR"/>)";
+    if (nome == u"filme")
+        return R"(<rect x="3" y="4" width="18" height="16" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M7 4v16M17 4v16M3 9h4M3 15h4M17 9h4M17 15h4" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"semVideo")
+        return R"(<path d="M16 16v1a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V7a2 2 0 0 1 2-2h2m4 0h3a2 2 0 0 1 2 2v3.3l5-3.3v10" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/><path d="M3 3l18 18" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"entrar")
         return R"(<path d="M14 4h4a2 2 0 0 1 2 2v12a2 2 0 0 1-2 2h-4M10 16l4-4-4-4M14 12H3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"globo")

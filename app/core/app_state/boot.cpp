@@ -2,6 +2,7 @@
 // conversation is restored; the account work runs afterwards, unawaited.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/importacao.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -194,6 +195,12 @@ QCoro::Task<> AppState::boot() {
     ArranqueLumora::mostrar(QStringLiteral("Abrindo suas conversas"));
     quantidadeDeMemorias = co_await Db::instance().countMemorias(contaDasConversas());
     co_await refreshConversations();
+    // Histories of other assistants kept in sync: their changes come in without asking.
+    assincrono::soltar(
+        [](AppState* estado) -> QCoro::Task<> {
+            co_await app_state::sincronizarImportacoesExternas(*estado);
+        }(this),
+        QStringLiteral("[importador] "));
 
     if (const auto ativa = s.activeConversationId()) {
         const auto guardada = co_await Db::instance().getConversation(*ativa);
