@@ -16,6 +16,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/acoes_da_bancada.h"
 #include "ui/chat/area_trabalho.h"
+#include "ui/chat/bancada.h"
 #include "ui/chat/chat_page.h"
 #include "ui/chat/grade_do_mosaico.h"
 #include "ui/chat/guia_no_chat.h"
@@ -300,7 +301,8 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
     _colunaDaArea = new QVBoxLayout(celula);
     _colunaDaArea->setContentsMargins(0, 0, 0, 0);
     _colunaDaArea->setSpacing(0);
-    _colunaDaArea->addWidget(coluna, 1);
+    // The side-panel bench frames the chat column in every layout.
+    _colunaDaArea->addWidget(new Bancada(coluna), 1);
     auto* pilhaDaArea = new QVBoxLayout(_areaDoChat);
     pilhaDaArea->setContentsMargins(0, 0, 0, 0);
     QPointer<ChatPage> pagina = this;
