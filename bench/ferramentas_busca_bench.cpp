@@ -6,6 +6,7 @@
 
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/arquivos_do_projeto.h"
 #include "data/store.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,9 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -59,14 +63,19 @@ Acao executar(const QString& nome, const Json& argumentos) {
     return esperar(Ferramentas::instance().executar(Zona{}, nome, argumentos, QStringLiteral("c1"), o));
 }
 
+// ripgrep alone over the same files: the folders the tool never enters are skipped here
+// too, or rg would read twice the tree and the ratio would flatter the tool.
 qint64 rgSozinhoNs() {
+    QStringList argumentos{QStringLiteral("--line-number"), QStringLiteral("--column"),
+                           QStringLiteral("--hidden"), QStringLiteral("--fixed-strings")};
+    for (const QString& nome : arquivos_do_projeto::pastasIgnoradas())
+        argumentos << QStringLiteral("--glob") << QStringLiteral("!**/") + nome + QStringLiteral("/**");
+    argumentos << QStringLiteral("--") << QStringLiteral("marcadorRaro") << QStringLiteral(".");
     QProcess rg;
     rg.setWorkingDirectory(raiz);
     QElapsedTimer t;
     t.start();
-    rg.start(QStringLiteral("rg"),
-             {QStringLiteral("--line-number"), QStringLiteral("--fixed-strings"), QStringLiteral("--"),
-              QStringLiteral("marcadorRaro"), QStringLiteral(".")});
+    rg.start(QStringLiteral("rg"), argumentos);
     rg.waitForFinished(-1);
     rg.readAllStandardOutput();
     return t.nsecsElapsed();
@@ -101,7 +110,8 @@ void BM_LerArquivoDe10MB(benchmark::State& estado) {
     while (grande.size() < 10 * 1'048'576)
         grande += linha;
     escrever(QStringLiteral("grande.log"), grande);
-    qint64 maiorTravaMs = 0;
+    // Each read's longest hold; the first read also pays what the process sets up once.
+    std::vector<qint64> travas;
     for (auto _ : estado) {
         // A 1 ms tick on this thread: the gap between two ticks is how long it was held.
         QElapsedTimer desde;
@@ -113,10 +123,14 @@ void BM_LerArquivoDe10MB(benchmark::State& estado) {
         const Acao a = executar(QStringLiteral("ler_arquivo"), Json{{"caminho", "grande.log"}});
         pulso.stop();
         maior = std::max(maior, desde.elapsed());
-        maiorTravaMs = std::max(maiorTravaMs, maior);
+        travas.push_back(maior);
         if (!a.ok) estado.SkipWithError("the file was not read");
     }
-    estado.counters["maior_trava_ms"] = double(maiorTravaMs);
+    if (travas.empty()) return;
+    estado.counters["primeira_trava_ms"] = double(travas.front());
+    std::sort(travas.begin(), travas.end());
+    estado.counters["maior_trava_ms"] = double(travas.back());
+    estado.counters["trava_mediana_ms"] = double(travas.at(travas.size() / 2));
 }
 BENCHMARK(BM_LerArquivoDe10MB)->Unit(benchmark::kMillisecond)->Iterations(10);
 

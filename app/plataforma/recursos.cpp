@@ -27,6 +27,27 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M4 7h10 M18 7h2 M4 17h4 M12 17h8" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/><circle cx="16" cy="7" r="2" fill="none" stroke="COR" stroke-width="2"/><circle cx="10" cy="17" r="2" fill="none" stroke="COR" stroke-width="2"/>)";
     if (nome == u"premio")
         return R"(<circle cx="12" cy="9" r="6" fill="none" stroke="COR" stroke-width="2"/><path d="M8.5 14l-1.5 7 5-3 5 3-1.5-7" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    // The empty chat's suggestions and the long task's marks.
+    if (nome == u"grafico")
+        return R"(<path d="M4 4v16h16" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/><path d="M7 15l4-4 3 3 5-6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"evento")
+        return R"(<rect x="3.5" y="5" width="17" height="15" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M3.5 10h17 M8 3v4 M16 3v4" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/><rect x="13" y="13" width="4" height="4" rx="0.8" fill="COR"/>)";
+    if (nome == u"atendente")
+        return R"(<path d="M5 14v-3a7 7 0 0 1 14 0v3" fill="none" stroke="COR" stroke-width="2"/><rect x="3" y="13" width="4" height="6" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><rect x="17" y="13" width="4" height="6" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><path d="M19 19c0 2-2 2.5-5 2.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"barras")
+        return R"(<path d="M4 20h16 M7 20v-6 M12 20V6 M17 20v-9" fill="none" stroke="COR" stroke-width="2.4" stroke-linecap="round"/>)";
+    if (nome == u"inseto")
+        return R"(<ellipse cx="12" cy="14" rx="5" ry="6" fill="none" stroke="COR" stroke-width="2"/><path d="M12 8v12 M9 5l1.5 2.5 M15 5l-1.5 2.5 M7 12H3 M21 12h-4 M7 17l-3 2 M17 17l3 2 M7 9L4 7 M17 9l3-2" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"listaMarcada")
+        return R"(<path d="M3 6l2 2 3-3 M3 13l2 2 3-3 M11 7h10 M11 14h10 M11 20h10 M4 20h2" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"frasco")
+        return R"(<path d="M9 3h6 M10 3v6l-5.5 9.5A2 2 0 0 0 6.2 21h11.6a2 2 0 0 0 1.7-2.5L14 9V3" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round" stroke-linecap="round"/><path d="M7.5 15h9" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"rota")
+        return R"(<circle cx="6" cy="19" r="2.2" fill="none" stroke="COR" stroke-width="2"/><circle cx="18" cy="5" r="2.2" fill="none" stroke="COR" stroke-width="2"/><path d="M8.2 19H16a3 3 0 0 0 0-6H8a3 3 0 0 1 0-6h7.8" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"pausaCirculo")
+        return R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COR" stroke-width="2"/><path d="M10 8.5v7 M14 8.5v7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"pastaNova")
+        return R"(<path d="M3 7a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M12 10v6 M9 13h6" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"hub")
         return R"(<circle cx="12" cy="12" r="3" fill="none" stroke="COR" stroke-width="2"/><circle cx="5" cy="5" r="2" fill="COR"/><circle cx="19" cy="5" r="2" fill="COR"/><circle cx="12" cy="21" r="2" fill="COR"/><path d="M6.5 6.5l3.3 3.3 M17.5 6.5l-3.3 3.3 M12 15v4" stroke="COR" stroke-width="2"/>)";
     if (nome == u"celular")
@@ -183,6 +204,10 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M20 11a8 8 0 1 0-2.3 5.7M20 4v7h-7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"parar") return R"(<rect x="6" y="6" width="12" height="12" rx="2" fill="COR"/>)";
     if (nome == u"play") return R"(<path d="M8 5v14l11-7z" fill="COR"/>)";
+    if (nome == u"filme")
+        return R"(<rect x="3" y="4" width="18" height="16" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M7 4v16M17 4v16M3 9h4M3 15h4M17 9h4M17 15h4" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"semVideo")
+        return R"(<path d="M16 16v1a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V7a2 2 0 0 1 2-2h2m4 0h3a2 2 0 0 1 2 2v3.3l5-3.3v10" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/><path d="M3 3l18 18" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"entrar")
         return R"(<path d="M14 4h4a2 2 0 0 1 2 2v12a2 2 0 0 1-2 2h-4M10 16l4-4-4-4M14 12H3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"globo")

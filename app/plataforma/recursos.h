@@ -22,13 +22,13 @@ QPixmap iconeDoApp(int lado);
 // A line icon of the interface by name ("voltar", "novo", "ajustes", "relatar", "sobre",
 // "aviso", "lateral", "telaCheia", "memoria", "fechar", "radar", "brilhos", "escudo", "computador",
 // "nuvem", "marcado", "avancar", "copiar", "editar", "mais", "gostei", "gosteiCheio", "naoGostei",
-// "naoGosteiCheio", "regenerar", "parar", "play", "entrar", "globo", "conta", "chave", "olho",
-// "olhoFechado", "buscar", "erro", "cancelar", "vazio", "rede", "radioMarcado", "atualizar", "relogio",
-// "instalar", "cerebro", "raio", "cadeado", "nuvemSync", "conversa", "email", "documento", "abrirFora",
-// "verificado", "facebook", "apple", "arquivo", "desarquivar", "anexar", "enviar", "imagem", "artigo",
-// "pasta", "chaves", "link", "desfazer", "refazer", "baixar", "setaNordeste", "adicionar", "arvore",
-// "interrogacao", "ferramenta", "comprimir", "fila", "microfone", "plano", "planoCheio", "lampada", "hub",
-// "maoAcenando") drawn in `cor`; an empty icon for an unknown name.
+// "naoGosteiCheio", "regenerar", "parar", "play", "filme", "semVideo", "entrar", "globo", "conta", "chave",
+// "olho", "olhoFechado", "buscar", "erro", "cancelar", "vazio", "rede", "radioMarcado", "atualizar",
+// "relogio", "instalar", "cerebro", "raio", "cadeado", "nuvemSync", "conversa", "email", "documento",
+// "abrirFora", "verificado", "facebook", "apple", "arquivo", "desarquivar", "anexar", "enviar", "imagem",
+// "artigo", "pasta", "chaves", "link", "desfazer", "refazer", "baixar", "setaNordeste", "adicionar",
+// "arvore", "interrogacao", "ferramenta", "comprimir", "fila", "microfone", "plano", "planoCheio", "lampada",
+// "hub", "maoAcenando") drawn in `cor`; an empty icon for an unknown name.
 QIcon iconeDaInterface(const QString& nome, const QColor& cor);
 
 } // namespace recursos

@@ -13,6 +13,8 @@ struct Automacao;
 
 struct Sinapse {
     QString id;
+    // The name the companion introduces itself with.
+    QString nome;
     QStringList conversas;
     QStringList pastas;
     // "ativa" or "pausada".

@@ -1,10 +1,13 @@
 #include "apoio/fila_simulada.h"
 
+#include "core/base/cifra.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/executor_channel.h"
 #include "sync/zu_sync.h"
 
+#include <QCryptographicHash>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace apoio {
 
@@ -30,6 +33,145 @@ Roteiro comJson(int status, const Json& corpo) {
 FilaSimulada::FilaSimulada(ServidorSimulado& servidor, QString prefixo) : _prefixo(std::move(prefixo)) {
     servidor.roteirizar("*", _prefixo + u"/prompt-queues*",
                         [this](const PedidoGravado& p) { return _atender(p); });
+    servidor.roteirizar("*", _prefixo + u"/executor-pairings*",
+                        [this](const PedidoGravado& p) { return _atenderPareamento(p); });
+    servidor.roteirizar("GET", _prefixo + u"/prompt-queue-bindings/*",
+                        [this](const PedidoGravado& p) { return _atenderVinculo(p); });
+    servidor.roteirizar("*", _prefixo + u"/prompt-queue-devices",
+                        [this](const PedidoGravado& p) { return _atenderAparelhos(p); });
+    servidor.roteirizar("*", _prefixo + u"/prompt-queue-keys",
+                        [this](const PedidoGravado& p) { return _atenderChaves(p); });
+}
+
+std::optional<Roteiro> FilaSimulada::_conferirProva(const PedidoGravado& p, const QString& conversaCanonica) {
+    const QString pareamento = QString::fromUtf8(p.cabecalho("X-Prompt-Queue-Pairing"));
+    QString chave = segredo;
+    if (chave.isEmpty() && exigirProva) {
+        chave = texto(pareamentos.value(pareamento, Json::object()), "secret");
+        if (chave.isEmpty() || texto(pareamentos.value(pareamento), "state") != u"accepted") {
+            ++recusadas;
+            return comJson(401, Json{{"error", {{"message", "pareamento desconhecido"}}}});
+        }
+    }
+    if (chave.isEmpty()) return std::nullopt;
+    const QString aparelho = QString::fromUtf8(p.cabecalho("X-Lumora-Device"));
+    bool ok = false;
+    const qint64 carimbo = p.cabecalho("X-Prompt-Queue-Timestamp").toLongLong(&ok);
+    const QString canonico = ZeViru::textoCanonicoDaFila(QString::fromLatin1(p.metodo), conversaCanonica,
+                                                         aparelho, carimbo, QString::fromUtf8(p.corpo));
+    if (!ok || std::abs(relogio::agoraMs() - carimbo) > janelaMs ||
+        CanalExecutorCrypto::prova(canonico, chave).toLatin1() != p.cabecalho("X-Prompt-Queue-Proof")) {
+        ++recusadas;
+        return comJson(401, Json{{"error", {{"message", "prova inválida"}}}});
+    }
+    return std::nullopt;
+}
+
+Roteiro FilaSimulada::_atenderPareamento(const PedidoGravado& p) {
+    const QString raiz = _prefixo + u"/executor-pairings";
+    const QString resto = p.caminho.mid(raiz.size());
+    const Json corpo = json::tentarLer(p.corpo).value_or(Json::object());
+    if (p.metodo == "POST" && resto.isEmpty()) {
+        const QString id = u"pair-"_qs + QString::fromLatin1(cifra::aleatorios(16).toHex());
+        const QString secreto = QString::fromLatin1(
+            cifra::aleatorios(32).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        pareamentos.insert(id, Json{{"conversation_id", corpo.value("conversation_id", Json(""))},
+                                    {"device_id", corpo.value("device_id", Json(""))},
+                                    {"secret", json::js(secreto)},
+                                    {"state", "pending"}});
+        return comJson(200, Json{{"id", json::js(id)}, {"secret", json::js(secreto)}});
+    }
+    if (p.metodo != "POST" || !resto.endsWith(u"/accept"))
+        return comJson(404, Json{{"error", {{"message", "sem pareamento"}}}});
+    const QString id = resto.mid(1).chopped(QStringLiteral("/accept").size());
+    if (!pareamentos.contains(id)) return comJson(404, Json{{"error", {{"message", "sem pareamento"}}}});
+    Json& par = pareamentos[id];
+    if (texto(par, "secret") != texto(corpo, "secret"))
+        return comJson(403, Json{{"error", {{"message", "segredo errado"}}}});
+    const qint64 expira = relogio::agoraMs() / 1000 + validadeDoVinculoSeg;
+    par["state"] = "accepted";
+    par["executor_id"] = corpo.value("device_id", Json(""));
+    par["expires_at"] = expira;
+    const QString conversa = texto(par, "conversation_id");
+    vinculos.insert(conversa, Json{{"pairing_id", json::js(id)},
+                                   {"conversation_id", json::js(conversa)},
+                                   {"executor_id", par["executor_id"]},
+                                   {"expires_at", expira}});
+    Json suportados = Json::array();
+    for (const QString& r : requisitosSuportados)
+        suportados.push_back(json::js(r));
+    criar(conversa, Json{{"protocol", 1},
+                         {"conversation_id", json::js(conversa)},
+                         {"pairing_id", json::js(id)},
+                         {"executor_id", par["executor_id"]},
+                         {"paused", false},
+                         {"supported_requirements", suportados}});
+    return comJson(200, Json{{"state", "accepted"}, {"expires_at", expira}});
+}
+
+Roteiro FilaSimulada::_atenderVinculo(const PedidoGravado& p) {
+    const QString conversa = p.caminho.mid((_prefixo + u"/prompt-queue-bindings/").size());
+    if (!vinculos.contains(conversa)) return comJson(404, Json{{"error", {{"message", "sem vínculo"}}}});
+    Json v = vinculos.value(conversa);
+    bool temItens = false, temTrabalho = false, pausada = false;
+    if (_filas.contains(conversa)) {
+        const Json& f = _filas[conversa];
+        pausada = f.value("paused", false);
+        for (const Json& i : f.value("items", Json::array())) {
+            temItens = true;
+            const QString estado = texto(i, "state");
+            temTrabalho = temTrabalho || estado == u"queued" || estado == u"running";
+        }
+    }
+    v["has_items"] = temItens;
+    v["has_work"] = temTrabalho;
+    v["paused"] = pausada;
+    return comJson(200, v);
+}
+
+Roteiro FilaSimulada::_atenderAparelhos(const PedidoGravado& p) {
+    if (p.metodo == "GET") {
+        Json lista = Json::array();
+        for (auto it = aparelhos.cbegin(); it != aparelhos.cend(); ++it)
+            lista.push_back(it.value());
+        return comJson(200, Json{{"devices", lista}});
+    }
+    const Json corpo = json::tentarLer(p.corpo).value_or(Json::object());
+    const QString aparelho = texto(corpo, "device_id");
+    const QByteArray publica =
+        QByteArray::fromBase64(texto(corpo, "public_key").toLatin1(), QByteArray::Base64UrlEncoding);
+    if (aparelho.isEmpty() || publica.size() != 32)
+        return comJson(400, Json{{"error", {{"message", "chave pública inválida"}}}});
+    aparelhos.insert(aparelho,
+                     Json{{"device_id", json::js(aparelho)},
+                          {"public_key", corpo["public_key"]},
+                          {"public_key_digest",
+                           json::js(QString::fromLatin1(
+                               QCryptographicHash::hash(publica, QCryptographicHash::Sha256).toHex()))}});
+    return comJson(200, Json{{"ok", true}});
+}
+
+Roteiro FilaSimulada::_atenderChaves(const PedidoGravado& p) {
+    if (p.metodo == "GET") {
+        const QString aparelho = QUrlQuery(p.consulta).queryItemValue(QStringLiteral("device"));
+        Json lista = Json::array();
+        for (const Json& e : std::as_const(envelopes))
+            if (texto(e, "device_id") == aparelho) {
+                Json copia = e;
+                copia.erase("op_id");
+                lista.push_back(copia);
+            }
+        return comJson(200, Json{{"keys", lista}});
+    }
+    if (const auto recusa = _conferirProva(p, QStringLiteral("keys"))) return *recusa;
+    const auto envelope = json::tentarLer(p.corpo);
+    if (!envelope || !envelope->is_object())
+        return comJson(400, Json{{"error", {{"message", "corpo inválido"}}}});
+    const QString opId = texto(*envelope, "op_id");
+    for (const Json& e : std::as_const(envelopes))
+        if (texto(e, "op_id") == opId) return comJson(200, Json{{"ok", true}});
+    envelopes.append(*envelope);
+    return comJson(200, Json{{"ok", true}});
 }
 
 void FilaSimulada::criar(const QString& conversaId, Json snapshot) {
@@ -63,17 +205,11 @@ Roteiro FilaSimulada::_atender(const PedidoGravado& p) {
     const QString raiz = _prefixo + u"/prompt-queues";
     QString conversaId = p.caminho.mid(raiz.size());
     if (conversaId.startsWith(u'/')) conversaId = conversaId.mid(1);
-    const QString aparelho = QString::fromUtf8(p.cabecalho("X-Lumora-Device"));
-    bool ok = false;
-    const qint64 carimbo = p.cabecalho("X-Prompt-Queue-Timestamp").toLongLong(&ok);
-    if (!segredo.isEmpty()) {
-        const QString canonico = ZeViru::textoCanonicoDaFila(QString::fromLatin1(p.metodo), conversaId,
-                                                             aparelho, carimbo, QString::fromUtf8(p.corpo));
-        if (!ok || std::abs(relogio::agoraMs() - carimbo) > janelaMs ||
-            CanalExecutorCrypto::prova(canonico, segredo).toLatin1() != p.cabecalho("X-Prompt-Queue-Proof")) {
-            ++recusadas;
-            return comJson(401, Json{{"error", {{"message", "prova inválida"}}}});
-        }
+    if (const auto recusa = _conferirProva(p, conversaId)) return *recusa;
+    if (exigirProva && segredo.isEmpty() && _filas.contains(conversaId) &&
+        texto(_filas[conversaId], "pairing_id") != QString::fromUtf8(p.cabecalho("X-Prompt-Queue-Pairing"))) {
+        ++recusadas;
+        return comJson(403, Json{{"error", {{"message", "pareamento de outra fila"}}}});
     }
     if (conversaId.isEmpty()) {
         Json ids = Json::array();
@@ -102,6 +238,9 @@ Roteiro FilaSimulada::_operar(const QString& conversaId, const Json& op) {
     const QString opId = texto(op, "op_id");
     const QString acao = texto(op, "action");
     const QString itemId = texto(op, "item_id");
+    ++porAcao[acao];
+    if (acao == u"heartbeat" && recusarPulsos)
+        return comJson(503, Json{{"error", {{"message", "indisponível"}}}});
     if (!opId.isEmpty() && aplicadas.contains(opId)) return comJson(200, Json{{"conflict", false}});
     if (conflitosForcados > 0) {
         --conflitosForcados;

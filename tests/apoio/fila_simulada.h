@@ -6,6 +6,10 @@
 // request announced as known is left out), operations applied once by "op_id", and the
 // proof checked against the channel secret within a timestamp window. Conflicts can be
 // forced on the next operations.
+//
+// Also the set-up side: executor pairings (created, then accepted by their executor, which
+// binds the conversation and creates its queue), bindings, the devices' queue public keys
+// and the key envelopes one device delivers (signed with the pairing) for another.
 
 #include "apoio/servidor_simulado.h"
 #include "core/base/json.h"
@@ -13,6 +17,8 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace apoio {
 
@@ -37,11 +43,38 @@ public:
     // Operations applied, by "op_id" (a repeated op_id is not applied twice).
     QSet<QString> aplicadas;
     int operacoesAplicadas = 0;
+    // Operations received (applied or not), by "action".
+    QHash<QString, int> porAcao;
+    // Heartbeats answer 503 (a server that cannot be reached for them).
+    bool recusarPulsos = false;
     // Refusals of the proof or the timestamp.
     int recusadas = 0;
 
+    // Every signed request must prove the secret of the pairing it names (and a queue
+    // request the pairing its queue is bound to); `segredo`, when set, still wins.
+    bool exigirProva = false;
+    // What a queue created by an accepted pairing announces of its executor.
+    QStringList requisitosSuportados{QStringLiteral("plan_readonly_v1")};
+    // Seconds a new binding lasts, from this clock.
+    qint64 validadeDoVinculoSeg = 3 * 86'400;
+    // Pairings by id: {"conversation_id", "device_id", "secret", "state", "expires_at"}.
+    QHash<QString, Json> pareamentos;
+    // Bindings by conversation server id: {"pairing_id", "conversation_id", "executor_id",
+    // "expires_at"}; "has_items", "has_work" and "paused" are computed from the queue.
+    QHash<QString, Json> vinculos;
+    // Registered queue keys by device id: {"device_id", "public_key", "public_key_digest"}.
+    QHash<QString, Json> aparelhos;
+    // Delivered envelopes as received (with their "op_id"), in order.
+    QList<Json> envelopes;
+
 private:
     Roteiro _atender(const PedidoGravado& pedido);
+    Roteiro _atenderPareamento(const PedidoGravado& pedido);
+    Roteiro _atenderVinculo(const PedidoGravado& pedido);
+    Roteiro _atenderAparelhos(const PedidoGravado& pedido);
+    Roteiro _atenderChaves(const PedidoGravado& pedido);
+    // None when the signed request proves its pairing's secret; else the refusal.
+    std::optional<Roteiro> _conferirProva(const PedidoGravado& pedido, const QString& conversaCanonica);
     Roteiro _operar(const QString& conversaId, const Json& op);
     Json _retratoPara(const QString& conversaId, const Json& conhecidas) const;
 

@@ -3,6 +3,7 @@
 
 #include "core/app_state/conta/conta_de_sync.h"
 #include "core/base/relogio.h"
+#include "core/fila_prompts/fila_compartilhada.h"
 #include "core/tarefas/tarefas.h"
 #include "data/db.h"
 
@@ -64,7 +65,9 @@ void AppState::_valoresIniciais() {
         co_await AppState::instance().carregarConta(forcar);
     };
     _ligarEventosGancho = []() -> QCoro::Task<> { co_await AppState::instance().ligarEventos(); };
-    _filaMudouPeloEventoGancho = nullptr;
+    _filaMudouPeloEventoGancho = [](QString id) {
+        return FilasDePrompts::_filaMudouPeloEvento(std::move(id));
+    };
     store = &Store::instance();
     db = &Db::instance();
     ConexaoAutomatica& auto_ = ConexaoAutomatica::instance();
@@ -173,7 +176,11 @@ void AppState::reiniciarParaTeste() {
     sessoes.clear();
     filas = Filas{};
     filasParadas.clear();
+    // Steps still on their way see their queues disposed and a new generation.
+    const qint64 geracaoDasFilas = filasPrompts.geracao;
+    filasPrompts.limpar();
     filasPrompts = EstadoFilasPrompts{};
+    filasPrompts.geracao = geracaoDasFilas + 1;
     drenando = false;
     drenagem.reset();
     finalizacoesPendentes.clear();

@@ -2,10 +2,12 @@
 // conversation is restored; the account work runs afterwards, unawaited.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/importacao.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/base/relogio.h"
 #include "core/desktop/arranque.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
@@ -13,6 +15,7 @@
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
 #include "core/tarefas/executor_externo.h"
+#include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/seguranca_coding.h"
@@ -71,6 +74,17 @@ bool deveAvisarFimDaTarefa(const Tarefa& t, bool emPrimeiroPlano, bool daRotinaD
 } // namespace app_state
 
 void AppState::_aoTerminarTarefa(const Tarefa& t) {
+    // A command task a long mission waits for: its end is recorded with the mission.
+    if (t.tipo == models::TipoTarefa::comando && !t.conversaId.trimmed().isEmpty()) {
+        const bool ok = t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida.value_or(-1) == 0;
+        const QString texto =
+            !t.saida.isEmpty() ? t.saida : t.titulo + QStringLiteral(": ") + models::nomeDe(t.estado);
+        auto registrar = [](QString conversa, QString resumo, bool deuCerto, QString id) -> QCoro::Task<> {
+            co_await MissoesLongas::instance().concluirTarefa(relogio::agoraMs(), conversa, resumo, deuCerto,
+                                                              id);
+        };
+        assincrono::soltar(registrar(t.conversaId.trimmed(), texto, ok, t.id), QStringLiteral("[missoes] "));
+    }
     assincrono::soltar(CoordenadorEquipes::instance().sincronizarTarefa(t), QStringLiteral("[equipes] "));
     // A companion reports its own routine's task.
     bool daRotina = t.daRotinaDeSinapse;
@@ -194,6 +208,12 @@ QCoro::Task<> AppState::boot() {
     ArranqueLumora::mostrar(QStringLiteral("Abrindo suas conversas"));
     quantidadeDeMemorias = co_await Db::instance().countMemorias(contaDasConversas());
     co_await refreshConversations();
+    // Histories of other assistants kept in sync: their changes come in without asking.
+    assincrono::soltar(
+        [](AppState* estado) -> QCoro::Task<> {
+            co_await app_state::sincronizarImportacoesExternas(*estado);
+        }(this),
+        QStringLiteral("[importador] "));
 
     if (const auto ativa = s.activeConversationId()) {
         const auto guardada = co_await Db::instance().getConversation(*ativa);

@@ -3,6 +3,7 @@
 // link, and a shared room's settings applied to the local conversation.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/resumos_automaticos.h"
 
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -138,6 +139,7 @@ QCoro::Task<bool> AppState::_apagarConversa(QString id, bool noServidor, QString
     filas.remove(id);
     filasParadas.remove(id);
     resumosEmCurso.remove(id);
+    app_state::esquecerSincroniaDeResumo(*this, id);
     Store& s = Store::instance();
     if (s.preferenciasCarregadas()) {
         if (resumos.remove(id) > 0) co_await s.setResumosConversas(resumos);

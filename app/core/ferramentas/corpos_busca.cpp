@@ -140,19 +140,19 @@ QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta&
             noLimite = achados.size() >= b.limite;
         }
     };
-    const std::chrono::milliseconds umSegundo(1'000);
-    while (!noLimite && processo->state() != QProcess::NotRunning) {
-        co_await proc.waitForReadyRead(umSegundo);
-        consumir(processo->readAllStandardOutput(), false);
-    }
-    if (noLimite) {
-        prazo.parar();
-        processo->kill();
-        co_await proc.waitForFinished();
-        co_return achados;
-    }
-    co_await proc.waitForFinished();
+    // Lines are taken as they arrive and the wait is for the end of the process: a wait for
+    // more output would sit out its whole timeout after ripgrep's last line.
+    const QMetaObject::Connection leitura =
+        QObject::connect(processo.get(), &QProcess::readyReadStandardOutput, [&] {
+            consumir(processo->readAllStandardOutput(), false);
+            if (noLimite) processo->kill();
+        });
+    // The deadline above kills ripgrep, which ends this wait; its own limit is only a backstop.
+    const std::chrono::milliseconds folga(kPrazoDoRgMs + 5'000);
+    co_await proc.waitForFinished(folga);
+    QObject::disconnect(leitura);
     prazo.parar();
+    if (noLimite) co_return achados;
     consumir(processo->readAllStandardOutput(), true);
     if (*estourou || noLimite) co_return achados;
     if (processo->exitStatus() == QProcess::NormalExit && processo->exitCode() > 1) {

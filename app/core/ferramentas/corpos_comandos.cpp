@@ -9,6 +9,7 @@
 #include "core/permissoes/classificador_de_comando.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/snapshots_projeto.h"
+#include "core/tarefas/missao_longa.h"
 #include "core/terminal/ambiente.h"
 #include "core/terminal/seguranca_coding.h"
 #include "core/terminal/terminal.h"
@@ -127,7 +128,7 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
     opcoes.execucaoBasicaDeRevisao = bool(aguardar) && !varredura && !longo;
     const Tarefa t = co_await tarefas.iniciar(c.zona, comando, execucao, resumo, opcoes);
     if (!aguardar) {
-        ferramentas::_vincularTarefaDaMissao(execucao, t);
+        co_await ferramentas::_vincularTarefaDaMissao(execucao, t);
         Acao a = ferramentas::acaoDe(
             c, true, idioma::t(u"Rodando atrás: "_s) + t.titulo,
             varredura ? u"Varredura do disco inteiro autorizada e posta para rodar ATRÁS, para não prender a "
@@ -144,7 +145,7 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
     }
     std::exception_ptr falhaDoVinculo;
     try {
-        ferramentas::_vincularTarefaDaMissao(execucao, t);
+        co_await ferramentas::_vincularTarefaDaMissao(execucao, t);
     } catch (...) {
         falhaDoVinculo = std::current_exception();
     }
@@ -179,7 +180,7 @@ QCoro::Task<Acao> rodarEmSegundoPlano(ChamadaDeFerramenta c) {
     opcoes.escopo = c.turnoId;
     const QString execucao = Ferramentas::instance().conversaDeExecucao(c.conversaId);
     const Tarefa t = co_await Tarefas::instance().iniciar(c.zona, comando, execucao, titulo, opcoes);
-    ferramentas::_vincularTarefaDaMissao(execucao, t);
+    co_await ferramentas::_vincularTarefaDaMissao(execucao, t);
     co_return ferramentas::acaoDe(
         c, true, idioma::t(u"Rodando atrás: "_s) + t.titulo,
         u"Comecei em segundo plano. id="_s + t.id +
@@ -315,11 +316,21 @@ QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
     co_return estado->limite;
 }
 
-void _vincularTarefaDaMissao(const QString& conversaId, const Tarefa& tarefa) {
-    // Missions do not follow durable tasks yet; a task that already ended has had its
-    // end reported through the task-end hook by the registry itself.
-    Q_UNUSED(conversaId)
-    Q_UNUSED(tarefa)
+QCoro::Task<> _vincularTarefaDaMissao(QString conversaId, Tarefa tarefa) {
+    MissoesLongas& missoes = MissoesLongas::instance();
+    co_await missoes.registrarTarefa(relogio::agoraMs(), conversaId, tarefa.id);
+    // The registry reported an end that came before the link to no mission: report it again.
+    const Tarefa atual = Tarefas::instance().porId(tarefa.id).value_or(tarefa);
+    if (atual.estado == models::EstadoTarefa::rodando) co_return;
+    const bool ok = atual.estado == models::EstadoTarefa::terminou && atual.codigoDeSaida.value_or(-1) == 0;
+    co_await missoes.concluirTarefa(relogio::agoraMs(), conversaId, atual.saida, ok, atual.id);
+    // The registry already told the hook of this end; it hears it again only for the mission
+    // that missed it (a second desktop notice for every quick task would be noise).
+    const auto missao = missoes.daConversa(conversaId);
+    const bool vinculada = missao && std::any_of(missao->tarefas.cbegin(), missao->tarefas.cend(),
+                                                 [&](const TarefaDaMissao& t) { return t.id == atual.id; });
+    if (!vinculada) co_return;
+    if (const auto& aoTerminar = Tarefas::instance().aoTerminar()) aoTerminar(atual);
 }
 
 } // namespace ferramentas

@@ -33,8 +33,8 @@ qint64 _tetoDoComando(std::optional<qint64> estimativaSegundos);
 QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
                                                                std::function<QCoro::Task<>(Tarefa)> aguardar,
                                                                std::optional<qint64> estimativaSegundos);
-// Links a started task to the conversation's mission (missions do not follow durable
-// tasks yet, so nothing is linked).
-void _vincularTarefaDaMissao(const QString& conversaId, const Tarefa& tarefa);
+// Links a started task to the conversation's mission, if one is in progress; a task that
+// already ended before the link has its end recorded and passed to the task-end hook.
+QCoro::Task<> _vincularTarefaDaMissao(QString conversaId, Tarefa tarefa);
 
 } // namespace ferramentas

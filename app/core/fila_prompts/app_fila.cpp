@@ -2,6 +2,8 @@
 
 #include "core/fila_prompts/app_fila.h"
 
+#include "core/fila_prompts/fila_compartilhada.h"
+
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
 #include "core/registros/ids.h"
@@ -46,6 +48,7 @@ void EstadoFilasPrompts::limpar() {
     canais.clear();
     chavesDeConteudo.clear();
     redirecionadas().clear();
+    estadoDaFilaCompartilhada().limpar();
     ++geracao;
 }
 
@@ -167,27 +170,6 @@ QString _motivoDeFalhaDaFila(const Json& item) {
     return idioma::t(QStringLiteral("Item interrompido ou com falha"));
 }
 
-QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem,
-                                         std::shared_ptr<FilaRemota> fila) {
-    Q_UNUSED(fila)
-    co_await AppState::instance()._generate(std::move(conversa), std::move(mensagem));
-}
-
-QCoro::Task<> prepararFilaCompartilhada(Conversation conversa, bool criarFila, bool atualizar) {
-    Q_UNUSED(conversa)
-    Q_UNUSED(criarFila)
-    Q_UNUSED(atualizar)
-    co_return;
-}
-
-QCoro::Task<ResultadoEnvio> _enfileirarCompartilhada(Conversation conversa, QString texto,
-                                                     QList<ContentPart> anexos) {
-    Q_UNUSED(conversa)
-    Q_UNUSED(texto)
-    Q_UNUSED(anexos)
-    co_return ResultadoEnvio::indisponivel;
-}
-
 } // namespace FilasDePrompts
 
 QList<Message> AppState::filaDe(const QString& conversaId) const {
@@ -302,8 +284,15 @@ QCoro::Task<> AppState::_persistirOrdemDaFila(QString conversaId) {
 }
 
 QCoro::Task<bool> AppState::removerDaFilaEm(QString conversaId, QString mensagemId) {
-    // Shared items are cancelled on the server, whose client cannot send yet.
-    if (FilasDePrompts::_filaRemotaDoItem(conversaId, mensagemId)) co_return false;
+    // A shared item leaves the queue on the server; the snapshot then removes its copy.
+    if (const auto fila = FilasDePrompts::_filaRemotaDoItem(conversaId, mensagemId)) {
+        const QString acao = QStringLiteral("remove");
+        const Json corpo{{"item_id", json::js(mensagemId)}};
+        const std::optional<qint64> base;
+        co_await fila->operar(acao, corpo, base);
+        co_await FilasDePrompts::_aplicarFilaCompartilhada(conversaId, fila);
+        co_return true;
+    }
     if (!filas.contains(conversaId)) co_return false;
     QList<Message>& lista = filas[conversaId];
     const qsizetype i = indiceNaFila(lista, mensagemId);
@@ -346,8 +335,11 @@ QCoro::Task<bool> AppState::moverMensagemDaFilaParaBaixo(QString conversaId, QSt
 }
 
 QCoro::Task<bool> AppState::editarMensagemNaFila(QString conversaId, QString mensagemId, QString texto) {
-    // Shared items are edited through the shared queue, which cannot send yet.
-    if (FilasDePrompts::_filaRemotaDoItem(conversaId, mensagemId)) co_return false;
+    if (FilasDePrompts::_filaRemotaDoItem(conversaId, mensagemId)) {
+        const bool editado =
+            co_await FilasDePrompts::_editarMensagemCompartilhada(conversaId, mensagemId, texto);
+        co_return editado;
+    }
     const qsizetype i = indiceNaFila(filaDe(conversaId), mensagemId);
     if (i < 0) co_return false;
     Message m = filaDe(conversaId).at(i);
@@ -376,8 +368,15 @@ QCoro::Task<bool> AppState::editarMensagemNaFila(QString conversaId, QString men
 }
 
 QCoro::Task<bool> AppState::redirecionarMensagemDaFila(QString conversaId, QString mensagemId) {
-    // Run-next of a shared item goes to the server, whose client cannot send yet.
-    if (FilasDePrompts::_filaRemotaDoItem(conversaId, mensagemId)) co_return false;
+    // A shared item is moved to the front on the server; its executor runs it next.
+    if (const auto fila = FilasDePrompts::_filaRemotaDoItem(conversaId, mensagemId)) {
+        const QString acao = QStringLiteral("run_now");
+        const Json corpo{{"item_id", json::js(mensagemId)}};
+        const std::optional<qint64> base;
+        co_await fila->operar(acao, corpo, base);
+        co_await FilasDePrompts::_aplicarFilaCompartilhada(conversaId, fila);
+        co_return true;
+    }
     if (!filas.contains(conversaId)) co_return false;
     QList<Message>& lista = filas[conversaId];
     const qsizetype i = indiceNaFila(lista, mensagemId);

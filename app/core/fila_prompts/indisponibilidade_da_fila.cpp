@@ -8,13 +8,16 @@ namespace FilasDePrompts {
 std::optional<QString> indisponibilidadeDaFila(const AppState& estado,
                                                const std::optional<QString>& conversaId,
                                                bool paraComputador) {
-    if (!conversaId || conversaId->isEmpty()) return std::nullopt;
-    const std::shared_ptr<FilaRemota> fila = estado.filasPrompts.compartilhadas.value(*conversaId);
-    if (fila && paraComputador && !fila->executor() &&
-        (estado.conversaGerando(*conversaId) || !estado.filaDe(*conversaId).isEmpty()))
+    const bool temId = conversaId && !conversaId->isEmpty();
+    const bool obrigatoria = temId && estado.filasPrompts.vinculadas.contains(*conversaId);
+    const std::shared_ptr<FilaRemota> fila =
+        temId ? estado.filasPrompts.compartilhadas.value(*conversaId) : std::shared_ptr<FilaRemota>();
+    if (paraComputador && temId && !obrigatoria && (!fila || !fila->executor()) &&
+        (estado._conversaOcupada(*conversaId) || !estado.filaDe(*conversaId).isEmpty()))
         return idioma::t(QStringLiteral(
             "Aguarde a resposta e a fila deste aparelho terminarem antes de enviar ao computador."));
-    if (!fila && estado.filasPrompts.vinculadas.contains(*conversaId))
+    if (!paraComputador && !obrigatoria) return std::nullopt;
+    if (!fila)
         return idioma::t(QStringLiteral("A fila compartilhada aguarda conexão e pareamento com o executor."));
     return std::nullopt;
 }

@@ -10,10 +10,11 @@ class AppState;
 
 namespace FilasDePrompts {
 
-// A translated sentence when the send (`paraComputador`: it asked for the queue) was
-// meant for a shared queue that another device executes while this device still answers
-// or holds queued prompts for the conversation, or when the conversation runs through a
-// shared queue that does not exist here; none otherwise.
+// A translated sentence when the send (`paraComputador`: it asked for the queue) was meant
+// for the computer while this device, which does not run the conversation's shared queue,
+// still answers or holds queued prompts for it; or when a send for the queue, or any send of
+// a conversation that must go through its shared queue, finds no shared queue here. None
+// otherwise.
 std::optional<QString> indisponibilidadeDaFila(const AppState& estado,
                                                const std::optional<QString>& conversaId, bool paraComputador);
 

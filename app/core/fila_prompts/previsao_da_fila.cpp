@@ -3,6 +3,7 @@
 #include "core/app_state/app_state.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/fila_prompts/fila_compartilhada.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/tarefas/missao_longa.h"
 #include "data/db.h"
@@ -20,11 +21,6 @@ constexpr qint64 kAdiantamentoAceitoMs = 5'000;
 constexpr qint64 kIntervaloDePublicacaoMs = 15'000;
 constexpr double kAlfa = 0.25;
 constexpr double kFatorMaximo = 3.0;
-
-// Shared with the queued-result label of the executor's results.
-constexpr char16_t kDominioDoResultado[] = u"lumora-fila-resultado-selo/v1";
-// The key text of sealed queue content: this label followed by the content secret.
-constexpr char16_t kRotuloDaChaveDaFila[] = u"lumora-fila-chv|";
 
 QString textoDe(const Json& objeto, const char* chave) {
     const Json* v = json::campo(objeto, chave);
@@ -412,7 +408,7 @@ QCoro::Task<> _publicarPrevisoesDaFila(QString conversaId, std::shared_ptr<FilaR
                    em && em->is_number_integer() && agoraMs - em->get<qint64>() < kIntervaloDePublicacaoMs) {
             continue;
         }
-        Json publicada{{"domain", json::js(QString::fromUtf16(kDominioDoResultado))},
+        Json publicada{{"domain", json::js(QString::fromUtf16(kDominioDoResultadoDaFila))},
                        {"conversation_id", json::js(conversaDoRetrato)},
                        {"item_id", json::js(id)}};
         if (agora)

@@ -107,7 +107,8 @@ QCoro::AsyncGenerator<QByteArray> RespostaHttp::pedacos() {
         if (!reply)
             throw LlmException(QStringLiteral("Conexão encerrada (%1)").arg(host), std::nullopt,
                                QString::fromUtf16(kTipoRede));
-        if (reply->bytesAvailable() > 0) {
+        // An aborted reply is closed while it may still count bytes: they can no longer be read.
+        if (reply->isOpen() && reply->bytesAvailable() > 0) {
             co_yield reply->readAll();
             continue;
         }

@@ -19,6 +19,14 @@ bool MissaoLonga::emAndamento() const {
     }
 }
 
+TarefaDaMissao TarefaDaMissao::concluir(qint64 quando, QString texto, bool deuCerto) const {
+    TarefaDaMissao fim = *this;
+    fim.terminouEm = quando;
+    fim.resumo = std::move(texto);
+    fim.ok = deuCerto;
+    return fim;
+}
+
 MissoesLongas& MissoesLongas::instance() {
     static MissoesLongas m;
     return m;
@@ -137,6 +145,51 @@ QCoro::Task<> MissoesLongas::registrarFalhaDeFinalizacao(qint64 agora, QString c
     if (MissaoLonga* m = _daConversa(conversaId)) m->ultimaMensagemId = mensagem.id;
     _mudarEstado(conversaId, EstadoMissaoLonga::pausada, texto);
     co_return;
+}
+
+QCoro::Task<> MissoesLongas::registrarTarefa(qint64 agora, QString conversaId, QString tarefaId) {
+    const QString id = tarefaId.trimmed();
+    MissaoLonga* m = _daConversa(conversaId);
+    if (!m || !m->emAndamento() || id.isEmpty()) co_return;
+    for (const TarefaDaMissao& t : m->tarefas)
+        if (t.id == id) co_return;
+    TarefaDaMissao nova;
+    nova.id = id;
+    nova.inicio = agora;
+    m->tarefas.append(nova);
+    m->estado = EstadoMissaoLonga::aguardandoTarefa;
+    m->proximoPasso = QStringLiteral("Aguardando a tarefa ") + id + QStringLiteral(" terminar.");
+    m->atualizadaEm = agora;
+    Q_EMIT mudou();
+}
+
+QCoro::Task<bool> MissoesLongas::concluirTarefa(qint64 agora, QString conversaId, QString resumo, bool ok,
+                                                QString tarefaId) {
+    constexpr qsizetype kResumoMaximo = 4'000;
+    MissaoLonga* m = _daConversa(conversaId);
+    if (!m) co_return false;
+    auto vinculada = std::find_if(m->tarefas.begin(), m->tarefas.end(),
+                                  [&](const TarefaDaMissao& t) { return t.id == tarefaId; });
+    if (vinculada == m->tarefas.end()) co_return false;
+    const auto rodando = [m] {
+        return std::any_of(m->tarefas.cbegin(), m->tarefas.cend(),
+                           [](const TarefaDaMissao& t) { return !t.terminouEm.has_value(); });
+    };
+    // A second report of the same end changes nothing.
+    if (vinculada->terminouEm) co_return !rodando();
+    *vinculada = vinculada->concluir(agora, resumo.left(kResumoMaximo), ok);
+    const bool outras = rodando();
+    // A task's end never undoes the person's pause or stop: waiting again would let the
+    // mission's follow-up continue it on its own.
+    if (m->emAndamento()) {
+        m->estado = EstadoMissaoLonga::aguardandoTarefa;
+        m->proximoPasso =
+            outras ? QStringLiteral("Outras tarefas duráveis ainda estão em execução.")
+                   : QStringLiteral("Tarefas concluídas; conferindo o resultado antes de prosseguir.");
+    }
+    m->atualizadaEm = agora;
+    Q_EMIT mudou();
+    co_return !outras;
 }
 
 QCoro::Task<> MissoesLongas::migrarProjetoLegado(QString projeto, QString conversaId, QString projetoId) {

@@ -3,7 +3,8 @@
 // Long missions of Code conversations: a goal pursued over many turns, each turn one
 // cycle. So far the registry keeps its missions in memory only and decides just what
 // a turn asks of it: whether a cycle may start (mission slots of the long-task
-// policy), starting and closing a cycle, stopping and pausing.
+// policy), starting and closing a cycle, stopping and pausing, and the durable tasks a
+// mission waits for.
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -36,6 +37,18 @@ enum class EstadoMissaoLonga {
     concluida,
 };
 
+// A durable task a mission waits for.
+struct TarefaDaMissao {
+    QString id;
+    qint64 inicio = 0;
+    // None while the task runs.
+    std::optional<qint64> terminouEm;
+    bool ok = false;
+    QString resumo;
+
+    TarefaDaMissao concluir(qint64 quando, QString texto, bool deuCerto) const;
+};
+
 class MissaoLonga {
 public:
     QString id;
@@ -51,6 +64,9 @@ public:
     QString projetoId;
     QString executorId;
     QString motivo;
+    // The durable tasks started by its turns, in the order they were linked.
+    QList<TarefaDaMissao> tarefas;
+    qint64 atualizadaEm = 0;
 
     // Running, or waiting for a task, the network, SSH or a continuation.
     bool emAndamento() const;
@@ -91,6 +107,15 @@ public:
     QCoro::Task<> registrarFalhaDeFinalizacao(qint64 agora, QString conversaId,
                                               std::optional<qint64> custoCentavos, const Message& mensagem,
                                               QString texto);
+    // Links a durable task to the conversation's mission when that mission is in progress:
+    // the mission then waits for it. A task already linked, or a blank id, changes nothing.
+    QCoro::Task<> registrarTarefa(qint64 agora, QString conversaId, QString tarefaId);
+    // Records the end of a linked task (its summary cut to 4,000 characters); a mission in
+    // progress then waits until the result is checked, while one the person paused or
+    // stopped (or that ended) keeps its state. False when no mission links that task or
+    // another linked task is still running.
+    QCoro::Task<bool> concluirTarefa(qint64 agora, QString conversaId, QString resumo, bool ok,
+                                     QString tarefaId);
     QCoro::Task<> migrarProjetoLegado(QString projeto, QString conversaId, QString projetoId);
 
     // Test-only.

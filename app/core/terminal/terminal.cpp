@@ -67,6 +67,8 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha
     porta = servidor.porta;
     auto cliente = std::make_shared<ClienteSsh>();
     std::exception_ptr falhou;
+    conectando = true;
+    Terminais::instance().avisar();
     try {
         // Futures named first (see core/base/gcc12.h).
         QFuture<Passo> ligacao = QtConcurrent::run([cliente, servidor] { return cliente->ligar(servidor); });
@@ -94,6 +96,7 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha
     } catch (...) {
         falhou = std::current_exception();
     }
+    conectando = false;
     if (falhou) {
         tipoDaFalha = terminal::tipoDaFalhaSsh(falhou);
         try {
@@ -103,11 +106,13 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha
         } catch (...) {
             falha.clear();
         }
+        Terminais::instance().avisar();
         std::rethrow_exception(falhou);
     }
     _cliente = std::move(cliente);
     tipoDaFalha.reset();
     falha.clear();
+    Terminais::instance().avisar();
     // Remembered so this destination can connect by itself later.
     Store& s = Store::instance();
     if (!s.preferenciasCarregadas()) co_return;
@@ -124,10 +129,12 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha
 }
 
 void Terminal::desconectar() {
+    const bool tinha = _cliente || !host.isEmpty();
     _cliente.reset();
     host.clear();
     usuario.clear();
     porta = 22;
+    if (tinha) Terminais::instance().avisar();
 }
 
 Terminais& Terminais::instance() {
@@ -143,12 +150,16 @@ std::optional<Terminal> Terminais::registrado(const QString& id) const {
 
 void Terminais::registrar(const QString& id, Terminal terminal) {
     _terminais.insert(id, std::make_shared<Terminal>(std::move(terminal)));
+    avisar();
 }
 
 std::shared_ptr<Terminal> Terminais::de(const QString& id) {
     auto& t = _terminais[id];
-    if (!t) t = std::make_shared<Terminal>();
-    return t;
+    if (t) return t;
+    t = std::make_shared<Terminal>();
+    const std::shared_ptr<Terminal> feito = t;
+    avisar();
+    return feito;
 }
 
 namespace {
@@ -191,13 +202,18 @@ std::shared_ptr<Terminal> Terminal::instance() {
 }
 
 void Terminais::descartar(const QString& id) {
-    if (const auto t = _terminais.take(id)) t->desconectar();
+    if (const auto t = _terminais.take(id)) {
+        t->desconectar();
+        avisar();
+    }
 }
 
 void Terminais::fecharTodos() {
     for (const auto& t : std::as_const(_terminais))
         t->desconectar();
+    const bool havia = !_terminais.isEmpty();
     _terminais.clear();
+    if (havia) avisar();
 }
 
 QCoro::Task<> Terminais::religarCaidos() {

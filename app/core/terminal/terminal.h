@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -99,6 +100,10 @@ public:
     QString host; // empty: this computer
     QString usuario;
     int porta = 22;
+    // The interactive shell is running.
+    bool shellRodando = false;
+    // A connection to the server is being made.
+    bool conectando = false;
     // Kept up by the automatic-connection service, which reconnects it.
     bool automatico = false;
     // The last connection failure and its kind; none after a success.
@@ -133,9 +138,14 @@ private:
     std::shared_ptr<QProcess> _esperando;
 };
 
-class Terminais {
+// Notifies (`mudou`) when a terminal is made or removed and when one starts or ends a
+// connection or its shell.
+class Terminais : public QObject {
+    Q_OBJECT
 public:
     static Terminais& instance();
+    // Called by a terminal whose state changed.
+    void avisar() { Q_EMIT mudou(); }
 
     // The terminal registered under an id; creates nothing.
     std::optional<Terminal> registrado(const QString& id) const;
@@ -157,6 +167,9 @@ public:
     // Reconnects the SSH terminals whose connection dropped (back in the foreground), with
     // the key file or password kept on this device; each failure is a debug line per host.
     QCoro::Task<> religarCaidos();
+
+Q_SIGNALS:
+    void mudou();
 
 private:
     Terminais() = default;

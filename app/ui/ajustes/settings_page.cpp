@@ -4,6 +4,7 @@
 #include "core/base/assincrono.h"
 #include "core/provedores/presets.h"
 #include "core/texto/idioma.h"
+#include "ui/ajustes/importacao_page.h"
 #include "ui/ajustes/personalidade_page.h"
 #include "ui/base/componentes.h"
 #include "ui/conta/cartao_provedor.h"
@@ -58,6 +59,12 @@ SettingsPage::SettingsPage(const QString& secao, QWidget* pai) : QWidget(pai), _
         if (Navegador* nav = Navegador::atual()) nav->empurrar(new PersonalidadePage);
     });
     coluna->addWidget(personalidade, 0, Qt::AlignLeft);
+    auto* importar = componentes::botao(idioma::t(u"Importar de outros assistentes"_qs));
+    importar->setObjectName(QStringLiteral("abrirImportacao"));
+    connect(importar, &QPushButton::clicked, this, [] {
+        if (Navegador* nav = Navegador::atual()) nav->empurrar(new ImportacaoPage);
+    });
+    coluna->addWidget(importar, 0, Qt::AlignLeft);
 
     // The maker's documents open on its website.
     coluna->addWidget(componentes::rotulo(idioma::t(u"Sobre o Lumora"_qs), "tituloDeLista"));

@@ -45,6 +45,52 @@ int tetoDoMosaicoParaEspaco(double largura, double altura) {
     return 1;
 }
 
+AtividadeDoPainel calcularAtividadeDoPainel(const QStringList& ferramentasEmCurso, Painel painel,
+                                            const EntradasDaAtividade& e) {
+    static const QStringList arquivos = {
+        u"ler_arquivo"_s,        u"escrever_arquivo"_s,   u"editar_arquivo"_s,     u"aplicar_patch"_s,
+        u"remover_arquivo"_s,    u"listar_pasta"_s,       u"encontrar_arquivos"_s, u"buscar_arquivos"_s,
+        u"criar_planilha"_s,     u"editar_planilha"_s,    u"criar_documento"_s,    u"editar_documento"_s,
+        u"criar_apresentacao"_s, u"editar_apresentacao"_s};
+    static const QStringList comandos = {u"rodar_comando"_s, u"rodar_em_segundo_plano"_s,
+                                         u"validar_projeto"_s};
+    static const QStringList web = {u"pesquisar_internet"_s, u"ler_pagina"_s, u"ver_navegador_aberto"_s};
+    const auto quantos = [&](const QStringList& conjunto) {
+        return int(std::count_if(ferramentasEmCurso.cbegin(), ferramentasEmCurso.cend(),
+                                 [&](const QString& nome) { return conjunto.contains(nome); }));
+    };
+    AtividadeDoPainel a;
+    switch (painel) {
+    case Painel::projeto:
+        a.contagem = quantos(arquivos);
+        a.ocupado = a.contagem > 0;
+        break;
+    case Painel::terminal: {
+        const int k = quantos(comandos);
+        a.ocupado = k >= 1 || e.processosRodando > 0;
+        a.contagem = e.processosRodando + k;
+        a.terminalLigado = e.terminalLigado;
+        a.terminalConectando = e.terminalConectando;
+        a.terminalFalhou = e.terminalFalhou;
+        break;
+    }
+    case Painel::navegador:
+        a.contagem = quantos(web);
+        a.ocupado = e.navegadorCarregando || a.contagem > 0;
+        break;
+    case Painel::tarefas:
+        a.ocupado = e.tarefasRodando > 0;
+        a.contagem = e.tarefasRodando;
+        a.falhaNaoVista = e.tarefasRodando == 0 && e.falhasNaoVistas > 0;
+        break;
+    case Painel::arquivo:
+    case Painel::biblioteca:
+    case Painel::resumo:
+        break;
+    }
+    return a;
+}
+
 } // namespace area_trabalho
 
 AreaTrabalho& AreaTrabalho::instance() {

@@ -22,6 +22,37 @@ namespace area_trabalho {
 int tetoDoMosaicoParaEspaco(double largura, double altura);
 } // namespace area_trabalho
 
+// What is going on in the area of one side panel, as its button shows it.
+struct AtividadeDoPainel {
+    bool ocupado = false;
+    // How many things of the area are running.
+    int contagem = 0;
+    bool terminalLigado = false;
+    bool terminalConectando = false;
+    bool terminalFalhou = false;
+    // A background task failed recently and nobody has looked at it yet.
+    bool falhaNaoVista = false;
+
+    bool operator==(const AtividadeDoPainel&) const = default;
+};
+
+namespace area_trabalho {
+// What the panel buttons read besides the running tools; all none by default.
+struct EntradasDaAtividade {
+    int tarefasRodando = 0;
+    int processosRodando = 0;
+    int falhasNaoVistas = 0;
+    bool terminalLigado = false;
+    bool terminalConectando = false;
+    bool terminalFalhou = false;
+    bool navegadorCarregando = false;
+};
+// The activity of one panel's area from the names of the running tools (a tool running
+// twice counts twice) and the other inputs. Reads nothing else.
+AtividadeDoPainel calcularAtividadeDoPainel(const QStringList& ferramentasEmCurso, Painel painel,
+                                            const EntradasDaAtividade& entradas = {});
+} // namespace area_trabalho
+
 class AreaTrabalho : public QObject {
     Q_OBJECT
 public:

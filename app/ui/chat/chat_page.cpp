@@ -31,6 +31,7 @@
 #include "ui/chat/atalhos_compositor_view.h"
 #include "ui/chat/avisos_do_chat.h"
 #include "ui/chat/chip_de_politica.h"
+#include "ui/chat/chips_de_contexto.h"
 #include "ui/chat/compositor_da_conversa.h"
 #include "ui/chat/contexto_conversa.h"
 #include "ui/chat/entrada_desktop.h"
@@ -40,9 +41,11 @@
 #include "ui/chat/medidor_da_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
 #include "ui/chat/model_sheet.h"
+#include "ui/chat/objetivo_conversa.h"
 #include "ui/chat/pastilhas_compositor.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/chat/sanfona_de_acoes.h"
+#include "ui/chat/tela_vazia.h"
 #include "ui/filas/painel_da_fila.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 #include "ui/mensagem/aviso_no_topo.h"
@@ -540,17 +543,16 @@ void ChatPage::_montar() {
     auto* coluna = new QVBoxLayout(centro);
     coluna->setContentsMargins(0, 0, 0, tema::espaco::g);
     coluna->setSpacing(0);
-    _faixa = new FaixaDeTrabalhoView({});
-    coluna->addWidget(_faixa);
+    auto* chips = new ChipsDeContexto;
+    _faixa = chips->faixa();
+    coluna->addWidget(chips);
 
     _historico = new ListaDeMensagens;
     _historico->setObjectName(u"historico"_s);
     // Rows keep 8 above the first and 16 below the last; each row sets its own width.
     _historico->definirMargens(QMargins(tema::espaco::p, tema::espaco::p, tema::espaco::p, tema::espaco::g));
     _historico->definirEspacamento(tema::espaco::p);
-    _vazio = componentes::rotulo(idioma::t(u"Como posso ajudar?"_s), "tituloDePagina");
-    _vazio->setObjectName(u"conversa-vazia"_s);
-    _vazio->setAlignment(Qt::AlignHCenter);
+    _vazio = tela_vazia::paraAPagina(this);
     _historico->definirVazio(_vazio);
     _historico->definirConstrutor([this](int i) { return _construirLinhaViva(i); });
     _historico->definirEstimativa([this](int i, int largura) {
@@ -631,6 +633,14 @@ void ChatPage::_montar() {
     auto* mioloDoAviso = new Miolo(_indisponivel, 920);
     mioloDoAviso->setObjectName(u"miolo-do-aviso"_s);
     pilha->addWidget(mioloDoAviso);
+    // The open conversation's long task; its tasks open in the bench's side panel.
+    auto* objetivo = new ObjetivoDaConversa(
+        std::nullopt, [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); });
+    pilha->addWidget(objetivo, 0, Qt::AlignLeft);
+    connect(estado, &AppState::mudou, objetivo, [objetivo, estado] {
+        objetivo->definirConversa(estado->conversaAtual ? std::optional<QString>(estado->conversaAtual->id)
+                                                        : std::nullopt);
+    });
     pilha->addWidget(_entradaDesktop);
     _mioloDoRodape = new MioloDaConversa(colunaDoRodape, Store::instance().layoutDaConversa());
     rodape->addWidget(_mioloDoRodape);
@@ -660,7 +670,6 @@ void ChatPage::_aoMudarTema() {
     _estilizarCompositor();
     _reconstruirAnexos();
     _atualizarRodape();
-    _atualizarFaixa();
     _atualizarMoldura();
     _montarTrilho();
     if (_indisponivel) _indisponivel->atualizar(true);
@@ -1205,44 +1214,6 @@ void ChatPage::_posicionarConvites() {
     _convites->raise();
 }
 
-void ChatPage::_atualizarFaixa() {
-    if (!_faixa) return;
-    const AppState& e = AppState::instance();
-    const std::optional<Conversation>& aberta = e.conversaAtual;
-    FaixaDeTrabalho f;
-    f.contexto = e.zu()                   ? ContextoVisual::zuSuporte
-                 : e.modoCodigoDe(aberta) ? ContextoVisual::vibeCoding
-                                          : ContextoVisual::chatAgent;
-    const bool gerando = aberta && e.conversaGerando(aberta->id);
-    QList<Message> mostradas;
-    for (const Message& m : e.mensagens)
-        if (m.status != QLatin1StringView(models::statusNaFila)) mostradas << m;
-    const std::optional<ExecucaoDaTarefa> execucao =
-        contexto_conversa::execucaoDaFaixa(gerando, e.streamingMessageId(), mostradas);
-    const bool respondendo = gerando && !execucao;
-    const QString projeto = aberta ? aberta->projeto : QString();
-    if (aberta &&
-        contexto_conversa::aguardandoLugarDoCodigo(aberta->codigo, e.zu(), projeto, mostradas.isEmpty())) {
-        f.rotuloDaEtapa = idioma::t(u"Aguardando projeto"_s);
-    } else {
-        const std::optional<QString> etapa =
-            execucao ? std::optional<QString>(leitura_da_execucao::etapaEfetiva(*execucao)) : std::nullopt;
-        f.rotuloDaEtapa = contexto_conversa::rotuloDaEtapa(etapa, respondendo);
-        f.etapaEmCurso = contexto_conversa::etapaEmCurso(etapa, respondendo);
-        if (f.contexto == ContextoVisual::vibeCoding && !projeto.trimmed().isEmpty()) {
-            f.rotuloDoProjeto = projeto;
-            const std::optional<Projeto> p = Projetos::instance().porNome(projeto);
-            f.rotuloDoLugar = !p || (!p->remoto() && !p->naRede()) ? idioma::t(u"Neste aparelho"_s)
-                              : !p->apelido.trimmed().isEmpty()    ? p->apelido
-                                                                   : idioma::t(u"Remoto"_s);
-        }
-    }
-    const QString mcp = mcp_conversa::rotuloMcpDaConversa(e, aberta);
-    if (!mcp.isEmpty()) f.rotuloMcp = mcp;
-    f.mcpFixo = e.mcpCravadoNaConversa(aberta);
-    _faixa->definir(std::move(f));
-}
-
 void ChatPage::_onState() {
     _atualizarMoldura();
     _atualizarRodape();
@@ -1250,7 +1221,7 @@ void ChatPage::_onState() {
         compositor_da_conversa::veImagens(AppState::instance(), AppState::instance().conversaAtual),
         _anexos));
     _mostrarBoasVindasSePronta();
-    _atualizarFaixa();
+    _mioloDoRodape->setVisible(tela_vazia::mostraCompositor(AppState::instance()));
     if (_indisponivel) _indisponivel->atualizar();
     if (_convites) {
         const auto& aberta = AppState::instance().conversaAtual;

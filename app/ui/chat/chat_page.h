@@ -64,6 +64,7 @@ class QScrollArea;
 class QShowEvent;
 class QToolButton;
 class QVBoxLayout;
+class TelaVazia;
 namespace relogio {
 class Temporizador;
 }
@@ -246,6 +247,8 @@ public:
     ChatIndisponivel* indisponivel() const { return _indisponivel; }
     ConvitesDeChat* convites() const { return _convites; }
     FaixaDeTrabalhoView* faixa() const { return _faixa; }
+    // The screen shown while the conversation has no visible message.
+    TelaVazia* telaVazia() const { return _vazio; }
     // How many rows the row builder made since the page was created.
     int linhasConstruidas() const { return _linhasConstruidas; }
 
@@ -330,7 +333,6 @@ private:
     // The guide changed: an empty screen asking for a mode gets plain chat while it runs.
     void _aoMudarGuia();
     void _parcialDoDitado();
-    void _atualizarFaixa();
     void _posicionarConvites();
     LinhaDoHistoricoView* _novaLinha(const QString& id);
     // The list's builder of a row, and the content of a built row brought up to date.
@@ -374,7 +376,7 @@ private:
     bool _jaAtivo = false;
 
     ListaDeMensagens* _historico = nullptr;
-    QLabel* _vazio = nullptr;
+    TelaVazia* _vazio = nullptr;
     // The rows of the open conversation, in order; the list builds those near the view.
     QList<chat_page::LinhaDoHistorico> _linhasAtuais;
     struct LinhaGuardada {

@@ -14,7 +14,9 @@
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/chat/acoes_da_bancada.h"
 #include "ui/chat/area_trabalho.h"
+#include "ui/chat/bancada.h"
 #include "ui/chat/chat_page.h"
 #include "ui/chat/grade_do_mosaico.h"
 #include "ui/chat/guia_no_chat.h"
@@ -26,6 +28,7 @@
 #include "ui/navegacao/linhas_da_gaveta.h"
 #include "ui/navegacao/lumora_rail.h"
 #include "ui/navegacao/lumora_title_bar.h"
+#include "ui/navegacao/menu_conversa.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
 
@@ -298,7 +301,8 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
     _colunaDaArea = new QVBoxLayout(celula);
     _colunaDaArea->setContentsMargins(0, 0, 0, 0);
     _colunaDaArea->setSpacing(0);
-    _colunaDaArea->addWidget(coluna, 1);
+    // The side-panel bench frames the chat column in every layout.
+    _colunaDaArea->addWidget(new Bancada(coluna), 1);
     auto* pilhaDaArea = new QVBoxLayout(_areaDoChat);
     pilhaDaArea->setContentsMargins(0, 0, 0, 0);
     QPointer<ChatPage> pagina = this;
@@ -661,10 +665,27 @@ QWidget* ChatPage::_montarCabecalho() {
     return barra;
 }
 
+namespace {
+MenuDaConversa* menuDoCabecalho(ChatPage* pagina) {
+    const AppState& e = AppState::instance();
+    MenuDaConversa::Dados d;
+    d.conversa = e.conversaAtual;
+    // Sharing needs something to show. There is no notices inbox to open from here, so the
+    // menu offers none and shows no unread mark.
+    if (e.conversaAtual && !e.mensagens.isEmpty()) {
+        QPointer<ChatPage> eu = pagina;
+        d.compartilhar = [eu] {
+            if (eu) assincrono::soltar(eu->_compartilhar(), u"[chat] compartilhar: "_s);
+        };
+    }
+    return new MenuDaConversa(std::move(d));
+}
+} // namespace
+
 QList<QWidget*> ChatPage::_acoesDoCabecalho() {
     const AppState& e = AppState::instance();
     QList<QWidget*> acoes;
-    if (!e.conversaAtual) return acoes;
+    if (!e.conversaAtual) return acoes << menuDoCabecalho(this);
     const QString id = e.conversaAtual->id;
     if (const std::optional<QString> contador =
             chat_page::contadorDaFila(int(e.filaDe(id).size()), e.filaMaxima())) {
@@ -680,16 +701,7 @@ QList<QWidget*> ChatPage::_acoesDoCabecalho() {
                               " font-weight: 600; }"_s.arg(tema::css(cores.primaria), tema::css(fundo)));
         acoes << rotulo;
     }
-    // Sharing needs something to show.
-    if (!e.mensagens.isEmpty()) {
-        auto* compartilhar =
-            botaoDaMoldura(u"compartilhar-conversa"_s, u"link"_s, idioma::t(u"Compartilhar link"_s));
-        QPointer<ChatPage> eu = this;
-        connect(compartilhar, &QToolButton::clicked, this, [eu] {
-            if (eu) assincrono::soltar(eu->_compartilhar(), u"[chat] compartilhar: "_s);
-        });
-        acoes << compartilhar;
-    }
+    acoes << new AcoesDaBancadaNoCabecalho << menuDoCabecalho(this);
     return acoes;
 }
 

@@ -255,9 +255,15 @@ void ListaDeMensagens::_dispor() {
     if (_vazio) {
         _vazio->setVisible(n == 0);
         if (n == 0) {
-            const int h = _vazio->sizeHint().height();
-            _vazio->setGeometry(0, std::max(0, alturaDaVista - h - _margens.bottom()), viewport()->width(),
-                                h);
+            // A screen of its own (vertically expanding) takes the whole view; a plain
+            // line sits above the bottom margin.
+            if (_vazio->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag) {
+                _vazio->setGeometry(0, 0, viewport()->width(), alturaDaVista);
+            } else {
+                const int h = _vazio->sizeHint().height();
+                _vazio->setGeometry(0, std::max(0, alturaDaVista - h - _margens.bottom()),
+                                    viewport()->width(), h);
+            }
         }
     }
     _dispondo = false;

@@ -7,12 +7,15 @@
 #include "core/registros/leitura_da_execucao.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
+#include "core/video/video_gerado.h"
 #include "plataforma/recursos.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 #include "ui/mensagem/avatares.h"
+#include "ui/mensagem/cartao_do_video.h"
 #include "ui/mensagem/estado_da_resposta.h"
 #include "ui/mensagem/midias_da_mensagem.h"
+#include "ui/mensagem/reprodutor_do_video.h"
 #include "ui/mensagem/selecao_segura.h"
 
 #include <QApplication>
@@ -460,6 +463,29 @@ void MessageView::_avisoDoCompartilhado(const QString& texto) {
     _coluna->addWidget(caixa(h));
 }
 
+namespace {
+
+// One card per generated video, and a player per video document that no card already
+// shows (a downloaded video also lives in the message as a document of the card's name).
+void colocarVideos(QVBoxLayout* coluna, const Message& m, QWidget* pai) {
+    QStringList nomesDosCartoes;
+    for (const ContentPart& p : m.parts) {
+        if (p.type() != u"video_gerado") continue;
+        nomesDosCartoes << video_gerado::nomeDoVideoGerado(p.text().value_or(QString()));
+        coluna->addWidget(new CartaoDoVideo(m, p, pai), 0, Qt::AlignLeft);
+    }
+    for (const ContentPart& p : m.parts) {
+        if (p.type() != u"doc" || !p.mime().value_or(QString()).startsWith(u"video/") || !p.path()) continue;
+        if (nomesDosCartoes.contains(p.nome().value_or(QString()))) continue;
+        auto* reprodutor = new ReprodutorDoVideo(*p.path(), 16.0 / 9.0, p.sensitive(), pai);
+        reprodutor->setObjectName(u"video-doc-"_qs + *p.path());
+        reprodutor->setMaximumWidth(380);
+        coluna->addWidget(reprodutor, 0, Qt::AlignLeft);
+    }
+}
+
+} // namespace
+
 void MessageView::_midias(const Message& m, bool minhas) {
     const Qt::Alignment lado = minhas ? Qt::AlignRight : Qt::AlignLeft;
     int apagadas = 0;
@@ -627,6 +653,7 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
     if (!m.reasoning.trimmed().isEmpty() && _contexto.mostrarRaciocinio && !streaming)
         _raciocinio(m.reasoning);
     _midias(m, false);
+    colocarVideos(_coluna, m, this);
     QList<ContentPart> prontos;
     for (const ContentPart& p : m.parts)
         if (p.type() == u"arquivo_remoto") prontos << p;

@@ -11,6 +11,8 @@
 #include "plataforma/recursos.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
+#include "ui/chat/checkpoints_conversa.h"
+#include "ui/mensagem/acoes_mensagem_pessoal.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/dialogos_da_gaveta.h"
 #include "ui/navegacao/menu_com_secoes.h"
@@ -66,6 +68,25 @@ QString dica(int naoLidas) {
     return t;
 }
 
+namespace {
+// The list of the conversation's checkpoints; a listing that fails is said to the person.
+QCoro::Task<> mostrarCheckpoints(QWidget* contexto, QString id) {
+    QPointer<QWidget> ainda(contexto);
+    std::exception_ptr falha;
+    try {
+        auto mostrando = checkpoints_conversa::mostrarCheckpointsDaConversa(contexto, id);
+        co_await std::move(mostrando);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!falha) co_return;
+    depuracao::escrever(QStringLiteral("[conversa] checkpoints: ") + depuracao::textoDoErro(falha));
+    if (ainda)
+        AvisoNoTopo::avisarNoTopo(
+            ainda, idioma::t(QStringLiteral("Não foi possível concluir esta ação. Tente de novo.")));
+}
+} // namespace
+
 AcoesDoMenu AcoesDoMenu::doSistema() {
     AcoesDoMenu a;
     a.contaLocal = [] { return AppState::instance().contaDasConversas(); };
@@ -94,6 +115,14 @@ AcoesDoMenu AcoesDoMenu::doSistema() {
     };
     a.abrirConversa = [](QString id) { return AppState::instance().openConversation(std::move(id)); };
     a.colocarNoMosaico = [](QString id) { AreaTrabalho::instance().abrirNoMosaico(id); };
+    a.checkpoints = [](QWidget* contexto, QString id) {
+        assincrono::soltar(mostrarCheckpoints(contexto, std::move(id)),
+                           QStringLiteral("[conversa] checkpoints: "));
+    };
+    a.fixadas = [](QWidget* contexto, QString id) {
+        assincrono::soltar(acoes_mensagem_pessoal::abrirMensagensFixadas(contexto, std::move(id)),
+                           QStringLiteral("[conversa] mensagens fixadas: "));
+    };
     return a;
 }
 

@@ -3,10 +3,16 @@
 #include "core/base/assincrono.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/texto/idioma.h"
+#include "data/store.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/controles.h"
 #include "ui/base/tema.h"
+#include "ui/navegacao/largura.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -91,3 +97,113 @@ QCoro::Task<> ProjetoPainel::_carregar() {
     }
     Q_EMIT carregado();
 }
+
+// ---- The project chooser
+
+namespace projeto_painel {
+
+namespace {
+
+std::function<QString(QWidget*)>& seletorDePasta() {
+    static std::function<QString(QWidget*)> s;
+    return s;
+}
+
+// A row of the chooser: an icon, a title and a muted line; the whole row is pressed.
+Tocavel* linhaDoSeletor(const QString& nome, const QString& icone, const QString& titulo,
+                        const QString& detalhe, bool marcada, std::function<void()> acao) {
+    const tema::Cores& c = tema::atual().cores();
+    auto* linha = new Tocavel(std::move(acao));
+    linha->setObjectName(nome);
+    linha->setAccessibleName(titulo);
+    auto* h = new QHBoxLayout(linha);
+    h->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
+    h->setSpacing(tema::espaco::m);
+    h->addWidget(componentes::iconeFixo(icone, marcada ? c.primaria : c.naSuperficieVariante, 20));
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(1);
+    textos->addWidget(componentes::textoSimples(titulo, tema::Papel::tituloDeLista, c.naSuperficie, marcada));
+    if (!detalhe.isEmpty())
+        textos->addWidget(
+            componentes::textoSimples(detalhe, tema::Papel::subtituloDeLista, c.naSuperficieVariante));
+    h->addLayout(textos, 1);
+    if (marcada) h->addWidget(componentes::iconeFixo(QStringLiteral("check"), c.primaria, 18));
+    return linha;
+}
+
+} // namespace
+
+void definirSeletorDePastaParaTeste(std::function<QString(QWidget*)> seletor) {
+    seletorDePasta() = std::move(seletor);
+}
+
+QCoro::Task<> escolherProjeto(QWidget* contexto) {
+    const qint64 geracao = Store::instance().geracaoContaLocal();
+    QPointer<QWidget> dono = contexto;
+    const QList<Projeto> projetos = Projetos::instance().todos();
+    const std::optional<Projeto> atual = Projetos::instance().atual();
+    auto construir = [projetos, atual](largura::Dropdown& dropdown) -> QWidget* {
+        QPointer<largura::Dropdown> d = &dropdown;
+        auto escolher = [d](QString valor) {
+            return [d, valor] {
+                if (d) d->fechar(QVariant(valor));
+            };
+        };
+        auto* corpo = new QWidget;
+        corpo->setObjectName(QStringLiteral("seletor-de-projeto"));
+        auto* coluna = new QVBoxLayout(corpo);
+        coluna->setContentsMargins(tema::espaco::xs, tema::espaco::p, tema::espaco::xs, tema::espaco::p);
+        coluna->setSpacing(0);
+        auto* titulo = componentes::rotulo(idioma::t(QStringLiteral("Onde a IA vai trabalhar")), "legenda");
+        titulo->setContentsMargins(tema::espaco::m, 0, tema::espaco::m, tema::espaco::xs);
+        coluna->addWidget(titulo);
+        for (const Projeto& p : projetos) {
+            const QString onde = p.remoto() ? p.usuario + u'@' + p.host + u':' + p.caminho : p.caminho;
+            coluna->addWidget(linhaDoSeletor(
+                QStringLiteral("projeto-") + p.nome,
+                p.remoto() ? QStringLiteral("servidor") : QStringLiteral("pasta"), projeto::nomeVisivel(p),
+                onde, atual && atual->nome == p.nome, escolher(QStringLiteral("p:") + p.nome)));
+        }
+        coluna->addWidget(linhaDoSeletor(QStringLiteral("nenhum-projeto"), QStringLiteral("cancelar"),
+                                         idioma::t(QStringLiteral("Nenhum projeto")), {}, !atual,
+                                         escolher(QStringLiteral("nenhum"))));
+        coluna->addWidget(componentes::divisor());
+        coluna->addWidget(linhaDoSeletor(QStringLiteral("pasta-deste-aparelho"), QStringLiteral("pastaNova"),
+                                         idioma::t(QStringLiteral("Adicionar pasta deste aparelho")), {},
+                                         false, escolher(QStringLiteral("local"))));
+        return corpo;
+    };
+    // Named before the await: see core/base/gcc12.h.
+    auto aberto = largura::abrirDropdown(contexto, construir, 370, 410);
+    const std::optional<QVariant> fim = co_await std::move(aberto);
+    if (!fim || Store::instance().geracaoContaLocal() != geracao) co_return;
+    const QString valor = fim->toString();
+    if (valor == u"nenhum") {
+        Projetos::instance().fechar();
+    } else if (valor.startsWith(u"p:")) {
+        if (std::optional<Projeto> p = Projetos::instance().porNome(valor.mid(2)))
+            Projetos::instance().abrir(*p);
+    } else if (valor == u"local") {
+        const QString pasta =
+            seletorDePasta()
+                ? seletorDePasta()(dono)
+                : QFileDialog::getExistingDirectory(dono ? dono->window() : nullptr,
+                                                    idioma::t(QStringLiteral("Escolha a pasta do projeto.")));
+        if (pasta.isEmpty() || Store::instance().geracaoContaLocal() != geracao) co_return;
+        Projeto novo;
+        novo.caminho = QDir::cleanPath(pasta);
+        novo.nome = QFileInfo(novo.caminho).fileName();
+        if (novo.nome.isEmpty()) novo.nome = novo.caminho;
+        novo.onde = QStringLiteral("local");
+        novo.dono = Projetos::_esteAparelho();
+        // Another folder with the same name keeps its own entry.
+        const QString base = novo.nome;
+        for (int n = 2; Projetos::instance().porNome(novo.nome) &&
+                        Projetos::instance().porNome(novo.nome)->caminho != novo.caminho;
+             ++n)
+            novo.nome = base + QStringLiteral(" (") + QString::number(n) + u')';
+        Projetos::instance().abrir(novo);
+    }
+}
+
+} // namespace projeto_painel

@@ -8,9 +8,24 @@
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QListWidget;
+
+namespace projeto_painel {
+
+// The project chooser: a drop-down (370 wide, at most 410 high) anchored at `contexto` with
+// the registered projects, "Nenhum projeto" and a folder of this computer. Completes once
+// the choice was acted on: a project becomes the current one, "Nenhum projeto" closes the
+// current one, a new folder is registered and opened. Nothing happens when the local
+// account changed meanwhile.
+QCoro::Task<> escolherProjeto(QWidget* contexto);
+// Test-only: stands in for the system's folder picker (answers the chosen folder, or an
+// empty text when the person gave up).
+void definirSeletorDePastaParaTeste(std::function<QString(QWidget*)> seletor);
+
+} // namespace projeto_painel
 
 class ProjetoPainel : public QWidget {
     Q_OBJECT

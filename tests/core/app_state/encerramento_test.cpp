@@ -239,6 +239,52 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     Automacoes::instance().reiniciarParaTeste();
 }
 
+TEST_F(FimDaTarefa, ACommandTasksEndIsRecordedWithTheMissionThatWaitsForIt) {
+    using models::EstadoTarefa;
+    using models::TipoTarefa;
+    struct Caso {
+        const char* nome;
+        TipoTarefa tipo;
+        EstadoTarefa estado;
+        std::optional<int> codigo;
+        QString saida;
+        bool registra;
+        bool ok;
+        QString resumo;
+    };
+    const QList<Caso> casos{
+        {"exit 0", TipoTarefa::comando, EstadoTarefa::terminou, 0, "pronto\n", true, true, "pronto\n"},
+        // Without output the summary names the task and how it ended.
+        {"exit 2, silent", TipoTarefa::comando, EstadoTarefa::terminou, 2, "", true, false,
+         "Build: terminou"},
+        {"failed", TipoTarefa::comando, EstadoTarefa::falhou, std::nullopt, "erro", true, false, "erro"},
+        {"stopped", TipoTarefa::comando, EstadoTarefa::parada, std::nullopt, "", true, false,
+         "Build: parada"},
+        // A worker's end is the worker's business, not a command the mission waits for.
+        {"worker", TipoTarefa::agente, EstadoTarefa::terminou, 0, "feito", false, false, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        MissaoLonga m;
+        m.id = "m1";
+        m.conversaId = "c1";
+        m.estado = EstadoMissaoLonga::aguardandoTarefa;
+        TarefaDaMissao vinculada;
+        vinculada.id = "t";
+        m.tarefas = {vinculada};
+        MissoesLongas::instance()._definirParaTeste({m});
+        Tarefa t = tarefa(c.tipo, true, c.estado, c.codigo);
+        t.conversaId = " c1 ";
+        t.saida = c.saida;
+        estado()._aoTerminarTarefa(t);
+        girar();
+        const TarefaDaMissao fim = MissoesLongas::instance().daConversa("c1")->tarefas.first();
+        EXPECT_EQ(fim.terminouEm.has_value(), c.registra);
+        EXPECT_EQ(fim.ok, c.ok);
+        EXPECT_EQ(fim.resumo, c.resumo);
+    }
+}
+
 TEST(MedidoLocalTeste, MatchesByIdThenByPositionMovingOnceForEveryQuestion) {
     auto msg = [](const char* id, const char* papel) {
         return Message(QString::fromLatin1(id), "c", QString::fromLatin1(papel), {ContentPart::text("x")}, 1,

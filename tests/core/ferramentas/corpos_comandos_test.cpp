@@ -5,6 +5,7 @@
 #include "core/ferramentas/corpos_comandos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
+#include "core/tarefas/missao_longa.h"
 
 #include "apoio/repositorio_git.h"
 
@@ -22,6 +23,7 @@ protected:
         PermissoesTeste::SetUp();
         Ferramentas::reiniciarParaTeste();
         Tarefas::instance().reiniciarParaTeste();
+        MissoesLongas::instance().reiniciarParaTeste();
         pessoa.instalar();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = u"site"_s;
@@ -34,6 +36,8 @@ protected:
         for (const Tarefa& t : Tarefas::instance().tudo())
             aguardar(Tarefas::instance().parar(t.id));
         Tarefas::instance().reiniciarParaTeste();
+        Tarefas::instance().definirAoTerminar({});
+        MissoesLongas::instance().reiniciarParaTeste();
         Ferramentas::reiniciarParaTeste();
         PermissoesTeste::TearDown();
     }
@@ -56,6 +60,13 @@ protected:
             if (++*dados <= passos) relogio::RelogioManual::atual()->avancar(1'000);
         });
         timer.start(1);
+    }
+    static MissaoLonga missaoEm(const QString& conversa, EstadoMissaoLonga estado) {
+        MissaoLonga m;
+        m.id = u"m-"_s + conversa;
+        m.conversaId = conversa;
+        m.estado = estado;
+        return m;
     }
 
     QTemporaryDir pasta;
@@ -230,8 +241,9 @@ TEST_F(CorposDeComandos, TheTaskToolsShowStopAndAnswer) {
 }
 
 TEST_F(CorposDeComandos, ACommandWaitingForInputIsAFailureUntilAnswered) {
-    // A real shell that asks and then waits on its standard input. The clock runs for as
-    // long as the runner waits, so its silence limit is reached whenever the prompt arrived.
+    // A real shell that asks and then waits on its standard input.
+    // The clock runs for as long as the runner waits, so its silence limit is reached
+    // whenever the prompt arrived.
     QTimer timer;
     relogioCorrendo(timer, 1'000'000);
     Acao a = rodar(u"rodar_comando"_s,
@@ -247,4 +259,74 @@ TEST_F(CorposDeComandos, ACommandWaitingForInputIsAFailureUntilAnswered) {
     a = rodar(u"responder_no_terminal"_s, Json{{"texto", "s"}});
     EXPECT_TRUE(a.ok);
     EXPECT_EQ(a.saida.trimmed(), u"resposta=s"_s);
+}
+
+TEST_F(CorposDeComandos, DurableTasksJoinTheConversationsMission) {
+    const QString execucao = Ferramentas::instance().conversaDeExecucao(u"c1"_s);
+    MissoesLongas::instance()._definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
+    QList<Tarefa> fins;
+    Tarefas::instance().definirAoTerminar([&fins](const Tarefa& t) { fins << t; });
+
+    // A long command joins the mission, which waits for it.
+    Acao a = rodar(u"rodar_em_segundo_plano"_s, Json{{"comando", "sleep 600"}, {"titulo", "espera"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    const QString longa = Tarefas::instance().tudo().first().id;
+    MissaoLonga m = *MissoesLongas::instance().daConversa(execucao);
+    ASSERT_EQ(m.tarefas.size(), 1);
+    EXPECT_EQ(m.tarefas.first().id, longa);
+    EXPECT_FALSE(m.tarefas.first().terminouEm);
+    EXPECT_EQ(m.estado, EstadoMissaoLonga::aguardandoTarefa);
+    EXPECT_EQ(m.proximoPasso, u"Aguardando a tarefa "_s + longa + u" terminar."_s);
+
+    // A command the turn waits for joins too; its end (exit 0) is recorded once the hook
+    // reports it, and the mission knows another task still runs.
+    OpcoesDaChamada o = opcoes();
+    o.aguardarComandoDuravel = &aguardarFim;
+    a = rodar(u"rodar_comando"_s, Json{{"comando", "echo feito"}}, o);
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    ASSERT_FALSE(fins.isEmpty());
+    const Tarefa eco = fins.last();
+    EXPECT_EQ(eco.comando, u"echo feito"_s);
+    const bool todas = aguardar(MissoesLongas::instance().concluirTarefa(
+        relogio::agoraMs(), execucao, eco.saida, eco.codigoDeSaida == 0, eco.id));
+    EXPECT_FALSE(todas);
+    m = *MissoesLongas::instance().daConversa(execucao);
+    ASSERT_EQ(m.tarefas.size(), 2);
+    EXPECT_TRUE(m.tarefas.last().ok);
+    EXPECT_EQ(m.tarefas.last().resumo, u"feito\n"_s);
+    EXPECT_EQ(m.proximoPasso, u"Outras tarefas duráveis ainda estão em execução."_s);
+
+    // Without a mission in progress, nothing is linked.
+    MissoesLongas::instance()._definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::pausada)});
+    a = rodar(u"rodar_em_segundo_plano"_s, Json{{"comando", "sleep 600"}});
+    EXPECT_TRUE(MissoesLongas::instance().daConversa(execucao)->tarefas.isEmpty());
+}
+
+TEST_F(CorposDeComandos, ATaskThatEndedBeforeTheLinkIsReportedAtOnce) {
+    const QString execucao = Ferramentas::instance().conversaDeExecucao(u"c1"_s);
+    MissoesLongas::instance()._definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
+    QList<Tarefa> fins;
+    Tarefas::instance().definirAoTerminar([&fins](const Tarefa& t) { fins << t; });
+    Tarefa feita;
+    feita.id = u"t-feita"_s;
+    feita.conversaId = execucao;
+    feita.estado = models::EstadoTarefa::terminou;
+    feita.codigoDeSaida = 2;
+    feita.saida = u"erro de compilação"_s;
+    Tarefas::instance()._definirParaTeste({feita});
+
+    aguardar(ferramentas::_vincularTarefaDaMissao(execucao, feita));
+    const MissaoLonga m = *MissoesLongas::instance().daConversa(execucao);
+    ASSERT_EQ(m.tarefas.size(), 1);
+    EXPECT_TRUE(m.tarefas.first().terminouEm);
+    EXPECT_FALSE(m.tarefas.first().ok);
+    EXPECT_EQ(m.tarefas.first().resumo, u"erro de compilação"_s);
+    EXPECT_EQ(m.proximoPasso, u"Tarefas concluídas; conferindo o resultado antes de prosseguir."_s);
+    ASSERT_EQ(fins.size(), 1);
+    EXPECT_EQ(fins.first().id, u"t-feita"_s);
+
+    // Without a mission waiting, the hook (which already heard of the end) is not told again.
+    MissoesLongas::instance().reiniciarParaTeste();
+    aguardar(ferramentas::_vincularTarefaDaMissao(execucao, feita));
+    EXPECT_EQ(fins.size(), 1);
 }

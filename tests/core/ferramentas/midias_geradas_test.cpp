@@ -307,7 +307,10 @@ TEST(MidiasGeradas, PreviewsStoreAThumbnailOrStayInMemoryWhenSensitive) {
 
 // The generated-image host "imagens.lumora.teste" resolves to a public address; the
 // socket checked against it goes to the local HTTPS stand-in instead. Other hosts
-// resolve as the test says.
+// resolve as the test says. Kept in this file's own namespace: the program's generated
+// image record has the same name, and the two must not share symbols.
+namespace {
+
 class ImagemGerada : public ::testing::Test {
 protected:
     void SetUp() override { definirResolucao({}); }
@@ -339,6 +342,8 @@ protected:
     apoio::ServidorSimulado servidor;
     apoio::RetransmissorTls tls{servidor.porta()};
 };
+
+} // namespace
 
 TEST_F(ImagemGerada, StoresAnHttpsImageUnderItsHashAndFollowsSafeRedirects) {
     servidor.roteirizar("GET", u"/a.webp"_s, imagem(png(), "image/webp; charset=binary"));

@@ -184,3 +184,75 @@ TEST_F(Area, ForgettingADeletedConversationDropsItsLayoutAndSaves) {
     area().descartar(u"nunca"_s);
     EXPECT_EQ(mudou.count(), 0);
 }
+
+TEST(AtividadeDoPainel, EachKindCountsItsOwnWork) {
+    using area_trabalho::EntradasDaAtividade;
+    const QStringList cento50(150, u"editar_arquivo"_s);
+    const QStringList misturadas = {u"ler_arquivo"_s,        u"rodar_comando"_s, u"ler_arquivo"_s,
+                                    u"pesquisar_internet"_s, u"desconhecida"_s,  u"validar_projeto"_s};
+    EntradasDaAtividade tudo;
+    tudo.tarefasRodando = 4;
+    tudo.processosRodando = 2;
+    tudo.falhasNaoVistas = 3;
+    tudo.terminalLigado = tudo.terminalConectando = tudo.terminalFalhou = tudo.navegadorCarregando = true;
+    EntradasDaAtividade soFalhas;
+    soFalhas.falhasNaoVistas = 1;
+    EntradasDaAtividade doisProcessos;
+    doisProcessos.processosRodando = 2;
+    EntradasDaAtividade terminalLigado;
+    terminalLigado.terminalLigado = true;
+    EntradasDaAtividade carregando;
+    carregando.navegadorCarregando = true;
+    const auto atividade = [](bool ocupado, int contagem, bool ligado = false, bool conectando = false,
+                              bool falhou = false, bool falha = false) {
+        return AtividadeDoPainel{ocupado, contagem, ligado, conectando, falhou, falha};
+    };
+    struct Caso {
+        const char* nome;
+        QStringList ferramentas;
+        Painel painel;
+        EntradasDaAtividade entradas;
+        AtividadeDoPainel esperada;
+    };
+    const Caso casos[] = {
+        {"one file read", {u"ler_arquivo"_s}, Painel::projeto, {}, atividade(true, 1)},
+        {"150 file tools", cento50, Painel::projeto, {}, atividade(true, 150)},
+        {"a tool running twice counts twice", misturadas, Painel::projeto, tudo, atividade(true, 2)},
+        {"commands of the terminal", misturadas, Painel::terminal, doisProcessos, atividade(true, 4)},
+        {"two command tasks and rodar_comando",
+         {u"rodar_comando"_s},
+         Painel::terminal,
+         doisProcessos,
+         atividade(true, 3)},
+        {"processes alone keep it busy", {}, Painel::terminal, doisProcessos, atividade(true, 2)},
+        {"a running shell is a light, not work",
+         {},
+         Painel::terminal,
+         terminalLigado,
+         atividade(false, 0, true)},
+        {"terminal flags pass through", {}, Painel::terminal, tudo, atividade(true, 2, true, true, true)},
+        {"web tools", misturadas, Painel::navegador, {}, atividade(true, 1)},
+        {"a loading page without tools", {}, Painel::navegador, carregando, atividade(true, 0)},
+        {"running tasks hide the failure", {}, Painel::tarefas, tudo, atividade(true, 4)},
+        {"an unseen failure while nothing runs",
+         {},
+         Painel::tarefas,
+         soFalhas,
+         atividade(false, 0, false, false, false, true)},
+        {"the viewer shows nothing", misturadas, Painel::arquivo, tudo, {}},
+        {"the library shows nothing", misturadas, Painel::biblioteca, tudo, {}},
+        {"the summary shows nothing", misturadas, Painel::resumo, tudo, {}},
+        {"nothing running", {}, Painel::projeto, {}, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const AtividadeDoPainel a =
+            area_trabalho::calcularAtividadeDoPainel(c.ferramentas, c.painel, c.entradas);
+        EXPECT_EQ(a.ocupado, c.esperada.ocupado);
+        EXPECT_EQ(a.contagem, c.esperada.contagem);
+        EXPECT_EQ(a.terminalLigado, c.esperada.terminalLigado);
+        EXPECT_EQ(a.terminalConectando, c.esperada.terminalConectando);
+        EXPECT_EQ(a.terminalFalhou, c.esperada.terminalFalhou);
+        EXPECT_EQ(a.falhaNaoVista, c.esperada.falhaNaoVista);
+    }
+}

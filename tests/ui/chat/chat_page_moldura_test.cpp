@@ -1,8 +1,10 @@
 #include "ui/chat/chat_page.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 
+#include "ui/chat/acoes_da_bancada.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/navegacao/linhas_da_gaveta.h"
+#include "ui/navegacao/menu_conversa.h"
 
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
@@ -148,6 +150,12 @@ protected:
         return nullptr;
     }
     bool visivel(const QString& nome) const { return achar(nome) != nullptr; }
+    // The conversation menu of the header (or of the narrow app bar).
+    MenuDaConversa* menuDoCabecalho() const {
+        for (MenuDaConversa* m : janela->findChildren<MenuDaConversa*>())
+            if (m->isVisibleTo(janela.get())) return m;
+        return nullptr;
+    }
     void capturar(const QString& nome) {
         for (const bool escuro : {false, true}) {
             tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
@@ -309,6 +317,78 @@ TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmp
     EXPECT_FALSE(visivel(u"contador-fila-prompts"_s));
 }
 
+TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) {
+    // As start-up wires the work area: the open conversation and its code flag.
+    AreaTrabalho::instance().reiniciarParaTeste();
+    AreaTrabalho& area = AreaTrabalho::instance();
+    area.conversaAberta = [] {
+        const auto& aberta = AppState::instance().conversaAtual;
+        return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
+    };
+    area.modoCodigo = [] {
+        const auto& aberta = AppState::instance().conversaAtual;
+        return aberta && aberta->codigo;
+    };
+    largura(1280);
+    ASSERT_NE(menuDoCabecalho(), nullptr) << "the menu is there even without a conversation";
+    EXPECT_EQ(menuDoCabecalho()->objectName(), u"menu-conversa-nova"_s);
+    EXPECT_FALSE(visivel(u"acoes-da-bancada-no-cabecalho"_s));
+
+    Conversation c = nova(u"c-cabecalho"_s);
+    c.title = u"Refatorar o leitor de planilhas"_s;
+    c.codigo = true;
+    aguardar(Db::instance().upsertConversation(c));
+    estado().conversaAtual = c;
+    estado().notificar();
+    girar();
+    auto* acoes = achar(u"acoes-da-bancada-no-cabecalho"_s);
+    ASSERT_NE(acoes, nullptr);
+    MenuDaConversa* menu = menuDoCabecalho();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), u"menu-conversa-c-cabecalho"_s);
+    EXPECT_TRUE(pagina->cabecalho()->isAncestorOf(acoes));
+    EXPECT_TRUE(pagina->cabecalho()->isAncestorOf(menu));
+    ASSERT_NE(qobject_cast<AcoesDaBancadaNoCabecalho*>(acoes), nullptr);
+    EXPECT_EQ(qobject_cast<AcoesDaBancadaNoCabecalho*>(acoes)->botoes().size(), 7);
+    const QRect noCabecalho(acoes->mapTo(pagina->cabecalho(), QPoint()), acoes->size());
+    EXPECT_LT(noCabecalho.right(), menu->mapTo(pagina->cabecalho(), QPoint()).x()) << "the menu comes last";
+    EXPECT_TRUE(pagina->cabecalho()->rect().contains(noCabecalho));
+    capturar(u"cabecalho_1280"_s);
+
+    // The terminal button works the dock of this conversation.
+    auto* terminal = acoes->findChild<QAbstractButton*>(u"painel-terminal"_s);
+    ASSERT_NE(terminal, nullptr);
+    terminal->click();
+    EXPECT_TRUE(area.docaAberta());
+
+    // The narrow app bar carries the same actions.
+    largura(900);
+    largura(800);
+    ASSERT_NE(pagina->barraDoApp(), nullptr) << janela->width();
+    acoes = achar(u"acoes-da-bancada-no-cabecalho"_s);
+    ASSERT_NE(acoes, nullptr);
+    EXPECT_TRUE(pagina->barraDoApp()->isAncestorOf(acoes));
+    ASSERT_NE(menuDoCabecalho(), nullptr);
+    EXPECT_TRUE(pagina->barraDoApp()->isAncestorOf(menuDoCabecalho()));
+    auto* titulo = achar<QLabel>(u"titulo-da-barra"_s);
+    ASSERT_NE(titulo, nullptr);
+    EXPECT_LT(titulo->mapTo(janela.get(), QPoint(titulo->width(), 0)).x(),
+              acoes->mapTo(janela.get(), QPoint()).x())
+        << "the title and the buttons do not overlap";
+    capturar(u"cabecalho_800"_s);
+
+    // The menu's checkpoints item lists the conversation's checkpoints.
+    apoio::aguardar(menuDoCabecalho()->_agir(u"checkpoints"_s));
+    ate([&] { return largura::dropdownAberto(janela.get()) != nullptr; });
+    auto* vazio = largura::dropdownAberto(janela.get())->findChild<QLabel*>(u"checkpoints-vazio"_s);
+    ASSERT_NE(vazio, nullptr);
+    EXPECT_EQ(vazio->text(), u"Nenhuma alteração de arquivo nesta conversa."_s);
+    largura::dropdownAberto(janela.get())->fechar();
+    girar();
+
+    AreaTrabalho::instance().reiniciarParaTeste();
+}
+
 TEST(MolduraDoChat, WhatTheMosaicTakes) {
     const QStringList dois{u"b"_s, u"c"_s};
     struct Caso {
@@ -456,11 +536,15 @@ protected:
         largura::Painel* p = painel();
         return p ? p->findChild<T*>(nome) : nullptr;
     }
-    // Clicks the header's share button and confirms (or not) in the question that follows.
+    // The header's conversation menu offers sharing.
+    bool compartilhavel() const {
+        MenuDaConversa* m = menuDoCabecalho();
+        return m && m->dados().compartilhar;
+    }
+    // Chooses "Compartilhar" in the header's menu and confirms (or not) in the question that follows.
     void compartilhar(bool confirmar) {
-        auto* botao = achar<QToolButton>(u"compartilhar-conversa"_s);
-        ASSERT_NE(botao, nullptr);
-        botao->click();
+        ASSERT_TRUE(compartilhavel());
+        apoio::aguardar(menuDoCabecalho()->_agir(u"share"_s));
         ate([&] { return noPainel(u"confirmar-compartilhamento"_s) != nullptr; });
         noPainel(confirmar ? u"confirmar-compartilhamento"_s : u"cancelar-compartilhamento"_s)->click();
     }
@@ -479,9 +563,11 @@ protected:
 } // namespace
 
 TEST_F(CompartilharPorLink, NothingIsPublishedUntilThePersonConfirms) {
-    EXPECT_EQ(achar(u"compartilhar-conversa"_s), nullptr) << "no conversation, nothing to share";
+    ASSERT_NE(menuDoCabecalho(), nullptr);
+    EXPECT_FALSE(compartilhavel()) << "no conversation, nothing to share";
     abrir(u"vazia"_s);
-    EXPECT_EQ(achar(u"compartilhar-conversa"_s), nullptr) << "a conversation without messages";
+    ASSERT_NE(menuDoCabecalho(), nullptr);
+    EXPECT_FALSE(compartilhavel()) << "a conversation without messages";
 
     servidor.roteirizar(
         "POST", u"/zu/conversations/r-1/share"_s,

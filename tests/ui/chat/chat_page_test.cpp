@@ -1,11 +1,16 @@
 #include "apoio/store_de_teste.h"
 #include "core/base/assincrono.h"
+#include "core/tarefas/tarefas.h"
+#include "ui/chat/apoio_da_area.h"
 #include "ui/chat/avisos_do_chat.h"
 #include "ui/chat/chat_page.h"
 #include "ui/chat/contexto_conversa.h"
 #include "ui/chat/historico_da_conversa.h"
+#include "ui/chat/objetivo_conversa.h"
 #include "ui/chat/sanfona_de_acoes.h"
+#include "ui/chat/tela_vazia.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
+#include "ui/tarefas/tarefas_painel.h"
 
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
@@ -115,9 +120,11 @@ protected:
         BlocosCongelados::reiniciarParaTeste();
     }
 
+    // A chat ready to write in: plain chat was chosen on its empty screen.
     Conversation abrir(const QString& id) {
         Conversation c = nova(id);
         aguardar(Db::instance().upsertConversation(c));
+        estado().modoEscolhido.insert(id);
         estado().conversaAtual = c;
         estado().mensagens = mensagensDe(id);
         estado().notificar();
@@ -267,7 +274,7 @@ TEST_F(PaginaDoChat, BlanksDoNothingAndEnterSendsAPrompt) {
     // The history shows the prompt and the answer through the row builder.
     EXPECT_TRUE(textoDaLinha(estado().mensagens.first().id).contains(u"pergunta"_s));
     EXPECT_TRUE(textoDaLinha(estado().mensagens.last().id).contains(u"feito"_s));
-    EXPECT_FALSE(pagina->findChild<QLabel*>(u"conversa-vazia"_s)->isVisible());
+    EXPECT_FALSE(pagina->findChild<QWidget*>(u"conversa-vazia"_s)->isVisible());
 
     // Shift+Enter breaks the line; with "send_on_enter" off, Enter does too.
     digitar(u"linha"_s);
@@ -331,7 +338,7 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     EXPECT_TRUE(linha(respostaId)->property("transmitindo").toBool());
     EXPECT_TRUE(linha(respostaId)->findChild<QWidget*>(u"indicador-de-progresso"_s));
     EXPECT_FALSE(textoDaLinha(respostaId).contains(u"Tudo certo"_s));
-    EXPECT_FALSE(pagina->findChild<QLabel*>(u"conversa-vazia"_s)->isVisible());
+    EXPECT_FALSE(pagina->findChild<QWidget*>(u"conversa-vazia"_s)->isVisible());
     // A repaint while the answer streams builds the streaming row only; the prompt's row
     // keeps what it built.
     const int construidas = pagina->linhasConstruidas();
@@ -1395,7 +1402,9 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
 }
 
 TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
-    // No provider: the notice says so and its action opens the settings.
+    // No provider: the notice says so and its action opens the settings (plain chat was
+    // chosen on the empty screen, so the composer area shows).
+    estado().modoEscolhido.insert(QString());
     estado().provedores.clear();
     estado().notificar();
     girar();
@@ -1459,4 +1468,56 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     EXPECT_TRUE(doUsuario(estado().conversaAtual->id).isEmpty());
     EXPECT_EQ(SugestoesDeChat::instance().de(c.id).size(), 1);
     SugestoesDeChat::instance().reiniciarParaTeste();
+}
+
+TEST_F(PaginaDoChat, TheEmptyScreenAsksTheModeBeforeTheComposerAndItsChipsFillIt) {
+    estado().conversaAtual.reset();
+    estado().mensagens.clear();
+    estado().modoEscolhido.clear();
+    estado().notificar();
+    girar();
+    ASSERT_TRUE(pagina->telaVazia()->isVisible());
+    EXPECT_FALSE(pagina->entrada()->isVisible());
+    ASSERT_TRUE(pagina->telaVazia()->bifurcacao());
+
+    pagina->telaVazia()->bifurcacao()->escolhas().first()->tocar();
+    ate([] { return !estado().precisaEscolherModo(); });
+    girar();
+    EXPECT_TRUE(pagina->entrada()->isVisible());
+    TagSugerida* explicar = nullptr;
+    for (TagSugerida* t : pagina->telaVazia()->findChildren<TagSugerida*>())
+        if (t->accessibleName() == u"Explicar um assunto"_s) explicar = t;
+    ASSERT_TRUE(explicar);
+    digitar(u"rascunho antigo"_s);
+    QTest::mouseClick(explicar, Qt::LeftButton);
+    // The chip's prompt replaces the draft and waits, unsent.
+    EXPECT_EQ(composto(), u"Me explique de um jeito claro e no meu nível: "_s);
+    EXPECT_EQ(pagina->entrada()->textCursor().position(), composto().size());
+    EXPECT_FALSE(estado().conversaAtual.has_value());
+}
+
+TEST_F(PaginaDoChat, TheGoalChipOpensTheBenchTasksPanelOnItsLongTab) {
+    instalarAreaDeTrabalho();
+    Tarefas::instance().definirVisibilidade([](const QString&) { return true; });
+    abrir(u"c"_s);
+    MissaoLonga m;
+    m.conversaId = u"c"_s;
+    m.pedido = u"Migrar a API"_s;
+    m.iniciadaEm = relogio::agoraMs();
+    MissoesLongas::instance()._definirParaTeste({m});
+    girar();
+    // The tasks panel is already open on another tab.
+    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
+    girar();
+    auto* painel = pagina->findChild<TarefasPainel*>();
+    ASSERT_TRUE(painel);
+    EXPECT_EQ(painel->abaAtual(), u"agora"_s);
+    auto* chip = pagina->findChild<ObjetivoDaConversa*>();
+    ASSERT_TRUE(chip);
+    ASSERT_TRUE(chip->isVisible());
+    QTest::mouseClick(chip, Qt::LeftButton);
+    girar();
+    EXPECT_EQ(painel->abaAtual(), u"longa"_s);
+    EXPECT_TRUE(AreaTrabalho::instance().painelAberto());
+    AreaTrabalho::reiniciarParaTeste();
 }

@@ -2,6 +2,7 @@
 // 45 s while signed in, and the unread count of the account's inbox.
 
 #include "core/app_state/app_state.h"
+#include "core/fila_prompts/fila_compartilhada.h"
 
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
@@ -73,6 +74,8 @@ QCoro::Task<> AppState::registrarAparelho(bool sincronizarAutomacoes) {
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         co_await cliente.registrarSessao(idAparelho, QSysInfo::machineHostName(),
                                          QCoreApplication::applicationVersion(), QStringList());
+        // A registered device follows the account's shared prompt queues.
+        FilasDePrompts::iniciarFilasCompartilhadas();
     } catch (...) {
         depuracao::escrever(QStringLiteral("[sessao] nao registrei: ") +
                             depuracao::textoDoErro(std::current_exception()));

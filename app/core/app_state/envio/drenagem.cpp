@@ -4,6 +4,7 @@
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
+#include "core/fila_prompts/fila_compartilhada.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
 
@@ -134,6 +135,7 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
         }
         if (!tomou || compartilhada->descartada || geracao != filasPrompts.geracao) co_return false;
         filasPrompts.tomadasEm.insert(candidato.id, app_state::nowMs());
+        estadoDaFilaCompartilhada().ultimoPulso.insert(candidato.id, relogio::agoraMs());
     }
 
     // From here on only the turn owns the message.

@@ -1,5 +1,6 @@
 // Translation rows of the prompt queue: the queue panel under the messages, its sheet, the
-// label of each waiting prompt with its menu and dialogs, and the queue's notices.
+// label of each waiting prompt with its menu and dialogs, and the queue's notices (also the
+// refusals of the shared queue).
 
 #include "core/texto/idioma_tabelas.h"
 
@@ -57,6 +58,21 @@ constexpr Entrada tabela[] = {
      u"Use the executor computer or send a copy of this file.",
      u"Usa la computadora ejecutora o envía una copia de este archivo.",
      u"実行用のコンピューターを使うか、このファイルのコピーを送信してください。"},
+    {u"O pedido saiu da fila compartilhada sem ser executado.",
+     u"The prompt left the shared queue without being run.",
+     u"La solicitud salió de la cola compartida sin ejecutarse.",
+     u"このプロンプトは実行されないまま共有キューから外れました。"},
+    {u"Envie anexos grandes pelo aparelho executor.", u"Send large attachments from the executor device.",
+     u"Envía los archivos adjuntos grandes desde el dispositivo ejecutor.",
+     u"大きな添付ファイルは実行端末から送信してください。"},
+    {u"O prompt excede o tamanho permitido na fila compartilhada.",
+     u"The prompt exceeds the size allowed in the shared queue.",
+     u"El prompt supera el tamaño permitido en la cola compartida.",
+     u"プロンプトが共有キューで許可されているサイズを超えています。"},
+    {u"Atualize o executor para usar o modo Plano na fila compartilhada.",
+     u"Update the executor to use Plan mode in the shared queue.",
+     u"Actualiza el ejecutor para usar el modo Plan en la cola compartida.",
+     u"共有キューでプランモードを使うには、実行端末を更新してください。"},
 };
 
 const Registro registro(tabela);

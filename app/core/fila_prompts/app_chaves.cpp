@@ -1,0 +1,292 @@
+#include "core/fila_prompts/app_chaves.h"
+
+#include "core/app_state/app_state.h"
+#include "core/base/cifra.h"
+#include "core/base/depuracao.h"
+#include "core/fila_prompts/chaves.h"
+#include "core/fila_prompts/fila_compartilhada.h"
+#include "core/rede/transport_erro.h"
+#include "data/db.h"
+#include "data/store.h"
+#include "sync/zu_sync.h"
+
+#include <QCryptographicHash>
+#include <QPointer>
+
+namespace {
+
+constexpr qint64 kIntervaloDaSincroniaMs = 10'000;
+constexpr int kMinimoDoSegredoDoCanal = 32;
+
+QString textoDe(const Json& objeto, const char* chave) {
+    const Json* v = json::campo(objeto, chave);
+    return v && v->is_string() ? json::qs(*v) : QString();
+}
+
+std::optional<qint64> inteiroDe(const Json& objeto, const char* chave) {
+    const Json* v = json::campo(objeto, chave);
+    if (!v || !v->is_number()) return std::nullopt;
+    return json::inteiroTruncado(objeto, chave);
+}
+
+QString sha256Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+bool statusDe(const LlmException& e, int status) {
+    return e.status && *e.status == status;
+}
+
+} // namespace
+
+namespace ChavesCompartilhadasDaFila {
+
+QString chaveDeEntrega(const QString& canal, const QString& aparelho, const QString& digest,
+                       qint64 expiraMs) {
+    return canal + u'|' + aparelho + u'|' + digest + u'|' + QString::number(expiraMs);
+}
+
+QCoro::Task<> _prepararVinculoDaFila(Conversation conversa, ZeViru cliente, QString aparelhoId,
+                                     std::function<bool()> viva, bool podeCriar) {
+    if (!conversa.remoteId || conversa.remoteId->isEmpty()) co_return;
+    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    const QString remoto = *conversa.remoteId;
+    auto aplicar = [&](const Json& vinculo) {
+        ec.vinculos.insert(conversa.id, vinculo);
+        FilasDePrompts::_atualizarObrigatoriedadeDaFila(conversa, nullptr, vinculo);
+    };
+    bool semVinculo = false;
+    try {
+        const Json vinculo = co_await cliente.vinculoDaFila(remoto, aparelhoId);
+        if (!viva()) co_return;
+        aplicar(vinculo);
+    } catch (const LlmException& e) {
+        if (!statusDe(e, 404) || !viva()) throw;
+        semVinculo = true;
+    }
+    if (!semVinculo) {
+        co_await _sincronizarChavesDaFila();
+        co_return;
+    }
+    AppState& estado = AppState::instance();
+    if (ec.vinculos.contains(conversa.id) || !Store::instance().filaPromptsSalva(conversa.id).isEmpty()) {
+        estado.filasPrompts.vinculadas.insert(conversa.id);
+        co_return;
+    }
+    if (!podeCriar) co_return;
+    const Json criado = co_await cliente.criarPareamentoDaFila(remoto, aparelhoId);
+    if (!viva()) co_return;
+    const QString pareamento = textoDe(criado, "id");
+    const QString segredo = textoDe(criado, "secret");
+    const Json aceito = co_await cliente.aceitarPareamentoExecutor(aparelhoId, pareamento, segredo);
+    if (!viva()) co_return;
+    if (textoDe(aceito, "state") != u"accepted") co_return;
+    const qint64 expiraEm = inteiroDe(aceito, "expires_at").value_or(0);
+    co_await Store::instance().salvarCanalDaFila(pareamento, segredo, expiraEm);
+    if (!viva()) co_return;
+    const Json vinculo = co_await cliente.vinculoDaFila(remoto, aparelhoId);
+    if (!viva()) co_return;
+    aplicar(vinculo);
+    ec.ultimaSincroniaDeChaves = 0;
+    co_await _sincronizarChavesDaFila();
+}
+
+namespace {
+
+// Receives the envelopes addressed to this device; a failed one is tried again next time.
+QCoro::Task<> receberEnvelopes(ZeViru cliente, QString contaId, QString aparelhoId, QByteArray privada,
+                               QString digestProprio, FilasDePrompts::VidaDaFila vida) {
+    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    const Json lista = co_await cliente.chavesDaFila(aparelhoId);
+    if (!vida.viva()) co_return;
+    const Json* chaves = json::campo(lista, "keys");
+    if (!chaves || !chaves->is_array()) co_return;
+    const QList<Json> elementos(chaves->begin(), chaves->end());
+    for (const Json& elemento : elementos) {
+        if (!vida.viva()) co_return;
+        try {
+            const QString recibo = sha256Hex(json::bytes(elemento));
+            if (ec.envelopesRecebidos.contains(recibo)) continue;
+            if (textoDe(elemento, "account_id") != contaId || textoDe(elemento, "device_id") != aparelhoId ||
+                textoDe(elemento, "public_key_digest") != digestProprio)
+                continue;
+            const QString conversaRemota = textoDe(elemento, "conversation_id");
+            const QString pareamento = textoDe(elemento, "pairing_id");
+            const Json vinculo = co_await cliente.vinculoDaFila(conversaRemota, aparelhoId);
+            if (!vida.viva()) co_return;
+            if (textoDe(vinculo, "pairing_id") != pareamento ||
+                textoDe(vinculo, "conversation_id") != conversaRemota)
+                continue;
+            const qint64 expiraMs = inteiroDe(elemento, "expires_at_ms").value_or(0);
+            const qint64 expiraVinculo = inteiroDe(vinculo, "expires_at").value_or(0);
+            if (expiraVinculo * 1000 < expiraMs) continue;
+            EscopoDaChaveDaFila escopo;
+            escopo.conta = contaId;
+            escopo.aparelho = aparelhoId;
+            escopo.conversa = conversaRemota;
+            escopo.pareamento = pareamento;
+            escopo.validoAteMs = expiraMs;
+            escopo.digestDaChave = digestProprio;
+            const QString texto = co_await ChavesDaFila::abrir(escopo, elemento, privada);
+            if (!vida.viva()) co_return;
+            const auto segredo = json::tentarLer(texto);
+            if (!segredo || !segredo->is_object()) continue;
+            const QString auth = textoDe(*segredo, "auth_secret");
+            const QString conteudo = textoDe(*segredo, "content_key");
+            // The channel secret signs and the content key seals: one text for both would
+            // let whoever proves requests also read every item.
+            if (auth.size() < kMinimoDoSegredoDoCanal || conteudo.isEmpty() || auth == conteudo) continue;
+            if (ChavesDaFila::deB64(conteudo).size() != 32) continue;
+            co_await Store::instance().salvarConteudoDaFila(pareamento, conteudo);
+            if (!vida.viva()) co_return;
+            co_await Store::instance().salvarCanalDaFila(pareamento, auth, expiraMs / 1000);
+            if (!vida.viva()) co_return;
+            ec.envelopesRecebidos.insert(recibo);
+        } catch (...) {
+            // This envelope waits for the next synchronisation.
+            depuracao::escrever(QStringLiteral("[fila] envelope de chave ignorado: ") +
+                                depuracao::textoDoErro(std::current_exception()));
+        }
+    }
+}
+
+// Seals and delivers the keys of every queue this device runs to the account's other devices.
+QCoro::Task<> entregarChaves(ZeViru cliente, QString contaId, QString aparelhoId,
+                             FilasDePrompts::VidaDaFila vida) {
+    AppState& estado = AppState::instance();
+    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    const Json listaDeAparelhos = co_await cliente.aparelhosDaFila(aparelhoId);
+    if (!vida.viva()) co_return;
+    std::vector<CanalPareado> canais = co_await Store::instance().canaisFilaPrompts();
+    if (!vida.viva()) co_return;
+    const QString dono = estado.contaDasConversas();
+    const QList<Conversation> conversas = co_await Db::instance().listConversationsDaConta(dono);
+    if (!vida.viva()) co_return;
+    QList<Json> aparelhos;
+    if (const Json* d = json::campo(listaDeAparelhos, "devices"); d && d->is_array())
+        aparelhos = QList<Json>(d->begin(), d->end());
+
+    for (const Conversation& conversa : conversas) {
+        if (!vida.viva()) co_return;
+        if (!conversa.remoteId || conversa.remoteId->isEmpty() || estado.ehCompartilhada(conversa.id) ||
+            !conversa.sincroniza)
+            continue;
+        const bool aberta = estado.conversaAtual && estado.conversaAtual->id == conversa.id;
+        if (!aberta && estado.filaDe(conversa.id).isEmpty()) {
+            bool rodando = false;
+            if (const auto fila = FilasDePrompts::filaCompartilhadaDe(conversa.id))
+                for (const Json& item : fila->itens())
+                    rodando = rodando || textoDe(item, "state") == u"running";
+            if (!rodando) continue;
+        }
+        Json vinculo;
+        try {
+            vinculo = co_await cliente.vinculoDaFila(*conversa.remoteId, aparelhoId);
+        } catch (const LlmException&) {
+            continue;
+        }
+        if (!vida.viva()) co_return;
+        if (textoDe(vinculo, "executor_id") != aparelhoId) continue;
+        const QString pareamento = textoDe(vinculo, "pairing_id");
+        const auto canalIt = std::find_if(canais.begin(), canais.end(),
+                                          [&](const CanalPareado& c) { return c.id == pareamento; });
+        if (canalIt == canais.end()) continue;
+        const CanalPareado canal = *canalIt;
+        const qint64 expiraEm = inteiroDe(vinculo, "expires_at").value_or(0);
+        if (expiraEm > canal.expiraEm) {
+            co_await Store::instance().salvarCanalDaFila(canal.id, canal.segredo, expiraEm);
+            if (!vida.viva()) co_return;
+            canalIt->expiraEm = expiraEm;
+        }
+        const std::optional<QString> conteudo = co_await Store::instance().lerConteudoDaFila(canal.id);
+        if (!vida.viva()) co_return;
+        if (!conteudo || conteudo->isEmpty()) continue;
+        const Json segredoDaFila{{"auth_secret", json::js(canal.segredo)},
+                                 {"content_key", json::js(*conteudo)}};
+        const QString segredoTexto = json::texto(segredoDaFila);
+        const qint64 expiraMs = expiraEm * 1000;
+
+        for (const Json& aparelho : aparelhos) {
+            const QString outro = textoDe(aparelho, "device_id");
+            if (outro.isEmpty() || outro == aparelhoId) continue;
+            QByteArray publica;
+            QString digest;
+            try {
+                publica = ChavesDaFila::deB64(textoDe(aparelho, "public_key"));
+                // Refuses a key of another size or of zeros only.
+                digest = ChavesDaFila::digestPublica(publica);
+            } catch (const ChaveDaFilaInvalida&) {
+                // One broken entry must not keep the keys from every other device.
+                depuracao::escrever(QStringLiteral("[fila] chave pública inválida do aparelho ") + outro);
+                continue;
+            }
+            if (digest != textoDe(aparelho, "public_key_digest")) continue;
+            const QString entrega = chaveDeEntrega(canal.id, outro, digest, expiraMs);
+            if (ec.entregasDeChave.contains(entrega)) continue;
+            EscopoDaChaveDaFila escopo;
+            escopo.conta = contaId;
+            escopo.aparelho = outro;
+            escopo.conversa = textoDe(vinculo, "conversation_id");
+            escopo.pareamento = canal.id;
+            escopo.validoAteMs = expiraMs;
+            escopo.digestDaChave = digest;
+            Json envelope = co_await ChavesDaFila::selar(escopo, publica, segredoTexto);
+            if (!vida.viva()) co_return;
+            envelope["op_id"] = json::js(sha256Hex(entrega.toUtf8()));
+            const std::optional<Json> operacao = envelope;
+            const std::optional<QString> rota = QStringLiteral("/prompt-queue-keys");
+            const Json conhecidas = Json::object();
+            co_await cliente._pedirFilaAssinada(QStringLiteral("keys"), aparelhoId, canal.id, canal.segredo,
+                                                operacao, rota, conhecidas);
+            if (!vida.viva()) co_return;
+            ec.entregasDeChave.insert(entrega);
+        }
+    }
+}
+
+QCoro::Task<> sincronizar(FilasDePrompts::VidaDaFila vida) {
+    AppState& estado = AppState::instance();
+    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    const auto perfil = estado.syncProvider();
+    const QString chave = co_await estado.keyOf(perfil->id);
+    if (!vida.viva()) co_return;
+    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const QString aparelhoId = co_await estado.garantirIdAparelho();
+    if (!vida.viva()) co_return;
+    const QString contaId = vida.conta;
+    const QByteArray nova = cifra::aleatorios(32);
+    std::function<QByteArray()> gerar = [nova] { return nova; };
+    const QByteArray privada = co_await Store::instance().privadaFilaPrompts(contaId, aparelhoId, gerar);
+    if (!vida.viva()) co_return;
+    const QByteArray publica = co_await ChavesDaFila::publicaDe(privada);
+    if (!vida.viva()) co_return;
+    const QString digest = ChavesDaFila::digestPublica(publica);
+    co_await cliente.registrarChavePublicaDaFila(aparelhoId, ChavesDaFila::b64(publica));
+    if (!vida.viva()) co_return;
+    co_await receberEnvelopes(cliente, contaId, aparelhoId, privada, digest, vida);
+    if (!vida.viva()) co_return;
+    co_await entregarChaves(cliente, contaId, aparelhoId, vida);
+    if (vida.viva()) ec.ultimaSincroniaDeChaves = relogio::agoraMs();
+}
+
+} // namespace
+
+QCoro::Task<> _sincronizarChavesDaFila() {
+    AppState& estado = AppState::instance();
+    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    if (ec.sincronizandoChaves || !estado.conta || !estado.syncProvider()) co_return;
+    if (ec.ultimaSincroniaDeChaves != 0 &&
+        relogio::agoraMs() - ec.ultimaSincroniaDeChaves < kIntervaloDaSincroniaMs)
+        co_return;
+    ec.sincronizandoChaves = true;
+    const FilasDePrompts::VidaDaFila vida = FilasDePrompts::VidaDaFila::agora();
+    try {
+        co_await sincronizar(vida);
+    } catch (...) {
+        if (vida.viva()) estadoDaFilaCompartilhada().sincronizandoChaves = false;
+        throw;
+    }
+    if (vida.viva()) estadoDaFilaCompartilhada().sincronizandoChaves = false;
+}
+
+} // namespace ChavesCompartilhadasDaFila

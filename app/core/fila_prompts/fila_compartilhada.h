@@ -1,0 +1,139 @@
+#pragma once
+
+// The shared prompt queues of the signed-in account, as the central state object runs them:
+// setting up each synced conversation's queue client (its binding, channel and content key),
+// the 3-second poll with its lease watcher, the discovery of the account's queues and the
+// reaction to "prompt_queue.updated"; sending prompts as sealed items; following every queue
+// (heartbeats, synchronisation, applying snapshots to the local messages); and running the
+// claimed items on the executor device. The local queue and the state the screens read are
+// app_fila's; the keys and their delivery are app_chaves'.
+//
+// Every step that waits notes the queue generation and the local owner (and, where it
+// writes account data, the account id) and stops without writing once one of them changed.
+
+#include "core/base/json.h"
+#include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
+#include "core/fila_prompts/fila_remota.h"
+#include "core/registros/models.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppState;
+class ZeViru;
+struct PlanoDoTurno;
+enum class ResultadoEnvio;
+
+// The fixed labels of the shared queue's sealed values: the key text of a queue is the key
+// label followed by its content secret; items carry the prompt domain, results and
+// estimates the result domain.
+inline constexpr char16_t kRotuloDaChaveDaFila[] = u"lumora-fila-chv|";
+inline constexpr char16_t kDominioDoPedidoDaFila[] = u"lumora-filas-prompt/v1";
+inline constexpr char16_t kDominioDoResultadoDaFila[] = u"lumora-fila-resultado-selo/v1";
+// The one requirement an item may carry: the executor runs read-only plan mode from the queue.
+inline constexpr char16_t kRequisitoPlanoDaFila[] = u"plan_readonly_v1";
+// The largest payload JSON a sealed item may hold, in UTF-8 bytes.
+inline constexpr qsizetype kMaximoDoPayloadDaFila = 262'128;
+
+// The part of the queue state that only the shared queues use. One per process, beside the
+// central state object; cleared with it (EstadoFilasPrompts::limpar).
+struct EstadoDaFilaCompartilhada {
+    // Set-ups running, and the signal each completes at its end.
+    QSet<QString> emPreparo;
+    QHash<QString, std::shared_ptr<SinalDeFim>> preparos;
+    // Every item id ever seen in a conversation's shared queue.
+    QHash<QString, QSet<QString>> itensRemotos;
+    // The last binding read, by conversation.
+    QHash<QString, Json> vinculos;
+    // Last good heartbeat (or claim) of each leased item, in ms.
+    QHash<QString, qint64> ultimoPulso;
+    QHash<QString, qint64> ultimaConsulta;
+    QSet<QString> consultarLogo;
+    qint64 ultimaDescoberta = 0;
+    std::unique_ptr<relogio::Temporizador> relogioDeConsulta;
+    bool consultando = false;
+    bool descobrindo = false;
+    // Conversations paused because their shared queue is paused.
+    QSet<QString> pausadasNoServidor;
+    // Key synchronisation.
+    bool sincronizandoChaves = false;
+    qint64 ultimaSincroniaDeChaves = 0;
+    QSet<QString> envelopesRecebidos;
+    QSet<QString> entregasDeChave;
+
+    void limpar();
+};
+
+EstadoDaFilaCompartilhada& estadoDaFilaCompartilhada();
+
+namespace FilasDePrompts {
+
+// What a step noted before it waited: the queue generation, the local owner and the account.
+struct VidaDaFila {
+    qint64 geracao = 0;
+    QString dono;
+    QString conta;
+    // All three unchanged.
+    bool viva() const;
+    // Without the account (discovery and the account event).
+    bool vivaSemConta() const;
+    static VidaDaFila agora();
+};
+
+// ---- Set-up, poll, discovery
+
+bool _atualizarObrigatoriedadeDaFila(const Conversation& conversa,
+                                     std::shared_ptr<FilaRemota> remota = nullptr,
+                                     std::optional<Json> vinculo = std::nullopt);
+QCoro::Task<> _migrarEsperaLocalDaFila(Conversation conversa, std::shared_ptr<FilaRemota> fila);
+void _lembrarItensRemotosDaFila(const QString& conversaId, const FilaRemota& fila);
+bool _itemFoiRemotoDaFila(const QString& conversaId, const QString& itemId);
+// Starts the 3-second poll when it is not running and a consult pass at once.
+void iniciarFilasCompartilhadas();
+// Stops turns whose lease has had no good heartbeat for more than 60 s.
+void _vigiarLeasesDaFila();
+QCoro::Task<> _descobrirFilasCompartilhadas();
+QCoro::Task<> _filaMudouPeloEvento(QString conversaId);
+// The queue id the account server knows the conversation by.
+QString idDaFila(const Conversation& conversa);
+// Item ids are used in file names: letters, digits and "._:-", up to 180 (an approval id may be
+// that long), never "." or "..".
+bool idDeItemSeguro(const QString& id);
+
+// ---- Sending
+
+QCoro::Task<ResultadoEnvio> _enfileirarMensagemCompartilhada(Conversation conversa, Message mensagem);
+QCoro::Task<Json> _selarItemDaFila(Conversation conversa, Message mensagem);
+QStringList _requisitosDaMensagemNaFila(const Message& mensagem);
+// ErroDeEstado when the executor does not announce plan support.
+void _conferirSuporteAoPlanoNaFila(const FilaRemota& fila);
+QCoro::Task<std::shared_ptr<FilaRemota>> _prepararFilaDoPlano(Conversation conversa);
+void _conferirFilaDoPlano(const Conversation& conversa, const std::shared_ptr<FilaRemota>& fila);
+QCoro::Task<> _enfileirarPlanoCompartilhado(Conversation conversa, PlanoDoTurno plano,
+                                            std::optional<Message> mensagem, QString mensagemId,
+                                            QString revisao);
+QCoro::Task<bool> _editarMensagemCompartilhada(QString conversaId, QString itemId, QString texto);
+// The key text sealed values of the conversation's queue use; empty without channel or key.
+QString chaveDeTextoDaFila(const QString& conversaId);
+
+// ---- Following
+
+QCoro::Task<> _consultarFilasCompartilhadas();
+QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<FilaRemota> fila);
+QCoro::Task<Json> _abrirItemDaFila(Conversation conversa, QString itemId, Json payload);
+
+// ---- Running on the executor
+
+QCoro::Task<bool> _materializarPlanoDaFila(Conversation conversa, Message mensagem);
+// The queued plan reference: exactly "message_id", "revision"
+// and "executor", with this device as executor.
+bool planoDaFilaValido(const Json& plano, const QString& aparelhoId);
+
+} // namespace FilasDePrompts

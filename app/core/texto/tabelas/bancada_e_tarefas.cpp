@@ -1,0 +1,169 @@
+// Translation rows of the chat's work area: the empty conversation screen, the project
+// chooser, the long task's chip and card, the tasks panel and the side-panel bench.
+
+#include "core/texto/idioma_tabelas.h"
+
+namespace idioma_tabelas {
+
+namespace {
+
+constexpr Entrada tabela[] = {
+    // The empty conversation screen
+    {u"Você está em", u"You are in", u"Estás en", u"現在のモード:"},
+    {u"Conecte um provedor para começar", u"Connect a provider to get started",
+     u"Conecta un proveedor para empezar", u"はじめるにはプロバイダーを接続してください"},
+    {u"Como você quer usar o Lumora hoje?", u"How do you want to use Lumora today?",
+     u"¿Cómo quieres usar Lumora hoy?", u"今日は Lumora をどのように使いますか？"},
+    {u"Adicionar chave de API", u"Add API key", u"Añadir clave de API", u"API キーを追加"},
+    {u"Me conte o que você quer criar, corrigir ou testar.", u"Tell me what you want to build, fix or test.",
+     u"Cuéntame qué quieres crear, corregir o probar.",
+     u"作りたいもの、直したいもの、テストしたいものを教えてください。"},
+    {u"Me conte o que você quer conversar, escrever ou entender.",
+     u"Tell me what you want to talk about, write or understand.",
+     u"Cuéntame de qué quieres hablar, qué quieres escribir o entender.",
+     u"話したいこと、書きたいこと、理解したいことを教えてください。"},
+    {u"Me conte como a ZU pode ajudar você hoje.", u"Tell me how ZU can help you today.",
+     u"Cuéntame cómo puede ayudarte ZU hoy.", u"今日は ZU が何をお手伝いできるか教えてください。"},
+    {u"Consultar vendas", u"Check sales", u"Consultar ventas", u"売上を確認"},
+    {u"Consulte as vendas e me mostre: ", u"Check the sales and show me: ",
+     u"Consulta las ventas y muéstrame: ", u"売上を確認して、次を見せてください: "},
+    {u"Gerenciar eventos", u"Manage events", u"Gestionar eventos", u"イベントを管理"},
+    {u"Preciso cuidar deste evento: ", u"I need to take care of this event: ",
+     u"Necesito ocuparme de este evento: ", u"このイベントの対応が必要です: "},
+    {u"Hospedagem e suporte", u"Hosting and support", u"Alojamiento y soporte", u"ホスティングとサポート"},
+    {u"Preciso de ajuda com hospedagem ou suporte: ", u"I need help with hosting or support: ",
+     u"Necesito ayuda con alojamiento o soporte: ", u"ホスティングまたはサポートについて助けが必要です: "},
+    {u"Criar um relatório", u"Create a report", u"Crear un informe", u"レポートを作成"},
+    {u"Crie um relatório sobre: ", u"Create a report on: ", u"Crea un informe sobre: ",
+     u"次についてのレポートを作成してください: "},
+    {u"Explicar um assunto", u"Explain a topic", u"Explicar un tema", u"テーマを説明"},
+    {u"Me explique de um jeito claro e no meu nível: ", u"Explain clearly and at my level: ",
+     u"Explícame de forma clara y a mi nivel: ", u"わかりやすく、私のレベルに合わせて説明してください: "},
+    {u"Escrever ou revisar", u"Write or revise", u"Escribir o revisar", u"書く・見直す"},
+    {u"Escreva ou revise este texto: ", u"Write or revise this text: ", u"Escribe o revisa este texto: ",
+     u"この文章を書くか見直してください: "},
+    {u"Resumir e organizar", u"Summarise and organise", u"Resumir y organizar", u"要約して整理"},
+    {u"Resuma e organize em tópicos: ", u"Summarise and organise into topics: ",
+     u"Resume y organiza en temas: ", u"要約して項目ごとに整理してください: "},
+    {u"Planejar uma ideia", u"Plan an idea", u"Planificar una idea", u"アイデアを計画"},
+    {u"Me ajude a planejar esta ideia: ", u"Help me plan this idea: ", u"Ayúdame a planificar esta idea: ",
+     u"このアイデアの計画を手伝ってください: "},
+    {u"Criar uma funcionalidade", u"Build a feature", u"Crear una funcionalidad", u"機能を作る"},
+    {u"Quero criar esta funcionalidade: ", u"I want to build this feature: ",
+     u"Quiero crear esta funcionalidad: ", u"この機能を作りたいです: "},
+    {u"Corrigir um bug", u"Fix a bug", u"Corregir un error", u"バグを修正"},
+    {u"Encontre, corrija e teste este problema: ", u"Find, fix and test this problem: ",
+     u"Encuentra, corrige y prueba este problema: ", u"この問題を見つけて、修正し、テストしてください: "},
+    {u"Revisar um projeto", u"Review a project", u"Revisar un proyecto", u"プロジェクトをレビュー"},
+    {u"Revise este projeto e sugira melhorias: ", u"Review this project and suggest improvements: ",
+     u"Revisa este proyecto y sugiere mejoras: ",
+     u"このプロジェクトをレビューして改善点を提案してください: "},
+    {u"Testar e melhorar", u"Test and improve", u"Probar y mejorar", u"テストして改善"},
+    {u"Teste o que já existe e corrija as falhas: ", u"Test what already exists and fix the failures: ",
+     u"Prueba lo que ya existe y corrige los fallos: ", u"既存のものをテストし、不具合を修正してください: "},
+    {u"Vou só conversar", u"I'll just chat", u"Solo voy a conversar", u"会話だけする"},
+    {u"Perguntar, escrever, resumir, entender. Sem mexer em nada na sua máquina.",
+     u"Ask, write, summarise, understand. Nothing on your computer is touched.",
+     u"Preguntar, escribir, resumir, entender. Sin tocar nada en tu equipo.",
+     u"質問する、書く、要約する、理解する。パソコンの中のものには触れません。"},
+    {u"Vou codar", u"I'll code", u"Voy a programar", u"コードを書く"},
+    {u"A IA mexe em arquivos e roda comando. Você escolhe a pasta: deste aparelho, de um servidor ou de "
+     u"outro "
+     u"aparelho seu.",
+     u"The AI edits files and runs commands. You choose the folder: on this device, on a server or on "
+     u"another of "
+     u"your devices.",
+     u"La IA modifica archivos y ejecuta comandos. Tú eliges la carpeta: de este dispositivo, de un servidor "
+     u"o de "
+     u"otro dispositivo tuyo.",
+     u"AI "
+     u"がファイルを編集し、コマンドを実行します。フォルダーは、このデバイス、サーバー、またはお使いの別のデバ"
+     u"イスから選べます。"},
+    {u"Vou falar com a ZU", u"I'll talk to ZU", u"Voy a hablar con ZU", u"ZU と話す"},
+    {u"Atendimento, eventos, vendas e serviços da sua conta, com as ferramentas da ZU.",
+     u"Customer service, events, sales and your account's services, with ZU's tools.",
+     u"Atención, eventos, ventas y servicios de tu cuenta, con las herramientas de ZU.",
+     u"ZU のツールで、アカウントのサポート、イベント、売上、サービスを扱います。"},
+    {u"Vou usar um MCP", u"I'll use an MCP", u"Voy a usar un MCP", u"MCP を使う"},
+    {u"Escolha quais conectores e ferramentas externas ficam disponíveis nesta conversa.",
+     u"Choose which connectors and external tools are available in this conversation.",
+     u"Elige qué conectores y herramientas externas estarán disponibles en esta conversación.",
+     u"この会話で使えるコネクターと外部ツールを選びます。"},
+    {u"Oi, eu sou {nome}.", u"Hi, I'm {nome}.", u"Hola, soy {nome}.", u"こんにちは、{nome} です。"},
+
+    // The project chooser
+    {u"Onde a IA vai trabalhar", u"Where the AI will work", u"Dónde trabajará la IA", u"AI が作業する場所"},
+    {u"Nenhum projeto", u"No project", u"Ningún proyecto", u"プロジェクトなし"},
+    {u"Adicionar pasta deste aparelho", u"Add a folder on this device", u"Añadir carpeta de este dispositivo",
+     u"このデバイスのフォルダーを追加"},
+
+    // The long task's chip and card
+    {u"Tarefa longa", u"Long task", u"Tarea larga", u"長時間タスク"},
+    {u"em andamento", u"in progress", u"en curso", u"進行中"},
+    {u"aguardando processo", u"waiting for a process", u"esperando un proceso", u"プロセス待ち"},
+    {u"aguardando rede", u"waiting for the network", u"esperando la red", u"ネットワーク待ち"},
+    {u"aguardando SSH", u"waiting for SSH", u"esperando SSH", u"SSH 待ち"},
+    {u"Aguardando continuação", u"Waiting to continue", u"Esperando para continuar", u"続行待ち"},
+    {u"pausada", u"paused", u"en pausa", u"一時停止中"},
+    {u"concluída", u"completed", u"completada", u"完了"},
+    {u"no limite", u"at its limit", u"en el límite", u"上限に到達"},
+    {u"descartada", u"discarded", u"descartada", u"破棄済み"},
+    {u"Abrir no painel de Tarefas", u"Open in the Tasks panel", u"Abrir en el panel de Tareas",
+     u"タスクパネルで開く"},
+    {u"Nenhuma tarefa longa nesta conversa. Quando a IA trabalha em várias rodadas no modo Code, a meta, o "
+     u"progresso e os controles aparecem aqui.",
+     u"No long task in this conversation. When the AI works over several rounds in Code mode, the goal, the "
+     u"progress and the controls appear here.",
+     u"No hay ninguna tarea larga en esta conversación. Cuando la IA trabaja en varias rondas en el modo "
+     u"Code, "
+     u"el objetivo, el progreso y los controles aparecen aquí.",
+     u"この会話に長時間タスクはありません。Code モードで AI "
+     u"が複数のラウンドにわたって作業すると、目標・進捗・操作がここに表示されます。"},
+    {u"agente", u"agent", u"agente", u"エージェント"},
+    {u"agentes", u"agents", u"agentes", u"エージェント"},
+    {u"Retomar", u"Resume", u"Reanudar", u"再開"},
+    {u"Descartar", u"Discard", u"Descartar", u"破棄"},
+    {u"Pausada pela pessoa. Retome pelo último checkpoint seguro.",
+     u"Paused by you. Resume from the last safe checkpoint.",
+     u"Pausada por la persona. Reanúdala desde el último punto de control seguro.",
+     u"ユーザーが一時停止しました。最後の安全なチェックポイントから再開してください。"},
+    {u"Tarefa longa descartada pela pessoa.", u"Long task discarded by you.",
+     u"Tarea larga descartada por la persona.", u"ユーザーが長時間タスクを破棄しました。"},
+    {u"Não há um checkpoint seguro disponível para retomar.", u"There is no safe checkpoint to resume from.",
+     u"No hay ningún punto de control seguro disponible para reanudar.",
+     u"再開できる安全なチェックポイントがありません。"},
+    {u"Descartar a tarefa longa?", u"Discard the long task?", u"¿Descartar la tarea larga?",
+     u"長時間タスクを破棄しますか？"},
+    {u"A tarefa longa e os agentes desta conversa serão interrompidos. O histórico e os checkpoints "
+     u"permanecem "
+     u"salvos.",
+     u"The long task and the agents of this conversation will be stopped. The history and the checkpoints "
+     u"stay "
+     u"saved.",
+     u"La tarea larga y los agentes de esta conversación se detendrán. El historial y los puntos de control "
+     u"quedan guardados.",
+     u"この会話の長時間タスクとエージェントは停止されます。履歴とチェックポイントは保存されたままです。"},
+
+    // The tasks panel
+    {u"Agora", u"Now", u"Ahora", u"現在"},
+    {u"rodando", u"running", u"en ejecución", u"実行中"},
+    {u"Nenhuma tarefa em andamento nesta conversa.", u"No task in progress in this conversation.",
+     u"No hay ninguna tarea en curso en esta conversación.", u"この会話で進行中のタスクはありません。"},
+
+    // The side-panel bench
+    {u"Fechar painel", u"Close panel", u"Cerrar panel", u"パネルを閉じる"},
+    {u"Abra um arquivo da conversa ou do projeto para visualizar.",
+     u"Open a file from the conversation or the project to view it.",
+     u"Abre un archivo de la conversación o del proyecto para verlo.",
+     u"表示するには、会話またはプロジェクトのファイルを開いてください。"},
+    {u"Este painel ainda não está disponível neste aparelho.",
+     u"This panel is not available on this device yet.",
+     u"Este panel todavía no está disponible en este dispositivo.",
+     u"このパネルはこのデバイスではまだ利用できません。"},
+};
+
+const Registro registro(tabela);
+
+} // namespace
+
+} // namespace idioma_tabelas

@@ -1,0 +1,54 @@
+#pragma once
+
+// The import page of the settings: finds other coding assistants' histories on this
+// computer, reads one source, marks the conversations already here and imports the ones
+// the person picks, with progress and the count written. A switch keeps the imported
+// sources in sync at every start.
+
+#include "core/conversas/importador.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+class Interruptor;
+
+class ImportacaoPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImportacaoPage(QWidget* pai = nullptr);
+
+    // Lists the sources found (run once when the page opens).
+    QCoro::Task<> procurar();
+    // Lists the conversations of one source, marking those already imported.
+    QCoro::Task<> lerFonte(QString fonte);
+    // Imports the checked conversations; answers how many were written.
+    QCoro::Task<int> importarSelecionadas();
+
+    // "{n} conversas novas ou atualizadas", or the text for nothing new (translated).
+    static QString textoDoResultado(int escritas);
+    QString resultado() const;
+    int quantidadeNaLista() const { return static_cast<int>(_lidas.size()); }
+
+private:
+    void _mostrarFontes(const QList<FonteDeImportacao>& fontes);
+    void _atualizarBotao();
+
+    QVBoxLayout* _fontes = nullptr;
+    QVBoxLayout* _conversas = nullptr;
+    QLabel* _situacao = nullptr;
+    QLabel* _resultado = nullptr;
+    QProgressBar* _progresso = nullptr;
+    QPushButton* _importar = nullptr;
+    Interruptor* _sincronizar = nullptr;
+    QList<ConversaDeFora> _lidas;
+    QList<QPointer<QCheckBox>> _marcas;
+    bool _ocupada = false;
+};

@@ -1,0 +1,43 @@
+#include "ui/ajustes/navegadores.h"
+
+#include <algorithm>
+
+namespace {
+std::unique_ptr<Navegadores> g_navegadores;
+} // namespace
+
+void SessaoDeNavegador::definirAbas(QList<AbaDoNavegador> abas) {
+    _abas = std::move(abas);
+    Q_EMIT mudou();
+}
+
+bool SessaoDeNavegador::carregando() const {
+    return std::any_of(_abas.cbegin(), _abas.cend(), [](const AbaDoNavegador& a) { return a.carregando; });
+}
+
+Navegadores& Navegadores::instance() {
+    if (!g_navegadores) g_navegadores.reset(new Navegadores());
+    return *g_navegadores;
+}
+
+void Navegadores::reiniciarParaTeste() {
+    g_navegadores.reset();
+}
+
+QString Navegadores::_chave(const QString& chave) {
+    return chave.isEmpty() ? QStringLiteral("_avulsa") : chave;
+}
+
+SessaoDeNavegador* Navegadores::de(const QString& chave) {
+    auto& s = _sessoes[_chave(chave)];
+    if (s) return s.get();
+    s = std::make_shared<SessaoDeNavegador>();
+    SessaoDeNavegador* feita = s.get();
+    Q_EMIT mudou();
+    return feita;
+}
+
+SessaoDeNavegador* Navegadores::existente(const QString& chave) const {
+    const auto it = _sessoes.constFind(_chave(chave));
+    return it == _sessoes.cend() ? nullptr : it->get();
+}

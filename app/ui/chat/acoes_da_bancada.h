@@ -1,0 +1,52 @@
+#pragma once
+
+// The open conversation's side-panel buttons in the chat header: one per panel kind the
+// conversation allows, each opening or closing its panel (the terminal's works the dock
+// under the chat) and showing what is going on in its area. The row reads the central
+// state, the tasks, the recent failures, the conversation's terminal and browser session
+// itself, and never makes a terminal or a browser session by looking them up.
+
+#include "core/base/relogio.h"
+#include "ui/chat/area_trabalho.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class BotaoDePainel;
+class QHBoxLayout;
+class SessaoDeNavegador;
+
+namespace acoes_da_bancada {
+// The line icon of a panel kind.
+QString iconeDoPainel(Painel painel);
+// A button's tooltip text: the kind's label (or the library's and the dock's own names)
+// and its shortcut.
+QString dicaDoPainel(Painel painel);
+// What a conversation's buttons read besides its running tools; all none for an empty id.
+area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId);
+} // namespace acoes_da_bancada
+
+class AcoesDaBancadaNoCabecalho : public QWidget {
+    Q_OBJECT
+public:
+    explicit AcoesDaBancadaNoCabecalho(QWidget* pai = nullptr);
+
+    // Brings the buttons up to date with the state.
+    void atualizar();
+    // The buttons shown, in order.
+    QList<BotaoDePainel*> botoes() const;
+
+private:
+    void _seguirSessao(SessaoDeNavegador* sessao);
+
+    QHBoxLayout* _linha = nullptr;
+    QList<Painel> _tipos;
+    QList<QPointer<BotaoDePainel>> _botoes;
+    // Fires when an unseen failure leaves its window, so its mark goes by itself.
+    relogio::Temporizador* _vencimento = nullptr;
+    QPointer<SessaoDeNavegador> _sessao;
+    QMetaObject::Connection _ligacaoDaSessao;
+};

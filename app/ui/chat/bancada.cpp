@@ -1,0 +1,403 @@
+#include "ui/chat/bancada.h"
+
+#include "core/app_state/app_state.h"
+#include "core/base/assincrono.h"
+#include "core/projetos/projeto.h"
+#include "core/texto/idioma.h"
+#include "plataforma/recursos.h"
+#include "ui/ajustes/settings_page.h"
+#include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+#include "ui/chat/contexto_conversa.h"
+#include "ui/chat/tela_vazia.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
+#include "ui/projeto/projeto_painel.h"
+#include "ui/tarefas/tarefas_painel.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace area_trabalho {
+
+bool AtalhoDaBancada::aceita(const QKeyEvent& evento) const {
+    const Qt::KeyboardModifiers m = evento.modifiers();
+    if (!(m & Qt::ControlModifier) || (m & Qt::MetaModifier) || (m & Qt::ShiftModifier)) return false;
+    if (bool(m & Qt::AltModifier) != alt) return false;
+    return evento.key() == tecla;
+}
+
+const QList<AtalhoDaBancada>& atalhosDaBancada() {
+    static const QList<AtalhoDaBancada> atalhos = [] {
+        auto painel = [](Painel p) { return [p] { AreaTrabalho::instance().abrirPainelEm(p); }; };
+        auto doca = [] { AreaTrabalho::instance().alternarDoca(); };
+        return QList<AtalhoDaBancada>{
+            {Qt::Key_QuoteLeft, false, doca},
+            {Qt::Key_J, false, doca},
+            {Qt::Key_S, true, painel(Painel::resumo)},
+            {Qt::Key_T, true, painel(Painel::terminal)},
+            {Qt::Key_N, true, painel(Painel::navegador)},
+            {Qt::Key_P, true, painel(Painel::projeto)},
+            {Qt::Key_L, true, painel(Painel::biblioteca)},
+            {Qt::Key_Comma, false,
+             [] {
+                 // Only while the bench is on screen; the settings open in the layout.
+                 Bancada* bancada = Bancada::naTela();
+                 if (!bancada) return;
+                 tela_no_layout::abrirTela(
+                     bancada, u"ajustes"_s, [] { return new SettingsPage(u"conta"_s); },
+                     DestinoDoTrilho::ajustes, Navegador::atual());
+             }},
+        };
+    }();
+    return atalhos;
+}
+
+bool atalhoDaBancada(QObject* foco, QKeyEvent* evento) {
+    Q_UNUSED(foco);
+    if (!evento) return false;
+    for (const AtalhoDaBancada& a : atalhosDaBancada())
+        if (a.aceita(*evento)) {
+            a.acao();
+            return true;
+        }
+    return false;
+}
+
+} // namespace area_trabalho
+
+namespace {
+
+// Takes a built piece off the screen at once (a search for its children no longer finds
+// it) and frees it once the event that may be running inside it has returned.
+void tirarDaTela(QWidget* w) {
+    if (!w) return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
+// The conversation's active viewer file, or none.
+std::optional<ArquivoVisualizavel> arquivoAtivo(const QString& conversaId) {
+    const VisualizadoresDeArquivo& v = VisualizadoresDeArquivo::instance();
+    const int i = v.ativa(conversaId);
+    const QList<ArquivoVisualizavel> abas = v.abas(conversaId);
+    if (i < 0 || i >= abas.size()) return std::nullopt;
+    return abas.at(i);
+}
+
+QString prefixoDo(Painel p) {
+    switch (p) {
+    case Painel::projeto:
+        return u"proj-"_s;
+    case Painel::arquivo:
+        return u"arquivo-"_s;
+    case Painel::biblioteca:
+        return u"biblioteca-"_s;
+    case Painel::resumo:
+        return u"resumo-"_s;
+    case Painel::terminal:
+        return u"term-"_s;
+    case Painel::navegador:
+        return u"web-"_s;
+    case Painel::tarefas:
+        break;
+    }
+    return u"tarefas-"_s;
+}
+
+QPointer<Bancada>& bancadaNaTela() {
+    static QPointer<Bancada> b;
+    return b;
+}
+
+QString iconeDo(Painel p) {
+    switch (p) {
+    case Painel::projeto:
+        return u"pasta"_s;
+    case Painel::arquivo:
+        return u"documento"_s;
+    case Painel::biblioteca:
+        return u"imagem"_s;
+    case Painel::resumo:
+        return u"artigo"_s;
+    case Painel::terminal:
+        return u"terminal"_s;
+    case Painel::navegador:
+        return u"globo"_s;
+    case Painel::tarefas:
+        break;
+    }
+    return u"listaMarcada"_s;
+}
+
+// The surface a panel or the dock sits on, with a thin outline on one edge.
+void estilizarSuperficie(QFrame* f, bool bordaEmCima) {
+    const tema::Cores& c = tema::atual().cores();
+    f->setStyleSheet(u"QFrame#%1 { background: %2; border: none; border-%3: 1px solid %4; }"_s.arg(
+        f->objectName(), tema::css(c.superficie), bordaEmCima ? u"top"_s : u"left"_s,
+        tema::css(c.contornoVariante)));
+}
+
+QFrame* superficie(const QString& nome, bool bordaEmCima) {
+    auto* f = new QFrame;
+    f->setObjectName(nome);
+    f->setAttribute(Qt::WA_StyledBackground);
+    estilizarSuperficie(f, bordaEmCima);
+    auto* v = new QVBoxLayout(f);
+    v->setContentsMargins(bordaEmCima ? 0 : 1, bordaEmCima ? 1 : 0, 0, 0);
+    v->setSpacing(0);
+    return f;
+}
+
+} // namespace
+
+// ---- Resize handle
+
+Puxador::Puxador(bool vertical, std::function<void(double)> arrastou, QWidget* pai)
+    : QWidget(pai), _vertical(vertical), _arrastou(std::move(arrastou)) {
+    setObjectName(vertical ? u"puxador-da-doca"_s : u"puxador-do-painel"_s);
+    setCursor(vertical ? Qt::SizeVerCursor : Qt::SizeHorCursor);
+    if (vertical)
+        setFixedHeight(6);
+    else
+        setFixedWidth(6);
+    // Takes the drag on its whole area, drawn or not.
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void Puxador::mousePressEvent(QMouseEvent* evento) {
+    if (evento->button() == Qt::LeftButton) _ultimo = evento->globalPosition();
+}
+
+void Puxador::mouseMoveEvent(QMouseEvent* evento) {
+    if (!_ultimo) return;
+    const QPointF agora = evento->globalPosition();
+    const double delta = _vertical ? agora.y() - _ultimo->y() : agora.x() - _ultimo->x();
+    _ultimo = agora;
+    if (delta != 0 && _arrastou) _arrastou(delta);
+}
+
+void Puxador::mouseReleaseEvent(QMouseEvent* evento) {
+    Q_UNUSED(evento);
+    _ultimo.reset();
+}
+
+// ---- Side-panel header
+
+CabecalhoPainel::CabecalhoPainel(Painel painel, QWidget* pai) : QFrame(pai) {
+    setObjectName(u"cabecalho-do-painel"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    const tema::Cores& c = tema::atual().cores();
+    setStyleSheet(
+        u"QFrame#cabecalho-do-painel { background: transparent; border: none; border-bottom: 1px solid %1; }"_s
+            .arg(tema::css(c.contornoVariante)));
+    auto* linha = new QHBoxLayout(this);
+    linha->setContentsMargins(tema::espaco::m, tema::espaco::xs, tema::espaco::xs, tema::espaco::xs);
+    linha->setSpacing(tema::espaco::p);
+    linha->addWidget(componentes::iconeFixo(iconeDo(painel), c.naSuperficieVariante, 18));
+    auto* rotulo = componentes::textoSimples(AreaTrabalho::rotulo(painel), tema::Papel::tituloDeLista,
+                                             c.naSuperficie, true);
+    rotulo->setObjectName(u"rotulo-do-painel"_s);
+    linha->addWidget(rotulo, 1);
+    auto* fechar = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Fechar painel"_s));
+    fechar->setObjectName(u"fechar-painel"_s);
+    connect(fechar, &QToolButton::clicked, this,
+            [painel] { AreaTrabalho::instance().abrirPainelEm(painel); });
+    linha->addWidget(fechar);
+}
+
+// ---- The bench
+
+Bancada::Bancada(QWidget* conteudo, QWidget* pai)
+    : QWidget(pai), _estado(AppState::instance()), _conteudo(conteudo) {
+    setObjectName(QString::fromLatin1(area_trabalho::chaveDaBancada));
+    const std::optional<Conversation>& aberta = _estado.conversaAtual;
+    _conversaId = aberta ? std::optional<QString>(aberta->id) : std::nullopt;
+    _zu = _estado.zu();
+    _codigo = aberta ? std::optional<bool>(aberta->codigo) : std::nullopt;
+
+    auto* linha = new QHBoxLayout(this);
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(0);
+    auto* esquerda = new QVBoxLayout;
+    esquerda->setContentsMargins(0, 0, 0, 0);
+    esquerda->setSpacing(0);
+    esquerda->addWidget(_conteudo, 1);
+    _puxadorDaDoca = new Puxador(true, [](double d) { AreaTrabalho::instance().redimensionarDoca(d); });
+    esquerda->addWidget(_puxadorDaDoca);
+    _doca = superficie(u"doca"_s, true);
+    esquerda->addWidget(_doca);
+    linha->addLayout(esquerda, 1);
+    _puxadorDoPainel = new Puxador(false, [](double d) { AreaTrabalho::instance().redimensionarPainel(d); });
+    linha->addWidget(_puxadorDoPainel);
+    _painel = superficie(u"painel-lateral"_s, false);
+    linha->addWidget(_painel);
+
+    connect(&AreaTrabalho::instance(), &AreaTrabalho::mudou, this, &Bancada::_reconstruir);
+    connect(&_estado, &AppState::mudou, this, &Bancada::_aoMudarEstado);
+    connect(&VisualizadoresDeArquivo::instance(), &VisualizadoresDeArquivo::mudou, this, [this] {
+        if (AreaTrabalho::instance().painelAberto() &&
+            AreaTrabalho::instance().atual().qual == Painel::arquivo)
+            _reconstruir();
+    });
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+        estilizarSuperficie(_doca, true);
+        estilizarSuperficie(_painel, false);
+        _chaveDoPainel.clear();
+        _chaveDaDoca.clear();
+        _reconstruir();
+    });
+    // The shortcuts act wherever the focus is inside the bench, before any view takes the key.
+    qApp->installEventFilter(this);
+    bancadaNaTela() = this;
+    _reconstruir();
+}
+
+Bancada::~Bancada() {
+    qApp->removeEventFilter(this);
+}
+
+Bancada* Bancada::naTela() {
+    Bancada* b = bancadaNaTela();
+    return b && b->isVisible() ? b : nullptr;
+}
+
+bool Bancada::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() != QEvent::KeyPress) return false;
+    auto* alvo = qobject_cast<QWidget*>(objeto);
+    // Taken at its first delivery inside the bench: a handled key never travels on.
+    if (!alvo || !isAncestorOf(alvo) || !isVisible()) return false;
+    bancadaNaTela() = this;
+    return area_trabalho::atalhoDaBancada(alvo, static_cast<QKeyEvent*>(evento));
+}
+
+void Bancada::_aoMudarEstado() {
+    const std::optional<Conversation>& aberta = _estado.conversaAtual;
+    const std::optional<QString> id = aberta ? std::optional<QString>(aberta->id) : std::nullopt;
+    const std::optional<bool> codigo = aberta ? std::optional<bool>(aberta->codigo) : std::nullopt;
+    const bool zu = _estado.zu();
+    if (id == _conversaId && zu == _zu && codigo == _codigo) return;
+    _conversaId = id;
+    _zu = zu;
+    _codigo = codigo;
+    _reconstruir();
+}
+
+QWidget* Bancada::_textoNoCentro(const QString& texto, const QString& nome) {
+    auto* l =
+        componentes::textoSimples(texto, tema::Papel::corpo, tema::atual().cores().naSuperficieVariante);
+    l->setObjectName(nome);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
+    return l;
+}
+
+QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
+    switch (painel) {
+    case Painel::projeto: {
+        const std::optional<Projeto> projeto = Projetos::instance().atual();
+        if (!projeto) {
+            EstadoDaSuperficie::Campos campos;
+            campos.titulo = idioma::t(u"Escolha a pasta do projeto."_s);
+            campos.tom = TomDaSuperficie::informativo;
+            campos.icone = u"pastaNova"_s;
+            campos.rotuloDaAcao = idioma::t(u"Escolher pasta"_s);
+            QPointer<Bancada> eu = this;
+            campos.acaoComContexto = [eu](QWidget* botao) {
+                assincrono::soltar(tela_vazia::escolherProjetoDaConversa(botao, eu.data(), false),
+                                   u"[bancada] projeto: "_s);
+            };
+            auto* caixa = new QWidget;
+            auto* v = new QVBoxLayout(caixa);
+            v->setContentsMargins(tema::espaco::m, tema::espaco::m, tema::espaco::m, tema::espaco::m);
+            v->addWidget(new EstadoDaSuperficie(std::move(campos)));
+            v->addStretch(1);
+            return caixa;
+        }
+        auto* p = new ProjetoPainel(*projeto);
+        connect(p, &ProjetoPainel::fechar, this,
+                [] { AreaTrabalho::instance().abrirPainelEm(Painel::projeto); });
+        return p;
+    }
+    case Painel::tarefas:
+        return new TarefasPainel(id);
+    case Painel::arquivo:
+        if (!arquivoAtivo(id))
+            return _textoNoCentro(idioma::t(u"Abra um arquivo da conversa ou do projeto para visualizar."_s),
+                                  u"sem-arquivo"_s);
+        break;
+    case Painel::biblioteca:
+    case Painel::resumo:
+    case Painel::terminal:
+    case Painel::navegador:
+        break;
+    }
+    // The screens of these kinds belong to services this desktop does not offer yet.
+    return _textoNoCentro(idioma::t(u"Este painel ainda não está disponível neste aparelho."_s),
+                          u"painel-indisponivel"_s);
+}
+
+void Bancada::_reconstruir() {
+    const QString id = _conversaId.value_or(QString()).trimmed();
+    const bool doca = AreaTrabalho::instance().docaAberta();
+    _puxadorDaDoca->setVisible(doca);
+    _doca->setVisible(doca);
+    if (doca) {
+        _doca->setFixedHeight(int(std::lround(AreaTrabalho::instance().alturaDaDoca())));
+        const QString chave = u"doca-"_s + (id.isEmpty() ? u"_avulsa"_s : id);
+        if (chave != _chaveDaDoca || !_corpoDaDoca) {
+            tirarDaTela(_corpoDaDoca);
+            _corpoDaDoca = _textoNoCentro(
+                idioma::t(u"Este painel ainda não está disponível neste aparelho."_s), u"terminal-da-doca"_s);
+            _corpoDaDoca->setProperty("chave", chave);
+            _doca->layout()->addWidget(_corpoDaDoca);
+            _chaveDaDoca = chave;
+        }
+    }
+
+    const bool aberto = AreaTrabalho::instance().painelAberto();
+    _puxadorDoPainel->setVisible(aberto);
+    _painel->setVisible(aberto);
+    if (!aberto) {
+        _chaveDoPainel.clear();
+        return;
+    }
+    _painel->setFixedWidth(int(std::lround(AreaTrabalho::instance().larguraDoPainel())));
+    const Painel qual = AreaTrabalho::instance().atual().qual;
+    QString chave;
+    if (id.isEmpty()) {
+        chave = u"sem-conversa"_s;
+    } else {
+        if (qual == Painel::arquivo) {
+            const auto ativo = arquivoAtivo(id);
+            chave = u"arquivo-"_s + (ativo ? ativo->identidade() : QString());
+        } else {
+            chave = prefixoDo(qual) + id;
+        }
+        if (qual == Painel::projeto) {
+            const std::optional<Projeto> p = Projetos::instance().atual();
+            chave += u'|' + (p ? p->nome : QString());
+        }
+    }
+    if (chave == _chaveDoPainel && _corpoDoPainel) return;
+    tirarDaTela(_cabecalhoDoPainel);
+    tirarDaTela(_corpoDoPainel);
+    _cabecalhoDoPainel = new CabecalhoPainel(qual);
+    _painel->layout()->addWidget(_cabecalhoDoPainel);
+    _corpoDoPainel = id.isEmpty()
+                         ? _textoNoCentro(idioma::t(u"Abra uma conversa primeiro."_s), u"sem-conversa"_s)
+                         : _conteudoDoPainel(qual, id);
+    _corpoDoPainel->setProperty("chave", chave);
+    qobject_cast<QVBoxLayout*>(_painel->layout())->addWidget(_corpoDoPainel, 1);
+    _chaveDoPainel = chave;
+}

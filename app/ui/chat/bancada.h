@@ -1,0 +1,109 @@
+#pragma once
+
+// The bench: the frame around the chat column of the chat page: the chat on the left, the
+// terminal dock under it and the side panel on the right, each shown and sized by the
+// work-area layout. It owns the keyboard shortcuts that open and close the panels and the
+// dock; they act while the focus is anywhere inside the bench, also inside views that
+// swallow keys (a terminal).
+
+#include "ui/chat/area_trabalho.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class AppState;
+class QKeyEvent;
+class QLabel;
+
+namespace area_trabalho {
+
+// One bench shortcut: Control held, Command (Meta) and Shift not, Alt exactly when `alt`.
+struct AtalhoDaBancada {
+    Qt::Key tecla;
+    bool alt = false;
+    std::function<void()> acao;
+    bool aceita(const QKeyEvent& evento) const;
+};
+// The shortcuts, in order: Control+` and Control+J toggle the dock; Control+Alt+S, T, N, P
+// and L toggle the summary, terminal, browser, project and library panels; Control+,
+// opens the settings while the bench is on screen.
+const QList<AtalhoDaBancada>& atalhosDaBancada();
+// Runs the first shortcut that accepts the key event and answers whether one did. Views
+// that swallow keys call it before handling a key themselves.
+bool atalhoDaBancada(QObject* foco, QKeyEvent* evento);
+// The object name that identifies the bench's focus element.
+inline constexpr char chaveDaBancada[] = "bancada";
+
+} // namespace area_trabalho
+
+// A resize handle: an invisible strip 6 px thick along its edge, reporting the drag's
+// delta along its axis (vertical: the dock's handle, dragged up and down).
+class Puxador : public QWidget {
+    Q_OBJECT
+public:
+    Puxador(bool vertical, std::function<void(double)> arrastou, QWidget* pai = nullptr);
+    bool vertical() const { return _vertical; }
+
+protected:
+    void mousePressEvent(QMouseEvent* evento) override;
+    void mouseMoveEvent(QMouseEvent* evento) override;
+    void mouseReleaseEvent(QMouseEvent* evento) override;
+
+private:
+    bool _vertical;
+    std::function<void(double)> _arrastou;
+    std::optional<QPointF> _ultimo;
+};
+
+// The side panel's header: the kind's icon and label and a close button.
+class CabecalhoPainel : public QFrame {
+    Q_OBJECT
+public:
+    explicit CabecalhoPainel(Painel painel, QWidget* pai = nullptr);
+};
+
+class Bancada : public QWidget {
+    Q_OBJECT
+public:
+    explicit Bancada(QWidget* conteudo, QWidget* pai = nullptr);
+    ~Bancada() override;
+
+    QWidget* conteudo() const { return _conteudo; }
+    QWidget* doca() const { return _doca; }
+    QWidget* painel() const { return _painel; }
+    Puxador* puxadorDaDoca() const { return _puxadorDaDoca; }
+    Puxador* puxadorDoPainel() const { return _puxadorDoPainel; }
+    // The key of what the side panel shows ("resumo-<id>", ...), empty while closed.
+    QString chaveDoPainel() const { return _chaveDoPainel; }
+    // The bench on screen, or none.
+    static Bancada* naTela();
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    void _reconstruir();
+    void _aoMudarEstado();
+    QWidget* _conteudoDoPainel(Painel painel, const QString& id);
+    QWidget* _textoNoCentro(const QString& texto, const QString& nome);
+
+    AppState& _estado;
+    std::optional<QString> _conversaId;
+    bool _zu = false;
+    std::optional<bool> _codigo;
+
+    QWidget* _conteudo;
+    Puxador* _puxadorDaDoca = nullptr;
+    QFrame* _doca = nullptr;
+    Puxador* _puxadorDoPainel = nullptr;
+    QFrame* _painel = nullptr;
+    QPointer<QWidget> _corpoDoPainel;
+    QPointer<QWidget> _cabecalhoDoPainel;
+    QPointer<QWidget> _corpoDaDoca;
+    QString _chaveDoPainel;
+    QString _chaveDaDoca;
+};

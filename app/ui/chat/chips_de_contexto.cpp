@@ -1,0 +1,116 @@
+#include "ui/chat/chips_de_contexto.h"
+
+#include "core/app_state/app_state.h"
+#include "core/base/assincrono.h"
+#include "core/projetos/projeto.h"
+#include "core/registros/leitura_da_execucao.h"
+#include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
+#include "ui/base/tema.h"
+#include "ui/chat/area_trabalho.h"
+#include "ui/chat/mcp_conversa.h"
+#include "ui/chat/tela_vazia.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace chips_de_contexto {
+
+std::optional<FaixaDeTrabalho> faixaDe(const AppState& e) {
+    const std::optional<Conversation>& aberta = e.conversaAtual;
+    if (e.precisaEscolherModo()) return std::nullopt;
+    if (aberta && aberta->origem == u"sinapse"_s && e.mensagens.isEmpty()) return std::nullopt;
+
+    // The interface runs outside any companion's folder fence: the registry's current
+    // project is the one in use.
+    const std::optional<Projeto> atual = Projetos::instance().atual();
+    FaixaDeTrabalho f;
+    f.contexto = e.zu()                   ? ContextoVisual::zuSuporte
+                 : e.modoCodigoDe(aberta) ? ContextoVisual::vibeCoding
+                                          : ContextoVisual::chatAgent;
+    std::optional<QString> projeto;
+    if (atual)
+        projeto = atual->nome;
+    else if (aberta && !aberta->projeto.isEmpty())
+        projeto = aberta->projeto;
+
+    QList<Message> mostradas;
+    for (const Message& m : e.mensagens)
+        if (m.status != QLatin1StringView(models::statusNaFila)) mostradas << m;
+    const bool gerando = e.streaming();
+    const std::optional<ExecucaoDaTarefa> execucao =
+        contexto_conversa::execucaoDaFaixa(gerando, e.streamingMessageId(), mostradas);
+    const bool respondendo = gerando && !execucao;
+    const bool aguardandoProjeto = f.contexto == ContextoVisual::vibeCoding && !projeto;
+
+    if (aguardandoProjeto) {
+        f.rotuloDaEtapa = idioma::t(u"Aguardando projeto"_s);
+    } else {
+        const std::optional<QString> etapa =
+            execucao ? std::optional<QString>(leitura_da_execucao::etapaEfetiva(*execucao)) : std::nullopt;
+        f.rotuloDaEtapa = contexto_conversa::rotuloDaEtapa(etapa, respondendo);
+        f.etapaEmCurso = contexto_conversa::etapaEmCurso(etapa, respondendo);
+        if (f.contexto == ContextoVisual::vibeCoding) {
+            f.rotuloDoProjeto = projeto;
+            const std::shared_ptr<Terminal> terminal =
+                aberta ? Terminais::instance().porId(aberta->id) : std::shared_ptr<Terminal>();
+            const bool projetoRemoto = atual && atual->remoto();
+            if (projetoRemoto || (terminal && terminal->emSsh())) {
+                // The server's nickname is the one its project was given.
+                const QString apelido = projetoRemoto ? atual->apelido.trimmed() : QString();
+                f.rotuloDoLugar = apelido.isEmpty() ? idioma::t(u"Remoto"_s) : apelido;
+            } else {
+                f.rotuloDoLugar = idioma::t(u"Neste aparelho"_s);
+            }
+        }
+    }
+    const QString mcp = mcp_conversa::rotuloMcpDaConversa(e, aberta);
+    if (!mcp.isEmpty()) f.rotuloMcp = mcp;
+    f.mcpFixo = e.mcpCravadoNaConversa(aberta);
+    return f;
+}
+
+} // namespace chips_de_contexto
+
+ChipsDeContexto::ChipsDeContexto(QWidget* pai) : QWidget(pai) {
+    setObjectName(u"chips-de-contexto"_s);
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    _faixa = new FaixaDeTrabalhoView({});
+    coluna->addWidget(_faixa);
+    connect(&AppState::instance(), &AppState::mudou, this, &ChipsDeContexto::reconstruir);
+    connect(&Projetos::instance(), &Projetos::mudou, this, &ChipsDeContexto::reconstruir);
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ChipsDeContexto::reconstruir);
+    reconstruir();
+}
+
+void ChipsDeContexto::reconstruir() {
+    const AppState& e = AppState::instance();
+    std::optional<FaixaDeTrabalho> f = chips_de_contexto::faixaDe(e);
+    setVisible(f.has_value());
+    if (!f) return;
+    QPointer<ChipsDeContexto> eu = this;
+    auto escolher = [eu](QWidget* pastilha) {
+        if (!eu) return;
+        assincrono::soltar(
+            tela_vazia::escolherProjetoDaConversa(pastilha ? pastilha : eu.data(), eu.data(), true),
+            u"[chat] projeto: "_s);
+    };
+    if (f->contexto == ContextoVisual::vibeCoding) {
+        if (!f->rotuloDoProjeto) {
+            f->acaoDaEtapa = escolher;
+        } else {
+            const QString projeto = *f->rotuloDoProjeto;
+            f->acaoDoLugar = [eu, escolher, projeto](QWidget* pastilha) {
+                const AppState& estado = AppState::instance();
+                if (!estado.lugarTravado(estado.conversaAtual)) return escolher(pastilha);
+                // A locked place: its project comes back, with its panel.
+                Projetos::instance().irPara(projeto);
+                if (eu && eu->isVisible()) AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
+            };
+        }
+    }
+    _faixa->definir(std::move(*f));
+}

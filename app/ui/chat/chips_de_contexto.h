@@ -1,0 +1,32 @@
+#pragma once
+
+// The context strip at the top of the chat page's column: for the open conversation it
+// fills the work strip with the kind of work, where code runs and on which project, the
+// active MCP servers and the step of the running task. A code chat without a project asks
+// for one. It follows the central state and the project registry while shown.
+
+#include "ui/chat/contexto_conversa.h"
+
+#include <QWidget>
+
+class AppState;
+
+namespace chips_de_contexto {
+
+// The strip's values for the open conversation (the actions are left empty), or none when
+// the strip shows nothing: while the empty screen asks how to start, and for a
+// companion's conversation without messages.
+std::optional<FaixaDeTrabalho> faixaDe(const AppState& estado);
+
+} // namespace chips_de_contexto
+
+class ChipsDeContexto : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChipsDeContexto(QWidget* pai = nullptr);
+    FaixaDeTrabalhoView* faixa() const { return _faixa; }
+    void reconstruir();
+
+private:
+    FaixaDeTrabalhoView* _faixa = nullptr;
+};

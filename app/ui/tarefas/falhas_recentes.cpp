@@ -1,0 +1,54 @@
+#include "ui/tarefas/falhas_recentes.h"
+
+#include "core/base/relogio.h"
+#include "core/tarefas/tarefas.h"
+
+#include <memory>
+
+namespace {
+std::unique_ptr<FalhasRecentes> g_falhas;
+} // namespace
+
+FalhasRecentes& FalhasRecentes::instance() {
+    if (!g_falhas) g_falhas.reset(new FalhasRecentes());
+    return *g_falhas;
+}
+
+void FalhasRecentes::reiniciarParaTeste() {
+    g_falhas.reset();
+}
+
+bool FalhasRecentes::naoVista(const Tarefa& t, qint64 agoraMs) const {
+    const bool falhou =
+        t.estado == models::EstadoTarefa::falhou ||
+        (t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida && *t.codigoDeSaida != 0);
+    if (!falhou || _vistas.contains(t.id)) return false;
+    return agoraMs - t.fim.value_or(t.inicio) <= janelaMs;
+}
+
+int FalhasRecentes::naoVistas(const QString& conversaId) const {
+    if (conversaId.trimmed().isEmpty()) return 0;
+    const qint64 agora = relogio::agoraMs();
+    int n = 0;
+    for (const Tarefa& t : Tarefas::instance().tudo())
+        if (t.conversaId == conversaId && naoVista(t, agora)) ++n;
+    return n;
+}
+
+std::optional<qint64> FalhasRecentes::proximaSaida(const QString& conversaId) const {
+    if (conversaId.trimmed().isEmpty()) return std::nullopt;
+    const qint64 agora = relogio::agoraMs();
+    std::optional<qint64> primeira;
+    for (const Tarefa& t : Tarefas::instance().tudo()) {
+        if (t.conversaId != conversaId || !naoVista(t, agora)) continue;
+        const qint64 falta = t.fim.value_or(t.inicio) + janelaMs - agora;
+        if (!primeira || falta < *primeira) primeira = falta;
+    }
+    return primeira;
+}
+
+void FalhasRecentes::marcarVista(const QString& tarefaId) {
+    if (tarefaId.isEmpty() || _vistas.contains(tarefaId)) return;
+    _vistas.insert(tarefaId);
+    Q_EMIT mudou();
+}

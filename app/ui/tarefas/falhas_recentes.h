@@ -1,0 +1,38 @@
+#pragma once
+
+// The record of recent background-task failures and which of them someone has already
+// looked at. A task counts as an unseen failure when it failed or finished with a non-zero
+// exit code, ended (or, without an end, started) at most two hours ago, and was not marked
+// seen. The seen marks live in memory for this run.
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+class Tarefa;
+
+class FalhasRecentes : public QObject {
+    Q_OBJECT
+public:
+    static FalhasRecentes& instance();
+    static void reiniciarParaTeste();
+
+    static constexpr qint64 janelaMs = 2 * 60 * 60 * 1000;
+
+    // The task is an unseen failure at that moment.
+    bool naoVista(const Tarefa& tarefa, qint64 agoraMs) const;
+    // How many of the conversation's tasks are unseen failures now; 0 for a blank id.
+    int naoVistas(const QString& conversaId) const;
+    // How long until the first of the conversation's unseen failures leaves the window;
+    // none when it has none.
+    std::optional<qint64> proximaSaida(const QString& conversaId) const;
+    void marcarVista(const QString& tarefaId);
+
+Q_SIGNALS:
+    void mudou();
+
+private:
+    FalhasRecentes() = default;
+    QSet<QString> _vistas;
+};

@@ -1,0 +1,139 @@
+#include "ui/tarefas/tarefas_painel.h"
+
+#include "core/registros/leitura_da_execucao.h"
+#include "core/tarefas/tarefas.h"
+#include "core/texto/idioma.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+#include "ui/chat/contexto_conversa.h"
+#include "ui/chat/objetivo_conversa.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tarefas_painel {
+
+bool execucaoEstaViva(const Message& mensagem) {
+    if (!mensagem.execucao || mensagem.status != QLatin1StringView(models::statusStreaming)) return false;
+    return contexto_conversa::etapaEmCurso(leitura_da_execucao::etapaEfetiva(*mensagem.execucao));
+}
+
+} // namespace tarefas_painel
+
+namespace {
+
+// Takes a built piece off the screen at once (a search for its children no longer finds
+// it) and frees it once the event that may be running inside it has returned.
+void tirarDaTela(QWidget* w) {
+    if (!w) return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
+// The tabs this panel has, in order.
+const QStringList& nomesDasAbas() {
+    static const QStringList n = {u"agora"_s, u"longa"_s};
+    return n;
+}
+} // namespace
+
+TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai)
+    : QWidget(pai), _conversaId(std::move(conversaId)) {
+    setObjectName(u"tarefas-painel"_s);
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(0, tema::espaco::xs, 0, 0);
+    coluna->setSpacing(tema::espaco::xs);
+    _abas = new QTabBar;
+    _abas->setObjectName(u"abas-das-tarefas"_s);
+    _abas->setDrawBase(false);
+    _abas->setExpanding(false);
+    _abas->addTab(idioma::t(u"Agora"_s));
+    _abas->addTab(idioma::t(u"Tarefa longa"_s));
+    coluna->addWidget(_abas);
+    _paginas = new QStackedWidget;
+    coluna->addWidget(_paginas, 1);
+
+    auto* agora = new QScrollArea;
+    agora->setObjectName(u"aba-agora"_s);
+    agora->setWidgetResizable(true);
+    agora->setFrameShape(QFrame::NoFrame);
+    auto* corpo = new QWidget;
+    _agora = new QVBoxLayout(corpo);
+    _agora->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::m);
+    _agora->setSpacing(tema::espaco::p);
+    _agora->addStretch(1);
+    agora->setWidget(corpo);
+    _paginas->addWidget(agora);
+
+    auto* longa = new QScrollArea;
+    longa->setObjectName(u"aba-longa"_s);
+    longa->setWidgetResizable(true);
+    longa->setFrameShape(QFrame::NoFrame);
+    auto* corpoLongo = new QWidget;
+    auto* v = new QVBoxLayout(corpoLongo);
+    v->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::m);
+    v->addWidget(new CartaoDaTarefaLonga(_conversaId));
+    v->addStretch(1);
+    longa->setWidget(corpoLongo);
+    _paginas->addWidget(longa);
+
+    connect(_abas, &QTabBar::currentChanged, _paginas, &QStackedWidget::setCurrentIndex);
+    connect(&Tarefas::instance(), &Tarefas::mudou, this, &TarefasPainel::_reconstruirAgora);
+    connect(&objetivo_conversa::pedidoDeAbaDasTarefas(), &objetivo_conversa::PedidoDeAba::mudou, this,
+            &TarefasPainel::_atenderPedido);
+    _reconstruirAgora();
+    // A new panel takes the requested tab (the first for none or an unknown name).
+    const std::optional<QString> pedido = objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
+    _abas->setCurrentIndex(std::max<qsizetype>(0, nomesDasAbas().indexOf(pedido.value_or(QString()))));
+}
+
+QString TarefasPainel::abaAtual() const {
+    return nomesDasAbas().value(_abas->currentIndex());
+}
+
+void TarefasPainel::_atenderPedido() {
+    const std::optional<QString>& pedido = objetivo_conversa::pedidoDeAbaDasTarefas().valor();
+    // An open panel follows a known tab only.
+    if (!pedido || !nomesDasAbas().contains(*pedido)) return;
+    const qsizetype i = nomesDasAbas().indexOf(*pedido);
+    objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
+    _abas->setCurrentIndex(int(i));
+}
+
+void TarefasPainel::_reconstruirAgora() {
+    tirarDaTela(_listaDoAgora);
+    _listaDoAgora = new QWidget;
+    auto* v = new QVBoxLayout(_listaDoAgora);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(tema::espaco::p);
+    const tema::Cores& c = tema::atual().cores();
+    int n = 0;
+    for (const Tarefa& t : Tarefas::instance().tudo()) {
+        if (t.conversaId != _conversaId) continue;
+        if (t.estado != models::EstadoTarefa::rodando && t.estado != models::EstadoTarefa::pausada) continue;
+        const QString estado =
+            idioma::t(t.estado == models::EstadoTarefa::rodando ? u"rodando"_s : u"pausada"_s);
+        const QString titulo = t.titulo.trimmed().isEmpty() ? t.comando : t.titulo;
+        auto* linha =
+            componentes::textoSimples(titulo + u" — "_s + estado, tema::Papel::corpo, c.naSuperficie);
+        linha->setObjectName(u"tarefa-"_s + t.id);
+        linha->setWordWrap(true);
+        v->addWidget(linha);
+        ++n;
+    }
+    if (n == 0) {
+        auto* vazio = componentes::textoSimples(idioma::t(u"Nenhuma tarefa em andamento nesta conversa."_s),
+                                                tema::Papel::corpo, c.naSuperficieVariante);
+        vazio->setObjectName(u"sem-tarefas"_s);
+        vazio->setWordWrap(true);
+        vazio->setAlignment(Qt::AlignCenter);
+        v->addWidget(vazio);
+    }
+    _agora->insertWidget(0, _listaDoAgora);
+}

@@ -1,0 +1,201 @@
+// Writing conversations read from other assistants' histories: what is stored, idempotence,
+// identities across accounts, the chat folders, the synced sources and the start-up sync.
+
+#include "core/app_state/importacao.h"
+
+#include "core/app_state/estado_apoio.h"
+
+#include <QDir>
+#include <QUuid>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Importacao : public EstadoTeste {
+protected:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        aguardar(Store::instance().setContaLocal(u"Ana@Exemplo.com"_s));
+        estado().provedores = {perfil(u"p1"_s, u"modelo-x"_s)};
+    }
+    static ConversaDeFora deFora(const QString& id, const QString& titulo, QList<Fala> falas,
+                                 const QString& fonte = u"claude-code"_s) {
+        ConversaDeFora c;
+        c.fonte = fonte;
+        c.nomeDaFonte = fonte == u"codex" ? u"OpenAI Codex"_s : u"Claude Code"_s;
+        c.titulo = titulo;
+        c.caminho = u"/casa/"_s + fonte + u"/"_s + id + u".jsonl"_s;
+        c.id = id;
+        c.modificadaEm = QDateTime::fromMSecsSinceEpoch(1'700'000'123'000, Qt::UTC);
+        c.falas = std::move(falas);
+        return c;
+    }
+    static QList<Fala> duas(const QString& resposta = u"Resposta"_s) {
+        return {{u"user"_s, u"Pergunta"_s}, {u"assistant"_s, resposta}};
+    }
+    static int importar(QList<ConversaDeFora> lista) {
+        return aguardar(app_state::importarVarias(estado(), std::move(lista), {}));
+    }
+};
+
+} // namespace
+
+TEST_F(Importacao, WritesAnOrdinaryLocalConversationFiledUnderTheSource) {
+    const ConversaDeFora c = deFora(u"S1"_s, u"Título de fora"_s, duas());
+    QList<std::pair<int, int>> progresso;
+    app_state::OpcoesDaImportacao opcoes;
+    opcoes.progresso = [&](int feitas, int total) { progresso << std::pair{feitas, total}; };
+    EXPECT_EQ(aguardar(app_state::importarVarias(estado(), {c}, opcoes)), 1);
+    EXPECT_EQ(progresso, (QList<std::pair<int, int>>{{1, 1}}));
+
+    const QString id = Importador::idLocal(c, u"ana@exemplo.com"_s);
+    const auto guardada = aguardar(Db::instance().getConversation(id));
+    ASSERT_TRUE(guardada);
+    EXPECT_EQ(guardada->title, u"Título de fora"_s);
+    EXPECT_EQ(guardada->projeto, u"Claude Code"_s);
+    EXPECT_EQ(guardada->conta, u"ana@exemplo.com"_s);
+    EXPECT_EQ(guardada->providerId, u"p1"_s);
+    EXPECT_EQ(guardada->model, u"modelo-x"_s);
+    EXPECT_FALSE(guardada->sincroniza);
+    EXPECT_EQ(guardada->createdAt, 1'700'000'123'000);
+    const QList<Message> mensagens = mensagensDe(id);
+    ASSERT_EQ(mensagens.size(), 2);
+    EXPECT_EQ(mensagens[0].id, id + u":0"_s);
+    EXPECT_EQ(mensagens[1].id, id + u":1"_s);
+    EXPECT_EQ(mensagens[1].role, u"assistant"_s);
+    EXPECT_EQ(mensagens[1].text(), u"Resposta"_s);
+    EXPECT_EQ(mensagens[1].createdAt, 1'700'000'123'001);
+    EXPECT_EQ(mensagens[1].status, QString::fromLatin1(models::statusConcluida));
+    // The source became a chat folder, once; the list shows the conversation.
+    EXPECT_EQ(Store::instance().pastas().count(u"Claude Code"_s), 1);
+    EXPECT_TRUE(std::any_of(estado().conversas.begin(), estado().conversas.end(),
+                            [&](const Conversation& x) { return x.id == id; }));
+}
+
+TEST_F(Importacao, ASecondUnchangedImportWritesNothingAndChangesAreRewritten) {
+    const ConversaDeFora c = deFora(u"S1"_s, u"Título"_s, duas());
+    EXPECT_EQ(importar({c}), 1);
+    EXPECT_EQ(importar({c}), 0);
+    EXPECT_EQ(Store::instance().pastas().count(u"Claude Code"_s), 1);
+
+    // A new answer in the history, and a title the person changed here: both come back.
+    const QString id = Importador::idLocal(c, u"ana@exemplo.com"_s);
+    aguardar(estado().renameConversation(id, u"Meu nome"_s));
+    const ConversaDeFora maior = deFora(u"S1"_s, u"Título"_s, duas() << Fala{u"user"_s, u"Mais uma"_s});
+    EXPECT_EQ(importar({maior}), 1);
+    EXPECT_EQ(mensagensDe(id).size(), 3);
+    EXPECT_EQ(aguardar(Db::instance().getConversation(id))->title, u"Título"_s);
+}
+
+TEST_F(Importacao, WithoutSessionIdWhiteSpaceChangesFindTheSameConversation) {
+    ConversaDeFora c = deFora(QString(), u"T"_s, {{u"user"_s, u"olá  mundo"_s}, {u"assistant"_s, u"oi"_s}});
+    c.id = c.assinaturaConteudo();
+    c.idLegado = c.assinaturaConteudo();
+    EXPECT_EQ(importar({c}), 1);
+    ConversaDeFora mudada = c;
+    mudada.falas[0].texto = u"olá mundo"_s;
+    mudada.id = mudada.assinaturaConteudo();
+    EXPECT_EQ(mudada.id, c.id);
+    EXPECT_EQ(importar({mudada}), 1);
+    const QString id = Importador::idLocal(c, u"ana@exemplo.com"_s);
+    EXPECT_EQ(mensagensDe(id)[0].text(), u"olá mundo"_s);
+    EXPECT_EQ(importar({mudada}), 0);
+}
+
+TEST_F(Importacao, AnIdOfAnotherAccountGetsAConversationOfOurOwn) {
+    const ConversaDeFora c = deFora(u"S2"_s, u"T"_s, duas());
+    const QString id = Importador::idLocal(c, u"ana@exemplo.com"_s);
+    // The computed id is already another account's.
+    Conversation alheia = conversa(id);
+    alheia.conta = u"beto"_s;
+    aguardar(Db::instance().upsertConversation(alheia));
+
+    EXPECT_EQ(importar({c}), 1);
+    QString nossa;
+    for (const Conversation& x : estado().conversas)
+        if (x.id.startsWith(id + u"~"_s)) nossa = x.id;
+    ASSERT_FALSE(nossa.isEmpty());
+    EXPECT_TRUE(QUuid::fromString(nossa.mid(id.size() + 1)).isNull() == false);
+    EXPECT_EQ(aguardar(Db::instance().getConversation(id))->conta, u"beto"_s);
+    // A later import finds it again through the "~" form.
+    EXPECT_EQ(aguardar(app_state::idDaImportacaoExistente(estado(), c)), nossa);
+    EXPECT_EQ(importar({c}), 0);
+}
+
+TEST_F(Importacao, ImportsOfEarlierFormsAreFoundAgain) {
+    const ConversaDeFora c = deFora(u"S3"_s, u"T"_s, duas());
+    // Stored by an import that carried no account.
+    const QString semConta = Importador::idLocal(c);
+    aguardar(Db::instance().upsertConversation(conversa(semConta)));
+    aguardar(Db::instance().replaceMessages(semConta, {}));
+    Conversation guardada = *aguardar(Db::instance().getConversation(semConta));
+    guardada.conta = u"ana@exemplo.com"_s;
+    aguardar(Db::instance().upsertConversation(guardada));
+    EXPECT_EQ(aguardar(app_state::idDaImportacaoExistente(estado(), c)), semConta);
+    EXPECT_EQ(importar({c}), 1);
+    EXPECT_EQ(mensagensDe(semConta).size(), 2);
+    EXPECT_FALSE(aguardar(Db::instance().getConversation(Importador::idLocal(c, u"ana@exemplo.com"_s))));
+}
+
+TEST_F(Importacao, SourcesAreRememberedOnlyWhenSyncIsOn) {
+    importar({deFora(u"S4"_s, u"T"_s, duas())});
+    EXPECT_TRUE(Store::instance().fontesDeImportacaoSincronizadas().isEmpty());
+    aguardar(Store::instance().setSincronizarImportacoes(true));
+    importar({deFora(u"S5"_s, u"T"_s, duas(), u"codex"_s)});
+    EXPECT_EQ(Store::instance().fontesDeImportacaoSincronizadas(), QSet<QString>{u"codex"_s});
+    app_state::OpcoesDaImportacao semRegistro;
+    semRegistro.registrarFontes = false;
+    aguardar(app_state::importarVarias(estado(), {deFora(u"S6"_s, u"T"_s, duas())}, semRegistro));
+    EXPECT_EQ(Store::instance().fontesDeImportacaoSincronizadas(), QSet<QString>{u"codex"_s});
+}
+
+TEST_F(Importacao, SwitchingTheAccountStopsBeforeTheNextConversation) {
+    app_state::OpcoesDaImportacao opcoes;
+    opcoes.progresso = [](int feitas, int) {
+        if (feitas == 1) apoio::aguardar(Store::instance().setContaLocal(u"beto"_s));
+    };
+    aguardar(Store::instance().setSincronizarImportacoes(true));
+    const int escritas = aguardar(app_state::importarVarias(
+        estado(), {deFora(u"A"_s, u"T"_s, duas()), deFora(u"B"_s, u"T"_s, duas())}, opcoes));
+    EXPECT_EQ(escritas, 1);
+    EXPECT_FALSE(Store::instance().pastas().contains(u"Claude Code"_s));
+    EXPECT_TRUE(Store::instance().fontesDeImportacaoSincronizadas().isEmpty());
+    EXPECT_FALSE(aguardar(Db::instance().getConversation(
+        Importador::idLocal(deFora(u"B"_s, u"T"_s, duas()), u"ana@exemplo.com"_s))));
+}
+
+TEST_F(Importacao, TheStartUpSyncReadsTheSyncedSourcesAgain) {
+    QTemporaryDir casa;
+    const QByteArray antigo = qgetenv("HOME");
+    qputenv("HOME", casa.path().toUtf8());
+    QDir().mkpath(casa.filePath(u".codex/sessions/2026"_s));
+    QFile f(casa.filePath(u".codex/sessions/2026/r.jsonl"_s));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"type":"session_meta","payload":{"id":"cx-1"}})"
+            "\n"
+            R"({"type":"event_msg","payload":{"type":"user_message","message":"Olá"}})"
+            "\n"
+            R"({"type":"event_msg","payload":{"type":"agent_message","message":"Oi!"}})"
+            "\n");
+    f.close();
+
+    // Off, or on without sources: nothing.
+    EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 0);
+    aguardar(Store::instance().setSincronizarImportacoes(true));
+    EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 0);
+    aguardar(Store::instance().setFontesDeImportacaoSincronizadas({u"codex"_s, u"claude-code"_s}));
+    // Another sync already running: nothing.
+    estado().sincronizandoImportacoes = true;
+    EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 0);
+    estado().sincronizandoImportacoes = false;
+
+    EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 1);
+    EXPECT_FALSE(estado().sincronizandoImportacoes);
+    EXPECT_TRUE(std::any_of(estado().conversas.begin(), estado().conversas.end(),
+                            [](const Conversation& x) { return x.title == u"Olá"; }));
+    EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 0);
+    qputenv("HOME", antigo);
+}

@@ -1,0 +1,155 @@
+// Automatic summaries: when one is made, kept or refreshed, how requests for one
+// conversation fold into one run, and what deleting the conversation leaves.
+
+#include "core/app_state/resumos_automaticos.h"
+
+#include "core/app_state/estado_apoio.h"
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Resumos : public EstadoTeste {
+protected:
+    void SetUp() override {
+        EstadoTeste::SetUp();
+        abrirStore();
+        estado().provedores = {perfil(u"p1"_s)};
+        responder(u"• Tratou do jardim\n• Decidiu regar de manhã"_s);
+    }
+    void responder(const QString& texto) {
+        transporte->passos = {evento(LlmEvent::delta(texto)), evento(LlmEvent::done(std::nullopt))};
+    }
+    // A conversation with a prompt and, unless told otherwise, a finished answer.
+    void conversaCom(const QString& id, bool comResposta,
+                     const char* statusDaResposta = models::statusConcluida) {
+        aguardar(Db::instance().upsertConversation(conversa(id)));
+        const qint64 t = app_state::nowMs();
+        aguardar(Db::instance().upsertMessage(
+            usuario(id, u"Quando devo regar as plantas do jardim neste verão?"_s, t)));
+        if (!comResposta) return;
+        Message r(app_state::newId(), id, u"assistant"_s,
+                  {ContentPart::text(u"De manhã cedo, antes do sol forte, duas vezes por semana."_s)}, t + 1,
+                  t + 1);
+        r.status = QString::fromLatin1(statusDaResposta);
+        aguardar(Db::instance().upsertMessage(r));
+    }
+    void resumir(const QString& id, bool forcar) {
+        aguardar(app_state::atualizarResumoAutomatico(estado(), id, forcar));
+    }
+    static QString guardado(const QString& id) { return Store::instance().resumosConversas().value(id); }
+};
+
+} // namespace
+
+TEST_F(Resumos, NeedsAPromptAndAFinishedAnswer) {
+    struct Caso {
+        const char* nome;
+        bool comResposta;
+        const char* status;
+        bool resume;
+    } casos[] = {
+        {"prompt and finished answer", true, models::statusConcluida, true},
+        {"prompt alone", false, models::statusConcluida, false},
+        {"answer still streaming", true, models::statusStreaming, false},
+        {"answer still queued", true, models::statusNaFila, false},
+        {"failed answer with text", true, models::statusFalhou, true},
+    };
+    int i = 0;
+    for (const Caso& c : casos) {
+        const QString id = u"c"_s + QString::number(i++);
+        conversaCom(id, c.comResposta, c.status);
+        const int chamadas = transporte->modelos.size();
+        resumir(u"  "_s + id + u" "_s, false);
+        EXPECT_EQ(!app_state::resumoDaConversa(estado(), id).isEmpty(), c.resume) << c.nome;
+        EXPECT_EQ(transporte->modelos.size() - chamadas, c.resume ? 1 : 0) << c.nome;
+        EXPECT_FALSE(app_state::resumoEmCurso(estado(), id)) << c.nome;
+    }
+    // Stored whole in the preference, trimmed.
+    EXPECT_EQ(guardado(u"c0"_s), u"• Tratou do jardim\n• Decidiu regar de manhã"_s);
+    EXPECT_FALSE(Store::instance().resumosConversas().contains(u"c1"_s));
+    // The conversation's own model.
+    EXPECT_EQ(transporte->modelos.first(), u"modelo-a"_s);
+}
+
+TEST_F(Resumos, AnExistingSummaryIsOnlyRemadeWhenForced) {
+    conversaCom(u"c"_s, true);
+    resumir(u"c"_s, false);
+    ASSERT_EQ(transporte->modelos.size(), 1);
+    responder(u"• Outra coisa"_s);
+    resumir(u"c"_s, false);
+    EXPECT_EQ(transporte->modelos.size(), 1);
+    resumir(u"c"_s, true);
+    EXPECT_EQ(transporte->modelos.size(), 2);
+    EXPECT_EQ(app_state::resumoDaConversa(estado(), u"c"_s), u"• Outra coisa"_s);
+    EXPECT_TRUE(app_state::resumoDaConversa(estado(), u""_s).isEmpty());
+}
+
+TEST_F(Resumos, BlankOrFailedAnswersKeepTheOldSummary) {
+    conversaCom(u"c"_s, true);
+    resumir(u"c"_s, true);
+    const QString antes = app_state::resumoDaConversa(estado(), u"c"_s);
+    ASSERT_FALSE(antes.isEmpty());
+
+    responder(u"  \n\t "_s);
+    resumir(u"c"_s, true);
+    EXPECT_EQ(app_state::resumoDaConversa(estado(), u"c"_s), antes);
+    EXPECT_EQ(guardado(u"c"_s), antes);
+
+    transporte->passos = {falha(LlmException(u"modelo fora do ar"_s))};
+    resumir(u"c"_s, true);
+    EXPECT_EQ(app_state::resumoDaConversa(estado(), u"c"_s), antes);
+    EXPECT_FALSE(app_state::resumoEmCurso(estado(), u"c"_s));
+}
+
+TEST_F(Resumos, BackgroundConversationsAndMissingOnesGetNone) {
+    Conversation fundo = conversa(u"fundo"_s);
+    fundo.segundoPlano = true;
+    aguardar(Db::instance().upsertConversation(fundo));
+    resumir(u"fundo"_s, true);
+    resumir(u"nao-existe"_s, true);
+    EXPECT_TRUE(transporte->modelos.isEmpty());
+    EXPECT_TRUE(estado().resumos.isEmpty());
+    EXPECT_TRUE(estado().resumosEmCurso.isEmpty());
+}
+
+TEST_F(Resumos, RequestsDuringARunCauseExactlyOneMoreRun) {
+    conversaCom(u"c"_s, true);
+    auto portao = std::make_shared<Portao>();
+    transporte->passos = {espera(portao), evento(LlmEvent::delta(u"• Primeiro"_s)),
+                          evento(LlmEvent::done(std::nullopt))};
+    auto primeiro = app_state::atualizarResumoAutomatico(estado(), u"c"_s, true);
+    ate([&] { return transporte->modelos.size() == 1; });
+    EXPECT_TRUE(app_state::resumoEmCurso(estado(), u"c"_s));
+    // Three completed answers while the first run waits on the model.
+    auto a = app_state::atualizarResumoAutomatico(estado(), u"c"_s, true);
+    auto b = app_state::atualizarResumoAutomatico(estado(), u"c"_s, true);
+    auto c = app_state::atualizarResumoAutomatico(estado(), u"c"_s, true);
+    portao->completar();
+    aguardar(std::move(primeiro));
+    aguardar(std::move(a));
+    aguardar(std::move(b));
+    aguardar(std::move(c));
+    EXPECT_EQ(transporte->modelos.size(), 2);
+    EXPECT_FALSE(app_state::resumoEmCurso(estado(), u"c"_s));
+
+    // Another conversation runs on its own.
+    conversaCom(u"d"_s, true);
+    resumir(u"d"_s, true);
+    EXPECT_EQ(transporte->modelos.size(), 3);
+}
+
+TEST_F(Resumos, DeletingTheConversationForgetsItsSummary) {
+    conversaCom(u"c"_s, true);
+    conversaCom(u"d"_s, true);
+    resumir(u"c"_s, true);
+    resumir(u"d"_s, true);
+    Conversation c = *aguardar(Db::instance().getConversation(u"c"_s));
+    c.sincroniza = false;
+    aguardar(Db::instance().upsertConversation(c));
+    EXPECT_TRUE(aguardar(estado().deleteConversation(u"c"_s)));
+    EXPECT_TRUE(app_state::resumoDaConversa(estado(), u"c"_s).isEmpty());
+    EXPECT_FALSE(Store::instance().resumosConversas().contains(u"c"_s));
+    EXPECT_TRUE(Store::instance().resumosConversas().contains(u"d"_s));
+}

@@ -1,0 +1,676 @@
+// Shared prompt queues against the loopback stand-in of the account server, which checks
+// every signed request against its pairing's secret: two devices of one account (each with
+// its own home, database, vault and preferences; switching device is a restart of that
+// device) sharing one conversation's queue, sealed items the server cannot read, leases
+// kept and lost under the manual clock, snapshots applied on a following device, the key
+// synchronisation, discovery, an account switch in flight and plan items.
+
+#include "apoio/conta_simulada.h"
+#include "apoio/fila_simulada.h"
+#include "core/app_state/estado_apoio.h"
+#include "core/app_state/modo_plano_conversa.h"
+#include "core/base/erros.h"
+#include "core/fila_prompts/app_chaves.h"
+#include "core/fila_prompts/chaves.h"
+#include "core/fila_prompts/fila_compartilhada.h"
+#include "core/permissoes/executor_channel.h"
+#include "core/registros/plano_do_turno.h"
+
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using namespace estado_teste;
+
+namespace {
+
+const QString kRemota = u"srv-1"_s;
+
+QString texto(const Json& objeto, const char* chave) {
+    const Json* v = json::campo(objeto, chave);
+    return v && v->is_string() ? json::qs(*v) : QString();
+}
+
+struct Aparelho {
+    QString id;
+    QString conversa; // the local id of the shared conversation on this device
+    QTemporaryDir casa;
+    QMap<QString, QString> cofre;
+};
+
+class FilaCompartilhada : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        casaOriginal = qgetenv("HOME");
+        filas.exigirProva = true;
+        // The conversation both devices mirror.
+        conta.por(Json{{"id", json::js(kRemota)},
+                       {"title", "Conversa"},
+                       {"client_id", "c-a"},
+                       {"revision", 1},
+                       {"updated_at", conta.agoraSeg},
+                       {"messages", Json::array()}});
+        a.id = u"aparelho-a"_s;
+        a.conversa = u"c-a"_s;
+        b.id = u"aparelho-b"_s;
+        b.conversa = u"c-b"_s;
+    }
+    void TearDown() override {
+        if (atual) sair();
+        qputenv("HOME", casaOriginal);
+        TurnoDoDono::TearDown();
+    }
+
+    // Starts the app as device `ap`: its own home, preferences, vault and database.
+    void entrar(Aparelho& ap) {
+        if (atual) sair();
+        qputenv("HOME", ap.casa.path().toUtf8());
+        auto novoCofre = std::make_unique<apoio::CofreNaMemoria>();
+        novoCofre->itens = ap.cofre;
+        cofre = novoCofre.get();
+        Store::reiniciarParaTeste(std::move(novoCofre));
+        aguardar(Store::instance().init());
+        Db::reiniciarParaTeste({ap.casa.path()});
+        estado().reiniciarParaTeste();
+        ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu"_s)));
+        ASSERT_TRUE(aguardar(Store::instance().setIdAparelho(ap.id)));
+        ProviderProfile sync = perfil(u"sync"_s);
+        sync.baseUrl = conta.base();
+        sync.zuSync = true;
+        estado().provedores = {perfil(u"p1"_s), sync};
+        cofre->itens.insert(u"apikey_sync"_s, u"chave-s"_s);
+        estado().conta = ZuAccount::fromJson(
+            json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com","plan":"pro"})")));
+        atual = &ap;
+        Conversation c = nova(ap.conversa);
+        // A titled conversation: no provisional title goes to the account's copy.
+        c.title = u"Conversa"_s;
+        c.tituladaPorIa = true;
+        c.remoteId = kRemota;
+        c.sincroniza = true;
+        if (!aguardar(Db::instance().getConversation(c.id))) aguardar(Db::instance().upsertConversation(c));
+    }
+    // Closes the app of the current device once its turns, its drain and the work they left
+    // behind (the account mirror's writes) ended: nothing reaches the server for a while.
+    void sair() {
+        ate([] {
+            for (const auto& s : estado().sessoes)
+                if (s->ocupada()) return false;
+            return !estado().drenando;
+        });
+        // A database step after theirs ends after them (one writer, in order).
+        qsizetype antes = -1;
+        for (int estaveis = 0, i = 0; estaveis < 3 && i < 100; ++i) {
+            estaveis = antes == conta.servidor.pedidos().size() ? estaveis + 1 : 0;
+            antes = conta.servidor.pedidos().size();
+            aguardar(Db::instance().getConversation(atual->conversa));
+            girar(20);
+        }
+        atual->cofre = cofre->itens;
+        estado().reiniciarParaTeste();
+        atual = nullptr;
+    }
+    Conversation conversaAtual() { return *aguardar(Db::instance().getConversation(atual->conversa)); }
+    void preparar(bool criar = false) {
+        aguardar(FilasDePrompts::prepararFilaCompartilhada(conversaAtual(), criar, false));
+    }
+    std::shared_ptr<FilaRemota> cliente() { return FilasDePrompts::filaCompartilhadaDe(atual->conversa); }
+    // The queue as the server keeps it.
+    Json itemNoServidor(const QString& id) {
+        for (const Json& i : filas.fila(kRemota).value("items", Json::array()))
+            if (texto(i, "id") == id) return i;
+        return Json::object();
+    }
+    QString estadoNoServidor(const QString& id) { return texto(itemNoServidor(id), "state"); }
+    void mudarNoServidor(const std::function<void(Json&)>& mudanca) {
+        Json& f = filas.fila(kRemota);
+        mudanca(f);
+        f["revision"] = f.value("revision", 0) + 1;
+    }
+    int pedidosA(const QString& trecho, const QByteArray& metodo = {}) {
+        int n = 0;
+        for (const auto& p : conta.servidor.pedidos())
+            if (p.caminho.contains(trecho) && (metodo.isEmpty() || p.metodo == metodo)) ++n;
+        return n;
+    }
+    // The 3-second poll is stopped so that every pass below is the test's own.
+    static void semRelogio() {
+        if (auto& r = estadoDaFilaCompartilhada().relogioDeConsulta) r->parar();
+    }
+    static void passar() { aguardar(FilasDePrompts::_consultarFilasCompartilhadas()); }
+    // Waits while the clock moves on, 20 ms a turn (the run looks again every 300 ms), slowly
+    // enough that a request on a loaded machine does not time out on this clock.
+    template <typename F> void ateNoRelogio(F&& pronto) {
+        EXPECT_TRUE(apoio::girarAte([&] {
+            relogio::RelogioManual::atual()->avancar(20);
+            return pronto();
+        })) << "the queue on the server: "
+            << filas.fila(kRemota).dump();
+    }
+    std::optional<Message> copiaLocal(const QString& id) { return guardada(atual->conversa, id); }
+
+    apoio::ContaSimulada conta;
+    apoio::FilaSimulada filas{conta.servidor};
+    Aparelho a, b;
+    Aparelho* atual = nullptr;
+    QByteArray casaOriginal;
+};
+
+// This device follows a queue that another device ("aparelho-a") executes; the channel and
+// the content key are already stored here.
+class Seguidor : public FilaCompartilhada {
+protected:
+    void SetUp() override {
+        FilaCompartilhada::SetUp();
+        const qint64 expira = relogio::agoraMs() / 1000 + 3 * 86'400;
+        filas.pareamentos.insert(kPar, Json{{"secret", json::js(kSegredo)},
+                                            {"state", "accepted"},
+                                            {"conversation_id", json::js(kRemota)},
+                                            {"executor_id", "aparelho-a"}});
+        filas.vinculos.insert(kRemota, Json{{"pairing_id", json::js(kPar)},
+                                            {"conversation_id", json::js(kRemota)},
+                                            {"executor_id", "aparelho-a"},
+                                            {"expires_at", expira}});
+        filas.criar(kRemota, Json{{"protocol", 1},
+                                  {"pairing_id", json::js(kPar)},
+                                  {"executor_id", "aparelho-a"},
+                                  {"supported_requirements", Json::array({"plan_readonly_v1"})}});
+        entrar(b);
+        aguardar(Store::instance().salvarCanalDaFila(kPar, kSegredo, expira));
+        aguardar(Store::instance().salvarConteudoDaFila(kPar, kConteudo));
+        preparar();
+        ASSERT_TRUE(cliente());
+        semRelogio();
+    }
+    // An item as the executor's device would have sealed it.
+    Json selado(const QString& id, const QString& pedido) {
+        const Json payload{{"domain", json::js(QString::fromUtf16(kDominioDoPedidoDaFila))},
+                           {"conversation_id", json::js(kRemota)},
+                           {"item_id", json::js(id)},
+                           {"source_device", "aparelho-a"},
+                           {"parts", Json::array({ContentPart::text(pedido).toJson()})},
+                           {"model", "modelo-a"},
+                           {"mode", "chat"}};
+        return CanalExecutorCrypto::cifrar(payload, QString::fromUtf16(kRotuloDaChaveDaFila) + kConteudo)
+            .toJson();
+    }
+    void porItem(const QString& id, const QString& estado) {
+        const Json item{
+            {"id", json::js(id)}, {"state", json::js(estado)}, {"payload", selado(id, id)}, {"version", 1}};
+        mudarNoServidor([&](Json& f) { f["items"].push_back(item); });
+    }
+    void porEstado(const QString& id, const QString& estado) {
+        mudarNoServidor([&](Json& f) {
+            for (Json& i : f["items"])
+                if (texto(i, "id") == id) i["state"] = json::js(estado);
+        });
+    }
+    void aplicar() {
+        const auto f = cliente();
+        aguardar(f->sincronizar());
+        aguardar(FilasDePrompts::_aplicarFilaCompartilhada(atual->conversa, f));
+    }
+    QStringList naFila() {
+        QStringList ids;
+        for (const Message& m : estado().filaDe(atual->conversa))
+            ids << m.id;
+        return ids;
+    }
+
+    const QString kPar = u"pair-0123456789abcdef0123456789abcdef"_s;
+    const QString kSegredo = u"segredo-do-canal-com-mais-de-32-caracteres"_s;
+    const QString kConteudo = ChavesDaFila::b64(QByteArray(32, '\x07'));
+};
+
+} // namespace
+
+TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedidos) {
+    // A queues on its synced conversation: the queue does not exist yet, so A pairs as its
+    // executor, makes the content key and runs its own prompt.
+    entrar(a);
+    EXPECT_EQ(aguardar(estado().sendEm(a.conversa, u"primeiro pedido"_s, {}, true)),
+              ResultadoEnvio::enfileirado);
+    ASSERT_EQ(filas.pareamentos.size(), 1);
+    const QString par = filas.pareamentos.keys().first();
+    EXPECT_EQ(texto(filas.vinculos.value(kRemota), "executor_id"), a.id);
+    ASSERT_TRUE(cliente());
+    EXPECT_TRUE(cliente()->executor());
+    ateNoRelogio([&] {
+        const Json itens = filas.fila(kRemota).value("items", Json::array());
+        return itens.size() == 1 && texto(itens[0], "state") == u"completed";
+    });
+    ASSERT_TRUE(aguardar(Store::instance().lerConteudoDaFila(par)));
+
+    // B registers its queue key; A, with the conversation open, then delivers the envelope.
+    entrar(b);
+    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    EXPECT_TRUE(filas.aparelhos.contains(b.id));
+    EXPECT_FALSE(cliente()) << "without the content key B has no client";
+    entrar(a);
+    estado().conversaAtual = conversaAtual();
+    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    ASSERT_EQ(filas.envelopes.size(), 1);
+    EXPECT_EQ(texto(filas.envelopes[0], "device_id"), b.id);
+    EXPECT_EQ(texto(filas.envelopes[0], "pairing_id"), par);
+    const QString conteudoDeA = *aguardar(Store::instance().lerConteudoDaFila(par));
+
+    // B opens it, stores channel and key, and queues a prompt that travels sealed.
+    entrar(b);
+    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    EXPECT_EQ(aguardar(Store::instance().lerConteudoDaFila(par)).value_or(QString()), conteudoDeA);
+    const auto canais = aguardar(Store::instance().canaisFilaPrompts());
+    ASSERT_EQ(canais.size(), 1u);
+    EXPECT_EQ(canais[0].id, par);
+    EXPECT_EQ(aguardar(estado().sendEm(b.conversa, u"segundo pedido secreto"_s, {}, true)),
+              ResultadoEnvio::enfileirado);
+    ASSERT_TRUE(cliente());
+    EXPECT_FALSE(cliente()->executor());
+    const Json itens = filas.fila(kRemota).value("items", Json::array());
+    ASSERT_EQ(itens.size(), 2u);
+    const QString idDeB = texto(itens[1], "id");
+    EXPECT_EQ(texto(itens[1], "state"), u"queued");
+    EXPECT_EQ(copiaLocal(idDeB)->status, u"queued");
+    for (const auto& p : conta.servidor.pedidos())
+        if (p.caminho.contains(u"/prompt-queue"))
+            EXPECT_FALSE(p.corpo.contains("secreto") || p.corpo.contains("primeiro pedido"))
+                << p.caminho.toStdString();
+    // Whoever holds the key opens the item: it names its domain, queue and item.
+    const Json aberto = CanalExecutorCrypto::decifrar(texto(itens[1]["payload"], "nonce"),
+                                                      texto(itens[1]["payload"], "ciphertext"),
+                                                      QString::fromUtf16(kRotuloDaChaveDaFila) + conteudoDeA);
+    EXPECT_EQ(texto(aberto, "domain"), QString::fromUtf16(kDominioDoPedidoDaFila));
+    EXPECT_EQ(texto(aberto, "item_id"), idDeB);
+    EXPECT_EQ(texto(aberto, "source_device"), b.id);
+    EXPECT_EQ(texto(aberto["parts"][0], "text"), u"segundo pedido secreto");
+
+    // A claims B's item, runs it and finishes it; B's copy follows.
+    entrar(a);
+    preparar();
+    ateNoRelogio([&] { return estadoNoServidor(idDeB) == u"completed"; });
+    // The model received B's words on A, opened from the sealed item.
+    bool recebido = false;
+    for (const auto& historico : transporte->historicos)
+        recebido = recebido ||
+                   (!historico.isEmpty() && historico.last().content.contains(u"segundo pedido secreto"_s));
+    EXPECT_TRUE(recebido);
+    EXPECT_EQ(filas.recusadas, 0);
+    entrar(b);
+    EXPECT_EQ(copiaLocal(idDeB)->status, u"queued");
+    preparar();
+    EXPECT_EQ(copiaLocal(idDeB)->status, u"completed");
+    const Json resultado = estado().filasPrompts.itensAbertos.value(idDeB);
+    EXPECT_EQ(texto(resultado, "domain"), QString::fromUtf16(kDominioDoResultadoDaFila));
+    EXPECT_EQ(texto(resultado, "error"), QString());
+}
+
+TEST_F(Seguidor, TamanhoDoPedidoRepeticaoEFilaCheia) {
+    Conversation c = conversaAtual();
+    auto mensagemCom = [&](const QString& id, const QString& corpo) {
+        Message m(id, c.id, u"user"_s, {ContentPart::text(corpo)}, 1, 1);
+        m.status = u"queued"_s;
+        return m;
+    };
+    // The payload around a text: measured from a sealed item, opened with the key.
+    const Json pequeno = aguardar(FilasDePrompts::_selarItemDaFila(c, mensagemCom(u"m-1"_s, u"x"_s)));
+    const Json aberto = CanalExecutorCrypto::decifrar(texto(pequeno, "nonce"), texto(pequeno, "ciphertext"),
+                                                      QString::fromUtf16(kRotuloDaChaveDaFila) + kConteudo);
+    const qsizetype resto = json::bytes(aberto).size() - 1;
+    const QString noLimite(kMaximoDoPayloadDaFila - resto, u'a');
+    const Json cheio = aguardar(FilasDePrompts::_selarItemDaFila(c, mensagemCom(u"m-1"_s, noLimite)));
+    const Json abertoCheio =
+        CanalExecutorCrypto::decifrar(texto(cheio, "nonce"), texto(cheio, "ciphertext"),
+                                      QString::fromUtf16(kRotuloDaChaveDaFila) + kConteudo);
+    EXPECT_EQ(json::bytes(abertoCheio).size(), 262'128);
+    try {
+        aguardar(FilasDePrompts::_selarItemDaFila(c, mensagemCom(u"m-1"_s, noLimite + u'a')));
+        ADD_FAILURE() << "one byte over the limit was sealed";
+    } catch (const json::ErroDeFormato& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  u"FormatException: O prompt excede o tamanho permitido na fila compartilhada.");
+    }
+
+    // The same message twice: queued both times, one item.
+    const Message m = mensagemCom(u"m-2"_s, u"uma vez"_s);
+    EXPECT_EQ(aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, m)), ResultadoEnvio::enfileirado);
+    EXPECT_EQ(aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, m)), ResultadoEnvio::enfileirado);
+    int comEsseId = 0;
+    for (const Json& i : filas.fila(kRemota)["items"])
+        comEsseId += texto(i, "id") == u"m-2";
+    EXPECT_EQ(comEsseId, 1);
+
+    // 15 waiting ("queued" or not yet accepted) fill the queue; a running one does not count.
+    porItem(u"rodando"_s, u"running"_s);
+    for (int i = 0; i < 13; ++i)
+        porItem(u"q"_s + QString::number(i), u"queued"_s);
+    aplicar();
+    cliente()->caixaDeSaida.append(Json{{"op_id", "x"},
+                                        {"action", "add"},
+                                        {"item_id", "pendente"},
+                                        {"payload", selado(u"pendente"_s, u"p"_s)}});
+    const int antes = pedidosA(u"/prompt-queues/"_s);
+    EXPECT_EQ(
+        aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, mensagemCom(u"m-3"_s, u"não cabe"_s))),
+        ResultadoEnvio::filaCheia);
+    EXPECT_EQ(pedidosA(u"/prompt-queues/"_s), antes);
+}
+
+TEST_F(Seguidor, InstantaneosAplicadosNasCopiasLocais) {
+    // Queued, then removed: the still-waiting copy goes.
+    porItem(u"i1"_s, u"queued"_s);
+    aplicar();
+    ASSERT_TRUE(copiaLocal(u"i1"_s));
+    EXPECT_EQ(copiaLocal(u"i1"_s)->status, u"queued");
+    EXPECT_EQ(copiaLocal(u"i1"_s)->text(), u"i1");
+    EXPECT_EQ(naFila(), QStringList{u"i1"_s});
+    porEstado(u"i1"_s, u"removed"_s);
+    aplicar();
+    EXPECT_FALSE(copiaLocal(u"i1"_s));
+    EXPECT_TRUE(naFila().isEmpty());
+
+    // Running, then back to queued: the copy waits again.
+    porItem(u"i2"_s, u"running"_s);
+    aplicar();
+    EXPECT_EQ(copiaLocal(u"i2"_s)->status, u"completed");
+    EXPECT_TRUE(naFila().isEmpty());
+    porEstado(u"i2"_s, u"queued"_s);
+    aplicar();
+    EXPECT_EQ(copiaLocal(u"i2"_s)->status, u"queued");
+    EXPECT_EQ(naFila(), QStringList{u"i2"_s});
+
+    // Paused on the server: the queue stops as switched off; resumed elsewhere, it goes on.
+    mudarNoServidor([](Json& f) { f["paused"] = true; });
+    aplicar();
+    ASSERT_TRUE(estado().filaParadaDe(atual->conversa));
+    EXPECT_EQ(estado().filaParadaDe(atual->conversa)->motivo, MotivoDaParada::desativada);
+    mudarNoServidor([](Json& f) { f["paused"] = false; });
+    aplicar();
+    EXPECT_FALSE(estado().filaParadaDe(atual->conversa));
+
+    // An unchanged (revision, outbox) pair is not applied again: nothing is opened or written.
+    aguardar(Db::instance().deleteMessage(u"i2"_s));
+    const QString chave = estado().filasPrompts.chavesDeConteudo.value(kPar);
+    estado().filasPrompts.chavesDeConteudo.insert(kPar, ChavesDaFila::b64(QByteArray(32, '\x01')));
+    EXPECT_NO_THROW(aplicar());
+    EXPECT_FALSE(copiaLocal(u"i2"_s));
+    estado().filasPrompts.chavesDeConteudo.insert(kPar, chave);
+    mudarNoServidor([](Json&) {});
+    aplicar();
+    EXPECT_TRUE(copiaLocal(u"i2"_s));
+
+    // A waiting item that vanishes was never run here: its copy is not reported as done.
+    porItem(u"i3"_s, u"queued"_s);
+    aplicar();
+    mudarNoServidor([](Json& f) {
+        Json resto = Json::array();
+        for (const Json& i : f["items"])
+            if (texto(i, "id") != u"i3") resto.push_back(i);
+        f["items"] = resto;
+    });
+    aplicar();
+    EXPECT_EQ(copiaLocal(u"i3"_s)->status, u"failed");
+
+    // An item id that could name another folder is not taken.
+    porItem(u".."_s, u"queued"_s);
+    EXPECT_NO_THROW(aplicar());
+    EXPECT_FALSE(naFila().contains(u".."_s));
+}
+
+TEST_F(Seguidor, PlanoPedeSuporteDoExecutor) {
+    Conversation c = conversaAtual();
+    Message m(u"plano-1"_s, c.id, u"user"_s,
+              {ContentPart::text(u"planeje"_s),
+               ContentPart::metadado(u"{\"texto\":\"\",\"estado\":\"pedido\"}"_s, u"plano"_s)},
+              1, 1);
+    mudarNoServidor([](Json& f) { f["supported_requirements"] = Json::array(); });
+    aplicar();
+    try {
+        aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, m));
+        ADD_FAILURE() << "a plan went to an executor that cannot run it";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"Atualize o executor para usar o modo Plano na fila compartilhada.");
+    }
+    mudarNoServidor([](Json& f) { f["supported_requirements"] = Json::array({"plan_readonly_v1"}); });
+    aplicar();
+    EXPECT_EQ(aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, m)), ResultadoEnvio::enfileirado);
+    EXPECT_EQ(itemNoServidor(u"plano-1"_s)["requirements"], Json::array({"plan_readonly_v1"}));
+}
+
+TEST_F(Seguidor, TrocaDeContaNoMeioDoPedido) {
+    const auto f = cliente();
+    const QString salvo = Store::instance().filaPromptsSalva(atual->conversa);
+    auto pausa = f->operar(u"pause"_s, Json::object(), std::nullopt);
+    // The request is on its way when the local owner's queues are cleared.
+    estado().limparFilasDaMemoria();
+    try {
+        aguardar(std::move(pausa));
+        ADD_FAILURE() << "a call of the old owner went through";
+    } catch (const ConflitoNaFila& c) {
+        EXPECT_EQ(c.codigo, u"account_changed");
+    }
+    EXPECT_EQ(Store::instance().filaPromptsSalva(atual->conversa), salvo);
+    EXPECT_FALSE(FilasDePrompts::filaCompartilhadaDe(atual->conversa));
+}
+
+TEST_F(Seguidor, DescobertaAteUmaVezACada15sEOEventoLibera) {
+    auto descobertas = [&] {
+        return pedidosA(u"/v1/zu/prompt-queues"_s, "GET") - pedidosA(u"/prompt-queues/"_s, "GET");
+    };
+    const int antes = descobertas();
+    aguardar(FilasDePrompts::_descobrirFilasCompartilhadas());
+    aguardar(FilasDePrompts::_descobrirFilasCompartilhadas());
+    EXPECT_EQ(descobertas(), antes + 1);
+    EXPECT_TRUE(estadoDaFilaCompartilhada().consultarLogo.contains(atual->conversa));
+    relogio::RelogioManual::atual()->avancar(14'999);
+    aguardar(FilasDePrompts::_descobrirFilasCompartilhadas());
+    EXPECT_EQ(descobertas(), antes + 1);
+    aguardar(FilasDePrompts::_filaMudouPeloEvento(kRemota));
+    ate([&] { return descobertas() == antes + 2 && !estadoDaFilaCompartilhada().descobrindo; });
+}
+
+TEST_F(Seguidor, LeituraSemFilaESemEstadoSalvoNaoDeixaClienteNemErro) {
+    // Another conversation whose binding names a queue the server no longer has.
+    Conversation outra = nova(u"c-2"_s);
+    outra.remoteId = u"srv-2"_s;
+    aguardar(Db::instance().upsertConversation(outra));
+    filas.vinculos.insert(u"srv-2"_s, Json{{"pairing_id", json::js(kPar)},
+                                           {"conversation_id", "srv-2"},
+                                           {"executor_id", "aparelho-a"},
+                                           {"expires_at", relogio::agoraMs() / 1000 + 3600}});
+    EXPECT_NO_THROW(aguardar(FilasDePrompts::prepararFilaCompartilhada(outra, false, false)));
+    EXPECT_FALSE(FilasDePrompts::filaCompartilhadaDe(outra.id));
+}
+
+TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
+    entrar(a);
+    preparar(true);
+    ASSERT_TRUE(cliente());
+    semRelogio();
+    estado().conversaAtual = conversaAtual();
+    const QString par = filas.pareamentos.keys().first();
+
+    // Devices: a good one, one whose digest does not match its key, one with a zero key.
+    const QByteArray publicaBoa = ChavesDaFila::_publicaX25519(QByteArray(32, '\x05'));
+    auto aparelho = [](const QString& id, const QByteArray& chave, const QString& digest) {
+        return Json{{"device_id", json::js(id)},
+                    {"public_key", json::js(ChavesDaFila::b64(chave))},
+                    {"public_key_digest", json::js(digest)}};
+    };
+    filas.aparelhos.insert(u"bom"_s, aparelho(u"bom"_s, publicaBoa, ChavesDaFila::digestPublica(publicaBoa)));
+    filas.aparelhos.insert(u"torto"_s, aparelho(u"torto"_s, publicaBoa, QString(64, u'0')));
+    filas.aparelhos.insert(u"zerado"_s, aparelho(u"zerado"_s, QByteArray(32, '\0'), QString(64, u'1')));
+
+    // Held back for 10 s after a complete run; the pairing just made lifted the wait once.
+    const int leiturasAntes = pedidosA(u"/prompt-queue-keys"_s, "GET");
+    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    EXPECT_EQ(pedidosA(u"/prompt-queue-keys"_s, "GET"), leiturasAntes);
+    relogio::RelogioManual::atual()->avancar(10'000);
+    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    EXPECT_EQ(pedidosA(u"/prompt-queue-keys"_s, "GET"), leiturasAntes + 1);
+    ASSERT_EQ(filas.envelopes.size(), 1);
+    EXPECT_EQ(texto(filas.envelopes[0], "device_id"), u"bom");
+    // The good device opens it with its private key.
+    EscopoDaChaveDaFila escopo{u"u1"_s,
+                               u"bom"_s,
+                               kRemota,
+                               par,
+                               json::inteiroTruncado(filas.envelopes[0], "expires_at_ms").value_or(0),
+                               ChavesDaFila::digestPublica(publicaBoa)};
+    const QString segredo = aguardar(ChavesDaFila::abrir(escopo, filas.envelopes[0], QByteArray(32, '\x05')));
+    EXPECT_EQ(texto(json::ler(segredo.toUtf8()), "content_key"),
+              aguardar(Store::instance().lerConteudoDaFila(par)).value_or(QString()));
+
+    // Delivered once per queue-state lifetime.
+    relogio::RelogioManual::atual()->avancar(10'000);
+    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    EXPECT_EQ(filas.envelopes.size(), 1);
+    EXPECT_EQ(pedidosA(u"/prompt-queue-keys"_s, "POST"), 1);
+
+    // An envelope for this device whose channel secret equals its content key is not kept.
+    const QByteArray privada = QByteArray::fromBase64(
+        cofre->itens.value(cofre->itens.keys().filter(u"prompt_queue_private_"_s).value(0)).toLatin1(),
+        QByteArray::Base64UrlEncoding);
+    ASSERT_EQ(privada.size(), 32);
+    const QByteArray minha = ChavesDaFila::_publicaX25519(privada);
+    const QString igual = ChavesDaFila::b64(QByteArray(32, '\x09'));
+    EscopoDaChaveDaFila meu{
+        u"u1"_s, a.id, kRemota, par, escopo.validoAteMs, ChavesDaFila::digestPublica(minha)};
+    const Json ruim = aguardar(ChavesDaFila::selar(
+        meu, minha, json::texto(Json{{"auth_secret", json::js(igual)}, {"content_key", json::js(igual)}})));
+    filas.envelopes.append(ruim);
+    relogio::RelogioManual::atual()->avancar(10'000);
+    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    EXPECT_NE(aguardar(Store::instance().lerConteudoDaFila(par)).value_or(QString()), igual);
+    EXPECT_TRUE(estadoDaFilaCompartilhada().envelopesRecebidos.isEmpty());
+}
+
+TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
+    entrar(a);
+    preparar(true);
+    ASSERT_TRUE(cliente());
+    semRelogio();
+    auto portao = std::make_shared<Portao>();
+    transporte->passos = {espera(portao), evento(LlmEvent::delta(u"feito"_s)),
+                          evento(LlmEvent::done(std::nullopt))};
+    EXPECT_EQ(aguardar(estado().sendEm(a.conversa, u"demorado"_s, {}, true)), ResultadoEnvio::enfileirado);
+    ate([&] { return estado().conversaGerando(a.conversa); });
+    const QString item = cliente()->leases.keys().value(0);
+    ASSERT_FALSE(item.isEmpty());
+    EXPECT_EQ(estadoNoServidor(item), u"running");
+
+    // A heartbeat only once the last good one is 12 s old.
+    relogio::RelogioManual::atual()->avancar(11'999);
+    passar();
+    EXPECT_EQ(filas.porAcao.value(u"heartbeat"_s), 0);
+    relogio::RelogioManual::atual()->avancar(1);
+    passar();
+    EXPECT_EQ(filas.porAcao.value(u"heartbeat"_s), 1);
+
+    // Heartbeats fail from now on: 60,000 ms after the last good one the turn goes on; 1 ms
+    // later it is stopped, and the item finishes interrupted.
+    filas.recusarPulsos = true;
+    relogio::RelogioManual::atual()->avancar(60'000);
+    FilasDePrompts::_vigiarLeasesDaFila();
+    passar();
+    girar();
+    EXPECT_TRUE(estado().conversaGerando(a.conversa));
+    relogio::RelogioManual::atual()->avancar(1);
+    FilasDePrompts::_vigiarLeasesDaFila();
+    ateNoRelogio([&] { return estadoNoServidor(item) == u"interrupted"; });
+    filas.recusarPulsos = false;
+
+    // A peer asks to stop the next running item: the consult stops the turn.
+    auto outro = std::make_shared<Portao>();
+    transporte->passos = {espera(outro), evento(LlmEvent::delta(u"feito"_s)),
+                          evento(LlmEvent::done(std::nullopt))};
+    EXPECT_EQ(aguardar(estado().sendEm(a.conversa, u"de novo"_s, {}, true)), ResultadoEnvio::enfileirado);
+    ate([&] { return estado().conversaGerando(a.conversa) && cliente()->leases.size() == 1; });
+    const QString segundo = cliente()->leases.keys().value(0);
+    mudarNoServidor([&](Json& f) {
+        for (Json& i : f["items"])
+            if (texto(i, "id") == segundo) i["interrupt"] = true;
+    });
+    passar();
+    ateNoRelogio([&] { return estadoNoServidor(segundo) == u"interrupted"; });
+}
+
+TEST_F(FilaCompartilhada, ItensDePlanoNoExecutor) {
+    entrar(a);
+    preparar(true);
+    ASSERT_TRUE(cliente());
+    semRelogio();
+    const Conversation c = conversaAtual();
+    auto terminado = [&](const QString& id) {
+        ateNoRelogio([&] {
+            const QString e = estadoNoServidor(id);
+            return e == u"completed" || e == u"failed" || e == u"interrupted";
+        });
+        return estadoNoServidor(id);
+    };
+
+    // A plan request runs as a plan-mode turn; the same request with two plans runs nothing.
+    auto pedido = [&](const QString& id, int planos) {
+        QList<ContentPart> partes{ContentPart::text(u"planeje"_s)};
+        for (int i = 0; i < planos; ++i)
+            partes << ContentPart::metadado(u"{\"texto\":\"\",\"estado\":\"pedido\"}"_s, u"plano"_s);
+        Message m(id, c.id, u"user"_s, partes, 1, 1);
+        m.status = u"queued"_s;
+        return m;
+    };
+    EXPECT_EQ(aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, pedido(u"pedido-1"_s, 1))),
+              ResultadoEnvio::enfileirado);
+    EXPECT_EQ(itemNoServidor(u"pedido-1"_s)["requirements"], Json::array({"plan_readonly_v1"}));
+    EXPECT_EQ(terminado(u"pedido-1"_s), u"completed");
+    const qsizetype turnos = transporte->historicos.size();
+    EXPECT_GE(turnos, 1);
+    EXPECT_EQ(aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, pedido(u"pedido-2"_s, 2))),
+              ResultadoEnvio::enfileirado);
+    EXPECT_EQ(terminado(u"pedido-2"_s), u"failed");
+    EXPECT_EQ(transporte->historicos.size(), turnos);
+
+    // An approved plan runs as its text; one whose account copy changed runs nothing.
+    const QString plano = u"## Passos\n1. Ler\n"_s;
+    auto aprovar = [&](const QString& aprovacao, const QString& mensagem, const QString& naConta) {
+        conta.planos.insert(kRemota + u'|' + mensagem,
+                            Json{{"texto", json::js(naConta)},
+                                 {"estado", "aprovado"},
+                                 {"executor", json::js(a.id)},
+                                 {"aprovacao_id", json::js(aprovacao)},
+                                 {"revision", json::js(app_state::hashDoPlano(naConta))}});
+        aguardar(FilasDePrompts::_enfileirarPlanoCompartilhado(
+            c, PlanoDoTurno(plano, u"aprovado"_s, a.id, aprovacao), std::nullopt, mensagem,
+            app_state::hashDoPlano(plano)));
+        return terminado(aprovacao);
+    };
+    EXPECT_EQ(aprovar(u"aprovacao.lumora_0001:um"_s, u"m-plano-1"_s, plano), u"completed");
+    ASSERT_EQ(transporte->historicos.size(), turnos + 1);
+    const QString enviado = transporte->historicos.last().last().content;
+    EXPECT_TRUE(enviado.contains(u"Execute o plano aprovado abaixo:\n\n## Passos"_s))
+        << enviado.toStdString();
+    EXPECT_EQ(aprovar(u"aprovacao.lumora_0002:dois"_s, u"m-plano-2"_s, plano + u"mudou"_s), u"failed");
+    EXPECT_EQ(transporte->historicos.size(), turnos + 1);
+}
+
+TEST(FilaCompartilhadaRegras, IdsDeItemEReferenciaDoPlano) {
+    const struct {
+        QString id;
+        bool seguro;
+    } ids[] = {{u"3f2a-11:b.c_d"_s, true}, {u".."_s, false},   {u"."_s, false},
+               {u"a/b"_s, false},          {QString(), false}, {QString(180, u'a'), true},
+               {QString(181, u'a'), false}};
+    for (const auto& c : ids)
+        EXPECT_EQ(FilasDePrompts::idDeItemSeguro(c.id), c.seguro) << c.id.toStdString();
+
+    const QString rev(64, u'a');
+    const struct {
+        Json plano;
+        bool valido;
+    } planos[] = {
+        {Json{{"message_id", "m-1"}, {"revision", json::js(rev)}, {"executor", "eu"}}, true},
+        {Json{{"message_id", "m-1"}, {"revision", json::js(rev)}, {"executor", "outro"}}, false},
+        {Json{{"message_id", "m/1"}, {"revision", json::js(rev)}, {"executor", "eu"}}, false},
+        {Json{{"message_id", "m-1"}, {"revision", "ABC"}, {"executor", "eu"}}, false},
+        {Json{{"message_id", "m-1"}, {"revision", json::js(rev)}, {"executor", "eu"}, {"extra", 1}}, false},
+    };
+    for (const auto& c : planos)
+        EXPECT_EQ(FilasDePrompts::planoDaFilaValido(c.plano, u"eu"_s), c.valido) << c.plano.dump();
+}

@@ -1,0 +1,230 @@
+#include "ui/chat/bancada.h"
+
+#include "apoio/captura.h"
+#include "core/app_state/estado_apoio.h"
+#include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/base/tema.h"
+#include "ui/chat/apoio_da_area.h"
+#include "ui/tarefas/tarefas_painel.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A view that takes every key for itself, as a terminal does.
+class Engolidor : public QWidget {
+public:
+    Engolidor() { setFocusPolicy(Qt::StrongFocus); }
+    int teclas = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        // The modifiers pressed on their own are not counted.
+        if (!QList<int>{Qt::Key_Control, Qt::Key_Alt, Qt::Key_Shift, Qt::Key_Meta}.contains(e->key()))
+            ++teclas;
+        e->accept();
+    }
+};
+
+class BancadaDoChat : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        AreaTrabalho::reiniciarParaTeste();
+        instalarAreaDeTrabalho();
+        VisualizadoresDeArquivo::reiniciarParaTeste();
+        chat = new Engolidor;
+        bancada = new Bancada(chat);
+        auto* v = new QVBoxLayout(&janela);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(bancada);
+        janela.resize(1100, 700);
+        janela.show();
+        chat->setFocus();
+        girar();
+    }
+    void TearDown() override {
+        delete bancada.data();
+        AreaTrabalho::reiniciarParaTeste();
+        TurnoDoDono::TearDown();
+    }
+    void abrir(const QString& id, bool codigo) {
+        Conversation c = nova(id);
+        c.codigo = codigo;
+        aguardar(Db::instance().upsertConversation(c));
+        estado().conversaAtual = c;
+        estado().mensagens = {};
+        estado().notificar();
+        girar();
+    }
+    void teclar(Qt::Key tecla, Qt::KeyboardModifiers mod = Qt::ControlModifier) {
+        QTest::keyClick(chat, tecla, mod);
+        girar();
+    }
+    QString textoDoPainel(const char* nome) const {
+        auto* l = bancada->painel()->findChild<QLabel*>(QString::fromLatin1(nome));
+        return l ? l->text() : QString();
+    }
+
+    QWidget janela;
+    QPointer<Bancada> bancada;
+    Engolidor* chat = nullptr;
+};
+
+} // namespace
+
+TEST_F(BancadaDoChat, TheDockShortcutsWorkInCodeModeOnlyEvenFromAViewThatTakesEveryKey) {
+    abrir(u"plain"_s, false);
+    for (Qt::Key k : {Qt::Key_J, Qt::Key_QuoteLeft})
+        teclar(k);
+    teclar(Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(bancada->doca()->isVisible());
+    EXPECT_FALSE(bancada->painel()->isVisible());
+
+    abrir(u"code"_s, true);
+    chat->setFocus();
+    teclar(Qt::Key_J);
+    EXPECT_TRUE(bancada->doca()->isVisible());
+    EXPECT_EQ(bancada->doca()->height(), 260);
+    EXPECT_EQ(chat->teclas, 0);
+    teclar(Qt::Key_J);
+    EXPECT_FALSE(bancada->doca()->isVisible());
+    teclar(Qt::Key_QuoteLeft);
+    EXPECT_TRUE(bancada->doca()->isVisible());
+    // Shift, or Alt where the entry has none, leaves the key to the view.
+    teclar(Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+    teclar(Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(bancada->doca()->isVisible());
+    EXPECT_EQ(chat->teclas, 2);
+    // An auto-repeated key acts again.
+    QKeyEvent repetida(QEvent::KeyPress, Qt::Key_J, Qt::ControlModifier, QString(), true);
+    QApplication::sendEvent(chat, &repetida);
+    girar();
+    EXPECT_FALSE(bancada->doca()->isVisible());
+}
+
+TEST_F(BancadaDoChat, PanelShortcutsToggleAndTheHeaderCloses) {
+    abrir(u"c"_s, false);
+    teclar(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(bancada->painel()->isVisible());
+    EXPECT_EQ(bancada->painel()->width(), 380);
+    EXPECT_EQ(bancada->chaveDoPainel(), u"resumo-c"_s);
+    EXPECT_EQ(textoDoPainel("rotulo-do-painel"), u"Resumo"_s);
+    teclar(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(bancada->painel()->isVisible());
+
+    teclar(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(bancada->chaveDoPainel(), u"biblioteca-c"_s);
+    auto* fechar = bancada->painel()->findChild<QToolButton*>(u"fechar-painel"_s);
+    ASSERT_TRUE(fechar);
+    EXPECT_EQ(fechar->toolTip(), u"Fechar painel"_s);
+    QTest::mouseClick(fechar, Qt::LeftButton);
+    girar();
+    EXPECT_FALSE(bancada->painel()->isVisible());
+
+    // The viewer without an active file says how to get one.
+    AreaTrabalho::instance().abrirPainelEm(Painel::arquivo);
+    girar();
+    EXPECT_EQ(textoDoPainel("sem-arquivo"), u"Abra um arquivo da conversa ou do projeto para visualizar."_s);
+    ArquivoVisualizavel a;
+    a.caminhoLocal = u"/tmp/a.txt"_s;
+    a.nome = u"a.txt"_s;
+    VisualizadoresDeArquivo::instance().definir(a, u"c"_s);
+    girar();
+    EXPECT_EQ(bancada->chaveDoPainel(), u"arquivo-"_s + a.identidade());
+
+    // The tasks panel is the conversation's own.
+    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
+    girar();
+    EXPECT_TRUE(bancada->painel()->findChild<TarefasPainel*>());
+    EXPECT_EQ(bancada->chaveDoPainel(), u"tarefas-c"_s);
+}
+
+TEST_F(BancadaDoChat, WithoutAConversationThePanelAsksForOne) {
+    estado().conversaAtual.reset();
+    estado().notificar();
+    girar();
+    teclar(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(bancada->painel()->isVisible());
+    EXPECT_EQ(textoDoPainel("sem-conversa"), u"Abra uma conversa primeiro."_s);
+    teclar(Qt::Key_J);
+    EXPECT_FALSE(bancada->doca()->isVisible());
+}
+
+TEST_F(BancadaDoChat, EachConversationKeepsItsLayoutAndLeavingCodeModeHidesCodePanels) {
+    abrir(u"a"_s, true);
+    AreaTrabalho::instance().abrirPainelEm(Painel::terminal);
+    AreaTrabalho::instance().alternarDoca();
+    girar();
+    EXPECT_EQ(bancada->chaveDoPainel(), u"term-a"_s);
+    EXPECT_TRUE(bancada->doca()->isVisible());
+
+    abrir(u"b"_s, false);
+    EXPECT_FALSE(bancada->painel()->isVisible());
+    EXPECT_FALSE(bancada->doca()->isVisible());
+
+    // The same conversation leaving code mode hides its code panels; coming back shows them.
+    abrir(u"a"_s, false);
+    EXPECT_FALSE(bancada->painel()->isVisible());
+    EXPECT_FALSE(bancada->doca()->isVisible());
+    abrir(u"a"_s, true);
+    EXPECT_TRUE(bancada->painel()->isVisible());
+    EXPECT_TRUE(bancada->doca()->isVisible());
+    EXPECT_EQ(bancada->chaveDoPainel(), u"term-a"_s);
+}
+
+TEST_F(BancadaDoChat, DraggingTheHandlesResizesWithinTheBounds) {
+    abrir(u"a"_s, true);
+    AreaTrabalho::instance().abrirPainelEm(Painel::resumo);
+    AreaTrabalho::instance().alternarDoca();
+    girar();
+    Puxador* lado = bancada->puxadorDoPainel();
+    ASSERT_TRUE(lado->isVisible());
+    EXPECT_EQ(lado->width(), 6);
+    EXPECT_EQ(lado->cursor().shape(), Qt::SizeHorCursor);
+    auto arrastar = [](Puxador* p, QPoint delta) {
+        const QPoint inicio = p->rect().center();
+        QTest::mousePress(p, Qt::LeftButton, {}, inicio);
+        QMouseEvent mover(QEvent::MouseMove, QPointF(inicio + delta), p->mapToGlobal(QPointF(inicio + delta)),
+                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(p, &mover);
+        QTest::mouseRelease(p, Qt::LeftButton, {}, inicio + delta);
+    };
+    arrastar(lado, {-100, 0});
+    girar();
+    EXPECT_EQ(AreaTrabalho::instance().larguraDoPainel(), 480);
+    EXPECT_EQ(bancada->painel()->width(), 480);
+    arrastar(lado, {-400, 0});
+    girar();
+    EXPECT_EQ(AreaTrabalho::instance().larguraDoPainel(), 720);
+
+    Puxador* baixo = bancada->puxadorDaDoca();
+    EXPECT_EQ(baixo->height(), 6);
+    EXPECT_EQ(baixo->cursor().shape(), Qt::SizeVerCursor);
+    arrastar(baixo, {0, -100});
+    girar();
+    EXPECT_EQ(AreaTrabalho::instance().alturaDaDoca(), 360);
+    EXPECT_EQ(bancada->doca()->height(), 360);
+    arrastar(baixo, {0, -600});
+    girar();
+    EXPECT_EQ(AreaTrabalho::instance().alturaDaDoca(), 700);
+}
+
+TEST_F(BancadaDoChat, AsAPersonSeesIt) {
+    abrir(u"a"_s, true);
+    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
+    AreaTrabalho::instance().alternarDoca();
+    for (bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        apoio::salvarCaptura(&janela, escuro ? u"bancada-escuro"_s : u"bancada-claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}

@@ -1,0 +1,160 @@
+#include "ui/chat/chips_de_contexto.h"
+
+#include "apoio/captura.h"
+#include "core/app_state/estado_apoio.h"
+#include "core/projetos/projeto.h"
+#include "core/terminal/terminal.h"
+#include "ui/base/tema.h"
+#include "ui/chat/apoio_da_area.h"
+#include "ui/chat/area_trabalho.h"
+#include "ui/navegacao/largura.h"
+
+#include <QTest>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class FaixaDoChat : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        Terminais::instance().fecharTodos();
+        AreaTrabalho::reiniciarParaTeste();
+        instalarAreaDeTrabalho();
+    }
+    void TearDown() override {
+        Terminais::instance().fecharTodos();
+        AreaTrabalho::reiniciarParaTeste();
+        TurnoDoDono::TearDown();
+    }
+    void abrir(Conversation c, QList<Message> mensagens = {}) {
+        aguardar(Db::instance().upsertConversation(c));
+        for (const Message& m : mensagens)
+            aguardar(Db::instance().upsertMessage(m));
+        estado().conversaAtual = c;
+        estado().mensagens = mensagens;
+        estado().notificar();
+        girar();
+    }
+    static Projeto projeto(const QString& nome, const QString& onde, const QString& apelido = {}) {
+        Projeto p;
+        p.nome = nome;
+        p.onde = onde;
+        p.caminho = u"/srv/"_s + nome;
+        p.host = onde == u"ssh"_s ? u"10.0.0.5"_s : QString();
+        p.apelido = apelido;
+        return p;
+    }
+    static Conversation codigo(const QString& id, const QString& projeto = {}) {
+        Conversation c = nova(id);
+        c.codigo = true;
+        c.projeto = projeto;
+        return c;
+    }
+};
+
+} // namespace
+
+TEST_F(FaixaDoChat, WhereTheCodeRunsAndWhichProject) {
+    struct Caso {
+        const char* nome;
+        Projeto projeto;
+        bool atual; // the registry's current project, else only linked to the conversation
+        const char* lugar;
+    };
+    const QList<Caso> casos = {
+        {"local", projeto(u"site"_s, u"local"_s), true, "Neste aparelho"},
+        {"ssh sem apelido", projeto(u"api"_s, u"ssh"_s), true, "Remoto"},
+        {"ssh com apelido", projeto(u"loja"_s, u"ssh"_s, u"Servidor da loja"_s), true, "Servidor da loja"},
+        {"só vinculado", projeto(u"docs"_s, u"local"_s), false, "Neste aparelho"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Projetos::instance().reiniciarParaTeste();
+        Projetos::instance().registrar(c.projeto);
+        if (c.atual) Projetos::instance().irPara(c.projeto.nome);
+        abrir(codigo(u"c-"_s + QString::fromUtf8(c.nome), c.projeto.nome));
+        const std::optional<FaixaDeTrabalho> f = chips_de_contexto::faixaDe(estado());
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->contexto, ContextoVisual::vibeCoding);
+        EXPECT_EQ(f->rotuloDoProjeto, c.projeto.nome);
+        EXPECT_EQ(f->rotuloDoLugar, QString::fromUtf8(c.lugar));
+        EXPECT_EQ(f->rotuloDaEtapa, u"Pronto"_s);
+    }
+    // The conversation's terminal aimed at an SSH server makes a local project's work remote.
+    Projetos::instance().reiniciarParaTeste();
+    Projetos::instance().registrar(projeto(u"site"_s, u"local"_s));
+    Projetos::instance().irPara(u"site"_s);
+    abrir(codigo(u"t"_s, u"site"_s));
+    Terminais::instance().de(u"t"_s)->host = u"10.0.0.9"_s;
+    EXPECT_EQ(chips_de_contexto::faixaDe(estado())->rotuloDoLugar, u"Remoto"_s);
+}
+
+TEST_F(FaixaDoChat, ChatAndZuShowNoPlaceAndTheStripHidesBeforeTheStart) {
+    abrir(nova(u"chat"_s), {usuario(u"chat"_s, u"oi"_s, 1)});
+    std::optional<FaixaDeTrabalho> f = chips_de_contexto::faixaDe(estado());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->contexto, ContextoVisual::chatAgent);
+    EXPECT_FALSE(f->rotuloDoProjeto);
+    EXPECT_FALSE(f->rotuloDoLugar);
+
+    // No conversation and no mode chosen: the empty screen asks first.
+    estado().conversaAtual.reset();
+    estado().mensagens.clear();
+    estado().notificar();
+    EXPECT_FALSE(chips_de_contexto::faixaDe(estado()));
+
+    // A companion's conversation shows nothing until its first message.
+    Conversation dela = nova(u"comp"_s);
+    dela.origem = u"sinapse"_s;
+    abrir(dela);
+    QWidget janela;
+    auto* chips = new ChipsDeContexto(&janela);
+    janela.resize(700, 80);
+    janela.show();
+    girar();
+    EXPECT_FALSE(chips->isVisible());
+    abrir(dela, {usuario(u"comp"_s, u"oi"_s, 1)});
+    EXPECT_TRUE(chips->isVisible());
+}
+
+TEST_F(FaixaDoChat, ACodeChatWithoutAProjectWaitsAndItsStageOpensTheChooser) {
+    Projetos::instance().registrar(projeto(u"site"_s, u"local"_s));
+    abrir(codigo(u"c"_s));
+    ChipsDeContexto chips;
+    chips.resize(760, 40);
+    chips.show();
+    girar();
+    ASSERT_TRUE(chips.isVisible());
+    const FaixaDeTrabalho& f = chips.faixa()->faixa();
+    EXPECT_EQ(f.rotuloDaEtapa, u"Aguardando projeto"_s);
+    EXPECT_FALSE(f.etapaEmCurso);
+    EXPECT_FALSE(f.rotuloDoLugar);
+    EXPECT_FALSE(f.acaoDoLugar);
+    ASSERT_TRUE(f.acaoDaEtapa);
+    EXPECT_FALSE(chips.faixa()->pastilhaDoLugar());
+    apoio::salvarCaptura(&chips, u"faixa-aguardando-projeto"_s);
+
+    // The stage pill runs the project choice; picking a project binds it and opens its panel.
+    ASSERT_TRUE(chips.faixa()->pastilhaDaEtapa());
+    QTest::mouseClick(chips.faixa()->pastilhaDaEtapa(), Qt::LeftButton);
+    girar();
+    auto* linha = chips.window()->findChild<QWidget*>(u"projeto-site"_s);
+    ASSERT_TRUE(linha);
+    QTest::mouseClick(linha, Qt::LeftButton);
+    ate([&] { return estado().conversaAtual->projeto == u"site"_s; });
+    ate([] { return AreaTrabalho::instance().painelAberto(); });
+    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::projeto);
+    girar();
+    EXPECT_EQ(chips.faixa()->faixa().rotuloDoLugar, u"Neste aparelho"_s);
+    EXPECT_TRUE(chips.faixa()->faixa().acaoDoLugar);
+    for (bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        apoio::salvarCaptura(&chips, escuro ? u"faixa-com-projeto-escuro"_s : u"faixa-com-projeto-claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}

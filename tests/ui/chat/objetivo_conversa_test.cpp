@@ -1,0 +1,303 @@
+#include "ui/chat/objetivo_conversa.h"
+
+#include "apoio/captura.h"
+#include "core/app_state/estado_apoio.h"
+#include "core/tarefas/tarefas.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/largura.h"
+#include "ui/tarefas/tarefas_painel.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+using objetivo_conversa::tempo;
+
+namespace {
+
+const QString kPausa = u"Pausada pela pessoa. Retome pelo último checkpoint seguro."_s;
+
+// The mission and task registries in memory, seen by the current account except for the
+// conversation "alheia".
+class TarefaLonga : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"_s; });
+        Tarefas::instance().pausarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+            pausadas << t.id;
+            co_return true;
+        };
+        Tarefas::instance().cancelarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+            paradas << t.id;
+            co_return true;
+        };
+        objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
+        janela.resize(520, 420);
+        new QVBoxLayout(&janela);
+        janela.show();
+    }
+    void TearDown() override {
+        AvisoNoTopo::esconderAvisos();
+        objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
+        Tarefas::instance().pausarAgente = nullptr;
+        Tarefas::instance().cancelarAgente = nullptr;
+        qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+        girar();
+        TurnoDoDono::TearDown();
+    }
+    static MissaoLonga missao(const QString& conversa, EstadoMissaoLonga estado, qint64 idadeMs = 61'000) {
+        MissaoLonga m;
+        m.id = u"m-"_s + conversa;
+        m.conversaId = conversa;
+        m.pedido = u"Migrar o site para a nova API e manter os testes verdes"_s;
+        m.estado = estado;
+        m.ciclo = 3;
+        m.iniciadaEm = relogio::agoraMs() - idadeMs;
+        return m;
+    }
+    static Tarefa agente(const QString& id, const QString& conversa, models::EstadoTarefa estado) {
+        Tarefa t;
+        t.id = id;
+        t.conversaId = conversa;
+        t.tipo = models::TipoTarefa::agente;
+        t.estado = estado;
+        t.titulo = u"Revisar "_s + id;
+        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        return t;
+    }
+    template <typename W> W* por(W* w) {
+        janela.layout()->addWidget(w);
+        girar();
+        return w;
+    }
+    static QString texto(QWidget* w, const char* nome) {
+        auto* l = w->findChild<QLabel*>(QString::fromLatin1(nome));
+        return l && l->isVisibleTo(w) ? l->text() : QString();
+    }
+    static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
+
+    QWidget janela;
+    QStringList pausadas;
+    QStringList paradas;
+};
+
+} // namespace
+
+TEST(TempoDaTarefaLonga, WholeUnitsTruncated) {
+    struct Caso {
+        qint64 ms;
+        const char* texto;
+    };
+    for (const Caso& c : QList<Caso>{{0, "0s"},
+                                     {59'999, "59s"},
+                                     {61'000, "1min 1s"},
+                                     {423'000, "7min 3s"},
+                                     {3'599'000, "59min 59s"},
+                                     {3'600'000, "1h 0min"},
+                                     {3'725'000, "1h 2min"},
+                                     {7'500'000, "2h 5min"},
+                                     {-5'000, "0s"}})
+        EXPECT_EQ(tempo(c.ms), QString::fromLatin1(c.texto)) << c.ms;
+}
+
+TEST_F(TarefaLonga, WhichMissionIsShownAndHowItsStateReads) {
+    using E = EstadoMissaoLonga;
+    MissoesLongas::instance()._definirParaTeste({missao(u"a"_s, E::ativa), missao(u"alheia"_s, E::ativa),
+                                                 missao(u"feita"_s, E::concluida),
+                                                 missao(u"fora"_s, E::parada)});
+    EXPECT_TRUE(objetivo_conversa::tarefaLongaVisivel(u" a "_s));
+    for (const char* id : {"", "   ", "alheia", "feita", "fora", "nenhuma"})
+        EXPECT_FALSE(objetivo_conversa::tarefaLongaVisivel(QString::fromLatin1(id))) << id;
+    EXPECT_FALSE(objetivo_conversa::tarefaLongaVisivel(std::nullopt));
+
+    struct Caso {
+        E estado;
+        const char* rotulo;
+        bool parada;
+        bool conta;
+    };
+    for (const Caso& c : QList<Caso>{{E::ativa, "em andamento", false, true},
+                                     {E::aguardandoTarefa, "aguardando processo", false, true},
+                                     {E::aguardandoRede, "aguardando rede", false, true},
+                                     {E::aguardandoSsh, "aguardando SSH", false, true},
+                                     {E::aguardandoContinuacao, "Aguardando continuação", true, false},
+                                     {E::pausada, "pausada", true, false},
+                                     {E::limiteAtingido, "no limite", true, false}}) {
+        SCOPED_TRACE(c.rotulo);
+        EXPECT_EQ(objetivo_conversa::estadoDaTarefaLonga(missao(u"x"_s, c.estado)),
+                  QString::fromUtf8(c.rotulo));
+        EXPECT_EQ(objetivo_conversa::pareceParada(c.estado), c.parada);
+        EXPECT_EQ(objetivo_conversa::contaOTempo(c.estado), c.conta);
+        EXPECT_EQ(objetivo_conversa::corDoEstado(c.estado) == QColor::fromRgba(0xFFB45309), c.parada);
+    }
+}
+
+TEST_F(TarefaLonga, TheChipCountsOnlyWhileRunningAndItsTapAsksForTheLongTab) {
+    int abertas = 0;
+    auto* chip = por(new ObjetivoDaConversa(u"c"_s, [&] { ++abertas; }));
+    EXPECT_FALSE(chip->isVisible());
+    EXPECT_FALSE(chip->contando());
+
+    MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa, 59'000)});
+    girar();
+    ASSERT_TRUE(chip->isVisible());
+    EXPECT_EQ(texto(chip, "rotulo"), u"Tarefa longa · em andamento"_s);
+    EXPECT_EQ(texto(chip, "tempo"), u"59s"_s);
+    EXPECT_TRUE(chip->contando());
+    avancar(2000);
+    girar();
+    EXPECT_EQ(texto(chip, "tempo"), u"1min 1s"_s);
+    EXPECT_EQ(chip->toolTip(),
+              u"Migrar o site para a nova API e manter os testes verdes\nAbrir no painel de Tarefas"_s);
+
+    // Paused: amber, the reason in the tooltip, and no more ticking.
+    aguardar(MissoesLongas::instance().pausar(u"c"_s, kPausa));
+    girar();
+    EXPECT_EQ(texto(chip, "rotulo"), u"Tarefa longa · pausada"_s);
+    EXPECT_FALSE(chip->contando());
+    EXPECT_TRUE(chip->toolTip().contains(u"\n"_s + kPausa + u"\n"_s));
+    apoio::salvarCaptura(chip, u"objetivo-pausado"_s);
+
+    QTest::mouseClick(chip, Qt::LeftButton);
+    EXPECT_EQ(abertas, 1);
+    EXPECT_EQ(objetivo_conversa::pedidoDeAbaDasTarefas().valor(), u"longa"_s);
+}
+
+TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    EXPECT_TRUE(texto(cartao, "sem-tarefa-longa").startsWith(u"Nenhuma tarefa longa nesta conversa."_s));
+
+    MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
+    girar();
+    EXPECT_EQ(texto(cartao, "meta-da-tarefa-longa"),
+              u"Migrar o site para a nova API e manter os testes verdes"_s);
+    EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 3"_s);
+    EXPECT_TRUE(cartao->findChild<QPushButton*>(u"pausar-objetivo"_s));
+    EXPECT_FALSE(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s));
+    EXPECT_TRUE(texto(cartao, "motivo-da-tarefa-longa").isEmpty());
+
+    Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::terminou)});
+    girar();
+    EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 3 · 1 agente"_s);
+    Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::terminou),
+                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::rodando),
+                                           agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::rodando)});
+    girar();
+    EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 3 · 2 agentes"_s);
+
+    for (EstadoMissaoLonga e : {EstadoMissaoLonga::pausada, EstadoMissaoLonga::aguardandoContinuacao,
+                                EstadoMissaoLonga::limiteAtingido}) {
+        MissaoLonga m = missao(u"c"_s, e);
+        m.motivo = kPausa;
+        MissoesLongas::instance()._definirParaTeste({m});
+        girar();
+        EXPECT_TRUE(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s)) << int(e);
+        EXPECT_FALSE(cartao->findChild<QPushButton*>(u"pausar-objetivo"_s)) << int(e);
+        EXPECT_EQ(texto(cartao, "motivo-da-tarefa-longa"), kPausa);
+    }
+    for (bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        cartao->reconstruir();
+        girar();
+        apoio::salvarCaptura(&janela,
+                             escuro ? u"cartao-tarefa-longa-escuro"_s : u"cartao-tarefa-longa-claro"_s);
+    }
+}
+
+TEST_F(TarefaLonga, PausingStopsTheTurnPausesTheRunningAgentsAndTheMission) {
+    MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
+    Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando),
+                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::terminou),
+                                           agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::rodando)});
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    QTest::mouseClick(cartao->findChild<QPushButton*>(u"pausar-objetivo"_s), Qt::LeftButton);
+    ate([] { return MissoesLongas::instance().daConversa(u"c"_s)->estado == EstadoMissaoLonga::pausada; });
+    EXPECT_EQ(pausadas, QStringList{u"t1"_s});
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->motivo, kPausa);
+    girar();
+    EXPECT_TRUE(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s));
+}
+
+TEST_F(TarefaLonga, ResumingWithoutASafePointSaysWhy) {
+    MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::pausada);
+    m.motivo = kPausa;
+    MissoesLongas::instance()._definirParaTeste({m});
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    QTest::mouseClick(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s), Qt::LeftButton);
+    ate([] {
+        return AvisoNoTopo::avisosVisiveis().contains(
+            u"Não há um checkpoint seguro disponível para retomar."_s);
+    });
+    // A refusal on record is said instead.
+    AvisoNoTopo::esconderAvisos();
+    estado().retomadasRecusadas.insert(u"c"_s, {u"O projeto mudou desde o último checkpoint."_s, false});
+    QTest::mouseClick(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s), Qt::LeftButton);
+    ate([] {
+        return AvisoNoTopo::avisosVisiveis().contains(u"O projeto mudou desde o último checkpoint."_s);
+    });
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::pausada);
+}
+
+TEST_F(TarefaLonga, DiscardingAsksFirstThenStopsTasksAndMissionAndEverythingGoes) {
+    MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
+    Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando),
+                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::pausada),
+                                           agente(u"t3"_s, u"c"_s, models::EstadoTarefa::terminou)});
+    auto* chip = por(new ObjetivoDaConversa(u"c"_s, [] {}));
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    ASSERT_TRUE(chip->isVisible());
+
+    auto descartar = [&](const char* botao) {
+        QTest::mouseClick(cartao->findChild<QPushButton*>(u"encerrar-objetivo"_s), Qt::LeftButton);
+        ate([&] { return largura::painelAberto(cartao) != nullptr; });
+        largura::Painel* painel = largura::painelAberto(cartao);
+        EXPECT_EQ(texto(painel, "titulo"), u"Descartar a tarefa longa?"_s);
+        QTest::mouseClick(painel->findChild<QPushButton*>(QString::fromLatin1(botao)), Qt::LeftButton);
+        ate([&] { return largura::painelAberto(cartao) == nullptr; });
+        girar();
+    };
+    descartar("cancelar");
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::ativa);
+    EXPECT_TRUE(paradas.isEmpty());
+
+    descartar("aceitar");
+    ate([] { return MissoesLongas::instance().daConversa(u"c"_s)->estado == EstadoMissaoLonga::parada; });
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->motivo,
+              u"Tarefa longa descartada pela pessoa."_s);
+    EXPECT_EQ(paradas, (QStringList{u"t1"_s, u"t2"_s}));
+    girar();
+    EXPECT_FALSE(chip->isVisible());
+    EXPECT_FALSE(texto(cartao, "sem-tarefa-longa").isEmpty());
+}
+
+TEST_F(TarefaLonga, TheTasksPanelTakesTheRequestedTab) {
+    objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"longa"_s);
+    auto* painel = por(new TarefasPainel(u"c"_s));
+    EXPECT_EQ(painel->abaAtual(), u"longa"_s);
+    EXPECT_FALSE(objetivo_conversa::pedidoDeAbaDasTarefas().valor());
+    delete painel;
+
+    objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"inexistente"_s);
+    painel = por(new TarefasPainel(u"c"_s));
+    EXPECT_EQ(painel->abaAtual(), u"agora"_s);
+    EXPECT_FALSE(objetivo_conversa::pedidoDeAbaDasTarefas().valor());
+
+    // An open panel follows a later request for a tab it has, and leaves unknown ones alone.
+    objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"longa"_s);
+    EXPECT_EQ(painel->abaAtual(), u"longa"_s);
+    EXPECT_FALSE(objetivo_conversa::pedidoDeAbaDasTarefas().valor());
+    objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"desconhecida"_s);
+    EXPECT_EQ(painel->abaAtual(), u"longa"_s);
+
+    Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando)});
+    girar();
+    painel->abas()->setCurrentIndex(0);
+    EXPECT_EQ(texto(painel, "tarefa-t1"), u"Revisar t1 — rodando"_s);
+}
