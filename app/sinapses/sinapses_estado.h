@@ -13,12 +13,13 @@ struct Automacao;
 
 struct Sinapse {
     QString id;
-    // The name the companion introduces itself with.
-    QString nome;
     QStringList conversas;
     QStringList pastas;
     // "ativa" or "pausada".
     QString estado = QStringLiteral("ativa");
+    // The name the companion introduces itself with (last, so the positional
+    // initialisers written before it keep their meaning).
+    QString nome;
 };
 
 class SinapsesEstado {
