@@ -99,7 +99,6 @@ constexpr Entrada tabela[] = {
 
     // The long task's chip and card
     {u"Tarefa longa", u"Long task", u"Tarea larga", u"長時間タスク"},
-    {u"em andamento", u"in progress", u"en curso", u"進行中"},
     {u"aguardando processo", u"waiting for a process", u"esperando un proceso", u"プロセス待ち"},
     {u"aguardando rede", u"waiting for the network", u"esperando la red", u"ネットワーク待ち"},
     {u"aguardando SSH", u"waiting for SSH", u"esperando SSH", u"SSH 待ち"},
