@@ -352,6 +352,10 @@ void CompositorDaConversa::_montar() {
     pastilhas->addWidget(_chipDePolitica);
     _medidor = new MedidorDaConversa(_e.conversa, _e.mensagensNaTela);
     pastilhas->addWidget(_medidor);
+    // A pill keeps its label whole: short of room the strip ends at its edge instead.
+    for (QWidget* pilula :
+         std::initializer_list<QWidget*>{_pastilhaDoTipo, _pastilhaMcp, _chipDePolitica, _medidor})
+        pilula->setSizePolicy(QSizePolicy::Fixed, pilula->sizePolicy().verticalPolicy());
     pastilhas->addStretch();
     _pastilhas->setWidget(faixa);
     linha->addWidget(_pastilhas, 0, Qt::AlignVCenter);
