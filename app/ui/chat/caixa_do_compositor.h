@@ -64,8 +64,8 @@ private:
 class CompositorDaConversa : public QWidget {
     Q_OBJECT
 public:
-    // What the owner hands the composer. The last five are optional: without them the composer
-    // follows the open conversation of the central state.
+    // What the owner hands the composer. The five after the blank line are optional: without
+    // them the composer follows the open conversation of the central state.
     struct Entradas {
         EntradaComMencoes* controlador = nullptr;
         QList<ContentPart> anexos;

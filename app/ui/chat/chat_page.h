@@ -1,9 +1,9 @@
 #pragma once
 
 // The home chat page of the main window (and of a floating chat window, with its floating
-// flag): the conversation's history, the composer's state (its text controller with the
-// mentions, the ready attachments, the attachments in preparation, a send waiting for
-// them) and the road a prompt takes from the composer to AppState::send. It follows a
+// flag): the conversation's history and the composer's prompt state (`EstadoDoCompositor`,
+// with the one road a prompt takes to the central state), with the page's own blocks on
+// sending (the learning guide's) and notices. It follows a
 // streaming answer to its end until the person scrolls away, and answers the app's
 // lifecycle (foreground, events stream, pending sync).
 //

@@ -4,8 +4,8 @@
 // its id for its whole life. It reads its own copy of the conversation row and of the stored
 // messages from the database (again whenever a turn of the conversation starts or ends), shows
 // the live answer from the central state, and sends, stops and undoes through the central
-// state's operations by id. It owns its own text controller, attachments, attachments in
-// preparation and waiting send, like the chat page does for the open conversation. A few
+// state's operations by id. It keeps its own prompt state (`EstadoDoCompositor`) bound to its
+// conversation, like the chat page does for the open one, and places the same composer. A few
 // actions hand the conversation over to the main chat and take the panel out of the mosaic.
 
 #include "core/desktop/janelas_flutuantes.h"
