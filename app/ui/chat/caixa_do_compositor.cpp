@@ -701,6 +701,29 @@ void EstadoDoCompositor::receber(const QList<ArquivoEscolhido>& arquivos, std::f
         false);
 }
 
+QCoro::Task<std::optional<QList<ArquivoEscolhido>>>
+EstadoDoCompositor::escolherArquivos(QWidget* janela,
+                                     std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor) {
+    QPointer<EstadoDoCompositor> eu = this;
+    QPointer<QWidget> pai = janela;
+    const qint64 geracao = Store::instance().geracaoContaLocal();
+    if (!seletor) seletor = [pai]() { return anexos::escolherArquivosDoSistema(pai); };
+    std::optional<QList<ArquivoEscolhido>> arquivos;
+    QString falha;
+    try {
+        auto escolha = seletor();
+        arquivos = co_await std::move(escolha);
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+    }
+    if (!eu || Store::instance().geracaoContaLocal() != geracao) co_return std::nullopt;
+    if (!falha.isEmpty()) {
+        if (eu->_dono.avisar) eu->_dono.avisar(anexos::erroDoSeletor(falha), true);
+        co_return std::nullopt;
+    }
+    co_return arquivos;
+}
+
 void EstadoDoCompositor::adicionarAnexos(const QList<ContentPart>& partes) {
     if (partes.isEmpty()) return;
     _anexos += partes;

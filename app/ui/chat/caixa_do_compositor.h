@@ -214,6 +214,10 @@ public:
     // Hands picked, pasted or dropped files to the preparation; their parts join the ready
     // attachments while `aindaValido` holds.
     void receber(const QList<ArquivoEscolhido>& arquivos, std::function<bool()> aindaValido);
+    // The system's file picker over `janela` (or the given picker): the files chosen, none when
+    // it was dismissed, failed (told as a notice) or the account changed meanwhile.
+    QCoro::Task<std::optional<QList<ArquivoEscolhido>>>
+    escolherArquivos(QWidget* janela, std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor = {});
     void adicionarAnexos(const QList<ContentPart>& partes);
     void removerAnexo(int indice);
     void cancelarEspera();

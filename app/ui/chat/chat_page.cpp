@@ -564,23 +564,10 @@ CompositorDaConversa::Entradas ChatPage::_entradasDoCompositor() {
 }
 
 QCoro::Task<> ChatPage::_attachArquivos() {
-    QPointer<ChatPage> pagina = this;
-    const GuardaDaTela guarda(pagina);
-    std::optional<QList<ArquivoEscolhido>> arquivos;
-    QString falha;
-    try {
-        auto escolha = anexos::escolherArquivosDoSistema(pagina);
-        arquivos = co_await guarda.depois(std::move(escolha));
-    } catch (const std::exception& e) {
-        falha = QString::fromUtf8(e.what());
-    }
-    if (!pagina) co_return;
-    if (!falha.isEmpty()) {
-        pagina->_aviso(anexos::erroDoSeletor(falha), true);
-        co_return;
-    }
-    if (!arquivos) co_return;
-    pagina->_receberArquivos(*arquivos);
+    QPointer<ChatPage> eu = this;
+    auto escolha = _estado->escolherArquivos(this);
+    const std::optional<QList<ArquivoEscolhido>> arquivos = co_await std::move(escolha);
+    if (eu && arquivos) eu->_receberArquivos(*arquivos);
 }
 
 void ChatPage::_reconstruirAnexos() {

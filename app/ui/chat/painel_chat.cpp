@@ -682,21 +682,9 @@ QCoro::Task<> PainelDeChat::_mandar(bool enfileirar) {
 
 QCoro::Task<> PainelDeChat::_escolherEReceber(std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor) {
     QPointer<PainelDeChat> eu = this;
-    if (!seletor) seletor = [eu]() { return anexos::escolherArquivosDoSistema(eu); };
-    std::optional<QList<ArquivoEscolhido>> arquivos;
-    QString falha;
-    try {
-        auto escolha = seletor();
-        arquivos = co_await std::move(escolha);
-    } catch (const std::exception& e) {
-        falha = QString::fromUtf8(e.what());
-    }
-    if (!eu) co_return;
-    if (!falha.isEmpty()) {
-        eu->_aviso(anexos::erroDoSeletor(falha));
-        co_return;
-    }
-    if (arquivos) eu->_receberEscolhidos(*arquivos);
+    auto escolha = _estado->escolherArquivos(this, std::move(seletor));
+    const std::optional<QList<ArquivoEscolhido>> arquivos = co_await std::move(escolha);
+    if (eu && arquivos) eu->_receberEscolhidos(*arquivos);
 }
 
 void PainelDeChat::_receberEscolhidos(const QList<ArquivoEscolhido>& arquivos) {

@@ -192,3 +192,28 @@ TEST_F(CompositorDoPainel, DictationWritesOnlyIntoTheComposerThatStartedIt) {
     EXPECT_EQ(outro.texto(), QString());
     EXPECT_EQ(compositor->entrada()->textCursor().position(), controlador->texto().size());
 }
+
+// The file picker of an owner's prompt state: what it returns, or a notice when it fails.
+TEST_F(CompositorDoPainel, ThePickerGivesItsFilesOrTellsWhyItCouldNot) {
+    QStringList avisos;
+    EstadoDoCompositor::Dono dono;
+    dono.avisar = [&avisos](const QString& texto, bool erro) { avisos << texto + (erro ? u" !"_s : u""_s); };
+    QWidget janela;
+    EstadoDoCompositor estadoDoDono(std::move(dono), &janela);
+    const ArquivoEscolhido escolhido = ArquivoEscolhido::doCaminho(QDir(pasta.path()).filePath(u"a.txt"_s));
+
+    const std::optional<QList<ArquivoEscolhido>> arquivos = aguardar(estadoDoDono.escolherArquivos(
+        &janela, [escolhido]() -> QCoro::Task<QList<ArquivoEscolhido>> { co_return QList{escolhido}; }));
+    ASSERT_TRUE(arquivos.has_value());
+    ASSERT_EQ(arquivos->size(), 1);
+    EXPECT_EQ(arquivos->first().caminho, escolhido.caminho);
+    EXPECT_TRUE(avisos.isEmpty());
+
+    const std::optional<QList<ArquivoEscolhido>> nenhum =
+        aguardar(estadoDoDono.escolherArquivos(&janela, []() -> QCoro::Task<QList<ArquivoEscolhido>> {
+            throw std::runtime_error("sem portal de arquivos");
+            co_return {};
+        }));
+    EXPECT_FALSE(nenhum.has_value());
+    EXPECT_EQ(avisos, (QStringList{u"Não consegui abrir o seletor de arquivos: sem portal de arquivos !"_s}));
+}
