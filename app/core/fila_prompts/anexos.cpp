@@ -298,7 +298,8 @@ QCoro::Task<QList<Json>> abrirAnexosDaFila(QString placeholder, bool executor, E
             qint64(bytesEmTexto->get_ref<const std::string&>().size()) > kMaximoBase64DaFila)
             falhar("queue_attachment_too_large");
         const QByteArray base64 = QByteArray::fromStdString(bytesEmTexto->get<std::string>());
-        const auto decodificado = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+        const auto decodificado =
+            QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
         if (!decodificado) throw json::ErroDeFormato("queue_bytes não é Base64");
         const QByteArray bytes = decodificado.decoded;
         total += bytes.size();

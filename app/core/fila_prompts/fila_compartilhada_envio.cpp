@@ -109,18 +109,18 @@ QCoro::Task<Json> _selarItemDaFila(Conversation conversa, Message mensagem) {
     const QString modo = e.modoCodigoDe(conversa) ? QStringLiteral("code")
                          : conversa.zu            ? QStringLiteral("zu")
                                                   : QStringLiteral("chat");
-    const Json payload{{"domain", json::js(QString::fromUtf16(kDominioDoPedidoDaFila))},
-                       {"conversation_id", json::js(textoDe(fila->retrato, "conversation_id"))},
-                       {"item_id", json::js(mensagem.id)},
-                       {"source_device", json::js(fila->aparelhoId)},
-                       {"parts", listaDePartes},
-                       {"model", json::js(conversa.model)},
-                       {"mode", json::js(modo)}};
+    Json payload{{"domain", json::js(QString::fromUtf16(kDominioDoPedidoDaFila))},
+                 {"conversation_id", json::js(textoDe(fila->retrato, "conversation_id"))},
+                 {"item_id", json::js(mensagem.id)},
+                 {"source_device", json::js(fila->aparelhoId)},
+                 {"parts", listaDePartes},
+                 {"model", json::js(conversa.model)},
+                 {"mode", json::js(modo)}};
     const QString chave = chaveDeTextoDaFila(conversa.id);
     if (chave.isEmpty()) throw ErroDeEstado(aguardaExecutor());
     const QString excesso =
         idioma::t(QStringLiteral("O prompt excede o tamanho permitido na fila compartilhada."));
-    co_return co_await _selarPayloadDaFila(payload, chave, excesso);
+    co_return co_await _selarPayloadDaFila(std::move(payload), chave, excesso);
 }
 
 QCoro::Task<Json> _selarPayloadDaFila(Json payload, QString chave, QString excesso) {

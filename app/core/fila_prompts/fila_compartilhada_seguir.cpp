@@ -224,14 +224,18 @@ QCoro::Task<> _consultarFilasCompartilhadas() {
 }
 
 QCoro::Task<Json> _abrirCaixaDaFila(Json caixa, QString chave) {
-    const QString nonce = textoDe(caixa, "nonce");
-    const QString cifrado = textoDe(caixa, "ciphertext");
-    if (cifrado.size() <= json_fora::kLimiteInline)
-        co_return CanalExecutorCrypto::decifrar(nonce, cifrado, chave);
+    // Even reading the texts of a large box out of the JSON is left to the worker.
+    const Json* cifrado = json::campo(caixa, "ciphertext");
+    const bool grande = cifrado && cifrado->is_string() &&
+                        qint64(cifrado->get_ref<const std::string&>().size()) > json_fora::kLimiteInline;
     auto aberto = std::make_shared<Json>();
-    std::function<void()> abrir = [nonce, cifrado, chave, aberto] {
-        *aberto = CanalExecutorCrypto::decifrar(nonce, cifrado, chave);
+    std::function<void()> abrir = [caixa = std::move(caixa), chave, aberto] {
+        *aberto = CanalExecutorCrypto::decifrar(textoDe(caixa, "nonce"), textoDe(caixa, "ciphertext"), chave);
     };
+    if (!grande) {
+        abrir();
+        co_return std::move(*aberto);
+    }
     const QString nome = QString::fromUtf16(kThreadDoSeloDaFila);
     co_await json_fora::_fora(nome, std::move(abrir));
     co_return std::move(*aberto);
