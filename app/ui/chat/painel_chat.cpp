@@ -45,7 +45,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <algorithm>
 #include <utility>
 
@@ -106,36 +105,6 @@ std::optional<QString> avisoDaJanela(ResultadoJanelaFlutuante resultado) {
 } // namespace painel_chat
 
 namespace {
-
-// The small spinner at the header's start while the conversation generates.
-class GiradorPequeno : public QWidget {
-public:
-    GiradorPequeno() {
-        setObjectName(u"painel-gerando"_s);
-        setFixedSize(15, 15);
-        auto* giro = new QVariantAnimation(this);
-        giro->setStartValue(0);
-        giro->setEndValue(360);
-        giro->setDuration(900);
-        giro->setLoopCount(-1);
-        connect(giro, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            _angulo = v.toInt();
-            update();
-        });
-        giro->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(tema::atual().cores().primaria, 1.8, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(2, 2, 11, 11), -_angulo * 16, 270 * 16);
-    }
-
-private:
-    int _angulo = 0;
-};
 
 QColor corDoContorno() {
     const tema::Cores& cores = tema::atual().cores();
@@ -418,7 +387,12 @@ void PainelDeChat::_montarCabecalho() {
             if (eu) eu->_fechar();
         });
         acoes << fechar;
-        QWidget* girando = e.conversaGerando(_id) ? new GiradorPequeno : nullptr;
+        QWidget* girando = nullptr;
+        if (e.conversaGerando(_id)) {
+            // The small spinner at the header's start while the conversation generates.
+            girando = componentes::girador(15, 1.8);
+            girando->setObjectName(u"painel-gerando"_s);
+        }
         ConversationHeader::Dados d{44, e.regrasDoProjetoAtivasEm(_id), *_conversa, girando, nullptr, acoes};
         auto* cabecalho = new ConversationHeader(std::move(d));
         connect(cabecalho, &ConversationHeader::tocarTitulo, this, [eu] {
