@@ -69,6 +69,10 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
         _porNoCompositor(*texto);
     } else if (eh(message_view::acaoResponderCompartilhado)) {
         _entrada->setFocus();
+    } else if (eh(message_view::acaoContinuarSemAcao)) {
+        _seguindoFim = true;
+        auto retomada = estado.retomarTarefa(conversaId, mensagem.id);
+        co_await std::move(retomada);
     } else if (eh(message_view::acaoAtivarInternet)) {
         _seguindoFim = true;
         auto ativar = estado.ativarInternetEContinuarEm(conversaId, mensagem.id);

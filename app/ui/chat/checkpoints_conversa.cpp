@@ -197,10 +197,18 @@ ListaDeCheckpoints::ListaDeCheckpoints(QList<Message> mensagens, std::function<v
 }
 
 void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& conversaId, const Message& m) {
-    const auto cp = checkpointDe(m);
-    if (!cp) return;
     const QString c = conversaId;
     const QString id = m.id;
+    if (m.execucao && leitura_da_execucao::podeRetomar(*m.execucao)) {
+        op.retomar = [c, id] {
+            assincrono::soltar(AppState::instance().retomarTarefa(c, id, false), u"[chat] retomar: "_s);
+        };
+        op.cancelarRetomada = [c, id] {
+            assincrono::soltar(AppState::instance().cancelarRetomada(c, id), u"[chat] cancelar retomada: "_s);
+        };
+    }
+    const auto cp = checkpointDe(m);
+    if (!cp) return;
     if (cp->podeDesfazer())
         op.desfazerTurno = [c, id]() -> QCoro::Task<QString> {
             try {

@@ -9,6 +9,7 @@
 #include "ui/tarefas/tarefas_painel.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -38,6 +39,10 @@ protected:
             paradas << t.id;
             co_return true;
         };
+        Tarefas::instance().retomarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+            retomadas << t.id;
+            co_return true;
+        };
         objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
         janela.resize(520, 420);
         new QVBoxLayout(&janela);
@@ -48,6 +53,8 @@ protected:
         objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
         Tarefas::instance().pausarAgente = nullptr;
         Tarefas::instance().cancelarAgente = nullptr;
+        Tarefas::instance().retomarAgente = nullptr;
+        MissoesLongas::instance().reiniciarParaTeste();
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         girar();
         TurnoDoDono::TearDown();
@@ -86,6 +93,7 @@ protected:
     QWidget janela;
     QStringList pausadas;
     QStringList paradas;
+    QStringList retomadas;
 };
 
 } // namespace
@@ -191,6 +199,12 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
                                            agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::rodando)});
     girar();
     EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 3 · 2 agentes"_s);
+    // The model of the mission, by its label for people.
+    MissaoLonga comModelo = missao(u"c"_s, EstadoMissaoLonga::ativa);
+    comModelo.modelo = u"lumora-zu"_s;
+    MissoesLongas::instance()._definirParaTeste({comModelo});
+    girar();
+    EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 3 · 2 agentes · Vandrel"_s);
 
     for (EstadoMissaoLonga e : {EstadoMissaoLonga::pausada, EstadoMissaoLonga::aguardandoContinuacao,
                                 EstadoMissaoLonga::limiteAtingido}) {
@@ -300,4 +314,80 @@ TEST_F(TarefaLonga, TheTasksPanelTakesTheRequestedTab) {
     girar();
     painel->abas()->setCurrentIndex(0);
     EXPECT_EQ(texto(painel, "tarefa-t1"), u"Revisar t1 — rodando"_s);
+}
+
+TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {
+    MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::pausada)});
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    const QString antes = u"Migrar o site para a nova API e manter os testes verdes"_s;
+
+    // Opens the dialog on the current goal; `botao` closes it after `novo` is typed in.
+    auto editar = [&](const std::optional<QString>& novo, const char* botao) {
+        QTest::mouseClick(cartao->findChild<QPushButton*>(u"editar-objetivo"_s), Qt::LeftButton);
+        ate([&] { return largura::painelAberto(cartao) != nullptr; });
+        largura::Painel* painel = largura::painelAberto(cartao);
+        EXPECT_EQ(texto(painel, "titulo"), u"Editar a meta"_s);
+        auto* campo = painel->findChild<QPlainTextEdit*>(u"campo-editar-objetivo"_s);
+        EXPECT_TRUE(campo);
+        if (!campo) return;
+        EXPECT_EQ(campo->placeholderText(), u"Descreva o resultado que precisa ser concluído"_s);
+        ate([&] { return campo->hasFocus(); });
+        if (novo) {
+            campo->selectAll();
+            QTest::keyClicks(campo, *novo);
+        }
+        QTest::mouseClick(painel->findChild<QPushButton*>(QString::fromLatin1(botao)), Qt::LeftButton);
+        ate([&] { return largura::painelAberto(cartao) == nullptr; });
+        girar();
+    };
+    editar(u"Outra coisa"_s, "cancelar");
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->pedido, antes);
+    editar(u"   "_s, "aceitar");
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->pedido, antes);
+    editar(std::nullopt, "aceitar");
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->pedido, antes);
+
+    editar(u"Migrar só a API de pagamentos"_s, "aceitar");
+    ate([] {
+        return MissoesLongas::instance().daConversa(u"c"_s)->pedido == u"Migrar só a API de pagamentos"_s;
+    });
+    girar();
+    EXPECT_EQ(texto(cartao, "meta-da-tarefa-longa"), u"Migrar só a API de pagamentos"_s);
+
+    // The dialog, as a person sees it.
+    QTest::mouseClick(cartao->findChild<QPushButton*>(u"editar-objetivo"_s), Qt::LeftButton);
+    ate([&] { return largura::painelAberto(cartao) != nullptr; });
+    for (bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        apoio::salvarCaptura(&janela, escuro ? u"editar-meta-escuro"_s : u"editar-meta-claro"_s);
+    }
+    QTest::mouseClick(largura::painelAberto(cartao)->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
+    ate([&] { return largura::painelAberto(cartao) == nullptr; });
+}
+
+TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
+    aguardar(Store::instance().setTarefasLongasAtivas(true));
+    Conversation c = nova(u"c"_s);
+    aguardar(Db::instance().upsertConversation(c));
+    const qint64 agora = app_state::nowMs();
+    Message pedido = usuario(u"c"_s, u"migrar o banco"_s, agora - 20);
+    aguardar(Db::instance().upsertMessage(pedido));
+    Message r(u"r0"_s, u"c"_s, u"assistant"_s, {ContentPart::text(u"parei"_s)}, agora - 10, agora - 10);
+    r.parentId = pedido.id;
+    r.status = QString::fromLatin1(models::statusCancelada);
+    r.execucao = ExecucaoDaTarefa::fromJson(u"{\"etapa\":\"cancelada\",\"pedido\":\"migrar o banco\"}"_s);
+    aguardar(Db::instance().upsertMessage(r));
+    MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::pausada);
+    m.ultimaMensagemId = u"r0"_s;
+    MissoesLongas::instance()._definirParaTeste({m});
+    Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::pausada),
+                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::rodando),
+                                           agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::pausada)});
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    QTest::mouseClick(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s), Qt::LeftButton);
+    ate([&] { return retomadas == QStringList{u"t1"_s}; });
+    ate([&] { return transporte->historicos.size() == 1 && !estado()._conversaOcupada(u"c"_s); });
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
+    EXPECT_FALSE(estado().retomadasRecusadas.contains(u"c"_s));
 }
