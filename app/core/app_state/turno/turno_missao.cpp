@@ -124,8 +124,10 @@ QCoro::Task<bool> AppState::retomarTarefa(QString conversaId, QString mensagemId
         conversa = conversaAtual;
         lista = mensagens;
     } else {
-        conversa = co_await Db::instance().getConversation(id);
-        lista = co_await Db::instance().listMessages(id);
+        auto lerConversa = Db::instance().getConversation(id);
+        conversa = co_await std::move(lerConversa);
+        auto lerMensagens = Db::instance().listMessages(id);
+        lista = co_await std::move(lerMensagens);
     }
     if (!conversa) co_return recusar(kSemPontoSeguro, false);
 
@@ -177,8 +179,10 @@ QCoro::Task<> AppState::cancelarRetomada(QString conversaId, QString mensagemId)
     QList<Message> lista;
     if (conversaAtual && conversaAtual->id == id)
         lista = mensagens;
-    else
-        lista = co_await Db::instance().listMessages(id);
+    else {
+        auto ler = Db::instance().listMessages(id);
+        lista = co_await std::move(ler);
+    }
     std::optional<Message> achada;
     for (const Message& m : std::as_const(lista))
         if (m.id == alvo && m.execucao) achada = m;
@@ -194,7 +198,8 @@ QCoro::Task<> AppState::cancelarRetomada(QString conversaId, QString mensagemId)
     achada->execucao = ExecucaoDaTarefa::fromJson(json::texto(registro));
     achada->updatedAt = agora;
     const Message mensagem = *achada;
-    co_await Db::instance().upsertMessage(mensagem);
+    auto gravar = Db::instance().upsertMessage(mensagem);
+    co_await std::move(gravar);
     if (conversaAtual && conversaAtual->id == id)
         for (Message& m : mensagens)
             if (m.id == mensagem.id) m = mensagem;
