@@ -714,13 +714,6 @@ public:
 
     void stop();
     void stopEm(const QString& conversaId, bool pararMissao = true);
-    // Resumes the interrupted task of `mensagemId` from its last safe point: the next turn of
-    // the conversation takes that answer's execution record. True when the turn started (or, with
-    // `aguardarConclusao`, ran); false when refused, with the reason kept in `retomadasRecusadas`.
-    QCoro::Task<bool> retomarTarefa(QString conversaId, QString mensagemId, bool aguardarConclusao = true);
-    // The person declines the resumption `mensagemId` offers: its record no longer offers it and
-    // a resumption waiting for the conversation's next turn is dropped.
-    QCoro::Task<> cancelarRetomada(QString conversaId, QString mensagemId);
     void _encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao);
     // Cancels a session without waiting: its tools, its pending end and its stream.
     void _cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessao);

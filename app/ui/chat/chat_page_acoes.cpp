@@ -5,6 +5,7 @@
 #include "ui/chat/chat_page.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/retomada_da_tarefa.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "data/store.h"
 #include "ui/chat/mencoes_compositor.h"
@@ -71,7 +72,7 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
         _entrada->setFocus();
     } else if (eh(message_view::acaoContinuarSemAcao)) {
         _seguindoFim = true;
-        auto retomada = estado.retomarTarefa(conversaId, mensagem.id);
+        auto retomada = retomada_da_tarefa::retomarTarefa(estado, conversaId, mensagem.id);
         co_await std::move(retomada);
     } else if (eh(message_view::acaoAtivarInternet)) {
         _seguindoFim = true;

@@ -1,6 +1,7 @@
 #include "ui/chat/objetivo_conversa.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/retomada_da_tarefa.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/tarefas/tarefas.h"
@@ -8,6 +9,7 @@
 #include "core/texto/texto_traduzivel.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
@@ -91,6 +93,10 @@ QColor corDoEstado(EstadoMissaoLonga estado) {
     return pareceParada(estado) ? QColor::fromRgba(0xFFB45309) : tema::atual().cores().primaria;
 }
 
+qint64 duracaoMs(const MissaoLonga& missao, qint64 agoraMs) {
+    return std::max<qint64>(0, agoraMs - missao.iniciadaEm);
+}
+
 QString tempo(qint64 duracaoMs) {
     const qint64 d = std::max<qint64>(0, duracaoMs);
     const qint64 horas = d / 3'600'000;
@@ -134,7 +140,7 @@ QCoro::Task<bool> retomar(QString conversaId) {
     const QString mensagemId = m ? m->ultimaMensagemId.trimmed() : QString();
     // Without a last message there is no safe point to start from.
     if (mensagemId.isEmpty()) co_return false;
-    auto retomada = AppState::instance().retomarTarefa(conversaId, mensagemId, false);
+    auto retomada = retomada_da_tarefa::retomarTarefa(AppState::instance(), conversaId, mensagemId, false);
     const bool comecou = co_await std::move(retomada);
     if (!comecou) co_return false;
     for (const Tarefa& t :
@@ -143,12 +149,6 @@ QCoro::Task<bool> retomar(QString conversaId) {
         co_await std::move(volta);
     }
     co_return true;
-}
-
-QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto) {
-    if (!texto || texto->trimmed().isEmpty()) co_return;
-    auto troca = MissoesLongas::instance().atualizarObjetivo(conversaId, *texto);
-    co_await std::move(troca);
 }
 
 std::optional<QString> recusaDaRetomada(const QString& conversaId) {
@@ -194,18 +194,23 @@ QColor comAlfa(QColor c, double alfa) {
     return c;
 }
 
-// A plain-text label; size and weight go in its style sheet, which the application's
+// A plain label's style: size and weight go in its style sheet, which the application's
 // sheet would otherwise override. `tamanho` in logical pixels at text scale 1.
-QLabel* texto(const QString& t, double tamanho, const QColor& cor, bool negrito = false,
-              const QString& familia = {}) {
-    auto* l = new QLabel(t);
-    l->setTextFormat(Qt::PlainText);
+QString estiloDeTexto(double tamanho, const QColor& cor, bool negrito = false, const QString& familia = {}) {
     const double escala = tema::atual().escalaTexto();
     QString css =
         u"color: %1; background: transparent; border: none; font-size: %2px; font-weight: %3;"_s.arg(
             tema::css(cor), QString::number(qRound(tamanho * escala)), negrito ? u"700"_s : u"400"_s);
     if (!familia.isEmpty()) css += u" font-family: \"%1\";"_s.arg(familia);
-    l->setStyleSheet(css);
+    return css;
+}
+
+// A plain-text label in that style.
+QLabel* texto(const QString& t, double tamanho, const QColor& cor, bool negrito = false,
+              const QString& familia = {}) {
+    auto* l = new QLabel(t);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(estiloDeTexto(tamanho, cor, negrito, familia));
     return l;
 }
 
@@ -216,6 +221,28 @@ QLabel* textoDoTempo(const QString& t, double tamanho) {
     l->setObjectName(u"tempo"_s);
     return l;
 }
+
+// One line of text cut with an ellipsis at whatever width it gets.
+class LinhaCortada : public QLabel {
+public:
+    using QLabel::QLabel;
+    void definir(const QString& inteiro) {
+        _inteiro = inteiro;
+        setToolTip(inteiro);
+        _cortar();
+    }
+    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        _cortar();
+    }
+
+private:
+    void _cortar() { setText(fontMetrics().elidedText(_inteiro, Qt::ElideRight, std::max(0, width()))); }
+    QString _inteiro;
+};
 
 QString iconeDoEstado(EstadoMissaoLonga estado) {
     return objetivo_conversa::pareceParada(estado) ? u"pausaCirculo"_s : u"rota"_s;
@@ -305,6 +332,7 @@ OuveTarefaLonga::OuveTarefaLonga(QWidget* pai)
     });
     connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] { reconstruir(); });
     connect(&Tarefas::instance(), &Tarefas::mudou, this, [this] { reconstruir(); });
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] { reconstruir(); });
 }
 
 OuveTarefaLonga::~OuveTarefaLonga() {
@@ -367,7 +395,8 @@ void ObjetivoDaConversa::reconstruir() {
                          12, cor, true);
     rotulo->setObjectName(u"rotulo"_s);
     linha->addWidget(rotulo);
-    linha->addWidget(textoDoTempo(objetivo_conversa::tempo(m->duracao()), 11));
+    linha->addWidget(
+        textoDoTempo(objetivo_conversa::tempo(objetivo_conversa::duracaoMs(*m, relogio::agoraMs())), 11));
     QStringList dica = {m->pedido};
     if (objetivo_conversa::pareceParada(m->estado) && !proximoPassoDe(*m).isEmpty())
         dica << proximoPassoDe(*m);
@@ -397,10 +426,10 @@ void ObjetivoDaConversa::keyPressEvent(QKeyEvent* evento) {
 CartaoDaTarefaLonga::CartaoDaTarefaLonga(QString conversaId, QWidget* pai)
     : OuveTarefaLonga(pai), _conversaId(std::move(conversaId)) {
     setObjectName(u"tarefa-longa-da-conversa"_s);
-    // As tall as its content; the tab's column keeps the rest.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // The card is as tall as its content (its buttons may wrap); the rest stays below it.
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->addStretch(1);
     reconstruir();
 }
 
@@ -420,7 +449,7 @@ void CartaoDaTarefaLonga::reconstruir() {
         vazio->setAlignment(Qt::AlignCenter);
         vazio->setContentsMargins(tema::espaco::g, tema::espaco::gg, tema::espaco::g, tema::espaco::gg);
         _corpo = vazio;
-        layout()->addWidget(vazio);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, vazio);
         return;
     }
     const QColor cor = objetivo_conversa::corDoEstado(m->estado);
@@ -448,14 +477,16 @@ void CartaoDaTarefaLonga::reconstruir() {
     topo->addWidget(quadrado);
     const QString cabeca =
         idioma::t(u"Tarefa longa"_s) + u" · "_s + objetivo_conversa::estadoDaTarefaLonga(*m);
-    auto* titulo = texto(cabeca, 13, cor, true);
+    auto* titulo = new LinhaCortada;
+    titulo->setTextFormat(Qt::PlainText);
+    titulo->setStyleSheet(estiloDeTexto(13, cor, true));
     titulo->setObjectName(u"estado-da-tarefa-longa"_s);
-    titulo->setMinimumWidth(40);
     titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    titulo->setText(titulo->fontMetrics().elidedText(cabeca, Qt::ElideRight, 320));
-    titulo->setToolTip(cabeca);
+    titulo->ensurePolished();
+    titulo->definir(cabeca);
     topo->addWidget(titulo, 1);
-    topo->addWidget(textoDoTempo(objetivo_conversa::tempo(m->duracao()), 12));
+    topo->addWidget(
+        textoDoTempo(objetivo_conversa::tempo(objetivo_conversa::duracaoMs(*m, relogio::agoraMs())), 12));
     coluna->addLayout(topo);
 
     // The goal: at most three lines, ellipsis after.
@@ -480,13 +511,14 @@ void CartaoDaTarefaLonga::reconstruir() {
         if (t.conversaId == _conversaId && t.tipo == models::TipoTarefa::agente) ++agentes;
     if (agentes > 0)
         detalhes << QString::number(agentes) + u' ' + idioma::t(agentes == 1 ? u"agente"_s : u"agentes"_s);
-    if (!m->modelo.trimmed().isEmpty()) detalhes << AppState::instance().rotuloDoModelo(m->modelo);
     auto* linhaDeDetalhes = texto(detalhes.join(u" · "_s), 12, c.naSuperficieVariante);
     linhaDeDetalhes->setObjectName(u"detalhes-da-tarefa-longa"_s);
     coluna->addWidget(linhaDeDetalhes);
 
-    auto* botoes = new QHBoxLayout;
-    botoes->setSpacing(6);
+    // The controls wrap to a second row in a narrow panel.
+    auto* linhaDeBotoes = new QWidget;
+    auto* botoes = new LayoutDeFluxo(6, 6, Qt::AlignLeft, linhaDeBotoes);
+    botoes->setContentsMargins(0, 0, 0, 0);
     QPointer<CartaoDaTarefaLonga> eu = this;
     const QString id = _conversaId;
     auto botao = [&](const QString& chave, const QString& rotulo, const QString& icone,
@@ -508,20 +540,15 @@ void CartaoDaTarefaLonga::reconstruir() {
                 &QPushButton::clicked, this,
                 [id] { assincrono::soltar(objetivo_conversa::pausar(id), u"[tarefa longa] pausar: "_s); });
     }
-    connect(botao(u"editar-objetivo"_s, idioma::t(u"Editar meta"_s), u"editar"_s, c.primaria),
-            &QPushButton::clicked, this, [eu] {
-                if (eu) assincrono::soltar(eu->_editar(), u"[tarefa longa] editar: "_s);
-            });
     QPushButton* encerrar =
         botao(u"encerrar-objetivo"_s, idioma::t(u"Descartar"_s), u"fechar"_s, c.naSuperficieVariante);
     encerrar->setStyleSheet(u"color: %1;"_s.arg(tema::css(c.naSuperficieVariante)));
     connect(encerrar, &QPushButton::clicked, this, [eu] {
         if (eu) assincrono::soltar(eu->_descartar(), u"[tarefa longa] descartar: "_s);
     });
-    botoes->addStretch(1);
-    coluna->addLayout(botoes);
+    coluna->addWidget(linhaDeBotoes);
     _corpo = cartao;
-    layout()->addWidget(cartao);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, cartao);
 }
 
 QCoro::Task<> CartaoDaTarefaLonga::_retomar() {
@@ -533,21 +560,6 @@ QCoro::Task<> CartaoDaTarefaLonga::_retomar() {
     const std::optional<QString> recusa = objetivo_conversa::recusaDaRetomada(id);
     AvisoNoTopo::avisarNoTopo(
         eu, recusa ? *recusa : idioma::t(u"Não há um checkpoint seguro disponível para retomar."_s));
-}
-
-QCoro::Task<> CartaoDaTarefaLonga::_editar() {
-    const QString id = _conversaId;
-    const std::optional<MissaoLonga> m = objetivo_conversa::tarefaLongaVisivel(id);
-    if (!m) co_return;
-    FormaDoPedido forma;
-    forma.titulo = idioma::t(u"Editar a meta"_s);
-    forma.campo = m->pedido;
-    forma.dica = idioma::t(u"Descreva o resultado que precisa ser concluído"_s);
-    forma.aceitar = idioma::t(u"Salvar"_s);
-    auto dialogo = pedir(this, std::move(forma));
-    const std::optional<QString> texto = co_await std::move(dialogo);
-    auto troca = objetivo_conversa::atualizarObjetivo(id, texto);
-    co_await std::move(troca);
 }
 
 QCoro::Task<> CartaoDaTarefaLonga::_descartar() {

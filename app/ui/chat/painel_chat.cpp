@@ -1,6 +1,7 @@
 #include "ui/chat/painel_chat.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/retomada_da_tarefa.h"
 #include "core/base/assincrono.h"
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/fila_prompts/indisponibilidade_da_fila.h"
@@ -155,6 +156,26 @@ QString textoDaFalha(const std::exception_ptr& falha) {
     return {};
 }
 
+// Shows or hides `fila` (a row around the watched widget) with that widget, so the row's
+// margins take no room while there is nothing in it.
+class SegueVisibilidade : public QObject {
+public:
+    SegueVisibilidade(QWidget* vigiado, QWidget* fila) : QObject(vigiado), _fila(fila) {
+        vigiado->installEventFilter(this);
+        _fila->setVisible(vigiado->isVisibleTo(_fila));
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ShowToParent && _fila) _fila->show();
+        if (e->type() == QEvent::HideToParent && _fila) _fila->hide();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> _fila;
+};
+
 QColor corDoContorno() {
     const tema::Cores& cores = tema::atual().cores();
     return cores.contornoVariante.isValid() ? cores.contornoVariante : cores.naSuperficie;
@@ -279,15 +300,21 @@ void PainelDeChat::_montar() {
 
     // The long task of this conversation; its tasks open in the side view. Without a mission
     // the chip and its row take no room.
+    auto* faixaDoObjetivo = new QWidget;
+    faixaDoObjetivo->setObjectName(u"faixa-do-objetivo"_s);
     QPointer<PainelDeChat> eu = this;
-    _objetivo = new ObjetivoDaConversa(_id, [eu] {
-        if (eu) eu->_mostrarVista(u"tasks"_s);
-    });
-    auto* linhaDoObjetivo = new QHBoxLayout;
+    _objetivo = new ObjetivoDaConversa(
+        _id,
+        [eu] {
+            if (eu) eu->_mostrarVista(u"tasks"_s);
+        },
+        faixaDoObjetivo);
+    auto* linhaDoObjetivo = new QHBoxLayout(faixaDoObjetivo);
     linhaDoObjetivo->setContentsMargins(tema::espaco::p, tema::espaco::xs, tema::espaco::p, 0);
     linhaDoObjetivo->addWidget(_objetivo);
     linhaDoObjetivo->addStretch(1);
-    _coluna->addLayout(linhaDoObjetivo);
+    new SegueVisibilidade(_objetivo, faixaDoObjetivo);
+    _coluna->addWidget(faixaDoObjetivo);
 
     CompositorDaConversa::Entradas e;
     e.controlador = _controlador;
@@ -1030,7 +1057,7 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         co_await std::move(regenerar);
         RevisaoDasMensagensFixadas::instance().subir();
     } else if (eh(message_view::acaoContinuarSemAcao)) {
-        auto retomada = estado.retomarTarefa(id, mensagem.id);
+        auto retomada = retomada_da_tarefa::retomarTarefa(estado, id, mensagem.id);
         co_await std::move(retomada);
     } else if (eh(message_view::acaoAtivarInternet)) {
         auto ativar = estado.ativarInternetEContinuarEm(id, mensagem.id);

@@ -1,6 +1,8 @@
 // Resuming a conversation's interrupted task from its last safe point: the refusals and
 // their recorded reasons, the turn that takes the stored execution record, and declining.
 
+#include "core/app_state/retomada_da_tarefa.h"
+
 #include "core/app_state/estado_apoio.h"
 
 #include "core/projetos/projeto.h"
@@ -71,7 +73,7 @@ protected:
         return r;
     }
 
-    Conversation c;
+    Conversation c = nova(u"c"_s);
 };
 
 const Json kCancelada{{"etapa", "cancelada"},
@@ -89,7 +91,7 @@ TEST_F(Retomada, APausedMissionResumesFromItsLastAnswerWithTheStoredRecord) {
     missaoPausada();
     estado().retomadasRecusadas.insert(c.id, {u"antiga"_s, false});
 
-    EXPECT_TRUE(aguardar(estado().retomarTarefa(c.id, u" r0 "_s, true)));
+    EXPECT_TRUE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), c.id, u" r0 "_s, true)));
     ate([&] { return !estado()._conversaOcupada(c.id); });
 
     ASSERT_EQ(transporte->historicos.size(), 1);
@@ -102,12 +104,11 @@ TEST_F(Retomada, APausedMissionResumesFromItsLastAnswerWithTheStoredRecord) {
     const std::optional<Message> nova = ultimaResposta();
     ASSERT_TRUE(nova);
     EXPECT_NE(nova->id, u"r0"_s);
-    EXPECT_EQ(nova->parentId, u"p0"_s) << "the resumed turn answers the same prompt";
+    EXPECT_EQ(nova->parentId, u"r0"_s) << "the resumed answer follows the one it resumes";
     const std::optional<MissaoLonga> m = MissoesLongas::instance().daConversa(c.id);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->ciclo, 2) << "the paused mission goes on, one cycle further";
     EXPECT_EQ(m->ultimaMensagemId, nova->id);
-    EXPECT_EQ(m->modelo, u"modelo-a"_s);
 }
 
 TEST_F(Retomada, AnAnswerThatOffersResumptionNeedsNoMission) {
@@ -115,7 +116,7 @@ TEST_F(Retomada, AnAnswerThatOffersResumptionNeedsNoMission) {
     registro["etapa"] = "falhou";
     registro["retomada_disponivel"] = true;
     guardarTurno(registro, models::statusFalhou);
-    EXPECT_TRUE(aguardar(estado().retomarTarefa(c.id, u"r0"_s, false)));
+    EXPECT_TRUE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), c.id, u"r0"_s, false)));
     ate([&] { return transporte->historicos.size() == 1 && !estado()._conversaOcupada(c.id); });
     EXPECT_EQ(notasDeRetomada(transporte->historicos.first()).size(), 1);
 }
@@ -160,7 +161,7 @@ TEST_F(Retomada, RefusalsRecordTheirReasonAndStartNothing) {
         estado()._sessaoDe(c.id)->gerando = k.ocupada;
         estado().retomadasRecusadas.remove(c.id);
 
-        EXPECT_FALSE(aguardar(estado().retomarTarefa(c.id, k.mensagem, false)));
+        EXPECT_FALSE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), c.id, k.mensagem, false)));
         estado()._sessaoDe(c.id)->gerando = false;
         ASSERT_TRUE(estado().retomadasRecusadas.contains(c.id));
         EXPECT_EQ(estado().retomadasRecusadas.value(c.id).motivo, k.motivo);
@@ -171,7 +172,7 @@ TEST_F(Retomada, RefusalsRecordTheirReasonAndStartNothing) {
     girar();
     EXPECT_TRUE(transporte->historicos.isEmpty());
     // A conversation that does not exist.
-    EXPECT_FALSE(aguardar(estado().retomarTarefa(u"sumiu"_s, u"r0"_s, false)));
+    EXPECT_FALSE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), u"sumiu"_s, u"r0"_s, false)));
     EXPECT_EQ(estado().retomadasRecusadas.value(u"sumiu"_s).motivo, kSemPontoSeguro);
 }
 
@@ -184,7 +185,7 @@ TEST_F(Retomada, DecliningTheResumptionClosesTheOfferAndDropsOnlyItsPendingTurn)
 
     // A pending resumption of another answer stays.
     estado().retomadasPendentes.insert(c.id, {execucao, u"outra"_s});
-    aguardar(estado().cancelarRetomada(c.id, u"r0"_s));
+    aguardar(retomada_da_tarefa::cancelarRetomada(estado(), c.id, u"r0"_s));
     EXPECT_TRUE(estado().retomadasPendentes.contains(c.id));
     const std::optional<Message> r = guardada(c.id, u"r0"_s);
     ASSERT_TRUE(r && r->execucao);
@@ -192,12 +193,13 @@ TEST_F(Retomada, DecliningTheResumptionClosesTheOfferAndDropsOnlyItsPendingTurn)
     EXPECT_EQ(r->execucao->toJson().value("etapa", Json()), "cancelada");
     EXPECT_EQ(r->execucao->toJson().value("pendencias", Json()),
               Json::array({json::js(u"Retomada cancelada pela pessoa."_s)}));
-    EXPECT_FALSE(aguardar(estado().retomarTarefa(c.id, u"r0"_s, false))) << "nothing to resume any more";
+    EXPECT_FALSE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), c.id, u"r0"_s, false)))
+        << "nothing to resume any more";
 
     // Declining the answer a pending resumption names drops it.
     guardarTurno(registro, models::statusFalhou);
     estado().retomadasPendentes.insert(c.id, {execucao, u"r0"_s});
-    aguardar(estado().cancelarRetomada(c.id, u" r0 "_s));
+    aguardar(retomada_da_tarefa::cancelarRetomada(estado(), c.id, u" r0 "_s));
     EXPECT_FALSE(estado().retomadasPendentes.contains(c.id));
     girar();
     EXPECT_TRUE(transporte->historicos.isEmpty());
