@@ -300,7 +300,8 @@ void PainelDeChat::_montar() {
 
     // The long task of this conversation; its tasks open in the side view. Without a mission
     // the chip and its row take no room.
-    auto* faixaDoObjetivo = new QWidget;
+    // Made inside the panel: shown on its own it would open as a window of its own.
+    auto* faixaDoObjetivo = new QWidget(this);
     faixaDoObjetivo->setObjectName(u"faixa-do-objetivo"_s);
     QPointer<PainelDeChat> eu = this;
     _objetivo = new ObjetivoDaConversa(
