@@ -118,7 +118,9 @@ void PreviaFlutuante::_posicionar() {
     if (!_cartao) return;
     QWidget* janela = _cartao->parentWidget();
     // The content's own size plus the card's border.
-    const QSize desejado = (_conteudo ? _conteudo->sizeHint() : QSize(240, 80)) + QSize(4, 4);
+    const QSize desejado =
+        (_conteudo ? _conteudo->sizeHint().expandedTo(_conteudo->minimumSize()) : QSize(240, 80)) +
+        QSize(4, 4);
     _cartao->setGeometry(
         previa_flutuante::posicaoDaPrevia(janela->size(), desejado, janela->mapFromGlobal(_ponto)));
 }
@@ -146,13 +148,22 @@ void PreviaFlutuante::esconder() {
 
 namespace {
 
+// Colour and font by a style sheet: the application's sheet sets every widget's font size,
+// and the lines were measured with this font.
+void pintar(QLabel* l, const QColor& cor) {
+    const QFont& f = l->font();
+    l->setStyleSheet(u"color: "_qs + tema::css(cor) + u"; font-size: "_qs + QString::number(f.pixelSize()) +
+                     u"px; font-weight: "_qs + QString::number(f.weight()) +
+                     u"; background: transparent;"_qs);
+}
+
 QLabel* linhas(const QString& texto, const QFont& fonte, const QColor& cor, int maximo, QWidget* pai) {
     auto* l = new QLabel(pai);
     l->setTextFormat(Qt::PlainText);
     l->setFont(fonte);
     l->setText(
         TextoRico::quebrarEmLinhas(texto, fonte, CartaoPreviaDeLink::largura - 24, maximo).join(u'\n'));
-    l->setStyleSheet(u"color: "_qs + tema::css(cor) + u"; background: transparent;"_qs);
+    pintar(l, cor);
     return l;
 }
 
@@ -256,7 +267,7 @@ void CartaoPreviaDeLink::_montar() {
     rotuloDoSite->setFont(fonteDoSite);
     rotuloDoSite->setText(QFontMetrics(fonteDoSite)
                               .elidedText(site, Qt::ElideRight, largura - 24 - 22 - (carregando ? 20 : 0)));
-    rotuloDoSite->setStyleSheet(u"color: "_qs + tema::css(c.naSuperficie) + u"; background: transparent;"_qs);
+    pintar(rotuloDoSite, c.naSuperficie);
     linhaDoSite->addWidget(rotuloDoSite, 1);
     if (carregando) {
         auto* espera = new QLabel(_miolo);

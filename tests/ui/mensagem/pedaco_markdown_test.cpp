@@ -305,7 +305,8 @@ TEST_F(LinksDoPedacoTeste, LinksAndFileChipsAreBoxesOfTheirOwnInTheText) {
     } larguras[] = {{0, u"o relatório"_s, true}, {3, u"escreva"_s, false}};
     for (const auto& l : larguras) {
         const qreal largura = t->caixaDaPeca(l.peca).width();
-        EXPECT_LE(largura, LinkDaConversa::larguraDaCaixa(l.texto, l.icone, false, janelaLargura) + 0.5) << l.peca;
+        EXPECT_LE(largura, LinkDaConversa::larguraDaCaixa(l.texto, l.icone, false, janelaLargura) + 0.5)
+            << l.peca;
         EXPECT_GE(largura, medida.horizontalAdvance(l.texto) + (l.icone ? 18 : 0)) << l.peca;
         EXPECT_LE(largura, medida.horizontalAdvance(l.texto) + (l.icone ? 18 : 0) + 4) << l.peca;
     }
