@@ -568,6 +568,39 @@ TEST_F(PaginaDoChat, TheListStopsFollowingWhenTheReaderGoesBackAndResumesNearThe
     EXPECT_EQ(pagina->linhasConstruidas(), construidas);
 }
 
+TEST_F(PaginaDoChat, ALongConversationOpensBuildingOnlyTheRowsNearTheView) {
+    const Conversation c = abrir(u"muito-longa"_s);
+    const qint64 t0 = app_state::nowMs() - 2'000;
+    QList<Message> muitas;
+    for (int i = 0; i < 2'000; ++i)
+        muitas << (i % 2 ? resposta(c.id, u"**resposta** "_s + QString::number(i) + u"\n\n- um\n- dois"_s,
+                                    t0 + i)
+                         : usuario(c.id, u"pergunta "_s + QString::number(i), t0 + i));
+    const int antes = pagina->linhasConstruidas();
+    estado().mensagens = muitas;
+    estado().notificar();
+    girar();
+    ListaDeMensagens* lista = pagina->historico();
+    EXPECT_EQ(lista->quantidade(), 2'000);
+    const int construidas = pagina->linhasConstruidas() - antes;
+    EXPECT_GT(construidas, 0);
+    EXPECT_LT(construidas, 60) << "only the rows near the end, where it opens";
+    EXPECT_TRUE(lista->linha(muitas.last().id)) << "it opens at the newest message";
+    EXPECT_FALSE(lista->linha(muitas.first().id));
+    EXPECT_EQ(lista->verticalScrollBar()->value(), lista->verticalScrollBar()->maximum());
+
+    // The reader goes back to the first message: it and the rows around it are built, not
+    // the ones between.
+    QWheelEvent roda(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(lista->viewport(), &roda);
+    ASSERT_FALSE(pagina->seguindoFim());
+    ASSERT_TRUE(lista->mostrarLinha(muitas.first().id));
+    girar();
+    EXPECT_LT(pagina->linhasConstruidas() - antes, 120);
+    EXPECT_FALSE(lista->linha(muitas.at(1'000).id));
+}
+
 TEST_F(PaginaDoChat, TheAppLifecycleMovesTheForegroundFlagAndTheUpdateWatch) {
     struct Caso {
         EstadoDoApp estado;
