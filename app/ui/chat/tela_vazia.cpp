@@ -11,6 +11,7 @@
 #include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
+#include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
 #include "ui/chat/contexto_conversa.h"
 #include "ui/chat/mcp_conversa.h"
@@ -129,10 +130,7 @@ TelaVazia* paraAPagina(ChatPage* pagina) {
     acoes.porNoCompositor = [eu](const QString& texto) {
         if (!eu) return;
         eu->controlador()->definirTexto(texto);
-        eu->entrada()->setFocus(Qt::OtherFocusReason);
-        QTextCursor c = eu->entrada()->textCursor();
-        c.movePosition(QTextCursor::End);
-        eu->entrada()->setTextCursor(c);
+        eu->compositor()->focarNoFim();
     };
     acoes.abrirAjustes = [eu] {
         if (eu) eu->_openSettings();
