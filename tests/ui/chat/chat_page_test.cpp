@@ -17,6 +17,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/atualizacoes/updater.h"
+#include "core/base/json.h"
 #include "core/desktop/compartilhado.h"
 #include "core/ferramentas/ditado.h"
 #include "core/projetos/atalhos_compositor.h"
@@ -302,7 +303,17 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     // The rest of the answer comes 30 s later on the test's clock (the turn closes a
     // stream only after 45 s of silence).
     fala.pedacos[1].atrasoMs = 30'000;
-    provedor.roteirizar("POST", u"/v1/chat/completions"_s, fala);
+    // The conversation's summary, asked once the answer ends, is answered at once.
+    const apoio::Roteiro resumo =
+        apoio::Roteiro::eventos({pedacoDeTexto("• Como vai o projeto"), kFimDaResposta, "[DONE]"});
+    provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
+        const Json corpo = json::ler(g.corpo);
+        if (corpo.is_object() && corpo.contains("messages"))
+            for (const Json& m : corpo["messages"])
+                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
+                    return resumo;
+        return fala;
+    });
     ASSERT_FALSE(estado().conversaAtual);
 
     pagina->compositor()->entrada()->setFocus();
