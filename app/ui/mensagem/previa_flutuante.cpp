@@ -123,8 +123,15 @@ void PreviaFlutuante::_posicionar() {
     const QSize desejado =
         (_conteudo ? _conteudo->sizeHint().expandedTo(_conteudo->minimumSize()) : QSize(240, 80)) +
         QSize(4, 4);
-    _cartao->setGeometry(
-        previa_flutuante::posicaoDaPrevia(janela->size(), desejado, janela->mapFromGlobal(_ponto)));
+    const QRect lugar =
+        previa_flutuante::posicaoDaPrevia(janela->size(), desejado, janela->mapFromGlobal(_ponto));
+    // The content scrolls only when taller than the card: decided here, from the sizes, and
+    // not left to the scroll area, which keeps a bar it turned on while the content was still
+    // being measured.
+    if (auto* rolagem = _cartao->findChild<QScrollArea*>())
+        rolagem->setVerticalScrollBarPolicy(lugar.height() < desejado.height() ? Qt::ScrollBarAsNeeded
+                                                                               : Qt::ScrollBarAlwaysOff);
+    _cartao->setGeometry(lugar);
 }
 
 bool PreviaFlutuante::eventFilter(QObject* objeto, QEvent* evento) {
