@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QTest>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -442,16 +441,6 @@ TEST_F(LinksDoPedacoTeste, AWebLinkPreviewsItsPageAfterTheWaitFromTheAccountServ
     }
 }
 
-// How many colours a region of a picture holds: drawn letters give many, an empty box one.
-int coresEm(const QImage& imagem, const QRect& regiao) {
-    QSet<QRgb> cores;
-    const QRect r = regiao & imagem.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            cores.insert(imagem.pixel(x, y));
-    return int(cores.size());
-}
-
 TEST_F(LinksDoPedacoTeste, TheFloatingCardOverAnAnswerShowsThePageTheMomentItArrives) {
     const QColor azul(u"#3a7bd5"_s);
     const QByteArray png = [&azul] {
@@ -524,7 +513,7 @@ TEST_F(LinksDoPedacoTeste, TheFloatingCardOverAnAnswerShowsThePageTheMomentItArr
             const QRect r = regiao(linha);
             ASSERT_FALSE(r.isEmpty()) << nome << " " << linha;
             EXPECT_TRUE(g.contains(r)) << nome << " " << linha;
-            EXPECT_GE(coresEm(tela, r), 4) << nome << " " << linha;
+            EXPECT_GE(apoio::coresEm(tela, r), 4) << nome << " " << linha;
             // Drawn in the font its lines were measured with, so none is cut at the card's edge.
             EXPECT_LE(cartao->findChild<QLabel*>(QString::fromLatin1(linha))->sizeHint().width(),
                       CartaoPreviaDeLink::largura - 24)
