@@ -39,10 +39,7 @@ namespace {
 constexpr qint64 kIntervaloDaConsultaMs = 3000;
 constexpr int kCicloMs = 2600;
 
-QColor comAlfa(QColor c, double alfa) {
-    c.setAlphaF(alfa);
-    return c;
-}
+using componentes::comAlfa;
 
 QToolButton* botaoDeTexto(const QString& nome, const QString& icone, const QString& texto, const QColor& cor,
                           QWidget* pai) {
