@@ -1,5 +1,7 @@
 #include "core/espelho/espelho.h"
 
+#include "core/espelho/vida_do_espelho.h"
+
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
@@ -104,6 +106,7 @@ QString EspelhoDaConta::hostDe(const QString& baseUrl) {
 }
 
 QCoro::Task<std::optional<ZeViru>> EspelhoDaConta::_cliente() {
+    const vida_do_espelho::Uso uso(this);
     const auto perfil = _a.syncProvider();
     if (!perfil) co_return std::nullopt;
     const QString chave = co_await _a.keyOf(perfil->id);
@@ -113,12 +116,14 @@ QCoro::Task<std::optional<ZeViru>> EspelhoDaConta::_cliente() {
 // ---- Deletion markers
 
 QCoro::Task<> EspelhoDaConta::_guardarLapides(QString idLocal, QString idRemoto, qint64 deletedAt) {
+    const vida_do_espelho::Uso uso(this);
     QList<Lapide> uma;
     uma.append(Lapide{std::move(idLocal), std::move(idRemoto), deletedAt});
     co_await _guardarLapides(std::move(uma));
 }
 
 QCoro::Task<> EspelhoDaConta::_guardarLapides(QList<Lapide> lapides) {
+    const vida_do_espelho::Uso uso(this);
     const qint64 agora = agoraSeg();
     Store& s = Store::instance();
     MapaDeInteiros mapa;
@@ -138,11 +143,13 @@ QCoro::Task<> EspelhoDaConta::_guardarLapides(QList<Lapide> lapides) {
 }
 
 QCoro::Task<> EspelhoDaConta::_marcarConversaApagada(Conversation conversa, QString idRemoto) {
+    const vida_do_espelho::Uso uso(this);
     const QString remoto = !idRemoto.isEmpty() ? idRemoto : conversa.remoteId.value_or(QString());
     co_await _guardarLapides(conversa.id, remoto);
 }
 
 QCoro::Task<std::optional<Conversation>> EspelhoDaConta::_localDoRegistro(ZuDeletedConversation registro) {
+    const vida_do_espelho::Uso uso(this);
     Db& db = Db::instance();
     auto local = co_await db.byRemoteId(registro.id);
     if (!local && !registro.clientId.isEmpty()) local = co_await db.getConversation(registro.clientId);
@@ -150,6 +157,7 @@ QCoro::Task<std::optional<Conversation>> EspelhoDaConta::_localDoRegistro(ZuDele
 }
 
 QCoro::Task<bool> EspelhoDaConta::aplicarExclusaoRemota(ZuDeletedConversation registro) {
+    const vida_do_espelho::Uso uso(this);
     if (registro.id.isEmpty()) co_return false;
     const auto local = co_await _localDoRegistro(registro);
     if (!local) {
@@ -163,6 +171,7 @@ QCoro::Task<bool> EspelhoDaConta::aplicarExclusaoRemota(ZuDeletedConversation re
 }
 
 QCoro::Task<> EspelhoDaConta::aplicarExclusoesRemotas(QList<ZuDeletedConversation> registros) {
+    const vida_do_espelho::Uso uso(this);
     QList<Lapide> nuncaEspelhadas;
     QList<std::pair<Conversation, QString>> seguidas;
     for (const ZuDeletedConversation& r : std::as_const(registros)) {
@@ -194,6 +203,7 @@ bool EspelhoDaConta::_conversaRemotaFoiApagada(const ZuConversation& remota) con
 // ---- Missing on the server
 
 QCoro::Task<> EspelhoDaConta::_marcarRemotaAusente(QString idRemoto) {
+    const vida_do_espelho::Uso uso(this);
     if (idRemoto.isEmpty()) co_return;
     depuracao::escrever(u"[sync] conversa "_qs + idRemoto + u" não existe no servidor; paro de pedir");
     Store& s = Store::instance();
@@ -202,6 +212,7 @@ QCoro::Task<> EspelhoDaConta::_marcarRemotaAusente(QString idRemoto) {
 }
 
 QCoro::Task<> EspelhoDaConta::_desmarcarRemotaAusente(QString idRemoto) {
+    const vida_do_espelho::Uso uso(this);
     Store& s = Store::instance();
     MapaDeInteiros registro = s.conversasAusentesNoServidor();
     if (!registro.remove(idRemoto)) co_return;
@@ -260,6 +271,7 @@ void EspelhoDaConta::tentarSyncPendenteAoVoltar() {
 // ---- Switching a conversation in or out of the mirror
 
 QCoro::Task<> EspelhoDaConta::alternarSincronia(QString conversaId) {
+    const vida_do_espelho::Uso uso(this);
     auto linha = co_await Db::instance().getConversation(conversaId);
     if (!linha) co_return;
     Conversation c = *linha;
@@ -323,6 +335,7 @@ std::optional<ZuMessage> respostaDoServidor(const ZuConversation& remota, const 
 } // namespace
 
 QCoro::Task<bool> EspelhoDaConta::recuperarDoServidor() {
+    const vida_do_espelho::Uso uso(this);
     const auto aberta = _a.conversaAberta();
     const auto perfil = _a.syncProvider();
     if (!aberta || !perfil || _a.streaming() || !_a.filaVazia(aberta->id)) co_return false;

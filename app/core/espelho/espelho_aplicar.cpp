@@ -4,6 +4,8 @@
 
 #include "core/espelho/espelho.h"
 
+#include "core/espelho/vida_do_espelho.h"
+
 #include "core/base/depuracao.h"
 #include "core/espelho/juncao_de_conversas.h"
 #include "core/registros/ids.h"
@@ -34,6 +36,7 @@ bool temParte(const Message& m, const QString& tipo) {
 } // namespace
 
 QCoro::Task<> EspelhoDaConta::aplicarConversaDaConta(ProviderProfile perfil, ZuConversation remota) {
+    const vida_do_espelho::Uso uso(this);
     const QString id = remota.id;
     const std::optional<QFuture<void>> anterior =
         _aplicacoesEmCurso.contains(id) ? std::optional(_aplicacoesEmCurso.value(id).fim) : std::nullopt;
@@ -62,6 +65,7 @@ QCoro::Task<> EspelhoDaConta::aplicarConversaDaConta(ProviderProfile perfil, ZuC
 }
 
 QCoro::Task<std::optional<Conversation>> EspelhoDaConta::_localDaRemota(ZuConversation remota) {
+    const vida_do_espelho::Uso uso(this);
     Db& db = Db::instance();
     const auto porRemoto = co_await db.byRemoteId(remota.id);
     if (!porRemoto) {
@@ -86,6 +90,7 @@ QCoro::Task<std::optional<Conversation>> EspelhoDaConta::_localDaRemota(ZuConver
 }
 
 QCoro::Task<> EspelhoDaConta::_gravarRemotaUmaVez(ProviderProfile perfil, ZuConversation remota) {
+    const vida_do_espelho::Uso uso(this);
     if (_conversaRemotaFoiApagada(remota)) co_return;
     co_await _desmarcarRemotaAusente(remota.id);
     const auto local = co_await _localDaRemota(remota);
@@ -190,6 +195,7 @@ QCoro::Task<> EspelhoDaConta::_gravarRemotaUmaVez(ProviderProfile perfil, ZuConv
 
 QCoro::Task<> EspelhoDaConta::_puxarUma(ProviderProfile perfil, ZeViru cliente, QString idRemoto,
                                         qint64 revisao) {
+    const vida_do_espelho::Uso uso(this);
     if (idRemoto.isEmpty() || _idRemotoFoiApagado(idRemoto)) co_return;
     co_await _desmarcarRemotaAusente(idRemoto);
     const auto local = co_await Db::instance().byRemoteId(idRemoto);

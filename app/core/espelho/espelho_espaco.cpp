@@ -4,6 +4,8 @@
 
 #include "core/espelho/espelho.h"
 
+#include "core/espelho/vida_do_espelho.h"
+
 #include "core/base/depuracao.h"
 #include "core/projetos/projeto.h"
 #include "data/db.h"
@@ -196,24 +198,36 @@ bool estruturaDoEspacoPrecisaSalvar(const EstruturaDoEspaco& local, const Estrut
 } // namespace app_state
 
 QCoro::Task<QList<Conversation>> EspelhoDaConta::conversasParaSincronizarEspaco() {
+    const vida_do_espelho::Uso uso(this);
     Db::FiltroDaLista filtro;
     filtro.conta = _a.contaDasConversas();
     co_return co_await Db::instance().listConversations(filtro);
 }
 
 QCoro::Task<> EspelhoDaConta::sincronizarEspaco() {
+    const vida_do_espelho::Uso uso(this);
     // Named first (see core/base/gcc12.h).
-    SincroniaCoalescida::Trabalho passada = [this]() { return _sincronizarEspacoUmaVez(); };
+    // A retired mirror's drain may ask for one more pass: it runs none.
+    SincroniaCoalescida::Trabalho passada = [this]() -> QCoro::Task<> {
+        const vida_do_espelho::Uso uso(this);
+        if (vida_do_espelho::aposentado(this)) co_return;
+        co_await _sincronizarEspacoUmaVez();
+    };
     co_await _sincroniaDoEspaco.executar(passada);
 }
 
 QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {
-    if (!_a.syncProvider()) co_return;
+    const vida_do_espelho::Uso uso(this);
+    // A retired mirror stops at its next step: the state it would write belongs to its successor.
+    const auto parou = [this] { return vida_do_espelho::aposentado(this); };
+    if (parou() || !_a.syncProvider()) co_return;
     try {
         const auto cliente = co_await _cliente();
-        if (!cliente) co_return;
+        if (parou() || !cliente) co_return;
         const Json remoto = co_await cliente->espaco();
+        if (parou()) co_return;
         const QList<Conversation> listadas = co_await conversasParaSincronizarEspaco();
+        if (parou()) co_return;
         Store& s = Store::instance();
         using app_state::juntarCarimbos;
         using app_state::nomeApagado;
@@ -306,8 +320,10 @@ QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {
             pastasMudaram || projetosMudaramAqui || projetosDiferemDaConta || estruturaDifere;
         for (auto& t : escritas)
             co_await std::move(t);
+        if (parou()) co_return;
         escritas.clear();
         if (projetosMudaramAqui) co_await _a.substituirProjetosDoEspaco(p);
+        if (parou()) co_return;
 
         // Chat marks.
         QMap<QString, MarcaDoChat> m;
@@ -354,7 +370,9 @@ QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {
             c.zu = r.zu;
             c.projeto = r.projeto;
             co_await Db::instance().upsertConversation(c);
+            if (parou()) co_return;
             co_await _a.acertarMotorDe(c, r.codigo);
+            if (parou()) co_return;
             marcasMudaram = true;
         }
         QHash<QString, QString> pastaDoChat;
@@ -386,6 +404,7 @@ QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {
         const QStringList ordemLocal = s.ordemPastas();
         for (auto& t : escritas)
             co_await std::move(t);
+        if (parou()) co_return;
 
         const Json* revisao = json::campo(remoto, "revisao");
         if (estruturaMudou || marcasMudaram || ordemPuxada || !revisao || inteiro(*revisao) == 0) {
@@ -419,8 +438,10 @@ QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {
                 corpo.chats = std::move(chats);
             }
             co_await cliente->salvarEspaco(std::move(corpo));
+            if (parou()) co_return;
         }
         if (marcasMudaram) co_await _a.refreshConversations();
+        if (parou()) co_return;
         if (estruturaMudou || ordemPuxada) {
             _a.recalcularLista();
             _a.notificar();

@@ -3,6 +3,8 @@
 
 #include "core/espelho/espelho.h"
 
+#include "core/espelho/vida_do_espelho.h"
+
 #include "core/app_state/modo_codigo.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -34,6 +36,7 @@ QString semBrancos(const std::optional<QString>& t) {
 } // namespace
 
 QCoro::Task<int> EspelhoDaConta::conferirDuplicadas(ZeViru cliente) {
+    const vida_do_espelho::Uso uso(this);
     Store& s = Store::instance();
     const bool faxina = !s.faxinaDuplicadasFeita();
     const QString caminho = faxina ? QStringLiteral("faxina") : QStringLiteral("guarda");
@@ -129,6 +132,7 @@ QCoro::Task<int> EspelhoDaConta::conferirDuplicadas(ZeViru cliente) {
 }
 
 QCoro::Task<std::optional<Conversation>> EspelhoDaConta::_gemeaPendente(ZuConversation remota) {
+    const vida_do_espelho::Uso uso(this);
     if (!remota.clientId.trimmed().isEmpty() || !remota.origem.trimmed().isEmpty()) co_return std::nullopt;
     QString fala;
     for (const ZuMessage& m : remota.messages)
@@ -157,6 +161,7 @@ QCoro::Task<std::optional<Conversation>> EspelhoDaConta::_gemeaPendente(ZuConver
 QCoro::Task<std::optional<Conversation>>
 EspelhoDaConta::_juntarDuplicadas(Conversation a, Conversation b, QString caminho, QString criterio,
                                   std::optional<bool> remotaSemClientId) {
+    const vida_do_espelho::Uso uso(this);
     if (a.id == b.id) co_return std::nullopt;
     if (_a.conversaOcupada(a.id) || _a.conversaOcupada(b.id)) {
         // Content matches are found again by the next check.
@@ -210,6 +215,7 @@ void EspelhoDaConta::_juntarQuandoLivre(QString idA, QString idB, QString caminh
 
 QCoro::Task<> EspelhoDaConta::_juntarDepois(QString chave, QString idA, QString idB, QString caminho,
                                             QString criterio) {
+    const vida_do_espelho::Uso uso(this);
     const std::weak_ptr<bool> vivo = _vivo;
     try {
         for (int i = 0; i < kEsperasDaJuncao; ++i) {

@@ -5,6 +5,8 @@
 
 #include "core/espelho/espelho.h"
 
+#include "core/espelho/vida_do_espelho.h"
+
 #include "core/base/depuracao.h"
 #include "core/base/json_fora.h"
 #include "core/documentos/documentos.h"
@@ -67,6 +69,7 @@ void preservarMetadadosLocais(Message& reconstruida, std::optional<Message> loca
 QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfile perfil,
                                                                   ZuConversation remota, QString idLocal,
                                                                   QList<Message> locais) {
+    const vida_do_espelho::Uso uso(this);
     MedidoLocal medido(std::move(locais));
     std::optional<ZeViru> cliente;
     QList<Message> r;

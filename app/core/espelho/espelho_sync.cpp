@@ -3,6 +3,8 @@
 
 #include "core/espelho/espelho.h"
 
+#include "core/espelho/vida_do_espelho.h"
+
 #include "core/app_state/modo_codigo.h"
 #include "core/base/depuracao.h"
 #include "core/diagnostico/falha_de_sync.h"
@@ -43,7 +45,10 @@ struct Candidata {
 } // namespace
 
 QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
-    if (_a.sincronizando()) co_return 0;
+    const vida_do_espelho::Uso uso(this);
+    // A retired mirror stops at its next step: the state it would write belongs to its successor.
+    const auto parou = [this] { return vida_do_espelho::aposentado(this); };
+    if (parou() || _a.sincronizando()) co_return 0;
     const auto perfil = _a.syncProvider();
     if (!perfil) {
         _a.definirAvisoDeSync(idioma::t(u"Nenhum provedor com sincronização ativa."_qs));
@@ -77,6 +82,7 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
     std::exception_ptr falhaGeral;
     try {
         const QString chave = co_await _a.keyOf(perfil->id);
+        if (parou()) co_return baixadas;
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
 
         // The first page travels while the workspace mirror runs (which never fails).
@@ -84,13 +90,17 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
             co_return co_await c.list();
         }(cliente);
         co_await sincronizarEspaco();
+        if (parou()) co_return baixadas;
         ZuPage pagina = co_await std::move(primeira);
+        if (parou()) co_return baixadas;
         for (const ZuConversation& c : std::as_const(pagina.data))
             marcaDoServidor = std::max(marcaDoServidor.value_or(0), c.updatedAt * 1000);
         co_await aplicarExclusoesRemotas(pagina.deleted);
+        if (parou()) co_return baixadas;
 
         // Conversations the workspace places in a folder that this device lacks.
         const QList<Conversation> listadas = co_await conversasParaSincronizarEspaco();
+        if (parou()) co_return baixadas;
         QStringList ausentes = app_state::idsDeProjetosAusentes(listadas, _a.pastaDoChatNaConta()).values();
         std::sort(ausentes.begin(), ausentes.end());
         ausentes.removeIf(
@@ -102,32 +112,40 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
             QList<ZuConversation> baixadasDoLote;
             for (auto& t : lote) {
                 const Baixada b = co_await std::move(t);
+                if (parou()) co_return baixadas;
                 if (b.falha)
                     co_await registrarFalha(b, u"[sync] nao baixei projeto "_qs);
                 else
                     baixadasDoLote.append(*b.conversa);
+                if (parou()) co_return baixadas;
             }
             for (const ZuConversation& c : std::as_const(baixadasDoLote)) {
                 if (c.messages.isEmpty()) continue;
                 co_await aplicarConversaDaConta(*perfil, c);
+                if (parou()) co_return baixadas;
                 ++baixadas;
             }
             _a.definirProgressoDaSync(baixadas, conferidas, planejadas);
             co_await _a.refreshConversations();
+            if (parou()) co_return baixadas;
         }
 
         for (int indice = 0; indice < paginas; ++indice) {
             if (indice > 0) pagina = co_await cliente.list(pagina.nextCursor);
+            if (parou()) co_return baixadas;
             co_await aplicarExclusoesRemotas(pagina.deleted);
+            if (parou()) co_return baixadas;
 
             QList<Candidata> candidatas;
             for (const ZuConversation& r : std::as_const(pagina.data)) {
                 co_await _desmarcarRemotaAusente(r.id);
+                if (parou()) co_return baixadas;
                 if (r.messageCount == 0 || _conversaRemotaFoiApagada(r)) continue;
                 if (conversa_da_conta::ehConversaDeSinapse(r.clientId) &&
                     _a.legadoJaJuntado(r.clientId, r.revision))
                     continue;
                 const auto local = co_await _localDaRemota(r);
+                if (parou()) co_return baixadas;
                 if (local && !local->sincroniza) continue;
                 if (!local || local->remoteId != r.id || local->revision < r.revision) {
                     candidatas.append({local, r});
@@ -135,12 +153,14 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
                 }
                 // Current already: only the MCP notice and the account's ZU default.
                 co_await _a.lembrarAvisoMcp(local->id, r.avisoMcp);
+                if (parou()) co_return baixadas;
                 const auto conta = _a.conta();
                 if (!local->zu && conta && conta->zu_mode && r.clientId.isEmpty() && !r.avisoMcp) {
                     Conversation c = *local;
                     c.zu = true;
                     c.codigo = app_state::codigoCanonico(true, c.projeto);
                     co_await Db::instance().upsertConversation(c);
+                    if (parou()) co_return baixadas;
                     _a.mudarConversaAberta(c.id, [&](Conversation& aberta) {
                         aberta.zu = true;
                         aberta.codigo = c.codigo;
@@ -156,16 +176,19 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
                 QList<std::pair<bool, ZuConversation>> prontas;
                 for (qsizetype k = inicio; k < fim; ++k) {
                     const Baixada b = co_await std::move(lote[k - inicio]);
+                    if (parou()) co_return baixadas;
                     if (b.falha)
                         co_await registrarFalha(b, u"[sync] nao baixei "_qs);
                     else
                         prontas.append({!candidatas[k].local, *b.conversa});
+                    if (parou()) co_return baixadas;
                 }
                 for (const auto& [semLocal, c] : std::as_const(prontas)) {
                     const bool anunciar = semLocal && c.clientId.isEmpty();
                     bool gravou = false;
                     try {
                         co_await aplicarConversaDaConta(*perfil, c);
+                        if (parou()) co_return baixadas;
                         gravou = true;
                     } catch (...) {
                         depuracao::escrever(u"[sync] nao gravei "_qs + c.id + u": " +
@@ -185,6 +208,7 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
                 }
                 _a.definirProgressoDaSync(baixadas, conferidas, planejadas);
                 co_await _a.refreshConversations();
+                if (parou()) co_return baixadas;
             }
 
             conferidas = indice + 1;
@@ -197,12 +221,14 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
 
         try {
             co_await conferirDuplicadas(cliente);
+            if (parou()) co_return baixadas;
         } catch (...) {
             depuracao::escrever(u"[sync] guarda das duplicadas falhou: "_qs +
                                 depuracao::textoDoErro(std::current_exception()));
         }
         if (falhas == 0) {
             if (marcaDoServidor) co_await Store::instance().setLastSync(*marcaDoServidor);
+            if (parou()) co_return baixadas;
             _syncDeuCerto();
         } else {
             _a.definirAvisoDeSync(
@@ -210,10 +236,12 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
             _agendarNovaSync();
         }
         co_await _a.refreshConversations();
+        if (parou()) co_return baixadas;
         if (const auto aberta = _a.conversaAberta()) co_await _a.reabrirConversa(aberta->id);
     } catch (...) {
         falhaGeral = std::current_exception();
     }
+    if (parou()) co_return baixadas;
     if (falhaGeral) {
         depuracao::escrever(u"[sync] falhou ("_qs + hostDe(perfil->baseUrl) + u"): " +
                             depuracao::textoDoErro(falhaGeral));

@@ -4,6 +4,8 @@
 
 #include "core/espelho/espelho.h"
 
+#include "core/espelho/vida_do_espelho.h"
+
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/json_fora.h"
@@ -68,6 +70,7 @@ QString EspelhoDaConta::_idRemotoDaMensagem(const Conversation& conversa, const 
 
 QCoro::Task<std::optional<QString>> EspelhoDaConta::_vincularRemota(ProviderProfile perfil,
                                                                     Conversation& conversa) {
+    const vida_do_espelho::Uso uso(this);
     if (!perfil.zuSync || !conversa.sincroniza) co_return conversa.remoteId;
     if (!conversa.remoteId.value_or(QString()).isEmpty()) co_return conversa.remoteId;
     try {
@@ -105,6 +108,7 @@ QCoro::Task<std::optional<QString>> EspelhoDaConta::_vincularRemota(ProviderProf
 
 QCoro::Task<> EspelhoDaConta::_finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa,
                                                       Message resposta) {
+    const vida_do_espelho::Uso uso(this);
     const auto idRemoto = co_await _vincularRemota(perfil, conversa);
     if (!idRemoto || idRemoto->isEmpty()) co_return;
     const QString chave = co_await _a.keyOf(perfil.id);
@@ -222,6 +226,7 @@ QCoro::Task<> EspelhoDaConta::_finalizarEspelhoRemoto(ProviderProfile perfil, Co
 QCoro::Task<std::optional<ZuConversation>> EspelhoDaConta::_patchComRevisao(
     QString idRemoto, EscritaComRevisao escrever, qint64 revisaoLocal, LeituraDaRevisao revisaoAtual,
     QString palavra, std::function<bool()> aindaValido, std::function<void()> aoDesistirDoConflito) {
+    const vida_do_espelho::Uso uso(this);
     const auto valido = [&aindaValido] { return !aindaValido || aindaValido(); };
     if (!valido()) co_return std::nullopt;
     std::exception_ptr primeira;
@@ -275,6 +280,7 @@ QCoro::Task<std::optional<ZuConversation>> EspelhoDaConta::_patchComRevisao(
 
 QCoro::Task<> EspelhoDaConta::_guardarRevisao(QString idLocal, qint64 revisao,
                                               std::function<bool()> aindaValido) {
+    const vida_do_espelho::Uso uso(this);
     const auto valido = [&aindaValido] { return !aindaValido || aindaValido(); };
     if (!valido()) co_return;
     auto linha = co_await Db::instance().getConversation(idLocal);
@@ -300,6 +306,7 @@ struct Contexto {
 // when it began, retried once on a conflict, its answered revision stored here.
 QCoro::Task<> EspelhoDaConta::_escreverNaCopia(Conversation conversa, QString palavra, EscritaNaCopia escrita,
                                                bool avisarAoDesistir) {
+    const vida_do_espelho::Uso uso(this);
     const auto perfil = _a.syncProvider();
     const QString idRemoto = conversa.remoteId.value_or(QString());
     if (!perfil || idRemoto.isEmpty() || remotaAusenteNoServidor(idRemoto)) co_return;
@@ -333,6 +340,7 @@ QCoro::Task<> EspelhoDaConta::_escreverNaCopia(Conversation conversa, QString pa
 }
 
 QCoro::Task<> EspelhoDaConta::renomearNoServidor(Conversation conversa) {
+    const vida_do_espelho::Uso uso(this);
     const QString titulo = conversa.title;
     EscritaNaCopia escrita = [titulo](ZeViru c, QString id, std::optional<qint64> r) {
         return c.rename(id, titulo, r);
@@ -341,6 +349,7 @@ QCoro::Task<> EspelhoDaConta::renomearNoServidor(Conversation conversa) {
 }
 
 QCoro::Task<> EspelhoDaConta::sincronizarModeloNoServidor(Conversation conversa) {
+    const vida_do_espelho::Uso uso(this);
     if (!conversa.sincroniza) co_return;
     const QString modelo = conversa.model;
     EscritaNaCopia escrita = [modelo](ZeViru c, QString id, std::optional<qint64> r) {
@@ -356,6 +365,7 @@ QCoro::Task<> EspelhoDaConta::sincronizarModeloNoServidor(Conversation conversa)
 
 QCoro::Task<> EspelhoDaConta::_apagarRemotaReaplicando(ZeViru cliente, QString idRemoto,
                                                        LlmException primeira) {
+    const vida_do_espelho::Uso uso(this);
     LlmException ultima = std::move(primeira);
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
         std::optional<qint64> revisao = ausentes_no_servidor::revisaoDoConflito(ultima);
@@ -379,6 +389,7 @@ QCoro::Task<> EspelhoDaConta::_apagarRemotaReaplicando(ZeViru cliente, QString i
 }
 
 QCoro::Task<> EspelhoDaConta::apagarNoServidor(Conversation conversa) {
+    const vida_do_espelho::Uso uso(this);
     const QString idRemoto = conversa.remoteId.value_or(QString());
     if (idRemoto.isEmpty()) co_return;
     auto cliente = co_await _cliente();
@@ -399,6 +410,7 @@ QCoro::Task<> EspelhoDaConta::apagarNoServidor(Conversation conversa) {
 QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation conversa, QString idRemoto,
                                                    std::optional<Message> mensagemAlvo,
                                                    QString mensagemRemota) {
+    const vida_do_espelho::Uso uso(this);
     try {
         std::optional<Message> alvo = mensagemAlvo;
         if (!alvo) {
@@ -517,6 +529,7 @@ QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation 
 
 QCoro::Task<> EspelhoDaConta::subirAnexosLegadosDaSinapse(Conversation conversa, QString idRemoto,
                                                           Message mensagem) {
+    const vida_do_espelho::Uso uso(this);
     const bool temLocal =
         std::any_of(mensagem.parts.cbegin(), mensagem.parts.cend(), [](const ContentPart& p) {
             return (p.type() == u"image" || p.type() == u"doc") && !p.naNuvem();

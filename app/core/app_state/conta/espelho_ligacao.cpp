@@ -9,6 +9,7 @@
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
+#include "core/espelho/vida_do_espelho.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
@@ -138,8 +139,11 @@ private:
 } // namespace
 
 void AppState::_ligarEspelho() {
-    _espelho.reset();
-    _anfitriaoDoEspelho = std::make_unique<AnfitriaoAppState>(*this);
+    // The mirror being replaced may still wait on the server or the database: it is
+    // retired, freed when its last step ends, and reaches this object through the same
+    // host, which therefore lives as long as this object.
+    vida_do_espelho::aposentar(std::move(_espelho));
+    if (!_anfitriaoDoEspelho) _anfitriaoDoEspelho = std::make_unique<AnfitriaoAppState>(*this);
     _espelho = std::make_unique<EspelhoDaConta>(*_anfitriaoDoEspelho);
     _sincronizarGancho = [this](int paginas) { return sincronizar(paginas); };
 }

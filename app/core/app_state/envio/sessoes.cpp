@@ -164,7 +164,8 @@ QCoro::Task<> AppState::drenarPersistenciaPendente() {
             if (s->ocupada()) return true;
         for (const auto& f : finalizacoesPendentes)
             if (!f->completado()) return true;
-        return false;
+        // A sync pass or a workspace pass still writes into the database.
+        return sincronizando || (_espelho && !_espelho->ocioso());
     };
     while (algoVivo() && relogio::agoraMs() < prazo)
         co_await relogio::esperar(kPassoDaEsperaMs);

@@ -105,4 +105,78 @@ TEST_F(EspelhoNoEstado, AConversationOutOfTheMirrorIsNeverLinked) {
     EXPECT_FALSE(aguardar(Db::instance().getConversation(c.id))->remoteId);
 }
 
+// The central state is reset (as at the end of every test) while a pass still waits for
+// the server, which holds its answer back: the pass ends on its own once the answer
+// comes, asks the server nothing more and writes nothing into the state that follows.
+TEST_F(EstadoComConta, APassHeldByTheServerAcrossAResetEndsWithoutTouchingTheNextState) {
+    struct Caso {
+        const char* nome;
+        QString retido;
+        // The workspace's answer; the conversation pass runs a workspace pass to its end first.
+        QByteArray espaco;
+        std::function<std::vector<QCoro::Task<>>()> iniciar;
+    };
+    const QList<Caso> casos{
+        // Two requests: the drain of the workspace passes owes one more run after the held one.
+        {"workspace pass", QStringLiteral("/zu/espaco"),
+         R"({"pastas":["Da conta"],"pastas_em":{"Da conta":1700000000},"revisao":3})",
+         [] {
+             std::vector<QCoro::Task<>> t;
+             t.push_back(AppState::instance().sincronizarEspaco());
+             t.push_back(AppState::instance().sincronizarEspaco());
+             return t;
+         }},
+        {"conversation pass", QStringLiteral("/zu/conversations"), R"({"revisao":3})",
+         [] {
+             std::vector<QCoro::Task<>> t;
+             t.push_back([]() -> QCoro::Task<> { co_await AppState::instance().sincronizar(2); }());
+             return t;
+         }},
+    };
+    const QByteArray lista = R"({"data":[{"id":"s1","title":"Da conta","created_at":1700000000,)"
+                             R"("updated_at":1700000100,"revision":2,"message_count":2}],"has_more":false})";
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ProviderProfile p = perfil(QStringLiteral("p1"));
+        p.baseUrl = servidor.url();
+        p.zuSync = true;
+        estado().provedores = {p};
+        auto roteiroDe = [&](const QString& caminho, const QByteArray& corpo) {
+            apoio::Roteiro r = apoio::Roteiro::json(200, corpo);
+            if (caminho == caso.retido) r.segurarCabecaMs = 1'000;
+            return r;
+        };
+        // The last route that matches answers: the catch-all goes first.
+        servidor.roteirizar("*", QStringLiteral("/zu/*"), apoio::Roteiro::json(200, "{}"));
+        servidor.roteirizar("GET", QStringLiteral("/zu/espaco"),
+                            roteiroDe(QStringLiteral("/zu/espaco"), caso.espaco));
+        servidor.roteirizar("GET", QStringLiteral("/zu/conversations"),
+                            roteiroDe(QStringLiteral("/zu/conversations"), lista));
+        servidor.limparPedidos();
+
+        std::vector<QCoro::Task<>> tarefas = caso.iniciar();
+        ate([&] {
+            return !servidor.pedidosEm(caso.retido).isEmpty() &&
+                   (caso.retido == u"/zu/espaco" || estado().espelho().ocioso());
+        });
+        const qsizetype pedidosAntes = servidor.pedidos().size();
+        estado().reiniciarParaTeste();
+
+        avancar(1'000);
+        for (auto& t : tarefas)
+            aguardar(std::move(t));
+        girar(20);
+
+        QStringList depois;
+        for (qsizetype i = pedidosAntes; i < servidor.pedidos().size(); ++i)
+            depois << QString::fromLatin1(servidor.pedidos()[i].metodo) + u' ' +
+                          servidor.pedidos()[i].caminho;
+        EXPECT_EQ(depois, QStringList());
+        EXPECT_FALSE(estado().sincronizando);
+        EXPECT_FALSE(estado().erroDeSincronia);
+        EXPECT_FALSE(Store::instance().pastas().contains(QStringLiteral("Da conta")));
+        EXPECT_TRUE(aguardar(Db::instance().listConversations()).isEmpty());
+    }
+}
+
 } // namespace
