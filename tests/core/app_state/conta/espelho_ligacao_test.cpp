@@ -179,4 +179,30 @@ TEST_F(EstadoComConta, APassHeldByTheServerAcrossAResetEndsWithoutTouchingTheNex
     }
 }
 
+// Shutdown's last wait before the database closes lets a running workspace pass end and
+// store what it learned.
+TEST_F(EstadoComConta, TheShutdownWaitLetsARunningWorkspacePassEnd) {
+    servidor.roteirizar("*", QStringLiteral("/zu/*"), apoio::Roteiro::json(200, "{}"));
+    apoio::Roteiro espaco = apoio::Roteiro::json(
+        200, R"({"pastas":["Da conta"],"pastas_em":{"Da conta":1700000000},"revisao":3})");
+    espaco.segurarCabecaMs = 1'000;
+    servidor.roteirizar("GET", QStringLiteral("/zu/espaco"), espaco);
+    estado().provedores.first().baseUrl = servidor.url();
+
+    QCoro::Task<> passe = estado().sincronizarEspaco();
+    ate([&] { return !servidor.pedidosEm(QStringLiteral("/zu/espaco")).isEmpty(); });
+    QCoro::Task<> espera = estado().drenarPersistenciaPendente();
+    girar();
+    EXPECT_FALSE(espera.isReady());
+    // The server answers; the wait sees the pass end at its next look.
+    avancar(1'000);
+    ate([] { return AppState::instance().espelho().ocioso(); });
+    EXPECT_FALSE(espera.isReady());
+    avancar(50);
+    ate([&] { return espera.isReady(); });
+    EXPECT_TRUE(Store::instance().pastas().contains(QStringLiteral("Da conta")));
+    aguardar(std::move(espera));
+    aguardar(std::move(passe));
+}
+
 } // namespace
