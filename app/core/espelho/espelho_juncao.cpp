@@ -216,20 +216,21 @@ void EspelhoDaConta::_juntarQuandoLivre(QString idA, QString idB, QString caminh
 QCoro::Task<> EspelhoDaConta::_juntarDepois(QString chave, QString idA, QString idB, QString caminho,
                                             QString criterio) {
     const vida_do_espelho::Uso uso(this);
-    const std::weak_ptr<bool> vivo = _vivo;
+    // A retired mirror merges nothing more: the conversations belong to its successor.
+    const auto parou = [this] { return vida_do_espelho::aposentado(this); };
     try {
         for (int i = 0; i < kEsperasDaJuncao; ++i) {
             co_await relogio::esperar(kEsperaDaJuncaoMs);
-            if (vivo.expired()) co_return;
+            if (parou()) co_return;
             if (!_a.conversaOcupada(idA) && !_a.conversaOcupada(idB)) break;
         }
         const auto a = co_await Db::instance().getConversation(idA);
         const auto b = co_await Db::instance().getConversation(idB);
-        if (vivo.expired()) co_return;
+        if (parou()) co_return;
         if (a && b) co_await _juntarDuplicadas(*a, *b, caminho, criterio);
     } catch (...) {
         depuracao::escrever(u"[sync] junção adiada falhou: "_qs +
                             depuracao::textoDoErro(std::current_exception()));
     }
-    if (!vivo.expired()) _juncoesAdiadas.remove(chave);
+    _juncoesAdiadas.remove(chave);
 }
