@@ -146,6 +146,10 @@ void BM_RolarDoFimAoInicio(benchmark::State& state) {
         l->rolarParaOFim();
         QCoreApplication::sendPostedEvents();
         apagarPendentes();
+        // The opened conversation's first frame (the window's first paint) is part of
+        // opening, not of scrolling.
+        QCoreApplication::processEvents();
+        apagarPendentes();
         passos.clear();
         ociosos.clear();
         cpu.clear();
