@@ -178,7 +178,9 @@ MensagemViva* ListaDeMensagens::_construir(int indice) {
 
 void ListaDeMensagens::_prepararUma() {
     // The unbuilt row ahead nearest to the range, then a layout that measures it, places it
-    // and asks for the next turn while rows ahead are missing.
+    // and asks for the next turn while rows ahead are missing. A layout still pending (new
+    // rows, another size) comes first, so the rows ahead are the current ones.
+    if (_agendado) _dispor();
     const int n = int(_chaves.size());
     const int de = _sentido < 0 ? _primeira - 1 : _ultima + 1;
     const int ate = _sentido < 0 ? _dispostaDe : _dispostaAte;
