@@ -135,7 +135,8 @@ void BM_RolarDoFimAoInicio(benchmark::State& state) {
     const QList<Message> mensagens = conversa(int(state.range(0)));
     std::vector<double> passos;
     std::vector<double> ociosos;
-    std::vector<double> cpu;
+    std::vector<double> cpuPassos;
+    std::vector<double> cpuOciosos;
     int construidas = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -152,7 +153,8 @@ void BM_RolarDoFimAoInicio(benchmark::State& state) {
         apagarPendentes();
         passos.clear();
         ociosos.clear();
-        cpu.clear();
+        cpuPassos.clear();
+        cpuOciosos.clear();
         state.ResumeTiming();
         QScrollBar* barra = l->verticalScrollBar();
         // Wheel steps of three lines (120 px) until the start: the step (the scroll, the
@@ -166,13 +168,13 @@ void BM_RolarDoFimAoInicio(benchmark::State& state) {
             QCoreApplication::sendPostedEvents();
             apagarPendentes();
             passos.push_back(ms(t));
-            cpu.push_back(cpuMs() - c);
+            cpuPassos.push_back(cpuMs() - c);
             t.restart();
             c = cpuMs();
             QCoreApplication::processEvents();
             apagarPendentes();
             ociosos.push_back(ms(t));
-            cpu.push_back(cpuMs() - c);
+            cpuOciosos.push_back(cpuMs() - c);
         }
         state.PauseTiming();
         l.reset();
@@ -190,7 +192,12 @@ void BM_RolarDoFimAoInicio(benchmark::State& state) {
     state.counters["ocioso_max_ms"] = o.max;
     // The goal: no step and no idle turn over 16 ms.
     state.counters["bloqueio_max_ms"] = std::max(p.max, o.max);
-    state.counters["bloqueio_cpu_max_ms"] = percentis(cpu).max;
+    const Percentis cp = percentis(cpuPassos);
+    const Percentis co = percentis(cpuOciosos);
+    state.counters["passo_cpu_p50_ms"] = cp.p50;
+    state.counters["passo_cpu_p99_ms"] = cp.p99;
+    state.counters["ocioso_cpu_p99_ms"] = co.p99;
+    state.counters["bloqueio_cpu_max_ms"] = std::max(cp.max, co.max);
     state.counters["linhas_construidas"] = construidas;
 }
 BENCHMARK(BM_RolarDoFimAoInicio)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
