@@ -153,7 +153,9 @@ QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
         texto = leitura.ok() ? leitura.texto : u"A primeira página do PDF está anexada como imagem."_s;
     }
     if (!texto) texto = co_await arquivos::ler(c.zona, caminho, c.projeto, true);
-    acao.saida = paginar(*texto, c.argumentos);
+    // Splitting and numbering a long file is done on a worker, like its reading.
+    auto paginarFora = [t = *texto, argumentos = c.argumentos] { return paginar(t, argumentos); };
+    acao.saida = co_await QtConcurrent::run(paginarFora);
     co_return acao;
 }
 

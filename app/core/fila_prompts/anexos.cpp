@@ -5,6 +5,7 @@
 #include "core/projetos/casa_lumora.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
+#include "core/turno/extrator_remoto.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroFuture>
@@ -92,10 +93,10 @@ QCoro::Task<ContentPart> prepararImagemEscolhida(ArquivoEscolhido arquivo) {
     co_return ContentPart::image(u"image/jpeg"_s, destino, opcoes);
 }
 
-QCoro::Task<std::optional<ContentPart>> _prepararDocumento(AppState&, ArquivoEscolhido arquivo,
+QCoro::Task<std::optional<ContentPart>> _prepararDocumento(AppState& estado, ArquivoEscolhido arquivo,
                                                            std::function<bool()> aindaValido,
                                                            std::function<void(QString)> avisar,
-                                                           std::function<void(QString)>) {
+                                                           std::function<void(QString)> etapa) {
     const QString nome = arquivo.nome();
     const qint64 tamanho = tamanhoDe(arquivo);
     if (tamanho > kTeto) throw AnexoRecusado(recusaDeTamanho(nome));
@@ -128,15 +129,35 @@ QCoro::Task<std::optional<ContentPart>> _prepararDocumento(AppState&, ArquivoEsc
         apagar(destino);
         co_return std::nullopt;
     }
-    const bool lido = leitura->ok();
+    Documentos::Leitura lida = *leitura;
+    bool noServidor = false;
+    if (!lida.ok() && ExtratorRemoto::disponivel(estado) && ExtratorRemoto::valeATentativa(nome, tamanho)) {
+        if (etapa) etapa(idioma::t(u"lendo no servidor..."_s));
+        auto lerCopia = [destino] {
+            QFile f(destino);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray bytes = co_await QtConcurrent::run(lerCopia);
+        const LeituraDoc doServidor = co_await ExtratorRemoto::ler(estado, bytes, nome);
+        if (aindaValido && !aindaValido()) {
+            apagar(destino);
+            co_return std::nullopt;
+        }
+        // A failed server reading is dropped: the local one stays.
+        if (doServidor.ok()) {
+            lida = doServidor;
+            noServidor = true;
+        }
+    }
+    const bool lido = lida.ok();
     if (lido) {
         QSaveFile txt(destino + u".txt"_s);
         if (txt.open(QIODevice::WriteOnly)) {
-            txt.write(leitura->texto.toUtf8());
+            txt.write(lida.texto.toUtf8());
             txt.commit();
         }
     } else if (avisar) {
-        avisar(nome + u": "_s + idioma::t(leitura->motivo.value_or(u"não consegui abrir o arquivo"_s)));
+        avisar(nome + u": "_s + idioma::t(lida.motivo.value_or(u"não consegui abrir o arquivo"_s)));
     }
     ContentPart::Campos c;
     c.type = u"doc"_s;
@@ -145,7 +166,10 @@ QCoro::Task<std::optional<ContentPart>> _prepararDocumento(AppState&, ArquivoEsc
     c.nome = nome;
     c.tamanho = tamanho;
     c.lido = lido;
-    if (!lido) c.motivo = leitura->motivo.value_or(u"não consegui abrir o arquivo"_s);
+    if (noServidor)
+        c.motivo = u"lido no servidor"_s;
+    else if (!lido)
+        c.motivo = lida.motivo.value_or(u"não consegui abrir o arquivo"_s);
     co_return ContentPart(c);
 }
 
@@ -298,7 +322,8 @@ QCoro::Task<QList<Json>> abrirAnexosDaFila(QString placeholder, bool executor, E
             qint64(bytesEmTexto->get_ref<const std::string&>().size()) > kMaximoBase64DaFila)
             falhar("queue_attachment_too_large");
         const QByteArray base64 = QByteArray::fromStdString(bytesEmTexto->get<std::string>());
-        const auto decodificado = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+        const auto decodificado =
+            QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
         if (!decodificado) throw json::ErroDeFormato("queue_bytes não é Base64");
         const QByteArray bytes = decodificado.decoded;
         total += bytes.size();

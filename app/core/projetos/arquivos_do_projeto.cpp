@@ -10,12 +10,14 @@
 #include "core/terminal/terminal.h"
 #include "data/store.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -193,6 +195,14 @@ QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Proje
     co_return *bytes;
 }
 
+namespace {
+QString textoLimitado(const QByteArray& bytes) {
+    if (bytes.size() > kMaiorLeitura)
+        return QString::fromUtf8(bytes.left(kMaiorLeitura)) + u"\n\n[... arquivo cortado em 400 KB ...]"_s;
+    return QString::fromUtf8(bytes);
+}
+} // namespace
+
 QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
     const QString recusa = u"Arquivos bloqueado. Libere em Ajustes → Permissões."_s;
     const QString alvo = co_await acessar(zona, caminho, projeto, porIA, recusa);
@@ -203,14 +213,17 @@ QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> proj
         if (!lidos) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
         bytes = *lidos;
     } else {
-        QFile f(alvo);
-        if (!QFileInfo(alvo).isFile() || !f.open(QIODevice::ReadOnly))
-            throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
-        bytes = f.read(kMaiorLeitura + 1);
+        // Read and decoded on a worker: a big file never holds the interface thread.
+        auto lerLocal = [alvo]() -> std::optional<QString> {
+            QFile f(alvo);
+            if (!QFileInfo(alvo).isFile() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
+            return textoLimitado(f.read(kMaiorLeitura + 1));
+        };
+        const std::optional<QString> texto = co_await QtConcurrent::run(lerLocal);
+        if (!texto) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+        co_return *texto;
     }
-    if (bytes.size() > kMaiorLeitura)
-        co_return QString::fromUtf8(bytes.left(kMaiorLeitura)) + u"\n\n[... arquivo cortado em 400 KB ...]"_s;
-    co_return QString::fromUtf8(bytes);
+    co_return textoLimitado(bytes);
 }
 
 QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<Projeto> projeto, bool porIA) {

@@ -23,22 +23,39 @@ LeituraDoc motivo(const QString& texto) {
     return {QString(), texto};
 }
 
-// One POST to "/zu/extrair"; an attachment asks the server to keep the image ("modo": "anexo").
-QCoro::Task<LeituraDoc> pedir(AppState& estado, QByteArray bytes, QString mime, bool anexo) {
+// The trimmed text of one member when "ok" is exactly true; none otherwise.
+std::optional<QString> textoSeOk(const Json& resposta, const char* membro) {
+    const Json* ok = json::campo(resposta, "ok");
+    if (!ok || !ok->is_boolean() || !ok->get<bool>()) return std::nullopt;
+    const Json* texto = json::campo(resposta, membro);
+    return texto && texto->is_string() ? json::qs(*texto).trimmed() : QString();
+}
+
+Json corpoDaImagem(const QByteArray& bytes, const QString& mime) {
+    return Json{{"nome", json::js(u"imagem."_s + extensaoDaImagem(mime))},
+                {"arquivo", std::string(bytes.toBase64().constData())}};
+}
+
+LeituraDoc lidoOuMotivo(const Json& resposta, const QString& semTexto) {
+    const std::optional<QString> t = textoSeOk(resposta, "texto");
+    if (!t || t->isEmpty()) return motivo(semTexto);
+    return LeituraDoc{*t, std::nullopt};
+}
+
+} // namespace
+
+QCoro::Task<LeituraDoc> _pedir(AppState& estado, Json corpo, Interprete interpretar, qint64 prazo) {
+    const qint64 geracao = Store::instance().geracaoContaLocal();
     const auto casa = estado.provedorDaCasa();
     if (!casa) co_return motivo(u"sem conta para ler no servidor"_s);
-    const qint64 geracao = Store::instance().geracaoContaLocal();
     const QString chave = co_await estado.keyOf(casa->id);
-    if (chave.isEmpty()) co_return motivo(u"sem conta para ler no servidor"_s);
     if (Store::instance().geracaoContaLocal() != geracao)
         co_return motivo(u"conta alterada durante a leitura"_s);
+    if (chave.isEmpty()) co_return motivo(u"sem conta para ler no servidor"_s);
 
     QString base = casa->baseUrl.trimmed();
     while (base.endsWith(u'/'))
         base.chop(1);
-    Json corpo{{"nome", json::js(u"imagem."_s + extensaoDaImagem(mime))},
-               {"arquivo", std::string(bytes.toBase64().constData())}};
-    if (anexo) corpo["modo"] = "anexo";
     transport::PedidoHttp pedido(QUrl(base + u"/zu/extrair"_s), "POST");
     pedido.definirCabecalho("Content-Type", "application/json");
     pedido.definirCabecalho("Authorization", "Bearer " + chave.toUtf8());
@@ -47,8 +64,7 @@ QCoro::Task<LeituraDoc> pedir(AppState& estado, QByteArray bytes, QString mime, 
     std::pair<int, QByteArray> resposta;
     try {
         auto cliente = transport::newClient();
-        resposta = co_await zu_sync::pedirComLimite(*cliente, std::move(pedido),
-                                                    anexo ? kLimiteDoAnexoMs : kLimiteDoOcrMs, u"tempo"_s);
+        resposta = co_await zu_sync::pedirComLimite(*cliente, std::move(pedido), prazo, u"tempo"_s);
     } catch (...) {
         co_return motivo(u"não consegui falar com o servidor"_s);
     }
@@ -56,28 +72,46 @@ QCoro::Task<LeituraDoc> pedir(AppState& estado, QByteArray bytes, QString mime, 
     if (status == 401 || status == 403) co_return motivo(u"sua conta não tem acesso à leitura no servidor"_s);
     if (status > 399) co_return motivo(u"o servidor não conseguiu ler este arquivo"_s);
 
+    // Only an object is an answer; anything else means the exchange itself failed.
     const auto lido = json::tentarLer(bytesDaResposta);
-    const Json* ok = lido && lido->is_object() ? json::campo(*lido, "ok") : nullptr;
-    const Json* texto = lido && lido->is_object() ? json::campo(*lido, anexo ? "marca" : "texto") : nullptr;
-    if (ok && ok->is_boolean() && ok->get<bool>() && texto && texto->is_string()) {
-        const QString t = json::qs(*texto).trimmed();
-        if (anexo ? t.contains(u"anexo:") : !t.isEmpty()) co_return LeituraDoc{t, std::nullopt};
-    }
-    co_return motivo(anexo ? u"o servidor não guardou o anexo"_s : QString::fromUtf16(kSemTextoNaImagem));
+    if (!lido || !lido->is_object()) co_return motivo(u"não consegui falar com o servidor"_s);
+    co_return interpretar(*lido);
 }
-
-} // namespace
 
 bool disponivel(const AppState& estado) {
     return estado.provedorDaCasa().has_value();
 }
 
+bool valeATentativa(const QString& nome, qint64 tamanho) {
+    static const QStringList kAceitos{u"pdf"_s, u"doc"_s, u"xls"_s};
+    return kAceitos.contains(Documentos::extensaoDe(nome)) && tamanho >= 0 && tamanho <= kMaiorDocumento;
+}
+
+QCoro::Task<LeituraDoc> ler(AppState& estado, QByteArray bytes, QString nome) {
+    Json corpo{{"nome", json::js(nome)}, {"arquivo", std::string(bytes.toBase64().constData())}};
+    Interprete interpretar = [](const Json& r) {
+        return lidoOuMotivo(r, u"nem o servidor achou texto neste arquivo"_s);
+    };
+    co_return co_await _pedir(estado, std::move(corpo), std::move(interpretar), kLimiteDaLeituraMs);
+}
+
 QCoro::Task<LeituraDoc> lerImagem(AppState& estado, QByteArray bytes, QString mime) {
-    co_return co_await pedir(estado, std::move(bytes), std::move(mime), false);
+    Json corpo = corpoDaImagem(bytes, mime);
+    Interprete interpretar = [](const Json& r) {
+        return lidoOuMotivo(r, QString::fromUtf16(kSemTextoNaImagem));
+    };
+    co_return co_await _pedir(estado, std::move(corpo), std::move(interpretar), kLimiteDoOcrMs);
 }
 
 QCoro::Task<LeituraDoc> guardarAnexo(AppState& estado, QByteArray bytes, QString mime) {
-    co_return co_await pedir(estado, std::move(bytes), std::move(mime), true);
+    Json corpo = corpoDaImagem(bytes, mime);
+    corpo["modo"] = "anexo";
+    Interprete interpretar = [](const Json& r) {
+        const std::optional<QString> marca = textoSeOk(r, "marca");
+        if (!marca || !marca->contains(u"anexo:")) return motivo(u"o servidor não guardou o anexo"_s);
+        return LeituraDoc{*marca, std::nullopt};
+    };
+    co_return co_await _pedir(estado, std::move(corpo), std::move(interpretar), kLimiteDoAnexoMs);
 }
 
 } // namespace ExtratorRemoto

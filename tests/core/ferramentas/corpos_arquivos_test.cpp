@@ -136,6 +136,16 @@ TEST_F(CorposDeArquivos, ReadingNumbersLinesAndPagesLongFiles) {
         EXPECT_EQ(saida.size() - 1, c.quantas);
     }
 
+    // A file past 400 KB is read up to there and says so on its last page.
+    escrever(u"grande.txt"_s, linhas(1'000'000));
+    const QStringList grande =
+        rodar(u"ler_arquivo"_s, Json{{"caminho", "grande.txt"}, {"linha_inicial", 999'999}})
+            .saida.split(u'\n');
+    EXPECT_TRUE(grande.value(0).startsWith(u"[Arquivo com "_s)) << grande.value(0).toStdString();
+    EXPECT_TRUE(grande.last().endsWith(u"\t[... arquivo cortado em 400 KB ...]"_s))
+        << grande.last().toStdString();
+    EXPECT_LT(grande.value(0).section(u' ', 2, 2).toInt(), 60'000);
+
     // A missing path never reads a file called "null".
     a = rodar(u"ler_arquivo"_s, Json::object());
     EXPECT_FALSE(a.ok);
