@@ -455,13 +455,12 @@ class Fonte:
             i = leitor.ler(i)
         self.nomes = leitor.nomes
         self.diretivas = leitor.diretivas
-        # Names called without a qualifier: another file's local helper of that name, seen
-        # first in a group, could join their overload set.
+        # Names used without a qualifier: another file's local helper or type of that name,
+        # seen first in a group, could join their overload set or make the name ambiguous.
         self.chamadas = set()
-        for k in range(1, len(toks) - 1):
-            if toks[k + 1] == "(" and re.match(r"[a-z_]", toks[k]) and toks[k] not in PALAVRAS \
-                    and toks[k - 1] not in ("::", ".", "->") and not re.match(r"[A-Za-z_0-9]", toks[k - 1]) \
-                    and toks[k - 1] not in (">", "*", "&", "&&", "~"):
+        for k in range(1, len(toks)):
+            if re.match(r"[A-Za-z_]", toks[k]) and toks[k] not in PALAVRAS \
+                    and toks[k - 1] not in ("::", ".", "->"):
                 self.chamadas.add(toks[k])
         self.chamadas -= set(self.nomes)
 
