@@ -6,6 +6,7 @@
 
 #include "sync/zu_sync.h"
 
+#include "core/base/json_fora.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/executor_channel.h"
 
@@ -162,16 +163,26 @@ QString ZeViru::textoCanonicoDaFila(const QString& verbo, const QString& filaId,
            QString::number(agoraMs) + u'|' + QString::fromLatin1(resumo);
 }
 
-QCoro::Task<Json> ZeViru::_pedirFilaAssinada(QString filaId, QString idAparelho, QString pareamentoId,
-                                             QString segredo, std::optional<Json> operacao,
-                                             std::optional<QString> rota, Json conhecidas) const {
+namespace {
+
+// The signed request as a coroutine of its own: the member keeps its default arguments
+// (see core/base/gcc12.h), and the client travels by value with the request.
+QCoro::Task<Json> pedirFilaAssinada(ZeViru cliente, QString filaId, QString idAparelho, QString pareamentoId,
+                                    QString segredo, std::optional<Json> operacao,
+                                    std::optional<QString> rota, Json conhecidas) {
     const QString verbo = operacao ? QStringLiteral("POST") : QStringLiteral("GET");
-    const QString corpo = operacao ? json::texto(*operacao) : QString();
+    // An operation carrying a large sealed payload is encoded off the interface thread.
+    QString corpo;
+    if (operacao) {
+        Json op = std::move(*operacao);
+        QCoro::Task<QString> codificar = json_fora::jsonEncodeFora(std::move(op));
+        corpo = co_await std::move(codificar);
+    }
     const qint64 agora = relogio::agoraMs();
-    const QString canonico = textoCanonicoDaFila(verbo, filaId, idAparelho, agora, corpo);
+    const QString canonico = ZeViru::textoCanonicoDaFila(verbo, filaId, idAparelho, agora, corpo);
     const QString caminho = rota               ? *rota
                             : filaId.isEmpty() ? QStringLiteral("/prompt-queues")
-                                               : u"/prompt-queues/" + segmento(filaId);
+                                               : u"/prompt-queues/" + ZeViru::segmento(filaId);
     EnvioZu envio;
     envio.cabecalhos = {{QByteArrayLiteral("X-Lumora-Device"), idAparelho.toUtf8()},
                         {QByteArrayLiteral("X-Prompt-Queue-Pairing"), pareamentoId.toUtf8()},
@@ -181,8 +192,18 @@ QCoro::Task<Json> ZeViru::_pedirFilaAssinada(QString filaId, QString idAparelho,
     if (conhecidas.is_object() && !conhecidas.empty())
         envio.cabecalhos.append({QByteArrayLiteral("X-Prompt-Queue-Known"), json::bytes(conhecidas)});
     if (operacao) envio.corpoSerializado = corpo;
-    return _send(verbo.toLatin1(), _url(caminho, ConsultaZu{{QStringLiteral("device"), idAparelho}}),
-                 std::move(envio));
+    const QByteArray metodo = verbo.toLatin1();
+    const QUrl url = cliente._url(caminho, ConsultaZu{{QStringLiteral("device"), idAparelho}});
+    co_return co_await cliente._send(metodo, url, std::move(envio));
+}
+
+} // namespace
+
+QCoro::Task<Json> ZeViru::_pedirFilaAssinada(QString filaId, QString idAparelho, QString pareamentoId,
+                                             QString segredo, std::optional<Json> operacao,
+                                             std::optional<QString> rota, Json conhecidas) const {
+    return pedirFilaAssinada(*this, std::move(filaId), std::move(idAparelho), std::move(pareamentoId),
+                             std::move(segredo), std::move(operacao), std::move(rota), std::move(conhecidas));
 }
 
 QCoro::Task<Json> ZeViru::vinculoDaFila(QString conversaId, QString idAparelho) const {

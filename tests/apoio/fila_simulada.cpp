@@ -270,9 +270,21 @@ Roteiro FilaSimulada::_operar(const QString& conversaId, const Json& op) {
             if (texto(i, "id") != itemId) itens.push_back(i);
         f["items"] = itens;
     } else if (acao == u"reorder") {
+        // The listed items take the places the listed items held, in the new order; the
+        // others keep theirs. An id the queue does not hold refuses the whole operation.
+        QList<Json> listados;
+        for (const Json& id : op.value("ids", Json::array())) {
+            Json* i = id.is_string() ? itemDe(f, json::qs(id)) : nullptr;
+            if (!i) return comJson(400, Json{{"error", {{"message", "item desconhecido"}}}});
+            listados.append(*i);
+        }
+        QSet<QString> nomeados;
+        for (const Json& i : std::as_const(listados))
+            nomeados.insert(texto(i, "id"));
         Json itens = Json::array();
-        for (const Json& id : op.value("ids", Json::array()))
-            if (Json* i = itemDe(f, json::qs(id))) itens.push_back(*i);
+        qsizetype proximo = 0;
+        for (const Json& i : f["items"])
+            itens.push_back(nomeados.contains(texto(i, "id")) ? listados[proximo++] : i);
         f["items"] = itens;
     } else if (acao == u"pause" || acao == u"resume") {
         f["paused"] = acao == u"pause";

@@ -29,6 +29,8 @@ public:
     // Creates (or replaces) a conversation's queue; "revision" 0 unless given.
     void criar(const QString& conversaId, Json snapshot);
     Json& fila(const QString& conversaId) { return _filas[conversaId]; }
+    // The queue is gone: its reads answer 404.
+    void apagar(const QString& conversaId) { _filas.remove(conversaId); }
     // Appends an item as another device's addition would (raises the revision).
     void adicionarItem(const QString& conversaId, const QString& itemId,
                        const QString& estado = QStringLiteral("queued"));

@@ -7,6 +7,7 @@
 #include "core/base/erros.h"
 #include "core/espelho/espelho.h"
 #include "core/fila_prompts/app_fila.h"
+#include "core/fila_prompts/fila_compartilhada.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
@@ -326,21 +327,35 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
     const ChaveOcupada ocupada{&e, chave};
     const QString dono = e.contaDasConversas();
     co_await conferirDonoDoPlano(e, conversaId);
+
+    // A conversation whose prompts go through a shared queue has its plan run by the queue's
+    // executor: the plan travels as a sealed item instead of starting a turn here.
+    std::optional<Conversation> daFila = co_await Db::instance().getConversation(conversaId);
+    if (!daFila) recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
+    std::shared_ptr<FilaRemota> fila;
+    co_await FilasDePrompts::prepararFilaCompartilhada(*daFila, false, false);
+    if (FilasDePrompts::filaCompartilhadaDe(conversaId) || e.filasPrompts.vinculadas.contains(conversaId))
+        fila = co_await FilasDePrompts::_prepararFilaDoPlano(*daFila);
+    const auto conferirFila = [&] {
+        if (fila) FilasDePrompts::_conferirFilaDoPlano(*daFila, fila);
+    };
+
     ClienteDoPlano r = co_await clienteDoPlano(e, conversaId);
-    // Plans of a conversation with a shared prompt queue run on the queue's executor device,
-    // which this computer cannot reach yet.
-    if (FilasDePrompts::filaCompartilhadaDe(conversaId))
-        recusar(TEXTO_TRADUZIVEL(
-            QStringLiteral("A fila compartilhada aguarda conexão e pareamento com o executor.")));
+    conferirFila();
     co_await revalidarSincroniaDoPlano(e, r);
-    const QString executor = Store::instance().idAparelho();
-    const auto ocupadaAgora = [&e, &conversaId] {
-        return e._conversaOcupada(conversaId) || !e.filaDe(conversaId).isEmpty();
+    conferirFila();
+    const QString executor = fila ? json::formaDeTexto(fila->retrato.value("executor_id", Json("")))
+                                  : Store::instance().idAparelho();
+    // Here the turn runs on this computer, so the conversation must be free; a queue orders the
+    // plan after what already waits in it.
+    const auto ocupadaAgora = [&e, &conversaId, &fila] {
+        return !fila && (e._conversaOcupada(conversaId) || !e.filaDe(conversaId).isEmpty());
     };
     if (executor.isEmpty() || ocupadaAgora())
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("Espere a conversa terminar antes de aprovar.")));
     QList<Message> mensagens = co_await Db::instance().listMessages(conversaId);
     if (e.contaDasConversas() != dono) recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
+    conferirFila();
     const std::optional<Message> resposta = respostaConcluida(mensagens, mensagemId);
     if (!resposta)
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("Este plano não está disponível para aprovação.")));
@@ -352,13 +367,18 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("Este plano não está disponível para aprovação.")));
 
     PlanoDoTurno aprovado = *plano;
+    const QString revisao = hashDoPlano(plano->texto);
+    // The plan's message as the account knows it, once its metadata was pushed.
+    QString idRemoto;
     if (aprovavel) {
         co_await sincronizarMetadadosDePlano(e, conversaId);
+        conferirFila();
         co_await revalidarSincroniaDoPlano(e, r);
-        const QString idRemoto = e.espelho()._idRemotoDaMensagem(r.conversa, *resposta);
-        const QString revisao = hashDoPlano(plano->texto);
+        conferirFila();
+        idRemoto = e.espelho()._idRemotoDaMensagem(r.conversa, *resposta);
         const Json dado = co_await r.cliente.aprovarPlanoDoTurno(r.conversa.remoteId.value_or(QString()),
                                                                  idRemoto, revisao, executor);
+        conferirFila();
         const auto texto = [&dado](const char* k) {
             const Json* v = json::campo(dado, k);
             return v && v->is_string() ? std::optional(json::qs(*v)) : std::nullopt;
@@ -369,9 +389,13 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
             !ehIdDeAprovacao(texto("aprovacao_id").value_or(QString())))
             recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
         aprovado = PlanoDoTurno(plano->texto, QStringLiteral("aprovado"), executor, *texto("aprovacao_id"));
+    } else {
+        idRemoto = e.espelho()._idRemotoDaMensagem(r.conversa, *resposta);
     }
     co_await revalidarSincroniaDoPlano(e, r);
+    conferirFila();
     mensagens = co_await Db::instance().listMessages(conversaId);
+    conferirFila();
     const std::optional<ProviderProfile> perfil = e.syncProvider();
     if (e.contaDasConversas() != dono || dono != r.conta || !e.conta || !perfil ||
         perfil->baseUrl != r.cliente.baseUrl())
@@ -388,6 +412,24 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
     const bool existia = execucao.has_value();
     if (ocupadaAgora())
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("Espere a conversa terminar antes de aprovar.")));
+    if (fila) {
+        co_await gravarPlano(e, *resposta, aprovado);
+        co_await revalidarSincroniaDoPlano(e, r);
+        conferirFila();
+        if (e.contaDasConversas() != dono)
+            recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
+        e.conversasEmModoPlano.remove(conversaId);
+        e.notificar();
+        // A request already answered, or one the queue already took, is not queued again.
+        if (execucao && (planoJaTemResposta(mensagens, *execucao) ||
+                         execucao->status != QLatin1String(models::statusNaFila)))
+            co_return;
+        const std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
+        if (!conversa) co_return;
+        co_await FilasDePrompts::_enfileirarPlanoCompartilhado(*conversa, aprovado, execucao, idRemoto,
+                                                               revisao);
+        co_return;
+    }
     if (!execucao) {
         const qint64 agora = app_state::nowMs();
         const QList<ContentPart> partes{

@@ -60,8 +60,10 @@ QCoro::Task<> conferirDonoDoPlano(AppState& estado, QString conversaId);
 // than 32,000 characters, or a plan operation of the conversation already running: nothing.
 QCoro::Task<> editarPlano(AppState& estado, QString conversaId, QString mensagemId, QString texto);
 // Approves the answer's draft plan on the account, stores it approved and starts the turn
-// that carries it out (plan mode off, every tool), adding the execution request once.
-// With `recuperar` it starts again a plan already approved for this device.
+// that carries it out (plan mode off, every tool), adding the execution request once. A
+// conversation with a shared prompt queue names the queue's executor instead and puts the
+// plan into the queue as a sealed item, for that device to run.
+// With `recuperar` it starts (or queues) again a plan already approved for this device.
 QCoro::Task<> aprovarPlano(AppState& estado, QString conversaId, QString mensagemId, bool recuperar);
 // After a sync: approves again (with `recuperar`) the plans approved for this device whose
 // execution was never answered. Never throws.

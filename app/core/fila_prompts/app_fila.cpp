@@ -22,6 +22,12 @@ QSet<QString>& redirecionadas() {
     return conjunto;
 }
 
+QCoro::Task<> pausarNoServidor(QString conversaId) {
+    const QString acao = QStringLiteral("pause");
+    const std::optional<bool> avisar;
+    co_await FilasDePrompts::configurarFilaCompartilhada(conversaId, acao, avisar);
+}
+
 qsizetype indiceNaFila(const QList<Message>& fila, const QString& mensagemId) {
     for (qsizetype i = 0; i < fila.size(); ++i)
         if (fila[i].id == mensagemId) return i;
@@ -112,10 +118,32 @@ QCoro::Task<bool> configurar(QString conversaId, QString acao, std::optional<boo
     if (avisar) corpo["notify"] = *avisar;
     const std::optional<qint64> revisao;
     co_await fila->operar(acao, corpo, revisao);
+    co_await _aplicarFilaCompartilhada(conversaId, fila);
+    if (!fila->descartada) AppState::instance()._agendarFila();
     co_return true;
 }
 
 } // namespace
+
+QCoro::Task<> _retomarFila(QString conversaId) {
+    AppState& e = AppState::instance();
+    if (e.filaDe(conversaId).isEmpty()) co_return;
+    const auto fila = filaCompartilhadaDe(conversaId);
+    if (fila && e.filasPrompts.vinculadas.contains(conversaId)) {
+        // Paused on the server, the queue stays paused for every device until it resumes there;
+        // a refusal leaves the stop record where it is.
+        const qint64 geracao = e.filasPrompts.geracao;
+        const QString acao = QStringLiteral("resume");
+        const Json corpo = Json::object();
+        const std::optional<qint64> revisao;
+        co_await fila->operar(acao, corpo, revisao);
+        co_await _aplicarFilaCompartilhada(conversaId, fila);
+        if (AppState::instance().filasPrompts.geracao != geracao) co_return;
+    }
+    e.filasParadas.remove(conversaId);
+    e.notificar();
+    e._agendarFila();
+}
 
 QCoro::Task<bool> configurarFilaCompartilhada(QString conversaId, QString acao, std::optional<bool> avisar) {
     return configurar(std::move(conversaId), std::move(acao), avisar);
@@ -129,15 +157,26 @@ QCoro::Task<bool> reordenarFilaEm(QString conversaId, int de, int para) {
     const Message movida = nova.takeAt(de);
     nova.insert(para > de ? para - 1 : para, movida);
     const auto compartilhada = filaCompartilhadaDe(conversaId);
-    const bool algumCompartilhado =
-        compartilhada && std::any_of(nova.cbegin(), nova.cend(), [&](const Message& m) {
-            return _filaRemotaDoItem(conversaId, m.id) != nullptr;
-        });
-    // Shared items are ordered by the server; a mix cannot be ordered here.
-    if (algumCompartilhado) co_return false;
-    e.filas[conversaId] = nova;
-    co_await e._persistirOrdemDaFila(conversaId);
-    e.notificar();
+    const auto ehCompartilhado = [&](const Message& m) {
+        return _filaRemotaDoItem(conversaId, m.id) != nullptr;
+    };
+    if (!compartilhada || std::none_of(nova.cbegin(), nova.cend(), ehCompartilhado)) {
+        e.filas[conversaId] = nova;
+        co_await e._persistirOrdemDaFila(conversaId);
+    } else {
+        // Shared items are ordered by the server, for every device; a mix of local prompts and
+        // shared items has no order both sides could keep.
+        if (!std::all_of(nova.cbegin(), nova.cend(), ehCompartilhado)) co_return false;
+        Json ids = Json::array();
+        for (const Message& m : std::as_const(nova))
+            ids.push_back(json::js(m.id));
+        const QString acao = QStringLiteral("reorder");
+        const Json corpo{{"ids", ids}};
+        const std::optional<qint64> revisao;
+        co_await compartilhada->operar(acao, corpo, revisao);
+        co_await _aplicarFilaCompartilhada(conversaId, compartilhada);
+    }
+    AppState::instance().notificar();
     co_return true;
 }
 
@@ -200,10 +239,9 @@ void AppState::_restaurarFila(const QString& conversaId) {
 }
 
 void AppState::retomarFilaEm(const QString& conversaId) {
-    if (filaDe(conversaId).isEmpty()) return;
-    filasParadas.remove(conversaId);
-    notificar();
-    _agendarFila();
+    // A local queue resumes at once; a shared one once the server took the resume.
+    assincrono::soltar(FilasDePrompts::_retomarFila(conversaId),
+                       QStringLiteral("[fila] a fila não retomou: "));
 }
 
 QList<Message> AppState::fila() const {
@@ -228,6 +266,13 @@ bool AppState::_temFilaAndando(const QString& conversaId) const {
 
 void AppState::desativarFilaEm(const QString& conversaId) {
     if (filaDe(conversaId).isEmpty()) return;
+    // A shared queue is paused on the server, for every device; the stop record follows when
+    // the paused snapshot is applied.
+    if (filasPrompts.vinculadas.contains(conversaId) && FilasDePrompts::filaCompartilhadaDe(conversaId)) {
+        assincrono::soltar(pausarNoServidor(conversaId),
+                           QStringLiteral("[fila] a fila compartilhada não pausou: "));
+        return;
+    }
     filasParadas.insert(conversaId, ParadaDaFila{QString(), MotivoDaParada::desativada});
     notificar();
 }
@@ -375,6 +420,7 @@ QCoro::Task<bool> AppState::redirecionarMensagemDaFila(QString conversaId, QStri
         const std::optional<qint64> base;
         co_await fila->operar(acao, corpo, base);
         co_await FilasDePrompts::_aplicarFilaCompartilhada(conversaId, fila);
+        if (!fila->descartada) _agendarFila();
         co_return true;
     }
     if (!filas.contains(conversaId)) co_return false;

@@ -6,6 +6,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
 #include "core/fila_prompts/app_chaves.h"
 #include "core/fila_prompts/chaves.h"
 #include "core/rede/transport_erro.h"
@@ -139,6 +140,7 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
     std::optional<Json> retrato;
     if (canal) {
         bool semFila = false;
+        bool extinta = false;
         bool falhou = false;
         Json lido;
         try {
@@ -150,10 +152,22 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
         } catch (const LlmException& ex) {
             if (ex.status && *ex.status == 404 && !salvo)
                 semFila = true;
+            else if (ex.status && (*ex.status == 404 || *ex.status == 410))
+                extinta = true;
             else
                 falhou = true;
         }
         if (!vida.viva()) co_return;
+        if (extinta) {
+            // The server no longer has this queue: its saved state can reach nothing any more.
+            // Prompts it still held stay as queued messages of the conversation, run here
+            // once the person resumes them.
+            depuracao::escrever(u"[fila] a fila de "_qs + id + u" não existe mais no servidor"_qs);
+            co_await s.salvarFilaPrompts(id, QString());
+            if (!vida.viva()) co_return;
+            FilasDePrompts::_atualizarObrigatoriedadeDaFila(conversa);
+            co_return;
+        }
         if (semFila) {
             canal.reset();
         } else if (falhou) {
@@ -239,12 +253,17 @@ QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar) {
 
     std::optional<Json> salvo;
     const QString texto = s.preferenciasCarregadas() ? s.filaPromptsSalva(id) : QString();
-    if (!texto.isEmpty()) {
-        const auto lido = json::tentarLer(texto);
-        if (!lido || !lido->is_object()) {
-            e.filasPrompts.vinculadas.insert(id);
-            co_return;
-        }
+    std::optional<Json> lido = texto.isEmpty() ? std::nullopt : json::tentarLer(texto);
+    if (!texto.isEmpty() && (!lido || !lido->is_object())) {
+        // Nothing in an unreadable saved state could be sent again; kept, it would leave the
+        // conversation refusing every prompt for good. The set-up goes on without it.
+        depuracao::escrever(u"[fila] estado salvo ilegível da fila de "_qs + id + u"; descartado"_qs);
+        const FilasDePrompts::VidaDaFila vida = FilasDePrompts::VidaDaFila::agora();
+        co_await s.salvarFilaPrompts(id, QString());
+        if (!vida.viva()) co_return;
+        lido.reset();
+    }
+    if (lido) {
         salvo = *lido;
         QSet<QString>& conhecidos = ec.itensRemotos[id];
         if (const Json* r = json::campo(*salvo, "snapshot"); r && r->is_object())

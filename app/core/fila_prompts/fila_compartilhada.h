@@ -107,6 +107,10 @@ QString idDaFila(const Conversation& conversa);
 // that long), never "." or "..".
 bool idDeItemSeguro(const QString& id);
 
+// Resumes a stopped queue; a shared queue that must carry the conversation's prompts resumes
+// on the server first. Failures reach the caller and the stop record stays.
+QCoro::Task<> _retomarFila(QString conversaId);
+
 // ---- Sending
 
 QCoro::Task<ResultadoEnvio> _enfileirarMensagemCompartilhada(Conversation conversa, Message mensagem);
@@ -122,6 +126,14 @@ QCoro::Task<> _enfileirarPlanoCompartilhado(Conversation conversa, PlanoDoTurno 
 QCoro::Task<bool> _editarMensagemCompartilhada(QString conversaId, QString itemId, QString texto);
 // The key text sealed values of the conversation's queue use; empty without channel or key.
 QString chaveDeTextoDaFila(const QString& conversaId);
+// Seals a payload under a queue's key text. One that may be longer than 65,535 characters is
+// encoded, measured and sealed on a worker thread, so the interface keeps drawing. Over
+// 262,128 UTF-8 bytes it fails with json::ErroDeFormato `excesso`.
+QCoro::Task<Json> _selarPayloadDaFila(Json payload, QString chave, QString excesso);
+// Opens a sealed box {"nonce", "ciphertext"} of a queue; a large one on a worker thread.
+QCoro::Task<Json> _abrirCaixaDaFila(Json caixa, QString chave);
+// The worker threads' name.
+inline constexpr char16_t kThreadDoSeloDaFila[] = u"fila-selo";
 
 // ---- Following
 

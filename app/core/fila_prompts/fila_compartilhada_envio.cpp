@@ -5,6 +5,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/base/erros.h"
+#include "core/base/json_fora.h"
 #include "core/fila_prompts/anexos.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/registros/ids.h"
@@ -108,20 +109,35 @@ QCoro::Task<Json> _selarItemDaFila(Conversation conversa, Message mensagem) {
     const QString modo = e.modoCodigoDe(conversa) ? QStringLiteral("code")
                          : conversa.zu            ? QStringLiteral("zu")
                                                   : QStringLiteral("chat");
-    const Json payload{{"domain", json::js(QString::fromUtf16(kDominioDoPedidoDaFila))},
-                       {"conversation_id", json::js(textoDe(fila->retrato, "conversation_id"))},
-                       {"item_id", json::js(mensagem.id)},
-                       {"source_device", json::js(fila->aparelhoId)},
-                       {"parts", listaDePartes},
-                       {"model", json::js(conversa.model)},
-                       {"mode", json::js(modo)}};
-    if (json::bytes(payload).size() > kMaximoDoPayloadDaFila)
-        throw json::ErroDeFormato(
-            idioma::t(QStringLiteral("O prompt excede o tamanho permitido na fila compartilhada."))
-                .toStdString());
+    Json payload{{"domain", json::js(QString::fromUtf16(kDominioDoPedidoDaFila))},
+                 {"conversation_id", json::js(textoDe(fila->retrato, "conversation_id"))},
+                 {"item_id", json::js(mensagem.id)},
+                 {"source_device", json::js(fila->aparelhoId)},
+                 {"parts", listaDePartes},
+                 {"model", json::js(conversa.model)},
+                 {"mode", json::js(modo)}};
     const QString chave = chaveDeTextoDaFila(conversa.id);
     if (chave.isEmpty()) throw ErroDeEstado(aguardaExecutor());
-    co_return CanalExecutorCrypto::cifrar(payload, chave).toJson();
+    const QString excesso =
+        idioma::t(QStringLiteral("O prompt excede o tamanho permitido na fila compartilhada."));
+    co_return co_await _selarPayloadDaFila(std::move(payload), chave, excesso);
+}
+
+QCoro::Task<Json> _selarPayloadDaFila(Json payload, QString chave, QString excesso) {
+    auto selado = std::make_shared<Json>();
+    const bool grande = json_fora::estimarTamanhoJson(payload) > json_fora::kLimiteInline;
+    std::function<void()> selar = [payload = std::move(payload), chave, excesso, selado] {
+        const QByteArray claro = json::bytes(payload);
+        if (claro.size() > kMaximoDoPayloadDaFila) throw json::ErroDeFormato(excesso.toStdString());
+        *selado = CanalExecutorCrypto::cifrarBytes(claro, chave).toJson();
+    };
+    if (!grande) {
+        selar();
+        co_return std::move(*selado);
+    }
+    const QString nome = QString::fromUtf16(kThreadDoSeloDaFila);
+    co_await json_fora::_fora(nome, std::move(selar));
+    co_return std::move(*selado);
 }
 
 QCoro::Task<ResultadoEnvio> _enfileirarMensagemCompartilhada(Conversation conversa, Message mensagem) {
@@ -241,10 +257,10 @@ QCoro::Task<bool> _editarMensagemCompartilhada(QString conversaId, QString itemI
             if (textoDe(p, "type") != u"text") partes.push_back(p);
     if (partes.empty()) co_return false;
     aberto["parts"] = partes;
-    if (json::bytes(aberto).size() > kMaximoDoPayloadDaFila) throw json::ErroDeFormato("payload_too_large");
     const QString chave = chaveDeTextoDaFila(conversaId);
     if (chave.isEmpty()) throw ErroDeEstado(aguardaExecutor());
-    const Json selado = CanalExecutorCrypto::cifrar(aberto, chave).toJson();
+    const QString excesso = QStringLiteral("payload_too_large");
+    const Json selado = co_await _selarPayloadDaFila(std::move(aberto), chave, excesso);
     if (fila->descartada) co_return false;
     const Json corpo{{"item_id", json::js(itemId)}, {"payload", selado}};
     const QString acao = QStringLiteral("edit");

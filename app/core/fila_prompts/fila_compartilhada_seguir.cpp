@@ -9,6 +9,7 @@
 #include "core/app_state/turno/escuta.h"
 #include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
+#include "core/base/json_fora.h"
 #include "core/fila_prompts/anexos.h"
 #include "core/fila_prompts/app_chaves.h"
 #include "core/permissoes/executor_channel.h"
@@ -222,12 +223,29 @@ QCoro::Task<> _consultarFilasCompartilhadas() {
     if (AppState::instance().filasPrompts.geracao == geracao) estadoDaFilaCompartilhada().consultando = false;
 }
 
+QCoro::Task<Json> _abrirCaixaDaFila(Json caixa, QString chave) {
+    // Even reading the texts of a large box out of the JSON is left to the worker.
+    const Json* cifrado = json::campo(caixa, "ciphertext");
+    const bool grande = cifrado && cifrado->is_string() &&
+                        qint64(cifrado->get_ref<const std::string&>().size()) > json_fora::kLimiteInline;
+    auto aberto = std::make_shared<Json>();
+    std::function<void()> abrir = [caixa = std::move(caixa), chave, aberto] {
+        *aberto = CanalExecutorCrypto::decifrar(textoDe(caixa, "nonce"), textoDe(caixa, "ciphertext"), chave);
+    };
+    if (!grande) {
+        abrir();
+        co_return std::move(*aberto);
+    }
+    const QString nome = QString::fromUtf16(kThreadDoSeloDaFila);
+    co_await json_fora::_fora(nome, std::move(abrir));
+    co_return std::move(*aberto);
+}
+
 QCoro::Task<Json> _abrirItemDaFila(Conversation conversa, QString itemId, Json payload) {
     const QString chave = chaveDeTextoDaFila(conversa.id);
     const auto fila = filaCompartilhadaDe(conversa.id);
     if (chave.isEmpty() || !fila) throw json::ErroDeFormato("queue_envelope_scope");
-    const Json aberto =
-        CanalExecutorCrypto::decifrar(textoDe(payload, "nonce"), textoDe(payload, "ciphertext"), chave);
+    const Json aberto = co_await _abrirCaixaDaFila(std::move(payload), chave);
     if (textoDe(aberto, "domain") != QString::fromUtf16(kDominioDoPedidoDaFila) ||
         textoDe(aberto, "item_id") != itemId ||
         textoDe(aberto, "conversation_id") != textoDe(fila->retrato, "conversation_id"))
@@ -315,9 +333,10 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
         const Json aberto = co_await _abrirItemDaFila(*conversa, itemId, payload);
         if (!vivo()) co_return;
         if (resultado && resultado->is_object()) {
-            const Json abertoDoResultado =
-                CanalExecutorCrypto::decifrar(textoDe(*resultado, "nonce"), textoDe(*resultado, "ciphertext"),
-                                              chaveDeTextoDaFila(conversaId));
+            const Json caixa = *resultado;
+            const QString chave = chaveDeTextoDaFila(conversaId);
+            const Json abertoDoResultado = co_await _abrirCaixaDaFila(caixa, chave);
+            if (!vivo()) co_return;
             if (textoDe(abertoDoResultado, "item_id") == itemId &&
                 textoDe(abertoDoResultado, "domain") == QString::fromUtf16(kDominioDoResultadoDaFila) &&
                 textoDe(abertoDoResultado, "conversation_id") == textoDe(fila->retrato, "conversation_id"))

@@ -34,9 +34,13 @@ std::optional<QByteArray> deB64url(const QString& texto) {
 } // namespace
 
 CaixaSelada CanalExecutorCrypto::cifrar(const Json& objeto, const QString& chave) {
+    return cifrarBytes(json::bytes(objeto), chave);
+}
+
+CaixaSelada CanalExecutorCrypto::cifrarBytes(const QByteArray& claro, const QString& chave) {
     const QByteArray nonce = cifra::aleatorios(12);
-    const QByteArray cifrado = cifra::selarAesGcm(_digest(QString::fromUtf16(kRotuloDaCifra), chave), nonce,
-                                                  {}, json::bytes(objeto));
+    const QByteArray cifrado =
+        cifra::selarAesGcm(_digest(QString::fromUtf16(kRotuloDaCifra), chave), nonce, {}, claro);
     return {ChavesDaFila::b64(nonce), ChavesDaFila::b64(cifrado)};
 }
 

@@ -24,6 +24,8 @@ public:
     // AES-256-GCM of the object's compact JSON text under the key made from `chave`, with a
     // fresh nonce; the ciphertext carries the 16-byte tag at its end.
     static CaixaSelada cifrar(const Json& objeto, const QString& chave);
+    // The same over plaintext bytes already encoded (a caller that measured them first).
+    static CaixaSelada cifrarBytes(const QByteArray& claro, const QString& chave);
     // The object back; json::ErroDeFormato "envelope inválido" for a short or undecodable box,
     // "payload inválido" when the plaintext is not an object; a failed tag check throws too.
     static Json decifrar(const QString& nonce, const QString& ciphertext, const QString& chave);

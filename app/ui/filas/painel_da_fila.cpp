@@ -4,6 +4,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/fila_prompts/fila_compartilhada.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
@@ -307,8 +308,9 @@ QWidget* PainelDaFilaDaConversa::_lista() {
     alternar->setObjectName(u"alternarFila"_s);
     connect(alternar, &QPushButton::clicked, this, [this, id, parada] {
         acao([this, id, parada]() -> QCoro::Task<bool> {
+            // Resuming a shared queue waits for the server: its refusal shows the notice.
             if (parada)
-                _estado.retomarFilaEm(id);
+                co_await FilasDePrompts::_retomarFila(id);
             else
                 _estado.desativarFilaEm(id);
             co_return true;

@@ -13,8 +13,10 @@
 #include "core/fila_prompts/app_chaves.h"
 #include "core/fila_prompts/chaves.h"
 #include "core/fila_prompts/fila_compartilhada.h"
+#include "core/fila_prompts/indisponibilidade_da_fila.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/registros/plano_do_turno.h"
+#include "core/terminal/ambiente.h"
 
 #include <QTemporaryDir>
 
@@ -148,6 +150,23 @@ protected:
             << filas.fila(kRemota).dump();
     }
     std::optional<Message> copiaLocal(const QString& id) { return guardada(atual->conversa, id); }
+    // A pairs as the queue's executor, B registers its queue key, A delivers the envelope and B
+    // opens it: both devices then hold the channel and the content key. Ends as B.
+    void compartilharComB() {
+        entrar(a);
+        preparar(true);
+        ASSERT_TRUE(cliente());
+        entrar(b);
+        aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+        entrar(a);
+        estado().conversaAtual = conversaAtual();
+        aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+        entrar(b);
+        aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+        preparar();
+        ASSERT_TRUE(cliente());
+        ASSERT_FALSE(cliente()->executor());
+    }
 
     apoio::ContaSimulada conta;
     apoio::FilaSimulada filas{conta.servidor};
@@ -415,6 +434,78 @@ TEST_F(Seguidor, InstantaneosAplicadosNasCopiasLocais) {
     EXPECT_FALSE(naFila().contains(u".."_s));
 }
 
+TEST_F(Seguidor, ReordenarItensCompartilhadosPeloServidor) {
+    for (const QString& id : {u"i1"_s, u"i2"_s, u"i3"_s})
+        porItem(id, u"queued"_s);
+    porItem(u"feito"_s, u"completed"_s);
+    aplicar();
+    ASSERT_EQ(naFila(), (QStringList{u"i1"_s, u"i2"_s, u"i3"_s}));
+    auto ordemNoServidor = [&] {
+        QStringList ids;
+        for (const Json& i : filas.fila(kRemota)["items"])
+            ids << texto(i, "id");
+        return ids;
+    };
+
+    // The first to the end: the server is told the whole new order, every device follows it.
+    EXPECT_TRUE(aguardar(FilasDePrompts::reordenarFilaEm(atual->conversa, 0, 3)));
+    EXPECT_EQ(ordemNoServidor(), (QStringList{u"i2"_s, u"i3"_s, u"i1"_s, u"feito"_s}));
+    EXPECT_EQ(naFila(), (QStringList{u"i2"_s, u"i3"_s, u"i1"_s}));
+    EXPECT_TRUE(aguardar(estado().moverMensagemDaFilaParaBaixo(atual->conversa, u"i2"_s)));
+    EXPECT_EQ(naFila(), (QStringList{u"i3"_s, u"i2"_s, u"i1"_s}));
+    EXPECT_EQ(filas.porAcao.value(u"reorder"_s), 2);
+
+    // Another device changed the queue meanwhile: the move is refused once, not sent again,
+    // and the order stays the server's.
+    mudarNoServidor([](Json&) {});
+    try {
+        aguardar(FilasDePrompts::reordenarFilaEm(atual->conversa, 2, 0));
+        ADD_FAILURE() << "a move on an old revision went through";
+    } catch (const ConflitoNaFila& c) {
+        EXPECT_EQ(c.codigo, u"queue_changed");
+    }
+    EXPECT_EQ(filas.porAcao.value(u"reorder"_s), 3);
+    EXPECT_EQ(ordemNoServidor(), (QStringList{u"i3"_s, u"i2"_s, u"i1"_s, u"feito"_s}));
+
+    // A local prompt between shared items: no order both could keep, nothing is sent.
+    Message local = usuario(atual->conversa, u"só aqui"_s, 5'000, models::statusNaFila);
+    estado().filas[atual->conversa].append(local);
+    EXPECT_FALSE(aguardar(FilasDePrompts::reordenarFilaEm(atual->conversa, 3, 0)));
+    EXPECT_EQ(filas.porAcao.value(u"reorder"_s), 3);
+}
+
+TEST_F(Seguidor, PausarERetomarPassamPeloServidor) {
+    porItem(u"i1"_s, u"queued"_s);
+    aplicar();
+    const QString id = atual->conversa;
+
+    // Switched off here: paused on the server, for every device; the stop record comes with
+    // the paused snapshot.
+    estado().desativarFilaEm(id);
+    ate([&] { return estado().filaParadaDe(id).has_value(); });
+    EXPECT_TRUE(filas.fila(kRemota).value("paused", false));
+    EXPECT_EQ(estado().filaParadaDe(id)->motivo, MotivoDaParada::desativada);
+
+    // A resume the server refuses leaves the queue stopped.
+    filas.conflitosForcados = 1;
+    try {
+        aguardar(FilasDePrompts::_retomarFila(id));
+        ADD_FAILURE() << "a refused resume went through";
+    } catch (const ConflitoNaFila& c) {
+        EXPECT_EQ(c.codigo, u"queue_changed");
+    }
+    EXPECT_TRUE(estado().filaParadaDe(id).has_value());
+    EXPECT_TRUE(filas.fila(kRemota).value("paused", false));
+
+    estado().retomarFilaEm(id);
+    ate([&] { return !estado().filaParadaDe(id).has_value(); });
+    EXPECT_FALSE(filas.fila(kRemota).value("paused", true));
+    // Applying the queue again does not stop it: the server holds it running.
+    mudarNoServidor([](Json&) {});
+    aplicar();
+    EXPECT_FALSE(estado().filaParadaDe(id).has_value());
+}
+
 TEST_F(Seguidor, PlanoPedeSuporteDoExecutor) {
     Conversation c = conversaAtual();
     Message m(u"plano-1"_s, c.id, u"user"_s,
@@ -478,6 +569,33 @@ TEST_F(Seguidor, LeituraSemFilaESemEstadoSalvoNaoDeixaClienteNemErro) {
                                            {"expires_at", relogio::agoraMs() / 1000 + 3600}});
     EXPECT_NO_THROW(aguardar(FilasDePrompts::prepararFilaCompartilhada(outra, false, false)));
     EXPECT_FALSE(FilasDePrompts::filaCompartilhadaDe(outra.id));
+}
+
+TEST_F(Seguidor, EstadoSalvoIlegivelOuDeFilaExtintaNaoPrendeAConversa) {
+    const QString id = atual->conversa;
+    // Each case is a restart of this device with the saved state left as it was.
+    const auto reabrir = [&] {
+        estado().limparFilasDaMemoria();
+        preparar();
+    };
+
+    // An unreadable saved state is dropped: the queue is read again and a client made.
+    aguardar(Store::instance().salvarFilaPrompts(id, u"{corrompido"_s));
+    reabrir();
+    ASSERT_TRUE(cliente());
+    EXPECT_TRUE(json::tentarLer(Store::instance().filaPromptsSalva(id)).value_or(Json()).is_object());
+
+    // A saved state whose queue the server no longer has is dropped too; the binding, which
+    // shows no work, then decides, and prompts are no longer refused.
+    porItem(u"i1"_s, u"queued"_s);
+    aplicar();
+    ASSERT_TRUE(estado().filasPrompts.vinculadas.contains(id));
+    filas.apagar(kRemota);
+    reabrir();
+    EXPECT_FALSE(cliente());
+    EXPECT_TRUE(Store::instance().filaPromptsSalva(id).isEmpty());
+    EXPECT_FALSE(estado().filasPrompts.vinculadas.contains(id));
+    EXPECT_FALSE(FilasDePrompts::indisponibilidadeDaFila(estado(), id, false));
 }
 
 TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
@@ -673,4 +791,110 @@ TEST(FilaCompartilhadaRegras, IdsDeItemEReferenciaDoPlano) {
     };
     for (const auto& c : planos)
         EXPECT_EQ(FilasDePrompts::planoDaFilaValido(c.plano, u"eu"_s), c.valido) << c.plano.dump();
+}
+
+TEST_F(FilaCompartilhada, PlanoAprovadoNoSeguidorRodaNoExecutor) {
+    compartilharComB();
+    semRelogio();
+    const QString plano = u"## Passos\n1. Ler\n\n## Arquivos\n- a.c\n\n## Riscos\nNenhum\n"_s;
+    Message pedido = usuario(b.conversa, u"planeje"_s, 1'000);
+    pedido.id = u"p1"_s;
+    aguardar(Db::instance().upsertMessage(pedido));
+    Message resposta(u"r1"_s, b.conversa, u"assistant"_s,
+                     PlanoDoTurno(plano).emPartes({ContentPart::text(plano)}), 2'000, 2'000);
+    resposta.parentId = pedido.id;
+    aguardar(Db::instance().upsertMessage(resposta));
+    const auto aprovar = [&] { aguardar(app_state::aprovarPlano(estado(), b.conversa, u"r1"_s, false)); };
+    const auto falhaDe = [&](const std::function<void()>& passo) {
+        try {
+            passo();
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return QString();
+    };
+
+    // An executor that cannot run plans from the queue: refused before the account approves.
+    mudarNoServidor([](Json& f) { f["supported_requirements"] = Json::array(); });
+    EXPECT_EQ(falhaDe(aprovar), u"Atualize o executor para usar o modo Plano na fila compartilhada.");
+    for (const Json& p : std::as_const(conta.planos))
+        EXPECT_NE(p.value("estado", Json("")), "aprovado");
+    mudarNoServidor([](Json& f) { f["supported_requirements"] = Json::array({"plan_readonly_v1"}); });
+
+    // Approved on B for the queue's executor: the plan goes into the queue sealed, with its
+    // requirement; nothing runs on B.
+    const qsizetype turnosAntes = transporte->historicos.size();
+    aprovar();
+    const QString aprovacao = conta.idDeAprovacao;
+    const auto guardado = PlanoDoTurno::daMensagem(*copiaLocal(u"r1"_s));
+    ASSERT_TRUE(guardado);
+    EXPECT_EQ(guardado->estado, u"aprovado");
+    EXPECT_EQ(guardado->executor, a.id);
+    EXPECT_EQ(guardado->aprovacaoId, aprovacao);
+    const Json item = itemNoServidor(aprovacao);
+    EXPECT_EQ(texto(item, "state"), u"queued");
+    EXPECT_EQ(item["requirements"], Json::array({"plan_readonly_v1"}));
+    EXPECT_FALSE(json::bytes(item).contains("Passos"));
+    ASSERT_TRUE(copiaLocal(aprovacao));
+    EXPECT_EQ(copiaLocal(aprovacao)->status, u"queued");
+    girar();
+    EXPECT_EQ(transporte->historicos.size(), turnosAntes);
+    // Approving again finds the queued request and adds nothing.
+    aguardar(app_state::aprovarPlano(estado(), b.conversa, u"r1"_s, true));
+    EXPECT_EQ(filas.fila(kRemota)["items"].size(), 1u);
+
+    // A claims it, reads the approved plan on the account and runs its text.
+    entrar(a);
+    preparar();
+    ateNoRelogio([&] { return estadoNoServidor(aprovacao) == u"completed"; });
+    ASSERT_GT(transporte->historicos.size(), turnosAntes);
+    const QString enviado = transporte->historicos.last().last().content;
+    EXPECT_TRUE(enviado.startsWith(u"Execute o plano aprovado abaixo:\n\n## Passos"_s))
+        << enviado.toStdString();
+    // The turn's look at this computer's programs goes on by itself; it ends before the test.
+    aguardar(Ambiente::instance().sondar());
+
+    entrar(b);
+    preparar();
+    EXPECT_EQ(copiaLocal(aprovacao)->status, u"completed");
+}
+
+TEST(FilaCompartilhadaRegras, PayloadsGrandesSelamEAbremForaDaInterface) {
+    const QString chave =
+        QString::fromUtf16(kRotuloDaChaveDaFila) + ChavesDaFila::b64(QByteArray(32, '\x03'));
+    // {"t":"…"} is 8 bytes around its text.
+    const auto payload = [](qsizetype bytes) { return Json{{"t", json::js(QString(bytes - 8, u'x'))}}; };
+    const struct {
+        qsizetype bytes;
+        bool naInterface; // small work is not worth a thread
+        bool sela;
+    } casos[] = {{100, true, true},
+                 {65'000, true, true},
+                 {70'000, false, true},
+                 {262'128, false, true},
+                 {262'129, false, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.bytes);
+        ASSERT_EQ(json::bytes(payload(c.bytes)).size(), c.bytes);
+        auto selar = FilasDePrompts::_selarPayloadDaFila(payload(c.bytes), chave, u"grande demais"_s);
+        // Work on a worker resumes the caller from the event loop, never at once.
+        EXPECT_EQ(selar.isReady(), c.naInterface);
+        if (!c.sela) {
+            try {
+                apoio::aguardar(std::move(selar));
+                ADD_FAILURE() << "sealed over the limit";
+            } catch (const json::ErroDeFormato& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), u"FormatException: grande demais");
+            }
+            continue;
+        }
+        const Json caixa = apoio::aguardar(std::move(selar));
+        auto abrir = FilasDePrompts::_abrirCaixaDaFila(caixa, chave);
+        EXPECT_EQ(abrir.isReady(), texto(caixa, "ciphertext").size() <= 65'535);
+        EXPECT_EQ(apoio::aguardar(std::move(abrir)), payload(c.bytes));
+    }
+    // A box sealed under another key does not open, on the worker either.
+    const Json caixa =
+        apoio::aguardar(FilasDePrompts::_selarPayloadDaFila(payload(200'000), chave, QString()));
+    EXPECT_ANY_THROW(apoio::aguardar(FilasDePrompts::_abrirCaixaDaFila(caixa, chave + u'x')));
 }
