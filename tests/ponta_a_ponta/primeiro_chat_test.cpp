@@ -610,7 +610,7 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     ASSERT_TRUE(apoio::girarAte([&] { return (chat = paginaDoChat()) != nullptr; }, kLimite));
     ASSERT_EQ(AppState::instance().provedores.size(), 1);
     idDoPerfil = AppState::instance().provedores.first().id;
-    QPlainTextEdit* entrada = chat->entrada();
+    QPlainTextEdit* entrada = chat->compositor()->entrada();
     ASSERT_TRUE(entrada);
     ativar(janela);
     ASSERT_TRUE(apoio::girarAte([&] { return entrada->hasFocus(); }, kLimite))
@@ -630,7 +630,7 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     EXPECT_TRUE(entrada->toPlainText().isEmpty()) << "the composer clears on send";
     EXPECT_TRUE(entrada->hasFocus()) << "the keyboard stays in the composer";
     EXPECT_TRUE(historico(chat)[0].texto.contains(kPrompt1));
-    EXPECT_TRUE(chat->botaoParar()->isVisible()) << "a streaming answer can be stopped";
+    EXPECT_TRUE(chat->compositor()->botaoParar()->isVisible()) << "a streaming answer can be stopped";
     // The new conversation is in the list at once, under the prompt's words until it is named.
     EXPECT_TRUE(apoio::girarAte(
         [&] {
@@ -754,7 +754,7 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     // ---- A third answer stopped midway: what streamed stays, marked as stopped.
     // This time the send button: the keyboard comes back to the composer.
     teclar(entrada, kPrompt3);
-    clicar(chat->botaoEnviar());
+    clicar(chat->compositor()->botaoEnviar());
     ASSERT_TRUE(apoio::girarAte(
         [&] {
             const auto h = historico(chat);
@@ -765,8 +765,8 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     EXPECT_TRUE(entrada->toPlainText().isEmpty());
     EXPECT_TRUE(entrada->hasFocus()) << "focus: " << foco();
     foto(janela, u"11_terceira_transmitindo"_qs);
-    ASSERT_TRUE(chat->botaoParar()->isVisible());
-    clicar(chat->botaoParar());
+    ASSERT_TRUE(chat->compositor()->botaoParar()->isVisible());
+    clicar(chat->compositor()->botaoParar());
     ASSERT_TRUE(apoio::girarAte(
         [&] {
             const auto h = historico(chat);
@@ -780,7 +780,7 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
         EXPECT_TRUE(h.last().texto.contains(kComecoDa3)) << "what streamed stays";
         EXPECT_FALSE(h.last().texto.contains(kFimDa3));
     }
-    ASSERT_TRUE(apoio::girarAte([&] { return !chat->botaoParar()->isVisible(); }, kLimite));
+    ASSERT_TRUE(apoio::girarAte([&] { return !chat->compositor()->botaoParar()->isVisible(); }, kLimite));
     EXPECT_TRUE(entrada->hasFocus()) << "the keyboard is back in the composer after stopping; focus: "
                                      << foco();
     foto(janela, u"12_terceira_interrompida"_qs);

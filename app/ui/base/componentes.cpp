@@ -6,15 +6,57 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+QLabel* rotuloSimples(const QString& texto) {
+    auto* l = new QLabel(texto);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+class Girador : public QWidget {
+public:
+    Girador(int lado, double espessura) : _espessura(espessura) {
+        setFixedSize(lado, lado);
+        auto* giro = new QVariantAnimation(this);
+        giro->setStartValue(0);
+        giro->setEndValue(360);
+        giro->setDuration(900);
+        giro->setLoopCount(-1);
+        connect(giro, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            _angulo = v.toInt();
+            update();
+        });
+        giro->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(tema::atual().cores().primaria, _espessura, Qt::SolidLine, Qt::RoundCap));
+        // A sixth of the side is left around the ring.
+        const double margem = width() / 6.0;
+        p.drawArc(QRectF(rect()).adjusted(margem, margem, -margem, -margem), -_angulo * 16, 270 * 16);
+    }
+
+private:
+    double _espessura;
+    int _angulo = 0;
+};
+
+} // namespace
 
 namespace componentes {
 
 QLabel* textoSimples(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito) {
-    auto* l = new QLabel(texto);
-    l->setTextFormat(Qt::PlainText);
+    QLabel* l = rotuloSimples(texto);
     QFont f = tema::atual().fonte(papel);
     f.setBold(negrito);
     l->setFont(f);
@@ -22,6 +64,35 @@ QLabel* textoSimples(const QString& texto, tema::Papel papel, const QColor& cor,
     p.setColor(QPalette::WindowText, cor);
     l->setPalette(p);
     return l;
+}
+
+QLabel* textoSimples(const QString& texto, double tamanho, const QColor& cor, bool negrito,
+                     const QString& familia) {
+    QLabel* l = rotuloSimples(texto);
+    const double escala = tema::atual().escalaTexto();
+    QString css =
+        QStringLiteral("color: %1; background: transparent; border: none; font-size: %2px; font-weight: %3;")
+            .arg(tema::css(cor), QString::number(qRound(tamanho * escala)),
+                 negrito ? QStringLiteral("700") : QStringLiteral("400"));
+    if (!familia.isEmpty()) css += QStringLiteral(" font-family: \"%1\";").arg(familia);
+    l->setStyleSheet(css);
+    return l;
+}
+
+QColor comAlfa(QColor cor, double alfa) {
+    cor.setAlphaF(float(alfa));
+    return cor;
+}
+
+QWidget* girador(int lado, double espessura) {
+    return new Girador(lado, espessura);
+}
+
+void tirarDaTela(QWidget* peca) {
+    if (!peca) return;
+    peca->hide();
+    peca->setParent(nullptr);
+    peca->deleteLater();
 }
 
 QLabel* iconeFixo(const QString& nome, const QColor& cor, int lado) {

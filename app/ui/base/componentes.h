@@ -22,12 +22,25 @@ QLabel* rotulo(const QString& texto, const char* papel = nullptr, QWidget* pai =
 // A plain-text label (never read as rich text: callers pass model and peer text too) in the
 // theme's font for `papel`, coloured `cor`.
 QLabel* textoSimples(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito = false);
+// The same label at `tamanho` logical pixels (at text scale 1) in `familia` (none: the
+// theme's); size, weight and colour go in its style sheet, which the application's sheet
+// would otherwise override.
+QLabel* textoSimples(const QString& texto, double tamanho, const QColor& cor, bool negrito = false,
+                     const QString& familia = {});
+// `cor` at the opacity `alfa` (0 to 1).
+QColor comAlfa(QColor cor, double alfa);
 // A fixed `lado`-square label showing the named interface icon in `cor`.
 QLabel* iconeFixo(const QString& nome, const QColor& cor, int lado);
 // A text button or, with `papel` "preenchido" or "perigo", a filled one.
 QPushButton* botao(const QString& texto, const char* papel = nullptr, QWidget* pai = nullptr);
 // An icon button of bars: the named interface icon in the theme's colour, with a tooltip.
 QToolButton* botaoDeIcone(const QString& icone, const QString& dica, QWidget* pai = nullptr);
+// A small ring turning in the theme's primary colour, `lado` points square, drawn with a
+// stroke of `espessura`: something is under way.
+QWidget* girador(int lado, double espessura);
+// Takes a built piece off the screen at once (a search for its children no longer finds it)
+// and frees it once the event that may be running inside it has returned. Nothing for none.
+void tirarDaTela(QWidget* peca);
 // A 1-point divider.
 QFrame* divisor(QWidget* pai = nullptr);
 // A page (the theme's page background) with a column of content, centred up to `largura`.

@@ -76,15 +76,6 @@ bool atalhoDaBancada(QObject* foco, QKeyEvent* evento) {
 
 namespace {
 
-// Takes a built piece off the screen at once (a search for its children no longer finds
-// it) and frees it once the event that may be running inside it has returned.
-void tirarDaTela(QWidget* w) {
-    if (!w) return;
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-}
-
 // The conversation's active viewer file, or none.
 std::optional<ArquivoVisualizavel> arquivoAtivo(const QString& conversaId) {
     const VisualizadoresDeArquivo& v = VisualizadoresDeArquivo::instance();
@@ -356,7 +347,7 @@ void Bancada::_reconstruir() {
         _doca->setFixedHeight(int(std::lround(AreaTrabalho::instance().alturaDaDoca())));
         const QString chave = u"doca-"_s + (id.isEmpty() ? u"_avulsa"_s : id);
         if (chave != _chaveDaDoca || !_corpoDaDoca) {
-            tirarDaTela(_corpoDaDoca);
+            componentes::tirarDaTela(_corpoDaDoca);
             _corpoDaDoca = _textoNoCentro(
                 idioma::t(u"Este painel ainda não está disponível neste aparelho."_s), u"terminal-da-doca"_s);
             _corpoDaDoca->setProperty("chave", chave);
@@ -390,8 +381,8 @@ void Bancada::_reconstruir() {
         }
     }
     if (chave == _chaveDoPainel && _corpoDoPainel) return;
-    tirarDaTela(_cabecalhoDoPainel);
-    tirarDaTela(_corpoDoPainel);
+    componentes::tirarDaTela(_cabecalhoDoPainel);
+    componentes::tirarDaTela(_corpoDoPainel);
     _cabecalhoDoPainel = new CabecalhoPainel(qual);
     _painel->layout()->addWidget(_cabecalhoDoPainel);
     _corpoDoPainel = id.isEmpty()

@@ -1,24 +1,33 @@
 #include "ui/chat/caixa_do_compositor.h"
 
+#include "aprender/aprender_lumora.h"
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
 #include "core/conversas/tipo_da_conversa.h"
+#include "core/diagnostico/falha_de_sync.h"
+#include "core/ferramentas/ditado.h"
+#include "core/fila_prompts/indisponibilidade_da_fila.h"
+#include "core/projetos/atalhos_compositor.h"
 #include "core/projetos/projeto.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/chat/anexos_do_compositor.h"
 #include "ui/chat/atalhos_compositor_view.h"
 #include "ui/chat/chip_de_politica.h"
 #include "ui/chat/compositor_da_conversa.h"
 #include "ui/chat/entrada_desktop.h"
+#include "ui/chat/guarda_da_tela.h"
+#include "ui/chat/guia_no_chat.h"
 #include "ui/chat/mcp_conversa.h"
 #include "ui/chat/medidor_da_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
 #include "ui/chat/model_sheet.h"
 #include "ui/chat/pastilhas_compositor.h"
 #include "ui/chat/preparo_de_anexos.h"
+#include "ui/navegacao/menu_arquivo_desktop.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -26,12 +35,10 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -126,6 +133,33 @@ void CampoDoCompositor::_ajustarAltura() {
 
 // ---- The composer
 
+namespace {
+
+// The model sheet from the composer's selector; once it closed, the guide hears that the
+// person found the model button (unless the guide moved to another account meanwhile).
+QCoro::Task<> abrirFolhaDoModelo(QPointer<QToolButton> ancora,
+                                 std::function<QCoro::Task<>(QString)> aoEscolherNivel,
+                                 std::optional<Conversation> conversa, bool doGuia) {
+    const int geracao = AprenderLumora::instance().geracao();
+    const std::optional<QString> id = conversa ? std::optional<QString>(conversa->id) : std::nullopt;
+    auto folha = model_sheet::showModelSheet(ancora, std::move(aoEscolherNivel), conversa, id);
+    co_await std::move(folha);
+    if (doGuia) AprenderLumora::instance().observar(u"modelo"_s, geracao);
+}
+
+QString semBrancosNoFim(const QString& texto) {
+    qsizetype fim = texto.size();
+    while (fim > 0 && texto.at(fim - 1).isSpace())
+        --fim;
+    return texto.left(fim);
+}
+
+QString juntarDitado(const QString& base, const QString& ditado) {
+    return base.isEmpty() ? ditado : base + u' ' + ditado;
+}
+
+} // namespace
+
 CompositorDaConversa::CompositorDaConversa(Entradas entradas, QWidget* pai)
     : QWidget(pai), _e(std::move(entradas)) {
     setObjectName(u"compositor-da-conversa"_s);
@@ -137,6 +171,8 @@ CompositorDaConversa::CompositorDaConversa(Entradas entradas, QWidget* pai)
     });
     if (_e.preparo)
         connect(_e.preparo, &PreparoDeAnexos::mudou, this, &CompositorDaConversa::_reconstruirAnexos);
+    connect(&Ditado::instance(), &Ditado::mudou, this, &CompositorDaConversa::_ditadoMudou);
+    connect(&Ditado::instance(), &Ditado::parcialMudou, this, &CompositorDaConversa::_parcialDoDitado);
     _atualizar();
 }
 
@@ -148,6 +184,7 @@ void CompositorDaConversa::definir(Entradas entradas) {
                     &CompositorDaConversa::_reconstruirAnexos);
     }
     _e = std::move(entradas);
+    _entradaDesktop->aoAvisar = _e.aoAvisar;
     _atualizar();
 }
 
@@ -157,6 +194,41 @@ std::optional<Conversation> CompositorDaConversa::conversaEfetiva() const {
 
 bool CompositorDaConversa::gerando() const {
     return _e.gerando ? *_e.gerando : AppState::instance().streaming();
+}
+
+QObject* CompositorDaConversa::_donoDoDitado() {
+    return _e.donoDoDitado ? _e.donoDoDitado : this;
+}
+
+void CompositorDaConversa::_ditadoMudou() {
+    const bool gravando = Ditado::instance().gravando();
+    // A new recording starts from the text in the composer then.
+    if (gravando && !_estavaGravando) _baseDoDitado.reset();
+    _estavaGravando = gravando;
+}
+
+void CompositorDaConversa::_parcialDoDitado() {
+    const Ditado& d = Ditado::instance();
+    if (d.parcial().isEmpty() || !isVisible() || d.dono() != _donoDoDitado()) return;
+    if (!_baseDoDitado) _baseDoDitado = semBrancosNoFim(_e.controlador->texto());
+    const QString texto = juntarDitado(*_baseDoDitado, d.parcial());
+    _e.controlador->definirValor(texto, int(texto.size()));
+}
+
+void CompositorDaConversa::ditou(const QString& ditado) {
+    if (ditado.trimmed().isEmpty() || !isVisible()) return;
+    const QString base = _baseDoDitado ? *std::exchange(_baseDoDitado, std::nullopt)
+                                       : semBrancosNoFim(_e.controlador->texto());
+    const QString texto = juntarDitado(base, ditado);
+    _e.controlador->definirValor(texto, int(texto.size()));
+    _entrada->setFocus(Qt::OtherFocusReason);
+}
+
+void CompositorDaConversa::focarNoFim() {
+    _entrada->setFocus(Qt::OtherFocusReason);
+    QTextCursor c = _entrada->textCursor();
+    c.movePosition(QTextCursor::End);
+    _entrada->setTextCursor(c);
 }
 
 void CompositorDaConversa::_estilizar() {
@@ -204,12 +276,8 @@ void CompositorDaConversa::_montar() {
     });
     coluna->addWidget(_espera);
 
-    _faixaDeAnexos = new QWidget;
-    _faixaDeAnexos->setObjectName(u"anexos-do-compositor"_s);
-    _faixaDeAnexos->setFixedHeight(90);
-    _anexosLinha = new QHBoxLayout(_faixaDeAnexos);
-    _anexosLinha->setContentsMargins(2, 2, 2, 2);
-    _anexosLinha->setSpacing(10);
+    _faixaDeAnexos = new FaixaDeAnexos;
+    _ligarFaixaDeAnexos();
     coluna->addWidget(_faixaDeAnexos);
 
     _entrada = new CampoDoCompositor(_e.controlador, [eu](bool enfileirar) {
@@ -284,6 +352,10 @@ void CompositorDaConversa::_montar() {
     pastilhas->addWidget(_chipDePolitica);
     _medidor = new MedidorDaConversa(_e.conversa, _e.mensagensNaTela);
     pastilhas->addWidget(_medidor);
+    // A pill keeps its label whole: short of room the strip ends at its edge instead.
+    for (QWidget* pilula :
+         std::initializer_list<QWidget*>{_pastilhaDoTipo, _pastilhaMcp, _chipDePolitica, _medidor})
+        pilula->setSizePolicy(QSizePolicy::Fixed, pilula->sizePolicy().verticalPolicy());
     pastilhas->addStretch();
     _pastilhas->setWidget(faixa);
     linha->addWidget(_pastilhas, 0, Qt::AlignVCenter);
@@ -294,18 +366,21 @@ void CompositorDaConversa::_montar() {
     _seletorDeModelo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     _seletorDeModelo->setAutoRaise(true);
     _seletorDeModelo->setCursor(Qt::PointingHandCursor);
+    _seletorDeModelo->setLayoutDirection(Qt::LeftToRight);
     connect(_seletorDeModelo, &QToolButton::clicked, this, [eu] {
         if (!eu) return;
         const std::optional<Conversation> conversa = eu->conversaEfetiva();
         assincrono::soltar(
-            model_sheet::showModelSheet(eu->_seletorDeModelo, eu->_e.aoEscolherNivel, conversa,
-                                        conversa ? std::optional<QString>(conversa->id) : std::nullopt),
+            abrirFolhaDoModelo(eu->_seletorDeModelo, eu->_e.aoEscolherNivel, conversa, eu->_e.doGuia),
             u"[modelos] folha: "_s);
     });
-    linha->addWidget(_seletorDeModelo);
+    if (_e.doGuia)
+        linha->addWidget(new AlvoAprender(u"modelo"_s, _seletorDeModelo));
+    else
+        linha->addWidget(_seletorDeModelo);
     linha->addSpacing(3);
-    _ditado = new BotaoDitado(_e.donoDoDitado ? _e.donoDoDitado : this, [eu](const QString& texto) {
-        if (eu && eu->_e.aoDitar) eu->_e.aoDitar(texto);
+    _ditado = new BotaoDitado(_donoDoDitado(), [eu](const QString& texto) {
+        if (eu) eu->ditou(texto);
     });
     linha->addWidget(_ditado, 0, Qt::AlignVCenter);
     _parar = new QToolButton;
@@ -333,7 +408,10 @@ void CompositorDaConversa::_montar() {
     });
     linha->addWidget(_enviar, 0, Qt::AlignVCenter);
     coluna->addWidget(_rodape);
-    pilha->addWidget(_caixa);
+    if (_e.doGuia)
+        pilha->addWidget(new AlvoAprender(u"rascunho"_s, _caixa));
+    else
+        pilha->addWidget(_caixa);
 
     auto* ressalva = componentes::rotulo(
         idioma::t(u"O Lumora pode cometer erros. Por isso, lembre-se de conferir informações relevantes."_s),
@@ -356,103 +434,46 @@ void CompositorDaConversa::_montar() {
         const std::optional<Conversation> c = eu ? eu->conversaEfetiva() : std::nullopt;
         return QString::number(Store::instance().geracaoContaLocal()) + u'|' + (c ? c->id : QString());
     };
+    _entradaDesktop->aoAvisar = _e.aoAvisar;
     _entrada->colar = [eu] {
         if (eu) eu->_entradaDesktop->pedirColagem();
     };
     externo->addWidget(_entradaDesktop);
 }
 
-QWidget* CompositorDaConversa::_miniatura(int indice) {
-    // A 72 by 72 picture of the file, cropped to fill, with a small dark close button over its
-    // top-right corner.
-    const ContentPart& parte = _e.anexos.at(indice);
-    const tema::Cores& cores = tema::atual().cores();
-    auto* caixa = new QWidget;
-    caixa->setObjectName(u"anexo-pronto-"_s + QString::number(indice));
-    caixa->setFixedSize(72, 72);
-    auto* imagem = new QLabel(caixa);
-    imagem->setGeometry(0, 0, 72, 72);
-    QPixmap arte(72, 72);
-    arte.fill(Qt::transparent);
-    {
-        QPainter p(&arte);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath contorno;
-        contorno.addRoundedRect(QRectF(0, 0, 72, 72), 10, 10);
-        p.setClipPath(contorno);
-        QImageReader leitor(parte.path().value_or(QString()));
-        leitor.setAutoTransform(true);
-        const QImage original = leitor.read();
-        if (original.isNull()) {
-            p.fillRect(arte.rect(), cores.containerSecundario);
-            recursos::iconeDaInterface(u"imagem"_s, cores.naContainerSecundario)
-                .paint(&p, QRect(24, 24, 24, 24));
-        } else {
-            const QImage cheia =
-                original.scaled(72, 72, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            p.drawImage(QPoint(0, 0), cheia,
-                        QRect((cheia.width() - 72) / 2, (cheia.height() - 72) / 2, 72, 72));
-        }
-    }
-    imagem->setPixmap(arte);
-    imagem->setToolTip(parte.nome().value_or(parte.path().value_or(QString()).section(u'/', -1)));
-    auto* remover = new QToolButton(caixa);
-    remover->setObjectName(u"remover-anexo-"_s + QString::number(indice));
-    remover->setToolTip(idioma::t(u"Remover anexo"_s));
-    remover->setIcon(recursos::iconeDaInterface(u"fechar"_s, Qt::white));
-    remover->setIconSize(QSize(12, 12));
-    remover->setGeometry(72 - 22, 2, 20, 20);
-    remover->setCursor(Qt::PointingHandCursor);
-    remover->setStyleSheet(
-        u"QToolButton { background: rgba(0,0,0,0.65); border: none; border-radius: 10px; }"_s);
+void CompositorDaConversa::_ligarFaixaDeAnexos() {
     QPointer<CompositorDaConversa> eu = this;
-    connect(remover, &QToolButton::clicked, this, [eu, indice] {
-        if (eu && eu->_e.aoRemoverAnexo) eu->_e.aoRemoverAnexo(indice);
+    connect(_faixaDeAnexos, &FaixaDeAnexos::removerPedido, this, [eu](int i) {
+        if (eu && eu->_e.aoRemoverAnexo) eu->_e.aoRemoverAnexo(i);
     });
-    return caixa;
+    connect(_faixaDeAnexos, &FaixaDeAnexos::removerEmPreparoPedido, this, [eu](const AnexoPtr& a) {
+        if (eu && eu->_e.preparo) eu->_e.preparo->remover(a);
+    });
+    connect(_faixaDeAnexos, &FaixaDeAnexos::tentarDeNovoPedido, this, [eu](const AnexoPtr& a) {
+        if (eu && eu->_e.preparo) eu->_e.preparo->tentarDeNovo(a);
+    });
+    // No image or document viewer yet: the system opens the file.
+    connect(_faixaDeAnexos, &FaixaDeAnexos::abrirImagensPedido, this,
+            [](const QStringList& caminhos, int inicio) {
+                if (inicio >= 0 && inicio < caminhos.size())
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(caminhos[inicio]));
+            });
+    connect(_faixaDeAnexos, &FaixaDeAnexos::abrirDocumentoPedido, this, [](const ContentPart& parte) {
+        if (const auto p = parte.path(); p && !p->isEmpty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(*p));
+    });
+    connect(_faixaDeAnexos, &FaixaDeAnexos::menuDoDocumentoPedido, this,
+            [eu](const ContentPart& parte, const QString& nome, const QPoint& ondeNaTela) {
+                if (!eu) return;
+                const QString caminho = parte.path().value_or(QString());
+                menu_arquivo_desktop::menuArquivoDesktop(
+                    eu.data(), ondeNaTela, nome, [caminho]() -> QCoro::Task<QString> { co_return caminho; });
+            });
 }
 
 void CompositorDaConversa::_reconstruirAnexos() {
-    while (QLayoutItem* item = _anexosLinha->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    QPointer<CompositorDaConversa> eu = this;
-    for (int i = 0; i < _e.anexos.size(); ++i) {
-        if (_e.anexos[i].type() != u"doc"_s) {
-            _anexosLinha->addWidget(_miniatura(i));
-            continue;
-        }
-        auto* ficha = new FichaDoc(_e.anexos[i], true);
-        ficha->setObjectName(u"anexo-pronto-"_s + QString::number(i));
-        const ContentPart parte = _e.anexos[i];
-        connect(ficha, &FichaDoc::removerPedido, this, [eu, i] {
-            if (eu && eu->_e.aoRemoverAnexo) eu->_e.aoRemoverAnexo(i);
-        });
-        connect(ficha, &FichaDoc::abrirPedido, this, [parte] {
-            // No document viewer yet: the system opens the file.
-            if (const auto p = parte.path(); p && !p->isEmpty())
-                QDesktopServices::openUrl(QUrl::fromLocalFile(*p));
-        });
-        _anexosLinha->addWidget(ficha);
-    }
     const QList<AnexoPtr> itens = _e.preparo ? _e.preparo->itens() : QList<AnexoPtr>{};
-    for (const AnexoPtr& a : itens) {
-        std::weak_ptr<AnexoEmPreparo> fraco = a;
-        _anexosLinha->addWidget(new CartaoDeAnexoEmPreparo(
-            a,
-            [eu, fraco] {
-                if (auto x = fraco.lock(); eu && x && eu->_e.preparo) eu->_e.preparo->remover(x);
-            },
-            [eu, fraco] {
-                if (auto x = fraco.lock(); eu && x && eu->_e.preparo) eu->_e.preparo->tentarDeNovo(x);
-            }));
-    }
-    _anexosLinha->addStretch();
-    _faixaDeAnexos->setVisible(!_e.anexos.isEmpty() || !itens.isEmpty());
+    _faixaDeAnexos->definir(_e.anexos, itens);
     _assinaturaDosAnexos = _assinaturaDasEntradas();
     _atualizarAvisos();
     _atualizarRodape();
@@ -531,8 +552,9 @@ void CompositorDaConversa::_atualizarRodape() {
     if (!largo) _medidor->setVisible(false);
     _pastilhas->setMaximumWidth(compositor_da_conversa::larguraDasPastilhas(largura));
     _pastilhas->setFixedHeight(std::max(28, _pastilhas->widget()->sizeHint().height()));
-    _pastilhas->setMinimumWidth(
-        std::min(_pastilhas->widget()->sizeHint().width(), _pastilhas->maximumWidth()));
+    // Short of room the strip gives way down to 34: a floor taken from the current width would
+    // hold the whole window at the width it had.
+    _pastilhas->setMinimumWidth(std::min(_pastilhas->widget()->sizeHint().width(), 34));
 
     // The "+" button: its marks beside it when narrow or in plan mode, primary when any is on.
     const QStringList marcas = compositor_da_conversa::marcasLigadas(e, conversa);
@@ -614,4 +636,250 @@ void CompositorDaConversa::_atualizarRodape() {
     _enviar->setToolTip(
         compositor_da_conversa::dicaDoEnviar(emCurso, preparando, Store::instance().sendOnEnter()));
     _ditado->definirEstreito(!largo);
+}
+
+// ---- The owner's state and the send road
+
+EstadoDoCompositor::EstadoDoCompositor(Dono dono, QObject* pai) : QObject(pai), _dono(std::move(dono)) {
+    _controlador = new EntradaComMencoes(this);
+    AppState* estado = &AppState::instance();
+    QPointer<EstadoDoCompositor> eu = this;
+    _preparo = new PreparoDeAnexos(
+        [eu, estado](AnexoPtr a, std::function<void(QString)> etapa,
+                     std::function<bool()> valido) -> QCoro::Task<QList<ContentPart>> {
+            auto avisar = [eu](QString texto) {
+                if (eu && eu->_dono.avisar) eu->_dono.avisar(texto, true);
+            };
+            return anexos::prepararEscolhido(*estado, a->arquivo, std::move(valido), avisar, std::move(etapa),
+                                             !a->ehImagem);
+        },
+        [eu](QList<ContentPart> partes) {
+            if (eu) eu->adicionarAnexos(partes);
+        },
+        this);
+    connect(_preparo, &PreparoDeAnexos::mudou, this, &EstadoDoCompositor::_preparoMudou);
+}
+
+EstadoDoCompositor::~EstadoDoCompositor() {
+    _preparo->dispose();
+}
+
+std::optional<QString> EstadoDoCompositor::destino() const {
+    return _dono.conversaId ? _dono.conversaId : GuardaDaTela::idAberto();
+}
+
+CompositorDaConversa::Entradas EstadoDoCompositor::entradas() {
+    QPointer<EstadoDoCompositor> eu = this;
+    CompositorDaConversa::Entradas e;
+    e.controlador = _controlador;
+    e.anexos = _anexos;
+    e.aoEnviar = [eu] {
+        if (eu) assincrono::soltar(eu->enviar(false), u"[compositor] envio: "_s);
+    };
+    e.aoEnfileirar = [eu] {
+        if (eu) assincrono::soltar(eu->enviar(true), u"[compositor] envio: "_s);
+    };
+    e.aoRemoverAnexo = [eu](int i) {
+        if (eu) eu->removerAnexo(i);
+    };
+    e.preparo = _preparo;
+    e.aguardandoEnvio = _pendente.has_value();
+    e.aoCancelarEspera = [eu] {
+        if (eu) eu->cancelarEspera();
+    };
+    return e;
+}
+
+void EstadoDoCompositor::receber(const QList<ArquivoEscolhido>& arquivos, std::function<bool()> aindaValido) {
+    if (arquivos.isEmpty()) return;
+    QPointer<EstadoDoCompositor> eu = this;
+    _preparo->receber(
+        arquivos, std::move(aindaValido),
+        [eu](QString texto) {
+            if (eu && eu->_dono.avisar) eu->_dono.avisar(texto, true);
+        },
+        false);
+}
+
+QCoro::Task<std::optional<QList<ArquivoEscolhido>>>
+EstadoDoCompositor::escolherArquivos(QWidget* janela,
+                                     std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor) {
+    QPointer<EstadoDoCompositor> eu = this;
+    QPointer<QWidget> pai = janela;
+    const qint64 geracao = Store::instance().geracaoContaLocal();
+    if (!seletor) seletor = [pai]() { return anexos::escolherArquivosDoSistema(pai); };
+    std::optional<QList<ArquivoEscolhido>> arquivos;
+    QString falha;
+    try {
+        auto escolha = seletor();
+        arquivos = co_await std::move(escolha);
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+    }
+    if (!eu || Store::instance().geracaoContaLocal() != geracao) co_return std::nullopt;
+    if (!falha.isEmpty()) {
+        if (eu->_dono.avisar) eu->_dono.avisar(anexos::erroDoSeletor(falha), true);
+        co_return std::nullopt;
+    }
+    co_return arquivos;
+}
+
+void EstadoDoCompositor::adicionarAnexos(const QList<ContentPart>& partes) {
+    if (partes.isEmpty()) return;
+    _anexos += partes;
+    Q_EMIT mudou();
+}
+
+void EstadoDoCompositor::removerAnexo(int indice) {
+    if (indice < 0 || indice >= _anexos.size()) return;
+    _anexos.removeAt(indice);
+    Q_EMIT mudou();
+}
+
+void EstadoDoCompositor::cancelarEspera() {
+    _pendente.reset();
+    Q_EMIT mudou();
+}
+
+void EstadoDoCompositor::restaurar(const QString& digitado, const QList<MencaoPrompt>& mencoes,
+                                   const QList<ContentPart>& partes) {
+    _controlador->definirTexto(digitado);
+    _controlador->restaurar(mencoes);
+    QList<ContentPart> anexos;
+    for (const ContentPart& p : partes)
+        if (p.type() != u"mencao"_s) anexos << p;
+    _anexos = anexos;
+    Q_EMIT mudou();
+}
+
+void EstadoDoCompositor::_preparoMudou() {
+    if (_pendente && !_preparo->ocupado()) {
+        const EnvioPendente pendente = *std::exchange(_pendente, std::nullopt);
+        // A waiting send of another account or another conversation is dropped silently.
+        if (_preparo->temErro()) {
+            if (_dono.avisar)
+                _dono.avisar(
+                    idioma::t(u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s),
+                    true);
+        } else if (Store::instance().geracaoContaLocal() == pendente.geracao &&
+                   destino() == pendente.conversaId) {
+            assincrono::soltar(enviar(pendente.enfileirar), u"[compositor] envio: "_s);
+        }
+    }
+    Q_EMIT mudou();
+}
+
+QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
+    QPointer<EstadoDoCompositor> eu = this;
+    AppState& estado = AppState::instance();
+    const auto avisar = [eu](const QString& texto, bool erro) {
+        if (eu && eu->_dono.avisar) eu->_dono.avisar(texto, erro);
+    };
+    if (_dono.podeEnviar && !_dono.podeEnviar()) co_return;
+    const QString digitado = _controlador->texto();
+    const QString expandido = AtalhosDoCompositor::expandir(digitado, ComandosSalvos::instance().itens());
+    if (expandido != digitado) assincrono::soltar(estado.contarUsoDeRecurso(), u"[comandos] uso: "_s);
+
+    const bool temAlgo = !expandido.trimmed().isEmpty() || !_anexos.isEmpty() || !_preparo->vazio() ||
+                         !_controlador->mencoes().isEmpty();
+    if (!temAlgo) co_return;
+    if (estado.provedores.isEmpty() && _dono.semProvedor) {
+        _dono.semProvedor();
+        co_return;
+    }
+    if (_preparo->temErro()) {
+        avisar(idioma::t(u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s), true);
+        co_return;
+    }
+    if (_preparo->ocupado()) {
+        _pendente = EnvioPendente{Store::instance().geracaoContaLocal(), destino(), enfileirar};
+        Q_EMIT mudou();
+        co_return;
+    }
+    if (_preparandoMencoes) co_return;
+
+    // Where the prompt goes, as it is now: the send stops when the account or that
+    // conversation changed across an await.
+    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const std::optional<QString> alvo = destino();
+    const auto mesmoLugar = [eu, geracao, alvo] {
+        return eu && Store::instance().geracaoContaLocal() == geracao && eu->destino() == alvo;
+    };
+    const std::optional<Conversation> conversa = _dono.conversa ? _dono.conversa() : std::nullopt;
+    const QList<MencaoPrompt> mencoes = _controlador->mencoes();
+    QList<ContentPart> partes = _anexos;
+
+    if (!mencoes.isEmpty()) {
+        _preparandoMencoes = true;
+        QList<ContentPart> fontes;
+        const QList<Message> mensagens = _dono.mensagens ? _dono.mensagens() : QList<Message>{};
+        for (const Message& m : mensagens)
+            for (const ContentPart& p : m.parts)
+                if (p.type() == u"doc"_s) fontes << p;
+        fontes += partes;
+        std::optional<QList<ContentPart>> preparadas;
+        std::exception_ptr falha;
+        try {
+            auto preparo = mencoes_compositor::prepararMencoes(estado, conversa, fontes, mencoes, expandido);
+            preparadas = co_await std::move(preparo);
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        if (!eu) co_return;
+        _preparandoMencoes = false;
+        if (falha) {
+            avisar(falha_de_sync::textoDaFalhaDePreparo(falha), true);
+            co_return;
+        }
+        // The person moved on meanwhile (another conversation, or kept typing): no send.
+        if (!mesmoLugar() || _controlador->texto() != digitado) co_return;
+        partes += *preparadas;
+    }
+
+    _controlador->clear();
+    _anexos.clear();
+    Q_EMIT mudou();
+    if (_dono.aoEntregar) _dono.aoEntregar();
+
+    ResultadoEnvio resultado = ResultadoEnvio::vazio;
+    try {
+        auto envio = alvo ? estado.sendEm(*alvo, expandido, partes, enfileirar, false)
+                          : estado.send(expandido, partes, enfileirar, false);
+        resultado = co_await std::move(envio);
+    } catch (...) {
+        const std::exception_ptr falha = std::current_exception();
+        if (!eu) co_return;
+        restaurar(digitado, mencoes, partes);
+        avisar(falha_de_sync::textoDaFalhaDePreparo(falha), true);
+        co_return;
+    }
+    if (!eu) co_return;
+
+    switch (resultado) {
+    case ResultadoEnvio::enviado:
+    case ResultadoEnvio::enfileirado:
+    case ResultadoEnvio::vazio:
+    case ResultadoEnvio::internetDesligada:
+    case ResultadoEnvio::internetIndisponivel:
+        break;
+    case ResultadoEnvio::enfileiradoEmPausa:
+        avisar(idioma::t(u"Entrou na fila — mas a fila está em pausa. Toque em Continuar."_s), false);
+        break;
+    case ResultadoEnvio::filaCheia:
+        restaurar(digitado, mencoes, partes);
+        avisar(idioma::t(u"A fila está cheia"_s) + u" ("_s + QString::number(estado.filaMaxima()) + u"). "_s +
+                   idioma::t(u"Espere terminar ou limpe a fila."_s),
+               true);
+        co_return;
+    case ResultadoEnvio::indisponivel:
+        if (const std::optional<QString> motivo =
+                FilasDePrompts::indisponibilidadeDaFila(estado, destino(), enfileirar))
+            avisar(*motivo, true);
+        restaurar(digitado, mencoes, partes);
+        co_return;
+    }
+    if (_dono.depoisDeEntregar) {
+        auto depois = _dono.depoisDeEntregar();
+        co_await std::move(depois);
+    }
 }

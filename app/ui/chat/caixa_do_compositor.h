@@ -1,16 +1,20 @@
 #pragma once
 
 // The composer as a component of its own (`CompositorDaConversa`): the prompt box bound to one
-// conversation, or to the open one when none is given. It keeps no state: its owner (a mosaic
-// panel) holds the text controller, the ready attachments, the preparation of attachments and
-// a waiting send, and gets every action back through the callbacks it gave. Its rules and small
-// parts come from `compositor_da_conversa`.
+// conversation, or to the open one when none is given; the home chat page and every mosaic
+// panel place it. It keeps no prompt state: its owner holds the text controller, the ready
+// attachments, the preparation of attachments and a waiting send, and gets every action back
+// through the callbacks it gave. What the composer does itself: live dictation into the
+// owner's controller, paste and drop around it, the attachment row's viewing actions. Its rules
+// and small parts come from `compositor_da_conversa`.
 
 #include "core/fila_prompts/anexos.h"
 #include "core/registros/models.h"
+#include "core/turno/contexto_mencionado.h"
 
 #include <QCoro/QCoroTask>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -19,6 +23,7 @@ class BotaoDitado;
 class ChipDePolitica;
 class EntradaComMencoes;
 class EntradaDesktop;
+class FaixaDeAnexos;
 class MedidorDaConversa;
 class MenuDeAtalhos;
 class PastilhaDoCompositor;
@@ -59,22 +64,27 @@ private:
 class CompositorDaConversa : public QWidget {
     Q_OBJECT
 public:
-    // What the owner hands the composer. The last five are optional: without them the composer
-    // follows the open conversation of the central state.
+    // What the owner hands the composer. The five after the blank line are optional: without
+    // them the composer follows the open conversation of the central state.
     struct Entradas {
         EntradaComMencoes* controlador = nullptr;
         QList<ContentPart> anexos;
         std::function<void()> aoEnviar;
         std::function<void()> aoEnfileirar;
         std::function<void()> aoAnexarArquivos;
+        // Pasted or dropped files.
         std::function<void(QList<ArquivoEscolhido>)> aoReceberArquivos;
-        std::function<void(QString)> aoDitar;
         std::function<void(int)> aoRemoverAnexo;
         PreparoDeAnexos* preparo = nullptr;
         bool aguardandoEnvio = false;
         std::function<void()> aoCancelarEspera;
-        // Whose dictation this composer shows (the page or panel).
+        // A paste that failed; none: a top notice.
+        std::function<void(const QString&)> aoAvisar;
+        // Whose dictation this composer shows (the page or panel); none: the composer's own.
         QObject* donoDoDitado = nullptr;
+        // The home page's composer: the learning guide frames its box ("rascunho") and its
+        // model selector ("modelo"), and hears when the model sheet closed. Read when built.
+        bool doGuia = false;
 
         std::optional<Conversation> conversa;
         std::optional<QList<Message>> mensagensNaTela;
@@ -91,6 +101,11 @@ public:
     // The conversation written to: the given one, else the open one (maybe none).
     std::optional<Conversation> conversaEfetiva() const;
     bool gerando() const;
+    // A finished dictation: it replaces the last partial text after the base text, the caret
+    // at the end.
+    void ditou(const QString& texto);
+    // The keyboard in the field, the caret after the text.
+    void focarNoFim();
 
     CampoDoCompositor* entrada() const { return _entrada; }
     EntradaDesktop* entradaDesktop() const { return _entradaDesktop; }
@@ -105,7 +120,7 @@ public:
     BotaoDitado* ditado() const { return _ditado; }
     QWidget* avisoSemVisao() const { return _avisoSemVisao; }
     QWidget* linhaDeEspera() const { return _espera; }
-    QWidget* faixaDeAnexos() const { return _faixaDeAnexos; }
+    FaixaDeAnexos* faixaDeAnexos() const { return _faixaDeAnexos; }
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -118,7 +133,10 @@ private:
     void _atualizar();
     void _atualizarAvisos();
     QString _assinaturaDasEntradas() const;
-    QWidget* _miniatura(int indice);
+    void _ligarFaixaDeAnexos();
+    void _ditadoMudou();
+    void _parcialDoDitado();
+    QObject* _donoDoDitado();
 
     Entradas _e;
     QFrame* _caixa = nullptr;
@@ -127,8 +145,7 @@ private:
     MenuDeAtalhos* _menu = nullptr;
     QWidget* _avisoSemVisao = nullptr;
     QWidget* _espera = nullptr;
-    QWidget* _faixaDeAnexos = nullptr;
-    QHBoxLayout* _anexosLinha = nullptr;
+    FaixaDeAnexos* _faixaDeAnexos = nullptr;
     QWidget* _rodape = nullptr;
     QToolButton* _controles = nullptr;
     QScrollArea* _pastilhas = nullptr;
@@ -144,4 +161,83 @@ private:
     QString _projetoDoMenu;
     // The ready attachments the row was last built for (none built yet: a null text).
     QString _assinaturaDosAnexos;
+    // Dictation: the text before the partial transcription, and the last recording flag.
+    std::optional<QString> _baseDoDitado;
+    bool _estavaGravando = false;
+};
+
+// What an owner of the composer keeps between rebuilds (the home page for the open conversation,
+// a mosaic panel for its own): the text controller, the ready attachments, the attachments in
+// preparation and a send waiting for them; and the one road a prompt takes from there to the
+// central state. Notifies with `mudou()` whenever what the composer shows changed.
+class EstadoDoCompositor : public QObject {
+    Q_OBJECT
+public:
+    // How the owner takes part in a send.
+    struct Dono {
+        // The conversation written to; none: the open one, as it is at each step.
+        std::optional<QString> conversaId;
+        // The loaded conversation and its messages (the mentions' sources).
+        std::function<std::optional<Conversation>()> conversa;
+        std::function<QList<Message>()> mensagens;
+        // A notice, and whether it takes the error colour.
+        std::function<void(const QString&, bool)> avisar;
+        // Checked before anything else; false stops the send (it told why).
+        std::function<bool()> podeEnviar;
+        // The central state has no provider at all; none: the send goes on.
+        std::function<void()> semProvedor;
+        // Right before the prompt is handed over (the composer was just cleared).
+        std::function<void()> aoEntregar;
+        // After a hand-over that left the composer empty.
+        std::function<QCoro::Task<>()> depoisDeEntregar;
+    };
+    // A send waiting for the attachments in preparation.
+    struct EnvioPendente {
+        qint64 geracao = 0;
+        std::optional<QString> conversaId;
+        bool enfileirar = false;
+    };
+
+    EstadoDoCompositor(Dono dono, QObject* pai);
+    ~EstadoDoCompositor() override;
+
+    EntradaComMencoes* controlador() const { return _controlador; }
+    PreparoDeAnexos* preparo() const { return _preparo; }
+    const QList<ContentPart>& anexos() const { return _anexos; }
+    const std::optional<EnvioPendente>& pendente() const { return _pendente; }
+    bool preparandoMencoes() const { return _preparandoMencoes; }
+    // The conversation a send goes to now.
+    std::optional<QString> destino() const;
+
+    // The send road; `enfileirar` puts the prompt in the queue even when the conversation is free.
+    QCoro::Task<> enviar(bool enfileirar);
+    // Hands picked, pasted or dropped files to the preparation; their parts join the ready
+    // attachments while `aindaValido` holds.
+    void receber(const QList<ArquivoEscolhido>& arquivos, std::function<bool()> aindaValido);
+    // The system's file picker over `janela` (or the given picker): the files chosen, none when
+    // it was dismissed, failed (told as a notice) or the account changed meanwhile.
+    QCoro::Task<std::optional<QList<ArquivoEscolhido>>>
+    escolherArquivos(QWidget* janela, std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor = {});
+    void adicionarAnexos(const QList<ContentPart>& partes);
+    void removerAnexo(int indice);
+    void cancelarEspera();
+    // A failed send back into the composer: the typed text, the mentions and the parts sent
+    // except those the mentions made.
+    void restaurar(const QString& digitado, const QList<MencaoPrompt>& mencoes,
+                   const QList<ContentPart>& partes);
+    // The composer's inputs of this state: text, attachments, waiting send and their actions.
+    CompositorDaConversa::Entradas entradas();
+
+Q_SIGNALS:
+    void mudou();
+
+private:
+    void _preparoMudou();
+
+    Dono _dono;
+    EntradaComMencoes* _controlador = nullptr;
+    PreparoDeAnexos* _preparo = nullptr;
+    QList<ContentPart> _anexos;
+    std::optional<EnvioPendente> _pendente;
+    bool _preparandoMencoes = false;
 };

@@ -30,6 +30,7 @@
 #include "ui/chat/area_trabalho.h"
 #include "ui/chat/atalhos_compositor_view.h"
 #include "ui/chat/avisos_do_chat.h"
+#include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chip_de_politica.h"
 #include "ui/chat/chips_de_contexto.h"
 #include "ui/chat/compositor_da_conversa.h"
@@ -357,143 +358,33 @@ void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::T
 
 } // namespace chat_page
 
-// ---- The composer's text entry
-
-namespace {
-
-// The plain entry of the composer, kept in step with the page's controller both ways.
-class EntradaSimples : public QPlainTextEdit {
-public:
-    // The desktop entry around the field takes its paste action.
-    std::function<void()> colar;
-
-    EntradaSimples(EntradaComMencoes* controlador, std::function<void(bool)> enviar)
-        : _controlador(controlador), _enviar(std::move(enviar)) {
-        setObjectName(u"entrada-do-compositor"_s);
-        setPlaceholderText(idioma::t(u"Peça qualquer coisa"_s));
-        setTabChangesFocus(true);
-        setFrameShape(QFrame::NoFrame);
-        // The composer's frame draws the field; the general field padding would leave no
-        // room for the line.
-        setStyleSheet(u"QPlainTextEdit { background: transparent; padding: 0px; }"_s);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setFont(tema::atual().fonte(tema::Papel::corpoGrande));
-        document()->setDocumentMargin(6);
-        connect(this, &QPlainTextEdit::textChanged, this, &EntradaSimples::_doCampo);
-        connect(this, &QPlainTextEdit::cursorPositionChanged, this, &EntradaSimples::_doCampo);
-        connect(_controlador, &EntradaComMencoes::mudou, this, &EntradaSimples::_doControlador);
-        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-                &EntradaSimples::_ajustarAltura);
-        _ajustarAltura();
-    }
-
-protected:
-    // The field's own paste (its context menu): files and images become attachments
-    // through the desktop entry; drops never get here (the drop area takes them).
-    void insertFromMimeData(const QMimeData* dados) override {
-        if (colar && dados == QGuiApplication::clipboard()->mimeData()) {
-            colar();
-            return;
-        }
-        QPlainTextEdit::insertFromMimeData(dados);
-    }
-
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            if (e->modifiers() & Qt::ShiftModifier) {
-                insertPlainText(u"\n"_s);
-                return;
-            }
-            if (e->modifiers() & Qt::ControlModifier) {
-                _enviar(true);
-                return;
-            }
-            if (Store::instance().sendOnEnter()) {
-                _enviar(false);
-                return;
-            }
-        }
-        QPlainTextEdit::keyPressEvent(e);
-    }
-
-private:
-    void _doCampo() {
-        if (_sincronizando) return;
-        _sincronizando = true;
-        const QTextCursor c = textCursor();
-        _controlador->definirValor(toPlainText(), c.position());
-        if (c.hasSelection()) _controlador->definirSelecao(c.anchor(), c.position());
-        _sincronizando = false;
-    }
-    void _doControlador() {
-        if (_sincronizando) return;
-        _sincronizando = true;
-        if (toPlainText() != _controlador->texto()) setPlainText(_controlador->texto());
-        const int cursor = _controlador->cursor();
-        if (cursor >= 0 && textCursor().position() != cursor) {
-            QTextCursor c = textCursor();
-            c.setPosition(std::min(cursor, int(toPlainText().size())));
-            setTextCursor(c);
-        }
-        _sincronizando = false;
-    }
-    void _ajustarAltura() {
-        // One to six lines, never taller than 150.
-        const int linhas = std::clamp(int(document()->size().height()), 1, 6);
-        const QMargins m = contentsMargins();
-        const int altura = fontMetrics().lineSpacing() * linhas + 2 * int(document()->documentMargin()) +
-                           m.top() + m.bottom() + 2 * frameWidth() + 4;
-        setFixedHeight(std::min(altura, 150));
-    }
-
-    EntradaComMencoes* _controlador;
-    std::function<void(bool)> _enviar;
-    bool _sincronizando = false;
-};
-
-// The model sheet from the composer's selector; once it closed, the guide hears that the
-// person found the model button (unless the guide moved to another account meanwhile).
-QCoro::Task<> abrirFolhaDoModelo(QPointer<QToolButton> ancora) {
-    const int geracao = AprenderLumora::instance().geracao();
-    const std::optional<Conversation> aberta = AppState::instance().conversaAtual;
-    auto folha = model_sheet::showModelSheet(ancora, {}, aberta,
-                                             aberta ? std::optional<QString>(aberta->id) : std::nullopt);
-    co_await std::move(folha);
-    AprenderLumora::instance().observar(u"modelo"_s, geracao);
-}
-
-} // namespace
-
 // ---- The page
 
 ChatPage::ChatPage(bool flutuante, QWidget* pai) : QWidget(pai), _flutuante(flutuante) {
     setProperty("papel", u"pagina"_s);
     setAttribute(Qt::WA_StyledBackground);
-    _controlador = new EntradaComMencoes(this);
     AppState* estado = &AppState::instance();
     QPointer<ChatPage> eu = this;
-    _preparo = new PreparoDeAnexos(
-        [eu, estado](AnexoPtr a, std::function<void(QString)> etapa,
-                     std::function<bool()> valido) -> QCoro::Task<QList<ContentPart>> {
-            auto avisar = [eu](QString texto) {
-                if (eu) eu->_aviso(texto, true);
-            };
-            return anexos::prepararEscolhido(*estado, a->arquivo, std::move(valido), avisar, std::move(etapa),
-                                             !a->ehImagem);
-        },
-        [eu](QList<ContentPart> partes) {
-            if (!eu) return;
-            eu->_anexos += partes;
-            eu->_reconstruirAnexos();
-        },
-        this);
+    EstadoDoCompositor::Dono dono;
+    dono.conversa = [] { return AppState::instance().conversaAtual; };
+    dono.mensagens = [] { return AppState::instance().mensagens; };
+    dono.avisar = [eu](const QString& texto, bool erro) {
+        if (eu) eu->_aviso(texto, erro);
+    };
+    dono.podeEnviar = [eu] { return eu && eu->_podeEnviar(); };
+    dono.semProvedor = [eu] {
+        if (eu) eu->_openSettings();
+    };
+    dono.aoEntregar = [eu] {
+        if (eu) eu->_seguindoFim = true;
+    };
+    _estado = new EstadoDoCompositor(std::move(dono), this);
+    _controlador = _estado->controlador();
     _montar();
 
     connect(estado, &AppState::mudou, this, &ChatPage::_onState);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ChatPage::_aoMudarTema);
-    connect(_preparo, &PreparoDeAnexos::mudou, this, &ChatPage::_preparoMudou);
-    connect(&Ditado::instance(), &Ditado::mudou, this, &ChatPage::_ditadoMudou);
-    connect(&Ditado::instance(), &Ditado::parcialMudou, this, &ChatPage::_parcialDoDitado);
+    connect(_estado, &EstadoDoCompositor::mudou, this, &ChatPage::_reconstruirAnexos);
     connect(_controlador, &EntradaComMencoes::mudou, this, &ChatPage::_aoMudarRascunho);
     if (!_flutuante)
         connect(&AprenderLumora::instance(), &AprenderLumora::mudou, this, &ChatPage::_aoMudarGuia);
@@ -523,18 +414,21 @@ ChatPage::~ChatPage() {
     disconnect(&AppState::instance(), nullptr, this, nullptr);
     ComandosDaBarraDesktop::instance().retirarLateral(this);
     if (_gavetaSobreposta) _gavetaSobreposta->deleteLater();
-    if (_preparo) _preparo->dispose();
+    // Nothing of the prompt state reaches the page while its children go.
+    disconnect(_estado, nullptr, this, nullptr);
+    _estado->preparo()->dispose();
 }
 
 void ChatPage::_tomarOTeclado() {
     QPointer<ChatPage> eu = this;
     QTimer::singleShot(0, this, [eu] {
-        if (!eu || !eu->isVisible() || !eu->_entrada) return;
+        if (!eu || !eu->isVisible() || !eu->_compositor) return;
+        QPlainTextEdit* entrada = eu->_compositor->entrada();
         QWidget* foco = QApplication::focusWidget();
-        const bool digitando = foco && foco != eu->_entrada && foco->isVisible() &&
+        const bool digitando = foco && foco != entrada && foco->isVisible() &&
                                (qobject_cast<QLineEdit*>(foco) || qobject_cast<QTextEdit*>(foco) ||
                                 qobject_cast<QPlainTextEdit*>(foco));
-        if (!digitando) eu->_entrada->setFocus(Qt::OtherFocusReason);
+        if (!digitando) entrada->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -602,24 +496,8 @@ void ChatPage::_montar() {
 
     auto* rodape = new QHBoxLayout;
     rodape->setContentsMargins(tema::espaco::p, 0, tema::espaco::p, 0);
-    auto* compositor = _montarCompositor();
-    _entradaDesktop = new EntradaDesktop(_entrada, _controlador, compositor);
-    _entradaDesktop->setObjectName(u"entrada-desktop"_s);
+    _compositor = new CompositorDaConversa(_entradasDoCompositor());
     QPointer<ChatPage> eu = this;
-    _entradaDesktop->aoReceberArquivos = [eu](QList<ArquivoEscolhido> arquivos) -> QCoro::Task<> {
-        if (eu) eu->_receberSoltos(arquivos);
-        co_return;
-    };
-    _entradaDesktop->identidade = []() -> QString {
-        const std::optional<QString> aberta = GuardaDaTela::idAberto();
-        return QString::number(Store::instance().geracaoContaLocal()) + u'|' + aberta.value_or(QString());
-    };
-    _entradaDesktop->aoAvisar = [eu](const QString& texto) {
-        if (eu) eu->_aviso(texto, true);
-    };
-    static_cast<EntradaSimples*>(_entrada)->colar = [eu] {
-        if (eu) eu->_entradaDesktop->pedirColagem();
-    };
     // The notices and the composer follow the same body width as the rows.
     auto* colunaDoRodape = new QWidget;
     auto* pilha = new QVBoxLayout(colunaDoRodape);
@@ -641,7 +519,7 @@ void ChatPage::_montar() {
         objetivo->definirConversa(estado->conversaAtual ? std::optional<QString>(estado->conversaAtual->id)
                                                         : std::nullopt);
     });
-    pilha->addWidget(_entradaDesktop);
+    pilha->addWidget(_compositor);
     _mioloDoRodape = new MioloDaConversa(colunaDoRodape, Store::instance().layoutDaConversa());
     rodape->addWidget(_mioloDoRodape);
     coluna->addLayout(rodape);
@@ -655,21 +533,11 @@ void ChatPage::_montar() {
     _montarMoldura(centro);
 }
 
-void ChatPage::_estilizarCompositor() {
-    const tema::Cores& cores = tema::atual().cores();
-    _compositor->setStyleSheet(
-        u"QFrame#compositor { background: %1; border: 1px solid %2; border-radius: %3px; }"_s.arg(
-            tema::css(cores.campo), tema::css(cores.cartaoBorda), QString::number(tema::raio::campo)));
-}
-
 void ChatPage::_aoMudarTema() {
     // Rows and cards take their colours when built: every one is built again.
     for (LinhaGuardada& g : _linhasPorId)
         g.assinatura.clear();
     ++_geracaoDasLinhas;
-    _estilizarCompositor();
-    _reconstruirAnexos();
-    _atualizarRodape();
     _atualizarMoldura();
     _montarTrilho();
     if (_indisponivel) _indisponivel->atualizar(true);
@@ -677,233 +545,33 @@ void ChatPage::_aoMudarTema() {
     _reconstruirHistorico();
 }
 
-QWidget* ChatPage::_montarCompositor() {
-    auto* externo = new QWidget;
-    auto* pilha = new QVBoxLayout(externo);
-    pilha->setContentsMargins(0, 0, 0, 0);
-    pilha->setSpacing(tema::espaco::xs);
-    auto* caixa = new QFrame;
-    caixa->setObjectName(u"compositor"_s);
-    caixa->setAttribute(Qt::WA_StyledBackground);
-    _compositor = caixa;
-    _estilizarCompositor();
-    auto* coluna = new QVBoxLayout(caixa);
-    coluna->setContentsMargins(tema::espaco::p, tema::espaco::p, tema::espaco::p, tema::espaco::p);
-    coluna->setSpacing(tema::espaco::xs);
-
-    // The model does not see images: said above everything else.
-    _avisoSemVisao = new QWidget;
-    _avisoSemVisao->setObjectName(u"aviso-modelo-sem-visao"_s);
-    {
-        auto* h = new QHBoxLayout(_avisoSemVisao);
-        h->setContentsMargins(6, 2, 6, 2);
-        h->setSpacing(tema::espaco::p);
-        auto* icone = new QLabel;
-        icone->setObjectName(u"icone"_s);
-        h->addWidget(icone, 0, Qt::AlignTop);
-        auto* t = componentes::rotulo(
-            idioma::t(u"Este modelo não enxerga imagens: as fotos não serão enviadas a ele."_s), "legenda");
-        t->setWordWrap(true);
-        h->addWidget(t, 1);
-    }
-    coluna->addWidget(_avisoSemVisao);
-
+CompositorDaConversa::Entradas ChatPage::_entradasDoCompositor() {
     QPointer<ChatPage> eu = this;
-    _espera = new LinhaEnvioAguardando([eu] {
-        if (eu) eu->_cancelarEspera();
-    });
-    coluna->addWidget(_espera);
-
-    _faixaDeAnexos = new FaixaDeAnexos;
-    _ligarFaixaDeAnexos();
-    coluna->addWidget(_faixaDeAnexos);
-
-    _entrada = new EntradaSimples(_controlador, [eu](bool enfileirar) {
-        if (eu) assincrono::soltar(eu->_send(enfileirar), u"[chat] envio: "_s);
-    });
-    _menu = new MenuDeAtalhos(_controlador, _entrada);
-    _menu->definirMencoesExtras([eu]() -> QList<MencaoPrompt> {
-        if (!eu) return {};
-        const AppState& e = AppState::instance();
-        return mencoes_compositor::fontesDeMencoes(e, e.conversaAtual, e.mensagens, eu->_anexos);
-    });
-    coluna->addWidget(_menu);
-    coluna->addWidget(new ChipsDeMencoes(_controlador));
-    coluna->addWidget(_entrada);
-
-    // The footer: "+", the pills strip, the model selector, dictation, stop and send.
-    _rodape = new QWidget;
-    _rodape->setObjectName(u"rodape-do-compositor"_s);
-    _rodape->installEventFilter(this);
-    auto* linha = new QHBoxLayout(_rodape);
-    linha->setContentsMargins(0, 0, 0, 0);
-    linha->setSpacing(tema::espaco::xs);
-    _controles = new QToolButton;
-    _controles->setObjectName(u"compositor-anexar"_s);
-    _controles->setToolTip(idioma::t(u"Anexar e ajustar"_s));
-    _controles->setCursor(Qt::PointingHandCursor);
-    _controles->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    connect(_controles, &QToolButton::clicked, this, [eu] {
-        if (!eu) return;
-        compositor_da_conversa::Controles c;
-        c.anexar = [eu] {
-            if (eu) assincrono::soltar(eu->_attachArquivos(), u"[chat] anexos: "_s);
-        };
-        c.enfileirar = [eu] {
-            if (eu) assincrono::soltar(eu->_send(true), u"[chat] envio: "_s);
-        };
-        assincrono::soltar(compositor_da_conversa::abrirControles(eu->_controles, eu->_rodape->width(), c),
-                           u"[chat] controles: "_s);
-    });
-    linha->addWidget(_controles, 0, Qt::AlignVCenter);
-
-    _pastilhas = new QScrollArea;
-    _pastilhas->setObjectName(u"pastilhas-compositor"_s);
-    _pastilhas->setFrameShape(QFrame::NoFrame);
-    _pastilhas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _pastilhas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _pastilhas->setWidgetResizable(true);
-    _pastilhas->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    _pastilhas->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
-    auto* faixa = new QWidget;
-    faixa->setObjectName(u"faixa-de-pastilhas"_s);
-    faixa->setStyleSheet(u"QWidget#faixa-de-pastilhas { background: transparent; }"_s);
-    auto* pastilhas = new QHBoxLayout(faixa);
-    pastilhas->setContentsMargins(0, 0, 0, 0);
-    pastilhas->setSpacing(tema::espaco::xs);
-    _pastilhaDoTipo = new PastilhaDoCompositor({});
-    _pastilhaDoTipo->setObjectName(u"pastilha-tipo"_s);
-    pastilhas->addWidget(_pastilhaDoTipo);
-    _pastilhaMcp = new PastilhaMcp(std::nullopt, false);
-    pastilhas->addWidget(_pastilhaMcp);
-    _chipDePolitica = new ChipDePolitica(false);
-    pastilhas->addWidget(_chipDePolitica);
-    _medidor = new MedidorDaConversa();
-    pastilhas->addWidget(_medidor);
-    pastilhas->addStretch();
-    _pastilhas->setWidget(faixa);
-    linha->addWidget(_pastilhas, 0, Qt::AlignVCenter);
-    linha->addStretch(1);
-
-    _seletorDeModelo = new QToolButton;
-    _seletorDeModelo->setObjectName(u"compositor-seletor-modelo"_s);
-    _seletorDeModelo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    _seletorDeModelo->setAutoRaise(true);
-    _seletorDeModelo->setCursor(Qt::PointingHandCursor);
-    _seletorDeModelo->setMaximumWidth(260);
-    connect(_seletorDeModelo, &QToolButton::clicked, this, [eu] {
-        if (eu) assincrono::soltar(abrirFolhaDoModelo(eu->_seletorDeModelo), u"[modelos] folha: "_s);
-    });
-    linha->addWidget(new AlvoAprender(u"modelo"_s, _seletorDeModelo));
-    linha->addSpacing(3);
-    _ditado = new BotaoDitado(this, [eu](const QString& texto) {
-        if (eu) eu->_ditou(texto);
-    });
-    linha->addWidget(_ditado, 0, Qt::AlignVCenter);
-    _parar = new QToolButton;
-    _parar->setObjectName(u"compositor-parar"_s);
-    _parar->setToolTip(idioma::t(u"Parar"_s));
-    _parar->setCursor(Qt::PointingHandCursor);
-    // The buttons hand the keyboard back to the composer: the stop button hides once the
-    // answer stops, and the person types the next prompt either way.
-    connect(_parar, &QToolButton::clicked, this, [this] {
-        AppState::instance().stop();
-        _entrada->setFocus(Qt::OtherFocusReason);
-    });
-    linha->addWidget(_parar, 0, Qt::AlignVCenter);
-    _vaoDoParar = new QWidget;
-    linha->addWidget(_vaoDoParar);
-    _enviar = new QToolButton;
-    _enviar->setObjectName(u"enviar"_s);
-    _enviar->setCursor(Qt::PointingHandCursor);
-    connect(_enviar, &QToolButton::clicked, this, [eu] {
-        if (!eu) return;
-        eu->_entrada->setFocus(Qt::OtherFocusReason);
-        assincrono::soltar(eu->_send(false), u"[chat] envio: "_s);
-    });
-    linha->addWidget(_enviar, 0, Qt::AlignVCenter);
-    coluna->addWidget(_rodape);
-    pilha->addWidget(new AlvoAprender(u"rascunho"_s, caixa));
-
-    auto* aviso = componentes::rotulo(
-        idioma::t(u"O Lumora pode cometer erros. Por isso, lembre-se de conferir informações relevantes."_s),
-        "legenda");
-    aviso->setObjectName(u"compositor-ressalva"_s);
-    aviso->setAlignment(Qt::AlignHCenter);
-    aviso->setWordWrap(true);
-    aviso->setMaximumHeight(aviso->fontMetrics().lineSpacing() * 2 + 2);
-    pilha->addWidget(aviso);
-    _reconstruirAnexos();
-    _atualizarRodape();
-    return externo;
+    CompositorDaConversa::Entradas e = _estado->entradas();
+    e.aoAnexarArquivos = [eu] {
+        if (eu) assincrono::soltar(eu->_attachArquivos(), u"[chat] anexos: "_s);
+    };
+    e.aoReceberArquivos = [eu](QList<ArquivoEscolhido> arquivos) {
+        if (eu) eu->_receberSoltos(arquivos);
+    };
+    e.aoAvisar = [eu](const QString& texto) {
+        if (eu) eu->_aviso(texto, true);
+    };
+    e.donoDoDitado = this;
+    // The guide's frames belong to the main window's page only.
+    e.doGuia = !_flutuante;
+    return e;
 }
 
 QCoro::Task<> ChatPage::_attachArquivos() {
-    QPointer<ChatPage> pagina = this;
-    const GuardaDaTela guarda(pagina);
-    std::optional<QList<ArquivoEscolhido>> arquivos;
-    QString falha;
-    try {
-        auto escolha = anexos::escolherArquivosDoSistema(pagina);
-        arquivos = co_await guarda.depois(std::move(escolha));
-    } catch (const std::exception& e) {
-        falha = QString::fromUtf8(e.what());
-    }
-    if (!pagina) co_return;
-    if (!falha.isEmpty()) {
-        pagina->_aviso(anexos::erroDoSeletor(falha), true);
-        co_return;
-    }
-    if (!arquivos) co_return;
-    pagina->_receberArquivos(*arquivos);
+    QPointer<ChatPage> eu = this;
+    auto escolha = _estado->escolherArquivos(this);
+    const std::optional<QList<ArquivoEscolhido>> arquivos = co_await std::move(escolha);
+    if (eu && arquivos) eu->_receberArquivos(*arquivos);
 }
 
 void ChatPage::_reconstruirAnexos() {
-    if (!_faixaDeAnexos) return;
-    const tema::Cores& cores = tema::atual().cores();
-    _faixaDeAnexos->definir(_anexos, _preparo->itens());
-    _espera->setVisible(_pendente.has_value());
-    const AppState& e = AppState::instance();
-    _avisoSemVisao->setVisible(compositor_da_conversa::mostraAvisoSemVisao(
-        compositor_da_conversa::veImagens(e, e.conversaAtual), _anexos));
-    if (auto* icone = _avisoSemVisao->findChild<QLabel*>(u"icone"_s))
-        icone->setPixmap(recursos::iconeDaInterface(u"info"_s, cores.naSuperficieVariante).pixmap(16, 16));
-    _atualizarRodape();
-}
-
-void ChatPage::_ligarFaixaDeAnexos() {
-    connect(_faixaDeAnexos, &FaixaDeAnexos::removerPedido, this, &ChatPage::_removerAnexo);
-    connect(_faixaDeAnexos, &FaixaDeAnexos::removerEmPreparoPedido, this,
-            [this](const AnexoPtr& a) { _preparo->remover(a); });
-    connect(_faixaDeAnexos, &FaixaDeAnexos::tentarDeNovoPedido, this,
-            [this](const AnexoPtr& a) { _preparo->tentarDeNovo(a); });
-    // No image or document viewer yet: the system opens the file.
-    connect(_faixaDeAnexos, &FaixaDeAnexos::abrirImagensPedido, this,
-            [](const QStringList& caminhos, int inicio) {
-                if (inicio >= 0 && inicio < caminhos.size())
-                    QDesktopServices::openUrl(QUrl::fromLocalFile(caminhos[inicio]));
-            });
-    connect(_faixaDeAnexos, &FaixaDeAnexos::abrirDocumentoPedido, this, [](const ContentPart& parte) {
-        if (const auto p = parte.path(); p && !p->isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(*p));
-    });
-    connect(_faixaDeAnexos, &FaixaDeAnexos::menuDoDocumentoPedido, this,
-            [this](const ContentPart& parte, const QString& nome, const QPoint& ondeNaTela) {
-                const QString caminho = parte.path().value_or(QString());
-                menu_arquivo_desktop::menuArquivoDesktop(
-                    this, ondeNaTela, nome, [caminho]() -> QCoro::Task<QString> { co_return caminho; });
-            });
-}
-
-void ChatPage::_removerAnexo(int indice) {
-    if (indice < 0 || indice >= _anexos.size()) return;
-    _anexos.removeAt(indice);
-    _reconstruirAnexos();
-}
-
-void ChatPage::_cancelarEspera() {
-    _pendente.reset();
-    _reconstruirAnexos();
+    if (_compositor) _compositor->definir(_entradasDoCompositor());
 }
 
 void ChatPage::_receberArquivos(const QList<ArquivoEscolhido>& arquivos, std::function<bool()> aindaValido) {
@@ -916,12 +584,7 @@ void ChatPage::_receberArquivos(const QList<ArquivoEscolhido>& arquivos, std::fu
             return eu && eu->isVisible() && Store::instance().geracaoContaLocal() == geracao;
         };
     }
-    _preparo->receber(
-        arquivos, std::move(aindaValido),
-        [eu](QString texto) {
-            if (eu) eu->_aviso(texto, true);
-        },
-        false);
+    _estado->receber(arquivos, std::move(aindaValido));
 }
 
 void ChatPage::_receberSoltos(const QList<ArquivoEscolhido>& arquivos) {
@@ -980,10 +643,6 @@ void ChatPage::_fimDaRolagem() {
 }
 
 bool ChatPage::eventFilter(QObject* objeto, QEvent* evento) {
-    if (objeto == _rodape && evento->type() == QEvent::Resize) {
-        const auto* r = static_cast<QResizeEvent*>(evento);
-        if (r->size().width() != r->oldSize().width()) _atualizarRodape();
-    }
     if (objeto == _historico && evento->type() == QEvent::Resize) _posicionarConvites();
     if (objeto == _historico->viewport() && evento->type() == QEvent::Wheel) {
         const auto* roda = static_cast<QWheelEvent*>(evento);
@@ -992,152 +651,6 @@ bool ChatPage::eventFilter(QObject* objeto, QEvent* evento) {
         _fimDaRolagemTemporizador->iniciar(150);
     }
     return QWidget::eventFilter(objeto, evento);
-}
-
-void ChatPage::_atualizarRodape() {
-    if (!_seletorDeModelo) return;
-    const AppState& e = AppState::instance();
-    const tema::Tema& t = tema::atual();
-    const tema::Cores& cores = t.cores();
-    const std::optional<Conversation>& aberta = e.conversaAtual;
-    const int largura = _rodape->width();
-    const bool largo = compositor_da_conversa::rodapeLargo(largura);
-    const bool zu = aberta ? aberta->zu : e.zu();
-    const TipoDaConversa tipo = zu                       ? TipoDaConversa::zu
-                                : e.modoCodigoDe(aberta) ? TipoDaConversa::code
-                                                         : TipoDaConversa::chat;
-    const pastilhas_compositor::EstiloDoTipo estilo =
-        pastilhas_compositor::estiloDoTipo(tipo, cores.naSuperficieVariante);
-    _pastilhaDoTipo->definir({estilo.icone, estilo.cor, pastilhas_compositor::dicaDoTipo(tipo),
-                              largo ? std::optional<QString>(estilo.rotulo) : std::nullopt, true, false,
-                              nullptr});
-    _pastilhaMcp->setVisible(!zu && e.temMcpParaEscolher());
-    _pastilhaMcp->definirCompacto(!largo);
-    _chipDePolitica->setVisible(!zu);
-    _chipDePolitica->definirCompacto(!largo);
-    _medidor->atualizar();
-    if (!largo) _medidor->setVisible(false);
-    _pastilhas->setMaximumWidth(compositor_da_conversa::larguraDasPastilhas(largura));
-    _pastilhas->setFixedHeight(std::max(28, _pastilhas->widget()->sizeHint().height()));
-    _pastilhas->setMinimumWidth(
-        std::min(_pastilhas->widget()->sizeHint().width(), _pastilhas->maximumWidth()));
-
-    // The "+" button: its marks beside it when narrow or in plan mode, primary when any is on.
-    const QStringList marcas = compositor_da_conversa::marcasLigadas(e, aberta);
-    const bool plano = aberta && e.modoPlanoEm(aberta->id);
-    const QColor corDoMais = marcas.isEmpty() ? cores.naSuperficieVariante : cores.primaria;
-    const QStringList mostradas = (!largo || plano) ? marcas.mid(0, 3) : QStringList();
-    const int lado = 18;
-    QPixmap arte((lado + 2) * int(1 + mostradas.size()), lado);
-    arte.fill(Qt::transparent);
-    {
-        QPainter p(&arte);
-        recursos::iconeDaInterface(u"adicionar"_s, corDoMais).paint(&p, QRect(0, 0, lado, lado));
-        for (int i = 0; i < mostradas.size(); ++i)
-            recursos::iconeDaInterface(mostradas[i], corDoMais)
-                .paint(&p, QRect((lado + 2) * (i + 1) + 2, 3, lado - 6, lado - 6));
-    }
-    _controles->setIcon(QIcon(arte));
-    _controles->setIconSize(arte.size());
-    _controles->setProperty("marcas", mostradas);
-    _controles->setStyleSheet(
-        u"QToolButton { background: %1; border: none; border-radius: 14px; padding: 5px; }"
-        u"QToolButton:hover { background: %2; }"_s.arg(tema::css(cores.hover), tema::css(cores.foco)));
-
-    // The model: the conversation's, else its provider's default.
-    const std::optional<ProviderProfile> perfil = e.provedorDaConversa(aberta);
-    QString modelo = aberta && !aberta->model.isEmpty() ? aberta->model : QString();
-    if (modelo.isEmpty() && perfil) modelo = perfil->model;
-    const auto status =
-        perfil && !modelo.isEmpty() ? AppState::statusDoModelo(*perfil, modelo) : std::nullopt;
-    const bool online = (!status || status->second == u"online") && !e.semContato();
-    QString rotulo = modelo.isEmpty() ? idioma::t(u"Modelo"_s) : e.rotuloDoModelo(modelo);
-    QString dica = rotulo;
-    const int larguraDoSeletor = largo ? 260 : 190;
-    if (model_sheet::modeloEscolheRaciocinio(e, aberta)) {
-        const QString nivel = model_sheet::rotuloDoNivelDeRaciocinio(e.nivelRaciocinioDe(aberta));
-        if (larguraDoSeletor >= 120) rotulo += u" · "_s + nivel;
-        dica += u" · "_s + idioma::t(u"Raciocínio"_s) + u": "_s + nivel;
-    }
-    QPixmap ponto(16, 16);
-    ponto.fill(Qt::transparent);
-    {
-        QPainter p(&ponto);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(online ? 0xFF16A34A : 0xFF94A3B8));
-        p.drawEllipse(QRectF(4.5, 4.5, 7, 7));
-    }
-    _seletorDeModelo->setIcon(QIcon(ponto));
-    _seletorDeModelo->setLayoutDirection(Qt::LeftToRight);
-    _seletorDeModelo->setMaximumWidth(larguraDoSeletor);
-    _seletorDeModelo->setText(
-        _seletorDeModelo->fontMetrics().elidedText(rotulo, Qt::ElideRight, larguraDoSeletor - 40));
-    _seletorDeModelo->setToolTip(dica);
-    _seletorDeModelo->setStyleSheet(u"QToolButton { color: %1; border: none; padding: 4px 6px; }"
-                                    u"QToolButton:hover { background: %2; border-radius: 8px; }"_s.arg(
-                                        tema::css(cores.naSuperficie), tema::css(cores.hover)));
-
-    // Stop while generating; send always (to the queue while generating).
-    const bool gerando = e.streaming();
-    const int ladoParar = largo ? 32 : 30;
-    _parar->setVisible(gerando);
-    _parar->setFixedSize(ladoParar, ladoParar);
-    _parar->setIcon(recursos::iconeDaInterface(u"parar"_s, cores.naErro));
-    _parar->setStyleSheet(u"QToolButton { background: %1; border: none; border-radius: %2px; }"_s.arg(
-        tema::css(cores.erro), QString::number(ladoParar / 2)));
-    _vaoDoParar->setVisible(gerando);
-    _vaoDoParar->setFixedWidth(largo ? 6 : 3);
-    const int ladoEnviar = largo ? 38 : 34;
-    _enviar->setFixedSize(ladoEnviar, ladoEnviar);
-    _enviar->setIconSize({18, 18});
-    _enviar->setIcon(recursos::iconeDaInterface(gerando ? u"fila"_s : u"enviar"_s, cores.naPrimaria));
-    _enviar->setStyleSheet(u"QToolButton { background: %1; border: none; border-radius: %2px; }"
-                           u"QToolButton:hover { background: %3; }"_s.arg(
-                               tema::css(cores.primaria), QString::number(ladoEnviar / 2),
-                               tema::css(cores.primaria.lighter(112))));
-    bool preparando = false;
-    for (const AnexoPtr& a : _preparo->itens())
-        preparando = preparando || a->estado() == EstadoDoAnexo::preparando;
-    _enviar->setToolTip(
-        compositor_da_conversa::dicaDoEnviar(gerando, preparando, Store::instance().sendOnEnter()));
-    _ditado->definirEstreito(!largo);
-}
-
-void ChatPage::_ditadoMudou() {
-    const bool gravando = Ditado::instance().gravando();
-    // A new recording starts from the text in the composer then.
-    if (gravando && !_estavaGravando) _baseDoDitado.reset();
-    _estavaGravando = gravando;
-}
-
-namespace {
-QString semBrancosNoFim(const QString& texto) {
-    qsizetype fim = texto.size();
-    while (fim > 0 && texto.at(fim - 1).isSpace())
-        --fim;
-    return texto.left(fim);
-}
-QString juntarDitado(const QString& base, const QString& ditado) {
-    return base.isEmpty() ? ditado : base + u' ' + ditado;
-}
-} // namespace
-
-void ChatPage::_parcialDoDitado() {
-    const Ditado& d = Ditado::instance();
-    if (d.parcial().isEmpty() || !isVisible() || d.dono() != this) return;
-    if (!_baseDoDitado) _baseDoDitado = semBrancosNoFim(_controlador->texto());
-    const QString texto = juntarDitado(*_baseDoDitado, d.parcial());
-    _controlador->definirValor(texto, int(texto.size()));
-}
-
-void ChatPage::_ditou(const QString& ditado) {
-    if (ditado.trimmed().isEmpty() || !isVisible()) return;
-    const QString base =
-        _baseDoDitado ? *std::exchange(_baseDoDitado, std::nullopt) : semBrancosNoFim(_controlador->texto());
-    const QString texto = juntarDitado(base, ditado);
-    _controlador->definirValor(texto, int(texto.size()));
-    _entrada->setFocus();
 }
 
 QCoro::Task<> ChatPage::_chegouCompartilhado(QString texto, QList<ContentPart> partes) {
@@ -1149,14 +662,14 @@ QCoro::Task<> ChatPage::_chegouCompartilhado(QString texto, QList<ContentPart> p
         co_await std::move(nova);
     }
     if (!eu || !eu->isVisible()) co_return;
-    eu->_anexos += partes;
+    eu->_estado->adicionarAnexos(partes);
     if (!texto.isEmpty()) {
         const QString atual = eu->_controlador->texto().trimmed();
         const QString novo = atual.isEmpty() ? texto : atual + u"\n\n"_s + texto;
         eu->_controlador->definirValor(novo, int(novo.size()));
     }
     eu->_reconstruirAnexos();
-    eu->_entrada->setFocus();
+    eu->_compositor->entrada()->setFocus();
 }
 
 void ChatPage::_aoMudarRascunho() {
@@ -1216,10 +729,6 @@ void ChatPage::_posicionarConvites() {
 
 void ChatPage::_onState() {
     _atualizarMoldura();
-    _atualizarRodape();
-    _avisoSemVisao->setVisible(compositor_da_conversa::mostraAvisoSemVisao(
-        compositor_da_conversa::veImagens(AppState::instance(), AppState::instance().conversaAtual),
-        _anexos));
     _mostrarBoasVindasSePronta();
     _mioloDoRodape->setVisible(tela_vazia::mostraCompositor(AppState::instance()));
     if (_indisponivel) _indisponivel->atualizar();
@@ -1229,7 +738,6 @@ void ChatPage::_onState() {
         _posicionarConvites();
     }
     _reconstruirHistorico();
-    _atualizarProjetoDoMenu();
     if (Store::instance().acompanharResposta() && _seguindoFim && !_saltoAgendado) {
         _saltoAgendado = true;
         QPointer<ChatPage> eu = this;
@@ -1241,15 +749,6 @@ void ChatPage::_onState() {
             }
         });
     }
-}
-
-void ChatPage::_atualizarProjetoDoMenu() {
-    const AppState& e = AppState::instance();
-    const QString nome = e.conversaAtual ? e.conversaAtual->projeto : QString();
-    _menu->definirConversaId(e.conversaAtual ? e.conversaAtual->id : QString());
-    if (nome == _projetoDoMenu) return;
-    _projetoDoMenu = nome;
-    _menu->definirProjeto(nome.trimmed().isEmpty() ? std::nullopt : Projetos::instance().porNome(nome));
 }
 
 LinhaDoHistoricoView* ChatPage::_novaLinha(const QString& id) {
@@ -1409,140 +908,22 @@ void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHisto
     });
 }
 
-void ChatPage::_preparoMudou() {
-    if (_pendente && !_preparo->ocupado()) {
-        const EnvioPendente pendente = *_pendente;
-        _pendente.reset();
-        if (_preparo->temErro()) {
-            _aviso(idioma::t(u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s), true);
-        } else if (Store::instance().geracaoContaLocal() == pendente.geracao &&
-                   GuardaDaTela::idAberto() == pendente.conversaId) {
-            assincrono::soltar(_send(pendente.enfileirar), u"[chat] envio: "_s);
-        }
-    }
-    _reconstruirAnexos();
-}
-
-void ChatPage::_restaurar(const QString& digitado, const QList<MencaoPrompt>& mencoes,
-                          const QList<ContentPart>& partes) {
-    _controlador->definirTexto(digitado);
-    _controlador->restaurar(mencoes);
-    QList<ContentPart> anexos;
-    for (const ContentPart& p : partes)
-        if (p.type() != u"mencao"_s) anexos << p;
-    _anexos = anexos;
-    _reconstruirAnexos();
-}
-
-QCoro::Task<> ChatPage::_send(bool enfileirar) {
-    AppState& estado = AppState::instance();
+bool ChatPage::_podeEnviar() {
     // The guide's exercises are never sent.
     if (!_flutuante && AprenderLumora::instance().progresso().ativo && !_rascunhoDoGuia.temRascunho()) {
         _aviso(idioma::t(u"Pause o guia para enviar uma mensagem. Você pode retomá-lo em Aprender."_s));
-        co_return;
+        return false;
     }
     if (_rascunhoDoGuia.temRascunho()) {
         _aviso(idioma::t(
             u"Este é um rascunho do guia. Apague o exemplo antes de enviar uma mensagem de verdade."_s));
-        co_return;
+        return false;
     }
-    const QString digitado = _controlador->texto();
-    const QString expandido = AtalhosDoCompositor::expandir(digitado, ComandosSalvos::instance().itens());
-    if (expandido != digitado) assincrono::soltar(estado.contarUsoDeRecurso(), u"[comandos] uso: "_s);
+    return true;
+}
 
-    const bool temAlgo = !expandido.trimmed().isEmpty() || !_anexos.isEmpty() || !_preparo->vazio() ||
-                         !_controlador->mencoes().isEmpty();
-    if (!temAlgo) co_return;
-    if (estado.provedores.isEmpty()) {
-        _openSettings();
-        co_return;
-    }
-    if (_preparo->temErro()) {
-        _aviso(idioma::t(u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s), true);
-        co_return;
-    }
-    if (_preparo->ocupado()) {
-        _pendente =
-            EnvioPendente{Store::instance().geracaoContaLocal(), GuardaDaTela::idAberto(), enfileirar};
-        _reconstruirAnexos();
-        co_return;
-    }
-    if (_preparandoMencoes) co_return;
-
-    const std::optional<Conversation> conversa = estado.conversaAtual;
-    const QList<MencaoPrompt> mencoes = _controlador->mencoes();
-    QList<ContentPart> partes = _anexos;
-    const GuardaDaTela guarda(this, true);
-
-    if (!mencoes.isEmpty()) {
-        _preparandoMencoes = true;
-        QList<ContentPart> fontes;
-        for (const Message& m : estado.mensagens)
-            for (const ContentPart& p : m.parts)
-                if (p.type() == u"doc"_s) fontes << p;
-        fontes += partes;
-        std::optional<QList<ContentPart>> preparadas;
-        std::exception_ptr falha;
-        try {
-            auto preparo = mencoes_compositor::prepararMencoes(estado, conversa, fontes, mencoes, expandido);
-            preparadas = co_await std::move(preparo);
-        } catch (...) {
-            falha = std::current_exception();
-        }
-        if (!guarda.telaViva()) co_return;
-        _preparandoMencoes = false;
-        if (falha) {
-            _aviso(falha_de_sync::textoDaFalhaDePreparo(falha), true);
-            co_return;
-        }
-        // The person moved on meanwhile (another conversation, or kept typing): no send.
-        if (!guarda.valida() || _controlador->texto() != digitado) co_return;
-        partes += *preparadas;
-    }
-
-    _controlador->clear();
-    _anexos.clear();
-    _seguindoFim = true;
-    _reconstruirAnexos();
-
-    ResultadoEnvio resultado = ResultadoEnvio::vazio;
-    try {
-        auto envio = conversa ? estado.sendEm(conversa->id, expandido, partes, enfileirar, false)
-                              : estado.send(expandido, partes, enfileirar, false);
-        resultado = co_await std::move(envio);
-    } catch (...) {
-        const std::exception_ptr falha = std::current_exception();
-        if (!guarda.telaViva()) co_return;
-        _restaurar(digitado, mencoes, partes);
-        _aviso(falha_de_sync::textoDaFalhaDePreparo(falha), true);
-        co_return;
-    }
-    if (!guarda.telaViva()) co_return;
-
-    switch (resultado) {
-    case ResultadoEnvio::enviado:
-    case ResultadoEnvio::enfileirado:
-    case ResultadoEnvio::vazio:
-    case ResultadoEnvio::internetDesligada:
-    case ResultadoEnvio::internetIndisponivel:
-        break;
-    case ResultadoEnvio::enfileiradoEmPausa:
-        _aviso(idioma::t(u"Entrou na fila — mas a fila está em pausa. Toque em Continuar."_s));
-        break;
-    case ResultadoEnvio::filaCheia:
-        _restaurar(digitado, mencoes, partes);
-        _aviso(idioma::t(u"A fila está cheia"_s) + u" ("_s + QString::number(estado.filaMaxima()) + u"). "_s +
-                   idioma::t(u"Espere terminar ou limpe a fila."_s),
-               true);
-        break;
-    case ResultadoEnvio::indisponivel: {
-        if (const std::optional<QString> motivo =
-                FilasDePrompts::indisponibilidadeDaFila(estado, GuardaDaTela::idAberto(), enfileirar))
-            _aviso(*motivo, true);
-        _restaurar(digitado, mencoes, partes);
-        break;
-    }
-    }
+QCoro::Task<> ChatPage::_send(bool enfileirar) {
+    return _estado->enviar(enfileirar);
 }
 
 void ChatPage::_aoMudarCicloDeVida(EstadoDoApp novo) {

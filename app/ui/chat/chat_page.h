@@ -1,16 +1,14 @@
 #pragma once
 
 // The home chat page of the main window (and of a floating chat window, with its floating
-// flag): the conversation's history, the composer's state (its text controller with the
-// mentions, the ready attachments, the attachments in preparation, a send waiting for
-// them) and the road a prompt takes from the composer to AppState::send. It follows a
+// flag): the conversation's history and the composer's prompt state (`EstadoDoCompositor`,
+// with the one road a prompt takes to the central state), with the page's own blocks on
+// sending (the learning guide's) and notices. It follows a
 // streaming answer to its end until the person scrolls away, and answers the app's
 // lifecycle (foreground, events stream, pending sync).
 //
-// The history is a column of message views that come from one row builder; the composer is a plain
-// text entry (Enter sends while "send_on_enter" is on, Ctrl+Enter queues, Shift+Enter
-// breaks the line) inside the desktop entry (paste and drop of files), with the chips, the
-// shortcut menu, the attachment cards and a footer of pills and the model selector.
+// The history is a column of message views that come from one row builder; the composer is
+// the one composer component (`CompositorDaConversa`), following the open conversation.
 
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/app_state.h"
@@ -18,6 +16,7 @@
 #include "core/fila_prompts/previsao_da_fila.h"
 #include "core/registros/models.h"
 #include "core/turno/contexto_mencionado.h"
+#include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/guarda_da_tela.h"
 
 #include <QColor>
@@ -32,13 +31,11 @@
 #include <memory>
 #include <optional>
 
-class BotaoDitado;
 class ChatIndisponivel;
 class ConversationDrawer;
 class GuiaNoChat;
 class LumoraRail;
 class PalcoDasTelas;
-class ChipDePolitica;
 class ConvitesDeChat;
 class FaixaDeTrabalhoView;
 struct SugestaoDeChat;
@@ -47,20 +44,11 @@ class ListaDeMensagens;
 class MensagemViva;
 class MioloDaConversa;
 class EntradaComMencoes;
-class EntradaDesktop;
-class FaixaDeAnexos;
-class MedidorDaConversa;
-class MenuDeAtalhos;
-class PastilhaDoCompositor;
-class PastilhaMcp;
 class MessageView;
 class PreparoDeAnexos;
-class QFrame;
 class QHBoxLayout;
 class QLabel;
-class QPlainTextEdit;
 class QResizeEvent;
-class QScrollArea;
 class QShowEvent;
 class QToolButton;
 class QVBoxLayout;
@@ -216,32 +204,17 @@ public:
 
     // ---- State kept between rebuilds (read by the composer and by tests)
 
+    // The composer's prompt state (text, attachments, a waiting send) and its send road.
+    EstadoDoCompositor* estadoDoCompositor() const { return _estado; }
     EntradaComMencoes* controlador() const { return _controlador; }
-    PreparoDeAnexos* preparo() const { return _preparo; }
-    const QList<ContentPart>& anexos() const { return _anexos; }
-    // A send waiting for the attachments in preparation.
-    struct EnvioPendente {
-        qint64 geracao = 0;
-        std::optional<QString> conversaId;
-        bool enfileirar = false;
-    };
-    const std::optional<EnvioPendente>& pendente() const { return _pendente; }
-    bool preparandoMencoes() const { return _preparandoMencoes; }
+    PreparoDeAnexos* preparo() const { return _estado->preparo(); }
+    const QList<ContentPart>& anexos() const { return _estado->anexos(); }
+    const std::optional<EstadoDoCompositor::EnvioPendente>& pendente() const { return _estado->pendente(); }
+    bool preparandoMencoes() const { return _estado->preparandoMencoes(); }
     bool seguindoFim() const { return _seguindoFim; }
     EstadoVisualMonotonicoDaConversa& monotonico() { return _monotonico; }
     ListaDeMensagens* historico() const { return _historico; }
-    QPlainTextEdit* entrada() const { return _entrada; }
-    MenuDeAtalhos* menuDeAtalhos() const { return _menu; }
-    FaixaDeAnexos* faixaDeAnexos() const { return _faixaDeAnexos; }
-    EntradaDesktop* entradaDesktop() const { return _entradaDesktop; }
-    QToolButton* seletorDeModelo() const { return _seletorDeModelo; }
-    QToolButton* botaoEnviar() const { return _enviar; }
-    QToolButton* botaoParar() const { return _parar; }
-    QToolButton* botaoControles() const { return _controles; }
-    QWidget* rodape() const { return _rodape; }
-    QScrollArea* pastilhas() const { return _pastilhas; }
-    MedidorDaConversa* medidor() const { return _medidor; }
-    BotaoDitado* ditado() const { return _ditado; }
+    CompositorDaConversa* compositor() const { return _compositor; }
     bool boasVindasMostradas() const { return _boasVindasMostradas; }
     const RascunhoDoGuia& rascunhoDoGuia() const { return _rascunhoDoGuia; }
     ChatIndisponivel* indisponivel() const { return _indisponivel; }
@@ -269,8 +242,6 @@ public:
     void _toBottom(bool animar = true);
     void _openSettings();
     void _aoMudarCicloDeVida(EstadoDoApp estado);
-    void _removerAnexo(int indice);
-    void _cancelarEspera();
     // Hands picked, pasted or dropped files to the preparation (same account check).
     // `aindaValido` absent: the same local account while the page is shown.
     void _receberArquivos(const QList<ArquivoEscolhido>& arquivos, std::function<bool()> aindaValido = {});
@@ -278,8 +249,6 @@ public:
     void _receberSoltos(const QList<ArquivoEscolhido>& arquivos);
     // The controls menu's "Arquivos": the system picker, then the preparation.
     QCoro::Task<> _attachArquivos();
-    // A finished dictation: it replaces the last partial text after the base text.
-    void _ditou(const QString& texto);
     void _mostrarBoasVindasSePronta();
     // Content shared into the app: a conversation with messages gives way to a new (or the
     // empty) one; the parts join the ready attachments and the text the composer. Nothing is sent.
@@ -312,27 +281,21 @@ private:
     // The go-to-the-end button shows while the person reads back.
     void _atualizarBotaoDoFim();
     void _estilizarBotaoDoFim();
-    QWidget* _montarCompositor();
-    void _estilizarCompositor();
+    // What the composer is handed: the page's prompt state and its actions.
+    CompositorDaConversa::Entradas _entradasDoCompositor();
     void _aoMudarTema();
     void _onState();
-    void _preparoMudou();
+    // The guide's blocks on sending; false once one was told.
+    bool _podeEnviar();
     void _reconstruirHistorico();
     void _reconstruirAnexos();
-    void _ligarFaixaDeAnexos();
-    void _restaurar(const QString& digitado, const QList<MencaoPrompt>& mencoes,
-                    const QList<ContentPart>& partes);
     void _fimDaRolagem();
     void _pararDeSeguir();
-    void _atualizarProjetoDoMenu();
-    void _atualizarRodape();
-    void _ditadoMudou();
     // On every change of the composer's text: the guide's draft watch, then the typing signals
     // (a companion's mood, a team-shared chat's presence).
     void _aoMudarRascunho();
     // The guide changed: an empty screen asking for a mode gets plain chat while it runs.
     void _aoMudarGuia();
-    void _parcialDoDitado();
     void _posicionarConvites();
     LinhaDoHistoricoView* _novaLinha(const QString& id);
     // The list's builder of a row, and the content of a built row brought up to date.
@@ -364,11 +327,8 @@ private:
     GuiaNoChat* _guia = nullptr;
     QToolButton* _botaoDoFim = nullptr;
 
+    EstadoDoCompositor* _estado = nullptr;
     EntradaComMencoes* _controlador = nullptr;
-    bool _preparandoMencoes = false;
-    QList<ContentPart> _anexos;
-    PreparoDeAnexos* _preparo = nullptr;
-    std::optional<EnvioPendente> _pendente;
     bool _seguindoFim = true;
     bool _saltoAgendado = false;
     EstadoVisualMonotonicoDaConversa _monotonico;
@@ -394,29 +354,7 @@ private:
     int _linhasConstruidas = 0;
     std::unique_ptr<relogio::Temporizador> _fimDaRolagemTemporizador;
 
-    QFrame* _compositor = nullptr;
-    QPlainTextEdit* _entrada = nullptr;
-    MenuDeAtalhos* _menu = nullptr;
-    FaixaDeAnexos* _faixaDeAnexos = nullptr;
-    QWidget* _espera = nullptr;
-    QToolButton* _enviar = nullptr;
-    EntradaDesktop* _entradaDesktop = nullptr;
-    PastilhaDoCompositor* _pastilhaDoTipo = nullptr;
-    PastilhaMcp* _pastilhaMcp = nullptr;
-    ChipDePolitica* _chipDePolitica = nullptr;
-    MedidorDaConversa* _medidor = nullptr;
-    QToolButton* _seletorDeModelo = nullptr;
-    QWidget* _avisoSemVisao = nullptr;
-    QWidget* _rodape = nullptr;
-    QToolButton* _controles = nullptr;
-    QScrollArea* _pastilhas = nullptr;
-    BotaoDitado* _ditado = nullptr;
-    QToolButton* _parar = nullptr;
-    QWidget* _vaoDoParar = nullptr;
-    // Dictation: the text before the partial transcription, and the last recording flag.
-    std::optional<QString> _baseDoDitado;
-    bool _estavaGravando = false;
+    CompositorDaConversa* _compositor = nullptr;
     bool _boasVindasMostradas = false;
     RascunhoDoGuia _rascunhoDoGuia;
-    QString _projetoDoMenu;
 };

@@ -7,6 +7,7 @@
 #include "core/app_state/app_state.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "data/store.h"
+#include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/mencoes_compositor.h"
 #include "ui/conta/provider_page.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
@@ -28,20 +29,14 @@ QCoro::Task<> ChatPage::_abrirConviteDeChat(SugestaoDeChat sugestao) {
     co_await std::move(abrir);
     if (!eu) co_return;
     _controlador->definirTexto(sugestao.prompt);
-    _entrada->setFocus();
-    QTextCursor c = _entrada->textCursor();
-    c.movePosition(QTextCursor::End);
-    _entrada->setTextCursor(c);
+    _compositor->focarNoFim();
 }
 
 void ChatPage::_porNoCompositor(const QString& texto) {
     const QString atual = _controlador->texto();
     const QString novo = atual.isEmpty() ? texto : atual + u"\n\n"_s + texto;
     _controlador->definirTexto(novo);
-    _entrada->setFocus();
-    QTextCursor c = _entrada->textCursor();
-    c.movePosition(QTextCursor::End);
-    _entrada->setTextCursor(c);
+    _compositor->focarNoFim();
 }
 
 QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
@@ -68,7 +63,7 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
         if (!texto || !aindaValido()) co_return;
         _porNoCompositor(*texto);
     } else if (eh(message_view::acaoResponderCompartilhado)) {
-        _entrada->setFocus();
+        _compositor->entrada()->setFocus();
     } else if (eh(message_view::acaoAtivarInternet)) {
         _seguindoFim = true;
         auto ativar = estado.ativarInternetEContinuarEm(conversaId, mensagem.id);

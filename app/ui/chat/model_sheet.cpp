@@ -22,14 +22,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 using namespace Qt::StringLiterals;
 
@@ -88,35 +86,6 @@ const Json* informacaoDe(const ProviderProfile& perfil, const QString& modelo) {
     const Json* i = json::campo(perfil.modelInfo, json::utf8(modelo).c_str());
     return i && i->is_object() ? i : nullptr;
 }
-
-// A small turning ring, shown while a provider's list is being reloaded on request.
-class Girador : public QWidget {
-public:
-    explicit Girador(QWidget* pai = nullptr) : QWidget(pai) {
-        setFixedSize(18, 18);
-        auto* giro = new QVariantAnimation(this);
-        giro->setStartValue(0);
-        giro->setEndValue(360);
-        giro->setDuration(900);
-        giro->setLoopCount(-1);
-        connect(giro, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            _angulo = v.toInt();
-            update();
-        });
-        giro->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(tema::atual().cores().primaria, 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(3, 3, 12, 12), -_angulo * 16, 270 * 16);
-    }
-
-private:
-    int _angulo = 0;
-};
 
 QLabel* rotuloCom(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito = false) {
     auto* l = new QLabel(texto);
@@ -420,12 +389,8 @@ void FolhaDoModelo::_redesenhar() {
 
     QLayout* topo = _cabecalhoHost->layout();
     while (QLayoutItem* item = topo->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once (a button of it may be the one calling), deleted later.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
+        // Out of the tree at once (a button of it may be the one calling), deleted later.
+        componentes::tirarDaTela(item->widget());
         delete item;
     }
     topo->addWidget(_cabecalho());
@@ -455,11 +420,7 @@ void FolhaDoModelo::_redesenhar() {
         if (QWidget* secao = _secao(p, emVista)) linhas->addWidget(secao);
     linhas->addWidget(_rodape());
     linhas->addStretch();
-    if (QWidget* velha = _lista->takeWidget()) {
-        velha->hide();
-        velha->setParent(nullptr);
-        velha->deleteLater();
-    }
+    componentes::tirarDaTela(_lista->takeWidget());
     _lista->setWidget(lista);
     _lista->verticalScrollBar()->setValue(posicao);
 }
@@ -559,7 +520,8 @@ QWidget* FolhaDoModelo::_secao(const ProviderProfile& perfil, const std::optiona
     textos->addWidget(rotuloContagem);
     linha->addLayout(textos, 1);
     if (_recarregando == perfil.id) {
-        auto* girando = new Girador;
+        // A small turning ring while the provider's list is being reloaded on request.
+        QWidget* girando = componentes::girador(18, 2);
         girando->setObjectName(u"recarregando-"_s + perfil.id);
         linha->addWidget(girando);
     } else {

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using componentes::comAlfa;
 
 namespace objetivo_conversa {
 
@@ -165,15 +166,6 @@ QCoro::Task<> descartar(QString conversaId) {
 
 namespace {
 
-// Takes a built piece off the screen at once (a search for its children no longer finds
-// it) and frees it once the event that may be running inside it has returned.
-void tirarDaTela(QWidget* w) {
-    if (!w) return;
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-}
-
 // What the mission does next, as the card and the chip's tooltip show it: the reason the
 // registry recorded with the pause, else the step the last cycle stated; trimmed.
 QString proximoPassoDe(const MissaoLonga& m) {
@@ -181,30 +173,10 @@ QString proximoPassoDe(const MissaoLonga& m) {
     return motivo.isEmpty() ? m.proximoPasso.trimmed() : idioma::t(motivo);
 }
 
-QColor comAlfa(QColor c, double alfa) {
-    c.setAlphaF(float(alfa));
-    return c;
-}
-
-// A plain-text label; size and weight go in its style sheet, which the application's
-// sheet would otherwise override. `tamanho` in logical pixels at text scale 1.
-QLabel* texto(const QString& t, double tamanho, const QColor& cor, bool negrito = false,
-              const QString& familia = {}) {
-    auto* l = new QLabel(t);
-    l->setTextFormat(Qt::PlainText);
-    const double escala = tema::atual().escalaTexto();
-    QString css =
-        u"color: %1; background: transparent; border: none; font-size: %2px; font-weight: %3;"_s.arg(
-            tema::css(cor), QString::number(qRound(tamanho * escala)), negrito ? u"700"_s : u"400"_s);
-    if (!familia.isEmpty()) css += u" font-family: \"%1\";"_s.arg(familia);
-    l->setStyleSheet(css);
-    return l;
-}
-
 // Figures of equal width, so a counting time does not jitter.
 QLabel* textoDoTempo(const QString& t, double tamanho) {
-    QLabel* l =
-        texto(t, tamanho, tema::atual().cores().naSuperficieVariante, false, tema::familiaMonoespacada());
+    QLabel* l = componentes::textoSimples(t, tamanho, tema::atual().cores().naSuperficieVariante, false,
+                                          tema::familiaMonoespacada());
     l->setObjectName(u"tempo"_s);
     return l;
 }
@@ -355,8 +327,8 @@ void ObjetivoDaConversa::reconstruir() {
     linha->setContentsMargins(10, 4, 12, 4);
     linha->setSpacing(6);
     linha->addWidget(componentes::iconeFixo(iconeDoEstado(m->estado), cor, 15));
-    auto* rotulo = texto(idioma::t(u"Tarefa longa"_s) + u" · "_s + objetivo_conversa::estadoDaTarefaLonga(*m),
-                         12, cor, true);
+    auto* rotulo = componentes::textoSimples(
+        idioma::t(u"Tarefa longa"_s) + u" · "_s + objetivo_conversa::estadoDaTarefaLonga(*m), 12, cor, true);
     rotulo->setObjectName(u"rotulo"_s);
     linha->addWidget(rotulo);
     linha->addWidget(
@@ -400,14 +372,14 @@ CartaoDaTarefaLonga::CartaoDaTarefaLonga(QString conversaId, QWidget* pai)
 void CartaoDaTarefaLonga::reconstruir() {
     const std::optional<MissaoLonga> m = objetivo_conversa::tarefaLongaVisivel(_conversaId);
     _acertarRelogio(m);
-    tirarDaTela(_corpo);
+    componentes::tirarDaTela(_corpo);
     _corpo = nullptr;
     const tema::Cores& c = tema::atual().cores();
     if (!m) {
-        auto* vazio =
-            texto(idioma::t(u"Nenhuma tarefa longa nesta conversa. Quando a IA trabalha em várias rodadas no "
-                            u"modo Code, a meta, o progresso e os controles aparecem aqui."_s),
-                  12.5, c.naSuperficieVariante);
+        auto* vazio = componentes::textoSimples(
+            idioma::t(u"Nenhuma tarefa longa nesta conversa. Quando a IA trabalha em várias rodadas no "
+                      u"modo Code, a meta, o progresso e os controles aparecem aqui."_s),
+            12.5, c.naSuperficieVariante);
         vazio->setObjectName(u"sem-tarefa-longa"_s);
         vazio->setWordWrap(true);
         vazio->setAlignment(Qt::AlignCenter);
@@ -441,7 +413,7 @@ void CartaoDaTarefaLonga::reconstruir() {
     topo->addWidget(quadrado);
     const QString cabeca =
         idioma::t(u"Tarefa longa"_s) + u" · "_s + objetivo_conversa::estadoDaTarefaLonga(*m);
-    auto* titulo = texto(cabeca, 13, cor, true);
+    auto* titulo = componentes::textoSimples(cabeca, 13, cor, true);
     titulo->setObjectName(u"estado-da-tarefa-longa"_s);
     titulo->setMinimumWidth(40);
     titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -453,7 +425,7 @@ void CartaoDaTarefaLonga::reconstruir() {
     coluna->addLayout(topo);
 
     // The goal: at most three lines, ellipsis after.
-    auto* meta = texto(m->pedido, 13.5, c.naSuperficie);
+    auto* meta = componentes::textoSimples(m->pedido, 13.5, c.naSuperficie);
     meta->setObjectName(u"meta-da-tarefa-longa"_s);
     meta->setWordWrap(true);
     meta->setMaximumHeight(meta->fontMetrics().lineSpacing() * 3 + 2);
@@ -462,7 +434,7 @@ void CartaoDaTarefaLonga::reconstruir() {
 
     const QString passo = proximoPassoDe(*m);
     if (parada && !passo.isEmpty()) {
-        auto* motivo = texto(passo, 12.5, cor);
+        auto* motivo = componentes::textoSimples(passo, 12.5, cor);
         motivo->setObjectName(u"motivo-da-tarefa-longa"_s);
         motivo->setWordWrap(true);
         coluna->addWidget(motivo);
@@ -474,7 +446,7 @@ void CartaoDaTarefaLonga::reconstruir() {
         if (t.conversaId == _conversaId && t.tipo == models::TipoTarefa::agente) ++agentes;
     if (agentes > 0)
         detalhes << QString::number(agentes) + u' ' + idioma::t(agentes == 1 ? u"agente"_s : u"agentes"_s);
-    auto* linhaDeDetalhes = texto(detalhes.join(u" · "_s), 12, c.naSuperficieVariante);
+    auto* linhaDeDetalhes = componentes::textoSimples(detalhes.join(u" · "_s), 12, c.naSuperficieVariante);
     linhaDeDetalhes->setObjectName(u"detalhes-da-tarefa-longa"_s);
     coluna->addWidget(linhaDeDetalhes);
 

@@ -45,7 +45,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <algorithm>
 #include <utility>
 
@@ -103,53 +102,9 @@ std::optional<QString> avisoDaJanela(ResultadoJanelaFlutuante resultado) {
     return std::nullopt;
 }
 
-QString avisoDeFilaCheia(int capacidade) {
-    return idioma::t(u"A fila está cheia"_s) + u" ("_s + QString::number(capacidade) + u")."_s;
-}
-
 } // namespace painel_chat
 
 namespace {
-
-// The small spinner at the header's start while the conversation generates.
-class GiradorPequeno : public QWidget {
-public:
-    GiradorPequeno() {
-        setObjectName(u"painel-gerando"_s);
-        setFixedSize(15, 15);
-        auto* giro = new QVariantAnimation(this);
-        giro->setStartValue(0);
-        giro->setEndValue(360);
-        giro->setDuration(900);
-        giro->setLoopCount(-1);
-        connect(giro, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            _angulo = v.toInt();
-            update();
-        });
-        giro->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(tema::atual().cores().primaria, 1.8, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(2, 2, 11, 11), -_angulo * 16, 270 * 16);
-    }
-
-private:
-    int _angulo = 0;
-};
-
-QString textoDaFalha(const std::exception_ptr& falha) {
-    try {
-        std::rethrow_exception(falha);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return {};
-}
 
 QColor corDoContorno() {
     const tema::Cores& cores = tema::atual().cores();
@@ -162,29 +117,27 @@ QColor corDoContorno() {
 
 PainelDeChat::PainelDeChat(QString conversaId, QWidget* pai) : QFrame(pai), _id(std::move(conversaId)) {
     setObjectName(u"mosaico-"_s + _id);
-    _controlador = new EntradaComMencoes(this);
     AppState* estado = &AppState::instance();
     QPointer<PainelDeChat> eu = this;
-    _preparo = new PreparoDeAnexos(
-        [eu, estado](AnexoPtr a, std::function<void(QString)> etapa,
-                     std::function<bool()> valido) -> QCoro::Task<QList<ContentPart>> {
-            auto avisar = [eu](QString texto) {
-                if (eu) eu->_aviso(texto);
-            };
-            return anexos::prepararEscolhido(*estado, a->arquivo, std::move(valido), avisar, std::move(etapa),
-                                             !a->ehImagem);
-        },
-        [eu](QList<ContentPart> partes) {
-            if (!eu) return;
-            eu->_anexos += partes;
-            eu->_reconstruir();
-        },
-        this);
+    EstadoDoCompositor::Dono dono;
+    dono.conversaId = _id;
+    dono.conversa = [eu] { return eu ? eu->_conversa : std::nullopt; };
+    dono.mensagens = [eu] { return eu ? eu->_mensagens : QList<Message>{}; };
+    dono.avisar = [eu](const QString& texto, bool) {
+        if (eu) eu->_aviso(texto);
+    };
+    // The turn's start was stored: the panel reads its conversation again.
+    dono.depoisDeEntregar = [eu]() -> QCoro::Task<> {
+        if (!eu) co_return;
+        auto recarga = eu->_recarregar();
+        co_await std::move(recarga);
+    };
+    _estado = new EstadoDoCompositor(std::move(dono), this);
     _gerando = estado->conversaGerando(_id);
     _montar();
     connect(estado, &AppState::mudou, this, &PainelDeChat::_mudou);
     connect(&Tarefas::instance(), &Tarefas::mudou, this, &PainelDeChat::_mudou);
-    connect(_preparo, &PreparoDeAnexos::mudou, this, &PainelDeChat::_preparoMudou);
+    connect(_estado, &EstadoDoCompositor::mudou, this, &PainelDeChat::_reconstruir);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
         ++_geracaoDasLinhas;
         _assinaturaDoCabecalhoFeita.clear();
@@ -198,7 +151,9 @@ PainelDeChat::PainelDeChat(QString conversaId, QWidget* pai) : QFrame(pai), _id(
 
 PainelDeChat::~PainelDeChat() {
     disconnect(&AppState::instance(), nullptr, this, nullptr);
-    if (_preparo) _preparo->dispose();
+    // Nothing of the prompt state reaches the panel while its children go.
+    disconnect(_estado, nullptr, this, nullptr);
+    _estado->preparo()->dispose();
 }
 
 void PainelDeChat::_estilizar() {
@@ -249,12 +204,16 @@ void PainelDeChat::_montar() {
     _corpo->addWidget(_caixaDoVazio);
     _coluna->addWidget(_corpo, 1);
 
+    // The queue panel shows itself when it holds something; its place goes while the
+    // conversation waits for a place to run code.
     _fila = new PainelDaFilaDaConversa(AppState::instance(), _id, true);
-    _coluna->addWidget(_fila);
+    _lugarDaFila = new QWidget;
+    auto* lugar = new QVBoxLayout(_lugarDaFila);
+    lugar->setContentsMargins(0, 0, 0, 0);
+    lugar->addWidget(_fila);
+    _coluna->addWidget(_lugarDaFila);
 
-    CompositorDaConversa::Entradas e;
-    e.controlador = _controlador;
-    e.preparo = _preparo;
+    CompositorDaConversa::Entradas e = _estado->entradas();
     e.donoDoDitado = this;
     _compositor = new CompositorDaConversa(std::move(e));
     auto* margem = new QWidget;
@@ -366,7 +325,7 @@ void PainelDeChat::_reconstruir() {
     }
     _atualizarLinhas(mostradas, gerando);
 
-    _fila->setVisible(!esperando);
+    _lugarDaFila->setVisible(!esperando);
     _compositor->parentWidget()->setVisible(!esperando);
     _atualizarCompositor(mostradas, gerando);
 }
@@ -428,7 +387,12 @@ void PainelDeChat::_montarCabecalho() {
             if (eu) eu->_fechar();
         });
         acoes << fechar;
-        QWidget* girando = e.conversaGerando(_id) ? new GiradorPequeno : nullptr;
+        QWidget* girando = nullptr;
+        if (e.conversaGerando(_id)) {
+            // The small spinner at the header's start while the conversation generates.
+            girando = componentes::girador(15, 1.8);
+            girando->setObjectName(u"painel-gerando"_s);
+        }
         ConversationHeader::Dados d{44, e.regrasDoProjetoAtivasEm(_id), *_conversa, girando, nullptr, acoes};
         auto* cabecalho = new ConversationHeader(std::move(d));
         connect(cabecalho, &ConversationHeader::tocarTitulo, this, [eu] {
@@ -618,35 +582,15 @@ void PainelDeChat::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page:
 
 void PainelDeChat::_atualizarCompositor(const QList<Message>& mostradas, bool gerando) {
     QPointer<PainelDeChat> eu = this;
-    CompositorDaConversa::Entradas e;
-    e.controlador = _controlador;
-    e.anexos = _anexos;
-    e.aoEnviar = [eu] {
-        if (eu) assincrono::soltar(eu->_mandar(false), u"[mosaico] envio: "_s);
-    };
-    e.aoEnfileirar = [eu] {
-        if (eu) assincrono::soltar(eu->_mandar(true), u"[mosaico] envio: "_s);
-    };
+    CompositorDaConversa::Entradas e = _estado->entradas();
     e.aoAnexarArquivos = [eu] {
         if (eu) assincrono::soltar(eu->_escolherEReceber(), u"[mosaico] anexos: "_s);
     };
     e.aoReceberArquivos = [eu](QList<ArquivoEscolhido> arquivos) {
         if (eu) eu->_receberEscolhidos(arquivos);
     };
-    e.aoDitar = [eu](QString texto) {
-        if (eu) eu->_ditou(texto);
-    };
-    e.aoRemoverAnexo = [eu](int i) {
-        if (!eu || i < 0 || i >= eu->_anexos.size()) return;
-        eu->_anexos.removeAt(i);
-        eu->_reconstruir();
-    };
-    e.preparo = _preparo;
-    e.aguardandoEnvio = _pendente.has_value();
-    e.aoCancelarEspera = [eu] {
-        if (!eu) return;
-        eu->_pendente.reset();
-        eu->_reconstruir();
+    e.aoAvisar = [eu](const QString& texto) {
+        if (eu) eu->_aviso(texto);
     };
     e.donoDoDitado = this;
     // Without a loaded row yet the composer still writes to this conversation's id: a bare
@@ -707,142 +651,22 @@ QCoro::Task<> PainelDeChat::_abrirEmNovaJanela() {
 // ---- Sending
 
 QCoro::Task<> PainelDeChat::_mandar(bool enfileirar) {
-    if (_preparandoMencoes) co_return;
-    QPointer<PainelDeChat> eu = this;
-    AppState& estado = AppState::instance();
-    const QString id = _id;
-    const QString digitado = _controlador->texto();
-    const QString expandido = AtalhosDoCompositor::expandir(digitado, ComandosSalvos::instance().itens());
-    const QList<MencaoPrompt> mencoes = _controlador->mencoes();
-    if (expandido.trimmed().isEmpty() && _anexos.isEmpty() && _preparo->vazio() && mencoes.isEmpty())
-        co_return;
-    if (_preparo->temErro()) {
-        _aviso(idioma::t(u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s));
-        co_return;
-    }
-    if (_preparo->ocupado()) {
-        _pendente = EnvioPendente{Store::instance().geracaoContaLocal(), enfileirar};
-        _reconstruir();
-        co_return;
-    }
-    QList<ContentPart> partes = _anexos;
-
-    if (!mencoes.isEmpty()) {
-        _preparandoMencoes = true;
-        QList<ContentPart> fontes;
-        for (const Message& m : _mensagens)
-            for (const ContentPart& p : m.parts)
-                if (p.type() == u"doc"_s) fontes << p;
-        fontes += partes;
-        std::optional<QList<ContentPart>> preparadas;
-        std::exception_ptr falha;
-        try {
-            auto preparo = mencoes_compositor::prepararMencoes(estado, _conversa, fontes, mencoes, expandido);
-            preparadas = co_await std::move(preparo);
-        } catch (...) {
-            falha = std::current_exception();
-        }
-        if (!eu) co_return;
-        eu->_preparandoMencoes = false;
-        if (falha) {
-            eu->_aviso(idioma::t(u"Não consegui enviar"_s) + u": "_s + textoDaFalha(falha));
-            co_return;
-        }
-        // The person kept typing meanwhile: no send.
-        if (eu->_controlador->texto() != digitado) co_return;
-        partes += *preparadas;
-    }
-
-    eu->_controlador->clear();
-    eu->_anexos.clear();
-    eu->_reconstruir();
-
-    ResultadoEnvio resultado = ResultadoEnvio::vazio;
-    try {
-        auto envio = estado.sendEm(id, expandido, partes, enfileirar, false);
-        resultado = co_await std::move(envio);
-    } catch (...) {
-        const std::exception_ptr falha = std::current_exception();
-        if (!eu) co_return;
-        eu->_restaurarEnvio(digitado, partes, mencoes);
-        eu->_aviso(idioma::t(u"Não consegui enviar"_s) + u": "_s + textoDaFalha(falha));
-        co_return;
-    }
-    if (!eu) co_return;
-    if (resultado != ResultadoEnvio::indisponivel && resultado != ResultadoEnvio::filaCheia) {
-        co_await eu->_recarregar();
-        co_return;
-    }
-    eu->_restaurarEnvio(digitado, partes, mencoes);
-    if (resultado == ResultadoEnvio::filaCheia) {
-        eu->_aviso(painel_chat::avisoDeFilaCheia(estado.filaMaxima()));
-    } else if (const std::optional<QString> motivo =
-                   FilasDePrompts::indisponibilidadeDaFila(estado, std::optional<QString>(id), enfileirar)) {
-        eu->_aviso(*motivo);
-    }
-}
-
-void PainelDeChat::_restaurarEnvio(const QString& texto, const QList<ContentPart>& partes,
-                                   const QList<MencaoPrompt>& mencoes) {
-    _controlador->definirTexto(texto);
-    _controlador->restaurar(mencoes);
-    QList<ContentPart> anexos;
-    for (const ContentPart& p : partes)
-        if (p.type() != u"mencao"_s) anexos << p;
-    _anexos = anexos;
-    _reconstruir();
-}
-
-void PainelDeChat::_preparoMudou() {
-    if (_pendente && !_preparo->ocupado()) {
-        const EnvioPendente pendente = *std::exchange(_pendente, std::nullopt);
-        if (_preparo->temErro())
-            _aviso(idioma::t(u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s));
-        else if (Store::instance().geracaoContaLocal() == pendente.geracao)
-            assincrono::soltar(_mandar(pendente.enfileirar), u"[mosaico] envio: "_s);
-    }
-    _reconstruir();
+    return _estado->enviar(enfileirar);
 }
 
 QCoro::Task<> PainelDeChat::_escolherEReceber(std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor) {
     QPointer<PainelDeChat> eu = this;
-    if (!seletor) seletor = [eu]() { return anexos::escolherArquivosDoSistema(eu); };
-    std::optional<QList<ArquivoEscolhido>> arquivos;
-    QString falha;
-    try {
-        auto escolha = seletor();
-        arquivos = co_await std::move(escolha);
-    } catch (const std::exception& e) {
-        falha = QString::fromUtf8(e.what());
-    }
-    if (!eu) co_return;
-    if (!falha.isEmpty()) {
-        eu->_aviso(anexos::erroDoSeletor(falha));
-        co_return;
-    }
-    if (arquivos) eu->_receberEscolhidos(*arquivos);
+    auto escolha = _estado->escolherArquivos(this, std::move(seletor));
+    const std::optional<QList<ArquivoEscolhido>> arquivos = co_await std::move(escolha);
+    if (eu && arquivos) eu->_receberEscolhidos(*arquivos);
 }
 
 void PainelDeChat::_receberEscolhidos(const QList<ArquivoEscolhido>& arquivos) {
     if (arquivos.isEmpty()) return;
     QPointer<PainelDeChat> eu = this;
     const qint64 geracao = Store::instance().geracaoContaLocal();
-    const QString id = _id;
-    _preparo->receber(
-        arquivos,
-        [eu, geracao, id] { return eu && eu->_id == id && Store::instance().geracaoContaLocal() == geracao; },
-        [eu](QString texto) {
-            if (eu) eu->_aviso(texto);
-        },
-        false);
-}
-
-void PainelDeChat::_ditou(const QString& texto) {
-    if (texto.trimmed().isEmpty()) return;
-    const QString atual = _controlador->texto();
-    const QString novo = atual.isEmpty() ? texto : atual + u' ' + texto;
-    _controlador->definirValor(novo, int(novo.size()));
-    _compositor->entrada()->setFocus(Qt::OtherFocusReason);
+    _estado->receber(arquivos,
+                     [eu, geracao] { return eu && Store::instance().geracaoContaLocal() == geracao; });
 }
 
 QCoro::Task<> PainelDeChat::_ajustar(std::function<void(Conversation&)> mudanca) {
@@ -892,9 +716,9 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
     const auto eh = [&acao](const char* nome) { return acao == QLatin1StringView(nome); };
     const auto porNaEntrada = [eu](const QString& texto) {
         if (!eu) return;
-        const QString atual = eu->_controlador->texto();
+        const QString atual = eu->_estado->controlador()->texto();
         const QString novo = atual.isEmpty() ? texto : atual + u"\n\n"_s + texto;
-        eu->_controlador->definirValor(novo, int(novo.size()));
+        eu->_estado->controlador()->definirValor(novo, int(novo.size()));
         eu->_compositor->entrada()->setFocus(Qt::OtherFocusReason);
     };
 

@@ -4,13 +4,14 @@
 // its id for its whole life. It reads its own copy of the conversation row and of the stored
 // messages from the database (again whenever a turn of the conversation starts or ends), shows
 // the live answer from the central state, and sends, stops and undoes through the central
-// state's operations by id. It owns its own text controller, attachments, attachments in
-// preparation and waiting send, like the chat page does for the open conversation. A few
+// state's operations by id. It keeps its own prompt state (`EstadoDoCompositor`) bound to its
+// conversation, like the chat page does for the open one, and places the same composer. A few
 // actions hand the conversation over to the main chat and take the panel out of the mosaic.
 
 #include "core/desktop/janelas_flutuantes.h"
 #include "core/fila_prompts/anexos.h"
 #include "core/registros/models.h"
+#include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
 #include "ui/chat/contexto_conversa.h"
 
@@ -22,7 +23,6 @@
 #include <optional>
 
 class AvisoDoMotorDaConversa;
-class CompositorDaConversa;
 class EntradaComMencoes;
 class EstadoDaSuperficie;
 class FaixaDeTrabalhoView;
@@ -48,8 +48,6 @@ ContextoVisual contextoVisual(const std::optional<Conversation>& conversa);
 QString rotuloDoLugar(const QString& conversaId);
 // The notice of an open-in-another-window result; none when it opened.
 std::optional<QString> avisoDaJanela(ResultadoJanelaFlutuante resultado);
-// "A fila está cheia (15)."
-QString avisoDeFilaCheia(int capacidade);
 
 } // namespace painel_chat
 
@@ -68,15 +66,12 @@ public:
     bool aguardandoLugar() const;
     ContextoVisual contexto() const { return painel_chat::contextoVisual(_conversa); }
 
-    EntradaComMencoes* controlador() const { return _controlador; }
-    const QList<ContentPart>& anexos() const { return _anexos; }
-    PreparoDeAnexos* preparo() const { return _preparo; }
-    struct EnvioPendente {
-        qint64 geracao = 0;
-        bool enfileirar = false;
-    };
-    const std::optional<EnvioPendente>& pendente() const { return _pendente; }
-    bool preparandoMencoes() const { return _preparandoMencoes; }
+    EstadoDoCompositor* estadoDoCompositor() const { return _estado; }
+    EntradaComMencoes* controlador() const { return _estado->controlador(); }
+    const QList<ContentPart>& anexos() const { return _estado->anexos(); }
+    PreparoDeAnexos* preparo() const { return _estado->preparo(); }
+    const std::optional<EstadoDoCompositor::EnvioPendente>& pendente() const { return _estado->pendente(); }
+    bool preparandoMencoes() const { return _estado->preparandoMencoes(); }
 
     QWidget* cabecalho() const { return _cabecalho; }
     FaixaDeTrabalhoView* faixa() const { return _faixa; }
@@ -91,13 +86,9 @@ public:
     QCoro::Task<> _recarregar();
     // Sends the input to this panel's conversation.
     QCoro::Task<> _mandar(bool enfileirar = false);
-    void _preparoMudou();
-    void _restaurarEnvio(const QString& texto, const QList<ContentPart>& partes,
-                         const QList<MencaoPrompt>& mencoes);
     // Runs a file picker (the system's by default) and receives what it returns.
     QCoro::Task<> _escolherEReceber(std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor = {});
     void _receberEscolhidos(const QList<ArquivoEscolhido>& arquivos);
-    void _ditou(const QString& texto);
     // Applies a change to the conversation and saves it; ZU and code mode stay on.
     QCoro::Task<> _ajustar(std::function<void(Conversation&)> mudanca);
     QCoro::Task<> _acaoDaMensagem(Message mensagem, QString acao);
@@ -137,11 +128,7 @@ private:
     bool _carregada = false;
     EstadoVisualMonotonicoDaConversa _monotonico;
 
-    EntradaComMencoes* _controlador = nullptr;
-    bool _preparandoMencoes = false;
-    QList<ContentPart> _anexos;
-    PreparoDeAnexos* _preparo = nullptr;
-    std::optional<EnvioPendente> _pendente;
+    EstadoDoCompositor* _estado = nullptr;
 
     QVBoxLayout* _coluna = nullptr;
     QWidget* _cabecalho = nullptr;
@@ -154,6 +141,7 @@ private:
     EstadoDaSuperficie* _vazio = nullptr;
     QString _assinaturaDoVazio;
     PainelDaFilaDaConversa* _fila = nullptr;
+    QWidget* _lugarDaFila = nullptr;
     CompositorDaConversa* _compositor = nullptr;
 
     QList<chat_page::LinhaDoHistorico> _linhas;

@@ -11,6 +11,7 @@
 #include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
+#include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
 #include "ui/chat/contexto_conversa.h"
 #include "ui/chat/mcp_conversa.h"
@@ -31,6 +32,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using componentes::comAlfa;
 
 namespace tela_vazia {
 
@@ -129,10 +131,7 @@ TelaVazia* paraAPagina(ChatPage* pagina) {
     acoes.porNoCompositor = [eu](const QString& texto) {
         if (!eu) return;
         eu->controlador()->definirTexto(texto);
-        eu->entrada()->setFocus(Qt::OtherFocusReason);
-        QTextCursor c = eu->entrada()->textCursor();
-        c.movePosition(QTextCursor::End);
-        eu->entrada()->setTextCursor(c);
+        eu->compositor()->focarNoFim();
     };
     acoes.abrirAjustes = [eu] {
         if (eu) eu->_openSettings();
@@ -146,26 +145,6 @@ TelaVazia* paraAPagina(ChatPage* pagina) {
 } // namespace tela_vazia
 
 namespace {
-
-QColor comAlfa(QColor c, double alfa) {
-    c.setAlphaF(float(alfa));
-    return c;
-}
-
-// A plain-text label; size and weight go in its style sheet, which the application's
-// sheet would otherwise override. `tamanho` in logical pixels at text scale 1.
-QLabel* texto(const QString& t, double tamanho, const QColor& cor, bool negrito = false,
-              const QString& familia = {}) {
-    auto* l = new QLabel(t);
-    l->setTextFormat(Qt::PlainText);
-    const double escala = tema::atual().escalaTexto();
-    QString css =
-        u"color: %1; background: transparent; border: none; font-size: %2px; font-weight: %3;"_s.arg(
-            tema::css(cor), QString::number(qRound(tamanho * escala)), negrito ? u"700"_s : u"400"_s);
-    if (!familia.isEmpty()) css += u" font-family: \"%1\";"_s.arg(familia);
-    l->setStyleSheet(css);
-    return l;
-}
 
 QLabel* icone(const QString& nome, const QColor& cor, int lado) {
     auto* l = new QLabel;
@@ -213,11 +192,11 @@ EscolhaDeModo::EscolhaDeModo(const QString& nomeDoIcone, const QString& titulo, 
     linha->addWidget(quadrado, 0, Qt::AlignTop);
     auto* textos = new QVBoxLayout;
     textos->setSpacing(4);
-    auto* t = texto(titulo, 15, c.naSuperficie, true);
+    auto* t = componentes::textoSimples(titulo, 15, c.naSuperficie, true);
     t->setObjectName(u"titulo"_s);
     t->setWordWrap(true);
     textos->addWidget(t);
-    auto* d = texto(descricao, 12.5, c.naSuperficieVariante);
+    auto* d = componentes::textoSimples(descricao, 12.5, c.naSuperficieVariante);
     d->setObjectName(u"descricao"_s);
     d->setWordWrap(true);
     textos->addWidget(d);
@@ -348,7 +327,7 @@ TagSugerida::TagSugerida(const QString& rotulo, const QString& nomeDoIcone, std:
     linha->setContentsMargins(12, 8, 14, 8);
     linha->setSpacing(8);
     linha->addWidget(icone(nomeDoIcone, c.primaria, 18));
-    auto* t = texto(rotulo, 13, c.naSuperficie);
+    auto* t = componentes::textoSimples(rotulo, 13, c.naSuperficie);
     t->setObjectName(u"rotulo"_s);
     linha->addWidget(t);
 }
@@ -434,19 +413,19 @@ QWidget* TelaVazia::_titulo(bool escolherModo, ContextoVisual contexto, const QS
     h->addStretch(1);
     const double tamanho = largo ? 24 : 21;
     if (escolherModo) {
-        auto* marca =
-            texto(nome.isEmpty() ? u"Lumora"_s : u"Lumora, "_s + nome, tamanho, c.naSuperficie, true);
+        auto* marca = componentes::textoSimples(nome.isEmpty() ? u"Lumora"_s : u"Lumora, "_s + nome, tamanho,
+                                                c.naSuperficie, true);
         marca->setObjectName(u"saudacao"_s);
         h->addWidget(marca);
     } else {
-        auto* voce = texto(idioma::t(u"Você está em"_s), tamanho, c.naSuperficie);
+        auto* voce = componentes::textoSimples(idioma::t(u"Você está em"_s), tamanho, c.naSuperficie);
         voce->setObjectName(u"voce-esta-em"_s);
         h->addWidget(voce);
         auto* rotulo = new RotuloLumora(contexto, largo ? 17 : 15);
         rotulo->setObjectName(u"rotulo-do-modo"_s);
         h->addWidget(rotulo, 0, Qt::AlignVCenter);
         if (!nome.isEmpty()) {
-            auto* n = texto(u"· "_s + nome, tamanho, c.naSuperficie);
+            auto* n = componentes::textoSimples(u"· "_s + nome, tamanho, c.naSuperficie);
             n->setObjectName(u"nome"_s);
             h->addWidget(n);
         }
@@ -492,7 +471,7 @@ void TelaVazia::reconstruir() {
         const QString textoDoConvite = !temProvedor   ? idioma::t(u"Conecte um provedor para começar"_s)
                                        : escolherModo ? idioma::t(u"Como você quer usar o Lumora hoje?"_s)
                                                       : tela_vazia::convite(contexto);
-        auto* convite = texto(textoDoConvite, largo ? 18 : 16, c.naSuperficieVariante);
+        auto* convite = componentes::textoSimples(textoDoConvite, largo ? 18 : 16, c.naSuperficieVariante);
         convite->setObjectName(u"convite"_s);
         convite->setAlignment(Qt::AlignHCenter);
         convite->setWordWrap(true);

@@ -14,18 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// Takes a widget off the screen at once (a rebuilt part may be the sender of the signal
-// being handled, so it is deleted later).
-void descartar(QWidget* w) {
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-}
-
-} // namespace
-
 BlocoDeVersaoDoProvedor::BlocoDeVersaoDoProvedor(const QString& runtimeId, bool compacto, QWidget* pai)
     : QWidget(pai), _runtimeId(runtimeId), _compacto(compacto) {
     setObjectName(QStringLiteral("blocoDeVersao"));
@@ -62,10 +50,10 @@ QStringList BlocoDeVersaoDoProvedor::textos() const {
 
 void BlocoDeVersaoDoProvedor::_redesenhar() {
     while (QLayoutItem* item = _coluna->takeAt(0)) {
-        if (QWidget* w = item->widget()) descartar(w);
+        componentes::tirarDaTela(item->widget());
         if (QLayout* l = item->layout()) {
             while (QLayoutItem* sub = l->takeAt(0)) {
-                if (sub->widget()) descartar(sub->widget());
+                componentes::tirarDaTela(sub->widget());
                 delete sub;
             }
         }

@@ -22,14 +22,6 @@
 
 namespace {
 
-// Takes a widget off the screen at once (a rebuilt part may be the sender of the signal
-// being handled, so it is deleted later).
-void descartar(QWidget* w) {
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-}
-
 QString t(const char16_t* texto) {
     return idioma::t(QString::fromUtf16(texto));
 }
@@ -157,10 +149,10 @@ CartaoDeProvedor::CartaoDeProvedor(ProviderProfile perfil, std::function<void()>
 void CartaoDeProvedor::_montar() {
     auto* coluna = static_cast<QVBoxLayout*>(layout());
     while (QLayoutItem* item = coluna->takeAt(0)) {
-        if (item->widget()) descartar(item->widget());
+        componentes::tirarDaTela(item->widget());
         if (QLayout* l = item->layout()) {
             while (QLayoutItem* sub = l->takeAt(0)) {
-                if (sub->widget()) descartar(sub->widget());
+                componentes::tirarDaTela(sub->widget());
                 delete sub;
             }
         }

@@ -47,14 +47,6 @@
 
 namespace {
 
-// Takes a widget off the screen at once (a rebuilt part may be the sender of the signal
-// being handled, so it is deleted later).
-void descartar(QWidget* w) {
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-}
-
 QString t(const char16_t* texto) {
     return idioma::t(QString::fromUtf16(texto));
 }
@@ -327,7 +319,7 @@ bool ProviderPage::event(QEvent* evento) {
 void ProviderPage::_montar() {
     const int rolagem = _rolagem->verticalScrollBar() ? _rolagem->verticalScrollBar()->value() : 0;
     _guardarCampos();
-    if (QWidget* antigo = _rolagem->takeWidget()) descartar(antigo);
+    componentes::tirarDaTela(_rolagem->takeWidget());
     _testar = _salvar = _visiveis = _encontrar = nullptr;
     _linhaResumo = nullptr;
     _lugarDoStatus = _lugarDoCartao = nullptr;
@@ -740,14 +732,14 @@ void ProviderPage::_atualizarVista() {
     _olho->setToolTip(_chaveOculta ? t(u"Mostrar chave") : t(u"Esconder chave"));
     if (_lugarDoStatus) {
         while (QLayoutItem* item = _lugarDoStatus->takeAt(0)) {
-            if (item->widget()) descartar(item->widget());
+            componentes::tirarDaTela(item->widget());
             delete item;
         }
         if (QWidget* caixa = _caixaDeStatus()) _lugarDoStatus->addWidget(caixa);
     }
     if (_lugarDoCartao) {
         while (QLayoutItem* item = _lugarDoCartao->takeAt(0)) {
-            if (item->widget()) descartar(item->widget());
+            componentes::tirarDaTela(item->widget());
             delete item;
         }
         if (QWidget* cartao = _matrizCertificacaoCode()) _lugarDoCartao->addWidget(cartao);
@@ -1037,8 +1029,11 @@ QCoro::Task<> ProviderPage::_pickModel() {
     largura::OpcoesDoPainel opcoes;
     opcoes.largura = 520;
     opcoes.altura = 560;
-    if (!ehLargo)
-        opcoes.altura = std::max(320, int(Tela::larguraDe(this) > 0 ? window()->height() * 0.7 : 560));
+    if (!ehLargo) {
+        // A sheet from below, as tall as its share of the window (it sizes itself).
+        opcoes.altura = window()->height();
+        opcoes.aoFundo = true;
+    }
     auto construir = [modelos, atual, ehLargo](largura::Painel& painel) -> QWidget* {
         auto* folha = new ModelSheet(modelos, atual, ehLargo);
         QPointer<largura::Painel> p(&painel);

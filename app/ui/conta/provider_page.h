@@ -95,6 +95,12 @@ private:
 class ModelSheet : public QWidget {
     Q_OBJECT
 public:
+    // A sheet's height as a share of its window's: it opens at `kAberta`, its handle (or
+    // the list, scrolled) pulls it up to `kMaxima` and down to `kMinima`.
+    static constexpr double kAberta = 0.7;
+    static constexpr double kMaxima = 0.92;
+    static constexpr double kMinima = 0.25;
+
     ModelSheet(QStringList modelos, QString atual, bool largo, QWidget* pai = nullptr);
 
     void definirFiltro(const QString& filtro);
@@ -102,16 +108,32 @@ public:
     // The listed row that is the current model, or none.
     std::optional<QString> selecionado() const;
     void escolher(const QString& modelo);
+    // The sheet's share of its window's height (a panel's body: 0).
+    double fracao() const { return _largo ? 0.0 : _fracao; }
+    // Moves a sheet's top edge by `dy` points (negative: up) within its shares; answers the
+    // points it moved.
+    int puxar(int dy);
 
 Q_SIGNALS:
     void escolheu(QString modelo);
 
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
+
 private:
     void _redesenhar();
+    // A sheet placed in a window takes its share of that window's height.
+    void _ajustarAltura();
+    int _disponivel() const;
 
     QStringList _modelos;
     QString _atual;
     QString _filtro;
+    bool _largo = true;
+    double _fracao = kAberta;
+    QWidget* _zonaDoPegador = nullptr;
+    std::optional<int> _arrastoDesde; // the pointer's y where a drag of the handle went last
     QLineEdit* _campoFiltro = nullptr;
     QListWidget* _lista = nullptr;
 };

@@ -7,14 +7,19 @@
 #include "ui/base/tema.h"
 #include "ui/conta/provider_page.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +35,9 @@ QLineEdit* campoDeFiltro(QWidget* dono) {
     auto* f = new QLineEdit(dono);
     f->setObjectName(QStringLiteral("filtroDeModelos"));
     f->setPlaceholderText(t(u"Filtrar modelos"));
+    f->addAction(
+        recursos::iconeDaInterface(QStringLiteral("buscar"), tema::atual().cores().naSuperficieVariante),
+        QLineEdit::LeadingPosition);
     f->setClearButtonEnabled(true);
     return f;
 }
@@ -187,21 +195,30 @@ void VisiveisSheet::_redesenhar() {
 // ---- ModelSheet
 
 ModelSheet::ModelSheet(QStringList modelos, QString atual, bool largo, QWidget* pai)
-    : QWidget(pai), _modelos(std::move(modelos)), _atual(std::move(atual)) {
+    : QWidget(pai), _modelos(std::move(modelos)), _atual(std::move(atual)), _largo(largo) {
     setObjectName(QStringLiteral("modelSheet"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* coluna = new QVBoxLayout(this);
-    coluna->setContentsMargins(tema::espaco::g, largo ? tema::espaco::g : tema::espaco::p, tema::espaco::g,
+    coluna->setContentsMargins(tema::espaco::g, largo ? tema::espaco::g : 0, tema::espaco::g,
                                tema::espaco::g);
     coluna->setSpacing(tema::espaco::m);
     if (!largo) {
-        // The handle of a sheet that opens from the bottom.
-        auto* pegador = new QFrame(this);
+        // The handle of a sheet that opens from the bottom, in a strip tall enough to grab.
+        _zonaDoPegador = new QWidget(this);
+        _zonaDoPegador->setObjectName(QStringLiteral("zonaDoPegador"));
+        _zonaDoPegador->setFixedHeight(tema::espaco::p * 2 + 4);
+        _zonaDoPegador->setCursor(Qt::SizeVerCursor);
+        _zonaDoPegador->installEventFilter(this);
+        auto* faixa = new QVBoxLayout(_zonaDoPegador);
+        faixa->setContentsMargins(0, 0, 0, 0);
+        auto* pegador = new QFrame(_zonaDoPegador);
         pegador->setObjectName(QStringLiteral("pegador"));
         pegador->setFixedSize(40, 4);
+        pegador->setAttribute(Qt::WA_TransparentForMouseEvents);
         pegador->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
                                    .arg(tema::css(tema::atual().cores().contornoVariante)));
-        coluna->addWidget(pegador, 0, Qt::AlignHCenter);
+        faixa->addWidget(pegador, 0, Qt::AlignCenter);
+        coluna->addWidget(_zonaDoPegador);
     }
     _campoFiltro = campoDeFiltro(this);
     connect(_campoFiltro, &QLineEdit::textChanged, this, &ModelSheet::definirFiltro);
@@ -215,7 +232,83 @@ ModelSheet::ModelSheet(QStringList modelos, QString atual, bool largo, QWidget* 
     connect(_lista, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { escolher(item->data(Qt::UserRole).toString()); });
     coluna->addWidget(_lista, 1);
+    // The list scrolls together with the sheet: scrolled on, it first pulls the sheet up.
+    if (!largo) _lista->viewport()->installEventFilter(this);
     _redesenhar();
+}
+
+int ModelSheet::_disponivel() const {
+    const QWidget* janela = window();
+    return janela && janela != this ? janela->height() : 0;
+}
+
+void ModelSheet::_ajustarAltura() {
+    const int disponivel = _disponivel();
+    if (_largo || disponivel <= 0) return;
+    const int altura = qRound(disponivel * _fracao);
+    if (altura == height() && sizePolicy().verticalPolicy() == QSizePolicy::Fixed) return;
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(altura);
+    // The panel around places its frame again now (it watches its content's requests).
+    QEvent pedido(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &pedido);
+}
+
+int ModelSheet::puxar(int dy) {
+    const int disponivel = _disponivel();
+    if (_largo || disponivel <= 0 || dy == 0) return 0;
+    const int antes = qRound(disponivel * _fracao);
+    const int depois = std::clamp(antes - dy, qRound(disponivel * kMinima), qRound(disponivel * kMaxima));
+    _fracao = double(depois) / disponivel;
+    _ajustarAltura();
+    return antes - depois;
+}
+
+void ModelSheet::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (_largo || _disponivel() <= 0) return;
+    // The window's height may change while the sheet is open; the share stays.
+    window()->removeEventFilter(this);
+    window()->installEventFilter(this);
+    _ajustarAltura();
+}
+
+bool ModelSheet::eventFilter(QObject* alvo, QEvent* evento) {
+    if (alvo == window() && alvo != this && evento->type() == QEvent::Resize) {
+        _ajustarAltura();
+    } else if (alvo == _zonaDoPegador) {
+        switch (evento->type()) {
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent*>(evento)->button() != Qt::LeftButton) break;
+            _arrastoDesde = qRound(static_cast<QMouseEvent*>(evento)->globalPosition().y());
+            return true;
+        case QEvent::MouseMove:
+            if (_arrastoDesde) {
+                const int y = qRound(static_cast<QMouseEvent*>(evento)->globalPosition().y());
+                // The handle stays under the pointer; past a limit the sheet waits until the
+                // pointer comes back to it.
+                *_arrastoDesde += puxar(y - *_arrastoDesde);
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (_arrastoDesde) {
+                _arrastoDesde.reset();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    } else if (_lista && alvo == _lista->viewport() && evento->type() == QEvent::Wheel) {
+        const auto* roda = static_cast<QWheelEvent*>(evento);
+        // A notch of the wheel moves 60 points, as a list scrolls three rows.
+        const int passo = roda->pixelDelta().y() != 0 ? roda->pixelDelta().y() : roda->angleDelta().y() / 2;
+        const QScrollBar* barra = _lista->verticalScrollBar();
+        // Down: the sheet rises first; up, with the list at its top: the sheet lowers.
+        if ((passo < 0 || barra->value() == barra->minimum()) && puxar(passo) != 0) return true;
+    }
+    return QWidget::eventFilter(alvo, evento);
 }
 
 void ModelSheet::definirFiltro(const QString& filtro) {

@@ -10,6 +10,7 @@
 #include "core/video/video_gerado.h"
 #include "plataforma/recursos.h"
 #include "ui/base/tema.h"
+#include "ui/chat/pontos_da_conversa.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 #include "ui/mensagem/avatares.h"
 #include "ui/mensagem/cartao_do_video.h"
@@ -828,17 +829,21 @@ void MessageView::_bolhaCompartilhada(const Message& m, bool streaming, const QS
         col->addWidget(enc);
     }
     if (ia) {
-        if (_entradas.transmitindo && m.text().isEmpty()) {
-            auto* pontos = rotulo(u"• • •"_qs, tema::Papel::corpo, c.naSuperficieVariante, bolha);
+        // The typing dots stand in for an answer that has no text yet, and go with the live
+        // state (a final status or the end of the stream).
+        if (streaming && m.text().isEmpty()) {
+            auto* pontos = new PontosDaConversa(bolha);
             pontos->setObjectName(u"pontos-da-conversa"_qs);
-            col->addWidget(pontos);
+            // As tall as a line of the answer, so the bubble keeps its height when the text comes.
+            pontos->setMinimumHeight(QFontMetrics(tema::atual().fonte(tema::Papel::corpo)).height());
+            col->addWidget(pontos, 0, Qt::AlignLeft);
         } else {
             _corpoDaResposta(m);
             _coluna->removeWidget(_corpo);
             _corpo->setParent(bolha);
             col->addWidget(_corpo);
         }
-        if (_entradas.transmitindo && _entradas.podeParar) {
+        if (streaming && _entradas.podeParar) {
             auto* parar = new QPushButton(recursos::iconeDaInterface(u"parar"_qs, c.erro),
                                           idioma::t(u"Parar"_qs), bolha);
             parar->setObjectName(u"parar-compartilhado"_qs);
@@ -865,7 +870,6 @@ void MessageView::_bolhaCompartilhada(const Message& m, bool streaming, const QS
     // The body, when drawn, lives in the bubble; the column holds the row.
     auto* fila = caixa(h);
     _coluna->addWidget(fila);
-    Q_UNUSED(streaming);
 }
 
 void MessageView::contextMenuEvent(QContextMenuEvent* evento) {

@@ -152,7 +152,8 @@ void Painel::posicionar() {
         h = std::min(h, std::max(dica, moldura()->minimumSizeHint().height()));
     }
     h = std::max(0, h);
-    moldura()->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+    const int topo = _opcoes.aoFundo ? height() - kMargem - h : (height() - h) / 2;
+    moldura()->setGeometry((width() - w) / 2, topo, w, h);
 }
 
 void Painel::paintEvent(QPaintEvent*) {

@@ -23,6 +23,9 @@ struct OpcoesDoPainel {
     int altura = 620;
     bool dispensavel = true;
     std::optional<QColor> corDeFundo;
+    // A sheet from below: the frame stands on the window's bottom margin instead of in the
+    // middle, so a change of its height moves only its top edge.
+    bool aoFundo = false;
 };
 
 // What a panel and a dropdown share: a layer over the whole window holding a frame with

@@ -27,15 +27,6 @@ bool execucaoEstaViva(const Message& mensagem) {
 
 namespace {
 
-// Takes a built piece off the screen at once (a search for its children no longer finds
-// it) and frees it once the event that may be running inside it has returned.
-void tirarDaTela(QWidget* w) {
-    if (!w) return;
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-}
-
 // The tabs this panel has, in order.
 const QStringList& nomesDasAbas() {
     static const QStringList n = {u"agora"_s, u"longa"_s};
@@ -107,7 +98,7 @@ void TarefasPainel::_atenderPedido() {
 }
 
 void TarefasPainel::_reconstruirAgora() {
-    tirarDaTela(_listaDoAgora);
+    componentes::tirarDaTela(_listaDoAgora);
     _listaDoAgora = new QWidget;
     auto* v = new QVBoxLayout(_listaDoAgora);
     v->setContentsMargins(0, 0, 0, 0);

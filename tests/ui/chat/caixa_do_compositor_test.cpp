@@ -2,13 +2,17 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/ferramentas/ditado.h"
 #include "data/store.h"
 #include "ui/base/tema.h"
+#include "ui/chat/anexos_do_compositor.h"
+#include "ui/chat/compositor_da_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
 #include "ui/chat/preparo_de_anexos.h"
 
 #include <QImage>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -35,6 +39,7 @@ protected:
             [](QList<ContentPart>) {});
     }
     void TearDown() override {
+        Ditado::instance().reiniciarParaTeste();
         compositor.reset();
         delete controlador;
         preparo->dispose();
@@ -67,6 +72,7 @@ protected:
     PreparoDeAnexos* preparo = nullptr;
     std::unique_ptr<CompositorDaConversa> compositor;
     QStringList acoes;
+    QString transcrito;
 };
 
 } // namespace
@@ -128,4 +134,86 @@ TEST_F(CompositorDoPainel, AttachmentsAndAWaitingSendReachTheOwner) {
     girar();
     EXPECT_FALSE(compositor->faixaDeAnexos()->isVisible());
     EXPECT_FALSE(compositor->linhaDeEspera()->isVisible());
+}
+
+// The attachment row is the sideways one: many attachments keep the composer's height.
+TEST_F(CompositorDoPainel, ManyAttachmentsScrollSidewaysInOneRow) {
+    const QString foto = QDir(pasta.path()).filePath(u"foto.png"_s);
+    QImage imagem(200, 120, QImage::Format_RGB32);
+    imagem.fill(QColor(0x16A34A));
+    ASSERT_TRUE(imagem.save(foto));
+    CompositorDaConversa::Entradas e = entradas(false);
+    e.anexos = {ContentPart::image(u"image/png"_s, foto)};
+    montar(std::move(e), 480);
+    const int altura = compositor->height();
+    ASSERT_TRUE(compositor->faixaDeAnexos()->isVisible());
+    EXPECT_EQ(compositor->faixaDeAnexos()->height(), anexos_do_compositor::kAltura);
+
+    CompositorDaConversa::Entradas muitas = entradas(false);
+    for (int i = 0; i < 9; ++i)
+        muitas.anexos << ContentPart::image(u"image/png"_s, foto);
+    compositor->definir(std::move(muitas));
+    girar();
+    EXPECT_EQ(compositor->height(), altura);
+    EXPECT_EQ(compositor->faixaDeAnexos()->itens().size(), 9);
+    EXPECT_GT(compositor->faixaDeAnexos()->horizontalScrollBar()->maximum(), 0);
+}
+
+// Live dictation writes into the composer whose button started it, never into a neighbour.
+TEST_F(CompositorDoPainel, DictationWritesOnlyIntoTheComposerThatStartedIt) {
+    Ditado::instance().reiniciarParaTeste();
+    Ditado::instance().definirServico(Ditado::Servico{[]() -> std::optional<QString> { return std::nullopt; },
+                                                      [this]() -> QCoro::Task<QString> {
+                                                          const QString f = transcrito;
+                                                          co_return f;
+                                                      }});
+    montar(entradas(false));
+    EntradaComMencoes outro;
+    CompositorDaConversa::Entradas deOutro = entradas(false);
+    deOutro.controlador = &outro;
+    CompositorDaConversa vizinho(std::move(deOutro));
+    vizinho.resize(480, 200);
+    vizinho.show();
+    girar();
+
+    controlador->definirTexto(u"word "_s);
+    compositor->ditado()->tocar();
+    ASSERT_TRUE(Ditado::instance().gravando());
+    EXPECT_FALSE(vizinho.ditado()->botao()->isEnabled()) << "another composer cannot stop it";
+    Ditado::instance().definirParcial(u"hello"_s);
+    EXPECT_EQ(controlador->texto(), u"word hello"_s);
+    Ditado::instance().definirParcial(u"hello there"_s);
+    EXPECT_EQ(controlador->texto(), u"word hello there"_s);
+    EXPECT_EQ(outro.texto(), QString());
+    transcrito = u"Hello there."_s;
+    aguardar(Ditado::instance().parar());
+    girar();
+    EXPECT_EQ(controlador->texto(), u"word Hello there."_s) << "the final replaces the last partial";
+    EXPECT_EQ(outro.texto(), QString());
+    EXPECT_EQ(compositor->entrada()->textCursor().position(), controlador->texto().size());
+}
+
+// The file picker of an owner's prompt state: what it returns, or a notice when it fails.
+TEST_F(CompositorDoPainel, ThePickerGivesItsFilesOrTellsWhyItCouldNot) {
+    QStringList avisos;
+    EstadoDoCompositor::Dono dono;
+    dono.avisar = [&avisos](const QString& texto, bool erro) { avisos << texto + (erro ? u" !"_s : u""_s); };
+    QWidget janela;
+    EstadoDoCompositor estadoDoDono(std::move(dono), &janela);
+    const ArquivoEscolhido escolhido = ArquivoEscolhido::doCaminho(QDir(pasta.path()).filePath(u"a.txt"_s));
+
+    const std::optional<QList<ArquivoEscolhido>> arquivos = aguardar(estadoDoDono.escolherArquivos(
+        &janela, [escolhido]() -> QCoro::Task<QList<ArquivoEscolhido>> { co_return QList{escolhido}; }));
+    ASSERT_TRUE(arquivos.has_value());
+    ASSERT_EQ(arquivos->size(), 1);
+    EXPECT_EQ(arquivos->first().caminho, escolhido.caminho);
+    EXPECT_TRUE(avisos.isEmpty());
+
+    const std::optional<QList<ArquivoEscolhido>> nenhum =
+        aguardar(estadoDoDono.escolherArquivos(&janela, []() -> QCoro::Task<QList<ArquivoEscolhido>> {
+            throw std::runtime_error("sem portal de arquivos");
+            co_return {};
+        }));
+    EXPECT_FALSE(nenhum.has_value());
+    EXPECT_EQ(avisos, (QStringList{u"Não consegui abrir o seletor de arquivos: sem portal de arquivos !"_s}));
 }

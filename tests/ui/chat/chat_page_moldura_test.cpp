@@ -14,6 +14,7 @@
 #include "plataforma/movimento_reduzido.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/tema.h"
+#include "ui/chat/apoio_da_pagina.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/navegacao/conversation_drawer.h"
@@ -97,37 +98,12 @@ TEST(MolduraDoChat, QueueCounterAndModeTint) {
 
 namespace {
 
-// The main window's chat page in a window of a chosen width, on a real central state,
-// store and database.
-class MolduraDaPagina : public TurnoDoDono {
+// The main window's chat page in a window of a chosen width.
+class MolduraDaPagina : public PaginaNaJanela {
 protected:
     void SetUp() override {
-        TurnoDoDono::SetUp();
-        tema::aplicar(tema::Modo::claro, 1.0);
-        MovimentoReduzido::reiniciarParaTeste();
-        MovimentoReduzido::instance().definir(true);
-        TelasNoLayout::instance().reiniciarParaTeste();
-        ComandosDaBarraDesktop::instance().reiniciarParaTeste();
-        janela = std::make_unique<QWidget>();
-        auto* coluna = new QVBoxLayout(janela.get());
-        coluna->setContentsMargins(0, 0, 0, 0);
-        navegador = new Navegador;
-        coluna->addWidget(navegador);
-        pagina = new ChatPage(false);
-        navegador->definirInicio(pagina);
-        largura(1100);
-        janela->show();
-        girar();
-    }
-    void TearDown() override {
-        janela.reset();
-        AvisoNoTopo::esconderAvisos();
-        TelasNoLayout::instance().reiniciarParaTeste();
-        girar();
-        // Closed overlays and replaced parts go now, before the services they listen to.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TurnoDoDono::TearDown();
-        MovimentoReduzido::reiniciarParaTeste();
+        PaginaNaJanela::SetUp();
+        montar({1100, 720});
     }
     void largura(int l) {
         janela->resize(l, 720);
@@ -156,19 +132,6 @@ protected:
             if (m->isVisibleTo(janela.get())) return m;
         return nullptr;
     }
-    void capturar(const QString& nome) {
-        for (const bool escuro : {false, true}) {
-            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-            girar();
-            apoio::salvarCaptura(janela.get(), nome + (escuro ? u"_escuro"_s : u"_claro"_s));
-        }
-        tema::aplicar(tema::Modo::claro, 1.0);
-        girar();
-    }
-
-    std::unique_ptr<QWidget> janela;
-    Navegador* navegador = nullptr;
-    QPointer<ChatPage> pagina;
 };
 
 } // namespace

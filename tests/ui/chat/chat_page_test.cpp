@@ -131,14 +131,14 @@ protected:
         return c;
     }
     void digitar(const QString& texto) {
-        pagina->entrada()->setFocus();
-        pagina->entrada()->setPlainText(texto);
-        pagina->entrada()->moveCursor(QTextCursor::End);
+        pagina->compositor()->entrada()->setFocus();
+        pagina->compositor()->entrada()->setPlainText(texto);
+        pagina->compositor()->entrada()->moveCursor(QTextCursor::End);
     }
     void teclar(Qt::Key tecla, Qt::KeyboardModifiers mod = Qt::NoModifier) {
-        QTest::keyClick(pagina->entrada(), tecla, mod);
+        QTest::keyClick(pagina->compositor()->entrada(), tecla, mod);
     }
-    QString composto() const { return pagina->entrada()->toPlainText(); }
+    QString composto() const { return pagina->compositor()->entrada()->toPlainText(); }
     QList<Message> doUsuario(const QString& id) {
         QList<Message> saida;
         for (const Message& m : mensagensDe(id))
@@ -305,8 +305,8 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     provedor.roteirizar("POST", u"/v1/chat/completions"_s, fala);
     ASSERT_FALSE(estado().conversaAtual);
 
-    pagina->entrada()->setFocus();
-    QTest::keyClicks(pagina->entrada(), u"Como vai o projeto?"_s);
+    pagina->compositor()->entrada()->setFocus();
+    QTest::keyClicks(pagina->compositor()->entrada(), u"Como vai o projeto?"_s);
     EXPECT_EQ(pagina->controlador()->texto(), u"Como vai o projeto?"_s);
     teclar(Qt::Key_Return);
 
@@ -620,11 +620,32 @@ TEST_F(PaginaDoChat, ThePageAsAPersonSeesIt) {
     EXPECT_TRUE(segunda->findChild<QWidget*>(u"barra-de-acoes"_s));
     EXPECT_EQ(segunda->entradas().textoDaResposta,
               estado().mensagens[1].text() + u"\n\n"_s + estado().mensagens[2].text());
-    apoio::salvarCaptura(navegador.get(), u"chat_pagina_claro"_s);
-    tema::aplicar(tema::Modo::escuro, 1.0);
-    estado().notificar();
-    girar();
-    apoio::salvarCaptura(navegador.get(), u"chat_pagina_escuro"_s);
+    // One composer, the component's, fits the window at both widths.
+    EXPECT_EQ(pagina->findChildren<CampoDoCompositor*>().size(), 1);
+    for (const int largura : {1200, 700}) {
+        // Dragged narrower: the side list leaves for the drawer on the way, then the window
+        // goes the rest of the way.
+        navegador->resize(largura, 800);
+        girar();
+        navegador->resize(largura, 800);
+        for (const auto modo : {tema::Modo::claro, tema::Modo::escuro}) {
+            tema::aplicar(modo, 1.0);
+            estado().notificar();
+            girar();
+            SCOPED_TRACE(largura);
+            // A composer laid out wide never holds the window wide: it narrows to the drawer's form.
+            EXPECT_EQ(navegador->width(), largura);
+            EXPECT_EQ(pagina->modoLateral(), largura < 900 ? ModoLateral::oculta : ModoLateral::fixa);
+            QToolButton* enviar = pagina->compositor()->botaoEnviar();
+            ASSERT_TRUE(enviar->isVisible());
+            const QRect noNavegador(enviar->mapTo(navegador.get(), QPoint(0, 0)), enviar->size());
+            EXPECT_TRUE(navegador->rect().contains(noNavegador)) << "the send button is never cut off";
+            EXPECT_TRUE(pagina->compositor()->faixaDeAnexos()->isVisible());
+            apoio::salvarCaptura(navegador.get(),
+                                 u"chat_pagina_"_s + QString::number(largura) +
+                                     (modo == tema::Modo::claro ? u"_claro"_s : u"_escuro"_s));
+        }
+    }
     tema::aplicar(tema::Modo::claro, 1.0);
 }
 
@@ -634,33 +655,33 @@ TEST_F(PaginaDoChat, TheShortcutMenuIsDrivenFromTheKeyboard) {
         apoio::aguardar(ComandosSalvos::instance().salvar(u"Descrição de "_s + QString::fromLatin1(n),
                                                           QString::fromLatin1(n), u"Faça: {{argumento}}"_s));
     digitar(u"/"_s);
-    ate([&] { return pagina->menuDeAtalhos()->menu().sugestoes.size() == 3; });
-    ASSERT_TRUE(pagina->menuDeAtalhos()->lista());
-    EXPECT_TRUE(pagina->menuDeAtalhos()->lista()->isVisible());
+    ate([&] { return pagina->compositor()->menuDeAtalhos()->menu().sugestoes.size() == 3; });
+    ASSERT_TRUE(pagina->compositor()->menuDeAtalhos()->lista());
+    EXPECT_TRUE(pagina->compositor()->menuDeAtalhos()->lista()->isVisible());
     apoio::salvarCaptura(navegador.get(), u"chat_menu_de_atalhos_claro"_s);
     teclar(Qt::Key_Up);
-    EXPECT_EQ(pagina->menuDeAtalhos()->selecionado(), 2);
+    EXPECT_EQ(pagina->compositor()->menuDeAtalhos()->selecionado(), 2);
     teclar(Qt::Key_Down);
-    EXPECT_EQ(pagina->menuDeAtalhos()->selecionado(), 0);
+    EXPECT_EQ(pagina->compositor()->menuDeAtalhos()->selecionado(), 0);
     teclar(Qt::Key_Down);
     // Enter picks the suggestion instead of sending.
     teclar(Qt::Key_Return);
     EXPECT_EQ(composto(), u"/revisar "_s);
-    EXPECT_TRUE(pagina->menuDeAtalhos()->menu().vazio());
-    EXPECT_FALSE(pagina->menuDeAtalhos()->lista()->isVisible());
+    EXPECT_TRUE(pagina->compositor()->menuDeAtalhos()->menu().vazio());
+    EXPECT_FALSE(pagina->compositor()->menuDeAtalhos()->lista()->isVisible());
 
     // Escape closes the menu; Enter then sends.
     digitar(u"/tr"_s);
-    ate([&] { return !pagina->menuDeAtalhos()->menu().vazio(); });
+    ate([&] { return !pagina->compositor()->menuDeAtalhos()->menu().vazio(); });
     teclar(Qt::Key_Escape);
-    EXPECT_TRUE(pagina->menuDeAtalhos()->menu().vazio());
+    EXPECT_TRUE(pagina->compositor()->menuDeAtalhos()->menu().vazio());
 
     // A mention: the at sign and what was typed go, the chip comes.
     Conversation irma = nova(u"irma"_s);
     irma.title = u"Plano de férias"_s;
     estado().conversas = {estado().conversaAtual.value(), irma};
     digitar(u"veja @pla"_s);
-    ate([&] { return !pagina->menuDeAtalhos()->menu().vazio(); });
+    ate([&] { return !pagina->compositor()->menuDeAtalhos()->menu().vazio(); });
     teclar(Qt::Key_Return);
     EXPECT_EQ(composto(), u"veja "_s);
     ASSERT_EQ(pagina->controlador()->mencoes().size(), 1);
@@ -710,7 +731,7 @@ TEST_F(PaginaDoChat, AttachmentsStayInOneSidewaysRow) {
     pagina->_receberArquivos(arquivos);
     ate([&] { return pagina->anexos().size() == 4; });
     girar();
-    FaixaDeAnexos* faixa = pagina->faixaDeAnexos();
+    FaixaDeAnexos* faixa = pagina->compositor()->faixaDeAnexos();
     ASSERT_TRUE(faixa->isVisible());
     EXPECT_EQ(faixa->height(), 90);
     int miniaturas = 0;
@@ -748,7 +769,7 @@ TEST_F(PaginaDoChat, AttachmentsStayInOneSidewaysRow) {
 TEST_F(PaginaDoChat, TheModelSelectorShowsTheModelAndOpensTheSheet) {
     Conversation c = abrir(u"c1"_s);
     girar();
-    QToolButton* seletor = pagina->seletorDeModelo();
+    QToolButton* seletor = pagina->compositor()->seletorDeModelo();
     ASSERT_TRUE(seletor);
     // The generic provider offers reasoning levels: the level follows the label.
     EXPECT_EQ(seletor->text(), estado().rotuloDoModelo(u"modelo-a"_s) + u" · automático"_s);
@@ -821,36 +842,36 @@ TEST_F(PaginaDoChat, TheFooterFollowsItsWidth) {
     abrir(u"c1"_s);
     girar();
     // The page at 1100 gives the composer its 760: wide, the meter and the kind's label show.
-    ASSERT_GE(pagina->rodape()->width(), 620);
-    EXPECT_TRUE(pagina->medidor()->isVisible());
-    EXPECT_EQ(pagina->pastilhas()->maximumWidth(),
-              compositor_da_conversa::larguraDasPastilhas(pagina->rodape()->width()));
-    EXPECT_EQ(pagina->botaoEnviar()->width(), 38);
+    ASSERT_GE(pagina->compositor()->rodape()->width(), 620);
+    EXPECT_TRUE(pagina->compositor()->medidor()->isVisible());
+    EXPECT_EQ(pagina->compositor()->pastilhas()->maximumWidth(),
+              compositor_da_conversa::larguraDasPastilhas(pagina->compositor()->rodape()->width()));
+    EXPECT_EQ(pagina->compositor()->botaoEnviar()->width(), 38);
     auto* tipo = pagina->findChild<PastilhaDoCompositor*>(u"pastilha-tipo"_s);
     ASSERT_TRUE(tipo);
     EXPECT_TRUE(tipo->entradas().rotulo.has_value());
-    apoio::salvarCaptura(pagina->rodape()->parentWidget(), u"compositor_largo_claro"_s);
+    apoio::salvarCaptura(pagina->compositor()->rodape()->parentWidget(), u"compositor_largo_claro"_s);
 
     // A narrow window: the meter goes, the kind pill keeps only its icon, the buttons shrink.
-    pagina->entradaDesktop()->setMaximumWidth(520);
+    pagina->compositor()->entradaDesktop()->setMaximumWidth(520);
     girar();
-    ASSERT_LT(pagina->rodape()->width(), 620);
-    EXPECT_FALSE(pagina->medidor()->isVisible());
+    ASSERT_LT(pagina->compositor()->rodape()->width(), 620);
+    EXPECT_FALSE(pagina->compositor()->medidor()->isVisible());
     EXPECT_FALSE(tipo->entradas().rotulo.has_value());
-    EXPECT_EQ(pagina->botaoEnviar()->width(), 34);
-    EXPECT_EQ(pagina->pastilhas()->maximumWidth(),
-              compositor_da_conversa::larguraDasPastilhas(pagina->rodape()->width()));
-    apoio::salvarCaptura(pagina->rodape()->parentWidget(), u"compositor_estreito_claro"_s);
+    EXPECT_EQ(pagina->compositor()->botaoEnviar()->width(), 34);
+    EXPECT_EQ(pagina->compositor()->pastilhas()->maximumWidth(),
+              compositor_da_conversa::larguraDasPastilhas(pagina->compositor()->rodape()->width()));
+    apoio::salvarCaptura(pagina->compositor()->rodape()->parentWidget(), u"compositor_estreito_claro"_s);
     tema::aplicar(tema::Modo::escuro, 1.0);
     girar();
-    apoio::salvarCaptura(pagina->rodape()->parentWidget(), u"compositor_estreito_escuro"_s);
+    apoio::salvarCaptura(pagina->compositor()->rodape()->parentWidget(), u"compositor_estreito_escuro"_s);
     tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
     const Conversation c = abrir(u"c1"_s);
-    EXPECT_EQ(pagina->botaoEnviar()->toolTip(), u"Enviar (Enter)"_s);
-    EXPECT_FALSE(pagina->botaoParar()->isVisible());
+    EXPECT_EQ(pagina->compositor()->botaoEnviar()->toolTip(), u"Enviar (Enter)"_s);
+    EXPECT_FALSE(pagina->compositor()->botaoParar()->isVisible());
     auto portao = std::make_shared<Portao>();
     transporte->passos = {evento(LlmEvent::delta(u"pensando"_s)), espera(portao),
                           evento(LlmEvent::done(std::nullopt))};
@@ -859,30 +880,30 @@ TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
     // The page hears of the streaming answer at its next frame.
     ate([&] {
         relogio::RelogioManual::atual()->avancar(20);
-        return estado().streaming() && pagina->botaoParar()->isVisible();
+        return estado().streaming() && pagina->compositor()->botaoParar()->isVisible();
     });
-    EXPECT_EQ(pagina->botaoEnviar()->toolTip(), u"Mandar para a fila"_s);
-    EXPECT_TRUE(pagina->botaoParar()->isVisible());
-    EXPECT_EQ(pagina->botaoParar()->toolTip(), u"Parar"_s);
+    EXPECT_EQ(pagina->compositor()->botaoEnviar()->toolTip(), u"Mandar para a fila"_s);
+    EXPECT_TRUE(pagina->compositor()->botaoParar()->isVisible());
+    EXPECT_EQ(pagina->compositor()->botaoParar()->toolTip(), u"Parar"_s);
     // The send button still sends: the prompt joins the queue.
     digitar(u"segunda"_s);
-    QTest::mouseClick(pagina->botaoEnviar(), Qt::LeftButton);
+    QTest::mouseClick(pagina->compositor()->botaoEnviar(), Qt::LeftButton);
     ate([&] { return estado().filaDe(c.id).size() == 1; });
     EXPECT_EQ(estado().filaDe(c.id).first().text(), u"segunda"_s);
-    apoio::salvarCaptura(pagina->rodape()->parentWidget(), u"compositor_gerando_claro"_s);
+    apoio::salvarCaptura(pagina->compositor()->rodape()->parentWidget(), u"compositor_gerando_claro"_s);
     portao->completar();
     ate([&] {
         relogio::RelogioManual::atual()->avancar(20);
         // Both prompts answered, the queue drained.
         return !estado()._algoAndando() && !estado().drenando && estado().filaDe(c.id).isEmpty() &&
-               estado().mensagens.size() == 4 && !pagina->botaoParar()->isVisible();
+               estado().mensagens.size() == 4 && !pagina->compositor()->botaoParar()->isVisible();
     });
 
     // With "send_on_enter" off the tooltip drops "(Enter)" and Ctrl+Enter still queues.
     ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"send_on_enter"_s, false)));
     estado().notificar();
     girar();
-    EXPECT_EQ(pagina->botaoEnviar()->toolTip(), u"Enviar"_s);
+    EXPECT_EQ(pagina->compositor()->botaoEnviar()->toolTip(), u"Enviar"_s);
     const qsizetype antes = doUsuario(c.id).size();
     digitar(u"na fila"_s);
     teclar(Qt::Key_Return);
@@ -921,8 +942,8 @@ TEST_F(PaginaDoChat, TheVisionNoticeShowsOnlyForAnImageOnAModelWithoutSight) {
 
 TEST_F(PaginaDoChat, ThePlusButtonOpensTheControlsAndThePlanSwitchCreatesTheConversation) {
     ASSERT_FALSE(estado().conversaAtual);
-    EXPECT_EQ(pagina->botaoControles()->toolTip(), u"Anexar e ajustar"_s);
-    pagina->botaoControles()->click();
+    EXPECT_EQ(pagina->compositor()->botaoControles()->toolTip(), u"Anexar e ajustar"_s);
+    pagina->compositor()->botaoControles()->click();
     girar();
     largura::Dropdown* menu = largura::dropdownAberto(pagina);
     ASSERT_TRUE(menu);
@@ -939,7 +960,8 @@ TEST_F(PaginaDoChat, ThePlusButtonOpensTheControlsAndThePlanSwitchCreatesTheConv
     girar();
     // The change closed the menu; the "+" shows the plan mark.
     EXPECT_FALSE(largura::dropdownAberto(pagina));
-    EXPECT_TRUE(pagina->botaoControles()->property("marcas").toStringList().contains(u"plano"_s));
+    EXPECT_TRUE(
+        pagina->compositor()->botaoControles()->property("marcas").toStringList().contains(u"plano"_s));
 }
 
 // Dictation through a stand-in service: partial texts while recording, a final text on stop.
@@ -970,15 +992,15 @@ protected:
 
 TEST_F(DitadoNaPagina, PartialsFollowTheBaseTextAndTheFinalReplacesTheLastPartial) {
     abrir(u"c1"_s);
-    ASSERT_TRUE(pagina->ditado()->isVisible());
-    EXPECT_EQ(pagina->ditado()->botao()->toolTip(), u"Falar em vez de digitar"_s);
+    ASSERT_TRUE(pagina->compositor()->ditado()->isVisible());
+    EXPECT_EQ(pagina->compositor()->ditado()->botao()->toolTip(), u"Falar em vez de digitar"_s);
     digitar(u"word "_s);
-    pagina->ditado()->tocar();
+    pagina->compositor()->ditado()->tocar();
     ASSERT_TRUE(Ditado::instance().gravando());
-    EXPECT_EQ(pagina->ditado()->botao()->toolTip(), u"Parar e transcrever"_s);
+    EXPECT_EQ(pagina->compositor()->ditado()->botao()->toolTip(), u"Parar e transcrever"_s);
     relogio::RelogioManual::atual()->avancar(65'000);
     girar();
-    EXPECT_EQ(pagina->ditado()->tempo(), u"1:05"_s);
+    EXPECT_EQ(pagina->compositor()->ditado()->tempo(), u"1:05"_s);
     Ditado::instance().definirParcial(u"hello"_s);
     EXPECT_EQ(composto(), u"word hello"_s);
     Ditado::instance().definirParcial(u"hello there"_s);
@@ -986,10 +1008,10 @@ TEST_F(DitadoNaPagina, PartialsFollowTheBaseTextAndTheFinalReplacesTheLastPartia
     final = u"Hello there."_s;
     parar();
     EXPECT_EQ(composto(), u"word Hello there."_s);
-    EXPECT_EQ(pagina->entrada()->textCursor().position(), composto().size());
+    EXPECT_EQ(pagina->compositor()->entrada()->textCursor().position(), composto().size());
 
     // A second dictation starts from the text in the composer then.
-    pagina->ditado()->tocar();
+    pagina->compositor()->ditado()->tocar();
     Ditado::instance().definirParcial(u"again"_s);
     EXPECT_EQ(composto(), u"word Hello there. again"_s);
     final = u"Again!"_s;
@@ -997,14 +1019,14 @@ TEST_F(DitadoNaPagina, PartialsFollowTheBaseTextAndTheFinalReplacesTheLastPartia
     EXPECT_EQ(composto(), u"word Hello there. Again!"_s);
 
     // A blank final leaves the composer as it was.
-    pagina->ditado()->tocar();
+    pagina->compositor()->ditado()->tocar();
     final = u"   "_s;
     parar();
     EXPECT_EQ(composto(), u"word Hello there. Again!"_s);
 
     // Into an empty composer: the transcription alone.
     digitar(QString());
-    pagina->ditado()->tocar();
+    pagina->compositor()->ditado()->tocar();
     final = u"só isto"_s;
     parar();
     EXPECT_EQ(composto(), u"só isto"_s);
@@ -1019,7 +1041,7 @@ TEST_F(DitadoNaPagina, DictationStartedElsewhereNeverWritesIntoThisComposer) {
     Ditado::instance().definirParcial(u"do painel"_s);
     EXPECT_EQ(composto(), u"meu texto"_s);
     // This page's button cannot stop another composer's recording.
-    EXPECT_FALSE(pagina->ditado()->botao()->isEnabled());
+    EXPECT_FALSE(pagina->compositor()->ditado()->botao()->isEnabled());
     final = u"do painel."_s;
     parar();
     EXPECT_EQ(recebido, u"do painel."_s);
@@ -1029,14 +1051,14 @@ TEST_F(DitadoNaPagina, DictationStartedElsewhereNeverWritesIntoThisComposer) {
 TEST_F(DitadoNaPagina, NoMicrophoneIsSaidAndNoServiceHidesTheButton) {
     abrir(u"c1"_s);
     erroAoComecar = u"Nenhum microfone encontrado neste computador."_s;
-    pagina->ditado()->tocar();
+    pagina->compositor()->ditado()->tocar();
     EXPECT_FALSE(Ditado::instance().gravando());
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Nenhum microfone encontrado neste computador."_s));
     digitar(u"ainda escrevo"_s);
     EXPECT_EQ(composto(), u"ainda escrevo"_s);
     Ditado::instance().definirServico(std::nullopt);
     girar();
-    EXPECT_FALSE(pagina->ditado()->isVisible());
+    EXPECT_FALSE(pagina->compositor()->ditado()->isVisible());
 }
 
 // A failed transcription is told once the stop ends, on this page's button.
@@ -1049,9 +1071,9 @@ TEST_F(DitadoNaPagina, AFailedStopIsToldAsANotice) {
                                                               u"Não consegui transcrever agora."_s);
                                                           co_return QString();
                                                       }});
-    pagina->ditado()->tocar();
+    pagina->compositor()->ditado()->tocar();
     ASSERT_TRUE(Ditado::instance().gravando());
-    pagina->ditado()->tocar();
+    pagina->compositor()->ditado()->tocar();
     ate([] { return !Ditado::instance().transcrevendo(); });
     girar();
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Não consegui transcrever agora."_s));
@@ -1349,8 +1371,8 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     digitar(u"word"_s);
     aguardar(pagina->_messageAction(r, u"citar"_s));
     EXPECT_EQ(composto(), u"word\n\n> linha 1\n> linha 2\n\n"_s);
-    EXPECT_EQ(pagina->entrada()->textCursor().position(), composto().size());
-    EXPECT_TRUE(pagina->entrada()->hasFocus());
+    EXPECT_EQ(pagina->compositor()->entrada()->textCursor().position(), composto().size());
+    EXPECT_TRUE(pagina->compositor()->entrada()->hasFocus());
     // A message of a conversation that is not open does nothing.
     Message alheia = r;
     alheia.conversationId = u"outra"_s;
@@ -1477,13 +1499,13 @@ TEST_F(PaginaDoChat, TheEmptyScreenAsksTheModeBeforeTheComposerAndItsChipsFillIt
     estado().notificar();
     girar();
     ASSERT_TRUE(pagina->telaVazia()->isVisible());
-    EXPECT_FALSE(pagina->entrada()->isVisible());
+    EXPECT_FALSE(pagina->compositor()->entrada()->isVisible());
     ASSERT_TRUE(pagina->telaVazia()->bifurcacao());
 
     pagina->telaVazia()->bifurcacao()->escolhas().first()->tocar();
     ate([] { return !estado().precisaEscolherModo(); });
     girar();
-    EXPECT_TRUE(pagina->entrada()->isVisible());
+    EXPECT_TRUE(pagina->compositor()->entrada()->isVisible());
     TagSugerida* explicar = nullptr;
     for (TagSugerida* t : pagina->telaVazia()->findChildren<TagSugerida*>())
         if (t->accessibleName() == u"Explicar um assunto"_s) explicar = t;
@@ -1492,7 +1514,7 @@ TEST_F(PaginaDoChat, TheEmptyScreenAsksTheModeBeforeTheComposerAndItsChipsFillIt
     QTest::mouseClick(explicar, Qt::LeftButton);
     // The chip's prompt replaces the draft and waits, unsent.
     EXPECT_EQ(composto(), u"Me explique de um jeito claro e no meu nível: "_s);
-    EXPECT_EQ(pagina->entrada()->textCursor().position(), composto().size());
+    EXPECT_EQ(pagina->compositor()->entrada()->textCursor().position(), composto().size());
     EXPECT_FALSE(estado().conversaAtual.has_value());
 }
 

@@ -4,6 +4,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
+#include "ui/chat/apoio_da_pagina.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/chat/chat_page.h"
 #include "ui/chat/painel_chat.h"
@@ -45,15 +46,10 @@ namespace {
 
 // The chat page in a window, its open conversation "aberta", and three other stored
 // conversations to open beside it.
-class GradeNaPagina : public TurnoDoDono {
+class GradeNaPagina : public PaginaNaJanela {
 protected:
     void SetUp() override {
-        TurnoDoDono::SetUp();
-        tema::aplicar(tema::Modo::claro, 1.0);
-        MovimentoReduzido::reiniciarParaTeste();
-        MovimentoReduzido::instance().definir(true);
-        TelasNoLayout::instance().reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        PaginaNaJanela::SetUp();
         for (const QString& id : {u"aberta"_s, u"b"_s, u"c"_s, u"d"_s}) {
             Conversation c = nova(id);
             c.title = u"Conversa "_s + id;
@@ -62,27 +58,9 @@ protected:
         }
         estado().conversaAtual = aguardar(Db::instance().getConversation(u"aberta"_s));
         estado().mensagens = mensagensDe(u"aberta"_s);
-        janela = std::make_unique<QWidget>();
-        auto* coluna = new QVBoxLayout(janela.get());
-        coluna->setContentsMargins(0, 0, 0, 0);
-        navegador = new Navegador;
-        coluna->addWidget(navegador);
-        pagina = new ChatPage(false);
-        navegador->definirInicio(pagina);
-        janela->resize(1400, 800);
-        janela->show();
+        montar({1400, 800});
         estado().notificar();
         girar();
-    }
-    void TearDown() override {
-        janela.reset();
-        AvisoNoTopo::esconderAvisos();
-        TelasNoLayout::instance().reiniciarParaTeste();
-        girar();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AreaTrabalho::reiniciarParaTeste();
-        TurnoDoDono::TearDown();
-        MovimentoReduzido::reiniciarParaTeste();
     }
     GradeDoMosaico* grade() const { return pagina->findChild<GradeDoMosaico*>(); }
     QStringList paineis() const {
@@ -91,19 +69,6 @@ protected:
             ids << p->conversaId();
         return ids;
     }
-    void capturar(const QString& nome) {
-        for (const bool escuro : {false, true}) {
-            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-            girar();
-            apoio::salvarCaptura(janela.get(), nome + (escuro ? u"_escuro"_s : u"_claro"_s));
-        }
-        tema::aplicar(tema::Modo::claro, 1.0);
-        girar();
-    }
-
-    std::unique_ptr<QWidget> janela;
-    Navegador* navegador = nullptr;
-    QPointer<ChatPage> pagina;
 };
 
 } // namespace

@@ -94,7 +94,7 @@ TEST(PainelDeChatRegras, MessagesShownLeaveQueuedOutAndTakeTheLiveCopy) {
     }
 }
 
-TEST(PainelDeChatRegras, NoticesOfAnotherWindowAndAFullQueue) {
+TEST(PainelDeChatRegras, NoticesOfAnotherWindow) {
     EXPECT_EQ(painel_chat::avisoDaJanela(ResultadoJanelaFlutuante::abriu), std::nullopt);
     EXPECT_EQ(painel_chat::avisoDaJanela(ResultadoJanelaFlutuante::jaAberta),
               u"Esta conversa já está aberta em outra janela."_s);
@@ -104,7 +104,6 @@ TEST(PainelDeChatRegras, NoticesOfAnotherWindowAndAFullQueue) {
               u"Janelas flutuantes estão disponíveis no Lumora para Windows."_s);
     EXPECT_EQ(painel_chat::avisoDaJanela(ResultadoJanelaFlutuante::falhou),
               u"Não consegui abrir esta conversa em outra janela."_s);
-    EXPECT_EQ(painel_chat::avisoDeFilaCheia(15), u"A fila está cheia (15)."_s);
 }
 
 namespace {
@@ -217,7 +216,9 @@ TEST_F(PainelNaJanela, ShowsItsOwnStoredMessagesAndNeverTheOpenConversation) {
         << "chat mode has no project button";
     EXPECT_EQ(painel->faixa()->faixa().contexto, ContextoVisual::chatAgent);
     EXPECT_TRUE(painel->compositor()->isVisible());
-    EXPECT_TRUE(painel->fila()->isVisibleTo(painel));
+    // The queue panel has its place under the list and, with nothing queued here, shows nothing.
+    EXPECT_TRUE(painel->fila()->parentWidget()->isVisibleTo(painel));
+    EXPECT_FALSE(painel->fila()->isVisibleTo(painel));
     capturar(u"painel_chat_conversa"_s);
 
     // "Fechar painel" takes it out of the mosaic.
@@ -246,7 +247,7 @@ TEST_F(PainelNaJanela, EmptyStatesTellWhatToDo) {
         EXPECT_EQ(painel->vazio()->campos().titulo, caso.titulo);
         EXPECT_TRUE(painel->vazio()->isVisible());
         EXPECT_EQ(painel->compositor()->isVisible(), caso.compositor);
-        EXPECT_EQ(painel->fila()->isVisibleTo(painel), caso.compositor);
+        EXPECT_EQ(painel->fila()->parentWidget()->isVisibleTo(painel), caso.compositor);
         EXPECT_EQ(painel->findChild<QToolButton*>(u"painel-projeto"_s), nullptr);
         if (!caso.etapa.isEmpty()) EXPECT_EQ(painel->faixa()->faixa().rotuloDaEtapa, caso.etapa);
         capturar(u"painel_chat_"_s + id);
@@ -280,6 +281,7 @@ TEST_F(PainelNaJanela, ASendGoesToThePanelsConversationAndTheEndOfTheTurnReloads
     EXPECT_EQ(assistente(c.id)->text(), u"feito"_s);
 }
 
+// The panel sends through the page's road: the same notice tells what to do.
 TEST_F(PainelNaJanela, AFullQueueGivesTheTextBack) {
     const Conversation c = guardar(u"lado"_s);
     for (int i = 0; i < estado().filaMaxima(); ++i)
@@ -290,7 +292,7 @@ TEST_F(PainelNaJanela, AFullQueueGivesTheTextBack) {
     digitar(u"mais um"_s);
     QTest::keyClick(painel->compositor()->entrada(), Qt::Key_Return, Qt::ControlModifier);
     ate([&] { return !avisos->isEmpty(); });
-    EXPECT_EQ(ultimoAviso(), u"A fila está cheia (15)."_s);
+    EXPECT_EQ(ultimoAviso(), u"A fila está cheia (15). Espere terminar ou limpe a fila."_s);
     EXPECT_EQ(digitado(), u"mais um"_s);
     EXPECT_EQ(estado().filas.porConversa.value(c.id).size(), 15);
 }
@@ -335,7 +337,7 @@ TEST_F(PainelNaJanela, MessageActionsWriteIntoThePanelOrHandOver) {
 
     // Dictation joins with one space, the caret at the end.
     digitar(u"olá"_s);
-    painel->_ditou(u"mundo"_s);
+    painel->compositor()->ditou(u"mundo"_s);
     EXPECT_EQ(digitado(), u"olá mundo"_s);
     EXPECT_EQ(painel->controlador()->cursor(), int(u"olá mundo"_s.size()));
 
@@ -388,8 +390,9 @@ TEST_F(PainelNaJanela, ASendWaitsForAttachmentsAndKeepsItsQueueFlag) {
     EXPECT_TRUE(painel->pendente()->enfileirar);
     EXPECT_TRUE(painel->compositor()->linhaDeEspera()->isVisible());
     EXPECT_TRUE(mensagensDe(c.id).isEmpty());
-    // Ready: the send goes out by itself, into the (paused) queue as first asked.
+    // Ready: the send goes out by itself, into the (paused) queue as first asked, and says so.
     ate([&] { return estado().filas.porConversa.value(c.id).size() == 1; });
+    ate([&] { return ultimoAviso() == u"Entrou na fila — mas a fila está em pausa. Toque em Continuar."_s; });
     EXPECT_FALSE(painel->pendente().has_value());
     const Message naFila = estado().filas.porConversa.value(c.id).first();
     EXPECT_EQ(naFila.text(), u"resuma"_s);

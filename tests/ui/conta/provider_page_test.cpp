@@ -19,15 +19,19 @@
 #include "ui/navegacao/navegador.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -117,6 +121,23 @@ struct PaginaDoProvedor : ::testing::Test {
         if (!chave.isEmpty()) apoio::aguardar(Store::instance().writeKey(p.id, chave));
         return p;
     }
+    // The page of `p` filling `janela` at `tamanho`, its model list opened from the model
+    // field's button; none when it did not open.
+    static ModelSheet* abrirModelos(QWidget& janela, const ProviderProfile& p, QSize tamanho,
+                                    ProviderPage*& pagina) {
+        janela.resize(tamanho);
+        pagina = new ProviderPage(nullptr, p, &janela);
+        pagina->resize(tamanho);
+        janela.show();
+        pagina->findChild<QAction*>(u"buscarModelos"_qs)->trigger();
+        ModelSheet* folha = nullptr;
+        apoio::girarAte([&] {
+            return largura::painelAberto(&janela) &&
+                   (folha = largura::painelAberto(&janela)->findChild<ModelSheet*>()) != nullptr;
+        });
+        return folha;
+    }
+
     apoio::ServidorSimulado servidor;
     QStringList abertos;
     bool abrirFunciona = true;
@@ -424,16 +445,9 @@ TEST_F(PaginaDoProvedor, PickingTheDefaultModel) {
     p.models = {u"gpt-4o"_qs, u"gpt-4o-mini"_qs, u"o3"_qs};
     p.model = u"o3"_qs;
     QWidget janela;
-    janela.resize(1000, 900);
-    auto* pagina = new ProviderPage(nullptr, p, &janela);
-    pagina->resize(1000, 900);
-    janela.show();
-    pagina->findChild<QAction*>(u"buscarModelos"_qs)->trigger();
-    ModelSheet* folha = nullptr;
-    ASSERT_TRUE(apoio::girarAte([&] {
-        return largura::painelAberto(&janela) &&
-               (folha = largura::painelAberto(&janela)->findChild<ModelSheet*>()) != nullptr;
-    }));
+    ProviderPage* pagina = nullptr;
+    ModelSheet* folha = abrirModelos(janela, p, {1000, 900}, pagina);
+    ASSERT_NE(folha, nullptr);
     EXPECT_EQ(folha->selecionado(), u"o3"_qs);
     folha->definirFiltro(u"MINI"_qs);
     EXPECT_EQ(folha->listados(), QStringList{u"gpt-4o-mini"_qs});
@@ -451,6 +465,97 @@ TEST_F(PaginaDoProvedor, PickingTheDefaultModel) {
     ASSERT_TRUE(apoio::girarAte([&] { return largura::painelAberto(&janela) == nullptr; }));
     apoio::girarAte([&] { return pagina->campoModelo()->text() != u"o3"; }, 2'000);
     EXPECT_EQ(pagina->campoModelo()->text().toStdString(), "gpt-4o-mini");
+}
+
+TEST_F(PaginaDoProvedor, OnANarrowWindowTheModelListIsASheetPulledUpToItsLimit) {
+    ProviderProfile p = guardado(u"https://api.openai.com/v1"_qs, u"sk"_qs);
+    for (int i = 1; i <= 60; ++i)
+        p.models << u"modelo-"_qs + QString::number(i);
+    p.model = u"modelo-3"_qs;
+    QWidget janela;
+    ProviderPage* pagina = nullptr;
+    ModelSheet* folha = abrirModelos(janela, p, {600, 800}, pagina);
+    ASSERT_NE(folha, nullptr);
+    QFrame* moldura = largura::painelAberto(&janela)->moldura();
+    // The sheet's own height (its frame adds its border).
+    const auto altura = [&] {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(moldura->contentsRect().height(), folha->height()) << "the frame follows its sheet";
+        return folha->height();
+    };
+    // Opens at 0.7 of the window, standing on its bottom margin.
+    EXPECT_EQ(folha->fracao(), ModelSheet::kAberta);
+    EXPECT_EQ(altura(), 560);
+    EXPECT_EQ(moldura->geometry().bottom(), 800 - 16 - 1);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QApplication::processEvents();
+        apoio::salvarCaptura(&janela, escuro ? u"lista_de_modelos_folha_escuro"_qs
+                                             : u"lista_de_modelos_folha_claro"_qs);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+
+    // The list scrolls together with the sheet: the sheet rises first, then the list moves.
+    auto* lista = folha->findChild<QListWidget*>();
+    QScrollBar* barra = lista->verticalScrollBar();
+    const auto rodar = [&](int passo) {
+        QWheelEvent roda(QPointF(20, 20), lista->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                         QPoint(0, passo), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(lista->viewport(), &roda);
+    };
+    rodar(-120);
+    EXPECT_EQ(altura(), 620);
+    EXPECT_EQ(barra->value(), 0);
+    rodar(-120);
+    rodar(-120);
+    EXPECT_EQ(altura(), 736) << "0.92 of the window at most";
+    EXPECT_EQ(barra->value(), 0);
+    rodar(-120);
+    EXPECT_EQ(altura(), 736);
+    EXPECT_GT(barra->value(), 0) << "at its limit the sheet lets the list scroll";
+    // Back up: the list first, then, at its top, the sheet lowers.
+    while (barra->value() > 0)
+        rodar(120);
+    EXPECT_EQ(altura(), 736);
+    rodar(120);
+    EXPECT_EQ(altura(), 676);
+
+    // The handle follows the pointer between 0.25 and 0.92 of the window.
+    QWidget* zona = folha->findChild<QWidget*>(u"zonaDoPegador"_qs);
+    ASSERT_NE(zona, nullptr);
+    const QPoint meio = zona->rect().center();
+    const int y0 = zona->mapToGlobal(meio).y();
+    bool preso = false;
+    const auto mouse = [&](QEvent::Type tipo, int y) {
+        if (tipo != QEvent::MouseMove) preso = tipo == QEvent::MouseButtonPress;
+        const QPointF global(zona->mapToGlobal(meio).x(), y);
+        QMouseEvent e(tipo, zona->mapFromGlobal(global), global,
+                      tipo == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      preso ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(zona, &e);
+    };
+    const struct {
+        int y;
+        int altura;
+    } passos[] = {
+        {y0 - 40, 716},  {y0 - 200, 736}, // held at the limit
+        {y0 - 150, 736},                  // the pointer has not come back to the sheet yet
+        {y0 - 20, 696},  {y0 + 700, 200}, // 0.25 of the window at least
+    };
+    mouse(QEvent::MouseButtonPress, y0);
+    for (const auto& passo : passos) {
+        mouse(QEvent::MouseMove, passo.y);
+        EXPECT_EQ(altura(), passo.altura) << passo.y - y0;
+        EXPECT_EQ(moldura->geometry().bottom(), 800 - 16 - 1);
+    }
+    mouse(QEvent::MouseButtonRelease, y0 + 700);
+    mouse(QEvent::MouseMove, y0);
+    EXPECT_EQ(altura(), 200) << "a move after the release pulls nothing";
+    EXPECT_DOUBLE_EQ(folha->fracao(), 0.25);
+    // The window grows: the sheet keeps its share.
+    janela.resize(600, 1000);
+    EXPECT_EQ(altura(), 250);
 }
 
 // Needs the three local server ports.

@@ -6,6 +6,7 @@
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
+#include "ui/chat/pontos_da_conversa.h"
 #include "ui/mensagem/estado_da_resposta.h"
 #include "ui/mensagem/resposta_transmitida.h"
 
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -446,3 +448,79 @@ TEST_F(MessageViewTeste, MediaNotesAndReadyFilesOfAnAnswer) {
 }
 
 } // namespace
+
+TEST_F(MessageViewTeste, ASharedAnswerShowsTheTypingDotsUntilItsTextComes) {
+    const auto compartilhada = [](const QString& texto, const QString& status) {
+        Message m = mensagem(u"assistant"_s, texto, status);
+        m.definirAutor(Json{{"sid", "sala-1"}});
+        return m;
+    };
+    const struct {
+        const char* caso;
+        Message m;
+        bool transmitindo;
+        bool pontos;
+        bool corpo;
+        bool parar;
+    } casos[] = {
+        {"streaming, no text yet", compartilhada(QString(), u"streaming"_s), true, true, false, true},
+        {"streaming, the first words came", compartilhada(u"Olá"_s, u"streaming"_s), true, false, true, true},
+        {"finished with no text, still marked live", compartilhada(QString(), u"completed"_s), true, false,
+         true, false},
+        {"streaming, no longer followed", compartilhada(QString(), u"streaming"_s), false, false, true,
+         false},
+        // A personal answer shows its live status instead.
+        {"personal answer", mensagem(u"assistant"_s, QString(), u"streaming"_s), true, false, false, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        MessageView v;
+        EntradasDaMensagem e;
+        e.mensagem = c.m;
+        e.transmitindo = c.transmitindo;
+        e.podeParar = true;
+        v.definir(e, {});
+        auto* pontos = achar<PontosDaConversa>(v, "pontos-da-conversa");
+        EXPECT_EQ(pontos != nullptr, c.pontos);
+        if (pontos) EXPECT_TRUE(pontos->parentWidget()->objectName() == u"bolha-compartilhada"_s);
+        EXPECT_EQ(v.corpo() != nullptr, c.corpo);
+        EXPECT_EQ(achar(v, "parar-compartilhado") != nullptr, c.parar);
+    }
+}
+
+TEST_F(MessageViewTeste, TheTypingDotsAnimateWhileShownAndGoWithTheirAnswer) {
+    MovimentoReduzido::instance().definir(false);
+    Message m = mensagem(u"assistant"_s, QString(), u"streaming"_s);
+    m.definirAutor(Json{{"sid", "sala-1"}});
+    QWidget tela;
+    tela.setAutoFillBackground(true);
+    auto* coluna = new QVBoxLayout(&tela);
+    auto* v = new MessageView(&tela);
+    coluna->addWidget(v);
+    coluna->addStretch();
+    mostrar(*v, m, {}, true);
+    tela.resize(420, 140);
+    tela.show();
+    QPointer<PontosDaConversa> pontos = achar<PontosDaConversa>(*v, "pontos-da-conversa");
+    ASSERT_TRUE(pontos);
+    EXPECT_TRUE(pontos->isVisible());
+    EXPECT_TRUE(pontos->animando());
+    // The desktop asks for fewer animations: the dots stand still.
+    MovimentoReduzido::instance().definir(true);
+    EXPECT_FALSE(pontos->animando());
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        mostrar(*v, m, ContextoDaMensagem{.escuro = escuro}, true);
+        QApplication::processEvents();
+        apoio::salvarCaptura(&tela, escuro ? u"pontos_na_mensagem_escuro"_s : u"pontos_na_mensagem_claro"_s);
+    }
+    pontos = achar<PontosDaConversa>(*v, "pontos-da-conversa");
+    ASSERT_TRUE(pontos);
+    // The first words arrive: the dots leave the row and their animation with them.
+    m.parts.prepend(ContentPart::text(u"Aqui está."_s));
+    mostrar(*v, m, {}, true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pontos.isNull());
+    EXPECT_FALSE(v->findChild<PontosDaConversa*>());
+    ASSERT_TRUE(v->corpo());
+}

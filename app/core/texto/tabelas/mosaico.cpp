@@ -13,7 +13,6 @@ constexpr Entrada tabela[] = {
      u"Escribe abajo para empezar esta conversación.", u"下に入力してこの会話を始めましょう。"},
     {u"Fechar painel", u"Close panel", u"Cerrar panel", u"パネルを閉じる"},
     {u"Sem projeto", u"No project", u"Sin proyecto", u"プロジェクトなし"},
-    {u"Não consegui enviar", u"Couldn't send", u"No pude enviar", u"送信できませんでした"},
     {u"Esta conversa já está aberta em outra janela.",
      u"This conversation is already open in another window.",
      u"Esta conversación ya está abierta en otra ventana.",

@@ -1,0 +1,75 @@
+#pragma once
+
+// The main window's chat page in a window, on a real central state, store and database:
+// light theme, no animations, no screen in the layout, a fresh work area and no registered
+// side-list toggle. A test prepares what the page should find, then calls `montar`.
+
+#include "apoio/captura.h"
+#include "core/app_state/estado_apoio.h"
+#include "plataforma/movimento_reduzido.h"
+#include "ui/base/tema.h"
+#include "ui/chat/area_trabalho.h"
+#include "ui/chat/chat_page.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/lumora_title_bar.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <memory>
+
+class PaginaNaJanela : public estado_teste::TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        MovimentoReduzido::reiniciarParaTeste();
+        MovimentoReduzido::instance().definir(true);
+        TelasNoLayout::instance().reiniciarParaTeste();
+        ComandosDaBarraDesktop::instance().reiniciarParaTeste();
+        AreaTrabalho::reiniciarParaTeste();
+    }
+    void TearDown() override {
+        janela.reset();
+        AvisoNoTopo::esconderAvisos();
+        TelasNoLayout::instance().reiniciarParaTeste();
+        girar();
+        // Closed overlays and replaced parts go now, before the services they listen to.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AreaTrabalho::reiniciarParaTeste();
+        TurnoDoDono::TearDown();
+        MovimentoReduzido::reiniciarParaTeste();
+    }
+
+    // The window of `tamanho` with the page as its navigator's first screen, shown.
+    void montar(QSize tamanho) {
+        janela = std::make_unique<QWidget>();
+        auto* coluna = new QVBoxLayout(janela.get());
+        coluna->setContentsMargins(0, 0, 0, 0);
+        navegador = new Navegador;
+        coluna->addWidget(navegador);
+        pagina = new ChatPage(false);
+        navegador->definirInicio(pagina);
+        janela->resize(tamanho);
+        janela->show();
+        girar();
+    }
+
+    // Saves the window as `nome`_claro and `nome`_escuro, then goes back to the light theme.
+    void capturar(const QString& nome) {
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            girar();
+            apoio::salvarCaptura(janela.get(),
+                                 nome + (escuro ? QStringLiteral("_escuro") : QStringLiteral("_claro")));
+        }
+        tema::aplicar(tema::Modo::claro, 1.0);
+        girar();
+    }
+
+    std::unique_ptr<QWidget> janela;
+    Navegador* navegador = nullptr;
+    QPointer<ChatPage> pagina;
+};
