@@ -7,6 +7,8 @@
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/permissoes/executor_channel.h"
 
+#include "medir_bloqueio.h"
+
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 
@@ -17,8 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-using Relogio = std::chrono::steady_clock;
 
 const QString& chave() {
     static const QString c =
@@ -48,17 +48,6 @@ const Json& payload() {
         return montar(texto, anexo + QString(falta, u'Q'));
     }();
     return p;
-}
-
-// Time the caller's thread is held: the call up to its return, then waiting off the clock.
-template <typename Chamar> void medirBloqueio(benchmark::State& estado, Chamar chamar) {
-    for (auto _ : estado) {
-        const auto inicio = Relogio::now();
-        auto tarefa = chamar();
-        const auto fim = Relogio::now();
-        estado.SetIterationTime(std::chrono::duration<double>(fim - inicio).count());
-        benchmark::DoNotOptimize(QCoro::waitFor(std::move(tarefa)));
-    }
 }
 
 void BM_SelarInline(benchmark::State& estado) {

@@ -3,6 +3,8 @@
 
 #include "core/base/json_fora.h"
 
+#include "medir_bloqueio.h"
+
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 
@@ -42,23 +44,10 @@ const QString& cargaTexto() {
     return t;
 }
 
-using Relogio = std::chrono::steady_clock;
-
 void BM_DecodificarInline(benchmark::State& estado) {
     for (auto _ : estado)
         benchmark::DoNotOptimize(json::ler(cargaTexto()));
     estado.SetBytesProcessed(estado.iterations() * cargaTexto().size() * 2);
-}
-
-// Time the caller's thread is held: the call up to its return, then waiting off the clock.
-template <typename Chamar> void medirBloqueio(benchmark::State& estado, Chamar chamar) {
-    for (auto _ : estado) {
-        const auto inicio = Relogio::now();
-        auto tarefa = chamar();
-        const auto fim = Relogio::now();
-        estado.SetIterationTime(std::chrono::duration<double>(fim - inicio).count());
-        benchmark::DoNotOptimize(QCoro::waitFor(std::move(tarefa)));
-    }
 }
 
 void BM_DecodificarForaBloqueio(benchmark::State& estado) {

@@ -304,13 +304,14 @@ QCoro::Task<QString> emTopicos(Cerebro& servico, QString chave, QList<Message> m
     QString transcricao = linhas.join(QLatin1Char('\n'));
     if (transcricao.trimmed().size() < 40) co_return QString();
     transcricao = transcricao.right(9000);
-    co_return co_await servico._perguntar(
-        chave, transcricao,
-        QStringLiteral(
-            "Resuma a conversa em topicos curtos, um por linha, comecando com \"• \". No maximo 6 "
-            "topicos. Diga o que foi TRATADO e o que ficou DECIDIDO, nao repita a conversa. Responda "
-            "no idioma da conversa, sem titulo e sem comentario seu."),
-        modelo, perfil);
+    co_return co_await servico._perguntar(chave, transcricao, sistemaDosTopicos(), modelo, perfil);
+}
+
+QString sistemaDosTopicos() {
+    return QStringLiteral(
+        "Resuma a conversa em topicos curtos, um por linha, comecando com \"• \". No maximo 6 "
+        "topicos. Diga o que foi TRATADO e o que ficou DECIDIDO, nao repita a conversa. Responda "
+        "no idioma da conversa, sem titulo e sem comentario seu.");
 }
 
 } // namespace TituloAutomatico

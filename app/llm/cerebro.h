@@ -72,5 +72,7 @@ QCoro::Task<QString> titularConversa(Cerebro& servico, QString chave, QString mo
 QCoro::Task<QString> emTopicos(Cerebro& servico, QString chave, QList<Message> mensagens, QString modelo,
                                ProviderProfile perfil);
 QString _limparTitulo(const QString& resposta);
+// The system text of the topic request (what tells it apart from a chat turn).
+QString sistemaDosTopicos();
 
 } // namespace TituloAutomatico

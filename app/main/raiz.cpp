@@ -72,6 +72,8 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
         AppState::instance().novoChat();
     });
     _acoes.voltar = comPagina([this] {
+        // A dialog, panel or menu over the window is the top page: it goes first.
+        if (NavegacaoDaBarraDesktop::instance().fecharUltimaJanela()) return;
         if (!TelasNoLayout::instance().voltar()) _navegador->voltar();
     });
     _acoes.ajustes = comPagina([this] {

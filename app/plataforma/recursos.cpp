@@ -21,6 +21,25 @@ constexpr char arteDoIcone[] = R"svg(<svg xmlns="http://www.w3.org/2000/svg" vie
 
 // 24 × 24 line icons; "COR" becomes the colour asked for.
 const char* arteDaInterface(const QString& nome) {
+    // File types.
+    if (nome == u"codigo")
+        return R"(<path d="M8.5 7L3.5 12l5 5M15.5 7l5 5-5 5M13.5 5l-3 14" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"paleta")
+        return R"(<path d="M12 3a9 9 0 1 0 0 18c1.4 0 2-1 2-2 0-1.3-1-1.6-1-2.8 0-1 .8-1.7 1.8-1.7H17a4 4 0 0 0 4-4C21 6.6 17 3 12 3z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><circle cx="7.5" cy="11" r="1.3" fill="COR"/><circle cx="10" cy="7" r="1.3" fill="COR"/><circle cx="15" cy="7.5" r="1.3" fill="COR"/>)";
+    if (nome == u"pacote")
+        return R"(<path d="M12 3l8 4.5v9L12 21l-8-4.5v-9z M4 7.5l8 4.5 8-4.5 M12 12v9" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"commit")
+        return R"(<circle cx="12" cy="12" r="3.5" fill="none" stroke="COR" stroke-width="2"/><path d="M3 12h5.5M15.5 12H21" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"livro")
+        return R"(<path d="M12 6.5C10 5 7 4.5 3.5 5v13c3.5-.5 6.5 0 8.5 1.5 2-1.5 5-2 8.5-1.5V5C17 4.5 14 5 12 6.5zM12 6.5v13" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
+    if (nome == u"js")
+        return R"(<rect x="3.5" y="3.5" width="17" height="17" rx="2.5" fill="none" stroke="COR" stroke-width="2"/><path d="M11 10v5.5a2 2 0 0 1-3.5 1.3M17 10.5a2 2 0 0 0-3.4.7c0 2.6 3.9 1.6 3.9 4.2a2 2 0 0 1-3.8.6" fill="none" stroke="COR" stroke-width="1.7" stroke-linecap="round"/>)";
+    if (nome == u"blocos")
+        return R"(<rect x="4" y="4" width="7" height="7" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><rect x="13" y="4" width="7" height="7" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><rect x="4" y="13" width="7" height="7" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><rect x="13" y="13" width="7" height="7" rx="1.5" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"xicara")
+        return R"(<path d="M4 9h12v5a5 5 0 0 1-5 5H9a5 5 0 0 1-5-5zM16 10.5h1.5a2.5 2.5 0 0 1 0 5H16M8 3.5v2.5M12 3.5v2.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    if (nome == u"chip")
+        return R"(<rect x="6" y="6" width="12" height="12" rx="1.5" fill="none" stroke="COR" stroke-width="2"/><path d="M9 3v3M15 3v3M9 18v3M15 18v3M3 9h3M3 15h3M18 9h3M18 15h3" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/><rect x="9.5" y="9.5" width="5" height="5" fill="COR"/>)";
     if (nome == u"terminal")
         return R"(<rect x="3" y="4" width="18" height="16" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M7 9l3 3-3 3 M12 15h5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"organizar")

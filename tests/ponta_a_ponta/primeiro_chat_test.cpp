@@ -24,6 +24,7 @@
 #include "core/registros/ids.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "llm/cerebro.h"
 #include "main/inicio.h"
 #include "main/modos.h"
 #include "plataforma/instancia_unica.h"
@@ -167,6 +168,10 @@ struct ProvedorSimulado {
             r.tipo = "text/event-stream";
             if (p.sistema.contains(u"Você nomeia conversas")) {
                 r.pedacos = sse({kTitulo});
+                return r;
+            }
+            if (p.sistema == TituloAutomatico::sistemaDosTopicos()) {
+                r.pedacos = sse({u"• Guia rápido de Python"_qs});
                 return r;
             }
             for (const QString& prompt : {kPrompt1, kPrompt2, kPrompt3})

@@ -2,6 +2,7 @@
 #include "sync/zu_sync.h"
 
 #include "core/app_state/conta/conta_de_sync.h"
+#include "core/app_state/resumos_automaticos.h"
 #include "core/base/relogio.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/tarefas/tarefas.h"
@@ -239,6 +240,7 @@ void AppState::reiniciarParaTeste() {
     compactando = false;
     resumos.clear();
     resumosEmCurso.clear();
+    app_state::esquecerSincroniasDeResumo(*this);
     sincronizandoMcps = false;
     erroDosMcps.clear();
     projetosReconectando.clear();

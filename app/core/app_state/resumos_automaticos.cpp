@@ -33,7 +33,14 @@ bool conta(const Message& m) {
     return !m.text().trimmed().isEmpty();
 }
 
-QCoro::Task<> resumir(AppState* estado, QString id) {
+// Deleting the conversation drops its runner: a run of a dropped runner writes nothing.
+bool ainda(AppState& estado, const QString& id, const std::weak_ptr<SincroniaCoalescida>& propria) {
+    const auto atual = sincronias(estado).porConversa.value(id);
+    return atual && atual == propria.lock();
+}
+
+QCoro::Task<> resumir(AppState* estado, QString id, std::weak_ptr<SincroniaCoalescida> propria) {
+    if (!ainda(*estado, id, propria)) co_return;
     estado->resumosEmCurso.insert(id);
     estado->notificar();
     try {
@@ -50,7 +57,7 @@ QCoro::Task<> resumir(AppState* estado, QString id) {
                 auto pedido =
                     TituloAutomatico::emTopicos(Cerebro::instance(), chave, mensagens, modelo, *perfil);
                 const QString resumo = (co_await std::move(pedido)).trimmed();
-                if (!resumo.isEmpty()) {
+                if (!resumo.isEmpty() && ainda(*estado, id, propria)) {
                     estado->resumos.insert(id, resumo);
                     Store& s = Store::instance();
                     if (s.preferenciasCarregadas()) co_await s.setResumosConversas(estado->resumos);
@@ -61,7 +68,7 @@ QCoro::Task<> resumir(AppState* estado, QString id) {
         depuracao::escrever(u"[resumo-automatico] "_s + id + u": "_s +
                             depuracao::textoDoErro(std::current_exception()));
     }
-    estado->resumosEmCurso.remove(id);
+    if (ainda(*estado, id, propria)) estado->resumosEmCurso.remove(id);
     estado->notificar();
 }
 
@@ -78,7 +85,8 @@ QCoro::Task<> atualizarResumoAutomatico(AppState& estado, QString id, bool forca
     // Held here: deleting the conversation may drop the map's copy during the run.
     const std::shared_ptr<SincroniaCoalescida> sincronia = vaga;
     AppState* dono = &estado;
-    SincroniaCoalescida::Trabalho trabalho = [dono, id]() { return resumir(dono, id); };
+    const std::weak_ptr<SincroniaCoalescida> propria = sincronia;
+    SincroniaCoalescida::Trabalho trabalho = [dono, id, propria]() { return resumir(dono, id, propria); };
     co_await sincronia->executar(std::move(trabalho));
 }
 
@@ -92,6 +100,10 @@ bool resumoEmCurso(const AppState& estado, const QString& id) {
 
 void esquecerSincroniaDeResumo(AppState& estado, const QString& id) {
     sincronias(estado).porConversa.remove(id);
+}
+
+void esquecerSincroniasDeResumo(AppState& estado) {
+    sincronias(estado).porConversa.clear();
 }
 
 } // namespace app_state

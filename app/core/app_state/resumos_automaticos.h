@@ -21,5 +21,7 @@ QString resumoDaConversa(const AppState& estado, const QString& id);
 bool resumoEmCurso(const AppState& estado, const QString& id);
 // Deleting a conversation forgets its runner (its summary and mark go with the conversation).
 void esquecerSincroniaDeResumo(AppState& estado, const QString& id);
+// Every runner, when the state object is reset.
+void esquecerSincroniasDeResumo(AppState& estado);
 
 } // namespace app_state

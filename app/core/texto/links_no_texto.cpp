@@ -112,6 +112,12 @@ const QRegularExpression& padraoDoUrlCru() {
     return r;
 }
 
+QString hostDoLink(const QUrl& uri) {
+    QString h = uri.host().toLower();
+    if (h.startsWith(u"www."_qs)) h.remove(0, 4);
+    return h;
+}
+
 bool _linkSeguro(const QString& texto) {
     const QUrl url(texto, QUrl::TolerantMode);
     if (!url.isValid()) return false;

@@ -11,6 +11,7 @@
 #include <QPair>
 #include <QRegularExpression>
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 namespace links_no_texto {
@@ -37,6 +38,9 @@ std::optional<QString> destinoLocalMarkdown(const QString& destino);
 
 // A bare address split into the link and the trailing punctuation that is not part of it.
 QPair<QString, QString> separarSufixoDoLink(const QString& endereco);
+
+// The host of an address in lower case without a leading "www.".
+QString hostDoLink(const QUrl& uri);
 
 // The bare web addresses the markdown renderer links (any letter case).
 const QRegularExpression& padraoDoUrlCru();

@@ -41,3 +41,9 @@ SessaoDeNavegador* Navegadores::existente(const QString& chave) const {
     const auto it = _sessoes.constFind(_chave(chave));
     return it == _sessoes.cend() ? nullptr : it->get();
 }
+
+void Navegadores::descartar(const QString& conversaId) {
+    // Exactly that id: a deleted conversation never takes the loose session with it.
+    if (conversaId.isEmpty() || _sessoes.remove(conversaId) == 0) return;
+    Q_EMIT mudou();
+}

@@ -40,6 +40,8 @@ public:
     SessaoDeNavegador* de(const QString& chave);
     // The workspace's session, or none; makes nothing.
     SessaoDeNavegador* existente(const QString& chave) const;
+    // Drops the session of a deleted conversation (exactly that id), when it has one.
+    void descartar(const QString& conversaId);
 
 Q_SIGNALS:
     // A session was made.

@@ -66,16 +66,20 @@ QLabel* textoSimples(const QString& texto, tema::Papel papel, const QColor& cor,
     return l;
 }
 
-QLabel* textoSimples(const QString& texto, double tamanho, const QColor& cor, bool negrito,
-                     const QString& familia) {
-    QLabel* l = rotuloSimples(texto);
+QString estiloDeTextoSimples(double tamanho, const QColor& cor, bool negrito, const QString& familia) {
     const double escala = tema::atual().escalaTexto();
     QString css =
         QStringLiteral("color: %1; background: transparent; border: none; font-size: %2px; font-weight: %3;")
             .arg(tema::css(cor), QString::number(qRound(tamanho * escala)),
                  negrito ? QStringLiteral("700") : QStringLiteral("400"));
     if (!familia.isEmpty()) css += QStringLiteral(" font-family: \"%1\";").arg(familia);
-    l->setStyleSheet(css);
+    return css;
+}
+
+QLabel* textoSimples(const QString& texto, double tamanho, const QColor& cor, bool negrito,
+                     const QString& familia) {
+    QLabel* l = rotuloSimples(texto);
+    l->setStyleSheet(estiloDeTextoSimples(tamanho, cor, negrito, familia));
     return l;
 }
 

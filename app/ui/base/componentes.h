@@ -27,6 +27,9 @@ QLabel* textoSimples(const QString& texto, tema::Papel papel, const QColor& cor,
 // would otherwise override.
 QLabel* textoSimples(const QString& texto, double tamanho, const QColor& cor, bool negrito = false,
                      const QString& familia = {});
+// That label's style sheet, for a label of another kind.
+QString estiloDeTextoSimples(double tamanho, const QColor& cor, bool negrito = false,
+                             const QString& familia = {});
 // `cor` at the opacity `alfa` (0 to 1).
 QColor comAlfa(QColor cor, double alfa);
 // A fixed `lado`-square label showing the named interface icon in `cor`.

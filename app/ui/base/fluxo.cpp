@@ -82,7 +82,9 @@ int LayoutDeFluxo::_dispor(const QRect& area, bool aplicar) const {
         for (QLayoutItem* item : linha) {
             const QSize s = item->sizeHint();
             const int w = std::min(s.width(), largura);
-            if (aplicar) item->setGeometry(QRect(x, y, w, s.height()));
+            // An item aligned to the vertical centre sits in the middle of its row.
+            const int dy = (item->alignment() & Qt::AlignVCenter) ? (altura - s.height()) / 2 : 0;
+            if (aplicar) item->setGeometry(QRect(x, y + dy, w, s.height()));
             x += w + _espacoH;
         }
         y += altura;

@@ -4,11 +4,13 @@
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/animacao.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/contexto_conversa.h"
 #include "ui/mensagem/aviso_no_topo.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -22,8 +24,15 @@ using namespace Qt::StringLiterals;
 
 ChatIndisponivel::ChatIndisponivel(QWidget* pai) : QWidget(pai) {
     setObjectName(u"chat-disponivel"_s);
-    _coluna = new QVBoxLayout(this);
-    _coluna->setContentsMargins(0, 0, 0, 0);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    _troca = new AnimacaoNoRelogio(kTrocaMs, QEasingCurve::Linear, this);
+    _altura = new AnimacaoNoRelogio(kAlturaMs, QEasingCurve::Linear, this);
+    connect(_troca, &AnimacaoNoRelogio::passo, this, [this] { _dispor(); });
+    connect(_troca, &AnimacaoNoRelogio::terminou, this, &ChatIndisponivel::_fimDaTroca);
+    connect(_altura, &AnimacaoNoRelogio::passo, this, [this] {
+        updateGeometry();
+        _dispor();
+    });
     atualizar();
 }
 
@@ -33,30 +42,27 @@ void ChatIndisponivel::atualizar(bool sempre) {
     const bool reconectando =
         estado.conversaAtual && estado.projetosReconectando.contains(estado.conversaAtual->id);
     const bool restaurando = estado.carregandoConta && !estado.conta;
-    QString identidade;
+    QString chave;
     if (motivo)
-        identidade = reconectando  ? u"chat-reconectando"_s
-                     : restaurando ? u"chat-restaurando-conta"_s
-                                   : u"chat-indisponivel-"_s + motivo->titulo + u'-' + motivo->texto;
+        chave = reconectando  ? u"chat-reconectando"_s
+                : restaurando ? u"chat-restaurando-conta"_s
+                              : u"chat-indisponivel-"_s + motivo->titulo + u'-' + motivo->texto;
     else
-        identidade = u"chat-disponivel"_s;
+        chave = u"chat-disponivel"_s;
     // The same notice is left as it is (its button keeps the focus).
     const QString conteudo =
-        motivo ? identidade + motivo->titulo + motivo->texto + motivo->acao.value_or(QString()) : identidade;
-    // The wrapper that centres the notice goes with it.
-    setVisible(motivo.has_value());
-    if (parentWidget()) parentWidget()->setVisible(motivo.has_value());
+        motivo ? chave + motivo->titulo + motivo->texto + motivo->acao.value_or(QString()) : chave;
+    const bool primeira = _identidade.isEmpty();
     if (conteudo == _identidade && !sempre) return;
     _identidade = conteudo;
-    setObjectName(identidade);
-    while (QLayoutItem* item = _coluna->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
+    setObjectName(chave);
+    // Only another notice (another key) animates; the same one is drawn again in place.
+    const bool animar = !primeira && chave != _chave;
+    _chave = chave;
+    if (!motivo) {
+        _trocar(nullptr, animar);
+        return;
     }
-    if (!motivo) return;
     const bool esperando = reconectando || restaurando;
     EstadoDaSuperficie::Campos c;
     c.titulo = motivo->titulo;
@@ -73,7 +79,123 @@ void ChatIndisponivel::atualizar(bool sempre) {
             if (eu) eu->_resolver(acao);
         };
     }
-    _coluna->addWidget(new EstadoDaSuperficie(std::move(c)));
+    _trocar(new EstadoDaSuperficie(std::move(c), this), animar);
+}
+
+namespace {
+
+int alturaDe(const QWidget* w, int largura) {
+    if (!w) return 0;
+    const int h = w->hasHeightForWidth() ? w->heightForWidth(largura) : -1;
+    return h > 0 ? h : w->sizeHint().height();
+}
+
+void largar(QWidget* w) {
+    if (!w) return;
+    w->hide();
+    w->deleteLater();
+}
+
+void definirOpacidade(QWidget* w, std::optional<double> opacidade) {
+    if (!w) return;
+    auto* efeito = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+    if (!opacidade) {
+        // Settled: no effect (it would draw the card through an off-screen copy).
+        if (efeito) w->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!efeito) {
+        efeito = new QGraphicsOpacityEffect(w);
+        w->setGraphicsEffect(efeito);
+    }
+    efeito->setOpacity(*opacidade);
+}
+
+} // namespace
+
+void ChatIndisponivel::_trocar(QWidget* novo, bool animar) {
+    // The height the area had, for the height to move from.
+    _alturaDe = isVisible() ? height() : 0;
+    // A card still leaving goes at once; the one shown now starts leaving.
+    largar(_saindo);
+    _saindo = animar ? _cartao.data() : nullptr;
+    if (!animar) largar(_cartao);
+    _cartao = novo;
+    if (_saindo) {
+        // The leaving card takes no clicks, and the new card comes first among the children
+        // (it is the one a reader finds).
+        _saindo->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _saindo->setObjectName(_saindo->objectName() + u"-saindo"_s);
+        _saindo->setParent(nullptr);
+        _saindo->setParent(this);
+        _saindo->show();
+    }
+    if (_cartao) _cartao->show();
+    const bool aparece = _cartao || _saindo;
+    setVisible(aparece);
+    if (parentWidget()) parentWidget()->setVisible(aparece);
+    if (!animar) {
+        _troca->parar();
+        _altura->parar();
+        definirOpacidade(_cartao, std::nullopt);
+        updateGeometry();
+        _dispor();
+        if (!_cartao) _fimDaTroca();
+        return;
+    }
+    _altura->iniciar();
+    _troca->iniciar();
+}
+
+void ChatIndisponivel::_fimDaTroca() {
+    largar(_saindo);
+    _saindo = nullptr;
+    definirOpacidade(_cartao, std::nullopt);
+    if (!_cartao) {
+        setVisible(false);
+        if (parentWidget()) parentWidget()->setVisible(false);
+    }
+    updateGeometry();
+    _dispor();
+}
+
+int ChatIndisponivel::heightForWidth(int largura) const {
+    const int alvo = alturaDe(_cartao, largura);
+    if (!_altura->ativa()) return alvo;
+    return qRound(_alturaDe + (alvo - _alturaDe) * _altura->valor());
+}
+
+QSize ChatIndisponivel::sizeHint() const {
+    const int largura = width() > 0 ? width() : (_cartao ? _cartao->sizeHint().width() : 0);
+    return {_cartao ? _cartao->sizeHint().width() : 0, heightForWidth(largura)};
+}
+
+QSize ChatIndisponivel::minimumSizeHint() const {
+    return {0, 0};
+}
+
+void ChatIndisponivel::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    _dispor();
+}
+
+void ChatIndisponivel::_dispor() {
+    const int largura = width();
+    const bool trocando = _troca->ativa() || _saindo;
+    const double t = trocando ? _troca->progresso() : 1.0;
+    // In: easing out, rising from 8 % below; out: the same way back, easing in.
+    const double entra = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+    const double sai = QEasingCurve(QEasingCurve::InCubic).valueForProgress(1.0 - t);
+    if (_cartao) {
+        const int h = alturaDe(_cartao, largura);
+        _cartao->setGeometry(0, qRound(0.08 * h * (1.0 - entra)), largura, h);
+        definirOpacidade(_cartao, trocando ? std::optional(entra) : std::nullopt);
+    }
+    if (_saindo) {
+        const int h = alturaDe(_saindo, largura);
+        _saindo->setGeometry(0, qRound(0.08 * h * (1.0 - sai)), largura, h);
+        definirOpacidade(_saindo, sai);
+    }
 }
 
 void ChatIndisponivel::_resolver(const QString& acao) {

@@ -6,18 +6,25 @@
 
 #include "core/ferramentas/sugestoes_de_chat.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
+class AnimacaoNoRelogio;
 class QVBoxLayout;
 
 // Rebuilt whenever the central state changes; empty (identified "chat-disponivel") when
-// chatting is possible.
+// chatting is possible. A change between no notice and a notice, or between two notices,
+// cross-fades the cards while the new one slides up from 8 % of its height below (220 ms),
+// and the height follows in 240 ms, anchored at the top.
 class ChatIndisponivel : public QWidget {
     Q_OBJECT
 public:
+    static constexpr qint64 kTrocaMs = 220;
+    static constexpr qint64 kAlturaMs = 240;
+
     explicit ChatIndisponivel(QWidget* pai = nullptr);
     // `sempre`: built again even when the reason is the same (the theme changed).
     void atualizar(bool sempre = false);
@@ -26,8 +33,28 @@ public:
     // The settings screen opener (the page gives its own).
     std::function<void()> abrirAjustes;
 
+    // The card shown now (none while chatting is possible) and the one leaving, if any.
+    QWidget* cartao() const { return _cartao; }
+    QWidget* saindo() const { return _saindo; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largura) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+
 private:
-    QVBoxLayout* _coluna = nullptr;
+    void _trocar(QWidget* novo, bool animar);
+    void _dispor();
+    void _fimDaTroca();
+    QPointer<QWidget> _cartao;
+    QPointer<QWidget> _saindo;
+    AnimacaoNoRelogio* _troca = nullptr;
+    AnimacaoNoRelogio* _altura = nullptr;
+    int _alturaDe = 0;
+    QString _chave;
     QString _identidade;
 };
 

@@ -5,6 +5,7 @@
 #include "ui/chat/chat_page.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/retomada_da_tarefa.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "data/store.h"
 #include "ui/chat/caixa_do_compositor.h"
@@ -64,6 +65,10 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
         _porNoCompositor(*texto);
     } else if (eh(message_view::acaoResponderCompartilhado)) {
         _compositor->entrada()->setFocus();
+    } else if (eh(message_view::acaoContinuarSemAcao)) {
+        _seguindoFim = true;
+        auto retomada = retomada_da_tarefa::retomarTarefa(estado, conversaId, mensagem.id);
+        co_await std::move(retomada);
     } else if (eh(message_view::acaoAtivarInternet)) {
         _seguindoFim = true;
         auto ativar = estado.ativarInternetEContinuarEm(conversaId, mensagem.id);

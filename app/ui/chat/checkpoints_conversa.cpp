@@ -1,6 +1,7 @@
 #include "ui/chat/checkpoints_conversa.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/retomada_da_tarefa.h"
 #include "core/app_state/revisao_de_alteracoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -197,10 +198,24 @@ ListaDeCheckpoints::ListaDeCheckpoints(QList<Message> mensagens, std::function<v
 }
 
 void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& conversaId, const Message& m) {
-    const auto cp = checkpointDe(m);
-    if (!cp) return;
     const QString c = conversaId;
     const QString id = m.id;
+    if (m.execucao && leitura_da_execucao::podeRetomar(*m.execucao)) {
+        op.retomar = [c, id] {
+            // The refusal is kept for the conversation; the card has nothing more to do.
+            auto retomar = [](QString conversa, QString mensagem) -> QCoro::Task<> {
+                auto r = retomada_da_tarefa::retomarTarefa(AppState::instance(), conversa, mensagem, false);
+                co_await std::move(r);
+            };
+            assincrono::soltar(retomar(c, id), u"[chat] retomar: "_s);
+        };
+        op.cancelarRetomada = [c, id] {
+            assincrono::soltar(retomada_da_tarefa::cancelarRetomada(AppState::instance(), c, id),
+                               u"[chat] cancelar retomada: "_s);
+        };
+    }
+    const auto cp = checkpointDe(m);
+    if (!cp) return;
     if (cp->podeDesfazer())
         op.desfazerTurno = [c, id]() -> QCoro::Task<QString> {
             try {

@@ -31,8 +31,9 @@ QList<ArquivoDoCheckpoint> arquivosDaResposta(const Message& mensagem);
 QString tituloDaLinha(qint64 criadoEmMs);
 QString subtituloDaLinha(const Message& mensagem);
 
-// The answer cards' review operations: undoing the whole turn (with a short summary) while
-// its checkpoint can still be undone, and "Revisar" while it has changed files.
+// The answer cards' operations: resuming the interrupted task or declining that, while its
+// record offers resumption; undoing the whole turn (with a short summary) while its
+// checkpoint can still be undone, and "Revisar" while it has changed files.
 void ligarCartoes(OperacoesDaSanfona& operacoes, const QString& conversaId, const Message& mensagem);
 // Opens the review dialog of one answer (it must carry a checkpoint); completes when it closes.
 QCoro::Task<> abrirCheckpointDaConversa(QWidget* contexto, QString conversaId, Message mensagem);

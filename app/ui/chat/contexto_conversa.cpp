@@ -4,6 +4,7 @@
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
 
 #include <QEvent>
@@ -300,6 +301,9 @@ void FaixaDeTrabalhoView::resizeEvent(QResizeEvent* e) {
 
 void FaixaDeTrabalhoView::_montar() {
     _larga = width() >= 600;
+    // Wide, the strip wraps: its height follows its width (a fixed policy would hold it
+    // to one line).
+    setSizePolicy(QSizePolicy::Expanding, _larga ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     if (QLayout* antigo = layout()) {
         while (QLayoutItem* item = antigo->takeAt(0)) {
             if (QWidget* w = item->widget()) {
@@ -318,16 +322,34 @@ void FaixaDeTrabalhoView::_montar() {
                                                            tema::css(comAlfa(c.contornoVariante, 0.55))));
     setAccessibleName(_faixa.rotuloAcessivel());
 
-    auto* linha = new QHBoxLayout(this);
+    // Narrow: one row that never wraps, the pills shrinking first. Wide: a wrapping row,
+    // 7 px between items and 5 px between lines, each item in the middle of its line.
+    QHBoxLayout* fila = nullptr;
+    LayoutDeFluxo* fluxo = nullptr;
+    QLayout* linha = nullptr;
+    QWidget* rotuloDaFaixa = nullptr;
+    if (_larga)
+        linha = fluxo = new LayoutDeFluxo(7, 5, Qt::AlignLeft, this);
+    else
+        linha = fila = new QHBoxLayout(this);
     linha->setContentsMargins(_faixa.compacta ? 8 : 12, _faixa.compacta ? 3 : 4, _faixa.compacta ? 8 : 12,
                               _faixa.compacta ? 3 : 4);
-    linha->setSpacing(_larga ? 7 : 5);
+    if (fila) fila->setSpacing(5);
+    const auto por = [&](QWidget* w, int estica) {
+        if (fila) {
+            fila->addWidget(w, estica, w == rotuloDaFaixa ? Qt::AlignVCenter : Qt::Alignment());
+        } else {
+            fluxo->addWidget(w);
+            fluxo->setAlignment(w, Qt::AlignVCenter);
+        }
+    };
     const double tamanho = !_larga ? 11 : _faixa.compacta ? 11.5 : 12.5;
     // The product label keeps its size; the pills shrink first.
     auto* rotulo = new RotuloLumora(_faixa.contexto, tamanho);
     rotulo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     rotulo->setMinimumWidth(rotulo->sizeHint().width());
-    linha->addWidget(rotulo, 0, Qt::AlignVCenter);
+    rotuloDaFaixa = rotulo;
+    por(rotulo, 0);
     const bool estreita = !_larga || _faixa.compacta;
 
     _lugar = nullptr;
@@ -337,7 +359,7 @@ void FaixaDeTrabalhoView::_montar() {
         _lugar = new PastilhaDaFaixa({u"pasta"_s, lugar, cor, estreita, _faixa.acaoDoLugar,
                                       idioma::t(u"Onde esta tarefa acontece"_s), false, false, false});
         _lugar->setObjectName(u"pastilha-lugar"_s);
-        linha->addWidget(_lugar, _larga ? 0 : 1);
+        por(_lugar, 1);
     }
     if (_faixa.rotuloMcp && !_faixa.rotuloMcp->trimmed().isEmpty()) {
         _mcp = new PastilhaDaFaixa({u"servidor"_s,
@@ -350,7 +372,7 @@ void FaixaDeTrabalhoView::_montar() {
                                     false,
                                     _faixa.mcpFixo});
         _mcp->setObjectName(u"pastilha-conector"_s);
-        linha->addWidget(_mcp, _larga ? 0 : 1);
+        por(_mcp, 1);
     }
     const bool somenteIcone = estreita && _faixa.etapaEmCurso && !_larga;
     _etapa = new PastilhaDaFaixa({_faixa.etapaEmCurso ? QString() : u"ponto"_s, _faixa.rotuloDaEtapa, cor,
@@ -358,8 +380,8 @@ void FaixaDeTrabalhoView::_montar() {
                                   _faixa.acaoDaEtapa ? idioma::t(u"Onde esta tarefa acontece"_s) : QString(),
                                   _faixa.etapaEmCurso, somenteIcone, false});
     if (!somenteIcone) _etapa->setObjectName(u"pastilha-etapa"_s);
-    linha->addWidget(_etapa, somenteIcone || _larga ? 0 : 1);
-    linha->addStretch();
+    por(_etapa, somenteIcone ? 0 : 1);
+    if (fila) fila->addStretch();
 }
 
 // ---- Surface state card

@@ -1,6 +1,7 @@
 #include "ui/chat/objetivo_conversa.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/retomada_da_tarefa.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/tarefas/tarefas.h"
@@ -8,6 +9,7 @@
 #include "core/texto/texto_traduzivel.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
@@ -139,16 +141,22 @@ QCoro::Task<bool> retomar(QString conversaId) {
     const QString mensagemId = m ? m->ultimaMensagemId.trimmed() : QString();
     // Without a last message there is no safe point to start from.
     if (mensagemId.isEmpty()) co_return false;
-    // The central state has no resume from a safe point yet: the resume counts as refused
-    // rather than pretending to start.
-    co_return false;
+    auto retomada = retomada_da_tarefa::retomarTarefa(AppState::instance(), conversaId, mensagemId, false);
+    const bool comecou = co_await std::move(retomada);
+    if (!comecou) co_return false;
+    for (const Tarefa& t :
+         tarefasDe(conversaId, {models::TipoTarefa::agente}, {models::EstadoTarefa::pausada})) {
+        auto volta = Tarefas::instance().retomar(t.id);
+        co_await std::move(volta);
+    }
+    co_return true;
 }
 
 std::optional<QString> recusaDaRetomada(const QString& conversaId) {
     const AppState& estado = AppState::instance();
     const auto it = estado.retomadasRecusadas.constFind(conversaId);
     if (it == estado.retomadasRecusadas.cend() || it->motivo.trimmed().isEmpty()) return std::nullopt;
-    return it->motivo;
+    return idioma::t(it->motivo);
 }
 
 QCoro::Task<> descartar(QString conversaId) {
@@ -180,6 +188,28 @@ QLabel* textoDoTempo(const QString& t, double tamanho) {
     l->setObjectName(u"tempo"_s);
     return l;
 }
+
+// One line of text cut with an ellipsis at whatever width it gets.
+class LinhaCortada : public QLabel {
+public:
+    using QLabel::QLabel;
+    void definir(const QString& inteiro) {
+        _inteiro = inteiro;
+        setToolTip(inteiro);
+        _cortar();
+    }
+    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        _cortar();
+    }
+
+private:
+    void _cortar() { setText(fontMetrics().elidedText(_inteiro, Qt::ElideRight, std::max(0, width()))); }
+    QString _inteiro;
+};
 
 QString iconeDoEstado(EstadoMissaoLonga estado) {
     return objetivo_conversa::pareceParada(estado) ? u"pausaCirculo"_s : u"rota"_s;
@@ -269,6 +299,7 @@ OuveTarefaLonga::OuveTarefaLonga(QWidget* pai)
     });
     connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] { reconstruir(); });
     connect(&Tarefas::instance(), &Tarefas::mudou, this, [this] { reconstruir(); });
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] { reconstruir(); });
 }
 
 OuveTarefaLonga::~OuveTarefaLonga() {
@@ -362,10 +393,10 @@ void ObjetivoDaConversa::keyPressEvent(QKeyEvent* evento) {
 CartaoDaTarefaLonga::CartaoDaTarefaLonga(QString conversaId, QWidget* pai)
     : OuveTarefaLonga(pai), _conversaId(std::move(conversaId)) {
     setObjectName(u"tarefa-longa-da-conversa"_s);
-    // As tall as its content; the tab's column keeps the rest.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // The card is as tall as its content (its buttons may wrap); the rest stays below it.
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->addStretch(1);
     reconstruir();
 }
 
@@ -385,7 +416,7 @@ void CartaoDaTarefaLonga::reconstruir() {
         vazio->setAlignment(Qt::AlignCenter);
         vazio->setContentsMargins(tema::espaco::g, tema::espaco::gg, tema::espaco::g, tema::espaco::gg);
         _corpo = vazio;
-        layout()->addWidget(vazio);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, vazio);
         return;
     }
     const QColor cor = objetivo_conversa::corDoEstado(m->estado);
@@ -413,12 +444,13 @@ void CartaoDaTarefaLonga::reconstruir() {
     topo->addWidget(quadrado);
     const QString cabeca =
         idioma::t(u"Tarefa longa"_s) + u" · "_s + objetivo_conversa::estadoDaTarefaLonga(*m);
-    auto* titulo = componentes::textoSimples(cabeca, 13, cor, true);
+    auto* titulo = new LinhaCortada;
+    titulo->setTextFormat(Qt::PlainText);
+    titulo->setStyleSheet(componentes::estiloDeTextoSimples(13, cor, true));
     titulo->setObjectName(u"estado-da-tarefa-longa"_s);
-    titulo->setMinimumWidth(40);
     titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    titulo->setText(titulo->fontMetrics().elidedText(cabeca, Qt::ElideRight, 320));
-    titulo->setToolTip(cabeca);
+    titulo->ensurePolished();
+    titulo->definir(cabeca);
     topo->addWidget(titulo, 1);
     topo->addWidget(
         textoDoTempo(objetivo_conversa::tempo(objetivo_conversa::duracaoMs(*m, relogio::agoraMs())), 12));
@@ -450,8 +482,10 @@ void CartaoDaTarefaLonga::reconstruir() {
     linhaDeDetalhes->setObjectName(u"detalhes-da-tarefa-longa"_s);
     coluna->addWidget(linhaDeDetalhes);
 
-    auto* botoes = new QHBoxLayout;
-    botoes->setSpacing(6);
+    // The controls wrap to a second row in a narrow panel.
+    auto* linhaDeBotoes = new QWidget;
+    auto* botoes = new LayoutDeFluxo(6, 6, Qt::AlignLeft, linhaDeBotoes);
+    botoes->setContentsMargins(0, 0, 0, 0);
     QPointer<CartaoDaTarefaLonga> eu = this;
     const QString id = _conversaId;
     auto botao = [&](const QString& chave, const QString& rotulo, const QString& icone,
@@ -479,10 +513,9 @@ void CartaoDaTarefaLonga::reconstruir() {
     connect(encerrar, &QPushButton::clicked, this, [eu] {
         if (eu) assincrono::soltar(eu->_descartar(), u"[tarefa longa] descartar: "_s);
     });
-    botoes->addStretch(1);
-    coluna->addLayout(botoes);
+    coluna->addWidget(linhaDeBotoes);
     _corpo = cartao;
-    layout()->addWidget(cartao);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, cartao);
 }
 
 QCoro::Task<> CartaoDaTarefaLonga::_retomar() {

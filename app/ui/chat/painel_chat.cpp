@@ -1,6 +1,7 @@
 #include "ui/chat/painel_chat.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/retomada_da_tarefa.h"
 #include "core/base/assincrono.h"
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/fila_prompts/indisponibilidade_da_fila.h"
@@ -16,13 +17,16 @@
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/chat/acoes_da_bancada.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/chat/aviso_do_motor.h"
+#include "ui/chat/botao_de_painel.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/checkpoints_conversa.h"
 #include "ui/chat/historico_da_conversa.h"
 #include "ui/chat/mcp_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
+#include "ui/chat/objetivo_conversa.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/chat/sanfona_de_acoes.h"
 #include "ui/conta/provider_page.h"
@@ -37,6 +41,7 @@
 #include "ui/navegacao/menu_conversa.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
+#include "ui/tarefas/tarefas_painel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -105,6 +110,26 @@ std::optional<QString> avisoDaJanela(ResultadoJanelaFlutuante resultado) {
 } // namespace painel_chat
 
 namespace {
+
+// Shows or hides `fila` (a row around the watched widget) with that widget, so the row's
+// margins take no room while there is nothing in it.
+class SegueVisibilidade : public QObject {
+public:
+    SegueVisibilidade(QWidget* vigiado, QWidget* fila) : QObject(vigiado), _fila(fila) {
+        vigiado->installEventFilter(this);
+        _fila->setVisible(vigiado->isVisibleTo(_fila));
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ShowToParent && _fila) _fila->show();
+        if (e->type() == QEvent::HideToParent && _fila) _fila->hide();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> _fila;
+};
 
 QColor corDoContorno() {
     const tema::Cores& cores = tema::atual().cores();
@@ -202,7 +227,28 @@ void PainelDeChat::_montar() {
     centro->addStretch(1);
     centro->addStretch(1);
     _corpo->addWidget(_caixaDoVazio);
-    _coluna->addWidget(_corpo, 1);
+    // The body: the messages, and the side view beside them (five shares to four).
+    auto* miolo = new QWidget;
+    miolo->setObjectName(u"miolo-do-painel"_s);
+    auto* linhaDoMiolo = new QHBoxLayout(miolo);
+    linhaDoMiolo->setContentsMargins(0, 0, 0, 0);
+    linhaDoMiolo->setSpacing(0);
+    _corpo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    linhaDoMiolo->addWidget(_corpo, 5);
+    _divisorDaVista = new QWidget;
+    _divisorDaVista->setObjectName(u"divisor-da-vista"_s);
+    _divisorDaVista->setFixedWidth(1);
+    _divisorDaVista->setAttribute(Qt::WA_StyledBackground);
+    _divisorDaVista->hide();
+    linhaDoMiolo->addWidget(_divisorDaVista);
+    _ladoDaVista = new QWidget;
+    _ladoDaVista->setObjectName(u"lado-do-painel"_s);
+    _ladoDaVista->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* lado = new QVBoxLayout(_ladoDaVista);
+    lado->setContentsMargins(0, 0, 0, 0);
+    _ladoDaVista->hide();
+    linhaDoMiolo->addWidget(_ladoDaVista, 4);
+    _coluna->addWidget(miolo, 1);
 
     // The queue panel shows itself when it holds something; its place goes while the
     // conversation waits for a place to run code.
@@ -212,6 +258,25 @@ void PainelDeChat::_montar() {
     lugar->setContentsMargins(0, 0, 0, 0);
     lugar->addWidget(_fila);
     _coluna->addWidget(_lugarDaFila);
+
+    // The long task of this conversation; its tasks open in the side view. Without a mission
+    // the chip and its row take no room.
+    // Made inside the panel: shown on its own it would open as a window of its own.
+    auto* faixaDoObjetivo = new QWidget(this);
+    faixaDoObjetivo->setObjectName(u"faixa-do-objetivo"_s);
+    QPointer<PainelDeChat> eu = this;
+    _objetivo = new ObjetivoDaConversa(
+        _id,
+        [eu] {
+            if (eu) eu->_mostrarVista(u"tasks"_s);
+        },
+        faixaDoObjetivo);
+    auto* linhaDoObjetivo = new QHBoxLayout(faixaDoObjetivo);
+    linhaDoObjetivo->setContentsMargins(tema::espaco::p, tema::espaco::xs, tema::espaco::p, 0);
+    linhaDoObjetivo->addWidget(_objetivo);
+    linhaDoObjetivo->addStretch(1);
+    new SegueVisibilidade(_objetivo, faixaDoObjetivo);
+    _coluna->addWidget(faixaDoObjetivo);
 
     CompositorDaConversa::Entradas e = _estado->entradas();
     e.donoDoDitado = this;
@@ -326,6 +391,9 @@ void PainelDeChat::_reconstruir() {
     _atualizarLinhas(mostradas, gerando);
 
     _lugarDaFila->setVisible(!esperando);
+    _objetivo->definirConversa(esperando ? std::nullopt : std::optional<QString>(_id));
+    _atualizarVista();
+    _atualizarBotoesDeVista();
     _compositor->parentWidget()->setVisible(!esperando);
     _atualizarCompositor(mostradas, gerando);
 }
@@ -380,6 +448,15 @@ void PainelDeChat::_montarCabecalho() {
             });
             acoes << projeto;
         }
+        BotaoDePainel::Dados tarefas;
+        tarefas.icone = acoes_da_bancada::iconeDoPainel(Painel::tarefas);
+        tarefas.dica = AreaTrabalho::rotulo(Painel::tarefas);
+        tarefas.tocar = [eu] {
+            if (eu) eu->_alternarVista(u"tasks"_s);
+        };
+        _botaoDeTarefas = new BotaoDePainel(std::move(tarefas));
+        _botaoDeTarefas->setObjectName(u"painel-tasks"_s);
+        acoes << _botaoDeTarefas.data();
         auto* fechar = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Fechar painel"_s));
         fechar->setObjectName(u"fechar-painel"_s);
         fechar->setIconSize(QSize(15, 15));
@@ -405,6 +482,54 @@ void PainelDeChat::_montarCabecalho() {
     _cabecalho->hide();
     _cabecalho->deleteLater();
     _cabecalho = novo;
+}
+
+void PainelDeChat::_alternarVista(const QString& chave) {
+    if (_vistaLateral == chave)
+        _vistaLateral.reset();
+    else
+        _vistaLateral = chave;
+    _atualizarVista();
+    _atualizarBotoesDeVista();
+}
+
+void PainelDeChat::_mostrarVista(const QString& chave) {
+    if (_vistaLateral != chave) _alternarVista(chave);
+}
+
+void PainelDeChat::_atualizarVista() {
+    const QString chave = _vistaLateral.value_or(QString());
+    const QString feita = _vista ? _vista->property("chave").toString() : QString();
+    if (chave != feita) {
+        if (_vista) {
+            _ladoDaVista->layout()->removeWidget(_vista);
+            _vista->hide();
+            _vista->deleteLater();
+            _vista = nullptr;
+        }
+        if (chave == u"tasks") {
+            _vista = new TarefasPainel(_id);
+            _vista->setObjectName(u"tarefas-mosaico-"_s + _id);
+            _vista->setProperty("chave", chave);
+            _ladoDaVista->layout()->addWidget(_vista);
+        }
+    }
+    const bool mostrar = _vista != nullptr;
+    _divisorDaVista->setStyleSheet(u"background: %1;"_s.arg(tema::css(corDoContorno())));
+    _divisorDaVista->setVisible(mostrar);
+    _ladoDaVista->setVisible(mostrar);
+}
+
+void PainelDeChat::_atualizarBotoesDeVista() {
+    if (!_botaoDeTarefas) return;
+    const AppState& e = AppState::instance();
+    BotaoDePainel::Dados d = _botaoDeTarefas->dados();
+    d.selecionado = _vistaLateral == u"tasks"_s;
+    d.atividade = area_trabalho::calcularAtividadeDoPainel(
+        e.nomesDeFerramentasEmCursoDe(_id), Painel::tarefas, acoes_da_bancada::entradasDe(_id));
+    if (d.selecionado != _botaoDeTarefas->dados().selecionado ||
+        !(d.atividade == _botaoDeTarefas->dados().atividade))
+        _botaoDeTarefas->definir(std::move(d));
 }
 
 void PainelDeChat::_atualizarFaixa(const QList<Message>& mostradas, bool gerando) {
@@ -572,6 +697,9 @@ void PainelDeChat::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page:
             if (eu) assincrono::soltar(eu->_abrirProjetoDesteChat(nomeDoProjeto), u"[mosaico] projeto: "_s);
         };
     }
+    e.operacoes.abrirTarefas = [eu] {
+        if (eu) eu->_mostrarVista(u"tasks"_s);
+    };
     checkpoints_conversa::ligarCartoes(e.operacoes, _id, m);
     auto* sanfona = new SanfonaDeAcoes(std::move(e));
     sanfona->setObjectName(u"acoes-"_s + m.id);
@@ -753,6 +881,9 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         auto regenerar = estado.regenerate();
         co_await std::move(regenerar);
         RevisaoDasMensagensFixadas::instance().subir();
+    } else if (eh(message_view::acaoContinuarSemAcao)) {
+        auto retomada = retomada_da_tarefa::retomarTarefa(estado, id, mensagem.id);
+        co_await std::move(retomada);
     } else if (eh(message_view::acaoAtivarInternet)) {
         auto ativar = estado.ativarInternetEContinuarEm(id, mensagem.id);
         co_await std::move(ativar);

@@ -23,12 +23,15 @@
 #include <optional>
 
 class AvisoDoMotorDaConversa;
+class BotaoDePainel;
+class CompositorDaConversa;
 class EntradaComMencoes;
 class EstadoDaSuperficie;
 class FaixaDeTrabalhoView;
 class LinhaDoHistoricoView;
 class ListaDeMensagens;
 class MensagemViva;
+class ObjetivoDaConversa;
 class PainelDaFilaDaConversa;
 class PreparoDeAnexos;
 class QStackedWidget;
@@ -79,6 +82,10 @@ public:
     EstadoDaSuperficie* vazio() const { return _vazio; }
     PainelDaFilaDaConversa* fila() const { return _fila; }
     CompositorDaConversa* compositor() const { return _compositor; }
+    ObjetivoDaConversa* objetivo() const { return _objetivo; }
+    // The side view beside the messages ("tasks"), none at start.
+    const std::optional<QString>& vistaLateral() const { return _vistaLateral; }
+    QWidget* vista() const { return _vista; }
 
     // ---- Operations (public for the grid and the tests)
 
@@ -96,6 +103,9 @@ public:
     QCoro::Task<> _abrirProjetoDesteChat(QString nome);
     QCoro::Task<> _abrirNoChatPrincipal();
     void _fechar();
+    // Closes the side view when it is `chave`, else shows `chave` there.
+    void _alternarVista(const QString& chave);
+    void _mostrarVista(const QString& chave);
     void _aviso(const QString& texto);
 
 Q_SIGNALS:
@@ -112,6 +122,8 @@ private:
     void _montarCabecalho();
     QString _assinaturaDoCabecalho() const;
     void _atualizarFaixa(const QList<Message>& naTela, bool gerando);
+    void _atualizarVista();
+    void _atualizarBotoesDeVista();
     void _atualizarLinhas(const QList<Message>& naTela, bool gerando);
     MensagemViva* _construirLinhaViva(int indice);
     void _atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHistorico& l);
@@ -143,6 +155,12 @@ private:
     PainelDaFilaDaConversa* _fila = nullptr;
     QWidget* _lugarDaFila = nullptr;
     CompositorDaConversa* _compositor = nullptr;
+    ObjetivoDaConversa* _objetivo = nullptr;
+    std::optional<QString> _vistaLateral;
+    QWidget* _divisorDaVista = nullptr;
+    QWidget* _ladoDaVista = nullptr;
+    QWidget* _vista = nullptr;
+    QPointer<BotaoDePainel> _botaoDeTarefas;
 
     QList<chat_page::LinhaDoHistorico> _linhas;
     struct LinhaGuardada {

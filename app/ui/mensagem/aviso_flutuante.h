@@ -5,7 +5,10 @@
 
 #include "ui/mensagem/aviso_no_topo.h"
 
-class QWidget;
+#include <QWidget>
+
+class AnimacaoNoRelogio;
+class QLabel;
 
 // The content of a floating notice: only its text is read.
 struct ConteudoDoAviso {
@@ -18,3 +21,22 @@ struct ConteudoDoAviso {
 // A description whose content is a ConteudoDoAviso with `texto`, 560 wide on a window wider
 // than 760, the given action, 8 s and persistent.
 DescricaoDoAviso avisoFlutuante(QWidget* contexto, AcaoDoAviso acao, const QString& texto);
+
+// How a floating notice draws itself where its content is shown as it is: the error icon
+// and the text on a row, and under them a thin bar that runs from full to empty over the
+// notice's duration.
+class ConteudoDoAvisoView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConteudoDoAvisoView(ConteudoDoAviso conteudo, QWidget* pai = nullptr);
+    const ConteudoDoAviso& conteudo() const { return _conteudo; }
+    // The part of the bar still filled, 1 at the start and 0 once the duration passed.
+    double restante() const { return _restante; }
+
+private:
+    class Barra;
+    ConteudoDoAviso _conteudo;
+    AnimacaoNoRelogio* _contagem = nullptr;
+    Barra* _barra = nullptr;
+    double _restante = 1.0;
+};

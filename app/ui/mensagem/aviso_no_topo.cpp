@@ -2,6 +2,7 @@
 
 #include "plataforma/recursos.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/aviso_flutuante.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -152,12 +153,14 @@ bool visitar(const PecaDoAviso& p, QString& icone, QStringList& textos) {
 QWidget* construirPeca(const PecaDoAviso& p) {
     using T = PecaDoAviso::Tipo;
     switch (p.tipo) {
-    case T::texto:
-    case T::conteudoDoAviso: {
+    case T::texto: {
         auto* l = new QLabel(p.texto);
+        l->setTextFormat(Qt::PlainText);
         l->setWordWrap(true);
         return l;
     }
+    case T::conteudoDoAviso:
+        return new ConteudoDoAvisoView(ConteudoDoAviso{p.texto});
     case T::icone: {
         auto* l = new QLabel;
         l->setPixmap(recursos::iconeDaInterface(u"sobre"_qs, tema::atual().cores().naSuperficieVariante)

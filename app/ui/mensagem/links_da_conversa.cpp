@@ -3,9 +3,11 @@
 #include "core/base/sinal_de_fim.h"
 #include "core/ferramentas/referencia_arquivo.h"
 #include "core/texto/idioma.h"
+#include "core/texto/links_no_texto.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
 #include "ui/arquivos/abrir_com.h"
+#include "ui/arquivos/icones_arquivo.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
@@ -16,6 +18,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -162,9 +166,7 @@ TipoReferenciaDaConversa tipoReferenciaDaConversa(const QString& texto) {
 }
 
 QString hostDoLink(const QUrl& uri) {
-    QString h = uri.host().toLower();
-    if (h.startsWith(u"www."_qs)) h.remove(0, 4);
-    return h;
+    return links_no_texto::hostDoLink(uri);
 }
 
 std::optional<QString> _caminhoLocalDoLink(const QString& destino, const std::optional<QString>& raiz) {
@@ -338,4 +340,187 @@ DialogoDoLink::DialogoDoLink(const QUrl& uri, const QString& rotulo, QWidget* pa
 
 QString DialogoDoLink::titulo() const {
     return _titulo->text();
+}
+
+namespace {
+
+constexpr int ladoDoGlifo = 13;
+constexpr int ladoDoIconeDoChip = 19;
+
+qreal pixels(const QFont& f) {
+    return f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+}
+
+QColor comOpacidade(QColor c, double alfa) {
+    c.setAlphaF(c.alphaF() * alfa);
+    return c;
+}
+
+} // namespace
+
+LinkDaConversa::LinkDaConversa(const QString& rotulo, const QString& destino, bool emEtiqueta)
+    : _destino(destino), _etiqueta(emEtiqueta) {
+    using namespace links_da_conversa;
+    const QString r = rotulo.trimmed();
+    _cru = r.isEmpty() || r == destino;
+    _mostrado = _cru ? destino : r;
+    _web = uriWebSeguraDaConversa(destino);
+    if (linkEhDownloadDaConversa(destino, rotulo))
+        _icone = u"baixar"_qs;
+    else if (!_web && nomeVisualizavelDoLink(destino, rotulo))
+        _icone = u"documento"_qs;
+}
+
+QString LinkDaConversa::dica() const {
+    return _web ? QString() : _destino;
+}
+
+int LinkDaConversa::larguraDaCaixa(const QString& mostrado, bool comIcone, bool emEtiqueta,
+                                   int larguraDaJanela) {
+    const int maximo = qBound(80, larguraDaJanela - 40, 720);
+    const qsizetype pontos = mostrado.toUcs4().size();
+    const double largura = pontos * 8.2 + (comIcone ? 18 : 0) + (emEtiqueta ? 16 : 2);
+    return qBound(24, qCeil(largura), qMax(24, maximo));
+}
+
+QFont LinkDaConversa::fonteDoLink(const QFont& envolvente) {
+    QFont f = envolvente;
+    const qreal tamanho =
+        envolvente.pixelSize() > 0 || envolvente.pointSizeF() > 0 ? pixels(envolvente) : 14.5;
+    // Whole pixels: 14.5 is drawn at 14.
+    f.setPixelSize(qMax(1, qFloor(qMin<qreal>(tamanho, 14.5))));
+    f.setWeight(QFont::Medium);
+    f.setUnderline(false);
+    return f;
+}
+
+QStringList LinkDaConversa::linhas(const QFont& envolvente, qreal larguraDaCaixa) const {
+    const QFont f = fonteDoLink(envolvente);
+    const qreal interna = larguraDaCaixa - (_icone.isEmpty() ? 0 : 18) - (_etiqueta ? 16 : 2);
+    if (_cru) return TextoRico::quebrarEmLinhas(_mostrado, f, interna);
+    return {QFontMetricsF(f).elidedText(_mostrado, Qt::ElideRight, qMax<qreal>(1, interna))};
+}
+
+QSizeF LinkDaConversa::tamanho(const QFont& fonte, qreal largura, int larguraDaJanela) const {
+    const QFont f = fonteDoLink(fonte);
+    // The rule's width is an estimate of the text's; a text that needs less keeps its own
+    // width, so no gap opens before the punctuation that follows the link.
+    const qreal natural = QFontMetricsF(f).horizontalAdvance(_mostrado) + (_icone.isEmpty() ? 0 : 18) +
+                          (_etiqueta ? 16 : 2) + 1;
+    const qreal w = std::min({qreal(larguraDaCaixa(_mostrado, !_icone.isEmpty(), _etiqueta, larguraDaJanela)),
+                              qMax<qreal>(24, natural), qMax<qreal>(24, largura)});
+    const QFontMetricsF m(f);
+    const qreal passo = 1.25 * pixels(f);
+    const qsizetype n = linhas(fonte, w).size();
+    // Its bottom is the line's baseline, where its last line of text sits: above it the
+    // other lines and the tag's top padding (the tag's lower edge runs into the line's descent).
+    const qreal altura = (_etiqueta ? 3 : 0) + m.ascent() + (n - 1) * passo;
+    return {w, altura};
+}
+
+void LinkDaConversa::desenhar(QPainter& p, const QRectF& caixa, const QFont& fonte, bool passando) const {
+    const tema::Cores& c = tema::atual().cores();
+    const QFont f = fonteDoLink(fonte);
+    const QFontMetricsF m(f);
+    const qreal passo = 1.25 * pixels(f);
+    const QStringList ls = linhas(fonte, caixa.width());
+    const qreal ultima = caixa.bottom();
+    const qreal primeira = ultima - (ls.size() - 1) * passo;
+    const QColor cor = _etiqueta ? c.naSuperficieVariante : c.primaria;
+    p.setRenderHint(QPainter::Antialiasing);
+    if (_etiqueta) {
+        const QRectF moldura(caixa.left() + 0.35, primeira - m.ascent() - 3, caixa.width() - 0.7,
+                             (ls.size() - 1) * passo + m.ascent() + m.descent() + 6);
+        p.setPen(QPen(comOpacidade(c.contornoVariante, 0.58), 0.7));
+        p.setBrush(comOpacidade(c.containerMaisAlto, 0.46));
+        p.drawRoundedRect(moldura, 6, 6);
+    }
+    qreal x = caixa.left() + (_etiqueta ? 7 : 1);
+    if (!_icone.isEmpty()) {
+        const qreal meio = primeira - (m.ascent() - m.descent()) / 2;
+        const QRect lugar(qRound(x), qRound(meio - ladoDoGlifo / 2.0), ladoDoGlifo, ladoDoGlifo);
+        recursos::iconeDaInterface(_icone, cor).paint(&p, lugar);
+        x += ladoDoGlifo + 4;
+    }
+    p.setFont(f);
+    for (int i = 0; i < ls.size(); ++i) {
+        const qreal base = primeira + i * passo;
+        p.setPen(cor);
+        p.drawText(QPointF(x, base), ls.at(i));
+        if (passando && !_etiqueta) {
+            const qreal y = base + qMax<qreal>(1, m.underlinePos());
+            p.setPen(QPen(comOpacidade(cor, 0.55), qMax<qreal>(1, m.lineWidth())));
+            p.drawLine(QPointF(x, y), QPointF(x + m.horizontalAdvance(ls.at(i)), y));
+        }
+    }
+}
+
+ChipArquivoDaConversa::ChipArquivoDaConversa(const QString& caminho, std::optional<int> linha)
+    : _caminho(caminho), _linha(linha) {
+    const QStringList segmentos = QString(caminho).replace(u'\\', u'/').split(u'/');
+    _nome = segmentos.last();
+    _titulo = linha ? _nome + u':' + QString::number(*linha) : _nome;
+    _pasta = segmentos.size() < 2 ? u"."_qs : segmentos.at(segmentos.size() - 2);
+}
+
+QString ChipArquivoDaConversa::dica() const {
+    return _linha ? _caminho + u':' + QString::number(*_linha) : _caminho;
+}
+
+namespace {
+struct FontesDoChip {
+    QFont titulo;
+    QFont pasta;
+};
+FontesDoChip fontesDoChip(const QFont& envolvente) {
+    FontesDoChip r{envolvente, envolvente};
+    r.titulo.setPixelSize(12);
+    r.titulo.setWeight(QFont::DemiBold);
+    r.titulo.setItalic(false);
+    r.pasta.setPixelSize(10);
+    r.pasta.setWeight(QFont::Normal);
+    r.pasta.setItalic(false);
+    return r;
+}
+constexpr int margemDoChipX = 8;
+constexpr int margemDoChipY = 4;
+} // namespace
+
+QSizeF ChipArquivoDaConversa::tamanho(const QFont& fonte, qreal largura, int larguraDaJanela) const {
+    const auto [ft, fp] = fontesDoChip(fonte);
+    const QFontMetricsF mt(ft), mp(fp);
+    const qreal maximo = std::min({qreal(larguraDaJanela - 64), qreal(300), largura});
+    const qreal texto = qMax(mt.horizontalAdvance(_titulo), mp.horizontalAdvance(_pasta));
+    const qreal w = qMin<qreal>(maximo, 2 * margemDoChipX + ladoDoIconeDoChip + 7 + qCeil(texto));
+    const qreal h = 2 * margemDoChipY + qMax<qreal>(ladoDoIconeDoChip, mt.height() + mp.height());
+    return {qMax<qreal>(48, w), h};
+}
+
+void ChipArquivoDaConversa::desenhar(QPainter& p, const QRectF& caixa, const QFont& fonte,
+                                     bool passando) const {
+    const tema::Cores& c = tema::atual().cores();
+    const auto [ft, fp] = fontesDoChip(fonte);
+    const QFontMetricsF mt(ft), mp(fp);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(comOpacidade(c.containerMaisAlto, 0.5));
+    p.drawRoundedRect(caixa, 7, 7);
+    if (passando) {
+        p.setBrush(c.hover);
+        p.drawRoundedRect(caixa, 7, 7);
+    }
+    const TipoDeArquivoVisual tipo = icones_arquivo::visualDoArquivo(_nome);
+    const QRect icone(qRound(caixa.left() + margemDoChipX),
+                      qRound(caixa.center().y() - ladoDoIconeDoChip / 2.0), ladoDoIconeDoChip,
+                      ladoDoIconeDoChip);
+    recursos::iconeDaInterface(tipo.icone, tipo.corNo(c)).paint(&p, icone);
+    const qreal x = icone.right() + 1 + 7;
+    const qreal largura = caixa.right() - margemDoChipX - x;
+    const qreal topo = caixa.center().y() - (mt.height() + mp.height()) / 2;
+    p.setFont(ft);
+    p.setPen(c.naSuperficie);
+    p.drawText(QPointF(x, topo + mt.ascent()), mt.elidedText(_titulo, Qt::ElideRight, largura));
+    p.setFont(fp);
+    p.setPen(c.naSuperficieVariante);
+    p.drawText(QPointF(x, topo + mt.height() + mp.ascent()), mp.elidedText(_pasta, Qt::ElideRight, largura));
 }

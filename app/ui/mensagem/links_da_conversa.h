@@ -5,6 +5,8 @@
 // of a code span, the local file a link names inside the conversation's project, and the
 // link actions dialog through which every web address leaves the system.
 
+#include "ui/mensagem/texto_rico.h"
+
 #include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QString>
@@ -52,6 +54,70 @@ QCoro::Task<> abrirLinkDaConversa(QWidget* contexto, QString destino, std::optio
 QCoro::Task<> mostrarAcoesDoLink(QWidget* contexto, QUrl uri, QString rotulo = {});
 
 } // namespace links_da_conversa
+
+// The compact link of an answer, drawn in the running text in a box of its own width: the
+// accent-coloured text underlined under the pointer, or a tag with a light box; a download
+// glyph for a download, a document glyph for a file the viewer opens. A bare address
+// wraps whole; any other text keeps to one line, cut with an ellipsis. Opening is the
+// renderer's link activation, not this piece's.
+class LinkDaConversa : public PecaEmLinha {
+public:
+    LinkDaConversa(const QString& rotulo, const QString& destino, bool emEtiqueta);
+
+    QSizeF tamanho(const QFont& fonte, qreal largura, int larguraDaJanela) const override;
+    void desenhar(QPainter& p, const QRectF& caixa, const QFont& fonte, bool passando) const override;
+    QString texto() const override { return _mostrado; }
+    // The destination, for a link without a web address (a web address shows its page).
+    QString dica() const override;
+
+    const QString& mostrado() const { return _mostrado; }
+    bool enderecoCru() const { return _cru; }
+    const std::optional<QUrl>& web() const { return _web; }
+    // "baixar", "documento" or "" (no glyph).
+    const QString& icone() const { return _icone; }
+    bool emEtiqueta() const { return _etiqueta; }
+    // The box's widest: code points × 8.2, plus 18 with a glyph, plus 16 for a tag or 2
+    // otherwise; at least 24 and at most the window width less 40 (kept within 80 … 720).
+    // A text that needs less keeps its own width; a bare address wider than this wraps.
+    static int larguraDaCaixa(const QString& mostrado, bool comIcone, bool emEtiqueta, int larguraDaJanela);
+    // The surrounding font at weight 500 and at most 14.5 px.
+    static QFont fonteDoLink(const QFont& envolvente);
+    // The lines the text shows in the box's width.
+    QStringList linhas(const QFont& envolvente, qreal larguraDaCaixa) const;
+
+private:
+    QString _destino;
+    QString _mostrado;
+    bool _cru = false;
+    bool _etiqueta = false;
+    std::optional<QUrl> _web;
+    QString _icone;
+};
+
+// A link to a file of the project, drawn as a chip: the file type's icon in its colour,
+// the name (with ":" and the line when given) and the folder it sits in.
+class ChipArquivoDaConversa : public PecaEmLinha {
+public:
+    ChipArquivoDaConversa(const QString& caminho, std::optional<int> linha);
+
+    QSizeF tamanho(const QFont& fonte, qreal largura, int larguraDaJanela) const override;
+    void desenhar(QPainter& p, const QRectF& caixa, const QFont& fonte, bool passando) const override;
+    QString texto() const override { return _titulo; }
+    // The path, with ":" and the line when given.
+    QString dica() const override;
+    bool centrada() const override { return true; }
+
+    const QString& titulo() const { return _titulo; }
+    const QString& pasta() const { return _pasta; }
+    const QString& nome() const { return _nome; }
+
+private:
+    QString _caminho;
+    std::optional<int> _linha;
+    QString _nome;
+    QString _titulo;
+    QString _pasta;
+};
 
 // Shows a web address before it leaves the system; answers "abrir", "copiar" or nothing.
 class DialogoDoLink : public QDialog {

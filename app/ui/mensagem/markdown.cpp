@@ -5,6 +5,7 @@
 #include "ui/mensagem/texto_assentado.h"
 #include "ui/mensagem/texto_rico.h"
 
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <cmark-gfm-core-extensions.h>
@@ -181,6 +182,10 @@ struct Desenhista {
     QString fluxo;
     QList<TextoRico::FormulaEmLinha> formulas;
     int dentroDeLink = 0;
+    // Pieces of the current rich-text run, and whether a table cell is being drawn
+    // (cells keep the fragments).
+    TextoRico::Pecas pecas;
+    int emCelula = 0;
 
     QString pxDoCorpo(double fator = 1.0) const {
         return QString::number(qRound(estilo.tamanhoDoCorpo * fator));
@@ -236,8 +241,13 @@ struct Desenhista {
         const int indice = int(vista._links.size());
         vista._links.append({visivel, destino, l.tipo});
         vista._titulosDosLinks.append(titulo);
+        QString corpo = l.html;
+        if (l.peca && emCelula == 0) {
+            corpo = u"<img src=\"peca:"_qs + QString::number(pecas.size()) + u"\">"_qs;
+            pecas.append(l.peca);
+        }
         return u"<a href=\"#l"_qs + QString::number(indice) + u"\" style=\"color:"_qs +
-               tema::css(estilo.corDeLink) + u";\">"_qs + l.html + u"</a>"_qs;
+               tema::css(estilo.corDeLink) + u";\">"_qs + corpo + u"</a>"_qs;
     }
 
     // Bare web addresses in running text become links like any markdown link, without
@@ -397,6 +407,8 @@ struct Desenhista {
     }
 
     QList<LinhaDaTabela> linhasDaTabela(cmark_node* no) {
+        ++emCelula;
+        const auto fim = qScopeGuard([this] { --emCelula; });
         QList<LinhaDaTabela> linhas;
         const uint16_t colunas = cmark_gfm_extensions_get_table_columns(no);
         const uint8_t* alinhamentos = cmark_gfm_extensions_get_table_alignments(no);
@@ -422,7 +434,7 @@ struct Desenhista {
         auto* texto = new TextoRico(&vista);
         QFont f = tema::atual().fonte(tema::Papel::corpo);
         f.setPixelSize(qRound(estilo.tamanhoDoCorpo * tema::atual().escalaTexto()));
-        texto->definir(fluxo, f, estilo.corDoTexto, formulas);
+        texto->definir(fluxo, f, estilo.corDoTexto, formulas, std::exchange(pecas, {}));
         QObject::connect(texto, &TextoRico::linkAtivado, &vista, [v = &vista](const QString& ancora) {
             if (ancora.startsWith(u"#l"_qs)) v->ativarLink(ancora.mid(2).toInt());
         });

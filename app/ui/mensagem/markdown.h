@@ -15,7 +15,9 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
+class PecaEmLinha;
 class QVBoxLayout;
 class TextoRico;
 
@@ -53,6 +55,9 @@ struct LinkNaLinha {
     QString html;
     // "link", "citacao", "arquivo": what the hook made of it.
     QString tipo = QStringLiteral("link");
+    // When given, the link is drawn by this piece in running text (inside tables the
+    // rich-text fragment stands in).
+    std::shared_ptr<const PecaEmLinha> peca;
 };
 
 struct GanchosDoMarkdown {

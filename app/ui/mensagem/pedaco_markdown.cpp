@@ -11,6 +11,7 @@
 #include "ui/mensagem/blocos_simples.h"
 #include "ui/mensagem/citacoes.h"
 #include "ui/mensagem/links_da_conversa.h"
+#include "ui/mensagem/previa_flutuante.h"
 #include "ui/mensagem/tabela_da_conversa.h"
 #include "ui/mensagem/texto_rico.h"
 
@@ -72,20 +73,19 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<Q
                     u"citacao"_qs};
         }
         if (const auto caminho = referencia_arquivo::caminhoDaReferencia(destino)) {
-            QString rotulo = visivel.isEmpty() ? caminho->section(u'/', -1) : visivel;
-            if (const auto linha = links_da_conversa::linhaDaReferenciaDaConversa(destino, visivel);
-                linha && !rotulo.contains(QString::number(*linha)))
-                rotulo += u':' + QString::number(*linha);
+            const auto linha = links_da_conversa::linhaDaReferenciaDaConversa(destino, visivel);
+            auto chip = std::make_shared<ChipArquivoDaConversa>(*caminho, linha);
             return markdown::LinkNaLinha{u"<span style=\"background-color:"_qs +
                                              tema::css(cores.superficieVariante) + u";\">&nbsp;"_qs +
-                                             rotulo.toHtmlEscaped() + u"&nbsp;</span>"_qs,
-                                         u"arquivo"_qs};
+                                             chip->titulo().toHtmlEscaped() + u"&nbsp;</span>"_qs,
+                                         u"arquivo"_qs, chip};
         }
+        auto link = std::make_shared<LinkDaConversa>(visivel, destino, etiqueta);
         if (etiqueta)
             return markdown::LinkNaLinha{u"<span style=\"background-color:"_qs + tema::css(cores.hover) +
                                              u";\">&nbsp;"_qs + html + u"&nbsp;</span>"_qs,
-                                         u"link"_qs};
-        return markdown::LinkNaLinha{u"<u>"_qs + html + u"</u>"_qs, u"link"_qs};
+                                         u"link"_qs, link};
+        return markdown::LinkNaLinha{u"<u>"_qs + html + u"</u>"_qs, u"link"_qs, link};
     };
 
     g.aoAtivarLink = [this](const QString& destino, const QString& titulo) {
@@ -147,12 +147,32 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<Q
                                             std::move(g), this);
     _markdown->setObjectName(u"markdown:"_qs + sufixo);
     coluna->addWidget(_markdown);
-    // A citation chip in running text shows its source's card while the pointer rests on it.
-    for (TextoRico* t : _markdown->findChildren<TextoRico*>())
+    // A citation chip in running text shows its source's card while the pointer rests on
+    // it; a web link shows its page's preview after 350 ms, or at once on a long press.
+    _previa = new PreviaFlutuante(this);
+    const auto linkWeb = [this](int i) -> std::optional<QUrl> {
+        const auto& links = _markdown->links();
+        if (i < 0 || i >= links.size() || links.at(i).tipo != u"link") return std::nullopt;
+        const auto uri = links_da_conversa::uriWebSeguraDaConversa(links.at(i).destino);
+        // An address with user information is never opened, so its page is not asked for.
+        if (!uri || !uri->userInfo().isEmpty()) return std::nullopt;
+        return uri;
+    };
+    const auto cartaoDe = [this](int i, const QUrl& uri) -> PreviaFlutuante::Conteudo {
+        const QString titulo = _markdown->links().at(i).visivel;
+        return [uri, titulo]() -> QWidget* { return new CartaoPreviaDeLink(uri, titulo); };
+    };
+    for (TextoRico* t : _markdown->findChildren<TextoRico*>()) {
         connect(t, &TextoRico::ancoraSobOPonteiro, this,
-                [this, fontes = e.fontes](const QString& ancora, const QPoint& global) {
+                [this, fontes = e.fontes, linkWeb, cartaoDe](const QString& ancora, const QPoint& global) {
                     const int i = ancora.startsWith(u"#l"_qs) ? ancora.mid(2).toInt() : -1;
                     const auto& links = _markdown->links();
+                    if (const auto uri = linkWeb(i)) {
+                        _citacoes->saiu();
+                        _previa->agendar(cartaoDe(i, *uri), global);
+                        return;
+                    }
+                    _previa->esconder();
                     if (i < 0 || i >= links.size() || links.at(i).tipo != u"citacao") {
                         _citacoes->saiu();
                         return;
@@ -161,4 +181,11 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<Q
                     if (n >= 1 && n <= fontes.size())
                         _citacoes->entrou(fontes.at(n - 1), n, int(fontes.size()), global);
                 });
+        connect(t, &TextoRico::pressaoLonga, this,
+                [this, linkWeb, cartaoDe](const QString& ancora, const QPoint& global) {
+                    const int i = ancora.startsWith(u"#l"_qs) ? ancora.mid(2).toInt() : -1;
+                    if (const auto uri = linkWeb(i)) _previa->mostrar(cartaoDe(i, *uri), global);
+                });
+        connect(t, &TextoRico::linkAtivado, _previa, &PreviaFlutuante::esconder);
+    }
 }

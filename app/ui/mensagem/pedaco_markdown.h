@@ -47,6 +47,7 @@ int numeroDeCitacao(const QString& visivel);
 } // namespace pedaco_markdown
 
 class CitacoesNoTexto;
+class PreviaFlutuante;
 
 class VistaDoPedaco : public QWidget {
     Q_OBJECT
@@ -61,6 +62,8 @@ public:
     // The editable blocks this piece counted, by text, so a reused piece counts again.
     const QHash<QString, int>& editaveisContados() const { return _editaveis; }
     CitacoesNoTexto* citacoes() const { return _citacoes; }
+    // The floating preview of the piece's web links.
+    PreviaFlutuante* previa() const { return _previa; }
 
 Q_SIGNALS:
     void linkAtivado(const QString& destino, const QString& titulo);
@@ -72,4 +75,5 @@ private:
     QHash<QString, int> _editaveis;
     markdown::VistaMarkdown* _markdown = nullptr;
     CitacoesNoTexto* _citacoes = nullptr;
+    PreviaFlutuante* _previa = nullptr;
 };

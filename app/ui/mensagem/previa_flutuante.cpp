@@ -1,12 +1,21 @@
 #include "ui/mensagem/previa_flutuante.h"
 
 #include "core/base/relogio.h"
+#include "core/documentos/previas_de_link.h"
+#include "plataforma/recursos.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/texto_rico.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace previa_flutuante {
@@ -31,6 +40,272 @@ QString decoracao(const QString& nome) {
 
 } // namespace previa_flutuante
 
+// ---- The floating card
+
+PreviaFlutuante::PreviaFlutuante(QWidget* dono) : QObject(dono), _dono(dono) {
+    _espera = new relogio::Temporizador(this);
+    _fim = new relogio::Temporizador(this);
+    connect(_espera, &relogio::Temporizador::disparou, this, [this] {
+        Conteudo c = std::move(_agendado);
+        _agendado = nullptr;
+        mostrar(std::move(c), _ponto);
+    });
+    connect(_fim, &relogio::Temporizador::disparou, this, &PreviaFlutuante::esconder);
+}
+
+PreviaFlutuante::~PreviaFlutuante() {
+    for (const auto& c : std::as_const(_rolagens))
+        disconnect(c);
+    if (_cartao) delete _cartao.data();
+}
+
+void PreviaFlutuante::agendar(Conteudo conteudo, const QPoint& global) {
+    esconder();
+    _agendado = std::move(conteudo);
+    _ponto = global;
+    _espera->iniciar(previa_flutuante::esperaMs);
+}
+
+void PreviaFlutuante::mostrar(Conteudo conteudo, const QPoint& global) {
+    _espera->parar();
+    _fim->parar();
+    _agendado = nullptr;
+    QWidget* janela = _dono->window();
+    // Nothing shows for a hidden owner, over a window that is not laid out, or over a
+    // dialog that covers the owner's window.
+    if (!_dono->isVisible() || !janela || janela->size().isEmpty()) return;
+    if (QWidget* ativa = QApplication::activeModalWidget(); ativa && ativa != janela) return;
+    esconder();
+    auto* cartao = new QFrame(janela);
+    cartao->setObjectName(u"previa-flutuante"_qs);
+    cartao->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cartao->setStyleSheet(previa_flutuante::decoracao(u"previa-flutuante"_qs));
+    auto* sombra = new QGraphicsDropShadowEffect(cartao);
+    sombra->setColor(QColor(0, 0, 0, 0x33));
+    sombra->setOffset(0, 6);
+    sombra->setBlurRadius(18);
+    cartao->setGraphicsEffect(sombra);
+    auto* coluna = new QVBoxLayout(cartao);
+    coluna->setContentsMargins(1, 1, 1, 1);
+    auto* rolagem = new QScrollArea(cartao);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rolagem->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_qs);
+    QWidget* corpo = conteudo ? conteudo() : nullptr;
+    if (corpo) {
+        rolagem->setWidget(corpo);
+        // Content that changes size (a preview that arrives) places the card again.
+        corpo->installEventFilter(this);
+    }
+    coluna->addWidget(rolagem);
+    _cartao = cartao;
+    _conteudo = corpo;
+    _ponto = global;
+    _posicionar();
+    cartao->show();
+    cartao->raise();
+    // Any scroll of a list that holds the owner moves what the card points at.
+    for (QWidget* w = _dono->parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+            for (QScrollBar* barra : {area->verticalScrollBar(), area->horizontalScrollBar()})
+                _rolagens.append(connect(barra, &QScrollBar::valueChanged, this, &PreviaFlutuante::esconder));
+    _fim->iniciar(previa_flutuante::duracaoMs);
+}
+
+void PreviaFlutuante::_posicionar() {
+    if (!_cartao) return;
+    QWidget* janela = _cartao->parentWidget();
+    // The content's own size plus the card's border.
+    const QSize desejado =
+        (_conteudo ? _conteudo->sizeHint().expandedTo(_conteudo->minimumSize()) : QSize(240, 80)) +
+        QSize(4, 4);
+    _cartao->setGeometry(
+        previa_flutuante::posicaoDaPrevia(janela->size(), desejado, janela->mapFromGlobal(_ponto)));
+}
+
+bool PreviaFlutuante::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == _conteudo && evento->type() == QEvent::LayoutRequest) _posicionar();
+    return QObject::eventFilter(objeto, evento);
+}
+
+void PreviaFlutuante::esconder() {
+    _espera->parar();
+    _fim->parar();
+    for (const auto& c : std::as_const(_rolagens))
+        disconnect(c);
+    _rolagens.clear();
+    if (!_cartao) return;
+    if (_conteudo) _conteudo->removeEventFilter(this);
+    _cartao->hide();
+    _cartao->deleteLater();
+    _cartao = nullptr;
+    _conteudo = nullptr;
+}
+
+// ---- The link preview card
+
+namespace {
+
+// Colour and font by a style sheet: the application's sheet sets every widget's font size,
+// and the lines were measured with this font.
+void pintar(QLabel* l, const QColor& cor) {
+    const QFont& f = l->font();
+    l->setStyleSheet(u"color: "_qs + tema::css(cor) + u"; font-size: "_qs + QString::number(f.pixelSize()) +
+                     u"px; font-weight: "_qs + QString::number(f.weight()) +
+                     u"; background: transparent;"_qs);
+}
+
+QLabel* linhas(const QString& texto, const QFont& fonte, const QColor& cor, int maximo, QWidget* pai) {
+    auto* l = new QLabel(pai);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(fonte);
+    l->setText(
+        TextoRico::quebrarEmLinhas(texto, fonte, CartaoPreviaDeLink::largura - 24, maximo).join(u'\n'));
+    pintar(l, cor);
+    return l;
+}
+
+QFont fonteDe(int px, bool negrito) {
+    QFont f = tema::atual().fonte(tema::Papel::corpo);
+    f.setPixelSize(qRound(px * tema::atual().escalaTexto()));
+    f.setWeight(negrito ? QFont::Bold : QFont::Normal);
+    return f;
+}
+
+// The picture cut to fill `tamanho`, its upper corners rounded.
+QPixmap capa(const QImage& imagem, const QSize& tamanho, qreal raio) {
+    QPixmap r(tamanho);
+    r.fill(Qt::transparent);
+    QPainter p(&r);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath forma;
+    forma.moveTo(0, tamanho.height());
+    forma.lineTo(0, raio);
+    forma.arcTo(0, 0, 2 * raio, 2 * raio, 180, -90);
+    forma.lineTo(tamanho.width() - raio, 0);
+    forma.arcTo(tamanho.width() - 2 * raio, 0, 2 * raio, 2 * raio, 90, -90);
+    forma.lineTo(tamanho.width(), tamanho.height());
+    forma.closeSubpath();
+    p.setClipPath(forma);
+    const QImage cheia = imagem.scaled(tamanho, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    p.drawImage(QPoint((tamanho.width() - cheia.width()) / 2, (tamanho.height() - cheia.height()) / 2),
+                cheia);
+    return r;
+}
+
+} // namespace
+
+CartaoPreviaDeLink::CartaoPreviaDeLink(const QUrl& uri, const QString& titulo, QWidget* pai)
+    : QFrame(pai), _uri(uri), _titulo(titulo) {
+    setFixedWidth(largura);
+    setAttribute(Qt::WA_TranslucentBackground);
+    _coluna = new QVBoxLayout(this);
+    _coluna->setContentsMargins(0, 0, 0, 0);
+    _coluna->setSpacing(0);
+    const QString endereco = uri.toString();
+    // Listening first: an address without an account answers at once.
+    connect(&PreviasDeLink::instance(), &PreviasDeLink::chegou, this, [this, endereco](const QString& e) {
+        if (e == endereco) _montar();
+    });
+    PreviasDeLink::instance().buscar(endereco);
+    _montar();
+}
+
+void CartaoPreviaDeLink::_montar() {
+    // Drawn afresh from the cache's entry each time.
+    delete _miolo;
+    _miolo = new QWidget(this);
+    _miolo->setAttribute(Qt::WA_TranslucentBackground);
+    _coluna->addWidget(_miolo);
+    auto* coluna = new QVBoxLayout(_miolo);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
+    const tema::Cores& c = tema::atual().cores();
+    const QString endereco = _uri.toString();
+    const auto entrada = PreviasDeLink::instance().emCache(endereco);
+    const bool carregando = entrada && entrada->pendente;
+    const std::optional<PreviaDeLink> previa = entrada ? entrada->previa : std::nullopt;
+    setObjectName(carregando                 ? u"link-previa-carregando"_qs
+                  : previa && previa->rica() ? u"link-previa-rica"_qs
+                                             : u"link-previa-simples"_qs);
+
+    if (previa && previa->imagem) {
+        const QImage imagem = QImage::fromData(*previa->imagem);
+        // A picture that does not decode takes no space.
+        if (!imagem.isNull()) {
+            auto* foto = new QLabel(_miolo);
+            foto->setObjectName(u"link-previa-imagem"_qs);
+            foto->setPixmap(capa(imagem, QSize(largura, 128), 11));
+            foto->setFixedSize(largura, 128);
+            coluna->addWidget(foto);
+        }
+    }
+    auto* corpo = new QVBoxLayout();
+    corpo->setContentsMargins(12, 10, 12, 12);
+    corpo->setSpacing(4);
+
+    auto* linhaDoSite = new QHBoxLayout();
+    linhaDoSite->setSpacing(6);
+    auto* icone = new QLabel(_miolo);
+    icone->setFixedSize(16, 16);
+    QImage bytesDoIcone = previa && previa->icone ? QImage::fromData(*previa->icone) : QImage();
+    if (!bytesDoIcone.isNull())
+        icone->setPixmap(capa(bytesDoIcone, QSize(16, 16), 3));
+    else
+        icone->setPixmap(recursos::iconeDaInterface(u"globo"_qs, c.primaria).pixmap(16, 16));
+    linhaDoSite->addWidget(icone);
+    const QString host = previa && !previa->host.isEmpty() ? previa->host : links_no_texto::hostDoLink(_uri);
+    const QString site =
+        previa && !previa->nomeDoSite.isEmpty() ? previa->nomeDoSite + u" · "_qs + host : host;
+    const QFont fonteDoSite = fonteDe(12, true);
+    auto* rotuloDoSite = new QLabel(_miolo);
+    rotuloDoSite->setObjectName(u"link-previa-site"_qs);
+    rotuloDoSite->setTextFormat(Qt::PlainText);
+    rotuloDoSite->setFont(fonteDoSite);
+    rotuloDoSite->setText(QFontMetrics(fonteDoSite)
+                              .elidedText(site, Qt::ElideRight, largura - 24 - 22 - (carregando ? 20 : 0)));
+    pintar(rotuloDoSite, c.naSuperficie);
+    linhaDoSite->addWidget(rotuloDoSite, 1);
+    if (carregando) {
+        auto* espera = new QLabel(_miolo);
+        espera->setObjectName(u"link-previa-espera"_qs);
+        espera->setPixmap(recursos::iconeDaInterface(u"relogio"_qs, c.naSuperficieVariante).pixmap(14, 14));
+        linhaDoSite->addWidget(espera);
+    }
+    corpo->addLayout(linhaDoSite);
+
+    QString titulo = previa ? previa->titulo : QString();
+    if (titulo.isEmpty() && _titulo.trimmed() != endereco) titulo = _titulo.trimmed();
+    if (!titulo.isEmpty()) {
+        auto* l = linhas(titulo, fonteDe(13, true), c.naSuperficie, 2, _miolo);
+        l->setObjectName(u"link-previa-titulo"_qs);
+        corpo->addWidget(l);
+    }
+    if (previa && !previa->descricao.isEmpty()) {
+        auto* l = linhas(previa->descricao, fonteDe(12, false), c.naSuperficieVariante, 3, _miolo);
+        l->setObjectName(u"link-previa-descricao"_qs);
+        corpo->addWidget(l);
+    }
+    auto* l = linhas(endereco, fonteDe(11, false), c.primaria, 2, _miolo);
+    l->setObjectName(u"link-previa-endereco"_qs);
+    corpo->addWidget(l);
+    coluna->addLayout(corpo);
+    updateGeometry();
+}
+
+QStringList CartaoPreviaDeLink::textos() const {
+    QStringList r;
+    for (const char* nome :
+         {"link-previa-site", "link-previa-titulo", "link-previa-descricao", "link-previa-endereco"})
+        if (auto* l = findChild<QLabel*>(QString::fromLatin1(nome))) r.append(l->text());
+    return r;
+}
+
+// ---- People's text with links
+
 TextoComLinksSelecionavel::TextoComLinksSelecionavel(const QString& texto,
                                                      std::function<void(const QUrl&)> aoAbrir,
                                                      Conteudo conteudoDaPrevia, QWidget* pai)
@@ -39,30 +314,36 @@ TextoComLinksSelecionavel::TextoComLinksSelecionavel(const QString& texto,
     coluna->setContentsMargins(0, 0, 0, 0);
     _texto = new TextoRico(this);
     coluna->addWidget(_texto);
-    _espera = new relogio::Temporizador(this);
-    _fim = new relogio::Temporizador(this);
-    connect(_espera, &relogio::Temporizador::disparou, this,
-            [this] { _mostrar(_uriAgendada, _pontoAgendado); });
-    connect(_fim, &relogio::Temporizador::disparou, this, &TextoComLinksSelecionavel::_esconder);
+    _previa = new PreviaFlutuante(_texto);
+    const auto parteDe = [this](const QString& ancora) -> const links_no_texto::ParteDoTexto* {
+        const int i = ancora.startsWith(u"#p"_qs) ? ancora.mid(2).toInt() : -1;
+        return i >= 0 && i < _partes.size() && _partes.at(i).url ? &_partes.at(i) : nullptr;
+    };
     connect(_texto, &TextoRico::ancoraSobOPonteiro, this,
-            [this](const QString& ancora, const QPoint& global) {
-                const int i = ancora.startsWith(u"#p"_qs) ? ancora.mid(2).toInt() : -1;
-                if (i >= 0 && i < _partes.size() && _partes.at(i).url)
-                    _agendar(QUrl(*_partes.at(i).url), global);
+            [this, parteDe](const QString& ancora, const QPoint& global) {
+                if (const auto* p = parteDe(ancora))
+                    _agendar(QUrl(*p->url), global);
                 else
                     _esconder();
             });
-    connect(_texto, &TextoRico::linkAtivado, this, [this](const QString& ancora) {
-        const int i = ancora.startsWith(u"#p"_qs) ? ancora.mid(2).toInt() : -1;
-        if (i < 0 || i >= _partes.size() || !_partes.at(i).url) return;
+    connect(_texto, &TextoRico::pressaoLonga, this,
+            [this, parteDe](const QString& ancora, const QPoint& global) {
+                if (const auto* p = parteDe(ancora)) _mostrar(QUrl(*p->url), global);
+            });
+    connect(_texto, &TextoRico::linkAtivado, this, [this, parteDe](const QString& ancora) {
+        const auto* p = parteDe(ancora);
+        if (!p) return;
+        const QUrl uri(*p->url);
         _esconder();
-        if (_aoAbrir) _aoAbrir(QUrl(*_partes.at(i).url));
+        if (_aoAbrir) _aoAbrir(uri);
     });
     definirTexto(texto);
 }
 
-TextoComLinksSelecionavel::~TextoComLinksSelecionavel() {
-    if (_previa) delete _previa.data();
+TextoComLinksSelecionavel::~TextoComLinksSelecionavel() = default;
+
+QFrame* TextoComLinksSelecionavel::previa() const {
+    return _previa->cartao();
 }
 
 void TextoComLinksSelecionavel::definirTexto(const QString& texto) {
@@ -103,58 +384,21 @@ QString TextoComLinksSelecionavel::_html() const {
     return r + u"</p>"_qs;
 }
 
+PreviaFlutuante::Conteudo TextoComLinksSelecionavel::_conteudoDe(const QUrl& uri) {
+    return [this, uri]() -> QWidget* {
+        _uriDaPrevia = uri;
+        return _conteudo ? _conteudo(uri) : nullptr;
+    };
+}
+
 void TextoComLinksSelecionavel::_agendar(const QUrl& uri, const QPoint& global) {
-    _esconder();
-    _uriAgendada = uri;
-    _pontoAgendado = global;
-    _espera->iniciar(previa_flutuante::esperaMs);
+    _previa->agendar(_conteudoDe(uri), global);
 }
 
 void TextoComLinksSelecionavel::_mostrar(const QUrl& uri, const QPoint& global) {
-    _espera->parar();
-    _fim->parar();
-    QWidget* janela = window();
-    // Nothing shows over a window that is not laid out, or over a dialog that covers it.
-    if (!isVisible() || !janela || janela->size().isEmpty()) return;
-    if (QWidget* ativa = QApplication::activeModalWidget(); ativa && ativa != janela) return;
-    if (_previa) delete _previa.data();
-    auto* cartao = new QFrame(janela);
-    cartao->setObjectName(u"previa-flutuante"_qs);
-    cartao->setAttribute(Qt::WA_TransparentForMouseEvents);
-    cartao->setStyleSheet(previa_flutuante::decoracao(u"previa-flutuante"_qs));
-    auto* sombra = new QGraphicsDropShadowEffect(cartao);
-    sombra->setColor(QColor(0, 0, 0, 0x33));
-    sombra->setOffset(0, 6);
-    sombra->setBlurRadius(18);
-    cartao->setGraphicsEffect(sombra);
-    auto* coluna = new QVBoxLayout(cartao);
-    coluna->setContentsMargins(1, 1, 1, 1);
-    auto* rolagem = new QScrollArea(cartao);
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setWidgetResizable(true);
-    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rolagem->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    rolagem->setStyleSheet(u"QScrollArea { background: transparent; }"_qs);
-    QWidget* conteudo = _conteudo ? _conteudo(uri) : nullptr;
-    if (conteudo) rolagem->setWidget(conteudo);
-    coluna->addWidget(rolagem);
-    // The content's own size plus the card's border.
-    const QSize desejado = (conteudo ? conteudo->sizeHint() : QSize(240, 80)) + QSize(4, 4);
-    const QRect lugar =
-        previa_flutuante::posicaoDaPrevia(janela->size(), desejado, janela->mapFromGlobal(global));
-    cartao->setGeometry(lugar);
-    cartao->show();
-    cartao->raise();
-    _previa = cartao;
-    _uriDaPrevia = uri;
-    _fim->iniciar(previa_flutuante::duracaoMs);
+    _previa->mostrar(_conteudoDe(uri), global);
 }
 
 void TextoComLinksSelecionavel::_esconder() {
-    _espera->parar();
-    _fim->parar();
-    if (!_previa) return;
-    _previa->hide();
-    _previa->deleteLater();
-    _previa = nullptr;
+    _previa->esconder();
 }

@@ -14,6 +14,8 @@
 
 #include "core/texto/links_no_texto.h"
 
+class QLabel;
+class QVBoxLayout;
 class TextoRico;
 namespace relogio {
 class Temporizador;
@@ -29,6 +31,62 @@ QRect posicaoDaPrevia(const QSize& area, const QSize& cartao, const QPoint& anco
 QString decoracao(const QString& nome);
 } // namespace previa_flutuante
 
+// The floating card of one owner widget: shown after the pointer rests 350 ms (or at once
+// for a long press) and for 8 s at most; hidden when asked, and when a scroll area that
+// holds the owner scrolls. Never over a dialog that covers the owner's window.
+class PreviaFlutuante : public QObject {
+    Q_OBJECT
+public:
+    using Conteudo = std::function<QWidget*()>;
+    explicit PreviaFlutuante(QWidget* dono);
+    ~PreviaFlutuante() override;
+
+    void agendar(Conteudo conteudo, const QPoint& global);
+    void mostrar(Conteudo conteudo, const QPoint& global);
+    void esconder();
+    // The card while shown.
+    QFrame* cartao() const { return _cartao; }
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    void _posicionar();
+
+    QWidget* _dono;
+    relogio::Temporizador* _espera = nullptr;
+    relogio::Temporizador* _fim = nullptr;
+    Conteudo _agendado;
+    QPoint _ponto;
+    QPointer<QFrame> _cartao;
+    QPointer<QWidget> _conteudo;
+    QList<QMetaObject::Connection> _rolagens;
+};
+
+// The preview of a linked page, 300 wide: its picture, the site's icon (a globe without
+// one), the site's name and host, the title, the description and the address. While the
+// account server is asked, and when it has no preview, the host and the given title
+// (unless that is the address itself).
+class CartaoPreviaDeLink : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int largura = 296;
+    CartaoPreviaDeLink(const QUrl& uri, const QString& titulo, QWidget* pai = nullptr);
+
+    // "link-previa-carregando", "link-previa-rica" or "link-previa-simples".
+    QString estado() const { return objectName(); }
+    // The texts shown, top to bottom (site line, title, description, address).
+    QStringList textos() const;
+
+private:
+    void _montar();
+
+    QUrl _uri;
+    QString _titulo;
+    QVBoxLayout* _coluna = nullptr;
+    QWidget* _miolo = nullptr;
+};
+
 class TextoComLinksSelecionavel : public QWidget {
     Q_OBJECT
 public:
@@ -41,7 +99,7 @@ public:
     const QList<links_no_texto::ParteDoTexto>& partes() const { return _partes; }
     TextoRico* texto() const { return _texto; }
     // The preview card when shown.
-    QFrame* previa() const { return _previa; }
+    QFrame* previa() const;
     const QUrl& uriDaPrevia() const { return _uriDaPrevia; }
 
     // The pointer rests on a link (as the text reports it), leaves it, or presses long.
@@ -52,16 +110,13 @@ public:
 private:
     void _prepararTexto();
     QString _html() const;
+    PreviaFlutuante::Conteudo _conteudoDe(const QUrl& uri);
 
     QString _textoOriginal;
     QList<links_no_texto::ParteDoTexto> _partes;
     std::function<void(const QUrl&)> _aoAbrir;
     Conteudo _conteudo;
     TextoRico* _texto = nullptr;
-    relogio::Temporizador* _espera = nullptr;
-    relogio::Temporizador* _fim = nullptr;
-    QUrl _uriAgendada;
-    QPoint _pontoAgendado;
+    PreviaFlutuante* _previa = nullptr;
     QUrl _uriDaPrevia;
-    QPointer<QFrame> _previa;
 };

@@ -1,17 +1,27 @@
 #include "ui/mensagem/texto_rico.h"
 
+#include "core/base/relogio.h"
 #include "ui/mensagem/formulas.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QUrl>
+
+namespace {
+// The property of a piece's inline object that holds its index in `pecas()`.
+constexpr int indiceDaPeca = QTextFormat::UserProperty + 1;
+} // namespace
 
 class TextoRico::Documento : public QTextDocument {
 public:
@@ -36,9 +46,42 @@ private:
     TextoRico* _dono;
 };
 
+DesenhoDePecas::DesenhoDePecas(TextoRico* dono) : QObject(dono), _dono(dono) {}
+
+QSizeF DesenhoDePecas::intrinsicSize(QTextDocument* doc, int, const QTextFormat& formato) {
+    const int n = formato.property(indiceDaPeca).toInt();
+    if (n < 0 || n >= _dono->_pecas.size()) return {};
+    const QFont fonte = formato.toCharFormat().font().resolve(doc->defaultFont());
+    const qreal largura = doc->textWidth() > 0 ? doc->textWidth() : 600;
+    const QWidget* janela = _dono->window();
+    const int larguraDaJanela = janela && janela != _dono ? janela->width() : qRound(largura);
+    return _dono->_pecas.at(n)->tamanho(fonte, largura, larguraDaJanela);
+}
+
+void DesenhoDePecas::drawObject(QPainter* p, const QRectF& caixa, QTextDocument* doc, int,
+                                const QTextFormat& formato) {
+    const int n = formato.property(indiceDaPeca).toInt();
+    if (n < 0 || n >= _dono->_pecas.size()) return;
+    const QTextCharFormat cf = formato.toCharFormat();
+    const bool passando = !_dono->_ancoraSob.isEmpty() && cf.anchorHref() == _dono->_ancoraSob;
+    p->save();
+    _dono->_pecas.at(n)->desenhar(*p, caixa, cf.font().resolve(doc->defaultFont()), passando);
+    p->restore();
+}
+
 TextoRico::TextoRico(QWidget* pai) : QWidget(pai), _doc(std::make_unique<Documento>(this)) {
     _doc->setDocumentMargin(0);
     _doc->setUndoRedoEnabled(false);
+    _desenho = new DesenhoDePecas(this);
+    _doc->documentLayout()->registerHandler(tipoDePeca, _desenho);
+    _esperaLonga = new relogio::Temporizador(this);
+    connect(_esperaLonga, &relogio::Temporizador::disparou, this, [this] {
+        if (_ancoraPressionada.isEmpty() || _arrastou) return;
+        _foiLonga = true;
+        _ancora = _posicao = -1;
+        update();
+        Q_EMIT pressaoLonga(_ancoraPressionada, mapToGlobal(_pontoPressionado));
+    });
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -56,10 +99,11 @@ TextoRico::TextoRico(QWidget* pai) : QWidget(pai), _doc(std::make_unique<Documen
 TextoRico::~TextoRico() = default;
 
 void TextoRico::definir(const QString& html, const QFont& fonte, const QColor& cor,
-                        QList<FormulaEmLinha> formulas) {
+                        QList<FormulaEmLinha> formulas, Pecas pecas) {
     _html = html;
     _cor = cor;
     _formulas = std::move(formulas);
+    _pecas = std::move(pecas);
     _doc->setDefaultFont(fonte);
     _ancora = _posicao = -1;
     _recarregar();
@@ -68,14 +112,118 @@ void TextoRico::definir(const QString& html, const QFont& fonte, const QColor& c
 void TextoRico::_recarregar() {
     _doc->setDefaultStyleSheet(u"a { text-decoration: none; }"_qs);
     _doc->setHtml(_html);
+    _marcarPecas();
     _doc->setTextWidth(width() > 0 ? width() : 600);
     _larguraMedida = -1;
     updateGeometry();
     update();
 }
 
+void TextoRico::_marcarPecas() {
+    if (_pecas.isEmpty()) return;
+    QList<std::pair<int, QTextCharFormat>> achados;
+    for (QTextBlock b = _doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat cf = f.charFormat();
+            if (!f.isValid() || !cf.isImageFormat()) continue;
+            const QString nome = cf.toImageFormat().name();
+            bool ok = false;
+            const int n = nome.startsWith(u"peca:"_qs) ? nome.mid(5).toInt(&ok) : -1;
+            if (!ok || n < 0 || n >= _pecas.size()) continue;
+            QTextCharFormat peca = cf;
+            peca.setObjectType(tipoDePeca);
+            peca.setProperty(indiceDaPeca, n);
+            peca.setVerticalAlignment(_pecas.at(n)->centrada() ? QTextCharFormat::AlignMiddle
+                                                               : QTextCharFormat::AlignNormal);
+            for (int k = 0; k < f.length(); ++k)
+                achados.append({f.position() + k, peca});
+        }
+    for (const auto& [pos, formato] : achados) {
+        QTextCursor c(_doc.get());
+        c.setPosition(pos);
+        c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+        c.setCharFormat(formato);
+    }
+}
+
+QString TextoRico::_textoEntre(int de, int ate) const {
+    QTextCursor c(_doc.get());
+    c.setPosition(de);
+    c.setPosition(ate, QTextCursor::KeepAnchor);
+    QString t = c.selectedText();
+    // One character per position: a piece's mark becomes the piece's text.
+    if (!_pecas.isEmpty()) {
+        QString r;
+        r.reserve(t.size());
+        for (int i = 0; i < t.size(); ++i) {
+            if (t.at(i) == QChar::ObjectReplacementCharacter) {
+                QTextCursor k(_doc.get());
+                k.setPosition(de + i + 1);
+                const QTextCharFormat f = k.charFormat();
+                const int n = f.objectType() == tipoDePeca ? f.property(indiceDaPeca).toInt() : -1;
+                if (n >= 0 && n < _pecas.size()) {
+                    r += _pecas.at(n)->texto();
+                    continue;
+                }
+            }
+            r += t.at(i);
+        }
+        t = r;
+    }
+    return t.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+}
+
+QStringList TextoRico::quebrarEmLinhas(const QString& texto, const QFont& fonte, qreal largura, int maximo) {
+    QTextLayout layout(texto, fonte);
+    QTextOption opcao;
+    opcao.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opcao);
+    QStringList r;
+    int inicioDaUltima = 0;
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(qMax<qreal>(1, largura));
+        if (maximo > 0 && r.size() == maximo) {
+            // More text than lines: the last line takes the rest, cut to fit.
+            r.last() = QFontMetricsF(fonte).elidedText(texto.mid(inicioDaUltima).simplified(), Qt::ElideRight,
+                                                       largura);
+            break;
+        }
+        inicioDaUltima = l.textStart();
+        r.append(texto.mid(l.textStart(), l.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return r.isEmpty() ? QStringList{QString()} : r;
+}
+
 QString TextoRico::textoSimples() const {
-    return _doc->toPlainText();
+    if (_pecas.isEmpty()) return _doc->toPlainText();
+    return _textoEntre(0, tamanho()).replace(QChar::Nbsp, u' ');
+}
+
+QRectF TextoRico::caixaDaPeca(int indice) const {
+    for (QTextBlock b = _doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat cf = f.charFormat();
+            if (cf.objectType() != tipoDePeca || cf.property(indiceDaPeca).toInt() != indice) continue;
+            const QTextLayout* layout = b.layout();
+            const int relativa = f.position() - b.position();
+            const QTextLine linha = layout ? layout->lineForTextPosition(relativa) : QTextLine();
+            if (!linha.isValid()) return {};
+            const qreal x1 = linha.cursorToX(relativa);
+            const qreal x2 = linha.cursorToX(relativa + 1);
+            const QPointF origem = layout->position();
+            return QRectF(origem.x() + qMin(x1, x2), origem.y() + linha.y(), qAbs(x2 - x1), linha.height());
+        }
+    return {};
+}
+
+const PecaEmLinha* TextoRico::pecaEm(const QPoint& ponto) const {
+    for (int i = 0; i < _pecas.size(); ++i)
+        if (caixaDaPeca(i).contains(ponto)) return _pecas.at(i).get();
+    return nullptr;
 }
 
 QTextDocument* TextoRico::documento() const {
@@ -84,10 +232,7 @@ QTextDocument* TextoRico::documento() const {
 
 QString TextoRico::textoSelecionado() const {
     if (_ancora < 0 || _posicao < 0 || _ancora == _posicao) return {};
-    QTextCursor c(_doc.get());
-    c.setPosition(_ancora);
-    c.setPosition(_posicao, QTextCursor::KeepAnchor);
-    return c.selectedText().replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    return _textoEntre(qMin(_ancora, _posicao), qMax(_ancora, _posicao));
 }
 
 int TextoRico::heightForWidth(int largura) const {
@@ -125,6 +270,20 @@ void TextoRico::changeEvent(QEvent* evento) {
     QWidget::changeEvent(evento);
 }
 
+bool TextoRico::event(QEvent* evento) {
+    if (evento->type() == QEvent::ToolTip) {
+        auto* ajuda = static_cast<QHelpEvent*>(evento);
+        const PecaEmLinha* peca = pecaEm(ajuda->pos());
+        const QString dica = peca ? peca->dica() : QString();
+        if (dica.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(ajuda->globalPos(), dica, this);
+        return true;
+    }
+    return QWidget::event(evento);
+}
+
 void TextoRico::paintEvent(QPaintEvent* evento) {
     QPainter p(this);
     QAbstractTextDocumentLayout::PaintContext ctx;
@@ -153,19 +312,24 @@ QString TextoRico::ancoraEm(const QPoint& ponto) const {
 
 void TextoRico::mousePressEvent(QMouseEvent* evento) {
     if (evento->button() != Qt::LeftButton) return QWidget::mousePressEvent(evento);
-    _ancoraPressionada = ancoraEm(evento->position().toPoint());
-    _ancora = _posicao = _posicaoEm(evento->position().toPoint());
+    _pontoPressionado = evento->position().toPoint();
+    _ancoraPressionada = ancoraEm(_pontoPressionado);
+    _ancora = _posicao = _posicaoEm(_pontoPressionado);
     _arrastou = false;
+    _foiLonga = false;
+    if (!_ancoraPressionada.isEmpty()) _esperaLonga->iniciar(pressaoLongaMs);
     update();
 }
 
 void TextoRico::mouseMoveEvent(QMouseEvent* evento) {
     const QPoint ponto = evento->position().toPoint();
     if (evento->buttons() & Qt::LeftButton) {
+        if (_foiLonga) return;
         const int pos = _posicaoEm(ponto);
         if (pos >= 0 && pos != _posicao) {
             _posicao = pos;
             _arrastou = true;
+            _esperaLonga->parar();
             update();
         }
         return;
@@ -174,6 +338,8 @@ void TextoRico::mouseMoveEvent(QMouseEvent* evento) {
     setCursor(ancora.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
     if (ancora != _ancoraSob) {
         _ancoraSob = ancora;
+        // Pieces draw the pointer's presence themselves.
+        if (!_pecas.isEmpty()) update();
         Q_EMIT ancoraSobOPonteiro(ancora, evento->globalPosition().toPoint());
     }
 }
@@ -181,6 +347,7 @@ void TextoRico::mouseMoveEvent(QMouseEvent* evento) {
 void TextoRico::leaveEvent(QEvent* evento) {
     if (!_ancoraSob.isEmpty()) {
         _ancoraSob.clear();
+        if (!_pecas.isEmpty()) update();
         Q_EMIT ancoraSobOPonteiro(QString(), QCursor::pos());
     }
     QWidget::leaveEvent(evento);
@@ -205,8 +372,12 @@ void TextoRico::limparSelecao() {
 
 void TextoRico::mouseReleaseEvent(QMouseEvent* evento) {
     if (evento->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(evento);
+    _esperaLonga->parar();
     const QString ancora = ancoraEm(evento->position().toPoint());
-    if (!_arrastou && !ancora.isEmpty() && ancora == _ancoraPressionada) {
+    if (_foiLonga) {
+        // The long press showed what it had to; the release opens nothing.
+        _foiLonga = false;
+    } else if (!_arrastou && !ancora.isEmpty() && ancora == _ancoraPressionada) {
         _ancora = _posicao = -1;
         update();
         Q_EMIT linkAtivado(ancora);

@@ -4,14 +4,55 @@
 // that react to the pointer, selection with the mouse and copying. Much lighter than a
 // text editor, so an answer made of many pieces stays cheap. Inline formulas are images
 // named "formula:<n>", drawn by `Formulas` and refreshed when their drawing arrives.
+// Pieces with a look of their own (a link's box, a file chip) are images named "peca:<n>"
+// that become inline objects drawn by their `PecaEmLinha`.
 
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QTextObjectInterface>
 #include <QWidget>
 #include <memory>
 
+class QPainter;
 class QTextDocument;
+namespace relogio {
+class Temporizador;
+}
+
+// A piece drawn inside the running text by its own painter. It keeps the size it asks
+// for on its line and copies as its text.
+class PecaEmLinha {
+public:
+    virtual ~PecaEmLinha() = default;
+    // The size for the surrounding `fonte`, in a column `largura` wide, in a window
+    // `larguraDaJanela` wide.
+    virtual QSizeF tamanho(const QFont& fonte, qreal largura, int larguraDaJanela) const = 0;
+    virtual void desenhar(QPainter& p, const QRectF& caixa, const QFont& fonte, bool passando) const = 0;
+    // What a copy of a selection holding the piece carries.
+    virtual QString texto() const = 0;
+    // A plain tooltip, empty for none.
+    virtual QString dica() const { return {}; }
+    // How it sits on its line: by default its bottom on the baseline (a piece that draws
+    // text puts that text's baseline there); a chip is centred on the text instead.
+    virtual bool centrada() const { return false; }
+};
+
+class TextoRico;
+
+// Lays out and paints the pieces of one `TextoRico` for its document.
+class DesenhoDePecas : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    explicit DesenhoDePecas(TextoRico* dono);
+    QSizeF intrinsicSize(QTextDocument* doc, int posicao, const QTextFormat& formato) override;
+    void drawObject(QPainter* p, const QRectF& caixa, QTextDocument* doc, int posicao,
+                    const QTextFormat& formato) override;
+
+private:
+    TextoRico* _dono;
+};
 
 class TextoRico : public QWidget {
     Q_OBJECT
@@ -24,15 +65,33 @@ public:
     explicit TextoRico(QWidget* pai = nullptr);
     ~TextoRico() override;
 
-    // Replaces the content. `formulas` are the pictures the HTML names "formula:<n>".
+    using Pecas = QList<std::shared_ptr<const PecaEmLinha>>;
+    // The inline-object type of pieces in the document.
+    static constexpr int tipoDePeca = QTextFormat::UserObject + 1;
+
+    // Replaces the content. `formulas` are the pictures the HTML names "formula:<n>",
+    // `pecas` the pieces it names "peca:<n>".
     void definir(const QString& html, const QFont& fonte, const QColor& cor,
-                 QList<FormulaEmLinha> formulas = {});
+                 QList<FormulaEmLinha> formulas = {}, Pecas pecas = {});
     const QString& html() const { return _html; }
     QString textoSimples() const;
     QString textoSelecionado() const;
     QTextDocument* documento() const;
     // The anchor under a point of the widget, empty when none.
     QString ancoraEm(const QPoint& ponto) const;
+    // The anchor the pointer rests on, empty when none.
+    const QString& ancoraSob() const { return _ancoraSob; }
+    const Pecas& pecas() const { return _pecas; }
+    // The piece drawn at a point of the widget, or none.
+    const PecaEmLinha* pecaEm(const QPoint& ponto) const;
+    // Where the piece numbered `indice` is laid out (empty when it is not).
+    QRectF caixaDaPeca(int indice) const;
+    // A text broken into lines at most `largura` wide (anywhere when a word does not fit);
+    // with `maximo`, the last line kept is cut with an ellipsis.
+    static QStringList quebrarEmLinhas(const QString& texto, const QFont& fonte, qreal largura,
+                                       int maximo = 0);
+    // How long a press on a link lasts before it counts as a long press.
+    static constexpr int pressaoLongaMs = 500;
 
     // Selection by text positions (0 … tamanho()), as a region spanning pieces sets it.
     int tamanho() const;
@@ -51,8 +110,11 @@ Q_SIGNALS:
     // The anchor under the pointer changed (empty when it left every anchor), with the
     // pointer's global position.
     void ancoraSobOPonteiro(const QString& ancora, const QPoint& global);
+    // A press held on a link for `pressaoLongaMs` without moving; its release opens nothing.
+    void pressaoLonga(const QString& ancora, const QPoint& global);
 
 protected:
+    bool event(QEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
     void resizeEvent(QResizeEvent* evento) override;
     void mousePressEvent(QMouseEvent* evento) override;
@@ -64,13 +126,23 @@ protected:
 
 private:
     class Documento;
+    friend class DesenhoDePecas;
     int _posicaoEm(const QPoint& ponto) const;
     void _recarregar();
+    // Turns the "peca:<n>" images into inline objects drawn by their piece.
+    void _marcarPecas();
+    // The text between two positions, pieces as their text.
+    QString _textoEntre(int de, int ate) const;
 
     std::unique_ptr<Documento> _doc;
     QString _html;
     QColor _cor;
     QList<FormulaEmLinha> _formulas;
+    Pecas _pecas;
+    DesenhoDePecas* _desenho = nullptr;
+    relogio::Temporizador* _esperaLonga = nullptr;
+    QPoint _pontoPressionado;
+    bool _foiLonga = false;
     int _ancora = -1;
     int _posicao = -1;
     bool _arrastou = false;

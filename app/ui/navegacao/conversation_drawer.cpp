@@ -12,6 +12,7 @@
 #include "plataforma/pacote.h"
 #include "plataforma/recursos.h"
 #include "ui/ajustes/conexao_automatica_ui.h"
+#include "ui/ajustes/navegadores.h"
 #include "ui/base/componentes.h"
 #include "ui/base/rotulo_lumora.h"
 #include "ui/base/tema.h"
@@ -449,7 +450,10 @@ AcoesDoMenuDaConversa acoesDoSistema() {
     a.alternarSincronia = [](QString id) { return AppState::instance().alternarSincronia(std::move(id)); };
     a.alternarFixada = [](QString id) { return organizacao_da_lista::togglePin(std::move(id)); };
     a.abrirAoLado = [](QString id) { AreaTrabalho::instance().abrirNoMosaico(id); };
-    a.descartar = [](QString id) { AreaTrabalho::instance().descartar(id); };
+    a.descartar = [](QString id) {
+        AreaTrabalho::instance().descartar(id);
+        Navegadores::instance().descartar(id);
+    };
     return a;
 }
 

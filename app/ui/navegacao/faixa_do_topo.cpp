@@ -3,6 +3,7 @@
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/animacao.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/avatares.h"
 
@@ -18,7 +19,6 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <algorithm>
 
 namespace {
@@ -382,21 +382,22 @@ void Faixa::_entrar() {
     auto* opacidade = new QGraphicsOpacityEffect(this);
     opacidade->setOpacity(0);
     setGraphicsEffect(opacidade);
-    _anim = new QVariantAnimation(this);
-    _anim->setDuration(260);
-    _anim->setEasingCurve(QEasingCurve::OutCubic);
-    _anim->setStartValue(0.0);
-    _anim->setEndValue(1.0);
-    connect(_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        const double t = v.toDouble();
+    _anim = new AnimacaoNoRelogio(260, QEasingCurve::OutCubic, this);
+    // From 1.2 of its own height above its place, fading in.
+    connect(_anim, &AnimacaoNoRelogio::passo, this, [this](double t) {
         if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect())) e->setOpacity(t);
         setContentsMargins(0, qRound(-(1.0 - t) * 1.2 * height()), 0, 0);
+        update();
     });
-    connect(_anim, &QVariantAnimation::finished, this, [this] {
+    connect(_anim, &AnimacaoNoRelogio::terminou, this, [this] {
         setGraphicsEffect(nullptr);
         setContentsMargins(0, 0, 0, 0);
     });
-    _anim->start();
+    _anim->iniciar();
+}
+
+double Faixa::progressoDaEntrada() const {
+    return _anim ? _anim->valor() : 1.0;
 }
 
 QString Faixa::_hora(const std::optional<QDateTime>& quando) {

@@ -21,8 +21,8 @@
 
 #include "core/base/relogio.h"
 
+class AnimacaoNoRelogio;
 class QLabel;
-class QVariantAnimation;
 class QVBoxLayout;
 
 enum class TomDoAviso { info, sucesso, erro };
@@ -151,6 +151,8 @@ public:
     bool temporizadorAtivo() const { return _fim.ativo(); }
     // The entrance's starting point: 0 for a banner seen for the first time, 1 otherwise.
     double inicioDaEntrada() const { return _inicioDaEntrada; }
+    // Where the entrance is now: from the start above to 1, settled in place.
+    double progressoDaEntrada() const;
 
     // Two-digit hour, ":" and two-digit minute of `quando` (now when none), local time.
     static QString _hora(const std::optional<QDateTime>& quando);
@@ -171,7 +173,7 @@ private:
     FaixaPtr _aviso;
     std::function<void()> _aoDispensar;
     relogio::Temporizador _fim;
-    QVariantAnimation* _anim = nullptr;
+    AnimacaoNoRelogio* _anim = nullptr;
     double _inicioDaEntrada = 0;
     std::optional<QPointF> _pressionado;
 };

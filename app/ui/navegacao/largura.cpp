@@ -1,7 +1,9 @@
 #include "ui/navegacao/largura.h"
 
 #include "plataforma/movimento_reduzido.h"
+#include "ui/base/animacao.h"
 #include "ui/base/tema.h"
+#include "ui/navegacao/navegador.h"
 
 #include <QCoro/QCoroFuture>
 #include <QEasingCurve>
@@ -14,7 +16,6 @@
 #include <QPromise>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <algorithm>
 #include <memory>
 
@@ -171,6 +172,15 @@ abrirPainel(QWidget* contexto, std::function<QWidget*(Painel&)> construir, Opcoe
     co_return co_await mostrar(alvo, fazer);
 }
 
+bool embutidaComMoldura(const QWidget* contexto, bool embutida) {
+    if (!embutida || !contexto) return false;
+    // A page straight in a navigator is a page of its own; a page inside anything else of
+    // the window (a pane, a panel) is embedded.
+    const QWidget* pai = contexto->parentWidget();
+    if (!pai || contexto->isWindow()) return false;
+    return !qobject_cast<const Navegador*>(pai);
+}
+
 Painel* painelAberto(QWidget* contexto) {
     return abertaNaJanela<Painel>(contexto);
 }
@@ -246,16 +256,11 @@ void Dropdown::posicionar() {
 void Dropdown::showEvent(QShowEvent* evento) {
     Sobreposicao::showEvent(evento);
     if (_entrada || MovimentoReduzido::instance().ativo()) return;
-    auto* animacao = new QVariantAnimation(this);
-    animacao->setDuration(140);
-    animacao->setStartValue(0.0);
-    animacao->setEndValue(1.0);
-    connect(animacao, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { _passoDaEntrada(v.toDouble()); });
-    connect(animacao, &QVariantAnimation::finished, this, [this] { _passoDaEntrada(1.0); });
+    auto* animacao = new AnimacaoNoRelogio(140, QEasingCurve::Linear, this);
+    connect(animacao, &AnimacaoNoRelogio::passo, this, [this](double t) { _passoDaEntrada(t); });
+    connect(animacao, &AnimacaoNoRelogio::terminou, animacao, &QObject::deleteLater);
     _entrada = animacao;
-    _passoDaEntrada(0.0);
-    animacao->start(QAbstractAnimation::DeleteWhenStopped);
+    animacao->iniciar();
 }
 
 void Dropdown::_passoDaEntrada(double t) {

@@ -92,6 +92,12 @@ abrirPainel(QWidget* contexto, std::function<QWidget*(Painel&)> construir, Opcoe
 // The panel currently open over the window of `contexto`, the topmost one; none when none.
 Painel* painelAberto(QWidget* contexto);
 
+// Whether a page asked to show embedded (`embutida`) really sits inside a surface of the
+// window (a panel, another page's pane) and so draws a plain page with its own title; a
+// page of a navigator, or a window of its own, draws its top bar. Asked once the page is
+// placed.
+bool embutidaComMoldura(const QWidget* contexto, bool embutida);
+
 } // namespace largura
 
 namespace largura {

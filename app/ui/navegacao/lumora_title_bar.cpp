@@ -4,13 +4,16 @@
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/tema.h"
+#include "ui/navegacao/largura.h"
 #include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -87,20 +90,77 @@ NavegacaoDaBarraDesktop& NavegacaoDaBarraDesktop::instance() {
 
 void NavegacaoDaBarraDesktop::reiniciarParaTeste() {
     disconnect(_ligacao);
+    if (qApp) qApp->removeEventFilter(this);
     _navegador = nullptr;
+    _janelas.clear();
     _contagem = 0;
 }
 
 void NavegacaoDaBarraDesktop::observar(Navegador* navegador) {
     disconnect(_ligacao);
     _navegador = navegador;
-    if (navegador)
+    _janelas.clear();
+    // Dialogs, panels and menus open over the window count as pages too: their showing and
+    // hiding are seen application-wide.
+    qApp->removeEventFilter(this);
+    if (navegador) {
         _ligacao = connect(navegador, &Navegador::mudou, this, &NavegacaoDaBarraDesktop::_atualizar);
+        qApp->installEventFilter(this);
+    }
     _atualizar();
 }
 
+bool NavegacaoDaBarraDesktop::_contaComoJanela(QWidget* w) const {
+    if (!_navegador || !w) return false;
+    QWidget* janela = _navegador->window();
+    // A panel or dropdown is a layer inside the window itself.
+    if (qobject_cast<largura::Sobreposicao*>(w)) return w->window() == janela;
+    // A dialog or pop-up menu is a window of its own over it (a submenu belongs to its menu).
+    if (!w->isWindow() || !(qobject_cast<QDialog*>(w) || qobject_cast<QMenu*>(w))) return false;
+    return w->parentWidget() && w->parentWidget()->window() == janela;
+}
+
+bool NavegacaoDaBarraDesktop::eventFilter(QObject* alvo, QEvent* evento) {
+    const QEvent::Type tipo = evento->type();
+    if ((tipo == QEvent::Show || tipo == QEvent::Hide) && alvo->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(alvo);
+        const bool tinha = _janelas.contains(w);
+        if (tipo == QEvent::Show && !tinha && _contaComoJanela(w)) {
+            _janelas.append(w);
+            // One that goes away without hiding leaves the count too.
+            connect(w, &QObject::destroyed, this, &NavegacaoDaBarraDesktop::_atualizar, Qt::UniqueConnection);
+            _atualizar();
+        } else if (tipo == QEvent::Hide && tinha) {
+            _janelas.removeAll(w);
+            _atualizar();
+        }
+    }
+    return QObject::eventFilter(alvo, evento);
+}
+
+QList<QWidget*> NavegacaoDaBarraDesktop::janelasAbertas() const {
+    QList<QWidget*> lista;
+    for (const QPointer<QWidget>& w : _janelas)
+        if (w) lista << w;
+    return lista;
+}
+
+bool NavegacaoDaBarraDesktop::fecharUltimaJanela() {
+    const QList<QWidget*> abertas = janelasAbertas();
+    if (abertas.isEmpty()) return false;
+    QWidget* w = abertas.last();
+    if (auto* s = qobject_cast<largura::Sobreposicao*>(w))
+        s->fechar();
+    else if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject();
+    else
+        w->close();
+    return true;
+}
+
 void NavegacaoDaBarraDesktop::_atualizar() {
-    const int n = _navegador ? _navegador->count() : 0;
+    _janelas.removeIf([](const QPointer<QWidget>& w) { return w.isNull(); });
+    const int n = _navegador ? int(_navegador->count() + _janelas.size()) : 0;
     if (n == _contagem) return;
     _contagem = n;
     Q_EMIT mudou();

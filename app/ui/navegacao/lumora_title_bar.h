@@ -29,18 +29,29 @@ class NavegacaoDaBarraDesktop : public QObject {
 public:
     static NavegacaoDaBarraDesktop& instance();
     void reiniciarParaTeste();
-    // Pages on the main navigator (the first page counts); 0 before one is observed.
+    // Pages on the main navigator (the first page counts) and the dialogs, panels and
+    // pop-up menus open over its window; 0 before a navigator is observed.
     int contagem() const { return _contagem; }
+    // The dialogs, panels and menus among them, oldest first.
+    QList<QWidget*> janelasAbertas() const;
     void observar(Navegador* navegador);
+    // Closes the newest dialog, panel or menu over the main window (as dismissing it);
+    // false when none is open.
+    bool fecharUltimaJanela();
 
 Q_SIGNALS:
     void mudou();
 
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
+
 private:
     NavegacaoDaBarraDesktop() = default;
     void _atualizar();
+    bool _contaComoJanela(QWidget* w) const;
     QPointer<Navegador> _navegador;
     QMetaObject::Connection _ligacao;
+    QList<QPointer<QWidget>> _janelas;
     int _contagem = 0;
 };
 

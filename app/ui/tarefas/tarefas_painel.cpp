@@ -53,6 +53,8 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai)
     auto* agora = new QScrollArea;
     agora->setObjectName(u"aba-agora"_s);
     agora->setWidgetResizable(true);
+    // As wide as the panel: its rows and the card wrap instead.
+    agora->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     agora->setFrameShape(QFrame::NoFrame);
     auto* corpo = new QWidget;
     _agora = new QVBoxLayout(corpo);
@@ -65,6 +67,7 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai)
     auto* longa = new QScrollArea;
     longa->setObjectName(u"aba-longa"_s);
     longa->setWidgetResizable(true);
+    longa->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     longa->setFrameShape(QFrame::NoFrame);
     auto* corpoLongo = new QWidget;
     auto* v = new QVBoxLayout(corpoLongo);

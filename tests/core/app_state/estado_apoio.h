@@ -23,6 +23,7 @@
 #include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
 #include "data/db.h"
+#include "llm/cerebro.h"
 #include "llm/registry.h"
 #include "sinapses/sinapses_estado.h"
 
@@ -47,6 +48,16 @@ struct Passo {
     std::optional<LlmException> falha;
 };
 
+inline Passo evento(LlmEvent e) {
+    return Passo{std::move(e), nullptr, std::nullopt};
+}
+inline Passo espera(std::shared_ptr<Portao> p) {
+    return Passo{std::nullopt, std::move(p), std::nullopt};
+}
+inline Passo falha(LlmException e) {
+    return Passo{std::nullopt, nullptr, std::move(e)};
+}
+
 class TransporteRoteirizado : public LlmTransport {
 public:
     QList<Passo> passos;
@@ -59,9 +70,23 @@ public:
     QStringList modelosOferecidos{QStringLiteral("modelo-a")};
     bool falharModelos = false;
 
+    // The conversation summary asked after a finished answer plays its own script and is
+    // recorded here, apart: the turns' scripts and call counts see only the turns.
+    struct PedidoDeResumo {
+        QList<OutMessage> historico;
+        QString modelo;
+    };
+    QList<PedidoDeResumo> pedidosDeResumo;
+    QList<Passo> passosDoResumo{evento(LlmEvent::delta(QStringLiteral("• Resumo da conversa"))),
+                                evento(LlmEvent::done(std::nullopt))};
+
     QCoro::AsyncGenerator<LlmEvent> chat(QString, QList<OutMessage> historico, QString modelo,
                                          ChatOptions opcoes, ProviderProfile, QList<FerramentaSpec>,
                                          std::optional<QString> sistema, std::optional<double>) override {
+        if (sistema == TituloAutomatico::sistemaDosTopicos()) {
+            pedidosDeResumo.append({historico, modelo});
+            return tocar(passosDoResumo, opcoes.cancelamento);
+        }
         historicos.append(historico);
         sistemas.append(sistema);
         modelos.append(modelo);
@@ -93,16 +118,6 @@ private:
         }
     }
 };
-
-inline Passo evento(LlmEvent e) {
-    return Passo{std::move(e), nullptr, std::nullopt};
-}
-inline Passo espera(std::shared_ptr<Portao> p) {
-    return Passo{std::nullopt, std::move(p), std::nullopt};
-}
-inline Passo falha(LlmException e) {
-    return Passo{std::nullopt, nullptr, std::move(e)};
-}
 
 class EstadoTeste : public ::testing::Test {
 public:

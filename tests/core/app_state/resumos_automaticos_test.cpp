@@ -19,8 +19,9 @@ protected:
         responder(u"• Tratou do jardim\n• Decidiu regar de manhã"_s);
     }
     void responder(const QString& texto) {
-        transporte->passos = {evento(LlmEvent::delta(texto)), evento(LlmEvent::done(std::nullopt))};
+        transporte->passosDoResumo = {evento(LlmEvent::delta(texto)), evento(LlmEvent::done(std::nullopt))};
     }
+    int pedidos() const { return int(transporte->pedidosDeResumo.size()); }
     // A conversation with a prompt and, unless told otherwise, a finished answer.
     void conversaCom(const QString& id, bool comResposta,
                      const char* statusDaResposta = models::statusConcluida) {
@@ -60,28 +61,30 @@ TEST_F(Resumos, NeedsAPromptAndAFinishedAnswer) {
     for (const Caso& c : casos) {
         const QString id = u"c"_s + QString::number(i++);
         conversaCom(id, c.comResposta, c.status);
-        const int chamadas = transporte->modelos.size();
+        const int chamadas = pedidos();
         resumir(u"  "_s + id + u" "_s, false);
         EXPECT_EQ(!app_state::resumoDaConversa(estado(), id).isEmpty(), c.resume) << c.nome;
-        EXPECT_EQ(transporte->modelos.size() - chamadas, c.resume ? 1 : 0) << c.nome;
+        EXPECT_EQ(pedidos() - chamadas, c.resume ? 1 : 0) << c.nome;
         EXPECT_FALSE(app_state::resumoEmCurso(estado(), id)) << c.nome;
     }
     // Stored whole in the preference, trimmed.
     EXPECT_EQ(guardado(u"c0"_s), u"• Tratou do jardim\n• Decidiu regar de manhã"_s);
     EXPECT_FALSE(Store::instance().resumosConversas().contains(u"c1"_s));
     // The conversation's own model.
-    EXPECT_EQ(transporte->modelos.first(), u"modelo-a"_s);
+    EXPECT_EQ(transporte->pedidosDeResumo.first().modelo, u"modelo-a"_s);
+    // Apart from the turns: no turn was asked.
+    EXPECT_TRUE(transporte->modelos.isEmpty());
 }
 
 TEST_F(Resumos, AnExistingSummaryIsOnlyRemadeWhenForced) {
     conversaCom(u"c"_s, true);
     resumir(u"c"_s, false);
-    ASSERT_EQ(transporte->modelos.size(), 1);
+    ASSERT_EQ(pedidos(), 1);
     responder(u"• Outra coisa"_s);
     resumir(u"c"_s, false);
-    EXPECT_EQ(transporte->modelos.size(), 1);
+    EXPECT_EQ(pedidos(), 1);
     resumir(u"c"_s, true);
-    EXPECT_EQ(transporte->modelos.size(), 2);
+    EXPECT_EQ(pedidos(), 2);
     EXPECT_EQ(app_state::resumoDaConversa(estado(), u"c"_s), u"• Outra coisa"_s);
     EXPECT_TRUE(app_state::resumoDaConversa(estado(), u""_s).isEmpty());
 }
@@ -97,7 +100,7 @@ TEST_F(Resumos, BlankOrFailedAnswersKeepTheOldSummary) {
     EXPECT_EQ(app_state::resumoDaConversa(estado(), u"c"_s), antes);
     EXPECT_EQ(guardado(u"c"_s), antes);
 
-    transporte->passos = {falha(LlmException(u"modelo fora do ar"_s))};
+    transporte->passosDoResumo = {falha(LlmException(u"modelo fora do ar"_s))};
     resumir(u"c"_s, true);
     EXPECT_EQ(app_state::resumoDaConversa(estado(), u"c"_s), antes);
     EXPECT_FALSE(app_state::resumoEmCurso(estado(), u"c"_s));
@@ -109,7 +112,7 @@ TEST_F(Resumos, BackgroundConversationsAndMissingOnesGetNone) {
     aguardar(Db::instance().upsertConversation(fundo));
     resumir(u"fundo"_s, true);
     resumir(u"nao-existe"_s, true);
-    EXPECT_TRUE(transporte->modelos.isEmpty());
+    EXPECT_EQ(pedidos(), 0);
     EXPECT_TRUE(estado().resumos.isEmpty());
     EXPECT_TRUE(estado().resumosEmCurso.isEmpty());
 }
@@ -117,10 +120,10 @@ TEST_F(Resumos, BackgroundConversationsAndMissingOnesGetNone) {
 TEST_F(Resumos, RequestsDuringARunCauseExactlyOneMoreRun) {
     conversaCom(u"c"_s, true);
     auto portao = std::make_shared<Portao>();
-    transporte->passos = {espera(portao), evento(LlmEvent::delta(u"• Primeiro"_s)),
-                          evento(LlmEvent::done(std::nullopt))};
+    transporte->passosDoResumo = {espera(portao), evento(LlmEvent::delta(u"• Primeiro"_s)),
+                                  evento(LlmEvent::done(std::nullopt))};
     auto primeiro = app_state::atualizarResumoAutomatico(estado(), u"c"_s, true);
-    ate([&] { return transporte->modelos.size() == 1; });
+    ate([&] { return pedidos() == 1; });
     EXPECT_TRUE(app_state::resumoEmCurso(estado(), u"c"_s));
     // Three completed answers while the first run waits on the model.
     auto a = app_state::atualizarResumoAutomatico(estado(), u"c"_s, true);
@@ -131,13 +134,13 @@ TEST_F(Resumos, RequestsDuringARunCauseExactlyOneMoreRun) {
     aguardar(std::move(a));
     aguardar(std::move(b));
     aguardar(std::move(c));
-    EXPECT_EQ(transporte->modelos.size(), 2);
+    EXPECT_EQ(pedidos(), 2);
     EXPECT_FALSE(app_state::resumoEmCurso(estado(), u"c"_s));
 
     // Another conversation runs on its own.
     conversaCom(u"d"_s, true);
     resumir(u"d"_s, true);
-    EXPECT_EQ(transporte->modelos.size(), 3);
+    EXPECT_EQ(pedidos(), 3);
 }
 
 TEST_F(Resumos, DeletingTheConversationForgetsItsSummary) {

@@ -6,6 +6,7 @@
 #include "core/app_state/conta/conta_de_sync.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/diagnostico/diagnostico_de_selecao.h"
 #include "core/projetos/checkpoint.h"
 #include "core/rede/transport_erro.h"
 #include "data/store.h"
@@ -185,6 +186,61 @@ TEST_F(RelatoAutomaticoTest, SendsACleanedRedactedReportToTheAccountServer) {
                              Json{{"acoes_materiais", 2}});
     ASSERT_TRUE(apoio::girarAte([&] { return relatos().size() == 2; }));
     EXPECT_EQ(json::ler(relatos()[1].corpo)["diagnostico_comprovante"], (Json{{"acoes_materiais", 2}}));
+}
+
+TEST_F(RelatoAutomaticoTest, ASelectionErrorCarriesTheSelectionFiguresWhenAllowed) {
+    enviarDeVerdade();
+    servidor.roteirizar("POST", u"/api/v1/zu/relato-automatico"_qs, Roteiro::json(200, "{}"));
+    // What the answers' selection containers did: three opened, one closed, a clear that
+    // ended, one that failed and one still walking its pieces.
+    DiagnosticoDeSelecao::reiniciarParaTeste();
+    for (int i = 0; i < 3; ++i)
+        DiagnosticoDeSelecao::abriuDelegado();
+    DiagnosticoDeSelecao::fechouDelegado();
+    DiagnosticoDeSelecao::iniciouLimpeza(5);
+    DiagnosticoDeSelecao::terminouLimpeza(4, true);
+    DiagnosticoDeSelecao::iniciouLimpeza(4);
+    DiagnosticoDeSelecao::terminouLimpeza(4, false);
+    DiagnosticoDeSelecao::iniciouLimpeza(2);
+    const QString pilhaDaSelecao = u"#0 SelecaoSegura::_limpar() at app/ui/mensagem/selecao_segura.cpp:120\n"
+                                   u"#1 TextoRico::limparSelecao() at app/ui/mensagem/texto_rico.cpp:40"_qs;
+    const struct {
+        const char* nome;
+        bool permitido;
+        QString erro;
+        std::optional<QString> pilha;
+        bool comFiguras;
+    } casos[] = {
+        {"coding diagnostics off", false, u"concurrent modification during iteration"_qs, pilhaDaSelecao,
+         false},
+        {"a list changed under the walk", true, u"concurrent modification while clearing"_qs, pilhaDaSelecao,
+         true},
+        {"a null check elsewhere", true, u"null check operator used on a null value"_qs,
+         u"#0 Outra::coisa() at app/core/outra.cpp:3"_qs, false},
+        {"no stack", true, u"index out of range"_qs, std::nullopt, false},
+        {"another error in the selection", true, u"arquivo sumiu"_qs, pilhaDaSelecao, false},
+    };
+    int enviados = 0;
+    for (const auto& c : casos) {
+        apoio::aguardar(Store::instance().setMetricasCodingSincronizadas(c.permitido));
+        RelatoAutomatico::contar(c.erro, c.pilha, u"selecao"_qs);
+        ++enviados;
+        ASSERT_TRUE(apoio::girarAte([&] { return relatos().size() == enviados; })) << c.nome;
+        const Json corpo = json::ler(relatos().last().corpo);
+        ASSERT_EQ(corpo.contains("diagnostico_selecao"), c.comFiguras) << c.nome;
+        if (!c.comFiguras) continue;
+        const Json& figuras = corpo["diagnostico_selecao"];
+        const std::pair<const char*, int> esperadas[] = {
+            {"delegados_ativos", 2},    {"limpezas_iniciadas", 3}, {"limpezas_em_andamento", 1},
+            {"limpezas_concluidas", 1}, {"limpezas_com_falha", 1}, {"filhos_ultimo_inicio", 2},
+            {"filhos_ultimo_fim", 4}};
+        EXPECT_EQ(figuras.size(), std::size(esperadas)) << c.nome;
+        for (const auto& [chave, valor] : esperadas)
+            EXPECT_EQ(figuras.value(chave, -1), valor) << c.nome << " " << chave;
+        // The stack it carries is our own, cleaned like any other.
+        EXPECT_TRUE(json::qs(corpo["pilha"]).contains(u"SelecaoSegura"_qs)) << c.nome;
+    }
+    DiagnosticoDeSelecao::reiniciarParaTeste();
 }
 
 TEST_F(RelatoAutomaticoTest, NoAccountNoReportButItStillCounts) {

@@ -111,16 +111,18 @@ TEST_F(Anexos, RefusalsCarryTheirSentenceAndAnUnreadableDocumentIsStillSent) {
 }
 
 TEST_F(Anexos, AContextThatChangedLeavesNoFileBehind) {
+    // The library is shared by the whole run: documents other cases attached stay there.
+    const auto documentos = [] {
+        return QDir(casa_lumora::pastaLocalDaBiblioteca(u"documentos"_s)).entryList(QDir::Files);
+    };
+    const QStringList antes = documentos();
     int chamadas = 0;
     // Valid before the copy, no longer once the text was read.
     const QList<ContentPart> partes =
         preparar(arquivo(u"tarde.txt"_s, "conteúdo"), false, [&] { return ++chamadas < 2; });
     EXPECT_TRUE(partes.isEmpty());
     EXPECT_EQ(chamadas, 2);
-    EXPECT_TRUE(QDir(casa_lumora::pastaLocalDaBiblioteca(u"documentos"_s))
-                    .entryList({u"*"_s}, QDir::Files)
-                    .filter(u".txt"_s)
-                    .isEmpty());
+    EXPECT_EQ(documentos(), antes);
 
     // Parts that will never be sent take their library files with them, and nothing else.
     const QList<ContentPart> feitas = preparar(arquivo(u"descartar.txt"_s, "x"));

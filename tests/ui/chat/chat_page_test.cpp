@@ -17,6 +17,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/atualizacoes/updater.h"
+#include "core/base/json.h"
 #include "core/desktop/compartilhado.h"
 #include "core/ferramentas/ditado.h"
 #include "core/projetos/atalhos_compositor.h"
@@ -302,7 +303,17 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     // The rest of the answer comes 30 s later on the test's clock (the turn closes a
     // stream only after 45 s of silence).
     fala.pedacos[1].atrasoMs = 30'000;
-    provedor.roteirizar("POST", u"/v1/chat/completions"_s, fala);
+    // The conversation's summary, asked once the answer ends, is answered at once.
+    const apoio::Roteiro resumo =
+        apoio::Roteiro::eventos({pedacoDeTexto("• Como vai o projeto"), kFimDaResposta, "[DONE]"});
+    provedor.roteirizar("POST", u"/v1/chat/completions"_s, [fala, resumo](const apoio::PedidoGravado& g) {
+        const Json corpo = json::ler(g.corpo);
+        if (corpo.is_object() && corpo.contains("messages"))
+            for (const Json& m : corpo["messages"])
+                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
+                    return resumo;
+        return fala;
+    });
     ASSERT_FALSE(estado().conversaAtual);
 
     pagina->compositor()->entrada()->setFocus();
@@ -566,6 +577,39 @@ TEST_F(PaginaDoChat, TheListStopsFollowingWhenTheReaderGoesBackAndResumesNearThe
     estado().notificar();
     girar();
     EXPECT_EQ(pagina->linhasConstruidas(), construidas);
+}
+
+TEST_F(PaginaDoChat, ALongConversationOpensBuildingOnlyTheRowsNearTheView) {
+    const Conversation c = abrir(u"muito-longa"_s);
+    const qint64 t0 = app_state::nowMs() - 2'000;
+    QList<Message> muitas;
+    for (int i = 0; i < 2'000; ++i)
+        muitas << (i % 2 ? resposta(c.id, u"**resposta** "_s + QString::number(i) + u"\n\n- um\n- dois"_s,
+                                    t0 + i)
+                         : usuario(c.id, u"pergunta "_s + QString::number(i), t0 + i));
+    const int antes = pagina->linhasConstruidas();
+    estado().mensagens = muitas;
+    estado().notificar();
+    girar();
+    ListaDeMensagens* lista = pagina->historico();
+    EXPECT_EQ(lista->quantidade(), 2'000);
+    const int construidas = pagina->linhasConstruidas() - antes;
+    EXPECT_GT(construidas, 0);
+    EXPECT_LT(construidas, 60) << "only the rows near the end, where it opens";
+    EXPECT_TRUE(lista->linha(muitas.last().id)) << "it opens at the newest message";
+    EXPECT_FALSE(lista->linha(muitas.first().id));
+    EXPECT_EQ(lista->verticalScrollBar()->value(), lista->verticalScrollBar()->maximum());
+
+    // The reader goes back to the first message: it and the rows around it are built, not
+    // the ones between.
+    QWheelEvent roda(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(lista->viewport(), &roda);
+    ASSERT_FALSE(pagina->seguindoFim());
+    ASSERT_TRUE(lista->mostrarLinha(muitas.first().id));
+    girar();
+    EXPECT_LT(pagina->linhasConstruidas() - antes, 120);
+    EXPECT_FALSE(lista->linha(muitas.at(1'000).id));
 }
 
 TEST_F(PaginaDoChat, TheAppLifecycleMovesTheForegroundFlagAndTheUpdateWatch) {

@@ -144,6 +144,59 @@ TEST_F(FaixaNaTela, ANarrowStripShowsARunningStageAsASpinnerOnly) {
     EXPECT_TRUE(pilula.toolTip().isEmpty());
 }
 
+TEST_F(FaixaNaTela, AWideStripWrapsItsPillsOntoMoreLinesCentredInEachLine) {
+    FaixaDeTrabalho f;
+    f.contexto = ContextoVisual::vibeCoding;
+    f.rotuloDaEtapa = u"Verificando o resultado"_s;
+    f.etapaEmCurso = true;
+    f.rotuloDoProjeto = u"migracao-do-faturamento-2024"_s;
+    f.rotuloDoLugar = u"Servidor de homologação"_s;
+    f.rotuloMcp = u"github, postgres, sentry"_s;
+    QWidget moldura;
+    auto* coluna = new QVBoxLayout(&moldura);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    auto* faixa = new FaixaDeTrabalhoView(f);
+    coluna->addWidget(faixa);
+    coluna->addStretch();
+    const auto medir = [&](int largura) {
+        moldura.resize(largura, 200);
+        moldura.show();
+        QCoreApplication::processEvents();
+        coluna->activate();
+    };
+    const auto centro = [](QWidget* w) { return w->geometry().center().y(); };
+
+    // Wide enough: one line, every item in the middle of it.
+    medir(1200);
+    QWidget* rotulo = faixa->findChild<RotuloLumora*>();
+    ASSERT_TRUE(rotulo && faixa->pastilhaDoLugar() && faixa->pastilhaMcp() && faixa->pastilhaDaEtapa());
+    const int umaLinha = faixa->height();
+    for (QWidget* w :
+         {static_cast<QWidget*>(faixa->pastilhaDoLugar()), static_cast<QWidget*>(faixa->pastilhaMcp()),
+          static_cast<QWidget*>(faixa->pastilhaDaEtapa())})
+        EXPECT_LE(std::abs(centro(w) - centro(rotulo)), 1) << w->objectName().toStdString();
+    EXPECT_FALSE(faixa->pastilhaDaEtapa()->semRotulo()) << "wide: the stage keeps its label while running";
+
+    // At 600 the items no longer fit on one line: the strip grows a line, 5 px apart, and
+    // no item is cut.
+    medir(600);
+    EXPECT_GT(faixa->height(), umaLinha + 5);
+    EXPECT_GT(faixa->pastilhaDaEtapa()->y(), rotulo->geometry().bottom());
+    for (QWidget* w :
+         {static_cast<QWidget*>(faixa->pastilhaDoLugar()), static_cast<QWidget*>(faixa->pastilhaMcp()),
+          static_cast<QWidget*>(faixa->pastilhaDaEtapa())}) {
+        EXPECT_TRUE(faixa->rect().contains(w->geometry())) << w->objectName().toStdString();
+        EXPECT_EQ(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+    }
+    EXPECT_FALSE(faixa->pastilhaDaEtapa()->semRotulo());
+    apoio::salvarCaptura(&moldura, u"faixa_600_quebra_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    faixa->definir(f);
+    medir(600);
+    apoio::salvarCaptura(&moldura, u"faixa_600_quebra_escuro"_s);
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
 TEST_F(FaixaNaTela, TheSurfaceCardShowsItsButtonOnlyWithAnAction) {
     EstadoDaSuperficie::Campos c;
     c.titulo = u"Nenhum modelo configurado."_s;

@@ -38,6 +38,10 @@ protected:
             paradas << t.id;
             co_return true;
         };
+        Tarefas::instance().retomarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+            retomadas << t.id;
+            co_return true;
+        };
         objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
         janela.resize(520, 420);
         new QVBoxLayout(&janela);
@@ -48,6 +52,8 @@ protected:
         objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
         Tarefas::instance().pausarAgente = nullptr;
         Tarefas::instance().cancelarAgente = nullptr;
+        Tarefas::instance().retomarAgente = nullptr;
+        MissoesLongas::instance().reiniciarParaTeste();
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         girar();
         TurnoDoDono::TearDown();
@@ -86,6 +92,7 @@ protected:
     QWidget janela;
     QStringList pausadas;
     QStringList paradas;
+    QStringList retomadas;
 };
 
 } // namespace
@@ -300,4 +307,30 @@ TEST_F(TarefaLonga, TheTasksPanelTakesTheRequestedTab) {
     girar();
     painel->abas()->setCurrentIndex(0);
     EXPECT_EQ(texto(painel, "tarefa-t1"), u"Revisar t1 — rodando"_s);
+}
+
+TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
+    aguardar(Store::instance().setTarefasLongasAtivas(true));
+    Conversation c = nova(u"c"_s);
+    aguardar(Db::instance().upsertConversation(c));
+    const qint64 agora = app_state::nowMs();
+    Message pedido = usuario(u"c"_s, u"migrar o banco"_s, agora - 20);
+    aguardar(Db::instance().upsertMessage(pedido));
+    Message r(u"r0"_s, u"c"_s, u"assistant"_s, {ContentPart::text(u"parei"_s)}, agora - 10, agora - 10);
+    r.parentId = pedido.id;
+    r.status = QString::fromLatin1(models::statusCancelada);
+    r.execucao = ExecucaoDaTarefa::fromJson(u"{\"etapa\":\"cancelada\",\"pedido\":\"migrar o banco\"}"_s);
+    aguardar(Db::instance().upsertMessage(r));
+    MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::pausada);
+    m.ultimaMensagemId = u"r0"_s;
+    MissoesLongas::instance()._definirParaTeste({m});
+    Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::pausada),
+                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::rodando),
+                                           agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::pausada)});
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    QTest::mouseClick(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s), Qt::LeftButton);
+    ate([&] { return retomadas == QStringList{u"t1"_s}; });
+    ate([&] { return transporte->historicos.size() == 1 && !estado()._conversaOcupada(u"c"_s); });
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
+    EXPECT_FALSE(estado().retomadasRecusadas.contains(u"c"_s));
 }

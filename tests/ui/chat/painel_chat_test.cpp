@@ -3,19 +3,23 @@
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/projetos/atalhos_compositor.h"
+#include "core/tarefas/tarefas.h"
 #include "data/store.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
+#include "ui/chat/botao_de_painel.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/contexto_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
+#include "ui/chat/objetivo_conversa.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/filas/painel_da_fila.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/navegacao/conversation_header.h"
+#include "ui/tarefas/tarefas_painel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -411,4 +415,76 @@ TEST_F(PainelNaJanela, ASendWaitsForAttachmentsAndKeepsItsQueueFlag) {
     EXPECT_EQ(ultimoAviso(), u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s);
     EXPECT_EQ(estado().filas.porConversa.value(c.id).size(), 1);
     EXPECT_EQ(digitado(), u"segundo"_s);
+}
+
+TEST_F(PainelNaJanela, TheGoalChipSitsAboveTheComposerAndOpensTheTasksSideView) {
+    Tarefas::instance().definirVisibilidade([](const QString&) { return true; });
+    objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
+    const Conversation c = guardar(u"lado"_s, true, u"app"_s);
+    aguardar(Db::instance().upsertMessage(mensagem(c.id, u"user"_s, u"migre a API"_s, 1000)));
+    MissaoLonga m;
+    m.id = u"m"_s;
+    m.conversaId = c.id;
+    m.pedido = u"Migrar a API e manter os testes verdes"_s;
+    m.ciclo = 2;
+    m.iniciadaEm = app_state::nowMs() - 75'000;
+    MissoesLongas::instance()._definirParaTeste({m});
+    mostrar(c.id);
+    ate([&] { return painel->conversa().has_value(); });
+    girar();
+
+    ObjetivoDaConversa* chip = painel->objetivo();
+    ASSERT_NE(chip, nullptr);
+    ASSERT_TRUE(chip->isVisible());
+    QWidget* rodape = painel->compositor()->parentWidget();
+    EXPECT_LE(chip->mapTo(painel, QPoint(0, chip->height())).y(), rodape->mapTo(painel, QPoint()).y())
+        << "between the queue panel and the composer";
+    EXPECT_FALSE(painel->vistaLateral());
+    auto botao = [&] { return painel->findChild<BotaoDePainel*>(u"painel-tasks"_s); };
+    ASSERT_NE(botao(), nullptr);
+    EXPECT_FALSE(botao()->dados().selecionado);
+
+    // The chip opens the tasks side view on its long-task tab.
+    QTest::mouseClick(chip, Qt::LeftButton);
+    girar();
+    EXPECT_EQ(painel->vistaLateral(), u"tasks"_s);
+    auto* tarefas = qobject_cast<TarefasPainel*>(painel->vista());
+    ASSERT_NE(tarefas, nullptr);
+    EXPECT_TRUE(tarefas->isVisible());
+    EXPECT_EQ(tarefas->abaAtual(), u"longa"_s);
+    EXPECT_FALSE(objetivo_conversa::pedidoDeAbaDasTarefas().valor());
+    EXPECT_TRUE(botao()->dados().selecionado);
+    // Messages and side view share the width five to four.
+    EXPECT_NEAR(double(painel->lista()->width()) / tarefas->width(), 5.0 / 4.0, 0.08);
+    capturar(u"painel_chat_objetivo_e_tarefas"_s);
+
+    // A press on the selected button closes the side view; another press opens it again.
+    botao()->click();
+    girar();
+    EXPECT_FALSE(painel->vistaLateral());
+    EXPECT_EQ(painel->vista(), nullptr);
+    botao()->click();
+    girar();
+    EXPECT_EQ(painel->vistaLateral(), u"tasks"_s);
+    botao()->click();
+    girar();
+
+    // Without a visible mission the chip's row takes no room at all.
+    aguardar(MissoesLongas::instance().parar(c.id, u"fim"_s));
+    girar();
+    EXPECT_FALSE(chip->isVisible());
+    const QWidget* acima = painel->fila()->isVisible() ? static_cast<QWidget*>(painel->fila())
+                                                       : painel->findChild<QWidget*>(u"miolo-do-painel"_s);
+    EXPECT_EQ(rodape->geometry().top(), acima->geometry().bottom() + 1);
+    delete painel;
+
+    // While a code conversation waits for its place there is no chip, even with a mission.
+    guardar(u"espera"_s, true);
+    m.conversaId = u"espera"_s;
+    MissoesLongas::instance()._definirParaTeste({m});
+    mostrar(u"espera"_s);
+    ate([&] { return painel->vazio() != nullptr; });
+    girar();
+    EXPECT_FALSE(painel->objetivo()->isVisible());
+    MissoesLongas::instance().reiniciarParaTeste();
 }

@@ -101,6 +101,116 @@ TEST(LinksDaConversa, LineNumbersFromTextThenDestination) {
     EXPECT_EQ(linhaDaReferenciaDaConversa(u"src/a.ts"_s, u"a.ts (linha 0)"_s), std::nullopt);
 }
 
+TEST(LinksDaConversa, TheCompactLinkChoosesItsTextGlyphAndWidth) {
+    const struct {
+        const char* nome;
+        QString rotulo, destino;
+        bool etiqueta;
+        int janela;
+        QString mostrado;
+        bool cru;
+        QString icone;
+        int largura;
+    } casos[] = {
+        // 3 code points × 8.2 + 2.
+        {"short label", u"ver"_s, u"https://a.example/x"_s, false, 900, u"ver"_s, false, u""_s, 27},
+        // The same as a tag: + 16 instead of 2.
+        {"tag", u"ver"_s, u"https://a.example/x"_s, true, 900, u"ver"_s, false, u""_s, 41},
+        // A download, web address or not: + 18 for the glyph.
+        {"zip download", u"código"_s, u"https://a.example/c.zip"_s, false, 900, u"código"_s, false,
+         u"baixar"_s, 70},
+        {"says baixar", u"Baixar o app"_s, u"https://a.example/app"_s, false, 900, u"Baixar o app"_s, false,
+         u"baixar"_s, 119},
+        // No web address, a viewable name made up from the text: the document glyph.
+        {"mentions a PDF", u"o PDF do contrato"_s, u"lumora://doc/7"_s, false, 900, u"o PDF do contrato"_s,
+         false, u"documento"_s, 160},
+        // A web address never gets the document glyph.
+        {"web page named like a file", u"notas.md"_s, u"https://a.example/notas.md"_s, false, 900,
+         u"notas.md"_s, false, u""_s, 68},
+        // Blank or equal to the destination: the bare address, whole.
+        {"blank label", u"  "_s, u"https://a.example/x"_s, false, 900, u"https://a.example/x"_s, true, u""_s,
+         158},
+        {"label is the address", u"https://a.example/x"_s, u"https://a.example/x"_s, false, 900,
+         u"https://a.example/x"_s, true, u""_s, 158},
+        // At least 24; at most the window less 40, kept between 80 and 720.
+        {"one letter", u"a"_s, u"https://a.example/"_s, false, 900, u"a"_s, false, u""_s, 24},
+        {"long in a narrow window", QString(100, u'x'), u"https://a.example/"_s, false, 300,
+         QString(100, u'x'), false, u""_s, 260},
+        {"long in a tiny window", QString(100, u'x'), u"https://a.example/"_s, false, 60, QString(100, u'x'),
+         false, u""_s, 80},
+        {"long in a wide window", QString(200, u'x'), u"https://a.example/"_s, false, 2000,
+         QString(200, u'x'), false, u""_s, 720},
+        // Code points, not UTF-16 units: one emoji counts once.
+        {"emoji", u"😀😀"_s, u"https://a.example/"_s, false, 900, u"😀😀"_s, false, u""_s, 24},
+    };
+    for (const auto& c : casos) {
+        const LinkDaConversa l(c.rotulo, c.destino, c.etiqueta);
+        EXPECT_EQ(l.mostrado(), c.mostrado) << c.nome;
+        EXPECT_EQ(l.enderecoCru(), c.cru) << c.nome;
+        EXPECT_EQ(l.icone(), c.icone) << c.nome;
+        EXPECT_EQ(LinkDaConversa::larguraDaCaixa(l.mostrado(), !l.icone().isEmpty(), c.etiqueta, c.janela),
+                  c.largura)
+            << c.nome;
+        EXPECT_EQ(l.texto(), c.mostrado) << c.nome;
+    }
+    // A plain tooltip only without a web address (a web address previews its page).
+    EXPECT_EQ(LinkDaConversa(u"doc"_s, u"lumora://doc/7"_s, false).dica(), u"lumora://doc/7"_s);
+    EXPECT_EQ(LinkDaConversa(u"site"_s, u"https://a.example/"_s, false).dica(), QString());
+}
+
+TEST(LinksDaConversa, ABareAddressWrapsWholeAnyOtherTextKeepsToOneLine) {
+    QFont corpo;
+    corpo.setPixelSize(15);
+    const QString endereco = u"https://exemplo.com.br/um/caminho/bem/comprido/para/quebrar?x=1"_s;
+    const LinkDaConversa cru(QString(), endereco, false);
+    const QStringList linhas = cru.linhas(corpo, 160);
+    EXPECT_GT(linhas.size(), 2);
+    EXPECT_EQ(linhas.join(QString()), endereco);
+    const LinkDaConversa rotulado(u"um rótulo bem comprido que não cabe numa caixa estreita"_s, endereco,
+                                  false);
+    const QStringList uma = rotulado.linhas(corpo, 160);
+    ASSERT_EQ(uma.size(), 1);
+    EXPECT_TRUE(uma.first().endsWith(u"…"_s)) << uma.first().toStdString();
+    // The wrapped address is taller by its extra lines; the font is at most 14.5 px, weight 500.
+    EXPECT_GT(cru.tamanho(corpo, 160, 900).height(), rotulado.tamanho(corpo, 160, 900).height() * 2);
+    EXPECT_EQ(LinkDaConversa::fonteDoLink(corpo).pixelSize(), 14);
+    QFont pequeno;
+    pequeno.setPixelSize(12);
+    EXPECT_EQ(LinkDaConversa::fonteDoLink(pequeno).pixelSize(), 12);
+    EXPECT_EQ(LinkDaConversa::fonteDoLink(pequeno).weight(), QFont::Medium);
+    // A box never asks for more than the column gives.
+    EXPECT_LE(rotulado.tamanho(corpo, 100, 900).width(), 100);
+}
+
+TEST(LinksDaConversa, TheFileChipShowsNameLineAndFolder) {
+    const struct {
+        QString caminho;
+        std::optional<int> linha;
+        QString titulo, pasta, dica;
+    } casos[] = {
+        {u"src/app/main.py"_s, 12, u"main.py:12"_s, u"app"_s, u"src/app/main.py:12"_s},
+        {u"main.py"_s, std::nullopt, u"main.py"_s, u"."_s, u"main.py"_s},
+        {u"C:\\proj\\lib\\util.ts"_s, std::nullopt, u"util.ts"_s, u"lib"_s, u"C:\\proj\\lib\\util.ts"_s},
+        {u"/abs/x.c"_s, 3, u"x.c:3"_s, u"abs"_s, u"/abs/x.c:3"_s},
+    };
+    for (const auto& c : casos) {
+        const ChipArquivoDaConversa chip(c.caminho, c.linha);
+        EXPECT_EQ(chip.titulo(), c.titulo) << c.caminho.toStdString();
+        EXPECT_EQ(chip.pasta(), c.pasta) << c.caminho.toStdString();
+        EXPECT_EQ(chip.dica(), c.dica) << c.caminho.toStdString();
+        EXPECT_EQ(chip.texto(), c.titulo) << c.caminho.toStdString();
+    }
+    QFont corpo;
+    corpo.setPixelSize(15);
+    const ChipArquivoDaConversa longo(u"src/"_s + QString(80, u'n') + u".py"_s, std::nullopt);
+    // At most min(window - 64, 300), and never wider than the column.
+    EXPECT_EQ(longo.tamanho(corpo, 600, 1000).width(), 300);
+    EXPECT_EQ(longo.tamanho(corpo, 600, 264).width(), 200);
+    EXPECT_EQ(longo.tamanho(corpo, 150, 1000).width(), 150);
+    // The icon (19) and two lines of text fit inside.
+    EXPECT_GE(longo.tamanho(corpo, 600, 1000).height(), 19 + 8);
+}
+
 struct AbrirLinkTeste : ::testing::Test {
     void SetUp() override {
         relogio::RelogioManual::instalar();

@@ -1,11 +1,27 @@
 #include "ui/mensagem/pedaco_markdown.h"
 
+#include "apoio/captura.h"
+#include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/conta/conta_de_sync.h"
+#include "core/base/relogio.h"
+#include "core/documentos/previas_de_link.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/bloco_de_texto_editavel.h"
 #include "ui/mensagem/blocos_simples.h"
+#include "ui/mensagem/links_da_conversa.h"
+#include "ui/mensagem/previa_flutuante.h"
 #include "ui/mensagem/texto_rico.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QUrlQuery>
+#include <QVBoxLayout>
 
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -204,6 +220,272 @@ TEST_F(PedacoTeste, ImagesAreNeverFetchedOnlyOfferedAsLinks) {
     Q_EMIT img->abrirPedido(img->destino());
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.first().at(0).toString(), u"http://127.0.0.1:43871/segredo?x=1"_s);
+}
+
+// Links of an answer drawn as boxes of their own in the running text.
+struct LinksDoPedacoTeste : PedacoTeste {
+    void SetUp() override {
+        PedacoTeste::SetUp();
+        relogio::RelogioManual::instalar();
+        PreviasDeLink::reiniciarParaTeste();
+        conta.base = servidor.url() + u"/v1"_s;
+        app_state::instalarContaDeSync(&conta);
+    }
+    void TearDown() override {
+        janela.reset();
+        app_state::instalarContaDeSync(nullptr);
+        PreviasDeLink::reiniciarParaTeste();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        relogio::RelogioManual::desinstalar();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    struct Conta : app_state::ContaDeSync {
+        QString base;
+        std::optional<app_state::PerfilDeSync> syncProvider() const override {
+            return app_state::PerfilDeSync{u"zu"_s, base};
+        }
+        QCoro::Task<QString> keyOf(QString) override { co_return QString(u"chave-da-conta"_s); }
+    };
+    VistaDoPedaco* montar(const QString& texto, int largura = 640) {
+        janela = std::make_unique<QWidget>();
+        janela->resize(largura, 420);
+        auto* coluna = new QVBoxLayout(janela.get());
+        coluna->setContentsMargins(16, 16, 16, 16);
+        QHash<QString, int> contador;
+        auto* v = new VistaDoPedaco(texto, u"cauda"_s, contador, entradas(), janela.get());
+        coluna->addWidget(v);
+        coluna->addStretch();
+        janela->show();
+        QApplication::processEvents();
+        return v;
+    }
+    // The centre of a piece, in the window's coordinates.
+    QPoint centroDaPeca(TextoRico* t, int i) const {
+        return t->mapTo(janela.get(), t->caixaDaPeca(i).center().toPoint());
+    }
+
+    apoio::ServidorSimulado servidor;
+    Conta conta;
+    std::unique_ptr<QWidget> janela;
+};
+
+const QString respostaComLinks =
+    u"Veja [o relatório](https://ex.com/rel.pdf), a página https://ex.com/uma/pagina e "
+    u"[main](src/app/main.py#L12).\n\nOutro: [escreva](mailto:a@b.example).\n\n"
+    u"| col |\n|---|\n| [t](https://x.example) |"_s;
+
+TEST_F(LinksDoPedacoTeste, LinksAndFileChipsAreBoxesOfTheirOwnInTheText) {
+    VistaDoPedaco* v = montar(respostaComLinks);
+    TextoRico* t = v->markdown()->textos().first();
+    ASSERT_EQ(t->pecas().size(), 4);
+    const auto* relatorio = dynamic_cast<const LinkDaConversa*>(t->pecas().at(0).get());
+    const auto* pagina = dynamic_cast<const LinkDaConversa*>(t->pecas().at(1).get());
+    const auto* chip = dynamic_cast<const ChipArquivoDaConversa*>(t->pecas().at(2).get());
+    const auto* email = dynamic_cast<const LinkDaConversa*>(t->pecas().at(3).get());
+    ASSERT_TRUE(relatorio && pagina && chip && email);
+    EXPECT_EQ(relatorio->icone(), u"baixar"_s);
+    EXPECT_TRUE(pagina->enderecoCru());
+    EXPECT_EQ(chip->titulo(), u"main.py:12"_s);
+    EXPECT_EQ(chip->pasta(), u"app"_s);
+    // A table cell keeps its link in the text (no pieces there).
+    int pecas = 0;
+    for (TextoRico* r : v->findChildren<TextoRico*>())
+        pecas += int(r->pecas().size());
+    EXPECT_EQ(pecas, 4);
+    EXPECT_EQ(v->markdown()->links().size(), 5);
+
+    // Each box is as wide as its text needs, never wider than its rule's width.
+    const int janelaLargura = janela->width();
+    QFont fonte = t->documento()->defaultFont();
+    const QFontMetricsF medida(LinkDaConversa::fonteDoLink(fonte));
+    const struct {
+        int peca;
+        QString texto;
+        bool icone;
+    } larguras[] = {{0, u"o relatório"_s, true}, {3, u"escreva"_s, false}};
+    for (const auto& l : larguras) {
+        const qreal largura = t->caixaDaPeca(l.peca).width();
+        EXPECT_LE(largura, LinkDaConversa::larguraDaCaixa(l.texto, l.icone, false, janelaLargura) + 0.5)
+            << l.peca;
+        EXPECT_GE(largura, medida.horizontalAdvance(l.texto) + (l.icone ? 18 : 0)) << l.peca;
+        EXPECT_LE(largura, medida.horizontalAdvance(l.texto) + (l.icone ? 18 : 0) + 4) << l.peca;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const QRectF caixa = t->caixaDaPeca(i);
+        EXPECT_FALSE(caixa.isEmpty()) << i;
+        EXPECT_LE(caixa.right(), t->width() + 0.5) << i;
+        EXPECT_EQ(t->pecaEm(caixa.center().toPoint()), t->pecas().at(i).get()) << i;
+    }
+    EXPECT_EQ(t->pecaEm(QPoint(1, 1)), nullptr);
+
+    // Copying carries what the boxes show.
+    const QString simples = t->textoSimples();
+    EXPECT_FALSE(simples.contains(QChar::ObjectReplacementCharacter));
+    EXPECT_TRUE(simples.startsWith(u"Veja o relatório, a página https://ex.com/uma/pagina e main.py:12."_s))
+        << simples.toStdString();
+    t->definirSelecao(0, t->tamanho());
+    EXPECT_EQ(t->textoSelecionado(), simples);
+    // Clicking a box opens its link as the renderer's activation does.
+    QSignalSpy abertos(v, &VistaDoPedaco::linkAtivado);
+    QTest::mouseClick(t, Qt::LeftButton, {}, t->caixaDaPeca(2).center().toPoint());
+    ASSERT_EQ(abertos.count(), 1);
+    EXPECT_EQ(abertos.first().at(0).toString(), u"src/app/main.py#L12"_s);
+}
+
+TEST_F(LinksDoPedacoTeste, TheLinkUnderThePointerIsDrawnUnderlined) {
+    VistaDoPedaco* v = montar(u"Um [link](mailto:a@b.example) no meio."_s);
+    TextoRico* t = v->markdown()->textos().first();
+    ASSERT_EQ(t->pecas().size(), 1);
+    const QImage antes = t->grab().toImage();
+    QTest::mouseMove(t, t->caixaDaPeca(0).center().toPoint());
+    QApplication::processEvents();
+    ASSERT_FALSE(t->ancoraSob().isEmpty());
+    EXPECT_NE(t->grab().toImage(), antes);
+    QTest::mouseMove(t, QPoint(t->width() - 2, 2));
+    QApplication::processEvents();
+    EXPECT_EQ(t->grab().toImage(), antes);
+}
+
+TEST_F(LinksDoPedacoTeste, ScreensOfLinksAndChipsInBothThemes) {
+    for (const auto modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        for (const bool etiqueta : {false, true}) {
+            janela = std::make_unique<QWidget>();
+            janela->resize(560, 300);
+            janela->setStyleSheet(u"background: "_s + tema::css(tema::atual().cores().fundo) + u";"_s);
+            auto* coluna = new QVBoxLayout(janela.get());
+            coluna->setContentsMargins(16, 16, 16, 16);
+            QHash<QString, int> contador;
+            EntradasDoTrecho e = entradas();
+            e.linksEmEtiqueta = etiqueta;
+            coluna->addWidget(new VistaDoPedaco(respostaComLinks +
+                                                    u"\n\nLeia a [documentação completa do projeto "
+                                                    u"com todos os detalhes e exemplos de uso]"
+                                                    u"(https://docs.example/guia)."_s,
+                                                u"cauda"_s, contador, e, janela.get()));
+            coluna->addStretch();
+            janela->show();
+            QApplication::processEvents();
+            apoio::salvarCaptura(janela.get(), u"links_e_chips_"_s +
+                                                   (etiqueta ? u"etiqueta_"_s : u"sutil_"_s) +
+                                                   (modo == tema::Modo::claro ? u"claro"_s : u"escuro"_s));
+        }
+    }
+}
+
+TEST_F(LinksDoPedacoTeste, AWebLinkPreviewsItsPageAfterTheWaitFromTheAccountServer) {
+    const QByteArray png = [] {
+        QImage img(40, 20, QImage::Format_RGB32);
+        img.fill(QColor(u"#3a7bd5"_s));
+        QByteArray b;
+        QBuffer buf(&b);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        return b;
+    }();
+    servidor.roteirizar(
+        "GET", u"/v1/zu/link-preview"_s,
+        apoio::Roteiro::json(
+            200, json::bytes(Json{{"host", "ex.com"},
+                                  {"title", "Uma página de exemplo"},
+                                  {"description", "O que a página conta, em poucas linhas."},
+                                  {"site_name", "Exemplo"},
+                                  {"image", "data:image/png;base64," + png.toBase64().toStdString()},
+                                  {"icon", "data:image/png;base64,"}})));
+    VistaDoPedaco* v = montar(respostaComLinks);
+    TextoRico* t = v->markdown()->textos().first();
+    const QPoint sobreAPagina = t->caixaDaPeca(1).center().toPoint();
+    QTest::mouseMove(t, sobreAPagina);
+    relogio::RelogioManual::atual()->avancar(349);
+    EXPECT_FALSE(v->previa()->cartao());
+    relogio::RelogioManual::atual()->avancar(1);
+    ASSERT_TRUE(v->previa()->cartao());
+    auto* cartao = v->previa()->cartao()->findChild<CartaoPreviaDeLink*>();
+    ASSERT_TRUE(cartao);
+    ASSERT_TRUE(apoio::girarAte([&] { return cartao->estado() == u"link-previa-rica"_s; }));
+    const auto pedidos = servidor.pedidosEm(u"/v1/zu/link-preview"_s);
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_EQ(QUrlQuery(pedidos.first().consulta).queryItemValue(u"url"_s, QUrl::FullyDecoded),
+              u"https://ex.com/uma/pagina"_s);
+    EXPECT_EQ(pedidos.first().cabecalho("authorization"), "Bearer chave-da-conta");
+    EXPECT_EQ(cartao->textos(),
+              (QStringList{u"Exemplo · ex.com"_s, u"Uma página de exemplo"_s,
+                           u"O que a página conta, em poucas linhas."_s, u"https://ex.com/uma/pagina"_s}));
+    EXPECT_TRUE(cartao->findChild<QLabel*>(u"link-previa-imagem"_s));
+    // The card floats 14 above the pointer, pushed down to stay 8 inside the window's top.
+    const QRect g = v->previa()->cartao()->geometry();
+    const int ponteiroY = t->mapTo(janela.get(), sobreAPagina).y();
+    EXPECT_EQ(g.top(), qMax(8, ponteiroY - 14 - g.height()));
+    EXPECT_EQ(g.width(), 300);
+    EXPECT_GE(g.left(), 8);
+    EXPECT_LE(g.right() + 1, janela->width() - 8);
+    apoio::salvarCaptura(janela.get(), u"previa_de_link_na_resposta"_s);
+    // Leaving the link hides it; the answer is kept, so the next hover asks nothing.
+    QTest::mouseMove(t, QPoint(t->width() - 2, 2));
+    EXPECT_FALSE(v->previa()->cartao());
+    QTest::mouseMove(t, sobreAPagina);
+    relogio::RelogioManual::atual()->avancar(350);
+    ASSERT_TRUE(v->previa()->cartao());
+    EXPECT_EQ(v->previa()->cartao()->findChild<CartaoPreviaDeLink*>()->estado(), u"link-previa-rica"_s);
+    EXPECT_EQ(servidor.pedidosEm(u"/v1/zu/link-preview"_s).size(), 1);
+    // It hides itself after 8 s.
+    relogio::RelogioManual::atual()->avancar(8000);
+    EXPECT_FALSE(v->previa()->cartao());
+
+    // File chips and links without a web address show no page preview.
+    QTest::mouseMove(t, QPoint(t->width() - 2, 2));
+    for (const int i : {2, 3}) {
+        QTest::mouseMove(t, t->caixaDaPeca(i).center().toPoint());
+        relogio::RelogioManual::atual()->avancar(400);
+        EXPECT_FALSE(v->previa()->cartao()) << i;
+    }
+}
+
+TEST_F(LinksDoPedacoTeste, ALongPressPreviewsAtOnceWithoutOpeningAndAScrollHidesIt) {
+    servidor.roteirizar("GET", u"/v1/zu/link-preview"_s, apoio::Roteiro::json(500, "{}"));
+    janela = std::make_unique<QWidget>();
+    janela->resize(520, 260);
+    auto* coluna = new QVBoxLayout(janela.get());
+    auto* rolagem = new QScrollArea(janela.get());
+    rolagem->setWidgetResizable(true);
+    coluna->addWidget(rolagem);
+    QHash<QString, int> contador;
+    auto* v = new VistaDoPedaco(u"Comece em https://ex.com/inicio.\n\n"_s +
+                                    QString(u"Mais texto para rolar.\n\n"_s).repeated(30),
+                                u"cauda"_s, contador, entradas());
+    rolagem->setWidget(v);
+    janela->show();
+    QApplication::processEvents();
+    TextoRico* t = v->markdown()->textos().first();
+    const QPoint link = t->caixaDaPeca(0).center().toPoint();
+    QSignalSpy abertos(v, &VistaDoPedaco::linkAtivado);
+
+    // A short press opens the link.
+    QTest::mousePress(t, Qt::LeftButton, {}, link);
+    relogio::RelogioManual::atual()->avancar(499);
+    QTest::mouseRelease(t, Qt::LeftButton, {}, link);
+    EXPECT_EQ(abertos.count(), 1);
+    EXPECT_FALSE(v->previa()->cartao());
+
+    // A press held for 500 ms shows the preview at once, anchored above the press, and its
+    // release opens nothing.
+    QTest::mousePress(t, Qt::LeftButton, {}, link);
+    relogio::RelogioManual::atual()->avancar(500);
+    ASSERT_TRUE(v->previa()->cartao());
+    QTest::mouseRelease(t, Qt::LeftButton, {}, link);
+    EXPECT_EQ(abertos.count(), 1);
+    auto* cartao = v->previa()->cartao()->findChild<CartaoPreviaDeLink*>();
+    ASSERT_TRUE(cartao);
+    // The server has no preview: the card keeps the host and says nothing more.
+    ASSERT_TRUE(apoio::girarAte([&] { return cartao->estado() == u"link-previa-simples"_s; }));
+    EXPECT_EQ(cartao->textos(), (QStringList{u"ex.com"_s, u"https://ex.com/inicio"_s}));
+    // A failed address is asked again next time.
+    EXPECT_FALSE(PreviasDeLink::instance().emCache(u"https://ex.com/inicio"_s));
+
+    // Scrolling the list that holds the answer hides it.
+    ASSERT_GT(rolagem->verticalScrollBar()->maximum(), 0);
+    rolagem->verticalScrollBar()->setValue(40);
+    EXPECT_FALSE(v->previa()->cartao());
 }
 
 } // namespace

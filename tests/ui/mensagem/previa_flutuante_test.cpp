@@ -1,13 +1,23 @@
 #include "ui/mensagem/previa_flutuante.h"
 
 #include "apoio/captura.h"
+#include "apoio/servidor_simulado.h"
+#include "apoio/tarefa.h"
+#include "core/app_state/conta/conta_de_sync.h"
 #include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
+#include "core/documentos/previas_de_link.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/texto_rico.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTextDocument>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -98,6 +108,244 @@ TEST_F(PreviaTeste, LinksMentionsAndTheHoverPreview) {
     // A new text hides it.
     t->definirTexto(u"sem links"_s);
     EXPECT_FALSE(t->previa());
+}
+
+TEST_F(PreviaTeste, ALongPressOnALinkPreviewsWithoutOpeningAShortOneOpens) {
+    QWidget janela;
+    janela.resize(500, 300);
+    (new QVBoxLayout(&janela))->addStretch();
+    QList<QUrl> abertos;
+    auto* t = new TextoComLinksSelecionavel(
+        u"Veja https://exemplo.com/x agora"_s, [&abertos](const QUrl& u) { abertos.append(u); },
+        [](const QUrl& u) {
+            auto* l = new QLabel(u"Prévia de "_s + u.host());
+            l->setMinimumSize(200, 60);
+            return l;
+        },
+        &janela);
+    janela.layout()->addWidget(t);
+    janela.show();
+    QApplication::processEvents();
+    // Where the link is drawn.
+    TextoRico* texto = t->texto();
+    QPoint link(-1, -1);
+    for (int x = 0; x < texto->width() && link.x() < 0; x += 2)
+        if (!texto->ancoraEm(QPoint(x, texto->height() / 2)).isEmpty())
+            link = QPoint(x + 4, texto->height() / 2);
+    ASSERT_GE(link.x(), 0);
+
+    QTest::mousePress(texto, Qt::LeftButton, {}, link);
+    relogio::RelogioManual::atual()->avancar(500);
+    ASSERT_TRUE(t->previa());
+    EXPECT_EQ(t->uriDaPrevia(), QUrl(u"https://exemplo.com/x"_s));
+    // Anchored 14 above the press point.
+    EXPECT_EQ(t->previa()->geometry().bottom() + 1, texto->mapTo(&janela, link).y() - 14);
+    QTest::mouseRelease(texto, Qt::LeftButton, {}, link);
+    EXPECT_TRUE(abertos.isEmpty());
+    EXPECT_TRUE(t->previa());
+
+    // A short press opens the link and hides the preview.
+    QTest::mousePress(texto, Qt::LeftButton, {}, link);
+    relogio::RelogioManual::atual()->avancar(100);
+    QTest::mouseRelease(texto, Qt::LeftButton, {}, link);
+    EXPECT_EQ(abertos, QList<QUrl>{QUrl(u"https://exemplo.com/x"_s)});
+    EXPECT_FALSE(t->previa());
+    // A press that drags selects text: no preview.
+    QTest::mousePress(texto, Qt::LeftButton, {}, link);
+    QTest::mouseMove(texto, link + QPoint(60, 0));
+    relogio::RelogioManual::atual()->avancar(600);
+    QTest::mouseRelease(texto, Qt::LeftButton, {}, link + QPoint(60, 0));
+    EXPECT_FALSE(t->previa());
+    EXPECT_EQ(abertos.size(), 1);
+}
+
+TEST(PreviaDeLink, ReadsTheServersAnswer) {
+    const QByteArray png = [] {
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QByteArray b;
+        QBuffer buf(&b);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        return b;
+    }();
+    const PreviaDeLink p =
+        PreviaDeLink::doJson(Json{{"title", "  Título "},
+                                  {"description", "Descrição"},
+                                  {"site_name", "Site"},
+                                  {"image", " data:image/png;base64," + png.toBase64().toStdString()},
+                                  {"icon", "data:image/svg+xml,%3Csvg%2F%3E"}},
+                             u"https://www.Exemplo.com/a"_s);
+    // Without "host", the address's host without "www.".
+    EXPECT_EQ(p.host, u"exemplo.com"_s);
+    EXPECT_EQ(p.titulo, u"Título"_s);
+    EXPECT_EQ(p.nomeDoSite, u"Site"_s);
+    EXPECT_EQ(p.imagem, png);
+    EXPECT_EQ(p.icone, QByteArray("<svg/>"));
+    EXPECT_TRUE(p.rica());
+
+    const struct {
+        const char* nome;
+        QString dado;
+        std::optional<QByteArray> bytes;
+    } casos[] = {
+        {"not an image", u"data:text/plain;base64,eA=="_s, std::nullopt},
+        {"no comma", u"data:image/png;base64"_s, std::nullopt},
+        {"bad Base64", u"data:image/png;base64,@@@"_s, std::nullopt},
+        {"a web address", u"https://a.example/i.png"_s, std::nullopt},
+        {"empty Base64", u"data:image/png;base64,"_s, QByteArray()},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(PreviaDeLink::bytesDeDataUrl(c.dado), c.bytes) << c.nome;
+    // Only the host: not rich; a non-text value counts as empty.
+    const PreviaDeLink pobre = PreviaDeLink::doJson(Json{{"host", " a.b "}, {"title", 3}}, u"https://x.y/"_s);
+    EXPECT_EQ(pobre.host, u"a.b"_s);
+    EXPECT_FALSE(pobre.rica());
+}
+
+struct PreviasTeste : PreviaTeste {
+    void SetUp() override {
+        PreviaTeste::SetUp();
+        PreviasDeLink::reiniciarParaTeste();
+        app_state::instalarContaDeSync(&conta);
+    }
+    void TearDown() override {
+        // Held key requests end (without a key: no preview), so no task is left behind.
+        conta.liberar();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        app_state::instalarContaDeSync(nullptr);
+        PreviasDeLink::reiniciarParaTeste();
+        PreviaTeste::TearDown();
+    }
+    // An account whose key is given only when the test says.
+    struct Conta : app_state::ContaDeSync {
+        QString base;
+        QString chave = u"chave"_s;
+        bool segurar = false;
+        std::shared_ptr<SinalDeFim> portao = std::make_shared<SinalDeFim>();
+        std::optional<app_state::PerfilDeSync> syncProvider() const override {
+            return app_state::PerfilDeSync{u"zu"_s, base};
+        }
+        QCoro::Task<QString> keyOf(QString) override {
+            if (segurar) {
+                auto p = portao;
+                co_await p->aguardar();
+                co_return QString();
+            }
+            co_return QString(chave);
+        }
+        void liberar() { portao->completar(); }
+    };
+    Conta conta;
+};
+
+TEST_F(PreviasTeste, KeepsTwoHundredAddressesAndAsksAgainAfterAFailure) {
+    conta.segurar = true;
+    for (int i = 0; i <= PreviasDeLink::maximoDeEntradas; ++i)
+        EXPECT_TRUE(PreviasDeLink::instance().buscar(u"https://a.example/"_s + QString::number(i)).pendente);
+    EXPECT_EQ(PreviasDeLink::instance().tamanho(), 200);
+    // The oldest left when the 201st came.
+    EXPECT_FALSE(PreviasDeLink::instance().emCache(u"https://a.example/0"_s));
+    EXPECT_TRUE(PreviasDeLink::instance().emCache(u"https://a.example/200"_s));
+    // Every fetch ends without a key: nothing is kept.
+    conta.liberar();
+    ASSERT_TRUE(apoio::girarAte([] { return PreviasDeLink::instance().tamanho() == 0; }));
+}
+
+TEST_F(PreviasTeste, AsksTheAccountServerOnceAndSharesTheAnswer) {
+    apoio::ServidorSimulado servidor;
+    conta.base = servidor.url() + u"/v1"_s;
+    servidor.roteirizarEmSequencia("GET", u"/v1/zu/link-preview"_s,
+                                   {apoio::Roteiro::json(503, R"({"error":{"message":"fora"}})"),
+                                    apoio::Roteiro::json(200, R"({"title":"Página","site_name":"Ex"})")});
+    QSignalSpy chegou(&PreviasDeLink::instance(), &PreviasDeLink::chegou);
+    const QString endereco = u"https://ex.com/p?q=a b&c=1"_s;
+    PreviasDeLink::instance().buscar(endereco);
+    ASSERT_TRUE(apoio::girarAte([&] { return chegou.count() == 1; }));
+    // The failure is not kept: the next look asks again and gets the page.
+    EXPECT_FALSE(PreviasDeLink::instance().emCache(endereco));
+    PreviasDeLink::instance().buscar(endereco);
+    PreviasDeLink::instance().buscar(endereco);
+    ASSERT_TRUE(apoio::girarAte([&] { return chegou.count() == 2; }));
+    const auto e = PreviasDeLink::instance().emCache(endereco);
+    ASSERT_TRUE(e && !e->pendente && e->previa);
+    EXPECT_EQ(e->previa->titulo, u"Página"_s);
+    EXPECT_EQ(e->previa->host, u"ex.com"_s);
+    const auto pedidos = servidor.pedidosEm(u"/v1/zu/link-preview"_s);
+    ASSERT_EQ(pedidos.size(), 2);
+    EXPECT_EQ(QUrlQuery(pedidos.last().consulta).queryItemValue(u"url"_s, QUrl::FullyDecoded), endereco);
+    EXPECT_EQ(pedidos.last().cabecalho("authorization"), "Bearer chave");
+    // Without a signed-in account nothing is asked.
+    app_state::instalarContaDeSync(nullptr);
+    PreviasDeLink::instance().buscar(u"https://outro.example/"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return chegou.count() == 3; }));
+    EXPECT_FALSE(PreviasDeLink::instance().emCache(u"https://outro.example/"_s));
+    EXPECT_EQ(servidor.pedidosEm(u"/v1/zu/link-preview"_s).size(), 2);
+}
+
+TEST_F(PreviasTeste, TheCardWhileLoadingRichAndPlainInBothThemes) {
+    apoio::ServidorSimulado servidor;
+    conta.base = servidor.url() + u"/v1"_s;
+    const QByteArray png = [] {
+        QImage img(300, 140, QImage::Format_RGB32);
+        QPainter p(&img);
+        QLinearGradient g(0, 0, 300, 140);
+        g.setColorAt(0, QColor(u"#2b5876"_s));
+        g.setColorAt(1, QColor(u"#4e4376"_s));
+        p.fillRect(img.rect(), g);
+        p.end();
+        QByteArray b;
+        QBuffer buf(&b);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        return b;
+    }();
+    servidor.roteirizar("GET", u"/v1/zu/link-preview"_s, [png](const apoio::PedidoGravado& p) {
+        if (p.consulta.contains(u"simples"_s))
+            return apoio::Roteiro::json(200, R"({"host":"simples.example"})");
+        return apoio::Roteiro::json(
+            200,
+            json::bytes(Json{{"title", "Guia completo de configuração do ambiente de desenvolvimento local"},
+                             {"description", "Passo a passo para instalar as dependências, preparar o banco "
+                                             "e rodar os testes na sua máquina, com exemplos."},
+                             {"site_name", "Documentação"},
+                             {"image", "data:image/png;base64," + png.toBase64().toStdString()}}));
+    });
+    for (const auto modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        PreviasDeLink::reiniciarParaTeste();
+        const QString sufixo = modo == tema::Modo::claro ? u"claro"_s : u"escuro"_s;
+        const auto mostrar = [&](CartaoPreviaDeLink* c, const QString& nome) {
+            QFrame moldura;
+            moldura.setObjectName(u"previa-flutuante"_s);
+            moldura.setStyleSheet(previa_flutuante::decoracao(u"previa-flutuante"_s));
+            auto* l = new QVBoxLayout(&moldura);
+            l->setContentsMargins(1, 1, 1, 1);
+            l->addWidget(c);
+            moldura.show();
+            QApplication::processEvents();
+            moldura.adjustSize();
+            apoio::salvarCaptura(&moldura, nome + u"_"_s + sufixo);
+        };
+        auto* carregando = new CartaoPreviaDeLink(QUrl(u"https://www.docs.example/guia"_s), u"o guia"_s);
+        EXPECT_EQ(carregando->estado(), u"link-previa-carregando"_s);
+        EXPECT_EQ(carregando->textos(),
+                  (QStringList{u"docs.example"_s, u"o guia"_s, u"https://www.docs.example/guia"_s}));
+        ASSERT_TRUE(apoio::girarAte([&] { return carregando->estado() == u"link-previa-rica"_s; }));
+        mostrar(carregando, u"cartao_previa_rica"_s);
+        auto* simples =
+            new CartaoPreviaDeLink(QUrl(u"https://simples.example/"_s), u"https://simples.example/"_s);
+        ASSERT_TRUE(apoio::girarAte([&] { return simples->estado() == u"link-previa-simples"_s; }));
+        // The title equal to the address is not repeated.
+        EXPECT_EQ(simples->textos(), (QStringList{u"simples.example"_s, u"https://simples.example/"_s}));
+        mostrar(simples, u"cartao_previa_simples"_s);
+        conta.segurar = true;
+        auto* espera = new CartaoPreviaDeLink(QUrl(u"https://lento.example/x"_s), u"Lento"_s);
+        EXPECT_TRUE(espera->findChild<QLabel*>(u"link-previa-espera"_s));
+        mostrar(espera, u"cartao_previa_carregando"_s);
+        conta.segurar = false;
+    }
 }
 
 } // namespace

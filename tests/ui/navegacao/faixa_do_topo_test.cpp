@@ -5,11 +5,13 @@
 
 #include "apoio/captura.h"
 #include "core/base/relogio.h"
+#include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -245,6 +247,41 @@ TEST_F(FaixasTest, BannerPartsActAndFirstTimeBannersEnterOnce) {
     pilha.mostrar(direto, janela.get());
     EXPECT_EQ(widgetDe(direto)->findChild<QLabel*>(u"faixa-do-topo-titulo"_qs)->text(), u"Bia");
     EXPECT_EQ(widgetDe(direto)->findChild<QLabel*>(u"faixa-do-topo-texto"_qs)->text(), u"olá");
+}
+
+TEST_F(FaixasTest, AFirstBannerSlidesAndFadesInOverItsEntranceOnTheClock) {
+    MovimentoReduzido::reiniciarParaTeste();
+    FaixasDoTopo& pilha = FaixasDoTopo::instance();
+    const FaixaPtr f = aviso(u"Salvo."_qs, TomDoAviso::sucesso);
+    pilha.mostrar(f, janela.get());
+    Faixa* w = widgetDe(f);
+    ASSERT_TRUE(w);
+    const auto opacidade = [&]() -> std::optional<double> {
+        auto* e = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+        return e ? std::optional(e->opacity()) : std::nullopt;
+    };
+    EXPECT_EQ(w->progressoDaEntrada(), 0.0);
+    EXPECT_EQ(opacidade(), 0.0);
+
+    avancar(128);
+    EXPECT_GT(w->progressoDaEntrada(), 0.5) << "easing out: past half way at half the time";
+    EXPECT_LT(w->progressoDaEntrada(), 1.0);
+    ASSERT_TRUE(opacidade());
+    EXPECT_DOUBLE_EQ(*opacidade(), w->progressoDaEntrada());
+
+    avancar(144);
+    EXPECT_EQ(w->progressoDaEntrada(), 1.0);
+    EXPECT_FALSE(opacidade()) << "settled: drawn without the effect";
+    EXPECT_EQ(w->contentsMargins().top(), 0);
+
+    // With reduced motion a new banner is in place at once.
+    MovimentoReduzido::instance().definir(true);
+    const FaixaPtr g = aviso(u"Copiado"_qs);
+    pilha.mostrar(g, janela.get());
+    ASSERT_TRUE(widgetDe(g));
+    EXPECT_EQ(widgetDe(g)->progressoDaEntrada(), 1.0);
+    EXPECT_FALSE(widgetDe(g)->graphicsEffect());
+    MovimentoReduzido::reiniciarParaTeste();
 }
 
 TEST_F(FaixasTest, AMessageBannerShowsTheAuthorsPhotoAndBadge) {

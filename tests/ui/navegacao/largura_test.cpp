@@ -2,6 +2,7 @@
 
 #include "apoio/tarefa.h"
 #include "plataforma/movimento_reduzido.h"
+#include "ui/navegacao/navegador.h"
 
 #include <QFrame>
 #include <QPushButton>
@@ -133,4 +134,28 @@ TEST(Largura, ADropdownEntersFromItsAnchoredCornerUnlessMotionIsReduced) {
         ASSERT_TRUE(apoio::girarAte([&] { return r.fim; }, 5'000));
     }
     MovimentoReduzido::reiniciarParaTeste();
+}
+
+TEST(Largura, AnEmbeddedPageDrawsItsOwnTitleOnlyInsideASurfaceOfTheWindow) {
+    auto janela = std::make_unique<QWidget>();
+    auto* navegador = new Navegador(janela.get(), false);
+    auto* daNavegacao = new QWidget;
+    navegador->definirInicio(daNavegacao);
+    auto* painel = new QFrame(janela.get());
+    auto* noPainel = new QWidget(painel);
+    QWidget sozinha;
+    const struct {
+        const char* nome;
+        const QWidget* pagina;
+        bool embutida;
+        bool esperado;
+    } casos[] = {
+        {"inside a pane, asked embedded", noPainel, true, true},
+        {"inside a pane, not asked", noPainel, false, false},
+        {"a page of a navigator", daNavegacao, true, false},
+        {"a window of its own", &sozinha, true, false},
+        {"no page", nullptr, true, false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(largura::embutidaComMoldura(c.pagina, c.embutida), c.esperado) << c.nome;
 }

@@ -4,14 +4,17 @@
 #include "apoio/tarefa.h"
 #include "apoio/traducao.h"
 #include "ui/base/tema.h"
+#include "ui/navegacao/largura.h"
 #include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -81,6 +84,53 @@ TEST_F(BarraTest, BackFollowsThePagesAndTheOpenScreenForwardNever) {
     EXPECT_FALSE(barra->botaoVoltar()->isEnabled());
 }
 
+TEST_F(BarraTest, DialogsPanelsAndMenusOverTheWindowCountAsPagesAndCloseNewestFirst) {
+    janela->show();
+    NavegacaoDaBarraDesktop& n = NavegacaoDaBarraDesktop::instance();
+    ASSERT_EQ(n.contagem(), 1);
+
+    // A dialog over the window counts, and so does a panel opened inside it afterwards.
+    auto* dialogo = new QDialog(janela.get());
+    dialogo->show();
+    EXPECT_EQ(n.contagem(), 2);
+    EXPECT_TRUE(barra->botaoVoltar()->isEnabled());
+    [[maybe_unused]] auto painel =
+        largura::abrirPainel(janela.get(), [](largura::Painel&) { return new QLabel(u"painel"_qs); }, {});
+    ASSERT_TRUE(largura::painelAberto(janela.get()));
+    EXPECT_EQ(n.contagem(), 3);
+    EXPECT_EQ(n.janelasAbertas().size(), 2);
+
+    // A window that is not over this one, a widget that is not a dialog and a submenu do not.
+    QDialog solto;
+    solto.show();
+    auto* rotulo = new QLabel(u"rótulo"_qs, janela.get());
+    rotulo->show();
+    QMenu menu(janela.get());
+    QMenu* sub = menu.addMenu(u"sub"_qs);
+    sub->popup(QPoint(10, 10));
+    EXPECT_EQ(n.contagem(), 3);
+    sub->close();
+
+    // Back closes the newest first: the panel, then the dialog; then nothing is left.
+    EXPECT_TRUE(n.fecharUltimaJanela());
+    EXPECT_FALSE(largura::painelAberto(janela.get()));
+    EXPECT_EQ(n.contagem(), 2);
+    EXPECT_TRUE(dialogo->isVisible());
+    EXPECT_TRUE(n.fecharUltimaJanela());
+    EXPECT_FALSE(dialogo->isVisible());
+    EXPECT_EQ(n.contagem(), 1);
+    EXPECT_FALSE(n.fecharUltimaJanela());
+    EXPECT_FALSE(barra->botaoVoltar()->isEnabled());
+
+    // A dialog destroyed while shown leaves the count as well.
+    auto* outro = new QDialog(janela.get());
+    outro->show();
+    EXPECT_EQ(n.contagem(), 2);
+    delete outro;
+    EXPECT_EQ(n.contagem(), 1);
+    delete dialogo;
+}
+
 TEST_F(BarraTest, PastePicksTheLastFocusedTextFieldThroughTheEditMenu) {
     auto* campo = new QLineEdit(nav->widget(0));
     auto* botao = new QPushButton(u"outro"_qs, nav->widget(0));
@@ -130,8 +180,8 @@ TEST_F(BarraTest, MenusShortcutsListToggleAndFullScreen) {
     for (const SecaoDoMenu& s : menus[0])
         for (const ItemDoMenu& i : s.itens)
             arquivo << i.rotulo;
-    EXPECT_EQ(arquivo, (QStringList{u"Novo chat"_qs, u"Configurações"_qs, u"Fechar janela"_qs,
-                                    u"Sair do Lumora"_qs}));
+    EXPECT_EQ(arquivo,
+              (QStringList{u"Novo chat"_qs, u"Configurações"_qs, u"Fechar janela"_qs, u"Sair do Lumora"_qs}));
     EXPECT_EQ(menus[0].size(), 2) << "a divider before \"Fechar janela\"";
     EXPECT_EQ(menus[0][1].itens.last().dica, u"Ctrl+Q") << "the program quits from its window too";
 

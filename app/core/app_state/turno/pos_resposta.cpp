@@ -1,6 +1,7 @@
 #include "core/app_state/turno/pos_resposta.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/resumos_automaticos.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -75,13 +76,15 @@ QCoro::Task<> AppState::_titular(ProviderProfile perfil, QString modelo, Convers
 
 QCoro::Task<> AppState::_talvezLembrar(ProviderProfile perfil, QString modelo, Conversation conversa) {
     try {
+        // Read before the first wait: the store is not held across waits.
         Store& store = Store::instance();
         if (!store.preferenciasCarregadas() || !store.memoriaAtiva()) co_return;
         const qint64 contador = store.memoriaContador() + 1;
+        const qint64 cada = store.memoriaCada();
         co_await store.setMemoriaContador(contador);
-        if (contador < store.memoriaCada()) co_return;
+        if (contador < cada) co_return;
         // Before the extraction, so a failed one is not tried again at the next answer.
-        co_await store.setMemoriaContador(0);
+        co_await Store::instance().setMemoriaContador(0);
         const auto lida = co_await Db::instance().getConversation(conversa.id);
         if (!lida) co_return;
         const QList<Message> mensagensDaConversa = co_await Db::instance().listMessages(conversa.id);
@@ -148,7 +151,14 @@ void AppState::_acompanharRespostaConcluida(const Turno& t, const Message& respo
         [this, perfil = t.perfilDoInicio, conversa = t.conversa, resposta]() -> QCoro::Task<> {
             return _finalizarEspelhoRemoto(perfil, conversa, resposta);
         });
-    if (!t.modoPlano)
-        assincrono::soltar(_talvezLembrar(t.perfil, t.modelo, t.conversa),
-                           QStringLiteral("memória falhou: "));
+    if (t.modoPlano) return;
+    // The summary is made again from the whole conversation after every completed answer.
+    _acompanharFinalizacaoPosResposta([this, id = t.conversa.id]() -> QCoro::Task<> {
+        return app_state::atualizarResumoAutomatico(*this, id, true);
+    });
+    // Followed like the rest, so the shutdown (and a reset store) waits for its writes.
+    _acompanharFinalizacaoPosResposta(
+        [this, perfil = t.perfil, modelo = t.modelo, conversa = t.conversa]() -> QCoro::Task<> {
+            return _talvezLembrar(perfil, modelo, conversa);
+        });
 }

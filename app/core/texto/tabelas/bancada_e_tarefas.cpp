@@ -142,6 +142,12 @@ constexpr Entrada tabela[] = {
      u"La tarea larga y los agentes de esta conversación se detendrán. El historial y los puntos de control "
      u"quedan guardados.",
      u"この会話の長時間タスクとエージェントは停止されます。履歴とチェックポイントは保存されたままです。"},
+    {u"Retomada cancelada pela pessoa.", u"Resumption cancelled by you.",
+     u"Reanudación cancelada por la persona.", u"ユーザーが再開を取り消しました。"},
+    {u"A conversa ainda está trabalhando. Espere o turno atual terminar para retomar.",
+     u"The conversation is still working. Wait for the current turn to finish to resume.",
+     u"La conversación todavía está trabajando. Espera a que termine el turno actual para reanudar.",
+     u"会話はまだ処理中です。現在のターンが終わってから再開してください。"},
 
     // The tasks panel
     {u"Agora", u"Now", u"Ahora", u"現在"},

@@ -174,7 +174,12 @@ TEST_F(Admissao, TheExecutionRecordFollowsTheConversationsZuModeNotTheAccountsAl
         const auto placeholder = assistente(conversa.id);
         ASSERT_TRUE(placeholder) << c.nome;
         EXPECT_EQ(placeholder->execucao.has_value(), c.comRegistro) << c.nome;
-        if (placeholder->execucao) EXPECT_EQ(placeholder->execucao->etapa(), u"analisando"_s) << c.nome;
+        // A new record: the turn may already have moved it from analysing to planning while
+        // the test read it (the route goes on while the test waits for the database).
+        if (placeholder->execucao)
+            EXPECT_TRUE(
+                (QStringList{u"analisando"_s, u"planejando"_s}).contains(placeholder->execucao->etapa()))
+                << c.nome << " " << placeholder->execucao->etapa().toStdString();
         portao->completar();
         esperarLivre(conversa.id);
     }

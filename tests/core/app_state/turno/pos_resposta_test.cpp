@@ -5,6 +5,8 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/store_de_teste.h"
+#include "core/app_state/resumos_automaticos.h"
+
 #include "core/app_state/turno/pos_resposta.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
@@ -16,13 +18,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Answers by what is asked: a title, memories, or the turn's answer.
+// Answers by what is asked: a title, memories, a summary, or the turn's answer.
 class TransportePorPedido : public LlmTransport {
 public:
     QString titulo = u"Conserto da bicicleta"_s;
     QString memorias = u"[\"Tem uma bicicleta speed\"]"_s;
     QString resposta = u"Troque a corrente e regule o câmbio."_s;
-    QStringList pedidos; // "titulo", "memoria" or "turno", in call order
+    QString resumo = u"• Barulho da bicicleta ao trocar de marcha"_s;
+    QStringList pedidos; // "titulo", "memoria", "resumo" or "turno", in call order
     std::shared_ptr<SinalDeFim> portaoDoTitulo;
 
     QCoro::AsyncGenerator<LlmEvent> chat(QString, QList<OutMessage>, QString, ChatOptions, ProviderProfile,
@@ -36,6 +39,10 @@ public:
         if (s.startsWith(u"Extraia fatos"_s)) {
             pedidos << u"memoria"_s;
             return tocar(memorias, nullptr);
+        }
+        if (s == TituloAutomatico::sistemaDosTopicos()) {
+            pedidos << u"resumo"_s;
+            return tocar(resumo, nullptr);
         }
         pedidos << u"turno"_s;
         return tocar(resposta, nullptr);
@@ -228,7 +235,7 @@ TEST_F(PosResposta, TheAnswerEndWaitIsBoundedAndNeverFails) {
     EXPECT_EQ(passosSeguido, 500);
 }
 
-TEST_F(PosResposta, ACompletedTurnGetsItsModelTitleAndLearnsMemories) {
+TEST_F(PosResposta, ACompletedTurnGetsItsModelTitleSummaryAndLearnsMemories) {
     apoio::preferir(u"memoria_cada"_s, qint64(1));
     Conversation c = nova(u"c1"_s);
     aguardar(Db::instance().upsertConversation(c));
@@ -241,13 +248,18 @@ TEST_F(PosResposta, ACompletedTurnGetsItsModelTitleAndLearnsMemories) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->status, u"completed"_s);
     ate([] { return estado().finalizacoesPendentes.empty(); });
-    ate([&] { return porPedido->pedidos.size() == 3 && estado().quantidadeDeMemorias == 1; });
+    ate([&] { return porPedido->pedidos.size() == 4 && estado().quantidadeDeMemorias == 1; });
+    QStringList pedidos = porPedido->pedidos;
+    pedidos.sort();
+    EXPECT_EQ(pedidos, (QStringList{u"memoria"_s, u"resumo"_s, u"titulo"_s, u"turno"_s}));
 
     EXPECT_EQ(lida(u"c1"_s).title, u"Conserto da bicicleta"_s);
     EXPECT_TRUE(lida(u"c1"_s).tituladaPorIa);
     const auto memorias = aguardar(Db::instance().listMemorias(u"eu"_s));
     ASSERT_EQ(memorias.size(), 1);
     EXPECT_EQ(memorias[0].texto, u"Tem uma bicicleta speed"_s);
+    EXPECT_EQ(app_state::resumoDaConversa(estado(), u"c1"_s),
+              u"• Barulho da bicicleta ao trocar de marcha"_s);
 }
 
 TEST_F(PosResposta, BackgroundConversationsAndTitlesOffGetNoModelTitle) {
@@ -298,6 +310,125 @@ TEST_F(PosResposta, ACompletedAnswerRefreshesTheTrayUsageAndAFailedOneDoesNot) {
     ate([] { return estado().usoNaBandeja.has_value(); });
     EXPECT_EQ(*estado().usoNaBandeja, u"75% restante"_s);
     EXPECT_EQ(servidor.pedidosEm(u"/zu/usage"_s).size(), 1);
+}
+
+// The summary asked at the end of an answer, through the turns' scripted transport.
+class ResumoAoFim : public TurnoDoDono {
+protected:
+    int pedidos() const { return int(transporte->pedidosDeResumo.size()); }
+    static QString pedido() { return u"minha bicicleta faz barulho ao trocar de marcha"_s; }
+    void responderTurno(const QString& texto) {
+        transporte->passos = {evento(LlmEvent::delta(texto)), evento(LlmEvent::done(std::nullopt))};
+    }
+    void segurarResumo(const std::shared_ptr<Portao>& portao, const QString& texto) {
+        transporte->passosDoResumo = {espera(portao), evento(LlmEvent::delta(texto)),
+                                      evento(LlmEvent::done(std::nullopt))};
+    }
+    static void fimDoAcompanhamento() {
+        ate([] { return estado().finalizacoesPendentes.empty(); });
+    }
+};
+
+TEST_F(ResumoAoFim, OnlyACompletedAnswerOutsidePlanModeAsksForASummary) {
+    struct Caso {
+        const char* nome;
+        bool segundoPlano;
+        bool plano;
+        bool falha;
+        bool resume;
+    } casos[] = {
+        {"completed answer", false, false, false, true},
+        {"failed answer", false, false, true, false},
+        {"background conversation", true, false, false, false},
+        {"plan mode", false, true, false, false},
+    };
+    int i = 0;
+    for (const Caso& c : casos) {
+        const QString id = u"c"_s + QString::number(i++);
+        if (c.falha)
+            transporte->passos = {falha(LlmException(u"o provedor caiu"_s))};
+        else
+            responderTurno(u"Troque a corrente e regule o câmbio."_s);
+        Conversation conversa = nova(id);
+        conversa.segundoPlano = c.segundoPlano;
+        const int antes = pedidos();
+        const auto m = rodar(conversa, pedido(), c.plano);
+        ASSERT_TRUE(m) << c.nome;
+        EXPECT_EQ(m->status == u"completed"_s, !c.falha) << c.nome;
+        fimDoAcompanhamento();
+        EXPECT_EQ(pedidos() - antes, c.resume ? 1 : 0) << c.nome;
+        EXPECT_EQ(app_state::resumoDaConversa(estado(), id).isEmpty(), !c.resume) << c.nome;
+        EXPECT_FALSE(app_state::resumoEmCurso(estado(), id)) << c.nome;
+    }
+    // The summary saw the whole exchange and was kept in the preference.
+    ASSERT_EQ(pedidos(), 1);
+    const QString pedidoDoResumo = transporte->pedidosDeResumo.first().historico.last().content;
+    EXPECT_TRUE(pedidoDoResumo.contains(pedido())) << pedidoDoResumo.toStdString();
+    EXPECT_TRUE(pedidoDoResumo.contains(u"Troque a corrente"_s)) << pedidoDoResumo.toStdString();
+    EXPECT_EQ(Store::instance().resumosConversas().value(u"c0"_s), u"• Resumo da conversa"_s);
+}
+
+TEST_F(ResumoAoFim, AStoppedAnswerAsksForNoSummary) {
+    auto portao = std::make_shared<Portao>();
+    transporte->passos = {evento(LlmEvent::delta(u"Troque a corrente"_s)), espera(portao)};
+    enfileirar(nova(u"c"_s), pedido());
+    estado()._agendarFila();
+    ate([] {
+        const auto viva = estado().mensagemViva(u"c"_s);
+        return viva && viva->text() == u"Troque a corrente"_s;
+    });
+    estado().stopEm(u"c"_s, false);
+    ate([] { return !estado()._conversaOcupada(u"c"_s); });
+    fimDoAcompanhamento();
+    girar();
+    EXPECT_EQ(pedidos(), 0);
+    EXPECT_TRUE(app_state::resumoDaConversa(estado(), u"c"_s).isEmpty());
+}
+
+// Answers that end while a summary is being made fold into one more run, which sees the
+// newest exchange; the summary it stores replaces the first.
+TEST_F(ResumoAoFim, AnswersDuringARunningSummaryFoldIntoOneMoreRun) {
+    auto portao = std::make_shared<Portao>();
+    segurarResumo(portao, u"• Primeiro resumo"_s);
+    const Conversation c = nova(u"c"_s);
+    ASSERT_TRUE(rodar(c, pedido()));
+    ate([&] { return pedidos() == 1; });
+    EXPECT_TRUE(app_state::resumoEmCurso(estado(), u"c"_s));
+    for (const QString& outro :
+         {u"e o pedal também range"_s, u"e o freio chia na descida"_s, u"e a corrente salta na subida"_s})
+        ASSERT_TRUE(rodar(c, outro));
+    EXPECT_EQ(pedidos(), 1);
+
+    transporte->passosDoResumo = {evento(LlmEvent::delta(u"• Resumo final"_s)),
+                                  evento(LlmEvent::done(std::nullopt))};
+    portao->completar();
+    fimDoAcompanhamento();
+    EXPECT_EQ(pedidos(), 2);
+    EXPECT_TRUE(transporte->pedidosDeResumo.last().historico.last().content.contains(
+        u"a corrente salta na subida"_s));
+    EXPECT_EQ(app_state::resumoDaConversa(estado(), u"c"_s), u"• Resumo final"_s);
+    EXPECT_FALSE(app_state::resumoEmCurso(estado(), u"c"_s));
+}
+
+TEST_F(ResumoAoFim, DeletingTheConversationDuringARunWritesNoSummaryBack) {
+    auto portao = std::make_shared<Portao>();
+    segurarResumo(portao, u"• Tarde demais"_s);
+    Conversation c = nova(u"c"_s);
+    c.sincroniza = false;
+    ASSERT_TRUE(rodar(c, pedido()));
+    ate([&] { return pedidos() == 1; });
+    // Another answer's request is waiting behind the run.
+    auto depois = app_state::atualizarResumoAutomatico(estado(), u"c"_s, true);
+
+    ASSERT_TRUE(aguardar(estado().deleteConversation(u"c"_s)));
+    EXPECT_FALSE(app_state::resumoEmCurso(estado(), u"c"_s));
+    portao->completar();
+    aguardar(std::move(depois));
+    fimDoAcompanhamento();
+    EXPECT_EQ(pedidos(), 1) << "the run wanted after the deletion asks nothing";
+    EXPECT_TRUE(app_state::resumoDaConversa(estado(), u"c"_s).isEmpty());
+    EXPECT_FALSE(Store::instance().resumosConversas().contains(u"c"_s));
+    EXPECT_FALSE(app_state::resumoEmCurso(estado(), u"c"_s));
 }
 
 } // namespace

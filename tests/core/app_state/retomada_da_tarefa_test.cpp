@@ -1,0 +1,206 @@
+// Resuming a conversation's interrupted task from its last safe point: the refusals and
+// their recorded reasons, the turn that takes the stored execution record, and declining.
+
+#include "core/app_state/retomada_da_tarefa.h"
+
+#include "core/app_state/estado_apoio.h"
+
+#include "core/projetos/projeto.h"
+#include "core/registros/leitura_da_execucao.h"
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSemPontoSeguro = u"Não há um checkpoint seguro disponível para retomar."_s;
+const QString kOcupada = u"A conversa ainda está trabalhando. Espere o turno atual terminar para retomar."_s;
+
+// A Code conversation on a local project with a prompt "p0" and its answer "r0", which
+// carries an execution record.
+class Retomada : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        ASSERT_TRUE(aguardar(Store::instance().setTarefasLongasAtivas(true)));
+        Projeto local;
+        local.nome = u"app"_s;
+        local.caminho = pasta.path();
+        Projetos::instance().registrar(local);
+        c = nova(u"c"_s);
+        c.projeto = u"app"_s;
+        c.codigo = true;
+        aguardar(Db::instance().upsertConversation(c));
+    }
+    void TearDown() override {
+        MissoesLongas::instance().reiniciarParaTeste();
+        TurnoDoDono::TearDown();
+    }
+    // Stores "p0" and "r0"; `registro` is the answer's execution record.
+    void guardarTurno(const Json& registro, const char* status = models::statusCancelada) {
+        const qint64 agora = app_state::nowMs();
+        Message pedido = usuario(c.id, u"migrar o banco"_s, agora - 20);
+        pedido.id = u"p0"_s;
+        aguardar(Db::instance().upsertMessage(pedido));
+        Message r(u"r0"_s, c.id, u"assistant"_s, {ContentPart::text(u"começando"_s)}, agora - 10, agora - 10);
+        r.parentId = u"p0"_s;
+        r.status = QString::fromLatin1(status);
+        r.execucao = ExecucaoDaTarefa::fromJson(json::texto(registro));
+        aguardar(Db::instance().upsertMessage(r));
+    }
+    // The mission of "c", paused by the person after "r0".
+    static void missaoPausada(EstadoMissaoLonga estado = EstadoMissaoLonga::pausada) {
+        MissaoLonga m;
+        m.id = u"m"_s;
+        m.conversaId = u"c"_s;
+        m.pedido = u"migrar o banco"_s;
+        m.estado = estado;
+        m.ciclo = 1;
+        m.ultimaMensagemId = u"r0"_s;
+        m.iniciadaEm = app_state::nowMs() - 1'000;
+        MissoesLongas::instance()._definirParaTeste({m});
+    }
+    std::optional<Message> ultimaResposta() const {
+        std::optional<Message> r;
+        for (const Message& m : mensagensDe(c.id))
+            if (m.role == u"assistant") r = m;
+        return r;
+    }
+    static QStringList notasDeRetomada(const QList<OutMessage>& historico) {
+        QStringList r;
+        for (const OutMessage& m : historico)
+            if (m.content.contains(u"[RETOMADA DURÁVEL INTERNA]"_s)) r << m.content;
+        return r;
+    }
+
+    Conversation c = nova(u"c"_s);
+};
+
+const Json kCancelada{{"etapa", "cancelada"},
+                      {"pedido", "migrar o banco"},
+                      {"retomada_disponivel", false},
+                      {"diario", Json::array({{{"estado", "concluida"},
+                                               {"ok", true},
+                                               {"rotulo", "Leu schema.sql"},
+                                               {"saida", "CREATE TABLE"}}})}};
+
+} // namespace
+
+TEST_F(Retomada, APausedMissionResumesFromItsLastAnswerWithTheStoredRecord) {
+    guardarTurno(kCancelada);
+    missaoPausada();
+    estado().retomadasRecusadas.insert(c.id, {u"antiga"_s, false});
+
+    EXPECT_TRUE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), c.id, u" r0 "_s, true)));
+    ate([&] { return !estado()._conversaOcupada(c.id); });
+
+    ASSERT_EQ(transporte->historicos.size(), 1);
+    const QStringList notas = notasDeRetomada(transporte->historicos.first());
+    ASSERT_EQ(notas.size(), 1);
+    EXPECT_TRUE(notas.first().contains(u"Objetivo original: migrar o banco"_s));
+    EXPECT_FALSE(estado().retomadasPendentes.contains(c.id)) << "taken by the turn";
+    EXPECT_FALSE(estado().retomadasRecusadas.contains(c.id)) << "an old refusal is forgotten";
+
+    const std::optional<Message> nova = ultimaResposta();
+    ASSERT_TRUE(nova);
+    EXPECT_NE(nova->id, u"r0"_s);
+    EXPECT_EQ(nova->parentId, u"r0"_s) << "the resumed answer follows the one it resumes";
+    const std::optional<MissaoLonga> m = MissoesLongas::instance().daConversa(c.id);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->ciclo, 2) << "the paused mission goes on, one cycle further";
+    EXPECT_EQ(m->ultimaMensagemId, nova->id);
+}
+
+TEST_F(Retomada, AnAnswerThatOffersResumptionNeedsNoMission) {
+    Json registro = kCancelada;
+    registro["etapa"] = "falhou";
+    registro["retomada_disponivel"] = true;
+    guardarTurno(registro, models::statusFalhou);
+    EXPECT_TRUE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), c.id, u"r0"_s, false)));
+    ate([&] { return transporte->historicos.size() == 1 && !estado()._conversaOcupada(c.id); });
+    EXPECT_EQ(notasDeRetomada(transporte->historicos.first()).size(), 1);
+}
+
+TEST_F(Retomada, RefusalsRecordTheirReasonAndStartNothing) {
+    Json concluida = kCancelada;
+    concluida["etapa"] = "concluida";
+    struct Caso {
+        const char* nome;
+        QString mensagem;
+        std::optional<Json> registro;
+        bool comMissao;
+        bool ocupada;
+        QString motivo;
+        bool transitoria;
+    };
+    for (const Caso& k : QList<Caso>{
+             {"no message id", u"  "_s, kCancelada, true, false, kSemPontoSeguro, false},
+             {"an unknown message", u"outra"_s, kCancelada, true, false, kSemPontoSeguro, false},
+             {"the prompt instead of the answer", u"p0"_s, kCancelada, true, false, kSemPontoSeguro, false},
+             {"an answer without a record", u"r0"_s, std::nullopt, true, false, kSemPontoSeguro, false},
+             {"a record that offers nothing, no mission", u"r0"_s, kCancelada, false, false, kSemPontoSeguro,
+              false},
+             {"a finished record", u"r0"_s, concluida, true, false, kSemPontoSeguro, false},
+             {"a turn still running", u"r0"_s, kCancelada, true, true, kOcupada, true},
+         }) {
+        SCOPED_TRACE(k.nome);
+        aguardar(Db::instance().deleteMessage(u"r0"_s));
+        if (k.registro)
+            guardarTurno(*k.registro);
+        else {
+            guardarTurno(kCancelada);
+            std::optional<Message> r = guardada(c.id, u"r0"_s);
+            ASSERT_TRUE(r);
+            r->execucao.reset();
+            aguardar(Db::instance().upsertMessage(*r));
+        }
+        if (k.comMissao)
+            missaoPausada();
+        else
+            MissoesLongas::instance().reiniciarParaTeste();
+        estado()._sessaoDe(c.id)->gerando = k.ocupada;
+        estado().retomadasRecusadas.remove(c.id);
+
+        EXPECT_FALSE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), c.id, k.mensagem, false)));
+        estado()._sessaoDe(c.id)->gerando = false;
+        ASSERT_TRUE(estado().retomadasRecusadas.contains(c.id));
+        EXPECT_EQ(estado().retomadasRecusadas.value(c.id).motivo, k.motivo);
+        EXPECT_EQ(estado().retomadasRecusadas.value(c.id).transitoria, k.transitoria);
+        EXPECT_FALSE(estado().retomadasPendentes.contains(c.id));
+        EXPECT_EQ(ultimaResposta()->id, u"r0"_s);
+    }
+    girar();
+    EXPECT_TRUE(transporte->historicos.isEmpty());
+    // A conversation that does not exist.
+    EXPECT_FALSE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), u"sumiu"_s, u"r0"_s, false)));
+    EXPECT_EQ(estado().retomadasRecusadas.value(u"sumiu"_s).motivo, kSemPontoSeguro);
+}
+
+TEST_F(Retomada, DecliningTheResumptionClosesTheOfferAndDropsOnlyItsPendingTurn) {
+    Json registro = kCancelada;
+    registro["etapa"] = "falhou";
+    registro["retomada_disponivel"] = true;
+    guardarTurno(registro, models::statusFalhou);
+    const ExecucaoDaTarefa execucao = *guardada(c.id, u"r0"_s)->execucao;
+
+    // A pending resumption of another answer stays.
+    estado().retomadasPendentes.insert(c.id, {execucao, u"outra"_s});
+    aguardar(retomada_da_tarefa::cancelarRetomada(estado(), c.id, u"r0"_s));
+    EXPECT_TRUE(estado().retomadasPendentes.contains(c.id));
+    const std::optional<Message> r = guardada(c.id, u"r0"_s);
+    ASSERT_TRUE(r && r->execucao);
+    EXPECT_FALSE(leitura_da_execucao::podeRetomar(*r->execucao));
+    EXPECT_EQ(r->execucao->toJson().value("etapa", Json()), "cancelada");
+    EXPECT_EQ(r->execucao->toJson().value("pendencias", Json()),
+              Json::array({json::js(u"Retomada cancelada pela pessoa."_s)}));
+    EXPECT_FALSE(aguardar(retomada_da_tarefa::retomarTarefa(estado(), c.id, u"r0"_s, false)))
+        << "nothing to resume any more";
+
+    // Declining the answer a pending resumption names drops it.
+    guardarTurno(registro, models::statusFalhou);
+    estado().retomadasPendentes.insert(c.id, {execucao, u"r0"_s});
+    aguardar(retomada_da_tarefa::cancelarRetomada(estado(), c.id, u" r0 "_s));
+    EXPECT_FALSE(estado().retomadasPendentes.contains(c.id));
+    girar();
+    EXPECT_TRUE(transporte->historicos.isEmpty());
+}
