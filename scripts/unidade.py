@@ -441,6 +441,13 @@ class Leitor:
             i += 1
 
 
+def uso_de_nome(seguinte):
+    """True when the token after a name makes it a call, a construction, a template, a scope
+    or a type in a declaration (rather than a value being read; "&name" counts as a use too)."""
+    return seguinte in ("(", "<", "{", "::", "&", "*", "&&", "...", "const", "volatile") \
+        or (re.match(r"[A-Za-z_]", seguinte) is not None and seguinte not in PALAVRAS)
+
+
 class Fonte:
     def __init__(self, caminho):
         self.caminho = caminho
@@ -455,12 +462,21 @@ class Fonte:
             i = leitor.ler(i)
         self.nomes = leitor.nomes
         self.diretivas = leitor.diretivas
-        # Names used without a qualifier: another file's local helper or type of that name,
-        # seen first in a group, could join their overload set or make the name ambiguous.
-        self.chamadas = set()
-        for k in range(1, len(toks)):
+        # Names used without a qualifier: another file's local helper, type or constant of
+        # that name, seen first in a group, could join their overload set or make the name
+        # ambiguous. A name only read as a value where this file declares a variable or
+        # parameter of that name is left out: the innermost declaration hides the other's.
+        declarados = set()
+        for k in range(1, len(toks) - 1):
             if re.match(r"[A-Za-z_]", toks[k]) and toks[k] not in PALAVRAS \
-                    and toks[k - 1] not in ("::", ".", "->"):
+                    and (re.match(r"[A-Za-z_0-9]", toks[k - 1]) or toks[k - 1] in (">", "&", "*", "&&")) \
+                    and toks[k + 1] in ("=", ";", ",", ")", "{", "(", "[", ":"):
+                declarados.add(toks[k])
+        self.chamadas = set()
+        for k in range(1, len(toks) - 1):
+            if re.match(r"[A-Za-z_]", toks[k]) and toks[k] not in PALAVRAS \
+                    and toks[k - 1] not in ("::", ".", "->") \
+                    and (uso_de_nome(toks[k + 1]) or toks[k - 1] == "&" or toks[k] not in declarados):
                 self.chamadas.add(toks[k])
         self.chamadas -= set(self.nomes)
 
