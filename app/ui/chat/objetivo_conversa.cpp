@@ -94,10 +94,6 @@ QColor corDoEstado(EstadoMissaoLonga estado) {
     return pareceParada(estado) ? QColor::fromRgba(0xFFB45309) : tema::atual().cores().primaria;
 }
 
-qint64 duracaoMs(const MissaoLonga& missao, qint64 agoraMs) {
-    return std::max<qint64>(0, agoraMs - missao.iniciadaEm);
-}
-
 QString tempo(qint64 duracaoMs) {
     const qint64 d = std::max<qint64>(0, duracaoMs);
     const qint64 horas = d / 3'600'000;
@@ -150,6 +146,12 @@ QCoro::Task<bool> retomar(QString conversaId) {
         co_await std::move(volta);
     }
     co_return true;
+}
+
+QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto) {
+    if (!texto || texto->trimmed().isEmpty()) co_return;
+    auto troca = MissoesLongas::instance().atualizarObjetivo(conversaId, *texto);
+    co_await std::move(troca);
 }
 
 std::optional<QString> recusaDaRetomada(const QString& conversaId) {
@@ -362,8 +364,7 @@ void ObjetivoDaConversa::reconstruir() {
         idioma::t(u"Tarefa longa"_s) + u" · "_s + objetivo_conversa::estadoDaTarefaLonga(*m), 12, cor, true);
     rotulo->setObjectName(u"rotulo"_s);
     linha->addWidget(rotulo);
-    linha->addWidget(
-        textoDoTempo(objetivo_conversa::tempo(objetivo_conversa::duracaoMs(*m, relogio::agoraMs())), 11));
+    linha->addWidget(textoDoTempo(objetivo_conversa::tempo(m->duracao()), 11));
     QStringList dica = {m->pedido};
     if (objetivo_conversa::pareceParada(m->estado) && !proximoPassoDe(*m).isEmpty())
         dica << proximoPassoDe(*m);
@@ -452,8 +453,7 @@ void CartaoDaTarefaLonga::reconstruir() {
     titulo->ensurePolished();
     titulo->definir(cabeca);
     topo->addWidget(titulo, 1);
-    topo->addWidget(
-        textoDoTempo(objetivo_conversa::tempo(objetivo_conversa::duracaoMs(*m, relogio::agoraMs())), 12));
+    topo->addWidget(textoDoTempo(objetivo_conversa::tempo(m->duracao()), 12));
     coluna->addLayout(topo);
 
     // The goal: at most three lines, ellipsis after.
@@ -478,6 +478,7 @@ void CartaoDaTarefaLonga::reconstruir() {
         if (t.conversaId == _conversaId && t.tipo == models::TipoTarefa::agente) ++agentes;
     if (agentes > 0)
         detalhes << QString::number(agentes) + u' ' + idioma::t(agentes == 1 ? u"agente"_s : u"agentes"_s);
+    if (!m->modelo.trimmed().isEmpty()) detalhes << AppState::instance().rotuloDoModelo(m->modelo);
     auto* linhaDeDetalhes = componentes::textoSimples(detalhes.join(u" · "_s), 12, c.naSuperficieVariante);
     linhaDeDetalhes->setObjectName(u"detalhes-da-tarefa-longa"_s);
     coluna->addWidget(linhaDeDetalhes);
@@ -507,6 +508,10 @@ void CartaoDaTarefaLonga::reconstruir() {
                 &QPushButton::clicked, this,
                 [id] { assincrono::soltar(objetivo_conversa::pausar(id), u"[tarefa longa] pausar: "_s); });
     }
+    connect(botao(u"editar-objetivo"_s, idioma::t(u"Editar meta"_s), u"editar"_s, c.primaria),
+            &QPushButton::clicked, this, [eu] {
+                if (eu) assincrono::soltar(eu->_editar(), u"[tarefa longa] editar: "_s);
+            });
     QPushButton* encerrar =
         botao(u"encerrar-objetivo"_s, idioma::t(u"Descartar"_s), u"fechar"_s, c.naSuperficieVariante);
     encerrar->setStyleSheet(u"color: %1;"_s.arg(tema::css(c.naSuperficieVariante)));
@@ -527,6 +532,21 @@ QCoro::Task<> CartaoDaTarefaLonga::_retomar() {
     const std::optional<QString> recusa = objetivo_conversa::recusaDaRetomada(id);
     AvisoNoTopo::avisarNoTopo(
         eu, recusa ? *recusa : idioma::t(u"Não há um checkpoint seguro disponível para retomar."_s));
+}
+
+QCoro::Task<> CartaoDaTarefaLonga::_editar() {
+    const QString id = _conversaId;
+    const std::optional<MissaoLonga> m = objetivo_conversa::tarefaLongaVisivel(id);
+    if (!m) co_return;
+    FormaDoPedido forma;
+    forma.titulo = idioma::t(u"Editar a meta"_s);
+    forma.campo = m->pedido;
+    forma.dica = idioma::t(u"Descreva o resultado que precisa ser concluído"_s);
+    forma.aceitar = idioma::t(u"Salvar"_s);
+    auto dialogo = pedir(this, std::move(forma));
+    const std::optional<QString> texto = co_await std::move(dialogo);
+    auto troca = objetivo_conversa::atualizarObjetivo(id, texto);
+    co_await std::move(troca);
 }
 
 QCoro::Task<> CartaoDaTarefaLonga::_descartar() {

@@ -9,6 +9,7 @@
 #include "ui/tarefas/tarefas_painel.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -198,6 +199,12 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
                                            agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::rodando)});
     girar();
     EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 3 · 2 agentes"_s);
+    // The model of the mission, by its label for people.
+    MissaoLonga comModelo = missao(u"c"_s, EstadoMissaoLonga::ativa);
+    comModelo.modelo = u"lumora-zu"_s;
+    MissoesLongas::instance()._definirParaTeste({comModelo});
+    girar();
+    EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 3 · 2 agentes · Vandrel"_s);
 
     for (EstadoMissaoLonga e : {EstadoMissaoLonga::pausada, EstadoMissaoLonga::aguardandoContinuacao,
                                 EstadoMissaoLonga::limiteAtingido}) {
@@ -307,6 +314,56 @@ TEST_F(TarefaLonga, TheTasksPanelTakesTheRequestedTab) {
     girar();
     painel->abas()->setCurrentIndex(0);
     EXPECT_EQ(texto(painel, "tarefa-t1"), u"Revisar t1 — rodando"_s);
+}
+
+TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {
+    MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::pausada)});
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    const QString antes = u"Migrar o site para a nova API e manter os testes verdes"_s;
+
+    // Opens the dialog on the current goal; `botao` closes it after `novo` is typed in.
+    auto editar = [&](const std::optional<QString>& novo, const char* botao) {
+        QTest::mouseClick(cartao->findChild<QPushButton*>(u"editar-objetivo"_s), Qt::LeftButton);
+        ate([&] { return largura::painelAberto(cartao) != nullptr; });
+        largura::Painel* painel = largura::painelAberto(cartao);
+        EXPECT_EQ(texto(painel, "titulo"), u"Editar a meta"_s);
+        auto* campo = painel->findChild<QPlainTextEdit*>(u"campo-editar-objetivo"_s);
+        EXPECT_TRUE(campo);
+        if (!campo) return;
+        EXPECT_EQ(campo->placeholderText(), u"Descreva o resultado que precisa ser concluído"_s);
+        ate([&] { return campo->hasFocus(); });
+        if (novo) {
+            campo->selectAll();
+            QTest::keyClicks(campo, *novo);
+        }
+        QTest::mouseClick(painel->findChild<QPushButton*>(QString::fromLatin1(botao)), Qt::LeftButton);
+        ate([&] { return largura::painelAberto(cartao) == nullptr; });
+        girar();
+    };
+    editar(u"Outra coisa"_s, "cancelar");
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->pedido, antes);
+    editar(u"   "_s, "aceitar");
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->pedido, antes);
+    editar(std::nullopt, "aceitar");
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->pedido, antes);
+
+    editar(u"Migrar só a API de pagamentos"_s, "aceitar");
+    ate([] {
+        return MissoesLongas::instance().daConversa(u"c"_s)->pedido == u"Migrar só a API de pagamentos"_s;
+    });
+    girar();
+    EXPECT_EQ(texto(cartao, "meta-da-tarefa-longa"), u"Migrar só a API de pagamentos"_s);
+
+    // The dialog, as a person sees it.
+    QTest::mouseClick(cartao->findChild<QPushButton*>(u"editar-objetivo"_s), Qt::LeftButton);
+    ate([&] { return largura::painelAberto(cartao) != nullptr; });
+    for (bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        apoio::salvarCaptura(&janela, escuro ? u"editar-meta-escuro"_s : u"editar-meta-claro"_s);
+    }
+    QTest::mouseClick(largura::painelAberto(cartao)->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
+    ate([&] { return largura::painelAberto(cartao) == nullptr; });
 }
 
 TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
