@@ -10,6 +10,7 @@
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
+#include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
@@ -271,8 +272,16 @@ QCoro::Task<std::optional<QString>> pedir(QWidget* contexto, FormaDoPedido forma
             if (p) p->fechar();
         });
         linha->addWidget(cancelar);
-        auto* aceitar = componentes::botao(forma.aceitar, forma.tonal ? "perigo" : "preenchido");
+        auto* aceitar = componentes::botao(forma.aceitar, forma.tonal ? nullptr : "preenchido");
         aceitar->setObjectName(u"aceitar"_s);
+        if (forma.tonal) {
+            // A tonal button: filled with the secondary container, quieter than the primary.
+            const tema::Cores& c = tema::atual().cores();
+            aceitar->setStyleSheet(u"QPushButton#aceitar { background: %1; color: %2; }"
+                                   u"QPushButton#aceitar:hover { background: %3; }"_s.arg(
+                                       tema::css(c.containerSecundario), tema::css(c.naContainerSecundario),
+                                       tema::css(c.containerSecundario.darker(106))));
+        }
         QObject::connect(aceitar, &QPushButton::clicked, aceitar, [p, campo] {
             if (p) p->fechar(QVariant(campo ? campo->toPlainText() : QString()));
         });
@@ -457,10 +466,11 @@ void CartaoDaTarefaLonga::reconstruir() {
     coluna->addLayout(topo);
 
     // The goal: at most three lines, ellipsis after.
-    auto* meta = componentes::textoSimples(m->pedido, 13.5, c.naSuperficie);
+    auto* meta = new RotuloLimitado(m->pedido, 3);
+    meta->setTextFormat(Qt::PlainText);
+    meta->setStyleSheet(componentes::estiloDeTextoSimples(13.5, c.naSuperficie));
+    meta->ensurePolished();
     meta->setObjectName(u"meta-da-tarefa-longa"_s);
-    meta->setWordWrap(true);
-    meta->setMaximumHeight(meta->fontMetrics().lineSpacing() * 3 + 2);
     meta->setToolTip(m->pedido);
     coluna->addWidget(meta);
 

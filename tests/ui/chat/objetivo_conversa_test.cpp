@@ -67,6 +67,7 @@ protected:
         m.estado = estado;
         m.ciclo = 3;
         m.iniciadaEm = relogio::agoraMs() - idadeMs;
+        m.atualizadaEm = relogio::agoraMs();
         return m;
     }
     static Tarefa agente(const QString& id, const QString& conversa, models::EstadoTarefa estado) {
@@ -171,6 +172,10 @@ TEST_F(TarefaLonga, TheChipCountsOnlyWhileRunningAndItsTapAsksForTheLongTab) {
     EXPECT_EQ(texto(chip, "rotulo"), u"Tarefa longa · pausada"_s);
     EXPECT_FALSE(chip->contando());
     EXPECT_TRUE(chip->toolTip().contains(u"\n"_s + kPausa + u"\n"_s));
+    // Its time stopped with it.
+    avancar(120'000);
+    chip->reconstruir();
+    EXPECT_EQ(texto(chip, "tempo"), u"1min 1s"_s);
     apoio::salvarCaptura(chip, u"objetivo-pausado"_s);
 
     QTest::mouseClick(chip, Qt::LeftButton);
@@ -205,6 +210,22 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
     MissoesLongas::instance()._definirParaTeste({comModelo});
     girar();
     EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 3 · 2 agentes · Vandrel"_s);
+
+    // A long goal shows three lines at most, the last cut with an ellipsis; its tooltip keeps it whole.
+    MissaoLonga longa = comModelo;
+    QStringList frases;
+    for (int i = 1; i <= 30; ++i)
+        frases << u"passo %1 da migração"_s.arg(i);
+    longa.pedido = frases.join(u", "_s);
+    MissoesLongas::instance()._definirParaTeste({longa});
+    girar();
+    auto* meta = cartao->findChild<QLabel*>(u"meta-da-tarefa-longa"_s);
+    ASSERT_TRUE(meta);
+    EXPECT_TRUE(meta->text().endsWith(u"…"_s)) << meta->text().toStdString();
+    EXPECT_FALSE(meta->text().contains(u"passo 30 "_s));
+    EXPECT_EQ(meta->toolTip(), longa.pedido);
+    EXPECT_LE(meta->height(), 3 * meta->fontMetrics().lineSpacing() + 2);
+    EXPECT_GE(meta->height(), 2 * meta->fontMetrics().lineSpacing());
 
     for (EstadoMissaoLonga e : {EstadoMissaoLonga::pausada, EstadoMissaoLonga::aguardandoContinuacao,
                                 EstadoMissaoLonga::limiteAtingido}) {
@@ -332,6 +353,7 @@ TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {
         if (!campo) return;
         EXPECT_EQ(campo->placeholderText(), u"Descreva o resultado que precisa ser concluído"_s);
         ate([&] { return campo->hasFocus(); });
+        EXPECT_EQ(campo->toPlainText(), MissoesLongas::instance().daConversa(u"c"_s)->pedido);
         if (novo) {
             campo->selectAll();
             QTest::keyClicks(campo, *novo);
@@ -347,23 +369,29 @@ TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {
     editar(std::nullopt, "aceitar");
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->pedido, antes);
 
-    editar(u"Migrar só a API de pagamentos"_s, "aceitar");
+    // Saved with its white space collapsed.
+    editar(u"  Migrar   só a API  de pagamentos "_s, "aceitar");
     ate([] {
         return MissoesLongas::instance().daConversa(u"c"_s)->pedido == u"Migrar só a API de pagamentos"_s;
     });
     girar();
     EXPECT_EQ(texto(cartao, "meta-da-tarefa-longa"), u"Migrar só a API de pagamentos"_s);
 
-    // The dialog, as a person sees it.
-    QTest::mouseClick(cartao->findChild<QPushButton*>(u"editar-objetivo"_s), Qt::LeftButton);
-    ate([&] { return largura::painelAberto(cartao) != nullptr; });
+    // The edit and discard dialogs, as a person sees them.
     for (bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         girar();
-        apoio::salvarCaptura(&janela, escuro ? u"editar-meta-escuro"_s : u"editar-meta-claro"_s);
+        for (const char* botao : {"editar-objetivo", "encerrar-objetivo"}) {
+            QTest::mouseClick(cartao->findChild<QPushButton*>(QString::fromLatin1(botao)), Qt::LeftButton);
+            ate([&] { return largura::painelAberto(cartao) != nullptr; });
+            girar();
+            apoio::salvarCaptura(&janela, QString::fromLatin1(botao) + (escuro ? u"-escuro"_s : u"-claro"_s));
+            QTest::mouseClick(largura::painelAberto(cartao)->findChild<QPushButton*>(u"cancelar"_s),
+                              Qt::LeftButton);
+            ate([&] { return largura::painelAberto(cartao) == nullptr; });
+        }
     }
-    QTest::mouseClick(largura::painelAberto(cartao)->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
-    ate([&] { return largura::painelAberto(cartao) == nullptr; });
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::pausada);
 }
 
 TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
