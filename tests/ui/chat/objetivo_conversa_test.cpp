@@ -175,6 +175,7 @@ TEST_F(TarefaLonga, TheChipCountsOnlyWhileRunningAndItsTapAsksForTheLongTab) {
     // Its time stopped with it.
     avancar(120'000);
     chip->reconstruir();
+    girar();
     EXPECT_EQ(texto(chip, "tempo"), u"1min 1s"_s);
     apoio::salvarCaptura(chip, u"objetivo-pausado"_s);
 
@@ -356,7 +357,7 @@ TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {
         EXPECT_EQ(campo->toPlainText(), MissoesLongas::instance().daConversa(u"c"_s)->pedido);
         if (novo) {
             campo->selectAll();
-            QTest::keyClicks(campo, *novo);
+            campo->insertPlainText(*novo);
         }
         QTest::mouseClick(painel->findChild<QPushButton*>(QString::fromLatin1(botao)), Qt::LeftButton);
         ate([&] { return largura::painelAberto(cartao) == nullptr; });
