@@ -252,6 +252,12 @@ QCoro::Task<std::optional<QString>> pedir(QWidget* contexto, FormaDoPedido forma
             campo = new QPlainTextEdit(*forma.campo);
             campo->setObjectName(u"campo-editar-objetivo"_s);
             campo->setPlaceholderText(forma.dica);
+            // Edged, so the field reads as one on a dialog of its own colour.
+            const tema::Cores& c = tema::atual().cores();
+            campo->setStyleSheet(
+                u"QPlainTextEdit#campo-editar-objetivo { border: 1px solid %1; }"
+                u"QPlainTextEdit#campo-editar-objetivo:focus { border: 2px solid %2; }"_s.arg(
+                    tema::css(c.contorno), tema::css(c.primaria)));
             const int linha = campo->fontMetrics().lineSpacing();
             campo->setMinimumHeight(3 * linha + 16);
             campo->setMaximumHeight(8 * linha + 16);

@@ -232,6 +232,7 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
                                 EstadoMissaoLonga::limiteAtingido}) {
         MissaoLonga m = missao(u"c"_s, e);
         m.motivo = kPausa;
+        m.modelo = u"lumora-zu"_s;
         MissoesLongas::instance()._definirParaTeste({m});
         girar();
         EXPECT_TRUE(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s)) << int(e);
