@@ -86,10 +86,10 @@ void BM_AbrirForaBloqueio(benchmark::State& estado) {
 } // namespace
 
 BENCHMARK(BM_SelarInline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SelarForaBloqueio)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SelarForaBloqueio)->Apply(comoBloqueio);
 BENCHMARK(BM_SelarForaTotal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AbrirInline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AbrirForaBloqueio)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AbrirForaBloqueio)->Apply(comoBloqueio);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -77,10 +77,10 @@ void BM_EstimarTamanho(benchmark::State& estado) {
 } // namespace
 
 BENCHMARK(BM_DecodificarInline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodificarForaBloqueio)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodificarForaBloqueio)->Apply(comoBloqueio);
 BENCHMARK(BM_DecodificarForaTotal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodificarInline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CodificarForaBloqueio)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CodificarForaBloqueio)->Apply(comoBloqueio);
 BENCHMARK(BM_EstimarTamanho)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {

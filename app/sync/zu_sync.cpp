@@ -120,7 +120,9 @@ QString textoDoConflito(const QString& caminho, const QString& mensagem) {
 QCoro::Task<std::pair<int, QByteArray>> zu_sync::pedirComLimite(QNetworkAccessManager& cliente,
                                                                 transport::PedidoHttp pedido, qint64 limiteMs,
                                                                 QString textoDoLimite) {
-    auto cancelamento = CancelamentoDaResposta::criar();
+    // Under the caller's own handle (`pedido.cancelamento`): cancelling it aborts the
+    // request as the limit does.
+    auto cancelamento = CancelamentoDaResposta::criar(pedido.cancelamento);
     pedido.cancelamento = cancelamento;
     auto estourou = std::make_shared<bool>(false);
     relogio::Temporizador limite;

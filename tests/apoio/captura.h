@@ -6,11 +6,14 @@
 #include <QString>
 
 class QImage;
+class QRect;
 class QWidget;
 
 namespace apoio {
 
 QString salvarCaptura(QWidget* widget, const QString& nome);
 QString salvarCaptura(const QImage& imagem, const QString& nome);
+// How many colours a region of a picture holds: drawn letters give many, an empty box one.
+int coresEm(const QImage& imagem, const QRect& regiao);
 
 } // namespace apoio

@@ -26,13 +26,15 @@ QString segmento(const QString& id) {
 }
 
 QCoro::Task<std::pair<int, QByteArray>> pedir(ClienteDoVideo::Acesso acesso, QByteArray metodo,
-                                              QString caminho, qint64 limiteMs) {
+                                              QString caminho, qint64 limiteMs,
+                                              std::shared_ptr<CancelamentoDaResposta> cancelamento) {
     const bool post = metodo == "POST";
     transport::PedidoHttp pedido(QUrl(acesso.base + caminho), metodo);
     for (const auto& [nome, valor] : ClienteDoVideo::_cabecalhos(acesso, post))
         pedido.definirCabecalho(nome, valor);
     if (post) pedido.corpo = "{}";
     pedido.limiteCabecalhoMs = limiteMs;
+    pedido.cancelamento = std::move(cancelamento);
     auto cliente = transport::newClient();
     const QString textoDoLimite = u"O servidor de vídeo demorou demais para responder."_s;
     co_return co_await zu_sync::pedirComLimite(*cliente, std::move(pedido), limiteMs, textoDoLimite);
@@ -109,35 +111,39 @@ Json ClienteDoVideo::registroDeFalha(const Json& corpo, int status) {
     return Json{{"falha", json::js(falha)}, {"status", status}};
 }
 
-QCoro::Task<std::optional<Json>> ClienteDoVideo::_json(QByteArray metodo, QString id, QString acao) const {
+QCoro::Task<std::optional<Json>>
+ClienteDoVideo::_json(QByteArray metodo, QString id, QString acao,
+                      std::shared_ptr<CancelamentoDaResposta> cancelamento) const {
     if (!video_gerado::idSeguro(id)) co_return std::nullopt;
     const auto acesso = co_await _acesso();
     if (!acesso) co_return std::nullopt;
     const QString caminho = u"/zu/video/"_s + segmento(id) + acao;
-    const auto [status, corpo] = co_await pedir(*acesso, metodo, caminho, kLimiteDoJsonMs);
+    const auto [status, corpo] = co_await pedir(*acesso, metodo, caminho, kLimiteDoJsonMs, cancelamento);
     const Json valor = json::ler(corpo);
     if (!valor.is_object()) co_return std::nullopt;
     if (status < 400) co_return valor;
     co_return registroDeFalha(valor, status);
 }
 
-QCoro::Task<std::optional<Json>> ClienteDoVideo::estado(QString id) const {
+QCoro::Task<std::optional<Json>>
+ClienteDoVideo::estado(QString id, std::shared_ptr<CancelamentoDaResposta> cancelamento) const {
     const QString acao;
-    co_return co_await _json("GET", std::move(id), acao);
+    co_return co_await _json("GET", std::move(id), acao, std::move(cancelamento));
 }
 
 QCoro::Task<std::optional<Json>> ClienteDoVideo::cancelar(QString id) const {
     const QString acao = u"/cancelar"_s;
-    co_return co_await _json("POST", std::move(id), acao);
+    co_return co_await _json("POST", std::move(id), acao, nullptr);
 }
 
 QCoro::Task<std::optional<Json>> ClienteDoVideo::repetir(QString id) const {
     const QString acao = u"/repetir"_s;
-    co_return co_await _json("POST", std::move(id), acao);
+    co_return co_await _json("POST", std::move(id), acao, nullptr);
 }
 
-QCoro::Task<std::optional<QString>> ClienteDoVideo::baixar(QString id,
-                                                           std::optional<QString> idDaBiblioteca) const {
+QCoro::Task<std::optional<QString>>
+ClienteDoVideo::baixar(QString id, std::optional<QString> idDaBiblioteca,
+                       std::shared_ptr<CancelamentoDaResposta> cancelamento) const {
     if (!video_gerado::idSeguro(id)) co_return std::nullopt;
     const auto acesso = co_await _acesso();
     if (!acesso) co_return std::nullopt;
@@ -146,20 +152,21 @@ QCoro::Task<std::optional<QString>> ClienteDoVideo::baixar(QString id,
 
     // Named before each co_await (see core/base/gcc12.h).
     const QString doTrabalho = u"/zu/video/"_s + segmento(id) + u"/arquivo"_s;
-    auto resposta = co_await pedir(*acesso, "GET", doTrabalho, kLimiteDoArquivoMs);
+    auto resposta = co_await pedir(*acesso, "GET", doTrabalho, kLimiteDoArquivoMs, cancelamento);
     const QString biblioteca = idDaBiblioteca.value_or(QString());
     const bool serve = resposta.first == 200 && !resposta.second.isEmpty();
     if (!serve && video_gerado::idSeguro(biblioteca)) {
         const QString daBiblioteca = u"/zu/library/files/"_s + segmento(biblioteca);
-        resposta = co_await pedir(*acesso, "GET", daBiblioteca, kLimiteDoArquivoMs);
+        resposta = co_await pedir(*acesso, "GET", daBiblioteca, kLimiteDoArquivoMs, cancelamento);
     }
     if (resposta.first != 200 || resposta.second.isEmpty()) co_return std::nullopt;
     gravarVideo(destino, resposta.second);
-    co_await capa(id);
+    co_await capa(id, cancelamento);
     co_return destino;
 }
 
-QCoro::Task<std::optional<QString>> ClienteDoVideo::capa(QString id) const {
+QCoro::Task<std::optional<QString>>
+ClienteDoVideo::capa(QString id, std::shared_ptr<CancelamentoDaResposta> cancelamento) const {
     if (!video_gerado::idSeguro(id)) co_return std::nullopt;
     const QString destino = caminhoDaCapa(id);
     if (presente(destino)) co_return destino;
@@ -167,7 +174,7 @@ QCoro::Task<std::optional<QString>> ClienteDoVideo::capa(QString id) const {
         const auto acesso = co_await _acesso();
         if (!acesso) co_return std::nullopt;
         const QString caminho = u"/zu/video/"_s + segmento(id) + u"/capa"_s;
-        const auto [status, corpo] = co_await pedir(*acesso, "GET", caminho, kLimiteDoJsonMs);
+        const auto [status, corpo] = co_await pedir(*acesso, "GET", caminho, kLimiteDoJsonMs, cancelamento);
         if (status != 200 || corpo.isEmpty()) co_return std::nullopt;
         QFile f(destino);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(corpo) != corpo.size() ||

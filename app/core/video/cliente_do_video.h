@@ -6,12 +6,14 @@
 // address and key anew.
 
 #include "core/base/json.h"
+#include "core/rede/transport_cancelamento.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class ClienteDoVideo {
@@ -24,11 +26,15 @@ public:
 
     static const ClienteDoVideo& instancia();
 
+    // Cancelling `cancelamento` (when given) abandons the request in flight: the call then
+    // fails as with no connection.
+
     // GET "/zu/video/{id}": the job record, a failure record {"falha", "status"} for an
     // HTTP failure with a JSON object body, or none (no house provider, an id that is not
     // safe, a body that is not an object). No connection, the 30 s limit and a body that
     // is not JSON are raised.
-    QCoro::Task<std::optional<Json>> estado(QString id) const;
+    QCoro::Task<std::optional<Json>> estado(QString id,
+                                            std::shared_ptr<CancelamentoDaResposta> cancelamento = {}) const;
     // POST "/zu/video/{id}/cancelar" and ".../repetir" with "{}"; answers as `estado`.
     QCoro::Task<std::optional<Json>> cancelar(QString id) const;
     QCoro::Task<std::optional<Json>> repetir(QString id) const;
@@ -36,9 +42,12 @@ public:
     // (when it fails and a library file id is given) "/zu/library/files/{idDaBiblioteca}".
     // None without a house provider or without a usable answer; failures of the
     // connection, the 180 s limit and of writing the file are raised.
-    QCoro::Task<std::optional<QString>> baixar(QString id, std::optional<QString> idDaBiblioteca) const;
+    QCoro::Task<std::optional<QString>>
+    baixar(QString id, std::optional<QString> idDaBiblioteca,
+           std::shared_ptr<CancelamentoDaResposta> cancelamento = {}) const;
     // The local cover of the job (".webp"), fetched from "/capa" when missing; never raises.
-    QCoro::Task<std::optional<QString>> capa(QString id) const;
+    QCoro::Task<std::optional<QString>> capa(QString id,
+                                             std::shared_ptr<CancelamentoDaResposta> cancelamento = {}) const;
 
     // The video and cover files of a job; a file counts only when it is longer than 0 bytes.
     static QString caminhoDoVideo(const QString& id);
@@ -54,5 +63,6 @@ public:
 
 private:
     ClienteDoVideo() = default;
-    QCoro::Task<std::optional<Json>> _json(QByteArray metodo, QString id, QString acao) const;
+    QCoro::Task<std::optional<Json>> _json(QByteArray metodo, QString id, QString acao,
+                                           std::shared_ptr<CancelamentoDaResposta> cancelamento) const;
 };

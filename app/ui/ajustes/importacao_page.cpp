@@ -29,9 +29,7 @@ void esvaziar(QVBoxLayout* l) {
     while (QLayoutItem* item = l->takeAt(0)) {
         // Out of the page at once (a button of it may be the one being pressed); gone later.
         if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
+            componentes::tirarDaTela(w);
         }
         delete item;
     }

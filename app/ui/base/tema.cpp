@@ -1,5 +1,7 @@
 #include "ui/base/tema.h"
 
+#include "ui/base/componentes.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -90,10 +92,7 @@ struct Paleta {
     }
 };
 
-QColor comAlfa(QColor c, double alfa) {
-    c.setAlphaF(float(alfa));
-    return c;
-}
+using componentes::comAlfa;
 
 // The screen's logical DPI turns logical pixels into points.
 double pontosPorPixel() {

@@ -288,9 +288,33 @@ PartesDaLinha partesDaLinha(const LinhaDoHistorico& l) {
     if (!l.compartilhada && mudouDeDia(anterior, l.mensagem)) p.separador = l.mensagem.createdAt;
     p.sanfona = l.mensagem.execucao.has_value() ||
                 std::any_of(l.mensagem.acoes.cbegin(), l.mensagem.acoes.cend(),
-                            [](const AcaoDaIa& a) { return acaoEhEdicaoDeArquivo(a); }) ||
-                planoDaResposta(l).has_value();
+                            [](const AcaoDaIa& a) { return acaoEhEdicaoDeArquivo(a); });
+    p.plano = planoDaResposta(l).has_value();
     return p;
+}
+
+QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, const QString& nomeDoProjeto,
+                       EntradasDaSanfona* entradas) {
+    const Message& m = l.mensagem;
+    const QString nome = nomeDoProjeto.trimmed();
+    const std::optional<Projeto> projeto = nome.isEmpty() ? std::nullopt : Projetos::instance().porNome(nome);
+    if (entradas) {
+        EntradasDaSanfona& e = *entradas;
+        e.acoes = m.acoes;
+        e.mensagemId = m.id;
+        e.transmitindo = l.transmitindo;
+        e.execucao = m.execucao;
+        e.projeto = projeto;
+        if (!conversaId.isEmpty()) checkpoints_conversa::ligarCartoes(e.operacoes, conversaId, m);
+    }
+    QStringList partes{m.id, QString::number(int(l.transmitindo)),
+                       QString::number(int(tema::atual().escuro())) + Idioma::codigo(),
+                       projeto ? projeto->nome + projeto->caminho : QString(),
+                       m.execucao ? QString::fromStdString(json::compacto(m.execucao->toJson())) : QString()};
+    for (const AcaoDaIa& a : m.acoes)
+        partes << a.ferramenta() + u':' + QString::number(int(a.ok())) + u':' + a.detalhe() + u':' +
+                      a.diferenca() + u':' + QString::number(qHash(a.saida()));
+    return partes.join(u'|');
 }
 
 MessageView* construirLinha(const LinhaDoHistorico& linha, MessageView* vista) {
@@ -764,35 +788,29 @@ LinhaDoHistoricoView* ChatPage::_novaLinha(const QString& id) {
 
 void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l) {
     const Message& m = l.mensagem;
-    if (!chat_page::partesDaLinha(l).sanfona) {
+    const QString assinatura = _assinaturaDaSanfona(l);
+    if (assinatura.isEmpty()) {
         linha->definirSanfona(nullptr);
         linha->assinaturaDaSanfona.clear();
         return;
     }
-    const AppState& estado = AppState::instance();
-    const QString nomeDoProjeto = estado.conversaAtual ? estado.conversaAtual->projeto : QString();
-    const std::optional<Projeto> projeto =
-        nomeDoProjeto.trimmed().isEmpty() ? std::nullopt : Projetos::instance().porNome(nomeDoProjeto);
-    const std::optional<PlanoDoTurno> plano = chat_page::planoDaResposta(l);
-    const QString assinatura = _assinaturaDaSanfona(l);
     if (linha->sanfona() && linha->assinaturaDaSanfona == assinatura) return;
     linha->assinaturaDaSanfona = assinatura;
 
+    const AppState& estado = AppState::instance();
+    const QString conversaId = estado.conversaAtual ? estado.conversaAtual->id : QString();
+    const QString nomeDoProjeto = estado.conversaAtual ? estado.conversaAtual->projeto : QString();
+    const std::optional<PlanoDoTurno> plano = chat_page::planoDaResposta(l);
     EntradasDaSanfona e;
-    e.acoes = m.acoes;
-    e.mensagemId = m.id;
-    e.transmitindo = l.transmitindo;
-    e.execucao = m.execucao;
-    e.projeto = projeto;
+    chat_page::sanfonaDaLinha(l, conversaId, nomeDoProjeto, &e);
     e.operacoes.abrirTarefas = [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); };
-    if (projeto) {
+    if (e.projeto) {
         QPointer<ChatPage> eu = this;
-        const QString nome = projeto->nome;
+        const QString nome = e.projeto->nome;
         e.operacoes.abrirProjeto = [eu, nome] {
             if (eu) eu->_abrirProjetoVinculado(nome);
         };
     }
-    if (estado.conversaAtual) checkpoints_conversa::ligarCartoes(e.operacoes, estado.conversaAtual->id, m);
     auto* caixa = new QWidget;
     caixa->setObjectName(u"acoes-"_s + m.id);
     auto* dentro = new QVBoxLayout(caixa);
@@ -859,21 +877,14 @@ MensagemViva* ChatPage::_construirLinhaViva(int indice) {
 }
 
 QString ChatPage::_assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l) const {
-    if (!chat_page::partesDaLinha(l).sanfona) return QString();
-    const Message& m = l.mensagem;
+    const chat_page::PartesDaLinha partes = chat_page::partesDaLinha(l);
+    if (!partes.sanfona && !partes.plano) return QString();
     const AppState& estado = AppState::instance();
     const QString nomeDoProjeto = estado.conversaAtual ? estado.conversaAtual->projeto : QString();
-    const std::optional<Projeto> projeto =
-        nomeDoProjeto.trimmed().isEmpty() ? std::nullopt : Projetos::instance().porNome(nomeDoProjeto);
-    QStringList partes{m.id, QString::number(int(l.transmitindo)),
-                       QString::number(int(tema::atual().escuro())) + Idioma::codigo(),
-                       projeto ? projeto->nome + projeto->caminho : QString(),
-                       m.execucao ? QString::fromStdString(json::compacto(m.execucao->toJson())) : QString()};
-    for (const AcaoDaIa& a : m.acoes)
-        partes << a.ferramenta() + u':' + QString::number(int(a.ok())) + u':' + a.detalhe() + u':' +
-                      a.diferenca() + u':' + QString::number(qHash(a.saida()));
-    if (const std::optional<PlanoDoTurno> plano = chat_page::planoDaResposta(l)) partes << plano->codificar();
-    return partes.join(u'|');
+    QString assinatura = chat_page::sanfonaDaLinha(l, QString(), nomeDoProjeto);
+    if (const std::optional<PlanoDoTurno> plano = chat_page::planoDaResposta(l))
+        assinatura += u'|' + plano->codificar();
+    return assinatura;
 }
 
 void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHistorico& l) {

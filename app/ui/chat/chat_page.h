@@ -39,6 +39,7 @@ class PalcoDasTelas;
 class ConvitesDeChat;
 class FaixaDeTrabalhoView;
 struct SugestaoDeChat;
+struct EntradasDaSanfona;
 class LinhaDoHistoricoView;
 class ListaDeMensagens;
 class MensagemViva;
@@ -145,14 +146,24 @@ struct LinhaDoHistorico {
 };
 
 // What a row holds besides its message: the turn divider, the day separator (its
-// instant) and the action accordion. A conversation shared with a team has neither
+// instant), the action accordion (a task run or a real file edit) and the card of a plan
+// that stands in for the answer's text. A conversation shared with a team has neither
 // divider nor separator.
 struct PartesDaLinha {
     bool divisor = false;
     std::optional<qint64> separador;
     bool sanfona = false;
+    bool plano = false;
 };
 PartesDaLinha partesDaLinha(const LinhaDoHistorico& linha);
+
+// The action accordion of a row of conversation `conversaId`, whose project is the one
+// named `nomeDoProjeto` (none when blank or unknown): the signature of what it shows, which
+// changes whenever its actions or their output, the task run, the project, the theme or the
+// language change, and, given `entradas`, its inputs with the checkpoint cards wired. The
+// caller adds what opens its own panels (tasks, the project).
+QString sanfonaDaLinha(const LinhaDoHistorico& linha, const QString& conversaId, const QString& nomeDoProjeto,
+                       EntradasDaSanfona* entradas = nullptr);
 
 // The rows of the open conversation: its stored messages with the live answer put in,
 // queued prompts left out (outside chats shared with a team), only prompts and answers.
@@ -302,8 +313,8 @@ private:
     MensagemViva* _construirLinhaViva(int indice);
     void _atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHistorico& l);
     QString _assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l) const;
-    // The action accordion under a row's answer (none when it ran no task and edited no
-    // file), built again when its inputs change.
+    // The action accordion under a row's answer, with the card of its plan (none when it
+    // ran no task, edited no file and holds no plan), built again when its inputs change.
     void _definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l);
     // Makes the conversation's linked project the current one and shows its panel.
     void _abrirProjetoVinculado(const QString& nome);

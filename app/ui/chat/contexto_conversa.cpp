@@ -106,10 +106,7 @@ QString produtoDoContexto(ContextoVisual contexto) {
 
 namespace {
 
-QColor comAlfa(QColor c, double alfa) {
-    c.setAlphaF(float(alfa));
-    return c;
-}
+using componentes::comAlfa;
 
 // `cor` at `alfa` over `fundo`, as one opaque colour.
 QColor sobre(const QColor& cor, double alfa, const QColor& fundo) {

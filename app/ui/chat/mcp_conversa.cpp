@@ -340,9 +340,7 @@ void SeletorMcp::_redesenhar() {
     layout()->addWidget(_corpo);
     if (velho) {
         // Out of the tree at once (a switch of it may be the one calling), deleted later.
-        velho->hide();
-        velho->setParent(nullptr);
-        velho->deleteLater();
+        componentes::tirarDaTela(velho);
     }
     if (auto* area = _corpo->findChild<QScrollArea*>(u"mcp-conversa-lista"_s))
         area->verticalScrollBar()->setValue(rolagem);

@@ -22,7 +22,6 @@
 #include "ui/chat/aviso_do_motor.h"
 #include "ui/chat/botao_de_painel.h"
 #include "ui/chat/caixa_do_compositor.h"
-#include "ui/chat/checkpoints_conversa.h"
 #include "ui/chat/historico_da_conversa.h"
 #include "ui/chat/mcp_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
@@ -661,38 +660,22 @@ void PainelDeChat::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoH
 }
 
 void PainelDeChat::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l) {
-    const Message& m = l.mensagem;
-    const bool temSanfona =
-        m.execucao.has_value() || std::any_of(m.acoes.cbegin(), m.acoes.cend(), [](const AcaoDaIa& a) {
-            return chat_page::acaoEhEdicaoDeArquivo(a);
-        });
-    if (!temSanfona) {
+    // The panel shows a plan as the answer's text: only the accordion of actions.
+    if (!chat_page::partesDaLinha(l).sanfona) {
         linha->definirSanfona(nullptr);
         linha->assinaturaDaSanfona.clear();
         return;
     }
-    const QString nome = _conversa ? _conversa->projeto.trimmed() : QString();
-    const std::optional<Projeto> projeto = nome.isEmpty() ? std::nullopt : Projetos::instance().porNome(nome);
-    QStringList partes{m.id, QString::number(int(l.transmitindo)),
-                       QString::number(int(tema::atual().escuro())) + Idioma::codigo(),
-                       projeto ? projeto->nome + projeto->caminho : QString(),
-                       m.execucao ? QString::fromStdString(json::compacto(m.execucao->toJson())) : QString()};
-    for (const AcaoDaIa& a : m.acoes)
-        partes << a.ferramenta() + u':' + QString::number(int(a.ok())) + u':' + a.detalhe() + u':' +
-                      a.diferenca();
-    const QString assinatura = partes.join(u'|');
+    const QString nome = _conversa ? _conversa->projeto : QString();
+    const QString assinatura = chat_page::sanfonaDaLinha(l, _id, nome);
     if (linha->sanfona() && linha->assinaturaDaSanfona == assinatura) return;
     linha->assinaturaDaSanfona = assinatura;
 
     EntradasDaSanfona e;
-    e.acoes = m.acoes;
-    e.mensagemId = m.id;
-    e.transmitindo = l.transmitindo;
-    e.execucao = m.execucao;
-    e.projeto = projeto;
+    chat_page::sanfonaDaLinha(l, _id, nome, &e);
     QPointer<PainelDeChat> eu = this;
-    if (projeto) {
-        const QString nomeDoProjeto = projeto->nome;
+    if (e.projeto) {
+        const QString nomeDoProjeto = e.projeto->nome;
         e.operacoes.abrirProjeto = [eu, nomeDoProjeto] {
             if (eu) assincrono::soltar(eu->_abrirProjetoDesteChat(nomeDoProjeto), u"[mosaico] projeto: "_s);
         };
@@ -700,9 +683,8 @@ void PainelDeChat::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page:
     e.operacoes.abrirTarefas = [eu] {
         if (eu) eu->_mostrarVista(u"tasks"_s);
     };
-    checkpoints_conversa::ligarCartoes(e.operacoes, _id, m);
     auto* sanfona = new SanfonaDeAcoes(std::move(e));
-    sanfona->setObjectName(u"acoes-"_s + m.id);
+    sanfona->setObjectName(u"acoes-"_s + l.mensagem.id);
     linha->definirSanfona(sanfona);
 }
 

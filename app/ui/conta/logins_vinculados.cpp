@@ -103,9 +103,7 @@ void LoginsVinculados::_redesenhar() {
     while (QLayoutItem* item = _linhas->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             // Out at once; deleted once the loop is back (its button may be what called).
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
+            componentes::tirarDaTela(w);
         }
         delete item;
     }

@@ -38,10 +38,7 @@ QString iconeDoGrupo(const QString& icone) {
     return QStringLiteral("ajustes");
 }
 
-QColor comAlfa(QColor c, double alfa) {
-    c.setAlphaF(float(alfa));
-    return c;
-}
+using componentes::comAlfa;
 
 // A capital heading over a group's box.
 QLabel* cabecalhoDoGrupo(const QString& titulo) {

@@ -158,11 +158,9 @@ void PainelDaFilaDaConversa::reconstruir() {
     _listaDeEtiquetas = nullptr;
     if (_conteudo) {
         _raiz->removeWidget(_conteudo);
-        _conteudo->hide();
         // Out of the tree at once (a search of the panel never meets the old rows), deleted
         // later (a click on one of them may still be running).
-        _conteudo->setParent(nullptr);
-        _conteudo->deleteLater();
+        componentes::tirarDaTela(_conteudo);
         _conteudo = nullptr;
     }
     if (!_algoAMostrar()) {

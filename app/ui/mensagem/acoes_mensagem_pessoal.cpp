@@ -528,9 +528,7 @@ private:
     void _mostrar(QWidget* w) {
         while (QLayoutItem* item = _coluna->takeAt(0)) {
             if (QWidget* antigo = item->widget()) {
-                antigo->hide();
-                antigo->setParent(nullptr);
-                antigo->deleteLater();
+                componentes::tirarDaTela(antigo);
             }
             delete item;
         }

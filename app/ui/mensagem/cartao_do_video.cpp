@@ -5,6 +5,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/rede/transport_cancelamento.h"
 #include "core/texto/idioma.h"
 #include "core/video/cliente_do_video.h"
 #include "core/video/video_gerado.h"
@@ -38,10 +39,7 @@ namespace {
 constexpr qint64 kIntervaloDaConsultaMs = 3000;
 constexpr int kCicloMs = 2600;
 
-QColor comAlfa(QColor c, double alfa) {
-    c.setAlphaF(alfa);
-    return c;
-}
+using componentes::comAlfa;
 
 QToolButton* botaoDeTexto(const QString& nome, const QString& icone, const QString& texto, const QColor& cor,
                           QWidget* pai) {
@@ -282,6 +280,7 @@ void BarraDoVideo::paintEvent(QPaintEvent*) {
 
 CartaoDoVideo::CartaoDoVideo(Message mensagem, ContentPart parte, QWidget* pai)
     : QWidget(pai), _mensagem(std::move(mensagem)), _parte(std::move(parte)) {
+    _leituras = CancelamentoDaResposta::criar();
     _id = _parte.text().value_or(QString());
     setObjectName(u"cartao-video-"_s + _id);
     _info = _parte.infoDoVideo();
@@ -324,6 +323,7 @@ CartaoDoVideo::CartaoDoVideo(Message mensagem, ContentPart parte, QWidget* pai)
 }
 
 CartaoDoVideo::~CartaoDoVideo() {
+    _leituras->cancelar();
     _pararConsulta();
     if (_c) _c->stop();
 }
@@ -397,7 +397,7 @@ QCoro::Task<> CartaoDoVideo::consultar() {
     }
     try {
         const QString id = _id;
-        auto pedido = ClienteDoVideo::instancia().estado(id);
+        auto pedido = ClienteDoVideo::instancia().estado(id, _leituras);
         const std::optional<Json> resposta = co_await std::move(pedido);
         if (!eu) co_return;
         _consultando = false;
@@ -439,7 +439,7 @@ QCoro::Task<> CartaoDoVideo::baixar() {
         nuvem.isEmpty() ? std::nullopt : std::optional<QString>(nuvem);
     try {
         const QString id = _id;
-        auto pedido = ClienteDoVideo::instancia().baixar(id, idDaBiblioteca);
+        auto pedido = ClienteDoVideo::instancia().baixar(id, idDaBiblioteca, _leituras);
         const std::optional<QString> caminho = co_await std::move(pedido);
         if (!eu) co_return;
         if (!caminho) {

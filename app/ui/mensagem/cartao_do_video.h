@@ -5,7 +5,9 @@
 // progress and a clock; a stopped frame (error, cancelled, expired) with a retry when the
 // job allows one; and, once the video is downloaded into the local library, the player
 // with buttons to save and share a copy. It asks the server every 3 seconds and writes
-// every meaningful change back into the stored message.
+// every meaningful change back into the stored message. A card that goes abandons its poll
+// and its download (a new card of the same job asks again); a cancel or retry a person
+// asked for still runs to its end.
 
 #include "core/base/json.h"
 #include "core/registros/models.h"
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class CancelamentoDaResposta;
 class QLabel;
 class QVBoxLayout;
 class QVariantAnimation;
@@ -124,6 +127,8 @@ private:
     std::optional<QString> _arquivo;
     std::unique_ptr<relogio::Temporizador> _timer;
     std::unique_ptr<relogio::Temporizador> _tiqueDoRelogio;
+    // Cancelled when the card goes: the poll's and the download's requests end with it.
+    std::shared_ptr<CancelamentoDaResposta> _leituras;
     bool _baixando = false;
     bool _consultando = false;
     QString _mensagemDeErro;

@@ -4,6 +4,7 @@
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
 #include <QEasingCurve>
@@ -422,9 +423,7 @@ void EstadoDaResposta::_montar() {
     _montado = true;
     _forjaMontada = _entradas.forja;
     if (_conteudo) {
-        _conteudo->hide();
-        _conteudo->setParent(nullptr);
-        _conteudo->deleteLater();
+        componentes::tirarDaTela(_conteudo);
     }
     const tema::Cores& c = tema::atual().cores();
     _conteudo = new QWidget(this);

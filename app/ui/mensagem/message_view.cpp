@@ -9,6 +9,7 @@
 #include "core/texto/idioma.h"
 #include "core/video/video_gerado.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/pontos_da_conversa.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
@@ -128,9 +129,7 @@ void MessageView::_limpar() {
     while (QLayoutItem* item = _coluna->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             // Out of the tree now; deleted once the event that rebuilt us has returned.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
+            componentes::tirarDaTela(w);
         }
         delete item;
     }
@@ -187,14 +186,12 @@ void MessageView::_montar() {
     }
     // A live status the new build does not place goes (its clock with it).
     if (_estado && _estado->isHidden()) {
-        _estado->setParent(nullptr);
-        _estado->deleteLater();
+        componentes::tirarDaTela(_estado);
         _estado = nullptr;
     }
     // A body the new build does not place goes.
     if (_corpo && _corpo->isHidden()) {
-        _corpo->setParent(nullptr);
-        _corpo->deleteLater();
+        componentes::tirarDaTela(_corpo);
         _corpo = nullptr;
     }
 }

@@ -6,6 +6,7 @@
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
@@ -226,9 +227,7 @@ void OndeMoraAImagem::_desenhar() {
     auto* h = static_cast<QHBoxLayout*>(layout());
     while (QLayoutItem* item = h->takeAt(0)) {
         if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
+            componentes::tirarDaTela(w);
         }
         delete item;
     }

@@ -103,6 +103,8 @@ void PreviaFlutuante::mostrar(Conteudo conteudo, const QPoint& global) {
     _cartao = cartao;
     _conteudo = corpo;
     _ponto = global;
+    // Measured in the fonts the style gives on screen, not the ones before it.
+    cartao->ensurePolished();
     _posicionar();
     cartao->show();
     cartao->raise();
@@ -121,8 +123,15 @@ void PreviaFlutuante::_posicionar() {
     const QSize desejado =
         (_conteudo ? _conteudo->sizeHint().expandedTo(_conteudo->minimumSize()) : QSize(240, 80)) +
         QSize(4, 4);
-    _cartao->setGeometry(
-        previa_flutuante::posicaoDaPrevia(janela->size(), desejado, janela->mapFromGlobal(_ponto)));
+    const QRect lugar =
+        previa_flutuante::posicaoDaPrevia(janela->size(), desejado, janela->mapFromGlobal(_ponto));
+    // The content scrolls only when taller than the card: decided here, from the sizes, and
+    // not left to the scroll area, which keeps a bar it turned on while the content was still
+    // being measured.
+    if (auto* rolagem = _cartao->findChild<QScrollArea*>())
+        rolagem->setVerticalScrollBarPolicy(lugar.height() < desejado.height() ? Qt::ScrollBarAsNeeded
+                                                                               : Qt::ScrollBarAlwaysOff);
+    _cartao->setGeometry(lugar);
 }
 
 bool PreviaFlutuante::eventFilter(QObject* objeto, QEvent* evento) {
@@ -149,21 +158,27 @@ void PreviaFlutuante::esconder() {
 namespace {
 
 // Colour and font by a style sheet: the application's sheet sets every widget's font size,
-// and the lines were measured with this font.
-void pintar(QLabel* l, const QColor& cor) {
-    const QFont& f = l->font();
+// and the lines were measured with `f`. The size is written from `f` itself: a label made
+// inside a shown card already answers font() with the sheet's size, not the one set.
+void pintar(QLabel* l, const QFont& f, const QColor& cor) {
+    l->setFont(f);
     l->setStyleSheet(u"color: "_qs + tema::css(cor) + u"; font-size: "_qs + QString::number(f.pixelSize()) +
                      u"px; font-weight: "_qs + QString::number(f.weight()) +
                      u"; background: transparent;"_qs);
 }
 
+// A picture's label over a card that is drawn inside a scroll area and a shadow would
+// otherwise fill its box with the window's colour around the picture.
+void semFundo(QLabel* l) {
+    l->setStyleSheet(u"background: transparent;"_qs);
+}
+
 QLabel* linhas(const QString& texto, const QFont& fonte, const QColor& cor, int maximo, QWidget* pai) {
     auto* l = new QLabel(pai);
     l->setTextFormat(Qt::PlainText);
-    l->setFont(fonte);
     l->setText(
         TextoRico::quebrarEmLinhas(texto, fonte, CartaoPreviaDeLink::largura - 24, maximo).join(u'\n'));
-    pintar(l, cor);
+    pintar(l, fonte, cor);
     return l;
 }
 
@@ -215,11 +230,11 @@ CartaoPreviaDeLink::CartaoPreviaDeLink(const QUrl& uri, const QString& titulo, Q
 }
 
 void CartaoPreviaDeLink::_montar() {
-    // Drawn afresh from the cache's entry each time.
-    delete _miolo;
+    // Drawn afresh from the cache's entry each time: the new lines are built whole, then
+    // take the old ones' place (see the end).
+    QWidget* antigo = _miolo;
     _miolo = new QWidget(this);
     _miolo->setAttribute(Qt::WA_TranslucentBackground);
-    _coluna->addWidget(_miolo);
     auto* coluna = new QVBoxLayout(_miolo);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(0);
@@ -240,6 +255,7 @@ void CartaoPreviaDeLink::_montar() {
             foto->setObjectName(u"link-previa-imagem"_qs);
             foto->setPixmap(capa(imagem, QSize(largura, 128), 11));
             foto->setFixedSize(largura, 128);
+            semFundo(foto);
             coluna->addWidget(foto);
         }
     }
@@ -250,7 +266,9 @@ void CartaoPreviaDeLink::_montar() {
     auto* linhaDoSite = new QHBoxLayout();
     linhaDoSite->setSpacing(6);
     auto* icone = new QLabel(_miolo);
+    icone->setObjectName(u"link-previa-icone"_qs);
     icone->setFixedSize(16, 16);
+    semFundo(icone);
     QImage bytesDoIcone = previa && previa->icone ? QImage::fromData(*previa->icone) : QImage();
     if (!bytesDoIcone.isNull())
         icone->setPixmap(capa(bytesDoIcone, QSize(16, 16), 3));
@@ -264,14 +282,14 @@ void CartaoPreviaDeLink::_montar() {
     auto* rotuloDoSite = new QLabel(_miolo);
     rotuloDoSite->setObjectName(u"link-previa-site"_qs);
     rotuloDoSite->setTextFormat(Qt::PlainText);
-    rotuloDoSite->setFont(fonteDoSite);
     rotuloDoSite->setText(QFontMetrics(fonteDoSite)
                               .elidedText(site, Qt::ElideRight, largura - 24 - 22 - (carregando ? 20 : 0)));
-    pintar(rotuloDoSite, c.naSuperficie);
+    pintar(rotuloDoSite, fonteDoSite, c.naSuperficie);
     linhaDoSite->addWidget(rotuloDoSite, 1);
     if (carregando) {
         auto* espera = new QLabel(_miolo);
         espera->setObjectName(u"link-previa-espera"_qs);
+        semFundo(espera);
         espera->setPixmap(recursos::iconeDaInterface(u"relogio"_qs, c.naSuperficieVariante).pixmap(14, 14));
         linhaDoSite->addWidget(espera);
     }
@@ -293,7 +311,19 @@ void CartaoPreviaDeLink::_montar() {
     l->setObjectName(u"link-previa-endereco"_qs);
     corpo->addWidget(l);
     coluna->addLayout(corpo);
+
+    if (antigo) {
+        delete _coluna->replaceWidget(antigo, _miolo);
+        delete antigo;
+    } else {
+        _coluna->addWidget(_miolo);
+    }
+    // Shown now, not on the layout's next turn: a card already on screen would otherwise be
+    // an empty box until then. Whoever holds the card (the floating preview) is told its
+    // new size in the same turn, so it is never drawn cut to the old one.
+    _miolo->show();
     updateGeometry();
+    QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
 }
 
 QStringList CartaoPreviaDeLink::textos() const {

@@ -6,6 +6,7 @@
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
 #include <QGraphicsOpacityEffect>
@@ -68,9 +69,7 @@ void MarkdownEmQuadros::definir(const QStringList& textos, const QList<QWidget*>
     // Views that left the list go; the others keep their place in the column.
     for (const QPointer<QWidget>& antigo : std::as_const(_quadros))
         if (antigo && !quadros.contains(antigo.data())) {
-            antigo->hide();
-            antigo->setParent(nullptr);
-            antigo->deleteLater();
+            componentes::tirarDaTela(antigo);
         }
     _textos = textos;
     _quadros.clear();

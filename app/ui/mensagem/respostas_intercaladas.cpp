@@ -4,6 +4,7 @@
 
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/resposta_transmitida.h"
 
@@ -299,9 +300,7 @@ void CorpoDaResposta::definir(const EntradasDoCorpo& e) {
     for (QWidget* antigo : componentes())
         if (!novos.contains(antigo)) {
             _coluna->removeWidget(antigo);
-            antigo->hide();
-            antigo->setParent(nullptr);
-            antigo->deleteLater();
+            componentes::tirarDaTela(antigo);
         }
     for (int i = 0; i < novos.size(); ++i) {
         QWidget* w = novos.at(i);

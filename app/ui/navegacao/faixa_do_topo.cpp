@@ -4,6 +4,7 @@
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/animacao.h"
+#include "ui/base/componentes.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/avatares.h"
@@ -29,10 +30,7 @@ constexpr int kEspacoAbaixo = 6;
 constexpr int kSombra = 6; // room around the card for its shadow
 constexpr qreal kArrasteParaDispensar = 24;
 
-QColor comAlfa(QColor c, double alfa) {
-    c.setAlphaF(alfa);
-    return c;
-}
+using componentes::comAlfa;
 
 // The font of a text role: set on the widget and in its style sheet, where the
 // application's sheet would otherwise impose its own size.
@@ -168,9 +166,7 @@ void FaixasDoTopo::_tirarEntrada() {
     _overlay = nullptr;
     if (entrada) {
         // Deleted later: the call may come from a button inside it.
-        entrada->hide();
-        entrada->setParent(nullptr);
-        entrada->deleteLater();
+        componentes::tirarDaTela(entrada);
     }
 }
 
@@ -259,9 +255,7 @@ void PilhaDeFaixas::_reconstruir() {
     }
     for (const QPointer<Faixa>& velho : std::as_const(_porFaixa)) {
         if (!velho) continue;
-        velho->hide();
-        velho->setParent(nullptr);
-        velho->deleteLater();
+        componentes::tirarDaTela(velho);
     }
     _porFaixa = std::move(novos);
     _ordem = ordem;

@@ -61,10 +61,7 @@ void aplicarFonte(QWidget* w, double tamanho, int peso, const QColor& cor) {
         u"color: %1; font-size: %2px; font-weight: %3;"_qs.arg(tema::css(cor)).arg(px).arg(peso));
 }
 
-QColor comAlfa(QColor c, double a) {
-    c.setAlphaF(a);
-    return c;
-}
+using componentes::comAlfa;
 
 QString nomeDoEstadoDaMissao(EstadoMissaoLonga e) {
     switch (e) {

@@ -4,6 +4,7 @@
 
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/status_na_lista_visual.h"
@@ -27,10 +28,7 @@ namespace {
 
 using namespace linhas_da_gaveta;
 
-QColor comAlfa(QColor cor, qreal alfa) {
-    cor.setAlphaF(alfa);
-    return cor;
-}
+using componentes::comAlfa;
 
 // A one-line label that ends in an ellipsis when cut.
 class RotuloCortado : public QLabel {

@@ -179,10 +179,7 @@ namespace {
 
 constexpr int larguraDoTrilho = 55;
 
-QColor comAlfa(QColor c, qreal a) {
-    c.setAlphaF(a);
-    return c;
-}
+using componentes::comAlfa;
 
 // A small count or dot over the corner of a button.
 QLabel* seloSobre(QWidget* botao, const QString& texto, const QString& chave) {

@@ -4,6 +4,7 @@
 #include "core/video/cliente_do_video.h"
 
 #include "core/app_state/estado_apoio.h"
+#include "core/rede/transport_erro.h"
 #include "core/video/video_gerado.h"
 
 #include <QDir>
@@ -175,6 +176,36 @@ TEST_F(ClienteVideo, DownloadWithoutLibraryIdAsksOnceAndEmptyFilesDoNotCount) {
     EXPECT_EQ(servidor.pedidosEm(u"/zu/video/job2/arquivo"_s).size(), 1);
     // The cover failed: the video is still there, and no cover file was written.
     EXPECT_FALSE(QFile::exists(ClienteDoVideo::caminhoDaCapa(u"job2"_s)));
+}
+
+TEST_F(ClienteVideo, CancellingTheHandleAbandonsTheRequestInFlight) {
+    // Answers that would come only after a minute of the test's clock: never, here.
+    apoio::Roteiro preso = apoio::Roteiro::json(200, R"({"id":"h1","estado":"fila"})");
+    preso.segurarCabecaMs = 60'000;
+    servidor.roteirizar("GET", u"/zu/video/h1"_s, preso);
+    servidor.roteirizar("GET", u"/zu/video/h1/arquivo"_s, preso);
+
+    auto consulta = CancelamentoDaResposta::criar();
+    auto pedido = cliente().estado(u"h1"_s, consulta);
+    ate([&] { return servidor.pedidosEm(u"/zu/video/h1"_s).size() == 1; });
+    consulta->cancelar();
+    EXPECT_THROW(aguardar(std::move(pedido)), LlmException);
+
+    auto download = CancelamentoDaResposta::criar();
+    auto baixar = cliente().baixar(u"h1"_s, std::nullopt, download);
+    ate([&] { return servidor.pedidosEm(u"/zu/video/h1/arquivo"_s).size() == 1; });
+    download->cancelar();
+    EXPECT_THROW(aguardar(std::move(baixar)), LlmException);
+    EXPECT_FALSE(QFile::exists(ClienteDoVideo::caminhoDoVideo(u"h1"_s)));
+    // Both connections were dropped by the client, not left waiting for the answer.
+    ate([&] { return servidor.servidor().conexoesAbertas() == 0; });
+
+    // A handle cancelled before the call: the request goes nowhere.
+    servidor.limparPedidos();
+    auto cancelado = CancelamentoDaResposta::criar();
+    cancelado->cancelar();
+    EXPECT_THROW(aguardar(cliente().estado(u"h1"_s, cancelado)), LlmException);
+    ate([&] { return servidor.servidor().conexoesAbertas() == 0; });
 }
 
 TEST_F(ClienteVideo, WithoutHouseProviderOnlyCachedCoversAreGiven) {

@@ -270,10 +270,18 @@ TEST_F(AcoesDaBancada, TheTerminalButtonShowsTheConnectionAndWorksTheDock) {
     const int porta = livre.serverPort();
     livre.close();
     const std::shared_ptr<Terminal> t = Terminais::instance().de(u"c1"_s);
+    // What the button shows at each notice of the terminals. Once the worker threads are
+    // warm, the refused connection may end before conectar() returns: the connecting
+    // state is read as it is announced, not afterwards.
+    QList<std::pair<bool, bool>> vistos; // connecting, spinning
+    const QMetaObject::Connection aviso =
+        QObject::connect(&Terminais::instance(), &Terminais::mudou, linha.get(), [&] {
+            vistos.append({terminal->dados().atividade.terminalConectando, terminal->girando()});
+        });
     auto conectando = t->conectar(Servidor{u"127.0.0.1"_s, u"eu"_s, porta, QString()}, u"x"_s);
-    EXPECT_TRUE(terminal->dados().atividade.terminalConectando);
-    EXPECT_TRUE(terminal->girando());
     EXPECT_THROW(aguardar(std::move(conectando)), std::exception);
+    QObject::disconnect(aviso);
+    EXPECT_TRUE(vistos.contains(std::pair{true, true}));
     EXPECT_FALSE(terminal->dados().atividade.terminalConectando);
     EXPECT_TRUE(terminal->dados().atividade.terminalFalhou);
     EXPECT_EQ(botao_de_painel::corDoEstado(terminal->dados().atividade, false, cores), cores.erro);

@@ -21,6 +21,7 @@
 #include "core/desktop/compartilhado.h"
 #include "core/ferramentas/ditado.h"
 #include "core/projetos/atalhos_compositor.h"
+#include "core/registros/plano_do_turno.h"
 #include "equipe/chat_compartilhado.h"
 #include "llm/registry.h"
 #include "plataforma/movimento_reduzido.h"
@@ -1325,6 +1326,46 @@ TEST(LinhasDoHistorico, DividersSeparatorsAndAccordionsOfARow) {
     Message tarefa = resposta(u"c"_s, u"r"_s, dia);
     tarefa.execucao = ExecucaoDaTarefa();
     EXPECT_TRUE(chat_page::partesDaLinha({tarefa}).sanfona);
+    EXPECT_FALSE(chat_page::partesDaLinha({tarefa}).plano);
+    // A plan alone: its card, and no accordion of actions.
+    Message comPlano = resposta(u"c"_s, u"r"_s, dia);
+    comPlano.parts = PlanoDoTurno(u"## Passos\nLer"_s).emPartes(comPlano.parts);
+    EXPECT_TRUE(chat_page::partesDaLinha({comPlano}).plano);
+    EXPECT_FALSE(chat_page::partesDaLinha({comPlano}).sanfona);
+}
+
+TEST(LinhasDoHistorico, TheAccordionsSignatureFollowsWhatItShows) {
+    Message m = resposta(u"c"_s, u"r"_s, 1'000);
+    AcaoDaIa::Campos edicao;
+    edicao.ferramenta = u"editar_arquivo"_s;
+    edicao.diferenca = u"+1"_s;
+    edicao.saida = u"ok"_s;
+    m.acoes = {AcaoDaIa(edicao)};
+    const chat_page::LinhaDoHistorico linha{m};
+    const QString antes = chat_page::sanfonaDaLinha(linha, u"c"_s, QString());
+    EXPECT_EQ(chat_page::sanfonaDaLinha(linha, u"c"_s, QString()), antes);
+
+    // A new output of the same action, a streaming row, the other theme: built again.
+    edicao.saida = u"ok, duas vezes"_s;
+    Message outraSaida = m;
+    outraSaida.acoes = {AcaoDaIa(edicao)};
+    EXPECT_NE(chat_page::sanfonaDaLinha({outraSaida}, u"c"_s, QString()), antes);
+    chat_page::LinhaDoHistorico transmitindo{m};
+    transmitindo.transmitindo = true;
+    EXPECT_NE(chat_page::sanfonaDaLinha(transmitindo, u"c"_s, QString()), antes);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    EXPECT_NE(chat_page::sanfonaDaLinha(linha, u"c"_s, QString()), antes);
+    tema::aplicar(tema::Modo::claro, 1.0);
+
+    // The inputs are the row's; a project name nobody registered gives no project.
+    EntradasDaSanfona e;
+    EXPECT_EQ(chat_page::sanfonaDaLinha(transmitindo, u"c"_s, u"  ninguem  "_s, &e),
+              chat_page::sanfonaDaLinha(transmitindo, u"c"_s, QString()));
+    EXPECT_EQ(e.mensagemId, m.id);
+    EXPECT_EQ(e.acoes.size(), 1);
+    EXPECT_TRUE(e.transmitindo);
+    EXPECT_FALSE(e.projeto);
+    EXPECT_FALSE(e.execucao);
 }
 
 TEST_F(PaginaDoChat, TheHistoryShowsTurnsDaysAndTheCardsOfATask) {

@@ -251,6 +251,20 @@ TEST_F(CartaoVideo, RetryRestartsPollingAndStoresTheAnswer) {
     ate([&] { return !servidor.pedidosEm(u"/zu/video/r1"_s).isEmpty(); });
 }
 
+TEST_F(CartaoVideo, ACardThatGoesAbandonsItsPoll) {
+    // The poll's answer would come only after a minute of the test's clock: never, here.
+    apoio::Roteiro preso = apoio::Roteiro::json(200, R"({"id":"f1","fase":"gerando"})");
+    preso.segurarCabecaMs = 60'000;
+    servidor.roteirizar("GET", u"/zu/video/f1"_s, preso);
+    CartaoDoVideo* c = cartao(Json{{"id", "f1"}, {"fase", "gerando"}});
+    ate([&] { return !servidor.pedidosEm(u"/zu/video/f1"_s).isEmpty(); });
+    EXPECT_TRUE(c->consultando());
+    EXPECT_EQ(servidor.servidor().conexoesAbertas(), 1);
+    janela.reset();
+    // The request ends with the card: its connection is dropped, nothing is left in flight.
+    ate([&] { return servidor.servidor().conexoesAbertas() == 0; });
+}
+
 TEST_F(CartaoVideo, ActionFailuresShowTheServerTextOrTheConnectionText) {
     servidor.roteirizar("GET", u"/zu/video/a1"_s,
                         apoio::Roteiro::json(200, R"({"id":"a1","fase":"gerando"})"));

@@ -441,6 +441,89 @@ TEST_F(LinksDoPedacoTeste, AWebLinkPreviewsItsPageAfterTheWaitFromTheAccountServ
     }
 }
 
+TEST_F(LinksDoPedacoTeste, TheFloatingCardOverAnAnswerShowsThePageTheMomentItArrives) {
+    const QColor azul(u"#3a7bd5"_s);
+    const QByteArray png = [&azul] {
+        QImage img(40, 20, QImage::Format_RGB32);
+        img.fill(azul);
+        QByteArray b;
+        QBuffer buf(&b);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        return b;
+    }();
+    servidor.roteirizar(
+        "GET", u"/v1/zu/link-preview"_s,
+        apoio::Roteiro::json(
+            200, json::bytes(Json{{"host", "ex.com"},
+                                  {"title", "Uma página de exemplo com um título longo que quebra"},
+                                  {"description", "O que a página conta, em poucas linhas, para quem passa."},
+                                  {"site_name", "Exemplo"},
+                                  {"image", "data:image/png;base64," + png.toBase64().toStdString()}})));
+    for (const auto modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        PreviasDeLink::reiniciarParaTeste();
+        janela = std::make_unique<QWidget>();
+        janela->resize(640, 460);
+        janela->setStyleSheet(u"background: "_s + tema::css(tema::atual().cores().superficie) + u";"_s);
+        auto* coluna = new QVBoxLayout(janela.get());
+        coluna->setContentsMargins(16, 16, 16, 16);
+        coluna->addStretch();
+        QHash<QString, int> contador;
+        auto* v = new VistaDoPedaco(respostaComLinks, u"cauda"_s, contador, entradas(), janela.get());
+        coluna->addWidget(v);
+        janela->show();
+        QApplication::processEvents();
+        const std::string nome = modo == tema::Modo::claro ? "claro" : "escuro";
+        TextoRico* t = v->markdown()->textos().first();
+        // From off the link (the pointer may still rest where the last window had it).
+        QTest::mouseMove(t, QPoint(1, 1));
+        QTest::mouseMove(t, t->caixaDaPeca(1).center().toPoint());
+        relogio::RelogioManual::atual()->avancar(350);
+        ASSERT_TRUE(v->previa()->cartao()) << nome;
+        auto* cartao = v->previa()->cartao()->findChild<CartaoPreviaDeLink*>();
+        ASSERT_TRUE(cartao);
+        // No turn of the event loop after the page arrives: what a screenshot takes now is
+        // what a person sees, the card whole and filled.
+        ASSERT_TRUE(apoio::girarAte([&] { return cartao->estado() == u"link-previa-rica"_s; }));
+        const QRect g = v->previa()->cartao()->geometry();
+        EXPECT_GE(g.height(), cartao->sizeHint().height()) << nome;
+        EXPECT_LE(g.bottom() + 1, t->mapTo(janela.get(), t->caixaDaPeca(1).center().toPoint()).y() - 14)
+            << nome;
+        const QImage tela = janela->grab().toImage();
+        apoio::salvarCaptura(tela, u"previa_de_link_na_resposta_"_s + QString::fromStdString(nome));
+        const auto regiao = [&](const char* objeto) {
+            auto* l = cartao->findChild<QLabel*>(QString::fromLatin1(objeto));
+            return l && l->isVisible() ? QRect(l->mapTo(janela.get(), QPoint(0, 0)), l->size()) : QRect();
+        };
+        const QRect imagem = regiao("link-previa-imagem");
+        ASSERT_FALSE(imagem.isEmpty()) << nome;
+        EXPECT_TRUE(g.contains(imagem)) << nome;
+        const QColor meio = tela.pixelColor(imagem.center());
+        EXPECT_LE(qAbs(meio.red() - azul.red()) + qAbs(meio.green() - azul.green()) +
+                      qAbs(meio.blue() - azul.blue()),
+                  12)
+            << nome << " " << meio.name().toStdString();
+        // The globe sits on the card itself, with no box of another colour around it.
+        const QRect icone = regiao("link-previa-icone");
+        ASSERT_FALSE(icone.isEmpty()) << nome;
+        EXPECT_EQ(tela.pixel(icone.topLeft()), tela.pixel(icone.topLeft() - QPoint(3, 0))) << nome;
+        for (const char* linha :
+             {"link-previa-site", "link-previa-titulo", "link-previa-descricao", "link-previa-endereco"}) {
+            const QRect r = regiao(linha);
+            ASSERT_FALSE(r.isEmpty()) << nome << " " << linha;
+            EXPECT_TRUE(g.contains(r)) << nome << " " << linha;
+            EXPECT_GE(apoio::coresEm(tela, r), 4) << nome << " " << linha;
+            // Drawn in the font its lines were measured with, so none is cut at the card's edge.
+            EXPECT_LE(cartao->findChild<QLabel*>(QString::fromLatin1(linha))->sizeHint().width(),
+                      CartaoPreviaDeLink::largura - 24)
+                << nome << " " << linha;
+        }
+        janela.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(LinksDoPedacoTeste, ALongPressPreviewsAtOnceWithoutOpeningAndAScrollHidesIt) {
     servidor.roteirizar("GET", u"/v1/zu/link-preview"_s, apoio::Roteiro::json(500, "{}"));
     janela = std::make_unique<QWidget>();

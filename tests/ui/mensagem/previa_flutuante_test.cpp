@@ -14,6 +14,8 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -68,7 +70,7 @@ TEST_F(PreviaTeste, LinksMentionsAndTheHoverPreview) {
         [&abertos](const QUrl& u) { abertos.append(u); },
         [](const QUrl& u) {
             auto* l = new QLabel(u"Prévia de "_s + u.host());
-            l->setMinimumSize(200, 60);
+            l->setMinimumSize(200, u.host() == u"alto.example"_s ? 400 : 60);
             return l;
         },
         &janela);
@@ -92,6 +94,11 @@ TEST_F(PreviaTeste, LinksMentionsAndTheHoverPreview) {
     EXPECT_EQ(g.bottom() + 1, 200 - 14);
     EXPECT_GE(g.left(), 8);
     EXPECT_LE(g.right() + 1, 500 - 8);
+    // Content that fits has the whole card, with no scroll bar.
+    auto* rolagem = t->previa()->findChild<QScrollArea*>();
+    ASSERT_TRUE(rolagem);
+    EXPECT_FALSE(rolagem->verticalScrollBar()->isVisible());
+    EXPECT_EQ(rolagem->viewport()->size(), QSize(200, 60));
     apoio::salvarCaptura(&janela, u"previa_flutuante"_s);
     relogio::RelogioManual::atual()->avancar(7999);
     EXPECT_TRUE(t->previa());
@@ -105,6 +112,15 @@ TEST_F(PreviaTeste, LinksMentionsAndTheHoverPreview) {
     relogio::RelogioManual::atual()->avancar(350);
     ASSERT_TRUE(t->previa());
     EXPECT_EQ(t->uriDaPrevia(), QUrl(u"https://b.example"_s));
+    // Content taller than the window scrolls inside a card 8 inside the window's edges.
+    t->_mostrar(QUrl(u"https://alto.example"_s), ponteiro);
+    ASSERT_TRUE(t->previa());
+    EXPECT_EQ(t->previa()->geometry().top(), 8);
+    EXPECT_EQ(t->previa()->height(), 300 - 16);
+    rolagem = t->previa()->findChild<QScrollArea*>();
+    ASSERT_TRUE(rolagem);
+    EXPECT_TRUE(rolagem->verticalScrollBar()->isVisible());
+    EXPECT_GT(rolagem->verticalScrollBar()->maximum(), 0);
     // A new text hides it.
     t->definirTexto(u"sem links"_s);
     EXPECT_FALSE(t->previa());

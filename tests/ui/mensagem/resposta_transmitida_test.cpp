@@ -3,10 +3,12 @@
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/citacoes.h"
 #include "ui/mensagem/markdown.h"
 #include "ui/mensagem/texto_rico.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -146,6 +148,39 @@ TEST_F(RespostaTransmitidaTeste, FinishedStretchIsBuiltOnceWhileItsInputsHold) {
     r.definir(trecho(u"# Título\n\nUm parágrafo."_s, false));
     EXPECT_EQ(r.montagens(), montagens + 1);
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+TEST_F(RespostaTransmitidaTeste, AFinishedAnswersSourcesSectionBecomesChipsUnderWebSources) {
+    const QString texto =
+        u"O texto.\n\nSources: [Site A](https://www.a.example/x), [B](https://b.example/y)\n"_s;
+    const auto textoMostrado = [](const RespostaTransmitida& r) {
+        QString t;
+        for (VistaDoPedaco* v : r.pedacos())
+            t += v->texto();
+        return t;
+    };
+    // While the answer streams, the section is still text.
+    RespostaTransmitida r(trecho(texto, true));
+    EXPECT_FALSE(r.bibliografia());
+
+    r.definir(trecho(texto, false));
+    auto* bib = qobject_cast<BibliografiaTextual*>(r.bibliografia());
+    ASSERT_TRUE(bib);
+    ASSERT_EQ(bib->chips().size(), 2);
+    EXPECT_EQ(bib->chips().at(0)->findChild<QLabel*>(u"rotulo-da-citacao"_s)->text(), u"a.example"_s);
+    bool titulo = false;
+    for (QLabel* l : bib->findChildren<QLabel*>())
+        titulo = titulo || l->text() == u"Fontes da internet"_s;
+    EXPECT_TRUE(titulo);
+    EXPECT_FALSE(textoMostrado(r).contains(u"Sources"_s));
+    EXPECT_TRUE(textoMostrado(r).contains(u"O texto."_s));
+
+    // Structured sources draw their own strip: the section then stays as written.
+    EntradasDoTrecho comFontes = trecho(texto, false, u"m2:resposta"_s);
+    comFontes.fontes = {WebSource{u"Um"_s, u"https://um.example/a"_s, {}, {}, {}, {}}};
+    RespostaTransmitida outra(comFontes);
+    EXPECT_FALSE(outra.bibliografia());
+    EXPECT_TRUE(textoMostrado(outra).contains(u"Sources"_s));
 }
 
 TEST_F(RespostaTransmitidaTeste, SettledPiecesAreTheSameWidgetsAcrossTicks) {
