@@ -1,7 +1,9 @@
 // A long conversation in the lazy message list: opening 10,000 messages at their end
 // (only the rows near the view are built; the goal is under 200 ms), and scrolling from the
-// end to the start in wheel steps, each step's time on the interface thread reported (the
-// goal is no step over 16 ms). Rows are real message views: prompts and Markdown answers.
+// end to the start in wheel steps. Between two steps the interface thread has one idle turn
+// of its loop, as it has between a person's wheel events; every step and every idle turn is
+// a time the thread is held, and the goal is none over 16 ms. Rows are real message views:
+// prompts and Markdown answers.
 
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
@@ -19,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -98,9 +101,42 @@ void BM_AbrirConversaLonga(benchmark::State& state) {
 }
 BENCHMARK(BM_AbrirConversaLonga)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
+// What the loop does after each event it handled: the deletions that event asked for (a
+// loop runs them when control returns to it, so they belong to the same turn).
+void apagarPendentes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+double ms(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The interface thread's own CPU time: on a loaded machine the wall time of a step also
+// holds the time the thread waited for a core, which this does not.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct Percentis {
+    double p50 = 0;
+    double p99 = 0;
+    double max = 0;
+};
+
+Percentis percentis(std::vector<double> v) {
+    if (v.empty()) return {};
+    std::sort(v.begin(), v.end());
+    return {v.at(v.size() / 2), v.at(size_t(double(v.size()) * 0.99)), v.back()};
+}
+
 void BM_RolarDoFimAoInicio(benchmark::State& state) {
     const QList<Message> mensagens = conversa(int(state.range(0)));
     std::vector<double> passos;
+    std::vector<double> ociosos;
+    std::vector<double> cpuPassos;
+    std::vector<double> cpuOciosos;
     int construidas = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -110,30 +146,58 @@ void BM_RolarDoFimAoInicio(benchmark::State& state) {
         l->show();
         l->rolarParaOFim();
         QCoreApplication::sendPostedEvents();
+        apagarPendentes();
+        // The opened conversation's first frame (the window's first paint) is part of
+        // opening, not of scrolling.
+        QCoreApplication::processEvents();
+        apagarPendentes();
         passos.clear();
+        ociosos.clear();
+        cpuPassos.clear();
+        cpuOciosos.clear();
         state.ResumeTiming();
         QScrollBar* barra = l->verticalScrollBar();
-        // Wheel steps of three lines (120 px) until the start: each step and the frame
-        // that follows it is what the interface thread spends.
+        // Wheel steps of three lines (120 px) until the start: the step (the scroll, the
+        // layout and the events it posts), then one idle turn of the loop, where the window
+        // paints its frame and the list may prepare rows ahead.
         while (barra->value() > 0) {
             QElapsedTimer t;
             t.start();
+            double c = cpuMs();
             barra->setValue(barra->value() - 120);
             QCoreApplication::sendPostedEvents();
-            passos.push_back(t.nsecsElapsed() / 1e6);
+            apagarPendentes();
+            passos.push_back(ms(t));
+            cpuPassos.push_back(cpuMs() - c);
+            t.restart();
+            c = cpuMs();
+            QCoreApplication::processEvents();
+            apagarPendentes();
+            ociosos.push_back(ms(t));
+            cpuOciosos.push_back(cpuMs() - c);
         }
         state.PauseTiming();
         l.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        apagarPendentes();
         BlocosCongelados::reiniciarParaTeste();
         state.ResumeTiming();
     }
-    std::vector<double> ordenados = passos;
-    std::sort(ordenados.begin(), ordenados.end());
-    state.counters["passos"] = double(ordenados.size());
-    state.counters["passo_max_ms"] = ordenados.empty() ? 0 : ordenados.back();
-    state.counters["passo_p99_ms"] = ordenados.empty() ? 0 : ordenados.at(size_t(ordenados.size() * 0.99));
-    state.counters["passo_p50_ms"] = ordenados.empty() ? 0 : ordenados.at(ordenados.size() / 2);
+    const Percentis p = percentis(passos);
+    const Percentis o = percentis(ociosos);
+    state.counters["passos"] = double(passos.size());
+    state.counters["passo_p50_ms"] = p.p50;
+    state.counters["passo_p99_ms"] = p.p99;
+    state.counters["passo_max_ms"] = p.max;
+    state.counters["ocioso_p99_ms"] = o.p99;
+    state.counters["ocioso_max_ms"] = o.max;
+    // The goal: no step and no idle turn over 16 ms.
+    state.counters["bloqueio_max_ms"] = std::max(p.max, o.max);
+    const Percentis cp = percentis(cpuPassos);
+    const Percentis co = percentis(cpuOciosos);
+    state.counters["passo_cpu_p50_ms"] = cp.p50;
+    state.counters["passo_cpu_p99_ms"] = cp.p99;
+    state.counters["ocioso_cpu_p99_ms"] = co.p99;
+    state.counters["bloqueio_cpu_max_ms"] = std::max(cp.max, co.max);
     state.counters["linhas_construidas"] = construidas;
 }
 BENCHMARK(BM_RolarDoFimAoInicio)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);

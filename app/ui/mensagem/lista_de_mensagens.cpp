@@ -14,6 +14,10 @@ ListaDeMensagens::ListaDeMensagens(QWidget* pai) : QAbstractScrollArea(pai) {
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(40);
     _estimativa = [](int, int) { return 120; };
+    // A zero timer runs once the loop has handled what is pending: an idle turn.
+    _preparo.setSingleShot(true);
+    _preparo.setInterval(0);
+    connect(&_preparo, &QTimer::timeout, this, &ListaDeMensagens::_prepararUma);
 }
 
 ListaDeMensagens::~ListaDeMensagens() {
@@ -44,11 +48,23 @@ int ListaDeMensagens::_larguraDasLinhas() const {
 }
 
 void ListaDeMensagens::definirChaves(const QStringList& chaves) {
+    // Heights (measured or estimated) follow their identities to their new places.
+    const size_t n = size_t(chaves.size());
+    std::vector<int> alturas(n, -1);
+    std::vector<char> medida(n, 0);
+    QHash<QString, int> indice;
+    indice.reserve(chaves.size());
+    for (int i = 0; i < chaves.size(); ++i) {
+        indice.insert(chaves.at(i), i);
+        const int antes = _indice.value(chaves.at(i), -1);
+        if (antes < 0) continue;
+        alturas[size_t(i)] = _alturas[size_t(antes)];
+        medida[size_t(i)] = _medida[size_t(antes)];
+    }
     _chaves = chaves;
-    _indice.clear();
-    _indice.reserve(chaves.size());
-    for (int i = 0; i < chaves.size(); ++i)
-        _indice.insert(chaves.at(i), i);
+    _indice = std::move(indice);
+    _alturas = std::move(alturas);
+    _medida = std::move(medida);
     for (auto it = _construidas.begin(); it != _construidas.end();) {
         if (_indice.contains(it.key())) {
             ++it;
@@ -60,14 +76,6 @@ void ListaDeMensagens::definirChaves(const QStringList& chaves) {
         l->hide();
         l->removeEventFilter(this);
         l->deleteLater();
-    }
-    for (auto it = _alturas.begin(); it != _alturas.end();) {
-        if (_indice.contains(it.key())) {
-            ++it;
-        } else {
-            _medida.remove(it.key());
-            it = _alturas.erase(it);
-        }
     }
     _recalcularTopos();
     _agendar();
@@ -97,10 +105,9 @@ void ListaDeMensagens::_recalcularTopos() {
     int y = _margens.top();
     for (int i = 0; i < n; ++i) {
         _topos[size_t(i)] = y;
-        const QString& chave = _chaves.at(i);
-        auto it = _alturas.find(chave);
-        if (it == _alturas.end()) it = _alturas.insert(chave, std::max(1, _estimativa(i, largura)));
-        y += it.value() + (i + 1 < n ? _espacamento : 0);
+        int& h = _alturas[size_t(i)];
+        if (h < 0) h = std::max(1, _estimativa(i, largura));
+        y += h + (i + 1 < n ? _espacamento : 0);
     }
     _topos[size_t(n)] = y;
 }
@@ -126,6 +133,23 @@ std::pair<int, int> ListaDeMensagens::_alcance(int valor) const {
     return {a, b};
 }
 
+std::pair<int, int> ListaDeMensagens::_comAdiante(int a, int b, int valor) const {
+    const int n = int(_chaves.size());
+    if (n == 0 || b < a) return {a, b};
+    const int alem = alcanceExtra + viewport()->height();
+    if (_sentido < 0) {
+        const int de = valor - _deslocamento - alem;
+        const auto inicio = _topos.cbegin();
+        const int c = int(std::upper_bound(inicio + 1, inicio + n + 1, de) - inicio) - 1;
+        return {std::clamp(c, 0, a), b};
+    }
+    const int ate = valor - _deslocamento + viewport()->height() + alem;
+    int d = b;
+    while (d + 1 < n && _topos[size_t(d + 1)] < ate)
+        ++d;
+    return {a, d};
+}
+
 void ListaDeMensagens::_atualizarBarra() {
     QScrollBar* barra = verticalScrollBar();
     const int altura = viewport()->height();
@@ -140,6 +164,33 @@ void ListaDeMensagens::_descartar(const QString& chave) {
     l->hide();
     l->removeEventFilter(this);
     l->deleteLater();
+}
+
+MensagemViva* ListaDeMensagens::_construir(int indice) {
+    MensagemViva* l = _construtor ? _construtor(indice) : nullptr;
+    if (!l) return nullptr;
+    l->setParent(viewport());
+    l->installEventFilter(this);
+    connect(l, &MensagemViva::desejoMudou, this, &ListaDeMensagens::_agendar);
+    _construidas.insert(_chaves.at(indice), l);
+    return l;
+}
+
+void ListaDeMensagens::_prepararUma() {
+    // The unbuilt row ahead nearest to the range, then a layout that measures it, places it
+    // and asks for the next turn while rows ahead are missing. A layout still pending (new
+    // rows, another size) comes first, so the rows ahead are the current ones.
+    if (_agendado) _dispor();
+    const int n = int(_chaves.size());
+    const int de = _sentido < 0 ? _primeira - 1 : _ultima + 1;
+    const int ate = _sentido < 0 ? _dispostaDe : _dispostaAte;
+    for (int i = de; _sentido < 0 ? i >= ate : i <= ate; i += _sentido) {
+        if (i < 0 || i >= n || _construidas.contains(_chaves.at(i))) continue;
+        if (_construir(i)) {
+            _dispor();
+            return;
+        }
+    }
 }
 
 void ListaDeMensagens::_agendar() {
@@ -167,13 +218,8 @@ void ListaDeMensagens::_dispor() {
     if (largura != _larguraMedida) {
         // Another width: measured heights are stale; unbuilt rows are estimated again.
         _larguraMedida = largura;
-        for (auto it = _alturas.begin(); it != _alturas.end();)
-            if (!_medida.value(it.key()) && !_construidas.contains(it.key())) {
-                _medida.remove(it.key());
-                it = _alturas.erase(it);
-            } else {
-                ++it;
-            }
+        for (size_t i = 0; i < _alturas.size(); ++i)
+            if (!_medida[i] && !_construidas.contains(_chaves.at(int(i)))) _alturas[i] = -1;
     }
     _recalcularTopos();
     const int n = int(_chaves.size());
@@ -194,30 +240,26 @@ void ListaDeMensagens::_dispor() {
     valor = limitar();
     int a = 0;
     int b = -1;
+    int de = 0;
+    int ate = -1;
     for (int volta = 0; volta < 8; ++volta) {
         _deslocamento = std::max(0, alturaDaVista - alturaTotal());
         std::tie(a, b) = _alcance(valor);
+        std::tie(de, ate) = _comAdiante(a, b, valor);
         bool mudou = false;
-        for (int i = a; i <= b; ++i) {
-            const QString& chave = _chaves.at(i);
-            MensagemViva* l = _construidas.value(chave);
-            if (!l) {
-                if (!_construtor) continue;
-                l = _construtor(i);
-                if (!l) continue;
-                l->setParent(viewport());
-                l->installEventFilter(this);
-                connect(l, &MensagemViva::desejoMudou, this, &ListaDeMensagens::_agendar);
-                _construidas.insert(chave, l);
-            }
+        // Rows in range are built now; rows ahead only when an idle turn prepared them.
+        for (int i = de; i <= ate; ++i) {
+            MensagemViva* l = _construidas.value(_chaves.at(i));
+            if (!l && i >= a && i <= b) l = _construir(i);
+            if (!l) continue;
             if (l->foraDoAlcance()) {
                 l->definirForaDoAlcance(false);
                 l->voltouAMedir();
             }
             const int h = _medir(l, largura);
-            if (h != _alturas.value(chave)) mudou = true;
-            _alturas.insert(chave, h);
-            _medida.insert(chave, true);
+            if (h != _alturas[size_t(i)]) mudou = true;
+            _alturas[size_t(i)] = h;
+            _medida[size_t(i)] = 1;
         }
         if (!mudou) break;
         _recalcularTopos();
@@ -227,21 +269,28 @@ void ListaDeMensagens::_dispor() {
     _deslocamento = std::max(0, alturaDaVista - alturaTotal());
     _primeira = a;
     _ultima = b;
+    _dispostaDe = de;
+    _dispostaAte = ate;
     _atualizarBarra();
     barra->setValue(limitar());
     valor = barra->value();
 
-    for (int i = a; i <= b; ++i) {
+    bool faltam = false;
+    for (int i = de; i <= ate; ++i) {
         MensagemViva* l = _construidas.value(_chaves.at(i));
-        if (!l) continue;
+        if (!l) {
+            faltam = faltam || i < a || i > b;
+            continue;
+        }
         l->setGeometry(_margens.left(), _topos[size_t(i)] - valor + _deslocamento, largura,
-                       _alturas.value(_chaves.at(i)));
+                       _alturas[size_t(i)]);
         if (l->isHidden()) l->show();
     }
+    if (faltam && _construtor && !_preparo.isActive()) _preparo.start();
     QStringList fora;
     for (auto it = _construidas.cbegin(); it != _construidas.cend(); ++it) {
         const int i = _indice.value(it.key(), -1);
-        if (i >= a && i <= b) continue;
+        if (i >= de && i <= ate) continue;
         if (it.value()->querFicarViva()) {
             it.value()->definirForaDoAlcance(true);
             if (!it.value()->isHidden()) it.value()->hide();
@@ -285,6 +334,8 @@ bool ListaDeMensagens::mostrarLinha(const QString& chave) {
 
 void ListaDeMensagens::rolarParaOFim() {
     QScrollBar* barra = verticalScrollBar();
+    // At the end the only way is back: rows are prepared above.
+    _sentido = -1;
     // Straight to the estimated end, so the rows at the start are never built; measuring
     // the rows near the end may move it: go again until it stays.
     _recalcularTopos();
@@ -303,8 +354,11 @@ void ListaDeMensagens::resizeEvent(QResizeEvent* evento) {
     _dispor();
 }
 
-void ListaDeMensagens::scrollContentsBy(int, int) {
+void ListaDeMensagens::scrollContentsBy(int, int dy) {
+    // The list's own corrections happen while it lays out; any other move is the person's,
+    // and rows are prepared on the side it goes to.
     if (_dispondo) return;
+    if (dy != 0) _sentido = dy > 0 ? -1 : 1;
     _dispor();
 }
 

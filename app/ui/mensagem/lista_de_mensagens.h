@@ -5,6 +5,9 @@
 // at once. Rows are measured when built; the others count with an estimated height until
 // then. A row out of range is discarded unless it wants to stay alive (MensagemViva).
 // When rows above the view change height, the first row in view keeps its place.
+// Beyond the range, on the side the person last scrolled to, rows are prepared ahead in
+// idle turns of the event loop, one row a turn, so that a wheel step finds the rows it
+// brings into range already built and measured instead of building them itself.
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -13,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -26,7 +30,8 @@ public:
     // The height a row is thought to take, at a width, before it is built.
     using Estimativa = std::function<int(int indice, int largura)>;
 
-    // Rows are built up to this many pixels beyond each edge of the view.
+    // Rows are built up to this many pixels beyond each edge of the view (and prepared
+    // ahead one view's height further, on one side).
     static constexpr int alcanceExtra = 250;
 
     explicit ListaDeMensagens(QWidget* pai = nullptr);
@@ -55,6 +60,11 @@ public:
     // Rows inside the laid-out range now.
     int primeiraNoAlcance() const { return _primeira; }
     int ultimaNoAlcance() const { return _ultima; }
+    // The side rows are prepared on: -1 above the range (the person last scrolled toward
+    // the start; also after opening at the end), 1 below it.
+    int sentidoDoPreparo() const { return _sentido; }
+    // Rows ahead are still to be prepared in the next idle turns.
+    bool preparando() const { return _preparo.isActive(); }
     // Top of a row in content coordinates (estimated rows included).
     int topo(int indice) const;
     int alturaTotal() const;
@@ -74,6 +84,10 @@ protected:
 private:
     void _agendar();
     void _dispor();
+    void _prepararUma();
+    MensagemViva* _construir(int indice);
+    // The range widened by the rows prepared ahead.
+    std::pair<int, int> _comAdiante(int a, int b, int valor) const;
     void _recalcularTopos();
     int _medir(MensagemViva* linha, int largura) const;
     int _larguraDasLinhas() const;
@@ -90,15 +104,20 @@ private:
 
     QStringList _chaves;
     QHash<QString, int> _indice;
-    // Heights per identity (measured at `_larguraMedida`, or estimated).
-    QHash<QString, int> _alturas;
-    QHash<QString, bool> _medida;
+    // Heights per row (measured at `_larguraMedida`, or estimated; -1 until estimated).
+    std::vector<int> _alturas;
+    std::vector<char> _medida;
     std::vector<int> _topos; // one more than the rows: the end of the last
     QHash<QString, MensagemViva*> _construidas;
     int _larguraMedida = -1;
     int _primeira = 0;
     int _ultima = -1;
     int _deslocamento = 0; // rows pushed down when they do not fill the view
+    int _sentido = -1;
+    // Laid-out rows: the range and the rows prepared ahead of it.
+    int _dispostaDe = 0;
+    int _dispostaAte = -1;
+    QTimer _preparo;
     bool _dispondo = false;
     bool _agendado = false;
 };

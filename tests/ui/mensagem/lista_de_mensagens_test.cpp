@@ -178,6 +178,112 @@ TEST_F(ListaPreguicosa, RowsThatDropOutOfTheKeptRowsAreDiscardedOutOfView) {
     EXPECT_LE(lista->construidas().size(), MemoriaDaConversa::limite + 16);
 }
 
+// Idle turns of the event loop (zero timers run), at most `n`, until the list has nothing
+// left to prepare.
+int turnosOciosos(ListaDeMensagens& lista, int n = 200) {
+    int turnos = 0;
+    while (turnos < n && lista.preparando()) {
+        QCoreApplication::processEvents();
+        ++turnos;
+    }
+    return turnos;
+}
+
+TEST_F(ListaPreguicosa, IdleTurnsPrepareTheRowsAheadOneByOneAndTheNextStepsUseThem) {
+    definir(400);
+    lista->show();
+    lista->rolarParaOFim();
+    fimDoQuadro();
+    // At the end the rows above are prepared; none before an idle turn.
+    EXPECT_EQ(lista->sentidoDoPreparo(), -1);
+    const int primeira = lista->primeiraNoAlcance();
+    const QString acima = u"m"_s + QString::number(primeira - 1);
+    EXPECT_FALSE(lista->linha(acima));
+    ASSERT_TRUE(lista->preparando());
+    const int noAlcance = construidas;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(construidas, noAlcance + 1) << "one row a turn";
+    EXPECT_TRUE(lista->linha(acima)) << "the nearest first";
+    turnosOciosos(*lista);
+    EXPECT_FALSE(lista->preparando());
+    // One view (300 px) beyond the range: six rows of 50, laid out in their places.
+    EXPECT_EQ(construidas, noAlcance + 6);
+    MensagemViva* longe = lista->linha(u"m"_s + QString::number(primeira - 6));
+    ASSERT_TRUE(longe);
+    EXPECT_TRUE(longe->isVisible());
+    EXPECT_EQ(longe->y(), lista->linha(u"m"_s + QString::number(primeira))->y() - 6 * 50);
+    EXPECT_FALSE(lista->linha(u"m"_s + QString::number(primeira - 7)));
+    EXPECT_TRUE(MemoriaDaConversa::instance().estaViva(acima)) << "a prepared row counts as built";
+
+    // Wheel steps toward the start find their rows ready while the idle turns keep up.
+    const int preparadas = construidas;
+    for (int passo = 0; passo < 3; ++passo) {
+        const int antes = construidas;
+        barra()->setValue(barra()->value() - 120);
+        fimDoQuadro();
+        EXPECT_EQ(construidas, antes) << "step " << passo << " built a row itself";
+        turnosOciosos(*lista, 1);
+    }
+    EXPECT_EQ(construidas, preparadas + 3);
+}
+
+TEST_F(ListaPreguicosa, RowsArePreparedOnTheSideThePersonScrollsToAndLeaveByTheKeptRowsRule) {
+    definir(400);
+    lista->show();
+    lista->rolarParaOFim();
+    turnosOciosos(*lista);
+    const QString doFim = u"m"_s + QString::number(lista->primeiraNoAlcance() - 1);
+    ASSERT_TRUE(lista->linha(doFim));
+
+    // Far back toward the start, rows above are prepared again.
+    barra()->setValue(barra()->value() - 50 * 60);
+    fimDoQuadro();
+    turnosOciosos(*lista);
+    const QString acima = u"m"_s + QString::number(lista->primeiraNoAlcance() - 1);
+    ASSERT_TRUE(lista->linha(acima));
+
+    // One step toward the end: rows are prepared below now; those above are no longer laid
+    // out and stay only while they are among the rows built last.
+    barra()->setValue(barra()->value() + 50);
+    fimDoQuadro();
+    EXPECT_EQ(lista->sentidoDoPreparo(), 1);
+    ASSERT_TRUE(lista->linha(acima));
+    EXPECT_TRUE(lista->linha(acima)->foraDoAlcance());
+    EXPECT_FALSE(lista->linha(acima)->isVisible());
+    turnosOciosos(*lista);
+    EXPECT_TRUE(lista->linha(u"m"_s + QString::number(lista->ultimaNoAlcance() + 1)));
+
+    // Reading on toward the end builds more than 40 rows: the row prepared at the end is out
+    // of the kept rows and, far from the view, gone.
+    for (int passo = 0; passo < 12; ++passo) {
+        barra()->setValue(barra()->value() + 120);
+        fimDoQuadro();
+        turnosOciosos(*lista, 3);
+    }
+    fimDoQuadro();
+    EXPECT_FALSE(MemoriaDaConversa::instance().estaViva(doFim));
+    EXPECT_FALSE(lista->linha(doFim));
+    EXPECT_LE(lista->construidas().size(), MemoriaDaConversa::limite + 30);
+}
+
+TEST_F(ListaPreguicosa, ARowThatCannotBeBuiltDoesNotKeepTheIdleTurnsGoing) {
+    lista->definirConstrutor([this](int i) -> MensagemViva* {
+        const QString id = lista->chaves().at(i);
+        if (id == u"m80"_s) return nullptr;
+        ++construidas;
+        auto* linha = new MensagemViva(id, new QLabel(id));
+        linha->construir(id, {});
+        return linha;
+    });
+    definir(100);
+    lista->show();
+    lista->rolarParaOFim();
+    EXPECT_LT(turnosOciosos(*lista), 200);
+    EXPECT_FALSE(lista->preparando());
+    EXPECT_FALSE(lista->linha(u"m80"_s));
+    EXPECT_TRUE(lista->linha(u"m79"_s)) << "the rows beyond it are still prepared";
+}
+
 TEST_F(ListaPreguicosa, StaysAtTheEndWhileTheLastRowGrowsWhenAskedTo) {
     bool preso = true;
     lista->definirPresoAoFim([&] { return preso; });
