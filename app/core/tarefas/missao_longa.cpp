@@ -1,6 +1,7 @@
 #include "core/tarefas/missao_longa.h"
 
 #include "core/base/erros.h"
+#include "core/base/relogio.h"
 #include "core/registros/ids.h"
 #include "core/registros/models.h"
 
@@ -17,6 +18,14 @@ bool MissaoLonga::emAndamento() const {
     default:
         return false;
     }
+}
+
+qint64 MissaoLonga::duracao() const {
+    const bool correndo =
+        estado == EstadoMissaoLonga::ativa || estado == EstadoMissaoLonga::aguardandoTarefa ||
+        estado == EstadoMissaoLonga::aguardandoRede || estado == EstadoMissaoLonga::aguardandoSsh;
+    const qint64 fim = correndo ? relogio::agoraMs() : atualizadaEm;
+    return std::max<qint64>(0, fim - iniciadaEm);
 }
 
 TarefaDaMissao TarefaDaMissao::concluir(qint64 quando, QString texto, bool deuCerto) const {
@@ -63,7 +72,6 @@ MissoesLongas::iniciarCiclo(qint64 agora, QString conversaId, QString rotuloDoEx
                             QString modelo, QString pedido, QStringList criterios,
                             PoliticaTarefasLongas politica, QString projetoId, QString provedorId) {
     Q_UNUSED(rotuloDoExecutor)
-    Q_UNUSED(modelo)
     Q_UNUSED(criterios)
     Q_UNUSED(provedorId)
     if (!politica.ativas || !podeIniciarCiclo(conversaId, politica)) co_return std::nullopt;
@@ -82,6 +90,8 @@ MissoesLongas::iniciarCiclo(qint64 agora, QString conversaId, QString rotuloDoEx
             }
             m->estado = EstadoMissaoLonga::ativa;
             m->ciclo += 1;
+            if (!modelo.trimmed().isEmpty()) m->modelo = modelo;
+            m->atualizadaEm = agora;
             const MissaoLonga copia = *m;
             Q_EMIT mudou();
             co_return copia;
@@ -96,6 +106,8 @@ MissoesLongas::iniciarCiclo(qint64 agora, QString conversaId, QString rotuloDoEx
     nova.ciclo = 1;
     nova.projetoId = projetoId;
     nova.executorId = executorId;
+    nova.modelo = modelo;
+    nova.atualizadaEm = agora;
     _missoes.append(nova);
     Q_EMIT mudou();
     co_return nova;
@@ -105,12 +117,12 @@ QCoro::Task<std::optional<DecisaoDaMissao>> MissoesLongas::concluirCiclo(qint64 
                                                                          std::optional<qint64> custoCentavos,
                                                                          const Message& mensagem,
                                                                          PoliticaTarefasLongas politica) {
-    Q_UNUSED(agora)
     Q_UNUSED(custoCentavos)
     Q_UNUSED(politica)
     MissaoLonga* m = _daConversa(conversaId);
     if (!m) co_return std::nullopt;
     m->ultimaMensagemId = mensagem.id;
+    m->atualizadaEm = agora;
     m->estado = mensagem.status == QLatin1String(models::statusConcluida) ? EstadoMissaoLonga::concluida
                                                                           : EstadoMissaoLonga::pausada;
     DecisaoDaMissao decisao{*m, false, 0};
@@ -123,6 +135,7 @@ void MissoesLongas::_mudarEstado(const QString& conversaId, EstadoMissaoLonga es
     if (!m) return;
     m->estado = estado;
     m->motivo = motivo;
+    m->atualizadaEm = relogio::agoraMs();
     Q_EMIT mudou();
 }
 
@@ -135,6 +148,18 @@ QCoro::Task<> MissoesLongas::pausar(QString conversaId, QString motivo) {
     MissaoLonga* m = _daConversa(conversaId);
     if (m && m->emAndamento()) _mudarEstado(conversaId, EstadoMissaoLonga::pausada, motivo);
     co_return;
+}
+
+QCoro::Task<> MissoesLongas::atualizarObjetivo(QString conversaId, QString texto) {
+    constexpr qsizetype kObjetivoMaximo = 2'000;
+    QString objetivo = texto.simplified().left(kObjetivoMaximo);
+    // Never half a character at the cut.
+    if (objetivo.size() == kObjetivoMaximo && objetivo.back().isHighSurrogate()) objetivo.chop(1);
+    MissaoLonga* m = _daConversa(conversaId);
+    if (!m || objetivo.isEmpty() || objetivo == m->pedido) co_return;
+    m->pedido = objetivo;
+    m->atualizadaEm = relogio::agoraMs();
+    Q_EMIT mudou();
 }
 
 QCoro::Task<> MissoesLongas::registrarFalhaDeFinalizacao(qint64 agora, QString conversaId,

@@ -63,6 +63,8 @@ public:
     QString ultimaMensagemId;
     QString projetoId;
     QString executorId;
+    // The model of its last cycle.
+    QString modelo;
     QString motivo;
     // The durable tasks started by its turns, in the order they were linked.
     QList<TarefaDaMissao> tarefas;
@@ -70,6 +72,9 @@ public:
 
     // Running, or waiting for a task, the network, SSH or a continuation.
     bool emAndamento() const;
+    // Milliseconds since it started: up to now while it runs or waits for a task, the network
+    // or SSH, else up to its last update; never negative.
+    qint64 duracao() const;
 };
 
 struct DecisaoDaMissao {
@@ -104,6 +109,9 @@ public:
                                                               PoliticaTarefasLongas politica);
     QCoro::Task<> parar(QString conversaId, QString motivo);
     QCoro::Task<> pausar(QString conversaId, QString motivo);
+    // Replaces the goal with `texto` (white space collapsed, at most 2,000 characters) when the
+    // mission exists and the text is not blank and differs from the goal.
+    QCoro::Task<> atualizarObjetivo(QString conversaId, QString texto);
     QCoro::Task<> registrarFalhaDeFinalizacao(qint64 agora, QString conversaId,
                                               std::optional<qint64> custoCentavos, const Message& mensagem,
                                               QString texto);

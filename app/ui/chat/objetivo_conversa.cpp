@@ -10,6 +10,7 @@
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
+#include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
@@ -94,10 +95,6 @@ QColor corDoEstado(EstadoMissaoLonga estado) {
     return pareceParada(estado) ? QColor::fromRgba(0xFFB45309) : tema::atual().cores().primaria;
 }
 
-qint64 duracaoMs(const MissaoLonga& missao, qint64 agoraMs) {
-    return std::max<qint64>(0, agoraMs - missao.iniciadaEm);
-}
-
 QString tempo(qint64 duracaoMs) {
     const qint64 d = std::max<qint64>(0, duracaoMs);
     const qint64 horas = d / 3'600'000;
@@ -150,6 +147,12 @@ QCoro::Task<bool> retomar(QString conversaId) {
         co_await std::move(volta);
     }
     co_return true;
+}
+
+QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto) {
+    if (!texto || texto->trimmed().isEmpty()) co_return;
+    auto troca = MissoesLongas::instance().atualizarObjetivo(conversaId, *texto);
+    co_await std::move(troca);
 }
 
 std::optional<QString> recusaDaRetomada(const QString& conversaId) {
@@ -249,6 +252,12 @@ QCoro::Task<std::optional<QString>> pedir(QWidget* contexto, FormaDoPedido forma
             campo = new QPlainTextEdit(*forma.campo);
             campo->setObjectName(u"campo-editar-objetivo"_s);
             campo->setPlaceholderText(forma.dica);
+            // Edged, so the field reads as one on a dialog of its own colour.
+            const tema::Cores& c = tema::atual().cores();
+            campo->setStyleSheet(
+                u"QPlainTextEdit#campo-editar-objetivo { border: 1px solid %1; }"
+                u"QPlainTextEdit#campo-editar-objetivo:focus { border: 2px solid %2; }"_s.arg(
+                    tema::css(c.contorno), tema::css(c.primaria)));
             const int linha = campo->fontMetrics().lineSpacing();
             campo->setMinimumHeight(3 * linha + 16);
             campo->setMaximumHeight(8 * linha + 16);
@@ -269,8 +278,16 @@ QCoro::Task<std::optional<QString>> pedir(QWidget* contexto, FormaDoPedido forma
             if (p) p->fechar();
         });
         linha->addWidget(cancelar);
-        auto* aceitar = componentes::botao(forma.aceitar, forma.tonal ? "perigo" : "preenchido");
+        auto* aceitar = componentes::botao(forma.aceitar, forma.tonal ? nullptr : "preenchido");
         aceitar->setObjectName(u"aceitar"_s);
+        if (forma.tonal) {
+            // A tonal button: filled with the secondary container, quieter than the primary.
+            const tema::Cores& c = tema::atual().cores();
+            aceitar->setStyleSheet(u"QPushButton#aceitar { background: %1; color: %2; }"
+                                   u"QPushButton#aceitar:hover { background: %3; }"_s.arg(
+                                       tema::css(c.containerSecundario), tema::css(c.naContainerSecundario),
+                                       tema::css(c.containerSecundario.darker(106))));
+        }
         QObject::connect(aceitar, &QPushButton::clicked, aceitar, [p, campo] {
             if (p) p->fechar(QVariant(campo ? campo->toPlainText() : QString()));
         });
@@ -362,8 +379,7 @@ void ObjetivoDaConversa::reconstruir() {
         idioma::t(u"Tarefa longa"_s) + u" · "_s + objetivo_conversa::estadoDaTarefaLonga(*m), 12, cor, true);
     rotulo->setObjectName(u"rotulo"_s);
     linha->addWidget(rotulo);
-    linha->addWidget(
-        textoDoTempo(objetivo_conversa::tempo(objetivo_conversa::duracaoMs(*m, relogio::agoraMs())), 11));
+    linha->addWidget(textoDoTempo(objetivo_conversa::tempo(m->duracao()), 11));
     QStringList dica = {m->pedido};
     if (objetivo_conversa::pareceParada(m->estado) && !proximoPassoDe(*m).isEmpty())
         dica << proximoPassoDe(*m);
@@ -452,15 +468,15 @@ void CartaoDaTarefaLonga::reconstruir() {
     titulo->ensurePolished();
     titulo->definir(cabeca);
     topo->addWidget(titulo, 1);
-    topo->addWidget(
-        textoDoTempo(objetivo_conversa::tempo(objetivo_conversa::duracaoMs(*m, relogio::agoraMs())), 12));
+    topo->addWidget(textoDoTempo(objetivo_conversa::tempo(m->duracao()), 12));
     coluna->addLayout(topo);
 
     // The goal: at most three lines, ellipsis after.
-    auto* meta = componentes::textoSimples(m->pedido, 13.5, c.naSuperficie);
+    auto* meta = new RotuloLimitado(m->pedido, 3);
+    meta->setTextFormat(Qt::PlainText);
+    meta->setStyleSheet(componentes::estiloDeTextoSimples(13.5, c.naSuperficie));
+    meta->ensurePolished();
     meta->setObjectName(u"meta-da-tarefa-longa"_s);
-    meta->setWordWrap(true);
-    meta->setMaximumHeight(meta->fontMetrics().lineSpacing() * 3 + 2);
     meta->setToolTip(m->pedido);
     coluna->addWidget(meta);
 
@@ -478,6 +494,7 @@ void CartaoDaTarefaLonga::reconstruir() {
         if (t.conversaId == _conversaId && t.tipo == models::TipoTarefa::agente) ++agentes;
     if (agentes > 0)
         detalhes << QString::number(agentes) + u' ' + idioma::t(agentes == 1 ? u"agente"_s : u"agentes"_s);
+    if (!m->modelo.trimmed().isEmpty()) detalhes << AppState::instance().rotuloDoModelo(m->modelo);
     auto* linhaDeDetalhes = componentes::textoSimples(detalhes.join(u" · "_s), 12, c.naSuperficieVariante);
     linhaDeDetalhes->setObjectName(u"detalhes-da-tarefa-longa"_s);
     coluna->addWidget(linhaDeDetalhes);
@@ -507,6 +524,10 @@ void CartaoDaTarefaLonga::reconstruir() {
                 &QPushButton::clicked, this,
                 [id] { assincrono::soltar(objetivo_conversa::pausar(id), u"[tarefa longa] pausar: "_s); });
     }
+    connect(botao(u"editar-objetivo"_s, idioma::t(u"Editar meta"_s), u"editar"_s, c.primaria),
+            &QPushButton::clicked, this, [eu] {
+                if (eu) assincrono::soltar(eu->_editar(), u"[tarefa longa] editar: "_s);
+            });
     QPushButton* encerrar =
         botao(u"encerrar-objetivo"_s, idioma::t(u"Descartar"_s), u"fechar"_s, c.naSuperficieVariante);
     encerrar->setStyleSheet(u"color: %1;"_s.arg(tema::css(c.naSuperficieVariante)));
@@ -527,6 +548,21 @@ QCoro::Task<> CartaoDaTarefaLonga::_retomar() {
     const std::optional<QString> recusa = objetivo_conversa::recusaDaRetomada(id);
     AvisoNoTopo::avisarNoTopo(
         eu, recusa ? *recusa : idioma::t(u"Não há um checkpoint seguro disponível para retomar."_s));
+}
+
+QCoro::Task<> CartaoDaTarefaLonga::_editar() {
+    const QString id = _conversaId;
+    const std::optional<MissaoLonga> m = objetivo_conversa::tarefaLongaVisivel(id);
+    if (!m) co_return;
+    FormaDoPedido forma;
+    forma.titulo = idioma::t(u"Editar a meta"_s);
+    forma.campo = m->pedido;
+    forma.dica = idioma::t(u"Descreva o resultado que precisa ser concluído"_s);
+    forma.aceitar = idioma::t(u"Salvar"_s);
+    auto dialogo = pedir(this, std::move(forma));
+    const std::optional<QString> texto = co_await std::move(dialogo);
+    auto troca = objetivo_conversa::atualizarObjetivo(id, texto);
+    co_await std::move(troca);
 }
 
 QCoro::Task<> CartaoDaTarefaLonga::_descartar() {

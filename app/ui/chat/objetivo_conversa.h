@@ -36,8 +36,6 @@ bool pareceParada(EstadoMissaoLonga estado);
 bool contaOTempo(EstadoMissaoLonga estado);
 // The state's colour: amber when it looks paused, else the theme's primary colour.
 QColor corDoEstado(EstadoMissaoLonga estado);
-// The time since the mission started, never negative.
-qint64 duracaoMs(const MissaoLonga& missao, qint64 agoraMs);
 // A duration in whole units: "2h 5min", "42s", "7min 3s".
 QString tempo(qint64 duracaoMs);
 
@@ -67,6 +65,8 @@ QCoro::Task<bool> retomar(QString conversaId);
 // The reason recorded when the conversation's last resume was refused, or none.
 std::optional<QString> recusaDaRetomada(const QString& conversaId);
 QCoro::Task<> descartar(QString conversaId);
+// Replaces the goal with the text the person saved; none or a blank text changes nothing.
+QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto);
 
 } // namespace objetivo_conversa
 
@@ -118,6 +118,7 @@ public:
 
 private:
     QCoro::Task<> _retomar();
+    QCoro::Task<> _editar();
     QCoro::Task<> _descartar();
 
     QString _conversaId;

@@ -5,6 +5,7 @@
 #include "plataforma/recursos.h"
 #include "ui/base/animacao.h"
 #include "ui/base/componentes.h"
+#include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/avatares.h"
 
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -29,64 +29,6 @@ constexpr int kMargemLateral = 10;
 constexpr int kEspacoAbaixo = 6;
 constexpr int kSombra = 6; // room around the card for its shadow
 constexpr qreal kArrasteParaDispensar = 24;
-
-// A label that keeps its whole text and shows at most `linhas` lines of it, the last one
-// cut with an ellipsis.
-class RotuloLimitado : public QLabel {
-public:
-    RotuloLimitado(const QString& texto, int linhas, QWidget* pai = nullptr)
-        : QLabel(pai), _texto(texto), _linhas(linhas) {
-        setWordWrap(true);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(texto);
-    }
-    const QString& textoInteiro() const { return _texto; }
-
-    int heightForWidth(int largura) const override {
-        // The height the label needs for the lines it keeps, as it lays them out itself.
-        const QString cortado = _cortar(largura);
-        const int porLinha = QFontMetrics(font()).lineSpacing();
-        if (largura <= 0) return porLinha;
-        const QRect caixa = QFontMetrics(font()).boundingRect(QRect(0, 0, largura, porLinha * (_linhas + 1)),
-                                                              Qt::TextWordWrap, cortado);
-        return std::max(porLinha, std::min(caixa.height(), porLinha * _linhas) + 2);
-    }
-    QSize sizeHint() const override { return {QLabel::sizeHint().width(), heightForWidth(width())}; }
-
-protected:
-    void resizeEvent(QResizeEvent* evento) override {
-        QLabel::resizeEvent(evento);
-        const QString cortado = _cortar(width());
-        if (cortado != text()) setText(cortado);
-    }
-
-private:
-    QString _cortar(int largura) const {
-        if (largura <= 0) return _texto;
-        QTextLayout layout(_texto, font());
-        layout.beginLayout();
-        QString resultado;
-        int n = 0;
-        while (true) {
-            QTextLine linha = layout.createLine();
-            if (!linha.isValid()) break;
-            linha.setLineWidth(largura);
-            ++n;
-            const QString pedaco = _texto.mid(linha.textStart(), linha.textLength());
-            if (n == _linhas) {
-                const QString resto = _texto.mid(linha.textStart()).simplified();
-                resultado += QFontMetrics(font()).elidedText(resto, Qt::ElideRight, largura);
-                break;
-            }
-            resultado += pedaco;
-        }
-        layout.endLayout();
-        return resultado;
-    }
-
-    QString _texto;
-    int _linhas;
-};
 
 using componentes::comAlfa;
 

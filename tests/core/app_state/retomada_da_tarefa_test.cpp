@@ -109,6 +109,7 @@ TEST_F(Retomada, APausedMissionResumesFromItsLastAnswerWithTheStoredRecord) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->ciclo, 2) << "the paused mission goes on, one cycle further";
     EXPECT_EQ(m->ultimaMensagemId, nova->id);
+    EXPECT_EQ(m->modelo, u"modelo-a"_s) << "the cycle's model";
 }
 
 TEST_F(Retomada, AnAnswerThatOffersResumptionNeedsNoMission) {

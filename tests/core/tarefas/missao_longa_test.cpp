@@ -1,8 +1,11 @@
-// The durable tasks a long mission waits for: linking, ends in any order, repeated reports.
+// The durable tasks a long mission waits for: linking, ends in any order, repeated reports;
+// the goal the person edits, the model of its cycles and its running time.
 
 #include "core/tarefas/missao_longa.h"
 
 #include "apoio/tarefa.h"
+#include "core/base/relogio.h"
+#include "core/registros/models.h"
 
 #include <gtest/gtest.h>
 
@@ -117,4 +120,120 @@ TEST_F(TarefasDaMissao, AnEndAfterThePersonPausedOrStoppedKeepsTheMissionWhereTh
         EXPECT_EQ(m.tarefas.first().resumo, u"falhou"_s);
         EXPECT_EQ(m.atualizadaEm, 700);
     }
+}
+
+namespace {
+
+// A mission of "c1" started at 1,000 on a manual clock.
+class MissaoEditavel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        relogio::RelogioManual::instalar(1'000);
+        MissaoLonga m;
+        m.id = u"m1"_s;
+        m.conversaId = u"c1"_s;
+        m.pedido = u"Migrar o banco"_s;
+        m.iniciadaEm = 1'000;
+        m.atualizadaEm = 1'000;
+        MissoesLongas::instance()._definirParaTeste({m});
+    }
+    void TearDown() override {
+        MissoesLongas::instance().reiniciarParaTeste();
+        relogio::RelogioManual::desinstalar();
+    }
+    static MissaoLonga missao() { return *MissoesLongas::instance().daConversa(u"c1"_s); }
+    static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
+    static std::optional<MissaoLonga> ciclo(const QString& modelo) {
+        PoliticaTarefasLongas politica;
+        return aguardar(MissoesLongas::instance().iniciarCiclo(
+            relogio::agoraMs(), u"c1"_s, u"este computador"_s, QString(), modelo, u"Migrar o banco"_s, {},
+            politica, QString(), u"p1"_s));
+    }
+};
+
+} // namespace
+
+TEST_F(MissaoEditavel, TheGoalChangesOnlyForAnotherNonBlankTextCollapsedAndCut) {
+    int avisos = 0;
+    QObject ouvinte;
+    QObject::connect(&MissoesLongas::instance(), &MissoesLongas::mudou, &ouvinte, [&] { ++avisos; });
+    struct Caso {
+        QString conversa;
+        QString texto;
+        QString objetivo;
+        bool muda;
+    };
+    const QString longo = QString(1'999, u'a') + u"😀"_s + u"b"_s;
+    for (const Caso& c : QList<Caso>{
+             {u"c1"_s, u"   "_s, u"Migrar o banco"_s, false},
+             {u"c1"_s, u" Migrar \n o   banco "_s, u"Migrar o banco"_s, false},
+             {u"outra"_s, u"Outra meta"_s, u"Migrar o banco"_s, false},
+             {u"c1"_s, u"  Migrar o banco\n\te   manter os testes verdes "_s,
+              u"Migrar o banco e manter os testes verdes"_s, true},
+             // Cut to 2,000 characters, never inside a character.
+             {u"c1"_s, longo, QString(1'999, u'a'), true},
+         }) {
+        SCOPED_TRACE(c.texto.left(40).toStdString());
+        const int antes = avisos;
+        avancar(10);
+        const qint64 agora = relogio::agoraMs();
+        aguardar(MissoesLongas::instance().atualizarObjetivo(c.conversa, c.texto));
+        EXPECT_EQ(missao().pedido, c.objetivo);
+        EXPECT_EQ(avisos > antes, c.muda);
+        if (c.muda) EXPECT_EQ(missao().atualizadaEm, agora);
+    }
+    EXPECT_FALSE(MissoesLongas::instance().daConversa(u"outra"_s));
+}
+
+TEST_F(MissaoEditavel, TheRunningTimeCountsUpOnlyWhileTheMissionRuns) {
+    using E = EstadoMissaoLonga;
+    avancar(5'000);
+    EXPECT_EQ(missao().duracao(), 5'000);
+    aguardar(MissoesLongas::instance().pausar(u"c1"_s, u"pausa"_s));
+    avancar(60'000);
+    // Paused: up to the pause.
+    EXPECT_EQ(missao().duracao(), 5'000);
+
+    for (const E estado : {E::ativa, E::aguardandoTarefa, E::aguardandoRede, E::aguardandoSsh}) {
+        MissaoLonga m = missao();
+        m.estado = estado;
+        MissoesLongas::instance()._definirParaTeste({m});
+        EXPECT_EQ(missao().duracao(), relogio::agoraMs() - 1'000) << int(estado);
+    }
+    for (const E estado :
+         {E::aguardandoContinuacao, E::pausada, E::limiteAtingido, E::parada, E::concluida}) {
+        MissaoLonga m = missao();
+        m.estado = estado;
+        m.atualizadaEm = 7'000;
+        MissoesLongas::instance()._definirParaTeste({m});
+        EXPECT_EQ(missao().duracao(), 6'000) << int(estado);
+    }
+    // A clock set back (or a record never updated) never reads negative.
+    MissaoLonga m = missao();
+    m.atualizadaEm = 0;
+    MissoesLongas::instance()._definirParaTeste({m});
+    EXPECT_EQ(missao().duracao(), 0);
+}
+
+TEST_F(MissaoEditavel, EachCycleKeepsItsModelAndAnEndStopsTheClock) {
+    MissoesLongas::instance().reiniciarParaTeste();
+    ASSERT_TRUE(ciclo(u"modelo-a"_s));
+    EXPECT_EQ(missao().modelo, u"modelo-a"_s);
+    EXPECT_EQ(missao().ciclo, 1);
+    // A later cycle on another model shows that model; one without a model keeps the last.
+    ASSERT_TRUE(ciclo(u"modelo-b"_s));
+    EXPECT_EQ(missao().modelo, u"modelo-b"_s);
+    ASSERT_TRUE(ciclo(u"  "_s));
+    EXPECT_EQ(missao().modelo, u"modelo-b"_s);
+    EXPECT_EQ(missao().ciclo, 3);
+
+    avancar(4'000);
+    Message fim(u"r1"_s, u"c1"_s, u"assistant"_s, {ContentPart::text(u"feito"_s)}, relogio::agoraMs(),
+                relogio::agoraMs());
+    fim.status = QString::fromLatin1(models::statusCancelada);
+    aguardar(MissoesLongas::instance().concluirCiclo(relogio::agoraMs(), u"c1"_s, std::nullopt, fim, {}));
+    EXPECT_EQ(missao().estado, EstadoMissaoLonga::pausada);
+    EXPECT_EQ(missao().ultimaMensagemId, u"r1"_s);
+    avancar(30'000);
+    EXPECT_EQ(missao().duracao(), 4'000);
 }

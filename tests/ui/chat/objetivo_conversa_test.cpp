@@ -9,6 +9,7 @@
 #include "ui/tarefas/tarefas_painel.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -66,6 +67,7 @@ protected:
         m.estado = estado;
         m.ciclo = 3;
         m.iniciadaEm = relogio::agoraMs() - idadeMs;
+        m.atualizadaEm = relogio::agoraMs();
         return m;
     }
     static Tarefa agente(const QString& id, const QString& conversa, models::EstadoTarefa estado) {
@@ -170,6 +172,11 @@ TEST_F(TarefaLonga, TheChipCountsOnlyWhileRunningAndItsTapAsksForTheLongTab) {
     EXPECT_EQ(texto(chip, "rotulo"), u"Tarefa longa · pausada"_s);
     EXPECT_FALSE(chip->contando());
     EXPECT_TRUE(chip->toolTip().contains(u"\n"_s + kPausa + u"\n"_s));
+    // Its time stopped with it.
+    avancar(120'000);
+    chip->reconstruir();
+    girar();
+    EXPECT_EQ(texto(chip, "tempo"), u"1min 1s"_s);
     apoio::salvarCaptura(chip, u"objetivo-pausado"_s);
 
     QTest::mouseClick(chip, Qt::LeftButton);
@@ -198,11 +205,34 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
                                            agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::rodando)});
     girar();
     EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 3 · 2 agentes"_s);
+    // The model of the mission, by its label for people.
+    MissaoLonga comModelo = missao(u"c"_s, EstadoMissaoLonga::ativa);
+    comModelo.modelo = u"lumora-zu"_s;
+    MissoesLongas::instance()._definirParaTeste({comModelo});
+    girar();
+    EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 3 · 2 agentes · Vandrel"_s);
+
+    // A long goal shows three lines at most, the last cut with an ellipsis; its tooltip keeps it whole.
+    MissaoLonga longa = comModelo;
+    QStringList frases;
+    for (int i = 1; i <= 30; ++i)
+        frases << u"passo %1 da migração"_s.arg(i);
+    longa.pedido = frases.join(u", "_s);
+    MissoesLongas::instance()._definirParaTeste({longa});
+    girar();
+    auto* meta = cartao->findChild<QLabel*>(u"meta-da-tarefa-longa"_s);
+    ASSERT_TRUE(meta);
+    EXPECT_TRUE(meta->text().endsWith(u"…"_s)) << meta->text().toStdString();
+    EXPECT_FALSE(meta->text().contains(u"passo 30 "_s));
+    EXPECT_EQ(meta->toolTip(), longa.pedido);
+    EXPECT_LE(meta->height(), 3 * meta->fontMetrics().lineSpacing() + 2);
+    EXPECT_GE(meta->height(), 2 * meta->fontMetrics().lineSpacing());
 
     for (EstadoMissaoLonga e : {EstadoMissaoLonga::pausada, EstadoMissaoLonga::aguardandoContinuacao,
                                 EstadoMissaoLonga::limiteAtingido}) {
         MissaoLonga m = missao(u"c"_s, e);
         m.motivo = kPausa;
+        m.modelo = u"lumora-zu"_s;
         MissoesLongas::instance()._definirParaTeste({m});
         girar();
         EXPECT_TRUE(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s)) << int(e);
@@ -307,6 +337,63 @@ TEST_F(TarefaLonga, TheTasksPanelTakesTheRequestedTab) {
     girar();
     painel->abas()->setCurrentIndex(0);
     EXPECT_EQ(texto(painel, "tarefa-t1"), u"Revisar t1 — rodando"_s);
+}
+
+TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {
+    MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::pausada)});
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    const QString antes = u"Migrar o site para a nova API e manter os testes verdes"_s;
+
+    // Opens the dialog on the current goal; `botao` closes it after `novo` is typed in.
+    auto editar = [&](const std::optional<QString>& novo, const char* botao) {
+        QTest::mouseClick(cartao->findChild<QPushButton*>(u"editar-objetivo"_s), Qt::LeftButton);
+        ate([&] { return largura::painelAberto(cartao) != nullptr; });
+        largura::Painel* painel = largura::painelAberto(cartao);
+        EXPECT_EQ(texto(painel, "titulo"), u"Editar a meta"_s);
+        auto* campo = painel->findChild<QPlainTextEdit*>(u"campo-editar-objetivo"_s);
+        EXPECT_TRUE(campo);
+        if (!campo) return;
+        EXPECT_EQ(campo->placeholderText(), u"Descreva o resultado que precisa ser concluído"_s);
+        ate([&] { return campo->hasFocus(); });
+        EXPECT_EQ(campo->toPlainText(), MissoesLongas::instance().daConversa(u"c"_s)->pedido);
+        if (novo) {
+            campo->selectAll();
+            campo->insertPlainText(*novo);
+        }
+        QTest::mouseClick(painel->findChild<QPushButton*>(QString::fromLatin1(botao)), Qt::LeftButton);
+        ate([&] { return largura::painelAberto(cartao) == nullptr; });
+        girar();
+    };
+    editar(u"Outra coisa"_s, "cancelar");
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->pedido, antes);
+    editar(u"   "_s, "aceitar");
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->pedido, antes);
+    editar(std::nullopt, "aceitar");
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->pedido, antes);
+
+    // Saved with its white space collapsed.
+    editar(u"  Migrar   só a API  de pagamentos "_s, "aceitar");
+    ate([] {
+        return MissoesLongas::instance().daConversa(u"c"_s)->pedido == u"Migrar só a API de pagamentos"_s;
+    });
+    girar();
+    EXPECT_EQ(texto(cartao, "meta-da-tarefa-longa"), u"Migrar só a API de pagamentos"_s);
+
+    // The edit and discard dialogs, as a person sees them.
+    for (bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        for (const char* botao : {"editar-objetivo", "encerrar-objetivo"}) {
+            QTest::mouseClick(cartao->findChild<QPushButton*>(QString::fromLatin1(botao)), Qt::LeftButton);
+            ate([&] { return largura::painelAberto(cartao) != nullptr; });
+            girar();
+            apoio::salvarCaptura(&janela, QString::fromLatin1(botao) + (escuro ? u"-escuro"_s : u"-claro"_s));
+            QTest::mouseClick(largura::painelAberto(cartao)->findChild<QPushButton*>(u"cancelar"_s),
+                              Qt::LeftButton);
+            ate([&] { return largura::painelAberto(cartao) == nullptr; });
+        }
+    }
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::pausada);
 }
 
 TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {

@@ -142,6 +142,10 @@ constexpr Entrada tabela[] = {
      u"La tarea larga y los agentes de esta conversación se detendrán. El historial y los puntos de control "
      u"quedan guardados.",
      u"この会話の長時間タスクとエージェントは停止されます。履歴とチェックポイントは保存されたままです。"},
+    {u"Editar meta", u"Edit goal", u"Editar objetivo", u"目標を編集"},
+    {u"Editar a meta", u"Edit the goal", u"Editar el objetivo", u"目標の編集"},
+    {u"Descreva o resultado que precisa ser concluído", u"Describe the result that needs to be done",
+     u"Describe el resultado que hay que lograr", u"完了させる必要がある結果を説明してください"},
     {u"Retomada cancelada pela pessoa.", u"Resumption cancelled by you.",
      u"Reanudación cancelada por la persona.", u"ユーザーが再開を取り消しました。"},
     {u"A conversa ainda está trabalhando. Espere o turno atual terminar para retomar.",
