@@ -202,6 +202,14 @@ protected:
         const uint32_t motif[5] = {2, 0, 0, 0, 0};
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, j, atomo("_MOTIF_WM_HINTS"), atomo("_MOTIF_WM_HINTS"),
                             32, 5, motif);
+        // A fixed size (minimum = maximum): the window manager may otherwise fit a window
+        // nearly as big as the screen to its work area, and the probe would read that size.
+        uint32_t dicas[18] = {};
+        dicas[0] = 2 | 8 | 16 | 32; // user size, program size, minimum and maximum size
+        dicas[3] = dicas[5] = dicas[7] = largura;
+        dicas[4] = dicas[6] = dicas[8] = altura;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, j, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                            18, dicas);
         xcb_map_window(c, j);
         xcb_flush(c);
         return {c, j};
