@@ -259,6 +259,20 @@ struct LinksDoPedacoTeste : PedacoTeste {
         QApplication::processEvents();
         return v;
     }
+    // The account server's preview of ex.com, its picture a 40x20 PNG of one colour.
+    static Json paginaDeExemplo(const std::string& titulo, const std::string& descricao, const QColor& cor) {
+        QImage img(40, 20, QImage::Format_RGB32);
+        img.fill(cor);
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        return Json{{"host", "ex.com"},
+                    {"title", titulo},
+                    {"description", descricao},
+                    {"site_name", "Exemplo"},
+                    {"image", "data:image/png;base64," + png.toBase64().toStdString()}};
+    }
     // The centre of a piece, in the window's coordinates.
     QPoint centroDaPeca(TextoRico* t, int i) const {
         return t->mapTo(janela.get(), t->caixaDaPeca(i).center().toPoint());
@@ -374,24 +388,10 @@ TEST_F(LinksDoPedacoTeste, ScreensOfLinksAndChipsInBothThemes) {
 }
 
 TEST_F(LinksDoPedacoTeste, AWebLinkPreviewsItsPageAfterTheWaitFromTheAccountServer) {
-    const QByteArray png = [] {
-        QImage img(40, 20, QImage::Format_RGB32);
-        img.fill(QColor(u"#3a7bd5"_s));
-        QByteArray b;
-        QBuffer buf(&b);
-        buf.open(QIODevice::WriteOnly);
-        img.save(&buf, "PNG");
-        return b;
-    }();
-    servidor.roteirizar(
-        "GET", u"/v1/zu/link-preview"_s,
-        apoio::Roteiro::json(
-            200, json::bytes(Json{{"host", "ex.com"},
-                                  {"title", "Uma página de exemplo"},
-                                  {"description", "O que a página conta, em poucas linhas."},
-                                  {"site_name", "Exemplo"},
-                                  {"image", "data:image/png;base64," + png.toBase64().toStdString()},
-                                  {"icon", "data:image/png;base64,"}})));
+    Json pagina = paginaDeExemplo("Uma página de exemplo", "O que a página conta, em poucas linhas.",
+                                  QColor(u"#3a7bd5"_s));
+    pagina["icon"] = "data:image/png;base64,";
+    servidor.roteirizar("GET", u"/v1/zu/link-preview"_s, apoio::Roteiro::json(200, json::bytes(pagina)));
     VistaDoPedaco* v = montar(respostaComLinks);
     TextoRico* t = v->markdown()->textos().first();
     const QPoint sobreAPagina = t->caixaDaPeca(1).center().toPoint();
@@ -443,23 +443,11 @@ TEST_F(LinksDoPedacoTeste, AWebLinkPreviewsItsPageAfterTheWaitFromTheAccountServ
 
 TEST_F(LinksDoPedacoTeste, TheFloatingCardOverAnAnswerShowsThePageTheMomentItArrives) {
     const QColor azul(u"#3a7bd5"_s);
-    const QByteArray png = [&azul] {
-        QImage img(40, 20, QImage::Format_RGB32);
-        img.fill(azul);
-        QByteArray b;
-        QBuffer buf(&b);
-        buf.open(QIODevice::WriteOnly);
-        img.save(&buf, "PNG");
-        return b;
-    }();
     servidor.roteirizar(
         "GET", u"/v1/zu/link-preview"_s,
-        apoio::Roteiro::json(
-            200, json::bytes(Json{{"host", "ex.com"},
-                                  {"title", "Uma página de exemplo com um título longo que quebra"},
-                                  {"description", "O que a página conta, em poucas linhas, para quem passa."},
-                                  {"site_name", "Exemplo"},
-                                  {"image", "data:image/png;base64," + png.toBase64().toStdString()}})));
+        apoio::Roteiro::json(200, json::bytes(paginaDeExemplo(
+                                      "Uma página de exemplo com um título longo que quebra",
+                                      "O que a página conta, em poucas linhas, para quem passa.", azul))));
     for (const auto modo : {tema::Modo::claro, tema::Modo::escuro}) {
         tema::aplicar(modo, 1.0);
         PreviasDeLink::reiniciarParaTeste();
