@@ -1,8 +1,8 @@
 #include "equipe/equipe_estado.h"
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/conta/contexto_da_conta_api.h"
 #include "core/base/erros.h"
+#include "core/conta/conta_de_sync.h"
+#include "core/conta/contexto_da_conta_api.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
 #include "sync/zu_sync.h"
@@ -21,8 +21,9 @@ QCoro::Task<Json> EquipeApi::pedir(QByteArray metodo, QString caminho, std::opti
     const ContextoDaContaApi contexto;
     const ContextoDaContaApi::Captura captura = contexto.capturar();
     QString chave;
-    if (!captura.idDaConta.isEmpty() && !captura.idDoProvedor.isEmpty()) {
-        auto lendo = AppState::instance().keyOf(captura.idDoProvedor);
+    if (app_state::ContaDeSync* conta = app_state::contaDeSync();
+        conta && !captura.idDaConta.isEmpty() && !captura.idDoProvedor.isEmpty()) {
+        auto lendo = conta->keyOf(captura.idDoProvedor);
         chave = co_await std::move(lendo);
     }
     contexto.conferir(captura);

@@ -1,10 +1,10 @@
 #include "main/telas_por_link.h"
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/pareamento_executor.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
+#include "core/conta/pareamento_executor.h"
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/instancia_unica.h"
 #include "ui/ajustes/settings_page.h"

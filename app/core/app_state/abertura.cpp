@@ -5,10 +5,10 @@
 
 #include "core/app_state/app_state.h"
 
-#include "core/app_state/modo_codigo.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
+#include "core/conversas/modo_codigo.h"
 #include "core/diagnostico/log_local.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"

@@ -1,9 +1,9 @@
 #include "core/app_state/app_state.h"
 #include "sync/zu_sync.h"
 
-#include "core/app_state/conta/conta_de_sync.h"
 #include "core/app_state/resumos_automaticos.h"
 #include "core/base/relogio.h"
+#include "core/conta/conta_de_sync.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/tarefas/tarefas.h"
 #include "data/db.h"
@@ -24,7 +24,7 @@ bool pertenceAoDono(const QString& conta, const QString& dono) {
 
 namespace {
 
-// What the account client and the diagnostics read of the signed-in account.
+// What the services outside the central state read of the signed-in account.
 class ContaDoEstado : public app_state::ContaDeSync {
 public:
     std::optional<app_state::PerfilDeSync> syncProvider() const override {
@@ -34,6 +34,13 @@ public:
     }
     QCoro::Task<QString> keyOf(QString idDoPerfil) override {
         co_return co_await AppState::instance().keyOf(std::move(idDoPerfil));
+    }
+    QString idDaConta() const override {
+        const AppState& estado = AppState::instance();
+        return estado.conta ? estado.conta->id : QString();
+    }
+    QCoro::Task<QString> garantirIdAparelho() override {
+        co_return co_await AppState::instance().garantirIdAparelho();
     }
 };
 

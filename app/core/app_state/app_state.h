@@ -18,12 +18,12 @@
 // that may be stale are checked after every wait against the generation counters, the
 // local owner and the identity of the session in `sessoes`.
 
-#include "core/app_state/conta/contexto_da_conta_api.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/avisos/aviso_conversa.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/base/sincronia_coalescida.h"
+#include "core/conta/contexto_da_conta_api.h"
 #include "core/conta/freio_de_recusa.h"
 #include "core/conversas/lista_de_conversas.h"
 #include "core/espelho/espelho.h"

@@ -4,10 +4,10 @@
 // and what happened to them is kept for the model's instructions.
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/modo_codigo.h"
 #include "core/avisos/aviso_conversa.h"
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
+#include "core/conversas/modo_codigo.h"
 #include "core/espelho/espelho.h"
 #include "core/rede/transport_erro.h"
 #include "data/db.h"

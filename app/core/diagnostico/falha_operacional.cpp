@@ -1,8 +1,8 @@
 #include "core/diagnostico/falha_operacional.h"
 
-#include "core/app_state/conta/recusa_da_conta.h"
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
+#include "core/conta/recusa_da_conta.h"
 #include "core/projetos/checkpoint.h"
 #include "core/rede/transport_erro.h"
 

@@ -1,9 +1,9 @@
 #include "core/diagnostico/relato_automatico.h"
 
-#include "core/app_state/conta/conta_de_sync.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/conta/conta_de_sync.h"
 #include "core/diagnostico/diagnostico_de_selecao.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/diagnostico/falha_operacional.h"

@@ -5,10 +5,10 @@
 
 #include "core/espelho/vida_do_espelho.h"
 
-#include "core/app_state/modo_codigo.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/conversas/modo_codigo.h"
 #include "core/diagnostico/relato_automatico.h"
 #include "core/espelho/juncao_de_conversas.h"
 #include "data/db.h"

@@ -5,8 +5,8 @@
 
 #include "core/espelho/vida_do_espelho.h"
 
-#include "core/app_state/modo_codigo.h"
 #include "core/base/depuracao.h"
+#include "core/conversas/modo_codigo.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"

@@ -1,5 +1,5 @@
 #include "core/app_state/lista_apoio.h"
-#include "core/app_state/pareamento_executor.h"
+#include "core/conta/pareamento_executor.h"
 
 #include "core/diagnostico/log_local.h"
 #include "core/ferramentas/sugestoes_de_chat.h"

@@ -4,11 +4,11 @@
 // answered again, so every rule of sending applies to them too.
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/modo_codigo.h"
 #include "core/app_state/pesquisa_internet.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
+#include "core/conversas/modo_codigo.h"
 #include "core/registros/ids.h"
 #include "core/texto/bloco_texto_editavel.h"
 #include "core/texto/idioma.h"

@@ -9,9 +9,9 @@
 
 #include "core/app_state/turno/turno.h"
 #include "core/app_state/app_state.h"
-#include "core/app_state/modo_codigo.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
+#include "core/conversas/modo_codigo.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"

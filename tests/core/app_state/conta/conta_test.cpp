@@ -1,7 +1,7 @@
 #include "core/app_state/estado_apoio.h"
 
-#include "core/app_state/conta/contexto_da_conta_api.h"
 #include "core/base/erros.h"
+#include "core/conta/contexto_da_conta_api.h"
 #include "core/rede/transport_erro.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"

@@ -1,4 +1,4 @@
-#include "core/app_state/conta/recusa_da_conta.h"
+#include "core/conta/recusa_da_conta.h"
 
 #include "core/rede/transport_erro.h"
 

@@ -1,14 +1,14 @@
-#include "core/app_state/conta/contexto_da_conta_api.h"
+#include "core/conta/contexto_da_conta_api.h"
 
-#include "core/app_state/app_state.h"
 #include "core/base/erros.h"
+#include "core/conta/conta_de_sync.h"
 #include "core/texto/idioma.h"
 
 ContextoDaContaApi::Captura ContextoDaContaApi::capturar() const {
-    const AppState& estado = AppState::instance();
-    const auto perfil = estado.syncProvider();
-    return Captura{perfil ? perfil->baseUrl : QString(), estado.conta ? estado.conta->id : QString(),
-                   perfil ? perfil->id : QString()};
+    const app_state::ContaDeSync* conta = app_state::contaDeSync();
+    if (!conta) return Captura{};
+    const auto perfil = conta->syncProvider();
+    return Captura{perfil ? perfil->baseUrl : QString(), conta->idDaConta(), perfil ? perfil->id : QString()};
 }
 
 bool ContextoDaContaApi::atual(const Captura& captura) const {

@@ -1,4 +1,4 @@
-#include "core/app_state/conta/conta_de_sync.h"
+#include "core/conta/conta_de_sync.h"
 
 namespace app_state {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// What the central state object tells the account client and the diagnostics about
-// the signed-in account: the provider profile that carries account sync and the key
-// of a profile. The central state object installs itself here at boot; until then,
-// and after it leaves, nobody is signed in.
+// What the central state object tells the services outside it about the signed-in
+// account: the provider profile that carries account sync, the key of a profile, the
+// account's id and this device's id. The central state object installs itself here at
+// boot; until then, and after it leaves, nobody is signed in.
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -25,6 +25,11 @@ public:
     virtual std::optional<PerfilDeSync> syncProvider() const = 0;
     // The in-memory session key, else the stored key, else the empty text.
     virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
+    // The signed-in account's id; "" when none.
+    virtual QString idDaConta() const { return {}; }
+    // This device's stable id, made and stored on first use; concurrent callers share one
+    // creation. Throws when it cannot be stored.
+    virtual QCoro::Task<QString> garantirIdAparelho() { co_return QString(); }
 };
 
 // None until installed.

@@ -1,8 +1,8 @@
-#include "core/app_state/pareamento_executor.h"
+#include "core/conta/pareamento_executor.h"
 
-#include "core/app_state/app_state.h"
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
+#include "core/conta/conta_de_sync.h"
 #include "core/diagnostico/log_local.h"
 #include "sync/zu_sync.h"
 
@@ -11,14 +11,14 @@ using namespace Qt::StringLiterals;
 namespace pareamento_executor {
 
 QCoro::Task<bool> aceitarPareamentoExecutor(QString conversaId, QString pareamentoId, QString segredo) {
-    AppState& estado = AppState::instance();
-    const auto perfil = estado.syncProvider();
+    app_state::ContaDeSync* conta = app_state::contaDeSync();
+    const auto perfil = conta ? conta->syncProvider() : std::nullopt;
     if (!perfil) co_return false;
     try {
         const QString idDoPerfil = perfil->id;
-        const QString chave = co_await estado.keyOf(idDoPerfil);
+        const QString chave = co_await conta->keyOf(idDoPerfil);
         if (chave.isEmpty()) co_return false;
-        const QString aparelho = co_await estado.garantirIdAparelho();
+        const QString aparelho = co_await conta->garantirIdAparelho();
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         auto aceitando = cliente.aceitarPareamentoExecutor(aparelho, pareamentoId, segredo);
         const Json resposta = co_await std::move(aceitando);

@@ -1,4 +1,4 @@
-#include "core/app_state/modo_codigo.h"
+#include "core/conversas/modo_codigo.h"
 
 #include <algorithm>
 
