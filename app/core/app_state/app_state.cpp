@@ -1,28 +1,49 @@
+// The root of the central state: the instance and its initial values, the test reset, the
+// door services outside it read the account through, the theme, the one mapping from
+// stored failure texts to the sentences screens show, and the freeze watch's figures.
+
 #include "core/app_state/app_state.h"
 #include "sync/zu_sync.h"
 
 #include "core/app_state/resumos_automaticos.h"
+#include "core/app_state/turno/uso_do_contexto.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/fila_prompts/fila_compartilhada.h"
+#include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/seguranca_coding.h"
+#include "core/texto/atendimento_textos.h"
+#include "core/texto/idioma.h"
 #include "data/db.h"
 
-namespace app_state {
-
-QString normalizarDono(const QString& conta) {
-    return conta.trimmed().toLower();
-}
-
-bool pertenceAoDono(const QString& conta, const QString& dono) {
-    const QString propria = normalizarDono(conta);
-    if (propria == dono) return true;
-    return propria.isEmpty() && (dono.isEmpty() || dono.endsWith(Store::sufixoDeConvidado()));
-}
-
-} // namespace app_state
-
 namespace {
+
+// Whether `palavra` (lower case) occurs in `texto` as a word of its own, in any case. A word
+// ends where letters stop and also where a lower-case letter meets an upper-case one, so
+// "credenciais" does not count as "rede" nor "temporário" as "tempo", while
+// "SocketTimeoutException" and "readTimeout" hold "timeout"; a plural "s" still counts.
+bool temPalavra(const QString& texto, const QString& palavra) {
+    const auto letra = [&](qsizetype i) { return i >= 0 && i < texto.size() && texto.at(i).isLetter(); };
+    const auto minuscula = [&](qsizetype i) { return letra(i) && texto.at(i).isLower(); };
+    const auto maiuscula = [&](qsizetype i) { return letra(i) && texto.at(i).isUpper(); };
+    // A word begins at `i`: no letter before it, or a case change ("readTimeout",
+    // "HTTPTimeout").
+    const auto comeca = [&](qsizetype i) {
+        return !letra(i - 1) || (minuscula(i - 1) && maiuscula(i)) ||
+               (maiuscula(i - 1) && maiuscula(i) && minuscula(i + 1));
+    };
+    // A word that ended at `fim - 1` ends there: no letter after it, or a case change.
+    const auto termina = [&](qsizetype fim) { return !letra(fim) || (minuscula(fim - 1) && maiuscula(fim)); };
+    qsizetype de = 0;
+    while ((de = texto.indexOf(palavra, de, Qt::CaseInsensitive)) >= 0) {
+        const qsizetype fim = de + palavra.size();
+        const bool plural = letra(fim) && texto.at(fim).toLower() == u's' && termina(fim + 1);
+        if (comeca(de) && (termina(fim) || plural)) return true;
+        de = de + 1;
+    }
+    return false;
+}
 
 // What the services outside the central state read of the signed-in account.
 class ContaDoEstado : public app_state::ContaDeSync {
@@ -45,15 +66,6 @@ public:
 };
 
 } // namespace
-
-QList<Message>& AppState::Filas::operator[](const QString& id) {
-    if (!porConversa.contains(id)) ordem.append(id);
-    return porConversa[id];
-}
-
-void AppState::Filas::remove(const QString& id) {
-    if (porConversa.remove(id) > 0) ordem.removeAll(id);
-}
 
 AppState& AppState::instance() {
     static AppState a;
@@ -102,47 +114,8 @@ void AppState::_valoresIniciais() {
         [](const QString& id) { return AppState::instance().conversaVisivel(id); });
 }
 
-bool AppState::conversaVisivel(const QString& id) const {
-    const QString dono = contaDasConversas();
-    auto visivel = [&](const Conversation& c) {
-        return c.id == id && app_state::pertenceAoDono(c.conta, dono);
-    };
-    if (conversaAtual && visivel(*conversaAtual)) return true;
-    for (const Conversation& c : conversas)
-        if (visivel(c)) return true;
-    return false;
-}
-
-QCoro::Task<QString> AppState::keyOf(QString idDoPerfil) {
-    if (auto it = chavesDaSessao.constFind(idDoPerfil); it != chavesDaSessao.constEnd()) co_return *it;
-    std::optional<QString> guardada;
-    try {
-        guardada = co_await Store::instance().readKey(idDoPerfil);
-    } catch (...) {
-        guardada.reset();
-    }
-    co_return guardada.value_or(QString());
-}
-
-std::optional<ProviderProfile> AppState::syncProvider() const {
-    for (const ProviderProfile& p : provedores)
-        if (p.zuSync) return p;
-    return std::nullopt;
-}
-
-QString AppState::contaDasConversas() const {
-    Store& s = Store::instance();
-    if (!s.preferenciasCarregadas()) return QString();
-    return app_state::normalizarDono(s.contaLocal());
-}
-
 qint64 AppState::_agoraSeg() {
     return relogio::agoraMs() / 1000;
-}
-
-bool AppState::souAdmin() const {
-    if (!conta) return false;
-    return conta->role.toLower() == u"admin" || conta->plan == u"admin";
 }
 
 void AppState::reiniciarParaTeste() {
@@ -267,4 +240,62 @@ void AppState::reiniciarParaTeste() {
     _ligarEspelho();
     _trabalhoAtivoParaTeste = -1;
     _valoresIniciais();
+}
+
+QCoro::Task<> AppState::setTheme(QString modo) {
+    themeMode = modo;
+    co_await Store::instance().setThemeMode(modo);
+    notificar();
+}
+
+Json AppState::retratoParaVigia() const {
+    int cartoes = 0;
+    qint64 maiorTokens = 0;
+    for (const Message& m : mensagens) {
+        cartoes += int(m.acoes.size());
+        // The context meter's own measure: the mentions of a prompt count too.
+        maiorTokens = std::max(maiorTokens, _medidaDoTexto(m).tokens);
+    }
+    Json o = Json::object();
+    o["gerando"] = streaming();
+    o["mensagens"] = mensagens.size();
+    o["cartoes"] = cartoes;
+    o["maior_tokens"] = maiorTokens;
+    o["conversas"] = conversas.size();
+    o["tarefas"] = Tarefas::instance().tudo().size();
+    o["missoes"] = MissoesLongas::instance().totalRegistradas();
+    o["linhas"] = linhas.size();
+    o["sessoes"] = sessoes.size();
+    return o;
+}
+
+QString AppState::erroParaTela(const std::optional<QString>& erro) const {
+    const QString t = erro.value_or(QString()).trimmed();
+    const QString l = t.toLower();
+    if (t.isEmpty()) return idioma::t(QStringLiteral("A resposta falhou. Toque em tentar de novo."));
+    if (t.startsWith(u"sessao_expirada: "))
+        return atendimento_textos::textoAtendimento(QStringLiteral("Entre novamente na sua conta Lumora."),
+                                                    Idioma::codigo());
+    // Administrators see the stored text, with secrets of provider answers taken out.
+    if (souAdmin()) return RedatorDeSegredos::redigir(t);
+    if (t.startsWith(u"cerca_sinapse: ")) return t.mid(15);
+    if (t.startsWith(u"requisicao_recusada: "))
+        return idioma::t(
+            QStringLiteral("O servidor recusou esta mensagem. Revise o conteúdo antes de enviar novamente."));
+    for (const QString& frase : frasesJaLegiveis)
+        if (t.contains(frase)) return frase;
+    if (t.startsWith(u"resposta_vazia"))
+        return idioma::t(QStringLiteral("O modelo não conseguiu responder desta vez. Tente de novo."));
+    if (l.contains(u"homologação code") || l.contains(u"homologacao_code"))
+        return idioma::t(
+            QStringLiteral("Este motor ainda não concluiu a homologação Code neste ambiente. Abra "
+                           "Ajustes → Provedores, toque em Testar e conclua as seis provas antes de "
+                           "alterar projetos."));
+    if (temPalavra(t, QStringLiteral("timeout")) || temPalavra(t, QStringLiteral("tempo")))
+        return idioma::t(QStringLiteral("A resposta demorou demais e foi encerrada. Tente de novo."));
+    if (temPalavra(t, QStringLiteral("rede")) || temPalavra(t, QStringLiteral("socket")) ||
+        temPalavra(t, QStringLiteral("conexão")))
+        return idioma::t(QStringLiteral("Sem conexão com o servidor agora. Tente de novo em instantes."));
+    return idioma::t(
+        QStringLiteral("Não consegui responder agora. Tente de novo; se continuar, fale com o suporte."));
 }

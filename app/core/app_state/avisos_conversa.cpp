@@ -199,3 +199,22 @@ QCoro::Task<bool> AppState::_avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> clie
         co_return false;
     }
 }
+
+std::optional<AvisoMcp> AppState::avisoMcpDe(const Conversation& conversa) const {
+    if (!Store::instance().preferenciasCarregadas()) return std::nullopt;
+    const MapaDeObjetos avisos = Store::instance().avisosMcp();
+    const auto it = avisos.constFind(conversa.id);
+    return it == avisos.cend() ? std::nullopt : AvisoMcp::fromJson(*it);
+}
+
+std::optional<QString> AppState::_slugDoAvisoMcp(const AvisoMcp& aviso) const {
+    QList<aviso_mcp::ResumoDoServidor> resumos;
+    for (const ServidorMcp& s : servidoresMcpExternos())
+        resumos << aviso_mcp::ResumoDoServidor{s.ligado, s.slug(), s.url};
+    return aviso_mcp::slugDoAvisoMcp(aviso, resumos);
+}
+
+bool AppState::_mcpDoAvisoNaConversa(const Conversation& conversa, const AvisoMcp& aviso) const {
+    const auto slug = _slugDoAvisoMcp(aviso);
+    return slug && mcpsOferecidosEm(conversa).contains(*slug);
+}

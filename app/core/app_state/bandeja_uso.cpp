@@ -1,5 +1,5 @@
 // The tray's account lines and today's usage, queried at most every 120 s unless forced
-// and held back by its own refusal brake.
+// and held back by its own refusal brake, and the usage counters reported to the account.
 
 #include "core/app_state/app_state.h"
 
@@ -107,4 +107,32 @@ QCoro::Task<> AppState::atualizarBandeja(bool forcar) {
     freioDoUso.registrar(identidade, relogio::agoraMs(), falha);
     if (freioDoUso.recusas > 2)
         depuracao::escrever(QStringLiteral("[uso] chave recusada seguidamente; consulta pausada"));
+}
+
+QCoro::Task<> AppState::contarUsoDaIaLocal(qint64 entrada, qint64 saida) {
+    try {
+        const auto perfil = syncProvider();
+        if (!perfil || !conta || !Store::instance().contarUsoIaLocal()) co_return;
+        const QString chave = co_await keyOf(perfil->id);
+        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        co_await cliente.registrarUsoIaLocal(entrada, saida);
+    } catch (...) {
+        // A usage count is never worth a failure; the line helps when counts go missing.
+        depuracao::escrever(QStringLiteral("[uso] não contei o uso: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+}
+
+QCoro::Task<> AppState::contarUsoDeRecurso() {
+    try {
+        const auto perfil = syncProvider();
+        if (!perfil) co_return;
+        const QString chave = co_await keyOf(perfil->id);
+        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        co_await cliente.registrarUsoDeRecurso(QStringLiteral("comando_salvo"));
+    } catch (...) {
+        // A usage count is never worth a failure; the line helps when counts go missing.
+        depuracao::escrever(QStringLiteral("[uso] não contei o uso: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
 }

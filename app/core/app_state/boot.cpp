@@ -3,7 +3,6 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/importacao.h"
-#include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -11,18 +10,15 @@
 #include "core/desktop/arranque.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
-#include "core/mcp/automacoes.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
 #include "core/tarefas/executor_externo.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/chaves_conhecidas.h"
-#include "core/terminal/seguranca_coding.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
-#include "equipe/coordenador_equipes.h"
 #include "llm/perfis_agente.h"
 
 namespace app_state {
@@ -45,66 +41,7 @@ std::optional<ZuAccount> contaDoRetratoLocal(const QString& contaLocal, const st
     return std::nullopt;
 }
 
-AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, const QString& nomeDoEstado,
-                                 const QString& saida, const QString& comando) {
-    AvisoDeTarefa a;
-    a.titulo = tituloDaTarefa + QStringLiteral(" — ") +
-               (terminou ? idioma::t(QStringLiteral("pronto")) : nomeDoEstado);
-    if (saida.size() >= 201)
-        a.texto = saida.right(200);
-    else if (!saida.isEmpty())
-        a.texto = saida;
-    else
-        a.texto = comando;
-    return a;
-}
-
 } // namespace app_state
-
-namespace app_state {
-
-bool deveAvisarFimDaTarefa(const Tarefa& t, bool emPrimeiroPlano, bool daRotinaDeSinapse) {
-    if (emPrimeiroPlano || daRotinaDeSinapse) return false;
-    if (t.tipo == models::TipoTarefa::comando && t.comEscopo &&
-        !(t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida == 0))
-        return false;
-    return true;
-}
-
-} // namespace app_state
-
-void AppState::_aoTerminarTarefa(const Tarefa& t) {
-    // A command task a long mission waits for: its end is recorded with the mission.
-    if (t.tipo == models::TipoTarefa::comando && !t.conversaId.trimmed().isEmpty()) {
-        const bool ok = t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida.value_or(-1) == 0;
-        const QString texto =
-            !t.saida.isEmpty() ? t.saida : t.titulo + QStringLiteral(": ") + models::nomeDe(t.estado);
-        auto registrar = [](QString conversa, QString resumo, bool deuCerto, QString id) -> QCoro::Task<> {
-            co_await MissoesLongas::instance().concluirTarefa(relogio::agoraMs(), conversa, resumo, deuCerto,
-                                                              id);
-        };
-        assincrono::soltar(registrar(t.conversaId.trimmed(), texto, ok, t.id), QStringLiteral("[missoes] "));
-    }
-    assincrono::soltar(CoordenadorEquipes::instance().sincronizarTarefa(t), QStringLiteral("[equipes] "));
-    // A companion reports its own routine's task.
-    bool daRotina = t.daRotinaDeSinapse;
-    for (const Automacao& a : Automacoes::instance().todas()) {
-        auto campo = [&a](const char* chave) {
-            const Json* v = json::campo(a.dados, chave);
-            return v && v->is_string() ? json::qs(*v).trimmed() : QString();
-        };
-        const QString sinapse = campo("sinapse_id");
-        const QString ultima = campo("ultima_tarefa_id");
-        if (!sinapse.isEmpty() && !t.id.isEmpty() && ultima == t.id) daRotina = true;
-    }
-    if (!app_state::deveAvisarFimDaTarefa(t, emPrimeiroPlano, daRotina)) return;
-    // Raw output can hold printed tokens; a desktop notice never shows them.
-    const auto aviso = app_state::avisoDoFimDaTarefa(
-        t.titulo, t.estado == models::EstadoTarefa::terminou, models::nomeDe(t.estado),
-        RedatorDeSegredos::redigir(t.saida), RedatorDeSegredos::redigir(t.comando));
-    assincrono::soltar(Notificacoes::instance().avisar(aviso.texto, aviso.titulo),
-                       QStringLiteral("[tarefas] não avisei o fim da tarefa: "));
-}
 
 QCoro::Task<> AppState::boot() {
     Terminal::ganchoDaConversaAtual() = [this]() -> std::optional<QString> {

@@ -362,3 +362,14 @@ QCoro::Task<> AppState::definirConversaArquivada(QString conversaId, bool arquiv
     if (dono == contaDasConversas() && s.geracaoContaLocal() == geracaoDaConta)
         co_await refreshConversations();
 }
+
+bool AppState::conversaVisivel(const QString& id) const {
+    const QString dono = contaDasConversas();
+    auto visivel = [&](const Conversation& c) {
+        return c.id == id && app_state::pertenceAoDono(c.conta, dono);
+    };
+    if (conversaAtual && visivel(*conversaAtual)) return true;
+    for (const Conversation& c : conversas)
+        if (visivel(c)) return true;
+    return false;
+}

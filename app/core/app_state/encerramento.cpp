@@ -1,5 +1,4 @@
-// The orderly shutdown of the central state object, the usage counters it reports to
-// the account and the reading of token counts from a usage map.
+// The orderly shutdown of the central state object.
 
 #include "core/app_state/app_state.h"
 
@@ -117,47 +116,4 @@ QCoro::Task<> AppState::encerrar() {
 
     const QString tag = QStringLiteral("[encerramento] ");
     co_await assincrono::executarPassos(std::move(passos), tag);
-}
-
-std::optional<qint64> AppState::_num(const std::optional<Json>& uso,
-                                     std::initializer_list<const char*> chaves) {
-    if (!uso) return std::nullopt;
-    for (const char* chave : chaves) {
-        const Json* v = json::campo(*uso, chave);
-        if (!v || !v->is_number()) continue;
-        if (!v->is_number_float()) return json::inteiroTruncado(*uso, chave);
-        const double d = std::trunc(v->get<double>());
-        // Out of range or not finite: no count can be read from it.
-        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) continue;
-        return qint64(d);
-    }
-    return std::nullopt;
-}
-
-QCoro::Task<> AppState::contarUsoDaIaLocal(qint64 entrada, qint64 saida) {
-    try {
-        const auto perfil = syncProvider();
-        if (!perfil || !conta || !Store::instance().contarUsoIaLocal()) co_return;
-        const QString chave = co_await keyOf(perfil->id);
-        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
-        co_await cliente.registrarUsoIaLocal(entrada, saida);
-    } catch (...) {
-        // A usage count is never worth a failure; the line helps when counts go missing.
-        depuracao::escrever(QStringLiteral("[uso] não contei o uso: ") +
-                            depuracao::textoDoErro(std::current_exception()));
-    }
-}
-
-QCoro::Task<> AppState::contarUsoDeRecurso() {
-    try {
-        const auto perfil = syncProvider();
-        if (!perfil) co_return;
-        const QString chave = co_await keyOf(perfil->id);
-        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
-        co_await cliente.registrarUsoDeRecurso(QStringLiteral("comando_salvo"));
-    } catch (...) {
-        // A usage count is never worth a failure; the line helps when counts go missing.
-        depuracao::escrever(QStringLiteral("[uso] não contei o uso: ") +
-                            depuracao::textoDoErro(std::current_exception()));
-    }
 }

@@ -1,9 +1,8 @@
-// The house engines, a conversation's model and the names of models for people.
+// The house engines and the names of models for people.
 
 #include "core/app_state/motor.h"
 
 #include "core/app_state/app_state.h"
-#include "core/base/assincrono.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
 #include "llm/runtime_oficial.h"
@@ -40,39 +39,6 @@ QStringList AppState::motoresDoModo(const QStringList& modelos, bool filtrar, bo
 bool AppState::usoGerenciadoPeloLumora() const {
     const auto ativo = activeProvider();
     return ativo && ehDaCasa(*ativo);
-}
-
-QCoro::Task<> AppState::_acertarMotorDe(Conversation& conversa, std::optional<bool> modoCodigo) {
-    const bool codigo = modoCodigo ? *modoCodigo : modoCodigoDe(conversa);
-    const auto motor = motorDaCasaCorrigido(conversa.model, codigo);
-    if (!motor) co_return;
-    // The caller's copy changes before the first wait, so a turn that starts this
-    // without waiting already asks the right engine; the reference is not used after.
-    conversa.model = *motor;
-    QString provedor = conversa.providerId;
-    if (provedor.isEmpty()) {
-        const auto ativo = activeProvider();
-        provedor = ativo ? ativo->id : QString();
-    }
-    const QString id = conversa.id;
-    co_await updateConversationModel(id, *motor, provedor);
-}
-
-QCoro::Task<> AppState::updateConversationModel(QString conversaId, QString modelo, QString provedorId) {
-    auto lida = co_await Db::instance().getConversation(conversaId);
-    if (!lida) co_return;
-    lida->providerId = provedorId;
-    lida->model = modelo;
-    lida->updatedAt = app_state::nowMs();
-    co_await Db::instance().upsertConversation(*lida);
-    if (conversaAtual && conversaAtual->id == conversaId) {
-        conversaAtual->providerId = provedorId;
-        conversaAtual->model = modelo;
-        conversaAtual->updatedAt = lida->updatedAt;
-    }
-    co_await refreshConversations();
-    notificar();
-    assincrono::soltar(_sincronizarModeloDaConversa(*lida), QStringLiteral("[modelo-sync] "));
 }
 
 std::optional<std::pair<QString, QString>> AppState::statusDoModelo(const ProviderProfile& perfil,

@@ -314,3 +314,20 @@ QCoro::Task<int> AppState::realocarConversasDoProvedor(QString avisoDaCasa, QStr
     notificar();
     co_return movidas;
 }
+
+QCoro::Task<QString> AppState::keyOf(QString idDoPerfil) {
+    if (auto it = chavesDaSessao.constFind(idDoPerfil); it != chavesDaSessao.constEnd()) co_return *it;
+    std::optional<QString> guardada;
+    try {
+        guardada = co_await Store::instance().readKey(idDoPerfil);
+    } catch (...) {
+        guardada.reset();
+    }
+    co_return guardada.value_or(QString());
+}
+
+std::optional<ProviderProfile> AppState::syncProvider() const {
+    for (const ProviderProfile& p : provedores)
+        if (p.zuSync) return p;
+    return std::nullopt;
+}

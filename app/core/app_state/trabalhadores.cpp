@@ -1,15 +1,21 @@
 // Delegated workers: the hidden child conversation a delegation runs in, following it to
 // its end, and the boot's hooks that let the tasks service, the team coordinator and the
-// automations start workers without knowing the central state object.
+// automations start workers without knowing the central state object; the end of a task
+// (missions, teams, the desktop notice), the long-task policy and the companion fence a
+// background worker runs in.
 
 #include "core/app_state/app_state.h"
+#include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
+#include "core/base/relogio.h"
 #include "core/mcp/automacoes.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/isolamento_git.h"
 #include "core/registros/ids.h"
+#include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/seguranca_coding.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "equipe/coordenador_equipes.h"
@@ -17,6 +23,21 @@
 #include "sinapses/sinapses_estado.h"
 
 #include <algorithm>
+
+namespace {
+
+// An automation of a companion's routine that talks in this conversation.
+bool rotinaDeSinapseNaConversa(const QString& conversaId) {
+    for (const Automacao& a : Automacoes::instance().todas()) {
+        const Json* sinapse = json::campo(a.dados, "sinapse_id");
+        const Json* conversa = json::campo(a.dados, "conversa_id");
+        if (!sinapse || !sinapse->is_string() || json::qs(*sinapse).isEmpty()) continue;
+        if (conversa && conversa->is_string() && json::qs(*conversa) == conversaId) return true;
+    }
+    return false;
+}
+
+} // namespace
 
 namespace {
 
@@ -385,3 +406,96 @@ QCoro::Task<> AppState::_instalarGanchosDeTarefas() {
 
     co_await CoordenadorEquipes::instance().carregar();
 }
+
+void AppState::_aoTerminarTarefa(const Tarefa& t) {
+    // A command task a long mission waits for: its end is recorded with the mission.
+    if (t.tipo == models::TipoTarefa::comando && !t.conversaId.trimmed().isEmpty()) {
+        const bool ok = t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida.value_or(-1) == 0;
+        const QString texto =
+            !t.saida.isEmpty() ? t.saida : t.titulo + QStringLiteral(": ") + models::nomeDe(t.estado);
+        auto registrar = [](QString conversa, QString resumo, bool deuCerto, QString id) -> QCoro::Task<> {
+            co_await MissoesLongas::instance().concluirTarefa(relogio::agoraMs(), conversa, resumo, deuCerto,
+                                                              id);
+        };
+        assincrono::soltar(registrar(t.conversaId.trimmed(), texto, ok, t.id), QStringLiteral("[missoes] "));
+    }
+    assincrono::soltar(CoordenadorEquipes::instance().sincronizarTarefa(t), QStringLiteral("[equipes] "));
+    // A companion reports its own routine's task.
+    bool daRotina = t.daRotinaDeSinapse;
+    for (const Automacao& a : Automacoes::instance().todas()) {
+        auto campo = [&a](const char* chave) {
+            const Json* v = json::campo(a.dados, chave);
+            return v && v->is_string() ? json::qs(*v).trimmed() : QString();
+        };
+        const QString sinapse = campo("sinapse_id");
+        const QString ultima = campo("ultima_tarefa_id");
+        if (!sinapse.isEmpty() && !t.id.isEmpty() && ultima == t.id) daRotina = true;
+    }
+    if (!app_state::deveAvisarFimDaTarefa(t, emPrimeiroPlano, daRotina)) return;
+    // Raw output can hold printed tokens; a desktop notice never shows them.
+    const auto aviso = app_state::avisoDoFimDaTarefa(
+        t.titulo, t.estado == models::EstadoTarefa::terminou, models::nomeDe(t.estado),
+        RedatorDeSegredos::redigir(t.saida), RedatorDeSegredos::redigir(t.comando));
+    assincrono::soltar(Notificacoes::instance().avisar(aviso.texto, aviso.titulo),
+                       QStringLiteral("[tarefas] não avisei o fim da tarefa: "));
+}
+
+PoliticaTarefasLongas AppState::politicaTarefasLongas() const {
+    PoliticaTarefasLongas p;
+    Store& s = Store::instance();
+    if (!s.preferenciasCarregadas()) return p;
+    p.ativas = s.tarefasLongasAtivas();
+    p.continuarAutomaticamente = s.continuarTarefaLongaAutomaticamente();
+    p.duracaoMaximaMinutos = s.duracaoMaximaTarefaLongaMinutos();
+    p.simultaneas = s.maxTarefasLongasSimultaneas();
+    p.orcamentoCentavos = s.orcamentoTarefaLongaCentavos();
+    return p;
+}
+
+QCoro::Task<> AppState::_naCercaDaSinapse(Tarefa tarefa, Zona zona, std::function<QCoro::Task<>(Zona)> acao) {
+    if (tarefa.areaParalela) {
+        co_await Permissoes::rodarNaTarefaParalela(std::move(zona), std::move(acao));
+        co_return;
+    }
+    const std::optional<Conversation> conversa = co_await Db::instance().getConversation(tarefa.conversaId);
+    const std::optional<Sinapse> sinapse = SinapsesEstado::instance().daConversa(tarefa.conversaId);
+    if (!sinapse) {
+        // A companion's conversation whose companion is not here must not run unfenced.
+        const bool daSinapse =
+            (conversa && conversa->origem == u"sinapse") || rotinaDeSinapseNaConversa(tarefa.conversaId);
+        if (daSinapse)
+            throw ErroDeEstado(idioma::t(QStringLiteral("Abra a Zerudad na sua conta antes de continuar.")));
+        co_await acao(std::move(zona));
+        co_return;
+    }
+    if (sinapse->estado == u"pausada")
+        throw ErroDeEstado(idioma::t(QStringLiteral("Esta Zerudad está pausada.")));
+    co_await Permissoes::rodarNaCercaDaSinapse(
+        std::move(zona), SinapsesEstado::instance().pastasDe(sinapse->id), std::move(acao));
+}
+
+namespace app_state {
+
+AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, const QString& nomeDoEstado,
+                                 const QString& saida, const QString& comando) {
+    AvisoDeTarefa a;
+    a.titulo = tituloDaTarefa + QStringLiteral(" — ") +
+               (terminou ? idioma::t(QStringLiteral("pronto")) : nomeDoEstado);
+    if (saida.size() >= 201)
+        a.texto = saida.right(200);
+    else if (!saida.isEmpty())
+        a.texto = saida;
+    else
+        a.texto = comando;
+    return a;
+}
+
+bool deveAvisarFimDaTarefa(const Tarefa& t, bool emPrimeiroPlano, bool daRotinaDeSinapse) {
+    if (emPrimeiroPlano || daRotinaDeSinapse) return false;
+    if (t.tipo == models::TipoTarefa::comando && t.comEscopo &&
+        !(t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida == 0))
+        return false;
+    return true;
+}
+
+} // namespace app_state

@@ -231,3 +231,28 @@ QCoro::Task<> AppState::_esquecerDadosDaConta() {
     co_await s.apagarDadosDaConta();
     falhasDeSsh.clear();
 }
+
+QString AppState::contaDasConversas() const {
+    Store& s = Store::instance();
+    if (!s.preferenciasCarregadas()) return QString();
+    return app_state::normalizarDono(s.contaLocal());
+}
+
+bool AppState::souAdmin() const {
+    if (!conta) return false;
+    return conta->role.toLower() == u"admin" || conta->plan == u"admin";
+}
+
+namespace app_state {
+
+QString normalizarDono(const QString& conta) {
+    return conta.trimmed().toLower();
+}
+
+bool pertenceAoDono(const QString& conta, const QString& dono) {
+    const QString propria = normalizarDono(conta);
+    if (propria == dono) return true;
+    return propria.isEmpty() && (dono.isEmpty() || dono.endsWith(Store::sufixoDeConvidado()));
+}
+
+} // namespace app_state

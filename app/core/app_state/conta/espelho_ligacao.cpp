@@ -192,8 +192,3 @@ QCoro::Task<bool> AppState::aplicarExclusaoRemota(ZuDeletedConversation registro
 void AppState::_esquecerNovaSync() {
     _espelho->_esquecerNovaSync();
 }
-
-void AppState::marcarFalhaDeRede() {
-    falhaDeRedeEm = relogio::agoraMs();
-    notificar();
-}

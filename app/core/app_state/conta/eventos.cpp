@@ -141,3 +141,8 @@ void AppState::marcarRedeOk() {
     falhaDeRedeEm.reset();
     notificar();
 }
+
+void AppState::marcarFalhaDeRede() {
+    falhaDeRedeEm = relogio::agoraMs();
+    notificar();
+}

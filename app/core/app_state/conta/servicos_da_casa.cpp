@@ -1,6 +1,6 @@
 // Small services that tie other parts to the signed-in account and the machine: the
-// house MCP server, the house web search, the hook executors, the freeze watch's
-// figures and the network probe target.
+// house MCP server, the house web search, the hook executors and the network probe
+// target.
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/turno/uso_do_contexto.h"
@@ -11,7 +11,6 @@
 #include "core/permissoes/permissoes.h"
 #include "core/provedores/presets.h"
 #include "core/rede/transport_http.h"
-#include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "sync/zu_sync.h"
 
@@ -138,25 +137,4 @@ void AppState::_registrarExecutoresDeHook() {
     EventosLumora& bus = EventosLumora::instance();
     bus.registrarExecutor(TipoAcaoHookLumora::notificacao, hookDeNotificacao);
     bus.registrarExecutor(TipoAcaoHookLumora::http, hookHttp);
-}
-
-Json AppState::retratoParaVigia() const {
-    int cartoes = 0;
-    qint64 maiorTokens = 0;
-    for (const Message& m : mensagens) {
-        cartoes += int(m.acoes.size());
-        // The context meter's own measure: the mentions of a prompt count too.
-        maiorTokens = std::max(maiorTokens, _medidaDoTexto(m).tokens);
-    }
-    Json o = Json::object();
-    o["gerando"] = streaming();
-    o["mensagens"] = mensagens.size();
-    o["cartoes"] = cartoes;
-    o["maior_tokens"] = maiorTokens;
-    o["conversas"] = conversas.size();
-    o["tarefas"] = Tarefas::instance().tudo().size();
-    o["missoes"] = MissoesLongas::instance().totalRegistradas();
-    o["linhas"] = linhas.size();
-    o["sessoes"] = sessoes.size();
-    return o;
 }

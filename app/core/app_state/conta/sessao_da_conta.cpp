@@ -1,5 +1,5 @@
 // The account session: signing in, the device's guest session, signing out, the
-// composer's "no contact" mark and the theme. Entering or leaving a session is, at
+// composer's "no contact" mark. Entering or leaving a session is, at
 // bottom, rewriting the house profile and its key and switching the local owner.
 
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -172,31 +172,6 @@ QCoro::Task<> AppState::sairDaConta() {
 bool AppState::semContato() const {
     if (Store::instance().tempoReal() && syncProvider() && !eventosAoVivo) return true;
     return falhaDeRedeEm && relogio::agoraMs() - *falhaDeRedeEm < janelaDeFalhaDeRedeMs;
-}
-
-QCoro::Task<> AppState::setTheme(QString modo) {
-    themeMode = modo;
-    co_await Store::instance().setThemeMode(modo);
-    notificar();
-}
-
-QCoro::Task<> AppState::_encerrarRespostaSemSessao(std::shared_ptr<Turno> t) {
-    if (!t->placeholder || !t->sessao) co_return;
-    Message m = *t->placeholder;
-    if (m.status == QLatin1String(models::statusStreaming))
-        m.status = QString::fromLatin1(models::statusCancelada);
-    try {
-        // A deleted conversation stays deleted: only an existing row is brought to its end.
-        bool existe = false;
-        for (const Message& x : co_await Db::instance().listMessages(t->conversa.id))
-            existe = existe || x.id == m.id;
-        if (!existe) co_return;
-        m.updatedAt = app_state::nowMs();
-        co_await _persistirMensagemAgora(t->sessao, m);
-    } catch (...) {
-        depuracao::escrever(QStringLiteral("[geracao] resposta sem sessao nao foi encerrada: ") +
-                            depuracao::textoDoErro(std::current_exception()));
-    }
 }
 
 QString Privacidade::semConta() {

@@ -248,3 +248,12 @@ QCoro::Task<> AppState::_reenfileirarAguardandoVaga(Conversation conversa, Messa
     co_await _arquivarLocalmente(conversa);
     notificar();
 }
+
+QList<Message>& AppState::Filas::operator[](const QString& id) {
+    if (!porConversa.contains(id)) ordem.append(id);
+    return porConversa[id];
+}
+
+void AppState::Filas::remove(const QString& id) {
+    if (porConversa.remove(id) > 0) ordem.removeAll(id);
+}

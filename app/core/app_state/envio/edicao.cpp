@@ -1,12 +1,11 @@
 // The message actions of the chat (edit and resend, regenerate, delete, correct a text
-// block of an answer) and the in-place settings of the open conversation. Editing and
+// block of an answer). Editing and
 // regenerating never rewrite history: what followed is deleted and the prompt is sent or
 // answered again, so every rule of sending applies to them too.
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/pesquisa_internet.h"
 #include "core/app_state/turno/escuta.h"
-#include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/conversas/modo_codigo.h"
 #include "core/registros/ids.h"
@@ -35,16 +34,6 @@ QString idDoMembroCompartilhado() {
 }
 
 } // namespace
-
-std::optional<QString> AppState::_envioRecusadoEm(const Conversation& conversa, const QString& texto) const {
-    if (!configured() || !provedorDaConversa(conversa) || porQueNaoDaParaConversar())
-        return QStringLiteral("indisponivel");
-    if (conversasEmModoPlano.contains(conversa.id) &&
-        (conversa.zu || ehCompartilhada(conversa.id) || conversa.origem == u"Agentes encontrados"))
-        return QStringLiteral("modo_plano");
-    if (_bloqueioDePesquisa(conversa, texto.trimmed())) return QStringLiteral("pesquisa");
-    return std::nullopt;
-}
 
 QCoro::Task<> AppState::editAndResend(Message mensagem, QString novoTexto) {
     const QList<ContentPart> mantidas = partesMantidas(mensagem.parts, false);
@@ -118,33 +107,6 @@ QCoro::Task<> AppState::deleteMessage(QString id) {
     co_await Db::instance().deleteMessage(id);
     mensagens.removeIf([&](const Message& m) { return m.id == id; });
     notificar();
-}
-
-QCoro::Task<> AppState::updateCurrent(AjustesDaAtual a) {
-    if (!conversaAtual) co_return;
-    Conversation& c = *conversaAtual;
-    const bool motorMudou =
-        (a.model && *a.model != c.model) ||
-        ((!a.model || *a.model == c.model) && a.providerId && *a.providerId != c.providerId);
-    if (a.model) c.model = *a.model;
-    if (a.providerId) c.providerId = *a.providerId;
-    if (a.thinking) c.thinking = *a.thinking;
-    if (a.webMode) {
-        const QString modo = app_state::modoWebNormalizado(*a.webMode);
-        c.webMode = modo;
-        c.web = modo != u"off";
-    }
-    // This operation never switches ZU mode off.
-    if (a.zu && (!c.zu || *a.zu)) {
-        c.zu = *a.zu;
-        c.codigo = app_state::codigoCanonico(c.zu, c.projeto);
-    }
-    c.updatedAt = app_state::nowMs();
-    const Conversation gravar = c;
-    notificar();
-    co_await Db::instance().upsertConversation(gravar);
-    if (motorMudou)
-        assincrono::soltar(_sincronizarModeloDaConversa(gravar), QStringLiteral("[modelo-sync] "));
 }
 
 QCoro::Task<bool> AppState::editarBlocoDeTextoDaMensagem(QString antigo, QString conversaId,

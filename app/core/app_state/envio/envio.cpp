@@ -292,3 +292,13 @@ QCoro::Task<QString> AppState::_entregarEmOutroChat(QString chat, QString mensag
         co_return u"A conversa "_qs + entreAspas(alvo->title) + u" esta com a fila cheia agora."_qs;
     co_return u"ok:"_qs + alvo->title;
 }
+
+std::optional<QString> AppState::_envioRecusadoEm(const Conversation& conversa, const QString& texto) const {
+    if (!configured() || !provedorDaConversa(conversa) || porQueNaoDaParaConversar())
+        return QStringLiteral("indisponivel");
+    if (conversasEmModoPlano.contains(conversa.id) &&
+        (conversa.zu || ehCompartilhada(conversa.id) || conversa.origem == u"Agentes encontrados"))
+        return QStringLiteral("modo_plano");
+    if (_bloqueioDePesquisa(conversa, texto.trimmed())) return QStringLiteral("pesquisa");
+    return std::nullopt;
+}

@@ -1,7 +1,8 @@
 // The stream listener of a turn: one call of the model through the tool loop, its
 // events applied to the answer being written, coalesced repaints and saves, the
 // silence guard and the inactivity limit, and the ends that leave the session clean
-// for the next call. It never sets the answer's final status: the turn does.
+// for the next call. It never sets the answer's final status: the turn does. Also the
+// reading of token counts from a usage map.
 
 #include "core/app_state/turno/escuta.h"
 
@@ -647,4 +648,19 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
     sessao->fimDaResposta.reset();
     if (falhaDoFechamento) std::rethrow_exception(falhaDoFechamento);
     if (!sucesso) std::rethrow_exception(e->erro);
+}
+
+std::optional<qint64> AppState::_num(const std::optional<Json>& uso,
+                                     std::initializer_list<const char*> chaves) {
+    if (!uso) return std::nullopt;
+    for (const char* chave : chaves) {
+        const Json* v = json::campo(*uso, chave);
+        if (!v || !v->is_number()) continue;
+        if (!v->is_number_float()) return json::inteiroTruncado(*uso, chave);
+        const double d = std::trunc(v->get<double>());
+        // Out of range or not finite: no count can be read from it.
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) continue;
+        return qint64(d);
+    }
+    return std::nullopt;
 }

@@ -145,26 +145,6 @@ bool AppState::_sessaoAindaEhDoTurno(const Turno& t) const {
     return sessoes.value(t.conversa.id) == t.sessao;
 }
 
-bool AppState::modoCodigoDe(const std::optional<Conversation>& conversa, const Zona& zona) const {
-    Q_UNUSED(zona)
-    if (!conversa) return false;
-    if (conversa->zu) return false;
-    if (!conversa->projeto.trimmed().isEmpty()) return true;
-    return conversa->codigo;
-}
-
-PoliticaTarefasLongas AppState::politicaTarefasLongas() const {
-    PoliticaTarefasLongas p;
-    Store& s = Store::instance();
-    if (!s.preferenciasCarregadas()) return p;
-    p.ativas = s.tarefasLongasAtivas();
-    p.continuarAutomaticamente = s.continuarTarefaLongaAutomaticamente();
-    p.duracaoMaximaMinutos = s.duracaoMaximaTarefaLongaMinutos();
-    p.simultaneas = s.maxTarefasLongasSimultaneas();
-    p.orcamentoCentavos = s.orcamentoTarefaLongaCentavos();
-    return p;
-}
-
 QCoro::Task<> AppState::_tituloProvisorio(Conversation conversa, QString texto) {
     if (Store::instance().preferenciasCarregadas() && !Store::instance().titulosAutomaticos()) co_return;
     const QString limpo = texto.trimmed();

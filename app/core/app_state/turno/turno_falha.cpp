@@ -1,5 +1,6 @@
 // The failure path of a turn (something threw outside the turn's own handlers) and
-// the cleanup that closes every turn that claimed its session.
+// the cleanup that closes every turn that claimed its session, also when its session was
+// replaced.
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/turno/turno.h"
@@ -106,4 +107,23 @@ QCoro::Task<> AppState::_limparTurno(std::shared_ptr<Turno> t) {
         co_await falha_de_sync::cancelarEmSilencio(assinatura.get());
     sessao->fimDaResposta.reset();
     _agendarFila();
+}
+
+QCoro::Task<> AppState::_encerrarRespostaSemSessao(std::shared_ptr<Turno> t) {
+    if (!t->placeholder || !t->sessao) co_return;
+    Message m = *t->placeholder;
+    if (m.status == QLatin1String(models::statusStreaming))
+        m.status = QString::fromLatin1(models::statusCancelada);
+    try {
+        // A deleted conversation stays deleted: only an existing row is brought to its end.
+        bool existe = false;
+        for (const Message& x : co_await Db::instance().listMessages(t->conversa.id))
+            existe = existe || x.id == m.id;
+        if (!existe) co_return;
+        m.updatedAt = app_state::nowMs();
+        co_await _persistirMensagemAgora(t->sessao, m);
+    } catch (...) {
+        depuracao::escrever(QStringLiteral("[geracao] resposta sem sessao nao foi encerrada: ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
 }

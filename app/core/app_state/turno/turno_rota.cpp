@@ -11,7 +11,6 @@
 #include "core/permissoes/permissoes.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/retomada_duravel.h"
-#include "core/terminal/seguranca_coding.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "core/turno/fallback_motor.h"
@@ -147,25 +146,6 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
         m.execucao->definir("atualizada_em", app_state::nowMs());
         co_await _persistirMensagemAgora(t->sessao, m);
     }
-}
-
-std::optional<AvisoMcp> AppState::avisoMcpDe(const Conversation& conversa) const {
-    if (!Store::instance().preferenciasCarregadas()) return std::nullopt;
-    const MapaDeObjetos avisos = Store::instance().avisosMcp();
-    const auto it = avisos.constFind(conversa.id);
-    return it == avisos.cend() ? std::nullopt : AvisoMcp::fromJson(*it);
-}
-
-std::optional<QString> AppState::_slugDoAvisoMcp(const AvisoMcp& aviso) const {
-    QList<aviso_mcp::ResumoDoServidor> resumos;
-    for (const ServidorMcp& s : servidoresMcpExternos())
-        resumos << aviso_mcp::ResumoDoServidor{s.ligado, s.slug(), s.url};
-    return aviso_mcp::slugDoAvisoMcp(aviso, resumos);
-}
-
-bool AppState::_mcpDoAvisoNaConversa(const Conversation& conversa, const AvisoMcp& aviso) const {
-    const auto slug = _slugDoAvisoMcp(aviso);
-    return slug && mcpsOferecidosEm(conversa).contains(*slug);
 }
 
 QCoro::Task<bool> AppState::revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl,
