@@ -21,28 +21,6 @@
 #include "data/db.h"
 #include "llm/perfis_agente.h"
 
-namespace app_state {
-
-int paginasParaSincronizarConta(qint64 conversas) {
-    const qint64 paginas = conversas > 0 ? (conversas + 49) / 50 : 2;
-    return static_cast<int>(std::clamp<qint64>(paginas, 1, 100));
-}
-
-// The snapshot saved at the last run, trusted again only for the same owner.
-std::optional<ZuAccount> contaDoRetratoLocal(const QString& contaLocal, const std::optional<Json>& retrato,
-                                             bool temSyncProvider) {
-    if (!temSyncProvider || !retrato || !retrato->is_object()) return std::nullopt;
-    ZuAccount c = ZuAccount::fromJson(*retrato);
-    const QString email = c.email.trimmed().toLower();
-    if (c.id.trimmed().isEmpty() || email.isEmpty()) return std::nullopt;
-    const QString dono = contaLocal.trimmed().toLower();
-    if (dono.endsWith(Store::sufixoDeConvidado())) return std::nullopt;
-    if (dono.isEmpty() || dono == email) return c;
-    return std::nullopt;
-}
-
-} // namespace app_state
-
 QCoro::Task<> AppState::boot() {
     Terminal::ganchoDaConversaAtual() = [this]() -> std::optional<QString> {
         return conversaAtual ? std::optional(conversaAtual->id) : std::nullopt;

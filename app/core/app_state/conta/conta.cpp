@@ -245,6 +245,19 @@ bool AppState::souAdmin() const {
 
 namespace app_state {
 
+// The snapshot saved at the last run, trusted again only for the same owner.
+std::optional<ZuAccount> contaDoRetratoLocal(const QString& contaLocal, const std::optional<Json>& retrato,
+                                             bool temSyncProvider) {
+    if (!temSyncProvider || !retrato || !retrato->is_object()) return std::nullopt;
+    ZuAccount c = ZuAccount::fromJson(*retrato);
+    const QString email = c.email.trimmed().toLower();
+    if (c.id.trimmed().isEmpty() || email.isEmpty()) return std::nullopt;
+    const QString dono = contaLocal.trimmed().toLower();
+    if (dono.endsWith(Store::sufixoDeConvidado())) return std::nullopt;
+    if (dono.isEmpty() || dono == email) return c;
+    return std::nullopt;
+}
+
 QString normalizarDono(const QString& conta) {
     return conta.trimmed().toLower();
 }

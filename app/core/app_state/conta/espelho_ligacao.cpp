@@ -192,3 +192,12 @@ QCoro::Task<bool> AppState::aplicarExclusaoRemota(ZuDeletedConversation registro
 void AppState::_esquecerNovaSync() {
     _espelho->_esquecerNovaSync();
 }
+
+namespace app_state {
+
+int paginasParaSincronizarConta(qint64 conversas) {
+    const qint64 paginas = conversas > 0 ? (conversas + 49) / 50 : 2;
+    return static_cast<int>(std::clamp<qint64>(paginas, 1, 100));
+}
+
+} // namespace app_state

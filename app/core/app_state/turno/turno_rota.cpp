@@ -195,3 +195,30 @@ QCoro::Task<> AppState::_registrarTrocaDeMotor(RotaDeMotor atual, std::shared_pt
     co_await _persistirMensagemAgora(sessao, *mensagem);
     _schedulePaint(sessao);
 }
+
+Json TrocaDeMotor::toJson() const {
+    Json o = Json::object();
+    o["provedor_anterior"] = json::js(provedorAnterior);
+    o["modelo_anterior"] = json::js(modeloAnterior);
+    o["provedor_novo"] = json::js(provedorNovo);
+    o["modelo_novo"] = json::js(modeloNovo);
+    o["motivo"] = json::js(motivo);
+    o["ocorreu_em"] = ocorreuEm;
+    return o;
+}
+
+TrocaDeMotor TrocaDeMotor::fromJson(const Json& o) {
+    auto texto = [&o](const char* chave) {
+        const Json* v = json::campo(o, chave);
+        return v ? json::formaDeTexto(*v) : QString();
+    };
+    TrocaDeMotor t;
+    t.provedorAnterior = texto("provedor_anterior");
+    t.modeloAnterior = texto("modelo_anterior");
+    t.provedorNovo = texto("provedor_novo");
+    t.modeloNovo = texto("modelo_novo");
+    t.motivo = texto("motivo");
+    if (const Json* v = json::campo(o, "ocorreu_em"); v && v->is_number())
+        t.ocorreuEm = json::inteiroTruncado(o, "ocorreu_em").value_or(0);
+    return t;
+}
