@@ -7,11 +7,10 @@
 // and rebuild on mudou(); every change to conversations that the person sees goes
 // through it.
 //
-// One class split by concern: app_state.cpp (fields, getters, notification),
-// boot.cpp, drenagem.cpp (queue drain), sessoes.cpp (session readers, repaint and
-// saves), parada.cpp (stop and failure texts), turno*.cpp (one chat turn),
-// provedores.cpp (provider profiles), conversas.cpp (list and opening) and the queue
-// operations in core/fila_prompts/app_fila.cpp.
+// The class reads as one block per concern, each the future service named in its
+// heading (Raiz is what the root keeps): its fields, then its operations grouped by the
+// file that holds their bodies ("-- <file>"), then its private members. The test reset
+// follows the same blocks, one function each.
 //
 // Concurrency: everything runs on the interface thread. Work that must not run twice is
 // guarded by the flag and set fields below, tested and set before any wait; results
@@ -80,7 +79,98 @@ struct MedidaDoTexto;
 struct FracaoDoContexto;
 struct OutMessage;
 
+// ---- Provedores
+
+namespace app_state {
+
+// Outcome of probing a provider's server for an account ("/me").
+enum class ResultadoDaSondagem { disponivel, recusada, indisponivel };
+
+struct FlagsDaConta {
+    bool zuSync = false;
+    bool guestAccess = false;
+};
+
+// The ("zu_sync", "guest_access") pair after a probe. The guest test keeps the owner's
+// letter case.
+FlagsDaConta estadoDaContaAposSondagem(const QString& contaLocal, bool zuSync, bool guestAccess, bool daCasa,
+                                       ResultadoDaSondagem resultado);
+
+// ---- SessaoDaConta
+
+// The local owner of conversations: trimmed and lower-cased.
+QString normalizarDono(const QString& conta);
+// Whether a conversation with owner field `conta` belongs to the local owner `dono`
+// (already normalised): equal, or ownerless while the owner is empty or a guest.
+bool pertenceAoDono(const QString& conta, const QString& dono);
+
+// The saved snapshot to show at start: only with a sync provider, a snapshot with an id
+// and e-mail, and a local owner that is empty or that e-mail (never a guest).
+std::optional<ZuAccount> contaDoRetratoLocal(const QString& contaLocal, const std::optional<Json>& retrato,
+                                             bool temSyncProvider);
+
+// The tray's short usage text: "sem limite", or the remaining share rounded, "% ", "restante".
+QString textoDoUso(bool ilimitado, qint64 usado, qint64 limite);
+
+// The (host, port) a network check probes for an http(s) address; none otherwise.
+std::optional<std::pair<QString, int>> destinoDaSondaDeRede(const QString& endereco);
+
+// The link with the first "/" + local id of a synced conversation replaced by its server id.
+QString linkComIdRemoto(const QString& link, const QList<Conversation>& conversas);
+
+// ---- SincroniaDaConta
+
+// Pages of the first sync for an account with that many conversations: ceil(n / 50),
+// 2 when none, held to 1..100.
+int paginasParaSincronizarConta(qint64 conversas);
+
+// ---- ListaDeConversas
+
+// Two list filters are equal when both are none, or both set with the same flags and names.
+bool filtrosDeConversasIguais(const std::optional<FiltroDaLista>& a, const std::optional<FiltroDaLista>& b);
+
+// ---- AjustesDaConversa
+
+// Whether a person's words in an agent's notice conversation may go to the agent: an origin
+// that is not a companion's, a synced conversation with a server id, text and no attachments.
+bool avisoPodeIrAoAgenteDaVps(const Conversation& conversa, bool temAnexos, const QString& texto);
+
+} // namespace app_state
+
+// Where a conversation works, for the MCP servers that may serve it.
+enum class ContextoMcp { chat, projetoLocal, projetoRemoto };
+
+// ---- MotorDoTurno
+
 // One engine switch during a task, kept in its execution record.
+struct TrocaDeMotor {
+    QString provedorAnterior;
+    QString modeloAnterior;
+    QString provedorNovo;
+    QString modeloNovo;
+    QString motivo;
+    qint64 ocorreuEm = 0;
+
+    // The six keys in this order.
+    Json toJson() const;
+    // Non-text values become their text form; a missing time is 0.
+    static TrocaDeMotor fromJson(const Json& objeto);
+};
+
+namespace app_state {
+
+// The note that carries an image's OCR text to a model that does not see it; `posicao` is
+// the image's 1-based place among the message's images.
+QString textoDaImagemPorOcr(int posicao, const QString& texto);
+// The two newest PDFs (at most 8 MiB each) of the kept history's user messages.
+QSet<QString> pdfsQueViajamComoArquivo(const QList<Message>& mensagens);
+// The house engine takes PDFs as files: an account-sync profile, in ZU mode or on "vandrel".
+bool pdfViajaComoArquivo(bool sincronizaConta, bool modoZu, const QString& modelo);
+
+} // namespace app_state
+
+// ---- FilaDeEnvio
+
 // The outcome of sending a prompt.
 enum class ResultadoEnvio {
     enviado,
@@ -102,122 +192,328 @@ struct MotivoIndisponivel {
     bool operator==(const MotivoIndisponivel&) const = default;
 };
 
-struct TrocaDeMotor {
-    QString provedorAnterior;
-    QString modeloAnterior;
-    QString provedorNovo;
-    QString modeloNovo;
-    QString motivo;
-    qint64 ocorreuEm = 0;
-
-    // The six keys in this order.
-    Json toJson() const;
-    // Non-text values become their text form; a missing time is 0.
-    static TrocaDeMotor fromJson(const Json& objeto);
-};
+// ---- TrabalhadoresDaConversa
 
 namespace app_state {
-
-// Two list filters are equal when both are none, or both set with the same flags and names.
-bool filtrosDeConversasIguais(const std::optional<FiltroDaLista>& a, const std::optional<FiltroDaLista>& b);
-
-// Outcome of probing a provider's server for an account ("/me").
-enum class ResultadoDaSondagem { disponivel, recusada, indisponivel };
-
-struct FlagsDaConta {
-    bool zuSync = false;
-    bool guestAccess = false;
-};
-
-// The ("zu_sync", "guest_access") pair after a probe. The guest test keeps the owner's
-// letter case.
-FlagsDaConta estadoDaContaAposSondagem(const QString& contaLocal, bool zuSync, bool guestAccess, bool daCasa,
-                                       ResultadoDaSondagem resultado);
-
-// Pages of the first sync for an account with that many conversations: ceil(n / 50),
-// 2 when none, held to 1..100.
-int paginasParaSincronizarConta(qint64 conversas);
-
-// The saved snapshot to show at start: only with a sync provider, a snapshot with an id
-// and e-mail, and a local owner that is empty or that e-mail (never a guest).
-std::optional<ZuAccount> contaDoRetratoLocal(const QString& contaLocal, const std::optional<Json>& retrato,
-                                             bool temSyncProvider);
-
-// The link with the first "/" + local id of a synced conversation replaced by its server id.
-QString linkComIdRemoto(const QString& link, const QList<Conversation>& conversas);
-
-// The tray's short usage text: "sem limite", or the remaining share rounded, "% ", "restante".
-QString textoDoUso(bool ilimitado, qint64 usado, qint64 limite);
-
-// The (host, port) a network check probes for an http(s) address; none otherwise.
-std::optional<std::pair<QString, int>> destinoDaSondaDeRede(const QString& endereco);
-
-// The local owner of conversations: trimmed and lower-cased.
-QString normalizarDono(const QString& conta);
-// Whether a conversation with owner field `conta` belongs to the local owner `dono`
-// (already normalised): equal, or ownerless while the owner is empty or a guest.
-bool pertenceAoDono(const QString& conta, const QString& dono);
 
 // The title and body of the desktop notice for an ended task.
 struct AvisoDeTarefa {
     QString titulo;
     QString texto;
 };
-// Whether a person's words in an agent's notice conversation may go to the agent: an origin
-// that is not a companion's, a synced conversation with a server id, text and no attachments.
-bool avisoPodeIrAoAgenteDaVps(const Conversation& conversa, bool temAnexos, const QString& texto);
-
 AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, const QString& nomeDoEstado,
                                  const QString& saida, const QString& comando);
 // False in the foreground, for a task a companion's routine reports itself, and for a command
 // task of a scope that did not end "terminou" with exit code 0.
 bool deveAvisarFimDaTarefa(const Tarefa& tarefa, bool emPrimeiroPlano, bool daRotinaDeSinapse);
 
-// The note that carries an image's OCR text to a model that does not see it; `posicao` is
-// the image's 1-based place among the message's images.
-QString textoDaImagemPorOcr(int posicao, const QString& texto);
-// The two newest PDFs (at most 8 MiB each) of the kept history's user messages.
-QSet<QString> pdfsQueViajamComoArquivo(const QList<Message>& mensagens);
-// The house engine takes PDFs as files: an account-sync profile, in ZU mode or on "vandrel".
-bool pdfViajaComoArquivo(bool sincronizaConta, bool modoZu, const QString& modelo);
-
 } // namespace app_state
-
-// Where a conversation works, for the MCP servers that may serve it.
-enum class ContextoMcp { chat, projetoLocal, projetoRemoto };
 
 struct ZuSessao;
 
 class AppState : public QObject {
     Q_OBJECT
 public:
-    static AppState& instance();
+    // ==== Raiz: what the root keeps: instance, boot, shutdown, test reset, glue.
 
-    // ---- Static members
+    // Failure sentences already written for people, in the order added.
+    static inline QStringList frasesJaLegiveis;
+    Store* store = nullptr;
+    Db* db = nullptr;
+    // "system", "light" or "dark".
+    QString themeMode = QStringLiteral("system");
+    bool emPrimeiroPlano = true;
+    // Set by the shutdown and never cleared: no new turn, drain or automatic work starts.
+    bool encerrando = false;
+    // What a "prompt_queue.updated" event does to the shared prompt queues; none until
+    // those queues exist.
+    std::function<QCoro::Task<>(QString id)> _filaMudouPeloEventoGancho;
+    // Whether automations may run (after the open conversation was restored).
+    bool automacoesPodemRodar = false;
+
+    // -- app_state.cpp: the instance, initial values and test reset, theme, failure texts, freeze figures.
+    static AppState& instance();
+    // Tells the screens that something they show changed.
+    void notificar() { Q_EMIT mudou(); }
+    static qint64 _agoraSeg();
+    // "light", "dark" or "system" (preference "theme").
+    QString temaModo() const { return themeMode; }
+    QCoro::Task<> setTheme(QString modo);
+    // The figures a freeze report carries.
+    Json retratoParaVigia() const;
+    QString erroParaTela(const std::optional<QString>& erro) const;
+    // Test-only: every field back to its initial value (sessions cancelled, queues and
+    // static members emptied). Services are not reopened.
+    void reiniciarParaTeste();
+    // Test-only: pretends this many conversations are working (negative: count for real).
+    void _definirTrabalhoAtivoParaTeste(int quantidade) { _trabalhoAtivoParaTeste = quantidade; }
+
+    // -- bandeja_e_encerramento.cpp: mirrored preferences, the count of working conversations.
+    // Conversations with a live turn or a prompt queue that is not stopped.
+    int quantidadeConversasComTrabalhoAtivo() const;
+    // Re-reads the preferences the screens mirror (theme, providers) once the settings
+    // store is open; notifies when anything changed.
+    void recarregar();
+
+    // -- encerramento.cpp: the shutdown.
+    // Shuts the central state down once: stops turns (waiting up to 10 s for their streams),
+    // flushes their saves, stops tasks and terminals and closes the database last. Every
+    // step runs even when one fails; the first failure reaches the caller at the end.
+    QCoro::Task<> encerrar();
+
+    // -- boot.cpp: the boot.
+    QCoro::Task<> boot();
+    // Its account work, after the capability review; nobody waits for it.
+    QCoro::Task<> _continuarContaDoBoot();
+
+Q_SIGNALS:
+    void mudou();
+
+private:
+    int _trabalhoAtivoParaTeste = -1;
+
+    // -- app_state.cpp: the instance, initial values and test reset, theme, failure texts, freeze figures.
+    AppState();
+    void _valoresIniciais();
+
+public:
+    // ==== Provedores: provider profiles, their keys and models, engine labels.
 
     // Provider id -> API key kept only in memory (local engine, paired computers).
     static inline QHash<QString, QString> chavesDaSessao;
-    // Failure sentences already written for people, in the order added.
-    static inline QStringList frasesJaLegiveis;
     // Provider ids whose engine can go away while the app runs.
     static inline QSet<QString> provedoresQueSaemDoAr;
-    // The local engine's detour: given the resolved profile and model, none keeps the
-    // route; a route replaces it or carries a refusal.
-    using DesvioNaGeracao = std::function<QCoro::Task<std::optional<RotaDeMotor>>(ProviderProfile, QString)>;
-    static inline DesvioNaGeracao desvioNaGeracao;
-
-    // ---- Services and providers
-
-    Store* store = nullptr;
-    Db* db = nullptr;
     QList<ProviderProfile> provedores;
 
-    // ---- Conversation list and open conversation
+    // -- provedores.cpp: profiles, keys, model lists, capabilities, the reserve engine.
+    // The in-memory session key, else the vault's "apikey_" + id, else "". Never fails.
+    QCoro::Task<QString> keyOf(QString idDoPerfil);
+    // The first profile carrying account sync ("zu_sync").
+    std::optional<ProviderProfile> syncProvider() const;
+    bool configured() const { return !provedores.isEmpty(); }
+    std::optional<ProviderProfile> activeProvider() const;
+    std::optional<ProviderProfile> provedorDaConversa(const std::optional<Conversation>& conversa) const;
+    std::optional<ProviderProfile> provedorDaCasa() const;
+    bool ehDaCasa(const ProviderProfile& perfil) const;
+    QCoro::Task<> setActiveProvider(QString id);
+    QCoro::Task<> saveProvider(ProviderProfile perfil, std::optional<QString> apiKey = std::nullopt);
+    QCoro::Task<> removeProvider(QString id);
+    QCoro::Task<> salvarProvedores();
+    QCoro::Task<QStringList> fetchModels(ProviderProfile perfil);
+    QCoro::Task<> detectarCapacidades(ProviderProfile& perfil, QString chave);
+    QCoro::Task<> revisarCapacidades();
+    std::optional<ProviderProfile> motorDeReserva() const;
+    QCoro::Task<int> realocarConversasDoProvedor(QString avisoDaCasa, QString avisoSemMotor);
+    QCoro::Task<bool> _realocarConversa(Conversation conversa, QString avisoDaCasa, QString avisoSemMotor);
+    bool conversaSemMotor(const std::optional<Conversation>& conversa) const;
+
+    // -- motor.cpp: the house engines and the names of models for people.
+    // The label of a model for people.
+    QString rotuloDoModelo(const QString& modelo,
+                           const std::optional<QString>& presetId = std::nullopt) const;
+    QString _rotuloDoServidor(const QString& modelo, const std::optional<QString>& presetId) const;
+    bool _nomePublicoDoServidor(const QString& modelo, const std::optional<QString>& presetId) const;
+    // The house engine ("Lumora" or "Tesku") a conversation on one of them should use;
+    // none when nothing must change.
+    static std::optional<QString> motorDaCasaCorrigido(const QString& modelo, bool modoCodigo);
+    // The models a picker shows: with the filter on, "Tesku" only in code mode and
+    // "Lumora" only outside it.
+    static QStringList motoresDoModo(const QStringList& modelos, bool filtrar, bool modoCodigo);
+    // The active provider belongs to the house: its usage is managed by the account.
+    bool usoGerenciadoPeloLumora() const;
+    // (hint, status) from the profile's model information; none without a status.
+    static std::optional<std::pair<QString, QString>> statusDoModelo(const ProviderProfile& perfil,
+                                                                     const QString& modelo);
+
+private:
+    // -- provedores.cpp: profiles, keys, model lists, capabilities, the reserve engine.
+    QCoro::Task<app_state::ResultadoDaSondagem> _sondarConta(QString baseUrl, QString chave);
+    ProviderProfile* _perfilPorId(const QString& id);
+
+public:
+    // ==== SessaoDaConta: account, local owner, device, events, usage, house services.
+
+    std::optional<ZuAccount> conta;
+    std::optional<QByteArray> avatarDaConta;
+    // Brakes on the usage query and on the events stream after refused keys.
+    FreioDeRecusa freioDoUso;
+    FreioDeRecusa freioDosEventos;
+    std::unique_ptr<FluxoDeEventosZu> assinaturaDosEventos;
+    // The pending creation of the device id; concurrent callers share it.
+    struct CriacaoDoIdAparelho;
+    std::shared_ptr<CriacaoDoIdAparelho> idAparelhoEmCurso;
+    bool carregandoConta = false;
+    qint64 geracaoDaConta = 0;
+    bool saindoDaConta = false;
+    bool eventosAoVivo = false;
+    bool ligandoEventos = false;
+    std::unique_ptr<relogio::Temporizador> temporizadorDosEventos;
+    qint64 cursorDosEventos = 0;
+    std::optional<qint64> ultimaConsultaDoUso;
+    std::optional<QString> usoNaBandeja;
+    int naoLidas = 0;
+    std::optional<qint64> falhaDeRedeEm;
+    std::unique_ptr<relogio::Temporizador> pulsoDoAparelho;
+    // How long a network failure keeps the composer's mark.
+    static constexpr qint64 janelaDeFalhaDeRedeMs = 120'000;
+    struct ConexaoDaNuvem {
+        QString motivo;
+        bool ok = false;
+    };
+    // Hooks the account work calls once it exists; until then they do nothing.
+    std::function<QCoro::Task<>(bool forcar)> _carregarContaGancho;
+    std::function<QCoro::Task<>()> _ligarEventosGancho;
+
+    // -- conta/conta.cpp: the account snapshot, the local owner and its switch.
+    // Preference "conta_local", trimmed and lower-cased; read anew on every call.
+    QString contaDasConversas() const;
+    // An account is signed in.
+    bool contaConectada() const { return conta.has_value(); }
+    // The signed-in account is an administrator.
+    bool souAdmin() const;
+    // Inline "data:image…base64," avatars only; remote addresses are never fetched.
+    static std::optional<QByteArray> _lerAvatar(const QString& texto);
+    QCoro::Task<std::optional<ZuAccount>> carregarConta(bool forcar = false);
+    QCoro::Task<std::optional<ZuAccount>>
+    _carregarConta(bool forcar, std::optional<QString> chaveEsperada = std::nullopt,
+                   std::optional<QString> baseUrlEsperada = std::nullopt,
+                   std::function<void()> aoRecusarSessao = nullptr);
+    QCoro::Task<> _trocarDonoLocal(QString novoDono);
+    QCoro::Task<> _esquecerDadosDaConta();
+    // The account allows ZU mode.
+    bool podeZu() const { return conta && conta->zu_mode; }
+
+    // -- bandeja_uso.cpp: the tray's account lines and the usage counters.
+    // Unless forced, does nothing within 120 s of its last run; else hands the tray its lines.
+    QCoro::Task<> atualizarBandeja(bool forcar);
+    // Usage reported to the account; both never fail. Local AI tokens go only while signed
+    // in with "contar_uso_ia_local" on; a saved command's use whenever a sync provider exists.
+    QCoro::Task<> contarUsoDaIaLocal(qint64 entrada, qint64 saida);
+    QCoro::Task<> contarUsoDeRecurso();
+
+    // -- conta/sessao_da_conta.cpp: signing in and out, the guest session, the no-contact mark.
+    // Signs in (kind "signin") or up ("signup") on the account server, then enters the
+    // session. Server errors reach the caller with nothing of the session changed.
+    QCoro::Task<> entrarNaConta(QString email, QString indicacao, QString nome, QString tipo, QString senha);
+    // Enters a session obtained by any sign-in.
+    QCoro::Task<> entrarComSessao(ZuSessao sessao);
+    // The device's guest session; a refused device session reaches the caller after the
+    // owner switch.
+    QCoro::Task<> comecarComoConvidado();
+    // Signs out and falls back to the guest session; without one, no account profile stays.
+    QCoro::Task<> sairDaConta();
+    // The composer shows that the account server cannot be reached.
+    bool semContato() const;
+    // The guest owner key of this device id.
+    static QString donoConvidado(const QString& idAparelho);
+
+    // -- conta/eventos.cpp: the events stream and the network marks.
+    // Profile id, base URL, both account flags and a hash of the key, joined by "|".
+    QCoro::Task<QString> identidadeDaChave(ProviderProfile perfil);
+    QCoro::Task<> ligarEventos();
+    QCoro::Task<> _ligarEventos(ProviderProfile perfil);
+    void _religarEventos();
+    QCoro::Task<> desligarEventos();
+    void marcarRedeOk();
+    void marcarFalhaDeRede();
+
+    // -- conta/aparelho.cpp: this device, its registration, push and the unread count.
+    QCoro::Task<QString> garantirIdAparelho();
+    QCoro::Task<> registrarAparelho(bool sincronizarAutomacoes = true);
+    QCoro::Task<> atualizarNaoLidas();
+    // Gives the push service its request sender, account, device id and foreground flag.
+    void _ligarPush();
+    // A push request under the confirmed account; throws "sem conta confirmada", or
+    // "sessão alterada durante leitura do cofre" when the account changed meanwhile.
+    QCoro::Task<Json> requisitarPushDaConta(QString metodo, QString caminho, Json corpo);
+    // Announces a long-task event, its link pointing at the synced conversation.
+    QCoro::Task<> _avisarDeTarefaLonga(QString chave, QString link, QString texto, QString titulo);
+
+    // -- conta/servicos_da_casa.cpp: the house's MCP server, web search and hook executors.
+    // Throws FalhaPesquisa without an account or a key.
+    QCoro::Task<QList<ResultadoPesquisa>> _pesquisarInternetNaCasa(QString consulta, int limite = 6);
+    // Keeps the house MCP server configured with the account key while signed in.
+    QCoro::Task<> _ligarServidorDaCasa(bool forcarCatalogo = false);
+    // The event bus's executors of notification and HTTP hooks.
+    void _registrarExecutoresDeHook();
+
+    // -- conta/nuvem_da_casa.cpp: the house cloud.
+    // Asks the account server for the house cloud's address and token, keeps the token in
+    // the vault and registers the cloud as an external executor; `motivo` says why not.
+    QCoro::Task<ConexaoDaNuvem> conectarNuvemDaCasa();
+
+    // ==== SincroniaDaConta: the mirror and its host, workspace, memories, MCP and automation mirrors.
+
+    QHash<QString, QString> idsRemotosDasMensagens;
+    bool sincronizando = false;
+    std::optional<QString> erroDeSincronia;
+    int conversasSincronizadas = 0;
+    int paginasSincronizadas = 0;
+    int paginasASincronizar = 0;
+    bool sincronizandoAutomacoes = false;
+    struct DuplicadaJuntada {
+        QString caminho;
+        QString criterio;
+    };
+    QList<DuplicadaJuntada> duplicadasJuntadas;
+    int duplicadasDepoisDaFaxina = 0;
+    QHash<QString, QString> projetoDaConversaNoEspaco;
+    QSet<QString> conversasZuNoEspaco;
+    QSet<QString> conversasCodigoNoEspaco;
+    int quantidadeDeMemorias = 0;
+    QString erroDasMemorias;
+    SincroniaCoalescida sincroniaDasMemorias;
+    bool sincronizandoMcps = false;
+    QString erroDosMcps;
+    std::function<QCoro::Task<int>(int paginas)> _sincronizarGancho;
+
+    // -- mcp_e_automacoes.cpp: the MCP and automation mirrors.
+    // Pending MCP changes up, then the account's list here; never fails (the failure
+    // goes to erroDosMcps).
+    QCoro::Task<> sincronizarMcps();
+    // The automation list up, the account's answer adopted; failures only reach the debug output.
+    QCoro::Task<> sincronizarAutomacoesConta();
+    // The MCP registry and the automations ask for their mirror after each change.
+    void _ligarEspelhosDeMcpEAutomacoes();
+
+    // -- memorias.cpp: the memories' two-way sync.
+    // Two-way sync with the account's memories; the number changed. Runs never overlap.
+    QCoro::Task<int> sincronizarMemorias();
+    QCoro::Task<int> _sincronizarMemoriasUmaVez();
+    QCoro::Task<> contarMemorias();
+    QCoro::Task<ZuMemory> _enviarMemoria(ZeViru cliente, Memoria memoria);
+    static void _aplicarMemoriaRemota(Memoria& local, const ZuMemory& remota);
+
+    // -- conta/espelho_ligacao.cpp: the mirror's host and the sync passes.
+    EspelhoDaConta& espelho();
+    // One pull pass of the conversation mirror; conversations written.
+    QCoro::Task<int> sincronizar(int paginas = 6);
+    // One workspace structure pass (coalesced); never fails.
+    QCoro::Task<> sincronizarEspaco();
+    // After a completed answer of a foreground conversation, with the turn's profile.
+    QCoro::Task<> _finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa, Message resposta);
+    QCoro::Task<> _sincronizarModeloDaConversa(Conversation conversa);
+    void tentarSyncPendenteAoVoltar();
+    QCoro::Task<bool> recuperarDoServidor();
+    QCoro::Task<> alternarSincronia(QString conversaId);
+    // An account event: pulls that server conversation when it is newer here.
+    QCoro::Task<> _puxarUma(ProviderProfile perfil, ZeViru cliente, QString idRemoto, qint64 revisao);
+    // A deletion made on another device; true when something local went or was marked.
+    QCoro::Task<bool> aplicarExclusaoRemota(ZuDeletedConversation registro);
+    // Sign-out and owner change.
+    void _esquecerNovaSync();
+
+private:
+    std::unique_ptr<AnfitriaoDoEspelho> _anfitriaoDoEspelho;
+    std::unique_ptr<EspelhoDaConta> _espelho;
+
+    // -- conta/espelho_ligacao.cpp: the mirror's host and the sync passes.
+    void _ligarEspelho();
+
+public:
+    // ==== ListaDeConversas: the list's page, counts, groups, folders, filters; rename, delete, share.
 
     QList<Conversation> conversas;
-    std::optional<Conversation> conversaAtual;
-    QList<Message> mensagens;
-    qint64 geracaoDaAbertura = 0;
     QString busca;
     // The page size: 50, 50 more each time the person asks for more.
     int limiteDaLista = 50;
@@ -244,711 +540,14 @@ public:
     QSet<QString> projetosUsadosNaConta;
     std::optional<RetratoDoCatalogoDeProjetos> retratoDosProjetosRemovidos;
     QSet<QString> projetosRemovidos;
-    QSet<QString> modoEscolhido;
-    // "system", "light" or "dark".
-    QString themeMode = QStringLiteral("system");
-
-    // ---- Turns, queues and per-conversation marks
-
-    QHash<QString, std::shared_ptr<SessaoDeConversa>> sessoes;
-    // Local prompt queues; the keys keep the order in which conversations got a queue.
-    struct Filas {
-        QList<QString> ordem;
-        QHash<QString, QList<Message>> porConversa;
-        bool contains(const QString& id) const { return porConversa.contains(id); }
-        QList<Message>& operator[](const QString& id);
-        void remove(const QString& id);
-    } filas;
-    QHash<QString, ParadaDaFila> filasParadas;
-    EstadoFilasPrompts filasPrompts;
-    bool drenando = false;
-    std::shared_ptr<SinalDeFim> drenagem;
-    std::set<std::shared_ptr<SinalDeFim>> finalizacoesPendentes;
-    QHash<QString, QString> areasIsoladasPorMensagem;
-    struct RetomadaPendente {
-        ExecucaoDaTarefa execucao;
-        QString mensagemId;
-    };
-    QHash<QString, RetomadaPendente> retomadasPendentes;
-    // The last forwarding of a person's words in a notice conversation, by conversation id.
-    QHash<QString, EncaminhamentoDoAviso> encaminhamentosDeAviso;
-    struct RetomadaRecusada {
-        QString motivo;
-        bool transitoria = false;
-    };
-    QHash<QString, RetomadaRecusada> retomadasRecusadas;
-    QSet<QString> regrasDoProjetoAtivas;
-    QHash<QString, QString> avisosDoMotor;
-    QSet<QString> conversasEmModoPlano;
-    QSet<QString> planosEmAprovacao;
-    QHash<QString, QString> idsRemotosDasMensagens;
-    QHash<QString, QString> metadadosDePlanoEnviados;
-
-    // ---- Tasks, missions and executors
-
-    QSet<QString> trabalhadoresAcompanhados;
-    QSet<QString> fimDeTarefaDaMissaoEmCurso;
-    QSet<QString> missoesContinuando;
-    QSet<QString> esperasDeProcessoVigiadas;
-    std::unique_ptr<relogio::Temporizador> pulsoDasExecucoesExternas;
-    std::unique_ptr<relogio::Temporizador> pulsoDoCanalExecutor;
-    bool consultandoCanalExecutor = false;
-
-    // ---- Account, sync, events and device
-
-    std::optional<ZuAccount> conta;
-    std::optional<QByteArray> avatarDaConta;
-    // Brakes on the usage query and on the events stream after refused keys.
-    FreioDeRecusa freioDoUso;
-    FreioDeRecusa freioDosEventos;
-    std::unique_ptr<FluxoDeEventosZu> assinaturaDosEventos;
-    // The pending creation of the device id; concurrent callers share it.
-    struct CriacaoDoIdAparelho;
-    std::shared_ptr<CriacaoDoIdAparelho> idAparelhoEmCurso;
-    bool carregandoConta = false;
-    qint64 geracaoDaConta = 0;
-    bool saindoDaConta = false;
-    bool sincronizando = false;
-    std::optional<QString> erroDeSincronia;
-    int conversasSincronizadas = 0;
-    int paginasSincronizadas = 0;
-    int paginasASincronizar = 0;
-    bool eventosAoVivo = false;
-    bool ligandoEventos = false;
-    std::unique_ptr<relogio::Temporizador> temporizadorDosEventos;
-    qint64 cursorDosEventos = 0;
-    std::optional<qint64> ultimaConsultaDoUso;
-    std::optional<QString> usoNaBandeja;
-    int naoLidas = 0;
-    std::optional<qint64> falhaDeRedeEm;
-    std::unique_ptr<relogio::Temporizador> pulsoDoAparelho;
-    bool emPrimeiroPlano = true;
-    bool sincronizandoAutomacoes = false;
     bool sincronizandoImportacoes = false;
-    struct DuplicadaJuntada {
-        QString caminho;
-        QString criterio;
-    };
-    QList<DuplicadaJuntada> duplicadasJuntadas;
-    int duplicadasDepoisDaFaxina = 0;
-    QHash<QString, QString> projetoDaConversaNoEspaco;
-    QSet<QString> conversasZuNoEspaco;
-    QSet<QString> conversasCodigoNoEspaco;
-
-    // ---- Memory, summaries and MCP servers
-
-    int quantidadeDeMemorias = 0;
-    QString erroDasMemorias;
-    SincroniaCoalescida sincroniaDasMemorias;
-    bool compactando = false;
     QMap<QString, QString> resumos;
     QSet<QString> resumosEmCurso;
-    bool sincronizandoMcps = false;
-    QString erroDosMcps;
+    using TrabalhoPorConversa = QHash<QString, TrabalhoNaLista>;
 
-    // ---- Remote projects and automatic connections
-
-    QSet<QString> projetosReconectando;
-    QSet<QString> falhasDeSsh;
-    std::unique_ptr<relogio::Temporizador> temporizadorDoReligador;
-    int tentativasDoReligador = 0;
-    QString conversaDoReligador;
-
-    // ---- Attachments and text recognition
-
-    QHash<QString, QString> textoOcrDaImagem;
-    struct MarcaDeAnexo {
-        qint64 em = 0;
-        QString marca;
-    };
-    QHash<QString, MarcaDeAnexo> marcasDeAnexo;
-    QHash<QString, qint64> falhasRecentes;
-
-    // ---- Lifecycle
-
-    // Set by the shutdown and never cleared: no new turn, drain or automatic work starts.
-    bool encerrando = false;
-
-    // ==== Notification
-
-    // Tells the screens that something they show changed.
-    void notificar() { Q_EMIT mudou(); }
-
-    // ==== Getters (app_state.cpp)
-
-    // The in-memory session key, else the vault's "apikey_" + id, else "". Never fails.
-    QCoro::Task<QString> keyOf(QString idDoPerfil);
-    // The first profile carrying account sync ("zu_sync").
-    std::optional<ProviderProfile> syncProvider() const;
-    // Preference "conta_local", trimmed and lower-cased; read anew on every call.
-    QString contaDasConversas() const;
-    bool configured() const { return !provedores.isEmpty(); }
-    static qint64 _agoraSeg();
-    // "light", "dark" or "system" (preference "theme").
-    QString temaModo() const { return themeMode; }
-    // An account is signed in.
-    bool contaConectada() const { return conta.has_value(); }
-    // Conversations with a live turn or a prompt queue that is not stopped.
-    int quantidadeConversasComTrabalhoAtivo() const;
-    // Starts a new chat: nothing is open.
-    void novoChat();
-    // Re-reads the preferences the screens mirror (theme, providers) once the settings
-    // store is open; notifies when anything changed.
-    void recarregar();
-
-    // ==== Tray and shutdown (bandeja and encerramento)
-
-    // Unless forced, does nothing within 120 s of its last run; else hands the tray its lines.
-    QCoro::Task<> atualizarBandeja(bool forcar);
-    // Shuts the central state down once: stops turns (waiting up to 10 s for their streams),
-    // flushes their saves, stops tasks and terminals and closes the database last. Every
-    // step runs even when one fails; the first failure reaches the caller at the end.
-    QCoro::Task<> encerrar();
-    // Usage reported to the account; both never fail. Local AI tokens go only while signed
-    // in with "contar_uso_ia_local" on; a saved command's use whenever a sync provider exists.
-    QCoro::Task<> contarUsoDaIaLocal(qint64 entrada, qint64 saida);
-    QCoro::Task<> contarUsoDeRecurso();
-    // The first of the keys whose value is a number, truncated toward zero; none otherwise.
-    // The task-end hook: the team's fronts follow the task, and a desktop notice tells of it.
-    void _aoTerminarTarefa(const Tarefa& tarefa);
-    static std::optional<qint64> _num(const std::optional<Json>& uso,
-                                      std::initializer_list<const char*> chaves);
-    // The signed-in account is an administrator.
-    bool souAdmin() const;
+    // -- conversas.cpp: the page, its counts, groups, folders and filters.
     // Whether a conversation id is one of the current owner's loaded or open conversations.
     bool conversaVisivel(const QString& id) const;
-
-    // ==== Account snapshot and owner switch (conta.cpp)
-
-    // Inline "data:image…base64," avatars only; remote addresses are never fetched.
-    static std::optional<QByteArray> _lerAvatar(const QString& texto);
-    QCoro::Task<std::optional<ZuAccount>> carregarConta(bool forcar = false);
-    QCoro::Task<std::optional<ZuAccount>>
-    _carregarConta(bool forcar, std::optional<QString> chaveEsperada = std::nullopt,
-                   std::optional<QString> baseUrlEsperada = std::nullopt,
-                   std::function<void()> aoRecusarSessao = nullptr);
-    QCoro::Task<> _trocarDonoLocal(QString novoDono);
-    QCoro::Task<> _esquecerDadosDaConta();
-    void esquecerFalhasDeSsh() { falhasDeSsh.clear(); }
-
-    // ==== Account session (sessao_da_conta.cpp)
-
-    // Signs in (kind "signin") or up ("signup") on the account server, then enters the
-    // session. Server errors reach the caller with nothing of the session changed.
-    QCoro::Task<> entrarNaConta(QString email, QString indicacao, QString nome, QString tipo, QString senha);
-    // Enters a session obtained by any sign-in.
-    QCoro::Task<> entrarComSessao(ZuSessao sessao);
-    // The device's guest session; a refused device session reaches the caller after the
-    // owner switch.
-    QCoro::Task<> comecarComoConvidado();
-    // Signs out and falls back to the guest session; without one, no account profile stays.
-    QCoro::Task<> sairDaConta();
-    // The composer shows that the account server cannot be reached.
-    bool semContato() const;
-    // How long a network failure keeps the composer's mark.
-    static constexpr qint64 janelaDeFalhaDeRedeMs = 120'000;
-    QCoro::Task<> setTheme(QString modo);
-    // The guest owner key of this device id.
-    static QString donoConvidado(const QString& idAparelho);
-
-    // ==== Events stream (eventos.cpp)
-
-    // Profile id, base URL, both account flags and a hash of the key, joined by "|".
-    QCoro::Task<QString> identidadeDaChave(ProviderProfile perfil);
-    QCoro::Task<> ligarEventos();
-    QCoro::Task<> _ligarEventos(ProviderProfile perfil);
-    void _religarEventos();
-    QCoro::Task<> desligarEventos();
-    void marcarRedeOk();
-    // What a "prompt_queue.updated" event does to the shared prompt queues; none until
-    // those queues exist.
-    std::function<QCoro::Task<>(QString id)> _filaMudouPeloEventoGancho;
-
-    // ==== Device and session (aparelho.cpp)
-
-    QCoro::Task<QString> garantirIdAparelho();
-    QCoro::Task<> registrarAparelho(bool sincronizarAutomacoes = true);
-    QCoro::Task<> atualizarNaoLidas();
-    // Gives the push service its request sender, account, device id and foreground flag.
-    void _ligarPush();
-    // A push request under the confirmed account; throws "sem conta confirmada", or
-    // "sessão alterada durante leitura do cofre" when the account changed meanwhile.
-    QCoro::Task<Json> requisitarPushDaConta(QString metodo, QString caminho, Json corpo);
-    // Announces a long-task event, its link pointing at the synced conversation.
-    QCoro::Task<> _avisarDeTarefaLonga(QString chave, QString link, QString texto, QString titulo);
-
-    // ==== MCP and automation mirrors (mcp_e_automacoes.cpp)
-
-    // Pending MCP changes up, then the account's list here; never fails (the failure
-    // goes to erroDosMcps).
-    QCoro::Task<> sincronizarMcps();
-    // The automation list up, the account's answer adopted; failures only reach the debug output.
-    QCoro::Task<> sincronizarAutomacoesConta();
-    // The MCP registry and the automations ask for their mirror after each change.
-    void _ligarEspelhosDeMcpEAutomacoes();
-
-    // ==== House services (servicos_da_casa.cpp)
-
-    // Throws FalhaPesquisa without an account or a key.
-    QCoro::Task<QList<ResultadoPesquisa>> _pesquisarInternetNaCasa(QString consulta, int limite = 6);
-    // Keeps the house MCP server configured with the account key while signed in.
-    QCoro::Task<> _ligarServidorDaCasa(bool forcarCatalogo = false);
-    // The event bus's executors of notification and HTTP hooks.
-    void _registrarExecutoresDeHook();
-    // The figures a freeze report carries.
-    Json retratoParaVigia() const;
-
-    // ==== Remote projects and the open conversation's reconnection (religador.cpp)
-
-    // Connects the terminal `terminalId` to the named SSH project with this device's key
-    // file or stored password; false when it did not connect.
-    QCoro::Task<bool> conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, bool forcar = false);
-    // Connects a conversation's project; a failure schedules the reconnection.
-    QCoro::Task<bool> conectarEReligar(QString conversaId, QString nomeDoProjeto);
-    // Waits 2, 5, 10, 20, 30 s, then 60 s between attempts while that conversation
-    // stays open; a refused login or host identity stops it.
-    void _agendarReligacao(QString conversaId, QString nomeDoProjeto);
-    QCoro::Task<> _tentarReligar(QString conversaId, QString nomeDoProjeto);
-    // Resumes a queue stopped because a turn failed or it was reopened stopped.
-    QCoro::Task<> _retomarFilaDepoisDeReligar(QString conversaId);
-    void _pararReligador();
-
-    // ==== Automatic connections (conexoes_automaticas.cpp)
-
-    // One per SSH project not hosted by the house cloud, recent projects first.
-    QList<DestinoAutomatico> destinosAutomaticos() const;
-    // Once after the boot: notes the owner, starts the service and watches the owner.
-    QCoro::Task<> iniciarConexoesAutomaticas();
-    void _atualizarConexoesAutomaticas();
-    void _vigiarContaDaAutoConexao();
-    // The service's connect action.
-    QCoro::Task<SessaoAutomatica> _conectarAutomatico(DestinoAutomatico destino);
-    // (account id or none, "conta_local") when automatic connections started.
-    using DonoDaAutoConexao = std::pair<std::optional<QString>, QString>;
-    std::optional<DonoDaAutoConexao> donoDaAutoConexao;
-    DonoDaAutoConexao _donoAgora() const;
-
-    // ==== Boot (boot.cpp)
-
-    QCoro::Task<> boot();
-    // Its account work, after the capability review; nobody waits for it.
-    QCoro::Task<> _continuarContaDoBoot();
-    // Whether automations may run (after the open conversation was restored).
-    bool automacoesPodemRodar = false;
-
-    // ==== Sessions, repaint and saves (sessoes.cpp)
-
-    std::shared_ptr<SessaoDeConversa> _sessaoDe(const QString& conversaId);
-    bool _conversaOcupada(const QString& conversaId) const;
-    bool _sessaoOcupada(const QString& conversaId) const { return _conversaOcupada(conversaId); }
-    bool conversaGerando(const QString& conversaId) const;
-    std::shared_ptr<SessaoDeConversa> _sessaoAtual() const;
-    bool streaming() const;
-    bool _algoAndando() const;
-    std::optional<Message> mensagemViva(const QString& conversaId) const;
-    std::optional<Message> respostaVivaDe(const QString& conversaId) const;
-    std::optional<QString> mensagemEmStreamingDe(const QString& conversaId) const;
-    // The live message id of the open conversation's session.
-    std::optional<QString> streamingMessageId() const;
-    // The first conversation, in session creation order, with a live turn.
-    std::optional<QString> streamingConversaId() const;
-    // At shutdown: timers cancelled, up to 10 s for live turns and post-answer jobs, then
-    // every session's queued saves awaited (also when the wait ran out).
-    QCoro::Task<> drenarPersistenciaPendente();
-    // The Markdown links to the given images leave the message's text parts.
-    static void tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls);
-    void _schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao);
-    void _agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConversa>& sessao,
-                                     std::shared_ptr<Message> mensagem);
-    void _enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao, const Message& mensagem);
-    QCoro::Task<> _persistirMensagemAgora(std::shared_ptr<SessaoDeConversa> sessao, Message mensagem);
-    void _encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& sessao);
-    QCoro::Task<> _failLast(Conversation conversa, QString erro);
-
-    // ==== Queue drain (drenagem.cpp) and queue operations (fila_prompts/app_fila.cpp)
-
-    void _agendarFila();
-    QCoro::Task<> _drenar();
-    static qint64 _instanteDepoisDe(const QList<Message>& mensagens);
-    QCoro::Task<> _reenfileirarAguardandoVaga(Conversation conversa, Message mensagem);
-    // The conversation's queue (empty for none); fila() is the open conversation's.
-    QList<Message> filaDe(const QString& conversaId) const;
-    QList<Message> fila() const;
-    // The most prompts a conversation's local queue may hold.
-    int filaMaxima() const { return 15; }
-    // 1-based place of the message in its conversation's queue; 0 when not queued.
-    int posicaoNaFila(const Message& mensagem) const;
-    // The stop record of a non-empty queue; none otherwise.
-    std::optional<ParadaDaFila> filaParadaDe(const QString& conversaId) const;
-    bool _temFilaAndando(const QString& conversaId) const;
-
-    // ==== Sending a prompt (envio.cpp)
-
-    // Into the open conversation, creating one when none is open. With `enfileirar` the
-    // prompt is queued even when the conversation is free; with `aguardarConclusao` a
-    // direct send ends with its turn. Plan-mode refusals are thrown as ErroDeEstado.
-    QCoro::Task<ResultadoEnvio> send(QString texto, QList<ContentPart> anexos = {}, bool enfileirar = false,
-                                     bool aguardarConclusao = true);
-    // Into the conversation with that id (an unknown id is `vazio`); never waits for the
-    // turn it starts, except through send for the open conversation.
-    QCoro::Task<ResultadoEnvio> sendEm(QString conversaId, QString texto, QList<ContentPart> anexos = {},
-                                       bool enfileirar = false, bool aguardarConclusao = true);
-    std::optional<MotivoIndisponivel> porQueNaoDaParaConversar() const;
-    // Stores the prompt as a "queued" user message at the end of the conversation's
-    // local queue and starts the drain; `filaCheia` stores nothing.
-    QCoro::Task<ResultadoEnvio> _enfileirar(Conversation conversa, QString texto, QList<ContentPart> anexos);
-    // The delivery hook of the tool that sends a message to another conversation: "ok:" +
-    // the target's title, else a sentence for the model.
-    QCoro::Task<QString> _entregarEmOutroChat(QString chat, QString mensagem, QString origem);
-    // A report request for an MCP server of the conversation, answered in the chat as a
-    // plain exchange with no model turn; false (nothing written) for any other text.
-    QCoro::Task<bool> _relatorioPeloChat(Conversation conversa, QString texto);
-
-    // ==== Plan mode of a conversation (modo_plano_conversa.cpp)
-
-    bool modoPlanoEm(const QString& conversaId) const { return conversasEmModoPlano.contains(conversaId); }
-    // The owner key when the conversation belongs to it (and it is `esperada`, when given);
-    // else throws ErroDeEstado "A conta mudou durante o envio.".
-    QString _conferirContaDoPlano(const Conversation& conversa,
-                                  const std::optional<QString>& esperada = std::nullopt) const;
-
-    // ==== Review and undo of a turn's changes (revisao_de_alteracoes.cpp)
-
-    // The conversation's answers whose checkpoint holds a changed file, newest first.
-    QCoro::Task<QList<Message>> checkpointsDaConversa(QString conversaId);
-    QCoro::Task<ResultadoDeRestauracao> desfazerArquivo(QString conversaId, QString mensagemId,
-                                                        QString caminho);
-    QCoro::Task<> aceitarArquivo(QString conversaId, QString mensagemId, QString caminho);
-    QCoro::Task<> aceitarTodasAsAlteracoes(QString conversaId, QString mensagemId);
-    QCoro::Task<ResultadoDeRestauracao> desfazerTurno(QString conversaId, QString mensagemId);
-    // The folder of the conversation's local project (none for SSH and network projects).
-    QCoro::Task<std::optional<QString>> pastaGitDaRevisao(QString conversaId);
-    // "git status --short --branch" of that folder within 3 s; none on any failure.
-    QCoro::Task<std::optional<QString>> contextoGitDaRevisao(QString conversaId);
-    // Throws "Aguarde a resposta terminar antes de revisar alterações." while an answer of
-    // the conversation runs.
-    void _exigirRevisaoLivre(const QString& conversaId) const;
-
-    // ==== Shared chats (conversa_compartilhada.cpp)
-
-    bool ehCompartilhada(const std::optional<QString>& conversaId) const;
-    QCoro::Task<ResultadoEnvio> _enviarCompartilhada(Conversation conversa, QString texto,
-                                                     QList<ContentPart> anexos);
-
-    // ==== The house cloud (nuvem_da_casa.cpp)
-
-    // Asks the account server for the house cloud's address and token, keeps the token in
-    // the vault and registers the cloud as an external executor; `motivo` says why not.
-    struct ConexaoDaNuvem {
-        QString motivo;
-        bool ok = false;
-    };
-    QCoro::Task<ConexaoDaNuvem> conectarNuvemDaCasa();
-
-    // ==== Long-task hooks of a send (tarefas_do_envio.cpp)
-
-    // A code-mode foreground conversation waits while the mission policy allows no new cycle.
-    bool _deveAguardarVagaDaMissao(const Conversation& conversa) const;
-    // The conversation's Markdown copy in the home folder's "chats"; background ones have none.
-    QCoro::Task<> _arquivarLocalmente(Conversation conversa);
-    // True when the person's words were answered elsewhere and no turn must start
-    // (avisos_conversa.cpp): an agent's notice forwards them through the account server.
-    QCoro::Task<bool> _entregarAoAgenteDaVps(Conversation conversa, QString texto, QList<ContentPart> anexos,
-                                             QString mensagemId);
-    // Runs a background worker's work inside the fence of the companion that owns the
-    // task's conversation; a worker with a parallel area runs in that area's scope instead.
-    // Throws ErroDeEstado when the companion is missing or paused.
-    QCoro::Task<> _naCercaDaSinapse(Tarefa tarefa, Zona zona, std::function<QCoro::Task<>(Zona)> acao);
-    // The account server's older notice protocol: true when the server answered itself.
-    QCoro::Task<bool> _avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> cliente, ProviderProfile perfil,
-                                              Conversation conversa, QString texto);
-    void _pausarFila(const QString& conversaId, MotivoDaParada motivo, const QString& detalhe);
-    // An opened conversation's stored queued prompts become its local queue, paused
-    // ("reaberta"); nothing when a queue is in memory or the chat is shared.
-    void _restaurarFila(const QString& conversaId);
-    void retomarFilaEm(const QString& conversaId);
-    // Switches the queue off ("desativada"), replacing any other stop record.
-    void desativarFilaEm(const QString& conversaId);
-    QCoro::Task<> _reordenarFila(Conversation conversa);
-    // Stores the queue's order: each queued message dated after every other message of
-    // the conversation and after the one before it.
-    QCoro::Task<> _persistirOrdemDaFila(QString conversaId);
-    // The queue operations of the queue panel; false when the message is not queued.
-    QCoro::Task<bool> removerDaFilaEm(QString conversaId, QString mensagemId);
-    QCoro::Task<bool> moverMensagemDaFilaParaBaixo(QString conversaId, QString mensagemId);
-    QCoro::Task<bool> editarMensagemNaFila(QString conversaId, QString mensagemId, QString texto);
-    // Runs the message next, stopping the running answer; false when it did not end in time.
-    QCoro::Task<bool> redirecionarMensagemDaFila(QString conversaId, QString mensagemId);
-    // Moves the message into a new conversation with the source's settings and starts its
-    // turn there; the new conversation's id.
-    QCoro::Task<std::optional<QString>> abrirMensagemDaFilaEmNovoChat(QString conversaId, QString mensagemId);
-    // On a change of the local owner: every queue and stop record leaves memory (the
-    // stored queued rows stay).
-    void limparFilasDaMemoria();
-
-    // ==== Delegated workers and the boot's task hooks (trabalhadores.cpp)
-
-    // Installs the worker hooks of the tasks service, the team executor (then loads the
-    // teams), and the automations' start and run-permission hooks.
-    QCoro::Task<> _instalarGanchosDeTarefas();
-    // What the delegating conversation may use now; throws ErroDeEstado when it is gone.
-    QCoro::Task<FotografiaDelegacao> _fotografarDelegacao(QString conversaId);
-    // Creates the worker conversation with its first message, binds it and follows it to
-    // its end; `zona` is the fence the worker runs in.
-    QCoro::Task<> _executarTrabalhador(Tarefa tarefa, Zona zona = {});
-    // Runs the first turn when `gerar`, waits until the worker conversation is idle and
-    // concludes the task from its last answer; one follower per worker.
-    QCoro::Task<> _acompanharTrabalhador(Tarefa tarefa, Conversation trabalhador, bool gerar, Zona zona = {});
-    // The worker conversation's messages, oldest first; empty unless it is the task's own.
-    QCoro::Task<QList<Message>> mensagensDoTrabalhador(Tarefa tarefa);
-    // An automation run as a worker: answers the task's id.
-    QCoro::Task<QString> _iniciarAutomacao(Automacao automacao);
-    // The worker side of a person's controls; each answers whether it acted. Guidance and
-    // resuming send a prompt into the worker conversation and follow it again.
-    QCoro::Task<bool> _orientarTrabalhador(Tarefa tarefa, QString texto);
-    QCoro::Task<bool> _pausarTrabalhador(Tarefa tarefa);
-    QCoro::Task<bool> _retomarTrabalhador(Tarefa tarefa);
-    QCoro::Task<bool> _cancelarTrabalhador(Tarefa tarefa);
-
-    // ==== Stopping and failure texts (parada.cpp)
-
-    void stop();
-    void stopEm(const QString& conversaId, bool pararMissao = true);
-    void _encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao);
-    // Cancels a session without waiting: its tools, its pending end and its stream.
-    void _cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessao);
-    void _cancelarTemporizadoresDaSessao(const std::shared_ptr<SessaoDeConversa>& sessao);
-    QString erroParaTela(const std::optional<QString>& erro) const;
-
-    // ==== One chat turn (turno*.cpp)
-
-    // The entry of every turn. Runs nothing when both messages are absent.
-    QCoro::Task<> _generate(Conversation conversa, std::optional<Message> mensagem,
-                            std::optional<Message> origem = std::nullopt, Zona zona = {});
-    // The turn body, inside the zone _generate prepared.
-    QCoro::Task<> _generateInterna(Zona zona, Conversation conversa, std::optional<Message> mensagem,
-                                   std::optional<Message> efetiva);
-    bool modoCodigoDe(const std::optional<Conversation>& conversa, const Zona& zona = {}) const;
-    PoliticaTarefasLongas politicaTarefasLongas() const;
-    // The label of a model for people (motor.cpp).
-    QString rotuloDoModelo(const QString& modelo,
-                           const std::optional<QString>& presetId = std::nullopt) const;
-    QString _rotuloDoServidor(const QString& modelo, const std::optional<QString>& presetId) const;
-    bool _nomePublicoDoServidor(const QString& modelo, const std::optional<QString>& presetId) const;
-    // The house engine ("Lumora" or "Tesku") a conversation on one of them should use;
-    // none when nothing must change.
-    static std::optional<QString> motorDaCasaCorrigido(const QString& modelo, bool modoCodigo);
-    // The models a picker shows: with the filter on, "Tesku" only in code mode and
-    // "Lumora" only outside it.
-    static QStringList motoresDoModo(const QStringList& modelos, bool filtrar, bool modoCodigo);
-    // The active provider belongs to the house: its usage is managed by the account.
-    bool usoGerenciadoPeloLumora() const;
-    // Puts the right house engine on the conversation (given code mode, else its own).
-    // `conversa` changes at once, before the task first waits; it is not read after.
-    QCoro::Task<> _acertarMotorDe(Conversation& conversa, std::optional<bool> modoCodigo = std::nullopt);
-    // Stores the conversation's provider and model (nothing when it is not stored), then
-    // refreshes the list, notifies and mirrors the model without waiting.
-    QCoro::Task<> updateConversationModel(QString conversaId, QString modelo, QString provedorId);
-    // (hint, status) from the profile's model information; none without a status.
-    static std::optional<std::pair<QString, QString>> statusDoModelo(const ProviderProfile& perfil,
-                                                                     const QString& modelo);
-
-    // ==== Chat modes and the engine notice (modos.cpp)
-
-    // Code mode of the open conversation.
-    bool modoCodigo() const { return modoCodigoDe(conversaAtual); }
-    QCoro::Task<> setZu();
-    QCoro::Task<> escolherZu();
-    QCoro::Task<> escolherCodar();
-    QCoro::Task<> escolherSoConversar();
-    // The empty screen asks whether to chat, code, use ZU or pick an MCP server.
-    bool precisaEscolherModo() const;
-    std::optional<QString> avisoDoMotor(const std::optional<QString>& conversaId) const;
-    void dispensarAvisoDoMotor(const QString& conversaId);
-    QCoro::Task<> _tituloProvisorio(Conversation conversa, QString texto);
-
-    // ==== Model titles, memories and the follow-up of an ended answer (pos_resposta.cpp)
-
-    // Names the conversation by its first exchange, once, unless someone renamed it meanwhile.
-    QCoro::Task<> _titular(ProviderProfile perfil, QString modelo, Conversation conversa);
-    // Every "memoria_cada" answers, learns memories from the conversation.
-    QCoro::Task<> _talvezLembrar(ProviderProfile perfil, QString modelo, Conversation conversa);
-    // Runs `operacao` without waiting for it, kept in `finalizacoesPendentes` until it ends.
-    void _acompanharFinalizacaoPosResposta(std::function<QCoro::Task<>()> operacao);
-    // Waits (at most about 10 s) for the conversation's answer to end; whether it is free.
-    QCoro::Task<bool> _esperarRespostaEncerrar(QString conversaId);
-    // The title, mirror and memory work after a completed answer.
-    void _acompanharRespostaConcluida(const Turno& t, const Message& resposta);
-
-    // ==== Context meter (uso_do_contexto.cpp)
-
-    // Without a conversation, the open one; without a model, the conversation's.
-    UsoDoContexto usoContextoDetalhadoDe(const QList<Message>& mensagens,
-                                         const std::optional<Conversation>& conversa = std::nullopt,
-                                         const std::optional<QString>& modelo = std::nullopt) const;
-    // Only the house provider describes its windows.
-    std::optional<qint64> janelaContextoDoModelo(const std::optional<QString>& modelo = std::nullopt) const;
-    MedidaDoTexto _medidaDoTexto(const Message& mensagem) const;
-    qint64 _tokensDasFerramentas(const QList<Message>& mensagens) const;
-
-    // ==== History compaction and context use (compactacao.cpp)
-
-    // Before a turn of the open conversation reads its history (outside plan mode): the
-    // older history is summarised when that would give room back.
-    QCoro::Task<> _compactarSePreciso(Conversation conversa, ProviderProfile perfil, QString modelo);
-    // The context page's "summarise now": true when a summary was made; false at once while
-    // an answer streams, prompts wait or another compaction runs.
-    QCoro::Task<bool> compactarAgora();
-    FracaoDoContexto usoContexto() const;
-    FracaoDoContexto usoContextoDe(const QList<Message>& mensagens) const;
-    // House models that keep their own context (the meter shows them differently).
-    bool modeloGerenciaOProprioContexto(const std::optional<QString>& modelo = std::nullopt) const;
-
-    // ==== The history a turn sends (contexto_do_turno.cpp)
-
-    // The stored messages as the model receives them: the last summary as a pair first,
-    // failed, queued, compacted and internal messages left out, attachments and mentions
-    // turned into images, documents and notes, recent answers with their action register.
-    QCoro::Task<QList<OutMessage>> _buildContext(ProviderProfile perfil, Conversation conversa,
-                                                 QList<Message> mensagens, Zona zona = {});
-    // The text of a "doc" part: the text file kept beside it, else a new reading.
-    QCoro::Task<std::optional<QString>> _textoDoDocumento(ContentPart parte);
-    // Read and encoded off the interface thread; none without a path or when unreadable.
-    QCoro::Task<std::optional<QByteArray>> _emBase64(std::optional<QString> caminho);
-    QCoro::Task<std::optional<QString>> _marcaDeAnexoDaImagem(ContentPart imagem);
-    // The OCR text (empty when the image has none) or none when it could not be read.
-    QCoro::Task<std::optional<QString>> _textoDaImagemPorOcr(ContentPart imagem);
-    // The key failed less than 10 minutes ago.
-    bool _falhouHaPouco(const QString& chave) const;
-
-    // ==== The route request, tool loop and stream of a turn (turno_rota.cpp,
-    // turno_laco.cpp, escuta.cpp)
-
-    // The tools offered to a model in a conversation; empty when it gets none.
-    QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
-                                          const Conversation& conversa) const;
-    // The same inside a turn's zone: its plan mode and its project's permissions.
-    QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
-                                          const Conversation& conversa, const Zona& zona) const;
-    // The paragraph naming the external MCP servers offered in the conversation ("lumora_"
-    // before each name for a vendor runtime's bridge); empty without any.
-    QString _instrucaoMcpDe(const Conversation& conversa, bool servidorDoRuntime = false) const;
-    // Where the conversation's commands run and which programs exist there, told to the
-    // model; waits at most 3 s for the probe and gives "" on failure.
-    QCoro::Task<QString> _ondeRoda(QString conversaId, bool codigo, std::optional<Projeto> projeto);
-    // After a chat request the house provider refused (401/403): reloads the account with
-    // the key and address that were used; true when the account session itself was refused.
-    QCoro::Task<bool> revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl, QString chave,
-                                                      ProviderProfile perfil);
-    // The engine switch recorded on the answer's execution record.
-    QCoro::Task<> _registrarTrocaDeMotor(RotaDeMotor atual, std::shared_ptr<Message> mensagem, QString motivo,
-                                         RotaDeMotor proxima, std::shared_ptr<SessaoDeConversa> sessao);
-    // The tool loop's request for the turn's current route, with its guards and executor.
-    PedidoDoLaco _pedidoDoLaco(std::shared_ptr<Turno> t);
-    // One call of the turn's model: applies the stream to the answer until it ends.
-    // Throws what ended the stream.
-    QCoro::Task<> _escutar(std::shared_ptr<Turno> t);
-
-    // ==== Providers (provedores.cpp)
-
-    std::optional<ProviderProfile> activeProvider() const;
-    std::optional<ProviderProfile> provedorDaConversa(const std::optional<Conversation>& conversa) const;
-    std::optional<ProviderProfile> provedorDaCasa() const;
-    bool ehDaCasa(const ProviderProfile& perfil) const;
-    QCoro::Task<> setActiveProvider(QString id);
-    QCoro::Task<> saveProvider(ProviderProfile perfil, std::optional<QString> apiKey = std::nullopt);
-    QCoro::Task<> removeProvider(QString id);
-    QCoro::Task<> salvarProvedores();
-    QCoro::Task<QStringList> fetchModels(ProviderProfile perfil);
-    QCoro::Task<> detectarCapacidades(ProviderProfile& perfil, QString chave);
-    QCoro::Task<> revisarCapacidades();
-    std::optional<ProviderProfile> motorDeReserva() const;
-    QCoro::Task<int> realocarConversasDoProvedor(QString avisoDaCasa, QString avisoSemMotor);
-    QCoro::Task<bool> _realocarConversa(Conversation conversa, QString avisoDaCasa, QString avisoSemMotor);
-    bool conversaSemMotor(const std::optional<Conversation>& conversa) const;
-
-    // ==== MCP choice of a conversation (mcp_conversa.cpp). Without a conversation,
-    // the open one (which may be absent).
-
-    bool zu(const std::optional<Conversation>& conversa = std::nullopt) const;
-    QList<ServidorMcp> servidoresMcpExternos() const;
-    QSet<QString> mcpsSelecionadosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
-    ContextoMcp contextoMcpDe(const std::optional<Conversation>& conversa = std::nullopt) const;
-    // In the servers' order.
-    QStringList mcpsAtivosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
-    // What a turn of the conversation may use: an active exclusive server alone, else
-    // the active ones (plus the house server in a plain chat).
-    QSet<QString> mcpsOferecidosEm(const Conversation& conversa) const;
-    QSet<QString> mcpsCravadosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
-    bool _mcpLegado(const QString& conversaId) const;
-    QCoro::Task<> _cravarMcpsDe(Conversation conversa);
-    bool mcpCravadoNaConversa(const std::optional<Conversation>& conversa = std::nullopt) const;
-    std::optional<ServidorMcp>
-    mcpSistemaFixoDe(const std::optional<Conversation>& conversa = std::nullopt) const;
-    // None when done (or nothing to do), else the refusal to show.
-    QCoro::Task<std::optional<QString>>
-    alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
-                          std::optional<Conversation> conversa = std::nullopt);
-    QString _textoDaTravaMcp(RecusaTravaMcp recusa, const std::optional<Conversation>& conversa) const;
-    QCoro::Task<> limparMcpsDaConversa(std::optional<Conversation> conversa = std::nullopt);
-    bool temMcpParaEscolher() const { return !servidoresMcpExternos().isEmpty(); }
-    // The conversation's stored MCP notice; none without one or without a usable address.
-    std::optional<AvisoMcp> avisoMcpDe(const Conversation& conversa) const;
-    // The configured external server that sent the notice.
-    std::optional<QString> _slugDoAvisoMcp(const AvisoMcp& aviso) const;
-    // The notice's server is offered to the model in the conversation.
-    bool _mcpDoAvisoNaConversa(const Conversation& conversa, const AvisoMcp& aviso) const;
-    // ---- MCP notices (avisos_conversa.cpp)
-    // Selects the notice's server alone for a conversation that has no selection yet.
-    QCoro::Task<> _ligarMcpDoAviso(QString conversaId, AvisoMcp aviso);
-    // Keeps the notice a synced conversation carries, outside ZU mode, with its server on;
-    // nothing while the conversation is busy, so a running turn keeps its settings.
-    QCoro::Task<> _lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso);
-    // Best effort: records the person's utterance on the account server (6 s at most).
-    QCoro::Task<> _registrarFalaNoAvisoMcp(Conversation conversa, QString texto, QString mensagemId);
-
-    // ---- Reports through the chat (relatorio_chat.cpp; `_relatorioPeloChat` is declared
-    // with the send)
-    QCoro::Task<> _espelharRelatorioNoChat(Conversation conversa, QList<Message> mensagens,
-                                           ContextoDaContaApi::Captura captura, qint64 geracao);
-    QCoro::Task<> _adotarMcpsDaTelaLimpa(QString novoId);
-    // The servers the MCP service may use for a conversation outside a turn; none when
-    // the conversation cannot be confirmed (absent id, unknown, unreadable).
-    QCoro::Task<std::optional<QSet<QString>>> escopoMcpDaConversa(std::optional<QString> conversaId);
-    // From the empty screen's mode chooser: the mode counts as chosen, then the server is
-    // switched on in the open conversation (or the empty screen's key).
-    QCoro::Task<std::optional<QString>> escolherMcp(ServidorMcp servidor);
-    QCoro::Task<std::optional<QString>> abrirNovaConversaComMcp(ServidorMcp servidor);
-    // Some offered server is the house's own hosted MCP service.
-    bool _mcpDaCasaNaConversa(const Conversation& conversa) const;
-
-    // ==== Internet research mode (pesquisa_internet.cpp). Without a conversation, the
-    // open one.
-
-    bool webPermitidaEm(const std::optional<Conversation>& conversa = std::nullopt) const;
-    // "auto", "on" or "off".
-    QString modoPesquisaDe(const std::optional<Conversation>& conversa = std::nullopt) const;
-    bool pesquisaLigadaEm(const std::optional<Conversation>& conversa = std::nullopt) const;
-    bool web() const { return pesquisaLigadaEm(); }
-    bool pesquisaDisponivelEm(const std::optional<Conversation>& conversa = std::nullopt) const;
-    // None when the prompt may go on.
-    std::optional<ResultadoEnvio> _bloqueioDePesquisa(const Conversation& conversa,
-                                                      const QString& texto) const;
-    // Stores the blocked prompt and its block notice; no turn starts.
-    QCoro::Task<> _registrarBloqueioDePesquisa(Conversation conversa, QString texto,
-                                               QList<ContentPart> anexos, ResultadoEnvio resultado);
-    QCoro::Task<bool> ativarWebEm(QString conversaId);
-    QCoro::Task<bool> ativarInternetEContinuarEm(QString conversaId, QString avisoId);
-    QCoro::Task<> setWebMode(QString modo);
-    QCoro::Task<> setWeb() { return setWebMode(QStringLiteral("off")); }
-
-    // Hooks the account work calls once it exists; until then they do nothing.
-    std::function<QCoro::Task<>(bool forcar)> _carregarContaGancho;
-    std::function<QCoro::Task<>()> _ligarEventosGancho;
-    std::function<QCoro::Task<int>(int paginas)> _sincronizarGancho;
-
-    // ==== Conversation list (conversas.cpp)
-
     // Reloads the page and its counts and publishes them only while no later refresh
     // started and the owner and the store's account generation are unchanged. Database
     // failures reach the caller, with nothing of that refresh published.
@@ -964,7 +563,6 @@ public:
     QCoro::Task<> esquecerConexao(Projeto projeto);
     // A project without conversations whose local folder has been missing for a week.
     bool projetoEstaArquivado(const Projeto& projeto) const;
-    using TrabalhoPorConversa = QHash<QString, TrabalhoNaLista>;
     TrabalhoPorConversa trabalhoDeTarefasNaLista() const;
     // Starts from `tarefas` (made earlier by trabalhoDeTarefasNaLista) or computes it.
     TrabalhoPorConversa
@@ -989,8 +587,31 @@ public:
     bool grupoRecolhido(const QString& chave) const { return gruposRecolhidos.contains(chave); }
     QCoro::Task<> definirConversaArquivada(QString conversaId, bool arquivada);
 
-    // ==== Opening and creating conversations (abertura.cpp)
+    // -- ciclo_da_conversa.cpp: renaming, deleting, the share link, a shared room's settings.
+    QCoro::Task<> renameConversation(QString id, QString nome);
+    // With `noServidor` the account must confirm the deletion first; false keeps everything.
+    QCoro::Task<bool> deleteConversation(QString id, bool noServidor = false,
+                                         QString remoteTombstone = QString()) {
+        return _apagarConversa(std::move(id), noServidor, std::move(remoteTombstone));
+    }
+    QCoro::Task<bool> _apagarConversa(QString id, bool noServidor, QString remoteTombstone);
+    // The server's answer ("url", "exige_conta"); failures reach the caller.
+    QCoro::Task<Json> compartilharConversa();
+    QCoro::Task<> descompartilharConversa();
+    QCoro::Task<> ajustarConversaCompartilhada(QString id, std::optional<QStringList> mcps,
+                                               std::optional<QString> modelo, std::optional<QString> thinking,
+                                               std::optional<QString> webMode);
 
+    // ==== ConversaAberta: the open conversation and its messages, message actions, ratings.
+
+    std::optional<Conversation> conversaAtual;
+    QList<Message> mensagens;
+    qint64 geracaoDaAbertura = 0;
+    QSet<QString> regrasDoProjetoAtivas;
+
+    // -- abertura.cpp: opening and creating conversations and their place.
+    // Starts a new chat: nothing is open.
+    void novoChat();
     // A silent opening only reloads `id` while it is the open conversation.
     QCoro::Task<> openConversation(QString id, bool notify = true, bool persistirComoAtiva = true) {
         std::optional<QString> esperada = id;
@@ -1022,111 +643,25 @@ public:
     bool regrasDoProjetoAtivasEm(const QString& conversaId) const {
         return regrasDoProjetoAtivas.contains(conversaId);
     }
+
+    // -- conversa_externa.cpp: reloading the open conversation after another writer.
     // The open conversation, when another writer changed it in the database (a floating
     // chat's main process, a shared chat): reloaded unless a turn runs in it.
     QCoro::Task<> recarregarConversaExterna(QString id);
 
-    // ==== Renaming, deleting and sharing conversations (ciclo_da_conversa.cpp)
-
-    QCoro::Task<> renameConversation(QString id, QString nome);
-    // With `noServidor` the account must confirm the deletion first; false keeps everything.
-    QCoro::Task<bool> deleteConversation(QString id, bool noServidor = false,
-                                         QString remoteTombstone = QString()) {
-        return _apagarConversa(std::move(id), noServidor, std::move(remoteTombstone));
-    }
-    QCoro::Task<bool> _apagarConversa(QString id, bool noServidor, QString remoteTombstone);
-    // The server's answer ("url", "exige_conta"); failures reach the caller.
-    QCoro::Task<Json> compartilharConversa();
-    QCoro::Task<> descompartilharConversa();
-    QCoro::Task<> ajustarConversaCompartilhada(QString id, std::optional<QStringList> mcps,
-                                               std::optional<QString> modelo, std::optional<QString> thinking,
-                                               std::optional<QString> webMode);
-
-    // ==== Memories (memorias.cpp)
-
-    // Two-way sync with the account's memories; the number changed. Runs never overlap.
-    QCoro::Task<int> sincronizarMemorias();
-    QCoro::Task<int> _sincronizarMemoriasUmaVez();
-    QCoro::Task<> contarMemorias();
-    QCoro::Task<ZuMemory> _enviarMemoria(ZeViru cliente, Memoria memoria);
-    static void _aplicarMemoriaRemota(Memoria& local, const ZuMemory& remota);
-
-    // ==== Account mirror (espelho_ligacao.cpp; the mirror itself is EspelhoDaConta)
-
-    EspelhoDaConta& espelho();
-    // One pull pass of the conversation mirror; conversations written.
-    QCoro::Task<int> sincronizar(int paginas = 6);
-    // One workspace structure pass (coalesced); never fails.
-    QCoro::Task<> sincronizarEspaco();
-    // After a completed answer of a foreground conversation, with the turn's profile.
-    QCoro::Task<> _finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa, Message resposta);
-    QCoro::Task<> _sincronizarModeloDaConversa(Conversation conversa);
-    void tentarSyncPendenteAoVoltar();
-    QCoro::Task<bool> recuperarDoServidor();
-    QCoro::Task<> alternarSincronia(QString conversaId);
-    // An account event: pulls that server conversation when it is newer here.
-    QCoro::Task<> _puxarUma(ProviderProfile perfil, ZeViru cliente, QString idRemoto, qint64 revisao);
-    // A deletion made on another device; true when something local went or was marked.
-    QCoro::Task<bool> aplicarExclusaoRemota(ZuDeletedConversation registro);
-    // Sign-out and owner change.
-    void _esquecerNovaSync();
-    void marcarFalhaDeRede();
-    // The account allows ZU mode.
-    bool podeZu() const { return conta && conta->zu_mode; }
-
-    // ==== Message actions and the open conversation's settings (edicao.cpp)
-
+    // -- envio/edicao.cpp: message actions: edit and resend, regenerate, delete, edit a text block.
     // Edits a prompt of the open conversation and sends it again; what followed it is
     // deleted only once the send is known to go ahead.
     QCoro::Task<> editAndResend(Message mensagem, QString novoTexto);
     // Asks again for the open conversation's last answer.
     QCoro::Task<> regenerate();
     QCoro::Task<> deleteMessage(QString id);
-    // Each field may be absent; an absent field keeps the conversation's value.
-    struct AjustesDaAtual {
-        std::optional<QString> providerId;
-        std::optional<QString> model;
-        std::optional<QString> thinking;
-        std::optional<QString> webMode;
-        std::optional<bool> zu;
-    };
-    QCoro::Task<> updateCurrent(AjustesDaAtual ajustes);
     // True when the block was saved or nothing had to change; false when the message or
     // the block cannot be found or the answer is still streaming.
     QCoro::Task<bool> editarBlocoDeTextoDaMensagem(QString antigo, QString conversaId, QString mensagemId,
                                                    QString novo, int indice);
-    // Whether a send into the conversation would go ahead (provider, account, remote folder,
-    // plan mode, research block); none when it would, else why not.
-    std::optional<QString> _envioRecusadoEm(const Conversation& conversa, const QString& texto) const;
 
-    // ==== Reasoning levels (raciocinio.cpp). Without a conversation, the active provider
-    // and its default model.
-
-    QStringList thinkingLevelsDe(const std::optional<Conversation>& conversa) const;
-    QString nivelRaciocinioPadraoDe(const std::optional<Conversation>& conversa) const;
-    QString nivelRaciocinioDe(const std::optional<Conversation>& conversa) const;
-    QCoro::Task<> setThinking(QString nivel);
-    // {"mcps": sorted slugs, "web": web mode, "thinking": stored level}.
-    Json ajustesDaConversa(const Conversation& conversa) const;
-
-    // ==== Tool list views of a live answer (ferramentas_do_turno.cpp)
-
-    // Absent metadata or capability counts as present.
-    bool capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const;
-    QCoro::Task<> recarregarFerramentasDaCasa();
-    struct FerramentaNaResposta {
-        qint64 aposTexto = 0;
-        QString rotulo;
-    };
-    QList<FerramentaNaResposta> ferramentasIntercaladas() const;
-    QList<FerramentaNaResposta> ferramentasIntercaladasDe(const QString& conversaId) const;
-    QStringList nomesDeFerramentasEmCursoDe(const QString& conversaId) const;
-    // {"arquivo", "linhas"} of the file being written; none when nothing is.
-    std::optional<Json> escrevendoAgora() const;
-    std::optional<Json> escrevendoAgoraDe(const QString& conversaId) const;
-
-    // ==== Rating an answer (avaliacao.cpp)
-
+    // -- avaliacao.cpp: rating an answer.
     // Only a finished assistant answer and "up" or "down": replaces its rating part (with
     // the kept reason for "down"), saves it, refreshes the open list, notifies and starts
     // the send to the account server; false changes nothing.
@@ -1142,30 +677,307 @@ public:
     // tokens) as the rating event carries them.
     static avaliacao_resposta::DadosDaAvaliacao figurasDaAvaliacao(const Message& mensagem);
 
-    // ==== Tests
+    // ==== AjustesDaConversa: modes, engine, reasoning, MCP choice and notices, web research.
 
-    // Test-only: every field back to its initial value (sessions cancelled, queues and
-    // static members emptied). Services are not reopened.
-    void reiniciarParaTeste();
-    // Test-only: pretends this many conversations are working (negative: count for real).
-    void _definirTrabalhoAtivoParaTeste(int quantidade) { _trabalhoAtivoParaTeste = quantidade; }
+    QSet<QString> modoEscolhido;
+    // The last forwarding of a person's words in a notice conversation, by conversation id.
+    QHash<QString, EncaminhamentoDoAviso> encaminhamentosDeAviso;
+    QHash<QString, QString> avisosDoMotor;
+    // Each field may be absent; an absent field keeps the conversation's value.
+    struct AjustesDaAtual {
+        std::optional<QString> providerId;
+        std::optional<QString> model;
+        std::optional<QString> thinking;
+        std::optional<QString> webMode;
+        std::optional<bool> zu;
+    };
 
-Q_SIGNALS:
-    void mudou();
+    // -- avisos_conversa.cpp: conversations opened by a notice: MCP notices, forwarding to an agent.
+    // True when the person's words were answered elsewhere and no turn must start: an agent's
+    // notice forwards them through the account server.
+    QCoro::Task<bool> _entregarAoAgenteDaVps(Conversation conversa, QString texto, QList<ContentPart> anexos,
+                                             QString mensagemId);
+    // The account server's older notice protocol: true when the server answered itself.
+    QCoro::Task<bool> _avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> cliente, ProviderProfile perfil,
+                                              Conversation conversa, QString texto);
+    // The conversation's stored MCP notice; none without one or without a usable address.
+    std::optional<AvisoMcp> avisoMcpDe(const Conversation& conversa) const;
+    // The configured external server that sent the notice.
+    std::optional<QString> _slugDoAvisoMcp(const AvisoMcp& aviso) const;
+    // The notice's server is offered to the model in the conversation.
+    bool _mcpDoAvisoNaConversa(const Conversation& conversa, const AvisoMcp& aviso) const;
+    // Selects the notice's server alone for a conversation that has no selection yet.
+    QCoro::Task<> _ligarMcpDoAviso(QString conversaId, AvisoMcp aviso);
+    // Keeps the notice a synced conversation carries, outside ZU mode, with its server on;
+    // nothing while the conversation is busy, so a running turn keeps its settings.
+    QCoro::Task<> _lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso);
+    // Best effort: records the person's utterance on the account server (6 s at most).
+    QCoro::Task<> _registrarFalaNoAvisoMcp(Conversation conversa, QString texto, QString mensagemId);
+
+    // -- modos.cpp: modes, the engine notice, the house engine and model, in-place settings.
+    bool modoCodigoDe(const std::optional<Conversation>& conversa, const Zona& zona = {}) const;
+    // Puts the right house engine on the conversation (given code mode, else its own).
+    // `conversa` changes at once, before the task first waits; it is not read after.
+    QCoro::Task<> _acertarMotorDe(Conversation& conversa, std::optional<bool> modoCodigo = std::nullopt);
+    // Stores the conversation's provider and model (nothing when it is not stored), then
+    // refreshes the list, notifies and mirrors the model without waiting.
+    QCoro::Task<> updateConversationModel(QString conversaId, QString modelo, QString provedorId);
+    // Code mode of the open conversation.
+    bool modoCodigo() const { return modoCodigoDe(conversaAtual); }
+    QCoro::Task<> setZu();
+    QCoro::Task<> escolherZu();
+    QCoro::Task<> escolherCodar();
+    QCoro::Task<> escolherSoConversar();
+    // The empty screen asks whether to chat, code, use ZU or pick an MCP server.
+    bool precisaEscolherModo() const;
+    std::optional<QString> avisoDoMotor(const std::optional<QString>& conversaId) const;
+    void dispensarAvisoDoMotor(const QString& conversaId);
+    QCoro::Task<> updateCurrent(AjustesDaAtual ajustes);
+
+    // -- mcp_conversa.cpp: the MCP choice; without a conversation, the open one (which may be absent).
+    // The paragraph naming the external MCP servers offered in the conversation ("lumora_"
+    // before each name for a vendor runtime's bridge); empty without any.
+    QString _instrucaoMcpDe(const Conversation& conversa, bool servidorDoRuntime = false) const;
+    // the open one (which may be absent).
+    bool zu(const std::optional<Conversation>& conversa = std::nullopt) const;
+    QList<ServidorMcp> servidoresMcpExternos() const;
+    QSet<QString> mcpsSelecionadosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    ContextoMcp contextoMcpDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    // In the servers' order.
+    QStringList mcpsAtivosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    // What a turn of the conversation may use: an active exclusive server alone, else
+    // the active ones (plus the house server in a plain chat).
+    QSet<QString> mcpsOferecidosEm(const Conversation& conversa) const;
+    QSet<QString> mcpsCravadosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    bool _mcpLegado(const QString& conversaId) const;
+    QCoro::Task<> _cravarMcpsDe(Conversation conversa);
+    bool mcpCravadoNaConversa(const std::optional<Conversation>& conversa = std::nullopt) const;
+    std::optional<ServidorMcp>
+    mcpSistemaFixoDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    // None when done (or nothing to do), else the refusal to show.
+    QCoro::Task<std::optional<QString>>
+    alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
+                          std::optional<Conversation> conversa = std::nullopt);
+    QString _textoDaTravaMcp(RecusaTravaMcp recusa, const std::optional<Conversation>& conversa) const;
+    QCoro::Task<> limparMcpsDaConversa(std::optional<Conversation> conversa = std::nullopt);
+    bool temMcpParaEscolher() const { return !servidoresMcpExternos().isEmpty(); }
+    QCoro::Task<> _adotarMcpsDaTelaLimpa(QString novoId);
+    // The servers the MCP service may use for a conversation outside a turn; none when
+    // the conversation cannot be confirmed (absent id, unknown, unreadable).
+    QCoro::Task<std::optional<QSet<QString>>> escopoMcpDaConversa(std::optional<QString> conversaId);
+    // From the empty screen's mode chooser: the mode counts as chosen, then the server is
+    // switched on in the open conversation (or the empty screen's key).
+    QCoro::Task<std::optional<QString>> escolherMcp(ServidorMcp servidor);
+    QCoro::Task<std::optional<QString>> abrirNovaConversaComMcp(ServidorMcp servidor);
+    // Some offered server is the house's own hosted MCP service.
+    bool _mcpDaCasaNaConversa(const Conversation& conversa) const;
+
+    // -- pesquisa_internet.cpp: web research; without a conversation, the open one.
+    bool webPermitidaEm(const std::optional<Conversation>& conversa = std::nullopt) const;
+    // "auto", "on" or "off".
+    QString modoPesquisaDe(const std::optional<Conversation>& conversa = std::nullopt) const;
+    bool pesquisaLigadaEm(const std::optional<Conversation>& conversa = std::nullopt) const;
+    bool web() const { return pesquisaLigadaEm(); }
+    bool pesquisaDisponivelEm(const std::optional<Conversation>& conversa = std::nullopt) const;
+    // None when the prompt may go on.
+    std::optional<ResultadoEnvio> _bloqueioDePesquisa(const Conversation& conversa,
+                                                      const QString& texto) const;
+    // Stores the blocked prompt and its block notice; no turn starts.
+    QCoro::Task<> _registrarBloqueioDePesquisa(Conversation conversa, QString texto,
+                                               QList<ContentPart> anexos, ResultadoEnvio resultado);
+    QCoro::Task<bool> ativarWebEm(QString conversaId);
+    QCoro::Task<bool> ativarInternetEContinuarEm(QString conversaId, QString avisoId);
+    QCoro::Task<> setWebMode(QString modo);
+    QCoro::Task<> setWeb() { return setWebMode(QStringLiteral("off")); }
+
+    // -- raciocinio.cpp: reasoning levels; without a conversation, the active provider's default model.
+    QStringList thinkingLevelsDe(const std::optional<Conversation>& conversa) const;
+    QString nivelRaciocinioPadraoDe(const std::optional<Conversation>& conversa) const;
+    QString nivelRaciocinioDe(const std::optional<Conversation>& conversa) const;
+    QCoro::Task<> setThinking(QString nivel);
+    // {"mcps": sorted slugs, "web": web mode, "thinking": stored level}.
+    Json ajustesDaConversa(const Conversation& conversa) const;
+
+    // ==== MotorDoTurno: sessions, the running turn, its stream, context, tools, follow-up.
+
+    // The local engine's detour: given the resolved profile and model, none keeps the
+    // route; a route replaces it or carries a refusal.
+    using DesvioNaGeracao = std::function<QCoro::Task<std::optional<RotaDeMotor>>(ProviderProfile, QString)>;
+    static inline DesvioNaGeracao desvioNaGeracao;
+    QHash<QString, std::shared_ptr<SessaoDeConversa>> sessoes;
+    std::set<std::shared_ptr<SinalDeFim>> finalizacoesPendentes;
+    QHash<QString, QString> areasIsoladasPorMensagem;
+    struct RetomadaPendente {
+        ExecucaoDaTarefa execucao;
+        QString mensagemId;
+    };
+    QHash<QString, RetomadaPendente> retomadasPendentes;
+    struct RetomadaRecusada {
+        QString motivo;
+        bool transitoria = false;
+    };
+    QHash<QString, RetomadaRecusada> retomadasRecusadas;
+    bool compactando = false;
+    QHash<QString, QString> textoOcrDaImagem;
+    struct MarcaDeAnexo {
+        qint64 em = 0;
+        QString marca;
+    };
+    QHash<QString, MarcaDeAnexo> marcasDeAnexo;
+    QHash<QString, qint64> falhasRecentes;
+    struct FerramentaNaResposta {
+        qint64 aposTexto = 0;
+        QString rotulo;
+    };
+
+    // -- turno/escuta.cpp: the stream listener.
+    static std::optional<qint64> _num(const std::optional<Json>& uso,
+                                      std::initializer_list<const char*> chaves);
+    // One call of the turn's model: applies the stream to the answer until it ends.
+    // Throws what ended the stream.
+    QCoro::Task<> _escutar(std::shared_ptr<Turno> t);
+
+    // -- envio/sessoes.cpp: sessions, live readings, repaint and saves.
+    std::shared_ptr<SessaoDeConversa> _sessaoDe(const QString& conversaId);
+    bool _conversaOcupada(const QString& conversaId) const;
+    bool _sessaoOcupada(const QString& conversaId) const { return _conversaOcupada(conversaId); }
+    bool conversaGerando(const QString& conversaId) const;
+    std::shared_ptr<SessaoDeConversa> _sessaoAtual() const;
+    bool streaming() const;
+    bool _algoAndando() const;
+    std::optional<Message> mensagemViva(const QString& conversaId) const;
+    std::optional<Message> respostaVivaDe(const QString& conversaId) const;
+    std::optional<QString> mensagemEmStreamingDe(const QString& conversaId) const;
+    // The live message id of the open conversation's session.
+    std::optional<QString> streamingMessageId() const;
+    // The first conversation, in session creation order, with a live turn.
+    std::optional<QString> streamingConversaId() const;
+    // At shutdown: timers cancelled, up to 10 s for live turns and post-answer jobs, then
+    // every session's queued saves awaited (also when the wait ran out).
+    QCoro::Task<> drenarPersistenciaPendente();
+    // The Markdown links to the given images leave the message's text parts.
+    static void tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls);
+    void _schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao);
+    void _agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConversa>& sessao,
+                                     std::shared_ptr<Message> mensagem);
+    void _enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao, const Message& mensagem);
+    QCoro::Task<> _persistirMensagemAgora(std::shared_ptr<SessaoDeConversa> sessao, Message mensagem);
+    void _encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& sessao);
+    QCoro::Task<> _failLast(Conversation conversa, QString erro);
+
+    // -- envio/parada.cpp: stopping.
+    void stop();
+    void stopEm(const QString& conversaId, bool pararMissao = true);
+    void _encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao);
+    // Cancels a session without waiting: its tools, its pending end and its stream.
+    void _cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessao);
+    void _cancelarTemporizadoresDaSessao(const std::shared_ptr<SessaoDeConversa>& sessao);
+
+    // -- turno/turno.cpp: the turn's entry.
+    // The entry of every turn. Runs nothing when both messages are absent.
+    QCoro::Task<> _generate(Conversation conversa, std::optional<Message> mensagem,
+                            std::optional<Message> origem = std::nullopt, Zona zona = {});
+    // The turn body, inside the zone _generate prepared.
+    QCoro::Task<> _generateInterna(Zona zona, Conversation conversa, std::optional<Message> mensagem,
+                                   std::optional<Message> efetiva);
+    QCoro::Task<> _tituloProvisorio(Conversation conversa, QString texto);
+
+    // -- turno/pos_resposta.cpp: titles, memories and the follow-up of an ended answer.
+    // Names the conversation by its first exchange, once, unless someone renamed it meanwhile.
+    QCoro::Task<> _titular(ProviderProfile perfil, QString modelo, Conversation conversa);
+    // Every "memoria_cada" answers, learns memories from the conversation.
+    QCoro::Task<> _talvezLembrar(ProviderProfile perfil, QString modelo, Conversation conversa);
+    // Runs `operacao` without waiting for it, kept in `finalizacoesPendentes` until it ends.
+    void _acompanharFinalizacaoPosResposta(std::function<QCoro::Task<>()> operacao);
+    // Waits (at most about 10 s) for the conversation's answer to end; whether it is free.
+    QCoro::Task<bool> _esperarRespostaEncerrar(QString conversaId);
+    // The title, mirror and memory work after a completed answer.
+    void _acompanharRespostaConcluida(const Turno& t, const Message& resposta);
+
+    // -- turno/uso_do_contexto.cpp: the context meter.
+    // Without a conversation, the open one; without a model, the conversation's.
+    UsoDoContexto usoContextoDetalhadoDe(const QList<Message>& mensagens,
+                                         const std::optional<Conversation>& conversa = std::nullopt,
+                                         const std::optional<QString>& modelo = std::nullopt) const;
+    // Only the house provider describes its windows.
+    std::optional<qint64> janelaContextoDoModelo(const std::optional<QString>& modelo = std::nullopt) const;
+    MedidaDoTexto _medidaDoTexto(const Message& mensagem) const;
+    qint64 _tokensDasFerramentas(const QList<Message>& mensagens) const;
+
+    // -- turno/compactacao.cpp: history compaction and context use.
+    // Before a turn of the open conversation reads its history (outside plan mode): the
+    // older history is summarised when that would give room back.
+    QCoro::Task<> _compactarSePreciso(Conversation conversa, ProviderProfile perfil, QString modelo);
+    // The context page's "summarise now": true when a summary was made; false at once while
+    // an answer streams, prompts wait or another compaction runs.
+    QCoro::Task<bool> compactarAgora();
+    FracaoDoContexto usoContexto() const;
+    FracaoDoContexto usoContextoDe(const QList<Message>& mensagens) const;
+    // House models that keep their own context (the meter shows them differently).
+    bool modeloGerenciaOProprioContexto(const std::optional<QString>& modelo = std::nullopt) const;
+
+    // -- turno/contexto_do_turno.cpp: the history a turn sends.
+    // The stored messages as the model receives them: the last summary as a pair first,
+    // failed, queued, compacted and internal messages left out, attachments and mentions
+    // turned into images, documents and notes, recent answers with their action register.
+    QCoro::Task<QList<OutMessage>> _buildContext(ProviderProfile perfil, Conversation conversa,
+                                                 QList<Message> mensagens, Zona zona = {});
+    // The text of a "doc" part: the text file kept beside it, else a new reading.
+    QCoro::Task<std::optional<QString>> _textoDoDocumento(ContentPart parte);
+    // Read and encoded off the interface thread; none without a path or when unreadable.
+    QCoro::Task<std::optional<QByteArray>> _emBase64(std::optional<QString> caminho);
+    QCoro::Task<std::optional<QString>> _marcaDeAnexoDaImagem(ContentPart imagem);
+    // The OCR text (empty when the image has none) or none when it could not be read.
+    QCoro::Task<std::optional<QString>> _textoDaImagemPorOcr(ContentPart imagem);
+    // The key failed less than 10 minutes ago.
+    bool _falhouHaPouco(const QString& chave) const;
+
+    // -- turno/ferramentas_do_turno.cpp: the tools offered and the tool views of a live answer.
+    // The tools offered to a model in a conversation; empty when it gets none.
+    QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
+                                          const Conversation& conversa) const;
+    // The same inside a turn's zone: its plan mode and its project's permissions.
+    QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
+                                          const Conversation& conversa, const Zona& zona) const;
+    // Absent metadata or capability counts as present.
+    bool capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const;
+    QCoro::Task<> recarregarFerramentasDaCasa();
+    QList<FerramentaNaResposta> ferramentasIntercaladas() const;
+    QList<FerramentaNaResposta> ferramentasIntercaladasDe(const QString& conversaId) const;
+    QStringList nomesDeFerramentasEmCursoDe(const QString& conversaId) const;
+    // {"arquivo", "linhas"} of the file being written; none when nothing is.
+    std::optional<Json> escrevendoAgora() const;
+    std::optional<Json> escrevendoAgoraDe(const QString& conversaId) const;
+
+    // -- turno/ambiente_do_turno.cpp: where commands run.
+    // Where the conversation's commands run and which programs exist there, told to the
+    // model; waits at most 3 s for the probe and gives "" on failure.
+    QCoro::Task<QString> _ondeRoda(QString conversaId, bool codigo, std::optional<Projeto> projeto);
+
+    // -- turno/turno_rota.cpp: the route request.
+    // After a chat request the house provider refused (401/403): reloads the account with
+    // the key and address that were used; true when the account session itself was refused.
+    QCoro::Task<bool> revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl, QString chave,
+                                                      ProviderProfile perfil);
+    // The engine switch recorded on the answer's execution record.
+    QCoro::Task<> _registrarTrocaDeMotor(RotaDeMotor atual, std::shared_ptr<Message> mensagem, QString motivo,
+                                         RotaDeMotor proxima, std::shared_ptr<SessaoDeConversa> sessao);
+
+    // -- turno/turno_laco.cpp: the tool loop's request.
+    // The tool loop's request for the turn's current route, with its guards and executor.
+    PedidoDoLaco _pedidoDoLaco(std::shared_ptr<Turno> t);
 
 private:
-    AppState();
-    void _ligarEspelho();
-    std::unique_ptr<AnfitriaoDoEspelho> _anfitriaoDoEspelho;
-    std::unique_ptr<EspelhoDaConta> _espelho;
-    void _valoresIniciais();
-
-    // Turn phases (turno*.cpp).
+    // -- turno/turno_admissao.cpp: admission, refusals, the placeholder.
     QCoro::Task<bool> _admitirEPreparar(std::shared_ptr<Turno> t);
     QCoro::Task<bool> _recusar(std::shared_ptr<Turno> t, QString texto, bool legivel);
+    QCoro::Task<> _criarPlaceholder(std::shared_ptr<Turno> t);
+
+    // -- turno/turno_missao.cpp: the mission cycle.
     QCoro::Task<bool> _abrirCicloDaMissao(std::shared_ptr<Turno> t);
     QCoro::Task<> _fecharCicloDaMissao(std::shared_ptr<Turno> t);
-    QCoro::Task<> _criarPlaceholder(std::shared_ptr<Turno> t);
+
+    // -- turno/turno_preparo.cpp: where the answer works.
     // Where the answer works, before any model call; throws what fails the answer.
     QCoro::Task<> _prepararLugar(std::shared_ptr<Turno> t);
     // A worker's parallel area becomes the turn's project only after git and the paths
@@ -1175,9 +987,16 @@ private:
     // the message's execution record (promotion state "trabalhando").
     void _registrarAreaIsolada(std::shared_ptr<SessaoDeConversa> sessao, Message& mensagem,
                                std::shared_ptr<AreaIsoladaDeTarefa> area);
+
+    // -- turno/turno_resposta.cpp: the answer and its end.
     QCoro::Task<> _responder(std::shared_ptr<Turno> t);
-    QCoro::Task<> _montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Message> armazenadas);
     QCoro::Task<> _fecharResposta(std::shared_ptr<Turno> t);
+    QCoro::Task<> _encerrarTurno(std::shared_ptr<Turno> t);
+
+    // -- turno/turno_rota.cpp: the route request.
+    QCoro::Task<> _montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Message> armazenadas);
+
+    // -- turno/rodar_ferramenta.cpp: running one tool call.
     // The tool runner of one call, inside the turn's tracked chain.
     // `zona` is the run's zone (its edit session is checked right before the tool acts).
     QCoro::Task<RespostaFerramenta> _rodarFerramenta(std::shared_ptr<Turno> t, PedidoFerramenta p,
@@ -1185,25 +1004,234 @@ private:
     // "gerar_imagem": an image from the turn's OpenAI-compatible provider, attached to the answer.
     QCoro::Task<RespostaFerramenta> _gerarImagemNoTurno(std::shared_ptr<Turno> t, PedidoFerramenta p,
                                                         Zona zona);
-    QCoro::Task<> _encerrarTurno(std::shared_ptr<Turno> t);
+
+    // -- turno/turno_falha.cpp: the failure path and cleanup.
     QCoro::Task<> _falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro);
     QCoro::Task<> _limparTurno(std::shared_ptr<Turno> t);
     // A turn whose session was replaced (owner switch) still leaves its stored answer in a
     // final state, unless the answer's row is gone.
     QCoro::Task<> _encerrarRespostaSemSessao(std::shared_ptr<Turno> t);
+
+    // -- turno/turno.cpp: the turn's entry.
     bool _sessaoAindaEhDoTurno(const Turno& t) const;
 
+public:
+    // ==== FilaDeEnvio: sending a prompt, the local and shared queues and the drain.
+
+    // Local prompt queues; the keys keep the order in which conversations got a queue.
+    struct Filas {
+        QList<QString> ordem;
+        QHash<QString, QList<Message>> porConversa;
+        bool contains(const QString& id) const { return porConversa.contains(id); }
+        QList<Message>& operator[](const QString& id);
+        void remove(const QString& id);
+    } filas;
+    QHash<QString, ParadaDaFila> filasParadas;
+    EstadoFilasPrompts filasPrompts;
+    bool drenando = false;
+    std::shared_ptr<SinalDeFim> drenagem;
+
+    // -- envio/drenagem.cpp: the drain.
+    void _agendarFila();
+    QCoro::Task<> _drenar();
+    static qint64 _instanteDepoisDe(const QList<Message>& mensagens);
+    QCoro::Task<> _reenfileirarAguardandoVaga(Conversation conversa, Message mensagem);
+
+    // -- core/fila_prompts/app_fila.cpp: the local queue's operations.
+    // The conversation's queue (empty for none); fila() is the open conversation's.
+    QList<Message> filaDe(const QString& conversaId) const;
+    QList<Message> fila() const;
+    // The most prompts a conversation's local queue may hold.
+    int filaMaxima() const { return 15; }
+    // 1-based place of the message in its conversation's queue; 0 when not queued.
+    int posicaoNaFila(const Message& mensagem) const;
+    // The stop record of a non-empty queue; none otherwise.
+    std::optional<ParadaDaFila> filaParadaDe(const QString& conversaId) const;
+    bool _temFilaAndando(const QString& conversaId) const;
+    void _pausarFila(const QString& conversaId, MotivoDaParada motivo, const QString& detalhe);
+    // An opened conversation's stored queued prompts become its local queue, paused
+    // ("reaberta"); nothing when a queue is in memory or the chat is shared.
+    void _restaurarFila(const QString& conversaId);
+    void retomarFilaEm(const QString& conversaId);
+    // Switches the queue off ("desativada"), replacing any other stop record.
+    void desativarFilaEm(const QString& conversaId);
+    QCoro::Task<> _reordenarFila(Conversation conversa);
+    // Stores the queue's order: each queued message dated after every other message of
+    // the conversation and after the one before it.
+    QCoro::Task<> _persistirOrdemDaFila(QString conversaId);
+    // The queue operations of the queue panel; false when the message is not queued.
+    QCoro::Task<bool> removerDaFilaEm(QString conversaId, QString mensagemId);
+    QCoro::Task<bool> moverMensagemDaFilaParaBaixo(QString conversaId, QString mensagemId);
+    QCoro::Task<bool> editarMensagemNaFila(QString conversaId, QString mensagemId, QString texto);
+    // Runs the message next, stopping the running answer; false when it did not end in time.
+    QCoro::Task<bool> redirecionarMensagemDaFila(QString conversaId, QString mensagemId);
+    // Moves the message into a new conversation with the source's settings and starts its
+    // turn there; the new conversation's id.
+    QCoro::Task<std::optional<QString>> abrirMensagemDaFilaEmNovoChat(QString conversaId, QString mensagemId);
+    // On a change of the local owner: every queue and stop record leaves memory (the
+    // stored queued rows stay).
+    void limparFilasDaMemoria();
+
+    // -- envio/envio.cpp: sending a prompt.
+    // Into the open conversation, creating one when none is open. With `enfileirar` the
+    // prompt is queued even when the conversation is free; with `aguardarConclusao` a
+    // direct send ends with its turn. Plan-mode refusals are thrown as ErroDeEstado.
+    QCoro::Task<ResultadoEnvio> send(QString texto, QList<ContentPart> anexos = {}, bool enfileirar = false,
+                                     bool aguardarConclusao = true);
+    // Into the conversation with that id (an unknown id is `vazio`); never waits for the
+    // turn it starts, except through send for the open conversation.
+    QCoro::Task<ResultadoEnvio> sendEm(QString conversaId, QString texto, QList<ContentPart> anexos = {},
+                                       bool enfileirar = false, bool aguardarConclusao = true);
+    std::optional<MotivoIndisponivel> porQueNaoDaParaConversar() const;
+    // Stores the prompt as a "queued" user message at the end of the conversation's
+    // local queue and starts the drain; `filaCheia` stores nothing.
+    QCoro::Task<ResultadoEnvio> _enfileirar(Conversation conversa, QString texto, QList<ContentPart> anexos);
+    // The delivery hook of the tool that sends a message to another conversation: "ok:" +
+    // the target's title, else a sentence for the model.
+    QCoro::Task<QString> _entregarEmOutroChat(QString chat, QString mensagem, QString origem);
+    // Whether a send into the conversation would go ahead (provider, account, remote folder,
+    // plan mode, research block); none when it would, else why not.
+    std::optional<QString> _envioRecusadoEm(const Conversation& conversa, const QString& texto) const;
+
+    // -- relatorio_chat.cpp: MCP reports through the chat.
+    // A report request for an MCP server of the conversation, answered in the chat as a
+    // plain exchange with no model turn; false (nothing written) for any other text.
+    QCoro::Task<bool> _relatorioPeloChat(Conversation conversa, QString texto);
+    QCoro::Task<> _espelharRelatorioNoChat(Conversation conversa, QList<Message> mensagens,
+                                           ContextoDaContaApi::Captura captura, qint64 geracao);
+
+    // -- conversa_compartilhada.cpp: shared chats.
+    bool ehCompartilhada(const std::optional<QString>& conversaId) const;
+    QCoro::Task<ResultadoEnvio> _enviarCompartilhada(Conversation conversa, QString texto,
+                                                     QList<ContentPart> anexos);
+
+    // -- envio/tarefas_do_envio.cpp: the mission slot and the local Markdown copy.
+    // A code-mode foreground conversation waits while the mission policy allows no new cycle.
+    bool _deveAguardarVagaDaMissao(const Conversation& conversa) const;
+    // The conversation's Markdown copy in the home folder's "chats"; background ones have none.
+    QCoro::Task<> _arquivarLocalmente(Conversation conversa);
+
+private:
+    bool _relayPendente = false;
+
+    // -- envio/envio.cpp: sending a prompt.
     // Steps of a send after its conversation is known; `daAberta` from send (the open
     // conversation's row and list), else from sendEm.
     QCoro::Task<ResultadoEnvio> _enviarNaConversa(Conversation conversa, QString texto,
                                                   QList<ContentPart> anexos, bool enfileirar,
                                                   bool aguardarConclusao, bool daAberta);
 
+    // -- envio/drenagem.cpp: the drain.
     // One visit of the drain to a conversation; true when it started a turn.
     QCoro::Task<bool> _servirConversa(QString conversaId);
 
-    QCoro::Task<app_state::ResultadoDaSondagem> _sondarConta(QString baseUrl, QString chave);
-    ProviderProfile* _perfilPorId(const QString& id);
-    bool _relayPendente = false;
-    int _trabalhoAtivoParaTeste = -1;
+public:
+    // ==== Religador: remote projects, the open conversation's reconnection, auto connections.
+
+    QSet<QString> projetosReconectando;
+    QSet<QString> falhasDeSsh;
+    std::unique_ptr<relogio::Temporizador> temporizadorDoReligador;
+    int tentativasDoReligador = 0;
+    QString conversaDoReligador;
+    // (account id or none, "conta_local") when automatic connections started.
+    using DonoDaAutoConexao = std::pair<std::optional<QString>, QString>;
+    std::optional<DonoDaAutoConexao> donoDaAutoConexao;
+
+    // -- religador.cpp: connecting remote projects and the reconnection.
+    void esquecerFalhasDeSsh() { falhasDeSsh.clear(); }
+    // Connects the terminal `terminalId` to the named SSH project with this device's key
+    // file or stored password; false when it did not connect.
+    QCoro::Task<bool> conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, bool forcar = false);
+    // Connects a conversation's project; a failure schedules the reconnection.
+    QCoro::Task<bool> conectarEReligar(QString conversaId, QString nomeDoProjeto);
+    // Waits 2, 5, 10, 20, 30 s, then 60 s between attempts while that conversation
+    // stays open; a refused login or host identity stops it.
+    void _agendarReligacao(QString conversaId, QString nomeDoProjeto);
+    QCoro::Task<> _tentarReligar(QString conversaId, QString nomeDoProjeto);
+    // Resumes a queue stopped because a turn failed or it was reopened stopped.
+    QCoro::Task<> _retomarFilaDepoisDeReligar(QString conversaId);
+    void _pararReligador();
+
+    // -- conexoes_automaticas.cpp: automatic connections.
+    // One per SSH project not hosted by the house cloud, recent projects first.
+    QList<DestinoAutomatico> destinosAutomaticos() const;
+    // Once after the boot: notes the owner, starts the service and watches the owner.
+    QCoro::Task<> iniciarConexoesAutomaticas();
+    void _atualizarConexoesAutomaticas();
+    void _vigiarContaDaAutoConexao();
+    // The service's connect action.
+    QCoro::Task<SessaoAutomatica> _conectarAutomatico(DestinoAutomatico destino);
+    DonoDaAutoConexao _donoAgora() const;
+
+    // ==== RevisaoDeAlteracoes: review, accepting and undoing a turn's changes.
+
+    // -- revisao_de_alteracoes.cpp: review and undo.
+    // The conversation's answers whose checkpoint holds a changed file, newest first.
+    QCoro::Task<QList<Message>> checkpointsDaConversa(QString conversaId);
+    QCoro::Task<ResultadoDeRestauracao> desfazerArquivo(QString conversaId, QString mensagemId,
+                                                        QString caminho);
+    QCoro::Task<> aceitarArquivo(QString conversaId, QString mensagemId, QString caminho);
+    QCoro::Task<> aceitarTodasAsAlteracoes(QString conversaId, QString mensagemId);
+    QCoro::Task<ResultadoDeRestauracao> desfazerTurno(QString conversaId, QString mensagemId);
+    // The folder of the conversation's local project (none for SSH and network projects).
+    QCoro::Task<std::optional<QString>> pastaGitDaRevisao(QString conversaId);
+    // "git status --short --branch" of that folder within 3 s; none on any failure.
+    QCoro::Task<std::optional<QString>> contextoGitDaRevisao(QString conversaId);
+    // Throws "Aguarde a resposta terminar antes de revisar alterações." while an answer of
+    // the conversation runs.
+    void _exigirRevisaoLivre(const QString& conversaId) const;
+
+    // ==== TrabalhadoresDaConversa: delegated workers, automations as workers, executors, the task end.
+
+    QSet<QString> trabalhadoresAcompanhados;
+    QSet<QString> fimDeTarefaDaMissaoEmCurso;
+    QSet<QString> missoesContinuando;
+    QSet<QString> esperasDeProcessoVigiadas;
+    std::unique_ptr<relogio::Temporizador> pulsoDasExecucoesExternas;
+    std::unique_ptr<relogio::Temporizador> pulsoDoCanalExecutor;
+    bool consultandoCanalExecutor = false;
+
+    // -- trabalhadores.cpp: workers, the task hooks, the task end, the long-task policy.
+    // The first of the keys whose value is a number, truncated toward zero; none otherwise.
+    // The task-end hook: the team's fronts follow the task, and a desktop notice tells of it.
+    void _aoTerminarTarefa(const Tarefa& tarefa);
+    // Runs a background worker's work inside the fence of the companion that owns the
+    // task's conversation; a worker with a parallel area runs in that area's scope instead.
+    // Throws ErroDeEstado when the companion is missing or paused.
+    QCoro::Task<> _naCercaDaSinapse(Tarefa tarefa, Zona zona, std::function<QCoro::Task<>(Zona)> acao);
+    // Installs the worker hooks of the tasks service, the team executor (then loads the
+    // teams), and the automations' start and run-permission hooks.
+    QCoro::Task<> _instalarGanchosDeTarefas();
+    // What the delegating conversation may use now; throws ErroDeEstado when it is gone.
+    QCoro::Task<FotografiaDelegacao> _fotografarDelegacao(QString conversaId);
+    // Creates the worker conversation with its first message, binds it and follows it to
+    // its end; `zona` is the fence the worker runs in.
+    QCoro::Task<> _executarTrabalhador(Tarefa tarefa, Zona zona = {});
+    // Runs the first turn when `gerar`, waits until the worker conversation is idle and
+    // concludes the task from its last answer; one follower per worker.
+    QCoro::Task<> _acompanharTrabalhador(Tarefa tarefa, Conversation trabalhador, bool gerar, Zona zona = {});
+    // The worker conversation's messages, oldest first; empty unless it is the task's own.
+    QCoro::Task<QList<Message>> mensagensDoTrabalhador(Tarefa tarefa);
+    // An automation run as a worker: answers the task's id.
+    QCoro::Task<QString> _iniciarAutomacao(Automacao automacao);
+    // The worker side of a person's controls; each answers whether it acted. Guidance and
+    // resuming send a prompt into the worker conversation and follow it again.
+    QCoro::Task<bool> _orientarTrabalhador(Tarefa tarefa, QString texto);
+    QCoro::Task<bool> _pausarTrabalhador(Tarefa tarefa);
+    QCoro::Task<bool> _retomarTrabalhador(Tarefa tarefa);
+    QCoro::Task<bool> _cancelarTrabalhador(Tarefa tarefa);
+    PoliticaTarefasLongas politicaTarefasLongas() const;
+
+    // ==== PlanoDaConversa: plan mode and the life of a written plan.
+
+    QSet<QString> conversasEmModoPlano;
+    QSet<QString> planosEmAprovacao;
+    QHash<QString, QString> metadadosDePlanoEnviados;
+
+    // -- modo_plano_conversa.cpp: plan mode.
+    bool modoPlanoEm(const QString& conversaId) const { return conversasEmModoPlano.contains(conversaId); }
+    // The owner key when the conversation belongs to it (and it is `esperada`, when given);
+    // else throws ErroDeEstado "A conta mudou durante o envio.".
+    QString _conferirContaDoPlano(const Conversation& conversa,
+                                  const std::optional<QString>& esperada = std::nullopt) const;
 };
