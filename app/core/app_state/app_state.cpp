@@ -79,17 +79,37 @@ AppState::AppState() {
     app_state::instalarContaDeSync(&conta);
 }
 
+// The hooks and services each block installs, at start and again after a test reset.
 void AppState::_valoresIniciais() {
+    _valoresIniciaisDaRaiz();
+    _valoresIniciaisDaSessaoDaConta();
+    _valoresIniciaisDaLista();
+    _valoresIniciaisDoReligador();
+}
+
+void AppState::_valoresIniciaisDaRaiz() {
+    store = &Store::instance();
+    db = &Db::instance();
+    _filaMudouPeloEventoGancho = [](QString id) {
+        return FilasDePrompts::_filaMudouPeloEvento(std::move(id));
+    };
+}
+
+void AppState::_valoresIniciaisDaSessaoDaConta() {
     // The account load and the events stream; tests put stand-ins in their place.
     _carregarContaGancho = [](bool forcar) -> QCoro::Task<> {
         co_await AppState::instance().carregarConta(forcar);
     };
     _ligarEventosGancho = []() -> QCoro::Task<> { co_await AppState::instance().ligarEventos(); };
-    _filaMudouPeloEventoGancho = [](QString id) {
-        return FilasDePrompts::_filaMudouPeloEvento(std::move(id));
-    };
-    store = &Store::instance();
-    db = &Db::instance();
+}
+
+void AppState::_valoresIniciaisDaLista() {
+    // The task registry sees only conversations of the current local owner.
+    Tarefas::instance().definirVisibilidade(
+        [](const QString& id) { return AppState::instance().conversaVisivel(id); });
+}
+
+void AppState::_valoresIniciaisDoReligador() {
     ConexaoAutomatica& auto_ = ConexaoAutomatica::instance();
     auto_.contaLocal = [] {
         Store& s = Store::instance();
@@ -109,29 +129,90 @@ void AppState::_valoresIniciais() {
     // Every change of the automatic connections reaches this object's listeners.
     disconnect(&auto_, &ConexaoAutomatica::mudou, this, nullptr);
     connect(&auto_, &ConexaoAutomatica::mudou, this, [this] { notificar(); });
-    // The task registry sees only conversations of the current local owner.
-    Tarefas::instance().definirVisibilidade(
-        [](const QString& id) { return AppState::instance().conversaVisivel(id); });
 }
 
 qint64 AppState::_agoraSeg() {
     return relogio::agoraMs() / 1000;
 }
 
+// Sessions go first: a cancelled turn must find nothing it reads already gone.
 void AppState::reiniciarParaTeste() {
-    for (const auto& s : std::as_const(sessoes)) {
-        s->cancelada = true;
-        s->cancelarTemporizadores();
-    }
-    chavesDaSessao.clear();
+    _reiniciarMotorDoTurno();
+    _reiniciarProvedores();
+    _reiniciarListaDeConversas();
+    _reiniciarConversaAberta();
+    _reiniciarAjustesDaConversa();
+    _reiniciarFilaDeEnvio();
+    _reiniciarPlanoDaConversa();
+    _reiniciarTrabalhadoresDaConversa();
+    _reiniciarSessaoDaConta();
+    _reiniciarSincroniaDaConta();
+    _reiniciarReligador();
+    _reiniciarRaiz();
+    _valoresIniciais();
+}
+
+void AppState::_reiniciarRaiz() {
     frasesJaLegiveis.clear();
+    themeMode = QStringLiteral("system");
+    emPrimeiroPlano = true;
+    encerrando = false;
+    automacoesPodemRodar = false;
+    _trabalhoAtivoParaTeste = -1;
+}
+
+void AppState::_reiniciarProvedores() {
+    chavesDaSessao.clear();
     provedoresQueSaemDoAr.clear();
-    desvioNaGeracao = nullptr;
     provedores.clear();
+}
+
+void AppState::_reiniciarSessaoDaConta() {
+    conta.reset();
+    avatarDaConta.reset();
+    carregandoConta = false;
+    geracaoDaConta = 0;
+    saindoDaConta = false;
+    eventosAoVivo = false;
+    ligandoEventos = false;
+    temporizadorDosEventos.reset();
+    cursorDosEventos = 0;
+    freioDoUso = FreioDeRecusa();
+    freioDosEventos = FreioDeRecusa();
+    if (assinaturaDosEventos) assinaturaDosEventos->disconnect();
+    assinaturaDosEventos.reset();
+    idAparelhoEmCurso.reset();
+    ultimaConsultaDoUso.reset();
+    usoNaBandeja.reset();
+    naoLidas = 0;
+    falhaDeRedeEm.reset();
+    pulsoDoAparelho.reset();
+}
+
+void AppState::_reiniciarSincroniaDaConta() {
+    idsRemotosDasMensagens.clear();
+    sincronizando = false;
+    erroDeSincronia.reset();
+    conversasSincronizadas = 0;
+    paginasSincronizadas = 0;
+    paginasASincronizar = 0;
+    sincronizandoAutomacoes = false;
+    duplicadasJuntadas.clear();
+    duplicadasDepoisDaFaxina = 0;
+    projetoDaConversaNoEspaco.clear();
+    conversasZuNoEspaco.clear();
+    conversasCodigoNoEspaco.clear();
+    quantidadeDeMemorias = 0;
+    erroDasMemorias.clear();
+    sincroniaDasMemorias = SincroniaCoalescida();
+    sincronizandoMcps = false;
+    erroDosMcps.clear();
+    _sincronizarGancho = nullptr;
+    _ligarEspelho();
+}
+
+void AppState::_reiniciarListaDeConversas() {
     conversas.clear();
-    conversaAtual.reset();
-    mensagens.clear();
-    geracaoDaAbertura = 0;
     busca.clear();
     limiteDaLista = 50;
     temMaisConversas = false;
@@ -152,9 +233,43 @@ void AppState::reiniciarParaTeste() {
     projetosUsadosNaConta.clear();
     retratoDosProjetosRemovidos.reset();
     projetosRemovidos.clear();
+    sincronizandoImportacoes = false;
+    resumos.clear();
+    resumosEmCurso.clear();
+    app_state::esquecerSincroniasDeResumo(*this);
+}
+
+void AppState::_reiniciarConversaAberta() {
+    conversaAtual.reset();
+    mensagens.clear();
+    geracaoDaAbertura = 0;
+    regrasDoProjetoAtivas.clear();
+}
+
+void AppState::_reiniciarAjustesDaConversa() {
     modoEscolhido.clear();
-    themeMode = QStringLiteral("system");
+    avisosDoMotor.clear();
+    encaminhamentosDeAviso.clear();
+}
+
+void AppState::_reiniciarMotorDoTurno() {
+    for (const auto& s : std::as_const(sessoes)) {
+        s->cancelada = true;
+        s->cancelarTemporizadores();
+    }
+    desvioNaGeracao = nullptr;
     sessoes.clear();
+    finalizacoesPendentes.clear();
+    areasIsoladasPorMensagem.clear();
+    retomadasPendentes.clear();
+    retomadasRecusadas.clear();
+    compactando = false;
+    textoOcrDaImagem.clear();
+    marcasDeAnexo.clear();
+    falhasRecentes.clear();
+}
+
+void AppState::_reiniciarFilaDeEnvio() {
     filas = Filas{};
     filasParadas.clear();
     // Steps still on their way see their queues disposed and a new generation.
@@ -164,65 +279,9 @@ void AppState::reiniciarParaTeste() {
     filasPrompts.geracao = geracaoDasFilas + 1;
     drenando = false;
     drenagem.reset();
-    finalizacoesPendentes.clear();
-    areasIsoladasPorMensagem.clear();
-    retomadasPendentes.clear();
-    encaminhamentosDeAviso.clear();
-    retomadasRecusadas.clear();
-    regrasDoProjetoAtivas.clear();
-    avisosDoMotor.clear();
-    conversasEmModoPlano.clear();
-    planosEmAprovacao.clear();
-    idsRemotosDasMensagens.clear();
-    metadadosDePlanoEnviados.clear();
-    trabalhadoresAcompanhados.clear();
-    fimDeTarefaDaMissaoEmCurso.clear();
-    missoesContinuando.clear();
-    esperasDeProcessoVigiadas.clear();
-    pulsoDasExecucoesExternas.reset();
-    pulsoDoCanalExecutor.reset();
-    consultandoCanalExecutor = false;
-    conta.reset();
-    avatarDaConta.reset();
-    carregandoConta = false;
-    geracaoDaConta = 0;
-    saindoDaConta = false;
-    sincronizando = false;
-    erroDeSincronia.reset();
-    conversasSincronizadas = 0;
-    paginasSincronizadas = 0;
-    paginasASincronizar = 0;
-    eventosAoVivo = false;
-    ligandoEventos = false;
-    temporizadorDosEventos.reset();
-    cursorDosEventos = 0;
-    freioDoUso = FreioDeRecusa();
-    freioDosEventos = FreioDeRecusa();
-    if (assinaturaDosEventos) assinaturaDosEventos->disconnect();
-    assinaturaDosEventos.reset();
-    idAparelhoEmCurso.reset();
-    ultimaConsultaDoUso.reset();
-    usoNaBandeja.reset();
-    naoLidas = 0;
-    falhaDeRedeEm.reset();
-    pulsoDoAparelho.reset();
-    emPrimeiroPlano = true;
-    sincronizandoAutomacoes = false;
-    sincronizandoImportacoes = false;
-    duplicadasJuntadas.clear();
-    duplicadasDepoisDaFaxina = 0;
-    projetoDaConversaNoEspaco.clear();
-    conversasZuNoEspaco.clear();
-    conversasCodigoNoEspaco.clear();
-    quantidadeDeMemorias = 0;
-    erroDasMemorias.clear();
-    sincroniaDasMemorias = SincroniaCoalescida();
-    compactando = false;
-    resumos.clear();
-    resumosEmCurso.clear();
-    app_state::esquecerSincroniasDeResumo(*this);
-    sincronizandoMcps = false;
-    erroDosMcps.clear();
+}
+
+void AppState::_reiniciarReligador() {
     projetosReconectando.clear();
     falhasDeSsh.clear();
     temporizadorDoReligador.reset();
@@ -231,15 +290,22 @@ void AppState::reiniciarParaTeste() {
     disconnect(this, &AppState::mudou, this, &AppState::_vigiarContaDaAutoConexao);
     donoDaAutoConexao.reset();
     ConexaoAutomatica::instance().reiniciarParaTeste();
-    textoOcrDaImagem.clear();
-    marcasDeAnexo.clear();
-    falhasRecentes.clear();
-    encerrando = false;
-    automacoesPodemRodar = false;
-    _sincronizarGancho = nullptr;
-    _ligarEspelho();
-    _trabalhoAtivoParaTeste = -1;
-    _valoresIniciais();
+}
+
+void AppState::_reiniciarTrabalhadoresDaConversa() {
+    trabalhadoresAcompanhados.clear();
+    fimDeTarefaDaMissaoEmCurso.clear();
+    missoesContinuando.clear();
+    esperasDeProcessoVigiadas.clear();
+    pulsoDasExecucoesExternas.reset();
+    pulsoDoCanalExecutor.reset();
+    consultandoCanalExecutor = false;
+}
+
+void AppState::_reiniciarPlanoDaConversa() {
+    conversasEmModoPlano.clear();
+    planosEmAprovacao.clear();
+    metadadosDePlanoEnviados.clear();
 }
 
 QCoro::Task<> AppState::setTheme(QString modo) {

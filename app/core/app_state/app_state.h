@@ -243,7 +243,7 @@ public:
     Json retratoParaVigia() const;
     QString erroParaTela(const std::optional<QString>& erro) const;
     // Test-only: every field back to its initial value (sessions cancelled, queues and
-    // static members emptied). Services are not reopened.
+    // static members emptied), one block at a time. Services are not reopened.
     void reiniciarParaTeste();
     // Test-only: pretends this many conversations are working (negative: count for real).
     void _definirTrabalhoAtivoParaTeste(int quantidade) { _trabalhoAtivoParaTeste = quantidade; }
@@ -272,9 +272,11 @@ Q_SIGNALS:
 private:
     int _trabalhoAtivoParaTeste = -1;
 
-    // -- app_state.cpp: the instance, initial values and test reset, theme, failure texts, freeze figures.
+    // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.
     AppState();
     void _valoresIniciais();
+    void _valoresIniciaisDaRaiz();
+    void _reiniciarRaiz();
 
 public:
     // ==== Provedores: provider profiles, their keys and models, engine labels.
@@ -329,6 +331,9 @@ private:
     // -- provedores.cpp: profiles, keys, model lists, capabilities, the reserve engine.
     QCoro::Task<app_state::ResultadoDaSondagem> _sondarConta(QString baseUrl, QString chave);
     ProviderProfile* _perfilPorId(const QString& id);
+
+    // -- app_state.cpp: the test reset of this block.
+    void _reiniciarProvedores();
 
 public:
     // ==== SessaoDaConta: account, local owner, device, events, usage, house services.
@@ -442,6 +447,12 @@ public:
     // the vault and registers the cloud as an external executor; `motivo` says why not.
     QCoro::Task<ConexaoDaNuvem> conectarNuvemDaCasa();
 
+private:
+    // -- app_state.cpp: the test reset of this block and the hooks it installs.
+    void _valoresIniciaisDaSessaoDaConta();
+    void _reiniciarSessaoDaConta();
+
+public:
     // ==== SincroniaDaConta: the mirror and its host, workspace, memories, MCP and automation mirrors.
 
     QHash<QString, QString> idsRemotosDasMensagens;
@@ -509,6 +520,9 @@ private:
 
     // -- conta/espelho_ligacao.cpp: the mirror's host and the sync passes.
     void _ligarEspelho();
+
+    // -- app_state.cpp: the test reset of this block.
+    void _reiniciarSincroniaDaConta();
 
 public:
     // ==== ListaDeConversas: the list's page, counts, groups, folders, filters; rename, delete, share.
@@ -602,6 +616,12 @@ public:
                                                std::optional<QString> modelo, std::optional<QString> thinking,
                                                std::optional<QString> webMode);
 
+private:
+    // -- app_state.cpp: the test reset of this block and the hooks it installs.
+    void _valoresIniciaisDaLista();
+    void _reiniciarListaDeConversas();
+
+public:
     // ==== ConversaAberta: the open conversation and its messages, message actions, ratings.
 
     std::optional<Conversation> conversaAtual;
@@ -677,6 +697,11 @@ public:
     // tokens) as the rating event carries them.
     static avaliacao_resposta::DadosDaAvaliacao figurasDaAvaliacao(const Message& mensagem);
 
+private:
+    // -- app_state.cpp: the test reset of this block.
+    void _reiniciarConversaAberta();
+
+public:
     // ==== AjustesDaConversa: modes, engine, reasoning, MCP choice and notices, web research.
 
     QSet<QString> modoEscolhido;
@@ -798,6 +823,11 @@ public:
     // {"mcps": sorted slugs, "web": web mode, "thinking": stored level}.
     Json ajustesDaConversa(const Conversation& conversa) const;
 
+private:
+    // -- app_state.cpp: the test reset of this block.
+    void _reiniciarAjustesDaConversa();
+
+public:
     // ==== MotorDoTurno: sessions, the running turn, its stream, context, tools, follow-up.
 
     // The local engine's detour: given the resolved profile and model, none keeps the
@@ -1015,6 +1045,9 @@ private:
     // -- turno/turno.cpp: the turn's entry.
     bool _sessaoAindaEhDoTurno(const Turno& t) const;
 
+    // -- app_state.cpp: the test reset of this block.
+    void _reiniciarMotorDoTurno();
+
 public:
     // ==== FilaDeEnvio: sending a prompt, the local and shared queues and the drain.
 
@@ -1125,6 +1158,9 @@ private:
     // One visit of the drain to a conversation; true when it started a turn.
     QCoro::Task<bool> _servirConversa(QString conversaId);
 
+    // -- app_state.cpp: the test reset of this block.
+    void _reiniciarFilaDeEnvio();
+
 public:
     // ==== Religador: remote projects, the open conversation's reconnection, auto connections.
 
@@ -1163,6 +1199,12 @@ public:
     QCoro::Task<SessaoAutomatica> _conectarAutomatico(DestinoAutomatico destino);
     DonoDaAutoConexao _donoAgora() const;
 
+private:
+    // -- app_state.cpp: the test reset of this block and the hooks it installs.
+    void _valoresIniciaisDoReligador();
+    void _reiniciarReligador();
+
+public:
     // ==== RevisaoDeAlteracoes: review, accepting and undoing a turn's changes.
 
     // -- revisao_de_alteracoes.cpp: review and undo.
@@ -1222,6 +1264,11 @@ public:
     QCoro::Task<bool> _cancelarTrabalhador(Tarefa tarefa);
     PoliticaTarefasLongas politicaTarefasLongas() const;
 
+private:
+    // -- app_state.cpp: the test reset of this block.
+    void _reiniciarTrabalhadoresDaConversa();
+
+public:
     // ==== PlanoDaConversa: plan mode and the life of a written plan.
 
     QSet<QString> conversasEmModoPlano;
@@ -1234,4 +1281,8 @@ public:
     // else throws ErroDeEstado "A conta mudou durante o envio.".
     QString _conferirContaDoPlano(const Conversation& conversa,
                                   const std::optional<QString>& esperada = std::nullopt) const;
+
+private:
+    // -- app_state.cpp: the test reset of this block.
+    void _reiniciarPlanoDaConversa();
 };
