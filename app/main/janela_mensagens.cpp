@@ -5,8 +5,8 @@
 #include "main/modos.h"
 #include "main/raiz.h"
 #include "mensagens/controle_conversa_remoto.h"
-#include "mensagens/conversa_mensagens_view.h"
 #include "mensagens/fechamento_janela_mensagens.h"
+#include "ui/mensagens/conversa_mensagens_view.h"
 #include "ui/navegacao/geometria_janela_desktop.h"
 
 #include <QCoreApplication>

@@ -13,7 +13,7 @@
 #include "ui/navegacao/faixa_do_topo.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
-#include "zel/relatar_page.h"
+#include "ui/zel/relatar_page.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "mensagens/conversa_mensagens_view.h"
+#include "ui/mensagens/conversa_mensagens_view.h"
 
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"

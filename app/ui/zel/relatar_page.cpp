@@ -1,4 +1,4 @@
-#include "zel/relatar_page.h"
+#include "ui/zel/relatar_page.h"
 
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
