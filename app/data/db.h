@@ -10,7 +10,7 @@
 // and each of its writes goes to the main process through the remote writer.
 
 #include "core/base/json.h"
-#include "core/conversas/biblioteca.h"
+#include "core/registros/biblioteca.h"
 #include "core/registros/models.h"
 #include "data/db_desktop.h"
 

@@ -5,7 +5,7 @@
 
 #include "data/db.h"
 
-#include "core/conversas/busca_historico.h"
+#include "core/registros/busca_historico.h"
 #include "core/registros/ids.h"
 
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 
 #include "data/db_consultas.h"
 
-#include "core/conversas/busca_historico.h"
+#include "core/registros/busca_historico.h"
 
 using db_desktop::Conexao;
 using db_desktop::Linhas;

@@ -6,7 +6,7 @@
 #include "data/db_sql.h"
 
 #include "core/base/erros.h"
-#include "core/conversas/busca_historico.h"
+#include "core/registros/busca_historico.h"
 #include "core/registros/ids.h"
 
 using db_desktop::Conexao;

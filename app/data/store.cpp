@@ -4,6 +4,7 @@
 #include "core/texto/idioma.h"
 #include "data/store_chaves.h"
 #include "plataforma/pastas.h"
+#include "plataforma/sonda_de_hardware.h"
 
 #include <QCryptographicHash>
 

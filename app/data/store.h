@@ -13,8 +13,8 @@
 
 #include "core/base/json.h"
 #include "core/registros/models_provedor.h"
-#include "core/tarefas/hardware_tarefa_longa.h"
-#include "core/tarefas/perfil_tarefa_longa.h"
+#include "core/registros/hardware_tarefa_longa.h"
+#include "core/registros/perfil_tarefa_longa.h"
 #include "core/texto/idioma.h"
 #include "data/store_cofre.h"
 #include "data/store_preferencias.h"

@@ -5,7 +5,7 @@
 // cloud sessions a folder header shows.
 
 #include "core/base/json.h"
-#include "core/conversas/biblioteca.h"
+#include "core/registros/biblioteca.h"
 
 #include <QHash>
 #include <QList>

@@ -3,7 +3,7 @@
 // Long-task resource profiles and the limits they give for a computer.
 
 #include "core/base/json.h"
-#include "core/tarefas/hardware_tarefa_longa.h"
+#include "core/registros/hardware_tarefa_longa.h"
 
 #include <QString>
 #include <optional>

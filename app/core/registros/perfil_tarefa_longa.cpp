@@ -1,4 +1,4 @@
-#include "core/tarefas/perfil_tarefa_longa.h"
+#include "core/registros/perfil_tarefa_longa.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,21 +1,13 @@
-#include "core/conversas/biblioteca.h"
+#include "core/conversas/tipo_do_arquivo.h"
 
 #include "core/documentos/documentos.h"
-#include "core/registros/models.h"
+#include "core/registros/biblioteca.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// File names the house image service gives the images it makes.
-const QRegularExpression kNomeDeImagemDaCasa(u"^[a-f0-9]{32}\\.(webp|png|jpe?g)$"_s);
-
-// Folders where generated and privately saved images are kept.
-const QString kPastasDeGeradas[] = {u"/imagens/geradas/"_s, u"/biblioteca-privada/"_s,
-                                    u"/imagens/privadas/"_s};
 
 const QSet<QString> kImagens{u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s, u"gif"_s};
 const QSet<QString> kVideos{u"mp4"_s, u"mov"_s, u"webm"_s, u"mkv"_s, u"avi"_s, u"m4v"_s};
@@ -31,32 +23,7 @@ const QSet<QString> kMimesDeImagem{u"image/jpeg"_s, u"image/png"_s, u"image/webp
 
 } // namespace
 
-TipoDoArquivo ItemDaBiblioteca::tipo() const {
-    return biblioteca::tipoDoArquivo(nome.trimmed().isEmpty() ? caminho : nome, mime);
-}
-
 namespace biblioteca {
-
-OrigemImagem origemDaImagem(const Message& mensagem) {
-    if (mensagem.role == u"user"_s) return OrigemImagem::enviada;
-    for (const AcaoDaIa& acao : mensagem.acoes)
-        if (acao.ferramenta() == u"gerar_imagem"_s) return OrigemImagem::gerada;
-    return OrigemImagem::recebida;
-}
-
-OrigemImagem origemDaParte(const Message& mensagem, const ContentPart& parte) {
-    if (mensagem.role == u"user"_s) return OrigemImagem::enviada;
-    if (parte.type() == u"arquivo_remoto"_s) return OrigemImagem::gerada;
-    if (!parte.fonte().value_or(QString()).isEmpty()) return OrigemImagem::gerada;
-    const QString nome = parte.nome().value_or(QString()).toLower();
-    if (nome.startsWith(u"imagem-gerada-"_s)) return OrigemImagem::gerada;
-    if (parte.type() == u"image"_s && kNomeDeImagemDaCasa.match(nome).hasMatch()) return OrigemImagem::gerada;
-    QString caminho = parte.path().value_or(QString());
-    caminho.replace(u'\\', u'/');
-    for (const QString& pasta : kPastasDeGeradas)
-        if (caminho.contains(pasta)) return OrigemImagem::gerada;
-    return origemDaImagem(mensagem);
-}
 
 TipoDoArquivo tipoDoArquivo(const QString& caminho, const QString& mime) {
     const QString extensao = Documentos::extensaoDe(caminho);
@@ -75,6 +42,10 @@ TipoDoArquivo tipoDoArquivo(const QString& caminho, const QString& mime) {
     if (tipo.startsWith(u"model/"_s)) return TipoDoArquivo::modelo3d;
     if (!tipo.isEmpty() && tipo != u"application/octet-stream"_s) return TipoDoArquivo::documento;
     return TipoDoArquivo::outro;
+}
+
+TipoDoArquivo tipoDoItem(const ItemDaBiblioteca& item) {
+    return tipoDoArquivo(item.nome.trimmed().isEmpty() ? item.caminho : item.nome, item.mime);
 }
 
 } // namespace biblioteca

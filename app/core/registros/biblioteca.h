@@ -3,7 +3,8 @@
 // The media library: every image, document, generated video and server file found in
 // the stored messages. It has no table of its own: an item is a content part of a
 // message, and changing an item changes that message (the database operations live on
-// Db). Here: the item and page values and the rules that classify a medium.
+// Db). Here: the item and page values and who a medium came from; its kind of file is
+// core/conversas/tipo_do_arquivo.
 
 #include <QList>
 #include <QString>
@@ -17,8 +18,6 @@ enum class FiltroBiblioteca { todas, enviadas, recebidas };
 
 // Sent by the person, generated, or received in an answer.
 enum class OrigemImagem { enviada, gerada, recebida };
-
-enum class TipoDoArquivo { imagem, video, audio, modelo3d, codigo, documento, outro };
 
 // One medium of the library: a part of a stored message.
 struct ItemDaBiblioteca {
@@ -46,9 +45,6 @@ struct ItemDaBiblioteca {
     // For a generated video: its id and its duration in seconds.
     QString videoId;
     double duracao = 0;
-
-    // The kind of file, by its name (its path when the name is blank).
-    TipoDoArquivo tipo() const;
 };
 
 struct PaginaDaBiblioteca {
@@ -64,7 +60,5 @@ namespace biblioteca {
 OrigemImagem origemDaParte(const Message& mensagem, const ContentPart& parte);
 // Who a message's media came from when the part itself does not tell.
 OrigemImagem origemDaImagem(const Message& mensagem);
-
-TipoDoArquivo tipoDoArquivo(const QString& caminho, const QString& mime);
 
 } // namespace biblioteca

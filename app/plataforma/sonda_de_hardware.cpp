@@ -1,10 +1,9 @@
-#include "core/tarefas/hardware_tarefa_longa.h"
+#include "plataforma/sonda_de_hardware.h"
 
 #include "core/base/relogio.h"
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <coroutine>
 #include <memory>
@@ -86,17 +85,6 @@ QCoro::Task<std::optional<QString>> comandoHardware(QStringList argumentos) {
     QString saida = utf8(processo->readAllStandardOutput());
     if (utf8.hasError()) co_return std::nullopt;
     co_return saida;
-}
-
-HardwareTarefaLonga lerHardwareTarefaLonga(const QString& saida) {
-    static const QRegularExpression brancos(QStringLiteral("\\s+"));
-    const QStringList partes = saida.trimmed().split(brancos, Qt::SkipEmptyParts);
-    if (partes.size() != 2) return {};
-    bool okN = false, okM = false;
-    const qint64 nucleos = partes[0].toLongLong(&okN);
-    const qint64 memoria = partes[1].toLongLong(&okM);
-    if (!okN || !okM || nucleos < 1 || nucleos > 4096 || memoria < 512) return {};
-    return {int(nucleos), memoria, true};
 }
 
 QCoro::Task<HardwareTarefaLonga> detectarHardwareTarefaLonga() {

@@ -1,4 +1,4 @@
-#include "core/conversas/busca_historico.h"
+#include "core/registros/busca_historico.h"
 
 #include "apoio/impressao.h"
 

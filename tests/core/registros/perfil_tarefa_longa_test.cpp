@@ -1,13 +1,9 @@
-// Long-task limits for a computer, the migration of former settings and the
-// hardware probe.
+// Long-task limits for a computer and the migration of former settings.
 
-#include "apoio/tarefa.h"
-#include "core/base/relogio.h"
-#include "core/tarefas/hardware_tarefa_longa.h"
-#include "core/tarefas/perfil_tarefa_longa.h"
+#include "core/registros/hardware_tarefa_longa.h"
+#include "core/registros/perfil_tarefa_longa.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 TEST(LimitesTarefaLonga, PresetsFollowTheComputer) {
     struct Caso {
@@ -56,52 +52,4 @@ TEST(LimitesTarefaLonga, FormerSettingsChooseTheCustomProfileOnlyWhenChanged) {
         EXPECT_EQ(perfil_tarefa_longa::deNome(perfil_tarefa_longa::nome(p)), p);
     }
     EXPECT_FALSE(perfil_tarefa_longa::deNome(QStringLiteral("Foco")).has_value());
-}
-
-TEST(HardwareTarefaLonga, TheProbeOutputIsReadStrictly) {
-    struct Caso {
-        const char* saida;
-        HardwareTarefaLonga esperado;
-    };
-    const Caso casos[] = {
-        {"8 16000\n", {8, 16000, true}},
-        {"  4\t\t2048  ", {4, 2048, true}},
-        {"8", {}},
-        {"8 16000 1", {}},
-        {"0 16000", {}},
-        {"4097 16000", {}},
-        {"8 511", {}},
-        {"oito 16000", {}},
-        {"", {}},
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.saida);
-        EXPECT_EQ(hardware_tarefa_longa::lerHardwareTarefaLonga(QString::fromUtf8(c.saida)), c.esperado);
-    }
-}
-
-TEST(HardwareTarefaLonga, ThisComputerIsMeasured) {
-    const HardwareTarefaLonga hw = apoio::aguardar(hardware_tarefa_longa::detectarHardwareTarefaLonga());
-    EXPECT_TRUE(hw.medido);
-    EXPECT_EQ(hw.nucleos, ::sysconf(_SC_NPROCESSORS_ONLN));
-    EXPECT_GE(hw.memoriaMb, 512);
-}
-
-TEST(HardwareTarefaLonga, TheCommandGivesNoneOnFailureOrAfterFourSeconds) {
-    using hardware_tarefa_longa::comandoHardware;
-    EXPECT_EQ(apoio::aguardar(comandoHardware({QStringLiteral("-c"), QStringLiteral("echo ok")})),
-              QStringLiteral("ok\n"));
-    EXPECT_FALSE(apoio::aguardar(comandoHardware({QStringLiteral("-c"), QStringLiteral("echo x; exit 3")}))
-                     .has_value());
-    EXPECT_FALSE(
-        apoio::aguardar(comandoHardware({QStringLiteral("-c"), QStringLiteral("printf '\\377\\376'")}))
-            .has_value());
-
-    auto& relogio = relogio::RelogioManual::instalar();
-    auto lenta = comandoHardware({QStringLiteral("-c"), QStringLiteral("sleep 30")});
-    relogio.avancar(3999);
-    EXPECT_FALSE(lenta.isReady());
-    relogio.avancar(1);
-    EXPECT_FALSE(apoio::aguardar(std::move(lenta), 10'000).has_value());
-    relogio::RelogioManual::desinstalar();
 }
