@@ -35,6 +35,10 @@ QString formatarDataEpoch(qint64 segundos, bool incluirAno = true, bool incluirH
 std::optional<double> parsearNumeroLocalizado(const QString& texto,
                                               const Codigo& codigoIdioma = std::nullopt);
 
+// A token count in binary units, the same in every language: 1536 -> "1.5k", 2048 -> "2k",
+// 1000 -> "1000", 1048576 -> "1M".
+QString tokensCompactos(qint64 n);
+
 // The formatting language: the given code, else the current one; "pt" outside pt/en/es/ja.
 QString _codigo(const Codigo& codigo = std::nullopt);
 QChar _separadorDecimal(const QString& codigo);

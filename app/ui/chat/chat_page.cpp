@@ -120,17 +120,6 @@ QString rotuloPrevisaoDaFila(const AppState& estado, const QString& conversaId,
                                 relogio::agora().toLocalTime());
 }
 
-QString _tokensCompactos(qint64 n) {
-    auto escrever = [](double v, QChar sufixo) -> QString {
-        // Whole values lose their decimal; others keep exactly one (so 1048575 is "1024.0k").
-        const QString texto = v == std::floor(v) ? QString::number(qint64(v)) : QString::number(v, 'f', 1);
-        return texto + sufixo;
-    };
-    if (n >= 1'048'576) return escrever(double(n) / 1'048'576.0, u'M');
-    if (n >= 1024) return escrever(double(n) / 1024.0, u'k');
-    return QString::number(n);
-}
-
 EstadoDoApp estadoDoApp(Qt::ApplicationState estado) {
     switch (estado) {
     case Qt::ApplicationActive:

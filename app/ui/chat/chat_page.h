@@ -96,9 +96,6 @@ QString rotuloPrevisaoDaFila(const std::optional<PrevisaoDaFila>& previsao, cons
 QString rotuloPrevisaoDaFila(const AppState& estado, const QString& conversaId,
                              const std::optional<QString>& itemId = std::nullopt);
 
-// A token count in binary units: 1536 -> "1.5k", 2048 -> "2k", 1000 -> "1000", 1048576 -> "1M".
-QString _tokensCompactos(qint64 n);
-
 // `atual` continues the visual answer of `anterior`: both assistant messages, neither
 // "failed", "blocked" nor "cancelled", the same model when both name one, the same local
 // day.

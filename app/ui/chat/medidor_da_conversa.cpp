@@ -3,13 +3,13 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/turno/uso_do_contexto.h"
 #include "core/base/assincrono.h"
+#include "core/texto/formatos.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
-#include "ui/chat/chat_page.h"
 #include "ui/navegacao/largura.h"
 
 #include <QHBoxLayout>
@@ -73,8 +73,8 @@ QString cabecalho(const ValoresDoPainel& v) {
     if (v.viaApi) return idioma::t(u"Via API"_s);
     if (v.automatico) return idioma::t(u"automático"_s);
     if (v.janelaConhecida)
-        return chat_page::_tokensCompactos(v.total) + u" / "_s + chat_page::_tokensCompactos(v.janela) +
-               u" ("_s + QString::number(porcentagemInteira(v.fracao)) + u"%)"_s;
+        return formatos::tokensCompactos(v.total) + u" / "_s + formatos::tokensCompactos(v.janela) + u" ("_s +
+               QString::number(porcentagemInteira(v.fracao)) + u"%)"_s;
     return idioma::t(u"Não informado"_s);
 }
 
@@ -286,19 +286,19 @@ PainelJanelaContexto::PainelJanelaContexto(const ValoresDoPainel& v, QWidget* pa
                                                   v.tokensSistema, v.tokensResumo));
 
     coluna->addWidget(linhaDeComponente(u"mensagens"_s, QColor(kAzul), idioma::t(u"Mensagens"_s),
-                                        chat_page::_tokensCompactos(v.tokensMensagens),
+                                        formatos::tokensCompactos(v.tokensMensagens),
                                         percentual(v.tokensMensagens, v.total)));
     if (v.tokensSistema >= 1)
         coluna->addWidget(linhaDeComponente(
             u"sistema"_s, QColor(kLaranja), idioma::t(u"Sistema e ferramentas"_s),
-            chat_page::_tokensCompactos(v.tokensSistema), percentual(v.tokensSistema, v.total)));
+            formatos::tokensCompactos(v.tokensSistema), percentual(v.tokensSistema, v.total)));
     if (v.tokensResumo > 0)
         coluna->addWidget(linhaDeComponente(u"resumo"_s, QColor(kVerde), idioma::t(u"Resumo automático"_s),
-                                            chat_page::_tokensCompactos(v.tokensResumo),
+                                            formatos::tokensCompactos(v.tokensResumo),
                                             percentual(v.tokensResumo, v.total)));
     if (v.janelaConhecida)
         coluna->addWidget(linhaDeComponente(u"livre"_s, cores.contorno, idioma::t(u"Espaço livre"_s),
-                                            chat_page::_tokensCompactos(v.tokensLivres),
+                                            formatos::tokensCompactos(v.tokensLivres),
                                             percentual(v.tokensLivres, v.janela)));
 
     auto* n = componentes::textoSimples(nota(v), tema::Papel::legenda, cores.naSuperficieVariante);

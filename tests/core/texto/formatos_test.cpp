@@ -165,3 +165,24 @@ TEST(Formatos, ReadingTypedNumbers) {
         if (lido) EXPECT_DOUBLE_EQ(*lido, *c.esperado);
     }
 }
+
+TEST(TokensCompactos, BinaryUnitsWithOneDecimalOnlyWhenNotWhole) {
+    const struct {
+        qint64 n;
+        const char16_t* texto;
+    } casos[] = {
+        {0, u"0"},
+        {1000, u"1000"},
+        {1023, u"1023"},
+        {1024, u"1k"},
+        {1536, u"1.5k"},
+        {2048, u"2k"},
+        {12'595, u"12.3k"},
+        {200'000, u"195.3k"},
+        {1'048'575, u"1024.0k"}, // not whole, rounds up at one decimal
+        {1'048'576, u"1M"},
+        {2'621'440, u"2.5M"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(formatos::tokensCompactos(c.n), QString::fromUtf16(c.texto)) << c.n;
+}

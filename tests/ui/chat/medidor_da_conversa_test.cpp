@@ -2,8 +2,8 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/texto/formatos.h"
 #include "ui/base/tema.h"
-#include "ui/chat/chat_page.h"
 #include "ui/navegacao/largura.h"
 
 #include <QLabel>
@@ -14,27 +14,6 @@ using namespace medidor_da_conversa;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TEST(TokensCompactos, BinaryUnitsWithOneDecimalOnlyWhenNotWhole) {
-    const struct {
-        qint64 n;
-        const char16_t* texto;
-    } casos[] = {
-        {0, u"0"},
-        {1000, u"1000"},
-        {1023, u"1023"},
-        {1024, u"1k"},
-        {1536, u"1.5k"},
-        {2048, u"2k"},
-        {12'595, u"12.3k"},
-        {200'000, u"195.3k"},
-        {1'048'575, u"1024.0k"}, // not whole, rounds up at one decimal
-        {1'048'576, u"1M"},
-        {2'621'440, u"2.5M"},
-    };
-    for (const auto& c : casos)
-        EXPECT_EQ(chat_page::_tokensCompactos(c.n), QString::fromUtf16(c.texto)) << c.n;
-}
 
 TEST(AparenciaDoMedidor, LabelIconAndColourFollowTheFirstMatchingRule) {
     const struct {
@@ -170,9 +149,9 @@ TEST_F(MedidorNaConversa, HouseProviderWithKnownWindowCountsTheStoredMessages) {
     EXPECT_EQ(m->aparenciaAtual().icone, u"interrogacao"_s);
 
     PainelJanelaContexto painel(v);
-    EXPECT_EQ(textoDe(&painel, u"cabecalho-contexto"_s),
-              chat_page::_tokensCompactos(v.total) + u" / 9.8k ("_s +
-                  QString::number(std::lround(v.fracao * 100)) + u"%)"_s);
+    EXPECT_EQ(textoDe(&painel, u"cabecalho-contexto"_s), formatos::tokensCompactos(v.total) + u" / 9.8k ("_s +
+                                                             QString::number(std::lround(v.fracao * 100)) +
+                                                             u"%)"_s);
     ASSERT_TRUE(painel.findChild<QWidget*>(u"componente-livre"_s));
     EXPECT_EQ(painel.findChild<QWidget*>(u"componente-livre"_s)->findChild<QLabel*>(u"percentual"_s)->text(),
               percentual(v.tokensLivres, 10'000));
