@@ -105,21 +105,6 @@ std::optional<QString> mensagemBoasVindas(const std::optional<QString>& nome) {
     return idioma::t(u"Bem-vindo de volta"_s) + u", "_s + limpo + u'!';
 }
 
-QString rotuloPrevisaoDaFila(const std::optional<PrevisaoDaFila>& previsao, const QDateTime& agoraLocal) {
-    if (!previsao) return idioma::t(u"Estimativa indisponível"_s);
-    const qint64 segundos = std::max<qint64>(0, previsao->restanteMs / 1000);
-    const qint64 minutos = std::max<qint64>(1, (segundos + 59) / 60);
-    const QDateTime fim = previsao->terminaEm(agoraLocal);
-    return idioma::t(u"Estimativa"_s) + u": ≈ "_s + QString::number(minutos) + u' ' + idioma::t(u"min"_s) +
-           u" · "_s + idioma::t(u"termina"_s) + u" ~"_s + fim.toString(u"HH:mm"_s);
-}
-
-QString rotuloPrevisaoDaFila(const AppState& estado, const QString& conversaId,
-                             const std::optional<QString>& itemId) {
-    return rotuloPrevisaoDaFila(FilasDePrompts::previsaoDaFila(estado, conversaId, itemId),
-                                relogio::agora().toLocalTime());
-}
-
 EstadoDoApp estadoDoApp(Qt::ApplicationState estado) {
     switch (estado) {
     case Qt::ApplicationActive:

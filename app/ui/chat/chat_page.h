@@ -90,12 +90,6 @@ EstadoDoApp estadoDoApp(Qt::ApplicationState estado);
 // blanks made one space), or none without a name.
 std::optional<QString> mensagemBoasVindas(const std::optional<QString>& nome);
 
-// How long the conversation's prompt queue (or the queue up to one item) will take and when it
-// should end: "Estimativa: ≈ 2 min · termina ~21:05", or "Estimativa indisponível".
-QString rotuloPrevisaoDaFila(const std::optional<PrevisaoDaFila>& previsao, const QDateTime& agoraLocal);
-QString rotuloPrevisaoDaFila(const AppState& estado, const QString& conversaId,
-                             const std::optional<QString>& itemId = std::nullopt);
-
 // `atual` continues the visual answer of `anterior`: both assistant messages, neither
 // "failed", "blocked" nor "cancelled", the same model when both name one, the same local
 // day.

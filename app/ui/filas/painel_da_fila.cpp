@@ -10,7 +10,6 @@
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
-#include "ui/chat/chat_page.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/miolo.h"
 #include "ui/navegacao/dialogos_da_gaveta.h"
@@ -220,7 +219,7 @@ QWidget* PainelDaFilaDaConversa::_cabecalho(bool clicavel) {
         componentes::rotulo(titulo, _forma == Forma::folha ? "tituloDeDialogo" : "tituloDeLista");
     rotuloDoTitulo->setObjectName(u"tituloDaFila"_s);
     rotuloDoTitulo->setWordWrap(false);
-    auto* previsao = componentes::rotulo(chat_page::rotuloPrevisaoDaFila(_estado, id), "legenda");
+    auto* previsao = componentes::rotulo(painel_da_fila::rotuloPrevisaoDaFila(_estado, id), "legenda");
     previsao->setObjectName(u"previsaoDaFila"_s);
     previsao->setWordWrap(false);
     textos->addWidget(rotuloDoTitulo);
@@ -358,7 +357,7 @@ QWidget* PainelDaFilaDaConversa::_lista() {
         textos->setSpacing(0);
         textos->addWidget(new LinhaCortada(textoDaMensagem(m)));
         textos->addWidget(componentes::rotulo(idioma::t(u"Executando no aparelho vinculado"_s) + u" · "_s +
-                                                  chat_page::rotuloPrevisaoDaFila(_estado, id, m.id),
+                                                  painel_da_fila::rotuloPrevisaoDaFila(_estado, id, m.id),
                                               "legenda"));
         h->addLayout(textos, 1);
         coluna->addWidget(linha);
@@ -446,7 +445,8 @@ EtiquetaDaFila::EtiquetaDaFila(AppState& estado, Message mensagem, bool compacta
     textos->setSpacing(0);
     auto* texto = new LinhaCortada(textoDaMensagem(_mensagem));
     texto->setObjectName(u"texto"_s);
-    auto* previsao = new LinhaCortada(chat_page::rotuloPrevisaoDaFila(_estado, _conversaId(), _mensagem.id));
+    auto* previsao =
+        new LinhaCortada(painel_da_fila::rotuloPrevisaoDaFila(_estado, _conversaId(), _mensagem.id));
     previsao->setProperty("papel", u"legenda"_s);
     previsao->setObjectName(u"previsao"_s);
     if (_compacta) {
@@ -644,3 +644,22 @@ QCoro::Task<> EtiquetaDaFila::_editar() {
     const bool salvou = co_await estado.editarMensagemNaFila(conversa, id, novo);
     if (eu && !salvou) _aviso(idioma::t(u"A mensagem vazia não foi salva."_s));
 }
+
+namespace painel_da_fila {
+
+QString rotuloPrevisaoDaFila(const std::optional<PrevisaoDaFila>& previsao, const QDateTime& agoraLocal) {
+    if (!previsao) return idioma::t(u"Estimativa indisponível"_s);
+    const qint64 segundos = std::max<qint64>(0, previsao->restanteMs / 1000);
+    const qint64 minutos = std::max<qint64>(1, (segundos + 59) / 60);
+    const QDateTime fim = previsao->terminaEm(agoraLocal);
+    return idioma::t(u"Estimativa"_s) + u": ≈ "_s + QString::number(minutos) + u' ' + idioma::t(u"min"_s) +
+           u" · "_s + idioma::t(u"termina"_s) + u" ~"_s + fim.toString(u"HH:mm"_s);
+}
+
+QString rotuloPrevisaoDaFila(const AppState& estado, const QString& conversaId,
+                             const std::optional<QString>& itemId) {
+    return rotuloPrevisaoDaFila(FilasDePrompts::previsaoDaFila(estado, conversaId, itemId),
+                                relogio::agora().toLocalTime());
+}
+
+} // namespace painel_da_fila

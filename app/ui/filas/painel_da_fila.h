@@ -8,9 +8,11 @@
 // The panel and the labels keep no queue state: they read the central state and call its
 // queue operations, and rebuild on every change and every 15 s (estimates move with time).
 
+#include "core/fila_prompts/previsao_da_fila.h"
 #include "core/registros/models.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -121,3 +123,13 @@ private:
     QLabel* _posicao = nullptr;
     QToolButton* _opcoes = nullptr;
 };
+
+namespace painel_da_fila {
+
+// How long the conversation's prompt queue (or the queue up to one item) will take and when it
+// should end: "Estimativa: ≈ 2 min · termina ~21:05", or "Estimativa indisponível".
+QString rotuloPrevisaoDaFila(const std::optional<PrevisaoDaFila>& previsao, const QDateTime& agoraLocal);
+QString rotuloPrevisaoDaFila(const AppState& estado, const QString& conversaId,
+                             const std::optional<QString>& itemId = std::nullopt);
+
+} // namespace painel_da_fila

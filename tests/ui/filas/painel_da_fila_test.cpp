@@ -287,4 +287,43 @@ TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado)
     estado().filasPrompts.compartilhadas.remove(u"c"_s);
 }
 
+TEST(RotuloPrevisaoDaFila, MinutesRoundUpNeverBelowOneAndTheEndHasTwoDigits) {
+    const QDateTime noite(QDate(2026, 5, 4), QTime(21, 4, 0));
+    const struct {
+        qint64 restanteMs;
+        QDateTime agora;
+        const char16_t* esperado;
+    } casos[] = {
+        {61'000, noite, u"Estimativa: ≈ 2 min · termina ~21:05"},
+        {59'000, noite, u"Estimativa: ≈ 1 min · termina ~21:04"},
+        {0, QDateTime(QDate(2026, 5, 4), QTime(21, 5, 0)), u"Estimativa: ≈ 1 min · termina ~21:05"},
+        {60'999, QDateTime(QDate(2026, 5, 4), QTime(23, 59, 30)), u"Estimativa: ≈ 1 min · termina ~00:00"},
+        {7 * 60'000, QDateTime(QDate(2026, 5, 4), QTime(0, 0, 0)), u"Estimativa: ≈ 7 min · termina ~00:07"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(painel_da_fila::rotuloPrevisaoDaFila(PrevisaoDaFila{c.restanteMs, 3}, c.agora),
+                  QString::fromUtf16(c.esperado));
+    EXPECT_EQ(painel_da_fila::rotuloPrevisaoDaFila(std::nullopt, noite), u"Estimativa indisponível"_s);
+}
+
+TEST_F(PainelDaFila, TheQueueEstimateComesFromThePastRunsOfTheConversation) {
+    const Conversation c = conversa(u"c1"_s);
+    estado().conversas = {c};
+    // Nothing queued or running: nothing to estimate.
+    EXPECT_EQ(painel_da_fila::rotuloPrevisaoDaFila(estado(), c.id), u"Estimativa indisponível"_s);
+    const Message a = enfileirar(c, u"primeira"_s);
+    // Queued, but fewer than three past runs to learn from.
+    EXPECT_EQ(painel_da_fila::rotuloPrevisaoDaFila(estado(), c.id), u"Estimativa indisponível"_s);
+    const QString modo = c.codigo ? u"code"_s : c.zu ? u"zu"_s : u"chat"_s;
+    for (qint64 duracao : {60'000, 120'000, 180'000})
+        estado().filasPrompts.estimador.registrar(AmostraDeDuracao{
+            .modelo = c.model, .modo = modo, .caracteres = 8, .ferramentas = 0, .duracaoMs = duracao});
+    const auto toda = FilasDePrompts::previsaoDaFila(estado(), c.id);
+    ASSERT_TRUE(toda);
+    EXPECT_GT(toda->restanteMs, 0);
+    EXPECT_TRUE(painel_da_fila::rotuloPrevisaoDaFila(estado(), c.id).startsWith(u"Estimativa: ≈ "_s));
+    EXPECT_EQ(FilasDePrompts::previsaoDaFila(estado(), c.id, a.id)->restanteMs, toda->restanteMs);
+    estado().filas.remove(c.id);
+}
+
 } // namespace
