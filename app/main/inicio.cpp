@@ -277,7 +277,7 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
 
         if (flutuante) {
             const QString conversaId = escolha.flutuante->conversaId;
-            co_await AppState::instance()._abrirConversa(conversaId, std::nullopt, true, false);
+            co_await AppState::instance().openConversation(conversaId, std::nullopt, true, false);
             if (!janela) co_return nullptr;
             // The main process writes it: what it stored shows here within 2 s.
             auto* recarga = new relogio::Temporizador(janela);

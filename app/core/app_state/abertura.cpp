@@ -27,8 +27,8 @@ bool pastaDeChat(const QString& nome) {
 
 } // namespace
 
-QCoro::Task<> AppState::_abrirConversa(QString id, std::optional<QString> atualEsperada, bool notificarDepois,
-                                       bool persistirComoAtiva) {
+QCoro::Task<> AppState::openConversation(QString id, std::optional<QString> atualEsperada,
+                                         bool notificarDepois, bool persistirComoAtiva) {
     const auto abertaAgora = [this]() -> std::optional<QString> {
         return conversaAtual ? std::optional(conversaAtual->id) : std::nullopt;
     };
@@ -57,7 +57,7 @@ QCoro::Task<> AppState::_abrirConversa(QString id, std::optional<QString> atualE
         if (conversa->conversaPaiId.isEmpty()) co_return;
         const QString paiId = conversa->conversaPaiId;
         const auto pai = co_await Db::instance().getConversation(paiId);
-        if (pai && continuaAtual()) co_await _abrirConversa(paiId, std::nullopt, true, persistirComoAtiva);
+        if (pai && continuaAtual()) co_await openConversation(paiId, std::nullopt, true, persistirComoAtiva);
         co_return;
     }
 

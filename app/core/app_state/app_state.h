@@ -632,15 +632,14 @@ public:
     // -- abertura.cpp: opening and creating conversations and their place.
     // Starts a new chat: nothing is open.
     void novoChat();
-    // A silent opening only reloads `id` while it is the open conversation.
+    // A silent opening (`notificar` false) publishes only while `atualEsperada` is still the
+    // open conversation's id (none: nothing open); without it, only while `id` is.
     QCoro::Task<> openConversation(QString id, bool notify = true, bool persistirComoAtiva = true) {
         std::optional<QString> esperada = id;
-        return _abrirConversa(std::move(id), std::move(esperada), notify, persistirComoAtiva);
+        return openConversation(std::move(id), std::move(esperada), notify, persistirComoAtiva);
     }
-    // A silent opening (`notificar` false) publishes only while `atualEsperada` is still the
-    // open conversation's id (none: nothing open).
-    QCoro::Task<> _abrirConversa(QString id, std::optional<QString> atualEsperada, bool notificar,
-                                 bool persistirComoAtiva = true);
+    QCoro::Task<> openConversation(QString id, std::optional<QString> atualEsperada, bool notificar,
+                                   bool persistirComoAtiva = true);
     // A local or server conversation id (deep links, notices, pairing); true when that
     // conversation ends up open.
     QCoro::Task<bool> abrirConversaPorLink(QString id);

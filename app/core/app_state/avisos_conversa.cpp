@@ -189,7 +189,7 @@ QCoro::Task<bool> AppState::_avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> clie
             co_await espelho().aplicarConversaDaConta(perfil, ZuConversation::fromJson(r["conversation"]));
             co_await refreshConversations();
             if (conversaAtual && conversaAtual->id == conversa.id)
-                co_await _abrirConversa(conversa.id, conversa.id, false);
+                co_await openConversation(conversa.id, conversa.id, false);
         }
         Q_EMIT mudou();
         co_return true;

@@ -132,7 +132,7 @@ QCoro::Task<> AppState::boot() {
 
     if (const auto ativa = s.activeConversationId()) {
         const auto guardada = co_await Db::instance().getConversation(*ativa);
-        if (guardada) co_await _abrirConversa(*ativa, std::nullopt, false);
+        if (guardada) co_await openConversation(*ativa, std::nullopt, false);
     }
     automacoesPodemRodar = true;
     notificar();

@@ -116,12 +116,12 @@ TEST_F(Abertura, ASilentOpeningPublishesOnlyOverTheExpectedConversation) {
     guardar(u"a"_qs);
     guardar(u"b"_qs);
     // Nothing open, none expected: it opens without telling anyone.
-    aguardar(estado()._abrirConversa(u"a"_qs, std::nullopt, false));
+    aguardar(estado().openConversation(u"a"_qs, std::nullopt, false));
     EXPECT_EQ(estado().conversaAtual->id, u"a");
     EXPECT_TRUE(abertas.isEmpty());
     EXPECT_EQ(ativa(), std::optional(u"a"_qs));
     // Something else is open now.
-    aguardar(estado()._abrirConversa(u"b"_qs, std::nullopt, false));
+    aguardar(estado().openConversation(u"b"_qs, std::nullopt, false));
     EXPECT_EQ(estado().conversaAtual->id, u"a");
     // A silent reload of the open conversation, not remembered as active.
     aguardar(Store::instance().setActiveConversation(std::nullopt));

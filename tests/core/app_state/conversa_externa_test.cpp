@@ -12,7 +12,7 @@ protected:
         abrirStore();
         aguardar(Db::instance().upsertConversation(conversa("c")));
         aguardar(Db::instance().upsertMessage(primeira));
-        aguardar(estado()._abrirConversa(u"c"_qs, std::nullopt, true, false));
+        aguardar(estado().openConversation(u"c"_qs, std::nullopt, true, false));
         ASSERT_EQ(estado().mensagens.size(), 1);
     }
     void escreverPorFora() { aguardar(Db::instance().upsertMessage(usuario("c", "de outra janela", 2))); }

@@ -67,10 +67,10 @@ public:
     // A silent reload publishes only while that conversation is still the open one.
     QCoro::Task<> reabrirConversa(QString id) override {
         const std::optional<QString> aberta = id;
-        co_await _e._abrirConversa(id, aberta, false);
+        co_await _e.openConversation(id, aberta, false);
     }
     QCoro::Task<> abrirNoLugar(QString fica, QString sai) override {
-        co_await _e._abrirConversa(fica, sai, false);
+        co_await _e.openConversation(fica, sai, false);
     }
     void recalcularLista() override { _e._recalcularLista(); }
     // The same cleanup as a deletion made here, without asking the server.
