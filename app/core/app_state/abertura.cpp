@@ -141,9 +141,9 @@ QCoro::Task<bool> AppState::abrirConversaPorLink(QString id) {
     co_return conversaAtual && conversaAtual->id == localId;
 }
 
-QCoro::Task<Conversation> AppState::_novaConversa(std::optional<QString> projeto,
-                                                  std::optional<ProviderProfile> provedor,
-                                                  bool reaproveitarVazia) {
+QCoro::Task<Conversation> AppState::newConversation(std::optional<QString> projeto,
+                                                    std::optional<ProviderProfile> provedor,
+                                                    bool reaproveitarVazia) {
     ++geracaoDaAbertura;
     const std::optional<ProviderProfile> perfil = provedor ? provedor : activeProvider();
     Projetos& projetos = Projetos::instance();

@@ -647,11 +647,7 @@ public:
     // `reaproveitarVazia`, else a new one with the preferences' defaults.
     QCoro::Task<Conversation> newConversation(std::optional<QString> projeto = std::nullopt,
                                               std::optional<ProviderProfile> provedor = std::nullopt,
-                                              bool reaproveitarVazia = true) {
-        return _novaConversa(std::move(projeto), std::move(provedor), reaproveitarVazia);
-    }
-    QCoro::Task<Conversation> _novaConversa(std::optional<QString> projeto,
-                                            std::optional<ProviderProfile> provedor, bool reaproveitarVazia);
+                                              bool reaproveitarVazia = true);
     QCoro::Task<Conversation> abrirSugestaoDeChat(SugestaoDeChat sugestao);
     // The open conversation, still empty, takes the project just opened.
     QCoro::Task<> adotarProjetoAberto(QString nome);
