@@ -605,10 +605,7 @@ public:
     QCoro::Task<> renameConversation(QString id, QString nome);
     // With `noServidor` the account must confirm the deletion first; false keeps everything.
     QCoro::Task<bool> deleteConversation(QString id, bool noServidor = false,
-                                         QString remoteTombstone = QString()) {
-        return _apagarConversa(std::move(id), noServidor, std::move(remoteTombstone));
-    }
-    QCoro::Task<bool> _apagarConversa(QString id, bool noServidor, QString remoteTombstone);
+                                         QString remoteTombstone = QString());
     // The server's answer ("url", "exige_conta"); failures reach the caller.
     QCoro::Task<Json> compartilharConversa();
     QCoro::Task<> descompartilharConversa();

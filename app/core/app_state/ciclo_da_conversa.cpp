@@ -72,7 +72,7 @@ QCoro::Task<> AppState::renameConversation(QString id, QString nome) {
     co_await refreshConversations();
 }
 
-QCoro::Task<bool> AppState::_apagarConversa(QString id, bool noServidor, QString remoteTombstone) {
+QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QString remoteTombstone) {
     const std::optional<Conversation> conversa = co_await Db::instance().getConversation(id);
 
     if (noServidor && conversa) {

@@ -77,7 +77,7 @@ public:
     QCoro::Task<bool> apagarConversaLocal(QString id) override {
         _e.stopEm(id);
         const QString semLapide;
-        co_return co_await _e._apagarConversa(std::move(id), false, semLapide);
+        co_return co_await _e.deleteConversation(std::move(id), false, semLapide);
     }
 
     QCoro::Task<> lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso) override {
