@@ -862,7 +862,6 @@ public:
     // -- envio/sessoes.cpp: sessions, live readings, repaint and saves.
     std::shared_ptr<SessaoDeConversa> _sessaoDe(const QString& conversaId);
     bool _conversaOcupada(const QString& conversaId) const;
-    bool _sessaoOcupada(const QString& conversaId) const { return _conversaOcupada(conversaId); }
     bool conversaGerando(const QString& conversaId) const;
     std::shared_ptr<SessaoDeConversa> _sessaoAtual() const;
     bool streaming() const;
