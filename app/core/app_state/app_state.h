@@ -794,7 +794,6 @@ public:
     // "auto", "on" or "off".
     QString modoPesquisaDe(const std::optional<Conversation>& conversa = std::nullopt) const;
     bool pesquisaLigadaEm(const std::optional<Conversation>& conversa = std::nullopt) const;
-    bool web() const { return pesquisaLigadaEm(); }
     bool pesquisaDisponivelEm(const std::optional<Conversation>& conversa = std::nullopt) const;
     // None when the prompt may go on.
     std::optional<ResultadoEnvio> _bloqueioDePesquisa(const Conversation& conversa,
