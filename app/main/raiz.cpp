@@ -30,7 +30,7 @@
 
 Aparencia Aparencia::de(const AppState& estado) {
     const Store& store = Store::instance();
-    return {tema::modoDeTexto(estado.temaModo()), store.fontScale(),
+    return {tema::modoDeTexto(estado.themeMode()), store.fontScale(),
             estado.configured() || store.pulaBoasVindas()};
 }
 

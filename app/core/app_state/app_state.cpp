@@ -154,7 +154,7 @@ void AppState::reiniciarParaTeste() {
 
 void AppState::_reiniciarRaiz() {
     frasesJaLegiveis.clear();
-    themeMode = QStringLiteral("system");
+    _themeMode = QStringLiteral("system");
     emPrimeiroPlano = true;
     encerrando = false;
     automacoesPodemRodar = false;
@@ -309,7 +309,7 @@ void AppState::_reiniciarPlanoDaConversa() {
 }
 
 QCoro::Task<> AppState::setTheme(QString modo) {
-    themeMode = modo;
+    _themeMode = modo;
     co_await Store::instance().setThemeMode(modo);
     notificar();
 }

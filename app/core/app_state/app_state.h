@@ -220,8 +220,6 @@ public:
     static inline QStringList frasesJaLegiveis;
     Store* store = nullptr;
     Db* db = nullptr;
-    // "system", "light" or "dark".
-    QString themeMode = QStringLiteral("system");
     bool emPrimeiroPlano = true;
     // Set by the shutdown and never cleared: no new turn, drain or automatic work starts.
     bool encerrando = false;
@@ -237,7 +235,7 @@ public:
     void notificar() { Q_EMIT mudou(); }
     static qint64 _agoraSeg();
     // "light", "dark" or "system" (preference "theme").
-    QString temaModo() const { return themeMode; }
+    QString themeMode() const { return _themeMode; }
     QCoro::Task<> setTheme(QString modo);
     // The figures a freeze report carries.
     Json retratoParaVigia() const;
@@ -271,6 +269,8 @@ Q_SIGNALS:
 
 private:
     int _trabalhoAtivoParaTeste = -1;
+    // "system", "light" or "dark".
+    QString _themeMode = QStringLiteral("system");
 
     // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.
     AppState();

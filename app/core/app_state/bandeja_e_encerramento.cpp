@@ -23,8 +23,8 @@ void AppState::recarregar() {
     if (!s.preferenciasCarregadas()) return;
     bool mudouAlgo = false;
     const QString tema = s.themeMode();
-    if (tema != themeMode) {
-        themeMode = tema;
+    if (tema != _themeMode) {
+        _themeMode = tema;
         mudouAlgo = true;
     }
     try {

@@ -86,7 +86,7 @@ QCoro::Task<> AppState::boot() {
     _ligarPush();
     _ligarEspelhosDeMcpEAutomacoes();
 
-    themeMode = s.themeMode();
+    _themeMode = s.themeMode();
     provedores = s.loadProviders();
 
     conta = app_state::contaDoRetratoLocal(s.contaLocal(), s.retratoConta(), syncProvider().has_value());

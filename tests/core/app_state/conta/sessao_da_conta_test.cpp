@@ -174,7 +174,7 @@ TEST_F(Sessao, NoContactByEventsAndByTheFailureWindow) {
 
 TEST_F(Sessao, ThemeIsStored) {
     aguardar(estado().setTheme(u"dark"_s));
-    EXPECT_EQ(estado().temaModo(), u"dark"_s);
+    EXPECT_EQ(estado().themeMode(), u"dark"_s);
     EXPECT_EQ(Store::instance().themeMode(), u"dark"_s);
 }
 
