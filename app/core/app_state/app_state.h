@@ -804,7 +804,8 @@ public:
     QCoro::Task<bool> ativarWebEm(QString conversaId);
     QCoro::Task<bool> ativarInternetEContinuarEm(QString conversaId, QString avisoId);
     QCoro::Task<> setWebMode(QString modo);
-    QCoro::Task<> setWeb() { return setWebMode(QStringLiteral("off")); }
+    // Turns research off: the default mode and the open conversation's become "off".
+    QCoro::Task<> desligarPesquisa() { return setWebMode(QStringLiteral("off")); }
 
     // -- raciocinio.cpp: reasoning levels; without a conversation, the active provider's default model.
     QStringList thinkingLevelsDe(const std::optional<Conversation>& conversa) const;

@@ -345,7 +345,7 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
         }
         if (sinalizado(info, "desliga_web") && estado.pesquisaLigadaEm(estado.conversaAtual) &&
             !(estado.souAdmin() && codigoEmVista)) {
-            auto web = estado.setWeb();
+            auto web = estado.desligarPesquisa();
             co_await std::move(web);
         }
     }

@@ -149,7 +149,7 @@ TEST_F(ModoDePesquisa, ModoGuardadoEEscolhido) {
     ativarMcp();
     aguardar(estado().setWebMode(u"on"_s));
     EXPECT_EQ(estado().conversaAtual->webMode, u"auto"_s); // refused while an MCP server is active
-    aguardar(estado().setWeb());
+    aguardar(estado().desligarPesquisa());
     EXPECT_EQ(estado().conversaAtual->webMode, u"off"_s);
     EXPECT_FALSE(estado().conversaAtual->web);
 }
