@@ -6,10 +6,10 @@
 #include "sync/zu_sync.h"
 
 #include "core/app_state/resumos_automaticos.h"
-#include "core/app_state/turno/uso_do_contexto.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/fila_prompts/fila_compartilhada.h"
+#include "core/registros/uso_do_contexto.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/seguranca_coding.h"

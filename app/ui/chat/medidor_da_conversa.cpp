@@ -1,8 +1,8 @@
 #include "ui/chat/medidor_da_conversa.h"
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/turno/uso_do_contexto.h"
 #include "core/base/assincrono.h"
+#include "core/registros/uso_do_contexto.h"
 #include "core/texto/formatos.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"

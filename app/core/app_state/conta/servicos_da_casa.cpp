@@ -3,7 +3,7 @@
 // target.
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/turno/uso_do_contexto.h"
+#include "core/registros/uso_do_contexto.h"
 
 #include "core/avisos/notificacoes.h"
 #include "core/base/erros.h"

@@ -3,11 +3,11 @@
 // the open conversation.
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/turno/uso_do_contexto.h"
 #include "core/base/depuracao.h"
 #include "core/mcp/eventos_lumora.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
+#include "core/registros/uso_do_contexto.h"
 #include "data/db.h"
 #include "llm/cerebro.h"
 

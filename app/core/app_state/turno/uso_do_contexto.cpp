@@ -1,7 +1,7 @@
 // The context meter: per-message measures cached by the identity of their parts, so
 // while an answer streams only the streamed message is measured again.
 
-#include "core/app_state/turno/uso_do_contexto.h"
+#include "core/registros/uso_do_contexto.h"
 
 #include "core/app_state/app_state.h"
 #include "core/texto/contexto_interno.h"

@@ -1,11 +1,11 @@
 #include "core/app_state/estado_apoio.h"
 
-#include "core/app_state/turno/uso_do_contexto.h"
 #include "core/avisos/notificacoes.h"
 #include "core/mcp/eventos_lumora.h"
 #include "core/mcp/mcp.h"
 #include "core/permissoes/permissoes.h"
 #include "core/provedores/presets.h"
+#include "core/registros/uso_do_contexto.h"
 #include "core/tarefas/tarefas.h"
 
 using namespace estado_teste;

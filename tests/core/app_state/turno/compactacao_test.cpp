@@ -2,8 +2,8 @@
 
 #include "core/app_state/estado_apoio.h"
 
-#include "core/app_state/turno/uso_do_contexto.h"
 #include "core/mcp/eventos_lumora.h"
+#include "core/registros/uso_do_contexto.h"
 
 #include <QRegularExpression>
 

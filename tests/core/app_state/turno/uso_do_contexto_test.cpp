@@ -3,7 +3,7 @@
 
 #include "core/app_state/estado_apoio.h"
 
-#include "core/app_state/turno/uso_do_contexto.h"
+#include "core/registros/uso_do_contexto.h"
 #include "core/turno/contexto_mencionado.h"
 #include "llm/cerebro.h"
 
