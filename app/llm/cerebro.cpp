@@ -5,6 +5,7 @@
 #include "core/terminal/seguranca_coding.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
+#include "core/texto/titulo_da_conversa.h"
 #include "core/turno/resumo_continuidade.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -113,8 +114,16 @@ QStringList Cerebro::_lerLista(const QString& resposta) {
     return itens;
 }
 
+Cerebro::DonoDaMemoria Cerebro::DonoDaMemoria::agora() {
+    return {contaLocal(), Store::instance().geracaoContaLocal()};
+}
+
+bool Cerebro::DonoDaMemoria::aindaLocal() const {
+    return Store::instance().geracaoContaLocal() == geracao && contaLocal() == conta;
+}
+
 QCoro::Task<int> Cerebro::extrair(QString chave, QList<Message> mensagens, QString modelo, QString titulo,
-                                  ProviderProfile perfil) {
+                                  ProviderProfile perfil, DonoDaMemoria dono) {
     Store& store = Store::instance();
     if (store.preferenciasCarregadas() && !store.memoriaAtiva()) co_return 0;
     QList<Message> elegiveis;
@@ -129,8 +138,8 @@ QCoro::Task<int> Cerebro::extrair(QString chave, QList<Message> mensagens, QStri
             m.role == u"assistant" ? QStringLiteral("Assistente") : QStringLiteral("Usuário");
         linhas << quem + QStringLiteral(": ") + contexto_interno::textoPublicoDoModelo(m.text());
     }
-    // Written under the account that was local when the extraction began.
-    const QString conta = contaLocal();
+    if (!dono.aindaLocal()) co_return 0;
+    const QString conta = dono.conta;
     const QList<Memoria> existentes = co_await Db::instance().listMemorias(conta);
     QString sistema = instrucaoDeExtracao();
     if (!existentes.isEmpty())
@@ -151,6 +160,8 @@ QCoro::Task<int> Cerebro::extrair(QString chave, QList<Message> mensagens, QStri
         const QString k = chaveDe(texto);
         if (conhecidas.contains(k)) continue;
         conhecidas.insert(k);
+        // The answer took a while: another account may be local by now.
+        if (!dono.aindaLocal()) co_return guardadas;
         Memoria nova(app_state::newId());
         nova.texto = texto;
         nova.origem = titulo;
@@ -257,7 +268,7 @@ QCoro::Task<std::optional<Message>> Cerebro::compactar(QString chave, Conversati
 namespace TituloAutomatico {
 
 QString _limparTitulo(const QString& resposta) {
-    QString t = resposta.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    QString t = titulo_da_conversa::semMarcasDeMarkdown(resposta.trimmed().section(QLatin1Char('\n'), 0, 0));
     static const QRegularExpression inicio(QStringLiteral("^[\"“”'‘’`*\\-\\s]+"));
     static const QRegularExpression fim(QStringLiteral("[\"“”'‘’`*\\s.]+$"));
     static const QRegularExpression prefixo(QStringLiteral("^(?:título|titulo|title)\\s*[:\\-]\\s*"),
@@ -267,6 +278,7 @@ QString _limparTitulo(const QString& resposta) {
     // The quotes may sit after a "Título:" prefix, so they are stripped again.
     if (t.contains(prefixo)) {
         t.remove(prefixo);
+        t = titulo_da_conversa::semMarcasDeMarkdown(t);
         t.remove(inicio);
     }
     if (t.size() > 60) t = t.left(60).trimmed() + QStringLiteral("...");

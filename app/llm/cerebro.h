@@ -42,9 +42,19 @@ public:
     // The texts of a list answer: a JSON array inside it, else its bullet lines.
     static QStringList _lerLista(const QString& resposta);
 
-    // Learns new facts from the last messages; the number of memories stored (0 to 5).
+    // Who owns what an extraction learns: the local account and its generation when the
+    // answer ended, taken before any wait.
+    struct DonoDaMemoria {
+        QString conta;
+        qint64 geracao = 0;
+        static DonoDaMemoria agora();
+        // The same account is still the local one (no switch in between).
+        bool aindaLocal() const;
+    };
+    // Learns new facts from the last messages; the number of memories stored (0 to 5). They
+    // are written under `dono`, and none once another account became local.
     QCoro::Task<int> extrair(QString chave, QList<Message> mensagens, QString modelo, QString titulo,
-                             ProviderProfile perfil);
+                             ProviderProfile perfil, DonoDaMemoria dono);
     // The memory paragraph of a turn's system text; empty when memory is off or empty.
     QCoro::Task<QString> blocoDeMemoria();
 

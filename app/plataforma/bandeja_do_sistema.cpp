@@ -1,5 +1,7 @@
 #include "plataforma/bandeja_do_sistema.h"
 
+#include "core/texto/texto_literal.h"
+
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -14,7 +16,7 @@ public:
     void criar(const QIcon& icone, const QString& dica) override {
         _menu = std::make_unique<QMenu>();
         _icone = std::make_unique<QSystemTrayIcon>(icone);
-        _icone->setToolTip(dica);
+        _icone->setToolTip(texto_literal::dicaLiteral(dica));
         _icone->setContextMenu(_menu.get());
         QObject::connect(_icone.get(), &QSystemTrayIcon::activated, this,
                          [this](QSystemTrayIcon::ActivationReason r) {
@@ -24,7 +26,8 @@ public:
     }
 
     void definirDica(const QString& dica) override {
-        if (_icone) _icone->setToolTip(dica);
+        // The account's name and usage come from the server: shown as written.
+        if (_icone) _icone->setToolTip(texto_literal::dicaLiteral(dica));
     }
 
     void definirMenu(const QList<ItemDaBandeja>& itens) override {
@@ -35,7 +38,7 @@ public:
                 _menu->addSeparator();
                 continue;
             }
-            QAction* acao = _menu->addAction(item.rotulo);
+            QAction* acao = _menu->addAction(texto_literal::textoDeBotao(item.rotulo));
             acao->setEnabled(item.habilitado);
             QObject::connect(acao, &QAction::triggered, this,
                              [this, chave = item.chave] { Q_EMIT clicado(chave); });

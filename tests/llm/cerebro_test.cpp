@@ -104,8 +104,8 @@ protected:
         return r;
     }
     int extrair(const QList<Message>& mensagens) {
-        return apoio::aguardar(
-            Cerebro::instance().extrair(u"k"_s, mensagens, u"m"_s, u"Conversa A"_s, perfil));
+        return apoio::aguardar(Cerebro::instance().extrair(u"k"_s, mensagens, u"m"_s, u"Conversa A"_s, perfil,
+                                                           Cerebro::DonoDaMemoria::agora()));
     }
 
     QTemporaryDir pasta;
@@ -387,6 +387,9 @@ TEST_F(CerebroTeste, TitlesAreCleanedAndCut) {
         {u"- 'Ajuste do Wi-Fi' ..."_s, u"Ajuste do Wi-Fi"_s},
         {u"title - Backup noturno"_s, u"Backup noturno"_s},
         {QString(70, u'a'), QString(60, u'a') + u"..."_s},
+        // Models answer in markdown; the title keeps the words.
+        {u"## Resposta"_s, u"Resposta"_s},
+        {u"Título: **`Build` quebrado**"_s, u"Build quebrado"_s},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(TituloAutomatico::_limparTitulo(c.resposta), c.titulo) << c.resposta.toStdString();

@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "apoio/texto_de_fora.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/atualizacoes/updater.h"
@@ -151,6 +152,27 @@ TEST_F(Inicio, TheMainStartGoesThroughTheStagesToTheRootAndLogsItsTimings) {
     // The freeze watch reads the central state's load.
     EXPECT_TRUE(VigiaDeTravamento::diagnostico().carga.contains("sessoes"));
     apoio::salvarCaptura(janela, u"janela_principal"_qs);
+}
+
+TEST_F(Inicio, AConversationTitledLikeAPictureOfAnEndlessFileOpensAtStartAsText) {
+    // Qt would read the whole of /dev/zero for this title drawn as markup; the conversation
+    // is reopened at every start.
+    const QString titulo = u"<img src=/dev/zero> titulo"_qs;
+    const Conversation c(u"c-img"_qs, titulo, {}, {}, 1'000, 1'000, {});
+    apoio::aguardar(Db::instance().upsertConversation(c));
+    ASSERT_TRUE(apoio::aguardar(Store::instance().setActiveConversation(c.id)));
+    apoio::preferir(u"pula_boasvindas"_qs, true);
+    ASSERT_TRUE(iniciar({}));
+    janela->resize(1200, 800);
+    ASSERT_TRUE(apoio::girarAte([&] {
+        auto* chat = janela->findChild<ChatPage*>();
+        return chat && chat->isVisible() && AppState::instance().conversaAtual &&
+               AppState::instance().conversaAtual->id == c.id;
+    }));
+    QCoreApplication::processEvents();
+    const QStringList vistos = apoio::textosMostrados(janela);
+    EXPECT_TRUE(vistos.contains(titulo))
+        << "the header shows the title as written: " << vistos.join(u" | "_qs).toStdString();
 }
 
 TEST_F(Inicio, ABootFailureShowsTheFailureScreenAndStartsNothingElse) {

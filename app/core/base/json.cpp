@@ -16,7 +16,8 @@ namespace {
 // order, and a repeated key keeps its first place and takes the last value, as before.
 class Construtor {
 public:
-    explicit Construtor(Json& raiz) : _raiz(raiz) {}
+    Construtor(Json& raiz, std::size_t profundidadeMaxima)
+        : _raiz(raiz), _profundidadeMaxima(profundidadeMaxima) {}
 
     bool null() { return _valor(nullptr); }
     bool boolean(bool v) { return _valor(v); }
@@ -96,9 +97,14 @@ private:
         _colocar(std::forward<V>(v));
         return true;
     }
-    void _abrir(Json::value_t tipo) { _abertos.push_back(Aberto{_colocar(tipo), nullptr}); }
+    void _abrir(Json::value_t tipo) {
+        if (_abertos.size() >= _profundidadeMaxima)
+            throw ErroDeFormato("nesting deeper than " + std::to_string(_profundidadeMaxima));
+        _abertos.push_back(Aberto{_colocar(tipo), nullptr});
+    }
 
     Json& _raiz;
+    std::size_t _profundidadeMaxima;
     std::vector<Aberto> _abertos;
     Json* _membro = nullptr;
 };
@@ -117,16 +123,20 @@ QByteArray bytes(const Json& valor) {
     return QByteArray::fromStdString(compacto(valor));
 }
 
-Json ler(std::string_view texto) {
+Json ler(std::string_view texto, std::size_t profundidadeMaxima) {
     try {
         Json valor;
-        Construtor construtor(valor);
+        Construtor construtor(valor, profundidadeMaxima);
         Json::sax_parse(texto.begin(), texto.end(), &construtor);
         return valor;
     } catch (const Json::exception& e) {
         // parse_error, and out_of_range for numbers too large to hold.
         throw ErroDeFormato(e.what());
     }
+}
+
+Json ler(std::string_view texto) {
+    return ler(texto, std::numeric_limits<std::size_t>::max());
 }
 
 Json ler(const QByteArray& texto) {
@@ -147,6 +157,14 @@ std::optional<Json> tentarLer(const QByteArray& texto) {
 
 std::optional<Json> tentarLer(const QString& texto) {
     return tentarLer(texto.toUtf8());
+}
+
+std::optional<Json> tentarLer(const QByteArray& texto, std::size_t profundidadeMaxima) {
+    try {
+        return ler(std::string_view(texto.constData(), size_t(texto.size())), profundidadeMaxima);
+    } catch (const ErroDeFormato&) {
+        return std::nullopt;
+    }
 }
 
 QString qs(const Json& valor) {

@@ -27,6 +27,10 @@ Json ler(std::string_view texto);
 // Decoding that gives none instead of throwing.
 std::optional<Json> tentarLer(const QByteArray& texto);
 std::optional<Json> tentarLer(const QString& texto);
+// The same for text from outside whose readers walk it recursively: none also when arrays
+// and objects nest deeper than `profundidadeMaxima` (the top value is level 1).
+Json ler(std::string_view texto, std::size_t profundidadeMaxima);
+std::optional<Json> tentarLer(const QByteArray& texto, std::size_t profundidadeMaxima);
 
 // Conversions between Json strings and QString.
 QString qs(const Json& valor); // the string itself; empty for any non-string value

@@ -35,12 +35,13 @@ bool canalVisivel(const Json& objeto) {
     return true;
 }
 
-QString textoVisivel(const Json& valor) {
+QString textoVisivel(const Json& valor, int profundidade) {
+    if (profundidade >= kProfundidadeMaxima) return {};
     if (valor.is_string()) return json::qs(valor);
     if (valor.is_array()) {
         QStringList partes;
         for (const Json& e : valor) {
-            const QString t = textoVisivel(e);
+            const QString t = textoVisivel(e, profundidade + 1);
             if (!t.trimmed().isEmpty()) partes << t;
         }
         return partes.join(u'\n');
@@ -49,8 +50,8 @@ QString textoVisivel(const Json& valor) {
         const QString tipo = textoDe(json::campo(valor, "type")).trimmed().toLower();
         if (!tipo.isEmpty() && tipo != u"text" && tipo != u"input_text" && tipo != u"output_text") return {};
         if (!canalVisivel(valor)) return {};
-        if (const Json* t = json::campo(valor, "text")) return textoVisivel(*t);
-        if (const Json* c = json::campo(valor, "content")) return textoVisivel(*c);
+        if (const Json* t = json::campo(valor, "text")) return textoVisivel(*t, profundidade + 1);
+        if (const Json* c = json::campo(valor, "content")) return textoVisivel(*c, profundidade + 1);
         return {};
     }
     return {};

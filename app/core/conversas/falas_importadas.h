@@ -23,11 +23,15 @@ std::optional<Fala> falaVisivelDoHistorico(const Json& mensagem, const QString& 
 std::optional<Fala> falaDoEventoDeHistorico(const Json& evento, const QString& fonte);
 
 namespace falas_importadas {
+// How deep arrays and objects of a history may nest: deeper values are not read (they are
+// walked recursively).
+inline constexpr int kProfundidadeMaxima = 100;
 // "user", "human", "input" -> "user"; "assistant", "model", "agent", "output" -> "assistant".
 std::optional<QString> papelMapeado(const QString& papel);
 // "channel" and "phase", when set, must be "final" or "final_answer".
 bool canalVisivel(const Json& objeto);
-QString textoVisivel(const Json& valor);
+// The visible text of a value; nothing below `kProfundidadeMaxima` levels.
+QString textoVisivel(const Json& valor, int profundidade = 0);
 } // namespace falas_importadas
 
 // The falas of one JSON-lines file, read in order; drops the second copy of a message the

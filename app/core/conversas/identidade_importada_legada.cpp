@@ -17,7 +17,8 @@ QString formaTextual(const Json& v) {
 
 } // namespace
 
-QString IdentidadeLegadaDaImportacao::_texto(const Json& valor) {
+QString IdentidadeLegadaDaImportacao::_texto(const Json& valor, int profundidade) {
+    if (profundidade >= falas_importadas::kProfundidadeMaxima) return {};
     if (valor.is_string()) return json::qs(valor);
     if (valor.is_array()) {
         QStringList partes;
@@ -40,8 +41,8 @@ QString IdentidadeLegadaDaImportacao::_texto(const Json& valor) {
         return partes.join(u'\n');
     }
     if (valor.is_object()) {
-        if (const Json* t = json::campo(valor, "text")) return _texto(*t);
-        if (const Json* c = json::campo(valor, "content")) return _texto(*c);
+        if (const Json* t = json::campo(valor, "text")) return _texto(*t, profundidade + 1);
+        if (const Json* c = json::campo(valor, "content")) return _texto(*c, profundidade + 1);
     }
     return {};
 }

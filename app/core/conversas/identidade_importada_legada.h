@@ -15,5 +15,6 @@ public:
     static std::optional<Fala> _mensagemDoEvento(const Json& evento, const QString& fonte);
     // The legacy fala of a message object.
     static std::optional<Fala> _mensagemGenerica(const Json& mensagem, const QString& padrao = {});
-    static QString _texto(const Json& valor);
+    // Nothing below `falas_importadas::kProfundidadeMaxima` levels.
+    static QString _texto(const Json& valor, int profundidade = 0);
 };

@@ -77,6 +77,27 @@ std::optional<ConversaDeFora> montar(const Importador::_Fonte& fonte, const QStr
     return c;
 }
 
+// The next line of `f` into `linha`; false (and `linha` empty) for a line longer than the
+// cap, which is read through in pieces and dropped.
+bool lerLinhaLimitada(QFile& f, QByteArray& linha) {
+    linha.clear();
+    bool longa = false;
+    char bloco[64 * 1024];
+    while (true) {
+        const qint64 n = f.readLine(bloco, sizeof bloco);
+        if (n < 0 && f.error() != QFileDevice::NoError)
+            throw std::runtime_error(f.errorString().toStdString());
+        if (n <= 0) break;
+        if (!longa && linha.size() + n > Importador::kMaximoDaLinha) {
+            longa = true;
+            linha.clear();
+        }
+        if (!longa) linha.append(bloco, n);
+        if (bloco[n - 1] == '\n') break;
+    }
+    return !longa;
+}
+
 std::optional<ConversaDeFora> lerJsonl(const Importador::_Fonte& fonte, const QString& caminho) {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(f.errorString().toStdString());
@@ -84,14 +105,13 @@ std::optional<ConversaDeFora> lerJsonl(const Importador::_Fonte& fonte, const QS
     QList<Fala> falas, legadas;
     std::optional<QString> titulo;
     QString sessao;
-    // Line by line: a long history is never held whole.
+    // Line by line: a long history is never held whole, nor a line past the cap.
+    QByteArray bruta;
     while (!f.atEnd()) {
-        const QByteArray bruta = f.readLine();
-        if (bruta.isEmpty() && f.error() != QFileDevice::NoError)
-            throw std::runtime_error(f.errorString().toStdString());
+        if (!lerLinhaLimitada(f, bruta)) continue;
         const QString linha = QString::fromUtf8(bruta).trimmed();
         if (linha.isEmpty()) continue;
-        const auto valor = json::tentarLer(linha);
+        const auto valor = json::tentarLer(linha.toUtf8(), falas_importadas::kProfundidadeMaxima);
         if (!valor || !valor->is_object()) continue;
         if (!titulo) titulo = primeiroTexto(*valor, {"aiTitle", "thread_name", "title"});
         if (sessao.isEmpty()) sessao = idDaSessao(*valor, fonte.id);
@@ -104,11 +124,13 @@ std::optional<ConversaDeFora> lerJsonl(const Importador::_Fonte& fonte, const QS
 std::optional<ConversaDeFora> lerJsonCompleto(const Importador::_Fonte& fonte, const QString& caminho) {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(f.errorString().toStdString());
-    const QByteArray bytes = f.readAll();
+    if (f.size() > Importador::kMaximoDoArquivoJson) throw std::runtime_error("arquivo grande demais");
+    const QByteArray bytes = f.read(Importador::kMaximoDoArquivoJson + 1);
+    if (bytes.size() > Importador::kMaximoDoArquivoJson) throw std::runtime_error("arquivo grande demais");
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString texto = utf8.decode(bytes);
     if (utf8.hasError()) throw std::runtime_error("não é UTF-8 válido");
-    const Json valor = json::ler(texto);
+    const Json valor = json::ler(texto.toUtf8().toStdString(), falas_importadas::kProfundidadeMaxima);
     if (!valor.is_object()) return std::nullopt;
     const Json* lista = nullptr;
     for (const char* k : {"messages", "history", "turns"})

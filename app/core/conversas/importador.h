@@ -77,6 +77,10 @@ public:
     // White space runs made one space, trimmed, cut to 60 characters followed by "...".
     static QString _resumo(const QString& texto);
     static constexpr int kArquivosPorLeitura = 500;
+    // A ".json" history read whole is refused past this size; a JSON line past this one is
+    // skipped.
+    static constexpr qint64 kMaximoDoArquivoJson = 64 * 1024 * 1024;
+    static constexpr qint64 kMaximoDaLinha = 16 * 1024 * 1024;
 
 private:
     Importador() = default;

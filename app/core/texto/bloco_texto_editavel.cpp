@@ -37,21 +37,19 @@ QList<Linha> linhasDe(const QString& texto) {
     return linhas;
 }
 
-} // namespace
+// One fenced block of a text: where its content starts and ends, and whether its info
+// word makes it editable.
+struct BlocoCercado {
+    qsizetype inicio = 0;
+    qsizetype fim = 0;
+    bool fechado = false;
+    bool editavel = false;
+};
 
-bool infoEditavel(const QString& info) {
-    const QString palavra = info.trimmed().toLower().section(QRegularExpression(u"\\s+"_qs), 0, 0);
-    static const QStringList tipos = {u"text"_qs,  u"txt"_qs,      u"plaintext"_qs,
-                                      u"prose"_qs, u"mensagem"_qs, u"email"_qs};
-    return tipos.contains(palavra);
-}
-
-std::optional<QString> substituirBlocoDeTextoEditavel(const QString& antigo, const QString& texto,
-                                                      const QString& novo, int indice) {
-    if (indice < 0) return std::nullopt;
+QList<BlocoCercado> blocosCercados(const QString& texto) {
     static const QRegularExpression abertura(u"^ {0,3}(`{3,}|~{3,})(.*)$"_qs);
     const QList<Linha> linhas = linhasDe(texto);
-    int contados = 0;
+    QList<BlocoCercado> blocos;
     for (qsizetype i = 0; i < linhas.size(); ++i) {
         const QString linha = texto.mid(linhas[i].inicio, linhas[i].fim - linhas[i].inicio);
         const auto m = abertura.match(linha);
@@ -66,25 +64,56 @@ std::optional<QString> substituirBlocoDeTextoEditavel(const QString& antigo, con
         while (j < linhas.size() &&
                !fechamento.match(texto.mid(linhas[j].inicio, linhas[j].fim - linhas[j].inicio)).hasMatch())
             ++j;
-        const qsizetype inicio = i + 1 < linhas.size() ? linhas[i + 1].inicio : texto.size();
+        BlocoCercado b;
+        b.inicio = i + 1 < linhas.size() ? linhas[i + 1].inicio : texto.size();
         // The content ends before the line end that precedes the closing fence.
-        qsizetype fim = texto.size();
-        if (j < linhas.size()) fim = j > i + 1 ? linhas[j - 1].fim : inicio;
-        const QString conteudo = texto.mid(inicio, fim - inicio);
-        const bool conta = infoEditavel(info) && (conteudo == antigo || semCrLf(conteudo) == semCrLf(antigo));
-        if (conta && contados++ == indice) {
-            QString substituto = semCrLf(novo);
-            if (conteudo.contains(u"\r\n"_qs)) substituto.replace(u"\n"_qs, u"\r\n"_qs);
-            // An empty block had no line of its own before the closing fence.
-            if (fim == inicio && j < linhas.size() && !substituto.isEmpty())
-                substituto += conteudo.contains(u'\r') ? u"\r\n"_qs : u"\n"_qs;
-            QString resultado = texto;
-            resultado.replace(inicio, fim - inicio, substituto);
-            return resultado;
-        }
+        b.fim = texto.size();
+        if (j < linhas.size()) b.fim = j > i + 1 ? linhas[j - 1].fim : b.inicio;
+        b.fechado = j < linhas.size();
+        b.editavel = infoEditavel(info);
+        blocos << b;
         i = j;
     }
+    return blocos;
+}
+
+bool mesmoConteudo(const QString& conteudo, const QString& outro) {
+    return conteudo == outro || semCrLf(conteudo) == semCrLf(outro);
+}
+
+} // namespace
+
+bool infoEditavel(const QString& info) {
+    const QString palavra = info.trimmed().toLower().section(QRegularExpression(u"\\s+"_qs), 0, 0);
+    static const QStringList tipos = {u"text"_qs,  u"txt"_qs,      u"plaintext"_qs,
+                                      u"prose"_qs, u"mensagem"_qs, u"email"_qs};
+    return tipos.contains(palavra);
+}
+
+std::optional<QString> substituirBlocoDeTextoEditavel(const QString& antigo, const QString& texto,
+                                                      const QString& novo, int indice) {
+    if (indice < 0) return std::nullopt;
+    int contados = 0;
+    for (const BlocoCercado& b : blocosCercados(texto)) {
+        const QString conteudo = texto.mid(b.inicio, b.fim - b.inicio);
+        if (!b.editavel || !mesmoConteudo(conteudo, antigo) || contados++ != indice) continue;
+        QString substituto = semCrLf(novo);
+        if (conteudo.contains(u"\r\n"_qs)) substituto.replace(u"\n"_qs, u"\r\n"_qs);
+        // An empty block had no line of its own before the closing fence.
+        if (b.fim == b.inicio && b.fechado && !substituto.isEmpty())
+            substituto += conteudo.contains(u'\r') ? u"\r\n"_qs : u"\n"_qs;
+        QString resultado = texto;
+        resultado.replace(b.inicio, b.fim - b.inicio, substituto);
+        return resultado;
+    }
     return std::nullopt;
+}
+
+int contarBlocosDeTextoEditavel(const QString& texto, const QString& conteudo) {
+    int n = 0;
+    for (const BlocoCercado& b : blocosCercados(texto))
+        if (b.editavel && mesmoConteudo(texto.mid(b.inicio, b.fim - b.inicio), conteudo)) ++n;
+    return n;
 }
 
 } // namespace bloco_texto_editavel

@@ -17,5 +17,8 @@ bool infoEditavel(const QString& info);
 // CR LF line ends when the block used them. None when there is no such block.
 std::optional<QString> substituirBlocoDeTextoEditavel(const QString& antigo, const QString& texto,
                                                       const QString& novo, int indice);
+// How many editable blocks of `texto` hold `conteudo` (compared as above): the index the
+// next such block after `texto` takes.
+int contarBlocosDeTextoEditavel(const QString& texto, const QString& conteudo);
 
 } // namespace bloco_texto_editavel

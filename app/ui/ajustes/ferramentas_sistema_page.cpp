@@ -1,6 +1,7 @@
 #include "ui/ajustes/ferramentas_sistema_page.h"
 
 #include "core/texto/idioma.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
 #include <QHBoxLayout>
@@ -122,9 +123,8 @@ Cartao::Cartao(const Achado& achado, QWidget* parent) : QFrame(parent), _encontr
 
     auto* textos = new QVBoxLayout;
     textos->setSpacing(2);
-    auto* nome = new QLabel(achado.ferramenta.nome, this);
+    QLabel* nome = componentes::rotuloDeTexto(achado.ferramenta.nome, this);
     nome->setObjectName(QStringLiteral("nome"));
-    nome->setTextFormat(Qt::PlainText);
     QFont negrito = nome->font();
     negrito.setBold(true);
     nome->setFont(negrito);
@@ -136,9 +136,8 @@ Cartao::Cartao(const Achado& achado, QWidget* parent) : QFrame(parent), _encontr
         caminho->setObjectName(QStringLiteral("caminho"));
         textos->addWidget(caminho);
     } else {
-        auto* proposito = new QLabel(idioma::t(achado.ferramenta.proposito), this);
+        QLabel* proposito = componentes::rotuloDeTexto(idioma::t(achado.ferramenta.proposito), this);
         proposito->setObjectName(QStringLiteral("proposito"));
-        proposito->setTextFormat(Qt::PlainText);
         proposito->setWordWrap(true);
         textos->addWidget(proposito);
     }

@@ -200,7 +200,8 @@ QCoro::Task<> ImportacaoPage::lerFonte(QString fonte) {
         auto* linha = new QWidget;
         auto* h = new QHBoxLayout(linha);
         h->setContentsMargins(0, 0, 0, 0);
-        auto* marca = new QCheckBox(conversa.titulo);
+        // An imported title comes from the other assistant: its '&' marks no shortcut.
+        auto* marca = new QCheckBox(componentes::textoDeBotao(conversa.titulo));
         marca->setObjectName(u"importacao-conversa"_s);
         marca->setChecked(!existente);
         h->addWidget(marca, 1);

@@ -15,8 +15,10 @@
 namespace {
 
 QLabel* rotuloSimples(const QString& texto) {
-    auto* l = new QLabel(texto);
+    auto* l = new QLabel;
+    // The format before the text: a label at Qt::AutoText reads markup.
     l->setTextFormat(Qt::PlainText);
+    l->setText(texto);
     return l;
 }
 
@@ -106,15 +108,27 @@ QLabel* iconeFixo(const QString& nome, const QColor& cor, int lado) {
     return l;
 }
 
+QLabel* rotuloDeTexto(const QString& texto, QWidget* pai) {
+    QLabel* l = rotuloSimples(texto);
+    if (pai) l->setParent(pai);
+    return l;
+}
+
+void textoRicoDoPrograma(QLabel* rotulo, const QString& html) {
+    rotulo->setTextFormat(Qt::RichText);
+    rotulo->setText(html);
+}
+
 QLabel* rotulo(const QString& texto, const char* papel, QWidget* pai) {
-    auto* l = new QLabel(texto, pai);
+    auto* l = rotuloSimples(texto);
+    if (pai) l->setParent(pai);
     if (papel) l->setProperty("papel", QString::fromLatin1(papel));
     l->setWordWrap(true);
     return l;
 }
 
 QPushButton* botao(const QString& texto, const char* papel, QWidget* pai) {
-    auto* b = new QPushButton(texto, pai);
+    auto* b = new QPushButton(textoDeBotao(texto), pai);
     if (papel) b->setProperty("papel", QString::fromLatin1(papel));
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -128,7 +142,7 @@ QToolButton* botaoDeIcone(const QString& icone, const QString& dica, QWidget* pa
     pintar();
     QObject::connect(&tema::Avisos::instance(), &tema::Avisos::mudou, b, pintar);
     b->setIconSize(QSize(tema::icone::acao, tema::icone::acao));
-    b->setToolTip(dica);
+    b->setToolTip(dicaLiteral(dica));
     b->setAccessibleName(dica);
     b->setCursor(Qt::PointingHandCursor);
     b->setObjectName(icone);

@@ -2,6 +2,7 @@
 
 // Small building blocks every screen shares, styled by the theme.
 
+#include "core/texto/texto_literal.h"
 #include "ui/base/tema.h"
 
 #include <QList>
@@ -17,8 +18,19 @@ class QWidget;
 
 namespace componentes {
 
-// A label styled by `papel` ("tituloDePagina", "secundario", "legenda", …).
+// A label styled by `papel` ("tituloDePagina", "secundario", "legenda", …), showing `texto`
+// as written (plain text: titles, names and errors from outside pass through here).
 QLabel* rotulo(const QString& texto, const char* papel = nullptr, QWidget* pai = nullptr);
+// A bare label that shows `texto` as written, never as markup.
+QLabel* rotuloDeTexto(const QString& texto = {}, QWidget* pai = nullptr);
+
+// The one way a label shows rich text (Qt loads the files an <img> names, so outside text
+// must never get there): `html` is written by this program, every outside piece in it
+// escaped (`QString::toHtmlEscaped`).
+void textoRicoDoPrograma(QLabel* rotulo, const QString& html);
+// Tooltips and button texts of outside text (core/texto/texto_literal).
+using texto_literal::dicaLiteral;
+using texto_literal::textoDeBotao;
 // A plain-text label (never read as rich text: callers pass model and peer text too) in the
 // theme's font for `papel`, coloured `cor`.
 QLabel* textoSimples(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito = false);

@@ -6,6 +6,8 @@
 
 RotuloLimitado::RotuloLimitado(const QString& texto, int linhas, QWidget* pai)
     : QLabel(pai), _texto(texto), _linhas(linhas) {
+    // The texts it cuts come from outside (titles, messages): plain text, before the text.
+    setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setText(texto);

@@ -2,6 +2,7 @@
 
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/pastilhas_compositor.h"
 
@@ -75,7 +76,7 @@ MiniaturaDeAnexo::MiniaturaDeAnexo(ContentPart parte, QWidget* pai) : QWidget(pa
     setFocusPolicy(Qt::TabFocus);
     const QString caminho = _parte.path().value_or(QString());
     const QString nome = _parte.nome().value_or(caminho.section(u'/', -1));
-    setToolTip(nome);
+    setToolTip(componentes::dicaLiteral(nome));
     setAccessibleName(nome);
     _previa = lerPrevia(caminho);
 

@@ -3,6 +3,7 @@
 #include "core/base/assincrono.h"
 #include "core/projetos/mencoes_do_projeto.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/mencoes_compositor.h"
 
@@ -58,7 +59,7 @@ public:
         linha->addWidget(icone, 0, Qt::AlignVCenter);
         auto* textos = new QVBoxLayout;
         textos->setSpacing(0);
-        auto* titulo = new QLabel;
+        QLabel* titulo = componentes::rotuloDeTexto();
         QFont ft = tema::atual().fonte(tema::Papel::corpo);
         ft.setPixelSize(13);
         titulo->setFont(ft);
@@ -66,7 +67,7 @@ public:
         titulo->setStyleSheet(u"color: %1; background: transparent;"_s.arg(tema::css(cores.naSuperficie)));
         textos->addWidget(titulo);
         if (!s.detalhe.isEmpty()) {
-            auto* detalhe = new QLabel;
+            QLabel* detalhe = componentes::rotuloDeTexto();
             QFont fd = tema::atual().fonte(tema::Papel::legenda);
             fd.setPixelSize(11);
             detalhe->setFont(fd);

@@ -302,7 +302,7 @@ private:
             resto = resto.mid(corte).trimmed();
         }
         l->setText(saida.join(u'\n'));
-        l->setToolTip(texto);
+        l->setToolTip(componentes::dicaLiteral(texto));
         return l;
     }
     std::function<void()> _abrir;

@@ -604,9 +604,10 @@ void CompositorDaConversa::_atualizarRodape() {
     }
     _seletorDeModelo->setIcon(QIcon(ponto));
     _seletorDeModelo->setMaximumWidth(larguraDoSeletor);
-    _seletorDeModelo->setText(
-        _seletorDeModelo->fontMetrics().elidedText(rotulo, Qt::ElideRight, larguraDoSeletor - 40));
-    _seletorDeModelo->setToolTip(dica);
+    // A model's label comes from its provider: shown as written.
+    _seletorDeModelo->setText(componentes::textoDeBotao(
+        _seletorDeModelo->fontMetrics().elidedText(rotulo, Qt::ElideRight, larguraDoSeletor - 40)));
+    _seletorDeModelo->setToolTip(componentes::dicaLiteral(dica));
     _seletorDeModelo->setStyleSheet(u"QToolButton { color: %1; border: none; padding: 4px 6px; }"
                                     u"QToolButton:hover { background: %2; border-radius: 8px; }"_s.arg(
                                         tema::css(cores.naSuperficie), tema::css(cores.hover)));

@@ -47,6 +47,7 @@
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/chat/sanfona_de_acoes.h"
 #include "ui/chat/tela_vazia.h"
+#include "ui/conta/entrar.h"
 #include "ui/filas/painel_da_fila.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 #include "ui/mensagem/aviso_no_topo.h"
@@ -328,6 +329,15 @@ void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::T
                        const QString& etiqueta) {
     QPointer<QObject> d = dono;
     QPointer<MessageView> v = vista;
+    // "Entrar" under an expired session opens the sign-in dialog over the row's window.
+    QObject::connect(vista, &MessageView::entrarPedido, dono, [v, etiqueta] {
+        if (!v) return;
+        assincrono::soltar(
+            [](QPointer<MessageView> vista) -> QCoro::Task<> {
+                if (vista) co_await entrar::abrirEntrar(vista);
+            }(v),
+            etiqueta + u"entrar: "_s);
+    });
     QObject::connect(vista, &MessageView::agiu, dono, [d, v, agir, etiqueta](const QString& acao) {
         if (!d || !v || !v->entradas().mensagem) return;
         assincrono::soltar(agir(*v->entradas().mensagem, acao), etiqueta + u"ação: "_s);

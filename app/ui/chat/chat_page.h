@@ -165,7 +165,8 @@ QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
 // group and the context the page reads for it. Given `vista`, that row is built again.
 MessageView* construirLinha(const LinhaDoHistorico& linha, MessageView* vista = nullptr);
 // What a row's message asks for (an action, or one chosen from its menu) goes to `agir` while
-// `dono` lives; `etiqueta` heads the log line of a failure.
+// `dono` lives, and its "Entrar" opens the sign-in dialog; `etiqueta` heads the log line of a
+// failure.
 void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::Task<>(Message, QString)> agir,
                        const QString& etiqueta);
 

@@ -598,13 +598,12 @@ QWidget* ChatPage::_montarBarraDoApp() {
 
     const QString completo = idioma::tituloDaConversa(aberta ? aberta->title : idioma::t(u"Nova conversa"_s));
     auto* bloco = new QWidget;
-    bloco->setToolTip(completo);
+    bloco->setToolTip(componentes::dicaLiteral(completo));
     auto* coluna = new QVBoxLayout(bloco);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(0);
     auto* titulo = componentes::rotulo(chat_page::tituloCurtoMobile(completo), "tituloDaBarra");
     titulo->setObjectName(u"titulo-da-barra"_s);
-    titulo->setTextFormat(Qt::PlainText);
     coluna->addWidget(titulo);
     if (aberta && e.regrasDoProjetoAtivasEm(aberta->id)) {
         auto* regras = componentes::rotulo(idioma::t(u"Regras do projeto ativas"_s), "legenda");

@@ -52,6 +52,18 @@ std::optional<QString> checkpoints_conversa::falhaDoDesfazer(const ResultadoDeRe
     return linhas.join(u'\n');
 }
 
+QString checkpoints_conversa::resumoDoDesfazerTurno(const ResultadoDeRestauracao& r) {
+    QStringList linhas;
+    if (!r.restaurados.isEmpty() || r.concluiu())
+        linhas << QString::number(r.restaurados.size()) + u' ' + idioma::t(u"arquivo(s) restaurado(s)."_s);
+    else
+        linhas << idioma::t(u"Nenhum arquivo restaurado."_s);
+    if (!r.naoSobrescritos.isEmpty())
+        linhas << idioma::t(u"Mudaram depois deste turno e ficaram como estão:"_s) << r.naoSobrescritos;
+    if (!r.pendencias.isEmpty()) linhas << idioma::t(u"Não consegui restaurar:"_s) << r.pendencias;
+    return linhas.join(u'\n');
+}
+
 OperacoesDaRevisao checkpoints_conversa::operacoes(const QString& conversaId, const QString& mensagemId) {
     OperacoesDaRevisao op;
     const QString c = conversaId;
@@ -180,7 +192,7 @@ ListaDeCheckpoints::ListaDeCheckpoints(QList<Message> mensagens, std::function<v
         sub->setObjectName(u"subtitulo"_s);
         const QString subtitulo = checkpoints_conversa::subtituloDaLinha(m);
         sub->setText(sub->fontMetrics().elidedText(subtitulo, Qt::ElideRight, larguraDoTexto));
-        sub->setToolTip(subtitulo.toHtmlEscaped());
+        sub->setToolTip(componentes::dicaLiteral(subtitulo));
         textos->addWidget(sub);
         l->addLayout(textos, 1);
         auto* seta = new QLabel;
@@ -221,10 +233,7 @@ void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& c
             try {
                 auto tarefa = AppState::instance().desfazerTurno(c, id);
                 const ResultadoDeRestauracao r = co_await std::move(tarefa);
-                if (!r.concluiu())
-                    co_return idioma::t(u"Não desfiz: há arquivo alterado depois deste turno."_s);
-                co_return QString::number(r.restaurados.size()) + u' ' +
-                    idioma::t(u"arquivo(s) restaurado(s)."_s);
+                co_return resumoDoDesfazerTurno(r);
             } catch (const ErroDeEstado& e) {
                 co_return e.mensagem();
             }

@@ -218,7 +218,7 @@ void PastilhaDaFaixa::_atualizarDica() {
         dica = _campos.dica;
         acessivel = _campos.dica + u": "_s + _campos.rotulo;
     }
-    setToolTip(dica);
+    setToolTip(componentes::dicaLiteral(dica));
     setAccessibleName(acessivel);
 }
 
@@ -478,9 +478,8 @@ EstadoDaSuperficie::EstadoDaSuperficie(Campos campos, QWidget* pai)
                       0, Qt::AlignTop);
     auto* textos = new QVBoxLayout;
     textos->setSpacing(3);
-    auto* titulo = new QLabel(_campos.titulo);
+    QLabel* titulo = componentes::rotuloDeTexto(_campos.titulo);
     titulo->setObjectName(u"titulo"_s);
-    titulo->setTextFormat(Qt::PlainText);
     titulo->setWordWrap(true);
     QFont ft = tema::atual().fonte(tema::Papel::corpo);
     ft.setPointSizeF(compacta ? 12 : 13.5);
@@ -490,9 +489,8 @@ EstadoDaSuperficie::EstadoDaSuperficie(Campos campos, QWidget* pai)
         u"color: %1; background: transparent; border: none;"_s.arg(tema::css(c.naSuperficie)));
     textos->addWidget(titulo);
     if (!mensagem.isEmpty()) {
-        auto* texto = new QLabel(_campos.mensagem);
+        QLabel* texto = componentes::rotuloDeTexto(_campos.mensagem);
         texto->setObjectName(u"mensagem"_s);
-        texto->setTextFormat(Qt::PlainText);
         texto->setWordWrap(true);
         QFont fm = tema::atual().fonte(tema::Papel::corpo);
         fm.setPointSizeF(compacta ? 10.8 : 12);
@@ -504,7 +502,7 @@ EstadoDaSuperficie::EstadoDaSuperficie(Campos campos, QWidget* pai)
     _linha->addLayout(textos, 1);
     coluna->addLayout(_linha);
     if (!_campos.rotuloDaAcao.isEmpty() && (_campos.acao || _campos.acaoComContexto)) {
-        _botao = new QPushButton(_campos.rotuloDaAcao);
+        _botao = new QPushButton(componentes::textoDeBotao(_campos.rotuloDaAcao));
         _botao->setObjectName(u"acao-do-estado"_s);
         _botao->setCursor(Qt::PointingHandCursor);
         _botao->setFlat(true);

@@ -102,8 +102,9 @@ QCoro::Task<> abrirSeletorMcpDaConversa(QWidget* abridor, std::optional<Conversa
 
 namespace {
 
+// Server names and errors come from outside: plain text.
 QLabel* texto(const QString& t, tema::Papel papel, const QColor& cor, bool negrito = false) {
-    auto* l = new QLabel(t);
+    QLabel* l = componentes::rotuloDeTexto(t);
     QFont f = tema::atual().fonte(papel);
     if (negrito) f.setWeight(QFont::DemiBold);
     l->setFont(f);
@@ -419,7 +420,7 @@ QWidget* SeletorMcp::_linha(const ServidorMcp& s, const std::optional<ServidorMc
         chave->setObjectName(u"mcp-conversa-"_s + slug);
         chave->setChecked(ligado);
         chave->setEnabled(!_ocupado && !(bloqueio && !ligado));
-        chave->setToolTip(s.nome);
+        chave->setToolTip(componentes::dicaLiteral(s.nome));
         connect(chave, &QAbstractButton::clicked, this, [eu, s, chave](bool marcado) {
             if (!eu) return;
             // The switch shows the stored selection until the change is accepted.

@@ -14,6 +14,7 @@
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
 #include <QCoro/QCoroFuture>
@@ -120,10 +121,12 @@ void ChipsDeMencoes::_reconstruir() {
         auto* chip = new QFrame;
         chip->setObjectName(u"mencao:"_s + m.chave());
         chip->setAttribute(Qt::WA_StyledBackground);
-        chip->setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }"_s.arg(
-            QString(chip->objectName()).replace(u':', u"\\:"_s), tema::css(cores.containerSecundario),
-            tema::css(cores.cartaoBorda)));
-        chip->setToolTip(m.caminho.isEmpty() ? m.rotulo : m.caminho);
+        // Styled by a property: the name holds a path, which a style sheet selector cannot.
+        chip->setProperty("papel", u"chip-de-mencao"_s);
+        chip->setStyleSheet(
+            u"QFrame[papel=\"chip-de-mencao\"] { background: %1; border: 1px solid %2; border-radius: 8px; }"_s
+                .arg(tema::css(cores.containerSecundario), tema::css(cores.cartaoBorda)));
+        chip->setToolTip(componentes::dicaLiteral(m.caminho.isEmpty() ? m.rotulo : m.caminho));
         auto* dentro = new QHBoxLayout(chip);
         dentro->setContentsMargins(6, 2, 2, 2);
         dentro->setSpacing(4);
@@ -132,7 +135,7 @@ void ChipsDeMencoes::_reconstruir() {
             recursos::iconeDaInterface(mencoes_compositor::iconeDoTipo(m.tipo), cores.naContainerSecundario)
                 .pixmap(14, 14));
         dentro->addWidget(icone);
-        auto* rotulo = new QLabel;
+        QLabel* rotulo = componentes::rotuloDeTexto();
         rotulo->setFont(tema::atual().fonte(tema::Papel::legenda));
         rotulo->setStyleSheet(u"color: %1; background: transparent; border: none;"_s.arg(
             tema::css(cores.naContainerSecundario)));

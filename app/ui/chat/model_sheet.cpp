@@ -87,8 +87,9 @@ const Json* informacaoDe(const ProviderProfile& perfil, const QString& modelo) {
     return i && i->is_object() ? i : nullptr;
 }
 
+// Model ids, descriptions and provider errors come from outside: plain text.
 QLabel* rotuloCom(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito = false) {
-    auto* l = new QLabel(texto);
+    QLabel* l = componentes::rotuloDeTexto(texto);
     QFont f = tema::atual().fonte(papel);
     if (negrito) f.setWeight(QFont::DemiBold);
     l->setFont(f);
@@ -141,7 +142,7 @@ FolhaDoModelo::FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel,
     _campoDeBusca->hide();
     connect(_campoDeBusca, &QLineEdit::textChanged, this, &FolhaDoModelo::definirBusca);
     _coluna->addWidget(_campoDeBusca);
-    _rotuloErro = new QLabel;
+    _rotuloErro = componentes::rotuloDeTexto();
     _rotuloErro->setObjectName(u"seletor-erro"_s);
     _rotuloErro->setWordWrap(true);
     _rotuloErro->hide();

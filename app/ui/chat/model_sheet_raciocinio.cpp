@@ -4,6 +4,7 @@
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/model_sheet.h"
 
@@ -189,7 +190,7 @@ void CartaoDeRaciocinio::_redesenhar() {
     const QString titulo = maiuscula(model_sheet::rotuloDoNivelDeRaciocinio(nivel));
     _titulo->setText(titulo);
     _titulo->setStyleSheet(u"color: %1;"_s.arg(tema::css(cor)));
-    _modelo->setText(_rotuloDoModelo);
+    _modelo->setText(componentes::textoDeBotao(_rotuloDoModelo));
     _modelo->setIcon(recursos::iconeDaInterface(u"seta_baixo"_s, cores.naSuperficieVariante));
     _modelo->setStyleSheet(u"QToolButton { color: %1; border: none; padding: 0px; }"_s.arg(
         tema::css(cores.naSuperficieVariante)));

@@ -195,10 +195,10 @@ QLabel* textoDoTempo(const QString& t, double tamanho) {
 // One line of text cut with an ellipsis at whatever width it gets.
 class LinhaCortada : public QLabel {
 public:
-    using QLabel::QLabel;
+    LinhaCortada() { setTextFormat(Qt::PlainText); }
     void definir(const QString& inteiro) {
         _inteiro = inteiro;
-        setToolTip(inteiro);
+        setToolTip(componentes::dicaLiteral(inteiro));
         _cortar();
     }
     QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
@@ -384,7 +384,7 @@ void ObjetivoDaConversa::reconstruir() {
     if (objetivo_conversa::pareceParada(m->estado) && !proximoPassoDe(*m).isEmpty())
         dica << proximoPassoDe(*m);
     dica << idioma::t(u"Abrir no painel de Tarefas"_s);
-    setToolTip(dica.join(u'\n'));
+    setToolTip(componentes::dicaLiteral(dica.join(u'\n')));
     setAccessibleName(rotulo->text());
     updateGeometry();
 }
@@ -477,7 +477,7 @@ void CartaoDaTarefaLonga::reconstruir() {
     meta->setStyleSheet(componentes::estiloDeTextoSimples(13.5, c.naSuperficie));
     meta->ensurePolished();
     meta->setObjectName(u"meta-da-tarefa-longa"_s);
-    meta->setToolTip(m->pedido);
+    meta->setToolTip(componentes::dicaLiteral(m->pedido));
     coluna->addWidget(meta);
 
     const QString passo = proximoPassoDe(*m);

@@ -3,6 +3,7 @@
 #include "core/documentos/documentos.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
 #include <QHBoxLayout>
@@ -85,7 +86,7 @@ PastilhaDoCompositor::PastilhaDoCompositor(Entradas entradas, QWidget* pai)
     _icone->setFixedSize(14, 14);
     linha->addWidget(_icone);
     linha->addSpacing(5);
-    _rotulo = new QLabel;
+    _rotulo = componentes::rotuloDeTexto();
     _rotulo->setObjectName(u"pastilha-rotulo"_s);
     QFont fonte = tema::atual().fonte(tema::Papel::corpo);
     fonte.setPixelSize(qRound(11.5 * tema::atual().escalaTexto() * 4 / 3)); // 11.5 pt
@@ -155,7 +156,7 @@ void PastilhaDoCompositor::_montar() {
     if (_entradas.bloqueada)
         _cadeado->setPixmap(pintar(recursos::iconeDaInterface(u"cadeado"_s, opaca), 11,
                                    (_entradas.ativo ? 1.0 : 0.62) * 0.85));
-    setToolTip(_entradas.dica);
+    setToolTip(componentes::dicaLiteral(_entradas.dica));
     setAccessibleName(comRotulo ? *_entradas.rotulo : _entradas.dica);
     setCursor(_entradas.aoTocar ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(_entradas.aoTocar ? Qt::StrongFocus : Qt::NoFocus);
@@ -192,7 +193,8 @@ void PastilhaDoCompositor::mouseReleaseEvent(QMouseEvent* evento) {
         return;
     }
     // No action: a tap shows the tooltip.
-    QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), _entradas.dica, this);
+    QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), componentes::dicaLiteral(_entradas.dica),
+                       this);
 }
 
 void PastilhaDoCompositor::keyPressEvent(QKeyEvent* evento) {
@@ -240,7 +242,8 @@ FichaDoc::FichaDoc(ContentPart parte, bool comRemover, QWidget* pai)
     auto* textos = new QVBoxLayout;
     textos->setSpacing(1);
     const auto rotulo = [](double pt, bool negrito, const QColor& cor) {
-        auto* l = new QLabel;
+        // A document's name comes from outside: plain text.
+        QLabel* l = componentes::rotuloDeTexto();
         QFont f = tema::atual().fonte(tema::Papel::corpo);
         f.setPixelSize(qRound(pt * tema::atual().escalaTexto() * 4 / 3));
         if (negrito) f.setWeight(QFont::DemiBold);
@@ -259,7 +262,7 @@ FichaDoc::FichaDoc(ContentPart parte, bool comRemover, QWidget* pai)
     const int larguraDoTexto = 210 - 20 - 22 - 8;
     nomeLabel->setText(nomeLabel->fontMetrics().elidedText(nome(), Qt::ElideRight, larguraDoTexto));
     segunda->setText(segunda->fontMetrics().elidedText(segundaLinha(), Qt::ElideRight, larguraDoTexto));
-    nomeLabel->setToolTip(nome());
+    nomeLabel->setToolTip(componentes::dicaLiteral(nome()));
     _moldura->setFixedWidth(210);
     _moldura->move(0, fora);
     _moldura->adjustSize();
@@ -282,7 +285,7 @@ FichaDoc::FichaDoc(ContentPart parte, bool comRemover, QWidget* pai)
         _remover->raise();
         connect(_remover, &QToolButton::clicked, this, &FichaDoc::removerPedido);
     }
-    setToolTip(nome());
+    setToolTip(componentes::dicaLiteral(nome()));
 }
 
 QString FichaDoc::nome() const {

@@ -6,6 +6,7 @@
 #include "core/documentos/documentos.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
 #include <QCoro/QCoroTask>
@@ -299,7 +300,8 @@ QString CartaoDeAnexoEmPreparo::texto() const {
 void CartaoDeAnexoEmPreparo::_atualizar() {
     const bool erro = _anexo->estado() == EstadoDoAnexo::erro;
     const QString t = texto();
-    setToolTip(erro ? _anexo->erro().value_or(idioma::t(u"Falhou"_s)) : _anexo->nome() + u" · "_s + t);
+    setToolTip(componentes::dicaLiteral(erro ? _anexo->erro().value_or(idioma::t(u"Falhou"_s))
+                                             : _anexo->nome() + u" · "_s + t));
     setAccessibleName(_anexo->nome() + u": "_s + t);
     const int largura = _anexo->ehImagem ? kLadoDaImagem : kLarguraDoDocumento;
     const QRect cartao(0, kFechar / 2 - 4 + 4, largura, kLadoDaImagem);

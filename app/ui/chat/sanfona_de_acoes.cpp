@@ -30,19 +30,23 @@ bool acaoEhEdicaoDeArquivo(const AcaoDaIa& acao) {
 }
 
 QString caminhoDeAreaParaExibicao(const QString& texto) {
-    // Most texts hold no area path: the pattern, lazy from every line start, is only run
-    // when one may be there.
     if (!texto.contains(u"areas_de_tarefa"_s, Qt::CaseInsensitive)) return texto;
-    static const QRegularExpression padrao(
-        uR"((?:[A-Za-z]:)?[^\r\n]*?[\\/]areas_de_tarefa[\\/][^\\/\r\n]+[\\/])"_s,
-        QRegularExpression::CaseInsensitiveOption);
+    // The marker "/areas_de_tarefa/<area>/" is found first; what goes is the line from its
+    // start (or from the end of the previous marker on that line) to the marker's end. A
+    // pattern that searched for the line start lazily from every position took seconds on a
+    // long line with an incomplete path.
+    static const QRegularExpression marcador(uR"([\\/]areas_de_tarefa[\\/][^\\/\r\n]+[\\/])"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
     const QString troca =
         idioma::t(u"Área temporária do Lumora"_s) + u" → "_s + idioma::t(u"Projeto"_s) + u"/"_s;
     QString saida;
     qsizetype ultimo = 0;
-    for (auto it = padrao.globalMatch(texto); it.hasNext();) {
+    for (auto it = marcador.globalMatch(texto); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        saida += QStringView(texto).mid(ultimo, m.capturedStart() - ultimo);
+        qsizetype inicio = m.capturedStart();
+        while (inicio > ultimo && texto.at(inicio - 1) != u'\n' && texto.at(inicio - 1) != u'\r')
+            --inicio;
+        saida += QStringView(texto).mid(ultimo, inicio - ultimo);
         saida += troca;
         ultimo = m.capturedEnd();
     }
@@ -121,8 +125,7 @@ void estilizarCartao(QFrame* f) {
 }
 
 QLabel* rotuloSimples(const QString& texto, const QColor& cor, bool legenda = true) {
-    auto* l = new QLabel(texto);
-    l->setTextFormat(Qt::PlainText);
+    QLabel* l = componentes::rotuloDeTexto(texto);
     l->setWordWrap(true);
     l->setFont(tema::atual().fonte(legenda ? tema::Papel::legenda : tema::Papel::corpo));
     l->setStyleSheet(u"color: %1; background: transparent; border: none;"_s.arg(tema::css(cor)));
@@ -178,7 +181,8 @@ QString CartaoRecolhivel::chave() const {
 }
 
 void CartaoRecolhivel::definirCabecalho(const QString& titulo, const QString& direita) {
-    _cabecalho->setText(titulo);
+    // Titles may carry a task's or a tool's name: its '&' marks no shortcut.
+    _cabecalho->setText(componentes::textoDeBotao(titulo));
     _direita->setText(direita);
     _direita->setVisible(!direita.isEmpty());
 }

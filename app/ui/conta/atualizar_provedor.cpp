@@ -71,7 +71,7 @@ PassoManual::PassoManual(const QString& comando, QWidget* pai) : QWidget(pai), _
     coluna->addWidget(componentes::rotulo(idioma::t(QStringLiteral("No terminal, rode:")), "legenda", this));
     auto* linha = new QHBoxLayout;
     linha->setSpacing(tema::espaco::p);
-    auto* texto = new QLabel(comando, this);
+    QLabel* texto = componentes::rotuloDeTexto(comando, this);
     texto->setObjectName(QStringLiteral("comando"));
     texto->setFont(tema::atual().fonte(tema::Papel::monoespacado));
     texto->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

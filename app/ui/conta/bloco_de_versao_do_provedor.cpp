@@ -109,7 +109,7 @@ void BlocoDeVersaoDoProvedor::_redesenhar() {
             auto* saida = componentes::rotulo(QString(), "legenda");
             saida->setWordWrap(false);
             saida->setText(saida->fontMetrics().elidedText(e.linha, Qt::ElideRight, 420));
-            saida->setToolTip(e.linha);
+            saida->setToolTip(componentes::dicaLiteral(e.linha));
             _coluna->addWidget(saida);
         }
         return;
@@ -120,13 +120,13 @@ void BlocoDeVersaoDoProvedor::_redesenhar() {
         erro->setObjectName(QStringLiteral("erroDaAtualizacao"));
         erro->setStyleSheet(QStringLiteral("color: %1;").arg(tema::css(cores.erro)));
         erro->setMaximumHeight(erro->fontMetrics().lineSpacing() * maxLinhas + 2);
-        erro->setToolTip(idioma::t(e.erro));
+        erro->setToolTip(componentes::dicaLiteral(idioma::t(e.erro)));
         _coluna->addWidget(erro);
     }
     if (!e.passoManual.isEmpty()) {
         _coluna->addWidget(componentes::rotulo(idioma::t(u"No terminal, rode:"_qs), "legenda"));
         auto* passo = new QHBoxLayout;
-        auto* comando = new QLabel(e.passoManual);
+        QLabel* comando = componentes::rotuloDeTexto(e.passoManual);
         comando->setObjectName(QStringLiteral("passoManual"));
         comando->setFont(tema::atual().fonte(tema::Papel::monoespacado));
         comando->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -40,7 +40,7 @@ QWidget* pilula(const QString& texto, const QColor& cor, const QString& icone, c
     auto* simbolo = new QLabel;
     simbolo->setPixmap(recursos::iconeDaInterface(icone, cor).pixmap(13, 13));
     l->addWidget(simbolo);
-    auto* rotulo = new QLabel(texto);
+    QLabel* rotulo = componentes::rotuloDeTexto(texto);
     rotulo->setObjectName(nome + u"Texto");
     rotulo->setStyleSheet(QStringLiteral("color: %1; font-size: %2pt; font-weight: 700;")
                               .arg(tema::css(cor))
@@ -52,7 +52,8 @@ QWidget* pilula(const QString& texto, const QColor& cor, const QString& icone, c
 // A one-line label cut with an ellipsis at whatever width it gets.
 class RotuloDeUmaLinha : public QLabel {
 public:
-    using QLabel::QLabel;
+    // Provider names come from the person or a server: plain text.
+    RotuloDeUmaLinha() { setTextFormat(Qt::PlainText); }
     QSize minimumSizeHint() const override { return {24, QLabel::minimumSizeHint().height()}; }
 
 protected:
@@ -176,7 +177,7 @@ void CartaoDeProvedor::_montar() {
     titulo->setProperty("papel", QStringLiteral("tituloDeLista"));
     const QString nome = _daCasa ? QStringLiteral("Lumora") : _perfil.name;
     titulo->setText(nome);
-    titulo->setToolTip(nome);
+    titulo->setToolTip(componentes::dicaLiteral(nome));
     titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     textos->addWidget(titulo);
     auto* pilulas = new QHBoxLayout;
@@ -211,12 +212,12 @@ void CartaoDeProvedor::_montar() {
         fichas->setSpacing(tema::espaco::xs);
         for (const QString& m : f.mostradas) {
             const bool atual = m == _perfil.model;
-            auto* ficha = new QLabel;
+            QLabel* ficha = componentes::rotuloDeTexto();
             ficha->setObjectName(atual ? QStringLiteral("fichaAtual") : QStringLiteral("ficha"));
             const QString rotulo = estado.rotuloDoModelo(m, _perfil.presetId);
             ficha->setText((atual ? u"✓ " : u"") +
                            ficha->fontMetrics().elidedText(rotulo, Qt::ElideRight, 150));
-            ficha->setToolTip(rotulo);
+            ficha->setToolTip(componentes::dicaLiteral(rotulo));
             QColor fundo = atual ? cores.primaria : cores.naSuperficie;
             fundo.setAlphaF(atual ? 0.12 : 0.06);
             ficha->setStyleSheet(
@@ -240,7 +241,7 @@ void CartaoDeProvedor::_montar() {
         erro->setObjectName(QStringLiteral("erroDoCartao"));
         erro->setStyleSheet(QStringLiteral("color: %1;").arg(tema::css(cores.erro)));
         erro->setMaximumHeight(erro->fontMetrics().lineSpacing() * 2 + 2);
-        erro->setToolTip(*_erro);
+        erro->setToolTip(componentes::dicaLiteral(*_erro));
         coluna->addWidget(erro);
     }
     auto* acoes = new QHBoxLayout;

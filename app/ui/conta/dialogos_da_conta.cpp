@@ -127,9 +127,9 @@ LinhaDeTermos::LinhaDeTermos(QWidget* pai) : QWidget(pai) {
                          link(QStringLiteral("termos"), idioma::t(u"Termos de Uso"_qs)) + u' ' +
                          idioma::t(u"e a"_qs).toHtmlEscaped() + u' ' +
                          link(QStringLiteral("privacidade"), idioma::t(u"Política de Privacidade"_qs)) + u'.';
-    _texto = new QLabel(html);
+    _texto = new QLabel;
+    componentes::textoRicoDoPrograma(_texto, html);
     _texto->setObjectName(QStringLiteral("termos-texto"));
-    _texto->setTextFormat(Qt::RichText);
     _texto->setWordWrap(true);
     _texto->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     _texto->setCursor(Qt::PointingHandCursor);

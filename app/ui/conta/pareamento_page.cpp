@@ -45,7 +45,7 @@ QWidget* aviso(const QString& icone, const QString& texto, std::optional<QColor>
     i->setFont(f);
     i->setStyleSheet(u"color: %1;"_qs.arg(tema::css(c)));
     i->setAlignment(Qt::AlignTop);
-    auto* l = new QLabel(texto);
+    QLabel* l = componentes::rotuloDeTexto(texto);
     l->setWordWrap(true);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     linha->addWidget(i);
@@ -383,7 +383,10 @@ void PainelEnviar::_redesenhar() {
 std::function<bool(QWidget*, const QString&, const QString&)>& PainelReceber::confirmar() {
     static std::function<bool(QWidget*, const QString&, const QString&)> f =
         [](QWidget* pai, const QString& titulo, const QString& texto) {
-            return QMessageBox::question(pai, titulo, texto) == QMessageBox::Yes;
+            // The text names a provider and an address from the other device: plain text.
+            QMessageBox caixa(QMessageBox::Question, titulo, texto, QMessageBox::Yes | QMessageBox::No, pai);
+            caixa.setTextFormat(Qt::PlainText);
+            return caixa.exec() == QMessageBox::Yes;
         };
     return f;
 }

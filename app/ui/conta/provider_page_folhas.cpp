@@ -182,7 +182,7 @@ void VisiveisSheet::_redesenhar() {
     for (const QString& m : listados()) {
         auto* item = new QListWidgetItem(estado.rotuloDoModelo(m, _presetId), _lista);
         item->setData(Qt::UserRole, m);
-        item->setToolTip(m);
+        item->setToolTip(componentes::dicaLiteral(m));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(_sel.contains(m) ? Qt::Checked : Qt::Unchecked);
     }
@@ -339,7 +339,7 @@ void ModelSheet::_redesenhar() {
     for (const QString& m : listados()) {
         auto* item = new QListWidgetItem(m, _lista);
         item->setData(Qt::UserRole, m);
-        item->setToolTip(m);
+        item->setToolTip(componentes::dicaLiteral(m));
         if (m == _atual) {
             item->setIcon(recursos::iconeDaInterface(QStringLiteral("marcado"), marca));
             item->setSelected(true);
@@ -418,7 +418,7 @@ CartaoDeHomologacao::CartaoDeHomologacao(const CertificacaoCode& veredicto, QWid
         rotulo->setWordWrap(false);
         linha->addWidget(rotulo, 1);
         const QString detalhe = r && !r->detalhe.trimmed().isEmpty() ? r->detalhe : t(u"Não verificado");
-        ladrilho->setToolTip(detalhe);
+        ladrilho->setToolTip(componentes::dicaLiteral(detalhe));
         ladrilho->setAccessibleName(t(p.rotulo) + u": " + (ok ? t(u"Aprovado") : t(u"Reprovado")));
         _ladrilhos << ladrilho;
     }

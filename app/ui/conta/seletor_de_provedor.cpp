@@ -73,7 +73,7 @@ LinhaDePreset::LinhaDePreset(const Preset& preset, const QString& icone, QWidget
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(idioma::t(preset.name));
     setAccessibleDescription(_descricao);
-    if (!_descricao.isEmpty()) setToolTip(_descricao);
+    if (!_descricao.isEmpty()) setToolTip(componentes::dicaLiteral(_descricao));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(_descricao.isEmpty() ? kAlturaSemDescricao : kAlturaComDescricao);
 }

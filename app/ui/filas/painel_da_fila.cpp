@@ -44,7 +44,9 @@ QLabel* icone(const QString& nome, const QColor& cor, int lado, QWidget* pai = n
 class LinhaCortada : public QLabel {
 public:
     LinhaCortada(QString texto, QWidget* pai = nullptr) : QLabel(pai), _texto(std::move(texto)) {
-        setToolTip(_texto);
+        // Prompts come from the person or from other devices: plain text.
+        setTextFormat(Qt::PlainText);
+        setToolTip(componentes::dicaLiteral(_texto));
         setMinimumWidth(40);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QLabel::setText(_texto);
@@ -64,7 +66,7 @@ private:
 
 QPushButton* chip(const QString& texto, bool marcado, QWidget* pai = nullptr) {
     const tema::Cores& c = tema::atual().cores();
-    auto* b = new QPushButton(texto, pai);
+    auto* b = new QPushButton(componentes::textoDeBotao(texto), pai);
     b->setCheckable(true);
     b->setChecked(marcado);
     b->setCursor(Qt::PointingHandCursor);

@@ -460,7 +460,10 @@ QCoro::Task<> alternarMensagemFixada(Message mensagem) {
 namespace {
 
 // The dialog's content: the pinned messages of one conversation, oldest first, read again
-// from the database only when what they depend on changed.
+// from the database only when what they depend on changed, and drawn again only when the
+// messages shown or their texts changed (the central state notices many times a second
+// while an answer streams: a redraw would throw the list back to the top and drop a
+// selection).
 class ConteudoDasFixadas : public QWidget {
 public:
     ConteudoDasFixadas(QString conversaId, QString dono, qint64 geracao)
@@ -482,8 +485,8 @@ public:
         }
         const QString assinatura = _assinatura();
         if (assinatura != _ultimaAssinatura) {
+            // What is shown stays until the new reading arrives.
             _ultimaAssinatura = assinatura;
-            _carregado.reset();
             assincrono::soltar(_carregar(assinatura), u"[fixadas] leitura: "_s);
         }
         _desenhar();
@@ -525,7 +528,8 @@ private:
         eu->_desenhar();
     }
 
-    void _mostrar(QWidget* w) {
+    void _mostrar(QWidget* w, QString desenho = {}) {
+        _desenho = std::move(desenho);
         while (QLayoutItem* item = _coluna->takeAt(0)) {
             if (QWidget* antigo = item->widget()) {
                 componentes::tirarDaTela(antigo);
@@ -550,13 +554,21 @@ private:
         }
         const QStringList fixadas = Store::instance().mensagensFixadas(_conversaId);
         QList<Message> mostradas;
+        QStringList desenho{u"lista"_s};
         for (const Message& m : std::as_const(*_carregado))
-            if (fixadas.contains(m.id)) mostradas << m;
+            if (fixadas.contains(m.id)) {
+                mostradas << m;
+                desenho << m.id << m.text();
+            }
+        // The same messages with the same texts: what is on screen stays, scroll and selection too.
+        const QString assinaturaDoDesenho =
+            desenho.join(QChar(0x1f)) + QChar(0x1e) + QString::number(int(tema::atual().escuro()));
+        if (assinaturaDoDesenho == _desenho) return;
         if (mostradas.isEmpty()) {
             auto* vazio = componentes::rotulo(idioma::t(u"Nenhuma mensagem fixada."_s), "secundario");
             vazio->setObjectName(u"nenhuma-fixada"_s);
             vazio->setAlignment(Qt::AlignCenter);
-            _mostrar(vazio);
+            _mostrar(vazio, assinaturaDoDesenho);
             return;
         }
         auto* rolagem = new QScrollArea;
@@ -581,9 +593,8 @@ private:
             linha->setObjectName(u"fixada-"_s + m.id);
             auto* h = new QHBoxLayout(linha);
             h->setContentsMargins(0, tema::espaco::p, 0, tema::espaco::p);
-            auto* texto = new QLabel(contexto_interno::textoPublicoDoModelo(m.text()));
+            QLabel* texto = componentes::rotuloDeTexto(contexto_interno::textoPublicoDoModelo(m.text()));
             texto->setObjectName(u"texto"_s);
-            texto->setTextFormat(Qt::PlainText);
             texto->setWordWrap(true);
             texto->setTextInteractionFlags(Qt::TextSelectableByMouse);
             texto->setFont(tema::atual().fonte(tema::Papel::corpo));
@@ -599,7 +610,7 @@ private:
         }
         col->addStretch();
         rolagem->setWidget(lista);
-        _mostrar(rolagem);
+        _mostrar(rolagem, assinaturaDoDesenho);
     }
 
     QString _conversaId;
@@ -608,6 +619,8 @@ private:
     QVBoxLayout* _coluna = nullptr;
     QString _ultimaAssinatura;
     std::optional<QList<Message>> _carregado;
+    // What the content now shows (none: nothing or the wait).
+    QString _desenho;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "plataforma/recursos.h"
 #include "ui/base/animacao.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
 #include <QHBoxLayout>
@@ -75,10 +76,9 @@ ConteudoDoAvisoView::ConteudoDoAvisoView(ConteudoDoAviso conteudo, QWidget* pai)
     icone->setPixmap(recursos::iconeDaInterface(u"erro"_qs, c.erro).pixmap(16, 16));
     icone->setFixedSize(16, 16);
     linha->addWidget(icone, 0, Qt::AlignTop);
-    auto* texto = new QLabel(_conteudo.texto, this);
-    texto->setObjectName(u"conteudo-do-aviso-texto"_qs);
     // Texts of a notice may come from a server or a host: never read as markup.
-    texto->setTextFormat(Qt::PlainText);
+    QLabel* texto = componentes::rotuloDeTexto(_conteudo.texto, this);
+    texto->setObjectName(u"conteudo-do-aviso-texto"_qs);
     texto->setWordWrap(true);
     texto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     texto->setStyleSheet(u"color: %1;"_qs.arg(tema::css(c.naSuperficie)));

@@ -1,6 +1,7 @@
 #include "ui/mensagem/aviso_no_topo.h"
 
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_flutuante.h"
 
@@ -154,8 +155,7 @@ QWidget* construirPeca(const PecaDoAviso& p) {
     using T = PecaDoAviso::Tipo;
     switch (p.tipo) {
     case T::texto: {
-        auto* l = new QLabel(p.texto);
-        l->setTextFormat(Qt::PlainText);
+        QLabel* l = componentes::rotuloDeTexto(p.texto);
         l->setWordWrap(true);
         return l;
     }

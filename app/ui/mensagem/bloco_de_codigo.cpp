@@ -5,6 +5,7 @@
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/arquivos/previa_page.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/codigo_realce.h"
@@ -84,7 +85,9 @@ BlocoDeCodigo::BlocoDeCodigo(const QString& linguagem, const QString& codigo, bo
     coluna->setContentsMargins(tema::espaco::m, tema::espaco::xs, tema::espaco::xs, tema::espaco::p);
     coluna->setSpacing(tema::espaco::xxs);
     auto* topo = new QHBoxLayout();
-    auto* nome = new QLabel(_linguagem.isEmpty() ? idioma::t(u"código"_qs) : _linguagem, this);
+    // The fence's language is the model's word: plain text.
+    QLabel* nome =
+        componentes::rotuloDeTexto(_linguagem.isEmpty() ? idioma::t(u"código"_qs) : _linguagem, this);
     nome->setObjectName(u"linguagem-do-codigo"_qs);
     QFont negrito = tema::atual().fonte(tema::Papel::legenda);
     negrito.setBold(true);

@@ -2,6 +2,7 @@
 
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
 #include <QHBoxLayout>
@@ -20,9 +21,10 @@ ImagemDaConversa::ImagemDaConversa(const QString& destino, bool sensivel, bool p
     auto* linha = new QHBoxLayout(this);
     linha->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
     const QString host = QUrl(destino).host();
-    auto* rotulo = new QLabel((sensivel ? idioma::t(u"Imagem sensível"_qs) : idioma::t(u"Imagem"_qs)) +
-                                  (host.isEmpty() ? QString() : u" · "_qs + host),
-                              this);
+    QLabel* rotulo =
+        componentes::rotuloDeTexto((sensivel ? idioma::t(u"Imagem sensível"_qs) : idioma::t(u"Imagem"_qs)) +
+                                       (host.isEmpty() ? QString() : u" · "_qs + host),
+                                   this);
     rotulo->setStyleSheet(u"color: "_qs + tema::css(c.naSuperficieVariante) +
                           u"; background: transparent;"_qs);
     rotulo->setToolTip(idioma::t(u"Abrir imagem"_qs));

@@ -63,15 +63,15 @@ QToolButton* botaoDeTexto(const QString& nome, const QString& icone, const QStri
 class LinhaComReticencias : public QLabel {
 public:
     LinhaComReticencias(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito = false) {
-        setText(texto);
         setTextFormat(Qt::PlainText);
+        setText(texto);
         QFont f = tema::atual().fonte(papel);
         f.setBold(negrito);
         setFont(f);
         QPalette p = palette();
         p.setColor(QPalette::WindowText, cor);
         setPalette(p);
-        setToolTip(texto);
+        setToolTip(componentes::dicaLiteral(texto));
         setMinimumWidth(0);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }

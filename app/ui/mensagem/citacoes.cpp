@@ -3,6 +3,7 @@
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/links_da_conversa.h"
 
@@ -234,7 +235,8 @@ QLabel* icone(const QString& nome, const QColor& cor, int lado, QWidget* pai) {
     return l;
 }
 QLabel* rotulo(const QString& texto, double tamanho, int peso, const QColor& cor, QWidget* pai) {
-    auto* l = new QLabel(texto, pai);
+    // Sources' titles, sites and snippets come from the web: plain text.
+    QLabel* l = componentes::rotuloDeTexto(texto, pai);
     QFont f = tema::atual().fonte(tema::Papel::corpo);
     f.setPixelSize(qRound(tamanho * tema::atual().escalaTexto()));
     f.setWeight(QFont::Weight(peso));
@@ -260,7 +262,7 @@ void limitarLinhas(QLabel* l, const QString& texto, int largura, int linhas) {
         resto = resto.mid(n).trimmed();
     }
     l->setText(saida.join(u'\n'));
-    l->setToolTip(texto);
+    l->setToolTip(componentes::dicaLiteral(texto));
 }
 } // namespace
 

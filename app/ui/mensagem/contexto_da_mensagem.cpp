@@ -26,12 +26,14 @@ ContextoDaMensagem para(const Message& m) {
         (estado.conta && !estado.conta->name.trimmed().isEmpty()) ? estado.conta->name : store.localName();
     c.mostrarRaciocinio = store.showReasoning();
     c.escuro = tema::atual().escuro();
-    if (m.role == u"assistant" && !m.geracaoAoVivo) {
+    if (m.role == u"assistant") {
         std::optional<Conversation> conversa;
         if (estado.conversaAtual && estado.conversaAtual->id == m.conversationId)
             conversa = estado.conversaAtual;
-        if (const std::optional<ProviderProfile> perfil = estado.provedorDaConversa(conversa))
-            c.daCasa = estado.ehDaCasa(*perfil);
+        const std::optional<ProviderProfile> perfil = estado.provedorDaConversa(conversa);
+        // The header's brand badge: the provider first, the model's name second.
+        c.perfilDoProvedor = perfil;
+        if (perfil && !m.geracaoAoVivo) c.daCasa = estado.ehDaCasa(*perfil);
     }
     const QString conversaId = m.conversationId;
     const QString mensagemId = m.id;

@@ -264,7 +264,8 @@ private:
 
 QLabel* rotuloDe(const QString& nome, tema::Papel papel, const QColor& cor, QWidget* pai,
                  bool negrito = false) {
-    auto* l = new QLabel(pai);
+    // Status lines carry tool names and prompts: plain text.
+    QLabel* l = componentes::rotuloDeTexto({}, pai);
     l->setObjectName(nome);
     QFont f = tema::atual().fonte(papel);
     f.setBold(negrito);

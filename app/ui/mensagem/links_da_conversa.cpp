@@ -9,6 +9,7 @@
 #include "ui/arquivos/abrir_com.h"
 #include "ui/arquivos/icones_arquivo.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 
@@ -259,7 +260,8 @@ DialogoDoLink::DialogoDoLink(const QUrl& uri, const QString& rotulo, QWidget* pa
     glifo->setPixmap(recursos::iconeDaInterface(u"link"_qs, c.primaria).pixmap(20, 20));
     topo->addWidget(glifo, 0, Qt::AlignTop);
     const QString r = rotulo.trimmed();
-    _titulo = new QLabel((!r.isEmpty() && r != texto) ? r : host, this);
+    // The link's text, host and address come from the model: plain text.
+    _titulo = componentes::rotuloDeTexto((!r.isEmpty() && r != texto) ? r : host, this);
     _titulo->setObjectName(u"link-acoes-titulo"_qs);
     QFont ft = tema::atual().fonte(tema::Papel::corpo);
     ft.setPixelSize(qRound(16 * tema::atual().escalaTexto()));
@@ -271,7 +273,7 @@ DialogoDoLink::DialogoDoLink(const QUrl& uri, const QString& rotulo, QWidget* pa
     coluna->addLayout(topo);
     coluna->addSpacing(tema::espaco::m);
 
-    auto* rotuloHost = new QLabel(host, this);
+    QLabel* rotuloHost = componentes::rotuloDeTexto(host, this);
     QFont fh = tema::atual().fonte(tema::Papel::corpo);
     fh.setPixelSize(qRound(13 * tema::atual().escalaTexto()));
     fh.setWeight(QFont::Bold);
@@ -279,7 +281,7 @@ DialogoDoLink::DialogoDoLink(const QUrl& uri, const QString& rotulo, QWidget* pa
     coluna->addWidget(rotuloHost);
     coluna->addSpacing(tema::espaco::p);
 
-    auto* caixa = new QLabel(texto, this);
+    QLabel* caixa = componentes::rotuloDeTexto(texto, this);
     caixa->setMaximumWidth(440 - 2 * tema::espaco::gg);
     caixa->setObjectName(u"link-acoes-url"_qs);
     caixa->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -498,7 +498,7 @@ struct Desenhista {
                 else
                     fluxo += blocoHtml(no, false);
             } else if (n.tipo() == u"table" && vista._ganchos.tabela) {
-                widget(vista._ganchos.tabela(linhasDaTabela(no)));
+                widget(vista._ganchos.tabela(linhasDaTabela(no), fonte.formulas));
             } else if (t == CMARK_NODE_PARAGRAPH && paragrafoEspecial(no)) {
                 continue;
             } else {

@@ -60,6 +60,17 @@ struct LinkNaLinha {
     std::shared_ptr<const PecaEmLinha> peca;
 };
 
+// Texts of a markdown text with its math taken out: each formula becomes a private-use
+// mark that the renderer draws.
+struct TextoSemMatematica {
+    struct Formula {
+        QString tex;
+        bool exibida = false;
+    };
+    QString texto;
+    QList<Formula> formulas;
+};
+
 struct GanchosDoMarkdown {
     // Visible text (plain), visible content as rich text, destination.
     std::function<LinkNaLinha(const QString&, const QString&, const QString&)> link;
@@ -71,8 +82,8 @@ struct GanchosDoMarkdown {
     std::function<QWidget*(const QString&, const QString&)> blocoDeCodigo;
     // Destination -> component.
     std::function<QWidget*(const QString&)> imagem;
-    // Rows -> component.
-    std::function<QWidget*(const QList<LinhaDaTabela>&)> tabela;
+    // Rows and the text's formulas (cells name them "formula:<n>") -> component.
+    std::function<QWidget*(const QList<LinhaDaTabela>&, const QList<TextoSemMatematica::Formula>&)> tabela;
 };
 
 // One link as drawn, for readers of the drawing (tests, accessibility).
@@ -82,16 +93,6 @@ struct LinkDesenhado {
     QString tipo;
 };
 
-// Texts of a markdown text with its math taken out: each formula becomes a private-use
-// mark that the renderer draws.
-struct TextoSemMatematica {
-    struct Formula {
-        QString tex;
-        bool exibida = false;
-    };
-    QString texto;
-    QList<Formula> formulas;
-};
 TextoSemMatematica separarMatematica(const QString& texto);
 
 // The drawing of one markdown text: a column of the pieces described above.

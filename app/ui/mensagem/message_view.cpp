@@ -1,5 +1,6 @@
 #include "ui/mensagem/message_view.h"
 
+#include "ui/conta/marca_provedor.h"
 #include "ui/mensagem/citacoes.h"
 
 #include "core/base/assincrono.h"
@@ -55,8 +56,9 @@ QString cor(const QColor& c) {
     return tema::css(c);
 }
 
+// Model names, errors, prompts and senders come from outside: plain text.
 QLabel* rotulo(const QString& texto, tema::Papel papel, const QColor& c, QWidget* pai) {
-    auto* l = new QLabel(texto, pai);
+    QLabel* l = componentes::rotuloDeTexto(texto, pai);
     l->setFont(tema::atual().fonte(papel));
     l->setStyleSheet(u"color: "_qs + cor(c) + u"; background: transparent;"_qs);
     return l;
@@ -224,9 +226,9 @@ QLabel* textoEspacado(const QString& texto, tema::Papel papel, double escala, co
     QFont f = tema::atual().fonte(papel);
     if (escala != 1.0) f.setPixelSize(std::max(9, qRound(f.pixelSize() * escala)));
     l->setFont(f);
-    l->setTextFormat(Qt::RichText);
-    l->setText(u"<div style=\"line-height:140%\">"_qs + texto.toHtmlEscaped().replace(u'\n', u"<br>"_qs) +
-               u"</div>"_qs);
+    // Rich text only for the line height; the text itself is escaped.
+    componentes::textoRicoDoPrograma(l, u"<div style=\"line-height:140%\">"_qs +
+                                            texto.toHtmlEscaped().replace(u'\n', u"<br>"_qs) + u"</div>"_qs);
     l->setWordWrap(true);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->setStyleSheet(u"color: "_qs + cor(c) + u"; background: transparent;"_qs);
@@ -537,10 +539,9 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
         auto* l = linha();
         l->setSpacing(tema::espaco::p);
         l->addStretch();
-        auto* bolha = new QLabel(texto, this);
+        QLabel* bolha = componentes::rotuloDeTexto(texto, this);
         bolha->setObjectName(u"bolha-do-usuario"_qs);
         bolha->setWordWrap(true);
-        bolha->setTextFormat(Qt::PlainText);
         bolha->setTextInteractionFlags(Qt::TextSelectableByMouse);
         bolha->setContextMenuPolicy(Qt::NoContextMenu);
         QFont f = tema::atual().fonte(tema::Papel::corpo);
@@ -623,11 +624,8 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
     if (!_entradas.continuaAnterior) {
         auto* topo = linha();
         topo->setSpacing(tema::espaco::p);
-        auto* marca = new QLabel(this);
+        auto* marca = new MarcaDoProvedor(m.model, _contexto.perfilDoProvedor, 18, this);
         marca->setObjectName(u"marca-do-provedor"_qs);
-        marca->setPixmap(
-            recursos::iconeDoApp(36).scaled(18, 18, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        marca->setFixedSize(18, 18);
         topo->addWidget(marca);
         const QString nome = m.model.isEmpty()
                                  ? idioma::t(u"Assistente"_qs)

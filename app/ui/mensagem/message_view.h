@@ -11,6 +11,7 @@
 
 #include "core/base/json.h"
 #include "core/registros/models.h"
+#include "core/registros/models_provedor.h"
 #include "ui/mensagem/estado_da_resposta.h"
 #include "ui/mensagem/respostas_intercaladas.h"
 
@@ -75,6 +76,8 @@ struct ContextoDaMensagem {
     bool salaCompartilhada = false;
     // The answer's provider is the house provider and no generation metadata came yet.
     bool daCasa = false;
+    // The provider of the answer's conversation, for its brand badge.
+    std::optional<ProviderProfile> perfilDoProvedor;
     bool escuro = false;
     // Saves an edited text block: (block text as drawn, new text, occurrence index).
     SalvarBlocoDoTrecho aoSalvarBloco;

@@ -77,7 +77,8 @@ std::unique_ptr<ServicosDasMidias> g_servicos;
 
 QLabel* rotuloPequeno(const QString& texto, const QColor& cor, double tamanho, QWidget* pai,
                       bool negrito = false) {
-    auto* l = new QLabel(texto, pai);
+    // File names, reasons and mentions come from outside: plain text.
+    QLabel* l = componentes::rotuloDeTexto(texto, pai);
     QFont f = l->font();
     f.setPixelSize(qRound(tamanho * tema::atual().escalaTexto()));
     f.setBold(negrito);
@@ -200,7 +201,7 @@ ImagensDaMensagem::ImagensDaMensagem(const QList<ContentPart>& partes, bool minh
             tile = caixaComIcone(u"imagem"_s, QFileInfo(caminho).fileName(), QSize(160, 64), coluna);
         }
         tile->setObjectName(u"imagem-da-mensagem"_s);
-        tile->setToolTip(QFileInfo(caminho).fileName());
+        tile->setToolTip(componentes::dicaLiteral(QFileInfo(caminho).fileName()));
         v->addWidget(tile, 0, lado);
         v->addWidget(new OndeMoraAImagem(p, mensagem, mensagem ? k : -1, coluna), 0, lado);
         fluxo->addWidget(coluna);
@@ -314,7 +315,7 @@ ArquivosProntos::ArquivosProntos(const QList<ContentPart>& partes, QWidget* pai)
         const QString motivo = p.motivo().value_or(QString());
         auto* chip = new QToolButton(this);
         chip->setObjectName(u"arquivo-pronto"_s);
-        chip->setToolTip(endereco);
+        chip->setToolTip(componentes::dicaLiteral(endereco));
         chip->setCursor(Qt::PointingHandCursor);
         chip->setAutoRaise(true);
         chip->setStyleSheet(
@@ -456,7 +457,7 @@ private:
         QWidget* grande = MiniaturasDaAcao::capa(_dono->midias().at(_indice), true, _previa);
         grande->setFixedSize(largura - 16, 220);
         v->addWidget(grande);
-        auto* legenda = new QLabel(_legenda, _previa);
+        QLabel* legenda = componentes::rotuloDeTexto(_legenda, _previa);
         legenda->setObjectName(u"legenda"_s);
         legenda->setWordWrap(true);
         v->addWidget(legenda);
@@ -555,7 +556,7 @@ FichasDeMencoesDaMensagem::FichasDeMencoesDaMensagem(const QList<ContentPart>& p
         auto* t = rotuloPequeno(QString(), c.naContainerSecundario, 11, chip);
         t->setObjectName(u"rotulo"_s);
         t->setText(t->fontMetrics().elidedText(rotulo, Qt::ElideRight, 220));
-        t->setToolTip(rotulo);
+        t->setToolTip(componentes::dicaLiteral(rotulo));
         h->addWidget(t);
         chip->setFixedSize(h->sizeHint());
         fluxo->addWidget(chip);

@@ -44,8 +44,8 @@ QString falso(bool b) {
 }
 } // namespace
 
-VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<QString, int>& contador,
-                             const EntradasDoTrecho& e, QWidget* pai)
+VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
+                             const QHash<QString, int>& anteriores, const EntradasDoTrecho& e, QWidget* pai)
     : QWidget(pai), _texto(texto), _chave(chave) {
     VigiaDeTravamento::marcar(texto.size() <= 8000 ? u"markdown:montar"_qs : u"markdown:bloco-longo"_qs);
     const QString sufixo =
@@ -104,10 +104,10 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<Q
                u"</span>"_qs;
     };
 
-    g.blocoDeCodigo = [this, &contador, e](const QString& linguagem, const QString& codigo) -> QWidget* {
+    // The hooks outlive this constructor: they hold the counts they need, not the caller's.
+    g.blocoDeCodigo = [this, anteriores, e](const QString& linguagem, const QString& codigo) -> QWidget* {
         if (bloco_texto_editavel::infoEditavel(linguagem)) {
-            const int n = contador.value(codigo, 0);
-            contador.insert(codigo, n + 1);
+            const int n = anteriores.value(codigo, 0) + _editaveis.value(codigo, 0);
             _editaveis[codigo] += 1;
             SalvarTextoDoBloco salvar;
             if (e.aoSalvarBloco)
@@ -131,8 +131,10 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave, QHash<Q
         return img;
     };
 
-    g.tabela = [this, estilo, id = e.conversaId](const QList<markdown::LinhaDaTabela>& linhas) -> QWidget* {
-        auto* t = new TabelaDaConversa(linhas, estilo, id);
+    g.tabela = [this, estilo,
+                id = e.conversaId](const QList<markdown::LinhaDaTabela>& linhas,
+                                   const QList<markdown::TextoSemMatematica::Formula>& formulas) -> QWidget* {
+        auto* t = new TabelaDaConversa(linhas, estilo, id, formulas);
         connect(t, &TabelaDaConversa::linkAtivado, this, [this](const QString& ancora) {
             if (ancora.startsWith(u"#l"_qs)) _markdown->ativarLink(ancora.mid(2).toInt());
         });

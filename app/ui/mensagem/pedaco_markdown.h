@@ -52,8 +52,9 @@ class PreviaFlutuante;
 class VistaDoPedaco : public QWidget {
     Q_OBJECT
 public:
-    // `contador`: editable blocks already built in this build of the stretch, by text.
-    VistaDoPedaco(const QString& texto, const QString& chave, QHash<QString, int>& contador,
+    // `anteriores`: editable blocks already built before this piece in this build of the
+    // stretch, by text; the piece counts on from there (`editaveisContados`).
+    VistaDoPedaco(const QString& texto, const QString& chave, const QHash<QString, int>& anteriores,
                   const EntradasDoTrecho& entradas, QWidget* pai = nullptr);
 
     const QString& texto() const { return _texto; }

@@ -215,6 +215,8 @@ QString RespostaTransmitida::_assinatura() const {
 VistaDoPedaco* RespostaTransmitida::_novoPedaco(const QString& texto, const QString& chave,
                                                 QHash<QString, int>& contador) {
     auto* v = new VistaDoPedaco(texto, chave, contador, _entradas);
+    for (auto it = v->editaveisContados().cbegin(); it != v->editaveisContados().cend(); ++it)
+        contador[it.key()] += it.value();
     connect(v, &VistaDoPedaco::linkAtivado, this, &RespostaTransmitida::linkAtivado);
     connect(v, &VistaDoPedaco::guardarImagemSensivel, this, &RespostaTransmitida::guardarImagemSensivel);
     return v;

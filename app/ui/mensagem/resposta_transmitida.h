@@ -99,6 +99,7 @@ private:
     void _pararRevelacao();
     void _montar();
     QString _assinatura() const;
+    // A new piece counting its editable blocks on from `contador`, which it then advances.
     VistaDoPedaco* _novoPedaco(const QString& texto, const QString& chave, QHash<QString, int>& contador);
 
     EntradasDoTrecho _entradas;

@@ -2,6 +2,7 @@
 
 #include "ui/mensagem/selecao_segura.h"
 
+#include "core/texto/bloco_texto_editavel.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
@@ -156,7 +157,7 @@ QWidget* grupoSimples(const QList<AcaoDaIa>& acoes, const QStringList& emCurso) 
     coluna->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
     coluna->setSpacing(tema::espaco::xxs);
     const auto linha = [&](const QString& texto) {
-        auto* l = new QLabel(texto, quadro);
+        QLabel* l = componentes::rotuloDeTexto(texto, quadro);
         l->setFont(tema::atual().fonte(tema::Papel::legenda));
         l->setStyleSheet(u"color: "_qs + tema::css(c.naSuperficieVariante) +
                          u"; background: transparent;"_qs);
@@ -172,6 +173,16 @@ QWidget* grupoSimples(const QList<AcaoDaIa>& acoes, const QStringList& emCurso) 
 
 QString identidade(const void* p) {
     return QString::number(quintptr(p), 16);
+}
+
+// A stretch counts its editable blocks from 0, the save over the whole message: a block's
+// index goes on from the identical blocks in the text before the stretch.
+SalvarBlocoDoTrecho contandoDesde(SalvarBlocoDoTrecho salvar, QString antes) {
+    if (!salvar || antes.isEmpty()) return salvar;
+    return [salvar = std::move(salvar), antes = std::move(antes)](QString atual, QString novo, int indice) {
+        const int anteriores = bloco_texto_editavel::contarBlocosDeTextoEditavel(antes, atual);
+        return salvar(std::move(atual), std::move(novo), indice + anteriores);
+    };
 }
 } // namespace
 
@@ -260,6 +271,7 @@ void CorpoDaResposta::definir(const EntradasDoCorpo& e) {
                 QWidget* w = congelado.value(chave).data();
                 if (!w) {
                     EntradasDoTrecho t = base;
+                    t.aoSalvarBloco = contandoDesde(base.aoSalvarBloco, texto.left(p));
                     t.texto = pedaco;
                     t.emTransmissao = false;
                     t.idDoBloco =
@@ -287,6 +299,7 @@ void CorpoDaResposta::definir(const EntradasDoCorpo& e) {
         }
         if (p < L) {
             EntradasDoTrecho t = base;
+            t.aoSalvarBloco = contandoDesde(base.aoSalvarBloco, texto.left(p));
             t.texto = texto.mid(p);
             t.emTransmissao = e.transmitindo;
             t.idDoBloco = e.mensagemId + u":cauda:"_qs + QString::number(p);

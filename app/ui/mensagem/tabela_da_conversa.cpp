@@ -58,8 +58,11 @@ void _visualizarTabela(const QList<markdown::LinhaDaTabela>& linhas, const QStri
 
 TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
                                    const markdown::EstiloDoMarkdown& estilo, const QString& conversaId,
-                                   QWidget* pai)
+                                   const QList<markdown::TextoSemMatematica::Formula>& formulas, QWidget* pai)
     : QFrame(pai), _linhas(linhas) {
+    QList<TextoRico::FormulaEmLinha> formulasDasCelulas;
+    for (const auto& f : formulas)
+        formulasDasCelulas.append({f.tex, f.exibida});
     setObjectName(u"tabela"_qs);
     _nLinhas = int(linhas.size());
     for (const auto& l : linhas)
@@ -129,7 +132,7 @@ TabelaDaConversa::TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas,
                                                            dado.html.trimmed() + u"</span>"_qs
                                                      : dado.html.trimmed();
                 t->definir(u"<p align=\""_qs + alinhar + u"\" style=\"margin:0px;\">"_qs + html + u"</p>"_qs,
-                           corpo, estilo.corDoTexto);
+                           corpo, estilo.corDoTexto, formulasDasCelulas);
                 connect(t, &TextoRico::linkAtivado, this, &TabelaDaConversa::linkAtivado);
                 caixa->addWidget(t, 0, Qt::AlignVCenter);
             }

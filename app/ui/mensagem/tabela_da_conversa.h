@@ -28,8 +28,11 @@ void _visualizarTabela(const QList<markdown::LinhaDaTabela>& linhas, const QStri
 class TabelaDaConversa : public QFrame {
     Q_OBJECT
 public:
+    // `formulas`: those of the whole text, which the cells name by index.
     TabelaDaConversa(const QList<markdown::LinhaDaTabela>& linhas, const markdown::EstiloDoMarkdown& estilo,
-                     const QString& conversaId, QWidget* pai = nullptr);
+                     const QString& conversaId,
+                     const QList<markdown::TextoSemMatematica::Formula>& formulas = {},
+                     QWidget* pai = nullptr);
     int linhas() const { return _nLinhas; }
     int colunas() const { return _colunas; }
     QString textoDaCelula(int linha, int coluna) const;

@@ -1,6 +1,7 @@
 #include "ui/mensagem/texto_rico.h"
 
 #include "core/base/relogio.h"
+#include "ui/base/componentes.h"
 #include "ui/mensagem/formulas.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -278,7 +279,7 @@ bool TextoRico::event(QEvent* evento) {
         if (dica.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(ajuda->globalPos(), dica, this);
+            QToolTip::showText(ajuda->globalPos(), componentes::dicaLiteral(dica), this);
         return true;
     }
     return QWidget::event(evento);

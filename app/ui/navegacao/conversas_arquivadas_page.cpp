@@ -196,9 +196,8 @@ QWidget* ConversasArquivadasPage::_linha(const Conversation& conversa) {
     fila->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::p, tema::espaco::p);
     fila->setSpacing(tema::espaco::m);
     fila->addWidget(icone(u"arquivo"_qs, tema::icone::lista));
-    auto* titulo = new QLabel(idioma::tituloDaConversa(conversa.title));
+    QLabel* titulo = componentes::rotuloDeTexto(idioma::tituloDaConversa(conversa.title));
     titulo->setProperty("papel", QStringLiteral("tituloDeLista"));
-    titulo->setTextFormat(Qt::PlainText);
     titulo->setMinimumWidth(0);
     titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     fila->addWidget(titulo, 1);

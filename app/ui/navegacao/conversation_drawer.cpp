@@ -361,7 +361,7 @@ private:
 namespace {
 
 QLabel* rotuloPequeno(const QString& texto, const QColor& cor, int tamanho, int peso, QWidget* pai) {
-    auto* l = new QLabel(texto, pai);
+    QLabel* l = componentes::rotuloDeTexto(texto, pai);
     QFont f = l->font();
     f.setPixelSize(tamanho);
     f.setWeight(QFont::Weight(peso));

@@ -126,7 +126,7 @@ QWidget* conteudoDoDropdown(largura::Dropdown& painel, const QString& nome, bool
         recursos::iconeDaInterface(ssh ? QStringLiteral("servidor") : QStringLiteral("pasta"), c.primaria)
             .pixmap(18, 18));
     topo->addWidget(icone);
-    auto* titulo = new QLabel;
+    QLabel* titulo = componentes::rotuloDeTexto();
     titulo->setObjectName(QStringLiteral("nome-da-pasta"));
     QFont f = titulo->font();
     f.setBold(true);
@@ -156,18 +156,19 @@ QWidget* conteudoDoDropdown(largura::Dropdown& painel, const QString& nome, bool
         linha->addWidget(i, 0, Qt::AlignTop);
         auto* textos = new QVBoxLayout;
         textos->setSpacing(1);
-        auto* rotulo = new QLabel(e.rotulo);
+        QLabel* rotulo = componentes::rotuloDeTexto(e.rotulo);
         rotulo->setObjectName(QStringLiteral("rotulo"));
         rotulo->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tema::css(cor)));
         textos->addWidget(rotulo);
         if (!e.detalhe.isEmpty()) {
-            auto* detalhe = new QLabel(e.detalhe);
+            // Paths and server names come from outside: plain text.
+            QLabel* detalhe = componentes::rotuloDeTexto(e.detalhe);
             detalhe->setObjectName(QStringLiteral("detalhe"));
             QFont fd = detalhe->font();
             fd.setPixelSize(11);
             detalhe->setFont(fd);
             detalhe->setText(QFontMetrics(fd).elidedText(e.detalhe, Qt::ElideRight, 270));
-            detalhe->setToolTip(e.detalhe);
+            detalhe->setToolTip(componentes::dicaLiteral(e.detalhe));
             detalhe->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                                        .arg(tema::css(e.perigo ? c.erro : c.naSuperficieVariante)));
             textos->addWidget(detalhe);

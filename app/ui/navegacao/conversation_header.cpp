@@ -2,6 +2,7 @@
 
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
 #include <QEvent>
@@ -51,7 +52,8 @@ ConversationHeader::ConversationHeader(Dados dados, QWidget* pai) : QWidget(pai)
     auto* coluna = new QVBoxLayout(_blocoDoTitulo);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(0);
-    auto* titulo = new QLabel(idioma::tituloDaConversa(_dados.conversa.title), _blocoDoTitulo);
+    auto* titulo =
+        componentes::rotuloDeTexto(idioma::tituloDaConversa(_dados.conversa.title), _blocoDoTitulo);
     titulo->setObjectName(QStringLiteral("titulo"));
     titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titulo->setFont(t.fonte(tema::Papel::tituloDeLista));

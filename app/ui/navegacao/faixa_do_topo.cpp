@@ -379,7 +379,7 @@ void Faixa::_avisoDoApp() {
     }
 
     if (_aviso->rotuloDaAcao) {
-        auto* acao = new QPushButton(*_aviso->rotuloDaAcao, corpo);
+        auto* acao = new QPushButton(componentes::textoDeBotao(*_aviso->rotuloDaAcao), corpo);
         acao->setObjectName(u"faixa-do-topo-acao"_qs);
         acao->setFlat(true);
         acao->setCursor(Qt::PointingHandCursor);

@@ -100,7 +100,7 @@ QWidget* _tagFicha(const QString& icone, const QString& texto, CorDaFicha cor) {
     auto* i = new QLabel;
     i->setPixmap(recursos::iconeDaInterface(icone, c).pixmap(14, 14));
     linha->addWidget(i);
-    auto* t = new QLabel(texto);
+    QLabel* t = componentes::rotuloDeTexto(texto);
     t->setObjectName(u"texto"_qs);
     aplicarFonte(t, 12, QFont::DemiBold, c);
     linha->addWidget(t);
@@ -122,13 +122,13 @@ QWidget* _linhaFicha(const QString& rotulo, const QString& valor, bool compacta 
     linha->setContentsMargins(0, compacta ? 1 : 3, 0, compacta ? 1 : 3);
     linha->setSpacing(8);
     const double tamanho = compacta ? 11.5 : 12.5;
-    auto* r = new QLabel(rotulo);
+    QLabel* r = componentes::rotuloDeTexto(rotulo);
     r->setObjectName(u"rotulo"_qs);
     r->setFixedWidth(116);
     aplicarFonte(r, tamanho, QFont::Normal, c.naSuperficieVariante);
     r->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     linha->addWidget(r);
-    auto* v = new QLabel(valor);
+    QLabel* v = componentes::rotuloDeTexto(valor);
     v->setObjectName(u"valor"_qs);
     aplicarFonte(v, tamanho, QFont::DemiBold, c.naSuperficie);
     v->setWordWrap(true);
@@ -408,7 +408,7 @@ FichaDaPasta::FichaDaPasta(const FatosDaFicha& f, QWidget* pai) : QWidget(pai) {
                                                    corAcento)
                             .pixmap(22, 22));
     cabecalho->addWidget(ladrilho, 0, Qt::AlignTop);
-    auto* titulo = new QLabel(f.projeto ? projeto::nomeVisivel(*f.projeto) : f.pasta);
+    QLabel* titulo = componentes::rotuloDeTexto(f.projeto ? projeto::nomeVisivel(*f.projeto) : f.pasta);
     titulo->setObjectName(u"titulo"_qs);
     aplicarFonte(titulo, 16, QFont::Bold, c.naSuperficie);
     titulo->setWordWrap(true);

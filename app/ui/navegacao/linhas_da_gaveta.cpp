@@ -33,7 +33,10 @@ using componentes::comAlfa;
 // A one-line label that ends in an ellipsis when cut.
 class RotuloCortado : public QLabel {
 public:
-    explicit RotuloCortado(const QString& texto, QWidget* pai = nullptr) : QLabel(texto, pai) {
+    explicit RotuloCortado(const QString& texto, QWidget* pai = nullptr) : QLabel(pai) {
+        // Titles and host names come from outside: plain text, set before the text.
+        setTextFormat(Qt::PlainText);
+        setText(texto);
         setMinimumWidth(0);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
@@ -65,7 +68,7 @@ QToolButton* botaoPequeno(const QString& nome, const QColor& cor, const QString&
     b->setIconSize(QSize(lado - 10, lado - 10));
     b->setFixedSize(lado, lado);
     b->setAutoRaise(true);
-    b->setToolTip(dica);
+    b->setToolTip(componentes::dicaLiteral(dica));
     b->setAccessibleName(dica);
     b->setCursor(Qt::PointingHandCursor);
     b->setObjectName(nome);
@@ -73,7 +76,7 @@ QToolButton* botaoPequeno(const QString& nome, const QColor& cor, const QString&
 }
 
 QLabel* texto(const QString& t, const QColor& cor, double tamanho, int peso, QWidget* pai) {
-    auto* l = new QLabel(t, pai);
+    QLabel* l = componentes::rotuloDeTexto(t, pai);
     QFont f = l->font();
     f.setPixelSize(qRound(tamanho));
     f.setWeight(QFont::Weight(peso));
@@ -149,7 +152,8 @@ LinhaDaConversa::LinhaDaConversa(DadosDaLinha dados, QWidget* pai) : QWidget(pai
                                  ? idioma::t(QStringLiteral("Agentes encontrados"))
                                  : _dados.origem;
         auto* raio = icone(QStringLiteral("raio"), QColor::fromRgba(corOrigem), 12, this);
-        raio->setToolTip(idioma::t(QStringLiteral("Aberta por")) + QStringLiteral(": ") + quem);
+        raio->setToolTip(
+            componentes::dicaLiteral(idioma::t(QStringLiteral("Aberta por")) + QStringLiteral(": ") + quem));
         fila->addWidget(raio, 0, Qt::AlignVCenter);
     }
     if (_dados.fixada) {
@@ -374,7 +378,7 @@ QWidget* selo(const QString& rotulo, const QString& nomeDoIcone, const QColor& c
     f->setSpacing(3);
     f->addWidget(icone(nomeDoIcone, cor, 10, s));
     f->addWidget(texto(rotulo, cor, 10, QFont::DemiBold, s));
-    s->setToolTip(dica);
+    s->setToolTip(componentes::dicaLiteral(dica));
     s->setObjectName(QStringLiteral("selo"));
     return s;
 }
@@ -418,7 +422,7 @@ CabecalhoDoGrupo::CabecalhoDoGrupo(DadosDoCabecalho dados, QWidget* pai)
         pilula->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;padding:0 5px;")
                                   .arg(tema::css(c.containerPrimario)));
         pilula->setObjectName(QStringLiteral("executando-na-pasta-") + _dados.titulo);
-        pilula->setToolTip(rodando);
+        pilula->setToolTip(componentes::dicaLiteral(rodando));
         pilula->setAccessibleName(idioma::t(QStringLiteral("Trabalhando")) + QStringLiteral(": ") +
                                   QString::number(_dados.resumo.rodando));
         fila->addWidget(pilula, 0, Qt::AlignVCenter);

@@ -413,8 +413,8 @@ void LumoraRail::_montarRodape() {
             visual.icone.isEmpty() ? QStringLiteral("chave") : visual.icone, QColor::fromRgba(visual.cor)));
         admin->setIconSize(QSize(20, 20));
         admin->setAutoRaise(true);
-        admin->setToolTip(idioma::t(QStringLiteral("Administração")) + QStringLiteral(" · ") +
-                          seloDaConta(e.conta));
+        admin->setToolTip(componentes::dicaLiteral(idioma::t(QStringLiteral("Administração")) +
+                                                   QStringLiteral(" · ") + seloDaConta(e.conta)));
         connect(admin, &QToolButton::clicked, this, [this, admin] { _abrirMenuAdmin(admin); });
         _rodape->addWidget(admin, 0, Qt::AlignHCenter);
     }
@@ -481,7 +481,8 @@ void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
                 }
                 auto* textos = new QVBoxLayout;
                 textos->setSpacing(1);
-                auto* titulo = new QLabel(i.titulo, b);
+                // The header holds the account's name and address: plain text.
+                QLabel* titulo = componentes::rotuloDeTexto(i.titulo, b);
                 titulo->setObjectName(QStringLiteral("titulo"));
                 QFont f = titulo->font();
                 f.setPointSizeF(i.tipo == ItemDaConta::Tipo::cabecalho ? 13.5 : 13.5 * 0.75);
@@ -493,7 +494,7 @@ void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
                 titulo->setStyleSheet(QStringLiteral("color:%1;").arg(tema::css(cor)));
                 textos->addWidget(titulo);
                 if (!i.detalhe.isEmpty()) {
-                    auto* detalhe = new QLabel(i.detalhe, b);
+                    QLabel* detalhe = componentes::rotuloDeTexto(i.detalhe, b);
                     detalhe->setObjectName(QStringLiteral("detalhe"));
                     detalhe->setWordWrap(i.destaque);
                     detalhe->setStyleSheet(
@@ -502,7 +503,7 @@ void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
                 }
                 fila->addLayout(textos, 1);
                 if (!i.dica.isEmpty()) {
-                    auto* dica = new QLabel(i.dica, b);
+                    QLabel* dica = componentes::rotuloDeTexto(i.dica, b);
                     dica->setStyleSheet(
                         QStringLiteral("color:%1;font-size:11px;").arg(tema::css(c.naSuperficieVariante)));
                     fila->addWidget(dica);

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QWindow>
@@ -394,15 +395,20 @@ void LumoraTitleBar::_abrirMenu(int i) {
     QPointer<LumoraTitleBar> eu = this;
     QList<SecaoDoMenu> secoes = secoesDosMenus().value(i);
     QPushButton* titulo = _menus.value(i);
-    auto abrir = [](QPointer<LumoraTitleBar> eu, QPushButton* titulo,
-                    QList<SecaoDoMenu> secoes) -> QCoro::Task<> {
-        auto tarefa = menuNoControle(titulo, std::move(secoes));
+    auto abrir = [](QPointer<LumoraTitleBar> eu, QPushButton* titulo, QList<SecaoDoMenu> secoes,
+                    decltype(AcoesDaMoldura::abrirMenu) abridor) -> QCoro::Task<> {
+        // On every way out, a failure to open the menu too: otherwise no menu opens again.
+        const auto liberar = qScopeGuard([eu] {
+            if (eu) eu->_menuAberto = false;
+        });
+        auto tarefa =
+            abridor ? abridor(titulo, std::move(secoes)) : menuNoControle(titulo, std::move(secoes));
         const std::optional<QVariant> escolha = co_await std::move(tarefa);
         if (!eu) co_return;
         eu->_menuAberto = false;
         if (escolha) eu->executar(escolha->toString());
     };
-    assincrono::soltar(abrir(eu, titulo, std::move(secoes)), u"[barra] menu falhou: "_qs);
+    assincrono::soltar(abrir(eu, titulo, std::move(secoes), _acoes.abrirMenu), u"[barra] menu falhou: "_qs);
 }
 
 void LumoraTitleBar::mousePressEvent(QMouseEvent* evento) {

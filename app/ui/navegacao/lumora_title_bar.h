@@ -6,12 +6,15 @@
 // `NavegacaoDaBarraDesktop` counts the pages of the main navigator so back knows when it
 // can act; `ComandosDaBarraDesktop` carries the list toggle the bar and shortcuts share.
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class Navegador;
 class QToolButton;
@@ -22,6 +25,9 @@ struct AcoesDaMoldura {
     std::function<void()> novoChat, voltar, ajustes, relatar, sobre;
     // The quit routine: this desktop has no application menu of its own to quit from.
     std::function<void()> sair;
+    // Opens a menu's sections under its title and answers the chosen value; none: the
+    // sectioned menu (`menuNoControle`).
+    std::function<QCoro::Task<std::optional<QVariant>>(QWidget*, QList<SecaoDoMenu>)> abrirMenu;
 };
 
 class NavegacaoDaBarraDesktop : public QObject {

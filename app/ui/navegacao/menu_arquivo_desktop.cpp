@@ -4,6 +4,7 @@
 #include "core/documentos/documentos.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "ui/base/componentes.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/dialogos_da_gaveta.h"
 
@@ -112,9 +113,10 @@ QMenu* menuArquivoDesktop(QWidget* contexto, QPoint naTela, QString nome, Caminh
     auto* menu = new QMenu(contexto);
     menu->setObjectName(u"menu-arquivo-desktop"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setTitle(nome);
+    // A file name from outside: its '&' marks no shortcut.
+    menu->setTitle(componentes::textoDeBotao(nome));
     menu->setToolTipsVisible(true);
-    QAction* titulo = menu->addSection(nome);
+    QAction* titulo = menu->addSection(componentes::textoDeBotao(nome));
     Q_UNUSED(titulo);
     QPointer<QWidget> dono = contexto;
     const auto acao = [&](const QString& texto, const QString& id, Acao a) {

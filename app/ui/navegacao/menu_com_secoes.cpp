@@ -1,6 +1,7 @@
 #include "ui/navegacao/menu_com_secoes.h"
 
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
@@ -56,14 +57,15 @@ public:
         icone->setFixedSize(17, 17);
         linha->addWidget(icone);
         linha->addSpacing(11);
-        auto* rotulo = new QLabel(item.rotulo, this);
+        // Items may name folders, files or models: plain text.
+        QLabel* rotulo = componentes::rotuloDeTexto(item.rotulo, this);
         rotulo->setObjectName(u"rotulo"_qs);
         aplicarFonte(rotulo, 13.5, marcado ? QFont::DemiBold : QFont::Normal,
                      item.perigo ? c.erro : c.naSuperficie);
         linha->addWidget(rotulo, 1);
         if (item.dica) {
             linha->addSpacing(18);
-            auto* dica = new QLabel(*item.dica, this);
+            QLabel* dica = componentes::rotuloDeTexto(*item.dica, this);
             dica->setObjectName(u"dica"_qs);
             aplicarFonte(dica, 11.5, QFont::Normal, c.naSuperficieVariante);
             linha->addWidget(dica);
@@ -333,7 +335,7 @@ QWidget* construirCartao(const QList<SecaoDoMenu>& secoes, std::function<void(QV
         }
         primeira = false;
         if (s.titulo) {
-            auto* titulo = new QLabel(*s.titulo);
+            QLabel* titulo = componentes::rotuloDeTexto(*s.titulo);
             titulo->setObjectName(u"titulo-da-secao"_qs);
             titulo->setFixedHeight(28);
             titulo->setContentsMargins(14, 0, 14, 0);

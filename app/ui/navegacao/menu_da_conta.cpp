@@ -6,6 +6,7 @@
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/conta/entrar.h"
 #include "ui/conta/uso_page.h"
@@ -88,8 +89,9 @@ LeituraDaConta lerDoEstado() {
     return l;
 }
 
+// The account's name and the server's shortcuts come from outside: plain text.
 QLabel* texto(const QString& t, double pontos, const QColor& cor, QWidget* pai, int peso = QFont::Normal) {
-    auto* l = new QLabel(t, pai);
+    QLabel* l = componentes::rotuloDeTexto(t, pai);
     QFont f = l->font();
     f.setPointSizeF(pontos);
     f.setWeight(QFont::Weight(peso));
@@ -190,7 +192,7 @@ void MenuDaConta::reconstruir() {
     if (!papel.isEmpty()) {
         const lumora_rail::VisualDoSelo visual = lumora_rail::visualDoSelo(l.conta);
         const QColor cor = QColor::fromRgba(visual.cor);
-        auto* selo = new QLabel(cabecalho);
+        QLabel* selo = componentes::rotuloDeTexto({}, cabecalho);
         selo->setObjectName(QStringLiteral("papel"));
         selo->setText(papel);
         QFont f = selo->font();

@@ -147,7 +147,8 @@ QPushButton* linhaDePasta(const QString& chave, const QString& icone, const QStr
     i->setPixmap(
         recursos::iconeDaInterface(icone, marcada ? c.primaria : c.naSuperficieVariante).pixmap(18, 18));
     linha->addWidget(i);
-    auto* t = new QLabel(rotulo);
+    // Folder names come from outside: plain text.
+    QLabel* t = componentes::rotuloDeTexto(rotulo);
     t->setObjectName(u"rotulo"_qs);
     QFont f = t->font();
     f.setWeight(marcada ? QFont::DemiBold : QFont::Normal);

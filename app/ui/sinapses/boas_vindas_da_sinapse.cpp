@@ -2,6 +2,7 @@
 
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
 #include <QHBoxLayout>
@@ -26,9 +27,8 @@ BoasVindasDaSinapse::BoasVindasDaSinapse(const Sinapse& sinapse, QWidget* pai) :
     linha->addWidget(mao, 0, Qt::AlignVCenter);
     // The name is the companion's own: never read as rich text, never translated.
     const QString nome = sinapse.nome.trimmed().isEmpty() ? sinapse.id : sinapse.nome.trimmed();
-    auto* ola = new QLabel(idioma::t(u"Oi, eu sou {nome}."_s).replace(u"{nome}"_s, nome));
+    QLabel* ola = componentes::rotuloDeTexto(idioma::t(u"Oi, eu sou {nome}."_s).replace(u"{nome}"_s, nome));
     ola->setObjectName(u"saudacao-da-sinapse"_s);
-    ola->setTextFormat(Qt::PlainText);
     ola->setWordWrap(true);
     // Size and weight in the style sheet: the application's sheet would override a font.
     ola->setStyleSheet(

@@ -49,6 +49,17 @@ TEST_F(Extracao, TheEighthAnswerExtractsAndTheCounterStartsOver) {
     EXPECT_EQ(json::qs(conta.memorias.first()["texto"]), u"A pessoa é vegetariana.");
 }
 
+TEST_F(Extracao, AnAccountSwitchBeforeTheExtractionWritesStoresNothing) {
+    apoio::preferir(u"memoria_contador"_qs, ValorDePreferencia(qint64(7)));
+    // The answer ended under "eu"; another account becomes local while the extraction
+    // still reads the conversation: what it learns belongs to neither.
+    auto tarefa = estado()._talvezLembrar(estado().provedores.first(), u"modelo-a"_qs, c);
+    aguardar(Store::instance().setContaLocal(u"outra@exemplo.com"_qs));
+    aguardar(std::move(tarefa));
+    EXPECT_TRUE(aguardar(Db::instance().listMemorias(u"outra@exemplo.com"_qs)).isEmpty());
+    EXPECT_TRUE(locais().isEmpty());
+}
+
 TEST_F(Extracao, MemoryOffLeavesTheCounterAlone) {
     Store& s = Store::instance();
     ASSERT_TRUE(aguardar(s.setMemoriaAtiva(false)));

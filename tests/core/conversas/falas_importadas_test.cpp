@@ -151,3 +151,28 @@ TEST(FalasImportadas, LegacyReadingKeepsBothCopiesAndIgnoresChannels) {
                                                               u"gemini-cli"_s),
               std::nullopt);
 }
+
+TEST(FalasImportadas, TextNestedPastTheDepthCapIsNotRead) {
+    // {"text":{"text":…{"text":"segredo"}}}, built level by level (no deep copy).
+    const auto aninhado = [](int niveis) {
+        Json raiz = Json::object();
+        Json* atual = &raiz;
+        for (int i = 1; i < niveis; ++i) {
+            (*atual)["text"] = Json::object();
+            atual = &(*atual)["text"];
+        }
+        (*atual)["text"] = "segredo";
+        return raiz;
+    };
+    const Json raso = aninhado(falas_importadas::kProfundidadeMaxima - 1);
+    EXPECT_EQ(falas_importadas::textoVisivel(raso), u"segredo"_s);
+    EXPECT_EQ(IdentidadeLegadaDaImportacao::_texto(raso), u"segredo"_s);
+    Json fundo = aninhado(10'000);
+    EXPECT_EQ(falas_importadas::textoVisivel(fundo), QString());
+    EXPECT_EQ(IdentidadeLegadaDaImportacao::_texto(fundo), QString());
+    // Moved in, never copied: copying a value this deep is itself a deep recursion.
+    Json mensagem = Json::object();
+    mensagem["role"] = "user";
+    mensagem["content"] = std::move(fundo);
+    EXPECT_EQ(falaVisivelDoHistorico(mensagem), std::nullopt);
+}

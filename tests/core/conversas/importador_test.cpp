@@ -153,6 +153,32 @@ TEST_F(Historicos, GeminiWholeFilesAndTheirFailures) {
     EXPECT_EQ(lidas[0].falas.size(), 2);
 }
 
+TEST_F(Historicos, DeepNestingAndOversizedInputsAreLeftOut) {
+    const QByteArray fundo = QByteArray(10'000, '[') + "\"x\"" + QByteArray(10'000, ']');
+    // One line 10,000 levels deep and one past the line cap, among good lines.
+    const QByteArray longa = R"({"type":"user","sessionId":"S","message":{"content":")" +
+                             QByteArray(Importador::kMaximoDaLinha, 'a') + R"("}})";
+    escrever(u".claude/projects/p/t.jsonl"_s,
+             linhas({R"({"type":"user","sessionId":"S","message":{"content":)" + fundo + "}}", longa,
+                     R"({"type":"user","sessionId":"S","message":{"content":"Pergunta"}})",
+                     R"({"type":"assistant","sessionId":"S","message":{"content":"Resposta"}})"}));
+    const auto claude = ler(u"claude-code"_s);
+    ASSERT_EQ(claude.size(), 1);
+    EXPECT_EQ(claude[0].falas, (QList<Fala>{{u"user"_s, u"Pergunta"_s}, {u"assistant"_s, u"Resposta"_s}}));
+
+    // A whole history as deep, and a valid one past the size cap (padded with white space).
+    escrever(u".gemini/tmp/h/chats/session-fundo.json"_s,
+             R"({"sessionId":"g-f","messages":[{"role":"user","content":)" + fundo + "}]}");
+    QByteArray grande = R"({"sessionId":"g-g","messages":[{"role":"user","content":"Oi"}]})";
+    grande += QByteArray(Importador::kMaximoDoArquivoJson + 1 - grande.size(), ' ');
+    escrever(u".gemini/tmp/h/chats/session-grande.json"_s, grande);
+    escrever(u".gemini/tmp/h/chats/session-ok.json"_s,
+             R"({"sessionId":"g-ok","messages":[{"role":"user","content":"Traduza"}]})");
+    const auto gemini = ler(u"gemini-cli"_s);
+    ASSERT_EQ(gemini.size(), 1);
+    EXPECT_EQ(gemini[0].id, u"g-ok"_s);
+}
+
 TEST_F(Historicos, TitlesFromTheFirstUserMessageAreCutAt60Characters) {
     EXPECT_EQ(Importador::_resumo(QString(60, u'a')), QString(60, u'a'));
     EXPECT_EQ(Importador::_resumo(QString(61, u'a')), QString(60, u'a') + u"..."_s);

@@ -811,6 +811,28 @@ TEST_F(PaginaDoChat, AttachmentsStayInOneSidewaysRow) {
     EXPECT_EQ(pagina->anexos().size(), 7);
 }
 
+TEST_F(PaginaDoChat, EnterUnderAnExpiredSessionOpensTheSignInDialog) {
+    // A row of the page (or of a mosaic panel: both wire rows here) with the failure.
+    auto* vista = new MessageView(pagina);
+    Message m(u"m1"_s, u"c1"_s, u"assistant"_s, {}, 1'000, 1'000);
+    m.status = u"failed"_s;
+    m.error = u"sessao_expirada: token velho"_s;
+    EntradasDaMensagem e;
+    e.mensagem = m;
+    vista->definir(e, ContextoDaMensagem{.erroParaTela = u"Sua sessão expirou."_s});
+    chat_page::ligarAcoesDaLinha(
+        vista, pagina, [](Message, QString) -> QCoro::Task<> { co_return; }, u"[teste] "_s);
+    vista->show();
+    auto* entrar = vista->findChild<QPushButton*>(u"chat-entrar-novamente"_s);
+    ASSERT_TRUE(entrar);
+    entrar->click();
+    ASSERT_TRUE(apoio::girarAte([&] {
+        largura::Painel* p = largura::painelAberto(pagina->window());
+        return p && (p->findChild<QWidget*>(u"contaPage"_s) ||
+                     (p->conteudo() && p->conteudo()->objectName() == u"contaPage"_s));
+    }));
+}
+
 TEST_F(PaginaDoChat, TheModelSelectorShowsTheModelAndOpensTheSheet) {
     Conversation c = abrir(u"c1"_s);
     girar();

@@ -6,6 +6,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
+#include "apoio/texto_de_fora.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/base/assincrono.h"
 #include "core/registros/execucao_tarefa.h"
@@ -108,6 +109,29 @@ TEST(FalhaDoDesfazer, ConflictsFirstThenFailures) {
               u"/p/b: sem permissão"_s);
 }
 
+TEST(ResumoDoDesfazerTurno, WhatWasRestoredThenConflictsThenFailures) {
+    const struct {
+        const char* nome;
+        ResultadoDeRestauracao resultado;
+        QString resumo;
+    } casos[] = {
+        {"complete", {{u"/p/a"_s, u"/p/b"_s}, {}, {}}, u"2 arquivo(s) restaurado(s)."_s},
+        {"most files back, one changed since",
+         {{u"/p/a"_s, u"/p/b"_s}, {u"/p/c"_s}, {}},
+         u"2 arquivo(s) restaurado(s).\nMudaram depois deste turno e ficaram como estão:\n/p/c"_s},
+        // A write failure is not "a file changed".
+        {"a write failure",
+         {{u"/p/a"_s}, {}, {u"Não consegui gravar /p/b."_s}},
+         u"1 arquivo(s) restaurado(s).\nNão consegui restaurar:\nNão consegui gravar /p/b."_s},
+        {"nothing back",
+         {{}, {u"/p/a"_s}, {u"Não consegui remover /p/b."_s}},
+         u"Nenhum arquivo restaurado.\nMudaram depois deste turno e ficaram como estão:\n/p/a\n"
+         u"Não consegui restaurar:\nNão consegui remover /p/b."_s},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(checkpoints_conversa::resumoDoDesfazerTurno(c.resultado), c.resumo) << c.nome;
+}
+
 TEST_F(CheckpointsDaConversa, AnEmptyConversationSaysSo) {
     mostrar();
     auto* vazio = lista()->findChild<QLabel*>(u"checkpoints-vazio"_s);
@@ -133,7 +157,7 @@ TEST_F(CheckpointsDaConversa, NewestFirstAndUndoThroughTheReviewDialog) {
     EXPECT_TRUE(linhas[1]->findChild<QLabel*>(u"icone-restaurado"_s));
     // Cut to one line on screen; whole (and never markup) in its tooltip.
     auto* subtitulo = linhas[0]->findChild<QLabel*>(u"subtitulo"_s);
-    EXPECT_EQ(subtitulo->toolTip(), u"2 arquivos · corrija o <b>bug</b> do login"_s.toHtmlEscaped());
+    EXPECT_EQ(apoio::dicaComoMostrada(subtitulo->toolTip()), u"2 arquivos · corrija o <b>bug</b> do login"_s);
     EXPECT_TRUE(subtitulo->text().startsWith(u"2 arquivos · corrija"_s));
     EXPECT_EQ(subtitulo->textFormat(), Qt::PlainText);
     EXPECT_EQ(linhas[0]->findChild<QLabel*>(u"titulo"_s)->text(),
@@ -193,7 +217,9 @@ TEST_F(CheckpointsDaConversa, TheCardsUndoTheTurnWithASummary) {
     apoio::escreverArquivo(raiz + u"/d.txt"_s, "à mão\n");
     OperacoesDaSanfona outro;
     checkpoints_conversa::ligarCartoes(outro, c.id, m2);
-    EXPECT_EQ(aguardar(outro.desfazerTurno()), u"Não desfiz: há arquivo alterado depois deste turno."_s);
+    EXPECT_EQ(aguardar(outro.desfazerTurno()),
+              u"Nenhum arquivo restaurado.\nMudaram depois deste turno e ficaram como estão:\n"_s + raiz +
+                  u"/d.txt"_s);
 
     // An answer without a checkpoint gets neither.
     Message sem(u"r3"_s, c.id, u"assistant"_s, {ContentPart::text(u"oi"_s)}, 1, 1);

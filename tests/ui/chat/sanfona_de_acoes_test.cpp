@@ -95,6 +95,15 @@ TEST(SanfonaDeAcoes, PathsIntoTaskAreasReadAsProjectPaths) {
         {u"nada a encurtar"_s, u"nada a encurtar"_s},
         // The area's own folder with nothing after it is not a path into the area.
         {u"/p/areas_de_tarefa/abc"_s, u"/p/areas_de_tarefa/abc"_s},
+        // Two paths on one line: the second goes with what precedes it from the end of the first.
+        {u"cp /a/areas_de_tarefa/t/x.c /b/areas_de_tarefa/t/y.c"_s, troca + troca + u"y.c"_s},
+        {u"antes\r\nrodou em /p/areas_de_tarefa/t/z.rs\r\ndepois"_s,
+         u"antes\r\n"_s + troca + u"z.rs\r\ndepois"_s},
+        // A 100 KB line of an MCP call's arguments ending in an area folder without a path
+        // after it comes back as it is, then with one its whole start goes.
+        {QString(100'000, u'x') + u" \"cwd\":\"/h/areas_de_tarefa/t1\"}"_s,
+         QString(100'000, u'x') + u" \"cwd\":\"/h/areas_de_tarefa/t1\"}"_s},
+        {QString(100'000, u'x') + u" /h/areas_de_tarefa/t1/a.c"_s, troca + u"a.c"_s},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.entrada.toStdString());

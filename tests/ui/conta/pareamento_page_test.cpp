@@ -4,20 +4,47 @@
 #include "apoio/servidor_simulado.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "apoio/texto_de_fora.h"
 #include "core/app_state/app_state.h"
 #include "core/base/relogio.h"
 #include "core/conta/pareamento.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using apoio::Roteiro;
 
 namespace {
+
+// Before the suite below replaces the confirmation: this is the one the program uses.
+TEST(ConfirmacaoDoRecebimento, TheOtherDevicesTextIsShownAsWritten) {
+    apoio::ImagemVigiada imagem;
+    QWidget janela;
+    janela.resize(600, 400);
+    janela.show();
+    QStringList vistos;
+    bool lida = true;
+    bool aberta = false;
+    QTimer::singleShot(0, &janela, [&] {
+        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caixa) return;
+        aberta = true;
+        vistos = apoio::textosMostrados(caixa);
+        lida = imagem.lida();
+        caixa->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(PainelReceber::confirmar()(&janela, u"Receber?"_qs, imagem.valor()));
+    ASSERT_TRUE(aberta);
+    EXPECT_TRUE(vistos.contains(imagem.valor())) << vistos.join(u" | "_qs).toStdString();
+    EXPECT_FALSE(lida);
+}
 
 struct PareamentoUi : ::testing::Test {
     void SetUp() override {

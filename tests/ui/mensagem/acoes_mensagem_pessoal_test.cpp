@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -213,6 +215,53 @@ TEST_F(AcoesDaMensagem, TheChipFollowsTheAccountAndTheDialogListsOldestFirst) {
     RevisaoDasMensagensFixadas::instance().subir();
     EXPECT_FALSE(amp::estaFixada(primeira));
     EXPECT_FALSE(chip->isVisibleTo(janela.get()));
+}
+
+TEST_F(AcoesDaMensagem, NoticesWhileAnAnswerStreamsKeepTheDialogsRowsScrollAndSelection) {
+    QList<Message> mensagens;
+    for (int i = 0; i < 12; ++i)
+        mensagens << mensagem(
+            u"m"_s + QString::number(i), i % 2 ? u"assistant"_s : u"user"_s,
+            u"Mensagem fixada número "_s + QString::number(i) + u" com texto bastante longo"_s, 1'000 + i);
+    gravar(u"c1"_s, QString(), mensagens);
+    for (const Message& m : mensagens)
+        apoio::aguardar(amp::alternarMensagemFixada(m));
+    Conversation aberta(u"c1"_s, u"Viagem"_s, u"p1"_s, u"m"_s, 1'000, 2'000, QString());
+    AppState::instance().conversas = {aberta};
+    bool fim = false;
+    rodar(amp::abrirMensagensFixadas(janela.get(), u"c1"_s), fim);
+    ASSERT_TRUE(apoio::girarAte([&] { return painel() && painel()->findChild<QWidget*>(u"fixada-m11"_s); }));
+    auto* rolagem = painel()->findChild<QScrollArea*>();
+    ASSERT_TRUE(rolagem);
+    QApplication::processEvents();
+    rolagem->verticalScrollBar()->setValue(rolagem->verticalScrollBar()->maximum());
+    const int posicao = rolagem->verticalScrollBar()->value();
+    ASSERT_GT(posicao, 0);
+    QPointer<QLabel> texto = painel()->findChild<QWidget*>(u"fixada-m5"_s)->findChild<QLabel*>(u"texto"_s);
+    texto->setSelection(0, 8);
+    ASSERT_TRUE(texto->hasSelectedText());
+
+    // Every 60 ms of a streaming answer elsewhere: the conversation list changes and notices.
+    for (int i = 0; i < 5; ++i) {
+        AppState::instance().conversas.first().updatedAt += 60;
+        AppState::instance().notificar();
+        QApplication::processEvents();
+    }
+    // The readings those notices started come back (the database answers in order) with
+    // the same messages.
+    apoio::aguardar(Db::instance().listMessages(u"c1"_s));
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(texto) << "the rows were built again";
+    EXPECT_TRUE(texto->hasSelectedText());
+    EXPECT_EQ(rolagem->verticalScrollBar()->value(), posicao);
+
+    // Unpinning one is a change the dialog shows.
+    QTest::mouseClick(painel()->findChild<QWidget*>(u"fixada-m0"_s)->findChild<QToolButton*>(u"desafixar"_s),
+                      Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return !painel()->findChild<QWidget*>(u"fixada-m0"_s); }));
+    clicarNoPainel(u"fechar"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
 }
 
 TEST_F(AcoesDaMensagem, ADialogOpenedBeforeAnAccountSwitchShowsNothing) {

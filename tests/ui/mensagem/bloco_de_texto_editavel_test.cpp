@@ -11,6 +11,7 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/contexto_da_mensagem.h"
 #include "ui/mensagem/pedaco_markdown.h"
+#include "ui/mensagem/respostas_intercaladas.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -146,6 +147,33 @@ TEST_F(BlocoEditavelTeste, SecondOfTwoIdenticalBlocksAndCrLfLineEnds) {
     aguardar(b.at(1)->salvar());
     // The stored text part is trimmed at its ends, as every stored answer is.
     EXPECT_EQ(guardado(), u"```text\r\nA\r\nB\r\n```\r\n\r\n```text\r\nC\r\nD\r\n```"_s);
+}
+
+TEST_F(BlocoEditavelTeste, IdenticalBlocksInStretchesAToolSplitSaveTheBlockEdited) {
+    const QString antes = u"```text\nA\n```\n"_s;
+    const Message m = guardarResposta(antes + u"entre\n```text\nA\n```"_s);
+    // A tool ran after the first block: the answer is drawn as two stretches.
+    AcaoDaIa::Campos acao;
+    acao.ferramenta = u"ler"_s;
+    acao.aposTexto = antes.size();
+    EntradasDoCorpo e;
+    e.mensagemId = m.id;
+    e.conversaId = u"c"_s;
+    e.texto = m.text();
+    e.acoes = {AcaoDaIa(acao)};
+    e.densidade = u"comfortable"_s;
+    e.aoSalvarBloco = contexto_da_mensagem::para(m).aoSalvarBloco;
+    auto* corpo = new CorpoDaResposta(janela.get());
+    janela->layout()->addWidget(corpo);
+    corpo->definir(e);
+    QList<BlocoDeTextoEditavel*> blocos;
+    for (QWidget* parte : corpo->componentes())
+        blocos << parte->findChildren<BlocoDeTextoEditavel*>();
+    ASSERT_EQ(blocos.size(), 2);
+    blocos.at(1)->comecarEdicao();
+    blocos.at(1)->campo()->setPlainText(u"B"_s);
+    aguardar(blocos.at(1)->salvar());
+    EXPECT_EQ(guardado(), antes + u"entre\n```text\nB\n```"_s);
 }
 
 TEST_F(BlocoEditavelTeste, AFailedSaveKeepsEditingAndSaysSo) {

@@ -50,7 +50,8 @@ TEST(SepararMatematica, DelimitersOutsideCodeOnly) {
 TEST_F(MarkdownTeste, GfmBlocksAreDrawn) {
     QList<QList<LinhaDaTabela>> tabelas;
     GanchosDoMarkdown g;
-    g.tabela = [&](const QList<LinhaDaTabela>& linhas) -> QWidget* {
+    g.tabela = [&](const QList<LinhaDaTabela>& linhas,
+                   const QList<TextoSemMatematica::Formula>&) -> QWidget* {
         tabelas.append(linhas);
         return new QLabel(u"tabela"_s);
     };

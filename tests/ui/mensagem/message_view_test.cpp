@@ -7,6 +7,7 @@
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 #include "ui/chat/pontos_da_conversa.h"
+#include "ui/conta/marca_provedor.h"
 #include "ui/mensagem/estado_da_resposta.h"
 #include "ui/mensagem/resposta_transmitida.h"
 
@@ -217,6 +218,51 @@ TEST_F(MessageViewTeste, SignInOnlyForAnExpiredSessionWhileSignedOut) {
         ASSERT_TRUE(achar(v, "caixa-de-falha"));
         EXPECT_EQ(achar<QLabel>(v, "texto-da-falha")->text(), u"Texto da falha"_s);
         EXPECT_EQ(bool(achar(v, "chat-entrar-novamente")), c.entrar) << c.erro.toStdString();
+    }
+}
+
+TEST_F(MessageViewTeste, TheAnswerHeaderShowsTheProvidersBrandBadge) {
+    ProviderProfile anthropic;
+    anthropic.id = u"p1"_s;
+    anthropic.presetId = u"anthropic"_s;
+    const struct {
+        QString modelo;
+        std::optional<ProviderProfile> perfil;
+        MarcaProvedor marca;
+    } casos[] = {
+        {u"modelo-x"_s, anthropic, MarcaProvedor::anthropic},
+        // Without a profile, the model's name decides.
+        {u"gpt-4o-mini"_s, std::nullopt, MarcaProvedor::openai},
+        {u"modelo-x"_s, std::nullopt, MarcaProvedor::generico},
+    };
+    for (const auto& c : casos) {
+        MessageView v;
+        Message m = mensagem(u"assistant"_s, u"Resposta"_s);
+        m.model = c.modelo;
+        mostrar(v, m, ContextoDaMensagem{.perfilDoProvedor = c.perfil});
+        auto* marca = achar<MarcaDoProvedor>(v, "marca-do-provedor");
+        ASSERT_TRUE(marca) << c.modelo.toStdString();
+        EXPECT_EQ(marca->marca(), c.marca) << c.modelo.toStdString();
+        EXPECT_EQ(marca->size(), QSize(18, 18));
+    }
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QWidget janela;
+        janela.setAutoFillBackground(true);
+        QPalette fundo = janela.palette();
+        fundo.setColor(QPalette::Window, tema::atual().cores().fundo);
+        janela.setPalette(fundo);
+        auto* coluna = new QVBoxLayout(&janela);
+        auto* v = new MessageView;
+        coluna->addWidget(v);
+        Message m = mensagem(u"assistant"_s, u"Resposta do modelo."_s);
+        m.model = u"claude-sonnet"_s;
+        mostrar(*v, m, ContextoDaMensagem{.rotuloDoModelo = u"Claude Sonnet"_s, .escuro = escuro});
+        janela.resize(560, 160);
+        janela.show();
+        QApplication::processEvents();
+        apoio::salvarCaptura(&janela,
+                             escuro ? u"cabecalho_da_resposta_escuro"_s : u"cabecalho_da_resposta_claro"_s);
     }
 }
 

@@ -136,11 +136,14 @@ TEST_F(PedacoTeste, EditableBlocksCountTheirOccurrences) {
     ASSERT_EQ(codigos.size(), 1);
     EXPECT_EQ(codigos.first()->linguagem(), u"python"_s);
     EXPECT_EQ(codigos.first()->codigo(), u"x = 1"_s);
-    // A later piece of the same build goes on counting.
-    VistaDoPedaco depois(u"```txt\nOlá\n```"_s, u"cauda"_s, contador, entradas());
+    EXPECT_EQ(v.editaveisContados(), (QHash<QString, int>{{u"Olá"_s, 2}}));
+    // A later piece of the same build counts on from what it is handed, a copy it keeps
+    // (its hooks outlive the caller's counts: here a temporary).
+    VistaDoPedaco depois(u"```txt\nOlá\n```"_s, u"cauda"_s, QHash<QString, int>{{u"Olá"_s, 2}}, entradas());
     ASSERT_EQ(depois.findChildren<BlocoDeTextoEditavel*>().size(), 1);
     EXPECT_EQ(depois.findChildren<BlocoDeTextoEditavel*>().first()->objectName(),
               u"texto-editavel:m1:resposta:2"_s);
+    EXPECT_EQ(depois.editaveisContados(), (QHash<QString, int>{{u"Olá"_s, 1}}));
 }
 
 TEST_F(PedacoTeste, SaveActionOnlyWhenGivenAndWithTheBlocksIndex) {

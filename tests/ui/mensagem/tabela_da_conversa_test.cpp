@@ -6,9 +6,11 @@
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/mensagem/pedaco_markdown.h"
+#include "ui/mensagem/texto_rico.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -89,6 +91,22 @@ TEST_F(TabelaTeste, ASecondTableReplacesTheFirstInTheSameViewerTab) {
     ASSERT_TRUE(salvo);
     EXPECT_EQ((*salvo)["porConversa"]["c1"]["qual"], "arquivo");
     EXPECT_EQ((*salvo)["porConversa"]["c1"]["painel"], true);
+}
+
+TEST_F(TabelaTeste, MathInACellIsDrawnWithTheTextsFormulas) {
+    EntradasDoTrecho e;
+    e.idDoBloco = u"m1:resposta"_s;
+    // The cell names the text's second formula.
+    VistaDoPedaco v(u"Antes $a^2$.\n\n| x | y |\n|---|---|\n| $b^2$ | 1 |\n"_s, u"cauda"_s, {}, e);
+    auto* t = v.findChild<TabelaDaConversa*>();
+    ASSERT_TRUE(t);
+    TextoRico* celula = nullptr;
+    for (TextoRico* r : t->findChildren<TextoRico*>())
+        if (r->html().contains(u"formula:1"_s)) celula = r;
+    ASSERT_TRUE(celula);
+    const QVariant figura = celula->documento()->resource(QTextDocument::ImageResource, QUrl(u"formula:1"_s));
+    ASSERT_EQ(figura.typeId(), QMetaType::QImage);
+    EXPECT_FALSE(figura.value<QImage>().isNull());
 }
 
 TEST_F(TabelaTeste, MarkdownTablesDrawCellsWithTheAnswersLinksAndShortRowsEmpty) {

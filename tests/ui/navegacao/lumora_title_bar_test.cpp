@@ -237,6 +237,29 @@ TEST_F(BarraTest, TheMaximizeButtonFollowsTheWindowState) {
     QCoreApplication::processEvents();
 }
 
+TEST(BarraDeTitulo, AMenuThatFailsToOpenLetsTheMenusOpenAgain) {
+    int aberturas = 0;
+    AcoesDaMoldura acoes;
+    acoes.abrirMenu = [&](QWidget*, QList<SecaoDoMenu>) -> QCoro::Task<std::optional<QVariant>> {
+        // The first opening fails, the others are dismissed.
+        if (++aberturas == 1) throw std::runtime_error("sem janela");
+        co_return std::nullopt;
+    };
+    QWidget janela;
+    auto* coluna = new QVBoxLayout(&janela);
+    auto* barra = new LumoraTitleBar(acoes);
+    coluna->addWidget(barra);
+    janela.resize(1000, 60);
+    janela.show();
+    QTest::mouseClick(barra->tituloDoMenu(0), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return aberturas == 1; }));
+    QCoreApplication::processEvents();
+    for (int i = 1; i <= 2; ++i) {
+        QTest::mouseClick(barra->tituloDoMenu(i), Qt::LeftButton);
+        ASSERT_TRUE(apoio::girarAte([&] { return aberturas == 1 + i; })) << "menu " << i << " never opened";
+    }
+}
+
 TEST_F(BarraTest, Screenshots) {
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);

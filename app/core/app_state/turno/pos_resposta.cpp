@@ -75,6 +75,7 @@ QCoro::Task<> AppState::_titular(ProviderProfile perfil, QString modelo, Convers
 }
 
 QCoro::Task<> AppState::_talvezLembrar(ProviderProfile perfil, QString modelo, Conversation conversa) {
+    const Cerebro::DonoDaMemoria dono = Cerebro::DonoDaMemoria::agora();
     try {
         // Read before the first wait: the store is not held across waits.
         Store& store = Store::instance();
@@ -89,8 +90,8 @@ QCoro::Task<> AppState::_talvezLembrar(ProviderProfile perfil, QString modelo, C
         if (!lida) co_return;
         const QList<Message> mensagensDaConversa = co_await Db::instance().listMessages(conversa.id);
         const QString chave = co_await keyOf(perfil.id);
-        const int guardadas =
-            co_await Cerebro::instance().extrair(chave, mensagensDaConversa, modelo, lida->title, perfil);
+        const int guardadas = co_await Cerebro::instance().extrair(chave, mensagensDaConversa, modelo,
+                                                                   lida->title, perfil, dono);
         if (guardadas > 0) {
             quantidadeDeMemorias = co_await Db::instance().countMemorias(contaDasConversas());
             notificar();

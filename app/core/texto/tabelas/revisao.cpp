@@ -27,10 +27,12 @@ constexpr Entrada tabela[] = {
      u"El lote contiene un archivo modificado o repetido, o un checkpoint caducado. No se aceptó nada.",
      u"変更済みまたは重複したファイル、あるいは期限切れのチェックポイントが含まれています。何も承認されていま"
      u"せん。"},
-    {u"Não desfiz: há arquivo alterado depois deste turno.",
-     u"Not undone: a file was changed after this turn.",
-     u"No se deshizo: hay un archivo modificado después de este turno.",
-     u"元に戻していません: このターンの後に変更されたファイルがあります。"},
+    {u"Nenhum arquivo restaurado.", u"No file restored.", u"No se restauró ningún archivo.",
+     u"復元したファイルはありません。"},
+    {u"Mudaram depois deste turno e ficaram como estão:", u"Changed after this turn and left as they are:",
+     u"Cambiaron después de este turno y quedaron como están:",
+     u"このターンの後に変更されたため、そのままにしました:"},
+    {u"Não consegui restaurar:", u"Could not restore:", u"No pude restaurar:", u"復元できませんでした:"},
     {u"arquivo(s) restaurado(s).", u"file(s) restored.", u"archivo(s) restaurado(s).",
      u"件のファイルを復元しました。"},
     // Review dialog

@@ -1,0 +1,340 @@
+// Every screen that shows text from outside the program (titles, names, sources, errors,
+// model output, file names) built with a value that looks like markup and names a picture:
+// the person sees the value as written, and Qt never reads the picture.
+
+#include "apoio/captura.h"
+#include "apoio/texto_de_fora.h"
+#include "core/app_state/estado_apoio.h"
+#include "core/mcp/estado_mcp.h"
+#include "core/mcp/mcp.h"
+#include "core/provedores/presets.h"
+#include "sinapses/sinapses_estado.h"
+#include "ui/base/componentes.h"
+#include "ui/base/rotulo_limitado.h"
+#include "ui/base/tema.h"
+#include "ui/chat/contexto_conversa.h"
+#include "ui/chat/mcp_conversa.h"
+#include "ui/chat/mencoes_compositor.h"
+#include "ui/chat/model_sheet.h"
+#include "ui/chat/pastilhas_compositor.h"
+#include "ui/chat/pergunta_pessoa_dialogo.h"
+#include "ui/chat/sanfona_de_acoes.h"
+#include "ui/conta/cartao_provedor.h"
+#include "ui/conta/seletor_de_provedor.h"
+#include "ui/filas/painel_da_fila.h"
+#include "ui/mensagem/aviso_flutuante.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/bloco_de_codigo.h"
+#include "ui/mensagem/citacoes.h"
+#include "ui/mensagem/links_da_conversa.h"
+#include "ui/mensagem/message_view.h"
+#include "ui/mensagem/midias_da_mensagem.h"
+#include "ui/mensagem/previa_flutuante.h"
+#include "ui/navegacao/conversation_header.h"
+#include "ui/navegacao/faixa_do_topo.h"
+#include "ui/navegacao/ficha_da_pasta.h"
+#include "ui/navegacao/linhas_da_gaveta.h"
+#include "ui/navegacao/menu_arquivo_desktop.h"
+#include "ui/navegacao/menu_com_secoes.h"
+#include "ui/sinapses/boas_vindas_da_sinapse.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A screen built with the outside value `v` inside `janela`; answers the screen.
+using Construtor = std::function<QWidget*(const QString& v, QWidget* janela)>;
+
+struct Tela {
+    const char* nome;
+    Construtor construir;
+};
+
+WebSource fonteDe(const QString& v) {
+    return WebSource{v, u"https://fonte.example/artigo"_s, v, v, {}, v};
+}
+
+ContentPart parte(const QString& tipo, const QString& texto, const QString& nome) {
+    ContentPart::Campos c;
+    c.type = tipo;
+    c.text = texto;
+    c.nome = nome;
+    c.motivo = nome;
+    c.storage = u"remoto"_s;
+    return ContentPart(c);
+}
+
+// A fixture with the central state, for the screens that read it.
+class TelasComTextoDeFora : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        Mcp::instance().reiniciarParaTeste();
+        EstadosMcp::instance().reiniciarParaTeste();
+    }
+    void TearDown() override {
+        AvisoNoTopo::esconderAvisos();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Mcp::instance().reiniciarParaTeste();
+        EstadosMcp::instance().reiniciarParaTeste();
+        TurnoDoDono::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) {
+    apoio::ImagemVigiada imagem;
+    const QString v = imagem.valor();
+    const QList<Tela> telas = {
+        {"header of the open conversation",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             return new ConversationHeader(
+                 ConversationHeader::Dados{44, false,
+                                           Conversation(u"c1"_s, v, u"p1"_s, u"m"_s, 1, 1, u"eu"_s)},
+                 j);
+         }},
+        {"conversation row of the list",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             return new LinhaDaConversa(
+                 DadosDaLinha{.id = u"c1"_s, .titulo = v, .quando = u"agora"_s, .origem = v}, j);
+         }},
+        {"folder header of the list",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             DadosDoCabecalho d;
+             d.chave = u"p"_s;
+             d.titulo = v;
+             d.subtitulo = v;
+             d.ehPasta = true;
+             d.ssh = true;
+             d.rotuloDoHost = v;
+             d.deOutroAparelho = true;
+             d.resumo.rodando = 1;
+             return new CabecalhoDoGrupo(d, j);
+         }},
+        {"folder place card",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             return new FichaDaPasta(FatosDaFicha{.pasta = v}, j);
+         }},
+        {"citation chip, its hover card and a source card",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             auto* w = new QWidget(j);
+             auto* c = new QVBoxLayout(w);
+             c->addWidget(new CitacaoFonteInline(fonteDe(v), 1, 2));
+             c->addWidget(new CartaoFonte(fonteDe(v), 1, 260, false));
+             auto* cartao = new CartaoDaCitacao(fonteDe(v), 1, 2, w);
+             cartao->show();
+             return w;
+         }},
+        {"prompt bubble",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             auto* m = new MessageView(j);
+             EntradasDaMensagem e;
+             e.mensagem = Message(u"m1"_s, u"c1"_s, u"user"_s, {ContentPart::text(v)}, 1, 1);
+             m->definir(e, {});
+             return m;
+         }},
+        {"answer header, failure, model and ready files",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             auto* m = new MessageView(j);
+             Message r(u"m2"_s, u"c1"_s, u"assistant"_s, {parte(u"arquivo_remoto"_s, v, v)}, 1, 1);
+             r.status = u"failed"_s;
+             r.model = v;
+             r.error = v;
+             EntradasDaMensagem e;
+             e.mensagem = r;
+             m->definir(e, ContextoDaMensagem{.rotuloDoModelo = v, .erroParaTela = v, .souAdmin = true});
+             return m;
+         }},
+        {"mention chips of a prompt",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             const QString rotulo = QString::fromStdString(json::compacto(Json{{"rotulo", json::utf8(v)}}));
+             return new FichasDeMencoesDaMensagem({ContentPart::metadado(rotulo, u"mencao"_s)}, j);
+         }},
+        {"label cut to lines",
+         [](const QString& v, QWidget* j) -> QWidget* { return new RotuloLimitado(v, 2, j); }},
+        {"shared labels and the status boxes built on them",
+         [](const QString& v, QWidget* j) -> QWidget* { return componentes::rotulo(v, "secundario", j); }},
+        {"MCP chooser",
+         [this](const QString& v, QWidget* j) -> QWidget* {
+             ServidorMcp s;
+             s.nome = v;
+             s.slugGravado = u"s1"_s;
+             s.url = u"https://mcp.example.test/s1"_s;
+             Mcp::instance().registrar(s);
+             auto* seletor = new SeletorMcp(j, std::nullopt, false, j);
+             girar();
+             return seletor;
+         }},
+        {"model sheet",
+         [this](const QString& v, QWidget* j) -> QWidget* {
+             ProviderProfile p = perfil(u"p1"_s, v);
+             p.name = v;
+             p.models = {v};
+             estado().provedores = {p};
+             auto* folha = new FolhaDoModelo({}, std::nullopt, std::nullopt, j);
+             girar();
+             return folha;
+         }},
+        {"mention chips of the composer",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             auto* entrada = new EntradaComMencoes(j);
+             entrada->adicionar(MencaoPrompt{TipoMencao::arquivo, v, v, v, {}, {}});
+             return new ChipsDeMencoes(entrada, j);
+         }},
+        {"composer pill and document chip",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             auto* w = new QWidget(j);
+             auto* c = new QVBoxLayout(w);
+             c->addWidget(new PastilhaDoCompositor({u"pasta"_s, Qt::blue, v, v}));
+             c->addWidget(new FichaDoc(parte(u"documento"_s, QString(), v), true));
+             return w;
+         }},
+        {"prompt queue",
+         [this](const QString& v, QWidget* j) -> QWidget* {
+             const Conversation c = conversa(u"c"_s);
+             estado().conversas = {c};
+             enfileirar(c, v);
+             return new PainelDaFilaDaConversa(estado(), c.id, PainelDaFilaDaConversa::Forma::pagina, j);
+         }},
+        {"the AI's question",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             return new DialogoPergunta(
+                 PerguntaParaPessoa{v, {v}, true}, [](std::optional<QString>) {}, j);
+         }},
+        {"link actions dialog",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             auto* d = new DialogoDoLink(QUrl(u"https://a.example/"_s + v), v, j);
+             d->show();
+             return d;
+         }},
+        {"code block's language",
+         [](const QString& v, QWidget* j) -> QWidget* { return new BlocoDeCodigo(v, u"x = 1"_s, false, j); }},
+        {"sectioned menu",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             SecaoDoMenu s{v, {ItemDoMenu{v, u"pasta"_s, 1, false, true, std::nullopt, v}}};
+             QWidget* cartao = menu_com_secoes::construirCartao({s}, [](QVariant) {});
+             cartao->setParent(j);
+             return cartao;
+         }},
+        {"message notice at the top",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             auto aviso = std::make_shared<FaixaDoAviso>();
+             aviso->autor = v;
+             aviso->onde = v;
+             aviso->texto = v;
+             aviso->rotuloDaAcao = v;
+             aviso->aoAgir = [] {};
+             return new Faixa(
+                 aviso, [] {}, j);
+         }},
+        {"provider card",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             ProviderProfile p;
+             p.id = u"p9"_s;
+             p.name = v;
+             p.model = v;
+             p.models = {v};
+             return new CartaoDeProvedor(p, {}, j);
+         }},
+        {"provider picker row",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             // The row keeps a reference to its preset, as the picker's presets live on.
+             static Preset p{};
+             p.id = u"x"_s;
+             p.name = u"Servidor"_s;
+             p.description = v;
+             return new LinhaDePreset(p, u"servidor"_s, j);
+         }},
+        {"tools card of an answer",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             AcaoDaIa::Campos c;
+             c.ferramenta = v;
+             c.rotulo = v;
+             c.detalhe = v;
+             c.ok = true;
+             return new SanfonaIntercaladaDeAcoes({AcaoDaIa(c)}, {v}, std::nullopt, j);
+         }},
+        {"floating error notice",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             return new ConteudoDoAvisoView(ConteudoDoAviso{v}, j);
+         }},
+        {"surface state with its action",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             EstadoDaSuperficie::Campos c;
+             c.titulo = v;
+             c.mensagem = v;
+             c.rotuloDaAcao = v;
+             c.acao = [] {};
+             return new EstadoDaSuperficie(c, j);
+         }},
+        {"companion's welcome",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             Sinapse s;
+             s.id = u"s1"_s;
+             s.nome = v;
+             return new BoasVindasDaSinapse(s, j);
+         }},
+        {"link preview card",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             return new CartaoPreviaDeLink(QUrl(u"https://site.example/pagina"_s), v, j);
+         }},
+        {"file menu",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             QMenu* menu = menu_arquivo_desktop::menuArquivoDesktop(
+                 j, j->mapToGlobal(QPoint(10, 10)), v, []() -> QCoro::Task<QString> { co_return QString(); });
+             // Kept when it closes as the focus moves, so its texts can be read.
+             menu->setAttribute(Qt::WA_DeleteOnClose, false);
+             return menu;
+         }},
+        {"reasoning card's model",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             auto* cartao = new CartaoDeRaciocinio(j);
+             cartao->definir({u"low"_s, u"high"_s}, u"low"_s, u"low"_s, v);
+             return cartao;
+         }},
+    };
+
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        for (const Tela& t : telas) {
+            SCOPED_TRACE(t.nome);
+            imagem.lida();
+            auto janela = std::make_unique<QWidget>();
+            janela->resize(900, 700);
+            janela->setAutoFillBackground(true);
+            QPalette fundo = janela->palette();
+            fundo.setColor(QPalette::Window, tema::atual().cores().fundo);
+            janela->setPalette(fundo);
+            auto* coluna = new QVBoxLayout(janela.get());
+            QWidget* tela = t.construir(v, janela.get());
+            if (tela->parentWidget() == janela.get() && !tela->isWindow()) coluna->addWidget(tela);
+            coluna->addStretch();
+            janela->show();
+            QApplication::processEvents();
+            const QStringList vistos = apoio::textosMostrados(tela);
+            // A screen may change the case (the code block's language is shown in small letters).
+            EXPECT_TRUE(std::any_of(vistos.cbegin(), vistos.cend(), [](const QString& s) {
+                return s.contains(apoio::ImagemVigiada::inicioMostrado(), Qt::CaseInsensitive);
+            })) << vistos.join(u" | "_s).toStdString();
+            EXPECT_FALSE(imagem.lida()) << "Qt read " << imagem.caminho().toStdString();
+            QString nome = QString::fromLatin1(t.nome);
+            for (QChar& ch : nome)
+                if (!ch.isLetterOrNumber()) ch = u'_';
+            apoio::salvarCaptura(janela.get(), u"texto_de_fora_"_s + nome +
+                                                   (modo == tema::Modo::escuro ? u"_escuro"_s : u"_claro"_s));
+            janela.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
