@@ -118,6 +118,16 @@ constexpr Entrada tabelaFerramentas[] = {
      u"Git in a structure beyond the inspection limit needs review",
      u"Git en una estructura que supera el límite de inspección requiere revisión",
      u"検査できる範囲を超える構造の Git は確認が必要です"},
+    {u"remoção ou sobrescrita de arquivos", u"removal or overwriting of files",
+     u"eliminación o sobrescritura de archivos", u"ファイルの削除または上書き"},
+    {u"mudança recursiva de permissões ou dono", u"recursive change of permissions or owner",
+     u"cambio recursivo de permisos o propietario", u"権限または所有者の再帰的な変更"},
+    {u"execução de código baixado da rede", u"running code downloaded from the network",
+     u"ejecución de código descargado de la red", u"ネットワークからダウンロードしたコードの実行"},
+    {u"código embutido que roda outros comandos", u"inline code that runs other commands",
+     u"código incrustado que ejecuta otros comandos", u"ほかのコマンドを実行する埋め込みコード"},
+    {u"comando aninhado além do limite de inspeção", u"command nested beyond the inspection limit",
+     u"comando anidado más allá del límite de inspección", u"検査できる範囲を超えて入れ子になったコマンド"},
     // The guidance for the model when tools are offered.
     {u"Pasta de trabalho:", u"Working folder:", u"Carpeta de trabajo:", u"作業フォルダー:"},
     {u"Quando houver uma frente independente e demorada, você pode delegá-la com delegar_em_segundo_plano e "
