@@ -2,6 +2,7 @@
 // pictures and their limit, notebooks, writes refused for read-out numbers, snippet edits,
 // removal with its checkpoint, and structured patches that restore what they wrote.
 
+#include "confinamento_apoio.h"
 #include "core/ferramentas/corpos_arquivos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -377,22 +378,14 @@ TEST_F(CorposDeArquivos, AWriteThroughALinkToNothingIsRefused) {
     ASSERT_TRUE(QFile::link(alvo, raiz + u"/saida.txt"_s));
     ASSERT_TRUE(
         QFile::link(QFileInfo(fora.path()).canonicalFilePath() + u"/pasta-que-falta"_s, raiz + u"/pasta"_s));
-    const struct {
-        const char* ferramenta;
-        Json argumentos;
-    } casos[] = {
-        {"escrever_arquivo", Json{{"caminho", "saida.txt"}, {"conteudo", "x"}}},
-        {"escrever_arquivo", Json{{"caminho", "pasta/novo.txt"}, {"conteudo", "x"}}},
-        {"aplicar_patch",
-         Json{{"alteracoes", lerJson(R"([{"caminho":"saida.txt","modo":"criar","conteudo":"x"}])")}}},
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(json::texto(c.argumentos).toStdString());
-        const Acao a = rodar(QString::fromLatin1(c.ferramenta), c.argumentos);
-        EXPECT_FALSE(a.ok);
-        EXPECT_TRUE(a.saida.contains(u"O caminho precisa ficar dentro da pasta do projeto."_s))
-            << a.saida.toStdString();
-    }
+    confinamento_teste::esperarRecusas(
+        [this](const QString& nome, const Json& argumentos) { return rodar(nome, argumentos); },
+        {
+            {"escrever_arquivo", Json{{"caminho", "saida.txt"}, {"conteudo", "x"}}},
+            {"escrever_arquivo", Json{{"caminho", "pasta/novo.txt"}, {"conteudo", "x"}}},
+            {"aplicar_patch",
+             Json{{"alteracoes", lerJson(R"([{"caminho":"saida.txt","modo":"criar","conteudo":"x"}])")}}},
+        });
     EXPECT_FALSE(QFileInfo::exists(alvo));
     EXPECT_TRUE(QDir(fora.path()).isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "core/ferramentas/corpos_estrutura.h"
 
 #include "apoio/servidor_simulado.h"
+#include "confinamento_apoio.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/leitor_de_pagina.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -237,25 +238,18 @@ TEST_F(CorposDeEstrutura, ACopyOrDownloadOutsideTheProjectKeepsNothingOfTheFileT
     }
     escrever(u"a.txt"_s, "a");
     ASSERT_TRUE(QFile::link(segredo, raiz + u"/atalho"_s));
-    const struct {
-        const char* ferramenta;
-        Json argumentos;
-    } casos[] = {
-        {"baixar_arquivo", Json{{"url", "https://exemplo.com/logo.png"}, {"caminho", json::utf8(segredo)}}},
-        {"baixar_arquivo", Json{{"url", "https://exemplo.com/logo.png"}, {"caminho", "../id_rsa"}}},
-        {"baixar_arquivo", Json{{"url", "https://exemplo.com/logo.png"}, {"caminho", "atalho"}}},
-        {"copiar_arquivo", Json{{"origem", json::utf8(segredo)}, {"destino", "copia.txt"}}},
-        {"copiar_arquivo", Json{{"origem", "a.txt"}, {"destino", json::utf8(segredo)}}},
-        {"copiar_arquivo", Json{{"origem", "atalho"}, {"destino", "copia.txt"}}},
-        {"mover_arquivo", Json{{"origem", "a.txt"}, {"destino", json::utf8(segredo + u".movido"_s)}}},
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(json::texto(c.argumentos).toStdString());
-        const Acao a = rodar(QString::fromLatin1(c.ferramenta), c.argumentos);
-        EXPECT_FALSE(a.ok);
-        EXPECT_TRUE(a.saida.contains(u"O caminho precisa ficar dentro da pasta do projeto."_s))
-            << a.saida.toStdString();
-    }
+    confinamento_teste::esperarRecusas(
+        [this](const QString& nome, const Json& argumentos) { return rodar(nome, argumentos); },
+        {
+            {"baixar_arquivo",
+             Json{{"url", "https://exemplo.com/logo.png"}, {"caminho", json::utf8(segredo)}}},
+            {"baixar_arquivo", Json{{"url", "https://exemplo.com/logo.png"}, {"caminho", "../id_rsa"}}},
+            {"baixar_arquivo", Json{{"url", "https://exemplo.com/logo.png"}, {"caminho", "atalho"}}},
+            {"copiar_arquivo", Json{{"origem", json::utf8(segredo)}, {"destino", "copia.txt"}}},
+            {"copiar_arquivo", Json{{"origem", "a.txt"}, {"destino", json::utf8(segredo)}}},
+            {"copiar_arquivo", Json{{"origem", "atalho"}, {"destino", "copia.txt"}}},
+            {"mover_arquivo", Json{{"origem", "a.txt"}, {"destino", json::utf8(segredo + u".movido"_s)}}},
+        });
     EXPECT_EQ(ler(u"copia.txt"_s), "<ausente>");
     EXPECT_EQ(ler(u"a.txt"_s), "a");
     QFile f(segredo);

@@ -48,6 +48,16 @@ protected:
         return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, u"c1"_s, std::move(o)));
     }
     QString git(QStringList args) { return apoio::git(raiz, std::move(args)); }
+    // A call inside a turn whose checkpoint lands in `checkpoint`.
+    OpcoesDaChamada noTurno() {
+        OpcoesDaChamada o;
+        o.turnoId = u"turno-1"_s;
+        o.aoAtualizarCheckpoint = [this](CheckpointDoTurno c) -> QCoro::Task<> {
+            checkpoint = std::move(c);
+            co_return;
+        };
+        return o;
+    }
     int commits() { return git({u"rev-list"_s, u"--count"_s, u"HEAD"_s}).toInt(); }
 
     QTemporaryDir pasta;
@@ -56,6 +66,7 @@ protected:
     QString raiz;
     Projeto projeto;
     Pessoa pessoa;
+    std::optional<CheckpointDoTurno> checkpoint;
 };
 
 } // namespace
@@ -256,13 +267,7 @@ TEST_F(CorposGit, RestoringNamesFilesAndStaysUndoable) {
     EXPECT_EQ(a.saida, u"Caminho inválido: ../x"_s);
 
     apoio::escreverArquivo(raiz + u"/src/main.c"_s, "editado pela pessoa\n");
-    std::optional<CheckpointDoTurno> checkpoint;
-    OpcoesDaChamada o;
-    o.turnoId = u"turno-1"_s;
-    o.aoAtualizarCheckpoint = [&](CheckpointDoTurno c) -> QCoro::Task<> {
-        checkpoint = std::move(c);
-        co_return;
-    };
+    const OpcoesDaChamada o = noTurno();
     // Asked at the default level, with the restore as it runs.
     pessoa.respostas = {true};
     a = rodar(u"git_restaurar"_s, Json{{"caminhos", Json::array({" src/main.c "})}}, o);
@@ -290,13 +295,7 @@ TEST_F(CorposGit, RestoringNamesFilesAndStaysUndoable) {
 TEST_F(CorposGit, RestoringRefusesWhatIsNotOneTrackedFile) {
     apoio::escreverArquivo(raiz + u"/src/main.c"_s, "editado\n");
     apoio::escreverArquivo(raiz + u"/src/util.c"_s, "novo, fora do git\n");
-    std::optional<CheckpointDoTurno> checkpoint;
-    OpcoesDaChamada o;
-    o.turnoId = u"turno-1"_s;
-    o.aoAtualizarCheckpoint = [&](CheckpointDoTurno c) -> QCoro::Task<> {
-        checkpoint = std::move(c);
-        co_return;
-    };
+    const OpcoesDaChamada o = noTurno();
     pessoa.respostas = {true, true, true, true, true, true};
     for (const char* caminho : {".", "*", "src", "src/", "src/*.c", "src/util.c", ":(glob)**"}) {
         SCOPED_TRACE(caminho);
