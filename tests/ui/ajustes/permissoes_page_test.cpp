@@ -254,27 +254,34 @@ TEST_F(DialogoDePermissao, ACommandThatStartsWithAMarkerIsShownWholeWithItsRealK
          DialogoDeAutorizacao::Tipo::comum, u"A IA quer executar isto"_s, QString()},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        QString falha = u"nenhuma"_s;
-        auto pedir = [&]() -> QCoro::Task<> {
-            try {
-                co_await Permissoes::instance().exigirComando(Zona{}, Capacidade::terminalLocal, c.comando);
-                falha.clear();
-            } catch (const SemPermissao& e) {
-                falha = e.detalhe;
-            }
-        };
-        auto tarefa = pedir();
-        DialogoDeAutorizacao* d = dialogoAberto();
-        ASSERT_TRUE(d);
-        EXPECT_EQ(d->tipo(), c.tipo);
-        EXPECT_EQ(texto(d, "titulo"), c.titulo);
-        EXPECT_EQ(texto(d, "texto"), c.comando);
-        EXPECT_EQ(texto(d, "motivo"), c.motivo);
-        QTest::mouseClick(d->botaoRecusar(), Qt::LeftButton);
-        aguardar(std::move(tarefa));
-        EXPECT_EQ(falha, c.comando);
-        apoio::girarAte([&] { return !janela.findChild<DialogoDeAutorizacao*>(); });
+        for (const bool escuro : {false, true}) {
+            SCOPED_TRACE(c.nome);
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            QString falha = u"nenhuma"_s;
+            auto pedir = [&]() -> QCoro::Task<> {
+                try {
+                    co_await Permissoes::instance().exigirComando(Zona{}, Capacidade::terminalLocal,
+                                                                  c.comando);
+                    falha.clear();
+                } catch (const SemPermissao& e) {
+                    falha = e.detalhe;
+                }
+            };
+            auto tarefa = pedir();
+            DialogoDeAutorizacao* d = dialogoAberto();
+            ASSERT_TRUE(d);
+            EXPECT_EQ(d->tipo(), c.tipo);
+            EXPECT_EQ(texto(d, "titulo"), c.titulo);
+            EXPECT_EQ(texto(d, "texto"), c.comando);
+            EXPECT_EQ(texto(d, "motivo"), c.motivo);
+            apoio::salvarCaptura(d, u"permissao_marcador_"_s +
+                                        QString::fromLatin1(c.nome).replace(u' ', u'_') +
+                                        (escuro ? u"_escuro"_s : u"_claro"_s));
+            QTest::mouseClick(d->botaoRecusar(), Qt::LeftButton);
+            aguardar(std::move(tarefa));
+            EXPECT_EQ(falha, c.comando);
+            apoio::girarAte([&] { return !janela.findChild<DialogoDeAutorizacao*>(); });
+        }
     }
 }
 
