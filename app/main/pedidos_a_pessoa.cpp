@@ -8,6 +8,7 @@
 #include "core/ferramentas/pergunta_para_pessoa.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
+#include "core/terminal/seguranca_coding.h"
 #include "core/texto/idioma.h"
 #include "ui/ajustes/permissoes_page.h"
 #include "ui/chat/pergunta_pessoa_dialogo.h"
@@ -21,12 +22,12 @@ namespace pedidos_a_pessoa {
 
 namespace {
 
-QCoro::Task<bool> pedirNaJanela(QPointer<QWidget> janela, Zona zona, Capacidade capacidade, QString texto,
-                                bool somenteUmaVez, QString aviso) {
+QCoro::Task<bool> pedirNaJanela(QPointer<QWidget> janela, Zona zona, Capacidade capacidade,
+                                PedidoDeAutorizacao pedido, bool somenteUmaVez, QString aviso) {
     if (!janela) co_return false;
     _avisarQuePrecisaDeVoce(aviso);
-    std::function<QCoro::Task<bool>()> pedir = [janela, zona, capacidade, texto, somenteUmaVez] {
-        return permissoes_page::pedirAutorizacao(janela.data(), zona, capacidade, texto,
+    std::function<QCoro::Task<bool>()> pedir = [janela, zona, capacidade, pedido, somenteUmaVez] {
+        return permissoes_page::pedirAutorizacao(janela.data(), zona, capacidade, pedido,
                                                  ContextoDeEdicao::cancelamento(zona), somenteUmaVez);
     };
     co_return co_await StatusDasConversas::instance().aguardandoEnquanto<bool>(zona, std::move(pedir));
@@ -34,9 +35,17 @@ QCoro::Task<bool> pedirNaJanela(QPointer<QWidget> janela, Zona zona, Capacidade 
 
 } // namespace
 
+std::function<bool()>& _naFrente() {
+    static std::function<bool()> naFrente = [] {
+        return QGuiApplication::applicationState() == Qt::ApplicationActive;
+    };
+    return naFrente;
+}
+
 void _avisarQuePrecisaDeVoce(const QString& texto) {
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive) return;
-    QString preparado = texto.simplified();
+    if (_naFrente()()) return;
+    // The notice reaches the account server and other devices: a command's tokens never do.
+    QString preparado = RedatorDeSegredos::redigir(texto).simplified();
     if (preparado.size() > 140) preparado = preparado.left(140) + u"…"_s;
     const auto& aberta = AppState::instance().conversaAtual;
     const QString id = aberta ? aberta->id : QString();
@@ -51,12 +60,14 @@ void _avisarQuePrecisaDeVoce(const QString& texto) {
 void ligarPermissoes(QPointer<QWidget> janela) {
     Permissoes& permissoes = Permissoes::instance();
     permissoes.carregar();
-    permissoes.aoPedirAutorizacao = [janela](Zona zona, Capacidade capacidade, QString texto) {
-        return pedirNaJanela(janela, std::move(zona), capacidade, texto, false, texto);
+    permissoes.aoPedirAutorizacao = [janela](Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido) {
+        const QString aviso = pedido.descricao();
+        return pedirNaJanela(janela, std::move(zona), capacidade, std::move(pedido), false, aviso);
     };
     permissoes.aoAprovarEdicao = [janela](Zona zona, QString caminho, QString previa) {
-        return pedirNaJanela(janela, std::move(zona), Capacidade::arquivos, caminho + u"\n\n"_s + previa,
-                             true, idioma::t(u"Aprovar antes de gravar"_s));
+        const PedidoDeAutorizacao pedido{TipoDePedido::comum, caminho + u"\n\n"_s + previa, {}};
+        return pedirNaJanela(janela, std::move(zona), Capacidade::arquivos, pedido, true,
+                             idioma::t(u"Aprovar antes de gravar"_s));
     };
 }
 

@@ -8,12 +8,17 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace pedidos_a_pessoa {
 
-// Announces, when the app is not in front, that the assistant waits for the person.
+// Announces, when the app is not in front, that the assistant waits for the person; the
+// text leaves the device with its secrets redacted.
 void _avisarQuePrecisaDeVoce(const QString& texto);
+// Whether the app is in front (the application state); tests replace it.
+std::function<bool()>& _naFrente();
 
 // Loads the permissions and gives them their two prompts over `janela`; without a window
 // every prompt answers no.

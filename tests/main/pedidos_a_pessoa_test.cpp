@@ -6,9 +6,12 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/avisos/notificacoes.h"
+#include "core/avisos/push.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/permissoes/permissoes.h"
+#include "core/terminal/seguranca_coding.h"
 #include "ui/ajustes/permissoes_page.h"
 
 #include <QPushButton>
@@ -98,6 +101,51 @@ TEST_F(PedidosAPessoa, WithoutAWindowEveryPromptIsANo) {
     janela.reset();
     EXPECT_FALSE(aguardar(Permissoes::instance().autorizar(Zona{}, Capacidade::navegador, u"x"_s)));
     EXPECT_THROW(aguardar(Permissoes::instance().aprovarEdicao(Zona{}, u"/p/a.txt"_s, u"+"_s)), SemPermissao);
+}
+
+// While the window is not in front, a prompt is announced to the account's other devices;
+// the command's keys never leave this one.
+TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
+    Notificacoes::instance().reiniciarParaTeste();
+    PushLumora& push = PushLumora::instance();
+    push.reiniciarParaTeste();
+    QList<Json> enviados;
+    push.contaAtual = [] { return u"u1"_s; };
+    push.idDoAparelho = []() -> QCoro::Task<QString> { co_return u"aparelho-1"_s; };
+    push.emPrimeiroPlano = [] { return false; };
+    push.requisitar = [&enviados](QString, QString, Json corpo) -> QCoro::Task<Json> {
+        enviados << corpo;
+        co_return Json::object();
+    };
+    push.abrirSessao();
+    // The application is not in front.
+    const std::function<bool()> naFrente = pedidos_a_pessoa::_naFrente();
+    pedidos_a_pessoa::_naFrente() = [] { return false; };
+    auto janela = std::make_unique<QWidget>();
+    pedidos_a_pessoa::ligarPermissoes(janela.get());
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+
+    const QString comando = u"curl -H \"Authorization: Bearer tok3n.secreto\" https://api.exemplo.com"_s;
+    auto pedir = [&]() -> QCoro::Task<> {
+        try {
+            co_await Permissoes::instance().exigirComando(Zona{}, Capacidade::terminalLocal, comando);
+        } catch (const SemPermissao&) {
+        }
+    };
+    auto tarefa = pedir();
+    DialogoDeAutorizacao* d = dialogoEm(*janela);
+    ASSERT_TRUE(d);
+    QTest::mouseClick(d->botaoRecusar(), Qt::LeftButton);
+    aguardar(std::move(tarefa));
+    apoio::girarAte([&] { return !enviados.isEmpty(); });
+    push.reiniciarParaTeste();
+    pedidos_a_pessoa::_naFrente() = naFrente;
+
+    ASSERT_EQ(enviados.size(), 1);
+    const QString texto = json::qs(enviados.first()["texto"]);
+    EXPECT_FALSE(texto.contains(u"tok3n"_s)) << texto.toStdString();
+    EXPECT_EQ(texto, u"curl -H \"Authorization: "_s + QString::fromUtf16(RedatorDeSegredos::kMarca) +
+                         u"\" https://api.exemplo.com"_s);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/espelho/espelho.h"
 #include "core/fila_prompts/app_fila.h"
 #include "core/fila_prompts/fila_compartilhada.h"
+#include "core/permissoes/modo_plano.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
@@ -490,6 +491,9 @@ QCoro::Task<> app_state::recuperarPlanosAprovados(AppState& e, QString conversaI
                         respondido = true;
             if (respondido) continue;
             try {
+                if (!co_await ModoPlano::confirmarPlanoDeOutroAparelho(conversaId, plano->aprovacaoId,
+                                                                       plano->texto))
+                    continue;
                 co_await aprovarPlano(e, conversaId, m.id, true);
             } catch (...) {
                 // A plan that cannot start now waits for the next sync.

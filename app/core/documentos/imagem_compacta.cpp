@@ -115,18 +115,26 @@ QCoro::Task<ImagemGuardada> guardarImagemCompactada(QByteArray bytes) {
 }
 
 std::optional<qsizetype> copiaLocalDaMesmaImagem(const QList<ContentPart>& partes,
-                                                 const QSet<qsizetype>& usadas, qint64 tamanho) {
+                                                 const QSet<qsizetype>& usadas, qint64 tamanho,
+                                                 std::optional<qint64> indiceRemoto) {
     if (tamanho <= 0) return std::nullopt;
+    std::optional<qsizetype> achada;
     for (qsizetype i = 0; i < partes.size(); ++i) {
         const ContentPart& p = partes[i];
         if (p.type() != u"image" || p.naNuvem() || usadas.contains(i)) continue;
         const QString caminho = p.path().value_or(QString());
         if (caminho.isEmpty()) continue;
         if (p.fonte().value_or(QString()).isEmpty() && !caminho.contains(u"/imagens/geradas/")) continue;
+        // A part that knows its place among the message's media is that image only.
+        if (indiceRemoto && p.remoteIndex() && *p.remoteIndex() != *indiceRemoto) continue;
         const QFileInfo info(caminho);
-        if (info.isFile() && info.size() == tamanho) return i;
+        if (!info.isFile() || info.size() != tamanho) continue;
+        // A byte count tells two images apart only when one has it: with two, neither is
+        // taken and the server's copy is fetched.
+        if (achada) return std::nullopt;
+        achada = i;
     }
-    return std::nullopt;
+    return achada;
 }
 
 QString textoSemAImagemAnexada(const QString& texto, const QStringList& uris) {

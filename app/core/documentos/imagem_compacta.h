@@ -47,11 +47,13 @@ QCoro::Task<std::optional<ImagemGuardada>> guardarImagemGerada(QString url);
 // cannot be written.
 QCoro::Task<ImagemGuardada> guardarImagemCompactada(QByteArray bytes);
 
-// The position of the first image part that is not in the cloud, not in `usadas`, has a
-// path, has a `fonte` or lies in "/imagens/geradas/", and whose file exists with exactly
-// `tamanho` bytes; none otherwise.
+// The position of the image part that is not in the cloud, not in `usadas`, has a path,
+// has a `fonte` or lies in "/imagens/geradas/", whose place among the message's media is
+// `indiceRemoto` when both are known, and whose file exists with exactly `tamanho` bytes;
+// none when no part or more than one part fits (the size alone cannot tell them apart).
 std::optional<qsizetype> copiaLocalDaMesmaImagem(const QList<ContentPart>& partes,
-                                                 const QSet<qsizetype>& usadas, qint64 tamanho);
+                                                 const QSet<qsizetype>& usadas, qint64 tamanho,
+                                                 std::optional<qint64> indiceRemoto = std::nullopt);
 
 // Removes every Markdown image link whose target starts with one of `uris`, collapses
 // three or more line breaks into two and trims.

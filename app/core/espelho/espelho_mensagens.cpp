@@ -131,7 +131,7 @@ QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfil
                         }
                 if (!copia && local && f.isImage)
                     if (const auto k =
-                            imagem_compacta::copiaLocalDaMesmaImagem(local->parts, usadas, f.size)) {
+                            imagem_compacta::copiaLocalDaMesmaImagem(local->parts, usadas, f.size, f.index)) {
                         usadas.insert(*k);
                         const ContentPart& p = local->parts[*k];
                         copia = CopiaLocal{*p.path(), p.fonte().value_or(QString()), p.sensitive()};

@@ -9,6 +9,7 @@
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/formato_texto.h"
 #include "core/ferramentas/midias_geradas.h"
+#include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/numero_de_linha.h"
@@ -78,6 +79,20 @@ QString copiaDoPdf(const QByteArray& pdf) {
     return caminho;
 }
 
+// A picture or a document is read whole: its size is looked at first, and the reading is
+// done off the interface thread.
+QCoro::Task<QByteArray> lerAte25MiB(const ChamadaDeFerramenta& c, QString caminho, QString recusa) {
+    const arquivos::BytesLimitados lido =
+        co_await arquivos::lerBytesAte(c.zona, caminho, c.projeto, true, kMaiorImagem);
+    if (lido.grandeDemais) {
+        const QString tamanho =
+            lido.tamanho ? QString::number(*lido.tamanho / 1'048'576) + u" MB"_s : u"mais de 25 MB"_s;
+        throw json::ErroDeFormato(
+            QString(ferramentas::_base(caminho) + u" tem "_s + tamanho + u"; "_s + recusa).toStdString());
+    }
+    co_return lido.bytes;
+}
+
 QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
     const QString caminho = ferramentas::_argumentoObrigatorio(c.argumentos, "caminho");
     const QString nome = ferramentas::_base(caminho);
@@ -88,11 +103,8 @@ QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
         .nome = c.ferramenta->nome, .ok = true, .rotulo = idioma::t(u"Leu "_s) + nome, .detalhe = resolvido};
 
     if (kImagens.contains(extensao)) {
-        const QByteArray bytes = co_await arquivos::lerBytes(c.zona, caminho, c.projeto, true);
-        if (bytes.size() > kMaiorImagem)
-            throw json::ErroDeFormato(QString(nome + u" tem "_s + QString::number(bytes.size() / 1'048'576) +
-                                              u" MB; imagem acima de 25 MB não é aberta para olhar."_s)
-                                          .toStdString());
+        const QString recusa = u"imagem acima de 25 MB não é aberta para olhar."_s;
+        const QByteArray bytes = co_await lerAte25MiB(c, caminho, recusa);
         ferramentas::ImagemParaOModelo imagem;
         try {
             imagem = co_await ferramentas::imagemParaOModelo(bytes);
@@ -120,7 +132,8 @@ QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
             // Not a notebook after all: shown as the text it is.
         }
     } else if (kDocumentos.contains(extensao)) {
-        const QByteArray bytes = co_await arquivos::lerBytes(c.zona, caminho, c.projeto, true);
+        const QString recusa = u"documento acima de 25 MB não é lido."_s;
+        const QByteArray bytes = co_await lerAte25MiB(c, caminho, recusa);
         bool anexou = false;
         if (extensao == u"pdf") {
             auto renderizar = [bytes] { return previa_pdf::primeiraPaginaPdf(bytes); };
@@ -319,30 +332,50 @@ QCoro::Task<Acao> aplicarPatch(ChamadaDeFerramenta c) {
         }
     }
     if (falha) {
-        // Back to the state before the batch, newest first: no checkpoint callbacks, and no
-        // new question to the person (the restore is no change of the model's).
-        QStringList falhasAoRestaurar;
-        for (qsizetype i = aplicados.size() - 1; i >= 0; --i) {
-            const ArquivoDoPatch& a = aplicados[i];
-            const arquivos::EstadoEsperado agora{a.depois ? std::optional(a.depois->toUtf8()) : std::nullopt,
-                                                 a.depois.has_value()};
-            try {
-                if (!a.antes) {
-                    const arquivos::AntesDeMudar nada;
-                    const std::optional<arquivos::EstadoEsperado> estado = agora;
-                    if (a.depois)
-                        co_await arquivos::remover(c.zona, a.caminho, c.projeto, nada, estado, false);
-                } else {
-                    arquivos::OpcoesDeGravacao opcoes;
-                    opcoes.porIA = false;
-                    opcoes.adaptarFormato = false;
-                    opcoes.estadoEsperado = agora;
-                    const QString velho = *a.antes;
-                    co_await arquivos::gravar(c.zona, a.caminho, velho, c.projeto, std::move(opcoes));
+        // Back to the state before the batch, newest first, as the program's own writes inside
+        // a write scope of the project (asked once when the door is not open). The turn
+        // checkpoint learns what each file holds again, so a later undo does not take a
+        // restored file for one the person changed.
+        const std::optional<Projeto> alvo = registro.resolverProjeto(c.zona, c.projeto);
+        std::function<QCoro::Task<QStringList>(Zona)> desfazer = [&](Zona zona) -> QCoro::Task<QStringList> {
+            QStringList falhas;
+            for (qsizetype i = aplicados.size() - 1; i >= 0; --i) {
+                const ArquivoDoPatch& a = aplicados[i];
+                const QString resolvido = resolvidos.value(a.caminho);
+                const arquivos::EstadoEsperado agora{
+                    a.depois ? std::optional(a.depois->toUtf8()) : std::nullopt, a.depois.has_value()};
+                try {
+                    if (!a.antes) {
+                        const arquivos::AntesDeMudar nada;
+                        const std::optional<arquivos::EstadoEsperado> estado = agora;
+                        if (a.depois)
+                            co_await arquivos::remover(zona, a.caminho, c.projeto, nada, estado, false);
+                        co_await c.guardarAusenciaDepois(resolvido);
+                    } else {
+                        arquivos::OpcoesDeGravacao opcoes;
+                        opcoes.porIA = false;
+                        opcoes.adaptarFormato = false;
+                        opcoes.estadoEsperado = agora;
+                        const QString velho = *a.antes;
+                        co_await arquivos::gravar(zona, a.caminho, velho, c.projeto, std::move(opcoes));
+                        const QByteArray devolvidos = velho.toUtf8();
+                        co_await c.guardarDepois(resolvido, devolvidos);
+                    }
+                } catch (...) {
+                    falhas << a.caminho + u": "_s + depuracao::textoDoErro(std::current_exception());
                 }
-            } catch (...) {
-                falhasAoRestaurar << a.caminho + u": "_s + depuracao::textoDoErro(std::current_exception());
             }
+            co_return falhas;
+        };
+        QStringList falhasAoRestaurar;
+        try {
+            if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
+            const QString identidade = alvo->identidadeNoCatalogo();
+            const std::function<void()> semOutraConferencia;
+            falhasAoRestaurar = co_await Permissoes::instance().rodarComEscritaAutorizada<QStringList>(
+                c.zona, alvo->caminho, desfazer, identidade, semOutraConferencia);
+        } catch (...) {
+            falhasAoRestaurar << depuracao::textoDoErro(std::current_exception());
         }
         throw json::ErroDeFormato(
             QString(u"Falha durante o patch: "_s + depuracao::textoDoErro(falha) + u' ' +

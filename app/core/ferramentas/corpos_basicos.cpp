@@ -5,11 +5,9 @@
 #include "core/ferramentas/leitor_de_pagina.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/arquivos_do_projeto.h"
 #include "core/texto/idioma.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
 
@@ -22,46 +20,22 @@ QString argumentoTexto(const ChamadaDeFerramenta& c, const char* chave) {
     return v && v->is_string() ? json::qs(*v).trimmed() : QString();
 }
 
-// The absolute path of `relativo` inside the project folder; none when it leaves it
-// (through "..", an absolute path elsewhere or a symbolic link).
-std::optional<QString> dentroDoProjeto(const Projeto& projeto, const QString& relativo) {
-    const QString raiz = QFileInfo(projeto.caminho).canonicalFilePath();
-    if (raiz.isEmpty()) return std::nullopt;
-    const QString bruto = QDir::isAbsolutePath(relativo) ? relativo : QDir(raiz).filePath(relativo);
-    const QString limpo = QDir::cleanPath(bruto);
-    const QFileInfo info(limpo);
-    const QString real = info.exists() ? info.canonicalFilePath() : limpo;
-    if (real != raiz && !real.startsWith(raiz + QLatin1Char('/'))) return std::nullopt;
-    return real;
-}
-
-// The local project of a file call; other places are read by their own bodies.
-const Projeto& projetoLocal(const ChamadaDeFerramenta& c) {
-    if (!c.projeto || c.projeto->remoto() || c.projeto->naRede())
-        throw ErroDeEstado(u"Esta conversa não tem um projeto local para esta ferramenta."_s);
-    return *c.projeto;
-}
-
+// Through the file facade: the project's folder (links followed), the door, the fence, and
+// an SSH project's server.
 QCoro::Task<Acao> listarPasta(ChamadaDeFerramenta c) {
-    const Projeto projeto = projetoLocal(c);
     QString caminho = argumentoTexto(c, "caminho");
     if (caminho.isEmpty()) caminho = u"."_s;
-    const auto alvo = dentroDoProjeto(projeto, caminho);
-    if (!alvo) throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
-    co_await Permissoes::instance().exigir(c.zona, Capacidade::arquivos, *alvo);
+    const QList<arquivos_do_projeto::ItemArquivo> itens =
+        co_await arquivos_do_projeto::listar(c.zona, caminho, c.projeto, true);
     ContextoDeEdicao::conferir(c.zona);
-    const QDir pasta(*alvo);
-    if (!pasta.exists()) throw ErroDeEstado(u"Pasta não encontrada: "_s + caminho);
     QStringList linhas;
-    const auto itens = pasta.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                           QDir::Name | QDir::DirsFirst);
-    for (const QFileInfo& i : itens)
-        linhas << (i.isDir() ? i.fileName() + QLatin1Char('/') : i.fileName());
+    for (const arquivos_do_projeto::ItemArquivo& i : itens)
+        linhas << (i.pasta ? i.nome + QLatin1Char('/') : i.nome);
     co_return Acao{.nome = c.ferramenta->nome,
                    .ok = true,
                    .rotulo = idioma::t(u"Listou "_s) + caminho,
                    .saida = linhas.join(QLatin1Char('\n')),
-                   .detalhe = *alvo};
+                   .detalhe = Projetos::instance().resolver(c.zona, caminho, c.projeto, true)};
 }
 
 // A public web page as text. A refused address answers at once, without asking; every

@@ -56,7 +56,7 @@ std::shared_ptr<Terminal> terminalSshDe(const QString& conversaId) {
 // The output lines of one command on the SSH terminal; none when it gave no answer.
 QCoro::Task<std::optional<QStringList>> rodarNoServidor(const ChamadaDeFerramenta& c, QString pasta,
                                                         QString comando) {
-    const QString resolvido = Projetos::instance().resolver(c.zona, pasta, c.projeto, true);
+    const QString resolvido = arquivos::confinar(c.zona, pasta, c.projeto);
     co_await Permissoes::instance().exigir(c.zona, Capacidade::arquivos, resolvido);
     const auto terminal = terminalSshDe(c.conversaId);
     if (!terminal) co_return std::nullopt;
@@ -85,6 +85,10 @@ QCoro::Task<std::optional<QStringList>> procurarNoServidor(const ChamadaDeFerram
 
 QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta& c,
                                                       std::optional<Projeto> projeto, Busca b) {
+    // Not installed: the walker answers instead, and asks the door itself.
+    const QString programa = Ferramentas::instance().comandoRg;
+    if (QStandardPaths::findExecutable(programa).isEmpty() && !QFileInfo(programa).isExecutable())
+        co_return std::nullopt;
     const QString raiz = Projetos::instance().resolver(c.zona, b.pasta, projeto, true);
     // The listing applies the file door and the fence, and fails for a missing folder.
     const QList<arquivos::ItemArquivo> conferida = co_await arquivos::listar(c.zona, b.pasta, projeto, true);
@@ -102,10 +106,6 @@ QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta&
     argumentos << u"--"_s << b.texto << u"."_s;
 
     // Released from the event loop: the coroutine may end inside one of its signals.
-    // Not installed: the walker answers at once instead of after a failed start.
-    const QString programa = Ferramentas::instance().comandoRg;
-    if (QStandardPaths::findExecutable(programa).isEmpty() && !QFileInfo(programa).isExecutable())
-        co_return std::nullopt;
     std::shared_ptr<QProcess> processo(new QProcess, [](QProcess* p) { p->deleteLater(); });
     processo->setWorkingDirectory(raiz);
     processo->setStandardInputFile(QProcess::nullDevice());
@@ -162,9 +162,12 @@ QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta&
     co_return achados;
 }
 
+// The door is asked once, for the search's root; every folder and file under it is then
+// only checked to stay inside the project (a link leading out is skipped).
 QCoro::Task<QStringList> procurarComAndarilho(const ChamadaDeFerramenta& c, std::optional<Projeto> projeto,
                                               Busca b) {
-    const QString raiz = Projetos::instance().resolver(c.zona, b.pasta, projeto, true);
+    const QString raiz = arquivos::confinar(c.zona, b.pasta, projeto);
+    co_await Permissoes::instance().exigir(c.zona, Capacidade::arquivos, raiz);
     const auto opcoes =
         b.diferenciar ? QRegularExpression::NoPatternOption : QRegularExpression::CaseInsensitiveOption;
     const QRegularExpression expressao(b.regex ? b.texto : QString(), opcoes);
@@ -183,7 +186,7 @@ QCoro::Task<QStringList> procurarComAndarilho(const ChamadaDeFerramenta& c, std:
     while (!pilha.isEmpty() && achados.size() < b.limite) {
         const auto [pasta, profundidade] = pilha.takeLast();
         if (profundidade > kProfundidadeMaxima) continue;
-        const QList<arquivos::ItemArquivo> itens = co_await arquivos::listar(c.zona, pasta, projeto, true);
+        const QList<arquivos::ItemArquivo> itens = co_await arquivos::listar(c.zona, pasta, projeto, false);
         for (const arquivos::ItemArquivo& item : itens) {
             if (achados.size() >= b.limite || examinados >= kArquivosExaminados) break;
             if (item.pasta) {
@@ -197,7 +200,8 @@ QCoro::Task<QStringList> procurarComAndarilho(const ChamadaDeFerramenta& c, std:
             if (filtro && !filtro->match(relativo).hasMatch()) continue;
             QString conteudo;
             try {
-                conteudo = co_await arquivos::ler(c.zona, item.caminho, projeto, true);
+                const QString dentro = arquivos::confinar(c.zona, item.caminho, projeto);
+                conteudo = co_await arquivos::ler(c.zona, dentro, projeto, false);
             } catch (...) {
                 continue;
             }

@@ -237,7 +237,7 @@ QCoro::Task<Acao> responderNoTerminal(ChamadaDeFerramenta c) {
                                digito.match(texto).hasMatch();
     if (pareceSegredo) depuracao::escrever(u"[terminal] resposta com cara de segredo — não registrada"_s);
     const auto terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(c.conversaId));
-    const QString tela = co_await terminal->responder(texto, comEnter);
+    const QString tela = co_await terminal->responder(c.zona, texto, comEnter, c.turnoId);
     const QString detalhe = pareceSegredo ? QString() : (texto.size() > 60 ? texto.left(60) + u"…"_s : texto);
     co_return ferramentas::acaoDe(c, true, idioma::t(u"Respondeu no terminal"_s),
                                   tela.trimmed().isEmpty()

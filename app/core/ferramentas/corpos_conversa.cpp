@@ -5,8 +5,10 @@
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pergunta_para_pessoa.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
+#include "core/permissoes/permissoes.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
+#include "core/texto/texto_traduzivel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -92,6 +94,11 @@ QCoro::Task<Acao> mandarParaOutroChat(ChamadaDeFerramenta c) {
                                       u"Esta versão do aplicativo não entrega entre conversas."_s, chat);
     const QString alvo = chat.trimmed();
     const QString mensagem = ferramentas::textoOpcional(c.argumentos, "mensagem").trimmed();
+    // A prompt placed in another conversation starts a turn there: the person sees where it
+    // goes and what it says, every time.
+    const QString pedido = u"Para a conversa: "_s + alvo + u"\n\n"_s + mensagem;
+    const QString motivo = TEXTO_TRADUZIVEL(u"uma mensagem vai para outra conversa"_s);
+    co_await Permissoes::instance().exigirConfirmacao(c.zona, Capacidade::agentes, pedido, motivo, true);
     const QString r = co_await entregar(alvo, mensagem, c.conversaId);
     if (r.startsWith(u"ok:"_s)) {
         const QString titulo = r.mid(3);

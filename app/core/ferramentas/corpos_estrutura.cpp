@@ -9,6 +9,9 @@
 #include "core/texto/idioma.h"
 
 #include <QCoro/QCoroAsyncGenerator>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +40,41 @@ Acao falhou(const ChamadaDeFerramenta& c, const QString& rotulo, const QString& 
         .nome = c.ferramenta->nome, .ok = false, .rotulo = rotulo, .saida = saida, .detalhe = detalhe};
 }
 
+// One file of a move: where it was, where it goes and its bytes.
+struct MovimentoDeArquivo {
+    QString de;
+    QString para;
+    QByteArray bytes;
+};
+
+// The files a move of `de` to `para` carries (every file of a folder). A file that cannot
+// be read, or a folder with more files than undo keeps, stops the move before it happens.
+QList<MovimentoDeArquivo> arquivosMovidos(const QString& de, const QString& para, bool ehPasta) {
+    constexpr int kMaximoDeArquivos = 1'000;
+    QList<MovimentoDeArquivo> lista;
+    auto incluir = [&lista](const QString& origem, const QString& destino) {
+        QFile f(origem);
+        if (!f.open(QIODevice::ReadOnly))
+            throw ErroDeEstado(u"Não consegui ler "_s + origem +
+                               u" para guardar o desfazer. Nada foi movido."_s);
+        lista << MovimentoDeArquivo{origem, destino, f.readAll()};
+    };
+    if (!ehPasta) {
+        if (QFileInfo(de).isFile()) incluir(de, para);
+        return lista;
+    }
+    QDirIterator it(de, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString origem = it.next();
+        if (lista.size() >= kMaximoDeArquivos)
+            throw ErroDeEstado(u"A pasta tem mais de 1000 arquivos e o desfazer não os guardaria. Mova-a em "
+                               u"partes. Nada foi movido."_s);
+        incluir(origem, para + origem.mid(de.size()));
+    }
+    return lista;
+}
+
 QCoro::Task<Acao> arquivoEstrutura(ChamadaDeFerramenta c) {
     const auto projeto = projetoDaChamada(c);
     if (!projeto) throw ErroDeEstado(u"Abra um projeto antes."_s);
@@ -57,8 +95,9 @@ QCoro::Task<Acao> arquivoEstrutura(ChamadaDeFerramenta c) {
 
     const QString origem = caminhoObrigatorio(c, "origem");
     const QString destino = caminhoObrigatorio(c, "destino");
-    const QString de = registro.resolver(c.zona, origem, projeto, true);
-    const QString para = registro.resolver(c.zona, destino, projeto, true);
+    // Both ends inside the project and the fence before anything is looked at or kept.
+    const QString de = arquivos_do_projeto::confinar(c.zona, origem, projeto);
+    const QString para = arquivos_do_projeto::confinar(c.zona, destino, projeto);
 
     if (nome == u"copiar_arquivo") {
         // Whether something is there is no read: only the copy's read and write ask.
@@ -83,7 +122,19 @@ QCoro::Task<Acao> arquivoEstrutura(ChamadaDeFerramenta c) {
         ehPasta = true;
     } catch (...) {
     }
+    // Both paths of every file moved go into the turn checkpoint, so undo puts them back.
+    const bool local = !projeto->remoto() && !projeto->naRede();
+    const QList<MovimentoDeArquivo> movidos =
+        local ? arquivosMovidos(de, para, ehPasta) : QList<MovimentoDeArquivo>{};
+    for (const MovimentoDeArquivo& m : movidos) {
+        co_await c.guardarAntes(m.de, true, m.bytes);
+        co_await c.guardarAntes(m.para, false, QByteArray());
+    }
     const QString novo = co_await arquivos_do_projeto::mover(c.zona, de, ehPasta, para, projeto);
+    for (const MovimentoDeArquivo& m : movidos) {
+        co_await c.guardarAusenciaDepois(m.de);
+        co_await c.guardarDepois(m.para, m.bytes);
+    }
     co_return Acao{.nome = nome,
                    .ok = true,
                    .rotulo = idioma::t(u"Moveu "_s) + ferramentas::_base(origem),
@@ -108,6 +159,9 @@ QCoro::Task<Acao> baixarArquivo(ChamadaDeFerramenta c) {
                          endereco);
     if (const auto recusa = CercaDePagina::recusa(endereco))
         co_return falhou(c, idioma::t(u"Endereço recusado"_s), *recusa, endereco);
+    // Where it goes is checked before anything is fetched or kept.
+    const std::optional<Projeto> projeto = projetoDaChamada(c);
+    const QString resolvido = arquivos_do_projeto::confinar(c.zona, caminho, projeto);
 
     QByteArray bytes;
     QString mime;
@@ -163,8 +217,6 @@ QCoro::Task<Acao> baixarArquivo(ChamadaDeFerramenta c) {
     }
     if (falha) co_return *falha;
 
-    const std::optional<Projeto> projeto = projetoDaChamada(c);
-    const QString resolvido = Projetos::instance().resolver(c.zona, caminho, projeto, true);
     // A download may replace a file: its old bytes go to the turn checkpoint first.
     bool existia = false;
     QByteArray antes;

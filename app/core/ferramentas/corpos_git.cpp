@@ -3,20 +3,18 @@
 #include "core/base/erros.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/fluxo_git.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // The files a git step may rewrite, kept in the turn checkpoint so the person can undo the
-// step like any tool edit (local projects; relative paths inside the project).
+// step like any tool edit (on this computer or, for an SSH project, on its server; paths
+// relative to the project folder). A file that cannot be kept stops the step before it runs.
 struct ArquivosProtegidos {
     QStringList caminhos;
 };
@@ -24,32 +22,24 @@ struct ArquivosProtegidos {
 QCoro::Task<ArquivosProtegidos> protegerAntes(const ChamadaDeFerramenta& c, const Projeto& projeto,
                                               QStringList relativos) {
     ArquivosProtegidos p;
-    if (projeto.remoto() || projeto.naRede() || !c.guardarAntes) co_return p;
+    if (projeto.naRede() || !c.guardarAntes) co_return p;
     for (const QString& r : relativos) {
-        const QString caminho = QDir::cleanPath(QDir(projeto.caminho).filePath(r));
-        if (!caminho.startsWith(QDir::cleanPath(projeto.caminho) + u'/')) continue;
-        const QFileInfo info(caminho);
-        if (info.isSymLink() || info.isDir()) continue;
+        const QString caminho = arquivos_do_projeto::confinar(c.zona, r, projeto);
+        const bool existia = co_await arquivos_do_projeto::existe(c.zona, caminho, projeto, false);
         QByteArray antes;
-        const bool existia = info.exists();
-        if (existia) {
-            QFile f(caminho);
-            if (!f.open(QIODevice::ReadOnly)) continue;
-            antes = f.readAll();
-        }
+        if (existia) antes = co_await arquivos_do_projeto::lerBytes(c.zona, caminho, projeto, false);
         co_await c.guardarAntes(caminho, existia, antes);
         p.caminhos << caminho;
     }
     co_return p;
 }
 
-QCoro::Task<> protegerDepois(const ChamadaDeFerramenta& c, ArquivosProtegidos p) {
+QCoro::Task<> protegerDepois(const ChamadaDeFerramenta& c, const Projeto& projeto, ArquivosProtegidos p) {
     for (const QString& caminho : p.caminhos) {
-        QFile f(caminho);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray depois = f.readAll();
+        if (co_await arquivos_do_projeto::existe(c.zona, caminho, projeto, false)) {
+            const QByteArray depois = co_await arquivos_do_projeto::lerBytes(c.zona, caminho, projeto, false);
             co_await c.guardarDepois(caminho, depois);
-        } else if (!QFileInfo::exists(caminho) && c.guardarAusenciaDepois) {
+        } else if (c.guardarAusenciaDepois) {
             co_await c.guardarAusenciaDepois(caminho);
         }
     }
@@ -143,20 +133,29 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
         if (const Json* lista = json::campo(c.argumentos, "caminhos"); lista && lista->is_array())
             for (const Json& e : *lista)
                 caminhos << (e.is_null() ? QString() : json::formaDeTexto(e));
-        // Only when every named path passes the flow's rules does anything run.
-        QStringList validos;
-        bool todos = true;
-        for (const QString& cam : caminhos) {
-            if (cam.trimmed().isEmpty()) continue;
-            if (FluxoGit::caminhoValido(cam.trimmed()))
-                validos << cam.trimmed();
-            else
-                todos = false;
+        const QString origem = ferramentas::textoOpcional(c.argumentos, "origem");
+        // Only when every named path is one tracked file does anything run; the person is
+        // asked with the restore as it runs (an SSH project's terminal asks for its command),
+        // and every file it rewrites is kept for undo first.
+        if (const std::optional<ResultadoGit> recusa = co_await fluxo.recusaDeRestauracao(caminhos, origem)) {
+            r = *recusa;
+        } else {
+            QStringList validos;
+            for (const QString& cam : caminhos)
+                if (!cam.trimmed().isEmpty()) validos << cam.trimmed();
+            if (!projeto->remoto()) {
+                QStringList linha{u"git restore"_s};
+                if (!origem.trimmed().isEmpty()) linha << u"--source="_s + origem.trimmed();
+                linha << u"--worktree --"_s;
+                for (const QString& v : validos)
+                    linha << terminal::aspasDeShell(v);
+                const QString comando = linha.join(u' ');
+                co_await Permissoes::instance().exigir(c.zona, Capacidade::arquivos, comando);
+            }
+            const ArquivosProtegidos protegidos = co_await protegerAntes(c, *projeto, validos);
+            r = co_await fluxo.restaurar(caminhos, origem);
+            co_await protegerDepois(c, *projeto, protegidos);
         }
-        ArquivosProtegidos protegidos;
-        if (todos && !validos.isEmpty()) protegidos = co_await protegerAntes(c, *projeto, validos);
-        r = co_await fluxo.restaurar(caminhos, ferramentas::textoOpcional(c.argumentos, "origem"));
-        co_await protegerDepois(c, protegidos);
     } else if (nome == u"git_guardar") {
         const QString acao = ferramentas::textoOpcional(c.argumentos, "acao").trimmed();
         if (acao == u"listar") {
@@ -165,7 +164,7 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
             const QStringList caminhos = co_await caminhosDoGuardado(fluxo);
             const ArquivosProtegidos protegidos = co_await protegerAntes(c, *projeto, caminhos);
             r = co_await fluxo.retomarGuardado();
-            co_await protegerDepois(c, protegidos);
+            co_await protegerDepois(c, *projeto, protegidos);
         } else {
             r = co_await fluxo.guardar(ferramentas::textoOpcional(c.argumentos, "descricao"));
         }

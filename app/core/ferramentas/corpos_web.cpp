@@ -11,6 +11,7 @@
 #include "core/ferramentas/leitor_de_pagina.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/arquivos_do_projeto.h"
 #include "core/texto/idioma.h"
 #include "plataforma/abrir_externo.h"
 
@@ -283,9 +284,8 @@ QCoro::Task<Acao> abrirNoAparelho(ChamadaDeFerramenta c) {
         if (projeto && (projeto->remoto() || projeto->naRede()))
             throw json::ErroDeFormato(
                 "Arquivo remoto não pode ser aberto por um aplicativo deste aparelho. Baixe-o primeiro.");
-        const QString caminho = Projetos::instance().resolver(c.zona, alvo, c.projeto, true);
-        if (!Permissoes::instance().dentroDaCerca(c.zona, caminho))
-            throw json::ErroDeFormato(QString(u"Fora das pastas permitidas: "_s + caminho).toStdString());
+        // Like every file tool: inside the project (links followed) and the fence.
+        const QString caminho = arquivos_do_projeto::confinar(c.zona, alvo, c.projeto);
         const QFileInfo info(caminho);
         if (!info.exists() && !info.isSymLink())
             throw json::ErroDeFormato(QString(u"Arquivo não encontrado: "_s + caminho).toStdString());

@@ -8,6 +8,7 @@
 
 #include "core/base/erros.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/arquivos_do_projeto.h"
 #include "core/texto/idioma.h"
 
 using namespace Qt::StringLiterals;
@@ -38,7 +39,9 @@ Ferramentas::desfazerCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> ch
     exigirArquivosLiberados(zona);
     for (const ArquivoDoCheckpoint& a : checkpoint->arquivos)
         if (Checkpoints::contemCaminho(somente, a.caminho)) _conferirPastasDoCheckpoint(zona, a, projeto);
-    const ResultadoDeRestauracao r = Checkpoints::restaurar(*checkpoint, somente);
+    // Restored where the change happened: an SSH project's files on its server.
+    const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, projeto);
+    const ResultadoDeRestauracao r = co_await Checkpoints::restaurarEm(acesso, *checkpoint, somente);
     for (const QString& caminho : r.restaurados)
         co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, caminho,
                                                u"restaurado pela pessoa"_s);
@@ -87,6 +90,10 @@ ferramentas::desfazerHunkDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTur
     const ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
     if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
     Ferramentas::instance()._conferirPastasDoCheckpoint(zona, *a, projeto);
+    // One hunk is rewritten on this computer's file only.
+    if (projeto && (projeto->remoto() || projeto->naRede()))
+        throw ErroDeEstado(idioma::t(
+            u"Desfazer um trecho só alcança arquivos deste computador. Desfaça o arquivo inteiro."_s));
     const ResultadoDeRestauracao r = RevisaoDoCheckpoint::restaurarHunk(*checkpoint, *aceitos, caminho, hunk);
     for (const QString& restaurado : r.restaurados)
         co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, restaurado,

@@ -60,17 +60,38 @@ QString LeitorLocalDeReferencias::canonico(const QString& caminho) const {
     return resolvido;
 }
 
+std::function<void(const QString&)>& LeitorLocalDeReferencias::_depoisDaLeitura() {
+    static std::function<void(const QString&)> gancho;
+    return gancho;
+}
+
 QCoro::Task<QString> LeitorLocalDeReferencias::ler(QString caminho, qint64 maxBytes) const {
     if (binario(caminho)) falhar("reference_binary");
     const QString real = canonico(caminho);
     if (binario(real)) falhar("reference_binary");
-    auto lerArquivo = [real, maxBytes]() -> std::pair<QByteArray, const char*> {
-        const QFileInfo info(real);
-        if (!info.isFile() || info.size() > maxBytes) return {{}, "reference_too_large"};
+    const QString absoluto = QDir::cleanPath(QDir(_raizCanonica).filePath(caminho));
+    const auto gancho = _depoisDaLeitura();
+    // The file is looked at twice, before and after reading (its real path, kind, size and
+    // times, and the root's real path): one replaced or redirected meanwhile is refused.
+    auto lerArquivo = [real, absoluto, raiz = _raiz, raizCanonica = _raizCanonica, maxBytes,
+                       gancho]() -> std::pair<QByteArray, const char*> {
+        const QFileInfo antes(real);
+        if (!antes.isFile() || antes.size() > maxBytes) return {{}, "reference_too_large"};
+        const qint64 tamanho = antes.size();
+        const QDateTime modificado = antes.lastModified();
+        const QDateTime metadados = antes.fileTime(QFileDevice::FileMetadataChangeTime);
         QFile f(real);
         if (!f.open(QIODevice::ReadOnly)) return {{}, "reference_changed"};
         QByteArray bytes = f.read(maxBytes + 1);
         if (bytes.size() > maxBytes) return {{}, "reference_too_large"};
+        if (gancho) gancho(real);
+        const QFileInfo depois(real);
+        const bool igual = QFileInfo(raiz).canonicalFilePath() == raizCanonica &&
+                           QFileInfo(absoluto).canonicalFilePath() == real && depois.isFile() &&
+                           !depois.isSymLink() && depois.size() == tamanho && bytes.size() == tamanho &&
+                           depois.lastModified() == modificado &&
+                           depois.fileTime(QFileDevice::FileMetadataChangeTime) == metadados;
+        if (!igual) return {{}, "reference_changed"};
         return {bytes, nullptr};
     };
     const auto [bytes, erro] = co_await QtConcurrent::run(lerArquivo);

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <functional>
 
 struct ReferenciaLocal {
     QString caminho; // relative to the root
@@ -37,6 +38,10 @@ public:
 
     // The resolved absolute path of `caminho` inside the root; throws when it leaves it.
     QString canonico(const QString& caminho) const;
+
+    // Test-only: called on the reading thread with the file's real path between the read
+    // and the second look at the file.
+    static std::function<void(const QString&)>& _depoisDaLeitura();
 
 private:
     QString _raiz;

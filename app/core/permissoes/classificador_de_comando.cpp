@@ -1,5 +1,9 @@
 #include "core/permissoes/classificador_de_comando.h"
 
+#include "core/permissoes/comando_consulta.h"
+#include "core/texto/texto_traduzivel.h"
+
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -10,23 +14,27 @@ namespace {
 
 constexpr auto kInsensivel = QRegularExpression::CaseInsensitiveOption;
 
+// The reasons a confirmation shows (translated where it is shown).
+const QString kRemocao = TEXTO_TRADUZIVEL(u"remoção recursiva ou forçada"_s);
+const QString kSobrescrita = TEXTO_TRADUZIVEL(u"remoção ou sobrescrita de arquivos"_s);
+const QString kSistema = TEXTO_TRADUZIVEL(u"operação destrutiva de sistema ou infraestrutura"_s);
+const QString kPermissoesRecursivas = TEXTO_TRADUZIVEL(u"mudança recursiva de permissões ou dono"_s);
+const QString kCodigoBaixado = TEXTO_TRADUZIVEL(u"execução de código baixado da rede"_s);
+const QString kCodigoQueRodaComandos = TEXTO_TRADUZIVEL(u"código embutido que roda outros comandos"_s);
+const QString kAninhado = TEXTO_TRADUZIVEL(u"comando aninhado além do limite de inspeção"_s);
+
 struct PadraoDestrutivo {
     QString motivo;
     QRegularExpression padrao;
 };
 
-// In the order they are tried; the first found gives the reason. Besides a removal at
-// the start of a command, a removal behind a prefix that runs it (sudo, xargs, env…),
-// through a full path (/bin/rm) or through find's -delete and -exec rm counts too: they
-// remove exactly the same files.
+// Text forms, in the order they are tried; the first found gives the reason.
 const QList<PadraoDestrutivo>& destrutivos() {
     static const QList<PadraoDestrutivo> padroes = {
-        {u"remoção recursiva ou forçada"_s,
-         QRegularExpression(
-             uR"((^|[;&|(]\s*)((?:sudo|doas|env|nohup|time|nice|command|exec|xargs)\b[^;&|\n]*?\s)?)"
-             uR"((?:[^\s;&|]*/)?(rm\s+(-[^\s]*r|--recursive)|rmdir\b|del\s+/[sqf]|erase\b|)"
-             uR"(remove-item\b[^\n;]*(?:-recurse|-force))|\bfind\b[^\n;&|]*\s-(?:delete\b|exec\s+(?:[^\s;&|]*/)?rm\b))"_s,
-             kInsensivel)},
+        // Windows removals; the POSIX ones are judged by the walker below.
+        {kRemocao, QRegularExpression(
+                       uR"((^|[;&|(]\s*)(del\s+/[sqf]|erase\b|remove-item\b[^\n;]*(?:-recurse|-force)))"_s,
+                       kInsensivel)},
         {u"reescrita destrutiva do repositório"_s,
          QRegularExpression(
              uR"(\b(git\s+(?:reset\s+--hard|clean\s+-[^\s]*f|push\b[^\n;]*--force)|svn\s+revert\s+-R)\b)"_s,
@@ -35,7 +43,7 @@ const QList<PadraoDestrutivo>& destrutivos() {
          QRegularExpression(
              uR"(\b(drop\s+(?:database|schema|table)|truncate\s+table|delete\s+from\s+\S+\s*(?:;|\z)))"_s,
              kInsensivel)},
-        {u"operação destrutiva de sistema ou infraestrutura"_s,
+        {kSistema,
          QRegularExpression(uR"(\b(mkfs(?:\.\w+)?|format(?:\.com)?\s+[a-z]:|diskpart|dd\s+[^\n;]*\bof=/dev/|)"
                             uR"(docker\s+system\s+prune|kubectl\s+delete)\b)"_s,
                             kInsensivel)},
@@ -43,25 +51,19 @@ const QList<PadraoDestrutivo>& destrutivos() {
     return padroes;
 }
 
-// Network clients by name, plus netcat, telnet, ftp and socat, which reach other hosts just
-// the same, and inline scripts of an interpreter that open connections themselves.
+// Network clients by name, plus netcat, telnet and socat, which reach other hosts just the
+// same, bash's /dev/tcp, and inline scripts of an interpreter that open connections
+// themselves. Short client names that also name folders (ssh, nc, ftp…) are judged only
+// where they stand as the program (see the walker below).
 const QRegularExpression& padraoDeRede() {
     static const QRegularExpression p(
         uR"(\b(curl|wget|invoke-webrequest|invoke-restmethod|git\s+(clone|fetch|pull|push)|)"
         uR"(npm\s+(install|i|publish|login)|pnpm\s+(install|publish)|yarn\s+(add|install|publish)|)"
         uR"(pip(?:3)?\s+install|cargo\s+(install|publish)|docker\s+(pull|push|login)|kubectl\s+(apply|create)|)"
-        uR"(ssh|scp|sftp|rsync|nc|ncat|netcat|telnet|ftp|socat)\b|https?://|)"
+        uR"(ncat|netcat|telnet|socat)\b|https?://|/dev/(?:tcp|udp)/|)"
         uR"(\b(?:python[0-9.]*|node|deno|perl|ruby|php)\b[^\n;&|]*\s-(?:c|e|r|-eval)\b[\s\S]*)"
         uR"(\b(?:urllib|requests|httpx|http\.client|socket|fetch|XMLHttpRequest|https?\.(?:get|request)|)"
         uR"(net\.connect|LWP|Net::HTTP|open-uri|file_get_contents|curl_exec)\b)"_s,
-        kInsensivel);
-    return p;
-}
-
-const QRegularExpression& padraoDeEscrita() {
-    static const QRegularExpression p(
-        uR"((^|[;&|]\s*)(cp|copy|mv|move|mkdir|new-item|set-content|add-content|)"
-        uR"(git\s+(add|commit|checkout|switch|merge|rebase)|npm\s+run\s+build)\b|(^|[^>])>{1,2}[^>])"_s,
         kInsensivel);
     return p;
 }
@@ -141,6 +143,465 @@ bool chamadaLocal(const QString& nome, const QStringList& argumentos) {
     const QSet<QString>& topicos = nome.startsWith(u"gh") ? kTopicosGh : kTopicosGlab;
     if (!topicos.contains(resto->first())) return false;
     return resto->size() == 1 || kAcoesDeCli.contains(resto->at(1));
+}
+
+// ---- The walker: every program a command line starts, wherever it stands
+
+constexpr int kProfundidadeMaxima = 4;
+
+// What the walk found: the first reason for a confirmation, and network use.
+struct Achados {
+    QString motivo;
+    bool rede = false;
+    // A shell or interpreter takes its code from a pipe or a process substitution.
+    bool codigoDeFora = false;
+
+    void destruir(const QString& m) {
+        if (motivo.isEmpty()) motivo = m;
+    }
+};
+
+void percorrer(const QString& texto, int profundidade, Achados& a);
+
+// The program a word names: quotes are already gone; a leading backslash, the folder and
+// ".exe" go too, so "\rm", "'rm'" and "/bin/rm" are all "rm".
+QString programaDe(const QString& palavra) {
+    QString p = ultimoSegmento(palavra).toLower();
+    if (p.endsWith(u".exe")) p.chop(4);
+    return p;
+}
+
+bool ehOpcao(const QString& palavra) {
+    return palavra.size() > 1 && palavra.startsWith(u'-');
+}
+
+// Skips the options of a prefix program from `i` (those in `comValor` take the next word)
+// and a "--"; answers the index of the first word after them.
+qsizetype depoisDasOpcoes(const QStringList& w, qsizetype i, const QSet<QString>& comValor = {}) {
+    while (i < w.size()) {
+        const QString& o = w[i];
+        if (o == u"--") return i + 1;
+        if (!ehOpcao(o)) return i;
+        ++i;
+        if (comValor.contains(o) && i < w.size()) ++i;
+    }
+    return i;
+}
+
+const QSet<QString> kPalavrasDoShell = {u"if"_s,    u"then"_s,  u"else"_s, u"elif"_s,   u"do"_s,
+                                        u"while"_s, u"until"_s, u"!"_s,    u"coproc"_s, u"fi"_s,
+                                        u"done"_s,  u"esac"_s,  u"$"_s,    u"{"_s,      u"}"_s};
+const QSet<QString> kShells = {u"sh"_s,   u"bash"_s, u"dash"_s, u"zsh"_s, u"ksh"_s,
+                               u"mksh"_s, u"fish"_s, u"ash"_s,  u"csh"_s, u"tcsh"_s};
+const QSet<QString> kClientesDeRede = {u"curl"_s,
+                                       u"wget"_s,
+                                       u"ssh"_s,
+                                       u"scp"_s,
+                                       u"sftp"_s,
+                                       u"nc"_s,
+                                       u"ncat"_s,
+                                       u"netcat"_s,
+                                       u"telnet"_s,
+                                       u"ftp"_s,
+                                       u"lftp"_s,
+                                       u"tftp"_s,
+                                       u"socat"_s,
+                                       u"aria2c"_s,
+                                       u"mosh"_s,
+                                       u"xh"_s,
+                                       u"http"_s,
+                                       u"https"_s,
+                                       u"invoke-webrequest"_s,
+                                       u"iwr"_s,
+                                       u"invoke-restmethod"_s,
+                                       u"irm"_s};
+const QSet<QString> kDispositivosInofensivos = {u"/dev/null"_s,   u"/dev/stdout"_s, u"/dev/stderr"_s,
+                                                u"/dev/tty"_s,    u"/dev/zero"_s,   u"/dev/random"_s,
+                                                u"/dev/urandom"_s};
+
+// Programs that run the rest of their line as a command, with their options that take a value.
+const QHash<QString, QSet<QString>>& prefixosQueRodamOResto() {
+    static const QHash<QString, QSet<QString>> tabela = {
+        {u"exec"_s, {u"-a"_s}},
+        {u"nohup"_s, {}},
+        {u"setsid"_s, {}},
+        {u"stdbuf"_s, {u"-i"_s, u"-o"_s, u"-e"_s}},
+        {u"unbuffer"_s, {}},
+        {u"busybox"_s, {}},
+        {u"time"_s, {u"-f"_s, u"--format"_s, u"-o"_s, u"--output"_s}},
+        {u"nice"_s, {u"-n"_s, u"--adjustment"_s}},
+        {u"ionice"_s, {u"-c"_s, u"-n"_s, u"-p"_s, u"-P"_s, u"-u"_s}},
+        {u"strace"_s,
+         {u"-o"_s, u"-e"_s, u"-p"_s, u"-s"_s, u"-u"_s, u"-E"_s, u"-P"_s, u"-a"_s, u"-b"_s, u"-I"_s, u"-O"_s,
+          u"-S"_s, u"-X"_s}},
+        {u"ltrace"_s, {u"-o"_s, u"-e"_s, u"-p"_s, u"-s"_s, u"-u"_s, u"-a"_s, u"-n"_s, u"-l"_s}},
+        {u"valgrind"_s, {}},
+        {u"chroot"_s, {u"--userspec"_s, u"--groups"_s}},
+        {u"taskset"_s, {u"-c"_s}},
+        {u"xargs"_s,
+         {u"-I"_s, u"-L"_s, u"-n"_s, u"-P"_s, u"-s"_s, u"-d"_s, u"-E"_s, u"-a"_s, u"--arg-file"_s,
+          u"--delimiter"_s, u"--max-args"_s, u"--max-procs"_s, u"--replace"_s, u"--max-lines"_s, u"--eof"_s}},
+        {u"caffeinate"_s, {u"-t"_s, u"-w"_s}},
+        {u"systemd-run"_s,
+         {u"-u"_s, u"--unit"_s, u"-p"_s, u"--property"_s, u"-E"_s, u"--setenv"_s, u"--uid"_s, u"--gid"_s,
+          u"-M"_s, u"--machine"_s}},
+        {u"firejail"_s, {}},
+    };
+    return tabela;
+}
+
+bool ehInterpretador(const QString& p) {
+    static const QRegularExpression nome(
+        uR"(^(?:python[0-9.]*|pypy[0-9.]*|node|nodejs|deno|bun|perl[0-9.]*|ruby|php[0-9.]*|lua(?:jit)?|)"
+        uR"(rscript|osascript|julia|tclsh)$)"_s);
+    return nome.match(p).hasMatch();
+}
+
+// A device path whose writing destroys data (a disk, a partition, memory).
+bool dispositivoDestrutivo(const QString& alvo) {
+    return alvo.startsWith(u"/dev/") && !kDispositivosInofensivos.contains(alvo) &&
+           !alvo.startsWith(u"/dev/fd/") && !alvo.startsWith(u"/dev/tcp/") && !alvo.startsWith(u"/dev/udp/");
+}
+
+// Inline code of an interpreter: what its calls do to files and to other programs.
+void analisarCodigo(const QString& codigo, Achados& a) {
+    static const QRegularExpression remocao(
+        uR"(shutil\.rmtree|\brmtree\b|\bos\.(?:remove|unlink|rmdir|removedirs|truncate)\b|\.unlink\s*\(|)"
+        uR"(\.rmdir\s*\(|\bfs(?:\.promises)?\.(?:rm|rmdir|unlink|truncate|writeFile)(?:Sync)?\b|\brmSync\b|)"
+        uR"(\bunlinkSync\b|\brimraf\b|FileUtils\.(?:rm|rm_r|rm_rf|rm_f|remove|remove_dir)|)"
+        uR"(\bFile\.(?:delete|unlink|truncate)\b|\bDir\.(?:delete|rmdir|unlink)\b|\bunlink\b|\brmdir\b|)"
+        uR"(\bremove-item\b|\bfile\.delete\b)"_s,
+        kInsensivel);
+    static const QRegularExpression comandos(
+        uR"(\bos\.(?:system|popen|exec\w*|spawn\w*|posix_spawn\w*)\b|\bsubprocess\b|\bpty\.spawn\b|)"
+        uR"(\bchild_process\b|\bexecSync\b|\bspawnSync\b|\bexecFile\w*\b|\bexec\s*\(|\bsystem\s*\(|)"
+        uR"(\bpopen\b|\bqx\b|`|\bDeno\.(?:run|Command)\b|\bBun\.spawn\w*\b|\bstart-process\b|)"
+        uR"(\binvoke-expression\b|\biex\b|\bshell_exec\b|\bpassthru\b|\bproc_open\b|\beval\s*\(|)"
+        uR"(\b__import__\b|\bimportlib\b|\bcompile\s*\()"_s,
+        kInsensivel);
+    if (comandos.match(codigo).hasMatch()) a.destruir(kCodigoQueRodaComandos);
+    if (remocao.match(codigo).hasMatch()) a.destruir(kSobrescrita);
+}
+
+// Code an interpreter runs given as text: through a shell, or through the interpreter.
+void analisarCodigoDeShell(const QString& codigo, int profundidade, Achados& a) {
+    Achados dentro;
+    percorrer(codigo, profundidade + 1, dentro);
+    // "sh -c "$(curl …)"" and "eval "$(curl …)"" run whatever the server sends.
+    const QString t = codigo.trimmed();
+    const bool substituicao = t.contains(u"$("_s) || t.contains(u'`');
+    if (dentro.rede && substituicao) a.destruir(kCodigoBaixado);
+    if (!dentro.motivo.isEmpty()) a.destruir(dentro.motivo);
+    a.rede = a.rede || dentro.rede;
+}
+
+// A shell run with its arguments: code given with -c is walked; without code nor script it
+// reads its code from standard input.
+void analisarShell(const QString& programa, const QStringList& args, bool depoisDePipe, int profundidade,
+                   Achados& a) {
+    bool comCodigo = false;
+    qsizetype i = 0;
+    for (; i < args.size(); ++i) {
+        const QString& o = args[i];
+        if (programa == u"cmd" || programa == u"pwsh" || programa == u"powershell") break;
+        if (o == u"--") {
+            ++i;
+            break;
+        }
+        if (!(o.startsWith(u'-') || o.startsWith(u'+')) || o.size() < 2) break;
+        if (!o.startsWith(u"--") && o.mid(1).contains(u'c')) comCodigo = true;
+        if ((o == u"-o" || o == u"+o" || o == u"-O" || o == u"+O") && i + 1 < args.size()) ++i;
+    }
+    if (programa == u"cmd" || programa == u"pwsh" || programa == u"powershell") {
+        for (qsizetype k = 0; k < args.size(); ++k) {
+            const QString o = args[k].toLower();
+            if (o == u"/c" || o == u"/k" || o == u"-c" || o == u"-command" || o == u"/command") {
+                analisarCodigoDeShell(args.mid(k + 1).join(u' '), profundidade, a);
+                return;
+            }
+            if (o.startsWith(u"-e") || o.startsWith(u"/e")) {
+                // An encoded command cannot be read here.
+                a.destruir(kCodigoQueRodaComandos);
+                return;
+            }
+        }
+        return;
+    }
+    if (comCodigo) {
+        if (i < args.size()) analisarCodigoDeShell(args[i], profundidade, a);
+        return;
+    }
+    const bool semScript = i >= args.size() || args[i] == u"-" || args[i] == u"<" || args[i] == u"/dev/stdin";
+    if (semScript && depoisDePipe) a.codigoDeFora = true;
+    if (args.contains(u"<"_s)) a.codigoDeFora = true;
+}
+
+// An interpreter run with its arguments: inline code is read for what it calls.
+void analisarInterpretador(const QString& programa, const QStringList& args, bool depoisDePipe, Achados& a) {
+    static const QSet<QString> opcoesDeCodigo = {u"-c"_s, u"-e"_s,     u"-E"_s,     u"-r"_s,
+                                                 u"-p"_s, u"--eval"_s, u"--print"_s};
+    qsizetype i = 0;
+    if (programa == u"deno" && !args.isEmpty() && args.first() == u"eval") {
+        if (args.size() > 1) analisarCodigo(args.mid(1).join(u' '), a);
+        return;
+    }
+    for (; i < args.size(); ++i) {
+        const QString& o = args[i];
+        if (o == u"--" || !ehOpcao(o)) break;
+        // "-e", and clusters that end with it ("-ne", "-lpe"), take the code next.
+        const bool codigo = opcoesDeCodigo.contains(o) ||
+                            (!o.startsWith(u"--") && (o.endsWith(u'e') || o.endsWith(u'E')) && o.size() <= 5);
+        if (codigo) {
+            if (i + 1 < args.size()) analisarCodigo(args[i + 1], a);
+            // An inline script may be followed by more code options; each is read.
+            ++i;
+        }
+    }
+    const bool semScript = i >= args.size() || args[i] == u"-" || args[i] == u"<" || args[i] == u"/dev/stdin";
+    const bool algumCodigo =
+        std::any_of(args.cbegin(), args.cend(), [](const QString& o) { return opcoesDeCodigo.contains(o); });
+    if (semScript && !algumCodigo && depoisDePipe) a.codigoDeFora = true;
+    if (args.contains(u"<"_s)) a.codigoDeFora = true;
+}
+
+// One simple command (its words up to a separator).
+void analisarSegmento(QStringList w, bool depoisDePipe, int profundidade, Achados& a) {
+    static const QRegularExpression atribuicao(uR"(^[A-Za-z_][A-Za-z0-9_]*\+?=)"_s);
+    static const QRegularExpression curtaRecursiva(uR"(^-[^-]*[rR])"_s);
+    static const QRegularExpression curtaRf(uR"(^-[^-]*[rRf])"_s);
+    static const QRegularExpression destinoRemoto(uR"(^(?:[^/\s]*::|rsync://|[^/\s:]+:))"_s);
+    qsizetype i = 0;
+    while (i < w.size()) {
+        const QString& palavra = w[i];
+        const QString p = programaDe(palavra);
+        if (atribuicao.match(palavra).hasMatch() || kPalavrasDoShell.contains(palavra) || p.isEmpty()) {
+            ++i;
+            continue;
+        }
+        const QStringList args = w.mid(i + 1);
+        const auto continuarEm = [&i](qsizetype j) { i = j; };
+
+        // Prefixes that run the rest of the line as a command.
+        if (p == u"sudo" || p == u"doas") {
+            static const QSet<QString> valor = {
+                u"-u"_s, u"-g"_s, u"-h"_s,     u"-p"_s,      u"-C"_s,     u"-D"_s,       u"-r"_s,     u"-t"_s,
+                u"-U"_s, u"-T"_s, u"--user"_s, u"--group"_s, u"--host"_s, u"--prompt"_s, u"--chdir"_s};
+            continuarEm(depoisDasOpcoes(w, i + 1, valor));
+            continue;
+        }
+        if (p == u"env") {
+            for (qsizetype k = i + 1; k < w.size(); ++k)
+                if ((w[k] == u"-S" || w[k] == u"--split-string") && k + 1 < w.size()) {
+                    analisarCodigoDeShell(w.mid(k + 1).join(u' '), profundidade, a);
+                    return;
+                }
+            static const QSet<QString> valor = {u"-u"_s, u"--unset"_s, u"-C"_s, u"--chdir"_s};
+            continuarEm(depoisDasOpcoes(w, i + 1, valor));
+            continue;
+        }
+        if (p == u"command" || p == u"builtin") {
+            if (args.contains(u"-v"_s) || args.contains(u"-V"_s)) return; // only looks the name up
+            continuarEm(depoisDasOpcoes(w, i + 1));
+            continue;
+        }
+        if (const auto prefixo = prefixosQueRodamOResto().constFind(p);
+            prefixo != prefixosQueRodamOResto().cend()) {
+            qsizetype j = depoisDasOpcoes(w, i + 1, *prefixo);
+            // chroot's folder and taskset's mask stand before the command.
+            if ((p == u"chroot" || (p == u"taskset" && !args.contains(u"-c"_s))) && j < w.size()) ++j;
+            continuarEm(j);
+            continue;
+        }
+        if (p == u"timeout") {
+            static const QSet<QString> valor = {u"-s"_s, u"--signal"_s, u"-k"_s, u"--kill-after"_s};
+            continuarEm(std::min<qsizetype>(depoisDasOpcoes(w, i + 1, valor) + 1, w.size()));
+            continue;
+        }
+        if (p == u"flock") {
+            static const QSet<QString> valor = {u"-w"_s, u"--timeout"_s, u"-E"_s, u"--conflict-exit-code"_s};
+            qsizetype j = depoisDasOpcoes(w, i + 1, valor);
+            if (j < w.size()) ++j; // the lock file
+            for (qsizetype k = i + 1; k + 1 < w.size(); ++k)
+                if (w[k] == u"-c" || w[k] == u"--command") {
+                    analisarCodigoDeShell(w[k + 1], profundidade, a);
+                    return;
+                }
+            continuarEm(j);
+            continue;
+        }
+        // The whole rest is a shell line.
+        if (p == u"watch") {
+            static const QSet<QString> valor = {u"-n"_s, u"--interval"_s, u"-q"_s, u"--equexit"_s};
+            analisarCodigoDeShell(w.mid(depoisDasOpcoes(w, i + 1, valor)).join(u' '), profundidade, a);
+            return;
+        }
+        if (p == u"eval") {
+            analisarCodigoDeShell(args.join(u' '), profundidade, a);
+            return;
+        }
+        if (p == u"su" || p == u"runuser") {
+            for (qsizetype k = 0; k + 1 < args.size(); ++k)
+                if (args[k] == u"-c" || args[k] == u"--command")
+                    analisarCodigoDeShell(args[k + 1], profundidade, a);
+            return;
+        }
+        if (p == u"source" || p == u".") {
+            if (args.contains(u"<"_s) || args.contains(u"/dev/stdin"_s) || (args.isEmpty() && depoisDePipe))
+                a.codigoDeFora = true;
+            return;
+        }
+        if (kShells.contains(p) || p == u"cmd" || p == u"pwsh" || p == u"powershell") {
+            analisarShell(p, args, depoisDePipe, profundidade, a);
+            return;
+        }
+        if (ehInterpretador(p)) {
+            analisarInterpretador(p, args, depoisDePipe, a);
+            return;
+        }
+        if (p == u"awk" || p == u"gawk" || p == u"mawk" || p == u"nawk") {
+            static const QSet<QString> valor = {u"-v"_s, u"-F"_s, u"-f"_s};
+            const qsizetype j = depoisDasOpcoes(w, i + 1, valor);
+            static const QRegularExpression chamada(uR"(\bsystem\s*\(|\|\s*getline|\|\s*&)"_s);
+            if (j < w.size() && !args.contains(u"-f"_s) && chamada.match(w[j]).hasMatch())
+                a.destruir(kCodigoQueRodaComandos);
+            return;
+        }
+
+        // Network clients; ssh runs the rest of the line on the other host.
+        if (kClientesDeRede.contains(p)) {
+            a.rede = true;
+            if (p == u"ssh") {
+                static const QSet<QString> valor = {u"-b"_s, u"-c"_s, u"-D"_s, u"-E"_s, u"-e"_s, u"-F"_s,
+                                                    u"-I"_s, u"-i"_s, u"-J"_s, u"-L"_s, u"-l"_s, u"-m"_s,
+                                                    u"-O"_s, u"-o"_s, u"-p"_s, u"-Q"_s, u"-R"_s, u"-S"_s,
+                                                    u"-W"_s, u"-w"_s, u"-B"_s};
+                const qsizetype j = depoisDasOpcoes(w, i + 1, valor) + 1;
+                if (j < w.size()) analisarCodigoDeShell(w.mid(j).join(u' '), profundidade, a);
+            }
+            return;
+        }
+        if (p == u"rsync") {
+            for (const QString& o : args) {
+                if (o.startsWith(u"--delete") || o == u"--remove-source-files") a.destruir(kSobrescrita);
+                if (!ehOpcao(o) && destinoRemoto.match(o).hasMatch()) a.rede = true;
+            }
+            return;
+        }
+
+        // Programs that remove or overwrite.
+        const qsizetype fimDasOpcoes = args.indexOf(u"--"_s);
+        const QStringList opcoes = fimDasOpcoes < 0 ? args : args.mid(0, fimDasOpcoes);
+        if (p == u"rm") {
+            const bool forte = std::any_of(opcoes.cbegin(), opcoes.cend(), [](const QString& o) {
+                return o == u"--recursive" || o == u"--force" || (ehOpcao(o) && curtaRf.match(o).hasMatch());
+            });
+            a.destruir(forte ? kRemocao : kSobrescrita);
+            return;
+        }
+        if (p == u"rmdir" || p == u"rd") {
+            a.destruir(kRemocao);
+            return;
+        }
+        if (p == u"unlink" || p == u"shred" || p == u"srm" || p == u"wipe" || p == u"truncate") {
+            a.destruir(kSobrescrita);
+            return;
+        }
+        if (p == u"dd") {
+            for (const QString& o : args)
+                if (o.startsWith(u"of="))
+                    a.destruir(dispositivoDestrutivo(o.mid(3)) ? kSistema : kSobrescrita);
+            return;
+        }
+        if (p == u"mv" || p == u"cp" || p == u"tee" || p == u"install" || p == u"ln") {
+            for (const QString& o : args)
+                if (dispositivoDestrutivo(o)) a.destruir(kSistema);
+            if (p == u"mv" && !args.isEmpty() && args.last() == u"/dev/null") a.destruir(kSobrescrita);
+            return;
+        }
+        if (p == u"chmod" || p == u"chown" || p == u"chgrp") {
+            if (std::any_of(opcoes.cbegin(), opcoes.cend(), [](const QString& o) {
+                    return o == u"--recursive" ||
+                           (ehOpcao(o) && !o.startsWith(u"--") && curtaRecursiva.match(o).hasMatch());
+                }))
+                a.destruir(kPermissoesRecursivas);
+            return;
+        }
+        if (p == u"wipefs" || p == u"fdisk" || p == u"sfdisk" || p == u"parted" || p == u"mkswap" ||
+            p.startsWith(u"mkfs") || p == u"diskpart" || p == u"format" || p == u"blkdiscard") {
+            a.destruir(kSistema);
+            return;
+        }
+        if (p == u"find") {
+            for (qsizetype k = 0; k < args.size(); ++k) {
+                const QString& o = args[k];
+                if (o == u"-delete") a.destruir(kRemocao);
+                if (o == u"-exec" || o == u"-execdir" || o == u"-ok" || o == u"-okdir") {
+                    // Every file found goes: a bulk removal.
+                    if (k + 1 < args.size() && programaDe(args[k + 1]) == u"rm") a.destruir(kRemocao);
+                    analisarSegmento(args.mid(k + 1), false, profundidade + 1, a);
+                    break;
+                }
+            }
+            return;
+        }
+        // Any other program: what it does is not known here (it is not a proven read).
+        return;
+    }
+}
+
+// A shell line: its simple commands wherever they stand (after separators, inside
+// substitutions, groups and keywords), and writes into devices.
+void percorrer(const QString& texto, int profundidade, Achados& a) {
+    if (profundidade > kProfundidadeMaxima) {
+        a.destruir(kAninhado);
+        return;
+    }
+    static const QRegularExpression redirecao(uR"x((?:^|[^<])>{1,2}\|?\s*(/dev/[^\s;&|)"'`]+))x"_s);
+    for (auto it = redirecao.globalMatch(texto); it.hasNext();) {
+        const QString alvo = it.next().captured(1);
+        if (alvo.startsWith(u"/dev/tcp/") || alvo.startsWith(u"/dev/udp/"))
+            a.rede = true;
+        else if (dispositivoDestrutivo(alvo))
+            a.destruir(kSistema);
+    }
+    if (texto.contains(u"/dev/tcp/"_s) || texto.contains(u"/dev/udp/"_s)) a.rede = true;
+
+    const QStringList palavras = ClassificadorDeComando::_palavrasDoComando(texto);
+    QStringList segmento;
+    bool depoisDePipe = false;
+    for (qsizetype i = 0; i < palavras.size(); ++i) {
+        const QString& p = palavras[i];
+        if (!ehPalavraSeparadora(p)) {
+            segmento << p;
+            continue;
+        }
+        if (!segmento.isEmpty()) analisarSegmento(segmento, depoisDePipe, profundidade, a);
+        segmento.clear();
+        const bool pipeAntes = i > 0 && palavras[i - 1] == u"|";
+        const bool pipeDepois = i + 1 < palavras.size() && palavras[i + 1] == u"|";
+        // "|" alone (or "|&") hands the output on; "||" does not. A group or a subshell
+        // right after the pipe reads it too.
+        if (p == u"|")
+            depoisDePipe = !pipeAntes && !pipeDepois;
+        else if (!(p == u"&" && pipeAntes) && p != u"(" && p != u"{")
+            depoisDePipe = false;
+    }
+    if (!segmento.isEmpty()) analisarSegmento(segmento, depoisDePipe, profundidade, a);
+    if (a.codigoDeFora && a.rede) a.destruir(kCodigoBaixado);
+}
+
+// Whether the line is made only of commands that read (searches, listings, prints, git
+// history, a forge client's help): anything else may change something.
+bool provaLeitura(const QString& k) {
+    const auto segmentos = ComandoDeConsulta::_separar(k);
+    if (!segmentos || segmentos->isEmpty()) return false;
+    for (const QStringList& s : *segmentos) {
+        if (ComandoDeConsulta::segmentoSomenteLeitura(s)) continue;
+        if (nomeiaCliDeRepositorio(s.first()) && chamadaLocal(ultimoSegmento(s.first()).toLower(), s.mid(1)))
+            continue;
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -236,10 +697,24 @@ bool ClassificadorDeComando::_gitDestrutivo(const ComandoGit& git) {
                a.startsWith(u"--force=") || a.startsWith(u"--force-with-lease=") ||
                curtaComF.match(a).hasMatch();
     };
-    const bool comForca = std::any_of(git.argumentos.cbegin(), git.argumentos.cend(), forca);
+    const QStringList& args = git.argumentos;
+    const bool comForca = std::any_of(args.cbegin(), args.cend(), forca);
     if (git.verbo == u"push" && comForca) return true;
-    if (git.verbo == u"reset" && git.argumentos.contains(u"--hard"_s)) return true;
-    return git.verbo == u"clean" && comForca;
+    if (git.verbo == u"reset" && args.contains(u"--hard"_s)) return true;
+    if (git.verbo == u"clean" && comForca) return true;
+    // Uncommitted edits are thrown away: paths checked out over them, a restore of the
+    // working tree, a forced switch, a dropped stash, a deleted unmerged branch, removed files.
+    if (git.verbo == u"checkout" && (args.contains(u"--"_s) || args.contains(u"."_s) || comForca))
+        return true;
+    if (git.verbo == u"restore" && (!(args.contains(u"--staged"_s) || args.contains(u"-S"_s)) ||
+                                    args.contains(u"--worktree"_s) || args.contains(u"-W"_s)))
+        return true;
+    if (git.verbo == u"switch" && (args.contains(u"--discard-changes"_s) || comForca)) return true;
+    if (git.verbo == u"stash" && !args.isEmpty() && (args.first() == u"drop" || args.first() == u"clear"))
+        return true;
+    if (git.verbo == u"branch" && (args.contains(u"-D"_s) || (args.contains(u"--delete"_s) && comForca)))
+        return true;
+    return git.verbo == u"rm" && comForca && !args.contains(u"--cached"_s);
 }
 
 bool ClassificadorDeComando::_cliDeRepositorioUsaRede(const QString& texto, int profundidade) {
@@ -282,7 +757,10 @@ AnaliseDeComando ClassificadorDeComando::analisar(const QString& comando) {
         return g.opaco || g.verbo == u"clone" || g.verbo == u"fetch" || g.verbo == u"pull" ||
                g.verbo == u"push";
     });
-    const bool usaRede = padraoDeRede().match(k).hasMatch() || _cliDeRepositorioUsaRede(k) || gitDeRede;
+    Achados achados;
+    percorrer(k, 0, achados);
+    const bool usaRede =
+        achados.rede || padraoDeRede().match(k).hasMatch() || _cliDeRepositorioUsaRede(k) || gitDeRede;
 
     QString motivo;
     for (const PadraoDestrutivo& d : destrutivos())
@@ -290,6 +768,7 @@ AnaliseDeComando ClassificadorDeComando::analisar(const QString& comando) {
             motivo = d.motivo;
             break;
         }
+    if (motivo.isEmpty()) motivo = achados.motivo;
     if (motivo.isEmpty() &&
         std::any_of(gits.cbegin(), gits.cend(), &ClassificadorDeComando::_gitDestrutivo)) {
         const bool opaco =
@@ -301,9 +780,9 @@ AnaliseDeComando ClassificadorDeComando::analisar(const QString& comando) {
         return {RiscoDeComando::destrutivo, motivo, usaRede ? _destinos(k) : QStringList{}, usaRede};
     if (usaRede)
         return {RiscoDeComando::rede, u"o comando acessa rede ou serviço externo"_s, _destinos(k), true};
-    if (padraoDeEscrita().match(k).hasMatch())
-        return {RiscoDeComando::escrita, u"o comando altera arquivos ou estado do projeto"_s, {}, false};
-    return {RiscoDeComando::leitura, u"comando de leitura ou verificação"_s, {}, false};
+    // Only what can be shown to read is a read; anything else may change files.
+    if (provaLeitura(k)) return {RiscoDeComando::leitura, u"comando de leitura ou verificação"_s, {}, false};
+    return {RiscoDeComando::escrita, u"o comando altera arquivos ou estado do projeto"_s, {}, false};
 }
 
 bool ClassificadorDeComando::deveIrParaSegundoPlano(const QString& comando, std::optional<double> segundos) {

@@ -64,7 +64,10 @@ bool comecaCom(const QString& opcao, std::initializer_list<const char16_t*> pref
     return false;
 }
 
-bool segmentoPassa(const QStringList& palavras) {
+} // namespace
+
+bool ComandoDeConsulta::segmentoSomenteLeitura(const QStringList& palavras) {
+    if (palavras.isEmpty()) return false;
     const QString nome = nomeDoComando(palavras.first());
     const QStringList argumentos = palavras.mid(1);
     if (nome == u"git") return ComandoDeConsulta::_gitConsulta(argumentos);
@@ -109,15 +112,13 @@ bool segmentoPassa(const QStringList& palavras) {
     return true;
 }
 
-} // namespace
-
 bool ComandoDeConsulta::somenteLeitura(const QString& linha) {
     const QString t = linha.trimmed();
     if (t.isEmpty()) return false;
     const auto segmentos = _separar(t);
     if (!segmentos || segmentos->isEmpty()) return false;
     for (const QStringList& s : *segmentos)
-        if (!segmentoPassa(s)) return false;
+        if (!segmentoSomenteLeitura(s)) return false;
     return true;
 }
 

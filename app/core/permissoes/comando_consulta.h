@@ -10,6 +10,8 @@
 class ComandoDeConsulta {
 public:
     static bool somenteLeitura(const QString& linha);
+    // One segment of `_separar` (program and arguments) that only reads.
+    static bool segmentoSomenteLeitura(const QStringList& palavras);
 
     // The line split into segments of words at ";", "&", "|" and line ends; none when
     // it holds something the classifier refuses (expansions, redirections, groups,

@@ -1,5 +1,10 @@
 #include "core/permissoes/modo_plano.h"
 
+#include "core/permissoes/permissoes.h"
+#include "core/texto/texto_traduzivel.h"
+
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 
 namespace ModoPlano {
@@ -12,6 +17,30 @@ const QStringList& leituras() {
 
 bool permite(const Zona& zona, const QString& ferramenta) {
     return !ativo(zona) || leituras().contains(ferramenta);
+}
+
+namespace {
+QSet<QString>& recusados() {
+    static QSet<QString> planos;
+    return planos;
+}
+} // namespace
+
+QCoro::Task<bool> confirmarPlanoDeOutroAparelho(QString conversaId, QString aprovacaoId, QString texto) {
+    if (recusados().contains(aprovacaoId)) co_return false;
+    const Zona zona = Zona{}.comConversa(conversaId);
+    const QString motivo = TEXTO_TRADUZIVEL(u"um plano aprovado em outro aparelho vai rodar neste"_s);
+    try {
+        co_await Permissoes::instance().exigirConfirmacao(zona, Capacidade::agentes, texto, motivo, true);
+    } catch (const SemPermissao&) {
+        recusados().insert(aprovacaoId);
+        co_return false;
+    }
+    co_return true;
+}
+
+void _esquecerRecusasParaTeste() {
+    recusados().clear();
 }
 
 } // namespace ModoPlano

@@ -33,4 +33,11 @@ template <typename T> QCoro::Task<T> somenteLeitura(Zona zona, std::function<QCo
     co_return co_await comModo<T>(std::move(zona), true, std::move(acao));
 }
 
+// A plan approved on another device starts here only once the person, shown the plan on
+// this device, confirms it (asked even with the agents door open; a closed door refuses).
+// A plan the person declines is not asked again while the program runs.
+QCoro::Task<bool> confirmarPlanoDeOutroAparelho(QString conversaId, QString aprovacaoId, QString texto);
+// Test-only: forgets the declined plans.
+void _esquecerRecusasParaTeste();
+
 } // namespace ModoPlano

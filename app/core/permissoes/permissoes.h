@@ -86,6 +86,28 @@ struct Registro {
     bool operator==(const Registro&) const = default;
 };
 
+// What a prompt asks of the person. The kind travels beside the text, never inside it: the
+// prompt shows `pedido` whole, exactly as it will run, whatever it begins with.
+enum class TipoDePedido {
+    // A door asked for something (a command, a path, an action).
+    comum,
+    // A sensitive action confirmed once; `motivo` says why (untranslated).
+    confirmacao,
+    // Network use for the rest of a task; `motivo` holds the destinations.
+    rede,
+};
+
+struct PedidoDeAutorizacao {
+    TipoDePedido tipo = TipoDePedido::comum;
+    QString pedido;
+    QString motivo;
+
+    // One readable text with the kind and the reason before the request (notices, the
+    // detail of a refusal); never read back into a kind.
+    QString descricao() const;
+    bool operator==(const PedidoDeAutorizacao&) const = default;
+};
+
 // A door refused. Other parts recognise a refusal by this type.
 class SemPermissao : public std::runtime_error {
 public:
@@ -137,7 +159,7 @@ public:
     static constexpr int kHistoricoMaximo = 200;
 
     // The person's answer to a capacity prompt, a confirmation or a network approval.
-    std::function<QCoro::Task<bool>(Zona, Capacidade, QString)> aoPedirAutorizacao;
+    std::function<QCoro::Task<bool>(Zona, Capacidade, PedidoDeAutorizacao)> aoPedirAutorizacao;
     // The person's approval of one file change (path, preview).
     std::function<QCoro::Task<bool>(Zona, QString, QString)> aoAprovarEdicao;
 
@@ -176,8 +198,11 @@ public:
     // Returns when allowed; throws SemPermissao when refused.
     QCoro::Task<> exigir(Zona zona, Capacidade capacidade, QString pedido);
     bool jaLiberado(const Zona& zona, Capacidade capacidade, const QString& pedido);
-    // A one-time confirmation of a sensitive action; remembered approvals never apply.
+    // A one-time confirmation of a sensitive action; remembered approvals never apply. A door
+    // set to allow passes without a question unless `mesmoLiberado` asks the person anyway.
     QCoro::Task<> exigirConfirmacao(Zona zona, Capacidade capacidade, QString pedido, QString motivo);
+    QCoro::Task<> exigirConfirmacao(Zona zona, Capacidade capacidade, QString pedido, QString motivo,
+                                    bool mesmoLiberado);
     // The person's approval of one file change; nothing is remembered.
     QCoro::Task<> aprovarEdicao(Zona zona, QString caminho, QString previa);
     // The folder fence: the companion's folders inside its fence, else the scope's fence.
@@ -267,7 +292,8 @@ private:
     QCoro::Task<> _gravar(Zona zona);
     void _anotarNaMemoria(EstadoPermissoes& estado, Capacidade capacidade, const QString& pedido,
                           const QString& decisao);
-    QCoro::Task<bool> _perguntar(Zona zona, Capacidade capacidade, QString texto);
+    QCoro::Task<bool> _perguntar(Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido);
+    QCoro::Task<bool> _autorizar(Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido);
     QCoro::Task<std::shared_ptr<EscritaAutorizada>>
     _concederEscrita(Zona zona, QString raiz, QString identidade, std::function<void()> validador);
     void _validarEscopo(const Zona& zona, const std::shared_ptr<EscritaAutorizada>& escopo);

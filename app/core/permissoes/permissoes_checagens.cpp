@@ -26,12 +26,8 @@ const QString kDecisaoNestaTarefa = u"liberado nesta tarefa"_s;
 const QString kDecisaoEdicaoAprovada = u"edição aprovada uma vez"_s;
 const QString kDecisaoEdicaoRecusada = u"edição recusada"_s;
 
-QString textoDeConfirmacao(const QString& motivo, const QString& pedido) {
-    return u"[CONFIRMAÇÃO OBRIGATÓRIA — "_s + motivo + u"]\n"_s + pedido;
-}
-
-QString textoDeRede(const QString& destinos, const QString& pedido) {
-    return u"[REDE DESTA TAREFA — "_s + destinos + u"]\n"_s + pedido;
+PedidoDeAutorizacao comum(const QString& pedido) {
+    return {TipoDePedido::comum, pedido, {}};
 }
 
 // Runs the person's answer on its own, so the wait for it can end at a cancellation while
@@ -104,17 +100,35 @@ bool Permissoes::jaLiberado(const Zona& zona, Capacidade capacidade, const QStri
     return _estado(zona).sempre.contains(CapacidadeInfo::id(capacidade) + u'|' + assinatura(pedido));
 }
 
-QCoro::Task<bool> Permissoes::_perguntar(Zona zona, Capacidade capacidade, QString texto) {
+QString PedidoDeAutorizacao::descricao() const {
+    switch (tipo) {
+    case TipoDePedido::comum:
+        return pedido;
+    case TipoDePedido::confirmacao:
+        return u"[CONFIRMAÇÃO OBRIGATÓRIA — "_s + motivo + u"]\n"_s + pedido;
+    case TipoDePedido::rede:
+        return u"[REDE DESTA TAREFA — "_s + motivo + u"]\n"_s + pedido;
+    }
+    return pedido;
+}
+
+QCoro::Task<bool> Permissoes::_perguntar(Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido) {
     auto callback = aoPedirAutorizacao;
     if (!callback) co_return false;
-    std::function<QCoro::Task<bool>()> pergunta = [callback, zona, capacidade, texto] {
-        return callback(zona, capacidade, texto);
+    std::function<QCoro::Task<bool>()> pergunta = [callback, zona, capacidade, pedido] {
+        return callback(zona, capacidade, pedido);
     };
     co_return co_await aguardarResposta(zona, std::move(pergunta));
 }
 
 QCoro::Task<bool> Permissoes::autorizar(Zona zona, Capacidade capacidade, QString pedido) {
+    const PedidoDeAutorizacao comoPedido = comum(pedido);
+    co_return co_await _autorizar(std::move(zona), capacidade, comoPedido);
+}
+
+QCoro::Task<bool> Permissoes::_autorizar(Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido) {
     ContextoDeEdicao::conferir(zona);
+    const QString texto = pedido.descricao();
     if ((naCercaDaSinapse(zona) && capacidade != Capacidade::arquivos) ||
         (naTarefaParalela(zona) && capacidade == Capacidade::redeExterna)) {
         if (de(zona, capacidade) == Permissao::negar) co_return false;
@@ -122,12 +136,12 @@ QCoro::Task<bool> Permissoes::autorizar(Zona zona, Capacidade capacidade, QStrin
     }
     switch (de(zona, capacidade)) {
     case Permissao::negar:
-        co_await anotar(zona, capacidade, pedido, kDecisaoBloqueado);
+        co_await anotar(zona, capacidade, texto, kDecisaoBloqueado);
         co_return false;
     case Permissao::perguntar: {
-        if (jaLiberado(zona, capacidade, pedido)) co_return true;
+        if (pedido.tipo == TipoDePedido::comum && jaLiberado(zona, capacidade, pedido.pedido)) co_return true;
         const bool sim = co_await _perguntar(zona, capacidade, pedido);
-        if (!sim) co_await anotar(zona, capacidade, pedido, kDecisaoNegado);
+        if (!sim) co_await anotar(zona, capacidade, texto, kDecisaoNegado);
         co_return sim;
     }
     case Permissao::permitir:
@@ -145,9 +159,14 @@ QCoro::Task<> Permissoes::exigir(Zona zona, Capacidade capacidade, QString pedid
 
 QCoro::Task<> Permissoes::exigirConfirmacao(Zona zona, Capacidade capacidade, QString pedido,
                                             QString motivo) {
+    return exigirConfirmacao(std::move(zona), capacidade, std::move(pedido), std::move(motivo), false);
+}
+
+QCoro::Task<> Permissoes::exigirConfirmacao(Zona zona, Capacidade capacidade, QString pedido, QString motivo,
+                                            bool mesmoLiberado) {
     ContextoDeEdicao::conferir(zona);
     Permissao nivel = de(zona, capacidade);
-    if (naCercaDaSinapse(zona) && nivel != Permissao::negar) nivel = Permissao::perguntar;
+    if ((naCercaDaSinapse(zona) || mesmoLiberado) && nivel != Permissao::negar) nivel = Permissao::perguntar;
     if (nivel == Permissao::permitir) {
         co_await anotar(zona, capacidade, pedido, kDecisaoSemPerguntar);
         ContextoDeEdicao::conferir(zona);
@@ -157,7 +176,8 @@ QCoro::Task<> Permissoes::exigirConfirmacao(Zona zona, Capacidade capacidade, QS
         co_await anotar(zona, capacidade, pedido, kDecisaoBloqueado);
         throw SemPermissao(capacidade, pedido);
     }
-    const bool sim = co_await _perguntar(zona, capacidade, textoDeConfirmacao(motivo, pedido));
+    const PedidoDeAutorizacao confirmacao{TipoDePedido::confirmacao, pedido, motivo};
+    const bool sim = co_await _perguntar(zona, capacidade, confirmacao);
     const QString decisao = sim ? kDecisaoSensivelAprovada : kDecisaoSensivelNegada;
     co_await anotar(zona, capacidade, pedido, decisao);
     ContextoDeEdicao::conferir(zona);
@@ -218,9 +238,12 @@ QCoro::Task<> Permissoes::exigirComando(Zona zona, Capacidade capacidade, QStrin
 
 QCoro::Task<> Permissoes::_exigirRede(Zona zona, QString comando, QStringList destinos, QString escopo) {
     const QString alvo = destinos.isEmpty() ? u"rede externa"_s : destinos.join(u", "_s);
-    const QString texto = textoDeRede(alvo, comando);
+    const PedidoDeAutorizacao pedido{TipoDePedido::rede, comando, alvo};
     if (naCercaDaSinapse(zona) || naTarefaParalela(zona)) {
-        co_await exigir(zona, Capacidade::redeExterna, texto);
+        ContextoDeEdicao::conferir(zona);
+        const bool sim = co_await _autorizar(zona, Capacidade::redeExterna, pedido);
+        if (!sim) throw SemPermissao(Capacidade::redeExterna, pedido.descricao());
+        ContextoDeEdicao::conferir(zona);
         co_return;
     }
     switch (de(zona, Capacidade::redeExterna)) {
@@ -235,7 +258,7 @@ QCoro::Task<> Permissoes::_exigirRede(Zona zona, QString comando, QStringList de
     const std::optional<QString> chaveDaTarefa =
         escopo.isEmpty() ? std::nullopt : std::optional<QString>(escopo + u'|' + alvo);
     if (chaveDaTarefa && _estado(zona).redeLiberadaPorTarefa.contains(*chaveDaTarefa)) co_return;
-    const bool sim = co_await _perguntar(zona, Capacidade::redeExterna, texto);
+    const bool sim = co_await _perguntar(zona, Capacidade::redeExterna, pedido);
     const QString decisao = sim ? kDecisaoNestaTarefa : kDecisaoNegado;
     co_await anotar(zona, Capacidade::redeExterna, alvo, decisao);
     ContextoDeEdicao::conferir(zona);

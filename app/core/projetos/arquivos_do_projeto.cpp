@@ -8,6 +8,7 @@
 #include "core/projetos/trecho_de_edicao.h"
 #include "core/terminal/canal_sftp.h"
 #include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
 #include "data/store.h"
 
 #include <QCoro/QCoroFuture>
@@ -38,6 +39,8 @@ bool dentroDaPasta(const QString& raiz, const QString& caminho) {
     QString existente = QDir::cleanPath(caminho);
     QString resto;
     while (!QFileInfo::exists(existente)) {
+        // A link to nothing would be followed by the write, to wherever it points.
+        if (QFileInfo(existente).isSymLink()) return false;
         const qsizetype barra = existente.lastIndexOf(u'/');
         if (barra <= 0) return false;
         resto.prepend(existente.mid(barra));
@@ -54,24 +57,46 @@ bool dentroDoCaminho(const QString& raiz, const QString& caminho) {
     return limpo == base || limpo.startsWith(base.endsWith(u'/') ? base : base + u'/');
 }
 
-// The absolute path of a file operation after the project, door and fence checks. A model's
-// path never leaves a local project's folder ("..", an absolute path elsewhere, a link).
+// A model's path resolved inside its project: never out of a local project's folder ("..",
+// an absolute path elsewhere, a link or a link to nothing), and on a server inside the
+// project's folder by the path's text.
+QString noProjeto(const Zona& zona, const QString& caminho, const Projeto& alvo) {
+    const QString resolvido = Projetos::instance().resolver(zona, caminho, alvo, true);
+    if (!alvo.remoto() && !alvo.naRede() && !dentroDaPasta(alvo.caminho, resolvido))
+        throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
+    if (alvo.remoto() && !dentroDoCaminho(alvo.caminho, resolvido))
+        throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
+    return resolvido;
+}
+
+// What a write (or removal) needs: for the model the door was asked already; for the
+// program itself an authorised write scope covering the path, or the door set to allow.
+// Inside a write scope the path must be covered by it.
+void conferirEscrita(const Zona& zona, const QString& alvo, const Projeto& projeto, bool porIA,
+                     const QString& recusa) {
+    Permissoes& permissoes = Permissoes::instance();
+    const QString identidade = projeto.identidadeNoCatalogo();
+    if (!porIA && !permissoes.escritaDeArquivosAutorizada(zona, alvo, identidade)) throw ErroDeEstado(recusa);
+    permissoes.validarEscopoDeEscrita(zona);
+    permissoes.validarAlvoNoEscopoDeEscrita(zona, alvo, identidade);
+}
+
+enum class Operacao { leitura, escrita };
+
+// The absolute path of a file operation after the project, door and fence checks.
 QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA,
-                             QString recusa) {
+                             QString recusa, Operacao operacao) {
     Projetos& registro = Projetos::instance();
     const std::optional<Projeto> alvo = registro.resolverProjeto(zona, projeto);
     if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
-    const QString resolvido = registro.resolver(zona, caminho, alvo, porIA);
-    if (porIA && !alvo->remoto() && !alvo->naRede() && !dentroDaPasta(alvo->caminho, resolvido))
-        throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
-    // On a server the same rule holds on the path's text.
-    if (porIA && alvo->remoto() && !dentroDoCaminho(alvo->caminho, resolvido))
-        throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
+    const QString resolvido =
+        porIA ? noProjeto(zona, caminho, *alvo) : registro.resolver(zona, caminho, alvo, false);
     Permissoes& permissoes = Permissoes::instance();
     if (porIA)
         co_await permissoes.exigir(zona, Capacidade::arquivos, resolvido);
     else if (permissoes.de(zona, Capacidade::arquivos) == Permissao::negar)
         throw ErroDeEstado(recusa);
+    if (operacao == Operacao::escrita) conferirEscrita(zona, resolvido, *alvo, porIA, recusa);
     if (alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
     if (!permissoes.dentroDaCerca(zona, resolvido))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + resolvido);
@@ -179,7 +204,8 @@ QString regexDeGlob(const QString& glob) {
 }
 
 QCoro::Task<bool> existe(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
-    const QString alvo = co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados);
+    const QString alvo =
+        co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados, Operacao::leitura);
     if (const auto cliente = clienteDe(zona, projeto)) {
         const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, alvo);
         co_return tipo.has_value();
@@ -188,11 +214,52 @@ QCoro::Task<bool> existe(Zona zona, QString caminho, std::optional<Projeto> proj
 }
 
 QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
-    const QString alvo = co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados);
+    const QString alvo =
+        co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados, Operacao::leitura);
     const auto cliente = clienteDe(zona, projeto);
     const auto bytes = co_await bytesEm(cliente, alvo);
     if (!bytes) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
     co_return *bytes;
+}
+
+QCoro::Task<BytesLimitados> lerBytesAte(Zona zona, QString caminho, std::optional<Projeto> projeto,
+                                        bool porIA, qint64 limite) {
+    const QString alvo =
+        co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados, Operacao::leitura);
+    BytesLimitados r;
+    if (const auto cliente = clienteDe(zona, projeto)) {
+        // One byte past the limit tells a file that is too large without reading it all.
+        const std::optional<QByteArray> lidos = co_await canal_sftp::ler(cliente, alvo, limite + 1);
+        if (!lidos) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+        r.grandeDemais = lidos->size() > limite;
+        if (!r.grandeDemais) r.bytes = *lidos;
+        r.tamanho = r.grandeDemais ? std::nullopt : std::optional<qint64>(lidos->size());
+        co_return r;
+    }
+    // The size is looked at before anything is read, and the reading is done on a worker.
+    auto lerLocal = [alvo, limite]() -> std::optional<BytesLimitados> {
+        const QFileInfo info(alvo);
+        if (!info.isFile()) return std::nullopt;
+        BytesLimitados lido;
+        lido.tamanho = info.size();
+        if (info.size() > limite) {
+            lido.grandeDemais = true;
+            return lido;
+        }
+        QFile f(alvo);
+        if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+        lido.bytes = f.read(limite + 1);
+        // The file grew while it was read.
+        if (lido.bytes.size() > limite) {
+            lido.bytes.clear();
+            lido.grandeDemais = true;
+            lido.tamanho = std::nullopt;
+        }
+        return lido;
+    };
+    const std::optional<BytesLimitados> lido = co_await QtConcurrent::run(lerLocal);
+    if (!lido) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+    co_return *lido;
 }
 
 namespace {
@@ -205,7 +272,7 @@ QString textoLimitado(const QByteArray& bytes) {
 
 QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
     const QString recusa = u"Arquivos bloqueado. Libere em Ajustes → Permissões."_s;
-    const QString alvo = co_await acessar(zona, caminho, projeto, porIA, recusa);
+    const QString alvo = co_await acessar(zona, caminho, projeto, porIA, recusa, Operacao::leitura);
     QByteArray bytes;
     if (const auto cliente = clienteDe(zona, projeto)) {
         const qint64 limite = kMaiorLeitura + 1;
@@ -227,7 +294,8 @@ QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> proj
 }
 
 QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<Projeto> projeto, bool porIA) {
-    const QString alvo = co_await acessar(zona, pasta, projeto, porIA, kArquivosBloqueados);
+    const QString alvo =
+        co_await acessar(zona, pasta, projeto, porIA, kArquivosBloqueados, Operacao::leitura);
     QList<ItemArquivo> itens;
     const auto ordenar = [](QList<ItemArquivo>& lista) {
         std::sort(lista.begin(), lista.end(), [](const ItemArquivo& a, const ItemArquivo& b) {
@@ -284,7 +352,8 @@ QCoro::Task<QString> padraoParaArquivoNovo(Zona zona, QString caminho, std::opti
 
 QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Projeto> projeto,
                      OpcoesDeGravacao opcoes) {
-    const QString alvo = co_await acessar(zona, caminho, projeto, opcoes.porIA, kEscreverBloqueado);
+    const QString alvo =
+        co_await acessar(zona, caminho, projeto, opcoes.porIA, kEscreverBloqueado, Operacao::escrita);
     const bool adaptar = opcoes.adaptarFormato.value_or(opcoes.porIA);
     const auto cliente = clienteDe(zona, projeto);
     const std::optional<QByteArray> atual = co_await bytesEm(cliente, alvo);
@@ -308,22 +377,28 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
     if (opcoes.antesDeGravar) co_await opcoes.antesDeGravar(existia, velhos);
     co_await aprovarSePedido(zona, alvo, opcoes.porIA, anterior, preparado);
     ContextoDeEdicao::conferir(zona);
-    // The file may have changed while the person looked at the approval.
+    // The file may have changed while the person looked at the approval, and the scope
+    // that allowed the write may have ended.
     if (opcoes.estadoEsperado) {
         const std::optional<QByteArray> agora = co_await bytesEm(cliente, alvo);
         conferirEstado(alvo, agora, opcoes.estadoEsperado);
     }
+    conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), opcoes.porIA,
+                    kEscreverBloqueado);
     co_await escreverEm(cliente, alvo, preparado.toUtf8());
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
 }
 
 QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::optional<Projeto> projeto,
                           bool porIA) {
-    const QString alvo = co_await acessar(zona, caminho, projeto, porIA, kEscreverBloqueado);
+    const QString alvo =
+        co_await acessar(zona, caminho, projeto, porIA, kEscreverBloqueado, Operacao::escrita);
     const auto cliente = clienteDe(zona, projeto);
     if (co_await ehPastaEm(cliente, alvo))
         throw ErroDeEstado(u"Já existe uma pasta com esse nome: "_s + alvo);
     ContextoDeEdicao::conferir(zona);
+    conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), porIA,
+                    kEscreverBloqueado);
     co_await escreverEm(cliente, alvo, bytes);
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
 }
@@ -394,7 +469,8 @@ QCoro::Task<QString> mover(Zona zona, QString origem, bool ehPasta, QString dest
 
 QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QString novo,
                                 AntesDeMudar antesDeGravar, std::optional<Projeto> projeto, bool todas) {
-    const QString alvo = co_await acessar(zona, caminho, projeto, true, kArquivosBloqueados);
+    const QString alvo =
+        co_await acessar(zona, caminho, projeto, true, kArquivosBloqueados, Operacao::escrita);
     if (antigo.isEmpty()) throw ErroDeEstado(u"O trecho a trocar não pode ser vazio."_s);
     const auto cliente = clienteDe(zona, projeto);
     const auto bytes = co_await bytesEm(cliente, alvo);
@@ -413,6 +489,8 @@ QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QStr
     ContextoDeEdicao::conferir(zona);
     const auto agora = co_await bytesEm(cliente, alvo);
     if (agora != bytes) throw ErroDeEstado(u"O arquivo mudou depois de lido; nada foi gravado: "_s + alvo);
+    conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), true,
+                    kArquivosBloqueados);
     co_await escreverEm(cliente, alvo, conteudo.toUtf8());
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
     co_return EdicaoFeita{conteudo, trecho.tirouNumeracao, todas ? int(trecho.quantidade()) : 1};
@@ -420,7 +498,8 @@ QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QStr
 
 QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto, AntesDeMudar antesDeRemover,
                       std::optional<EstadoEsperado> estadoEsperado, bool porIA) {
-    const QString alvo = co_await acessar(zona, caminho, projeto, porIA, kRemoverBloqueado);
+    const QString alvo =
+        co_await acessar(zona, caminho, projeto, porIA, kRemoverBloqueado, Operacao::escrita);
     const auto cliente = clienteDe(zona, projeto);
     const QFileInfo info(alvo);
     const bool link = !cliente && info.isSymLink();
@@ -435,11 +514,53 @@ QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto
     const QString vazio;
     co_await aprovarSePedido(zona, alvo, porIA, textoVelho, vazio);
     ContextoDeEdicao::conferir(zona);
+    conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), porIA,
+                    kRemoverBloqueado);
     if (cliente)
         co_await canal_sftp::remover(cliente, alvo);
     else if (!QFile::remove(alvo))
         throw ErroDeEstado(u"Não consegui remover "_s + alvo);
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"removido"_s);
+}
+
+QString confinar(const Zona& zona, const QString& caminho, const std::optional<Projeto>& projeto) {
+    const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
+    if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
+    const QString resolvido = noProjeto(zona, caminho, *alvo);
+    if (!alvo->naRede() && !Permissoes::instance().dentroDaCerca(zona, resolvido))
+        throw ErroDeEstado(u"Fora das pastas permitidas: "_s + resolvido);
+    return resolvido;
+}
+
+AcessoAosArquivos acessoParaDesfazer(const Zona& zona, const std::optional<Projeto>& projeto) {
+    if (!projeto || (!projeto->remoto() && !projeto->naRede())) return AcessoAosArquivos::local();
+    if (projeto->naRede())
+        throw ErroDeEstado(
+            idioma::t(u"As alterações numa pasta de outro aparelho ainda não podem ser desfeitas daqui."_s));
+    const auto terminal = Terminais::instance().conectadoEm(projeto->host, projeto->usuario, projeto->porta);
+    if (!terminal || !terminal->clienteSsh())
+        throw ErroDeEstado(idioma::t(
+            u"Sem conexão com o servidor deste projeto. Conecte o terminal dele para desfazer o que o turno "
+            u"mudou lá; nada foi restaurado."_s));
+    Q_UNUSED(zona)
+    const std::shared_ptr<ClienteSsh> cliente = terminal->clienteSsh();
+    auto semLinks = [cliente](const QString& caminho) -> QCoro::Task<> {
+        if (co_await canal_sftp::passaPorLink(cliente, caminho))
+            throw ErroDeEstado(u"Checkpoint bloqueado: caminho com link simbólico."_s);
+    };
+    AcessoAosArquivos acesso;
+    acesso.ler = [cliente](QString caminho) -> QCoro::Task<std::optional<QByteArray>> {
+        co_return co_await canal_sftp::ler(cliente, caminho, -1);
+    };
+    acesso.gravar = [cliente, semLinks](QString caminho, QByteArray bytes) -> QCoro::Task<> {
+        co_await semLinks(caminho);
+        co_await canal_sftp::gravar(cliente, caminho, bytes);
+    };
+    acesso.remover = [cliente, semLinks](QString caminho) -> QCoro::Task<> {
+        co_await semLinks(caminho);
+        co_await canal_sftp::remover(cliente, caminho);
+    };
+    return acesso;
 }
 
 QCoro::Task<> conferirCaminhoSemLinksNoServidor(Zona zona, QString caminho, Projeto projeto) {
@@ -453,15 +574,23 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
                                            std::optional<Projeto> projeto) {
     Projetos& registro = Projetos::instance();
     const std::optional<Projeto> alvo = registro.resolverProjeto(zona, projeto);
-    co_await Permissoes::instance().exigir(zona, Capacidade::arquivos, padrao);
+    const bool comPasta = pasta && !pasta->trimmed().isEmpty();
     QString inicio;
-    if (pasta && !pasta->trimmed().isEmpty())
-        inicio = registro.resolver(zona, *pasta, alvo, true);
-    else
-        inicio = alvo ? alvo->caminho : registro.pastaDeTrabalhoDe(zona, alvo);
-    if (alvo && alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
+    if (alvo) {
+        inicio = confinar(zona, comPasta ? *pasta : alvo->caminho, alvo);
+    } else if (Permissoes::naCercaDaSinapse(zona)) {
+        // A companion without a project searches its own folders only.
+        const QString base = registro.pastaDeTrabalhoDe(zona, alvo);
+        inicio = QDir::cleanPath(comPasta ? QDir(base).filePath(pasta->trimmed()) : base);
+    } else {
+        throw ErroDeEstado(u"Abra um projeto primeiro."_s);
+    }
     if (!Permissoes::instance().dentroDaCerca(zona, inicio))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + inicio);
+    // The person sees where the search goes, not only what it looks for.
+    const QString pedido = inicio + u" (encontrar "_s + padrao.trimmed() + u')';
+    co_await Permissoes::instance().exigir(zona, Capacidade::arquivos, pedido);
+    if (alvo && alvo->naRede()) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
     if (alvo && alvo->remoto()) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
     if (!QFileInfo(inicio).isDir()) throw ErroDeEstado(u"Pasta não encontrada: "_s + inicio);
 

@@ -12,6 +12,7 @@
 // outro aparelho." (no shared-folder client yet).
 
 #include "core/permissoes/zona.h"
+#include "core/projetos/checkpoint.h"
 #include "core/projetos/projeto.h"
 
 #include <QByteArray>
@@ -70,12 +71,31 @@ struct ArquivosEncontrados {
     QString aviso;
 };
 
+// A file's bytes read up to a limit.
+struct BytesLimitados {
+    QByteArray bytes;
+    // The file's size when known (a file on a server that is too large has none).
+    std::optional<qint64> tamanho;
+    // The file holds more than the limit: nothing of it was kept.
+    bool grandeDemais = false;
+};
+
+// The absolute path a model's path names for a tool that reaches the file by other means
+// (an application, a download, a copy): inside the project's folder once links are
+// followed (a link to nothing refused), inside an SSH project's folder by the path's
+// text, and inside the folder fence. No door is asked.
+QString confinar(const Zona& zona, const QString& caminho, const std::optional<Projeto>& projeto);
+
 QCoro::Task<bool> existe(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA = false);
 // UTF-8 with malformed bytes replaced; cut after 409,600 bytes with a note.
 QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA = false);
 // "Arquivo não encontrado: " + path for a missing file.
 QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Projeto> projeto,
                                  bool porIA = false);
+// The bytes of a file of at most `limite` bytes: a larger one is not read (its size is
+// looked at first); a local file is read on a worker.
+QCoro::Task<BytesLimitados> lerBytesAte(Zona zona, QString caminho, std::optional<Projeto> projeto,
+                                        bool porIA, qint64 limite);
 // Folders first, then by lower-case name; links are not followed.
 QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<Projeto> projeto,
                                        bool porIA = false);
@@ -91,6 +111,9 @@ QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QStr
 // Removes one file, never a folder.
 QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto, AntesDeMudar antesDeRemover,
                       std::optional<EstadoEsperado> estadoEsperado = std::nullopt, bool porIA = true);
+// Writes made for the program itself (`porIA` false) need an authorised write scope that
+// covers the path, or the files door set to allow; inside a scope every write must be
+// covered by it.
 // Writes bytes as they are (no format adaptation, no approval), atomically.
 QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::optional<Projeto> projeto,
                           bool porIA);
@@ -104,9 +127,17 @@ QCoro::Task<QString> mover(Zona zona, QString origem, bool ehPasta, QString dest
 // The line break a new file at that path gets.
 QCoro::Task<QString> padraoParaArquivoNovo(Zona zona, QString caminho, std::optional<Projeto> projeto);
 // Files whose name (or, for a pattern with "/", whose path relative to the start folder)
-// matches a glob; stops at 200 paths or 2,000 folders.
+// matches a glob; stops at 200 paths or 2,000 folders. The start folder is the project's
+// (or `pasta` inside it); without a project only a companion's folders serve. The door is
+// asked with the folder and the pattern.
 QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optional<QString> pasta,
                                            std::optional<Projeto> projeto);
+
+// How undo reaches a checkpoint's files in that project: this computer's for a local one
+// (or none), the server's over SFTP for an SSH one (a path through a link there is refused).
+// A paired device's folder, or an SSH project without a live connection, throws a sentence
+// for the person: nothing is restored elsewhere.
+AcessoAosArquivos acessoParaDesfazer(const Zona& zona, const std::optional<Projeto>& projeto);
 
 // Refuses a path of an SSH project that runs through a symbolic link on the server
 // (checkpoints never follow one); "Sem conexão com o servidor." without a live connection.

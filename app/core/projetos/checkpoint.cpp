@@ -253,47 +253,72 @@ bool Checkpoints::contemCaminho(const std::optional<QStringList>& somente, const
 
 namespace {
 // The file holds what the turn left.
-bool comoOTurnoDeixou(const ArquivoDoCheckpoint& a) {
-    const std::optional<QByteArray> atual = RevisaoDoCheckpoint::lerAtual(a.caminho);
+bool comoOTurnoDeixou(const ArquivoDoCheckpoint& a, const std::optional<QByteArray>& atual) {
     return a.existeDepois ? atual && sha256(*atual) == a.sha256Depois : !atual;
+}
+bool comoOTurnoDeixou(const ArquivoDoCheckpoint& a) {
+    return comoOTurnoDeixou(a, RevisaoDoCheckpoint::lerAtual(a.caminho));
 }
 } // namespace
 
+AcessoAosArquivos AcessoAosArquivos::local() {
+    AcessoAosArquivos acesso;
+    acesso.ler = [](QString caminho) -> QCoro::Task<std::optional<QByteArray>> {
+        co_return RevisaoDoCheckpoint::lerAtual(caminho);
+    };
+    acesso.gravar = [](QString caminho, QByteArray bytes) -> QCoro::Task<> {
+        QDir().mkpath(QFileInfo(caminho).path());
+        QSaveFile f(caminho);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            throw ErroDeEstado(u"Não consegui gravar "_qs + caminho + u'.');
+        co_return;
+    };
+    acesso.remover = [](QString caminho) -> QCoro::Task<> {
+        if (!QFile::remove(caminho)) throw ErroDeEstado(u"Não consegui remover "_qs + caminho + u'.');
+        co_return;
+    };
+    return acesso;
+}
+
 ResultadoDeRestauracao Checkpoints::restaurar(CheckpointDoTurno& checkpoint,
                                               const std::optional<QStringList>& somente) {
+    // This computer's files answer at once: the task is done when it returns.
+    return QCoro::waitFor(restaurarEm(AcessoAosArquivos::local(), checkpoint, somente));
+}
+
+QCoro::Task<ResultadoDeRestauracao> Checkpoints::restaurarEm(AcessoAosArquivos acesso,
+                                                             CheckpointDoTurno& checkpoint,
+                                                             std::optional<QStringList> somente) {
     ResultadoDeRestauracao r;
-    for (ArquivoDoCheckpoint& a : checkpoint.arquivos) {
+    for (qsizetype i = 0; i < checkpoint.arquivos.size(); ++i) {
+        const ArquivoDoCheckpoint a = checkpoint.arquivos[i];
         if (!a.mudou() || a.estado == u"restaurado" || !contemCaminho(somente, a.caminho)) continue;
-        // Only what the turn left is replaced: anything else is the person's.
-        if (!comoOTurnoDeixou(a)) {
-            r.naoSobrescritos << a.caminho;
+        try {
+            const std::optional<QByteArray> atual = co_await acesso.ler(a.caminho);
+            // Only what the turn left is replaced: anything else is the person's.
+            if (!comoOTurnoDeixou(a, atual)) {
+                r.naoSobrescritos << a.caminho;
+                continue;
+            }
+            if (!a.existia) {
+                if (atual) co_await acesso.remover(a.caminho);
+            } else {
+                const QByteArray antes = RevisaoDoCheckpoint::antes(checkpoint, a);
+                co_await acesso.gravar(a.caminho, antes);
+            }
+        } catch (const ErroDeEstado& e) {
+            r.pendencias << e.mensagem();
+            continue;
+        } catch (const std::exception& e) {
+            r.pendencias << u"Não consegui restaurar "_qs + a.caminho + u": "_qs +
+                                QString::fromUtf8(e.what());
             continue;
         }
-        if (!a.existia) {
-            if (RevisaoDoCheckpoint::lerAtual(a.caminho) && !QFile::remove(a.caminho)) {
-                r.pendencias << u"Não consegui remover "_qs + a.caminho + u'.';
-                continue;
-            }
-        } else {
-            QByteArray antes;
-            try {
-                antes = RevisaoDoCheckpoint::antes(checkpoint, a);
-            } catch (const ErroDeEstado& e) {
-                r.pendencias << e.mensagem();
-                continue;
-            }
-            QDir().mkpath(QFileInfo(a.caminho).path());
-            QSaveFile f(a.caminho);
-            if (!f.open(QIODevice::WriteOnly) || f.write(antes) != antes.size() || !f.commit()) {
-                r.pendencias << u"Não consegui gravar "_qs + a.caminho + u'.';
-                continue;
-            }
-        }
-        a.estado = u"restaurado"_qs;
+        checkpoint.arquivos[i].estado = u"restaurado"_qs;
         r.restaurados << a.caminho;
     }
     if (!r.restaurados.isEmpty()) checkpoint.restauradoEm = relogio::agoraMs();
-    return r;
+    co_return r;
 }
 
 QString Checkpoints::aceitar(CheckpointDoTurno& checkpoint, const QString& caminho) {

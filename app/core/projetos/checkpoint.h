@@ -3,16 +3,18 @@
 // Checkpoints of agent edits: the turn checkpoint a tool call extends before and after
 // each write, its private store (the vault: before-states named by their digest, owner
 // only), undoing and accepting its files, and the error of a turn whose runtime checkpoint
-// could not be confirmed (the checkpoint context's guard travels in the zone). Files live
-// on this computer only.
+// could not be confirmed (the checkpoint context's guard travels in the zone). Undo reaches
+// the files through an access of where they live; accepting reads this computer's files.
 
 #include "core/base/json.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -48,8 +50,9 @@ struct ArquivoDoCheckpoint {
     // Where the file of an isolated work area really belongs; empty until known.
     QString destino;
 
-    // The turn wrote it or removed it.
-    bool mudou() const { return !sha256Depois.isEmpty() || !existeDepois; }
+    // The turn wrote it, or removed a file that was there (a file it made and removed again
+    // is no change).
+    bool mudou() const { return !sha256Depois.isEmpty() || (!existeDepois && existia); }
 };
 
 // The checkpoint of one turn: its id is the turn's answer id.
@@ -79,6 +82,19 @@ struct ResultadoDeRestauracao {
     QStringList pendencias;
 
     bool concluiu() const { return naoSobrescritos.isEmpty() && pendencias.isEmpty(); }
+};
+
+// How undo reaches the files of a checkpoint: this computer's, or an SSH server's.
+struct AcessoAosArquivos {
+    // The file's bytes; none when there is no file (an unreadable one gives bytes that
+    // never match a digest).
+    std::function<QCoro::Task<std::optional<QByteArray>>(QString)> ler;
+    // Writes the whole file (its folders made when missing); throws when it cannot.
+    std::function<QCoro::Task<>(QString, QByteArray)> gravar;
+    std::function<QCoro::Task<>(QString)> remover;
+
+    // The files of this computer.
+    static AcessoAosArquivos local();
 };
 
 // Owner-only modes on the vault's own entries, set on the opened entry itself so a
@@ -119,6 +135,10 @@ public:
     // from the vault is a pending note.
     static ResultadoDeRestauracao restaurar(CheckpointDoTurno& checkpoint,
                                             const std::optional<QStringList>& somente = std::nullopt);
+    // The same through `acesso` (the files where the change happened). `checkpoint` must
+    // outlive the call.
+    static QCoro::Task<ResultadoDeRestauracao>
+    restaurarEm(AcessoAosArquivos acesso, CheckpointDoTurno& checkpoint, std::optional<QStringList> somente);
     // Marks the file's change accepted; returns the path it lives under (its destination
     // when known).
     static QString aceitar(CheckpointDoTurno& checkpoint, const QString& caminho);

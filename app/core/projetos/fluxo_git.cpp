@@ -173,23 +173,62 @@ QCoro::Task<ResultadoGit> FluxoGit::mostrar(QString ref) const {
     co_return co_await _rodar(programaGit(), mostrarRef, 120'000, true);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::restaurar(QStringList caminhos, QString origem) const {
+namespace {
+
+QStringList semVazios(const QStringList& caminhos) {
     QStringList limpos;
     for (const QString& c : caminhos)
         if (!c.trimmed().isEmpty()) limpos << c.trimmed();
+    return limpos;
+}
+
+// A pathspec that names exactly this path: no pattern, no magic.
+QString literal(const QString& caminho) {
+    return u":(literal)"_s + caminho;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<ResultadoGit>> FluxoGit::recusaDeRestauracao(QStringList caminhos,
+                                                                       QString origem) const {
+    const QStringList limpos = semVazios(caminhos);
     if (limpos.isEmpty())
         co_return recusa(
             u"Diga quais arquivos restaurar. Restaurar a pasta inteira apagaria também o que a pessoa escreveu à mão."_s);
-    for (const QString& c : limpos)
+    const QString ref = origem.trimmed();
+    if (!ref.isEmpty() && !referenciaValida(ref)) co_return recusa(u"Referência inválida."_s);
+    for (const QString& c : limpos) {
         if (!caminhoValido(c)) co_return recusa(u"Caminho inválido: "_s + c);
+        // The path must name one tracked file of the index (or of the source): git lists a
+        // folder as the files under it, and "." or "*" as every file.
+        const QStringList consulta = ref.isEmpty()
+                                         ? QStringList{u"ls-files"_s, u"-z"_s, u"--"_s, literal(c)}
+                                         : QStringList{u"ls-tree"_s, u"-z"_s, ref, u"--"_s, literal(c)};
+        const ResultadoGit r = co_await _rodar(programaGit(), consulta, 20'000, true);
+        QStringList linhas = r.mensagem.split(QChar(0), Qt::SkipEmptyParts);
+        if (!ref.isEmpty()) {
+            // "<mode> <type> <object>\t<path>": one blob of that very path.
+            const QString linha = linhas.value(0);
+            const bool blob = linha.section(u'\t', 0, 0).section(u' ', 1, 1) == u"blob";
+            linhas = blob ? QStringList{linha.section(u'\t', 1)} : QStringList{};
+        }
+        if (!r.ok || linhas != QStringList{c})
+            co_return recusa(
+                u"Restauro só arquivos rastreados pelo Git, cada um pelo caminho exato: \""_s + c +
+                u"\" não é um deles (pasta, padrão ou arquivo fora do Git). Nada foi restaurado."_s);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<ResultadoGit> FluxoGit::restaurar(QStringList caminhos, QString origem) const {
+    if (const std::optional<ResultadoGit> recusada = co_await recusaDeRestauracao(caminhos, origem))
+        co_return *recusada;
     QStringList args{u"restore"_s};
     const QString ref = origem.trimmed();
-    if (!ref.isEmpty()) {
-        if (!referenciaValida(ref)) co_return recusa(u"Referência inválida."_s);
-        args << u"--source="_s + ref;
-    }
+    if (!ref.isEmpty()) args << u"--source="_s + ref;
     args << u"--worktree"_s << u"--"_s;
-    args << limpos;
+    for (const QString& c : semVazios(caminhos))
+        args << literal(c);
     co_return co_await _rodar(programaGit(), args);
 }
 

@@ -53,7 +53,11 @@ public:
     QCoro::Task<ResultadoGit> abrirPr(QString titulo, QString corpo) const;
     QCoro::Task<ResultadoGit> historico(qint64 limite, QString arquivo) const;
     QCoro::Task<ResultadoGit> mostrar(QString ref) const;
+    // Only named tracked files, each as its literal path: a folder, ".", a pattern or an
+    // untracked path refuses the whole restore before anything runs.
     QCoro::Task<ResultadoGit> restaurar(QStringList caminhos, QString origem) const;
+    // The refusal `restaurar` would give for these paths; none when it would run.
+    QCoro::Task<std::optional<ResultadoGit>> recusaDeRestauracao(QStringList caminhos, QString origem) const;
     QCoro::Task<ResultadoGit> guardar(QString descricao) const;
     QCoro::Task<ResultadoGit> guardados() const;
     QCoro::Task<ResultadoGit> retomarGuardado() const;

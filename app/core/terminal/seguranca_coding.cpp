@@ -36,6 +36,25 @@ QString redigir(const QString& texto) {
     static const QRegularExpression credencial(QStringLiteral(R"(([a-z][a-z0-9+.-]*://[^/\s:@]+:)[^/\s@]+@)"),
                                                QRegularExpression::CaseInsensitiveOption);
     r.replace(credencial, QStringLiteral("\\1") + QString::fromUtf16(kMarca) + u'@');
+    // Command lines carry keys too: a secret header, a user's password, an option or a
+    // variable named for a secret. The name stays readable, the value goes.
+    static const QRegularExpression cabecalho(
+        QStringLiteral(
+            R"(\b((?:proxy-)?authorization|x-api-key|api-key|x-auth-token|x-access-token|private-token|)"
+            R"(x-goog-api-key|cookie)(\s*:\s*(?:(?:basic|digest|token|bearer)\s+)?)(?!\[SEGREDO)[^\s"'\\]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    r.replace(cabecalho, QStringLiteral("\\1\\2") + QString::fromUtf16(kMarca));
+    static const QRegularExpression usuario(
+        QStringLiteral(R"(((?:^|\s)(?:-u|--user)\s+['"]?[^:\s'"]+:)[^\s'"]+)"));
+    r.replace(usuario, QStringLiteral("\\1") + QString::fromUtf16(kMarca));
+    static const QRegularExpression opcao(
+        QStringLiteral(
+            R"((--(?:password|passwd|token|api-key|apikey|secret|senha)(?:=|\s+))(?!\[SEGREDO)[^\s"'&;]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    r.replace(opcao, QStringLiteral("\\1") + QString::fromUtf16(kMarca));
+    static const QRegularExpression variavel(QStringLiteral(
+        R"(\b([A-Z0-9_]*(?:TOKEN|SECRET|PASSWORD|PASSWD|API_?KEY|ACCESS_KEY|PRIVATE_KEY)[A-Z0-9_]*=)(?!\[SEGREDO)[^\s"'&;]+)"));
+    r.replace(variavel, QStringLiteral("\\1") + QString::fromUtf16(kMarca));
     return r;
 }
 

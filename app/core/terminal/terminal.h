@@ -70,6 +70,12 @@ TipoDaFalhaSsh tipoDaFalhaSsh(std::exception_ptr erro);
 // The text in single quotes for a POSIX shell; a quote inside is written '\''.
 QString aspasDeShell(const QString& texto);
 
+// A program (by its file name) whose input is code: a shell, a language interpreter, a
+// database console or a remote shell.
+bool ehInterpretador(const QString& programa);
+// A command line whose program is such an interpreter (behind sudo, env, exec…).
+bool iniciaInterpretador(const QString& comando);
+
 // How long a command may stay silent before the runner acts: 45 s for syntax checks,
 // 300 s otherwise; the whole run may last 2,700 s.
 qint64 limiteDeSilencioMs(const QString& comando);
@@ -129,13 +135,19 @@ public:
                                                      QString escopo = {});
     // Types into the command left waiting for input and answers what it printed next (at
     // most 20 s, ending after 0.9 s of silence, at most 40,000 characters); "O terminal
-    // não está aberto." when no command waits.
-    QCoro::Task<QString> responder(QString texto, bool enter);
+    // não está aberto." when no command waits. When what waits is a shell or an
+    // interpreter, the text is a command: it passes the terminal door's command check
+    // (`Permissoes::exigirComando`, with `escopo`) first.
+    QCoro::Task<QString> responder(Zona zona, QString texto, bool enter, QString escopo);
+    // The command left waiting reads its input with a shell or an interpreter (a process
+    // of its group runs one), so what is typed there runs as code.
+    bool esperaInterpretador() const;
 
 private:
     std::shared_ptr<ClienteSsh> _cliente;
-    // The command left waiting for input, when one is.
+    // The command left waiting for input, when one is, and its command line.
     std::shared_ptr<QProcess> _esperando;
+    QString _comandoEsperando;
 };
 
 // Notifies (`mudou`) when a terminal is made or removed and when one starts or ends a

@@ -10,6 +10,8 @@
 #include "plataforma/pastas.h"
 
 #include <QCoro/QCoroProcess>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -73,6 +75,28 @@ QString aspasDeShell(const QString& texto) {
     QString t = texto;
     t.replace(u"'"_s, u"'\\''"_s);
     return u'\'' + t + u'\'';
+}
+
+bool ehInterpretador(const QString& programa) {
+    static const QRegularExpression nome(
+        uR"(^(?:sh|bash|dash|zsh|ksh|mksh|fish|ash|csh|tcsh|busybox|python[0-9.]*|pypy[0-9.]*|node|nodejs|)"
+        uR"(deno|bun|perl[0-9.]*|ruby|irb|php[0-9.]*|lua(?:jit)?|R|julia|ghci|erl|iex|tclsh|wish|psql|mysql|)"
+        uR"(mariadb|sqlite3|mongosh?|redis-cli|ssh|telnet|nc|ncat|socat)$)"_s);
+    return nome.match(programa).hasMatch();
+}
+
+bool iniciaInterpretador(const QString& comando) {
+    static const QRegularExpression separadores(uR"([;&|()`\n]+)"_s);
+    for (const QString& parte : comando.split(separadores, Qt::SkipEmptyParts)) {
+        for (const QString& palavra : parte.split(u' ', Qt::SkipEmptyParts)) {
+            if (palavra.contains(u'=') && !palavra.startsWith(u'-')) continue; // an assignment
+            QString p = QFileInfo(palavra).fileName();
+            p.remove(u'\'').remove(u'"').remove(u'\\');
+            if (ehInterpretador(p)) return true;
+            if (p != u"sudo" && p != u"env" && p != u"exec" && p != u"nohup" && p != u"command") break;
+        }
+    }
+    return false;
 }
 
 qint64 limiteDeSilencioMs(const QString& comando) {
@@ -144,6 +168,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
         if (calado && parecePergunta(saida.texto)) {
             saida.esperando = true;
             _esperando = processo;
+            _comandoEsperando = comando;
             co_return saida;
         }
         // Stuck: interrupt the whole group, as Ctrl-C would.
@@ -159,7 +184,50 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
     co_return saida;
 }
 
-QCoro::Task<QString> Terminal::responder(QString texto, bool enter) {
+bool Terminal::esperaInterpretador() const {
+    const auto processo = _esperando;
+    if (!processo || processo->state() != QProcess::Running) return false;
+    const qint64 grupo = processo->processId();
+    // The runner's own "bash -c <command>" is no interpreter the person types into; a
+    // shell or interpreter it started (or turned into) is.
+    const QString shell = QFileInfo::exists(u"/bin/bash"_s) ? u"/bin/bash"_s : u"/bin/sh"_s;
+    const QByteArray proprio = shell.toUtf8() + '\0' + "-c" + '\0' + _comandoEsperando.toUtf8() + '\0';
+    const QStringList processos = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    bool algum = false;
+    for (const QString& pid : processos) {
+        bool numero = false;
+        const qint64 id = pid.toLongLong(&numero);
+        if (!numero) continue;
+        QFile stat(u"/proc/"_s + pid + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid pgrp …": the name may hold spaces and parentheses.
+        const QByteArray linha = stat.readAll();
+        const qsizetype fim = linha.lastIndexOf(')');
+        const QList<QByteArray> campos = linha.mid(fim + 2).split(' ');
+        if (campos.size() < 3 || campos[2].toLongLong() != grupo) continue;
+        algum = true;
+        QFile linhaDeComando(u"/proc/"_s + pid + u"/cmdline"_s);
+        if (!linhaDeComando.open(QIODevice::ReadOnly)) continue;
+        const QByteArray argumentos = linhaDeComando.readAll();
+        if (id == grupo && argumentos == proprio) continue;
+        const QString programa =
+            QFileInfo(QString::fromUtf8(argumentos.left(argumentos.indexOf('\0')))).fileName();
+        if (terminal::ehInterpretador(programa)) return true;
+    }
+    // Without the process table the command line tells.
+    return !algum && terminal::iniciaInterpretador(_comandoEsperando);
+}
+
+QCoro::Task<QString> Terminal::responder(Zona zona, QString texto, bool enter, QString escopo) {
+    if (!_esperando || _esperando->state() != QProcess::Running) {
+        _esperando.reset();
+        co_return u"O terminal não está aberto."_s;
+    }
+    if (esperaInterpretador()) {
+        const Capacidade porta = emSsh() ? Capacidade::terminalSsh : Capacidade::terminalLocal;
+        co_await Permissoes::instance().exigirComando(zona, porta, texto, escopo);
+    }
+    // The wait for the person may have outlived the command.
     const auto processo = _esperando;
     if (!processo || processo->state() != QProcess::Running) {
         _esperando.reset();

@@ -103,6 +103,15 @@ bool _alteracao(const QString& ferramenta) {
     return em(ferramenta, kAlteracao);
 }
 
+bool _protegeArquivos(const QString& ferramenta, const Json& argumentos) {
+    static const QSet<QString> outras = {u"baixar_arquivo"_qs, u"copiar_arquivo"_qs, u"mover_arquivo"_qs,
+                                         u"git_restaurar"_qs};
+    if (_alteracao(ferramenta) || outras.contains(ferramenta)) return true;
+    const Json* acao = json::campo(argumentos, "acao");
+    return ferramenta == u"git_guardar" && acao && acao->is_string() &&
+           json::qs(*acao).trimmed() == u"retomar";
+}
+
 bool _ehMcp(const QString& ferramenta) {
     return ferramenta.startsWith(u"mcp__");
 }

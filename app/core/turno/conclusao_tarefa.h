@@ -4,6 +4,7 @@
 // or an order, the execution record of a turn that must act, each action recorded as
 // evidence, the audit of tool outcomes and the closing proof.
 
+#include "core/base/json.h"
 #include "core/registros/execucao_tarefa.h"
 
 #include <QList>
@@ -84,6 +85,9 @@ bool _comandoDeVerificacao(const QString& comando);
 bool _alteracaoExigeVerificacao(const QString& ferramenta, const QString& detalhe);
 bool _falhaFoiTratada(const QList<DesfechoDeFerramenta>& desfechos, qsizetype i);
 bool _alteracao(const QString& ferramenta);
+// A call whose file changes the turn checkpoint keeps: the changes, and downloads, copies,
+// moves, git restores and a stash taken back.
+bool _protegeArquivos(const QString& ferramenta, const Json& argumentos);
 bool _material(const QString& ferramenta);
 bool _ehMcp(const QString& ferramenta);
 

@@ -21,38 +21,31 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const QString kConfirmacao = u"[CONFIRMAÇÃO OBRIGATÓRIA — "_s;
-const QString kRede = u"[REDE DESTA TAREFA — "_s;
-
-// The marker's content and the request after it; none without a marker line.
-std::optional<std::pair<QString, QString>> semMarcador(const QString& texto, const QString& marcador) {
-    if (!texto.startsWith(marcador)) return std::nullopt;
-    const qsizetype fim = texto.indexOf(u"]\n"_s);
-    if (fim < 0) return std::nullopt;
-    return std::pair{texto.mid(marcador.size(), fim - marcador.size()), texto.mid(fim + 2)};
-}
-
-} // namespace
-
-DialogoDeAutorizacao::Tipo DialogoDeAutorizacao::tipoDoTexto(const QString& texto, bool somenteUmaVez) {
+DialogoDeAutorizacao::Tipo DialogoDeAutorizacao::tipoDoPedido(const PedidoDeAutorizacao& pedido,
+                                                              bool somenteUmaVez) {
     if (somenteUmaVez) return Tipo::umaVez;
-    if (texto.startsWith(u"[CONFIRMAÇÃO OBRIGATÓRIA"_s)) return Tipo::confirmacao;
-    if (texto.startsWith(u"[REDE DESTA TAREFA"_s)) return Tipo::rede;
+    switch (pedido.tipo) {
+    case TipoDePedido::confirmacao:
+        return Tipo::confirmacao;
+    case TipoDePedido::rede:
+        return Tipo::rede;
+    case TipoDePedido::comum:
+        break;
+    }
     return Tipo::comum;
 }
 
-DialogoDeAutorizacao::DialogoDeAutorizacao(Capacidade capacidade, const QString& texto, bool somenteUmaVez,
-                                           QWidget* pai)
-    : QDialog(pai), _tipo(tipoDoTexto(texto, somenteUmaVez)) {
+DialogoDeAutorizacao::DialogoDeAutorizacao(Capacidade capacidade, const PedidoDeAutorizacao& pedidoDaPorta,
+                                           bool somenteUmaVez, QWidget* pai)
+    : QDialog(pai), _tipo(tipoDoPedido(pedidoDaPorta, somenteUmaVez)) {
     setModal(true);
     setMinimumWidth(460);
     setMaximumWidth(560);
 
     QString titulo;
     QString nota;
-    QString pedido = texto;
+    // Exactly what will run, whatever it begins with.
+    const QString pedido = pedidoDaPorta.pedido;
     QString motivo;
     switch (_tipo) {
     case Tipo::umaVez:
@@ -64,15 +57,11 @@ DialogoDeAutorizacao::DialogoDeAutorizacao(Capacidade capacidade, const QString&
         titulo = idioma::t(u"Confirme esta ação sensível"_s);
         nota =
             idioma::t(u"Esta confirmação vale uma única vez. Confira o alvo e o efeito antes de executar."_s);
-        if (const auto partes = semMarcador(texto, kConfirmacao)) {
-            motivo = idioma::t(u"Confirmação obrigatória"_s) + u" — "_s + idioma::t(partes->first);
-            pedido = partes->second;
-        }
+        motivo = idioma::t(u"Confirmação obrigatória"_s) + u" — "_s + idioma::t(pedidoDaPorta.motivo);
         break;
     case Tipo::rede:
         titulo = idioma::t(u"Liberar rede nesta tarefa"_s);
         nota = idioma::t(u"A liberação vale somente para este destino durante esta tarefa."_s);
-        if (const auto partes = semMarcador(texto, kRede)) pedido = partes->second;
         break;
     case Tipo::comum:
         titulo = idioma::t(u"A IA quer executar isto"_s);
@@ -157,11 +146,11 @@ void DialogoDeAutorizacao::responder(Resposta resposta) {
 
 namespace permissoes_page {
 
-QCoro::Task<bool> pedirAutorizacao(QWidget* pai, Zona zona, Capacidade capacidade, QString texto,
+QCoro::Task<bool> pedirAutorizacao(QWidget* pai, Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido,
                                    std::shared_ptr<SinalDeFim> cancelamento, bool somenteUmaVez) {
     ContextoDeEdicao::conferir(zona);
     if (cancelamento && cancelamento->completado()) co_return false;
-    QPointer<DialogoDeAutorizacao> dialogo = new DialogoDeAutorizacao(capacidade, texto, somenteUmaVez, pai);
+    QPointer<DialogoDeAutorizacao> dialogo = new DialogoDeAutorizacao(capacidade, pedido, somenteUmaVez, pai);
     if (cancelamento)
         QObject::connect(cancelamento.get(), &SinalDeFim::completou, dialogo.data(), [dialogo] {
             if (dialogo) dialogo->reject();
@@ -179,7 +168,7 @@ QCoro::Task<bool> pedirAutorizacao(QWidget* pai, Zona zona, Capacidade capacidad
     const bool cancelado = cancelamento && cancelamento->completado();
     if (cancelado || resposta == DialogoDeAutorizacao::Resposta::recusar) co_return false;
     if (resposta == DialogoDeAutorizacao::Resposta::sempre)
-        co_await Permissoes::instance().lembrarSempre(zona, capacidade, texto);
+        co_await Permissoes::instance().lembrarSempre(zona, capacidade, pedido.pedido);
     ContextoDeEdicao::conferir(zona);
     co_return true;
 }

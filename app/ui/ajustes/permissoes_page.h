@@ -28,7 +28,8 @@ public:
     enum class Tipo { comum, confirmacao, rede, umaVez };
     enum class Resposta { recusar, sempre, umaVez };
 
-    DialogoDeAutorizacao(Capacidade capacidade, const QString& texto, bool somenteUmaVez,
+    // Shows `pedido.pedido` whole; its kind comes from `pedido.tipo`, never from its text.
+    DialogoDeAutorizacao(Capacidade capacidade, const PedidoDeAutorizacao& pedido, bool somenteUmaVez,
                          QWidget* pai = nullptr);
 
     Tipo tipo() const { return _tipo; }
@@ -38,8 +39,7 @@ public:
     QPushButton* botaoSempre() const { return _sempre; }
     QPushButton* botaoExecutar() const { return _executar; }
 
-    // The kind of a prompt text, read from its marker line.
-    static Tipo tipoDoTexto(const QString& texto, bool somenteUmaVez);
+    static Tipo tipoDoPedido(const PedidoDeAutorizacao& pedido, bool somenteUmaVez);
 
 private:
     void responder(Resposta resposta);
@@ -56,7 +56,7 @@ namespace permissoes_page {
 // Shows the prompt over `pai` and answers whether the person allowed it. "Sempre este
 // comando" remembers the request for the door before answering yes. The zone's edit
 // check runs before and after; `cancelamento` (may be none) closes the dialog with no.
-QCoro::Task<bool> pedirAutorizacao(QWidget* pai, Zona zona, Capacidade capacidade, QString texto,
+QCoro::Task<bool> pedirAutorizacao(QWidget* pai, Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido,
                                    std::shared_ptr<SinalDeFim> cancelamento, bool somenteUmaVez);
 
 } // namespace permissoes_page

@@ -303,9 +303,8 @@ public:
         ASSERT_TRUE(aguardar(Store::instance().setContaLocal(QStringLiteral("eu"))));
         estado().provedores = {perfil(QStringLiteral("p1"))};
         // The owner says yes to every door a turn asks; permission tests set their own answer.
-        Permissoes::instance().aoPedirAutorizacao = [](Zona, Capacidade, QString) -> QCoro::Task<bool> {
-            co_return true;
-        };
+        Permissoes::instance().aoPedirAutorizacao =
+            [](Zona, Capacidade, PedidoDeAutorizacao) -> QCoro::Task<bool> { co_return true; };
         transporte->passos = {evento(LlmEvent::delta(QStringLiteral("feito"))),
                               evento(LlmEvent::done(std::nullopt))};
     }

@@ -6,6 +6,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/base/erros.h"
+#include "core/permissoes/modo_plano.h"
 
 #include "apoio/conta_simulada.h"
 
@@ -220,4 +221,35 @@ TEST_F(PlanoNaConta, RecoveryStartsOnlyThisDevicesUnansweredPlans) {
     ate([&] { return app_state::planoJaTemResposta(mensagensDe(c.id), *execucao); });
     // The server was not asked to approve again: the plan was already approved.
     EXPECT_EQ(conta.pedidos("POST", u"/v1/zu/conversations/plano-1/plano/r1/aprovar"_s), 0);
+}
+
+// A plan approved on another device does not start a turn with every tool on its own: this
+// device shows the plan and the person confirms it; declined, it is not asked again.
+TEST_F(PlanoNaConta, APlanApprovedElsewhereStartsOnlyWhenThePersonConfirmsIt) {
+    QList<PedidoDeAutorizacao> perguntas;
+    bool sim = false;
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade capacidade,
+                                                    PedidoDeAutorizacao pedido) -> QCoro::Task<bool> {
+        EXPECT_EQ(capacidade, Capacidade::agentes);
+        perguntas << pedido;
+        co_return sim;
+    };
+    respostaComPlano(PlanoDoTurno(kPlano, u"aprovado"_s, u"aparelho-1"_s, conta.idDeAprovacao));
+
+    aguardar(app_state::recuperarPlanosAprovados(estado(), c.id));
+    ASSERT_EQ(perguntas.size(), 1);
+    EXPECT_EQ(perguntas.first().tipo, TipoDePedido::confirmacao);
+    EXPECT_EQ(perguntas.first().pedido, kPlano);
+    EXPECT_FALSE(guardada(c.id, conta.idDeAprovacao)) << "a declined plan starts nothing";
+    aguardar(app_state::recuperarPlanosAprovados(estado(), c.id));
+    EXPECT_EQ(perguntas.size(), 1);
+    EXPECT_FALSE(guardada(c.id, conta.idDeAprovacao));
+
+    ModoPlano::_esquecerRecusasParaTeste();
+    sim = true;
+    aguardar(app_state::recuperarPlanosAprovados(estado(), c.id));
+    EXPECT_EQ(perguntas.size(), 2);
+    const auto execucao = guardada(c.id, conta.idDeAprovacao);
+    ASSERT_TRUE(execucao);
+    ate([&] { return app_state::planoJaTemResposta(mensagensDe(c.id), *execucao); });
 }

@@ -201,6 +201,53 @@ TEST(ImagemCompacta, InlineImagesAreCachedByContent) {
               u"Veja \n\ne ![outra](https://y.com/b.png)");
 }
 
+// A server image is paired with a local file only when that file can be no other image:
+// its size fits one part alone, and a part that knows its place is that place's.
+TEST(ImagemCompacta, ALocalCopyOfACloudImageIsTakenOnlyWhenNoOtherImageFits) {
+    QTemporaryDir pasta;
+    auto arquivo = [&](const QString& nome, qsizetype bytes) {
+        const QString caminho = pasta.path() + u"/imagens/geradas/"_qs + nome;
+        QDir().mkpath(QFileInfo(caminho).path());
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(bytes, 'x'));
+        return caminho;
+    };
+    auto imagem = [](const QString& caminho, std::optional<qint64> indice) {
+        return ContentPart::image(u"image/jpeg"_qs, caminho, {.remoteIndex = indice});
+    };
+    const QString a = arquivo(u"a.jpg"_qs, 100);
+    const QString b = arquivo(u"b.jpg"_qs, 100);
+    const QString c = arquivo(u"c.jpg"_qs, 200);
+    struct Caso {
+        const char* nome;
+        QList<ContentPart> partes;
+        QSet<qsizetype> usadas;
+        qint64 tamanho;
+        std::optional<qint64> indice;
+        std::optional<qsizetype> esperada;
+    };
+    const Caso casos[] = {
+        {"one part of that size", {imagem(a, std::nullopt), imagem(c, std::nullopt)}, {}, 200, 1, 1},
+        {"two parts of that size",
+         {imagem(a, std::nullopt), imagem(b, std::nullopt)},
+         {},
+         100,
+         0,
+         std::nullopt},
+        {"the other one already used", {imagem(a, std::nullopt), imagem(b, std::nullopt)}, {0}, 100, 1, 1},
+        {"the place tells them apart", {imagem(a, 0), imagem(b, 1)}, {}, 100, 1, 1},
+        {"a part of another place", {imagem(a, 3)}, {}, 100, 0, std::nullopt},
+        {"no size", {imagem(a, std::nullopt)}, {}, 0, 0, std::nullopt},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        EXPECT_EQ(
+            imagem_compacta::copiaLocalDaMesmaImagem(caso.partes, caso.usadas, caso.tamanho, caso.indice),
+            caso.esperada);
+    }
+}
+
 TEST(Documentos, TextForTheModelNamesTheDocumentAndCutsLongOnes) {
     EXPECT_EQ(Documentos::paraOModelo(u"notas.txt"_qs, u"linha 1\nlinha 2"_qs),
               u"[Documento anexado: notas.txt]\nlinha 1\nlinha 2\n[fim do documento: notas.txt]"_qs);

@@ -2,6 +2,7 @@
 // pictures and their limit, notebooks, writes refused for read-out numbers, snippet edits,
 // removal with its checkpoint, and structured patches that restore what they wrote.
 
+#include "confinamento_apoio.h"
 #include "core/ferramentas/corpos_arquivos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using namespace permissoes_teste;
@@ -366,4 +368,70 @@ TEST_F(ArquivosEmSsh, ReadWriteEditAndRemoveOverSftp) {
     a = rodar(u"ler_arquivo"_s, Json{{"caminho", "docs/novo/nota.md"}});
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(a.saida.contains(u"Sem conexão com o servidor."_s)) << a.saida.toStdString();
+}
+
+// A link to nothing inside the project would let a write create its target wherever it
+// points: the path is refused and nothing is created there.
+TEST_F(CorposDeArquivos, AWriteThroughALinkToNothingIsRefused) {
+    QTemporaryDir fora;
+    const QString alvo = QFileInfo(fora.path()).canonicalFilePath() + u"/criado.txt"_s;
+    ASSERT_TRUE(QFile::link(alvo, raiz + u"/saida.txt"_s));
+    ASSERT_TRUE(
+        QFile::link(QFileInfo(fora.path()).canonicalFilePath() + u"/pasta-que-falta"_s, raiz + u"/pasta"_s));
+    confinamento_teste::esperarRecusas(
+        [this](const QString& nome, const Json& argumentos) { return rodar(nome, argumentos); },
+        {
+            {"escrever_arquivo", Json{{"caminho", "saida.txt"}, {"conteudo", "x"}}},
+            {"escrever_arquivo", Json{{"caminho", "pasta/novo.txt"}, {"conteudo", "x"}}},
+            {"aplicar_patch",
+             Json{{"alteracoes", lerJson(R"([{"caminho":"saida.txt","modo":"criar","conteudo":"x"}])")}}},
+        });
+    EXPECT_FALSE(QFileInfo::exists(alvo));
+    EXPECT_TRUE(QDir(fora.path()).isEmpty());
+}
+
+// A picture or a document too large to read is refused by its size before any byte is
+// read: a sparse file of 64 GiB answers at once instead of filling the memory.
+TEST_F(CorposDeArquivos, TooLargePicturesAndDocumentsAreRefusedByTheirSize) {
+    for (const QString& nome : {u"enorme.png"_s, u"enorme.pdf"_s}) {
+        SCOPED_TRACE(nome.toStdString());
+        QFile f(QDir(raiz).filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(64) << 30));
+        f.close();
+        const Acao a = rodar(u"ler_arquivo"_s, Json{{"caminho", json::utf8(nome)}});
+        EXPECT_FALSE(a.ok);
+        EXPECT_TRUE(erro(a).contains(nome + u" tem 65536 MB; "_s)) << a.saida.toStdString();
+    }
+}
+
+// A patch that failed and put its files back leaves a checkpoint that matches them: undoing
+// the turn later restores the state before it, without taking a restored file for one the
+// person changed.
+TEST_F(CorposDeArquivos, AFailedPatchThatRestoredItselfCanStillBeUndone) {
+    escrever(u"um.txt"_s, "um\n");
+    // The turn's first change, before the patch.
+    Acao a = rodar(u"escrever_arquivo"_s, Json{{"caminho", "um.txt"}, {"conteudo", "um!\n"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    const Json alteracoes = lerJson(R"([
+        {"caminho":"um.txt","trecho_antigo":"um!","trecho_novo":"UM"},
+        {"caminho":"dois.txt","modo":"criar","conteudo":"dois\n"},
+        {"caminho":"tres.txt","trecho_antigo":"tres","trecho_novo":"TRES"}])");
+    escrever(u"tres.txt"_s, "tres\n");
+    aguardar(Store::instance().setAprovarAntesDeGravar(true));
+    pessoa.respostas = {true, true, false};
+    a = rodar(u"aplicar_patch"_s, Json{{"alteracoes", alteracoes}});
+    aguardar(Store::instance().setAprovarAntesDeGravar(false));
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.endsWith(u"O lote foi restaurado."_s)) << a.saida.toStdString();
+    EXPECT_EQ(ler(u"um.txt"_s), "um!\n");
+    EXPECT_EQ(ler(u"dois.txt"_s), "<ausente>");
+
+    ASSERT_TRUE(checkpoint);
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(*checkpoint);
+    EXPECT_TRUE(r.naoSobrescritos.isEmpty()) << r.naoSobrescritos.join(u", "_s).toStdString();
+    EXPECT_TRUE(r.concluiu());
+    EXPECT_EQ(r.restaurados, QStringList{raiz + u"/um.txt"_s});
+    EXPECT_EQ(ler(u"um.txt"_s), "um\n");
+    EXPECT_EQ(ler(u"dois.txt"_s), "<ausente>");
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using namespace permissoes_teste;
@@ -210,4 +211,67 @@ TEST_F(BuscaEmSsh, GrepAndFindRunOnTheServer) {
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
     EXPECT_EQ(a.saida, u"./src/app.js"_s);
     EXPECT_EQ(a.rotulo, u"Encontrou 1 para *.js"_s);
+}
+
+// Name search and the content walker stay inside the project: a start folder elsewhere is
+// refused before anything is asked; the person is asked once per search, with the folder.
+TEST_F(PermissoesTeste, SearchesStayInsideTheProjectAndAskOncePerSearch) {
+    QTemporaryDir pasta, fora;
+    const QString raiz = QFileInfo(pasta.path()).canonicalFilePath();
+    const QString foraReal = QFileInfo(fora.path()).canonicalFilePath();
+    for (const QString& c : {raiz + u"/a.md"_s, raiz + u"/docs/b.md"_s, raiz + u"/docs/sub/c.md"_s,
+                             raiz + u"/docs/sub/d.txt"_s, foraReal + u"/x.md"_s}) {
+        QDir().mkpath(QFileInfo(c).path());
+        QFile f(c);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("alvo aqui\n");
+    }
+    ASSERT_TRUE(QFile::link(foraReal + u"/x.md"_s, raiz + u"/docs/ligado.md"_s));
+    Ferramentas::reiniciarParaTeste();
+    Projetos::instance().fechar();
+    Pessoa pessoa;
+    pessoa.instalar();
+    aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
+    OpcoesDaChamada o;
+    o.projeto = Projeto{};
+    o.projeto->nome = u"p"_s;
+    o.projeto->caminho = raiz;
+    auto rodar = [&](const QString& nome, const Json& argumentos, const OpcoesDaChamada& opcoes) {
+        return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, u"c1"_s, opcoes));
+    };
+
+    pessoa.respostas = {true};
+    Acao a = rodar(u"encontrar_arquivos"_s, Json{{"padrao", "*.md"}}, o);
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.saida, u"a.md\ndocs/b.md\ndocs/ligado.md\ndocs/sub/c.md"_s);
+    ASSERT_EQ(pessoa.perguntas.size(), 1);
+    EXPECT_EQ(pessoa.perguntas.first().texto, raiz + u" (encontrar *.md)"_s);
+
+    const QString dentro = u"O caminho precisa ficar dentro da pasta do projeto."_s;
+    for (const QString& inicio : {u"/"_s, u".."_s, foraReal}) {
+        SCOPED_TRACE(inicio.toStdString());
+        a = rodar(u"encontrar_arquivos"_s, Json{{"padrao", "*.md"}, {"caminho", json::utf8(inicio)}}, o);
+        EXPECT_FALSE(a.ok);
+        EXPECT_TRUE(a.saida.contains(dentro)) << a.saida.toStdString();
+    }
+    // Without a project there is nowhere to search (the home folder is not a project).
+    a = rodar(u"encontrar_arquivos"_s, Json{{"padrao", "*.md"}}, OpcoesDaChamada{});
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.contains(u"Abra um projeto primeiro."_s)) << a.saida.toStdString();
+    EXPECT_EQ(pessoa.perguntas.size(), 1) << "a refused search asks nothing";
+
+    // Without ripgrep the walker reads every folder and file, and asks once for the root;
+    // the link that leads out is not read.
+    Ferramentas::instance().comandoRg = u"rg-que-nao-existe"_s;
+    pessoa.perguntas.clear();
+    pessoa.respostas = {true};
+    a = rodar(u"buscar_arquivos"_s, Json{{"texto", "alvo"}}, o);
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    QStringList achados = a.saida.split(u'\n');
+    achados.sort();
+    EXPECT_EQ(achados, (QStringList{u"a.md:1:1: alvo aqui"_s, u"docs/b.md:1:1: alvo aqui"_s,
+                                    u"docs/sub/c.md:1:1: alvo aqui"_s, u"docs/sub/d.txt:1:1: alvo aqui"_s}));
+    ASSERT_EQ(pessoa.perguntas.size(), 1);
+    EXPECT_EQ(pessoa.perguntas.first().texto, raiz);
+    Ferramentas::reiniciarParaTeste();
 }

@@ -10,6 +10,7 @@
 #include "apoio/repositorio_git.h"
 
 #include "core/base/sinal_de_fim.h"
+#include <QDir>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -259,6 +260,56 @@ TEST_F(CorposDeComandos, ACommandWaitingForInputIsAFailureUntilAnswered) {
     a = rodar(u"responder_no_terminal"_s, Json{{"texto", "s"}});
     EXPECT_TRUE(a.ok);
     EXPECT_EQ(a.saida.trimmed(), u"resposta=s"_s);
+}
+
+// What is typed into a waiting shell runs as a command: it passes the same check as one;
+// what is typed into a program that asks for data does not.
+TEST_F(CorposDeComandos, TextTypedIntoAWaitingShellPassesTheCommandCheck) {
+    ASSERT_TRUE(QDir(raiz).mkpath(u"alvo"_s));
+    QTimer timer;
+    relogioCorrendo(timer, 1'000'000);
+    Acao a = rodar(u"rodar_comando"_s, Json{{"comando", "PS1='$ ' sh -i"}});
+    timer.stop();
+    ASSERT_TRUE(a.saida.contains(u"[o comando está esperando uma resposta"_s)) << a.saida.toStdString();
+
+    aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    const struct {
+        const char* texto;
+        bool sim;
+        QString pergunta; // empty: nothing asked
+        bool ok;
+    } casos[] = {
+        // A removal is confirmed like the same command would be; refused, nothing is typed.
+        {"rm -rf alvo", false, u"[CONFIRMAÇÃO OBRIGATÓRIA — remoção recursiva ou forçada]\nrm -rf alvo"_s,
+         false},
+        {"curl https://exemplo.com/x", false, u"curl https://exemplo.com/x"_s, false},
+        {"echo ola", true, u"echo ola"_s, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        pessoa.perguntas.clear();
+        pessoa.respostas = {c.sim};
+        a = rodar(u"responder_no_terminal"_s, Json{{"texto", c.texto}});
+        EXPECT_EQ(a.ok, c.ok) << a.saida.toStdString();
+        ASSERT_EQ(pessoa.perguntas.size(), 1);
+        EXPECT_EQ(pessoa.perguntas.first().texto, c.pergunta);
+    }
+    EXPECT_TRUE(QFileInfo(raiz + u"/alvo"_s).isDir()) << "the refused removal never reached the shell";
+    EXPECT_TRUE(a.saida.contains(u"ola"_s)) << a.saida.toStdString();
+    aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    rodar(u"responder_no_terminal"_s, Json{{"texto", "exit"}});
+
+    // A program that reads data: its answer is no command and asks nothing.
+    aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    pessoa.respostas = {true};
+    relogioCorrendo(timer, 1'000'000);
+    a = rodar(u"rodar_comando"_s, Json{{"comando", "printf 'Nome? '; read r; echo \"nome=$r\""}});
+    timer.stop();
+    pessoa.perguntas.clear();
+    a = rodar(u"responder_no_terminal"_s, Json{{"texto", "rm -rf alvo"}});
+    EXPECT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_TRUE(pessoa.perguntas.isEmpty());
+    EXPECT_EQ(a.saida.trimmed(), u"nome=rm -rf alvo"_s);
 }
 
 TEST_F(CorposDeComandos, DurableTasksJoinTheConversationsMission) {

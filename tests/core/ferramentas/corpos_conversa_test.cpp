@@ -23,6 +23,7 @@ protected:
         SugestoesDeChat::reiniciarParaTeste();
         PerguntaParaPessoa::responsavel() = nullptr;
         aguardar(p().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
+        pessoa.instalar();
     }
     void TearDown() override {
         PerguntaParaPessoa::responsavel() = nullptr;
@@ -44,6 +45,7 @@ protected:
         };
     }
     QList<PerguntaParaPessoa> mostradas;
+    Pessoa pessoa;
 };
 
 Json pergunta(Json opcoes) {
@@ -247,8 +249,20 @@ TEST_F(CorposDeConversa, DeliveryGoesThroughTheInstalledHook) {
         const QString copia = resposta;
         co_return copia;
     };
+    // Nothing goes without the person: declined, the hook never runs; asked every time,
+    // with where it goes and what it says, even with the door open.
+    pessoa.respostas = {false};
+    a = rodar(u"mandar_para_outro_chat"_s, args);
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(recebidos.isEmpty());
+    ASSERT_EQ(pessoa.perguntas.size(), 1);
+    EXPECT_EQ(pessoa.perguntas.last().pedido,
+              (PedidoDeAutorizacao{TipoDePedido::confirmacao, u"Para a conversa: Outra\n\noi"_s,
+                                   u"uma mensagem vai para outra conversa"_s}));
+    pessoa.respostas = {true, true};
     a = rodar(u"mandar_para_outro_chat"_s, args);
     ASSERT_TRUE(a.ok);
+    EXPECT_EQ(pessoa.perguntas.size(), 2);
     EXPECT_EQ(recebidos, (QStringList{u"Outra"_s, u"oi"_s, u"c1"_s}));
     EXPECT_EQ(a.rotulo, u"Mandou para Outra conversa"_s);
     EXPECT_EQ(

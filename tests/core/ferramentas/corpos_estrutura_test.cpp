@@ -5,12 +5,15 @@
 #include "core/ferramentas/corpos_estrutura.h"
 
 #include "apoio/servidor_simulado.h"
+#include "confinamento_apoio.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/leitor_de_pagina.h"
 #include "core/permissoes/permissoes_apoio.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using namespace permissoes_teste;
@@ -220,3 +223,70 @@ TEST_F(CorposDeEstrutura, ADownloadThatReplacesAFileKeepsItsOldBytesInTheCheckpo
 }
 
 } // namespace
+
+// A path outside the project is refused before anything is fetched, read or kept: no byte
+// of a file elsewhere lands in the checkpoint vault.
+TEST_F(CorposDeEstrutura, ACopyOrDownloadOutsideTheProjectKeepsNothingOfTheFileThere) {
+    liberarArquivos();
+    site.roteirizar("GET", u"/logo.png"_s, binario("PNGDADOS"));
+    QTemporaryDir fora;
+    const QString segredo = QFileInfo(fora.path()).canonicalFilePath() + u"/id_rsa"_s;
+    {
+        QFile f(segredo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("CHAVE-PRIVADA-SECRETA");
+    }
+    escrever(u"a.txt"_s, "a");
+    ASSERT_TRUE(QFile::link(segredo, raiz + u"/atalho"_s));
+    confinamento_teste::esperarRecusas(
+        [this](const QString& nome, const Json& argumentos) { return rodar(nome, argumentos); },
+        {
+            {"baixar_arquivo",
+             Json{{"url", "https://exemplo.com/logo.png"}, {"caminho", json::utf8(segredo)}}},
+            {"baixar_arquivo", Json{{"url", "https://exemplo.com/logo.png"}, {"caminho", "../id_rsa"}}},
+            {"baixar_arquivo", Json{{"url", "https://exemplo.com/logo.png"}, {"caminho", "atalho"}}},
+            {"copiar_arquivo", Json{{"origem", json::utf8(segredo)}, {"destino", "copia.txt"}}},
+            {"copiar_arquivo", Json{{"origem", "a.txt"}, {"destino", json::utf8(segredo)}}},
+            {"copiar_arquivo", Json{{"origem", "atalho"}, {"destino", "copia.txt"}}},
+            {"mover_arquivo", Json{{"origem", "a.txt"}, {"destino", json::utf8(segredo + u".movido"_s)}}},
+        });
+    EXPECT_EQ(ler(u"copia.txt"_s), "<ausente>");
+    EXPECT_EQ(ler(u"a.txt"_s), "a");
+    QFile f(segredo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "CHAVE-PRIVADA-SECRETA");
+    EXPECT_FALSE(checkpoint) << "nothing was kept for undo";
+    QDirIterator cofre(Checkpoints::pastaDoCofre(), QDir::Files, QDirIterator::Subdirectories);
+    while (cofre.hasNext()) {
+        QFile guardado(cofre.next());
+        ASSERT_TRUE(guardado.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(guardado.readAll().contains("CHAVE-PRIVADA")) << guardado.fileName().toStdString();
+    }
+}
+
+// A move keeps both paths of every file it carries, so the turn can be undone.
+TEST_F(CorposDeEstrutura, AMoveKeepsBothPathsOfEveryFileForUndo) {
+    liberarArquivos();
+    escrever(u"a.txt"_s, "a");
+    escrever(u"docs/um.md"_s, "um");
+    escrever(u"docs/sub/dois.md"_s, "dois");
+    Acao a = rodar(u"mover_arquivo"_s, Json{{"origem", "a.txt"}, {"destino", "b.txt"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    a = rodar(u"mover_arquivo"_s, Json{{"origem", "docs"}, {"destino", "manual"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(ler(u"manual/sub/dois.md"_s), "dois");
+    ASSERT_TRUE(checkpoint);
+    QStringList mudados;
+    for (const ArquivoDoCheckpoint& arquivo : checkpoint->arquivos)
+        if (arquivo.mudou()) mudados << QDir(raiz).relativeFilePath(arquivo.caminho);
+    mudados.sort();
+    EXPECT_EQ(mudados, (QStringList{u"a.txt"_s, u"b.txt"_s, u"docs/sub/dois.md"_s, u"docs/um.md"_s,
+                                    u"manual/sub/dois.md"_s, u"manual/um.md"_s}));
+
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(*checkpoint);
+    EXPECT_TRUE(r.concluiu());
+    EXPECT_EQ(ler(u"a.txt"_s), "a");
+    EXPECT_EQ(ler(u"b.txt"_s), "<ausente>");
+    EXPECT_EQ(ler(u"docs/sub/dois.md"_s), "dois");
+    EXPECT_EQ(ler(u"manual/um.md"_s), "<ausente>");
+}

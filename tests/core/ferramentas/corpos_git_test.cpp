@@ -48,6 +48,16 @@ protected:
         return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, u"c1"_s, std::move(o)));
     }
     QString git(QStringList args) { return apoio::git(raiz, std::move(args)); }
+    // A call inside a turn whose checkpoint lands in `checkpoint`.
+    OpcoesDaChamada noTurno() {
+        OpcoesDaChamada o;
+        o.turnoId = u"turno-1"_s;
+        o.aoAtualizarCheckpoint = [this](CheckpointDoTurno c) -> QCoro::Task<> {
+            checkpoint = std::move(c);
+            co_return;
+        };
+        return o;
+    }
     int commits() { return git({u"rev-list"_s, u"--count"_s, u"HEAD"_s}).toInt(); }
 
     QTemporaryDir pasta;
@@ -56,6 +66,7 @@ protected:
     QString raiz;
     Projeto projeto;
     Pessoa pessoa;
+    std::optional<CheckpointDoTurno> checkpoint;
 };
 
 } // namespace
@@ -256,15 +267,14 @@ TEST_F(CorposGit, RestoringNamesFilesAndStaysUndoable) {
     EXPECT_EQ(a.saida, u"Caminho inválido: ../x"_s);
 
     apoio::escreverArquivo(raiz + u"/src/main.c"_s, "editado pela pessoa\n");
-    std::optional<CheckpointDoTurno> checkpoint;
-    OpcoesDaChamada o;
-    o.turnoId = u"turno-1"_s;
-    o.aoAtualizarCheckpoint = [&](CheckpointDoTurno c) -> QCoro::Task<> {
-        checkpoint = std::move(c);
-        co_return;
-    };
+    const OpcoesDaChamada o = noTurno();
+    // Asked at the default level, with the restore as it runs.
+    pessoa.respostas = {true};
     a = rodar(u"git_restaurar"_s, Json{{"caminhos", Json::array({" src/main.c "})}}, o);
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    ASSERT_EQ(pessoa.perguntas.size(), 1);
+    EXPECT_EQ(pessoa.perguntas.first().capacidade, Capacidade::arquivos);
+    EXPECT_EQ(pessoa.perguntas.first().texto, u"git restore --worktree -- 'src/main.c'"_s);
     QFile f(raiz + u"/src/main.c"_s);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "int main(void) { return 0; }\n");
@@ -278,6 +288,32 @@ TEST_F(CorposGit, RestoringNamesFilesAndStaysUndoable) {
     EXPECT_EQ(r.restaurados, QStringList{raiz + u"/src/main.c"_s});
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "editado pela pessoa\n");
+}
+
+// "." and "*" (and a folder, or a file git does not track) would throw away far more than
+// one file: the whole restore is refused before anything is asked, kept or run.
+TEST_F(CorposGit, RestoringRefusesWhatIsNotOneTrackedFile) {
+    apoio::escreverArquivo(raiz + u"/src/main.c"_s, "editado\n");
+    apoio::escreverArquivo(raiz + u"/src/util.c"_s, "novo, fora do git\n");
+    const OpcoesDaChamada o = noTurno();
+    pessoa.respostas = {true, true, true, true, true, true};
+    for (const char* caminho : {".", "*", "src", "src/", "src/*.c", "src/util.c", ":(glob)**"}) {
+        SCOPED_TRACE(caminho);
+        const Acao a = rodar(u"git_restaurar"_s, Json{{"caminhos", Json::array({caminho})}}, o);
+        EXPECT_FALSE(a.ok);
+        EXPECT_TRUE(a.saida.startsWith(u"Restauro só arquivos rastreados pelo Git"_s) ||
+                    a.saida.startsWith(u"Caminho inválido"_s))
+            << a.saida.toStdString();
+    }
+    // A good path beside a bad one runs nothing either.
+    const Acao a = rodar(u"git_restaurar"_s, Json{{"caminhos", Json::array({"src/main.c", "."})}}, o);
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(pessoa.perguntas.isEmpty());
+    EXPECT_FALSE(checkpoint) << "nothing was kept for a restore that did not run";
+    QFile f(raiz + u"/src/main.c"_s);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "editado\n");
+    EXPECT_EQ(git({u"status"_s, u"--porcelain=v1"_s}), u"M src/main.c\n?? src/util.c"_s);
 }
 
 TEST_F(CorposGit, StashKeepsAndBringsBackWork) {

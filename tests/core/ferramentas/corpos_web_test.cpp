@@ -175,6 +175,16 @@ TEST_F(CorposDaWeb, OpeningWithTheDefaultApplicationIsFencedAndAsked) {
     // Refused before anything is asked or opened.
     escrever(u"rodar.sh"_s, "#!/bin/sh\n");
     escrever(u"atalho.desktop"_s, "[Desktop Entry]\n");
+    // Paths that leave the project: an absolute one elsewhere, "..", a link out, a link to nothing.
+    QTemporaryDir fora;
+    const QString foraReal = QFileInfo(fora.path()).canonicalFilePath();
+    {
+        QFile doc(foraReal + u"/relatorio.pdf"_s);
+        ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(foraReal + u"/relatorio.pdf"_s, raiz + u"/link.pdf"_s));
+    ASSERT_TRUE(QFile::link(foraReal + u"/sumiu.pdf"_s, raiz + u"/quebrado.pdf"_s));
+    const QString dentro = u"O caminho precisa ficar dentro da pasta do projeto."_s;
     Projeto remoto = projeto;
     remoto.onde = u"ssh"_s;
     const QList<std::tuple<Json, std::optional<Projeto>, QString>> recusas = {
@@ -187,6 +197,11 @@ TEST_F(CorposDaWeb, OpeningWithTheDefaultApplicationIsFencedAndAsked) {
         {Json{{"alvo", "notas.pdf"}}, remoto,
          u"Arquivo remoto não pode ser aberto por um aplicativo deste aparelho. Baixe-o primeiro."_s},
         {Json::object(), std::nullopt, u"Informe o link ou arquivo a abrir."_s},
+        {Json{{"alvo", json::utf8(foraReal + u"/relatorio.pdf"_s)}}, std::nullopt, dentro},
+        {Json{{"alvo", json::utf8(u"../"_s + QFileInfo(foraReal).fileName() + u"/relatorio.pdf"_s)}},
+         std::nullopt, dentro},
+        {Json{{"alvo", "link.pdf"}}, std::nullopt, dentro},
+        {Json{{"alvo", "quebrado.pdf"}}, std::nullopt, dentro},
     };
     const qsizetype perguntas = pessoa.perguntas.size();
     const qsizetype abertura = abertos.size();

@@ -325,6 +325,53 @@ TEST_F(Executor, TheBuiltInReadersAskForTheFilesDoorAndStayInsideTheProject) {
     EXPECT_EQ(pessoa.perguntas.size(), 2);
 }
 
+// The folder listing is the file facade's: inside the project once links are followed,
+// inside the fence, links listed as what they are.
+TEST_F(Executor, TheFolderListingStaysInsideTheProjectAndTheFence) {
+    aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    QTemporaryDir fora;
+    const QString foraReal = QFileInfo(fora.path()).canonicalFilePath();
+    QDir(raiz).mkpath(u"src"_s);
+    for (const QString& c : {raiz + u"/src/a.c"_s, raiz + u"/b.txt"_s}) {
+        QFile f(c);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(foraReal, raiz + u"/fora"_s));
+    ASSERT_TRUE(QFile::link(foraReal + u"/sumiu"_s, raiz + u"/quebrado"_s));
+    const QString dentro = u"O caminho precisa ficar dentro da pasta do projeto."_s;
+    struct Caso {
+        QString caminho;
+        bool ok;
+        QString saida; // the listing, or the end of the refusal's first line
+    };
+    const Caso casos[] = {
+        {u"."_s, true, u"src/\nb.txt\nfora\nquebrado"_s},
+        {u"src"_s, true, u"a.c"_s},
+        {u"../"_s, false, dentro},
+        {foraReal, false, dentro},
+        {u"fora"_s, false, dentro},
+        {u"quebrado"_s, false, dentro},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caminho.toStdString());
+        const Acao a = aguardar(f().executar(Zona{}, u"listar_pasta"_s,
+                                             Json{{"caminho", json::utf8(c.caminho)}}, u"c1"_s, noProjeto()));
+        EXPECT_EQ(a.ok, c.ok) << a.saida.toStdString();
+        if (c.ok)
+            EXPECT_EQ(a.saida, c.saida);
+        else
+            EXPECT_TRUE(a.saida.section(u'\n', 0, 0).endsWith(c.saida)) << a.saida.toStdString();
+    }
+    // With the fence on, only its folders are listed.
+    aguardar(p().ligarCerca(Zona{}, true));
+    aguardar(p().adicionarPasta(Zona{}, raiz + u"/src"_s));
+    Acao a = aguardar(f().executar(Zona{}, u"listar_pasta"_s, Json{{"caminho", "."}}, u"c1"_s, noProjeto()));
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.contains(u"Fora das pastas permitidas: "_s + raiz)) << a.saida.toStdString();
+    a = aguardar(f().executar(Zona{}, u"listar_pasta"_s, Json{{"caminho", "src"}}, u"c1"_s, noProjeto()));
+    EXPECT_TRUE(a.ok) << a.saida.toStdString();
+}
+
 TEST_F(Executor, ThePageReaderRefusesInternalAddressesUnaskedAndAsksTheBrowserDoorForOthers) {
     apoio::ServidorSimulado site;
     apoio::Roteiro pagina;

@@ -3,9 +3,12 @@
 #include "apoio/tarefa.h"
 #include "core/base/json.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -81,4 +84,59 @@ TEST(LeitorLocal, ListingsAreBoundedAndSkipPrivateEntries) {
     EXPECT_EQ(apoio::aguardar(leitor.listar(u"muitos"_s, true)).size(), LeitorLocalDeReferencias::kEntradas);
     EXPECT_EQ(codigo([&] { apoio::aguardar(leitor.listar(u"a/d.txt"_s, true)); }),
               u"reference_outside_project"_s);
+}
+
+// A file looked at twice: one replaced, rewritten or redirected while it was read is
+// refused instead of being returned, and so is a root moved meanwhile.
+TEST(LeitorLocal, AFileThatChangedWhileItWasReadIsRefused) {
+    QTemporaryDir pasta;
+    const QDir d(pasta.path());
+    escrever(d.filePath(u"real/a.txt"_s), "aaaa\n");
+    escrever(d.filePath(u"real/b.txt"_s), "bbbb\n");
+    escrever(d.filePath(u"outra/a.txt"_s), "aaaa\n");
+    ASSERT_TRUE(QFile::link(d.filePath(u"real"_s), d.filePath(u"raiz"_s)));
+    const QString a = QFileInfo(d.filePath(u"real/a.txt"_s)).canonicalFilePath();
+    const QDateTime antigo = QDateTime::fromSecsSinceEpoch(1'600'000'000);
+    struct Caso {
+        const char* nome;
+        std::function<void()> mudar;
+    };
+    const Caso casos[] = {
+        {"rewritten with another size", [&] { escrever(a, "outro texto\n"); }},
+        {"replaced by another file of the same size",
+         [&] {
+             escrever(d.filePath(u"novo.txt"_s), "zzzz\n");
+             QFile novo(d.filePath(u"novo.txt"_s));
+             ASSERT_TRUE(novo.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(novo.setFileTime(antigo, QFileDevice::FileModificationTime));
+             novo.close();
+             ASSERT_EQ(::rename(QFile::encodeName(d.filePath(u"novo.txt"_s)).constData(),
+                                QFile::encodeName(a).constData()),
+                       0);
+         }},
+        {"turned into a link to another file",
+         [&] {
+             QFile::remove(a);
+             ASSERT_TRUE(QFile::link(d.filePath(u"real/b.txt"_s), a));
+         }},
+        {"its root pointed elsewhere",
+         [&] {
+             QFile::remove(d.filePath(u"raiz"_s));
+             ASSERT_TRUE(QFile::link(d.filePath(u"outra"_s), d.filePath(u"raiz"_s)));
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        escrever(a, "aaaa\n");
+        QFile::remove(d.filePath(u"raiz"_s));
+        ASSERT_TRUE(QFile::link(d.filePath(u"real"_s), d.filePath(u"raiz"_s)));
+        const LeitorLocalDeReferencias leitor =
+            apoio::aguardar(LeitorLocalDeReferencias::abrir(d.filePath(u"raiz"_s)));
+        // Unchanged, it reads.
+        EXPECT_EQ(apoio::aguardar(leitor.ler(u"a.txt"_s)), u"aaaa\n"_s);
+        LeitorLocalDeReferencias::_depoisDaLeitura() = [&c](const QString&) { c.mudar(); };
+        EXPECT_EQ(codigo([&] { apoio::aguardar(leitor.ler(u"a.txt"_s)); }), u"reference_changed"_s);
+        LeitorLocalDeReferencias::_depoisDaLeitura() = nullptr;
+        QFile::remove(a);
+    }
 }

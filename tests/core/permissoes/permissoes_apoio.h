@@ -30,7 +30,9 @@ using apoio::preferir;
 struct Pessoa {
     struct Pergunta {
         Capacidade capacidade;
+        // The request with its kind and reason in front (PedidoDeAutorizacao::descricao).
         QString texto;
+        PedidoDeAutorizacao pedido;
     };
     QList<Pergunta> perguntas;
     QList<std::pair<QString, QString>> edicoes;
@@ -42,8 +44,8 @@ struct Pessoa {
     std::function<void()> durante;
 
     void instalar() {
-        Permissoes::instance().aoPedirAutorizacao = [this](Zona, Capacidade c, QString texto) {
-            perguntas << Pergunta{c, texto};
+        Permissoes::instance().aoPedirAutorizacao = [this](Zona, Capacidade c, PedidoDeAutorizacao pedido) {
+            perguntas << Pergunta{c, pedido.descricao(), pedido};
             return responder();
         };
         Permissoes::instance().aoAprovarEdicao = [this](Zona, QString caminho, QString previa) {

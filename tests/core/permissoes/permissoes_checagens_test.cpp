@@ -438,7 +438,8 @@ TEST_F(Checagens, TwoInterleavedTurnsKeepTheirOwnPlanModeAndProjectBinding) {
     // after the wait.
     auto portaoA = std::make_shared<SinalDeFim>();
     auto portaoB = std::make_shared<SinalDeFim>();
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona z, Capacidade, QString) -> QCoro::Task<bool> {
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona z, Capacidade,
+                                                    PedidoDeAutorizacao) -> QCoro::Task<bool> {
         const auto portao = z.projetoDasPermissoes == u"A"_s ? portaoA : portaoB;
         co_await portao->aguardar();
         co_return true;

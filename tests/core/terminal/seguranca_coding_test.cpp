@@ -24,9 +24,19 @@ TEST(RedatorDeSegredos, SecretsInTextsAndAddressesAreRedacted) {
         {u"?key=AIzaSyAbcdefghijklmnopqrstuvwxyz0123456"_s, u"?key="_s + kM},
         // A password before the host.
         {u"falhou: https://ana:s3nha@mcp.test/x"_s, u"falhou: https://ana:"_s + kM + u"@mcp.test/x"_s},
+        // Keys on a command line: headers, a user's password, options and variables named
+        // for a secret.
+        {u"curl -H \"Authorization: Basic dXNlcjpwYXNz\" https://a.test"_s,
+         u"curl -H \"Authorization: Basic "_s + kM + u"\" https://a.test"_s},
+        {u"curl -H 'X-Api-Key: abc123' https://a.test"_s,
+         u"curl -H 'X-Api-Key: "_s + kM + u"' https://a.test"_s},
+        {u"curl -u ana:s3nha https://a.test"_s, u"curl -u ana:"_s + kM + u" https://a.test"_s},
+        {u"mysql --password=s3nha -e 'select 1'"_s, u"mysql --password="_s + kM + u" -e 'select 1'"_s},
+        {u"DEPLOY_TOKEN=abc123 ./deploy.sh"_s, u"DEPLOY_TOKEN="_s + kM + u" ./deploy.sh"_s},
         // Nothing secret: unchanged.
         {u"https://mcp.test/s?page=2&monkey=1"_s, u"https://mcp.test/s?page=2&monkey=1"_s},
         {u"Exception: boom"_s, u"Exception: boom"_s},
+        {u"curl -u ana https://a.test/x?page=2"_s, u"curl -u ana https://a.test/x?page=2"_s},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(RedatorDeSegredos::redigir(c.entrada), c.saida) << c.entrada.toStdString();

@@ -257,7 +257,13 @@ QCoro::Task<QString> AppState::_entregarEmOutroChat(QString chat, QString mensag
     mensagem = mensagem.trimmed();
     if (chat.isEmpty() || mensagem.isEmpty()) co_return QStringLiteral("Diga qual conversa e o que mandar.");
 
-    const QList<Conversation> conversas = co_await Db::instance().listConversations();
+    // Only the calling conversation's owner's conversations receive it or are named back.
+    QList<Conversation> conversas = co_await Db::instance().listConversations();
+    const auto daOrigem =
+        std::find_if(conversas.cbegin(), conversas.cend(), [&](auto& c) { return c.id == origem; });
+    const QString dono =
+        daOrigem != conversas.cend() ? app_state::normalizarDono(daOrigem->conta) : contaDasConversas();
+    conversas.removeIf([&](const Conversation& c) { return !app_state::pertenceAoDono(c.conta, dono); });
     std::optional<Conversation> alvo;
     for (const Conversation& c : conversas)
         if (c.id == chat) {

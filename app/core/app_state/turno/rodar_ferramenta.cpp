@@ -94,8 +94,9 @@ QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno
     // The first change (or a mission's first material action) opens the record.
     if (!t->modoPlano && !m.execucao && codigo) {
         const bool missao = MissoesLongas::instance().daConversa(t->conversa.id).has_value();
-        if (ConclusaoDeterministica::_alteracao(p.nome))
-            m.execucao = ConclusaoDeterministica::iniciarPorAlteracao(app_state::nowMs(), t->textoDoPedido);
+        if (ConclusaoDeterministica::_protegeArquivos(p.nome, p.argumentos))
+            m.execucao = ConclusaoDeterministica::iniciarPorAlteracao(
+                app_state::nowMs(), t->textoDoPedido, !ConclusaoDeterministica::_alteracao(p.nome));
         else if (missao && ConclusaoDeterministica::_material(p.nome))
             m.execucao =
                 ConclusaoDeterministica::iniciarPorAcaoDaMissao(app_state::nowMs(), t->textoDoPedido);

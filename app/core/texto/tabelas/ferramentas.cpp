@@ -118,6 +118,41 @@ constexpr Entrada tabelaFerramentas[] = {
      u"Git in a structure beyond the inspection limit needs review",
      u"Git en una estructura que supera el límite de inspección requiere revisión",
      u"検査できる範囲を超える構造の Git は確認が必要です"},
+    {u"remoção ou sobrescrita de arquivos", u"removal or overwriting of files",
+     u"eliminación o sobrescritura de archivos", u"ファイルの削除または上書き"},
+    {u"mudança recursiva de permissões ou dono", u"recursive change of permissions or owner",
+     u"cambio recursivo de permisos o propietario", u"権限または所有者の再帰的な変更"},
+    {u"execução de código baixado da rede", u"running code downloaded from the network",
+     u"ejecución de código descargado de la red", u"ネットワークからダウンロードしたコードの実行"},
+    {u"código embutido que roda outros comandos", u"inline code that runs other commands",
+     u"código incrustado que ejecuta otros comandos", u"ほかのコマンドを実行する埋め込みコード"},
+    {u"As alterações numa pasta de outro aparelho ainda não podem ser desfeitas daqui.",
+     u"Changes in another device's folder cannot be undone from here yet.",
+     u"Los cambios en una carpeta de otro dispositivo aún no se pueden deshacer desde aquí.",
+     u"別のデバイスのフォルダーでの変更は、まだここから元に戻せません。"},
+    {u"Sem conexão com o servidor deste projeto. Conecte o terminal dele para desfazer o que o turno mudou "
+     u"lá; "
+     u"nada foi restaurado.",
+     u"No connection to this project's server. Connect its terminal to undo what the turn changed there; "
+     u"nothing was restored.",
+     u"Sin conexión con el servidor de este proyecto. Conecta su terminal para deshacer lo que el turno "
+     u"cambió "
+     u"allí; no se restauró nada.",
+     u"このプロジェクトのサーバーに接続していません。ターンが変更した内容を元に戻すには、そのターミナルを接続"
+     u"して"
+     u"ください。何も復元されていません。"},
+    {u"Desfazer um trecho só alcança arquivos deste computador. Desfaça o arquivo inteiro.",
+     u"Undoing one hunk reaches only this computer's files. Undo the whole file.",
+     u"Deshacer un fragmento solo alcanza archivos de este equipo. Deshaz el archivo completo.",
+     u"部分の取り消しはこのコンピューターのファイルにしか届きません。ファイル全体を元に戻してください。"},
+    {u"uma mensagem vai para outra conversa", u"a message goes to another conversation",
+     u"un mensaje va a otra conversación", u"メッセージが別の会話に送られます"},
+    {u"um plano aprovado em outro aparelho vai rodar neste",
+     u"a plan approved on another device will run on this one",
+     u"un plan aprobado en otro dispositivo se ejecutará en este",
+     u"別のデバイスで承認されたプランがこのデバイスで実行されます"},
+    {u"comando aninhado além do limite de inspeção", u"command nested beyond the inspection limit",
+     u"comando anidado más allá del límite de inspección", u"検査できる範囲を超えて入れ子になったコマンド"},
     // The guidance for the model when tools are offered.
     {u"Pasta de trabalho:", u"Working folder:", u"Carpeta de trabajo:", u"作業フォルダー:"},
     {u"Quando houver uma frente independente e demorada, você pode delegá-la com delegar_em_segundo_plano e "

@@ -162,8 +162,8 @@ TEST_F(ServicosDaCasa, HookHttpPedePermissaoEFalhaComOStatus) {
 
     QStringList pedidos;
     Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade c,
-                                                    QString detalhe) -> QCoro::Task<bool> {
-        pedidos << detalhe;
+                                                    PedidoDeAutorizacao detalhe) -> QCoro::Task<bool> {
+        pedidos << detalhe.pedido;
         co_return c == Capacidade::redeExterna;
     };
     falha = executar(QStringLiteral("/gancho"));

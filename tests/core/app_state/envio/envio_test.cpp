@@ -322,6 +322,38 @@ TEST_F(Envio, EntregaEmOutroChat) {
     EXPECT_EQ(estado().filaDe(alvo.id).size(), 15);
 }
 
+// Another local account's conversations are neither reached nor named: only the calling
+// conversation's owner's conversations receive a message.
+TEST_F(Envio, EntregaSoEntreConversasDoMesmoDono) {
+    comMensagem(u"origem"_qs, u"Origem"_qs);
+    const Conversation minha = comMensagem(u"minha"_qs, u"Relatório meu"_qs);
+    Conversation alheia = nova(u"alheia"_qs);
+    alheia.title = u"Relatório da Ana"_qs;
+    alheia.conta = u"ana@exemplo.com"_qs;
+    aguardar(Db::instance().upsertConversation(alheia));
+    aguardar(Db::instance().upsertMessage(usuario(alheia.id, u"oi"_qs, app_state::nowMs())));
+    pausar(minha.id);
+    pausar(alheia.id);
+
+    const auto entregar = [&](const QString& chat) {
+        return aguardar(estado()._entregarEmOutroChat(chat, u"oi"_qs, u"origem"_qs));
+    };
+    const struct {
+        QString chat;
+        QString resposta;
+    } casos[] = {
+        {u"relatório"_qs, u"ok:Relatório meu"_qs},
+        {u"ana"_qs, u"Nao achei conversa com \"ana\"."_qs},
+        {u"alheia"_qs, u"Nao achei conversa com \"alheia\"."_qs},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.chat.toStdString());
+        EXPECT_EQ(entregar(c.chat), c.resposta);
+    }
+    EXPECT_TRUE(estado().filaDe(alheia.id).isEmpty());
+    EXPECT_EQ(estado().filaDe(minha.id).size(), 1);
+}
+
 TEST_F(Envio, PedidoDevolvidoPassaAFrenteDosQueChegaramDepois) {
     const Conversation c = abrir(nova(u"c1"_qs));
     pausar(c.id);

@@ -4,6 +4,8 @@
 
 #include "core/app_state/estado_apoio.h"
 
+#include "apoio/repositorio_git.h"
+#include "apoio/servidor_simulado.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
 #include "core/mcp/eventos_lumora.h"
@@ -12,6 +14,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTemporaryDir>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -299,3 +302,106 @@ TEST_F(RodarFerramenta, ImagesAreGeneratedOnlyByAnOpenAiCompatibleProviderAndJoi
 }
 
 } // namespace
+
+namespace {
+
+// One streamed tool call of the loopback provider.
+QByteArray chamadaDaFerramenta(const char* nome, const Json& argumentos) {
+    Json c = Json::parse(R"({"choices":[{"index":0,"delta":{"tool_calls":[{"index":0,"function":{}}]}}]})");
+    c["choices"][0]["delta"]["tool_calls"][0]["id"] = "chamada-1";
+    c["choices"][0]["delta"]["tool_calls"][0]["function"]["name"] = nome;
+    c["choices"][0]["delta"]["tool_calls"][0]["function"]["arguments"] = json::compacto(argumentos);
+    return json::bytes(c);
+}
+
+QByteArray lerOuAusente(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+}
+
+} // namespace
+
+// A whole turn against the loopback provider: the model changes files with one tool, the
+// answer keeps the turn's checkpoint, and undoing the turn from the stored answer puts
+// every file back, whichever tool changed it.
+TEST_F(RodarFerramenta, EveryToolThatChangesAFileLeavesAnUndoableTurn) {
+    registry::substituirParaTeste(nullptr);
+    struct Caso {
+        const char* ferramenta;
+        Json argumentos;
+        bool repositorio;
+        QMap<QString, QByteArray> depoisDoTurno;
+        QMap<QString, QByteArray> depoisDeDesfazer;
+    };
+    const QByteArray antes = "int main(void) { return 0; }\n";
+    const QByteArray mudado = "int main(void) { return 1; }\n";
+    const QString main = u"src/main.c"_s;
+    const Caso casos[] = {
+        {"escrever_arquivo",
+         Json{{"caminho", "src/main.c"}, {"conteudo", "novo\n"}},
+         false,
+         {{main, "novo\n"}},
+         {{main, mudado}}},
+        {"copiar_arquivo",
+         Json{{"origem", "src/main.c"}, {"destino", "src/copia.c"}},
+         false,
+         {{u"src/copia.c"_s, mudado}},
+         {{u"src/copia.c"_s, "<ausente>"}, {main, mudado}}},
+        {"mover_arquivo",
+         Json{{"origem", "src/main.c"}, {"destino", "outro.c"}},
+         false,
+         {{main, "<ausente>"}, {u"outro.c"_s, mudado}},
+         {{main, mudado}, {u"outro.c"_s, "<ausente>"}}},
+        {"git_restaurar",
+         Json{{"caminhos", Json::array({"src/main.c"})}},
+         true,
+         {{main, antes}},
+         {{main, mudado}}},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.ferramenta);
+        QTemporaryDir pasta;
+        const QString raiz = QFileInfo(pasta.path()).canonicalFilePath();
+        if (c.repositorio) apoio::criarRepositorio(raiz);
+        apoio::escreverArquivo(raiz + u"/src/main.c"_s, mudado);
+        Projeto projeto;
+        projeto.nome = u"projeto-"_s + QString::number(++n);
+        projeto.caminho = raiz;
+        Projetos::instance().registrar(projeto);
+        Zona doProjeto;
+        doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
+        aguardar(Permissoes::instance().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
+
+        apoio::ServidorSimulado servidor;
+        ProviderProfile real = perfil(u"p1"_s);
+        real.baseUrl = servidor.url() + u"/v1"_s;
+        estado().provedores = {real};
+        servidor.roteirizarEmSequencia(
+            "POST", u"/v1/chat/completions"_s,
+            {apoio::Roteiro::eventos({chamadaDaFerramenta(c.ferramenta, c.argumentos),
+                                      R"({"choices":[{"index":0,"delta":{},"finish_reason":"tool_calls"}]})",
+                                      "[DONE]"}),
+             apoio::Roteiro::eventos(
+                 {R"({"choices":[{"index":0,"delta":{"content":"Pronto."},"finish_reason":"stop"}]})",
+                  "[DONE]"})});
+        Conversation conversa = nova(u"c-"_s + QString::number(n));
+        conversa.projeto = projeto.nome;
+        conversa.codigo = true;
+        // A question opens no execution record before the first call.
+        const auto m = rodar(conversa, u"Pode cuidar disso?"_s);
+        ASSERT_TRUE(m);
+        ASSERT_EQ(m->acoes.size(), 1);
+        ASSERT_TRUE(m->acoes.first().ok()) << m->acoes.first().saida().toStdString();
+        for (auto it = c.depoisDoTurno.cbegin(); it != c.depoisDoTurno.cend(); ++it)
+            EXPECT_EQ(lerOuAusente(raiz + u'/' + it.key()), it.value()) << it.key().toStdString();
+        ASSERT_TRUE(m->execucao) << "the answer keeps no checkpoint";
+
+        const ResultadoDeRestauracao r = aguardar(estado().desfazerTurno(conversa.id, m->id));
+        EXPECT_TRUE(r.concluiu()) << r.pendencias.join(u"; "_s).toStdString();
+        EXPECT_FALSE(r.restaurados.isEmpty());
+        for (auto it = c.depoisDeDesfazer.cbegin(); it != c.depoisDeDesfazer.cend(); ++it)
+            EXPECT_EQ(lerOuAusente(raiz + u'/' + it.key()), it.value()) << it.key().toStdString();
+    }
+}

@@ -1,0 +1,98 @@
+// Undoing a turn where its changes happened: an SSH project's files are restored on its
+// server over the connection (a real sshd on loopback), and without the connection the
+// undo is refused with nothing restored anywhere.
+
+#include "core/ferramentas/ferramentas_revisao.h"
+#include "projeto_ssh_apoio.h"
+
+#include "core/base/erros.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class DesfazerEmSsh : public projeto_ssh_teste::ProjetoEmSsh {
+protected:
+    Acao escreverNoTurno(const QString& caminho, const QString& conteudo) {
+        OpcoesDaChamada o;
+        o.projeto = projeto;
+        o.turnoId = u"turno-1"_s;
+        o.checkpoint = checkpoint;
+        o.aoAtualizarCheckpoint = [this](CheckpointDoTurno c) -> QCoro::Task<> {
+            checkpoint = std::move(c);
+            co_return;
+        };
+        return apoio::aguardar(Ferramentas::instance().executar(
+            Zona{}, u"escrever_arquivo"_s,
+            Json{{"caminho", json::utf8(caminho)}, {"conteudo", json::utf8(conteudo)}}, u"c1"_s, o));
+    }
+    QString falhaAoDesfazer(std::shared_ptr<CheckpointDoTurno> c, std::optional<Projeto> onde) {
+        try {
+            apoio::aguardar(
+                Ferramentas::instance().desfazerCheckpoint(Zona{}, c, u"c1"_s, onde, std::nullopt));
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return {};
+    }
+    std::optional<CheckpointDoTurno> checkpoint;
+};
+
+} // namespace
+
+TEST_F(DesfazerEmSsh, UndoRestoresOnTheServerOrRefusesWithoutTouchingAnything) {
+    escrever(u"a.txt"_s, "antes\n");
+    ASSERT_TRUE(escreverNoTurno(u"a.txt"_s, u"depois\n"_s).ok);
+    ASSERT_TRUE(escreverNoTurno(u"novo.txt"_s, u"novo\n"_s).ok);
+    ASSERT_TRUE(checkpoint);
+    auto c = std::make_shared<CheckpointDoTurno>(*checkpoint);
+
+    // Places undo cannot reach: refused with a sentence, nothing restored or marked.
+    Projeto rede = projeto;
+    rede.onde = u"rede"_s;
+    terminal->desconectar();
+    const struct {
+        const char* nome;
+        Projeto onde;
+        QString falha;
+    } recusas[] = {
+        {"an SSH project without its connection", projeto,
+         u"Sem conexão com o servidor deste projeto. Conecte o terminal dele para desfazer o que o turno "
+         u"mudou lá; "
+         u"nada foi restaurado."_s},
+        {"another device's folder", rede,
+         u"As alterações numa pasta de outro aparelho ainda não podem ser desfeitas daqui."_s},
+    };
+    for (const auto& r : recusas) {
+        SCOPED_TRACE(r.nome);
+        EXPECT_EQ(falhaAoDesfazer(c, r.onde), r.falha);
+        EXPECT_EQ(ler(u"a.txt"_s), "depois\n");
+        EXPECT_EQ(ler(u"novo.txt"_s), "novo\n");
+        for (const ArquivoDoCheckpoint& a : c->arquivos)
+            EXPECT_NE(a.estado, u"restaurado"_s) << a.caminho.toStdString();
+    }
+
+    // One hunk would be rewritten in this computer's copy: refused for a server's file.
+    QString falha;
+    try {
+        apoio::aguardar(ferramentas::desfazerHunkDoCheckpoint(Zona{}, c, std::make_shared<TrechosAceitos>(),
+                                                              raiz + u"/a.txt"_s, 0, u"c1"_s, projeto));
+    } catch (const ErroDeEstado& e) {
+        falha = e.mensagem();
+    }
+    EXPECT_EQ(falha,
+              u"Desfazer um trecho só alcança arquivos deste computador. Desfaça o arquivo inteiro."_s);
+    EXPECT_EQ(ler(u"a.txt"_s), "depois\n");
+
+    // Connected again: both files are put back on the server.
+    apoio::aguardar(
+        terminal->conectar(Servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()}));
+    ASSERT_TRUE(terminal->conectado());
+    const ResultadoDeRestauracao r = apoio::aguardar(
+        Ferramentas::instance().desfazerCheckpoint(Zona{}, c, u"c1"_s, projeto, std::nullopt));
+    EXPECT_TRUE(r.concluiu()) << r.pendencias.join(u"; "_s).toStdString();
+    EXPECT_EQ(r.restaurados.size(), 2);
+    EXPECT_EQ(ler(u"a.txt"_s), "antes\n");
+    EXPECT_EQ(ler(u"novo.txt"_s), "<ausente>");
+    EXPECT_FALSE(c->podeDesfazer());
+}
