@@ -5,7 +5,21 @@
 #include "core/app_state/app_state.h"
 #include "sync/zu_sync.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/religador/religador.h"
 #include "core/app_state/resumos_automaticos.h"
+#include "core/app_state/revisao/revisao_de_alteracoes.h"
+#include "core/app_state/servicos.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/fila_prompts/fila_compartilhada.h"
@@ -73,11 +87,55 @@ AppState& AppState::instance() {
 }
 
 AppState::AppState() {
+    _criarServicos();
     _valoresIniciais();
     _ligarEspelho();
     static ContaDoEstado conta;
     app_state::instalarContaDeSync(&conta);
 }
+
+void AppState::_criarServicos() {
+    _anfitriaoDosProvedores = criarAnfitriaoDosProvedores(*this);
+    _provedores = std::make_unique<Provedores>(*_anfitriaoDosProvedores);
+    _anfitriaoDaSessaoDaConta = criarAnfitriaoDaSessaoDaConta(*this);
+    _sessaoDaConta = std::make_unique<SessaoDaConta>(*_anfitriaoDaSessaoDaConta);
+    _anfitriaoDaSincronia = criarAnfitriaoDaSincronia(*this);
+    _sincronia = std::make_unique<SincroniaDaConta>(*_anfitriaoDaSincronia);
+    _anfitriaoDaLista = criarAnfitriaoDaLista(*this);
+    _lista = std::make_unique<ListaDeConversas>(*_anfitriaoDaLista);
+    _anfitriaoDaConversaAberta = criarAnfitriaoDaConversaAberta(*this);
+    _conversaAberta = std::make_unique<ConversaAberta>(*_anfitriaoDaConversaAberta);
+    _anfitriaoDosAjustes = criarAnfitriaoDosAjustes(*this);
+    _ajustes = std::make_unique<AjustesDaConversa>(*_anfitriaoDosAjustes);
+    _anfitriaoDoMotor = criarAnfitriaoDoMotor(*this);
+    _motor = std::make_unique<MotorDoTurno>(*_anfitriaoDoMotor);
+    _anfitriaoDoEnvio = criarAnfitriaoDoEnvio(*this);
+    _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio);
+    _anfitriaoDoReligador = criarAnfitriaoDoReligador(*this);
+    _religador = std::make_unique<Religador>(*_anfitriaoDoReligador);
+    _anfitriaoDaRevisao = criarAnfitriaoDaRevisao(*this);
+    _revisao = std::make_unique<RevisaoDeAlteracoes>(*_anfitriaoDaRevisao);
+    _anfitriaoDosTrabalhadores = criarAnfitriaoDosTrabalhadores(*this);
+    _trabalhadores = std::make_unique<TrabalhadoresDaConversa>(*_anfitriaoDosTrabalhadores);
+    _anfitriaoDoPlano = criarAnfitriaoDoPlano(*this);
+    _plano = std::make_unique<PlanoDaConversa>(*_anfitriaoDoPlano);
+    // Until every screen listens to the services it shows, a change of any of them reaches
+    // the central state's listeners too.
+    connect(_provedores.get(), &Provedores::mudou, this, &AppState::mudou);
+    connect(_sessaoDaConta.get(), &SessaoDaConta::mudou, this, &AppState::mudou);
+    connect(_sincronia.get(), &SincroniaDaConta::mudou, this, &AppState::mudou);
+    connect(_lista.get(), &ListaDeConversas::mudou, this, &AppState::mudou);
+    connect(_conversaAberta.get(), &ConversaAberta::mudou, this, &AppState::mudou);
+    connect(_ajustes.get(), &AjustesDaConversa::mudou, this, &AppState::mudou);
+    connect(_motor.get(), &MotorDoTurno::mudou, this, &AppState::mudou);
+    connect(_envio.get(), &FilaDeEnvio::mudou, this, &AppState::mudou);
+    connect(_religador.get(), &Religador::mudou, this, &AppState::mudou);
+    connect(_revisao.get(), &RevisaoDeAlteracoes::mudou, this, &AppState::mudou);
+    connect(_trabalhadores.get(), &TrabalhadoresDaConversa::mudou, this, &AppState::mudou);
+    connect(_plano.get(), &PlanoDaConversa::mudou, this, &AppState::mudou);
+}
+
+AppState::~AppState() = default;
 
 // The hooks and services each block installs, at start and again after a test reset.
 void AppState::_valoresIniciais() {
@@ -131,6 +189,47 @@ void AppState::_valoresIniciaisDoReligador() {
     connect(&auto_, &ConexaoAutomatica::mudou, this, [this] { notificar(); });
 }
 
+namespace servicos {
+
+Provedores& provedores() {
+    return AppState::instance().servicoDeProvedores();
+}
+SessaoDaConta& sessaoDaConta() {
+    return AppState::instance().sessaoDaConta();
+}
+SincroniaDaConta& sincronia() {
+    return AppState::instance().sincronia();
+}
+ListaDeConversas& lista() {
+    return AppState::instance().lista();
+}
+ConversaAberta& conversaAberta() {
+    return AppState::instance().conversaAberta();
+}
+AjustesDaConversa& ajustes() {
+    return AppState::instance().ajustes();
+}
+MotorDoTurno& motor() {
+    return AppState::instance().motor();
+}
+FilaDeEnvio& envio() {
+    return AppState::instance().envio();
+}
+Religador& religador() {
+    return AppState::instance().religador();
+}
+RevisaoDeAlteracoes& revisao() {
+    return AppState::instance().revisao();
+}
+TrabalhadoresDaConversa& trabalhadores() {
+    return AppState::instance().trabalhadores();
+}
+PlanoDaConversa& plano() {
+    return AppState::instance().plano();
+}
+
+} // namespace servicos
+
 qint64 AppState::_agoraSeg() {
     return relogio::agoraMs() / 1000;
 }
@@ -138,16 +237,28 @@ qint64 AppState::_agoraSeg() {
 // Sessions go first: a cancelled turn must find nothing it reads already gone.
 void AppState::reiniciarParaTeste() {
     _reiniciarMotorDoTurno();
+    _motor->reiniciarParaTeste();
     _reiniciarProvedores();
+    _provedores->reiniciarParaTeste();
     _reiniciarListaDeConversas();
+    _lista->reiniciarParaTeste();
     _reiniciarConversaAberta();
+    _conversaAberta->reiniciarParaTeste();
     _reiniciarAjustesDaConversa();
+    _ajustes->reiniciarParaTeste();
     _reiniciarFilaDeEnvio();
+    _envio->reiniciarParaTeste();
     _reiniciarPlanoDaConversa();
+    _plano->reiniciarParaTeste();
     _reiniciarTrabalhadoresDaConversa();
+    _trabalhadores->reiniciarParaTeste();
+    _revisao->reiniciarParaTeste();
     _reiniciarSessaoDaConta();
+    _sessaoDaConta->reiniciarParaTeste();
     _reiniciarSincroniaDaConta();
+    _sincronia->reiniciarParaTeste();
     _reiniciarReligador();
+    _religador->reiniciarParaTeste();
     _reiniciarRaiz();
     _valoresIniciais();
 }

@@ -78,6 +78,30 @@ struct UsoDoContexto;
 struct MedidaDoTexto;
 struct FracaoDoContexto;
 struct OutMessage;
+class Provedores;
+class AnfitriaoDosProvedores;
+class SessaoDaConta;
+class AnfitriaoDaSessaoDaConta;
+class SincroniaDaConta;
+class AnfitriaoDaSincronia;
+class ListaDeConversas;
+class AnfitriaoDaLista;
+class ConversaAberta;
+class AnfitriaoDaConversaAberta;
+class AjustesDaConversa;
+class AnfitriaoDosAjustes;
+class MotorDoTurno;
+class AnfitriaoDoMotor;
+class FilaDeEnvio;
+class AnfitriaoDoEnvio;
+class Religador;
+class AnfitriaoDoReligador;
+class RevisaoDeAlteracoes;
+class AnfitriaoDaRevisao;
+class TrabalhadoresDaConversa;
+class AnfitriaoDosTrabalhadores;
+class PlanoDaConversa;
+class AnfitriaoDoPlano;
 
 // ---- Provedores
 
@@ -246,6 +270,20 @@ public:
     // Test-only: pretends this many conversations are working (negative: count for real).
     void _definirTrabalhoAtivoParaTeste(int quantidade) { _trabalhoAtivoParaTeste = quantidade; }
 
+    // -- app_state.cpp: the services, one accessor each.
+    Provedores& servicoDeProvedores() { return *_provedores; }
+    SessaoDaConta& sessaoDaConta() { return *_sessaoDaConta; }
+    SincroniaDaConta& sincronia() { return *_sincronia; }
+    ListaDeConversas& lista() { return *_lista; }
+    ConversaAberta& conversaAberta() { return *_conversaAberta; }
+    AjustesDaConversa& ajustes() { return *_ajustes; }
+    MotorDoTurno& motor() { return *_motor; }
+    FilaDeEnvio& envio() { return *_envio; }
+    Religador& religador() { return *_religador; }
+    RevisaoDeAlteracoes& revisao() { return *_revisao; }
+    TrabalhadoresDaConversa& trabalhadores() { return *_trabalhadores; }
+    PlanoDaConversa& plano() { return *_plano; }
+
     // -- bandeja_e_encerramento.cpp: mirrored preferences, the count of working conversations.
     // Conversations with a live turn or a prompt queue that is not stopped.
     int quantidadeConversasComTrabalhoAtivo() const;
@@ -272,8 +310,36 @@ private:
     // "system", "light" or "dark".
     QString _themeMode = QStringLiteral("system");
 
+    // The services' hosts come first, so they outlive the services that hold them.
+    std::unique_ptr<AnfitriaoDosProvedores> _anfitriaoDosProvedores;
+    std::unique_ptr<AnfitriaoDaSessaoDaConta> _anfitriaoDaSessaoDaConta;
+    std::unique_ptr<AnfitriaoDaSincronia> _anfitriaoDaSincronia;
+    std::unique_ptr<AnfitriaoDaLista> _anfitriaoDaLista;
+    std::unique_ptr<AnfitriaoDaConversaAberta> _anfitriaoDaConversaAberta;
+    std::unique_ptr<AnfitriaoDosAjustes> _anfitriaoDosAjustes;
+    std::unique_ptr<AnfitriaoDoMotor> _anfitriaoDoMotor;
+    std::unique_ptr<AnfitriaoDoEnvio> _anfitriaoDoEnvio;
+    std::unique_ptr<AnfitriaoDoReligador> _anfitriaoDoReligador;
+    std::unique_ptr<AnfitriaoDaRevisao> _anfitriaoDaRevisao;
+    std::unique_ptr<AnfitriaoDosTrabalhadores> _anfitriaoDosTrabalhadores;
+    std::unique_ptr<AnfitriaoDoPlano> _anfitriaoDoPlano;
+    std::unique_ptr<Provedores> _provedores;
+    std::unique_ptr<SessaoDaConta> _sessaoDaConta;
+    std::unique_ptr<SincroniaDaConta> _sincronia;
+    std::unique_ptr<ListaDeConversas> _lista;
+    std::unique_ptr<ConversaAberta> _conversaAberta;
+    std::unique_ptr<AjustesDaConversa> _ajustes;
+    std::unique_ptr<MotorDoTurno> _motor;
+    std::unique_ptr<FilaDeEnvio> _envio;
+    std::unique_ptr<Religador> _religador;
+    std::unique_ptr<RevisaoDeAlteracoes> _revisao;
+    std::unique_ptr<TrabalhadoresDaConversa> _trabalhadores;
+    std::unique_ptr<PlanoDaConversa> _plano;
+
     // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.
     AppState();
+    ~AppState() override;
+    void _criarServicos();
     void _valoresIniciais();
     void _valoresIniciaisDaRaiz();
     void _reiniciarRaiz();
@@ -396,7 +462,7 @@ public:
     QCoro::Task<> contarUsoDaIaLocal(qint64 entrada, qint64 saida);
     QCoro::Task<> contarUsoDeRecurso();
 
-    // -- conta/sessao_da_conta.cpp: signing in and out, the guest session, the no-contact mark.
+    // -- conta/entrada_na_conta.cpp: signing in and out, the guest session, the no-contact mark.
     // Signs in (kind "signin") or up ("signup") on the account server, then enters the
     // session. Server errors reach the caller with nothing of the session changed.
     QCoro::Task<> entrarNaConta(QString email, QString indicacao, QString nome, QString tipo, QString senha);

@@ -45,7 +45,7 @@ QStringList textos(const Json& registro, const char* chave) {
     return lista;
 }
 
-Json lista(const QStringList& textos) {
+Json listaJson(const QStringList& textos) {
     Json j = Json::array();
     for (const QString& t : textos)
         j.push_back(json::js(t));
@@ -189,13 +189,13 @@ QCoro::Task<ResultadoDeRestauracao> AppState::desfazerArquivo(QString conversaId
         const bool resta = r.checkpoint->podeDesfazer();
         const std::function<void(Json&)> mudar = [&](Json& registro) {
             if (resultado.concluiu()) {
-                registro["evidencias"] =
-                    lista(textos(registro, "evidencias") << u"Alteração rejeitada pela pessoa: "_s + caminho);
+                registro["evidencias"] = listaJson(textos(registro, "evidencias")
+                                                   << u"Alteração rejeitada pela pessoa: "_s + caminho);
                 if (!resta) registro["etapa"] = "desfeita";
             } else {
                 registro["pendencias"] =
-                    lista(textos(registro, "pendencias")
-                          << u"Não restaurei "_s + caminho + u" porque ele mudou depois do turno."_s);
+                    listaJson(textos(registro, "pendencias")
+                              << u"Não restaurei "_s + caminho + u" porque ele mudou depois do turno."_s);
             }
         };
         co_await gravarRevisao(this, r, mudar);
@@ -211,8 +211,8 @@ QCoro::Task<> AppState::aceitarArquivo(QString conversaId, QString mensagemId, Q
         const QString onde = co_await Ferramentas::instance().aceitarArquivoDoCheckpoint(
             r.zona, r.checkpoint, caminho, conversaId, r.projeto);
         const std::function<void(Json&)> mudar = [&](Json& registro) {
-            registro["evidencias"] = lista(textos(registro, "evidencias")
-                                           << u"Alteração aceita e persistida pela pessoa: "_s + onde);
+            registro["evidencias"] = listaJson(textos(registro, "evidencias")
+                                               << u"Alteração aceita e persistida pela pessoa: "_s + onde);
         };
         co_await gravarRevisao(this, r, mudar);
     };
@@ -243,9 +243,9 @@ QCoro::Task<ResultadoDeRestauracao> AppState::desfazerTurno(QString conversaId, 
             if (resultado.concluiu()) {
                 registro["etapa"] = "desfeita";
                 registro["pendencias"] = Json::array();
-                registro["evidencias"] =
-                    lista(textos(registro, "evidencias") << QString::number(resultado.restaurados.size()) +
-                                                                u" arquivo(s) restaurado(s) pela pessoa."_s);
+                registro["evidencias"] = listaJson(textos(registro, "evidencias")
+                                                   << QString::number(resultado.restaurados.size()) +
+                                                          u" arquivo(s) restaurado(s) pela pessoa."_s);
             } else {
                 registro["etapa"] = "bloqueada";
                 QStringList pendencias;
@@ -253,7 +253,7 @@ QCoro::Task<ResultadoDeRestauracao> AppState::desfazerTurno(QString conversaId, 
                     pendencias << u"Não sobrescrevi "_s + QString::number(resultado.naoSobrescritos.size()) +
                                       u" arquivo(s) que mudaram depois do turno."_s;
                 pendencias << resultado.pendencias;
-                registro["pendencias"] = lista(pendencias);
+                registro["pendencias"] = listaJson(pendencias);
             }
         };
         co_await gravarRevisao(this, r, mudar);
@@ -290,11 +290,11 @@ QCoro::Task<ResultadoDeRestauracao> app_state::desfazerHunk(AppState& estado, QS
         const bool resta = r.checkpoint->podeDesfazer();
         const std::function<void(Json&)> mudar = [&](Json& registro) {
             if (resultado.concluiu()) {
-                registro["evidencias"] = lista(textos(registro, "evidencias")
-                                               << u"Trecho rejeitado pela pessoa em "_s + caminho + u'.');
+                registro["evidencias"] = listaJson(textos(registro, "evidencias")
+                                                   << u"Trecho rejeitado pela pessoa em "_s + caminho + u'.');
                 if (!resta) registro["etapa"] = "desfeita";
             } else {
-                registro["pendencias"] = lista(textos(registro, "pendencias") << resultado.pendencias);
+                registro["pendencias"] = listaJson(textos(registro, "pendencias") << resultado.pendencias);
             }
         };
         co_await gravarRevisao(e, r, mudar);

@@ -1,15 +1,28 @@
 #pragma once
 
-// What the app tells people about where their data lives, with and without an account.
+// The account session: the signed-in account, the local owner, this device, the events stream, usage and the
+// house's services.
 
-#include <QString>
+#include <QObject>
 
-class Privacidade {
+// What SessaoDaConta needs of its neighbours; the central state implements it.
+class AnfitriaoDaSessaoDaConta {
 public:
-    static QString semConta();
-    static QString comConta();
-    // The profile screen's line.
-    static QString curta(bool comSessao);
-    // The settings page's full text.
-    static QString completa();
+    virtual ~AnfitriaoDaSessaoDaConta() = default;
+};
+
+class SessaoDaConta : public QObject {
+    Q_OBJECT
+public:
+    explicit SessaoDaConta(AnfitriaoDaSessaoDaConta& anfitriao, QObject* pai = nullptr);
+
+    // Test-only: every field back to its initial value.
+    void reiniciarParaTeste();
+
+Q_SIGNALS:
+    // Something this service's listeners show changed.
+    void mudou();
+
+private:
+    AnfitriaoDaSessaoDaConta& _anfitriao;
 };

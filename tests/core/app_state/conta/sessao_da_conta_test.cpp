@@ -3,7 +3,7 @@
 
 #include "core/app_state/estado_apoio.h"
 
-#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/conta/privacidade.h"
 #include "core/provedores/presets.h"
 #include "core/rede/transport_erro.h"
 #include "sync/zu_sync.h"

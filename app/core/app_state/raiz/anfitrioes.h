@@ -1,0 +1,32 @@
+#pragma once
+
+// The central state's side of each service's host interface, one file each under raiz/.
+
+#include <memory>
+
+class AppState;
+class AnfitriaoDosProvedores;
+class AnfitriaoDaSessaoDaConta;
+class AnfitriaoDaSincronia;
+class AnfitriaoDaLista;
+class AnfitriaoDaConversaAberta;
+class AnfitriaoDosAjustes;
+class AnfitriaoDoMotor;
+class AnfitriaoDoEnvio;
+class AnfitriaoDoReligador;
+class AnfitriaoDaRevisao;
+class AnfitriaoDosTrabalhadores;
+class AnfitriaoDoPlano;
+
+std::unique_ptr<AnfitriaoDosProvedores> criarAnfitriaoDosProvedores(AppState& raiz);
+std::unique_ptr<AnfitriaoDaSessaoDaConta> criarAnfitriaoDaSessaoDaConta(AppState& raiz);
+std::unique_ptr<AnfitriaoDaSincronia> criarAnfitriaoDaSincronia(AppState& raiz);
+std::unique_ptr<AnfitriaoDaLista> criarAnfitriaoDaLista(AppState& raiz);
+std::unique_ptr<AnfitriaoDaConversaAberta> criarAnfitriaoDaConversaAberta(AppState& raiz);
+std::unique_ptr<AnfitriaoDosAjustes> criarAnfitriaoDosAjustes(AppState& raiz);
+std::unique_ptr<AnfitriaoDoMotor> criarAnfitriaoDoMotor(AppState& raiz);
+std::unique_ptr<AnfitriaoDoEnvio> criarAnfitriaoDoEnvio(AppState& raiz);
+std::unique_ptr<AnfitriaoDoReligador> criarAnfitriaoDoReligador(AppState& raiz);
+std::unique_ptr<AnfitriaoDaRevisao> criarAnfitriaoDaRevisao(AppState& raiz);
+std::unique_ptr<AnfitriaoDosTrabalhadores> criarAnfitriaoDosTrabalhadores(AppState& raiz);
+std::unique_ptr<AnfitriaoDoPlano> criarAnfitriaoDoPlano(AppState& raiz);

@@ -1,0 +1,34 @@
+#pragma once
+
+// The central state's services, for the default arguments of the screens that take them: a
+// screen includes this and the headers of the services it uses, never the central state.
+
+class Provedores;
+class SessaoDaConta;
+class SincroniaDaConta;
+class ListaDeConversas;
+class ConversaAberta;
+class AjustesDaConversa;
+class MotorDoTurno;
+class FilaDeEnvio;
+class Religador;
+class RevisaoDeAlteracoes;
+class TrabalhadoresDaConversa;
+class PlanoDaConversa;
+
+namespace servicos {
+
+Provedores& provedores();
+SessaoDaConta& sessaoDaConta();
+SincroniaDaConta& sincronia();
+ListaDeConversas& lista();
+ConversaAberta& conversaAberta();
+AjustesDaConversa& ajustes();
+MotorDoTurno& motor();
+FilaDeEnvio& envio();
+Religador& religador();
+RevisaoDeAlteracoes& revisao();
+TrabalhadoresDaConversa& trabalhadores();
+PlanoDaConversa& plano();
+
+} // namespace servicos

@@ -1,0 +1,5 @@
+#include "core/app_state/turno/motor_do_turno.h"
+
+MotorDoTurno::MotorDoTurno(AnfitriaoDoMotor& anfitriao, QObject* pai) : QObject(pai), _anfitriao(anfitriao) {}
+
+void MotorDoTurno::reiniciarParaTeste() {}
