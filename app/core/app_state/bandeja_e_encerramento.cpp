@@ -2,6 +2,7 @@
 // the preferences, the working-conversation count and the tray lines.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/base/depuracao.h"
@@ -30,12 +31,12 @@ void AppState::recarregar() {
     try {
         const QList<ProviderProfile> lidos = s.loadProviders();
         QStringList antes, depois;
-        for (const auto& p : std::as_const(provedores))
+        for (const auto& p : std::as_const(provedores().provedores()))
             antes << p.id;
         for (const auto& p : lidos)
             depois << p.id;
         if (antes != depois) {
-            provedores = lidos;
+            provedores().definirProvedores(lidos);
             mudouAlgo = true;
         }
     } catch (...) {
