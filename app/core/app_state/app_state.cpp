@@ -1,6 +1,7 @@
 // The root of the central state: the instance and its initial values, the test reset, the
-// door services outside it read the account through, the theme, the one mapping from
-// stored failure texts to the sentences screens show, and the freeze watch's figures.
+// doors services outside it read the account and the provider profiles through, the theme,
+// the one mapping from stored failure texts to the sentences screens show, and the freeze
+// watch's figures.
 
 #include "core/app_state/app_state.h"
 #include "sync/zu_sync.h"
@@ -60,6 +61,7 @@ bool temPalavra(const QString& texto, const QString& palavra) {
     return false;
 }
 
+// A profile's id and address, as the doors below hand them out.
 std::optional<app_state::PerfilDeSync> perfilDeSync(const std::optional<ProviderProfile>& p) {
     if (!p) return std::nullopt;
     return app_state::PerfilDeSync{p->id, p->baseUrl};

@@ -35,10 +35,8 @@ void AppState::recarregar() {
             antes << p.id;
         for (const auto& p : lidos)
             depois << p.id;
-        if (antes != depois) {
-            provedores().definirProvedores(lidos);
-            mudouAlgo = true;
-        }
+        // The providers' service notifies on its own.
+        if (antes != depois) provedores().definirProvedores(lidos);
     } catch (...) {
         depuracao::escrever(QStringLiteral("[estado] provedores ilegíveis ao recarregar: ") +
                             depuracao::textoDoErro(std::current_exception()));

@@ -13,10 +13,16 @@
 #include "sync/zu_sync.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 constexpr auto kLocal = u"lumora-local";
 constexpr auto kCasa = u"lumora";
+
+// Profiles have no comparison of their own; their stored form holds every field.
+bool mesmoPerfil(const ProviderProfile& a, const ProviderProfile& b) {
+    return a.toJson() == b.toJson();
+}
 } // namespace
 
 namespace app_state {
@@ -56,13 +62,15 @@ void Provedores::reiniciarParaTeste() {
 }
 
 void Provedores::definirProvedores(QList<ProviderProfile> lista) {
+    const bool iguais =
+        std::equal(lista.cbegin(), lista.cend(), _provedores.cbegin(), _provedores.cend(), mesmoPerfil);
     _provedores = std::move(lista);
-    Q_EMIT mudou();
+    if (!iguais) Q_EMIT mudou();
 }
 
 void Provedores::substituirPerfil(const ProviderProfile& perfil) {
     ProviderProfile* atual = _perfilPorId(perfil.id);
-    if (!atual) return;
+    if (!atual || mesmoPerfil(*atual, perfil)) return;
     *atual = perfil;
     Q_EMIT mudou();
 }

@@ -4,8 +4,8 @@
 // people read. Split by concern: provedores.cpp (profiles, keys, model lists, capabilities, the reserve
 // engine), motor.cpp (the house engines and the names of models for people).
 //
-// Concurrency: everything runs on the interface thread. Probes and saves are looked up by profile id
-// after every wait, since the list may change meanwhile.
+// Concurrency: everything runs on the interface thread. An operation that waits checks after every
+// wait that this object still exists and finds its profile again by id: the list may change meanwhile.
 
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
