@@ -1,6 +1,7 @@
 #include "main/inicio.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_nao_lidas.h"
@@ -129,7 +130,7 @@ void ligarServicos(bool flutuante) {
     auto conferido = std::make_shared<bool>(false);
     QObject::connect(&estado, &AppState::mudou, &Ditado::instance(), [conferido] {
         const AppState& e = AppState::instance();
-        if (*conferido || !e.conta || !e.syncProvider()) return;
+        if (*conferido || !e.conta || !e.provedores().syncProvider()) return;
         *conferido = true;
         assincrono::soltar(Ditado::instance().conferirServidor(), QStringLiteral("[ditado] "));
     });

@@ -1,6 +1,7 @@
 #include "main/raiz.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/avisos/bandeja.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
@@ -31,7 +32,7 @@
 Aparencia Aparencia::de(const AppState& estado) {
     const Store& store = Store::instance();
     return {tema::modoDeTexto(estado.themeMode()), store.fontScale(),
-            estado.configured() || store.pulaBoasVindas()};
+            estado.provedores().configured() || store.pulaBoasVindas()};
 }
 
 double ParlatroDoDid::escalaDasPaginas(double escalaDaAparencia, double escalaDoSistema) {

@@ -310,7 +310,7 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     transporte->passos = {estado_teste::espera(portao), estado_teste::evento(LlmEvent::delta(u"pronto"_qs)),
                           estado_teste::evento(LlmEvent::done(std::nullopt))};
     registry::substituirParaTeste([transporte](const ProviderProfile&) { return transporte; });
-    estado.provedores = {estado_teste::EstadoTeste::perfil(u"p1"_qs)};
+    estado.provedores().definirProvedores({estado_teste::EstadoTeste::perfil(u"p1"_qs)});
     const Conversation aberta = estado_teste::EstadoTeste::conversa(u"aberta"_qs);
     const Conversation outra = estado_teste::EstadoTeste::conversa(u"outra"_qs);
     estado.conversaAtual = aberta;
@@ -393,7 +393,7 @@ TEST_F(Inicio, ConversationLinksOpenFromTheLaunchAndFromALaterLaunch) {
     ASSERT_TRUE(iniciar({u"lumora://conversa/"_qs + idA}));
     EXPECT_NE(aberta(), std::optional(idA)) << "not before the first frame";
     // With a provider the home page is the chat page.
-    AppState::instance().provedores = {estado_teste::EstadoTeste::perfil(u"p1"_qs)};
+    AppState::instance().provedores().definirProvedores({estado_teste::EstadoTeste::perfil(u"p1"_qs)});
     AppState::instance().notificar();
     ASSERT_TRUE(apoio::girarAte([] { return aberta() == std::optional(idA); }));
     ASSERT_TRUE(apoio::girarAte([] {

@@ -9,6 +9,7 @@
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
@@ -613,8 +614,8 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     // ---- The chat home.
     ChatPage* chat = nullptr;
     ASSERT_TRUE(apoio::girarAte([&] { return (chat = paginaDoChat()) != nullptr; }, kLimite));
-    ASSERT_EQ(AppState::instance().provedores.size(), 1);
-    idDoPerfil = AppState::instance().provedores.first().id;
+    ASSERT_EQ(AppState::instance().provedores().provedores().size(), 1);
+    idDoPerfil = AppState::instance().provedores().provedores().first().id;
     QPlainTextEdit* entrada = chat->compositor()->entrada();
     ASSERT_TRUE(entrada);
     ativar(janela);

@@ -181,7 +181,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              ProviderProfile p = perfil(u"p1"_s, v);
              p.name = v;
              p.models = {v};
-             estado().provedores = {p};
+             estado().provedores().definirProvedores({p});
              auto* folha = new FolhaDoModelo({}, std::nullopt, std::nullopt, j);
              girar();
              return folha;

@@ -4,6 +4,7 @@
 // conversation's place (project or chat folder), which is locked once it has started.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 
 #include "core/app_state/turno/escuta.h"
 #include "core/base/assincrono.h"
@@ -75,11 +76,11 @@ QCoro::Task<> AppState::openConversation(QString id, std::optional<QString> atua
         assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs);
     }
 
-    if (notificarDepois && conversa && conversaSemMotor(conversa)) {
+    if (notificarDepois && conversa && provedores().conversaSemMotor(conversa)) {
         const QString daCasa = idioma::t(u"IA local desligada — continuando no Lumora."_qs);
         const QString semMotor =
             idioma::t(u"A IA local está desligada. Escolha outro modelo no topo da conversa."_qs);
-        const bool movida = co_await _realocarConversa(*conversa, daCasa, semMotor);
+        const bool movida = co_await provedores().realocarConversa(*conversa, daCasa, semMotor);
         if (movida)
             if (const auto relida = co_await Db::instance().getConversation(id)) conversa = relida;
     }
@@ -113,11 +114,11 @@ QCoro::Task<bool> AppState::abrirConversaPorLink(QString id) {
     std::optional<Conversation> local = co_await Db::instance().getConversation(id);
     if (!local) local = co_await Db::instance().byRemoteId(id);
     if (!local) {
-        const auto perfil = syncProvider();
+        const auto perfil = provedores().syncProvider();
         if (!perfil) co_return false;
         // Deleted on this device: the server is not asked again.
         if (espelho()._idRemotoFoiApagado(id)) co_return false;
-        const QString chave = co_await keyOf(perfil->id);
+        const QString chave = co_await provedores().keyOf(perfil->id);
         if (chave.isEmpty()) co_return false;
         try {
             const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
@@ -145,7 +146,7 @@ QCoro::Task<Conversation> AppState::newConversation(std::optional<QString> proje
                                                     std::optional<ProviderProfile> provedor,
                                                     bool reaproveitarVazia) {
     ++geracaoDaAbertura;
-    const std::optional<ProviderProfile> perfil = provedor ? provedor : activeProvider();
+    const std::optional<ProviderProfile> perfil = provedor ? provedor : provedores().activeProvider();
     Projetos& projetos = Projetos::instance();
     if (projeto) projetos.irPara(*projeto);
     std::optional<Conversation> vazia;
@@ -181,7 +182,8 @@ QCoro::Task<Conversation> AppState::newConversation(std::optional<QString> proje
         c.projeto = lugar;
         c.sincroniza = true;
         c.segundoPlano = false;
-        if (const auto motor = motorDaCasaCorrigido(c.model, app_state::codigoCanonico(c.zu, c.projeto)))
+        if (const auto motor =
+                Provedores::motorDaCasaCorrigido(c.model, app_state::codigoCanonico(c.zu, c.projeto)))
             c.model = *motor;
         conversaAtual = c;
         mensagens.clear();
@@ -208,7 +210,7 @@ QCoro::Task<Conversation> AppState::newConversation(std::optional<QString> proje
     const bool trocaProvedor = perfil && (perfil->id != c.providerId || perfil->model != c.model);
     const bool codigo = app_state::codigoCanonico(zu, lugar);
     const QString modelo = trocaProvedor ? perfil->model : c.model;
-    const auto motor = motorDaCasaCorrigido(modelo, codigo);
+    const auto motor = Provedores::motorDaCasaCorrigido(modelo, codigo);
     if (trocaProvedor || motor || c.projeto != lugar || c.zu != zu || c.codigo != codigo) {
         if (trocaProvedor) {
             c.providerId = perfil->id;

@@ -1,6 +1,7 @@
 // The root of the central state: the instance and its initial values, the test reset, the
-// door services outside it read the account through, the theme, the one mapping from
-// stored failure texts to the sentences screens show, and the freeze watch's figures.
+// doors services outside it read the account and the provider profiles through, the theme,
+// the one mapping from stored failure texts to the sentences screens show, and the freeze
+// watch's figures.
 
 #include "core/app_state/app_state.h"
 #include "sync/zu_sync.h"
@@ -23,6 +24,7 @@
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/fila_prompts/fila_compartilhada.h"
+#include "core/provedores/atualizacao_provedores.h"
 #include "core/registros/uso_do_contexto.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
@@ -59,16 +61,26 @@ bool temPalavra(const QString& texto, const QString& palavra) {
     return false;
 }
 
-// What the services outside the central state read of the signed-in account.
+// A profile's id and address, as the doors below hand them out.
+std::optional<app_state::PerfilDeSync> perfilDeSync(const std::optional<ProviderProfile>& p) {
+    if (!p) return std::nullopt;
+    return app_state::PerfilDeSync{p->id, p->baseUrl};
+}
+
+// What the services outside the central state read of the signed-in account and its providers.
 class ContaDoEstado : public app_state::ContaDeSync {
 public:
     std::optional<app_state::PerfilDeSync> syncProvider() const override {
-        const auto p = AppState::instance().syncProvider();
-        if (!p) return std::nullopt;
-        return app_state::PerfilDeSync{p->id, p->baseUrl};
+        return perfilDeSync(AppState::instance().provedores().syncProvider());
+    }
+    std::optional<app_state::PerfilDeSync> provedorDaCasa() const override {
+        return perfilDeSync(AppState::instance().provedores().provedorDaCasa());
+    }
+    std::optional<app_state::PerfilDeSync> provedorAtivo() const override {
+        return perfilDeSync(AppState::instance().provedores().activeProvider());
     }
     QCoro::Task<QString> keyOf(QString idDoPerfil) override {
-        co_return co_await AppState::instance().keyOf(std::move(idDoPerfil));
+        co_return co_await AppState::instance().provedores().keyOf(std::move(idDoPerfil));
     }
     QString idDaConta() const override {
         const AppState& estado = AppState::instance();
@@ -76,6 +88,37 @@ public:
     }
     QCoro::Task<QString> garantirIdAparelho() override {
         co_return co_await AppState::instance().garantirIdAparelho();
+    }
+};
+
+// What the official clients' updater reads and changes of the provider profiles.
+class PerfisDoEstado : public atualizacao_provedores::PerfisDoAtualizador {
+public:
+    QList<ProviderProfile> provedores() const override {
+        return AppState::instance().provedores().provedores();
+    }
+    void substituirPerfil(const ProviderProfile& perfil) override {
+        AppState::instance().provedores().substituirPerfil(perfil);
+    }
+    QCoro::Task<QStringList> fetchModels(ProviderProfile perfil) override {
+        co_return co_await AppState::instance().provedores().fetchModels(std::move(perfil));
+    }
+    QCoro::Task<> salvarProvedores() override {
+        co_await AppState::instance().provedores().salvarProvedores();
+    }
+    QString rotuloDoModelo(const QString& modelo) const override {
+        return AppState::instance().provedores().rotuloDoModelo(modelo);
+    }
+    QString contaDasConversas() const override { return AppState::instance().contaDasConversas(); }
+    QList<ProviderProfile> perfisGerandoAgora() const override {
+        const AppState& estado = AppState::instance();
+        QList<ProviderProfile> perfis;
+        for (const Conversation& c : estado.conversas) {
+            const auto sessao = estado.sessoes.value(c.id);
+            if (!sessao || !sessao->gerando) continue;
+            if (auto perfil = estado.provedores().provedorDaConversa(c)) perfis << *perfil;
+        }
+        return perfis;
     }
 };
 
@@ -92,6 +135,8 @@ AppState::AppState() {
     _ligarEspelho();
     static ContaDoEstado conta;
     app_state::instalarContaDeSync(&conta);
+    static PerfisDoEstado perfis;
+    atualizacao_provedores::instalarPerfis(&perfis);
 }
 
 void AppState::_criarServicos() {
@@ -192,7 +237,7 @@ void AppState::_valoresIniciaisDoReligador() {
 namespace servicos {
 
 Provedores& provedores() {
-    return AppState::instance().servicoDeProvedores();
+    return AppState::instance().provedores();
 }
 SessaoDaConta& sessaoDaConta() {
     return AppState::instance().sessaoDaConta();
@@ -238,7 +283,6 @@ qint64 AppState::_agoraSeg() {
 void AppState::reiniciarParaTeste() {
     _reiniciarMotorDoTurno();
     _motor->reiniciarParaTeste();
-    _reiniciarProvedores();
     _provedores->reiniciarParaTeste();
     _reiniciarListaDeConversas();
     _lista->reiniciarParaTeste();
@@ -270,12 +314,6 @@ void AppState::_reiniciarRaiz() {
     encerrando = false;
     automacoesPodemRodar = false;
     _trabalhoAtivoParaTeste = -1;
-}
-
-void AppState::_reiniciarProvedores() {
-    chavesDaSessao.clear();
-    provedoresQueSaemDoAr.clear();
-    provedores.clear();
 }
 
 void AppState::_reiniciarSessaoDaConta() {

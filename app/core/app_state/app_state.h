@@ -103,22 +103,7 @@ class AnfitriaoDosTrabalhadores;
 class PlanoDaConversa;
 class AnfitriaoDoPlano;
 
-// ---- Provedores
-
 namespace app_state {
-
-// Outcome of probing a provider's server for an account ("/me").
-enum class ResultadoDaSondagem { disponivel, recusada, indisponivel };
-
-struct FlagsDaConta {
-    bool zuSync = false;
-    bool guestAccess = false;
-};
-
-// The ("zu_sync", "guest_access") pair after a probe. The guest test keeps the owner's
-// letter case.
-FlagsDaConta estadoDaContaAposSondagem(const QString& contaLocal, bool zuSync, bool guestAccess, bool daCasa,
-                                       ResultadoDaSondagem resultado);
 
 // ---- SessaoDaConta
 
@@ -271,7 +256,8 @@ public:
     void _definirTrabalhoAtivoParaTeste(int quantidade) { _trabalhoAtivoParaTeste = quantidade; }
 
     // -- app_state.cpp: the services, one accessor each.
-    Provedores& servicoDeProvedores() { return *_provedores; }
+    Provedores& provedores() { return *_provedores; }
+    const Provedores& provedores() const { return *_provedores; }
     SessaoDaConta& sessaoDaConta() { return *_sessaoDaConta; }
     SincroniaDaConta& sincronia() { return *_sincronia; }
     ListaDeConversas& lista() { return *_lista; }
@@ -343,63 +329,6 @@ private:
     void _valoresIniciais();
     void _valoresIniciaisDaRaiz();
     void _reiniciarRaiz();
-
-public:
-    // ==== Provedores: provider profiles, their keys and models, engine labels.
-
-    // Provider id -> API key kept only in memory (local engine, paired computers).
-    static inline QHash<QString, QString> chavesDaSessao;
-    // Provider ids whose engine can go away while the app runs.
-    static inline QSet<QString> provedoresQueSaemDoAr;
-    QList<ProviderProfile> provedores;
-
-    // -- provedores.cpp: profiles, keys, model lists, capabilities, the reserve engine.
-    // The in-memory session key, else the vault's "apikey_" + id, else "". Never fails.
-    QCoro::Task<QString> keyOf(QString idDoPerfil);
-    // The first profile carrying account sync ("zu_sync").
-    std::optional<ProviderProfile> syncProvider() const;
-    bool configured() const { return !provedores.isEmpty(); }
-    std::optional<ProviderProfile> activeProvider() const;
-    std::optional<ProviderProfile> provedorDaConversa(const std::optional<Conversation>& conversa) const;
-    std::optional<ProviderProfile> provedorDaCasa() const;
-    bool ehDaCasa(const ProviderProfile& perfil) const;
-    QCoro::Task<> setActiveProvider(QString id);
-    QCoro::Task<> saveProvider(ProviderProfile perfil, std::optional<QString> apiKey = std::nullopt);
-    QCoro::Task<> removeProvider(QString id);
-    QCoro::Task<> salvarProvedores();
-    QCoro::Task<QStringList> fetchModels(ProviderProfile perfil);
-    QCoro::Task<> detectarCapacidades(ProviderProfile& perfil, QString chave);
-    QCoro::Task<> revisarCapacidades();
-    std::optional<ProviderProfile> motorDeReserva() const;
-    QCoro::Task<int> realocarConversasDoProvedor(QString avisoDaCasa, QString avisoSemMotor);
-    QCoro::Task<bool> _realocarConversa(Conversation conversa, QString avisoDaCasa, QString avisoSemMotor);
-    bool conversaSemMotor(const std::optional<Conversation>& conversa) const;
-
-    // -- motor.cpp: the house engines and the names of models for people.
-    // The label of a model for people.
-    QString rotuloDoModelo(const QString& modelo,
-                           const std::optional<QString>& presetId = std::nullopt) const;
-    QString _rotuloDoServidor(const QString& modelo, const std::optional<QString>& presetId) const;
-    bool _nomePublicoDoServidor(const QString& modelo, const std::optional<QString>& presetId) const;
-    // The house engine ("Lumora" or "Tesku") a conversation on one of them should use;
-    // none when nothing must change.
-    static std::optional<QString> motorDaCasaCorrigido(const QString& modelo, bool modoCodigo);
-    // The models a picker shows: with the filter on, "Tesku" only in code mode and
-    // "Lumora" only outside it.
-    static QStringList motoresDoModo(const QStringList& modelos, bool filtrar, bool modoCodigo);
-    // The active provider belongs to the house: its usage is managed by the account.
-    bool usoGerenciadoPeloLumora() const;
-    // (hint, status) from the profile's model information; none without a status.
-    static std::optional<std::pair<QString, QString>> statusDoModelo(const ProviderProfile& perfil,
-                                                                     const QString& modelo);
-
-private:
-    // -- provedores.cpp: profiles, keys, model lists, capabilities, the reserve engine.
-    QCoro::Task<app_state::ResultadoDaSondagem> _sondarConta(QString baseUrl, QString chave);
-    ProviderProfile* _perfilPorId(const QString& id);
-
-    // -- app_state.cpp: the test reset of this block.
-    void _reiniciarProvedores();
 
 public:
     // ==== SessaoDaConta: account, local owner, device, events, usage, house services.

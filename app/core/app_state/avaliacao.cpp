@@ -3,6 +3,7 @@
 // The send is best effort: the stored rating never depends on it.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/turno/avaliacao_resposta.h"
@@ -83,9 +84,9 @@ QCoro::Task<> AppState::_sincronizarAvaliacaoResposta(Message mensagem, QString 
                                                       QString motivo, QString motivoAnterior) {
     try {
         if (!contaConectada()) co_return;
-        const std::optional<ProviderProfile> sync = syncProvider();
+        const std::optional<ProviderProfile> sync = provedores().syncProvider();
         if (!sync) co_return;
-        const QString chave = co_await keyOf(sync->id);
+        const QString chave = co_await provedores().keyOf(sync->id);
         if (chave.isEmpty()) co_return;
 
         std::optional<Conversation> conversa;
@@ -95,7 +96,7 @@ QCoro::Task<> AppState::_sincronizarAvaliacaoResposta(Message mensagem, QString 
             conversa = co_await Db::instance().getConversation(mensagem.conversationId);
         std::optional<ProviderProfile> perfil;
         if (conversa)
-            for (const ProviderProfile& p : provedores)
+            for (const ProviderProfile& p : provedores().provedores())
                 if (p.id == conversa->providerId) {
                     perfil = p;
                     break;

@@ -4,6 +4,7 @@
 // and what happened to them is kept for the model's instructions.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/avisos/aviso_conversa.h"
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
@@ -72,11 +73,11 @@ QCoro::Task<> AppState::_lembrarAvisoMcp(QString conversaId, std::optional<Aviso
 }
 
 QCoro::Task<> AppState::_registrarFalaNoAvisoMcp(Conversation conversa, QString texto, QString mensagemId) {
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     if (!perfil || texto.trimmed().isEmpty() || conversa.remoteId.value_or(QString()).trimmed().isEmpty())
         co_return;
     try {
-        const QString chave = co_await keyOf(perfil->id);
+        const QString chave = co_await provedores().keyOf(perfil->id);
         auto cliente = std::make_shared<ZeViru>(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         const auto resposta = co_await espera_com_prazo::comPrazo(
             encaminhar(cliente, app_state::identidadeDoEspelho(conversa), texto,
@@ -111,14 +112,14 @@ QCoro::Task<bool> AppState::_entregarAoAgenteDaVps(Conversation conversa, QStrin
     }
     if (temParteDePlano(anexos) || !app_state::avisoPodeIrAoAgenteDaVps(conversa, !anexos.isEmpty(), texto))
         co_return false;
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     if (!perfil || !perfil->zuSync) co_return false;
 
     const FalaNoAviso fala = aviso_conversa::classificarFalaNoAviso(texto);
     const bool pedeAcao = fala == FalaNoAviso::acao;
     QString chave;
     try {
-        chave = co_await keyOf(perfil->id);
+        chave = co_await provedores().keyOf(perfil->id);
     } catch (...) {
         co_return false;
     }

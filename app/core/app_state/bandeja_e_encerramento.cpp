@@ -2,6 +2,7 @@
 // the preferences, the working-conversation count and the tray lines.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/base/depuracao.h"
@@ -30,14 +31,12 @@ void AppState::recarregar() {
     try {
         const QList<ProviderProfile> lidos = s.loadProviders();
         QStringList antes, depois;
-        for (const auto& p : std::as_const(provedores))
+        for (const auto& p : std::as_const(provedores().provedores()))
             antes << p.id;
         for (const auto& p : lidos)
             depois << p.id;
-        if (antes != depois) {
-            provedores = lidos;
-            mudouAlgo = true;
-        }
+        // The providers' service notifies on its own.
+        if (antes != depois) provedores().definirProvedores(lidos);
     } catch (...) {
         depuracao::escrever(QStringLiteral("[estado] provedores ilegíveis ao recarregar: ") +
                             depuracao::textoDoErro(std::current_exception()));

@@ -2,6 +2,7 @@
 // and held back by its own refusal brake, and the usage counters reported to the account.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 
 #include "core/avisos/bandeja.h"
 #include "core/base/depuracao.h"
@@ -40,8 +41,8 @@ QCoro::Task<> AppState::atualizarBandeja(bool forcar) {
     ultimaConsultaDoUso = agora;
 
     const std::optional<ZuAccount> contaNoInicio = conta;
-    auto portador = syncProvider();
-    if (!portador) portador = provedorDaCasa();
+    auto portador = provedores().syncProvider();
+    if (!portador) portador = provedores().provedorDaCasa();
     const bool zuSync = portador && portador->zuSync;
     const bool guestAccess = portador && portador->guestAccess;
     const bool principal = !janela_secundaria::janelaSecundaria();
@@ -74,7 +75,7 @@ QCoro::Task<> AppState::atualizarBandeja(bool forcar) {
         co_return;
     }
     try {
-        const QString chave = co_await keyOf(perfil.id);
+        const QString chave = co_await provedores().keyOf(perfil.id);
         const ZeViru cliente(perfil.baseUrl, chave, ZeViru::limitePadraoMs);
         const Json resposta = co_await cliente.uso();
         freioDoUso.registrar(identidade, relogio::agoraMs());
@@ -86,8 +87,8 @@ QCoro::Task<> AppState::atualizarBandeja(bool forcar) {
         const qint64 limite = numero(hoje, "limite_tokens");
 
         // A sign-out, another account or another carrier meanwhile drops the answer.
-        auto agoraPortador = syncProvider();
-        if (!agoraPortador) agoraPortador = provedorDaCasa();
+        auto agoraPortador = provedores().syncProvider();
+        if (!agoraPortador) agoraPortador = provedores().provedorDaCasa();
         const QString idAntes = contaNoInicio ? contaNoInicio->id : QString();
         const QString idAgora = conta ? conta->id : QString();
         if (contaNoInicio.has_value() != conta.has_value() || idAntes != idAgora || !agoraPortador ||
@@ -111,9 +112,9 @@ QCoro::Task<> AppState::atualizarBandeja(bool forcar) {
 
 QCoro::Task<> AppState::contarUsoDaIaLocal(qint64 entrada, qint64 saida) {
     try {
-        const auto perfil = syncProvider();
+        const auto perfil = provedores().syncProvider();
         if (!perfil || !conta || !Store::instance().contarUsoIaLocal()) co_return;
-        const QString chave = co_await keyOf(perfil->id);
+        const QString chave = co_await provedores().keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         co_await cliente.registrarUsoIaLocal(entrada, saida);
     } catch (...) {
@@ -125,9 +126,9 @@ QCoro::Task<> AppState::contarUsoDaIaLocal(qint64 entrada, qint64 saida) {
 
 QCoro::Task<> AppState::contarUsoDeRecurso() {
     try {
-        const auto perfil = syncProvider();
+        const auto perfil = provedores().syncProvider();
         if (!perfil) co_return;
-        const QString chave = co_await keyOf(perfil->id);
+        const QString chave = co_await provedores().keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         co_await cliente.registrarUsoDeRecurso(QStringLiteral("comando_salvo"));
     } catch (...) {

@@ -3,6 +3,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/importacao.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -87,18 +88,20 @@ QCoro::Task<> AppState::boot() {
     _ligarEspelhosDeMcpEAutomacoes();
 
     _themeMode = s.themeMode();
-    provedores = s.loadProviders();
+    provedores().definirProvedores(s.loadProviders());
 
-    conta = app_state::contaDoRetratoLocal(s.contaLocal(), s.retratoConta(), syncProvider().has_value());
+    conta = app_state::contaDoRetratoLocal(s.contaLocal(), s.retratoConta(),
+                                           provedores().syncProvider().has_value());
     avatarDaConta = _lerAvatar(conta ? conta->avatar_url : QString());
-    carregandoConta = syncProvider().has_value() && !conta;
+    carregandoConta = provedores().syncProvider().has_value() && !conta;
 
-    if (auto casa = provedorDaCasa()) {
+    if (auto casa = provedores().provedorDaCasa()) {
         const Preset* preset = presets::presetById(QStringLiteral("lumora"));
         const QString nome = preset ? preset->name : QStringLiteral("Lumora (Talvex)");
         if (casa->name != nome) {
-            if (ProviderProfile* p = _perfilPorId(casa->id)) p->name = nome;
-            const bool ok = co_await s.saveProviders(provedores);
+            casa->name = nome;
+            provedores().substituirPerfil(*casa);
+            const bool ok = co_await s.saveProviders(provedores().provedores());
             if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar os provedores.")));
         }
     }
@@ -140,7 +143,7 @@ QCoro::Task<> AppState::boot() {
     auto revisarEContinuar = [](AppState* estado) -> QCoro::Task<> {
         std::exception_ptr falha;
         try {
-            co_await estado->revisarCapacidades();
+            co_await estado->provedores().revisarCapacidades();
             co_await estado->_continuarContaDoBoot();
         } catch (...) {
             falha = std::current_exception();
@@ -157,15 +160,15 @@ QCoro::Task<> AppState::boot() {
 }
 
 QCoro::Task<> AppState::_continuarContaDoBoot() {
-    if (const auto ativo = activeProvider(); ativo && ehDaCasa(*ativo)) {
+    if (const auto ativo = provedores().activeProvider(); ativo && provedores().ehDaCasa(*ativo)) {
         try {
-            co_await fetchModels(*ativo);
+            co_await provedores().fetchModels(*ativo);
         } catch (...) {
             depuracao::escrever(QStringLiteral("[modelos] nao atualizei o contexto no boot: ") +
                                 depuracao::textoDoErro(std::current_exception()));
         }
     }
-    if (!syncProvider()) {
+    if (!provedores().syncProvider()) {
         if (carregandoConta) {
             carregandoConta = false;
             notificar();

@@ -3,6 +3,7 @@
 // link, and a shared room's settings applied to the local conversation.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/resumos_automaticos.h"
 
 #include "core/base/depuracao.h"
@@ -58,7 +59,7 @@ QCoro::Task<> AppState::renameConversation(QString id, QString nome) {
     lida->updatedAt = app_state::nowMs();
     co_await Db::instance().upsertConversation(*lida);
     const QString remoto = lida->remoteId.value_or(QString());
-    if (aindaValida(*this, v) && !remoto.isEmpty() && syncProvider() &&
+    if (aindaValida(*this, v) && !remoto.isEmpty() && provedores().syncProvider() &&
         !espelho().remotaAusenteNoServidor(remoto)) {
         // The mirror's write checks the account after every wait and keeps the revision.
         co_await espelho().renomearNoServidor(*lida);
@@ -76,7 +77,7 @@ QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QStr
     const std::optional<Conversation> conversa = co_await Db::instance().getConversation(id);
 
     if (noServidor && conversa) {
-        const auto perfil = syncProvider();
+        const auto perfil = provedores().syncProvider();
         if (!perfil) {
             erroDeSincronia = idioma::t(
                 u"Não apaguei: conecte a conta para confirmar a exclusão em todos os aparelhos."_qs);
@@ -85,7 +86,7 @@ QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QStr
         }
         std::optional<QString> erro;
         try {
-            const QString chave = co_await keyOf(perfil->id);
+            const QString chave = co_await provedores().keyOf(perfil->id);
             const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
             QString idRemoto = conversa->remoteId.value_or(QString());
             const bool proprio = !idRemoto.isEmpty();
@@ -178,11 +179,11 @@ QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QStr
 
 QCoro::Task<Json> AppState::compartilharConversa() {
     if (!conversaAtual) throw ErroDeEstado(idioma::t(u"Abra uma conversa primeiro."_qs));
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     if (!perfil) throw ErroDeEstado(idioma::t(u"Entre na sua conta para compartilhar uma conversa."_qs));
     const QString id = conversaAtual->id;
     QString idRemoto = conversaAtual->remoteId.value_or(QString());
-    const QString chave = co_await keyOf(perfil->id);
+    const QString chave = co_await provedores().keyOf(perfil->id);
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
     if (idRemoto.isEmpty()) {
         const std::optional<QString> vinculado = co_await cliente.vinculo(id);
@@ -194,11 +195,11 @@ QCoro::Task<Json> AppState::compartilharConversa() {
 }
 
 QCoro::Task<> AppState::descompartilharConversa() {
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     if (!conversaAtual || !perfil) co_return;
     const QString idRemoto = conversaAtual->remoteId.value_or(QString());
     if (idRemoto.isEmpty()) co_return;
-    const QString chave = co_await keyOf(perfil->id);
+    const QString chave = co_await provedores().keyOf(perfil->id);
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
     co_await cliente.descompartilhar(idRemoto);
 }
@@ -213,7 +214,7 @@ QCoro::Task<> AppState::ajustarConversaCompartilhada(QString id, std::optional<Q
     if (!c || !aindaValida(*this, v) || deOutroDono(*c, v.dono)) co_return;
 
     bool mudou = false;
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     if (modelo && !modelo->trimmed().isEmpty() && perfil &&
         !(c->providerId == perfil->id && c->model == modelo->trimmed())) {
         c->providerId = perfil->id;

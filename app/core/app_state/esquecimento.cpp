@@ -1,6 +1,7 @@
 #include "core/app_state/esquecimento.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/depuracao.h"
 #include "data/db.h"
 #include "sync/zu_sync.h"
@@ -19,9 +20,9 @@ bool temIdRemoto(const Memoria& m) {
 // A client of the sync provider's account; none without a provider.
 QCoro::Task<std::optional<ZeViru>> clienteDaConta() {
     AppState& e = AppState::instance();
-    const std::optional<ProviderProfile> perfil = e.syncProvider();
+    const std::optional<ProviderProfile> perfil = e.provedores().syncProvider();
     if (!perfil) co_return std::nullopt;
-    const QString chave = co_await e.keyOf(perfil->id);
+    const QString chave = co_await e.provedores().keyOf(perfil->id);
     co_return ZeViru(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
 }
 
@@ -51,7 +52,7 @@ QCoro::Task<> esquecerTudo() {
         depuracao::escrever(QStringLiteral("[memorias] sem cliente: ") +
                             depuracao::textoDoErro(std::current_exception()));
     }
-    const bool comProvedor = e.syncProvider().has_value();
+    const bool comProvedor = e.provedores().syncProvider().has_value();
     for (Memoria m : memorias) {
         bool falhou = false;
         try {

@@ -1,6 +1,7 @@
 #include "core/app_state/importacao.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/depuracao.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -54,7 +55,7 @@ QCoro::Task<bool> importarConversa(AppState& estado, ConversaDeFora conversa) {
     const std::optional<QString> anterior = co_await idDaImportacaoExistente(estado, conversa);
     QString id = anterior ? *anterior : Importador::idLocal(conversa, dono.conta);
     if (dono.mudou(estado)) co_return false;
-    const std::optional<ProviderProfile> provedor = estado.activeProvider();
+    const std::optional<ProviderProfile> provedor = estado.provedores().activeProvider();
     std::optional<Conversation> guardada = co_await Db::instance().getConversation(id);
     if (dono.mudou(estado)) co_return false;
     // The id is another account's: a conversation of our own beside it.

@@ -4,6 +4,7 @@
 // adopted for this device.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -67,7 +68,7 @@ void AppState::_ligarEspelhosDeMcpEAutomacoes() {
 
 QCoro::Task<> AppState::sincronizarMcps() {
     if (sincronizandoMcps) co_return;
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     if (!perfil || !conta || conta->id.isEmpty()) co_return;
     const QString idDaConta = conta->id;
     sincronizandoMcps = true;
@@ -83,7 +84,7 @@ QCoro::Task<> AppState::sincronizarMcps() {
             co_await mcp.substituirRemotosDaConta({}, false);
             co_await store.setFilaSyncMcp({});
         }
-        const ZeViru cliente(perfil->baseUrl, co_await keyOf(perfil->id), kLimiteMs);
+        const ZeViru cliente(perfil->baseUrl, co_await provedores().keyOf(perfil->id), kLimiteMs);
         Json ultima = co_await cliente.mcps();
 
         if (dona.isEmpty()) {
@@ -159,13 +160,13 @@ QCoro::Task<> AppState::sincronizarMcps() {
 
 QCoro::Task<> AppState::sincronizarAutomacoesConta() {
     if (sincronizandoAutomacoes) co_return;
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     const QString idAparelho = Store::instance().idAparelho();
     if (!perfil || !conta || idAparelho.isEmpty()) co_return;
     sincronizandoAutomacoes = true;
     try {
         Automacoes& automacoes = Automacoes::instance();
-        const ZeViru cliente(perfil->baseUrl, co_await keyOf(perfil->id), kLimiteMs);
+        const ZeViru cliente(perfil->baseUrl, co_await provedores().keyOf(perfil->id), kLimiteMs);
         const Json resposta =
             co_await cliente.sincronizarAutomacoes(idAparelho, automacoes.paraSincronia(idAparelho));
         const Json* dados = json::campo(resposta, "data");

@@ -5,6 +5,7 @@
 // page shows.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 
 #include "core/base/depuracao.h"
 #include "core/rede/transport_erro.h"
@@ -81,7 +82,7 @@ int& contagemDaUltimaSincronia() {
 } // namespace
 
 QCoro::Task<int> AppState::sincronizarMemorias() {
-    if (!syncProvider()) co_return 0;
+    if (!provedores().syncProvider()) co_return 0;
     // Runs never overlap: one that starts while another runs waits for it and runs once
     // more, so the same memory is never created twice on the server.
     const SincroniaCoalescida::Trabalho trabalho = [this]() -> QCoro::Task<> {
@@ -95,14 +96,14 @@ QCoro::Task<int> AppState::_sincronizarMemoriasUmaVez() {
     int mudadas = 0;
     erroDasMemorias.clear();
     const QString dono = contaDasConversas();
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     // Signed out since the request: nothing is sent.
     if (!perfil) {
         co_await contarMemorias();
         co_return 0;
     }
     try {
-        const QString chave = co_await keyOf(perfil->id);
+        const QString chave = co_await provedores().keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         const ZeViru::MemoriasDaConta doServidor = co_await cliente.memoriasDaConta();
         QHash<QString, ZuMemory> porId;

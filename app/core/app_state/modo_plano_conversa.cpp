@@ -3,6 +3,7 @@
 #include "core/app_state/modo_plano_conversa.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/espelho/espelho.h"
@@ -40,7 +41,8 @@ QCoro::Task<> app_state::definirModoPlano(AppState& e, QString conversaId, bool 
         throw ErroDeEstado(idioma::t(
             QStringLiteral("Modo Plano está disponível em conversas individuais com ferramentas locais.")));
     e._conferirContaDoPlano(*conversa);
-    if (const auto perfil = e.provedorDaConversa(conversa); perfil && perfil->usaContaOficial()) {
+    if (const auto perfil = e.provedores().provedorDaConversa(conversa);
+        perfil && perfil->usaContaOficial()) {
         const bool remoto = e.contextoMcpDe(conversa) == ContextoMcp::projetoRemoto;
         if (!runtime_oficial::runtimeOficialSuportaPlano(perfil->runtimeId, remoto))
             throw ErroDeEstado(runtime_oficial::mensagemRuntimePlanoIndisponivel(perfil->runtimeId));
@@ -120,17 +122,17 @@ QCoro::Task<> app_state::conferirDonoDoPlano(AppState& e, QString conversaId) {
 
 QCoro::Task<app_state::ClienteDoPlano> app_state::clienteDoPlano(AppState& e, QString conversaId) {
     const QString dono = e.contaDasConversas();
-    const std::optional<ProviderProfile> perfil = e.syncProvider();
+    const std::optional<ProviderProfile> perfil = e.provedores().syncProvider();
     std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
     if (!perfil || !conversa || !conversa->sincroniza || !doDono(*conversa, dono) || !e.conta)
         recusar(naoSincroniza());
     const QString contaId = e.conta->id;
-    const QString chave = co_await e.keyOf(perfil->id);
+    const QString chave = co_await e.provedores().keyOf(perfil->id);
 
     AppState* estado = &e;
     const auto conferir = [estado, conversaId, dono, perfil, contaId]() -> QCoro::Task<Conversation> {
         const std::optional<Conversation> c = co_await Db::instance().getConversation(conversaId);
-        const std::optional<ProviderProfile> agora = estado->syncProvider();
+        const std::optional<ProviderProfile> agora = estado->provedores().syncProvider();
         if (estado->contaDasConversas() != dono || !agora || agora->id != perfil->id ||
             agora->baseUrl != perfil->baseUrl || !estado->conta || estado->conta->id != contaId || !c ||
             !c->sincroniza || !doDono(*c, dono))
@@ -142,7 +144,7 @@ QCoro::Task<app_state::ClienteDoPlano> app_state::clienteDoPlano(AppState& e, QS
 
     QString remoto;
     const QString guardado = conversa->remoteId.value_or(QString()).trimmed();
-    const std::optional<ProviderProfile> daConversa = e.provedorDaConversa(conversa);
+    const std::optional<ProviderProfile> daConversa = e.provedores().provedorDaConversa(conversa);
     if (daConversa && daConversa->zuSync) {
         if (!guardado.isEmpty()) {
             remoto = guardado;
@@ -207,7 +209,7 @@ QCoro::Task<app_state::ClienteDoPlano> app_state::clienteDoPlano(AppState& e, QS
 
 QCoro::Task<> app_state::revalidarSincroniaDoPlano(AppState& e, ClienteDoPlano r) {
     const std::optional<Conversation> c = co_await Db::instance().getConversation(r.conversa.id);
-    const std::optional<ProviderProfile> perfil = e.syncProvider();
+    const std::optional<ProviderProfile> perfil = e.provedores().syncProvider();
     if (e.contaDasConversas() != r.conta || !e.conta || e.conta->id != r.contaId || !perfil ||
         perfil->id != r.provedorId || perfil->baseUrl != r.cliente.baseUrl() || !c || !c->sincroniza ||
         !doDono(*c, r.conta) || c->remoteId.value_or(QString()) != r.conversa.remoteId.value_or(QString()))
@@ -397,7 +399,7 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
     conferirFila();
     mensagens = co_await Db::instance().listMessages(conversaId);
     conferirFila();
-    const std::optional<ProviderProfile> perfil = e.syncProvider();
+    const std::optional<ProviderProfile> perfil = e.provedores().syncProvider();
     if (e.contaDasConversas() != dono || dono != r.conta || !e.conta || !perfil ||
         perfil->baseUrl != r.cliente.baseUrl())
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));

@@ -4,6 +4,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/pesquisa_internet.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/conversas/modo_codigo.h"
 #include "core/registros/ids.h"
@@ -79,14 +80,14 @@ bool AppState::modoCodigoDe(const std::optional<Conversation>& conversa, const Z
 
 QCoro::Task<> AppState::_acertarMotorDe(Conversation& conversa, std::optional<bool> modoCodigo) {
     const bool codigo = modoCodigo ? *modoCodigo : modoCodigoDe(conversa);
-    const auto motor = motorDaCasaCorrigido(conversa.model, codigo);
+    const auto motor = Provedores::motorDaCasaCorrigido(conversa.model, codigo);
     if (!motor) co_return;
     // The caller's copy changes before the first wait, so a turn that starts this
     // without waiting already asks the right engine; the reference is not used after.
     conversa.model = *motor;
     QString provedor = conversa.providerId;
     if (provedor.isEmpty()) {
-        const auto ativo = activeProvider();
+        const auto ativo = provedores().activeProvider();
         provedor = ativo ? ativo->id : QString();
     }
     const QString id = conversa.id;

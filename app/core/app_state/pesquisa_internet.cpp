@@ -5,6 +5,7 @@
 #include "core/app_state/pesquisa_internet.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/registros/ids.h"
@@ -110,10 +111,10 @@ bool AppState::pesquisaLigadaEm(const std::optional<Conversation>& conversa) con
 
 bool AppState::pesquisaDisponivelEm(const std::optional<Conversation>& conversa) const {
     const auto& c = conversa ? conversa : conversaAtual;
-    const auto perfil = provedorDaConversa(c);
+    const auto perfil = provedores().provedorDaConversa(c);
     if (perfil && perfil->supportsWeb) return true;
     const bool servidorProprio = Store::instance().activeSearchServerId().has_value();
-    if (!servidorProprio && (!syncProvider() || !conta)) return false;
+    if (!servidorProprio && (!provedores().syncProvider() || !conta)) return false;
     return true;
 }
 
@@ -122,7 +123,7 @@ std::optional<ResultadoEnvio> AppState::_bloqueioDePesquisa(const Conversation& 
     if (!app_state::pedidoPedePesquisaInternet(texto) || conversa.zu) return std::nullopt;
     // An active MCP server excludes research: the prompt goes on unblocked.
     if (!webPermitidaEm(conversa)) return std::nullopt;
-    const auto perfil = provedorDaConversa(conversa);
+    const auto perfil = provedores().provedorDaConversa(conversa);
     const QString linha = u"[internet] pedido_externo conversa="_qs + conversa.id;
     if (perfil && pesquisaDisponivelEm(conversa)) {
         if (pesquisaLigadaEm(conversa)) {

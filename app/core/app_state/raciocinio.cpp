@@ -4,6 +4,7 @@
 // to its default without being rewritten.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "llm/raciocinio_provedor.h"
 
 namespace {
@@ -17,7 +18,7 @@ struct MotorDoRaciocinio {
 
 MotorDoRaciocinio motorDe(const AppState& estado, const std::optional<Conversation>& conversa) {
     MotorDoRaciocinio m;
-    m.perfil = estado.provedorDaConversa(conversa);
+    m.perfil = estado.provedores().provedorDaConversa(conversa);
     if (!m.perfil) return m;
     m.modelo = conversa && !conversa->model.isEmpty() ? conversa->model : m.perfil->model;
     return m;
@@ -53,7 +54,7 @@ QStringList AppState::thinkingLevelsDe(const std::optional<Conversation>& conver
             if (!lista.isEmpty()) return lista;
         }
     }
-    if (m.perfil && ehDaCasa(*m.perfil))
+    if (m.perfil && provedores().ehDaCasa(*m.perfil))
         return {QStringLiteral("off"), QStringLiteral("low"), QStringLiteral("medium"),
                 QStringLiteral("xhigh")};
     return {QStringLiteral("auto"), QStringLiteral("off"),   QStringLiteral("low"), QStringLiteral("medium"),

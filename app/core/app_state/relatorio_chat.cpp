@@ -3,6 +3,7 @@
 // account server when the conversation syncs.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/erros.h"
 #include "core/espelho/espelho.h"
 #include "core/mcp/mcp_relatorio_chat.h"
@@ -91,7 +92,7 @@ QCoro::Task<bool> AppState::_relatorioPeloChat(Conversation conversa, QString te
     conferirConta(captura, geracao);
     Q_EMIT mudou();
 
-    if (conversa.sincroniza && syncProvider() && conta) {
+    if (conversa.sincroniza && provedores().syncProvider() && conta) {
         guardadas.append(respostaDoRelatorio);
         _acompanharFinalizacaoPosResposta([this, conversa, guardadas, captura, geracao] {
             return _espelharRelatorioNoChat(conversa, guardadas, captura, geracao);
@@ -103,9 +104,9 @@ QCoro::Task<bool> AppState::_relatorioPeloChat(Conversation conversa, QString te
 QCoro::Task<> AppState::_espelharRelatorioNoChat(Conversation conversa, QList<Message> mensagens,
                                                  ContextoDaContaApi::Captura captura, qint64 geracao) {
     try {
-        const auto perfil = syncProvider();
+        const auto perfil = provedores().syncProvider();
         if (!perfil) throw ErroDeEstado(QStringLiteral("sem provedor de sincronia"));
-        const QString chave = co_await keyOf(perfil->id);
+        const QString chave = co_await provedores().keyOf(perfil->id);
         conferirConta(captura, geracao);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
 

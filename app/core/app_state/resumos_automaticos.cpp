@@ -1,6 +1,7 @@
 #include "core/app_state/resumos_automaticos.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/depuracao.h"
 #include "core/base/sincronia_coalescida.h"
 #include "data/db.h"
@@ -45,14 +46,15 @@ QCoro::Task<> resumir(AppState* estado, QString id, std::weak_ptr<SincroniaCoale
     estado->notificar();
     try {
         const auto conversa = co_await Db::instance().getConversation(id);
-        const auto perfil =
-            conversa && !conversa->segundoPlano ? estado->provedorDaConversa(conversa) : std::nullopt;
+        const auto perfil = conversa && !conversa->segundoPlano
+                                ? estado->provedores().provedorDaConversa(conversa)
+                                : std::nullopt;
         if (perfil) {
             QList<Message> mensagens;
             for (const Message& m : co_await Db::instance().listMessages(id))
                 if (m.conversationId == id && conta(m)) mensagens << m;
             if (mensagens.size() >= 2) {
-                const QString chave = co_await estado->keyOf(perfil->id);
+                const QString chave = co_await estado->provedores().keyOf(perfil->id);
                 const QString modelo = conversa->model.isEmpty() ? perfil->model : conversa->model;
                 auto pedido =
                     TituloAutomatico::emTopicos(Cerebro::instance(), chave, mensagens, modelo, *perfil);

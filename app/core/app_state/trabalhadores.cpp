@@ -5,6 +5,7 @@
 // background worker runs in.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -75,7 +76,7 @@ QCoro::Task<Conversation> conversaQueDelegou(AppState* estado, QString id) {
 QCoro::Task<FotografiaDelegacao> AppState::_fotografarDelegacao(QString conversaId) {
     const Conversation conversa = co_await conversaQueDelegou(this, conversaId);
     std::optional<ProviderProfile> provedor;
-    for (const ProviderProfile& p : std::as_const(provedores))
+    for (const ProviderProfile& p : std::as_const(provedores().provedores()))
         if (p.id == conversa.providerId) provedor = p;
     const QString modelo = (!conversa.model.isEmpty() ? conversa.model
                             : provedor                ? provedor->model
@@ -113,7 +114,7 @@ QCoro::Task<> AppState::_executarTrabalhador(Tarefa tarefa, Zona zona) {
     const std::optional<PerfilAgenteSnapshot>& perfil = tarefa.perfilAgente;
     if (perfil && perfil->modoModelo == ModeloPerfilAgente::fixo) {
         const bool configurado =
-            std::any_of(provedores.cbegin(), provedores.cend(),
+            std::any_of(provedores().provedores().cbegin(), provedores().provedores().cend(),
                         [&](const ProviderProfile& p) { return p.id == perfil->provedorId; });
         if (!configurado)
             throw ErroDeEstado(u"O provedor fixado no perfil \""_qs + perfil->nome +

@@ -1,6 +1,7 @@
 #include "core/app_state/videos_gerados.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
 #include "core/video/video_gerado.h"
@@ -85,7 +86,8 @@ QCoro::Task<> atualizarVideoGerado(AppState& estado, Message mensagem, ContentPa
     }
     if (copia) {
         const auto conversa = co_await Db::instance().getConversation(mensagem.conversationId);
-        const bool naConta = conversa && conversa->sincroniza && estado.syncProvider().has_value();
+        const bool naConta =
+            conversa && conversa->sincroniza && estado.provedores().syncProvider().has_value();
         bool jaTem = false;
         for (const ContentPart& p : mensagem.parts)
             if (p.type() == u"doc" && p.nome() == copia->nome()) jaTem = true;

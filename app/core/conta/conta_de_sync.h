@@ -1,9 +1,10 @@
 #pragma once
 
 // What the central state object tells the services outside it about the signed-in
-// account: the provider profile that carries account sync, the key of a profile, the
-// account's id and this device's id. The central state object installs itself here at
-// boot; until then, and after it leaves, nobody is signed in.
+// account and the providers that reach its servers: the provider profile that carries
+// account sync, the house profile, the active one, the key of a profile, the account's id
+// and this device's id. The central state object installs itself here at boot; until
+// then, and after it leaves, nobody is signed in and no provider is configured.
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -11,7 +12,7 @@
 
 namespace app_state {
 
-// The parts of the account-sync provider profile that build an account client.
+// The parts of a provider profile that build a client of its server.
 struct PerfilDeSync {
     QString id;
     QString baseUrl;
@@ -23,6 +24,10 @@ public:
     // The first provider profile marked as the carrier of account sync, or none when
     // no account is signed in.
     virtual std::optional<PerfilDeSync> syncProvider() const = 0;
+    // The house provider profile (preset "lumora"); none when not configured.
+    virtual std::optional<PerfilDeSync> provedorDaCasa() const { return std::nullopt; }
+    // The open conversation's profile, else the chosen one, else the first; none without profiles.
+    virtual std::optional<PerfilDeSync> provedorAtivo() const { return std::nullopt; }
     // The in-memory session key, else the stored key, else the empty text.
     virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
     // The signed-in account's id; "" when none.

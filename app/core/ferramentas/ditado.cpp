@@ -1,8 +1,8 @@
 #include "core/ferramentas/ditado.h"
 
-#include "core/app_state/app_state.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/conta/conta_de_sync.h"
 #include "core/rede/transport_http.h"
 #include "core/texto/texto_traduzivel.h"
 #include "plataforma/gravador_de_audio.h"
@@ -19,10 +19,17 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The profile that transcribes: the account's, else the active provider.
-std::optional<ProviderProfile> perfilQueTranscreve() {
-    const AppState& e = AppState::instance();
-    if (auto sync = e.syncProvider()) return sync;
-    return e.activeProvider();
+std::optional<app_state::PerfilDeSync> perfilQueTranscreve() {
+    const app_state::ContaDeSync* conta = app_state::contaDeSync();
+    if (!conta) return std::nullopt;
+    if (auto sync = conta->syncProvider()) return sync;
+    return conta->provedorAtivo();
+}
+
+QCoro::Task<QString> chaveDe(QString idDoPerfil) {
+    app_state::ContaDeSync* conta = app_state::contaDeSync();
+    if (!conta) co_return QString();
+    co_return co_await conta->keyOf(std::move(idDoPerfil));
 }
 
 void apagar(const QString& caminho) {
@@ -107,10 +114,10 @@ void Ditado::definirParcial(const QString& texto) {
 }
 
 QCoro::Task<> Ditado::conferirServidor() {
-    const std::optional<ProviderProfile> perfil = perfilQueTranscreve();
+    const std::optional<app_state::PerfilDeSync> perfil = perfilQueTranscreve();
     if (!perfil) co_return;
     try {
-        auto lendo = AppState::instance().keyOf(perfil->id);
+        auto lendo = chaveDe(perfil->id);
         const QString chave = co_await std::move(lendo);
         transport::PedidoHttp pedido(ditado::enderecoDaSaude(perfil->baseUrl));
         pedido.definirCabecalho("authorization", "Bearer " + chave.toUtf8());
@@ -169,7 +176,7 @@ QString caminhoDaGravacao(qint64 agoraUs) {
 }
 
 QCoro::Task<QString> transcrever(QString caminho) {
-    const std::optional<ProviderProfile> perfil = perfilQueTranscreve();
+    const std::optional<app_state::PerfilDeSync> perfil = perfilQueTranscreve();
     if (!perfil)
         throw ErroDoDitado(QStringLiteral(TEXTO_TRADUZIVEL("Sem provedor configurado para transcrever.")));
     const QString falhou = QStringLiteral(TEXTO_TRADUZIVEL("Não consegui transcrever agora."));
@@ -177,7 +184,7 @@ QCoro::Task<QString> transcrever(QString caminho) {
         QFile arquivo(caminho);
         if (!arquivo.open(QIODevice::ReadOnly)) throw std::runtime_error("recording unreadable");
         const QByteArray audio = arquivo.readAll();
-        auto lendo = AppState::instance().keyOf(perfil->id);
+        auto lendo = chaveDe(perfil->id);
         const QString chave = co_await std::move(lendo);
 
         const QByteArray fronteira = "lumora-ditado-" + QByteArray::number(relogio::agoraUs());

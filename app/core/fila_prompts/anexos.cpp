@@ -131,14 +131,14 @@ QCoro::Task<std::optional<ContentPart>> _prepararDocumento(AppState& estado, Arq
     }
     Documentos::Leitura lida = *leitura;
     bool noServidor = false;
-    if (!lida.ok() && ExtratorRemoto::disponivel(estado) && ExtratorRemoto::valeATentativa(nome, tamanho)) {
+    if (!lida.ok() && ExtratorRemoto::disponivel() && ExtratorRemoto::valeATentativa(nome, tamanho)) {
         if (etapa) etapa(idioma::t(u"lendo no servidor..."_s));
         auto lerCopia = [destino] {
             QFile f(destino);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
         const QByteArray bytes = co_await QtConcurrent::run(lerCopia);
-        const LeituraDoc doServidor = co_await ExtratorRemoto::ler(estado, bytes, nome);
+        const LeituraDoc doServidor = co_await ExtratorRemoto::ler(bytes, nome);
         if (aindaValido && !aindaValido()) {
             apagar(destino);
             co_return std::nullopt;

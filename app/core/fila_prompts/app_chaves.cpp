@@ -1,6 +1,7 @@
 #include "core/fila_prompts/app_chaves.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/cifra.h"
 #include "core/base/depuracao.h"
 #include "core/fila_prompts/chaves.h"
@@ -247,8 +248,8 @@ QCoro::Task<> entregarChaves(ZeViru cliente, QString contaId, QString aparelhoId
 QCoro::Task<> sincronizar(FilasDePrompts::VidaDaFila vida) {
     AppState& estado = AppState::instance();
     EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
-    const auto perfil = estado.syncProvider();
-    const QString chave = co_await estado.keyOf(perfil->id);
+    const auto perfil = estado.provedores().syncProvider();
+    const QString chave = co_await estado.provedores().keyOf(perfil->id);
     if (!vida.viva()) co_return;
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
     const QString aparelhoId = co_await estado.garantirIdAparelho();
@@ -274,7 +275,7 @@ QCoro::Task<> sincronizar(FilasDePrompts::VidaDaFila vida) {
 QCoro::Task<> _sincronizarChavesDaFila() {
     AppState& estado = AppState::instance();
     EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
-    if (ec.sincronizandoChaves || !estado.conta || !estado.syncProvider()) co_return;
+    if (ec.sincronizandoChaves || !estado.conta || !estado.provedores().syncProvider()) co_return;
     if (ec.ultimaSincroniaDeChaves != 0 &&
         relogio::agoraMs() - ec.ultimaSincroniaDeChaves < kIntervaloDaSincroniaMs)
         co_return;

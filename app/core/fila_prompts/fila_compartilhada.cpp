@@ -5,6 +5,7 @@
 #include "core/fila_prompts/fila_compartilhada.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/fila_prompts/app_chaves.h"
@@ -93,9 +94,9 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
     EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
     Store& s = Store::instance();
     const QString id = conversa.id;
-    const auto perfil = e.syncProvider();
+    const auto perfil = e.provedores().syncProvider();
     if (!perfil) co_return;
-    const QString chave = co_await e.keyOf(perfil->id);
+    const QString chave = co_await e.provedores().keyOf(perfil->id);
     if (!vida.viva()) co_return;
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
     const QString aparelhoId = co_await e.garantirIdAparelho();
@@ -246,7 +247,8 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
 
 QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar) {
     AppState& e = AppState::instance();
-    if (e.ehCompartilhada(conversa.id) || !conversa.sincroniza || !e.conta || !e.syncProvider()) co_return;
+    if (e.ehCompartilhada(conversa.id) || !conversa.sincroniza || !e.conta || !e.provedores().syncProvider())
+        co_return;
     EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
     Store& s = Store::instance();
     const QString id = conversa.id;
@@ -451,12 +453,12 @@ void _vigiarLeasesDaFila() {
 QCoro::Task<> _descobrirFilasCompartilhadas() {
     AppState& e = AppState::instance();
     EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
-    const auto perfil = e.syncProvider();
+    const auto perfil = e.provedores().syncProvider();
     if (!e.conta || !perfil) co_return;
     if (ec.ultimaDescoberta != 0 && relogio::agoraMs() - ec.ultimaDescoberta < kIntervaloDaDescobertaMs)
         co_return;
     const VidaDaFila vida = VidaDaFila::agora();
-    const QString chave = co_await e.keyOf(perfil->id);
+    const QString chave = co_await e.provedores().keyOf(perfil->id);
     if (!vida.vivaSemConta()) co_return;
     const QString aparelhoId = co_await e.garantirIdAparelho();
     if (!vida.vivaSemConta()) co_return;

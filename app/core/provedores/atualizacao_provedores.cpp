@@ -1,7 +1,5 @@
 #include "core/provedores/atualizacao_provedores.h"
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/base/assincrono.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/provedores/certificacao_modelo.h"
@@ -38,15 +36,46 @@ QString nomeDoClienteOficial(const QString& id) {
     return id;
 }
 
+namespace {
+
+// Before the central state installs its profiles.
+class SemPerfis final : public PerfisDoAtualizador {
+public:
+    QList<ProviderProfile> provedores() const override { return {}; }
+    void substituirPerfil(const ProviderProfile&) override {}
+    QCoro::Task<QStringList> fetchModels(ProviderProfile) override { co_return QStringList(); }
+    QCoro::Task<> salvarProvedores() override { co_return; }
+    QString rotuloDoModelo(const QString& modelo) const override { return modelo; }
+    QString contaDasConversas() const override { return {}; }
+    QList<ProviderProfile> perfisGerandoAgora() const override { return {}; }
+};
+
+PerfisDoAtualizador*& instalados() {
+    static PerfisDoAtualizador* p = nullptr;
+    return p;
+}
+
+} // namespace
+
+PerfisDoAtualizador& perfis() {
+    static SemPerfis nenhum;
+    PerfisDoAtualizador* p = instalados();
+    return p ? *p : nenhum;
+}
+
+void instalarPerfis(PerfisDoAtualizador* perfis) {
+    instalados() = perfis;
+}
+
 } // namespace atualizacao_provedores
 
 namespace {
 
 // The profile as the central state holds it now (none once it was removed).
-ProviderProfile* perfilPorId(const QString& id) {
-    for (ProviderProfile& p : AppState::instance().provedores)
-        if (p.id == id) return &p;
-    return nullptr;
+std::optional<ProviderProfile> perfilPorId(const QString& id) {
+    for (const ProviderProfile& p : atualizacao_provedores::perfis().provedores())
+        if (p.id == id) return p;
+    return std::nullopt;
 }
 
 } // namespace
@@ -56,6 +85,7 @@ ProviderProfile* perfilPorId(const QString& id) {
 using atualizacao_provedores::incorporarModelosNovos;
 using atualizacao_provedores::modelosNovos;
 using atualizacao_provedores::nomeDoClienteOficial;
+using atualizacao_provedores::perfis;
 
 template <typename T> struct AtualizadorDeProvedores::EmCurso {
     bool fim = false;
@@ -111,7 +141,7 @@ void AtualizadorDeProvedores::dispose() {
 QStringList AtualizadorDeProvedores::runtimesEmUso() const {
     QStringList ids;
     QSet<QString> comandos;
-    for (const ProviderProfile& p : std::as_const(AppState::instance().provedores)) {
+    for (const ProviderProfile& p : perfis().provedores()) {
         if (!p.usaContaOficial() || p.runtimeId.isEmpty() ||
             !RuntimeOficial::suportadoNoDispositivo(p.runtimeId) ||
             !RuntimeOficial::pacoteNpmOficial(p.runtimeId))
@@ -125,15 +155,9 @@ QStringList AtualizadorDeProvedores::runtimesEmUso() const {
 }
 
 bool AtualizadorDeProvedores::ocupado(const QString& runtimeId) const {
-    const AppState& estado = AppState::instance();
     const QString comando = RuntimeOficial::comando(runtimeId);
-    for (const Conversation& c : estado.conversas) {
-        const auto sessao = estado.sessoes.value(c.id);
-        if (!sessao || !sessao->gerando) continue;
-        const auto perfil = estado.provedorDaConversa(c);
-        if (perfil && perfil->usaContaOficial() && RuntimeOficial::comando(perfil->runtimeId) == comando)
-            return true;
-    }
+    for (const ProviderProfile& perfil : perfis().perfisGerandoAgora())
+        if (perfil.usaContaOficial() && RuntimeOficial::comando(perfil.runtimeId) == comando) return true;
     return false;
 }
 
@@ -264,12 +288,10 @@ AtualizadorDeProvedores::_atualizar(QString comando, QString runtimeId, bool sil
         e.linha.clear();
         _definir(comando, e);
     }
-    AppState& estado = AppState::instance();
-    const QString dono = estado.contaDasConversas();
+    const QString dono = perfis().contaDasConversas();
     const qint64 geracao = Store::instance().geracaoContaLocal();
     auto mesmaConta = [&] {
-        return AppState::instance().contaDasConversas() == dono &&
-               Store::instance().geracaoContaLocal() == geracao;
+        return perfis().contaDasConversas() == dono && Store::instance().geracaoContaLocal() == geracao;
     };
 
     const ResultadoAtualizacaoRuntime r =
@@ -282,21 +304,21 @@ AtualizadorDeProvedores::_atualizar(QString comando, QString runtimeId, bool sil
     QStringList modelosNovosDaAtualizacao;
     bool certificacaoMudou = false;
     if (r.sucesso && mesmaConta()) {
-        const QList<ProviderProfile> copia = estado.provedores;
+        const QList<ProviderProfile> copia = perfis().provedores();
         for (const ProviderProfile& perfil : copia) {
             if (!mesmaConta()) break;
             if (!perfil.usaContaOficial() || RuntimeOficial::comando(perfil.runtimeId) != comando) continue;
             try {
                 const QStringList antes = perfil.models;
-                const QStringList depois = co_await estado.fetchModels(perfil);
+                const QStringList depois = co_await perfis().fetchModels(perfil);
                 if (!mesmaConta()) break;
                 const QStringList novos = modelosNovos(antes, depois);
                 if (!novos.isEmpty()) {
-                    for (ProviderProfile& atual : estado.provedores)
-                        if (atual.id == perfil.id) {
-                            atual.models = depois;
-                            incorporarModelosNovos(atual, novos);
-                        }
+                    if (std::optional<ProviderProfile> atual = perfilPorId(perfil.id)) {
+                        atual->models = depois;
+                        incorporarModelosNovos(*atual, novos);
+                        perfis().substituirPerfil(*atual);
+                    }
                     for (const QString& m : novos)
                         if (!modelosNovosDaAtualizacao.contains(m)) modelosNovosDaAtualizacao << m;
                 }
@@ -310,7 +332,7 @@ AtualizadorDeProvedores::_atualizar(QString comando, QString runtimeId, bool sil
             if (co_await _recertificar(comando, runtimeId, perfil.id, mesmaConta)) certificacaoMudou = true;
         }
         if (mesmaConta() && (!modelosNovosDaAtualizacao.isEmpty() || certificacaoMudou))
-            co_await estado.salvarProvedores();
+            co_await perfis().salvarProvedores();
     }
 
     const VersaoDoRuntime v = co_await RuntimeOficial::conferirVersao(runtimeId);
@@ -331,7 +353,7 @@ AtualizadorDeProvedores::_atualizar(QString comando, QString runtimeId, bool sil
             if (!modelosNovosDaAtualizacao.isEmpty()) {
                 QStringList rotulos;
                 for (const QString& m : modelosNovosDaAtualizacao)
-                    rotulos << estado.rotuloDoModelo(m);
+                    rotulos << perfis().rotuloDoModelo(m);
                 texto += u" — " + idioma::t(QStringLiteral("modelos novos")) + u": " + rotulos.join(u", ");
             }
             aviso(texto);
@@ -352,12 +374,12 @@ QCoro::Task<bool> AtualizadorDeProvedores::_recertificar(QString comando, QStrin
     }
     try {
         const QString versao = co_await RuntimeOficial::versaoInstalada(runtimeId);
-        const ProviderProfile* lido = perfilPorId(perfilId);
+        const std::optional<ProviderProfile> lido = perfilPorId(perfilId);
         if (!lido || !mesmaConta()) co_return false;
         // The verdict is written only into the profile as it was: an edit meanwhile wins.
         const Json comoEra = lido->toJson();
         auto aindaQuer = [this, runtimeId, perfilId, comoEra, mesmaConta] {
-            const ProviderProfile* agora = perfilPorId(perfilId);
+            const std::optional<ProviderProfile> agora = perfilPorId(perfilId);
             return mesmaConta() && !ocupado(runtimeId) && agora && agora->toJson() == comoEra;
         };
         ProviderProfile renovado = *lido;
@@ -365,7 +387,7 @@ QCoro::Task<bool> AtualizadorDeProvedores::_recertificar(QString comando, QStrin
         const bool mudou = co_await CertificacaoDeModelo::renovarRuntimeAposAtualizacao(aindaQuer, renovado,
                                                                                         *transporte, versao);
         if (!mudou || !aindaQuer()) co_return false;
-        *perfilPorId(perfilId) = renovado;
+        perfis().substituirPerfil(renovado);
         co_return true;
     } catch (...) {
         // This profile keeps its verdict; the next ones are still renewed.

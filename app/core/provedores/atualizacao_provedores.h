@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,29 @@ QStringList modelosNovos(const QStringList& antes, const QStringList& depois);
 void incorporarModelosNovos(ProviderProfile& perfil, const QStringList& novos);
 // Display name of an official client by its runtime id.
 QString nomeDoClienteOficial(const QString& runtimeId);
+
+// What the updater reads and changes of the provider profiles and of the conversations that
+// use them. The central state object installs it at start; until then there are no profiles.
+class PerfisDoAtualizador {
+public:
+    virtual ~PerfisDoAtualizador() = default;
+    virtual QList<ProviderProfile> provedores() const = 0;
+    // Replaces, in memory only, the profile with that id; nothing when it is gone.
+    virtual void substituirPerfil(const ProviderProfile& perfil) = 0;
+    // Reads the profile's models again and saves every profile; the models read.
+    virtual QCoro::Task<QStringList> fetchModels(ProviderProfile perfil) = 0;
+    virtual QCoro::Task<> salvarProvedores() = 0;
+    // The label of a model for people.
+    virtual QString rotuloDoModelo(const QString& modelo) const = 0;
+    // The local owner of conversations: an update's results are dropped when it changes.
+    virtual QString contaDasConversas() const = 0;
+    // The profiles of the conversations whose answer is being generated now.
+    virtual QList<ProviderProfile> perfisGerandoAgora() const = 0;
+};
+
+// Never null: without an installed one, a stand-in with no profiles.
+PerfisDoAtualizador& perfis();
+void instalarPerfis(PerfisDoAtualizador* perfis);
 
 } // namespace atualizacao_provedores
 

@@ -1,7 +1,8 @@
 #include "core/turno/extrator_remoto.h"
 
-#include "core/app_state/app_state.h"
+#include "core/conta/conta_de_sync.h"
 #include "core/rede/transport_http.h"
+#include "data/store.h"
 #include "sync/zu_sync.h"
 
 #include <QNetworkAccessManager>
@@ -44,11 +45,12 @@ LeituraDoc lidoOuMotivo(const Json& resposta, const QString& semTexto) {
 
 } // namespace
 
-QCoro::Task<LeituraDoc> _pedir(AppState& estado, Json corpo, Interprete interpretar, qint64 prazo) {
+QCoro::Task<LeituraDoc> _pedir(Json corpo, Interprete interpretar, qint64 prazo) {
     const qint64 geracao = Store::instance().geracaoContaLocal();
-    const auto casa = estado.provedorDaCasa();
+    app_state::ContaDeSync* conta = app_state::contaDeSync();
+    const auto casa = conta ? conta->provedorDaCasa() : std::nullopt;
     if (!casa) co_return motivo(u"sem conta para ler no servidor"_s);
-    const QString chave = co_await estado.keyOf(casa->id);
+    const QString chave = co_await conta->keyOf(casa->id);
     if (Store::instance().geracaoContaLocal() != geracao)
         co_return motivo(u"conta alterada durante a leitura"_s);
     if (chave.isEmpty()) co_return motivo(u"sem conta para ler no servidor"_s);
@@ -78,8 +80,9 @@ QCoro::Task<LeituraDoc> _pedir(AppState& estado, Json corpo, Interprete interpre
     co_return interpretar(*lido);
 }
 
-bool disponivel(const AppState& estado) {
-    return estado.provedorDaCasa().has_value();
+bool disponivel() {
+    const app_state::ContaDeSync* conta = app_state::contaDeSync();
+    return conta && conta->provedorDaCasa().has_value();
 }
 
 bool valeATentativa(const QString& nome, qint64 tamanho) {
@@ -87,23 +90,23 @@ bool valeATentativa(const QString& nome, qint64 tamanho) {
     return kAceitos.contains(Documentos::extensaoDe(nome)) && tamanho >= 0 && tamanho <= kMaiorDocumento;
 }
 
-QCoro::Task<LeituraDoc> ler(AppState& estado, QByteArray bytes, QString nome) {
+QCoro::Task<LeituraDoc> ler(QByteArray bytes, QString nome) {
     Json corpo{{"nome", json::js(nome)}, {"arquivo", std::string(bytes.toBase64().constData())}};
     Interprete interpretar = [](const Json& r) {
         return lidoOuMotivo(r, u"nem o servidor achou texto neste arquivo"_s);
     };
-    co_return co_await _pedir(estado, std::move(corpo), std::move(interpretar), kLimiteDaLeituraMs);
+    co_return co_await _pedir(std::move(corpo), std::move(interpretar), kLimiteDaLeituraMs);
 }
 
-QCoro::Task<LeituraDoc> lerImagem(AppState& estado, QByteArray bytes, QString mime) {
+QCoro::Task<LeituraDoc> lerImagem(QByteArray bytes, QString mime) {
     Json corpo = corpoDaImagem(bytes, mime);
     Interprete interpretar = [](const Json& r) {
         return lidoOuMotivo(r, QString::fromUtf16(kSemTextoNaImagem));
     };
-    co_return co_await _pedir(estado, std::move(corpo), std::move(interpretar), kLimiteDoOcrMs);
+    co_return co_await _pedir(std::move(corpo), std::move(interpretar), kLimiteDoOcrMs);
 }
 
-QCoro::Task<LeituraDoc> guardarAnexo(AppState& estado, QByteArray bytes, QString mime) {
+QCoro::Task<LeituraDoc> guardarAnexo(QByteArray bytes, QString mime) {
     Json corpo = corpoDaImagem(bytes, mime);
     corpo["modo"] = "anexo";
     Interprete interpretar = [](const Json& r) {
@@ -111,7 +114,7 @@ QCoro::Task<LeituraDoc> guardarAnexo(AppState& estado, QByteArray bytes, QString
         if (!marca || !marca->contains(u"anexo:")) return motivo(u"o servidor não guardou o anexo"_s);
         return LeituraDoc{*marca, std::nullopt};
     };
-    co_return co_await _pedir(estado, std::move(corpo), std::move(interpretar), kLimiteDoAnexoMs);
+    co_return co_await _pedir(std::move(corpo), std::move(interpretar), kLimiteDoAnexoMs);
 }
 
 } // namespace ExtratorRemoto

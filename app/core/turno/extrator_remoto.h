@@ -13,8 +13,6 @@
 #include <QString>
 #include <functional>
 
-class AppState;
-
 using LeituraDoc = Documentos::Leitura;
 
 namespace ExtratorRemoto {
@@ -27,17 +25,16 @@ inline constexpr qint64 kMaiorDocumento = 20'971'520;
 inline constexpr char16_t kSemTextoNaImagem[] = u"o OCR não achou texto nesta imagem";
 
 // A house provider exists.
-bool disponivel(const AppState& estado);
+bool disponivel();
 // A document the server can read when this computer could not: PDF and the older Word and Excel.
 bool valeATentativa(const QString& nome, qint64 tamanho);
 // The text of a document read on the server.
-QCoro::Task<LeituraDoc> ler(AppState& estado, QByteArray bytes, QString nome);
-QCoro::Task<LeituraDoc> lerImagem(AppState& estado, QByteArray bytes, QString mime);
-QCoro::Task<LeituraDoc> guardarAnexo(AppState& estado, QByteArray bytes, QString mime);
+QCoro::Task<LeituraDoc> ler(QByteArray bytes, QString nome);
+QCoro::Task<LeituraDoc> lerImagem(QByteArray bytes, QString mime);
+QCoro::Task<LeituraDoc> guardarAnexo(QByteArray bytes, QString mime);
 
 // The one exchange with "/zu/extrair"; `interpretar` reads the answer object.
 using Interprete = std::function<LeituraDoc(const Json&)>;
-QCoro::Task<LeituraDoc> _pedir(AppState& estado, Json corpo, Interprete interpretar,
-                               qint64 prazo = kLimiteDoOcrMs);
+QCoro::Task<LeituraDoc> _pedir(Json corpo, Interprete interpretar, qint64 prazo = kLimiteDoOcrMs);
 
 } // namespace ExtratorRemoto

@@ -1,7 +1,7 @@
 #include "core/video/cliente_do_video.h"
 
-#include "core/app_state/app_state.h"
 #include "core/base/erros.h"
+#include "core/conta/conta_de_sync.h"
 #include "core/rede/transport_http.h"
 #include "core/video/video_gerado.h"
 #include "sync/zu_sync.h"
@@ -76,13 +76,13 @@ bool ClienteDoVideo::presente(const QString& caminho) {
 }
 
 QCoro::Task<std::optional<ClienteDoVideo::Acesso>> ClienteDoVideo::_acesso() {
-    AppState& estado = AppState::instance();
-    const auto casa = estado.provedorDaCasa();
+    app_state::ContaDeSync* conta = app_state::contaDeSync();
+    const auto casa = conta ? conta->provedorDaCasa() : std::nullopt;
     if (!casa) co_return std::nullopt;
     QString base = casa->baseUrl.trimmed();
     while (base.endsWith(u'/'))
         base.chop(1);
-    const QString chave = co_await estado.keyOf(casa->id);
+    const QString chave = co_await conta->keyOf(casa->id);
     co_return Acesso{base, chave};
 }
 

@@ -1,6 +1,7 @@
 #include "ui/ajustes/settings_page.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/provedores/presets.h"
 #include "core/texto/idioma.h"
@@ -91,9 +92,9 @@ SettingsPage::SettingsPage(const QString& secao, QWidget* pai) : QWidget(pai), _
 
 void SettingsPage::_montarCartoes() {
     const AppState& estado = AppState::instance();
-    const auto ativo = estado.activeProvider();
+    const auto ativo = estado.provedores().activeProvider();
     QString assinatura = ativo ? ativo->id : QString();
-    for (const ProviderProfile& p : estado.provedores)
+    for (const ProviderProfile& p : estado.provedores().provedores())
         assinatura += u'|' + QString::fromStdString(json::compacto(p.toJson()));
     if (assinatura == _assinaturaDosCartoes) return;
     _assinaturaDosCartoes = assinatura;
@@ -101,10 +102,10 @@ void SettingsPage::_montarCartoes() {
         if (item->widget()) item->widget()->deleteLater();
         delete item;
     }
-    for (const ProviderProfile& p : estado.provedores) {
+    for (const ProviderProfile& p : estado.provedores().provedores()) {
         // The house provider is configured by the account, not by the editor.
         std::function<void()> abrir;
-        if (!estado.ehDaCasa(p)) {
+        if (!estado.provedores().ehDaCasa(p)) {
             abrir = [p] {
                 auto editar = [](ProviderProfile perfil) -> QCoro::Task<> {
                     const std::optional<ProviderProfile> existente = perfil;

@@ -2,6 +2,7 @@
 
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/conversas/tipo_da_conversa.h"
 #include "core/diagnostico/falha_de_sync.h"
@@ -579,13 +580,13 @@ void CompositorDaConversa::_atualizarRodape() {
         u"QToolButton:hover { background: %2; }"_s.arg(tema::css(cores.hover), tema::css(cores.foco)));
 
     // The model: the conversation's, else its provider's default.
-    const std::optional<ProviderProfile> perfil = e.provedorDaConversa(conversa);
+    const std::optional<ProviderProfile> perfil = e.provedores().provedorDaConversa(conversa);
     QString modelo = conversa && !conversa->model.isEmpty() ? conversa->model : QString();
     if (modelo.isEmpty() && perfil) modelo = perfil->model;
     const auto status =
-        perfil && !modelo.isEmpty() ? AppState::statusDoModelo(*perfil, modelo) : std::nullopt;
+        perfil && !modelo.isEmpty() ? Provedores::statusDoModelo(*perfil, modelo) : std::nullopt;
     const bool online = (!status || status->second == u"online") && !e.semContato();
-    QString rotulo = modelo.isEmpty() ? idioma::t(u"Modelo"_s) : e.rotuloDoModelo(modelo);
+    QString rotulo = modelo.isEmpty() ? idioma::t(u"Modelo"_s) : e.provedores().rotuloDoModelo(modelo);
     QString dica = rotulo;
     const int larguraDoSeletor = largo ? 260 : 190;
     if (model_sheet::modeloEscolheRaciocinio(e, conversa)) {
@@ -784,7 +785,7 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
     const bool temAlgo = !expandido.trimmed().isEmpty() || !_anexos.isEmpty() || !_preparo->vazio() ||
                          !_controlador->mencoes().isEmpty();
     if (!temAlgo) co_return;
-    if (estado.provedores.isEmpty() && _dono.semProvedor) {
+    if (estado.provedores().provedores().isEmpty() && _dono.semProvedor) {
         _dono.semProvedor();
         co_return;
     }

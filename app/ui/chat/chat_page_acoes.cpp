@@ -5,6 +5,7 @@
 #include "ui/chat/chat_page.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/retomada_da_tarefa.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "data/store.h"
@@ -74,7 +75,8 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
         auto ativar = estado.ativarInternetEContinuarEm(conversaId, mensagem.id);
         co_await std::move(ativar);
     } else if (eh(message_view::acaoConfigurarInternet)) {
-        const std::optional<ProviderProfile> perfil = estado.provedorDaConversa(estado.conversaAtual);
+        const std::optional<ProviderProfile> perfil =
+            estado.provedores().provedorDaConversa(estado.conversaAtual);
         if (!perfil) co_return;
         const ProviderProfile p = *perfil;
         tela_no_layout::abrirTela(

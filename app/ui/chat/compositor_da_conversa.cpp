@@ -2,7 +2,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/modo_plano_conversa.h"
-#include "core/app_state/motor.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/ferramentas/ditado.h"
@@ -54,8 +54,8 @@ QString dicaDoEnviar(bool gerando, bool preparando, bool enterEnvia) {
 }
 
 bool veImagens(const AppState& estado, const std::optional<Conversation>& conversa) {
-    if (conversa) return app_state::veImagensNaConversa(estado, *conversa);
-    const auto perfil = estado.activeProvider();
+    if (conversa) return estado.provedores().veImagensNaConversa(*conversa);
+    const auto perfil = estado.provedores().activeProvider();
     return !perfil || perfil->supportsVision;
 }
 
@@ -146,7 +146,7 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
             coluna->addWidget(tituloDeSecao(idioma::t(u"Adicionar"_s), true));
             QStringList dicasDosArquivos{idioma::t(u"Fotos, PDF, Word, Excel, texto"_s) + u" · "_s +
                                          idioma::t(u"no máximo"_s) + u" 20 MB"_s};
-            if (ExtratorRemoto::disponivel(e))
+            if (ExtratorRemoto::disponivel())
                 dicasDosArquivos << idioma::t(u"o que o app não ler é lido no servidor do Lumora"_s);
             coluna->addWidget(linha(u"controles-arquivos"_s, u"anexar"_s, true, idioma::t(u"Arquivos"_s),
                                     dicasDosArquivos, false, [fechar, anexar = c.anexar] {
@@ -221,9 +221,10 @@ QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional
     const QStringList niveis = e.thinkingLevelsDe(conversa);
     const QString atual = e.nivelRaciocinioDe(conversa);
     const QString padrao = e.nivelRaciocinioPadraoDe(conversa);
-    const QString modelo = conversa && !conversa->model.isEmpty()
-                               ? conversa->model
-                               : e.provedorDaConversa(conversa).value_or(ProviderProfile{}).model;
+    const QString modelo =
+        conversa && !conversa->model.isEmpty()
+            ? conversa->model
+            : e.provedores().provedorDaConversa(conversa).value_or(ProviderProfile{}).model;
     const int inicial = std::max(0, int(niveis.indexOf(atual)));
     auto construir = [niveis, inicial, padrao, modelo](largura::Dropdown& d) -> QWidget* {
         const tema::Cores& cores = tema::atual().cores();
@@ -241,8 +242,8 @@ QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional
         selecionado->setObjectName(u"nivel-de-esforco-selecionado"_s);
         rotulos->addWidget(selecionado);
         if (!modelo.isEmpty())
-            rotulos->addWidget(componentes::textoSimples(e.rotuloDoModelo(modelo), tema::Papel::legenda,
-                                                         cores.naSuperficieVariante));
+            rotulos->addWidget(componentes::textoSimples(e.provedores().rotuloDoModelo(modelo),
+                                                         tema::Papel::legenda, cores.naSuperficieVariante));
         topo->addLayout(rotulos, 1);
         auto* restaurar = componentes::botaoDeIcone(u"desfazer"_s, idioma::t(u"Restaurar padrão"_s));
         restaurar->setObjectName(u"restaurar-esforco-padrao"_s);

@@ -1,6 +1,7 @@
 #include "ui/chat/medidor_da_conversa.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/registros/uso_do_contexto.h"
 #include "core/texto/formatos.h"
@@ -143,8 +144,8 @@ ValoresDoPainel valoresDoPainel(const AppState& e, const std::optional<Conversat
         v.tokensLivres =
             std::clamp<qint64>(doMedidor.janela - doMedidor.total, 0, std::max<qint64>(0, doMedidor.janela));
     }
-    const std::optional<ProviderProfile> ativo = e.activeProvider();
-    const bool daCasa = e.usoGerenciadoPeloLumora();
+    const std::optional<ProviderProfile> ativo = e.provedores().activeProvider();
+    const bool daCasa = e.provedores().usoGerenciadoPeloLumora();
     v.clienteOficial = ativo && ativo->usaContaOficial();
     v.viaApi = !daCasa && !v.clienteOficial;
     v.automatico = daCasa && e.modeloGerenciaOProprioContexto(
@@ -357,7 +358,7 @@ void MedidorDaConversa::definir(std::optional<Conversation> conversa,
 void MedidorDaConversa::atualizar() {
     const AppState& e = AppState::instance();
     const std::optional<Conversation> medida = _conversa ? _conversa : e.conversaAtual;
-    const std::optional<ProviderProfile> perfil = e.provedorDaConversa(medida);
+    const std::optional<ProviderProfile> perfil = e.provedores().provedorDaConversa(medida);
     if (!perfil) {
         setVisible(false);
         return;
@@ -367,7 +368,7 @@ void MedidorDaConversa::atualizar() {
     _modelo = medida && !medida->model.isEmpty() ? medida->model : perfil->model;
     const UsoDoContexto u = e.usoContextoDetalhadoDe(mensagens, medida, _modelo);
     _medicao = {u.fracao, u.janela, u.usados};
-    const bool viaApi = !e.usoGerenciadoPeloLumora();
+    const bool viaApi = !e.provedores().usoGerenciadoPeloLumora();
     const bool automatico = e.modeloGerenciaOProprioContexto(_modelo);
     const bool resumindo = !_conversa && e.compactando;
     _aparencia = aparencia(viaApi, automatico, resumindo, u.fracao, u.janela, _estreito);

@@ -1,5 +1,6 @@
 #include "ui/chat/model_sheet.h"
 
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/provedores/presets.h"
@@ -129,7 +130,7 @@ FolhaDoModelo::FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel,
         assincrono::soltar(escolherNivel(nivel), u"[modelos] nível: "_s);
     });
     connect(_cartao, &CartaoDeRaciocinio::modeloTocado, this, [this] {
-        if (const auto p = AppState::instance().provedorDaConversa(_emVista())) {
+        if (const auto p = AppState::instance().provedores().provedorDaConversa(_emVista())) {
             _expandidos.insert(p->id);
             _redesenhar();
         }
@@ -162,7 +163,7 @@ FolhaDoModelo::FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel,
     connect(&AppState::instance(), &AppState::mudou, this, &FolhaDoModelo::_redesenhar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &FolhaDoModelo::_redesenhar);
     const AppState& estado = AppState::instance();
-    if (const auto perfil = estado.provedorDaConversa(_alvo ? _alvo : estado.conversaAtual))
+    if (const auto perfil = estado.provedores().provedorDaConversa(_alvo ? _alvo : estado.conversaAtual))
         _expandidos.insert(perfil->id);
     _redesenhar();
 }
@@ -170,7 +171,7 @@ FolhaDoModelo::FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel,
 void FolhaDoModelo::comecar() {
     AppState& estado = AppState::instance();
     const std::optional<ProviderProfile> primeiro =
-        estado.provedorDaConversa(_alvo ? _alvo : estado.conversaAtual);
+        estado.provedores().provedorDaConversa(_alvo ? _alvo : estado.conversaAtual);
     if (!_alvo && _conversaId) {
         assincrono::soltar(
             [](QPointer<FolhaDoModelo> folha, QString id) -> QCoro::Task<> {
@@ -178,7 +179,7 @@ void FolhaDoModelo::comecar() {
                 const std::optional<Conversation> lida = co_await std::move(leitura);
                 if (!folha) co_return;
                 folha->_alvo = lida;
-                const auto perfil = AppState::instance().provedorDaConversa(lida);
+                const auto perfil = AppState::instance().provedores().provedorDaConversa(lida);
                 if (perfil) {
                     folha->_expandidos.insert(perfil->id);
                     folha->_atualizarEmSegundoPlano(*perfil);
@@ -194,7 +195,7 @@ void FolhaDoModelo::_atualizarEmSegundoPlano(ProviderProfile perfil) {
     assincrono::soltar(
         [](QPointer<FolhaDoModelo> folha, ProviderProfile p) -> QCoro::Task<> {
             try {
-                auto busca = AppState::instance().fetchModels(std::move(p));
+                auto busca = AppState::instance().provedores().fetchModels(std::move(p));
                 const QStringList modelos = co_await std::move(busca);
                 Q_UNUSED(modelos);
             } catch (...) {
@@ -218,7 +219,7 @@ QString FolhaDoModelo::_modeloDaConversa() const {
 QString FolhaDoModelo::_modeloAtual() const {
     const QString daConversa = _modeloDaConversa();
     if (!daConversa.isEmpty()) return daConversa;
-    const auto perfil = AppState::instance().provedorDaConversa(_emVista());
+    const auto perfil = AppState::instance().provedores().provedorDaConversa(_emVista());
     return perfil ? perfil->model : QString();
 }
 
@@ -263,7 +264,7 @@ QCoro::Task<> FolhaDoModelo::recarregar(ProviderProfile perfil) {
     _redesenhar();
     std::optional<QString> falha;
     try {
-        auto busca = AppState::instance().fetchModels(std::move(perfil));
+        auto busca = AppState::instance().provedores().fetchModels(std::move(perfil));
         const QStringList modelos = co_await std::move(busca);
         Q_UNUSED(modelos);
     } catch (...) {
@@ -300,11 +301,15 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
     // The profile's default model becomes the chosen one, and all profiles are saved.
     const auto tornarPadrao = [](QString id, QString m) -> QCoro::Task<> {
         AppState& e = AppState::instance();
-        auto ativo = e.setActiveProvider(id);
+        auto ativo = e.provedores().setActiveProvider(id);
         co_await std::move(ativo);
-        for (ProviderProfile& p : e.provedores)
-            if (p.id == id) p.model = m;
-        auto salvar = e.salvarProvedores();
+        const QList<ProviderProfile> perfis = e.provedores().provedores();
+        for (ProviderProfile p : perfis)
+            if (p.id == id) {
+                p.model = m;
+                e.provedores().substituirPerfil(p);
+            }
+        auto salvar = e.provedores().salvarProvedores();
         co_await std::move(salvar);
     };
     const auto forcarZu = [&]() -> bool {
@@ -398,9 +403,9 @@ void FolhaDoModelo::_redesenhar() {
 
     if (model_sheet::modeloEscolheRaciocinio(estado, emVista)) {
         const QString atual = _modeloAtual();
-        _cartao->definir(estado.thinkingLevelsDe(emVista), _nivelMostrado(),
-                         estado.nivelRaciocinioPadraoDe(emVista),
-                         atual.isEmpty() ? idioma::t(u"Modelo"_s) : estado.rotuloDoModelo(atual));
+        _cartao->definir(
+            estado.thinkingLevelsDe(emVista), _nivelMostrado(), estado.nivelRaciocinioPadraoDe(emVista),
+            atual.isEmpty() ? idioma::t(u"Modelo"_s) : estado.provedores().rotuloDoModelo(atual));
         _cartao->show();
     } else {
         _cartao->hide();
@@ -417,7 +422,7 @@ void FolhaDoModelo::_redesenhar() {
     auto* linhas = new QVBoxLayout(lista);
     linhas->setContentsMargins(0, 0, 0, 0);
     linhas->setSpacing(tema::espaco::xxs);
-    for (const ProviderProfile& p : estado.provedores)
+    for (const ProviderProfile& p : estado.provedores().provedores())
         if (QWidget* secao = _secao(p, emVista)) linhas->addWidget(secao);
     linhas->addWidget(_rodape());
     linhas->addStretch();
@@ -440,12 +445,12 @@ QWidget* FolhaDoModelo::_cabecalho() {
     QString resumo;
     const QString atual = _modeloAtual();
     if (!atual.isEmpty()) {
-        resumo = estado.rotuloDoModelo(atual);
+        resumo = estado.provedores().rotuloDoModelo(atual);
         if (model_sheet::modeloEscolheRaciocinio(estado, _emVista()))
             resumo += u" · "_s + model_sheet::rotuloDoNivelDeRaciocinio(_nivelMostrado());
     } else {
         qsizetype total = 0;
-        for (const ProviderProfile& p : estado.provedores)
+        for (const ProviderProfile& p : estado.provedores().provedores())
             total += p.models.size();
         resumo = QString::number(total) + u" · "_s + idioma::t(u"Modelos"_s);
     }
@@ -477,11 +482,11 @@ QWidget* FolhaDoModelo::_secao(const ProviderProfile& perfil, const std::optiona
     const bool expandido = _expandidos.contains(perfil.id) || !_busca.isEmpty();
     const QStringList base = !filtrado || todos ? perfil.models : perfil.modelosParaMostrar();
     const QStringList doModo =
-        AppState::motoresDoModo(base, estado.ehDaCasa(perfil), estado.modoCodigoDe(emVista));
+        Provedores::motoresDoModo(base, estado.provedores().ehDaCasa(perfil), estado.modoCodigoDe(emVista));
     QStringList achados;
     for (const QString& m : doModo) {
         if (_busca.isEmpty() || m.toLower().contains(_busca) ||
-            estado.rotuloDoModelo(m, perfil.presetId).toLower().contains(_busca))
+            estado.provedores().rotuloDoModelo(m, perfil.presetId).toLower().contains(_busca))
             achados << m;
     }
     if (!_busca.isEmpty() && achados.isEmpty()) return nullptr;
@@ -509,7 +514,7 @@ QWidget* FolhaDoModelo::_secao(const ProviderProfile& perfil, const std::optiona
     linha->addWidget(new MarcaDoProvedor(modeloDaMarca, perfil, 22));
     auto* textos = new QVBoxLayout;
     textos->setSpacing(0);
-    const QString nome = estado.ehDaCasa(perfil) ? u"Lumora"_s : perfil.name;
+    const QString nome = estado.provedores().ehDaCasa(perfil) ? u"Lumora"_s : perfil.name;
     auto* rotuloNome = rotuloCom(nome, tema::Papel::corpo, cores.naSuperficie, true);
     rotuloNome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     textos->addWidget(rotuloNome);
@@ -580,14 +585,14 @@ QWidget* FolhaDoModelo::_secao(const ProviderProfile& perfil, const std::optiona
 QWidget* FolhaDoModelo::_linhaDoModelo(const ProviderProfile& perfil, const QString& modelo, bool escolhido) {
     const AppState& estado = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
-    const QString rotulo = estado.rotuloDoModelo(modelo, perfil.presetId);
+    const QString rotulo = estado.provedores().rotuloDoModelo(modelo, perfil.presetId);
     const Json* informacao = informacaoDe(perfil, modelo);
     QString descricao;
     if (informacao)
         if (const Json* d = json::campo(*informacao, "descricao"); d && !d->is_null())
             descricao = idioma::t(json::formaDeTexto(*d));
     const QStringList selos = informacao ? model_sheet::selosDoModelo(*informacao) : QStringList();
-    const auto status = AppState::statusDoModelo(perfil, modelo); // (hint, status)
+    const auto status = Provedores::statusDoModelo(perfil, modelo); // (hint, status)
     const bool disponivel = !status || status->second == u"online";
     const QString dica = status ? status->first : QString();
 

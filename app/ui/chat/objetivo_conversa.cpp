@@ -1,6 +1,7 @@
 #include "ui/chat/objetivo_conversa.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/retomada_da_tarefa.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -494,7 +495,8 @@ void CartaoDaTarefaLonga::reconstruir() {
         if (t.conversaId == _conversaId && t.tipo == models::TipoTarefa::agente) ++agentes;
     if (agentes > 0)
         detalhes << QString::number(agentes) + u' ' + idioma::t(agentes == 1 ? u"agente"_s : u"agentes"_s);
-    if (!m->modelo.trimmed().isEmpty()) detalhes << AppState::instance().rotuloDoModelo(m->modelo);
+    if (!m->modelo.trimmed().isEmpty())
+        detalhes << AppState::instance().provedores().rotuloDoModelo(m->modelo);
     auto* linhaDeDetalhes = componentes::textoSimples(detalhes.join(u" · "_s), 12, c.naSuperficieVariante);
     linhaDeDetalhes->setObjectName(u"detalhes-da-tarefa-longa"_s);
     coluna->addWidget(linhaDeDetalhes);

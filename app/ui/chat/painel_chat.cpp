@@ -1,6 +1,7 @@
 #include "ui/chat/painel_chat.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/retomada_da_tarefa.h"
 #include "core/base/assincrono.h"
 #include "core/diagnostico/vigia_de_travamento.h"
@@ -870,7 +871,7 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         auto ativar = estado.ativarInternetEContinuarEm(id, mensagem.id);
         co_await std::move(ativar);
     } else if (eh(message_view::acaoConfigurarInternet)) {
-        const std::optional<ProviderProfile> perfil = estado.provedorDaConversa(linha);
+        const std::optional<ProviderProfile> perfil = estado.provedores().provedorDaConversa(linha);
         if (!perfil || !eu) co_return;
         const ProviderProfile p = *perfil;
         tela_no_layout::abrirTela(

@@ -1,6 +1,7 @@
 #include "ui/chat/tela_vazia.h"
 
 #include "aprender/aprender_lumora.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
@@ -375,7 +376,7 @@ QString TelaVazia::_assinatura() const {
     const QStringList partes = {
         aberta ? aberta->id : QString(),
         aberta ? aberta->projeto : QString(),
-        QString::number(int(_estado.configured())),
+        QString::number(int(_estado.provedores().configured())),
         QString::number(int(_estado.precisaEscolherModo())),
         QString::number(int(_estado.zu())),
         QString::number(int(_estado.modoCodigo())),
@@ -441,7 +442,7 @@ void TelaVazia::reconstruir() {
     const tema::Cores& c = tema::atual().cores();
     const bool largo = Tela::ehLargo(this);
     const std::optional<Conversation>& aberta = _estado.conversaAtual;
-    const bool temProvedor = _estado.configured();
+    const bool temProvedor = _estado.provedores().configured();
 
     auto* conteudo = new QWidget;
     conteudo->setObjectName(u"lumora-empty-content"_s);

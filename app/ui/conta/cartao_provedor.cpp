@@ -1,6 +1,7 @@
 #include "ui/conta/cartao_provedor.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
@@ -118,7 +119,7 @@ QRgb corDoEstadoDoProvedor(EstadoDoProvedor estado) {
 Fichas fichasDe(const ProviderProfile& perfil, bool daCasa, bool modoCodigo) {
     Fichas f;
     const QStringList mostrados = perfil.temFiltroDeModelos() ? perfil.modelosParaMostrar() : perfil.models;
-    f.motores = AppState::motoresDoModo(mostrados, daCasa, modoCodigo);
+    f.motores = Provedores::motoresDoModo(mostrados, daCasa, modoCodigo);
     QStringList ordem;
     if (f.motores.contains(perfil.model)) ordem << perfil.model;
     for (const QString& m : std::as_const(f.motores))
@@ -141,7 +142,7 @@ CartaoDeProvedor::CartaoDeProvedor(ProviderProfile perfil, std::function<void()>
     : QFrame(pai), _perfil(std::move(perfil)), _aoTocar(std::move(aoTocar)) {
     setObjectName(u"cartao-provedor-" + _perfil.id);
     setProperty("papel", QStringLiteral("cartao"));
-    _daCasa = AppState::instance().ehDaCasa(_perfil);
+    _daCasa = AppState::instance().provedores().ehDaCasa(_perfil);
     if (_aoTocar) setCursor(Qt::PointingHandCursor);
     new QVBoxLayout(this);
     _montar();
@@ -187,7 +188,7 @@ void CartaoDeProvedor::_montar() {
     pilulas->addWidget(pilula(cartao_provedor::rotuloDoEstadoDoProvedor(e),
                               QColor(cartao_provedor::corDoEstadoDoProvedor(e)),
                               QString::fromUtf16(icones[int(e)]), QStringLiteral("estadoDoProvedor")));
-    const auto ativo = estado.activeProvider();
+    const auto ativo = estado.provedores().activeProvider();
     if (ativo && ativo->id == _perfil.id)
         pilulas->addWidget(
             pilula(t(u"em uso"), cores.primaria, QStringLiteral("radioMarcado"), QStringLiteral("emUso")));
@@ -214,7 +215,7 @@ void CartaoDeProvedor::_montar() {
             const bool atual = m == _perfil.model;
             QLabel* ficha = componentes::rotuloDeTexto();
             ficha->setObjectName(atual ? QStringLiteral("fichaAtual") : QStringLiteral("ficha"));
-            const QString rotulo = estado.rotuloDoModelo(m, _perfil.presetId);
+            const QString rotulo = estado.provedores().rotuloDoModelo(m, _perfil.presetId);
             ficha->setText((atual ? u"✓ " : u"") +
                            ficha->fontMetrics().elidedText(rotulo, Qt::ElideRight, 150));
             ficha->setToolTip(componentes::dicaLiteral(rotulo));
@@ -275,7 +276,7 @@ QCoro::Task<> CartaoDeProvedor::_atualizar() {
     _montar();
     try {
         const ProviderProfile perfil = _perfil;
-        const QStringList modelos = co_await AppState::instance().fetchModels(perfil);
+        const QStringList modelos = co_await AppState::instance().provedores().fetchModels(perfil);
         if (!eu) co_return;
         _perfil.models = modelos;
     } catch (const LlmException& e) {

@@ -1,6 +1,7 @@
 #include "ui/conta/pareamento_page.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/conta/pareamento.h"
@@ -85,7 +86,7 @@ PainelEnviar::PainelEnviar(QWidget* pai)
     : QWidget(pai), _coluna(new QVBoxLayout(this)), _relogio(std::make_unique<relogio::Temporizador>()),
       _rendezvous(std::make_unique<Rendezvous>()) {
     _coluna->setContentsMargins(0, 0, 0, 0);
-    const QList<ProviderProfile>& lista = AppState::instance().provedores;
+    const QList<ProviderProfile>& lista = AppState::instance().provedores().provedores();
     if (!lista.isEmpty()) escolhido = lista.first();
     _carregarChave();
     _relogio->setRepetir(true);
@@ -105,7 +106,7 @@ void PainelEnviar::_carregarChave() {
         return;
     }
     auto passo = [](QPointer<PainelEnviar> eu, QString id) -> QCoro::Task<> {
-        const QString lida = co_await AppState::instance().keyOf(id);
+        const QString lida = co_await AppState::instance().provedores().keyOf(id);
         if (!eu || !eu->escolhido || eu->escolhido->id != id) co_return;
         eu->chave = lida;
         eu->carregandoChave = false;
@@ -227,7 +228,7 @@ void PainelEnviar::_trocarAba(int nova) {
 }
 
 void PainelEnviar::_escolher(const QString& id) {
-    for (const ProviderProfile& p : std::as_const(AppState::instance().provedores))
+    for (const ProviderProfile& p : std::as_const(AppState::instance().provedores().provedores()))
         if (p.id == id) escolhido = p;
     carregandoChave = true;
     codigo.reset();
@@ -354,7 +355,7 @@ void PainelEnviar::_redesenhar() {
     c->addWidget(componentes::rotulo(idioma::t(u"Provedor a enviar"_s), "legenda"));
     auto* lista = new QComboBox;
     lista->setObjectName(QStringLiteral("provedorAEnviar"));
-    for (const ProviderProfile& p : std::as_const(AppState::instance().provedores))
+    for (const ProviderProfile& p : std::as_const(AppState::instance().provedores().provedores()))
         lista->addItem(QFontMetrics(lista->font()).elidedText(p.name, Qt::ElideRight, 420), p.id);
     lista->setCurrentIndex(lista->findData(escolhido->id));
     connect(lista, &QComboBox::activated, this,
@@ -481,7 +482,7 @@ QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
     // point sync and key use at an endpoint the sender chose.
     perfil.zuSync = false;
     bool substitui = false;
-    for (const ProviderProfile& p : std::as_const(estado.provedores))
+    for (const ProviderProfile& p : std::as_const(estado.provedores().provedores()))
         substitui = substitui || p.id == perfil.id;
     QString texto = idioma::t(u"“{nome}” usa o endereço {url}."_s)
                         .replace(u"{nome}"_qs, perfil.name)
@@ -502,10 +503,10 @@ QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
             co_return;
         }
     }
-    co_await estado.saveProvider(perfil);
-    co_await estado.setActiveProvider(perfil.id);
+    co_await estado.provedores().saveProvider(perfil);
+    co_await estado.provedores().setActiveProvider(perfil.id);
     try {
-        co_await estado.fetchModels(perfil);
+        co_await estado.provedores().fetchModels(perfil);
     } catch (...) {
     }
     if (!eu) co_return;

@@ -1,6 +1,7 @@
 #include "ui/conta/provider_page.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/provedores/atualizacao_provedores.h"
@@ -162,7 +163,7 @@ ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> 
     if (perfil) {
         _p = perfil->copy();
         _editando = true;
-        _casaEmbutida = estado.ehDaCasa(*perfil);
+        _casaEmbutida = estado.provedores().ehDaCasa(*perfil);
     } else {
         const Preset& origem = preset ? *preset : presets::todos().last();
         _p = origem.toProfile(app_state::newId());
@@ -172,7 +173,7 @@ ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> 
     if (_editando && !ehOficial()) {
         QPointer<ProviderPage> eu(this);
         auto lerChave = [](QPointer<ProviderPage> pagina, QString id) -> QCoro::Task<> {
-            const QString chave = co_await AppState::instance().keyOf(id);
+            const QString chave = co_await AppState::instance().provedores().keyOf(id);
             if (!pagina) co_return;
             if (pagina->_campoChave->text().isEmpty()) pagina->_campoChave->setText(chave);
             pagina->_chaveCarregada = true;
@@ -813,7 +814,7 @@ QCoro::Task<> ProviderPage::_test() {
         QString chave = oficial ? QString() : _campoChave->text().trimmed();
         if (chave.isEmpty() && !oficial) {
             const QString id = perfil.id;
-            chave = co_await AppState::instance().keyOf(id);
+            chave = co_await AppState::instance().provedores().keyOf(id);
             if (!eu) co_return;
         }
         if (oficial) {
@@ -844,7 +845,7 @@ QCoro::Task<> ProviderPage::_test() {
             ++_geracaoDoEstado;
             _estadoConta = EstadoRuntimeOficial{true, true, perfil.name, true};
         }
-        co_await AppState::instance().detectarCapacidades(perfil, chave);
+        co_await AppState::instance().provedores().detectarCapacidades(perfil, chave);
         if (!eu) co_return;
         std::optional<CertificacaoCode> veredicto;
         const QString modelo = perfil.model.trimmed();
@@ -863,7 +864,7 @@ QCoro::Task<> ProviderPage::_test() {
         }
         if (_editando || oficial) {
             const ProviderProfile guardar = perfil;
-            co_await AppState::instance().saveProvider(guardar);
+            co_await AppState::instance().provedores().saveProvider(guardar);
             if (!eu) co_return;
         }
         _p = perfil;
@@ -913,7 +914,7 @@ QCoro::Task<> ProviderPage::_save() {
     std::exception_ptr falha;
     bool cofre = false;
     try {
-        co_await AppState::instance().saveProvider(perfil, chave);
+        co_await AppState::instance().provedores().saveProvider(perfil, chave);
     } catch (const CofreIndisponivel&) {
         cofre = true;
     } catch (...) {
@@ -932,13 +933,13 @@ QCoro::Task<> ProviderPage::_save() {
     }
     const QString id = perfil.id;
     try {
-        co_await AppState::instance().setActiveProvider(id);
+        co_await AppState::instance().provedores().setActiveProvider(id);
     } catch (...) {
     }
     if (!eu) co_return;
     try {
         const ProviderProfile buscar = perfil;
-        co_await AppState::instance().fetchModels(buscar);
+        co_await AppState::instance().provedores().fetchModels(buscar);
     } catch (...) {
         // The profile is saved; its model list can be fetched later.
     }
@@ -950,7 +951,7 @@ QCoro::Task<> ProviderPage::_save() {
     if (!eu) co_return;
     _ocupado = false;
     ProviderProfile salvo = perfil;
-    for (const ProviderProfile& p : AppState::instance().provedores)
+    for (const ProviderProfile& p : AppState::instance().provedores().provedores())
         if (p.id == id) salvo = p;
     _fechar(salvo);
 }
@@ -965,7 +966,7 @@ QCoro::Task<> ProviderPage::_remover() {
     const bool sim = co_await pedir(this, titulo, texto, confirmar);
     if (!eu || !sim) co_return;
     const QString id = _p.id;
-    co_await AppState::instance().removeProvider(id);
+    co_await AppState::instance().provedores().removeProvider(id);
     if (!eu) co_return;
     _fechar(std::nullopt);
 }

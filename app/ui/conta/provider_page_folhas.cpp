@@ -1,6 +1,7 @@
 // The provider page's pickers (visible models, default model) and its certification card.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
@@ -180,7 +181,7 @@ void VisiveisSheet::_redesenhar() {
     _lista->clear();
     const AppState& estado = AppState::instance();
     for (const QString& m : listados()) {
-        auto* item = new QListWidgetItem(estado.rotuloDoModelo(m, _presetId), _lista);
+        auto* item = new QListWidgetItem(estado.provedores().rotuloDoModelo(m, _presetId), _lista);
         item->setData(Qt::UserRole, m);
         item->setToolTip(componentes::dicaLiteral(m));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);

@@ -3,6 +3,7 @@
 // code test. The subscription and its token stay in the client; the page never reads them.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/provedores/atualizacao_provedores.h"
@@ -154,7 +155,8 @@ void ProviderPage::_montarOficial(QVBoxLayout* coluna) {
         fichas->setObjectName(QStringLiteral("modelosDaConta"));
         for (const QString& m : std::as_const(_p.models)) {
             const bool padrao = m == _p.model;
-            auto* ficha = componentes::rotulo(AppState::instance().rotuloDoModelo(m, _p.presetId));
+            auto* ficha =
+                componentes::rotulo(AppState::instance().provedores().rotuloDoModelo(m, _p.presetId));
             ficha->setWordWrap(false);
             ficha->setObjectName(padrao ? QStringLiteral("modeloPadrao") : QStringLiteral("modelo"));
             ficha->setStyleSheet(
@@ -244,13 +246,13 @@ QCoro::Task<> ProviderPage::_recarregarModelosDaConta() {
     QPointer<ProviderPage> eu(this);
     try {
         std::optional<ProviderProfile> guardado;
-        for (const ProviderProfile& p : AppState::instance().provedores)
+        for (const ProviderProfile& p : AppState::instance().provedores().provedores())
             if (p.id == _p.id) guardado = p;
         if (guardado) {
             const ProviderProfile buscar = *guardado;
-            co_await AppState::instance().fetchModels(buscar);
+            co_await AppState::instance().provedores().fetchModels(buscar);
             if (!eu) co_return;
-            for (const ProviderProfile& p : AppState::instance().provedores)
+            for (const ProviderProfile& p : AppState::instance().provedores().provedores())
                 if (p.id == _p.id) {
                     _p.models = p.models;
                     _p.model = p.model;
@@ -274,16 +276,16 @@ void ProviderPage::_atualizacaoMudou() {
     const bool terminou = _atualizandoVisto && !agora;
     _atualizandoVisto = agora;
     if (!terminou || _fechado) return;
-    for (const ProviderProfile& p : AppState::instance().provedores)
+    for (const ProviderProfile& p : AppState::instance().provedores().provedores())
         if (p.id == _p.id && p.runtimeId == _p.runtimeId) _p.modelInfo = p.modelInfo;
     assincrono::soltar(_carregarEstadoConta(), u"[provedores] nao li o estado do cliente oficial: "_qs);
 }
 
 QCoro::Task<> ProviderPage::_salvarPerfilOficial() {
     const ProviderProfile perfil = _collect();
-    co_await AppState::instance().saveProvider(perfil);
+    co_await AppState::instance().provedores().saveProvider(perfil);
     const QString id = perfil.id;
-    co_await AppState::instance().setActiveProvider(id);
+    co_await AppState::instance().provedores().setActiveProvider(id);
 }
 
 QCoro::Task<> ProviderPage::_conectarContaOficial() {

@@ -1,6 +1,7 @@
 #include "ui/conta/recuperacao_page.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
@@ -250,18 +251,18 @@ QCoro::Task<> RecuperacaoPage::abrir() {
 }
 
 std::optional<ZeViru> RecuperacaoPage::_cliente() const {
-    const std::optional<ProviderProfile> sync = AppState::instance().syncProvider();
+    const std::optional<ProviderProfile> sync = AppState::instance().provedores().syncProvider();
     if (!sync) return std::nullopt;
     return ZeViru(sync->baseUrl, _chave, ZeViru::limitePadraoMs);
 }
 
 QCoro::Task<> RecuperacaoPage::_carregar() {
     QPointer<RecuperacaoPage> eu(this);
-    const std::optional<ProviderProfile> sync = AppState::instance().syncProvider();
+    const std::optional<ProviderProfile> sync = AppState::instance().provedores().syncProvider();
     if (sync) {
         try {
             const QString id = sync->id;
-            const QString chave = co_await AppState::instance().keyOf(id);
+            const QString chave = co_await AppState::instance().provedores().keyOf(id);
             if (!eu) co_return;
             _chave = chave;
             const ZeViru cliente(sync->baseUrl, _chave, ZeViru::limitePadraoMs);

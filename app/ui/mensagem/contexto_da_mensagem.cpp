@@ -1,6 +1,7 @@
 #include "ui/mensagem/contexto_da_mensagem.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "data/store.h"
@@ -16,7 +17,7 @@ ContextoDaMensagem para(const Message& m) {
     AppState& estado = AppState::instance();
     Store& store = Store::instance();
     ContextoDaMensagem c;
-    c.rotuloDoModelo = m.model.isEmpty() ? QString() : estado.rotuloDoModelo(m.model);
+    c.rotuloDoModelo = m.model.isEmpty() ? QString() : estado.provedores().rotuloDoModelo(m.model);
     c.erroParaTela = estado.erroParaTela(m.error);
     c.souAdmin = estado.souAdmin();
     c.contaConectada = estado.contaConectada();
@@ -30,10 +31,10 @@ ContextoDaMensagem para(const Message& m) {
         std::optional<Conversation> conversa;
         if (estado.conversaAtual && estado.conversaAtual->id == m.conversationId)
             conversa = estado.conversaAtual;
-        const std::optional<ProviderProfile> perfil = estado.provedorDaConversa(conversa);
+        const std::optional<ProviderProfile> perfil = estado.provedores().provedorDaConversa(conversa);
         // The header's brand badge: the provider first, the model's name second.
         c.perfilDoProvedor = perfil;
-        if (perfil && !m.geracaoAoVivo) c.daCasa = estado.ehDaCasa(*perfil);
+        if (perfil && !m.geracaoAoVivo) c.daCasa = estado.provedores().ehDaCasa(*perfil);
     }
     const QString conversaId = m.conversationId;
     const QString mensagemId = m.id;

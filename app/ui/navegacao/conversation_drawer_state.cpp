@@ -1,5 +1,6 @@
 #include "ui/navegacao/conversation_drawer_state.h"
 
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/conversas/lista_de_conversas.h"
@@ -93,11 +94,11 @@ QCoro::Task<> ConversationDrawerState::_olharNuvem() {
     const bool emPasta = std::any_of(e.conversas.cbegin(), e.conversas.cend(),
                                      [](const Conversation& c) { return !c.projeto.isEmpty(); });
     if (!emPasta) co_return;
-    const auto perfil = e.syncProvider();
+    const auto perfil = e.provedores().syncProvider();
     if (!perfil) co_return;
     std::optional<QHash<QString, bool>> mapa;
     try {
-        const QString chave = co_await e.keyOf(perfil->id);
+        const QString chave = co_await e.provedores().keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         const Json resposta = co_await cliente.nuvemSessoes();
         mapa = lista_de_conversas::sessoesDaNuvem(resposta);

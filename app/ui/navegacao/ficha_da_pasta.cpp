@@ -1,6 +1,7 @@
 #include "ui/navegacao/ficha_da_pasta.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -349,9 +350,9 @@ ServicosDaFicha ServicosDaFicha::doSistema() {
         return n;
     };
     s.sessoesDaNuvem = []() -> QCoro::Task<std::optional<Json>> {
-        const std::optional<ProviderProfile> perfil = AppState::instance().syncProvider();
+        const std::optional<ProviderProfile> perfil = AppState::instance().provedores().syncProvider();
         if (!perfil) co_return std::nullopt;
-        const QString chave = co_await AppState::instance().keyOf(perfil->id);
+        const QString chave = co_await AppState::instance().provedores().keyOf(perfil->id);
         ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         co_return co_await cliente.nuvemSessoes();
     };

@@ -1,6 +1,7 @@
 #include "ui/navegacao/lumora_rail.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/texto/idioma.h"
@@ -437,7 +438,7 @@ void LumoraRail::_montarRodape() {
 void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
     AppState& e = AppState::instance();
     const QList<ItemDaConta> itens =
-        itensDoMenuConta(entrar::ehConvidado(e), e.conta, e.syncProvider().has_value(),
+        itensDoMenuConta(entrar::ehConvidado(e), e.conta, e.provedores().syncProvider().has_value(),
                          e.usoNaBandeja.value_or(QString()), _chamadas);
     QPointer<LumoraRail> self(this);
     QPointer<QWidget> alvo(ancora);

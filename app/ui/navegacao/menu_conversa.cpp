@@ -2,6 +2,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/organizacao_da_lista.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/documentos/historico_para_saida.h"
@@ -107,7 +108,7 @@ AcoesDoMenu AcoesDoMenu::doSistema() {
     };
     a.novaAoLado = [](Conversation de) -> QCoro::Task<Conversation> {
         AppState& e = AppState::instance();
-        const std::optional<ProviderProfile> perfil = e.provedorDaConversa(de);
+        const std::optional<ProviderProfile> perfil = e.provedores().provedorDaConversa(de);
         const std::optional<QString> projeto =
             de.projeto.isEmpty() ? std::nullopt : std::optional<QString>(de.projeto);
         auto criando = e.newConversation(projeto, perfil, false);

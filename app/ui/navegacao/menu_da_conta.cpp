@@ -1,6 +1,7 @@
 #include "ui/navegacao/menu_da_conta.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "plataforma/abrir_externo.h"
@@ -82,8 +83,8 @@ LeituraDaConta lerDoEstado() {
     l.conta = e.conta;
     l.naoLidas = e.naoLidas;
     l.uso = e.usoNaBandeja.value_or(QString());
-    l.comSync = e.syncProvider().has_value();
-    l.provedorDaCasa = e.provedorDaCasa().has_value();
+    l.comSync = e.provedores().syncProvider().has_value();
+    l.provedorDaCasa = e.provedores().provedorDaCasa().has_value();
     l.souAdmin = e.souAdmin();
     l.convidado = entrar::ehConvidado(e);
     return l;

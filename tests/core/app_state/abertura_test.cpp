@@ -15,7 +15,7 @@ class Abertura : public ListaTeste {
 public:
     void SetUp() override {
         ListaTeste::SetUp();
-        estado().provedores = {perfil(u"p1"_qs)};
+        estado().provedores().definirProvedores({perfil(u"p1"_qs)});
         SugestoesDeChat::reiniciarParaTeste();
         // Every notification records what was open at that moment.
         QObject::connect(&estado(), &AppState::mudou, &contexto, [this] {
@@ -366,7 +366,7 @@ TEST_F(AberturaComConta, AFailedFetchIsLoggedAndAnswersFalse) {
     }
     EXPECT_TRUE(achou);
     // Signed out: no request at all.
-    estado().provedores = {perfil(u"p1"_qs)};
+    estado().provedores().definirProvedores({perfil(u"p1"_qs)});
     conta.servidor.limparPedidos();
     EXPECT_FALSE(aguardar(estado().abrirConversaPorLink(u"srv-y"_qs)));
     EXPECT_EQ(pedidosAoServidor(), 0);
@@ -390,7 +390,7 @@ TEST_F(AberturaComConta, AServerUpdateOfTheOpenConversationReloadsItsMessages) {
          Json::array(
              {{{"id", "u1"}, {"role", "user"}, {"content", "Oi"}, {"created_at", 1'699'999'010}},
               {{"id", "a1"}, {"role", "assistant"}, {"content", "Olá"}, {"created_at", 1'699'999'020}}})}});
-    const ProviderProfile perfil = *estado().syncProvider();
+    const ProviderProfile perfil = *estado().provedores().syncProvider();
     const ZeViru cliente(perfil.baseUrl, u"chave-1"_qs);
     aguardar(estado()._puxarUma(perfil, cliente, u"srv-1"_qs, 2));
     EXPECT_EQ(estado().conversaAtual->id, u"local-1");

@@ -186,7 +186,7 @@ TEST_F(Avaliacao, TheProviderLabelAndModeComeFromTheConversation) {
     ProviderProfile oficial = perfil(u"p3"_s);
     oficial.access = ProviderAccess::contaOficial;
     oficial.kind = ProviderKind::anthropic;
-    estado().provedores << groq << oficial;
+    acrescentarPerfis({groq, oficial});
 
     const struct {
         const char* nome;
@@ -261,12 +261,12 @@ TEST_F(Avaliacao, WithoutAccountSyncProviderOrKeyNothingIsSent) {
     for (const auto& k : casos) {
         SCOPED_TRACE(k.nome);
         if (!k.conta) estado().conta.reset();
-        estado().provedores[0].zuSync = k.sync;
+        mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.zuSync = k.sync; });
         if (!k.chave) cofre->itens.remove(u"apikey_p1"_s);
         const Message m = responder(conversa(u"c1"_s));
         aguardar(estado()._sincronizarAvaliacaoResposta(m, u"down"_s, {}, u"unclear"_s, {}));
         estado().conta = contaDe("u1", "eu@exemplo.com");
-        estado().provedores[0].zuSync = true;
+        mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.zuSync = true; });
         cofre->itens.insert(u"apikey_p1"_s, u"chave-1"_s);
     }
     EXPECT_TRUE(servidor.pedidosEm(kTelemetria).isEmpty());

@@ -111,7 +111,7 @@ TEST_F(AvisoMcpNaConversa, NothingIsRecordedWithoutASyncProviderARemoteIdOrText)
     aguardar(estado()._registrarFalaNoAvisoMcp(guardada(u"c1"_s, false), u"oi"_s, u"m1"_s));
     aguardar(estado()._registrarFalaNoAvisoMcp(guardada(u"c2"_s, false, u"  "_s), u"oi"_s, u"m1"_s));
     aguardar(estado()._registrarFalaNoAvisoMcp(guardada(u"c3"_s, false, u"r3"_s), u"  "_s, u"m1"_s));
-    estado().provedores.clear();
+    estado().provedores().definirProvedores({});
     aguardar(estado()._registrarFalaNoAvisoMcp(guardada(u"c4"_s, false, u"r4"_s), u"oi"_s, u"m1"_s));
     EXPECT_TRUE(servidor.pedidos().isEmpty());
 }
@@ -272,7 +272,7 @@ TEST_F(AvisoDoAgente, WordsThatMayNotGoToTheAgentAreNotForwarded) {
         EXPECT_FALSE(registro());
     }
     // Without a provider carrying account sync nothing is sent either.
-    estado().provedores[0].zuSync = false;
+    mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.zuSync = false; });
     EXPECT_FALSE(entregar(u"sim"_s));
     EXPECT_TRUE(servidor.pedidos().isEmpty());
 }

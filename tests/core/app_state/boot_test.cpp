@@ -95,9 +95,9 @@ TEST_F(Boot, ProvedorDaCasaRenomeadoSoQuandoDifere) {
     preparar([&](Store& s) { aguardar(s.saveProviders({casa, perfil("outro")})); });
     aguardar(estado().boot());
     const QString nome = presets::presetById(QStringLiteral("lumora"))->name;
-    EXPECT_EQ(estado().provedores.first().name, nome);
+    EXPECT_EQ(estado().provedores().provedores().first().name, nome);
     EXPECT_EQ(Store::instance().loadProviders().first().name, nome);
-    EXPECT_EQ(estado().provedores.size(), 2);
+    EXPECT_EQ(estado().provedores().provedores().size(), 2);
 }
 
 TEST_F(Boot, PaginasDaPrimeiraSincronia) {

@@ -33,12 +33,12 @@ public:
             if (p.metodo == metodo && p.caminho == u"/v1/zu"_qs + caminho) r << p;
         return r;
     }
-    static void semConta() { estado().provedores = {perfil(u"p1"_qs)}; }
+    static void semConta() { estado().provedores().definirProvedores({perfil(u"p1"_qs)}); }
     void comConta() {
         ProviderProfile p = perfil(u"p1"_qs);
         p.baseUrl = conta.base();
         p.zuSync = true;
-        estado().provedores = {p};
+        estado().provedores().definirProvedores({p});
     }
     static std::optional<QString> preferencia(const QString& chave) {
         return Store::instance().preferencias().lerTexto(chave);

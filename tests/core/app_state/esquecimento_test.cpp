@@ -31,7 +31,7 @@ TEST_F(Memorias, ForgettingOneDeletesItOnTheAccountFirstAndOnlyThenHere) {
 
 TEST_F(Memorias, ForgettingAllWithTheServerUnreachableKeepsTheSyncedOnesMarked) {
     // The sync provider points at a port nothing listens on.
-    estado().provedores.first().baseUrl = u"http://127.0.0.1:1"_qs;
+    mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.baseUrl = u"http://127.0.0.1:1"_qs; });
     guardarMemoria(u"a"_qs, u"gosto de chá"_qs, u"synced"_qs, u"m1"_qs, 1);
     guardarMemoria(u"b"_qs, u"uso Linux"_qs, u"local"_qs);
     guardarMemoria(u"c"_qs, u"moro no Recife"_qs, u"dirty"_qs, u"m2"_qs, 3);

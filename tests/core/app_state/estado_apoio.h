@@ -11,6 +11,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/depuracao.h"
 #include "core/conversas/status_na_lista.h"
@@ -235,6 +236,20 @@ inline Json lj(const char* texto) {
     return json::ler(std::string_view(texto));
 }
 
+// Changes the provider profile at `i` in memory, as an edit in the settings does before it is saved.
+inline void mudarPerfil(qsizetype i, const std::function<void(ProviderProfile&)>& mudar) {
+    Provedores& provedores = AppState::instance().provedores();
+    QList<ProviderProfile> lista = provedores.provedores();
+    mudar(lista[i]);
+    provedores.definirProvedores(lista);
+}
+
+// Puts profiles after the ones in memory.
+inline void acrescentarPerfis(const QList<ProviderProfile>& novos) {
+    Provedores& provedores = AppState::instance().provedores();
+    provedores.definirProvedores(provedores.provedores() + novos);
+}
+
 // The store open and one account-sync provider "p1" on the loopback stand-in of the
 // account server, its key "chave-1" in the vault; no account loaded.
 class EstadoComConta : public EstadoTeste {
@@ -245,7 +260,7 @@ public:
         ProviderProfile p = perfil(QStringLiteral("p1"));
         p.baseUrl = servidor.url();
         p.zuSync = true;
-        estado().provedores = {p};
+        estado().provedores().definirProvedores({p});
         cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("chave-1"));
     }
     // A "/me" answer.
@@ -301,7 +316,7 @@ public:
         EstadoTeste::SetUp();
         abrirStore();
         ASSERT_TRUE(aguardar(Store::instance().setContaLocal(QStringLiteral("eu"))));
-        estado().provedores = {perfil(QStringLiteral("p1"))};
+        estado().provedores().definirProvedores({perfil(QStringLiteral("p1"))});
         // The owner says yes to every door a turn asks; permission tests set their own answer.
         Permissoes::instance().aoPedirAutorizacao =
             [](Zona, Capacidade, PedidoDeAutorizacao) -> QCoro::Task<bool> { co_return true; };

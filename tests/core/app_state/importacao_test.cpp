@@ -19,7 +19,7 @@ protected:
         EstadoTeste::SetUp();
         abrirStore();
         aguardar(Store::instance().setContaLocal(u"Ana@Exemplo.com"_s));
-        estado().provedores = {perfil(u"p1"_s, u"modelo-x"_s)};
+        estado().provedores().definirProvedores({perfil(u"p1"_s, u"modelo-x"_s)});
     }
     static ConversaDeFora deFora(const QString& id, const QString& titulo, QList<Fala> falas,
                                  const QString& fonte = u"claude-code"_s) {

@@ -76,7 +76,7 @@ public:
         ProviderProfile p = perfil(QStringLiteral("p1"));
         p.baseUrl = conta.base();
         p.zuSync = true;
-        estado().provedores = {p};
+        estado().provedores().definirProvedores({p});
         cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("chave-1"));
     }
     // Requests that reached "/v1/zu" + `caminho` with that method.

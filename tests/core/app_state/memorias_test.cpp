@@ -24,7 +24,9 @@ public:
         transporte->passos = {evento(LlmEvent::delta(u"[\"A pessoa é vegetariana.\"]"_qs)),
                               evento(LlmEvent::done(std::nullopt))};
     }
-    void lembrar() { aguardar(estado()._talvezLembrar(estado().provedores.first(), u"modelo-a"_qs, c)); }
+    void lembrar() {
+        aguardar(estado()._talvezLembrar(estado().provedores().provedores().first(), u"modelo-a"_qs, c));
+    }
     Conversation c = conversa(u"c"_qs);
 };
 
@@ -53,7 +55,7 @@ TEST_F(Extracao, AnAccountSwitchBeforeTheExtractionWritesStoresNothing) {
     apoio::preferir(u"memoria_contador"_qs, ValorDePreferencia(qint64(7)));
     // The answer ended under "eu"; another account becomes local while the extraction
     // still reads the conversation: what it learns belongs to neither.
-    auto tarefa = estado()._talvezLembrar(estado().provedores.first(), u"modelo-a"_qs, c);
+    auto tarefa = estado()._talvezLembrar(estado().provedores().provedores().first(), u"modelo-a"_qs, c);
     aguardar(Store::instance().setContaLocal(u"outra@exemplo.com"_qs));
     aguardar(std::move(tarefa));
     EXPECT_TRUE(aguardar(Db::instance().listMemorias(u"outra@exemplo.com"_qs)).isEmpty());
@@ -181,7 +183,7 @@ TEST_F(Memorias, OverlappingRunsNeverCreateAMemoryTwice) {
 }
 
 TEST_F(Memorias, WithoutAnAccountNothingIsSent) {
-    estado().provedores = {perfil(u"p1"_qs)};
+    estado().provedores().definirProvedores({perfil(u"p1"_qs)});
     estado().erroDasMemorias = u"anterior"_qs;
     guardarMemoria(u"l1"_qs, u"Um fato"_qs, u"local"_qs);
     EXPECT_EQ(sincronizar(), 0);

@@ -24,7 +24,7 @@ protected:
         ProviderProfile sync = perfil(u"sync"_s);
         sync.baseUrl = conta.base();
         sync.zuSync = true;
-        estado().provedores << sync;
+        acrescentarPerfis({sync});
         cofre->itens.insert(u"apikey_sync"_s, u"chave-s"_s);
         estado().conta = ZuAccount::fromJson(
             json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com","plan":"pro"})")));

@@ -109,7 +109,7 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        estado().provedores = {perfil(u"p1"_s)};
+        estado().provedores().definirProvedores({perfil(u"p1"_s)});
         Mcp::instance().reiniciarParaTeste();
         ServidorMcp s;
         s.nome = u"jira"_s;
@@ -244,12 +244,12 @@ TEST(StatusDoModelo, HintOrRouteNextToTheStatus) {
         lj(R"({"a":{"status":"beta","status_hint":"em teste"},"b":{"status":"legado","routes_to":"c"},
                          "c":{"status":""},"d":"texto","e":{"status":"novo"}})");
     using Par = std::pair<QString, QString>;
-    EXPECT_EQ(AppState::statusDoModelo(p, u"a"_s), (Par{u"em teste"_s, u"beta"_s}));
-    EXPECT_EQ(AppState::statusDoModelo(p, u"b"_s), (Par{u"c"_s, u"legado"_s}));
-    EXPECT_EQ(AppState::statusDoModelo(p, u"c"_s), std::nullopt);
-    EXPECT_EQ(AppState::statusDoModelo(p, u"d"_s), std::nullopt);
-    EXPECT_EQ(AppState::statusDoModelo(p, u"e"_s), (Par{QString(), u"novo"_s}));
-    EXPECT_EQ(AppState::statusDoModelo(p, u"z"_s), std::nullopt);
+    EXPECT_EQ(Provedores::statusDoModelo(p, u"a"_s), (Par{u"em teste"_s, u"beta"_s}));
+    EXPECT_EQ(Provedores::statusDoModelo(p, u"b"_s), (Par{u"c"_s, u"legado"_s}));
+    EXPECT_EQ(Provedores::statusDoModelo(p, u"c"_s), std::nullopt);
+    EXPECT_EQ(Provedores::statusDoModelo(p, u"d"_s), std::nullopt);
+    EXPECT_EQ(Provedores::statusDoModelo(p, u"e"_s), (Par{QString(), u"novo"_s}));
+    EXPECT_EQ(Provedores::statusDoModelo(p, u"z"_s), std::nullopt);
 }
 
 } // namespace

@@ -60,7 +60,7 @@ public:
         Mcp::instance().reiniciarParaTeste();
         ProviderProfile p = perfil(u"p1"_s);
         p.supportsWeb = true;
-        estado().provedores = {p, perfil(u"sem_web"_s)};
+        estado().provedores().definirProvedores({p, perfil(u"sem_web"_s)});
     }
     void TearDown() override {
         Mcp::instance().reiniciarParaTeste();
@@ -127,7 +127,7 @@ TEST_F(ModoDePesquisa, PesquisaIndisponivelSemSuporteSemServidorESemConta) {
     EXPECT_EQ(estado()._bloqueioDePesquisa(c, u"busque na web"_s), ResultadoEnvio::internetIndisponivel);
     Conversation semProvedor = c;
     semProvedor.providerId = u"apagado"_s;
-    estado().provedores = {};
+    estado().provedores().definirProvedores({});
     EXPECT_EQ(estado()._bloqueioDePesquisa(semProvedor, u"busque na web"_s),
               ResultadoEnvio::internetIndisponivel);
 }

@@ -18,7 +18,7 @@ public:
         outro.modelInfo = lj(R"({"lista":{"levels":[" High ","high","LOW",""],"default":"LOW"},
                                  "sem_padrao":{"levels":["High","low"]},
                                  "padrao_fora":{"levels":["low","high"],"default":"max"}})");
-        estado().provedores = {casa, outro};
+        estado().provedores().definirProvedores({casa, outro});
     }
     static Conversation em(const QString& provedor, const QString& modelo, const QString& nivel = u"auto"_s) {
         Conversation c = conversa(u"c"_s, provedor, modelo);
@@ -74,7 +74,7 @@ TEST_F(Raciocinio, NivelUsadoPelaConversa) {
 }
 
 TEST_F(Raciocinio, SemConversaValeOPadraoDasPreferencias) {
-    estado().provedores = {estado().provedores[1]};
+    estado().provedores().definirProvedores({estado().provedores().provedores()[1]});
     ASSERT_TRUE(aguardar(Store::instance().setDefaultThinking(u"high"_s)));
     EXPECT_EQ(estado().nivelRaciocinioDe(std::nullopt), u"high"_s);
     // A conversation with an empty level takes the preferences' default too.

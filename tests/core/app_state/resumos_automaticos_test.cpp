@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        estado().provedores = {perfil(u"p1"_s)};
+        estado().provedores().definirProvedores({perfil(u"p1"_s)});
         responder(u"• Tratou do jardim\n• Decidiu regar de manhã"_s);
     }
     void responder(const QString& texto) {

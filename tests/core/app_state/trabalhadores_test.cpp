@@ -57,7 +57,7 @@ protected:
         registry::substituirParaTeste(nullptr);
         ProviderProfile real = perfil(u"p1"_s);
         real.baseUrl = servidor.url() + u"/v1"_s;
-        estado().provedores = {real};
+        estado().provedores().definirProvedores({real});
         Tarefas::instance().definirAoTerminar([this](const Tarefa& t) { terminadas << t; });
         aguardar(estado()._instalarGanchosDeTarefas());
     }
@@ -350,7 +350,7 @@ TEST_F(Trabalhadores, AFixedEngineWithoutAProfileIsTheAutomationEngine) {
     pai();
     ProviderProfile segundo = perfil(u"p2"_s, u"modelo-b"_s);
     segundo.baseUrl = servidor.url() + u"/v1"_s;
-    estado().provedores << segundo;
+    acrescentarPerfis({segundo});
     servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("feito"));
 
     OpcoesDoTrabalhador opcoes;

@@ -74,7 +74,7 @@ class DitadoComGravador : public EstadoComConta {
 public:
     void SetUp() override {
         EstadoComConta::SetUp();
-        estado().provedores[0].baseUrl = servidor.url() + u"/v1/"_s;
+        mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.baseUrl = servidor.url() + u"/v1/"_s; });
         Ditado::instance().reiniciarParaTeste();
         gravador = std::make_shared<GravadorFalso>();
         Ditado::instance().definirServico(ditado::servicoDoGravador(gravador));
@@ -150,14 +150,14 @@ TEST_F(DitadoComGravador, FailuresAreToldOnceAndTheRecordingIsAlwaysDeleted) {
                                    apoio::Roteiro::json(200, "texto solto"));
          },
          u"Não consegui transcrever agora."_s},
-        {"no provider", [](DitadoComGravador&) { AppState::instance().provedores.clear(); },
+        {"no provider", [](DitadoComGravador&) { AppState::instance().provedores().definirProvedores({}); },
          u"Sem provedor configurado para transcrever."_s},
         {"the recorder fails on stop", [](DitadoComGravador& t) { t.gravador->falharAoParar = true; },
          u"o gravador parou de responder"_s},
     };
-    const QList<ProviderProfile> provedores = estado().provedores;
+    const QList<ProviderProfile> provedores = estado().provedores().provedores();
     for (const auto& c : casos) {
-        estado().provedores = provedores;
+        estado().provedores().definirProvedores(provedores);
         gravador->falharAoParar = false;
         c.preparar(*this);
         EXPECT_EQ(ditar(), std::nullopt) << c.caso;

@@ -12,7 +12,7 @@ protected:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        estado().provedores = {perfil("p1")};
+        estado().provedores().definirProvedores({perfil("p1")});
         transporte->passos = {evento(LlmEvent::delta(QStringLiteral("ok"))),
                               evento(LlmEvent::done(std::nullopt))};
     }

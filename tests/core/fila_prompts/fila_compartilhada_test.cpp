@@ -79,7 +79,7 @@ protected:
         ProviderProfile sync = perfil(u"sync"_s);
         sync.baseUrl = conta.base();
         sync.zuSync = true;
-        estado().provedores = {perfil(u"p1"_s), sync};
+        estado().provedores().definirProvedores({perfil(u"p1"_s), sync});
         cofre->itens.insert(u"apikey_sync"_s, u"chave-s"_s);
         estado().conta = ZuAccount::fromJson(
             json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com","plan":"pro"})")));

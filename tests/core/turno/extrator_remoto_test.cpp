@@ -23,17 +23,17 @@ protected:
         ProviderProfile casa = perfil(u"casa"_s);
         casa.presetId = u"lumora"_s;
         casa.baseUrl = servidor.url() + u"//"_s;
-        estado().provedores = {perfil(u"outro"_s), casa};
+        estado().provedores().definirProvedores({perfil(u"outro"_s), casa});
         cofre->itens.insert(u"apikey_casa"_s, u"chave-casa"_s);
     }
     LeituraDoc ler(const QByteArray& bytes, const QString& mime) {
-        return aguardar(ExtratorRemoto::lerImagem(estado(), bytes, mime));
+        return aguardar(ExtratorRemoto::lerImagem(bytes, mime));
     }
     LeituraDoc documento(const QByteArray& bytes, const QString& nome) {
-        return aguardar(ExtratorRemoto::ler(estado(), bytes, nome));
+        return aguardar(ExtratorRemoto::ler(bytes, nome));
     }
     LeituraDoc anexar(const QByteArray& bytes, const QString& mime) {
-        return aguardar(ExtratorRemoto::guardarAnexo(estado(), bytes, mime));
+        return aguardar(ExtratorRemoto::guardarAnexo(bytes, mime));
     }
     apoio::ServidorSimulado servidor;
 };
@@ -43,7 +43,7 @@ protected:
 TEST_F(Extrator, OcrPostsTheImageWithTheHouseKey) {
     servidor.roteirizar("POST", u"/zu/extrair"_s,
                         apoio::Roteiro::json(200, R"({"ok":true,"texto":"  Olá, mundo \n"})"));
-    EXPECT_TRUE(ExtratorRemoto::disponivel(estado()));
+    EXPECT_TRUE(ExtratorRemoto::disponivel());
 
     const LeituraDoc png = ler("\x89PNG dados", u"image/png"_s);
     EXPECT_TRUE(png.ok());
@@ -162,11 +162,11 @@ TEST_F(Extrator, WithoutAccountOrServerNothingIsRead) {
     EXPECT_TRUE(servidor.pedidos().isEmpty());
 
     cofre->itens.insert(u"apikey_casa"_s, u"chave-casa"_s);
-    estado().provedores[1].baseUrl = u"http://127.0.0.1:9"_s;
+    mudarPerfil(1, [&](ProviderProfile& alvo) { alvo.baseUrl = u"http://127.0.0.1:9"_s; });
     EXPECT_EQ(anexar("img", u"image/png"_s).motivo, u"não consegui falar com o servidor"_s);
 
-    estado().provedores.removeLast();
-    EXPECT_FALSE(ExtratorRemoto::disponivel(estado()));
+    estado().provedores().definirProvedores({estado().provedores().provedores().first()});
+    EXPECT_FALSE(ExtratorRemoto::disponivel());
     EXPECT_EQ(ler("img", u"image/png"_s).motivo, u"sem conta para ler no servidor"_s);
     EXPECT_TRUE(servidor.pedidos().isEmpty());
 }

@@ -35,7 +35,7 @@ protected:
         ProviderProfile casa = perfil(u"casa"_s);
         casa.presetId = u"lumora"_s;
         casa.baseUrl = servidor.url() + u"//  "_s;
-        estado().provedores = {perfil(u"outro"_s), casa};
+        estado().provedores().definirProvedores({perfil(u"outro"_s), casa});
     }
     void comChave() { cofre->itens.insert(u"apikey_casa"_s, u"chave-casa"_s); }
     static const ClienteDoVideo& cliente() { return ClienteDoVideo::instancia(); }
@@ -211,7 +211,7 @@ TEST_F(ClienteVideo, CancellingTheHandleAbandonsTheRequestInFlight) {
 TEST_F(ClienteVideo, WithoutHouseProviderOnlyCachedCoversAreGiven) {
     gravar(ClienteDoVideo::caminhoDoVideo(u"job3"_s), "video");
     gravar(ClienteDoVideo::caminhoDaCapa(u"job3"_s), "capa");
-    estado().provedores = {perfil(u"outro"_s)};
+    estado().provedores().definirProvedores({perfil(u"outro"_s)});
     EXPECT_FALSE(aguardar(cliente().baixar(u"job3"_s, std::nullopt)));
     EXPECT_EQ(aguardar(cliente().capa(u"job3"_s)), ClienteDoVideo::caminhoDaCapa(u"job3"_s));
     EXPECT_FALSE(aguardar(cliente().capa(u"job4"_s)));

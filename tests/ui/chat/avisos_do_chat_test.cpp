@@ -46,17 +46,17 @@ protected:
     }
     // Without a model; then a code chat still without its folder; then nothing missing.
     void semModelo() {
-        estado().provedores.clear();
+        estado().provedores().definirProvedores({});
         estado().conversaAtual.reset();
     }
     void semPasta() {
-        estado().provedores = {perfil(u"p1"_s)};
+        estado().provedores().definirProvedores({perfil(u"p1"_s)});
         Conversation c = conversa(u"c1"_s);
         c.codigo = true;
         estado().conversaAtual = c;
     }
     void disponivel() {
-        estado().provedores = {perfil(u"p1"_s)};
+        estado().provedores().definirProvedores({perfil(u"p1"_s)});
         estado().conversaAtual.reset();
     }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }

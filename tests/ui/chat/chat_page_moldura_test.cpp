@@ -473,9 +473,10 @@ class CompartilharPorLink : public MolduraDaPagina {
 protected:
     void SetUp() override {
         MolduraDaPagina::SetUp();
-        ProviderProfile& p = estado().provedores[0];
-        p.baseUrl = servidor.url();
-        p.zuSync = true;
+        mudarPerfil(0, [&](ProviderProfile& p) {
+            p.baseUrl = servidor.url();
+            p.zuSync = true;
+        });
         cofre->itens.insert(u"apikey_p1"_s, u"chave-1"_s);
         avisos = std::make_unique<QSignalSpy>(pagina.data(), &ChatPage::avisou);
     }
@@ -616,7 +617,7 @@ TEST_F(CompartilharPorLink, AnAccountLinkAndTheFailuresAreTold) {
     ate([&] { return ultimoAviso() == u"Esta conversa ainda não subiu para a sua conta."_s; });
 
     // No account: its sentence.
-    estado().provedores[0].zuSync = false;
+    mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.zuSync = false; });
     avisos->clear();
     compartilhar(true);
     ate([&] { return ultimoAviso() == u"Entre na sua conta para compartilhar uma conversa."_s; });

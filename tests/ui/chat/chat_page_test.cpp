@@ -298,7 +298,7 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     registry::substituirParaTeste(nullptr);
     ProviderProfile real = perfil(u"p1"_s);
     real.baseUrl = provedor.url() + u"/v1"_s;
-    estado().provedores = {real};
+    estado().provedores().definirProvedores({real});
     apoio::Roteiro fala = apoio::Roteiro::eventos(
         {pedacoDeTexto("Olá! "), pedacoDeTexto("Tudo certo por aqui."), kFimDaResposta, "[DONE]"});
     // The rest of the answer comes 30 s later on the test's clock (the turn closes a
@@ -394,7 +394,7 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
 }
 
 TEST_F(PaginaDoChat, WithoutAProviderTheSettingsOpenOnTheAccountAndTheTextStays) {
-    estado().provedores.clear();
+    estado().provedores().definirProvedores({});
     digitar(u"olá"_s);
     teclar(Qt::Key_Return);
     girar();
@@ -839,7 +839,7 @@ TEST_F(PaginaDoChat, TheModelSelectorShowsTheModelAndOpensTheSheet) {
     QToolButton* seletor = pagina->compositor()->seletorDeModelo();
     ASSERT_TRUE(seletor);
     // The generic provider offers reasoning levels: the level follows the label.
-    EXPECT_EQ(seletor->text(), estado().rotuloDoModelo(u"modelo-a"_s) + u" · automático"_s);
+    EXPECT_EQ(seletor->text(), estado().provedores().rotuloDoModelo(u"modelo-a"_s) + u" · automático"_s);
     seletor->click();
     girar();
     largura::Dropdown* d = largura::dropdownAberto(pagina);
@@ -945,7 +945,7 @@ TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
 TEST_F(PaginaDoChat, TheVisionNoticeShowsOnlyForAnImageOnAModelWithoutSight) {
     ProviderProfile cego = perfil(u"p1"_s);
     cego.supportsVision = false;
-    estado().provedores = {cego};
+    estado().provedores().definirProvedores({cego});
     abrir(u"c1"_s);
     auto* aviso = pagina->findChild<QWidget*>(u"aviso-modelo-sem-visao"_s);
     ASSERT_TRUE(aviso);
@@ -963,7 +963,7 @@ TEST_F(PaginaDoChat, TheVisionNoticeShowsOnlyForAnImageOnAModelWithoutSight) {
     girar();
     EXPECT_TRUE(aviso->isVisible());
     // A model that sees: no notice.
-    estado().provedores.first().supportsVision = true;
+    mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.supportsVision = true; });
     estado().notificar();
     girar();
     EXPECT_FALSE(aviso->isVisible());
@@ -1496,7 +1496,7 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     // No provider: the notice says so and its action opens the settings (plain chat was
     // chosen on the empty screen, so the composer area shows).
     estado().modoEscolhido.insert(QString());
-    estado().provedores.clear();
+    estado().provedores().definirProvedores({});
     estado().notificar();
     girar();
     ChatIndisponivel* aviso = pagina->indisponivel();
@@ -1518,7 +1518,7 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     girar();
 
     // With a provider the notice goes away.
-    estado().provedores = {perfil(u"p1"_s)};
+    estado().provedores().definirProvedores({perfil(u"p1"_s)});
     const Conversation c = abrir(u"convites"_s);
     EXPECT_FALSE(pagina->indisponivel()->isVisible());
     EXPECT_EQ(pagina->indisponivel()->objectName(), u"chat-disponivel"_s);

@@ -104,7 +104,7 @@ protected:
         return p;
     }
     Conversation abrirCom(const ProviderProfile& p, const QList<QString>& textos) {
-        estado().provedores = {p};
+        estado().provedores().definirProvedores({p});
         Conversation c = conversa(u"c1"_s, p.id);
         aguardar(Db::instance().upsertConversation(c));
         qint64 em = 1000;
@@ -182,7 +182,7 @@ TEST_F(MedidorNaConversa, UnknownWindowApiKeyAndOfficialClientEachTellTheirOwnSt
     // A provider of one's own key, even with a window known.
     ProviderProfile chave = perfil(u"chave"_s);
     chave.modelInfo = Json{{"modelo-a", Json{{"context_window", 50'000}}}};
-    estado().provedores = {chave};
+    estado().provedores().definirProvedores({chave});
     estado().conversaAtual->providerId = chave.id;
     m->atualizar();
     EXPECT_EQ(m->text(), u"API"_s);
@@ -195,7 +195,7 @@ TEST_F(MedidorNaConversa, UnknownWindowApiKeyAndOfficialClientEachTellTheirOwnSt
 
     ProviderProfile oficial = perfil(u"oficial"_s);
     oficial.access = ProviderAccess::contaOficial;
-    estado().provedores = {oficial};
+    estado().provedores().definirProvedores({oficial});
     estado().conversaAtual->providerId = oficial.id;
     m->atualizar();
     EXPECT_EQ(m->text(), u"API"_s);
@@ -207,7 +207,7 @@ TEST_F(MedidorNaConversa, UnknownWindowApiKeyAndOfficialClientEachTellTheirOwnSt
     }
 
     // No provider at all: no meter.
-    estado().provedores.clear();
+    estado().provedores().definirProvedores({});
     m->atualizar();
     EXPECT_FALSE(m->isVisible());
 }

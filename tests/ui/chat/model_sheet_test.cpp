@@ -139,7 +139,7 @@ protected:
 };
 
 TEST_F(FolhaDeModelos, OfferedLevelsDependOnProviderModelAndZuMode) {
-    estado().provedores = {daCasa(), generico()};
+    estado().provedores().definirProvedores({daCasa(), generico()});
     Conversation c = conversa(u"c1"_s, u"casa"_s, u"Lumora"_s);
     EXPECT_EQ(estado().thinkingLevelsDe(c), (QStringList{u"off"_s, u"low"_s, u"medium"_s, u"xhigh"_s}));
     EXPECT_TRUE(model_sheet::modeloEscolheRaciocinio(estado(), c));
@@ -150,13 +150,17 @@ TEST_F(FolhaDeModelos, OfferedLevelsDependOnProviderModelAndZuMode) {
     EXPECT_TRUE(model_sheet::modeloEscolheRaciocinio(estado(), g));
 
     // One level: no choice.
-    estado().provedores[1].modelInfo = Json::parse(R"({"modelo-a":{"levels":["auto"]}})");
+    mudarPerfil(1, [&](ProviderProfile& alvo) {
+        alvo.modelInfo = Json::parse(R"({"modelo-a":{"levels":["auto"]}})");
+    });
     EXPECT_FALSE(model_sheet::modeloEscolheRaciocinio(estado(), g));
     // Not capable of reasoning: no choice.
-    estado().provedores[1].modelInfo = Json::parse(R"({"modelo-a":{"capacidades":{"raciocinio":false}}})");
+    mudarPerfil(1, [&](ProviderProfile& alvo) {
+        alvo.modelInfo = Json::parse(R"({"modelo-a":{"capacidades":{"raciocinio":false}}})");
+    });
     EXPECT_FALSE(model_sheet::modeloEscolheRaciocinio(estado(), g));
     // ZU mode: no choice whatever the model.
-    estado().provedores[1].modelInfo = Json::object();
+    mudarPerfil(1, [&](ProviderProfile& alvo) { alvo.modelInfo = Json::object(); });
     g.zu = true;
     EXPECT_FALSE(model_sheet::modeloEscolheRaciocinio(estado(), g));
 }
@@ -224,7 +228,7 @@ TEST_F(FolhaDeModelos, ResetComparesTextsAndFewLevelsDisableTheSlider) {
 // ---- The sheet
 
 TEST_F(FolhaDeModelos, SearchHidesProvidersWithoutMatchesAndExpandsTheOthers) {
-    estado().provedores = {daCasa(), generico()};
+    estado().provedores().definirProvedores({daCasa(), generico()});
     FolhaDoModelo* f = folha();
     // Only the open conversation's provider (the active one) starts expanded.
     EXPECT_EQ(f->expandidos(), QSet<QString>{u"casa"_s});
@@ -245,7 +249,7 @@ TEST_F(FolhaDeModelos, SearchHidesProvidersWithoutMatchesAndExpandsTheOthers) {
 }
 
 TEST_F(FolhaDeModelos, TheHouseOffersItsCodingEngineOnlyInCodeMode) {
-    estado().provedores = {daCasa()};
+    estado().provedores().definirProvedores({daCasa()});
     Conversation c = conversa(u"c1"_s, u"casa"_s, u"Lumora"_s);
     aguardar(Db::instance().upsertConversation(c));
     estado().conversaAtual = c;
@@ -262,13 +266,13 @@ TEST_F(FolhaDeModelos, TheHouseOffersItsCodingEngineOnlyInCodeMode) {
 }
 
 TEST_F(FolhaDeModelos, PickingForAnotherConversationLeavesTheActiveProviderAndDefault) {
-    estado().provedores = {daCasa(), generico()};
+    estado().provedores().definirProvedores({daCasa(), generico()});
     Conversation aberta = conversa(u"aberta"_s, u"casa"_s, u"Lumora"_s);
     Conversation outra = conversa(u"outra"_s, u"casa"_s, u"Lumora"_s);
     aguardar(Db::instance().upsertConversation(aberta));
     aguardar(Db::instance().upsertConversation(outra));
     estado().conversaAtual = aberta;
-    aguardar(estado().setActiveProvider(u"casa"_s));
+    aguardar(estado().provedores().setActiveProvider(u"casa"_s));
     FolhaDoModelo* f = folha(outra, outra.id);
     QSignalSpy fechar(f, &FolhaDoModelo::fecharPedido);
     aguardar(f->escolherModelo(generico(), u"modelo-b"_s));
@@ -278,7 +282,7 @@ TEST_F(FolhaDeModelos, PickingForAnotherConversationLeavesTheActiveProviderAndDe
     EXPECT_EQ(gravada->model, u"modelo-b"_s);
     EXPECT_EQ(gravada->providerId, u"p1"_s);
     EXPECT_EQ(Store::instance().activeProviderId().value_or(QString()), u"casa"_s);
-    EXPECT_EQ(estado().provedores[1].model, u"modelo-a"_s);
+    EXPECT_EQ(estado().provedores().provedores()[1].model, u"modelo-a"_s);
     EXPECT_EQ(estado().conversaAtual->model, u"Lumora"_s);
 
     // For the open conversation the provider becomes the active one and its default changes.
@@ -287,7 +291,7 @@ TEST_F(FolhaDeModelos, PickingForAnotherConversationLeavesTheActiveProviderAndDe
     aguardar(g->escolherModelo(generico(), u"visao-c"_s));
     EXPECT_EQ(estado().conversaAtual->model, u"visao-c"_s);
     EXPECT_EQ(Store::instance().activeProviderId().value_or(QString()), u"p1"_s);
-    EXPECT_EQ(estado().provedores[1].model, u"visao-c"_s);
+    EXPECT_EQ(estado().provedores().provedores()[1].model, u"visao-c"_s);
 }
 
 TEST_F(FolhaDeModelos, AnUnavailableModelExplainsItselfInsteadOfBeingChosen) {
@@ -295,7 +299,7 @@ TEST_F(FolhaDeModelos, AnUnavailableModelExplainsItselfInsteadOfBeingChosen) {
     p.modelInfo = Json::parse(R"({"modelo-b":{"status":"offline","status_hint":"Volta amanhã."},
                                    "visao-c":{"status":"manutencao"},
                                    "modelo-a":{"status":"online","descricao":"Rápido"}})");
-    estado().provedores = {p};
+    estado().provedores().definirProvedores({p});
     FolhaDoModelo* f = folha();
     QSignalSpy fechar(f, &FolhaDoModelo::fecharPedido);
     EXPECT_TRUE(linha(f, u"p1"_s, u"modelo-a"_s)->property("disponivel").toBool());
@@ -322,7 +326,7 @@ TEST_F(FolhaDeModelos, AFailedReloadShowsItsTextAndStopsTheSpinner) {
     ProviderProfile p = generico();
     p.baseUrl = servidor.url() + u"/v1"_s;
     p.models.clear();
-    estado().provedores = {p};
+    estado().provedores().definirProvedores({p});
     servidor.roteirizar("GET", u"/v1/models"_s,
                         apoio::Roteiro::json(500, R"({"error":{"message":"quebrou"}})"));
     FolhaDoModelo* f = folha();
@@ -346,13 +350,13 @@ TEST_F(FolhaDeModelos, AFailedReloadShowsItsTextAndStopsTheSpinner) {
     f->findChild<QToolButton*>(u"recarregar-p1"_s)->click();
     ate([&] { return !f->recarregando(); });
     EXPECT_FALSE(f->erro());
-    EXPECT_EQ(estado().provedores[0].models, (QStringList{u"m1"_s, u"m2"_s}));
+    EXPECT_EQ(estado().provedores().provedores()[0].models, (QStringList{u"m1"_s, u"m2"_s}));
     EXPECT_EQ(linhasDe(f, u"p1"_s), (QStringList{u"m1"_s, u"m2"_s}));
 }
 
 TEST_F(FolhaDeModelos, ABackgroundRefreshFailureOnlyWritesADebugLine) {
     transporte->falharModelos = true;
-    estado().provedores = {generico()};
+    estado().provedores().definirProvedores({generico()});
     FolhaDoModelo* f = folha();
     f->comecar();
     ate([&] { return !linhas.isEmpty(); });
@@ -364,7 +368,7 @@ TEST_F(FolhaDeModelos, ABackgroundRefreshFailureOnlyWritesADebugLine) {
 }
 
 TEST_F(FolhaDeModelos, ChoosingALevelKeepsTheSheetOpenAndGoesToTheCallback) {
-    estado().provedores = {generico()};
+    estado().provedores().definirProvedores({generico()});
     QStringList recebidos;
     FolhaDoModelo* f = folha(std::nullopt, std::nullopt, [&recebidos](QString nivel) -> QCoro::Task<> {
         recebidos << nivel;
@@ -380,11 +384,11 @@ TEST_F(FolhaDeModelos, ChoosingALevelKeepsTheSheetOpenAndGoesToTheCallback) {
     EXPECT_EQ(fechar.size(), 0);
     auto* resumo = f->findChild<QLabel*>(u"seletor-modelo-resumo"_s);
     EXPECT_EQ(resumo->property("textoInteiro").toString(),
-              estado().rotuloDoModelo(u"modelo-a"_s) + u" · bastante"_s);
+              estado().provedores().rotuloDoModelo(u"modelo-a"_s) + u" · bastante"_s);
 }
 
 TEST_F(FolhaDeModelos, WithoutProvidersTheSummaryCountsNoModels) {
-    estado().provedores.clear();
+    estado().provedores().definirProvedores({});
     FolhaDoModelo* f = folha();
     EXPECT_EQ(f->findChild<QLabel*>(u"seletor-modelo-resumo"_s)->property("textoInteiro").toString(),
               u"0 · Modelos"_s);
@@ -395,7 +399,7 @@ TEST_F(FolhaDeModelos, WithoutProvidersTheSummaryCountsNoModels) {
 TEST_F(FolhaDeModelos, AFilteredProviderCountsItsChosenModelsAndShowsAll) {
     ProviderProfile p = generico();
     p.modelosVisiveis = QStringList{u"modelo-b"_s};
-    estado().provedores = {p};
+    estado().provedores().definirProvedores({p});
     FolhaDoModelo* f = folha();
     EXPECT_EQ(f->findChild<QLabel*>(u"contagem-p1"_s)->text(), u"1/3 modelos"_s);
     EXPECT_EQ(linhasDe(f, u"p1"_s), QStringList{u"modelo-b"_s});
@@ -412,7 +416,7 @@ TEST_F(FolhaDeModelos, TheSheetOpensAnchoredAndClosesAfterAChoice) {
     ProviderProfile p = generico();
     p.modelInfo = Json::parse(R"({"modelo-a":{"descricao":"Rápido e barato","selo":"Novo"},
                                    "modelo-b":{"status":"offline","status_hint":"Em manutenção"}})");
-    estado().provedores = {daCasa(), p};
+    estado().provedores().definirProvedores({daCasa(), p});
     // The background refresh of each opening finds the same list. The scripted transport
     // hands its list over only once (GCC 12 moves the member out in its co_return), so it
     // is set again before each opening.

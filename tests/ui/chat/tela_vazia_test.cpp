@@ -120,7 +120,7 @@ TEST(TelaVaziaRegras, TheFirstNameInvitationsAndSuggestions) {
 }
 
 TEST_F(TelaDaConversaVazia, WithoutAProviderOnlyTheKeyButtonWhateverTheMode) {
-    estado().provedores = {};
+    estado().provedores().definirProvedores({});
     entrar(u"Ana"_s, true);
     for (bool zu : {false, true}) {
         Conversation c = nova(zu ? u"z"_s : u"c"_s);
@@ -247,7 +247,7 @@ TEST_F(TelaDaConversaVazia, ACodeChatWithoutAFolderAsksForOneAndACompanionGreets
     EXPECT_EQ(texto("saudacao-da-sinapse"), u"Oi, eu sou Lia."_s);
     EXPECT_TRUE(texto("convite").isEmpty());
     // Without a provider the companion waits: the screen asks for a provider first.
-    estado().provedores = {};
+    estado().provedores().definirProvedores({});
     estado().notificar();
     girar();
     EXPECT_TRUE(texto("saudacao-da-sinapse").isEmpty());

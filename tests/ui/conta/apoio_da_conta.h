@@ -66,7 +66,7 @@ protected:
         cofre = cofrePreso;
         abrirStore();
         ASSERT_TRUE(aguardar(Store::instance().setTempoReal(false)));
-        estado().provedores.clear();
+        estado().provedores().definirProvedores({});
         presets::definirBaseUrlDaCasaParaTeste(servidor.url());
         transporte->falharModelos = true;
         servidor.roteirizar("GET", QStringLiteral("/zu/me"), Roteiro::json(200, me("u1", "a@b.com")));

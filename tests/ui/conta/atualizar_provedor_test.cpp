@@ -4,6 +4,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/traducao.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
@@ -106,7 +107,7 @@ TEST_F(AtualizarProvedorUi, BoundToTheUpdaterTheRowFollowsItAndSetsTheSwitch) {
     oficial.id = u"oficial"_s;
     oficial.access = ProviderAccess::contaOficial;
     oficial.runtimeId = u"codex"_s;
-    AppState::instance().provedores = {oficial};
+    AppState::instance().provedores().definirProvedores({oficial});
     AtualizadorDeProvedores::instance().definirAutomatico(true);
     EXPECT_TRUE(linha->isVisible());
     EXPECT_EQ(linha->resumo().emUso, 1);

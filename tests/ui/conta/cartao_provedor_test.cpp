@@ -6,6 +6,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "ui/base/tema.h"
 
@@ -161,8 +162,8 @@ TEST_F(Cartao, TheHouseCardAndATappableCard) {
     meu.presetId = u"ollama"_qs;
     meu.models = modelos(3);
     meu.model = u"modelo-2"_qs;
-    estado.provedores = {casa, meu};
-    apoio::aguardar(estado.setActiveProvider(u"meu"_qs));
+    estado.provedores().definirProvedores({casa, meu});
+    apoio::aguardar(estado.provedores().setActiveProvider(u"meu"_qs));
 
     CartaoDeProvedor cartaoDaCasa(casa);
     EXPECT_EQ(cartaoDaCasa.objectName(), u"cartao-provedor-casa");
@@ -191,7 +192,7 @@ TEST_F(Cartao, ARefreshShowsItsFailureWithoutTheLeadIn) {
     servidor.roteirizar("GET", u"/v1/models"_qs,
                         apoio::Roteiro::json(401, R"({"error":{"message":"chave inválida"}})"));
     ProviderProfile p = perfil(u"p1"_qs, servidor.url() + u"/v1"_qs);
-    AppState::instance().provedores = {p};
+    AppState::instance().provedores().definirProvedores({p});
     CartaoDeProvedor cartao(p, [] {});
     apoio::aguardar(cartao._atualizar());
     ASSERT_TRUE(cartao.erro());
@@ -238,15 +239,15 @@ TEST_F(Cartao, CardsToLookAt) {
     chave.models = modelos(12);
     chave.model = u"modelo-3"_qs;
     chave.modelosVisiveis = QStringList{u"modelo-1"_qs, u"modelo-3"_qs, u"modelo-5"_qs};
-    estado.provedores = {casa, local, oficial, chave};
-    apoio::aguardar(estado.setActiveProvider(u"local"_qs));
+    estado.provedores().definirProvedores({casa, local, oficial, chave});
+    apoio::aguardar(estado.provedores().setActiveProvider(u"local"_qs));
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         QWidget pagina;
         pagina.setProperty("papel", u"pagina"_qs);
         pagina.setAttribute(Qt::WA_StyledBackground);
         auto* coluna = new QVBoxLayout(&pagina);
-        for (const ProviderProfile& p : estado.provedores)
+        for (const ProviderProfile& p : estado.provedores().provedores())
             coluna->addWidget(new CartaoDeProvedor(
                 p, p.id == u"casa" ? std::function<void()>() : [] {}));
         pagina.resize(440, pagina.sizeHint().height());

@@ -61,7 +61,7 @@ TEST_F(PaginaDeConta, SignInSendsTheCleanedAddressAndEntersTheAccount) {
     EXPECT_EQ(pedidos[0].cabecalho("X-Lumora-Client"), "parlatro-zu");
     EXPECT_EQ(json::ler(pedidos[0].corpo),
               estado_teste::lj(R"({"email":"a@b.com","password":" s3nha longa "})"));
-    const auto casa = estado().provedorDaCasa();
+    const auto casa = estado().provedores().provedorDaCasa();
     ASSERT_TRUE(casa);
     EXPECT_TRUE(casa->zuSync);
     EXPECT_EQ(cofre->itens.value(u"apikey_"_s + casa->id), u"k"_s);
@@ -313,7 +313,7 @@ TEST_F(PaginaDeConta, AGuestIsNeitherSyncedNorLoadingNorKnown) {
     estado().conta.reset();
     ProviderProfile p = perfil(u"sync"_s);
     p.zuSync = true;
-    estado().provedores = {p};
+    estado().provedores().definirProvedores({p});
     EXPECT_FALSE(entrar::ehConvidado(estado()));
 }
 

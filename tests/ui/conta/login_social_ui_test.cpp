@@ -117,7 +117,7 @@ TEST_F(FluxoSocial, ALoginWithoutAccountAsksForTheTermsAndTheNextAttemptCreatesI
     ASSERT_EQ(tentativas().size(), 2);
     EXPECT_EQ(tentativas()[1],
               estado_teste::lj(R"({"poll_key":"pk1","state":"s1","mode":"signup","accepted":true})"));
-    EXPECT_EQ(cofre->itens.value(u"apikey_"_s + estado().provedorDaCasa()->id), u"k-social"_s);
+    EXPECT_EQ(cofre->itens.value(u"apikey_"_s + estado().provedores().provedorDaCasa()->id), u"k-social"_s);
 }
 
 TEST_F(FluxoSocial, TermsRefusedOrDismissedEndWithoutSessionOrMessage) {
@@ -218,7 +218,7 @@ TEST_F(FluxoSocial, SixRefusedAttemptsEndTheFlowQuietly) {
     EXPECT_EQ(dialogos, login_social_ui::kTentativas - 1);
     EXPECT_EQ(tentativas().last()["senha"], Json(" senha "));
     EXPECT_TRUE(erroNaTela(p).isEmpty());
-    EXPECT_FALSE(estado().provedorDaCasa());
+    EXPECT_FALSE(estado().provedores().provedorDaCasa());
     EXPECT_EQ(painel()->findChild<ContaPage*>(), p);
 }
 

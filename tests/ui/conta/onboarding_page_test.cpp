@@ -62,12 +62,12 @@ TEST_F(BoasVindas, AGuestStartWithTheBoxTickedSkipsThePageFromNowOn) {
     ASSERT_TRUE(apoio::girarAte([&] { return noChat(); }));
     EXPECT_TRUE(Store::instance().pulaBoasVindas());
     EXPECT_FALSE(nav->podeVoltar());
-    const auto casa = estado().provedorDaCasa();
+    const auto casa = estado().provedores().provedorDaCasa();
     ASSERT_TRUE(casa);
     EXPECT_TRUE(casa->guestAccess);
     EXPECT_EQ(cofre->itens.value(u"apikey_"_s + casa->id), u"k-convidado"_s);
     // The next start: even without a provider, the home is the chat screen.
-    estado().provedores.clear();
+    estado().provedores().definirProvedores({});
     EXPECT_TRUE(Aparencia::de(estado()).configurado);
 }
 

@@ -6,6 +6,7 @@
 #include "apoio/tarefa.h"
 #include "apoio/texto_de_fora.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/relogio.h"
 #include "core/conta/pareamento.h"
 
@@ -74,7 +75,8 @@ struct PareamentoUi : ::testing::Test {
         return p;
     }
     void comProvedor(const ProviderProfile& p, const QString& chave) {
-        AppState::instance().provedores.append(p);
+        Provedores& provedores = AppState::instance().provedores();
+        provedores.definirProvedores(provedores.provedores() + QList<ProviderProfile>{p});
         if (!chave.isEmpty()) apoio::aguardar(Store::instance().writeKey(p.id, chave));
     }
     // One second of the panel's clock, then the rotation it started, if any, to its end.
@@ -220,12 +222,12 @@ TEST_F(PareamentoUi, ReceivingAsksShowsTheAddressAndKeepsAWorkingKey) {
     ASSERT_EQ(perguntas.size(), 1);
     EXPECT_TRUE(perguntas[0].contains(recebido.baseUrl));
     EXPECT_TRUE(perguntas[0].contains(u"substituir"_qs));
-    EXPECT_EQ(AppState::instance().provedores.first().name, u"Antigo");
+    EXPECT_EQ(AppState::instance().provedores().provedores().first().name, u"Antigo");
 
     aceitar = true;
     painel.campo()->setText(publicar({}));
     apoio::aguardar(painel._porCodigo());
-    const ProviderProfile agora = AppState::instance().provedores.first();
+    const ProviderProfile agora = AppState::instance().provedores().provedores().first();
     EXPECT_EQ(agora.name, u"Novo");
     EXPECT_FALSE(agora.zuSync) << "a received profile never takes over account sync";
     EXPECT_EQ(Store::instance().activeProviderId(), u"p1");

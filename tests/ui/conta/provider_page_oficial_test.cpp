@@ -6,6 +6,7 @@
 #include "apoio/tarefa.h"
 #include "apoio/traducao.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/relogio.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/provedores/presets.h"
@@ -143,7 +144,7 @@ TEST_F(ContaOficial, ConnectOnASignedInClientStoresTheProfileWithoutASignIn) {
     clientes.codex();
     clientes.marcar("conectado", true);
     ProviderPage& p = abrir("conta-codex");
-    ASSERT_TRUE(AppState::instance().provedores.isEmpty());
+    ASSERT_TRUE(AppState::instance().provedores().provedores().isEmpty());
     // Read again as signed out, then connect: the client says it is already signed in.
     p._estadoConta = EstadoRuntimeOficial{true, false, u"x"_qs, true};
     apoio::aguardar(p._conectarContaOficial());
@@ -152,9 +153,9 @@ TEST_F(ContaOficial, ConnectOnASignedInClientStoresTheProfileWithoutASignIn) {
     EXPECT_TRUE(p._sucesso);
     EXPECT_EQ(clientes.logins(), 0);
     EXPECT_TRUE(abertos.isEmpty());
-    ASSERT_EQ(AppState::instance().provedores.size(), 1);
-    EXPECT_EQ(AppState::instance().provedores.first().id, u"oficial-1");
-    EXPECT_EQ(AppState::instance().activeProvider()->id, u"oficial-1");
+    ASSERT_EQ(AppState::instance().provedores().provedores().size(), 1);
+    EXPECT_EQ(AppState::instance().provedores().provedores().first().id, u"oficial-1");
+    EXPECT_EQ(AppState::instance().provedores().activeProvider()->id, u"oficial-1");
     EXPECT_FALSE(p._aguardandoLogin);
 }
 
@@ -169,7 +170,7 @@ TEST_F(ContaOficial, TheWatchNoticesACompletedSignInOnItsNextTickAndStops) {
     EXPECT_TRUE(p._aguardandoLogin);
     ASSERT_TRUE(p._vigia && p._vigia->ativo());
     // Stored and active as soon as Connect found the client.
-    EXPECT_EQ(AppState::instance().activeProvider()->id, u"oficial-1");
+    EXPECT_EQ(AppState::instance().provedores().activeProvider()->id, u"oficial-1");
 
     tique();
     EXPECT_EQ(texto(p, "tituloDoEstado"), u"Conta não conectada");

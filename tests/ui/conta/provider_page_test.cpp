@@ -8,6 +8,7 @@
 #include "apoio/tarefa.h"
 #include "apoio/traducao.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/relogio.h"
 #include "core/provedores/presets.h"
 #include "core/texto/idioma.h"
@@ -116,7 +117,7 @@ struct PaginaDoProvedor : ::testing::Test {
         ProviderProfile p = presets::presetById(u"openai"_qs)->toProfile(u"guardado"_qs);
         p.name = u"Meu OpenAI"_qs;
         p.baseUrl = url;
-        AppState::instance().provedores = {p};
+        AppState::instance().provedores().definirProvedores({p});
         apoio::aguardar(Store::instance().saveProviders({p}));
         if (!chave.isEmpty()) apoio::aguardar(Store::instance().writeKey(p.id, chave));
         return p;
@@ -196,7 +197,7 @@ TEST_F(PaginaDoProvedor, TestListsTheModelsAndSaveStoresTheProfileWithItsKeyInTh
         const auto listagens = servidor.pedidosEm(u"/v1/models"_qs);
         ASSERT_FALSE(listagens.isEmpty());
         EXPECT_EQ(listagens.first().cabecalho("authorization"), "Bearer sk-teste");
-        EXPECT_TRUE(AppState::instance().provedores.isEmpty());
+        EXPECT_TRUE(AppState::instance().provedores().provedores().isEmpty());
         EXPECT_FALSE(cofre().itens.contains(u"apikey_"_qs + id));
 
         clicar(*pagina, u"salvar"_qs);
@@ -207,10 +208,10 @@ TEST_F(PaginaDoProvedor, TestListsTheModelsAndSaveStoresTheProfileWithItsKeyInTh
         EXPECT_EQ(fim.perfil->voltasFerramenta, c.voltasGuardadas);
         EXPECT_EQ(fim.perfil->model, QString::fromUtf8(c.padrao));
         EXPECT_EQ(cofre().itens.value(u"apikey_"_qs + id), u"sk-teste");
-        ASSERT_EQ(AppState::instance().provedores.size(), 1);
-        EXPECT_EQ(AppState::instance().provedores.first().id, id);
+        ASSERT_EQ(AppState::instance().provedores().provedores().size(), 1);
+        EXPECT_EQ(AppState::instance().provedores().provedores().first().id, id);
         EXPECT_EQ(Store::instance().activeProviderId(), id);
-        EXPECT_EQ(AppState::instance().activeProvider()->id, id);
+        EXPECT_EQ(AppState::instance().provedores().activeProvider()->id, id);
         // The stored list never holds the key.
         const auto lidos = Store::instance().loadProviders();
         ASSERT_EQ(lidos.size(), 1);
@@ -235,7 +236,7 @@ TEST_F(PaginaDoProvedor, SaveRefusesAnEmptyAddressAndAVaultThatDoesNotAnswer) {
     EXPECT_FALSE(pagina->_sucesso);
     EXPECT_EQ(status(*pagina), u"Informe a URL base (ex.: https://api.lumora.talvex.app/v1).");
     EXPECT_EQ(avisos, 0);
-    EXPECT_TRUE(AppState::instance().provedores.isEmpty());
+    EXPECT_TRUE(AppState::instance().provedores().provedores().isEmpty());
     EXPECT_TRUE(cofre().operacoes.isEmpty());
     EXPECT_FALSE(fim.fechou);
 
@@ -248,7 +249,7 @@ TEST_F(PaginaDoProvedor, SaveRefusesAnEmptyAddressAndAVaultThatDoesNotAnswer) {
     apoio::girarAte([] { return false; }, 50);
     EXPECT_EQ(status(*pagina), u"O cofre de senhas do sistema não respondeu — a chave não foi guardada.");
     EXPECT_FALSE(fim.fechou);
-    EXPECT_TRUE(AppState::instance().provedores.isEmpty());
+    EXPECT_TRUE(AppState::instance().provedores().provedores().isEmpty());
     EXPECT_TRUE(Store::instance().loadProviders().isEmpty());
     EXPECT_FALSE(Store::instance().activeProviderId());
     EXPECT_EQ(pagina->campoChave()->text(), u"sk-1");
@@ -284,7 +285,8 @@ TEST_F(PaginaDoProvedor, AnEditedProfileKeepsItsKeyOnTestAndLosesItOnlyToAnEmpty
     ASSERT_TRUE(esperarLivre(*pagina));
     EXPECT_EQ(servidor.pedidosEm(u"/v1/models"_qs).last().cabecalho("authorization"), "Bearer sk-guardada");
     EXPECT_EQ(pagina->campoModelo()->text(), u"nao-listado"); // a listed-or-not model stays
-    EXPECT_EQ(AppState::instance().provedores.first().models, (QStringList{u"m1"_qs, u"m2"_qs}));
+    EXPECT_EQ(AppState::instance().provedores().provedores().first().models,
+              (QStringList{u"m1"_qs, u"m2"_qs}));
     for (const QString& op : std::as_const(cofre().operacoes))
         EXPECT_FALSE(op.startsWith(u"gravar")) << op.toStdString();
     EXPECT_EQ(cofre().itens.value(u"apikey_guardado"_qs), u"sk-guardada");
@@ -316,7 +318,7 @@ TEST_F(PaginaDoProvedor, TheEyeShowsTheKeyAndRemoveAsksFirst) {
         EXPECT_EQ(perguntas,
                   QStringList{u"Remover provedor? | A chave salva neste aparelho também será apagada."_qs});
         EXPECT_EQ(fim.fechou, aceitar);
-        EXPECT_EQ(AppState::instance().provedores.isEmpty(), aceitar);
+        EXPECT_EQ(AppState::instance().provedores().provedores().isEmpty(), aceitar);
         EXPECT_EQ(cofre().itens.contains(u"apikey_guardado"_qs), !aceitar);
         if (aceitar) {
             EXPECT_FALSE(fim.perfil);
@@ -328,7 +330,7 @@ TEST_F(PaginaDoProvedor, TheEyeShowsTheKeyAndRemoveAsksFirst) {
 TEST_F(PaginaDoProvedor, TheHouseProfileAndTheKeyLink) {
     ProviderProfile casa = presets::presetById(u"lumora"_qs)->toProfile(u"casa"_qs);
     casa.builtin = true;
-    AppState::instance().provedores = {casa};
+    AppState::instance().provedores().definirProvedores({casa});
     {
         ProviderPage pagina(nullptr, casa);
         pagina.resize(1000, 900);
@@ -636,12 +638,12 @@ TEST_F(PaginaDoProvedor, AChosenPresetLeadsFromTheOnboardingToASavedActiveProvid
     clicar(*pagina, u"salvar"_qs);
     ASSERT_TRUE(apoio::girarAte([&] { return !qobject_cast<ProviderPage*>(nav->paginaAtual()); }, 20'000))
         << status(*pagina).toStdString();
-    ASSERT_TRUE(AppState::instance().configured());
-    const auto ativo = AppState::instance().activeProvider();
+    ASSERT_TRUE(AppState::instance().provedores().configured());
+    const auto ativo = AppState::instance().provedores().activeProvider();
     ASSERT_TRUE(ativo);
     EXPECT_EQ(ativo->baseUrl, servidor.url() + u"/v1"_qs);
     EXPECT_EQ(ativo->model, u"a");
-    EXPECT_EQ(apoio::aguardar(AppState::instance().keyOf(ativo->id)), u"sk-estrada");
+    EXPECT_EQ(apoio::aguardar(AppState::instance().provedores().keyOf(ativo->id)), u"sk-estrada");
 }
 
 TEST_F(PaginaDoProvedor, ScreensToLookAtAndEveryTextTranslated) {
@@ -655,7 +657,7 @@ TEST_F(PaginaDoProvedor, ScreensToLookAtAndEveryTextTranslated) {
         {"provas",
          {{"ferramentas", {{"aprovado", false}, {"detalhe", "sem chamada"}}},
           {"streaming", {{"aprovado", true}, {"detalhe", "ok"}}}}}};
-    AppState::instance().provedores = {editado};
+    AppState::instance().provedores().definirProvedores({editado});
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         const QString sufixo = escuro ? u"_escuro"_qs : u"_claro"_qs;

@@ -16,7 +16,7 @@ class Recuperacao : public TelaDeConta {
 protected:
     void SetUp() override {
         TelaDeConta::SetUp();
-        estado().provedores = {comSincronia()};
+        estado().provedores().definirProvedores({comSincronia()});
         cofre->itens.insert(u"apikey_p1"_s, u"chave-1"_s);
     }
     ProviderProfile comSincronia() const {
@@ -134,14 +134,18 @@ TEST_F(Recuperacao, FailuresShowAShortLineAndChangeNoState) {
          },
          u"Falha HTTP 400: Esse código não confere"_s},
         {"o servidor fora",
-         [&] { estado().provedores[0].baseUrl = u"http://127.0.0.1:"_s + QString::number(portaFechada()); },
+         [&] {
+             estado_teste::mudarPerfil(0, [&](ProviderProfile& alvo) {
+                 alvo.baseUrl = u"http://127.0.0.1:"_s + QString::number(portaFechada());
+             });
+         },
          u"Não consegui agora. Tente de novo."_s},
-        {"sem provedor de sincronia", [&] { estado().provedores.clear(); },
+        {"sem provedor de sincronia", [&] { estado().provedores().definirProvedores({}); },
          u"Não consegui agora. Tente de novo."_s},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        estado().provedores = {comSincronia()};
+        estado().provedores().definirProvedores({comSincronia()});
         RecuperacaoPage* p = abrir(Roteiro::json(200, R"({"email":"r@x","confirmado":false})"));
         c.preparar();
         digitar(p->campoCodigo(), u"000000"_s);

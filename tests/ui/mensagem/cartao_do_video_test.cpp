@@ -48,7 +48,7 @@ protected:
         ProviderProfile casa = perfil(u"casa"_s);
         casa.presetId = u"lumora"_s;
         casa.baseUrl = servidor.url();
-        estado().provedores = {casa};
+        estado().provedores().definirProvedores({casa});
         cofre->itens.insert(u"apikey_casa"_s, u"k"_s);
     }
     void TearDown() override {
@@ -416,7 +416,7 @@ TEST_F(CartaoVideo, SensitiveReadyVideoGrab) {
 }
 
 TEST_F(CartaoVideo, NoPortugueseInOtherLanguages) {
-    estado().provedores.clear();
+    estado().provedores().definirProvedores({});
     const QList<Json> registros{
         lj(R"({"id":"t1","fase":"fila","posicao":3,"estimativa_s":20})"),
         lj(R"({"id":"t2","fase":"esperando_placa","info":"ocupada"})"),

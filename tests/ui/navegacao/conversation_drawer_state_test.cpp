@@ -4,6 +4,7 @@
 #include "apoio/conta_simulada.h"
 #include "apoio/impressao.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/projetos/projeto.h"
@@ -50,7 +51,7 @@ public:
         p.baseUrl = conta.base();
         p.model = u"m"_qs;
         p.zuSync = true;
-        e().provedores = {p};
+        e().provedores().definirProvedores({p});
         apoio::aguardar(Store::instance().writeKey(u"p1"_qs, u"chave-1"_qs));
     }
     static void umaConversa(const QString& projeto) {

@@ -1,5 +1,6 @@
 #include "ui/navegacao/menu_conversa.h"
 
+#include "core/app_state/provedores/provedores.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/faixa_do_topo.h"
@@ -125,7 +126,7 @@ TEST_F(MenuDaConversaNaTela, ASideChatKeepsTheFirstOneOpenAndJoinsTheMosaic) {
     p.model = u"modelo-x"_qs;
     ProviderProfile outro = p;
     outro.id = u"py"_qs;
-    e().provedores = {outro, p};
+    e().provedores().definirProvedores({outro, p});
     Conversation c = guardar(u"c1"_qs, u"P"_qs);
     c.providerId = u"px"_qs;
     apoio::aguardar(Db::instance().upsertConversation(c));

@@ -2,6 +2,7 @@
 // 45 s while signed in, and the unread count of the account's inbox.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 
 #include "core/avisos/push.h"
@@ -55,7 +56,7 @@ QCoro::Task<QString> AppState::garantirIdAparelho() {
 }
 
 QCoro::Task<> AppState::registrarAparelho(bool sincronizarAutomacoes) {
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     if (!perfil || !conta) co_return;
     // Nothing to wait for: there is no push token on this desktop.
     [[maybe_unused]] auto registro = PushLumora::instance().registrar();
@@ -70,7 +71,7 @@ QCoro::Task<> AppState::registrarAparelho(bool sincronizarAutomacoes) {
         pulsoDoAparelho->iniciar(pulsoDoAparelhoMs);
     }
     try {
-        const QString chave = co_await keyOf(perfil->id);
+        const QString chave = co_await provedores().keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         co_await cliente.registrarSessao(idAparelho, QSysInfo::machineHostName(),
                                          QCoreApplication::applicationVersion(), QStringList());
@@ -84,13 +85,13 @@ QCoro::Task<> AppState::registrarAparelho(bool sincronizarAutomacoes) {
 }
 
 QCoro::Task<> AppState::atualizarNaoLidas() {
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     if (!perfil) {
         naoLidas = 0;
         co_return;
     }
     try {
-        const QString chave = co_await keyOf(perfil->id);
+        const QString chave = co_await provedores().keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         const Json resposta = co_await cliente.inbox();
         const Json* n = json::campo(resposta, "nao_lidas");
@@ -143,7 +144,7 @@ QCoro::Task<> AppState::_avisarDeTarefaLonga(QString chave, QString link, QStrin
 
 QCoro::Task<Json> AppState::requisitarPushDaConta(QString metodo, QString caminho, Json corpo) {
     PushLumora& push = PushLumora::instance();
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     const QString idDaConta = conta ? conta->id : QString();
     const qint64 geracao = push.geracao();
     const auto confirmada = push.contaConfirmadaDosAvisos();
@@ -155,8 +156,8 @@ QCoro::Task<Json> AppState::requisitarPushDaConta(QString metodo, QString caminh
     if (remocaoDoToken) corpo = Json::object({{"token", *token}});
     if (!perfil || !conta || (!remocaoDoToken && (!confirmada || saindoDaConta)))
         throw ErroDeEstado(QStringLiteral("sem conta confirmada"));
-    const QString chave = co_await keyOf(perfil->id);
-    const auto perfilAgora = syncProvider();
+    const QString chave = co_await provedores().keyOf(perfil->id);
+    const auto perfilAgora = provedores().syncProvider();
     const QString idAgora = conta ? conta->id : QString();
     const bool mesmaSessao = push.geracao() == geracao && push.contaConfirmadaDosAvisos() == confirmada &&
                              conta && idAgora == idDaConta && (remocaoDoToken || !saindoDaConta) &&

@@ -2,6 +2,7 @@
 // and the switch of the local owner that follows a new account.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
@@ -20,8 +21,8 @@ namespace {
 // Whether the load that took `geracao` may still adopt what it read.
 QCoro::Task<bool> aindaAtual(AppState* estado, qint64 geracao, QString idDoPerfil, QString baseUrl,
                              std::optional<QString> chaveCapturada) {
-    const QString chave = co_await estado->keyOf(idDoPerfil);
-    const auto perfil = estado->syncProvider();
+    const QString chave = co_await estado->provedores().keyOf(idDoPerfil);
+    const auto perfil = estado->provedores().syncProvider();
     co_return estado->geracaoDaConta == geracao && !estado->saindoDaConta && perfil &&
         perfil->id == idDoPerfil && perfil->baseUrl == baseUrl && chaveCapturada && chave == *chaveCapturada;
 }
@@ -63,7 +64,7 @@ QCoro::Task<std::optional<ZuAccount>> AppState::_carregarConta(bool forcar,
                                                                std::optional<QString> baseUrlEsperada,
                                                                std::function<void()> aoRecusarSessao) {
     if (conta && !forcar) co_return copia(conta);
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     if (!perfil) {
         // Also invalidates any load still waiting for the server.
         ++geracaoDaConta;
@@ -91,7 +92,7 @@ QCoro::Task<std::optional<ZuAccount>> AppState::_carregarConta(bool forcar,
     std::optional<QString> chaveCapturada;
     std::exception_ptr falha;
     try {
-        const QString chave = co_await keyOf(idDoPerfil);
+        const QString chave = co_await provedores().keyOf(idDoPerfil);
         chaveCapturada = chave;
         if (chaveEsperada && (chave != *chaveEsperada || (baseUrlEsperada && baseUrl != *baseUrlEsperada))) {
             terminar();

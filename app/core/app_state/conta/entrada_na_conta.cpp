@@ -3,6 +3,7 @@
 // bottom, rewriting the house profile and its key and switching the local owner.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 
 #include "core/app_state/turno/turno.h"
 #include "core/avisos/notificacoes.h"
@@ -46,7 +47,7 @@ void encerrarAvisosDaSessao() {
 // A session is entered even when its model list does not come.
 QCoro::Task<> recarregarModelos(AppState* estado, ProviderProfile perfil) {
     try {
-        co_await estado->fetchModels(perfil);
+        co_await estado->provedores().fetchModels(perfil);
     } catch (...) {
         depuracao::escrever(QStringLiteral("[conta] modelos da casa nao vieram: ") +
                             depuracao::textoDoErro(std::current_exception()));
@@ -88,10 +89,10 @@ QCoro::Task<> AppState::entrarComSessao(ZuSessao sessao) {
     conta.reset();
     avatarDaConta.reset();
 
-    const ProviderProfile perfil = perfilDaSessao(provedorDaCasa(), TipoDeSessao::conta);
+    const ProviderProfile perfil = perfilDaSessao(provedores().provedorDaCasa(), TipoDeSessao::conta);
     assincrono::soltar(sincronizarEspaco(), QStringLiteral("[espaco] "));
-    co_await saveProvider(perfil, sessao.apiKey);
-    co_await setActiveProvider(perfil.id);
+    co_await provedores().saveProvider(perfil, sessao.apiKey);
+    co_await provedores().setActiveProvider(perfil.id);
     co_await recarregarModelos(this, perfil);
     co_await _carregarConta(true);
     co_await sincronizarMcps();
@@ -106,9 +107,9 @@ QCoro::Task<> AppState::comecarComoConvidado() {
 
     const ZuSessao sessao = co_await ZeViru::dispositivo(presets::baseUrlDaCasa(), idAparelho);
 
-    const ProviderProfile perfil = perfilDaSessao(provedorDaCasa(), TipoDeSessao::convidado);
-    co_await saveProvider(perfil, sessao.apiKey);
-    co_await setActiveProvider(perfil.id);
+    const ProviderProfile perfil = perfilDaSessao(provedores().provedorDaCasa(), TipoDeSessao::convidado);
+    co_await provedores().saveProvider(perfil, sessao.apiKey);
+    co_await provedores().setActiveProvider(perfil.id);
     co_await recarregarModelos(this, perfil);
     // A load still in flight belongs to the session just left.
     ++geracaoDaConta;
@@ -154,10 +155,10 @@ QCoro::Task<> AppState::sairDaConta() {
                                 depuracao::textoDoErro(semConvidado) + QStringLiteral("\n"));
             // No profile may go on carrying the account that was left.
             QStringList daConta;
-            for (const ProviderProfile& p : std::as_const(provedores))
+            for (const ProviderProfile& p : std::as_const(provedores().provedores()))
                 if (p.zuSync) daConta << p.id;
             for (const QString& id : std::as_const(daConta))
-                co_await removeProvider(id);
+                co_await provedores().removeProvider(id);
             notificar();
         }
     } catch (...) {
@@ -168,6 +169,6 @@ QCoro::Task<> AppState::sairDaConta() {
 }
 
 bool AppState::semContato() const {
-    if (Store::instance().tempoReal() && syncProvider() && !eventosAoVivo) return true;
+    if (Store::instance().tempoReal() && provedores().syncProvider() && !eventosAoVivo) return true;
     return falhaDeRedeEm && relogio::agoraMs() - *falhaDeRedeEm < janelaDeFalhaDeRedeMs;
 }

@@ -5,6 +5,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/modo_plano_conversa.h"
+#include "core/app_state/provedores/provedores.h"
 
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -22,8 +23,10 @@ class AnfitriaoAppState : public AnfitriaoDoEspelho {
 public:
     explicit AnfitriaoAppState(AppState& e) : _e(e) {}
 
-    std::optional<ProviderProfile> syncProvider() const override { return _e.syncProvider(); }
-    QCoro::Task<QString> keyOf(QString id) override { co_return co_await _e.keyOf(std::move(id)); }
+    std::optional<ProviderProfile> syncProvider() const override { return _e.provedores().syncProvider(); }
+    QCoro::Task<QString> keyOf(QString id) override {
+        co_return co_await _e.provedores().keyOf(std::move(id));
+    }
     QString contaDasConversas() const override { return _e.contaDasConversas(); }
     std::optional<ZuAccount> conta() const override { return _e.conta; }
     bool emPrimeiroPlano() const override { return _e.emPrimeiroPlano; }

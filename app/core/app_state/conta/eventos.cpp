@@ -2,6 +2,7 @@
 // reconnected 5 s after it ends, held back by the refusal brake after refused keys.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -58,7 +59,7 @@ void largarAssinatura(std::unique_ptr<FluxoDeEventosZu> fluxo) {
 } // namespace
 
 QCoro::Task<QString> AppState::identidadeDaChave(ProviderProfile perfil) {
-    const QString chave = co_await keyOf(perfil.id);
+    const QString chave = co_await provedores().keyOf(perfil.id);
     // Only has to change with the key within one run; never stored or sent.
     const QString resumo =
         QString::fromLatin1(QCryptographicHash::hash(chave.toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -68,7 +69,7 @@ QCoro::Task<QString> AppState::identidadeDaChave(ProviderProfile perfil) {
 }
 
 QCoro::Task<> AppState::ligarEventos() {
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     if (!perfil || assinaturaDosEventos || !Store::instance().tempoReal() || ligandoEventos) co_return;
     ligandoEventos = true;
     try {
@@ -81,7 +82,7 @@ QCoro::Task<> AppState::ligarEventos() {
 }
 
 QCoro::Task<> AppState::_ligarEventos(ProviderProfile perfil) {
-    const QString chave = co_await keyOf(perfil.id);
+    const QString chave = co_await provedores().keyOf(perfil.id);
     if (chave.isEmpty()) co_return;
     const QString identidade = co_await identidadeDaChave(perfil);
     const qint64 agora = relogio::agoraMs();

@@ -2,6 +2,7 @@
 // account server hands out.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/depuracao.h"
 #include "core/tarefas/executor_externo.h"
 #include "core/texto/idioma.h"
@@ -9,10 +10,10 @@
 #include "sync/zu_sync.h"
 
 QCoro::Task<AppState::ConexaoDaNuvem> AppState::conectarNuvemDaCasa() {
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     if (!perfil) co_return ConexaoDaNuvem{idioma::t(QStringLiteral("Entre na sua conta Lumora.")), false};
     try {
-        const QString chave = co_await keyOf(perfil->id);
+        const QString chave = co_await provedores().keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         const Json resposta = co_await cliente.nuvemDaCasa();
         auto texto = [&resposta](const char* k) {

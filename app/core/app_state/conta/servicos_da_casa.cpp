@@ -3,6 +3,7 @@
 // target.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/registros/uso_do_contexto.h"
 
 #include "core/avisos/notificacoes.h"
@@ -71,11 +72,11 @@ QString primeiroTexto(const Json& o, std::initializer_list<const char*> chaves) 
 } // namespace
 
 QCoro::Task<QList<ResultadoPesquisa>> AppState::_pesquisarInternetNaCasa(QString consulta, int limite) {
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     if (!perfil || !conta)
         throw FalhaPesquisa(
             idioma::t(QStringLiteral("Entre na conta Lumora para usar a pesquisa automática da casa.")));
-    const QString chave = co_await keyOf(perfil->id);
+    const QString chave = co_await provedores().keyOf(perfil->id);
     if (chave.isEmpty())
         throw FalhaPesquisa(idioma::t(QStringLiteral("A conta Lumora precisa ser reconectada.")));
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
@@ -97,7 +98,7 @@ QCoro::Task<QList<ResultadoPesquisa>> AppState::_pesquisarInternetNaCasa(QString
 }
 
 QCoro::Task<> AppState::_ligarServidorDaCasa(bool forcarCatalogo) {
-    const auto perfil = syncProvider();
+    const auto perfil = provedores().syncProvider();
     if (!perfil || !conta) co_return;
     Mcp& mcp = Mcp::instance();
     std::optional<ServidorMcp> existente;
@@ -107,7 +108,7 @@ QCoro::Task<> AppState::_ligarServidorDaCasa(bool forcarCatalogo) {
             break;
         }
     if (existente) {
-        const QString chave = co_await keyOf(perfil->id);
+        const QString chave = co_await provedores().keyOf(perfil->id);
         if (existente->token == chave) {
             if (!existente->ligado)
                 co_await mcp.alternar(*existente, true);
@@ -123,7 +124,7 @@ QCoro::Task<> AppState::_ligarServidorDaCasa(bool forcarCatalogo) {
     ServidorMcp casa;
     casa.nome = QStringLiteral("Lumora Casa");
     casa.url = enderecoMcpDaCasa();
-    casa.token = co_await keyOf(perfil->id);
+    casa.token = co_await provedores().keyOf(perfil->id);
     casa.tokenNoCofre = false;
     casa.ligado = true;
     casa.exclusivo = false;

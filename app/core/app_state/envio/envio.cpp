@@ -7,6 +7,7 @@
 // after each wait that touches storage.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -51,8 +52,8 @@ QString entreAspas(const QString& texto) {
 } // namespace
 
 std::optional<MotivoIndisponivel> AppState::porQueNaoDaParaConversar() const {
-    const auto ativo = activeProvider();
-    if (provedores.isEmpty() || !ativo)
+    const auto ativo = provedores().activeProvider();
+    if (provedores().provedores().isEmpty() || !ativo)
         return motivo(idioma::t(QStringLiteral("Nenhum modelo configurado.")),
                       idioma::t(QStringLiteral("Escolha um provedor de IA para começar.")),
                       idioma::t(QStringLiteral("Configurar")));
@@ -176,7 +177,8 @@ QCoro::Task<ResultadoEnvio> AppState::_enviarNaConversa(Conversation conversa, Q
     if (plano) _conferirContaDoPlano(conversa, contaDoPlano);
 
     const bool ocupadaDepois = ocupada || ocupadaAgora();
-    const bool syncPossivel = conversa.sincroniza && conta.has_value() && syncProvider().has_value();
+    const bool syncPossivel =
+        conversa.sincroniza && conta.has_value() && provedores().syncProvider().has_value();
     const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(conversa.id);
     const bool vinculada = filasPrompts.vinculadas.contains(conversa.id);
     if (enfileirar && ocupadaDepois && !vinculada && compartilhada && !compartilhada->executor() &&
@@ -300,7 +302,8 @@ QCoro::Task<QString> AppState::_entregarEmOutroChat(QString chat, QString mensag
 }
 
 std::optional<QString> AppState::_envioRecusadoEm(const Conversation& conversa, const QString& texto) const {
-    if (!configured() || !provedorDaConversa(conversa) || porQueNaoDaParaConversar())
+    if (!provedores().configured() || !provedores().provedorDaConversa(conversa) ||
+        porQueNaoDaParaConversar())
         return QStringLiteral("indisponivel");
     if (conversasEmModoPlano.contains(conversa.id) &&
         (conversa.zu || ehCompartilhada(conversa.id) || conversa.origem == u"Agentes encontrados"))

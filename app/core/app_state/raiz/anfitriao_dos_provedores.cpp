@@ -10,8 +10,38 @@ class AnfitriaoDosProvedoresDaRaiz final : public AnfitriaoDosProvedores {
 public:
     explicit AnfitriaoDosProvedoresDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
+    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAtual; }
+    QList<Conversation> conversasDaLista() const override { return _raiz.conversas; }
+    void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
+        if (_raiz.conversaAtual && _raiz.conversaAtual->id == id) mudar(*_raiz.conversaAtual);
+    }
+    void mudarConversaDaLista(const QString& id, const std::function<void(Conversation&)>& mudar) override {
+        for (Conversation& c : _raiz.conversas)
+            if (c.id == id) mudar(c);
+    }
+    void definirAvisoDoMotor(const QString& conversaId, const QString& aviso) override {
+        _raiz.avisosDoMotor.insert(conversaId, aviso);
+    }
+
+    bool souAdmin() const override { return _raiz.souAdmin(); }
+    bool capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const override {
+        return _raiz.capacidadeDoModeloEm(conversa, capacidade);
+    }
+
+    bool sincronizando() const override { return _raiz.sincronizando; }
+    QCoro::Task<> carregarConta(bool forcar) override {
+        if (_raiz._carregarContaGancho) co_await _raiz._carregarContaGancho(forcar);
+    }
+    QCoro::Task<> sincronizarMcps() override { co_await _raiz.sincronizarMcps(); }
+    QCoro::Task<> sincronizar(int paginas) override {
+        if (_raiz._sincronizarGancho) co_await _raiz._sincronizarGancho(paginas);
+    }
+    QCoro::Task<> ligarEventos() override {
+        if (_raiz._ligarEventosGancho) co_await _raiz._ligarEventosGancho();
+    }
+
 private:
-    [[maybe_unused]] AppState& _raiz;
+    AppState& _raiz;
 };
 
 } // namespace

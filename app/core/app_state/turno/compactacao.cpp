@@ -3,6 +3,7 @@
 // the open conversation.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/base/depuracao.h"
 #include "core/mcp/eventos_lumora.h"
 #include "core/projetos/projeto.h"
@@ -69,7 +70,7 @@ QCoro::Task<> AppState::_compactarSePreciso(Conversation conversa, ProviderProfi
     compactando = true;
     notificar();
     try {
-        const QString chave = co_await keyOf(perfil.id);
+        const QString chave = co_await provedores().keyOf(perfil.id);
         if (guarda.valida(*this)) {
             const auto resumo =
                 co_await Cerebro::instance().compactar(chave, conversa, copia, modelo, perfil);
@@ -98,7 +99,7 @@ QCoro::Task<> AppState::_compactarSePreciso(Conversation conversa, ProviderProfi
 }
 
 QCoro::Task<bool> AppState::compactarAgora() {
-    const auto perfil = activeProvider();
+    const auto perfil = provedores().activeProvider();
     if (!conversaAtual || !perfil || streaming() || compactando || !filaDe(conversaAtual->id).isEmpty())
         co_return false;
     compactando = true;
@@ -108,7 +109,7 @@ QCoro::Task<bool> AppState::compactarAgora() {
     notificar();
     bool feito = false;
     try {
-        const QString chave = co_await keyOf(perfil->id);
+        const QString chave = co_await provedores().keyOf(perfil->id);
         if (guarda.valida(*this)) {
             const QString modelo = conversa.model.isEmpty() ? perfil->model : conversa.model;
             const auto resumo =
@@ -142,8 +143,8 @@ FracaoDoContexto AppState::usoContextoDe(const QList<Message>& lista) const {
 }
 
 bool AppState::modeloGerenciaOProprioContexto(const std::optional<QString>& modelo) const {
-    const auto perfil = activeProvider();
-    if (!perfil || !ehDaCasa(*perfil)) return false;
+    const auto perfil = provedores().activeProvider();
+    if (!perfil || !provedores().ehDaCasa(*perfil)) return false;
     QString nome = modelo.value_or(QString());
     if (nome.trimmed().isEmpty() && conversaAtual) nome = conversaAtual->model;
     if (nome.trimmed().isEmpty()) nome = perfil->model;

@@ -158,10 +158,10 @@ QCoro::Task<QList<OutMessage>> AppState::_buildContext(ProviderProfile perfil, C
         contaOficial && !runtime_oficial::runtimeOficialRecebeImagem(perfil.runtimeId);
     const bool visao =
         perfil.supportsVision && capacidadeDoModeloEm(conversa, u"visao"_s) && !runtimeSemImagens;
-    const bool ocrPermitido = contaOficial && !visao && ExtratorRemoto::disponivel(*this);
+    const bool ocrPermitido = contaOficial && !visao && ExtratorRemoto::disponivel();
     const bool marcas = perfil.presetId != u"lumora" && !perfil.zuSync &&
                         !(contaOficial && !runtime_oficial::runtimeOficialRecebeMcp(perfil.runtimeId)) &&
-                        _mcpDaCasaNaConversa(conversa) && ExtratorRemoto::disponivel(*this);
+                        _mcpDaCasaNaConversa(conversa) && ExtratorRemoto::disponivel();
     const bool documentosAnthropic =
         perfil.kind == ProviderKind::anthropic && AnthropicTransport::aceitaDocumento(modelo);
 
@@ -314,7 +314,7 @@ QCoro::Task<std::optional<QString>> AppState::_textoDaImagemPorOcr(ContentPart i
     if (_falhouHaPouco(chave)) co_return std::nullopt;
     const auto bytes = co_await lerForaDaTela(caminho);
     if (!bytes) co_return std::nullopt;
-    const LeituraDoc leitura = co_await ExtratorRemoto::lerImagem(*this, *bytes, mimeDaImagem(imagem));
+    const LeituraDoc leitura = co_await ExtratorRemoto::lerImagem(*bytes, mimeDaImagem(imagem));
     if (leitura.ok()) {
         textoOcrDaImagem.insert(caminho, leitura.texto);
         co_return leitura.texto;
@@ -341,7 +341,7 @@ QCoro::Task<std::optional<QString>> AppState::_marcaDeAnexoDaImagem(ContentPart 
     if (_falhouHaPouco(chave)) co_return antiga;
     const auto bytes = co_await lerForaDaTela(caminho);
     if (!bytes) co_return std::nullopt;
-    const LeituraDoc leitura = co_await ExtratorRemoto::guardarAnexo(*this, *bytes, mimeDaImagem(imagem));
+    const LeituraDoc leitura = co_await ExtratorRemoto::guardarAnexo(*bytes, mimeDaImagem(imagem));
     if (leitura.ok()) {
         marcasDeAnexo.insert(caminho, MarcaDeAnexo{app_state::nowMs(), leitura.texto});
         co_return leitura.texto;

@@ -7,6 +7,7 @@
 #include "core/app_state/turno/escuta.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/midias_geradas.h"
 #include "core/app_state/turno/texto_publico.h"
 #include "core/app_state/turno/turno.h"
@@ -310,7 +311,7 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
         auto mapa = geracao_midia::normalizarGeracaoMidia(*ev.generation);
         if (!mapa) return;
         cancelarGuarda();
-        if (!ehDaCasa(t->perfil) && mapa->value("provenance", Json("")) == "house_gpu")
+        if (!provedores().ehDaCasa(t->perfil) && mapa->value("provenance", Json("")) == "house_gpu")
             (*mapa)["provenance"] = "unknown";
         m->geracaoAoVivo = *mapa;
         pedirRepintura();

@@ -4,6 +4,7 @@
 #include "core/app_state/turno/ferramentas_do_turno.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/projetos/projeto.h"
@@ -133,7 +134,8 @@ QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, c
     for (const ServidorMcp& s : Mcp::instance().externos())
         if (s.exclusivo && ativos.contains(s.slug())) e.mcpExclusivoAtivo = true;
     e.webPermitida = pesquisaLigadaEm(conversa) && webPermitidaEm(conversa);
-    e.buscaDisponivel = PesquisaWeb::instance().usaServidorPersonalizado() || (syncProvider() && conta);
+    e.buscaDisponivel =
+        PesquisaWeb::instance().usaServidorPersonalizado() || (provedores().syncProvider() && conta);
     e.mcp = Mcp::instance().especsPara(oferecidos);
     // Image generation only goes through the OpenAI-compatible transport, which serves
     // exactly the "openai" profiles (modeloPodeGerarImagem checks the kind).
@@ -148,7 +150,7 @@ QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, c
 }
 
 bool AppState::capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const {
-    const auto perfil = provedorDaConversa(conversa);
+    const auto perfil = provedores().provedorDaConversa(conversa);
     if (!perfil) return true;
     const QString modelo = conversa.model.isEmpty() ? perfil->model : conversa.model;
     const Json* meta = json::campo(perfil->modelInfo, json::utf8(modelo).c_str());

@@ -5,6 +5,7 @@
 #include "core/app_state/turno/midias_geradas.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/diagnostico/relato_automatico.h"
 #include "core/documentos/imagem_compacta.h"
 #include "core/ferramentas/midias_geradas.h"
@@ -128,8 +129,8 @@ void registrarModeloQueRodou(const AppState& estado, const ProviderProfile& perf
         c.ferramenta = u"modelo_trocado"_s;
         c.rotulo = idioma::t(u"Modelo trocado pelo cliente oficial"_s);
         c.ok = false;
-        c.detalhe = idioma::t(u"pedido"_s) + ": "_L1 + estado.rotuloDoModelo(pedido) + u" · "_s +
-                    idioma::t(u"rodou"_s) + ": "_L1 + estado.rotuloDoModelo(nome);
+        c.detalhe = idioma::t(u"pedido"_s) + ": "_L1 + estado.provedores().rotuloDoModelo(pedido) + u" · "_s +
+                    idioma::t(u"rodou"_s) + ": "_L1 + estado.provedores().rotuloDoModelo(nome);
         c.aposTexto = 0;
         mensagem.acoes = mensagem.acoes + QList<AcaoDaIa>{AcaoDaIa(c)};
         RelatoAutomatico::contar("Cliente oficial trocou o modelo: pedido "_L1 + pedido + ", rodou "_L1 +

@@ -1,6 +1,7 @@
 #include "core/app_state/turno/pos_resposta.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/resumos_automaticos.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
@@ -46,7 +47,7 @@ QCoro::Task<> AppState::_titular(ProviderProfile perfil, QString modelo, Convers
     const auto lida = co_await Db::instance().getConversation(conversa.id);
     if (!lida || lida->tituladaPorIa) co_return;
     const QString lembrado = lida->title;
-    const QString chave = co_await keyOf(perfil.id);
+    const QString chave = co_await provedores().keyOf(perfil.id);
 
     app_state::ListarMensagens listar = [](QString id) { return Db::instance().listMessages(std::move(id)); };
     app_state::Titulador titulador = [chave, modelo, perfil](QString pedido, QString resposta) {
@@ -89,7 +90,7 @@ QCoro::Task<> AppState::_talvezLembrar(ProviderProfile perfil, QString modelo, C
         const auto lida = co_await Db::instance().getConversation(conversa.id);
         if (!lida) co_return;
         const QList<Message> mensagensDaConversa = co_await Db::instance().listMessages(conversa.id);
-        const QString chave = co_await keyOf(perfil.id);
+        const QString chave = co_await provedores().keyOf(perfil.id);
         const int guardadas = co_await Cerebro::instance().extrair(chave, mensagensDaConversa, modelo,
                                                                    lida->title, perfil, dono);
         if (guardadas > 0) {

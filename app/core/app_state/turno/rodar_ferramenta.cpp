@@ -4,6 +4,7 @@
 // each call did.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
@@ -226,7 +227,7 @@ QCoro::Task<RespostaFerramenta> AppState::_gerarImagemNoTurno(std::shared_ptr<Tu
     Message& m = *t->placeholder;
     const QString mensagemId = m.id;
     m.geracaoAoVivo = Json{{"kind", "image"},
-                           {"provenance", ehDaCasa(t->perfil) ? "house_gpu" : "external"},
+                           {"provenance", provedores().ehDaCasa(t->perfil) ? "house_gpu" : "external"},
                            {"state", "queued"}};
     _schedulePaint(sessao);
 

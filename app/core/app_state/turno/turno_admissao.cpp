@@ -2,6 +2,7 @@
 // resolution, refusals, mission cycle, and the assistant placeholder.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/turno.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -45,11 +46,11 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
     }
 
     // The conversation's provider can go off the air (a local engine).
-    if (conversaSemMotor(conversa)) {
+    if (provedores().conversaSemMotor(conversa)) {
         const QString aviso = idioma::t(QStringLiteral("IA local desligada — continuando no Lumora."));
         const QString recusa =
             idioma::t(QStringLiteral("A IA local está desligada. Escolha outro modelo no topo da conversa."));
-        const bool movida = co_await _realocarConversa(conversa, aviso, recusa);
+        const bool movida = co_await provedores().realocarConversa(conversa, aviso, recusa);
         if (!movida) co_return co_await _recusar(t, recusa, true);
         // Continue with the stored conversation as the move left it.
         const auto relida = co_await Db::instance().getConversation(conversa.id);
@@ -58,13 +59,13 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
 
     // Provider and model.
     std::optional<ProviderProfile> perfil;
-    for (const ProviderProfile& p : provedores)
+    for (const ProviderProfile& p : provedores().provedores())
         if (p.id == t->conversa.providerId) {
             perfil = p;
             break;
         }
-    if (!perfil) perfil = activeProvider();
-    if (!perfil && !provedores.isEmpty()) perfil = provedores.first();
+    if (!perfil) perfil = provedores().activeProvider();
+    if (!perfil && !provedores().provedores().isEmpty()) perfil = provedores().provedores().first();
     if (!perfil)
         co_return co_await _recusar(
             t, idioma::t(QStringLiteral("Nenhum modelo selecionado. Escolha um modelo no topo da conversa.")),
@@ -194,8 +195,8 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
     co_await _reordenarFila(t->conversa);
     notificar();
 
-    const QString titulo = rotuloDoModelo(t->modelo, t->perfil.presetId) + QStringLiteral(" — \"") +
-                           conversa.title + QLatin1Char('"');
+    const QString titulo = provedores().rotuloDoModelo(t->modelo, t->perfil.presetId) +
+                           QStringLiteral(" — \"") + conversa.title + QLatin1Char('"');
     assincrono::soltar(Notificacoes::instance().iniciarServico(titulo), QStringLiteral("[notificacoes] "));
     assincrono::soltar(Notificacoes::instance().limpar(Notificacoes::idDaConversa(conversa.id)),
                        QStringLiteral("[notificacoes] "));

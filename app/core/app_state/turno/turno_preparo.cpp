@@ -6,6 +6,7 @@
 // checkpoints and the project map wait for their services.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
@@ -123,7 +124,8 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
     t->rotas = {RotaDeMotor{t->perfil, t->modelo, QString()}};
     if (t->fallbackAutomatico)
         t->rotas << fallback_motor::planejarFallbackDeMotor(
-            t->modelo, t->perfil, provedores, [this, &c, t](const ProviderProfile& p, const QString& modelo) {
+            t->modelo, t->perfil, provedores().provedores(),
+            [this, &c, t](const ProviderProfile& p, const QString& modelo) {
                 return !ferramentasPara(p, modelo, c, t->zona).isEmpty();
             });
 

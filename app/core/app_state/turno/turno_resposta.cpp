@@ -5,6 +5,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/modo_plano_conversa.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/fim_do_turno.h"
 #include "core/app_state/turno/turno.h"
@@ -365,9 +366,10 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
         const QString titulo = t->conversa.title.size() <= 34
                                    ? t->conversa.title
                                    : t->conversa.title.left(34) + QStringLiteral("...");
-        assincrono::soltar(Notificacoes::instance().avisar(
-                               m.text(), rotuloDoModelo(m.model) + QStringLiteral(" — ") + titulo,
-                               Notificacoes::idDaConversa(t->conversa.id)),
+        assincrono::soltar(Notificacoes::instance().avisar(m.text(),
+                                                           provedores().rotuloDoModelo(m.model) +
+                                                               QStringLiteral(" — ") + titulo,
+                                                           Notificacoes::idDaConversa(t->conversa.id)),
                            QStringLiteral("[notificacoes] "));
     }
 

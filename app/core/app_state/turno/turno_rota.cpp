@@ -3,6 +3,7 @@
 // route the turn tries.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
@@ -75,7 +76,7 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     }
     t->historico << app_state::notasDoHistorico(notaDeRetomada, notaDeTransferencia, t->memoriaDoProjeto);
 
-    t->chave = co_await keyOf(t->perfil.id);
+    t->chave = co_await provedores().keyOf(t->perfil.id);
 
     const QString conversaDosComandos = c.segundoPlano && !c.conversaPaiId.isEmpty() ? c.conversaPaiId : c.id;
     const bool codigo = modoCodigoDe(c, t->zona);
@@ -150,13 +151,14 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
 
 QCoro::Task<bool> AppState::revalidarSessaoAposRecusaDoChat(LlmException falha, QString baseUrl,
                                                             QString chave, ProviderProfile perfil) {
-    if (!falha.status || (*falha.status != 401 && *falha.status != 403) || !ehDaCasa(perfil)) co_return false;
+    if (!falha.status || (*falha.status != 401 && *falha.status != 403) || !provedores().ehDaCasa(perfil))
+        co_return false;
     // The request is still the account's own: same sync provider, address and key.
     auto mesmaConta = [this, perfil, baseUrl, chave]() -> QCoro::Task<bool> {
-        const auto sync = syncProvider();
+        const auto sync = provedores().syncProvider();
         if (!perfil.zuSync || perfil.guestAccess) co_return false;
         if (!sync || sync->id != perfil.id || sync->baseUrl != baseUrl || saindoDaConta) co_return false;
-        co_return co_await keyOf(perfil.id) == chave;
+        co_return co_await provedores().keyOf(perfil.id) == chave;
     };
     try {
         if (!co_await mesmaConta()) co_return false;

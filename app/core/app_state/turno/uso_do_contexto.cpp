@@ -4,6 +4,7 @@
 #include "core/registros/uso_do_contexto.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/texto/contexto_interno.h"
 #include "core/turno/contexto_mencionado.h"
 #include "llm/cerebro.h"
@@ -74,8 +75,8 @@ MedidaDoTexto AppState::_medidaDoTexto(const Message& m) const {
 }
 
 std::optional<qint64> AppState::janelaContextoDoModelo(const std::optional<QString>& modelo) const {
-    const auto perfil = activeProvider();
-    if (!perfil || !ehDaCasa(*perfil)) return std::nullopt;
+    const auto perfil = provedores().activeProvider();
+    if (!perfil || !provedores().ehDaCasa(*perfil)) return std::nullopt;
     QString nome = modelo.value_or(QString()).trimmed();
     if (nome.isEmpty() && conversaAtual && !conversaAtual->model.trimmed().isEmpty())
         nome = conversaAtual->model;
@@ -136,7 +137,7 @@ UsoDoContexto AppState::usoContextoDetalhadoDe(const QList<Message>& mensagens,
                                  personalidade::tomPersonalidadeDe(Store::instance().personalidade()),
                                  Store::instance().personalidadePersonalizada()));
     if (c) semRepetir(sistemas, c->systemPrompt);
-    if (const auto perfil = provedorDaConversa(c)) semRepetir(sistemas, perfil->systemPrompt);
+    if (const auto perfil = provedores().provedorDaConversa(c)) semRepetir(sistemas, perfil->systemPrompt);
     for (const QString& s : sistemas)
         u.sistema += cerebro::estimarTokens(s.size());
 

@@ -263,7 +263,7 @@ TEST_F(Conta, ConvidadoQueEntraLevaSeusDados) {
 }
 
 TEST_F(Conta, SemProvedorDeSyncInvalidaCargasPendentes) {
-    estado().provedores.clear();
+    estado().provedores().definirProvedores({});
     estado().carregandoConta = true;
     const qint64 antes = estado().geracaoDaConta;
     EXPECT_FALSE(aguardar(estado().carregarConta(true)));

@@ -26,7 +26,7 @@ class EspelhoNoEstado : public EstadoComConta {
 public:
     void SetUp() override {
         EstadoComConta::SetUp();
-        estado().provedores.first().baseUrl = conta.base();
+        mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.baseUrl = conta.base(); });
     }
     void TearDown() override {
         // Detached mirror work ends before the services go.
@@ -140,7 +140,7 @@ TEST_F(EstadoComConta, APassHeldByTheServerAcrossAResetEndsWithoutTouchingTheNex
         ProviderProfile p = perfil(QStringLiteral("p1"));
         p.baseUrl = servidor.url();
         p.zuSync = true;
-        estado().provedores = {p};
+        estado().provedores().definirProvedores({p});
         auto roteiroDe = [&](const QString& caminho, const QByteArray& corpo) {
             apoio::Roteiro r = apoio::Roteiro::json(200, corpo);
             if (caminho == caso.retido) r.segurarCabecaMs = 1'000;
@@ -187,7 +187,7 @@ TEST_F(EstadoComConta, TheShutdownWaitLetsARunningWorkspacePassEnd) {
         200, R"({"pastas":["Da conta"],"pastas_em":{"Da conta":1700000000},"revisao":3})");
     espaco.segurarCabecaMs = 1'000;
     servidor.roteirizar("GET", QStringLiteral("/zu/espaco"), espaco);
-    estado().provedores.first().baseUrl = servidor.url();
+    mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.baseUrl = servidor.url(); });
 
     QCoro::Task<> passe = estado().sincronizarEspaco();
     ate([&] { return !servidor.pedidosEm(QStringLiteral("/zu/espaco")).isEmpty(); });

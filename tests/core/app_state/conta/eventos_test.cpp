@@ -56,7 +56,7 @@ TEST_F(ContaAoVivo, TresRecusasEsperam601E3601SegundosEParam) {
         avancar(5'000);
         ate([&] {
             return !estado().ligandoEventos && estado().temporizadorDosEventos &&
-                estado().temporizadorDosEventos->ativo();
+                   estado().temporizadorDosEventos->ativo();
         });
         EXPECT_EQ(pedidos(), recusas - 1) << espera;
         avancar(espera - 5'000 - 1);
@@ -251,7 +251,7 @@ TEST_F(ContaAoVivo, SemContaNaoRegistraNemAgenda) {
     aguardar(estado().registrarAparelho());
     EXPECT_FALSE(estado().pulsoDoAparelho);
     EXPECT_TRUE(servidor.pedidos().isEmpty());
-    estado().provedores.clear();
+    estado().provedores().definirProvedores({});
     estado().naoLidas = 4;
     int avisos = 0;
     // Tied to a local object, so the connection ends with the test.

@@ -55,7 +55,7 @@ TEST_F(NuvemDaCasa, WithoutAccountAddressOrServerNothingIsRegistered) {
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.nome);
-        estado().provedores[0].zuSync = !k.semConta;
+        mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.zuSync = !k.semConta; });
         servidor.roteirizar("GET", u"/zu/nuvem"_s, apoio::Roteiro::json(k.status, k.resposta));
         const auto r = aguardar(estado().conectarNuvemDaCasa());
         EXPECT_FALSE(r.ok);

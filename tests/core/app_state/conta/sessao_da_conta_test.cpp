@@ -19,7 +19,7 @@ class Sessao : public EstadoComConta {
 protected:
     void SetUp() override {
         EstadoComConta::SetUp();
-        estado().provedores.clear();
+        estado().provedores().definirProvedores({});
         cofre->itens.clear();
         presets::definirBaseUrlDaCasaParaTeste(servidor.url());
         // The model list is not what these tests look at.
@@ -30,11 +30,11 @@ protected:
         presets::definirBaseUrlDaCasaParaTeste(QString());
         EstadoComConta::TearDown();
     }
-    static std::optional<ProviderProfile> casa() { return estado().provedorDaCasa(); }
+    static std::optional<ProviderProfile> casa() { return estado().provedores().provedorDaCasa(); }
     static QString dono() { return Store::instance().contaLocal(); }
     QString chaveDe(const QString& id) const { return cofre->itens.value(u"apikey_"_s + id); }
     static bool algumComSync() {
-        for (const ProviderProfile& p : estado().provedores)
+        for (const ProviderProfile& p : estado().provedores().provedores())
             if (p.zuSync) return true;
         return false;
     }
@@ -79,7 +79,7 @@ TEST_F(Sessao, BlankNameAndReferralStayOutAndARefusalChangesNothing) {
     }
     EXPECT_EQ(json::ler(servidor.pedidosEm(u"/zu/auth/signup"_s).first().corpo),
               lj(R"({"email":"a@b.com","password":"x"})"));
-    EXPECT_TRUE(estado().provedores.isEmpty());
+    EXPECT_TRUE(estado().provedores().provedores().isEmpty());
     EXPECT_EQ(dono(), u"anterior@x.com"_s);
 }
 
@@ -150,7 +150,7 @@ TEST_F(Sessao, SignOutFallsBackToTheGuest) {
     EXPECT_TRUE(p->guestAccess);
     EXPECT_FALSE(algumComSync());
     EXPECT_EQ(chaveDe(p->id), u"k-conv"_s);
-    EXPECT_EQ(estado().provedores.size(), 1) << "the house profile is rewritten, not copied";
+    EXPECT_EQ(estado().provedores().provedores().size(), 1) << "the house profile is rewritten, not copied";
 }
 
 TEST_F(Sessao, NoContactByEventsAndByTheFailureWindow) {
@@ -166,7 +166,7 @@ TEST_F(Sessao, NoContactByEventsAndByTheFailureWindow) {
     ASSERT_TRUE(aguardar(Store::instance().setTempoReal(true)));
     ProviderProfile p = perfil(u"p1"_s);
     p.zuSync = true;
-    estado().provedores = {p};
+    estado().provedores().definirProvedores({p});
     EXPECT_TRUE(estado().semContato());
     estado().eventosAoVivo = true;
     EXPECT_FALSE(estado().semContato());
@@ -183,10 +183,10 @@ class Revalidacao : public EstadoComConta {
 protected:
     void SetUp() override {
         EstadoComConta::SetUp();
-        estado().provedores[0].presetId = u"lumora"_s;
+        mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.presetId = u"lumora"_s; });
     }
     bool revalidar(int status, const QString& chave, std::optional<ProviderProfile> outro = std::nullopt) {
-        const ProviderProfile p = outro.value_or(estado().provedores[0]);
+        const ProviderProfile p = outro.value_or(estado().provedores().provedores()[0]);
         return aguardar(
             estado().revalidarSessaoAposRecusaDoChat(LlmException(u"recusa"_s, status), p.baseUrl, chave, p));
     }
@@ -195,7 +195,7 @@ protected:
 TEST_F(Revalidacao, OnlyAnAuthRefusalOfTheSameSessionAsksTheServer) {
     servidor.roteirizar("GET", u"/zu/me"_s, Roteiro::json(401, "{}"));
     ProviderProfile alheio = perfil(u"p2"_s);
-    ProviderProfile convidado = estado().provedores[0];
+    ProviderProfile convidado = estado().provedores().provedores()[0];
     convidado.guestAccess = true;
     struct Caso {
         const char* nome;

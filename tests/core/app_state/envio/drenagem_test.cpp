@@ -9,7 +9,7 @@ protected:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        estado().provedores = {perfil("p1")};
+        estado().provedores().definirProvedores({perfil("p1")});
     }
     // Each answer waits at a gate, so the turns stay running while the test looks.
     std::shared_ptr<Portao> respostasEsperam() {

@@ -70,18 +70,20 @@ TEST_F(Edicao, EnvioQueSeriaRecusadoNaoApagaOHistorico) {
         std::function<void(Conversation&)> preparar;
         QString texto;
     } casos[] = {
-        {"sem provedor", [](Conversation&) { AppState::instance().provedores.clear(); }, u"oi"_s},
+        {"sem provedor", [](Conversation&) { AppState::instance().provedores().definirProvedores({}); },
+         u"oi"_s},
         {"pesquisa desligada",
          [](Conversation& c) {
-             AppState::instance().provedores[0].supportsWeb = true;
+             mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.supportsWeb = true; });
              c.webMode = u"off"_s;
          },
          u"pesquise na internet o preço do dólar"_s},
         {"conta da casa desconectada",
          [](Conversation&) {
-             ProviderProfile& p = AppState::instance().provedores[0];
-             p.presetId = u"lumora"_s;
-             p.zuSync = true;
+             mudarPerfil(0, [](ProviderProfile& p) {
+                 p.presetId = u"lumora"_s;
+                 p.zuSync = true;
+             });
              AppState::instance().conta.reset();
              AppState::instance().carregandoConta = false;
          },
@@ -95,7 +97,7 @@ TEST_F(Edicao, EnvioQueSeriaRecusadoNaoApagaOHistorico) {
     };
     for (const auto& caso : casos) {
         aguardar(Db::instance().deleteFrom(u"c"_s, 0));
-        estado().provedores = {perfil(u"p1"_s)};
+        estado().provedores().definirProvedores({perfil(u"p1"_s)});
         estado().conversasEmModoPlano.clear();
         Conversation c = nova(u"c"_s);
         caso.preparar(c);

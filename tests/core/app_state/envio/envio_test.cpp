@@ -50,7 +50,7 @@ TEST_F(Envio, SoBrancosNaoGuardamNadaENemCriamConversa) {
 }
 
 TEST_F(Envio, SemProvedorRecusaAntesDeCriarConversa) {
-    estado().provedores.clear();
+    estado().provedores().definirProvedores({});
     EXPECT_EQ(aguardar(estado().send(u"olá"_qs)), ResultadoEnvio::indisponivel);
     EXPECT_FALSE(estado().conversaAtual);
     EXPECT_TRUE(aguardar(Db::instance().listConversations()).isEmpty());
@@ -91,7 +91,7 @@ TEST_F(Envio, AMessageDatedAheadStaysBeforeThePromptAndWhatAnswersIt) {
     const Caso casos[] = {{"answer", u"modelo-a"_qs, "completed"},
                           {"refusal without a model", QString(), "failed"}};
     for (const Caso& c : casos) {
-        estado().provedores = {perfil(u"p1"_qs, c.modelo)};
+        estado().provedores().definirProvedores({perfil(u"p1"_qs, c.modelo)});
         const Conversation conversa = abrir(nova(QString::fromLatin1(c.nome)));
         Message adiante(app_state::newId(), conversa.id, u"assistant"_qs, {ContentPart::text(u"de lá"_qs)},
                         app_state::nowMs() + 3'600'000, app_state::nowMs());
@@ -226,22 +226,22 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
         estado().conversaAtual = c;
     };
     const QList<Caso> casos = {
-        {"sem provedor", [] { estado().provedores.clear(); },
+        {"sem provedor", [] { estado().provedores().definirProvedores({}); },
          MotivoIndisponivel{u"Nenhum modelo configurado."_qs, u"Escolha um provedor de IA para começar."_qs,
                             u"Configurar"_qs}},
         {"casa carregando",
          [&] {
-             estado().provedores = {casa};
+             estado().provedores().definirProvedores({casa});
              estado().carregandoConta = true;
          },
          MotivoIndisponivel{u"Reconectando sua conta…"_qs,
                             u"Restaurando o login da última sessão. Aguarde um instante."_qs, std::nullopt}},
-        {"casa sem conta", [&] { estado().provedores = {casa}; },
+        {"casa sem conta", [&] { estado().provedores().definirProvedores({casa}); },
          MotivoIndisponivel{u"Não conectado à sua conta Lumora."_qs,
                             u"Entre na conta para o chat e o histórico voltarem."_qs, u"Entrar"_qs}},
         {"casa com conta",
          [&] {
-             estado().provedores = {casa};
+             estado().provedores().definirProvedores({casa});
              estado().conta = EstadoComConta::contaDe("u1", "eu@x.com");
          },
          std::nullopt},
@@ -272,7 +272,7 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        estado().provedores = {perfil(u"p1"_qs)};
+        estado().provedores().definirProvedores({perfil(u"p1"_qs)});
         estado().conversaAtual.reset();
         estado().mensagens.clear();
         estado().carregandoConta = false;

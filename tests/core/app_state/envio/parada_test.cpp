@@ -9,7 +9,7 @@ protected:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        estado().provedores = {perfil("p1")};
+        estado().provedores().definirProvedores({perfil("p1")});
     }
 };
 

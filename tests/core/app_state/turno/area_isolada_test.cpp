@@ -64,7 +64,7 @@ TEST_F(ModoSeguro, ACodeTurnWorksInAWorktreeMadeBeforeTheFirstCall) {
     registry::substituirParaTeste(nullptr);
     ProviderProfile real = perfil("p1");
     real.baseUrl = servidor.url() + u"/v1"_s;
-    estado().provedores = {real};
+    estado().provedores().definirProvedores({real});
     servidor.roteirizarEmSequencia(
         "POST", u"/v1/chat/completions"_s,
         {Roteiro::eventos({chamadaDeLeitura("a", "src/main.c"), kFimComFerramentas, "[DONE]"}),

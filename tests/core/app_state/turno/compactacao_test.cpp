@@ -28,7 +28,7 @@ protected:
         abrirStore();
         ProviderProfile p = perfil(u"p1"_s);
         p.resumoLimite = 1;
-        estado().provedores = {p};
+        estado().provedores().definirProvedores({p});
         c = conversa(u"c"_s);
         aguardar(Db::instance().upsertConversation(c));
         for (int i = 0; i < 10; ++i) {
@@ -68,7 +68,7 @@ protected:
 } // namespace
 
 TEST_F(Compactacao, ATurnCompactsAHistoryWhoseSummaryGivesRoomBack) {
-    aguardar(estado()._compactarSePreciso(c, estado().provedores[0], u"modelo-a"_s));
+    aguardar(estado()._compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
 
     ASSERT_EQ(transporte->historicos.size(), 1) << "one summary request";
     EXPECT_EQ(compactadasNoBanco(), (QStringList{texto(0), texto(1), texto(2), texto(3)}));
@@ -89,7 +89,7 @@ TEST_F(Compactacao, NothingIsCompactedWhenTheHistoryIsASmallPartOfTheContext) {
     // The model reported a context far larger than the history: instructions and memories dominate.
     estado().mensagens.last().registrarTokensContexto(1'000'000);
 
-    aguardar(estado()._compactarSePreciso(c, estado().provedores[0], u"modelo-a"_s));
+    aguardar(estado()._compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
     EXPECT_TRUE(transporte->historicos.isEmpty());
     EXPECT_TRUE(compactadasNoBanco().isEmpty());
     EXPECT_TRUE(flags.isEmpty()) << "the compacting flag never went on";
@@ -100,9 +100,9 @@ TEST_F(Compactacao, NothingIsCompactedWhenTheHistoryIsASmallPartOfTheContext) {
 
     // A conversation below the decision's threshold is left alone without a word.
     linhas.clear();
-    estado().provedores[0].resumoLimite = 1'000'000;
+    mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.resumoLimite = 1'000'000; });
     estado().mensagens = historia;
-    aguardar(estado()._compactarSePreciso(c, estado().provedores[0], u"modelo-a"_s));
+    aguardar(estado()._compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
     EXPECT_TRUE(transporte->historicos.isEmpty());
     EXPECT_TRUE(linhas.isEmpty());
 }
@@ -111,7 +111,7 @@ TEST_F(Compactacao, AFailingSummaryLeavesTheHistoryAndClearsTheFlag) {
     QStringList linhas;
     depuracao::desviarParaTeste([&linhas](const QString& l) { linhas << l; });
     transporte->passos = {falha(LlmException(u"sem crédito"_s))};
-    aguardar(estado()._compactarSePreciso(c, estado().provedores[0], u"modelo-a"_s));
+    aguardar(estado()._compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
     EXPECT_TRUE(compactadasNoBanco().isEmpty());
     EXPECT_FALSE(estado().compactando);
     EXPECT_TRUE(eventos.isEmpty());
@@ -124,7 +124,7 @@ TEST_F(Compactacao, AConversationNoLongerOpenIsNotSummarised) {
     Conversation outra = conversa(u"outra"_s);
     // The open conversation changed: the guard drops the work before the model is asked.
     estado().conversaAtual = outra;
-    aguardar(estado()._compactarSePreciso(c, estado().provedores[0], u"modelo-a"_s));
+    aguardar(estado()._compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
     EXPECT_TRUE(transporte->historicos.isEmpty());
     EXPECT_FALSE(estado().compactando);
     EXPECT_FALSE(flags.isEmpty());
@@ -197,10 +197,10 @@ TEST_F(Compactacao, ContextUseOfTheOpenConversation) {
     EXPECT_EQ(u.janela, 0);
     EXPECT_EQ(u.fracao, 0) << "no known window, no fraction";
 
-    ProviderProfile casa = estado().provedores[0];
+    ProviderProfile casa = estado().provedores().provedores()[0];
     casa.presetId = u"lumora"_s;
     casa.modelInfo = Json{{"modelo-a", {{"context_window", 40}}}};
-    estado().provedores = {casa};
+    estado().provedores().definirProvedores({casa});
     u = estado().usoContexto();
     EXPECT_EQ(u.janela, 40);
     EXPECT_DOUBLE_EQ(u.fracao, 0.25);
@@ -222,12 +222,12 @@ TEST_F(Compactacao, HouseModelsThatManageTheirOwnContext) {
         {u"comum"_s, false},      {u"outro"_s, false},
         {u"zu suporte"_s, true},  {u"talvex_operador.talvex-operador"_s, true},
     };
-    estado().provedores = {casa};
+    estado().provedores().definirProvedores({casa});
     for (const Caso& caso : casos)
         EXPECT_EQ(estado().modeloGerenciaOProprioContexto(caso.modelo), caso.sim)
             << caso.modelo.value_or(u"(none)"_s).toStdString();
 
     ProviderProfile alheio = perfil(u"p1"_s, u"vandrel"_s);
-    estado().provedores = {alheio};
+    estado().provedores().definirProvedores({alheio});
     EXPECT_FALSE(estado().modeloGerenciaOProprioContexto(u"vandrel"_s)) << "not the house provider";
 }

@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        estado().provedores = {perfil(u"p1"_s)};
+        estado().provedores().definirProvedores({perfil(u"p1"_s)});
     }
 
     Message mensagem(const QString& papel, const QString& texto, QList<ContentPart> extras = {},
@@ -83,7 +83,7 @@ protected:
         ProviderProfile oficial = perfil(u"oficial"_s);
         oficial.access = ProviderAccess::contaOficial;
         oficial.runtimeId = u"sem-imagem"_s;
-        estado().provedores = {oficial, casa};
+        estado().provedores().definirProvedores({oficial, casa});
         cofre->itens.insert(u"apikey_casa"_s, u"chave-casa"_s);
     }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
@@ -149,7 +149,7 @@ TEST_F(ContextoDoTurno, ImagesAreSentToAModelThatSeesAndCountedForOneThatDoesNot
 
     ProviderProfile cego = perfil(u"p1"_s);
     cego.supportsVision = false;
-    estado().provedores = {cego};
+    estado().provedores().definirProvedores({cego});
     const QList<OutMessage> naoVeem = montar(cego, ms);
     ASSERT_EQ(naoVeem.size(), 2);
     EXPECT_TRUE(naoVeem[0].imagens.isEmpty());
@@ -159,7 +159,7 @@ TEST_F(ContextoDoTurno, ImagesAreSentToAModelThatSeesAndCountedForOneThatDoesNot
     // A model whose declared capabilities leave vision out does not see either.
     ProviderProfile semVisao = perfil(u"p1"_s);
     semVisao.modelInfo = Json{{"modelo-a", {{"capacidades", {{"visao", false}}}}}};
-    estado().provedores = {semVisao};
+    estado().provedores().definirProvedores({semVisao});
     EXPECT_EQ(montar(semVisao, ms)[1].content, u"uma\n\n"_s + kNotaUmaImagem);
 }
 
@@ -176,7 +176,7 @@ TEST_F(ContextoComCasa, OcrReadsTheFourNewestImagesOnceAndRetriesFailuresAfterTe
         imagens << ContentPart::image(u"image/png"_s,
                                       arquivo(u"img"_s + QString::number(i), "img" + QByteArray::number(i)));
     const QList<Message> ms{mensagem(u"user"_s, u"leia"_s, imagens)};
-    const ProviderProfile oficial = estado().provedores[0];
+    const ProviderProfile oficial = estado().provedores().provedores()[0];
 
     const QString esperado = u"leia\n\n"_s + app_state::textoDaImagemPorOcr(2, u"escrito na img2"_s) +
                              u"\n\n"_s + app_state::textoDaImagemPorOcr(3, QString()) + u"\n\n"_s +
@@ -274,7 +274,7 @@ TEST_F(ContextoDoTurno, DocumentsTravelAsTextOrAsAFailureNote) {
 TEST_F(ContextoDoTurno, AnthropicModelsTakePdfsAsDocuments) {
     ProviderProfile p = perfil(u"p1"_s, u"claude-sonnet-4-5"_s);
     p.kind = ProviderKind::anthropic;
-    estado().provedores = {p};
+    estado().provedores().definirProvedores({p});
     const QList<Message> ms{mensagem(
         u"user"_s, u"leia"_s,
         {doc(u"a.pdf"_s, u"application/pdf"_s, u"texto a"_s),
@@ -298,7 +298,7 @@ TEST_F(ContextoDoTurno, AnthropicModelsTakePdfsAsDocuments) {
 TEST_F(ContextoDoTurno, TheHouseEngineTakesTheTwoNewestSmallPdfsAsFiles) {
     ProviderProfile casa = perfil(u"p1"_s, u" Vandrel "_s);
     casa.zuSync = true;
-    estado().provedores = {casa};
+    estado().provedores().definirProvedores({casa});
     const QList<Message> ms{
         mensagem(u"user"_s, u"um"_s, {doc(u"a.pdf"_s, u"application/pdf"_s, u"A"_s)}),
         mensagem(u"user"_s, u"dois"_s, {doc(u"b.pdf"_s, u"application/pdf"_s, u"B"_s)}),

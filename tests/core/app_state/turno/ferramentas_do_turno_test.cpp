@@ -137,7 +137,7 @@ public:
         EstadoTeste::SetUp();
         abrirStore();
         Mcp::instance().reiniciarParaTeste();
-        estado().provedores = {perfil(u"p1"_s)};
+        estado().provedores().definirProvedores({perfil(u"p1"_s)});
         // The real registry: these profiles reach the vendor transports.
         registry::substituirParaTeste(nullptr);
     }
@@ -214,7 +214,7 @@ TEST_F(FerramentasDoTurno, OTrabalhadorSoRecebeOQueATarefaPermite) {
 TEST_F(FerramentasDoTurno, CapacidadeAusenteContaComoPresente) {
     ProviderProfile p = perfil(u"p1"_s);
     p.modelInfo = json::ler(std::string_view(R"({"modelo-a":{"capacidades":{"visao":false,"audio":true}}})"));
-    estado().provedores = {p};
+    estado().provedores().definirProvedores({p});
     const Conversation c = conversa(u"c"_s);
     EXPECT_FALSE(estado().capacidadeDoModeloEm(c, u"visao"_s));
     EXPECT_TRUE(estado().capacidadeDoModeloEm(c, u"audio"_s));

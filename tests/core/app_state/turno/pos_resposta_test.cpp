@@ -289,7 +289,7 @@ TEST_F(PosResposta, ACompletedAnswerRefreshesTheTrayUsageAndAFailedOneDoesNot) {
     ProviderProfile conta = perfil(u"zu"_s);
     conta.baseUrl = servidor.url();
     conta.zuSync = true;
-    estado().provedores << conta;
+    acrescentarPerfis({conta});
     cofre->itens.insert(u"apikey_zu"_s, u"chave-zu"_s);
     estado().ultimaConsultaDoUso = relogio::agoraMs();
 

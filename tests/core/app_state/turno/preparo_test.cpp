@@ -36,7 +36,7 @@ TEST_F(Preparo, PlanModeRefusesBeforeAnyModelCall) {
     ProviderProfile oficial = perfil("oficial");
     oficial.access = ProviderAccess::contaOficial;
     oficial.runtimeId = u"codex"_s;
-    estado().provedores = {perfil("p1"), oficial};
+    estado().provedores().definirProvedores({perfil("p1"), oficial});
     Projeto ssh;
     ssh.nome = u"remoto"_s;
     ssh.onde = u"ssh"_s;
@@ -97,7 +97,7 @@ TEST_F(Preparo, SystemTextPromptsAndUnavailableProject) {
     ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"system_prompt"_s, u"Seja breve."_s)));
     ProviderProfile p1 = perfil("p1");
     p1.systemPrompt = u"  Do perfil.  "_s;
-    estado().provedores = {p1};
+    estado().provedores().definirProvedores({p1});
 
     Conversation igual = nova(u"igual"_s);
     igual.systemPrompt = u" Seja breve. "_s;
@@ -174,7 +174,7 @@ TEST_F(Preparo, TheSecondRouteCarriesTheResumptionThenTheTransferNote) {
     ASSERT_TRUE(aguardar(Store::instance().setFallbackCodingAutomatico(true)));
     ProviderProfile b = perfil("p2", u"modelo-b"_s);
     b.fallbackCoding = true;
-    estado().provedores = {perfil("p1", u"modelo-a"_s), b};
+    estado().provedores().definirProvedores({perfil("p1", u"modelo-a"_s), b});
     transporte->porChamada = {{falha(LlmException(u"Saldo insuficiente"_s, 402))},
                               {evento(LlmEvent::delta(u"feito"_s)), evento(LlmEvent::done(std::nullopt))}};
     Conversation c = noProjeto(u"retomada"_s);

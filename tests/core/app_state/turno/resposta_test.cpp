@@ -55,7 +55,7 @@ protected:
         registry::substituirParaTeste(nullptr);
         ProviderProfile real = perfil("p1");
         real.baseUrl = servidor.url() + u"/v1"_s;
-        estado().provedores = {real};
+        estado().provedores().definirProvedores({real});
     }
     // Starts one turn of `c` with the prompt; the test drives it to its end.
     void comecar(const Conversation& c, const QString& pedido) {
@@ -372,7 +372,7 @@ TEST_F(Resposta, ACreditFailureMovesToTheNextEngineWithTheArrowAndTheTransferNot
     ProviderProfile a = perfil("p1", u"modelo-a"_s);
     ProviderProfile b = perfil("p2", u"modelo-b"_s);
     b.fallbackCoding = true;
-    estado().provedores = {a, b};
+    estado().provedores().definirProvedores({a, b});
     transporte->porChamada = {
         {falha(LlmException(u"Saldo insuficiente"_s, 402))},
         {evento(LlmEvent::delta(u"feito no B"_s)), evento(LlmEvent::done(std::nullopt))}};
@@ -591,7 +591,7 @@ protected:
     std::optional<Message> rodar(bool sessaoRecusada) {
         // The account the server answers is already this computer's owner.
         EXPECT_TRUE(aguardar(Store::instance().setContaLocal(u"eu@x.com"_s)));
-        estado().provedores[0].presetId = u"lumora"_s;
+        mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.presetId = u"lumora"_s; });
         servidor.roteirizar("GET", u"/zu/me"_s,
                             sessaoRecusada ? apoio::Roteiro::json(401, "{}")
                                            : apoio::Roteiro::json(200, EstadoComConta::me("u1", "eu@x.com")));
@@ -682,7 +682,7 @@ namespace {
 TEST_F(Resposta, AnImageGeneratedByAToolStaysWhenTheNextRoundStreams) {
     apoio::ServidorSimulado servidor;
     usarServidor(servidor);
-    estado().provedores[0].supportsImageGeneration = true;
+    mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.supportsImageGeneration = true; });
     QImage imagem(4, 4, QImage::Format_RGB32);
     imagem.fill(Qt::red);
     QByteArray png;

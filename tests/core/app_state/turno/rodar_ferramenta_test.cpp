@@ -33,7 +33,7 @@ protected:
         aguardar(Db::instance().upsertConversation(c));
         auto t = std::make_shared<Turno>(std::move(c));
         t->sessao = estado()._sessaoDe(t->conversa.id);
-        t->perfil = estado().provedores.first();
+        t->perfil = estado().provedores().provedores().first();
         t->modelo = u"modelo-a"_s;
         t->textoDoPedido = u"crie o arquivo"_s;
         Message m(u"m1"_s, t->conversa.id, u"assistant"_s, {}, 1, 1);
@@ -240,7 +240,7 @@ TEST_F(RodarFerramenta, ImagesAreGeneratedOnlyByAnOpenAiCompatibleProviderAndJoi
 
     apoio::ServidorSimulado servidor;
     registry::substituirParaTeste(nullptr);
-    estado().provedores.first().baseUrl = servidor.url() + u"/v1"_s;
+    mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.baseUrl = servidor.url() + u"/v1"_s; });
     Json resposta = {{"data", Json::array({Json{{"b64_json", pngTransparente().toBase64().toStdString()},
                                                 {"revised_prompt", "um gato laranja no sofá"}}})}};
     servidor.roteirizarEmSequencia("POST", u"/v1/images/generations"_s,
@@ -377,7 +377,7 @@ TEST_F(RodarFerramenta, EveryToolThatChangesAFileLeavesAnUndoableTurn) {
         apoio::ServidorSimulado servidor;
         ProviderProfile real = perfil(u"p1"_s);
         real.baseUrl = servidor.url() + u"/v1"_s;
-        estado().provedores = {real};
+        estado().provedores().definirProvedores({real});
         servidor.roteirizarEmSequencia(
             "POST", u"/v1/chat/completions"_s,
             {apoio::Roteiro::eventos({chamadaDaFerramenta(c.ferramenta, c.argumentos),

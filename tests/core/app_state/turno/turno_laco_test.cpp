@@ -36,7 +36,7 @@ protected:
     QString segundoPedido(const ProviderProfile& p) {
         ProviderProfile real = p;
         real.baseUrl = servidor.url() + u"/v1"_s;
-        estado().provedores = {real};
+        estado().provedores().definirProvedores({real});
         servidor.roteirizarEmSequencia(
             "POST", u"/v1/chat/completions"_s,
             {Roteiro::eventos({chamadaDeVerTarefas(),

@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        estado().provedores = {perfil("p1")};
+        estado().provedores().definirProvedores({perfil("p1")});
     }
     // Starts the drain for one prompt of `c` and waits until the turn is over.
     Message rodar(const Conversation& c, const QString& texto) {
@@ -67,7 +67,7 @@ TEST_F(Turno, RespostaCompletaComPlaceholderSalvoAntesDoFluxo) {
 }
 
 TEST_F(Turno, SemModeloRecusaComMensagemLegivelEFilaPausada) {
-    estado().provedores = {perfil("p1", QString())};
+    estado().provedores().definirProvedores({perfil("p1", QString())});
     const Conversation c = conversa("c");
     estado().filasPrompts.pararEmErroLocal.insert("c", true);
     enfileirar(c, "primeiro");
@@ -89,8 +89,8 @@ TEST_F(Turno, SemModeloRecusaComMensagemLegivelEFilaPausada) {
 }
 
 TEST_F(Turno, LocalDesligadaSemReservaRecusa) {
-    AppState::provedoresQueSaemDoAr.insert(QStringLiteral("lumora-local"));
-    estado().provedores = {perfil("p1", QString())};
+    estado().provedores().marcarQueSaiDoAr(QStringLiteral("lumora-local"));
+    estado().provedores().definirProvedores({perfil("p1", QString())});
     rodar(conversa("c", QStringLiteral("lumora-local")), "oi");
     ate([&] { return assistente("c").has_value(); });
     const auto falha = assistente("c");
@@ -103,10 +103,10 @@ TEST_F(Turno, LocalDesligadaSemReservaRecusa) {
 TEST_F(Turno, LocalDesligadaComReservaMudaEContinua) {
     transporte->passos = {evento(LlmEvent::delta(QStringLiteral("resposta"))),
                           evento(LlmEvent::done(std::nullopt))};
-    AppState::provedoresQueSaemDoAr.insert(QStringLiteral("lumora-local"));
+    estado().provedores().marcarQueSaiDoAr(QStringLiteral("lumora-local"));
     ProviderProfile casa = perfil("casa", QStringLiteral("lumora-1"));
     casa.presetId = QStringLiteral("lumora");
-    estado().provedores = {casa};
+    estado().provedores().definirProvedores({casa});
     rodar(conversa("c", QStringLiteral("lumora-local"), QStringLiteral("qwen")), "oi");
     EXPECT_EQ(transporte->modelos, QStringList{"lumora-1"});
     EXPECT_EQ(assistente("c")->status, QStringLiteral("completed"));
@@ -117,7 +117,7 @@ TEST_F(Turno, LocalDesligadaComReservaMudaEContinua) {
 
 TEST_F(Turno, ProvedorDesconhecidoUsaOAtivoEGravaNaConversa) {
     transporte->passos = {evento(LlmEvent::delta(QStringLiteral("r"))), evento(LlmEvent::done(std::nullopt))};
-    estado().provedores = {perfil("p1"), perfil("p2", QStringLiteral("m2"))};
+    estado().provedores().definirProvedores({perfil("p1"), perfil("p2", QStringLiteral("m2"))});
     aguardar(Store::instance().setActiveProvider(QStringLiteral("p2")));
     rodar(conversa("c", QStringLiteral("sumiu")), "oi");
     EXPECT_EQ(transporte->modelos, QStringList{"m2"});

@@ -90,7 +90,7 @@ TEST_F(Medidor, TheHouseProviderGivesTheWindowAndToolsAndFilesAreListed) {
     ProviderProfile casa = perfil("casa");
     casa.presetId = u"lumora"_s;
     casa.modelInfo = Json{{"m1", {{"limits", {{"context", "128000"}}}}}};
-    estado().provedores = {casa};
+    estado().provedores().definirProvedores({casa});
     Conversation c = conversa(u"c"_s, u"casa"_s, u"m1"_s);
     Message m = mensagem(u"assistant"_s, QString(340, u'a'));
     AcaoDaIa::Campos a;

@@ -1,10 +1,7 @@
 // The house engines and the names of models for people.
 
-#include "core/app_state/motor.h"
-
-#include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/registros/ids.h"
-#include "data/db.h"
 #include "llm/runtime_oficial.h"
 
 namespace {
@@ -18,14 +15,14 @@ bool mesmoMotor(const QString& modelo, const QString& motor) {
 
 } // namespace
 
-std::optional<QString> AppState::motorDaCasaCorrigido(const QString& modelo, bool modoCodigo) {
+std::optional<QString> Provedores::motorDaCasaCorrigido(const QString& modelo, bool modoCodigo) {
     if (!mesmoMotor(modelo, kLumora) && !mesmoMotor(modelo, kTesku)) return std::nullopt;
     const QString& desejado = modoCodigo ? kTesku : kLumora;
     if (modelo.toLower() == desejado.toLower()) return std::nullopt;
     return desejado;
 }
 
-QStringList AppState::motoresDoModo(const QStringList& modelos, bool filtrar, bool modoCodigo) {
+QStringList Provedores::motoresDoModo(const QStringList& modelos, bool filtrar, bool modoCodigo) {
     if (!filtrar) return modelos;
     QStringList saida;
     for (const QString& m : modelos) {
@@ -36,13 +33,13 @@ QStringList AppState::motoresDoModo(const QStringList& modelos, bool filtrar, bo
     return saida;
 }
 
-bool AppState::usoGerenciadoPeloLumora() const {
+bool Provedores::usoGerenciadoPeloLumora() const {
     const auto ativo = activeProvider();
     return ativo && ehDaCasa(*ativo);
 }
 
-std::optional<std::pair<QString, QString>> AppState::statusDoModelo(const ProviderProfile& perfil,
-                                                                    const QString& modelo) {
+std::optional<std::pair<QString, QString>> Provedores::statusDoModelo(const ProviderProfile& perfil,
+                                                                      const QString& modelo) {
     if (!perfil.modelInfo.is_object()) return std::nullopt;
     const auto it = perfil.modelInfo.find(json::utf8(modelo));
     if (it == perfil.modelInfo.end() || !it->is_object()) return std::nullopt;
@@ -58,17 +55,17 @@ std::optional<std::pair<QString, QString>> AppState::statusDoModelo(const Provid
 namespace {
 
 // The "model_info" entry of a model in the profile of that preset (else the active one).
-const Json* entradaDoModelo(const AppState& estado, const QString& modelo,
+const Json* entradaDoModelo(const Provedores& provedores, const QString& modelo,
                             const std::optional<QString>& presetId, std::optional<ProviderProfile>& perfil) {
     perfil.reset();
     if (presetId && !presetId->isEmpty()) {
-        for (const ProviderProfile& p : estado.provedores)
+        for (const ProviderProfile& p : provedores.provedores())
             if (p.presetId == *presetId) {
                 perfil = p;
                 break;
             }
     } else {
-        perfil = estado.activeProvider();
+        perfil = provedores.activeProvider();
     }
     if (!perfil || !perfil->modelInfo.is_object()) return nullptr;
     const auto it = perfil->modelInfo.find(json::utf8(modelo.trimmed()));
@@ -78,12 +75,13 @@ const Json* entradaDoModelo(const AppState& estado, const QString& modelo,
 
 } // namespace
 
-bool app_state::veImagensNaConversa(const AppState& estado, const Conversation& conversa) {
-    const auto perfil = estado.provedorDaConversa(conversa);
-    return perfil && perfil->supportsVision && estado.capacidadeDoModeloEm(conversa, QStringLiteral("visao"));
+bool Provedores::veImagensNaConversa(const Conversation& conversa) const {
+    const auto perfil = provedorDaConversa(conversa);
+    return perfil && perfil->supportsVision &&
+           _anfitriao.capacidadeDoModeloEm(conversa, QStringLiteral("visao"));
 }
 
-QString AppState::_rotuloDoServidor(const QString& modelo, const std::optional<QString>& presetId) const {
+QString Provedores::_rotuloDoServidor(const QString& modelo, const std::optional<QString>& presetId) const {
     std::optional<ProviderProfile> perfil;
     const Json* entrada = entradaDoModelo(*this, modelo, presetId, perfil);
     if (!entrada) return {};
@@ -91,7 +89,7 @@ QString AppState::_rotuloDoServidor(const QString& modelo, const std::optional<Q
     return rotulo && rotulo->is_string() ? json::qs(*rotulo).trimmed() : QString();
 }
 
-bool AppState::_nomePublicoDoServidor(const QString& modelo, const std::optional<QString>& presetId) const {
+bool Provedores::_nomePublicoDoServidor(const QString& modelo, const std::optional<QString>& presetId) const {
     std::optional<ProviderProfile> perfil;
     const Json* entrada = entradaDoModelo(*this, modelo, presetId, perfil);
     if (!entrada) return false;
@@ -99,7 +97,7 @@ bool AppState::_nomePublicoDoServidor(const QString& modelo, const std::optional
     return publico && publico->is_boolean() && publico->get<bool>();
 }
 
-QString AppState::rotuloDoModelo(const QString& modelo, const std::optional<QString>& presetId) const {
+QString Provedores::rotuloDoModelo(const QString& modelo, const std::optional<QString>& presetId) const {
     if (modelo.isEmpty()) return {};
     QString preset;
     if (presetId) {
@@ -122,7 +120,8 @@ QString AppState::rotuloDoModelo(const QString& modelo, const std::optional<QStr
     if (rotulo.isEmpty()) rotulo = doFornecedor;
     if (rotulo.isEmpty()) rotulo = modelo;
 
-    if (preset != u"lumora" || souAdmin() || _nomePublicoDoServidor(modelo, presetId)) return rotulo;
+    if (preset != u"lumora" || _anfitriao.souAdmin() || _nomePublicoDoServidor(modelo, presetId))
+        return rotulo;
     static const QStringList publicos{u"lumora"_qs, u"lumora 1.0"_qs, u"zu suporte"_qs, u"vandrel"_qs};
     return publicos.contains(rotulo.trimmed().toLower()) ? rotulo : u"Lumora 1.0"_qs;
 }

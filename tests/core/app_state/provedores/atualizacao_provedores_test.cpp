@@ -1,4 +1,5 @@
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/provedores/provedores.h"
 
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/provedores/atualizacao_provedores.h"
@@ -49,10 +50,9 @@ public:
             p.runtimeId = QString::fromLatin1(id);
             p.models = {u"auto"_qs};
             p.modelosVisiveis = QStringList{u"auto"_qs};
-            estado().provedores << p;
+            acrescentarPerfis({p});
         }
-        ProviderProfile api = perfil(u"api"_qs);
-        estado().provedores << api;
+        acrescentarPerfis({perfil(u"api"_qs)});
     }
     void TearDown() override {
         AtualizadorDeProvedores::instance().reiniciarParaTeste();
@@ -75,6 +75,14 @@ public:
         QFile f(dir.filePath(u"npm.log"_qs));
         if (!f.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    static const QList<ProviderProfile>& perfis() { return estado().provedores().provedores(); }
+    // Every profile declares a window below the code-mode minimum for "modelo-a".
+    static void janelaPequenaEmTodos() {
+        QList<ProviderProfile> lista = perfis();
+        for (ProviderProfile& p : lista)
+            p.modelInfo = Json{{"modelo-a", {{"context_window", 32'768}}}};
+        estado().provedores().definirProvedores(lista);
     }
     static qint64 conferidoEm() {
         return Store::instance().preferencias().lerInteiro(u"provedores_conferido_em"_qs).value_or(-1);
@@ -111,7 +119,7 @@ TEST_F(AgentesFalsos, DoisPerfisDoMesmoComandoSaoConferidosEAtualizadosUmaVez) {
                                    u"Verificando compatibilidade Code…"_qs}));
     // The profiles reload their models; a new one joins the selection and the notice, "auto" never.
     EXPECT_EQ(avisos, QStringList{u"Qwen Code atualizado para 0.2.0 — modelos novos: modelo-a"_qs});
-    EXPECT_TRUE(estado().provedores[0].modelosVisiveis->contains(u"modelo-a"_qs));
+    EXPECT_TRUE(perfis()[0].modelosVisiveis->contains(u"modelo-a"_qs));
     EXPECT_EQ(conferidoEm(), relogio::agoraMs());
 }
 
@@ -184,8 +192,7 @@ TEST_F(AgentesFalsos, ChecagemDiariaSoDepoisDe24Horas) {
 // for by the person does.
 TEST_F(AgentesFalsos, AtualizacaoRenovaOVeredictoCodeDosPerfisNaVersaoNova) {
     // A declared window below the minimum gives a verdict without asking the model anything.
-    for (ProviderProfile& p : estado().provedores)
-        p.modelInfo = Json{{"modelo-a", {{"context_window", 32'768}}}};
+    janelaPequenaEmTodos();
     QStringList linhas;
     QObject guarda;
     QObject::connect(&a, &AtualizadorDeProvedores::mudou, &guarda, [&] {
@@ -203,23 +210,22 @@ TEST_F(AgentesFalsos, AtualizacaoRenovaOVeredictoCodeDosPerfisNaVersaoNova) {
     ASSERT_TRUE(aguardar(a.atualizar(u"qwen"_qs)).sucesso);
     EXPECT_TRUE(linhas.contains(u"Verificando compatibilidade Code…"_qs)) << linhas.join(u'|').toStdString();
     EXPECT_TRUE(a.estadoDe(u"qwen"_qs).linha.isEmpty());
-    EXPECT_EQ(versaoDoVeredicto(estado().provedores[0]), u"0.2.0");
-    EXPECT_EQ(versaoDoVeredicto(estado().provedores[1]), u"0.2.0");
-    EXPECT_TRUE(versaoDoVeredicto(estado().provedores[2]).isEmpty()) << "an API profile is left alone";
+    EXPECT_EQ(versaoDoVeredicto(perfis()[0]), u"0.2.0");
+    EXPECT_EQ(versaoDoVeredicto(perfis()[1]), u"0.2.0");
+    EXPECT_TRUE(versaoDoVeredicto(perfis()[2]).isEmpty()) << "an API profile is left alone";
     const auto guardados = Store::instance().loadProviders();
     ASSERT_EQ(guardados.size(), 3);
     EXPECT_EQ(versaoDoVeredicto(guardados[0]), u"0.2.0") << "the renewed verdict is stored";
 
     // The same version again, silently: nothing is renewed.
-    for (ProviderProfile& p : estado().provedores)
-        p.modelInfo = Json{{"modelo-a", {{"context_window", 32'768}}}};
+    janelaPequenaEmTodos();
     linhas.clear();
     ASSERT_TRUE(aguardar(a.atualizar(u"qwen"_qs, true)).sucesso);
     EXPECT_FALSE(linhas.contains(u"Verificando compatibilidade Code…"_qs));
-    EXPECT_TRUE(versaoDoVeredicto(estado().provedores[0]).isEmpty());
+    EXPECT_TRUE(versaoDoVeredicto(perfis()[0]).isEmpty());
     // Asked for by the person, the same version is renewed.
     ASSERT_TRUE(aguardar(a.atualizar(u"qwen"_qs)).sucesso);
-    EXPECT_EQ(versaoDoVeredicto(estado().provedores[0]), u"0.2.0");
+    EXPECT_EQ(versaoDoVeredicto(perfis()[0]), u"0.2.0");
 }
 
 // What the settings row shows: one client in use however many profiles share it, how many

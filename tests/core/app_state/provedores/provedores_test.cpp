@@ -1,4 +1,4 @@
-#include "core/app_state/estado_apoio.h"
+#include "core/app_state/provedores/provedores_apoio.h"
 
 #include "apoio/servidor_simulado.h"
 
@@ -7,36 +7,39 @@ using app_state::ResultadoDaSondagem;
 
 namespace {
 
-class Provedores : public EstadoTeste {};
+// The service through the central state: its reset, and what it moves in the neighbours.
+class ProvedoresNaRaiz : public EstadoTeste {};
 
-TEST_F(Provedores, AntesDoBootNadaEstaConfigurado) {
-    EXPECT_FALSE(estado().configured());
-    EXPECT_FALSE(estado().syncProvider().has_value());
-    EXPECT_FALSE(estado().activeProvider().has_value());
+// The service alone, on a plain host.
+class ServicoDeProvedores : public ServicoDeProvedoresTeste {};
+
+TEST_F(ProvedoresNaRaiz, AntesDoBootNadaEstaConfigurado) {
+    EXPECT_FALSE(estado().provedores().configured());
+    EXPECT_FALSE(estado().provedores().syncProvider().has_value());
+    EXPECT_FALSE(estado().provedores().activeProvider().has_value());
 }
 
-TEST_F(Provedores, SyncProviderEhOPrimeiroComSincronia) {
+TEST_F(ServicoDeProvedores, SyncProviderEhOPrimeiroComSincronia) {
     ProviderProfile a = perfil("a"), b = perfil("b"), c = perfil("c");
     b.zuSync = true;
     c.zuSync = true;
-    estado().provedores = {a, b, c};
-    EXPECT_EQ(estado().syncProvider()->id, QStringLiteral("b"));
+    provedores.definirProvedores({a, b, c});
+    EXPECT_EQ(provedores.syncProvider()->id, QStringLiteral("b"));
 }
 
-TEST_F(Provedores, ChaveDaSessaoVenceOCofre) {
-    abrirStore();
+TEST_F(ServicoDeProvedores, ChaveDaSessaoVenceOCofre) {
     cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("do-cofre"));
-    AppState::chavesDaSessao.insert(QStringLiteral("p1"), QStringLiteral("da-sessao"));
+    provedores.guardarChaveDaSessao(QStringLiteral("p1"), QStringLiteral("da-sessao"));
     cofre->operacoes.clear();
-    EXPECT_EQ(aguardar(estado().keyOf(QStringLiteral("p1"))), QStringLiteral("da-sessao"));
+    EXPECT_EQ(aguardar(provedores.keyOf(QStringLiteral("p1"))), QStringLiteral("da-sessao"));
     EXPECT_TRUE(cofre->operacoes.isEmpty());
-    EXPECT_EQ(aguardar(estado().keyOf(QStringLiteral("ninguem"))), QString());
+    EXPECT_EQ(aguardar(provedores.keyOf(QStringLiteral("ninguem"))), QString());
     cofre->falharLeituras = true;
     cofre->itens.insert(QStringLiteral("apikey_p2"), QStringLiteral("x"));
-    EXPECT_EQ(aguardar(estado().keyOf(QStringLiteral("p2"))), QString());
+    EXPECT_EQ(aguardar(provedores.keyOf(QStringLiteral("p2"))), QString());
 }
 
-TEST_F(Provedores, DonoDasConversasEVisibilidadeDasTarefas) {
+TEST_F(ProvedoresNaRaiz, DonoDasConversasEVisibilidadeDasTarefas) {
     abrirStore();
     EXPECT_EQ(estado().contaDasConversas(), QString());
     Conversation sem = conversa("sem-dono");
@@ -53,30 +56,28 @@ TEST_F(Provedores, DonoDasConversasEVisibilidadeDasTarefas) {
     EXPECT_FALSE(Tarefas::instance().conversaVisivel(""));
 }
 
-TEST_F(Provedores, ProvedorAtivoEDaConversa) {
-    abrirStore();
-    estado().provedores = {perfil("a"), perfil("b")};
+TEST_F(ServicoDeProvedores, ProvedorAtivoEDaConversa) {
+    provedores.definirProvedores({perfil("a"), perfil("b")});
     aguardar(Store::instance().setActiveProvider(QStringLiteral("b")));
-    EXPECT_EQ(estado().activeProvider()->id, QStringLiteral("b"));
+    EXPECT_EQ(provedores.activeProvider()->id, QStringLiteral("b"));
     // An open conversation decides, even when it names no profile: then the first one.
-    estado().conversaAtual = conversa("c", QStringLiteral("sumiu"));
-    EXPECT_EQ(estado().activeProvider()->id, QStringLiteral("a"));
-    EXPECT_EQ(estado().provedorDaConversa(conversa("d", QStringLiteral("b")))->id, QStringLiteral("b"));
-    EXPECT_EQ(estado().provedorDaConversa(std::nullopt)->id, QStringLiteral("a"));
+    anfitriao.aberta = conversa("c", QStringLiteral("sumiu"));
+    EXPECT_EQ(provedores.activeProvider()->id, QStringLiteral("a"));
+    EXPECT_EQ(provedores.provedorDaConversa(conversa("d", QStringLiteral("b")))->id, QStringLiteral("b"));
+    EXPECT_EQ(provedores.provedorDaConversa(std::nullopt)->id, QStringLiteral("a"));
 }
 
-TEST_F(Provedores, SalvarOPrimeiroOTornaAtivo) {
-    abrirStore();
-    QSignalSpy avisos(&estado(), &AppState::mudou);
-    aguardar(estado().saveProvider(perfil("a"), QStringLiteral("  chave-a  ")));
+TEST_F(ServicoDeProvedores, SalvarOPrimeiroOTornaAtivo) {
+    QSignalSpy avisos(&provedores, &Provedores::mudou);
+    aguardar(provedores.saveProvider(perfil("a"), QStringLiteral("  chave-a  ")));
     EXPECT_EQ(Store::instance().activeProviderId(), QStringLiteral("a"));
     EXPECT_EQ(cofre->itens.value(QStringLiteral("apikey_a")), QStringLiteral("chave-a"));
-    aguardar(estado().saveProvider(perfil("b")));
+    aguardar(provedores.saveProvider(perfil("b")));
     EXPECT_EQ(Store::instance().activeProviderId(), QStringLiteral("a"));
     ProviderProfile a2 = perfil("a", QStringLiteral("outro"));
-    aguardar(estado().saveProvider(a2, QString()));
-    ASSERT_EQ(estado().provedores.size(), 2);
-    EXPECT_EQ(estado().provedores.first().model, QStringLiteral("outro")) << "replaced in place";
+    aguardar(provedores.saveProvider(a2, QString()));
+    ASSERT_EQ(provedores.provedores().size(), 2);
+    EXPECT_EQ(provedores.provedores().first().model, QStringLiteral("outro")) << "replaced in place";
     EXPECT_FALSE(cofre->itens.contains(QStringLiteral("apikey_a"))) << "an empty key deletes the stored one";
     EXPECT_EQ(avisos.count(), 3);
     // What was saved reads back.
@@ -84,34 +85,56 @@ TEST_F(Provedores, SalvarOPrimeiroOTornaAtivo) {
     ASSERT_EQ(lidos.size(), 2);
     EXPECT_EQ(lidos.at(1).id, QStringLiteral("b"));
 
-    aguardar(estado().removeProvider(QStringLiteral("a")));
+    aguardar(provedores.removeProvider(QStringLiteral("a")));
     EXPECT_EQ(Store::instance().loadProviders().size(), 1);
     EXPECT_EQ(Store::instance().activeProviderId(), QStringLiteral("a")) << "the caller chooses another";
 }
 
-TEST_F(Provedores, UmCofreQueNaoRespondeNaoDeixaNadaGuardado) {
-    abrirStore();
-    aguardar(estado().saveProvider(perfil("a"), QStringLiteral("chave-a")));
+TEST_F(ServicoDeProvedores, UmCofreQueNaoRespondeNaoDeixaNadaGuardado) {
+    aguardar(provedores.saveProvider(perfil("a"), QStringLiteral("chave-a")));
     const auto antes = Store::instance().loadProviders();
-    QSignalSpy avisos(&estado(), &AppState::mudou);
+    QSignalSpy avisos(&provedores, &Provedores::mudou);
     cofre->falharGravacoes = true;
     // A new profile and a changed one: the vault refuses the key, so neither list changes.
-    EXPECT_THROW(aguardar(estado().saveProvider(perfil("b"), QStringLiteral("chave-b"))), CofreIndisponivel);
+    EXPECT_THROW(aguardar(provedores.saveProvider(perfil("b"), QStringLiteral("chave-b"))),
+                 CofreIndisponivel);
     EXPECT_THROW(
-        aguardar(estado().saveProvider(perfil("a", QStringLiteral("outro")), QStringLiteral("nova"))),
+        aguardar(provedores.saveProvider(perfil("a", QStringLiteral("outro")), QStringLiteral("nova"))),
         CofreIndisponivel);
-    ASSERT_EQ(estado().provedores.size(), 1);
-    EXPECT_EQ(estado().provedores.first().model, perfil("a").model);
+    ASSERT_EQ(provedores.provedores().size(), 1);
+    EXPECT_EQ(provedores.provedores().first().model, perfil("a").model);
     EXPECT_EQ(Store::instance().loadProviders().size(), antes.size());
     EXPECT_EQ(cofre->itens.value(QStringLiteral("apikey_a")), QStringLiteral("chave-a"));
     EXPECT_FALSE(cofre->itens.contains(QStringLiteral("apikey_b")));
     EXPECT_EQ(avisos.count(), 0);
     // Without a key to store, the vault is not asked.
-    aguardar(estado().saveProvider(perfil("c")));
-    EXPECT_EQ(estado().provedores.size(), 2);
+    aguardar(provedores.saveProvider(perfil("c")));
+    EXPECT_EQ(provedores.provedores().size(), 2);
 }
 
-TEST_F(Provedores, SalvarComSincroniaSoLigaEventosQuandoSyncJaRoda) {
+// A profile that carries the account loads it, its MCP servers, a first sync and the events
+// stream, in that order; while a sync already runs, only the events stream.
+TEST_F(ServicoDeProvedores, SalvarComSincroniaSoLigaEventosQuandoSyncJaRoda) {
+    ProviderProfile p = perfil("zu");
+    p.zuSync = true;
+    anfitriao.emSincronia = true;
+    aguardar(provedores.saveProvider(p));
+    girar();
+    EXPECT_EQ(anfitriao.passosDaConta, QStringList{"eventos"});
+    anfitriao.passosDaConta.clear();
+    anfitriao.emSincronia = false;
+    aguardar(provedores.saveProvider(p));
+    ate([&] { return anfitriao.passosDaConta.size() == 4; });
+    EXPECT_EQ(anfitriao.passosDaConta, (QStringList{"conta", "mcps", "sync 2", "eventos"}));
+    // Without account sync nothing starts.
+    anfitriao.passosDaConta.clear();
+    aguardar(provedores.saveProvider(perfil("sem-conta")));
+    girar();
+    EXPECT_TRUE(anfitriao.passosDaConta.isEmpty());
+}
+
+// The same through the central state's hooks.
+TEST_F(ProvedoresNaRaiz, SalvarComSincroniaSoLigaEventosQuandoSyncJaRoda) {
     abrirStore();
     QStringList chamadas;
     estado()._carregarContaGancho = [&](bool) -> QCoro::Task<> {
@@ -129,17 +152,17 @@ TEST_F(Provedores, SalvarComSincroniaSoLigaEventosQuandoSyncJaRoda) {
     ProviderProfile p = perfil("zu");
     p.zuSync = true;
     estado().sincronizando = true;
-    aguardar(estado().saveProvider(p));
+    aguardar(estado().provedores().saveProvider(p));
     girar();
     EXPECT_EQ(chamadas, QStringList{"eventos"});
     chamadas.clear();
     estado().sincronizando = false;
-    aguardar(estado().saveProvider(p));
+    aguardar(estado().provedores().saveProvider(p));
     ate([&] { return chamadas.size() == 3; });
     EXPECT_EQ(chamadas, (QStringList{"conta", "sync 2", "eventos"}));
 }
 
-TEST_F(Provedores, FlagsDepoisDaSondagem) {
+TEST(FlagsDaConta, DepoisDaSondagem) {
     const QString convidado = QStringLiteral("abc") + Store::sufixoDeConvidado();
     struct Caso {
         const char* nome;
@@ -169,18 +192,17 @@ TEST_F(Provedores, FlagsDepoisDaSondagem) {
     }
 }
 
-TEST_F(Provedores, SondagemRecusadaDaCasaComDonoConvidado) {
-    abrirStore();
+TEST_F(ServicoDeProvedores, SondagemRecusadaDaCasaComDonoConvidado) {
     apoio::ServidorSimulado servidor;
     servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(401, R"({"error":"nope"})"));
     ProviderProfile casa = perfil("casa");
     casa.presetId = QStringLiteral("lumora");
     casa.baseUrl = servidor.url();
     casa.zuSync = true;
-    estado().provedores = {casa};
+    provedores.definirProvedores({casa});
     aguardar(Store::instance().setContaLocal(QStringLiteral("abc") + Store::sufixoDeConvidado()));
     ProviderProfile sondado = casa;
-    aguardar(estado().detectarCapacidades(sondado, QStringLiteral("chave")));
+    aguardar(provedores.detectarCapacidades(sondado, QStringLiteral("chave")));
     EXPECT_FALSE(sondado.zuSync);
     EXPECT_TRUE(sondado.guestAccess);
     EXPECT_TRUE(sondado.supportsWeb);
@@ -192,13 +214,12 @@ TEST_F(Provedores, SondagemRecusadaDaCasaComDonoConvidado) {
     ProviderProfile outro = perfil("anthropic");
     outro.kind = ProviderKind::anthropic;
     outro.zuSync = true;
-    aguardar(estado().detectarCapacidades(outro, QStringLiteral("chave")));
+    aguardar(provedores.detectarCapacidades(outro, QStringLiteral("chave")));
     EXPECT_FALSE(outro.zuSync);
     EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).size(), 1) << "no probe for another kind";
 }
 
-TEST_F(Provedores, RevisaoGravaUmaVezQuandoAlgoMudou) {
-    abrirStore();
+TEST_F(ServicoDeProvedores, RevisaoGravaUmaVezQuandoAlgoMudou) {
     apoio::ServidorSimulado servidor;
     servidor.roteirizar("GET", QStringLiteral("/zu/me"),
                         apoio::Roteiro::json(200, R"({"id":"1","email":"ana@x.com"})"));
@@ -206,44 +227,43 @@ TEST_F(Provedores, RevisaoGravaUmaVezQuandoAlgoMudou) {
     a.baseUrl = servidor.url();
     ProviderProfile semChave = perfil("sem-chave");
     semChave.baseUrl = servidor.url();
-    estado().provedores = {a, semChave};
+    provedores.definirProvedores({a, semChave});
     cofre->itens.insert(QStringLiteral("apikey_a"), QStringLiteral("k"));
-    QSignalSpy avisos(&estado(), &AppState::mudou);
-    aguardar(estado().revisarCapacidades());
-    EXPECT_TRUE(estado().provedores.at(0).zuSync);
-    EXPECT_FALSE(estado().provedores.at(1).zuSync);
+    QSignalSpy avisos(&provedores, &Provedores::mudou);
+    aguardar(provedores.revisarCapacidades());
+    EXPECT_TRUE(provedores.provedores().at(0).zuSync);
+    EXPECT_FALSE(provedores.provedores().at(1).zuSync);
     EXPECT_EQ(avisos.count(), 1);
     EXPECT_TRUE(Store::instance().loadProviders().at(0).zuSync);
     EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).size(), 1);
 }
 
-TEST_F(Provedores, MotorDeReservaNuncaEhOLocalNemSemModelo) {
-    abrirStore();
+TEST_F(ServicoDeProvedores, MotorDeReservaNuncaEhOLocalNemSemModelo) {
     ProviderProfile local = perfil("lumora-local");
     local.presetId = QStringLiteral("lumora-local");
     ProviderProfile semModelo = perfil("vazio", QStringLiteral("  "));
     ProviderProfile outro = perfil("outro");
     ProviderProfile casa = perfil("casa");
     casa.presetId = QStringLiteral("lumora");
-    AppState::provedoresQueSaemDoAr.insert(QStringLiteral("lumora-local"));
-    estado().provedores = {local, semModelo, outro};
-    EXPECT_EQ(estado().motorDeReserva()->id, QStringLiteral("outro"));
+    provedores.marcarQueSaiDoAr(QStringLiteral("lumora-local"));
+    provedores.definirProvedores({local, semModelo, outro});
+    EXPECT_EQ(provedores.motorDeReserva()->id, QStringLiteral("outro"));
     aguardar(Store::instance().setActiveProvider(QStringLiteral("vazio")));
-    EXPECT_EQ(estado().motorDeReserva()->id, QStringLiteral("outro"));
-    estado().provedores.append(casa);
-    EXPECT_EQ(estado().motorDeReserva()->id, QStringLiteral("casa"));
-    estado().provedores = {local, semModelo};
-    EXPECT_FALSE(estado().motorDeReserva().has_value());
+    EXPECT_EQ(provedores.motorDeReserva()->id, QStringLiteral("outro"));
+    provedores.definirProvedores({local, semModelo, outro, casa});
+    EXPECT_EQ(provedores.motorDeReserva()->id, QStringLiteral("casa"));
+    provedores.definirProvedores({local, semModelo});
+    EXPECT_FALSE(provedores.motorDeReserva().has_value());
 }
 
-TEST_F(Provedores, MoverConversasSemMotorUtilizavelNaoMoveNenhuma) {
+TEST_F(ProvedoresNaRaiz, MoverConversasSemMotorUtilizavelNaoMoveNenhuma) {
     abrirStore();
-    AppState::provedoresQueSaemDoAr.insert(QStringLiteral("lumora-local"));
+    estado().provedores().marcarQueSaiDoAr(QStringLiteral("lumora-local"));
     Conversation a = conversa("a", QStringLiteral("lumora-local"));
     Conversation b = conversa("b", QStringLiteral("lumora-local"));
     estado().conversas = {a, b, conversa("c", QStringLiteral("p1"))};
-    const int movidas =
-        aguardar(estado().realocarConversasDoProvedor(QStringLiteral("casa"), QStringLiteral("sem motor")));
+    const int movidas = aguardar(estado().provedores().realocarConversasDoProvedor(
+        QStringLiteral("casa"), QStringLiteral("sem motor")));
     EXPECT_EQ(movidas, 0);
     EXPECT_EQ(estado().avisosDoMotor.value("a"), QStringLiteral("sem motor"));
     EXPECT_EQ(estado().avisosDoMotor.value("b"), QStringLiteral("sem motor"));
@@ -251,11 +271,11 @@ TEST_F(Provedores, MoverConversasSemMotorUtilizavelNaoMoveNenhuma) {
 
     ProviderProfile reserva = perfil("reserva", QStringLiteral("m-r"));
     reserva.name = QStringLiteral("Reserva");
-    estado().provedores = {reserva};
+    estado().provedores().definirProvedores({reserva});
     aguardar(Db::instance().upsertConversation(a));
-    EXPECT_EQ(
-        aguardar(estado().realocarConversasDoProvedor(QStringLiteral("casa"), QStringLiteral("sem motor"))),
-        2);
+    EXPECT_EQ(aguardar(estado().provedores().realocarConversasDoProvedor(QStringLiteral("casa"),
+                                                                         QStringLiteral("sem motor"))),
+              2);
     EXPECT_EQ(estado().conversas.first().providerId, QStringLiteral("reserva"));
     EXPECT_EQ(estado().avisosDoMotor.value("a"),
               QStringLiteral("IA local desligada — continuando em Reserva."));
@@ -264,7 +284,7 @@ TEST_F(Provedores, MoverConversasSemMotorUtilizavelNaoMoveNenhuma) {
     EXPECT_EQ(guardada->model, QStringLiteral("m-r"));
 }
 
-TEST_F(Provedores, TrocaDeMotorEmJson) {
+TEST(TrocaDeMotor, EmJson) {
     TrocaDeMotor t;
     t.provedorAnterior = "a";
     t.modeloNovo = "m";

@@ -1,5 +1,4 @@
-#include "core/app_state/estado_apoio.h"
-#include "core/app_state/motor.h"
+#include "core/app_state/provedores/provedores_apoio.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -15,19 +14,19 @@ TEST(MotorDaCasa, CorrecaoEFiltroPeloModoCodigo) {
                  {u"TESKU"_s, false, u"Lumora"_s}, {u"tesku"_s, true, std::nullopt},
                  {u"gpt-x"_s, true, std::nullopt}, {u""_s, false, std::nullopt}};
     for (const auto& c : casos)
-        EXPECT_EQ(AppState::motorDaCasaCorrigido(c.modelo, c.codigo), c.corrigido) << c.modelo.toStdString();
+        EXPECT_EQ(Provedores::motorDaCasaCorrigido(c.modelo, c.codigo), c.corrigido)
+            << c.modelo.toStdString();
 
     const QStringList modelos{u"Lumora"_s, u" tesku"_s, u"outro"_s};
-    EXPECT_EQ(AppState::motoresDoModo(modelos, false, true), modelos);
-    EXPECT_EQ(AppState::motoresDoModo(modelos, true, true), (QStringList{u" tesku"_s, u"outro"_s}));
-    EXPECT_EQ(AppState::motoresDoModo(modelos, true, false), (QStringList{u"Lumora"_s, u"outro"_s}));
+    EXPECT_EQ(Provedores::motoresDoModo(modelos, false, true), modelos);
+    EXPECT_EQ(Provedores::motoresDoModo(modelos, true, true), (QStringList{u" tesku"_s, u"outro"_s}));
+    EXPECT_EQ(Provedores::motoresDoModo(modelos, true, false), (QStringList{u"Lumora"_s, u"outro"_s}));
 }
 
-class Rotulos : public EstadoTeste {
+class Rotulos : public ServicoDeProvedoresTeste {
 public:
     void SetUp() override {
-        EstadoTeste::SetUp();
-        abrirStore();
+        ServicoDeProvedoresTeste::SetUp();
         ProviderProfile casa = perfil(u"casa"_s);
         casa.presetId = u"lumora"_s;
         casa.modelInfo =
@@ -35,9 +34,12 @@ public:
                                "torto":"texto"})");
         ProviderProfile claude = perfil(u"claude"_s);
         claude.presetId = u"conta-claude"_s;
-        estado().provedores = {casa, claude};
+        provedores.definirProvedores({casa, claude});
     }
 };
+
+// Through the central state: the model's capabilities come from the turn's side.
+class VisaoDoModelo : public EstadoTeste {};
 
 TEST_F(Rotulos, RotuloParaPessoas) {
     const struct {
@@ -60,25 +62,36 @@ TEST_F(Rotulos, RotuloParaPessoas) {
         {u"talvex_operador"_s, std::nullopt, u"Vandrel"_s},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(estado().rotuloDoModelo(c.modelo, c.preset), c.rotulo) << c.modelo.toStdString();
+        EXPECT_EQ(provedores.rotuloDoModelo(c.modelo, c.preset), c.rotulo) << c.modelo.toStdString();
 
+    anfitriao.admin = true;
+    EXPECT_EQ(provedores.rotuloDoModelo(u"secreto"_s, u"lumora"_s), u"Projeto X"_s);
+    EXPECT_EQ(provedores.rotuloDoModelo(u"desconhecido"_s, u"lumora"_s), u"desconhecido"_s);
+}
+
+// The account's role is what makes an administrator.
+TEST_F(VisaoDoModelo, AdministradorLeONomeDoServidor) {
+    ProviderProfile casa = perfil(u"casa"_s);
+    casa.presetId = u"lumora"_s;
+    casa.modelInfo = lj(R"({"secreto":{"rotulo":"Projeto X"}})");
+    estado().provedores().definirProvedores({casa});
+    EXPECT_EQ(estado().provedores().rotuloDoModelo(u"secreto"_s, u"lumora"_s), u"Lumora 1.0"_s);
     ZuAccount admin;
     admin.role = u"admin"_s;
     estado().conta = admin;
-    EXPECT_EQ(estado().rotuloDoModelo(u"secreto"_s, u"lumora"_s), u"Projeto X"_s);
-    EXPECT_EQ(estado().rotuloDoModelo(u"desconhecido"_s, u"lumora"_s), u"desconhecido"_s);
+    EXPECT_EQ(estado().provedores().rotuloDoModelo(u"secreto"_s, u"lumora"_s), u"Projeto X"_s);
 }
 
 // Whether a conversation's model sees images: the provider must support vision, and the
 // model's metadata may deny it; absent metadata counts as seeing.
-TEST_F(Rotulos, ModeloDaConversaVeImagens) {
+TEST_F(VisaoDoModelo, ModeloDaConversaVeImagens) {
     ProviderProfile visao = perfil(u"visao"_s, u"v1"_s);
     visao.supportsVision = true;
     visao.modelInfo = lj(R"({"cego":{"capacidades":{"visao":false}},"olhos":{"capacidades":{"visao":true}},
                             "sem":{"capacidades":{}},"torto":{"capacidades":{"visao":"sim"}}})");
     ProviderProfile semVisao = perfil(u"texto"_s);
     semVisao.supportsVision = false;
-    estado().provedores = {visao, semVisao};
+    estado().provedores().definirProvedores({visao, semVisao});
     const struct {
         const char* nome;
         QString provedor, modelo;
@@ -92,10 +105,10 @@ TEST_F(Rotulos, ModeloDaConversaVeImagens) {
         {"provider without vision", u"texto"_s, u"olhos"_s, false},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(app_state::veImagensNaConversa(estado(), conversa(u"c"_s, c.provedor, c.modelo)), c.ve)
+        EXPECT_EQ(estado().provedores().veImagensNaConversa(conversa(u"c"_s, c.provedor, c.modelo)), c.ve)
             << c.nome;
-    estado().provedores.clear();
-    EXPECT_FALSE(app_state::veImagensNaConversa(estado(), conversa(u"c"_s, u"visao"_s, u"olhos"_s)))
+    estado().provedores().definirProvedores({});
+    EXPECT_FALSE(estado().provedores().veImagensNaConversa(conversa(u"c"_s, u"visao"_s, u"olhos"_s)))
         << "no provider at all";
 }
 
