@@ -244,7 +244,6 @@ void AppState::reiniciarParaTeste() {
     _lista->reiniciarParaTeste();
     _reiniciarConversaAberta();
     _conversaAberta->reiniciarParaTeste();
-    _reiniciarAjustesDaConversa();
     _ajustes->reiniciarParaTeste();
     _reiniciarFilaDeEnvio();
     _envio->reiniciarParaTeste();
@@ -355,12 +354,6 @@ void AppState::_reiniciarConversaAberta() {
     mensagens.clear();
     geracaoDaAbertura = 0;
     regrasDoProjetoAtivas.clear();
-}
-
-void AppState::_reiniciarAjustesDaConversa() {
-    modoEscolhido.clear();
-    avisosDoMotor.clear();
-    encaminhamentosDeAviso.clear();
 }
 
 void AppState::_reiniciarMotorDoTurno() {

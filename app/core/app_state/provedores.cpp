@@ -2,6 +2,7 @@
 // lists and account capabilities, and the reserve engine for conversations whose
 // local engine went away.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -244,7 +245,7 @@ QCoro::Task<bool> AppState::_realocarConversa(Conversation conversa, QString avi
                                               QString avisoSemMotor) {
     const auto reserva = motorDeReserva();
     if (!reserva) {
-        avisosDoMotor.insert(conversa.id, avisoSemMotor);
+        ajustes().mostrarAvisoDoMotor(conversa.id, avisoSemMotor);
         co_return false;
     }
     auto mover = [&](Conversation& c) {
@@ -256,11 +257,11 @@ QCoro::Task<bool> AppState::_realocarConversa(Conversation conversa, QString avi
     if (conversaAtual) mover(*conversaAtual);
     for (Conversation& c : conversas)
         mover(c);
-    avisosDoMotor.insert(conversa.id,
-                         reserva->presetId.value_or(QString()) == kCasa
-                             ? avisoDaCasa
-                             : idioma::t(QStringLiteral("IA local desligada — continuando em {nome}."))
-                                   .replace(QStringLiteral("{nome}"), reserva->name));
+    ajustes().mostrarAvisoDoMotor(
+        conversa.id, reserva->presetId.value_or(QString()) == kCasa
+                         ? avisoDaCasa
+                         : idioma::t(QStringLiteral("IA local desligada — continuando em {nome}."))
+                               .replace(QStringLiteral("{nome}"), reserva->name));
     auto guardada = co_await Db::instance().getConversation(conversa.id);
     Conversation gravar = guardada.value_or(conversa);
     gravar.providerId = reserva->id;
