@@ -1,5 +1,6 @@
 #include "main/inicio.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/atualizacoes/updater.h"
@@ -121,7 +122,7 @@ void ligarServicos(bool flutuante) {
         const auto& aberta = AppState::instance().conversaAtual;
         return aberta && aberta->codigo;
     };
-    area.modoZu = [] { return AppState::instance().zu(); };
+    area.modoZu = [] { return AppState::instance().ajustes().zu(); };
     area.carregar();
     // Dictation records with this computer's microphone. Once the signed-in account is
     // loaded, its server says whether it transcribes (asked once).

@@ -3,6 +3,7 @@
 // changed. Also the empty new-chat screen, suggestions of a new chat, and a
 // conversation's place (project or chat folder), which is locked once it has started.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 
@@ -187,7 +188,7 @@ QCoro::Task<Conversation> AppState::newConversation(std::optional<QString> proje
             c.model = *motor;
         conversaAtual = c;
         mensagens.clear();
-        co_await _adotarMcpsDaTelaLimpa(c.id);
+        co_await ajustes().adotarMcpsDaTelaLimpa(c.id);
         notificar();
         co_await Db::instance().upsertConversation(c);
         if (c.zu && preferencias) co_await s.setDefaultZu(false);
@@ -224,7 +225,7 @@ QCoro::Task<Conversation> AppState::newConversation(std::optional<QString> proje
     }
     conversaAtual = c;
     mensagens.clear();
-    co_await _adotarMcpsDaTelaLimpa(c.id);
+    co_await ajustes().adotarMcpsDaTelaLimpa(c.id);
     notificar();
     if (preferencias) co_await s.setActiveConversation(c.id);
     co_await refreshConversations();
@@ -234,7 +235,7 @@ QCoro::Task<Conversation> AppState::newConversation(std::optional<QString> proje
 void AppState::novoChat() {
     ++geracaoDaAbertura;
     // The empty screen asks again how to start.
-    modoEscolhido.remove(QString());
+    ajustes().esquecerModoEscolhido(QString());
     Store& s = Store::instance();
     const bool preferencias = s.preferenciasCarregadas();
     // The writes update the store's values at once; only their files wait.
@@ -291,7 +292,7 @@ QCoro::Task<> AppState::adotarProjetoAberto(QString nome) {
     c.updatedAt = app_state::nowMs();
     conversaAtual = c;
     co_await Db::instance().upsertConversation(c);
-    co_await _acertarMotorDe(c, true);
+    co_await ajustes().acertarMotorDe(c, true);
     co_await refreshConversations();
     notificar();
     assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs);
@@ -316,7 +317,7 @@ QCoro::Task<> AppState::definirProjetoDaConversa(QString nome) {
     c.updatedAt = app_state::nowMs();
     conversaAtual = c;
     co_await Db::instance().upsertConversation(c);
-    co_await _acertarMotorDe(c, c.codigo);
+    co_await ajustes().acertarMotorDe(c, c.codigo);
     co_await refreshConversations();
     notificar();
     assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs);
@@ -337,7 +338,7 @@ QCoro::Task<> AppState::moverParaProjeto(QString conversaId, QString nome) {
     c.updatedAt = app_state::nowMs();
     co_await Db::instance().upsertConversation(c);
     if (conversaAtual && conversaAtual->id == conversaId) conversaAtual = c;
-    co_await _acertarMotorDe(c, c.codigo);
+    co_await ajustes().acertarMotorDe(c, c.codigo);
     if (conversaAtual && conversaAtual->id == conversaId) Projetos::instance().irPara(nome);
     assincrono::soltar(
         [](AppState* e, QString id, QString projeto) -> QCoro::Task<> {

@@ -288,7 +288,6 @@ void AppState::reiniciarParaTeste() {
     _lista->reiniciarParaTeste();
     _reiniciarConversaAberta();
     _conversaAberta->reiniciarParaTeste();
-    _reiniciarAjustesDaConversa();
     _ajustes->reiniciarParaTeste();
     _reiniciarFilaDeEnvio();
     _envio->reiniciarParaTeste();
@@ -393,12 +392,6 @@ void AppState::_reiniciarConversaAberta() {
     mensagens.clear();
     geracaoDaAbertura = 0;
     regrasDoProjetoAtivas.clear();
-}
-
-void AppState::_reiniciarAjustesDaConversa() {
-    modoEscolhido.clear();
-    avisosDoMotor.clear();
-    encaminhamentosDeAviso.clear();
 }
 
 void AppState::_reiniciarMotorDoTurno() {

@@ -138,16 +138,7 @@ int paginasParaSincronizarConta(qint64 conversas);
 // Two list filters are equal when both are none, or both set with the same flags and names.
 bool filtrosDeConversasIguais(const std::optional<FiltroDaLista>& a, const std::optional<FiltroDaLista>& b);
 
-// ---- AjustesDaConversa
-
-// Whether a person's words in an agent's notice conversation may go to the agent: an origin
-// that is not a companion's, a synced conversation with a server id, text and no attachments.
-bool avisoPodeIrAoAgenteDaVps(const Conversation& conversa, bool temAnexos, const QString& texto);
-
 } // namespace app_state
-
-// Where a conversation works, for the MCP servers that may serve it.
-enum class ContextoMcp { chat, projetoLocal, projetoRemoto };
 
 // ---- MotorDoTurno
 
@@ -263,6 +254,7 @@ public:
     ListaDeConversas& lista() { return *_lista; }
     ConversaAberta& conversaAberta() { return *_conversaAberta; }
     AjustesDaConversa& ajustes() { return *_ajustes; }
+    const AjustesDaConversa& ajustes() const { return *_ajustes; }
     MotorDoTurno& motor() { return *_motor; }
     FilaDeEnvio& envio() { return *_envio; }
     Religador& religador() { return *_religador; }
@@ -687,132 +679,6 @@ public:
 private:
     // -- app_state.cpp: the test reset of this block.
     void _reiniciarConversaAberta();
-
-public:
-    // ==== AjustesDaConversa: modes, engine, reasoning, MCP choice and notices, web research.
-
-    QSet<QString> modoEscolhido;
-    // The last forwarding of a person's words in a notice conversation, by conversation id.
-    QHash<QString, EncaminhamentoDoAviso> encaminhamentosDeAviso;
-    QHash<QString, QString> avisosDoMotor;
-    // Each field may be absent; an absent field keeps the conversation's value.
-    struct AjustesDaAtual {
-        std::optional<QString> providerId;
-        std::optional<QString> model;
-        std::optional<QString> thinking;
-        std::optional<QString> webMode;
-        std::optional<bool> zu;
-    };
-
-    // -- avisos_conversa.cpp: conversations opened by a notice: MCP notices, forwarding to an agent.
-    // True when the person's words were answered elsewhere and no turn must start: an agent's
-    // notice forwards them through the account server.
-    QCoro::Task<bool> _entregarAoAgenteDaVps(Conversation conversa, QString texto, QList<ContentPart> anexos,
-                                             QString mensagemId);
-    // The account server's older notice protocol: true when the server answered itself.
-    QCoro::Task<bool> _avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> cliente, ProviderProfile perfil,
-                                              Conversation conversa, QString texto);
-    // The conversation's stored MCP notice; none without one or without a usable address.
-    std::optional<AvisoMcp> avisoMcpDe(const Conversation& conversa) const;
-    // The configured external server that sent the notice.
-    std::optional<QString> _slugDoAvisoMcp(const AvisoMcp& aviso) const;
-    // The notice's server is offered to the model in the conversation.
-    bool _mcpDoAvisoNaConversa(const Conversation& conversa, const AvisoMcp& aviso) const;
-    // Selects the notice's server alone for a conversation that has no selection yet.
-    QCoro::Task<> _ligarMcpDoAviso(QString conversaId, AvisoMcp aviso);
-    // Keeps the notice a synced conversation carries, outside ZU mode, with its server on;
-    // nothing while the conversation is busy, so a running turn keeps its settings.
-    QCoro::Task<> _lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso);
-    // Best effort: records the person's utterance on the account server (6 s at most).
-    QCoro::Task<> _registrarFalaNoAvisoMcp(Conversation conversa, QString texto, QString mensagemId);
-
-    // -- modos.cpp: modes, the engine notice, the house engine and model, in-place settings.
-    bool modoCodigoDe(const std::optional<Conversation>& conversa, const Zona& zona = {}) const;
-    // Puts the right house engine on the conversation (given code mode, else its own).
-    // `conversa` changes at once, before the task first waits; it is not read after.
-    QCoro::Task<> _acertarMotorDe(Conversation& conversa, std::optional<bool> modoCodigo = std::nullopt);
-    // Stores the conversation's provider and model (nothing when it is not stored), then
-    // refreshes the list, notifies and mirrors the model without waiting.
-    QCoro::Task<> updateConversationModel(QString conversaId, QString modelo, QString provedorId);
-    // Code mode of the open conversation.
-    bool modoCodigo() const { return modoCodigoDe(conversaAtual); }
-    QCoro::Task<> setZu();
-    QCoro::Task<> escolherZu();
-    QCoro::Task<> escolherCodar();
-    QCoro::Task<> escolherSoConversar();
-    // The empty screen asks whether to chat, code, use ZU or pick an MCP server.
-    bool precisaEscolherModo() const;
-    std::optional<QString> avisoDoMotor(const std::optional<QString>& conversaId) const;
-    void dispensarAvisoDoMotor(const QString& conversaId);
-    QCoro::Task<> updateCurrent(AjustesDaAtual ajustes);
-
-    // -- mcp_conversa.cpp: the MCP choice; without a conversation, the open one (which may be absent).
-    // The paragraph naming the external MCP servers offered in the conversation ("lumora_"
-    // before each name for a vendor runtime's bridge); empty without any.
-    QString _instrucaoMcpDe(const Conversation& conversa, bool servidorDoRuntime = false) const;
-    // the open one (which may be absent).
-    bool zu(const std::optional<Conversation>& conversa = std::nullopt) const;
-    QList<ServidorMcp> servidoresMcpExternos() const;
-    QSet<QString> mcpsSelecionadosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
-    ContextoMcp contextoMcpDe(const std::optional<Conversation>& conversa = std::nullopt) const;
-    // In the servers' order.
-    QStringList mcpsAtivosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
-    // What a turn of the conversation may use: an active exclusive server alone, else
-    // the active ones (plus the house server in a plain chat).
-    QSet<QString> mcpsOferecidosEm(const Conversation& conversa) const;
-    QSet<QString> mcpsCravadosDe(const std::optional<Conversation>& conversa = std::nullopt) const;
-    bool _mcpLegado(const QString& conversaId) const;
-    QCoro::Task<> _cravarMcpsDe(Conversation conversa);
-    bool mcpCravadoNaConversa(const std::optional<Conversation>& conversa = std::nullopt) const;
-    std::optional<ServidorMcp>
-    mcpSistemaFixoDe(const std::optional<Conversation>& conversa = std::nullopt) const;
-    // None when done (or nothing to do), else the refusal to show.
-    QCoro::Task<std::optional<QString>>
-    alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
-                          std::optional<Conversation> conversa = std::nullopt);
-    QString _textoDaTravaMcp(RecusaTravaMcp recusa, const std::optional<Conversation>& conversa) const;
-    QCoro::Task<> limparMcpsDaConversa(std::optional<Conversation> conversa = std::nullopt);
-    bool temMcpParaEscolher() const { return !servidoresMcpExternos().isEmpty(); }
-    QCoro::Task<> _adotarMcpsDaTelaLimpa(QString novoId);
-    // The servers the MCP service may use for a conversation outside a turn; none when
-    // the conversation cannot be confirmed (absent id, unknown, unreadable).
-    QCoro::Task<std::optional<QSet<QString>>> escopoMcpDaConversa(std::optional<QString> conversaId);
-    // From the empty screen's mode chooser: the mode counts as chosen, then the server is
-    // switched on in the open conversation (or the empty screen's key).
-    QCoro::Task<std::optional<QString>> escolherMcp(ServidorMcp servidor);
-    QCoro::Task<std::optional<QString>> abrirNovaConversaComMcp(ServidorMcp servidor);
-    // Some offered server is the house's own hosted MCP service.
-    bool _mcpDaCasaNaConversa(const Conversation& conversa) const;
-
-    // -- pesquisa_internet.cpp: web research; without a conversation, the open one.
-    bool webPermitidaEm(const std::optional<Conversation>& conversa = std::nullopt) const;
-    // "auto", "on" or "off".
-    QString modoPesquisaDe(const std::optional<Conversation>& conversa = std::nullopt) const;
-    bool pesquisaLigadaEm(const std::optional<Conversation>& conversa = std::nullopt) const;
-    bool pesquisaDisponivelEm(const std::optional<Conversation>& conversa = std::nullopt) const;
-    // None when the prompt may go on.
-    std::optional<ResultadoEnvio> _bloqueioDePesquisa(const Conversation& conversa,
-                                                      const QString& texto) const;
-    // Stores the blocked prompt and its block notice; no turn starts.
-    QCoro::Task<> _registrarBloqueioDePesquisa(Conversation conversa, QString texto,
-                                               QList<ContentPart> anexos, ResultadoEnvio resultado);
-    QCoro::Task<bool> ativarWebEm(QString conversaId);
-    QCoro::Task<bool> ativarInternetEContinuarEm(QString conversaId, QString avisoId);
-    QCoro::Task<> setWebMode(QString modo);
-    // Turns research off: the default mode and the open conversation's become "off".
-    QCoro::Task<> desligarPesquisa() { return setWebMode(QStringLiteral("off")); }
-
-    // -- raciocinio.cpp: reasoning levels; without a conversation, the active provider's default model.
-    QStringList thinkingLevelsDe(const std::optional<Conversation>& conversa) const;
-    QString nivelRaciocinioPadraoDe(const std::optional<Conversation>& conversa) const;
-    QString nivelRaciocinioDe(const std::optional<Conversation>& conversa) const;
-    QCoro::Task<> setThinking(QString nivel);
-    // {"mcps": sorted slugs, "web": web mode, "thinking": stored level}.
-    Json ajustesDaConversa(const Conversation& conversa) const;
-
-private:
-    // -- app_state.cpp: the test reset of this block.
-    void _reiniciarAjustesDaConversa();
 
 public:
     // ==== MotorDoTurno: sessions, the running turn, its stream, context, tools, follow-up.

@@ -2,6 +2,7 @@
 // account server as an aggregated event of counts and codes (never conversation text).
 // The send is best effort: the stored rating never depends on it.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
@@ -106,10 +107,10 @@ QCoro::Task<> AppState::_sincronizarAvaliacaoResposta(Message mensagem, QString 
         d.version = registry::versaoDoApp();
         d.build = registry::buildDoApp();
         d.provider = rotuloDoProvedorParaAvaliacao(perfil);
-        d.mode = !conversa                ? QStringLiteral("chat")
-                 : modoCodigoDe(conversa) ? QStringLiteral("code")
-                 : zu(conversa)           ? QStringLiteral("zu")
-                                          : QStringLiteral("chat");
+        d.mode = !conversa                          ? QStringLiteral("chat")
+                 : ajustes().modoCodigoDe(conversa) ? QStringLiteral("code")
+                 : ajustes().zu(conversa)           ? QStringLiteral("zu")
+                                                    : QStringLiteral("chat");
         d.rating = avaliacao;
         d.reason = motivo;
         d.previousRating = anterior;

@@ -3,6 +3,7 @@
 // account servers here; the automation list goes up whole and the account's answer is
 // adopted for this device.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 
@@ -58,7 +59,7 @@ void AppState::_ligarEspelhosDeMcpEAutomacoes() {
         if (estado.conversaAtual && estado.conversaAtual->id == conversaId) conversa = estado.conversaAtual;
         for (qsizetype i = 0; !conversa && i < estado.conversas.size(); ++i)
             if (estado.conversas[i].id == conversaId) conversa = estado.conversas[i];
-        return conversa && estado.mcpsAtivosDe(conversa).contains(slug);
+        return conversa && estado.ajustes().mcpsAtivosDe(conversa).contains(slug);
     };
     Automacoes::instance().aoMudar = [] {
         assincrono::soltar(AppState::instance().sincronizarAutomacoesConta(),

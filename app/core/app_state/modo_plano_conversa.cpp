@@ -2,6 +2,7 @@
 
 #include "core/app_state/modo_plano_conversa.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
@@ -43,7 +44,7 @@ QCoro::Task<> app_state::definirModoPlano(AppState& e, QString conversaId, bool 
     e._conferirContaDoPlano(*conversa);
     if (const auto perfil = e.provedores().provedorDaConversa(conversa);
         perfil && perfil->usaContaOficial()) {
-        const bool remoto = e.contextoMcpDe(conversa) == ContextoMcp::projetoRemoto;
+        const bool remoto = e.ajustes().contextoMcpDe(conversa) == ContextoMcp::projetoRemoto;
         if (!runtime_oficial::runtimeOficialSuportaPlano(perfil->runtimeId, remoto))
             throw ErroDeEstado(runtime_oficial::mensagemRuntimePlanoIndisponivel(perfil->runtimeId));
     }

@@ -2,6 +2,7 @@
 // answered in the chat as an ordinary exchange, with no model turn, then mirrored to the
 // account server when the conversation syncs.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/erros.h"
@@ -33,7 +34,7 @@ Message mensagemDoRelatorio(const QString& conversaId, const QString& papel, con
 } // namespace
 
 QCoro::Task<bool> AppState::_relatorioPeloChat(Conversation conversa, QString texto) {
-    QSet<QString> permitidos = mcpsCravadosDe(conversa);
+    QSet<QString> permitidos = ajustes().mcpsCravadosDe(conversa);
     for (const QString& slug : Store::instance().mcpsPorConversa().value(conversa.id))
         permitidos.insert(slug);
     const auto relatorio = mcp_relatorio_chat::reconhecerRelatorioNoChat(

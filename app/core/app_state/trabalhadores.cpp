@@ -4,6 +4,7 @@
 // (missions, teams, the desktop notice), the long-task policy and the companion fence a
 // background worker runs in.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/avisos/notificacoes.h"
@@ -167,7 +168,7 @@ QCoro::Task<> AppState::_executarTrabalhador(Tarefa tarefa, Zona zona) {
         escolhidos.insert(filha.id, escolhidos.value(pai.id));
         co_await store.setMcpsPorConversa(escolhidos);
     }
-    const QSet<QString> cravados = mcpsCravadosDe(pai);
+    const QSet<QString> cravados = ajustes().mcpsCravadosDe(pai);
     if (!cravados.isEmpty()) {
         QStringList lista(cravados.cbegin(), cravados.cend());
         lista.sort();

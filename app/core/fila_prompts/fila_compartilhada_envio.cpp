@@ -3,6 +3,7 @@
 
 #include "core/fila_prompts/fila_compartilhada.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/base/erros.h"
 #include "core/base/json_fora.h"
@@ -106,9 +107,9 @@ QCoro::Task<Json> _selarItemDaFila(Conversation conversa, Message mensagem) {
     Json listaDePartes = Json::array();
     for (const Json& p : preparadas)
         listaDePartes.push_back(p);
-    const QString modo = e.modoCodigoDe(conversa) ? QStringLiteral("code")
-                         : conversa.zu            ? QStringLiteral("zu")
-                                                  : QStringLiteral("chat");
+    const QString modo = e.ajustes().modoCodigoDe(conversa) ? QStringLiteral("code")
+                         : conversa.zu                      ? QStringLiteral("zu")
+                                                            : QStringLiteral("chat");
     Json payload{{"domain", json::js(QString::fromUtf16(kDominioDoPedidoDaFila))},
                  {"conversation_id", json::js(textoDe(fila->retrato, "conversation_id"))},
                  {"item_id", json::js(mensagem.id)},

@@ -4,6 +4,7 @@
 
 #include "core/fila_prompts/fila_compartilhada.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/base/depuracao.h"
@@ -171,9 +172,9 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
     QSet<QString> idsNoInicio;
     for (const Message& m : std::as_const(antes))
         idsNoInicio.insert(m.id);
-    const QString modo = e.modoCodigoDe(conversa) ? QStringLiteral("code")
-                         : conversa.zu            ? QStringLiteral("zu")
-                                                  : QStringLiteral("chat");
+    const QString modo = e.ajustes().modoCodigoDe(conversa) ? QStringLiteral("code")
+                         : conversa.zu                      ? QStringLiteral("zu")
+                                                            : QStringLiteral("chat");
     auto medida = std::make_shared<MedidaDoPromptDaFila>(idsNoInicio, mensagem.text().size(), dono, geracao,
                                                          mensagem.id, conversa.model, modo);
     e.filasPrompts.medidas.insert(conversaId, medida);

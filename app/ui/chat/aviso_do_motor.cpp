@@ -1,5 +1,6 @@
 #include "ui/chat/aviso_do_motor.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
@@ -46,7 +47,7 @@ AvisoDoMotorDaConversa::AvisoDoMotorDaConversa(std::optional<QString> conversaId
     pintar();
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, pintar);
     connect(_fechar, &QToolButton::clicked, this, [this] {
-        if (_conversaId) AppState::instance().dispensarAvisoDoMotor(*_conversaId);
+        if (_conversaId) AppState::instance().ajustes().dispensarAvisoDoMotor(*_conversaId);
     });
     connect(&AppState::instance(), &AppState::mudou, this, &AvisoDoMotorDaConversa::reconstruir);
     reconstruir();
@@ -58,7 +59,7 @@ void AvisoDoMotorDaConversa::definirConversa(std::optional<QString> conversaId) 
 }
 
 void AvisoDoMotorDaConversa::reconstruir() {
-    const auto aviso = AppState::instance().avisoDoMotor(_conversaId);
+    const auto aviso = AppState::instance().ajustes().avisoDoMotor(_conversaId);
     _texto->setText(aviso.value_or(QString()));
     setVisible(aviso.has_value());
 }

@@ -1,5 +1,6 @@
 #include "ui/chat/bancada.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
@@ -213,7 +214,7 @@ Bancada::Bancada(QWidget* conteudo, QWidget* pai)
     setObjectName(QString::fromLatin1(area_trabalho::chaveDaBancada));
     const std::optional<Conversation>& aberta = _estado.conversaAtual;
     _conversaId = aberta ? std::optional<QString>(aberta->id) : std::nullopt;
-    _zu = _estado.zu();
+    _zu = _estado.ajustes().zu();
     _codigo = aberta ? std::optional<bool>(aberta->codigo) : std::nullopt;
 
     auto* linha = new QHBoxLayout(this);
@@ -275,7 +276,7 @@ void Bancada::_aoMudarEstado() {
     const std::optional<Conversation>& aberta = _estado.conversaAtual;
     const std::optional<QString> id = aberta ? std::optional<QString>(aberta->id) : std::nullopt;
     const std::optional<bool> codigo = aberta ? std::optional<bool>(aberta->codigo) : std::nullopt;
-    const bool zu = _estado.zu();
+    const bool zu = _estado.ajustes().zu();
     if (id == _conversaId && zu == _zu && codigo == _codigo) return;
     _conversaId = id;
     _zu = zu;

@@ -1,6 +1,7 @@
 #include "ui/chat/caixa_do_compositor.h"
 
 #include "aprender/aprender_lumora.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
@@ -536,16 +537,16 @@ void CompositorDaConversa::_atualizarRodape() {
     const std::optional<Conversation> conversa = conversaEfetiva();
     const int largura = _rodape->width();
     const bool largo = compositor_da_conversa::rodapeLargo(largura);
-    const bool zu = conversa ? conversa->zu : e.zu();
-    const TipoDaConversa tipo = zu                         ? TipoDaConversa::zu
-                                : e.modoCodigoDe(conversa) ? TipoDaConversa::code
-                                                           : TipoDaConversa::chat;
+    const bool zu = conversa ? conversa->zu : e.ajustes().zu();
+    const TipoDaConversa tipo = zu                                   ? TipoDaConversa::zu
+                                : e.ajustes().modoCodigoDe(conversa) ? TipoDaConversa::code
+                                                                     : TipoDaConversa::chat;
     const pastilhas_compositor::EstiloDoTipo estilo =
         pastilhas_compositor::estiloDoTipo(tipo, cores.naSuperficieVariante);
     _pastilhaDoTipo->definir({estilo.icone, estilo.cor, pastilhas_compositor::dicaDoTipo(tipo),
                               largo ? std::optional<QString>(estilo.rotulo) : std::nullopt, true, false,
                               nullptr});
-    _pastilhaMcp->setVisible(!zu && e.temMcpParaEscolher());
+    _pastilhaMcp->setVisible(!zu && e.ajustes().temMcpParaEscolher());
     _pastilhaMcp->definirCompacto(!largo);
     _chipDePolitica->setVisible(!zu);
     _chipDePolitica->definirCompacto(!largo);
@@ -590,7 +591,7 @@ void CompositorDaConversa::_atualizarRodape() {
     QString dica = rotulo;
     const int larguraDoSeletor = largo ? 260 : 190;
     if (model_sheet::modeloEscolheRaciocinio(e, conversa)) {
-        const QString nivel = model_sheet::rotuloDoNivelDeRaciocinio(e.nivelRaciocinioDe(conversa));
+        const QString nivel = model_sheet::rotuloDoNivelDeRaciocinio(e.ajustes().nivelRaciocinioDe(conversa));
         if (larguraDoSeletor >= 120) rotulo += u" · "_s + nivel;
         dica += u" · "_s + idioma::t(u"Raciocínio"_s) + u": "_s + nivel;
     }

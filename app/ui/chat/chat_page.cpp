@@ -4,6 +4,7 @@
 #include "ui/chat/checkpoints_conversa.h"
 #include "ui/chat/plano_do_turno.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/atualizacoes/updater.h"
 #include "core/base/assincrono.h"
@@ -698,8 +699,8 @@ void ChatPage::_aoMudarRascunho() {
 
 void ChatPage::_aoMudarGuia() {
     AppState& estado = AppState::instance();
-    if (AprenderLumora::instance().progresso().ativo && estado.precisaEscolherModo())
-        assincrono::soltar(estado.escolherSoConversar(), u"[aprender] modo: "_s);
+    if (AprenderLumora::instance().progresso().ativo && estado.ajustes().precisaEscolherModo())
+        assincrono::soltar(estado.ajustes().escolherSoConversar(), u"[aprender] modo: "_s);
 }
 
 void ChatPage::_mostrarBoasVindasSePronta() {

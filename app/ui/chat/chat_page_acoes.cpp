@@ -4,6 +4,7 @@
 
 #include "ui/chat/chat_page.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/retomada_da_tarefa.h"
@@ -72,7 +73,7 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
         co_await std::move(retomada);
     } else if (eh(message_view::acaoAtivarInternet)) {
         _seguindoFim = true;
-        auto ativar = estado.ativarInternetEContinuarEm(conversaId, mensagem.id);
+        auto ativar = estado.ajustes().ativarInternetEContinuarEm(conversaId, mensagem.id);
         co_await std::move(ativar);
     } else if (eh(message_view::acaoConfigurarInternet)) {
         const std::optional<ProviderProfile> perfil =

@@ -2,6 +2,7 @@
 // wide header go for the window's width, and the in-layout screens beside the rail.
 
 #include "aprender/aprender_lumora.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -521,8 +522,8 @@ QString ChatPage::_assinaturaDaMoldura() const {
     QStringList partes{QString::number(int(_modo)),
                        QString::number(int(tema::atual().escuro())),
                        Idioma::codigo(),
-                       QString::number(int(e.zu())),
-                       QString::number(int(e.modoCodigoDe(aberta))),
+                       QString::number(int(e.ajustes().zu())),
+                       QString::number(int(e.ajustes().modoCodigoDe(aberta))),
                        QString::number(int(e.mensagens.isEmpty()))};
     if (aberta) {
         partes << aberta->id << aberta->title << aberta->projeto
@@ -543,7 +544,8 @@ void ChatPage::_atualizarMoldura() {
     // The page's background carries the mode's tint.
     const AppState& e = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
-    const std::optional<QColor> acento = chat_page::acentoDoChat(e.zu(), e.modoCodigoDe(e.conversaAtual));
+    const std::optional<QColor> acento =
+        chat_page::acentoDoChat(e.ajustes().zu(), e.ajustes().modoCodigoDe(e.conversaAtual));
     setStyleSheet(acento ? u"ChatPage { background: %1; }"_s.arg(
                                tema::css(chat_page::misturar(*acento, 0.04, cores.fundo)))
                          : QString());
@@ -571,7 +573,8 @@ QWidget* ChatPage::_montarBarraDoApp() {
     auto* barra = new QFrame;
     barra->setObjectName(u"barra-do-app"_s);
     barra->setAttribute(Qt::WA_StyledBackground);
-    const std::optional<QColor> acento = chat_page::acentoDoChat(e.zu(), e.modoCodigoDe(aberta));
+    const std::optional<QColor> acento =
+        chat_page::acentoDoChat(e.ajustes().zu(), e.ajustes().modoCodigoDe(aberta));
     const QColor fundo = acento ? chat_page::misturar(*acento, 0.10, cores.barraDeApp) : cores.barraDeApp;
     barra->setStyleSheet(u"QFrame#barra-do-app { background: %1; border-bottom: 1px solid %2; }"_s.arg(
         tema::css(fundo), tema::css(cores.divisor)));
@@ -643,7 +646,8 @@ QWidget* ChatPage::_montarCabecalho() {
     barra->setObjectName(u"cabecalho-do-chat"_s);
     barra->setAttribute(Qt::WA_StyledBackground);
     barra->setFixedHeight(44);
-    const std::optional<QColor> acento = chat_page::acentoDoChat(e.zu(), e.modoCodigoDe(aberta));
+    const std::optional<QColor> acento =
+        chat_page::acentoDoChat(e.ajustes().zu(), e.ajustes().modoCodigoDe(aberta));
     const QColor fundo = acento ? chat_page::misturar(*acento, 0.10, cores.fundo) : cores.fundo;
     QColor borda = cores.contornoVariante;
     borda.setAlphaF(0.4);

@@ -1,5 +1,6 @@
 #include "ui/chat/chips_de_contexto.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
@@ -20,16 +21,16 @@ namespace chips_de_contexto {
 
 std::optional<FaixaDeTrabalho> faixaDe(const AppState& e) {
     const std::optional<Conversation>& aberta = e.conversaAtual;
-    if (e.precisaEscolherModo()) return std::nullopt;
+    if (e.ajustes().precisaEscolherModo()) return std::nullopt;
     if (aberta && aberta->origem == u"sinapse"_s && e.mensagens.isEmpty()) return std::nullopt;
 
     // The interface runs outside any companion's folder fence: the registry's current
     // project is the one in use.
     const std::optional<Projeto> atual = Projetos::instance().atual();
     FaixaDeTrabalho f;
-    f.contexto = e.zu()                   ? ContextoVisual::zuSuporte
-                 : e.modoCodigoDe(aberta) ? ContextoVisual::vibeCoding
-                                          : ContextoVisual::chatAgent;
+    f.contexto = e.ajustes().zu()                   ? ContextoVisual::zuSuporte
+                 : e.ajustes().modoCodigoDe(aberta) ? ContextoVisual::vibeCoding
+                                                    : ContextoVisual::chatAgent;
     std::optional<QString> projeto;
     if (atual)
         projeto = atual->nome;
@@ -68,7 +69,7 @@ std::optional<FaixaDeTrabalho> faixaDe(const AppState& e) {
     }
     const QString mcp = mcp_conversa::rotuloMcpDaConversa(e, aberta);
     if (!mcp.isEmpty()) f.rotuloMcp = mcp;
-    f.mcpFixo = e.mcpCravadoNaConversa(aberta);
+    f.mcpFixo = e.ajustes().mcpCravadoNaConversa(aberta);
     return f;
 }
 

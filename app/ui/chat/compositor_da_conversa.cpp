@@ -1,5 +1,6 @@
 #include "ui/chat/compositor_da_conversa.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/provedores/provedores.h"
@@ -68,7 +69,7 @@ bool mostraAvisoSemVisao(bool ve, const QList<ContentPart>& anexos) {
 QStringList marcasLigadas(const AppState& estado, const std::optional<Conversation>& conversa) {
     QStringList marcas;
     if (conversa && estado.modoPlanoEm(conversa->id)) marcas << u"plano"_s;
-    if (estado.nivelRaciocinioDe(conversa) != estado.nivelRaciocinioPadraoDe(conversa))
+    if (estado.ajustes().nivelRaciocinioDe(conversa) != estado.ajustes().nivelRaciocinioPadraoDe(conversa))
         marcas << u"lampada"_s;
     return marcas;
 }
@@ -164,7 +165,7 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
                 coluna->addWidget(new ControleDePlano(conversa, [menu] {
                     if (menu && !menu->fechado()) menu->fechar();
                 }));
-            const QString nivel = e.nivelRaciocinioDe(conversa);
+            const QString nivel = e.ajustes().nivelRaciocinioDe(conversa);
             coluna->addWidget(linha(u"controles-pensar"_s, u"lampada"_s, nivel != u"off"_s,
                                     idioma::t(u"Pensar"_s), {model_sheet::rotuloDoNivelDeRaciocinio(nivel)},
                                     true, [fechar, seguinte] {
@@ -172,12 +173,14 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
                                         fechar();
                                     }));
 
-            const bool zu = conversa ? conversa->zu : e.zu();
-            if (!zu && !e.servidoresMcpExternos().isEmpty()) {
+            const bool zu = conversa ? conversa->zu : e.ajustes().zu();
+            if (!zu && !e.ajustes().servidoresMcpExternos().isEmpty()) {
                 coluna->addWidget(tituloDeSecao(u"MCP"_s, false));
-                const bool ativos = !e.mcpsAtivosDe(conversa).isEmpty();
+                const bool ativos = !e.ajustes().mcpsAtivosDe(conversa).isEmpty();
                 QStringList dica;
-                if (ativos) dica << (e.mcpCravadoNaConversa(conversa) ? idioma::t(u"MCP fixo"_s) : u"MCP"_s);
+                if (ativos)
+                    dica << (e.ajustes().mcpCravadoNaConversa(conversa) ? idioma::t(u"MCP fixo"_s)
+                                                                        : u"MCP"_s);
                 coluna->addWidget(linha(u"controles-mcp"_s, u"hub"_s, ativos,
                                         idioma::t(u"Escolher MCPs desta conversa"_s), dica, true,
                                         [fechar, seguinte] {
@@ -207,7 +210,7 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
         if (c.aoEscolherNivel) {
             c.aoEscolherNivel(*nivel);
         } else {
-            auto definir = AppState::instance().setThinking(*nivel);
+            auto definir = AppState::instance().ajustes().setThinking(*nivel);
             co_await std::move(definir);
         }
     } else if (*seguinte == Seguinte::mcp) {
@@ -218,9 +221,9 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
 
 QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional<Conversation> conversa) {
     const AppState& e = AppState::instance();
-    const QStringList niveis = e.thinkingLevelsDe(conversa);
-    const QString atual = e.nivelRaciocinioDe(conversa);
-    const QString padrao = e.nivelRaciocinioPadraoDe(conversa);
+    const QStringList niveis = e.ajustes().thinkingLevelsDe(conversa);
+    const QString atual = e.ajustes().nivelRaciocinioDe(conversa);
+    const QString padrao = e.ajustes().nivelRaciocinioPadraoDe(conversa);
     const QString modelo =
         conversa && !conversa->model.isEmpty()
             ? conversa->model

@@ -1,5 +1,6 @@
 #include "ui/chat/mcp_conversa.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/base/assincrono.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/terminal/seguranca_coding.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr QRgb kCorDaPastilha = 0xFF0F766E;
 
 bool zuEm(const AppState& estado, const std::optional<Conversation>& conversa) {
-    return conversa ? conversa->zu : estado.zu();
+    return conversa ? conversa->zu : estado.ajustes().zu();
 }
 } // namespace
 
@@ -35,7 +36,8 @@ std::optional<QString> _motivoBloqueio(const AppState& estado, const ServidorMcp
                                        const std::optional<Conversation>& conversa) {
     if (zuEm(estado, conversa)) return idioma::t(u"A ZU usa somente as ferramentas próprias dela."_s);
     if (!servidor.ligado) return idioma::t(u"Ative este servidor em Ajustes > Habilidades > MCP."_s);
-    const auto bloqueio = mcp::bloqueioDoMcp(servidor, static_cast<int>(estado.contextoMcpDe(conversa)));
+    const auto bloqueio =
+        mcp::bloqueioDoMcp(servidor, static_cast<int>(estado.ajustes().contextoMcpDe(conversa)));
     if (!bloqueio) return std::nullopt;
     switch (*bloqueio) {
     case BloqueioMcp::aparelhoIncompativel:
@@ -70,9 +72,9 @@ QString _estadoMcp(const Mcp& registro, const ServidorMcp& servidor) {
 }
 
 QString rotuloMcpDaConversa(const AppState& estado, const std::optional<Conversation>& conversa) {
-    const QStringList ativos = estado.mcpsAtivosDe(conversa);
+    const QStringList ativos = estado.ajustes().mcpsAtivosDe(conversa);
     QList<ServidorMcp> servidores;
-    for (const ServidorMcp& s : estado.servidoresMcpExternos())
+    for (const ServidorMcp& s : estado.ajustes().servidoresMcpExternos())
         if (ativos.contains(s.slug())) servidores << s;
     if (servidores.isEmpty()) return {};
     if (servidores.size() == 1) return u"MCP · "_s + servidores.first().nome;
@@ -80,7 +82,7 @@ QString rotuloMcpDaConversa(const AppState& estado, const std::optional<Conversa
 }
 
 QCoro::Task<> abrirSeletorMcpDaConversa(QWidget* abridor, std::optional<Conversation> conversa) {
-    const bool escolhaDeModo = AppState::instance().precisaEscolherModo();
+    const bool escolhaDeModo = AppState::instance().ajustes().precisaEscolherModo();
     QPointer<QWidget> dono = abridor;
     auto construir = [dono, conversa, escolhaDeModo](largura::Dropdown& dropdown) -> QWidget* {
         auto* seletor = new SeletorMcp(dono, conversa, escolhaDeModo);
@@ -141,16 +143,16 @@ SeletorMcp::SeletorMcp(QWidget* abridor, std::optional<Conversation> conversa, b
 }
 
 bool SeletorMcp::_zu() const {
-    return _conversa ? _conversa->zu : AppState::instance().zu();
+    return _conversa ? _conversa->zu : AppState::instance().ajustes().zu();
 }
 
 SeletorMcp::ListaDeTodos SeletorMcp::listaDeTodos() const {
     const AppState& estado = AppState::instance();
-    const QSet<QString> selecionados = estado.mcpsSelecionadosDe(_conversa);
-    const QSet<QString> cravados = estado.mcpsCravadosDe(_conversa);
-    const bool temFixo = estado.mcpSistemaFixoDe(_conversa).has_value();
+    const QSet<QString> selecionados = estado.ajustes().mcpsSelecionadosDe(_conversa);
+    const QSet<QString> cravados = estado.ajustes().mcpsCravadosDe(_conversa);
+    const bool temFixo = estado.ajustes().mcpSistemaFixoDe(_conversa).has_value();
     QList<ServidorMcp> ligar, desligar;
-    for (const ServidorMcp& s : estado.servidoresMcpExternos()) {
+    for (const ServidorMcp& s : estado.ajustes().servidoresMcpExternos()) {
         const QString slug = s.slug();
         const bool selecionado = selecionados.contains(slug);
         if (selecionado && cravados.contains(slug)) continue;
@@ -175,11 +177,11 @@ void SeletorMcp::_avisar(const QString& t) {
 QCoro::Task<std::optional<QString>> SeletorMcp::_trocar(ServidorMcp servidor, bool ligar) {
     AppState& estado = AppState::instance();
     if (ligar && _escolhaDeModo) {
-        auto escolha = estado.escolherMcp(std::move(servidor));
+        auto escolha = estado.ajustes().escolherMcp(std::move(servidor));
         const std::optional<QString> r = co_await std::move(escolha);
         co_return r;
     }
-    auto troca = estado.alternarMcpNaConversa(std::move(servidor), ligar, _conversa);
+    auto troca = estado.ajustes().alternarMcpNaConversa(std::move(servidor), ligar, _conversa);
     const std::optional<QString> r = co_await std::move(troca);
     co_return r;
 }
@@ -234,9 +236,9 @@ void SeletorMcp::_redesenhar() {
     coluna->setSpacing(tema::espaco::p);
 
     const bool zu = _zu();
-    const QList<ServidorMcp> servidores = estado.servidoresMcpExternos();
-    const QSet<QString> selecionados = estado.mcpsSelecionadosDe(_conversa);
-    const std::optional<ServidorMcp> fixo = estado.mcpSistemaFixoDe(_conversa);
+    const QList<ServidorMcp> servidores = estado.ajustes().servidoresMcpExternos();
+    const QSet<QString> selecionados = estado.ajustes().mcpsSelecionadosDe(_conversa);
+    const std::optional<ServidorMcp> fixo = estado.ajustes().mcpSistemaFixoDe(_conversa);
 
     auto* cabecalho = new QHBoxLayout;
     cabecalho->setSpacing(tema::espaco::p);
@@ -352,8 +354,8 @@ QWidget* SeletorMcp::_linha(const ServidorMcp& s, const std::optional<ServidorMc
     const Mcp& registro = Mcp::instance();
     const tema::Cores& cores = tema::atual().cores();
     const QString slug = s.slug();
-    const bool ligado = estado.mcpsSelecionadosDe(_conversa).contains(slug);
-    const bool fixoAqui = ligado && estado.mcpsCravadosDe(_conversa).contains(slug);
+    const bool ligado = estado.ajustes().mcpsSelecionadosDe(_conversa).contains(slug);
+    const bool fixoAqui = ligado && estado.ajustes().mcpsCravadosDe(_conversa).contains(slug);
     const bool utilidade = Mcp::categoriaDe(slug) == u"utilidade";
     const bool outroSistema = !ligado && fixo.has_value() && !utilidade;
     const std::optional<QString> bloqueio = mcp_conversa::_motivoBloqueio(estado, s, _conversa);
@@ -406,7 +408,7 @@ QWidget* SeletorMcp::_linha(const ServidorMcp& s, const std::optional<ServidorMc
             Q_EMIT eu->fecharPedido();
             assincrono::soltar(
                 [](QPointer<QWidget> dono, ServidorMcp servidor) -> QCoro::Task<> {
-                    auto abrir = AppState::instance().abrirNovaConversaComMcp(std::move(servidor));
+                    auto abrir = AppState::instance().ajustes().abrirNovaConversaComMcp(std::move(servidor));
                     const std::optional<QString> recusa = co_await std::move(abrir);
                     if (!recusa || !dono) co_return;
                     AvisoNoTopo::esconderAvisos();
@@ -456,8 +458,8 @@ void PastilhaMcp::definirCompacto(bool compacto) {
 
 void PastilhaMcp::_atualizar() {
     const AppState& estado = AppState::instance();
-    const qsizetype ativos = estado.mcpsAtivosDe(_conversa).size();
-    const bool fixo = estado.mcpCravadoNaConversa(_conversa);
+    const qsizetype ativos = estado.ajustes().mcpsAtivosDe(_conversa).size();
+    const bool fixo = estado.ajustes().mcpCravadoNaConversa(_conversa);
     Entradas e;
     e.icone = u"rede"_s;
     e.cor = QColor(mcp_conversa::kCorDaPastilha);

@@ -1,5 +1,6 @@
 #include "ui/chat/model_sheet.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -224,7 +225,7 @@ QString FolhaDoModelo::_modeloAtual() const {
 }
 
 QString FolhaDoModelo::_nivelMostrado() const {
-    return _nivelEscolhido ? *_nivelEscolhido : AppState::instance().nivelRaciocinioDe(_emVista());
+    return _nivelEscolhido ? *_nivelEscolhido : AppState::instance().ajustes().nivelRaciocinioDe(_emVista());
 }
 
 // ---- Actions
@@ -284,7 +285,7 @@ QCoro::Task<> FolhaDoModelo::escolherNivel(QString nivel) {
         auto escolha = _aoEscolherNivel(nivel);
         co_await std::move(escolha);
     } else {
-        auto escolha = AppState::instance().setThinking(nivel);
+        auto escolha = AppState::instance().ajustes().setThinking(nivel);
         co_await std::move(escolha);
     }
     if (eu) _redesenhar();
@@ -294,7 +295,7 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
     QPointer<FolhaDoModelo> eu = this;
     AppState& estado = AppState::instance();
     const std::optional<Conversation> emVista = _emVista();
-    const bool codigoEmVista = estado.modoCodigoDe(emVista);
+    const bool codigoEmVista = estado.ajustes().modoCodigoDe(emVista);
     const Json* informacao = informacaoDe(perfil, modelo);
     const Json info = informacao ? *informacao : Json();
 
@@ -314,7 +315,7 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
     };
     const auto forcarZu = [&]() -> bool {
         return info.is_object() && sinalizado(info, "forca_zu") && (!estado.souAdmin() || !codigoEmVista) &&
-               !estado.zu();
+               !estado.ajustes().zu();
     };
 
     bool bandeiras = false;
@@ -322,21 +323,21 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
         auto padrao = tornarPadrao(perfil.id, modelo);
         co_await std::move(padrao);
         if (forcarZu()) {
-            auto zu = estado.setZu();
+            auto zu = estado.ajustes().setZu();
             co_await std::move(zu);
         }
     } else if (!_conversaId) {
-        AppState::AjustesDaAtual ajustes;
+        AjustesDaConversa::AjustesDaAtual ajustes;
         ajustes.providerId = perfil.id;
         ajustes.model = modelo;
-        auto atual = estado.updateCurrent(ajustes);
+        auto atual = estado.ajustes().updateCurrent(ajustes);
         co_await std::move(atual);
         auto padrao = tornarPadrao(perfil.id, modelo);
         co_await std::move(padrao);
         bandeiras = true;
     } else {
         const QString id = *_conversaId;
-        auto gravar = estado.updateConversationModel(id, modelo, perfil.id);
+        auto gravar = estado.ajustes().updateConversationModel(id, modelo, perfil.id);
         co_await std::move(gravar);
         if (estado.conversaAtual && estado.conversaAtual->id == id) {
             auto padrao = tornarPadrao(perfil.id, modelo);
@@ -346,12 +347,12 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
     }
     if (bandeiras && info.is_object()) {
         if (forcarZu()) {
-            auto zu = estado.setZu();
+            auto zu = estado.ajustes().setZu();
             co_await std::move(zu);
         }
-        if (sinalizado(info, "desliga_web") && estado.pesquisaLigadaEm(estado.conversaAtual) &&
+        if (sinalizado(info, "desliga_web") && estado.ajustes().pesquisaLigadaEm(estado.conversaAtual) &&
             !(estado.souAdmin() && codigoEmVista)) {
-            auto web = estado.desligarPesquisa();
+            auto web = estado.ajustes().desligarPesquisa();
             co_await std::move(web);
         }
     }
@@ -403,9 +404,9 @@ void FolhaDoModelo::_redesenhar() {
 
     if (model_sheet::modeloEscolheRaciocinio(estado, emVista)) {
         const QString atual = _modeloAtual();
-        _cartao->definir(
-            estado.thinkingLevelsDe(emVista), _nivelMostrado(), estado.nivelRaciocinioPadraoDe(emVista),
-            atual.isEmpty() ? idioma::t(u"Modelo"_s) : estado.provedores().rotuloDoModelo(atual));
+        _cartao->definir(estado.ajustes().thinkingLevelsDe(emVista), _nivelMostrado(),
+                         estado.ajustes().nivelRaciocinioPadraoDe(emVista),
+                         atual.isEmpty() ? idioma::t(u"Modelo"_s) : estado.provedores().rotuloDoModelo(atual));
         _cartao->show();
     } else {
         _cartao->hide();
@@ -482,7 +483,7 @@ QWidget* FolhaDoModelo::_secao(const ProviderProfile& perfil, const std::optiona
     const bool expandido = _expandidos.contains(perfil.id) || !_busca.isEmpty();
     const QStringList base = !filtrado || todos ? perfil.models : perfil.modelosParaMostrar();
     const QStringList doModo =
-        Provedores::motoresDoModo(base, estado.provedores().ehDaCasa(perfil), estado.modoCodigoDe(emVista));
+        Provedores::motoresDoModo(base, estado.provedores().ehDaCasa(perfil), estado.ajustes().modoCodigoDe(emVista));
     QStringList achados;
     for (const QString& m : doModo) {
         if (_busca.isEmpty() || m.toLower().contains(_busca) ||

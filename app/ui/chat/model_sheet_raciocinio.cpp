@@ -1,6 +1,7 @@
 // The reasoning levels' labels and phrases, whether a model offers the choice, and the
 // card of the model sheet that shows and changes the level.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 #include "plataforma/recursos.h"
@@ -59,12 +60,12 @@ QString fraseDoNivelDeRaciocinio(const QString& nivel) {
 }
 
 bool modeloEscolheRaciocinio(const AppState& estado, const std::optional<Conversation>& conversa) {
-    if (conversa ? conversa->zu : estado.zu()) return false;
+    if (conversa ? conversa->zu : estado.ajustes().zu()) return false;
     // Without a conversation: the active provider and its default model.
     const Conversation alvo =
         conversa ? *conversa : Conversation(QString(), QString(), QString(), QString(), 0, 0, QString());
     if (!estado.capacidadeDoModeloEm(alvo, u"raciocinio"_s)) return false;
-    return estado.thinkingLevelsDe(conversa).size() > 1;
+    return estado.ajustes().thinkingLevelsDe(conversa).size() > 1;
 }
 
 } // namespace model_sheet

@@ -1,5 +1,6 @@
 #include "ui/chat/painel_chat.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/retomada_da_tarefa.h"
@@ -76,8 +77,8 @@ QList<Message> mensagensNaTela(const QList<Message>& guardadas, const std::optio
 
 ContextoVisual contextoVisual(const std::optional<Conversation>& conversa) {
     if (conversa && conversa->zu) return ContextoVisual::zuSuporte;
-    return AppState::instance().modoCodigoDe(conversa) ? ContextoVisual::vibeCoding
-                                                       : ContextoVisual::chatAgent;
+    return AppState::instance().ajustes().modoCodigoDe(conversa) ? ContextoVisual::vibeCoding
+                                                                 : ContextoVisual::chatAgent;
 }
 
 QString rotuloDoLugar(const QString& conversaId) {
@@ -565,7 +566,7 @@ void PainelDeChat::_atualizarFaixa(const QList<Message>& mostradas, bool gerando
     }
     const QString mcp = mcp_conversa::rotuloMcpDaConversa(e, _conversa);
     if (!mcp.isEmpty()) f.rotuloMcp = mcp;
-    f.mcpFixo = e.mcpCravadoNaConversa(_conversa);
+    f.mcpFixo = e.ajustes().mcpCravadoNaConversa(_conversa);
     _faixa->definir(std::move(f));
 }
 
@@ -868,7 +869,7 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         auto retomada = retomada_da_tarefa::retomarTarefa(estado, id, mensagem.id);
         co_await std::move(retomada);
     } else if (eh(message_view::acaoAtivarInternet)) {
-        auto ativar = estado.ativarInternetEContinuarEm(id, mensagem.id);
+        auto ativar = estado.ajustes().ativarInternetEContinuarEm(id, mensagem.id);
         co_await std::move(ativar);
     } else if (eh(message_view::acaoConfigurarInternet)) {
         const std::optional<ProviderProfile> perfil = estado.provedores().provedorDaConversa(linha);

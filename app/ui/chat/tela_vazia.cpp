@@ -1,6 +1,7 @@
 #include "ui/chat/tela_vazia.h"
 
 #include "aprender/aprender_lumora.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
@@ -104,10 +105,10 @@ const QList<Sugestao>& sugestoes(ContextoVisual contexto) {
 }
 
 bool mostraCompositor(const AppState& estado) {
-    if (estado.precisaEscolherModo()) return false;
+    if (estado.ajustes().precisaEscolherModo()) return false;
     const std::optional<Conversation>& aberta = estado.conversaAtual;
     const bool aguardandoLugar = contexto_conversa::aguardandoLugarDoCodigo(
-        aberta && aberta->codigo, estado.zu(), aberta ? aberta->projeto : QString(),
+        aberta && aberta->codigo, estado.ajustes().zu(), aberta ? aberta->projeto : QString(),
         aberta.has_value() && estado.mensagens.isEmpty());
     return !aguardandoLugar || AprenderLumora::instance().progresso().ativo;
 }
@@ -377,12 +378,12 @@ QString TelaVazia::_assinatura() const {
         aberta ? aberta->id : QString(),
         aberta ? aberta->projeto : QString(),
         QString::number(int(_estado.provedores().configured())),
-        QString::number(int(_estado.precisaEscolherModo())),
-        QString::number(int(_estado.zu())),
-        QString::number(int(_estado.modoCodigo())),
+        QString::number(int(_estado.ajustes().precisaEscolherModo())),
+        QString::number(int(_estado.ajustes().zu())),
+        QString::number(int(_estado.ajustes().modoCodigo())),
         QString::number(int(aberta && aberta->codigo)),
         QString::number(int(_estado.podeZu())),
-        QString::number(int(_estado.temMcpParaEscolher())),
+        QString::number(int(_estado.ajustes().temMcpParaEscolher())),
         QString::number(int(_estado.mensagens.isEmpty())),
         _estado.conta ? _estado.conta->name : QString(),
         QString::number(int(Tela::ehLargo(this))),
@@ -460,10 +461,11 @@ void TelaVazia::reconstruir() {
     if (sinapse && temProvedor) {
         coluna->addWidget(new BoasVindasDaSinapse(*sinapse));
     } else {
-        const bool escolherModo = _estado.precisaEscolherModo();
-        const ContextoVisual contexto = tela_vazia::contextoDe(_estado.zu(), _estado.modoCodigo());
+        const bool escolherModo = _estado.ajustes().precisaEscolherModo();
+        const ContextoVisual contexto =
+            tela_vazia::contextoDe(_estado.ajustes().zu(), _estado.ajustes().modoCodigo());
         const bool aguardandoLugar = contexto_conversa::aguardandoLugarDoCodigo(
-            aberta && aberta->codigo, _estado.zu(), aberta ? aberta->projeto : QString(),
+            aberta && aberta->codigo, _estado.ajustes().zu(), aberta ? aberta->projeto : QString(),
             aberta.has_value() && _estado.mensagens.isEmpty());
         const QString nome =
             tela_vazia::nome(_estado.conta ? std::optional<QString>(_estado.conta->name) : std::nullopt);
@@ -492,18 +494,18 @@ void TelaVazia::reconstruir() {
             AppState* estado = &_estado;
             BifurcacaoDeModo::Acoes acoes;
             acoes.conversar = [estado] {
-                assincrono::soltar(estado->escolherSoConversar(), u"[chat] só conversar: "_s);
+                assincrono::soltar(estado->ajustes().escolherSoConversar(), u"[chat] só conversar: "_s);
             };
             acoes.codar = [eu](QWidget* tile) {
                 if (eu) assincrono::soltar(eu->_codar(tile), u"[chat] codar: "_s);
             };
-            acoes.zu = [estado] { assincrono::soltar(estado->escolherZu(), u"[chat] ZU: "_s); };
+            acoes.zu = [estado] { assincrono::soltar(estado->ajustes().escolherZu(), u"[chat] ZU: "_s); };
             acoes.mcp = [](QWidget* tile) {
                 assincrono::soltar(mcp_conversa::abrirSeletorMcpDaConversa(tile, std::nullopt),
                                    u"[chat] MCP: "_s);
             };
-            _bifurcacao =
-                new BifurcacaoDeModo(std::move(acoes), _estado.podeZu(), _estado.temMcpParaEscolher());
+            _bifurcacao = new BifurcacaoDeModo(std::move(acoes), _estado.podeZu(),
+                                               _estado.ajustes().temMcpParaEscolher());
             coluna->addWidget(_bifurcacao);
         } else if (aguardandoLugar) {
             EstadoDaSuperficie::Campos campos;
@@ -554,7 +556,7 @@ void TelaVazia::reconstruir() {
 
 QCoro::Task<> TelaVazia::_codar(QPointer<QWidget> contexto) {
     QPointer<TelaVazia> eu = this;
-    co_await _estado.escolherCodar();
+    co_await _estado.ajustes().escolherCodar();
     // The tile is gone once code mode rebuilt the screen: the screen itself anchors the chooser.
     if (!eu || !eu->isVisible()) co_return;
     QWidget* ancora = contexto ? contexto.data() : static_cast<QWidget*>(eu);

@@ -1,5 +1,6 @@
 #include "ui/conta/cartao_provedor.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
@@ -204,7 +205,8 @@ void CartaoDeProvedor::_montar() {
     }
     coluna->addLayout(cabeca);
 
-    const cartao_provedor::Fichas f = cartao_provedor::fichasDe(_perfil, _daCasa, estado.modoCodigo());
+    const cartao_provedor::Fichas f =
+        cartao_provedor::fichasDe(_perfil, _daCasa, estado.ajustes().modoCodigo());
     auto* linhaModelos = componentes::rotulo(cartao_provedor::linhaDeModelos(_perfil, f), "secundario");
     linhaModelos->setObjectName(QStringLiteral("linhaDeModelos"));
     coluna->addWidget(linhaModelos);

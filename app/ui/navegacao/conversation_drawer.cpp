@@ -1,5 +1,6 @@
 #include "ui/navegacao/conversation_drawer.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/organizacao_da_lista.h"
 #include "core/base/assincrono.h"
@@ -835,9 +836,9 @@ void ConversationDrawer::_montar() {
 
 void ConversationDrawer::_montarCabecalho() {
     AppState& e = AppState::instance();
-    const ContextoVisual contexto = e.zu()                            ? ContextoVisual::zuSuporte
-                                    : e.modoCodigoDe(e.conversaAtual) ? ContextoVisual::vibeCoding
-                                                                      : ContextoVisual::chatAgent;
+    const ContextoVisual contexto = e.ajustes().zu()                            ? ContextoVisual::zuSuporte
+                                    : e.ajustes().modoCodigoDe(e.conversaAtual) ? ContextoVisual::vibeCoding
+                                                                                : ContextoVisual::chatAgent;
     if (_rotulo->property("contexto").toInt() != int(contexto) + 1) {
         auto* novo = new RotuloLumora(contexto, 15, this);
         novo->setProperty("contexto", int(contexto) + 1);
@@ -1152,7 +1153,7 @@ QWidget* ConversationDrawer::_construirConversa(const Conversation& conversa) {
     d.soNesteAparelho = e.conta.has_value() && !(conversa.remoteId && !conversa.remoteId->isEmpty());
     d.modoZu = conversa.zu;
     d.modoCodigo = conversa.codigo && !conversa.zu;
-    d.comMcp = !conversa.zu && !e.mcpsSelecionadosDe(conversa).isEmpty();
+    d.comMcp = !conversa.zu && !e.ajustes().mcpsSelecionadosDe(conversa).isEmpty();
     d.origem = conversa.origem;
     d.status = _status.value(conversa.id, StatusNaLista::nenhum);
     d.ativa = e.conversaAtual && e.conversaAtual->id == conversa.id && !TelasNoLayout::instance().ativo();

@@ -1,3 +1,4 @@
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/lista_apoio.h"
 #include "core/conta/pareamento_executor.h"
 
@@ -210,13 +211,13 @@ TEST_F(Abertura, TheEmptyScreenForgetsTheOpenConversation) {
     MapaDeListas escolhas{{QString(), {u"mcp-x"_qs}}, {u"a"_qs, {u"mcp-y"_qs}}};
     ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(escolhas)));
     ASSERT_TRUE(aguardar(Store::instance().setDefaultZu(true)));
-    estado().modoEscolhido.insert(QString());
+    estado().ajustes().marcarModoEscolhido(QString());
     const qint64 geracao = estado().geracaoDaAbertura;
     estado().novoChat();
     girar();
     EXPECT_FALSE(estado().conversaAtual);
     EXPECT_GT(estado().geracaoDaAbertura, geracao);
-    EXPECT_FALSE(estado().modoEscolhido.contains(QString()));
+    EXPECT_FALSE(estado().ajustes().modoEscolhido().contains(QString()));
     EXPECT_EQ(Store::instance().mcpsPorConversa(), (MapaDeListas{{u"a"_qs, {u"mcp-y"_qs}}}));
     EXPECT_FALSE(Store::instance().defaultZu());
     EXPECT_FALSE(Projetos::instance().atual());

@@ -3,6 +3,7 @@
 // The work area's readings as start-up installs them: the central state's open
 // conversation, its code flag and ZU mode.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "ui/chat/area_trabalho.h"
 
@@ -16,5 +17,5 @@ inline void instalarAreaDeTrabalho() {
         const AppState& e = AppState::instance();
         return e.conversaAtual && e.conversaAtual->codigo;
     };
-    a.modoZu = [] { return AppState::instance().zu(); };
+    a.modoZu = [] { return AppState::instance().ajustes().zu(); };
 }

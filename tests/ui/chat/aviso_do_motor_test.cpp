@@ -1,6 +1,7 @@
 #include "ui/chat/aviso_do_motor.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 
 #include <QLabel>
@@ -19,7 +20,7 @@ struct AvisoDoMotorUi : ::testing::Test {
 TEST_F(AvisoDoMotorUi, ShowsTheNoticeUntilDismissed) {
     AppState& estado = AppState::instance();
     const QString texto = u"IA local desligada — continuando no Lumora."_qs;
-    estado.avisosDoMotor.insert(u"c1"_qs, texto);
+    estado.ajustes().mostrarAvisoDoMotor(u"c1"_qs, texto);
 
     AvisoDoMotorDaConversa semConversa(std::nullopt);
     EXPECT_TRUE(semConversa.isHidden());
@@ -39,7 +40,7 @@ TEST_F(AvisoDoMotorUi, ShowsTheNoticeUntilDismissed) {
     EXPECT_TRUE(aviso.isVisible());
 
     QTest::mouseClick(aviso.botaoFechar(), Qt::LeftButton);
-    EXPECT_FALSE(estado.avisoDoMotor(u"c1"_qs));
+    EXPECT_FALSE(estado.ajustes().avisoDoMotor(u"c1"_qs));
     EXPECT_FALSE(aviso.isVisible()) << "rebuilt when the state notified";
 }
 

@@ -1,4 +1,5 @@
 #include "apoio/store_de_teste.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/base/assincrono.h"
 #include "core/tarefas/tarefas.h"
 #include "ui/chat/apoio_da_area.h"
@@ -126,7 +127,7 @@ protected:
     Conversation abrir(const QString& id) {
         Conversation c = nova(id);
         aguardar(Db::instance().upsertConversation(c));
-        estado().modoEscolhido.insert(id);
+        estado().ajustes().marcarModoEscolhido(id);
         estado().conversaAtual = c;
         estado().mensagens = mensagensDe(id);
         estado().notificar();
@@ -1495,7 +1496,7 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
 TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     // No provider: the notice says so and its action opens the settings (plain chat was
     // chosen on the empty screen, so the composer area shows).
-    estado().modoEscolhido.insert(QString());
+    estado().ajustes().marcarModoEscolhido(QString());
     estado().provedores().definirProvedores({});
     estado().notificar();
     girar();
@@ -1564,7 +1565,7 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
 TEST_F(PaginaDoChat, TheEmptyScreenAsksTheModeBeforeTheComposerAndItsChipsFillIt) {
     estado().conversaAtual.reset();
     estado().mensagens.clear();
-    estado().modoEscolhido.clear();
+    estado().ajustes().esquecerModoEscolhido(QString());
     estado().notificar();
     girar();
     ASSERT_TRUE(pagina->telaVazia()->isVisible());
@@ -1572,7 +1573,7 @@ TEST_F(PaginaDoChat, TheEmptyScreenAsksTheModeBeforeTheComposerAndItsChipsFillIt
     ASSERT_TRUE(pagina->telaVazia()->bifurcacao());
 
     pagina->telaVazia()->bifurcacao()->escolhas().first()->tocar();
-    ate([] { return !estado().precisaEscolherModo(); });
+    ate([] { return !estado().ajustes().precisaEscolherModo(); });
     girar();
     EXPECT_TRUE(pagina->compositor()->entrada()->isVisible());
     TagSugerida* explicar = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/chat/mcp_conversa.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/mcp/estado_mcp.h"
 #include "ui/base/controles.h"
@@ -136,13 +137,13 @@ TEST_F(SeletorDeMcp, SwitchingServersOnAndOffAndTheLabelOfActiveOnes) {
 
     todos->click();
     ate([&] { return !s->ocupado(); });
-    EXPECT_EQ(estado().mcpsSelecionadosDe(std::nullopt), (QSet<QString>{u"drive"_s, u"agenda"_s}));
+    EXPECT_EQ(estado().ajustes().mcpsSelecionadosDe(std::nullopt), (QSet<QString>{u"drive"_s, u"agenda"_s}));
     EXPECT_EQ(mcp_conversa::rotuloMcpDaConversa(estado(), std::nullopt), u"MCP · 2 ativos"_s);
     EXPECT_EQ(texto(s, u"mcp-conversa-contagem"_s), u"2/3"_s);
     EXPECT_EQ(s->findChild<QPushButton*>(u"mcp-conversa-todos"_s)->text(), u"Desligar todos"_s);
 
     s->findChild<Interruptor*>(u"mcp-conversa-drive"_s)->click();
-    ate([] { return AppState::instance().mcpsSelecionadosDe(std::nullopt).size() == 1; });
+    ate([] { return AppState::instance().ajustes().mcpsSelecionadosDe(std::nullopt).size() == 1; });
     EXPECT_EQ(mcp_conversa::rotuloMcpDaConversa(estado(), std::nullopt), u"MCP · Agenda"_s);
     girar();
     EXPECT_FALSE(s->findChild<Interruptor*>(u"mcp-conversa-drive"_s)->isChecked());
@@ -162,7 +163,7 @@ TEST_F(SeletorDeMcp, AllOnLeavesExclusiveServersToTheirOwnSwitch) {
     ASSERT_EQ(lista.servidores.size(), 2);
     aguardar(s->alternarTodos());
     // Everything the button switched on stays on.
-    EXPECT_EQ(estado().mcpsSelecionadosDe(std::nullopt), (QSet<QString>{u"drive"_s, u"agenda"_s}));
+    EXPECT_EQ(estado().ajustes().mcpsSelecionadosDe(std::nullopt), (QSet<QString>{u"drive"_s, u"agenda"_s}));
     EXPECT_TRUE(texto(s, u"mcp-conversa-subtitulo-cofre"_s).contains(u"Uso exclusivo"_s));
 }
 
@@ -196,14 +197,14 @@ TEST_F(SeletorDeMcp, APinnedSystemServerLocksItsRowAndOffersNewConversationsForO
         aguardar(std::move(aberto));
     }
     tema::aplicar(tema::Modo::claro, 1.0);
-    EXPECT_TRUE(estado().mcpCravadoNaConversa(std::nullopt));
+    EXPECT_TRUE(estado().ajustes().mcpCravadoNaConversa(std::nullopt));
 
     // "Nova conversa" on another system server: a fresh chat with that server on.
     auto aberto = mcp_conversa::abrirSeletorMcpDaConversa(ancora, std::nullopt);
     girar();
     largura::dropdownAberto(janela.get())->findChild<QPushButton*>(u"mcp-nova-conversa-loja"_s)->click();
     aguardar(std::move(aberto));
-    ate([] { return AppState::instance().mcpsSelecionadosDe(std::nullopt).contains(u"loja"_s); });
+    ate([] { return AppState::instance().ajustes().mcpsSelecionadosDe(std::nullopt).contains(u"loja"_s); });
     EXPECT_FALSE(estado().conversaAtual);
 }
 
@@ -213,7 +214,7 @@ TEST_F(SeletorDeMcp, TheMcpPillFollowsTheActiveServers) {
     EXPECT_FALSE(pilula.entradas().ativo);
     EXPECT_FALSE(pilula.entradas().rotulo);
     EXPECT_EQ(pilula.entradas().dica, u"Escolher MCPs desta conversa"_s);
-    aguardar(estado().alternarMcpNaConversa(servidor(u"Drive"_s, u"drive"_s), true, std::nullopt));
+    aguardar(estado().ajustes().alternarMcpNaConversa(servidor(u"Drive"_s, u"drive"_s), true, std::nullopt));
     girar();
     EXPECT_TRUE(pilula.entradas().ativo);
     EXPECT_EQ(pilula.entradas().rotulo, std::optional<QString>(u"MCP"_s));
@@ -247,14 +248,14 @@ TEST_F(SeletorDeMcp, StatesFollowARealStdioServerFromConnectingToReadyOrError) {
     QObject contexto; // ends the connection before `vistos` goes
     QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, &contexto,
                      [&] { vistos << mcp_conversa::_estadoMcp(Mcp::instance(), bom); });
-    aguardar(estado().alternarMcpNaConversa(bom, true, std::nullopt));
+    aguardar(estado().ajustes().alternarMcpNaConversa(bom, true, std::nullopt));
     ate([&] { return mcp::estadoDe(registro, bom) == EstadoMcp::pronto; });
     EXPECT_TRUE(vistos.contains(u"Conectando…"_s));
     EXPECT_EQ(mcp_conversa::_estadoMcp(registro, bom), u"2 ferramentas"_s);
     girar();
     EXPECT_TRUE(texto(s, u"mcp-conversa-subtitulo-arquivos"_s).startsWith(u"2 ferramentas"_s));
 
-    aguardar(estado().alternarMcpNaConversa(ruim, true, std::nullopt));
+    aguardar(estado().ajustes().alternarMcpNaConversa(ruim, true, std::nullopt));
     ate([&] { return mcp::estadoDe(registro, ruim) == EstadoMcp::erro; });
     EXPECT_EQ(mcp_conversa::_estadoMcp(registro, ruim), u"boom"_s);
     // A server in error can still be switched off.

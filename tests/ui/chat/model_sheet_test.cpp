@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/texto/idioma.h"
 #include "ui/base/controles.h"
@@ -141,11 +142,12 @@ protected:
 TEST_F(FolhaDeModelos, OfferedLevelsDependOnProviderModelAndZuMode) {
     estado().provedores().definirProvedores({daCasa(), generico()});
     Conversation c = conversa(u"c1"_s, u"casa"_s, u"Lumora"_s);
-    EXPECT_EQ(estado().thinkingLevelsDe(c), (QStringList{u"off"_s, u"low"_s, u"medium"_s, u"xhigh"_s}));
+    EXPECT_EQ(estado().ajustes().thinkingLevelsDe(c),
+              (QStringList{u"off"_s, u"low"_s, u"medium"_s, u"xhigh"_s}));
     EXPECT_TRUE(model_sheet::modeloEscolheRaciocinio(estado(), c));
 
     Conversation g = conversa(u"c2"_s, u"p1"_s, u"modelo-a"_s);
-    EXPECT_EQ(estado().thinkingLevelsDe(g),
+    EXPECT_EQ(estado().ajustes().thinkingLevelsDe(g),
               (QStringList{u"auto"_s, u"off"_s, u"low"_s, u"medium"_s, u"high"_s, u"xhigh"_s, u"max"_s}));
     EXPECT_TRUE(model_sheet::modeloEscolheRaciocinio(estado(), g));
 

@@ -1,6 +1,7 @@
 #include "ui/chat/tela_vazia.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/mcp/mcp.h"
 #include "core/projetos/projeto.h"
@@ -163,7 +164,7 @@ TEST_F(TelaDaConversaVazia, TheForkOffersZuAndMcpOnlyWhenTheyExistAndPlainChatEn
     EXPECT_EQ(texto("saudacao"), u"Lumora"_s);
 
     tela->bifurcacao()->escolhas().first()->tocar();
-    ate([&] { return !estado().precisaEscolherModo(); });
+    ate([&] { return !estado().ajustes().precisaEscolherModo(); });
     girar();
     EXPECT_FALSE(tela->bifurcacao());
     EXPECT_EQ(texto("voce-esta-em"), u"Você está em"_s);
@@ -295,7 +296,7 @@ TEST_F(TelaDaConversaVazia, AsAPersonSeesIt) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         const QString sufixo = escuro ? u"-escuro"_s : u"-claro"_s;
         estado().conversaAtual.reset();
-        estado().modoEscolhido.clear();
+        estado().ajustes().esquecerModoEscolhido(QString());
         estado().notificar();
         for (int largura : {619, 900}) {
             criar(largura, 720);

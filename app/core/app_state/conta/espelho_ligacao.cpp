@@ -3,6 +3,7 @@
 // reloads and replaces, and its neighbours (notifications, companions, projects) are
 // reached from here.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/provedores/provedores.h"
@@ -84,13 +85,13 @@ public:
     }
 
     QCoro::Task<> lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso) override {
-        co_await _e._lembrarAvisoMcp(conversaId, aviso);
+        co_await _e.ajustes().lembrarAvisoMcp(conversaId, aviso);
     }
     void recuperarPlanosAprovados(QString id) override {
         assincrono::soltar(app_state::recuperarPlanosAprovados(_e, id), u"[plano] recuperação: "_qs);
     }
     QCoro::Task<> acertarMotorDe(Conversation conversa, bool modoCodigo) override {
-        co_await _e._acertarMotorDe(conversa, modoCodigo);
+        co_await _e.ajustes().acertarMotorDe(conversa, modoCodigo);
     }
     void avisarDaConversa(QString idDaConversa, QString titulo, QString texto) override {
         assincrono::soltar(

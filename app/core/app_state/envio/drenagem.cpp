@@ -1,5 +1,6 @@
 // The one loop that turns queued prompts into turns, for all conversations.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -92,7 +93,7 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
     if (_conversaOcupada(conversaId) || filasParadas.contains(conversaId) || filaDe(conversaId).isEmpty())
         co_return false;
 
-    if (modoCodigoDe(conversa) && !conversa->segundoPlano) {
+    if (ajustes().modoCodigoDe(conversa) && !conversa->segundoPlano) {
         const PoliticaTarefasLongas politica = politicaTarefasLongas();
         if (politica.ativas && !MissoesLongas::instance().podeIniciarCiclo(conversaId, politica))
             co_return false;

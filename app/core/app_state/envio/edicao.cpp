@@ -3,8 +3,8 @@
 // regenerating never rewrite history: what followed is deleted and the prompt is sent or
 // answered again, so every rule of sending applies to them too.
 
+#include "core/app_state/ajustes/pesquisa_internet.h"
 #include "core/app_state/app_state.h"
-#include "core/app_state/pesquisa_internet.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/base/depuracao.h"
 #include "core/conversas/modo_codigo.h"

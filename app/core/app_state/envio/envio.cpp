@@ -6,6 +6,7 @@
 // compared across the shared-queue preparation and the plan account is checked again
 // after each wait that touches storage.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
@@ -153,10 +154,11 @@ QCoro::Task<ResultadoEnvio> AppState::_enviarNaConversa(Conversation conversa, Q
         anexos = comPedidoDePlano(anexos);
     }
 
-    const auto bloqueio = _bloqueioDePesquisa(conversa, texto);
+    const auto bloqueio = ajustes().bloqueioDePesquisa(conversa, texto);
     if (bloqueio) {
-        co_await _registrarBloqueioDePesquisa(conversa, texto, anexos, *bloqueio);
-        co_return *bloqueio;
+        co_await ajustes().registrarBloqueioDePesquisa(conversa, texto, anexos, *bloqueio);
+        co_return *bloqueio == BloqueioDePesquisa::desligada ? ResultadoEnvio::internetDesligada
+                                                             : ResultadoEnvio::internetIndisponivel;
     }
 
     if (ehCompartilhada(conversa.id)) co_return co_await _enviarCompartilhada(conversa, texto, anexos);
@@ -212,7 +214,7 @@ QCoro::Task<ResultadoEnvio> AppState::_enviarNaConversa(Conversation conversa, Q
     if (guardadas.isEmpty())
         assincrono::soltar(refreshConversations(), QStringLiteral("[envio] a lista não recarregou: "));
 
-    const bool atendida = co_await _entregarAoAgenteDaVps(conversa, texto, anexos, pedido.id);
+    const bool atendida = co_await ajustes().entregarAoAgenteDaVps(conversa, texto, anexos, pedido.id);
     if (atendida) co_return ResultadoEnvio::enviado;
     if (daAberta && aguardarConclusao)
         co_await _generate(conversa, pedido);
@@ -308,6 +310,6 @@ std::optional<QString> AppState::_envioRecusadoEm(const Conversation& conversa, 
     if (conversasEmModoPlano.contains(conversa.id) &&
         (conversa.zu || ehCompartilhada(conversa.id) || conversa.origem == u"Agentes encontrados"))
         return QStringLiteral("modo_plano");
-    if (_bloqueioDePesquisa(conversa, texto.trimmed())) return QStringLiteral("pesquisa");
+    if (ajustes().bloqueioDePesquisa(conversa, texto.trimmed())) return QStringLiteral("pesquisa");
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 // What a send asks of the long-task side: the mission slot and the local Markdown copy of a
 // conversation.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -10,7 +11,7 @@
 #include "data/db.h"
 
 bool AppState::_deveAguardarVagaDaMissao(const Conversation& conversa) const {
-    if (!modoCodigoDe(conversa) || conversa.segundoPlano) return false;
+    if (!ajustes().modoCodigoDe(conversa) || conversa.segundoPlano) return false;
     const PoliticaTarefasLongas politica = politicaTarefasLongas();
     return politica.ativas && !MissoesLongas::instance().podeIniciarCiclo(conversa.id, politica);
 }

@@ -2,7 +2,11 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "sync/zu_sync.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -10,8 +14,65 @@ class AnfitriaoDosAjustesDaRaiz final : public AnfitriaoDosAjustes {
 public:
     explicit AnfitriaoDosAjustesDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
+    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAtual; }
+    void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
+        if (_raiz.conversaAtual && _raiz.conversaAtual->id == id) mudar(*_raiz.conversaAtual);
+    }
+    QList<Message> mensagensAbertas() const override { return _raiz.mensagens; }
+    void acrescentarMensagensAbertas(const QString& conversaId, const QList<Message>& novas) override {
+        if (_raiz.conversaAtual && _raiz.conversaAtual->id == conversaId) _raiz.mensagens << novas;
+    }
+    void removerMensagemAberta(const QString& conversaId, const QString& mensagemId) override {
+        if (_raiz.conversaAtual && _raiz.conversaAtual->id == conversaId)
+            _raiz.mensagens.removeIf([&](const Message& m) { return m.id == mensagemId; });
+    }
+    QCoro::Task<> novaConversa() override { co_await _raiz.newConversation(); }
+    void novoChat() override { _raiz.novoChat(); }
+    QCoro::Task<> reabrirConversa(QString id) override {
+        const std::optional<QString> aberta = id;
+        co_await _raiz.openConversation(id, aberta, false);
+    }
+
+    std::optional<Conversation> conversaDaLista(const QString& id) const override {
+        const auto it = std::find_if(_raiz.conversas.cbegin(), _raiz.conversas.cend(),
+                                     [&](const Conversation& c) { return c.id == id; });
+        return it == _raiz.conversas.cend() ? std::nullopt : std::optional(*it);
+    }
+    QCoro::Task<> refreshConversations() override { co_await _raiz.refreshConversations(); }
+
+    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
+    QCoro::Task<QString> keyOf(QString idDoPerfil) override { co_return co_await _raiz.provedores().keyOf(idDoPerfil); }
+    std::optional<ProviderProfile> activeProvider() const override { return _raiz.provedores().activeProvider(); }
+    std::optional<ProviderProfile>
+    provedorDaConversa(const std::optional<Conversation>& conversa) const override {
+        return _raiz.provedores().provedorDaConversa(conversa);
+    }
+    bool ehDaCasa(const ProviderProfile& perfil) const override { return _raiz.provedores().ehDaCasa(perfil); }
+    std::optional<QString> motorDaCasaCorrigido(const QString& modelo, bool modoCodigo) const override {
+        return Provedores::motorDaCasaCorrigido(modelo, modoCodigo);
+    }
+    bool podeZu() const override { return _raiz.podeZu(); }
+    bool temConta() const override { return _raiz.conta.has_value(); }
+    QCoro::Task<> aplicarConversaDaConta(ProviderProfile perfil, ZuConversation remota) override {
+        co_await _raiz.espelho().aplicarConversaDaConta(perfil, remota);
+    }
+    QCoro::Task<> sincronizarModeloDaConversa(Conversation conversa) override {
+        co_await _raiz._sincronizarModeloDaConversa(conversa);
+    }
+
+    bool conversaOcupada(const QString& id) const override { return _raiz._conversaOcupada(id); }
+    QCoro::Task<> responderPedidoGuardado(Conversation conversa, Message pedido) override {
+        co_await _raiz._generate(conversa, std::nullopt, pedido);
+    }
+    QCoro::Task<> tituloProvisorio(Conversation conversa, QString texto) override {
+        co_await _raiz._tituloProvisorio(conversa, texto);
+    }
+    qint64 instanteDepoisDe(const QList<Message>& mensagens) const override {
+        return AppState::_instanteDepoisDe(mensagens);
+    }
+
 private:
-    [[maybe_unused]] AppState& _raiz;
+    AppState& _raiz;
 };
 
 } // namespace

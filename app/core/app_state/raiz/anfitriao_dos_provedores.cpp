@@ -1,5 +1,6 @@
 // What Provedores reaches of its neighbours, answered by the central state.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
@@ -20,7 +21,7 @@ public:
             if (c.id == id) mudar(c);
     }
     void definirAvisoDoMotor(const QString& conversaId, const QString& aviso) override {
-        _raiz.avisosDoMotor.insert(conversaId, aviso);
+        _raiz.ajustes().mostrarAvisoDoMotor(conversaId, aviso);
     }
 
     bool souAdmin() const override { return _raiz.souAdmin(); }

@@ -2,6 +2,7 @@
 // with the person's attachments as images, notes, OCR texts, house attachment marks,
 // document texts or PDF files, and the action register of recent answers.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/documentos/documentos.h"
 #include "core/permissoes/modo_plano.h"
@@ -161,7 +162,7 @@ QCoro::Task<QList<OutMessage>> AppState::_buildContext(ProviderProfile perfil, C
     const bool ocrPermitido = contaOficial && !visao && ExtratorRemoto::disponivel();
     const bool marcas = perfil.presetId != u"lumora" && !perfil.zuSync &&
                         !(contaOficial && !runtime_oficial::runtimeOficialRecebeMcp(perfil.runtimeId)) &&
-                        _mcpDaCasaNaConversa(conversa) && ExtratorRemoto::disponivel();
+                        ajustes().mcpDaCasaNaConversa(conversa) && ExtratorRemoto::disponivel();
     const bool documentosAnthropic =
         perfil.kind == ProviderKind::anthropic && AnthropicTransport::aceitaDocumento(modelo);
 

@@ -6,6 +6,7 @@
 
 #include "core/app_state/turno/escuta.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/midias_geradas.h"
@@ -581,9 +582,9 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
         const QString texto = depuracao::textoDoErro(e->erro);
         if (texto.contains(u"fallback_ferramentas_esgotadas") &&
             !orcamento_ciclo_ferramentas::ehLimiteDeTempoDoCiclo(texto)) {
-            const QString modo = modoCodigoDe(t->conversa, t->zona) ? QStringLiteral("vibe")
-                                 : t->conversa.zu                   ? QStringLiteral("zu")
-                                                                    : QStringLiteral("chat");
+            const QString modo = ajustes().modoCodigoDe(t->conversa, t->zona) ? QStringLiteral("vibe")
+                                 : t->conversa.zu                             ? QStringLiteral("zu")
+                                                                              : QStringLiteral("chat");
             RelatoAutomatico::contar(texto.section(QLatin1Char('.'), 0, 0), std::nullopt, modo,
                                      QStringLiteral("tarefa_longa"));
         }

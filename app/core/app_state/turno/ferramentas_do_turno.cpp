@@ -3,6 +3,7 @@
 
 #include "core/app_state/turno/ferramentas_do_turno.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/ferramentas/ferramentas.h"
@@ -117,7 +118,7 @@ QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, c
     if (conversa.zu) return {};
 
     app_state::EntradaDasFerramentas e;
-    e.catalogo = ferramentas::especsDoCatalogo(zona, modoCodigoDe(conversa, zona));
+    e.catalogo = ferramentas::especsDoCatalogo(zona, ajustes().modoCodigoDe(conversa, zona));
     // A tool is offered only once the executor can run it.
     const Ferramentas& executor = Ferramentas::instance();
     e.catalogo.removeIf([&](const FerramentaSpec& f) { return !executor.atende(zona, f.nome); });
@@ -128,12 +129,12 @@ QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, c
     e.servidoresDeLinguagem = projeto && !projeto->remoto() && !projeto->naRede() && false;
 
     Mcp::instance().relerFerramentasSeVelhas();
-    const QStringList ativos = mcpsAtivosDe(conversa);
-    const QSet<QString> oferecidos = mcpsOferecidosEm(conversa);
+    const QStringList ativos = ajustes().mcpsAtivosDe(conversa);
+    const QSet<QString> oferecidos = ajustes().mcpsOferecidosEm(conversa);
     e.algumMcpAtivo = !ativos.isEmpty();
     for (const ServidorMcp& s : Mcp::instance().externos())
         if (s.exclusivo && ativos.contains(s.slug())) e.mcpExclusivoAtivo = true;
-    e.webPermitida = pesquisaLigadaEm(conversa) && webPermitidaEm(conversa);
+    e.webPermitida = ajustes().pesquisaLigadaEm(conversa) && ajustes().webPermitidaEm(conversa);
     e.buscaDisponivel =
         PesquisaWeb::instance().usaServidorPersonalizado() || (provedores().syncProvider() && conta);
     e.mcp = Mcp::instance().especsPara(oferecidos);

@@ -1,5 +1,6 @@
 #include "core/app_state/turno/guardas_da_rota.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
@@ -79,8 +80,9 @@ QCoro::Task<> EncerramentoFerramentasRuntime::concluir() {
 // ---- The route's guards
 
 GuardasDaRota::GuardasDaRota(AppState& estado, std::shared_ptr<Turno> turno)
-    : plano(ModoPlano::ativo(turno->zona)), codigo(estado.modoCodigoDe(turno->conversa, turno->zona)),
-      _estado(estado), _t(std::move(turno)) {
+    : plano(ModoPlano::ativo(turno->zona)),
+      codigo(estado.ajustes().modoCodigoDe(turno->conversa, turno->zona)), _estado(estado),
+      _t(std::move(turno)) {
     _dono = donoAtual();
     _conta = _estado.contaDasConversas();
     _contaEsperada = _t->contaEsperada.value_or(_conta);

@@ -3,6 +3,7 @@
 // generates images for the answer and tells the worker's task and the event bus what
 // each call did.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/escuta.h"
@@ -67,7 +68,7 @@ QCoro::Task<RespostaFerramenta> AppState::_rodarFerramenta(std::shared_ptr<Turno
     auto sessao = t->sessao;
     sessao->sincronizar();
     Message& m = *t->placeholder;
-    const bool codigo = modoCodigoDe(t->conversa, t->zona);
+    const bool codigo = ajustes().modoCodigoDe(t->conversa, t->zona);
     const QString conversaId = t->conversa.id;
     const QString nome = p.nome;
     Tarefas& tarefas = Tarefas::instance();

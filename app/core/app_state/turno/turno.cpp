@@ -8,6 +8,7 @@
 // `sessoes` (a deleted conversation or an owner change replaces it).
 
 #include "core/app_state/turno/turno.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -105,7 +106,7 @@ QCoro::Task<> AppState::_generateInterna(Zona zona, Conversation conversa, std::
 
     // The house engine follows the code mode: the turn's copy is corrected at once, so this
     // turn already asks the right engine, and the conversation is stored without holding it up.
-    if (!t->modoPlano) assincrono::soltar(_acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
+    if (!t->modoPlano) assincrono::soltar(ajustes().acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
 
     if (encerrando) {
         if (mensagem) co_await _reenfileirarAguardandoVaga(conversa, *mensagem);
@@ -123,9 +124,9 @@ QCoro::Task<> AppState::_generateInterna(Zona zona, Conversation conversa, std::
 
     // Servers active when a turn starts stay with the conversation from now on; pinning them
     // never holds the turn up, and its failure is not the turn's.
-    if (!t->modoPlano) assincrono::soltar(_cravarMcpsDe(t->conversa), QStringLiteral("[mcp] "));
+    if (!t->modoPlano) assincrono::soltar(ajustes().cravarMcpsDe(t->conversa), QStringLiteral("[mcp] "));
 
-    t->temMissao = !t->modoPlano && modoCodigoDe(conversa, zona) && !conversa.segundoPlano;
+    t->temMissao = !t->modoPlano && ajustes().modoCodigoDe(conversa, zona) && !conversa.segundoPlano;
 
     std::exception_ptr falha;
     try {

@@ -1,6 +1,7 @@
 // Admission of a turn after its session was claimed: plan account check, engine
 // resolution, refusals, mission cycle, and the assistant placeholder.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/turno.h"
@@ -41,8 +42,8 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
     // entry otherwise) wait for the account check, and likewise never hold the turn up.
     if (t->modoPlano) {
         conferirContaDoPlano(*this, conversa, t->contaEsperada);
-        assincrono::soltar(_acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
-        assincrono::soltar(_cravarMcpsDe(t->conversa), QStringLiteral("[mcp] "));
+        assincrono::soltar(ajustes().acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
+        assincrono::soltar(ajustes().cravarMcpsDe(t->conversa), QStringLiteral("[mcp] "));
     }
 
     // The conversation's provider can go off the air (a local engine).
@@ -103,7 +104,7 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
         evento.tipo = TipoEventoLumora::promptEnviado;
         evento.conversaId = t->conversa.id;
         evento.projetoId = projetoIdDe(t->conversa);
-        evento.dados = Json::object({{"modo", modoCodigoDe(t->conversa, t->zona) ? "code" : "chat"},
+        evento.dados = Json::object({{"modo", ajustes().modoCodigoDe(t->conversa, t->zona) ? "code" : "chat"},
                                      {"segundo_plano", t->conversa.segundoPlano}});
         evento.quando = app_state::nowMs();
         co_await EventosLumora::instance().emitir(t->zona, std::move(evento));
@@ -165,8 +166,9 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
         else if (t->execucaoPreparada)
             execucao = t->execucaoPreparada;
         else
-            execucao = ConclusaoDeterministica::iniciar(app_state::nowMs(), conversa.zu && podeZu(),
-                                                        modoCodigoDe(conversa, t->zona), t->textoDoPedido);
+            execucao =
+                ConclusaoDeterministica::iniciar(app_state::nowMs(), conversa.zu && podeZu(),
+                                                 ajustes().modoCodigoDe(conversa, t->zona), t->textoDoPedido);
     }
 
     // Dated after the whole history, as the prompt was: a message synced from a device whose

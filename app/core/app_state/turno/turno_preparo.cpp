@@ -5,6 +5,7 @@
 // already holds; a worker's parallel area is admitted here. Account and project memory,
 // checkpoints and the project map wait for their services.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/pedido_da_rota.h"
@@ -61,7 +62,7 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
             QStringLiteral("Modo Plano está disponível em conversas individuais com ferramentas locais.")));
     if (t->areaParalela) co_await _admitirAreaParalela(t);
 
-    const bool codigo = modoCodigoDe(c, t->zona);
+    const bool codigo = ajustes().modoCodigoDe(c, t->zona);
     Message& m = *t->placeholder;
     const bool local = t->projetoEfetivo && !t->projetoEfetivo->remoto() && !t->projetoEfetivo->naRede();
     Store& store = Store::instance();

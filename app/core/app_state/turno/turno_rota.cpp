@@ -2,6 +2,7 @@
 // model must see, its key, where commands run, and the system text. Rebuilt for every
 // route the turn tries.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/pedido_da_rota.h"
@@ -79,18 +80,18 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     t->chave = co_await provedores().keyOf(t->perfil.id);
 
     const QString conversaDosComandos = c.segundoPlano && !c.conversaPaiId.isEmpty() ? c.conversaPaiId : c.id;
-    const bool codigo = modoCodigoDe(c, t->zona);
+    const bool codigo = ajustes().modoCodigoDe(c, t->zona);
     QString ondeRoda;
     if (!t->modoPlano && !t->ferramentas.isEmpty())
         ondeRoda = co_await _ondeRoda(conversaDosComandos, codigo, t->projetoEfetivo);
 
-    QString instrucaoMcp = _instrucaoMcpDe(c);
+    QString instrucaoMcp = ajustes().instrucaoMcpDe(c);
     if (t->perfil.usaContaOficial() && !instrucaoMcp.isEmpty()) {
         const bool local =
             !t->projetoEfetivo || (!t->projetoEfetivo->remoto() && !t->projetoEfetivo->naRede());
         instrucaoMcp =
             runtime_oficial::runtimeOficialRecebeMcp(t->perfil.runtimeId) && local
-                ? _instrucaoMcpDe(c, true)
+                ? ajustes().instrucaoMcpDe(c, true)
                 : QStringLiteral(
                       "Há conectores MCP ligados nesta conversa, mas eles não chegam a este cliente "
                       "oficial: você não tem as ferramentas deles. Se a pessoa pedir uma ação de um "
@@ -122,14 +123,12 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     e.projetoIndisponivel = t->projetoIndisponivel ? c.projeto.trimmed() : QString();
     e.ondeRoda = ondeRoda;
     e.instrucaoMcp = instrucaoMcp;
-    if (const auto aviso = avisoMcpDe(c))
-        e.aviso = aviso_mcp::instrucaoDeAvisoDeMcp(_mcpDoAvisoNaConversa(c, *aviso),
+    if (const auto aviso = ajustes().avisoMcpDe(c))
+        e.aviso = aviso_mcp::instrucaoDeAvisoDeMcp(ajustes().mcpDoAvisoNaConversa(c, *aviso),
                                                    aviso->nome.isEmpty() ? c.origem : aviso->nome);
     else if (!c.origem.isEmpty())
-        e.aviso = aviso_conversa::instrucaoDeAvisoDoAgente(
-            c.origem, souAdmin(),
-            encaminhamentosDeAviso.contains(c.id) ? std::optional(encaminhamentosDeAviso.value(c.id))
-                                                  : std::nullopt);
+        e.aviso = aviso_conversa::instrucaoDeAvisoDoAgente(c.origem, souAdmin(),
+                                                           ajustes().encaminhamentoDoAviso(c.id));
     e.promptDaConversa = c.systemPrompt;
     e.promptGlobal =
         Store::instance().preferenciasCarregadas() ? Store::instance().globalSystemPrompt() : QString();

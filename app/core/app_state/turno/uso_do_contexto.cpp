@@ -3,6 +3,7 @@
 
 #include "core/registros/uso_do_contexto.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/texto/contexto_interno.h"
@@ -171,6 +172,6 @@ UsoDoContexto AppState::usoContextoDetalhadoDe(const QList<Message>& mensagens,
     u.nFerramentas = u.ferramentas.size();
     if (u.janela > 0) u.fracao = std::clamp(double(u.usados) / double(u.janela), 0.0, 1.0);
     u.livre = u.janela >= 1 && u.janela - u.usados >= 1 ? u.janela - u.usados : 0;
-    u.nMcps = c ? mcpsAtivosDe(c).size() : 0;
+    u.nMcps = c ? ajustes().mcpsAtivosDe(c).size() : 0;
     return u;
 }

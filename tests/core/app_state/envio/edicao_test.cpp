@@ -1,3 +1,4 @@
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/base/erros.h"
 
@@ -235,7 +236,7 @@ TEST_F(Edicao, UmaRespostaAoVivoNaoEEditada) {
 
 TEST_F(Edicao, AjustesDaConversaAberta) {
     // Without an open conversation nothing happens.
-    aguardar(estado().updateCurrent({.model = u"x"_s}));
+    aguardar(estado().ajustes().updateCurrent({.model = u"x"_s}));
     EXPECT_FALSE(estado().conversaAtual);
 
     Conversation c = nova(u"c"_s);
@@ -243,21 +244,21 @@ TEST_F(Edicao, AjustesDaConversaAberta) {
     aguardar(Db::instance().upsertConversation(c));
     estado().conversaAtual = c;
 
-    aguardar(estado().updateCurrent({.webMode = u"ligado"_s, .zu = false}));
+    aguardar(estado().ajustes().updateCurrent({.webMode = u"ligado"_s, .zu = false}));
     auto lida = aguardar(Db::instance().getConversation(u"c"_s));
     ASSERT_TRUE(lida);
     EXPECT_TRUE(lida->zu);
     EXPECT_EQ(lida->webMode, u"auto"_s);
     EXPECT_TRUE(lida->web);
 
-    aguardar(estado().updateCurrent({.thinking = u"high"_s, .webMode = u"off"_s}));
+    aguardar(estado().ajustes().updateCurrent({.thinking = u"high"_s, .webMode = u"off"_s}));
     lida = aguardar(Db::instance().getConversation(u"c"_s));
     EXPECT_EQ(lida->thinking, u"high"_s);
     EXPECT_FALSE(lida->web);
 
     c.zu = false;
     estado().conversaAtual = c;
-    aguardar(estado().updateCurrent({.providerId = u"p2"_s, .model = u"m2"_s, .zu = true}));
+    aguardar(estado().ajustes().updateCurrent({.providerId = u"p2"_s, .model = u"m2"_s, .zu = true}));
     lida = aguardar(Db::instance().getConversation(u"c"_s));
     EXPECT_TRUE(lida->zu);
     EXPECT_EQ(lida->providerId, u"p2"_s);

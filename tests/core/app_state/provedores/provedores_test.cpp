@@ -1,3 +1,4 @@
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/provedores/provedores_apoio.h"
 
 #include "apoio/servidor_simulado.h"
@@ -265,9 +266,9 @@ TEST_F(ProvedoresNaRaiz, MoverConversasSemMotorUtilizavelNaoMoveNenhuma) {
     const int movidas = aguardar(estado().provedores().realocarConversasDoProvedor(
         QStringLiteral("casa"), QStringLiteral("sem motor")));
     EXPECT_EQ(movidas, 0);
-    EXPECT_EQ(estado().avisosDoMotor.value("a"), QStringLiteral("sem motor"));
-    EXPECT_EQ(estado().avisosDoMotor.value("b"), QStringLiteral("sem motor"));
-    EXPECT_FALSE(estado().avisosDoMotor.contains("c"));
+    EXPECT_EQ(estado().ajustes().avisoDoMotor(QStringLiteral("a")), QStringLiteral("sem motor"));
+    EXPECT_EQ(estado().ajustes().avisoDoMotor(QStringLiteral("b")), QStringLiteral("sem motor"));
+    EXPECT_FALSE(estado().ajustes().avisoDoMotor(QStringLiteral("c")));
 
     ProviderProfile reserva = perfil("reserva", QStringLiteral("m-r"));
     reserva.name = QStringLiteral("Reserva");
@@ -277,7 +278,7 @@ TEST_F(ProvedoresNaRaiz, MoverConversasSemMotorUtilizavelNaoMoveNenhuma) {
                                                                          QStringLiteral("sem motor"))),
               2);
     EXPECT_EQ(estado().conversas.first().providerId, QStringLiteral("reserva"));
-    EXPECT_EQ(estado().avisosDoMotor.value("a"),
+    EXPECT_EQ(estado().ajustes().avisoDoMotor(QStringLiteral("a")),
               QStringLiteral("IA local desligada — continuando em Reserva."));
     const auto guardada = aguardar(Db::instance().getConversation("a"));
     EXPECT_EQ(guardada->providerId, QStringLiteral("reserva"));

@@ -1,3 +1,4 @@
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/estado_apoio.h"
 
 using namespace estado_teste;
@@ -97,7 +98,7 @@ TEST_F(Turno, LocalDesligadaSemReservaRecusa) {
     ASSERT_TRUE(falha.has_value());
     EXPECT_EQ(falha->error, kLocalDesligada);
     EXPECT_EQ(estado().erroParaTela(falha->error), kLocalDesligada);
-    EXPECT_EQ(estado().avisosDoMotor.value("c"), kLocalDesligada);
+    EXPECT_EQ(estado().ajustes().avisoDoMotor(QStringLiteral("c")), kLocalDesligada);
 }
 
 TEST_F(Turno, LocalDesligadaComReservaMudaEContinua) {
@@ -111,7 +112,7 @@ TEST_F(Turno, LocalDesligadaComReservaMudaEContinua) {
     EXPECT_EQ(transporte->modelos, QStringList{"lumora-1"});
     EXPECT_EQ(assistente("c")->status, QStringLiteral("completed"));
     EXPECT_EQ(aguardar(Db::instance().getConversation("c"))->providerId, QStringLiteral("casa"));
-    EXPECT_EQ(estado().avisosDoMotor.value("c"),
+    EXPECT_EQ(estado().ajustes().avisoDoMotor(QStringLiteral("c")),
               QStringLiteral("IA local desligada — continuando no Lumora."));
 }
 

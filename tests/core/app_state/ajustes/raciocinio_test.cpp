@@ -1,3 +1,4 @@
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/mcp/mcp.h"
@@ -51,8 +52,8 @@ TEST_F(Raciocinio, NiveisEPadraoPorModelo) {
     };
     for (const auto& c : casos) {
         const Conversation conv = em(c.provedor, c.modelo);
-        EXPECT_EQ(estado().thinkingLevelsDe(conv), c.niveis) << c.nome;
-        EXPECT_EQ(estado().nivelRaciocinioPadraoDe(conv), c.padrao) << c.nome;
+        EXPECT_EQ(estado().ajustes().thinkingLevelsDe(conv), c.niveis) << c.nome;
+        EXPECT_EQ(estado().ajustes().nivelRaciocinioPadraoDe(conv), c.padrao) << c.nome;
     }
 }
 
@@ -70,27 +71,28 @@ TEST_F(Raciocinio, NivelUsadoPelaConversa) {
         {"nível oferecido pela casa", u"casa"_s, u"Lumora"_s, u"xhigh"_s, u"xhigh"_s},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(estado().nivelRaciocinioDe(em(c.provedor, c.modelo, c.guardado)), c.usado) << c.nome;
+        EXPECT_EQ(estado().ajustes().nivelRaciocinioDe(em(c.provedor, c.modelo, c.guardado)), c.usado)
+            << c.nome;
 }
 
 TEST_F(Raciocinio, SemConversaValeOPadraoDasPreferencias) {
     estado().provedores().definirProvedores({estado().provedores().provedores()[1]});
     ASSERT_TRUE(aguardar(Store::instance().setDefaultThinking(u"high"_s)));
-    EXPECT_EQ(estado().nivelRaciocinioDe(std::nullopt), u"high"_s);
+    EXPECT_EQ(estado().ajustes().nivelRaciocinioDe(std::nullopt), u"high"_s);
     // A conversation with an empty level takes the preferences' default too.
-    EXPECT_EQ(estado().nivelRaciocinioDe(em(u"outro"_s, u"modelo-a"_s, QString())), u"high"_s);
+    EXPECT_EQ(estado().ajustes().nivelRaciocinioDe(em(u"outro"_s, u"modelo-a"_s, QString())), u"high"_s);
 }
 
 TEST_F(Raciocinio, EscolherUmNivel) {
-    QSignalSpy mudou(&estado(), &AppState::mudou);
-    aguardar(estado().setThinking(u"low"_s));
+    QSignalSpy mudou(&estado().ajustes(), &AjustesDaConversa::mudou);
+    aguardar(estado().ajustes().setThinking(u"low"_s));
     EXPECT_EQ(Store::instance().defaultThinking(), u"low"_s);
     EXPECT_EQ(mudou.count(), 1);
 
     const Conversation c = em(u"outro"_s, u"modelo-a"_s);
     aguardar(Db::instance().upsertConversation(c));
     estado().conversaAtual = c;
-    aguardar(estado().setThinking(u"xhigh"_s));
+    aguardar(estado().ajustes().setThinking(u"xhigh"_s));
     EXPECT_EQ(Store::instance().defaultThinking(), u"xhigh"_s);
     EXPECT_EQ(estado().conversaAtual->thinking, u"xhigh"_s);
     EXPECT_EQ(aguardar(Db::instance().getConversation(u"c"_s))->thinking, u"xhigh"_s);
@@ -107,7 +109,7 @@ TEST_F(Raciocinio, AjustesParaCompartilharJuntamOsMcpsSemRepetir) {
     c.webMode = u"on"_s;
     ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa({{u"c"_s, {u"notion"_s, u"jira"_s}}})));
     ASSERT_TRUE(aguardar(Store::instance().setMcpsCravados({{u"c"_s, {u"jira"_s}}})));
-    const Json ajustes = estado().ajustesDaConversa(c);
+    const Json ajustes = estado().ajustes().ajustesDaConversa(c);
     EXPECT_EQ(json::compacto(ajustes), R"({"mcps":["jira","notion"],"web":"on","thinking":"high"})");
     Mcp::instance().reiniciarParaTeste();
 }

@@ -3,8 +3,7 @@
 // agent's notice the person's words are forwarded to the agent through the account server,
 // and what happened to them is kept for the model's instructions.
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/avisos/aviso_conversa.h"
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
@@ -42,7 +41,7 @@ QCoro::Task<Json> responderPeloCaminhoAntigo(std::shared_ptr<ZeViru> c, QString 
 
 } // namespace
 
-QCoro::Task<> AppState::_ligarMcpDoAviso(QString conversaId, AvisoMcp aviso) {
+QCoro::Task<> AjustesDaConversa::ligarMcpDoAviso(QString conversaId, AvisoMcp aviso) {
     const auto slug = _slugDoAvisoMcp(aviso);
     if (!slug) co_return;
     MapaDeListas mapa = Store::instance().mcpsPorConversa();
@@ -52,8 +51,8 @@ QCoro::Task<> AppState::_ligarMcpDoAviso(QString conversaId, AvisoMcp aviso) {
     co_await Store::instance().setMcpsPorConversa(mapa);
 }
 
-QCoro::Task<> AppState::_lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso) {
-    if (!aviso || _conversaOcupada(conversaId)) co_return;
+QCoro::Task<> AjustesDaConversa::lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso) {
+    if (!aviso || _anfitriao.conversaOcupada(conversaId)) co_return;
     Store& s = Store::instance();
     MapaDeObjetos avisos = s.avisosMcp();
     avisos.insert(conversaId, aviso->toJson());
@@ -64,20 +63,21 @@ QCoro::Task<> AppState::_lembrarAvisoMcp(QString conversaId, std::optional<Aviso
         linha->codigo = app_state::codigoCanonico(false, linha->projeto);
         co_await Db::instance().upsertConversation(*linha);
     }
-    if (conversaAtual && conversaAtual->id == conversaId) {
-        conversaAtual->zu = false;
-        conversaAtual->codigo = app_state::codigoCanonico(false, conversaAtual->projeto);
-    }
-    co_await _ligarMcpDoAviso(conversaId, *aviso);
+    _anfitriao.mudarConversaAberta(conversaId, [](Conversation& aberta) {
+        aberta.zu = false;
+        aberta.codigo = app_state::codigoCanonico(false, aberta.projeto);
+    });
+    co_await ligarMcpDoAviso(conversaId, *aviso);
     Q_EMIT mudou();
 }
 
-QCoro::Task<> AppState::_registrarFalaNoAvisoMcp(Conversation conversa, QString texto, QString mensagemId) {
-    const auto perfil = provedores().syncProvider();
+QCoro::Task<> AjustesDaConversa::registrarFalaNoAvisoMcp(Conversation conversa, QString texto,
+                                                         QString mensagemId) {
+    const auto perfil = _anfitriao.syncProvider();
     if (!perfil || texto.trimmed().isEmpty() || conversa.remoteId.value_or(QString()).trimmed().isEmpty())
         co_return;
     try {
-        const QString chave = co_await provedores().keyOf(perfil->id);
+        const QString chave = co_await _anfitriao.keyOf(perfil->id);
         auto cliente = std::make_shared<ZeViru>(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         const auto resposta = co_await espera_com_prazo::comPrazo(
             encaminhar(cliente, app_state::identidadeDoEspelho(conversa), texto,
@@ -99,27 +99,27 @@ bool app_state::avisoPodeIrAoAgenteDaVps(const Conversation& conversa, bool temA
            !temAnexos;
 }
 
-QCoro::Task<bool> AppState::_entregarAoAgenteDaVps(Conversation conversa, QString texto,
-                                                   QList<ContentPart> anexos, QString mensagemId) {
+QCoro::Task<bool> AjustesDaConversa::entregarAoAgenteDaVps(Conversation conversa, QString texto,
+                                                           QList<ContentPart> anexos, QString mensagemId) {
     // A new utterance replaces the record of the last forwarding.
-    encaminhamentosDeAviso.remove(conversa.id);
+    _encaminhamentosDeAviso.remove(conversa.id);
     // In an MCP notice's conversation the notice's server joins the conversation and the
     // account server hears what the person said; the turn runs as usual.
     if (const std::optional<AvisoMcp> aviso = avisoMcpDe(conversa)) {
-        co_await _ligarMcpDoAviso(conversa.id, *aviso);
-        co_await _registrarFalaNoAvisoMcp(conversa, texto, mensagemId);
+        co_await ligarMcpDoAviso(conversa.id, *aviso);
+        co_await registrarFalaNoAvisoMcp(conversa, texto, mensagemId);
         co_return false;
     }
     if (temParteDePlano(anexos) || !app_state::avisoPodeIrAoAgenteDaVps(conversa, !anexos.isEmpty(), texto))
         co_return false;
-    const auto perfil = provedores().syncProvider();
+    const auto perfil = _anfitriao.syncProvider();
     if (!perfil || !perfil->zuSync) co_return false;
 
     const FalaNoAviso fala = aviso_conversa::classificarFalaNoAviso(texto);
     const bool pedeAcao = fala == FalaNoAviso::acao;
     QString chave;
     try {
-        chave = co_await provedores().keyOf(perfil->id);
+        chave = co_await _anfitriao.keyOf(perfil->id);
     } catch (...) {
         co_return false;
     }
@@ -148,7 +148,7 @@ QCoro::Task<bool> AppState::_entregarAoAgenteDaVps(Conversation conversa, QStrin
             registro.semAplicador = pedeAcao && !registro.encaminhado;
             if (r.is_object() && r.contains("estado") && r["estado"].is_string())
                 registro.estado = json::qs(r["estado"]);
-            encaminhamentosDeAviso.insert(id, registro);
+            _encaminhamentosDeAviso.insert(id, registro);
             co_return false;
         }
         falha = u"[aviso] servidor indisponível; o modelo responde: sem resposta em 6 s"_qs;
@@ -170,13 +170,14 @@ QCoro::Task<bool> AppState::_entregarAoAgenteDaVps(Conversation conversa, QStrin
         EncaminhamentoDoAviso registro;
         registro.agente = origem;
         registro.pedidoDeAcao = true;
-        encaminhamentosDeAviso.insert(id, registro);
+        _encaminhamentosDeAviso.insert(id, registro);
     }
     co_return false;
 }
 
-QCoro::Task<bool> AppState::_avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> cliente, ProviderProfile perfil,
-                                                    Conversation conversa, QString texto) {
+QCoro::Task<bool> AjustesDaConversa::_avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> cliente,
+                                                             ProviderProfile perfil, Conversation conversa,
+                                                             QString texto) {
     try {
         const auto resposta = co_await espera_com_prazo::comPrazo(
             responderPeloCaminhoAntigo(cliente, app_state::identidadeDoEspelho(conversa), texto),
@@ -187,10 +188,10 @@ QCoro::Task<bool> AppState::_avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> clie
             !r["atendido"].get<bool>())
             co_return false;
         if (r.contains("conversation") && r["conversation"].is_object()) {
-            co_await espelho().aplicarConversaDaConta(perfil, ZuConversation::fromJson(r["conversation"]));
-            co_await refreshConversations();
-            if (conversaAtual && conversaAtual->id == conversa.id)
-                co_await openConversation(conversa.id, conversa.id, false);
+            co_await _anfitriao.aplicarConversaDaConta(perfil, ZuConversation::fromJson(r["conversation"]));
+            co_await _anfitriao.refreshConversations();
+            if (const auto aberta = _anfitriao.conversaAberta(); aberta && aberta->id == conversa.id)
+                co_await _anfitriao.reabrirConversa(conversa.id);
         }
         Q_EMIT mudou();
         co_return true;
@@ -201,21 +202,33 @@ QCoro::Task<bool> AppState::_avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> clie
     }
 }
 
-std::optional<AvisoMcp> AppState::avisoMcpDe(const Conversation& conversa) const {
+std::optional<AvisoMcp> AjustesDaConversa::avisoMcpDe(const Conversation& conversa) const {
     if (!Store::instance().preferenciasCarregadas()) return std::nullopt;
     const MapaDeObjetos avisos = Store::instance().avisosMcp();
     const auto it = avisos.constFind(conversa.id);
     return it == avisos.cend() ? std::nullopt : AvisoMcp::fromJson(*it);
 }
 
-std::optional<QString> AppState::_slugDoAvisoMcp(const AvisoMcp& aviso) const {
+std::optional<QString> AjustesDaConversa::_slugDoAvisoMcp(const AvisoMcp& aviso) const {
     QList<aviso_mcp::ResumoDoServidor> resumos;
     for (const ServidorMcp& s : servidoresMcpExternos())
         resumos << aviso_mcp::ResumoDoServidor{s.ligado, s.slug(), s.url};
     return aviso_mcp::slugDoAvisoMcp(aviso, resumos);
 }
 
-bool AppState::_mcpDoAvisoNaConversa(const Conversation& conversa, const AvisoMcp& aviso) const {
+bool AjustesDaConversa::mcpDoAvisoNaConversa(const Conversation& conversa, const AvisoMcp& aviso) const {
     const auto slug = _slugDoAvisoMcp(aviso);
     return slug && mcpsOferecidosEm(conversa).contains(*slug);
+}
+
+std::optional<EncaminhamentoDoAviso>
+AjustesDaConversa::encaminhamentoDoAviso(const QString& conversaId) const {
+    const auto it = _encaminhamentosDeAviso.constFind(conversaId);
+    if (it == _encaminhamentosDeAviso.cend()) return std::nullopt;
+    return *it;
+}
+
+void AjustesDaConversa::definirEncaminhamentoParaTeste(const QString& conversaId,
+                                                       const EncaminhamentoDoAviso& registro) {
+    _encaminhamentosDeAviso.insert(conversaId, registro);
 }

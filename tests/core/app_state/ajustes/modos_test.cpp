@@ -2,6 +2,7 @@
 // and through a real turn), storing and mirroring a model change, ZU/code/plain chat,
 // the empty screen's question and the engine notice.
 
+#include "core/app_state/ajustes/ajustes_apoio.h"
 #include "core/app_state/estado_apoio.h"
 
 using namespace estado_teste;
@@ -39,7 +40,7 @@ TEST_F(MotorDaConversa, TheHouseEngineFollowsCodeMode) {
     for (const auto& c : casos) {
         const QString id = u"c"_s + QString::number(++n);
         Conversation conversa = guardada(id, QString::fromLatin1(c.modelo), c.codigo);
-        aguardar(estado()._acertarMotorDe(conversa, c.dado));
+        aguardar(estado().ajustes().acertarMotorDe(conversa, c.dado));
         EXPECT_EQ(conversa.model, QString::fromLatin1(c.depois)) << id.toStdString();
         EXPECT_EQ(modeloGuardado(id), QString::fromLatin1(c.depois)) << id.toStdString();
     }
@@ -57,14 +58,14 @@ TEST_F(MotorDaConversa, AConversationEnteringCodeModeAsksTeskuAtItsNextTurn) {
 
 TEST_F(MotorDaConversa, UpdatingTheModelStoresItAndTheOpenCopy) {
     // Not stored: nothing happens.
-    aguardar(estado().updateConversationModel(u"ausente"_s, u"m"_s, u"p1"_s));
+    aguardar(estado().ajustes().updateConversationModel(u"ausente"_s, u"m"_s, u"p1"_s));
     EXPECT_FALSE(aguardar(Db::instance().getConversation(u"ausente"_s)));
 
     Conversation c = guardada(u"aberta"_s, u"velho"_s, false);
     estado().conversaAtual = c;
-    QSignalSpy avisos(&estado(), &AppState::mudou);
+    QSignalSpy avisos(&estado().ajustes(), &AjustesDaConversa::mudou);
     relogio::RelogioManual::atual()->avancar(1000);
-    aguardar(estado().updateConversationModel(u"aberta"_s, u"novo"_s, u"p2"_s));
+    aguardar(estado().ajustes().updateConversationModel(u"aberta"_s, u"novo"_s, u"p2"_s));
     const auto lida = aguardar(Db::instance().getConversation(u"aberta"_s));
     EXPECT_EQ(lida->model, u"novo"_s);
     EXPECT_EQ(lida->providerId, u"p2"_s);
@@ -87,7 +88,7 @@ TEST_F(EspelhoDoModelo, TheModelGoesToTheAccountServerWithItsRevision) {
     c.revision = 7;
     c.model = u"Lumora"_s;
     aguardar(Db::instance().upsertConversation(c));
-    aguardar(estado().updateConversationModel(u"local"_s, u"Tesku"_s, u"p1"_s));
+    aguardar(estado().ajustes().updateConversationModel(u"local"_s, u"Tesku"_s, u"p1"_s));
     ate([&] { return aguardar(Db::instance().getConversation(u"local"_s))->revision == 8; });
     ASSERT_EQ(patches.size(), 1);
     EXPECT_TRUE(patches[0].caminho.endsWith(u"/conversations/s1")) << patches[0].caminho.toStdString();
@@ -99,7 +100,7 @@ TEST_F(EspelhoDoModelo, TheModelGoesToTheAccountServerWithItsRevision) {
     fora.remoteId = u"s2"_s;
     fora.sincroniza = false;
     aguardar(Db::instance().upsertConversation(fora));
-    aguardar(estado().updateConversationModel(u"fora"_s, u"Tesku"_s, u"p1"_s));
+    aguardar(estado().ajustes().updateConversationModel(u"fora"_s, u"Tesku"_s, u"p1"_s));
     girar(50);
     EXPECT_EQ(patches.size(), 1);
 }
@@ -126,11 +127,11 @@ public:
 };
 
 TEST_F(ModosDaConversa, TheEmptyScreenAsksUntilAModeIsChosen) {
-    EXPECT_TRUE(estado().precisaEscolherModo());
-    aguardar(estado().escolherSoConversar());
-    EXPECT_FALSE(estado().precisaEscolherModo());
+    EXPECT_TRUE(estado().ajustes().precisaEscolherModo());
+    aguardar(estado().ajustes().escolherSoConversar());
+    EXPECT_FALSE(estado().ajustes().precisaEscolherModo());
     estado().novoChat();
-    EXPECT_TRUE(estado().precisaEscolherModo()) << "a new chat asks again";
+    EXPECT_TRUE(estado().ajustes().precisaEscolherModo()) << "a new chat asks again";
 
     const struct {
         const char* nome;
@@ -151,44 +152,44 @@ TEST_F(ModosDaConversa, TheEmptyScreenAsksUntilAModeIsChosen) {
         estado().conversaAtual = c;
         estado().mensagens.clear();
         if (caso.comMensagens) estado().mensagens << usuario(c.id, u"oi"_s, 1);
-        EXPECT_EQ(estado().precisaEscolherModo(), caso.pergunta) << caso.nome;
+        EXPECT_EQ(estado().ajustes().precisaEscolherModo(), caso.pergunta) << caso.nome;
     }
     estado().mensagens.clear();
-    aguardar(estado().escolherSoConversar());
-    EXPECT_FALSE(estado().precisaEscolherModo()) << "chosen for this conversation";
+    aguardar(estado().ajustes().escolherSoConversar());
+    EXPECT_FALSE(estado().ajustes().precisaEscolherModo()) << "chosen for this conversation";
 }
 
 TEST_F(ModosDaConversa, ZuModeOnlyForAnAllowedEmptyPlainChat) {
     Conversation c = conversa(u"z"_s);
     aguardar(Db::instance().upsertConversation(c));
     estado().conversaAtual = c;
-    ASSERT_EQ(aguardar(estado().alternarMcpNaConversa(Mcp::instance().servidores().first(), true)),
+    ASSERT_EQ(aguardar(estado().ajustes().alternarMcpNaConversa(Mcp::instance().servidores().first(), true)),
               std::nullopt);
 
-    aguardar(estado().setZu());
+    aguardar(estado().ajustes().setZu());
     EXPECT_FALSE(estado().conversaAtual->zu) << "the account does not allow ZU";
 
     comZu();
     estado().mensagens << usuario(c.id, u"oi"_s, 1);
-    aguardar(estado().setZu());
+    aguardar(estado().ajustes().setZu());
     EXPECT_FALSE(estado().conversaAtual->zu) << "a conversation with messages stays as it is";
 
     estado().mensagens.clear();
-    aguardar(estado().setZu());
+    aguardar(estado().ajustes().setZu());
     EXPECT_TRUE(estado().conversaAtual->zu);
     EXPECT_TRUE(aguardar(Db::instance().getConversation(u"z"_s))->zu);
     EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(u"z"_s)) << "its MCP servers were cleared";
-    EXPECT_FALSE(estado().modoCodigo());
+    EXPECT_FALSE(estado().ajustes().modoCodigo());
 
     Conversation projeto = conversa(u"p"_s);
     projeto.projeto = u"app"_s;
     estado().conversaAtual = projeto;
-    aguardar(estado().setZu());
+    aguardar(estado().ajustes().setZu());
     EXPECT_FALSE(estado().conversaAtual->zu) << "a project never enters ZU here";
-    EXPECT_TRUE(estado().modoCodigo()) << "a project is always code mode";
+    EXPECT_TRUE(estado().ajustes().modoCodigo()) << "a project is always code mode";
 
     estado().conversaAtual.reset();
-    aguardar(estado().setZu());
+    aguardar(estado().ajustes().setZu());
     EXPECT_TRUE(Store::instance().defaultZu()) << "without a conversation, the default for new ones";
 }
 
@@ -203,7 +204,7 @@ TEST_F(ModosDaConversa, ZuModeIsStoredThroughTheOpenConversationsWriter) {
     aberta.zu = true;
     estado().conversaAtual = aberta;
     relogio::RelogioManual::atual()->avancar(5'000);
-    aguardar(estado().setZu());
+    aguardar(estado().ajustes().setZu());
     const auto lida = aguardar(Db::instance().getConversation(u"z"_s));
     ASSERT_TRUE(lida);
     EXPECT_TRUE(lida->zu);
@@ -213,29 +214,51 @@ TEST_F(ModosDaConversa, ZuModeIsStoredThroughTheOpenConversationsWriter) {
 }
 
 TEST_F(ModosDaConversa, ChoosingCodeOpensAConversationInCodeMode) {
-    aguardar(estado().escolherCodar());
+    aguardar(estado().ajustes().escolherCodar());
     ASSERT_TRUE(estado().conversaAtual);
     const QString id = estado().conversaAtual->id;
     EXPECT_TRUE(estado().conversaAtual->codigo);
     EXPECT_TRUE(aguardar(Db::instance().getConversation(id))->codigo);
     EXPECT_EQ(Store::instance().activeConversationId(), id);
-    EXPECT_TRUE(estado().modoCodigo());
-    EXPECT_FALSE(estado().precisaEscolherModo());
+    EXPECT_TRUE(estado().ajustes().modoCodigo());
+    EXPECT_FALSE(estado().ajustes().precisaEscolherModo());
     // Still empty: choosing again reuses it.
-    aguardar(estado().escolherZu());
+    aguardar(estado().ajustes().escolherZu());
     EXPECT_EQ(estado().conversaAtual->id, id);
 }
 
-TEST_F(ModosDaConversa, DismissingTheEngineNoticeNotifiesOnlyWhenThereWasOne) {
-    estado().avisosDoMotor.insert(u"c"_s, u"IA local desligada — continuando no Lumora."_s);
-    EXPECT_EQ(estado().avisoDoMotor(u"c"_s), u"IA local desligada — continuando no Lumora."_s);
-    EXPECT_EQ(estado().avisoDoMotor(std::nullopt), std::nullopt);
-    QSignalSpy avisos(&estado(), &AppState::mudou);
-    estado().dispensarAvisoDoMotor(u"outra"_s);
-    EXPECT_EQ(avisos.size(), 0);
-    estado().dispensarAvisoDoMotor(u"c"_s);
+TEST(AvisoDoMotor, ShowingAndDismissingNotifyOnlyOnAChange) {
+    AnfitriaoDosAjustesDeTeste anfitriao;
+    AjustesDaConversa ajustes(anfitriao);
+    QSignalSpy avisos(&ajustes, &AjustesDaConversa::mudou);
+    const QString texto = u"IA local desligada — continuando no Lumora."_s;
+    ajustes.mostrarAvisoDoMotor(u"c"_s, texto);
     EXPECT_EQ(avisos.size(), 1);
-    EXPECT_EQ(estado().avisoDoMotor(u"c"_s), std::nullopt);
+    EXPECT_EQ(ajustes.avisoDoMotor(u"c"_s), texto);
+    EXPECT_EQ(ajustes.avisoDoMotor(std::nullopt), std::nullopt);
+    ajustes.mostrarAvisoDoMotor(u"c"_s, texto);
+    EXPECT_EQ(avisos.size(), 1) << "the same notice again changes nothing";
+    ajustes.dispensarAvisoDoMotor(u"outra"_s);
+    EXPECT_EQ(avisos.size(), 1);
+    ajustes.dispensarAvisoDoMotor(u"c"_s);
+    EXPECT_EQ(avisos.size(), 2);
+    EXPECT_EQ(ajustes.avisoDoMotor(u"c"_s), std::nullopt);
+}
+
+TEST(ModoEscolhido, MarkingAndForgettingNotifyOnlyOnAChange) {
+    AnfitriaoDosAjustesDeTeste anfitriao;
+    AjustesDaConversa ajustes(anfitriao);
+    QSignalSpy avisos(&ajustes, &AjustesDaConversa::mudou);
+    EXPECT_TRUE(ajustes.precisaEscolherModo());
+    ajustes.marcarModoEscolhido(QString());
+    EXPECT_EQ(avisos.size(), 1);
+    EXPECT_FALSE(ajustes.precisaEscolherModo());
+    ajustes.marcarModoEscolhido(QString());
+    ajustes.esquecerModoEscolhido(u"outra"_s);
+    EXPECT_EQ(avisos.size(), 1);
+    ajustes.esquecerModoEscolhido(QString());
+    EXPECT_EQ(avisos.size(), 2);
+    EXPECT_TRUE(ajustes.precisaEscolherModo());
 }
 
 TEST(StatusDoModelo, HintOrRouteNextToTheStatus) {

@@ -3,8 +3,8 @@
 // the offered levels at once, and a stored level the model no longer offers falls back
 // to its default without being rewritten.
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "data/store.h"
 #include "llm/raciocinio_provedor.h"
 
 namespace {
@@ -16,9 +16,9 @@ struct MotorDoRaciocinio {
     QString modelo;
 };
 
-MotorDoRaciocinio motorDe(const AppState& estado, const std::optional<Conversation>& conversa) {
+MotorDoRaciocinio motorDe(const AnfitriaoDosAjustes& anfitriao, const std::optional<Conversation>& conversa) {
     MotorDoRaciocinio m;
-    m.perfil = estado.provedores().provedorDaConversa(conversa);
+    m.perfil = anfitriao.provedorDaConversa(conversa);
     if (!m.perfil) return m;
     m.modelo = conversa && !conversa->model.isEmpty() ? conversa->model : m.perfil->model;
     return m;
@@ -37,8 +37,8 @@ QString nivelNormalizado(const Json& valor) {
 
 } // namespace
 
-QStringList AppState::thinkingLevelsDe(const std::optional<Conversation>& conversa) const {
-    const MotorDoRaciocinio m = motorDe(*this, conversa);
+QStringList AjustesDaConversa::thinkingLevelsDe(const std::optional<Conversation>& conversa) const {
+    const MotorDoRaciocinio m = motorDe(_anfitriao, conversa);
     if (m.perfil && m.perfil->usaContaOficial()) {
         if (auto doRuntime = raciocinio_provedor::niveisDoRuntimeOficial(m.perfil->runtimeId, m.modelo))
             return *doRuntime;
@@ -54,16 +54,16 @@ QStringList AppState::thinkingLevelsDe(const std::optional<Conversation>& conver
             if (!lista.isEmpty()) return lista;
         }
     }
-    if (m.perfil && provedores().ehDaCasa(*m.perfil))
+    if (m.perfil && _anfitriao.ehDaCasa(*m.perfil))
         return {QStringLiteral("off"), QStringLiteral("low"), QStringLiteral("medium"),
                 QStringLiteral("xhigh")};
     return {QStringLiteral("auto"), QStringLiteral("off"),   QStringLiteral("low"), QStringLiteral("medium"),
             QStringLiteral("high"), QStringLiteral("xhigh"), QStringLiteral("max")};
 }
 
-QString AppState::nivelRaciocinioPadraoDe(const std::optional<Conversation>& conversa) const {
+QString AjustesDaConversa::nivelRaciocinioPadraoDe(const std::optional<Conversation>& conversa) const {
     const QStringList oferecidos = thinkingLevelsDe(conversa);
-    const MotorDoRaciocinio motor = motorDe(*this, conversa);
+    const MotorDoRaciocinio motor = motorDe(_anfitriao, conversa);
     if (const Json* meta = metadadosDe(motor)) {
         const auto padrao = meta->find("default");
         if (padrao != meta->end()) {
@@ -77,7 +77,7 @@ QString AppState::nivelRaciocinioPadraoDe(const std::optional<Conversation>& con
     return QStringLiteral("auto");
 }
 
-QString AppState::nivelRaciocinioDe(const std::optional<Conversation>& conversa) const {
+QString AjustesDaConversa::nivelRaciocinioDe(const std::optional<Conversation>& conversa) const {
     QString guardado = conversa ? conversa->thinking : QString();
     if (guardado.trimmed().isEmpty() && Store::instance().preferenciasCarregadas())
         guardado = Store::instance().defaultThinking();
@@ -86,16 +86,16 @@ QString AppState::nivelRaciocinioDe(const std::optional<Conversation>& conversa)
     return nivelRaciocinioPadraoDe(conversa);
 }
 
-QCoro::Task<> AppState::setThinking(QString nivel) {
+QCoro::Task<> AjustesDaConversa::setThinking(QString nivel) {
     co_await Store::instance().setDefaultThinking(nivel);
-    if (conversaAtual) {
+    if (_anfitriao.conversaAberta()) {
         co_await updateCurrent({.thinking = nivel});
         co_return;
     }
-    notificar();
+    Q_EMIT mudou();
 }
 
-Json AppState::ajustesDaConversa(const Conversation& conversa) const {
+Json AjustesDaConversa::ajustesDaConversa(const Conversation& conversa) const {
     QSet<QString> slugs = mcpsCravadosDe(conversa);
     slugs.unite(mcpsSelecionadosDe(conversa));
     QStringList ordenados(slugs.begin(), slugs.end());

@@ -1,3 +1,4 @@
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/mcp/mcp.h"
@@ -47,7 +48,7 @@ public:
         return {};
     }
     std::optional<QString> alternar(const QString& slug, bool ligar) {
-        return aguardar(estado().alternarMcpNaConversa(servidor(slug), ligar));
+        return aguardar(estado().ajustes().alternarMcpNaConversa(servidor(slug), ligar));
     }
     static QSet<QString> selecao() {
         const QStringList l = Store::instance().mcpsPorConversa().value(u"c1"_s);
@@ -57,27 +58,27 @@ public:
 };
 
 TEST_F(EscolhaDeMcp, OfertaSemNadaAtivo) {
-    EXPECT_EQ(estado().mcpsOferecidosEm(c), QSet<QString>{u"lumora_casa"_s});
+    EXPECT_EQ(estado().ajustes().mcpsOferecidosEm(c), QSet<QString>{u"lumora_casa"_s});
     Conversation codigo = c;
     codigo.codigo = true;
-    EXPECT_EQ(estado().mcpsOferecidosEm(codigo), QSet<QString>());
+    EXPECT_EQ(estado().ajustes().mcpsOferecidosEm(codigo), QSet<QString>());
     Conversation zu = c;
     zu.zu = true;
-    EXPECT_EQ(estado().mcpsOferecidosEm(zu), QSet<QString>());
+    EXPECT_EQ(estado().ajustes().mcpsOferecidosEm(zu), QSet<QString>());
 }
 
 TEST_F(EscolhaDeMcp, ExclusivoViraASelecaoInteiraEDesligaAPesquisa) {
     EXPECT_EQ(alternar(u"jira"_s, true), std::nullopt);
     EXPECT_EQ(alternar(u"notion"_s, true), std::nullopt);
     EXPECT_EQ(selecao(), (QSet<QString>{u"jira"_s, u"notion"_s}));
-    EXPECT_EQ(estado().mcpsOferecidosEm(*estado().conversaAtual),
+    EXPECT_EQ(estado().ajustes().mcpsOferecidosEm(*estado().conversaAtual),
               (QSet<QString>{u"jira"_s, u"notion"_s, u"lumora_casa"_s}));
     EXPECT_EQ(estado().conversaAtual->webMode, u"off"_s);
     EXPECT_FALSE(aguardar(Db::instance().getConversation(u"c1"_s))->web);
 
     EXPECT_EQ(alternar(u"banco"_s, true), std::nullopt);
     EXPECT_EQ(selecao(), QSet<QString>{u"banco"_s});
-    EXPECT_EQ(estado().mcpsOferecidosEm(*estado().conversaAtual), QSet<QString>{u"banco"_s});
+    EXPECT_EQ(estado().ajustes().mcpsOferecidosEm(*estado().conversaAtual), QSet<QString>{u"banco"_s});
     // A plain server pushes the exclusive one out.
     EXPECT_EQ(alternar(u"github"_s, true), std::nullopt);
     EXPECT_EQ(selecao(), QSet<QString>{u"github"_s});
@@ -87,17 +88,17 @@ TEST_F(EscolhaDeMcp, ExclusivoViraASelecaoInteiraEDesligaAPesquisa) {
     EXPECT_EQ(alternar(u"parado"_s, true), u"Ative este servidor MCP em Habilidades antes de usá-lo."_s);
     ServidorMcp casa;
     casa.slugGravado = Mcp::kSlugDaCasa;
-    EXPECT_EQ(aguardar(estado().alternarMcpNaConversa(casa, true)), std::nullopt);
+    EXPECT_EQ(aguardar(estado().ajustes().alternarMcpNaConversa(casa, true)), std::nullopt);
     EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(u"c1"_s));
 }
 
 TEST_F(EscolhaDeMcp, ServidoresCravadosRecusamATroca) {
     ASSERT_EQ(alternar(u"jira"_s, true), std::nullopt);
     ASSERT_EQ(alternar(u"notion"_s, true), std::nullopt);
-    aguardar(estado()._cravarMcpsDe(*estado().conversaAtual));
+    aguardar(estado().ajustes().cravarMcpsDe(*estado().conversaAtual));
     EXPECT_EQ(Store::instance().mcpsCravados().value(u"c1"_s), (QStringList{u"jira"_s, u"notion"_s}));
-    EXPECT_TRUE(estado().mcpCravadoNaConversa());
-    EXPECT_EQ(estado().mcpSistemaFixoDe()->slug(), u"jira"_s);
+    EXPECT_TRUE(estado().ajustes().mcpCravadoNaConversa());
+    EXPECT_EQ(estado().ajustes().mcpSistemaFixoDe()->slug(), u"jira"_s);
 
     const QString fixo = u"Este MCP ficou fixo nesta conversa. Para usar outro, abra uma nova conversa."_s;
     EXPECT_EQ(alternar(u"banco"_s, true), fixo);
@@ -108,7 +109,7 @@ TEST_F(EscolhaDeMcp, ServidoresCravadosRecusamATroca) {
 
     // Legacy conversations never pin.
     ASSERT_TRUE(aguardar(Store::instance().setMcpConversasLegadas({u"c1"_s})));
-    EXPECT_TRUE(estado().mcpsCravadosDe().isEmpty());
+    EXPECT_TRUE(estado().ajustes().mcpsCravadosDe().isEmpty());
     EXPECT_EQ(alternar(u"banco"_s, true), std::nullopt);
 }
 
@@ -116,38 +117,38 @@ TEST_F(EscolhaDeMcp, EscolhaDaTelaLimpaPassaParaANovaConversa) {
     estado().conversaAtual.reset();
     ASSERT_EQ(alternar(u"jira"_s, true), std::nullopt);
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(QString()), QStringList{u"jira"_s});
-    aguardar(estado()._adotarMcpsDaTelaLimpa(u"nova"_s));
+    aguardar(estado().ajustes().adotarMcpsDaTelaLimpa(u"nova"_s));
     EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(QString()));
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(u"nova"_s), QStringList{u"jira"_s});
-    aguardar(estado().limparMcpsDaConversa(conversa(u"nova"_s)));
+    aguardar(estado().ajustes().limparMcpsDaConversa(conversa(u"nova"_s)));
     EXPECT_TRUE(Store::instance().mcpsPorConversa().isEmpty());
 }
 
 TEST_F(EscolhaDeMcp, EscopoParaOServicoMcp) {
-    EXPECT_EQ(aguardar(estado().escopoMcpDaConversa(std::nullopt)), std::nullopt);
-    EXPECT_EQ(aguardar(estado().escopoMcpDaConversa(QString())), std::nullopt);
-    EXPECT_EQ(aguardar(estado().escopoMcpDaConversa(u"desconhecida"_s)), std::nullopt);
+    EXPECT_EQ(aguardar(estado().ajustes().escopoMcpDaConversa(std::nullopt)), std::nullopt);
+    EXPECT_EQ(aguardar(estado().ajustes().escopoMcpDaConversa(QString())), std::nullopt);
+    EXPECT_EQ(aguardar(estado().ajustes().escopoMcpDaConversa(u"desconhecida"_s)), std::nullopt);
     ASSERT_EQ(alternar(u"banco"_s, true), std::nullopt);
     // Read from the database: the conversation is not in the loaded list.
-    EXPECT_EQ(aguardar(estado().escopoMcpDaConversa(u"c1"_s)), QSet<QString>{u"banco"_s});
+    EXPECT_EQ(aguardar(estado().ajustes().escopoMcpDaConversa(u"c1"_s)), QSet<QString>{u"banco"_s});
     // The loaded list row wins over the stored one.
     Conversation naLista = c;
     naLista.zu = true;
     estado().conversas = {naLista};
-    EXPECT_EQ(aguardar(estado().escopoMcpDaConversa(u"c1"_s)), QSet<QString>());
+    EXPECT_EQ(aguardar(estado().ajustes().escopoMcpDaConversa(u"c1"_s)), QSet<QString>());
 }
 
 TEST_F(EscolhaDeMcp, EscolherNaTelaVaziaMarcaOModo) {
-    EXPECT_TRUE(estado().precisaEscolherModo());
-    EXPECT_EQ(aguardar(estado().escolherMcp(servidor(u"jira"_s))), std::nullopt);
-    EXPECT_FALSE(estado().precisaEscolherModo());
+    EXPECT_TRUE(estado().ajustes().precisaEscolherModo());
+    EXPECT_EQ(aguardar(estado().ajustes().escolherMcp(servidor(u"jira"_s))), std::nullopt);
+    EXPECT_FALSE(estado().ajustes().precisaEscolherModo());
     EXPECT_EQ(selecao(), QSet<QString>{u"jira"_s});
 
     // A new conversation with a server: the empty screen's key holds it until the
     // first prompt creates the conversation.
-    EXPECT_EQ(aguardar(estado().abrirNovaConversaComMcp(servidor(u"github"_s))), std::nullopt);
+    EXPECT_EQ(aguardar(estado().ajustes().abrirNovaConversaComMcp(servidor(u"github"_s))), std::nullopt);
     EXPECT_FALSE(estado().conversaAtual);
-    EXPECT_FALSE(estado().precisaEscolherModo());
+    EXPECT_FALSE(estado().ajustes().precisaEscolherModo());
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(QString()), QStringList{u"github"_s});
     const Conversation nova = aguardar(estado().newConversation());
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(nova.id), QStringList{u"github"_s});
@@ -157,13 +158,13 @@ TEST_F(EscolhaDeMcp, EscolherNaTelaVaziaMarcaOModo) {
     Conversation zu = conversa(u"zu"_s);
     zu.zu = true;
     estado().conversaAtual = zu;
-    EXPECT_EQ(aguardar(estado().escolherMcp(servidor(u"jira"_s))),
+    EXPECT_EQ(aguardar(estado().ajustes().escolherMcp(servidor(u"jira"_s))),
               u"A ZU usa somente as ferramentas próprias dela. Abra um chat novo para usar MCP externo."_s);
-    EXPECT_TRUE(estado().modoEscolhido.contains(u"zu"_s));
+    EXPECT_TRUE(estado().ajustes().modoEscolhido().contains(u"zu"_s));
 }
 
 TEST_F(EscolhaDeMcp, InstrucaoNomeiaOsServidoresOferecidos) {
-    EXPECT_EQ(estado()._instrucaoMcpDe(c), QString()) << "the house server alone is not named";
+    EXPECT_EQ(estado().ajustes().instrucaoMcpDe(c), QString()) << "the house server alone is not named";
     ASSERT_EQ(alternar(u"jira"_s, true), std::nullopt);
     ASSERT_EQ(alternar(u"notion"_s, true), std::nullopt);
     const QString base =
@@ -173,9 +174,9 @@ TEST_F(EscolhaDeMcp, InstrucaoNomeiaOsServidoresOferecidos) {
         u"Resultados anteriores de uma ferramenta mcp__<servidor>__ pertencem àquele servidor; nunca atribua "
         u"a "
         u"um servidor o que veio de outro."_s;
-    EXPECT_EQ(estado()._instrucaoMcpDe(*estado().conversaAtual), base);
-    aguardar(estado()._cravarMcpsDe(*estado().conversaAtual));
-    const QString runtime = estado()._instrucaoMcpDe(*estado().conversaAtual, true);
+    EXPECT_EQ(estado().ajustes().instrucaoMcpDe(*estado().conversaAtual), base);
+    aguardar(estado().ajustes().cravarMcpsDe(*estado().conversaAtual));
+    const QString runtime = estado().ajustes().instrucaoMcpDe(*estado().conversaAtual, true);
     EXPECT_TRUE(runtime.startsWith(
         u"Servidores MCP: esta conversa está ligada a \"jira\" (ferramentas mcp__lumora_jira__*)"_s))
         << runtime.toStdString();
@@ -203,10 +204,10 @@ TEST_F(EscolhaDeMcp, McpHospedadoPelaCasa) {
             s.nome = u"hospedado"_s;
             s.url = QString::fromLatin1(caso.url).replace(u"HOST"_s, host);
             Mcp::instance().registrar(s);
-            ASSERT_EQ(aguardar(estado().alternarMcpNaConversa(s, true)), std::nullopt);
-            EXPECT_EQ(estado()._mcpDaCasaNaConversa(*estado().conversaAtual), caso.daCasa)
+            ASSERT_EQ(aguardar(estado().ajustes().alternarMcpNaConversa(s, true)), std::nullopt);
+            EXPECT_EQ(estado().ajustes().mcpDaCasaNaConversa(*estado().conversaAtual), caso.daCasa)
                 << s.url.toStdString();
-            aguardar(estado().limparMcpsDaConversa());
+            aguardar(estado().ajustes().limparMcpsDaConversa());
         }
 }
 

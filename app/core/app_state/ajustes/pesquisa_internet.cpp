@@ -2,14 +2,14 @@
 // research while it is switched off or impossible: such a prompt is stored with a
 // notice instead of being answered from the model's memory.
 
-#include "core/app_state/pesquisa_internet.h"
+#include "core/app_state/ajustes/pesquisa_internet.h"
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
+#include "data/store.h"
 
 #include <QRegularExpression>
 
@@ -92,38 +92,37 @@ bool app_state::pedidoPedePesquisaInternet(const QString& texto) {
     return verboELugar.match(t).hasMatch() || lugarEVerbo.match(t).hasMatch();
 }
 
-bool AppState::webPermitidaEm(const std::optional<Conversation>& conversa) const {
-    const auto& c = conversa ? conversa : conversaAtual;
+bool AjustesDaConversa::webPermitidaEm(const std::optional<Conversation>& conversa) const {
+    const std::optional<Conversation> c = _ouAberta(conversa);
     const bool emZu = c ? c->zu : zu();
     return !emZu && mcpsAtivosDe(c).isEmpty();
 }
 
-QString AppState::modoPesquisaDe(const std::optional<Conversation>& conversa) const {
+QString AjustesDaConversa::modoPesquisaDe(const std::optional<Conversation>& conversa) const {
     if (!webPermitidaEm(conversa)) return QStringLiteral("off");
-    const auto& c = conversa ? conversa : conversaAtual;
+    const std::optional<Conversation> c = _ouAberta(conversa);
     const QString modo = (c ? c->webMode : Store::instance().defaultWebMode()).toLower();
     return app_state::modoWebNormalizado(modo);
 }
 
-bool AppState::pesquisaLigadaEm(const std::optional<Conversation>& conversa) const {
+bool AjustesDaConversa::pesquisaLigadaEm(const std::optional<Conversation>& conversa) const {
     return modoPesquisaDe(conversa) != u"off";
 }
 
-bool AppState::pesquisaDisponivelEm(const std::optional<Conversation>& conversa) const {
-    const auto& c = conversa ? conversa : conversaAtual;
-    const auto perfil = provedores().provedorDaConversa(c);
+bool AjustesDaConversa::pesquisaDisponivelEm(const std::optional<Conversation>& conversa) const {
+    const auto perfil = _anfitriao.provedorDaConversa(_ouAberta(conversa));
     if (perfil && perfil->supportsWeb) return true;
     const bool servidorProprio = Store::instance().activeSearchServerId().has_value();
-    if (!servidorProprio && (!provedores().syncProvider() || !conta)) return false;
+    if (!servidorProprio && (!_anfitriao.syncProvider() || !_anfitriao.temConta())) return false;
     return true;
 }
 
-std::optional<ResultadoEnvio> AppState::_bloqueioDePesquisa(const Conversation& conversa,
-                                                            const QString& texto) const {
+std::optional<BloqueioDePesquisa> AjustesDaConversa::bloqueioDePesquisa(const Conversation& conversa,
+                                                                        const QString& texto) const {
     if (!app_state::pedidoPedePesquisaInternet(texto) || conversa.zu) return std::nullopt;
     // An active MCP server excludes research: the prompt goes on unblocked.
     if (!webPermitidaEm(conversa)) return std::nullopt;
-    const auto perfil = provedores().provedorDaConversa(conversa);
+    const auto perfil = _anfitriao.provedorDaConversa(conversa);
     const QString linha = u"[internet] pedido_externo conversa="_qs + conversa.id;
     if (perfil && pesquisaDisponivelEm(conversa)) {
         if (pesquisaLigadaEm(conversa)) {
@@ -131,74 +130,73 @@ std::optional<ResultadoEnvio> AppState::_bloqueioDePesquisa(const Conversation& 
             return std::nullopt;
         }
         depuracao::escrever(linha + u" estado=desligada provider="_qs + perfil->id);
-        return ResultadoEnvio::internetDesligada;
+        return BloqueioDePesquisa::desligada;
     }
     depuracao::escrever(linha + u" estado=indisponivel provider="_qs + (perfil ? perfil->id : u"nenhum"_qs));
-    return ResultadoEnvio::internetIndisponivel;
+    return BloqueioDePesquisa::indisponivel;
 }
 
-QCoro::Task<> AppState::_registrarBloqueioDePesquisa(Conversation conversa, QString texto,
-                                                     QList<ContentPart> anexos, ResultadoEnvio resultado) {
-    const bool aberta = conversaAtual && conversaAtual->id == conversa.id;
+QCoro::Task<> AjustesDaConversa::registrarBloqueioDePesquisa(Conversation conversa, QString texto,
+                                                             QList<ContentPart> anexos,
+                                                             BloqueioDePesquisa bloqueio) {
+    const std::optional<Conversation> abertaAgora = _anfitriao.conversaAberta();
+    const bool aberta = abertaAgora && abertaAgora->id == conversa.id;
     // No co_await inside a conditional expression (see core/base/gcc12.h).
     QList<Message> anteriores;
     if (aberta)
-        anteriores = mensagens;
+        anteriores = _anfitriao.mensagensAbertas();
     else
         anteriores = co_await Db::instance().listMessages(conversa.id);
 
     QList<ContentPart> partes;
     if (!texto.isEmpty()) partes << ContentPart({.type = QStringLiteral("text"), .text = texto});
     partes << anexos;
-    const qint64 quando = _instanteDepoisDe(anteriores);
+    const qint64 quando = _anfitriao.instanteDepoisDe(anteriores);
     Message pedido(app_state::newId(), conversa.id, QStringLiteral("user"), partes, quando, quando);
     pedido.status = QStringLiteral("completed");
     anteriores << pedido;
 
-    const qint64 depois = _instanteDepoisDe(anteriores);
+    const qint64 depois = _anfitriao.instanteDepoisDe(anteriores);
     Message aviso(app_state::newId(), conversa.id, QStringLiteral("system"),
                   {ContentPart({.type = QStringLiteral("text"), .text = QString()})}, depois, depois);
     aviso.status = QStringLiteral("blocked");
-    aviso.error = resultado == ResultadoEnvio::internetDesligada ? QStringLiteral("internet_desligada")
-                                                                 : QStringLiteral("internet_indisponivel");
+    aviso.error = bloqueio == BloqueioDePesquisa::desligada ? QStringLiteral("internet_desligada")
+                                                            : QStringLiteral("internet_indisponivel");
     aviso.parentId = pedido.id;
 
     co_await Db::instance().upsertMessage(pedido);
     co_await Db::instance().upsertMessage(aviso);
-    if (conversaAtual && conversaAtual->id == conversa.id) mensagens << pedido << aviso;
-    co_await _tituloProvisorio(conversa, texto);
+    _anfitriao.acrescentarMensagensAbertas(conversa.id, {pedido, aviso});
+    co_await _anfitriao.tituloProvisorio(conversa, texto);
     Q_EMIT mudou();
 }
 
-QCoro::Task<bool> AppState::ativarWebEm(QString conversaId) {
-    std::optional<Conversation> conversa;
-    if (conversaAtual && conversaAtual->id == conversaId)
-        conversa = conversaAtual;
-    else
+QCoro::Task<bool> AjustesDaConversa::_ativarWebEm(QString conversaId) {
+    std::optional<Conversation> conversa = _anfitriao.conversaAberta();
+    if (!conversa || conversa->id != conversaId)
         conversa = co_await Db::instance().getConversation(conversaId);
     if (!conversa || !webPermitidaEm(conversa) || !pesquisaDisponivelEm(conversa)) co_return false;
     const qint64 agora = app_state::nowMs();
     conversa->web = true;
     conversa->webMode = QStringLiteral("on");
     conversa->updatedAt = agora;
-    if (conversaAtual && conversaAtual->id == conversaId) {
-        conversaAtual->web = true;
-        conversaAtual->webMode = QStringLiteral("on");
-        conversaAtual->updatedAt = agora;
-    }
+    _anfitriao.mudarConversaAberta(conversaId, [agora](Conversation& c) {
+        c.web = true;
+        c.webMode = QStringLiteral("on");
+        c.updatedAt = agora;
+    });
     co_await Db::instance().upsertConversation(*conversa);
     Q_EMIT mudou();
     co_return true;
 }
 
-QCoro::Task<bool> AppState::ativarInternetEContinuarEm(QString conversaId, QString avisoId) {
-    if (_conversaOcupada(conversaId)) co_return false;
-    const bool aberta = conversaAtual && conversaAtual->id == conversaId;
-    std::optional<Conversation> conversa;
+QCoro::Task<bool> AjustesDaConversa::ativarInternetEContinuarEm(QString conversaId, QString avisoId) {
+    if (_anfitriao.conversaOcupada(conversaId)) co_return false;
+    std::optional<Conversation> conversa = _anfitriao.conversaAberta();
+    const bool aberta = conversa && conversa->id == conversaId;
     QList<Message> lista;
     if (aberta) {
-        conversa = conversaAtual;
-        lista = mensagens;
+        lista = _anfitriao.mensagensAbertas();
     } else {
         conversa = co_await Db::instance().getConversation(conversaId);
         lista = co_await Db::instance().listMessages(conversaId);
@@ -220,23 +218,23 @@ QCoro::Task<bool> AppState::ativarInternetEContinuarEm(QString conversaId, QStri
     for (qsizetype i = pos + 1; i < lista.size(); ++i)
         if (lista[i].role == u"user") co_return false;
     const Message bloqueado = pedido;
-    if (!co_await ativarWebEm(conversaId)) co_return false;
+    if (!co_await _ativarWebEm(conversaId)) co_return false;
 
     co_await Db::instance().deleteMessage(avisoId);
-    if (conversaAtual && conversaAtual->id == conversaId)
-        mensagens.removeIf([&](const Message& m) { return m.id == avisoId; });
+    _anfitriao.removerMensagemAberta(conversaId, avisoId);
     Q_EMIT mudou();
-    const Conversation atual = conversaAtual && conversaAtual->id == conversaId ? *conversaAtual : *conversa;
-    assincrono::soltar(_generate(atual, std::nullopt, bloqueado),
+    const std::optional<Conversation> abertaAgora = _anfitriao.conversaAberta();
+    const Conversation atual = abertaAgora && abertaAgora->id == conversaId ? *abertaAgora : *conversa;
+    assincrono::soltar(_anfitriao.responderPedidoGuardado(atual, bloqueado),
                        QStringLiteral("[internet] turno falhou: "));
     co_return true;
 }
 
-QCoro::Task<> AppState::setWebMode(QString modo) {
+QCoro::Task<> AjustesDaConversa::setWebMode(QString modo) {
     modo = app_state::modoWebNormalizado(modo);
     if (modo != u"off" && !webPermitidaEm()) co_return;
     co_await Store::instance().setDefaultWebMode(modo);
-    if (!conversaAtual) {
+    if (!_anfitriao.conversaAberta()) {
         Q_EMIT mudou();
         co_return;
     }

@@ -1,6 +1,7 @@
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/estado_apoio.h"
 
-#include "core/app_state/pesquisa_internet.h"
+#include "core/app_state/ajustes/pesquisa_internet.h"
 #include "core/mcp/mcp.h"
 
 using namespace estado_teste;
@@ -87,9 +88,9 @@ public:
 TEST_F(ModoDePesquisa, PedidoComPesquisaDesligadaFicaGuardadoComOAviso) {
     const Conversation c = abrir(u"off"_s);
     const QString texto = u"pesquise na internet o preço do dólar"_s;
-    const auto bloqueio = estado()._bloqueioDePesquisa(c, texto);
-    ASSERT_EQ(bloqueio, ResultadoEnvio::internetDesligada);
-    aguardar(estado()._registrarBloqueioDePesquisa(c, texto, {}, *bloqueio));
+    const auto bloqueio = estado().ajustes().bloqueioDePesquisa(c, texto);
+    ASSERT_EQ(bloqueio, BloqueioDePesquisa::desligada);
+    aguardar(estado().ajustes().registrarBloqueioDePesquisa(c, texto, {}, *bloqueio));
 
     const QList<Message> guardadas = mensagensDe(u"c1"_s);
     ASSERT_EQ(guardadas.size(), 2);
@@ -109,27 +110,27 @@ TEST_F(ModoDePesquisa, PedidoComPesquisaDesligadaFicaGuardadoComOAviso) {
 TEST_F(ModoDePesquisa, QuandoOPedidoNaoEBloqueado) {
     const QString texto = u"pesquise na internet o preço do dólar"_s;
     Conversation c = abrir(u"auto"_s);
-    EXPECT_EQ(estado()._bloqueioDePesquisa(c, texto), std::nullopt); // "auto" counts as on
-    EXPECT_EQ(estado()._bloqueioDePesquisa(c, u"qual o preço do dólar"_s), std::nullopt);
+    EXPECT_EQ(estado().ajustes().bloqueioDePesquisa(c, texto), std::nullopt); // "auto" counts as on
+    EXPECT_EQ(estado().ajustes().bloqueioDePesquisa(c, u"qual o preço do dólar"_s), std::nullopt);
     c = abrir(u"off"_s);
     c.zu = true;
-    EXPECT_EQ(estado()._bloqueioDePesquisa(c, texto), std::nullopt);
+    EXPECT_EQ(estado().ajustes().bloqueioDePesquisa(c, texto), std::nullopt);
     c.zu = false;
     ativarMcp();
-    EXPECT_FALSE(estado().webPermitidaEm(c));
-    EXPECT_EQ(estado().modoPesquisaDe(c), u"off"_s);
-    EXPECT_EQ(estado()._bloqueioDePesquisa(c, texto), std::nullopt);
+    EXPECT_FALSE(estado().ajustes().webPermitidaEm(c));
+    EXPECT_EQ(estado().ajustes().modoPesquisaDe(c), u"off"_s);
+    EXPECT_EQ(estado().ajustes().bloqueioDePesquisa(c, texto), std::nullopt);
 }
 
 TEST_F(ModoDePesquisa, PesquisaIndisponivelSemSuporteSemServidorESemConta) {
     const Conversation c = abrir(u"on"_s, u"sem_web"_s);
-    EXPECT_FALSE(estado().pesquisaDisponivelEm(c));
-    EXPECT_EQ(estado()._bloqueioDePesquisa(c, u"busque na web"_s), ResultadoEnvio::internetIndisponivel);
+    EXPECT_FALSE(estado().ajustes().pesquisaDisponivelEm(c));
+    EXPECT_EQ(estado().ajustes().bloqueioDePesquisa(c, u"busque na web"_s), BloqueioDePesquisa::indisponivel);
     Conversation semProvedor = c;
     semProvedor.providerId = u"apagado"_s;
     estado().provedores().definirProvedores({});
-    EXPECT_EQ(estado()._bloqueioDePesquisa(semProvedor, u"busque na web"_s),
-              ResultadoEnvio::internetIndisponivel);
+    EXPECT_EQ(estado().ajustes().bloqueioDePesquisa(semProvedor, u"busque na web"_s),
+              BloqueioDePesquisa::indisponivel);
 }
 
 TEST_F(ModoDePesquisa, ModoGuardadoEEscolhido) {
@@ -138,18 +139,18 @@ TEST_F(ModoDePesquisa, ModoGuardadoEEscolhido) {
     } casos[] = {{u"ON"_s, u"on"_s}, {u"off"_s, u"off"_s}, {u"ligado"_s, u"auto"_s}, {u""_s, u"auto"_s}};
     for (const auto& c : casos) {
         abrir(c.guardado);
-        EXPECT_EQ(estado().modoPesquisaDe(), c.lido) << c.guardado.toStdString();
+        EXPECT_EQ(estado().ajustes().modoPesquisaDe(), c.lido) << c.guardado.toStdString();
     }
     abrir(u"off"_s);
-    aguardar(estado().setWebMode(u"ligado"_s));
+    aguardar(estado().ajustes().setWebMode(u"ligado"_s));
     EXPECT_EQ(estado().conversaAtual->webMode, u"auto"_s);
     EXPECT_EQ(Store::instance().defaultWebMode(), u"auto"_s);
     EXPECT_EQ(aguardar(Db::instance().getConversation(u"c1"_s))->webMode, u"auto"_s);
 
     ativarMcp();
-    aguardar(estado().setWebMode(u"on"_s));
+    aguardar(estado().ajustes().setWebMode(u"on"_s));
     EXPECT_EQ(estado().conversaAtual->webMode, u"auto"_s); // refused while an MCP server is active
-    aguardar(estado().desligarPesquisa());
+    aguardar(estado().ajustes().desligarPesquisa());
     EXPECT_EQ(estado().conversaAtual->webMode, u"off"_s);
     EXPECT_FALSE(estado().conversaAtual->web);
 }
@@ -157,18 +158,18 @@ TEST_F(ModoDePesquisa, ModoGuardadoEEscolhido) {
 TEST_F(ModoDePesquisa, ContinuarDepoisDeLigarAPesquisa) {
     const Conversation c = abrir(u"off"_s);
     const QString texto = u"pesquise na internet o preço do dólar"_s;
-    aguardar(estado()._registrarBloqueioDePesquisa(c, texto, {}, ResultadoEnvio::internetDesligada));
+    aguardar(estado().ajustes().registrarBloqueioDePesquisa(c, texto, {}, BloqueioDePesquisa::desligada));
     const QString avisoId = estado().mensagens[1].id;
 
     // The notice is the last exchange only until the person sends something else.
     Message outro = usuario(u"c1"_s, u"deixa"_s, app_state::nowMs() + 10);
     estado().mensagens << outro;
-    EXPECT_FALSE(aguardar(estado().ativarInternetEContinuarEm(u"c1"_s, avisoId)));
+    EXPECT_FALSE(aguardar(estado().ajustes().ativarInternetEContinuarEm(u"c1"_s, avisoId)));
     estado().mensagens.removeLast();
-    EXPECT_FALSE(aguardar(estado().ativarInternetEContinuarEm(u"c1"_s, u"outro-id"_s)));
+    EXPECT_FALSE(aguardar(estado().ajustes().ativarInternetEContinuarEm(u"c1"_s, u"outro-id"_s)));
     EXPECT_EQ(estado().conversaAtual->webMode, u"off"_s);
 
-    EXPECT_TRUE(aguardar(estado().ativarInternetEContinuarEm(u"c1"_s, avisoId)));
+    EXPECT_TRUE(aguardar(estado().ajustes().ativarInternetEContinuarEm(u"c1"_s, avisoId)));
     EXPECT_EQ(estado().conversaAtual->webMode, u"on"_s);
     EXPECT_TRUE(estado().conversaAtual->web);
     for (const Message& m : mensagensDe(u"c1"_s))

@@ -1,3 +1,4 @@
+#include "core/app_state/ajustes/ajustes_apoio.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/mcp/mcp.h"
@@ -8,6 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The settings alone, on a plain host: the open conversation is the host's field.
 class McpDaConversa : public EstadoTeste {
 public:
     void SetUp() override {
@@ -55,23 +57,25 @@ public:
         return c;
     }
 
+    AnfitriaoDosAjustesDeTeste anfitriao;
+    AjustesDaConversa ajustes{anfitriao};
     const QStringList todos{u"lumora_casa"_s,       u"jira_cloud"_s, u"so_chat"_s, u"desligado"_s,
                             u"do_outro_aparelho"_s, u"meu_remoto"_s, u"apagado"_s};
 };
 
 TEST_F(McpDaConversa, SlugsAndExternalServers) {
     QStringList externos;
-    for (const auto& s : estado().servidoresMcpExternos())
+    for (const auto& s : ajustes.servidoresMcpExternos())
         externos << s.slug();
     EXPECT_EQ(externos, (QStringList{u"jira_cloud"_s, u"so_chat"_s, u"desligado"_s, u"do_outro_aparelho"_s,
                                      u"meu_remoto"_s}));
     escolher(u"c1"_s, todos);
     // The house server and a deleted one are never chosen; the preference keeps them.
-    EXPECT_EQ(estado().mcpsSelecionadosDe(com(u"c1"_s, {})),
+    EXPECT_EQ(ajustes.mcpsSelecionadosDe(com(u"c1"_s, {})),
               (QSet<QString>{u"jira_cloud"_s, u"so_chat"_s, u"desligado"_s, u"do_outro_aparelho"_s,
                              u"meu_remoto"_s}));
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(u"c1"_s), todos);
-    EXPECT_TRUE(estado().mcpsSelecionadosDe(com(u"outra"_s, {})).isEmpty());
+    EXPECT_TRUE(ajustes.mcpsSelecionadosDe(com(u"outra"_s, {})).isEmpty());
 }
 
 TEST_F(McpDaConversa, ActiveServersFollowWhereTheConversationWorks) {
@@ -106,25 +110,25 @@ TEST_F(McpDaConversa, ActiveServersFollowWhereTheConversationWorks) {
         {com(u"zu"_s, {}, true), ContextoMcp::chat, {}},
     };
     for (const auto& c : casos) {
-        EXPECT_EQ(estado().contextoMcpDe(c.conversa), c.contexto) << c.conversa.id.toStdString();
-        EXPECT_EQ(estado().mcpsAtivosDe(c.conversa), c.ativos) << c.conversa.id.toStdString();
+        EXPECT_EQ(ajustes.contextoMcpDe(c.conversa), c.contexto) << c.conversa.id.toStdString();
+        EXPECT_EQ(ajustes.mcpsAtivosDe(c.conversa), c.ativos) << c.conversa.id.toStdString();
     }
 }
 
 TEST_F(McpDaConversa, WithoutAConversationTheOpenOneOrTheDefaults) {
     escolher({}, {u"jira_cloud"_s});
     escolher(u"aberta"_s, {u"so_chat"_s});
-    EXPECT_FALSE(estado().zu());
-    EXPECT_EQ(estado().mcpsAtivosDe(), QStringList{u"jira_cloud"_s});
+    EXPECT_FALSE(ajustes.zu());
+    EXPECT_EQ(ajustes.mcpsAtivosDe(), QStringList{u"jira_cloud"_s});
     ASSERT_TRUE(aguardar(Store::instance().setDefaultZu(true)));
-    EXPECT_TRUE(estado().zu());
-    EXPECT_TRUE(estado().mcpsAtivosDe().isEmpty());
+    EXPECT_TRUE(ajustes.zu());
+    EXPECT_TRUE(ajustes.mcpsAtivosDe().isEmpty());
 
     // The open conversation's own ZU flag wins over the default.
-    estado().conversaAtual = com(u"aberta"_s, {});
-    EXPECT_FALSE(estado().zu());
-    EXPECT_EQ(estado().contextoMcpDe(), ContextoMcp::chat);
-    EXPECT_EQ(estado().mcpsAtivosDe(), QStringList{u"so_chat"_s});
+    anfitriao.aberta = com(u"aberta"_s, {});
+    EXPECT_FALSE(ajustes.zu());
+    EXPECT_EQ(ajustes.contextoMcpDe(), ContextoMcp::chat);
+    EXPECT_EQ(ajustes.mcpsAtivosDe(), QStringList{u"so_chat"_s});
 }
 
 } // namespace

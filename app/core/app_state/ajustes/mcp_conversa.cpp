@@ -1,7 +1,7 @@
 // Which MCP servers a conversation chose and which of them really serve it where it
 // works (no project, a project here, a project or terminal on an SSH host).
 
-#include "core/app_state/app_state.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
@@ -9,27 +9,21 @@
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
+#include "data/store.h"
 
 #include <QUrl>
 
-namespace {
-const std::optional<Conversation>& ou(const std::optional<Conversation>& conversa,
-                                      const std::optional<Conversation>& atual) {
-    return conversa ? conversa : atual;
-}
-} // namespace
-
-bool AppState::zu(const std::optional<Conversation>& conversa) const {
-    const auto& c = ou(conversa, conversaAtual);
+bool AjustesDaConversa::zu(const std::optional<Conversation>& conversa) const {
+    const std::optional<Conversation> c = _ouAberta(conversa);
     return c ? c->zu : Store::instance().defaultZu();
 }
 
-QList<ServidorMcp> AppState::servidoresMcpExternos() const {
+QList<ServidorMcp> AjustesDaConversa::servidoresMcpExternos() const {
     return Mcp::instance().externos();
 }
 
-QSet<QString> AppState::mcpsSelecionadosDe(const std::optional<Conversation>& conversa) const {
-    const auto& c = ou(conversa, conversaAtual);
+QSet<QString> AjustesDaConversa::mcpsSelecionadosDe(const std::optional<Conversation>& conversa) const {
+    const std::optional<Conversation> c = _ouAberta(conversa);
     const QString chave = c ? c->id : QString();
     QSet<QString> conhecidos;
     for (const ServidorMcp& s : servidoresMcpExternos())
@@ -41,8 +35,8 @@ QSet<QString> AppState::mcpsSelecionadosDe(const std::optional<Conversation>& co
     return escolhidos;
 }
 
-ContextoMcp AppState::contextoMcpDe(const std::optional<Conversation>& conversa) const {
-    const auto& c = ou(conversa, conversaAtual);
+ContextoMcp AjustesDaConversa::contextoMcpDe(const std::optional<Conversation>& conversa) const {
+    const std::optional<Conversation> c = _ouAberta(conversa);
     const QString projeto = c ? c->projeto.trimmed() : QString();
     if (c) {
         const auto terminal = Terminais::instance().registrado(c->id);
@@ -56,8 +50,8 @@ ContextoMcp AppState::contextoMcpDe(const std::optional<Conversation>& conversa)
     return ContextoMcp::chat;
 }
 
-QStringList AppState::mcpsAtivosDe(const std::optional<Conversation>& conversa) const {
-    const auto& c = ou(conversa, conversaAtual);
+QStringList AjustesDaConversa::mcpsAtivosDe(const std::optional<Conversation>& conversa) const {
+    const std::optional<Conversation> c = _ouAberta(conversa);
     if (c ? c->zu : zu()) return {};
     const ContextoMcp contexto = contextoMcpDe(c);
     const QSet<QString> escolhidos = mcpsSelecionadosDe(c);
@@ -75,7 +69,7 @@ QStringList AppState::mcpsAtivosDe(const std::optional<Conversation>& conversa) 
 
 // ---- Offered, pinned and switched servers
 
-QSet<QString> AppState::mcpsOferecidosEm(const Conversation& conversa) const {
+QSet<QString> AjustesDaConversa::mcpsOferecidosEm(const Conversation& conversa) const {
     if (conversa.zu) return {};
     const QStringList ativos = mcpsAtivosDe(conversa);
     for (const ServidorMcp& s : servidoresMcpExternos())
@@ -85,18 +79,18 @@ QSet<QString> AppState::mcpsOferecidosEm(const Conversation& conversa) const {
     return oferecidos;
 }
 
-bool AppState::_mcpLegado(const QString& conversaId) const {
+bool AjustesDaConversa::_mcpLegado(const QString& conversaId) const {
     return Store::instance().mcpConversasLegadas().value_or(QStringList()).contains(conversaId);
 }
 
-QSet<QString> AppState::mcpsCravadosDe(const std::optional<Conversation>& conversa) const {
-    const auto& c = ou(conversa, conversaAtual);
+QSet<QString> AjustesDaConversa::mcpsCravadosDe(const std::optional<Conversation>& conversa) const {
+    const std::optional<Conversation> c = _ouAberta(conversa);
     if (!c || c->id.isEmpty() || c->zu || _mcpLegado(c->id)) return {};
     const QStringList lista = Store::instance().mcpsCravados().value(c->id);
     return QSet<QString>(lista.cbegin(), lista.cend());
 }
 
-QCoro::Task<> AppState::_cravarMcpsDe(Conversation conversa) {
+QCoro::Task<> AjustesDaConversa::cravarMcpsDe(Conversation conversa) {
     if (conversa.zu || conversa.id.isEmpty() || _mcpLegado(conversa.id)) co_return;
     const QStringList ativos = mcpsAtivosDe(conversa);
     if (ativos.isEmpty()) co_return;
@@ -115,7 +109,7 @@ QCoro::Task<> AppState::_cravarMcpsDe(Conversation conversa) {
     Q_EMIT mudou();
 }
 
-bool AppState::mcpCravadoNaConversa(const std::optional<Conversation>& conversa) const {
+bool AjustesDaConversa::mcpCravadoNaConversa(const std::optional<Conversation>& conversa) const {
     const QSet<QString> cravados = mcpsCravadosDe(conversa);
     if (cravados.isEmpty()) return false;
     for (const QString& a : mcpsAtivosDe(conversa))
@@ -123,7 +117,8 @@ bool AppState::mcpCravadoNaConversa(const std::optional<Conversation>& conversa)
     return false;
 }
 
-std::optional<ServidorMcp> AppState::mcpSistemaFixoDe(const std::optional<Conversation>& conversa) const {
+std::optional<ServidorMcp>
+AjustesDaConversa::mcpSistemaFixoDe(const std::optional<Conversation>& conversa) const {
     const QSet<QString> cravados = mcpsCravadosDe(conversa);
     if (cravados.isEmpty()) return std::nullopt;
     for (const ServidorMcp& s : servidoresMcpExternos())
@@ -131,7 +126,8 @@ std::optional<ServidorMcp> AppState::mcpSistemaFixoDe(const std::optional<Conver
     return std::nullopt;
 }
 
-QString AppState::_textoDaTravaMcp(RecusaTravaMcp recusa, const std::optional<Conversation>& conversa) const {
+QString AjustesDaConversa::_textoDaTravaMcp(RecusaTravaMcp recusa,
+                                            const std::optional<Conversation>& conversa) const {
     if (recusa == RecusaTravaMcp::fixoNaConversa)
         return idioma::t("Este MCP ficou fixo nesta conversa. Para usar outro, abra uma nova conversa.");
     const auto fixo = mcpSistemaFixoDe(conversa);
@@ -139,9 +135,10 @@ QString AppState::_textoDaTravaMcp(RecusaTravaMcp recusa, const std::optional<Co
            idioma::t("Para usar outro MCP, abra uma nova conversa.");
 }
 
-QCoro::Task<std::optional<QString>> AppState::alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
-                                                                    std::optional<Conversation> conversa) {
-    if (!conversa) conversa = conversaAtual;
+QCoro::Task<std::optional<QString>>
+AjustesDaConversa::alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
+                                         std::optional<Conversation> conversa) {
+    if (!conversa) conversa = _anfitriao.conversaAberta();
     if (conversa ? conversa->zu : zu())
         co_return idioma::t(
             "A ZU usa somente as ferramentas próprias dela. Abra um chat novo para usar MCP externo.");
@@ -194,7 +191,8 @@ QCoro::Task<std::optional<QString>> AppState::alternarMcpNaConversa(ServidorMcp 
         conversa->webMode = QStringLiteral("off");
         conversa->updatedAt = app_state::nowMs();
         co_await Db::instance().upsertConversation(*conversa);
-        if (conversaAtual && conversaAtual->id == conversa->id) *conversaAtual = *conversa;
+        const Conversation gravada = *conversa;
+        _anfitriao.mudarConversaAberta(gravada.id, [&gravada](Conversation& c) { c = gravada; });
     }
     if (ligar)
         assincrono::soltar(Mcp::instance().conectar(servidor), QStringLiteral("[mcp] conexão falhou: "));
@@ -202,15 +200,15 @@ QCoro::Task<std::optional<QString>> AppState::alternarMcpNaConversa(ServidorMcp 
     co_return std::nullopt;
 }
 
-QCoro::Task<> AppState::limparMcpsDaConversa(std::optional<Conversation> conversa) {
-    if (!conversa) conversa = conversaAtual;
+QCoro::Task<> AjustesDaConversa::limparMcpsDaConversa(std::optional<Conversation> conversa) {
+    if (!conversa) conversa = _anfitriao.conversaAberta();
     MapaDeListas mapa = Store::instance().mcpsPorConversa();
     mapa.remove(conversa ? conversa->id : QString());
     co_await Store::instance().setMcpsPorConversa(mapa);
     Q_EMIT mudou();
 }
 
-QCoro::Task<> AppState::_adotarMcpsDaTelaLimpa(QString novoId) {
+QCoro::Task<> AjustesDaConversa::adotarMcpsDaTelaLimpa(QString novoId) {
     MapaDeListas mapa = Store::instance().mcpsPorConversa();
     const QStringList daTela = mapa.take(QString());
     if (!daTela.isEmpty())
@@ -222,14 +220,10 @@ QCoro::Task<> AppState::_adotarMcpsDaTelaLimpa(QString novoId) {
 
 // ---- Scope for the MCP service, the empty screen's choice and the turn's paragraph
 
-QCoro::Task<std::optional<QSet<QString>>> AppState::escopoMcpDaConversa(std::optional<QString> conversaId) {
+QCoro::Task<std::optional<QSet<QString>>>
+AjustesDaConversa::escopoMcpDaConversa(std::optional<QString> conversaId) {
     if (!conversaId || conversaId->isEmpty()) co_return std::nullopt;
-    std::optional<Conversation> achada;
-    for (const Conversation& c : std::as_const(conversas))
-        if (c.id == *conversaId) {
-            achada = c;
-            break;
-        }
+    std::optional<Conversation> achada = _anfitriao.conversaDaLista(*conversaId);
     if (!achada) {
         try {
             achada = co_await Db::instance().getConversation(*conversaId);
@@ -242,19 +236,20 @@ QCoro::Task<std::optional<QSet<QString>>> AppState::escopoMcpDaConversa(std::opt
     co_return mcpsOferecidosEm(*achada);
 }
 
-QCoro::Task<std::optional<QString>> AppState::escolherMcp(ServidorMcp servidor) {
-    modoEscolhido.insert(conversaAtual ? conversaAtual->id : QString());
+QCoro::Task<std::optional<QString>> AjustesDaConversa::escolherMcp(ServidorMcp servidor) {
+    const std::optional<Conversation> aberta = _anfitriao.conversaAberta();
+    _modoEscolhido.insert(aberta ? aberta->id : QString());
     const auto resposta = co_await alternarMcpNaConversa(std::move(servidor), true);
-    notificar();
+    Q_EMIT mudou();
     co_return resposta;
 }
 
-QCoro::Task<std::optional<QString>> AppState::abrirNovaConversaComMcp(ServidorMcp servidor) {
-    novoChat();
+QCoro::Task<std::optional<QString>> AjustesDaConversa::abrirNovaConversaComMcp(ServidorMcp servidor) {
+    _anfitriao.novoChat();
     co_return co_await escolherMcp(std::move(servidor));
 }
 
-bool AppState::_mcpDaCasaNaConversa(const Conversation& conversa) const {
+bool AjustesDaConversa::mcpDaCasaNaConversa(const Conversation& conversa) const {
     const QStringList hosts = presets::hostsDoMcpDaCasa();
     const QSet<QString> oferecidos = mcpsOferecidosEm(conversa);
     for (const ServidorMcp& s : Mcp::instance().servidores()) {
@@ -265,7 +260,7 @@ bool AppState::_mcpDaCasaNaConversa(const Conversation& conversa) const {
     return false;
 }
 
-QString AppState::_instrucaoMcpDe(const Conversation& conversa, bool servidorDoRuntime) const {
+QString AjustesDaConversa::instrucaoMcpDe(const Conversation& conversa, bool servidorDoRuntime) const {
     const QSet<QString> oferecidos = mcpsOferecidosEm(conversa);
     const QSet<QString> cravados = mcpsCravadosDe(conversa);
     QList<mcp::EntradaMcpDaConversa> entradas;

@@ -1,3 +1,4 @@
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/base/depuracao.h"
@@ -50,17 +51,17 @@ TEST_F(AvisoMcpNaConversa, ANoticeIsKeptTakesTheConversationOutOfZuAndSwitchesIt
     const Conversation c = guardada(u"c1"_s, true);
     estado().conversaAtual = c;
 
-    aguardar(estado()._lembrarAvisoMcp(c.id, avisoDaLoja()));
+    aguardar(estado().ajustes().lembrarAvisoMcp(c.id, avisoDaLoja()));
 
     EXPECT_EQ(json::compacto(Store::instance().avisosMcp().value(c.id)),
               R"({"url":"https://LOJA.exemplo.com/mcp","nome":"Loja Online"})");
     EXPECT_FALSE(aguardar(Db::instance().getConversation(c.id))->zu);
     EXPECT_FALSE(estado().conversaAtual->zu);
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(c.id), QStringList{u"loja"_s});
-    ASSERT_TRUE(estado().avisoMcpDe(c));
-    EXPECT_EQ(*estado().avisoMcpDe(c), avisoDaLoja());
-    EXPECT_TRUE(
-        estado()._mcpDoAvisoNaConversa(*aguardar(Db::instance().getConversation(c.id)), avisoDaLoja()));
+    ASSERT_TRUE(estado().ajustes().avisoMcpDe(c));
+    EXPECT_EQ(*estado().ajustes().avisoMcpDe(c), avisoDaLoja());
+    EXPECT_TRUE(estado().ajustes().mcpDoAvisoNaConversa(*aguardar(Db::instance().getConversation(c.id)),
+                                                        avisoDaLoja()));
 }
 
 TEST_F(AvisoMcpNaConversa, ThePersonsOwnChoiceAndABusyConversationAreLeftAlone) {
@@ -68,26 +69,27 @@ TEST_F(AvisoMcpNaConversa, ThePersonsOwnChoiceAndABusyConversationAreLeftAlone) 
     MapaDeListas mapa;
     mapa.insert(escolhida.id, {u"outro"_s});
     aguardar(Store::instance().setMcpsPorConversa(mapa));
-    aguardar(estado()._lembrarAvisoMcp(escolhida.id, avisoDaLoja()));
+    aguardar(estado().ajustes().lembrarAvisoMcp(escolhida.id, avisoDaLoja()));
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(escolhida.id), QStringList{u"outro"_s});
-    EXPECT_TRUE(estado().avisoMcpDe(escolhida));
-    EXPECT_FALSE(estado()._mcpDoAvisoNaConversa(escolhida, avisoDaLoja()));
+    EXPECT_TRUE(estado().ajustes().avisoMcpDe(escolhida));
+    EXPECT_FALSE(estado().ajustes().mcpDoAvisoNaConversa(escolhida, avisoDaLoja()));
 
     // A turn running now keeps its settings: nothing is stored or switched.
     const Conversation ocupada = guardada(u"c2"_s, true);
     auto sessao = std::make_shared<SessaoDeConversa>(ocupada.id);
     sessao->gerando = true;
     estado().sessoes.insert(ocupada.id, sessao);
-    aguardar(estado()._lembrarAvisoMcp(ocupada.id, avisoDaLoja()));
+    aguardar(estado().ajustes().lembrarAvisoMcp(ocupada.id, avisoDaLoja()));
     sessao->gerando = false;
     EXPECT_FALSE(Store::instance().avisosMcp().contains(ocupada.id));
     EXPECT_TRUE(aguardar(Db::instance().getConversation(ocupada.id))->zu);
 
     // No notice, or a notice from no configured server, selects nothing.
     const Conversation semAviso = guardada(u"c3"_s, true);
-    aguardar(estado()._lembrarAvisoMcp(semAviso.id, std::nullopt));
+    aguardar(estado().ajustes().lembrarAvisoMcp(semAviso.id, std::nullopt));
     EXPECT_TRUE(aguardar(Db::instance().getConversation(semAviso.id))->zu);
-    aguardar(estado()._ligarMcpDoAviso(semAviso.id, AvisoMcp{u"https://desconhecido.com/mcp"_s, {}, {}}));
+    aguardar(
+        estado().ajustes().ligarMcpDoAviso(semAviso.id, AvisoMcp{u"https://desconhecido.com/mcp"_s, {}, {}}));
     EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(semAviso.id));
 }
 
@@ -95,7 +97,7 @@ TEST_F(AvisoMcpNaConversa, TheUtteranceIsRecordedWithItsClassOnTheRemoteConversa
     servidor.roteirizar("POST", u"/zu/conversations/*"_s, apoio::Roteiro::json(200, R"({"ok":true})"));
     const Conversation c = guardada(u"c1"_s, false, u"r1"_s);
 
-    aguardar(estado()._registrarFalaNoAvisoMcp(c, u"pode publicar?"_s, u"m1"_s));
+    aguardar(estado().ajustes().registrarFalaNoAvisoMcp(c, u"pode publicar?"_s, u"m1"_s));
 
     const auto pedidos = servidor.pedidos();
     ASSERT_EQ(pedidos.size(), 1);
@@ -108,11 +110,11 @@ TEST_F(AvisoMcpNaConversa, TheUtteranceIsRecordedWithItsClassOnTheRemoteConversa
 
 TEST_F(AvisoMcpNaConversa, NothingIsRecordedWithoutASyncProviderARemoteIdOrText) {
     servidor.roteirizar("POST", u"/zu/conversations/*"_s, apoio::Roteiro::json(200, "{}"));
-    aguardar(estado()._registrarFalaNoAvisoMcp(guardada(u"c1"_s, false), u"oi"_s, u"m1"_s));
-    aguardar(estado()._registrarFalaNoAvisoMcp(guardada(u"c2"_s, false, u"  "_s), u"oi"_s, u"m1"_s));
-    aguardar(estado()._registrarFalaNoAvisoMcp(guardada(u"c3"_s, false, u"r3"_s), u"  "_s, u"m1"_s));
+    aguardar(estado().ajustes().registrarFalaNoAvisoMcp(guardada(u"c1"_s, false), u"oi"_s, u"m1"_s));
+    aguardar(estado().ajustes().registrarFalaNoAvisoMcp(guardada(u"c2"_s, false, u"  "_s), u"oi"_s, u"m1"_s));
+    aguardar(estado().ajustes().registrarFalaNoAvisoMcp(guardada(u"c3"_s, false, u"r3"_s), u"  "_s, u"m1"_s));
     estado().provedores().definirProvedores({});
-    aguardar(estado()._registrarFalaNoAvisoMcp(guardada(u"c4"_s, false, u"r4"_s), u"oi"_s, u"m1"_s));
+    aguardar(estado().ajustes().registrarFalaNoAvisoMcp(guardada(u"c4"_s, false, u"r4"_s), u"oi"_s, u"m1"_s));
     EXPECT_TRUE(servidor.pedidos().isEmpty());
 }
 
@@ -120,7 +122,7 @@ TEST_F(AvisoMcpNaConversa, AFailingOrSlowRecordIsOnlyLogged) {
     servidor.roteirizar("POST", u"/zu/conversations/r1/aviso-encaminhar"_s,
                         apoio::Roteiro::json(500, R"({"error":"falhou"})"));
     const Conversation c = guardada(u"c1"_s, false, u"r1"_s);
-    aguardar(estado()._registrarFalaNoAvisoMcp(c, u"sim"_s, {}));
+    aguardar(estado().ajustes().registrarFalaNoAvisoMcp(c, u"sim"_s, {}));
     ASSERT_EQ(linhas.size(), 1);
     EXPECT_TRUE(linhas[0].startsWith(u"[aviso-mcp] registro da fala falhou: "_s)) << linhas[0].toStdString();
     EXPECT_FALSE(json::ler(servidor.pedidos()[0].corpo).contains("mensagem_id"));
@@ -133,7 +135,7 @@ TEST_F(AvisoMcpNaConversa, AFailingOrSlowRecordIsOnlyLogged) {
     bool fim = false;
     const Conversation lenta = guardada(u"c2"_s, false, u"r2"_s);
     auto corpo = [&]() -> QCoro::Task<> {
-        co_await estado()._registrarFalaNoAvisoMcp(lenta, u"sim"_s, u"m2"_s);
+        co_await estado().ajustes().registrarFalaNoAvisoMcp(lenta, u"sim"_s, u"m2"_s);
         fim = true;
     };
     auto registro = corpo();
@@ -159,13 +161,13 @@ TEST_F(AvisoMcpNaConversa, APromptInANoticeConversationSwitchesItsServerOnAndIsR
     ASSERT_TRUE(aguardar(Store::instance().setAvisosMcp(avisos)));
     const Conversation c = guardada(u"c1"_s, false, u"r1"_s);
 
-    EXPECT_FALSE(aguardar(estado()._entregarAoAgenteDaVps(c, u"sim"_s, {}, u"m1"_s)));
+    EXPECT_FALSE(aguardar(estado().ajustes().entregarAoAgenteDaVps(c, u"sim"_s, {}, u"m1"_s)));
 
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(c.id), QStringList{u"loja"_s});
     EXPECT_EQ(servidor.pedidosEm(u"/zu/conversations/r1/aviso-encaminhar"_s).size(), 1);
     // A conversation with no notice hands nothing over.
     const Conversation outra = guardada(u"c2"_s, false, u"r2"_s);
-    EXPECT_FALSE(aguardar(estado()._entregarAoAgenteDaVps(outra, u"sim"_s, {}, u"m2"_s)));
+    EXPECT_FALSE(aguardar(estado().ajustes().entregarAoAgenteDaVps(outra, u"sim"_s, {}, u"m2"_s)));
     EXPECT_TRUE(servidor.pedidosEm(u"/zu/conversations/r2/aviso-encaminhar"_s).isEmpty());
 }
 
@@ -193,11 +195,10 @@ public:
         EstadoComConta::TearDown();
     }
     bool entregar(const QString& texto, const QList<ContentPart>& anexos = {}) {
-        return aguardar(estado()._entregarAoAgenteDaVps(c, texto, anexos, u"m1"_s));
+        return aguardar(estado().ajustes().entregarAoAgenteDaVps(c, texto, anexos, u"m1"_s));
     }
     std::optional<EncaminhamentoDoAviso> registro() const {
-        const auto& r = estado().encaminhamentosDeAviso;
-        return r.contains(c.id) ? std::optional(r.value(c.id)) : std::nullopt;
+        return estado().ajustes().encaminhamentoDoAviso(c.id);
     }
     const QString kRota = u"/zu/conversations/r1/aviso-encaminhar"_s;
 
@@ -224,8 +225,8 @@ TEST_F(AvisoDoAgente, TheServersAnswerBecomesTheRecordAndTheModelStillAnswers) {
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.fala);
         servidor.roteirizar("POST", kRota, apoio::Roteiro::json(200, k.resposta));
-        estado().encaminhamentosDeAviso.insert(c.id,
-                                               EncaminhamentoDoAviso{u"velho"_s, true, true, false, {}});
+        estado().ajustes().definirEncaminhamentoParaTeste(
+            c.id, EncaminhamentoDoAviso{u"velho"_s, true, true, false, {}});
         EXPECT_FALSE(entregar(QString::fromUtf8(k.fala)));
         const auto corpo = json::ler(servidor.pedidosEm(kRota).last().corpo);
         EXPECT_EQ(json::compacto(corpo),
@@ -265,9 +266,9 @@ TEST_F(AvisoDoAgente, WordsThatMayNotGoToTheAgentAreNotForwarded) {
         SCOPED_TRACE(k.nome);
         Conversation x = c;
         if (k.mudar) k.mudar(x);
-        estado().encaminhamentosDeAviso.insert(c.id,
-                                               EncaminhamentoDoAviso{u"velho"_s, true, true, false, {}});
-        EXPECT_FALSE(aguardar(estado()._entregarAoAgenteDaVps(x, k.texto, k.anexos, u"m1"_s)));
+        estado().ajustes().definirEncaminhamentoParaTeste(
+            c.id, EncaminhamentoDoAviso{u"velho"_s, true, true, false, {}});
+        EXPECT_FALSE(aguardar(estado().ajustes().entregarAoAgenteDaVps(x, k.texto, k.anexos, u"m1"_s)));
         // The last forwarding's record is forgotten all the same.
         EXPECT_FALSE(registro());
     }
@@ -297,7 +298,7 @@ TEST_F(AvisoDoAgente, AFailedForwardIsLoggedAndAnActionRequestIsRecordedAsNotFor
     servidor.roteirizar("POST", kRota, lento);
     std::optional<bool> fim;
     auto corpo = [this, &fim]() -> QCoro::Task<> {
-        fim = co_await estado()._entregarAoAgenteDaVps(c, u"pode seguir"_s, {}, u"m2"_s);
+        fim = co_await estado().ajustes().entregarAoAgenteDaVps(c, u"pode seguir"_s, {}, u"m2"_s);
     };
     auto entrega = corpo();
     ate([&] { return servidor.pedidosEm(kRota).size() == 3; });
