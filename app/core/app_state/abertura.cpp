@@ -4,6 +4,7 @@
 // conversation's place (project or chat folder), which is locked once it has started.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 
 #include "core/app_state/turno/escuta.h"
 #include "core/base/assincrono.h"
@@ -90,7 +91,7 @@ QCoro::Task<> AppState::openConversation(QString id, std::optional<QString> atua
 
     conversaAtual = conversa;
     mensagens = std::move(lidas);
-    _restaurarFila(id);
+    envio().restaurarFila(id);
     if (conversa) {
         const Conversation copia = *conversa;
         co_await FilasDePrompts::prepararFilaCompartilhada(copia);

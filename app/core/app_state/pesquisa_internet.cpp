@@ -5,6 +5,7 @@
 #include "core/app_state/pesquisa_internet.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/registros/ids.h"
@@ -149,12 +150,12 @@ QCoro::Task<> AppState::_registrarBloqueioDePesquisa(Conversation conversa, QStr
     QList<ContentPart> partes;
     if (!texto.isEmpty()) partes << ContentPart({.type = QStringLiteral("text"), .text = texto});
     partes << anexos;
-    const qint64 quando = _instanteDepoisDe(anteriores);
+    const qint64 quando = FilaDeEnvio::instanteDepoisDe(anteriores);
     Message pedido(app_state::newId(), conversa.id, QStringLiteral("user"), partes, quando, quando);
     pedido.status = QStringLiteral("completed");
     anteriores << pedido;
 
-    const qint64 depois = _instanteDepoisDe(anteriores);
+    const qint64 depois = FilaDeEnvio::instanteDepoisDe(anteriores);
     Message aviso(app_state::newId(), conversa.id, QStringLiteral("system"),
                   {ContentPart({.type = QStringLiteral("text"), .text = QString()})}, depois, depois);
     aviso.status = QStringLiteral("blocked");

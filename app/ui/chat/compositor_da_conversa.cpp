@@ -1,6 +1,7 @@
 #include "ui/chat/compositor_da_conversa.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/motor.h"
 #include "core/base/assincrono.h"
@@ -349,7 +350,7 @@ LinhaEnvioAguardando::LinhaEnvioAguardando(std::function<void()> aoCancelar, QWi
 
 bool ControleDePlano::mostrado(const AppState& e, const std::optional<Conversation>& c) {
     if (!c) return true;
-    return !(c->zu || c->origem == u"Agentes encontrados" || e.ehCompartilhada(c->id));
+    return !(c->zu || c->origem == u"Agentes encontrados" || e.envio().ehCompartilhada(c->id));
 }
 
 ControleDePlano::ControleDePlano(std::optional<Conversation> conversa, std::function<void()> depois,

@@ -4,6 +4,7 @@
 // reached from here.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/modo_plano_conversa.h"
 
 #include "core/avisos/notificacoes.h"
@@ -53,7 +54,7 @@ public:
     }
     bool conversaOcupada(const QString& id) const override { return _e._conversaOcupada(id); }
     bool streaming() const override { return _e.streaming(); }
-    bool filaVazia(const QString& id) const override { return _e.filaDe(id).isEmpty(); }
+    bool filaVazia(const QString& id) const override { return _e.envio().filaDe(id).isEmpty(); }
     bool sessaoCancelada(const QString& id) const override {
         const auto s = _e.sessoes.value(id);
         return s && s->cancelada;
