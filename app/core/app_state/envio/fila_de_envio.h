@@ -26,8 +26,6 @@
 #include <memory>
 #include <optional>
 
-class SinalDeFim;
-
 // Why chatting is not possible now: the banner's title and text and the label of the
 // button that resolves it (none when nothing does). Already translated.
 struct MotivoIndisponivel {
