@@ -9,6 +9,7 @@
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
@@ -654,7 +655,7 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     ASSERT_TRUE(apoio::girarAte([&] { return entrada->toPlainText().isEmpty(); }, kLimite));
     ASSERT_TRUE(apoio::girarAte(
         [&] {
-            const QList<Message> fila = AppState::instance().fila();
+            const QList<Message> fila = AppState::instance().envio().fila();
             return fila.size() == 1 && fila.first().text().contains(kPrompt2);
         },
         kLimite))

@@ -5,6 +5,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 
 #include "core/app_state/turno/escuta.h"
@@ -92,7 +93,7 @@ QCoro::Task<> AppState::openConversation(QString id, std::optional<QString> atua
 
     conversaAtual = conversa;
     mensagens = std::move(lidas);
-    _restaurarFila(id);
+    envio().restaurarFila(id);
     if (conversa) {
         const Conversation copia = *conversa;
         co_await FilasDePrompts::prepararFilaCompartilhada(copia);

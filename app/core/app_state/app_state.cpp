@@ -156,6 +156,7 @@ void AppState::_criarServicos() {
     _motor = std::make_unique<MotorDoTurno>(*_anfitriaoDoMotor);
     _anfitriaoDoEnvio = criarAnfitriaoDoEnvio(*this);
     _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio);
+    _envio->ligar();
     _anfitriaoDoReligador = criarAnfitriaoDoReligador(*this);
     _religador = std::make_unique<Religador>(*_anfitriaoDoReligador);
     _anfitriaoDaRevisao = criarAnfitriaoDaRevisao(*this);
@@ -289,7 +290,6 @@ void AppState::reiniciarParaTeste() {
     _reiniciarConversaAberta();
     _conversaAberta->reiniciarParaTeste();
     _ajustes->reiniciarParaTeste();
-    _reiniciarFilaDeEnvio();
     _envio->reiniciarParaTeste();
     _reiniciarPlanoDaConversa();
     _plano->reiniciarParaTeste();
@@ -409,18 +409,6 @@ void AppState::_reiniciarMotorDoTurno() {
     textoOcrDaImagem.clear();
     marcasDeAnexo.clear();
     falhasRecentes.clear();
-}
-
-void AppState::_reiniciarFilaDeEnvio() {
-    filas = Filas{};
-    filasParadas.clear();
-    // Steps still on their way see their queues disposed and a new generation.
-    const qint64 geracaoDasFilas = filasPrompts.geracao;
-    filasPrompts.limpar();
-    filasPrompts = EstadoFilasPrompts{};
-    filasPrompts.geracao = geracaoDasFilas + 1;
-    drenando = false;
-    drenagem.reset();
 }
 
 void AppState::_reiniciarReligador() {

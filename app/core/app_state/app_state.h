@@ -169,29 +169,6 @@ bool pdfViajaComoArquivo(bool sincronizaConta, bool modoZu, const QString& model
 
 } // namespace app_state
 
-// ---- FilaDeEnvio
-
-// The outcome of sending a prompt.
-enum class ResultadoEnvio {
-    enviado,
-    vazio,
-    enfileirado,
-    enfileiradoEmPausa,
-    filaCheia,
-    internetDesligada,
-    internetIndisponivel,
-    indisponivel
-};
-
-// Why chatting is not possible now: the banner's title and text and the label of the
-// button that resolves it (none when nothing does). Already translated.
-struct MotivoIndisponivel {
-    QString titulo;
-    QString texto;
-    std::optional<QString> acao;
-    bool operator==(const MotivoIndisponivel&) const = default;
-};
-
 // ---- TrabalhadoresDaConversa
 
 namespace app_state {
@@ -257,6 +234,7 @@ public:
     const AjustesDaConversa& ajustes() const { return *_ajustes; }
     MotorDoTurno& motor() { return *_motor; }
     FilaDeEnvio& envio() { return *_envio; }
+    const FilaDeEnvio& envio() const { return *_envio; }
     Religador& religador() { return *_religador; }
     RevisaoDeAlteracoes& revisao() { return *_revisao; }
     TrabalhadoresDaConversa& trabalhadores() { return *_trabalhadores; }
@@ -899,119 +877,6 @@ private:
 
     // -- app_state.cpp: the test reset of this block.
     void _reiniciarMotorDoTurno();
-
-public:
-    // ==== FilaDeEnvio: sending a prompt, the local and shared queues and the drain.
-
-    // Local prompt queues; the keys keep the order in which conversations got a queue.
-    struct Filas {
-        QList<QString> ordem;
-        QHash<QString, QList<Message>> porConversa;
-        bool contains(const QString& id) const { return porConversa.contains(id); }
-        QList<Message>& operator[](const QString& id);
-        void remove(const QString& id);
-    } filas;
-    QHash<QString, ParadaDaFila> filasParadas;
-    EstadoFilasPrompts filasPrompts;
-    bool drenando = false;
-    std::shared_ptr<SinalDeFim> drenagem;
-
-    // -- envio/drenagem.cpp: the drain.
-    void _agendarFila();
-    QCoro::Task<> _drenar();
-    static qint64 _instanteDepoisDe(const QList<Message>& mensagens);
-    QCoro::Task<> _reenfileirarAguardandoVaga(Conversation conversa, Message mensagem);
-
-    // -- core/fila_prompts/app_fila.cpp: the local queue's operations.
-    // The conversation's queue (empty for none); fila() is the open conversation's.
-    QList<Message> filaDe(const QString& conversaId) const;
-    QList<Message> fila() const;
-    // The most prompts a conversation's local queue may hold.
-    int filaMaxima() const { return 15; }
-    // 1-based place of the message in its conversation's queue; 0 when not queued.
-    int posicaoNaFila(const Message& mensagem) const;
-    // The stop record of a non-empty queue; none otherwise.
-    std::optional<ParadaDaFila> filaParadaDe(const QString& conversaId) const;
-    bool _temFilaAndando(const QString& conversaId) const;
-    void _pausarFila(const QString& conversaId, MotivoDaParada motivo, const QString& detalhe);
-    // An opened conversation's stored queued prompts become its local queue, paused
-    // ("reaberta"); nothing when a queue is in memory or the chat is shared.
-    void _restaurarFila(const QString& conversaId);
-    void retomarFilaEm(const QString& conversaId);
-    // Switches the queue off ("desativada"), replacing any other stop record.
-    void desativarFilaEm(const QString& conversaId);
-    QCoro::Task<> _reordenarFila(Conversation conversa);
-    // Stores the queue's order: each queued message dated after every other message of
-    // the conversation and after the one before it.
-    QCoro::Task<> _persistirOrdemDaFila(QString conversaId);
-    // The queue operations of the queue panel; false when the message is not queued.
-    QCoro::Task<bool> removerDaFilaEm(QString conversaId, QString mensagemId);
-    QCoro::Task<bool> moverMensagemDaFilaParaBaixo(QString conversaId, QString mensagemId);
-    QCoro::Task<bool> editarMensagemNaFila(QString conversaId, QString mensagemId, QString texto);
-    // Runs the message next, stopping the running answer; false when it did not end in time.
-    QCoro::Task<bool> redirecionarMensagemDaFila(QString conversaId, QString mensagemId);
-    // Moves the message into a new conversation with the source's settings and starts its
-    // turn there; the new conversation's id.
-    QCoro::Task<std::optional<QString>> abrirMensagemDaFilaEmNovoChat(QString conversaId, QString mensagemId);
-    // On a change of the local owner: every queue and stop record leaves memory (the
-    // stored queued rows stay).
-    void limparFilasDaMemoria();
-
-    // -- envio/envio.cpp: sending a prompt.
-    // Into the open conversation, creating one when none is open. With `enfileirar` the
-    // prompt is queued even when the conversation is free; with `aguardarConclusao` a
-    // direct send ends with its turn. Plan-mode refusals are thrown as ErroDeEstado.
-    QCoro::Task<ResultadoEnvio> send(QString texto, QList<ContentPart> anexos = {}, bool enfileirar = false,
-                                     bool aguardarConclusao = true);
-    // Into the conversation with that id (an unknown id is `vazio`); never waits for the
-    // turn it starts, except through send for the open conversation.
-    QCoro::Task<ResultadoEnvio> sendEm(QString conversaId, QString texto, QList<ContentPart> anexos = {},
-                                       bool enfileirar = false, bool aguardarConclusao = true);
-    std::optional<MotivoIndisponivel> porQueNaoDaParaConversar() const;
-    // Stores the prompt as a "queued" user message at the end of the conversation's
-    // local queue and starts the drain; `filaCheia` stores nothing.
-    QCoro::Task<ResultadoEnvio> _enfileirar(Conversation conversa, QString texto, QList<ContentPart> anexos);
-    // The delivery hook of the tool that sends a message to another conversation: "ok:" +
-    // the target's title, else a sentence for the model.
-    QCoro::Task<QString> _entregarEmOutroChat(QString chat, QString mensagem, QString origem);
-    // Whether a send into the conversation would go ahead (provider, account, remote folder,
-    // plan mode, research block); none when it would, else why not.
-    std::optional<QString> _envioRecusadoEm(const Conversation& conversa, const QString& texto) const;
-
-    // -- relatorio_chat.cpp: MCP reports through the chat.
-    // A report request for an MCP server of the conversation, answered in the chat as a
-    // plain exchange with no model turn; false (nothing written) for any other text.
-    QCoro::Task<bool> _relatorioPeloChat(Conversation conversa, QString texto);
-    QCoro::Task<> _espelharRelatorioNoChat(Conversation conversa, QList<Message> mensagens,
-                                           ContextoDaContaApi::Captura captura, qint64 geracao);
-
-    // -- conversa_compartilhada.cpp: shared chats.
-    bool ehCompartilhada(const std::optional<QString>& conversaId) const;
-    QCoro::Task<ResultadoEnvio> _enviarCompartilhada(Conversation conversa, QString texto,
-                                                     QList<ContentPart> anexos);
-
-    // -- envio/tarefas_do_envio.cpp: the mission slot and the local Markdown copy.
-    // A code-mode foreground conversation waits while the mission policy allows no new cycle.
-    bool _deveAguardarVagaDaMissao(const Conversation& conversa) const;
-    // The conversation's Markdown copy in the home folder's "chats"; background ones have none.
-    QCoro::Task<> _arquivarLocalmente(Conversation conversa);
-
-private:
-    bool _relayPendente = false;
-
-    // -- envio/envio.cpp: sending a prompt.
-    // Steps of a send after its conversation is known; `daAberta` from send (the open
-    // conversation's row and list), else from sendEm.
-    QCoro::Task<ResultadoEnvio> _enviarNaConversa(Conversation conversa, QString texto,
-                                                  QList<ContentPart> anexos, bool enfileirar,
-                                                  bool aguardarConclusao, bool daAberta);
-
-    // -- envio/drenagem.cpp: the drain.
-    // One visit of the drain to a conversation; true when it started a turn.
-    QCoro::Task<bool> _servirConversa(QString conversaId);
-
-    // -- app_state.cpp: the test reset of this block.
-    void _reiniciarFilaDeEnvio();
 
 public:
     // ==== Religador: remote projects, the open conversation's reconnection, auto connections.

@@ -2,6 +2,7 @@
 // the preferences, the working-conversation count and the tray lines.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 
 #include "core/app_state/envio/sessao_de_conversa.h"
@@ -13,8 +14,8 @@ int AppState::quantidadeConversasComTrabalhoAtivo() const {
     QSet<QString> ativas;
     for (auto it = sessoes.cbegin(); it != sessoes.cend(); ++it)
         if (_conversaOcupada(it.key())) ativas.insert(it.key());
-    for (const QString& id : filas.ordem)
-        if (!filas.porConversa.value(id).isEmpty() && !filasParadas.contains(id)) ativas.insert(id);
+    for (const QString& id : envio().conversasComFilaAndando())
+        ativas.insert(id);
     return int(ativas.size());
 }
 

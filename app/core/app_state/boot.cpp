@@ -2,6 +2,7 @@
 // conversation is restored; the account work runs afterwards, unawaited.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/importacao.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
@@ -31,8 +32,8 @@ QCoro::Task<> AppState::boot() {
         return AppState::instance()._pesquisarInternetNaCasa(std::move(consulta), limite);
     };
     Ferramentas::instance().aoEntregarEmOutroChat = [](QString chat, QString mensagem, QString origem) {
-        return AppState::instance()._entregarEmOutroChat(std::move(chat), std::move(mensagem),
-                                                         std::move(origem));
+        return AppState::instance().envio().entregarEmOutroChat(std::move(chat), std::move(mensagem),
+                                                                std::move(origem));
     };
     ArranqueLumora::mostrar(QStringLiteral("Abrindo suas preferências"));
     Store& s = Store::instance();
@@ -50,7 +51,7 @@ QCoro::Task<> AppState::boot() {
     co_await CatalogoExecutoresExternos::instance().carregar();
     // Removed first, so a second boot never adds it twice.
     disconnect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, nullptr);
-    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] { _agendarFila(); });
+    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] { envio().agendarFila(); });
 
     {
         const MapaDeTextos salvos = s.resumosConversas();

@@ -3,6 +3,7 @@
 // link, and a shared room's settings applied to the local conversation.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/resumos_automaticos.h"
 
@@ -137,8 +138,8 @@ QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QStr
         co_await Store::instance().setActiveConversation(std::nullopt);
     }
 
-    filas.remove(id);
-    filasParadas.remove(id);
+    envio().tirarFilaDe(id);
+    envio().limparParadaDe(id);
     resumosEmCurso.remove(id);
     app_state::esquecerSincroniaDeResumo(*this, id);
     Store& s = Store::instance();

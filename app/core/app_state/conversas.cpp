@@ -3,6 +3,7 @@
 // the page, the rows, chat folders, and the work state of conversations and projects.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/organizacao_da_lista.h"
 
 #include "core/base/assincrono.h"
@@ -227,7 +228,7 @@ AppState::trabalhoDasConversasNaLista(std::optional<TrabalhoPorConversa> tarefas
     for (auto it = sessoes.cbegin(); it != sessoes.cend(); ++it) {
         const auto& s = it.value();
         const QString& id = it.key();
-        if (s->ocupada() || (!filaDe(id).isEmpty() && !filasParadas.contains(id)))
+        if (s->ocupada() || envio().temFilaAndando(id))
             mapa.insert(id, TrabalhoNaLista::rodando);
         else if (mapa.value(id, TrabalhoNaLista::parado) != TrabalhoNaLista::rodando &&
                  (s->trabalhoNaLista == TrabalhoNaLista::falhou ||

@@ -1,6 +1,7 @@
 // The orderly shutdown of the central state object.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/base/assincrono.h"
@@ -58,7 +59,7 @@ QCoro::Task<> AppState::encerrar() {
     });
     passos.emplace_back(QStringLiteral("religador_e_filas"), [this]() -> QCoro::Task<> {
         _pararReligador();
-        filasPrompts.limpar();
+        envio().esquecerFilasCompartilhadas();
         co_return;
     });
     passos.emplace_back(QStringLiteral("missoes"), [this]() -> QCoro::Task<> {

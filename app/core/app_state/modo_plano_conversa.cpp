@@ -4,6 +4,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -37,7 +38,7 @@ QCoro::Task<> app_state::definirModoPlano(AppState& e, QString conversaId, bool 
     if (e.conversaAtual && e.conversaAtual->id == conversaId) conversa = e.conversaAtual;
     for (const Conversation& c : e.conversas)
         if (!conversa && c.id == conversaId) conversa = c;
-    if (!conversa || conversa->zu || e.ehCompartilhada(conversa->id) ||
+    if (!conversa || conversa->zu || e.envio().ehCompartilhada(conversa->id) ||
         conversa->origem == u"Agentes encontrados")
         throw ErroDeEstado(idioma::t(
             QStringLiteral("Modo Plano está disponível em conversas individuais com ferramentas locais.")));
@@ -278,7 +279,7 @@ QCoro::Task<> app_state::gravarPlano(AppState& e, Message m, PlanoDoTurno plano)
         for (Message& x : e.mensagens)
             if (x.id == m.id) x = m;
     if (const std::optional<Conversation> c = co_await Db::instance().getConversation(m.conversationId))
-        co_await e._arquivarLocalmente(*c);
+        co_await e.envio().arquivarLocalmente(*c);
     e.notificar();
 }
 
@@ -338,7 +339,7 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
     if (!daFila) recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
     std::shared_ptr<FilaRemota> fila;
     co_await FilasDePrompts::prepararFilaCompartilhada(*daFila, false, false);
-    if (FilasDePrompts::filaCompartilhadaDe(conversaId) || e.filasPrompts.vinculadas.contains(conversaId))
+    if (FilasDePrompts::filaCompartilhadaDe(conversaId) || e.envio().vinculada(conversaId))
         fila = co_await FilasDePrompts::_prepararFilaDoPlano(*daFila);
     const auto conferirFila = [&] {
         if (fila) FilasDePrompts::_conferirFilaDoPlano(*daFila, fila);
@@ -353,7 +354,7 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
     // Here the turn runs on this computer, so the conversation must be free; a queue orders the
     // plan after what already waits in it.
     const auto ocupadaAgora = [&e, &conversaId, &fila] {
-        return !fila && (e._conversaOcupada(conversaId) || !e.filaDe(conversaId).isEmpty());
+        return !fila && (e._conversaOcupada(conversaId) || !e.envio().filaDe(conversaId).isEmpty());
     };
     if (executor.isEmpty() || ocupadaAgora())
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("Espere a conversa terminar antes de aprovar.")));
@@ -441,7 +442,7 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
                               aprovado.texto),
             ContentPart::metadado(aprovado.aprovacaoId, QStringLiteral("plano_aprovado"))};
         Message nova(aprovado.aprovacaoId, conversaId, QStringLiteral("user"), partes,
-                     AppState::_instanteDepoisDe(mensagens), agora);
+                     FilaDeEnvio::instanteDepoisDe(mensagens), agora);
         nova.status = QString::fromLatin1(models::statusConcluida);
         const Message guardar = nova;
         co_await Db::instance().upsertMessage(guardar);

@@ -3,6 +3,7 @@
 // it answers, after which a queue stopped by the failure goes on.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -114,11 +115,11 @@ QCoro::Task<> AppState::_tentarReligar(QString conversaId, QString nomeDoProjeto
 }
 
 QCoro::Task<> AppState::_retomarFilaDepoisDeReligar(QString conversaId) {
-    const auto parada = filasParadas.constFind(conversaId);
-    if (filaDe(conversaId).isEmpty() || parada == filasParadas.cend()) co_return;
+    const auto parada = envio().filaParadaDe(conversaId);
+    if (!parada) co_return;
     // A queue the person switched off, or one a stop interrupted, waits for the person.
     if (parada->motivo != MotivoDaParada::falhou && parada->motivo != MotivoDaParada::reaberta) co_return;
     depuracao::escrever(QStringLiteral("[religador] servidor voltou; a fila de ") + conversaId +
                         QStringLiteral(" continua"));
-    retomarFilaEm(conversaId);
+    envio().retomarFilaEm(conversaId);
 }

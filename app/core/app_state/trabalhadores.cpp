@@ -6,6 +6,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -197,7 +198,7 @@ QCoro::Task<> AppState::_acompanharTrabalhador(Tarefa tarefa, Conversation traba
                 if (m.role == u"user" && m.status != QLatin1String(models::statusNaFila)) pedido = m;
             if (pedido) co_await _generate(trabalhador, pedido, std::nullopt, zona);
         }
-        while (_conversaOcupada(id) || (!filaDe(id).isEmpty() && !filasParadas.contains(id)))
+        while (_conversaOcupada(id) || envio().temFilaAndando(id))
             co_await relogio::esperar(kPassoDoAcompanhamentoMs);
 
         const std::optional<Tarefa> agora = Tarefas::instance().porId(tarefa.id);
@@ -281,10 +282,10 @@ QCoro::Task<bool> AppState::_orientarTrabalhador(Tarefa tarefa, QString texto) {
         conversa->estadoSegundoPlano == u"cancelada")
         co_return false;
     co_await gravarEstado(*conversa, QStringLiteral("rodando"));
-    filasParadas.remove(conversa->id);
-    const ResultadoEnvio r = co_await sendEm(conversa->id, texto);
+    envio().limparParadaDe(conversa->id);
+    const ResultadoEnvio r = co_await envio().sendEm(conversa->id, texto);
     if (!envioAceito(r)) co_return false;
-    _agendarFila();
+    envio().agendarFila();
     assincrono::soltar(_acompanharTrabalhador(tarefa, *conversa, false),
                        QStringLiteral("[tarefas] trabalhador orientado: "));
     co_return true;
@@ -308,18 +309,18 @@ QCoro::Task<bool> AppState::_retomarTrabalhador(Tarefa tarefa) {
         conversa->estadoSegundoPlano != u"pausada")
         co_return false;
     co_await gravarEstado(*conversa, QStringLiteral("rodando"));
-    filasParadas.remove(conversa->id);
-    const ResultadoEnvio r =
-        co_await sendEm(conversa->id, QStringLiteral("Continue exatamente do último checkpoint confirmado. "
-                                                     "Não repita ações já concluídas; verifique o estado "
-                                                     "atual antes de alterar algo."));
+    envio().limparParadaDe(conversa->id);
+    const ResultadoEnvio r = co_await envio().sendEm(
+        conversa->id, QStringLiteral("Continue exatamente do último checkpoint confirmado. "
+                                     "Não repita ações já concluídas; verifique o estado "
+                                     "atual antes de alterar algo."));
     if (!envioAceito(r)) {
         const std::optional<Conversation> atual = co_await Db::instance().getConversation(conversa->id);
         const Conversation guardada = atual.value_or(*conversa);
         co_await gravarEstado(guardada, QStringLiteral("pausada"));
         co_return false;
     }
-    _agendarFila();
+    envio().agendarFila();
     assincrono::soltar(_acompanharTrabalhador(tarefa, *conversa, false),
                        QStringLiteral("[tarefas] trabalhador retomado: "));
     co_return true;
@@ -330,11 +331,10 @@ QCoro::Task<bool> AppState::_cancelarTrabalhador(Tarefa tarefa) {
     if (!conversa) co_return false;
     const QString id = conversa->id;
     // Its queued prompts go too, so nothing starts the worker again.
-    const QList<Message> enfileiradas = filaDe(id);
-    filas.remove(id);
+    const QList<Message> enfileiradas = envio().tirarFilaDe(id);
     for (const Message& m : enfileiradas)
         co_await Db::instance().deleteMessage(m.id);
-    filasParadas.remove(id);
+    envio().limparParadaDe(id);
     stopEm(id);
     co_await _esperarRespostaEncerrar(id);
     const std::optional<Conversation> atual = co_await Db::instance().getConversation(id);

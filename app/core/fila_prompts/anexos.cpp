@@ -1,6 +1,5 @@
 #include "core/fila_prompts/anexos.h"
 
-#include "core/app_state/app_state.h"
 #include "core/documentos/documentos.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/registros/ids.h"

@@ -1,9 +1,8 @@
 #include "core/fila_prompts/app_chaves.h"
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
 #include "core/base/cifra.h"
 #include "core/base/depuracao.h"
+#include "core/fila_prompts/anfitriao_das_filas.h"
 #include "core/fila_prompts/chaves.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/rede/transport_erro.h"
@@ -13,6 +12,10 @@
 
 #include <QCryptographicHash>
 #include <QPointer>
+
+using FilasDePrompts::anfitriao;
+using FilasDePrompts::estadoDasFilas;
+using FilasDePrompts::vizinhos;
 
 namespace {
 
@@ -50,7 +53,7 @@ QString chaveDeEntrega(const QString& canal, const QString& aparelho, const QStr
 QCoro::Task<> _prepararVinculoDaFila(Conversation conversa, ZeViru cliente, QString aparelhoId,
                                      std::function<bool()> viva, bool podeCriar) {
     if (!conversa.remoteId || conversa.remoteId->isEmpty()) co_return;
-    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    EstadoFilasPrompts& ec = estadoDasFilas();
     const QString remoto = *conversa.remoteId;
     auto aplicar = [&](const Json& vinculo) {
         ec.vinculos.insert(conversa.id, vinculo);
@@ -69,9 +72,8 @@ QCoro::Task<> _prepararVinculoDaFila(Conversation conversa, ZeViru cliente, QStr
         co_await _sincronizarChavesDaFila();
         co_return;
     }
-    AppState& estado = AppState::instance();
     if (ec.vinculos.contains(conversa.id) || !Store::instance().filaPromptsSalva(conversa.id).isEmpty()) {
-        estado.filasPrompts.vinculadas.insert(conversa.id);
+        estadoDasFilas().vinculadas.insert(conversa.id);
         co_return;
     }
     if (!podeCriar) co_return;
@@ -97,7 +99,7 @@ namespace {
 // Receives the envelopes addressed to this device; a failed one is tried again next time.
 QCoro::Task<> receberEnvelopes(ZeViru cliente, QString contaId, QString aparelhoId, QByteArray privada,
                                QString digestProprio, FilasDePrompts::VidaDaFila vida) {
-    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    EstadoFilasPrompts& ec = estadoDasFilas();
     const Json lista = co_await cliente.chavesDaFila(aparelhoId);
     if (!vida.viva()) co_return;
     const Json* chaves = json::campo(lista, "keys");
@@ -154,13 +156,12 @@ QCoro::Task<> receberEnvelopes(ZeViru cliente, QString contaId, QString aparelho
 // Seals and delivers the keys of every queue this device runs to the account's other devices.
 QCoro::Task<> entregarChaves(ZeViru cliente, QString contaId, QString aparelhoId,
                              FilasDePrompts::VidaDaFila vida) {
-    AppState& estado = AppState::instance();
-    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    EstadoFilasPrompts& ec = estadoDasFilas();
     const Json listaDeAparelhos = co_await cliente.aparelhosDaFila(aparelhoId);
     if (!vida.viva()) co_return;
     std::vector<CanalPareado> canais = co_await Store::instance().canaisFilaPrompts();
     if (!vida.viva()) co_return;
-    const QString dono = estado.contaDasConversas();
+    const QString dono = vizinhos().contaDasConversas();
     const QList<Conversation> conversas = co_await Db::instance().listConversationsDaConta(dono);
     if (!vida.viva()) co_return;
     QList<Json> aparelhos;
@@ -169,11 +170,11 @@ QCoro::Task<> entregarChaves(ZeViru cliente, QString contaId, QString aparelhoId
 
     for (const Conversation& conversa : conversas) {
         if (!vida.viva()) co_return;
-        if (!conversa.remoteId || conversa.remoteId->isEmpty() || estado.ehCompartilhada(conversa.id) ||
+        if (!conversa.remoteId || conversa.remoteId->isEmpty() || anfitriao().ehCompartilhada(conversa.id) ||
             !conversa.sincroniza)
             continue;
-        const bool aberta = estado.conversaAtual && estado.conversaAtual->id == conversa.id;
-        if (!aberta && estado.filaDe(conversa.id).isEmpty()) {
+        const bool aberta = vizinhos().estaAberta(conversa.id);
+        if (!aberta && estadoDasFilas().filaDe(conversa.id).isEmpty()) {
             bool rodando = false;
             if (const auto fila = FilasDePrompts::filaCompartilhadaDe(conversa.id))
                 for (const Json& item : fila->itens())
@@ -246,13 +247,12 @@ QCoro::Task<> entregarChaves(ZeViru cliente, QString contaId, QString aparelhoId
 }
 
 QCoro::Task<> sincronizar(FilasDePrompts::VidaDaFila vida) {
-    AppState& estado = AppState::instance();
-    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
-    const auto perfil = estado.provedores().syncProvider();
-    const QString chave = co_await estado.provedores().keyOf(perfil->id);
+    EstadoFilasPrompts& ec = estadoDasFilas();
+    const auto perfil = vizinhos().syncProvider();
+    const QString chave = co_await vizinhos().keyOf(perfil->id);
     if (!vida.viva()) co_return;
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
-    const QString aparelhoId = co_await estado.garantirIdAparelho();
+    const QString aparelhoId = co_await vizinhos().garantirIdAparelho();
     if (!vida.viva()) co_return;
     const QString contaId = vida.conta;
     const QByteArray nova = cifra::aleatorios(32);
@@ -273,9 +273,8 @@ QCoro::Task<> sincronizar(FilasDePrompts::VidaDaFila vida) {
 } // namespace
 
 QCoro::Task<> _sincronizarChavesDaFila() {
-    AppState& estado = AppState::instance();
-    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
-    if (ec.sincronizandoChaves || !estado.conta || !estado.provedores().syncProvider()) co_return;
+    EstadoFilasPrompts& ec = estadoDasFilas();
+    if (ec.sincronizandoChaves || !vizinhos().conta() || !vizinhos().syncProvider()) co_return;
     if (ec.ultimaSincroniaDeChaves != 0 &&
         relogio::agoraMs() - ec.ultimaSincroniaDeChaves < kIntervaloDaSincroniaMs)
         co_return;
@@ -284,10 +283,10 @@ QCoro::Task<> _sincronizarChavesDaFila() {
     try {
         co_await sincronizar(vida);
     } catch (...) {
-        if (vida.viva()) estadoDaFilaCompartilhada().sincronizandoChaves = false;
+        if (vida.viva()) estadoDasFilas().sincronizandoChaves = false;
         throw;
     }
-    if (vida.viva()) estadoDaFilaCompartilhada().sincronizandoChaves = false;
+    if (vida.viva()) estadoDasFilas().sincronizandoChaves = false;
 }
 
 } // namespace ChavesCompartilhadasDaFila

@@ -1,20 +1,37 @@
 #pragma once
 
-// The prompt-queue state the central state object keeps: the shared queues of the
-// conversations, their last applied revisions, the claim times written by the drain
-// and the generation that drops work of an earlier owner. The local queues themselves
-// are AppState::filas; the queue operations of AppState live in app_fila.cpp.
+// The prompt-queue state, as one object the send service (FilaDeEnvio) owns: the local
+// queues of the conversations and their stop records, the shared queues with their last
+// applied revisions, the claim times written by the drain, the set-up, poll and key
+// synchronisation marks of the shared queues, and the generation that drops work of an
+// earlier owner. The shared queues reach it, and the central state around them, through
+// the host of anfitriao_das_filas.h.
 
+#include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/fila_prompts/fila_remota.h"
 #include "core/fila_prompts/previsao_da_fila.h"
 #include "core/registros/models.h"
 #include "data/store.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
+
+// The outcome of sending a prompt.
+enum class ResultadoEnvio {
+    enviado,
+    vazio,
+    enfileirado,
+    enfileiradoEmPausa,
+    filaCheia,
+    internetDesligada,
+    internetIndisponivel,
+    indisponivel
+};
 
 // Why a conversation's local queue is stopped; the declared order is kept.
 enum class MotivoDaParada { desativada = 0, interrompida = 1, falhou = 2, reaberta = 3 };
@@ -31,8 +48,26 @@ struct AplicacaoDaFila {
     bool operator==(const AplicacaoDaFila&) const = default;
 };
 
+// Local prompt queues; the keys keep the order in which conversations got a queue.
+struct FilasLocais {
+    QList<QString> ordem;
+    QHash<QString, QList<Message>> porConversa;
+    bool contains(const QString& id) const { return porConversa.contains(id); }
+    // The conversation's queue, made (last in the order) when it has none.
+    QList<Message>& operator[](const QString& id);
+    void remove(const QString& id);
+};
+
 class EstadoFilasPrompts {
 public:
+    // ---- The local queues
+    FilasLocais locais;
+    QHash<QString, ParadaDaFila> paradas;
+    // Conversations whose running answer was stopped to run a chosen prompt next: that
+    // answer's end does not stop the queue the person just asked to go on.
+    QSet<QString> redirecionadas;
+
+    // ---- The shared queues
     qint64 geracao = 0;
     QHash<QString, std::shared_ptr<FilaRemota>> compartilhadas;
     // Conversations that run through a shared queue.
@@ -60,15 +95,41 @@ public:
     // channel id.
     QHash<QString, CanalPareado> canais;
     QHash<QString, QString> chavesDeConteudo;
+    // Set-ups running, and the signal each completes at its end.
+    QSet<QString> emPreparo;
+    QHash<QString, std::shared_ptr<SinalDeFim>> preparos;
+    // Every item id ever seen in a conversation's shared queue.
+    QHash<QString, QSet<QString>> itensRemotos;
+    // The last binding read, by conversation.
+    QHash<QString, Json> vinculos;
+    // Last good heartbeat (or claim) of each leased item, in ms.
+    QHash<QString, qint64> ultimoPulso;
+    QHash<QString, qint64> ultimaConsulta;
+    QSet<QString> consultarLogo;
+    qint64 ultimaDescoberta = 0;
+    std::unique_ptr<relogio::Temporizador> relogioDeConsulta;
+    bool consultando = false;
+    bool descobrindo = false;
+    // Conversations paused because their shared queue is paused.
+    QSet<QString> pausadasNoServidor;
+    // Key synchronisation.
+    bool sincronizandoChaves = false;
+    qint64 ultimaSincroniaDeChaves = 0;
+    QSet<QString> envelopesRecebidos;
+    QSet<QString> entregasDeChave;
 
-    // Forgets every queue and raises the generation; queues in flight see them disposed.
+    // The conversation's local queue (empty for none).
+    QList<Message> filaDe(const QString& conversaId) const { return locais.porConversa.value(conversaId); }
+    // The stop record of a non-empty queue; none otherwise.
+    std::optional<ParadaDaFila> paradaDe(const QString& conversaId) const;
+    // A non-empty queue without a stop record.
+    bool andando(const QString& conversaId) const {
+        return !filaDe(conversaId).isEmpty() && !paradas.contains(conversaId);
+    }
+    // Forgets every shared queue and what was learnt of them, and raises the generation;
+    // queues in flight see them disposed. The local queues and stop records stay.
     void limpar();
 };
-
-class Conversation;
-class Message;
-class ContentPart;
-enum class ResultadoEnvio;
 
 // A failed shared item and the sentence that tells why.
 struct FalhaDaFila {

@@ -4,10 +4,9 @@
 
 #include "core/fila_prompts/fila_compartilhada.h"
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
+#include "core/fila_prompts/anfitriao_das_filas.h"
 #include "core/fila_prompts/app_chaves.h"
 #include "core/fila_prompts/chaves.h"
 #include "core/rede/transport_erro.h"
@@ -17,6 +16,10 @@
 #include "sync/zu_sync.h"
 
 #include <QRegularExpression>
+
+using FilasDePrompts::anfitriao;
+using FilasDePrompts::estadoDasFilas;
+using FilasDePrompts::vizinhos;
 
 namespace {
 
@@ -70,12 +73,12 @@ QCoro::Task<> persistirFila(QString conversaId, FilasDePrompts::VidaDaFila vida,
 }
 
 void iniciarRelogio() {
-    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    EstadoFilasPrompts& ec = estadoDasFilas();
     if (ec.relogioDeConsulta) return;
     ec.relogioDeConsulta = std::make_unique<relogio::Temporizador>();
     ec.relogioDeConsulta->setRepetir(true);
     QObject::connect(
-        ec.relogioDeConsulta.get(), &relogio::Temporizador::disparou, &AppState::instance(),
+        ec.relogioDeConsulta.get(), &relogio::Temporizador::disparou, ec.relogioDeConsulta.get(),
         [] {
             FilasDePrompts::_vigiarLeasesDaFila();
             assincrono::soltar(FilasDePrompts::_consultarFilasCompartilhadas(),
@@ -90,16 +93,15 @@ QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar);
 // Steps that build the client of a conversation that has none (inside the set-up's guard).
 QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::optional<Json> salvo,
                      FilasDePrompts::VidaDaFila vida) {
-    AppState& e = AppState::instance();
-    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    EstadoFilasPrompts& ec = estadoDasFilas();
     Store& s = Store::instance();
     const QString id = conversa.id;
-    const auto perfil = e.provedores().syncProvider();
+    const auto perfil = vizinhos().syncProvider();
     if (!perfil) co_return;
-    const QString chave = co_await e.provedores().keyOf(perfil->id);
+    const QString chave = co_await vizinhos().keyOf(perfil->id);
     if (!vida.viva()) co_return;
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
-    const QString aparelhoId = co_await e.garantirIdAparelho();
+    const QString aparelhoId = co_await vizinhos().garantirIdAparelho();
     if (!vida.viva()) co_return;
 
     std::optional<Json> retratoSalvo;
@@ -115,16 +117,16 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
             const QString estado = textoDe(item, "state");
             ativo = ativo || estado == u"queued" || estado == u"running";
         }
-        if (ativo) e.filasPrompts.vinculadas.insert(id);
+        if (ativo) estadoDasFilas().vinculadas.insert(id);
     }
-    if (!saidaSalva.isEmpty()) e.filasPrompts.vinculadas.insert(id);
+    if (!saidaSalva.isEmpty()) estadoDasFilas().vinculadas.insert(id);
 
     std::function<bool()> testeDeVida = [vida] { return vida.viva(); };
     const bool podeCriar = criarFila || conversa.codigo || mover;
     co_await ChavesCompartilhadasDaFila::_prepararVinculoDaFila(conversa, cliente, aparelhoId, testeDeVida,
                                                                 podeCriar);
     if (!vida.viva()) co_return;
-    if (!saidaSalva.isEmpty() || !finaisSalvos.isEmpty()) e.filasPrompts.vinculadas.insert(id);
+    if (!saidaSalva.isEmpty() || !finaisSalvos.isEmpty()) estadoDasFilas().vinculadas.insert(id);
 
     const std::vector<CanalPareado> canais = co_await s.canaisFilaPrompts();
     if (!vida.viva()) co_return;
@@ -172,7 +174,7 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
         if (semFila) {
             canal.reset();
         } else if (falhou) {
-            e.filasPrompts.vinculadas.insert(id);
+            estadoDasFilas().vinculadas.insert(id);
             if (retratoSalvo)
                 retrato = retratoSalvo;
             else
@@ -204,7 +206,7 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
     }
     // A device that does not run the queue waits for its key from the executor.
     if (!conteudo || conteudo->isEmpty()) co_return;
-    e.filasPrompts.chavesDeConteudo.insert(canal->id, *conteudo);
+    estadoDasFilas().chavesDeConteudo.insert(canal->id, *conteudo);
 
     auto fraca = std::make_shared<std::weak_ptr<FilaRemota>>();
     const QString filaId = FilasDePrompts::idDaFila(conversa);
@@ -223,12 +225,12 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
     fila->retrato = *retrato;
     FilasDePrompts::_lembrarItensRemotosDaFila(id, *fila);
     fila->aoMudar = [vida] {
-        if (vida.viva()) AppState::instance().notificar();
+        if (vida.viva()) anfitriao().filasMudaram();
     };
 
-    e.filasPrompts.compartilhadas.insert(id, fila);
+    estadoDasFilas().compartilhadas.insert(id, fila);
     ec.ultimaConsulta.insert(id, relogio::agoraMs());
-    e.filasPrompts.canais.insert(id, canalDaFila);
+    estadoDasFilas().canais.insert(id, canalDaFila);
     FilasDePrompts::_carregarHistoricoDaFila();
 
     try {
@@ -242,14 +244,14 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
     co_await FilasDePrompts::_aplicarFilaCompartilhada(id, fila);
     if (!vida.viva()) co_return;
     iniciarRelogio();
-    e._agendarFila();
+    anfitriao().agendarFila();
 }
 
 QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar) {
-    AppState& e = AppState::instance();
-    if (e.ehCompartilhada(conversa.id) || !conversa.sincroniza || !e.conta || !e.provedores().syncProvider())
+    if (anfitriao().ehCompartilhada(conversa.id) || !conversa.sincroniza || !vizinhos().conta() ||
+        !vizinhos().syncProvider())
         co_return;
-    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    EstadoFilasPrompts& ec = estadoDasFilas();
     Store& s = Store::instance();
     const QString id = conversa.id;
 
@@ -279,17 +281,16 @@ QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar) {
     }
 
     if (const auto emCurso = ec.preparos.value(id)) {
-        const qint64 geracao = e.filasPrompts.geracao;
+        const qint64 geracao = estadoDasFilas().geracao;
         co_await emCurso->aguardar();
-        if (geracao == AppState::instance().filasPrompts.geracao && atualizar)
-            co_await preparar(conversa, criarFila, true);
+        if (geracao == estadoDasFilas().geracao && atualizar) co_await preparar(conversa, criarFila, true);
         co_return;
     }
 
     const auto existente = FilasDePrompts::filaCompartilhadaDe(id);
     bool mover = false;
     if (!existente || existente->executor())
-        for (const Message& m : e.filaDe(id))
+        for (const Message& m : estadoDasFilas().filaDe(id))
             mover = mover || !FilasDePrompts::_itemFoiRemotoDaFila(id, m.id);
 
     if (existente) {
@@ -304,11 +305,11 @@ QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar) {
                 falhou = true;
             }
             if (falhou && !existente->descartada && FilasDePrompts::filaCompartilhadaDe(id) == existente)
-                AppState::instance().filasPrompts.vinculadas.insert(id);
+                estadoDasFilas().vinculadas.insert(id);
         } else if (mover) {
             co_await FilasDePrompts::_migrarEsperaLocalDaFila(conversa, existente);
             co_await FilasDePrompts::_aplicarFilaCompartilhada(id, existente);
-            AppState::instance()._agendarFila();
+            anfitriao().agendarFila();
         }
         co_return;
     }
@@ -326,9 +327,8 @@ QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar) {
         falhou = true;
     }
     if (vida.viva()) {
-        EstadoDaFilaCompartilhada& agora = estadoDaFilaCompartilhada();
-        if (falhou && (tinhaSalvo || agora.vinculos.contains(id)))
-            AppState::instance().filasPrompts.vinculadas.insert(id);
+        EstadoFilasPrompts& agora = estadoDasFilas();
+        if (falhou && (tinhaSalvo || agora.vinculos.contains(id))) estadoDasFilas().vinculadas.insert(id);
         agora.emPreparo.remove(id);
         if (agora.preparos.value(id) == sinal) agora.preparos.remove(id);
     }
@@ -337,31 +337,21 @@ QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar) {
 
 } // namespace
 
-void EstadoDaFilaCompartilhada::limpar() {
-    *this = EstadoDaFilaCompartilhada{};
-}
-
-EstadoDaFilaCompartilhada& estadoDaFilaCompartilhada() {
-    static EstadoDaFilaCompartilhada estado;
-    return estado;
-}
-
 namespace FilasDePrompts {
 
 bool VidaDaFila::vivaSemConta() const {
-    return AppState::instance().filasPrompts.geracao == geracao &&
-           Store::instance().chaveDoDonoDasTarefas() == dono;
+    return estadoDasFilas().geracao == geracao && Store::instance().chaveDoDonoDasTarefas() == dono;
 }
 
 bool VidaDaFila::viva() const {
-    const AppState& e = AppState::instance();
-    return vivaSemConta() && (e.conta ? e.conta->id : QString()) == conta;
+    const auto agora = vizinhos().conta();
+    return vivaSemConta() && (agora ? agora->id : QString()) == conta;
 }
 
 VidaDaFila VidaDaFila::agora() {
-    const AppState& e = AppState::instance();
-    return VidaDaFila{e.filasPrompts.geracao, Store::instance().chaveDoDonoDasTarefas(),
-                      e.conta ? e.conta->id : QString()};
+    const auto conta = vizinhos().conta();
+    return VidaDaFila{estadoDasFilas().geracao, Store::instance().chaveDoDonoDasTarefas(),
+                      conta ? conta->id : QString()};
 }
 
 QString idDaFila(const Conversation& conversa) {
@@ -379,10 +369,9 @@ QCoro::Task<> prepararFilaCompartilhada(Conversation conversa, bool criarFila, b
 
 bool _atualizarObrigatoriedadeDaFila(const Conversation& conversa, std::shared_ptr<FilaRemota> remota,
                                      std::optional<Json> vinculo) {
-    AppState& e = AppState::instance();
     const QString id = conversa.id;
     const auto fila = remota ? remota : filaCompartilhadaDe(id);
-    const Json v = vinculo ? *vinculo : estadoDaFilaCompartilhada().vinculos.value(id, Json::object());
+    const Json v = vinculo ? *vinculo : estadoDasFilas().vinculos.value(id, Json::object());
     bool ocupada = false;
     if (fila) {
         ocupada = fila->pausada() || !fila->caixaDeSaida.isEmpty() || fila->temFinalizacoesPendentes() ||
@@ -397,9 +386,9 @@ bool _atualizarObrigatoriedadeDaFila(const Conversation& conversa, std::shared_p
     const bool assentada = fila || (ehBooleano(v, "has_work") && ehBooleano(v, "paused"));
     const bool obrigatoria = ocupada || (fila && !fila->pronta) || !assentada || conversa.codigo;
     if (obrigatoria)
-        e.filasPrompts.vinculadas.insert(id);
+        estadoDasFilas().vinculadas.insert(id);
     else
-        e.filasPrompts.vinculadas.remove(id);
+        estadoDasFilas().vinculadas.remove(id);
     return obrigatoria;
 }
 
@@ -407,7 +396,7 @@ QCoro::Task<> _migrarEsperaLocalDaFila(Conversation conversa, std::shared_ptr<Fi
     if (!fila || !fila->executor() || fila->descartada) co_return;
     const QString id = conversa.id;
     _lembrarItensRemotosDaFila(id, *fila);
-    const QList<Message> copia = AppState::instance().filaDe(id);
+    const QList<Message> copia = estadoDasFilas().filaDe(id);
     for (const Message& m : copia) {
         if (fila->descartada || filaCompartilhadaDe(id) != fila) co_return;
         if (_itemFoiRemotoDaFila(id, m.id)) continue;
@@ -418,13 +407,13 @@ QCoro::Task<> _migrarEsperaLocalDaFila(Conversation conversa, std::shared_ptr<Fi
 }
 
 void _lembrarItensRemotosDaFila(const QString& conversaId, const FilaRemota& fila) {
-    QSet<QString>& conjunto = estadoDaFilaCompartilhada().itensRemotos[conversaId];
+    QSet<QString>& conjunto = estadoDasFilas().itensRemotos[conversaId];
     for (const Json& item : fila.itens())
         if (const Json* i = json::campo(item, "id"); i && i->is_string()) conjunto.insert(json::qs(*i));
 }
 
 bool _itemFoiRemotoDaFila(const QString& conversaId, const QString& itemId) {
-    if (estadoDaFilaCompartilhada().itensRemotos.value(conversaId).contains(itemId)) return true;
+    if (estadoDasFilas().itensRemotos.value(conversaId).contains(itemId)) return true;
     if (const auto fila = filaCompartilhadaDe(conversaId))
         for (const Json& item : fila->itens())
             if (textoDe(item, "id") == itemId) return true;
@@ -437,30 +426,29 @@ void iniciarFilasCompartilhadas() {
 }
 
 void _vigiarLeasesDaFila() {
-    AppState& e = AppState::instance();
-    const EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    const EstadoFilasPrompts& ec = estadoDasFilas();
     const qint64 agora = relogio::agoraMs();
-    const auto filas = e.filasPrompts.compartilhadas;
+    const auto filas = estadoDasFilas().compartilhadas;
     for (auto it = filas.cbegin(); it != filas.cend(); ++it) {
         if (!it.value() || it.value()->descartada) continue;
         for (const QString& itemId : it.value()->leases.keys()) {
             const auto pulso = ec.ultimoPulso.constFind(itemId);
-            if (pulso != ec.ultimoPulso.cend() && agora - *pulso > kLeaseSemPulsoMs) e.stopEm(it.key());
+            if (pulso != ec.ultimoPulso.cend() && agora - *pulso > kLeaseSemPulsoMs)
+                vizinhos().pararConversa(it.key());
         }
     }
 }
 
 QCoro::Task<> _descobrirFilasCompartilhadas() {
-    AppState& e = AppState::instance();
-    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
-    const auto perfil = e.provedores().syncProvider();
-    if (!e.conta || !perfil) co_return;
+    EstadoFilasPrompts& ec = estadoDasFilas();
+    const auto perfil = vizinhos().syncProvider();
+    if (!vizinhos().conta() || !perfil) co_return;
     if (ec.ultimaDescoberta != 0 && relogio::agoraMs() - ec.ultimaDescoberta < kIntervaloDaDescobertaMs)
         co_return;
     const VidaDaFila vida = VidaDaFila::agora();
-    const QString chave = co_await e.provedores().keyOf(perfil->id);
+    const QString chave = co_await vizinhos().keyOf(perfil->id);
     if (!vida.vivaSemConta()) co_return;
-    const QString aparelhoId = co_await e.garantirIdAparelho();
+    const QString aparelhoId = co_await vizinhos().garantirIdAparelho();
     if (!vida.vivaSemConta()) co_return;
     const std::vector<CanalPareado> canais = co_await Store::instance().canaisFilaPrompts();
     if (!vida.vivaSemConta()) co_return;
@@ -488,30 +476,29 @@ QCoro::Task<> _descobrirFilasCompartilhadas() {
     }
 
     const QList<Conversation> conversas =
-        co_await Db::instance().listConversationsDaConta(e.contaDasConversas());
+        co_await Db::instance().listConversationsDaConta(vizinhos().contaDasConversas());
     if (!vida.vivaSemConta()) co_return;
     for (const Conversation& c : conversas) {
         if (!vida.vivaSemConta()) co_return;
         const bool temFila = achadas.contains(c.id) || (c.remoteId && achadas.contains(*c.remoteId));
         if (!temFila) continue;
-        estadoDaFilaCompartilhada().consultarLogo.insert(c.id);
+        estadoDasFilas().consultarLogo.insert(c.id);
         co_await prepararFilaCompartilhada(c, false, false);
     }
-    if (vida.vivaSemConta()) estadoDaFilaCompartilhada().ultimaDescoberta = relogio::agoraMs();
+    if (vida.vivaSemConta()) estadoDasFilas().ultimaDescoberta = relogio::agoraMs();
 }
 
 QCoro::Task<> _filaMudouPeloEvento(QString conversaId) {
-    AppState& e = AppState::instance();
     const VidaDaFila vida = VidaDaFila::agora();
     std::optional<Conversation> conversa = co_await Db::instance().byRemoteId(conversaId);
     if (!conversa) conversa = co_await Db::instance().getConversation(conversaId);
     if (!vida.vivaSemConta()) co_return;
-    if (conversa && conversa->conta.trimmed().toLower() == e.contaDasConversas()) {
-        estadoDaFilaCompartilhada().consultarLogo.insert(conversa->id);
+    if (conversa && conversa->conta.trimmed().toLower() == vizinhos().contaDasConversas()) {
+        estadoDasFilas().consultarLogo.insert(conversa->id);
         co_await prepararFilaCompartilhada(*conversa, false, false);
         if (!vida.vivaSemConta()) co_return;
     }
-    estadoDaFilaCompartilhada().ultimaDescoberta = 0;
+    estadoDasFilas().ultimaDescoberta = 0;
     co_await _consultarFilasCompartilhadas();
 }
 

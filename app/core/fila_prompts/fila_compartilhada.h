@@ -1,6 +1,6 @@
 #pragma once
 
-// The shared prompt queues of the signed-in account, as the central state object runs them:
+// The shared prompt queues of the signed-in account, as the send service runs them:
 // setting up each synced conversation's queue client (its binding, channel and content key),
 // the 3-second poll with its lease watcher, the discovery of the account's queues and the
 // reaction to "prompt_queue.updated"; sending prompts as sealed items; following every queue
@@ -12,8 +12,6 @@
 // writes account data, the account id) and stops without writing once one of them changed.
 
 #include "core/base/json.h"
-#include "core/base/relogio.h"
-#include "core/base/sinal_de_fim.h"
 #include "core/fila_prompts/fila_remota.h"
 #include "core/registros/models.h"
 
@@ -26,7 +24,6 @@
 #include <memory>
 #include <optional>
 
-class AppState;
 class ZeViru;
 struct PlanoDoTurno;
 enum class ResultadoEnvio;
@@ -41,37 +38,6 @@ inline constexpr char16_t kDominioDoResultadoDaFila[] = u"lumora-fila-resultado-
 inline constexpr char16_t kRequisitoPlanoDaFila[] = u"plan_readonly_v1";
 // The largest payload JSON a sealed item may hold, in UTF-8 bytes.
 inline constexpr qsizetype kMaximoDoPayloadDaFila = 262'128;
-
-// The part of the queue state that only the shared queues use. One per process, beside the
-// central state object; cleared with it (EstadoFilasPrompts::limpar).
-struct EstadoDaFilaCompartilhada {
-    // Set-ups running, and the signal each completes at its end.
-    QSet<QString> emPreparo;
-    QHash<QString, std::shared_ptr<SinalDeFim>> preparos;
-    // Every item id ever seen in a conversation's shared queue.
-    QHash<QString, QSet<QString>> itensRemotos;
-    // The last binding read, by conversation.
-    QHash<QString, Json> vinculos;
-    // Last good heartbeat (or claim) of each leased item, in ms.
-    QHash<QString, qint64> ultimoPulso;
-    QHash<QString, qint64> ultimaConsulta;
-    QSet<QString> consultarLogo;
-    qint64 ultimaDescoberta = 0;
-    std::unique_ptr<relogio::Temporizador> relogioDeConsulta;
-    bool consultando = false;
-    bool descobrindo = false;
-    // Conversations paused because their shared queue is paused.
-    QSet<QString> pausadasNoServidor;
-    // Key synchronisation.
-    bool sincronizandoChaves = false;
-    qint64 ultimaSincroniaDeChaves = 0;
-    QSet<QString> envelopesRecebidos;
-    QSet<QString> entregasDeChave;
-
-    void limpar();
-};
-
-EstadoDaFilaCompartilhada& estadoDaFilaCompartilhada();
 
 namespace FilasDePrompts {
 

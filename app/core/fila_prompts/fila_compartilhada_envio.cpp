@@ -3,11 +3,10 @@
 
 #include "core/fila_prompts/fila_compartilhada.h"
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
 #include "core/base/erros.h"
 #include "core/base/json_fora.h"
 #include "core/fila_prompts/anexos.h"
+#include "core/fila_prompts/anfitriao_das_filas.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/registros/ids.h"
 #include "core/registros/plano_do_turno.h"
@@ -17,6 +16,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+using FilasDePrompts::anfitriao;
+using FilasDePrompts::estadoDasFilas;
+using FilasDePrompts::vizinhos;
 
 namespace {
 
@@ -50,7 +53,7 @@ QCoro::Task<QByteArray> lerParaFila(QString caminho, std::shared_ptr<FilaRemota>
 namespace FilasDePrompts {
 
 QString chaveDeTextoDaFila(const QString& conversaId) {
-    const EstadoFilasPrompts& f = AppState::instance().filasPrompts;
+    const EstadoFilasPrompts& f = estadoDasFilas();
     if (!f.canais.contains(conversaId)) return {};
     const QString segredo = f.chavesDeConteudo.value(f.canais.value(conversaId).id);
     if (segredo.isEmpty()) return {};
@@ -70,9 +73,8 @@ void _conferirSuporteAoPlanoNaFila(const FilaRemota& fila) {
 }
 
 QCoro::Task<Json> _selarItemDaFila(Conversation conversa, Message mensagem) {
-    AppState& e = AppState::instance();
     const auto fila = filaCompartilhadaDe(conversa.id);
-    if (!fila || !e.filasPrompts.canais.contains(conversa.id)) throw ErroDeEstado(aguardaExecutor());
+    if (!fila || !estadoDasFilas().canais.contains(conversa.id)) throw ErroDeEstado(aguardaExecutor());
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
     QList<Json> partes;
     for (const ContentPart& p : mensagem.parts)
@@ -107,9 +109,9 @@ QCoro::Task<Json> _selarItemDaFila(Conversation conversa, Message mensagem) {
     Json listaDePartes = Json::array();
     for (const Json& p : preparadas)
         listaDePartes.push_back(p);
-    const QString modo = e.ajustes().modoCodigoDe(conversa) ? QStringLiteral("code")
-                         : conversa.zu                      ? QStringLiteral("zu")
-                                                            : QStringLiteral("chat");
+    const QString modo = vizinhos().modoCodigoDe(conversa) ? QStringLiteral("code")
+                         : conversa.zu                     ? QStringLiteral("zu")
+                                                           : QStringLiteral("chat");
     Json payload{{"domain", json::js(QString::fromUtf16(kDominioDoPedidoDaFila))},
                  {"conversation_id", json::js(textoDe(fila->retrato, "conversation_id"))},
                  {"item_id", json::js(mensagem.id)},
@@ -175,7 +177,7 @@ QCoro::Task<ResultadoEnvio> _enfileirarMensagemCompartilhada(Conversation conver
     if (recusa) co_return *recusa;
     if (!mesmoDono()) co_return ResultadoEnvio::indisponivel;
     co_await _aplicarFilaCompartilhada(conversa.id, fila);
-    AppState::instance()._agendarFila();
+    anfitriao().agendarFila();
     co_return fila->pausada() ? ResultadoEnvio::enfileiradoEmPausa : ResultadoEnvio::enfileirado;
 }
 
@@ -194,17 +196,15 @@ QCoro::Task<ResultadoEnvio> _enfileirarCompartilhada(Conversation conversa, QStr
 }
 
 void _conferirFilaDoPlano(const Conversation& conversa, const std::shared_ptr<FilaRemota>& fila) {
-    const AppState& e = AppState::instance();
-    const bool ok = conversa.conta.trimmed().toLower() == e.contaDasConversas() && fila &&
+    const bool ok = conversa.conta.trimmed().toLower() == vizinhos().contaDasConversas() && fila &&
                     filaCompartilhadaDe(conversa.id) == fila && !fila->descartada && fila->pronta;
     if (!ok) throw ErroDeEstado(aguardaExecutor());
 }
 
 QCoro::Task<std::shared_ptr<FilaRemota>> _prepararFilaDoPlano(Conversation conversa) {
-    const qint64 geracao = AppState::instance().filasPrompts.geracao;
+    const qint64 geracao = estadoDasFilas().geracao;
     co_await prepararFilaCompartilhada(conversa, false, false);
-    if (AppState::instance().filasPrompts.geracao != geracao)
-        throw ConflitoNaFila(QStringLiteral("account_changed"));
+    if (estadoDasFilas().geracao != geracao) throw ConflitoNaFila(QStringLiteral("account_changed"));
     const auto fila = filaCompartilhadaDe(conversa.id);
     if (fila) {
         co_await fila->sincronizar();

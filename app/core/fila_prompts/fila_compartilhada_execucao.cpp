@@ -4,12 +4,9 @@
 
 #include "core/fila_prompts/fila_compartilhada.h"
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
-#include "core/app_state/modo_plano_conversa.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
-#include "core/base/espera_com_prazo.h"
+#include "core/fila_prompts/anfitriao_das_filas.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/registros/plano_do_turno.h"
 #include "core/tarefas/missao_longa.h"
@@ -17,8 +14,11 @@
 #include "data/db.h"
 #include "data/store.h"
 
-#include <QPointer>
 #include <QRegularExpression>
+
+using FilasDePrompts::anfitriao;
+using FilasDePrompts::estadoDasFilas;
+using FilasDePrompts::vizinhos;
 
 namespace {
 
@@ -53,17 +53,14 @@ bool missaoEsperando(const QString& conversaId) {
 // The lease is dropped here only: the server keeps the item and decides what becomes of it.
 void liberarLease(const std::shared_ptr<FilaRemota>& fila, const QString& itemId, qint64 geracao,
                   const QString& dono) {
-    if (AppState::instance().filasPrompts.geracao != geracao ||
-        Store::instance().chaveDoDonoDasTarefas() != dono)
-        return;
+    if (estadoDasFilas().geracao != geracao || Store::instance().chaveDoDonoDasTarefas() != dono) return;
     if (fila->finalizando(itemId)) return;
     fila->leases.remove(itemId);
-    estadoDaFilaCompartilhada().ultimoPulso.remove(itemId);
+    estadoDasFilas().ultimoPulso.remove(itemId);
 }
 
 // The approved plan's text as the prompt to run; none when no turn must run.
 QCoro::Task<std::optional<Message>> materializar(Conversation conversa, Message mensagem) {
-    AppState& e = AppState::instance();
     const QString conversaId = conversa.id;
     const auto invalido = [] { return json::ErroDeFormato("plan_queue_invalid"); };
     const QList<ContentPart> filas = partesDoTipo(mensagem, QStringLiteral("plano_fila"));
@@ -79,11 +76,7 @@ QCoro::Task<std::optional<Message>> materializar(Conversation conversa, Message 
     const QString revisao = textoDe(*referencia, "revision");
 
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
-    const app_state::ClienteDoPlano cliente = co_await app_state::clienteDoPlano(e, conversaId);
-    co_await app_state::revalidarSincroniaDoPlano(e, cliente);
-    const QString remoto = cliente.conversa.remoteId.value_or(QString());
-    const Json lido = co_await cliente.cliente.lerPlanoDoTurno(remoto, mensagemRemota);
-    co_await app_state::revalidarSincroniaDoPlano(e, cliente);
+    const Json lido = co_await vizinhos().lerPlanoDoServidor(conversaId, mensagemRemota);
     const Json* membro = json::campo(lido, "plano");
     const Json plano = membro && membro->is_object() ? *membro : lido;
     const QString texto = textoDe(plano, "texto");
@@ -94,14 +87,14 @@ QCoro::Task<std::optional<Message>> materializar(Conversation conversa, Message 
                          textoDe(plano, "executor") == Store::instance().idAparelho() &&
                          textoDe(plano, "aprovacao_id") == mensagem.id && textoJson &&
                          textoJson->is_string() && textoDe(plano, "revision") == revisao &&
-                         app_state::hashDoPlano(texto) == revisao;
+                         vizinhos().hashDoPlano(texto) == revisao;
     if (!confere) throw json::ErroDeFormato("plan_queue_conflict");
 
     const QList<Message> mensagens = co_await Db::instance().listMessages(conversaId);
     if (Store::instance().chaveDoDonoDasTarefas() != dono ||
         !FilasDePrompts::_leaseDoPlanoViva(conversaId, mensagem.id))
         throw ConflitoNaFila(QStringLiteral("account_changed"));
-    if (app_state::planoJaTemResposta(mensagens, mensagem)) co_return std::nullopt;
+    if (vizinhos().planoJaTemResposta(mensagens, mensagem)) co_return std::nullopt;
 
     const QList<ContentPart> textos = partesDoTipo(mensagem, QStringLiteral("text"));
     for (const ContentPart& p : mensagem.parts)
@@ -144,15 +137,13 @@ QCoro::Task<bool> _materializarPlanoDaFila(Conversation conversa, Message mensag
 
 QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem,
                                          std::shared_ptr<FilaRemota> fila) {
-    AppState& e = AppState::instance();
-    QPointer<AppState> self(&e);
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
     if (!fila || fila->descartada || !fila->executor() || !fila->leases.contains(mensagem.id)) co_return;
-    const qint64 geracao = e.filasPrompts.geracao;
+    const qint64 geracao = estadoDasFilas().geracao;
     const QString conversaId = conversa.id;
     const auto mudou = [&] {
-        return !self || fila->descartada || Store::instance().chaveDoDonoDasTarefas() != dono ||
-               AppState::instance().filasPrompts.geracao != geracao;
+        return !temAnfitriao() || fila->descartada || Store::instance().chaveDoDonoDasTarefas() != dono ||
+               estadoDasFilas().geracao != geracao;
     };
 
     QList<Message> antes;
@@ -164,7 +155,7 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
     }
     if (leituraFalhou) {
         liberarLease(fila, mensagem.id, geracao, dono);
-        e._agendarFila();
+        anfitriao().agendarFila();
         co_return;
     }
     if (mudou() || !fila->leases.contains(mensagem.id)) co_return;
@@ -172,16 +163,16 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
     QSet<QString> idsNoInicio;
     for (const Message& m : std::as_const(antes))
         idsNoInicio.insert(m.id);
-    const QString modo = e.ajustes().modoCodigoDe(conversa) ? QStringLiteral("code")
-                         : conversa.zu                      ? QStringLiteral("zu")
-                                                            : QStringLiteral("chat");
+    const QString modo = vizinhos().modoCodigoDe(conversa) ? QStringLiteral("code")
+                         : conversa.zu                     ? QStringLiteral("zu")
+                                                           : QStringLiteral("chat");
     auto medida = std::make_shared<MedidaDoPromptDaFila>(idsNoInicio, mensagem.text().size(), dono, geracao,
                                                          mensagem.id, conversa.model, modo);
-    e.filasPrompts.medidas.insert(conversaId, medida);
-    estadoDaFilaCompartilhada().ultimoPulso.insert(mensagem.id, relogio::agoraMs());
+    estadoDasFilas().medidas.insert(conversaId, medida);
+    estadoDasFilas().ultimoPulso.insert(mensagem.id, relogio::agoraMs());
     const auto largarMedida = [&] {
-        if (self && e.filasPrompts.medidas.value(conversaId) == medida)
-            e.filasPrompts.medidas.remove(conversaId);
+        if (temAnfitriao() && estadoDasFilas().medidas.value(conversaId) == medida)
+            estadoDasFilas().medidas.remove(conversaId);
     };
 
     QString estadoFinal;
@@ -195,7 +186,7 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
         const QStringList requisitos = FilaRemota::requisitosDoItem(*item);
         const bool mensagemPede = !_requisitosDaMensagemNaFila(mensagem).isEmpty();
         if (!mensagemPede && requisitos.isEmpty()) {
-            co_await e._generate(conversa, mensagem);
+            co_await vizinhos().gerar(conversa, mensagem);
         } else {
             std::optional<Message> aRodar;
             try {
@@ -217,13 +208,12 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
                 // A plan that cannot run here runs no turn; the item finishes failed.
                 aRodar.reset();
             }
-            if (aRodar) co_await e._generate(conversa, *aRodar);
+            if (aRodar) co_await vizinhos().gerar(conversa, *aRodar);
         }
 
         // The end of the turn and of any mission it started.
-        while (!mudou() && (missaoEsperando(conversaId) || e._conversaOcupada(conversaId))) {
-            const bool mudouAntes =
-                co_await espera_com_prazo::sinalOuPrazo(&e, &AppState::mudou, kEsperaDoFimMs);
+        while (!mudou() && (missaoEsperando(conversaId) || vizinhos().conversaOcupada(conversaId))) {
+            const bool mudouAntes = co_await anfitriao().aguardarMudancaDasFilas(kEsperaDoFimMs);
             Q_UNUSED(mudouAntes)
         }
         if (mudou()) {
@@ -254,7 +244,7 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
         for (const Message& m : depois)
             if (m.role == u"assistant" && !idsNoInicio.contains(m.id)) {
                 medida->observar(m);
-                e.filasPrompts.medidos.insert(m.id);
+                estadoDasFilas().medidos.insert(m.id);
                 ++observadas;
             }
         if (estadoFinal == u"completed" && observadas > 0) {
@@ -271,7 +261,7 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
             }
         }
         const QString erro = resposta && resposta->error && !resposta->error->isEmpty()
-                                 ? e.erroParaTela(resposta->error)
+                                 ? vizinhos().erroParaTela(resposta->error)
                                  : QString();
         resultado = Json{{"domain", json::js(QString::fromUtf16(kDominioDoResultadoDaFila))},
                          {"conversation_id", json::js(textoDe(fila->retrato, "conversation_id"))},
@@ -293,7 +283,7 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
         const QString chave = chaveDeTextoDaFila(conversaId);
         if (chave.isEmpty()) throw ErroDeEstado(QStringLiteral("queue_key_missing"));
         const Json selado = CanalExecutorCrypto::cifrar(resultado, chave).toJson();
-        if (e.filasPrompts.pausarAoTerminar.contains(conversaId)) {
+        if (estadoDasFilas().pausarAoTerminar.contains(conversaId)) {
             const QString pausar = QStringLiteral("pause");
             const Json corpo = Json::object();
             const std::optional<qint64> base;
@@ -302,7 +292,7 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
                 largarMedida();
                 co_return;
             }
-            e.filasPrompts.pausarAoTerminar.remove(conversaId);
+            estadoDasFilas().pausarAoTerminar.remove(conversaId);
         }
         co_await fila->terminar(mensagem.id, estadoFinal, selado);
         terminou = true;
@@ -314,12 +304,12 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
     if (!terminou) {
         liberarLease(fila, mensagem.id, geracao, dono);
         largarMedida();
-        if (self) e._agendarFila();
+        if (temAnfitriao()) anfitriao().agendarFila();
         co_return;
     }
     if (!mudou()) {
         co_await _aplicarFilaCompartilhada(conversaId, fila);
-        if (self) e._agendarFila();
+        if (temAnfitriao()) anfitriao().agendarFila();
     }
     largarMedida();
 }

@@ -5,12 +5,11 @@
 
 #include "core/fila_prompts/fila_compartilhada.h"
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/turno/escuta.h"
 #include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
 #include "core/base/json_fora.h"
 #include "core/fila_prompts/anexos.h"
+#include "core/fila_prompts/anfitriao_das_filas.h"
 #include "core/fila_prompts/app_chaves.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/registros/ids.h"
@@ -22,8 +21,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <algorithm>
+
+using FilasDePrompts::anfitriao;
+using FilasDePrompts::estadoDasFilas;
+using FilasDePrompts::vizinhos;
 
 namespace {
 
@@ -45,11 +47,10 @@ bool temParteDePlano(const QList<Json>& partes) {
 }
 
 bool ativa(const QString& id, const FilaRemota& fila) {
-    const AppState& e = AppState::instance();
-    if (e.conversaAtual && e.conversaAtual->id == id) return true;
+    if (vizinhos().estaAberta(id)) return true;
     if (!fila.caixaDeSaida.isEmpty() || fila.temFinalizacoesPendentes() || !fila.leases.isEmpty())
         return true;
-    if (estadoDaFilaCompartilhada().consultarLogo.contains(id)) return true;
+    if (estadoDasFilas().consultarLogo.contains(id)) return true;
     for (const Json& item : fila.itens()) {
         const QString estado = textoDe(item, "state");
         if (estado == u"queued" || estado == u"running") return true;
@@ -64,12 +65,12 @@ int prioridade(const QString& id, const FilaRemota& fila) {
 
 // Stops the turns of leased items whose last good heartbeat is more than 60 s old.
 void pararLeasesVencidas(const QString& id, const FilaRemota& fila) {
-    const EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    const EstadoFilasPrompts& ec = estadoDasFilas();
     const qint64 agora = relogio::agoraMs();
     for (const QString& itemId : fila.leases.keys()) {
         const auto pulso = ec.ultimoPulso.constFind(itemId);
         if (pulso == ec.ultimoPulso.cend() || agora - *pulso > kLeaseSemPulsoMs) {
-            AppState::instance().stopEm(id);
+            vizinhos().pararConversa(id);
             return;
         }
     }
@@ -81,52 +82,51 @@ QCoro::Task<> sincronizarEDescobrir(qint64 geracao) {
     } catch (...) {
         // Tried again after a later pass.
     }
-    if (AppState::instance().filasPrompts.geracao == geracao) {
+    if (estadoDasFilas().geracao == geracao) {
         try {
             co_await FilasDePrompts::_descobrirFilasCompartilhadas();
         } catch (...) {
         }
     }
-    if (AppState::instance().filasPrompts.geracao == geracao) estadoDaFilaCompartilhada().descobrindo = false;
+    if (estadoDasFilas().geracao == geracao) estadoDasFilas().descobrindo = false;
 }
 
 QCoro::Task<> consultarUma(QString id, std::shared_ptr<FilaRemota> fila, qint64 geracao) {
-    AppState& e = AppState::instance();
-    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    EstadoFilasPrompts& ec = estadoDasFilas();
     ec.ultimaConsulta.insert(id, relogio::agoraMs());
     ec.consultarLogo.remove(id);
     co_await fila->sincronizar();
-    if (fila->descartada || e.filasPrompts.geracao != geracao) co_return;
+    if (fila->descartada || estadoDasFilas().geracao != geracao) co_return;
     QHash<QString, Json> porId;
     for (const Json& item : fila->itens())
         porId.insert(textoDe(item, "id"), item);
     for (auto it = porId.cbegin(); it != porId.cend(); ++it) {
         const Json* interromper = json::campo(it.value(), "interrupt");
         if (textoDe(it.value(), "state") == u"running" && interromper && interromper->is_boolean() &&
-            interromper->get<bool>() && fila->leases.contains(it.key()) && e.conversaGerando(id))
-            e.stopEm(id);
+            interromper->get<bool>() && fila->leases.contains(it.key()) && vizinhos().conversaGerando(id))
+            vizinhos().pararConversa(id);
     }
     for (const QString& itemId : fila->leases.keys()) {
         if (porId.contains(itemId) && textoDe(porId.value(itemId), "state") == u"running") continue;
-        const std::optional<Message> viva = e.respostaVivaDe(id);
+        const std::optional<Message> viva = vizinhos().respostaVivaDe(id);
         bool outraRodando = false;
         for (const QString& outro : fila->leases.keys())
             outraRodando = outraRodando || (outro != itemId && textoDe(porId.value(outro, Json::object()),
                                                                        "state") == u"running");
-        if ((viva && viva->parentId == itemId) || !outraRodando) e.stopEm(id);
+        if ((viva && viva->parentId == itemId) || !outraRodando) vizinhos().pararConversa(id);
         fila->leases.remove(itemId);
         ec.ultimoPulso.remove(itemId);
     }
     co_await FilasDePrompts::_aplicarFilaCompartilhada(id, fila);
-    if (fila->executor() && !fila->descartada && e.filasPrompts.geracao == geracao)
+    if (fila->executor() && !fila->descartada && estadoDasFilas().geracao == geracao)
         co_await FilasDePrompts::_publicarPrevisoesDaFila(id, fila);
 }
 
 QCoro::Task<> passar(qint64 geracao) {
-    AppState& e = AppState::instance();
-    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    EstadoFilasPrompts& ec = estadoDasFilas();
     QList<QPair<QString, std::shared_ptr<FilaRemota>>> pares;
-    for (auto it = e.filasPrompts.compartilhadas.cbegin(); it != e.filasPrompts.compartilhadas.cend(); ++it)
+    for (auto it = estadoDasFilas().compartilhadas.cbegin(); it != estadoDasFilas().compartilhadas.cend();
+         ++it)
         if (it.value() && !it.value()->descartada) pares.append({it.key(), it.value()});
     std::stable_sort(pares.begin(), pares.end(), [&](const auto& a, const auto& b) {
         const int pa = prioridade(a.first, *a.second);
@@ -148,20 +148,20 @@ QCoro::Task<> passar(qint64 geracao) {
                 ok = false;
             }
             if (ok) {
-                if (fila->descartada || e.filasPrompts.geracao != geracao) co_return;
-                estadoDaFilaCompartilhada().ultimoPulso.insert(itemId, relogio::agoraMs());
+                if (fila->descartada || estadoDasFilas().geracao != geracao) co_return;
+                estadoDasFilas().ultimoPulso.insert(itemId, relogio::agoraMs());
                 continue;
             }
-            if (e.filasPrompts.geracao != geracao) co_return;
+            if (estadoDasFilas().geracao != geracao) co_return;
             const auto ultimo = ec.ultimoPulso.constFind(itemId);
             if (ultimo == ec.ultimoPulso.cend() || relogio::agoraMs() - *ultimo > kLeaseSemPulsoMs)
-                e.stopEm(id);
+                vizinhos().pararConversa(id);
         }
     }
 
     int inativas = 0;
     for (const auto& [id, fila] : pares) {
-        if (fila->descartada || e.filasPrompts.geracao != geracao) co_return;
+        if (fila->descartada || estadoDasFilas().geracao != geracao) co_return;
         if (!ativa(id, *fila)) {
             const qint64 ultima = ec.ultimaConsulta.value(id, 0);
             if (inativas >= kInativasPorPassagem ||
@@ -175,11 +175,11 @@ QCoro::Task<> passar(qint64 geracao) {
         } catch (...) {
             falhou = true;
         }
-        if (falhou && e.filasPrompts.geracao == geracao) pararLeasesVencidas(id, *fila);
+        if (falhou && estadoDasFilas().geracao == geracao) pararLeasesVencidas(id, *fila);
     }
 
-    e._agendarFila();
-    if (!ec.descobrindo && e.filasPrompts.geracao == geracao) {
+    anfitriao().agendarFila();
+    if (!ec.descobrindo && estadoDasFilas().geracao == geracao) {
         ec.descobrindo = true;
         assincrono::soltar(sincronizarEDescobrir(geracao), QStringLiteral("[fila] a descoberta falhou: "));
     }
@@ -209,18 +209,17 @@ QCoro::Task<QString> escreverAnexo(QString dono, QString itemId, std::function<b
 namespace FilasDePrompts {
 
 QCoro::Task<> _consultarFilasCompartilhadas() {
-    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    EstadoFilasPrompts& ec = estadoDasFilas();
     if (ec.consultando) co_return;
     ec.consultando = true;
-    const qint64 geracao = AppState::instance().filasPrompts.geracao;
+    const qint64 geracao = estadoDasFilas().geracao;
     try {
         co_await passar(geracao);
     } catch (...) {
-        if (AppState::instance().filasPrompts.geracao == geracao)
-            estadoDaFilaCompartilhada().consultando = false;
+        if (estadoDasFilas().geracao == geracao) estadoDasFilas().consultando = false;
         throw;
     }
-    if (AppState::instance().filasPrompts.geracao == geracao) estadoDaFilaCompartilhada().consultando = false;
+    if (estadoDasFilas().geracao == geracao) estadoDasFilas().consultando = false;
 }
 
 QCoro::Task<Json> _abrirCaixaDaFila(Json caixa, QString chave) {
@@ -254,32 +253,28 @@ QCoro::Task<Json> _abrirItemDaFila(Conversation conversa, QString itemId, Json p
 }
 
 QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<FilaRemota> fila) {
-    AppState& e = AppState::instance();
-    QPointer<AppState> self(&e);
-    EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
+    EstadoFilasPrompts& ec = estadoDasFilas();
     if (!fila) co_return;
     const qint64 revisao = fila->revisao();
     const QList<Json> itens = fila->itens();
     for (const Json& item : itens)
         ec.itensRemotos[conversaId].insert(textoDe(item, "id"));
 
-    std::optional<Conversation> conversa;
-    if (e.conversaAtual && e.conversaAtual->id == conversaId) {
-        conversa = e.conversaAtual;
-    } else {
+    std::optional<Conversation> conversa = vizinhos().conversaAberta();
+    if (!conversa || conversa->id != conversaId) {
         auto lida = co_await Db::instance().getConversation(conversaId);
         conversa = std::move(lida);
     }
     if (!conversa || fila->descartada) co_return;
     _atualizarObrigatoriedadeDaFila(*conversa, fila);
     const AplicacaoDaFila assinatura{revisao, fila->caixaDeSaida.size()};
-    if (e.filasPrompts.aplicadas.contains(conversaId) &&
-        e.filasPrompts.aplicadas.value(conversaId) == assinatura)
+    if (estadoDasFilas().aplicadas.contains(conversaId) &&
+        estadoDasFilas().aplicadas.value(conversaId) == assinatura)
         co_return;
 
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
-    std::function<bool()> vivo = [self, fila, revisao, dono, conversaId] {
-        return self && !fila->descartada && fila->revisao() == revisao &&
+    std::function<bool()> vivo = [fila, revisao, dono, conversaId] {
+        return temAnfitriao() && !fila->descartada && fila->revisao() == revisao &&
                Store::instance().chaveDoDonoDasTarefas() == dono && filaCompartilhadaDe(conversaId) == fila;
     };
 
@@ -318,7 +313,7 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
         if (!idDeItemSeguro(itemId)) continue;
         const Json* resultado = json::campo(item, "result");
         if ((estado == u"queued" || estado == u"running") && !resultado)
-            e.filasPrompts.itensAbertos.remove(itemId);
+            estadoDasFilas().itensAbertos.remove(itemId);
         if (estado == u"removed" || estado == u"expired") {
             if (porId.contains(itemId) &&
                 porId.constFind(itemId)->status == QLatin1String(models::statusNaFila)) {
@@ -340,7 +335,7 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
             if (textoDe(abertoDoResultado, "item_id") == itemId &&
                 textoDe(abertoDoResultado, "domain") == QString::fromUtf16(kDominioDoResultadoDaFila) &&
                 textoDe(abertoDoResultado, "conversation_id") == textoDe(fila->retrato, "conversation_id"))
-                e.filasPrompts.itensAbertos.insert(itemId, abertoDoResultado);
+                estadoDasFilas().itensAbertos.insert(itemId, abertoDoResultado);
         }
         QList<Json> partesAbertas;
         if (const Json* p = json::campo(aberto, "parts"); p && p->is_array())
@@ -381,7 +376,7 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
         } else if (m.status == QLatin1String(models::statusNaFila)) {
             m.status = QString::fromLatin1(models::statusConcluida);
         }
-        e.filasPrompts.mensagensDosItens.insert(itemId, m);
+        estadoDasFilas().mensagensDosItens.insert(itemId, m);
         porId.insert(itemId, m);
         co_await Db::instance().upsertMessageRow(m.toRow());
         if (!vivo()) co_return;
@@ -389,37 +384,35 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
 
     QList<Message> fila2 = novaFila;
     const QSet<QString> remotos = ec.itensRemotos.value(conversaId);
-    for (const Message& m : e.filaDe(conversaId))
+    for (const Message& m : estadoDasFilas().filaDe(conversaId))
         if (!remotos.contains(m.id)) fila2.append(m);
     if (fila2.isEmpty()) {
-        if (e.filas.contains(conversaId)) e.filas.remove(conversaId);
+        if (ec.locais.contains(conversaId)) ec.locais.remove(conversaId);
     } else {
-        e.filas[conversaId] = fila2;
+        ec.locais[conversaId] = fila2;
     }
 
     if (fila->pausada()) {
         ec.pausadasNoServidor.insert(conversaId);
-        e.filasParadas.insert(conversaId, ParadaDaFila{QString(), MotivoDaParada::desativada});
+        ec.paradas.insert(conversaId, ParadaDaFila{QString(), MotivoDaParada::desativada});
     } else if (ec.pausadasNoServidor.remove(conversaId)) {
-        e.filasParadas.remove(conversaId);
-    } else if (e.filasParadas.contains(conversaId) &&
-               e.filasParadas.value(conversaId).motivo == MotivoDaParada::reaberta &&
+        ec.paradas.remove(conversaId);
+    } else if (ec.paradas.contains(conversaId) &&
+               ec.paradas.value(conversaId).motivo == MotivoDaParada::reaberta &&
                std::all_of(fila2.cbegin(), fila2.cend(),
                            [&](const Message& m) { return remotos.contains(m.id); })) {
-        e.filasParadas.remove(conversaId);
+        ec.paradas.remove(conversaId);
     }
 
-    if (e.conversaAtual && e.conversaAtual->id == conversaId) {
+    if (vizinhos().estaAberta(conversaId)) {
         QList<Message> relidas = co_await Db::instance().listMessages(conversaId);
         if (!vivo()) co_return;
-        if (e.conversaAtual && e.conversaAtual->id == conversaId) {
-            if (const auto viva = e.respostaVivaDe(conversaId))
-                relidas = app_state::retratoComMensagemViva(relidas, *viva);
-            e.mensagens = relidas;
-        }
+        // The stored messages, with the live answer in place, replace what the open
+        // conversation shows (the host checks that it is still this one).
+        vizinhos().mostrarMensagensGuardadas(conversaId, std::move(relidas));
     }
-    e.filasPrompts.aplicadas.insert(conversaId, assinatura);
-    e.notificar();
+    estadoDasFilas().aplicadas.insert(conversaId, assinatura);
+    anfitriao().filasMudaram();
 }
 
 } // namespace FilasDePrompts

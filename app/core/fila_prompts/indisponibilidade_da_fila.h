@@ -6,8 +6,6 @@
 #include <QString>
 #include <optional>
 
-class AppState;
-
 namespace FilasDePrompts {
 
 // A translated sentence when the send (`paraComputador`: it asked for the queue) was meant
@@ -15,7 +13,6 @@ namespace FilasDePrompts {
 // still answers or holds queued prompts for it; or when a send for the queue, or any send of
 // a conversation that must go through its shared queue, finds no shared queue here. None
 // otherwise.
-std::optional<QString> indisponibilidadeDaFila(const AppState& estado,
-                                               const std::optional<QString>& conversaId, bool paraComputador);
+std::optional<QString> indisponibilidadeDaFila(const std::optional<QString>& conversaId, bool paraComputador);
 
 } // namespace FilasDePrompts

@@ -1,16 +1,18 @@
 #include "core/fila_prompts/previsao_da_fila.h"
 
-#include "core/app_state/app_state.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/fila_prompts/anfitriao_das_filas.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/tarefas/missao_longa.h"
 #include "data/db.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <cmath>
+
+using FilasDePrompts::estadoDasFilas;
+using FilasDePrompts::vizinhos;
 
 namespace {
 
@@ -206,14 +208,14 @@ QList<Message> itensRodandoNaFila(const QString& conversaId) {
     QList<Message> lista;
     const auto fila = filaCompartilhadaDe(conversaId);
     if (!fila) return lista;
-    const auto& mensagens = AppState::instance().filasPrompts.mensagensDosItens;
+    const auto& mensagens = estadoDasFilas().mensagensDosItens;
     for (const QString& id : idsNoEstado(*fila, QStringLiteral("running")))
         if (const auto it = mensagens.constFind(id); it != mensagens.cend()) lista.append(*it);
     return lista;
 }
 
 void _carregarHistoricoDaFila() {
-    EstadoFilasPrompts& f = AppState::instance().filasPrompts;
+    EstadoFilasPrompts& f = estadoDasFilas();
     Store& s = Store::instance();
     if (!s.preferenciasCarregadas()) return;
     const QString dono = s.chaveDoDonoDasTarefas();
@@ -234,7 +236,7 @@ void _carregarHistoricoDaFila() {
 
 QCoro::Task<> _salvarAmostraDaFila(AmostraDeDuracao amostra) {
     _carregarHistoricoDaFila();
-    EstadoFilasPrompts& f = AppState::instance().filasPrompts;
+    EstadoFilasPrompts& f = estadoDasFilas();
     f.estimador.registrar(amostra);
     Json lista = Json::array();
     for (const AmostraDeDuracao& a : f.estimador.historico())
@@ -245,9 +247,7 @@ QCoro::Task<> _salvarAmostraDaFila(AmostraDeDuracao amostra) {
 
 QCoro::Task<> _registrarDuracaoDaFila(Conversation conversa, std::optional<Message> resposta,
                                       qint64 geracao) {
-    AppState& e = AppState::instance();
-    QPointer<AppState> self(&e);
-    if (geracao != e.filasPrompts.geracao || !resposta) co_return;
+    if (geracao != estadoDasFilas().geracao || !resposta) co_return;
     Store& s = Store::instance();
     if (!s.preferenciasCarregadas()) co_return;
     // The conversation of another local account leaves no sample here.
@@ -255,20 +255,21 @@ QCoro::Task<> _registrarDuracaoDaFila(Conversation conversa, std::optional<Messa
         contaNormalizada(conversa.conta) != contaNormalizada(s.contaLocal()))
         co_return;
     const QString dono = s.chaveDoDonoDasTarefas();
-    if (const auto medida = e.filasPrompts.medidas.value(conversa.id);
+    if (const auto medida = estadoDasFilas().medidas.value(conversa.id);
         medida && medida->dono == dono && medida->geracao == geracao) {
         // A shared item's run: its executor records the sample when the item ends.
         medida->observar(*resposta);
         for (const auto& [id, n] : medida->acoesPorResposta)
-            e.filasPrompts.medidos.insert(id);
+            estadoDasFilas().medidos.insert(id);
         co_return;
     }
     if (resposta->status != QLatin1String(models::statusConcluida) || !resposta->duracaoMs) co_return;
-    if (e.filasPrompts.medidos.contains(resposta->id)) co_return;
-    e.filasPrompts.medidos.insert(resposta->id);
+    if (estadoDasFilas().medidos.contains(resposta->id)) co_return;
+    estadoDasFilas().medidos.insert(resposta->id);
 
     const QList<Message> mensagens = co_await Db::instance().listMessages(conversa.id);
-    if (!self || geracao != e.filasPrompts.geracao || dono != s.chaveDoDonoDasTarefas()) co_return;
+    if (!temAnfitriao() || geracao != estadoDasFilas().geracao || dono != s.chaveDoDonoDasTarefas())
+        co_return;
     const auto pedido = std::find_if(mensagens.cbegin(), mensagens.cend(), [&](const Message& m) {
         return resposta->parentId && m.id == *resposta->parentId;
     });
@@ -285,22 +286,22 @@ QCoro::Task<> _registrarDuracaoDaFila(Conversation conversa, std::optional<Messa
     co_await _salvarAmostraDaFila(amostra);
 }
 
-std::optional<PrevisaoDaFila> previsaoDaFila(const AppState& estado, const QString& conversaId,
+std::optional<PrevisaoDaFila> previsaoDaFila(const QString& conversaId,
                                              const std::optional<QString>& itemId) {
-    std::optional<Conversation> conversa;
-    if (estado.conversaAtual && estado.conversaAtual->id == conversaId) {
-        conversa = estado.conversaAtual;
-    } else {
-        for (const Conversation& c : estado.conversas)
+    const VizinhosDasFilas& estado = vizinhos();
+    std::optional<Conversation> conversa = estado.conversaAberta();
+    if (!conversa || conversa->id != conversaId) {
+        conversa.reset();
+        for (const Conversation& c : estado.conversasDaLista())
             if (c.id == conversaId) {
                 conversa = c;
                 break;
             }
     }
-    if (!conversa || estado.filaParadaDe(conversaId)) return std::nullopt;
+    const EstadoFilasPrompts& f = estadoDasFilas();
+    if (!conversa || f.paradaDe(conversaId)) return std::nullopt;
     _carregarHistoricoDaFila();
-    const EstadoFilasPrompts& f = estado.filasPrompts;
-    const QList<Message> fila = estado.filaDe(conversaId);
+    const QList<Message> fila = f.filaDe(conversaId);
     const auto compartilhada = f.compartilhadas.value(conversaId);
 
     if (compartilhada && !compartilhada->executor()) {
@@ -339,11 +340,11 @@ std::optional<PrevisaoDaFila> previsaoDaFila(const AppState& estado, const QStri
             missao && missaoEmCurso(missao->estado))
             return std::nullopt;
         if (viva && estado.conversaGerando(conversaId)) {
-            if (!estado.conversaAtual || estado.conversaAtual->id != conversaId || !viva->parentId)
-                return std::nullopt;
-            const auto pedido = std::find_if(estado.mensagens.cbegin(), estado.mensagens.cend(),
+            if (!estado.estaAberta(conversaId) || !viva->parentId) return std::nullopt;
+            const QList<Message> abertas = estado.mensagensAbertas();
+            const auto pedido = std::find_if(abertas.cbegin(), abertas.cend(),
                                              [&](const Message& m) { return m.id == *viva->parentId; });
-            if (pedido == estado.mensagens.cend() || pedido->role != u"user") return std::nullopt;
+            if (pedido == abertas.cend() || pedido->role != u"user") return std::nullopt;
             const PrevisaoDaFila atual =
                 f.estimador.estimar(pedido->text().size(), modelo, modo, viva->acoes.size(),
                                     relogio::agoraMs() - viva->createdAt);
@@ -379,9 +380,7 @@ std::optional<PrevisaoDaFila> previsaoDaFila(const AppState& estado, const QStri
 }
 
 QCoro::Task<> _publicarPrevisoesDaFila(QString conversaId, std::shared_ptr<FilaRemota> fila) {
-    AppState& e = AppState::instance();
-    QPointer<AppState> self(&e);
-    EstadoFilasPrompts& f = e.filasPrompts;
+    EstadoFilasPrompts& f = estadoDasFilas();
     if (!fila || fila->descartada || !f.canais.contains(conversaId)) co_return;
     const CanalPareado canal = f.canais.value(conversaId);
     const QString segredo = f.chavesDeConteudo.value(canal.id);
@@ -392,12 +391,12 @@ QCoro::Task<> _publicarPrevisoesDaFila(QString conversaId, std::shared_ptr<FilaR
     QStringList ids;
     for (const Message& m : itensRodandoNaFila(conversaId))
         ids << m.id;
-    for (const Message& m : e.filaDe(conversaId))
+    for (const Message& m : estadoDasFilas().filaDe(conversaId))
         if (!ids.contains(m.id)) ids << m.id;
 
     for (const QString& id : ids) {
-        if (!self || fila->descartada || fila->revisao() != esperada) co_return;
-        const std::optional<PrevisaoDaFila> agora = previsaoDaFila(e, conversaId, id);
+        if (!temAnfitriao() || fila->descartada || fila->revisao() != esperada) co_return;
+        const std::optional<PrevisaoDaFila> agora = previsaoDaFila(conversaId, id);
         const Json ultima = f.itensAbertos.value(id, Json::object());
         const Json* etaAnterior = json::campo(ultima, "eta_ms");
         const qint64 agoraMs = relogio::agoraMs();
@@ -422,7 +421,7 @@ QCoro::Task<> _publicarPrevisoesDaFila(QString conversaId, std::shared_ptr<FilaR
         const QString acao = QStringLiteral("estimate");
         const std::optional<qint64> revisao = esperada;
         const Json resposta = co_await fila->operar(acao, corpo, revisao);
-        if (!self || fila->descartada) co_return;
+        if (!temAnfitriao() || fila->descartada) co_return;
         const Json* snapshot = json::campo(resposta, "snapshot");
         const Json* r = snapshot ? json::campo(*snapshot, "revision") : nullptr;
         if (!r || !r->is_number_integer() || r->get<qint64>() != esperada + 1 ||

@@ -19,7 +19,6 @@
 #include <memory>
 #include <optional>
 
-class AppState;
 class Conversation;
 class FilaRemota;
 class Message;
@@ -115,7 +114,7 @@ namespace FilasDePrompts {
 
 // Until the whole queue is done, or until `itemId` is done. None for a stopped queue, an
 // unknown conversation, or fewer than three comparable samples for any prompt on the way.
-std::optional<PrevisaoDaFila> previsaoDaFila(const AppState& estado, const QString& conversaId,
+std::optional<PrevisaoDaFila> previsaoDaFila(const QString& conversaId,
                                              const std::optional<QString>& itemId = std::nullopt);
 // The local messages of the shared queue's running items, in queue order.
 QList<Message> itensRodandoNaFila(const QString& conversaId);

@@ -1,6 +1,7 @@
 #include "ui/chat/avisos_do_chat.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
@@ -38,7 +39,7 @@ ChatIndisponivel::ChatIndisponivel(QWidget* pai) : QWidget(pai) {
 
 void ChatIndisponivel::atualizar(bool sempre) {
     const AppState& estado = AppState::instance();
-    const std::optional<MotivoIndisponivel> motivo = estado.porQueNaoDaParaConversar();
+    const std::optional<MotivoIndisponivel> motivo = estado.envio().porQueNaoDaParaConversar();
     const bool reconectando =
         estado.conversaAtual && estado.projetosReconectando.contains(estado.conversaAtual->id);
     const bool restaurando = estado.carregandoConta && !estado.conta;

@@ -3,6 +3,7 @@
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/conversas/tipo_da_conversa.h"
@@ -846,8 +847,8 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
 
     ResultadoEnvio resultado = ResultadoEnvio::vazio;
     try {
-        auto envio = alvo ? estado.sendEm(*alvo, expandido, partes, enfileirar, false)
-                          : estado.send(expandido, partes, enfileirar, false);
+        auto envio = alvo ? estado.envio().sendEm(*alvo, expandido, partes, enfileirar, false)
+                          : estado.envio().send(expandido, partes, enfileirar, false);
         resultado = co_await std::move(envio);
     } catch (...) {
         const std::exception_ptr falha = std::current_exception();
@@ -870,13 +871,13 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
         break;
     case ResultadoEnvio::filaCheia:
         restaurar(digitado, mencoes, partes);
-        avisar(idioma::t(u"A fila está cheia"_s) + u" ("_s + QString::number(estado.filaMaxima()) + u"). "_s +
-                   idioma::t(u"Espere terminar ou limpe a fila."_s),
+        avisar(idioma::t(u"A fila está cheia"_s) + u" ("_s + QString::number(estado.envio().filaMaxima()) +
+                   u"). "_s + idioma::t(u"Espere terminar ou limpe a fila."_s),
                true);
         co_return;
     case ResultadoEnvio::indisponivel:
         if (const std::optional<QString> motivo =
-                FilasDePrompts::indisponibilidadeDaFila(estado, destino(), enfileirar))
+                FilasDePrompts::indisponibilidadeDaFila(destino(), enfileirar))
             avisar(*motivo, true);
         restaurar(digitado, mencoes, partes);
         co_return;

@@ -6,6 +6,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/atualizacoes/updater.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -205,7 +206,7 @@ QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
                                           EstadoVisualMonotonicoDaConversa& monotonico) {
     if (!estado.conversaAtual) return {};
     const QString conversaId = estado.conversaAtual->id;
-    const bool compartilhada = estado.ehCompartilhada(conversaId);
+    const bool compartilhada = estado.envio().ehCompartilhada(conversaId);
     QList<Message> mostradas;
     for (const Message& m : estado.mensagens) {
         if (m.role != u"user"_s && m.role != u"assistant"_s) continue;
@@ -349,7 +350,7 @@ void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::T
             const Message& m = *v->entradas().mensagem;
             acoes_mensagem_pessoal::EntradasDoMenu entradas{
                 m, deUsuario, v->entradas().textoDaResposta,
-                AppState::instance().ehCompartilhada(m.conversationId)};
+                AppState::instance().envio().ehCompartilhada(m.conversationId)};
             assincrono::soltar(
                 [](QPointer<QObject> dono, QPointer<MessageView> vista,
                    std::function<QCoro::Task<>(Message, QString)> agir,

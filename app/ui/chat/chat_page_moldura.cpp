@@ -4,6 +4,7 @@
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
@@ -498,7 +499,7 @@ void ChatPage::_abrirGaveta() {
 void ChatPage::_atualizarBotaoDoFim() {
     if (!_botaoDoFim) return;
     const AppState& e = AppState::instance();
-    const bool compartilhada = e.conversaAtual && e.ehCompartilhada(e.conversaAtual->id);
+    const bool compartilhada = e.conversaAtual && e.envio().ehCompartilhada(e.conversaAtual->id);
     QScrollBar* barra = _historico->verticalScrollBar();
     // Near the end the page follows again by itself.
     const bool mostrar = !_seguindoFim && !compartilhada && barra->value() < barra->maximum() - 120;
@@ -528,7 +529,8 @@ QString ChatPage::_assinaturaDaMoldura() const {
     if (aberta) {
         partes << aberta->id << aberta->title << aberta->projeto
                << QString::number(int(e.regrasDoProjetoAtivasEm(aberta->id)))
-               << QString::number(e.filaDe(aberta->id).size()) << QString::number(e.filaMaxima());
+               << QString::number(e.envio().filaDe(aberta->id).size())
+               << QString::number(e.envio().filaMaxima());
     }
     return partes.join(u'|');
 }
@@ -691,7 +693,7 @@ QList<QWidget*> ChatPage::_acoesDoCabecalho() {
     if (!e.conversaAtual) return acoes << menuDoCabecalho(this);
     const QString id = e.conversaAtual->id;
     if (const std::optional<QString> contador =
-            chat_page::contadorDaFila(int(e.filaDe(id).size()), e.filaMaxima())) {
+            chat_page::contadorDaFila(int(e.envio().filaDe(id).size()), e.envio().filaMaxima())) {
         auto* rotulo = new QLabel(*contador);
         rotulo->setObjectName(u"contador-fila-prompts"_s);
         rotulo->setToolTip(idioma::t(u"Fila de prompts"_s));

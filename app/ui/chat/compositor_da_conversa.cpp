@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
@@ -353,7 +354,7 @@ LinhaEnvioAguardando::LinhaEnvioAguardando(std::function<void()> aoCancelar, QWi
 
 bool ControleDePlano::mostrado(const AppState& e, const std::optional<Conversation>& c) {
     if (!c) return true;
-    return !(c->zu || c->origem == u"Agentes encontrados" || e.ehCompartilhada(c->id));
+    return !(c->zu || c->origem == u"Agentes encontrados" || e.envio().ehCompartilhada(c->id));
 }
 
 ControleDePlano::ControleDePlano(std::optional<Conversation> conversa, std::function<void()> depois,

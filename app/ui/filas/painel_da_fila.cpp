@@ -1,6 +1,7 @@
 #include "ui/filas/painel_da_fila.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
@@ -138,7 +139,7 @@ void PainelDaFilaDaConversa::definirConversa(std::optional<QString> conversaId) 
 bool PainelDaFilaDaConversa::_algoAMostrar() const {
     if (!_conversaId) return false;
     const QString& id = *_conversaId;
-    return !_estado.filaDe(id).isEmpty() || !FilasDePrompts::itensRodandoNaFila(id).isEmpty() ||
+    return !_estado.envio().filaDe(id).isEmpty() || !FilasDePrompts::itensRodandoNaFila(id).isEmpty() ||
            !FilasDePrompts::falhasDaFila(id).isEmpty();
 }
 
@@ -202,7 +203,7 @@ QWidget* PainelDaFilaDaConversa::_cabecalho(bool clicavel) {
     auto* linha = new QHBoxLayout(cabecalho);
     linha->setContentsMargins(0, 0, 0, 0);
     linha->setSpacing(tema::espaco::m);
-    const bool parada = _estado.filaParadaDe(id).has_value();
+    const bool parada = _estado.envio().filaParadaDe(id).has_value();
 
     auto* textos = new QVBoxLayout;
     textos->setSpacing(tema::espaco::xxs);
@@ -211,9 +212,9 @@ QWidget* PainelDaFilaDaConversa::_cabecalho(bool clicavel) {
         titulo = idioma::t(u"Fila de prompts"_s);
     } else {
         const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(id);
-        const int capacidade = compartilhada ? compartilhada->limite() : _estado.filaMaxima();
-        titulo = QString::number(_estado.filaDe(id).size()) + u'/' + QString::number(capacidade) + u' ' +
-                 idioma::t(u"na fila"_s);
+        const int capacidade = compartilhada ? compartilhada->limite() : _estado.envio().filaMaxima();
+        titulo = QString::number(_estado.envio().filaDe(id).size()) + u'/' + QString::number(capacidade) +
+                 u' ' + idioma::t(u"na fila"_s);
         if (parada) titulo += u" · "_s + idioma::t(u"Em pausa"_s);
         linha->addWidget(icone(parada ? u"pausa"_s : u"fila"_s, c.primaria, tema::icone::lista));
     }
@@ -221,7 +222,7 @@ QWidget* PainelDaFilaDaConversa::_cabecalho(bool clicavel) {
         componentes::rotulo(titulo, _forma == Forma::folha ? "tituloDeDialogo" : "tituloDeLista");
     rotuloDoTitulo->setObjectName(u"tituloDaFila"_s);
     rotuloDoTitulo->setWordWrap(false);
-    auto* previsao = componentes::rotulo(painel_da_fila::rotuloPrevisaoDaFila(_estado, id), "legenda");
+    auto* previsao = componentes::rotulo(painel_da_fila::rotuloPrevisaoDaFila(id), "legenda");
     previsao->setObjectName(u"previsaoDaFila"_s);
     previsao->setWordWrap(false);
     textos->addWidget(rotuloDoTitulo);
@@ -249,13 +250,13 @@ bool PainelDaFilaDaConversa::eventFilter(QObject* alvo, QEvent* evento) {
     if (alvo->objectName() == u"alca"_s && _listaDeEtiquetas) {
         auto* etiqueta = qobject_cast<EtiquetaDaFila*>(alvo->parent());
         if (evento->type() == QEvent::MouseButtonPress && etiqueta) {
-            _arrastando = std::max(0, _estado.posicaoNaFila(etiqueta->mensagem()) - 1);
+            _arrastando = std::max(0, _estado.envio().posicaoNaFila(etiqueta->mensagem()) - 1);
             return true;
         }
         if (evento->type() == QEvent::MouseButtonRelease && _arrastando >= 0) {
             const auto* solto = static_cast<QMouseEvent*>(evento);
             const QPoint ponto = _listaDeEtiquetas->mapFromGlobal(solto->globalPosition().toPoint());
-            const int n = int(_estado.filaDe(*_conversaId).size());
+            const int n = int(_estado.envio().filaDe(*_conversaId).size());
             const int para = std::clamp(ponto.y() / kAlturaPorPrompt, 0, std::max(0, n - 1));
             const int de = std::exchange(_arrastando, -1);
             if (para != de) soltar(de, para);
@@ -297,7 +298,7 @@ QWidget* PainelDaFilaDaConversa::_lista() {
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(tema::espaco::p);
     const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(id);
-    const bool parada = _estado.filaParadaDe(id).has_value();
+    const bool parada = _estado.envio().filaParadaDe(id).has_value();
 
     // Controls.
     auto* controles = new QHBoxLayout;
@@ -311,7 +312,7 @@ QWidget* PainelDaFilaDaConversa::_lista() {
             if (parada)
                 co_await FilasDePrompts::_retomarFila(id);
             else
-                _estado.desativarFilaEm(id);
+                _estado.envio().desativarFilaEm(id);
             co_return true;
         });
     });
@@ -359,14 +360,14 @@ QWidget* PainelDaFilaDaConversa::_lista() {
         textos->setSpacing(0);
         textos->addWidget(new LinhaCortada(textoDaMensagem(m)));
         textos->addWidget(componentes::rotulo(idioma::t(u"Executando no aparelho vinculado"_s) + u" · "_s +
-                                                  painel_da_fila::rotuloPrevisaoDaFila(_estado, id, m.id),
+                                                  painel_da_fila::rotuloPrevisaoDaFila(id, m.id),
                                               "legenda"));
         h->addLayout(textos, 1);
         coluna->addWidget(linha);
     }
 
     // The waiting prompts, in order.
-    const QList<Message> fila = _estado.filaDe(id);
+    const QList<Message> fila = _estado.envio().filaDe(id);
     if (!fila.isEmpty()) {
         auto* etiquetas = new QWidget;
         etiquetas->setObjectName(u"etiquetasDaFila"_s);
@@ -437,7 +438,7 @@ EtiquetaDaFila::EtiquetaDaFila(AppState& estado, Message mensagem, bool compacta
     _alca->setCursor(Qt::OpenHandCursor);
     linha->addWidget(_alca);
 
-    const int posicao = _estado.posicaoNaFila(_mensagem);
+    const int posicao = _estado.envio().posicaoNaFila(_mensagem);
     auto* numero = componentes::rotulo(QString::number(posicao), "tituloDeLista");
     numero->setObjectName(u"numero"_s);
     numero->setWordWrap(false);
@@ -447,8 +448,7 @@ EtiquetaDaFila::EtiquetaDaFila(AppState& estado, Message mensagem, bool compacta
     textos->setSpacing(0);
     auto* texto = new LinhaCortada(textoDaMensagem(_mensagem));
     texto->setObjectName(u"texto"_s);
-    auto* previsao =
-        new LinhaCortada(painel_da_fila::rotuloPrevisaoDaFila(_estado, _conversaId(), _mensagem.id));
+    auto* previsao = new LinhaCortada(painel_da_fila::rotuloPrevisaoDaFila(_conversaId(), _mensagem.id));
     previsao->setProperty("papel", u"legenda"_s);
     previsao->setObjectName(u"previsao"_s);
     if (_compacta) {
@@ -523,7 +523,7 @@ void EtiquetaDaFila::_seguro(std::function<QCoro::Task<>()> acao) {
 
 QCoro::Task<> EtiquetaDaFila::_orientar() {
     QPointer<EtiquetaDaFila> eu(this);
-    const bool agora = co_await _estado.redirecionarMensagemDaFila(_conversaId(), _mensagem.id);
+    const bool agora = co_await _estado.envio().redirecionarMensagemDaFila(_conversaId(), _mensagem.id);
     if (!eu) co_return;
     _aviso(agora ? idioma::t(u"Mensagem priorizada e enviada como próxima."_s)
                  : idioma::t(u"A mensagem foi priorizada e aguarda a resposta atual encerrar."_s));
@@ -544,13 +544,13 @@ QCoro::Task<> EtiquetaDaFila::_cancelar() {
     const QString conversa = _conversaId();
     const QString id = _mensagem.id;
     AppState& estado = _estado;
-    co_await estado.removerDaFilaEm(conversa, id);
+    co_await estado.envio().removerDaFilaEm(conversa, id);
 }
 
 QCoro::Task<> EtiquetaDaFila::_abrirMenu() {
     QPointer<EtiquetaDaFila> eu(this);
     const bool compartilhada = FilasDePrompts::filaCompartilhadaDe(_conversaId()) != nullptr;
-    const auto parada = _estado.filaParadaDe(_conversaId());
+    const auto parada = _estado.envio().filaParadaDe(_conversaId());
     const bool desativada = parada && parada->motivo == MotivoDaParada::desativada;
     QList<largura::ItemDoPonteiro> itens;
     itens.append({u"editar"_s, false, idioma::t(u"Editar mensagem"_s), u"editar"_s});
@@ -580,17 +580,18 @@ QCoro::Task<> EtiquetaDaFila::_escolher(QString valor) {
     if (valor == u"editar"_s) {
         co_await _editar();
     } else if (valor == u"lateral"_s) {
-        const std::optional<QString> nova = co_await estado.abrirMensagemDaFilaEmNovoChat(conversa, id);
+        const std::optional<QString> nova =
+            co_await estado.envio().abrirMensagemDaFilaEmNovoChat(conversa, id);
         if (eu && nova) AreaTrabalho::instance().abrirNoMosaico(*nova);
     } else if (valor == u"alternar"_s) {
         // The reason is read again now: the queue may have moved while the menu was open.
-        const auto parada = estado.filaParadaDe(conversa);
+        const auto parada = estado.envio().filaParadaDe(conversa);
         if (parada && parada->motivo == MotivoDaParada::desativada)
-            estado.retomarFilaEm(conversa);
+            estado.envio().retomarFilaEm(conversa);
         else
-            estado.desativarFilaEm(conversa);
+            estado.envio().desativarFilaEm(conversa);
     } else if (valor == u"baixo"_s) {
-        const bool moveu = co_await estado.moverMensagemDaFilaParaBaixo(conversa, id);
+        const bool moveu = co_await estado.envio().moverMensagemDaFilaParaBaixo(conversa, id);
         if (eu && !moveu) _aviso(idioma::t(u"Esta já é a última mensagem da fila."_s));
     } else if (valor == u"cancelar"_s) {
         co_await _cancelar();
@@ -643,7 +644,7 @@ QCoro::Task<> EtiquetaDaFila::_editar() {
     const QString id = _mensagem.id;
     const QString novo = texto->toString();
     AppState& estado = _estado;
-    const bool salvou = co_await estado.editarMensagemNaFila(conversa, id, novo);
+    const bool salvou = co_await estado.envio().editarMensagemNaFila(conversa, id, novo);
     if (eu && !salvou) _aviso(idioma::t(u"A mensagem vazia não foi salva."_s));
 }
 
@@ -658,9 +659,8 @@ QString rotuloPrevisaoDaFila(const std::optional<PrevisaoDaFila>& previsao, cons
            u" · "_s + idioma::t(u"termina"_s) + u" ~"_s + fim.toString(u"HH:mm"_s);
 }
 
-QString rotuloPrevisaoDaFila(const AppState& estado, const QString& conversaId,
-                             const std::optional<QString>& itemId) {
-    return rotuloPrevisaoDaFila(FilasDePrompts::previsaoDaFila(estado, conversaId, itemId),
+QString rotuloPrevisaoDaFila(const QString& conversaId, const std::optional<QString>& itemId) {
+    return rotuloPrevisaoDaFila(FilasDePrompts::previsaoDaFila(conversaId, itemId),
                                 relogio::agora().toLocalTime());
 }
 

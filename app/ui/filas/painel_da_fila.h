@@ -129,7 +129,6 @@ namespace painel_da_fila {
 // How long the conversation's prompt queue (or the queue up to one item) will take and when it
 // should end: "Estimativa: ≈ 2 min · termina ~21:05", or "Estimativa indisponível".
 QString rotuloPrevisaoDaFila(const std::optional<PrevisaoDaFila>& previsao, const QDateTime& agoraLocal);
-QString rotuloPrevisaoDaFila(const AppState& estado, const QString& conversaId,
-                             const std::optional<QString>& itemId = std::nullopt);
+QString rotuloPrevisaoDaFila(const QString& conversaId, const std::optional<QString>& itemId = std::nullopt);
 
 } // namespace painel_da_fila

@@ -148,8 +148,8 @@ TEST_F(Abertura, StoredQueuedPromptsComeBackPaused) {
     guardar(u"a"_qs);
     aguardar(Db::instance().upsertMessage(usuario(u"a"_qs, u"depois"_qs, 50, models::statusNaFila)));
     aguardar(estado().openConversation(u"a"_qs));
-    ASSERT_EQ(estado().filaDe(u"a"_qs).size(), 1);
-    EXPECT_EQ(estado().filasParadas.value(u"a"_qs).motivo, MotivoDaParada::reaberta);
+    ASSERT_EQ(estado().envio().filaDe(u"a"_qs).size(), 1);
+    EXPECT_EQ(estado().envio().estado().paradas.value(u"a"_qs).motivo, MotivoDaParada::reaberta);
 }
 
 TEST_F(Abertura, ANewChatReusesTheEmptyOneAndTakesTheDefaults) {

@@ -147,8 +147,9 @@ TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
     ASSERT_TRUE(aguardar(s.setMcpsPorConversa({{u"a"_qs, {u"x"_qs}}, {u"b"_qs, {u"y"_qs}}})));
     ASSERT_TRUE(aguardar(s.setMcpsCravados({{u"a"_qs, {u"x"_qs}}})));
     ASSERT_TRUE(aguardar(s.setAvisosMcp({{u"a"_qs, Json{{"url", "https://x"}}}})));
-    estado().filas[u"a"_qs].append(usuario(u"a"_qs, u"na fila"_qs, 5, models::statusNaFila));
-    estado().filasParadas.insert(u"a"_qs, ParadaDaFila{});
+    estado().envio().colocarNaFilaParaTeste(u"a"_qs,
+                                            usuario(u"a"_qs, u"na fila"_qs, 5, models::statusNaFila));
+    estado().envio().definirParadaParaTeste(u"a"_qs, ParadaDaFila{});
     estado().resumosEmCurso.insert(u"a"_qs);
     const auto sessao = estado()._sessaoDe(u"a"_qs);
     sessao->fimDaResposta = std::make_shared<SinalDeFim>();
@@ -167,8 +168,8 @@ TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
     EXPECT_FALSE(estado().sessoes.contains(u"a"_qs));
     EXPECT_TRUE(sessao->cancelada);
     EXPECT_TRUE(sessao->fimDaResposta->completado());
-    EXPECT_FALSE(estado().filas.contains(u"a"_qs));
-    EXPECT_FALSE(estado().filasParadas.contains(u"a"_qs));
+    EXPECT_FALSE(estado().envio().estado().locais.contains(u"a"_qs));
+    EXPECT_FALSE(estado().envio().estado().paradas.contains(u"a"_qs));
     EXPECT_FALSE(estado().resumosEmCurso.contains(u"a"_qs));
     EXPECT_EQ(s.resumosConversas(), (MapaDeTextos{{u"b"_qs, u"• outra"_qs}}));
     EXPECT_EQ(s.mcpsPorConversa(), (MapaDeListas{{u"b"_qs, {u"y"_qs}}}));

@@ -300,8 +300,10 @@ TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
 
     // A queue with a stop reason is not running work; a generating session is.
     const auto comFila = estado()._sessaoDe(u"com-fila"_qs);
-    estado().filas[u"com-fila"_qs].append(usuario(u"com-fila"_qs, u"x"_qs, 1, models::statusNaFila));
-    estado().filasParadas.insert(u"com-fila"_qs, ParadaDaFila{QString(), MotivoDaParada::interrompida});
+    estado().envio().colocarNaFilaParaTeste(u"com-fila"_qs,
+                                            usuario(u"com-fila"_qs, u"x"_qs, 1, models::statusNaFila));
+    estado().envio().definirParadaParaTeste(u"com-fila"_qs,
+                                            ParadaDaFila{QString(), MotivoDaParada::interrompida});
     const auto gerando = estado()._sessaoDe(u"gerando"_qs);
     gerando->gerando = true;
     const auto falhou = estado()._sessaoDe(u"parou"_qs);
@@ -311,7 +313,7 @@ TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
     EXPECT_EQ(conversas.value(u"gerando"_qs), T::rodando);
     EXPECT_EQ(conversas.value(u"parou"_qs), T::falhou);
     EXPECT_EQ(estado().quantidadeConversasComTrabalhoAtivo(), 1);
-    estado().filasParadas.clear();
+    estado().envio().definirParadaParaTeste(u"com-fila"_qs, std::nullopt);
     EXPECT_EQ(estado().trabalhoDasConversasNaLista(tarefas).value(u"com-fila"_qs), T::rodando);
     EXPECT_EQ(estado().quantidadeConversasComTrabalhoAtivo(), 2);
 

@@ -11,6 +11,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/depuracao.h"
@@ -150,13 +151,14 @@ public:
         apoio::girarAte([] {
             for (const auto& s : AppState::instance().sessoes)
                 if (s->ocupada()) return false;
-            return !AppState::instance().drenando && AppState::instance().finalizacoesPendentes.empty();
+            return !AppState::instance().envio().drenando() &&
+                   AppState::instance().finalizacoesPendentes.empty();
         });
         for (const auto& s : AppState::instance().sessoes)
-            if (s->ocupada() || AppState::instance().drenando)
+            if (s->ocupada() || AppState::instance().envio().drenando())
                 ADD_FAILURE() << "still busy: " << s->conversaId.toStdString() << " gerando=" << s->gerando
                               << " finalizando=" << s->finalizando
-                              << " drenando=" << AppState::instance().drenando;
+                              << " drenando=" << AppState::instance().envio().drenando();
         girar();
         registry::substituirParaTeste(nullptr);
         estado().reiniciarParaTeste();
@@ -209,7 +211,7 @@ public:
         aguardar(Db::instance().upsertConversation(c));
         Message m = usuario(c.id, texto, app_state::nowMs(), models::statusNaFila);
         aguardar(Db::instance().upsertMessage(m));
-        estado().filas[c.id].append(m);
+        estado().envio().colocarNaFilaParaTeste(c.id, m);
         return m;
     }
 

@@ -21,8 +21,9 @@ public:
     }
     // A queued prompt in c1, its queue stopped for that reason.
     void filaParada(MotivoDaParada motivo) {
-        estado().filas[kConversa] = {usuario(kConversa, QStringLiteral("oi"), 1, models::statusNaFila)};
-        estado().filasParadas[kConversa] = ParadaDaFila{QString(), motivo};
+        estado().envio().definirFilaParaTeste(
+            kConversa, {usuario(kConversa, QStringLiteral("oi"), 1, models::statusNaFila)});
+        estado().envio().definirParadaParaTeste(kConversa, ParadaDaFila{QString(), motivo});
     }
     static int tentativas() { return estado().tentativasDoReligador; }
 };
@@ -59,7 +60,7 @@ TEST_F(Religador, EsperasCrescemEOServidorQueVoltaRetomaAFila) {
         Store::instance().readSshLastConnection(QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()))
         << "remembered for automatic connections";
     EXPECT_FALSE(estado().falhasDeSsh.contains(kProjeto));
-    EXPECT_FALSE(estado().filasParadas.contains(kConversa));
+    EXPECT_FALSE(estado().envio().estado().paradas.contains(kConversa));
     EXPECT_TRUE(linhas.contains(QStringLiteral("[religador] servidor voltou; a fila de c1 continua")));
 }
 
@@ -94,12 +95,12 @@ TEST_F(Religador, SoFilaQueFalhouOuReabertaContinua) {
     for (const auto& [motivo, continua] : casos) {
         filaParada(motivo);
         aguardar(estado()._retomarFilaDepoisDeReligar(kConversa));
-        EXPECT_EQ(!estado().filasParadas.contains(kConversa), continua) << int(motivo);
+        EXPECT_EQ(!estado().envio().estado().paradas.contains(kConversa), continua) << int(motivo);
     }
     // A queue that is not stopped stays as it is.
-    estado().filasParadas.clear();
+    estado().envio().definirParadaParaTeste(kConversa, std::nullopt);
     aguardar(estado()._retomarFilaDepoisDeReligar(kConversa));
-    EXPECT_FALSE(estado().filasParadas.contains(kConversa));
+    EXPECT_FALSE(estado().envio().estado().paradas.contains(kConversa));
 }
 
 } // namespace

@@ -18,7 +18,7 @@ protected:
     }
     static QStringList idsDaFila(const QString& conversaId) {
         QStringList ids;
-        for (const Message& m : estado().filaDe(conversaId))
+        for (const Message& m : estado().envio().filaDe(conversaId))
             ids << m.id;
         return ids;
     }
@@ -47,7 +47,7 @@ protected:
         return resposta->value_or(false);
     }
     void esperarTudoParar(const QString& id) {
-        ate([&] { return !estado()._conversaOcupada(id) && !estado().drenando; });
+        ate([&] { return !estado()._conversaOcupada(id) && !estado().envio().drenando(); });
     }
 };
 
@@ -63,7 +63,7 @@ TEST_F(FilaLocal, OrdemGuardadaFicaDepoisDeTudoEReordenarSegueAPosicaoDoArrasto)
     const Message b = enfileirar(c, "b");
     const Message d = enfileirar(c, "d");
 
-    aguardar(estado()._persistirOrdemDaFila("c"));
+    aguardar(estado().envio().persistirOrdemDaFila("c"));
     const QList<Message> guardadas = mensagensDe("c");
     ASSERT_EQ(guardadas.size(), 4);
     EXPECT_EQ(guardadas[0].id, antiga.id);
@@ -90,7 +90,7 @@ TEST_F(FilaLocal, ReordenarTabelaDeIndices) {
         {-1, 0, false, {0, 1, 2}}, {0, 4, false, {0, 1, 2}}, {0, -1, false, {0, 1, 2}},
     };
     for (const Caso& caso : casos) {
-        estado().filas = {};
+        estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) { f.locais = {}; });
         const Conversation c = conversa("c");
         QStringList ids;
         for (const char* t : {"x", "y", "z"})
@@ -119,25 +119,25 @@ TEST_F(FilaLocal, ReabertaVoltaParadaEEsperaRetomar) {
     aguardar(estado().openConversation("c"));
     girar();
     EXPECT_EQ(idsDaFila("c"), (QStringList{q1.id, q2.id}));
-    const auto parada = estado().filaParadaDe("c");
+    const auto parada = estado().envio().filaParadaDe("c");
     ASSERT_TRUE(parada.has_value());
     EXPECT_EQ(parada->motivo, MotivoDaParada::reaberta);
     EXPECT_TRUE(parada->detalhe.isEmpty());
-    EXPECT_FALSE(estado()._temFilaAndando("c"));
+    EXPECT_FALSE(estado().envio().temFilaAndando("c"));
     EXPECT_TRUE(transporte->modelos.isEmpty());
 
     // Opening again changes nothing.
     aguardar(estado().openConversation("c"));
     girar();
     EXPECT_EQ(idsDaFila("c"), (QStringList{q1.id, q2.id}));
-    EXPECT_EQ(estado().filaParadaDe("c")->motivo, MotivoDaParada::reaberta);
+    EXPECT_EQ(estado().envio().filaParadaDe("c")->motivo, MotivoDaParada::reaberta);
     EXPECT_TRUE(transporte->modelos.isEmpty());
 
-    estado().retomarFilaEm("c");
+    estado().envio().retomarFilaEm("c");
     ate([&] { return transporte->modelos.size() == 2; });
     esperarTudoParar("c");
-    EXPECT_TRUE(estado().filaDe("c").isEmpty());
-    EXPECT_FALSE(estado().filaParadaDe("c").has_value());
+    EXPECT_TRUE(estado().envio().filaDe("c").isEmpty());
+    EXPECT_FALSE(estado().envio().filaParadaDe("c").has_value());
 }
 
 TEST_F(FilaLocal, FalhaSoParaComPararEmErroECancelamentoSemprePara) {
@@ -151,10 +151,10 @@ TEST_F(FilaLocal, FalhaSoParaComPararEmErroECancelamentoSemprePara) {
     const Conversation a = conversa("a");
     enfileirar(a, "um");
     enfileirar(a, "dois");
-    estado()._agendarFila();
-    ate([&] { return respostas("a") == 2 && estado().filaDe("a").isEmpty(); });
+    estado().envio().agendarFila();
+    ate([&] { return respostas("a") == 2 && estado().envio().filaDe("a").isEmpty(); });
     esperarTudoParar("a");
-    EXPECT_FALSE(estado().filaParadaDe("a").has_value());
+    EXPECT_FALSE(estado().envio().filaParadaDe("a").has_value());
     EXPECT_FALSE(FilasDePrompts::pararFilaEmErro("a"));
 
     const Conversation b = conversa("b");
@@ -162,12 +162,12 @@ TEST_F(FilaLocal, FalhaSoParaComPararEmErroECancelamentoSemprePara) {
     EXPECT_TRUE(FilasDePrompts::pararFilaEmErro("b"));
     enfileirar(b, "um");
     const Message segundo = enfileirar(b, "dois");
-    estado()._agendarFila();
-    ate([&] { return estado().filaParadaDe("b").has_value(); });
+    estado().envio().agendarFila();
+    ate([&] { return estado().envio().filaParadaDe("b").has_value(); });
     esperarTudoParar("b");
     EXPECT_EQ(respostas("b"), 1);
-    EXPECT_EQ(estado().filaParadaDe("b")->motivo, MotivoDaParada::falhou);
-    EXPECT_FALSE(estado().filaParadaDe("b")->detalhe.isEmpty());
+    EXPECT_EQ(estado().envio().filaParadaDe("b")->motivo, MotivoDaParada::falhou);
+    EXPECT_FALSE(estado().envio().filaParadaDe("b")->detalhe.isEmpty());
     EXPECT_EQ(idsDaFila("b"), QStringList{segundo.id});
 
     // A cancelled answer stops the queue whatever the flag says.
@@ -176,43 +176,43 @@ TEST_F(FilaLocal, FalhaSoParaComPararEmErroECancelamentoSemprePara) {
     const Conversation d = conversa("d");
     enfileirar(d, "um");
     const Message esperando = enfileirar(d, "dois");
-    estado()._agendarFila();
+    estado().envio().agendarFila();
     ate([&] { return estado().conversaGerando("d"); });
     estado().stopEm("d", false);
     esperarTudoParar("d");
-    ASSERT_TRUE(estado().filaParadaDe("d").has_value());
-    EXPECT_EQ(estado().filaParadaDe("d")->motivo, MotivoDaParada::interrompida);
+    ASSERT_TRUE(estado().envio().filaParadaDe("d").has_value());
+    EXPECT_EQ(estado().envio().filaParadaDe("d")->motivo, MotivoDaParada::interrompida);
     EXPECT_EQ(idsDaFila("d"), QStringList{esperando.id});
 }
 
 TEST_F(FilaLocal, DesativarSubstituiEUmaFalhaDepoisNaoSobrescreve) {
     const Conversation c = conversa("c");
     // An empty queue is never switched off.
-    estado().desativarFilaEm("c");
-    EXPECT_FALSE(estado().filasParadas.contains("c"));
+    estado().envio().desativarFilaEm("c");
+    EXPECT_FALSE(estado().envio().estado().paradas.contains("c"));
 
     enfileirar(c, "um");
     enfileirar(c, "dois");
-    estado()._pausarFila("c", MotivoDaParada::interrompida, QStringLiteral("parou"));
-    estado().desativarFilaEm("c");
-    EXPECT_EQ(estado().filaParadaDe("c")->motivo, MotivoDaParada::desativada);
-    EXPECT_TRUE(estado().filaParadaDe("c")->detalhe.isEmpty());
+    estado().envio().pausarFila("c", MotivoDaParada::interrompida, QStringLiteral("parou"));
+    estado().envio().desativarFilaEm("c");
+    EXPECT_EQ(estado().envio().filaParadaDe("c")->motivo, MotivoDaParada::desativada);
+    EXPECT_TRUE(estado().envio().filaParadaDe("c")->detalhe.isEmpty());
     aguardar(FilasDePrompts::definirPararFilaEmErro("c", true));
-    estado()._pausarFila("c", MotivoDaParada::falhou, QStringLiteral("quebrou"));
-    EXPECT_EQ(estado().filaParadaDe("c")->motivo, MotivoDaParada::desativada);
+    estado().envio().pausarFila("c", MotivoDaParada::falhou, QStringLiteral("quebrou"));
+    EXPECT_EQ(estado().envio().filaParadaDe("c")->motivo, MotivoDaParada::desativada);
 }
 
 TEST_F(FilaLocal, CancelarOUnicoLevaARegistroDeParadaEALinha) {
     const Conversation c = conversa("c");
     const Message m = enfileirar(c, "so este");
-    estado().desativarFilaEm("c");
-    EXPECT_FALSE(aguardar(estado().removerDaFilaEm("c", QStringLiteral("outro"))));
-    EXPECT_TRUE(aguardar(estado().removerDaFilaEm("c", m.id)));
-    EXPECT_FALSE(estado().filas.contains("c"));
-    EXPECT_FALSE(estado().filasParadas.contains("c"));
+    estado().envio().desativarFilaEm("c");
+    EXPECT_FALSE(aguardar(estado().envio().removerDaFilaEm("c", QStringLiteral("outro"))));
+    EXPECT_TRUE(aguardar(estado().envio().removerDaFilaEm("c", m.id)));
+    EXPECT_FALSE(estado().envio().estado().locais.contains("c"));
+    EXPECT_FALSE(estado().envio().estado().paradas.contains("c"));
     EXPECT_FALSE(guardada("c", m.id).has_value());
     // A second cancel finds nothing.
-    EXPECT_FALSE(aguardar(estado().removerDaFilaEm("c", m.id)));
+    EXPECT_FALSE(aguardar(estado().envio().removerDaFilaEm("c", m.id)));
 }
 
 TEST_F(FilaLocal, PosicaoMoverParaBaixoEEditar) {
@@ -221,30 +221,31 @@ TEST_F(FilaLocal, PosicaoMoverParaBaixoEEditar) {
     Message b = usuario("c", "b", app_state::nowMs(), models::statusNaFila);
     b.parts.append(ContentPart::image(QStringLiteral("image/png"), QStringLiteral("/tmp/x.png")));
     aguardar(Db::instance().upsertMessage(b));
-    estado().filas["c"].append(b);
+    estado().envio().colocarNaFilaParaTeste("c", b);
 
-    EXPECT_EQ(estado().posicaoNaFila(a), 1);
-    EXPECT_EQ(estado().posicaoNaFila(b), 2);
-    EXPECT_EQ(estado().posicaoNaFila(usuario("c", "fora", 0)), 0);
-    EXPECT_TRUE(estado().filaDe("nenhuma").isEmpty());
+    EXPECT_EQ(estado().envio().posicaoNaFila(a), 1);
+    EXPECT_EQ(estado().envio().posicaoNaFila(b), 2);
+    EXPECT_EQ(estado().envio().posicaoNaFila(usuario("c", "fora", 0)), 0);
+    EXPECT_TRUE(estado().envio().filaDe("nenhuma").isEmpty());
 
-    EXPECT_FALSE(aguardar(estado().moverMensagemDaFilaParaBaixo("c", b.id)));
-    EXPECT_TRUE(aguardar(estado().moverMensagemDaFilaParaBaixo("c", a.id)));
+    EXPECT_FALSE(aguardar(estado().envio().moverMensagemDaFilaParaBaixo("c", b.id)));
+    EXPECT_TRUE(aguardar(estado().envio().moverMensagemDaFilaParaBaixo("c", a.id)));
     EXPECT_EQ(idsDaFila("c"), (QStringList{b.id, a.id}));
     EXPECT_EQ(idsGuardados("c"), (QStringList{b.id, a.id}));
 
     // Blank text: the attachment stays alone; without one the edit is refused.
-    EXPECT_TRUE(aguardar(estado().editarMensagemNaFila("c", b.id, QStringLiteral("   "))));
+    EXPECT_TRUE(aguardar(estado().envio().editarMensagemNaFila("c", b.id, QStringLiteral("   "))));
     const auto editada = guardada("c", b.id);
     ASSERT_TRUE(editada.has_value());
     ASSERT_EQ(editada->parts.size(), 1);
     EXPECT_EQ(editada->parts[0].type(), QStringLiteral("image"));
-    EXPECT_FALSE(aguardar(estado().editarMensagemNaFila("c", a.id, QStringLiteral(" "))));
+    EXPECT_FALSE(aguardar(estado().envio().editarMensagemNaFila("c", a.id, QStringLiteral(" "))));
     EXPECT_EQ(guardada("c", a.id)->text(), QStringLiteral("a"));
-    EXPECT_TRUE(aguardar(estado().editarMensagemNaFila("c", a.id, QStringLiteral("  novo  "))));
+    EXPECT_TRUE(aguardar(estado().envio().editarMensagemNaFila("c", a.id, QStringLiteral("  novo  "))));
     EXPECT_EQ(guardada("c", a.id)->text(), QStringLiteral("novo"));
-    EXPECT_EQ(estado().filaDe("c").at(1).text(), QStringLiteral("novo"));
-    EXPECT_FALSE(aguardar(estado().editarMensagemNaFila("c", QStringLiteral("x"), QStringLiteral("y"))));
+    EXPECT_EQ(estado().envio().filaDe("c").at(1).text(), QStringLiteral("novo"));
+    EXPECT_FALSE(
+        aguardar(estado().envio().editarMensagemNaFila("c", QStringLiteral("x"), QStringLiteral("y"))));
 }
 
 TEST_F(FilaLocal, RodarEmSeguidaParaARespostaEDepoisRodaOEscolhido) {
@@ -256,7 +257,7 @@ TEST_F(FilaLocal, RodarEmSeguidaParaARespostaEDepoisRodaOEscolhido) {
     const Message longo = enfileirar(c, "longo");
     const Message segundo = enfileirar(c, "segundo");
     const Message terceiro = enfileirar(c, "terceiro");
-    estado()._agendarFila();
+    estado().envio().agendarFila();
     // The first answer is streaming once its request reached the model.
     ate([&] {
         avancar(20);
@@ -267,7 +268,7 @@ TEST_F(FilaLocal, RodarEmSeguidaParaARespostaEDepoisRodaOEscolhido) {
     auto corrida = [](QCoro::Task<bool> t, std::shared_ptr<std::optional<bool>> r) -> QCoro::Task<> {
         *r = co_await std::move(t);
     };
-    auto rodando = corrida(estado().redirecionarMensagemDaFila("c", terceiro.id), resposta);
+    auto rodando = corrida(estado().envio().redirecionarMensagemDaFila("c", terceiro.id), resposta);
     // The clock stands still until the stopped answer and the rest of the queue have really
     // ended, so the wait for the conversation to be free sees them end however slow the machine.
     ate([&] { return transporte->modelos.size() == 3; });
@@ -279,27 +280,27 @@ TEST_F(FilaLocal, RodarEmSeguidaParaARespostaEDepoisRodaOEscolhido) {
     }
     ASSERT_TRUE(resposta->has_value());
     EXPECT_TRUE(**resposta);
-    EXPECT_TRUE(estado().filaDe("c").isEmpty());
-    EXPECT_FALSE(estado().filasParadas.contains("c"));
+    EXPECT_TRUE(estado().envio().filaDe("c").isEmpty());
+    EXPECT_FALSE(estado().envio().estado().paradas.contains("c"));
     // The chosen prompt was sent right after the stopped one, before the one it passed.
     QStringList enviados;
     for (const Message& m : mensagensDe("c"))
         if (m.role == u"user") enviados << m.id;
     EXPECT_EQ(enviados, (QStringList{longo.id, terceiro.id, segundo.id}));
-    EXPECT_FALSE(aguardar(estado().redirecionarMensagemDaFila("c", QStringLiteral("nao-esta"))));
+    EXPECT_FALSE(aguardar(estado().envio().redirecionarMensagemDaFila("c", QStringLiteral("nao-esta"))));
 }
 
 TEST_F(FilaLocal, RodarEmSeguidaDesisteQuandoAConversaNaoSeLibera) {
     const Conversation c = conversa("c");
     const Message a = enfileirar(c, "a");
     const Message b = enfileirar(c, "b");
-    estado().desativarFilaEm("c");
+    estado().envio().desativarFilaEm("c");
     // A turn that never ends its finishing step holds the conversation.
     auto sessao = estado()._sessaoDe("c");
     sessao->finalizando = true;
-    EXPECT_FALSE(comRelogio(estado().redirecionarMensagemDaFila("c", b.id)));
+    EXPECT_FALSE(comRelogio(estado().envio().redirecionarMensagemDaFila("c", b.id)));
     EXPECT_EQ(idsDaFila("c"), (QStringList{b.id, a.id}));
-    EXPECT_TRUE(estado().filasParadas.contains("c"));
+    EXPECT_TRUE(estado().envio().estado().paradas.contains("c"));
     sessao->finalizando = false;
 }
 
@@ -322,16 +323,17 @@ TEST_F(FilaLocal, AbrirEmNovoChatCopiaAjustesTituloEServidores) {
     enfileirar(c, "fica");
     aguardar(Store::instance().setMcpsPorConversa({{QStringLiteral("c"), {QStringLiteral("srv")}}}));
 
-    estado().filasPrompts.vinculadas.insert("c");
-    EXPECT_FALSE(aguardar(estado().abrirMensagemDaFilaEmNovoChat("c", m.id)).has_value());
-    estado().filasPrompts.vinculadas.remove("c");
-    EXPECT_FALSE(aguardar(estado().abrirMensagemDaFilaEmNovoChat("c", QStringLiteral("x"))).has_value());
+    estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.vinculadas.insert("c"); });
+    EXPECT_FALSE(aguardar(estado().envio().abrirMensagemDaFilaEmNovoChat("c", m.id)).has_value());
+    estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.vinculadas.remove("c"); });
+    EXPECT_FALSE(
+        aguardar(estado().envio().abrirMensagemDaFilaEmNovoChat("c", QStringLiteral("x"))).has_value());
 
     // The new chat's answer waits, so the model's own title cannot replace the first one yet.
     auto portao = std::make_shared<Portao>();
     transporte->passos = {espera(portao), evento(LlmEvent::delta(QStringLiteral("ok"))),
                           evento(LlmEvent::done(std::nullopt))};
-    const auto novo = aguardar(estado().abrirMensagemDaFilaEmNovoChat("c", m.id));
+    const auto novo = aguardar(estado().envio().abrirMensagemDaFilaEmNovoChat("c", m.id));
     ASSERT_TRUE(novo.has_value());
     ate([&] { return estado().conversaGerando(*novo); });
     const auto n = aguardar(Db::instance().getConversation(*novo));
@@ -352,7 +354,7 @@ TEST_F(FilaLocal, AbrirEmNovoChatCopiaAjustesTituloEServidores) {
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(*novo), QStringList{QStringLiteral("srv")});
     // The prompt left the source conversation and was sent in the new one.
     EXPECT_FALSE(guardada("c", m.id).has_value());
-    EXPECT_EQ(estado().filaDe("c").size(), 1);
+    EXPECT_EQ(estado().envio().filaDe("c").size(), 1);
     const QList<Message> nas = mensagensDe(*novo);
     ASSERT_FALSE(nas.isEmpty());
     EXPECT_EQ(nas.first().text(), longo);
@@ -365,14 +367,14 @@ TEST_F(FilaLocal, AbrirEmNovoChatCopiaAjustesTituloEServidores) {
 TEST_F(FilaLocal, TrocaDeDonoEsqueceAsFilasMasNaoAsLinhas) {
     const Conversation c = conversa("c");
     const Message m = enfileirar(c, "um");
-    estado().desativarFilaEm("c");
+    estado().envio().desativarFilaEm("c");
     aguardar(FilasDePrompts::definirPararFilaEmErro("c", true));
-    const qint64 geracao = estado().filasPrompts.geracao;
-    estado().limparFilasDaMemoria();
-    EXPECT_TRUE(estado().filaDe("c").isEmpty());
-    EXPECT_FALSE(estado().filasParadas.contains("c"));
+    const qint64 geracao = estado().envio().geracaoDasFilas();
+    estado().envio().limparFilasDaMemoria();
+    EXPECT_TRUE(estado().envio().filaDe("c").isEmpty());
+    EXPECT_FALSE(estado().envio().estado().paradas.contains("c"));
     EXPECT_FALSE(FilasDePrompts::pararFilaEmErro("c"));
-    EXPECT_EQ(estado().filasPrompts.geracao, geracao + 1);
+    EXPECT_EQ(estado().envio().geracaoDasFilas(), geracao + 1);
     EXPECT_TRUE(guardada("c", m.id).has_value());
 }
 
@@ -381,9 +383,11 @@ TEST_F(FilaLocal, FalhasDaFilaCompartilhadaComMotivos) {
     fila->retrato = lj(R"({"items":[{"id":"i1","state":"failed"},{"id":"i2","state":"expired"},
         {"id":"i3","state":"queued"},{"id":"i4","state":"interrupted"},{"id":"i5","state":"failed"}],
         "stop_on_error":true})");
-    estado().filasPrompts.compartilhadas.insert("c", fila);
-    estado().filasPrompts.itensAbertos.insert("i1", lj(R"({"error":" sem cota "})"));
-    estado().filasPrompts.itensAbertos.insert("i5", lj(R"({"error":"   "})"));
+    estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.compartilhadas.insert("c", fila); });
+    estado().envio().mudarEstadoParaTeste(
+        [&](EstadoFilasPrompts& f) { f.itensAbertos.insert("i1", lj(R"({"error":" sem cota "})")); });
+    estado().envio().mudarEstadoParaTeste(
+        [&](EstadoFilasPrompts& f) { f.itensAbertos.insert("i5", lj(R"({"error":"   "})")); });
     const QList<FalhaDaFila> esperado{{"i1", " sem cota "},
                                       {"i2", "Item expirado antes de executar"},
                                       {"i4", "Item interrompido ou com falha"},

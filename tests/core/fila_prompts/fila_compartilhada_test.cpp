@@ -98,7 +98,7 @@ protected:
         ate([] {
             for (const auto& s : estado().sessoes)
                 if (s->ocupada()) return false;
-            return !estado().drenando;
+            return !estado().envio().drenando();
         });
         // A database step after theirs ends after them (one writer, in order).
         qsizetype antes = -1;
@@ -137,7 +137,9 @@ protected:
     }
     // The 3-second poll is stopped so that every pass below is the test's own.
     static void semRelogio() {
-        if (auto& r = estadoDaFilaCompartilhada().relogioDeConsulta) r->parar();
+        estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) {
+            if (f.relogioDeConsulta) f.relogioDeConsulta->parar();
+        });
     }
     static void passar() { aguardar(FilasDePrompts::_consultarFilasCompartilhadas()); }
     // Waits while the clock moves on, 20 ms a turn (the run looks again every 300 ms), slowly
@@ -231,7 +233,7 @@ protected:
     }
     QStringList naFila() {
         QStringList ids;
-        for (const Message& m : estado().filaDe(atual->conversa))
+        for (const Message& m : estado().envio().filaDe(atual->conversa))
             ids << m.id;
         return ids;
     }
@@ -247,7 +249,7 @@ TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedid
     // A queues on its synced conversation: the queue does not exist yet, so A pairs as its
     // executor, makes the content key and runs its own prompt.
     entrar(a);
-    EXPECT_EQ(aguardar(estado().sendEm(a.conversa, u"primeiro pedido"_s, {}, true)),
+    EXPECT_EQ(aguardar(estado().envio().sendEm(a.conversa, u"primeiro pedido"_s, {}, true)),
               ResultadoEnvio::enfileirado);
     ASSERT_EQ(filas.pareamentos.size(), 1);
     const QString par = filas.pareamentos.keys().first();
@@ -280,7 +282,7 @@ TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedid
     const auto canais = aguardar(Store::instance().canaisFilaPrompts());
     ASSERT_EQ(canais.size(), 1u);
     EXPECT_EQ(canais[0].id, par);
-    EXPECT_EQ(aguardar(estado().sendEm(b.conversa, u"segundo pedido secreto"_s, {}, true)),
+    EXPECT_EQ(aguardar(estado().envio().sendEm(b.conversa, u"segundo pedido secreto"_s, {}, true)),
               ResultadoEnvio::enfileirado);
     ASSERT_TRUE(cliente());
     EXPECT_FALSE(cliente()->executor());
@@ -317,7 +319,7 @@ TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedid
     EXPECT_EQ(copiaLocal(idDeB)->status, u"queued");
     preparar();
     EXPECT_EQ(copiaLocal(idDeB)->status, u"completed");
-    const Json resultado = estado().filasPrompts.itensAbertos.value(idDeB);
+    const Json resultado = estado().envio().estado().itensAbertos.value(idDeB);
     EXPECT_EQ(texto(resultado, "domain"), QString::fromUtf16(kDominioDoResultadoDaFila));
     EXPECT_EQ(texto(resultado, "error"), QString());
 }
@@ -399,19 +401,22 @@ TEST_F(Seguidor, InstantaneosAplicadosNasCopiasLocais) {
     // Paused on the server: the queue stops as switched off; resumed elsewhere, it goes on.
     mudarNoServidor([](Json& f) { f["paused"] = true; });
     aplicar();
-    ASSERT_TRUE(estado().filaParadaDe(atual->conversa));
-    EXPECT_EQ(estado().filaParadaDe(atual->conversa)->motivo, MotivoDaParada::desativada);
+    ASSERT_TRUE(estado().envio().filaParadaDe(atual->conversa));
+    EXPECT_EQ(estado().envio().filaParadaDe(atual->conversa)->motivo, MotivoDaParada::desativada);
     mudarNoServidor([](Json& f) { f["paused"] = false; });
     aplicar();
-    EXPECT_FALSE(estado().filaParadaDe(atual->conversa));
+    EXPECT_FALSE(estado().envio().filaParadaDe(atual->conversa));
 
     // An unchanged (revision, outbox) pair is not applied again: nothing is opened or written.
     aguardar(Db::instance().deleteMessage(u"i2"_s));
-    const QString chave = estado().filasPrompts.chavesDeConteudo.value(kPar);
-    estado().filasPrompts.chavesDeConteudo.insert(kPar, ChavesDaFila::b64(QByteArray(32, '\x01')));
+    const QString chave = estado().envio().estado().chavesDeConteudo.value(kPar);
+    estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) {
+        f.chavesDeConteudo.insert(kPar, ChavesDaFila::b64(QByteArray(32, '\x01')));
+    });
     EXPECT_NO_THROW(aplicar());
     EXPECT_FALSE(copiaLocal(u"i2"_s));
-    estado().filasPrompts.chavesDeConteudo.insert(kPar, chave);
+    estado().envio().mudarEstadoParaTeste(
+        [&](EstadoFilasPrompts& f) { f.chavesDeConteudo.insert(kPar, chave); });
     mudarNoServidor([](Json&) {});
     aplicar();
     EXPECT_TRUE(copiaLocal(u"i2"_s));
@@ -451,7 +456,7 @@ TEST_F(Seguidor, ReordenarItensCompartilhadosPeloServidor) {
     EXPECT_TRUE(aguardar(FilasDePrompts::reordenarFilaEm(atual->conversa, 0, 3)));
     EXPECT_EQ(ordemNoServidor(), (QStringList{u"i2"_s, u"i3"_s, u"i1"_s, u"feito"_s}));
     EXPECT_EQ(naFila(), (QStringList{u"i2"_s, u"i3"_s, u"i1"_s}));
-    EXPECT_TRUE(aguardar(estado().moverMensagemDaFilaParaBaixo(atual->conversa, u"i2"_s)));
+    EXPECT_TRUE(aguardar(estado().envio().moverMensagemDaFilaParaBaixo(atual->conversa, u"i2"_s)));
     EXPECT_EQ(naFila(), (QStringList{u"i3"_s, u"i2"_s, u"i1"_s}));
     EXPECT_EQ(filas.porAcao.value(u"reorder"_s), 2);
 
@@ -469,7 +474,7 @@ TEST_F(Seguidor, ReordenarItensCompartilhadosPeloServidor) {
 
     // A local prompt between shared items: no order both could keep, nothing is sent.
     Message local = usuario(atual->conversa, u"só aqui"_s, 5'000, models::statusNaFila);
-    estado().filas[atual->conversa].append(local);
+    estado().envio().colocarNaFilaParaTeste(atual->conversa, local);
     EXPECT_FALSE(aguardar(FilasDePrompts::reordenarFilaEm(atual->conversa, 3, 0)));
     EXPECT_EQ(filas.porAcao.value(u"reorder"_s), 3);
 }
@@ -481,10 +486,10 @@ TEST_F(Seguidor, PausarERetomarPassamPeloServidor) {
 
     // Switched off here: paused on the server, for every device; the stop record comes with
     // the paused snapshot.
-    estado().desativarFilaEm(id);
-    ate([&] { return estado().filaParadaDe(id).has_value(); });
+    estado().envio().desativarFilaEm(id);
+    ate([&] { return estado().envio().filaParadaDe(id).has_value(); });
     EXPECT_TRUE(filas.fila(kRemota).value("paused", false));
-    EXPECT_EQ(estado().filaParadaDe(id)->motivo, MotivoDaParada::desativada);
+    EXPECT_EQ(estado().envio().filaParadaDe(id)->motivo, MotivoDaParada::desativada);
 
     // A resume the server refuses leaves the queue stopped.
     filas.conflitosForcados = 1;
@@ -494,16 +499,16 @@ TEST_F(Seguidor, PausarERetomarPassamPeloServidor) {
     } catch (const ConflitoNaFila& c) {
         EXPECT_EQ(c.codigo, u"queue_changed");
     }
-    EXPECT_TRUE(estado().filaParadaDe(id).has_value());
+    EXPECT_TRUE(estado().envio().filaParadaDe(id).has_value());
     EXPECT_TRUE(filas.fila(kRemota).value("paused", false));
 
-    estado().retomarFilaEm(id);
-    ate([&] { return !estado().filaParadaDe(id).has_value(); });
+    estado().envio().retomarFilaEm(id);
+    ate([&] { return !estado().envio().filaParadaDe(id).has_value(); });
     EXPECT_FALSE(filas.fila(kRemota).value("paused", true));
     // Applying the queue again does not stop it: the server holds it running.
     mudarNoServidor([](Json&) {});
     aplicar();
-    EXPECT_FALSE(estado().filaParadaDe(id).has_value());
+    EXPECT_FALSE(estado().envio().filaParadaDe(id).has_value());
 }
 
 TEST_F(Seguidor, PlanoPedeSuporteDoExecutor) {
@@ -531,7 +536,7 @@ TEST_F(Seguidor, TrocaDeContaNoMeioDoPedido) {
     const QString salvo = Store::instance().filaPromptsSalva(atual->conversa);
     auto pausa = f->operar(u"pause"_s, Json::object(), std::nullopt);
     // The request is on its way when the local owner's queues are cleared.
-    estado().limparFilasDaMemoria();
+    estado().envio().limparFilasDaMemoria();
     try {
         aguardar(std::move(pausa));
         ADD_FAILURE() << "a call of the old owner went through";
@@ -550,12 +555,12 @@ TEST_F(Seguidor, DescobertaAteUmaVezACada15sEOEventoLibera) {
     aguardar(FilasDePrompts::_descobrirFilasCompartilhadas());
     aguardar(FilasDePrompts::_descobrirFilasCompartilhadas());
     EXPECT_EQ(descobertas(), antes + 1);
-    EXPECT_TRUE(estadoDaFilaCompartilhada().consultarLogo.contains(atual->conversa));
+    EXPECT_TRUE(estado().envio().estado().consultarLogo.contains(atual->conversa));
     relogio::RelogioManual::atual()->avancar(14'999);
     aguardar(FilasDePrompts::_descobrirFilasCompartilhadas());
     EXPECT_EQ(descobertas(), antes + 1);
     aguardar(FilasDePrompts::_filaMudouPeloEvento(kRemota));
-    ate([&] { return descobertas() == antes + 2 && !estadoDaFilaCompartilhada().descobrindo; });
+    ate([&] { return descobertas() == antes + 2 && !estado().envio().estado().descobrindo; });
 }
 
 TEST_F(Seguidor, LeituraSemFilaESemEstadoSalvoNaoDeixaClienteNemErro) {
@@ -575,7 +580,7 @@ TEST_F(Seguidor, EstadoSalvoIlegivelOuDeFilaExtintaNaoPrendeAConversa) {
     const QString id = atual->conversa;
     // Each case is a restart of this device with the saved state left as it was.
     const auto reabrir = [&] {
-        estado().limparFilasDaMemoria();
+        estado().envio().limparFilasDaMemoria();
         preparar();
     };
 
@@ -589,13 +594,13 @@ TEST_F(Seguidor, EstadoSalvoIlegivelOuDeFilaExtintaNaoPrendeAConversa) {
     // shows no work, then decides, and prompts are no longer refused.
     porItem(u"i1"_s, u"queued"_s);
     aplicar();
-    ASSERT_TRUE(estado().filasPrompts.vinculadas.contains(id));
+    ASSERT_TRUE(estado().envio().vinculada(id));
     filas.apagar(kRemota);
     reabrir();
     EXPECT_FALSE(cliente());
     EXPECT_TRUE(Store::instance().filaPromptsSalva(id).isEmpty());
-    EXPECT_FALSE(estado().filasPrompts.vinculadas.contains(id));
-    EXPECT_FALSE(FilasDePrompts::indisponibilidadeDaFila(estado(), id, false));
+    EXPECT_FALSE(estado().envio().vinculada(id));
+    EXPECT_FALSE(FilasDePrompts::indisponibilidadeDaFila(id, false));
 }
 
 TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
@@ -658,7 +663,7 @@ TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
     relogio::RelogioManual::atual()->avancar(10'000);
     aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
     EXPECT_NE(aguardar(Store::instance().lerConteudoDaFila(par)).value_or(QString()), igual);
-    EXPECT_TRUE(estadoDaFilaCompartilhada().envelopesRecebidos.isEmpty());
+    EXPECT_TRUE(estado().envio().estado().envelopesRecebidos.isEmpty());
 }
 
 TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
@@ -669,7 +674,8 @@ TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
     auto portao = std::make_shared<Portao>();
     transporte->passos = {espera(portao), evento(LlmEvent::delta(u"feito"_s)),
                           evento(LlmEvent::done(std::nullopt))};
-    EXPECT_EQ(aguardar(estado().sendEm(a.conversa, u"demorado"_s, {}, true)), ResultadoEnvio::enfileirado);
+    EXPECT_EQ(aguardar(estado().envio().sendEm(a.conversa, u"demorado"_s, {}, true)),
+              ResultadoEnvio::enfileirado);
     ate([&] { return estado().conversaGerando(a.conversa); });
     const QString item = cliente()->leases.keys().value(0);
     ASSERT_FALSE(item.isEmpty());
@@ -700,7 +706,8 @@ TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
     auto outro = std::make_shared<Portao>();
     transporte->passos = {espera(outro), evento(LlmEvent::delta(u"feito"_s)),
                           evento(LlmEvent::done(std::nullopt))};
-    EXPECT_EQ(aguardar(estado().sendEm(a.conversa, u"de novo"_s, {}, true)), ResultadoEnvio::enfileirado);
+    EXPECT_EQ(aguardar(estado().envio().sendEm(a.conversa, u"de novo"_s, {}, true)),
+              ResultadoEnvio::enfileirado);
     ate([&] { return estado().conversaGerando(a.conversa) && cliente()->leases.size() == 1; });
     const QString segundo = cliente()->leases.keys().value(0);
     mudarNoServidor([&](Json& f) {

@@ -183,7 +183,10 @@ protected:
         EstadoTeste::SetUp();
         abrirStore();
     }
-    static EstadoFilasPrompts& filas() { return estado().filasPrompts; }
+    static const EstadoFilasPrompts& filas() { return estado().envio().estado(); }
+    static void mudarFilas(const std::function<void(EstadoFilasPrompts&)>& mudar) {
+        estado().envio().mudarEstadoParaTeste(mudar);
+    }
     static void amostras(int n, qint64 duracao) {
         for (int i = 0; i < n; ++i)
             aguardar(FilasDePrompts::_salvarAmostraDaFila(amostra(duracao, 1, 0, QString(), u"chat"_s)));
@@ -210,7 +213,7 @@ TEST_F(PrevisaoDaFilaNoEstado, HistoricoPorDonoLocal) {
     // Clearing the queue state forgets whose history was loaded; a broken entry is skipped.
     aguardar(Store::instance().salvarHistoricoFilaPrompts(
         uR"([{"proveniencia":"x"},7,{"proveniencia":"prompt/v1","modelo":"","modo":"chat","caracteres":1,"ferramentas":0,"duracao_ms":5}])"_s));
-    filas().limpar();
+    estado().envio().esquecerFilasCompartilhadas();
     EXPECT_TRUE(filas().donoDoHistorico.isEmpty());
     FilasDePrompts::_carregarHistoricoDaFila();
     ASSERT_EQ(filas().estimador.historico().size(), 1);
@@ -269,24 +272,24 @@ TEST_F(PrevisaoDaFilaNoEstado, FilaLocalSomaOsPromptsAteOPedido) {
     estado().conversas = {c};
     const Message a = enfileirar(c, u"primeiro"_s);
     const Message b = enfileirar(c, u"segundo"_s);
-    EXPECT_FALSE(FilasDePrompts::previsaoDaFila(estado(), c.id)) << "no samples yet";
+    EXPECT_FALSE(FilasDePrompts::previsaoDaFila(c.id)) << "no samples yet";
     amostras(3, 20'000);
-    EXPECT_EQ(FilasDePrompts::previsaoDaFila(estado(), c.id), (PrevisaoDaFila{40'000, 3}));
-    EXPECT_EQ(FilasDePrompts::previsaoDaFila(estado(), c.id, a.id), (PrevisaoDaFila{20'000, 3}));
-    EXPECT_EQ(FilasDePrompts::previsaoDaFila(estado(), c.id, b.id), (PrevisaoDaFila{40'000, 3}));
-    EXPECT_EQ(FilasDePrompts::previsaoDaFila(estado(), c.id, u"outro"_s), (PrevisaoDaFila{40'000, 3}))
+    EXPECT_EQ(FilasDePrompts::previsaoDaFila(c.id), (PrevisaoDaFila{40'000, 3}));
+    EXPECT_EQ(FilasDePrompts::previsaoDaFila(c.id, a.id), (PrevisaoDaFila{20'000, 3}));
+    EXPECT_EQ(FilasDePrompts::previsaoDaFila(c.id, b.id), (PrevisaoDaFila{40'000, 3}));
+    EXPECT_EQ(FilasDePrompts::previsaoDaFila(c.id, u"outro"_s), (PrevisaoDaFila{40'000, 3}))
         << "an unknown item gives the whole queue";
-    EXPECT_FALSE(FilasDePrompts::previsaoDaFila(estado(), u"desconhecida"_s));
+    EXPECT_FALSE(FilasDePrompts::previsaoDaFila(u"desconhecida"_s));
 
     MissaoLonga missao;
     missao.conversaId = c.id;
     missao.estado = EstadoMissaoLonga::ativa;
     MissoesLongas::instance()._definirParaTeste({missao});
-    EXPECT_FALSE(FilasDePrompts::previsaoDaFila(estado(), c.id)) << "a running mission has no estimate";
+    EXPECT_FALSE(FilasDePrompts::previsaoDaFila(c.id)) << "a running mission has no estimate";
     MissoesLongas::instance()._definirParaTeste({});
 
-    estado().desativarFilaEm(c.id);
-    EXPECT_FALSE(FilasDePrompts::previsaoDaFila(estado(), c.id)) << "a stopped queue has no estimate";
+    estado().envio().desativarFilaEm(c.id);
+    EXPECT_FALSE(FilasDePrompts::previsaoDaFila(c.id)) << "a stopped queue has no estimate";
 }
 
 TEST_F(PrevisaoDaFilaNoEstado, SeguidorLeOQueOExecutorPublicou) {
@@ -296,13 +299,15 @@ TEST_F(PrevisaoDaFilaNoEstado, SeguidorLeOQueOExecutorPublicou) {
     fila->retrato = Json{{"executor_id", "outro"},
                          {"items", Json::array({Json{{"id", "r"}, {"state", "running"}},
                                                 Json{{"id", "q"}, {"state", "queued"}}})}};
-    filas().compartilhadas.insert(c.id, fila);
     const qint64 agora = relogio::agoraMs();
-    filas().itensAbertos.insert(u"r"_s, Json{{"eta_ms", 30'000}, {"estimated_at", agora - 2'000}});
-    filas().itensAbertos.insert(u"q"_s, Json{{"eta_ms", 90'000}, {"estimated_at", agora - 1'000}});
-    EXPECT_EQ(FilasDePrompts::previsaoDaFila(estado(), c.id, u"q"_s), (PrevisaoDaFila{89'000, 3}));
+    mudarFilas([&](EstadoFilasPrompts& f) {
+        f.compartilhadas.insert(c.id, fila);
+        f.itensAbertos.insert(u"r"_s, Json{{"eta_ms", 30'000}, {"estimated_at", agora - 2'000}});
+        f.itensAbertos.insert(u"q"_s, Json{{"eta_ms", 90'000}, {"estimated_at", agora - 1'000}});
+    });
+    EXPECT_EQ(FilasDePrompts::previsaoDaFila(c.id, u"q"_s), (PrevisaoDaFila{89'000, 3}));
     // Without an item and without a local queue: the first running item.
-    EXPECT_EQ(FilasDePrompts::previsaoDaFila(estado(), c.id), (PrevisaoDaFila{28'000, 3}));
+    EXPECT_EQ(FilasDePrompts::previsaoDaFila(c.id), (PrevisaoDaFila{28'000, 3}));
 }
 
 TEST_F(PrevisaoDaFilaNoEstado, ExecutorPublicaNoMaximoACada15sERetiraNaHora) {
@@ -320,10 +325,12 @@ TEST_F(PrevisaoDaFilaNoEstado, ExecutorPublicaNoMaximoACada15sERetiraNaHora) {
             co_return Json{{"snapshot", retrato}, {"conflict", false}};
         });
     fila->retrato = Json{{"executor_id", "eu"}, {"conversation_id", "remota-c"}, {"revision", 4}};
-    filas().compartilhadas.insert(c.id, fila);
-    filas().canais.insert(c.id, CanalPareado{0, u"pair-1"_s, u"segredo-do-canal"_s});
+    mudarFilas([&](EstadoFilasPrompts& f) {
+        f.compartilhadas.insert(c.id, fila);
+        f.canais.insert(c.id, CanalPareado{0, u"pair-1"_s, u"segredo-do-canal"_s});
+    });
     const QString conteudo = QString(43, u'k');
-    filas().chavesDeConteudo.insert(u"pair-1"_s, conteudo);
+    mudarFilas([&](EstadoFilasPrompts& f) { f.chavesDeConteudo.insert(u"pair-1"_s, conteudo); });
 
     aguardar(FilasDePrompts::_publicarPrevisoesDaFila(c.id, fila));
     ASSERT_EQ(enviadas.size(), 1);
@@ -347,7 +354,7 @@ TEST_F(PrevisaoDaFilaNoEstado, ExecutorPublicaNoMaximoACada15sERetiraNaHora) {
     EXPECT_EQ(enviadas.size(), 2);
 
     // A stopped queue has no estimate: the withdrawal goes at once.
-    estado().desativarFilaEm(c.id);
+    estado().envio().desativarFilaEm(c.id);
     aguardar(FilasDePrompts::_publicarPrevisoesDaFila(c.id, fila));
     ASSERT_EQ(enviadas.size(), 3);
     const Json& retirada = enviadas[2]["result"];

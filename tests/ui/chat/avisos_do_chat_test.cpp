@@ -88,7 +88,7 @@ TEST_F(AvisoIndisponivel, AnotherNoticeCrossFadesSlidingUpAndTheHeightFollows) {
     const int alturaAntes = aviso->height();
 
     semPasta();
-    ASSERT_TRUE(estado().porQueNaoDaParaConversar());
+    ASSERT_TRUE(estado().envio().porQueNaoDaParaConversar());
     aviso->atualizar();
     ASSERT_TRUE(aviso->cartao() && aviso->saindo());
     EXPECT_EQ(tituloDe(aviso->cartao()), u"Escolha a pasta do projeto.");

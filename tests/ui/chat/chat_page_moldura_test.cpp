@@ -259,7 +259,7 @@ TEST_F(MolduraDaPagina, ScreensOpenBesideTheRailAndMoveToAPageWhenTheWindowNarro
 TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmptyScreen) {
     const Conversation c = abrir(u"fila"_s);
     // Paused, so nothing drains it.
-    estado().filasParadas.insert(c.id, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
+    estado().envio().definirParadaParaTeste(c.id, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
     for (int i = 0; i < 3; ++i)
         enfileirar(c, u"pedido "_s + QString::number(i));
     estado().mensagens = mensagensDe(c.id);
@@ -274,7 +274,7 @@ TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmp
     EXPECT_EQ(pagina->findChildren<MessageView*>().size(), 0);
     capturar(u"moldura_fila"_s);
 
-    estado().filas[c.id].clear();
+    estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.locais[c.id].clear(); });
     estado().notificar();
     girar();
     EXPECT_FALSE(visivel(u"contador-fila-prompts"_s));

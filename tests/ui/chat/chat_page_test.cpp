@@ -164,7 +164,7 @@ protected:
         return t.join(u'\n');
     }
     static void pausar(const QString& id) {
-        estado().filasParadas.insert(id, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
+        estado().envio().definirParadaParaTeste(id, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
     }
     // A real file for the attachment preparation.
     QString arquivo(const QString& nome, const QByteArray& conteudo, qint64 tamanho = -1) {
@@ -419,8 +419,8 @@ TEST_F(PaginaDoChat, AFullQueueGivesBackTheTypedCommandAndAPausedQueueSaysSo) {
     EXPECT_EQ(ultimoAviso(), u"Entrou na fila — mas a fila está em pausa. Toque em Continuar."_s);
     EXPECT_FALSE(ultimoErro());
     EXPECT_EQ(composto(), QString());
-    ASSERT_EQ(estado().filaDe(c.id).size(), 1);
-    EXPECT_EQ(estado().filaDe(c.id).first().text(), u"Revise: meu texto"_s);
+    ASSERT_EQ(estado().envio().filaDe(c.id).size(), 1);
+    EXPECT_EQ(estado().envio().filaDe(c.id).first().text(), u"Revise: meu texto"_s);
 
     for (int i = 1; i < 15; ++i)
         enfileirar(c, u"pedido "_s + QString::number(i));
@@ -918,15 +918,16 @@ TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
     // The send button still sends: the prompt joins the queue.
     digitar(u"segunda"_s);
     QTest::mouseClick(pagina->compositor()->botaoEnviar(), Qt::LeftButton);
-    ate([&] { return estado().filaDe(c.id).size() == 1; });
-    EXPECT_EQ(estado().filaDe(c.id).first().text(), u"segunda"_s);
+    ate([&] { return estado().envio().filaDe(c.id).size() == 1; });
+    EXPECT_EQ(estado().envio().filaDe(c.id).first().text(), u"segunda"_s);
     apoio::salvarCaptura(pagina->compositor()->rodape()->parentWidget(), u"compositor_gerando_claro"_s);
     portao->completar();
     ate([&] {
         relogio::RelogioManual::atual()->avancar(20);
         // Both prompts answered, the queue drained.
-        return !estado()._algoAndando() && !estado().drenando && estado().filaDe(c.id).isEmpty() &&
-               estado().mensagens.size() == 4 && !pagina->compositor()->botaoParar()->isVisible();
+        return !estado()._algoAndando() && !estado().envio().drenando() &&
+               estado().envio().filaDe(c.id).isEmpty() && estado().mensagens.size() == 4 &&
+               !pagina->compositor()->botaoParar()->isVisible();
     });
 
     // With "send_on_enter" off the tooltip drops "(Enter)" and Ctrl+Enter still queues.

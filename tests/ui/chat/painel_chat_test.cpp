@@ -166,7 +166,7 @@ protected:
         e->moveCursor(QTextCursor::End);
     }
     static void pausarFila(const QString& id) {
-        estado().filasParadas.insert(id, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
+        estado().envio().definirParadaParaTeste(id, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
     }
     QString digitado() const { return painel->compositor()->entrada()->toPlainText(); }
     QString ultimoAviso() const { return avisos->isEmpty() ? QString() : avisos->last().at(0).toString(); }
@@ -288,7 +288,7 @@ TEST_F(PainelNaJanela, ASendGoesToThePanelsConversationAndTheEndOfTheTurnReloads
 // The panel sends through the page's road: the same notice tells what to do.
 TEST_F(PainelNaJanela, AFullQueueGivesTheTextBack) {
     const Conversation c = guardar(u"lado"_s);
-    for (int i = 0; i < estado().filaMaxima(); ++i)
+    for (int i = 0; i < estado().envio().filaMaxima(); ++i)
         enfileirar(c, u"item "_s + QString::number(i));
     pausarFila(c.id);
     mostrar(c.id);
@@ -298,7 +298,7 @@ TEST_F(PainelNaJanela, AFullQueueGivesTheTextBack) {
     ate([&] { return !avisos->isEmpty(); });
     EXPECT_EQ(ultimoAviso(), u"A fila está cheia (15). Espere terminar ou limpe a fila."_s);
     EXPECT_EQ(digitado(), u"mais um"_s);
-    EXPECT_EQ(estado().filas.porConversa.value(c.id).size(), 15);
+    EXPECT_EQ(estado().envio().filaDe(c.id).size(), 15);
 }
 
 TEST_F(PainelNaJanela, AdjustingKeepsWhatOthersWroteAndTouchesOnlyThisRow) {
@@ -395,10 +395,10 @@ TEST_F(PainelNaJanela, ASendWaitsForAttachmentsAndKeepsItsQueueFlag) {
     EXPECT_TRUE(painel->compositor()->linhaDeEspera()->isVisible());
     EXPECT_TRUE(mensagensDe(c.id).isEmpty());
     // Ready: the send goes out by itself, into the (paused) queue as first asked, and says so.
-    ate([&] { return estado().filas.porConversa.value(c.id).size() == 1; });
+    ate([&] { return estado().envio().filaDe(c.id).size() == 1; });
     ate([&] { return ultimoAviso() == u"Entrou na fila — mas a fila está em pausa. Toque em Continuar."_s; });
     EXPECT_FALSE(painel->pendente().has_value());
-    const Message naFila = estado().filas.porConversa.value(c.id).first();
+    const Message naFila = estado().envio().filaDe(c.id).first();
     EXPECT_EQ(naFila.text(), u"resuma"_s);
     ASSERT_EQ(naFila.docs().size(), 1);
     EXPECT_EQ(naFila.docs().first().nome(), u"notas.txt"_s);
@@ -413,7 +413,7 @@ TEST_F(PainelNaJanela, ASendWaitsForAttachmentsAndKeepsItsQueueFlag) {
     painel->_receberEscolhidos({arquivo(u"enorme.txt"_s, "x", 20'971'521)});
     ate([&] { return !painel->pendente().has_value(); });
     EXPECT_EQ(ultimoAviso(), u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s);
-    EXPECT_EQ(estado().filas.porConversa.value(c.id).size(), 1);
+    EXPECT_EQ(estado().envio().filaDe(c.id).size(), 1);
     EXPECT_EQ(digitado(), u"segundo"_s);
 }
 

@@ -78,7 +78,7 @@ protected:
     }
     QStringList idsDaFila() {
         QStringList ids;
-        for (const Message& m : estado().filaDe(u"c"_s))
+        for (const Message& m : estado().envio().filaDe(u"c"_s))
             ids << m.id;
         return ids;
     }
@@ -101,14 +101,14 @@ TEST_F(PainelDaFila, CabecalhoMostraContagemCapacidadeEPausa) {
     capturar(u"painel_da_fila_900"_s);
 
     QTest::mouseClick(alternar, Qt::LeftButton);
-    ate([&] { return estado().filaParadaDe(u"c"_s).has_value(); });
+    ate([&] { return estado().envio().filaParadaDe(u"c"_s).has_value(); });
     girar();
     EXPECT_EQ(titulo(p), u"3/15 na fila · Em pausa"_s);
     EXPECT_EQ(filho<QPushButton>(p, u"alternarFila"_s)->text(), u"Continuar"_s);
     capturar(u"painel_da_fila_pausado_900"_s);
 
     QTest::mouseClick(filho<QPushButton>(p, u"alternarFila"_s), Qt::LeftButton);
-    ate([&] { return !estado().filaParadaDe(u"c"_s).has_value(); });
+    ate([&] { return !estado().envio().filaParadaDe(u"c"_s).has_value(); });
 
     // Stop-on-error is this device's flag without a shared queue.
     QTest::mouseClick(filho<QPushButton>(p, u"pararEmErro"_s), Qt::LeftButton);
@@ -117,7 +117,7 @@ TEST_F(PainelDaFila, CabecalhoMostraContagemCapacidadeEPausa) {
 
     // An empty queue shows no panel.
     for (const Message& m : mensagens)
-        aguardar(estado().removerDaFilaEm(u"c"_s, m.id));
+        aguardar(estado().envio().removerDaFilaEm(u"c"_s, m.id));
     girar();
     EXPECT_FALSE(p->isVisible());
 }
@@ -139,7 +139,7 @@ TEST_F(PainelDaFila, EstreitoMostraSoOCabecalhoEAbreAFolha) {
     EXPECT_EQ(filho<QScrollArea>(naFolha, u"rolagemDaFila"_s)->height(), 200) << "four prompts in the sheet";
     capturar(u"folha_da_fila_560"_s);
     // The sheet follows the central state.
-    aguardar(estado().removerDaFilaEm(u"c"_s, mensagens.first().id));
+    aguardar(estado().envio().removerDaFilaEm(u"c"_s, mensagens.first().id));
     girar();
     EXPECT_EQ(naFolha->findChildren<EtiquetaDaFila*>().size(), 3);
     folha->fechar();
@@ -168,7 +168,7 @@ TEST_F(PainelDaFila, ArrastarPelaAlcaReordena) {
         ASSERT_EQ(etiquetas.size(), 3);
         auto porPosicao = [&](int i) {
             for (EtiquetaDaFila* e : etiquetas)
-                if (estado().posicaoNaFila(e->mensagem()) == i + 1) return e;
+                if (estado().envio().posicaoNaFila(e->mensagem()) == i + 1) return e;
             return static_cast<EtiquetaDaFila*>(nullptr);
         };
         QWidget* alca = porPosicao(de)->alca();
@@ -200,7 +200,7 @@ TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
     PainelDaFilaDaConversa* p = painelCom({u"Texto comum"_s});
     Message soAnexos = enfileirar(c, QString());
     soAnexos.parts = {ContentPart::image(u"image/png"_s, u"/x.png"_s, {})};
-    estado().filas[c.id].last() = soAnexos;
+    estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.locais[c.id].last() = soAnexos; });
     enfileirar(c, u"Terceiro"_s);
     estado().notificar();
     girar();
@@ -239,12 +239,12 @@ TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
 
     // "alternar" reads the reason again: switched off, then on.
     aguardar(etiquetas[0]->_escolher(u"alternar"_s));
-    ASSERT_TRUE(estado().filaParadaDe(c.id));
-    EXPECT_EQ(estado().filaParadaDe(c.id)->motivo, MotivoDaParada::desativada);
+    ASSERT_TRUE(estado().envio().filaParadaDe(c.id));
+    EXPECT_EQ(estado().envio().filaParadaDe(c.id)->motivo, MotivoDaParada::desativada);
     aguardar(etiquetas[0]->_escolher(u"alternar"_s));
-    EXPECT_FALSE(estado().filaParadaDe(c.id));
+    EXPECT_FALSE(estado().envio().filaParadaDe(c.id));
     // Resuming started the drain: it ends here, not in the next test.
-    ate([&] { return !estado().drenando && !estado()._conversaOcupada(c.id); });
+    ate([&] { return !estado().envio().drenando() && !estado()._conversaOcupada(c.id); });
 }
 
 TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado) {
@@ -268,8 +268,11 @@ TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado)
                          {"items", Json::array({Json{{"id", "f1"}, {"state", "failed"}},
                                                 Json{{"id", "f2"}, {"state", "expired"}},
                                                 Json{{"id", "f3"}, {"state", "interrupted"}}})}};
-    estado().filasPrompts.compartilhadas.insert(u"c"_s, fila);
-    estado().filasPrompts.itensAbertos.insert(u"f1"_s, Json{{"error", "Sem créditos na conta"}});
+    estado().envio().mudarEstadoParaTeste(
+        [&](EstadoFilasPrompts& f) { f.compartilhadas.insert(u"c"_s, fila); });
+    estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) {
+        f.itensAbertos.insert(u"f1"_s, Json{{"error", "Sem créditos na conta"}});
+    });
     estado().notificar();
     girar();
     ASSERT_EQ(p->findChildren<QLabel*>(u"tituloDaFila"_s).size(), 1) << "one header after rebuilds";
@@ -284,7 +287,7 @@ TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado)
     EXPECT_EQ(etiquetas[0]->findChild<QPushButton*>(u"orientar-"_s + etiquetas[0]->mensagem().id)->text(),
               u"Rodar agora"_s);
     capturar(u"painel_da_fila_compartilhada_900"_s);
-    estado().filasPrompts.compartilhadas.remove(u"c"_s);
+    estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.compartilhadas.remove(u"c"_s); });
 }
 
 TEST(RotuloPrevisaoDaFila, MinutesRoundUpNeverBelowOneAndTheEndHasTwoDigits) {
@@ -310,20 +313,22 @@ TEST_F(PainelDaFila, TheQueueEstimateComesFromThePastRunsOfTheConversation) {
     const Conversation c = conversa(u"c1"_s);
     estado().conversas = {c};
     // Nothing queued or running: nothing to estimate.
-    EXPECT_EQ(painel_da_fila::rotuloPrevisaoDaFila(estado(), c.id), u"Estimativa indisponível"_s);
+    EXPECT_EQ(painel_da_fila::rotuloPrevisaoDaFila(c.id), u"Estimativa indisponível"_s);
     const Message a = enfileirar(c, u"primeira"_s);
     // Queued, but fewer than three past runs to learn from.
-    EXPECT_EQ(painel_da_fila::rotuloPrevisaoDaFila(estado(), c.id), u"Estimativa indisponível"_s);
+    EXPECT_EQ(painel_da_fila::rotuloPrevisaoDaFila(c.id), u"Estimativa indisponível"_s);
     const QString modo = c.codigo ? u"code"_s : c.zu ? u"zu"_s : u"chat"_s;
     for (qint64 duracao : {60'000, 120'000, 180'000})
-        estado().filasPrompts.estimador.registrar(AmostraDeDuracao{
-            .modelo = c.model, .modo = modo, .caracteres = 8, .ferramentas = 0, .duracaoMs = duracao});
-    const auto toda = FilasDePrompts::previsaoDaFila(estado(), c.id);
+        estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) {
+            f.estimador.registrar(AmostraDeDuracao{
+                .modelo = c.model, .modo = modo, .caracteres = 8, .ferramentas = 0, .duracaoMs = duracao});
+        });
+    const auto toda = FilasDePrompts::previsaoDaFila(c.id);
     ASSERT_TRUE(toda);
     EXPECT_GT(toda->restanteMs, 0);
-    EXPECT_TRUE(painel_da_fila::rotuloPrevisaoDaFila(estado(), c.id).startsWith(u"Estimativa: ≈ "_s));
-    EXPECT_EQ(FilasDePrompts::previsaoDaFila(estado(), c.id, a.id)->restanteMs, toda->restanteMs);
-    estado().filas.remove(c.id);
+    EXPECT_TRUE(painel_da_fila::rotuloPrevisaoDaFila(c.id).startsWith(u"Estimativa: ≈ "_s));
+    EXPECT_EQ(FilasDePrompts::previsaoDaFila(c.id, a.id)->restanteMs, toda->restanteMs);
+    estado().envio().definirFilaParaTeste(c.id, {});
 }
 
 } // namespace

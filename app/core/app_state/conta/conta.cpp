@@ -2,6 +2,7 @@
 // and the switch of the local owner that follows a new account.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 
 #include "core/avisos/push.h"
@@ -198,7 +199,7 @@ QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
     projetosDaPagina.clear();
     paginaDosProjetos.clear();
     tamanhoDosProjetosDaPagina = -1;
-    limparFilasDaMemoria();
+    envio().limparFilasDaMemoria();
     busca.clear();
 
     co_await s.setActiveConversation(std::nullopt);

@@ -5,6 +5,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 
@@ -57,7 +58,7 @@ public:
     }
     bool conversaOcupada(const QString& id) const override { return _e._conversaOcupada(id); }
     bool streaming() const override { return _e.streaming(); }
-    bool filaVazia(const QString& id) const override { return _e.filaDe(id).isEmpty(); }
+    bool filaVazia(const QString& id) const override { return _e.envio().filaDe(id).isEmpty(); }
     bool sessaoCancelada(const QString& id) const override {
         const auto s = _e.sessoes.value(id);
         return s && s->cancelada;

@@ -2,6 +2,7 @@
 // reconnected 5 s after it ends, held back by the refusal brake after refused keys.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 
 #include "core/base/assincrono.h"
@@ -32,7 +33,7 @@ QCoro::Task<> tratarEvento(AppState* estado, ProviderProfile perfil, ZeViru clie
         co_await estado->_puxarUma(perfil, cliente, evento.id(), revisao);
     } else if (evento.name == u"prompt_queue.updated") {
         const QString contaAgora = estado->conta ? estado->conta->id : QString();
-        if (estado->filasPrompts.geracao == geracaoDasFilas && contaAgora == idDaConta &&
+        if (estado->envio().geracaoDasFilas() == geracaoDasFilas && contaAgora == idDaConta &&
             estado->_filaMudouPeloEventoGancho)
             co_await estado->_filaMudouPeloEventoGancho(evento.id());
     } else if (evento.name == u"conversation.deleted") {
@@ -100,7 +101,7 @@ QCoro::Task<> AppState::_ligarEventos(ProviderProfile perfil) {
     }
     if (assinaturaDosEventos) co_return;
     const ZeViru cliente(perfil.baseUrl, chave, ZeViru::limitePadraoMs);
-    const qint64 geracaoDasFilas = filasPrompts.geracao;
+    const qint64 geracaoDasFilas = envio().geracaoDasFilas();
     const QString idDaConta = conta ? conta->id : QString();
     auto fluxo = cliente.eventos(cursorDosEventos);
     FluxoDeEventosZu* f = fluxo.get();

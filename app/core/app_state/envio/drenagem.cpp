@@ -1,12 +1,12 @@
 // The one loop that turns queued prompts into turns, for all conversations.
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/registros/ids.h"
+#include "core/tarefas/missao_longa.h"
 #include "data/db.h"
 
 #include <QPointer>
@@ -32,82 +32,81 @@ std::optional<Json> itemDe(const FilaRemota& fila, const QString& id) {
 
 } // namespace
 
-void AppState::_agendarFila() {
-    if (encerrando || drenando) return;
+void FilaDeEnvio::agendarFila() {
+    if (_anfitriao.encerrando() || _drenando) return;
     // Set here, synchronously, so two drains never run at once.
-    drenando = true;
+    _drenando = true;
     auto fim = std::make_shared<SinalDeFim>();
-    drenagem = fim;
-    auto corrida = [](AppState* estado, std::shared_ptr<SinalDeFim> fim) -> QCoro::Task<> {
+    _drenagem = fim;
+    auto corrida = [](FilaDeEnvio* envio, std::shared_ptr<SinalDeFim> fim) -> QCoro::Task<> {
         struct AoSair {
             std::shared_ptr<SinalDeFim> fim;
             ~AoSair() { fim->completar(); }
         } aoSair{fim};
-        co_await estado->_drenar();
+        co_await envio->drenar();
     };
     assincrono::soltar(corrida(this, fim), QStringLiteral("[fila] a drenagem falhou: "));
 }
 
-QCoro::Task<> AppState::_drenar() {
-    drenando = true;
+QCoro::Task<> FilaDeEnvio::drenar() {
+    _drenando = true;
     struct AoSair {
-        AppState* estado;
+        FilaDeEnvio* envio;
         ~AoSair() {
-            estado->drenando = false;
-            if (!estado->_algoAndando())
+            envio->_drenando = false;
+            if (!envio->_anfitriao.algoAndando())
                 assincrono::soltar(Notificacoes::instance().pararServico(),
                                    QStringLiteral("[notificacoes] não parei o serviço: "));
         }
     } aoSair{this};
     bool iniciou = true;
-    while (iniciou && !encerrando) {
+    while (iniciou && !_anfitriao.encerrando()) {
         iniciou = false;
         // A copy: conversations that get a queue during the pass wait for the next one.
-        const QList<QString> ids = filas.ordem;
+        const QList<QString> ids = _estado.locais.ordem;
         for (const QString& id : ids) {
-            if (encerrando) co_return;
+            if (_anfitriao.encerrando()) co_return;
             const bool comecou = co_await _servirConversa(id);
             iniciou = iniciou || comecou;
         }
     }
 }
 
-QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
-    if (filasParadas.contains(conversaId)) co_return false;
-    if (_conversaOcupada(conversaId)) co_return false;
+QCoro::Task<bool> FilaDeEnvio::_servirConversa(QString conversaId) {
+    if (_estado.paradas.contains(conversaId)) co_return false;
+    if (_anfitriao.conversaOcupada(conversaId)) co_return false;
     if (filaDe(conversaId).isEmpty()) {
-        filas.remove(conversaId);
+        _estado.locais.remove(conversaId);
         co_return false;
     }
 
-    const qint64 geracao = filasPrompts.geracao;
-    std::optional<Conversation> conversa;
-    if (conversaAtual && conversaAtual->id == conversaId) {
-        conversa = conversaAtual;
-    } else {
+    const qint64 geracao = _estado.geracao;
+    std::optional<Conversation> conversa = _anfitriao.conversaAberta();
+    if (!conversa || conversa->id != conversaId) {
         auto lida = co_await Db::instance().getConversation(conversaId);
         conversa = std::move(lida);
     }
-    if (geracao != filasPrompts.geracao || !conversa) co_return false;
+    if (geracao != _estado.geracao || !conversa) co_return false;
     // Checked again: the session may have been claimed while the conversation was read.
-    if (_conversaOcupada(conversaId) || filasParadas.contains(conversaId) || filaDe(conversaId).isEmpty())
+    if (_anfitriao.conversaOcupada(conversaId) || _estado.paradas.contains(conversaId) ||
+        filaDe(conversaId).isEmpty())
         co_return false;
 
-    if (ajustes().modoCodigoDe(conversa) && !conversa->segundoPlano) {
-        const PoliticaTarefasLongas politica = politicaTarefasLongas();
+    if (_anfitriao.modoCodigoDe(*conversa) && !conversa->segundoPlano) {
+        const PoliticaTarefasLongas politica = _anfitriao.politicaTarefasLongas();
         if (politica.ativas && !MissoesLongas::instance().podeIniciarCiclo(conversaId, politica))
             co_return false;
     }
 
     const Message candidato = filaDe(conversaId).first();
 
-    std::shared_ptr<FilaRemota> compartilhada = filasPrompts.compartilhadas.value(conversaId);
+    std::shared_ptr<FilaRemota> compartilhada = _estado.compartilhadas.value(conversaId);
     std::optional<Json> item;
     if (compartilhada) {
         item = itemDe(*compartilhada, candidato.id);
         if (!item) compartilhada.reset();
     }
-    if (compartilhada || filasPrompts.vinculadas.contains(conversaId)) {
+    if (compartilhada || _estado.vinculadas.contains(conversaId)) {
         if (!compartilhada) co_return false;
         if (!compartilhada->executor() || !compartilhada->pronta) co_return false;
         QStringList requisitosDoItem;
@@ -121,7 +120,7 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
                                            ? QStringList{QString::fromUtf16(kPlanoSomenteLeitura)}
                                            : QStringList{};
         if (!requisitos.isEmpty() || !requisitosDoItem.isEmpty()) {
-            const AplicacaoDaFila aplicada = filasPrompts.aplicadas.value(conversaId, {-1, -1});
+            const AplicacaoDaFila aplicada = _estado.aplicadas.value(conversaId, {-1, -1});
             const AplicacaoDaFila atual{compartilhada->revisao(), compartilhada->caixaDeSaida.size()};
             if (!(aplicada == atual) || requisitos.isEmpty() || !compartilhada->suportaRequisitos(requisitos))
                 co_return false;
@@ -134,21 +133,21 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
         } catch (...) {
             tomou = false;
         }
-        if (!tomou || compartilhada->descartada || geracao != filasPrompts.geracao) co_return false;
-        filasPrompts.tomadasEm.insert(candidato.id, app_state::nowMs());
-        estadoDaFilaCompartilhada().ultimoPulso.insert(candidato.id, relogio::agoraMs());
+        if (!tomou || compartilhada->descartada || geracao != _estado.geracao) co_return false;
+        _estado.tomadasEm.insert(candidato.id, app_state::nowMs());
+        _estado.ultimoPulso.insert(candidato.id, relogio::agoraMs());
     }
 
     // From here on only the turn owns the message.
-    if (filas.contains(conversaId)) {
-        filas[conversaId].removeIf([&](const Message& m) { return m.id == candidato.id; });
+    if (_estado.locais.contains(conversaId)) {
+        _estado.locais[conversaId].removeIf([&](const Message& m) { return m.id == candidato.id; });
     }
 
     // A prompt that left the queue and is then dropped below is never lost: it goes back
     // to the head of the queue, and a row already marked sent is stored "queued" again.
     // After an owner change only the row is restored; the new owner's queues stay theirs.
     auto voltarAFila = [this, conversaId, candidato]() {
-        QList<Message>& fila = filas[conversaId];
+        QList<Message>& fila = _estado.locais[conversaId];
         if (std::none_of(fila.begin(), fila.end(), [&](const Message& m) { return m.id == candidato.id; }))
             fila.prepend(candidato);
     };
@@ -160,22 +159,20 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
                            QStringLiteral("[fila] não devolvi o pedido à fila: "));
     };
     auto desistir = [&](bool jaGravado) {
-        const bool mesmoDono = geracao == filasPrompts.geracao;
+        const bool mesmoDono = geracao == _estado.geracao;
         if (jaGravado) regravarNaFila();
         if (!mesmoDono) return;
         voltarAFila();
-        if (conversaAtual && conversaAtual->id == conversaId)
-            for (Message& m : mensagens)
-                if (m.id == candidato.id) m = candidato;
+        _anfitriao.substituirMensagemAberta(candidato);
     };
-    auto mudou = [&] {
-        return geracao != filasPrompts.geracao || (compartilhada && compartilhada->descartada);
+    auto mudouAFila = [&] {
+        return geracao != _estado.geracao || (compartilhada && compartilhada->descartada);
     };
 
     QList<Message> outras;
     try {
-        if (conversaAtual && conversaAtual->id == conversaId) {
-            outras = mensagens;
+        if (_aberta(conversaId)) {
+            outras = _anfitriao.mensagensAbertas();
         } else {
             auto lidas = co_await Db::instance().listMessages(conversaId);
             outras = std::move(lidas);
@@ -185,14 +182,14 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
         throw;
     }
     outras.removeIf([&](const Message& m) { return m.id == candidato.id; });
-    if (mudou()) {
+    if (mudouAFila()) {
         desistir(false);
         co_return false;
     }
 
     Message enviado = candidato;
     enviado.status = QString::fromLatin1(models::statusConcluida);
-    enviado.createdAt = _instanteDepoisDe(outras);
+    enviado.createdAt = instanteDepoisDe(outras);
     enviado.updatedAt = app_state::nowMs();
     try {
         co_await Db::instance().upsertMessageRow(enviado.toRow());
@@ -200,61 +197,47 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
         desistir(false);
         throw;
     }
-    if (conversaAtual && conversaAtual->id == conversaId) {
-        for (Message& m : mensagens)
-            if (m.id == enviado.id) m = enviado;
-    }
-    if (mudou()) {
+    _anfitriao.substituirMensagemAberta(enviado);
+    if (mudouAFila()) {
         desistir(true);
         co_return false;
     }
     try {
-        co_await _tituloProvisorio(*conversa, enviado.text());
+        co_await _anfitriao.tituloProvisorio(*conversa, enviado.text());
     } catch (...) {
         desistir(true);
         throw;
     }
-    if (mudou()) {
+    if (mudouAFila()) {
         desistir(true);
         co_return false;
     }
-    notificar();
+    Q_EMIT mudou();
     if (compartilhada)
         assincrono::soltar(FilasDePrompts::_executarItemCompartilhado(*conversa, enviado, compartilhada),
                            QStringLiteral("[fila] o item compartilhado falhou: "));
     else
-        assincrono::soltar(_generate(*conversa, enviado), QStringLiteral("[geracao] o turno falhou: "));
+        assincrono::soltar(_anfitriao.gerar(*conversa, enviado),
+                           QStringLiteral("[geracao] o turno falhou: "));
     co_return true;
 }
 
-qint64 AppState::_instanteDepoisDe(const QList<Message>& mensagens) {
+qint64 FilaDeEnvio::instanteDepoisDe(const QList<Message>& mensagens) {
     qint64 maior = 0;
     for (const Message& m : mensagens)
         maior = std::max(maior, m.createdAt);
     return std::max(maior + 1, app_state::nowMs());
 }
 
-QCoro::Task<> AppState::_reenfileirarAguardandoVaga(Conversation conversa, Message mensagem) {
+QCoro::Task<> FilaDeEnvio::reenfileirarAguardandoVaga(Conversation conversa, Message mensagem) {
     mensagem.status = QString::fromLatin1(models::statusNaFila);
     mensagem.updatedAt = app_state::nowMs();
     co_await Db::instance().upsertMessage(mensagem);
-    QList<Message>& fila = filas[conversa.id];
+    QList<Message>& fila = _estado.locais[conversa.id];
     const bool jaEsta =
         std::any_of(fila.begin(), fila.end(), [&](const Message& m) { return m.id == mensagem.id; });
     if (!jaEsta) fila.prepend(mensagem);
-    if (conversaAtual && conversaAtual->id == conversa.id) {
-        mensagens.removeIf([&](const Message& m) { return m.id == mensagem.id; });
-        mensagens.append(mensagem);
-    }
-    co_await _arquivarLocalmente(conversa);
-    notificar();
-}
-
-QList<Message>& AppState::Filas::operator[](const QString& id) {
-    if (!porConversa.contains(id)) ordem.append(id);
-    return porConversa[id];
-}
-
-void AppState::Filas::remove(const QString& id) {
-    if (porConversa.remove(id) > 0) ordem.removeAll(id);
+    _anfitriao.acrescentarMensagemAberta(mensagem);
+    co_await arquivarLocalmente(conversa);
+    Q_EMIT mudou();
 }

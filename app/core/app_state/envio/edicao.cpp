@@ -5,6 +5,8 @@
 
 #include "core/app_state/ajustes/pesquisa_internet.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/ajustes/pesquisa_internet.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/base/depuracao.h"
 #include "core/conversas/modo_codigo.h"
@@ -37,52 +39,52 @@ QString idDoMembroCompartilhado() {
 
 QCoro::Task<> AppState::editAndResend(Message mensagem, QString novoTexto) {
     const QList<ContentPart> mantidas = partesMantidas(mensagem.parts, false);
-    if (filasPrompts.vinculadas.contains(mensagem.conversationId)) {
+    if (envio().vinculada(mensagem.conversationId)) {
         // The shared queue takes the prompt as it is; nothing here is deleted.
         const auto lida = co_await Db::instance().getConversation(mensagem.conversationId);
-        if (lida) co_await sendEm(lida->id, novoTexto, mantidas);
+        if (lida) co_await envio().sendEm(lida->id, novoTexto, mantidas);
         co_return;
     }
-    if (!conversaAtual || streaming() || !filaDe(conversaAtual->id).isEmpty()) co_return;
+    if (!conversaAtual || streaming() || !envio().filaDe(conversaAtual->id).isEmpty()) co_return;
     const Conversation conversa = *conversaAtual;
-    if (ehCompartilhada(conversa.id)) {
-        co_await send(novoTexto, partesMantidas(mensagem.parts, true));
+    if (envio().ehCompartilhada(conversa.id)) {
+        co_await envio().send(novoTexto, partesMantidas(mensagem.parts, true));
         co_return;
     }
     // A send that will be refused must not cost the history: nothing is deleted then, and
     // the send still runs so its refusal reaches the person as it would from the composer.
-    if (const auto recusa = _envioRecusadoEm(conversa, novoTexto)) {
+    if (const auto recusa = envio().envioRecusadoEm(conversa, novoTexto)) {
         depuracao::escrever(u"[edicao] reenvio recusado (%1); historico mantido"_qs.arg(*recusa));
-        co_await send(novoTexto, mantidas);
+        co_await envio().send(novoTexto, mantidas);
         co_return;
     }
     co_await Db::instance().deleteFrom(conversa.id, mensagem.createdAt);
     if (conversaAtual && conversaAtual->id == conversa.id)
         mensagens.removeIf([&](const Message& m) { return m.createdAt >= mensagem.createdAt; });
     notificar();
-    co_await send(novoTexto, mantidas, false, true);
+    co_await envio().send(novoTexto, mantidas, false, true);
 }
 
 QCoro::Task<> AppState::regenerate() {
-    if (!conversaAtual || streaming() || !filaDe(conversaAtual->id).isEmpty()) co_return;
+    if (!conversaAtual || streaming() || !envio().filaDe(conversaAtual->id).isEmpty()) co_return;
     const Conversation conversa = *conversaAtual;
-    if (filasPrompts.vinculadas.contains(conversa.id)) {
+    if (envio().vinculada(conversa.id)) {
         for (qsizetype i = mensagens.size() - 1; i >= 0; --i) {
             const Message m = mensagens[i];
             if (m.role != u"user" || naFila(m)) continue;
-            co_await send(m.text(), partesMantidas(m.parts, false));
+            co_await envio().send(m.text(), partesMantidas(m.parts, false));
             co_return;
         }
         co_return;
     }
-    if (ehCompartilhada(conversa.id)) {
+    if (envio().ehCompartilhada(conversa.id)) {
         const QString eu = idDoMembroCompartilhado();
         for (qsizetype i = mensagens.size() - 1; i >= 0; --i) {
             const Message m = mensagens[i];
             if (m.role != u"user" || naFila(m)) continue;
             const auto autor = m.autor();
             if (autor && autor->texto("id") != eu) continue;
-            co_await send(m.text(), partesMantidas(m.parts, true));
+            co_await envio().send(m.text(), partesMantidas(m.parts, true));
             co_return;
         }
         co_return;
@@ -140,7 +142,7 @@ QCoro::Task<bool> AppState::editarBlocoDeTextoDaMensagem(QString antigo, QString
         conversa = conversaAtual;
     else
         conversa = co_await Db::instance().getConversation(conversaId);
-    if (conversa) co_await _arquivarLocalmente(*conversa);
+    if (conversa) co_await envio().arquivarLocalmente(*conversa);
     if (conversaAtual && conversaAtual->id == conversaId)
         for (Message& x : mensagens)
             if (x.id == m.id) x = m;

@@ -6,12 +6,12 @@
 // compared across the shared-queue preparation and the plan account is checked again
 // after each wait that touches storage.
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/espelho/espelho.h"
+#include "core/fila_prompts/fila_compartilhada.h"
 #include "core/mcp/mcp_relatorio_chat.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
@@ -52,14 +52,14 @@ QString entreAspas(const QString& texto) {
 
 } // namespace
 
-std::optional<MotivoIndisponivel> AppState::porQueNaoDaParaConversar() const {
-    const auto ativo = provedores().activeProvider();
-    if (provedores().provedores().isEmpty() || !ativo)
+std::optional<MotivoIndisponivel> FilaDeEnvio::porQueNaoDaParaConversar() const {
+    const auto ativo = _anfitriao.provedorAtivo();
+    if (!_anfitriao.temProvedores() || !ativo)
         return motivo(idioma::t(QStringLiteral("Nenhum modelo configurado.")),
                       idioma::t(QStringLiteral("Escolha um provedor de IA para começar.")),
                       idioma::t(QStringLiteral("Configurar")));
-    if (ativo->presetId == u"lumora" && ativo->zuSync && !conta) {
-        if (carregandoConta)
+    if (ativo->presetId == u"lumora" && ativo->zuSync && !_anfitriao.conta()) {
+        if (_anfitriao.carregandoConta())
             return motivo(
                 idioma::t(QStringLiteral("Reconectando sua conta…")),
                 idioma::t(QStringLiteral("Restaurando o login da última sessão. Aguarde um instante.")),
@@ -68,9 +68,10 @@ std::optional<MotivoIndisponivel> AppState::porQueNaoDaParaConversar() const {
                       idioma::t(QStringLiteral("Entre na conta para o chat e o histórico voltarem.")),
                       idioma::t(QStringLiteral("Entrar")));
     }
-    if (!conversaAtual) return std::nullopt;
-    const Conversation& c = *conversaAtual;
-    if (c.codigo && !c.zu && c.projeto.isEmpty() && mensagens.isEmpty())
+    const std::optional<Conversation> aberta = _anfitriao.conversaAberta();
+    if (!aberta) return std::nullopt;
+    const Conversation& c = *aberta;
+    if (c.codigo && !c.zu && c.projeto.isEmpty() && _anfitriao.mensagensAbertas().isEmpty())
         return motivo(idioma::t(QStringLiteral("Escolha a pasta do projeto.")),
                       idioma::t(QStringLiteral(
                           "No modo código a IA mexe em arquivos — ela precisa saber onde. Pode ser uma "
@@ -87,13 +88,13 @@ std::optional<MotivoIndisponivel> AppState::porQueNaoDaParaConversar() const {
     // User and host are shown as they are; only the fixed words are translated.
     const QString alvo = projeto->usuario + u'@' + projeto->host;
     const auto terminal = Terminais::instance().porId(c.id);
-    if (projetosReconectando.contains(c.id))
+    if (_anfitriao.reconectando(c.id))
         return motivo(
             idioma::t(QStringLiteral("Reconectando com")) + u' ' + alvo + u'…',
             idioma::t(QStringLiteral("Abrindo uma nova sessão SSH. Isso pode levar até 15 segundos.")),
             std::nullopt);
     if (terminal && terminal->conectado()) return std::nullopt;
-    const bool religando = temporizadorDoReligador && conversaDoReligador == c.id;
+    const bool religando = _anfitriao.religadorEsperando(c.id);
     const QString titulo = religando
                                ? idioma::t(QStringLiteral("Reconectando sozinho com")) + u' ' + alvo + u'…'
                                : idioma::t(QStringLiteral("Sem conexão com")) + u' ' + alvo + u'.';
@@ -104,68 +105,66 @@ std::optional<MotivoIndisponivel> AppState::porQueNaoDaParaConversar() const {
     return m;
 }
 
-QCoro::Task<ResultadoEnvio> AppState::send(QString texto, QList<ContentPart> anexos, bool enfileirar,
-                                           bool aguardarConclusao) {
+QCoro::Task<ResultadoEnvio> FilaDeEnvio::send(QString texto, QList<ContentPart> anexos, bool enfileirar,
+                                              bool aguardarConclusao) {
     const QString aparado = texto.trimmed();
     if (aparado.isEmpty() && anexos.isEmpty()) co_return ResultadoEnvio::vazio;
 
     if (anexos.isEmpty() && mcp_relatorio_chat::reconhecerPedidoLocalDeRelatorio(aparado)) {
-        std::optional<Conversation> alvo = conversaAtual;
-        if (!alvo) alvo = co_await newConversation(std::nullopt, std::nullopt, false);
-        const bool respondido = co_await _relatorioPeloChat(*alvo, aparado);
+        std::optional<Conversation> alvo = _anfitriao.conversaAberta();
+        if (!alvo) alvo = co_await _anfitriao.novaConversa();
+        const bool respondido = co_await relatorioPeloChat(*alvo, aparado);
         if (respondido) co_return ResultadoEnvio::enviado;
     }
 
     // Before any conversation is created: a refused send leaves nothing behind.
     if (porQueNaoDaParaConversar()) co_return ResultadoEnvio::indisponivel;
 
-    std::optional<Conversation> conversa = conversaAtual;
-    if (!conversa) conversa = co_await newConversation(std::nullopt, std::nullopt, false);
+    std::optional<Conversation> conversa = _anfitriao.conversaAberta();
+    if (!conversa) conversa = co_await _anfitriao.novaConversa();
     co_return co_await _enviarNaConversa(*conversa, aparado, std::move(anexos), enfileirar, aguardarConclusao,
                                          true);
 }
 
-QCoro::Task<ResultadoEnvio> AppState::sendEm(QString conversaId, QString texto, QList<ContentPart> anexos,
-                                             bool enfileirar, bool aguardarConclusao) {
+QCoro::Task<ResultadoEnvio> FilaDeEnvio::sendEm(QString conversaId, QString texto, QList<ContentPart> anexos,
+                                                bool enfileirar, bool aguardarConclusao) {
     const QString aparado = texto.trimmed();
     if (aparado.isEmpty() && anexos.isEmpty()) co_return ResultadoEnvio::vazio;
-    if (conversaAtual && conversaAtual->id == conversaId)
-        co_return co_await send(texto, std::move(anexos), enfileirar, aguardarConclusao);
+    if (_aberta(conversaId)) co_return co_await send(texto, std::move(anexos), enfileirar, aguardarConclusao);
     const std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
     if (!conversa) co_return ResultadoEnvio::vazio;
     if (anexos.isEmpty()) {
-        const bool respondido = co_await _relatorioPeloChat(*conversa, aparado);
+        const bool respondido = co_await relatorioPeloChat(*conversa, aparado);
         if (respondido) co_return ResultadoEnvio::enviado;
     }
     co_return co_await _enviarNaConversa(*conversa, aparado, std::move(anexos), enfileirar, false, false);
 }
 
-QCoro::Task<ResultadoEnvio> AppState::_enviarNaConversa(Conversation conversa, QString texto,
-                                                        QList<ContentPart> anexos, bool enfileirar,
-                                                        bool aguardarConclusao, bool daAberta) {
-    const bool plano = modoPlanoEm(conversa.id);
+QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enviarNaConversa(Conversation conversa, QString texto,
+                                                           QList<ContentPart> anexos, bool enfileirar,
+                                                           bool aguardarConclusao, bool daAberta) {
+    const bool plano = _anfitriao.modoPlanoEm(conversa.id);
     std::optional<QString> contaDoPlano;
     if (plano) {
-        contaDoPlano = _conferirContaDoPlano(conversa);
+        contaDoPlano = _anfitriao.conferirContaDoPlano(conversa, std::nullopt);
         if (conversa.zu || ehCompartilhada(conversa.id) || conversa.origem == u"Agentes encontrados")
             throw ErroDeEstado(idioma::t(QStringLiteral(
                 "Modo Plano está disponível em conversas individuais com ferramentas locais.")));
-        _conferirContaDoPlano(conversa, contaDoPlano);
+        _anfitriao.conferirContaDoPlano(conversa, contaDoPlano);
         anexos = comPedidoDePlano(anexos);
     }
 
-    const auto bloqueio = ajustes().bloqueioDePesquisa(conversa, texto);
+    const auto bloqueio = _anfitriao.bloqueioDePesquisa(conversa, texto);
     if (bloqueio) {
-        co_await ajustes().registrarBloqueioDePesquisa(conversa, texto, anexos, *bloqueio);
-        co_return *bloqueio == BloqueioDePesquisa::desligada ? ResultadoEnvio::internetDesligada
-                                                             : ResultadoEnvio::internetIndisponivel;
+        co_await _anfitriao.registrarBloqueioDePesquisa(conversa, texto, anexos, *bloqueio);
+        co_return *bloqueio;
     }
 
     if (ehCompartilhada(conversa.id)) co_return co_await _enviarCompartilhada(conversa, texto, anexos);
 
-    const qint64 geracao = filasPrompts.geracao;
+    const qint64 geracao = _estado.geracao;
     const auto ocupadaAgora = [this, &conversa] {
-        return _conversaOcupada(conversa.id) || !filaDe(conversa.id).isEmpty() ||
+        return _anfitriao.conversaOcupada(conversa.id) || !filaDe(conversa.id).isEmpty() ||
                _deveAguardarVagaDaMissao(conversa);
     };
     const bool ocupada = ocupadaAgora();
@@ -175,14 +174,14 @@ QCoro::Task<ResultadoEnvio> AppState::_enviarNaConversa(Conversation conversa, Q
         executavelAqui = !fila || fila->executor();
     }
     co_await FilasDePrompts::prepararFilaCompartilhada(conversa, enfileirar || executavelAqui, true);
-    if (filasPrompts.geracao != geracao) co_return ResultadoEnvio::indisponivel;
-    if (plano) _conferirContaDoPlano(conversa, contaDoPlano);
+    if (_estado.geracao != geracao) co_return ResultadoEnvio::indisponivel;
+    if (plano) _anfitriao.conferirContaDoPlano(conversa, contaDoPlano);
 
     const bool ocupadaDepois = ocupada || ocupadaAgora();
     const bool syncPossivel =
-        conversa.sincroniza && conta.has_value() && provedores().syncProvider().has_value();
+        conversa.sincroniza && _anfitriao.conta().has_value() && _anfitriao.syncProvider().has_value();
     const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(conversa.id);
-    const bool vinculada = filasPrompts.vinculadas.contains(conversa.id);
+    const bool vinculada = _estado.vinculadas.contains(conversa.id);
     if (enfileirar && ocupadaDepois && !vinculada && compartilhada && !compartilhada->executor() &&
         syncPossivel)
         co_return ResultadoEnvio::indisponivel;
@@ -202,36 +201,37 @@ QCoro::Task<ResultadoEnvio> AppState::_enviarNaConversa(Conversation conversa, Q
     }
     const QList<Message> guardadas = co_await Db::instance().listMessages(conversa.id);
     const Message pedido =
-        mensagemDoEnvio(conversa.id, texto, anexos, _instanteDepoisDe(guardadas), models::statusConcluida);
-    if (plano) _conferirContaDoPlano(conversa, contaDoPlano);
+        mensagemDoEnvio(conversa.id, texto, anexos, instanteDepoisDe(guardadas), models::statusConcluida);
+    if (plano) _anfitriao.conferirContaDoPlano(conversa, contaDoPlano);
     co_await Db::instance().upsertMessage(pedido);
-    if (daAberta && conversaAtual && conversaAtual->id == conversa.id) mensagens.append(pedido);
-    co_await _tituloProvisorio(conversa, texto);
-    co_await _arquivarLocalmente(conversa);
-    notificar();
+    if (daAberta) _anfitriao.acrescentarMensagemAberta(pedido);
+    co_await _anfitriao.tituloProvisorio(conversa, texto);
+    co_await arquivarLocalmente(conversa);
+    Q_EMIT mudou();
     // A conversation's first prompt makes it one the list shows: it joins the list now,
     // not when its first answer ends.
     if (guardadas.isEmpty())
-        assincrono::soltar(refreshConversations(), QStringLiteral("[envio] a lista não recarregou: "));
+        assincrono::soltar(_anfitriao.recarregarLista(), QStringLiteral("[envio] a lista não recarregou: "));
 
-    const bool atendida = co_await ajustes().entregarAoAgenteDaVps(conversa, texto, anexos, pedido.id);
+    const bool atendida = co_await _anfitriao.entregarAoAgenteDaVps(conversa, texto, anexos, pedido.id);
     if (atendida) co_return ResultadoEnvio::enviado;
     if (daAberta && aguardarConclusao)
-        co_await _generate(conversa, pedido);
+        co_await _anfitriao.gerar(conversa, pedido);
     else
-        assincrono::soltar(_generate(conversa, pedido), QStringLiteral("[envio] o turno falhou: "));
+        assincrono::soltar(_anfitriao.gerar(conversa, pedido), QStringLiteral("[envio] o turno falhou: "));
     co_return ResultadoEnvio::enviado;
 }
 
-QCoro::Task<ResultadoEnvio> AppState::_enfileirar(Conversation conversa, QString texto,
-                                                  QList<ContentPart> anexos) {
+QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enfileirar(Conversation conversa, QString texto,
+                                                     QList<ContentPart> anexos) {
     const QString id = conversa.id;
+    FilasLocais& filas = _estado.locais;
     if (filas[id].size() >= filaMaxima()) {
         if (filas[id].isEmpty()) filas.remove(id);
         co_return ResultadoEnvio::filaCheia;
     }
-    const bool aberta = conversaAtual && conversaAtual->id == id;
-    const qint64 quando = _instanteDepoisDe(aberta ? mensagens : filas[id]);
+    const bool aberta = _aberta(id);
+    const qint64 quando = instanteDepoisDe(aberta ? _anfitriao.mensagensAbertas() : filas[id]);
     const Message pedido = mensagemDoEnvio(id, texto, anexos, quando, models::statusNaFila);
 
     // Stored before it joins the queue: a drain running meanwhile must never start a
@@ -244,19 +244,16 @@ QCoro::Task<ResultadoEnvio> AppState::_enfileirar(Conversation conversa, QString
     }
     filas[id].append(pedido);
 
-    co_await _tituloProvisorio(conversa, texto);
-    co_await _arquivarLocalmente(conversa);
-    if (conversaAtual && conversaAtual->id == id) {
-        mensagens.removeIf([&](const Message& m) { return m.id == pedido.id; });
-        mensagens.append(pedido);
-    }
-    notificar();
+    co_await _anfitriao.tituloProvisorio(conversa, texto);
+    co_await arquivarLocalmente(conversa);
+    _anfitriao.acrescentarMensagemAberta(pedido);
+    Q_EMIT mudou();
     co_await FilasDePrompts::prepararFilaCompartilhada(conversa, false, false);
-    _agendarFila();
-    co_return filasParadas.contains(id) ? ResultadoEnvio::enfileiradoEmPausa : ResultadoEnvio::enfileirado;
+    agendarFila();
+    co_return _estado.paradas.contains(id) ? ResultadoEnvio::enfileiradoEmPausa : ResultadoEnvio::enfileirado;
 }
 
-QCoro::Task<QString> AppState::_entregarEmOutroChat(QString chat, QString mensagem, QString origem) {
+QCoro::Task<QString> FilaDeEnvio::entregarEmOutroChat(QString chat, QString mensagem, QString origem) {
     chat = chat.trimmed();
     mensagem = mensagem.trimmed();
     if (chat.isEmpty() || mensagem.isEmpty()) co_return QStringLiteral("Diga qual conversa e o que mandar.");
@@ -265,9 +262,9 @@ QCoro::Task<QString> AppState::_entregarEmOutroChat(QString chat, QString mensag
     QList<Conversation> conversas = co_await Db::instance().listConversations();
     const auto daOrigem =
         std::find_if(conversas.cbegin(), conversas.cend(), [&](auto& c) { return c.id == origem; });
-    const QString dono =
-        daOrigem != conversas.cend() ? app_state::normalizarDono(daOrigem->conta) : contaDasConversas();
-    conversas.removeIf([&](const Conversation& c) { return !app_state::pertenceAoDono(c.conta, dono); });
+    const QString dono = daOrigem != conversas.cend() ? _anfitriao.normalizarDono(daOrigem->conta)
+                                                      : _anfitriao.contaDasConversas();
+    conversas.removeIf([&](const Conversation& c) { return !_anfitriao.pertenceAoDono(c.conta, dono); });
     std::optional<Conversation> alvo;
     for (const Conversation& c : conversas)
         if (c.id == chat) {
@@ -303,13 +300,13 @@ QCoro::Task<QString> AppState::_entregarEmOutroChat(QString chat, QString mensag
     co_return u"ok:"_qs + alvo->title;
 }
 
-std::optional<QString> AppState::_envioRecusadoEm(const Conversation& conversa, const QString& texto) const {
-    if (!provedores().configured() || !provedores().provedorDaConversa(conversa) ||
-        porQueNaoDaParaConversar())
+std::optional<QString> FilaDeEnvio::envioRecusadoEm(const Conversation& conversa,
+                                                    const QString& texto) const {
+    if (!_anfitriao.temProvedores() || !_anfitriao.temProvedorPara(conversa) || porQueNaoDaParaConversar())
         return QStringLiteral("indisponivel");
-    if (conversasEmModoPlano.contains(conversa.id) &&
+    if (_anfitriao.modoPlanoEm(conversa.id) &&
         (conversa.zu || ehCompartilhada(conversa.id) || conversa.origem == u"Agentes encontrados"))
         return QStringLiteral("modo_plano");
-    if (ajustes().bloqueioDePesquisa(conversa, texto.trimmed())) return QStringLiteral("pesquisa");
+    if (_anfitriao.bloqueioDePesquisa(conversa, texto.trimmed())) return QStringLiteral("pesquisa");
     return std::nullopt;
 }

@@ -1,27 +1,289 @@
 #pragma once
 
 // Sending a prompt: the local and shared prompt queues as one object, their stop records and the drain.
+//
+// The service owns the queue state (EstadoFilasPrompts) and is the host the shared queues of
+// core/fila_prompts run under; everything else it reads or changes of the central state goes
+// through AnfitriaoDoEnvio.
+//
+// Concurrency: everything runs on the interface thread. One drain runs at a time (`drenando`
+// is set before any wait); steps that wait compare the queue generation after each wait, so
+// work of an earlier owner never writes into the queues of the current one.
 
+#include "core/conta/contexto_da_conta_api.h"
+#include "core/fila_prompts/anfitriao_das_filas.h"
+#include "core/fila_prompts/app_fila.h"
+#include "core/registros/models.h"
+#include "core/registros/models_provedor.h"
+#include "core/tarefas/missao_longa.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
 
-// What FilaDeEnvio needs of its neighbours; the central state implements it.
-class AnfitriaoDoEnvio {
-public:
-    virtual ~AnfitriaoDoEnvio() = default;
+// Why chatting is not possible now: the banner's title and text and the label of the
+// button that resolves it (none when nothing does). Already translated.
+struct MotivoIndisponivel {
+    QString titulo;
+    QString texto;
+    std::optional<QString> acao;
+    bool operator==(const MotivoIndisponivel&) const = default;
 };
 
-class FilaDeEnvio : public QObject {
+// What FilaDeEnvio needs of its neighbours; the central state implements it. The part the
+// shared queues need too is VizinhosDasFilas.
+class AnfitriaoDoEnvio : public VizinhosDasFilas {
+public:
+    ~AnfitriaoDoEnvio() override = default;
+
+    // ---- The program
+    // Set by the shutdown: no drain starts.
+    virtual bool encerrando() const = 0;
+
+    // ---- Providers and account
+    // Some provider profile exists.
+    virtual bool temProvedores() const = 0;
+    virtual std::optional<ProviderProfile> provedorAtivo() const = 0;
+    // The conversation's own provider, or the one it falls back to, exists.
+    virtual bool temProvedorPara(const Conversation& conversa) const = 0;
+    virtual bool carregandoConta() const = 0;
+    // The local owner of a conversation's owner field, and whether a conversation with owner
+    // field `conta` belongs to the owner `dono`.
+    virtual QString normalizarDono(const QString& conta) const = 0;
+    virtual bool pertenceAoDono(const QString& conta, const QString& dono) const = 0;
+
+    // ---- The open conversation (each does nothing unless that conversation is the open one)
+    // `mensagem` goes last in the open conversation's messages, leaving its old place.
+    virtual void acrescentarMensagemAberta(const Message& mensagem) = 0;
+    // `mensagem` takes the place of the open message with its id.
+    virtual void substituirMensagemAberta(const Message& mensagem) = 0;
+    virtual void removerMensagemAberta(const QString& conversaId, const QString& mensagemId) = 0;
+    virtual void substituirMensagensAbertas(const QString& conversaId, QList<Message> mensagens) = 0;
+    virtual void mudarConversaAberta(const QString& conversaId,
+                                     const std::function<void(Conversation&)>& mudar) = 0;
+
+    // ---- The conversation list
+    // Opens a new conversation with the preferences' defaults.
+    virtual QCoro::Task<Conversation> novaConversa() = 0;
+    virtual QCoro::Task<> recarregarLista() = 0;
+    virtual QCoro::Task<> tituloProvisorio(Conversation conversa, QString texto) = 0;
+
+    // ---- Remote projects
+    // A new SSH session for the conversation's remote project is being opened.
+    virtual bool reconectando(const QString& conversaId) const = 0;
+    // The automatic reconnection waits to try the conversation's project again.
+    virtual bool religadorEsperando(const QString& conversaId) const = 0;
+
+    // ---- Conversation settings
+    // None when the prompt may go on past the web research settings.
+    virtual std::optional<ResultadoEnvio> bloqueioDePesquisa(const Conversation& conversa,
+                                                             const QString& texto) const = 0;
+    // Stores the blocked prompt and its block notice; no turn starts.
+    virtual QCoro::Task<> registrarBloqueioDePesquisa(Conversation conversa, QString texto,
+                                                      QList<ContentPart> anexos,
+                                                      ResultadoEnvio resultado) = 0;
+    // True when an agent's notice conversation answered the words elsewhere.
+    virtual QCoro::Task<bool> entregarAoAgenteDaVps(Conversation conversa, QString texto,
+                                                    QList<ContentPart> anexos, QString mensagemId) = 0;
+    virtual QSet<QString> mcpsCravadosDe(const Conversation& conversa) const = 0;
+    virtual PoliticaTarefasLongas politicaTarefasLongas() const = 0;
+
+    // ---- Plan mode
+    virtual bool modoPlanoEm(const QString& conversaId) const = 0;
+    // The owner key when the conversation belongs to it (and it is `esperada`, when given);
+    // else throws ErroDeEstado.
+    virtual QString conferirContaDoPlano(const Conversation& conversa,
+                                         const std::optional<QString>& esperada) const = 0;
+
+    // ---- Turns
+    // A live turn, or a local queue that is not stopped.
+    virtual bool algoAndando() const = 0;
+    // Stops the conversation's answer; its long mission goes on.
+    virtual void pararResposta(const QString& conversaId) = 0;
+    // Waits (at most about 10 s) for the conversation's answer to end; whether it is free.
+    virtual QCoro::Task<bool> esperarRespostaEncerrar(QString conversaId) = 0;
+    // Runs `operacao` without waiting for it, kept among the work a test or the shutdown waits for.
+    virtual void acompanharFinalizacao(std::function<QCoro::Task<>()> operacao) = 0;
+    // The turns' timers and the resumptions waiting for them stop (the local owner changed).
+    virtual void cancelarEsperasDosTurnos() = 0;
+
+    // ---- Account sync
+    virtual QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const = 0;
+    virtual void definirErroDeSincronia(QString erro) = 0;
+};
+
+class FilaDeEnvio : public QObject, private AnfitriaoDasFilas {
     Q_OBJECT
 public:
     explicit FilaDeEnvio(AnfitriaoDoEnvio& anfitriao, QObject* pai = nullptr);
+    ~FilaDeEnvio() override;
 
-    // Test-only: every field back to its initial value.
+    // Makes this service the host of the prompt queues of core/fila_prompts until it goes; the
+    // central state calls it once, after creating it.
+    void ligar();
+
+    // Test-only: every field back to its initial value. Steps still on their way see their
+    // queues disposed and a new generation.
     void reiniciarParaTeste();
+    // Test-only: the conversation's local queue (none when empty) and stop record, as given;
+    // a prompt put at the end of the queue.
+    void definirFilaParaTeste(const QString& conversaId, QList<Message> fila);
+    void colocarNaFilaParaTeste(const QString& conversaId, const Message& mensagem);
+    void definirParadaParaTeste(const QString& conversaId, std::optional<ParadaDaFila> parada);
+    // Test-only: any other change to the queue state (a shared queue, opened items, samples).
+    void mudarEstadoParaTeste(const std::function<void(EstadoFilasPrompts&)>& mudar);
+
+    // -- the queue state.
+    const EstadoFilasPrompts& estado() const { return _estado; }
+    // Raised whenever the queues are forgotten (owner change, shutdown, test reset).
+    qint64 geracaoDasFilas() const { return _estado.geracao; }
+    // The conversation runs through a shared queue.
+    bool vinculada(const QString& conversaId) const { return _estado.vinculadas.contains(conversaId); }
+    bool drenando() const { return _drenando; }
+    // The end of the last drain started; none before the first.
+    const SinalDeFim* drenagem() const { return _drenagem.get(); }
+
+    // -- envio/drenagem.cpp: the drain.
+    // Starts the drain unless it runs or the program is closing.
+    void agendarFila() override;
+    // One drain: passes over every conversation with a queue until a pass starts nothing.
+    QCoro::Task<> drenar();
+    // Just after the newest of `mensagens`, and never before now.
+    static qint64 instanteDepoisDe(const QList<Message>& mensagens);
+    // A prompt whose turn could not start goes back, "queued", to the head of its queue.
+    QCoro::Task<> reenfileirarAguardandoVaga(Conversation conversa, Message mensagem);
+
+    // -- envio/fila_local.cpp: the local queue's operations.
+    // The conversation's queue (empty for none); fila() is the open conversation's.
+    QList<Message> filaDe(const QString& conversaId) const { return _estado.filaDe(conversaId); }
+    QList<Message> fila() const;
+    // The most prompts a conversation's local queue may hold.
+    int filaMaxima() const { return 15; }
+    // 1-based place of the message in its conversation's queue; 0 when not queued.
+    int posicaoNaFila(const Message& mensagem) const;
+    // The stop record of a non-empty queue; none otherwise.
+    std::optional<ParadaDaFila> filaParadaDe(const QString& conversaId) const {
+        return _estado.paradaDe(conversaId);
+    }
+    // A non-empty queue without a stop record.
+    bool temFilaAndando(const QString& conversaId) const { return _estado.andando(conversaId); }
+    // The conversations with a queue that is moving, in the order they got their queue.
+    QList<QString> conversasComFilaAndando() const;
+    // Stops a non-empty queue that has no stop record yet; a failure stops it only when the
+    // conversation stops its queue on errors, and the interruption of an answer stopped to
+    // run a chosen prompt next does not stop it.
+    void pausarFila(const QString& conversaId, MotivoDaParada motivo, const QString& detalhe);
+    // A failed end of a turn: the queue stops ("falhou"), and the shared item that turn ran
+    // pauses its queue when it finishes, when the turn began under the current generation.
+    void pararFilaPorFalha(const QString& conversaId, const QString& detalhe, qint64 geracaoDoTurno);
+    // An opened conversation's stored queued prompts become its local queue, paused
+    // ("reaberta"); nothing when a queue is in memory or the chat is shared.
+    void restaurarFila(const QString& conversaId);
+    void retomarFilaEm(const QString& conversaId);
+    // Switches the queue off ("desativada"), replacing any other stop record.
+    void desativarFilaEm(const QString& conversaId);
+    // The conversation's queue leaves memory (its stored rows stay); what it held.
+    QList<Message> tirarFilaDe(const QString& conversaId);
+    void limparParadaDe(const QString& conversaId);
+    QCoro::Task<> reordenarFila(Conversation conversa);
+    // Stores the queue's order: each queued message dated after every other message of
+    // the conversation and after the one before it.
+    QCoro::Task<> persistirOrdemDaFila(QString conversaId) override;
+    // The queue operations of the queue panel; false when the message is not queued.
+    QCoro::Task<bool> removerDaFilaEm(QString conversaId, QString mensagemId);
+    QCoro::Task<bool> moverMensagemDaFilaParaBaixo(QString conversaId, QString mensagemId);
+    QCoro::Task<bool> editarMensagemNaFila(QString conversaId, QString mensagemId, QString texto);
+    // Runs the message next, stopping the running answer; false when it did not end in time.
+    QCoro::Task<bool> redirecionarMensagemDaFila(QString conversaId, QString mensagemId);
+    // Moves the message into a new conversation with the source's settings and starts its
+    // turn there; the new conversation's id.
+    QCoro::Task<std::optional<QString>> abrirMensagemDaFilaEmNovoChat(QString conversaId, QString mensagemId);
+    // On a change of the local owner: every queue and stop record leaves memory (the
+    // stored queued rows stay).
+    void limparFilasDaMemoria();
+    // At shutdown: the shared queues are disposed and forgotten; the local ones stay.
+    void esquecerFilasCompartilhadas();
+
+    // -- envio/envio.cpp: sending a prompt.
+    // Into the open conversation, creating one when none is open. With `enfileirar` the
+    // prompt is queued even when the conversation is free; with `aguardarConclusao` a
+    // direct send ends with its turn. Plan-mode refusals are thrown as ErroDeEstado.
+    QCoro::Task<ResultadoEnvio> send(QString texto, QList<ContentPart> anexos = {}, bool enfileirar = false,
+                                     bool aguardarConclusao = true);
+    // Into the conversation with that id (an unknown id is `vazio`); never waits for the
+    // turn it starts, except through send for the open conversation.
+    QCoro::Task<ResultadoEnvio> sendEm(QString conversaId, QString texto, QList<ContentPart> anexos = {},
+                                       bool enfileirar = false, bool aguardarConclusao = true);
+    std::optional<MotivoIndisponivel> porQueNaoDaParaConversar() const;
+    // The delivery hook of the tool that sends a message to another conversation: "ok:" +
+    // the target's title, else a sentence for the model.
+    QCoro::Task<QString> entregarEmOutroChat(QString chat, QString mensagem, QString origem);
+    // Whether a send into the conversation would go ahead (provider, account, remote folder,
+    // plan mode, research block); none when it would, else why not.
+    std::optional<QString> envioRecusadoEm(const Conversation& conversa, const QString& texto) const;
+
+    // -- envio/relatorio_chat.cpp: MCP reports through the chat.
+    // A report request for an MCP server of the conversation, answered in the chat as a
+    // plain exchange with no model turn; false (nothing written) for any other text.
+    QCoro::Task<bool> relatorioPeloChat(Conversation conversa, QString texto);
+
+    // -- envio/conversa_compartilhada.cpp: shared chats.
+    bool ehCompartilhada(const std::optional<QString>& conversaId) const override;
+
+    // -- envio/tarefas_do_envio.cpp: the mission slot and the local Markdown copy.
+    // The conversation's Markdown copy in the home folder's "chats"; background ones have none.
+    QCoro::Task<> arquivarLocalmente(Conversation conversa);
 
 Q_SIGNALS:
     // Something this service's listeners show changed.
     void mudou();
 
 private:
+    // The host of the queues of core/fila_prompts.
+    EstadoFilasPrompts& estadoDasFilas() override { return _estado; }
+    VizinhosDasFilas& vizinhosDasFilas() override { return _anfitriao; }
+    void filasMudaram() override { Q_EMIT mudou(); }
+    QCoro::Task<bool> aguardarMudancaDasFilas(qint64 ms) override;
+
+    // Whether the conversation is the open one.
+    bool _aberta(const QString& conversaId) const { return _anfitriao.estaAberta(conversaId); }
+
+    // -- envio/drenagem.cpp: the drain.
+    // One visit of the drain to a conversation; true when it started a turn.
+    QCoro::Task<bool> _servirConversa(QString conversaId);
+
+    // -- envio/envio.cpp: sending a prompt.
+    // Steps of a send after its conversation is known; `daAberta` from send (the open
+    // conversation's row and list), else from sendEm.
+    QCoro::Task<ResultadoEnvio> _enviarNaConversa(Conversation conversa, QString texto,
+                                                  QList<ContentPart> anexos, bool enfileirar,
+                                                  bool aguardarConclusao, bool daAberta);
+    // Stores the prompt as a "queued" user message at the end of the conversation's
+    // local queue and starts the drain; `filaCheia` stores nothing.
+    QCoro::Task<ResultadoEnvio> _enfileirar(Conversation conversa, QString texto, QList<ContentPart> anexos);
+
+    // -- envio/relatorio_chat.cpp: MCP reports through the chat.
+    QCoro::Task<> _espelharRelatorioNoChat(Conversation conversa, QList<Message> mensagens,
+                                           ContextoDaContaApi::Captura captura, qint64 geracao);
+
+    // -- envio/conversa_compartilhada.cpp: shared chats.
+    QCoro::Task<ResultadoEnvio> _enviarCompartilhada(Conversation conversa, QString texto,
+                                                     QList<ContentPart> anexos);
+
+    // -- envio/tarefas_do_envio.cpp: the mission slot.
+    // A code-mode foreground conversation waits while the mission policy allows no new cycle.
+    bool _deveAguardarVagaDaMissao(const Conversation& conversa) const;
+
     AnfitriaoDoEnvio& _anfitriao;
+    EstadoFilasPrompts _estado;
+    bool _drenando = false;
+    std::shared_ptr<SinalDeFim> _drenagem;
+    bool _relayPendente = false;
+    bool _ligada = false;
+    AnfitriaoDasFilas* _anfitriaoAnterior = nullptr;
 };

@@ -2,6 +2,7 @@
 // ordered saves of a streamed message.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/base/assincrono.h"
 #include "core/base/atividade.h"
@@ -66,9 +67,7 @@ bool AppState::streaming() const {
 bool AppState::_algoAndando() const {
     for (const auto& s : sessoes)
         if (s->ocupada()) return true;
-    for (const QString& id : filas.ordem)
-        if (!filaDe(id).isEmpty() && !filasParadas.contains(id)) return true;
-    return false;
+    return !envio().conversasComFilaAndando().isEmpty();
 }
 
 std::optional<Message> AppState::mensagemViva(const QString& conversaId) const {
@@ -204,7 +203,7 @@ QCoro::Task<> AppState::_failLast(Conversation conversa, QString erro) {
     const QList<Message> guardadas = co_await Db::instance().listMessages(conversa.id);
     const qint64 agora = app_state::nowMs();
     Message m(app_state::newId(), conversa.id, QStringLiteral("assistant"), {ContentPart::text(QString())},
-              _instanteDepoisDe(guardadas), agora);
+              FilaDeEnvio::instanteDepoisDe(guardadas), agora);
     m.status = QString::fromLatin1(models::statusFalhou);
     m.error = erro;
     m.syncState = QStringLiteral("local");

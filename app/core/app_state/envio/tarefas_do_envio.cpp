@@ -1,8 +1,7 @@
 // What a send asks of the long-task side: the mission slot and the local Markdown copy of a
 // conversation.
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/projetos/casa_lumora.h"
@@ -10,13 +9,13 @@
 #include "core/texto/idioma.h"
 #include "data/db.h"
 
-bool AppState::_deveAguardarVagaDaMissao(const Conversation& conversa) const {
-    if (!ajustes().modoCodigoDe(conversa) || conversa.segundoPlano) return false;
-    const PoliticaTarefasLongas politica = politicaTarefasLongas();
+bool FilaDeEnvio::_deveAguardarVagaDaMissao(const Conversation& conversa) const {
+    if (!_anfitriao.modoCodigoDe(conversa) || conversa.segundoPlano) return false;
+    const PoliticaTarefasLongas politica = _anfitriao.politicaTarefasLongas();
     return politica.ativas && !MissoesLongas::instance().podeIniciarCiclo(conversa.id, politica);
 }
 
-QCoro::Task<> AppState::_arquivarLocalmente(Conversation conversa) {
+QCoro::Task<> FilaDeEnvio::arquivarLocalmente(Conversation conversa) {
     if (conversa.segundoPlano) co_return;
     // A copy that cannot be written must not undo the send that asked for it.
     try {

@@ -1,8 +1,13 @@
-// What FilaDeEnvio reaches of its neighbours, answered by the central state.
+// What FilaDeEnvio and the prompt queues reach of their neighbours, answered by the central state.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/turno/escuta.h"
+#include "sync/zu_sync.h"
 
 namespace {
 
@@ -10,8 +15,146 @@ class AnfitriaoDoEnvioDaRaiz final : public AnfitriaoDoEnvio {
 public:
     explicit AnfitriaoDoEnvioDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
+    // ---- VizinhosDasFilas
+    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
+    QCoro::Task<QString> keyOf(QString idDoPerfil) override { return _raiz.provedores().keyOf(std::move(idDoPerfil)); }
+    QCoro::Task<QString> garantirIdAparelho() override { return _raiz.garantirIdAparelho(); }
+    std::optional<ZuAccount> conta() const override { return _raiz.conta; }
+    QString contaDasConversas() const override { return _raiz.contaDasConversas(); }
+    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAtual; }
+    QList<Message> mensagensAbertas() const override { return _raiz.mensagens; }
+    void mostrarMensagensGuardadas(const QString& conversaId, QList<Message> guardadas) override {
+        if (!_raiz.conversaAtual || _raiz.conversaAtual->id != conversaId) return;
+        const auto viva = _raiz.respostaVivaDe(conversaId);
+        _raiz.mensagens = viva ? app_state::retratoComMensagemViva(guardadas, *viva) : std::move(guardadas);
+    }
+    QList<Conversation> conversasDaLista() const override { return _raiz.conversas; }
+    bool modoCodigoDe(const Conversation& conversa) const override { return _raiz.ajustes().modoCodigoDe(conversa); }
+    bool conversaOcupada(const QString& conversaId) const override {
+        return _raiz._conversaOcupada(conversaId);
+    }
+    bool conversaGerando(const QString& conversaId) const override {
+        return _raiz.conversaGerando(conversaId);
+    }
+    std::optional<Message> respostaVivaDe(const QString& conversaId) const override {
+        return _raiz.respostaVivaDe(conversaId);
+    }
+    void pararConversa(const QString& conversaId) override { _raiz.stopEm(conversaId); }
+    QCoro::Task<> gerar(Conversation conversa, Message mensagem) override {
+        return _raiz._generate(std::move(conversa), std::move(mensagem));
+    }
+    QString erroParaTela(const std::optional<QString>& erro) const override {
+        return _raiz.erroParaTela(erro);
+    }
+    QCoro::Task<Json> lerPlanoDoServidor(QString conversaId, QString mensagemRemota) override {
+        const app_state::ClienteDoPlano cliente = co_await app_state::clienteDoPlano(_raiz, conversaId);
+        co_await app_state::revalidarSincroniaDoPlano(_raiz, cliente);
+        const QString remoto = cliente.conversa.remoteId.value_or(QString());
+        const Json lido = co_await cliente.cliente.lerPlanoDoTurno(remoto, mensagemRemota);
+        co_await app_state::revalidarSincroniaDoPlano(_raiz, cliente);
+        co_return lido;
+    }
+    QString hashDoPlano(const QString& texto) const override { return app_state::hashDoPlano(texto); }
+    bool planoJaTemResposta(const QList<Message>& mensagens, const Message& execucao) const override {
+        return app_state::planoJaTemResposta(mensagens, execucao);
+    }
+
+    // ---- AnfitriaoDoEnvio
+    bool encerrando() const override { return _raiz.encerrando; }
+    bool temProvedores() const override { return _raiz.provedores().configured(); }
+    std::optional<ProviderProfile> provedorAtivo() const override { return _raiz.provedores().activeProvider(); }
+    bool temProvedorPara(const Conversation& conversa) const override {
+        return _raiz.provedores().provedorDaConversa(conversa).has_value();
+    }
+    bool carregandoConta() const override { return _raiz.carregandoConta; }
+    QString normalizarDono(const QString& conta) const override { return app_state::normalizarDono(conta); }
+    bool pertenceAoDono(const QString& conta, const QString& dono) const override {
+        return app_state::pertenceAoDono(conta, dono);
+    }
+    void acrescentarMensagemAberta(const Message& mensagem) override {
+        if (!_raiz.conversaAtual || _raiz.conversaAtual->id != mensagem.conversationId) return;
+        _raiz.mensagens.removeIf([&](const Message& m) { return m.id == mensagem.id; });
+        _raiz.mensagens.append(mensagem);
+    }
+    void substituirMensagemAberta(const Message& mensagem) override {
+        if (!_raiz.conversaAtual || _raiz.conversaAtual->id != mensagem.conversationId) return;
+        for (Message& m : _raiz.mensagens)
+            if (m.id == mensagem.id) m = mensagem;
+    }
+    void removerMensagemAberta(const QString& conversaId, const QString& mensagemId) override {
+        if (!_raiz.conversaAtual || _raiz.conversaAtual->id != conversaId) return;
+        _raiz.mensagens.removeIf([&](const Message& m) { return m.id == mensagemId; });
+    }
+    void substituirMensagensAbertas(const QString& conversaId, QList<Message> mensagens) override {
+        if (_raiz.conversaAtual && _raiz.conversaAtual->id == conversaId)
+            _raiz.mensagens = std::move(mensagens);
+    }
+    void mudarConversaAberta(const QString& conversaId,
+                             const std::function<void(Conversation&)>& mudar) override {
+        if (_raiz.conversaAtual && _raiz.conversaAtual->id == conversaId) mudar(*_raiz.conversaAtual);
+    }
+    QCoro::Task<Conversation> novaConversa() override {
+        return _raiz.newConversation(std::nullopt, std::nullopt, false);
+    }
+    QCoro::Task<> recarregarLista() override { return _raiz.refreshConversations(); }
+    QCoro::Task<> tituloProvisorio(Conversation conversa, QString texto) override {
+        return _raiz._tituloProvisorio(std::move(conversa), std::move(texto));
+    }
+    bool reconectando(const QString& conversaId) const override {
+        return _raiz.projetosReconectando.contains(conversaId);
+    }
+    bool religadorEsperando(const QString& conversaId) const override {
+        return _raiz.temporizadorDoReligador && _raiz.conversaDoReligador == conversaId;
+    }
+    std::optional<ResultadoEnvio> bloqueioDePesquisa(const Conversation& conversa,
+                                                     const QString& texto) const override {
+        const auto bloqueio = _raiz.ajustes().bloqueioDePesquisa(conversa, texto);
+        if (!bloqueio) return std::nullopt;
+        return *bloqueio == BloqueioDePesquisa::desligada ? ResultadoEnvio::internetDesligada
+                                                          : ResultadoEnvio::internetIndisponivel;
+    }
+    QCoro::Task<> registrarBloqueioDePesquisa(Conversation conversa, QString texto, QList<ContentPart> anexos,
+                                              ResultadoEnvio resultado) override {
+        return _raiz.ajustes().registrarBloqueioDePesquisa(std::move(conversa), std::move(texto),
+                                                           std::move(anexos),
+                                                           resultado == ResultadoEnvio::internetDesligada
+                                                               ? BloqueioDePesquisa::desligada
+                                                               : BloqueioDePesquisa::indisponivel);
+    }
+    QCoro::Task<bool> entregarAoAgenteDaVps(Conversation conversa, QString texto, QList<ContentPart> anexos,
+                                            QString mensagemId) override {
+        return _raiz.ajustes().entregarAoAgenteDaVps(std::move(conversa), std::move(texto), std::move(anexos),
+                                            std::move(mensagemId));
+    }
+    QSet<QString> mcpsCravadosDe(const Conversation& conversa) const override {
+        return _raiz.ajustes().mcpsCravadosDe(conversa);
+    }
+    PoliticaTarefasLongas politicaTarefasLongas() const override { return _raiz.politicaTarefasLongas(); }
+    bool modoPlanoEm(const QString& conversaId) const override { return _raiz.modoPlanoEm(conversaId); }
+    QString conferirContaDoPlano(const Conversation& conversa,
+                                 const std::optional<QString>& esperada) const override {
+        return _raiz._conferirContaDoPlano(conversa, esperada);
+    }
+    bool algoAndando() const override { return _raiz._algoAndando(); }
+    void pararResposta(const QString& conversaId) override { _raiz.stopEm(conversaId, false); }
+    QCoro::Task<bool> esperarRespostaEncerrar(QString conversaId) override {
+        return _raiz._esperarRespostaEncerrar(std::move(conversaId));
+    }
+    void acompanharFinalizacao(std::function<QCoro::Task<>()> operacao) override {
+        _raiz._acompanharFinalizacaoPosResposta(std::move(operacao));
+    }
+    void cancelarEsperasDosTurnos() override {
+        for (const auto& sessao : std::as_const(_raiz.sessoes))
+            if (sessao) sessao->cancelarTemporizadores();
+        _raiz.retomadasPendentes.clear();
+    }
+    QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const override {
+        return _raiz.espelho()._idRemotoDaMensagem(conversa, mensagem);
+    }
+    void definirErroDeSincronia(QString erro) override { _raiz.erroDeSincronia = std::move(erro); }
+
 private:
-    [[maybe_unused]] AppState& _raiz;
+    AppState& _raiz;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "sync/zu_sync.h"
@@ -68,7 +69,7 @@ public:
         co_await _raiz._tituloProvisorio(conversa, texto);
     }
     qint64 instanteDepoisDe(const QList<Message>& mensagens) const override {
-        return AppState::_instanteDepoisDe(mensagens);
+        return FilaDeEnvio::instanteDepoisDe(mensagens);
     }
 
 private:

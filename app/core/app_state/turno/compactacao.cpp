@@ -3,6 +3,7 @@
 // the open conversation.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/depuracao.h"
 #include "core/mcp/eventos_lumora.h"
@@ -100,7 +101,8 @@ QCoro::Task<> AppState::_compactarSePreciso(Conversation conversa, ProviderProfi
 
 QCoro::Task<bool> AppState::compactarAgora() {
     const auto perfil = provedores().activeProvider();
-    if (!conversaAtual || !perfil || streaming() || compactando || !filaDe(conversaAtual->id).isEmpty())
+    if (!conversaAtual || !perfil || streaming() || compactando ||
+        !envio().filaDe(conversaAtual->id).isEmpty())
         co_return false;
     compactando = true;
     const Conversation conversa = *conversaAtual;

@@ -10,6 +10,7 @@
 #include "core/app_state/turno/turno.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/conversas/modo_codigo.h"
@@ -83,12 +84,12 @@ QCoro::Task<> AppState::_generateInterna(Zona zona, Conversation conversa, std::
     const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(conversa.id);
     const bool daFilaCompartilhada =
         (mensagem && compartilhada && itemNaFila(*compartilhada, mensagem->id)) ||
-        (conversa.codigo && filasPrompts.vinculadas.contains(conversa.id));
+        (conversa.codigo && envio().vinculada(conversa.id));
     if (daFilaCompartilhada && (!compartilhada || compartilhada->descartada || !compartilhada->executor() ||
                                 compartilhada->leases.isEmpty()))
         co_return;
 
-    t->geracaoDaFila = filasPrompts.geracao;
+    t->geracaoDaFila = envio().geracaoDasFilas();
 
     if (!Permissoes::naCercaDaSinapse(zona)) {
         auto sinapse = SinapsesEstado::instance().daConversa(conversa.id);
@@ -109,13 +110,13 @@ QCoro::Task<> AppState::_generateInterna(Zona zona, Conversation conversa, std::
     if (!t->modoPlano) assincrono::soltar(ajustes().acertarMotorDe(t->conversa), QStringLiteral("[motor] "));
 
     if (encerrando) {
-        if (mensagem) co_await _reenfileirarAguardandoVaga(conversa, *mensagem);
+        if (mensagem) co_await envio().reenfileirarAguardandoVaga(conversa, *mensagem);
         co_return;
     }
     // Taken and claimed before any further wait: one turn per conversation.
     t->sessao = _sessaoDe(conversa.id);
     if (t->sessao->ocupada()) {
-        if (mensagem) co_await _reenfileirarAguardandoVaga(conversa, *mensagem);
+        if (mensagem) co_await envio().reenfileirarAguardandoVaga(conversa, *mensagem);
         co_return;
     }
     t->sessao->gerando = true;

@@ -3,6 +3,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/turno.h"
 #include "core/avisos/notificacoes.h"
@@ -130,7 +131,7 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
 QCoro::Task<bool> AppState::_recusar(std::shared_ptr<Turno> t, QString texto, bool legivel) {
     // The queue is paused before the session is freed: otherwise the drain could start
     // the next prompt while the refusal is still being stored.
-    _pausarFila(t->conversa.id, MotivoDaParada::falhou, texto);
+    envio().pausarFila(t->conversa.id, MotivoDaParada::falhou, texto);
     t->sessao->gerando = false;
     if (legivel && !frasesJaLegiveis.contains(texto)) frasesJaLegiveis.append(texto);
     co_await _failLast(t->conversa, texto);
@@ -175,7 +176,7 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
     // clock runs ahead must not sort the answer above its prompt.
     const qint64 agora = app_state::nowMs();
     Message placeholder(app_state::newId(), conversa.id, QStringLiteral("assistant"),
-                        {ContentPart::text(QString())}, _instanteDepoisDe(historico), agora);
+                        {ContentPart::text(QString())}, FilaDeEnvio::instanteDepoisDe(historico), agora);
     placeholder.status = QString::fromLatin1(models::statusStreaming);
     placeholder.model = t->modelo;
     placeholder.execucao = execucao;
@@ -194,7 +195,7 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
     t->sessao->rodadas = 0;
     t->sessao->custoCentavos.reset();
     // The prompts still queued are dated after the placeholder, so a reload keeps them last.
-    co_await _reordenarFila(t->conversa);
+    co_await envio().reordenarFila(t->conversa);
     notificar();
 
     const QString titulo = provedores().rotuloDoModelo(t->modelo, t->perfil.presetId) +

@@ -3,6 +3,7 @@
 // replaced.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
 #include "core/diagnostico/log_local.h"
@@ -81,8 +82,7 @@ QCoro::Task<> AppState::_falharTurno(std::shared_ptr<Turno> t, std::exception_pt
                                 depuracao::textoDoErro(std::current_exception()));
         }
     }
-    if (t->geracaoDaFila == filasPrompts.geracao) filasPrompts.pausarAoTerminar.insert(t->conversa.id);
-    filasParadas.insert(t->conversa.id, ParadaDaFila{texto, MotivoDaParada::falhou});
+    envio().pararFilaPorFalha(t->conversa.id, texto, t->geracaoDaFila);
 
     Json dados = Json::object();
     dados["conversa_id"] = json::js(t->conversa.id);
@@ -106,7 +106,7 @@ QCoro::Task<> AppState::_limparTurno(std::shared_ptr<Turno> t) {
     if (auto assinatura = std::exchange(sessao->assinatura, nullptr))
         co_await falha_de_sync::cancelarEmSilencio(assinatura.get());
     sessao->fimDaResposta.reset();
-    _agendarFila();
+    envio().agendarFila();
 }
 
 QCoro::Task<> AppState::_encerrarRespostaSemSessao(std::shared_ptr<Turno> t) {

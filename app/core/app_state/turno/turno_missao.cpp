@@ -2,6 +2,7 @@
 // its final save by the same turn.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
@@ -68,8 +69,8 @@ QCoro::Task<bool> AppState::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
     if (!t->missaoIniciada && politica.ativas) {
         // No mission slot: the prompt waits at the head of its queue for the next drain.
         t->sessao->gerando = false;
-        if (t->mensagem) co_await _reenfileirarAguardandoVaga(t->conversa, *t->mensagem);
-        _agendarFila();
+        if (t->mensagem) co_await envio().reenfileirarAguardandoVaga(t->conversa, *t->mensagem);
+        envio().agendarFila();
         co_return false;
     }
     co_return true;

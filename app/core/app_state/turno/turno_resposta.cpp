@@ -4,6 +4,7 @@
 // the turn.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/escuta.h"
@@ -331,7 +332,7 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
     _encerrarEstadoVisual(sessao);
     notificar();
     // The local copy of the conversation gets the answer as it ended.
-    co_await _arquivarLocalmente(t->conversa);
+    co_await envio().arquivarLocalmente(t->conversa);
     // A plan turn's draft goes to the account too; a failure leaves the draft here only.
     if (t->modoPlano && PlanoDoTurno::daMensagem(m))
         assincrono::soltar(
@@ -347,8 +348,8 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
         // A failure stops the queue only with stop-on-error; any other end always does.
         const bool falhou = m.status == QLatin1String(models::statusFalhou) ||
                             m.status == QLatin1String(models::statusBloqueada);
-        _pausarFila(t->conversa.id, falhou ? MotivoDaParada::falhou : MotivoDaParada::interrompida,
-                    m.error.value_or(QString()));
+        envio().pausarFila(t->conversa.id, falhou ? MotivoDaParada::falhou : MotivoDaParada::interrompida,
+                           m.error.value_or(QString()));
     }
 
     if (!_algoAndando()) co_await Notificacoes::instance().pararServico();

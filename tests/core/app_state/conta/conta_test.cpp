@@ -290,7 +290,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     aguardar(Db::instance().upsertConversation(c));
     estado().conversaAtual = c;
     estado().falhasDeSsh.insert(QStringLiteral("proj"));
-    estado().filas[QStringLiteral("c1")];
+    estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) { f.locais[QStringLiteral("c1")]; });
     Projeto p;
     p.nome = QStringLiteral("proj");
     Projetos::instance().registrar(p);
@@ -318,7 +318,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     EXPECT_TRUE(estado().conversas.isEmpty()) << "the first account's conversations leave the list";
     EXPECT_TRUE(aguardar(Db::instance().getConversation(QStringLiteral("c1")))) << "but stay stored";
     EXPECT_TRUE(estado().falhasDeSsh.isEmpty());
-    EXPECT_FALSE(estado().filas.contains(QStringLiteral("c1")));
+    EXPECT_FALSE(estado().envio().estado().locais.contains(QStringLiteral("c1")));
 }
 
 TEST_F(Conta, ContextoDaContaRecusaResultadoDeOutraConta) {

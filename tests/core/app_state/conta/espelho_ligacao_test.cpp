@@ -67,7 +67,7 @@ TEST_F(EspelhoNoEstado, AFinishedTurnLinksItsConversationToTheAccountCopy) {
                           evento(LlmEvent::done(std::nullopt))};
     const Conversation c = conversa(QStringLiteral("c"), QStringLiteral("p1"), QStringLiteral("modelo-b"));
     enfileirar(c, QStringLiteral("pergunta"));
-    estado()._agendarFila();
+    estado().envio().agendarFila();
     const QString copia = QStringLiteral("/v1/zu/conversations/s1");
     ate([&] { return conta.pedidos("PATCH", copia) == 1 && estado().espelho().ocioso(); });
 
@@ -98,8 +98,8 @@ TEST_F(EspelhoNoEstado, AConversationOutOfTheMirrorIsNeverLinked) {
     Conversation c = conversa(QStringLiteral("c"));
     c.sincroniza = false;
     enfileirar(c, QStringLiteral("pergunta"));
-    estado()._agendarFila();
-    ate([&] { return !estado()._conversaOcupada(c.id) && !estado().drenando; });
+    estado().envio().agendarFila();
+    ate([&] { return !estado()._conversaOcupada(c.id) && !estado().envio().drenando(); });
     girar(60);
     EXPECT_EQ(conta.pedidos("GET", QStringLiteral("/v1/zu/link")), 0);
     EXPECT_FALSE(aguardar(Db::instance().getConversation(c.id))->remoteId);

@@ -26,13 +26,13 @@ TEST_F(Drenagem, DuasConversasNumaPassadaESegundoPedidoEspera) {
     const Message a1 = enfileirar(a, "primeiro de a");
     const Message a2 = enfileirar(a, "segundo de a");
     enfileirar(b, "primeiro de b");
-    estado()._agendarFila();
+    estado().envio().agendarFila();
     ate([&] { return transporte->modelos.size() == 2; });
     EXPECT_TRUE(estado().conversaGerando("a"));
     EXPECT_TRUE(estado().conversaGerando("b"));
-    ASSERT_EQ(estado().filaDe("a").size(), 1);
-    EXPECT_EQ(estado().filaDe("a").first().id, a2.id);
-    EXPECT_TRUE(estado().filaDe("b").isEmpty());
+    ASSERT_EQ(estado().envio().filaDe("a").size(), 1);
+    EXPECT_EQ(estado().envio().filaDe("a").first().id, a2.id);
+    EXPECT_TRUE(estado().envio().filaDe("b").isEmpty());
     // The sent prompt is "completed"; the one still waiting stays "queued".
     const auto enviado = guardada("a", a1.id);
     const auto esperando = guardada("a", a2.id);
@@ -52,7 +52,7 @@ TEST_F(Drenagem, EnviadoFicaDepoisDeTudoMesmoComRelogioAtrasado) {
     const qint64 futuro = app_state::nowMs() + 3'600'000;
     aguardar(Db::instance().upsertMessage(usuario("a", "antigo", futuro)));
     const Message pedido = enfileirar(a, "novo");
-    estado()._agendarFila();
+    estado().envio().agendarFila();
     ate([&] { return estado().conversaGerando("a"); });
     const auto enviado = guardada("a", pedido.id);
     ASSERT_TRUE(enviado);
@@ -60,7 +60,7 @@ TEST_F(Drenagem, EnviadoFicaDepoisDeTudoMesmoComRelogioAtrasado) {
     // Its answer comes after it, never above.
     ate([&] { return assistente("a").has_value(); });
     EXPECT_EQ(assistente("a")->createdAt, futuro + 2);
-    EXPECT_EQ(AppState::_instanteDepoisDe({}), app_state::nowMs());
+    EXPECT_EQ(FilaDeEnvio::instanteDepoisDe({}), app_state::nowMs());
 }
 
 TEST_F(Drenagem, FilaParadaNuncaEhTocada) {
@@ -68,9 +68,10 @@ TEST_F(Drenagem, FilaParadaNuncaEhTocada) {
     enfileirar(a, "um");
     enfileirar(a, "dois");
     enfileirar(a, "três");
-    estado().filasParadas.insert("a", ParadaDaFila{QStringLiteral("parada"), MotivoDaParada::desativada});
-    aguardar(estado()._drenar());
-    EXPECT_EQ(estado().filaDe("a").size(), 3);
+    estado().envio().definirParadaParaTeste(
+        "a", ParadaDaFila{QStringLiteral("parada"), MotivoDaParada::desativada});
+    aguardar(estado().envio().drenar());
+    EXPECT_EQ(estado().envio().filaDe("a").size(), 3);
     EXPECT_TRUE(transporte->modelos.isEmpty());
     for (const Message& m : mensagensDe("a"))
         EXPECT_EQ(m.status, QStringLiteral("queued"));
@@ -79,19 +80,19 @@ TEST_F(Drenagem, FilaParadaNuncaEhTocada) {
 TEST_F(Drenagem, ConversaApagadaFicaNaFilaENaoAtrapalhaAsOutras) {
     respostasEsperam();
     Message perdida = usuario("apagada", "x", app_state::nowMs(), models::statusNaFila);
-    estado().filas["apagada"].append(perdida);
+    estado().envio().colocarNaFilaParaTeste("apagada", perdida);
     enfileirar(conversa("b"), "b");
-    estado()._agendarFila();
+    estado().envio().agendarFila();
     ate([&] { return estado().conversaGerando("b"); });
-    EXPECT_EQ(estado().filaDe("apagada").size(), 1);
+    EXPECT_EQ(estado().envio().filaDe("apagada").size(), 1);
 }
 
 TEST_F(Drenagem, SessaoFechandoNaoEhServida) {
     enfileirar(conversa("a"), "x");
     auto s = estado()._sessaoDe("a");
     s->finalizando = true;
-    aguardar(estado()._drenar());
-    EXPECT_EQ(estado().filaDe("a").size(), 1);
+    aguardar(estado().envio().drenar());
+    EXPECT_EQ(estado().envio().filaDe("a").size(), 1);
     EXPECT_TRUE(estado()._conversaOcupada("a"));
     EXPECT_FALSE(estado().conversaGerando("a"));
     s->finalizando = false;
@@ -99,18 +100,18 @@ TEST_F(Drenagem, SessaoFechandoNaoEhServida) {
 
 TEST_F(Drenagem, SemNadaAndandoPedeParaPararOServico) {
     aguardar(Notificacoes::instance().iniciarServico(QStringLiteral("t")));
-    aguardar(estado()._drenar());
+    aguardar(estado().envio().drenar());
     EXPECT_FALSE(Notificacoes::instance()._servicoIniciado());
-    EXPECT_FALSE(estado().drenando);
+    EXPECT_FALSE(estado().envio().drenando());
 }
 
 TEST_F(Drenagem, EncerrandoNadaComeca) {
     enfileirar(conversa("a"), "x");
     estado().encerrando = true;
-    estado()._agendarFila();
-    EXPECT_FALSE(estado().drenando);
+    estado().envio().agendarFila();
+    EXPECT_FALSE(estado().envio().drenando());
     girar();
-    EXPECT_EQ(estado().filaDe("a").size(), 1);
+    EXPECT_EQ(estado().envio().filaDe("a").size(), 1);
 }
 
 // A shared item is claimed only when its requirements are ones this device supports: the
@@ -141,7 +142,7 @@ TEST_F(Drenagem, ItemCompartilhadoSoEhTomadoComRequisitoConhecido) {
         Message pedido = usuario(conversa.id, "siga o plano", app_state::nowMs(), models::statusNaFila);
         pedido.parts.append(ContentPart::metadado(R"({"estado":"pedido"})", "plano"));
         aguardar(Db::instance().upsertMessage(pedido));
-        estado().filas[conversa.id].append(pedido);
+        estado().envio().colocarNaFilaParaTeste(conversa.id, pedido);
         auto fila = std::make_shared<FilaQueConta>();
         fila->aparelhoId = "eu";
         fila->pronta = true;
@@ -151,12 +152,15 @@ TEST_F(Drenagem, ItemCompartilhadoSoEhTomadoComRequisitoConhecido) {
              {"supported_requirements", Json::array({"plan_readonly_v1"})},
              {"items",
               Json::array({Json::object({{"id", json::js(pedido.id)}, {"requirements", c.requisitos}})})}});
-        estado().filasPrompts.compartilhadas.insert(conversa.id, fila);
-        estado().filasPrompts.aplicadas.insert(conversa.id, AplicacaoDaFila{7, 0});
+        estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) {
+            f.compartilhadas.insert(conversa.id, fila);
+            f.aplicadas.insert(conversa.id, AplicacaoDaFila{7, 0});
+        });
 
-        aguardar(estado()._drenar());
+        aguardar(estado().envio().drenar());
         EXPECT_EQ(fila->tomadas, c.tomado ? 1 : 0) << c.nome;
-        EXPECT_EQ(estado().filaDe(conversa.id).size(), 1) << c.nome << ": an item not taken stays queued";
+        EXPECT_EQ(estado().envio().filaDe(conversa.id).size(), 1)
+            << c.nome << ": an item not taken stays queued";
     }
 }
 
@@ -168,10 +172,12 @@ TEST_F(Drenagem, PedidoQueSaiuDaFilaVoltaQuandoAGeracaoMuda) {
     // Open, so the first wait is the save that marks it sent; the owner changes meanwhile.
     estado().conversaAtual = a;
     estado().mensagens = {pedido};
-    auto drenagem = estado()._drenar();
-    ASSERT_TRUE(estado().filaDe("a").isEmpty()) << "it left the queue before the save";
-    estado().filasPrompts.limpar();
-    estado().filas = AppState::Filas{};
+    auto drenagem = estado().envio().drenar();
+    ASSERT_TRUE(estado().envio().filaDe("a").isEmpty()) << "it left the queue before the save";
+    estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) {
+        f.limpar();
+        f.locais = {};
+    });
     aguardar(std::move(drenagem));
     ate([&] {
         for (const Message& m : mensagensDe("a"))
@@ -179,7 +185,7 @@ TEST_F(Drenagem, PedidoQueSaiuDaFilaVoltaQuandoAGeracaoMuda) {
         return false;
     });
     EXPECT_TRUE(transporte->modelos.isEmpty());
-    EXPECT_TRUE(estado().filaDe("a").isEmpty()) << "the new owner's queues stay theirs";
+    EXPECT_TRUE(estado().envio().filaDe("a").isEmpty()) << "the new owner's queues stay theirs";
 }
 
 } // namespace

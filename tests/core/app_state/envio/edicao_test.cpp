@@ -121,13 +121,14 @@ TEST_F(Edicao, EnvioQueSeriaRecusadoNaoApagaOHistorico) {
 
 TEST_F(Edicao, NadaAconteceComRespostaOuFilaEmAndamento) {
     const QList<Message> lista = tresTrocas(nova(u"c"_s));
-    estado().filas[u"c"_s].append(usuario(u"c"_s, u"esperando"_s, 2000, models::statusNaFila));
+    estado().envio().colocarNaFilaParaTeste(u"c"_s,
+                                            usuario(u"c"_s, u"esperando"_s, 2000, models::statusNaFila));
 
     aguardar(estado().editAndResend(lista[0], u"nova"_s));
     aguardar(estado().regenerate());
     EXPECT_EQ(mensagensDe(u"c"_s).size(), 6);
 
-    estado().filas.remove(u"c"_s);
+    estado().envio().definirFilaParaTeste(u"c"_s, {});
     estado()._sessaoDe(u"c"_s)->gerando = true;
     aguardar(estado().editAndResend(lista[0], u"nova"_s));
     aguardar(estado().regenerate());

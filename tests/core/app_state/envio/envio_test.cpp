@@ -24,7 +24,8 @@ protected:
         return c;
     }
     static void pausar(const QString& id) {
-        estado().filasParadas.insert(id, ParadaDaFila{QStringLiteral("parada"), MotivoDaParada::desativada});
+        estado().envio().definirParadaParaTeste(
+            id, ParadaDaFila{QStringLiteral("parada"), MotivoDaParada::desativada});
     }
     static QList<Message> doUsuario(const QString& id) {
         QList<Message> saida;
@@ -43,22 +44,22 @@ protected:
 };
 
 TEST_F(Envio, SoBrancosNaoGuardamNadaENemCriamConversa) {
-    EXPECT_EQ(aguardar(estado().send(u"  \n\t "_qs)), ResultadoEnvio::vazio);
+    EXPECT_EQ(aguardar(estado().envio().send(u"  \n\t "_qs)), ResultadoEnvio::vazio);
     EXPECT_FALSE(estado().conversaAtual);
     EXPECT_TRUE(aguardar(Db::instance().listConversations()).isEmpty());
-    EXPECT_EQ(aguardar(estado().sendEm(u"nao-existe"_qs, u"oi"_qs)), ResultadoEnvio::vazio);
+    EXPECT_EQ(aguardar(estado().envio().sendEm(u"nao-existe"_qs, u"oi"_qs)), ResultadoEnvio::vazio);
 }
 
 TEST_F(Envio, SemProvedorRecusaAntesDeCriarConversa) {
     estado().provedores().definirProvedores({});
-    EXPECT_EQ(aguardar(estado().send(u"olá"_qs)), ResultadoEnvio::indisponivel);
+    EXPECT_EQ(aguardar(estado().envio().send(u"olá"_qs)), ResultadoEnvio::indisponivel);
     EXPECT_FALSE(estado().conversaAtual);
     EXPECT_TRUE(aguardar(Db::instance().listConversations()).isEmpty());
 }
 
 TEST_F(Envio, EnvioDiretoGuardaConcluidaRodaOTurnoEArquiva) {
     const Conversation c = abrir(nova(u"c1"_qs));
-    EXPECT_EQ(aguardar(estado().send(u"  pergunta  "_qs)), ResultadoEnvio::enviado);
+    EXPECT_EQ(aguardar(estado().envio().send(u"  pergunta  "_qs)), ResultadoEnvio::enviado);
     const QList<Message> usuarios = doUsuario(c.id);
     ASSERT_EQ(usuarios.size(), 1);
     EXPECT_EQ(usuarios[0].status, u"completed"_qs);
@@ -97,7 +98,7 @@ TEST_F(Envio, AMessageDatedAheadStaysBeforeThePromptAndWhatAnswersIt) {
                         app_state::nowMs() + 3'600'000, app_state::nowMs());
         aguardar(Db::instance().upsertMessage(adiante));
         estado().mensagens = mensagensDe(conversa.id);
-        ASSERT_EQ(aguardar(estado().send(u"pergunta"_qs)), ResultadoEnvio::enviado) << c.nome;
+        ASSERT_EQ(aguardar(estado().envio().send(u"pergunta"_qs)), ResultadoEnvio::enviado) << c.nome;
         ate([&] { return !estado()._conversaOcupada(conversa.id); });
         const QList<Message> lidas = mensagensDe(conversa.id);
         ASSERT_EQ(lidas.size(), 3) << c.nome;
@@ -115,7 +116,7 @@ TEST_F(Envio, SoAnexoNaoTemParteDeTexto) {
     const Conversation c = abrir(nova(u"c1"_qs));
     pausar(c.id);
     const ContentPart anexo = ContentPart::metadado(u"{}"_qs, u"doc"_qs);
-    EXPECT_EQ(aguardar(estado().send(u"   "_qs, {anexo}, true)), ResultadoEnvio::enfileiradoEmPausa);
+    EXPECT_EQ(aguardar(estado().envio().send(u"   "_qs, {anexo}, true)), ResultadoEnvio::enfileiradoEmPausa);
     const QList<Message> usuarios = doUsuario(c.id);
     ASSERT_EQ(usuarios.size(), 1);
     ASSERT_EQ(usuarios[0].parts.size(), 1);
@@ -126,17 +127,17 @@ TEST_F(Envio, FilaEmPausaGuardaAteQuinzeEODecimoSextoEnche) {
     const Conversation c = abrir(nova(u"c1"_qs));
     pausar(c.id);
     for (int i = 0; i < 15; ++i)
-        ASSERT_EQ(aguardar(estado().send(u"pedido "_qs + QString::number(i), {}, true)),
+        ASSERT_EQ(aguardar(estado().envio().send(u"pedido "_qs + QString::number(i), {}, true)),
                   ResultadoEnvio::enfileiradoEmPausa);
     // Busy through its non-empty queue: even a plain send goes to the queue, which is full.
-    EXPECT_EQ(aguardar(estado().send(u"décimo sexto"_qs)), ResultadoEnvio::filaCheia);
+    EXPECT_EQ(aguardar(estado().envio().send(u"décimo sexto"_qs)), ResultadoEnvio::filaCheia);
     girar();
     const QList<Message> usuarios = doUsuario(c.id);
     EXPECT_EQ(usuarios.size(), 15);
     for (const Message& m : usuarios)
         EXPECT_EQ(m.status, u"queued"_qs);
-    ASSERT_EQ(estado().filaDe(c.id).size(), 15);
-    EXPECT_EQ(estado().filaDe(c.id).last().text(), u"pedido 14"_qs);
+    ASSERT_EQ(estado().envio().filaDe(c.id).size(), 15);
+    EXPECT_EQ(estado().envio().filaDe(c.id).last().text(), u"pedido 14"_qs);
     EXPECT_TRUE(transporte->modelos.isEmpty());
 }
 
@@ -145,10 +146,10 @@ TEST_F(Envio, ConversaOcupadaEnfileiraEDrenaDepois) {
     transporte->passos = {espera(portao), evento(LlmEvent::delta(u"feito"_qs)),
                           evento(LlmEvent::done(std::nullopt))};
     const Conversation c = abrir(nova(u"c1"_qs));
-    EXPECT_EQ(aguardar(estado().send(u"primeiro"_qs, {}, false, false)), ResultadoEnvio::enviado);
+    EXPECT_EQ(aguardar(estado().envio().send(u"primeiro"_qs, {}, false, false)), ResultadoEnvio::enviado);
     ate([&] { return estado().conversaGerando(c.id); });
-    EXPECT_EQ(aguardar(estado().send(u"segundo"_qs, {}, false, false)), ResultadoEnvio::enfileirado);
-    ASSERT_EQ(estado().filaDe(c.id).size(), 1);
+    EXPECT_EQ(aguardar(estado().envio().send(u"segundo"_qs, {}, false, false)), ResultadoEnvio::enfileirado);
+    ASSERT_EQ(estado().envio().filaDe(c.id).size(), 1);
     portao->completar();
     ate([&] { return transporte->modelos.size() == 2 && !estado()._algoAndando(); });
     for (const Message& m : doUsuario(c.id))
@@ -159,7 +160,7 @@ TEST_F(Envio, SendEmNaoMexeNaConversaAbertaNemEspera) {
     const Conversation aberta = abrir(nova(u"aberta"_qs));
     const Conversation outra = nova(u"outra"_qs);
     aguardar(Db::instance().upsertConversation(outra));
-    EXPECT_EQ(aguardar(estado().sendEm(outra.id, u"para a outra"_qs)), ResultadoEnvio::enviado);
+    EXPECT_EQ(aguardar(estado().envio().sendEm(outra.id, u"para a outra"_qs)), ResultadoEnvio::enviado);
     EXPECT_TRUE(estado().mensagens.isEmpty());
     ate([&] { return assistente(outra.id).has_value() && !estado()._algoAndando(); });
     EXPECT_EQ(doUsuario(outra.id).size(), 1);
@@ -172,7 +173,7 @@ TEST_F(Envio, ModoPlanoRecusaZuEPedePlanoNasOutras) {
     abrir(zu);
     estado().conversasEmModoPlano.insert(zu.id);
     try {
-        aguardar(estado().send(u"planeje"_qs));
+        aguardar(estado().envio().send(u"planeje"_qs));
         ADD_FAILURE() << "no error";
     } catch (const ErroDeEstado& e) {
         EXPECT_EQ(e.mensagem(),
@@ -185,7 +186,8 @@ TEST_F(Envio, ModoPlanoRecusaZuEPedePlanoNasOutras) {
     pausar(c.id);
     const ContentPart velho =
         ContentPart::metadado(u"{\"texto\":\"x\",\"estado\":\"pronto\"}"_qs, u"plano"_qs);
-    EXPECT_EQ(aguardar(estado().send(u"planeje"_qs, {velho}, true)), ResultadoEnvio::enfileiradoEmPausa);
+    EXPECT_EQ(aguardar(estado().envio().send(u"planeje"_qs, {velho}, true)),
+              ResultadoEnvio::enfileiradoEmPausa);
     const QList<Message> usuarios = doUsuario(c.id);
     ASSERT_EQ(usuarios.size(), 1);
     QStringList planos;
@@ -198,7 +200,7 @@ TEST_F(Envio, ModoPlanoRecusaZuEPedePlanoNasOutras) {
     alheia.conta = u"outra@conta"_qs;
     abrir(alheia);
     estado().conversasEmModoPlano.insert(alheia.id);
-    EXPECT_THROW(aguardar(estado().send(u"planeje"_qs)), ErroDeEstado);
+    EXPECT_THROW(aguardar(estado().envio().send(u"planeje"_qs)), ErroDeEstado);
     EXPECT_TRUE(mensagensDe(alheia.id).isEmpty());
 }
 
@@ -279,7 +281,7 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
         estado().conta.reset();
         estado().projetosReconectando.clear();
         caso.preparar();
-        EXPECT_EQ(estado().porQueNaoDaParaConversar(), caso.esperado);
+        EXPECT_EQ(estado().envio().porQueNaoDaParaConversar(), caso.esperado);
     }
 }
 
@@ -291,9 +293,9 @@ TEST_F(Envio, EntregaEmOutroChat) {
     pausar(alvo.id);
 
     const auto entregar = [&](const QString& chat, const QString& origemId = u"origem"_qs) {
-        return aguardar(estado()._entregarEmOutroChat(chat, u"  bom dia  "_qs, origemId));
+        return aguardar(estado().envio().entregarEmOutroChat(chat, u"  bom dia  "_qs, origemId));
     };
-    EXPECT_EQ(aguardar(estado()._entregarEmOutroChat(u" "_qs, u"x"_qs, u"origem"_qs)),
+    EXPECT_EQ(aguardar(estado().envio().entregarEmOutroChat(u" "_qs, u"x"_qs, u"origem"_qs)),
               u"Diga qual conversa e o que mandar."_qs);
     EXPECT_EQ(entregar(u"nada disso"_qs), u"Nao achei conversa com \"nada disso\"."_qs);
     const QString varias = entregar(u"rascunho"_qs);
@@ -306,20 +308,20 @@ TEST_F(Envio, EntregaEmOutroChat) {
     EXPECT_EQ(entregar(u"ORIG"_qs), aqui);
 
     EXPECT_EQ(entregar(u"SEMANAL"_qs), u"ok:Relatório semanal"_qs);
-    ASSERT_EQ(estado().filaDe(alvo.id).size(), 1);
-    const Message recado = estado().filaDe(alvo.id).first();
+    ASSERT_EQ(estado().envio().filaDe(alvo.id).size(), 1);
+    const Message recado = estado().envio().filaDe(alvo.id).first();
     EXPECT_EQ(recado.text(), u"[recado da conversa \"Origem\"]\n\nbom dia"_qs);
     EXPECT_EQ(recado.status, u"queued"_qs);
     EXPECT_EQ(doUsuario(alvo.id).size(), 2);
 
     // From a conversation that is not listed: no heading line.
     EXPECT_EQ(entregar(u"alvo"_qs, u"fantasma"_qs), u"ok:Relatório semanal"_qs);
-    EXPECT_EQ(estado().filaDe(alvo.id).last().text(), u"bom dia"_qs);
+    EXPECT_EQ(estado().envio().filaDe(alvo.id).last().text(), u"bom dia"_qs);
 
     for (int i = 0; i < 13; ++i)
         entregar(u"alvo"_qs);
     EXPECT_EQ(entregar(u"alvo"_qs), u"A conversa \"Relatório semanal\" esta com a fila cheia agora."_qs);
-    EXPECT_EQ(estado().filaDe(alvo.id).size(), 15);
+    EXPECT_EQ(estado().envio().filaDe(alvo.id).size(), 15);
 }
 
 // Another local account's conversations are neither reached nor named: only the calling
@@ -336,7 +338,7 @@ TEST_F(Envio, EntregaSoEntreConversasDoMesmoDono) {
     pausar(alheia.id);
 
     const auto entregar = [&](const QString& chat) {
-        return aguardar(estado()._entregarEmOutroChat(chat, u"oi"_qs, u"origem"_qs));
+        return aguardar(estado().envio().entregarEmOutroChat(chat, u"oi"_qs, u"origem"_qs));
     };
     const struct {
         QString chat;
@@ -350,20 +352,20 @@ TEST_F(Envio, EntregaSoEntreConversasDoMesmoDono) {
         SCOPED_TRACE(c.chat.toStdString());
         EXPECT_EQ(entregar(c.chat), c.resposta);
     }
-    EXPECT_TRUE(estado().filaDe(alheia.id).isEmpty());
-    EXPECT_EQ(estado().filaDe(minha.id).size(), 1);
+    EXPECT_TRUE(estado().envio().filaDe(alheia.id).isEmpty());
+    EXPECT_EQ(estado().envio().filaDe(minha.id).size(), 1);
 }
 
 TEST_F(Envio, PedidoDevolvidoPassaAFrenteDosQueChegaramDepois) {
     const Conversation c = abrir(nova(u"c1"_qs));
     pausar(c.id);
-    aguardar(estado().send(u"b"_qs, {}, true));
-    aguardar(estado().send(u"c"_qs, {}, true));
+    aguardar(estado().envio().send(u"b"_qs, {}, true));
+    aguardar(estado().envio().send(u"c"_qs, {}, true));
     const Message a = usuario(c.id, u"a"_qs, app_state::nowMs());
     aguardar(Db::instance().upsertMessage(a));
-    aguardar(estado()._reenfileirarAguardandoVaga(c, a));
+    aguardar(estado().envio().reenfileirarAguardandoVaga(c, a));
     QStringList ordem;
-    for (const Message& m : estado().filaDe(c.id))
+    for (const Message& m : estado().envio().filaDe(c.id))
         ordem << m.text();
     EXPECT_EQ(ordem, (QStringList{u"a"_qs, u"b"_qs, u"c"_qs}));
     EXPECT_EQ(estado().mensagens.last().id, a.id);

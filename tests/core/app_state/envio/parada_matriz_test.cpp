@@ -73,7 +73,7 @@ protected:
         const Conversation c = nova(id);
         enfileirar(c, u"primeiro"_s);
         enfileirar(c, u"segundo"_s);
-        estado()._agendarFila();
+        estado().envio().agendarFila();
         ate([&] {
             const auto viva = estado().mensagemViva(id);
             return viva && viva->reasoning == u"no-ponto";
@@ -91,7 +91,7 @@ protected:
             estado()._cancelarTemporizadoresDaSessao(sessao);
             estado()._cancelarSessao(sessao);
             estado().sessoes.remove(id);
-            estado().filas.remove(id);
+            estado().envio().definirFilaParaTeste(id, {});
             aguardar(Db::instance().deleteConversation(id));
             break;
         case Acao::substituir:
@@ -113,10 +113,10 @@ protected:
             const auto resposta = assistente(id);
             ASSERT_TRUE(resposta);
             EXPECT_EQ(resposta->status, u"cancelled");
-            EXPECT_EQ(estado().filasParadas.value(id).motivo, MotivoDaParada::interrompida);
+            EXPECT_EQ(estado().envio().estado().paradas.value(id).motivo, MotivoDaParada::interrompida);
             girar();
             EXPECT_EQ(transporte->modelos.size(), 1) << "no model call after the stop";
-            estado().retomarFilaEm(id);
+            estado().envio().retomarFilaEm(id);
             break;
         }
         case Acao::apagar: {
@@ -124,7 +124,7 @@ protected:
             EXPECT_TRUE(mensagensDe(id).isEmpty()) << "nothing written back into the deleted conversation";
             // The drain still serves the other conversations.
             enfileirar(nova(outra), u"segundo"_s);
-            estado()._agendarFila();
+            estado().envio().agendarFila();
             break;
         }
         case Acao::substituir:
@@ -136,7 +136,7 @@ protected:
                 if (m.role == u"assistant" && m.status == u"completed" && m.text() == u"segunda") return true;
             return false;
         });
-        ate([&] { return !estado()._conversaOcupada(seguinte) && !estado().drenando; });
+        ate([&] { return !estado()._conversaOcupada(seguinte) && !estado().envio().drenando(); });
         EXPECT_EQ(transporte->modelos.size(), 2);
         for (const QString& l : linhas)
             EXPECT_FALSE(l.contains(u"geracao_finalizacao_falhou")) << l.toStdString();

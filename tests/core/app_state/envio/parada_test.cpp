@@ -23,7 +23,7 @@ TEST_F(Parada, PararMostraNaHoraEGuardaOParcialComoCancelado) {
     estado().conversaAtual = c;
     enfileirar(c, "primeiro");
     enfileirar(c, "segundo");
-    estado()._agendarFila();
+    estado().envio().agendarFila();
     ate([&] {
         const auto viva = estado().mensagemViva("c");
         return viva && viva->text() == u"parcial";
@@ -44,9 +44,9 @@ TEST_F(Parada, PararMostraNaHoraEGuardaOParcialComoCancelado) {
     ASSERT_TRUE(resposta.has_value());
     EXPECT_EQ(resposta->status, QStringLiteral("cancelled"));
     EXPECT_EQ(resposta->text(), QStringLiteral("parcial"));
-    ASSERT_TRUE(estado().filasParadas.contains("c"));
-    EXPECT_EQ(estado().filasParadas.value("c").motivo, MotivoDaParada::interrompida);
-    EXPECT_EQ(estado().filaDe("c").size(), 1);
+    ASSERT_TRUE(estado().envio().estado().paradas.contains("c"));
+    EXPECT_EQ(estado().envio().estado().paradas.value("c").motivo, MotivoDaParada::interrompida);
+    EXPECT_EQ(estado().envio().filaDe("c").size(), 1);
     girar();
     EXPECT_EQ(transporte->modelos.size(), 1) << "the paused queue does not run";
 }
@@ -58,7 +58,7 @@ TEST_F(Parada, ConversaApagadaDuranteARespostaNaoVolta) {
     transporte->passos = {evento(LlmEvent::delta(QStringLiteral("parcial"))), espera(portao),
                           evento(LlmEvent::done(std::nullopt))};
     enfileirar(conversa("c"), "oi");
-    estado()._agendarFila();
+    estado().envio().agendarFila();
     ate([&] {
         const auto viva = estado().mensagemViva("c");
         return viva && viva->text() == u"parcial";
@@ -74,7 +74,7 @@ TEST_F(Parada, ConversaApagadaDuranteARespostaNaoVolta) {
     girar();
     EXPECT_FALSE(aguardar(Db::instance().getConversation("c")).has_value());
     EXPECT_TRUE(mensagensDe("c").isEmpty());
-    EXPECT_FALSE(estado().filasParadas.contains("c"));
+    EXPECT_FALSE(estado().envio().estado().paradas.contains("c"));
 }
 
 TEST_F(Parada, PararEnquantoSoFinalizaCancelaSoOSalvamentoParcial) {

@@ -106,7 +106,8 @@ TEST_F(Admissao, AQueuedPlanRunsOnlyWhileThisDeviceHoldsALiveLease) {
             {{"executor_id", c.executor},
              {"items", Json::array({Json::object({{"id", json::js(m.id)}, {"state", c.estadoDoItem}})})}});
         if (c.lease) fila->leases.insert(m.id, u"lease-1"_s);
-        estado().filasPrompts.compartilhadas.insert(conversa.id, fila);
+        estado().envio().mudarEstadoParaTeste(
+            [&](EstadoFilasPrompts& f) { f.compartilhadas.insert(conversa.id, fila); });
 
         aguardar(estado()._generate(conversa, m));
         esperarLivre(conversa.id);

@@ -141,8 +141,11 @@ TEST_F(Compactacao, ManualCompactionIsRefusedWhileSomethingElseIsGoingOn) {
         {"an answer streams", [this] { estado()._sessaoDe(c.id)->gerando = true; },
          [this] { estado()._sessaoDe(c.id)->gerando = false; }},
         {"a prompt waits in the queue",
-         [this] { estado().filas[c.id].append(usuario(c.id, u"depois"_s, 5000, models::statusNaFila)); },
-         [this] { estado().filas.remove(c.id); }},
+         [this] {
+             estado().envio().colocarNaFilaParaTeste(c.id,
+                                                     usuario(c.id, u"depois"_s, 5000, models::statusNaFila));
+         },
+         [this] { estado().envio().definirFilaParaTeste(c.id, {}); }},
         {"another compaction runs", [] { estado().compactando = true; },
          [] { estado().compactando = false; }},
     };
@@ -168,9 +171,10 @@ TEST_F(Compactacao, ATurnOfTheOpenConversationSendsTheSummaryInsteadOfTheOldMess
     transporte->porChamada = {{evento(LlmEvent::delta(kResumoJson)), evento(LlmEvent::done(std::nullopt))},
                               {evento(LlmEvent::delta(u"resposta"_s)), evento(LlmEvent::done(std::nullopt))}};
     enfileirar(c, u"e agora?"_s);
-    estado()._agendarFila();
+    estado().envio().agendarFila();
     ate([&] {
-        return !estado()._conversaOcupada(c.id) && !estado().drenando && transporte->historicos.size() == 2;
+        return !estado()._conversaOcupada(c.id) && !estado().envio().drenando() &&
+               transporte->historicos.size() == 2;
     });
     girar();
 

@@ -372,7 +372,7 @@ TEST_F(ResumoAoFim, AStoppedAnswerAsksForNoSummary) {
     auto portao = std::make_shared<Portao>();
     transporte->passos = {evento(LlmEvent::delta(u"Troque a corrente"_s)), espera(portao)};
     enfileirar(nova(u"c"_s), pedido());
-    estado()._agendarFila();
+    estado().envio().agendarFila();
     ate([] {
         const auto viva = estado().mensagemViva(u"c"_s);
         return viva && viva->text() == u"Troque a corrente"_s;

@@ -147,7 +147,7 @@ TEST_F(Resposta, APromptSentToANewConversationRunsItsToolOnceAndIsAnswered) {
         }
     });
 
-    EXPECT_EQ(aguardar(estado().send(u"quais tarefas estão rodando?"_s)), ResultadoEnvio::enviado);
+    EXPECT_EQ(aguardar(estado().envio().send(u"quais tarefas estão rodando?"_s)), ResultadoEnvio::enviado);
     ASSERT_TRUE(estado().conversaAtual);
     const QString id = estado().conversaAtual->id;
     ate([&] { return !estado()._conversaOcupada(id) && estado().finalizacoesPendentes.empty(); });

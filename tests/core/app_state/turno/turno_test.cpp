@@ -20,9 +20,10 @@ protected:
     // Starts the drain for one prompt of `c` and waits until the turn is over.
     Message rodar(const Conversation& c, const QString& texto) {
         const Message m = enfileirar(c, texto);
-        estado()._agendarFila();
+        estado().envio().agendarFila();
         ate([&] {
-            return !estado()._conversaOcupada(c.id) && !estado().drenando && estado().filaDe(c.id).isEmpty();
+            return !estado()._conversaOcupada(c.id) && !estado().envio().drenando() &&
+                   estado().envio().filaDe(c.id).isEmpty();
         });
         girar();
         return m;
@@ -40,7 +41,7 @@ TEST_F(Turno, RespostaCompletaComPlaceholderSalvoAntesDoFluxo) {
     const Message anterior = usuario("c", "antes", app_state::nowMs() - 10);
     aguardar(Db::instance().upsertMessage(anterior));
     const Message pedido = enfileirar(c, "pergunta");
-    estado()._agendarFila();
+    estado().envio().agendarFila();
     ate([&] { return transporte->modelos.size() == 1; });
 
     const auto placeholder = assistente("c");
@@ -63,27 +64,28 @@ TEST_F(Turno, RespostaCompletaComPlaceholderSalvoAntesDoFluxo) {
     const auto fim = assistente("c");
     EXPECT_EQ(fim->status, QStringLiteral("completed"));
     EXPECT_EQ(fim->text(), QStringLiteral("Olá, mundo"));
-    EXPECT_FALSE(estado().filasParadas.contains("c"));
+    EXPECT_FALSE(estado().envio().estado().paradas.contains("c"));
     EXPECT_FALSE(estado().respostaVivaDe("c").has_value());
 }
 
 TEST_F(Turno, SemModeloRecusaComMensagemLegivelEFilaPausada) {
     estado().provedores().definirProvedores({perfil("p1", QString())});
     const Conversation c = conversa("c");
-    estado().filasPrompts.pararEmErroLocal.insert("c", true);
+    estado().envio().mudarEstadoParaTeste(
+        [&](EstadoFilasPrompts& f) { f.pararEmErroLocal.insert("c", true); });
     enfileirar(c, "primeiro");
     enfileirar(c, "segundo");
-    estado()._agendarFila();
-    ate([&] { return estado().filasParadas.contains("c"); });
-    ate([&] { return !estado()._conversaOcupada("c") && !estado().drenando; });
+    estado().envio().agendarFila();
+    ate([&] { return estado().envio().estado().paradas.contains("c"); });
+    ate([&] { return !estado()._conversaOcupada("c") && !estado().envio().drenando(); });
     // The refusal is dated after the stored history, read first: it lands a moment later.
     ate([&] { return assistente("c").has_value(); });
     const auto falha = assistente("c");
     ASSERT_TRUE(falha.has_value());
     EXPECT_EQ(falha->status, QStringLiteral("failed"));
     EXPECT_EQ(falha->error, kSemModelo);
-    EXPECT_EQ(estado().filasParadas.value("c").motivo, MotivoDaParada::falhou);
-    EXPECT_EQ(estado().filaDe("c").size(), 1);
+    EXPECT_EQ(estado().envio().estado().paradas.value("c").motivo, MotivoDaParada::falhou);
+    EXPECT_EQ(estado().envio().filaDe("c").size(), 1);
     // Readable: the screen shows the reason, not the generic failure sentence.
     EXPECT_EQ(estado().erroParaTela(falha->error), kSemModelo);
     EXPECT_TRUE(transporte->modelos.isEmpty());
@@ -149,20 +151,20 @@ TEST_F(Turno, SemVagaDeMissaoOPedidoVoltaParaAFila) {
     MissoesLongas::instance()._definirParaTeste({outra});
     Message pedido = enfileirar(c, "crie um arquivo novo");
     // As the drain hands it over: out of the queue, marked sent.
-    estado().filas.remove("c");
+    estado().envio().definirFilaParaTeste("c", {});
     pedido.status = QStringLiteral("completed");
     aguardar(Db::instance().upsertMessage(pedido));
-    ASSERT_FALSE(estado().drenagem);
+    ASSERT_FALSE(estado().envio().drenagem());
     aguardar(estado()._generate(c, pedido));
     EXPECT_FALSE(assistente("c").has_value()) << "no assistant message";
-    ASSERT_EQ(estado().filaDe("c").size(), 1);
-    EXPECT_EQ(estado().filaDe("c").first().id, pedido.id);
+    ASSERT_EQ(estado().envio().filaDe("c").size(), 1);
+    EXPECT_EQ(estado().envio().filaDe("c").first().id, pedido.id);
     const auto devolvido = guardada("c", pedido.id);
     ASSERT_TRUE(devolvido);
     EXPECT_EQ(devolvido->status, QStringLiteral("queued"));
-    EXPECT_TRUE(estado().drenagem) << "the drain was started again";
-    ate([&] { return !estado().drenando; });
-    EXPECT_EQ(estado().filaDe("c").size(), 1) << "still no slot: the drain leaves it waiting";
+    EXPECT_TRUE(estado().envio().drenagem()) << "the drain was started again";
+    ate([&] { return !estado().envio().drenando(); });
+    EXPECT_EQ(estado().envio().filaDe("c").size(), 1) << "still no slot: the drain leaves it waiting";
     EXPECT_TRUE(transporte->modelos.isEmpty());
     EXPECT_FALSE(estado()._conversaOcupada("c"));
 }
@@ -170,20 +172,20 @@ TEST_F(Turno, SemVagaDeMissaoOPedidoVoltaParaAFila) {
 TEST_F(Turno, EncerrandoDevolveOPedidoSemPlaceholder) {
     const Conversation c = conversa("c");
     const Message pedido = enfileirar(c, "oi");
-    estado().filas.remove("c");
+    estado().envio().definirFilaParaTeste("c", {});
     estado().encerrando = true;
     aguardar(estado()._generate(c, pedido));
-    EXPECT_EQ(estado().filaDe("c").size(), 1);
+    EXPECT_EQ(estado().envio().filaDe("c").size(), 1);
     EXPECT_FALSE(assistente("c").has_value());
 }
 
 TEST_F(Turno, SessaoOcupadaDevolveOPedido) {
     const Conversation c = conversa("c");
     const Message pedido = enfileirar(c, "oi");
-    estado().filas.remove("c");
+    estado().envio().definirFilaParaTeste("c", {});
     estado()._sessaoDe("c")->gerando = true;
     aguardar(estado()._generate(c, pedido));
-    EXPECT_EQ(estado().filaDe("c").size(), 1);
+    EXPECT_EQ(estado().envio().filaDe("c").size(), 1);
     EXPECT_FALSE(assistente("c").has_value());
     estado()._sessaoDe("c")->gerando = false;
 }
@@ -195,11 +197,11 @@ TEST_F(Turno, FilaCompartilhadaDeOutroAparelhoNaoDeixaRastro) {
     fila->aparelhoId = "eu";
     fila->retrato = Json::object(
         {{"executor_id", "outro"}, {"items", Json::array({Json::object({{"id", json::js(pedido.id)}})})}});
-    estado().filasPrompts.compartilhadas.insert("c", fila);
+    estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.compartilhadas.insert("c", fila); });
     aguardar(estado()._generate(c, pedido));
     EXPECT_FALSE(assistente("c").has_value());
     EXPECT_FALSE(estado()._sessaoDe("c")->gerando);
-    EXPECT_FALSE(estado().filasParadas.contains("c"));
+    EXPECT_FALSE(estado().envio().estado().paradas.contains("c"));
 }
 
 TEST_F(Turno, FalhaDoBancoAntesDoPlaceholderViraFalhaDePreparacao) {
@@ -216,7 +218,7 @@ TEST_F(Turno, FalhaDoBancoAntesDoPlaceholderViraFalhaDePreparacao) {
     const auto falha = assistente("c");
     ASSERT_TRUE(falha.has_value());
     EXPECT_EQ(falha->error, QStringLiteral("falha_preparacao: Bad state: A conta mudou durante o envio."));
-    EXPECT_EQ(estado().filasParadas.value("c").motivo, MotivoDaParada::falhou);
+    EXPECT_EQ(estado().envio().estado().paradas.value("c").motivo, MotivoDaParada::falhou);
     EXPECT_FALSE(estado()._conversaOcupada("c"));
 }
 

@@ -54,7 +54,7 @@ TEST_F(RelatorioPeloChat, AnOrderIsAnsweredInTheChatAndMirroredWithTheLocalIdAnd
     const Conversation c = guardada(u"c1"_s);
     estado().conversaAtual = c;
 
-    ASSERT_TRUE(aguardar(estado()._relatorioPeloChat(c, u"Pausa o relatório Vendas"_s)));
+    ASSERT_TRUE(aguardar(estado().envio().relatorioPeloChat(c, u"Pausa o relatório Vendas"_s)));
 
     const QList<Message> ms = mensagensDe(c.id);
     ASSERT_EQ(ms.size(), 2);
@@ -94,7 +94,8 @@ TEST_F(RelatorioPeloChat, ARemoteCopyGivesItsCanonicalOriginAndOneWithoutItFails
     servidorMcp(u"Loja"_s, true);
     servidor.roteirizar("GET", u"/zu/conversations/r1"_s,
                         apoio::Roteiro::json(200, R"({"id":"r1","client_id":"origem-1"})"));
-    ASSERT_TRUE(aguardar(estado()._relatorioPeloChat(guardada(u"c1"_s, u"r1"_s), u"retome o relatorio X"_s)));
+    ASSERT_TRUE(
+        aguardar(estado().envio().relatorioPeloChat(guardada(u"c1"_s, u"r1"_s), u"retome o relatorio X"_s)));
     esperarEspelho();
     ASSERT_EQ(servidor.pedidosEm(u"/zu/plano/conversa"_s).size(), 1);
     const Json corpo = json::ler(servidor.pedidosEm(u"/zu/plano/conversa"_s)[0].corpo);
@@ -104,7 +105,8 @@ TEST_F(RelatorioPeloChat, ARemoteCopyGivesItsCanonicalOriginAndOneWithoutItFails
 
     servidor.limparPedidos();
     servidor.roteirizar("GET", u"/zu/conversations/r2"_s, apoio::Roteiro::json(200, R"({"id":"r2"})"));
-    ASSERT_TRUE(aguardar(estado()._relatorioPeloChat(guardada(u"c2"_s, u"r2"_s), u"remove o relatorio X"_s)));
+    ASSERT_TRUE(
+        aguardar(estado().envio().relatorioPeloChat(guardada(u"c2"_s, u"r2"_s), u"remove o relatorio X"_s)));
     esperarEspelho();
     EXPECT_TRUE(servidor.pedidosEm(u"/zu/plano/conversa"_s).isEmpty());
     EXPECT_EQ(estado().erroDeSincronia, u"Não foi possível sincronizar agora"_s);
@@ -136,7 +138,7 @@ TEST_F(RelatorioPeloChat, OnlyAnOrderForOneServerOfTheConversationIsHandled) {
         MapaDeListas mapa;
         if (!caso.escolhidos.isEmpty()) mapa.insert(c.id, caso.escolhidos);
         aguardar(Store::instance().setMcpsPorConversa(mapa));
-        EXPECT_EQ(aguardar(estado()._relatorioPeloChat(c, caso.texto)), caso.tratado) << caso.nome;
+        EXPECT_EQ(aguardar(estado().envio().relatorioPeloChat(c, caso.texto)), caso.tratado) << caso.nome;
         EXPECT_EQ(mensagensDe(c.id).size(), caso.tratado ? 2 : 0) << caso.nome;
     }
     esperarEspelho();
@@ -147,7 +149,7 @@ TEST_F(RelatorioPeloChat, AConversationThatDoesNotSyncIsNotMirrored) {
     Conversation c = conversa(u"c1"_s);
     c.sincroniza = false;
     // Not stored yet: the exchange stores it.
-    ASSERT_TRUE(aguardar(estado()._relatorioPeloChat(c, u"pause report vendas"_s)));
+    ASSERT_TRUE(aguardar(estado().envio().relatorioPeloChat(c, u"pause report vendas"_s)));
     EXPECT_TRUE(aguardar(Db::instance().conversationExists(c.id)));
     EXPECT_EQ(mensagensDe(c.id).size(), 2);
     esperarEspelho();

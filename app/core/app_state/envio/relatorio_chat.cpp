@@ -2,11 +2,8 @@
 // answered in the chat as an ordinary exchange, with no model turn, then mirrored to the
 // account server when the conversation syncs.
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/erros.h"
-#include "core/espelho/espelho.h"
 #include "core/mcp/mcp_relatorio_chat.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
@@ -33,8 +30,8 @@ Message mensagemDoRelatorio(const QString& conversaId, const QString& papel, con
 
 } // namespace
 
-QCoro::Task<bool> AppState::_relatorioPeloChat(Conversation conversa, QString texto) {
-    QSet<QString> permitidos = ajustes().mcpsCravadosDe(conversa);
+QCoro::Task<bool> FilaDeEnvio::relatorioPeloChat(Conversation conversa, QString texto) {
+    QSet<QString> permitidos = _anfitriao.mcpsCravadosDe(conversa);
     for (const QString& slug : Store::instance().mcpsPorConversa().value(conversa.id))
         permitidos.insert(slug);
     const auto relatorio = mcp_relatorio_chat::reconhecerRelatorioNoChat(
@@ -51,12 +48,12 @@ QCoro::Task<bool> AppState::_relatorioPeloChat(Conversation conversa, QString te
     QList<Message> guardadas = co_await db.listMessages(conversa.id);
     conferirConta(captura, geracao);
     const Message pedido =
-        mensagemDoRelatorio(conversa.id, QStringLiteral("user"), texto, _instanteDepoisDe(guardadas));
+        mensagemDoRelatorio(conversa.id, QStringLiteral("user"), texto, instanteDepoisDe(guardadas));
     co_await db.upsertMessage(pedido);
     conferirConta(captura, geracao);
 
-    if (conversaAtual && conversaAtual->id == conversa.id) mensagens.append(pedido);
-    co_await _tituloProvisorio(conversa, texto);
+    _anfitriao.acrescentarMensagemAberta(pedido);
+    co_await _anfitriao.tituloProvisorio(conversa, texto);
     Q_EMIT mudou();
 
     QString resposta;
@@ -73,7 +70,7 @@ QCoro::Task<bool> AppState::_relatorioPeloChat(Conversation conversa, QString te
     guardadas = co_await db.listMessages(conversa.id);
     conferirConta(captura, geracao);
     Message respostaDoRelatorio =
-        mensagemDoRelatorio(conversa.id, QStringLiteral("assistant"), resposta, _instanteDepoisDe(guardadas));
+        mensagemDoRelatorio(conversa.id, QStringLiteral("assistant"), resposta, instanteDepoisDe(guardadas));
     respostaDoRelatorio.parentId = pedido.id;
     co_await db.upsertMessage(respostaDoRelatorio);
     conferirConta(captura, geracao);
@@ -84,30 +81,29 @@ QCoro::Task<bool> AppState::_relatorioPeloChat(Conversation conversa, QString te
     co_await db.upsertConversation(conversa);
     conferirConta(captura, geracao);
 
-    if (conversaAtual && conversaAtual->id == conversa.id) {
-        conversaAtual->updatedAt = conversa.updatedAt;
-        mensagens.append(respostaDoRelatorio);
-    }
-    co_await _arquivarLocalmente(conversa);
-    co_await refreshConversations();
+    _anfitriao.mudarConversaAberta(conversa.id,
+                                   [&](Conversation& aberta) { aberta.updatedAt = conversa.updatedAt; });
+    _anfitriao.acrescentarMensagemAberta(respostaDoRelatorio);
+    co_await arquivarLocalmente(conversa);
+    co_await _anfitriao.recarregarLista();
     conferirConta(captura, geracao);
     Q_EMIT mudou();
 
-    if (conversa.sincroniza && provedores().syncProvider() && conta) {
+    if (conversa.sincroniza && _anfitriao.syncProvider() && _anfitriao.conta()) {
         guardadas.append(respostaDoRelatorio);
-        _acompanharFinalizacaoPosResposta([this, conversa, guardadas, captura, geracao] {
+        _anfitriao.acompanharFinalizacao([this, conversa, guardadas, captura, geracao] {
             return _espelharRelatorioNoChat(conversa, guardadas, captura, geracao);
         });
     }
     co_return true;
 }
 
-QCoro::Task<> AppState::_espelharRelatorioNoChat(Conversation conversa, QList<Message> mensagens,
-                                                 ContextoDaContaApi::Captura captura, qint64 geracao) {
+QCoro::Task<> FilaDeEnvio::_espelharRelatorioNoChat(Conversation conversa, QList<Message> mensagens,
+                                                    ContextoDaContaApi::Captura captura, qint64 geracao) {
     try {
-        const auto perfil = provedores().syncProvider();
+        const auto perfil = _anfitriao.syncProvider();
         if (!perfil) throw ErroDeEstado(QStringLiteral("sem provedor de sincronia"));
-        const QString chave = co_await provedores().keyOf(perfil->id);
+        const QString chave = co_await _anfitriao.keyOf(perfil->id);
         conferirConta(captura, geracao);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
 
@@ -123,7 +119,7 @@ QCoro::Task<> AppState::_espelharRelatorioNoChat(Conversation conversa, QList<Me
         Json lista = Json::array();
         for (const Message& m : mensagens) {
             if (m.role != u"user" && m.role != u"assistant") continue;
-            lista.push_back({{"id", json::js(espelho()._idRemotoDaMensagem(conversa, m))},
+            lista.push_back({{"id", json::js(_anfitriao.idRemotoDaMensagem(conversa, m))},
                              {"role", json::js(m.role)},
                              {"content", json::js(m.text())},
                              {"created_at", m.createdAt / 1000}});
@@ -145,11 +141,13 @@ QCoro::Task<> AppState::_espelharRelatorioNoChat(Conversation conversa, QList<Me
                 linha->remoteId = novoRemoto;
                 co_await Db::instance().upsertConversation(*linha);
             }
-            if (conversaAtual && conversaAtual->id == conversa.id) conversaAtual->remoteId = novoRemoto;
+            _anfitriao.mudarConversaAberta(conversa.id,
+                                           [&](Conversation& aberta) { aberta.remoteId = novoRemoto; });
         }
     } catch (...) {
         if (ContextoDaContaApi().atual(captura) && Store::instance().geracaoContaLocal() == geracao) {
-            erroDeSincronia = idioma::t(QStringLiteral("Não foi possível sincronizar agora"));
+            _anfitriao.definirErroDeSincronia(
+                idioma::t(QStringLiteral("Não foi possível sincronizar agora")));
             Q_EMIT mudou();
         }
     }
