@@ -242,7 +242,6 @@ void AppState::reiniciarParaTeste() {
     _provedores->reiniciarParaTeste();
     _reiniciarListaDeConversas();
     _lista->reiniciarParaTeste();
-    _reiniciarConversaAberta();
     _conversaAberta->reiniciarParaTeste();
     _reiniciarAjustesDaConversa();
     _ajustes->reiniciarParaTeste();
@@ -350,13 +349,6 @@ void AppState::_reiniciarListaDeConversas() {
     app_state::esquecerSincroniasDeResumo(*this);
 }
 
-void AppState::_reiniciarConversaAberta() {
-    conversaAtual.reset();
-    mensagens.clear();
-    geracaoDaAbertura = 0;
-    regrasDoProjetoAtivas.clear();
-}
-
 void AppState::_reiniciarAjustesDaConversa() {
     modoEscolhido.clear();
     avisosDoMotor.clear();
@@ -428,6 +420,7 @@ QCoro::Task<> AppState::setTheme(QString modo) {
 Json AppState::retratoParaVigia() const {
     int cartoes = 0;
     qint64 maiorTokens = 0;
+    const QList<Message>& mensagens = conversaAberta().mensagens();
     for (const Message& m : mensagens) {
         cartoes += int(m.acoes.size());
         // The context meter's own measure: the mentions of a prompt count too.

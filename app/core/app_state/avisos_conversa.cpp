@@ -4,6 +4,7 @@
 // and what happened to them is kept for the model's instructions.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/avisos/aviso_conversa.h"
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
@@ -63,10 +64,10 @@ QCoro::Task<> AppState::_lembrarAvisoMcp(QString conversaId, std::optional<Aviso
         linha->codigo = app_state::codigoCanonico(false, linha->projeto);
         co_await Db::instance().upsertConversation(*linha);
     }
-    if (conversaAtual && conversaAtual->id == conversaId) {
-        conversaAtual->zu = false;
-        conversaAtual->codigo = app_state::codigoCanonico(false, conversaAtual->projeto);
-    }
+    conversaAberta().editarAtual(conversaId, [](Conversation& c) {
+        c.zu = false;
+        c.codigo = app_state::codigoCanonico(false, c.projeto);
+    });
     co_await _ligarMcpDoAviso(conversaId, *aviso);
     Q_EMIT mudou();
 }
@@ -188,8 +189,8 @@ QCoro::Task<bool> AppState::_avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> clie
         if (r.contains("conversation") && r["conversation"].is_object()) {
             co_await espelho().aplicarConversaDaConta(perfil, ZuConversation::fromJson(r["conversation"]));
             co_await refreshConversations();
-            if (conversaAtual && conversaAtual->id == conversa.id)
-                co_await openConversation(conversa.id, conversa.id, false);
+            if (conversaAberta().ehAberta(conversa.id))
+                co_await conversaAberta().openConversation(conversa.id, conversa.id, false);
         }
         Q_EMIT mudou();
         co_return true;

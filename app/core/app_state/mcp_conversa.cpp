@@ -2,6 +2,7 @@
 // works (no project, a project here, a project or terminal on an SSH host).
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
@@ -20,7 +21,7 @@ const std::optional<Conversation>& ou(const std::optional<Conversation>& convers
 } // namespace
 
 bool AppState::zu(const std::optional<Conversation>& conversa) const {
-    const auto& c = ou(conversa, conversaAtual);
+    const auto& c = ou(conversa, conversaAberta().atual());
     return c ? c->zu : Store::instance().defaultZu();
 }
 
@@ -29,7 +30,7 @@ QList<ServidorMcp> AppState::servidoresMcpExternos() const {
 }
 
 QSet<QString> AppState::mcpsSelecionadosDe(const std::optional<Conversation>& conversa) const {
-    const auto& c = ou(conversa, conversaAtual);
+    const auto& c = ou(conversa, conversaAberta().atual());
     const QString chave = c ? c->id : QString();
     QSet<QString> conhecidos;
     for (const ServidorMcp& s : servidoresMcpExternos())
@@ -42,7 +43,7 @@ QSet<QString> AppState::mcpsSelecionadosDe(const std::optional<Conversation>& co
 }
 
 ContextoMcp AppState::contextoMcpDe(const std::optional<Conversation>& conversa) const {
-    const auto& c = ou(conversa, conversaAtual);
+    const auto& c = ou(conversa, conversaAberta().atual());
     const QString projeto = c ? c->projeto.trimmed() : QString();
     if (c) {
         const auto terminal = Terminais::instance().registrado(c->id);
@@ -57,7 +58,7 @@ ContextoMcp AppState::contextoMcpDe(const std::optional<Conversation>& conversa)
 }
 
 QStringList AppState::mcpsAtivosDe(const std::optional<Conversation>& conversa) const {
-    const auto& c = ou(conversa, conversaAtual);
+    const auto& c = ou(conversa, conversaAberta().atual());
     if (c ? c->zu : zu()) return {};
     const ContextoMcp contexto = contextoMcpDe(c);
     const QSet<QString> escolhidos = mcpsSelecionadosDe(c);
@@ -90,7 +91,7 @@ bool AppState::_mcpLegado(const QString& conversaId) const {
 }
 
 QSet<QString> AppState::mcpsCravadosDe(const std::optional<Conversation>& conversa) const {
-    const auto& c = ou(conversa, conversaAtual);
+    const auto& c = ou(conversa, conversaAberta().atual());
     if (!c || c->id.isEmpty() || c->zu || _mcpLegado(c->id)) return {};
     const QStringList lista = Store::instance().mcpsCravados().value(c->id);
     return QSet<QString>(lista.cbegin(), lista.cend());
@@ -141,7 +142,7 @@ QString AppState::_textoDaTravaMcp(RecusaTravaMcp recusa, const std::optional<Co
 
 QCoro::Task<std::optional<QString>> AppState::alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
                                                                     std::optional<Conversation> conversa) {
-    if (!conversa) conversa = conversaAtual;
+    if (!conversa) conversa = conversaAberta().atual();
     if (conversa ? conversa->zu : zu())
         co_return idioma::t(
             "A ZU usa somente as ferramentas próprias dela. Abra um chat novo para usar MCP externo.");
@@ -194,7 +195,7 @@ QCoro::Task<std::optional<QString>> AppState::alternarMcpNaConversa(ServidorMcp 
         conversa->webMode = QStringLiteral("off");
         conversa->updatedAt = app_state::nowMs();
         co_await Db::instance().upsertConversation(*conversa);
-        if (conversaAtual && conversaAtual->id == conversa->id) *conversaAtual = *conversa;
+        if (conversaAberta().ehAberta(conversa->id)) conversaAberta().mudarAtual(*conversa);
     }
     if (ligar)
         assincrono::soltar(Mcp::instance().conectar(servidor), QStringLiteral("[mcp] conexão falhou: "));
@@ -203,7 +204,7 @@ QCoro::Task<std::optional<QString>> AppState::alternarMcpNaConversa(ServidorMcp 
 }
 
 QCoro::Task<> AppState::limparMcpsDaConversa(std::optional<Conversation> conversa) {
-    if (!conversa) conversa = conversaAtual;
+    if (!conversa) conversa = conversaAberta().atual();
     MapaDeListas mapa = Store::instance().mcpsPorConversa();
     mapa.remove(conversa ? conversa->id : QString());
     co_await Store::instance().setMcpsPorConversa(mapa);
@@ -243,14 +244,14 @@ QCoro::Task<std::optional<QSet<QString>>> AppState::escopoMcpDaConversa(std::opt
 }
 
 QCoro::Task<std::optional<QString>> AppState::escolherMcp(ServidorMcp servidor) {
-    modoEscolhido.insert(conversaAtual ? conversaAtual->id : QString());
+    modoEscolhido.insert(conversaAberta().idAberto().value_or(QString()));
     const auto resposta = co_await alternarMcpNaConversa(std::move(servidor), true);
     notificar();
     co_return resposta;
 }
 
 QCoro::Task<std::optional<QString>> AppState::abrirNovaConversaComMcp(ServidorMcp servidor) {
-    novoChat();
+    conversaAberta().novoChat();
     co_return co_await escolherMcp(std::move(servidor));
 }
 

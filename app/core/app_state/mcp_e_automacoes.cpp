@@ -4,6 +4,7 @@
 // adopted for this device.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -54,7 +55,7 @@ void AppState::_ligarEspelhosDeMcpEAutomacoes() {
     Mcp::instance().ligadoNaConversa = [](const QString& conversaId, const QString& slug) {
         const AppState& estado = AppState::instance();
         std::optional<Conversation> conversa;
-        if (estado.conversaAtual && estado.conversaAtual->id == conversaId) conversa = estado.conversaAtual;
+        if (estado.conversaAberta().ehAberta(conversaId)) conversa = estado.conversaAberta().atual();
         for (qsizetype i = 0; !conversa && i < estado.conversas.size(); ++i)
             if (estado.conversas[i].id == conversaId) conversa = estado.conversas[i];
         return conversa && estado.mcpsAtivosDe(conversa).contains(slug);

@@ -3,6 +3,7 @@
 // a conversation keeps, and the in-place settings of the open conversation.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/pesquisa_internet.h"
 #include "core/base/assincrono.h"
 #include "core/conversas/modo_codigo.h"
@@ -11,49 +12,58 @@
 
 QCoro::Task<> AppState::setZu() {
     if (!podeZu()) co_return;
-    if (conversaAtual && !conversaAtual->zu && contextoMcpDe(conversaAtual) != ContextoMcp::chat)
+    const std::optional<Conversation>& atual = conversaAberta().atual();
+    if (atual && !atual->zu && contextoMcpDe(atual) != ContextoMcp::chat)
         co_return; // a project or an SSH terminal never enters ZU mode here
-    if (conversaAtual && !conversaAtual->zu && !mensagens.isEmpty()) co_return;
-    const std::optional<QString> aberta = conversaAtual ? std::optional(conversaAtual->id) : std::nullopt;
-    co_await limparMcpsDaConversa(conversaAtual);
-    const std::optional<QString> agora = conversaAtual ? std::optional(conversaAtual->id) : std::nullopt;
+    if (atual && !atual->zu && !conversaAberta().mensagens().isEmpty()) co_return;
+    const std::optional<QString> aberta = atual ? std::optional(atual->id) : std::nullopt;
+    co_await limparMcpsDaConversa(atual);
+    const std::optional<QString> agora = atual ? std::optional(atual->id) : std::nullopt;
     if (agora != aberta) co_return; // another conversation was opened meanwhile
-    if (!conversaAtual) {
+    if (!atual) {
         co_await Store::instance().setDefaultZu(true);
         notificar();
         co_return;
     }
-    conversaAtual->zu = true;
-    notificar();
+    conversaAberta().editarAtual(atual->id, [](Conversation& c) { c.zu = true; });
     // The one writer of the open conversation's settings stores it (and code mode follows).
     co_await updateCurrent({.zu = true});
 }
 
 QCoro::Task<> AppState::escolherZu() {
-    if (!conversaAtual) co_await newConversation();
+    if (!conversaAberta().atual()) co_await conversaAberta().newConversation();
     co_await setZu();
 }
 
 QCoro::Task<> AppState::escolherCodar() {
-    if (!conversaAtual) co_await newConversation();
-    if (!conversaAtual) co_return;
-    conversaAtual->codigo = true;
-    conversaAtual->updatedAt = app_state::nowMs();
-    co_await Db::instance().upsertConversation(*conversaAtual);
+    ConversaAberta& aberta = conversaAberta();
+    if (!aberta.atual()) co_await aberta.newConversation();
+    if (!aberta.atual()) co_return;
+    aberta.editarAtual(aberta.atual()->id, [](Conversation& c) {
+        c.codigo = true;
+        c.updatedAt = app_state::nowMs();
+    });
+    co_await Db::instance().upsertConversation(*aberta.atual());
     co_await refreshConversations();
     notificar();
 }
 
 QCoro::Task<> AppState::escolherSoConversar() {
-    modoEscolhido.insert(conversaAtual ? conversaAtual->id : QString());
+    modoEscolhido.insert(conversaAberta().idAberto().value_or(QString()));
     notificar();
     co_return;
 }
 
+bool AppState::modoCodigo() const {
+    return modoCodigoDe(conversaAberta().atual());
+}
+
 bool AppState::precisaEscolherModo() const {
-    if (!conversaAtual) return mensagens.isEmpty() && !modoEscolhido.contains(QString());
-    const Conversation& c = *conversaAtual;
-    if (!mensagens.isEmpty() || c.codigo || c.zu || !c.projeto.trimmed().isEmpty() || c.origem == u"sinapse")
+    const ConversaAberta& aberta = conversaAberta();
+    if (!aberta.atual()) return aberta.mensagens().isEmpty() && !modoEscolhido.contains(QString());
+    const Conversation& c = *aberta.atual();
+    if (!aberta.mensagens().isEmpty() || c.codigo || c.zu || !c.projeto.trimmed().isEmpty() ||
+        c.origem == u"sinapse")
         return false;
     return !modoEscolhido.contains(c.id);
 }
@@ -100,19 +110,19 @@ QCoro::Task<> AppState::updateConversationModel(QString conversaId, QString mode
     lida->model = modelo;
     lida->updatedAt = app_state::nowMs();
     co_await Db::instance().upsertConversation(*lida);
-    if (conversaAtual && conversaAtual->id == conversaId) {
-        conversaAtual->providerId = provedorId;
-        conversaAtual->model = modelo;
-        conversaAtual->updatedAt = lida->updatedAt;
-    }
+    conversaAberta().editarAtual(conversaId, [&](Conversation& c) {
+        c.providerId = provedorId;
+        c.model = modelo;
+        c.updatedAt = lida->updatedAt;
+    });
     co_await refreshConversations();
     notificar();
     assincrono::soltar(_sincronizarModeloDaConversa(*lida), QStringLiteral("[modelo-sync] "));
 }
 
 QCoro::Task<> AppState::updateCurrent(AjustesDaAtual a) {
-    if (!conversaAtual) co_return;
-    Conversation& c = *conversaAtual;
+    if (!conversaAberta().atual()) co_return;
+    Conversation c = *conversaAberta().atual();
     const bool motorMudou =
         (a.model && *a.model != c.model) ||
         ((!a.model || *a.model == c.model) && a.providerId && *a.providerId != c.providerId);
@@ -131,7 +141,7 @@ QCoro::Task<> AppState::updateCurrent(AjustesDaAtual a) {
     }
     c.updatedAt = app_state::nowMs();
     const Conversation gravar = c;
-    notificar();
+    conversaAberta().mudarAtual(c);
     co_await Db::instance().upsertConversation(gravar);
     if (motorMudou)
         assincrono::soltar(_sincronizarModeloDaConversa(gravar), QStringLiteral("[modelo-sync] "));

@@ -5,6 +5,7 @@
 #include "core/app_state/pesquisa_internet.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/registros/ids.h"
@@ -92,14 +93,14 @@ bool app_state::pedidoPedePesquisaInternet(const QString& texto) {
 }
 
 bool AppState::webPermitidaEm(const std::optional<Conversation>& conversa) const {
-    const auto& c = conversa ? conversa : conversaAtual;
+    const auto& c = conversa ? conversa : conversaAberta().atual();
     const bool emZu = c ? c->zu : zu();
     return !emZu && mcpsAtivosDe(c).isEmpty();
 }
 
 QString AppState::modoPesquisaDe(const std::optional<Conversation>& conversa) const {
     if (!webPermitidaEm(conversa)) return QStringLiteral("off");
-    const auto& c = conversa ? conversa : conversaAtual;
+    const auto& c = conversa ? conversa : conversaAberta().atual();
     const QString modo = (c ? c->webMode : Store::instance().defaultWebMode()).toLower();
     return app_state::modoWebNormalizado(modo);
 }
@@ -109,7 +110,7 @@ bool AppState::pesquisaLigadaEm(const std::optional<Conversation>& conversa) con
 }
 
 bool AppState::pesquisaDisponivelEm(const std::optional<Conversation>& conversa) const {
-    const auto& c = conversa ? conversa : conversaAtual;
+    const auto& c = conversa ? conversa : conversaAberta().atual();
     const auto perfil = provedorDaConversa(c);
     if (perfil && perfil->supportsWeb) return true;
     const bool servidorProprio = Store::instance().activeSearchServerId().has_value();
@@ -138,11 +139,11 @@ std::optional<ResultadoEnvio> AppState::_bloqueioDePesquisa(const Conversation& 
 
 QCoro::Task<> AppState::_registrarBloqueioDePesquisa(Conversation conversa, QString texto,
                                                      QList<ContentPart> anexos, ResultadoEnvio resultado) {
-    const bool aberta = conversaAtual && conversaAtual->id == conversa.id;
+    const bool aberta = conversaAberta().ehAberta(conversa.id);
     // No co_await inside a conditional expression (see core/base/gcc12.h).
     QList<Message> anteriores;
     if (aberta)
-        anteriores = mensagens;
+        anteriores = conversaAberta().mensagens();
     else
         anteriores = co_await Db::instance().listMessages(conversa.id);
 
@@ -164,15 +165,16 @@ QCoro::Task<> AppState::_registrarBloqueioDePesquisa(Conversation conversa, QStr
 
     co_await Db::instance().upsertMessage(pedido);
     co_await Db::instance().upsertMessage(aviso);
-    if (conversaAtual && conversaAtual->id == conversa.id) mensagens << pedido << aviso;
+    if (conversaAberta().ehAberta(conversa.id))
+        conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista << pedido << aviso; });
     co_await _tituloProvisorio(conversa, texto);
     Q_EMIT mudou();
 }
 
 QCoro::Task<bool> AppState::ativarWebEm(QString conversaId) {
     std::optional<Conversation> conversa;
-    if (conversaAtual && conversaAtual->id == conversaId)
-        conversa = conversaAtual;
+    if (conversaAberta().ehAberta(conversaId))
+        conversa = conversaAberta().atual();
     else
         conversa = co_await Db::instance().getConversation(conversaId);
     if (!conversa || !webPermitidaEm(conversa) || !pesquisaDisponivelEm(conversa)) co_return false;
@@ -180,11 +182,11 @@ QCoro::Task<bool> AppState::ativarWebEm(QString conversaId) {
     conversa->web = true;
     conversa->webMode = QStringLiteral("on");
     conversa->updatedAt = agora;
-    if (conversaAtual && conversaAtual->id == conversaId) {
-        conversaAtual->web = true;
-        conversaAtual->webMode = QStringLiteral("on");
-        conversaAtual->updatedAt = agora;
-    }
+    conversaAberta().editarAtual(conversaId, [&](Conversation& c) {
+        c.web = true;
+        c.webMode = QStringLiteral("on");
+        c.updatedAt = agora;
+    });
     co_await Db::instance().upsertConversation(*conversa);
     Q_EMIT mudou();
     co_return true;
@@ -192,12 +194,12 @@ QCoro::Task<bool> AppState::ativarWebEm(QString conversaId) {
 
 QCoro::Task<bool> AppState::ativarInternetEContinuarEm(QString conversaId, QString avisoId) {
     if (_conversaOcupada(conversaId)) co_return false;
-    const bool aberta = conversaAtual && conversaAtual->id == conversaId;
+    const bool aberta = conversaAberta().ehAberta(conversaId);
     std::optional<Conversation> conversa;
     QList<Message> lista;
     if (aberta) {
-        conversa = conversaAtual;
-        lista = mensagens;
+        conversa = conversaAberta().atual();
+        lista = conversaAberta().mensagens();
     } else {
         conversa = co_await Db::instance().getConversation(conversaId);
         lista = co_await Db::instance().listMessages(conversaId);
@@ -222,10 +224,11 @@ QCoro::Task<bool> AppState::ativarInternetEContinuarEm(QString conversaId, QStri
     if (!co_await ativarWebEm(conversaId)) co_return false;
 
     co_await Db::instance().deleteMessage(avisoId);
-    if (conversaAtual && conversaAtual->id == conversaId)
-        mensagens.removeIf([&](const Message& m) { return m.id == avisoId; });
+    if (conversaAberta().ehAberta(conversaId))
+        conversaAberta().mudarMensagens(
+            [&](QList<Message>& l) { l.removeIf([&](const Message& m) { return m.id == avisoId; }); });
     Q_EMIT mudou();
-    const Conversation atual = conversaAtual && conversaAtual->id == conversaId ? *conversaAtual : *conversa;
+    const Conversation atual = conversaAberta().ehAberta(conversaId) ? *conversaAberta().atual() : *conversa;
     assincrono::soltar(_generate(atual, std::nullopt, bloqueado),
                        QStringLiteral("[internet] turno falhou: "));
     co_return true;
@@ -235,7 +238,7 @@ QCoro::Task<> AppState::setWebMode(QString modo) {
     modo = app_state::modoWebNormalizado(modo);
     if (modo != u"off" && !webPermitidaEm()) co_return;
     co_await Store::instance().setDefaultWebMode(modo);
-    if (!conversaAtual) {
+    if (!conversaAberta().atual()) {
         Q_EMIT mudou();
         co_return;
     }

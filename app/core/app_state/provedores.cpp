@@ -3,6 +3,7 @@
 // local engine went away.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/texto/idioma.h"
@@ -50,8 +51,8 @@ ProviderProfile* AppState::_perfilPorId(const QString& id) {
 
 std::optional<ProviderProfile> AppState::activeProvider() const {
     QString desejado;
-    if (conversaAtual)
-        desejado = conversaAtual->providerId;
+    if (conversaAberta().atual())
+        desejado = conversaAberta().atual()->providerId;
     else if (Store::instance().preferenciasCarregadas())
         desejado = Store::instance().activeProviderId().value_or(QString());
     for (const ProviderProfile& p : provedores)
@@ -253,7 +254,7 @@ QCoro::Task<bool> AppState::_realocarConversa(Conversation conversa, QString avi
         c.model = reserva->model;
     };
     mover(conversa);
-    if (conversaAtual) mover(*conversaAtual);
+    conversaAberta().editarAtual(conversa.id, mover);
     for (Conversation& c : conversas)
         mover(c);
     avisosDoMotor.insert(conversa.id,
@@ -275,10 +276,11 @@ QCoro::Task<int> AppState::realocarConversasDoProvedor(QString avisoDaCasa, QStr
     for (const Conversation& c : conversas) {
         if (c.providerId != kLocal || vistos.contains(c.id)) continue;
         vistos.insert(c.id);
-        alvo.append(conversaAtual && conversaAtual->id == c.id ? *conversaAtual : c);
+        alvo.append(conversaAberta().ehAberta(c.id) ? *conversaAberta().atual() : c);
     }
-    if (conversaAtual && conversaAtual->providerId == kLocal && !vistos.contains(conversaAtual->id))
-        alvo.append(*conversaAtual);
+    if (conversaAberta().atual() && conversaAberta().atual()->providerId == kLocal &&
+        !vistos.contains(conversaAberta().atual()->id))
+        alvo.append(*conversaAberta().atual());
     int movidas = 0;
     for (const Conversation& c : alvo) {
         const bool movida = co_await _realocarConversa(c, avisoDaCasa, avisoSemMotor);

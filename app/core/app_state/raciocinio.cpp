@@ -4,6 +4,7 @@
 // to its default without being rewritten.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "llm/raciocinio_provedor.h"
 
 namespace {
@@ -87,7 +88,7 @@ QString AppState::nivelRaciocinioDe(const std::optional<Conversation>& conversa)
 
 QCoro::Task<> AppState::setThinking(QString nivel) {
     co_await Store::instance().setDefaultThinking(nivel);
-    if (conversaAtual) {
+    if (conversaAberta().atual()) {
         co_await updateCurrent({.thinking = nivel});
         co_return;
     }

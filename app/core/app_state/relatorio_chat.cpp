@@ -3,6 +3,7 @@
 // account server when the conversation syncs.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/erros.h"
 #include "core/espelho/espelho.h"
 #include "core/mcp/mcp_relatorio_chat.h"
@@ -53,7 +54,8 @@ QCoro::Task<bool> AppState::_relatorioPeloChat(Conversation conversa, QString te
     co_await db.upsertMessage(pedido);
     conferirConta(captura, geracao);
 
-    if (conversaAtual && conversaAtual->id == conversa.id) mensagens.append(pedido);
+    if (conversaAberta().ehAberta(conversa.id))
+        conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista.append(pedido); });
     co_await _tituloProvisorio(conversa, texto);
     Q_EMIT mudou();
 
@@ -82,10 +84,8 @@ QCoro::Task<bool> AppState::_relatorioPeloChat(Conversation conversa, QString te
     co_await db.upsertConversation(conversa);
     conferirConta(captura, geracao);
 
-    if (conversaAtual && conversaAtual->id == conversa.id) {
-        conversaAtual->updatedAt = conversa.updatedAt;
-        mensagens.append(respostaDoRelatorio);
-    }
+    if (conversaAberta().editarAtual(conversa.id, [&](Conversation& c) { c.updatedAt = conversa.updatedAt; }))
+        conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista.append(respostaDoRelatorio); });
     co_await _arquivarLocalmente(conversa);
     co_await refreshConversations();
     conferirConta(captura, geracao);
@@ -143,7 +143,7 @@ QCoro::Task<> AppState::_espelharRelatorioNoChat(Conversation conversa, QList<Me
                 linha->remoteId = novoRemoto;
                 co_await Db::instance().upsertConversation(*linha);
             }
-            if (conversaAtual && conversaAtual->id == conversa.id) conversaAtual->remoteId = novoRemoto;
+            conversaAberta().editarAtual(conversa.id, [&](Conversation& c) { c.remoteId = novoRemoto; });
         }
     } catch (...) {
         if (ContextoDaContaApi().atual(captura) && Store::instance().geracaoContaLocal() == geracao) {

@@ -1,6 +1,7 @@
 #include "core/fila_prompts/app_chaves.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/cifra.h"
 #include "core/base/depuracao.h"
 #include "core/fila_prompts/chaves.h"
@@ -171,7 +172,7 @@ QCoro::Task<> entregarChaves(ZeViru cliente, QString contaId, QString aparelhoId
         if (!conversa.remoteId || conversa.remoteId->isEmpty() || estado.ehCompartilhada(conversa.id) ||
             !conversa.sincroniza)
             continue;
-        const bool aberta = estado.conversaAtual && estado.conversaAtual->id == conversa.id;
+        const bool aberta = estado.conversaAberta().ehAberta(conversa.id);
         if (!aberta && estado.filaDe(conversa.id).isEmpty()) {
             bool rodando = false;
             if (const auto fila = FilasDePrompts::filaCompartilhadaDe(conversa.id))

@@ -5,6 +5,7 @@
 #include "core/fila_prompts/fila_compartilhada.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
@@ -226,9 +227,9 @@ void AppState::_pausarFila(const QString& conversaId, MotivoDaParada motivo, con
 void AppState::_restaurarFila(const QString& conversaId) {
     // A queue still in memory is the live one; a shared chat's prompts wait on the server.
     if (filas.contains(conversaId) || _conversaOcupada(conversaId) || ehCompartilhada(conversaId)) return;
-    if (!conversaAtual || conversaAtual->id != conversaId) return;
+    if (!conversaAberta().ehAberta(conversaId)) return;
     QList<Message> esperando;
-    for (const Message& m : std::as_const(mensagens))
+    for (const Message& m : conversaAberta().mensagens())
         if (m.role == u"user" && m.status == QLatin1String(models::statusNaFila)) esperando << m;
     if (esperando.isEmpty()) return;
     std::stable_sort(esperando.begin(), esperando.end(),
@@ -245,7 +246,7 @@ void AppState::retomarFilaEm(const QString& conversaId) {
 }
 
 QList<Message> AppState::fila() const {
-    return conversaAtual ? filaDe(conversaAtual->id) : QList<Message>();
+    return conversaAberta().atual() ? filaDe(conversaAberta().atual()->id) : QList<Message>();
 }
 
 int AppState::posicaoNaFila(const Message& mensagem) const {
@@ -286,8 +287,8 @@ QCoro::Task<> AppState::_persistirOrdemDaFila(QString conversaId) {
     QPointer<AppState> self(this);
     const qint64 geracao = filasPrompts.geracao;
     QList<Message> base;
-    if (conversaAtual && conversaAtual->id == conversaId) {
-        base = mensagens;
+    if (conversaAberta().ehAberta(conversaId)) {
+        base = conversaAberta().mensagens();
     } else {
         auto lidas = co_await Db::instance().listMessages(conversaId);
         if (!self || geracao != filasPrompts.geracao) co_return;
@@ -322,9 +323,9 @@ QCoro::Task<> AppState::_persistirOrdemDaFila(QString conversaId) {
         for (Message& m : filas[conversaId])
             if (const auto it = porId.constFind(m.id); it != porId.cend()) m = *it;
     }
-    if (conversaAtual && conversaAtual->id == conversaId) {
+    if (conversaAberta().ehAberta(conversaId)) {
         base.append(ordenada);
-        mensagens = std::move(base);
+        conversaAberta().mudarMensagens(std::move(base));
     }
 }
 
@@ -352,8 +353,9 @@ QCoro::Task<bool> AppState::removerDaFilaEm(QString conversaId, QString mensagem
     QPointer<AppState> self(this);
     co_await Db::instance().deleteMessage(mensagemId);
     if (!self) co_return true;
-    if (conversaAtual && conversaAtual->id == conversaId)
-        mensagens.removeIf([&](const Message& m) { return m.id == mensagemId; });
+    if (conversaAberta().ehAberta(conversaId))
+        conversaAberta().mudarMensagens(
+            [&](QList<Message>& l) { l.removeIf([&](const Message& m) { return m.id == mensagemId; }); });
     notificar();
     co_return true;
 }
@@ -405,9 +407,7 @@ QCoro::Task<bool> AppState::editarMensagemNaFila(QString conversaId, QString men
     if (filas.contains(conversaId))
         for (Message& q : filas[conversaId])
             if (q.id == m.id) q = m;
-    if (conversaAtual && conversaAtual->id == conversaId)
-        for (Message& q : mensagens)
-            if (q.id == m.id) q = m;
+    if (conversaAberta().ehAberta(conversaId)) conversaAberta().substituirMensagem(m);
     notificar();
     co_return true;
 }
@@ -456,8 +456,8 @@ QCoro::Task<std::optional<QString>> AppState::abrirMensagemDaFilaEmNovoChat(QStr
     if (filasPrompts.vinculadas.contains(conversaId)) co_return std::nullopt;
     QPointer<AppState> self(this);
     std::optional<Conversation> origem;
-    if (conversaAtual && conversaAtual->id == conversaId) {
-        origem = conversaAtual;
+    if (conversaAberta().ehAberta(conversaId)) {
+        origem = conversaAberta().atual();
     } else {
         auto lida = co_await Db::instance().getConversation(conversaId);
         if (!self) co_return std::nullopt;

@@ -6,6 +6,7 @@
 #include "core/fila_prompts/fila_compartilhada.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
@@ -46,7 +47,7 @@ bool temParteDePlano(const QList<Json>& partes) {
 
 bool ativa(const QString& id, const FilaRemota& fila) {
     const AppState& e = AppState::instance();
-    if (e.conversaAtual && e.conversaAtual->id == id) return true;
+    if (e.conversaAberta().ehAberta(id)) return true;
     if (!fila.caixaDeSaida.isEmpty() || fila.temFinalizacoesPendentes() || !fila.leases.isEmpty())
         return true;
     if (estadoDaFilaCompartilhada().consultarLogo.contains(id)) return true;
@@ -264,8 +265,8 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
         ec.itensRemotos[conversaId].insert(textoDe(item, "id"));
 
     std::optional<Conversation> conversa;
-    if (e.conversaAtual && e.conversaAtual->id == conversaId) {
-        conversa = e.conversaAtual;
+    if (e.conversaAberta().ehAberta(conversaId)) {
+        conversa = e.conversaAberta().atual();
     } else {
         auto lida = co_await Db::instance().getConversation(conversaId);
         conversa = std::move(lida);
@@ -409,13 +410,13 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
         e.filasParadas.remove(conversaId);
     }
 
-    if (e.conversaAtual && e.conversaAtual->id == conversaId) {
+    if (e.conversaAberta().ehAberta(conversaId)) {
         QList<Message> relidas = co_await Db::instance().listMessages(conversaId);
         if (!vivo()) co_return;
-        if (e.conversaAtual && e.conversaAtual->id == conversaId) {
+        if (e.conversaAberta().ehAberta(conversaId)) {
             if (const auto viva = e.respostaVivaDe(conversaId))
                 relidas = app_state::retratoComMensagemViva(relidas, *viva);
-            e.mensagens = relidas;
+            e.conversaAberta().mudarMensagens(relidas);
         }
     }
     e.filasPrompts.aplicadas.insert(conversaId, assinatura);

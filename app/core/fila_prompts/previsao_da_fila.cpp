@@ -1,6 +1,7 @@
 #include "core/fila_prompts/previsao_da_fila.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/fila_prompts/fila_compartilhada.h"
@@ -288,8 +289,8 @@ QCoro::Task<> _registrarDuracaoDaFila(Conversation conversa, std::optional<Messa
 std::optional<PrevisaoDaFila> previsaoDaFila(const AppState& estado, const QString& conversaId,
                                              const std::optional<QString>& itemId) {
     std::optional<Conversation> conversa;
-    if (estado.conversaAtual && estado.conversaAtual->id == conversaId) {
-        conversa = estado.conversaAtual;
+    if (estado.conversaAberta().ehAberta(conversaId)) {
+        conversa = estado.conversaAberta().atual();
     } else {
         for (const Conversation& c : estado.conversas)
             if (c.id == conversaId) {
@@ -339,11 +340,12 @@ std::optional<PrevisaoDaFila> previsaoDaFila(const AppState& estado, const QStri
             missao && missaoEmCurso(missao->estado))
             return std::nullopt;
         if (viva && estado.conversaGerando(conversaId)) {
-            if (!estado.conversaAtual || estado.conversaAtual->id != conversaId || !viva->parentId)
-                return std::nullopt;
-            const auto pedido = std::find_if(estado.mensagens.cbegin(), estado.mensagens.cend(),
+            if (!estado.conversaAberta().ehAberta(conversaId) || !viva->parentId) return std::nullopt;
+            const auto pedido = std::find_if(estado.conversaAberta().mensagens().cbegin(),
+                                             estado.conversaAberta().mensagens().cend(),
                                              [&](const Message& m) { return m.id == *viva->parentId; });
-            if (pedido == estado.mensagens.cend() || pedido->role != u"user") return std::nullopt;
+            if (pedido == estado.conversaAberta().mensagens().cend() || pedido->role != u"user")
+                return std::nullopt;
             const PrevisaoDaFila atual =
                 f.estimador.estimar(pedido->text().size(), modelo, modo, viva->acoes.size(),
                                     relogio::agoraMs() - viva->createdAt);

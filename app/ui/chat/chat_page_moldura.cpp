@@ -3,6 +3,7 @@
 
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
@@ -284,7 +285,7 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
             if (!eu || eu->_modo == ModoLateral::oculta) return false;
             const AppState& e = AppState::instance();
             const AreaTrabalho& mosaico = AreaTrabalho::instance();
-            return chat_page::aceitaNoMosaico(id, e.conversaAtual ? e.conversaAtual->id : QString(),
+            return chat_page::aceitaNoMosaico(id, e.conversaAberta().idAberto().value_or(QString()),
                                               mosaico.mosaico(), mosaico.tetoDoMosaico());
         };
         area->soltou = [](const QString& id) { AreaTrabalho::instance().abrirNoMosaico(id); };
@@ -497,7 +498,8 @@ void ChatPage::_abrirGaveta() {
 void ChatPage::_atualizarBotaoDoFim() {
     if (!_botaoDoFim) return;
     const AppState& e = AppState::instance();
-    const bool compartilhada = e.conversaAtual && e.ehCompartilhada(e.conversaAtual->id);
+    const bool compartilhada =
+        e.conversaAberta().atual() && e.ehCompartilhada(e.conversaAberta().atual()->id);
     QScrollBar* barra = _historico->verticalScrollBar();
     // Near the end the page follows again by itself.
     const bool mostrar = !_seguindoFim && !compartilhada && barra->value() < barra->maximum() - 120;
@@ -517,16 +519,16 @@ void ChatPage::_estilizarBotaoDoFim() {
 
 QString ChatPage::_assinaturaDaMoldura() const {
     const AppState& e = AppState::instance();
-    const std::optional<Conversation>& aberta = e.conversaAtual;
+    const std::optional<Conversation>& aberta = e.conversaAberta().atual();
     QStringList partes{QString::number(int(_modo)),
                        QString::number(int(tema::atual().escuro())),
                        Idioma::codigo(),
                        QString::number(int(e.zu())),
                        QString::number(int(e.modoCodigoDe(aberta))),
-                       QString::number(int(e.mensagens.isEmpty()))};
+                       QString::number(int(e.conversaAberta().mensagens().isEmpty()))};
     if (aberta) {
         partes << aberta->id << aberta->title << aberta->projeto
-               << QString::number(int(e.regrasDoProjetoAtivasEm(aberta->id)))
+               << QString::number(int(e.conversaAberta().regrasDoProjetoAtivasEm(aberta->id)))
                << QString::number(e.filaDe(aberta->id).size()) << QString::number(e.filaMaxima());
     }
     return partes.join(u'|');
@@ -543,7 +545,8 @@ void ChatPage::_atualizarMoldura() {
     // The page's background carries the mode's tint.
     const AppState& e = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
-    const std::optional<QColor> acento = chat_page::acentoDoChat(e.zu(), e.modoCodigoDe(e.conversaAtual));
+    const std::optional<QColor> acento =
+        chat_page::acentoDoChat(e.zu(), e.modoCodigoDe(e.conversaAberta().atual()));
     setStyleSheet(acento ? u"ChatPage { background: %1; }"_s.arg(
                                tema::css(chat_page::misturar(*acento, 0.04, cores.fundo)))
                          : QString());
@@ -567,7 +570,7 @@ void ChatPage::_atualizarMoldura() {
 QWidget* ChatPage::_montarBarraDoApp() {
     const AppState& e = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
-    const std::optional<Conversation>& aberta = e.conversaAtual;
+    const std::optional<Conversation>& aberta = e.conversaAberta().atual();
     auto* barra = new QFrame;
     barra->setObjectName(u"barra-do-app"_s);
     barra->setAttribute(Qt::WA_StyledBackground);
@@ -605,7 +608,7 @@ QWidget* ChatPage::_montarBarraDoApp() {
     auto* titulo = componentes::rotulo(chat_page::tituloCurtoMobile(completo), "tituloDaBarra");
     titulo->setObjectName(u"titulo-da-barra"_s);
     coluna->addWidget(titulo);
-    if (aberta && e.regrasDoProjetoAtivasEm(aberta->id)) {
+    if (aberta && e.conversaAberta().regrasDoProjetoAtivasEm(aberta->id)) {
         auto* regras = componentes::rotulo(idioma::t(u"Regras do projeto ativas"_s), "legenda");
         regras->setObjectName(u"regras-do-projeto"_s);
         coluna->addWidget(regras);
@@ -619,7 +622,7 @@ QWidget* ChatPage::_montarBarraDoApp() {
 QWidget* ChatPage::_montarCabecalho() {
     const AppState& e = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
-    const std::optional<Conversation>& aberta = e.conversaAtual;
+    const std::optional<Conversation>& aberta = e.conversaAberta().atual();
     QToolButton* mostrar = nullptr;
     if (_modo == ModoLateral::recolhida) {
         mostrar =
@@ -632,7 +635,7 @@ QWidget* ChatPage::_montarCabecalho() {
     if (aberta) {
         ConversationHeader::Dados d{44, false, *aberta};
         d.inicio = mostrar;
-        d.regrasAtivas = e.regrasDoProjetoAtivasEm(aberta->id);
+        d.regrasAtivas = e.conversaAberta().regrasDoProjetoAtivasEm(aberta->id);
         d.acoes = _acoesDoCabecalho();
         auto* h = new ConversationHeader(std::move(d));
         h->setObjectName(u"cabecalho-do-chat"_s);
@@ -668,10 +671,10 @@ namespace {
 MenuDaConversa* menuDoCabecalho(ChatPage* pagina) {
     const AppState& e = AppState::instance();
     MenuDaConversa::Dados d;
-    d.conversa = e.conversaAtual;
+    d.conversa = e.conversaAberta().atual();
     // Sharing needs something to show. There is no notices inbox to open from here, so the
     // menu offers none and shows no unread mark.
-    if (e.conversaAtual && !e.mensagens.isEmpty()) {
+    if (e.conversaAberta().atual() && !e.conversaAberta().mensagens().isEmpty()) {
         QPointer<ChatPage> eu = pagina;
         d.compartilhar = [eu] {
             if (eu) assincrono::soltar(eu->_compartilhar(), u"[chat] compartilhar: "_s);
@@ -684,8 +687,8 @@ MenuDaConversa* menuDoCabecalho(ChatPage* pagina) {
 QList<QWidget*> ChatPage::_acoesDoCabecalho() {
     const AppState& e = AppState::instance();
     QList<QWidget*> acoes;
-    if (!e.conversaAtual) return acoes << menuDoCabecalho(this);
-    const QString id = e.conversaAtual->id;
+    if (!e.conversaAberta().atual()) return acoes << menuDoCabecalho(this);
+    const QString id = e.conversaAberta().atual()->id;
     if (const std::optional<QString> contador =
             chat_page::contadorDaFila(int(e.filaDe(id).size()), e.filaMaxima())) {
         auto* rotulo = new QLabel(*contador);

@@ -1,6 +1,7 @@
 #include "ui/chat/compositor_da_conversa.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/motor.h"
 #include "core/base/assincrono.h"
@@ -139,7 +140,7 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
             }
             const AppState& e = AppState::instance();
             // The conversation as the state has it now (plan mode may have created one).
-            std::optional<Conversation> conversa = c.conversa ? c.conversa : e.conversaAtual;
+            std::optional<Conversation> conversa = c.conversa ? c.conversa : e.conversaAberta().atual();
             auto fechar = [menu] {
                 if (menu) menu->fechar();
             };
@@ -199,7 +200,7 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
     co_await std::move(menu);
     if (!dono || !dono->isVisible()) co_return;
     const AppState& e = AppState::instance();
-    const std::optional<Conversation> conversa = c.conversa ? c.conversa : e.conversaAtual;
+    const std::optional<Conversation> conversa = c.conversa ? c.conversa : e.conversaAberta().atual();
     if (*seguinte == Seguinte::raciocinio) {
         auto escolha = escolherNivel(dono, conversa);
         const std::optional<QString> nivel = co_await std::move(escolha);
@@ -403,7 +404,7 @@ QCoro::Task<> ControleDePlano::mudar(bool ligado) {
         if (_conversa) {
             id = _conversa->id;
         } else {
-            auto nova = e.newConversation();
+            auto nova = e.conversaAberta().newConversation();
             const Conversation criada = co_await std::move(nova);
             id = criada.id;
             if (eu) eu->_conversa = criada;

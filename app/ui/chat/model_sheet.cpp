@@ -1,4 +1,5 @@
 #include "ui/chat/model_sheet.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -162,7 +163,7 @@ FolhaDoModelo::FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel,
     connect(&AppState::instance(), &AppState::mudou, this, &FolhaDoModelo::_redesenhar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &FolhaDoModelo::_redesenhar);
     const AppState& estado = AppState::instance();
-    if (const auto perfil = estado.provedorDaConversa(_alvo ? _alvo : estado.conversaAtual))
+    if (const auto perfil = estado.provedorDaConversa(_alvo ? _alvo : estado.conversaAberta().atual()))
         _expandidos.insert(perfil->id);
     _redesenhar();
 }
@@ -170,7 +171,7 @@ FolhaDoModelo::FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel,
 void FolhaDoModelo::comecar() {
     AppState& estado = AppState::instance();
     const std::optional<ProviderProfile> primeiro =
-        estado.provedorDaConversa(_alvo ? _alvo : estado.conversaAtual);
+        estado.provedorDaConversa(_alvo ? _alvo : estado.conversaAberta().atual());
     if (!_alvo && _conversaId) {
         assincrono::soltar(
             [](QPointer<FolhaDoModelo> folha, QString id) -> QCoro::Task<> {
@@ -207,7 +208,7 @@ void FolhaDoModelo::_atualizarEmSegundoPlano(ProviderProfile perfil) {
 }
 
 std::optional<Conversation> FolhaDoModelo::_emVista() const {
-    return _alvo ? _alvo : AppState::instance().conversaAtual;
+    return _alvo ? _alvo : AppState::instance().conversaAberta().atual();
 }
 
 QString FolhaDoModelo::_modeloDaConversa() const {
@@ -313,7 +314,7 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
     };
 
     bool bandeiras = false;
-    if (!_conversaId && !estado.conversaAtual) {
+    if (!_conversaId && !estado.conversaAberta().atual()) {
         auto padrao = tornarPadrao(perfil.id, modelo);
         co_await std::move(padrao);
         if (forcarZu()) {
@@ -333,7 +334,7 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
         const QString id = *_conversaId;
         auto gravar = estado.updateConversationModel(id, modelo, perfil.id);
         co_await std::move(gravar);
-        if (estado.conversaAtual && estado.conversaAtual->id == id) {
+        if (estado.conversaAberta().ehAberta(id)) {
             auto padrao = tornarPadrao(perfil.id, modelo);
             co_await std::move(padrao);
             bandeiras = true;
@@ -344,7 +345,7 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
             auto zu = estado.setZu();
             co_await std::move(zu);
         }
-        if (sinalizado(info, "desliga_web") && estado.pesquisaLigadaEm(estado.conversaAtual) &&
+        if (sinalizado(info, "desliga_web") && estado.pesquisaLigadaEm(estado.conversaAberta().atual()) &&
             !(estado.souAdmin() && codigoEmVista)) {
             auto web = estado.desligarPesquisa();
             co_await std::move(web);

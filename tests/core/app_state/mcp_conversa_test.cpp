@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/mcp/mcp.h"
@@ -121,7 +122,7 @@ TEST_F(McpDaConversa, WithoutAConversationTheOpenOneOrTheDefaults) {
     EXPECT_TRUE(estado().mcpsAtivosDe().isEmpty());
 
     // The open conversation's own ZU flag wins over the default.
-    estado().conversaAtual = com(u"aberta"_s, {});
+    estado().conversaAberta().mudarAtual(com(u"aberta"_s, {}));
     EXPECT_FALSE(estado().zu());
     EXPECT_EQ(estado().contextoMcpDe(), ContextoMcp::chat);
     EXPECT_EQ(estado().mcpsAtivosDe(), QStringList{u"so_chat"_s});

@@ -2,6 +2,7 @@
 // and through a real turn), storing and mirroring a model change, ZU/code/plain chat,
 // the empty screen's question and the engine notice.
 
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 using namespace estado_teste;
@@ -61,7 +62,7 @@ TEST_F(MotorDaConversa, UpdatingTheModelStoresItAndTheOpenCopy) {
     EXPECT_FALSE(aguardar(Db::instance().getConversation(u"ausente"_s)));
 
     Conversation c = guardada(u"aberta"_s, u"velho"_s, false);
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     QSignalSpy avisos(&estado(), &AppState::mudou);
     relogio::RelogioManual::atual()->avancar(1000);
     aguardar(estado().updateConversationModel(u"aberta"_s, u"novo"_s, u"p2"_s));
@@ -69,8 +70,8 @@ TEST_F(MotorDaConversa, UpdatingTheModelStoresItAndTheOpenCopy) {
     EXPECT_EQ(lida->model, u"novo"_s);
     EXPECT_EQ(lida->providerId, u"p2"_s);
     EXPECT_EQ(lida->updatedAt, app_state::nowMs());
-    EXPECT_EQ(estado().conversaAtual->model, u"novo"_s);
-    EXPECT_EQ(estado().conversaAtual->providerId, u"p2"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->model, u"novo"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->providerId, u"p2"_s);
     EXPECT_GE(avisos.size(), 1);
 }
 
@@ -129,7 +130,7 @@ TEST_F(ModosDaConversa, TheEmptyScreenAsksUntilAModeIsChosen) {
     EXPECT_TRUE(estado().precisaEscolherModo());
     aguardar(estado().escolherSoConversar());
     EXPECT_FALSE(estado().precisaEscolherModo());
-    estado().novoChat();
+    estado().conversaAberta().novoChat();
     EXPECT_TRUE(estado().precisaEscolherModo()) << "a new chat asks again";
 
     const struct {
@@ -148,12 +149,14 @@ TEST_F(ModosDaConversa, TheEmptyScreenAsksUntilAModeIsChosen) {
     for (const auto& caso : casos) {
         Conversation c = conversa(u"x"_s);
         caso.mudar(c);
-        estado().conversaAtual = c;
-        estado().mensagens.clear();
-        if (caso.comMensagens) estado().mensagens << usuario(c.id, u"oi"_s, 1);
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(QList<Message>{});
+        if (caso.comMensagens)
+            estado().conversaAberta().mudarMensagens(
+                [&](QList<Message>& l) { l << usuario(c.id, u"oi"_s, 1); });
         EXPECT_EQ(estado().precisaEscolherModo(), caso.pergunta) << caso.nome;
     }
-    estado().mensagens.clear();
+    estado().conversaAberta().mudarMensagens(QList<Message>{});
     aguardar(estado().escolherSoConversar());
     EXPECT_FALSE(estado().precisaEscolherModo()) << "chosen for this conversation";
 }
@@ -161,33 +164,33 @@ TEST_F(ModosDaConversa, TheEmptyScreenAsksUntilAModeIsChosen) {
 TEST_F(ModosDaConversa, ZuModeOnlyForAnAllowedEmptyPlainChat) {
     Conversation c = conversa(u"z"_s);
     aguardar(Db::instance().upsertConversation(c));
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     ASSERT_EQ(aguardar(estado().alternarMcpNaConversa(Mcp::instance().servidores().first(), true)),
               std::nullopt);
 
     aguardar(estado().setZu());
-    EXPECT_FALSE(estado().conversaAtual->zu) << "the account does not allow ZU";
+    EXPECT_FALSE(estado().conversaAberta().atual()->zu) << "the account does not allow ZU";
 
     comZu();
-    estado().mensagens << usuario(c.id, u"oi"_s, 1);
+    estado().conversaAberta().mudarMensagens([&](QList<Message>& l) { l << usuario(c.id, u"oi"_s, 1); });
     aguardar(estado().setZu());
-    EXPECT_FALSE(estado().conversaAtual->zu) << "a conversation with messages stays as it is";
+    EXPECT_FALSE(estado().conversaAberta().atual()->zu) << "a conversation with messages stays as it is";
 
-    estado().mensagens.clear();
+    estado().conversaAberta().mudarMensagens(QList<Message>{});
     aguardar(estado().setZu());
-    EXPECT_TRUE(estado().conversaAtual->zu);
+    EXPECT_TRUE(estado().conversaAberta().atual()->zu);
     EXPECT_TRUE(aguardar(Db::instance().getConversation(u"z"_s))->zu);
     EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(u"z"_s)) << "its MCP servers were cleared";
     EXPECT_FALSE(estado().modoCodigo());
 
     Conversation projeto = conversa(u"p"_s);
     projeto.projeto = u"app"_s;
-    estado().conversaAtual = projeto;
+    estado().conversaAberta().mudarAtual(projeto);
     aguardar(estado().setZu());
-    EXPECT_FALSE(estado().conversaAtual->zu) << "a project never enters ZU here";
+    EXPECT_FALSE(estado().conversaAberta().atual()->zu) << "a project never enters ZU here";
     EXPECT_TRUE(estado().modoCodigo()) << "a project is always code mode";
 
-    estado().conversaAtual.reset();
+    estado().conversaAberta().fechar();
     aguardar(estado().setZu());
     EXPECT_TRUE(Store::instance().defaultZu()) << "without a conversation, the default for new ones";
 }
@@ -201,7 +204,7 @@ TEST_F(ModosDaConversa, ZuModeIsStoredThroughTheOpenConversationsWriter) {
     aguardar(Db::instance().upsertConversation(guardada));
     Conversation aberta = guardada;
     aberta.zu = true;
-    estado().conversaAtual = aberta;
+    estado().conversaAberta().mudarAtual(aberta);
     relogio::RelogioManual::atual()->avancar(5'000);
     aguardar(estado().setZu());
     const auto lida = aguardar(Db::instance().getConversation(u"z"_s));
@@ -209,21 +212,21 @@ TEST_F(ModosDaConversa, ZuModeIsStoredThroughTheOpenConversationsWriter) {
     EXPECT_TRUE(lida->zu);
     EXPECT_FALSE(lida->codigo);
     EXPECT_EQ(lida->updatedAt, app_state::nowMs());
-    EXPECT_EQ(estado().conversaAtual->updatedAt, app_state::nowMs());
+    EXPECT_EQ(estado().conversaAberta().atual()->updatedAt, app_state::nowMs());
 }
 
 TEST_F(ModosDaConversa, ChoosingCodeOpensAConversationInCodeMode) {
     aguardar(estado().escolherCodar());
-    ASSERT_TRUE(estado().conversaAtual);
-    const QString id = estado().conversaAtual->id;
-    EXPECT_TRUE(estado().conversaAtual->codigo);
+    ASSERT_TRUE(estado().conversaAberta().atual());
+    const QString id = estado().conversaAberta().atual()->id;
+    EXPECT_TRUE(estado().conversaAberta().atual()->codigo);
     EXPECT_TRUE(aguardar(Db::instance().getConversation(id))->codigo);
     EXPECT_EQ(Store::instance().activeConversationId(), id);
     EXPECT_TRUE(estado().modoCodigo());
     EXPECT_FALSE(estado().precisaEscolherModo());
     // Still empty: choosing again reuses it.
     aguardar(estado().escolherZu());
-    EXPECT_EQ(estado().conversaAtual->id, id);
+    EXPECT_EQ(estado().conversaAberta().atual()->id, id);
 }
 
 TEST_F(ModosDaConversa, DismissingTheEngineNoticeNotifiesOnlyWhenThereWasOne) {

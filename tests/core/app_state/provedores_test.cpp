@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/servidor_simulado.h"
@@ -59,7 +60,7 @@ TEST_F(Provedores, ProvedorAtivoEDaConversa) {
     aguardar(Store::instance().setActiveProvider(QStringLiteral("b")));
     EXPECT_EQ(estado().activeProvider()->id, QStringLiteral("b"));
     // An open conversation decides, even when it names no profile: then the first one.
-    estado().conversaAtual = conversa("c", QStringLiteral("sumiu"));
+    estado().conversaAberta().mudarAtual(conversa("c", QStringLiteral("sumiu")));
     EXPECT_EQ(estado().activeProvider()->id, QStringLiteral("a"));
     EXPECT_EQ(estado().provedorDaConversa(conversa("d", QStringLiteral("b")))->id, QStringLiteral("b"));
     EXPECT_EQ(estado().provedorDaConversa(std::nullopt)->id, QStringLiteral("a"));

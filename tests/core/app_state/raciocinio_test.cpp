@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/mcp/mcp.h"
@@ -89,10 +90,10 @@ TEST_F(Raciocinio, EscolherUmNivel) {
 
     const Conversation c = em(u"outro"_s, u"modelo-a"_s);
     aguardar(Db::instance().upsertConversation(c));
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     aguardar(estado().setThinking(u"xhigh"_s));
     EXPECT_EQ(Store::instance().defaultThinking(), u"xhigh"_s);
-    EXPECT_EQ(estado().conversaAtual->thinking, u"xhigh"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->thinking, u"xhigh"_s);
     EXPECT_EQ(aguardar(Db::instance().getConversation(u"c"_s))->thinking, u"xhigh"_s);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/chat/mcp_conversa.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/mcp/estado_mcp.h"
 #include "ui/base/controles.h"
@@ -173,7 +174,7 @@ TEST_F(SeletorDeMcp, APinnedSystemServerLocksItsRowAndOffersNewConversationsForO
     categorizar(u"relogio"_s, u"utilidade"_s);
     Conversation c = nova(u"c1"_s);
     aguardar(Db::instance().upsertConversation(c));
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     aguardar(Store::instance().setMcpsPorConversa({{u"c1"_s, {u"banco"_s}}}));
     aguardar(Store::instance().setMcpsCravados({{u"c1"_s, {u"banco"_s}}}));
     for (const bool escuro : {false, true}) {
@@ -204,7 +205,7 @@ TEST_F(SeletorDeMcp, APinnedSystemServerLocksItsRowAndOffersNewConversationsForO
     largura::dropdownAberto(janela.get())->findChild<QPushButton*>(u"mcp-nova-conversa-loja"_s)->click();
     aguardar(std::move(aberto));
     ate([] { return AppState::instance().mcpsSelecionadosDe(std::nullopt).contains(u"loja"_s); });
-    EXPECT_FALSE(estado().conversaAtual);
+    EXPECT_FALSE(estado().conversaAberta().atual());
 }
 
 TEST_F(SeletorDeMcp, TheMcpPillFollowsTheActiveServers) {

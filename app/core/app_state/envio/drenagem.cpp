@@ -1,6 +1,7 @@
 // The one loop that turns queued prompts into turns, for all conversations.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -81,8 +82,8 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
 
     const qint64 geracao = filasPrompts.geracao;
     std::optional<Conversation> conversa;
-    if (conversaAtual && conversaAtual->id == conversaId) {
-        conversa = conversaAtual;
+    if (conversaAberta().ehAberta(conversaId)) {
+        conversa = conversaAberta().atual();
     } else {
         auto lida = co_await Db::instance().getConversation(conversaId);
         conversa = std::move(lida);
@@ -163,9 +164,7 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
         if (jaGravado) regravarNaFila();
         if (!mesmoDono) return;
         voltarAFila();
-        if (conversaAtual && conversaAtual->id == conversaId)
-            for (Message& m : mensagens)
-                if (m.id == candidato.id) m = candidato;
+        if (conversaAberta().ehAberta(conversaId)) conversaAberta().substituirMensagem(candidato);
     };
     auto mudou = [&] {
         return geracao != filasPrompts.geracao || (compartilhada && compartilhada->descartada);
@@ -173,8 +172,8 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
 
     QList<Message> outras;
     try {
-        if (conversaAtual && conversaAtual->id == conversaId) {
-            outras = mensagens;
+        if (conversaAberta().ehAberta(conversaId)) {
+            outras = conversaAberta().mensagens();
         } else {
             auto lidas = co_await Db::instance().listMessages(conversaId);
             outras = std::move(lidas);
@@ -199,10 +198,7 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
         desistir(false);
         throw;
     }
-    if (conversaAtual && conversaAtual->id == conversaId) {
-        for (Message& m : mensagens)
-            if (m.id == enviado.id) m = enviado;
-    }
+    if (conversaAberta().ehAberta(conversaId)) conversaAberta().substituirMensagem(enviado);
     if (mudou()) {
         desistir(true);
         co_return false;
@@ -241,10 +237,11 @@ QCoro::Task<> AppState::_reenfileirarAguardandoVaga(Conversation conversa, Messa
     const bool jaEsta =
         std::any_of(fila.begin(), fila.end(), [&](const Message& m) { return m.id == mensagem.id; });
     if (!jaEsta) fila.prepend(mensagem);
-    if (conversaAtual && conversaAtual->id == conversa.id) {
-        mensagens.removeIf([&](const Message& m) { return m.id == mensagem.id; });
-        mensagens.append(mensagem);
-    }
+    if (conversaAberta().ehAberta(conversa.id))
+        conversaAberta().mudarMensagens([&](QList<Message>& lista) {
+            lista.removeIf([&](const Message& m) { return m.id == mensagem.id; });
+            lista.append(mensagem);
+        });
     co_await _arquivarLocalmente(conversa);
     notificar();
 }

@@ -7,6 +7,7 @@
 // after each wait that touches storage.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -66,9 +67,9 @@ std::optional<MotivoIndisponivel> AppState::porQueNaoDaParaConversar() const {
                       idioma::t(QStringLiteral("Entre na conta para o chat e o histórico voltarem.")),
                       idioma::t(QStringLiteral("Entrar")));
     }
-    if (!conversaAtual) return std::nullopt;
-    const Conversation& c = *conversaAtual;
-    if (c.codigo && !c.zu && c.projeto.isEmpty() && mensagens.isEmpty())
+    if (!conversaAberta().atual()) return std::nullopt;
+    const Conversation& c = *conversaAberta().atual();
+    if (c.codigo && !c.zu && c.projeto.isEmpty() && conversaAberta().mensagens().isEmpty())
         return motivo(idioma::t(QStringLiteral("Escolha a pasta do projeto.")),
                       idioma::t(QStringLiteral(
                           "No modo código a IA mexe em arquivos — ela precisa saber onde. Pode ser uma "
@@ -108,8 +109,8 @@ QCoro::Task<ResultadoEnvio> AppState::send(QString texto, QList<ContentPart> ane
     if (aparado.isEmpty() && anexos.isEmpty()) co_return ResultadoEnvio::vazio;
 
     if (anexos.isEmpty() && mcp_relatorio_chat::reconhecerPedidoLocalDeRelatorio(aparado)) {
-        std::optional<Conversation> alvo = conversaAtual;
-        if (!alvo) alvo = co_await newConversation(std::nullopt, std::nullopt, false);
+        std::optional<Conversation> alvo = conversaAberta().atual();
+        if (!alvo) alvo = co_await conversaAberta().newConversation(std::nullopt, std::nullopt, false);
         const bool respondido = co_await _relatorioPeloChat(*alvo, aparado);
         if (respondido) co_return ResultadoEnvio::enviado;
     }
@@ -117,8 +118,8 @@ QCoro::Task<ResultadoEnvio> AppState::send(QString texto, QList<ContentPart> ane
     // Before any conversation is created: a refused send leaves nothing behind.
     if (porQueNaoDaParaConversar()) co_return ResultadoEnvio::indisponivel;
 
-    std::optional<Conversation> conversa = conversaAtual;
-    if (!conversa) conversa = co_await newConversation(std::nullopt, std::nullopt, false);
+    std::optional<Conversation> conversa = conversaAberta().atual();
+    if (!conversa) conversa = co_await conversaAberta().newConversation(std::nullopt, std::nullopt, false);
     co_return co_await _enviarNaConversa(*conversa, aparado, std::move(anexos), enfileirar, aguardarConclusao,
                                          true);
 }
@@ -127,7 +128,7 @@ QCoro::Task<ResultadoEnvio> AppState::sendEm(QString conversaId, QString texto, 
                                              bool enfileirar, bool aguardarConclusao) {
     const QString aparado = texto.trimmed();
     if (aparado.isEmpty() && anexos.isEmpty()) co_return ResultadoEnvio::vazio;
-    if (conversaAtual && conversaAtual->id == conversaId)
+    if (conversaAberta().ehAberta(conversaId))
         co_return co_await send(texto, std::move(anexos), enfileirar, aguardarConclusao);
     const std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
     if (!conversa) co_return ResultadoEnvio::vazio;
@@ -201,7 +202,8 @@ QCoro::Task<ResultadoEnvio> AppState::_enviarNaConversa(Conversation conversa, Q
         mensagemDoEnvio(conversa.id, texto, anexos, _instanteDepoisDe(guardadas), models::statusConcluida);
     if (plano) _conferirContaDoPlano(conversa, contaDoPlano);
     co_await Db::instance().upsertMessage(pedido);
-    if (daAberta && conversaAtual && conversaAtual->id == conversa.id) mensagens.append(pedido);
+    if (daAberta && conversaAberta().ehAberta(conversa.id))
+        conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista.append(pedido); });
     co_await _tituloProvisorio(conversa, texto);
     co_await _arquivarLocalmente(conversa);
     notificar();
@@ -226,8 +228,8 @@ QCoro::Task<ResultadoEnvio> AppState::_enfileirar(Conversation conversa, QString
         if (filas[id].isEmpty()) filas.remove(id);
         co_return ResultadoEnvio::filaCheia;
     }
-    const bool aberta = conversaAtual && conversaAtual->id == id;
-    const qint64 quando = _instanteDepoisDe(aberta ? mensagens : filas[id]);
+    const bool aberta = conversaAberta().ehAberta(id);
+    const qint64 quando = _instanteDepoisDe(aberta ? conversaAberta().mensagens() : filas[id]);
     const Message pedido = mensagemDoEnvio(id, texto, anexos, quando, models::statusNaFila);
 
     // Stored before it joins the queue: a drain running meanwhile must never start a
@@ -242,10 +244,11 @@ QCoro::Task<ResultadoEnvio> AppState::_enfileirar(Conversation conversa, QString
 
     co_await _tituloProvisorio(conversa, texto);
     co_await _arquivarLocalmente(conversa);
-    if (conversaAtual && conversaAtual->id == id) {
-        mensagens.removeIf([&](const Message& m) { return m.id == pedido.id; });
-        mensagens.append(pedido);
-    }
+    if (conversaAberta().ehAberta(id))
+        conversaAberta().mudarMensagens([&](QList<Message>& lista) {
+            lista.removeIf([&](const Message& m) { return m.id == pedido.id; });
+            lista.append(pedido);
+        });
     notificar();
     co_await FilasDePrompts::prepararFilaCompartilhada(conversa, false, false);
     _agendarFila();

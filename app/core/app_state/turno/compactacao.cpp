@@ -3,6 +3,7 @@
 // the open conversation.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/depuracao.h"
 #include "core/mcp/eventos_lumora.h"
 #include "core/projetos/projeto.h"
@@ -26,9 +27,8 @@ struct GuardaDaCompactacao {
 
     static GuardaDaCompactacao capturar(const AppState& estado, const Conversation& conversa) {
         Store& s = Store::instance();
-        const Conversation& c = estado.conversaAtual && estado.conversaAtual->id == conversa.id
-                                    ? *estado.conversaAtual
-                                    : conversa;
+        const Conversation& c =
+            estado.conversaAberta().ehAberta(conversa.id) ? *estado.conversaAberta().atual() : conversa;
         return {s.geracaoContaLocal(), s.preferenciasCarregadas() ? s.contaLocal() : QString(), c.id,
                 c.projeto, c.updatedAt};
     }
@@ -38,7 +38,7 @@ struct GuardaDaCompactacao {
                (s.preferenciasCarregadas() ? s.contaLocal() : QString()) == conta;
     }
     bool valida(const AppState& estado) const {
-        const auto& c = estado.conversaAtual;
+        const auto& c = estado.conversaAberta().atual();
         return mesmaConta() && c && c->id == conversaId && c->projeto == projeto &&
                c->updatedAt == atualizadaEm;
     }
@@ -48,7 +48,7 @@ struct GuardaDaCompactacao {
 
 QCoro::Task<> AppState::_compactarSePreciso(Conversation conversa, ProviderProfile perfil, QString modelo) {
     const GuardaDaCompactacao guarda = GuardaDaCompactacao::capturar(*this, conversa);
-    QList<Message> copia = mensagens;
+    QList<Message> copia = conversaAberta().mensagens();
     const auto projeto = Projetos::instance().porNome(conversa.projeto);
     const UsoDoContexto uso = usoContextoDetalhadoDe(copia, conversa, modelo);
     if (compactando) co_return;
@@ -75,8 +75,8 @@ QCoro::Task<> AppState::_compactarSePreciso(Conversation conversa, ProviderProfi
                 co_await Cerebro::instance().compactar(chave, conversa, copia, modelo, perfil);
             if (resumo) {
                 const QList<Message> lidas = co_await Db::instance().listMessages(conversa.id);
-                if (guarda.mesmaConta() && conversaAtual && conversaAtual->id == conversa.id) {
-                    mensagens = lidas;
+                if (guarda.mesmaConta() && conversaAberta().ehAberta(conversa.id)) {
+                    conversaAberta().mudarMensagens(lidas);
                     notificar();
                 }
                 EventoLumora evento;
@@ -99,12 +99,13 @@ QCoro::Task<> AppState::_compactarSePreciso(Conversation conversa, ProviderProfi
 
 QCoro::Task<bool> AppState::compactarAgora() {
     const auto perfil = activeProvider();
-    if (!conversaAtual || !perfil || streaming() || compactando || !filaDe(conversaAtual->id).isEmpty())
+    if (!conversaAberta().atual() || !perfil || streaming() || compactando ||
+        !filaDe(conversaAberta().atual()->id).isEmpty())
         co_return false;
     compactando = true;
-    const Conversation conversa = *conversaAtual;
+    const Conversation conversa = *conversaAberta().atual();
     const GuardaDaCompactacao guarda = GuardaDaCompactacao::capturar(*this, conversa);
-    QList<Message> copia = mensagens;
+    QList<Message> copia = conversaAberta().mensagens();
     notificar();
     bool feito = false;
     try {
@@ -115,8 +116,8 @@ QCoro::Task<bool> AppState::compactarAgora() {
                 co_await Cerebro::instance().compactar(chave, conversa, copia, modelo, *perfil);
             if (resumo) {
                 const QList<Message> lidas = co_await Db::instance().listMessages(conversa.id);
-                if (guarda.mesmaConta() && conversaAtual && conversaAtual->id == conversa.id)
-                    mensagens = lidas;
+                if (guarda.mesmaConta() && conversaAberta().ehAberta(conversa.id))
+                    conversaAberta().mudarMensagens(lidas);
                 feito = true;
             }
         }
@@ -129,7 +130,7 @@ QCoro::Task<bool> AppState::compactarAgora() {
 }
 
 FracaoDoContexto AppState::usoContexto() const {
-    return usoContextoDe(mensagens);
+    return usoContextoDe(conversaAberta().mensagens());
 }
 
 FracaoDoContexto AppState::usoContextoDe(const QList<Message>& lista) const {
@@ -145,7 +146,7 @@ bool AppState::modeloGerenciaOProprioContexto(const std::optional<QString>& mode
     const auto perfil = activeProvider();
     if (!perfil || !ehDaCasa(*perfil)) return false;
     QString nome = modelo.value_or(QString());
-    if (nome.trimmed().isEmpty() && conversaAtual) nome = conversaAtual->model;
+    if (nome.trimmed().isEmpty() && conversaAberta().atual()) nome = conversaAberta().atual()->model;
     if (nome.trimmed().isEmpty()) nome = perfil->model;
     nome = nome.trimmed();
     if (const Json* info = json::campo(perfil->modelInfo, json::utf8(nome).c_str());

@@ -4,6 +4,7 @@
 #include "core/app_state/turno/ferramentas_do_turno.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/projetos/projeto.h"
@@ -183,7 +184,8 @@ QList<AppState::FerramentaNaResposta> AppState::ferramentasIntercaladasDe(const 
 }
 
 QList<AppState::FerramentaNaResposta> AppState::ferramentasIntercaladas() const {
-    return conversaAtual ? ferramentasIntercaladasDe(conversaAtual->id) : QList<FerramentaNaResposta>{};
+    return conversaAberta().atual() ? ferramentasIntercaladasDe(conversaAberta().atual()->id)
+                                    : QList<FerramentaNaResposta>{};
 }
 
 QStringList AppState::nomesDeFerramentasEmCursoDe(const QString& conversaId) const {
@@ -200,5 +202,5 @@ std::optional<Json> AppState::escrevendoAgoraDe(const QString& conversaId) const
 }
 
 std::optional<Json> AppState::escrevendoAgora() const {
-    return conversaAtual ? escrevendoAgoraDe(conversaAtual->id) : std::nullopt;
+    return conversaAberta().atual() ? escrevendoAgoraDe(conversaAberta().atual()->id) : std::nullopt;
 }
