@@ -31,7 +31,7 @@ QString ConversaAberta::rotuloDoProvedorParaAvaliacao(const std::optional<Provid
     return preset.isEmpty() ? models::nomeDoKind(perfil->kind) : preset;
 }
 
-avaliacao_resposta::DadosDaAvaliacao ConversaAberta::figurasDaAvaliacao(const Message& mensagem) {
+avaliacao_resposta::DadosDaAvaliacao ConversaAberta::_figurasDaAvaliacao(const Message& mensagem) {
     avaliacao_resposta::DadosDaAvaliacao d;
     d.model = mensagem.model;
     d.status = mensagem.status;
@@ -96,7 +96,7 @@ QCoro::Task<> ConversaAberta::sincronizarAvaliacaoResposta(Message mensagem, QSt
                     break;
                 }
 
-        avaliacao_resposta::DadosDaAvaliacao d = figurasDaAvaliacao(mensagem);
+        avaliacao_resposta::DadosDaAvaliacao d = _figurasDaAvaliacao(mensagem);
         d.version = registry::versaoDoApp();
         d.build = registry::buildDoApp();
         d.provider = rotuloDoProvedorParaAvaliacao(perfil);

@@ -182,9 +182,6 @@ public:
     // "unknown" without a profile; "conta-" + runtime id (or kind) for an official account;
     // else the preset id, or the kind.
     static QString rotuloDoProvedorParaAvaliacao(const std::optional<ProviderProfile>& perfil);
-    // The answer's model, status and counts (tools, failures, tests, fallbacks, duration,
-    // tokens) as the rating event carries them.
-    static avaliacao_resposta::DadosDaAvaliacao figurasDaAvaliacao(const Message& mensagem);
 
 Q_SIGNALS:
     // Something this service's listeners show changed.
@@ -196,6 +193,11 @@ private:
     // -- conversa_aberta.cpp: the writer's own step.
     // Sets what is open, telling only abriu(): the caller emits mudou() once its change is whole.
     void _publicar(std::optional<Conversation> conversa, QList<Message> mensagens);
+
+    // -- avaliacao.cpp: rating an answer.
+    // The answer's model, status and counts (tools, failures, tests, fallbacks, duration,
+    // tokens) as the rating event carries them.
+    static avaliacao_resposta::DadosDaAvaliacao _figurasDaAvaliacao(const Message& mensagem);
 
     AnfitriaoDaConversaAberta& _anfitriao;
     std::optional<Conversation> _atual;
