@@ -124,7 +124,7 @@ QCoro::Task<> cancelarRetomada(AppState& estado, QString conversaId, QString men
     const Message mensagem = *achada;
     auto gravar = Db::instance().upsertMessage(mensagem);
     co_await std::move(gravar);
-    if (estado.conversaAberta().ehAberta(id)) estado.conversaAberta().substituirMensagem(mensagem);
+    estado.conversaAberta().substituirMensagem(mensagem);
     estado.notificar();
 }
 

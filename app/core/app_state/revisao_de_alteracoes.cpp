@@ -150,8 +150,7 @@ static QCoro::Task<> gravarRevisao(AppState* estado, Revisao r, std::function<vo
     r.mensagem->updatedAt = relogio::agoraMs();
     const Message mensagem = *r.mensagem;
     co_await Db::instance().upsertMessage(mensagem);
-    if (estado->conversaAberta().ehAberta(r.conversa->id))
-        estado->conversaAberta().substituirMensagem(mensagem);
+    estado->conversaAberta().substituirMensagem(mensagem);
     estado->notificar();
 }
 

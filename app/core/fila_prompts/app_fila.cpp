@@ -407,7 +407,7 @@ QCoro::Task<bool> AppState::editarMensagemNaFila(QString conversaId, QString men
     if (filas.contains(conversaId))
         for (Message& q : filas[conversaId])
             if (q.id == m.id) q = m;
-    if (conversaAberta().ehAberta(conversaId)) conversaAberta().substituirMensagem(m);
+    conversaAberta().substituirMensagem(m);
     notificar();
     co_return true;
 }

@@ -107,8 +107,7 @@ ValoresDoPainel valoresDoPainel(const AppState& e, const std::optional<Conversat
                                 const std::optional<QList<Message>>& mensagensNaTela, const QString& modelo,
                                 const Medicao& doMedidor) {
     const std::optional<Conversation> medida = conversa ? conversa : e.conversaAberta().atual();
-    const bool ehAberta =
-        medida && e.conversaAberta().atual() && medida->id == e.conversaAberta().atual()->id;
+    const bool ehAberta = medida && e.conversaAberta().ehAberta(medida->id);
     std::optional<QList<Message>> mensagens =
         ehAberta ? std::optional<QList<Message>>(e.conversaAberta().mensagens()) : mensagensNaTela;
     if (medida) {
@@ -364,8 +363,7 @@ void MedidorDaConversa::atualizar() {
         setVisible(false);
         return;
     }
-    const bool ehAberta =
-        medida && e.conversaAberta().atual() && medida->id == e.conversaAberta().atual()->id;
+    const bool ehAberta = medida && e.conversaAberta().ehAberta(medida->id);
     const QList<Message> mensagens =
         _mensagens ? *_mensagens : (ehAberta ? e.conversaAberta().mensagens() : QList<Message>());
     _modelo = medida && !medida->model.isEmpty() ? medida->model : perfil->model;

@@ -3,9 +3,8 @@
 // The open conversation and its messages, with the one writer every change to them goes through; message
 // actions and ratings.
 //
-// Only the operations under "The writer" change the open conversation or its messages, and each tells
-// its listeners: mudou() when anything shown changed, abriu() when another conversation (or none)
-// became the open one. Screens read atual() and mensagens() and never get a mutable reference.
+// Only the operations under "The writer" change the open conversation or its messages from outside;
+// screens read atual() and mensagens() and never get a mutable reference.
 
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "core/registros/models.h"
@@ -111,8 +110,9 @@ public:
         return _regrasDoProjetoAtivas.contains(conversaId);
     }
 
-    // The writer. `conversa` becomes the open conversation: the same one keeps its messages, another
-    // one opens with none (or with `mensagens`).
+    // The writer: each change emits mudou(), and abriu() when another conversation (or none) became the
+    // open one; a change of nothing emits nothing. `conversa` becomes the open conversation: the same
+    // one keeps its messages, another one opens with none (or with `mensagens`).
     void mudarAtual(Conversation conversa);
     void mudarAtual(Conversation conversa, QList<Message> mensagens);
     // Edits the open conversation in place when it is `conversaId`; false when it is not open.
@@ -130,7 +130,8 @@ public:
     // Starts a new chat: nothing is open.
     void novoChat();
     // A silent opening (`notificar` false) publishes only while `atualEsperada` is still the
-    // open conversation's id (none: nothing open); without it, only while `id` is.
+    // open conversation's id (none: nothing open); without it, only while `id` is. It emits
+    // abriu() but not mudou(): its caller tells the screens.
     QCoro::Task<> openConversation(QString id, bool notify = true, bool persistirComoAtiva = true) {
         std::optional<QString> esperada = id;
         return openConversation(std::move(id), std::move(esperada), notify, persistirComoAtiva);

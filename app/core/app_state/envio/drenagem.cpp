@@ -164,7 +164,7 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
         if (jaGravado) regravarNaFila();
         if (!mesmoDono) return;
         voltarAFila();
-        if (conversaAberta().ehAberta(conversaId)) conversaAberta().substituirMensagem(candidato);
+        conversaAberta().substituirMensagem(candidato);
     };
     auto mudou = [&] {
         return geracao != filasPrompts.geracao || (compartilhada && compartilhada->descartada);
@@ -198,7 +198,7 @@ QCoro::Task<bool> AppState::_servirConversa(QString conversaId) {
         desistir(false);
         throw;
     }
-    if (conversaAberta().ehAberta(conversaId)) conversaAberta().substituirMensagem(enviado);
+    conversaAberta().substituirMensagem(enviado);
     if (mudou()) {
         desistir(true);
         co_return false;

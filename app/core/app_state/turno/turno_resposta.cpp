@@ -317,7 +317,7 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
         assincrono::soltar(EventosLumora::instance().emitir(t->zona, std::move(evento)),
                            QStringLiteral("[eventos] "));
     }
-    if (conversaAberta().ehAberta(t->conversa.id)) conversaAberta().substituirMensagem(m);
+    conversaAberta().substituirMensagem(m);
 
     if (t->temMissao) co_await _fecharCicloDaMissao(t);
 
