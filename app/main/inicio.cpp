@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
@@ -108,18 +109,18 @@ void ligarServicos(bool flutuante) {
     StatusDasConversas::instance().vigiar(
         {&estado, &Tarefas::instance(), &MissoesLongas::instance()},
         [] {
-            const auto& aberta = AppState::instance().conversaAtual;
+            const auto& aberta = AppState::instance().conversaAberta().atual();
             return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
         },
         [] { return AppState::instance().trabalhoDasConversasNaLista(); });
     // The work area reads the open conversation and its modes, and its saved layout.
     AreaTrabalho& area = AreaTrabalho::instance();
     area.conversaAberta = [] {
-        const auto& aberta = AppState::instance().conversaAtual;
+        const auto& aberta = AppState::instance().conversaAberta().atual();
         return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
     };
     area.modoCodigo = [] {
-        const auto& aberta = AppState::instance().conversaAtual;
+        const auto& aberta = AppState::instance().conversaAberta().atual();
         return aberta && aberta->codigo;
     };
     area.modoZu = [] { return AppState::instance().ajustes().zu(); };
@@ -279,14 +280,16 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
 
         if (flutuante) {
             const QString conversaId = escolha.flutuante->conversaId;
-            co_await AppState::instance().openConversation(conversaId, std::nullopt, true, false);
+            co_await AppState::instance().conversaAberta().openConversation(conversaId, std::nullopt, true,
+                                                                            false);
             if (!janela) co_return nullptr;
             // The main process writes it: what it stored shows here within 2 s.
             auto* recarga = new relogio::Temporizador(janela);
             recarga->setRepetir(true);
             QObject::connect(recarga, &relogio::Temporizador::disparou, recarga, [conversaId] {
-                assincrono::soltar(AppState::instance().recarregarConversaExterna(conversaId),
-                                   QStringLiteral("[janela-flutuante] não recarreguei a conversa: "));
+                assincrono::soltar(
+                    AppState::instance().conversaAberta().recarregarConversaExterna(conversaId),
+                    QStringLiteral("[janela-flutuante] não recarreguei a conversa: "));
             });
             recarga->iniciar(2'000);
         } else {

@@ -1,6 +1,7 @@
 #include "main/pedidos_a_pessoa.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -47,7 +48,7 @@ void _avisarQuePrecisaDeVoce(const QString& texto) {
     // The notice reaches the account server and other devices: a command's tokens never do.
     QString preparado = RedatorDeSegredos::redigir(texto).simplified();
     if (preparado.size() > 140) preparado = preparado.left(140) + u"…"_s;
-    const auto& aberta = AppState::instance().conversaAtual;
+    const auto& aberta = AppState::instance().conversaAberta().atual();
     const QString id = aberta ? aberta->id : QString();
     const QString chave = u"aprovacao#"_s + id + u'#' + QString::number(qHash(preparado)) + u'#' +
                           QString::number(relogio::agoraMs() / 60'000);

@@ -1,6 +1,7 @@
 #include "main/raiz.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/avisos/bandeja.h"
 #include "core/base/assincrono.h"
@@ -70,7 +71,7 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
     _acoes.novoChat = comPagina([this] {
         _navegador->voltarAoInicio();
         TelasNoLayout::instance().fechar();
-        AppState::instance().novoChat();
+        AppState::instance().conversaAberta().novoChat();
     });
     _acoes.voltar = comPagina([this] {
         // A dialog, panel or menu over the window is the top page: it goes first.

@@ -1,6 +1,7 @@
 #include "main/telas_por_link.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
@@ -30,7 +31,7 @@ void avisar(const QString& texto) {
 }
 
 QCoro::Task<bool> abrirConversa(QString id) {
-    auto abrindo = AppState::instance().abrirConversaPorLink(id);
+    auto abrindo = AppState::instance().conversaAberta().abrirConversaPorLink(id);
     const bool abriu = co_await std::move(abrindo);
     if (abriu) {
         if (Navegador* nav = Navegador::atual()) nav->voltarAoInicio();
@@ -113,7 +114,7 @@ void ligarLinks(QStringList argumentos) {
     ServicosDoDestino& destinos = ServicosDoDestino::instance();
     destinos.abrirConversaPorLink = &abrirConversa;
     destinos.conversaAberta = [] {
-        const auto& aberta = AppState::instance().conversaAtual;
+        const auto& aberta = AppState::instance().conversaAberta().atual();
         return aberta ? aberta->id : QString();
     };
     destinos.abrirVersaoNova = &_abrirVersaoNova;

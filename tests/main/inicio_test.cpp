@@ -5,6 +5,7 @@
 #include "apoio/tarefa.h"
 #include "apoio/texto_de_fora.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
@@ -166,8 +167,8 @@ TEST_F(Inicio, AConversationTitledLikeAPictureOfAnEndlessFileOpensAtStartAsText)
     janela->resize(1200, 800);
     ASSERT_TRUE(apoio::girarAte([&] {
         auto* chat = janela->findChild<ChatPage*>();
-        return chat && chat->isVisible() && AppState::instance().conversaAtual &&
-               AppState::instance().conversaAtual->id == c.id;
+        return chat && chat->isVisible() && AppState::instance().conversaAberta().atual() &&
+               AppState::instance().conversaAberta().atual()->id == c.id;
     }));
     QCoreApplication::processEvents();
     const QStringList vistos = apoio::textosMostrados(janela);
@@ -258,8 +259,8 @@ TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWi
     EXPECT_TRUE(janela->isVisible());
     EXPECT_FALSE(janela->isMaximized());
     EXPECT_EQ(Bandeja::instance().janela(), nullptr);
-    ASSERT_TRUE(AppState::instance().conversaAtual.has_value());
-    EXPECT_EQ(AppState::instance().conversaAtual->id, u"c1");
+    ASSERT_TRUE(AppState::instance().conversaAberta().atual().has_value());
+    EXPECT_EQ(AppState::instance().conversaAberta().atual()->id, u"c1");
     EXPECT_FALSE(Store::instance().activeConversationId().has_value());
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
     EXPECT_EQ(Bandeja::instance().fecharNaBandeja, nullptr);
@@ -313,7 +314,7 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     estado.provedores().definirProvedores({estado_teste::EstadoTeste::perfil(u"p1"_qs)});
     const Conversation aberta = estado_teste::EstadoTeste::conversa(u"aberta"_qs);
     const Conversation outra = estado_teste::EstadoTeste::conversa(u"outra"_qs);
-    estado.conversaAtual = aberta;
+    estado.conversaAberta().mudarAtual(aberta);
     StatusDasConversas& status = StatusDasConversas::instance();
     const auto marca = [&](const QString& id) {
         return status
@@ -335,7 +336,7 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     ASSERT_TRUE(apoio::girarAte([&] { return marca(u"outra"_qs) == StatusNaLista::concluido; }));
     EXPECT_EQ(marca(u"aberta"_qs), StatusNaLista::nenhum);
     // Opening it clears the mark.
-    estado.conversaAtual = outra;
+    estado.conversaAberta().mudarAtual(outra);
     estado.notificar();
     ASSERT_TRUE(apoio::girarAte([&] { return marca(u"outra"_qs) == StatusNaLista::nenhum; }));
     // The turns' probe of this computer's programs is joined, so it ends with the test.
@@ -357,7 +358,7 @@ void guardarConversa(const QString& id, const QString& titulo, const QString& pe
 }
 
 std::optional<QString> aberta() {
-    const auto& c = AppState::instance().conversaAtual;
+    const auto& c = AppState::instance().conversaAberta().atual();
     return c ? std::optional(c->id) : std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/atualizacoes/updater.h"
@@ -686,7 +687,7 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
             return chat->historico()->quantidade() == 4 && !h.isEmpty() &&
                    h.last().texto.contains(kResposta2) &&
                    h.last().vista->entradas().mensagem->status == u"completed" &&
-                   !AppState::instance()._conversaOcupada(AppState::instance().conversaAtual->id);
+                   !AppState::instance()._conversaOcupada(AppState::instance().conversaAberta().atual()->id);
         },
         kLimite));
     EXPECT_EQ(provedor.prompts, (QStringList{kPrompt1, kPrompt2}));

@@ -287,7 +287,6 @@ void AppState::reiniciarParaTeste() {
     _provedores->reiniciarParaTeste();
     _reiniciarListaDeConversas();
     _lista->reiniciarParaTeste();
-    _reiniciarConversaAberta();
     _conversaAberta->reiniciarParaTeste();
     _ajustes->reiniciarParaTeste();
     _envio->reiniciarParaTeste();
@@ -387,13 +386,6 @@ void AppState::_reiniciarListaDeConversas() {
     app_state::esquecerSincroniasDeResumo(*this);
 }
 
-void AppState::_reiniciarConversaAberta() {
-    conversaAtual.reset();
-    mensagens.clear();
-    geracaoDaAbertura = 0;
-    regrasDoProjetoAtivas.clear();
-}
-
 void AppState::_reiniciarMotorDoTurno() {
     for (const auto& s : std::as_const(sessoes)) {
         s->cancelada = true;
@@ -447,6 +439,7 @@ QCoro::Task<> AppState::setTheme(QString modo) {
 Json AppState::retratoParaVigia() const {
     int cartoes = 0;
     qint64 maiorTokens = 0;
+    const QList<Message>& mensagens = conversaAberta().mensagens();
     for (const Message& m : mensagens) {
         cartoes += int(m.acoes.size());
         // The context meter's own measure: the mentions of a prompt count too.

@@ -230,6 +230,7 @@ public:
     SincroniaDaConta& sincronia() { return *_sincronia; }
     ListaDeConversas& lista() { return *_lista; }
     ConversaAberta& conversaAberta() { return *_conversaAberta; }
+    const ConversaAberta& conversaAberta() const { return *_conversaAberta; }
     AjustesDaConversa& ajustes() { return *_ajustes; }
     const AjustesDaConversa& ajustes() const { return *_ajustes; }
     MotorDoTurno& motor() { return *_motor; }
@@ -582,81 +583,6 @@ private:
     // -- app_state.cpp: the test reset of this block and the hooks it installs.
     void _valoresIniciaisDaLista();
     void _reiniciarListaDeConversas();
-
-public:
-    // ==== ConversaAberta: the open conversation and its messages, message actions, ratings.
-
-    std::optional<Conversation> conversaAtual;
-    QList<Message> mensagens;
-    qint64 geracaoDaAbertura = 0;
-    QSet<QString> regrasDoProjetoAtivas;
-
-    // -- abertura.cpp: opening and creating conversations and their place.
-    // Starts a new chat: nothing is open.
-    void novoChat();
-    // A silent opening (`notificar` false) publishes only while `atualEsperada` is still the
-    // open conversation's id (none: nothing open); without it, only while `id` is.
-    QCoro::Task<> openConversation(QString id, bool notify = true, bool persistirComoAtiva = true) {
-        std::optional<QString> esperada = id;
-        return openConversation(std::move(id), std::move(esperada), notify, persistirComoAtiva);
-    }
-    QCoro::Task<> openConversation(QString id, std::optional<QString> atualEsperada, bool notificar,
-                                   bool persistirComoAtiva = true);
-    // A local or server conversation id (deep links, notices, pairing); true when that
-    // conversation ends up open.
-    QCoro::Task<bool> abrirConversaPorLink(QString id);
-    // Makes a conversation current: the most recently updated empty one when
-    // `reaproveitarVazia`, else a new one with the preferences' defaults.
-    QCoro::Task<Conversation> newConversation(std::optional<QString> projeto = std::nullopt,
-                                              std::optional<ProviderProfile> provedor = std::nullopt,
-                                              bool reaproveitarVazia = true);
-    QCoro::Task<Conversation> abrirSugestaoDeChat(SugestaoDeChat sugestao);
-    // The open conversation, still empty, takes the project just opened.
-    QCoro::Task<> adotarProjetoAberto(QString nome);
-    QCoro::Task<> definirProjetoDaConversa(QString nome);
-    QCoro::Task<> moverParaProjeto(QString conversaId, QString nome);
-    // A started conversation keeps its project.
-    bool lugarTravado(const std::optional<Conversation>& conversa) const;
-    bool regrasDoProjetoAtivasEm(const QString& conversaId) const {
-        return regrasDoProjetoAtivas.contains(conversaId);
-    }
-
-    // -- conversa_externa.cpp: reloading the open conversation after another writer.
-    // The open conversation, when another writer changed it in the database (a floating
-    // chat's main process, a shared chat): reloaded unless a turn runs in it.
-    QCoro::Task<> recarregarConversaExterna(QString id);
-
-    // -- envio/edicao.cpp: message actions: edit and resend, regenerate, delete, edit a text block.
-    // Edits a prompt of the open conversation and sends it again; what followed it is
-    // deleted only once the send is known to go ahead.
-    QCoro::Task<> editAndResend(Message mensagem, QString novoTexto);
-    // Asks again for the open conversation's last answer.
-    QCoro::Task<> regenerate();
-    QCoro::Task<> deleteMessage(QString id);
-    // True when the block was saved or nothing had to change; false when the message or
-    // the block cannot be found or the answer is still streaming.
-    QCoro::Task<bool> editarBlocoDeTextoDaMensagem(QString antigo, QString conversaId, QString mensagemId,
-                                                   QString novo, int indice);
-
-    // -- avaliacao.cpp: rating an answer.
-    // Only a finished assistant answer and "up" or "down": replaces its rating part (with
-    // the kept reason for "down"), saves it, refreshes the open list, notifies and starts
-    // the send to the account server; false changes nothing.
-    QCoro::Task<bool> avaliarResposta(Message mensagem, QString avaliacao, QString motivo);
-    // With a signed-in account and a sync provider with a key, sends the aggregated rating
-    // event; a failure is only written to the debug output.
-    QCoro::Task<> _sincronizarAvaliacaoResposta(Message mensagem, QString avaliacao, QString anterior,
-                                                QString motivo, QString motivoAnterior);
-    // "unknown" without a profile; "conta-" + runtime id (or kind) for an official account;
-    // else the preset id, or the kind.
-    static QString rotuloDoProvedorParaAvaliacao(const std::optional<ProviderProfile>& perfil);
-    // The answer's model, status and counts (tools, failures, tests, fallbacks, duration,
-    // tokens) as the rating event carries them.
-    static avaliacao_resposta::DadosDaAvaliacao figurasDaAvaliacao(const Message& mensagem);
-
-private:
-    // -- app_state.cpp: the test reset of this block.
-    void _reiniciarConversaAberta();
 
 public:
     // ==== MotorDoTurno: sessions, the running turn, its stream, context, tools, follow-up.

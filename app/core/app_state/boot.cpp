@@ -2,6 +2,7 @@
 // conversation is restored; the account work runs afterwards, unawaited.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/importacao.h"
 #include "core/app_state/provedores/provedores.h"
@@ -25,7 +26,7 @@
 
 QCoro::Task<> AppState::boot() {
     Terminal::ganchoDaConversaAtual() = [this]() -> std::optional<QString> {
-        return conversaAtual ? std::optional(conversaAtual->id) : std::nullopt;
+        return conversaAberta().idAberto();
     };
     // The web-search tool reaches the account's house search through the central state.
     Ferramentas::instance().pesquisarNaCasa = [](QString consulta, int limite) {
@@ -117,7 +118,7 @@ QCoro::Task<> AppState::boot() {
     // opened from it goes to the open, still empty conversation.
     Projetos::instance().pedirEspelho = [this] { assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs); };
     Projetos::instance().aoAbrir = [this](QString nome) {
-        assincrono::soltar(adotarProjetoAberto(std::move(nome)), u"[projetos] "_qs);
+        assincrono::soltar(conversaAberta().adotarProjetoAberto(std::move(nome)), u"[projetos] "_qs);
     };
     {
         const QStringList recolhidos = s.gruposRecolhidos();
@@ -136,7 +137,7 @@ QCoro::Task<> AppState::boot() {
 
     if (const auto ativa = s.activeConversationId()) {
         const auto guardada = co_await Db::instance().getConversation(*ativa);
-        if (guardada) co_await openConversation(*ativa, std::nullopt, false);
+        if (guardada) co_await conversaAberta().openConversation(*ativa, std::nullopt, false);
     }
     automacoesPodemRodar = true;
     notificar();

@@ -3,6 +3,7 @@
 // link, and a shared room's settings applied to the local conversation.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/resumos_automaticos.h"
@@ -67,10 +68,10 @@ QCoro::Task<> AppState::renameConversation(QString id, QString nome) {
         if (!aindaValida(*this, v)) co_return;
     }
     if (!aindaValida(*this, v)) co_return;
-    if (conversaAtual && conversaAtual->id == id) {
-        conversaAtual->title = titulo;
-        conversaAtual->tituladaPorIa = true;
-    }
+    conversaAberta().editarAtual(id, [&](Conversation& c) {
+        c.title = titulo;
+        c.tituladaPorIa = true;
+    });
     co_await refreshConversations();
 }
 
@@ -131,10 +132,9 @@ QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QStr
     if (conversa && conversa->sincroniza)
         co_await espelho()._marcarConversaApagada(*conversa, remoteTombstone);
 
-    if (conversaAtual && conversaAtual->id == id) {
+    if (conversaAberta().ehAberta(id)) {
         stop();
-        conversaAtual.reset();
-        mensagens.clear();
+        conversaAberta().fechar();
         co_await Store::instance().setActiveConversation(std::nullopt);
     }
 
@@ -179,11 +179,11 @@ QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QStr
 }
 
 QCoro::Task<Json> AppState::compartilharConversa() {
-    if (!conversaAtual) throw ErroDeEstado(idioma::t(u"Abra uma conversa primeiro."_qs));
+    if (!conversaAberta().atual()) throw ErroDeEstado(idioma::t(u"Abra uma conversa primeiro."_qs));
     const auto perfil = provedores().syncProvider();
     if (!perfil) throw ErroDeEstado(idioma::t(u"Entre na sua conta para compartilhar uma conversa."_qs));
-    const QString id = conversaAtual->id;
-    QString idRemoto = conversaAtual->remoteId.value_or(QString());
+    const QString id = conversaAberta().atual()->id;
+    QString idRemoto = conversaAberta().atual()->remoteId.value_or(QString());
     const QString chave = co_await provedores().keyOf(perfil->id);
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
     if (idRemoto.isEmpty()) {
@@ -197,8 +197,8 @@ QCoro::Task<Json> AppState::compartilharConversa() {
 
 QCoro::Task<> AppState::descompartilharConversa() {
     const auto perfil = provedores().syncProvider();
-    if (!conversaAtual || !perfil) co_return;
-    const QString idRemoto = conversaAtual->remoteId.value_or(QString());
+    if (!conversaAberta().atual() || !perfil) co_return;
+    const QString idRemoto = conversaAberta().atual()->remoteId.value_or(QString());
     if (idRemoto.isEmpty()) co_return;
     const QString chave = co_await provedores().keyOf(perfil->id);
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
@@ -210,7 +210,7 @@ QCoro::Task<> AppState::ajustarConversaCompartilhada(QString id, std::optional<Q
                                                      std::optional<QString> thinking,
                                                      std::optional<QString> webMode) {
     const Validade v = validadeAgora(*this);
-    std::optional<Conversation> c = conversaAtual;
+    std::optional<Conversation> c = conversaAberta().atual();
     if (!c || c->id != id) c = co_await Db::instance().getConversation(id);
     if (!c || !aindaValida(*this, v) || deOutroDono(*c, v.dono)) co_return;
 
@@ -234,7 +234,7 @@ QCoro::Task<> AppState::ajustarConversaCompartilhada(QString id, std::optional<Q
     }
     if (mudou) {
         co_await Db::instance().upsertConversation(*c);
-        if (conversaAtual && conversaAtual->id == id) conversaAtual = c;
+        if (conversaAberta().ehAberta(id)) conversaAberta().mudarAtual(*c);
     }
     if (!aindaValida(*this, v)) co_return;
 

@@ -3,6 +3,7 @@
 // the page, the rows, chat folders, and the work state of conversations and projects.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/organizacao_da_lista.h"
 
@@ -188,7 +189,7 @@ QCoro::Task<> AppState::esquecerConexao(Projeto projeto) {
 
 bool AppState::projetoEstaArquivado(const Projeto& projeto) const {
     if (!projetosComConversas || contaDosProjetosComConversas != contaDasConversas()) return false;
-    if (conversaAtual && conversaAtual->projeto == projeto.nome) return false;
+    if (conversaAberta().atual() && conversaAberta().atual()->projeto == projeto.nome) return false;
     if (projetosUsadosNaConta.contains(projeto.nome) || !projeto.pastaEstado) return false;
     return projeto.pastaEstado->arquivarSemConversas(projetosComConversas->contains(projeto.nome),
                                                      app_state::nowMs());
@@ -317,7 +318,7 @@ bool AppState::projetoRemovidoDaLista(const QString& nome) {
 
 QString AppState::pastaDaConversaNaLista(const QString& conversaId) {
     _mapearProjetosDaPagina();
-    if (conversaAtual && conversaAtual->id == conversaId) return conversaAtual->projeto;
+    if (conversaAberta().ehAberta(conversaId)) return conversaAberta().atual()->projeto;
     if (const auto it = projetosDaPagina.constFind(conversaId); it != projetosDaPagina.cend()) return *it;
     return projetoDaConversaNoEspaco.value(conversaId);
 }
@@ -369,7 +370,7 @@ bool AppState::conversaVisivel(const QString& id) const {
     auto visivel = [&](const Conversation& c) {
         return c.id == id && app_state::pertenceAoDono(c.conta, dono);
     };
-    if (conversaAtual && visivel(*conversaAtual)) return true;
+    if (conversaAberta().atual() && visivel(*conversaAberta().atual())) return true;
     for (const Conversation& c : conversas)
         if (visivel(c)) return true;
     return false;

@@ -5,6 +5,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 
 #include "core/base/assincrono.h"
@@ -56,7 +57,7 @@ void AppState::_ligarEspelhosDeMcpEAutomacoes() {
     Mcp::instance().ligadoNaConversa = [](const QString& conversaId, const QString& slug) {
         const AppState& estado = AppState::instance();
         std::optional<Conversation> conversa;
-        if (estado.conversaAtual && estado.conversaAtual->id == conversaId) conversa = estado.conversaAtual;
+        if (estado.conversaAberta().ehAberta(conversaId)) conversa = estado.conversaAberta().atual();
         for (qsizetype i = 0; !conversa && i < estado.conversas.size(); ++i)
             if (estado.conversas[i].id == conversaId) conversa = estado.conversas[i];
         return conversa && estado.ajustes().mcpsAtivosDe(conversa).contains(slug);

@@ -4,6 +4,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
@@ -35,7 +36,7 @@ QCoro::Task<> app_state::definirModoPlano(AppState& e, QString conversaId, bool 
         co_return;
     }
     std::optional<Conversation> conversa;
-    if (e.conversaAtual && e.conversaAtual->id == conversaId) conversa = e.conversaAtual;
+    if (e.conversaAberta().ehAberta(conversaId)) conversa = e.conversaAberta().atual();
     for (const Conversation& c : e.conversas)
         if (!conversa && c.id == conversaId) conversa = c;
     if (!conversa || conversa->zu || e.envio().ehCompartilhada(conversa->id) ||
@@ -201,7 +202,7 @@ QCoro::Task<app_state::ClienteDoPlano> app_state::clienteDoPlano(AppState& e, QS
         conversa->remoteId = remoto;
         const Conversation ligada = *conversa;
         co_await Db::instance().upsertConversation(ligada);
-        if (e.conversaAtual && e.conversaAtual->id == conversaId) e.conversaAtual->remoteId = remoto;
+        e.conversaAberta().editarAtual(conversaId, [&](Conversation& c) { c.remoteId = remoto; });
     }
     conversa = co_await conferir();
     conversa->remoteId = remoto;
@@ -275,9 +276,7 @@ QCoro::Task<> app_state::gravarPlano(AppState& e, Message m, PlanoDoTurno plano)
     m.syncState = QStringLiteral("local");
     const Message gravada = m;
     co_await Db::instance().upsertMessage(gravada);
-    if (e.conversaAtual && e.conversaAtual->id == m.conversationId)
-        for (Message& x : e.mensagens)
-            if (x.id == m.id) x = m;
+    e.conversaAberta().substituirMensagem(m);
     if (const std::optional<Conversation> c = co_await Db::instance().getConversation(m.conversationId))
         co_await e.envio().arquivarLocalmente(*c);
     e.notificar();
@@ -456,10 +455,8 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
     // Plan mode ends with the approval.
     e.conversasEmModoPlano.remove(conversaId);
-    if (e.conversaAtual && e.conversaAtual->id == conversaId &&
-        std::none_of(e.mensagens.begin(), e.mensagens.end(),
-                     [&](const Message& m) { return m.id == execucao->id; }))
-        e.mensagens.append(*execucao);
+    if (e.conversaAberta().ehAberta(conversaId) && !e.conversaAberta().mensagemPorId(execucao->id))
+        e.conversaAberta().mudarMensagens([&](QList<Message>& l) { l.append(*execucao); });
     e.notificar();
 
     mensagens = co_await Db::instance().listMessages(conversaId);

@@ -1,6 +1,7 @@
 #include "core/app_state/organizacao_da_lista.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
@@ -50,11 +51,10 @@ QCoro::Task<> moverTodas(QList<Conversation> conversas, QString nova) {
         c.projeto = nova;
         c.updatedAt = app_state::nowMs();
         co_await Db::instance().upsertConversation(c);
-        AppState& e = AppState::instance();
-        if (e.conversaAtual && e.conversaAtual->id == c.id) {
-            e.conversaAtual->projeto = nova;
-            e.conversaAtual->updatedAt = c.updatedAt;
-        }
+        AppState::instance().conversaAberta().editarAtual(c.id, [&](Conversation& aberta) {
+            aberta.projeto = nova;
+            aberta.updatedAt = c.updatedAt;
+        });
     }
 }
 
@@ -82,7 +82,7 @@ QCoro::Task<> togglePin(QString conversaId) {
     c.pinned = !c.pinned;
     co_await Db::instance().upsertConversation(c);
     AppState& e = AppState::instance();
-    if (e.conversaAtual && e.conversaAtual->id == conversaId) e.conversaAtual->pinned = c.pinned;
+    e.conversaAberta().editarAtual(conversaId, [&](Conversation& aberta) { aberta.pinned = c.pinned; });
     co_await e.refreshConversations();
 }
 

@@ -3,6 +3,7 @@
 // it answers, after which a queue stopped by the failure goes on.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 
 #include "core/base/assincrono.h"
@@ -71,7 +72,7 @@ void AppState::_agendarReligacao(QString conversaId, QString nomeDoProjeto) {
         if (conversaDoReligador == conversaId) _pararReligador();
         return;
     }
-    const bool aberta = conversaAtual && conversaAtual->id == conversaId;
+    const bool aberta = conversaAberta().ehAberta(conversaId);
     // Retrying cannot fix a refused login or a changed host identity.
     const bool semSaida =
         terminal && terminal->tipoDaFalha && *terminal->tipoDaFalha != TipoDaFalhaSsh::passageira;
@@ -94,7 +95,7 @@ void AppState::_agendarReligacao(QString conversaId, QString nomeDoProjeto) {
 
 QCoro::Task<> AppState::_tentarReligar(QString conversaId, QString nomeDoProjeto) {
     const auto terminal = Terminais::instance().porId(conversaId);
-    const bool aberta = conversaAtual && conversaAtual->id == conversaId;
+    const bool aberta = conversaAberta().ehAberta(conversaId);
     if ((terminal && terminal->automatico) || !aberta || conversaDoReligador != conversaId) {
         _pararReligador();
         co_return;

@@ -1,6 +1,7 @@
 #include "core/app_state/retomada_da_tarefa.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/registros/leitura_da_execucao.h"
@@ -42,9 +43,9 @@ QCoro::Task<bool> retomarTarefa(AppState& estado, QString conversaId, QString me
 
     std::optional<Conversation> conversa;
     QList<Message> lista;
-    if (estado.conversaAtual && estado.conversaAtual->id == id) {
-        conversa = estado.conversaAtual;
-        lista = estado.mensagens;
+    if (estado.conversaAberta().ehAberta(id)) {
+        conversa = estado.conversaAberta().atual();
+        lista = estado.conversaAberta().mensagens();
     } else {
         auto lerConversa = Db::instance().getConversation(id);
         conversa = co_await std::move(lerConversa);
@@ -84,7 +85,7 @@ QCoro::Task<bool> retomarTarefa(AppState& estado, QString conversaId, QString me
     estado.retomadasRecusadas.remove(id);
     estado.retomadasPendentes.insert(id, {execucao, alvo});
     const Conversation atual =
-        estado.conversaAtual && estado.conversaAtual->id == id ? *estado.conversaAtual : *conversa;
+        estado.conversaAberta().ehAberta(id) ? *estado.conversaAberta().atual() : *conversa;
     auto turno = estado._generate(atual, std::nullopt, *origem);
     if (aguardarConclusao)
         co_await std::move(turno);
@@ -100,8 +101,8 @@ QCoro::Task<> cancelarRetomada(AppState& estado, QString conversaId, QString men
     if (estado.retomadasPendentes.contains(id) && estado.retomadasPendentes.value(id).mensagemId == alvo)
         estado.retomadasPendentes.remove(id);
     QList<Message> lista;
-    if (estado.conversaAtual && estado.conversaAtual->id == id)
-        lista = estado.mensagens;
+    if (estado.conversaAberta().ehAberta(id))
+        lista = estado.conversaAberta().mensagens();
     else {
         auto ler = Db::instance().listMessages(id);
         lista = co_await std::move(ler);
@@ -123,9 +124,7 @@ QCoro::Task<> cancelarRetomada(AppState& estado, QString conversaId, QString men
     const Message mensagem = *achada;
     auto gravar = Db::instance().upsertMessage(mensagem);
     co_await std::move(gravar);
-    if (estado.conversaAtual && estado.conversaAtual->id == id)
-        for (Message& m : estado.mensagens)
-            if (m.id == mensagem.id) m = mensagem;
+    estado.conversaAberta().substituirMensagem(mensagem);
     estado.notificar();
 }
 

@@ -7,6 +7,7 @@
 #include "core/app_state/revisao_de_alteracoes.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
@@ -69,8 +70,8 @@ QCoro::Task<T> noContextoDaRevisao(AppState* estado, QString conversaId, bool ex
     const QString conta = estado->contaDasConversas();
     auto conferir = [estado, conversaId, exigirLivre, dono, conta]() -> QCoro::Task<> {
         std::optional<Conversation> c;
-        if (estado->conversaAtual && estado->conversaAtual->id == conversaId)
-            c = estado->conversaAtual;
+        if (estado->conversaAberta().ehAberta(conversaId))
+            c = estado->conversaAberta().atual();
         else
             c = co_await Db::instance().getConversation(conversaId);
         if (donoDasTarefas() != dono || estado->contaDasConversas() != conta || !c ||
@@ -96,16 +97,16 @@ static QCoro::Task<Revisao> revisaoDe(AppState* estado, QString conversaId, QStr
                                       bool projetoPeloNome) {
     Revisao r;
     std::optional<Conversation> conversa;
-    if (estado->conversaAtual && estado->conversaAtual->id == conversaId)
-        conversa = estado->conversaAtual;
+    if (estado->conversaAberta().ehAberta(conversaId))
+        conversa = estado->conversaAberta().atual();
     else
         conversa = co_await Db::instance().getConversation(conversaId);
     if (!conversa) throw ErroDeEstado(idioma::t(u"Conversa não encontrada."_s));
     r.conversa = conversa;
-    const bool aberta = estado->conversaAtual && estado->conversaAtual->id == conversaId;
+    const bool aberta = estado->conversaAberta().ehAberta(conversaId);
     QList<Message> mensagens;
     if (aberta)
-        mensagens = estado->mensagens;
+        mensagens = estado->conversaAberta().mensagens();
     else
         mensagens = co_await Db::instance().listMessages(conversaId);
     std::optional<Message> achada;
@@ -149,17 +150,15 @@ static QCoro::Task<> gravarRevisao(AppState* estado, Revisao r, std::function<vo
     r.mensagem->updatedAt = relogio::agoraMs();
     const Message mensagem = *r.mensagem;
     co_await Db::instance().upsertMessage(mensagem);
-    if (estado->conversaAtual && estado->conversaAtual->id == r.conversa->id)
-        for (Message& m : estado->mensagens)
-            if (m.id == mensagem.id) m = mensagem;
+    estado->conversaAberta().substituirMensagem(mensagem);
     estado->notificar();
 }
 
 QCoro::Task<QList<Message>> AppState::checkpointsDaConversa(QString conversaId) {
-    const bool aberta = conversaAtual && conversaAtual->id == conversaId;
+    const bool aberta = conversaAberta().ehAberta(conversaId);
     QList<Message> mensagens;
     if (aberta)
-        mensagens = this->mensagens;
+        mensagens = conversaAberta().mensagens();
     else
         mensagens = co_await Db::instance().listMessages(conversaId);
     QList<Message> com;
@@ -321,8 +320,8 @@ QCoro::Task<> app_state::aceitarHunk(AppState& estado, QString conversaId, QStri
 
 QCoro::Task<std::optional<QString>> AppState::pastaGitDaRevisao(QString conversaId) {
     std::optional<Conversation> conversa;
-    if (conversaAtual && conversaAtual->id == conversaId)
-        conversa = conversaAtual;
+    if (conversaAberta().ehAberta(conversaId))
+        conversa = conversaAberta().atual();
     else
         conversa = co_await Db::instance().getConversation(conversaId);
     if (!conversa || conversa->projeto.trimmed().isEmpty()) co_return std::nullopt;

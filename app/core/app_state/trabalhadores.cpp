@@ -6,6 +6,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/avisos/notificacoes.h"
@@ -66,7 +67,7 @@ QString textoDe(const Json& dados, const char* chave) {
 namespace {
 
 QCoro::Task<Conversation> conversaQueDelegou(AppState* estado, QString id) {
-    if (estado->conversaAtual && estado->conversaAtual->id == id) co_return *estado->conversaAtual;
+    if (estado->conversaAberta().ehAberta(id)) co_return *estado->conversaAberta().atual();
     const std::optional<Conversation> guardada = co_await Db::instance().getConversation(id);
     if (!guardada)
         throw ErroDeEstado(QStringLiteral("A conversa que delegou este trabalho não existe mais."));

@@ -1,6 +1,7 @@
 #include "core/app_state/videos_gerados.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
@@ -94,8 +95,7 @@ QCoro::Task<> atualizarVideoGerado(AppState& estado, Message mensagem, ContentPa
         if (!naConta && !jaTem) mensagem.parts << *copia;
     }
     co_await Db::instance().upsertMessage(mensagem);
-    for (Message& aberta : estado.mensagens)
-        if (aberta.id == mensagem.id) aberta = mensagem;
+    estado.conversaAberta().substituirMensagem(mensagem);
     estado.notificar();
 }
 

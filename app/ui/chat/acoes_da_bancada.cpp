@@ -1,6 +1,7 @@
 #include "ui/chat/acoes_da_bancada.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
@@ -76,9 +77,10 @@ area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId) {
     }
     const bool turnoVivo =
         estado.conversaGerando(conversaId) &&
-        std::any_of(estado.mensagens.cbegin(), estado.mensagens.cend(), [&](const Message& m) {
-            return m.conversationId == conversaId && tarefas_painel::execucaoEstaViva(m);
-        });
+        std::any_of(estado.conversaAberta().mensagens().cbegin(), estado.conversaAberta().mensagens().cend(),
+                    [&](const Message& m) {
+                        return m.conversationId == conversaId && tarefas_painel::execucaoEstaViva(m);
+                    });
     e.tarefasRodando = seguidas + (turnoVivo ? 1 : 0);
     e.falhasNaoVistas = FalhasRecentes::instance().naoVistas(conversaId);
     if (const std::shared_ptr<Terminal> t = Terminais::instance().porId(conversaId)) {
@@ -130,7 +132,7 @@ void AcoesDaBancadaNoCabecalho::_seguirSessao(SessaoDeNavegador* sessao) {
 void AcoesDaBancadaNoCabecalho::atualizar() {
     AppState& estado = AppState::instance();
     AreaTrabalho& area = AreaTrabalho::instance();
-    const QString id = estado.conversaAtual ? estado.conversaAtual->id : QString();
+    const QString id = estado.conversaAberta().idAberto().value_or(QString());
     _seguirSessao(id.isEmpty() ? nullptr : Navegadores::instance().existente(id));
 
     const QStringList emCurso = id.isEmpty() ? QStringList() : estado.nomesDeFerramentasEmCursoDe(id);

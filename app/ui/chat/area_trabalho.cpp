@@ -1,4 +1,5 @@
 #include "ui/chat/area_trabalho.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"

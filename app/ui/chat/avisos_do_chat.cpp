@@ -1,6 +1,7 @@
 #include "ui/chat/avisos_do_chat.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
@@ -40,8 +41,8 @@ ChatIndisponivel::ChatIndisponivel(QWidget* pai) : QWidget(pai) {
 void ChatIndisponivel::atualizar(bool sempre) {
     const AppState& estado = AppState::instance();
     const std::optional<MotivoIndisponivel> motivo = estado.envio().porQueNaoDaParaConversar();
-    const bool reconectando =
-        estado.conversaAtual && estado.projetosReconectando.contains(estado.conversaAtual->id);
+    const bool reconectando = estado.conversaAberta().atual() &&
+                              estado.projetosReconectando.contains(estado.conversaAberta().atual()->id);
     const bool restaurando = estado.carregandoConta && !estado.conta;
     QString chave;
     if (motivo)
@@ -205,8 +206,8 @@ void ChatIndisponivel::_resolver(const QString& acao) {
         return;
     }
     const AppState& estado = AppState::instance();
-    if (!estado.conversaAtual) return;
-    const Conversation c = *estado.conversaAtual;
+    if (!estado.conversaAberta().atual()) return;
+    const Conversation c = *estado.conversaAberta().atual();
     QPointer<ChatIndisponivel> eu = this;
     assincrono::soltar(
         [](QPointer<ChatIndisponivel> eu, Conversation c) -> QCoro::Task<> {

@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "core/texto/idioma.h"
@@ -212,7 +213,7 @@ CabecalhoPainel::CabecalhoPainel(Painel painel, QWidget* pai) : QFrame(pai) {
 Bancada::Bancada(QWidget* conteudo, QWidget* pai)
     : QWidget(pai), _estado(AppState::instance()), _conteudo(conteudo) {
     setObjectName(QString::fromLatin1(area_trabalho::chaveDaBancada));
-    const std::optional<Conversation>& aberta = _estado.conversaAtual;
+    const std::optional<Conversation>& aberta = _estado.conversaAberta().atual();
     _conversaId = aberta ? std::optional<QString>(aberta->id) : std::nullopt;
     _zu = _estado.ajustes().zu();
     _codigo = aberta ? std::optional<bool>(aberta->codigo) : std::nullopt;
@@ -273,7 +274,7 @@ bool Bancada::eventFilter(QObject* objeto, QEvent* evento) {
 }
 
 void Bancada::_aoMudarEstado() {
-    const std::optional<Conversation>& aberta = _estado.conversaAtual;
+    const std::optional<Conversation>& aberta = _estado.conversaAberta().atual();
     const std::optional<QString> id = aberta ? std::optional<QString>(aberta->id) : std::nullopt;
     const std::optional<bool> codigo = aberta ? std::optional<bool>(aberta->codigo) : std::nullopt;
     const bool zu = _estado.ajustes().zu();

@@ -3,6 +3,7 @@
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
@@ -192,7 +193,7 @@ void CompositorDaConversa::definir(Entradas entradas) {
 }
 
 std::optional<Conversation> CompositorDaConversa::conversaEfetiva() const {
-    return _e.conversa ? _e.conversa : AppState::instance().conversaAtual;
+    return _e.conversa ? _e.conversa : AppState::instance().conversaAberta().atual();
 }
 
 bool CompositorDaConversa::gerando() const {
@@ -293,7 +294,8 @@ void CompositorDaConversa::_montar() {
         if (!eu) return {};
         const AppState& e = AppState::instance();
         const std::optional<Conversation> conversa = eu->conversaEfetiva();
-        const QList<Message> mensagens = eu->_e.mensagensNaTela ? *eu->_e.mensagensNaTela : e.mensagens;
+        const QList<Message> mensagens =
+            eu->_e.mensagensNaTela ? *eu->_e.mensagensNaTela : e.conversaAberta().mensagens();
         return mencoes_compositor::fontesDeMencoes(e, conversa, mensagens, eu->_e.anexos);
     });
     coluna->addWidget(_menu);
@@ -511,8 +513,8 @@ void CompositorDaConversa::_atualizar() {
     const AppState& e = AppState::instance();
     std::optional<QList<Message>> medidas = _e.mensagensNaTela;
     if (!medidas)
-        medidas = conversa && e.conversaAtual && e.conversaAtual->id == conversa->id ? e.mensagens
-                                                                                     : QList<Message>{};
+        medidas = conversa && e.conversaAberta().ehAberta(conversa->id) ? e.conversaAberta().mensagens()
+                                                                        : QList<Message>{};
     _medidor->definir(_e.conversa, medidas);
     // The attachment row is built again only when the ready attachments changed (the
     // preparation's own changes rebuild it too).

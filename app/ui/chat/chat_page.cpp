@@ -6,6 +6,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/atualizacoes/updater.h"
 #include "core/base/assincrono.h"
@@ -204,11 +205,11 @@ QString LinhaDoHistorico::assinatura() const {
 
 QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
                                           EstadoVisualMonotonicoDaConversa& monotonico) {
-    if (!estado.conversaAtual) return {};
-    const QString conversaId = estado.conversaAtual->id;
+    if (!estado.conversaAberta().atual()) return {};
+    const QString conversaId = estado.conversaAberta().atual()->id;
     const bool compartilhada = estado.envio().ehCompartilhada(conversaId);
     QList<Message> mostradas;
-    for (const Message& m : estado.mensagens) {
+    for (const Message& m : estado.conversaAberta().mensagens()) {
         if (m.role != u"user"_s && m.role != u"assistant"_s) continue;
         if (!compartilhada && m.status == QLatin1StringView(models::statusNaFila)) continue;
         mostradas << m;
@@ -376,8 +377,8 @@ ChatPage::ChatPage(bool flutuante, QWidget* pai) : QWidget(pai), _flutuante(flut
     AppState* estado = &AppState::instance();
     QPointer<ChatPage> eu = this;
     EstadoDoCompositor::Dono dono;
-    dono.conversa = [] { return AppState::instance().conversaAtual; };
-    dono.mensagens = [] { return AppState::instance().mensagens; };
+    dono.conversa = [] { return AppState::instance().conversaAberta().atual(); };
+    dono.mensagens = [] { return AppState::instance().conversaAberta().mensagens(); };
     dono.avisar = [eu](const QString& texto, bool erro) {
         if (eu) eu->_aviso(texto, erro);
     };
@@ -498,8 +499,7 @@ void ChatPage::_montar() {
     auto* painelDaFila = new PainelDaFilaDaConversa(*estado, std::nullopt, _flutuante);
     coluna->addWidget(painelDaFila);
     auto seguirConversa = [painelDaFila, estado] {
-        painelDaFila->definirConversa(
-            estado->conversaAtual ? std::optional<QString>(estado->conversaAtual->id) : std::nullopt);
+        painelDaFila->definirConversa(estado->conversaAberta().idAberto());
     };
     connect(estado, &AppState::mudou, painelDaFila, seguirConversa);
     seguirConversa();
@@ -525,10 +525,8 @@ void ChatPage::_montar() {
     auto* objetivo = new ObjetivoDaConversa(
         std::nullopt, [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); });
     pilha->addWidget(objetivo, 0, Qt::AlignLeft);
-    connect(estado, &AppState::mudou, objetivo, [objetivo, estado] {
-        objetivo->definirConversa(estado->conversaAtual ? std::optional<QString>(estado->conversaAtual->id)
-                                                        : std::nullopt);
-    });
+    connect(estado, &AppState::mudou, objetivo,
+            [objetivo, estado] { objetivo->definirConversa(estado->conversaAberta().idAberto()); });
     pilha->addWidget(_compositor);
     _mioloDoRodape = new MioloDaConversa(colunaDoRodape, Store::instance().layoutDaConversa());
     rodape->addWidget(_mioloDoRodape);
@@ -667,8 +665,8 @@ QCoro::Task<> ChatPage::_chegouCompartilhado(QString texto, QList<ContentPart> p
     if (texto.isEmpty() && partes.isEmpty()) co_return;
     QPointer<ChatPage> eu = this;
     AppState& e = AppState::instance();
-    if (e.conversaAtual && !e.mensagens.isEmpty()) {
-        auto nova = e.newConversation();
+    if (e.conversaAberta().atual() && !e.conversaAberta().mensagens().isEmpty()) {
+        auto nova = e.conversaAberta().newConversation();
         co_await std::move(nova);
     }
     if (!eu || !eu->isVisible()) co_return;
@@ -743,8 +741,7 @@ void ChatPage::_onState() {
     _mioloDoRodape->setVisible(tela_vazia::mostraCompositor(AppState::instance()));
     if (_indisponivel) _indisponivel->atualizar();
     if (_convites) {
-        const auto& aberta = AppState::instance().conversaAtual;
-        _convites->definirConversa(aberta ? std::optional<QString>(aberta->id) : std::nullopt);
+        _convites->definirConversa(AppState::instance().conversaAberta().idAberto());
         _posicionarConvites();
     }
     _reconstruirHistorico();
@@ -784,8 +781,9 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
     linha->assinaturaDaSanfona = assinatura;
 
     const AppState& estado = AppState::instance();
-    const QString conversaId = estado.conversaAtual ? estado.conversaAtual->id : QString();
-    const QString nomeDoProjeto = estado.conversaAtual ? estado.conversaAtual->projeto : QString();
+    const QString conversaId = estado.conversaAberta().idAberto().value_or(QString());
+    const QString nomeDoProjeto =
+        estado.conversaAberta().atual() ? estado.conversaAberta().atual()->projeto : QString();
     const std::optional<PlanoDoTurno> plano = chat_page::planoDaResposta(l);
     EntradasDaSanfona e;
     chat_page::sanfonaDaLinha(l, conversaId, nomeDoProjeto, &e);
@@ -803,8 +801,8 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
     dentro->setContentsMargins(0, 0, 0, 0);
     // A plan stands in place of the answer's text: the card shows it with its controls.
     if (plano && linha->vista()) linha->vista()->hide();
-    if (plano && estado.conversaAtual) {
-        const QString conversaId = estado.conversaAtual->id;
+    if (plano && estado.conversaAberta().atual()) {
+        const QString conversaId = estado.conversaAberta().atual()->id;
         const QString mensagemId = m.id;
         CartaoPlanoDoTurno::Salvar salvar = [conversaId, mensagemId](QString texto) {
             return app_state::editarPlano(AppState::instance(), conversaId, mensagemId, texto);
@@ -866,7 +864,8 @@ QString ChatPage::_assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l) con
     const chat_page::PartesDaLinha partes = chat_page::partesDaLinha(l);
     if (!partes.sanfona && !partes.plano) return QString();
     const AppState& estado = AppState::instance();
-    const QString nomeDoProjeto = estado.conversaAtual ? estado.conversaAtual->projeto : QString();
+    const QString nomeDoProjeto =
+        estado.conversaAberta().atual() ? estado.conversaAberta().atual()->projeto : QString();
     QString assinatura = chat_page::sanfonaDaLinha(l, QString(), nomeDoProjeto);
     if (const std::optional<PlanoDoTurno> plano = chat_page::planoDaResposta(l))
         assinatura += u'|' + plano->codificar();

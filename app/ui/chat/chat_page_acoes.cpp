@@ -6,6 +6,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/retomada_da_tarefa.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
@@ -26,9 +27,9 @@ using namespace Qt::StringLiterals;
 QCoro::Task<> ChatPage::_abrirConviteDeChat(SugestaoDeChat sugestao) {
     QPointer<ChatPage> eu = this;
     AppState& estado = AppState::instance();
-    auto criar = estado.abrirSugestaoDeChat(sugestao);
+    auto criar = estado.conversaAberta().abrirSugestaoDeChat(sugestao);
     const Conversation conversa = co_await std::move(criar);
-    auto abrir = estado.openConversation(conversa.id);
+    auto abrir = estado.conversaAberta().openConversation(conversa.id);
     co_await std::move(abrir);
     if (!eu) co_return;
     _controlador->definirTexto(sugestao.prompt);
@@ -44,7 +45,7 @@ void ChatPage::_porNoCompositor(const QString& texto) {
 
 QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
     AppState& estado = AppState::instance();
-    if (!estado.conversaAtual || estado.conversaAtual->id != mensagem.conversationId) co_return;
+    if (!estado.conversaAberta().ehAberta(mensagem.conversationId)) co_return;
     // A dialog may outlive an account switch or a change of the open conversation: its
     // result is then dropped.
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
@@ -52,7 +53,7 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
     const QString conversaId = mensagem.conversationId;
     QPointer<ChatPage> eu = this;
     const auto aindaValido = [eu, &estado, conversaId, dono, geracao] {
-        return eu && estado.conversaAtual && estado.conversaAtual->id == conversaId &&
+        return eu && estado.conversaAberta().ehAberta(conversaId) &&
                Store::instance().chaveDoDonoDasTarefas() == dono &&
                Store::instance().geracaoContaLocal() == geracao;
     };
@@ -77,7 +78,7 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
         co_await std::move(ativar);
     } else if (eh(message_view::acaoConfigurarInternet)) {
         const std::optional<ProviderProfile> perfil =
-            estado.provedores().provedorDaConversa(estado.conversaAtual);
+            estado.provedores().provedorDaConversa(estado.conversaAberta().atual());
         if (!perfil) co_return;
         const ProviderProfile p = *perfil;
         tela_no_layout::abrirTela(
@@ -85,10 +86,10 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
             u"ajustes"_s);
     } else if (eh(message_view::acaoRegenerar)) {
         _seguindoFim = true;
-        auto regenerar = estado.regenerate();
+        auto regenerar = estado.conversaAberta().regenerate();
         co_await std::move(regenerar);
     } else if (eh(message_view::acaoApagar)) {
-        auto apagar = estado.deleteMessage(mensagem.id);
+        auto apagar = estado.conversaAberta().deleteMessage(mensagem.id);
         co_await std::move(apagar);
         RevisaoDasMensagensFixadas::instance().subir();
     } else if (eh(message_view::acaoEditar)) {
@@ -96,7 +97,7 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
         const std::optional<QString> texto = co_await std::move(dialogo);
         if (!texto || texto->trimmed().isEmpty() || !aindaValido()) co_return;
         _seguindoFim = true;
-        auto reenviar = estado.editAndResend(mensagem, *texto);
+        auto reenviar = estado.conversaAberta().editAndResend(mensagem, *texto);
         co_await std::move(reenviar);
         RevisaoDasMensagensFixadas::instance().subir();
     }

@@ -4,6 +4,7 @@
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -286,7 +287,7 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
             if (!eu || eu->_modo == ModoLateral::oculta) return false;
             const AppState& e = AppState::instance();
             const AreaTrabalho& mosaico = AreaTrabalho::instance();
-            return chat_page::aceitaNoMosaico(id, e.conversaAtual ? e.conversaAtual->id : QString(),
+            return chat_page::aceitaNoMosaico(id, e.conversaAberta().idAberto().value_or(QString()),
                                               mosaico.mosaico(), mosaico.tetoDoMosaico());
         };
         area->soltou = [](const QString& id) { AreaTrabalho::instance().abrirNoMosaico(id); };
@@ -499,7 +500,8 @@ void ChatPage::_abrirGaveta() {
 void ChatPage::_atualizarBotaoDoFim() {
     if (!_botaoDoFim) return;
     const AppState& e = AppState::instance();
-    const bool compartilhada = e.conversaAtual && e.envio().ehCompartilhada(e.conversaAtual->id);
+    const bool compartilhada =
+        e.conversaAberta().atual() && e.envio().ehCompartilhada(e.conversaAberta().atual()->id);
     QScrollBar* barra = _historico->verticalScrollBar();
     // Near the end the page follows again by itself.
     const bool mostrar = !_seguindoFim && !compartilhada && barra->value() < barra->maximum() - 120;
@@ -519,16 +521,16 @@ void ChatPage::_estilizarBotaoDoFim() {
 
 QString ChatPage::_assinaturaDaMoldura() const {
     const AppState& e = AppState::instance();
-    const std::optional<Conversation>& aberta = e.conversaAtual;
+    const std::optional<Conversation>& aberta = e.conversaAberta().atual();
     QStringList partes{QString::number(int(_modo)),
                        QString::number(int(tema::atual().escuro())),
                        Idioma::codigo(),
                        QString::number(int(e.ajustes().zu())),
                        QString::number(int(e.ajustes().modoCodigoDe(aberta))),
-                       QString::number(int(e.mensagens.isEmpty()))};
+                       QString::number(int(e.conversaAberta().mensagens().isEmpty()))};
     if (aberta) {
         partes << aberta->id << aberta->title << aberta->projeto
-               << QString::number(int(e.regrasDoProjetoAtivasEm(aberta->id)))
+               << QString::number(int(e.conversaAberta().regrasDoProjetoAtivasEm(aberta->id)))
                << QString::number(e.envio().filaDe(aberta->id).size())
                << QString::number(e.envio().filaMaxima());
     }
@@ -547,7 +549,7 @@ void ChatPage::_atualizarMoldura() {
     const AppState& e = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
     const std::optional<QColor> acento =
-        chat_page::acentoDoChat(e.ajustes().zu(), e.ajustes().modoCodigoDe(e.conversaAtual));
+        chat_page::acentoDoChat(e.ajustes().zu(), e.ajustes().modoCodigoDe(e.conversaAberta().atual()));
     setStyleSheet(acento ? u"ChatPage { background: %1; }"_s.arg(
                                tema::css(chat_page::misturar(*acento, 0.04, cores.fundo)))
                          : QString());
@@ -571,7 +573,7 @@ void ChatPage::_atualizarMoldura() {
 QWidget* ChatPage::_montarBarraDoApp() {
     const AppState& e = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
-    const std::optional<Conversation>& aberta = e.conversaAtual;
+    const std::optional<Conversation>& aberta = e.conversaAberta().atual();
     auto* barra = new QFrame;
     barra->setObjectName(u"barra-do-app"_s);
     barra->setAttribute(Qt::WA_StyledBackground);
@@ -610,7 +612,7 @@ QWidget* ChatPage::_montarBarraDoApp() {
     auto* titulo = componentes::rotulo(chat_page::tituloCurtoMobile(completo), "tituloDaBarra");
     titulo->setObjectName(u"titulo-da-barra"_s);
     coluna->addWidget(titulo);
-    if (aberta && e.regrasDoProjetoAtivasEm(aberta->id)) {
+    if (aberta && e.conversaAberta().regrasDoProjetoAtivasEm(aberta->id)) {
         auto* regras = componentes::rotulo(idioma::t(u"Regras do projeto ativas"_s), "legenda");
         regras->setObjectName(u"regras-do-projeto"_s);
         coluna->addWidget(regras);
@@ -624,7 +626,7 @@ QWidget* ChatPage::_montarBarraDoApp() {
 QWidget* ChatPage::_montarCabecalho() {
     const AppState& e = AppState::instance();
     const tema::Cores& cores = tema::atual().cores();
-    const std::optional<Conversation>& aberta = e.conversaAtual;
+    const std::optional<Conversation>& aberta = e.conversaAberta().atual();
     QToolButton* mostrar = nullptr;
     if (_modo == ModoLateral::recolhida) {
         mostrar =
@@ -637,7 +639,7 @@ QWidget* ChatPage::_montarCabecalho() {
     if (aberta) {
         ConversationHeader::Dados d{44, false, *aberta};
         d.inicio = mostrar;
-        d.regrasAtivas = e.regrasDoProjetoAtivasEm(aberta->id);
+        d.regrasAtivas = e.conversaAberta().regrasDoProjetoAtivasEm(aberta->id);
         d.acoes = _acoesDoCabecalho();
         auto* h = new ConversationHeader(std::move(d));
         h->setObjectName(u"cabecalho-do-chat"_s);
@@ -674,10 +676,10 @@ namespace {
 MenuDaConversa* menuDoCabecalho(ChatPage* pagina) {
     const AppState& e = AppState::instance();
     MenuDaConversa::Dados d;
-    d.conversa = e.conversaAtual;
+    d.conversa = e.conversaAberta().atual();
     // Sharing needs something to show. There is no notices inbox to open from here, so the
     // menu offers none and shows no unread mark.
-    if (e.conversaAtual && !e.mensagens.isEmpty()) {
+    if (e.conversaAberta().atual() && !e.conversaAberta().mensagens().isEmpty()) {
         QPointer<ChatPage> eu = pagina;
         d.compartilhar = [eu] {
             if (eu) assincrono::soltar(eu->_compartilhar(), u"[chat] compartilhar: "_s);
@@ -690,8 +692,8 @@ MenuDaConversa* menuDoCabecalho(ChatPage* pagina) {
 QList<QWidget*> ChatPage::_acoesDoCabecalho() {
     const AppState& e = AppState::instance();
     QList<QWidget*> acoes;
-    if (!e.conversaAtual) return acoes << menuDoCabecalho(this);
-    const QString id = e.conversaAtual->id;
+    if (!e.conversaAberta().atual()) return acoes << menuDoCabecalho(this);
+    const QString id = e.conversaAberta().atual()->id;
     if (const std::optional<QString> contador =
             chat_page::contadorDaFila(int(e.envio().filaDe(id).size()), e.envio().filaMaxima())) {
         auto* rotulo = new QLabel(*contador);

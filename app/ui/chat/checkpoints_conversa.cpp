@@ -1,6 +1,7 @@
 #include "ui/chat/checkpoints_conversa.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/retomada_da_tarefa.h"
 #include "core/app_state/revisao_de_alteracoes.h"
 #include "core/base/assincrono.h"
@@ -242,7 +243,7 @@ void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& c
         op.revisar = [c, id](QWidget* contexto) {
             // The answer as it is now: the card may be older than the last review.
             std::optional<Message> atual;
-            for (const Message& x : AppState::instance().mensagens)
+            for (const Message& x : AppState::instance().conversaAberta().mensagens())
                 if (x.id == id) atual = x;
             if (!atual) return;
             assincrono::soltar(abrirCheckpointDaConversa(contexto, c, *atual), u"[chat] revisar: "_s);

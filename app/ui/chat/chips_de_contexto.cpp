@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/leitura_da_execucao.h"
@@ -20,9 +21,10 @@ using namespace Qt::StringLiterals;
 namespace chips_de_contexto {
 
 std::optional<FaixaDeTrabalho> faixaDe(const AppState& e) {
-    const std::optional<Conversation>& aberta = e.conversaAtual;
+    const std::optional<Conversation>& aberta = e.conversaAberta().atual();
     if (e.ajustes().precisaEscolherModo()) return std::nullopt;
-    if (aberta && aberta->origem == u"sinapse"_s && e.mensagens.isEmpty()) return std::nullopt;
+    if (aberta && aberta->origem == u"sinapse"_s && e.conversaAberta().mensagens().isEmpty())
+        return std::nullopt;
 
     // The interface runs outside any companion's folder fence: the registry's current
     // project is the one in use.
@@ -38,7 +40,7 @@ std::optional<FaixaDeTrabalho> faixaDe(const AppState& e) {
         projeto = aberta->projeto;
 
     QList<Message> mostradas;
-    for (const Message& m : e.mensagens)
+    for (const Message& m : e.conversaAberta().mensagens())
         if (m.status != QLatin1StringView(models::statusNaFila)) mostradas << m;
     const bool gerando = e.streaming();
     const std::optional<ExecucaoDaTarefa> execucao =
@@ -106,7 +108,8 @@ void ChipsDeContexto::reconstruir() {
             const QString projeto = *f->rotuloDoProjeto;
             f->acaoDoLugar = [eu, escolher, projeto](QWidget* pastilha) {
                 const AppState& estado = AppState::instance();
-                if (!estado.lugarTravado(estado.conversaAtual)) return escolher(pastilha);
+                if (!estado.conversaAberta().lugarTravado(estado.conversaAberta().atual()))
+                    return escolher(pastilha);
                 // A locked place: its project comes back, with its panel.
                 Projetos::instance().irPara(projeto);
                 if (eu && eu->isVisible()) AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);

@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/provedores/provedores.h"
@@ -141,7 +142,7 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
             }
             const AppState& e = AppState::instance();
             // The conversation as the state has it now (plan mode may have created one).
-            std::optional<Conversation> conversa = c.conversa ? c.conversa : e.conversaAtual;
+            std::optional<Conversation> conversa = c.conversa ? c.conversa : e.conversaAberta().atual();
             auto fechar = [menu] {
                 if (menu) menu->fechar();
             };
@@ -203,7 +204,7 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
     co_await std::move(menu);
     if (!dono || !dono->isVisible()) co_return;
     const AppState& e = AppState::instance();
-    const std::optional<Conversation> conversa = c.conversa ? c.conversa : e.conversaAtual;
+    const std::optional<Conversation> conversa = c.conversa ? c.conversa : e.conversaAberta().atual();
     if (*seguinte == Seguinte::raciocinio) {
         auto escolha = escolherNivel(dono, conversa);
         const std::optional<QString> nivel = co_await std::move(escolha);
@@ -408,7 +409,7 @@ QCoro::Task<> ControleDePlano::mudar(bool ligado) {
         if (_conversa) {
             id = _conversa->id;
         } else {
-            auto nova = e.newConversation();
+            auto nova = e.conversaAberta().newConversation();
             const Conversation criada = co_await std::move(nova);
             id = criada.id;
             if (eu) eu->_conversa = criada;

@@ -1,6 +1,7 @@
 #include "ui/chat/grade_do_mosaico.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/chat/painel_chat.h"
@@ -59,7 +60,7 @@ QList<PainelDeChat*> GradeDoMosaico::paineis() const {
 
 void GradeDoMosaico::atualizar() {
     const AppState& e = AppState::instance();
-    const QString aberta = e.conversaAtual ? e.conversaAtual->id : QString();
+    const QString aberta = e.conversaAberta().idAberto().value_or(QString());
     const QStringList ids =
         _permitido && _permitido()
             ? grade_do_mosaico::outrosPaineis(AreaTrabalho::instance().mosaicoVisivel(), aberta)

@@ -8,6 +8,7 @@
 // for why the task is a named value before it is awaited.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "data/store.h"
 
 #include <QCoro/QCoroTask>
@@ -22,10 +23,7 @@ public:
         : _tela(tela), _geracao(Store::instance().geracaoContaLocal()), _comConversa(comConversa),
           _conversa(idAberto()) {}
 
-    static std::optional<QString> idAberto() {
-        const auto& aberta = AppState::instance().conversaAtual;
-        return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
-    }
+    static std::optional<QString> idAberto() { return AppState::instance().conversaAberta().idAberto(); }
 
     // The screen still exists.
     bool telaViva() const { return !_tela.isNull(); }

@@ -1,4 +1,5 @@
 #include "ui/chat/mcp_conversa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/base/assincrono.h"
@@ -330,7 +331,7 @@ void SeletorMcp::_redesenhar() {
         trocar->setObjectName(u"mcp-conversa-trocar"_s);
         connect(trocar, &QPushButton::clicked, this, [this] {
             Q_EMIT fecharPedido();
-            AppState::instance().novoChat();
+            AppState::instance().conversaAberta().novoChat();
         });
         acoes->addWidget(trocar);
         temAcoes = true;

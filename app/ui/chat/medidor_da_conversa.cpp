@@ -1,6 +1,7 @@
 #include "ui/chat/medidor_da_conversa.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/registros/uso_do_contexto.h"
@@ -106,10 +107,10 @@ QList<double> largurasDaBarra(qint64 comprimento, double largura, qint64 mensage
 ValoresDoPainel valoresDoPainel(const AppState& e, const std::optional<Conversation>& conversa,
                                 const std::optional<QList<Message>>& mensagensNaTela, const QString& modelo,
                                 const Medicao& doMedidor) {
-    const std::optional<Conversation> medida = conversa ? conversa : e.conversaAtual;
-    const bool ehAberta = medida && e.conversaAtual && medida->id == e.conversaAtual->id;
+    const std::optional<Conversation> medida = conversa ? conversa : e.conversaAberta().atual();
+    const bool ehAberta = medida && e.conversaAberta().ehAberta(medida->id);
     std::optional<QList<Message>> mensagens =
-        ehAberta ? std::optional<QList<Message>>(e.mensagens) : mensagensNaTela;
+        ehAberta ? std::optional<QList<Message>>(e.conversaAberta().mensagens()) : mensagensNaTela;
     if (medida) {
         if (const auto viva = e.mensagemViva(medida->id)) {
             if (!mensagens) mensagens.emplace();
@@ -357,14 +358,15 @@ void MedidorDaConversa::definir(std::optional<Conversation> conversa,
 
 void MedidorDaConversa::atualizar() {
     const AppState& e = AppState::instance();
-    const std::optional<Conversation> medida = _conversa ? _conversa : e.conversaAtual;
+    const std::optional<Conversation> medida = _conversa ? _conversa : e.conversaAberta().atual();
     const std::optional<ProviderProfile> perfil = e.provedores().provedorDaConversa(medida);
     if (!perfil) {
         setVisible(false);
         return;
     }
-    const bool ehAberta = medida && e.conversaAtual && medida->id == e.conversaAtual->id;
-    const QList<Message> mensagens = _mensagens ? *_mensagens : (ehAberta ? e.mensagens : QList<Message>());
+    const bool ehAberta = medida && e.conversaAberta().ehAberta(medida->id);
+    const QList<Message> mensagens =
+        _mensagens ? *_mensagens : (ehAberta ? e.conversaAberta().mensagens() : QList<Message>());
     _modelo = medida && !medida->model.isEmpty() ? medida->model : perfil->model;
     const UsoDoContexto u = e.usoContextoDetalhadoDe(mensagens, medida, _modelo);
     _medicao = {u.fracao, u.janela, u.usados};

@@ -1,4 +1,5 @@
 #include "ui/chat/model_sheet.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
@@ -164,7 +165,8 @@ FolhaDoModelo::FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel,
     connect(&AppState::instance(), &AppState::mudou, this, &FolhaDoModelo::_redesenhar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &FolhaDoModelo::_redesenhar);
     const AppState& estado = AppState::instance();
-    if (const auto perfil = estado.provedores().provedorDaConversa(_alvo ? _alvo : estado.conversaAtual))
+    if (const auto perfil =
+            estado.provedores().provedorDaConversa(_alvo ? _alvo : estado.conversaAberta().atual()))
         _expandidos.insert(perfil->id);
     _redesenhar();
 }
@@ -172,7 +174,7 @@ FolhaDoModelo::FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel,
 void FolhaDoModelo::comecar() {
     AppState& estado = AppState::instance();
     const std::optional<ProviderProfile> primeiro =
-        estado.provedores().provedorDaConversa(_alvo ? _alvo : estado.conversaAtual);
+        estado.provedores().provedorDaConversa(_alvo ? _alvo : estado.conversaAberta().atual());
     if (!_alvo && _conversaId) {
         assincrono::soltar(
             [](QPointer<FolhaDoModelo> folha, QString id) -> QCoro::Task<> {
@@ -209,7 +211,7 @@ void FolhaDoModelo::_atualizarEmSegundoPlano(ProviderProfile perfil) {
 }
 
 std::optional<Conversation> FolhaDoModelo::_emVista() const {
-    return _alvo ? _alvo : AppState::instance().conversaAtual;
+    return _alvo ? _alvo : AppState::instance().conversaAberta().atual();
 }
 
 QString FolhaDoModelo::_modeloDaConversa() const {
@@ -319,7 +321,7 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
     };
 
     bool bandeiras = false;
-    if (!_conversaId && !estado.conversaAtual) {
+    if (!_conversaId && !estado.conversaAberta().atual()) {
         auto padrao = tornarPadrao(perfil.id, modelo);
         co_await std::move(padrao);
         if (forcarZu()) {
@@ -339,7 +341,7 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
         const QString id = *_conversaId;
         auto gravar = estado.ajustes().updateConversationModel(id, modelo, perfil.id);
         co_await std::move(gravar);
-        if (estado.conversaAtual && estado.conversaAtual->id == id) {
+        if (estado.conversaAberta().ehAberta(id)) {
             auto padrao = tornarPadrao(perfil.id, modelo);
             co_await std::move(padrao);
             bandeiras = true;
@@ -350,7 +352,8 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
             auto zu = estado.ajustes().setZu();
             co_await std::move(zu);
         }
-        if (sinalizado(info, "desliga_web") && estado.ajustes().pesquisaLigadaEm(estado.conversaAtual) &&
+        if (sinalizado(info, "desliga_web") &&
+            estado.ajustes().pesquisaLigadaEm(estado.conversaAberta().atual()) &&
             !(estado.souAdmin() && codigoEmVista)) {
             auto web = estado.ajustes().desligarPesquisa();
             co_await std::move(web);
@@ -406,7 +409,8 @@ void FolhaDoModelo::_redesenhar() {
         const QString atual = _modeloAtual();
         _cartao->definir(estado.ajustes().thinkingLevelsDe(emVista), _nivelMostrado(),
                          estado.ajustes().nivelRaciocinioPadraoDe(emVista),
-                         atual.isEmpty() ? idioma::t(u"Modelo"_s) : estado.provedores().rotuloDoModelo(atual));
+                         atual.isEmpty() ? idioma::t(u"Modelo"_s)
+                                         : estado.provedores().rotuloDoModelo(atual));
         _cartao->show();
     } else {
         _cartao->hide();
@@ -482,8 +486,8 @@ QWidget* FolhaDoModelo::_secao(const ProviderProfile& perfil, const std::optiona
     const bool todos = _mostrandoTodos.contains(perfil.id);
     const bool expandido = _expandidos.contains(perfil.id) || !_busca.isEmpty();
     const QStringList base = !filtrado || todos ? perfil.models : perfil.modelosParaMostrar();
-    const QStringList doModo =
-        Provedores::motoresDoModo(base, estado.provedores().ehDaCasa(perfil), estado.ajustes().modoCodigoDe(emVista));
+    const QStringList doModo = Provedores::motoresDoModo(base, estado.provedores().ehDaCasa(perfil),
+                                                         estado.ajustes().modoCodigoDe(emVista));
     QStringList achados;
     for (const QString& m : doModo) {
         if (_busca.isEmpty() || m.toLower().contains(_busca) ||

@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/retomada_da_tarefa.h"
 #include "core/base/assincrono.h"
@@ -412,7 +413,7 @@ QString PainelDeChat::_assinaturaDoCabecalho() const {
                        QString::number(int(contexto())),
                        QString::number(int(aguardandoLugar())),
                        QString::number(int(e.conversaGerando(_id))),
-                       QString::number(int(e.regrasDoProjetoAtivasEm(_id))),
+                       QString::number(int(e.conversaAberta().regrasDoProjetoAtivasEm(_id))),
                        QString::number(int(tema::atual().escuro())),
                        Idioma::codigo()}
         .join(u'|');
@@ -471,7 +472,8 @@ void PainelDeChat::_montarCabecalho() {
             girando = componentes::girador(15, 1.8);
             girando->setObjectName(u"painel-gerando"_s);
         }
-        ConversationHeader::Dados d{44, e.regrasDoProjetoAtivasEm(_id), *_conversa, girando, nullptr, acoes};
+        ConversationHeader::Dados d{
+            44, e.conversaAberta().regrasDoProjetoAtivasEm(_id), *_conversa, girando, nullptr, acoes};
         auto* cabecalho = new ConversationHeader(std::move(d));
         connect(cabecalho, &ConversationHeader::tocarTitulo, this, [eu] {
             if (eu) assincrono::soltar(eu->_abrirNoChatPrincipal(), u"[mosaico] abrir: "_s);
@@ -733,14 +735,14 @@ void PainelDeChat::_fechar() {
 
 QCoro::Task<> PainelDeChat::_abrirNoChatPrincipal() {
     const QString id = _id;
-    auto abrir = AppState::instance().openConversation(id);
+    auto abrir = AppState::instance().conversaAberta().openConversation(id);
     co_await std::move(abrir);
     AreaTrabalho::instance().fecharDoMosaico(id);
 }
 
 QCoro::Task<> PainelDeChat::_abrirProjetoDesteChat(QString nome) {
     const QString id = _id;
-    auto abrir = AppState::instance().openConversation(id);
+    auto abrir = AppState::instance().conversaAberta().openConversation(id);
     co_await std::move(abrir);
     Projetos::instance().irPara(nome);
     AreaTrabalho::instance().fecharDoMosaico(id);
@@ -842,7 +844,7 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         if (!texto || !eu || eu->_id != id || !mesmaConta()) co_return;
         porNaEntrada(*texto);
     } else if (eh(message_view::acaoApagar)) {
-        auto apagar = estado.deleteMessage(mensagem.id);
+        auto apagar = estado.conversaAberta().deleteMessage(mensagem.id);
         co_await std::move(apagar);
         RevisaoDasMensagensFixadas::instance().subir();
         if (eu && Store::instance().geracaoContaLocal() == geracao) co_await eu->_recarregar();
@@ -850,19 +852,19 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         auto dialogo = acoes_mensagem_pessoal::pedirEdicaoDaMensagem(eu, mensagem);
         const std::optional<QString> texto = co_await std::move(dialogo);
         if (!eu || !texto || texto->trimmed().isEmpty() || !mesmaConta()) co_return;
-        auto abrir = estado.openConversation(id);
+        auto abrir = estado.conversaAberta().openConversation(id);
         co_await std::move(abrir);
-        if (!estado.conversaAtual || estado.conversaAtual->id != id || !mesmaConta()) co_return;
+        if (!estado.conversaAberta().ehAberta(id) || !mesmaConta()) co_return;
         AreaTrabalho::instance().fecharDoMosaico(id);
-        auto reenviar = estado.editAndResend(mensagem, *texto);
+        auto reenviar = estado.conversaAberta().editAndResend(mensagem, *texto);
         co_await std::move(reenviar);
         RevisaoDasMensagensFixadas::instance().subir();
     } else if (eh(message_view::acaoRegenerar)) {
-        auto abrir = estado.openConversation(id);
+        auto abrir = estado.conversaAberta().openConversation(id);
         co_await std::move(abrir);
-        if (!estado.conversaAtual || estado.conversaAtual->id != id || !mesmaConta()) co_return;
+        if (!estado.conversaAberta().ehAberta(id) || !mesmaConta()) co_return;
         AreaTrabalho::instance().fecharDoMosaico(id);
-        auto regenerar = estado.regenerate();
+        auto regenerar = estado.conversaAberta().regenerate();
         co_await std::move(regenerar);
         RevisaoDasMensagensFixadas::instance().subir();
     } else if (eh(message_view::acaoContinuarSemAcao)) {

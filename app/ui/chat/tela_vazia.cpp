@@ -1,4 +1,5 @@
 #include "ui/chat/tela_vazia.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
@@ -106,10 +107,10 @@ const QList<Sugestao>& sugestoes(ContextoVisual contexto) {
 
 bool mostraCompositor(const AppState& estado) {
     if (estado.ajustes().precisaEscolherModo()) return false;
-    const std::optional<Conversation>& aberta = estado.conversaAtual;
+    const std::optional<Conversation>& aberta = estado.conversaAberta().atual();
     const bool aguardandoLugar = contexto_conversa::aguardandoLugarDoCodigo(
         aberta && aberta->codigo, estado.ajustes().zu(), aberta ? aberta->projeto : QString(),
-        aberta.has_value() && estado.mensagens.isEmpty());
+        aberta.has_value() && estado.conversaAberta().mensagens().isEmpty());
     return !aguardandoLugar || AprenderLumora::instance().progresso().ativo;
 }
 
@@ -121,7 +122,8 @@ QCoro::Task<> escolherProjetoDaConversa(QWidget* ancora, QPointer<QWidget> tela,
     // The interface itself never runs inside a companion's folder fence: the current
     // project (none when there is none) becomes the conversation's.
     const std::optional<Projeto> atual = Projetos::instance().atual();
-    auto definir = AppState::instance().definirProjetoDaConversa(atual ? atual->nome : QString());
+    auto definir =
+        AppState::instance().conversaAberta().definirProjetoDaConversa(atual ? atual->nome : QString());
     co_await std::move(definir);
     if (tela && tela->isVisible() && abrirPainel && Projetos::instance().atual())
         AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
@@ -373,7 +375,7 @@ TelaVazia::TelaVazia(AppState& estado, Acoes acoes, QWidget* pai)
 }
 
 QString TelaVazia::_assinatura() const {
-    const std::optional<Conversation>& aberta = _estado.conversaAtual;
+    const std::optional<Conversation>& aberta = _estado.conversaAberta().atual();
     const QStringList partes = {
         aberta ? aberta->id : QString(),
         aberta ? aberta->projeto : QString(),
@@ -384,7 +386,7 @@ QString TelaVazia::_assinatura() const {
         QString::number(int(aberta && aberta->codigo)),
         QString::number(int(_estado.podeZu())),
         QString::number(int(_estado.ajustes().temMcpParaEscolher())),
-        QString::number(int(_estado.mensagens.isEmpty())),
+        QString::number(int(_estado.conversaAberta().mensagens().isEmpty())),
         _estado.conta ? _estado.conta->name : QString(),
         QString::number(int(Tela::ehLargo(this))),
         Idioma::codigo(),
@@ -442,7 +444,7 @@ void TelaVazia::reconstruir() {
     _feita = assinatura;
     const tema::Cores& c = tema::atual().cores();
     const bool largo = Tela::ehLargo(this);
-    const std::optional<Conversation>& aberta = _estado.conversaAtual;
+    const std::optional<Conversation>& aberta = _estado.conversaAberta().atual();
     const bool temProvedor = _estado.provedores().configured();
 
     auto* conteudo = new QWidget;
@@ -466,7 +468,7 @@ void TelaVazia::reconstruir() {
             tela_vazia::contextoDe(_estado.ajustes().zu(), _estado.ajustes().modoCodigo());
         const bool aguardandoLugar = contexto_conversa::aguardandoLugarDoCodigo(
             aberta && aberta->codigo, _estado.ajustes().zu(), aberta ? aberta->projeto : QString(),
-            aberta.has_value() && _estado.mensagens.isEmpty());
+            aberta.has_value() && _estado.conversaAberta().mensagens().isEmpty());
         const QString nome =
             tela_vazia::nome(_estado.conta ? std::optional<QString>(_estado.conta->name) : std::nullopt);
         coluna->addWidget(_titulo(escolherModo, contexto, nome, largo));

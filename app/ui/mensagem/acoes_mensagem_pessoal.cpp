@@ -1,6 +1,7 @@
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
@@ -413,7 +414,7 @@ QCoro::Task<bool> avaliarMensagem(QWidget* contexto, Message mensagem, QString a
         if (!escolhido || !tela || Store::instance().geracaoContaLocal() != geracao) co_return false;
         motivo = *escolhido;
     }
-    auto avaliar = AppState::instance().avaliarResposta(mensagem, avaliacao, motivo);
+    auto avaliar = AppState::instance().conversaAberta().avaliarResposta(mensagem, avaliacao, motivo);
     const bool gravada = co_await std::move(avaliar);
     if (!gravada || !tela) co_return gravada;
     AvisoNoTopo::esconderAvisos();
@@ -512,7 +513,7 @@ private:
         s += tempos + u'|' + QString::number(RevisaoDasMensagensFixadas::instance().valor()) + u'|' +
              fixadas.join(u',') + u'|';
         QStringList vivas;
-        for (const Message& m : estado.mensagens)
+        for (const Message& m : estado.conversaAberta().mensagens())
             if (m.conversationId == _conversaId && fixadas.contains(m.id))
                 vivas << m.id + u':' + QString::number(m.updatedAt) + u':' + m.status + u':' +
                              QString::number(qHash(m.text()));

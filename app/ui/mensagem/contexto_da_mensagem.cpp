@@ -1,6 +1,7 @@
 #include "ui/mensagem/contexto_da_mensagem.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
@@ -29,8 +30,7 @@ ContextoDaMensagem para(const Message& m) {
     c.escuro = tema::atual().escuro();
     if (m.role == u"assistant") {
         std::optional<Conversation> conversa;
-        if (estado.conversaAtual && estado.conversaAtual->id == m.conversationId)
-            conversa = estado.conversaAtual;
+        if (estado.conversaAberta().ehAberta(m.conversationId)) conversa = estado.conversaAberta().atual();
         const std::optional<ProviderProfile> perfil = estado.provedores().provedorDaConversa(conversa);
         // The header's brand badge: the provider first, the model's name second.
         c.perfilDoProvedor = perfil;
@@ -39,8 +39,8 @@ ContextoDaMensagem para(const Message& m) {
     const QString conversaId = m.conversationId;
     const QString mensagemId = m.id;
     c.aoSalvarBloco = [conversaId, mensagemId](QString antigo, QString novo, int indice) {
-        return AppState::instance().editarBlocoDeTextoDaMensagem(std::move(antigo), conversaId, mensagemId,
-                                                                 std::move(novo), indice);
+        return AppState::instance().conversaAberta().editarBlocoDeTextoDaMensagem(
+            std::move(antigo), conversaId, mensagemId, std::move(novo), indice);
     };
     return c;
 }
@@ -57,8 +57,8 @@ std::optional<QString> raizDosLinks(const QString& conversaId) {
     if (conversaId.isEmpty()) return std::nullopt;
     const AppState& estado = AppState::instance();
     std::optional<Conversation> conversa;
-    if (estado.conversaAtual && estado.conversaAtual->id == conversaId)
-        conversa = estado.conversaAtual;
+    if (estado.conversaAberta().ehAberta(conversaId))
+        conversa = estado.conversaAberta().atual();
     else
         for (const Conversation& c : estado.conversas)
             if (c.id == conversaId) {

@@ -1,4 +1,5 @@
 #include "ui/mensagem/destino_do_aviso.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"

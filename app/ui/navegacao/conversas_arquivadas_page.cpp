@@ -1,6 +1,7 @@
 #include "ui/navegacao/conversas_arquivadas_page.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/texto/idioma.h"
@@ -240,7 +241,7 @@ void ConversasArquivadasPage::abrir(const QString& conversaId) {
     if (!dono.isEmpty() && dono != _conta) return;
     auto abrirNoChat = [](QPointer<ConversasArquivadasPage> pagina, QString id,
                           QString conta) -> QCoro::Task<> {
-        co_await AppState::instance().openConversation(id, true, true);
+        co_await AppState::instance().conversaAberta().openConversation(id, true, true);
         if (pagina && AppState::instance().contaDasConversas() == conta) Q_EMIT pagina->pediuFechar();
     };
     assincrono::soltar(abrirNoChat(QPointer<ConversasArquivadasPage>(this), conversaId, _conta),

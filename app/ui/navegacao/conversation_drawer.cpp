@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/organizacao_da_lista.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -415,7 +416,7 @@ AcoesDoMenuDaConversa acoesDoSistema() {
         return conta ? conta->email : QString();
     };
     a.conversaAberta = [] {
-        const auto& aberta = AppState::instance().conversaAtual;
+        const auto& aberta = AppState::instance().conversaAberta().atual();
         return aberta ? aberta->id : QString();
     };
     a.sincroniza = [](QString id) {
@@ -439,7 +440,7 @@ AcoesDoMenuDaConversa acoesDoSistema() {
     };
     a.criarPasta = [](QString nome) { return AppState::instance().criarPasta(std::move(nome)); };
     a.moverParaPasta = [](QString id, QString nome) {
-        return AppState::instance().moverParaProjeto(std::move(id), std::move(nome));
+        return AppState::instance().conversaAberta().moverParaProjeto(std::move(id), std::move(nome));
     };
     a.renomear = [](QString id, QString nome) {
         return AppState::instance().renameConversation(std::move(id), std::move(nome));
@@ -536,7 +537,7 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
     connect(novo, &QPushButton::clicked, this, [this] {
         _fechar();
         _abaAtual = abaChats;
-        AppState::instance().novoChat();
+        AppState::instance().conversaAberta().novoChat();
     });
     auto* margemDoNovo = new QHBoxLayout;
     margemDoNovo->setContentsMargins(6, 0, 6, 0);
@@ -819,8 +820,7 @@ void ConversationDrawer::_montar() {
     const AppState::TrabalhoPorConversa trabalho = e.trabalhoDasConversasNaLista(_fiacao->trabalho);
     const QSet<QString> precisam = status_na_lista::conversasQuePrecisamDeVoce();
     StatusDasConversas& status = StatusDasConversas::instance();
-    const std::optional<QString> aberta =
-        e.conversaAtual ? std::optional(e.conversaAtual->id) : std::optional<QString>();
+    const std::optional<QString> aberta = e.conversaAberta().idAberto();
     status.observar(trabalho, aberta, precisam);
     _status = status.todos(trabalho, precisam);
     _resumos.clear();
@@ -836,9 +836,10 @@ void ConversationDrawer::_montar() {
 
 void ConversationDrawer::_montarCabecalho() {
     AppState& e = AppState::instance();
-    const ContextoVisual contexto = e.ajustes().zu()                            ? ContextoVisual::zuSuporte
-                                    : e.ajustes().modoCodigoDe(e.conversaAtual) ? ContextoVisual::vibeCoding
-                                                                                : ContextoVisual::chatAgent;
+    const ContextoVisual contexto = e.ajustes().zu() ? ContextoVisual::zuSuporte
+                                    : e.ajustes().modoCodigoDe(e.conversaAberta().atual())
+                                        ? ContextoVisual::vibeCoding
+                                        : ContextoVisual::chatAgent;
     if (_rotulo->property("contexto").toInt() != int(contexto) + 1) {
         auto* novo = new RotuloLumora(contexto, 15, this);
         novo->setProperty("contexto", int(contexto) + 1);
@@ -863,7 +864,7 @@ void ConversationDrawer::_montarCabecalho() {
 
 void ConversationDrawer::_seguirConversa() {
     AppState& e = AppState::instance();
-    const QString aberta = e.conversaAtual ? e.conversaAtual->id : QString();
+    const QString aberta = e.conversaAberta().idAberto().value_or(QString());
     const QString estilo = e.estiloLista();
     const bool mudou = aberta != _conversaSeguida || estilo != _estiloSeguido;
     _conversaSeguida = aberta;
@@ -873,7 +874,8 @@ void ConversationDrawer::_seguirConversa() {
         for (const AbaDaGaveta& a : abasDaLista())
             tipos << a.tipo;
         std::optional<int> tipoDaAberta;
-        if (e.conversaAtual) tipoDaAberta = tipoDaConversaNaLista(e.conversaAtual->projeto, _projetosRemotos);
+        if (e.conversaAberta().atual())
+            tipoDaAberta = tipoDaConversaNaLista(e.conversaAberta().atual()->projeto, _projetosRemotos);
         _abaAtual = tipoDeAbaParaContexto(mudou, tipoDaAberta, tipos, _abaAtual);
     }
     // After this frame, the list follows the tab shown (a filter already published costs nothing).
@@ -953,7 +955,7 @@ void ConversationDrawer::_montarLista() {
     // times a second without touching the list.
     QString assinatura =
         QString::number(quintptr(_linhas.constData())) + u'|' + QString::number(_linhas.size()) + u'|' +
-        (e.conversaAtual ? e.conversaAtual->id : QString()) + u'|' +
+        (e.conversaAberta().idAberto().value_or(QString())) + u'|' +
         QString::number(relogio::agoraMs() / 60'000) + u'|' + QString::number(_carregarMais) + u'|' +
         QString::number(TelasNoLayout::instance().ativo()) + u'|' + QString::number(tema::atual().escuro()) +
         u'|' + QString::number(e.chatsSoltos) + u'|' + QString::number(int(e.agrupamento));
@@ -1120,13 +1122,13 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
         assincrono::soltar(AppState::instance().alternarGrupo(chave), QStringLiteral("[gaveta] grupo: "));
     });
     connect(w, &CabecalhoDoGrupo::soltarConversa, this, [nome](const QString& id) {
-        assincrono::soltar(AppState::instance().moverParaProjeto(id, nome),
+        assincrono::soltar(AppState::instance().conversaAberta().moverParaProjeto(id, nome),
                            QStringLiteral("[gaveta] mover: "));
     });
     connect(w, &CabecalhoDoGrupo::novaConversa, this, [this, nome] {
         _fechar();
         auto criando = [](QString projeto) -> QCoro::Task<> {
-            co_await AppState::instance().newConversation(projeto, std::nullopt, true);
+            co_await AppState::instance().conversaAberta().newConversation(projeto, std::nullopt, true);
         };
         assincrono::soltar(criando(nome), QStringLiteral("[gaveta] nova: "));
     });
@@ -1156,7 +1158,7 @@ QWidget* ConversationDrawer::_construirConversa(const Conversation& conversa) {
     d.comMcp = !conversa.zu && !e.ajustes().mcpsSelecionadosDe(conversa).isEmpty();
     d.origem = conversa.origem;
     d.status = _status.value(conversa.id, StatusNaLista::nenhum);
-    d.ativa = e.conversaAtual && e.conversaAtual->id == conversa.id && !TelasNoLayout::instance().ativo();
+    d.ativa = e.conversaAberta().ehAberta(conversa.id) && !TelasNoLayout::instance().ativo();
     d.recuada = e.agrupamento != models::Agrupamento::nenhum;
     if (!conversa.projeto.isEmpty())
         for (const Projeto& p : Projetos::instance().recentes())
@@ -1170,7 +1172,7 @@ QWidget* ConversationDrawer::_construirConversa(const Conversation& conversa) {
     connect(w, &LinhaDaConversa::abrir, this, [this, id] {
         QPointer<ConversationDrawer> self(this);
         auto abrindo = [](QPointer<ConversationDrawer> gaveta, QString id) -> QCoro::Task<> {
-            co_await AppState::instance().openConversation(id);
+            co_await AppState::instance().conversaAberta().openConversation(id);
             if (gaveta) gaveta->_fechar();
         };
         assincrono::soltar(abrindo(self, id), QStringLiteral("[gaveta] abrir: "));

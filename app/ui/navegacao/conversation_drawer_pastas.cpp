@@ -3,6 +3,7 @@
 // files, opening it in the system, and reordering folders by dragging their headers.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/organizacao_da_lista.h"
 #include "core/base/assincrono.h"
 #include "core/terminal/conexao_automatica.h"
@@ -372,8 +373,8 @@ QCoro::Task<> ConversationDrawer::_reconectarPasta(Projeto projeto) {
 
     // The open conversation when it is in this folder, else the folder's latest.
     std::optional<QString> conversa;
-    if (e.conversaAtual && e.conversaAtual->projeto == nome) {
-        conversa = e.conversaAtual->id;
+    if (e.conversaAberta().atual() && e.conversaAberta().atual()->projeto == nome) {
+        conversa = e.conversaAberta().atual()->id;
     } else {
         const Conversation* ultima = nullptr;
         for (const Conversation& c : e.conversas)

@@ -1,6 +1,7 @@
 #include "ui/navegacao/ficha_da_pasta.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -339,7 +340,7 @@ ServicosDaFicha ServicosDaFicha::doSistema() {
     ServicosDaFicha s;
     s.conversas = [] { return AppState::instance().conversas; };
     s.conversaAberta = [] {
-        const auto& c = AppState::instance().conversaAtual;
+        const auto& c = AppState::instance().conversaAberta().atual();
         return c ? c->id : QString();
     };
     s.missaoDe = [](QString id) { return MissoesLongas::instance().daConversa(id); };

@@ -1,6 +1,7 @@
 #include "ui/navegacao/menu_conversa.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/organizacao_da_lista.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
@@ -103,7 +104,7 @@ AcoesDoMenu AcoesDoMenu::doSistema() {
         return AppState::instance().renameConversation(std::move(id), std::move(nome));
     };
     a.conversaAtiva = []() -> std::optional<QString> {
-        const auto& aberta = AppState::instance().conversaAtual;
+        const auto& aberta = AppState::instance().conversaAberta().atual();
         return aberta ? std::optional(aberta->id) : std::nullopt;
     };
     a.novaAoLado = [](Conversation de) -> QCoro::Task<Conversation> {
@@ -111,10 +112,12 @@ AcoesDoMenu AcoesDoMenu::doSistema() {
         const std::optional<ProviderProfile> perfil = e.provedores().provedorDaConversa(de);
         const std::optional<QString> projeto =
             de.projeto.isEmpty() ? std::nullopt : std::optional<QString>(de.projeto);
-        auto criando = e.newConversation(projeto, perfil, false);
+        auto criando = e.conversaAberta().newConversation(projeto, perfil, false);
         co_return co_await std::move(criando);
     };
-    a.abrirConversa = [](QString id) { return AppState::instance().openConversation(std::move(id)); };
+    a.abrirConversa = [](QString id) {
+        return AppState::instance().conversaAberta().openConversation(std::move(id));
+    };
     a.colocarNoMosaico = [](QString id) { AreaTrabalho::instance().abrirNoMosaico(id); };
     a.checkpoints = [](QWidget* contexto, QString id) {
         assincrono::soltar(mostrarCheckpoints(contexto, std::move(id)),

@@ -1,4 +1,5 @@
 #include "ui/navegacao/menu_da_conversa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/depuracao.h"

@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/base/depuracao.h"
@@ -39,9 +40,9 @@ TEST_F(Boot, EtapasEmOrdemEConversaAbertaRestaurada) {
     aguardar(estado().boot());
     EXPECT_EQ(etapas, (QStringList{"Abrindo suas preferências", "Restaurando tarefas salvas",
                                    "Abrindo suas conversas"}));
-    ASSERT_TRUE(estado().conversaAtual.has_value());
-    EXPECT_EQ(estado().conversaAtual->id, QStringLiteral("aberta"));
-    EXPECT_EQ(estado().mensagens.size(), 1);
+    ASSERT_TRUE(estado().conversaAberta().atual().has_value());
+    EXPECT_EQ(estado().conversaAberta().atual()->id, QStringLiteral("aberta"));
+    EXPECT_EQ(estado().conversaAberta().mensagens().size(), 1);
     EXPECT_EQ(estado().conversas.size(), 1);
     EXPECT_TRUE(estado().automacoesPodemRodar);
     EXPECT_GE(avisos.count(), 1);
@@ -251,9 +252,9 @@ namespace {
 TEST_F(Boot, TheTerminalOfTheOpenConversationIsFoundThroughTheBootsHook) {
     preparar([](Store&) {});
     aguardar(estado().boot());
-    estado().conversaAtual.reset();
+    estado().conversaAberta().fechar();
     EXPECT_EQ(Terminal::instance(), nullptr);
-    estado().conversaAtual = conversa("c1");
+    estado().conversaAberta().mudarAtual(conversa("c1"));
     const auto terminal = Terminal::instance();
     ASSERT_NE(terminal, nullptr);
     EXPECT_EQ(terminal, Terminais::instance().porId("c1"));

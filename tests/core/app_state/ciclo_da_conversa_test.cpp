@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista_apoio.h"
 
 #include "core/base/erros.h"
@@ -49,7 +50,7 @@ public:
 
 TEST_F(Ciclo, RenamingKeepsAnEmptyNameAsUntitledAndMarksItNamed) {
     guardar(u"a"_qs);
-    aguardar(estado().openConversation(u"a"_qs));
+    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
     const struct {
         QString nome;
         QString titulo;
@@ -59,7 +60,7 @@ TEST_F(Ciclo, RenamingKeepsAnEmptyNameAsUntitledAndMarksItNamed) {
         aguardar(estado().renameConversation(u"a"_qs, c.nome));
         EXPECT_EQ(lida(u"a"_qs)->title, c.titulo);
         EXPECT_TRUE(lida(u"a"_qs)->tituladaPorIa);
-        EXPECT_EQ(estado().conversaAtual->title, c.titulo);
+        EXPECT_EQ(estado().conversaAberta().atual()->title, c.titulo);
         EXPECT_EQ(estado().conversas.first().title, c.titulo);
     }
     // Another owner's conversation is not renamed.
@@ -139,7 +140,7 @@ TEST_F(Ciclo, ADeletionTheAccountDoesNotConfirmKeepsEverything) {
 
 TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
     sincronizada(u"a"_qs, u"srv-1"_qs, 3);
-    aguardar(estado().openConversation(u"a"_qs));
+    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
     Store& s = Store::instance();
     estado().resumos.insert(u"a"_qs, u"• bolo"_qs);
     estado().resumos.insert(u"b"_qs, u"• outra"_qs);
@@ -163,7 +164,7 @@ TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
     const MapaDeInteiros lapides = s.conversasApagadas();
     EXPECT_TRUE(lapides.contains(u"c:a"_qs));
     EXPECT_TRUE(lapides.contains(u"r:srv-1"_qs));
-    EXPECT_FALSE(estado().conversaAtual);
+    EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_FALSE(s.activeConversationId());
     EXPECT_FALSE(estado().sessoes.contains(u"a"_qs));
     EXPECT_TRUE(sessao->cancelada);
@@ -227,7 +228,7 @@ TEST_F(Ciclo, SharingNeedsAnOpenUploadedConversationAndAnAccount) {
     };
     EXPECT_EQ(mensagemDe(estado().compartilharConversa()), u"Abra uma conversa primeiro.");
     guardar(u"a"_qs);
-    aguardar(estado().openConversation(u"a"_qs));
+    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
     EXPECT_EQ(mensagemDe(estado().compartilharConversa()),
               u"Esta conversa ainda não subiu para a sua conta.");
     semConta();
@@ -235,7 +236,7 @@ TEST_F(Ciclo, SharingNeedsAnOpenUploadedConversationAndAnAccount) {
               u"Entre na sua conta para compartilhar uma conversa.");
     comConta();
     sincronizada(u"b"_qs, u"srv-b"_qs, 1);
-    aguardar(estado().openConversation(u"b"_qs));
+    aguardar(estado().conversaAberta().openConversation(u"b"_qs));
     const Json resposta = aguardar(estado().compartilharConversa());
     EXPECT_EQ(resposta["url"], "https://lumora.example/c/srv-b");
     EXPECT_TRUE(conta.compartilhadas.contains(u"srv-b"_qs));

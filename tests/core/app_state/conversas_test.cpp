@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista_apoio.h"
 
 #include "core/conversas/estado_da_pasta.h"
@@ -237,7 +238,7 @@ TEST_F(ListaTeste, AProjectIsArchivedOnlyWhenItsFolderHasBeenGoneAWeekAndNothing
     estado().projetosUsadosNaConta = {u"na-conta"_qs};
     Conversation aberta = conversa(u"aberta"_qs);
     aberta.projeto = u"aberto"_qs;
-    estado().conversaAtual = aberta;
+    estado().conversaAberta().mudarAtual(aberta);
     const struct {
         const char* nome;
         Projeto projeto;
@@ -390,7 +391,7 @@ TEST_F(ListaTeste, TheFolderOfAConversationAndTheListStyle) {
     aguardar(estado().refreshConversations());
     Conversation aberta = conversa(u"aberta"_qs);
     aberta.projeto = u"q"_qs;
-    estado().conversaAtual = aberta;
+    estado().conversaAberta().mudarAtual(aberta);
     EXPECT_EQ(estado().pastaDaConversaNaLista(u"aberta"_qs), u"q");
     EXPECT_EQ(estado().pastaDaConversaNaLista(u"na-pagina"_qs), u"p");
     estado().projetoDaConversaNoEspaco.insert(u"so-no-espaco"_qs, u"r"_qs);

@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/base/depuracao.h"
@@ -13,7 +14,7 @@ class Religador : public EstadoComSshd {
 public:
     void SetUp() override {
         EstadoComSshd::SetUp();
-        estado().conversaAtual = conversa(kConversa);
+        estado().conversaAberta().mudarAtual(conversa(kConversa));
     }
     void TearDown() override {
         depuracao::desviarParaTeste(nullptr);
@@ -77,7 +78,7 @@ TEST_F(Religador, LoginRecusadoParaNaHora) {
 TEST_F(Religador, OutraConversaAbertaParaSemConectar) {
     EXPECT_FALSE(aguardar(estado().conectarEReligar(kConversa, kProjeto)));
     ASSERT_EQ(tentativas(), 1);
-    estado().conversaAtual = conversa(QStringLiteral("c2"));
+    estado().conversaAberta().mudarAtual(conversa(QStringLiteral("c2")));
     ASSERT_TRUE(sshd.iniciar());
     avancar(2'000);
     ate([&] { return tentativas() == 0; });

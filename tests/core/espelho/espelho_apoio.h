@@ -8,6 +8,7 @@
 #include "apoio/conta_simulada.h"
 #include "apoio/impressao.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/espelho/espelho.h"

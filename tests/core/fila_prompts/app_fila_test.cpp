@@ -1,6 +1,7 @@
 // The local prompt queue of the central state: order on disk, stop records, the queue
 // panel's operations and moving a prompt into a new conversation.
 
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 using namespace estado_teste;
@@ -116,7 +117,7 @@ TEST_F(FilaLocal, ReabertaVoltaParadaEEsperaRetomar) {
     aguardar(Db::instance().upsertMessage(q1));
     aguardar(Db::instance().upsertMessage(q2));
 
-    aguardar(estado().openConversation("c"));
+    aguardar(estado().conversaAberta().openConversation("c"));
     girar();
     EXPECT_EQ(idsDaFila("c"), (QStringList{q1.id, q2.id}));
     const auto parada = estado().envio().filaParadaDe("c");
@@ -127,7 +128,7 @@ TEST_F(FilaLocal, ReabertaVoltaParadaEEsperaRetomar) {
     EXPECT_TRUE(transporte->modelos.isEmpty());
 
     // Opening again changes nothing.
-    aguardar(estado().openConversation("c"));
+    aguardar(estado().conversaAberta().openConversation("c"));
     girar();
     EXPECT_EQ(idsDaFila("c"), (QStringList{q1.id, q2.id}));
     EXPECT_EQ(estado().envio().filaParadaDe("c")->motivo, MotivoDaParada::reaberta);

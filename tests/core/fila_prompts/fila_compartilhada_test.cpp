@@ -7,6 +7,7 @@
 
 #include "apoio/conta_simulada.h"
 #include "apoio/fila_simulada.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/base/erros.h"
@@ -161,7 +162,7 @@ protected:
         entrar(b);
         aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
         entrar(a);
-        estado().conversaAtual = conversaAtual();
+        estado().conversaAberta().mudarAtual(conversaAtual());
         aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
         entrar(b);
         aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
@@ -268,7 +269,7 @@ TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedid
     EXPECT_TRUE(filas.aparelhos.contains(b.id));
     EXPECT_FALSE(cliente()) << "without the content key B has no client";
     entrar(a);
-    estado().conversaAtual = conversaAtual();
+    estado().conversaAberta().mudarAtual(conversaAtual());
     aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
     ASSERT_EQ(filas.envelopes.size(), 1);
     EXPECT_EQ(texto(filas.envelopes[0], "device_id"), b.id);
@@ -608,7 +609,7 @@ TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
     preparar(true);
     ASSERT_TRUE(cliente());
     semRelogio();
-    estado().conversaAtual = conversaAtual();
+    estado().conversaAberta().mudarAtual(conversaAtual());
     const QString par = filas.pareamentos.keys().first();
 
     // Devices: a good one, one whose digest does not match its key, one with a zero key.

@@ -6,6 +6,7 @@
 #include "ui/chat/acoes_da_bancada.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/tarefas/tarefas.h"
@@ -42,11 +43,11 @@ protected:
         // As start-up wires it: the open conversation and its modes.
         AreaTrabalho& area = AreaTrabalho::instance();
         area.conversaAberta = [] {
-            const auto& aberta = AppState::instance().conversaAtual;
+            const auto& aberta = AppState::instance().conversaAberta().atual();
             return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
         };
         area.modoCodigo = [] {
-            const auto& aberta = AppState::instance().conversaAtual;
+            const auto& aberta = AppState::instance().conversaAberta().atual();
             return aberta && aberta->codigo;
         };
         area.modoZu = [this] { return zu; };
@@ -68,7 +69,7 @@ protected:
     void abrir(bool codigo) {
         Conversation c = nova(u"c1"_s);
         c.codigo = codigo;
-        estado().conversaAtual = c;
+        estado().conversaAberta().mudarAtual(c);
         estado().notificar();
     }
     void mostrar() {
@@ -153,7 +154,7 @@ TEST_F(AcoesDaBancada, TheButtonsFollowTheConversationsMode) {
     Tarefas::instance()._definirParaTeste(
         {tarefa(u"t1"_s, models::EstadoTarefa::rodando, models::TipoTarefa::comando)});
     EXPECT_EQ(contagem(botao(u"projeto"_s)), u"1"_s);
-    estado().conversaAtual.reset();
+    estado().conversaAberta().fechar();
     estado().notificar();
     for (BotaoDePainel* b : linha->botoes()) {
         SCOPED_TRACE(b->objectName().toStdString());
@@ -195,17 +196,17 @@ TEST_F(AcoesDaBancada, BadgesCountTheWorkOfEachArea) {
     e.definir("etapa", "executando");
     viva.execucao = e;
     ASSERT_TRUE(tarefas_painel::execucaoEstaViva(viva));
-    estado().mensagens = {viva};
+    estado().conversaAberta().mudarMensagens(QList<Message>{viva});
     estado()._sessaoDe(u"c1"_s)->gerando = true;
     estado().notificar();
     EXPECT_EQ(contagem(botao(u"tarefas"_s)), u"1"_s);
     // A run at a final stage is not alive.
     e.definir("etapa", "concluida");
-    estado().mensagens.first().execucao = e;
+    estado().conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista.first().execucao = e; });
     estado().notificar();
     EXPECT_EQ(contagem(botao(u"tarefas"_s)), QString());
     estado()._sessaoDe(u"c1"_s)->gerando = false;
-    estado().mensagens.clear();
+    estado().conversaAberta().mudarMensagens(QList<Message>{});
     estado().notificar();
 
     // A loading page turns the browser button.

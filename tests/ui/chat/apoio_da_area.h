@@ -5,17 +5,18 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "ui/chat/area_trabalho.h"
 
 inline void instalarAreaDeTrabalho() {
     AreaTrabalho& a = AreaTrabalho::instance();
     a.conversaAberta = []() -> std::optional<QString> {
         const AppState& e = AppState::instance();
-        return e.conversaAtual ? std::optional<QString>(e.conversaAtual->id) : std::nullopt;
+        return e.conversaAberta().idAberto();
     };
     a.modoCodigo = [] {
         const AppState& e = AppState::instance();
-        return e.conversaAtual && e.conversaAtual->codigo;
+        return e.conversaAberta().atual() && e.conversaAberta().atual()->codigo;
     };
     a.modoZu = [] { return AppState::instance().ajustes().zu(); };
 }

@@ -1,6 +1,7 @@
 #include "ui/chat/avisos_do_chat.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
@@ -47,17 +48,17 @@ protected:
     // Without a model; then a code chat still without its folder; then nothing missing.
     void semModelo() {
         estado().provedores().definirProvedores({});
-        estado().conversaAtual.reset();
+        estado().conversaAberta().fechar();
     }
     void semPasta() {
         estado().provedores().definirProvedores({perfil(u"p1"_s)});
         Conversation c = conversa(u"c1"_s);
         c.codigo = true;
-        estado().conversaAtual = c;
+        estado().conversaAberta().mudarAtual(c);
     }
     void disponivel() {
         estado().provedores().definirProvedores({perfil(u"p1"_s)});
-        estado().conversaAtual.reset();
+        estado().conversaAberta().fechar();
     }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
     static std::optional<double> opacidade(QWidget* w) {

@@ -1,6 +1,7 @@
 #include "ui/chat/bancada.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/tema.h"
@@ -59,8 +60,8 @@ protected:
         Conversation c = nova(id);
         c.codigo = codigo;
         aguardar(Db::instance().upsertConversation(c));
-        estado().conversaAtual = c;
-        estado().mensagens = {};
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(QList<Message>{});
         estado().notificar();
         girar();
     }
@@ -148,7 +149,7 @@ TEST_F(BancadaDoChat, PanelShortcutsToggleAndTheHeaderCloses) {
 }
 
 TEST_F(BancadaDoChat, WithoutAConversationThePanelAsksForOne) {
-    estado().conversaAtual.reset();
+    estado().conversaAberta().fechar();
     estado().notificar();
     girar();
     teclar(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);

@@ -1,6 +1,7 @@
 #include "ui/chat/caixa_do_compositor.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/ferramentas/ditado.h"
 #include "data/store.h"
@@ -29,7 +30,7 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         aberta = nova(u"aberta"_s);
         aberta.model = u"modelo-da-aberta"_s;
-        estado().conversaAtual = aberta;
+        estado().conversaAberta().mudarAtual(aberta);
         lado = nova(u"lado"_s);
         lado.model = u"modelo-do-lado"_s;
         controlador = new EntradaComMencoes;

@@ -9,6 +9,7 @@
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "data/store.h"
 #include "plataforma/movimento_reduzido.h"
@@ -113,8 +114,8 @@ protected:
         Conversation c = nova(id);
         c.title = titulo;
         aguardar(Db::instance().upsertConversation(c));
-        estado().conversaAtual = c;
-        estado().mensagens = mensagensDe(id);
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(mensagensDe(id));
         estado().notificar();
         girar();
         return c;
@@ -178,7 +179,7 @@ TEST_F(MolduraDaPagina, NineHundredShowsTheSideListAndNarrowerTheAppBarAndDrawer
     novo->click();
     girar();
     EXPECT_EQ(pagina->gavetaAberta(), nullptr);
-    EXPECT_FALSE(estado().conversaAtual);
+    EXPECT_FALSE(estado().conversaAberta().atual());
 
     // Wide again, an open drawer gives way to the side list.
     achar<QToolButton>(u"abrir-gaveta"_s)->click();
@@ -262,7 +263,7 @@ TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmp
     estado().envio().definirParadaParaTeste(c.id, ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
     for (int i = 0; i < 3; ++i)
         enfileirar(c, u"pedido "_s + QString::number(i));
-    estado().mensagens = mensagensDe(c.id);
+    estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     estado().notificar();
     girar();
     auto* contador = achar<QLabel>(u"contador-fila-prompts"_s);
@@ -285,11 +286,11 @@ TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) 
     AreaTrabalho::instance().reiniciarParaTeste();
     AreaTrabalho& area = AreaTrabalho::instance();
     area.conversaAberta = [] {
-        const auto& aberta = AppState::instance().conversaAtual;
+        const auto& aberta = AppState::instance().conversaAberta().atual();
         return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
     };
     area.modoCodigo = [] {
-        const auto& aberta = AppState::instance().conversaAtual;
+        const auto& aberta = AppState::instance().conversaAberta().atual();
         return aberta && aberta->codigo;
     };
     largura(1280);
@@ -301,7 +302,7 @@ TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) 
     c.title = u"Refatorar o leitor de planilhas"_s;
     c.codigo = true;
     aguardar(Db::instance().upsertConversation(c));
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     estado().notificar();
     girar();
     auto* acoes = achar(u"acoes-da-bancada-no-cabecalho"_s);
@@ -425,7 +426,7 @@ TEST_F(MolduraDaPagina, ReadingBackOffersTheWayToTheEnd) {
     const Conversation c = abrir(u"longa"_s);
     for (int i = 0; i < 30; ++i)
         aguardar(Db::instance().upsertMessage(usuario(c.id, u"linha "_s + QString::number(i), 1000 + i)));
-    estado().mensagens = mensagensDe(c.id);
+    estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     estado().notificar();
     girar();
     QScrollBar* barra = pagina->historico()->verticalScrollBar();
@@ -490,8 +491,8 @@ protected:
         if (!remoto.isEmpty()) c.remoteId = remoto;
         aguardar(Db::instance().upsertConversation(c));
         aguardar(Db::instance().upsertMessage(usuario(c.id, u"oi"_s, app_state::nowMs())));
-        estado().conversaAtual = c;
-        estado().mensagens = mensagensDe(c.id);
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
         estado().notificar();
         girar();
     }

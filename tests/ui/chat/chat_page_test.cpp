@@ -16,6 +16,7 @@
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/atualizacoes/updater.h"
 #include "core/base/json.h"
@@ -128,8 +129,8 @@ protected:
         Conversation c = nova(id);
         aguardar(Db::instance().upsertConversation(c));
         estado().ajustes().marcarModoEscolhido(id);
-        estado().conversaAtual = c;
-        estado().mensagens = mensagensDe(id);
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(mensagensDe(id));
         estado().notificar();
         return c;
     }
@@ -269,14 +270,14 @@ TEST_F(PaginaDoChat, BlanksDoNothingAndEnterSendsAPrompt) {
 
     digitar(u"pergunta"_s);
     teclar(Qt::Key_Return);
-    ate([&] { return !estado()._algoAndando() && estado().mensagens.size() == 2; });
+    ate([&] { return !estado()._algoAndando() && estado().conversaAberta().mensagens().size() == 2; });
     EXPECT_EQ(composto(), QString());
     ASSERT_EQ(doUsuario(c.id).size(), 1);
     EXPECT_EQ(doUsuario(c.id).first().text(), u"pergunta"_s);
     girar();
     // The history shows the prompt and the answer through the row builder.
-    EXPECT_TRUE(textoDaLinha(estado().mensagens.first().id).contains(u"pergunta"_s));
-    EXPECT_TRUE(textoDaLinha(estado().mensagens.last().id).contains(u"feito"_s));
+    EXPECT_TRUE(textoDaLinha(estado().conversaAberta().mensagens().first().id).contains(u"pergunta"_s));
+    EXPECT_TRUE(textoDaLinha(estado().conversaAberta().mensagens().last().id).contains(u"feito"_s));
     EXPECT_FALSE(pagina->findChild<QWidget*>(u"conversa-vazia"_s)->isVisible());
 
     // Shift+Enter breaks the line; with "send_on_enter" off, Enter does too.
@@ -316,7 +317,7 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
                     return resumo;
         return fala;
     });
-    ASSERT_FALSE(estado().conversaAtual);
+    ASSERT_FALSE(estado().conversaAberta().atual());
 
     pagina->compositor()->entrada()->setFocus();
     QTest::keyClicks(pagina->compositor()->entrada(), u"Como vai o projeto?"_s);
@@ -330,8 +331,9 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     qint64 andado = 0;
     qint64 textoEm = -1;
     ate([&] {
-        const std::optional<Message> viva =
-            estado().conversaAtual ? estado().mensagemViva(estado().conversaAtual->id) : std::nullopt;
+        const std::optional<Message> viva = estado().conversaAberta().atual()
+                                                ? estado().mensagemViva(estado().conversaAberta().atual()->id)
+                                                : std::nullopt;
         if (viva && !viva->text().isEmpty() && textoEm < 0) textoEm = andado;
         if (textoEm < 0 || andado - textoEm < 1000) {
             relogio::RelogioManual::atual()->avancar(5);
@@ -342,7 +344,7 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
         return textoDaLinha(respostaId).contains(u"Olá!"_s);
     });
     EXPECT_EQ(composto(), QString());
-    const QString conversaId = estado().conversaAtual->id;
+    const QString conversaId = estado().conversaAberta().atual()->id;
     ASSERT_EQ(doUsuario(conversaId).size(), 1);
     const Message pedido = doUsuario(conversaId).first();
     EXPECT_EQ(pedido.text(), u"Como vai o projeto?"_s);
@@ -470,8 +472,8 @@ TEST_F(PaginaDoChat, AWaitingSendIsDroppedAfterAConversationSwitchOrAFailedAttac
     teclar(Qt::Key_Return);
     ASSERT_TRUE(pagina->pendente());
     // Another conversation opens before the attachment is ready (no event turns between).
-    estado().conversaAtual = outra;
-    estado().mensagens.clear();
+    estado().conversaAberta().mudarAtual(outra);
+    estado().conversaAberta().mudarMensagens(QList<Message>{});
     estado().notificar();
     ate([&] { return !pagina->preparo()->ocupado(); });
     girar();
@@ -548,7 +550,7 @@ TEST_F(PaginaDoChat, TheListStopsFollowingWhenTheReaderGoesBackAndResumesNearThe
                 : usuario(c.id, u"pergunta "_s + QString::number(i), t0 + i);
         aguardar(Db::instance().upsertMessage(m));
     }
-    estado().mensagens = mensagensDe(c.id);
+    estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     estado().notificar();
     girar();
     QScrollBar* barra = pagina->historico()->verticalScrollBar();
@@ -590,7 +592,7 @@ TEST_F(PaginaDoChat, ALongConversationOpensBuildingOnlyTheRowsNearTheView) {
                                     t0 + i)
                          : usuario(c.id, u"pergunta "_s + QString::number(i), t0 + i));
     const int antes = pagina->linhasConstruidas();
-    estado().mensagens = muitas;
+    estado().conversaAberta().mudarMensagens(muitas);
     estado().notificar();
     girar();
     ListaDeMensagens* lista = pagina->historico();
@@ -645,7 +647,7 @@ TEST_F(PaginaDoChat, ThePageAsAPersonSeesIt) {
         t0 + 1)));
     aguardar(Db::instance().upsertMessage(
         resposta(c.id, u"No próximo trimestre, vale olhar os custos de frete."_s, t0 + 2)));
-    estado().mensagens = mensagensDe(c.id);
+    estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     estado().notificar();
     pagina->controlador()->adicionar(MencaoPrompt{
         TipoMencao::arquivo, u"src/vendas.csv"_s, u"src/vendas.csv"_s, u"src/vendas.csv"_s, {}, u"/p"_s});
@@ -657,15 +659,16 @@ TEST_F(PaginaDoChat, ThePageAsAPersonSeesIt) {
     girar();
     // The continued answer has no header of its own, and only the group's last row carries
     // the group's text and its action bar.
-    MessageView* primeira = linha(estado().mensagens[1].id);
-    MessageView* segunda = linha(estado().mensagens[2].id);
+    MessageView* primeira = linha(estado().conversaAberta().mensagens()[1].id);
+    MessageView* segunda = linha(estado().conversaAberta().mensagens()[2].id);
     ASSERT_TRUE(primeira && segunda);
     EXPECT_TRUE(primeira->findChild<QWidget*>(u"cabecalho-da-resposta"_s));
     EXPECT_FALSE(segunda->findChild<QWidget*>(u"cabecalho-da-resposta"_s));
     EXPECT_FALSE(primeira->findChild<QWidget*>(u"barra-de-acoes"_s));
     EXPECT_TRUE(segunda->findChild<QWidget*>(u"barra-de-acoes"_s));
-    EXPECT_EQ(segunda->entradas().textoDaResposta,
-              estado().mensagens[1].text() + u"\n\n"_s + estado().mensagens[2].text());
+    EXPECT_EQ(segunda->entradas().textoDaResposta, estado().conversaAberta().mensagens()[1].text() +
+                                                       u"\n\n"_s +
+                                                       estado().conversaAberta().mensagens()[2].text());
     // One composer, the component's, fits the window at both widths.
     EXPECT_EQ(pagina->findChildren<CampoDoCompositor*>().size(), 1);
     for (const int largura : {1200, 700}) {
@@ -725,7 +728,7 @@ TEST_F(PaginaDoChat, TheShortcutMenuIsDrivenFromTheKeyboard) {
     // A mention: the at sign and what was typed go, the chip comes.
     Conversation irma = nova(u"irma"_s);
     irma.title = u"Plano de férias"_s;
-    estado().conversas = {estado().conversaAtual.value(), irma};
+    estado().conversas = {estado().conversaAberta().atual().value(), irma};
     digitar(u"veja @pla"_s);
     ate([&] { return !pagina->compositor()->menuDeAtalhos()->menu().vazio(); });
     teclar(Qt::Key_Return);
@@ -926,7 +929,7 @@ TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
         relogio::RelogioManual::atual()->avancar(20);
         // Both prompts answered, the queue drained.
         return !estado()._algoAndando() && !estado().envio().drenando() &&
-               estado().envio().filaDe(c.id).isEmpty() && estado().mensagens.size() == 4 &&
+               estado().envio().filaDe(c.id).isEmpty() && estado().conversaAberta().mensagens().size() == 4 &&
                !pagina->compositor()->botaoParar()->isVisible();
     });
 
@@ -972,7 +975,7 @@ TEST_F(PaginaDoChat, TheVisionNoticeShowsOnlyForAnImageOnAModelWithoutSight) {
 }
 
 TEST_F(PaginaDoChat, ThePlusButtonOpensTheControlsAndThePlanSwitchCreatesTheConversation) {
-    ASSERT_FALSE(estado().conversaAtual);
+    ASSERT_FALSE(estado().conversaAberta().atual());
     EXPECT_EQ(pagina->compositor()->botaoControles()->toolTip(), u"Anexar e ajustar"_s);
     pagina->compositor()->botaoControles()->click();
     girar();
@@ -987,7 +990,10 @@ TEST_F(PaginaDoChat, ThePlusButtonOpensTheControlsAndThePlanSwitchCreatesTheConv
     ASSERT_TRUE(plano);
     EXPECT_FALSE(plano->interruptor()->isChecked());
     QTest::mouseClick(plano->interruptor(), Qt::LeftButton);
-    ate([&] { return estado().conversaAtual && estado().modoPlanoEm(estado().conversaAtual->id); });
+    ate([&] {
+        return estado().conversaAberta().atual() &&
+               estado().modoPlanoEm(estado().conversaAberta().atual()->id);
+    });
     girar();
     // The change closed the menu; the "+" shows the plan mark.
     EXPECT_FALSE(largura::dropdownAberto(pagina));
@@ -1237,7 +1243,7 @@ TEST_F(PaginaDoChat, TheWelcomeAppearsOncePerPageAndNeverWithoutAName) {
 TEST_F(PaginaDoChat, SharedContentStartsAFreshConversationAndWaitsInTheComposer) {
     const Conversation c = abrir(u"c1"_s);
     aguardar(Db::instance().upsertMessage(usuario(c.id, u"antiga"_s, app_state::nowMs())));
-    estado().mensagens = mensagensDe(c.id);
+    estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     estado().notificar();
     digitar(u"  rascunho  "_s);
     const QString caminho = arquivo(u"relatorio.txt"_s, "conteúdo\n");
@@ -1245,13 +1251,14 @@ TEST_F(PaginaDoChat, SharedContentStartsAFreshConversationAndWaitsInTheComposer)
         {"type", "doc"}, {"path", json::js(caminho)}, {"nome", "relatorio.txt"}, {"mime", "text/plain"}});
     Compartilhado::instance()._receber(u"veja isto"_s, {doc});
     ate([&] {
-        return estado().conversaAtual && estado().conversaAtual->id != c.id && !pagina->anexos().isEmpty();
+        return estado().conversaAberta().atual() && estado().conversaAberta().atual()->id != c.id &&
+               !pagina->anexos().isEmpty();
     });
     girar();
     EXPECT_EQ(composto(), u"rascunho\n\nveja isto"_s);
     ASSERT_EQ(pagina->anexos().size(), 1);
     EXPECT_EQ(pagina->anexos().first().nome(), u"relatorio.txt"_s);
-    EXPECT_EQ(doUsuario(estado().conversaAtual->id).size(), 0); // nothing sent
+    EXPECT_EQ(doUsuario(estado().conversaAberta().atual()->id).size(), 0); // nothing sent
     EXPECT_EQ(doUsuario(c.id).size(), 1);
     // Nothing shared: nothing changes.
     Compartilhado::instance()._receber(QString(), {});
@@ -1265,8 +1272,8 @@ TEST_F(PaginaDoChat, FilesDroppedInOneConversationNeverLandInAnother) {
     aguardar(Db::instance().upsertConversation(outra));
     pagina->_receberSoltos({ArquivoEscolhido::doCaminho(arquivo(u"solto.txt"_s, "a\n"))});
     // Another conversation opens before the file is ready (no event turns between).
-    estado().conversaAtual = outra;
-    estado().mensagens.clear();
+    estado().conversaAberta().mudarAtual(outra);
+    estado().conversaAberta().mudarMensagens(QList<Message>{});
     estado().notificar();
     ate([&] { return !pagina->preparo()->ocupado(); });
     girar();
@@ -1373,7 +1380,7 @@ TEST_F(PaginaDoChat, TheHistoryShowsTurnsDaysAndTheCardsOfATask) {
     Message p2 = usuario(c.id, u"Agora mude a cor do título."_s, hoje);
     for (const Message& m : {p1, r1, p2})
         aguardar(Db::instance().upsertMessage(m));
-    estado().mensagens = mensagensDe(c.id);
+    estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     estado().notificar();
     girar();
 
@@ -1433,7 +1440,7 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     const Message r = resposta(c.id, u"linha 1\nlinha 2"_s, t0 + 1);
     aguardar(Db::instance().upsertMessage(pergunta));
     aguardar(Db::instance().upsertMessage(r));
-    estado().mensagens = mensagensDe(c.id);
+    estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     estado().notificar();
     girar();
     RevisaoDasMensagensFixadas::reiniciarParaTeste();
@@ -1484,8 +1491,8 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital?"_s);
     EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 1);
     // Confirmed in place: edited, sent again, the revision raised.
-    estado().conversaAtual = c;
-    estado().mensagens = mensagensDe(c.id);
+    estado().conversaAberta().mudarAtual(c);
+    estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     estado().notificar();
     girar();
     editar(u"Qual a capital da França?"_s);
@@ -1555,17 +1562,17 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     QTest::mouseClick(primeiro, Qt::LeftButton, {}, QPoint(20, primeiro->height() - 8));
     ate([&] { return composto() == u"Explique o tema 1"_s; });
     girar();
-    ASSERT_NE(estado().conversaAtual->id, c.id);
-    EXPECT_EQ(estado().conversaAtual->title, u"Tema 1"_s);
+    ASSERT_NE(estado().conversaAberta().atual()->id, c.id);
+    EXPECT_EQ(estado().conversaAberta().atual()->title, u"Tema 1"_s);
     EXPECT_EQ(composto(), u"Explique o tema 1"_s);
-    EXPECT_TRUE(doUsuario(estado().conversaAtual->id).isEmpty());
+    EXPECT_TRUE(doUsuario(estado().conversaAberta().atual()->id).isEmpty());
     EXPECT_EQ(SugestoesDeChat::instance().de(c.id).size(), 1);
     SugestoesDeChat::instance().reiniciarParaTeste();
 }
 
 TEST_F(PaginaDoChat, TheEmptyScreenAsksTheModeBeforeTheComposerAndItsChipsFillIt) {
-    estado().conversaAtual.reset();
-    estado().mensagens.clear();
+    estado().conversaAberta().fechar();
+    estado().conversaAberta().mudarMensagens(QList<Message>{});
     estado().ajustes().esquecerModoEscolhido(QString());
     estado().notificar();
     girar();
@@ -1586,7 +1593,7 @@ TEST_F(PaginaDoChat, TheEmptyScreenAsksTheModeBeforeTheComposerAndItsChipsFillIt
     // The chip's prompt replaces the draft and waits, unsent.
     EXPECT_EQ(composto(), u"Me explique de um jeito claro e no meu nível: "_s);
     EXPECT_EQ(pagina->compositor()->entrada()->textCursor().position(), composto().size());
-    EXPECT_FALSE(estado().conversaAtual.has_value());
+    EXPECT_FALSE(estado().conversaAberta().atual().has_value());
 }
 
 TEST_F(PaginaDoChat, TheGoalChipOpensTheBenchTasksPanelOnItsLongTab) {

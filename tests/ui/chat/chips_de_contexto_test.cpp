@@ -1,6 +1,7 @@
 #include "ui/chat/chips_de_contexto.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/terminal.h"
@@ -34,8 +35,8 @@ protected:
         aguardar(Db::instance().upsertConversation(c));
         for (const Message& m : mensagens)
             aguardar(Db::instance().upsertMessage(m));
-        estado().conversaAtual = c;
-        estado().mensagens = mensagens;
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(mensagens);
         estado().notificar();
         girar();
     }
@@ -102,8 +103,8 @@ TEST_F(FaixaDoChat, ChatAndZuShowNoPlaceAndTheStripHidesBeforeTheStart) {
     EXPECT_FALSE(f->rotuloDoLugar);
 
     // No conversation and no mode chosen: the empty screen asks first.
-    estado().conversaAtual.reset();
-    estado().mensagens.clear();
+    estado().conversaAberta().fechar();
+    estado().conversaAberta().mudarMensagens(QList<Message>{});
     estado().notificar();
     EXPECT_FALSE(chips_de_contexto::faixaDe(estado()));
 
@@ -145,7 +146,7 @@ TEST_F(FaixaDoChat, ACodeChatWithoutAProjectWaitsAndItsStageOpensTheChooser) {
     auto* linha = chips.window()->findChild<QWidget*>(u"projeto-site"_s);
     ASSERT_TRUE(linha);
     QTest::mouseClick(linha, Qt::LeftButton);
-    ate([&] { return estado().conversaAtual->projeto == u"site"_s; });
+    ate([&] { return estado().conversaAberta().atual()->projeto == u"site"_s; });
     ate([] { return AreaTrabalho::instance().painelAberto(); });
     EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::projeto);
     girar();

@@ -1,6 +1,7 @@
 #include "ui/chat/compositor_da_conversa.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/base/erros.h"
@@ -80,7 +81,7 @@ protected:
     }
     Conversation abrir(Conversation c) {
         aguardar(Db::instance().upsertConversation(c));
-        estado().conversaAtual = c;
+        estado().conversaAberta().mudarAtual(c);
         estado().conversas = {c};
         return c;
     }

@@ -1,6 +1,7 @@
 #include "ui/chat/grade_do_mosaico.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
@@ -56,8 +57,8 @@ protected:
             aguardar(Db::instance().upsertConversation(c));
             aguardar(Db::instance().upsertMessage(usuario(id, u"Olá de "_s + id, 1000)));
         }
-        estado().conversaAtual = aguardar(Db::instance().getConversation(u"aberta"_s));
-        estado().mensagens = mensagensDe(u"aberta"_s);
+        estado().conversaAberta().mudarAtual(*aguardar(Db::instance().getConversation(u"aberta"_s)));
+        estado().conversaAberta().mudarMensagens(mensagensDe(u"aberta"_s));
         montar({1400, 800});
         estado().notificar();
         girar();
@@ -109,7 +110,7 @@ TEST_F(GradeNaPagina, PanelsJoinTheMainCellByCount) {
     capturar(u"mosaico_tres_paineis"_s);
 
     // Opening one of them in the main chat shows it once, as the main cell.
-    aguardar(estado().openConversation(u"c"_s));
+    aguardar(estado().conversaAberta().openConversation(u"c"_s));
     girar();
     EXPECT_EQ(paineis(), (QStringList{u"b"_s, u"d"_s}));
     const QList<PainelDeChat*> dois = grade()->paineis();

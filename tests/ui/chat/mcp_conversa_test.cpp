@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/mcp/estado_mcp.h"
 #include "ui/base/controles.h"
@@ -174,7 +175,7 @@ TEST_F(SeletorDeMcp, APinnedSystemServerLocksItsRowAndOffersNewConversationsForO
     categorizar(u"relogio"_s, u"utilidade"_s);
     Conversation c = nova(u"c1"_s);
     aguardar(Db::instance().upsertConversation(c));
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     aguardar(Store::instance().setMcpsPorConversa({{u"c1"_s, {u"banco"_s}}}));
     aguardar(Store::instance().setMcpsCravados({{u"c1"_s, {u"banco"_s}}}));
     for (const bool escuro : {false, true}) {
@@ -205,7 +206,7 @@ TEST_F(SeletorDeMcp, APinnedSystemServerLocksItsRowAndOffersNewConversationsForO
     largura::dropdownAberto(janela.get())->findChild<QPushButton*>(u"mcp-nova-conversa-loja"_s)->click();
     aguardar(std::move(aberto));
     ate([] { return AppState::instance().ajustes().mcpsSelecionadosDe(std::nullopt).contains(u"loja"_s); });
-    EXPECT_FALSE(estado().conversaAtual);
+    EXPECT_FALSE(estado().conversaAberta().atual());
 }
 
 TEST_F(SeletorDeMcp, TheMcpPillFollowsTheActiveServers) {

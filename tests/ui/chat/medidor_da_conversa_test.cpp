@@ -1,6 +1,7 @@
 #include "ui/chat/medidor_da_conversa.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/texto/formatos.h"
 #include "ui/base/tema.h"
@@ -112,8 +113,8 @@ protected:
             Message m = usuario(c.id, t, em++);
             aguardar(Db::instance().upsertMessage(m));
         }
-        estado().conversaAtual = c;
-        estado().mensagens = mensagensDe(c.id);
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
         return c;
     }
     MedidorDaConversa* montar() {
@@ -183,7 +184,8 @@ TEST_F(MedidorNaConversa, UnknownWindowApiKeyAndOfficialClientEachTellTheirOwnSt
     ProviderProfile chave = perfil(u"chave"_s);
     chave.modelInfo = Json{{"modelo-a", Json{{"context_window", 50'000}}}};
     estado().provedores().definirProvedores({chave});
-    estado().conversaAtual->providerId = chave.id;
+    estado().conversaAberta().editarAtual(estado().conversaAberta().atual()->id,
+                                          [&](Conversation& aberta) { aberta.providerId = chave.id; });
     m->atualizar();
     EXPECT_EQ(m->text(), u"API"_s);
     EXPECT_EQ(m->aparenciaAtual().icone, u"chave"_s);
@@ -196,7 +198,8 @@ TEST_F(MedidorNaConversa, UnknownWindowApiKeyAndOfficialClientEachTellTheirOwnSt
     ProviderProfile oficial = perfil(u"oficial"_s);
     oficial.access = ProviderAccess::contaOficial;
     estado().provedores().definirProvedores({oficial});
-    estado().conversaAtual->providerId = oficial.id;
+    estado().conversaAberta().editarAtual(estado().conversaAberta().atual()->id,
+                                          [&](Conversation& aberta) { aberta.providerId = oficial.id; });
     m->atualizar();
     EXPECT_EQ(m->text(), u"API"_s);
     {
@@ -229,7 +232,7 @@ TEST_F(MedidorNaConversa, ThePanelOpensBelowThePillAndFollowsTheState) {
     abrirCom(daCasa(200'000), {QString(4000, u'x')});
     Message resumo = usuario(u"c1"_s, u"resumo anterior"_s, 10);
     resumo.role = u"summary"_s;
-    estado().mensagens.prepend(resumo);
+    estado().conversaAberta().mudarMensagens([&](QList<Message>& l) { l.prepend(resumo); });
     MedidorDaConversa* m = montar();
     m->_detalhe();
     girar();
@@ -244,9 +247,8 @@ TEST_F(MedidorNaConversa, ThePanelOpensBelowThePillAndFollowsTheState) {
 
     // A new message: the open panel is built again, the open list stays open.
     Message nova = usuario(u"c1"_s, QString(8000, u'y'), 5000);
-    estado().mensagens.append(nova);
     const QString antes = textoDe(d, u"cabecalho-contexto"_s);
-    estado().notificar();
+    estado().conversaAberta().mudarMensagens([&](QList<Message>& l) { l.append(nova); });
     girar();
     EXPECT_NE(textoDe(d, u"cabecalho-contexto"_s), antes);
     auto* arquivos = d->findChild<SanfonaRecursoContexto*>(u"sanfona-arquivos"_s);

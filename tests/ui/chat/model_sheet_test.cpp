@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/texto/idioma.h"
 #include "ui/base/controles.h"
@@ -254,13 +255,13 @@ TEST_F(FolhaDeModelos, TheHouseOffersItsCodingEngineOnlyInCodeMode) {
     estado().provedores().definirProvedores({daCasa()});
     Conversation c = conversa(u"c1"_s, u"casa"_s, u"Lumora"_s);
     aguardar(Db::instance().upsertConversation(c));
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     FolhaDoModelo* f = folha(c, c.id);
     EXPECT_EQ(linhasDe(f, u"casa"_s), (QStringList{u"Lumora"_s, u"Outro"_s}));
     EXPECT_TRUE(linha(f, u"casa"_s, u"Lumora"_s)->property("escolhido").toBool());
     delete f;
     c.codigo = true;
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     f = folha(c, c.id);
     EXPECT_EQ(linhasDe(f, u"casa"_s), (QStringList{u"Tesku"_s, u"Outro"_s}));
     // The section shows "Lumora" as its name, whatever the profile's own name.
@@ -273,7 +274,7 @@ TEST_F(FolhaDeModelos, PickingForAnotherConversationLeavesTheActiveProviderAndDe
     Conversation outra = conversa(u"outra"_s, u"casa"_s, u"Lumora"_s);
     aguardar(Db::instance().upsertConversation(aberta));
     aguardar(Db::instance().upsertConversation(outra));
-    estado().conversaAtual = aberta;
+    estado().conversaAberta().mudarAtual(aberta);
     aguardar(estado().provedores().setActiveProvider(u"casa"_s));
     FolhaDoModelo* f = folha(outra, outra.id);
     QSignalSpy fechar(f, &FolhaDoModelo::fecharPedido);
@@ -285,13 +286,13 @@ TEST_F(FolhaDeModelos, PickingForAnotherConversationLeavesTheActiveProviderAndDe
     EXPECT_EQ(gravada->providerId, u"p1"_s);
     EXPECT_EQ(Store::instance().activeProviderId().value_or(QString()), u"casa"_s);
     EXPECT_EQ(estado().provedores().provedores()[1].model, u"modelo-a"_s);
-    EXPECT_EQ(estado().conversaAtual->model, u"Lumora"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->model, u"Lumora"_s);
 
     // For the open conversation the provider becomes the active one and its default changes.
     aguardar(f->escolherModelo(generico(), u"modelo-b"_s));
     FolhaDoModelo* g = folha(aberta, aberta.id);
     aguardar(g->escolherModelo(generico(), u"visao-c"_s));
-    EXPECT_EQ(estado().conversaAtual->model, u"visao-c"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->model, u"visao-c"_s);
     EXPECT_EQ(Store::instance().activeProviderId().value_or(QString()), u"p1"_s);
     EXPECT_EQ(estado().provedores().provedores()[1].model, u"visao-c"_s);
 }
@@ -425,7 +426,7 @@ TEST_F(FolhaDeModelos, TheSheetOpensAnchoredAndClosesAfterAChoice) {
     const QStringList oferecidos = p.models;
     Conversation c = conversa(u"c1"_s, u"p1"_s, u"modelo-a"_s);
     aguardar(Db::instance().upsertConversation(c));
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         transporte->modelosOferecidos = oferecidos;
@@ -440,7 +441,7 @@ TEST_F(FolhaDeModelos, TheSheetOpensAnchoredAndClosesAfterAChoice) {
         // Closed without a choice: nothing changes.
         d->fechar();
         aguardar(std::move(aberta));
-        EXPECT_EQ(estado().conversaAtual->model, u"modelo-a"_s);
+        EXPECT_EQ(estado().conversaAberta().atual()->model, u"modelo-a"_s);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
     transporte->modelosOferecidos = oferecidos;
@@ -452,7 +453,7 @@ TEST_F(FolhaDeModelos, TheSheetOpensAnchoredAndClosesAfterAChoice) {
     static_cast<Tocavel*>(visao)->tocar();
     aguardar(std::move(aberta));
     EXPECT_FALSE(largura::dropdownAberto(janela.get()));
-    EXPECT_EQ(estado().conversaAtual->model, u"visao-c"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->model, u"visao-c"_s);
     tema::aplicar(tema::Modo::claro, 1.0);
 }
 

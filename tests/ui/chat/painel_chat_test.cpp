@@ -1,6 +1,7 @@
 #include "ui/chat/painel_chat.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/projetos/atalhos_compositor.h"
 #include "core/tarefas/tarefas.h"
@@ -125,8 +126,8 @@ protected:
         AreaTrabalho::reiniciarParaTeste();
         principal = nova(u"principal"_s);
         aguardar(Db::instance().upsertConversation(principal));
-        estado().conversaAtual = principal;
-        estado().mensagens = {};
+        estado().conversaAberta().mudarAtual(principal);
+        estado().conversaAberta().mudarMensagens(QList<Message>{});
         janela = std::make_unique<QWidget>();
         (new QVBoxLayout(janela.get()))->setContentsMargins(0, 0, 0, 0);
         janela->resize(520, 720);
@@ -259,7 +260,7 @@ TEST_F(PainelNaJanela, EmptyStatesTellWhatToDo) {
             // "Abrir" hands the conversation over to the main chat.
             ASSERT_NE(painel->vazio()->botao(), nullptr);
             painel->vazio()->botao()->click();
-            ate([&] { return estado().conversaAtual && estado().conversaAtual->id == id; });
+            ate([&] { return estado().conversaAberta().ehAberta(id); });
             ate([&] { return !AreaTrabalho::instance().mosaico().contains(id); });
         }
         delete painel;
@@ -278,7 +279,7 @@ TEST_F(PainelNaJanela, ASendGoesToThePanelsConversationAndTheEndOfTheTurnReloads
     EXPECT_GT(painel->recargas(), antes) << "the turn's start and end read the database again";
     EXPECT_EQ(digitado(), QString());
     EXPECT_TRUE(mensagensDe(principal.id).isEmpty()) << "the open conversation got nothing";
-    EXPECT_EQ(estado().conversaAtual->id, principal.id);
+    EXPECT_EQ(estado().conversaAberta().atual()->id, principal.id);
     const QList<Message> guardadas = mensagensDe(c.id);
     ASSERT_EQ(guardadas.size(), 2);
     EXPECT_EQ(guardadas.first().text(), u"oi do painel"_s);
@@ -319,7 +320,7 @@ TEST_F(PainelNaJanela, AdjustingKeepsWhatOthersWroteAndTouchesOnlyThisRow) {
     EXPECT_EQ(salva->title, u"Renomeada"_s) << "no stale copy overwrites a rename";
     EXPECT_TRUE(salva->codigo) << "a panel never leaves code mode";
     EXPECT_EQ(aguardar(Db::instance().getConversation(principal.id))->thinking, nivelDaPrincipal);
-    EXPECT_EQ(estado().conversaAtual->thinking, nivelDaPrincipal);
+    EXPECT_EQ(estado().conversaAberta().atual()->thinking, nivelDaPrincipal);
 }
 
 TEST_F(PainelNaJanela, MessageActionsWriteIntoThePanelOrHandOver) {
@@ -357,8 +358,8 @@ TEST_F(PainelNaJanela, MessageActionsWriteIntoThePanelOrHandOver) {
 
     // Regenerating moves the conversation to the main chat and closes the panel.
     aguardar(painel->_acaoDaMensagem(r, u"regenerate"_s));
-    ASSERT_TRUE(estado().conversaAtual.has_value());
-    EXPECT_EQ(estado().conversaAtual->id, c.id);
+    ASSERT_TRUE(estado().conversaAberta().atual().has_value());
+    EXPECT_EQ(estado().conversaAberta().atual()->id, c.id);
     EXPECT_FALSE(AreaTrabalho::instance().mosaico().contains(c.id));
     ate([&] { return !estado().conversaGerando(c.id); });
 }
@@ -368,7 +369,7 @@ TEST_F(PainelNaJanela, TheTitleHandsTheConversationToTheMainChat) {
     mostrar(c.id);
     ate([&] { return qobject_cast<ConversationHeader*>(painel->cabecalho()) != nullptr; });
     Q_EMIT qobject_cast<ConversationHeader*>(painel->cabecalho())->tocarTitulo();
-    ate([&] { return estado().conversaAtual && estado().conversaAtual->id == c.id; });
+    ate([&] { return estado().conversaAberta().ehAberta(c.id); });
     ate([&] { return !AreaTrabalho::instance().mosaico().contains(c.id); });
 }
 

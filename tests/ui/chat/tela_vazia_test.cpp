@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/mcp/mcp.h"
 #include "core/projetos/projeto.h"
@@ -51,8 +52,8 @@ protected:
     }
     void abrir(Conversation c) {
         aguardar(Db::instance().upsertConversation(c));
-        estado().conversaAtual = c;
-        estado().mensagens = {};
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(QList<Message>{});
         estado().notificar();
         girar();
     }
@@ -260,8 +261,8 @@ TEST_F(TelaDaConversaVazia, TheCodeTileTurnsCodeOnThenAsksForTheFolder) {
     ASSERT_TRUE(tela->bifurcacao());
     tela->bifurcacao()->escolhas().at(1)->tocar();
     ate([&] { return !contextosDaEscolha.isEmpty(); });
-    ASSERT_TRUE(estado().conversaAtual);
-    EXPECT_TRUE(estado().conversaAtual->codigo);
+    ASSERT_TRUE(estado().conversaAberta().atual());
+    EXPECT_TRUE(estado().conversaAberta().atual()->codigo);
     girar();
     ASSERT_TRUE(tela->findChild<EstadoDaSuperficie*>());
 }
@@ -286,7 +287,7 @@ TEST_F(TelaDaConversaVazia, TheChooserBindsThePickedProjectToTheConversation) {
     aguardar(std::move(escolha));
     ASSERT_TRUE(Projetos::instance().atual());
     EXPECT_EQ(Projetos::instance().atual()->nome, u"site"_s);
-    EXPECT_EQ(estado().conversaAtual->projeto, u"site"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->projeto, u"site"_s);
     EXPECT_EQ(aguardar(Db::instance().getConversation(u"code"_s))->projeto, u"site"_s);
 }
 
@@ -295,7 +296,7 @@ TEST_F(TelaDaConversaVazia, AsAPersonSeesIt) {
     for (bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         const QString sufixo = escuro ? u"-escuro"_s : u"-claro"_s;
-        estado().conversaAtual.reset();
+        estado().conversaAberta().fechar();
         estado().ajustes().esquecerModoEscolhido(QString());
         estado().notificar();
         for (int largura : {619, 900}) {

@@ -4,6 +4,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/relogio.h"
 #include "core/texto/bloco_texto_editavel.h"
 #include "data/db.h"
@@ -63,8 +64,8 @@ struct BlocoEditavelTeste : ::testing::Test {
         Message m(u"m1"_s, u"c"_s, u"assistant"_s, {ContentPart::text(texto)}, 1000, 1000);
         m.status = u"completed"_s;
         aguardar(Db::instance().upsertMessage(m));
-        AppState::instance().conversaAtual = c;
-        AppState::instance().mensagens = {m};
+        AppState::instance().conversaAberta().mudarAtual(c);
+        AppState::instance().conversaAberta().mudarMensagens(QList<Message>{m});
         return m;
     }
     static QString guardado() {
@@ -75,7 +76,7 @@ struct BlocoEditavelTeste : ::testing::Test {
     // after every change; answers its editable blocks.
     QList<BlocoDeTextoEditavel*> desenhar() {
         delete vista;
-        const Message m = AppState::instance().mensagens.first();
+        const Message m = AppState::instance().conversaAberta().mensagens().first();
         EntradasDoTrecho e;
         e.idDoBloco = u"m1:resposta"_s;
         e.conversaId = u"c"_s;
@@ -196,8 +197,9 @@ TEST_F(BlocoEditavelTeste, AFailedSaveKeepsEditingAndSaysSo) {
     // A message the block is not in any more: the save fails, editing stays with the text.
     guardarResposta(u"```text\nA\n```"_s);
     QList<BlocoDeTextoEditavel*> b = desenhar();
-    AppState::instance().mensagens.first().parts = {ContentPart::text(u"sem bloco"_s)};
-    aguardar(Db::instance().upsertMessage(AppState::instance().mensagens.first()));
+    AppState::instance().conversaAberta().mudarMensagens(
+        [](QList<Message>& lista) { lista.first().parts = {ContentPart::text(u"sem bloco"_s)}; });
+    aguardar(Db::instance().upsertMessage(AppState::instance().conversaAberta().mensagens().first()));
     b.first()->comecarEdicao();
     b.first()->campo()->setPlainText(u"novo"_s);
     aguardar(b.first()->salvar());

@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/mensagem/pedaco_markdown.h"
@@ -68,7 +69,7 @@ TEST_F(TabelaTeste, TabSeparatedTextKeepsRowsAndFlattensCells) {
 
 TEST_F(TabelaTeste, ASecondTableReplacesTheFirstInTheSameViewerTab) {
     Conversation c(u"c1"_s, u"Tabelas"_s, {}, {}, 1, 1, {});
-    AppState::instance().conversaAtual = c;
+    AppState::instance().conversaAberta().mudarAtual(c);
     AreaTrabalho::instance().conversaAberta = [] { return std::optional<QString>(u"c1"_s); };
     TabelaDaConversa primeira({linha(true, {u"A"_s}), linha(false, {u"1"_s})},
                               markdown::EstiloDoMarkdown::daDensidade(false), u"c1"_s);

@@ -5,6 +5,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/relogio.h"
 #include "core/projetos/projeto.h"
 #include "core/texto/idioma.h"
@@ -187,8 +188,8 @@ TEST_F(Arquivadas, UnarchivingAndOpeningFromARow) {
     QSignalSpy fechar(&pagina, &ConversasArquivadasPage::pediuFechar);
     QTest::mouseClick(linha(pagina, u"b"_qs), Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([&] { return fechar.count() == 1; }));
-    ASSERT_TRUE(AppState::instance().conversaAtual);
-    EXPECT_EQ(AppState::instance().conversaAtual->id, u"b");
+    ASSERT_TRUE(AppState::instance().conversaAberta().atual());
+    EXPECT_EQ(AppState::instance().conversaAberta().atual()->id, u"b");
 }
 
 TEST_F(Arquivadas, TheTextsAreTranslated) {

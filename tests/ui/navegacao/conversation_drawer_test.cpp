@@ -11,6 +11,7 @@
 #include "apoio/impressao.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/projetos/projeto.h"
@@ -309,7 +310,7 @@ TEST_F(Gaveta, TabsFollowTheOpenConversationAndFilterTheList) {
     for (const LinhaDaGaveta& l : linhas)
         EXPECT_FALSE(std::holds_alternative<InicioDosChats>(l));
 
-    apoio::aguardar(e().openConversation(u"r1"_qs));
+    apoio::aguardar(e().conversaAberta().openConversation(u"r1"_qs));
     girar();
     EXPECT_EQ(gaveta->tipoDaAbaAtual(), abaRemoto);
     ASSERT_TRUE(apoio::girarAte([] {
@@ -388,7 +389,7 @@ TEST_F(Gaveta, Screenshots) {
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         abrir();
-        apoio::aguardar(e().openConversation(u"a1"_qs));
+        apoio::aguardar(e().conversaAberta().openConversation(u"a1"_qs));
         girar();
         // The product label keeps its whole mode word in the narrow drawer.
         auto* rotulo = gaveta->findChild<RotuloLumora*>();

@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "ui/navegacao/menu_conversa.h"
 
 #include "core/app_state/provedores/provedores.h"
@@ -130,13 +131,13 @@ TEST_F(MenuDaConversaNaTela, ASideChatKeepsTheFirstOneOpenAndJoinsTheMosaic) {
     Conversation c = guardar(u"c1"_qs, u"P"_qs);
     c.providerId = u"px"_qs;
     apoio::aguardar(Db::instance().upsertConversation(c));
-    apoio::aguardar(e().openConversation(u"c1"_qs));
+    apoio::aguardar(e().conversaAberta().openConversation(u"c1"_qs));
     QWidget janela;
     auto* botao = new MenuDaConversa({.conversa = c}, AcoesDoMenu::doSistema(), &janela);
     janela.show();
     apoio::aguardar(botao->_agir(u"lado"_qs));
-    ASSERT_TRUE(e().conversaAtual);
-    EXPECT_EQ(e().conversaAtual->id, u"c1");
+    ASSERT_TRUE(e().conversaAberta().atual());
+    EXPECT_EQ(e().conversaAberta().atual()->id, u"c1");
     const QStringList mosaico = AreaTrabalho::instance().mosaico();
     ASSERT_EQ(mosaico.size(), 1);
     EXPECT_NE(mosaico[0], u"c1");

@@ -2,6 +2,7 @@
 // and the switch of the local owner that follows a new account.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 
@@ -184,8 +185,7 @@ QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
     const bool gravou = co_await s.setContaLocal(novo);
     if (!gravou) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar a conta local.")));
 
-    conversaAtual.reset();
-    mensagens.clear();
+    conversaAberta().fechar();
     const auto vivas = sessoes;
     for (const auto& sessao : vivas) {
         sessao->cancelarTemporizadores();

@@ -5,6 +5,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/provedores/provedores.h"
@@ -46,16 +47,12 @@ public:
     void marcarFalhaDeRede() override { _e.marcarFalhaDeRede(); }
     void marcarRedeOk() override { _e.marcarRedeOk(); }
 
-    std::optional<Conversation> conversaAberta() const override { return _e.conversaAtual; }
+    std::optional<Conversation> conversaAberta() const override { return _e.conversaAberta().atual(); }
     void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
-        if (_e.conversaAtual && _e.conversaAtual->id == id) mudar(*_e.conversaAtual);
+        _e.conversaAberta().editarAtual(id, mudar);
     }
-    QList<Message> mensagensAbertas() const override { return _e.mensagens; }
-    void substituirMensagemAberta(const Message& m) override {
-        if (!_e.conversaAtual || _e.conversaAtual->id != m.conversationId) return;
-        for (Message& x : _e.mensagens)
-            if (x.id == m.id) x = m;
-    }
+    QList<Message> mensagensAbertas() const override { return _e.conversaAberta().mensagens(); }
+    void substituirMensagemAberta(const Message& m) override { _e.conversaAberta().substituirMensagem(m); }
     bool conversaOcupada(const QString& id) const override { return _e._conversaOcupada(id); }
     bool streaming() const override { return _e.streaming(); }
     bool filaVazia(const QString& id) const override { return _e.envio().filaDe(id).isEmpty(); }
@@ -72,10 +69,10 @@ public:
     // A silent reload publishes only while that conversation is still the open one.
     QCoro::Task<> reabrirConversa(QString id) override {
         const std::optional<QString> aberta = id;
-        co_await _e.openConversation(id, aberta, false);
+        co_await _e.conversaAberta().openConversation(id, aberta, false);
     }
     QCoro::Task<> abrirNoLugar(QString fica, QString sai) override {
-        co_await _e.openConversation(fica, sai, false);
+        co_await _e.conversaAberta().openConversation(fica, sai, false);
     }
     void recalcularLista() override { _e._recalcularLista(); }
     // The same cleanup as a deletion made here, without asking the server.

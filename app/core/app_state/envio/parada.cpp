@@ -1,11 +1,12 @@
 // Stopping a conversation's answer.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 
 void AppState::stop() {
-    if (conversaAtual) stopEm(conversaAtual->id);
+    if (conversaAberta().atual()) stopEm(conversaAberta().atual()->id);
 }
 
 void AppState::stopEm(const QString& conversaId, bool pararMissao) {

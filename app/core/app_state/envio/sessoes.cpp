@@ -2,6 +2,7 @@
 // ordered saves of a streamed message.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/base/assincrono.h"
@@ -55,8 +56,8 @@ bool AppState::conversaGerando(const QString& conversaId) const {
 }
 
 std::shared_ptr<SessaoDeConversa> AppState::_sessaoAtual() const {
-    if (!conversaAtual) return nullptr;
-    return sessoes.value(conversaAtual->id);
+    if (!conversaAberta().atual()) return nullptr;
+    return sessoes.value(conversaAberta().atual()->id);
 }
 
 bool AppState::streaming() const {
@@ -208,6 +209,7 @@ QCoro::Task<> AppState::_failLast(Conversation conversa, QString erro) {
     m.error = erro;
     m.syncState = QStringLiteral("local");
     co_await Db::instance().upsertMessage(m);
-    if (conversaAtual && conversaAtual->id == conversa.id) mensagens.append(m);
+    if (conversaAberta().ehAberta(conversa.id))
+        conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista.append(m); });
     notificar();
 }

@@ -1,7 +1,10 @@
 // What ConversaAberta reaches of its neighbours, answered by the central state.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 
 namespace {
@@ -10,8 +13,96 @@ class AnfitriaoDaConversaAbertaDaRaiz final : public AnfitriaoDaConversaAberta {
 public:
     explicit AnfitriaoDaConversaAbertaDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
+    QString contaDasConversas() const override { return _raiz.contaDasConversas(); }
+    bool contaConectada() const override { return _raiz.contaConectada(); }
+    QString idDaConta() const override { return _raiz.conta ? _raiz.conta->id : QString(); }
+
+    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
+    std::optional<ProviderProfile> activeProvider() const override {
+        return _raiz.provedores().activeProvider();
+    }
+    QList<ProviderProfile> provedores() const override { return _raiz.provedores().provedores(); }
+    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
+        return _raiz.provedores().keyOf(std::move(idDoPerfil));
+    }
+    bool conversaSemMotor(const Conversation& conversa) const override {
+        return _raiz.provedores().conversaSemMotor(conversa);
+    }
+    QCoro::Task<bool> realocarConversa(Conversation conversa, QString avisoDaCasa,
+                                       QString avisoSemMotor) override {
+        return _raiz.provedores().realocarConversa(std::move(conversa), std::move(avisoDaCasa),
+                                                   std::move(avisoSemMotor));
+    }
+    std::optional<QString> motorDaCasaCorrigido(const QString& modelo, bool modoCodigo) const override {
+        return Provedores::motorDaCasaCorrigido(modelo, modoCodigo);
+    }
+
+    EspelhoDaConta& espelho() override { return _raiz.espelho(); }
+    QCoro::Task<> sincronizarEspaco() override { return _raiz.sincronizarEspaco(); }
+    QCoro::Task<> refreshConversations() override { return _raiz.refreshConversations(); }
+
+    void esquecerModoDaTelaVazia() override { _raiz.ajustes().esquecerModoEscolhido(QString()); }
+    QCoro::Task<> adotarMcpsDaTelaLimpa(QString novoId) override {
+        return _raiz.ajustes().adotarMcpsDaTelaLimpa(std::move(novoId));
+    }
+    // The engine's task reads the conversation only before it first waits.
+    QCoro::Task<> acertarMotorDe(Conversation conversa, bool modoCodigo) override {
+        co_await _raiz.ajustes().acertarMotorDe(conversa, modoCodigo);
+    }
+    bool modoCodigoDe(const Conversation& conversa) const override {
+        return _raiz.ajustes().modoCodigoDe(conversa);
+    }
+    bool zu(const Conversation& conversa) const override { return _raiz.ajustes().zu(conversa); }
+
+    bool conversaOcupada(const QString& conversaId) const override {
+        return _raiz._conversaOcupada(conversaId);
+    }
+    bool streaming() const override { return _raiz.streaming(); }
+    std::optional<Message> mensagemViva(const QString& conversaId) const override {
+        return _raiz.mensagemViva(conversaId);
+    }
+    QCoro::Task<> responderDeNovo(Conversation conversa, Message pedido) override {
+        return _raiz._generate(std::move(conversa), std::nullopt, std::move(pedido));
+    }
+
+    void restaurarFila(const QString& conversaId) override { _raiz.envio().restaurarFila(conversaId); }
+    bool filaVazia(const QString& conversaId) const override {
+        return _raiz.envio().filaDe(conversaId).isEmpty();
+    }
+    bool filaCompartilhadaVinculada(const QString& conversaId) const override {
+        return _raiz.envio().vinculada(conversaId);
+    }
+    QCoro::Task<> prepararFilaCompartilhada(Conversation conversa) override {
+        return FilasDePrompts::prepararFilaCompartilhada(std::move(conversa));
+    }
+    bool ehCompartilhada(const QString& conversaId) const override {
+        return _raiz.envio().ehCompartilhada(conversaId);
+    }
+    std::optional<QString> envioRecusadoEm(const Conversation& conversa,
+                                           const QString& texto) const override {
+        return _raiz.envio().envioRecusadoEm(conversa, texto);
+    }
+    QCoro::Task<> enviar(QString texto, QList<ContentPart> anexos) override {
+        co_await _raiz.envio().send(std::move(texto), std::move(anexos));
+    }
+    QCoro::Task<> enviarEm(QString conversaId, QString texto, QList<ContentPart> anexos) override {
+        co_await _raiz.envio().sendEm(std::move(conversaId), std::move(texto), std::move(anexos));
+    }
+    QCoro::Task<> arquivarLocalmente(Conversation conversa) override {
+        return _raiz.envio().arquivarLocalmente(std::move(conversa));
+    }
+
+    QString conversaDoReligador() const override { return _raiz.conversaDoReligador; }
+    void pararReligador() override { _raiz._pararReligador(); }
+    QCoro::Task<bool> conectarEReligar(QString conversaId, QString nomeDoProjeto) override {
+        return _raiz.conectarEReligar(std::move(conversaId), std::move(nomeDoProjeto));
+    }
+    QCoro::Task<bool> conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, bool forcar) override {
+        return _raiz.conectarProjetoRemoto(std::move(terminalId), std::move(nomeDoProjeto), forcar);
+    }
+
 private:
-    [[maybe_unused]] AppState& _raiz;
+    AppState& _raiz;
 };
 
 } // namespace

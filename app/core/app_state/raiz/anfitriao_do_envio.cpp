@@ -2,9 +2,10 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/modo_plano_conversa.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/turno/escuta.h"
 #include "sync/zu_sync.h"
@@ -17,19 +18,24 @@ public:
 
     // ---- VizinhosDasFilas
     std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
-    QCoro::Task<QString> keyOf(QString idDoPerfil) override { return _raiz.provedores().keyOf(std::move(idDoPerfil)); }
+    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
+        return _raiz.provedores().keyOf(std::move(idDoPerfil));
+    }
     QCoro::Task<QString> garantirIdAparelho() override { return _raiz.garantirIdAparelho(); }
     std::optional<ZuAccount> conta() const override { return _raiz.conta; }
     QString contaDasConversas() const override { return _raiz.contaDasConversas(); }
-    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAtual; }
-    QList<Message> mensagensAbertas() const override { return _raiz.mensagens; }
+    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }
+    QList<Message> mensagensAbertas() const override { return _raiz.conversaAberta().mensagens(); }
     void mostrarMensagensGuardadas(const QString& conversaId, QList<Message> guardadas) override {
-        if (!_raiz.conversaAtual || _raiz.conversaAtual->id != conversaId) return;
+        if (!_raiz.conversaAberta().ehAberta(conversaId)) return;
         const auto viva = _raiz.respostaVivaDe(conversaId);
-        _raiz.mensagens = viva ? app_state::retratoComMensagemViva(guardadas, *viva) : std::move(guardadas);
+        _raiz.conversaAberta().mudarMensagens(viva ? app_state::retratoComMensagemViva(guardadas, *viva)
+                                                   : std::move(guardadas));
     }
     QList<Conversation> conversasDaLista() const override { return _raiz.conversas; }
-    bool modoCodigoDe(const Conversation& conversa) const override { return _raiz.ajustes().modoCodigoDe(conversa); }
+    bool modoCodigoDe(const Conversation& conversa) const override {
+        return _raiz.ajustes().modoCodigoDe(conversa);
+    }
     bool conversaOcupada(const QString& conversaId) const override {
         return _raiz._conversaOcupada(conversaId);
     }
@@ -62,7 +68,9 @@ public:
     // ---- AnfitriaoDoEnvio
     bool encerrando() const override { return _raiz.encerrando; }
     bool temProvedores() const override { return _raiz.provedores().configured(); }
-    std::optional<ProviderProfile> provedorAtivo() const override { return _raiz.provedores().activeProvider(); }
+    std::optional<ProviderProfile> provedorAtivo() const override {
+        return _raiz.provedores().activeProvider();
+    }
     bool temProvedorPara(const Conversation& conversa) const override {
         return _raiz.provedores().provedorDaConversa(conversa).has_value();
     }
@@ -72,29 +80,31 @@ public:
         return app_state::pertenceAoDono(conta, dono);
     }
     void acrescentarMensagemAberta(const Message& mensagem) override {
-        if (!_raiz.conversaAtual || _raiz.conversaAtual->id != mensagem.conversationId) return;
-        _raiz.mensagens.removeIf([&](const Message& m) { return m.id == mensagem.id; });
-        _raiz.mensagens.append(mensagem);
+        if (!_raiz.conversaAberta().ehAberta(mensagem.conversationId)) return;
+        _raiz.conversaAberta().mudarMensagens([&](QList<Message>& lista) {
+            lista.removeIf([&](const Message& m) { return m.id == mensagem.id; });
+            lista.append(mensagem);
+        });
     }
     void substituirMensagemAberta(const Message& mensagem) override {
-        if (!_raiz.conversaAtual || _raiz.conversaAtual->id != mensagem.conversationId) return;
-        for (Message& m : _raiz.mensagens)
-            if (m.id == mensagem.id) m = mensagem;
+        _raiz.conversaAberta().substituirMensagem(mensagem);
     }
     void removerMensagemAberta(const QString& conversaId, const QString& mensagemId) override {
-        if (!_raiz.conversaAtual || _raiz.conversaAtual->id != conversaId) return;
-        _raiz.mensagens.removeIf([&](const Message& m) { return m.id == mensagemId; });
+        if (!_raiz.conversaAberta().ehAberta(conversaId)) return;
+        _raiz.conversaAberta().mudarMensagens([&](QList<Message>& lista) {
+            lista.removeIf([&](const Message& m) { return m.id == mensagemId; });
+        });
     }
     void substituirMensagensAbertas(const QString& conversaId, QList<Message> mensagens) override {
-        if (_raiz.conversaAtual && _raiz.conversaAtual->id == conversaId)
-            _raiz.mensagens = std::move(mensagens);
+        if (_raiz.conversaAberta().ehAberta(conversaId))
+            _raiz.conversaAberta().mudarMensagens(std::move(mensagens));
     }
     void mudarConversaAberta(const QString& conversaId,
                              const std::function<void(Conversation&)>& mudar) override {
-        if (_raiz.conversaAtual && _raiz.conversaAtual->id == conversaId) mudar(*_raiz.conversaAtual);
+        _raiz.conversaAberta().editarAtual(conversaId, mudar);
     }
     QCoro::Task<Conversation> novaConversa() override {
-        return _raiz.newConversation(std::nullopt, std::nullopt, false);
+        return _raiz.conversaAberta().newConversation(std::nullopt, std::nullopt, false);
     }
     QCoro::Task<> recarregarLista() override { return _raiz.refreshConversations(); }
     QCoro::Task<> tituloProvisorio(Conversation conversa, QString texto) override {
@@ -115,16 +125,15 @@ public:
     }
     QCoro::Task<> registrarBloqueioDePesquisa(Conversation conversa, QString texto, QList<ContentPart> anexos,
                                               ResultadoEnvio resultado) override {
-        return _raiz.ajustes().registrarBloqueioDePesquisa(std::move(conversa), std::move(texto),
-                                                           std::move(anexos),
-                                                           resultado == ResultadoEnvio::internetDesligada
-                                                               ? BloqueioDePesquisa::desligada
-                                                               : BloqueioDePesquisa::indisponivel);
+        return _raiz.ajustes().registrarBloqueioDePesquisa(
+            std::move(conversa), std::move(texto), std::move(anexos),
+            resultado == ResultadoEnvio::internetDesligada ? BloqueioDePesquisa::desligada
+                                                           : BloqueioDePesquisa::indisponivel);
     }
     QCoro::Task<bool> entregarAoAgenteDaVps(Conversation conversa, QString texto, QList<ContentPart> anexos,
                                             QString mensagemId) override {
         return _raiz.ajustes().entregarAoAgenteDaVps(std::move(conversa), std::move(texto), std::move(anexos),
-                                            std::move(mensagemId));
+                                                     std::move(mensagemId));
     }
     QSet<QString> mcpsCravadosDe(const Conversation& conversa) const override {
         return _raiz.ajustes().mcpsCravadosDe(conversa);

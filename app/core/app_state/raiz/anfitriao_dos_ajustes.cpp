@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
@@ -15,23 +16,26 @@ class AnfitriaoDosAjustesDaRaiz final : public AnfitriaoDosAjustes {
 public:
     explicit AnfitriaoDosAjustesDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
-    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAtual; }
+    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }
     void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
-        if (_raiz.conversaAtual && _raiz.conversaAtual->id == id) mudar(*_raiz.conversaAtual);
+        _raiz.conversaAberta().editarAtual(id, mudar);
     }
-    QList<Message> mensagensAbertas() const override { return _raiz.mensagens; }
+    QList<Message> mensagensAbertas() const override { return _raiz.conversaAberta().mensagens(); }
     void acrescentarMensagensAbertas(const QString& conversaId, const QList<Message>& novas) override {
-        if (_raiz.conversaAtual && _raiz.conversaAtual->id == conversaId) _raiz.mensagens << novas;
+        if (_raiz.conversaAberta().ehAberta(conversaId))
+            _raiz.conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista << novas; });
     }
     void removerMensagemAberta(const QString& conversaId, const QString& mensagemId) override {
-        if (_raiz.conversaAtual && _raiz.conversaAtual->id == conversaId)
-            _raiz.mensagens.removeIf([&](const Message& m) { return m.id == mensagemId; });
+        if (_raiz.conversaAberta().ehAberta(conversaId))
+            _raiz.conversaAberta().mudarMensagens([&](QList<Message>& lista) {
+                lista.removeIf([&](const Message& m) { return m.id == mensagemId; });
+            });
     }
-    QCoro::Task<> novaConversa() override { co_await _raiz.newConversation(); }
-    void novoChat() override { _raiz.novoChat(); }
+    QCoro::Task<> novaConversa() override { co_await _raiz.conversaAberta().newConversation(); }
+    void novoChat() override { _raiz.conversaAberta().novoChat(); }
     QCoro::Task<> reabrirConversa(QString id) override {
         const std::optional<QString> aberta = id;
-        co_await _raiz.openConversation(id, aberta, false);
+        co_await _raiz.conversaAberta().openConversation(id, aberta, false);
     }
 
     std::optional<Conversation> conversaDaLista(const QString& id) const override {
@@ -42,13 +46,19 @@ public:
     QCoro::Task<> refreshConversations() override { co_await _raiz.refreshConversations(); }
 
     std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
-    QCoro::Task<QString> keyOf(QString idDoPerfil) override { co_return co_await _raiz.provedores().keyOf(idDoPerfil); }
-    std::optional<ProviderProfile> activeProvider() const override { return _raiz.provedores().activeProvider(); }
+    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
+        co_return co_await _raiz.provedores().keyOf(idDoPerfil);
+    }
+    std::optional<ProviderProfile> activeProvider() const override {
+        return _raiz.provedores().activeProvider();
+    }
     std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const override {
         return _raiz.provedores().provedorDaConversa(conversa);
     }
-    bool ehDaCasa(const ProviderProfile& perfil) const override { return _raiz.provedores().ehDaCasa(perfil); }
+    bool ehDaCasa(const ProviderProfile& perfil) const override {
+        return _raiz.provedores().ehDaCasa(perfil);
+    }
     std::optional<QString> motorDaCasaCorrigido(const QString& modelo, bool modoCodigo) const override {
         return Provedores::motorDaCasaCorrigido(modelo, modoCodigo);
     }

@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 
@@ -11,10 +12,10 @@ class AnfitriaoDosProvedoresDaRaiz final : public AnfitriaoDosProvedores {
 public:
     explicit AnfitriaoDosProvedoresDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
-    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAtual; }
+    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }
     QList<Conversation> conversasDaLista() const override { return _raiz.conversas; }
     void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
-        if (_raiz.conversaAtual && _raiz.conversaAtual->id == id) mudar(*_raiz.conversaAtual);
+        _raiz.conversaAberta().editarAtual(id, mudar);
     }
     void mudarConversaDaLista(const QString& id, const std::function<void(Conversation&)>& mudar) override {
         for (Conversation& c : _raiz.conversas)

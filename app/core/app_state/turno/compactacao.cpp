@@ -3,6 +3,7 @@
 // the open conversation.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/depuracao.h"
@@ -28,9 +29,8 @@ struct GuardaDaCompactacao {
 
     static GuardaDaCompactacao capturar(const AppState& estado, const Conversation& conversa) {
         Store& s = Store::instance();
-        const Conversation& c = estado.conversaAtual && estado.conversaAtual->id == conversa.id
-                                    ? *estado.conversaAtual
-                                    : conversa;
+        const Conversation& c =
+            estado.conversaAberta().ehAberta(conversa.id) ? *estado.conversaAberta().atual() : conversa;
         return {s.geracaoContaLocal(), s.preferenciasCarregadas() ? s.contaLocal() : QString(), c.id,
                 c.projeto, c.updatedAt};
     }
@@ -40,7 +40,7 @@ struct GuardaDaCompactacao {
                (s.preferenciasCarregadas() ? s.contaLocal() : QString()) == conta;
     }
     bool valida(const AppState& estado) const {
-        const auto& c = estado.conversaAtual;
+        const auto& c = estado.conversaAberta().atual();
         return mesmaConta() && c && c->id == conversaId && c->projeto == projeto &&
                c->updatedAt == atualizadaEm;
     }
@@ -50,7 +50,7 @@ struct GuardaDaCompactacao {
 
 QCoro::Task<> AppState::_compactarSePreciso(Conversation conversa, ProviderProfile perfil, QString modelo) {
     const GuardaDaCompactacao guarda = GuardaDaCompactacao::capturar(*this, conversa);
-    QList<Message> copia = mensagens;
+    QList<Message> copia = conversaAberta().mensagens();
     const auto projeto = Projetos::instance().porNome(conversa.projeto);
     const UsoDoContexto uso = usoContextoDetalhadoDe(copia, conversa, modelo);
     if (compactando) co_return;
@@ -77,8 +77,8 @@ QCoro::Task<> AppState::_compactarSePreciso(Conversation conversa, ProviderProfi
                 co_await Cerebro::instance().compactar(chave, conversa, copia, modelo, perfil);
             if (resumo) {
                 const QList<Message> lidas = co_await Db::instance().listMessages(conversa.id);
-                if (guarda.mesmaConta() && conversaAtual && conversaAtual->id == conversa.id) {
-                    mensagens = lidas;
+                if (guarda.mesmaConta() && conversaAberta().ehAberta(conversa.id)) {
+                    conversaAberta().mudarMensagens(lidas);
                     notificar();
                 }
                 EventoLumora evento;
@@ -101,13 +101,13 @@ QCoro::Task<> AppState::_compactarSePreciso(Conversation conversa, ProviderProfi
 
 QCoro::Task<bool> AppState::compactarAgora() {
     const auto perfil = provedores().activeProvider();
-    if (!conversaAtual || !perfil || streaming() || compactando ||
-        !envio().filaDe(conversaAtual->id).isEmpty())
+    if (!conversaAberta().atual() || !perfil || streaming() || compactando ||
+        !envio().filaDe(conversaAberta().atual()->id).isEmpty())
         co_return false;
     compactando = true;
-    const Conversation conversa = *conversaAtual;
+    const Conversation conversa = *conversaAberta().atual();
     const GuardaDaCompactacao guarda = GuardaDaCompactacao::capturar(*this, conversa);
-    QList<Message> copia = mensagens;
+    QList<Message> copia = conversaAberta().mensagens();
     notificar();
     bool feito = false;
     try {
@@ -118,8 +118,8 @@ QCoro::Task<bool> AppState::compactarAgora() {
                 co_await Cerebro::instance().compactar(chave, conversa, copia, modelo, *perfil);
             if (resumo) {
                 const QList<Message> lidas = co_await Db::instance().listMessages(conversa.id);
-                if (guarda.mesmaConta() && conversaAtual && conversaAtual->id == conversa.id)
-                    mensagens = lidas;
+                if (guarda.mesmaConta() && conversaAberta().ehAberta(conversa.id))
+                    conversaAberta().mudarMensagens(lidas);
                 feito = true;
             }
         }
@@ -132,7 +132,7 @@ QCoro::Task<bool> AppState::compactarAgora() {
 }
 
 FracaoDoContexto AppState::usoContexto() const {
-    return usoContextoDe(mensagens);
+    return usoContextoDe(conversaAberta().mensagens());
 }
 
 FracaoDoContexto AppState::usoContextoDe(const QList<Message>& lista) const {
@@ -148,7 +148,7 @@ bool AppState::modeloGerenciaOProprioContexto(const std::optional<QString>& mode
     const auto perfil = provedores().activeProvider();
     if (!perfil || !provedores().ehDaCasa(*perfil)) return false;
     QString nome = modelo.value_or(QString());
-    if (nome.trimmed().isEmpty() && conversaAtual) nome = conversaAtual->model;
+    if (nome.trimmed().isEmpty() && conversaAberta().atual()) nome = conversaAberta().atual()->model;
     if (nome.trimmed().isEmpty()) nome = perfil->model;
     nome = nome.trimmed();
     if (const Json* info = json::campo(perfil->modelInfo, json::utf8(nome).c_str());

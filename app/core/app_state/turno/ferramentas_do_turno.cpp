@@ -5,6 +5,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
@@ -186,7 +187,8 @@ QList<AppState::FerramentaNaResposta> AppState::ferramentasIntercaladasDe(const 
 }
 
 QList<AppState::FerramentaNaResposta> AppState::ferramentasIntercaladas() const {
-    return conversaAtual ? ferramentasIntercaladasDe(conversaAtual->id) : QList<FerramentaNaResposta>{};
+    return conversaAberta().atual() ? ferramentasIntercaladasDe(conversaAberta().atual()->id)
+                                    : QList<FerramentaNaResposta>{};
 }
 
 QStringList AppState::nomesDeFerramentasEmCursoDe(const QString& conversaId) const {
@@ -203,5 +205,5 @@ std::optional<Json> AppState::escrevendoAgoraDe(const QString& conversaId) const
 }
 
 std::optional<Json> AppState::escrevendoAgora() const {
-    return conversaAtual ? escrevendoAgoraDe(conversaAtual->id) : std::nullopt;
+    return conversaAberta().atual() ? escrevendoAgoraDe(conversaAberta().atual()->id) : std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "core/app_state/turno/pos_resposta.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/resumos_automaticos.h"
 #include "core/app_state/turno/turno.h"
@@ -67,10 +68,10 @@ QCoro::Task<> AppState::_titular(ProviderProfile perfil, QString modelo, Convers
     agora->title = titulo;
     agora->tituladaPorIa = true;
     co_await Db::instance().upsertConversation(*agora);
-    if (conversaAtual && conversaAtual->id == conversa.id) {
-        conversaAtual->title = titulo;
-        conversaAtual->tituladaPorIa = true;
-    }
+    conversaAberta().editarAtual(conversa.id, [&](Conversation& c) {
+        c.title = titulo;
+        c.tituladaPorIa = true;
+    });
     co_await refreshConversations();
     notificar();
 }

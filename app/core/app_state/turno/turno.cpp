@@ -10,6 +10,7 @@
 #include "core/app_state/turno/turno.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -154,7 +155,7 @@ QCoro::Task<> AppState::_tituloProvisorio(Conversation conversa, QString texto) 
     conversa.title = limpo.size() > 48 ? limpo.left(48) + QStringLiteral("...") : limpo;
     co_await Db::instance().upsertConversation(conversa);
     // The copies the screens read follow the stored title.
-    if (conversaAtual && conversaAtual->id == conversa.id) conversaAtual->title = conversa.title;
+    conversaAberta().editarAtual(conversa.id, [&](Conversation& c) { c.title = conversa.title; });
     for (Conversation& c : conversas)
         if (c.id == conversa.id) c.title = conversa.title;
 }

@@ -3,6 +3,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/turno.h"
@@ -119,7 +120,7 @@ QCoro::Task<bool> AppState::_admitirEPreparar(std::shared_ptr<Turno> t) {
     if (t->conversa.providerId != t->perfil.id && !t->desvioTrocouMotor) {
         t->conversa.providerId = t->perfil.id;
         co_await Db::instance().upsertConversation(t->conversa);
-        if (conversaAtual && conversaAtual->id == t->conversa.id) conversaAtual->providerId = t->perfil.id;
+        conversaAberta().editarAtual(t->conversa.id, [&](Conversation& c) { c.providerId = t->perfil.id; });
     }
 
     // Deleted or taken by another owner while the turn was admitted: no placeholder.
@@ -149,7 +150,7 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
         retomada = retomadasPendentes.take(conversa.id);
     t->tomouRetomada = retomada.has_value();
 
-    if (!t->modoPlano && conversaAtual && conversaAtual->id == conversa.id)
+    if (!t->modoPlano && conversaAberta().ehAberta(conversa.id))
         co_await _compactarSePreciso(conversa, t->perfil, t->modelo);
     QList<Message> historico = co_await Db::instance().listMessages(conversa.id);
     for (auto it = historico.crbegin(); it != historico.crend(); ++it) {
@@ -185,10 +186,10 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
     co_await Db::instance().upsertMessage(placeholder);
     t->placeholder = placeholder;
 
-    if (conversaAtual && conversaAtual->id == conversa.id) {
-        QList<Message> nova = mensagens;
+    if (conversaAberta().ehAberta(conversa.id)) {
+        QList<Message> nova = conversaAberta().mensagens();
         nova.append(placeholder);
-        mensagens = std::move(nova);
+        conversaAberta().mudarMensagens(std::move(nova));
     }
     t->sessao->mensagemId = placeholder.id;
     t->sessao->respostaViva = placeholder;

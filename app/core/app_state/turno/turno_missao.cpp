@@ -2,6 +2,7 @@
 // its final save by the same turn.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
@@ -23,7 +24,8 @@ QCoro::Task<bool> AppState::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
     t->missao = MissoesLongas::instance().daConversa(id);
     t->retomada = retomadasPendentes.contains(id);
     QString ultimoTexto;
-    if (conversaAtual && conversaAtual->id == id) {
+    if (conversaAberta().ehAberta(id)) {
+        const QList<Message>& mensagens = conversaAberta().mensagens();
         for (auto it = mensagens.crbegin(); it != mensagens.crend(); ++it)
             if (it->role == u"user" && !it->naFila()) {
                 ultimoTexto = it->text();

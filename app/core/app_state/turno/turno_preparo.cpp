@@ -7,6 +7,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
@@ -113,10 +114,8 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
         if (!remotas.isEmpty())
             t->instrucoes = t->instrucoes.isEmpty() ? remotas : QString(t->instrucoes + u"\n\n"_qs + remotas);
     }
-    if (t->projetoEfetivo && (!lidos.isEmpty() || !remotas.isEmpty()))
-        regrasDoProjetoAtivas.insert(c.id);
-    else
-        regrasDoProjetoAtivas.remove(c.id);
+    conversaAberta().marcarRegrasDoProjeto(c.id,
+                                           t->projetoEfetivo && (!lidos.isEmpty() || !remotas.isEmpty()));
 
     // The routes: the admitted one, then the automatic fallback's when it is on.
     const bool podeZu = conta && conta->zu_mode;

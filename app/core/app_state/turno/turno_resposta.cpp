@@ -4,6 +4,7 @@
 // the turn.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/provedores/provedores.h"
@@ -318,9 +319,7 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
         assincrono::soltar(EventosLumora::instance().emitir(t->zona, std::move(evento)),
                            QStringLiteral("[eventos] "));
     }
-    if (conversaAtual && conversaAtual->id == t->conversa.id)
-        for (Message& x : mensagens)
-            if (x.id == m.id) x = m;
+    conversaAberta().substituirMensagem(m);
 
     if (t->temMissao) co_await _fecharCicloDaMissao(t);
 

@@ -5,6 +5,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/texto/contexto_interno.h"
 #include "core/turno/contexto_mencionado.h"
@@ -79,8 +80,8 @@ std::optional<qint64> AppState::janelaContextoDoModelo(const std::optional<QStri
     const auto perfil = provedores().activeProvider();
     if (!perfil || !provedores().ehDaCasa(*perfil)) return std::nullopt;
     QString nome = modelo.value_or(QString()).trimmed();
-    if (nome.isEmpty() && conversaAtual && !conversaAtual->model.trimmed().isEmpty())
-        nome = conversaAtual->model;
+    if (nome.isEmpty() && conversaAberta().atual() && !conversaAberta().atual()->model.trimmed().isEmpty())
+        nome = conversaAberta().atual()->model;
     if (nome.isEmpty()) nome = perfil->model;
     const Json* info = json::campo(perfil->modelInfo, json::utf8(nome.trimmed()).c_str());
     if (!info || !info->is_object()) return std::nullopt;
@@ -111,7 +112,7 @@ qint64 AppState::_tokensDasFerramentas(const QList<Message>& mensagens) const {
 UsoDoContexto AppState::usoContextoDetalhadoDe(const QList<Message>& mensagens,
                                                const std::optional<Conversation>& conversa,
                                                const std::optional<QString>& modelo) const {
-    const std::optional<Conversation> c = conversa ? conversa : conversaAtual;
+    const std::optional<Conversation> c = conversa ? conversa : conversaAberta().atual();
     UsoDoContexto u;
     QList<const Message*> contadas;
     for (const Message& m : mensagens) {

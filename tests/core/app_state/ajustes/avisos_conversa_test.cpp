@@ -1,4 +1,5 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/base/depuracao.h"
@@ -49,14 +50,14 @@ public:
 
 TEST_F(AvisoMcpNaConversa, ANoticeIsKeptTakesTheConversationOutOfZuAndSwitchesItsServerOn) {
     const Conversation c = guardada(u"c1"_s, true);
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
 
     aguardar(estado().ajustes().lembrarAvisoMcp(c.id, avisoDaLoja()));
 
     EXPECT_EQ(json::compacto(Store::instance().avisosMcp().value(c.id)),
               R"({"url":"https://LOJA.exemplo.com/mcp","nome":"Loja Online"})");
     EXPECT_FALSE(aguardar(Db::instance().getConversation(c.id))->zu);
-    EXPECT_FALSE(estado().conversaAtual->zu);
+    EXPECT_FALSE(estado().conversaAberta().atual()->zu);
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(c.id), QStringList{u"loja"_s});
     ASSERT_TRUE(estado().ajustes().avisoMcpDe(c));
     EXPECT_EQ(*estado().ajustes().avisoMcpDe(c), avisoDaLoja());
@@ -328,7 +329,7 @@ TEST_F(AvisoDoAgente, AServerWithoutTheForwardRouteAnswersTheOlderWay) {
         R"({"texto":"sim"})");
 
     // Attended: the conversation becomes the server's version and no turn runs.
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     servidor.roteirizar("POST", kRota, apoio::Roteiro::json(405, "{}"));
     servidor.roteirizar(
         "POST", u"/zu/conversations/r1/aviso-resposta"_s,
@@ -345,8 +346,8 @@ TEST_F(AvisoDoAgente, AServerWithoutTheForwardRouteAnswersTheOlderWay) {
     for (const Message& m : aguardar(Db::instance().listMessages(c.id)))
         textos << m.text();
     EXPECT_TRUE(textos.contains(u"Publicado."_s)) << textos.join(u" | ").toStdString();
-    ASSERT_TRUE(estado().conversaAtual);
-    EXPECT_EQ(estado().conversaAtual->title, u"Publicação aprovada"_s);
+    ASSERT_TRUE(estado().conversaAberta().atual());
+    EXPECT_EQ(estado().conversaAberta().atual()->title, u"Publicação aprovada"_s);
     EXPECT_FALSE(registro());
 
     // The older route failing too: logged, and the model answers.

@@ -1,4 +1,5 @@
 #include "core/app_state/ajustes/ajustes_apoio.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/mcp/mcp.h"

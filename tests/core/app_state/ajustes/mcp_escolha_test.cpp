@@ -1,4 +1,5 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/mcp/mcp.h"
@@ -35,7 +36,7 @@ public:
         c.web = true;
         c.webMode = u"on"_s;
         aguardar(Db::instance().upsertConversation(c));
-        estado().conversaAtual = c;
+        estado().conversaAberta().mudarAtual(c);
     }
     void TearDown() override {
         Mcp::instance().reiniciarParaTeste();
@@ -71,14 +72,15 @@ TEST_F(EscolhaDeMcp, ExclusivoViraASelecaoInteiraEDesligaAPesquisa) {
     EXPECT_EQ(alternar(u"jira"_s, true), std::nullopt);
     EXPECT_EQ(alternar(u"notion"_s, true), std::nullopt);
     EXPECT_EQ(selecao(), (QSet<QString>{u"jira"_s, u"notion"_s}));
-    EXPECT_EQ(estado().ajustes().mcpsOferecidosEm(*estado().conversaAtual),
+    EXPECT_EQ(estado().ajustes().mcpsOferecidosEm(*estado().conversaAberta().atual()),
               (QSet<QString>{u"jira"_s, u"notion"_s, u"lumora_casa"_s}));
-    EXPECT_EQ(estado().conversaAtual->webMode, u"off"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->webMode, u"off"_s);
     EXPECT_FALSE(aguardar(Db::instance().getConversation(u"c1"_s))->web);
 
     EXPECT_EQ(alternar(u"banco"_s, true), std::nullopt);
     EXPECT_EQ(selecao(), QSet<QString>{u"banco"_s});
-    EXPECT_EQ(estado().ajustes().mcpsOferecidosEm(*estado().conversaAtual), QSet<QString>{u"banco"_s});
+    EXPECT_EQ(estado().ajustes().mcpsOferecidosEm(*estado().conversaAberta().atual()),
+              QSet<QString>{u"banco"_s});
     // A plain server pushes the exclusive one out.
     EXPECT_EQ(alternar(u"github"_s, true), std::nullopt);
     EXPECT_EQ(selecao(), QSet<QString>{u"github"_s});
@@ -95,7 +97,7 @@ TEST_F(EscolhaDeMcp, ExclusivoViraASelecaoInteiraEDesligaAPesquisa) {
 TEST_F(EscolhaDeMcp, ServidoresCravadosRecusamATroca) {
     ASSERT_EQ(alternar(u"jira"_s, true), std::nullopt);
     ASSERT_EQ(alternar(u"notion"_s, true), std::nullopt);
-    aguardar(estado().ajustes().cravarMcpsDe(*estado().conversaAtual));
+    aguardar(estado().ajustes().cravarMcpsDe(*estado().conversaAberta().atual()));
     EXPECT_EQ(Store::instance().mcpsCravados().value(u"c1"_s), (QStringList{u"jira"_s, u"notion"_s}));
     EXPECT_TRUE(estado().ajustes().mcpCravadoNaConversa());
     EXPECT_EQ(estado().ajustes().mcpSistemaFixoDe()->slug(), u"jira"_s);
@@ -114,7 +116,7 @@ TEST_F(EscolhaDeMcp, ServidoresCravadosRecusamATroca) {
 }
 
 TEST_F(EscolhaDeMcp, EscolhaDaTelaLimpaPassaParaANovaConversa) {
-    estado().conversaAtual.reset();
+    estado().conversaAberta().fechar();
     ASSERT_EQ(alternar(u"jira"_s, true), std::nullopt);
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(QString()), QStringList{u"jira"_s});
     aguardar(estado().ajustes().adotarMcpsDaTelaLimpa(u"nova"_s));
@@ -147,17 +149,17 @@ TEST_F(EscolhaDeMcp, EscolherNaTelaVaziaMarcaOModo) {
     // A new conversation with a server: the empty screen's key holds it until the
     // first prompt creates the conversation.
     EXPECT_EQ(aguardar(estado().ajustes().abrirNovaConversaComMcp(servidor(u"github"_s))), std::nullopt);
-    EXPECT_FALSE(estado().conversaAtual);
+    EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_FALSE(estado().ajustes().precisaEscolherModo());
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(QString()), QStringList{u"github"_s});
-    const Conversation nova = aguardar(estado().newConversation());
+    const Conversation nova = aguardar(estado().conversaAberta().newConversation());
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(nova.id), QStringList{u"github"_s});
     EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(QString()));
 
     // A refusal is answered, and the mode still counts as chosen.
     Conversation zu = conversa(u"zu"_s);
     zu.zu = true;
-    estado().conversaAtual = zu;
+    estado().conversaAberta().mudarAtual(zu);
     EXPECT_EQ(aguardar(estado().ajustes().escolherMcp(servidor(u"jira"_s))),
               u"A ZU usa somente as ferramentas próprias dela. Abra um chat novo para usar MCP externo."_s);
     EXPECT_TRUE(estado().ajustes().modoEscolhido().contains(u"zu"_s));
@@ -174,9 +176,9 @@ TEST_F(EscolhaDeMcp, InstrucaoNomeiaOsServidoresOferecidos) {
         u"Resultados anteriores de uma ferramenta mcp__<servidor>__ pertencem àquele servidor; nunca atribua "
         u"a "
         u"um servidor o que veio de outro."_s;
-    EXPECT_EQ(estado().ajustes().instrucaoMcpDe(*estado().conversaAtual), base);
-    aguardar(estado().ajustes().cravarMcpsDe(*estado().conversaAtual));
-    const QString runtime = estado().ajustes().instrucaoMcpDe(*estado().conversaAtual, true);
+    EXPECT_EQ(estado().ajustes().instrucaoMcpDe(*estado().conversaAberta().atual()), base);
+    aguardar(estado().ajustes().cravarMcpsDe(*estado().conversaAberta().atual()));
+    const QString runtime = estado().ajustes().instrucaoMcpDe(*estado().conversaAberta().atual(), true);
     EXPECT_TRUE(runtime.startsWith(
         u"Servidores MCP: esta conversa está ligada a \"jira\" (ferramentas mcp__lumora_jira__*)"_s))
         << runtime.toStdString();
@@ -205,7 +207,7 @@ TEST_F(EscolhaDeMcp, McpHospedadoPelaCasa) {
             s.url = QString::fromLatin1(caso.url).replace(u"HOST"_s, host);
             Mcp::instance().registrar(s);
             ASSERT_EQ(aguardar(estado().ajustes().alternarMcpNaConversa(s, true)), std::nullopt);
-            EXPECT_EQ(estado().ajustes().mcpDaCasaNaConversa(*estado().conversaAtual), caso.daCasa)
+            EXPECT_EQ(estado().ajustes().mcpDaCasaNaConversa(*estado().conversaAberta().atual()), caso.daCasa)
                 << s.url.toStdString();
             aguardar(estado().ajustes().limparMcpsDaConversa());
         }

@@ -3,6 +3,7 @@
 // the empty screen's question and the engine notice.
 
 #include "core/app_state/ajustes/ajustes_apoio.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 using namespace estado_teste;
@@ -62,7 +63,7 @@ TEST_F(MotorDaConversa, UpdatingTheModelStoresItAndTheOpenCopy) {
     EXPECT_FALSE(aguardar(Db::instance().getConversation(u"ausente"_s)));
 
     Conversation c = guardada(u"aberta"_s, u"velho"_s, false);
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     QSignalSpy avisos(&estado().ajustes(), &AjustesDaConversa::mudou);
     relogio::RelogioManual::atual()->avancar(1000);
     aguardar(estado().ajustes().updateConversationModel(u"aberta"_s, u"novo"_s, u"p2"_s));
@@ -70,8 +71,8 @@ TEST_F(MotorDaConversa, UpdatingTheModelStoresItAndTheOpenCopy) {
     EXPECT_EQ(lida->model, u"novo"_s);
     EXPECT_EQ(lida->providerId, u"p2"_s);
     EXPECT_EQ(lida->updatedAt, app_state::nowMs());
-    EXPECT_EQ(estado().conversaAtual->model, u"novo"_s);
-    EXPECT_EQ(estado().conversaAtual->providerId, u"p2"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->model, u"novo"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->providerId, u"p2"_s);
     EXPECT_GE(avisos.size(), 1);
 }
 
@@ -130,7 +131,7 @@ TEST_F(ModosDaConversa, TheEmptyScreenAsksUntilAModeIsChosen) {
     EXPECT_TRUE(estado().ajustes().precisaEscolherModo());
     aguardar(estado().ajustes().escolherSoConversar());
     EXPECT_FALSE(estado().ajustes().precisaEscolherModo());
-    estado().novoChat();
+    estado().conversaAberta().novoChat();
     EXPECT_TRUE(estado().ajustes().precisaEscolherModo()) << "a new chat asks again";
 
     const struct {
@@ -149,12 +150,14 @@ TEST_F(ModosDaConversa, TheEmptyScreenAsksUntilAModeIsChosen) {
     for (const auto& caso : casos) {
         Conversation c = conversa(u"x"_s);
         caso.mudar(c);
-        estado().conversaAtual = c;
-        estado().mensagens.clear();
-        if (caso.comMensagens) estado().mensagens << usuario(c.id, u"oi"_s, 1);
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(QList<Message>{});
+        if (caso.comMensagens)
+            estado().conversaAberta().mudarMensagens(
+                [&](QList<Message>& l) { l << usuario(c.id, u"oi"_s, 1); });
         EXPECT_EQ(estado().ajustes().precisaEscolherModo(), caso.pergunta) << caso.nome;
     }
-    estado().mensagens.clear();
+    estado().conversaAberta().mudarMensagens(QList<Message>{});
     aguardar(estado().ajustes().escolherSoConversar());
     EXPECT_FALSE(estado().ajustes().precisaEscolherModo()) << "chosen for this conversation";
 }
@@ -162,33 +165,33 @@ TEST_F(ModosDaConversa, TheEmptyScreenAsksUntilAModeIsChosen) {
 TEST_F(ModosDaConversa, ZuModeOnlyForAnAllowedEmptyPlainChat) {
     Conversation c = conversa(u"z"_s);
     aguardar(Db::instance().upsertConversation(c));
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     ASSERT_EQ(aguardar(estado().ajustes().alternarMcpNaConversa(Mcp::instance().servidores().first(), true)),
               std::nullopt);
 
     aguardar(estado().ajustes().setZu());
-    EXPECT_FALSE(estado().conversaAtual->zu) << "the account does not allow ZU";
+    EXPECT_FALSE(estado().conversaAberta().atual()->zu) << "the account does not allow ZU";
 
     comZu();
-    estado().mensagens << usuario(c.id, u"oi"_s, 1);
+    estado().conversaAberta().mudarMensagens([&](QList<Message>& l) { l << usuario(c.id, u"oi"_s, 1); });
     aguardar(estado().ajustes().setZu());
-    EXPECT_FALSE(estado().conversaAtual->zu) << "a conversation with messages stays as it is";
+    EXPECT_FALSE(estado().conversaAberta().atual()->zu) << "a conversation with messages stays as it is";
 
-    estado().mensagens.clear();
+    estado().conversaAberta().mudarMensagens(QList<Message>{});
     aguardar(estado().ajustes().setZu());
-    EXPECT_TRUE(estado().conversaAtual->zu);
+    EXPECT_TRUE(estado().conversaAberta().atual()->zu);
     EXPECT_TRUE(aguardar(Db::instance().getConversation(u"z"_s))->zu);
     EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(u"z"_s)) << "its MCP servers were cleared";
     EXPECT_FALSE(estado().ajustes().modoCodigo());
 
     Conversation projeto = conversa(u"p"_s);
     projeto.projeto = u"app"_s;
-    estado().conversaAtual = projeto;
+    estado().conversaAberta().mudarAtual(projeto);
     aguardar(estado().ajustes().setZu());
-    EXPECT_FALSE(estado().conversaAtual->zu) << "a project never enters ZU here";
+    EXPECT_FALSE(estado().conversaAberta().atual()->zu) << "a project never enters ZU here";
     EXPECT_TRUE(estado().ajustes().modoCodigo()) << "a project is always code mode";
 
-    estado().conversaAtual.reset();
+    estado().conversaAberta().fechar();
     aguardar(estado().ajustes().setZu());
     EXPECT_TRUE(Store::instance().defaultZu()) << "without a conversation, the default for new ones";
 }
@@ -202,7 +205,7 @@ TEST_F(ModosDaConversa, ZuModeIsStoredThroughTheOpenConversationsWriter) {
     aguardar(Db::instance().upsertConversation(guardada));
     Conversation aberta = guardada;
     aberta.zu = true;
-    estado().conversaAtual = aberta;
+    estado().conversaAberta().mudarAtual(aberta);
     relogio::RelogioManual::atual()->avancar(5'000);
     aguardar(estado().ajustes().setZu());
     const auto lida = aguardar(Db::instance().getConversation(u"z"_s));
@@ -210,21 +213,21 @@ TEST_F(ModosDaConversa, ZuModeIsStoredThroughTheOpenConversationsWriter) {
     EXPECT_TRUE(lida->zu);
     EXPECT_FALSE(lida->codigo);
     EXPECT_EQ(lida->updatedAt, app_state::nowMs());
-    EXPECT_EQ(estado().conversaAtual->updatedAt, app_state::nowMs());
+    EXPECT_EQ(estado().conversaAberta().atual()->updatedAt, app_state::nowMs());
 }
 
 TEST_F(ModosDaConversa, ChoosingCodeOpensAConversationInCodeMode) {
     aguardar(estado().ajustes().escolherCodar());
-    ASSERT_TRUE(estado().conversaAtual);
-    const QString id = estado().conversaAtual->id;
-    EXPECT_TRUE(estado().conversaAtual->codigo);
+    ASSERT_TRUE(estado().conversaAberta().atual());
+    const QString id = estado().conversaAberta().atual()->id;
+    EXPECT_TRUE(estado().conversaAberta().atual()->codigo);
     EXPECT_TRUE(aguardar(Db::instance().getConversation(id))->codigo);
     EXPECT_EQ(Store::instance().activeConversationId(), id);
     EXPECT_TRUE(estado().ajustes().modoCodigo());
     EXPECT_FALSE(estado().ajustes().precisaEscolherModo());
     // Still empty: choosing again reuses it.
     aguardar(estado().ajustes().escolherZu());
-    EXPECT_EQ(estado().conversaAtual->id, id);
+    EXPECT_EQ(estado().conversaAberta().atual()->id, id);
 }
 
 TEST(AvisoDoMotor, ShowingAndDismissingNotifyOnlyOnAChange) {

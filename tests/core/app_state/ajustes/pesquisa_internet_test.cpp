@@ -1,4 +1,5 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/ajustes/pesquisa_internet.h"
@@ -71,8 +72,8 @@ public:
         Conversation c = conversa(u"c1"_s, provedor);
         c.webMode = modo;
         aguardar(Db::instance().upsertConversation(c));
-        estado().conversaAtual = c;
-        estado().mensagens = {};
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(QList<Message>{});
         return c;
     }
     void ativarMcp() {
@@ -102,7 +103,7 @@ TEST_F(ModoDePesquisa, PedidoComPesquisaDesligadaFicaGuardadoComOAviso) {
     EXPECT_EQ(guardadas[1].error, u"internet_desligada"_s);
     EXPECT_EQ(guardadas[1].parentId, guardadas[0].id);
     EXPECT_GT(guardadas[1].createdAt, guardadas[0].createdAt);
-    EXPECT_EQ(estado().mensagens.size(), 2);
+    EXPECT_EQ(estado().conversaAberta().mensagens().size(), 2);
     EXPECT_TRUE(estado().sessoes.isEmpty() || !estado().sessoes.value(u"c1"_s)->ocupada());
     EXPECT_FALSE(assistente(u"c1"_s));
 }
@@ -143,35 +144,35 @@ TEST_F(ModoDePesquisa, ModoGuardadoEEscolhido) {
     }
     abrir(u"off"_s);
     aguardar(estado().ajustes().setWebMode(u"ligado"_s));
-    EXPECT_EQ(estado().conversaAtual->webMode, u"auto"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->webMode, u"auto"_s);
     EXPECT_EQ(Store::instance().defaultWebMode(), u"auto"_s);
     EXPECT_EQ(aguardar(Db::instance().getConversation(u"c1"_s))->webMode, u"auto"_s);
 
     ativarMcp();
     aguardar(estado().ajustes().setWebMode(u"on"_s));
-    EXPECT_EQ(estado().conversaAtual->webMode, u"auto"_s); // refused while an MCP server is active
+    EXPECT_EQ(estado().conversaAberta().atual()->webMode, u"auto"_s); // refused while an MCP server is active
     aguardar(estado().ajustes().desligarPesquisa());
-    EXPECT_EQ(estado().conversaAtual->webMode, u"off"_s);
-    EXPECT_FALSE(estado().conversaAtual->web);
+    EXPECT_EQ(estado().conversaAberta().atual()->webMode, u"off"_s);
+    EXPECT_FALSE(estado().conversaAberta().atual()->web);
 }
 
 TEST_F(ModoDePesquisa, ContinuarDepoisDeLigarAPesquisa) {
     const Conversation c = abrir(u"off"_s);
     const QString texto = u"pesquise na internet o preço do dólar"_s;
     aguardar(estado().ajustes().registrarBloqueioDePesquisa(c, texto, {}, BloqueioDePesquisa::desligada));
-    const QString avisoId = estado().mensagens[1].id;
+    const QString avisoId = estado().conversaAberta().mensagens()[1].id;
 
     // The notice is the last exchange only until the person sends something else.
     Message outro = usuario(u"c1"_s, u"deixa"_s, app_state::nowMs() + 10);
-    estado().mensagens << outro;
+    estado().conversaAberta().mudarMensagens([&](QList<Message>& l) { l << outro; });
     EXPECT_FALSE(aguardar(estado().ajustes().ativarInternetEContinuarEm(u"c1"_s, avisoId)));
-    estado().mensagens.removeLast();
+    estado().conversaAberta().mudarMensagens([&](QList<Message>& l) { l.removeLast(); });
     EXPECT_FALSE(aguardar(estado().ajustes().ativarInternetEContinuarEm(u"c1"_s, u"outro-id"_s)));
-    EXPECT_EQ(estado().conversaAtual->webMode, u"off"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->webMode, u"off"_s);
 
     EXPECT_TRUE(aguardar(estado().ajustes().ativarInternetEContinuarEm(u"c1"_s, avisoId)));
-    EXPECT_EQ(estado().conversaAtual->webMode, u"on"_s);
-    EXPECT_TRUE(estado().conversaAtual->web);
+    EXPECT_EQ(estado().conversaAberta().atual()->webMode, u"on"_s);
+    EXPECT_TRUE(estado().conversaAberta().atual()->web);
     for (const Message& m : mensagensDe(u"c1"_s))
         EXPECT_NE(m.id, avisoId);
     // The stored prompt's turn starts (the scripted transport answers nothing here).

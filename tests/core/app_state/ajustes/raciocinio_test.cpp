@@ -1,4 +1,5 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/mcp/mcp.h"
@@ -91,10 +92,10 @@ TEST_F(Raciocinio, EscolherUmNivel) {
 
     const Conversation c = em(u"outro"_s, u"modelo-a"_s);
     aguardar(Db::instance().upsertConversation(c));
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     aguardar(estado().ajustes().setThinking(u"xhigh"_s));
     EXPECT_EQ(Store::instance().defaultThinking(), u"xhigh"_s);
-    EXPECT_EQ(estado().conversaAtual->thinking, u"xhigh"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->thinking, u"xhigh"_s);
     EXPECT_EQ(aguardar(Db::instance().getConversation(u"c"_s))->thinking, u"xhigh"_s);
 }
 

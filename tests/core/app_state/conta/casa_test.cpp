@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/avisos/notificacoes.h"
@@ -192,7 +193,7 @@ TEST_F(ServicosDaCasa, RetratoParaVigiaContaOQueEstaAberto) {
     Message curta = usuario(QStringLiteral("c1"), QString(34, u'a'), 1);
     Message longa = usuario(QStringLiteral("c1"), QString(35, u'a'), 2);
     longa.acoes = {AcaoDaIa(AcaoDaIa::Campos{}), AcaoDaIa(AcaoDaIa::Campos{})};
-    estado().mensagens = {curta, longa};
+    estado().conversaAberta().mudarMensagens(QList<Message>{curta, longa});
     estado().conversas = {conversa(QStringLiteral("c1"))};
     estado()._sessaoDe(QStringLiteral("c1"));
     Tarefas::instance()._definirParaTeste({Tarefa()});
@@ -209,7 +210,7 @@ TEST_F(ServicosDaCasa, RetratoParaVigiaContaOQueEstaAberto) {
     Message comMencao = usuario(QStringLiteral("c1"), QStringLiteral("veja"), 3);
     comMencao.parts.append(ContentPart::metadado(
         json::texto(Json{{"contexto", json::js(QString(3'400, u'x'))}}), QStringLiteral("mencao")));
-    estado().mensagens = {curta, comMencao};
+    estado().conversaAberta().mudarMensagens(QList<Message>{curta, comMencao});
     EXPECT_EQ(estado().retratoParaVigia()["maior_tokens"], estado()._medidaDoTexto(comMencao).tokens);
     EXPECT_GT(estado().retratoParaVigia()["maior_tokens"], 1'000);
 }

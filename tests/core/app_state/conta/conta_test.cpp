@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/base/erros.h"
@@ -288,7 +289,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     Conversation c = conversa(QStringLiteral("c1"));
     c.conta = QStringLiteral("ana@x.com");
     aguardar(Db::instance().upsertConversation(c));
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     estado().falhasDeSsh.insert(QStringLiteral("proj"));
     estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) { f.locais[QStringLiteral("c1")]; });
     Projeto p;
@@ -314,7 +315,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     girar();
     EXPECT_TRUE(servidor.pedidos().isEmpty()) << "the forgotten retry starts no pass";
     EXPECT_FALSE(Store::instance().retratoConta());
-    EXPECT_FALSE(estado().conversaAtual);
+    EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_TRUE(estado().conversas.isEmpty()) << "the first account's conversations leave the list";
     EXPECT_TRUE(aguardar(Db::instance().getConversation(QStringLiteral("c1")))) << "but stay stored";
     EXPECT_TRUE(estado().falhasDeSsh.isEmpty());

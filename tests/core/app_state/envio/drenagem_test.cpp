@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 using namespace estado_teste;
@@ -170,8 +171,8 @@ TEST_F(Drenagem, PedidoQueSaiuDaFilaVoltaQuandoAGeracaoMuda) {
     const Conversation a = conversa("a");
     const Message pedido = enfileirar(a, "x");
     // Open, so the first wait is the save that marks it sent; the owner changes meanwhile.
-    estado().conversaAtual = a;
-    estado().mensagens = {pedido};
+    estado().conversaAberta().mudarAtual(a);
+    estado().conversaAberta().mudarMensagens(QList<Message>{pedido});
     auto drenagem = estado().envio().drenar();
     ASSERT_TRUE(estado().envio().filaDe("a").isEmpty()) << "it left the queue before the save";
     estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) {

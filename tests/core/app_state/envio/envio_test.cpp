@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/base/erros.h"
@@ -19,8 +20,8 @@ protected:
     // Opens a stored conversation of the owner, with its messages.
     Conversation abrir(Conversation c) {
         aguardar(Db::instance().upsertConversation(c));
-        estado().conversaAtual = c;
-        estado().mensagens = mensagensDe(c.id);
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
         return c;
     }
     static void pausar(const QString& id) {
@@ -45,7 +46,7 @@ protected:
 
 TEST_F(Envio, SoBrancosNaoGuardamNadaENemCriamConversa) {
     EXPECT_EQ(aguardar(estado().envio().send(u"  \n\t "_qs)), ResultadoEnvio::vazio);
-    EXPECT_FALSE(estado().conversaAtual);
+    EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_TRUE(aguardar(Db::instance().listConversations()).isEmpty());
     EXPECT_EQ(aguardar(estado().envio().sendEm(u"nao-existe"_qs, u"oi"_qs)), ResultadoEnvio::vazio);
 }
@@ -53,7 +54,7 @@ TEST_F(Envio, SoBrancosNaoGuardamNadaENemCriamConversa) {
 TEST_F(Envio, SemProvedorRecusaAntesDeCriarConversa) {
     estado().provedores().definirProvedores({});
     EXPECT_EQ(aguardar(estado().envio().send(u"olá"_qs)), ResultadoEnvio::indisponivel);
-    EXPECT_FALSE(estado().conversaAtual);
+    EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_TRUE(aguardar(Db::instance().listConversations()).isEmpty());
 }
 
@@ -69,7 +70,8 @@ TEST_F(Envio, EnvioDiretoGuardaConcluidaRodaOTurnoEArquiva) {
     EXPECT_EQ(assistente(c.id)->text(), u"feito"_qs);
     EXPECT_EQ(transporte->modelos.size(), 1);
     // The open list got the prompt; the local copy names it.
-    EXPECT_TRUE(std::any_of(estado().mensagens.begin(), estado().mensagens.end(),
+    EXPECT_TRUE(std::any_of(estado().conversaAberta().mensagens().begin(),
+                            estado().conversaAberta().mensagens().end(),
                             [&](const Message& m) { return m.id == usuarios[0].id; }));
     // The local copy in the Lumora home ends with the answer the turn wrote last.
     QFile copia(QDir(pastas::inicio()).filePath(u".lumora/chats/c1.md"_qs));
@@ -97,7 +99,7 @@ TEST_F(Envio, AMessageDatedAheadStaysBeforeThePromptAndWhatAnswersIt) {
         Message adiante(app_state::newId(), conversa.id, u"assistant"_qs, {ContentPart::text(u"de lá"_qs)},
                         app_state::nowMs() + 3'600'000, app_state::nowMs());
         aguardar(Db::instance().upsertMessage(adiante));
-        estado().mensagens = mensagensDe(conversa.id);
+        estado().conversaAberta().mudarMensagens(mensagensDe(conversa.id));
         ASSERT_EQ(aguardar(estado().envio().send(u"pergunta"_qs)), ResultadoEnvio::enviado) << c.nome;
         ate([&] { return !estado()._conversaOcupada(conversa.id); });
         const QList<Message> lidas = mensagensDe(conversa.id);
@@ -161,7 +163,7 @@ TEST_F(Envio, SendEmNaoMexeNaConversaAbertaNemEspera) {
     const Conversation outra = nova(u"outra"_qs);
     aguardar(Db::instance().upsertConversation(outra));
     EXPECT_EQ(aguardar(estado().envio().sendEm(outra.id, u"para a outra"_qs)), ResultadoEnvio::enviado);
-    EXPECT_TRUE(estado().mensagens.isEmpty());
+    EXPECT_TRUE(estado().conversaAberta().mensagens().isEmpty());
     ate([&] { return assistente(outra.id).has_value() && !estado()._algoAndando(); });
     EXPECT_EQ(doUsuario(outra.id).size(), 1);
     EXPECT_TRUE(doUsuario(aberta.id).isEmpty());
@@ -225,7 +227,7 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
         Conversation c = nova(u"c"_qs);
         c.codigo = true;
         c.projeto = projeto;
-        estado().conversaAtual = c;
+        estado().conversaAberta().mudarAtual(c);
     };
     const QList<Caso> casos = {
         {"sem provedor", [] { estado().provedores().definirProvedores({}); },
@@ -256,7 +258,7 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
         {"codigo sem pasta com historico",
          [&] {
              codigo(QString());
-             estado().mensagens = {usuario(u"c"_qs, u"oi"_qs, 1)};
+             estado().conversaAberta().mudarMensagens(QList<Message>{usuario(u"c"_qs, u"oi"_qs, 1)});
          },
          std::nullopt},
         {"ssh religando",
@@ -275,8 +277,8 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         estado().provedores().definirProvedores({perfil(u"p1"_qs)});
-        estado().conversaAtual.reset();
-        estado().mensagens.clear();
+        estado().conversaAberta().fechar();
+        estado().conversaAberta().mudarMensagens(QList<Message>{});
         estado().carregandoConta = false;
         estado().conta.reset();
         estado().projetosReconectando.clear();
@@ -368,7 +370,7 @@ TEST_F(Envio, PedidoDevolvidoPassaAFrenteDosQueChegaramDepois) {
     for (const Message& m : estado().envio().filaDe(c.id))
         ordem << m.text();
     EXPECT_EQ(ordem, (QStringList{u"a"_qs, u"b"_qs, u"c"_qs}));
-    EXPECT_EQ(estado().mensagens.last().id, a.id);
+    EXPECT_EQ(estado().conversaAberta().mensagens().last().id, a.id);
     const auto devolvido = guardada(c.id, a.id);
     ASSERT_TRUE(devolvido);
     EXPECT_EQ(devolvido->status, u"queued"_qs);

@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 using namespace estado_teste;
@@ -20,7 +21,7 @@ TEST_F(Parada, PararMostraNaHoraEGuardaOParcialComoCancelado) {
                           evento(LlmEvent::done(std::nullopt))};
     const Conversation c = conversa("c");
     aguardar(Db::instance().upsertConversation(c));
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     enfileirar(c, "primeiro");
     enfileirar(c, "segundo");
     estado().envio().agendarFila();

@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/mcp/mcp.h"
@@ -52,7 +53,7 @@ TEST_F(RelatorioPeloChat, AnOrderIsAnsweredInTheChatAndMirroredWithTheLocalIdAnd
     aguardar(Store::instance().setTitulosAutomaticos(true));
     relogio::RelogioManual::atual()->avancar(999); // 1,700,000,000,999 ms
     const Conversation c = guardada(u"c1"_s);
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
 
     ASSERT_TRUE(aguardar(estado().envio().relatorioPeloChat(c, u"Pausa o relatório Vendas"_s)));
 
@@ -65,7 +66,7 @@ TEST_F(RelatorioPeloChat, AnOrderIsAnsweredInTheChatAndMirroredWithTheLocalIdAnd
     EXPECT_EQ(ms[1].parentId, ms[0].id);
     EXPECT_EQ(ms[1].status, u"completed"_s);
     EXPECT_EQ(ms[1].text(), u"Não consegui atualizar o relatório. Tente novamente."_s);
-    EXPECT_EQ(estado().mensagens.size(), 2);
+    EXPECT_EQ(estado().conversaAberta().mensagens().size(), 2);
     // The exchange keeps the provisional title it got.
     EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->title, u"Pausa o relatório Vendas"_s);
 
@@ -86,7 +87,7 @@ TEST_F(RelatorioPeloChat, AnOrderIsAnsweredInTheChatAndMirroredWithTheLocalIdAnd
                                    {"created_at", ms[1].createdAt / 1000}}})}};
     EXPECT_EQ(json::compacto(json::ler(pedidos[0].corpo)), json::compacto(esperado));
     EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->remoteId, u"r-9"_s);
-    EXPECT_EQ(estado().conversaAtual->remoteId, u"r-9"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->remoteId, u"r-9"_s);
     EXPECT_FALSE(estado().erroDeSincronia);
 }
 

@@ -2,6 +2,7 @@
 // behind the ordered save chain, the immediate save, the shutdown flush, the views of
 // the live state, and the calls a failed stream leaves announced.
 
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/turno/escuta.h"
@@ -116,7 +117,7 @@ TEST_F(RespostaViva, ViewsOfTheLiveState) {
     EXPECT_EQ(estado().streamingConversaId(), u"c1"_s) << "the session made first wins";
     EXPECT_EQ(estado().mensagemEmStreamingDe(u"c2"_s), u"m2"_s);
     EXPECT_EQ(estado().streamingMessageId(), std::nullopt) << "no open conversation";
-    estado().conversaAtual = nova(u"c2"_s);
+    estado().conversaAberta().mudarAtual(nova(u"c2"_s));
     EXPECT_EQ(estado().streamingMessageId(), u"m2"_s);
     sessao->gerando = false;
     segunda->gerando = false;

@@ -1,4 +1,6 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/estado_apoio.h"
 #include "core/app_state/provedores/provedores_apoio.h"
 
 #include "apoio/servidor_simulado.h"

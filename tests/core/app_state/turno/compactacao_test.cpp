@@ -1,5 +1,6 @@
 // History compaction before a turn and on request, and the simple context use.
 
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/mcp/eventos_lumora.h"
@@ -37,8 +38,8 @@ protected:
             aguardar(Db::instance().upsertMessage(m));
             historia << m;
         }
-        estado().conversaAtual = c;
-        estado().mensagens = historia;
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(historia);
         transporte->passos = {evento(LlmEvent::delta(kResumoJson)), evento(LlmEvent::done(std::nullopt))};
         QObject::connect(&EventosLumora::instance(), &EventosLumora::emitido, &contexto,
                          [this](const EventoLumora& e) { eventos << e; });
@@ -72,8 +73,8 @@ TEST_F(Compactacao, ATurnCompactsAHistoryWhoseSummaryGivesRoomBack) {
 
     ASSERT_EQ(transporte->historicos.size(), 1) << "one summary request";
     EXPECT_EQ(compactadasNoBanco(), (QStringList{texto(0), texto(1), texto(2), texto(3)}));
-    EXPECT_TRUE(temResumo(estado().mensagens)) << "the open messages are read again";
-    EXPECT_EQ(estado().mensagens.size(), 11);
+    EXPECT_TRUE(temResumo(estado().conversaAberta().mensagens())) << "the open messages are read again";
+    EXPECT_EQ(estado().conversaAberta().mensagens().size(), 11);
     EXPECT_FALSE(estado().compactando);
     EXPECT_EQ(flags.value(0), true);
     EXPECT_EQ(flags.value(flags.size() - 1, true), false);
@@ -87,7 +88,9 @@ TEST_F(Compactacao, NothingIsCompactedWhenTheHistoryIsASmallPartOfTheContext) {
     QStringList linhas;
     depuracao::desviarParaTeste([&linhas](const QString& l) { linhas << l; });
     // The model reported a context far larger than the history: instructions and memories dominate.
-    estado().mensagens.last().registrarTokensContexto(1'000'000);
+    estado().conversaAberta().mudarMensagens(
+        [](QList<Message>& lista) { lista.last().registrarTokensContexto(1'000'000); });
+    flags.clear();
 
     aguardar(estado()._compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
     EXPECT_TRUE(transporte->historicos.isEmpty());
@@ -101,7 +104,7 @@ TEST_F(Compactacao, NothingIsCompactedWhenTheHistoryIsASmallPartOfTheContext) {
     // A conversation below the decision's threshold is left alone without a word.
     linhas.clear();
     mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.resumoLimite = 1'000'000; });
-    estado().mensagens = historia;
+    estado().conversaAberta().mudarMensagens(historia);
     aguardar(estado()._compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
     EXPECT_TRUE(transporte->historicos.isEmpty());
     EXPECT_TRUE(linhas.isEmpty());
@@ -123,7 +126,7 @@ TEST_F(Compactacao, AFailingSummaryLeavesTheHistoryAndClearsTheFlag) {
 TEST_F(Compactacao, AConversationNoLongerOpenIsNotSummarised) {
     Conversation outra = conversa(u"outra"_s);
     // The open conversation changed: the guard drops the work before the model is asked.
-    estado().conversaAtual = outra;
+    estado().conversaAberta().mudarAtual(outra);
     aguardar(estado()._compactarSePreciso(c, estado().provedores().provedores()[0], u"modelo-a"_s));
     EXPECT_TRUE(transporte->historicos.isEmpty());
     EXPECT_FALSE(estado().compactando);
@@ -136,8 +139,8 @@ TEST_F(Compactacao, ManualCompactionIsRefusedWhileSomethingElseIsGoingOn) {
         std::function<void()> preparar;
         std::function<void()> desfazer;
     } casos[] = {
-        {"no open conversation", [] { estado().conversaAtual.reset(); },
-         [this] { estado().conversaAtual = c; }},
+        {"no open conversation", [] { estado().conversaAberta().fechar(); },
+         [this] { estado().conversaAberta().mudarAtual(c, historia); }},
         {"an answer streams", [this] { estado()._sessaoDe(c.id)->gerando = true; },
          [this] { estado()._sessaoDe(c.id)->gerando = false; }},
         {"a prompt waits in the queue",
@@ -159,7 +162,7 @@ TEST_F(Compactacao, ManualCompactionIsRefusedWhileSomethingElseIsGoingOn) {
 
     EXPECT_TRUE(aguardar(estado().compactarAgora()));
     EXPECT_EQ(compactadasNoBanco().size(), 4);
-    EXPECT_TRUE(temResumo(estado().mensagens));
+    EXPECT_TRUE(temResumo(estado().conversaAberta().mensagens()));
     EXPECT_FALSE(estado().compactando);
     EXPECT_TRUE(eventos.isEmpty()) << "a manual compaction emits no event";
 
@@ -194,7 +197,8 @@ TEST_F(Compactacao, ContextUseOfTheOpenConversation) {
     compactada.compacted = true;
     Message resumo = usuario(c.id, QString(340, u'r'), 2);
     resumo.role = u"summary"_s;
-    estado().mensagens = {usuario(c.id, QString(34, u'a'), 3), compactada, resumo};
+    estado().conversaAberta().mudarMensagens(
+        QList<Message>{usuario(c.id, QString(34, u'a'), 3), compactada, resumo});
 
     FracaoDoContexto u = estado().usoContexto();
     EXPECT_EQ(u.tokens, 10);
@@ -208,7 +212,8 @@ TEST_F(Compactacao, ContextUseOfTheOpenConversation) {
     u = estado().usoContexto();
     EXPECT_EQ(u.janela, 40);
     EXPECT_DOUBLE_EQ(u.fracao, 0.25);
-    estado().mensagens << usuario(c.id, QString(3400, u'b'), 4);
+    estado().conversaAberta().mudarMensagens(
+        [&](QList<Message>& l) { l << usuario(c.id, QString(3400, u'b'), 4); });
     EXPECT_DOUBLE_EQ(estado().usoContexto().fracao, 1.0) << "never above the whole window";
 }
 
@@ -216,7 +221,7 @@ TEST_F(Compactacao, HouseModelsThatManageTheirOwnContext) {
     ProviderProfile casa = perfil(u"p1"_s, u"vandrel"_s);
     casa.presetId = u"lumora"_s;
     casa.modelInfo = Json{{"agente", {{"forca_zu", true}}}, {"comum", {{"forca_zu", false}}}};
-    estado().conversaAtual->model = QString();
+    estado().conversaAberta().editarAtual(c.id, [](Conversation& aberta) { aberta.model = QString(); });
     struct Caso {
         std::optional<QString> modelo;
         bool sim;

@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/turno/ferramentas_do_turno.h"
@@ -223,7 +224,7 @@ TEST_F(FerramentasDoTurno, CapacidadeAusenteContaComoPresente) {
 }
 
 TEST_F(FerramentasDoTurno, VistasDasChamadasEmCurso) {
-    estado().conversaAtual = conversa(u"c"_s);
+    estado().conversaAberta().mudarAtual(conversa(u"c"_s));
     EXPECT_TRUE(estado().ferramentasIntercaladas().isEmpty());
     EXPECT_FALSE(estado().escrevendoAgora());
 

@@ -2,6 +2,7 @@
 // model title that replaces it once, the follow-up set the shutdown waits for, the
 // bounded wait for an answer to end, and the end of a real turn.
 
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/store_de_teste.h"
@@ -121,13 +122,13 @@ TEST_F(PosResposta, TheProvisionalTitleComesFromTheFirstPrompt) {
 
 TEST_F(PosResposta, TheModelTitleReplacesTheProvisionalOneOnce) {
     const Conversation c = comTroca(u"c1"_s, u"minha bicicleta faz barulho"_s);
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     titular(c);
     ate([] { return estado().finalizacoesPendentes.empty(); });
     EXPECT_EQ(lida(u"c1"_s).title, u"Conserto da bicicleta"_s);
     EXPECT_TRUE(lida(u"c1"_s).tituladaPorIa);
-    EXPECT_EQ(estado().conversaAtual->title, u"Conserto da bicicleta"_s);
-    EXPECT_TRUE(estado().conversaAtual->tituladaPorIa);
+    EXPECT_EQ(estado().conversaAberta().atual()->title, u"Conserto da bicicleta"_s);
+    EXPECT_TRUE(estado().conversaAberta().atual()->tituladaPorIa);
 
     // Titled by a model: a later answer asks nothing.
     titular(c);

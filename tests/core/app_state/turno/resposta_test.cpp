@@ -2,6 +2,7 @@
 // to the answer, continuation, retry, engine switch, the listener's guards and the
 // closing audit.
 
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/servidor_simulado.h"
@@ -132,7 +133,7 @@ TEST_F(Resposta, APromptSentToANewConversationRunsItsToolOnceAndIsAnswered) {
     QStringList titulos;
     int chamadas = 0;
     servidor.roteirizar("POST", u"/v1/chat/completions"_s, [&](const apoio::PedidoGravado&) {
-        const auto aberta = estado().conversaAtual;
+        const auto aberta = estado().conversaAberta().atual();
         titulos << (aberta ? aberta->title : QString());
         const auto viva = aberta ? estado().mensagemViva(aberta->id) : std::nullopt;
         estadosDaResposta << (viva ? viva->status : QString());
@@ -148,8 +149,8 @@ TEST_F(Resposta, APromptSentToANewConversationRunsItsToolOnceAndIsAnswered) {
     });
 
     EXPECT_EQ(aguardar(estado().envio().send(u"quais tarefas estão rodando?"_s)), ResultadoEnvio::enviado);
-    ASSERT_TRUE(estado().conversaAtual);
-    const QString id = estado().conversaAtual->id;
+    ASSERT_TRUE(estado().conversaAberta().atual());
+    const QString id = estado().conversaAberta().atual()->id;
     ate([&] { return !estado()._conversaOcupada(id) && estado().finalizacoesPendentes.empty(); });
 
     const QList<Message> mensagens = mensagensDe(id);
@@ -203,7 +204,7 @@ TEST_F(Resposta, ACodeTurnReadsItsProjectWithInstructionsAndTheAuditBlocksAnUndo
     const QString sistema = json::qs(primeiro["messages"][0]["content"]);
     EXPECT_TRUE(sistema.contains(u"## LUMORA.md\nUse tabs."_s)) << sistema.toStdString();
     EXPECT_TRUE(sistema.contains(u"## AGENTS.md\nRode make test."_s));
-    EXPECT_TRUE(estado().regrasDoProjetoAtivas.contains(u"codigo"_s));
+    EXPECT_TRUE(estado().conversaAberta().regrasDoProjetoAtivasEm(u"codigo"_s));
     ASSERT_GE(m->acoes.size(), 2);
     EXPECT_TRUE(m->acoes[0].ok());
     EXPECT_TRUE(m->acoes[0].saida().contains(u"return 0"_s));

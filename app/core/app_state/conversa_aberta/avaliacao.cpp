@@ -2,9 +2,7 @@
 // account server as an aggregated event of counts and codes (never conversation text).
 // The send is best effort: the stored rating never depends on it.
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/turno/avaliacao_resposta.h"
@@ -23,7 +21,7 @@ qint64 tamanhoDaLista(const Json& objeto, const char* chave) {
 
 } // namespace
 
-QString AppState::rotuloDoProvedorParaAvaliacao(const std::optional<ProviderProfile>& perfil) {
+QString ConversaAberta::rotuloDoProvedorParaAvaliacao(const std::optional<ProviderProfile>& perfil) {
     if (!perfil) return QStringLiteral("unknown");
     if (perfil->usaContaOficial()) {
         const QString runtime = perfil->runtimeId.trimmed();
@@ -33,7 +31,7 @@ QString AppState::rotuloDoProvedorParaAvaliacao(const std::optional<ProviderProf
     return preset.isEmpty() ? models::nomeDoKind(perfil->kind) : preset;
 }
 
-avaliacao_resposta::DadosDaAvaliacao AppState::figurasDaAvaliacao(const Message& mensagem) {
+avaliacao_resposta::DadosDaAvaliacao ConversaAberta::_figurasDaAvaliacao(const Message& mensagem) {
     avaliacao_resposta::DadosDaAvaliacao d;
     d.model = mensagem.model;
     d.status = mensagem.status;
@@ -53,7 +51,7 @@ avaliacao_resposta::DadosDaAvaliacao AppState::figurasDaAvaliacao(const Message&
     return d;
 }
 
-QCoro::Task<bool> AppState::avaliarResposta(Message mensagem, QString avaliacao, QString motivo) {
+QCoro::Task<bool> ConversaAberta::avaliarResposta(Message mensagem, QString avaliacao, QString motivo) {
     if (mensagem.role != u"assistant" || mensagem.status == QLatin1String(models::statusStreaming) ||
         (avaliacao != u"up" && avaliacao != u"down"))
         co_return false;
@@ -69,48 +67,43 @@ QCoro::Task<bool> AppState::avaliarResposta(Message mensagem, QString avaliacao,
     mensagem.parts = std::move(partes);
     co_await Db::instance().upsertMessage(mensagem);
 
-    if (conversaAtual && conversaAtual->id == mensagem.conversationId) {
-        QList<Message> nova = mensagens;
-        for (Message& m : nova)
-            if (m.id == mensagem.id) m = mensagem;
-        mensagens = std::move(nova);
-    }
-    notificar();
-    assincrono::soltar(_sincronizarAvaliacaoResposta(mensagem, avaliacao, anterior, mantido, motivoAnterior),
+    if (!substituirMensagem(mensagem)) Q_EMIT mudou();
+    assincrono::soltar(sincronizarAvaliacaoResposta(mensagem, avaliacao, anterior, mantido, motivoAnterior),
                        kTagDoEnvio);
     co_return true;
 }
 
-QCoro::Task<> AppState::_sincronizarAvaliacaoResposta(Message mensagem, QString avaliacao, QString anterior,
-                                                      QString motivo, QString motivoAnterior) {
+QCoro::Task<> ConversaAberta::sincronizarAvaliacaoResposta(Message mensagem, QString avaliacao,
+                                                           QString anterior, QString motivo,
+                                                           QString motivoAnterior) {
     try {
-        if (!contaConectada()) co_return;
-        const std::optional<ProviderProfile> sync = provedores().syncProvider();
+        if (!_anfitriao.contaConectada()) co_return;
+        const std::optional<ProviderProfile> sync = _anfitriao.syncProvider();
         if (!sync) co_return;
-        const QString chave = co_await provedores().keyOf(sync->id);
+        const QString chave = co_await _anfitriao.keyOf(sync->id);
         if (chave.isEmpty()) co_return;
 
         std::optional<Conversation> conversa;
-        if (conversaAtual && conversaAtual->id == mensagem.conversationId)
-            conversa = conversaAtual;
+        if (ehAberta(mensagem.conversationId))
+            conversa = _atual;
         else
             conversa = co_await Db::instance().getConversation(mensagem.conversationId);
         std::optional<ProviderProfile> perfil;
         if (conversa)
-            for (const ProviderProfile& p : provedores().provedores())
+            for (const ProviderProfile& p : _anfitriao.provedores())
                 if (p.id == conversa->providerId) {
                     perfil = p;
                     break;
                 }
 
-        avaliacao_resposta::DadosDaAvaliacao d = figurasDaAvaliacao(mensagem);
+        avaliacao_resposta::DadosDaAvaliacao d = _figurasDaAvaliacao(mensagem);
         d.version = registry::versaoDoApp();
         d.build = registry::buildDoApp();
         d.provider = rotuloDoProvedorParaAvaliacao(perfil);
-        d.mode = !conversa                          ? QStringLiteral("chat")
-                 : ajustes().modoCodigoDe(conversa) ? QStringLiteral("code")
-                 : ajustes().zu(conversa)           ? QStringLiteral("zu")
-                                                    : QStringLiteral("chat");
+        d.mode = !conversa                            ? QStringLiteral("chat")
+                 : _anfitriao.modoCodigoDe(*conversa) ? QStringLiteral("code")
+                 : _anfitriao.zu(*conversa)           ? QStringLiteral("zu")
+                                                      : QStringLiteral("chat");
         d.rating = avaliacao;
         d.reason = motivo;
         d.previousRating = anterior;

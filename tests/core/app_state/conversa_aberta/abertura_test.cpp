@@ -1,4 +1,5 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista_apoio.h"
 #include "core/conta/pareamento_executor.h"
 
@@ -20,7 +21,7 @@ public:
         SugestoesDeChat::reiniciarParaTeste();
         // Every notification records what was open at that moment.
         QObject::connect(&estado(), &AppState::mudou, &contexto, [this] {
-            abertas << (estado().conversaAtual ? estado().conversaAtual->id : u"-"_qs);
+            abertas << (estado().conversaAberta().atual() ? estado().conversaAberta().atual()->id : u"-"_qs);
         });
     }
     static std::optional<QString> ativa() { return Store::instance().activeConversationId(); }
@@ -44,13 +45,13 @@ class AberturaComConta : public ListaComConta {};
 TEST_F(Abertura, OfTwoOpeningsInQuickSuccessionOnlyTheSecondPublishes) {
     guardar(u"a"_qs, {.mensagens = 200});
     guardar(u"b"_qs);
-    auto primeira = estado().openConversation(u"a"_qs);
-    auto segunda = estado().openConversation(u"b"_qs);
+    auto primeira = estado().conversaAberta().openConversation(u"a"_qs);
+    auto segunda = estado().conversaAberta().openConversation(u"b"_qs);
     aguardar(std::move(primeira));
     aguardar(std::move(segunda));
     girar();
-    EXPECT_EQ(estado().conversaAtual->id, u"b");
-    EXPECT_EQ(estado().mensagens.size(), 1);
+    EXPECT_EQ(estado().conversaAberta().atual()->id, u"b");
+    EXPECT_EQ(estado().conversaAberta().mensagens().size(), 1);
     EXPECT_EQ(abertas, QStringList{u"b"_qs}) << "a was never shown";
     EXPECT_EQ(ativa(), std::optional(u"b"_qs));
 }
@@ -78,10 +79,9 @@ TEST_F(Abertura, WorkerBackgroundAndOtherOwnersConversationsAreNotShown) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        estado().conversaAtual.reset();
-        aguardar(estado().openConversation(c.id));
-        EXPECT_EQ(estado().conversaAtual ? std::optional(estado().conversaAtual->id) : std::nullopt,
-                  c.aberta);
+        estado().conversaAberta().fechar();
+        aguardar(estado().conversaAberta().openConversation(c.id));
+        EXPECT_EQ(estado().conversaAberta().idAberto(), c.aberta);
     }
 }
 
@@ -106,9 +106,9 @@ TEST_F(Abertura, AStartedConversationOutsideProjectsLosesItsCodeFlag) {
         conv.codigo = true;
         conv.zu = c.zu;
         aguardar(Db::instance().upsertConversation(conv));
-        aguardar(estado().openConversation(id));
-        ASSERT_TRUE(estado().conversaAtual);
-        EXPECT_EQ(estado().conversaAtual->codigo, c.codigoDepois);
+        aguardar(estado().conversaAberta().openConversation(id));
+        ASSERT_TRUE(estado().conversaAberta().atual());
+        EXPECT_EQ(estado().conversaAberta().atual()->codigo, c.codigoDepois);
         EXPECT_EQ(lida(id)->codigo, c.codigoDepois);
     }
 }
@@ -117,28 +117,28 @@ TEST_F(Abertura, ASilentOpeningPublishesOnlyOverTheExpectedConversation) {
     guardar(u"a"_qs);
     guardar(u"b"_qs);
     // Nothing open, none expected: it opens without telling anyone.
-    aguardar(estado().openConversation(u"a"_qs, std::nullopt, false));
-    EXPECT_EQ(estado().conversaAtual->id, u"a");
+    aguardar(estado().conversaAberta().openConversation(u"a"_qs, std::nullopt, false));
+    EXPECT_EQ(estado().conversaAberta().atual()->id, u"a");
     EXPECT_TRUE(abertas.isEmpty());
     EXPECT_EQ(ativa(), std::optional(u"a"_qs));
     // Something else is open now.
-    aguardar(estado().openConversation(u"b"_qs, std::nullopt, false));
-    EXPECT_EQ(estado().conversaAtual->id, u"a");
+    aguardar(estado().conversaAberta().openConversation(u"b"_qs, std::nullopt, false));
+    EXPECT_EQ(estado().conversaAberta().atual()->id, u"a");
     // A silent reload of the open conversation, not remembered as active.
     aguardar(Store::instance().setActiveConversation(std::nullopt));
-    aguardar(estado().openConversation(u"a"_qs, false, false));
+    aguardar(estado().conversaAberta().openConversation(u"a"_qs, false, false));
     EXPECT_FALSE(ativa());
 }
 
 TEST_F(Abertura, AnUnknownIdClosesTheScreenWithoutRememberingIt) {
     registrarProjeto(u"app"_qs, pasta.path());
     guardar(u"a"_qs, {.projeto = u"app"_qs});
-    aguardar(estado().openConversation(u"a"_qs));
+    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
     EXPECT_EQ(Projetos::instance().atual()->nome, u"app");
     abertas.clear();
-    aguardar(estado().openConversation(u"nao-existe"_qs));
-    EXPECT_FALSE(estado().conversaAtual);
-    EXPECT_TRUE(estado().mensagens.isEmpty());
+    aguardar(estado().conversaAberta().openConversation(u"nao-existe"_qs));
+    EXPECT_FALSE(estado().conversaAberta().atual());
+    EXPECT_TRUE(estado().conversaAberta().mensagens().isEmpty());
     EXPECT_FALSE(Projetos::instance().atual());
     EXPECT_TRUE(abertas.isEmpty());
     EXPECT_EQ(ativa(), std::optional(u"a"_qs));
@@ -147,14 +147,14 @@ TEST_F(Abertura, AnUnknownIdClosesTheScreenWithoutRememberingIt) {
 TEST_F(Abertura, StoredQueuedPromptsComeBackPaused) {
     guardar(u"a"_qs);
     aguardar(Db::instance().upsertMessage(usuario(u"a"_qs, u"depois"_qs, 50, models::statusNaFila)));
-    aguardar(estado().openConversation(u"a"_qs));
+    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
     ASSERT_EQ(estado().envio().filaDe(u"a"_qs).size(), 1);
     EXPECT_EQ(estado().envio().estado().paradas.value(u"a"_qs).motivo, MotivoDaParada::reaberta);
 }
 
 TEST_F(Abertura, ANewChatReusesTheEmptyOneAndTakesTheDefaults) {
     ASSERT_TRUE(aguardar(Store::instance().setDefaultThinking(u"high"_qs)));
-    const Conversation primeira = aguardar(estado().newConversation());
+    const Conversation primeira = aguardar(estado().conversaAberta().newConversation());
     EXPECT_EQ(primeira.title, u"Nova conversa");
     EXPECT_EQ(primeira.providerId, u"p1");
     EXPECT_EQ(primeira.thinking, u"high");
@@ -163,11 +163,12 @@ TEST_F(Abertura, ANewChatReusesTheEmptyOneAndTakesTheDefaults) {
     EXPECT_EQ(primeira.syncState, u"local");
     EXPECT_TRUE(lida(primeira.id));
     EXPECT_EQ(ativa(), std::optional(primeira.id));
-    const Conversation segunda = aguardar(estado().newConversation());
+    const Conversation segunda = aguardar(estado().conversaAberta().newConversation());
     EXPECT_EQ(segunda.id, primeira.id);
-    const Conversation terceira = aguardar(estado().newConversation(std::nullopt, std::nullopt, false));
+    const Conversation terceira =
+        aguardar(estado().conversaAberta().newConversation(std::nullopt, std::nullopt, false));
     EXPECT_NE(terceira.id, primeira.id);
-    EXPECT_EQ(estado().conversaAtual->id, terceira.id);
+    EXPECT_EQ(estado().conversaAberta().atual()->id, terceira.id);
 }
 
 TEST_F(Abertura, AnotherOwnersEmptyChatIsNotReused) {
@@ -175,14 +176,14 @@ TEST_F(Abertura, AnotherOwnersEmptyChatIsNotReused) {
     alheia.conta = u"outro"_qs;
     alheia.updatedAt = relogio::agoraMs() + 1000;
     aguardar(Db::instance().upsertConversation(alheia));
-    const Conversation nova = aguardar(estado().newConversation());
+    const Conversation nova = aguardar(estado().conversaAberta().newConversation());
     EXPECT_NE(nova.id, u"alheia");
     EXPECT_EQ(nova.conta, u"eu");
 }
 
 TEST_F(Abertura, ANewChatInZuModeResetsTheDefault) {
     ASSERT_TRUE(aguardar(Store::instance().setDefaultZu(true)));
-    const Conversation c = aguardar(estado().newConversation());
+    const Conversation c = aguardar(estado().conversaAberta().newConversation());
     EXPECT_TRUE(c.zu);
     EXPECT_FALSE(c.codigo);
     EXPECT_FALSE(Store::instance().defaultZu());
@@ -191,14 +192,14 @@ TEST_F(Abertura, ANewChatInZuModeResetsTheDefault) {
 
 TEST_F(Abertura, ANewChatInAProjectIsInCodeMode) {
     registrarProjeto(u"app"_qs, pasta.path());
-    const Conversation c = aguardar(estado().newConversation(u"app"_qs));
+    const Conversation c = aguardar(estado().conversaAberta().newConversation(u"app"_qs));
     EXPECT_EQ(c.projeto, u"app");
     EXPECT_TRUE(c.codigo);
     EXPECT_TRUE(lida(c.id)->codigo);
     EXPECT_EQ(Projetos::instance().atual()->nome, u"app");
     // Reused in another place: the empty chat follows the new place.
     Projetos::instance().fechar();
-    const Conversation solta = aguardar(estado().newConversation());
+    const Conversation solta = aguardar(estado().conversaAberta().newConversation());
     EXPECT_EQ(solta.id, c.id);
     EXPECT_EQ(solta.projeto, u"");
     EXPECT_FALSE(lida(c.id)->codigo);
@@ -207,16 +208,16 @@ TEST_F(Abertura, ANewChatInAProjectIsInCodeMode) {
 TEST_F(Abertura, TheEmptyScreenForgetsTheOpenConversation) {
     registrarProjeto(u"app"_qs, pasta.path());
     guardar(u"a"_qs, {.projeto = u"app"_qs});
-    aguardar(estado().openConversation(u"a"_qs));
+    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
     MapaDeListas escolhas{{QString(), {u"mcp-x"_qs}}, {u"a"_qs, {u"mcp-y"_qs}}};
     ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(escolhas)));
     ASSERT_TRUE(aguardar(Store::instance().setDefaultZu(true)));
     estado().ajustes().marcarModoEscolhido(QString());
-    const qint64 geracao = estado().geracaoDaAbertura;
-    estado().novoChat();
+    const qint64 geracao = estado().conversaAberta().geracaoDaAbertura();
+    estado().conversaAberta().novoChat();
     girar();
-    EXPECT_FALSE(estado().conversaAtual);
-    EXPECT_GT(estado().geracaoDaAbertura, geracao);
+    EXPECT_FALSE(estado().conversaAberta().atual());
+    EXPECT_GT(estado().conversaAberta().geracaoDaAbertura(), geracao);
     EXPECT_FALSE(estado().ajustes().modoEscolhido().contains(QString()));
     EXPECT_EQ(Store::instance().mcpsPorConversa(), (MapaDeListas{{u"a"_qs, {u"mcp-y"_qs}}}));
     EXPECT_FALSE(Store::instance().defaultZu());
@@ -227,38 +228,39 @@ TEST_F(Abertura, TheEmptyScreenForgetsTheOpenConversation) {
 TEST_F(Abertura, ASuggestionOpensATitledChatAndIsDismissed) {
     SugestaoDeChat s{u"s1"_qs, u"origem"_qs, u"Plano de estudos"_qs, u"Monte um plano"_qs, u""_qs, QString()};
     SugestoesDeChat::instance().registrar(s);
-    const Conversation c = aguardar(estado().abrirSugestaoDeChat(s));
+    const Conversation c = aguardar(estado().conversaAberta().abrirSugestaoDeChat(s));
     EXPECT_EQ(lida(c.id)->title, u"Plano de estudos");
     EXPECT_TRUE(lida(c.id)->tituladaPorIa);
-    EXPECT_EQ(estado().conversaAtual->title, u"Plano de estudos");
+    EXPECT_EQ(estado().conversaAberta().atual()->title, u"Plano de estudos");
     EXPECT_TRUE(SugestoesDeChat::instance().de(u"origem"_qs).isEmpty());
 }
 
 TEST_F(Abertura, AProjectOpenedGoesToTheEmptyOpenConversation) {
-    const Conversation c = aguardar(estado().newConversation());
+    const Conversation c = aguardar(estado().conversaAberta().newConversation());
     registrarProjeto(u"app"_qs, pasta.path());
-    aguardar(estado().adotarProjetoAberto(u"app"_qs));
-    EXPECT_EQ(estado().conversaAtual->projeto, u"app");
+    aguardar(estado().conversaAberta().adotarProjetoAberto(u"app"_qs));
+    EXPECT_EQ(estado().conversaAberta().atual()->projeto, u"app");
     EXPECT_TRUE(lida(c.id)->codigo);
     // A started one keeps its place.
     guardar(u"iniciada"_qs);
-    aguardar(estado().openConversation(u"iniciada"_qs));
-    aguardar(estado().adotarProjetoAberto(u"outro"_qs));
+    aguardar(estado().conversaAberta().openConversation(u"iniciada"_qs));
+    aguardar(estado().conversaAberta().adotarProjetoAberto(u"outro"_qs));
     EXPECT_EQ(lida(u"iniciada"_qs)->projeto, u"");
 }
 
 TEST_F(Abertura, ChoosingAProjectForAStartedChatOpensANewOne) {
     registrarProjeto(u"app"_qs, pasta.path());
     guardar(u"iniciada"_qs);
-    aguardar(estado().openConversation(u"iniciada"_qs));
-    aguardar(estado().definirProjetoDaConversa(u"app"_qs));
-    EXPECT_NE(estado().conversaAtual->id, u"iniciada");
-    EXPECT_EQ(estado().conversaAtual->projeto, u"app");
+    aguardar(estado().conversaAberta().openConversation(u"iniciada"_qs));
+    aguardar(estado().conversaAberta().definirProjetoDaConversa(u"app"_qs));
+    EXPECT_NE(estado().conversaAberta().atual()->id, u"iniciada");
+    EXPECT_EQ(estado().conversaAberta().atual()->projeto, u"app");
     EXPECT_EQ(lida(u"iniciada"_qs)->projeto, u"");
     // An empty one takes it itself.
-    const Conversation vazia = aguardar(estado().newConversation(std::nullopt, std::nullopt, false));
-    aguardar(estado().definirProjetoDaConversa(u"app"_qs));
-    EXPECT_EQ(estado().conversaAtual->id, vazia.id);
+    const Conversation vazia =
+        aguardar(estado().conversaAberta().newConversation(std::nullopt, std::nullopt, false));
+    aguardar(estado().conversaAberta().definirProjetoDaConversa(u"app"_qs));
+    EXPECT_EQ(estado().conversaAberta().atual()->id, vazia.id);
     EXPECT_EQ(lida(vazia.id)->projeto, u"app");
 }
 
@@ -268,15 +270,15 @@ TEST_F(Abertura, APlaceIsLockedOnceAConversationStarted) {
     comProjeto.projeto = u"app"_qs;
     Conversation zu = conversa(u"zu"_qs);
     zu.zu = true;
-    EXPECT_FALSE(estado().lugarTravado(std::nullopt));
-    EXPECT_FALSE(estado().lugarTravado(solta));
-    EXPECT_TRUE(estado().lugarTravado(comProjeto));
-    EXPECT_TRUE(estado().lugarTravado(zu));
+    EXPECT_FALSE(estado().conversaAberta().lugarTravado(std::nullopt));
+    EXPECT_FALSE(estado().conversaAberta().lugarTravado(solta));
+    EXPECT_TRUE(estado().conversaAberta().lugarTravado(comProjeto));
+    EXPECT_TRUE(estado().conversaAberta().lugarTravado(zu));
     // The open one only once it has messages.
-    estado().conversaAtual = comProjeto;
-    EXPECT_FALSE(estado().lugarTravado(comProjeto));
-    estado().mensagens = {usuario(comProjeto.id, u"oi"_qs, 1)};
-    EXPECT_TRUE(estado().lugarTravado(comProjeto));
+    estado().conversaAberta().mudarAtual(comProjeto);
+    EXPECT_FALSE(estado().conversaAberta().lugarTravado(comProjeto));
+    estado().conversaAberta().mudarMensagens(QList<Message>{usuario(comProjeto.id, u"oi"_qs, 1)});
+    EXPECT_TRUE(estado().conversaAberta().lugarTravado(comProjeto));
 }
 
 TEST_F(Abertura, MovingAConversationBetweenPlaces) {
@@ -300,21 +302,22 @@ TEST_F(Abertura, MovingAConversationBetweenPlaces) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        aguardar(estado().moverParaProjeto(c.id, c.para));
+        aguardar(estado().conversaAberta().moverParaProjeto(c.id, c.para));
         EXPECT_EQ(lida(c.id)->projeto, c.depois);
         if (c.depois != u"app") EXPECT_EQ(lida(c.id)->codigo, c.codigo);
     }
     // The open conversation before its first message moves into the project.
-    const Conversation vazia = aguardar(estado().newConversation(std::nullopt, std::nullopt, false));
-    aguardar(estado().moverParaProjeto(vazia.id, u"app"_qs));
-    EXPECT_EQ(estado().conversaAtual->projeto, u"app");
-    EXPECT_TRUE(estado().conversaAtual->codigo);
+    const Conversation vazia =
+        aguardar(estado().conversaAberta().newConversation(std::nullopt, std::nullopt, false));
+    aguardar(estado().conversaAberta().moverParaProjeto(vazia.id, u"app"_qs));
+    EXPECT_EQ(estado().conversaAberta().atual()->projeto, u"app");
+    EXPECT_TRUE(estado().conversaAberta().atual()->codigo);
     EXPECT_EQ(Projetos::instance().atual()->nome, u"app");
 }
 
 TEST_F(AberturaComConta, ALinkToAConversationDeletedHereAsksNothing) {
     aguardar(estado().espelho()._guardarLapides(u"local-x"_qs, u"srv-apagada"_qs));
-    EXPECT_FALSE(aguardar(estado().abrirConversaPorLink(u"srv-apagada"_qs)));
+    EXPECT_FALSE(aguardar(estado().conversaAberta().abrirConversaPorLink(u"srv-apagada"_qs)));
     EXPECT_EQ(pedidosAoServidor(), 0);
 }
 
@@ -322,10 +325,10 @@ TEST_F(AberturaComConta, ALinkOpensALocalConversationByEitherId) {
     Conversation c = guardar(u"local-1"_qs);
     c.remoteId = u"srv-1"_qs;
     aguardar(Db::instance().upsertConversation(c));
-    EXPECT_TRUE(aguardar(estado().abrirConversaPorLink(u"srv-1"_qs)));
-    EXPECT_EQ(estado().conversaAtual->id, u"local-1");
-    estado().conversaAtual.reset();
-    EXPECT_TRUE(aguardar(estado().abrirConversaPorLink(u"local-1"_qs)));
+    EXPECT_TRUE(aguardar(estado().conversaAberta().abrirConversaPorLink(u"srv-1"_qs)));
+    EXPECT_EQ(estado().conversaAberta().atual()->id, u"local-1");
+    estado().conversaAberta().fechar();
+    EXPECT_TRUE(aguardar(estado().conversaAberta().abrirConversaPorLink(u"local-1"_qs)));
     EXPECT_EQ(pedidosAoServidor(), 0);
 }
 
@@ -342,17 +345,17 @@ TEST_F(AberturaComConta, ALinkToAnUnknownServerConversationFetchesAndOpensIt) {
          Json::array(
              {{{"id", "u1"}, {"role", "user"}, {"content", "Oi"}, {"created_at", 1'699'999'010}},
               {{"id", "a1"}, {"role", "assistant"}, {"content", "Olá!"}, {"created_at", 1'699'999'020}}})}});
-    EXPECT_TRUE(aguardar(estado().abrirConversaPorLink(u"srv-9"_qs)));
+    EXPECT_TRUE(aguardar(estado().conversaAberta().abrirConversaPorLink(u"srv-9"_qs)));
     EXPECT_EQ(pedidos("GET", u"/conversations/srv-9"_qs), 1);
-    ASSERT_TRUE(estado().conversaAtual);
-    EXPECT_EQ(estado().conversaAtual->remoteId, std::optional(u"srv-9"_qs));
-    EXPECT_EQ(estado().conversaAtual->title, u"Do celular");
-    EXPECT_EQ(estado().mensagens.size(), 2);
+    ASSERT_TRUE(estado().conversaAberta().atual());
+    EXPECT_EQ(estado().conversaAberta().atual()->remoteId, std::optional(u"srv-9"_qs));
+    EXPECT_EQ(estado().conversaAberta().atual()->title, u"Do celular");
+    EXPECT_EQ(estado().conversaAberta().mensagens().size(), 2);
 }
 
 TEST_F(AberturaComConta, AFailedFetchIsLoggedAndAnswersFalse) {
     conta.falhar("GET", u"/v1/zu/conversations/srv-x"_qs, {500});
-    EXPECT_FALSE(aguardar(estado().abrirConversaPorLink(u"srv-x"_qs)));
+    EXPECT_FALSE(aguardar(estado().conversaAberta().abrirConversaPorLink(u"srv-x"_qs)));
     LogLocal::instance().esperarTudoParaTeste();
     QFile arquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_qs));
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
@@ -369,7 +372,7 @@ TEST_F(AberturaComConta, AFailedFetchIsLoggedAndAnswersFalse) {
     // Signed out: no request at all.
     estado().provedores().definirProvedores({perfil(u"p1"_qs)});
     conta.servidor.limparPedidos();
-    EXPECT_FALSE(aguardar(estado().abrirConversaPorLink(u"srv-y"_qs)));
+    EXPECT_FALSE(aguardar(estado().conversaAberta().abrirConversaPorLink(u"srv-y"_qs)));
     EXPECT_EQ(pedidosAoServidor(), 0);
 }
 
@@ -378,8 +381,8 @@ TEST_F(AberturaComConta, AServerUpdateOfTheOpenConversationReloadsItsMessages) {
     c.remoteId = u"srv-1"_qs;
     c.revision = 1;
     aguardar(Db::instance().upsertConversation(c));
-    aguardar(estado().openConversation(u"local-1"_qs));
-    ASSERT_EQ(estado().mensagens.size(), 1);
+    aguardar(estado().conversaAberta().openConversation(u"local-1"_qs));
+    ASSERT_EQ(estado().conversaAberta().mensagens().size(), 1);
     conta.por(Json{
         {"id", "srv-1"},
         {"title", "local-1"},
@@ -394,8 +397,8 @@ TEST_F(AberturaComConta, AServerUpdateOfTheOpenConversationReloadsItsMessages) {
     const ProviderProfile perfil = *estado().provedores().syncProvider();
     const ZeViru cliente(perfil.baseUrl, u"chave-1"_qs);
     aguardar(estado()._puxarUma(perfil, cliente, u"srv-1"_qs, 2));
-    EXPECT_EQ(estado().conversaAtual->id, u"local-1");
-    EXPECT_EQ(estado().mensagens.size(), 2);
+    EXPECT_EQ(estado().conversaAberta().atual()->id, u"local-1");
+    EXPECT_EQ(estado().conversaAberta().mensagens().size(), 2);
 }
 
 // An executor pairing link is accepted on the account server for this device; only the

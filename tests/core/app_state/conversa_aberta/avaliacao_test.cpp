@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/registros/execucao_tarefa.h"
@@ -81,19 +82,19 @@ public:
 TEST_F(Avaliacao, ADownRatingIsStoredShownAndSentAsTheAggregatedEvent) {
     const Conversation c = conversa(u"c1"_s);
     const Message m = responder(c);
-    estado().conversaAtual = c;
-    estado().mensagens = {m};
+    estado().conversaAberta().mudarAtual(c);
+    estado().conversaAberta().mudarMensagens(QList<Message>{m});
     QSignalSpy mudou(&estado(), &AppState::mudou);
 
-    EXPECT_TRUE(aguardar(estado().avaliarResposta(m, u"down"_s, u"  LOOPED "_s)));
+    EXPECT_TRUE(aguardar(estado().conversaAberta().avaliarResposta(m, u"down"_s, u"  LOOPED "_s)));
 
     const Message salva = guardada(m);
     EXPECT_EQ(tipos(salva), (QStringList{u"text"_s, u"uso_contexto"_s, u"response_feedback"_s}));
     EXPECT_EQ(salva.avaliacaoResposta(), u"down"_s);
     EXPECT_EQ(salva.motivoAvaliacaoResposta(), u"looped"_s);
     EXPECT_EQ(salva.text(), u"resposta"_s);
-    ASSERT_EQ(estado().mensagens.size(), 1);
-    EXPECT_EQ(estado().mensagens[0].avaliacaoResposta(), u"down"_s);
+    ASSERT_EQ(estado().conversaAberta().mensagens().size(), 1);
+    EXPECT_EQ(estado().conversaAberta().mensagens()[0].avaliacaoResposta(), u"down"_s);
     EXPECT_GE(mudou.size(), 1);
 
     ate([&] { return !servidor.pedidosEm(kTelemetria).isEmpty(); });
@@ -125,13 +126,13 @@ TEST_F(Avaliacao, ADownRatingIsStoredShownAndSentAsTheAggregatedEvent) {
 
 TEST_F(Avaliacao, AnUpAfterADownDropsTheReasonAndSendsThePreviousOne) {
     Message m = responder(conversa(u"c1"_s));
-    ASSERT_TRUE(aguardar(estado().avaliarResposta(m, u"down"_s, u"tool_failed"_s)));
+    ASSERT_TRUE(aguardar(estado().conversaAberta().avaliarResposta(m, u"down"_s, u"tool_failed"_s)));
     ate([&] { return servidor.pedidosEm(kTelemetria).size() == 1; });
     girar();
     servidor.limparPedidos();
 
     m = guardada(m);
-    EXPECT_TRUE(aguardar(estado().avaliarResposta(m, u"up"_s, u"looped"_s)));
+    EXPECT_TRUE(aguardar(estado().conversaAberta().avaliarResposta(m, u"up"_s, u"looped"_s)));
     const Message salva = guardada(m);
     EXPECT_EQ(tipos(salva).count(u"response_feedback"_s), 1);
     EXPECT_EQ(salva.avaliacaoResposta(), u"up"_s);
@@ -165,16 +166,17 @@ TEST_F(Avaliacao, RefusedRatingsChangeNothing) {
         m.role = QString::fromUtf8(k.papel);
         m.status = QString::fromUtf8(k.status);
         aguardar(Db::instance().upsertMessage(m));
-        estado().conversaAtual = c;
-        estado().mensagens = {m};
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(QList<Message>{m});
         QSignalSpy mudou(&estado(), &AppState::mudou);
 
-        EXPECT_FALSE(aguardar(estado().avaliarResposta(m, QString::fromUtf8(k.avaliacao), u"looped"_s)));
+        EXPECT_FALSE(aguardar(
+            estado().conversaAberta().avaliarResposta(m, QString::fromUtf8(k.avaliacao), u"looped"_s)));
         girar();
         const Message salva = guardada(m);
         EXPECT_EQ(salva.avaliacaoResposta(), u"up"_s);
         EXPECT_EQ(tipos(salva), tipos(m));
-        EXPECT_EQ(estado().mensagens[0].avaliacaoResposta(), u"up"_s);
+        EXPECT_EQ(estado().conversaAberta().mensagens()[0].avaliacaoResposta(), u"up"_s);
         EXPECT_EQ(mudou.size(), 0);
     }
     EXPECT_TRUE(servidor.pedidosEm(kTelemetria).isEmpty());
@@ -209,7 +211,7 @@ TEST_F(Avaliacao, TheProviderLabelAndModeComeFromTheConversation) {
         c.zu = k.zu;
         const Message m = responder(c);
         servidor.limparPedidos();
-        aguardar(estado()._sincronizarAvaliacaoResposta(m, u"up"_s, {}, {}, {}));
+        aguardar(estado().conversaAberta().sincronizarAvaliacaoResposta(m, u"up"_s, {}, {}, {}));
         const Json e = enviado();
         EXPECT_EQ(e.value("provider", ""), k.rotulo);
         EXPECT_EQ(e.value("mode", ""), k.modo);
@@ -244,7 +246,8 @@ TEST_F(Avaliacao, ProviderLabels) {
         {"api without a preset", perfilCom(ProviderAccess::api, ProviderKind::gemini, "", {}), "gemini"},
     };
     for (const auto& k : casos)
-        EXPECT_EQ(AppState::rotuloDoProvedorParaAvaliacao(k.perfil), QString::fromUtf8(k.rotulo)) << k.nome;
+        EXPECT_EQ(ConversaAberta::rotuloDoProvedorParaAvaliacao(k.perfil), QString::fromUtf8(k.rotulo))
+            << k.nome;
 }
 
 TEST_F(Avaliacao, WithoutAccountSyncProviderOrKeyNothingIsSent) {
@@ -264,7 +267,7 @@ TEST_F(Avaliacao, WithoutAccountSyncProviderOrKeyNothingIsSent) {
         mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.zuSync = k.sync; });
         if (!k.chave) cofre->itens.remove(u"apikey_p1"_s);
         const Message m = responder(conversa(u"c1"_s));
-        aguardar(estado()._sincronizarAvaliacaoResposta(m, u"down"_s, {}, u"unclear"_s, {}));
+        aguardar(estado().conversaAberta().sincronizarAvaliacaoResposta(m, u"down"_s, {}, u"unclear"_s, {}));
         estado().conta = contaDe("u1", "eu@exemplo.com");
         mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.zuSync = true; });
         cofre->itens.insert(u"apikey_p1"_s, u"chave-1"_s);
@@ -276,7 +279,7 @@ TEST_F(Avaliacao, WithoutAccountSyncProviderOrKeyNothingIsSent) {
 TEST_F(Avaliacao, AFailedSendIsOnlyWrittenToTheDebugOutput) {
     servidor.roteirizar("POST", kTelemetria, apoio::Roteiro::json(500, R"({"error":"fora do ar"})"));
     const Message m = responder(conversa(u"c1"_s));
-    EXPECT_TRUE(aguardar(estado().avaliarResposta(m, u"down"_s, u"offensive"_s)));
+    EXPECT_TRUE(aguardar(estado().conversaAberta().avaliarResposta(m, u"down"_s, u"offensive"_s)));
     ate([&] { return !linhas.filter(kTagDoEnvio).isEmpty(); });
     const QStringList falhas = linhas.filter(kTagDoEnvio);
     ASSERT_EQ(falhas.size(), 1);

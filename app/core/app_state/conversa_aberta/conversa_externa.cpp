@@ -1,4 +1,4 @@
-#include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "data/db.h"
 
 namespace {
@@ -14,15 +14,15 @@ bool mesmasMensagens(const QList<Message>& a, const QList<Message>& b) {
 
 } // namespace
 
-QCoro::Task<> AppState::recarregarConversaExterna(QString id) {
-    const QString chave = contaDasConversas();
-    const QString contaId = conta ? conta->id : QString();
-    const qint64 geracao = geracaoDaAbertura;
+QCoro::Task<> ConversaAberta::recarregarConversaExterna(QString id) {
+    const QString chave = _anfitriao.contaDasConversas();
+    const QString contaId = _anfitriao.idDaConta();
+    const qint64 geracao = _geracaoDaAbertura;
     auto vale = [&] {
-        return chave == contaDasConversas() && contaId == (conta ? conta->id : QString()) &&
-               geracao == geracaoDaAbertura;
+        return chave == _anfitriao.contaDasConversas() && contaId == _anfitriao.idDaConta() &&
+               geracao == _geracaoDaAbertura;
     };
-    auto aberta = [&] { return conversaAtual && conversaAtual->id == id && !_conversaOcupada(id); };
+    auto aberta = [&] { return ehAberta(id) && !_anfitriao.conversaOcupada(id); };
     if (!aberta()) co_return;
     const std::optional<Conversation> salva = co_await Db::instance().getConversation(id);
     if (!vale() || !salva) co_return;
@@ -30,8 +30,6 @@ QCoro::Task<> AppState::recarregarConversaExterna(QString id) {
     if (!contaDaConversa.isEmpty() && contaDaConversa != chave.trimmed().toLower()) co_return;
     QList<Message> lidas = co_await Db::instance().listMessages(id);
     if (!vale() || !aberta()) co_return;
-    if (conversaAtual->updatedAt == salva->updatedAt && mesmasMensagens(mensagens, lidas)) co_return;
-    conversaAtual = salva;
-    mensagens = std::move(lidas);
-    notificar();
+    if (_atual->updatedAt == salva->updatedAt && mesmasMensagens(_mensagens, lidas)) co_return;
+    mudarAtual(*salva, std::move(lidas));
 }

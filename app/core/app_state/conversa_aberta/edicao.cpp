@@ -3,10 +3,7 @@
 // regenerating never rewrite history: what followed is deleted and the prompt is sent or
 // answered again, so every rule of sending applies to them too.
 
-#include "core/app_state/ajustes/pesquisa_internet.h"
-#include "core/app_state/app_state.h"
-#include "core/app_state/envio/fila_de_envio.h"
-#include "core/app_state/ajustes/pesquisa_internet.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/base/depuracao.h"
 #include "core/conversas/modo_codigo.h"
@@ -37,54 +34,57 @@ QString idDoMembroCompartilhado() {
 
 } // namespace
 
-QCoro::Task<> AppState::editAndResend(Message mensagem, QString novoTexto) {
+QCoro::Task<> ConversaAberta::editAndResend(Message mensagem, QString novoTexto) {
     const QList<ContentPart> mantidas = partesMantidas(mensagem.parts, false);
-    if (envio().vinculada(mensagem.conversationId)) {
+    if (_anfitriao.filaCompartilhadaVinculada(mensagem.conversationId)) {
         // The shared queue takes the prompt as it is; nothing here is deleted.
         const auto lida = co_await Db::instance().getConversation(mensagem.conversationId);
-        if (lida) co_await envio().sendEm(lida->id, novoTexto, mantidas);
+        if (lida) co_await _anfitriao.enviarEm(lida->id, novoTexto, mantidas);
         co_return;
     }
-    if (!conversaAtual || streaming() || !envio().filaDe(conversaAtual->id).isEmpty()) co_return;
-    const Conversation conversa = *conversaAtual;
-    if (envio().ehCompartilhada(conversa.id)) {
-        co_await envio().send(novoTexto, partesMantidas(mensagem.parts, true));
+    if (!_atual || _anfitriao.streaming() || !_anfitriao.filaVazia(_atual->id)) co_return;
+    const Conversation conversa = *_atual;
+    if (_anfitriao.ehCompartilhada(conversa.id)) {
+        co_await _anfitriao.enviar(novoTexto, partesMantidas(mensagem.parts, true));
         co_return;
     }
     // A send that will be refused must not cost the history: nothing is deleted then, and
     // the send still runs so its refusal reaches the person as it would from the composer.
-    if (const auto recusa = envio().envioRecusadoEm(conversa, novoTexto)) {
+    if (const auto recusa = _anfitriao.envioRecusadoEm(conversa, novoTexto)) {
         depuracao::escrever(u"[edicao] reenvio recusado (%1); historico mantido"_qs.arg(*recusa));
-        co_await envio().send(novoTexto, mantidas);
+        co_await _anfitriao.enviar(novoTexto, mantidas);
         co_return;
     }
     co_await Db::instance().deleteFrom(conversa.id, mensagem.createdAt);
-    if (conversaAtual && conversaAtual->id == conversa.id)
-        mensagens.removeIf([&](const Message& m) { return m.createdAt >= mensagem.createdAt; });
-    notificar();
-    co_await envio().send(novoTexto, mantidas, false, true);
+    if (ehAberta(conversa.id))
+        mudarMensagens([&](QList<Message>& lista) {
+            lista.removeIf([&](const Message& m) { return m.createdAt >= mensagem.createdAt; });
+        });
+    else
+        Q_EMIT mudou();
+    co_await _anfitriao.enviar(novoTexto, mantidas);
 }
 
-QCoro::Task<> AppState::regenerate() {
-    if (!conversaAtual || streaming() || !envio().filaDe(conversaAtual->id).isEmpty()) co_return;
-    const Conversation conversa = *conversaAtual;
-    if (envio().vinculada(conversa.id)) {
-        for (qsizetype i = mensagens.size() - 1; i >= 0; --i) {
-            const Message m = mensagens[i];
+QCoro::Task<> ConversaAberta::regenerate() {
+    if (!_atual || _anfitriao.streaming() || !_anfitriao.filaVazia(_atual->id)) co_return;
+    const Conversation conversa = *_atual;
+    if (_anfitriao.filaCompartilhadaVinculada(conversa.id)) {
+        for (qsizetype i = _mensagens.size() - 1; i >= 0; --i) {
+            const Message m = _mensagens[i];
             if (m.role != u"user" || naFila(m)) continue;
-            co_await envio().send(m.text(), partesMantidas(m.parts, false));
+            co_await _anfitriao.enviar(m.text(), partesMantidas(m.parts, false));
             co_return;
         }
         co_return;
     }
-    if (envio().ehCompartilhada(conversa.id)) {
+    if (_anfitriao.ehCompartilhada(conversa.id)) {
         const QString eu = idDoMembroCompartilhado();
-        for (qsizetype i = mensagens.size() - 1; i >= 0; --i) {
-            const Message m = mensagens[i];
+        for (qsizetype i = _mensagens.size() - 1; i >= 0; --i) {
+            const Message m = _mensagens[i];
             if (m.role != u"user" || naFila(m)) continue;
             const auto autor = m.autor();
             if (autor && autor->texto("id") != eu) continue;
-            co_await envio().send(m.text(), partesMantidas(m.parts, true));
+            co_await _anfitriao.enviar(m.text(), partesMantidas(m.parts, true));
             co_return;
         }
         co_return;
@@ -96,30 +96,33 @@ QCoro::Task<> AppState::regenerate() {
         guardadas.removeLast();
     }
     if (guardadas.isEmpty()) co_return;
-    if (conversaAtual && conversaAtual->id == conversa.id) mensagens = guardadas;
-    notificar();
+    if (ehAberta(conversa.id))
+        mudarMensagens(guardadas);
+    else
+        Q_EMIT mudou();
     for (qsizetype i = guardadas.size() - 1; i >= 0; --i) {
         if (guardadas[i].role != u"user" || naFila(guardadas[i])) continue;
-        co_await _generate(conversa, std::nullopt, guardadas[i]);
+        co_await _anfitriao.responderDeNovo(conversa, guardadas[i]);
         co_return;
     }
 }
 
-QCoro::Task<> AppState::deleteMessage(QString id) {
+QCoro::Task<> ConversaAberta::deleteMessage(QString id) {
     co_await Db::instance().deleteMessage(id);
-    mensagens.removeIf([&](const Message& m) { return m.id == id; });
-    notificar();
+    mudarMensagens(
+        [&](QList<Message>& lista) { lista.removeIf([&](const Message& m) { return m.id == id; }); });
 }
 
-QCoro::Task<bool> AppState::editarBlocoDeTextoDaMensagem(QString antigo, QString conversaId,
-                                                         QString mensagemId, QString novo, int indice) {
+QCoro::Task<bool> ConversaAberta::editarBlocoDeTextoDaMensagem(QString antigo, QString conversaId,
+                                                               QString mensagemId, QString novo, int indice) {
     if (novo == antigo) co_return true;
-    if (const auto viva = mensagemViva(conversaId); viva && viva->id == mensagemId) co_return false;
-    const bool aberta = conversaAtual && conversaAtual->id == conversaId;
+    if (const auto viva = _anfitriao.mensagemViva(conversaId); viva && viva->id == mensagemId)
+        co_return false;
+    const bool aberta = ehAberta(conversaId);
     // Read apart from the conditional: a co_await inside ?: loses its temporary here.
     QList<Message> lista;
     if (aberta)
-        lista = mensagens;
+        lista = _mensagens;
     else
         lista = co_await Db::instance().listMessages(conversaId);
     std::optional<Message> achada;
@@ -138,14 +141,11 @@ QCoro::Task<bool> AppState::editarBlocoDeTextoDaMensagem(QString antigo, QString
     m.syncState = QStringLiteral("local");
     co_await Db::instance().upsertMessage(m);
     std::optional<Conversation> conversa;
-    if (conversaAtual && conversaAtual->id == conversaId)
-        conversa = conversaAtual;
+    if (ehAberta(conversaId))
+        conversa = _atual;
     else
         conversa = co_await Db::instance().getConversation(conversaId);
-    if (conversa) co_await envio().arquivarLocalmente(*conversa);
-    if (conversaAtual && conversaAtual->id == conversaId)
-        for (Message& x : mensagens)
-            if (x.id == m.id) x = m;
-    notificar();
+    if (conversa) co_await _anfitriao.arquivarLocalmente(*conversa);
+    if (!substituirMensagem(m)) Q_EMIT mudou();
     co_return true;
 }

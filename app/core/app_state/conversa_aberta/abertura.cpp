@@ -1,22 +1,22 @@
 // Opening and creating conversations: one conversation is open at a time, and an
 // opening publishes only while it is the latest one and the local account has not
-// changed. Also the empty new-chat screen, suggestions of a new chat, and a
+// changed. These bodies write the fields themselves and tell listeners once, when their
+// whole change is done. Also the empty new-chat screen, suggestions of a new chat, and a
 // conversation's place (project or chat folder), which is locked once it has started.
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
-#include "core/app_state/envio/fila_de_envio.h"
-#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 
 #include "core/app_state/turno/escuta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/conversas/modo_codigo.h"
 #include "core/diagnostico/log_local.h"
+#include "core/espelho/espelho.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
+#include "data/store.h"
 #include "sync/zu_sync.h"
 
 namespace {
@@ -28,25 +28,32 @@ bool pastaDeChat(const QString& nome) {
     return s.preferenciasCarregadas() && s.pastas().contains(nome) && !Projetos::instance().porNome(nome);
 }
 
+// A conversation's project connects on its own; nobody waits for it.
+void conectarSemEsperar(AnfitriaoDaConversaAberta& anfitriao, const QString& conversaId,
+                        const QString& projeto) {
+    assincrono::soltar(
+        [](AnfitriaoDaConversaAberta* a, QString id, QString nome) -> QCoro::Task<> {
+            co_await a->conectarEReligar(id, nome);
+        }(&anfitriao, conversaId, projeto),
+        u"[religador] "_qs);
+}
+
 } // namespace
 
-QCoro::Task<> AppState::openConversation(QString id, std::optional<QString> atualEsperada,
-                                         bool notificarDepois, bool persistirComoAtiva) {
-    const auto abertaAgora = [this]() -> std::optional<QString> {
-        return conversaAtual ? std::optional(conversaAtual->id) : std::nullopt;
-    };
-    if (!notificarDepois && abertaAgora() != atualEsperada) co_return;
-    const QString dono = contaDasConversas();
+QCoro::Task<> ConversaAberta::openConversation(QString id, std::optional<QString> atualEsperada,
+                                               bool notificarDepois, bool persistirComoAtiva) {
+    if (!notificarDepois && idAberto() != atualEsperada) co_return;
+    const QString dono = _anfitriao.contaDasConversas();
     Store& s = Store::instance();
     const qint64 geracaoDaConta = s.geracaoContaLocal();
-    const std::optional<QString> abertaNoInicio = abertaAgora();
-    const qint64 geracao = notificarDepois ? ++geracaoDaAbertura : geracaoDaAbertura;
+    const std::optional<QString> abertaNoInicio = idAberto();
+    const qint64 geracao = notificarDepois ? ++_geracaoDaAbertura : _geracaoDaAbertura;
     const auto contaAtual = [&] {
-        return dono == contaDasConversas() && s.geracaoContaLocal() == geracaoDaConta;
+        return dono == _anfitriao.contaDasConversas() && s.geracaoContaLocal() == geracaoDaConta;
     };
     const auto continuaAtual = [&] {
-        return contaAtual() && geracao == geracaoDaAbertura &&
-               (notificarDepois || abertaAgora() == abertaNoInicio);
+        return contaAtual() && geracao == _geracaoDaAbertura &&
+               (notificarDepois || idAberto() == abertaNoInicio);
     };
 
     std::optional<Conversation> conversa = co_await Db::instance().getConversation(id);
@@ -75,60 +82,59 @@ QCoro::Task<> AppState::openConversation(QString id, std::optional<QString> atua
         conversa->codigo = false;
         co_await Db::instance().upsertConversation(*conversa);
         if (!contaAtual()) co_return;
-        assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs);
+        assincrono::soltar(_anfitriao.sincronizarEspaco(), u"[espaco] "_qs);
     }
 
-    if (notificarDepois && conversa && provedores().conversaSemMotor(conversa)) {
+    if (notificarDepois && conversa && _anfitriao.conversaSemMotor(*conversa)) {
         const QString daCasa = idioma::t(u"IA local desligada — continuando no Lumora."_qs);
         const QString semMotor =
             idioma::t(u"A IA local está desligada. Escolha outro modelo no topo da conversa."_qs);
-        const bool movida = co_await provedores().realocarConversa(*conversa, daCasa, semMotor);
+        const bool movida = co_await _anfitriao.realocarConversa(*conversa, daCasa, semMotor);
         if (movida)
             if (const auto relida = co_await Db::instance().getConversation(id)) conversa = relida;
     }
 
     if (!continuaAtual()) co_return;
     if (conversa)
-        if (const auto viva = mensagemViva(id)) lidas = app_state::retratoComMensagemViva(lidas, *viva);
+        if (const auto viva = _anfitriao.mensagemViva(id))
+            lidas = app_state::retratoComMensagemViva(lidas, *viva);
 
-    conversaAtual = conversa;
-    mensagens = std::move(lidas);
-    envio().restaurarFila(id);
+    // Listeners hear of it once the queue and the project followed, and only from a loud opening.
+    _publicar(conversa, std::move(lidas));
+    _anfitriao.restaurarFila(id);
     if (conversa) {
         const Conversation copia = *conversa;
-        co_await FilasDePrompts::prepararFilaCompartilhada(copia);
+        co_await _anfitriao.prepararFilaCompartilhada(copia);
     }
     if (contaAtual()) Projetos::instance().irPara(conversa ? conversa->projeto : QString());
 
-    if (!contaAtual() || geracao != geracaoDaAbertura || abertaAgora() != std::optional(id)) co_return;
-    if (!conversaDoReligador.isEmpty() && conversaDoReligador != id) _pararReligador();
+    if (!contaAtual() || geracao != _geracaoDaAbertura || idAberto() != std::optional(id)) co_return;
+    const QString religando = _anfitriao.conversaDoReligador();
+    if (!religando.isEmpty() && religando != id) _anfitriao.pararReligador();
     if (notificarDepois && conversa && !conversa->projeto.isEmpty())
-        assincrono::soltar(
-            [](AppState* e, QString conversaId, QString projeto) -> QCoro::Task<> {
-                co_await e->conectarEReligar(conversaId, projeto);
-            }(this, id, conversa->projeto),
-            u"[religador] "_qs);
+        conectarSemEsperar(_anfitriao, id, conversa->projeto);
     if (persistirComoAtiva) co_await s.setActiveConversation(id);
-    if (notificarDepois) notificar();
+    if (notificarDepois) Q_EMIT mudou();
 }
 
-QCoro::Task<bool> AppState::abrirConversaPorLink(QString id) {
+QCoro::Task<bool> ConversaAberta::abrirConversaPorLink(QString id) {
     std::optional<Conversation> local = co_await Db::instance().getConversation(id);
     if (!local) local = co_await Db::instance().byRemoteId(id);
     if (!local) {
-        const auto perfil = provedores().syncProvider();
+        const auto perfil = _anfitriao.syncProvider();
         if (!perfil) co_return false;
+        EspelhoDaConta& espelho = _anfitriao.espelho();
         // Deleted on this device: the server is not asked again.
-        if (espelho()._idRemotoFoiApagado(id)) co_return false;
-        const QString chave = co_await provedores().keyOf(perfil->id);
+        if (espelho._idRemotoFoiApagado(id)) co_return false;
+        const QString chave = co_await _anfitriao.keyOf(perfil->id);
         if (chave.isEmpty()) co_return false;
         try {
             const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
             const ZuConversation remota = co_await cliente.get(id);
-            if (espelho()._conversaRemotaFoiApagada(remota)) co_return false;
-            co_await espelho()._localDaRemota(remota);
-            co_await espelho().aplicarConversaDaConta(*perfil, remota);
-            co_await refreshConversations();
+            if (espelho._conversaRemotaFoiApagada(remota)) co_return false;
+            co_await espelho._localDaRemota(remota);
+            co_await espelho.aplicarConversaDaConta(*perfil, remota);
+            co_await _anfitriao.refreshConversations();
             local = co_await Db::instance().byRemoteId(remota.id);
         } catch (...) {
             Json dados = Json::object();
@@ -141,20 +147,20 @@ QCoro::Task<bool> AppState::abrirConversaPorLink(QString id) {
     if (!local) co_return false;
     const QString localId = local->id;
     co_await openConversation(localId, true, true);
-    co_return conversaAtual && conversaAtual->id == localId;
+    co_return ehAberta(localId);
 }
 
-QCoro::Task<Conversation> AppState::newConversation(std::optional<QString> projeto,
-                                                    std::optional<ProviderProfile> provedor,
-                                                    bool reaproveitarVazia) {
-    ++geracaoDaAbertura;
-    const std::optional<ProviderProfile> perfil = provedor ? provedor : provedores().activeProvider();
+QCoro::Task<Conversation> ConversaAberta::newConversation(std::optional<QString> projeto,
+                                                          std::optional<ProviderProfile> provedor,
+                                                          bool reaproveitarVazia) {
+    ++_geracaoDaAbertura;
+    const std::optional<ProviderProfile> perfil = provedor ? provedor : _anfitriao.activeProvider();
     Projetos& projetos = Projetos::instance();
     if (projeto) projetos.irPara(*projeto);
     std::optional<Conversation> vazia;
     if (reaproveitarVazia) vazia = co_await Db::instance().conversaVazia();
     // Another account's empty chat stays that account's.
-    const QString dono = contaDasConversas();
+    const QString dono = _anfitriao.contaDasConversas();
     if (vazia && !app_state::normalizarDono(vazia->conta).isEmpty() &&
         app_state::normalizarDono(vazia->conta) != dono)
         vazia.reset();
@@ -185,26 +191,21 @@ QCoro::Task<Conversation> AppState::newConversation(std::optional<QString> proje
         c.sincroniza = true;
         c.segundoPlano = false;
         if (const auto motor =
-                Provedores::motorDaCasaCorrigido(c.model, app_state::codigoCanonico(c.zu, c.projeto)))
+                _anfitriao.motorDaCasaCorrigido(c.model, app_state::codigoCanonico(c.zu, c.projeto)))
             c.model = *motor;
-        conversaAtual = c;
-        mensagens.clear();
-        co_await ajustes().adotarMcpsDaTelaLimpa(c.id);
-        notificar();
+        _publicar(c, {});
+        co_await _anfitriao.adotarMcpsDaTelaLimpa(c.id);
+        Q_EMIT mudou();
         co_await Db::instance().upsertConversation(c);
         if (c.zu && preferencias) co_await s.setDefaultZu(false);
         if (!c.projeto.isEmpty() && !c.zu) {
             c.codigo = true;
-            if (conversaAtual && conversaAtual->id == c.id) conversaAtual->codigo = true;
+            if (ehAberta(c.id)) _atual->codigo = true;
             co_await Db::instance().upsertConversation(c);
-            assincrono::soltar(
-                [](AppState* e, QString conversaId, QString nome) -> QCoro::Task<> {
-                    co_await e->conectarEReligar(conversaId, nome);
-                }(this, c.id, c.projeto),
-                u"[religador] "_qs);
+            conectarSemEsperar(_anfitriao, c.id, c.projeto);
         }
         if (preferencias) co_await s.setActiveConversation(c.id);
-        co_await refreshConversations();
+        co_await _anfitriao.refreshConversations();
         co_return c;
     }
 
@@ -212,7 +213,7 @@ QCoro::Task<Conversation> AppState::newConversation(std::optional<QString> proje
     const bool trocaProvedor = perfil && (perfil->id != c.providerId || perfil->model != c.model);
     const bool codigo = app_state::codigoCanonico(zu, lugar);
     const QString modelo = trocaProvedor ? perfil->model : c.model;
-    const auto motor = Provedores::motorDaCasaCorrigido(modelo, codigo);
+    const auto motor = _anfitriao.motorDaCasaCorrigido(modelo, codigo);
     if (trocaProvedor || motor || c.projeto != lugar || c.zu != zu || c.codigo != codigo) {
         if (trocaProvedor) {
             c.providerId = perfil->id;
@@ -224,19 +225,17 @@ QCoro::Task<Conversation> AppState::newConversation(std::optional<QString> proje
         c.codigo = codigo;
         co_await Db::instance().upsertConversation(c);
     }
-    conversaAtual = c;
-    mensagens.clear();
-    co_await ajustes().adotarMcpsDaTelaLimpa(c.id);
-    notificar();
+    _publicar(c, {});
+    co_await _anfitriao.adotarMcpsDaTelaLimpa(c.id);
+    Q_EMIT mudou();
     if (preferencias) co_await s.setActiveConversation(c.id);
-    co_await refreshConversations();
+    co_await _anfitriao.refreshConversations();
     co_return c;
 }
 
-void AppState::novoChat() {
-    ++geracaoDaAbertura;
-    // The empty screen asks again how to start.
-    ajustes().esquecerModoEscolhido(QString());
+void ConversaAberta::novoChat() {
+    ++_geracaoDaAbertura;
+    _anfitriao.esquecerModoDaTelaVazia();
     Store& s = Store::instance();
     const bool preferencias = s.preferenciasCarregadas();
     // The writes update the store's values at once; only their files wait.
@@ -249,9 +248,8 @@ void AppState::novoChat() {
             }(std::move(escolhas)),
             u"[mcp] "_qs);
     }
-    conversaAtual.reset();
-    mensagens.clear();
-    notificar();
+    _publicar(std::nullopt, {});
+    Q_EMIT mudou();
     if (preferencias)
         assincrono::soltar([]() -> QCoro::Task<> { co_await Store::instance().setDefaultZu(false); }(),
                            u"[estado] "_qs);
@@ -260,73 +258,72 @@ void AppState::novoChat() {
         assincrono::soltar(
             []() -> QCoro::Task<> { co_await Store::instance().setActiveConversation(std::nullopt); }(),
             u"[estado] "_qs);
-    notificar();
+    Q_EMIT mudou();
 }
 
-QCoro::Task<Conversation> AppState::abrirSugestaoDeChat(SugestaoDeChat sugestao) {
+QCoro::Task<Conversation> ConversaAberta::abrirSugestaoDeChat(SugestaoDeChat sugestao) {
     const std::optional<QString> projeto =
         sugestao.projeto.trimmed().isEmpty() ? std::nullopt : std::optional(sugestao.projeto);
     Conversation c = co_await newConversation(projeto, std::nullopt, false);
     c.title = sugestao.titulo;
     c.tituladaPorIa = true;
     co_await Db::instance().upsertConversation(c);
-    if (conversaAtual && conversaAtual->id == c.id) {
-        conversaAtual->title = c.title;
-        conversaAtual->tituladaPorIa = true;
+    if (ehAberta(c.id)) {
+        _atual->title = c.title;
+        _atual->tituladaPorIa = true;
     }
     SugestoesDeChat::instance().dispensar(sugestao.id);
-    notificar();
+    Q_EMIT mudou();
     co_return c;
 }
 
-QCoro::Task<> AppState::adotarProjetoAberto(QString nome) {
-    if (!conversaAtual || nome.trimmed().isEmpty()) co_return;
-    const QString id = conversaAtual->id;
-    if (!conversaAtual->projeto.isEmpty() || conversaAtual->zu || _conversaOcupada(id) ||
-        !mensagens.isEmpty())
+QCoro::Task<> ConversaAberta::adotarProjetoAberto(QString nome) {
+    if (!_atual || nome.trimmed().isEmpty()) co_return;
+    const QString id = _atual->id;
+    if (!_atual->projeto.isEmpty() || _atual->zu || _anfitriao.conversaOcupada(id) || !_mensagens.isEmpty())
         co_return;
     const QList<Message> guardadas = co_await Db::instance().listMessages(id);
-    if (!guardadas.isEmpty() || !conversaAtual || conversaAtual->id != id) co_return;
-    Conversation c = *conversaAtual;
+    if (!guardadas.isEmpty() || !ehAberta(id)) co_return;
+    Conversation c = *_atual;
     c.projeto = nome;
     c.codigo = true;
     c.updatedAt = app_state::nowMs();
-    conversaAtual = c;
+    _atual = c;
     co_await Db::instance().upsertConversation(c);
-    co_await ajustes().acertarMotorDe(c, true);
-    co_await refreshConversations();
-    notificar();
-    assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs);
+    co_await _anfitriao.acertarMotorDe(c, true);
+    co_await _anfitriao.refreshConversations();
+    Q_EMIT mudou();
+    assincrono::soltar(_anfitriao.sincronizarEspaco(), u"[espaco] "_qs);
 }
 
-QCoro::Task<> AppState::definirProjetoDaConversa(QString nome) {
-    if (!conversaAtual || nome == conversaAtual->projeto) co_return;
-    const QString id = conversaAtual->id;
-    if (!nome.isEmpty() && conversaAtual->projeto.isEmpty() && !conversaAtual->zu) {
+QCoro::Task<> ConversaAberta::definirProjetoDaConversa(QString nome) {
+    if (!_atual || nome == _atual->projeto) co_return;
+    const QString id = _atual->id;
+    if (!nome.isEmpty() && _atual->projeto.isEmpty() && !_atual->zu) {
         const QList<Message> guardadas = co_await Db::instance().listMessages(id);
-        if (!conversaAtual || conversaAtual->id != id) co_return;
+        if (!ehAberta(id)) co_return;
         // A started chat stays where it is; the project gets a new conversation.
-        if (!mensagens.isEmpty() || !guardadas.isEmpty() || _conversaOcupada(id)) {
+        if (!_mensagens.isEmpty() || !guardadas.isEmpty() || _anfitriao.conversaOcupada(id)) {
             co_await newConversation(nome, std::nullopt, false);
             co_return;
         }
     }
-    if (lugarTravado(conversaAtual)) co_return;
-    Conversation c = *conversaAtual;
+    if (lugarTravado(_atual)) co_return;
+    Conversation c = *_atual;
     c.projeto = nome;
     c.codigo = app_state::codigoCanonico(c.zu, nome);
     c.updatedAt = app_state::nowMs();
-    conversaAtual = c;
+    _atual = c;
     co_await Db::instance().upsertConversation(c);
-    co_await ajustes().acertarMotorDe(c, c.codigo);
-    co_await refreshConversations();
-    notificar();
-    assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs);
+    co_await _anfitriao.acertarMotorDe(c, c.codigo);
+    co_await _anfitriao.refreshConversations();
+    Q_EMIT mudou();
+    assincrono::soltar(_anfitriao.sincronizarEspaco(), u"[espaco] "_qs);
 }
 
-QCoro::Task<> AppState::moverParaProjeto(QString conversaId, QString nome) {
-    const bool aberta = conversaAtual && conversaAtual->id == conversaId;
-    std::optional<Conversation> lida = conversaAtual;
+QCoro::Task<> ConversaAberta::moverParaProjeto(QString conversaId, QString nome) {
+    const bool aberta = ehAberta(conversaId);
+    std::optional<Conversation> lida = _atual;
     if (!aberta) lida = co_await Db::instance().getConversation(conversaId);
     if (!lida || lida->projeto == nome) co_return;
     // A started conversation keeps its project; between chat folders (or out of one) it
@@ -338,21 +335,21 @@ QCoro::Task<> AppState::moverParaProjeto(QString conversaId, QString nome) {
     c.codigo = app_state::codigoCanonico(c.zu, nome);
     c.updatedAt = app_state::nowMs();
     co_await Db::instance().upsertConversation(c);
-    if (conversaAtual && conversaAtual->id == conversaId) conversaAtual = c;
-    co_await ajustes().acertarMotorDe(c, c.codigo);
-    if (conversaAtual && conversaAtual->id == conversaId) Projetos::instance().irPara(nome);
+    if (ehAberta(conversaId)) _atual = c;
+    co_await _anfitriao.acertarMotorDe(c, c.codigo);
+    if (ehAberta(conversaId)) Projetos::instance().irPara(nome);
     assincrono::soltar(
-        [](AppState* e, QString id, QString projeto) -> QCoro::Task<> {
-            co_await e->conectarProjetoRemoto(id, projeto, false);
-        }(this, conversaId, nome),
+        [](AnfitriaoDaConversaAberta* a, QString id, QString projeto) -> QCoro::Task<> {
+            co_await a->conectarProjetoRemoto(id, projeto, false);
+        }(&_anfitriao, conversaId, nome),
         u"[ssh] "_qs);
-    co_await refreshConversations();
-    notificar();
-    assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs);
+    co_await _anfitriao.refreshConversations();
+    Q_EMIT mudou();
+    assincrono::soltar(_anfitriao.sincronizarEspaco(), u"[espaco] "_qs);
 }
 
-bool AppState::lugarTravado(const std::optional<Conversation>& conversa) const {
+bool ConversaAberta::lugarTravado(const std::optional<Conversation>& conversa) const {
     if (!conversa || (conversa->projeto.isEmpty() && !conversa->zu)) return false;
-    if (conversaAtual && conversaAtual->id == conversa->id) return !mensagens.isEmpty();
+    if (ehAberta(conversa->id)) return !_mensagens.isEmpty();
     return true;
 }

@@ -1,3 +1,4 @@
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
 using namespace estado_teste;
@@ -12,8 +13,8 @@ protected:
         abrirStore();
         aguardar(Db::instance().upsertConversation(conversa("c")));
         aguardar(Db::instance().upsertMessage(primeira));
-        aguardar(estado().openConversation(u"c"_qs, std::nullopt, true, false));
-        ASSERT_EQ(estado().mensagens.size(), 1);
+        aguardar(estado().conversaAberta().openConversation(u"c"_qs, std::nullopt, true, false));
+        ASSERT_EQ(estado().conversaAberta().mensagens().size(), 1);
     }
     void escreverPorFora() { aguardar(Db::instance().upsertMessage(usuario("c", "de outra janela", 2))); }
     const Message primeira = usuario("c", "oi", 1);
@@ -23,32 +24,32 @@ protected:
 
 TEST_F(ConversaExterna, TheOpenConversationTakesWhatAnotherWriterStored) {
     QSignalSpy avisos(&estado(), &AppState::mudou);
-    aguardar(estado().recarregarConversaExterna(u"c"_qs));
+    aguardar(estado().conversaAberta().recarregarConversaExterna(u"c"_qs));
     EXPECT_EQ(avisos.count(), 0) << "nothing changed: nothing redrawn";
 
     escreverPorFora();
-    aguardar(estado().recarregarConversaExterna(u"c"_qs));
-    ASSERT_EQ(estado().mensagens.size(), 2);
-    EXPECT_EQ(estado().mensagens[1].text(), u"de outra janela");
+    aguardar(estado().conversaAberta().recarregarConversaExterna(u"c"_qs));
+    ASSERT_EQ(estado().conversaAberta().mensagens().size(), 2);
+    EXPECT_EQ(estado().conversaAberta().mensagens()[1].text(), u"de outra janela");
     EXPECT_EQ(avisos.count(), 1);
 
     // A status change alone counts too.
     Message falhou = primeira;
     falhou.status = QString::fromLatin1(models::statusFalhou);
     aguardar(Db::instance().upsertMessage(falhou));
-    aguardar(estado().recarregarConversaExterna(u"c"_qs));
-    EXPECT_EQ(estado().mensagens[0].status, QString::fromLatin1(models::statusFalhou));
+    aguardar(estado().conversaAberta().recarregarConversaExterna(u"c"_qs));
+    EXPECT_EQ(estado().conversaAberta().mensagens()[0].status, QString::fromLatin1(models::statusFalhou));
 }
 
 TEST_F(ConversaExterna, ABusyOrClosedConversationIsLeftAlone) {
     escreverPorFora();
     estado()._sessaoDe(u"c"_qs)->gerando = true; // a turn is writing it
-    aguardar(estado().recarregarConversaExterna(u"c"_qs));
-    EXPECT_EQ(estado().mensagens.size(), 1);
+    aguardar(estado().conversaAberta().recarregarConversaExterna(u"c"_qs));
+    EXPECT_EQ(estado().conversaAberta().mensagens().size(), 1);
     estado()._sessaoDe(u"c"_qs)->gerando = false;
 
-    aguardar(estado().recarregarConversaExterna(u"outra"_qs));
-    EXPECT_EQ(estado().mensagens.size(), 1);
-    aguardar(estado().recarregarConversaExterna(u"c"_qs));
-    EXPECT_EQ(estado().mensagens.size(), 2);
+    aguardar(estado().conversaAberta().recarregarConversaExterna(u"outra"_qs));
+    EXPECT_EQ(estado().conversaAberta().mensagens().size(), 1);
+    aguardar(estado().conversaAberta().recarregarConversaExterna(u"c"_qs));
+    EXPECT_EQ(estado().conversaAberta().mensagens().size(), 2);
 }

@@ -1,4 +1,5 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/base/erros.h"
 
@@ -30,8 +31,8 @@ public:
         return lista;
     }
     void abrir(const Conversation& c, QList<Message> lista) {
-        estado().conversaAtual = c;
-        estado().mensagens = std::move(lista);
+        estado().conversaAberta().mudarAtual(c);
+        estado().conversaAberta().mudarMensagens(std::move(lista));
     }
     static QStringList textos(const QList<Message>& lista) {
         QStringList t;
@@ -45,23 +46,23 @@ TEST_F(Edicao, EditarOPrimeiroPedidoApagaTudoQueVeioDepois) {
     const QList<Message> lista = tresTrocas(nova(u"c"_s));
     QSignalSpy mudou(&estado(), &AppState::mudou);
 
-    aguardar(estado().editAndResend(lista[0], u"pergunta nova"_s));
+    aguardar(estado().conversaAberta().editAndResend(lista[0], u"pergunta nova"_s));
 
     // The six rows went; the edited prompt was sent and answered.
     const QStringList esperado{u"pergunta nova"_s, u"feito"_s};
     EXPECT_EQ(textos(mensagensDe(u"c"_s)), esperado);
-    EXPECT_EQ(textos(estado().mensagens), esperado);
+    EXPECT_EQ(textos(estado().conversaAberta().mensagens()), esperado);
     EXPECT_GE(mudou.count(), 1);
 }
 
 TEST_F(Edicao, EditarNoMeioGuardaOQueVeioAntes) {
     const QList<Message> lista = tresTrocas(nova(u"c"_s));
 
-    aguardar(estado().editAndResend(lista[2], u"outra"_s));
+    aguardar(estado().conversaAberta().editAndResend(lista[2], u"outra"_s));
 
     const QStringList esperado{u"pergunta 0"_s, u"resposta 0"_s, u"outra"_s, u"feito"_s};
     EXPECT_EQ(textos(mensagensDe(u"c"_s)), esperado);
-    EXPECT_EQ(textos(estado().mensagens), esperado);
+    EXPECT_EQ(textos(estado().conversaAberta().mensagens()), esperado);
 }
 
 // Whatever the refusal, a send that cannot go ahead keeps the history.
@@ -106,7 +107,7 @@ TEST_F(Edicao, EnvioQueSeriaRecusadoNaoApagaOHistorico) {
 
         // The refusal itself may store a notice or throw; the six rows stay either way.
         try {
-            aguardar(estado().editAndResend(lista[0], caso.texto));
+            aguardar(estado().conversaAberta().editAndResend(lista[0], caso.texto));
         } catch (const ErroDeEstado&) {
         }
 
@@ -114,8 +115,8 @@ TEST_F(Edicao, EnvioQueSeriaRecusadoNaoApagaOHistorico) {
         ASSERT_GE(guardadas.size(), 6) << caso.nome;
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(guardadas[i].id, lista[i].id) << caso.nome;
-        ASSERT_GE(estado().mensagens.size(), 6) << caso.nome;
-        EXPECT_EQ(estado().mensagens[0].id, lista[0].id) << caso.nome;
+        ASSERT_GE(estado().conversaAberta().mensagens().size(), 6) << caso.nome;
+        EXPECT_EQ(estado().conversaAberta().mensagens()[0].id, lista[0].id) << caso.nome;
     }
 }
 
@@ -124,14 +125,14 @@ TEST_F(Edicao, NadaAconteceComRespostaOuFilaEmAndamento) {
     estado().envio().colocarNaFilaParaTeste(u"c"_s,
                                             usuario(u"c"_s, u"esperando"_s, 2000, models::statusNaFila));
 
-    aguardar(estado().editAndResend(lista[0], u"nova"_s));
-    aguardar(estado().regenerate());
+    aguardar(estado().conversaAberta().editAndResend(lista[0], u"nova"_s));
+    aguardar(estado().conversaAberta().regenerate());
     EXPECT_EQ(mensagensDe(u"c"_s).size(), 6);
 
     estado().envio().definirFilaParaTeste(u"c"_s, {});
     estado()._sessaoDe(u"c"_s)->gerando = true;
-    aguardar(estado().editAndResend(lista[0], u"nova"_s));
-    aguardar(estado().regenerate());
+    aguardar(estado().conversaAberta().editAndResend(lista[0], u"nova"_s));
+    aguardar(estado().conversaAberta().regenerate());
     EXPECT_EQ(mensagensDe(u"c"_s).size(), 6);
     estado()._sessaoDe(u"c"_s)->gerando = false;
 }
@@ -144,7 +145,7 @@ TEST_F(Edicao, RegenerarDepoisDeUmAvisoDeBloqueioNaoApagaNadaERespondeOUltimoPed
                          guardar(c, u"system"_s, u"Pesquisa desligada"_s, 1003, u"blocked"_s)};
     abrir(c, lista);
 
-    aguardar(estado().regenerate());
+    aguardar(estado().conversaAberta().regenerate());
     ate([&] { return !estado()._conversaOcupada(u"c"_s); });
 
     const QList<Message> depois = mensagensDe(u"c"_s);
@@ -162,7 +163,7 @@ TEST_F(Edicao, RegenerarApagaTodasAsRespostasDoFim) {
     abrir(c, {pedido, guardar(c, u"assistant"_s, u"parte 1"_s, 1001),
               guardar(c, u"assistant"_s, u"parte 2"_s, 1002)});
 
-    aguardar(estado().regenerate());
+    aguardar(estado().conversaAberta().regenerate());
     ate([&] { return !estado()._conversaOcupada(u"c"_s); });
 
     const QList<Message> depois = mensagensDe(u"c"_s);
@@ -177,7 +178,7 @@ TEST_F(Edicao, RegenerarSemPedidoNaoFazNada) {
     aguardar(Db::instance().upsertConversation(c));
     abrir(c, {guardar(c, u"assistant"_s, u"boas-vindas"_s, 1000)});
 
-    aguardar(estado().regenerate());
+    aguardar(estado().conversaAberta().regenerate());
 
     EXPECT_TRUE(mensagensDe(u"c"_s).isEmpty());
     EXPECT_TRUE(transporte->modelos.isEmpty());
@@ -186,11 +187,11 @@ TEST_F(Edicao, RegenerarSemPedidoNaoFazNada) {
 TEST_F(Edicao, ApagarUmaMensagemSoTiraEla) {
     const QList<Message> lista = tresTrocas(nova(u"c"_s));
 
-    aguardar(estado().deleteMessage(lista[3].id));
+    aguardar(estado().conversaAberta().deleteMessage(lista[3].id));
 
     EXPECT_EQ(mensagensDe(u"c"_s).size(), 5);
-    EXPECT_EQ(estado().mensagens.size(), 5);
-    for (const Message& m : estado().mensagens)
+    EXPECT_EQ(estado().conversaAberta().mensagens().size(), 5);
+    for (const Message& m : estado().conversaAberta().mensagens())
         EXPECT_NE(m.id, lista[3].id);
 }
 
@@ -204,12 +205,17 @@ TEST_F(Edicao, SalvarUmBlocoEditavelDaResposta) {
     aguardar(Db::instance().upsertMessage(resposta));
     abrir(c, {pedido, resposta});
 
-    EXPECT_TRUE(aguardar(estado().editarBlocoDeTextoDaMensagem(u"A"_s, u"c"_s, resposta.id, u"A"_s, 5)));
-    EXPECT_FALSE(aguardar(estado().editarBlocoDeTextoDaMensagem(u"A"_s, u"c"_s, resposta.id, u"B"_s, 2)));
-    EXPECT_FALSE(aguardar(estado().editarBlocoDeTextoDaMensagem(u"escreva"_s, u"c"_s, pedido.id, u"B"_s, 0)));
-    EXPECT_FALSE(aguardar(estado().editarBlocoDeTextoDaMensagem(u"A"_s, u"c"_s, u"nenhuma"_s, u"B"_s, 0)));
+    EXPECT_TRUE(aguardar(
+        estado().conversaAberta().editarBlocoDeTextoDaMensagem(u"A"_s, u"c"_s, resposta.id, u"A"_s, 5)));
+    EXPECT_FALSE(aguardar(
+        estado().conversaAberta().editarBlocoDeTextoDaMensagem(u"A"_s, u"c"_s, resposta.id, u"B"_s, 2)));
+    EXPECT_FALSE(aguardar(
+        estado().conversaAberta().editarBlocoDeTextoDaMensagem(u"escreva"_s, u"c"_s, pedido.id, u"B"_s, 0)));
+    EXPECT_FALSE(aguardar(
+        estado().conversaAberta().editarBlocoDeTextoDaMensagem(u"A"_s, u"c"_s, u"nenhuma"_s, u"B"_s, 0)));
 
-    ASSERT_TRUE(aguardar(estado().editarBlocoDeTextoDaMensagem(u"A"_s, u"c"_s, resposta.id, u"B"_s, 1)));
+    ASSERT_TRUE(aguardar(
+        estado().conversaAberta().editarBlocoDeTextoDaMensagem(u"A"_s, u"c"_s, resposta.id, u"B"_s, 1)));
 
     const QString esperado = u"Veja:\n```text\nA\n```\n```text\nB\n```\n```python\nA\n```"_s;
     const QList<Message> guardadas = mensagensDe(u"c"_s);
@@ -217,11 +223,12 @@ TEST_F(Edicao, SalvarUmBlocoEditavelDaResposta) {
     EXPECT_EQ(guardadas[1].text(), esperado);
     EXPECT_EQ(guardadas[1].parts.size(), 2);
     EXPECT_EQ(guardadas[1].parts[1].type(), u"image"_s);
-    EXPECT_EQ(estado().mensagens[1].text(), esperado);
+    EXPECT_EQ(estado().conversaAberta().mensagens()[1].text(), esperado);
 
     // Outside the open conversation the stored messages are read.
-    estado().conversaAtual.reset();
-    EXPECT_TRUE(aguardar(estado().editarBlocoDeTextoDaMensagem(u"B"_s, u"c"_s, resposta.id, u"C"_s, 0)));
+    estado().conversaAberta().fechar();
+    EXPECT_TRUE(aguardar(
+        estado().conversaAberta().editarBlocoDeTextoDaMensagem(u"B"_s, u"c"_s, resposta.id, u"C"_s, 0)));
     EXPECT_TRUE(mensagensDe(u"c"_s)[1].text().contains(u"```text\nC\n```"_s));
 }
 
@@ -231,19 +238,20 @@ TEST_F(Edicao, UmaRespostaAoVivoNaoEEditada) {
     Message viva = guardar(c, u"assistant"_s, u"```text\nA\n```"_s, 1000, u"streaming"_s);
     abrir(c, {viva});
 
-    EXPECT_FALSE(aguardar(estado().editarBlocoDeTextoDaMensagem(u"A"_s, u"c"_s, viva.id, u"B"_s, 0)));
+    EXPECT_FALSE(
+        aguardar(estado().conversaAberta().editarBlocoDeTextoDaMensagem(u"A"_s, u"c"_s, viva.id, u"B"_s, 0)));
     EXPECT_EQ(mensagensDe(u"c"_s)[0].text(), u"```text\nA\n```"_s);
 }
 
 TEST_F(Edicao, AjustesDaConversaAberta) {
     // Without an open conversation nothing happens.
     aguardar(estado().ajustes().updateCurrent({.model = u"x"_s}));
-    EXPECT_FALSE(estado().conversaAtual);
+    EXPECT_FALSE(estado().conversaAberta().atual());
 
     Conversation c = nova(u"c"_s);
     c.zu = true;
     aguardar(Db::instance().upsertConversation(c));
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
 
     aguardar(estado().ajustes().updateCurrent({.webMode = u"ligado"_s, .zu = false}));
     auto lida = aguardar(Db::instance().getConversation(u"c"_s));
@@ -258,13 +266,13 @@ TEST_F(Edicao, AjustesDaConversaAberta) {
     EXPECT_FALSE(lida->web);
 
     c.zu = false;
-    estado().conversaAtual = c;
+    estado().conversaAberta().mudarAtual(c);
     aguardar(estado().ajustes().updateCurrent({.providerId = u"p2"_s, .model = u"m2"_s, .zu = true}));
     lida = aguardar(Db::instance().getConversation(u"c"_s));
     EXPECT_TRUE(lida->zu);
     EXPECT_EQ(lida->providerId, u"p2"_s);
     EXPECT_EQ(lida->model, u"m2"_s);
-    EXPECT_EQ(estado().conversaAtual->model, u"m2"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->model, u"m2"_s);
 }
 
 } // namespace
