@@ -4,6 +4,7 @@
 // conversation's place (project or chat folder), which is locked once it has started.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/app_state/turno/escuta.h"
 #include "core/base/assincrono.h"
@@ -72,7 +73,7 @@ QCoro::Task<> AppState::openConversation(QString id, std::optional<QString> atua
         conversa->codigo = false;
         co_await Db::instance().upsertConversation(*conversa);
         if (!contaAtual()) co_return;
-        assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs);
+        assincrono::soltar(sincronia().sincronizarEspaco(), u"[espaco] "_qs);
     }
 
     if (notificarDepois && conversa && conversaSemMotor(conversa)) {
@@ -116,15 +117,15 @@ QCoro::Task<bool> AppState::abrirConversaPorLink(QString id) {
         const auto perfil = syncProvider();
         if (!perfil) co_return false;
         // Deleted on this device: the server is not asked again.
-        if (espelho()._idRemotoFoiApagado(id)) co_return false;
+        if (sincronia().espelho()._idRemotoFoiApagado(id)) co_return false;
         const QString chave = co_await keyOf(perfil->id);
         if (chave.isEmpty()) co_return false;
         try {
             const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
             const ZuConversation remota = co_await cliente.get(id);
-            if (espelho()._conversaRemotaFoiApagada(remota)) co_return false;
-            co_await espelho()._localDaRemota(remota);
-            co_await espelho().aplicarConversaDaConta(*perfil, remota);
+            if (sincronia().espelho()._conversaRemotaFoiApagada(remota)) co_return false;
+            co_await sincronia().espelho()._localDaRemota(remota);
+            co_await sincronia().espelho().aplicarConversaDaConta(*perfil, remota);
             co_await refreshConversations();
             local = co_await Db::instance().byRemoteId(remota.id);
         } catch (...) {
@@ -292,7 +293,7 @@ QCoro::Task<> AppState::adotarProjetoAberto(QString nome) {
     co_await _acertarMotorDe(c, true);
     co_await refreshConversations();
     notificar();
-    assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs);
+    assincrono::soltar(sincronia().sincronizarEspaco(), u"[espaco] "_qs);
 }
 
 QCoro::Task<> AppState::definirProjetoDaConversa(QString nome) {
@@ -317,7 +318,7 @@ QCoro::Task<> AppState::definirProjetoDaConversa(QString nome) {
     co_await _acertarMotorDe(c, c.codigo);
     co_await refreshConversations();
     notificar();
-    assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs);
+    assincrono::soltar(sincronia().sincronizarEspaco(), u"[espaco] "_qs);
 }
 
 QCoro::Task<> AppState::moverParaProjeto(QString conversaId, QString nome) {
@@ -344,7 +345,7 @@ QCoro::Task<> AppState::moverParaProjeto(QString conversaId, QString nome) {
         u"[ssh] "_qs);
     co_await refreshConversations();
     notificar();
-    assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs);
+    assincrono::soltar(sincronia().sincronizarEspaco(), u"[espaco] "_qs);
 }
 
 bool AppState::lugarTravado(const std::optional<Conversation>& conversa) const {

@@ -4,6 +4,7 @@
 // and what happened to them is kept for the model's instructions.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/avisos/aviso_conversa.h"
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
@@ -186,7 +187,8 @@ QCoro::Task<bool> AppState::_avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> clie
             !r["atendido"].get<bool>())
             co_return false;
         if (r.contains("conversation") && r["conversation"].is_object()) {
-            co_await espelho().aplicarConversaDaConta(perfil, ZuConversation::fromJson(r["conversation"]));
+            co_await sincronia().espelho().aplicarConversaDaConta(
+                perfil, ZuConversation::fromJson(r["conversation"]));
             co_await refreshConversations();
             if (conversaAtual && conversaAtual->id == conversa.id)
                 co_await openConversation(conversa.id, conversa.id, false);

@@ -4,6 +4,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/organizacao_da_lista.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
@@ -171,7 +172,7 @@ QCoro::Task<> AppState::criarPasta(QString nome) {
     } else {
         co_await definirAgrupamento();
     }
-    assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs);
+    assincrono::soltar(sincronia().sincronizarEspaco(), u"[espaco] "_qs);
 }
 
 QCoro::Task<> AppState::esquecerConexao(Projeto projeto) {
@@ -182,7 +183,7 @@ QCoro::Task<> AppState::esquecerConexao(Projeto projeto) {
     co_await s.setProjetosApagados(apagados);
     Projetos::instance().esquecer(projeto);
     co_await refreshConversations();
-    co_await sincronizarEspaco();
+    co_await sincronia().sincronizarEspaco();
 }
 
 bool AppState::projetoEstaArquivado(const Projeto& projeto) const {
@@ -318,7 +319,7 @@ QString AppState::pastaDaConversaNaLista(const QString& conversaId) {
     _mapearProjetosDaPagina();
     if (conversaAtual && conversaAtual->id == conversaId) return conversaAtual->projeto;
     if (const auto it = projetosDaPagina.constFind(conversaId); it != projetosDaPagina.cend()) return *it;
-    return projetoDaConversaNoEspaco.value(conversaId);
+    return sincronia().projetoDaConversaNoEspaco().value(conversaId);
 }
 
 QCoro::Task<> AppState::alternarGrupo(QString chave) {

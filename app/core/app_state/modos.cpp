@@ -4,6 +4,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/pesquisa_internet.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/conversas/modo_codigo.h"
 #include "core/registros/ids.h"
@@ -107,7 +108,7 @@ QCoro::Task<> AppState::updateConversationModel(QString conversaId, QString mode
     }
     co_await refreshConversations();
     notificar();
-    assincrono::soltar(_sincronizarModeloDaConversa(*lida), QStringLiteral("[modelo-sync] "));
+    assincrono::soltar(sincronia().sincronizarModeloDaConversa(*lida), QStringLiteral("[modelo-sync] "));
 }
 
 QCoro::Task<> AppState::updateCurrent(AjustesDaAtual a) {
@@ -134,5 +135,5 @@ QCoro::Task<> AppState::updateCurrent(AjustesDaAtual a) {
     notificar();
     co_await Db::instance().upsertConversation(gravar);
     if (motorMudou)
-        assincrono::soltar(_sincronizarModeloDaConversa(gravar), QStringLiteral("[modelo-sync] "));
+        assincrono::soltar(sincronia().sincronizarModeloDaConversa(gravar), QStringLiteral("[modelo-sync] "));
 }

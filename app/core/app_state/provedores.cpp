@@ -3,6 +3,7 @@
 // local engine went away.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/texto/idioma.h"
@@ -113,11 +114,11 @@ QCoro::Task<> AppState::saveProvider(ProviderProfile perfil, std::optional<QStri
 
     if (perfil.zuSync) {
         const bool tempoReal = Store::instance().tempoReal();
-        if (Store::instance().autoSync() && !sincronizando) {
+        if (Store::instance().autoSync() && !sincronia().sincronizando()) {
             auto cadeia = [](AppState* estado) -> QCoro::Task<> {
                 if (estado->_carregarContaGancho) co_await estado->_carregarContaGancho(true);
-                co_await estado->sincronizarMcps();
-                if (estado->_sincronizarGancho) co_await estado->_sincronizarGancho(2);
+                co_await estado->sincronia().sincronizarMcps();
+                co_await estado->sincronia().sincronizar(2);
                 if (estado->_ligarEventosGancho) co_await estado->_ligarEventosGancho();
             };
             assincrono::soltar(cadeia(this), QStringLiteral("[conta] "));

@@ -3,6 +3,7 @@
 // account server when the conversation syncs.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/erros.h"
 #include "core/espelho/espelho.h"
 #include "core/mcp/mcp_relatorio_chat.h"
@@ -121,7 +122,7 @@ QCoro::Task<> AppState::_espelharRelatorioNoChat(Conversation conversa, QList<Me
         Json lista = Json::array();
         for (const Message& m : mensagens) {
             if (m.role != u"user" && m.role != u"assistant") continue;
-            lista.push_back({{"id", json::js(espelho()._idRemotoDaMensagem(conversa, m))},
+            lista.push_back({{"id", json::js(sincronia().espelho()._idRemotoDaMensagem(conversa, m))},
                              {"role", json::js(m.role)},
                              {"content", json::js(m.text())},
                              {"created_at", m.createdAt / 1000}});
@@ -147,8 +148,8 @@ QCoro::Task<> AppState::_espelharRelatorioNoChat(Conversation conversa, QList<Me
         }
     } catch (...) {
         if (ContextoDaContaApi().atual(captura) && Store::instance().geracaoContaLocal() == geracao) {
-            erroDeSincronia = idioma::t(QStringLiteral("Não foi possível sincronizar agora"));
-            Q_EMIT mudou();
+            sincronia().mostrarErroDeSincronia(
+                idioma::t(QStringLiteral("Não foi possível sincronizar agora")));
         }
     }
 }

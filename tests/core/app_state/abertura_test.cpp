@@ -1,4 +1,5 @@
 #include "core/app_state/lista_apoio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/conta/pareamento_executor.h"
 
 #include "core/diagnostico/log_local.h"
@@ -312,7 +313,7 @@ TEST_F(Abertura, MovingAConversationBetweenPlaces) {
 }
 
 TEST_F(AberturaComConta, ALinkToAConversationDeletedHereAsksNothing) {
-    aguardar(estado().espelho()._guardarLapides(u"local-x"_qs, u"srv-apagada"_qs));
+    aguardar(estado().sincronia().espelho()._guardarLapides(u"local-x"_qs, u"srv-apagada"_qs));
     EXPECT_FALSE(aguardar(estado().abrirConversaPorLink(u"srv-apagada"_qs)));
     EXPECT_EQ(pedidosAoServidor(), 0);
 }
@@ -392,7 +393,7 @@ TEST_F(AberturaComConta, AServerUpdateOfTheOpenConversationReloadsItsMessages) {
               {{"id", "a1"}, {"role", "assistant"}, {"content", "Olá"}, {"created_at", 1'699'999'020}}})}});
     const ProviderProfile perfil = *estado().syncProvider();
     const ZeViru cliente(perfil.baseUrl, u"chave-1"_qs);
-    aguardar(estado()._puxarUma(perfil, cliente, u"srv-1"_qs, 2));
+    aguardar(estado().sincronia().puxarUma(perfil, cliente, u"srv-1"_qs, 2));
     EXPECT_EQ(estado().conversaAtual->id, u"local-1");
     EXPECT_EQ(estado().mensagens.size(), 2);
 }

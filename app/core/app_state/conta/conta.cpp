@@ -2,6 +2,7 @@
 // and the switch of the local owner that follows a new account.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
@@ -190,7 +191,7 @@ QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
         _cancelarSessao(sessao);
     }
     sessoes.clear();
-    projetoDaConversaNoEspaco.clear();
+    sincronia().esquecerProjetosDoEspaco();
     projetosUsadosNaConta.clear();
     projetosComConversas.reset();
     contaDosProjetosComConversas.reset();
@@ -202,10 +203,10 @@ QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
 
     co_await s.setActiveConversation(std::nullopt);
     co_await s.setLastSync(0);
-    _esquecerNovaSync();
+    sincronia().esquecerNovaSync();
     co_await Db::instance().adotarSemDono(novo);
     co_await refreshConversations();
-    quantidadeDeMemorias = co_await Db::instance().countMemorias(contaDasConversas());
+    co_await sincronia().contarMemorias();
     notificar();
     falhasDeSsh.clear();
 }

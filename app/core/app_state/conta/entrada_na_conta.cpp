@@ -3,6 +3,7 @@
 // bottom, rewriting the house profile and its key and switching the local owner.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/app_state/turno/turno.h"
 #include "core/avisos/notificacoes.h"
@@ -89,12 +90,12 @@ QCoro::Task<> AppState::entrarComSessao(ZuSessao sessao) {
     avatarDaConta.reset();
 
     const ProviderProfile perfil = perfilDaSessao(provedorDaCasa(), TipoDeSessao::conta);
-    assincrono::soltar(sincronizarEspaco(), QStringLiteral("[espaco] "));
+    assincrono::soltar(sincronia().sincronizarEspaco(), QStringLiteral("[espaco] "));
     co_await saveProvider(perfil, sessao.apiKey);
     co_await setActiveProvider(perfil.id);
     co_await recarregarModelos(this, perfil);
     co_await _carregarConta(true);
-    co_await sincronizarMcps();
+    co_await sincronia().sincronizarMcps();
     assincrono::soltar(registrarAparelho(), QStringLiteral("[aparelho] "));
 }
 
@@ -128,7 +129,7 @@ QCoro::Task<> AppState::sairDaConta() {
         co_await desligarEventos();
         ++geracaoDaConta;
         carregandoConta = false;
-        _esquecerNovaSync();
+        sincronia().esquecerNovaSync();
         co_await Store::instance().setRetratoConta(std::nullopt);
         conta.reset();
         avatarDaConta.reset();

@@ -1,4 +1,4 @@
-#include "core/app_state/memorias_apoio.h"
+#include "core/app_state/sincronia/memorias_apoio.h"
 
 #include "apoio/store_de_teste.h"
 
@@ -43,7 +43,7 @@ TEST_F(Extracao, TheEighthAnswerExtractsAndTheCounterStartsOver) {
     ASSERT_EQ(locais().size(), 1);
     EXPECT_EQ(locais().first().texto, u"A pessoa é vegetariana.");
     EXPECT_EQ(locais().first().origem, u"Viagem a Lisboa");
-    EXPECT_EQ(estado().quantidadeDeMemorias, 1);
+    EXPECT_EQ(estado().sincronia().quantidadeDeMemorias(), 1);
     // What was learnt goes to the account.
     ate([&] { return conta.memorias.size() == 1 && local(locais().first().id)->syncState == u"synced"; });
     EXPECT_EQ(json::qs(conta.memorias.first()["texto"]), u"A pessoa é vegetariana.");
@@ -92,7 +92,7 @@ TEST_F(Memorias, AServerMemoryWithTheSameKeyIsLinkedNotDuplicated) {
         << "the local text wins";
     EXPECT_EQ(pedidos("POST", u"/memories"_qs), 0);
     EXPECT_EQ(pedidos("PATCH", u"/memories/s1"_qs), 1);
-    EXPECT_EQ(estado().quantidadeDeMemorias, 1);
+    EXPECT_EQ(estado().sincronia().quantidadeDeMemorias(), 1);
 }
 
 TEST_F(Memorias, MissingOnTheServerASyncedOneGoesAndAChangedOneComesBack) {
@@ -147,31 +147,31 @@ TEST_F(Memorias, AConflictOnAnUpdateIsRetriedOnceWithTheServersRevision) {
     EXPECT_EQ(seSe, (QList<QByteArray>{"1", "3"}));
     EXPECT_EQ(json::qs(conta.memorias.first()["texto"]), u"Prefere respostas curtas");
     EXPECT_EQ(local(u"l1"_qs)->remoteRevision, 4);
-    EXPECT_TRUE(estado().erroDasMemorias.isEmpty());
+    EXPECT_TRUE(estado().sincronia().erroDasMemorias().isEmpty());
 
     // A second conflict ends the sync with the error shown on the memory page.
     guardarMemoria(u"l1"_qs, u"Prefere respostas médias"_qs, u"dirty"_qs, u"s1"_qs, 1);
     conta.falhar("PATCH", u"/v1/zu/memories/*"_qs, {409, 409});
     sincronizar();
-    EXPECT_FALSE(estado().erroDasMemorias.isEmpty());
+    EXPECT_FALSE(estado().sincronia().erroDasMemorias().isEmpty());
     EXPECT_EQ(local(u"l1"_qs)->syncState, u"dirty");
 }
 
 TEST_F(Memorias, AFailedFirstRequestCountsNothingButStillRecounts) {
     guardarMemoria(u"l1"_qs, u"Um fato"_qs, u"local"_qs);
-    estado().quantidadeDeMemorias = 99;
+    ASSERT_EQ(estado().sincronia().quantidadeDeMemorias(), 0) << "stored without a count";
     conta.falhar("GET", u"/v1/zu/memories"_qs, {500});
     EXPECT_EQ(sincronizar(), 0);
-    EXPECT_FALSE(estado().erroDasMemorias.isEmpty());
-    EXPECT_EQ(estado().quantidadeDeMemorias, 1);
+    EXPECT_FALSE(estado().sincronia().erroDasMemorias().isEmpty());
+    EXPECT_EQ(estado().sincronia().quantidadeDeMemorias(), 1);
     EXPECT_EQ(local(u"l1"_qs)->syncState, u"local");
 }
 
 TEST_F(Memorias, OverlappingRunsNeverCreateAMemoryTwice) {
     guardarMemoria(u"l1"_qs, u"Trabalha com dados"_qs, u"local"_qs);
-    auto a = estado().sincronizarMemorias();
-    auto b = estado().sincronizarMemorias();
-    auto c = estado().sincronizarMemorias();
+    auto a = estado().sincronia().sincronizarMemorias();
+    auto b = estado().sincronia().sincronizarMemorias();
+    auto c = estado().sincronia().sincronizarMemorias();
     aguardar(std::move(a));
     aguardar(std::move(b));
     aguardar(std::move(c));
@@ -182,9 +182,9 @@ TEST_F(Memorias, OverlappingRunsNeverCreateAMemoryTwice) {
 
 TEST_F(Memorias, WithoutAnAccountNothingIsSent) {
     estado().provedores = {perfil(u"p1"_qs)};
-    estado().erroDasMemorias = u"anterior"_qs;
+    estado().sincronia().mostrarErroDasMemorias(u"anterior"_qs);
     guardarMemoria(u"l1"_qs, u"Um fato"_qs, u"local"_qs);
     EXPECT_EQ(sincronizar(), 0);
     EXPECT_EQ(pedidosAoServidor(), 0);
-    EXPECT_EQ(estado().erroDasMemorias, u"anterior");
+    EXPECT_EQ(estado().sincronia().erroDasMemorias(), u"anterior");
 }

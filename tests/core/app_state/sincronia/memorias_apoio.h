@@ -4,6 +4,7 @@
 // the real database and the account stand-in's memories.
 
 #include "core/app_state/lista_apoio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 namespace memorias_teste {
 
@@ -44,7 +45,7 @@ public:
                     {"created_at", 1'690'000'000},
                     {"updated_at", atualizada}};
     }
-    int sincronizar() { return aguardar(estado().sincronizarMemorias()); }
+    int sincronizar() { return aguardar(estado().sincronia().sincronizarMemorias()); }
 };
 
 } // namespace memorias_teste
