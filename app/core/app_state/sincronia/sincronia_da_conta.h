@@ -113,7 +113,7 @@ public:
     int conversasSincronizadas() const { return _conversasSincronizadas; }
     int paginasSincronizadas() const { return _paginasSincronizadas; }
     int paginasASincronizar() const { return _paginasASincronizar; }
-    // The notice of a failed sync step that the open conversation's screen shows; none clears it.
+    // The notice of a failed sync step the screens show; none clears it.
     void mostrarErroDeSincronia(std::optional<QString> erro);
     // No conversation pass runs, and the mirror has no workspace pass or server conversation
     // application in flight.
@@ -165,6 +165,8 @@ public:
     QCoro::Task<> contarMemorias();
 
     // -- espelho_ligacao.cpp: the mirror's host and the sync passes.
+    // The mirror in use, for the steps elsewhere that write through it (renames, deletions,
+    // links opened from outside, plan metadata).
     EspelhoDaConta& espelho() { return *_espelho; }
     // One pull pass of the conversation mirror; conversations written.
     QCoro::Task<int> sincronizar(int paginas = 6);

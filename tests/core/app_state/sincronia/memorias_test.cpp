@@ -4,6 +4,7 @@
 
 using namespace lista_teste;
 using memorias_teste::Memorias;
+using memorias_teste::SincroniaDasMemorias;
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(Extracao, AFailedExtractionIsNotRetriedAtTheNextAnswer) {
     EXPECT_TRUE(locais().isEmpty());
 }
 
-TEST_F(Memorias, AServerMemoryWithTheSameKeyIsLinkedNotDuplicated) {
+TEST_F(SincroniaDasMemorias, AServerMemoryWithTheSameKeyIsLinkedNotDuplicated) {
     guardarMemoria(u"l1"_qs, u"Gosto de café, sem açúcar!"_qs, u"local"_qs);
     conta.memorias = {doServidor("s1", "gosto de CAFÉ   sem açúcar", 2)};
     EXPECT_EQ(sincronizar(), 1);
@@ -92,10 +93,10 @@ TEST_F(Memorias, AServerMemoryWithTheSameKeyIsLinkedNotDuplicated) {
         << "the local text wins";
     EXPECT_EQ(pedidos("POST", u"/memories"_qs), 0);
     EXPECT_EQ(pedidos("PATCH", u"/memories/s1"_qs), 1);
-    EXPECT_EQ(estado().sincronia().quantidadeDeMemorias(), 1);
+    EXPECT_EQ(sincronia.quantidadeDeMemorias(), 1);
 }
 
-TEST_F(Memorias, MissingOnTheServerASyncedOneGoesAndAChangedOneComesBack) {
+TEST_F(SincroniaDasMemorias, MissingOnTheServerASyncedOneGoesAndAChangedOneComesBack) {
     guardarMemoria(u"apagada-la"_qs, u"Mora em Porto"_qs, u"synced"_qs, u"s-velha"_qs, 1);
     guardarMemoria(u"mudada-aqui"_qs, u"Tem dois gatos"_qs, u"dirty"_qs, u"s-sumida"_qs, 2);
     EXPECT_EQ(sincronizar(), 2);
@@ -108,14 +109,14 @@ TEST_F(Memorias, MissingOnTheServerASyncedOneGoesAndAChangedOneComesBack) {
     EXPECT_EQ(json::qs(conta.memorias.first()["texto"]), u"Tem dois gatos");
 }
 
-TEST_F(Memorias, APartialServerListDeletesNothingHere) {
+TEST_F(SincroniaDasMemorias, APartialServerListDeletesNothingHere) {
     guardarMemoria(u"sincronizada"_qs, u"Mora em Porto"_qs, u"synced"_qs, u"s-outra-pagina"_qs, 1);
     conta.memoriasParciais = true;
     sincronizar();
     EXPECT_TRUE(local(u"sincronizada"_qs));
 }
 
-TEST_F(Memorias, TheServerWinsForSyncedMemoriesAndTimesInSecondsBecomeMilliseconds) {
+TEST_F(SincroniaDasMemorias, TheServerWinsForSyncedMemoriesAndTimesInSecondsBecomeMilliseconds) {
     guardarMemoria(u"l1"_qs, u"Antigo"_qs, u"synced"_qs, u"s1"_qs, 1);
     conta.memorias = {doServidor("s1", "Novo texto da conta", 4, 1'700'000'123),
                       doServidor("s2", "Veio de outro aparelho", 1, Json(1'700'000'123'456LL)),
@@ -137,7 +138,7 @@ TEST_F(Memorias, TheServerWinsForSyncedMemoriesAndTimesInSecondsBecomeMillisecon
     EXPECT_EQ(pedidos("PATCH", u"/memories/s1"_qs), 0);
 }
 
-TEST_F(Memorias, AConflictOnAnUpdateIsRetriedOnceWithTheServersRevision) {
+TEST_F(SincroniaDasMemorias, AConflictOnAnUpdateIsRetriedOnceWithTheServersRevision) {
     guardarMemoria(u"l1"_qs, u"Prefere respostas curtas"_qs, u"dirty"_qs, u"s1"_qs, 1);
     conta.memorias = {doServidor("s1", "Prefere respostas longas", 3)};
     EXPECT_EQ(sincronizar(), 0);
@@ -147,31 +148,31 @@ TEST_F(Memorias, AConflictOnAnUpdateIsRetriedOnceWithTheServersRevision) {
     EXPECT_EQ(seSe, (QList<QByteArray>{"1", "3"}));
     EXPECT_EQ(json::qs(conta.memorias.first()["texto"]), u"Prefere respostas curtas");
     EXPECT_EQ(local(u"l1"_qs)->remoteRevision, 4);
-    EXPECT_TRUE(estado().sincronia().erroDasMemorias().isEmpty());
+    EXPECT_TRUE(sincronia.erroDasMemorias().isEmpty());
 
     // A second conflict ends the sync with the error shown on the memory page.
     guardarMemoria(u"l1"_qs, u"Prefere respostas médias"_qs, u"dirty"_qs, u"s1"_qs, 1);
     conta.falhar("PATCH", u"/v1/zu/memories/*"_qs, {409, 409});
     sincronizar();
-    EXPECT_FALSE(estado().sincronia().erroDasMemorias().isEmpty());
+    EXPECT_FALSE(sincronia.erroDasMemorias().isEmpty());
     EXPECT_EQ(local(u"l1"_qs)->syncState, u"dirty");
 }
 
-TEST_F(Memorias, AFailedFirstRequestCountsNothingButStillRecounts) {
+TEST_F(SincroniaDasMemorias, AFailedFirstRequestCountsNothingButStillRecounts) {
     guardarMemoria(u"l1"_qs, u"Um fato"_qs, u"local"_qs);
-    ASSERT_EQ(estado().sincronia().quantidadeDeMemorias(), 0) << "stored without a count";
+    ASSERT_EQ(sincronia.quantidadeDeMemorias(), 0) << "stored without a count";
     conta.falhar("GET", u"/v1/zu/memories"_qs, {500});
     EXPECT_EQ(sincronizar(), 0);
-    EXPECT_FALSE(estado().sincronia().erroDasMemorias().isEmpty());
-    EXPECT_EQ(estado().sincronia().quantidadeDeMemorias(), 1);
+    EXPECT_FALSE(sincronia.erroDasMemorias().isEmpty());
+    EXPECT_EQ(sincronia.quantidadeDeMemorias(), 1);
     EXPECT_EQ(local(u"l1"_qs)->syncState, u"local");
 }
 
-TEST_F(Memorias, OverlappingRunsNeverCreateAMemoryTwice) {
+TEST_F(SincroniaDasMemorias, OverlappingRunsNeverCreateAMemoryTwice) {
     guardarMemoria(u"l1"_qs, u"Trabalha com dados"_qs, u"local"_qs);
-    auto a = estado().sincronia().sincronizarMemorias();
-    auto b = estado().sincronia().sincronizarMemorias();
-    auto c = estado().sincronia().sincronizarMemorias();
+    auto a = sincronia.sincronizarMemorias();
+    auto b = sincronia.sincronizarMemorias();
+    auto c = sincronia.sincronizarMemorias();
     aguardar(std::move(a));
     aguardar(std::move(b));
     aguardar(std::move(c));
@@ -180,11 +181,11 @@ TEST_F(Memorias, OverlappingRunsNeverCreateAMemoryTwice) {
     EXPECT_EQ(local(u"l1"_qs)->remoteId, std::optional(u"m1"_qs));
 }
 
-TEST_F(Memorias, WithoutAnAccountNothingIsSent) {
-    estado().provedores = {perfil(u"p1"_qs)};
-    estado().sincronia().mostrarErroDasMemorias(u"anterior"_qs);
+TEST_F(SincroniaDasMemorias, WithoutAnAccountNothingIsSent) {
+    anfitriao.perfil.reset();
+    sincronia.mostrarErroDasMemorias(u"anterior"_qs);
     guardarMemoria(u"l1"_qs, u"Um fato"_qs, u"local"_qs);
     EXPECT_EQ(sincronizar(), 0);
     EXPECT_EQ(pedidosAoServidor(), 0);
-    EXPECT_EQ(estado().sincronia().erroDasMemorias(), u"anterior");
+    EXPECT_EQ(sincronia.erroDasMemorias(), u"anterior");
 }
