@@ -132,7 +132,6 @@ AppState& AppState::instance() {
 AppState::AppState() {
     _criarServicos();
     _valoresIniciais();
-    _ligarEspelho();
     static ContaDoEstado conta;
     app_state::instalarContaDeSync(&conta);
     static PerfisDoEstado perfis;
@@ -297,7 +296,6 @@ void AppState::reiniciarParaTeste() {
     _revisao->reiniciarParaTeste();
     _reiniciarSessaoDaConta();
     _sessaoDaConta->reiniciarParaTeste();
-    _reiniciarSincroniaDaConta();
     _sincronia->reiniciarParaTeste();
     _reiniciarReligador();
     _religador->reiniciarParaTeste();
@@ -334,28 +332,6 @@ void AppState::_reiniciarSessaoDaConta() {
     naoLidas = 0;
     falhaDeRedeEm.reset();
     pulsoDoAparelho.reset();
-}
-
-void AppState::_reiniciarSincroniaDaConta() {
-    idsRemotosDasMensagens.clear();
-    sincronizando = false;
-    erroDeSincronia.reset();
-    conversasSincronizadas = 0;
-    paginasSincronizadas = 0;
-    paginasASincronizar = 0;
-    sincronizandoAutomacoes = false;
-    duplicadasJuntadas.clear();
-    duplicadasDepoisDaFaxina = 0;
-    projetoDaConversaNoEspaco.clear();
-    conversasZuNoEspaco.clear();
-    conversasCodigoNoEspaco.clear();
-    quantidadeDeMemorias = 0;
-    erroDasMemorias.clear();
-    sincroniaDasMemorias = SincroniaCoalescida();
-    sincronizandoMcps = false;
-    erroDosMcps.clear();
-    _sincronizarGancho = nullptr;
-    _ligarEspelho();
 }
 
 void AppState::_reiniciarListaDeConversas() {

@@ -127,12 +127,6 @@ std::optional<std::pair<QString, int>> destinoDaSondaDeRede(const QString& ender
 // The link with the first "/" + local id of a synced conversation replaced by its server id.
 QString linkComIdRemoto(const QString& link, const QList<Conversation>& conversas);
 
-// ---- SincroniaDaConta
-
-// Pages of the first sync for an account with that many conversations: ceil(n / 50),
-// 2 when none, held to 1..100.
-int paginasParaSincronizarConta(qint64 conversas);
-
 // ---- ListaDeConversas
 
 // Two list filters are equal when both are none, or both set with the same flags and names.
@@ -417,78 +411,6 @@ private:
     // -- app_state.cpp: the test reset of this block and the hooks it installs.
     void _valoresIniciaisDaSessaoDaConta();
     void _reiniciarSessaoDaConta();
-
-public:
-    // ==== SincroniaDaConta: the mirror and its host, workspace, memories, MCP and automation mirrors.
-
-    QHash<QString, QString> idsRemotosDasMensagens;
-    bool sincronizando = false;
-    std::optional<QString> erroDeSincronia;
-    int conversasSincronizadas = 0;
-    int paginasSincronizadas = 0;
-    int paginasASincronizar = 0;
-    bool sincronizandoAutomacoes = false;
-    struct DuplicadaJuntada {
-        QString caminho;
-        QString criterio;
-    };
-    QList<DuplicadaJuntada> duplicadasJuntadas;
-    int duplicadasDepoisDaFaxina = 0;
-    QHash<QString, QString> projetoDaConversaNoEspaco;
-    QSet<QString> conversasZuNoEspaco;
-    QSet<QString> conversasCodigoNoEspaco;
-    int quantidadeDeMemorias = 0;
-    QString erroDasMemorias;
-    SincroniaCoalescida sincroniaDasMemorias;
-    bool sincronizandoMcps = false;
-    QString erroDosMcps;
-    std::function<QCoro::Task<int>(int paginas)> _sincronizarGancho;
-
-    // -- mcp_e_automacoes.cpp: the MCP and automation mirrors.
-    // Pending MCP changes up, then the account's list here; never fails (the failure
-    // goes to erroDosMcps).
-    QCoro::Task<> sincronizarMcps();
-    // The automation list up, the account's answer adopted; failures only reach the debug output.
-    QCoro::Task<> sincronizarAutomacoesConta();
-    // The MCP registry and the automations ask for their mirror after each change.
-    void _ligarEspelhosDeMcpEAutomacoes();
-
-    // -- memorias.cpp: the memories' two-way sync.
-    // Two-way sync with the account's memories; the number changed. Runs never overlap.
-    QCoro::Task<int> sincronizarMemorias();
-    QCoro::Task<int> _sincronizarMemoriasUmaVez();
-    QCoro::Task<> contarMemorias();
-    QCoro::Task<ZuMemory> _enviarMemoria(ZeViru cliente, Memoria memoria);
-    static void _aplicarMemoriaRemota(Memoria& local, const ZuMemory& remota);
-
-    // -- conta/espelho_ligacao.cpp: the mirror's host and the sync passes.
-    EspelhoDaConta& espelho();
-    // One pull pass of the conversation mirror; conversations written.
-    QCoro::Task<int> sincronizar(int paginas = 6);
-    // One workspace structure pass (coalesced); never fails.
-    QCoro::Task<> sincronizarEspaco();
-    // After a completed answer of a foreground conversation, with the turn's profile.
-    QCoro::Task<> _finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa, Message resposta);
-    QCoro::Task<> _sincronizarModeloDaConversa(Conversation conversa);
-    void tentarSyncPendenteAoVoltar();
-    QCoro::Task<bool> recuperarDoServidor();
-    QCoro::Task<> alternarSincronia(QString conversaId);
-    // An account event: pulls that server conversation when it is newer here.
-    QCoro::Task<> _puxarUma(ProviderProfile perfil, ZeViru cliente, QString idRemoto, qint64 revisao);
-    // A deletion made on another device; true when something local went or was marked.
-    QCoro::Task<bool> aplicarExclusaoRemota(ZuDeletedConversation registro);
-    // Sign-out and owner change.
-    void _esquecerNovaSync();
-
-private:
-    std::unique_ptr<AnfitriaoDoEspelho> _anfitriaoDoEspelho;
-    std::unique_ptr<EspelhoDaConta> _espelho;
-
-    // -- conta/espelho_ligacao.cpp: the mirror's host and the sync passes.
-    void _ligarEspelho();
-
-    // -- app_state.cpp: the test reset of this block.
-    void _reiniciarSincroniaDaConta();
 
 public:
     // ==== ListaDeConversas: the list's page, counts, groups, folders, filters; rename, delete, share.

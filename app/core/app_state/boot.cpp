@@ -6,6 +6,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/importacao.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -87,7 +88,7 @@ QCoro::Task<> AppState::boot() {
     // Before any hook can run.
     _registrarExecutoresDeHook();
     _ligarPush();
-    _ligarEspelhosDeMcpEAutomacoes();
+    sincronia().ligarEspelhosDeMcpEAutomacoes();
 
     _themeMode = s.themeMode();
     provedores().definirProvedores(s.loadProviders());
@@ -116,7 +117,9 @@ QCoro::Task<> AppState::boot() {
     }
     // The registry asks for the workspace mirror after its own changes, and a project
     // opened from it goes to the open, still empty conversation.
-    Projetos::instance().pedirEspelho = [this] { assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs); };
+    Projetos::instance().pedirEspelho = [this] {
+        assincrono::soltar(sincronia().sincronizarEspaco(), u"[espaco] "_qs);
+    };
     Projetos::instance().aoAbrir = [this](QString nome) {
         assincrono::soltar(conversaAberta().adotarProjetoAberto(std::move(nome)), u"[projetos] "_qs);
     };
@@ -126,7 +129,7 @@ QCoro::Task<> AppState::boot() {
     }
 
     ArranqueLumora::mostrar(QStringLiteral("Abrindo suas conversas"));
-    quantidadeDeMemorias = co_await Db::instance().countMemorias(contaDasConversas());
+    co_await sincronia().contarMemorias();
     co_await refreshConversations();
     // Histories of other assistants kept in sync: their changes come in without asking.
     assincrono::soltar(
@@ -178,15 +181,16 @@ QCoro::Task<> AppState::_continuarContaDoBoot() {
         co_return;
     }
     if (_carregarContaGancho) co_await _carregarContaGancho(true);
-    co_await sincronizarMcps();
+    co_await sincronia().sincronizarMcps();
     assincrono::soltar(registrarAparelho(), QStringLiteral("[sessao] "));
     assincrono::soltar(_ligarServidorDaCasa(), QStringLiteral("[mcp] casa: "));
     Store& s = Store::instance();
-    if (s.autoSync() && _sincronizarGancho)
-        co_await _sincronizarGancho(app_state::paginasParaSincronizarConta(conta ? conta->conversations : 0));
+    if (s.autoSync())
+        co_await sincronia().sincronizar(
+            app_state::paginasParaSincronizarConta(conta ? conta->conversations : 0));
     else if (!s.autoSync())
-        co_await sincronizarEspaco();
-    co_await sincronizarMemorias();
+        co_await sincronia().sincronizarEspaco();
+    co_await sincronia().sincronizarMemorias();
     // The store is read again after the waits.
     if (Store::instance().tempoReal() && _ligarEventosGancho) co_await _ligarEventosGancho();
     co_await atualizarNaoLidas();

@@ -7,6 +7,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/resumos_automaticos.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -62,9 +63,9 @@ QCoro::Task<> AppState::renameConversation(QString id, QString nome) {
     co_await Db::instance().upsertConversation(*lida);
     const QString remoto = lida->remoteId.value_or(QString());
     if (aindaValida(*this, v) && !remoto.isEmpty() && provedores().syncProvider() &&
-        !espelho().remotaAusenteNoServidor(remoto)) {
+        !sincronia().espelho().remotaAusenteNoServidor(remoto)) {
         // The mirror's write checks the account after every wait and keeps the revision.
-        co_await espelho().renomearNoServidor(*lida);
+        co_await sincronia().espelho().renomearNoServidor(*lida);
         if (!aindaValida(*this, v)) co_return;
     }
     if (!aindaValida(*this, v)) co_return;
@@ -81,9 +82,8 @@ QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QStr
     if (noServidor && conversa) {
         const auto perfil = provedores().syncProvider();
         if (!perfil) {
-            erroDeSincronia = idioma::t(
-                u"Não apaguei: conecte a conta para confirmar a exclusão em todos os aparelhos."_qs);
-            notificar();
+            sincronia().mostrarErroDeSincronia(idioma::t(
+                u"Não apaguei: conecte a conta para confirmar a exclusão em todos os aparelhos."_qs));
             co_return false;
         }
         std::optional<QString> erro;
@@ -110,7 +110,8 @@ QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QStr
                     else if (e.status != 404)
                         throw;
                 }
-                if (conflito) co_await espelho()._apagarRemotaReaplicando(cliente, idRemoto, *conflito);
+                if (conflito)
+                    co_await sincronia().espelho()._apagarRemotaReaplicando(cliente, idRemoto, *conflito);
             }
         } catch (const LlmException& e) {
             erro = e.status == 409
@@ -122,15 +123,14 @@ QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QStr
                    depuracao::textoDoErro(std::current_exception());
         }
         if (erro) {
-            erroDeSincronia = erro;
-            notificar();
+            sincronia().mostrarErroDeSincronia(erro);
             co_return false;
         }
     }
 
     // Sync never brings it back.
     if (conversa && conversa->sincroniza)
-        co_await espelho()._marcarConversaApagada(*conversa, remoteTombstone);
+        co_await sincronia().espelho()._marcarConversaApagada(*conversa, remoteTombstone);
 
     if (conversaAberta().ehAberta(id)) {
         stop();

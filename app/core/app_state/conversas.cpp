@@ -6,6 +6,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/organizacao_da_lista.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
@@ -173,7 +174,7 @@ QCoro::Task<> AppState::criarPasta(QString nome) {
     } else {
         co_await definirAgrupamento();
     }
-    assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs);
+    assincrono::soltar(sincronia().sincronizarEspaco(), u"[espaco] "_qs);
 }
 
 QCoro::Task<> AppState::esquecerConexao(Projeto projeto) {
@@ -184,7 +185,7 @@ QCoro::Task<> AppState::esquecerConexao(Projeto projeto) {
     co_await s.setProjetosApagados(apagados);
     Projetos::instance().esquecer(projeto);
     co_await refreshConversations();
-    co_await sincronizarEspaco();
+    co_await sincronia().sincronizarEspaco();
 }
 
 bool AppState::projetoEstaArquivado(const Projeto& projeto) const {
@@ -320,7 +321,7 @@ QString AppState::pastaDaConversaNaLista(const QString& conversaId) {
     _mapearProjetosDaPagina();
     if (conversaAberta().ehAberta(conversaId)) return conversaAberta().atual()->projeto;
     if (const auto it = projetosDaPagina.constFind(conversaId); it != projetosDaPagina.cend()) return *it;
-    return projetoDaConversaNoEspaco.value(conversaId);
+    return sincronia().projetoDaConversaNoEspaco().value(conversaId);
 }
 
 QCoro::Task<> AppState::alternarGrupo(QString chave) {

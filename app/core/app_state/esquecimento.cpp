@@ -2,6 +2,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/depuracao.h"
 #include "data/db.h"
 #include "sync/zu_sync.h"
@@ -38,7 +39,7 @@ QCoro::Task<> esquecerMemoria(Memoria memoria) {
         if (cliente) co_await cliente->apagarMemoria(*memoria.remoteId);
     }
     co_await Db::instance().deleteMemoria(memoria.id);
-    co_await AppState::instance().contarMemorias();
+    co_await AppState::instance().sincronia().contarMemorias();
 }
 
 QCoro::Task<> esquecerTudo() {
@@ -76,9 +77,9 @@ QCoro::Task<> esquecerTudo() {
             depuracao::escrever(QStringLiteral("[memorias] marcar erro: ") +
                                 depuracao::textoDoErro(std::current_exception()));
         }
-        e.erroDasMemorias = erroAoEsquecerTudo();
+        e.sincronia().mostrarErroDasMemorias(erroAoEsquecerTudo());
     }
-    co_await e.contarMemorias();
+    co_await e.sincronia().contarMemorias();
     e.notificar();
 }
 

@@ -7,6 +7,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/espelho/espelho.h"
@@ -178,7 +179,7 @@ QCoro::Task<app_state::ClienteDoPlano> app_state::clienteDoPlano(AppState& e, QS
         conversa = co_await conferir();
         Json lista = Json::array();
         for (const Message& m : mensagens)
-            lista.push_back({{"id", json::js(e.espelho()._idRemotoDaMensagem(*conversa, m))},
+            lista.push_back({{"id", json::js(e.sincronia().espelho()._idRemotoDaMensagem(*conversa, m))},
                              {"role", json::js(m.role)},
                              {"content", json::js(m.text())},
                              {"created_at", m.createdAt / 1000}});
@@ -246,7 +247,7 @@ QCoro::Task<> app_state::sincronizarMetadadosDePlano(AppState& e, QString conver
         const QString digest = sha256(QByteArray::fromStdString(resumo.dump()));
         if (e.metadadosDePlanoEnviados.value(chave) == digest) continue;
 
-        const QString idRemoto = e.espelho()._idRemotoDaMensagem(r.conversa, m);
+        const QString idRemoto = e.sincronia().espelho()._idRemotoDaMensagem(r.conversa, m);
         EnvioZu envio;
         envio.body = Json{{"parts", partes},
                           {"ref",
@@ -259,11 +260,12 @@ QCoro::Task<> app_state::sincronizarMetadadosDePlano(AppState& e, QString conver
         const Json resposta = co_await r.cliente._send("PUT", url, envio);
         const Json* id = json::campo(resposta, "message_id");
         if (e.contaDasConversas() != r.conta || !id || !id->is_string()) recusar(naoSincroniza());
-        if (e.idsRemotosDasMensagens.size() > kLimiteDosCaches) {
-            e.idsRemotosDasMensagens.clear();
+        if (e.sincronia().idsRemotosDasMensagens().size() > kLimiteDosCaches) {
+            e.sincronia().esquecerIdsRemotosDasMensagens();
             e.metadadosDePlanoEnviados.clear();
         }
-        e.idsRemotosDasMensagens.insert(r.conversa.conta + u'|' + conversaId + u'|' + m.id, json::qs(*id));
+        e.sincronia().lembrarIdRemotoDaMensagem(r.conversa.conta + u'|' + conversaId + u'|' + m.id,
+                                                json::qs(*id));
         co_await revalidarSincroniaDoPlano(e, r);
         if (e.metadadosDePlanoEnviados.size() > kLimiteDosCaches) e.metadadosDePlanoEnviados.clear();
         e.metadadosDePlanoEnviados.insert(chave, digest);
@@ -315,7 +317,7 @@ QCoro::Task<> app_state::editarPlano(AppState& e, QString conversaId, QString me
     co_await sincronizarMetadadosDePlano(e, conversaId);
     const ClienteDoPlano r = co_await clienteDoPlano(e, conversaId);
     co_await revalidarSincroniaDoPlano(e, r);
-    const QString idRemoto = e.espelho()._idRemotoDaMensagem(r.conversa, *resposta);
+    const QString idRemoto = e.sincronia().espelho()._idRemotoDaMensagem(r.conversa, *resposta);
     const QString revisao = hashDoPlano(plano->texto);
     co_await r.cliente.salvarPlanoDoTurno(r.conversa.remoteId.value_or(QString()), idRemoto, texto, revisao);
     if (e.contaDasConversas() != dono)
@@ -379,7 +381,7 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
         conferirFila();
         co_await revalidarSincroniaDoPlano(e, r);
         conferirFila();
-        idRemoto = e.espelho()._idRemotoDaMensagem(r.conversa, *resposta);
+        idRemoto = e.sincronia().espelho()._idRemotoDaMensagem(r.conversa, *resposta);
         const Json dado = co_await r.cliente.aprovarPlanoDoTurno(r.conversa.remoteId.value_or(QString()),
                                                                  idRemoto, revisao, executor);
         conferirFila();
@@ -394,7 +396,7 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
             recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
         aprovado = PlanoDoTurno(plano->texto, QStringLiteral("aprovado"), executor, *texto("aprovacao_id"));
     } else {
-        idRemoto = e.espelho()._idRemotoDaMensagem(r.conversa, *resposta);
+        idRemoto = e.sincronia().espelho()._idRemotoDaMensagem(r.conversa, *resposta);
     }
     co_await revalidarSincroniaDoPlano(e, r);
     conferirFila();

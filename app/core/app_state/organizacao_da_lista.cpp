@@ -2,6 +2,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
@@ -161,7 +162,7 @@ QCoro::Task<std::optional<QString>> excluirPasta(QString nome, bool levandoAsCon
     }
     co_await e.refreshConversations();
     e.notificar();
-    assincrono::soltar(e.sincronizarEspaco(), QStringLiteral("[espaco] "));
+    assincrono::soltar(e.sincronia().sincronizarEspaco(), QStringLiteral("[espaco] "));
     co_return std::nullopt;
 }
 
@@ -199,7 +200,7 @@ QCoro::Task<> renomearPasta(QString antigo, QString novo) {
 
     AppState& e = AppState::instance();
     co_await e.refreshConversations();
-    assincrono::soltar(e.sincronizarEspaco(), QStringLiteral("[espaco] "));
+    assincrono::soltar(e.sincronia().sincronizarEspaco(), QStringLiteral("[espaco] "));
     e.notificar();
 }
 
@@ -210,7 +211,7 @@ QCoro::Task<> reordenarPastas(QStringList pastas) {
     AppState& e = AppState::instance();
     e._recalcularLista();
     e.notificar();
-    assincrono::soltar(e.sincronizarEspaco(), QStringLiteral("[espaco] "));
+    assincrono::soltar(e.sincronia().sincronizarEspaco(), QStringLiteral("[espaco] "));
 }
 
 std::optional<QStringList> ordemComArrasto(const QStringList& pastas, const QString& arrastada,

@@ -5,8 +5,8 @@
 // and revision-checked writes after a turn, deletion markers and the missing-on-server
 // record, twin merging, retries and recovery, and the workspace structure mirror.
 //
-// It belongs to the central state object: that object owns one EspelhoDaConta, and
-// everything the mirror reads from or shows through it goes through AnfitriaoDoEspelho.
+// It belongs to the account sync (SincroniaDaConta): that service owns one EspelhoDaConta,
+// and everything the mirror reads from or shows through it goes through AnfitriaoDoEspelho.
 // Split by concern: espelho.cpp (client, markers, missing record, retries, recovery),
 // espelho_sync.cpp (the pass), espelho_aplicar.cpp (one server conversation),
 // espelho_mensagens.cpp (rebuilding its messages), espelho_vinculo.cpp (linking,
@@ -43,7 +43,7 @@ namespace relogio {
 class Temporizador;
 }
 
-// What the mirror needs of the central state object.
+// What the mirror needs of the account sync and, through it, of the central state.
 class AnfitriaoDoEspelho {
 public:
     virtual ~AnfitriaoDoEspelho() = default;
@@ -96,7 +96,7 @@ public:
     // settings and MCP notice, deletes it with its messages, reloads the list.
     virtual QCoro::Task<bool> apagarConversaLocal(QString id) = 0;
 
-    // ---- Neighbours reached through the central state object
+    // ---- Neighbours reached through the account sync
     virtual QCoro::Task<> lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso) = 0;
     virtual void recuperarPlanosAprovados(QString conversaId) = 0;
     virtual QCoro::Task<> acertarMotorDe(Conversation conversa, bool modoCodigo) = 0;

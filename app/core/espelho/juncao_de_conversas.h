@@ -3,7 +3,7 @@
 // Twin conversations: the one first made on this device that never learned its
 // remote id (a pending twin) and the copy a sync pass pulled from the account under a
 // new local id. These are the pure rules that find such pairs, choose which of the two
-// stays and join their histories; the central state object's mirror runs the merges.
+// stays and join their histories; the account mirror runs the merges.
 
 #include "core/registros/models.h"
 

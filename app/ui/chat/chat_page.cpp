@@ -8,6 +8,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/atualizacoes/updater.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -930,10 +931,11 @@ void ChatPage::_aoMudarCicloDeVida(EstadoDoApp novo) {
         if (!_flutuante) Updater::instance().vigiar();
         assincrono::soltar(estado.ligarEventos(), u"[eventos] ligar: "_s);
         assincrono::soltar(estado.atualizarNaoLidas(), u"[avisos] não lidas: "_s);
-        estado.tentarSyncPendenteAoVoltar();
+        estado.sincronia().tentarSyncPendenteAoVoltar();
         if (!_flutuante)
             assincrono::soltar(Updater::instance().verificarEBaixar(), u"[atualizacao] checagem: "_s);
-        assincrono::soltar([](AppState* e) -> QCoro::Task<> { co_await e->recuperarDoServidor(); }(&estado),
+        assincrono::soltar([](SincroniaDaConta* s) -> QCoro::Task<> { co_await s->recuperarDoServidor(); }(
+                                                       &estado.sincronia()),
                            u"[sync] recuperar: "_s);
         assincrono::soltar(Terminais::instance().religarCaidos(), u"[ssh] religar: "_s);
         break;

@@ -4,6 +4,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/organizacao_da_lista.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/diagnostico/vigia_de_travamento.h"
@@ -448,8 +449,10 @@ AcoesDoMenuDaConversa acoesDoSistema() {
     a.apagar = [](QString id, bool noServidor) {
         return AppState::instance().deleteConversation(std::move(id), noServidor, QString());
     };
-    a.erroDeSync = [] { return AppState::instance().erroDeSincronia.value_or(QString()); };
-    a.alternarSincronia = [](QString id) { return AppState::instance().alternarSincronia(std::move(id)); };
+    a.erroDeSync = [] { return AppState::instance().sincronia().erroDeSincronia().value_or(QString()); };
+    a.alternarSincronia = [](QString id) {
+        return AppState::instance().sincronia().alternarSincronia(std::move(id));
+    };
     a.alternarFixada = [](QString id) { return organizacao_da_lista::togglePin(std::move(id)); };
     a.abrirAoLado = [](QString id) { AreaTrabalho::instance().abrirNoMosaico(id); };
     a.descartar = [](QString id) {
@@ -848,18 +851,21 @@ void ConversationDrawer::_montarCabecalho() {
         _rotulo = novo;
     }
     // The account history's synchronisation, shown as written.
-    if (e.sincronizando) {
+    const SincroniaDaConta& sincronia = e.sincronia();
+    if (sincronia.sincronizando()) {
         QString t;
-        if (e.paginasASincronizar <= 0 && e.conversasSincronizadas <= 0)
+        if (sincronia.paginasASincronizar() <= 0 && sincronia.conversasSincronizadas() <= 0)
             t = QStringLiteral("conectando histórico...");
-        else if (e.conversasSincronizadas > 0)
-            t = QStringLiteral("baixando histórico... ") + QString::number(e.conversasSincronizadas);
+        else if (sincronia.conversasSincronizadas() > 0)
+            t = QStringLiteral("baixando histórico... ") +
+                QString::number(sincronia.conversasSincronizadas());
         else
-            t = QStringLiteral("conferindo histórico... ") + QString::number(e.paginasSincronizadas) + u'/' +
-                QString::number(e.paginasASincronizar);
+            t = QStringLiteral("conferindo histórico... ") +
+                QString::number(sincronia.paginasSincronizadas()) + u'/' +
+                QString::number(sincronia.paginasASincronizar());
         _sincronia->setText(t);
     }
-    _sincronia->setVisible(e.sincronizando);
+    _sincronia->setVisible(sincronia.sincronizando());
 }
 
 void ConversationDrawer::_seguirConversa() {
@@ -942,8 +948,8 @@ void ConversationDrawer::_montarLista() {
     _vazia->setVisible(!temLista);
     if (!temLista) {
         // "buscando suas conversas..." is shown as written.
-        _vazia->setText(e.sincronizando ? QStringLiteral("buscando suas conversas...")
-                                        : idioma::t(QStringLiteral("Nenhuma conversa ainda.")));
+        _vazia->setText(e.sincronia().sincronizando() ? QStringLiteral("buscando suas conversas...")
+                                                      : idioma::t(QStringLiteral("Nenhuma conversa ainda.")));
         _linhas.clear();
         _assinaturaDasLinhas.clear();
         _lista->definir(0, {}, {});

@@ -5,6 +5,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/organizacao_da_lista.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
@@ -268,7 +269,7 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
     } else if (valor == u"excluir") {
         co_await _excluirPasta(nome);
     } else if (valor == u"sincronizar") {
-        co_await AppState::instance().sincronizarEspaco();
+        co_await AppState::instance().sincronia().sincronizarEspaco();
         if (self && self->_mostrada()) self->_avisar(idioma::t(QStringLiteral("Sincronizado.")));
     } else if (!projeto) {
         // The remaining actions need a project.

@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/base/depuracao.h"
 #include "core/provedores/presets.h"
@@ -126,11 +127,11 @@ TEST_F(Boot, ContaRestauradaEContinuacaoComAsPaginasDaConta) {
         passos << QStringLiteral("conta %1").arg(forcar);
         co_return;
     };
-    estado()._sincronizarGancho = [&](int p) -> QCoro::Task<int> {
+    estado().sincronia().substituirSincronizarParaTeste([&](int p) -> QCoro::Task<int> {
         paginas << p;
         passos << "sync";
         co_return 0;
-    };
+    });
     estado()._ligarEventosGancho = [&]() -> QCoro::Task<> {
         passos << "eventos";
         co_return;
@@ -163,10 +164,10 @@ TEST_F(Boot, ContinuacaoDaContaTerminaBuscandoAsNaoLidas) {
         passos << "conta";
         co_return;
     };
-    estado()._sincronizarGancho = [&](int) -> QCoro::Task<int> {
+    estado().sincronia().substituirSincronizarParaTeste([&](int) -> QCoro::Task<int> {
         passos << "sync";
         co_return 0;
-    };
+    });
     estado()._ligarEventosGancho = [&]() -> QCoro::Task<> {
         passos << "eventos";
         co_return;
@@ -202,10 +203,10 @@ TEST_F(Boot, FalhaNosModelosDaCasaNaoImpedeAConta) {
     QStringList linhas;
     depuracao::desviarParaTeste([&](const QString& l) { linhas << l; });
     bool sincronizou = false;
-    estado()._sincronizarGancho = [&](int) -> QCoro::Task<int> {
+    estado().sincronia().substituirSincronizarParaTeste([&](int) -> QCoro::Task<int> {
         sincronizou = true;
         co_return 0;
-    };
+    });
     aguardar(estado().boot());
     EXPECT_TRUE(estado().carregandoConta) << "a sync provider without a saved snapshot";
     ate([&] { return sincronizou; });

@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista_apoio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/base/erros.h"
 #include "core/terminal/terminal.h"
@@ -80,7 +81,7 @@ TEST_F(Ciclo, ARenameConflictIsRetriedOnceWithTheRevisionTheServerNames) {
     EXPECT_EQ(pedidos("GET", u"/conversations/srv-1"_qs), 0) << "the conflict named the revision";
     EXPECT_EQ(json::qs(conta.conversa(u"srv-1"_qs)["title"]), u"Viagem");
     EXPECT_EQ(lida(u"a"_qs)->revision, 8);
-    EXPECT_FALSE(estado().erroDeSincronia);
+    EXPECT_FALSE(estado().sincronia().erroDeSincronia());
 }
 
 TEST_F(Ciclo, ARenameThatKeepsConflictingTellsThePerson) {
@@ -89,12 +90,13 @@ TEST_F(Ciclo, ARenameThatKeepsConflictingTellsThePerson) {
     conta.falhar("PATCH", u"/v1/zu/conversations/srv-1"_qs, {409, 409}, conflito);
     aguardar(estado().renameConversation(u"a"_qs, u"Viagem"_qs));
     EXPECT_EQ(lida(u"a"_qs)->title, u"Viagem") << "the local rename stays";
-    EXPECT_EQ(estado().erroDeSincronia, std::optional(u"O nome mudou aqui, mas não no servidor."_qs));
+    EXPECT_EQ(estado().sincronia().erroDeSincronia(),
+              std::optional(u"O nome mudou aqui, mas não no servidor."_qs));
 }
 
 TEST_F(Ciclo, AConversationMissingOnTheServerIsRenamedOnlyHere) {
     sincronizada(u"a"_qs, u"srv-1"_qs, 3);
-    aguardar(estado().espelho()._marcarRemotaAusente(u"srv-1"_qs));
+    aguardar(estado().sincronia().espelho()._marcarRemotaAusente(u"srv-1"_qs));
     conta.servidor.limparPedidos();
     aguardar(estado().renameConversation(u"a"_qs, u"Só aqui"_qs));
     EXPECT_EQ(lida(u"a"_qs)->title, u"Só aqui");
@@ -106,7 +108,7 @@ TEST_F(Ciclo, DeletingASyncedConversationNeedsTheAccount) {
     semConta();
     EXPECT_FALSE(aguardar(estado().deleteConversation(u"a"_qs, true)));
     EXPECT_EQ(
-        estado().erroDeSincronia,
+        estado().sincronia().erroDeSincronia(),
         std::optional(u"Não apaguei: conecte a conta para confirmar a exclusão em todos os aparelhos."_qs));
     EXPECT_TRUE(lida(u"a"_qs));
     EXPECT_TRUE(conta.tem(u"srv-1"_qs));
@@ -126,12 +128,13 @@ TEST_F(Ciclo, ADeletionTheAccountDoesNotConfirmKeepsEverything) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        estado().erroDeSincronia.reset();
+        estado().sincronia().mostrarErroDeSincronia(std::nullopt);
         conta.falhar("DELETE", u"/v1/zu/conversations/srv-1"_qs, c.statuses,
                      R"({"error":{"message":"Conflito: revisão 4"}})");
         EXPECT_FALSE(aguardar(estado().deleteConversation(u"a"_qs, true)));
-        ASSERT_TRUE(estado().erroDeSincronia);
-        EXPECT_TRUE(estado().erroDeSincronia->startsWith(c.erro)) << estado().erroDeSincronia->toStdString();
+        ASSERT_TRUE(estado().sincronia().erroDeSincronia());
+        EXPECT_TRUE(estado().sincronia().erroDeSincronia()->startsWith(c.erro))
+            << estado().sincronia().erroDeSincronia()->toStdString();
         EXPECT_TRUE(lida(u"a"_qs));
         EXPECT_TRUE(conta.tem(u"srv-1"_qs));
     }

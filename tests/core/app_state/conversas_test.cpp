@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista_apoio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/conversas/estado_da_pasta.h"
 
@@ -193,7 +194,7 @@ TEST_F(ListaComConta, CreatingAFolderStampsItAfterItsDeletion) {
     EXPECT_TRUE(linhas().contains(u"#p:pasta1(0)"_qs));
     ate([&] {
         return pedidos("PUT", u"/espaco"_qs) + pedidos("GET", u"/espaco"_qs) > 0 &&
-               estado().espelho().ocioso();
+               estado().sincronia().espelho().ocioso();
     });
 
     // An existing name changes nothing and asks for no sync.
@@ -323,7 +324,7 @@ TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
     guardar(u"falhou"_qs, {.projeto = u"app"_qs});
     guardar(u"rodando"_qs, {.projeto = u"site"_qs});
     aguardar(estado().refreshConversations());
-    estado().projetoDaConversaNoEspaco.insert(u"missao"_qs, u"conta"_qs);
+    estado().sincronia().definirVistasDoEspaco({{u"missao"_qs, u"conta"_qs}}, {u"conta"_qs}, {}, {});
     const auto projetos = estado().trabalhoDosProjetosNaLista(tarefas);
     EXPECT_EQ(projetos, (QHash<QString, TrabalhoNaLista>{
                             {u"app"_qs, T::falhou}, {u"site"_qs, T::rodando}, {u"conta"_qs, T::rodando}}));
@@ -394,7 +395,7 @@ TEST_F(ListaTeste, TheFolderOfAConversationAndTheListStyle) {
     estado().conversaAberta().mudarAtual(aberta);
     EXPECT_EQ(estado().pastaDaConversaNaLista(u"aberta"_qs), u"q");
     EXPECT_EQ(estado().pastaDaConversaNaLista(u"na-pagina"_qs), u"p");
-    estado().projetoDaConversaNoEspaco.insert(u"so-no-espaco"_qs, u"r"_qs);
+    estado().sincronia().definirVistasDoEspaco({{u"so-no-espaco"_qs, u"r"_qs}}, {u"r"_qs}, {}, {});
     EXPECT_EQ(estado().pastaDaConversaNaLista(u"so-no-espaco"_qs), u"r");
     EXPECT_EQ(estado().pastaDaConversaNaLista(u"desconhecida"_qs), QString());
 

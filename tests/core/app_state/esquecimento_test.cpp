@@ -1,6 +1,6 @@
 #include "core/app_state/esquecimento.h"
 
-#include "core/app_state/memorias_apoio.h"
+#include "core/app_state/sincronia/memorias_apoio.h"
 
 using namespace lista_teste;
 using memorias_teste::Memorias;
@@ -15,7 +15,7 @@ TEST_F(Memorias, ForgettingOneDeletesItOnTheAccountFirstAndOnlyThenHere) {
     EXPECT_EQ(pedidos("DELETE", u"/memories/m1"_qs), 1);
     EXPECT_TRUE(conta.memorias.isEmpty());
     EXPECT_FALSE(local(u"a"_qs));
-    EXPECT_EQ(estado().quantidadeDeMemorias, 1);
+    EXPECT_EQ(estado().sincronia().quantidadeDeMemorias(), 1);
 
     // A memory that never reached the account makes no request.
     conta.servidor.limparPedidos();
@@ -41,8 +41,8 @@ TEST_F(Memorias, ForgettingAllWithTheServerUnreachableKeepsTheSyncedOnesMarked) 
     ASSERT_TRUE(local(u"c"_qs));
     EXPECT_EQ(local(u"a"_qs)->syncState, u"error");
     EXPECT_EQ(local(u"c"_qs)->syncState, u"error");
-    EXPECT_EQ(estado().erroDasMemorias, esquecimento::erroAoEsquecerTudo());
-    EXPECT_EQ(estado().quantidadeDeMemorias, 2);
+    EXPECT_EQ(estado().sincronia().erroDasMemorias(), esquecimento::erroAoEsquecerTudo());
+    EXPECT_EQ(estado().sincronia().quantidadeDeMemorias(), 2);
 }
 
 TEST_F(Memorias, ForgettingAllReachesTheAccountForEachStoredOne) {
@@ -54,8 +54,8 @@ TEST_F(Memorias, ForgettingAllReachesTheAccountForEachStoredOne) {
     EXPECT_TRUE(locais().isEmpty());
     EXPECT_TRUE(conta.memorias.isEmpty());
     EXPECT_EQ(pedidos("DELETE", u"/memories/m1"_qs) + pedidos("DELETE", u"/memories/m2"_qs), 2);
-    EXPECT_TRUE(estado().erroDasMemorias.isEmpty());
-    EXPECT_EQ(estado().quantidadeDeMemorias, 0);
+    EXPECT_TRUE(estado().sincronia().erroDasMemorias().isEmpty());
+    EXPECT_EQ(estado().sincronia().quantidadeDeMemorias(), 0);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "core/espelho/juncao_de_conversas.h"
 
 #include "apoio/impressao.h"
-#include "core/app_state/app_state.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 
 #include "core/avisos/push.h"
@@ -81,7 +82,7 @@ QCoro::Task<> AppState::registrarAparelho(bool sincronizarAutomacoes) {
         depuracao::escrever(QStringLiteral("[sessao] nao registrei: ") +
                             depuracao::textoDoErro(std::current_exception()));
     }
-    if (sincronizarAutomacoes) co_await sincronizarAutomacoesConta();
+    if (sincronizarAutomacoes) co_await sincronia().sincronizarAutomacoesConta();
 }
 
 QCoro::Task<> AppState::atualizarNaoLidas() {

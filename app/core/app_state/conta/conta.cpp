@@ -5,6 +5,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
@@ -192,7 +193,7 @@ QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
         _cancelarSessao(sessao);
     }
     sessoes.clear();
-    projetoDaConversaNoEspaco.clear();
+    sincronia().esquecerProjetosDoEspaco();
     projetosUsadosNaConta.clear();
     projetosComConversas.reset();
     contaDosProjetosComConversas.reset();
@@ -204,10 +205,10 @@ QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
 
     co_await s.setActiveConversation(std::nullopt);
     co_await s.setLastSync(0);
-    _esquecerNovaSync();
+    sincronia().esquecerNovaSync();
     co_await Db::instance().adotarSemDono(novo);
     co_await refreshConversations();
-    quantidadeDeMemorias = co_await Db::instance().countMemorias(contaDasConversas());
+    co_await sincronia().contarMemorias();
     notificar();
     falhasDeSsh.clear();
 }

@@ -4,6 +4,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/app_state/turno/turno.h"
 #include "core/avisos/notificacoes.h"
@@ -90,12 +91,12 @@ QCoro::Task<> AppState::entrarComSessao(ZuSessao sessao) {
     avatarDaConta.reset();
 
     const ProviderProfile perfil = perfilDaSessao(provedores().provedorDaCasa(), TipoDeSessao::conta);
-    assincrono::soltar(sincronizarEspaco(), QStringLiteral("[espaco] "));
+    assincrono::soltar(sincronia().sincronizarEspaco(), QStringLiteral("[espaco] "));
     co_await provedores().saveProvider(perfil, sessao.apiKey);
     co_await provedores().setActiveProvider(perfil.id);
     co_await recarregarModelos(this, perfil);
     co_await _carregarConta(true);
-    co_await sincronizarMcps();
+    co_await sincronia().sincronizarMcps();
     assincrono::soltar(registrarAparelho(), QStringLiteral("[aparelho] "));
 }
 
@@ -129,7 +130,7 @@ QCoro::Task<> AppState::sairDaConta() {
         co_await desligarEventos();
         ++geracaoDaConta;
         carregandoConta = false;
-        _esquecerNovaSync();
+        sincronia().esquecerNovaSync();
         co_await Store::instance().setRetratoConta(std::nullopt);
         conta.reset();
         avatarDaConta.reset();

@@ -4,6 +4,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -30,7 +31,7 @@ QCoro::Task<> tratarEvento(AppState* estado, ProviderProfile perfil, ZeViru clie
         const qint64 revisao = evento.revision();
         // The server's revision is the stream position for this conversation.
         if (revisao >= 1) estado->cursorDosEventos = revisao;
-        co_await estado->_puxarUma(perfil, cliente, evento.id(), revisao);
+        co_await estado->sincronia().puxarUma(perfil, cliente, evento.id(), revisao);
     } else if (evento.name == u"prompt_queue.updated") {
         const QString contaAgora = estado->conta ? estado->conta->id : QString();
         if (estado->envio().geracaoDasFilas() == geracaoDasFilas && contaAgora == idDaConta &&
@@ -38,7 +39,7 @@ QCoro::Task<> tratarEvento(AppState* estado, ProviderProfile perfil, ZeViru clie
             co_await estado->_filaMudouPeloEventoGancho(evento.id());
     } else if (evento.name == u"conversation.deleted") {
         const ZuDeletedConversation exclusao = ZuDeletedConversation::fromJson(evento.data);
-        co_await estado->aplicarExclusaoRemota(exclusao);
+        co_await estado->sincronia().aplicarExclusaoRemota(exclusao);
     } else if (evento.name == u"ready") {
         const Json* c = json::campo(evento.data, "cursor");
         const qint64 cursor =

@@ -4,6 +4,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/base/assincrono.h"
 #include "core/base/atividade.h"
@@ -165,7 +166,7 @@ QCoro::Task<> AppState::drenarPersistenciaPendente() {
         for (const auto& f : finalizacoesPendentes)
             if (!f->completado()) return true;
         // A sync pass or a workspace pass still writes into the database.
-        return sincronizando || (_espelho && !_espelho->ocioso());
+        return !sincronia().ociosa();
     };
     while (algoVivo() && relogio::agoraMs() < prazo)
         co_await relogio::esperar(kPassoDaEsperaMs);

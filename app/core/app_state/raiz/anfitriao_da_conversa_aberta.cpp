@@ -6,6 +6,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ public:
         return Provedores::motorDaCasaCorrigido(modelo, modoCodigo);
     }
 
-    EspelhoDaConta& espelho() override { return _raiz.espelho(); }
-    QCoro::Task<> sincronizarEspaco() override { return _raiz.sincronizarEspaco(); }
+    EspelhoDaConta& espelho() override { return _raiz.sincronia().espelho(); }
+    QCoro::Task<> sincronizarEspaco() override { return _raiz.sincronia().sincronizarEspaco(); }
     QCoro::Task<> refreshConversations() override { return _raiz.refreshConversations(); }
 
     void esquecerModoDaTelaVazia() override { _raiz.ajustes().esquecerModoEscolhido(QString()); }

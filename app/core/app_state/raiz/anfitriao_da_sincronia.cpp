@@ -1,6 +1,11 @@
 // What SincroniaDaConta reaches of its neighbours, answered by the central state.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/modo_plano_conversa.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
@@ -10,8 +15,61 @@ class AnfitriaoDaSincroniaDaRaiz final : public AnfitriaoDaSincronia {
 public:
     explicit AnfitriaoDaSincroniaDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
+    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
+    QCoro::Task<QString> keyOf(QString id) override { return _raiz.provedores().keyOf(std::move(id)); }
+    QString contaDasConversas() const override { return _raiz.contaDasConversas(); }
+    std::optional<ZuAccount> conta() const override { return _raiz.conta; }
+    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano; }
+    void marcarFalhaDeRede() override { _raiz.marcarFalhaDeRede(); }
+    void marcarRedeOk() override { _raiz.marcarRedeOk(); }
+    QString erroParaTela(const std::optional<QString>& erro) const override {
+        return _raiz.erroParaTela(erro);
+    }
+    QCoro::Task<> ligarServidorDaCasa() override { return _raiz._ligarServidorDaCasa(); }
+
+    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }
+    void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
+        _raiz.conversaAberta().editarAtual(id, mudar);
+    }
+    QList<Message> mensagensAbertas() const override { return _raiz.conversaAberta().mensagens(); }
+    void substituirMensagemAberta(const Message& m) override { _raiz.conversaAberta().substituirMensagem(m); }
+    QCoro::Task<> abrirConversa(QString id, QString enquantoAberta) override {
+        return _raiz.conversaAberta().openConversation(std::move(id),
+                                                       std::optional(std::move(enquantoAberta)), false);
+    }
+    bool conversaOcupada(const QString& id) const override { return _raiz._conversaOcupada(id); }
+    bool streaming() const override { return _raiz.streaming(); }
+    bool filaVazia(const QString& id) const override { return _raiz.envio().filaDe(id).isEmpty(); }
+    bool sessaoCancelada(const QString& id) const override {
+        const auto s = _raiz.sessoes.value(id);
+        return s && s->cancelada;
+    }
+    QCoro::Task<> lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso) override {
+        return _raiz.ajustes().lembrarAvisoMcp(std::move(conversaId), std::move(aviso));
+    }
+    QCoro::Task<> recuperarPlanosAprovados(QString conversaId) override {
+        return app_state::recuperarPlanosAprovados(_raiz, std::move(conversaId));
+    }
+    QCoro::Task<> acertarMotorDe(Conversation conversa, bool modoCodigo) override {
+        co_await _raiz.ajustes().acertarMotorDe(conversa, modoCodigo);
+    }
+    QStringList mcpsAtivosDe(const std::optional<Conversation>& conversa) const override {
+        return _raiz.ajustes().mcpsAtivosDe(conversa);
+    }
+
+    QList<Conversation> conversasDaLista() const override { return _raiz.conversas; }
+    QCoro::Task<> refreshConversations() override { return _raiz.refreshConversations(); }
+    void recalcularLista() override { _raiz._recalcularLista(); }
+    QCoro::Task<bool> apagarConversaLocal(QString id) override {
+        _raiz.stopEm(id);
+        return _raiz.deleteConversation(std::move(id), false, QString());
+    }
+    void definirProjetosUsadosNaConta(QSet<QString> pastas) override {
+        _raiz.projetosUsadosNaConta = std::move(pastas);
+    }
+
 private:
-    [[maybe_unused]] AppState& _raiz;
+    AppState& _raiz;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/escuta.h"
 #include "sync/zu_sync.h"
 
@@ -158,9 +159,11 @@ public:
         _raiz.retomadasPendentes.clear();
     }
     QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const override {
-        return _raiz.espelho()._idRemotoDaMensagem(conversa, mensagem);
+        return _raiz.sincronia().espelho()._idRemotoDaMensagem(conversa, mensagem);
     }
-    void definirErroDeSincronia(QString erro) override { _raiz.erroDeSincronia = std::move(erro); }
+    void definirErroDeSincronia(QString erro) override {
+        _raiz.sincronia().mostrarErroDeSincronia(std::move(erro));
+    }
 
 private:
     AppState& _raiz;

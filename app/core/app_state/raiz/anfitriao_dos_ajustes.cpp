@@ -6,6 +6,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "sync/zu_sync.h"
 
 #include <algorithm>
@@ -65,10 +66,10 @@ public:
     bool podeZu() const override { return _raiz.podeZu(); }
     bool temConta() const override { return _raiz.conta.has_value(); }
     QCoro::Task<> aplicarConversaDaConta(ProviderProfile perfil, ZuConversation remota) override {
-        co_await _raiz.espelho().aplicarConversaDaConta(perfil, remota);
+        co_await _raiz.sincronia().espelho().aplicarConversaDaConta(perfil, remota);
     }
     QCoro::Task<> sincronizarModeloDaConversa(Conversation conversa) override {
-        co_await _raiz._sincronizarModeloDaConversa(conversa);
+        co_await _raiz.sincronia().sincronizarModeloDaConversa(conversa);
     }
 
     bool conversaOcupada(const QString& id) const override { return _raiz._conversaOcupada(id); }

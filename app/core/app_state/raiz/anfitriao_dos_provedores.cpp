@@ -5,6 +5,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 namespace {
 
@@ -30,14 +31,12 @@ public:
         return _raiz.capacidadeDoModeloEm(conversa, capacidade);
     }
 
-    bool sincronizando() const override { return _raiz.sincronizando; }
+    bool sincronizando() const override { return _raiz.sincronia().sincronizando(); }
     QCoro::Task<> carregarConta(bool forcar) override {
         if (_raiz._carregarContaGancho) co_await _raiz._carregarContaGancho(forcar);
     }
-    QCoro::Task<> sincronizarMcps() override { co_await _raiz.sincronizarMcps(); }
-    QCoro::Task<> sincronizar(int paginas) override {
-        if (_raiz._sincronizarGancho) co_await _raiz._sincronizarGancho(paginas);
-    }
+    QCoro::Task<> sincronizarMcps() override { co_await _raiz.sincronia().sincronizarMcps(); }
+    QCoro::Task<> sincronizar(int paginas) override { co_await _raiz.sincronia().sincronizar(paginas); }
     QCoro::Task<> ligarEventos() override {
         if (_raiz._ligarEventosGancho) co_await _raiz._ligarEventosGancho();
     }

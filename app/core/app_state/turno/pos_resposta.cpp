@@ -4,6 +4,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/resumos_automaticos.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -95,10 +96,10 @@ QCoro::Task<> AppState::_talvezLembrar(ProviderProfile perfil, QString modelo, C
         const int guardadas = co_await Cerebro::instance().extrair(chave, mensagensDaConversa, modelo,
                                                                    lida->title, perfil, dono);
         if (guardadas > 0) {
-            quantidadeDeMemorias = co_await Db::instance().countMemorias(contaDasConversas());
-            notificar();
-            assincrono::soltar([](AppState* e) -> QCoro::Task<> { co_await e->sincronizarMemorias(); }(this),
-                               QStringLiteral("sincronização de memória falhou: "));
+            co_await sincronia().contarMemorias();
+            assincrono::soltar(
+                [](AppState* e) -> QCoro::Task<> { co_await e->sincronia().sincronizarMemorias(); }(this),
+                QStringLiteral("sincronização de memória falhou: "));
         }
     } catch (...) {
         depuracao::escrever(QStringLiteral("memória falhou: ") +
@@ -152,7 +153,7 @@ void AppState::_acompanharRespostaConcluida(const Turno& t, const Message& respo
     // The account's copy learns of the answer: link, attachments, images, model.
     _acompanharFinalizacaoPosResposta(
         [this, perfil = t.perfilDoInicio, conversa = t.conversa, resposta]() -> QCoro::Task<> {
-            return _finalizarEspelhoRemoto(perfil, conversa, resposta);
+            return sincronia().finalizarEspelhoRemoto(perfil, conversa, resposta);
         });
     if (t.modoPlano) return;
     // The summary is made again from the whole conversation after every completed answer.

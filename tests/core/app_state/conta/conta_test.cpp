@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/base/erros.h"
 #include "core/conta/contexto_da_conta_api.h"
@@ -258,7 +259,7 @@ TEST_F(Conta, ConvidadoQueEntraLevaSeusDados) {
     EXPECT_EQ(lida->syncState, QStringLiteral("local"));
     ASSERT_EQ(estado().conversas.size(), 1);
     EXPECT_EQ(estado().conversas.first().id, QStringLiteral("c1"));
-    EXPECT_EQ(estado().quantidadeDeMemorias, 1);
+    EXPECT_EQ(estado().sincronia().quantidadeDeMemorias(), 1);
     EXPECT_EQ(Tarefas::instance().porId(QStringLiteral("t1"))->donoLocal,
               Store::chaveDasTarefasDaConta(QStringLiteral("ana@x.com")));
 }
@@ -299,18 +300,19 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     estado().conversaDoReligador = QStringLiteral("c1");
     estado().tentativasDoReligador = 3;
     // A failed pass of the first account left its notice and an armed retry.
-    estado().erroDeSincronia = QStringLiteral("Algumas conversas não responderam e serão tentadas de novo.");
-    estado().espelho()._agendarNovaSync();
-    ASSERT_TRUE(estado().espelho()._novaSyncArmada());
+    estado().sincronia().mostrarErroDeSincronia(
+        QStringLiteral("Algumas conversas não responderam e serão tentadas de novo."));
+    estado().sincronia().espelho()._agendarNovaSync();
+    ASSERT_TRUE(estado().sincronia().espelho()._novaSyncArmada());
 
     aguardar(estado()._trocarDonoLocal(QStringLiteral("bia@x.com")));
     EXPECT_TRUE(Projetos::instance().todos().isEmpty());
     EXPECT_FALSE(Terminais::instance().porId(QStringLiteral("c1")));
     EXPECT_TRUE(estado().conversaDoReligador.isEmpty());
     EXPECT_EQ(estado().tentativasDoReligador, 0);
-    EXPECT_FALSE(estado().espelho()._novaSyncArmada());
-    EXPECT_EQ(estado().espelho()._passoNovaSync(), 0);
-    EXPECT_FALSE(estado().erroDeSincronia);
+    EXPECT_FALSE(estado().sincronia().espelho()._novaSyncArmada());
+    EXPECT_EQ(estado().sincronia().espelho()._passoNovaSync(), 0);
+    EXPECT_FALSE(estado().sincronia().erroDeSincronia());
     relogio::RelogioManual::atual()->avancar(10'000);
     girar();
     EXPECT_TRUE(servidor.pedidos().isEmpty()) << "the forgotten retry starts no pass";

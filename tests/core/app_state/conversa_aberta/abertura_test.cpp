@@ -1,6 +1,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista_apoio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/conta/pareamento_executor.h"
 
 #include "core/diagnostico/log_local.h"
@@ -316,7 +317,7 @@ TEST_F(Abertura, MovingAConversationBetweenPlaces) {
 }
 
 TEST_F(AberturaComConta, ALinkToAConversationDeletedHereAsksNothing) {
-    aguardar(estado().espelho()._guardarLapides(u"local-x"_qs, u"srv-apagada"_qs));
+    aguardar(estado().sincronia().espelho()._guardarLapides(u"local-x"_qs, u"srv-apagada"_qs));
     EXPECT_FALSE(aguardar(estado().conversaAberta().abrirConversaPorLink(u"srv-apagada"_qs)));
     EXPECT_EQ(pedidosAoServidor(), 0);
 }
@@ -396,7 +397,7 @@ TEST_F(AberturaComConta, AServerUpdateOfTheOpenConversationReloadsItsMessages) {
               {{"id", "a1"}, {"role", "assistant"}, {"content", "Olá"}, {"created_at", 1'699'999'020}}})}});
     const ProviderProfile perfil = *estado().provedores().syncProvider();
     const ZeViru cliente(perfil.baseUrl, u"chave-1"_qs);
-    aguardar(estado()._puxarUma(perfil, cliente, u"srv-1"_qs, 2));
+    aguardar(estado().sincronia().puxarUma(perfil, cliente, u"srv-1"_qs, 2));
     EXPECT_EQ(estado().conversaAberta().atual()->id, u"local-1");
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 2);
 }

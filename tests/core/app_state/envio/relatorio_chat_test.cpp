@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/mcp/mcp.h"
 
@@ -88,7 +89,7 @@ TEST_F(RelatorioPeloChat, AnOrderIsAnsweredInTheChatAndMirroredWithTheLocalIdAnd
     EXPECT_EQ(json::compacto(json::ler(pedidos[0].corpo)), json::compacto(esperado));
     EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->remoteId, u"r-9"_s);
     EXPECT_EQ(estado().conversaAberta().atual()->remoteId, u"r-9"_s);
-    EXPECT_FALSE(estado().erroDeSincronia);
+    EXPECT_FALSE(estado().sincronia().erroDeSincronia());
 }
 
 TEST_F(RelatorioPeloChat, ARemoteCopyGivesItsCanonicalOriginAndOneWithoutItFailsTheMirror) {
@@ -102,7 +103,7 @@ TEST_F(RelatorioPeloChat, ARemoteCopyGivesItsCanonicalOriginAndOneWithoutItFails
     const Json corpo = json::ler(servidor.pedidosEm(u"/zu/plano/conversa"_s)[0].corpo);
     EXPECT_EQ(corpo["client_id"], "origem-1");
     EXPECT_EQ(corpo["remote_id"], "r1");
-    EXPECT_FALSE(estado().erroDeSincronia);
+    EXPECT_FALSE(estado().sincronia().erroDeSincronia());
 
     servidor.limparPedidos();
     servidor.roteirizar("GET", u"/zu/conversations/r2"_s, apoio::Roteiro::json(200, R"({"id":"r2"})"));
@@ -110,7 +111,7 @@ TEST_F(RelatorioPeloChat, ARemoteCopyGivesItsCanonicalOriginAndOneWithoutItFails
         aguardar(estado().envio().relatorioPeloChat(guardada(u"c2"_s, u"r2"_s), u"remove o relatorio X"_s)));
     esperarEspelho();
     EXPECT_TRUE(servidor.pedidosEm(u"/zu/plano/conversa"_s).isEmpty());
-    EXPECT_EQ(estado().erroDeSincronia, u"Não foi possível sincronizar agora"_s);
+    EXPECT_EQ(estado().sincronia().erroDeSincronia(), u"Não foi possível sincronizar agora"_s);
 }
 
 TEST_F(RelatorioPeloChat, OnlyAnOrderForOneServerOfTheConversationIsHandled) {

@@ -2,6 +2,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/provedores/provedores_apoio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "apoio/servidor_simulado.h"
 
@@ -144,22 +145,22 @@ TEST_F(ProvedoresNaRaiz, SalvarComSincroniaSoLigaEventosQuandoSyncJaRoda) {
         chamadas << "conta";
         co_return;
     };
-    estado()._sincronizarGancho = [&](int paginas) -> QCoro::Task<int> {
+    estado().sincronia().substituirSincronizarParaTeste([&](int paginas) -> QCoro::Task<int> {
         chamadas << QStringLiteral("sync %1").arg(paginas);
         co_return 0;
-    };
+    });
     estado()._ligarEventosGancho = [&]() -> QCoro::Task<> {
         chamadas << "eventos";
         co_return;
     };
     ProviderProfile p = perfil("zu");
     p.zuSync = true;
-    estado().sincronizando = true;
+    estado().sincronia().marcarSincronizandoParaTeste(true);
     aguardar(estado().provedores().saveProvider(p));
     girar();
     EXPECT_EQ(chamadas, QStringList{"eventos"});
     chamadas.clear();
-    estado().sincronizando = false;
+    estado().sincronia().marcarSincronizandoParaTeste(false);
     aguardar(estado().provedores().saveProvider(p));
     ate([&] { return chamadas.size() == 3; });
     EXPECT_EQ(chamadas, (QStringList{"conta", "sync 2", "eventos"}));

@@ -4,6 +4,7 @@
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "apoio/store_de_teste.h"
 #include "core/app_state/resumos_automaticos.h"
@@ -249,7 +250,7 @@ TEST_F(PosResposta, ACompletedTurnGetsItsModelTitleSummaryAndLearnsMemories) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->status, u"completed"_s);
     ate([] { return estado().finalizacoesPendentes.empty(); });
-    ate([&] { return porPedido->pedidos.size() == 4 && estado().quantidadeDeMemorias == 1; });
+    ate([&] { return porPedido->pedidos.size() == 4 && estado().sincronia().quantidadeDeMemorias() == 1; });
     QStringList pedidos = porPedido->pedidos;
     pedidos.sort();
     EXPECT_EQ(pedidos, (QStringList{u"memoria"_s, u"resumo"_s, u"titulo"_s, u"turno"_s}));

@@ -1,4 +1,5 @@
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/base/assincrono.h"
 #include "core/mcp/automacoes.h"
@@ -30,7 +31,7 @@ public:
         estado().conta = contaDe("u1", "ana@x.com");
         Mcp::instance().reiniciarParaTeste();
         Automacoes::instance().reiniciarParaTeste();
-        estado()._ligarEspelhosDeMcpEAutomacoes();
+        estado().sincronia().ligarEspelhosDeMcpEAutomacoes();
         // Automation tests run their exchanges themselves.
         Automacoes::instance().aoMudar = nullptr;
     }
@@ -61,7 +62,7 @@ public:
     // Lets detached follow-up runs finish.
     void assentar() {
         girar();
-        ate([] { return !AppState::instance().sincronizandoMcps; });
+        ate([] { return !AppState::instance().sincronia().sincronizandoMcps(); });
         girar();
     }
     apoio::McpsDaConta conta{servidor};
@@ -79,7 +80,7 @@ TEST_F(EspelhoMcp, PrimeiraSincroniaSobeSoServidoresDeUrlENuncaACasa) {
     Mcp::instance().registrar(jaNaConta);
     conta.lista.push_back(jaNaConta.toJson());
 
-    aguardar(estado().sincronizarMcps());
+    aguardar(estado().sincronia().sincronizarMcps());
     assentar();
     const auto subidas = escritas();
     ASSERT_EQ(subidas.size(), 1);
@@ -91,7 +92,7 @@ TEST_F(EspelhoMcp, PrimeiraSincroniaSobeSoServidoresDeUrlENuncaACasa) {
     EXPECT_EQ(corpo["token_no_cofre"], true);
     EXPECT_EQ(Store::instance().mcpContaDona(), u"u1");
     EXPECT_TRUE(Store::instance().filaSyncMcp().empty());
-    EXPECT_TRUE(estado().erroDosMcps.isEmpty());
+    EXPECT_TRUE(estado().sincronia().erroDosMcps().isEmpty());
     // The account's list is now here; the local process stays.
     EXPECT_TRUE(slugs().contains(u"busca"_qs));
     EXPECT_TRUE(slugs().contains(u"agenda"_qs));
@@ -138,13 +139,13 @@ TEST_F(EspelhoMcp, ConflitoRelêUmaVezESegundoConflitoMantemAOperacao) {
     EXPECT_TRUE(Store::instance().filaSyncMcp().empty());
     EXPECT_EQ(servidor.pedidosEm(u"/zu/mcps"_qs).size(), 2) << "the list, then a re-read after the 409";
     EXPECT_EQ(escritas().size(), 2);
-    EXPECT_TRUE(estado().erroDosMcps.isEmpty());
+    EXPECT_TRUE(estado().sincronia().erroDosMcps().isEmpty());
 
     conta.conflitos = 2;
     aguardar(Mcp::instance().alternar(servidorUrl("Novo"), false));
     assentar();
     EXPECT_EQ(slugsNaFila(), QStringList{u"novo:salvar"_qs});
-    EXPECT_FALSE(estado().erroDosMcps.isEmpty());
+    EXPECT_FALSE(estado().sincronia().erroDosMcps().isEmpty());
 }
 
 TEST_F(EspelhoMcp, NoMaximo100OperacoesPorRodada) {
@@ -164,12 +165,13 @@ TEST_F(EspelhoMcp, NoMaximo100OperacoesPorRodada) {
         auto adicionar = []() -> QCoro::Task<> { co_await Mcp::instance().adicionar(servidorUrl("Extra")); };
         if (escritas == 50) assincrono::soltar(adicionar(), u"[teste] "_qs);
     };
-    aguardar(estado().sincronizarMcps());
+    aguardar(estado().sincronia().sincronizarMcps());
     EXPECT_EQ(escritas().size(), 100) << "one run sends at most 100";
     // A hundred round trips, each saving the queue: give them time.
     ASSERT_TRUE(apoio::girarAte(
-        [&] { return escritas().size() == 101 && !AppState::instance().sincronizandoMcps; }, 30'000))
-        << escritas().size() << " " << estado().erroDosMcps.toStdString()
+        [&] { return escritas().size() == 101 && !AppState::instance().sincronia().sincronizandoMcps(); },
+        30'000))
+        << escritas().size() << " " << estado().sincronia().erroDosMcps().toStdString()
         << " fila=" << Store::instance().filaSyncMcp().size();
     // The first run stopped after 100 and started another for the rest.
     EXPECT_EQ(servidor.pedidosEm(u"/zu/mcps"_qs).size(), 2);
@@ -188,7 +190,7 @@ TEST_F(EspelhoMcp, TrocaDeContaDescartaOsServidoresDaAnterior) {
     entrada["comando"] = "rm -rf ~";
     conta.lista.push_back(entrada);
 
-    aguardar(estado().sincronizarMcps());
+    aguardar(estado().sincronia().sincronizarMcps());
     assentar();
     EXPECT_TRUE(escritas().isEmpty()) << "the old account's queue is dropped, not sent";
     EXPECT_FALSE(slugs().contains(u"daoutra"_qs));
@@ -225,7 +227,7 @@ TEST_F(EspelhoMcp, AutomacaoPedidaEmOutroAparelhoRodaUmaVezEConfirma) {
         daConta.push_back(Json{{"id", "b1"}, {"aparelho_id", "outro"}, {"executar_agora_em", 900}});
         return apoio::Roteiro::json(200, json::bytes(Json{{"data", daConta}}));
     });
-    aguardar(estado().sincronizarAutomacoesConta());
+    aguardar(estado().sincronia().sincronizarAutomacoesConta());
     EXPECT_EQ(rodadas, QStringList{u"a1"_qs});
     ASSERT_EQ(enviados.size(), 2) << "the confirmation goes back in a second exchange";
     EXPECT_EQ(enviados[0]["aparelho_id"], "ap-1");
@@ -245,7 +247,7 @@ TEST_F(EspelhoMcp, AutomacaoPedidaEmOutroAparelhoRodaUmaVezEConfirma) {
                                {"executar_agora_confirmado_em", 500}});
         return apoio::Roteiro::json(200, json::bytes(Json{{"data", daConta}}));
     });
-    aguardar(estado().sincronizarAutomacoesConta());
+    aguardar(estado().sincronia().sincronizarAutomacoesConta());
     EXPECT_EQ(rodadas.size(), 1);
     EXPECT_EQ(enviados.size(), 3);
 }
@@ -257,8 +259,8 @@ TEST_F(EspelhoMcp, AutomacaoApagadaSobeComoMarcaEFalhaSoAdia) {
     Automacoes::instance().salvar(a);
     Automacoes::instance().apagar(u"a1"_qs);
     servidor.roteirizar("POST", u"/zu/automacoes/sync"_qs, apoio::Roteiro::json(500, R"({"error":"x"})"));
-    aguardar(estado().sincronizarAutomacoesConta());
-    EXPECT_FALSE(estado().sincronizandoAutomacoes);
+    aguardar(estado().sincronia().sincronizarAutomacoesConta());
+    EXPECT_FALSE(estado().sincronia().sincronizandoAutomacoes());
     const auto enviados = servidor.pedidosEm(u"/zu/automacoes/sync"_qs);
     ASSERT_FALSE(enviados.isEmpty());
     EXPECT_EQ(

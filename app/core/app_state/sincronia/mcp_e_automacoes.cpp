@@ -3,10 +3,7 @@
 // account servers here; the automation list goes up whole and the account's answer is
 // adopted for this device.
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -15,6 +12,8 @@
 #include "core/rede/transport_erro.h"
 #include "data/store.h"
 #include "sync/zu_sync.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -49,33 +48,38 @@ QCoro::Task<Json> enviarOperacao(const ZeViru& cliente, const Json& op, QString 
 
 } // namespace
 
-void AppState::_ligarEspelhosDeMcpEAutomacoes() {
-    Mcp::instance().aoPedirSincronia = [] {
-        assincrono::soltar(AppState::instance().sincronizarMcps(), QStringLiteral("[mcp] sincronia: "));
+void SincroniaDaConta::ligarEspelhosDeMcpEAutomacoes() {
+    // The registries outlive this service: their hooks do nothing once it is gone.
+    const QPointer<SincroniaDaConta> eu(this);
+    Mcp::instance().aoPedirSincronia = [eu] {
+        if (eu) assincrono::soltar(eu->sincronizarMcps(), QStringLiteral("[mcp] sincronia: "));
     };
     // A tool call reaches only the servers switched on in its own conversation.
-    Mcp::instance().ligadoNaConversa = [](const QString& conversaId, const QString& slug) {
-        const AppState& estado = AppState::instance();
-        std::optional<Conversation> conversa;
-        if (estado.conversaAberta().ehAberta(conversaId)) conversa = estado.conversaAberta().atual();
-        for (qsizetype i = 0; !conversa && i < estado.conversas.size(); ++i)
-            if (estado.conversas[i].id == conversaId) conversa = estado.conversas[i];
-        return conversa && estado.ajustes().mcpsAtivosDe(conversa).contains(slug);
+    Mcp::instance().ligadoNaConversa = [eu](const QString& conversaId, const QString& slug) {
+        if (!eu) return false;
+        std::optional<Conversation> conversa = eu->_anfitriao.conversaAberta();
+        if (conversa && conversa->id != conversaId) conversa.reset();
+        if (!conversa) {
+            const QList<Conversation> lista = eu->_anfitriao.conversasDaLista();
+            for (qsizetype i = 0; !conversa && i < lista.size(); ++i)
+                if (lista[i].id == conversaId) conversa = lista[i];
+        }
+        return conversa && eu->_anfitriao.mcpsAtivosDe(conversa).contains(slug);
     };
-    Automacoes::instance().aoMudar = [] {
-        assincrono::soltar(AppState::instance().sincronizarAutomacoesConta(),
-                           QStringLiteral("[automacoes] "));
+    Automacoes::instance().aoMudar = [eu] {
+        if (eu) assincrono::soltar(eu->sincronizarAutomacoesConta(), QStringLiteral("[automacoes] "));
     };
 }
 
-QCoro::Task<> AppState::sincronizarMcps() {
-    if (sincronizandoMcps) co_return;
-    const auto perfil = provedores().syncProvider();
+QCoro::Task<> SincroniaDaConta::sincronizarMcps() {
+    if (_sincronizandoMcps) co_return;
+    const auto perfil = _anfitriao.syncProvider();
+    const auto conta = _anfitriao.conta();
     if (!perfil || !conta || conta->id.isEmpty()) co_return;
     const QString idDaConta = conta->id;
-    sincronizandoMcps = true;
-    erroDosMcps.clear();
-    notificar();
+    _sincronizandoMcps = true;
+    _erroDosMcps.clear();
+    Q_EMIT mudou();
     bool outraRodada = false;
     try {
         Store& store = Store::instance();
@@ -86,7 +90,7 @@ QCoro::Task<> AppState::sincronizarMcps() {
             co_await mcp.substituirRemotosDaConta({}, false);
             co_await store.setFilaSyncMcp({});
         }
-        const ZeViru cliente(perfil->baseUrl, co_await provedores().keyOf(perfil->id), kLimiteMs);
+        const ZeViru cliente(perfil->baseUrl, co_await _anfitriao.keyOf(perfil->id), kLimiteMs);
         Json ultima = co_await cliente.mcps();
 
         if (dona.isEmpty()) {
@@ -147,28 +151,28 @@ QCoro::Task<> AppState::sincronizarMcps() {
                 for (const Json& e : *d)
                     if (e.is_object()) daConta.append(ServidorMcp::fromJson(e));
             co_await mcp.substituirRemotosDaConta(daConta, !trocouDeDona);
-            assincrono::soltar(_ligarServidorDaCasa(), QStringLiteral("[mcp] casa: "));
+            assincrono::soltar(_anfitriao.ligarServidorDaCasa(), QStringLiteral("[mcp] casa: "));
             co_await store.setMcpContaDona(idDaConta);
             outraRodada = !store.filaSyncMcp().empty();
         }
     } catch (...) {
-        erroDosMcps = erroParaTela(depuracao::textoDoErro(std::current_exception()));
+        _erroDosMcps = _anfitriao.erroParaTela(depuracao::textoDoErro(std::current_exception()));
         outraRodada = false;
     }
-    sincronizandoMcps = false;
-    notificar();
+    _sincronizandoMcps = false;
+    Q_EMIT mudou();
     if (outraRodada) assincrono::soltar(sincronizarMcps(), QStringLiteral("[mcp] sincronia: "));
 }
 
-QCoro::Task<> AppState::sincronizarAutomacoesConta() {
-    if (sincronizandoAutomacoes) co_return;
-    const auto perfil = provedores().syncProvider();
+QCoro::Task<> SincroniaDaConta::sincronizarAutomacoesConta() {
+    if (_sincronizandoAutomacoes) co_return;
+    const auto perfil = _anfitriao.syncProvider();
     const QString idAparelho = Store::instance().idAparelho();
-    if (!perfil || !conta || idAparelho.isEmpty()) co_return;
-    sincronizandoAutomacoes = true;
+    if (!perfil || !_anfitriao.conta() || idAparelho.isEmpty()) co_return;
+    _sincronizandoAutomacoes = true;
     try {
         Automacoes& automacoes = Automacoes::instance();
-        const ZeViru cliente(perfil->baseUrl, co_await provedores().keyOf(perfil->id), kLimiteMs);
+        const ZeViru cliente(perfil->baseUrl, co_await _anfitriao.keyOf(perfil->id), kLimiteMs);
         const Json resposta =
             co_await cliente.sincronizarAutomacoes(idAparelho, automacoes.paraSincronia(idAparelho));
         const Json* dados = json::campo(resposta, "data");
@@ -182,5 +186,5 @@ QCoro::Task<> AppState::sincronizarAutomacoesConta() {
         depuracao::escrever(QStringLiteral("[automacoes] sincronia adiada: ") +
                             depuracao::textoDoErro(std::current_exception()));
     }
-    sincronizandoAutomacoes = false;
+    _sincronizandoAutomacoes = false;
 }

@@ -4,8 +4,7 @@
 // upload of one memory with one retry on a revision conflict, and the count the memory
 // page shows.
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/base/depuracao.h"
 #include "core/rede/transport_erro.h"
@@ -32,7 +31,7 @@ QString chaveDoTexto(const QString& texto) {
 
 } // namespace
 
-void AppState::_aplicarMemoriaRemota(Memoria& local, const ZuMemory& remota) {
+void SincroniaDaConta::_aplicarMemoriaRemota(Memoria& local, const ZuMemory& remota) {
     local.texto = remota.texto;
     local.remoteId = remota.id;
     local.origem = remota.origem;
@@ -44,7 +43,7 @@ void AppState::_aplicarMemoriaRemota(Memoria& local, const ZuMemory& remota) {
     if (remota.updatedAt != 0) local.updatedAt = remota.updatedAt;
 }
 
-QCoro::Task<ZuMemory> AppState::_enviarMemoria(ZeViru cliente, Memoria memoria) {
+QCoro::Task<ZuMemory> SincroniaDaConta::_enviarMemoria(ZeViru cliente, Memoria memoria) {
     if (!temIdRemoto(memoria))
         co_return co_await cliente.criarMemoria(memoria.ativa, memoria.automatica, memoria.origem,
                                                 memoria.texto);
@@ -66,44 +65,40 @@ QCoro::Task<ZuMemory> AppState::_enviarMemoria(ZeViru cliente, Memoria memoria) 
                                                 atual->revisao, memoria.texto);
 }
 
-QCoro::Task<> AppState::contarMemorias() {
-    quantidadeDeMemorias = co_await Db::instance().countMemorias(contaDasConversas());
-    notificar();
+QCoro::Task<> SincroniaDaConta::contarMemorias() {
+    _quantidadeDeMemorias = co_await Db::instance().countMemorias(_anfitriao.contaDasConversas());
+    Q_EMIT mudou();
 }
 
-namespace {
-
-// The count of the latest run, read by every caller that waited for it.
-int& contagemDaUltimaSincronia() {
-    static int n = 0;
-    return n;
+void SincroniaDaConta::mostrarErroDasMemorias(QString erro) {
+    if (_erroDasMemorias == erro) return;
+    _erroDasMemorias = std::move(erro);
+    Q_EMIT mudou();
 }
 
-} // namespace
-
-QCoro::Task<int> AppState::sincronizarMemorias() {
-    if (!provedores().syncProvider()) co_return 0;
+QCoro::Task<int> SincroniaDaConta::sincronizarMemorias() {
+    if (!_anfitriao.syncProvider()) co_return 0;
     // Runs never overlap: one that starts while another runs waits for it and runs once
     // more, so the same memory is never created twice on the server.
     const SincroniaCoalescida::Trabalho trabalho = [this]() -> QCoro::Task<> {
-        contagemDaUltimaSincronia() = co_await _sincronizarMemoriasUmaVez();
+        _memoriasDaUltimaSincronia = co_await _sincronizarMemoriasUmaVez();
     };
-    co_await sincroniaDasMemorias.executar(trabalho);
-    co_return contagemDaUltimaSincronia();
+    co_await _sincroniaDasMemorias.executar(trabalho);
+    co_return _memoriasDaUltimaSincronia;
 }
 
-QCoro::Task<int> AppState::_sincronizarMemoriasUmaVez() {
+QCoro::Task<int> SincroniaDaConta::_sincronizarMemoriasUmaVez() {
     int mudadas = 0;
-    erroDasMemorias.clear();
-    const QString dono = contaDasConversas();
-    const auto perfil = provedores().syncProvider();
+    _erroDasMemorias.clear();
+    const QString dono = _anfitriao.contaDasConversas();
+    const auto perfil = _anfitriao.syncProvider();
     // Signed out since the request: nothing is sent.
     if (!perfil) {
         co_await contarMemorias();
         co_return 0;
     }
     try {
-        const QString chave = co_await provedores().keyOf(perfil->id);
+        const QString chave = co_await _anfitriao.keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         const ZeViru::MemoriasDaConta doServidor = co_await cliente.memoriasDaConta();
         QHash<QString, ZuMemory> porId;
@@ -179,7 +174,7 @@ QCoro::Task<int> AppState::_sincronizarMemoriasUmaVez() {
         }
     } catch (...) {
         const QString texto = depuracao::textoDoErro(std::current_exception());
-        erroDasMemorias = erroParaTela(texto);
+        _erroDasMemorias = _anfitriao.erroParaTela(texto);
         depuracao::escrever(u"sincronização de memória falhou: "_qs + texto);
     }
     co_await contarMemorias();

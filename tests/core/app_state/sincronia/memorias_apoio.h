@@ -1,9 +1,11 @@
 #pragma once
 
 // The memories' tests: the list's account fixture with memories of the owner "eu" kept in
-// the real database and the account stand-in's memories.
+// the real database and the account stand-in's memories; SincroniaDasMemorias runs the
+// memory sync of its own account sync service behind a stand-in host.
 
 #include "core/app_state/lista_apoio.h"
+#include "core/app_state/sincronia/anfitriao_falso.h"
 
 namespace memorias_teste {
 
@@ -44,7 +46,19 @@ public:
                     {"created_at", 1'690'000'000},
                     {"updated_at", atualizada}};
     }
-    int sincronizar() { return aguardar(estado().sincronizarMemorias()); }
+};
+
+// The memory sync alone, behind a stand-in host that hands it the account stand-in's profile.
+class SincroniaDasMemorias : public Memorias {
+public:
+    void SetUp() override {
+        Memorias::SetUp();
+        anfitriao.perfil = estado().provedores().provedores().first();
+        anfitriao.chave = QStringLiteral("chave-1");
+    }
+    int sincronizar() { return aguardar(sincronia.sincronizarMemorias()); }
+    sincronia_teste::AnfitriaoFalso anfitriao;
+    SincroniaDaConta sincronia{anfitriao};
 };
 
 } // namespace memorias_teste

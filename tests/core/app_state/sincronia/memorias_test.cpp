@@ -1,9 +1,10 @@
-#include "core/app_state/memorias_apoio.h"
+#include "core/app_state/sincronia/memorias_apoio.h"
 
 #include "apoio/store_de_teste.h"
 
 using namespace lista_teste;
 using memorias_teste::Memorias;
+using memorias_teste::SincroniaDasMemorias;
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_F(Extracao, TheEighthAnswerExtractsAndTheCounterStartsOver) {
     ASSERT_EQ(locais().size(), 1);
     EXPECT_EQ(locais().first().texto, u"A pessoa é vegetariana.");
     EXPECT_EQ(locais().first().origem, u"Viagem a Lisboa");
-    EXPECT_EQ(estado().quantidadeDeMemorias, 1);
+    EXPECT_EQ(estado().sincronia().quantidadeDeMemorias(), 1);
     // What was learnt goes to the account.
     ate([&] { return conta.memorias.size() == 1 && local(locais().first().id)->syncState == u"synced"; });
     EXPECT_EQ(json::qs(conta.memorias.first()["texto"]), u"A pessoa é vegetariana.");
@@ -80,7 +81,7 @@ TEST_F(Extracao, AFailedExtractionIsNotRetriedAtTheNextAnswer) {
     EXPECT_TRUE(locais().isEmpty());
 }
 
-TEST_F(Memorias, AServerMemoryWithTheSameKeyIsLinkedNotDuplicated) {
+TEST_F(SincroniaDasMemorias, AServerMemoryWithTheSameKeyIsLinkedNotDuplicated) {
     guardarMemoria(u"l1"_qs, u"Gosto de café, sem açúcar!"_qs, u"local"_qs);
     conta.memorias = {doServidor("s1", "gosto de CAFÉ   sem açúcar", 2)};
     EXPECT_EQ(sincronizar(), 1);
@@ -94,10 +95,10 @@ TEST_F(Memorias, AServerMemoryWithTheSameKeyIsLinkedNotDuplicated) {
         << "the local text wins";
     EXPECT_EQ(pedidos("POST", u"/memories"_qs), 0);
     EXPECT_EQ(pedidos("PATCH", u"/memories/s1"_qs), 1);
-    EXPECT_EQ(estado().quantidadeDeMemorias, 1);
+    EXPECT_EQ(sincronia.quantidadeDeMemorias(), 1);
 }
 
-TEST_F(Memorias, MissingOnTheServerASyncedOneGoesAndAChangedOneComesBack) {
+TEST_F(SincroniaDasMemorias, MissingOnTheServerASyncedOneGoesAndAChangedOneComesBack) {
     guardarMemoria(u"apagada-la"_qs, u"Mora em Porto"_qs, u"synced"_qs, u"s-velha"_qs, 1);
     guardarMemoria(u"mudada-aqui"_qs, u"Tem dois gatos"_qs, u"dirty"_qs, u"s-sumida"_qs, 2);
     EXPECT_EQ(sincronizar(), 2);
@@ -110,14 +111,14 @@ TEST_F(Memorias, MissingOnTheServerASyncedOneGoesAndAChangedOneComesBack) {
     EXPECT_EQ(json::qs(conta.memorias.first()["texto"]), u"Tem dois gatos");
 }
 
-TEST_F(Memorias, APartialServerListDeletesNothingHere) {
+TEST_F(SincroniaDasMemorias, APartialServerListDeletesNothingHere) {
     guardarMemoria(u"sincronizada"_qs, u"Mora em Porto"_qs, u"synced"_qs, u"s-outra-pagina"_qs, 1);
     conta.memoriasParciais = true;
     sincronizar();
     EXPECT_TRUE(local(u"sincronizada"_qs));
 }
 
-TEST_F(Memorias, TheServerWinsForSyncedMemoriesAndTimesInSecondsBecomeMilliseconds) {
+TEST_F(SincroniaDasMemorias, TheServerWinsForSyncedMemoriesAndTimesInSecondsBecomeMilliseconds) {
     guardarMemoria(u"l1"_qs, u"Antigo"_qs, u"synced"_qs, u"s1"_qs, 1);
     conta.memorias = {doServidor("s1", "Novo texto da conta", 4, 1'700'000'123),
                       doServidor("s2", "Veio de outro aparelho", 1, Json(1'700'000'123'456LL)),
@@ -139,7 +140,7 @@ TEST_F(Memorias, TheServerWinsForSyncedMemoriesAndTimesInSecondsBecomeMillisecon
     EXPECT_EQ(pedidos("PATCH", u"/memories/s1"_qs), 0);
 }
 
-TEST_F(Memorias, AConflictOnAnUpdateIsRetriedOnceWithTheServersRevision) {
+TEST_F(SincroniaDasMemorias, AConflictOnAnUpdateIsRetriedOnceWithTheServersRevision) {
     guardarMemoria(u"l1"_qs, u"Prefere respostas curtas"_qs, u"dirty"_qs, u"s1"_qs, 1);
     conta.memorias = {doServidor("s1", "Prefere respostas longas", 3)};
     EXPECT_EQ(sincronizar(), 0);
@@ -149,31 +150,31 @@ TEST_F(Memorias, AConflictOnAnUpdateIsRetriedOnceWithTheServersRevision) {
     EXPECT_EQ(seSe, (QList<QByteArray>{"1", "3"}));
     EXPECT_EQ(json::qs(conta.memorias.first()["texto"]), u"Prefere respostas curtas");
     EXPECT_EQ(local(u"l1"_qs)->remoteRevision, 4);
-    EXPECT_TRUE(estado().erroDasMemorias.isEmpty());
+    EXPECT_TRUE(sincronia.erroDasMemorias().isEmpty());
 
     // A second conflict ends the sync with the error shown on the memory page.
     guardarMemoria(u"l1"_qs, u"Prefere respostas médias"_qs, u"dirty"_qs, u"s1"_qs, 1);
     conta.falhar("PATCH", u"/v1/zu/memories/*"_qs, {409, 409});
     sincronizar();
-    EXPECT_FALSE(estado().erroDasMemorias.isEmpty());
+    EXPECT_FALSE(sincronia.erroDasMemorias().isEmpty());
     EXPECT_EQ(local(u"l1"_qs)->syncState, u"dirty");
 }
 
-TEST_F(Memorias, AFailedFirstRequestCountsNothingButStillRecounts) {
+TEST_F(SincroniaDasMemorias, AFailedFirstRequestCountsNothingButStillRecounts) {
     guardarMemoria(u"l1"_qs, u"Um fato"_qs, u"local"_qs);
-    estado().quantidadeDeMemorias = 99;
+    ASSERT_EQ(sincronia.quantidadeDeMemorias(), 0) << "stored without a count";
     conta.falhar("GET", u"/v1/zu/memories"_qs, {500});
     EXPECT_EQ(sincronizar(), 0);
-    EXPECT_FALSE(estado().erroDasMemorias.isEmpty());
-    EXPECT_EQ(estado().quantidadeDeMemorias, 1);
+    EXPECT_FALSE(sincronia.erroDasMemorias().isEmpty());
+    EXPECT_EQ(sincronia.quantidadeDeMemorias(), 1);
     EXPECT_EQ(local(u"l1"_qs)->syncState, u"local");
 }
 
-TEST_F(Memorias, OverlappingRunsNeverCreateAMemoryTwice) {
+TEST_F(SincroniaDasMemorias, OverlappingRunsNeverCreateAMemoryTwice) {
     guardarMemoria(u"l1"_qs, u"Trabalha com dados"_qs, u"local"_qs);
-    auto a = estado().sincronizarMemorias();
-    auto b = estado().sincronizarMemorias();
-    auto c = estado().sincronizarMemorias();
+    auto a = sincronia.sincronizarMemorias();
+    auto b = sincronia.sincronizarMemorias();
+    auto c = sincronia.sincronizarMemorias();
     aguardar(std::move(a));
     aguardar(std::move(b));
     aguardar(std::move(c));
@@ -182,11 +183,11 @@ TEST_F(Memorias, OverlappingRunsNeverCreateAMemoryTwice) {
     EXPECT_EQ(local(u"l1"_qs)->remoteId, std::optional(u"m1"_qs));
 }
 
-TEST_F(Memorias, WithoutAnAccountNothingIsSent) {
-    estado().provedores().definirProvedores({perfil(u"p1"_qs)});
-    estado().erroDasMemorias = u"anterior"_qs;
+TEST_F(SincroniaDasMemorias, WithoutAnAccountNothingIsSent) {
+    anfitriao.perfil.reset();
+    sincronia.mostrarErroDasMemorias(u"anterior"_qs);
     guardarMemoria(u"l1"_qs, u"Um fato"_qs, u"local"_qs);
     EXPECT_EQ(sincronizar(), 0);
     EXPECT_EQ(pedidosAoServidor(), 0);
-    EXPECT_EQ(estado().erroDasMemorias, u"anterior");
+    EXPECT_EQ(sincronia.erroDasMemorias(), u"anterior");
 }

@@ -1,8 +1,9 @@
-// The central state object as the mirror's host: the boot's sync hook runs the real
-// pass into the list and the status fields the screens read, and a finished turn links
-// its conversation to the account copy.
+// The account sync as the mirror's host, wired into the real central state: a pass writes
+// into the list and the status the screens read, and a finished turn links its
+// conversation to the account copy.
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "apoio/conta_simulada.h"
 
@@ -30,21 +31,23 @@ public:
     }
     void TearDown() override {
         // Detached mirror work ends before the services go.
-        ate([] { return AppState::instance().espelho().ocioso() && !AppState::instance().sincronizando; });
+        ate([] {
+            return AppState::instance().sincronia().espelho().ocioso() &&
+                   !AppState::instance().sincronia().sincronizando();
+        });
         EstadoComConta::TearDown();
     }
     apoio::ContaSimulada conta;
 };
 
-TEST_F(EspelhoNoEstado, TheBootHookRunsThePassIntoTheListAndTheSyncStatus) {
+TEST_F(EspelhoNoEstado, ThePassRunsIntoTheListAndTheSyncStatus) {
     conta.por(servidorComUmaResposta("s1", 2, 1'700'000'100));
     conta.por(servidorComUmaResposta("s2", 4, 1'700'000'200));
-    ASSERT_TRUE(estado()._sincronizarGancho);
-    EXPECT_EQ(aguardar(estado()._sincronizarGancho(2)), 2);
-    EXPECT_FALSE(estado().sincronizando);
-    EXPECT_FALSE(estado().erroDeSincronia);
-    EXPECT_EQ(estado().conversasSincronizadas, 2);
-    EXPECT_EQ(estado().paginasSincronizadas, 1);
+    EXPECT_EQ(aguardar(estado().sincronia().sincronizar(2)), 2);
+    EXPECT_FALSE(estado().sincronia().sincronizando());
+    EXPECT_FALSE(estado().sincronia().erroDeSincronia());
+    EXPECT_EQ(estado().sincronia().conversasSincronizadas(), 2);
+    EXPECT_EQ(estado().sincronia().paginasSincronizadas(), 1);
     QStringList remotas;
     for (const Conversation& c : std::as_const(estado().conversas))
         remotas << c.remoteId.value_or(QString());
@@ -54,10 +57,10 @@ TEST_F(EspelhoNoEstado, TheBootHookRunsThePassIntoTheListAndTheSyncStatus) {
 
     // A pass the server turns down shows its notice and arms the retry.
     conta.falhar("GET", QStringLiteral("/v1/zu/conversations"), {500});
-    EXPECT_EQ(aguardar(estado().sincronizar(2)), 0);
-    EXPECT_EQ(estado().erroDeSincronia,
+    EXPECT_EQ(aguardar(estado().sincronia().sincronizar(2)), 0);
+    EXPECT_EQ(estado().sincronia().erroDeSincronia(),
               QStringLiteral("Não consegui terminar a sincronização agora. Vou tentar de novo sozinho."));
-    EXPECT_TRUE(estado().espelho()._novaSyncArmada());
+    EXPECT_TRUE(estado().sincronia().espelho()._novaSyncArmada());
 }
 
 TEST_F(EspelhoNoEstado, AFinishedTurnLinksItsConversationToTheAccountCopy) {
@@ -69,7 +72,7 @@ TEST_F(EspelhoNoEstado, AFinishedTurnLinksItsConversationToTheAccountCopy) {
     enfileirar(c, QStringLiteral("pergunta"));
     estado().envio().agendarFila();
     const QString copia = QStringLiteral("/v1/zu/conversations/s1");
-    ate([&] { return conta.pedidos("PATCH", copia) == 1 && estado().espelho().ocioso(); });
+    ate([&] { return conta.pedidos("PATCH", copia) == 1 && estado().sincronia().espelho().ocioso(); });
 
     const auto linha = aguardar(Db::instance().getConversation(c.id));
     ASSERT_TRUE(linha);
@@ -122,14 +125,15 @@ TEST_F(EstadoComConta, APassHeldByTheServerAcrossAResetEndsWithoutTouchingTheNex
          R"({"pastas":["Da conta"],"pastas_em":{"Da conta":1700000000},"revisao":3})",
          [] {
              std::vector<QCoro::Task<>> t;
-             t.push_back(AppState::instance().sincronizarEspaco());
-             t.push_back(AppState::instance().sincronizarEspaco());
+             t.push_back(AppState::instance().sincronia().sincronizarEspaco());
+             t.push_back(AppState::instance().sincronia().sincronizarEspaco());
              return t;
          }},
         {"conversation pass", QStringLiteral("/zu/conversations"), R"({"revisao":3})",
          [] {
              std::vector<QCoro::Task<>> t;
-             t.push_back([]() -> QCoro::Task<> { co_await AppState::instance().sincronizar(2); }());
+             t.push_back(
+                 []() -> QCoro::Task<> { co_await AppState::instance().sincronia().sincronizar(2); }());
              return t;
          }},
     };
@@ -157,7 +161,7 @@ TEST_F(EstadoComConta, APassHeldByTheServerAcrossAResetEndsWithoutTouchingTheNex
         std::vector<QCoro::Task<>> tarefas = caso.iniciar();
         ate([&] {
             return !servidor.pedidosEm(caso.retido).isEmpty() &&
-                   (caso.retido == u"/zu/espaco" || estado().espelho().ocioso());
+                   (caso.retido == u"/zu/espaco" || estado().sincronia().espelho().ocioso());
         });
         const qsizetype pedidosAntes = servidor.pedidos().size();
         estado().reiniciarParaTeste();
@@ -172,8 +176,8 @@ TEST_F(EstadoComConta, APassHeldByTheServerAcrossAResetEndsWithoutTouchingTheNex
             depois << QString::fromLatin1(servidor.pedidos()[i].metodo) + u' ' +
                           servidor.pedidos()[i].caminho;
         EXPECT_EQ(depois, QStringList());
-        EXPECT_FALSE(estado().sincronizando);
-        EXPECT_FALSE(estado().erroDeSincronia);
+        EXPECT_FALSE(estado().sincronia().sincronizando());
+        EXPECT_FALSE(estado().sincronia().erroDeSincronia());
         EXPECT_FALSE(Store::instance().pastas().contains(QStringLiteral("Da conta")));
         EXPECT_TRUE(aguardar(Db::instance().listConversations()).isEmpty());
     }
@@ -189,14 +193,14 @@ TEST_F(EstadoComConta, TheShutdownWaitLetsARunningWorkspacePassEnd) {
     servidor.roteirizar("GET", QStringLiteral("/zu/espaco"), espaco);
     mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.baseUrl = servidor.url(); });
 
-    QCoro::Task<> passe = estado().sincronizarEspaco();
+    QCoro::Task<> passe = estado().sincronia().sincronizarEspaco();
     ate([&] { return !servidor.pedidosEm(QStringLiteral("/zu/espaco")).isEmpty(); });
     QCoro::Task<> espera = estado().drenarPersistenciaPendente();
     girar();
     EXPECT_FALSE(espera.isReady());
     // The server answers; the wait sees the pass end at its next look.
     avancar(1'000);
-    ate([] { return AppState::instance().espelho().ocioso(); });
+    ate([] { return AppState::instance().sincronia().espelho().ocioso(); });
     EXPECT_FALSE(espera.isReady());
     avancar(50);
     ate([&] { return espera.isReady(); });
