@@ -1,6 +1,7 @@
 #include "main/inicio.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_nao_lidas.h"
@@ -129,7 +130,7 @@ void ligarServicos(bool flutuante) {
     auto conferido = std::make_shared<bool>(false);
     QObject::connect(&estado, &AppState::mudou, &Ditado::instance(), [conferido] {
         const AppState& e = AppState::instance();
-        if (*conferido || !e.conta || !e.syncProvider()) return;
+        if (*conferido || !e.sessaoDaConta().conta() || !e.syncProvider()) return;
         *conferido = true;
         assincrono::soltar(Ditado::instance().conferirServidor(), QStringLiteral("[ditado] "));
     });
@@ -200,7 +201,9 @@ void ligarAvisos() {
         d.duracaoMs = 6'000;
         AvisoNoTopo::avisarNoTopo(Navegador::atual(), d);
     };
-    ServicosDoDestino::instance().atualizarNaoLidas = [] { return AppState::instance().atualizarNaoLidas(); };
+    ServicosDoDestino::instance().atualizarNaoLidas = [] {
+        return AppState::instance().sessaoDaConta().atualizarNaoLidas();
+    };
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // conversation's place (project or chat folder), which is locked once it has started.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 
 #include "core/app_state/turno/escuta.h"
 #include "core/base/assincrono.h"
@@ -33,13 +34,13 @@ QCoro::Task<> AppState::openConversation(QString id, std::optional<QString> atua
         return conversaAtual ? std::optional(conversaAtual->id) : std::nullopt;
     };
     if (!notificarDepois && abertaAgora() != atualEsperada) co_return;
-    const QString dono = contaDasConversas();
+    const QString dono = sessaoDaConta().contaDasConversas();
     Store& s = Store::instance();
     const qint64 geracaoDaConta = s.geracaoContaLocal();
     const std::optional<QString> abertaNoInicio = abertaAgora();
     const qint64 geracao = notificarDepois ? ++geracaoDaAbertura : geracaoDaAbertura;
     const auto contaAtual = [&] {
-        return dono == contaDasConversas() && s.geracaoContaLocal() == geracaoDaConta;
+        return dono == sessaoDaConta().contaDasConversas() && s.geracaoContaLocal() == geracaoDaConta;
     };
     const auto continuaAtual = [&] {
         return contaAtual() && geracao == geracaoDaAbertura &&
@@ -151,7 +152,7 @@ QCoro::Task<Conversation> AppState::newConversation(std::optional<QString> proje
     std::optional<Conversation> vazia;
     if (reaproveitarVazia) vazia = co_await Db::instance().conversaVazia();
     // Another account's empty chat stays that account's.
-    const QString dono = contaDasConversas();
+    const QString dono = sessaoDaConta().contaDasConversas();
     if (vazia && !app_state::normalizarDono(vazia->conta).isEmpty() &&
         app_state::normalizarDono(vazia->conta) != dono)
         vazia.reset();

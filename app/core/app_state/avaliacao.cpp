@@ -3,6 +3,7 @@
 // The send is best effort: the stored rating never depends on it.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/turno/avaliacao_resposta.h"
@@ -82,7 +83,7 @@ QCoro::Task<bool> AppState::avaliarResposta(Message mensagem, QString avaliacao,
 QCoro::Task<> AppState::_sincronizarAvaliacaoResposta(Message mensagem, QString avaliacao, QString anterior,
                                                       QString motivo, QString motivoAnterior) {
     try {
-        if (!contaConectada()) co_return;
+        if (!sessaoDaConta().contaConectada()) co_return;
         const std::optional<ProviderProfile> sync = syncProvider();
         if (!sync) co_return;
         const QString chave = co_await keyOf(sync->id);

@@ -3,6 +3,7 @@
 // link, and a shared room's settings applied to the local conversation.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/resumos_automaticos.h"
 
 #include "core/base/depuracao.h"
@@ -27,7 +28,9 @@ struct Validade {
 };
 
 Validade validadeAgora(const AppState& e) {
-    return {e.contaDasConversas(), e.conta ? e.conta->id : QString(), Store::instance().geracaoContaLocal()};
+    return {e.sessaoDaConta().contaDasConversas(),
+            e.sessaoDaConta().conta() ? e.sessaoDaConta().conta()->id : QString(),
+            Store::instance().geracaoContaLocal()};
 }
 
 bool aindaValida(const AppState& e, const Validade& v) {

@@ -1,4 +1,5 @@
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "data/db.h"
 
 namespace {
@@ -15,11 +16,12 @@ bool mesmasMensagens(const QList<Message>& a, const QList<Message>& b) {
 } // namespace
 
 QCoro::Task<> AppState::recarregarConversaExterna(QString id) {
-    const QString chave = contaDasConversas();
-    const QString contaId = conta ? conta->id : QString();
+    const QString chave = sessaoDaConta().contaDasConversas();
+    const QString contaId = sessaoDaConta().conta() ? sessaoDaConta().conta()->id : QString();
     const qint64 geracao = geracaoDaAbertura;
     auto vale = [&] {
-        return chave == contaDasConversas() && contaId == (conta ? conta->id : QString()) &&
+        return chave == sessaoDaConta().contaDasConversas() &&
+               contaId == (sessaoDaConta().conta() ? sessaoDaConta().conta()->id : QString()) &&
                geracao == geracaoDaAbertura;
     };
     auto aberta = [&] { return conversaAtual && conversaAtual->id == id && !_conversaOcupada(id); };

@@ -4,6 +4,7 @@
 // adopted for this device.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -68,8 +69,8 @@ void AppState::_ligarEspelhosDeMcpEAutomacoes() {
 QCoro::Task<> AppState::sincronizarMcps() {
     if (sincronizandoMcps) co_return;
     const auto perfil = syncProvider();
-    if (!perfil || !conta || conta->id.isEmpty()) co_return;
-    const QString idDaConta = conta->id;
+    if (!perfil || !sessaoDaConta().conta() || sessaoDaConta().conta()->id.isEmpty()) co_return;
+    const QString idDaConta = sessaoDaConta().conta()->id;
     sincronizandoMcps = true;
     erroDosMcps.clear();
     notificar();
@@ -144,7 +145,7 @@ QCoro::Task<> AppState::sincronizarMcps() {
                 for (const Json& e : *d)
                     if (e.is_object()) daConta.append(ServidorMcp::fromJson(e));
             co_await mcp.substituirRemotosDaConta(daConta, !trocouDeDona);
-            assincrono::soltar(_ligarServidorDaCasa(), QStringLiteral("[mcp] casa: "));
+            assincrono::soltar(sessaoDaConta().ligarServidorDaCasa(), QStringLiteral("[mcp] casa: "));
             co_await store.setMcpContaDona(idDaConta);
             outraRodada = !store.filaSyncMcp().empty();
         }
@@ -161,7 +162,7 @@ QCoro::Task<> AppState::sincronizarAutomacoesConta() {
     if (sincronizandoAutomacoes) co_return;
     const auto perfil = syncProvider();
     const QString idAparelho = Store::instance().idAparelho();
-    if (!perfil || !conta || idAparelho.isEmpty()) co_return;
+    if (!perfil || !sessaoDaConta().conta() || idAparelho.isEmpty()) co_return;
     sincronizandoAutomacoes = true;
     try {
         Automacoes& automacoes = Automacoes::instance();

@@ -5,6 +5,7 @@
 // page shows.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 
 #include "core/base/depuracao.h"
 #include "core/rede/transport_erro.h"
@@ -66,7 +67,7 @@ QCoro::Task<ZuMemory> AppState::_enviarMemoria(ZeViru cliente, Memoria memoria) 
 }
 
 QCoro::Task<> AppState::contarMemorias() {
-    quantidadeDeMemorias = co_await Db::instance().countMemorias(contaDasConversas());
+    quantidadeDeMemorias = co_await Db::instance().countMemorias(sessaoDaConta().contaDasConversas());
     notificar();
 }
 
@@ -94,7 +95,7 @@ QCoro::Task<int> AppState::sincronizarMemorias() {
 QCoro::Task<int> AppState::_sincronizarMemoriasUmaVez() {
     int mudadas = 0;
     erroDasMemorias.clear();
-    const QString dono = contaDasConversas();
+    const QString dono = sessaoDaConta().contaDasConversas();
     const auto perfil = syncProvider();
     // Signed out since the request: nothing is sent.
     if (!perfil) {

@@ -3,6 +3,7 @@
 // a conversation keeps, and the in-place settings of the open conversation.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/pesquisa_internet.h"
 #include "core/base/assincrono.h"
 #include "core/conversas/modo_codigo.h"
@@ -10,7 +11,7 @@
 #include "data/db.h"
 
 QCoro::Task<> AppState::setZu() {
-    if (!podeZu()) co_return;
+    if (!sessaoDaConta().podeZu()) co_return;
     if (conversaAtual && !conversaAtual->zu && contextoMcpDe(conversaAtual) != ContextoMcp::chat)
         co_return; // a project or an SSH terminal never enters ZU mode here
     if (conversaAtual && !conversaAtual->zu && !mensagens.isEmpty()) co_return;

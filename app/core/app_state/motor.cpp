@@ -3,6 +3,7 @@
 #include "core/app_state/motor.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
 #include "llm/runtime_oficial.h"
@@ -122,7 +123,8 @@ QString AppState::rotuloDoModelo(const QString& modelo, const std::optional<QStr
     if (rotulo.isEmpty()) rotulo = doFornecedor;
     if (rotulo.isEmpty()) rotulo = modelo;
 
-    if (preset != u"lumora" || souAdmin() || _nomePublicoDoServidor(modelo, presetId)) return rotulo;
+    if (preset != u"lumora" || sessaoDaConta().souAdmin() || _nomePublicoDoServidor(modelo, presetId))
+        return rotulo;
     static const QStringList publicos{u"lumora"_qs, u"lumora 1.0"_qs, u"zu suporte"_qs, u"vandrel"_qs};
     return publicos.contains(rotulo.trimmed().toLower()) ? rotulo : u"Lumora 1.0"_qs;
 }

@@ -1,6 +1,7 @@
 #include "core/app_state/organizacao_da_lista.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
@@ -30,7 +31,7 @@ QCoro::Task<QList<Conversation>> conversasGuardadasNaPasta(QString pasta) {
             r << c;
             vistas.insert(c.id);
         }
-    const QString dono = e.contaDasConversas();
+    const QString dono = e.sessaoDaConta().contaDasConversas();
     QStringList contas{QString()};
     if (!dono.isEmpty()) contas << dono;
     for (const QString& conta : contas) {

@@ -5,6 +5,7 @@
 #include "core/app_state/pesquisa_internet.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/registros/ids.h"
@@ -113,7 +114,7 @@ bool AppState::pesquisaDisponivelEm(const std::optional<Conversation>& conversa)
     const auto perfil = provedorDaConversa(c);
     if (perfil && perfil->supportsWeb) return true;
     const bool servidorProprio = Store::instance().activeSearchServerId().has_value();
-    if (!servidorProprio && (!syncProvider() || !conta)) return false;
+    if (!servidorProprio && (!syncProvider() || !sessaoDaConta().conta())) return false;
     return true;
 }
 

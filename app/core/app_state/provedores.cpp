@@ -3,6 +3,7 @@
 // local engine went away.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/texto/idioma.h"
@@ -115,14 +116,14 @@ QCoro::Task<> AppState::saveProvider(ProviderProfile perfil, std::optional<QStri
         const bool tempoReal = Store::instance().tempoReal();
         if (Store::instance().autoSync() && !sincronizando) {
             auto cadeia = [](AppState* estado) -> QCoro::Task<> {
-                if (estado->_carregarContaGancho) co_await estado->_carregarContaGancho(true);
+                co_await estado->sessaoDaConta().carregarContaPeloGancho(true);
                 co_await estado->sincronizarMcps();
                 if (estado->_sincronizarGancho) co_await estado->_sincronizarGancho(2);
-                if (estado->_ligarEventosGancho) co_await estado->_ligarEventosGancho();
+                co_await estado->sessaoDaConta().ligarEventosPeloGancho();
             };
             assincrono::soltar(cadeia(this), QStringLiteral("[conta] "));
-        } else if (tempoReal && _ligarEventosGancho) {
-            assincrono::soltar(_ligarEventosGancho(), QStringLiteral("[tempo-real] "));
+        } else if (tempoReal) {
+            assincrono::soltar(_sessaoDaConta->ligarEventosPeloGancho(), QStringLiteral("[tempo-real] "));
         }
     }
 }
@@ -147,8 +148,8 @@ QCoro::Task<QStringList> AppState::fetchModels(ProviderProfile perfil) {
     co_await detectarCapacidades(perfil, chave);
     if (ProviderProfile* guardado = _perfilPorId(perfil.id)) *guardado = perfil;
     co_await salvarProvedores();
-    if (perfil.zuSync && Store::instance().tempoReal() && _ligarEventosGancho)
-        assincrono::soltar(_ligarEventosGancho(), QStringLiteral("[tempo-real] "));
+    if (perfil.zuSync && Store::instance().tempoReal())
+        assincrono::soltar(_sessaoDaConta->ligarEventosPeloGancho(), QStringLiteral("[tempo-real] "));
     co_return modelos;
 }
 

@@ -3,6 +3,7 @@
 // account server when the conversation syncs.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/erros.h"
 #include "core/espelho/espelho.h"
 #include "core/mcp/mcp_relatorio_chat.h"
@@ -91,7 +92,7 @@ QCoro::Task<bool> AppState::_relatorioPeloChat(Conversation conversa, QString te
     conferirConta(captura, geracao);
     Q_EMIT mudou();
 
-    if (conversa.sincroniza && syncProvider() && conta) {
+    if (conversa.sincroniza && syncProvider() && sessaoDaConta().conta()) {
         guardadas.append(respostaDoRelatorio);
         _acompanharFinalizacaoPosResposta([this, conversa, guardadas, captura, geracao] {
             return _espelharRelatorioNoChat(conversa, guardadas, captura, geracao);

@@ -1,6 +1,7 @@
 #include "core/fila_prompts/app_chaves.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/cifra.h"
 #include "core/base/depuracao.h"
 #include "core/fila_prompts/chaves.h"
@@ -159,7 +160,7 @@ QCoro::Task<> entregarChaves(ZeViru cliente, QString contaId, QString aparelhoId
     if (!vida.viva()) co_return;
     std::vector<CanalPareado> canais = co_await Store::instance().canaisFilaPrompts();
     if (!vida.viva()) co_return;
-    const QString dono = estado.contaDasConversas();
+    const QString dono = estado.sessaoDaConta().contaDasConversas();
     const QList<Conversation> conversas = co_await Db::instance().listConversationsDaConta(dono);
     if (!vida.viva()) co_return;
     QList<Json> aparelhos;
@@ -251,7 +252,7 @@ QCoro::Task<> sincronizar(FilasDePrompts::VidaDaFila vida) {
     const QString chave = co_await estado.keyOf(perfil->id);
     if (!vida.viva()) co_return;
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
-    const QString aparelhoId = co_await estado.garantirIdAparelho();
+    const QString aparelhoId = co_await estado.sessaoDaConta().garantirIdAparelho();
     if (!vida.viva()) co_return;
     const QString contaId = vida.conta;
     const QByteArray nova = cifra::aleatorios(32);
@@ -274,7 +275,7 @@ QCoro::Task<> sincronizar(FilasDePrompts::VidaDaFila vida) {
 QCoro::Task<> _sincronizarChavesDaFila() {
     AppState& estado = AppState::instance();
     EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
-    if (ec.sincronizandoChaves || !estado.conta || !estado.syncProvider()) co_return;
+    if (ec.sincronizandoChaves || !estado.sessaoDaConta().conta() || !estado.syncProvider()) co_return;
     if (ec.ultimaSincroniaDeChaves != 0 &&
         relogio::agoraMs() - ec.ultimaSincroniaDeChaves < kIntervaloDaSincroniaMs)
         co_return;

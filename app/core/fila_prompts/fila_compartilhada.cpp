@@ -5,6 +5,7 @@
 #include "core/fila_prompts/fila_compartilhada.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/fila_prompts/app_chaves.h"
@@ -98,7 +99,7 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
     const QString chave = co_await e.keyOf(perfil->id);
     if (!vida.viva()) co_return;
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
-    const QString aparelhoId = co_await e.garantirIdAparelho();
+    const QString aparelhoId = co_await e.sessaoDaConta().garantirIdAparelho();
     if (!vida.viva()) co_return;
 
     std::optional<Json> retratoSalvo;
@@ -246,7 +247,9 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
 
 QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar) {
     AppState& e = AppState::instance();
-    if (e.ehCompartilhada(conversa.id) || !conversa.sincroniza || !e.conta || !e.syncProvider()) co_return;
+    if (e.ehCompartilhada(conversa.id) || !conversa.sincroniza || !e.sessaoDaConta().conta() ||
+        !e.syncProvider())
+        co_return;
     EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
     Store& s = Store::instance();
     const QString id = conversa.id;
@@ -353,13 +356,13 @@ bool VidaDaFila::vivaSemConta() const {
 
 bool VidaDaFila::viva() const {
     const AppState& e = AppState::instance();
-    return vivaSemConta() && (e.conta ? e.conta->id : QString()) == conta;
+    return vivaSemConta() && (e.sessaoDaConta().conta() ? e.sessaoDaConta().conta()->id : QString()) == conta;
 }
 
 VidaDaFila VidaDaFila::agora() {
     const AppState& e = AppState::instance();
     return VidaDaFila{e.filasPrompts.geracao, Store::instance().chaveDoDonoDasTarefas(),
-                      e.conta ? e.conta->id : QString()};
+                      e.sessaoDaConta().conta() ? e.sessaoDaConta().conta()->id : QString()};
 }
 
 QString idDaFila(const Conversation& conversa) {
@@ -452,13 +455,13 @@ QCoro::Task<> _descobrirFilasCompartilhadas() {
     AppState& e = AppState::instance();
     EstadoDaFilaCompartilhada& ec = estadoDaFilaCompartilhada();
     const auto perfil = e.syncProvider();
-    if (!e.conta || !perfil) co_return;
+    if (!e.sessaoDaConta().conta() || !perfil) co_return;
     if (ec.ultimaDescoberta != 0 && relogio::agoraMs() - ec.ultimaDescoberta < kIntervaloDaDescobertaMs)
         co_return;
     const VidaDaFila vida = VidaDaFila::agora();
     const QString chave = co_await e.keyOf(perfil->id);
     if (!vida.vivaSemConta()) co_return;
-    const QString aparelhoId = co_await e.garantirIdAparelho();
+    const QString aparelhoId = co_await e.sessaoDaConta().garantirIdAparelho();
     if (!vida.vivaSemConta()) co_return;
     const std::vector<CanalPareado> canais = co_await Store::instance().canaisFilaPrompts();
     if (!vida.vivaSemConta()) co_return;
@@ -486,7 +489,7 @@ QCoro::Task<> _descobrirFilasCompartilhadas() {
     }
 
     const QList<Conversation> conversas =
-        co_await Db::instance().listConversationsDaConta(e.contaDasConversas());
+        co_await Db::instance().listConversationsDaConta(e.sessaoDaConta().contaDasConversas());
     if (!vida.vivaSemConta()) co_return;
     for (const Conversation& c : conversas) {
         if (!vida.vivaSemConta()) co_return;
@@ -504,7 +507,7 @@ QCoro::Task<> _filaMudouPeloEvento(QString conversaId) {
     std::optional<Conversation> conversa = co_await Db::instance().byRemoteId(conversaId);
     if (!conversa) conversa = co_await Db::instance().getConversation(conversaId);
     if (!vida.vivaSemConta()) co_return;
-    if (conversa && conversa->conta.trimmed().toLower() == e.contaDasConversas()) {
+    if (conversa && conversa->conta.trimmed().toLower() == e.sessaoDaConta().contaDasConversas()) {
         estadoDaFilaCompartilhada().consultarLogo.insert(conversa->id);
         co_await prepararFilaCompartilhada(*conversa, false, false);
         if (!vida.vivaSemConta()) co_return;

@@ -4,6 +4,7 @@
 #include "core/fila_prompts/fila_compartilhada.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/erros.h"
 #include "core/base/json_fora.h"
 #include "core/fila_prompts/anexos.h"
@@ -194,7 +195,7 @@ QCoro::Task<ResultadoEnvio> _enfileirarCompartilhada(Conversation conversa, QStr
 
 void _conferirFilaDoPlano(const Conversation& conversa, const std::shared_ptr<FilaRemota>& fila) {
     const AppState& e = AppState::instance();
-    const bool ok = conversa.conta.trimmed().toLower() == e.contaDasConversas() && fila &&
+    const bool ok = conversa.conta.trimmed().toLower() == e.sessaoDaConta().contaDasConversas() && fila &&
                     filaCompartilhadaDe(conversa.id) == fila && !fila->descartada && fila->pronta;
     if (!ok) throw ErroDeEstado(aguardaExecutor());
 }

@@ -1,6 +1,7 @@
 #include "core/provedores/atualizacao_provedores.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/base/assincrono.h"
 #include "core/base/espera_com_prazo.h"
@@ -265,10 +266,10 @@ AtualizadorDeProvedores::_atualizar(QString comando, QString runtimeId, bool sil
         _definir(comando, e);
     }
     AppState& estado = AppState::instance();
-    const QString dono = estado.contaDasConversas();
+    const QString dono = estado.sessaoDaConta().contaDasConversas();
     const qint64 geracao = Store::instance().geracaoContaLocal();
     auto mesmaConta = [&] {
-        return AppState::instance().contaDasConversas() == dono &&
+        return AppState::instance().sessaoDaConta().contaDasConversas() == dono &&
                Store::instance().geracaoContaLocal() == geracao;
     };
 

@@ -1,6 +1,7 @@
 #include "ui/chat/avisos_do_chat.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
@@ -41,7 +42,7 @@ void ChatIndisponivel::atualizar(bool sempre) {
     const std::optional<MotivoIndisponivel> motivo = estado.porQueNaoDaParaConversar();
     const bool reconectando =
         estado.conversaAtual && estado.projetosReconectando.contains(estado.conversaAtual->id);
-    const bool restaurando = estado.carregandoConta && !estado.conta;
+    const bool restaurando = estado.sessaoDaConta().carregandoConta() && !estado.sessaoDaConta().conta();
     QString chave;
     if (motivo)
         chave = reconectando  ? u"chat-reconectando"_s

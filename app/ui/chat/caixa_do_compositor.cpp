@@ -2,6 +2,7 @@
 
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/conversas/tipo_da_conversa.h"
 #include "core/diagnostico/falha_de_sync.h"
@@ -584,7 +585,7 @@ void CompositorDaConversa::_atualizarRodape() {
     if (modelo.isEmpty() && perfil) modelo = perfil->model;
     const auto status =
         perfil && !modelo.isEmpty() ? AppState::statusDoModelo(*perfil, modelo) : std::nullopt;
-    const bool online = (!status || status->second == u"online") && !e.semContato();
+    const bool online = (!status || status->second == u"online") && !e.sessaoDaConta().semContato();
     QString rotulo = modelo.isEmpty() ? idioma::t(u"Modelo"_s) : e.rotuloDoModelo(modelo);
     QString dica = rotulo;
     const int larguraDoSeletor = largo ? 260 : 190;
@@ -779,7 +780,8 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
     if (_dono.podeEnviar && !_dono.podeEnviar()) co_return;
     const QString digitado = _controlador->texto();
     const QString expandido = AtalhosDoCompositor::expandir(digitado, ComandosSalvos::instance().itens());
-    if (expandido != digitado) assincrono::soltar(estado.contarUsoDeRecurso(), u"[comandos] uso: "_s);
+    if (expandido != digitado)
+        assincrono::soltar(estado.sessaoDaConta().contarUsoDeRecurso(), u"[comandos] uso: "_s);
 
     const bool temAlgo = !expandido.trimmed().isEmpty() || !_anexos.isEmpty() || !_preparo->vazio() ||
                          !_controlador->mencoes().isEmpty();

@@ -1,5 +1,6 @@
 #include "ui/chat/model_sheet.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/provedores/presets.h"
@@ -308,8 +309,8 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
         co_await std::move(salvar);
     };
     const auto forcarZu = [&]() -> bool {
-        return info.is_object() && sinalizado(info, "forca_zu") && (!estado.souAdmin() || !codigoEmVista) &&
-               !estado.zu();
+        return info.is_object() && sinalizado(info, "forca_zu") &&
+               (!estado.sessaoDaConta().souAdmin() || !codigoEmVista) && !estado.zu();
     };
 
     bool bandeiras = false;
@@ -345,7 +346,7 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
             co_await std::move(zu);
         }
         if (sinalizado(info, "desliga_web") && estado.pesquisaLigadaEm(estado.conversaAtual) &&
-            !(estado.souAdmin() && codigoEmVista)) {
+            !(estado.sessaoDaConta().souAdmin() && codigoEmVista)) {
             auto web = estado.desligarPesquisa();
             co_await std::move(web);
         }

@@ -1,6 +1,7 @@
 #include "ui/conta/entrar.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "ui/conta/conta_page.h"
 #include "ui/navegacao/largura.h"
 
@@ -32,7 +33,8 @@ QCoro::Task<bool> abrirEntrar(QWidget* contexto, bool criando) {
 }
 
 bool ehConvidado(const AppState& estado) {
-    return !estado.syncProvider() && !estado.conta && !estado.carregandoConta;
+    return !estado.syncProvider() && !estado.sessaoDaConta().conta() &&
+           !estado.sessaoDaConta().carregandoConta();
 }
 
 } // namespace entrar

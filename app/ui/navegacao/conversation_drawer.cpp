@@ -1,6 +1,7 @@
 #include "ui/navegacao/conversation_drawer.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/organizacao_da_lista.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -406,11 +407,11 @@ quintptr identidade(const QList<Conversation>& lista) {
 
 AcoesDoMenuDaConversa acoesDoSistema() {
     AcoesDoMenuDaConversa a;
-    a.contaLocal = [] { return AppState::instance().contaDasConversas(); };
+    a.contaLocal = [] { return AppState::instance().sessaoDaConta().contaDasConversas(); };
     a.geracaoDaConta = [] { return Store::instance().geracaoContaLocal(); };
-    a.contaConectada = [] { return AppState::instance().conta.has_value(); };
+    a.contaConectada = [] { return AppState::instance().sessaoDaConta().conta().has_value(); };
     a.email = [] {
-        const auto& conta = AppState::instance().conta;
+        const auto& conta = AppState::instance().sessaoDaConta().conta();
         return conta ? conta->email : QString();
     };
     a.conversaAberta = [] {
@@ -811,8 +812,8 @@ QWidget* ConversationDrawer::linha(int indice) {
 void ConversationDrawer::_montar() {
     VigiaDeTravamento::marcar(QStringLiteral("lateral:montar"));
     AppState& e = AppState::instance();
-    if (_fiacao->contaDasLinhas != e.contaDasConversas()) {
-        _fiacao->contaDasLinhas = e.contaDasConversas();
+    if (_fiacao->contaDasLinhas != e.sessaoDaConta().contaDasConversas()) {
+        _fiacao->contaDasLinhas = e.sessaoDaConta().contaDasConversas();
         _fiacao->trabalho = e.trabalhoDeTarefasNaLista();
     }
     const AppState::TrabalhoPorConversa trabalho = e.trabalhoDasConversasNaLista(_fiacao->trabalho);
@@ -1149,7 +1150,8 @@ QWidget* ConversationDrawer::_construirConversa(const Conversation& conversa) {
     d.titulo = idioma::tituloDaConversa(conversa.title);
     d.quando = quando(conversa.updatedAt, relogio::agoraMs());
     d.fixada = conversa.pinned;
-    d.soNesteAparelho = e.conta.has_value() && !(conversa.remoteId && !conversa.remoteId->isEmpty());
+    d.soNesteAparelho =
+        e.sessaoDaConta().conta().has_value() && !(conversa.remoteId && !conversa.remoteId->isEmpty());
     d.modoZu = conversa.zu;
     d.modoCodigo = conversa.codigo && !conversa.zu;
     d.comMcp = !conversa.zu && !e.mcpsSelecionadosDe(conversa).isEmpty();

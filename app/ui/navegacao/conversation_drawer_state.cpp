@@ -1,5 +1,6 @@
 #include "ui/navegacao/conversation_drawer_state.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/conversas/lista_de_conversas.h"
@@ -21,7 +22,7 @@ ConversationDrawerState::~ConversationDrawerState() {
 
 void ConversationDrawerState::initState() {
     AppState& e = AppState::instance();
-    contaDasLinhas = e.contaDasConversas();
+    contaDasLinhas = e.sessaoDaConta().contaDasConversas();
     trabalho = e.trabalhoDeTarefasNaLista();
 
     connect(&Tarefas::instance(), &Tarefas::mudou, this, &ConversationDrawerState::_tarefasMudaram);
@@ -39,7 +40,8 @@ void ConversationDrawerState::initState() {
         [this] {
             _conferirPastas();
             assincrono::soltar(_olharNuvem(), u"[gaveta] nuvem: "_qs);
-            if (_embutida) assincrono::soltar(AppState::instance().atualizarNaoLidas(), u"[gaveta] "_qs);
+            if (_embutida)
+                assincrono::soltar(AppState::instance().sessaoDaConta().atualizarNaoLidas(), u"[gaveta] "_qs);
         },
         Qt::QueuedConnection);
 
@@ -67,7 +69,7 @@ void ConversationDrawerState::_reconstruirSeNaTela() {
 
 void ConversationDrawerState::_tarefasMudaram() {
     AppState& e = AppState::instance();
-    contaDasLinhas = e.contaDasConversas();
+    contaDasLinhas = e.sessaoDaConta().contaDasConversas();
     trabalho = e.trabalhoDeTarefasNaLista();
     _reconstruirSeNaTela();
 }

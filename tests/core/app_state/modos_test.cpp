@@ -2,6 +2,7 @@
 // and through a real turn), storing and mirroring a model change, ZU/code/plain chat,
 // the empty screen's question and the engine notice.
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/estado_apoio.h"
 
 using namespace estado_teste;
@@ -120,8 +121,8 @@ public:
         EstadoTeste::TearDown();
     }
     static void comZu() {
-        estado().conta =
-            ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","features":{"zu_mode":true}})"));
+        estado().sessaoDaConta().definirContaParaTeste(
+            ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","features":{"zu_mode":true}})")));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/motor.h"
 
@@ -64,7 +65,7 @@ TEST_F(Rotulos, RotuloParaPessoas) {
 
     ZuAccount admin;
     admin.role = u"admin"_s;
-    estado().conta = admin;
+    estado().sessaoDaConta().definirContaParaTeste(admin);
     EXPECT_EQ(estado().rotuloDoModelo(u"secreto"_s, u"lumora"_s), u"Projeto X"_s);
     EXPECT_EQ(estado().rotuloDoModelo(u"desconhecido"_s, u"lumora"_s), u"desconhecido"_s);
 }

@@ -1,6 +1,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/servidor_simulado.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 
 using namespace estado_teste;
 using app_state::ResultadoDaSondagem;
@@ -38,14 +39,14 @@ TEST_F(Provedores, ChaveDaSessaoVenceOCofre) {
 
 TEST_F(Provedores, DonoDasConversasEVisibilidadeDasTarefas) {
     abrirStore();
-    EXPECT_EQ(estado().contaDasConversas(), QString());
+    EXPECT_EQ(estado().sessaoDaConta().contaDasConversas(), QString());
     Conversation sem = conversa("sem-dono");
     Conversation minha = conversa("minha");
     minha.conta = QStringLiteral("ana@x.com");
     estado().conversas = {sem, minha};
     EXPECT_TRUE(Tarefas::instance().conversaVisivel("sem-dono"));
     aguardar(Store::instance().setContaLocal(QStringLiteral("  ANA@x.com ")));
-    EXPECT_EQ(estado().contaDasConversas(), QStringLiteral("ana@x.com"));
+    EXPECT_EQ(estado().sessaoDaConta().contaDasConversas(), QStringLiteral("ana@x.com"));
     EXPECT_FALSE(Tarefas::instance().conversaVisivel("sem-dono"));
     EXPECT_TRUE(Tarefas::instance().conversaVisivel("minha"));
     aguardar(Store::instance().setContaLocal(QStringLiteral("abc") + Store::sufixoDeConvidado()));
@@ -114,18 +115,18 @@ TEST_F(Provedores, UmCofreQueNaoRespondeNaoDeixaNadaGuardado) {
 TEST_F(Provedores, SalvarComSincroniaSoLigaEventosQuandoSyncJaRoda) {
     abrirStore();
     QStringList chamadas;
-    estado()._carregarContaGancho = [&](bool) -> QCoro::Task<> {
+    estado().sessaoDaConta().definirCarregarContaParaTeste([&](bool) -> QCoro::Task<> {
         chamadas << "conta";
         co_return;
-    };
+    });
     estado()._sincronizarGancho = [&](int paginas) -> QCoro::Task<int> {
         chamadas << QStringLiteral("sync %1").arg(paginas);
         co_return 0;
     };
-    estado()._ligarEventosGancho = [&]() -> QCoro::Task<> {
+    estado().sessaoDaConta().definirLigarEventosParaTeste([&]() -> QCoro::Task<> {
         chamadas << "eventos";
         co_return;
-    };
+    });
     ProviderProfile p = perfil("zu");
     p.zuSync = true;
     estado().sincronizando = true;

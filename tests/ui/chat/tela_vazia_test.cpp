@@ -1,6 +1,7 @@
 #include "ui/chat/tela_vazia.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/mcp/mcp.h"
 #include "core/projetos/projeto.h"
@@ -60,7 +61,7 @@ protected:
         conta.id = u"u1"_s;
         conta.name = nome;
         conta.zu_mode = zu;
-        estado().conta = conta;
+        estado().sessaoDaConta().definirContaParaTeste(conta);
         estado().notificar();
         girar();
     }

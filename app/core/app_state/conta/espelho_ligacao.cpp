@@ -4,6 +4,7 @@
 // reached from here.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/modo_plano_conversa.h"
 
 #include "core/avisos/notificacoes.h"
@@ -24,8 +25,8 @@ public:
 
     std::optional<ProviderProfile> syncProvider() const override { return _e.syncProvider(); }
     QCoro::Task<QString> keyOf(QString id) override { co_return co_await _e.keyOf(std::move(id)); }
-    QString contaDasConversas() const override { return _e.contaDasConversas(); }
-    std::optional<ZuAccount> conta() const override { return _e.conta; }
+    QString contaDasConversas() const override { return _e.sessaoDaConta().contaDasConversas(); }
+    std::optional<ZuAccount> conta() const override { return _e.sessaoDaConta().conta(); }
     bool emPrimeiroPlano() const override { return _e.emPrimeiroPlano; }
 
     bool sincronizando() const override { return _e.sincronizando; }
@@ -38,8 +39,8 @@ public:
         _e.paginasASincronizar = planejadas;
     }
     void notificar() override { _e.notificar(); }
-    void marcarFalhaDeRede() override { _e.marcarFalhaDeRede(); }
-    void marcarRedeOk() override { _e.marcarRedeOk(); }
+    void marcarFalhaDeRede() override { _e.sessaoDaConta().marcarFalhaDeRede(); }
+    void marcarRedeOk() override { _e.sessaoDaConta().marcarRedeOk(); }
 
     std::optional<Conversation> conversaAberta() const override { return _e.conversaAtual; }
     void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {

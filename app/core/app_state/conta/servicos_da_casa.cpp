@@ -2,9 +2,9 @@
 // house MCP server, the house web search, the hook executors and the network probe
 // target.
 
-#include "core/app_state/app_state.h"
 #include "core/registros/uso_do_contexto.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/erros.h"
 #include "core/mcp/eventos_lumora.h"
@@ -70,12 +70,12 @@ QString primeiroTexto(const Json& o, std::initializer_list<const char*> chaves) 
 
 } // namespace
 
-QCoro::Task<QList<ResultadoPesquisa>> AppState::_pesquisarInternetNaCasa(QString consulta, int limite) {
-    const auto perfil = syncProvider();
-    if (!perfil || !conta)
+QCoro::Task<QList<ResultadoPesquisa>> SessaoDaConta::pesquisarInternetNaCasa(QString consulta, int limite) {
+    const auto perfil = _anfitriao.syncProvider();
+    if (!perfil || !_conta)
         throw FalhaPesquisa(
             idioma::t(QStringLiteral("Entre na conta Lumora para usar a pesquisa automática da casa.")));
-    const QString chave = co_await keyOf(perfil->id);
+    const QString chave = co_await _anfitriao.keyOf(perfil->id);
     if (chave.isEmpty())
         throw FalhaPesquisa(idioma::t(QStringLiteral("A conta Lumora precisa ser reconectada.")));
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
@@ -96,9 +96,9 @@ QCoro::Task<QList<ResultadoPesquisa>> AppState::_pesquisarInternetNaCasa(QString
     co_return resultados;
 }
 
-QCoro::Task<> AppState::_ligarServidorDaCasa(bool forcarCatalogo) {
-    const auto perfil = syncProvider();
-    if (!perfil || !conta) co_return;
+QCoro::Task<> SessaoDaConta::ligarServidorDaCasa(bool forcarCatalogo) {
+    const auto perfil = _anfitriao.syncProvider();
+    if (!perfil || !_conta) co_return;
     Mcp& mcp = Mcp::instance();
     std::optional<ServidorMcp> existente;
     for (const ServidorMcp& s : mcp.servidores())
@@ -107,7 +107,7 @@ QCoro::Task<> AppState::_ligarServidorDaCasa(bool forcarCatalogo) {
             break;
         }
     if (existente) {
-        const QString chave = co_await keyOf(perfil->id);
+        const QString chave = co_await _anfitriao.keyOf(perfil->id);
         if (existente->token == chave) {
             if (!existente->ligado)
                 co_await mcp.alternar(*existente, true);
@@ -123,7 +123,7 @@ QCoro::Task<> AppState::_ligarServidorDaCasa(bool forcarCatalogo) {
     ServidorMcp casa;
     casa.nome = QStringLiteral("Lumora Casa");
     casa.url = enderecoMcpDaCasa();
-    casa.token = co_await keyOf(perfil->id);
+    casa.token = co_await _anfitriao.keyOf(perfil->id);
     casa.tokenNoCofre = false;
     casa.ligado = true;
     casa.exclusivo = false;
@@ -133,7 +133,7 @@ QCoro::Task<> AppState::_ligarServidorDaCasa(bool forcarCatalogo) {
     if (const auto erro = co_await mcp.adicionar(casa)) throw ErroDeEstado(*erro);
 }
 
-void AppState::_registrarExecutoresDeHook() {
+void SessaoDaConta::registrarExecutoresDeHook() {
     EventosLumora& bus = EventosLumora::instance();
     bus.registrarExecutor(TipoAcaoHookLumora::notificacao, hookDeNotificacao);
     bus.registrarExecutor(TipoAcaoHookLumora::http, hookHttp);

@@ -7,6 +7,7 @@
 // after each wait that touches storage.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -56,8 +57,8 @@ std::optional<MotivoIndisponivel> AppState::porQueNaoDaParaConversar() const {
         return motivo(idioma::t(QStringLiteral("Nenhum modelo configurado.")),
                       idioma::t(QStringLiteral("Escolha um provedor de IA para começar.")),
                       idioma::t(QStringLiteral("Configurar")));
-    if (ativo->presetId == u"lumora" && ativo->zuSync && !conta) {
-        if (carregandoConta)
+    if (ativo->presetId == u"lumora" && ativo->zuSync && !sessaoDaConta().conta()) {
+        if (sessaoDaConta().carregandoConta())
             return motivo(
                 idioma::t(QStringLiteral("Reconectando sua conta…")),
                 idioma::t(QStringLiteral("Restaurando o login da última sessão. Aguarde um instante.")),
@@ -176,7 +177,8 @@ QCoro::Task<ResultadoEnvio> AppState::_enviarNaConversa(Conversation conversa, Q
     if (plano) _conferirContaDoPlano(conversa, contaDoPlano);
 
     const bool ocupadaDepois = ocupada || ocupadaAgora();
-    const bool syncPossivel = conversa.sincroniza && conta.has_value() && syncProvider().has_value();
+    const bool syncPossivel =
+        conversa.sincroniza && sessaoDaConta().conta().has_value() && syncProvider().has_value();
     const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(conversa.id);
     const bool vinculada = filasPrompts.vinculadas.contains(conversa.id);
     if (enfileirar && ocupadaDepois && !vinculada && compartilhada && !compartilhada->executor() &&
@@ -261,8 +263,8 @@ QCoro::Task<QString> AppState::_entregarEmOutroChat(QString chat, QString mensag
     QList<Conversation> conversas = co_await Db::instance().listConversations();
     const auto daOrigem =
         std::find_if(conversas.cbegin(), conversas.cend(), [&](auto& c) { return c.id == origem; });
-    const QString dono =
-        daOrigem != conversas.cend() ? app_state::normalizarDono(daOrigem->conta) : contaDasConversas();
+    const QString dono = daOrigem != conversas.cend() ? app_state::normalizarDono(daOrigem->conta)
+                                                      : sessaoDaConta().contaDasConversas();
     conversas.removeIf([&](const Conversation& c) { return !app_state::pertenceAoDono(c.conta, dono); });
     std::optional<Conversation> alvo;
     for (const Conversation& c : conversas)

@@ -4,6 +4,7 @@
 #include "core/app_state/turno/ferramentas_do_turno.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/projetos/projeto.h"
@@ -161,7 +162,7 @@ bool AppState::capacidadeDoModeloEm(const Conversation& conversa, const QString&
 }
 
 QCoro::Task<> AppState::recarregarFerramentasDaCasa() {
-    co_await _ligarServidorDaCasa(true);
+    co_await sessaoDaConta().ligarServidorDaCasa(true);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "core/app_state/turno/pos_resposta.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/resumos_automaticos.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
@@ -93,7 +94,7 @@ QCoro::Task<> AppState::_talvezLembrar(ProviderProfile perfil, QString modelo, C
         const int guardadas = co_await Cerebro::instance().extrair(chave, mensagensDaConversa, modelo,
                                                                    lida->title, perfil, dono);
         if (guardadas > 0) {
-            quantidadeDeMemorias = co_await Db::instance().countMemorias(contaDasConversas());
+            quantidadeDeMemorias = co_await Db::instance().countMemorias(sessaoDaConta().contaDasConversas());
             notificar();
             assincrono::soltar([](AppState* e) -> QCoro::Task<> { co_await e->sincronizarMemorias(); }(this),
                                QStringLiteral("sincronização de memória falhou: "));
@@ -137,7 +138,7 @@ QCoro::Task<bool> AppState::_esperarRespostaEncerrar(QString conversaId) {
 void AppState::_acompanharRespostaConcluida(const Turno& t, const Message& resposta) {
     if (resposta.status != QLatin1String(models::statusConcluida)) return;
     // The tray's usage figures include this answer.
-    assincrono::soltar(atualizarBandeja(true), QStringLiteral("[uso] "));
+    assincrono::soltar(sessaoDaConta().atualizarBandeja(true), QStringLiteral("[uso] "));
     // A background conversation gets no title, memory or mirror work.
     if (t.conversa.segundoPlano) return;
     Store& store = Store::instance();

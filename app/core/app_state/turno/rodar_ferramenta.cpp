@@ -4,6 +4,7 @@
 // each call did.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
@@ -232,7 +233,8 @@ QCoro::Task<RespostaFerramenta> AppState::_gerarImagemNoTurno(std::shared_ptr<Tu
 
     // Progress counts only while the answer is still this turn's, under the same account.
     auto identidade = [this] {
-        return (conta ? conta->id : QString()) + QChar(0) + Store::instance().contaLocal();
+        return (sessaoDaConta().conta() ? sessaoDaConta().conta()->id : QString()) + QChar(0) +
+               Store::instance().contaLocal();
     };
     auto aoStatus = [this, t, sessao, mensagemId, identidade, antes = identidade()](const Json& status) {
         if (sessao->cancelada || sessao->mensagemId != mensagemId || identidade() != antes) return;

@@ -9,6 +9,7 @@
 
 #include "core/app_state/turno/turno.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/conversas/modo_codigo.h"
@@ -76,7 +77,7 @@ QCoro::Task<> AppState::_generateInterna(Zona zona, Conversation conversa, std::
     t->efetiva = efetiva;
 
     t->modoPlano = ModoPlano::ativo(zona);
-    if (t->modoPlano) t->contaEsperada = contaDasConversas();
+    if (t->modoPlano) t->contaEsperada = sessaoDaConta().contaDasConversas();
 
     // A turn of a shared queue runs only on the queue's executor device.
     const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(conversa.id);

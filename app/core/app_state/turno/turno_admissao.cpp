@@ -2,6 +2,7 @@
 // resolution, refusals, mission cycle, and the assistant placeholder.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/turno/turno.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -19,7 +20,7 @@ namespace {
 // Outside plan mode only: the expected account must still be the conversations' account.
 void conferirContaDoPlano(const AppState& estado, const Conversation& conversa,
                           const std::optional<QString>& esperada) {
-    const QString atual = estado.contaDasConversas();
+    const QString atual = estado.sessaoDaConta().contaDasConversas();
     if (atual.isEmpty() || atual != app_state::normalizarDono(conversa.conta) ||
         (esperada && *esperada != atual))
         throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
@@ -164,8 +165,9 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
         else if (t->execucaoPreparada)
             execucao = t->execucaoPreparada;
         else
-            execucao = ConclusaoDeterministica::iniciar(app_state::nowMs(), conversa.zu && podeZu(),
-                                                        modoCodigoDe(conversa, t->zona), t->textoDoPedido);
+            execucao =
+                ConclusaoDeterministica::iniciar(app_state::nowMs(), conversa.zu && sessaoDaConta().podeZu(),
+                                                 modoCodigoDe(conversa, t->zona), t->textoDoPedido);
     }
 
     // Dated after the whole history, as the prompt was: a message synced from a device whose

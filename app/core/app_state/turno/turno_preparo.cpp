@@ -6,6 +6,7 @@
 // checkpoints and the project map wait for their services.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
@@ -117,7 +118,7 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
         regrasDoProjetoAtivas.remove(c.id);
 
     // The routes: the admitted one, then the automatic fallback's when it is on.
-    const bool podeZu = conta && conta->zu_mode;
+    const bool podeZu = sessaoDaConta().conta() && sessaoDaConta().conta()->zu_mode;
     t->fallbackAutomatico = !t->modoPlano && Store::instance().preferenciasCarregadas() &&
                             Store::instance().fallbackCodingAutomatico() && codigo && !(c.zu && podeZu);
     t->rotas = {RotaDeMotor{t->perfil, t->modelo, QString()}};

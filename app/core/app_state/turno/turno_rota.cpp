@@ -3,6 +3,7 @@
 // route the turn tries.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
@@ -47,7 +48,7 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     t->perfil = rota.perfil;
     t->modelo = rota.modelo;
 
-    const bool zuAutenticado = c.zu && conta && conta->zu_mode;
+    const bool zuAutenticado = c.zu && sessaoDaConta().conta() && sessaoDaConta().conta()->zu_mode;
     t->ferramentas =
         zuAutenticado ? QList<FerramentaSpec>{} : ferramentasPara(t->perfil, t->modelo, c, t->zona);
     if (t->modoPlano) t->ferramentas = app_state::ferramentasDoPlano(t->ferramentas);
@@ -126,7 +127,7 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
                                                    aviso->nome.isEmpty() ? c.origem : aviso->nome);
     else if (!c.origem.isEmpty())
         e.aviso = aviso_conversa::instrucaoDeAvisoDoAgente(
-            c.origem, souAdmin(),
+            c.origem, sessaoDaConta().souAdmin(),
             encaminhamentosDeAviso.contains(c.id) ? std::optional(encaminhamentosDeAviso.value(c.id))
                                                   : std::nullopt);
     e.promptDaConversa = c.systemPrompt;
@@ -155,7 +156,8 @@ QCoro::Task<bool> AppState::revalidarSessaoAposRecusaDoChat(LlmException falha, 
     auto mesmaConta = [this, perfil, baseUrl, chave]() -> QCoro::Task<bool> {
         const auto sync = syncProvider();
         if (!perfil.zuSync || perfil.guestAccess) co_return false;
-        if (!sync || sync->id != perfil.id || sync->baseUrl != baseUrl || saindoDaConta) co_return false;
+        if (!sync || sync->id != perfil.id || sync->baseUrl != baseUrl || sessaoDaConta().saindoDaConta())
+            co_return false;
         co_return co_await keyOf(perfil.id) == chave;
     };
     try {
@@ -165,7 +167,7 @@ QCoro::Task<bool> AppState::revalidarSessaoAposRecusaDoChat(LlmException falha, 
         std::function<void()> aoRecusar = [recusada] { *recusada = true; };
         std::optional<QString> chaveEsperada = chave;
         std::optional<QString> baseEsperada = baseUrl;
-        co_await _carregarConta(true, chaveEsperada, baseEsperada, aoRecusar);
+        co_await sessaoDaConta().carregarConta(true, chaveEsperada, baseEsperada, aoRecusar);
         if (!*recusada) co_return false;
         const bool ainda = co_await mesmaConta();
         co_return ainda;

@@ -1,3 +1,4 @@
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/base/erros.h"
 
@@ -82,8 +83,8 @@ TEST_F(Edicao, EnvioQueSeriaRecusadoNaoApagaOHistorico) {
              ProviderProfile& p = AppState::instance().provedores[0];
              p.presetId = u"lumora"_s;
              p.zuSync = true;
-             AppState::instance().conta.reset();
-             AppState::instance().carregandoConta = false;
+             AppState::instance().sessaoDaConta().definirContaParaTeste(std::nullopt);
+             AppState::instance().sessaoDaConta().definirCarregandoContaParaTeste(false);
          },
          u"oi"_s},
         {"modo plano em ZU",

@@ -1,5 +1,6 @@
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/erros.h"
 #include "core/mcp/automacoes.h"
 #include "core/tarefas/tarefas.h"
@@ -232,7 +233,7 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
         {"casa carregando",
          [&] {
              estado().provedores = {casa};
-             estado().carregandoConta = true;
+             estado().sessaoDaConta().definirCarregandoContaParaTeste(true);
          },
          MotivoIndisponivel{u"Reconectando sua conta…"_qs,
                             u"Restaurando o login da última sessão. Aguarde um instante."_qs, std::nullopt}},
@@ -242,7 +243,7 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
         {"casa com conta",
          [&] {
              estado().provedores = {casa};
-             estado().conta = EstadoComConta::contaDe("u1", "eu@x.com");
+             estado().sessaoDaConta().definirContaParaTeste(EstadoComConta::contaDe("u1", "eu@x.com"));
          },
          std::nullopt},
         {"codigo sem pasta", [&] { codigo(QString()); },
@@ -275,8 +276,8 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
         estado().provedores = {perfil(u"p1"_qs)};
         estado().conversaAtual.reset();
         estado().mensagens.clear();
-        estado().carregandoConta = false;
-        estado().conta.reset();
+        estado().sessaoDaConta().definirCarregandoContaParaTeste(false);
+        estado().sessaoDaConta().definirContaParaTeste(std::nullopt);
         estado().projetosReconectando.clear();
         caso.preparar();
         EXPECT_EQ(estado().porQueNaoDaParaConversar(), caso.esperado);
