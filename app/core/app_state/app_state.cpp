@@ -70,10 +70,7 @@ public:
     QCoro::Task<QString> keyOf(QString idDoPerfil) override {
         co_return co_await AppState::instance().keyOf(std::move(idDoPerfil));
     }
-    QString idDaConta() const override {
-        const auto& conta = AppState::instance().sessaoDaConta().conta();
-        return conta ? conta->id : QString();
-    }
+    QString idDaConta() const override { return AppState::instance().sessaoDaConta().idDaConta(); }
     QCoro::Task<QString> garantirIdAparelho() override {
         co_return co_await AppState::instance().sessaoDaConta().garantirIdAparelho();
     }

@@ -28,8 +28,7 @@ struct Validade {
 };
 
 Validade validadeAgora(const AppState& e) {
-    return {e.sessaoDaConta().contaDasConversas(),
-            e.sessaoDaConta().conta() ? e.sessaoDaConta().conta()->id : QString(),
+    return {e.sessaoDaConta().contaDasConversas(), e.sessaoDaConta().idDaConta(),
             Store::instance().geracaoContaLocal()};
 }
 

@@ -17,11 +17,10 @@ bool mesmasMensagens(const QList<Message>& a, const QList<Message>& b) {
 
 QCoro::Task<> AppState::recarregarConversaExterna(QString id) {
     const QString chave = sessaoDaConta().contaDasConversas();
-    const QString contaId = sessaoDaConta().conta() ? sessaoDaConta().conta()->id : QString();
+    const QString contaId = sessaoDaConta().idDaConta();
     const qint64 geracao = geracaoDaAbertura;
     auto vale = [&] {
-        return chave == sessaoDaConta().contaDasConversas() &&
-               contaId == (sessaoDaConta().conta() ? sessaoDaConta().conta()->id : QString()) &&
+        return chave == sessaoDaConta().contaDasConversas() && contaId == sessaoDaConta().idDaConta() &&
                geracao == geracaoDaAbertura;
     };
     auto aberta = [&] { return conversaAtual && conversaAtual->id == id && !_conversaOcupada(id); };

@@ -356,13 +356,13 @@ bool VidaDaFila::vivaSemConta() const {
 
 bool VidaDaFila::viva() const {
     const AppState& e = AppState::instance();
-    return vivaSemConta() && (e.sessaoDaConta().conta() ? e.sessaoDaConta().conta()->id : QString()) == conta;
+    return vivaSemConta() && e.sessaoDaConta().idDaConta() == conta;
 }
 
 VidaDaFila VidaDaFila::agora() {
     const AppState& e = AppState::instance();
     return VidaDaFila{e.filasPrompts.geracao, Store::instance().chaveDoDonoDasTarefas(),
-                      e.sessaoDaConta().conta() ? e.sessaoDaConta().conta()->id : QString()};
+                      e.sessaoDaConta().idDaConta()};
 }
 
 QString idDaFila(const Conversation& conversa) {

@@ -222,8 +222,7 @@ QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
         if (!posta) mostradas << *viva;
     }
     const std::optional<QString> transmitindo = estado.streamingMessageId();
-    const QString minhaConta =
-        estado.sessaoDaConta().conta() ? estado.sessaoDaConta().conta()->id : QString();
+    const QString minhaConta = estado.sessaoDaConta().idDaConta();
     const auto item = [&minhaConta](const Message& m) {
         const std::optional<AutorDaMensagem> autor = m.autor();
         const QString autorId = m.role == u"assistant"_s ? u"ia"_s : autor ? autor->texto("id") : QString();

@@ -21,7 +21,7 @@ ContextoDaMensagem para(const Message& m) {
     c.erroParaTela = estado.erroParaTela(m.error);
     c.souAdmin = estado.sessaoDaConta().souAdmin();
     c.contaConectada = estado.sessaoDaConta().contaConectada();
-    c.idDaConta = estado.sessaoDaConta().conta() ? estado.sessaoDaConta().conta()->id : QString();
+    c.idDaConta = estado.sessaoDaConta().idDaConta();
     if (estado.sessaoDaConta().avatarDaConta())
         c.fotoDoUsuario = QImage::fromData(*estado.sessaoDaConta().avatarDaConta());
     c.nomeDoUsuario =

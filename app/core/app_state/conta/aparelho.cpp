@@ -8,8 +8,11 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
+#include "data/store.h"
 #include "sync/zu_sync.h"
 
 #include <QCoreApplication>
@@ -124,7 +127,7 @@ void SessaoDaConta::ligarPush() {
     push.requisitar = [this](QString metodo, QString caminho, Json corpo) {
         return requisitarPushDaConta(std::move(metodo), std::move(caminho), std::move(corpo));
     };
-    push.contaAtual = [this] { return _conta ? _conta->id : QString(); };
+    push.contaAtual = [this] { return idDaConta(); };
     push.idDoAparelho = [this] { return garantirIdAparelho(); };
     push.emPrimeiroPlano = [this] { return _anfitriao.emPrimeiroPlano(); };
 }

@@ -7,6 +7,7 @@
 #include "core/base/janela_secundaria.h"
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
+#include "data/store.h"
 #include "sync/zu_sync.h"
 
 #include <cmath>

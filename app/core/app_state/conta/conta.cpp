@@ -9,9 +9,11 @@
 #include "core/projetos/projeto.h"
 #include "core/rede/transport_erro.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
+#include "data/store.h"
 #include "sync/zu_sync.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "data/store.h"
 #include "sync/zu_sync.h"
 
 #include <QCryptographicHash>

@@ -8,10 +8,12 @@
 #include "core/avisos/notificacoes.h"
 #include "core/base/erros.h"
 #include "core/mcp/eventos_lumora.h"
+#include "core/mcp/mcp.h"
 #include "core/permissoes/permissoes.h"
 #include "core/provedores/presets.h"
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
+#include "data/store.h"
 #include "sync/zu_sync.h"
 
 #include <QUrl>

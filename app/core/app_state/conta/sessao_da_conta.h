@@ -113,6 +113,8 @@ public:
     bool saindoDaConta() const { return _saindoDaConta; }
     // An account is signed in.
     bool contaConectada() const { return _conta.has_value(); }
+    // The signed-in account's id; "" when none.
+    QString idDaConta() const { return _conta ? _conta->id : QString(); }
     // The signed-in account is an administrator.
     bool souAdmin() const;
     // The account allows ZU mode.

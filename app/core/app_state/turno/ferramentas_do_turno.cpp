@@ -134,7 +134,8 @@ QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, c
     for (const ServidorMcp& s : Mcp::instance().externos())
         if (s.exclusivo && ativos.contains(s.slug())) e.mcpExclusivoAtivo = true;
     e.webPermitida = pesquisaLigadaEm(conversa) && webPermitidaEm(conversa);
-    e.buscaDisponivel = PesquisaWeb::instance().usaServidorPersonalizado() || (syncProvider() && conta);
+    e.buscaDisponivel =
+        PesquisaWeb::instance().usaServidorPersonalizado() || (syncProvider() && sessaoDaConta().conta());
     e.mcp = Mcp::instance().especsPara(oferecidos);
     // Image generation only goes through the OpenAI-compatible transport, which serves
     // exactly the "openai" profiles (modeloPodeGerarImagem checks the kind).

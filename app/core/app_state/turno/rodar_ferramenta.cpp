@@ -233,8 +233,7 @@ QCoro::Task<RespostaFerramenta> AppState::_gerarImagemNoTurno(std::shared_ptr<Tu
 
     // Progress counts only while the answer is still this turn's, under the same account.
     auto identidade = [this] {
-        return (sessaoDaConta().conta() ? sessaoDaConta().conta()->id : QString()) + QChar(0) +
-               Store::instance().contaLocal();
+        return sessaoDaConta().idDaConta() + QChar(0) + Store::instance().contaLocal();
     };
     auto aoStatus = [this, t, sessao, mensagemId, identidade, antes = identidade()](const Json& status) {
         if (sessao->cancelada || sessao->mensagemId != mensagemId || identidade() != antes) return;

@@ -148,13 +148,9 @@ TEST_F(ContaAoVivo, FilaDeOutraContaOuDeFilasRenovadasEhIgnorada) {
                  sse("prompt_queue.updated", R"({"id":"f2"})", 1'000)};
     const struct {
         const char* nome;
-        std::function<void(AnfitriaoDaSessaoDeTeste&, SessaoDaConta&)> mudar;
-    } casos[] = {
-        // Signed out and in again while the subscription lives.
-        {"another account", [](AnfitriaoDaSessaoDeTeste&,
-                               SessaoDaConta& s) { s.definirContaParaTeste(contaDe("u2", "ana@x.com")); }},
-        {"queues renewed", [](AnfitriaoDaSessaoDeTeste& a, SessaoDaConta&) { ++a.geracaoDeFilas; }},
-    };
+        // Signed out and in again while the subscription lives; else the queues were disposed.
+        bool outraConta;
+    } casos[] = {{"another account", true}, {"queues renewed", false}};
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         AnfitriaoDaSessaoDeTeste anfitriao;
@@ -165,7 +161,10 @@ TEST_F(ContaAoVivo, FilaDeOutraContaOuDeFilasRenovadasEhIgnorada) {
         servidor.roteirizar("GET", kEventos, r);
         aguardar(isolada.ligarEventos());
         ate([&] { return anfitriao.filasAvisadas.size() == 1; });
-        caso.mudar(anfitriao, isolada);
+        if (caso.outraConta)
+            isolada.definirContaParaTeste(contaDe("u2", "ana@x.com"));
+        else
+            ++anfitriao.geracaoDeFilas;
         avancar(1'000);
         girar(60);
         EXPECT_EQ(anfitriao.filasAvisadas, QStringList{QStringLiteral("f1")});
