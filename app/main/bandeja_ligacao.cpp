@@ -1,6 +1,7 @@
 #include "main/bandeja_ligacao.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
 #include "core/avisos/contador_nao_lidas.h"
@@ -108,13 +109,13 @@ QCoro::Task<> _ligarBandeja() {
 
     co_await b.ligar();
     assincrono::soltar(ContadorIcone::instance().reaplicar(), QStringLiteral("[contador] nao reapliquei: "));
-    co_await AppState::instance().atualizarBandeja(true);
+    co_await AppState::instance().sessaoDaConta().atualizarBandeja(true);
 
     // Lives as long as the process: the application object owns it.
     auto* periodico = new relogio::Temporizador(QCoreApplication::instance());
     periodico->setRepetir(true);
     QObject::connect(periodico, &relogio::Temporizador::disparou, periodico, [] {
-        assincrono::soltar(AppState::instance().atualizarBandeja(true),
+        assincrono::soltar(AppState::instance().sessaoDaConta().atualizarBandeja(true),
                            QStringLiteral("[bandeja] nao atualizei: "));
     });
     periodico->iniciar(atualizacaoDaBandejaMs);

@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/atualizacoes/updater.h"
@@ -132,7 +133,7 @@ void ligarServicos(bool flutuante) {
     auto conferido = std::make_shared<bool>(false);
     QObject::connect(&estado, &AppState::mudou, &Ditado::instance(), [conferido] {
         const AppState& e = AppState::instance();
-        if (*conferido || !e.conta || !e.provedores().syncProvider()) return;
+        if (*conferido || !e.sessaoDaConta().conta() || !e.provedores().syncProvider()) return;
         *conferido = true;
         assincrono::soltar(Ditado::instance().conferirServidor(), QStringLiteral("[ditado] "));
     });
@@ -203,7 +204,9 @@ void ligarAvisos() {
         d.duracaoMs = 6'000;
         AvisoNoTopo::avisarNoTopo(Navegador::atual(), d);
     };
-    ServicosDoDestino::instance().atualizarNaoLidas = [] { return AppState::instance().atualizarNaoLidas(); };
+    ServicosDoDestino::instance().atualizarNaoLidas = [] {
+        return AppState::instance().sessaoDaConta().atualizarNaoLidas();
+    };
 }
 
 } // namespace

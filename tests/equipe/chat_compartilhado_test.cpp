@@ -1,6 +1,7 @@
 #include "equipe/chat_compartilhado.h"
 
 #include "apoio/servidor_simulado.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/base/erros.h"
 #include "equipe/equipe_estado.h"
@@ -38,7 +39,7 @@ protected:
     void SetUp() override {
         EstadoComConta::SetUp();
         ChatCompartilhado::instance().reiniciarParaTeste();
-        estado().conta = contaDe("u1", "ana@exemplo.com");
+        estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "ana@exemplo.com"));
         servidor.roteirizar("POST", u"/zu/equipe/sala/*"_s, apoio::Roteiro::json(200, "{}"));
     }
     void TearDown() override {
@@ -98,7 +99,7 @@ TEST_F(PresencaNaSala, ATeamRequestNeedsASignedInAccountAndTheSameAccountAfterIt
     servidor.roteirizar("GET", u"/zu/equipe/vazio"_s, apoio::Roteiro::json(200, ""));
     EXPECT_EQ(aguardar(EquipeApi::pedir("GET", u"/vazio"_s)), Json::object());
 
-    estado().conta.reset();
+    estado().sessaoDaConta().definirContaParaTeste(std::nullopt);
     try {
         aguardar(EquipeApi::pedir("GET", u"/acesso"_s));
         ADD_FAILURE() << "signed out: no team request";

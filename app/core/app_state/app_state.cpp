@@ -82,12 +82,14 @@ public:
     QCoro::Task<QString> keyOf(QString idDoPerfil) override {
         co_return co_await AppState::instance().provedores().keyOf(std::move(idDoPerfil));
     }
-    QString idDaConta() const override {
-        const AppState& estado = AppState::instance();
-        return estado.conta ? estado.conta->id : QString();
-    }
+    QString idDaConta() const override { return AppState::instance().sessaoDaConta().idDaConta(); }
     QCoro::Task<QString> garantirIdAparelho() override {
-        co_return co_await AppState::instance().garantirIdAparelho();
+        co_return co_await AppState::instance().sessaoDaConta().garantirIdAparelho();
+    }
+    bool contaConectada() const override { return AppState::instance().sessaoDaConta().contaConectada(); }
+    QMetaObject::Connection aoMudarConta(std::function<void()> aoMudar) override {
+        SessaoDaConta& sessao = AppState::instance().sessaoDaConta();
+        return QObject::connect(&sessao, &SessaoDaConta::mudou, &sessao, std::move(aoMudar));
     }
 };
 
@@ -109,7 +111,9 @@ public:
     QString rotuloDoModelo(const QString& modelo) const override {
         return AppState::instance().provedores().rotuloDoModelo(modelo);
     }
-    QString contaDasConversas() const override { return AppState::instance().contaDasConversas(); }
+    QString contaDasConversas() const override {
+        return AppState::instance().sessaoDaConta().contaDasConversas();
+    }
     QList<ProviderProfile> perfisGerandoAgora() const override {
         const AppState& estado = AppState::instance();
         QList<ProviderProfile> perfis;
@@ -185,7 +189,6 @@ AppState::~AppState() = default;
 // The hooks and services each block installs, at start and again after a test reset.
 void AppState::_valoresIniciais() {
     _valoresIniciaisDaRaiz();
-    _valoresIniciaisDaSessaoDaConta();
     _valoresIniciaisDaLista();
     _valoresIniciaisDoReligador();
 }
@@ -196,14 +199,6 @@ void AppState::_valoresIniciaisDaRaiz() {
     _filaMudouPeloEventoGancho = [](QString id) {
         return FilasDePrompts::_filaMudouPeloEvento(std::move(id));
     };
-}
-
-void AppState::_valoresIniciaisDaSessaoDaConta() {
-    // The account load and the events stream; tests put stand-ins in their place.
-    _carregarContaGancho = [](bool forcar) -> QCoro::Task<> {
-        co_await AppState::instance().carregarConta(forcar);
-    };
-    _ligarEventosGancho = []() -> QCoro::Task<> { co_await AppState::instance().ligarEventos(); };
 }
 
 void AppState::_valoresIniciaisDaLista() {
@@ -294,7 +289,6 @@ void AppState::reiniciarParaTeste() {
     _reiniciarTrabalhadoresDaConversa();
     _trabalhadores->reiniciarParaTeste();
     _revisao->reiniciarParaTeste();
-    _reiniciarSessaoDaConta();
     _sessaoDaConta->reiniciarParaTeste();
     _sincronia->reiniciarParaTeste();
     _reiniciarReligador();
@@ -310,28 +304,6 @@ void AppState::_reiniciarRaiz() {
     encerrando = false;
     automacoesPodemRodar = false;
     _trabalhoAtivoParaTeste = -1;
-}
-
-void AppState::_reiniciarSessaoDaConta() {
-    conta.reset();
-    avatarDaConta.reset();
-    carregandoConta = false;
-    geracaoDaConta = 0;
-    saindoDaConta = false;
-    eventosAoVivo = false;
-    ligandoEventos = false;
-    temporizadorDosEventos.reset();
-    cursorDosEventos = 0;
-    freioDoUso = FreioDeRecusa();
-    freioDosEventos = FreioDeRecusa();
-    if (assinaturaDosEventos) assinaturaDosEventos->disconnect();
-    assinaturaDosEventos.reset();
-    idAparelhoEmCurso.reset();
-    ultimaConsultaDoUso.reset();
-    usoNaBandeja.reset();
-    naoLidas = 0;
-    falhaDeRedeEm.reset();
-    pulsoDoAparelho.reset();
 }
 
 void AppState::_reiniciarListaDeConversas() {
@@ -442,7 +414,7 @@ QString AppState::erroParaTela(const std::optional<QString>& erro) const {
         return atendimento_textos::textoAtendimento(QStringLiteral("Entre novamente na sua conta Lumora."),
                                                     Idioma::codigo());
     // Administrators see the stored text, with secrets of provider answers taken out.
-    if (souAdmin()) return RedatorDeSegredos::redigir(t);
+    if (_sessaoDaConta->souAdmin()) return RedatorDeSegredos::redigir(t);
     if (t.startsWith(u"cerca_sinapse: ")) return t.mid(15);
     if (t.startsWith(u"requisicao_recusada: "))
         return idioma::t(

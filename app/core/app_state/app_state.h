@@ -23,7 +23,6 @@
 #include "core/base/relogio.h"
 #include "core/base/sincronia_coalescida.h"
 #include "core/conta/contexto_da_conta_api.h"
-#include "core/conta/freio_de_recusa.h"
 #include "core/conversas/lista_de_conversas.h"
 #include "core/espelho/espelho.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
@@ -61,7 +60,6 @@
 #include <vector>
 
 class Db;
-class FluxoDeEventosZu;
 class LlmException;
 class ZeViru;
 struct ZuDeletedConversation;
@@ -104,28 +102,6 @@ class PlanoDaConversa;
 class AnfitriaoDoPlano;
 
 namespace app_state {
-
-// ---- SessaoDaConta
-
-// The local owner of conversations: trimmed and lower-cased.
-QString normalizarDono(const QString& conta);
-// Whether a conversation with owner field `conta` belongs to the local owner `dono`
-// (already normalised): equal, or ownerless while the owner is empty or a guest.
-bool pertenceAoDono(const QString& conta, const QString& dono);
-
-// The saved snapshot to show at start: only with a sync provider, a snapshot with an id
-// and e-mail, and a local owner that is empty or that e-mail (never a guest).
-std::optional<ZuAccount> contaDoRetratoLocal(const QString& contaLocal, const std::optional<Json>& retrato,
-                                             bool temSyncProvider);
-
-// The tray's short usage text: "sem limite", or the remaining share rounded, "% ", "restante".
-QString textoDoUso(bool ilimitado, qint64 usado, qint64 limite);
-
-// The (host, port) a network check probes for an http(s) address; none otherwise.
-std::optional<std::pair<QString, int>> destinoDaSondaDeRede(const QString& endereco);
-
-// The link with the first "/" + local id of a synced conversation replaced by its server id.
-QString linkComIdRemoto(const QString& link, const QList<Conversation>& conversas);
 
 // ---- ListaDeConversas
 
@@ -180,8 +156,6 @@ bool deveAvisarFimDaTarefa(const Tarefa& tarefa, bool emPrimeiroPlano, bool daRo
 
 } // namespace app_state
 
-struct ZuSessao;
-
 class AppState : public QObject {
     Q_OBJECT
 public:
@@ -221,6 +195,7 @@ public:
     Provedores& provedores() { return *_provedores; }
     const Provedores& provedores() const { return *_provedores; }
     SessaoDaConta& sessaoDaConta() { return *_sessaoDaConta; }
+    const SessaoDaConta& sessaoDaConta() const { return *_sessaoDaConta; }
     SincroniaDaConta& sincronia() { return *_sincronia; }
     ListaDeConversas& lista() { return *_lista; }
     ConversaAberta& conversaAberta() { return *_conversaAberta; }
@@ -294,123 +269,6 @@ private:
     void _valoresIniciais();
     void _valoresIniciaisDaRaiz();
     void _reiniciarRaiz();
-
-public:
-    // ==== SessaoDaConta: account, local owner, device, events, usage, house services.
-
-    std::optional<ZuAccount> conta;
-    std::optional<QByteArray> avatarDaConta;
-    // Brakes on the usage query and on the events stream after refused keys.
-    FreioDeRecusa freioDoUso;
-    FreioDeRecusa freioDosEventos;
-    std::unique_ptr<FluxoDeEventosZu> assinaturaDosEventos;
-    // The pending creation of the device id; concurrent callers share it.
-    struct CriacaoDoIdAparelho;
-    std::shared_ptr<CriacaoDoIdAparelho> idAparelhoEmCurso;
-    bool carregandoConta = false;
-    qint64 geracaoDaConta = 0;
-    bool saindoDaConta = false;
-    bool eventosAoVivo = false;
-    bool ligandoEventos = false;
-    std::unique_ptr<relogio::Temporizador> temporizadorDosEventos;
-    qint64 cursorDosEventos = 0;
-    std::optional<qint64> ultimaConsultaDoUso;
-    std::optional<QString> usoNaBandeja;
-    int naoLidas = 0;
-    std::optional<qint64> falhaDeRedeEm;
-    std::unique_ptr<relogio::Temporizador> pulsoDoAparelho;
-    // How long a network failure keeps the composer's mark.
-    static constexpr qint64 janelaDeFalhaDeRedeMs = 120'000;
-    struct ConexaoDaNuvem {
-        QString motivo;
-        bool ok = false;
-    };
-    // Hooks the account work calls once it exists; until then they do nothing.
-    std::function<QCoro::Task<>(bool forcar)> _carregarContaGancho;
-    std::function<QCoro::Task<>()> _ligarEventosGancho;
-
-    // -- conta/conta.cpp: the account snapshot, the local owner and its switch.
-    // Preference "conta_local", trimmed and lower-cased; read anew on every call.
-    QString contaDasConversas() const;
-    // An account is signed in.
-    bool contaConectada() const { return conta.has_value(); }
-    // The signed-in account is an administrator.
-    bool souAdmin() const;
-    // Inline "data:image…base64," avatars only; remote addresses are never fetched.
-    static std::optional<QByteArray> _lerAvatar(const QString& texto);
-    QCoro::Task<std::optional<ZuAccount>> carregarConta(bool forcar = false);
-    QCoro::Task<std::optional<ZuAccount>>
-    _carregarConta(bool forcar, std::optional<QString> chaveEsperada = std::nullopt,
-                   std::optional<QString> baseUrlEsperada = std::nullopt,
-                   std::function<void()> aoRecusarSessao = nullptr);
-    QCoro::Task<> _trocarDonoLocal(QString novoDono);
-    QCoro::Task<> _esquecerDadosDaConta();
-    // The account allows ZU mode.
-    bool podeZu() const { return conta && conta->zu_mode; }
-
-    // -- bandeja_uso.cpp: the tray's account lines and the usage counters.
-    // Unless forced, does nothing within 120 s of its last run; else hands the tray its lines.
-    QCoro::Task<> atualizarBandeja(bool forcar);
-    // Usage reported to the account; both never fail. Local AI tokens go only while signed
-    // in with "contar_uso_ia_local" on; a saved command's use whenever a sync provider exists.
-    QCoro::Task<> contarUsoDaIaLocal(qint64 entrada, qint64 saida);
-    QCoro::Task<> contarUsoDeRecurso();
-
-    // -- conta/entrada_na_conta.cpp: signing in and out, the guest session, the no-contact mark.
-    // Signs in (kind "signin") or up ("signup") on the account server, then enters the
-    // session. Server errors reach the caller with nothing of the session changed.
-    QCoro::Task<> entrarNaConta(QString email, QString indicacao, QString nome, QString tipo, QString senha);
-    // Enters a session obtained by any sign-in.
-    QCoro::Task<> entrarComSessao(ZuSessao sessao);
-    // The device's guest session; a refused device session reaches the caller after the
-    // owner switch.
-    QCoro::Task<> comecarComoConvidado();
-    // Signs out and falls back to the guest session; without one, no account profile stays.
-    QCoro::Task<> sairDaConta();
-    // The composer shows that the account server cannot be reached.
-    bool semContato() const;
-    // The guest owner key of this device id.
-    static QString donoConvidado(const QString& idAparelho);
-
-    // -- conta/eventos.cpp: the events stream and the network marks.
-    // Profile id, base URL, both account flags and a hash of the key, joined by "|".
-    QCoro::Task<QString> identidadeDaChave(ProviderProfile perfil);
-    QCoro::Task<> ligarEventos();
-    QCoro::Task<> _ligarEventos(ProviderProfile perfil);
-    void _religarEventos();
-    QCoro::Task<> desligarEventos();
-    void marcarRedeOk();
-    void marcarFalhaDeRede();
-
-    // -- conta/aparelho.cpp: this device, its registration, push and the unread count.
-    QCoro::Task<QString> garantirIdAparelho();
-    QCoro::Task<> registrarAparelho(bool sincronizarAutomacoes = true);
-    QCoro::Task<> atualizarNaoLidas();
-    // Gives the push service its request sender, account, device id and foreground flag.
-    void _ligarPush();
-    // A push request under the confirmed account; throws "sem conta confirmada", or
-    // "sessão alterada durante leitura do cofre" when the account changed meanwhile.
-    QCoro::Task<Json> requisitarPushDaConta(QString metodo, QString caminho, Json corpo);
-    // Announces a long-task event, its link pointing at the synced conversation.
-    QCoro::Task<> _avisarDeTarefaLonga(QString chave, QString link, QString texto, QString titulo);
-
-    // -- conta/servicos_da_casa.cpp: the house's MCP server, web search and hook executors.
-    // Throws FalhaPesquisa without an account or a key.
-    QCoro::Task<QList<ResultadoPesquisa>> _pesquisarInternetNaCasa(QString consulta, int limite = 6);
-    // Keeps the house MCP server configured with the account key while signed in.
-    QCoro::Task<> _ligarServidorDaCasa(bool forcarCatalogo = false);
-    // The event bus's executors of notification and HTTP hooks.
-    void _registrarExecutoresDeHook();
-
-    // -- conta/nuvem_da_casa.cpp: the house cloud.
-    // Asks the account server for the house cloud's address and token, keeps the token in
-    // the vault and registers the cloud as an external executor; `motivo` says why not.
-    QCoro::Task<ConexaoDaNuvem> conectarNuvemDaCasa();
-
-private:
-    // -- app_state.cpp: the test reset of this block and the hooks it installs.
-    void _valoresIniciaisDaSessaoDaConta();
-    void _reiniciarSessaoDaConta();
 
 public:
     // ==== ListaDeConversas: the list's page, counts, groups, folders, filters; rename, delete, share.

@@ -2,6 +2,7 @@
 // conversation is restored; the account work runs afterwards, unawaited.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/importacao.h"
@@ -31,7 +32,7 @@ QCoro::Task<> AppState::boot() {
     };
     // The web-search tool reaches the account's house search through the central state.
     Ferramentas::instance().pesquisarNaCasa = [](QString consulta, int limite) {
-        return AppState::instance()._pesquisarInternetNaCasa(std::move(consulta), limite);
+        return AppState::instance().sessaoDaConta().pesquisarInternetNaCasa(std::move(consulta), limite);
     };
     Ferramentas::instance().aoEntregarEmOutroChat = [](QString chat, QString mensagem, QString origem) {
         return AppState::instance().envio().entregarEmOutroChat(std::move(chat), std::move(mensagem),
@@ -86,17 +87,14 @@ QCoro::Task<> AppState::boot() {
     }
 
     // Before any hook can run.
-    _registrarExecutoresDeHook();
-    _ligarPush();
+    _sessaoDaConta->registrarExecutoresDeHook();
+    _sessaoDaConta->ligarPush();
     sincronia().ligarEspelhosDeMcpEAutomacoes();
 
     _themeMode = s.themeMode();
     provedores().definirProvedores(s.loadProviders());
 
-    conta = app_state::contaDoRetratoLocal(s.contaLocal(), s.retratoConta(),
-                                           provedores().syncProvider().has_value());
-    avatarDaConta = _lerAvatar(conta ? conta->avatar_url : QString());
-    carregandoConta = provedores().syncProvider().has_value() && !conta;
+    _sessaoDaConta->restaurarDoRetrato();
 
     if (auto casa = provedores().provedorDaCasa()) {
         const Preset* preset = presets::presetById(QStringLiteral("lumora"));
@@ -154,10 +152,7 @@ QCoro::Task<> AppState::boot() {
             falha = std::current_exception();
         }
         if (!falha) co_return;
-        if (estado->carregandoConta) {
-            estado->carregandoConta = false;
-            estado->notificar();
-        }
+        estado->sessaoDaConta().pararCarregamentoDaConta();
         depuracao::escrever(QStringLiteral("[conta] não concluí a restauração no boot: ") +
                             depuracao::textoDoErro(falha));
     };
@@ -174,24 +169,23 @@ QCoro::Task<> AppState::_continuarContaDoBoot() {
         }
     }
     if (!provedores().syncProvider()) {
-        if (carregandoConta) {
-            carregandoConta = false;
-            notificar();
-        }
+        _sessaoDaConta->pararCarregamentoDaConta();
         co_return;
     }
-    if (_carregarContaGancho) co_await _carregarContaGancho(true);
+    co_await _sessaoDaConta->carregarContaPeloGancho(true);
     co_await sincronia().sincronizarMcps();
-    assincrono::soltar(registrarAparelho(), QStringLiteral("[sessao] "));
-    assincrono::soltar(_ligarServidorDaCasa(), QStringLiteral("[mcp] casa: "));
+    assincrono::soltar(_sessaoDaConta->registrarAparelho(), QStringLiteral("[sessao] "));
+    assincrono::soltar(_sessaoDaConta->ligarServidorDaCasa(), QStringLiteral("[mcp] casa: "));
     Store& s = Store::instance();
-    if (s.autoSync())
+    if (s.autoSync()) {
+        const auto& conta = _sessaoDaConta->conta();
         co_await sincronia().sincronizar(
             app_state::paginasParaSincronizarConta(conta ? conta->conversations : 0));
-    else if (!s.autoSync())
+    } else if (!s.autoSync()) {
         co_await sincronia().sincronizarEspaco();
+    }
     co_await sincronia().sincronizarMemorias();
     // The store is read again after the waits.
-    if (Store::instance().tempoReal() && _ligarEventosGancho) co_await _ligarEventosGancho();
-    co_await atualizarNaoLidas();
+    if (Store::instance().tempoReal()) co_await _sessaoDaConta->ligarEventosPeloGancho();
+    co_await _sessaoDaConta->atualizarNaoLidas();
 }

@@ -3,6 +3,7 @@
 // link, and a shared room's settings applied to the local conversation.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
@@ -31,7 +32,8 @@ struct Validade {
 };
 
 Validade validadeAgora(const AppState& e) {
-    return {e.contaDasConversas(), e.conta ? e.conta->id : QString(), Store::instance().geracaoContaLocal()};
+    return {e.sessaoDaConta().contaDasConversas(), e.sessaoDaConta().idDaConta(),
+            Store::instance().geracaoContaLocal()};
 }
 
 bool aindaValida(const AppState& e, const Validade& v) {

@@ -2,6 +2,7 @@
 // and restarting the service when the owner changes, and one connection attempt for it.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
@@ -45,7 +46,7 @@ QList<DestinoAutomatico> AppState::destinosAutomaticos() const {
 
 AppState::DonoDaAutoConexao AppState::_donoAgora() const {
     Store& s = Store::instance();
-    return {conta ? std::optional(conta->id) : std::nullopt,
+    return {sessaoDaConta().conta() ? std::optional(sessaoDaConta().conta()->id) : std::nullopt,
             s.preferenciasCarregadas() ? s.contaLocal() : QString()};
 }
 

@@ -3,6 +3,7 @@
 // the page, the rows, chat folders, and the work state of conversations and projects.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/organizacao_da_lista.h"
@@ -34,7 +35,7 @@ QCoro::Task<> AppState::refreshConversations() {
     const qint64 geracao = ++geracaoDaLista;
     const QString consulta = busca;
     const int n = limiteDaLista;
-    const QString dono = contaDasConversas();
+    const QString dono = sessaoDaConta().contaDasConversas();
     Store& s = Store::instance();
     const qint64 geracaoDaConta = s.geracaoContaLocal();
     const std::optional<FiltroDaLista> filtro = filtroDaLista;
@@ -55,7 +56,8 @@ QCoro::Task<> AppState::refreshConversations() {
     const QSet<QString> comConversas = co_await Db::instance().projetosComConversas(dono);
     const Db::SoltasPorModo soltas = co_await Db::instance().contarSoltasPorModo(dono, arquivadas, consulta);
     // A later refresh, or another owner, wins.
-    if (geracao != geracaoDaLista || dono != contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta)
+    if (geracao != geracaoDaLista || dono != sessaoDaConta().contaDasConversas() ||
+        s.geracaoContaLocal() != geracaoDaConta)
         co_return;
 
     temMaisConversas = lidas.size() > n;
@@ -107,7 +109,7 @@ QCoro::Task<> AppState::completarPasta(QString chave) {
                                         [&](const Conversation& c) { return c.projeto == nome; });
     if (naPagina >= total) co_return;
 
-    const QString dono = contaDasConversas();
+    const QString dono = sessaoDaConta().contaDasConversas();
     Store& s = Store::instance();
     const qint64 geracaoDaConta = s.geracaoContaLocal();
     Db::FiltroDaLista daPasta;
@@ -116,7 +118,7 @@ QCoro::Task<> AppState::completarPasta(QString chave) {
     daPasta.excluirIds = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
     daPasta.projetos = QSet<QString>{nome};
     const QList<Conversation> lidas = co_await Db::instance().listConversations(daPasta);
-    if (dono != contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta) co_return;
+    if (dono != sessaoDaConta().contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta) co_return;
     // Merged into the page current now: a refresh published meanwhile is not undone.
     QSet<QString> naLista;
     for (const Conversation& c : std::as_const(conversas))
@@ -189,7 +191,8 @@ QCoro::Task<> AppState::esquecerConexao(Projeto projeto) {
 }
 
 bool AppState::projetoEstaArquivado(const Projeto& projeto) const {
-    if (!projetosComConversas || contaDosProjetosComConversas != contaDasConversas()) return false;
+    if (!projetosComConversas || contaDosProjetosComConversas != sessaoDaConta().contaDasConversas())
+        return false;
     if (conversaAberta().atual() && conversaAberta().atual()->projeto == projeto.nome) return false;
     if (projetosUsadosNaConta.contains(projeto.nome) || !projeto.pastaEstado) return false;
     return projeto.pastaEstado->arquivarSemConversas(projetosComConversas->contains(projeto.nome),
@@ -354,20 +357,21 @@ QCoro::Task<> AppState::alternarGrupo(QString chave) {
 }
 
 QCoro::Task<> AppState::definirConversaArquivada(QString conversaId, bool arquivada) {
-    const QString dono = contaDasConversas();
+    const QString dono = sessaoDaConta().contaDasConversas();
     Store& s = Store::instance();
     const qint64 geracaoDaConta = s.geracaoContaLocal();
     const auto conversa = co_await Db::instance().getConversation(conversaId);
-    if (dono != contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta || !conversa) co_return;
+    if (dono != sessaoDaConta().contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta || !conversa)
+        co_return;
     const QString daConversa = app_state::normalizarDono(conversa->conta);
     if (!daConversa.isEmpty() && daConversa != dono) co_return;
     co_await s.definirConversaArquivada(conversaId, arquivada);
-    if (dono == contaDasConversas() && s.geracaoContaLocal() == geracaoDaConta)
+    if (dono == sessaoDaConta().contaDasConversas() && s.geracaoContaLocal() == geracaoDaConta)
         co_await refreshConversations();
 }
 
 bool AppState::conversaVisivel(const QString& id) const {
-    const QString dono = contaDasConversas();
+    const QString dono = sessaoDaConta().contaDasConversas();
     auto visivel = [&](const Conversation& c) {
         return c.id == id && app_state::pertenceAoDono(c.conta, dono);
     };

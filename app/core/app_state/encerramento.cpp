@@ -1,6 +1,7 @@
 // The orderly shutdown of the central state object.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 
 #include "core/app_state/envio/sessao_de_conversa.h"
@@ -71,19 +72,12 @@ QCoro::Task<> AppState::encerrar() {
     passos.emplace_back(QStringLiteral("temporizadores"), [this]() -> QCoro::Task<> {
         for (const auto& s : std::as_const(sessoes))
             _cancelarTemporizadoresDaSessao(s);
-        temporizadorDosEventos.reset();
-        pulsoDoAparelho.reset();
+        _sessaoDaConta->pararTemporizadores();
         pulsoDoCanalExecutor.reset();
         pulsoDasExecucoesExternas.reset();
         co_return;
     });
-    passos.emplace_back(QStringLiteral("eventos"), [this]() -> QCoro::Task<> {
-        std::unique_ptr<FluxoDeEventosZu> fluxo = std::move(assinaturaDosEventos);
-        eventosAoVivo = false;
-        if (!fluxo) co_return;
-        fluxo->disconnect();
-        co_await falha_de_sync::cancelarEmSilencio(fluxo.get());
-    });
+    passos.emplace_back(QStringLiteral("eventos"), [this] { return _sessaoDaConta->encerrarEventos(); });
     passos.emplace_back(QStringLiteral("turnos"), [this]() -> QCoro::Task<> {
         // Missions are not stopped: they resume on the next start.
         const QStringList ids = sessoes.keys();

@@ -1,6 +1,7 @@
 #include "core/app_state/esquecimento.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/depuracao.h"
@@ -44,7 +45,8 @@ QCoro::Task<> esquecerMemoria(Memoria memoria) {
 
 QCoro::Task<> esquecerTudo() {
     AppState& e = AppState::instance();
-    const QList<Memoria> memorias = co_await Db::instance().listMemorias(e.contaDasConversas());
+    const QList<Memoria> memorias =
+        co_await Db::instance().listMemorias(e.sessaoDaConta().contaDasConversas());
     std::optional<ZeViru> cliente;
     try {
         cliente = co_await clienteDaConta();

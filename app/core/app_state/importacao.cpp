@@ -1,6 +1,7 @@
 #include "core/app_state/importacao.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/depuracao.h"
 #include "data/db.h"
@@ -17,10 +18,11 @@ struct Dono {
     QString conta;
     qint64 geracao = 0;
     static Dono agora(const AppState& estado) {
-        return {estado.contaDasConversas(), Store::instance().geracaoContaLocal()};
+        return {estado.sessaoDaConta().contaDasConversas(), Store::instance().geracaoContaLocal()};
     }
     bool mudou(const AppState& estado) const {
-        return estado.contaDasConversas() != conta || Store::instance().geracaoContaLocal() != geracao;
+        return estado.sessaoDaConta().contaDasConversas() != conta ||
+               Store::instance().geracaoContaLocal() != geracao;
     }
 };
 

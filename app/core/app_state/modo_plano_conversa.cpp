@@ -4,6 +4,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
@@ -25,7 +26,7 @@
 
 QString AppState::_conferirContaDoPlano(const Conversation& conversa,
                                         const std::optional<QString>& esperada) const {
-    const QString atual = contaDasConversas();
+    const QString atual = sessaoDaConta().contaDasConversas();
     if (atual != app_state::normalizarDono(conversa.conta) || (esperada && *esperada != atual))
         throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
     return atual;
@@ -118,28 +119,29 @@ bool app_state::planoJaTemResposta(const QList<Message>& mensagens, const Messag
 }
 
 QCoro::Task<> app_state::conferirDonoDoPlano(AppState& e, QString conversaId) {
-    const QString dono = e.contaDasConversas();
+    const QString dono = e.sessaoDaConta().contaDasConversas();
     const std::optional<Conversation> c = co_await Db::instance().getConversation(conversaId);
-    if (!c || !doDono(*c, dono) || e.contaDasConversas() != dono)
+    if (!c || !doDono(*c, dono) || e.sessaoDaConta().contaDasConversas() != dono)
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
 }
 
 QCoro::Task<app_state::ClienteDoPlano> app_state::clienteDoPlano(AppState& e, QString conversaId) {
-    const QString dono = e.contaDasConversas();
+    const QString dono = e.sessaoDaConta().contaDasConversas();
     const std::optional<ProviderProfile> perfil = e.provedores().syncProvider();
     std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
-    if (!perfil || !conversa || !conversa->sincroniza || !doDono(*conversa, dono) || !e.conta)
+    if (!perfil || !conversa || !conversa->sincroniza || !doDono(*conversa, dono) ||
+        !e.sessaoDaConta().conta())
         recusar(naoSincroniza());
-    const QString contaId = e.conta->id;
+    const QString contaId = e.sessaoDaConta().conta()->id;
     const QString chave = co_await e.provedores().keyOf(perfil->id);
 
     AppState* estado = &e;
     const auto conferir = [estado, conversaId, dono, perfil, contaId]() -> QCoro::Task<Conversation> {
         const std::optional<Conversation> c = co_await Db::instance().getConversation(conversaId);
         const std::optional<ProviderProfile> agora = estado->provedores().syncProvider();
-        if (estado->contaDasConversas() != dono || !agora || agora->id != perfil->id ||
-            agora->baseUrl != perfil->baseUrl || !estado->conta || estado->conta->id != contaId || !c ||
-            !c->sincroniza || !doDono(*c, dono))
+        if (estado->sessaoDaConta().contaDasConversas() != dono || !agora || agora->id != perfil->id ||
+            agora->baseUrl != perfil->baseUrl || !estado->sessaoDaConta().conta() ||
+            estado->sessaoDaConta().conta()->id != contaId || !c || !c->sincroniza || !doDono(*c, dono))
             recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
         co_return *c;
     };
@@ -214,9 +216,10 @@ QCoro::Task<app_state::ClienteDoPlano> app_state::clienteDoPlano(AppState& e, QS
 QCoro::Task<> app_state::revalidarSincroniaDoPlano(AppState& e, ClienteDoPlano r) {
     const std::optional<Conversation> c = co_await Db::instance().getConversation(r.conversa.id);
     const std::optional<ProviderProfile> perfil = e.provedores().syncProvider();
-    if (e.contaDasConversas() != r.conta || !e.conta || e.conta->id != r.contaId || !perfil ||
-        perfil->id != r.provedorId || perfil->baseUrl != r.cliente.baseUrl() || !c || !c->sincroniza ||
-        !doDono(*c, r.conta) || c->remoteId.value_or(QString()) != r.conversa.remoteId.value_or(QString()))
+    if (e.sessaoDaConta().contaDasConversas() != r.conta || !e.sessaoDaConta().conta() ||
+        e.sessaoDaConta().conta()->id != r.contaId || !perfil || perfil->id != r.provedorId ||
+        perfil->baseUrl != r.cliente.baseUrl() || !c || !c->sincroniza || !doDono(*c, r.conta) ||
+        c->remoteId.value_or(QString()) != r.conversa.remoteId.value_or(QString()))
         recusar(naoSincroniza());
 }
 
@@ -235,7 +238,7 @@ QCoro::Task<> app_state::sincronizarMetadadosDePlano(AppState& e, QString conver
                     {{"type", json::js(p.type())}, {"text", json::js(p.text().value_or(QString()))}});
         if (partes.empty()) continue;
         co_await revalidarSincroniaDoPlano(e, r);
-        if (e.contaDasConversas() != r.conta)
+        if (e.sessaoDaConta().contaDasConversas() != r.conta)
             recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
         const QString chave = QString::fromStdString(
             Json::array({json::js(r.contaId), json::js(r.provedorId), json::js(r.cliente.baseUrl()),
@@ -259,7 +262,8 @@ QCoro::Task<> app_state::sincronizarMetadadosDePlano(AppState& e, QString conver
                                         ZeViru::segmento(idRemoto));
         const Json resposta = co_await r.cliente._send("PUT", url, envio);
         const Json* id = json::campo(resposta, "message_id");
-        if (e.contaDasConversas() != r.conta || !id || !id->is_string()) recusar(naoSincroniza());
+        if (e.sessaoDaConta().contaDasConversas() != r.conta || !id || !id->is_string())
+            recusar(naoSincroniza());
         if (e.sincronia().idsRemotosDasMensagens().size() > kLimiteDosCaches) {
             e.sincronia().esquecerIdsRemotosDasMensagens();
             e.metadadosDePlanoEnviados.clear();
@@ -306,10 +310,11 @@ QCoro::Task<> app_state::editarPlano(AppState& e, QString conversaId, QString me
     const ChaveOcupada ocupada{&e, chave};
     if (e._conversaOcupada(conversaId))
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("Espere a conversa terminar antes de aprovar.")));
-    const QString dono = e.contaDasConversas();
+    const QString dono = e.sessaoDaConta().contaDasConversas();
     co_await conferirDonoDoPlano(e, conversaId);
     const QList<Message> mensagens = co_await Db::instance().listMessages(conversaId);
-    if (e.contaDasConversas() != dono) recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
+    if (e.sessaoDaConta().contaDasConversas() != dono)
+        recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
     const std::optional<Message> resposta = respostaConcluida(mensagens, mensagemId);
     const std::optional<PlanoDoTurno> plano = resposta ? PlanoDoTurno::daMensagem(*resposta) : std::nullopt;
     if (!plano || !plano->podeEditar())
@@ -320,7 +325,7 @@ QCoro::Task<> app_state::editarPlano(AppState& e, QString conversaId, QString me
     const QString idRemoto = e.sincronia().espelho()._idRemotoDaMensagem(r.conversa, *resposta);
     const QString revisao = hashDoPlano(plano->texto);
     co_await r.cliente.salvarPlanoDoTurno(r.conversa.remoteId.value_or(QString()), idRemoto, texto, revisao);
-    if (e.contaDasConversas() != dono)
+    if (e.sessaoDaConta().contaDasConversas() != dono)
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
     const PlanoDoTurno novo(texto, QStringLiteral("rascunho"));
     co_await gravarPlano(e, *resposta, novo);
@@ -331,7 +336,7 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
     if (e.planosEmAprovacao.contains(chave)) co_return;
     e.planosEmAprovacao.insert(chave);
     const ChaveOcupada ocupada{&e, chave};
-    const QString dono = e.contaDasConversas();
+    const QString dono = e.sessaoDaConta().contaDasConversas();
     co_await conferirDonoDoPlano(e, conversaId);
 
     // A conversation whose prompts go through a shared queue has its plan run by the queue's
@@ -360,7 +365,8 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
     if (executor.isEmpty() || ocupadaAgora())
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("Espere a conversa terminar antes de aprovar.")));
     QList<Message> mensagens = co_await Db::instance().listMessages(conversaId);
-    if (e.contaDasConversas() != dono) recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
+    if (e.sessaoDaConta().contaDasConversas() != dono)
+        recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
     conferirFila();
     const std::optional<Message> resposta = respostaConcluida(mensagens, mensagemId);
     if (!resposta)
@@ -390,7 +396,7 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
             return v && v->is_string() ? std::optional(json::qs(*v)) : std::nullopt;
         };
         // Only an answer that says exactly what was asked counts as the approval.
-        if (e.contaDasConversas() != dono || texto("executor") != executor ||
+        if (e.sessaoDaConta().contaDasConversas() != dono || texto("executor") != executor ||
             texto("estado") != u"aprovado"_qs || texto("texto") != plano->texto ||
             !ehIdDeAprovacao(texto("aprovacao_id").value_or(QString())))
             recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
@@ -403,8 +409,8 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
     mensagens = co_await Db::instance().listMessages(conversaId);
     conferirFila();
     const std::optional<ProviderProfile> perfil = e.provedores().syncProvider();
-    if (e.contaDasConversas() != dono || dono != r.conta || !e.conta || !perfil ||
-        perfil->baseUrl != r.cliente.baseUrl())
+    if (e.sessaoDaConta().contaDasConversas() != dono || dono != r.conta || !e.sessaoDaConta().conta() ||
+        !perfil || perfil->baseUrl != r.cliente.baseUrl())
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
 
     // The execution request is found again by the approval id, never added twice.
@@ -422,7 +428,7 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
         co_await gravarPlano(e, *resposta, aprovado);
         co_await revalidarSincroniaDoPlano(e, r);
         conferirFila();
-        if (e.contaDasConversas() != dono)
+        if (e.sessaoDaConta().contaDasConversas() != dono)
             recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
         e.conversasEmModoPlano.remove(conversaId);
         e.notificar();
@@ -449,11 +455,11 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
         co_await Db::instance().upsertMessage(guardar);
         execucao = nova;
     }
-    if (e.contaDasConversas() != dono)
+    if (e.sessaoDaConta().contaDasConversas() != dono)
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
     co_await gravarPlano(e, *resposta, aprovado);
     co_await revalidarSincroniaDoPlano(e, r);
-    if (e.contaDasConversas() != dono)
+    if (e.sessaoDaConta().contaDasConversas() != dono)
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
     // Plan mode ends with the approval.
     e.conversasEmModoPlano.remove(conversaId);
@@ -476,9 +482,9 @@ QCoro::Task<> app_state::aprovarPlano(AppState& e, QString conversaId, QString m
 QCoro::Task<> app_state::recuperarPlanosAprovados(AppState& e, QString conversaId) {
     try {
         if (e._conversaOcupada(conversaId)) co_return;
-        const QString dono = e.contaDasConversas();
+        const QString dono = e.sessaoDaConta().contaDasConversas();
         const QList<Message> mensagens = co_await Db::instance().listMessages(conversaId);
-        if (e.contaDasConversas() != dono) co_return;
+        if (e.sessaoDaConta().contaDasConversas() != dono) co_return;
         const QString aparelho = Store::instance().idAparelho();
         for (const Message& m : mensagens) {
             if (m.role != u"assistant") continue;

@@ -1,6 +1,7 @@
 #include "core/app_state/organizacao_da_lista.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
@@ -32,7 +33,7 @@ QCoro::Task<QList<Conversation>> conversasGuardadasNaPasta(QString pasta) {
             r << c;
             vistas.insert(c.id);
         }
-    const QString dono = e.contaDasConversas();
+    const QString dono = e.sessaoDaConta().contaDasConversas();
     QStringList contas{QString()};
     if (!dono.isEmpty()) contas << dono;
     for (const QString& conta : contas) {

@@ -7,6 +7,7 @@
 #include "core/app_state/revisao_de_alteracoes.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
@@ -67,14 +68,14 @@ template <typename T>
 QCoro::Task<T> noContextoDaRevisao(AppState* estado, QString conversaId, bool exigirLivre,
                                    std::function<QCoro::Task<T>()> acao) {
     const QString dono = donoDasTarefas();
-    const QString conta = estado->contaDasConversas();
+    const QString conta = estado->sessaoDaConta().contaDasConversas();
     auto conferir = [estado, conversaId, exigirLivre, dono, conta]() -> QCoro::Task<> {
         std::optional<Conversation> c;
         if (estado->conversaAberta().ehAberta(conversaId))
             c = estado->conversaAberta().atual();
         else
             c = co_await Db::instance().getConversation(conversaId);
-        if (donoDasTarefas() != dono || estado->contaDasConversas() != conta || !c ||
+        if (donoDasTarefas() != dono || estado->sessaoDaConta().contaDasConversas() != conta || !c ||
             app_state::normalizarDono(c->conta) != conta)
             throw ErroDeEstado(u"account_changed"_s);
         if (exigirLivre) estado->_exigirRevisaoLivre(conversaId);

@@ -1,8 +1,8 @@
 #include "core/avisos/contador_nao_lidas.h"
 
-#include "core/app_state/app_state.h"
 #include "core/avisos/contador_icone.h"
 #include "core/base/assincrono.h"
+#include "core/conta/conta_de_sync.h"
 
 #include <QMetaObject>
 
@@ -22,14 +22,15 @@ void recontar() {
 
 int contagemAtual() {
     // Signed out nothing counts; the per-account sources add their counts here as they arrive.
-    if (!AppState::instance().contaConectada()) return 0;
+    const app_state::ContaDeSync* conta = app_state::contaDeSync();
+    if (!conta || !conta->contaConectada()) return 0;
     int total = 0;
     return total;
 }
 
 void ligarContadorNaoLidas() {
     if (ouvinte()) return;
-    ouvinte() = QObject::connect(&AppState::instance(), &AppState::mudou, &AppState::instance(), &recontar);
+    if (app_state::ContaDeSync* conta = app_state::contaDeSync()) ouvinte() = conta->aoMudarConta(&recontar);
     recontar();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The unread counter of the icon badge: recomputed whenever a source of unread things
-// notifies, and handed to the badge queue. So far its one source is the central state
-// object (no account signed in gives 0); the messaging inbox, the teams and the
-// conversation statuses join it when they exist.
+// notifies, and handed to the badge queue. So far its one source is the account session,
+// read and listened to through the account door the central state installs (no account
+// signed in gives 0); the messaging inbox, the teams and the conversation statuses join it
+// when they exist.
 
 #include <QCoro/QCoroTask>
 

@@ -2,12 +2,15 @@
 
 // What the central state object tells the services outside it about the signed-in
 // account and the providers that reach its servers: the provider profile that carries
-// account sync, the house profile, the active one, the key of a profile, the account's id
-// and this device's id. The central state object installs itself here at boot; until
-// then, and after it leaves, nobody is signed in and no provider is configured.
+// account sync, the house profile, the active one, the key of a profile, the account's id,
+// this device's id, whether an account is signed in and when the session changes. The central
+// state object installs itself here at boot; until then, and after it leaves, nobody is signed in
+// and no provider is configured.
 
 #include <QCoro/QCoroTask>
+#include <QMetaObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace app_state {
@@ -35,6 +38,13 @@ public:
     // This device's stable id, made and stored on first use; concurrent callers share one
     // creation. Throws when it cannot be stored.
     virtual QCoro::Task<QString> garantirIdAparelho() { co_return QString(); }
+    // An account is signed in.
+    virtual bool contaConectada() const { return false; }
+    // Calls `aoMudar` after every change of the account session, until the connection it returns is cut.
+    virtual QMetaObject::Connection aoMudarConta(std::function<void()> aoMudar) {
+        (void)aoMudar;
+        return {};
+    }
 };
 
 // None until installed.

@@ -1,6 +1,7 @@
 #include "ui/chat/avisos_do_chat.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/assincrono.h"
@@ -43,7 +44,7 @@ void ChatIndisponivel::atualizar(bool sempre) {
     const std::optional<MotivoIndisponivel> motivo = estado.envio().porQueNaoDaParaConversar();
     const bool reconectando = estado.conversaAberta().atual() &&
                               estado.projetosReconectando.contains(estado.conversaAberta().atual()->id);
-    const bool restaurando = estado.carregandoConta && !estado.conta;
+    const bool restaurando = estado.sessaoDaConta().carregandoConta() && !estado.sessaoDaConta().conta();
     QString chave;
     if (motivo)
         chave = reconectando  ? u"chat-reconectando"_s

@@ -3,6 +3,7 @@
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
@@ -589,7 +590,7 @@ void CompositorDaConversa::_atualizarRodape() {
     if (modelo.isEmpty() && perfil) modelo = perfil->model;
     const auto status =
         perfil && !modelo.isEmpty() ? Provedores::statusDoModelo(*perfil, modelo) : std::nullopt;
-    const bool online = (!status || status->second == u"online") && !e.semContato();
+    const bool online = (!status || status->second == u"online") && !e.sessaoDaConta().semContato();
     QString rotulo = modelo.isEmpty() ? idioma::t(u"Modelo"_s) : e.provedores().rotuloDoModelo(modelo);
     QString dica = rotulo;
     const int larguraDoSeletor = largo ? 260 : 190;
@@ -784,7 +785,8 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
     if (_dono.podeEnviar && !_dono.podeEnviar()) co_return;
     const QString digitado = _controlador->texto();
     const QString expandido = AtalhosDoCompositor::expandir(digitado, ComandosSalvos::instance().itens());
-    if (expandido != digitado) assincrono::soltar(estado.contarUsoDeRecurso(), u"[comandos] uso: "_s);
+    if (expandido != digitado)
+        assincrono::soltar(estado.sessaoDaConta().contarUsoDeRecurso(), u"[comandos] uso: "_s);
 
     const bool temAlgo = !expandido.trimmed().isEmpty() || !_anexos.isEmpty() || !_preparo->vazio() ||
                          !_controlador->mencoes().isEmpty();

@@ -6,6 +6,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -225,7 +226,7 @@ QList<LinhaDoHistorico> linhasDoHistorico(const AppState& estado,
         if (!posta) mostradas << *viva;
     }
     const std::optional<QString> transmitindo = estado.streamingMessageId();
-    const QString minhaConta = estado.conta ? estado.conta->id : QString();
+    const QString minhaConta = estado.sessaoDaConta().idDaConta();
     const auto item = [&minhaConta](const Message& m) {
         const std::optional<AutorDaMensagem> autor = m.autor();
         const QString autorId = m.role == u"assistant"_s ? u"ia"_s : autor ? autor->texto("id") : QString();
@@ -706,8 +707,8 @@ void ChatPage::_aoMudarGuia() {
 void ChatPage::_mostrarBoasVindasSePronta() {
     if (_flutuante || _boasVindasMostradas || !isVisible()) return;
     const AppState& e = AppState::instance();
-    const std::optional<QString> texto =
-        chat_page::mensagemBoasVindas(e.conta ? std::optional<QString>(e.conta->name) : std::nullopt);
+    const std::optional<QString> texto = chat_page::mensagemBoasVindas(
+        e.sessaoDaConta().conta() ? std::optional<QString>(e.sessaoDaConta().conta()->name) : std::nullopt);
     if (!texto) return;
     _boasVindasMostradas = true;
     QPointer<ChatPage> eu = this;
@@ -929,8 +930,8 @@ void ChatPage::_aoMudarCicloDeVida(EstadoDoApp novo) {
     switch (novo) {
     case EstadoDoApp::resumed:
         if (!_flutuante) Updater::instance().vigiar();
-        assincrono::soltar(estado.ligarEventos(), u"[eventos] ligar: "_s);
-        assincrono::soltar(estado.atualizarNaoLidas(), u"[avisos] não lidas: "_s);
+        assincrono::soltar(estado.sessaoDaConta().ligarEventos(), u"[eventos] ligar: "_s);
+        assincrono::soltar(estado.sessaoDaConta().atualizarNaoLidas(), u"[avisos] não lidas: "_s);
         estado.sincronia().tentarSyncPendenteAoVoltar();
         if (!_flutuante)
             assincrono::soltar(Updater::instance().verificarEBaixar(), u"[atualizacao] checagem: "_s);
@@ -941,7 +942,7 @@ void ChatPage::_aoMudarCicloDeVida(EstadoDoApp novo) {
         break;
     case EstadoDoApp::paused:
         if (!_flutuante && !Store::instance().autoUpdate()) Updater::instance().pararDeVigiar();
-        assincrono::soltar(estado.desligarEventos(), u"[eventos] desligar: "_s);
+        assincrono::soltar(estado.sessaoDaConta().desligarEventos(), u"[eventos] desligar: "_s);
         break;
     default:
         break;

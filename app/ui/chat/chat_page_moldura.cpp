@@ -4,6 +4,7 @@
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/assincrono.h"
@@ -492,7 +493,7 @@ void ChatPage::_abrirGaveta() {
     gaveta->raise();
     gaveta->setFocus();
     _gavetaSobreposta = gaveta;
-    assincrono::soltar(AppState::instance().atualizarNaoLidas(), u"[chat] nao lidas: "_s);
+    assincrono::soltar(AppState::instance().sessaoDaConta().atualizarNaoLidas(), u"[chat] nao lidas: "_s);
 }
 
 // ---- The app bar, the header and their actions
@@ -540,7 +541,8 @@ QString ChatPage::_assinaturaDaMoldura() const {
 void ChatPage::_atualizarMoldura() {
     if (!_colunaDaPagina) return;
     // Each local account has its own place in the guide.
-    if (!_flutuante) AprenderLumora::instance().usarConta(AppState::instance().contaDasConversas());
+    if (!_flutuante)
+        AprenderLumora::instance().usarConta(AppState::instance().sessaoDaConta().contaDasConversas());
     const QString assinatura = _assinaturaDaMoldura();
     if (assinatura == _assinaturaDaMolduraFeita) return;
     _assinaturaDaMolduraFeita = assinatura;

@@ -1,6 +1,7 @@
 #include "ui/chat/mencoes_compositor.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/documentos/documentos.h"
@@ -264,7 +265,7 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(AppState& estado, std::optional<
                                                 QString prompt) {
     if (mencoes.isEmpty()) co_return QList<ContentPart>{};
     if (!conversa) recusar(u"Selecione uma conversa."_s);
-    const QString dono = estado.contaDasConversas();
+    const QString dono = estado.sessaoDaConta().contaDasConversas();
     // Guest and adopted conversations have no owner field: they belong to the owner as the
     // rest of the system reads it.
     if (!app_state::pertenceAoDono(app_state::normalizarDono(conversa->conta), dono))
@@ -277,7 +278,7 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(AppState& estado, std::optional<
     const Conversation daConversa = *conversa;
 
     auto conferirDono = [e, dono] {
-        if (e->contaDasConversas() != dono) recusar(u"A conta mudou durante o envio."_s);
+        if (e->sessaoDaConta().contaDasConversas() != dono) recusar(u"A conta mudou durante o envio."_s);
     };
 
     ContextoMencionado::Leitor leitor = [e, daConversa, projeto, candidatos, mapa,
@@ -384,7 +385,7 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(AppState& estado, std::optional<
     };
 
     const QStringList textos = co_await ContextoMencionado::preparar(mencoes, prompt, leitor);
-    if (estado.contaDasConversas() != dono) recusar(u"A conta mudou durante o envio."_s);
+    if (estado.sessaoDaConta().contaDasConversas() != dono) recusar(u"A conta mudou durante o envio."_s);
     QList<ContentPart> partes;
     for (const QString& t : textos) {
         Json objeto = json::ler(t);

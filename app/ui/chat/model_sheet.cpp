@@ -2,6 +2,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -316,8 +317,8 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
         co_await std::move(salvar);
     };
     const auto forcarZu = [&]() -> bool {
-        return info.is_object() && sinalizado(info, "forca_zu") && (!estado.souAdmin() || !codigoEmVista) &&
-               !estado.ajustes().zu();
+        return info.is_object() && sinalizado(info, "forca_zu") &&
+               (!estado.sessaoDaConta().souAdmin() || !codigoEmVista) && !estado.ajustes().zu();
     };
 
     bool bandeiras = false;
@@ -354,7 +355,7 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
         }
         if (sinalizado(info, "desliga_web") &&
             estado.ajustes().pesquisaLigadaEm(estado.conversaAberta().atual()) &&
-            !(estado.souAdmin() && codigoEmVista)) {
+            !(estado.sessaoDaConta().souAdmin() && codigoEmVista)) {
             auto web = estado.ajustes().desligarPesquisa();
             co_await std::move(web);
         }

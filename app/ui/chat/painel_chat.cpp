@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/retomada_da_tarefa.h"
@@ -824,7 +825,8 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
     const std::optional<Conversation> linha = co_await std::move(ler);
     if (!eu || !linha) co_return;
     const QString conta = linha->conta.trimmed();
-    if (!conta.isEmpty() && conta.toLower() != estado.contaDasConversas().trimmed().toLower()) co_return;
+    if (!conta.isEmpty() && conta.toLower() != estado.sessaoDaConta().contaDasConversas().trimmed().toLower())
+        co_return;
     if (!mesmaConta()) co_return;
 
     const auto eh = [&acao](const char* nome) { return acao == QLatin1StringView(nome); };

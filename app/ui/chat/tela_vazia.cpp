@@ -3,6 +3,7 @@
 
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
@@ -384,10 +385,10 @@ QString TelaVazia::_assinatura() const {
         QString::number(int(_estado.ajustes().zu())),
         QString::number(int(_estado.ajustes().modoCodigo())),
         QString::number(int(aberta && aberta->codigo)),
-        QString::number(int(_estado.podeZu())),
+        QString::number(int(_estado.sessaoDaConta().podeZu())),
         QString::number(int(_estado.ajustes().temMcpParaEscolher())),
         QString::number(int(_estado.conversaAberta().mensagens().isEmpty())),
-        _estado.conta ? _estado.conta->name : QString(),
+        _estado.sessaoDaConta().conta() ? _estado.sessaoDaConta().conta()->name : QString(),
         QString::number(int(Tela::ehLargo(this))),
         Idioma::codigo(),
     };
@@ -469,8 +470,9 @@ void TelaVazia::reconstruir() {
         const bool aguardandoLugar = contexto_conversa::aguardandoLugarDoCodigo(
             aberta && aberta->codigo, _estado.ajustes().zu(), aberta ? aberta->projeto : QString(),
             aberta.has_value() && _estado.conversaAberta().mensagens().isEmpty());
-        const QString nome =
-            tela_vazia::nome(_estado.conta ? std::optional<QString>(_estado.conta->name) : std::nullopt);
+        const QString nome = tela_vazia::nome(
+            _estado.sessaoDaConta().conta() ? std::optional<QString>(_estado.sessaoDaConta().conta()->name)
+                                            : std::nullopt);
         coluna->addWidget(_titulo(escolherModo, contexto, nome, largo));
 
         const QString textoDoConvite = !temProvedor   ? idioma::t(u"Conecte um provedor para começar"_s)
@@ -506,7 +508,7 @@ void TelaVazia::reconstruir() {
                 assincrono::soltar(mcp_conversa::abrirSeletorMcpDaConversa(tile, std::nullopt),
                                    u"[chat] MCP: "_s);
             };
-            _bifurcacao = new BifurcacaoDeModo(std::move(acoes), _estado.podeZu(),
+            _bifurcacao = new BifurcacaoDeModo(std::move(acoes), _estado.sessaoDaConta().podeZu(),
                                                _estado.ajustes().temMcpParaEscolher());
             coluna->addWidget(_bifurcacao);
         } else if (aguardandoLugar) {

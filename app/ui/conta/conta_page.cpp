@@ -1,6 +1,7 @@
 #include "ui/conta/conta_page.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/provedores/presets.h"
@@ -447,7 +448,7 @@ QCoro::Task<> ContaPage::_enviar() {
     const QString modo = _criando ? QStringLiteral("signup") : QStringLiteral("signin");
     std::exception_ptr falha;
     try {
-        co_await AppState::instance().entrarNaConta(email, QString(), nome, modo, senha);
+        co_await AppState::instance().sessaoDaConta().entrarNaConta(email, QString(), nome, modo, senha);
     } catch (...) {
         falha = std::current_exception();
     }
@@ -479,7 +480,7 @@ QCoro::Task<> ContaPage::_entrarSocial(QString provider) {
         const std::optional<ZuSessao> sessao =
             co_await login_social_ui::fluxoLoginSocial(this, base, provider, aceitou, _criando);
         if (sessao && eu) {
-            co_await AppState::instance().entrarComSessao(*sessao);
+            co_await AppState::instance().sessaoDaConta().entrarComSessao(*sessao);
             entrou = true;
         }
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "ui/conta/entrar.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "ui/conta/conta_page.h"
 #include "ui/navegacao/largura.h"
@@ -33,7 +34,8 @@ QCoro::Task<bool> abrirEntrar(QWidget* contexto, bool criando) {
 }
 
 bool ehConvidado(const AppState& estado) {
-    return !estado.provedores().syncProvider() && !estado.conta && !estado.carregandoConta;
+    return !estado.provedores().syncProvider() && !estado.sessaoDaConta().conta() &&
+           !estado.sessaoDaConta().carregandoConta();
 }
 
 } // namespace entrar

@@ -1,6 +1,7 @@
 #include "ui/conta/onboarding_page.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
@@ -102,7 +103,7 @@ std::shared_ptr<PartidaDoConvidado>& partidaEmCurso() {
 
 QCoro::Task<> correr(std::shared_ptr<PartidaDoConvidado> partida) {
     try {
-        co_await AppState::instance().comecarComoConvidado();
+        co_await AppState::instance().sessaoDaConta().comecarComoConvidado();
         if (partida->pularBoasVindas) co_await Store::instance().setPulaBoasVindas();
     } catch (...) {
         partida->erro = std::current_exception();

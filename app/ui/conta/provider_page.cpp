@@ -1,6 +1,7 @@
 #include "ui/conta/provider_page.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -945,7 +946,7 @@ QCoro::Task<> ProviderPage::_save() {
     }
     if (!eu) co_return;
     try {
-        co_await AppState::instance().carregarConta(true);
+        co_await AppState::instance().sessaoDaConta().carregarConta(true);
     } catch (...) {
     }
     if (!eu) co_return;

@@ -1,6 +1,7 @@
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/texto/contexto_interno.h"
@@ -438,7 +439,8 @@ QCoro::Task<> alternarMensagemFixada(Message mensagem) {
     auto ler = Db::instance().getConversation(conversaId);
     const std::optional<Conversation> conversa = co_await std::move(ler);
     if (!conversa) co_return;
-    if (!conversa->conta.isEmpty() && conversa->conta != estado.contaDasConversas()) co_return;
+    if (!conversa->conta.isEmpty() && conversa->conta != estado.sessaoDaConta().contaDasConversas())
+        co_return;
     if (!mesmaConta()) co_return;
     auto listar = Db::instance().listMessages(conversaId);
     const QList<Message> guardadas = co_await std::move(listar);
@@ -633,7 +635,9 @@ QCoro::Task<> abrirMensagensFixadas(QWidget* contexto, QString conversaId) {
     auto ler = Db::instance().getConversation(conversaId);
     const std::optional<Conversation> conversa = co_await std::move(ler);
     if (!conversa) co_return;
-    if (!conversa->conta.isEmpty() && conversa->conta != AppState::instance().contaDasConversas()) co_return;
+    if (!conversa->conta.isEmpty() &&
+        conversa->conta != AppState::instance().sessaoDaConta().contaDasConversas())
+        co_return;
     if (!tela || Store::instance().chaveDoDonoDasTarefas() != dono ||
         Store::instance().geracaoContaLocal() != geracao)
         co_return;

@@ -1,6 +1,7 @@
 #include "ui/mensagem/contexto_da_mensagem.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
@@ -20,12 +21,15 @@ ContextoDaMensagem para(const Message& m) {
     ContextoDaMensagem c;
     c.rotuloDoModelo = m.model.isEmpty() ? QString() : estado.provedores().rotuloDoModelo(m.model);
     c.erroParaTela = estado.erroParaTela(m.error);
-    c.souAdmin = estado.souAdmin();
-    c.contaConectada = estado.contaConectada();
-    c.idDaConta = estado.conta ? estado.conta->id : QString();
-    if (estado.avatarDaConta) c.fotoDoUsuario = QImage::fromData(*estado.avatarDaConta);
+    c.souAdmin = estado.sessaoDaConta().souAdmin();
+    c.contaConectada = estado.sessaoDaConta().contaConectada();
+    c.idDaConta = estado.sessaoDaConta().idDaConta();
+    if (estado.sessaoDaConta().avatarDaConta())
+        c.fotoDoUsuario = QImage::fromData(*estado.sessaoDaConta().avatarDaConta());
     c.nomeDoUsuario =
-        (estado.conta && !estado.conta->name.trimmed().isEmpty()) ? estado.conta->name : store.localName();
+        (estado.sessaoDaConta().conta() && !estado.sessaoDaConta().conta()->name.trimmed().isEmpty())
+            ? estado.sessaoDaConta().conta()->name
+            : store.localName();
     c.mostrarRaciocinio = store.showReasoning();
     c.escuro = tema::atual().escuro();
     if (m.role == u"assistant") {

@@ -1,6 +1,7 @@
 #include "ui/navegacao/conversas_arquivadas_page.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -126,7 +127,7 @@ void ConversasArquivadasPage::_mostrar(Estado estado) {
 void ConversasArquivadasPage::_carregar() {
     AppState& e = AppState::instance();
     Store& s = Store::instance();
-    _conta = e.contaDasConversas();
+    _conta = e.sessaoDaConta().contaDasConversas();
     _ids = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
     const quint64 geracao = ++_geracao;
     ++_carregamentos;
@@ -161,7 +162,8 @@ void ConversasArquivadasPage::_mudou() {
     if (!isVisible()) return;
     Store& s = Store::instance();
     const QSet<QString> ids = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
-    if (AppState::instance().contaDasConversas() == _conta && ids.size() == _ids.size() && _ids.contains(ids))
+    if (AppState::instance().sessaoDaConta().contaDasConversas() == _conta && ids.size() == _ids.size() &&
+        _ids.contains(ids))
         return;
     _carregar();
 }
@@ -231,7 +233,7 @@ QWidget* ConversasArquivadasPage::_linha(const Conversation& conversa) {
 void ConversasArquivadasPage::abrir(const QString& conversaId) {
     AppState& e = AppState::instance();
     Store& s = Store::instance();
-    if (e.contaDasConversas() != _conta || !s.preferenciasCarregadas() ||
+    if (e.sessaoDaConta().contaDasConversas() != _conta || !s.preferenciasCarregadas() ||
         !s.conversasArquivadas().contains(conversaId))
         return;
     const auto achada = std::find_if(_conversas.cbegin(), _conversas.cend(),
@@ -242,13 +244,14 @@ void ConversasArquivadasPage::abrir(const QString& conversaId) {
     auto abrirNoChat = [](QPointer<ConversasArquivadasPage> pagina, QString id,
                           QString conta) -> QCoro::Task<> {
         co_await AppState::instance().conversaAberta().openConversation(id, true, true);
-        if (pagina && AppState::instance().contaDasConversas() == conta) Q_EMIT pagina->pediuFechar();
+        if (pagina && AppState::instance().sessaoDaConta().contaDasConversas() == conta)
+            Q_EMIT pagina->pediuFechar();
     };
     assincrono::soltar(abrirNoChat(QPointer<ConversasArquivadasPage>(this), conversaId, _conta),
                        u"[arquivadas] "_qs);
 }
 
 void ConversasArquivadasPage::desarquivar(const QString& conversaId) {
-    if (AppState::instance().contaDasConversas() != _conta) return;
+    if (AppState::instance().sessaoDaConta().contaDasConversas() != _conta) return;
     assincrono::soltar(AppState::instance().definirConversaArquivada(conversaId, false), u"[arquivadas] "_qs);
 }

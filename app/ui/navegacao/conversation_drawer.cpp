@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/organizacao_da_lista.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -409,11 +410,11 @@ quintptr identidade(const QList<Conversation>& lista) {
 
 AcoesDoMenuDaConversa acoesDoSistema() {
     AcoesDoMenuDaConversa a;
-    a.contaLocal = [] { return AppState::instance().contaDasConversas(); };
+    a.contaLocal = [] { return AppState::instance().sessaoDaConta().contaDasConversas(); };
     a.geracaoDaConta = [] { return Store::instance().geracaoContaLocal(); };
-    a.contaConectada = [] { return AppState::instance().conta.has_value(); };
+    a.contaConectada = [] { return AppState::instance().sessaoDaConta().conta().has_value(); };
     a.email = [] {
-        const auto& conta = AppState::instance().conta;
+        const auto& conta = AppState::instance().sessaoDaConta().conta();
         return conta ? conta->email : QString();
     };
     a.conversaAberta = [] {
@@ -816,8 +817,8 @@ QWidget* ConversationDrawer::linha(int indice) {
 void ConversationDrawer::_montar() {
     VigiaDeTravamento::marcar(QStringLiteral("lateral:montar"));
     AppState& e = AppState::instance();
-    if (_fiacao->contaDasLinhas != e.contaDasConversas()) {
-        _fiacao->contaDasLinhas = e.contaDasConversas();
+    if (_fiacao->contaDasLinhas != e.sessaoDaConta().contaDasConversas()) {
+        _fiacao->contaDasLinhas = e.sessaoDaConta().contaDasConversas();
         _fiacao->trabalho = e.trabalhoDeTarefasNaLista();
     }
     const AppState::TrabalhoPorConversa trabalho = e.trabalhoDasConversasNaLista(_fiacao->trabalho);
@@ -1158,7 +1159,8 @@ QWidget* ConversationDrawer::_construirConversa(const Conversation& conversa) {
     d.titulo = idioma::tituloDaConversa(conversa.title);
     d.quando = quando(conversa.updatedAt, relogio::agoraMs());
     d.fixada = conversa.pinned;
-    d.soNesteAparelho = e.conta.has_value() && !(conversa.remoteId && !conversa.remoteId->isEmpty());
+    d.soNesteAparelho =
+        e.sessaoDaConta().conta().has_value() && !(conversa.remoteId && !conversa.remoteId->isEmpty());
     d.modoZu = conversa.zu;
     d.modoCodigo = conversa.codigo && !conversa.zu;
     d.comMcp = !conversa.zu && !e.ajustes().mcpsSelecionadosDe(conversa).isEmpty();

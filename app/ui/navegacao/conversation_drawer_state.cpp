@@ -1,5 +1,6 @@
 #include "ui/navegacao/conversation_drawer_state.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -22,7 +23,7 @@ ConversationDrawerState::~ConversationDrawerState() {
 
 void ConversationDrawerState::initState() {
     AppState& e = AppState::instance();
-    contaDasLinhas = e.contaDasConversas();
+    contaDasLinhas = e.sessaoDaConta().contaDasConversas();
     trabalho = e.trabalhoDeTarefasNaLista();
 
     connect(&Tarefas::instance(), &Tarefas::mudou, this, &ConversationDrawerState::_tarefasMudaram);
@@ -40,7 +41,8 @@ void ConversationDrawerState::initState() {
         [this] {
             _conferirPastas();
             assincrono::soltar(_olharNuvem(), u"[gaveta] nuvem: "_qs);
-            if (_embutida) assincrono::soltar(AppState::instance().atualizarNaoLidas(), u"[gaveta] "_qs);
+            if (_embutida)
+                assincrono::soltar(AppState::instance().sessaoDaConta().atualizarNaoLidas(), u"[gaveta] "_qs);
         },
         Qt::QueuedConnection);
 
@@ -68,7 +70,7 @@ void ConversationDrawerState::_reconstruirSeNaTela() {
 
 void ConversationDrawerState::_tarefasMudaram() {
     AppState& e = AppState::instance();
-    contaDasLinhas = e.contaDasConversas();
+    contaDasLinhas = e.sessaoDaConta().contaDasConversas();
     trabalho = e.trabalhoDeTarefasNaLista();
     _reconstruirSeNaTela();
 }

@@ -1,6 +1,7 @@
 #include "ui/navegacao/lumora_rail.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/tarefas/missao_longa.h"
@@ -268,7 +269,7 @@ QToolButton* LumoraRail::_botao(DestinoDoTrilho destino, const QString& rotulo, 
         if (chamada) chamada();
     });
     if (selo) seloSobre(b, *selo, b->objectName() + QStringLiteral("-selo"));
-    if (comPonto && AppState::instance().naoLidas > 0) {
+    if (comPonto && AppState::instance().sessaoDaConta().naoLidas() > 0) {
         auto* ponto = new QLabel(b);
         ponto->setObjectName(QStringLiteral("trilho-inicio-ponto"));
         ponto->setFixedSize(7, 7);
@@ -405,8 +406,8 @@ void LumoraRail::_montarRodape() {
         });
         _rodape->addWidget(b, 0, Qt::AlignHCenter);
     }
-    if (souAdmin(e.conta)) {
-        const VisualDoSelo visual = visualDoSelo(e.conta);
+    if (souAdmin(e.sessaoDaConta().conta())) {
+        const VisualDoSelo visual = visualDoSelo(e.sessaoDaConta().conta());
         auto* admin = new QToolButton(this);
         admin->setObjectName(QStringLiteral("trilho-menu-admin"));
         admin->setFixedSize(40, 40);
@@ -415,12 +416,13 @@ void LumoraRail::_montarRodape() {
         admin->setIconSize(QSize(20, 20));
         admin->setAutoRaise(true);
         admin->setToolTip(componentes::dicaLiteral(idioma::t(QStringLiteral("Administração")) +
-                                                   QStringLiteral(" · ") + seloDaConta(e.conta)));
+                                                   QStringLiteral(" · ") +
+                                                   seloDaConta(e.sessaoDaConta().conta())));
         connect(admin, &QToolButton::clicked, this, [this, admin] { _abrirMenuAdmin(admin); });
         _rodape->addWidget(admin, 0, Qt::AlignHCenter);
     }
     auto* avatar = new AvatarUsuario(30, this);
-    avatar->definir(QImage(), e.conta ? e.conta->name : QString());
+    avatar->definir(QImage(), e.sessaoDaConta().conta() ? e.sessaoDaConta().conta()->name : QString());
     auto* conta = new QToolButton(this);
     conta->setObjectName(QStringLiteral("trilho-perfil"));
     conta->setFixedSize(40, 40);
@@ -430,16 +432,17 @@ void LumoraRail::_montarRodape() {
     dentro->setContentsMargins(5, 5, 5, 5);
     dentro->addWidget(avatar);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (const auto n = rotuloDoSelo(e.naoLidas)) seloSobre(conta, *n, QStringLiteral("trilho-perfil-selo"));
+    if (const auto n = rotuloDoSelo(e.sessaoDaConta().naoLidas()))
+        seloSobre(conta, *n, QStringLiteral("trilho-perfil-selo"));
     connect(conta, &QToolButton::clicked, this, [this, conta] { _abrirMenuDaConta(conta); });
     _rodape->addWidget(conta, 0, Qt::AlignHCenter);
 }
 
 void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
     AppState& e = AppState::instance();
-    const QList<ItemDaConta> itens =
-        itensDoMenuConta(entrar::ehConvidado(e), e.conta, e.provedores().syncProvider().has_value(),
-                         e.usoNaBandeja.value_or(QString()), _chamadas);
+    const QList<ItemDaConta> itens = itensDoMenuConta(
+        entrar::ehConvidado(e), e.sessaoDaConta().conta(), e.provedores().syncProvider().has_value(),
+        e.sessaoDaConta().usoNaBandeja().value_or(QString()), _chamadas);
     QPointer<LumoraRail> self(this);
     QPointer<QWidget> alvo(ancora);
     auto abrindo = [](QPointer<LumoraRail> trilho, QPointer<QWidget> ancora,
@@ -562,12 +565,13 @@ QCoro::Task<> LumoraRail::executarAcaoDaConta(AcaoDaConta acao) {
     const std::optional<QVariant> resposta = co_await std::move(perguntando);
     // Only a yes signs out; dismissing counts as no.
     if (!resposta || !resposta->toBool() || !self) co_return;
-    co_await AppState::instance().sairDaConta();
+    co_await AppState::instance().sessaoDaConta().sairDaConta();
 }
 
 void LumoraRail::_abrirMenuAdmin(QWidget* ancora) {
     AppState& e = AppState::instance();
-    QList<AcaoDoMenuAdmin> acoes = ferramentasAdmin(e.conta ? e.conta->shortcuts : QList<ZuAtalho>());
+    QList<AcaoDoMenuAdmin> acoes = ferramentasAdmin(
+        e.sessaoDaConta().conta() ? e.sessaoDaConta().conta()->shortcuts : QList<ZuAtalho>());
     const qsizetype atalhos = acoes.size();
     if (_chamadas.telasAdmin) acoes << _chamadas.telasAdmin();
     QList<SecaoDoMenu> secoes;

@@ -1,6 +1,7 @@
 #include "ui/navegacao/menu_conversa.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/organizacao_da_lista.h"
 #include "core/app_state/provedores/provedores.h"
@@ -91,9 +92,9 @@ QCoro::Task<> mostrarCheckpoints(QWidget* contexto, QString id) {
 
 AcoesDoMenu AcoesDoMenu::doSistema() {
     AcoesDoMenu a;
-    a.contaLocal = [] { return AppState::instance().contaDasConversas(); };
+    a.contaLocal = [] { return AppState::instance().sessaoDaConta().contaDasConversas(); };
     a.contaConectada = []() -> std::optional<QString> {
-        const auto& conta = AppState::instance().conta;
+        const auto& conta = AppState::instance().sessaoDaConta().conta();
         return conta ? std::optional(conta->id) : std::nullopt;
     };
     a.geracaoDaConta = [] { return Store::instance().geracaoContaLocal(); };

@@ -1,6 +1,7 @@
 #include "ui/navegacao/menu_da_conta.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
@@ -80,12 +81,12 @@ namespace {
 LeituraDaConta lerDoEstado() {
     AppState& e = AppState::instance();
     LeituraDaConta l;
-    l.conta = e.conta;
-    l.naoLidas = e.naoLidas;
-    l.uso = e.usoNaBandeja.value_or(QString());
+    l.conta = e.sessaoDaConta().conta();
+    l.naoLidas = e.sessaoDaConta().naoLidas();
+    l.uso = e.sessaoDaConta().usoNaBandeja().value_or(QString());
     l.comSync = e.provedores().syncProvider().has_value();
     l.provedorDaCasa = e.provedores().provedorDaCasa().has_value();
-    l.souAdmin = e.souAdmin();
+    l.souAdmin = e.sessaoDaConta().souAdmin();
     l.convidado = entrar::ehConvidado(e);
     return l;
 }
@@ -336,7 +337,8 @@ void MenuDaConta::_abrir(const EntradaDaConta& entrada) {
     Q_EMIT escolheu();
     tela_no_layout::abrirTela(contexto, id, pagina, std::nullopt, Navegador::atual());
     AppState& e = AppState::instance();
-    assincrono::soltar(e.atualizarNaoLidas(), QStringLiteral("[conta] avisos: "));
-    assincrono::soltar([]() -> QCoro::Task<> { co_await AppState::instance().carregarConta(true); }(),
-                       QStringLiteral("[conta] conta: "));
+    assincrono::soltar(e.sessaoDaConta().atualizarNaoLidas(), QStringLiteral("[conta] avisos: "));
+    assincrono::soltar(
+        []() -> QCoro::Task<> { co_await AppState::instance().sessaoDaConta().carregarConta(true); }(),
+        QStringLiteral("[conta] conta: "));
 }

@@ -2,6 +2,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/depuracao.h"
 #include "core/provedores/presets.h"
 
@@ -123,23 +124,23 @@ TEST_F(Boot, ContaRestauradaEContinuacaoComAsPaginasDaConta) {
     });
     QList<int> paginas;
     QStringList passos;
-    estado()._carregarContaGancho = [&](bool forcar) -> QCoro::Task<> {
+    estado().sessaoDaConta().definirCarregarContaParaTeste([&](bool forcar) -> QCoro::Task<> {
         passos << QStringLiteral("conta %1").arg(forcar);
         co_return;
-    };
+    });
     estado().sincronia().substituirSincronizarParaTeste([&](int p) -> QCoro::Task<int> {
         paginas << p;
         passos << "sync";
         co_return 0;
     });
-    estado()._ligarEventosGancho = [&]() -> QCoro::Task<> {
+    estado().sessaoDaConta().definirLigarEventosParaTeste([&]() -> QCoro::Task<> {
         passos << "eventos";
         co_return;
-    };
+    });
     aguardar(estado().boot());
-    ASSERT_TRUE(estado().conta.has_value());
-    EXPECT_EQ(estado().conta->conversations, 120);
-    EXPECT_FALSE(estado().carregandoConta);
+    ASSERT_TRUE(estado().sessaoDaConta().conta().has_value());
+    EXPECT_EQ(estado().sessaoDaConta().conta()->conversations, 120);
+    EXPECT_FALSE(estado().sessaoDaConta().carregandoConta());
     ate([&] { return passos.size() == 3; });
     EXPECT_EQ(passos, (QStringList{"conta 1", "sync", "eventos"}));
     EXPECT_EQ(paginas, QList<int>{3});
@@ -160,20 +161,20 @@ TEST_F(Boot, ContinuacaoDaContaTerminaBuscandoAsNaoLidas) {
     });
     cofre->itens.insert(QStringLiteral("apikey_zu"), QStringLiteral("chave-zu"));
     QStringList passos;
-    estado()._carregarContaGancho = [&](bool) -> QCoro::Task<> {
+    estado().sessaoDaConta().definirCarregarContaParaTeste([&](bool) -> QCoro::Task<> {
         passos << "conta";
         co_return;
-    };
+    });
     estado().sincronia().substituirSincronizarParaTeste([&](int) -> QCoro::Task<int> {
         passos << "sync";
         co_return 0;
     });
-    estado()._ligarEventosGancho = [&]() -> QCoro::Task<> {
+    estado().sessaoDaConta().definirLigarEventosParaTeste([&]() -> QCoro::Task<> {
         passos << "eventos";
         co_return;
-    };
+    });
     aguardar(estado().boot());
-    ate([&] { return estado().naoLidas == 4; });
+    ate([&] { return estado().sessaoDaConta().naoLidas() == 4; });
     EXPECT_EQ(passos, (QStringList{"conta", "sync", "eventos"}));
     const auto pedidos = servidor.pedidosEm(QStringLiteral("/zu/inbox"));
     ASSERT_EQ(pedidos.size(), 1);
@@ -183,13 +184,13 @@ TEST_F(Boot, ContinuacaoDaContaTerminaBuscandoAsNaoLidas) {
 TEST_F(Boot, SemProvedorDeSincroniaNadaDeConta) {
     preparar([](Store&) {});
     bool chamou = false;
-    estado()._carregarContaGancho = [&](bool) -> QCoro::Task<> {
+    estado().sessaoDaConta().definirCarregarContaParaTeste([&](bool) -> QCoro::Task<> {
         chamou = true;
         co_return;
-    };
-    estado().carregandoConta = true;
+    });
+    estado().sessaoDaConta().definirCarregandoContaParaTeste(true);
     aguardar(estado().boot());
-    ate([&] { return !estado().carregandoConta; });
+    ate([&] { return !estado().sessaoDaConta().carregandoConta(); });
     girar();
     EXPECT_FALSE(chamou);
 }
@@ -208,7 +209,7 @@ TEST_F(Boot, FalhaNosModelosDaCasaNaoImpedeAConta) {
         co_return 0;
     });
     aguardar(estado().boot());
-    EXPECT_TRUE(estado().carregandoConta) << "a sync provider without a saved snapshot";
+    EXPECT_TRUE(estado().sessaoDaConta().carregandoConta()) << "a sync provider without a saved snapshot";
     ate([&] { return sincronizou; });
     depuracao::desviarParaTeste(nullptr);
     ASSERT_FALSE(linhas.isEmpty());

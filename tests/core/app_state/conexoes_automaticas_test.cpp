@@ -1,5 +1,6 @@
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/terminal/conexao_automatica.h"
 
 using namespace estado_teste;
@@ -48,7 +49,7 @@ public:
         aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
         ZuAccount c;
         c.id = QStringLiteral("u1");
-        estado().conta = c;
+        estado().sessaoDaConta().definirContaParaTeste(c);
         usarChave(sshd.chaveAutorizada());
         ASSERT_TRUE(aguardar(Store::instance().writeSshLastConnection(QStringLiteral("127.0.0.1"),
                                                                       sshd.porta(), sshd.usuario(), 1)));
@@ -71,7 +72,9 @@ TEST_F(AutoConexao, ConectaOUsadoAntesERecomecaQuandoODonoMuda) {
     EXPECT_TRUE(terminalAuto()->automatico);
 
     // Another account signs in: the automatic terminals drop and the service starts over.
-    estado().conta->id = QStringLiteral("u2");
+    ZuAccount outra;
+    outra.id = QStringLiteral("u2");
+    estado().sessaoDaConta().definirContaParaTeste(outra);
     estado().notificar();
     EXPECT_FALSE(terminalAuto()->conectado());
     ate([&] { return estadoAuto() == EstadoAutoConexao::conectada; });

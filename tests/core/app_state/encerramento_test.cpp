@@ -3,6 +3,7 @@
 
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/diagnostico/log_local.h"
 #include "core/mcp/automacoes.h"
 #include "plataforma/pastas.h"
@@ -129,16 +130,16 @@ public:
 TEST_F(UsoContado, LocalAiUsageGoesOnlyWhenSignedInAndTheSwitchIsOn) {
     // Signed out: nothing, whatever the switch says.
     aguardar(Store::instance().setContarUsoIaLocal(true));
-    aguardar(estado().contarUsoDaIaLocal(10, 20));
+    aguardar(estado().sessaoDaConta().contarUsoDaIaLocal(10, 20));
     EXPECT_TRUE(servidor.pedidosEm("/zu/uso-modo").isEmpty());
 
-    estado().conta = contaDe("u1", "eu@x.com");
+    estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "eu@x.com"));
     aguardar(Store::instance().setContarUsoIaLocal(false));
-    aguardar(estado().contarUsoDaIaLocal(10, 20));
+    aguardar(estado().sessaoDaConta().contarUsoDaIaLocal(10, 20));
     EXPECT_TRUE(servidor.pedidosEm("/zu/uso-modo").isEmpty());
 
     aguardar(Store::instance().setContarUsoIaLocal(true));
-    aguardar(estado().contarUsoDaIaLocal(10, 20));
+    aguardar(estado().sessaoDaConta().contarUsoDaIaLocal(10, 20));
     const auto pedidos = servidor.pedidosEm("/zu/uso-modo");
     ASSERT_EQ(pedidos.size(), 1);
     const Json corpo = json::ler(pedidos.first().corpo);
@@ -150,17 +151,17 @@ TEST_F(UsoContado, LocalAiUsageGoesOnlyWhenSignedInAndTheSwitchIsOn) {
 }
 
 TEST_F(UsoContado, ASavedCommandCountsWithoutAnAccountSnapshotAndFailuresAreSwallowed) {
-    aguardar(estado().contarUsoDeRecurso());
+    aguardar(estado().sessaoDaConta().contarUsoDeRecurso());
     const auto pedidos = servidor.pedidosEm("/zu/uso");
     ASSERT_EQ(pedidos.size(), 1);
     EXPECT_EQ(json::ler(pedidos.first().corpo), lj(R"({"recurso":"comando_salvo"})"));
 
     servidor.roteirizar("POST", "/zu/uso", apoio::Roteiro::json(500, R"({"error":"x"})"));
-    aguardar(estado().contarUsoDeRecurso());
-    estado().conta = contaDe("u1", "eu@x.com");
+    aguardar(estado().sessaoDaConta().contarUsoDeRecurso());
+    estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "eu@x.com"));
     aguardar(Store::instance().setContarUsoIaLocal(true));
     servidor.roteirizar("POST", "/zu/uso-modo", apoio::Roteiro::json(500, R"({"error":"x"})"));
-    aguardar(estado().contarUsoDaIaLocal(1, 2));
+    aguardar(estado().sessaoDaConta().contarUsoDaIaLocal(1, 2));
     EXPECT_EQ(servidor.pedidosEm("/zu/uso").size(), 2);
 }
 

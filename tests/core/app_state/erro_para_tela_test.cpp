@@ -1,4 +1,5 @@
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/terminal/seguranca_coding.h"
 
 #include "apoio/impressao.h"
@@ -74,7 +75,7 @@ TEST_F(ErroParaTela, RegrasEmOrdemParaQuemNaoEhAdministrador) {
 TEST_F(ErroParaTela, AdministradorVeOTextoGuardadoSemSegredos) {
     ZuAccount admin;
     admin.role = QStringLiteral("Admin");
-    AppState::instance().conta = admin;
+    AppState::instance().sessaoDaConta().definirContaParaTeste(admin);
     AppState& e = AppState::instance();
     EXPECT_EQ(e.erroParaTela(QStringLiteral("  HTTP 500: upstream  ")), QStringLiteral("HTTP 500: upstream"));
     EXPECT_EQ(e.erroParaTela(QStringLiteral("sessao_expirada: x")), kEntre);
@@ -87,7 +88,7 @@ TEST_F(ErroParaTela, AdministradorVeOTextoGuardadoSemSegredos) {
 
     ZuAccount plano;
     plano.plan = QStringLiteral("admin");
-    e.conta = plano;
+    e.sessaoDaConta().definirContaParaTeste(plano);
     EXPECT_EQ(e.erroParaTela(QStringLiteral("cerca_sinapse: x")), QStringLiteral("cerca_sinapse: x"));
 }
 

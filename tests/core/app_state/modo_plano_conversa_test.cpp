@@ -9,6 +9,7 @@
 #include "core/permissoes/modo_plano.h"
 
 #include "apoio/conta_simulada.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 
 using namespace Qt::StringLiterals;
 using namespace estado_teste;
@@ -26,8 +27,8 @@ protected:
         sync.zuSync = true;
         acrescentarPerfis({sync});
         cofre->itens.insert(u"apikey_sync"_s, u"chave-s"_s);
-        estado().conta = ZuAccount::fromJson(
-            json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com","plan":"pro"})")));
+        estado().sessaoDaConta().definirContaParaTeste(ZuAccount::fromJson(
+            json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com","plan":"pro"})"))));
         ASSERT_TRUE(aguardar(Store::instance().setIdAparelho(u"aparelho-1"_s)));
         c = nova(u"c1"_s);
         aguardar(Db::instance().upsertConversation(c));

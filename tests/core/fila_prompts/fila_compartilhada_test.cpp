@@ -7,6 +7,7 @@
 
 #include "apoio/conta_simulada.h"
 #include "apoio/fila_simulada.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/modo_plano_conversa.h"
@@ -82,8 +83,8 @@ protected:
         sync.zuSync = true;
         estado().provedores().definirProvedores({perfil(u"p1"_s), sync});
         cofre->itens.insert(u"apikey_sync"_s, u"chave-s"_s);
-        estado().conta = ZuAccount::fromJson(
-            json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com","plan":"pro"})")));
+        estado().sessaoDaConta().definirContaParaTeste(ZuAccount::fromJson(
+            json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com","plan":"pro"})"))));
         atual = &ap;
         Conversation c = nova(ap.conversa);
         // A titled conversation: no provisional title goes to the account's copy.

@@ -16,6 +16,7 @@
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/atualizacoes/updater.h"
@@ -1222,11 +1223,13 @@ TEST_F(GanchosDoCompositor, TheGuideWatchesItsDraftsAndNothingOfThemIsSent) {
 
 TEST_F(PaginaDoChat, TheWelcomeAppearsOncePerPageAndNeverWithoutAName) {
     auto quantas = [] { return AvisoNoTopo::avisosVisiveis().count(u"Bem-vindo de volta, Ana!"_s); };
-    estado().conta = ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","name":"   "})"));
+    estado().sessaoDaConta().definirContaParaTeste(
+        ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","name":"   "})")));
     estado().notificar();
     girar();
     EXPECT_FALSE(pagina->boasVindasMostradas());
-    estado().conta = ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","name":" Ana "})"));
+    estado().sessaoDaConta().definirContaParaTeste(
+        ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","name":" Ana "})")));
     estado().notificar();
     girar();
     EXPECT_TRUE(pagina->boasVindasMostradas());
@@ -1234,7 +1237,8 @@ TEST_F(PaginaDoChat, TheWelcomeAppearsOncePerPageAndNeverWithoutAName) {
     apoio::salvarCaptura(navegador.get(), u"chat_boas_vindas_claro"_s);
     AvisoNoTopo::esconderAvisos();
     // Another account later: no second welcome on this page.
-    estado().conta = ZuAccount::fromJson(lj(R"({"id":"u2","email":"b@b.c","name":"Ana"})"));
+    estado().sessaoDaConta().definirContaParaTeste(
+        ZuAccount::fromJson(lj(R"({"id":"u2","email":"b@b.c","name":"Ana"})")));
     estado().notificar();
     girar();
     EXPECT_EQ(quantas(), 0);

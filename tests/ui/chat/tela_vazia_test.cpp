@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/mcp/mcp.h"
@@ -62,7 +63,7 @@ protected:
         conta.id = u"u1"_s;
         conta.name = nome;
         conta.zu_mode = zu;
-        estado().conta = conta;
+        estado().sessaoDaConta().definirContaParaTeste(conta);
         estado().notificar();
         girar();
     }

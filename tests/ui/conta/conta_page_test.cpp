@@ -4,6 +4,7 @@
 #include "ui/conta/conta_page.h"
 
 #include "apoio/traducao.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "ui/conta/apoio_da_conta.h"
 #include "ui/conta/dialogos_da_conta.h"
 #include "ui/conta/entrar.h"
@@ -305,12 +306,12 @@ TEST_F(PaginaDeConta, TheFullPageReturnsItsResultToWhoPushedIt) {
 
 TEST_F(PaginaDeConta, AGuestIsNeitherSyncedNorLoadingNorKnown) {
     EXPECT_TRUE(entrar::ehConvidado(estado()));
-    estado().carregandoConta = true;
+    estado().sessaoDaConta().definirCarregandoContaParaTeste(true);
     EXPECT_FALSE(entrar::ehConvidado(estado()));
-    estado().carregandoConta = false;
-    estado().conta = contaDe("u1", "a@b.com");
+    estado().sessaoDaConta().definirCarregandoContaParaTeste(false);
+    estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "a@b.com"));
     EXPECT_FALSE(entrar::ehConvidado(estado()));
-    estado().conta.reset();
+    estado().sessaoDaConta().definirContaParaTeste(std::nullopt);
     ProviderProfile p = perfil(u"sync"_s);
     p.zuSync = true;
     estado().provedores().definirProvedores({p});

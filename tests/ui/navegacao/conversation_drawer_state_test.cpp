@@ -4,6 +4,7 @@
 #include "apoio/conta_simulada.h"
 #include "apoio/impressao.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
@@ -200,5 +201,5 @@ TEST_F(FiacaoDaGaveta, ThePermanentSidePanelRefreshesTheUnreadCount) {
     entrar();
     conta.servidor.roteirizar("GET", u"/v1/zu/inbox"_qs, apoio::Roteiro::json(200, R"({"nao_lidas":4})"));
     iniciar(true);
-    ASSERT_TRUE(apoio::girarAte([] { return AppState::instance().naoLidas == 4; }));
+    ASSERT_TRUE(apoio::girarAte([] { return AppState::instance().sessaoDaConta().naoLidas() == 4; }));
 }

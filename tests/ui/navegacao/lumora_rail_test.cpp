@@ -10,6 +10,7 @@
 #include "apoio/impressao.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "ui/base/tema.h"
@@ -254,7 +255,7 @@ TEST_F(TrilhoNaTela, TheOpenScreenIsHighlightedAndTheTasksButtonFollowsTheMissio
 }
 
 TEST_F(TrilhoNaTela, DismissingTheSignOutQuestionSignsNothingOut) {
-    AppState::instance().conta = conta(u"membro"_qs);
+    AppState::instance().sessaoDaConta().definirContaParaTeste(conta(u"membro"_qs));
     LumoraRail* t = trilho(false, todas());
     bool fim = false;
     auto corrida = [&]() -> QCoro::Task<> {
@@ -268,7 +269,7 @@ TEST_F(TrilhoNaTela, DismissingTheSignOutQuestionSignsNothingOut) {
     EXPECT_EQ(titulo->text(), u"Sair da conta?");
     QTest::mouseClick(janela->findChild<QPushButton*>(u"ficar"_qs), Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
-    EXPECT_TRUE(AppState::instance().conta.has_value());
+    EXPECT_TRUE(AppState::instance().sessaoDaConta().conta().has_value());
 }
 
 TEST_F(TrilhoNaTela, AdminScreensOpenUnderTheirPortugueseTitleInAnyLanguage) {
@@ -289,8 +290,8 @@ TEST_F(TrilhoNaTela, Screenshots) {
     c.missoesAtivas = [] { return 2; };
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        AppState::instance().conta = conta(u"admin"_qs);
-        AppState::instance().naoLidas = 3;
+        AppState::instance().sessaoDaConta().definirContaParaTeste(conta(u"admin"_qs));
+        AppState::instance().sessaoDaConta().definirNaoLidasParaTeste(3);
         LumoraRail* t = trilho(false, c);
         QCoreApplication::processEvents();
         EXPECT_FALSE(apoio::salvarCaptura(t, escuro ? u"trilho_escuro"_qs : u"trilho_claro"_qs).isEmpty());

@@ -1,6 +1,7 @@
 #include "ui/navegacao/menu_da_conta.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/texto/idioma.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/navegacao/gaveta_apoio.h"
@@ -132,8 +133,8 @@ TEST_F(MenuDaContaNaGaveta, TheRowExpandsIntoTheAccountPagesAndTools) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.papel.toStdString() + "/" + c.plano.toStdString());
-        e().conta = contaDe(c.papel, c.plano, 2);
-        e().naoLidas = 4;
+        e().sessaoDaConta().definirContaParaTeste(contaDe(c.papel, c.plano, 2));
+        e().sessaoDaConta().definirNaoLidasParaTeste(4);
         abrirDeslizante();
         MenuDaConta* menu = gaveta->menuDaConta();
         EXPECT_EQ(texto(u"nome"_qs), u"Ana Souza");
@@ -146,7 +147,7 @@ TEST_F(MenuDaContaNaGaveta, TheRowExpandsIntoTheAccountPagesAndTools) {
         EXPECT_TRUE(menu->expandido());
         ASSERT_NE(menu->findChild<QScrollArea*>(u"entradas-da-conta"_qs), nullptr);
         // Operators see their tools on the rail's admin menu instead.
-        const bool operador = e().souAdmin();
+        const bool operador = e().sessaoDaConta().souAdmin();
         EXPECT_EQ(menu->findChild<QLabel*>(u"ferramentas"_qs) != nullptr, !operador);
         gaveta.reset();
         girar();
@@ -161,7 +162,7 @@ TEST_F(MenuDaContaNaGaveta, AnEntryClosesTheDrawerAndAShortcutOpensOnlyWebAddres
     };
     ZuAccount conta = contaDe(u"user"_qs, u"pro"_qs, 2);
     conta.shortcuts[1].url = u"file:///etc/passwd"_qs;
-    e().conta = conta;
+    e().sessaoDaConta().definirContaParaTeste(conta);
     abrirDeslizante();
     MenuDaConta* menu = gaveta->menuDaConta();
     menu->alternar();
@@ -175,8 +176,8 @@ TEST_F(MenuDaContaNaGaveta, AnEntryClosesTheDrawerAndAShortcutOpensOnlyWebAddres
 }
 
 TEST_F(MenuDaContaNaGaveta, Screenshots) {
-    e().conta = contaDe(u"gerente"_qs, u"pro"_qs, 2);
-    e().naoLidas = 3;
+    e().sessaoDaConta().definirContaParaTeste(contaDe(u"gerente"_qs, u"pro"_qs, 2));
+    e().sessaoDaConta().definirNaoLidasParaTeste(3);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         abrirDeslizante();

@@ -1,17 +1,18 @@
 // This device on the account: its stable id, the session registration repeated every
 // 45 s while signed in, and the unread count of the account's inbox.
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
-#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
+#include "data/store.h"
 #include "sync/zu_sync.h"
 
 #include <QCoreApplication>
@@ -21,23 +22,23 @@ namespace {
 constexpr qint64 pulsoDoAparelhoMs = 45'000;
 }
 
-struct AppState::CriacaoDoIdAparelho {
+struct SessaoDaConta::CriacaoDoIdAparelho {
     SinalDeFim fim;
     QString id;
     std::exception_ptr falha;
 };
 
-QCoro::Task<QString> AppState::garantirIdAparelho() {
+QCoro::Task<QString> SessaoDaConta::garantirIdAparelho() {
     const QString salvo = Store::instance().idAparelho().trimmed();
     if (!salvo.isEmpty()) co_return salvo;
-    if (auto emCurso = idAparelhoEmCurso) {
+    if (auto emCurso = _idAparelhoEmCurso) {
         co_await emCurso->fim.aguardar();
         if (emCurso->falha) std::rethrow_exception(emCurso->falha);
         // A copy: the promise would move from the shared creation.
         co_return QString(emCurso->id);
     }
     auto criacao = std::make_shared<CriacaoDoIdAparelho>();
-    idAparelhoEmCurso = criacao;
+    _idAparelhoEmCurso = criacao;
     try {
         QString id = Store::instance().idAparelho().trimmed();
         if (id.isEmpty()) {
@@ -50,29 +51,29 @@ QCoro::Task<QString> AppState::garantirIdAparelho() {
     } catch (...) {
         criacao->falha = std::current_exception();
     }
-    if (idAparelhoEmCurso == criacao) idAparelhoEmCurso.reset();
+    if (_idAparelhoEmCurso == criacao) _idAparelhoEmCurso.reset();
     criacao->fim.completar();
     if (criacao->falha) std::rethrow_exception(criacao->falha);
     co_return QString(criacao->id);
 }
 
-QCoro::Task<> AppState::registrarAparelho(bool sincronizarAutomacoes) {
-    const auto perfil = provedores().syncProvider();
-    if (!perfil || !conta) co_return;
+QCoro::Task<> SessaoDaConta::registrarAparelho(bool sincronizarAutomacoes) {
+    const auto perfil = _anfitriao.syncProvider();
+    if (!perfil || !_conta) co_return;
     // Nothing to wait for: there is no push token on this desktop.
     [[maybe_unused]] auto registro = PushLumora::instance().registrar();
     const QString idAparelho = co_await garantirIdAparelho();
-    if (!pulsoDoAparelho) {
-        pulsoDoAparelho = std::make_unique<relogio::Temporizador>();
-        pulsoDoAparelho->setRepetir(true);
+    if (!_pulsoDoAparelho) {
+        _pulsoDoAparelho = std::make_unique<relogio::Temporizador>();
+        _pulsoDoAparelho->setRepetir(true);
         connect(
-            pulsoDoAparelho.get(), &relogio::Temporizador::disparou, this,
+            _pulsoDoAparelho.get(), &relogio::Temporizador::disparou, this,
             [this] { assincrono::soltar(registrarAparelho(), QStringLiteral("[sessao] ")); },
             Qt::QueuedConnection);
-        pulsoDoAparelho->iniciar(pulsoDoAparelhoMs);
+        _pulsoDoAparelho->iniciar(pulsoDoAparelhoMs);
     }
     try {
-        const QString chave = co_await provedores().keyOf(perfil->id);
+        const QString chave = co_await _anfitriao.keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         co_await cliente.registrarSessao(idAparelho, QSysInfo::machineHostName(),
                                          QCoreApplication::applicationVersion(), QStringList());
@@ -82,22 +83,22 @@ QCoro::Task<> AppState::registrarAparelho(bool sincronizarAutomacoes) {
         depuracao::escrever(QStringLiteral("[sessao] nao registrei: ") +
                             depuracao::textoDoErro(std::current_exception()));
     }
-    if (sincronizarAutomacoes) co_await sincronia().sincronizarAutomacoesConta();
+    if (sincronizarAutomacoes) co_await _anfitriao.sincronizarAutomacoesConta();
 }
 
-QCoro::Task<> AppState::atualizarNaoLidas() {
-    const auto perfil = provedores().syncProvider();
+QCoro::Task<> SessaoDaConta::atualizarNaoLidas() {
+    const auto perfil = _anfitriao.syncProvider();
     if (!perfil) {
-        naoLidas = 0;
+        _naoLidas = 0;
         co_return;
     }
     try {
-        const QString chave = co_await provedores().keyOf(perfil->id);
+        const QString chave = co_await _anfitriao.keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         const Json resposta = co_await cliente.inbox();
         const Json* n = json::campo(resposta, "nao_lidas");
-        naoLidas = n && n->is_number() ? int(json::inteiroTruncado(resposta, "nao_lidas").value_or(0)) : 0;
-        notificar();
+        _naoLidas = n && n->is_number() ? int(json::inteiroTruncado(resposta, "nao_lidas").value_or(0)) : 0;
+        Q_EMIT mudou();
     } catch (...) {
         // The count stays as it was.
     }
@@ -120,33 +121,28 @@ QString linkComIdRemoto(const QString& link, const QList<Conversation>& conversa
 
 } // namespace app_state
 
-void AppState::_ligarPush() {
+void SessaoDaConta::ligarPush() {
     PushLumora& push = PushLumora::instance();
-    push.requisitar = [](QString metodo, QString caminho, Json corpo) -> QCoro::Task<Json> {
-        co_return co_await AppState::instance().requisitarPushDaConta(std::move(metodo), std::move(caminho),
-                                                                      std::move(corpo));
+    // The service lives as long as the process's central state, which outlives the push service's use.
+    push.requisitar = [this](QString metodo, QString caminho, Json corpo) {
+        return requisitarPushDaConta(std::move(metodo), std::move(caminho), std::move(corpo));
     };
-    push.contaAtual = [] {
-        const auto& conta = AppState::instance().conta;
-        return conta ? conta->id : QString();
-    };
-    push.idDoAparelho = []() -> QCoro::Task<QString> {
-        co_return co_await AppState::instance().garantirIdAparelho();
-    };
-    push.emPrimeiroPlano = [] { return AppState::instance().emPrimeiroPlano; };
+    push.contaAtual = [this] { return idDaConta(); };
+    push.idDoAparelho = [this] { return garantirIdAparelho(); };
+    push.emPrimeiroPlano = [this] { return _anfitriao.emPrimeiroPlano(); };
 }
 
-QCoro::Task<> AppState::_avisarDeTarefaLonga(QString chave, QString link, QString texto, QString titulo) {
+QCoro::Task<> SessaoDaConta::avisarDeTarefaLonga(QString chave, QString link, QString texto, QString titulo) {
     // Other devices open the synced copy of the conversation.
-    const QString paraOutros = app_state::linkComIdRemoto(link, conversas);
+    const QString paraOutros = app_state::linkComIdRemoto(link, _anfitriao.conversas());
     co_await PushLumora::instance().avisarDoAparelho(std::move(chave), paraOutros, std::move(texto),
                                                      std::move(titulo));
 }
 
-QCoro::Task<Json> AppState::requisitarPushDaConta(QString metodo, QString caminho, Json corpo) {
+QCoro::Task<Json> SessaoDaConta::requisitarPushDaConta(QString metodo, QString caminho, Json corpo) {
     PushLumora& push = PushLumora::instance();
-    const auto perfil = provedores().syncProvider();
-    const QString idDaConta = conta ? conta->id : QString();
+    const auto perfil = _anfitriao.syncProvider();
+    const QString idDaConta = _conta ? _conta->id : QString();
     const qint64 geracao = push.geracao();
     const auto confirmada = push.contaConfirmadaDosAvisos();
     const Json* token = json::campo(corpo, "token");
@@ -155,13 +151,13 @@ QCoro::Task<Json> AppState::requisitarPushDaConta(QString metodo, QString caminh
                                 corpo.size() == 1 && token && token->is_string() &&
                                 !json::qs(*token).isEmpty();
     if (remocaoDoToken) corpo = Json::object({{"token", *token}});
-    if (!perfil || !conta || (!remocaoDoToken && (!confirmada || saindoDaConta)))
+    if (!perfil || !_conta || (!remocaoDoToken && (!confirmada || _saindoDaConta)))
         throw ErroDeEstado(QStringLiteral("sem conta confirmada"));
-    const QString chave = co_await provedores().keyOf(perfil->id);
-    const auto perfilAgora = provedores().syncProvider();
-    const QString idAgora = conta ? conta->id : QString();
+    const QString chave = co_await _anfitriao.keyOf(perfil->id);
+    const auto perfilAgora = _anfitriao.syncProvider();
+    const QString idAgora = _conta ? _conta->id : QString();
     const bool mesmaSessao = push.geracao() == geracao && push.contaConfirmadaDosAvisos() == confirmada &&
-                             conta && idAgora == idDaConta && (remocaoDoToken || !saindoDaConta) &&
+                             _conta && idAgora == idDaConta && (remocaoDoToken || !_saindoDaConta) &&
                              perfilAgora && perfilAgora->id == perfil->id &&
                              perfilAgora->baseUrl == perfil->baseUrl;
     if (!mesmaSessao) throw ErroDeEstado(QStringLiteral("sessão alterada durante leitura do cofre"));

@@ -1,12 +1,7 @@
 // The account snapshot: loading it from the account server, trusting it again at start,
 // and the switch of the local owner that follows a new account.
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/envio/fila_de_envio.h"
-#include "core/app_state/provedores/provedores.h"
-#include "core/app_state/sincronia/sincronia_da_conta.h"
-
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -14,24 +9,17 @@
 #include "core/projetos/projeto.h"
 #include "core/rede/transport_erro.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
+#include "data/store.h"
 #include "sync/zu_sync.h"
 
 namespace {
 
-// Whether the load that took `geracao` may still adopt what it read.
-QCoro::Task<bool> aindaAtual(AppState* estado, qint64 geracao, QString idDoPerfil, QString baseUrl,
-                             std::optional<QString> chaveCapturada) {
-    const QString chave = co_await estado->provedores().keyOf(idDoPerfil);
-    const auto perfil = estado->provedores().syncProvider();
-    co_return estado->geracaoDaConta == geracao && !estado->saindoDaConta && perfil &&
-        perfil->id == idDoPerfil && perfil->baseUrl == baseUrl && chaveCapturada && chave == *chaveCapturada;
-}
-
 // The task's promise moves from an lvalue handed to co_return: a member must go out as a
-// copy, or the state object keeps an emptied account.
+// copy, or the service keeps an emptied account.
 std::optional<ZuAccount> copia(const std::optional<ZuAccount>& conta) {
     return conta;
 }
@@ -48,7 +36,15 @@ bool ehRecusaDaSessao(std::exception_ptr falha) {
 
 } // namespace
 
-std::optional<QByteArray> AppState::_lerAvatar(const QString& texto) {
+QCoro::Task<bool> SessaoDaConta::_aindaAtual(qint64 geracao, QString idDoPerfil, QString baseUrl,
+                                             std::optional<QString> chaveCapturada) {
+    const QString chave = co_await _anfitriao.keyOf(idDoPerfil);
+    const auto perfil = _anfitriao.syncProvider();
+    co_return _geracaoDaConta == geracao && !_saindoDaConta && perfil && perfil->id == idDoPerfil &&
+        perfil->baseUrl == baseUrl && chaveCapturada && chave == *chaveCapturada;
+}
+
+std::optional<QByteArray> SessaoDaConta::lerAvatar(const QString& texto) {
     if (!texto.startsWith(u"data:image")) return std::nullopt;
     const qsizetype i = texto.indexOf(u"base64,");
     if (i < 0) return std::nullopt;
@@ -58,64 +54,60 @@ std::optional<QByteArray> AppState::_lerAvatar(const QString& texto) {
     return *r;
 }
 
-QCoro::Task<std::optional<ZuAccount>> AppState::carregarConta(bool forcar) {
-    co_return co_await _carregarConta(forcar);
-}
-
-QCoro::Task<std::optional<ZuAccount>> AppState::_carregarConta(bool forcar,
-                                                               std::optional<QString> chaveEsperada,
-                                                               std::optional<QString> baseUrlEsperada,
-                                                               std::function<void()> aoRecusarSessao) {
-    if (conta && !forcar) co_return copia(conta);
-    const auto perfil = provedores().syncProvider();
+QCoro::Task<std::optional<ZuAccount>> SessaoDaConta::carregarConta(bool forcar,
+                                                                   std::optional<QString> chaveEsperada,
+                                                                   std::optional<QString> baseUrlEsperada,
+                                                                   std::function<void()> aoRecusarSessao) {
+    if (_conta && !forcar) co_return copia(_conta);
+    const auto perfil = _anfitriao.syncProvider();
     if (!perfil) {
         // Also invalidates any load still waiting for the server.
-        ++geracaoDaConta;
-        if (carregandoConta) {
-            carregandoConta = false;
-            notificar();
+        ++_geracaoDaConta;
+        if (_carregandoConta) {
+            _carregandoConta = false;
+            Q_EMIT mudou();
         }
         co_return std::nullopt;
     }
-    if (saindoDaConta) co_return copia(conta);
-    const qint64 geracao = ++geracaoDaConta;
+    if (_saindoDaConta) co_return copia(_conta);
+    const qint64 geracao = ++_geracaoDaConta;
     const QString idDoPerfil = perfil->id;
     const QString baseUrl = perfil->baseUrl;
-    if (!carregandoConta) {
-        carregandoConta = true;
-        notificar();
+    if (!_carregandoConta) {
+        _carregandoConta = true;
+        Q_EMIT mudou();
     }
     // Only the newest load clears the progress flag.
     auto terminar = [this, geracao] {
-        if (geracaoDaConta != geracao) return;
-        carregandoConta = false;
-        notificar();
+        if (_geracaoDaConta != geracao) return;
+        _carregandoConta = false;
+        Q_EMIT mudou();
     };
 
     std::optional<QString> chaveCapturada;
     std::exception_ptr falha;
     try {
-        const QString chave = co_await provedores().keyOf(idDoPerfil);
+        const QString chave = co_await _anfitriao.keyOf(idDoPerfil);
         chaveCapturada = chave;
         if (chaveEsperada && (chave != *chaveEsperada || (baseUrlEsperada && baseUrl != *baseUrlEsperada))) {
             terminar();
-            co_return copia(conta);
+            co_return copia(_conta);
         }
         const ZeViru cliente(baseUrl, chave, ZeViru::limitePadraoMs);
         const ZuAccount lida = co_await cliente.me();
-        if (geracaoDaConta != geracao) co_return copia(conta);
-        const bool vale = co_await aindaAtual(this, geracao, idDoPerfil, baseUrl, chaveCapturada);
+        if (_geracaoDaConta != geracao) co_return copia(_conta);
+        const bool vale = co_await _aindaAtual(geracao, idDoPerfil, baseUrl, chaveCapturada);
         if (!vale) {
             terminar();
-            co_return copia(conta);
+            co_return copia(_conta);
         }
-        co_await _trocarDonoLocal(lida.email);
-        if (geracaoDaConta != geracao) co_return copia(conta);
-        conta = lida;
+        co_await trocarDonoLocal(lida.email);
+        if (_geracaoDaConta != geracao) co_return copia(_conta);
+        _conta = lida;
         PushLumora::instance().abrirSessao();
-        avatarDaConta = _lerAvatar(lida.avatar_url);
-        freioDoUso._zerar();
-        freioDosEventos._zerar();
+        _avatarDaConta = lerAvatar(lida.avatar_url);
+        _freioDoUso._zerar();
+        _freioDosEventos._zerar();
         const bool gravou = co_await Store::instance().setRetratoConta(lida.toLocalSnapshot());
         if (!gravou) depuracao::escrever(QStringLiteral("[conta] nao guardei o retrato da conta"));
         assincrono::soltar(atualizarBandeja(forcar), QStringLiteral("[uso] "));
@@ -124,25 +116,25 @@ QCoro::Task<std::optional<ZuAccount>> AppState::_carregarConta(bool forcar,
     }
     if (!falha) {
         terminar();
-        co_return copia(conta);
+        co_return copia(_conta);
     }
 
     bool vale = false;
     try {
-        vale = co_await aindaAtual(this, geracao, idDoPerfil, baseUrl, chaveCapturada);
+        vale = co_await _aindaAtual(geracao, idDoPerfil, baseUrl, chaveCapturada);
     } catch (...) {
-        if (geracaoDaConta == geracao) carregandoConta = false;
+        if (_geracaoDaConta == geracao) _carregandoConta = false;
         throw;
     }
     const bool recusada = ehRecusaDaSessao(falha);
     // A time-out or a network failure does not sign the person out.
-    if (!vale || (conta && !recusada)) {
+    if (!vale || (_conta && !recusada)) {
         terminar();
-        co_return copia(conta);
+        co_return copia(_conta);
     }
     try {
-        conta.reset();
-        avatarDaConta.reset();
+        _conta.reset();
+        _avatarDaConta.reset();
         if (recusada) {
             co_await Store::instance().setRetratoConta(std::nullopt);
             if (aoRecusarSessao) aoRecusarSessao();
@@ -150,14 +142,14 @@ QCoro::Task<std::optional<ZuAccount>> AppState::_carregarConta(bool forcar,
         PushLumora::instance().encerrarSessaoLocal();
         assincrono::soltar(atualizarBandeja(true), QStringLiteral("[uso] "));
     } catch (...) {
-        if (geracaoDaConta == geracao) carregandoConta = false;
+        if (_geracaoDaConta == geracao) _carregandoConta = false;
         throw;
     }
     terminar();
-    co_return copia(conta);
+    co_return copia(_conta);
 }
 
-QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
+QCoro::Task<> SessaoDaConta::trocarDonoLocal(QString novoDono) {
     const QString novo = app_state::normalizarDono(novoDono);
     if (novo.isEmpty()) co_return;
     Store& s = Store::instance();
@@ -186,36 +178,25 @@ QCoro::Task<> AppState::_trocarDonoLocal(QString novoDono) {
     const bool gravou = co_await s.setContaLocal(novo);
     if (!gravou) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar a conta local.")));
 
-    conversaAberta().fechar();
-    const auto vivas = sessoes;
-    for (const auto& sessao : vivas) {
-        sessao->cancelarTemporizadores();
-        _cancelarSessao(sessao);
-    }
-    sessoes.clear();
-    sincronia().esquecerProjetosDoEspaco();
-    projetosUsadosNaConta.clear();
-    projetosComConversas.reset();
-    contaDosProjetosComConversas.reset();
-    projetosDaPagina.clear();
-    paginaDosProjetos.clear();
-    tamanhoDosProjetosDaPagina = -1;
-    envio().limparFilasDaMemoria();
-    busca.clear();
+    _anfitriao.fecharConversaAberta();
+    _anfitriao.cancelarTurnos();
+    _anfitriao.esquecerProjetosDoEspaco();
+    _anfitriao.esquecerListaDoDono();
+    _anfitriao.esquecerFilasNaMemoria();
+    Q_EMIT donoMudou(novo);
 
     co_await s.setActiveConversation(std::nullopt);
     co_await s.setLastSync(0);
-    sincronia().esquecerNovaSync();
+    _anfitriao.esquecerNovaSync();
     co_await Db::instance().adotarSemDono(novo);
-    co_await refreshConversations();
-    co_await sincronia().contarMemorias();
-    notificar();
-    falhasDeSsh.clear();
+    co_await _anfitriao.recarregarLista();
+    co_await _anfitriao.contarMemorias();
+    _anfitriao.esquecerFalhasDeSsh();
 }
 
-QCoro::Task<> AppState::_esquecerDadosDaConta() {
+QCoro::Task<> SessaoDaConta::_esquecerDadosDaConta() {
     ConexaoAutomatica::instance().pararTudo();
-    _pararReligador();
+    _anfitriao.pararReligador();
     Store& s = Store::instance();
     // SSH credentials saved without an owner leave with the account being left.
     QSet<QString> vistos;
@@ -232,18 +213,37 @@ QCoro::Task<> AppState::_esquecerDadosDaConta() {
     }
     Projetos::instance().esquecerTudo();
     co_await s.apagarDadosDaConta();
-    falhasDeSsh.clear();
+    _anfitriao.esquecerFalhasDeSsh();
 }
 
-QString AppState::contaDasConversas() const {
+QString SessaoDaConta::contaDasConversas() const {
     Store& s = Store::instance();
     if (!s.preferenciasCarregadas()) return QString();
     return app_state::normalizarDono(s.contaLocal());
 }
 
-bool AppState::souAdmin() const {
-    if (!conta) return false;
-    return conta->role.toLower() == u"admin" || conta->plan == u"admin";
+bool SessaoDaConta::souAdmin() const {
+    if (!_conta) return false;
+    return _conta->role.toLower() == u"admin" || _conta->plan == u"admin";
+}
+
+void SessaoDaConta::restaurarDoRetrato() {
+    Store& s = Store::instance();
+    const bool temSync = _anfitriao.syncProvider().has_value();
+    auto conta = app_state::contaDoRetratoLocal(s.contaLocal(), s.retratoConta(), temSync);
+    auto avatar = lerAvatar(conta ? conta->avatar_url : QString());
+    const bool carregando = temSync && !conta;
+    const bool mudouAlgo = conta || _conta || carregando != _carregandoConta;
+    _conta = std::move(conta);
+    _avatarDaConta = std::move(avatar);
+    _carregandoConta = carregando;
+    if (mudouAlgo) Q_EMIT mudou();
+}
+
+void SessaoDaConta::pararCarregamentoDaConta() {
+    if (!_carregandoConta) return;
+    _carregandoConta = false;
+    Q_EMIT mudou();
 }
 
 namespace app_state {

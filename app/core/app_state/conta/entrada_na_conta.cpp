@@ -2,21 +2,19 @@
 // composer's "no contact" mark. Entering or leaving a session is, at
 // bottom, rewriting the house profile and its key and switching the local owner.
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
-#include "core/app_state/sincronia/sincronia_da_conta.h"
-
-#include "core/app_state/turno/turno.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/base/relogio.h"
 #include "core/mcp/mcp.h"
 #include "core/provedores/presets.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
+#include "data/store.h"
 #include "sync/zu_sync.h"
 
 namespace {
@@ -46,9 +44,9 @@ void encerrarAvisosDaSessao() {
 }
 
 // A session is entered even when its model list does not come.
-QCoro::Task<> recarregarModelos(AppState* estado, ProviderProfile perfil) {
+QCoro::Task<> recarregarModelos(AnfitriaoDaSessaoDaConta& anfitriao, ProviderProfile perfil) {
     try {
-        co_await estado->provedores().fetchModels(perfil);
+        co_await anfitriao.fetchModels(perfil);
     } catch (...) {
         depuracao::escrever(QStringLiteral("[conta] modelos da casa nao vieram: ") +
                             depuracao::textoDoErro(std::current_exception()));
@@ -57,12 +55,12 @@ QCoro::Task<> recarregarModelos(AppState* estado, ProviderProfile perfil) {
 
 } // namespace
 
-QString AppState::donoConvidado(const QString& idAparelho) {
+QString SessaoDaConta::donoConvidado(const QString& idAparelho) {
     return idAparelho.trimmed().toLower() + Store::sufixoDeConvidado();
 }
 
-QCoro::Task<> AppState::entrarNaConta(QString email, QString indicacao, QString nome, QString tipo,
-                                      QString senha) {
+QCoro::Task<> SessaoDaConta::entrarNaConta(QString email, QString indicacao, QString nome, QString tipo,
+                                           QString senha) {
     Json corpo = Json::object();
     corpo["email"] = json::js(email.trimmed());
     corpo["password"] = json::js(senha);
@@ -72,13 +70,13 @@ QCoro::Task<> AppState::entrarNaConta(QString email, QString indicacao, QString 
     co_await entrarComSessao(sessao);
 }
 
-QCoro::Task<> AppState::entrarComSessao(ZuSessao sessao) {
+QCoro::Task<> SessaoDaConta::entrarComSessao(ZuSessao sessao) {
     encerrarAvisosDaSessao();
     co_await Notificacoes::instance().limparDaConta();
 
     const QString email = sessao.email.trimmed();
     if (!email.isEmpty()) {
-        co_await _trocarDonoLocal(email);
+        co_await trocarDonoLocal(email);
     } else {
         // Without an e-mail the account load below names the owner; another account's
         // data must not stay meanwhile.
@@ -87,61 +85,61 @@ QCoro::Task<> AppState::entrarComSessao(ZuSessao sessao) {
     }
 
     co_await Store::instance().setRetratoConta(std::nullopt);
-    conta.reset();
-    avatarDaConta.reset();
+    _conta.reset();
+    _avatarDaConta.reset();
 
-    const ProviderProfile perfil = perfilDaSessao(provedores().provedorDaCasa(), TipoDeSessao::conta);
-    assincrono::soltar(sincronia().sincronizarEspaco(), QStringLiteral("[espaco] "));
-    co_await provedores().saveProvider(perfil, sessao.apiKey);
-    co_await provedores().setActiveProvider(perfil.id);
-    co_await recarregarModelos(this, perfil);
-    co_await _carregarConta(true);
-    co_await sincronia().sincronizarMcps();
+    const ProviderProfile perfil = perfilDaSessao(_anfitriao.provedorDaCasa(), TipoDeSessao::conta);
+    assincrono::soltar(_anfitriao.sincronizarEspaco(), QStringLiteral("[espaco] "));
+    co_await _anfitriao.saveProvider(perfil, sessao.apiKey);
+    co_await _anfitriao.setActiveProvider(perfil.id);
+    co_await recarregarModelos(_anfitriao, perfil);
+    co_await carregarConta(true);
+    co_await _anfitriao.sincronizarMcps();
     assincrono::soltar(registrarAparelho(), QStringLiteral("[aparelho] "));
 }
 
-QCoro::Task<> AppState::comecarComoConvidado() {
+QCoro::Task<> SessaoDaConta::comecarComoConvidado() {
     encerrarAvisosDaSessao();
     co_await Notificacoes::instance().limparDaConta();
     const QString idAparelho = co_await garantirIdAparelho();
-    co_await _trocarDonoLocal(donoConvidado(idAparelho));
+    co_await trocarDonoLocal(donoConvidado(idAparelho));
 
     const ZuSessao sessao = co_await ZeViru::dispositivo(presets::baseUrlDaCasa(), idAparelho);
 
-    const ProviderProfile perfil = perfilDaSessao(provedores().provedorDaCasa(), TipoDeSessao::convidado);
-    co_await provedores().saveProvider(perfil, sessao.apiKey);
-    co_await provedores().setActiveProvider(perfil.id);
-    co_await recarregarModelos(this, perfil);
+    const ProviderProfile perfil = perfilDaSessao(_anfitriao.provedorDaCasa(), TipoDeSessao::convidado);
+    co_await _anfitriao.saveProvider(perfil, sessao.apiKey);
+    co_await _anfitriao.setActiveProvider(perfil.id);
+    co_await recarregarModelos(_anfitriao, perfil);
     // A load still in flight belongs to the session just left.
-    ++geracaoDaConta;
+    ++_geracaoDaConta;
     co_await Store::instance().setRetratoConta(std::nullopt);
-    carregandoConta = false;
-    conta.reset();
-    notificar();
+    _carregandoConta = false;
+    _conta.reset();
+    Q_EMIT mudou();
 }
 
-QCoro::Task<> AppState::sairDaConta() {
-    saindoDaConta = true;
+QCoro::Task<> SessaoDaConta::sairDaConta() {
+    _saindoDaConta = true;
     std::exception_ptr falha;
     try {
         encerrarAvisosDaSessao();
         co_await Notificacoes::instance().limparDaConta();
         co_await PushLumora::instance().desregistrar();
         co_await desligarEventos();
-        ++geracaoDaConta;
-        carregandoConta = false;
-        sincronia().esquecerNovaSync();
+        ++_geracaoDaConta;
+        _carregandoConta = false;
+        _anfitriao.esquecerNovaSync();
         co_await Store::instance().setRetratoConta(std::nullopt);
-        conta.reset();
-        avatarDaConta.reset();
-        ultimaConsultaDoUso.reset();
+        _conta.reset();
+        _avatarDaConta.reset();
+        _ultimaConsultaDoUso.reset();
         co_await atualizarBandeja(true);
         co_await Mcp::instance().substituirRemotosDaConta({}, false);
         Store& s = Store::instance();
         co_await s.setMcpContaDona(QString());
         co_await s.setFilaSyncMcp({});
         co_await s.setLastSync(0);
-        notificar();
+        Q_EMIT mudou();
 
         std::exception_ptr semConvidado;
         try {
@@ -156,20 +154,20 @@ QCoro::Task<> AppState::sairDaConta() {
                                 depuracao::textoDoErro(semConvidado) + QStringLiteral("\n"));
             // No profile may go on carrying the account that was left.
             QStringList daConta;
-            for (const ProviderProfile& p : std::as_const(provedores().provedores()))
+            for (const ProviderProfile& p : _anfitriao.provedores())
                 if (p.zuSync) daConta << p.id;
             for (const QString& id : std::as_const(daConta))
-                co_await provedores().removeProvider(id);
-            notificar();
+                co_await _anfitriao.removeProvider(id);
+            Q_EMIT mudou();
         }
     } catch (...) {
         falha = std::current_exception();
     }
-    saindoDaConta = false;
+    _saindoDaConta = false;
     if (falha) std::rethrow_exception(falha);
 }
 
-bool AppState::semContato() const {
-    if (Store::instance().tempoReal() && provedores().syncProvider() && !eventosAoVivo) return true;
-    return falhaDeRedeEm && relogio::agoraMs() - *falhaDeRedeEm < janelaDeFalhaDeRedeMs;
+bool SessaoDaConta::semContato() const {
+    if (Store::instance().tempoReal() && _anfitriao.syncProvider() && !_eventosAoVivo) return true;
+    return _falhaDeRedeEm && relogio::agoraMs() - *_falhaDeRedeEm < janelaDeFalhaDeRedeMs;
 }

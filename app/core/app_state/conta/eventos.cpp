@@ -1,14 +1,11 @@
 // The account events stream: one subscription while the app is in the foreground,
 // reconnected 5 s after it ends, held back by the refusal brake after refused keys.
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/envio/fila_de_envio.h"
-#include "core/app_state/provedores/provedores.h"
-#include "core/app_state/sincronia/sincronia_da_conta.h"
-
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "data/store.h"
 #include "sync/zu_sync.h"
 
 #include <QCryptographicHash>
@@ -19,34 +16,6 @@ constexpr qint64 esperaDeReligarMs = 5'000;
 
 QString bandeira(bool v) {
     return v ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-// One event, applied without holding back the next one.
-QCoro::Task<> tratarEvento(AppState* estado, ProviderProfile perfil, ZeViru cliente, QString identidade,
-                           ZuEvent evento, qint64 geracaoDasFilas, QString idDaConta) {
-    estado->eventosAoVivo = true;
-    estado->marcarRedeOk();
-    estado->freioDosEventos.registrar(identidade, relogio::agoraMs());
-    if (evento.name == u"conversation.updated") {
-        const qint64 revisao = evento.revision();
-        // The server's revision is the stream position for this conversation.
-        if (revisao >= 1) estado->cursorDosEventos = revisao;
-        co_await estado->sincronia().puxarUma(perfil, cliente, evento.id(), revisao);
-    } else if (evento.name == u"prompt_queue.updated") {
-        const QString contaAgora = estado->conta ? estado->conta->id : QString();
-        if (estado->envio().geracaoDasFilas() == geracaoDasFilas && contaAgora == idDaConta &&
-            estado->_filaMudouPeloEventoGancho)
-            co_await estado->_filaMudouPeloEventoGancho(evento.id());
-    } else if (evento.name == u"conversation.deleted") {
-        const ZuDeletedConversation exclusao = ZuDeletedConversation::fromJson(evento.data);
-        co_await estado->sincronia().aplicarExclusaoRemota(exclusao);
-    } else if (evento.name == u"ready") {
-        const Json* c = json::campo(evento.data, "cursor");
-        const qint64 cursor =
-            c && c->is_number() ? json::inteiroTruncado(evento.data, "cursor").value_or(0) : 0;
-        if (cursor > estado->cursorDosEventos) estado->cursorDosEventos = cursor;
-    }
-    estado->notificar();
 }
 
 void largarAssinatura(std::unique_ptr<FluxoDeEventosZu> fluxo) {
@@ -60,8 +29,34 @@ void largarAssinatura(std::unique_ptr<FluxoDeEventosZu> fluxo) {
 
 } // namespace
 
-QCoro::Task<QString> AppState::identidadeDaChave(ProviderProfile perfil) {
-    const QString chave = co_await provedores().keyOf(perfil.id);
+QCoro::Task<> SessaoDaConta::_tratarEvento(ProviderProfile perfil, ZeViru cliente, QString identidade,
+                                           ZuEvent evento, qint64 geracaoDasFilas, QString idDaConta) {
+    _eventosAoVivo = true;
+    marcarRedeOk();
+    _freioDosEventos.registrar(identidade, relogio::agoraMs());
+    if (evento.name == u"conversation.updated") {
+        const qint64 revisao = evento.revision();
+        // The server's revision is the stream position for this conversation.
+        if (revisao >= 1) _cursorDosEventos = revisao;
+        co_await _anfitriao.puxarConversaDaConta(perfil, cliente, evento.id(), revisao);
+    } else if (evento.name == u"prompt_queue.updated") {
+        const QString contaAgora = _conta ? _conta->id : QString();
+        if (_anfitriao.geracaoDasFilas() == geracaoDasFilas && contaAgora == idDaConta)
+            co_await _anfitriao.filaMudouPeloEvento(evento.id());
+    } else if (evento.name == u"conversation.deleted") {
+        const ZuDeletedConversation exclusao = ZuDeletedConversation::fromJson(evento.data);
+        co_await _anfitriao.aplicarExclusaoRemota(exclusao);
+    } else if (evento.name == u"ready") {
+        const Json* c = json::campo(evento.data, "cursor");
+        const qint64 cursor =
+            c && c->is_number() ? json::inteiroTruncado(evento.data, "cursor").value_or(0) : 0;
+        if (cursor > _cursorDosEventos) _cursorDosEventos = cursor;
+    }
+    Q_EMIT mudou();
+}
+
+QCoro::Task<QString> SessaoDaConta::identidadeDaChave(ProviderProfile perfil) {
+    const QString chave = co_await _anfitriao.keyOf(perfil.id);
     // Only has to change with the key within one run; never stored or sent.
     const QString resumo =
         QString::fromLatin1(QCryptographicHash::hash(chave.toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -70,82 +65,101 @@ QCoro::Task<QString> AppState::identidadeDaChave(ProviderProfile perfil) {
         .join(u'|');
 }
 
-QCoro::Task<> AppState::ligarEventos() {
-    const auto perfil = provedores().syncProvider();
-    if (!perfil || assinaturaDosEventos || !Store::instance().tempoReal() || ligandoEventos) co_return;
-    ligandoEventos = true;
+QCoro::Task<> SessaoDaConta::ligarEventos() {
+    const auto perfil = _anfitriao.syncProvider();
+    if (!perfil || _assinaturaDosEventos || !Store::instance().tempoReal() || _ligandoEventos) co_return;
+    _ligandoEventos = true;
     try {
         co_await _ligarEventos(*perfil);
     } catch (...) {
-        ligandoEventos = false;
+        _ligandoEventos = false;
         throw;
     }
-    ligandoEventos = false;
+    _ligandoEventos = false;
 }
 
-QCoro::Task<> AppState::_ligarEventos(ProviderProfile perfil) {
-    const QString chave = co_await provedores().keyOf(perfil.id);
+QCoro::Task<> SessaoDaConta::_ligarEventos(ProviderProfile perfil) {
+    const QString chave = co_await _anfitriao.keyOf(perfil.id);
     if (chave.isEmpty()) co_return;
     const QString identidade = co_await identidadeDaChave(perfil);
     const qint64 agora = relogio::agoraMs();
-    if (!freioDosEventos.podeTentar(identidade, agora)) {
-        const auto libera = freioDosEventos.liberaEm();
-        if (libera && !(temporizadorDosEventos && temporizadorDosEventos->ativo())) {
-            temporizadorDosEventos = std::make_unique<relogio::Temporizador>();
+    if (!_freioDosEventos.podeTentar(identidade, agora)) {
+        const auto libera = _freioDosEventos.liberaEm();
+        if (libera && !(_temporizadorDosEventos && _temporizadorDosEventos->ativo())) {
+            _temporizadorDosEventos = std::make_unique<relogio::Temporizador>();
             connect(
-                temporizadorDosEventos.get(), &relogio::Temporizador::disparou, this,
+                _temporizadorDosEventos.get(), &relogio::Temporizador::disparou, this,
                 [this] { assincrono::soltar(ligarEventos(), QStringLiteral("[tempo-real] ")); },
                 Qt::QueuedConnection);
-            temporizadorDosEventos->iniciar(std::max<qint64>(0, *libera - agora) + 1'000);
+            _temporizadorDosEventos->iniciar(std::max<qint64>(0, *libera - agora) + 1'000);
         }
         co_return;
     }
-    if (assinaturaDosEventos) co_return;
+    if (_assinaturaDosEventos) co_return;
     const ZeViru cliente(perfil.baseUrl, chave, ZeViru::limitePadraoMs);
-    const qint64 geracaoDasFilas = envio().geracaoDasFilas();
-    const QString idDaConta = conta ? conta->id : QString();
-    auto fluxo = cliente.eventos(cursorDosEventos);
+    const qint64 geracaoDasFilas = _anfitriao.geracaoDasFilas();
+    const QString idDaConta = _conta ? _conta->id : QString();
+    auto fluxo = cliente.eventos(_cursorDosEventos);
     FluxoDeEventosZu* f = fluxo.get();
     connect(f, &FluxoDeEventosZu::evento, this, [=, this](const ZuEvent& evento) {
-        assincrono::soltar(
-            tratarEvento(this, perfil, cliente, identidade, evento, geracaoDasFilas, idDaConta),
-            QStringLiteral("[tempo-real] evento nao aplicado: "));
+        assincrono::soltar(_tratarEvento(perfil, cliente, identidade, evento, geracaoDasFilas, idDaConta),
+                           QStringLiteral("[tempo-real] evento nao aplicado: "));
     });
     connect(f, &FluxoDeEventosZu::falhou, this, [this, identidade](std::exception_ptr erro) {
-        freioDosEventos.registrar(identidade, relogio::agoraMs(), erro);
+        _freioDosEventos.registrar(identidade, relogio::agoraMs(), erro);
         _religarEventos();
     });
     connect(f, &FluxoDeEventosZu::terminou, this, [this] { _religarEventos(); });
-    assinaturaDosEventos = std::move(fluxo);
+    _assinaturaDosEventos = std::move(fluxo);
     f->ouvir();
 }
 
-void AppState::_religarEventos() {
-    eventosAoVivo = false;
-    largarAssinatura(std::move(assinaturaDosEventos));
-    temporizadorDosEventos = std::make_unique<relogio::Temporizador>();
+void SessaoDaConta::_religarEventos() {
+    _eventosAoVivo = false;
+    largarAssinatura(std::move(_assinaturaDosEventos));
+    _temporizadorDosEventos = std::make_unique<relogio::Temporizador>();
     connect(
-        temporizadorDosEventos.get(), &relogio::Temporizador::disparou, this,
+        _temporizadorDosEventos.get(), &relogio::Temporizador::disparou, this,
         [this] { assincrono::soltar(ligarEventos(), QStringLiteral("[tempo-real] ")); },
         Qt::QueuedConnection);
-    temporizadorDosEventos->iniciar(esperaDeReligarMs);
-    notificar();
+    _temporizadorDosEventos->iniciar(esperaDeReligarMs);
+    Q_EMIT mudou();
 }
 
-QCoro::Task<> AppState::desligarEventos() {
-    largarAssinatura(std::move(assinaturaDosEventos));
-    temporizadorDosEventos.reset();
-    eventosAoVivo = false;
+QCoro::Task<> SessaoDaConta::desligarEventos() {
+    largarAssinatura(std::move(_assinaturaDosEventos));
+    _temporizadorDosEventos.reset();
+    _eventosAoVivo = false;
     co_return;
 }
 
-void AppState::marcarRedeOk() {
-    if (!falhaDeRedeEm) return;
-    falhaDeRedeEm.reset();
-    notificar();
+void SessaoDaConta::marcarRedeOk() {
+    if (!_falhaDeRedeEm) return;
+    _falhaDeRedeEm.reset();
+    Q_EMIT mudou();
 }
 
-void AppState::marcarFalhaDeRede() {
-    falhaDeRedeEm = relogio::agoraMs();
-    notificar();
+void SessaoDaConta::marcarFalhaDeRede() {
+    _falhaDeRedeEm = relogio::agoraMs();
+    Q_EMIT mudou();
+}
+
+void SessaoDaConta::pararTemporizadores() {
+    _temporizadorDosEventos.reset();
+    _pulsoDoAparelho.reset();
+}
+
+QCoro::Task<> SessaoDaConta::encerrarEventos() {
+    std::unique_ptr<FluxoDeEventosZu> fluxo = std::move(_assinaturaDosEventos);
+    _eventosAoVivo = false;
+    if (!fluxo) co_return;
+    fluxo->disconnect();
+    co_await falha_de_sync::cancelarEmSilencio(fluxo.get());
+}
+
+QCoro::Task<> SessaoDaConta::ligarEventosPeloGancho() {
+    if (_ligarEventosGancho)
+        co_await _ligarEventosGancho();
+    else
+        co_await ligarEventos();
 }

@@ -1,19 +1,18 @@
 // The house cloud: an external executor the account provides, reached with a token the
 // account server hands out.
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/depuracao.h"
 #include "core/tarefas/executor_externo.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "sync/zu_sync.h"
 
-QCoro::Task<AppState::ConexaoDaNuvem> AppState::conectarNuvemDaCasa() {
-    const auto perfil = provedores().syncProvider();
+QCoro::Task<SessaoDaConta::ConexaoDaNuvem> SessaoDaConta::conectarNuvemDaCasa() {
+    const auto perfil = _anfitriao.syncProvider();
     if (!perfil) co_return ConexaoDaNuvem{idioma::t(QStringLiteral("Entre na sua conta Lumora.")), false};
     try {
-        const QString chave = co_await provedores().keyOf(perfil->id);
+        const QString chave = co_await _anfitriao.keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         const Json resposta = co_await cliente.nuvemDaCasa();
         auto texto = [&resposta](const char* k) {

@@ -2,17 +2,18 @@
 // house MCP server, the house web search, the hook executors and the network probe
 // target.
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
 #include "core/registros/uso_do_contexto.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/erros.h"
 #include "core/mcp/eventos_lumora.h"
+#include "core/mcp/mcp.h"
 #include "core/permissoes/permissoes.h"
 #include "core/provedores/presets.h"
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
+#include "data/store.h"
 #include "sync/zu_sync.h"
 
 #include <QUrl>
@@ -71,12 +72,12 @@ QString primeiroTexto(const Json& o, std::initializer_list<const char*> chaves) 
 
 } // namespace
 
-QCoro::Task<QList<ResultadoPesquisa>> AppState::_pesquisarInternetNaCasa(QString consulta, int limite) {
-    const auto perfil = provedores().syncProvider();
-    if (!perfil || !conta)
+QCoro::Task<QList<ResultadoPesquisa>> SessaoDaConta::pesquisarInternetNaCasa(QString consulta, int limite) {
+    const auto perfil = _anfitriao.syncProvider();
+    if (!perfil || !_conta)
         throw FalhaPesquisa(
             idioma::t(QStringLiteral("Entre na conta Lumora para usar a pesquisa automática da casa.")));
-    const QString chave = co_await provedores().keyOf(perfil->id);
+    const QString chave = co_await _anfitriao.keyOf(perfil->id);
     if (chave.isEmpty())
         throw FalhaPesquisa(idioma::t(QStringLiteral("A conta Lumora precisa ser reconectada.")));
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
@@ -97,9 +98,9 @@ QCoro::Task<QList<ResultadoPesquisa>> AppState::_pesquisarInternetNaCasa(QString
     co_return resultados;
 }
 
-QCoro::Task<> AppState::_ligarServidorDaCasa(bool forcarCatalogo) {
-    const auto perfil = provedores().syncProvider();
-    if (!perfil || !conta) co_return;
+QCoro::Task<> SessaoDaConta::ligarServidorDaCasa(bool forcarCatalogo) {
+    const auto perfil = _anfitriao.syncProvider();
+    if (!perfil || !_conta) co_return;
     Mcp& mcp = Mcp::instance();
     std::optional<ServidorMcp> existente;
     for (const ServidorMcp& s : mcp.servidores())
@@ -108,7 +109,7 @@ QCoro::Task<> AppState::_ligarServidorDaCasa(bool forcarCatalogo) {
             break;
         }
     if (existente) {
-        const QString chave = co_await provedores().keyOf(perfil->id);
+        const QString chave = co_await _anfitriao.keyOf(perfil->id);
         if (existente->token == chave) {
             if (!existente->ligado)
                 co_await mcp.alternar(*existente, true);
@@ -124,7 +125,7 @@ QCoro::Task<> AppState::_ligarServidorDaCasa(bool forcarCatalogo) {
     ServidorMcp casa;
     casa.nome = QStringLiteral("Lumora Casa");
     casa.url = enderecoMcpDaCasa();
-    casa.token = co_await provedores().keyOf(perfil->id);
+    casa.token = co_await _anfitriao.keyOf(perfil->id);
     casa.tokenNoCofre = false;
     casa.ligado = true;
     casa.exclusivo = false;
@@ -134,7 +135,7 @@ QCoro::Task<> AppState::_ligarServidorDaCasa(bool forcarCatalogo) {
     if (const auto erro = co_await mcp.adicionar(casa)) throw ErroDeEstado(*erro);
 }
 
-void AppState::_registrarExecutoresDeHook() {
+void SessaoDaConta::registrarExecutoresDeHook() {
     EventosLumora& bus = EventosLumora::instance();
     bus.registrarExecutor(TipoAcaoHookLumora::notificacao, hookDeNotificacao);
     bus.registrarExecutor(TipoAcaoHookLumora::http, hookHttp);

@@ -1,6 +1,84 @@
+// The account session's construction, its hooks and its test reset.
+
 #include "core/app_state/conta/sessao_da_conta.h"
+
+#include "core/base/relogio.h"
+#include "sync/zu_sync.h"
 
 SessaoDaConta::SessaoDaConta(AnfitriaoDaSessaoDaConta& anfitriao, QObject* pai)
     : QObject(pai), _anfitriao(anfitriao) {}
 
-void SessaoDaConta::reiniciarParaTeste() {}
+SessaoDaConta::~SessaoDaConta() = default;
+
+QCoro::Task<> SessaoDaConta::carregarContaPeloGancho(bool forcar) {
+    if (_carregarContaGancho)
+        co_await _carregarContaGancho(forcar);
+    else
+        co_await carregarConta(forcar);
+}
+
+void SessaoDaConta::reiniciarParaTeste() {
+    _conta.reset();
+    _avatarDaConta.reset();
+    _carregandoConta = false;
+    _geracaoDaConta = 0;
+    _saindoDaConta = false;
+    _eventosAoVivo = false;
+    _ligandoEventos = false;
+    _temporizadorDosEventos.reset();
+    _cursorDosEventos = 0;
+    _freioDoUso = FreioDeRecusa();
+    _freioDosEventos = FreioDeRecusa();
+    if (_assinaturaDosEventos) _assinaturaDosEventos->disconnect();
+    _assinaturaDosEventos.reset();
+    _idAparelhoEmCurso.reset();
+    _ultimaConsultaDoUso.reset();
+    _usoNaBandeja.reset();
+    _naoLidas = 0;
+    _falhaDeRedeEm.reset();
+    _pulsoDoAparelho.reset();
+    _carregarContaGancho = nullptr;
+    _ligarEventosGancho = nullptr;
+}
+
+void SessaoDaConta::definirContaParaTeste(std::optional<ZuAccount> conta) {
+    _conta = std::move(conta);
+}
+
+void SessaoDaConta::definirCarregandoContaParaTeste(bool carregando) {
+    _carregandoConta = carregando;
+}
+
+void SessaoDaConta::definirSaindoDaContaParaTeste(bool saindo) {
+    _saindoDaConta = saindo;
+}
+
+void SessaoDaConta::definirEventosAoVivoParaTeste(bool aoVivo) {
+    _eventosAoVivo = aoVivo;
+}
+
+void SessaoDaConta::definirUsoNaBandejaParaTeste(std::optional<QString> uso) {
+    _usoNaBandeja = std::move(uso);
+}
+
+void SessaoDaConta::definirUltimaConsultaDoUsoParaTeste(std::optional<qint64> emMs) {
+    _ultimaConsultaDoUso = emMs;
+}
+
+void SessaoDaConta::definirNaoLidasParaTeste(int quantidade) {
+    _naoLidas = quantidade;
+}
+
+void SessaoDaConta::registrarNosFreiosParaTeste(const QString& identidade, qint64 agoraMs,
+                                                std::exception_ptr erro) {
+    _freioDoUso.registrar(identidade, agoraMs, erro);
+    _freioDosEventos.registrar(identidade, agoraMs, erro);
+}
+
+void SessaoDaConta::definirCarregarContaParaTeste(std::function<QCoro::Task<>(bool forcar)> carregar) {
+    _carregarContaGancho = std::move(carregar);
+}
+
+void SessaoDaConta::definirLigarEventosParaTeste(std::function<QCoro::Task<>()> ligar) {
+    _ligarEventosGancho = std::move(ligar);
+}

@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
@@ -14,9 +15,9 @@ class AnfitriaoDaConversaAbertaDaRaiz final : public AnfitriaoDaConversaAberta {
 public:
     explicit AnfitriaoDaConversaAbertaDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
-    QString contaDasConversas() const override { return _raiz.contaDasConversas(); }
-    bool contaConectada() const override { return _raiz.contaConectada(); }
-    QString idDaConta() const override { return _raiz.conta ? _raiz.conta->id : QString(); }
+    QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
+    bool contaConectada() const override { return _raiz.sessaoDaConta().contaConectada(); }
+    QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
 
     std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
     std::optional<ProviderProfile> activeProvider() const override {

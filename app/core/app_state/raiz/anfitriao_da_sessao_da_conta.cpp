@@ -2,7 +2,12 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "sync/zu_sync.h"
 
 namespace {
 
@@ -10,8 +15,76 @@ class AnfitriaoDaSessaoDaContaDaRaiz final : public AnfitriaoDaSessaoDaConta {
 public:
     explicit AnfitriaoDaSessaoDaContaDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
+    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
+    std::optional<ProviderProfile> provedorDaCasa() const override {
+        return _raiz.provedores().provedorDaCasa();
+    }
+    QList<ProviderProfile> provedores() const override { return _raiz.provedores().provedores(); }
+    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
+        return _raiz.provedores().keyOf(std::move(idDoPerfil));
+    }
+    QCoro::Task<> saveProvider(ProviderProfile perfil, std::optional<QString> apiKey) override {
+        return _raiz.provedores().saveProvider(std::move(perfil), std::move(apiKey));
+    }
+    QCoro::Task<> setActiveProvider(QString id) override {
+        return _raiz.provedores().setActiveProvider(std::move(id));
+    }
+    QCoro::Task<> removeProvider(QString id) override {
+        return _raiz.provedores().removeProvider(std::move(id));
+    }
+    QCoro::Task<QStringList> fetchModels(ProviderProfile perfil) override {
+        return _raiz.provedores().fetchModels(std::move(perfil));
+    }
+
+    QCoro::Task<> sincronizarEspaco() override { return _raiz.sincronia().sincronizarEspaco(); }
+    QCoro::Task<> sincronizarMcps() override { return _raiz.sincronia().sincronizarMcps(); }
+    QCoro::Task<> sincronizarAutomacoesConta() override {
+        return _raiz.sincronia().sincronizarAutomacoesConta();
+    }
+    QCoro::Task<> puxarConversaDaConta(ProviderProfile perfil, ZeViru cliente, QString idRemoto,
+                                       qint64 revisao) override {
+        return _raiz.sincronia().puxarUma(std::move(perfil), std::move(cliente), std::move(idRemoto),
+                                          revisao);
+    }
+    QCoro::Task<bool> aplicarExclusaoRemota(ZuDeletedConversation registro) override {
+        return _raiz.sincronia().aplicarExclusaoRemota(std::move(registro));
+    }
+    void esquecerNovaSync() override { _raiz.sincronia().esquecerNovaSync(); }
+    QCoro::Task<> contarMemorias() override { return _raiz.sincronia().contarMemorias(); }
+
+    void fecharConversaAberta() override { _raiz.conversaAberta().fechar(); }
+    void cancelarTurnos() override {
+        const auto vivas = _raiz.sessoes;
+        for (const auto& sessao : vivas) {
+            sessao->cancelarTemporizadores();
+            _raiz._cancelarSessao(sessao);
+        }
+        _raiz.sessoes.clear();
+    }
+    void esquecerFilasNaMemoria() override { _raiz.envio().limparFilasDaMemoria(); }
+    void esquecerProjetosDoEspaco() override { _raiz.sincronia().esquecerProjetosDoEspaco(); }
+    void esquecerListaDoDono() override {
+        _raiz.projetosUsadosNaConta.clear();
+        _raiz.projetosComConversas.reset();
+        _raiz.contaDosProjetosComConversas.reset();
+        _raiz.projetosDaPagina.clear();
+        _raiz.paginaDosProjetos.clear();
+        _raiz.tamanhoDosProjetosDaPagina = -1;
+        _raiz.busca.clear();
+    }
+    QCoro::Task<> recarregarLista() override { return _raiz.refreshConversations(); }
+    void pararReligador() override { _raiz._pararReligador(); }
+    void esquecerFalhasDeSsh() override { _raiz.esquecerFalhasDeSsh(); }
+
+    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano; }
+    const QList<Conversation>& conversas() const override { return _raiz.conversas; }
+    qint64 geracaoDasFilas() const override { return _raiz.envio().geracaoDasFilas(); }
+    QCoro::Task<> filaMudouPeloEvento(QString id) override {
+        if (_raiz._filaMudouPeloEventoGancho) co_await _raiz._filaMudouPeloEventoGancho(std::move(id));
+    }
+
 private:
-    [[maybe_unused]] AppState& _raiz;
+    AppState& _raiz;
 };
 
 } // namespace

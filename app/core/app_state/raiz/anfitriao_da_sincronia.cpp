@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/modo_plano_conversa.h"
@@ -17,15 +18,15 @@ public:
 
     std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
     QCoro::Task<QString> keyOf(QString id) override { return _raiz.provedores().keyOf(std::move(id)); }
-    QString contaDasConversas() const override { return _raiz.contaDasConversas(); }
-    std::optional<ZuAccount> conta() const override { return _raiz.conta; }
+    QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
+    std::optional<ZuAccount> conta() const override { return _raiz.sessaoDaConta().conta(); }
     bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano; }
-    void marcarFalhaDeRede() override { _raiz.marcarFalhaDeRede(); }
-    void marcarRedeOk() override { _raiz.marcarRedeOk(); }
+    void marcarFalhaDeRede() override { _raiz.sessaoDaConta().marcarFalhaDeRede(); }
+    void marcarRedeOk() override { _raiz.sessaoDaConta().marcarRedeOk(); }
     QString erroParaTela(const std::optional<QString>& erro) const override {
         return _raiz.erroParaTela(erro);
     }
-    QCoro::Task<> ligarServidorDaCasa() override { return _raiz._ligarServidorDaCasa(); }
+    QCoro::Task<> ligarServidorDaCasa() override { return _raiz.sessaoDaConta().ligarServidorDaCasa(); }
 
     std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }
     void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {

@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/modo_plano_conversa.h"
@@ -22,9 +23,9 @@ public:
     QCoro::Task<QString> keyOf(QString idDoPerfil) override {
         return _raiz.provedores().keyOf(std::move(idDoPerfil));
     }
-    QCoro::Task<QString> garantirIdAparelho() override { return _raiz.garantirIdAparelho(); }
-    std::optional<ZuAccount> conta() const override { return _raiz.conta; }
-    QString contaDasConversas() const override { return _raiz.contaDasConversas(); }
+    QCoro::Task<QString> garantirIdAparelho() override { return _raiz.sessaoDaConta().garantirIdAparelho(); }
+    std::optional<ZuAccount> conta() const override { return _raiz.sessaoDaConta().conta(); }
+    QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
     std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }
     QList<Message> mensagensAbertas() const override { return _raiz.conversaAberta().mensagens(); }
     void mostrarMensagensGuardadas(const QString& conversaId, QList<Message> guardadas) override {
@@ -75,7 +76,7 @@ public:
     bool temProvedorPara(const Conversation& conversa) const override {
         return _raiz.provedores().provedorDaConversa(conversa).has_value();
     }
-    bool carregandoConta() const override { return _raiz.carregandoConta; }
+    bool carregandoConta() const override { return _raiz.sessaoDaConta().carregandoConta(); }
     QString normalizarDono(const QString& conta) const override { return app_state::normalizarDono(conta); }
     bool pertenceAoDono(const QString& conta, const QString& dono) const override {
         return app_state::pertenceAoDono(conta, dono);

@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
@@ -63,8 +64,8 @@ public:
     std::optional<QString> motorDaCasaCorrigido(const QString& modelo, bool modoCodigo) const override {
         return Provedores::motorDaCasaCorrigido(modelo, modoCodigo);
     }
-    bool podeZu() const override { return _raiz.podeZu(); }
-    bool temConta() const override { return _raiz.conta.has_value(); }
+    bool podeZu() const override { return _raiz.sessaoDaConta().podeZu(); }
+    bool temConta() const override { return _raiz.sessaoDaConta().contaConectada(); }
     QCoro::Task<> aplicarConversaDaConta(ProviderProfile perfil, ZuConversation remota) override {
         co_await _raiz.sincronia().espelho().aplicarConversaDaConta(perfil, remota);
     }

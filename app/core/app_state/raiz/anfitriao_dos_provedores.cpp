@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
@@ -26,20 +27,18 @@ public:
         _raiz.ajustes().mostrarAvisoDoMotor(conversaId, aviso);
     }
 
-    bool souAdmin() const override { return _raiz.souAdmin(); }
+    bool souAdmin() const override { return _raiz.sessaoDaConta().souAdmin(); }
     bool capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const override {
         return _raiz.capacidadeDoModeloEm(conversa, capacidade);
     }
 
     bool sincronizando() const override { return _raiz.sincronia().sincronizando(); }
     QCoro::Task<> carregarConta(bool forcar) override {
-        if (_raiz._carregarContaGancho) co_await _raiz._carregarContaGancho(forcar);
+        co_await _raiz.sessaoDaConta().carregarContaPeloGancho(forcar);
     }
     QCoro::Task<> sincronizarMcps() override { co_await _raiz.sincronia().sincronizarMcps(); }
     QCoro::Task<> sincronizar(int paginas) override { co_await _raiz.sincronia().sincronizar(paginas); }
-    QCoro::Task<> ligarEventos() override {
-        if (_raiz._ligarEventosGancho) co_await _raiz._ligarEventosGancho();
-    }
+    QCoro::Task<> ligarEventos() override { co_await _raiz.sessaoDaConta().ligarEventosPeloGancho(); }
 
 private:
     AppState& _raiz;

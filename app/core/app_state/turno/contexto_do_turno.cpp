@@ -4,6 +4,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/documentos/documentos.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/registros/ids.h"
@@ -170,7 +171,8 @@ QCoro::Task<QList<OutMessage>> AppState::_buildContext(ProviderProfile perfil, C
     const QList<Message> mantidas = historicoMantido(mensagens);
     QSet<QString> pdfsComoArquivo;
     if (!documentosAnthropic) {
-        const bool modoZu = !ModoPlano::ativo(zona) && conversa.zu && conta && conta->zu_mode;
+        const bool modoZu = !ModoPlano::ativo(zona) && conversa.zu && sessaoDaConta().conta() &&
+                            sessaoDaConta().conta()->zu_mode;
         if (app_state::pdfViajaComoArquivo(perfil.zuSync, modoZu, modelo))
             pdfsComoArquivo = app_state::pdfsQueViajamComoArquivo(mantidas);
     }

@@ -8,6 +8,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/midias_geradas.h"
 #include "core/app_state/turno/texto_publico.h"
@@ -142,7 +143,7 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
     e->publico = TextoPublicoProgressivo(contexto_interno::textoPublicoDoModelo(t->textoDaResposta));
     for (const ContentPart& p : m->parts)
         if (p.type() != u"text") e->midias << p;
-    const bool zu = t->conversa.zu && conta && conta->zu_mode;
+    const bool zu = t->conversa.zu && sessaoDaConta().conta() && sessaoDaConta().conta()->zu_mode;
     e->tolerancia = zu ? app_state::kToleranciaDeExpiracoesZu : app_state::kToleranciaDeExpiracoes;
     sessao->fimDaResposta = e->fim;
 
@@ -446,7 +447,8 @@ QCoro::Task<> AppState::_escutar(std::shared_ptr<Turno> t) {
             sessao->custoCentavos = sessao->custoCentavos.value_or(0) + *custo;
         sessao->cortada = ev.cortada;
         if (t->perfil.presetId.value_or(QString()) == u"lumora-local" || t->perfil.id == u"lumora-local")
-            assincrono::soltar(contarUsoDaIaLocal(in.value_or(0), out.value_or(0)), QStringLiteral("[uso] "));
+            assincrono::soltar(sessaoDaConta().contarUsoDaIaLocal(in.value_or(0), out.value_or(0)),
+                               QStringLiteral("[uso] "));
         e->completar();
     };
     auto aoErro = [=, this](const LlmEvent& ev) {

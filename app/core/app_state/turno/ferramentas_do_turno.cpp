@@ -5,6 +5,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/ferramentas/ferramentas.h"
@@ -136,8 +137,8 @@ QList<FerramentaSpec> AppState::ferramentasPara(const ProviderProfile& perfil, c
     for (const ServidorMcp& s : Mcp::instance().externos())
         if (s.exclusivo && ativos.contains(s.slug())) e.mcpExclusivoAtivo = true;
     e.webPermitida = ajustes().pesquisaLigadaEm(conversa) && ajustes().webPermitidaEm(conversa);
-    e.buscaDisponivel =
-        PesquisaWeb::instance().usaServidorPersonalizado() || (provedores().syncProvider() && conta);
+    e.buscaDisponivel = PesquisaWeb::instance().usaServidorPersonalizado() ||
+                        (provedores().syncProvider() && sessaoDaConta().conta());
     e.mcp = Mcp::instance().especsPara(oferecidos);
     // Image generation only goes through the OpenAI-compatible transport, which serves
     // exactly the "openai" profiles (modeloPodeGerarImagem checks the kind).
@@ -165,7 +166,7 @@ bool AppState::capacidadeDoModeloEm(const Conversation& conversa, const QString&
 }
 
 QCoro::Task<> AppState::recarregarFerramentasDaCasa() {
-    co_await _ligarServidorDaCasa(true);
+    co_await sessaoDaConta().ligarServidorDaCasa(true);
 }
 
 namespace {

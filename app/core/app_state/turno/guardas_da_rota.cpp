@@ -2,6 +2,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
@@ -84,14 +85,14 @@ GuardasDaRota::GuardasDaRota(AppState& estado, std::shared_ptr<Turno> turno)
       codigo(estado.ajustes().modoCodigoDe(turno->conversa, turno->zona)), _estado(estado),
       _t(std::move(turno)) {
     _dono = donoAtual();
-    _conta = _estado.contaDasConversas();
+    _conta = _estado.sessaoDaConta().contaDasConversas();
     _contaEsperada = _t->contaEsperada.value_or(_conta);
     _mensagemId = _t->placeholder ? _t->placeholder->id : QString();
     _nomeado = Projetos::instance().porNome(_t->conversa.projeto);
 }
 
 void GuardasDaRota::validarDonoDoTurno() const {
-    const QString conta = _estado.contaDasConversas();
+    const QString conta = _estado.sessaoDaConta().contaDasConversas();
     if (donoAtual() != _dono || conta != _conta || _t->conversa.conta.trimmed().toLower() != conta)
         throw json::ErroDeFormato("account_changed");
 }

@@ -1,6 +1,7 @@
 #include "core/app_state/turno/pos_resposta.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/resumos_automaticos.h"
@@ -140,7 +141,7 @@ QCoro::Task<bool> AppState::_esperarRespostaEncerrar(QString conversaId) {
 void AppState::_acompanharRespostaConcluida(const Turno& t, const Message& resposta) {
     if (resposta.status != QLatin1String(models::statusConcluida)) return;
     // The tray's usage figures include this answer.
-    assincrono::soltar(atualizarBandeja(true), QStringLiteral("[uso] "));
+    assincrono::soltar(sessaoDaConta().atualizarBandeja(true), QStringLiteral("[uso] "));
     // A background conversation gets no title, memory or mirror work.
     if (t.conversa.segundoPlano) return;
     Store& store = Store::instance();

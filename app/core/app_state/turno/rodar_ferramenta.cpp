@@ -5,6 +5,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/turno.h"
@@ -234,7 +235,7 @@ QCoro::Task<RespostaFerramenta> AppState::_gerarImagemNoTurno(std::shared_ptr<Tu
 
     // Progress counts only while the answer is still this turn's, under the same account.
     auto identidade = [this] {
-        return (conta ? conta->id : QString()) + QChar(0) + Store::instance().contaLocal();
+        return sessaoDaConta().idDaConta() + QChar(0) + Store::instance().contaLocal();
     };
     auto aoStatus = [this, t, sessao, mensagemId, identidade, antes = identidade()](const Json& status) {
         if (sessao->cancelada || sessao->mensagemId != mensagemId || identidade() != antes) return;

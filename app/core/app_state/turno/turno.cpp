@@ -10,6 +10,7 @@
 #include "core/app_state/turno/turno.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/assincrono.h"
@@ -79,7 +80,7 @@ QCoro::Task<> AppState::_generateInterna(Zona zona, Conversation conversa, std::
     t->efetiva = efetiva;
 
     t->modoPlano = ModoPlano::ativo(zona);
-    if (t->modoPlano) t->contaEsperada = contaDasConversas();
+    if (t->modoPlano) t->contaEsperada = sessaoDaConta().contaDasConversas();
 
     // A turn of a shared queue runs only on the queue's executor device.
     const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(conversa.id);

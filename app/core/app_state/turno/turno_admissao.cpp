@@ -3,6 +3,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
@@ -23,7 +24,7 @@ namespace {
 // Outside plan mode only: the expected account must still be the conversations' account.
 void conferirContaDoPlano(const AppState& estado, const Conversation& conversa,
                           const std::optional<QString>& esperada) {
-    const QString atual = estado.contaDasConversas();
+    const QString atual = estado.sessaoDaConta().contaDasConversas();
     if (atual.isEmpty() || atual != app_state::normalizarDono(conversa.conta) ||
         (esperada && *esperada != atual))
         throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
@@ -169,7 +170,7 @@ QCoro::Task<> AppState::_criarPlaceholder(std::shared_ptr<Turno> t) {
             execucao = t->execucaoPreparada;
         else
             execucao =
-                ConclusaoDeterministica::iniciar(app_state::nowMs(), conversa.zu && podeZu(),
+                ConclusaoDeterministica::iniciar(app_state::nowMs(), conversa.zu && sessaoDaConta().podeZu(),
                                                  ajustes().modoCodigoDe(conversa, t->zona), t->textoDoPedido);
     }
 

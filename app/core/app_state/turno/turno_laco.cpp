@@ -4,6 +4,7 @@
 // not stopped, tools not closed).
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/turno/guardas_da_rota.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
@@ -174,7 +175,7 @@ PedidoDoLaco AppState::_pedidoDoLaco(std::shared_ptr<Turno> t) {
     o.thinking = c.thinking;
     o.webSearch = false;
     o.modoWeb = QStringLiteral("off");
-    o.modoZu = !g->plano && c.zu && conta && conta->zu_mode;
+    o.modoZu = !g->plano && c.zu && sessaoDaConta().conta() && sessaoDaConta().conta()->zu_mode;
     o.modoCodigo = !g->plano && !Permissoes::naCercaDaSinapse(t->zona) && g->codigo;
     o.conversationId = c.id;
     o.turnId = c.origem == u"sinapse" && t->ultimoPedido ? t->ultimoPedido->id : QString();

@@ -7,6 +7,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/pedido_da_rota.h"
@@ -118,7 +119,7 @@ QCoro::Task<> AppState::_prepararLugar(std::shared_ptr<Turno> t) {
                                            t->projetoEfetivo && (!lidos.isEmpty() || !remotas.isEmpty()));
 
     // The routes: the admitted one, then the automatic fallback's when it is on.
-    const bool podeZu = conta && conta->zu_mode;
+    const bool podeZu = sessaoDaConta().conta() && sessaoDaConta().conta()->zu_mode;
     t->fallbackAutomatico = !t->modoPlano && Store::instance().preferenciasCarregadas() &&
                             Store::instance().fallbackCodingAutomatico() && codigo && !(c.zu && podeZu);
     t->rotas = {RotaDeMotor{t->perfil, t->modelo, QString()}};

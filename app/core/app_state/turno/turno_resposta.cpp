@@ -4,6 +4,7 @@
 // the turn.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/modo_plano_conversa.h"
@@ -99,7 +100,7 @@ QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
         while (!terminou && !trocou) {
             std::exception_ptr erro;
             try {
-                if (t->modoPlano && contaDasConversas() != t->contaEsperada)
+                if (t->modoPlano && sessaoDaConta().contaDasConversas() != t->contaEsperada)
                     throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
                 ++chamadas;
                 co_await _escutar(t);
@@ -135,7 +136,7 @@ QCoro::Task<> AppState::_responder(std::shared_ptr<Turno> t) {
             const DiagnosticoDoMotor diagnostico = fallback_motor::diagnosticarFalhaDoMotor(*falha);
             const bool repetir = diagnostico.tipo == TipoDeFalhaDoMotor::conexao &&
                                  t->textoDaResposta.isEmpty() && !sessao->cancelada;
-            if (repetir) marcarFalhaDeRede();
+            if (repetir) sessaoDaConta().marcarFalhaDeRede();
             if (repetir && chamadas == 1) {
                 depuracao::escrever(QStringLiteral("conexão caiu, tentando de novo: ") + falha->mensagem);
                 continue;

@@ -4,6 +4,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
@@ -49,7 +50,7 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
     t->perfil = rota.perfil;
     t->modelo = rota.modelo;
 
-    const bool zuAutenticado = c.zu && conta && conta->zu_mode;
+    const bool zuAutenticado = c.zu && sessaoDaConta().conta() && sessaoDaConta().conta()->zu_mode;
     t->ferramentas =
         zuAutenticado ? QList<FerramentaSpec>{} : ferramentasPara(t->perfil, t->modelo, c, t->zona);
     if (t->modoPlano) t->ferramentas = app_state::ferramentasDoPlano(t->ferramentas);
@@ -127,7 +128,7 @@ QCoro::Task<> AppState::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<Mess
         e.aviso = aviso_mcp::instrucaoDeAvisoDeMcp(ajustes().mcpDoAvisoNaConversa(c, *aviso),
                                                    aviso->nome.isEmpty() ? c.origem : aviso->nome);
     else if (!c.origem.isEmpty())
-        e.aviso = aviso_conversa::instrucaoDeAvisoDoAgente(c.origem, souAdmin(),
+        e.aviso = aviso_conversa::instrucaoDeAvisoDoAgente(c.origem, sessaoDaConta().souAdmin(),
                                                            ajustes().encaminhamentoDoAviso(c.id));
     e.promptDaConversa = c.systemPrompt;
     e.promptGlobal =
@@ -156,7 +157,8 @@ QCoro::Task<bool> AppState::revalidarSessaoAposRecusaDoChat(LlmException falha, 
     auto mesmaConta = [this, perfil, baseUrl, chave]() -> QCoro::Task<bool> {
         const auto sync = provedores().syncProvider();
         if (!perfil.zuSync || perfil.guestAccess) co_return false;
-        if (!sync || sync->id != perfil.id || sync->baseUrl != baseUrl || saindoDaConta) co_return false;
+        if (!sync || sync->id != perfil.id || sync->baseUrl != baseUrl || sessaoDaConta().saindoDaConta())
+            co_return false;
         co_return co_await provedores().keyOf(perfil.id) == chave;
     };
     try {
@@ -166,7 +168,7 @@ QCoro::Task<bool> AppState::revalidarSessaoAposRecusaDoChat(LlmException falha, 
         std::function<void()> aoRecusar = [recusada] { *recusada = true; };
         std::optional<QString> chaveEsperada = chave;
         std::optional<QString> baseEsperada = baseUrl;
-        co_await _carregarConta(true, chaveEsperada, baseEsperada, aoRecusar);
+        co_await sessaoDaConta().carregarConta(true, chaveEsperada, baseEsperada, aoRecusar);
         if (!*recusada) co_return false;
         const bool ainda = co_await mesmaConta();
         co_return ainda;

@@ -3,6 +3,7 @@
 // the empty screen's question and the engine notice.
 
 #include "core/app_state/ajustes/ajustes_apoio.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
@@ -122,8 +123,8 @@ public:
         EstadoTeste::TearDown();
     }
     static void comZu() {
-        estado().conta =
-            ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","features":{"zu_mode":true}})"));
+        estado().sessaoDaConta().definirContaParaTeste(
+            ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","features":{"zu_mode":true}})")));
     }
 };
 

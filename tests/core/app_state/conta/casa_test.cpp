@@ -1,6 +1,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/avisos/notificacoes.h"
 #include "core/mcp/eventos_lumora.h"
 #include "core/mcp/mcp.h"
@@ -13,11 +14,15 @@ using namespace estado_teste;
 
 namespace {
 
+SessaoDaConta& sessao() {
+    return AppState::instance().sessaoDaConta();
+}
+
 class ServicosDaCasa : public EstadoComConta {
 public:
     void SetUp() override {
         EstadoComConta::SetUp();
-        estado().conta = contaDe("u1", "ana@x.com");
+        sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
         Mcp::instance().reiniciarParaTeste();
         EventosLumora::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
@@ -61,7 +66,7 @@ TEST_F(ServicosDaCasa, ServidorMcpDaCasaSegueAChaveDaConta) {
     QObject guarda;
     QObject::connect(&Mcp::instance(), &Mcp::conexaoPedida, &guarda,
                      [&](const QString& slug) { conexoes << slug; });
-    aguardar(estado()._ligarServidorDaCasa());
+    aguardar(sessao().ligarServidorDaCasa());
     auto casa = daCasa();
     ASSERT_TRUE(casa);
     EXPECT_EQ(casa->nome, QStringLiteral("Lumora Casa"));
@@ -78,26 +83,26 @@ TEST_F(ServicosDaCasa, ServidorMcpDaCasaSegueAChaveDaConta) {
 
     // Same key: switched off, it is switched on again; on, it is reconnected only when forced.
     aguardar(Mcp::instance().alternar(*casa, false));
-    aguardar(estado()._ligarServidorDaCasa());
+    aguardar(sessao().ligarServidorDaCasa());
     EXPECT_TRUE(daCasa()->ligado);
     EXPECT_EQ(conexoes.size(), 2);
-    aguardar(estado()._ligarServidorDaCasa());
+    aguardar(sessao().ligarServidorDaCasa());
     EXPECT_EQ(conexoes.size(), 2);
-    aguardar(estado()._ligarServidorDaCasa(true));
+    aguardar(sessao().ligarServidorDaCasa(true));
     EXPECT_EQ(conexoes.size(), 3);
     EXPECT_EQ(quantosDaCasa(), 1);
 
     // Another key after a new sign-in: the old entry goes, a new one comes.
     cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("chave-2"));
-    aguardar(estado()._ligarServidorDaCasa());
+    aguardar(sessao().ligarServidorDaCasa());
     EXPECT_EQ(quantosDaCasa(), 1);
     EXPECT_EQ(daCasa()->token, QStringLiteral("chave-2"));
     EXPECT_EQ(tokenNoCofre(), QStringLiteral("chave-2"));
 
     // Signed out, nothing changes.
-    estado().conta.reset();
+    sessao().definirContaParaTeste(std::nullopt);
     cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("chave-3"));
-    aguardar(estado()._ligarServidorDaCasa());
+    aguardar(sessao().ligarServidorDaCasa());
     EXPECT_EQ(daCasa()->token, QStringLiteral("chave-2"));
 }
 
@@ -122,7 +127,7 @@ EventoLumora eventoDeFim() {
 }
 
 TEST_F(ServicosDaCasa, HookDeNotificacaoComPadroes) {
-    estado()._registrarExecutoresDeHook();
+    sessao().registrarExecutoresDeHook();
     struct Caso {
         QMap<QString, QString> configuracao;
         QString titulo;
@@ -146,7 +151,7 @@ TEST_F(ServicosDaCasa, HookDeNotificacaoComPadroes) {
 }
 
 TEST_F(ServicosDaCasa, HookHttpPedePermissaoEFalhaComOStatus) {
-    estado()._registrarExecutoresDeHook();
+    sessao().registrarExecutoresDeHook();
     servidor.roteirizar("POST", QStringLiteral("/gancho"), apoio::Roteiro::json(200, "{}"));
     servidor.roteirizar("POST", QStringLiteral("/sumiu"), apoio::Roteiro::json(404, "{}"));
     auto executar = [&](const QString& caminho) {
@@ -222,20 +227,20 @@ TEST_F(ServicosDaCasa, PesquisaDaCasa) {
             {"url":"https://a.com/x","titulo":" A "},
             {"title":"sem endereço"},
             {"link":"nao e endereco","snippet":"s"}]})"));
-    const auto r = aguardar(estado()._pesquisarInternetNaCasa(QStringLiteral("chá"), 25));
+    const auto r = aguardar(sessao().pesquisarInternetNaCasa(QStringLiteral("chá"), 25));
     ASSERT_EQ(r.size(), 2);
     EXPECT_EQ(r[0].url, QStringLiteral("https://a.com/x"));
     EXPECT_EQ(r[0].titulo, QStringLiteral("A"));
     EXPECT_EQ(r[0].fonte, QStringLiteral("a.com"));
     EXPECT_EQ(r[1].titulo, QStringLiteral("nao e endereco"));
     EXPECT_EQ(r[1].fonte, QStringLiteral("Lumora"));
-    aguardar(estado()._pesquisarInternetNaCasa(QStringLiteral("chá"), 0));
+    aguardar(sessao().pesquisarInternetNaCasa(QStringLiteral("chá"), 0));
     const auto pedidos = servidor.pedidosEm(QStringLiteral("/zu/search"));
     EXPECT_EQ(json::ler(pedidos[0].corpo)["limit"], 10);
     EXPECT_EQ(json::ler(pedidos[1].corpo)["limit"], 1);
 
-    estado().conta.reset();
-    EXPECT_THROW(aguardar(estado()._pesquisarInternetNaCasa(QStringLiteral("x"))), FalhaPesquisa);
+    sessao().definirContaParaTeste(std::nullopt);
+    EXPECT_THROW(aguardar(sessao().pesquisarInternetNaCasa(QStringLiteral("x"))), FalhaPesquisa);
 }
 
 TEST(DestinoDaSonda, EnderecosEPortas) {

@@ -2,6 +2,8 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
+#include "core/app_state/conta/sessao_apoio.h"
+
 #include "core/base/erros.h"
 #include "core/conta/contexto_da_conta_api.h"
 #include "core/rede/transport_erro.h"
@@ -13,6 +15,10 @@
 using namespace estado_teste;
 
 namespace {
+
+SessaoDaConta& sessao() {
+    return AppState::instance().sessaoDaConta();
+}
 
 // ---- Records
 
@@ -64,10 +70,10 @@ TEST(RetratoDaConta, AvatarEmbutidoSoAteOLimite) {
 }
 
 TEST(RetratoDaConta, AvatarSoDeImagemEmbutida) {
-    EXPECT_EQ(AppState::_lerAvatar(QStringLiteral("data:image/png;base64,aGk=")), QByteArray("hi"));
-    EXPECT_FALSE(AppState::_lerAvatar(QStringLiteral("data:image/png;base64,a$$=")));
-    EXPECT_FALSE(AppState::_lerAvatar(QStringLiteral("https://x/a.png")));
-    EXPECT_FALSE(AppState::_lerAvatar(QString()));
+    EXPECT_EQ(SessaoDaConta::lerAvatar(QStringLiteral("data:image/png;base64,aGk=")), QByteArray("hi"));
+    EXPECT_FALSE(SessaoDaConta::lerAvatar(QStringLiteral("data:image/png;base64,a$$=")));
+    EXPECT_FALSE(SessaoDaConta::lerAvatar(QStringLiteral("https://x/a.png")));
+    EXPECT_FALSE(SessaoDaConta::lerAvatar(QString()));
 }
 
 TEST(RetratoDaConta, RetratoConfiavelNoInicio) {
@@ -93,47 +99,48 @@ TEST(RetratoDaConta, RetratoConfiavelNoInicio) {
             << c.dono.toStdString();
 }
 
-class Conta : public EstadoComConta {};
-
-TEST_F(Conta, SouAdminPorPapelOuPlano) {
+TEST(SessaoIsolada, SouAdminPorPapelOuPlano) {
     struct Caso {
         const char* role;
         const char* plan;
         bool admin;
     } casos[] = {
         {"Admin", "", true}, {"user", "admin", true}, {"user", "Admin", false}, {"user", "pro", false}};
-    EXPECT_FALSE(estado().souAdmin());
+    AnfitriaoDaSessaoDeTeste anfitriao;
+    SessaoDaConta isolada(anfitriao);
+    EXPECT_FALSE(isolada.souAdmin());
     for (const Caso& c : casos) {
         ZuAccount a;
         a.role = QString::fromLatin1(c.role);
         a.plan = QString::fromLatin1(c.plan);
-        estado().conta = a;
-        EXPECT_EQ(estado().souAdmin(), c.admin) << c.role << "/" << c.plan;
+        isolada.definirContaParaTeste(a);
+        EXPECT_EQ(isolada.souAdmin(), c.admin) << c.role << "/" << c.plan;
     }
 }
 
+class Conta : public EstadoComConta {};
+
 TEST_F(Conta, RecusaDaSessaoLimpaContaERetrato) {
     for (int status : {401, 403, 404}) {
-        estado().conta = contaDe("u1", "ana@x.com");
-        aguardar(Store::instance().setRetratoConta(estado().conta->toLocalSnapshot()));
+        sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
+        aguardar(Store::instance().setRetratoConta(sessao().conta()->toLocalSnapshot()));
         servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(status, "{}"));
         int recusas = 0;
-        const auto c =
-            aguardar(estado()._carregarConta(true, std::nullopt, std::nullopt, [&] { ++recusas; }));
+        const auto c = aguardar(sessao().carregarConta(true, std::nullopt, std::nullopt, [&] { ++recusas; }));
         EXPECT_FALSE(c) << status;
-        EXPECT_FALSE(estado().conta) << status;
+        EXPECT_FALSE(sessao().conta()) << status;
         EXPECT_FALSE(Store::instance().retratoConta()) << status;
         EXPECT_EQ(recusas, 1) << status;
-        EXPECT_FALSE(estado().carregandoConta);
+        EXPECT_FALSE(sessao().carregandoConta());
     }
 }
 
 TEST_F(Conta, ChaveEsperadaDiferenteNaoPerguntaAoServidor) {
-    estado().conta = contaDe("u1", "ana@x.com");
-    const auto c = aguardar(estado()._carregarConta(true, QStringLiteral("chave-antiga"), servidor.url()));
+    sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
+    const auto c = aguardar(sessao().carregarConta(true, QStringLiteral("chave-antiga"), servidor.url()));
     EXPECT_EQ(c->id, QStringLiteral("u1"));
     EXPECT_TRUE(servidor.pedidos().isEmpty());
-    EXPECT_FALSE(estado().carregandoConta);
+    EXPECT_FALSE(sessao().carregandoConta());
 }
 
 TEST_F(Conta, CargaAdotaAConta) {
@@ -141,61 +148,60 @@ TEST_F(Conta, CargaAdotaAConta) {
         "id":"u1","email":"Ana@X.com","name":"Ana","plan":"pro",
         "avatar_url":"data:image/png;base64,aGk="})"));
     const auto recusa = std::make_exception_ptr(LlmException(QStringLiteral("recusada"), 401));
-    estado().freioDosEventos.registrar(QStringLiteral("i"), relogio::agoraMs(), recusa);
-    estado().freioDoUso.registrar(QStringLiteral("i"), relogio::agoraMs(), recusa);
+    sessao().registrarNosFreiosParaTeste(QStringLiteral("i"), relogio::agoraMs(), recusa);
     int avisos = 0;
     // Tied to a local object, so the connection ends with the test.
     QObject ouvinte;
     QObject::connect(&estado(), &AppState::mudou, &ouvinte, [&] { ++avisos; });
 
-    const auto c = aguardar(estado().carregarConta(true));
+    const auto c = aguardar(sessao().carregarConta(true));
     ASSERT_TRUE(c);
     EXPECT_EQ(c->id, QStringLiteral("u1"));
-    ASSERT_TRUE(estado().conta);
-    EXPECT_EQ(estado().conta->name, QStringLiteral("Ana"));
-    EXPECT_EQ(estado().avatarDaConta, QByteArray("hi"));
+    ASSERT_TRUE(sessao().conta());
+    EXPECT_EQ(sessao().conta()->name, QStringLiteral("Ana"));
+    EXPECT_EQ(sessao().avatarDaConta(), QByteArray("hi"));
     EXPECT_EQ(Store::instance().contaLocal(), QStringLiteral("ana@x.com")) << "the owner follows the account";
     EXPECT_EQ(Store::instance().retratoConta(), c->toLocalSnapshot());
-    EXPECT_EQ(estado().freioDosEventos.recusas, 0);
-    EXPECT_EQ(estado().freioDoUso.recusas, 0);
-    EXPECT_FALSE(estado().carregandoConta);
+    EXPECT_EQ(sessao().freioDosEventos().recusas, 0);
+    EXPECT_EQ(sessao().freioDoUso().recusas, 0);
+    EXPECT_FALSE(sessao().carregandoConta());
     EXPECT_GT(avisos, 0);
     const auto pedidos = servidor.pedidosEm(QStringLiteral("/zu/me"));
     ASSERT_EQ(pedidos.size(), 1);
     EXPECT_EQ(pedidos.first().cabecalho("authorization"), QByteArray("Bearer chave-1"));
 
     // Loaded already: without forcar the account comes back without a request.
-    EXPECT_EQ(aguardar(estado().carregarConta())->id, QStringLiteral("u1"));
+    EXPECT_EQ(aguardar(sessao().carregarConta())->id, QStringLiteral("u1"));
     EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).size(), 1);
 }
 
 TEST_F(Conta, FalhaPassageiraMantemAConta) {
-    estado().conta = contaDe("u1", "ana@x.com");
+    sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
     aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
-    aguardar(Store::instance().setRetratoConta(estado().conta->toLocalSnapshot()));
+    aguardar(Store::instance().setRetratoConta(sessao().conta()->toLocalSnapshot()));
     int recusas = 0;
     const auto aoRecusar = [&] { ++recusas; };
 
     // A server failure, then an answer that never comes within the 20 s limit.
     servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(500, "{}"));
-    auto c = aguardar(estado()._carregarConta(true, std::nullopt, std::nullopt, aoRecusar));
+    auto c = aguardar(sessao().carregarConta(true, std::nullopt, std::nullopt, aoRecusar));
     EXPECT_EQ(c->id, QStringLiteral("u1"));
 
     apoio::Roteiro mudo = apoio::Roteiro::json(200, me("u9", "ana@x.com"));
     mudo.segurarCabecaMs = 60'000;
     servidor.roteirizar("GET", QStringLiteral("/zu/me"), mudo);
-    auto t = estado()._carregarConta(true, std::nullopt, std::nullopt, aoRecusar);
+    auto t = sessao().carregarConta(true, std::nullopt, std::nullopt, aoRecusar);
     ate([&] { return servidor.pedidosEm(QStringLiteral("/zu/me")).size() == 2; });
-    EXPECT_TRUE(estado().carregandoConta);
+    EXPECT_TRUE(sessao().carregandoConta());
     avancar(20'000);
     ate([&] { return t.isReady(); });
     c = aguardar(std::move(t));
     ASSERT_TRUE(c);
     EXPECT_EQ(c->id, QStringLiteral("u1"));
-    EXPECT_EQ(estado().conta->id, QStringLiteral("u1"));
+    EXPECT_EQ(sessao().conta()->id, QStringLiteral("u1"));
     EXPECT_TRUE(Store::instance().retratoConta());
     EXPECT_EQ(recusas, 0);
-    EXPECT_FALSE(estado().carregandoConta);
+    EXPECT_FALSE(sessao().carregandoConta());
 }
 
 TEST_F(Conta, CargaMaisNovaVence) {
@@ -203,29 +209,29 @@ TEST_F(Conta, CargaMaisNovaVence) {
     lenta.segurarCabecaMs = 1'000;
     servidor.roteirizarEmSequencia("GET", QStringLiteral("/zu/me"),
                                    {lenta, apoio::Roteiro::json(200, me("nova", "ana@x.com"))});
-    auto primeira = estado().carregarConta(true);
+    auto primeira = sessao().carregarConta(true);
     ate([&] { return servidor.pedidosEm(QStringLiteral("/zu/me")).size() == 1; });
-    auto segunda = estado().carregarConta(true);
+    auto segunda = sessao().carregarConta(true);
     ate([&] { return segunda.isReady(); });
     EXPECT_EQ(aguardar(std::move(segunda))->id, QStringLiteral("nova"));
-    EXPECT_FALSE(estado().carregandoConta) << "the newest load clears the flag";
+    EXPECT_FALSE(sessao().carregandoConta()) << "the newest load clears the flag";
 
     // A third load starts; the first answer arriving now must neither adopt its account
     // nor clear the flag the third one set.
     apoio::Roteiro pendente = apoio::Roteiro::json(200, me("terceira", "ana@x.com"));
     pendente.segurarCabecaMs = 10'000;
     servidor.roteirizar("GET", QStringLiteral("/zu/me"), pendente);
-    auto terceira = estado().carregarConta(true);
+    auto terceira = sessao().carregarConta(true);
     ate([&] { return servidor.pedidosEm(QStringLiteral("/zu/me")).size() == 3; });
     avancar(1'000);
     ate([&] { return primeira.isReady(); });
     EXPECT_EQ(aguardar(std::move(primeira))->id, QStringLiteral("nova"));
-    EXPECT_EQ(estado().conta->id, QStringLiteral("nova"));
-    EXPECT_TRUE(estado().carregandoConta);
+    EXPECT_EQ(sessao().conta()->id, QStringLiteral("nova"));
+    EXPECT_TRUE(sessao().carregandoConta());
     avancar(9'000);
     ate([&] { return terceira.isReady(); });
-    EXPECT_EQ(estado().conta->id, QStringLiteral("terceira"));
-    EXPECT_FALSE(estado().carregandoConta);
+    EXPECT_EQ(sessao().conta()->id, QStringLiteral("terceira"));
+    EXPECT_FALSE(sessao().carregandoConta());
 }
 
 TEST_F(Conta, ConvidadoQueEntraLevaSeusDados) {
@@ -251,7 +257,7 @@ TEST_F(Conta, ConvidadoQueEntraLevaSeusDados) {
     Tarefas::instance()._definirParaTeste({t});
     servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(200, me("u1", "Ana@x.com")));
 
-    ASSERT_TRUE(aguardar(estado().carregarConta(true)));
+    ASSERT_TRUE(aguardar(sessao().carregarConta(true)));
     const auto lida = aguardar(Db::instance().getConversation(QStringLiteral("c1")));
     ASSERT_TRUE(lida);
     EXPECT_EQ(lida->conta, QStringLiteral("ana@x.com"));
@@ -266,11 +272,11 @@ TEST_F(Conta, ConvidadoQueEntraLevaSeusDados) {
 
 TEST_F(Conta, SemProvedorDeSyncInvalidaCargasPendentes) {
     estado().provedores().definirProvedores({});
-    estado().carregandoConta = true;
-    const qint64 antes = estado().geracaoDaConta;
-    EXPECT_FALSE(aguardar(estado().carregarConta(true)));
-    EXPECT_EQ(estado().geracaoDaConta, antes + 1);
-    EXPECT_FALSE(estado().carregandoConta);
+    sessao().definirCarregandoContaParaTeste(true);
+    const qint64 antes = sessao().geracaoDaConta();
+    EXPECT_FALSE(aguardar(sessao().carregarConta(true)));
+    EXPECT_EQ(sessao().geracaoDaConta(), antes + 1);
+    EXPECT_FALSE(sessao().carregandoConta());
 }
 
 // ---- Owner switch
@@ -279,9 +285,11 @@ TEST_F(Conta, MesmoDonoComOutraCaixaNaoMudaNada) {
     aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
     aguardar(Store::instance().setActiveConversation(QStringLiteral("c1")));
     estado().busca = QStringLiteral("x");
-    aguardar(estado()._trocarDonoLocal(QStringLiteral("  ANA@x.com ")));
+    QSignalSpy donoMudou(&sessao(), &SessaoDaConta::donoMudou);
+    aguardar(sessao().trocarDonoLocal(QStringLiteral("  ANA@x.com ")));
     EXPECT_EQ(Store::instance().activeConversationId(), QStringLiteral("c1"));
     EXPECT_EQ(estado().busca, QStringLiteral("x"));
+    EXPECT_EQ(donoMudou.count(), 0);
 }
 
 TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
@@ -305,7 +313,10 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     estado().sincronia().espelho()._agendarNovaSync();
     ASSERT_TRUE(estado().sincronia().espelho()._novaSyncArmada());
 
-    aguardar(estado()._trocarDonoLocal(QStringLiteral("bia@x.com")));
+    QSignalSpy donoMudou(&sessao(), &SessaoDaConta::donoMudou);
+    aguardar(sessao().trocarDonoLocal(QStringLiteral("bia@x.com")));
+    ASSERT_EQ(donoMudou.count(), 1);
+    EXPECT_EQ(donoMudou.first().first().toString(), QStringLiteral("bia@x.com"));
     EXPECT_TRUE(Projetos::instance().todos().isEmpty());
     EXPECT_FALSE(Terminais::instance().porId(QStringLiteral("c1")));
     EXPECT_TRUE(estado().conversaDoReligador.isEmpty());
@@ -326,11 +337,11 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
 
 TEST_F(Conta, ContextoDaContaRecusaResultadoDeOutraConta) {
     const ContextoDaContaApi guarda;
-    estado().conta = contaDe("u1", "ana@x.com");
+    sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
     const auto captura = guarda.capturar();
     guarda.conferir(captura);
     EXPECT_TRUE(guarda.atual(captura));
-    estado().conta.reset();
+    sessao().definirContaParaTeste(std::nullopt);
     EXPECT_FALSE(guarda.atual(captura));
     const std::pair<const char*, QString> casos[] = {
         {"pt", QStringLiteral("A conta mudou. Abra a conversa novamente.")},

@@ -1,5 +1,7 @@
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/conta/sessao_apoio.h"
+
 #include "core/texto/idioma.h"
 #include "plataforma/plataforma.h"
 #include "sync/zu_sync.h"
@@ -9,6 +11,10 @@
 using namespace estado_teste;
 
 namespace {
+
+SessaoDaConta& sessao() {
+    return AppState::instance().sessaoDaConta();
+}
 
 const QString kEventos = QStringLiteral("/zu/conversations/events");
 
@@ -21,10 +27,10 @@ class ContaAoVivo : public EstadoComConta {
 public:
     void SetUp() override {
         EstadoComConta::SetUp();
-        estado().conta = contaDe("u1", "ana@x.com");
+        sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
     }
     void TearDown() override {
-        aguardar(estado().desligarEventos());
+        aguardar(sessao().desligarEventos());
         girar();
         EstadoComConta::TearDown();
     }
@@ -33,38 +39,38 @@ public:
 
 TEST_F(ContaAoVivo, ErroDoServidorReligaACadaCincoSegundos) {
     servidor.roteirizar("GET", kEventos, apoio::Roteiro::json(500, "{}"));
-    aguardar(estado().ligarEventos());
-    ate([&] { return pedidos() == 1 && !estado().assinaturaDosEventos; });
+    aguardar(sessao().ligarEventos());
+    ate([&] { return pedidos() == 1 && !sessao().assinaturaDosEventos(); });
     for (int n = 2; n <= 4; ++n) {
         avancar(4'999);
         girar();
         EXPECT_EQ(pedidos(), n - 1);
         avancar(1);
-        ate([&] { return pedidos() == n && !estado().assinaturaDosEventos; });
+        ate([&] { return pedidos() == n && !sessao().assinaturaDosEventos(); });
     }
-    EXPECT_EQ(estado().freioDosEventos.recusas, 0);
+    EXPECT_EQ(sessao().freioDosEventos().recusas, 0);
 }
 
 TEST_F(ContaAoVivo, TresRecusasEsperam601E3601SegundosEParam) {
     servidor.roteirizar("GET", kEventos, apoio::Roteiro::json(401, "{}"));
-    aguardar(estado().ligarEventos());
-    ate([&] { return pedidos() == 1 && !estado().assinaturaDosEventos; });
-    EXPECT_EQ(estado().freioDosEventos.recusas, 1);
+    aguardar(sessao().ligarEventos());
+    ate([&] { return pedidos() == 1 && !sessao().assinaturaDosEventos(); });
+    EXPECT_EQ(sessao().freioDosEventos().recusas, 1);
     // The 5 s reconnection consults the brake, which holds the next try to 601 s. The clock
     // stops at the reconnection first: the brake must be asked at that time, not later.
     for (const auto& [espera, recusas] : {std::pair{qint64(601'000), 2}, std::pair{qint64(3'601'000), 3}}) {
         avancar(5'000);
         ate([&] {
-            return !estado().ligandoEventos && estado().temporizadorDosEventos &&
-                   estado().temporizadorDosEventos->ativo();
+            return !sessao().ligandoEventos() && sessao().temporizadorDosEventos() &&
+                   sessao().temporizadorDosEventos()->ativo();
         });
         EXPECT_EQ(pedidos(), recusas - 1) << espera;
         avancar(espera - 5'000 - 1);
         girar();
         EXPECT_EQ(pedidos(), recusas - 1) << espera;
         avancar(1);
-        ate([&] { return pedidos() == recusas && !estado().assinaturaDosEventos; });
-        ate([&] { return estado().freioDosEventos.recusas == recusas; });
+        ate([&] { return pedidos() == recusas && !sessao().assinaturaDosEventos(); });
+        ate([&] { return sessao().freioDosEventos().recusas == recusas; });
     }
     // After the third refusal nothing is scheduled any more.
     avancar(5'000);
@@ -72,11 +78,11 @@ TEST_F(ContaAoVivo, TresRecusasEsperam601E3601SegundosEParam) {
     avancar(100'000'000);
     girar();
     EXPECT_EQ(pedidos(), 3);
-    EXPECT_FALSE(estado().freioDosEventos.liberaEm());
+    EXPECT_FALSE(sessao().freioDosEventos().liberaEm());
 
     // A new key is a new identity: it is tried at once.
     cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("chave-2"));
-    aguardar(estado().ligarEventos());
+    aguardar(sessao().ligarEventos());
     ate([&] { return pedidos() == 4; });
     EXPECT_EQ(servidor.pedidosEm(kEventos).last().cabecalho("authorization"), QByteArray("Bearer chave-2"));
 }
@@ -100,15 +106,15 @@ TEST_F(ContaAoVivo, EventosMovemOCursorEChegamAoEspelho) {
                  sse("conversation.deleted", R"({"id":"r8","client_id":"","deleted_at":4})", 100)};
     r.segurarCabecaMs = 0;
     servidor.roteirizar("GET", kEventos, r);
-    estado().falhaDeRedeEm = 1;
-    aguardar(estado().ligarEventos());
-    ate([&] { return estado().cursorDosEventos == 12; });
-    EXPECT_TRUE(estado().eventosAoVivo);
-    EXPECT_FALSE(estado().falhaDeRedeEm);
+    sessao().marcarFalhaDeRede();
+    aguardar(sessao().ligarEventos());
+    ate([&] { return sessao().cursorDosEventos() == 12; });
+    EXPECT_TRUE(sessao().eventosAoVivo());
+    EXPECT_FALSE(sessao().falhaDeRedeEm());
     EXPECT_EQ(servidor.pedidosEm(kEventos).first().consulta, QStringLiteral("cursor=0"));
     avancar(100);
     girar();
-    EXPECT_EQ(estado().cursorDosEventos, 12) << "ready never lowers the cursor";
+    EXPECT_EQ(sessao().cursorDosEventos(), 12) << "ready never lowers the cursor";
 
     // An update pulls that conversation and writes it here.
     avancar(100);
@@ -117,7 +123,7 @@ TEST_F(ContaAoVivo, EventosMovemOCursorEChegamAoEspelho) {
         puxada = aguardar(Db::instance().byRemoteId(QStringLiteral("c1")));
         return puxada.has_value();
     });
-    EXPECT_EQ(estado().cursorDosEventos, 7) << "an update sets it to its revision";
+    EXPECT_EQ(sessao().cursorDosEventos(), 7) << "an update sets it to its revision";
     EXPECT_EQ(puxada->revision, 7);
     const QList<Message> ms = aguardar(Db::instance().listMessages(puxada->id));
     ASSERT_EQ(ms.size(), 2);
@@ -133,34 +139,48 @@ TEST_F(ContaAoVivo, EventosMovemOCursorEChegamAoEspelho) {
     EXPECT_TRUE(Store::instance().conversasApagadas().contains(QStringLiteral("r:r8")));
 }
 
-TEST_F(ContaAoVivo, FilaDeOutraContaNaMesmaAssinaturaEhIgnorada) {
-    QStringList filas;
-    estado()._filaMudouPeloEventoGancho = [&](QString id) -> QCoro::Task<> {
-        filas << id;
-        co_return;
-    };
+// A queue event reaches the shared queues only under the account and the queues the
+// subscription started with.
+TEST_F(ContaAoVivo, FilaDeOutraContaOuDeFilasRenovadasEhIgnorada) {
     apoio::Roteiro r;
     r.tipo = "text/event-stream";
     r.pedacos = {sse("prompt_queue.updated", R"({"id":"f1"})"),
                  sse("prompt_queue.updated", R"({"id":"f2"})", 1'000)};
-    servidor.roteirizar("GET", kEventos, r);
-    aguardar(estado().ligarEventos());
-    ate([&] { return filas.size() == 1; });
-    // Signed out and in again while the subscription lives.
-    estado().conta->id = QStringLiteral("u2");
-    avancar(1'000);
-    girar(60);
-    EXPECT_EQ(filas, QStringList{QStringLiteral("f1")});
+    const struct {
+        const char* nome;
+        // Signed out and in again while the subscription lives; else the queues were disposed.
+        bool outraConta;
+    } casos[] = {{"another account", true}, {"queues renewed", false}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        AnfitriaoDaSessaoDeTeste anfitriao;
+        anfitriao.perfis = estado().provedores().provedores();
+        anfitriao.chaves.insert(QStringLiteral("p1"), QStringLiteral("chave-1"));
+        SessaoDaConta isolada(anfitriao);
+        isolada.definirContaParaTeste(contaDe("u1", "ana@x.com"));
+        servidor.roteirizar("GET", kEventos, r);
+        aguardar(isolada.ligarEventos());
+        ate([&] { return anfitriao.filasAvisadas.size() == 1; });
+        if (caso.outraConta)
+            isolada.definirContaParaTeste(contaDe("u2", "ana@x.com"));
+        else
+            ++anfitriao.geracaoDeFilas;
+        avancar(1'000);
+        girar(60);
+        EXPECT_EQ(anfitriao.filasAvisadas, QStringList{QStringLiteral("f1")});
+        aguardar(isolada.desligarEventos());
+        girar();
+    }
 }
 
 TEST_F(ContaAoVivo, TempoRealDesligadoOuSemChaveNaoLiga) {
     aguardar(Store::instance().setTempoReal(false));
-    aguardar(estado().ligarEventos());
+    aguardar(sessao().ligarEventos());
     girar();
     EXPECT_EQ(pedidos(), 0);
     aguardar(Store::instance().setTempoReal(true));
     cofre->itens.remove(QStringLiteral("apikey_p1"));
-    aguardar(estado().ligarEventos());
+    aguardar(sessao().ligarEventos());
     girar();
     EXPECT_EQ(pedidos(), 0);
     EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
@@ -181,30 +201,30 @@ TEST(TextoDoUso, RestanteOuSemLimite) {
 TEST_F(ContaAoVivo, UsoNaBandejaACadaDoisMinutosSalvoForcado) {
     servidor.roteirizar("GET", QStringLiteral("/zu/usage"),
                         apoio::Roteiro::json(200, R"({"hoje":{"tokens":1234,"limite_tokens":10000}})"));
-    aguardar(estado().atualizarBandeja(false));
-    EXPECT_EQ(estado().usoNaBandeja, QStringLiteral("88% ") + idioma::t(QStringLiteral("restante")));
+    aguardar(sessao().atualizarBandeja(false));
+    EXPECT_EQ(sessao().usoNaBandeja(), QStringLiteral("88% ") + idioma::t(QStringLiteral("restante")));
     avancar(30'000);
-    aguardar(estado().atualizarBandeja(false));
+    aguardar(sessao().atualizarBandeja(false));
     EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/usage")).size(), 1);
-    aguardar(estado().atualizarBandeja(true));
+    aguardar(sessao().atualizarBandeja(true));
     EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/usage")).size(), 2);
     avancar(120'000);
-    aguardar(estado().atualizarBandeja(false));
+    aguardar(sessao().atualizarBandeja(false));
     EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/usage")).size(), 3);
 }
 
 TEST_F(ContaAoVivo, UsoRecusadoTresVezesPara) {
     servidor.roteirizar("GET", QStringLiteral("/zu/usage"), apoio::Roteiro::json(401, "{}"));
-    estado().usoNaBandeja = QStringLiteral("antes");
+    sessao().definirUsoNaBandejaParaTeste(QStringLiteral("antes"));
     const qint64 esperas[] = {0, 600'000, 3'600'000};
     for (qint64 espera : esperas) {
         avancar(espera);
-        aguardar(estado().atualizarBandeja(true));
+        aguardar(sessao().atualizarBandeja(true));
     }
     EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/usage")).size(), 3);
-    EXPECT_EQ(estado().usoNaBandeja, QStringLiteral("antes"));
+    EXPECT_EQ(sessao().usoNaBandeja(), QStringLiteral("antes"));
     avancar(100'000'000);
-    aguardar(estado().atualizarBandeja(true));
+    aguardar(sessao().atualizarBandeja(true));
     EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/usage")).size(), 3);
 }
 
@@ -212,31 +232,31 @@ TEST_F(ContaAoVivo, SaidaDuranteAConsultaNaoMudaOUso) {
     apoio::Roteiro lento = apoio::Roteiro::json(200, R"({"ilimitado":true})");
     lento.segurarCabecaMs = 1'000;
     servidor.roteirizar("GET", QStringLiteral("/zu/usage"), lento);
-    auto t = estado().atualizarBandeja(true);
+    auto t = sessao().atualizarBandeja(true);
     ate([&] { return servidor.pedidosEm(QStringLiteral("/zu/usage")).size() == 1; });
-    estado().conta.reset();
+    sessao().definirContaParaTeste(std::nullopt);
     avancar(1'000);
     ate([&] { return t.isReady(); });
-    EXPECT_FALSE(estado().usoNaBandeja);
+    EXPECT_FALSE(sessao().usoNaBandeja());
 }
 
 // ---- Device
 
 TEST_F(ContaAoVivo, IdDoAparelhoUnicoEComparilhado) {
-    auto a = estado().garantirIdAparelho();
-    auto b = estado().garantirIdAparelho();
+    auto a = sessao().garantirIdAparelho();
+    auto b = sessao().garantirIdAparelho();
     const QString ia = aguardar(std::move(a));
     const QString ib = aguardar(std::move(b));
     EXPECT_EQ(ia, ib);
     EXPECT_EQ(ia.size(), 64);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(ia).hasMatch());
     EXPECT_EQ(Store::instance().idAparelho(), ia);
-    EXPECT_EQ(aguardar(estado().garantirIdAparelho()), ia);
+    EXPECT_EQ(aguardar(sessao().garantirIdAparelho()), ia);
 }
 
 TEST_F(ContaAoVivo, SessaoDoAparelhoACada45Segundos) {
     servidor.roteirizar("POST", QStringLiteral("/zu/sessoes"), apoio::Roteiro::json(200, "{}"));
-    aguardar(estado().registrarAparelho());
+    aguardar(sessao().registrarAparelho());
     ASSERT_EQ(servidor.pedidosEm(QStringLiteral("/zu/sessoes")).size(), 1);
     const Json corpo = json::ler(servidor.pedidosEm(QStringLiteral("/zu/sessoes")).first().corpo);
     EXPECT_EQ(json::qs(corpo["aparelho_id"]), Store::instance().idAparelho());
@@ -247,18 +267,18 @@ TEST_F(ContaAoVivo, SessaoDoAparelhoACada45Segundos) {
 }
 
 TEST_F(ContaAoVivo, SemContaNaoRegistraNemAgenda) {
-    estado().conta.reset();
-    aguardar(estado().registrarAparelho());
-    EXPECT_FALSE(estado().pulsoDoAparelho);
+    sessao().definirContaParaTeste(std::nullopt);
+    aguardar(sessao().registrarAparelho());
+    EXPECT_FALSE(sessao().pulsoDoAparelho());
     EXPECT_TRUE(servidor.pedidos().isEmpty());
     estado().provedores().definirProvedores({});
-    estado().naoLidas = 4;
+    sessao().definirNaoLidasParaTeste(4);
     int avisos = 0;
     // Tied to a local object, so the connection ends with the test.
     QObject ouvinte;
     QObject::connect(&estado(), &AppState::mudou, &ouvinte, [&] { ++avisos; });
-    aguardar(estado().atualizarNaoLidas());
-    EXPECT_EQ(estado().naoLidas, 0);
+    aguardar(sessao().atualizarNaoLidas());
+    EXPECT_EQ(sessao().naoLidas(), 0);
     EXPECT_EQ(avisos, 0);
 }
 

@@ -1,5 +1,6 @@
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/tarefas/executor_externo.h"
 
 using namespace estado_teste;
@@ -24,7 +25,7 @@ TEST_F(NuvemDaCasa, TheCloudsTokenGoesToTheVaultAndItsAddressToTheExecutorCatalo
         "GET", u"/zu/nuvem"_s,
         apoio::Roteiro::json(200, R"({"base_url":" https://nuvem.exemplo.com/exec ","token":" tk-1 "})"));
     servidor.roteirizar("POST", u"/zu/uso"_s, apoio::Roteiro::json(200, "{}"));
-    const auto r = aguardar(estado().conectarNuvemDaCasa());
+    const auto r = aguardar(estado().sessaoDaConta().conectarNuvemDaCasa());
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.motivo, QString());
     EXPECT_EQ(cofre->itens.value(u"apikey_talvex-nuvem"_s), u"tk-1"_s);
@@ -57,7 +58,7 @@ TEST_F(NuvemDaCasa, WithoutAccountAddressOrServerNothingIsRegistered) {
         SCOPED_TRACE(k.nome);
         mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.zuSync = !k.semConta; });
         servidor.roteirizar("GET", u"/zu/nuvem"_s, apoio::Roteiro::json(k.status, k.resposta));
-        const auto r = aguardar(estado().conectarNuvemDaCasa());
+        const auto r = aguardar(estado().sessaoDaConta().conectarNuvemDaCasa());
         EXPECT_FALSE(r.ok);
         if (*k.motivo)
             EXPECT_EQ(r.motivo, QString::fromUtf8(k.motivo));

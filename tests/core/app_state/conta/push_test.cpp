@@ -1,11 +1,17 @@
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/conta/sessao_apoio.h"
+
 #include "core/avisos/push.h"
 #include "core/base/erros.h"
 
 using namespace estado_teste;
 
 namespace {
+
+SessaoDaConta& sessao() {
+    return AppState::instance().sessaoDaConta();
+}
 
 const QString kEvento = QStringLiteral("/zu/push/evento");
 const QString kAparelho = QStringLiteral("/zu/push/aparelho");
@@ -15,8 +21,8 @@ public:
     void SetUp() override {
         EstadoComConta::SetUp();
         PushLumora::instance().reiniciarParaTeste();
-        estado()._ligarPush();
-        estado().conta = contaDe("u1", "ana@x.com");
+        sessao().ligarPush();
+        sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
         servidor.roteirizar("*", kEvento, apoio::Roteiro::json(200, R"({"ok":true})"));
         servidor.roteirizar("*", kAparelho, apoio::Roteiro::json(200, "{}"));
     }
@@ -27,7 +33,7 @@ public:
     // The state error's text, or "" when the request went out.
     QString pedir(const char* metodo, const QString& caminho, Json corpo) {
         try {
-            aguardar(estado().requisitarPushDaConta(QString::fromLatin1(metodo), caminho, std::move(corpo)));
+            aguardar(sessao().requisitarPushDaConta(QString::fromLatin1(metodo), caminho, std::move(corpo)));
         } catch (const ErroDeEstado& e) {
             return e.mensagem();
         }
@@ -45,7 +51,7 @@ TEST_F(Push, SoSaiComASessaoConfirmadaDaConta) {
     EXPECT_EQ(json::ler(servidor.pedidosEm(kEvento).first().corpo), lj(R"({"x":1})"));
 
     // During a sign-out only the removal of this device's token goes out, with nothing else.
-    estado().saindoDaConta = true;
+    sessao().definirSaindoDaContaParaTeste(true);
     EXPECT_EQ(pedir("POST", QStringLiteral("evento"), lj(R"({"x":2})")), semConta);
     EXPECT_EQ(pedir("DELETE", QStringLiteral("aparelho"), lj(R"({"token":"t1"})")), QString());
     EXPECT_EQ(pedir("DELETE", QStringLiteral("aparelho"), lj(R"({"token":"t1","extra":1})")), semConta);
@@ -54,7 +60,7 @@ TEST_F(Push, SoSaiComASessaoConfirmadaDaConta) {
     EXPECT_EQ(servidor.pedidosEm(kEvento).size(), 1);
 
     // The session ended on this device: nothing but the token removal.
-    estado().saindoDaConta = false;
+    sessao().definirSaindoDaContaParaTeste(false);
     PushLumora::instance().encerrarSessaoLocal();
     EXPECT_EQ(pedir("POST", QStringLiteral("evento"), lj("{}")), semConta);
 }
@@ -62,7 +68,7 @@ TEST_F(Push, SoSaiComASessaoConfirmadaDaConta) {
 TEST_F(Push, ContaTrocadaDuranteALeituraDaChaveNaoEnvia) {
     PushLumora::instance().abrirSessao();
     cofre->durante = [&](const QString& operacao, const QString&) {
-        if (operacao == u"ler") estado().conta = contaDe("u2", "bia@x.com");
+        if (operacao == u"ler") sessao().definirContaParaTeste(contaDe("u2", "bia@x.com"));
     };
     EXPECT_EQ(pedir("POST", QStringLiteral("evento"), lj("{}")),
               QStringLiteral("sessão alterada durante leitura do cofre"));
@@ -84,15 +90,31 @@ TEST(LinkComIdRemoto, SoConversaSincronizada) {
               QStringLiteral("lumora://tarefas?aba=longa"));
 }
 
-TEST_F(Push, AvisoDeTarefaLongaVaiComOIdRemoto) {
+// The push service asks a session of its own, whose host says which conversations are
+// synced and whether the app is in the foreground.
+class PushIsolado : public Push {
+public:
+    void SetUp() override {
+        Push::SetUp();
+        anfitriao.perfis = estado().provedores().provedores();
+        anfitriao.chaves.insert(QStringLiteral("p1"), QStringLiteral("chave-1"));
+        isolada.definirContaParaTeste(contaDe("u1", "ana@x.com"));
+        isolada.ligarPush();
+    }
+    // Declared first: the session's push hooks are undone in TearDown, before either goes.
+    AnfitriaoDaSessaoDeTeste anfitriao;
+    SessaoDaConta isolada{anfitriao};
+};
+
+TEST_F(PushIsolado, AvisoDeTarefaLongaVaiComOIdRemoto) {
     PushLumora::instance().abrirSessao();
     Conversation c = conversa(QStringLiteral("loc-1"));
     c.remoteId = QStringLiteral("rem-1");
-    estado().conversas = {c};
-    estado().emPrimeiroPlano = false;
-    aguardar(estado()._avisarDeTarefaLonga(QStringLiteral("m1#3#pausada"),
-                                           QStringLiteral("lumora://conversa/loc-1?aba=longa"),
-                                           QStringLiteral("Texto"), QStringLiteral("Tarefa longa pausada")));
+    anfitriao.lista = {c};
+    anfitriao.primeiroPlano = false;
+    aguardar(isolada.avisarDeTarefaLonga(QStringLiteral("m1#3#pausada"),
+                                         QStringLiteral("lumora://conversa/loc-1?aba=longa"),
+                                         QStringLiteral("Texto"), QStringLiteral("Tarefa longa pausada")));
     ASSERT_EQ(servidor.pedidosEm(kEvento).size(), 1);
     const Json enviado = json::ler(servidor.pedidosEm(kEvento).first().corpo);
     EXPECT_EQ(enviado["link"], "lumora://conversa/rem-1?aba=longa");
@@ -101,9 +123,9 @@ TEST_F(Push, AvisoDeTarefaLongaVaiComOIdRemoto) {
     EXPECT_EQ(json::qs(enviado["aparelho_id"]), Store::instance().idAparelho());
 
     // In the foreground nothing is sent.
-    estado().emPrimeiroPlano = true;
-    aguardar(estado()._avisarDeTarefaLonga(QStringLiteral("k"), QString(), QStringLiteral("t"),
-                                           QStringLiteral("T")));
+    anfitriao.primeiroPlano = true;
+    aguardar(isolada.avisarDeTarefaLonga(QStringLiteral("k"), QString(), QStringLiteral("t"),
+                                         QStringLiteral("T")));
     EXPECT_EQ(servidor.pedidosEm(kEvento).size(), 1);
 }
 

@@ -4,6 +4,8 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/conta/privacidade.h"
+#include "core/app_state/conta/sessao_apoio.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/provedores/presets.h"
 #include "core/rede/transport_erro.h"
 #include "sync/zu_sync.h"
@@ -13,6 +15,10 @@ using namespace Qt::StringLiterals;
 using apoio::Roteiro;
 
 namespace {
+
+SessaoDaConta& sessao() {
+    return AppState::instance().sessaoDaConta();
+}
 
 // No provider yet; the house preset points at the loopback account server.
 class Sessao : public EstadoComConta {
@@ -46,7 +52,7 @@ TEST_F(Sessao, SignInPostsTheTrimmedFieldsAndEntersTheAccount) {
     ASSERT_TRUE(aguardar(Store::instance().setTempoReal(false)));
     servidor.roteirizar("POST", u"/zu/auth/signin"_s,
                         Roteiro::json(200, R"({"api_key":"k-nova","user":{"email":"Eu@X.com"}})"));
-    aguardar(estado().entrarNaConta(u"  Eu@X.com "_s, u" AMIGO1 "_s, u"  Ana "_s, u"signin"_s, u" s3nha "_s));
+    aguardar(sessao().entrarNaConta(u"  Eu@X.com "_s, u" AMIGO1 "_s, u"  Ana "_s, u"signin"_s, u" s3nha "_s));
 
     const auto pedidos = servidor.pedidosEm(u"/zu/auth/signin"_s);
     ASSERT_EQ(pedidos.size(), 1);
@@ -63,8 +69,8 @@ TEST_F(Sessao, SignInPostsTheTrimmedFieldsAndEntersTheAccount) {
     EXPECT_EQ(chaveDe(p->id), u"k-nova"_s);
     EXPECT_EQ(Store::instance().activeProviderId(), p->id);
     EXPECT_EQ(dono(), u"eu@x.com"_s);
-    ASSERT_TRUE(estado().conta);
-    EXPECT_EQ(estado().conta->email, u"eu@x.com"_s);
+    ASSERT_TRUE(sessao().conta());
+    EXPECT_EQ(sessao().conta()->email, u"eu@x.com"_s);
     EXPECT_EQ(servidor.pedidosEm(u"/zu/me"_s).first().cabecalho("Authorization"), "Bearer k-nova");
 }
 
@@ -72,7 +78,7 @@ TEST_F(Sessao, BlankNameAndReferralStayOutAndARefusalChangesNothing) {
     servidor.roteirizar("POST", u"/zu/auth/signup"_s, Roteiro::json(401, R"({"error":"senha"})"));
     ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"anterior@x.com"_s)));
     try {
-        aguardar(estado().entrarNaConta(u"a@b.com"_s, u"  "_s, QString(), u"signup"_s, u"x"_s));
+        aguardar(sessao().entrarNaConta(u"a@b.com"_s, u"  "_s, QString(), u"signup"_s, u"x"_s));
         FAIL() << "a refused sign-up must throw";
     } catch (const LlmException& e) {
         EXPECT_EQ(e.status, 401);
@@ -90,7 +96,7 @@ TEST_F(Sessao, AnAnswerWithoutEmailTakesTheOwnerFromTheAccountLoad) {
     aguardar(Db::instance().upsertConversation(doConvidado));
     ZuSessao s;
     s.apiKey = u"k2"_s;
-    aguardar(estado().entrarComSessao(s));
+    aguardar(sessao().entrarComSessao(s));
     EXPECT_EQ(dono(), u"eu@x.com"_s);
     // The guest's conversation went with the guest into the account.
     const auto g = aguardar(Db::instance().getConversation(u"g1"_s));
@@ -100,7 +106,7 @@ TEST_F(Sessao, AnAnswerWithoutEmailTakesTheOwnerFromTheAccountLoad) {
 
 TEST_F(Sessao, GuestStartAsksForADeviceSessionUnderTheDevicesOwnKey) {
     servidor.roteirizar("POST", u"/zu/auth/dispositivo"_s, Roteiro::json(200, R"({"api_key":"k-conv"})"));
-    aguardar(estado().comecarComoConvidado());
+    aguardar(sessao().comecarComoConvidado());
     const QString id = Store::instance().idAparelho();
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(json::ler(servidor.pedidosEm(u"/zu/auth/dispositivo"_s).first().corpo),
@@ -111,13 +117,13 @@ TEST_F(Sessao, GuestStartAsksForADeviceSessionUnderTheDevicesOwnKey) {
     EXPECT_FALSE(p->zuSync);
     EXPECT_TRUE(p->guestAccess);
     EXPECT_EQ(chaveDe(p->id), u"k-conv"_s);
-    EXPECT_FALSE(estado().conta);
-    EXPECT_FALSE(estado().carregandoConta);
+    EXPECT_FALSE(sessao().conta());
+    EXPECT_FALSE(sessao().carregandoConta());
 }
 
 TEST_F(Sessao, ARefusedDeviceSessionKeepsTheOwnerSwitchAndAddsNoProfile) {
     servidor.roteirizar("POST", u"/zu/auth/dispositivo"_s, Roteiro::json(503, "{}"));
-    EXPECT_THROW(aguardar(estado().comecarComoConvidado()), LlmException);
+    EXPECT_THROW(aguardar(sessao().comecarComoConvidado()), LlmException);
     EXPECT_TRUE(dono().endsWith(Store::sufixoDeConvidado()));
     EXPECT_FALSE(casa());
 }
@@ -125,15 +131,15 @@ TEST_F(Sessao, ARefusedDeviceSessionKeepsTheOwnerSwitchAndAddsNoProfile) {
 TEST_F(Sessao, SignOutWhoseGuestStartFailsLeavesNoAccountProfile) {
     servidor.roteirizar("POST", u"/zu/auth/signin"_s,
                         Roteiro::json(200, R"({"api_key":"k-nova","user":{"email":"eu@x.com"}})"));
-    aguardar(estado().entrarNaConta(u"eu@x.com"_s, {}, {}, u"signin"_s, u"x"_s));
+    aguardar(sessao().entrarNaConta(u"eu@x.com"_s, {}, {}, u"signin"_s, u"x"_s));
     ASSERT_TRUE(algumComSync());
     ASSERT_TRUE(aguardar(Store::instance().setLastSync(123)));
     servidor.roteirizar("POST", u"/zu/auth/dispositivo"_s, Roteiro::json(500, "{}"));
 
-    aguardar(estado().sairDaConta());
+    aguardar(sessao().sairDaConta());
     EXPECT_FALSE(algumComSync());
-    EXPECT_FALSE(estado().saindoDaConta);
-    EXPECT_FALSE(estado().conta);
+    EXPECT_FALSE(sessao().saindoDaConta());
+    EXPECT_FALSE(sessao().conta());
     EXPECT_FALSE(Store::instance().retratoConta());
     EXPECT_EQ(Store::instance().lastSync(), 0);
     EXPECT_TRUE(dono().endsWith(Store::sufixoDeConvidado()));
@@ -142,9 +148,9 @@ TEST_F(Sessao, SignOutWhoseGuestStartFailsLeavesNoAccountProfile) {
 TEST_F(Sessao, SignOutFallsBackToTheGuest) {
     servidor.roteirizar("POST", u"/zu/auth/signin"_s,
                         Roteiro::json(200, R"({"api_key":"k-nova","user":{"email":"eu@x.com"}})"));
-    aguardar(estado().entrarNaConta(u"eu@x.com"_s, {}, {}, u"signin"_s, u"x"_s));
+    aguardar(sessao().entrarNaConta(u"eu@x.com"_s, {}, {}, u"signin"_s, u"x"_s));
     servidor.roteirizar("POST", u"/zu/auth/dispositivo"_s, Roteiro::json(200, R"({"api_key":"k-conv"})"));
-    aguardar(estado().sairDaConta());
+    aguardar(sessao().sairDaConta());
     const auto p = casa();
     ASSERT_TRUE(p);
     EXPECT_TRUE(p->guestAccess);
@@ -154,22 +160,24 @@ TEST_F(Sessao, SignOutFallsBackToTheGuest) {
 }
 
 TEST_F(Sessao, NoContactByEventsAndByTheFailureWindow) {
+    AnfitriaoDaSessaoDeTeste anfitriao;
+    SessaoDaConta isolada(anfitriao);
     ASSERT_TRUE(aguardar(Store::instance().setTempoReal(false)));
-    EXPECT_FALSE(estado().semContato());
-    estado().marcarFalhaDeRede();
+    EXPECT_FALSE(isolada.semContato());
+    isolada.marcarFalhaDeRede();
     avancar(119'000);
-    EXPECT_TRUE(estado().semContato());
+    EXPECT_TRUE(isolada.semContato());
     avancar(1'000);
-    EXPECT_FALSE(estado().semContato()) << "exactly 120 s is over";
+    EXPECT_FALSE(isolada.semContato()) << "exactly 120 s is over";
 
     // Real-time events wanted, an account profile, the stream down: no contact.
     ASSERT_TRUE(aguardar(Store::instance().setTempoReal(true)));
     ProviderProfile p = perfil(u"p1"_s);
     p.zuSync = true;
-    estado().provedores().definirProvedores({p});
-    EXPECT_TRUE(estado().semContato());
-    estado().eventosAoVivo = true;
-    EXPECT_FALSE(estado().semContato());
+    anfitriao.perfis = {p};
+    EXPECT_TRUE(isolada.semContato());
+    isolada.definirEventosAoVivoParaTeste(true);
+    EXPECT_FALSE(isolada.semContato());
 }
 
 TEST_F(Sessao, ThemeIsStored) {
@@ -224,9 +232,9 @@ TEST_F(Revalidacao, AValidSessionAndASignOutInProgressAnswerFalse) {
     ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu@x.com"_s)));
     EXPECT_FALSE(revalidar(401, u"chave-1"_s));
     servidor.roteirizar("GET", u"/zu/me"_s, Roteiro::json(401, "{}"));
-    estado().saindoDaConta = true;
+    sessao().definirSaindoDaContaParaTeste(true);
     EXPECT_FALSE(revalidar(401, u"chave-1"_s));
-    estado().saindoDaConta = false;
+    sessao().definirSaindoDaContaParaTeste(false);
 }
 
 // The session check of a refused turn loads an account that answers another e-mail: the

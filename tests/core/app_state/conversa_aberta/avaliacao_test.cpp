@@ -1,6 +1,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/registros/execucao_tarefa.h"
 #include "plataforma/plataforma.h"
 
@@ -26,7 +27,7 @@ public:
         EstadoComConta::SetUp();
         depuracao::desviarParaTeste([this](const QString& l) { linhas << l; });
         servidor.roteirizar("POST", kTelemetria, apoio::Roteiro::json(200, "{}"));
-        estado().conta = contaDe("u1", "eu@exemplo.com");
+        estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "eu@exemplo.com"));
     }
     void TearDown() override {
         depuracao::desviarParaTeste({});
@@ -263,12 +264,12 @@ TEST_F(Avaliacao, WithoutAccountSyncProviderOrKeyNothingIsSent) {
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.nome);
-        if (!k.conta) estado().conta.reset();
+        if (!k.conta) estado().sessaoDaConta().definirContaParaTeste(std::nullopt);
         mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.zuSync = k.sync; });
         if (!k.chave) cofre->itens.remove(u"apikey_p1"_s);
         const Message m = responder(conversa(u"c1"_s));
         aguardar(estado().conversaAberta().sincronizarAvaliacaoResposta(m, u"down"_s, {}, u"unclear"_s, {}));
-        estado().conta = contaDe("u1", "eu@exemplo.com");
+        estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "eu@exemplo.com"));
         mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.zuSync = true; });
         cofre->itens.insert(u"apikey_p1"_s, u"chave-1"_s);
     }

@@ -1,4 +1,5 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/base/erros.h"
@@ -86,8 +87,8 @@ TEST_F(Edicao, EnvioQueSeriaRecusadoNaoApagaOHistorico) {
                  p.presetId = u"lumora"_s;
                  p.zuSync = true;
              });
-             AppState::instance().conta.reset();
-             AppState::instance().carregandoConta = false;
+             AppState::instance().sessaoDaConta().definirContaParaTeste(std::nullopt);
+             AppState::instance().sessaoDaConta().definirCarregandoContaParaTeste(false);
          },
          u"oi"_s},
         {"modo plano em ZU",

@@ -1,6 +1,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/erros.h"
 #include "core/mcp/automacoes.h"
 #include "core/tarefas/tarefas.h"
@@ -236,7 +237,7 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
         {"casa carregando",
          [&] {
              estado().provedores().definirProvedores({casa});
-             estado().carregandoConta = true;
+             estado().sessaoDaConta().definirCarregandoContaParaTeste(true);
          },
          MotivoIndisponivel{u"Reconectando sua conta…"_qs,
                             u"Restaurando o login da última sessão. Aguarde um instante."_qs, std::nullopt}},
@@ -246,7 +247,7 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
         {"casa com conta",
          [&] {
              estado().provedores().definirProvedores({casa});
-             estado().conta = EstadoComConta::contaDe("u1", "eu@x.com");
+             estado().sessaoDaConta().definirContaParaTeste(EstadoComConta::contaDe("u1", "eu@x.com"));
          },
          std::nullopt},
         {"codigo sem pasta", [&] { codigo(QString()); },
@@ -279,8 +280,8 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
         estado().provedores().definirProvedores({perfil(u"p1"_qs)});
         estado().conversaAberta().fechar();
         estado().conversaAberta().mudarMensagens(QList<Message>{});
-        estado().carregandoConta = false;
-        estado().conta.reset();
+        estado().sessaoDaConta().definirCarregandoContaParaTeste(false);
+        estado().sessaoDaConta().definirContaParaTeste(std::nullopt);
         estado().projetosReconectando.clear();
         caso.preparar();
         EXPECT_EQ(estado().envio().porQueNaoDaParaConversar(), caso.esperado);

@@ -2,6 +2,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/mcp/mcp.h"
 
 using namespace estado_teste;
@@ -18,7 +19,7 @@ public:
     void SetUp() override {
         EstadoComConta::SetUp();
         Mcp::instance().reiniciarParaTeste();
-        estado().conta = contaDe("u1", "ana@exemplo.com");
+        estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "ana@exemplo.com"));
         servidor.roteirizar("POST", u"/zu/plano/conversa"_s,
                             apoio::Roteiro::json(200, R"({"conversation_id":"r-9"})"));
     }

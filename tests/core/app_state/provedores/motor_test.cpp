@@ -1,3 +1,4 @@
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores_apoio.h"
 
 using namespace estado_teste;
@@ -78,7 +79,7 @@ TEST_F(VisaoDoModelo, AdministradorLeONomeDoServidor) {
     EXPECT_EQ(estado().provedores().rotuloDoModelo(u"secreto"_s, u"lumora"_s), u"Lumora 1.0"_s);
     ZuAccount admin;
     admin.role = u"admin"_s;
-    estado().conta = admin;
+    estado().sessaoDaConta().definirContaParaTeste(admin);
     EXPECT_EQ(estado().provedores().rotuloDoModelo(u"secreto"_s, u"lumora"_s), u"Projeto X"_s);
 }
 

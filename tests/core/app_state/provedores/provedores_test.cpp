@@ -5,6 +5,7 @@
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "apoio/servidor_simulado.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 
 using namespace estado_teste;
 using app_state::ResultadoDaSondagem;
@@ -45,14 +46,14 @@ TEST_F(ServicoDeProvedores, ChaveDaSessaoVenceOCofre) {
 
 TEST_F(ProvedoresNaRaiz, DonoDasConversasEVisibilidadeDasTarefas) {
     abrirStore();
-    EXPECT_EQ(estado().contaDasConversas(), QString());
+    EXPECT_EQ(estado().sessaoDaConta().contaDasConversas(), QString());
     Conversation sem = conversa("sem-dono");
     Conversation minha = conversa("minha");
     minha.conta = QStringLiteral("ana@x.com");
     estado().conversas = {sem, minha};
     EXPECT_TRUE(Tarefas::instance().conversaVisivel("sem-dono"));
     aguardar(Store::instance().setContaLocal(QStringLiteral("  ANA@x.com ")));
-    EXPECT_EQ(estado().contaDasConversas(), QStringLiteral("ana@x.com"));
+    EXPECT_EQ(estado().sessaoDaConta().contaDasConversas(), QStringLiteral("ana@x.com"));
     EXPECT_FALSE(Tarefas::instance().conversaVisivel("sem-dono"));
     EXPECT_TRUE(Tarefas::instance().conversaVisivel("minha"));
     aguardar(Store::instance().setContaLocal(QStringLiteral("abc") + Store::sufixoDeConvidado()));
@@ -141,18 +142,18 @@ TEST_F(ServicoDeProvedores, SalvarComSincroniaSoLigaEventosQuandoSyncJaRoda) {
 TEST_F(ProvedoresNaRaiz, SalvarComSincroniaSoLigaEventosQuandoSyncJaRoda) {
     abrirStore();
     QStringList chamadas;
-    estado()._carregarContaGancho = [&](bool) -> QCoro::Task<> {
+    estado().sessaoDaConta().definirCarregarContaParaTeste([&](bool) -> QCoro::Task<> {
         chamadas << "conta";
         co_return;
-    };
+    });
     estado().sincronia().substituirSincronizarParaTeste([&](int paginas) -> QCoro::Task<int> {
         chamadas << QStringLiteral("sync %1").arg(paginas);
         co_return 0;
     });
-    estado()._ligarEventosGancho = [&]() -> QCoro::Task<> {
+    estado().sessaoDaConta().definirLigarEventosParaTeste([&]() -> QCoro::Task<> {
         chamadas << "eventos";
         co_return;
-    };
+    });
     ProviderProfile p = perfil("zu");
     p.zuSync = true;
     estado().sincronia().marcarSincronizandoParaTeste(true);

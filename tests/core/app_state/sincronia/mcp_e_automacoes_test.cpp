@@ -1,6 +1,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/mcp/automacoes.h"
 #include "core/mcp/mcp.h"
@@ -28,7 +29,7 @@ class EspelhoMcp : public EstadoComConta {
 public:
     void SetUp() override {
         EstadoComConta::SetUp();
-        estado().conta = contaDe("u1", "ana@x.com");
+        estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "ana@x.com"));
         Mcp::instance().reiniciarParaTeste();
         Automacoes::instance().reiniciarParaTeste();
         estado().sincronia().ligarEspelhosDeMcpEAutomacoes();

@@ -5,6 +5,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/repositorio_git.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
@@ -148,7 +149,7 @@ TEST_F(Admissao, TheLiveAnswerIsSeenWhileTheTurnIsBusyEvenAfterItsVisualEnd) {
 TEST_F(Admissao, TheExecutionRecordFollowsTheConversationsZuModeNotTheAccountsAlone) {
     ZuAccount conta;
     conta.zu_mode = true;
-    estado().conta = conta;
+    estado().sessaoDaConta().definirContaParaTeste(conta);
     struct Caso {
         const char* nome;
         bool zu;

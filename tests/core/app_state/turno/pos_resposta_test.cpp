@@ -7,6 +7,7 @@
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "apoio/store_de_teste.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/resumos_automaticos.h"
 
 #include "core/app_state/turno/pos_resposta.h"
@@ -293,7 +294,7 @@ TEST_F(PosResposta, ACompletedAnswerRefreshesTheTrayUsageAndAFailedOneDoesNot) {
     conta.zuSync = true;
     acrescentarPerfis({conta});
     cofre->itens.insert(u"apikey_zu"_s, u"chave-zu"_s);
-    estado().ultimaConsultaDoUso = relogio::agoraMs();
+    estado().sessaoDaConta().definirUltimaConsultaDoUsoParaTeste(relogio::agoraMs());
 
     auto falhando = std::make_shared<TransporteRoteirizado>();
     falhando->passos = {falha(LlmException(u"o provedor caiu"_s))};
@@ -309,8 +310,8 @@ TEST_F(PosResposta, ACompletedAnswerRefreshesTheTrayUsageAndAFailedOneDoesNot) {
     const auto m = rodar(nova(u"c1"_s), u"uma pergunta que termina"_s);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->status, u"completed"_s);
-    ate([] { return estado().usoNaBandeja.has_value(); });
-    EXPECT_EQ(*estado().usoNaBandeja, u"75% restante"_s);
+    ate([] { return estado().sessaoDaConta().usoNaBandeja().has_value(); });
+    EXPECT_EQ(*estado().sessaoDaConta().usoNaBandeja(), u"75% restante"_s);
     EXPECT_EQ(servidor.pedidosEm(u"/zu/usage"_s).size(), 1);
 }
 

@@ -1,14 +1,13 @@
 // The tray's account lines and today's usage, queried at most every 120 s unless forced
 // and held back by its own refusal brake, and the usage counters reported to the account.
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
-
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/avisos/bandeja.h"
 #include "core/base/depuracao.h"
 #include "core/base/janela_secundaria.h"
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
+#include "data/store.h"
 #include "sync/zu_sync.h"
 
 #include <cmath>
@@ -35,14 +34,14 @@ QString textoDoUso(bool ilimitado, qint64 usado, qint64 limite) {
 
 } // namespace app_state
 
-QCoro::Task<> AppState::atualizarBandeja(bool forcar) {
+QCoro::Task<> SessaoDaConta::atualizarBandeja(bool forcar) {
     const qint64 agora = relogio::agoraMs();
-    if (!forcar && ultimaConsultaDoUso && agora - *ultimaConsultaDoUso < intervaloDoUsoMs) co_return;
-    ultimaConsultaDoUso = agora;
+    if (!forcar && _ultimaConsultaDoUso && agora - *_ultimaConsultaDoUso < intervaloDoUsoMs) co_return;
+    _ultimaConsultaDoUso = agora;
 
-    const std::optional<ZuAccount> contaNoInicio = conta;
-    auto portador = provedores().syncProvider();
-    if (!portador) portador = provedores().provedorDaCasa();
+    const std::optional<ZuAccount> contaNoInicio = _conta;
+    auto portador = _anfitriao.syncProvider();
+    if (!portador) portador = _anfitriao.provedorDaCasa();
     const bool zuSync = portador && portador->zuSync;
     const bool guestAccess = portador && portador->guestAccess;
     const bool principal = !janela_secundaria::janelaSecundaria();
@@ -61,7 +60,7 @@ QCoro::Task<> AppState::atualizarBandeja(bool forcar) {
         depuracao::escrever(QStringLiteral("[bandeja] ") + depuracao::textoDoErro(std::current_exception()));
     }
     if (!portador) {
-        usoNaBandeja.reset();
+        _usoNaBandeja.reset();
         co_return;
     }
     const ProviderProfile perfil = *portador;
@@ -69,16 +68,16 @@ QCoro::Task<> AppState::atualizarBandeja(bool forcar) {
     std::exception_ptr falha;
     try {
         identidade = co_await identidadeDaChave(perfil);
-        if (!freioDoUso.podeTentar(identidade, relogio::agoraMs())) co_return;
+        if (!_freioDoUso.podeTentar(identidade, relogio::agoraMs())) co_return;
     } catch (...) {
         depuracao::escrever(QStringLiteral("[uso] ") + depuracao::textoDoErro(std::current_exception()));
         co_return;
     }
     try {
-        const QString chave = co_await provedores().keyOf(perfil.id);
+        const QString chave = co_await _anfitriao.keyOf(perfil.id);
         const ZeViru cliente(perfil.baseUrl, chave, ZeViru::limitePadraoMs);
         const Json resposta = co_await cliente.uso();
-        freioDoUso.registrar(identidade, relogio::agoraMs());
+        _freioDoUso.registrar(identidade, relogio::agoraMs());
         const Json* i = json::campo(resposta, "ilimitado");
         const bool ilimitado = i && i->is_boolean() && i->get<bool>();
         const Json* h = json::campo(resposta, "hoje");
@@ -87,16 +86,16 @@ QCoro::Task<> AppState::atualizarBandeja(bool forcar) {
         const qint64 limite = numero(hoje, "limite_tokens");
 
         // A sign-out, another account or another carrier meanwhile drops the answer.
-        auto agoraPortador = provedores().syncProvider();
-        if (!agoraPortador) agoraPortador = provedores().provedorDaCasa();
+        auto agoraPortador = _anfitriao.syncProvider();
+        if (!agoraPortador) agoraPortador = _anfitriao.provedorDaCasa();
         const QString idAntes = contaNoInicio ? contaNoInicio->id : QString();
-        const QString idAgora = conta ? conta->id : QString();
-        if (contaNoInicio.has_value() != conta.has_value() || idAntes != idAgora || !agoraPortador ||
+        const QString idAgora = _conta ? _conta->id : QString();
+        if (contaNoInicio.has_value() != _conta.has_value() || idAntes != idAgora || !agoraPortador ||
             agoraPortador->id != perfil.id || agoraPortador->zuSync != zuSync ||
             agoraPortador->guestAccess != guestAccess)
             co_return;
-        usoNaBandeja = app_state::textoDoUso(ilimitado, usado, limite);
-        notificar();
+        _usoNaBandeja = app_state::textoDoUso(ilimitado, usado, limite);
+        Q_EMIT mudou();
         if (principal) {
             const auto comUso = informacoes(true, ilimitado, usado, limite);
             co_await Bandeja::instance().atualizar(comUso);
@@ -105,16 +104,16 @@ QCoro::Task<> AppState::atualizarBandeja(bool forcar) {
         falha = std::current_exception();
     }
     if (!falha) co_return;
-    freioDoUso.registrar(identidade, relogio::agoraMs(), falha);
-    if (freioDoUso.recusas > 2)
+    _freioDoUso.registrar(identidade, relogio::agoraMs(), falha);
+    if (_freioDoUso.recusas > 2)
         depuracao::escrever(QStringLiteral("[uso] chave recusada seguidamente; consulta pausada"));
 }
 
-QCoro::Task<> AppState::contarUsoDaIaLocal(qint64 entrada, qint64 saida) {
+QCoro::Task<> SessaoDaConta::contarUsoDaIaLocal(qint64 entrada, qint64 saida) {
     try {
-        const auto perfil = provedores().syncProvider();
-        if (!perfil || !conta || !Store::instance().contarUsoIaLocal()) co_return;
-        const QString chave = co_await provedores().keyOf(perfil->id);
+        const auto perfil = _anfitriao.syncProvider();
+        if (!perfil || !_conta || !Store::instance().contarUsoIaLocal()) co_return;
+        const QString chave = co_await _anfitriao.keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         co_await cliente.registrarUsoIaLocal(entrada, saida);
     } catch (...) {
@@ -124,11 +123,11 @@ QCoro::Task<> AppState::contarUsoDaIaLocal(qint64 entrada, qint64 saida) {
     }
 }
 
-QCoro::Task<> AppState::contarUsoDeRecurso() {
+QCoro::Task<> SessaoDaConta::contarUsoDeRecurso() {
     try {
-        const auto perfil = provedores().syncProvider();
+        const auto perfil = _anfitriao.syncProvider();
         if (!perfil) co_return;
-        const QString chave = co_await provedores().keyOf(perfil->id);
+        const QString chave = co_await _anfitriao.keyOf(perfil->id);
         const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
         co_await cliente.registrarUsoDeRecurso(QStringLiteral("comando_salvo"));
     } catch (...) {

@@ -1,0 +1,56 @@
+#pragma once
+
+// A plain host for the account session's tests that need only the service: the profiles and keys it
+// answers with, the neighbours' values it hands out, and a record of what the service asked of them.
+
+#include "core/app_state/conta/sessao_da_conta.h"
+#include "sync/zu_sync.h"
+
+class AnfitriaoDaSessaoDeTeste : public AnfitriaoDaSessaoDaConta {
+public:
+    QList<ProviderProfile> perfis;
+    QHash<QString, QString> chaves;
+    QList<Conversation> lista;
+    bool primeiroPlano = true;
+    qint64 geracaoDeFilas = 0;
+    // Ids of the shared prompt queues that were told of a change.
+    QStringList filasAvisadas;
+
+    std::optional<ProviderProfile> syncProvider() const override {
+        for (const ProviderProfile& p : perfis)
+            if (p.zuSync) return p;
+        return std::nullopt;
+    }
+    std::optional<ProviderProfile> provedorDaCasa() const override { return std::nullopt; }
+    QList<ProviderProfile> provedores() const override { return perfis; }
+    QCoro::Task<QString> keyOf(QString idDoPerfil) override { co_return chaves.value(idDoPerfil); }
+    QCoro::Task<> saveProvider(ProviderProfile, std::optional<QString>) override { co_return; }
+    QCoro::Task<> setActiveProvider(QString) override { co_return; }
+    QCoro::Task<> removeProvider(QString) override { co_return; }
+    QCoro::Task<QStringList> fetchModels(ProviderProfile) override { co_return QStringList(); }
+
+    QCoro::Task<> sincronizarEspaco() override { co_return; }
+    QCoro::Task<> sincronizarMcps() override { co_return; }
+    QCoro::Task<> sincronizarAutomacoesConta() override { co_return; }
+    QCoro::Task<> puxarConversaDaConta(ProviderProfile, ZeViru, QString, qint64) override { co_return; }
+    QCoro::Task<bool> aplicarExclusaoRemota(ZuDeletedConversation) override { co_return false; }
+    void esquecerNovaSync() override {}
+    QCoro::Task<> contarMemorias() override { co_return; }
+
+    void fecharConversaAberta() override {}
+    void cancelarTurnos() override {}
+    void esquecerFilasNaMemoria() override {}
+    void esquecerProjetosDoEspaco() override {}
+    void esquecerListaDoDono() override {}
+    QCoro::Task<> recarregarLista() override { co_return; }
+    void pararReligador() override {}
+    void esquecerFalhasDeSsh() override {}
+
+    bool emPrimeiroPlano() const override { return primeiroPlano; }
+    const QList<Conversation>& conversas() const override { return lista; }
+    qint64 geracaoDasFilas() const override { return geracaoDeFilas; }
+    QCoro::Task<> filaMudouPeloEvento(QString id) override {
+        filasAvisadas << id;
+        co_return;
+    }
+};
