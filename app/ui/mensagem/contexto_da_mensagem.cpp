@@ -25,8 +25,7 @@ ContextoDaMensagem para(const Message& m) {
     c.souAdmin = estado.sessaoDaConta().souAdmin();
     c.contaConectada = estado.sessaoDaConta().contaConectada();
     c.idDaConta = estado.sessaoDaConta().idDaConta();
-    if (estado.sessaoDaConta().avatarDaConta())
-        c.fotoDoUsuario = QImage::fromData(*estado.sessaoDaConta().avatarDaConta());
+    c.fotoDoUsuario = estado.sessaoDaConta().fotoDaConta();
     c.nomeDoUsuario =
         (estado.sessaoDaConta().conta() && !estado.sessaoDaConta().conta()->name.trimmed().isEmpty())
             ? estado.sessaoDaConta().conta()->name

@@ -4,6 +4,7 @@
 #include "core/app_state/importacao.h"
 
 #include "core/app_state/estado_apoio.h"
+#include "core/terminal/seguranca_coding.h"
 
 #include <QDir>
 #include <QUuid>
@@ -88,6 +89,63 @@ TEST_F(Importacao, ASecondUnchangedImportWritesNothingAndChangesAreRewritten) {
     EXPECT_EQ(importar({maior}), 1);
     EXPECT_EQ(mensagensDe(id).size(), 3);
     EXPECT_EQ(aguardar(Db::instance().getConversation(id))->title, u"Título"_s);
+}
+
+TEST_F(Importacao, AConversationThePersonWentOnWithKeepsTheirMessagesAndGetsOnlyWhatIsNew) {
+    const ConversaDeFora c = deFora(u"S1"_s, u"Título"_s, duas());
+    EXPECT_EQ(importar({c}), 1);
+    const QString id = Importador::idLocal(c, u"ana@exemplo.com"_s);
+    // The person goes on here, with another model, after the imported lines.
+    Conversation guardadaAntes = *aguardar(Db::instance().getConversation(id));
+    guardadaAntes.model = u"modelo-da-pessoa"_s;
+    aguardar(Db::instance().upsertConversation(guardadaAntes));
+    const qint64 depois = 1'800'000'000'000;
+    const Message daPessoa = usuario(id, u"Continuei aqui"_s, depois);
+    aguardar(Db::instance().upsertMessage(daPessoa));
+
+    // The same history again writes nothing.
+    EXPECT_EQ(importar({c}), 0);
+    EXPECT_EQ(mensagensDe(id).size(), 3);
+
+    // The history grew, and an earlier line was corrected at its source.
+    const ConversaDeFora maior =
+        deFora(u"S1"_s, u"Título"_s, duas(u"Resposta corrigida"_s) << Fala{u"user"_s, u"Mais uma"_s});
+    EXPECT_EQ(importar({maior}), 1);
+    const QList<Message> mensagens = mensagensDe(id);
+    ASSERT_EQ(mensagens.size(), 4);
+    EXPECT_EQ(mensagens[0].id, id + u":0"_s);
+    EXPECT_EQ(mensagens[1].id, id + u":1"_s);
+    EXPECT_EQ(mensagens[1].text(), u"Resposta corrigida"_s);
+    EXPECT_EQ(mensagens[1].createdAt, 1'700'000'123'001);
+    EXPECT_EQ(mensagens[2].id, daPessoa.id);
+    EXPECT_EQ(mensagens[2].text(), u"Continuei aqui"_s);
+    EXPECT_EQ(mensagens[3].id, id + u":2"_s);
+    EXPECT_EQ(mensagens[3].text(), u"Mais uma"_s);
+    EXPECT_GT(mensagens[3].createdAt, depois);
+    EXPECT_EQ(aguardar(Db::instance().getConversation(id))->model, u"modelo-da-pessoa"_s);
+
+    // A shorter history (a line gone at the source) removes nothing the conversation holds.
+    EXPECT_EQ(importar({deFora(u"S1"_s, u"Título"_s, {{u"user"_s, u"Pergunta"_s}})}), 0);
+    EXPECT_EQ(mensagensDe(id).size(), 4);
+}
+
+TEST_F(Importacao, SecretsInAnImportedHistoryAreNotKept) {
+    const QString chave = u"sk-ant-api03-"_s + QString(40, u'a');
+    const ConversaDeFora c = deFora(
+        u"S1"_s, u"Título"_s,
+        {{u"user"_s, u"curl -H \"Authorization: Bearer abcdef123456\" https://x"_s},
+         {u"assistant"_s, u"Use a chave "_s + chave}});
+    EXPECT_EQ(importar({c}), 1);
+    const QString id = Importador::idLocal(c, u"ana@exemplo.com"_s);
+    const QList<Message> mensagens = mensagensDe(id);
+    ASSERT_EQ(mensagens.size(), 2);
+    for (const Message& m : mensagens) {
+        EXPECT_TRUE(m.text().contains(QString::fromUtf16(RedatorDeSegredos::kMarca))) << m.text().toStdString();
+        EXPECT_FALSE(m.text().contains(u"abcdef123456"_s));
+        EXPECT_FALSE(m.text().contains(chave));
+    }
+    // The redacted copy counts as the same history: a second import writes nothing.
+    EXPECT_EQ(importar({c}), 0);
 }
 
 TEST_F(Importacao, WithoutSessionIdWhiteSpaceChangesFindTheSameConversation) {

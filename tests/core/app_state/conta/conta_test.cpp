@@ -10,6 +10,9 @@
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
+
+#include <QBuffer>
+#include <QImage>
 #include "sync/zu_sync.h"
 
 using namespace estado_teste;
@@ -173,6 +176,39 @@ TEST_F(Conta, CargaAdotaAConta) {
     // Loaded already: without forcar the account comes back without a request.
     EXPECT_EQ(aguardar(sessao().carregarConta())->id, QStringLiteral("u1"));
     EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).size(), 1);
+}
+
+TEST_F(Conta, TheAccountPictureIsDecodedOncePerPicture) {
+    auto png = [](int lado, QRgb cor) {
+        QImage imagem(lado, lado, QImage::Format_ARGB32);
+        imagem.fill(cor);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        imagem.save(&buffer, "PNG");
+        return QString::fromLatin1("data:image/png;base64," + bytes.toBase64());
+    };
+    auto carregarCom = [&](const QString& avatar) {
+        servidor.roteirizar("GET", QStringLiteral("/zu/me"),
+                            apoio::Roteiro::json(200, QStringLiteral(R"({"id":"u1","email":"ana@x.com",)"
+                                                                     R"("name":"Ana","avatar_url":"%1"})")
+                                                          .arg(avatar)
+                                                          .toUtf8()));
+        ASSERT_TRUE(aguardar(sessao().carregarConta(true)));
+    };
+    EXPECT_TRUE(sessao().fotoDaConta().isNull()) << "no account, no picture";
+
+    carregarCom(png(3, qRgb(200, 0, 0)));
+    const QImage primeira = sessao().fotoDaConta();
+    ASSERT_FALSE(primeira.isNull());
+    EXPECT_EQ(primeira.size(), QSize(3, 3));
+    // Every row that draws it gets the same decoded picture.
+    EXPECT_EQ(sessao().fotoDaConta().cacheKey(), primeira.cacheKey());
+
+    // A new picture is decoded anew.
+    carregarCom(png(5, qRgb(0, 0, 200)));
+    EXPECT_EQ(sessao().fotoDaConta().size(), QSize(5, 5));
+    EXPECT_NE(sessao().fotoDaConta().cacheKey(), primeira.cacheKey());
 }
 
 TEST_F(Conta, FalhaPassageiraMantemAConta) {
