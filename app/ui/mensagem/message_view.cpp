@@ -714,7 +714,9 @@ void MessageView::_cortadaPeloFechamento() {
     connect(regenerar, &QPushButton::clicked, this,
             [this] { Q_EMIT agiu(QString::fromLatin1(message_view::acaoRegenerar)); });
     l->addWidget(regenerar, 0, Qt::AlignVCenter);
-    _coluna->addWidget(caixa(l));
+    auto* faixa = caixa(l);
+    faixa->setObjectName(u"faixa-interrompida"_qs);
+    _coluna->addWidget(faixa);
 }
 
 void MessageView::_fontes(const Message& m) {
