@@ -2,6 +2,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/depuracao.h"
 #include "data/db.h"
@@ -116,7 +117,7 @@ QCoro::Task<int> importarVarias(AppState& estado, QList<ConversaDeFora> lista, O
     }
     if (dono.mudou(estado)) co_return escritas;
     if (opcoes.atualizarTela) {
-        co_await estado.refreshConversations();
+        co_await estado.lista().refreshConversations();
         estado.notificar();
     }
     co_return escritas;
@@ -124,12 +125,12 @@ QCoro::Task<int> importarVarias(AppState& estado, QList<ConversaDeFora> lista, O
 
 QCoro::Task<int> sincronizarImportacoesExternas(AppState& estado) {
     Store& s = Store::instance();
-    if (estado.sincronizandoImportacoes || !s.sincronizarImportacoes()) co_return 0;
+    if (estado.lista().sincronizandoImportacoes() || !s.sincronizarImportacoes()) co_return 0;
     const QSet<QString> conjunto = s.fontesDeImportacaoSincronizadas();
     if (conjunto.isEmpty()) co_return 0;
     QStringList fontes(conjunto.begin(), conjunto.end());
     std::sort(fontes.begin(), fontes.end());
-    estado.sincronizandoImportacoes = true;
+    estado.lista().definirSincronizandoImportacoes(true);
     const Dono dono = Dono::agora(estado);
     int escritas = 0;
     try {
@@ -143,14 +144,14 @@ QCoro::Task<int> sincronizarImportacoesExternas(AppState& estado) {
             escritas += co_await importarVarias(estado, std::move(lidas), std::move(opcoes));
         }
         if (!dono.mudou(estado) && escritas > 0) {
-            co_await estado.refreshConversations();
+            co_await estado.lista().refreshConversations();
             estado.notificar();
         }
     } catch (...) {
         depuracao::escrever(u"[importador] sincronia automática falhou: "_s +
                             depuracao::textoDoErro(std::current_exception()));
     }
-    estado.sincronizandoImportacoes = false;
+    estado.lista().definirSincronizandoImportacoes(false);
     co_return escritas;
 }
 

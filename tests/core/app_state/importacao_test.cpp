@@ -71,7 +71,7 @@ TEST_F(Importacao, WritesAnOrdinaryLocalConversationFiledUnderTheSource) {
     EXPECT_EQ(mensagens[1].status, QString::fromLatin1(models::statusConcluida));
     // The source became a chat folder, once; the list shows the conversation.
     EXPECT_EQ(Store::instance().pastas().count(u"Claude Code"_s), 1);
-    EXPECT_TRUE(std::any_of(estado().conversas.begin(), estado().conversas.end(),
+    EXPECT_TRUE(std::any_of(estado().lista().conversas().begin(), estado().lista().conversas().end(),
                             [&](const Conversation& x) { return x.id == id; }));
 }
 
@@ -83,7 +83,7 @@ TEST_F(Importacao, ASecondUnchangedImportWritesNothingAndChangesAreRewritten) {
 
     // A new answer in the history, and a title the person changed here: both come back.
     const QString id = Importador::idLocal(c, u"ana@exemplo.com"_s);
-    aguardar(estado().renameConversation(id, u"Meu nome"_s));
+    aguardar(estado().lista().renameConversation(id, u"Meu nome"_s));
     const ConversaDeFora maior = deFora(u"S1"_s, u"Título"_s, duas() << Fala{u"user"_s, u"Mais uma"_s});
     EXPECT_EQ(importar({maior}), 1);
     EXPECT_EQ(mensagensDe(id).size(), 3);
@@ -115,7 +115,7 @@ TEST_F(Importacao, AnIdOfAnotherAccountGetsAConversationOfOurOwn) {
 
     EXPECT_EQ(importar({c}), 1);
     QString nossa;
-    for (const Conversation& x : estado().conversas)
+    for (const Conversation& x : estado().lista().conversas())
         if (x.id.startsWith(id + u"~"_s)) nossa = x.id;
     ASSERT_FALSE(nossa.isEmpty());
     EXPECT_TRUE(QUuid::fromString(nossa.mid(id.size() + 1)).isNull() == false);
@@ -188,13 +188,13 @@ TEST_F(Importacao, TheStartUpSyncReadsTheSyncedSourcesAgain) {
     EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 0);
     aguardar(Store::instance().setFontesDeImportacaoSincronizadas({u"codex"_s, u"claude-code"_s}));
     // Another sync already running: nothing.
-    estado().sincronizandoImportacoes = true;
+    estado().lista().definirSincronizandoImportacoes(true);
     EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 0);
-    estado().sincronizandoImportacoes = false;
+    estado().lista().definirSincronizandoImportacoes(false);
 
     EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 1);
-    EXPECT_FALSE(estado().sincronizandoImportacoes);
-    EXPECT_TRUE(std::any_of(estado().conversas.begin(), estado().conversas.end(),
+    EXPECT_FALSE(estado().lista().sincronizandoImportacoes());
+    EXPECT_TRUE(std::any_of(estado().lista().conversas().begin(), estado().lista().conversas().end(),
                             [](const Conversation& x) { return x.title == u"Olá"; }));
     EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 0);
     qputenv("HOME", antigo);

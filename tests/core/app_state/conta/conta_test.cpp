@@ -263,8 +263,8 @@ TEST_F(Conta, ConvidadoQueEntraLevaSeusDados) {
     EXPECT_EQ(lida->conta, QStringLiteral("ana@x.com"));
     EXPECT_FALSE(lida->remoteId) << "the next sync uploads it as new";
     EXPECT_EQ(lida->syncState, QStringLiteral("local"));
-    ASSERT_EQ(estado().conversas.size(), 1);
-    EXPECT_EQ(estado().conversas.first().id, QStringLiteral("c1"));
+    ASSERT_EQ(estado().lista().conversas().size(), 1);
+    EXPECT_EQ(estado().lista().conversas().first().id, QStringLiteral("c1"));
     EXPECT_EQ(estado().sincronia().quantidadeDeMemorias(), 1);
     EXPECT_EQ(Tarefas::instance().porId(QStringLiteral("t1"))->donoLocal,
               Store::chaveDasTarefasDaConta(QStringLiteral("ana@x.com")));
@@ -284,11 +284,11 @@ TEST_F(Conta, SemProvedorDeSyncInvalidaCargasPendentes) {
 TEST_F(Conta, MesmoDonoComOutraCaixaNaoMudaNada) {
     aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
     aguardar(Store::instance().setActiveConversation(QStringLiteral("c1")));
-    estado().busca = QStringLiteral("x");
+    aguardar(estado().lista().search(QStringLiteral("x")));
     QSignalSpy donoMudou(&sessao(), &SessaoDaConta::donoMudou);
     aguardar(sessao().trocarDonoLocal(QStringLiteral("  ANA@x.com ")));
     EXPECT_EQ(Store::instance().activeConversationId(), QStringLiteral("c1"));
-    EXPECT_EQ(estado().busca, QStringLiteral("x"));
+    EXPECT_EQ(estado().lista().busca(), QStringLiteral("x"));
     EXPECT_EQ(donoMudou.count(), 0);
 }
 
@@ -329,7 +329,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     EXPECT_TRUE(servidor.pedidos().isEmpty()) << "the forgotten retry starts no pass";
     EXPECT_FALSE(Store::instance().retratoConta());
     EXPECT_FALSE(estado().conversaAberta().atual());
-    EXPECT_TRUE(estado().conversas.isEmpty()) << "the first account's conversations leave the list";
+    EXPECT_TRUE(estado().lista().conversas().isEmpty()) << "the first account's conversations leave the list";
     EXPECT_TRUE(aguardar(Db::instance().getConversation(QStringLiteral("c1")))) << "but stay stored";
     EXPECT_TRUE(estado().falhasDeSsh.isEmpty());
     EXPECT_FALSE(estado().envio().estado().locais.contains(QStringLiteral("c1")));
