@@ -321,6 +321,10 @@ public:
                                                std::function<QByteArray()> gerar);
     QCoro::Task<std::optional<QString>> lerConteudoDaFila(QString filaId);
     QCoro::Task<> salvarConteudoDaFila(QString filaId, QString texto);
+    // The lease tokens of a shared queue's pending finishes (a JSON object item id -> token),
+    // kept in the vault beside the queue's saved state; an empty text removes them.
+    QCoro::Task<std::optional<QString>> lerLeasesDaFila(QString filaId);
+    QCoro::Task<> salvarLeasesDaFila(QString filaId, QString texto);
 
     static QString _slugMcp(const Json& servidor);
     static QString digest(const QString& texto);

@@ -175,5 +175,6 @@ inline constexpr QLatin1String cofreExecutorChannel("executor_channel_");
 inline constexpr QLatin1String cofrePromptQueueAuth("prompt_queue_auth_");
 inline constexpr QLatin1String cofrePromptQueueContent("prompt_queue_content_");
 inline constexpr QLatin1String cofrePromptQueuePrivate("prompt_queue_private_");
+inline constexpr QLatin1String cofrePromptQueueLeases("prompt_queue_leases_");
 
 } // namespace store_chaves

@@ -556,6 +556,20 @@ QCoro::Task<std::optional<QString>> Store::lerConteudoDaFila(QString filaId) {
                                   digest(chaveDoDonoDasTarefas() + QLatin1Char('|') + filaId));
 }
 
+QCoro::Task<std::optional<QString>> Store::lerLeasesDaFila(QString filaId) {
+    co_return co_await lerSegredo(ch::cofrePromptQueueLeases +
+                                  digest(chaveDoDonoDasTarefas() + QLatin1Char('|') + filaId));
+}
+
+QCoro::Task<> Store::salvarLeasesDaFila(QString filaId, QString texto) {
+    const QString nome = ch::cofrePromptQueueLeases + digest(chaveDoDonoDasTarefas() + QLatin1Char('|') + filaId);
+    if (texto.isEmpty()) {
+        co_await _apagarIgnorando(nome);
+        co_return;
+    }
+    co_await gravarSegredo(nome, std::move(texto));
+}
+
 QCoro::Task<> Store::salvarConteudoDaFila(QString filaId, QString texto) {
     co_await gravarSegredo(ch::cofrePromptQueueContent +
                                digest(chaveDoDonoDasTarefas() + QLatin1Char('|') + filaId),

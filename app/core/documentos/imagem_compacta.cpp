@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
+#include <chrono>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -111,6 +112,30 @@ QCoro::Task<ImagemGuardada> guardarImagemCompactada(QByteArray bytes) {
     const auto resultado = co_await QtConcurrent::run(compactar);
     if (const QString* erro = std::get_if<QString>(&resultado))
         throw json::ErroDeFormato(erro->toStdString());
+    co_return std::get<ImagemGuardada>(resultado);
+}
+
+QCoro::Task<ImagemGuardada> guardarImagemAnexada(QByteArray bytes) {
+    const QString pasta = casa_lumora::pastaLocalDaBiblioteca(QStringLiteral("imagens"));
+    auto compactar = [bytes = std::move(bytes), pasta]() -> std::variant<ImagemGuardada, QString> {
+        try {
+            const auto jpeg = imagem_compacta_pura::compactarImagemEmBytes(bytes);
+            const QString resumo = QString::fromLatin1(
+                QCryptographicHash::hash(jpeg.bytes, QCryptographicHash::Sha256).toHex().left(12));
+            const QString caminho = QDir(pasta).filePath(
+                QString::number(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count()) + u'-' + resumo + u".jpg");
+            QSaveFile f(caminho);
+            if (!f.open(QIODevice::WriteOnly) || f.write(jpeg.bytes) != jpeg.bytes.size() || !f.commit())
+                return QStringLiteral("A imagem não pôde ser guardada.");
+            return ImagemGuardada{caminho, QStringLiteral("image/jpeg"), jpeg.bytes.size()};
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what()).remove(QStringLiteral("FormatException: "));
+        }
+    };
+    const auto resultado = co_await QtConcurrent::run(compactar);
+    if (const QString* erro = std::get_if<QString>(&resultado)) throw json::ErroDeFormato(erro->toStdString());
     co_return std::get<ImagemGuardada>(resultado);
 }
 

@@ -47,6 +47,12 @@ QCoro::Task<std::optional<ImagemGuardada>> guardarImagemGerada(QString url);
 // cannot be written.
 QCoro::Task<ImagemGuardada> guardarImagemCompactada(QByteArray bytes);
 
+// A picked or pasted image compacted the same way (upright, at most 1,920 pixels, JPEG) and
+// kept in the library folder "imagens" as the time in microseconds, "-", the first 12 hex
+// digits of the JPEG's SHA-256 and ".jpg": every attachment its own file, named by its content.
+// Throws json::ErroDeFormato when the bytes are no readable image or the file cannot be written.
+QCoro::Task<ImagemGuardada> guardarImagemAnexada(QByteArray bytes);
+
 // The position of the image part that is not in the cloud, not in `usadas`, has a path,
 // has a `fonte` or lies in "/imagens/geradas/", whose place among the message's media is
 // `indiceRemoto` when both are known, and whose file exists with exactly `tamanho` bytes;

@@ -1,20 +1,17 @@
 #include "core/fila_prompts/anexos.h"
 
 #include "core/documentos/documentos.h"
+#include "core/documentos/imagem_compacta.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
 #include "core/turno/extrator_remoto.h"
 
-#include <QBuffer>
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
@@ -23,10 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Longest side of a compacted image and its JPEG quality.
-constexpr int kLadoMaximo = 2048;
-constexpr int kQualidade = 82;
 
 QString recusaDeTamanho(const QString& nome) {
     return nome + u": "_s + idioma::t(u"passa do teto de"_s) + u' ' + u"20 MB"_s + u'.';
@@ -38,6 +31,22 @@ QString recusaDeTipo(const QString& nome) {
 
 qint64 tamanhoDe(const ArquivoEscolhido& a) {
     return a.temCaminho() ? QFileInfo(a.caminho).size() : a.bytes.size();
+}
+
+// A path that names something other than a regular file (a device, a pipe, a socket, or a
+// link to one) has no size to check and may never end: it is not attached.
+bool arquivoComum(const ArquivoEscolhido& a) {
+    return !a.temCaminho() || QFileInfo(a.caminho).isFile();
+}
+
+// At most kTeto bytes of the file, or none when it could not be read; `grande` tells that it
+// holds more.
+std::optional<QByteArray> lerComTeto(const QString& caminho, bool& grande) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = f.read(anexos::kTeto + 1);
+    grande = bytes.size() > anexos::kTeto;
+    return bytes;
 }
 
 void apagar(const QString& caminho) {
@@ -63,33 +72,29 @@ bool ehImagemAnexavel(const QString& nome) {
 QCoro::Task<ContentPart> prepararImagemEscolhida(ArquivoEscolhido arquivo) {
     const QString nome = arquivo.nome();
     if (tamanhoDe(arquivo) > kTeto) throw AnexoRecusado(recusaDeTamanho(nome));
-    const QString pasta = casa_lumora::pastaLocalDaBiblioteca(u"imagens"_s);
-    const QString destino = QDir(pasta).filePath(app_state::newId() + u".jpg"_s);
-    auto compactar = [arquivo, destino]() -> bool {
-        QByteArray bytes = arquivo.bytes;
-        if (arquivo.temCaminho()) {
-            QFile f(arquivo.caminho);
-            if (!f.open(QIODevice::ReadOnly)) return false;
-            bytes = f.readAll();
-        }
-        QImage imagem = QImage::fromData(bytes);
-        if (imagem.isNull()) return false;
-        if (std::max(imagem.width(), imagem.height()) > kLadoMaximo)
-            imagem = imagem.scaled(kLadoMaximo, kLadoMaximo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        // JPEG has no transparency: transparent areas become white, not black.
-        QImage fundo(imagem.size(), QImage::Format_RGB32);
-        fundo.fill(Qt::white);
-        QPainter pintor(&fundo);
-        pintor.drawImage(0, 0, imagem);
-        pintor.end();
-        QSaveFile saida(destino);
-        return saida.open(QIODevice::WriteOnly) && fundo.save(&saida, "JPEG", kQualidade) && saida.commit();
-    };
-    if (!co_await QtConcurrent::run(compactar))
-        throw std::runtime_error(json::utf8(nome + u": imagem ilegível"_s));
+    if (!arquivoComum(arquivo)) throw AnexoRecusado(recusaDeTipo(nome));
+    QByteArray bytes = arquivo.bytes;
+    if (arquivo.temCaminho()) {
+        auto ler = [caminho = arquivo.caminho]() -> std::pair<std::optional<QByteArray>, bool> {
+            bool grande = false;
+            auto lidos = lerComTeto(caminho, grande);
+            return {std::move(lidos), grande};
+        };
+        const std::pair<std::optional<QByteArray>, bool> lidos = co_await QtConcurrent::run(ler);
+        if (lidos.second) throw AnexoRecusado(recusaDeTamanho(nome));
+        if (!lidos.first) throw std::runtime_error(json::utf8(nome + u": imagem ilegível"_s));
+        bytes = *lidos.first;
+    }
+    // The same compaction as every other image of the library: upright, at most 1,920 pixels.
+    std::optional<imagem_compacta::ImagemGuardada> guardada;
+    try {
+        guardada = co_await imagem_compacta::guardarImagemAnexada(std::move(bytes));
+    } catch (const json::ErroDeFormato&) {
+    }
+    if (!guardada) throw std::runtime_error(json::utf8(nome + u": imagem ilegível"_s));
     models::OpcoesDaImagem opcoes;
     opcoes.nome = nome;
-    co_return ContentPart::image(u"image/jpeg"_s, destino, opcoes);
+    co_return ContentPart::image(guardada->mime, guardada->path, opcoes);
 }
 
 QCoro::Task<std::optional<ContentPart>> _prepararDocumento(AppState& estado, ArquivoEscolhido arquivo,
@@ -97,29 +102,53 @@ QCoro::Task<std::optional<ContentPart>> _prepararDocumento(AppState& estado, Arq
                                                            std::function<void(QString)> avisar,
                                                            std::function<void(QString)> etapa) {
     const QString nome = arquivo.nome();
-    const qint64 tamanho = tamanhoDe(arquivo);
+    qint64 tamanho = tamanhoDe(arquivo);
     if (tamanho > kTeto) throw AnexoRecusado(recusaDeTamanho(nome));
-    if (!Documentos::permitidoNaBiblioteca(nome)) throw AnexoRecusado(recusaDeTipo(nome));
+    if (!Documentos::permitidoNaBiblioteca(nome) || !arquivoComum(arquivo)) throw AnexoRecusado(recusaDeTipo(nome));
     if (aindaValido && !aindaValido()) co_return std::nullopt;
 
     const QString extensao = Documentos::extensaoDe(nome);
     const QString destino = QDir(casa_lumora::pastaLocalDaBiblioteca(u"documentos"_s))
                                 .filePath(app_state::newId() + u'.' + extensao);
-    auto copiarELer = [arquivo, destino]() -> std::optional<Documentos::Leitura> {
+    struct Copia {
+        std::optional<Documentos::Leitura> leitura;
+        qint64 bytes = 0;
+        bool grande = false;
+    };
+    auto copiarELer = [arquivo, destino]() -> Copia {
+        Copia copia;
         QSaveFile saida(destino);
-        if (!saida.open(QIODevice::WriteOnly)) return std::nullopt;
+        if (!saida.open(QIODevice::WriteOnly)) return copia;
         if (arquivo.temCaminho()) {
             QFile f(arquivo.caminho);
-            if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-            while (!f.atEnd())
-                if (saida.write(f.read(1 << 20)) < 0) return std::nullopt;
+            if (!f.open(QIODevice::ReadOnly)) return copia;
+            // The size read before is only what the file said then: the copy counts for itself.
+            while (!f.atEnd()) {
+                const QByteArray bloco = f.read(1 << 20);
+                if (bloco.isEmpty()) break;
+                copia.bytes += bloco.size();
+                if (copia.bytes > kTeto) {
+                    copia.grande = true;
+                    return copia;
+                }
+                if (saida.write(bloco) != bloco.size()) return copia;
+            }
         } else if (saida.write(arquivo.bytes) != arquivo.bytes.size()) {
-            return std::nullopt;
+            return copia;
+        } else {
+            copia.bytes = arquivo.bytes.size();
         }
-        if (!saida.commit()) return std::nullopt;
-        return Documentos::ler(destino);
+        if (!saida.commit()) return copia;
+        copia.leitura = Documentos::ler(destino);
+        return copia;
     };
-    const std::optional<Documentos::Leitura> leitura = co_await QtConcurrent::run(copiarELer);
+    const Copia copia = co_await QtConcurrent::run(copiarELer);
+    if (copia.grande) {
+        apagar(destino);
+        throw AnexoRecusado(recusaDeTamanho(nome));
+    }
+    tamanho = copia.bytes;
+    const std::optional<Documentos::Leitura>& leitura = copia.leitura;
     if (!leitura) {
         apagar(destino);
         throw std::runtime_error(json::utf8(idioma::t(u"não consegui abrir o arquivo"_s)));

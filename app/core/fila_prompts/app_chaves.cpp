@@ -37,6 +37,13 @@ QString sha256Hex(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+// Whole seconds from the server as milliseconds; none when the product would not fit.
+std::optional<qint64> emMs(qint64 segundos) {
+    qint64 ms = 0;
+    if (__builtin_mul_overflow(segundos, qint64(1000), &ms)) return std::nullopt;
+    return ms;
+}
+
 bool statusDe(const LlmException& e, int status) {
     return e.status && *e.status == status;
 }
@@ -122,7 +129,8 @@ QCoro::Task<> receberEnvelopes(ZeViru cliente, QString contaId, QString aparelho
                 continue;
             const qint64 expiraMs = inteiroDe(elemento, "expires_at_ms").value_or(0);
             const qint64 expiraVinculo = inteiroDe(vinculo, "expires_at").value_or(0);
-            if (expiraVinculo * 1000 < expiraMs) continue;
+            const std::optional<qint64> vinculoMs = emMs(expiraVinculo);
+            if (!vinculoMs || *vinculoMs < expiraMs) continue;
             EscopoDaChaveDaFila escopo;
             escopo.conta = contaId;
             escopo.aparelho = aparelhoId;
@@ -130,6 +138,14 @@ QCoro::Task<> receberEnvelopes(ZeViru cliente, QString contaId, QString aparelho
             escopo.pareamento = pareamento;
             escopo.validoAteMs = expiraMs;
             escopo.digestDaChave = digestProprio;
+            // The executor makes its queue's keys; an envelope for a queue this device runs
+            // can only come from someone who wants it to seal with a key they know.
+            if (textoDe(vinculo, "executor_id") == aparelhoId) {
+                depuracao::escrever(QStringLiteral("[fila] envelope recusado: este aparelho executa a fila ") +
+                                    pareamento);
+                ec.envelopesRecebidos.insert(recibo);
+                continue;
+            }
             const QString texto = co_await ChavesDaFila::abrir(escopo, elemento, privada);
             if (!vida.viva()) co_return;
             const auto segredo = json::tentarLer(texto);
@@ -140,10 +156,45 @@ QCoro::Task<> receberEnvelopes(ZeViru cliente, QString contaId, QString aparelho
             // let whoever proves requests also read every item.
             if (auth.size() < kMinimoDoSegredoDoCanal || conteudo.isEmpty() || auth == conteudo) continue;
             if (ChavesDaFila::deB64(conteudo).size() != 32) continue;
-            co_await Store::instance().salvarConteudoDaFila(pareamento, conteudo);
+
+            // What this device already holds for the channel wins over what the server relays.
+            const std::optional<QString> guardado = co_await Store::instance().lerConteudoDaFila(pareamento);
             if (!vida.viva()) co_return;
-            co_await Store::instance().salvarCanalDaFila(pareamento, auth, expiraMs / 1000);
+            const std::vector<CanalPareado> canais = co_await Store::instance().canaisFilaPrompts();
             if (!vida.viva()) co_return;
+            std::optional<CanalPareado> canal;
+            for (const CanalPareado& c : canais)
+                if (c.id == pareamento) canal = c;
+            const bool temConteudo = guardado && !guardado->isEmpty();
+            if (!temConteudo && canal) {
+                // Only the pairing this device created and accepted as its executor is stored
+                // before its content key: this device runs that queue and makes its key.
+                depuracao::escrever(QStringLiteral("[fila] envelope recusado: canal criado aqui ") + pareamento);
+                ec.envelopesRecebidos.insert(recibo);
+                continue;
+            }
+            if ((temConteudo && *guardado != conteudo) || (canal && canal->segredo != auth)) {
+                depuracao::escrever(QStringLiteral("[fila] envelope recusado: chaves diferentes das guardadas para ") +
+                                    pareamento);
+                ec.envelopesRecebidos.insert(recibo);
+                const std::optional<Conversation> local = co_await Db::instance().byRemoteId(conversaRemota);
+                if (!vida.viva()) co_return;
+                if (local) {
+                    estadoDasFilas().conflitosDeChave.insert(local->id);
+                    anfitriao().filasMudaram();
+                }
+                continue;
+            }
+            if (!temConteudo) {
+                co_await Store::instance().salvarConteudoDaFila(pareamento, conteudo);
+                if (!vida.viva()) co_return;
+            }
+            // The same keys again: only a later expiry is taken.
+            const qint64 expiraEm = expiraMs / 1000;
+            if (!canal || expiraEm > canal->expiraEm) {
+                co_await Store::instance().salvarCanalDaFila(pareamento, auth, expiraEm);
+                if (!vida.viva()) co_return;
+            }
             ec.envelopesRecebidos.insert(recibo);
         } catch (...) {
             // This envelope waits for the next synchronisation.
@@ -206,7 +257,9 @@ QCoro::Task<> entregarChaves(ZeViru cliente, QString contaId, QString aparelhoId
         const Json segredoDaFila{{"auth_secret", json::js(canal.segredo)},
                                  {"content_key", json::js(*conteudo)}};
         const QString segredoTexto = json::texto(segredoDaFila);
-        const qint64 expiraMs = expiraEm * 1000;
+        const std::optional<qint64> emMilissegundos = emMs(expiraEm);
+        if (!emMilissegundos) continue;
+        const qint64 expiraMs = *emMilissegundos;
 
         for (const Json& aparelho : aparelhos) {
             const QString outro = textoDe(aparelho, "device_id");

@@ -68,6 +68,8 @@ void EstadoFilasPrompts::limpar() {
     ultimaSincroniaDeChaves = 0;
     envelopesRecebidos.clear();
     entregasDeChave.clear();
+    conflitosDeChave.clear();
+    itensIlegiveis.clear();
     ++geracao;
 }
 
@@ -237,6 +239,17 @@ QString _motivoDeFalhaDaFila(const Json& item) {
     if (estado && estado->is_string() && json::qs(*estado) == u"expired")
         return idioma::t(QStringLiteral("Item expirado antes de executar"));
     return idioma::t(QStringLiteral("Item interrompido ou com falha"));
+}
+
+QStringList avisosDaFila(const QString& conversaId) {
+    QStringList avisos;
+    if (estadoDasFilas().conflitosDeChave.contains(conversaId))
+        avisos << idioma::t(QStringLiteral("O servidor entregou chaves diferentes das guardadas neste aparelho "
+                                           "para esta fila compartilhada. As chaves guardadas foram mantidas."));
+    if (!estadoDasFilas().itensIlegiveis.value(conversaId).isEmpty())
+        avisos << idioma::t(QStringLiteral("Alguns pedidos da fila compartilhada não puderam ser abertos neste "
+                                           "aparelho e ficaram de fora."));
+    return avisos;
 }
 
 } // namespace FilasDePrompts

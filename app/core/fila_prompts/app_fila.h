@@ -117,6 +117,11 @@ public:
     qint64 ultimaSincroniaDeChaves = 0;
     QSet<QString> envelopesRecebidos;
     QSet<QString> entregasDeChave;
+    // Conversations for whose queue the server relayed keys other than the ones kept here
+    // (the kept ones stay).
+    QSet<QString> conflitosDeChave;
+    // Items of each conversation's shared queue that did not open at the last application.
+    QHash<QString, QSet<QString>> itensIlegiveis;
 
     // The conversation's local queue (empty for none).
     QList<Message> filaDe(const QString& conversaId) const { return locais.porConversa.value(conversaId); }
@@ -163,6 +168,8 @@ QCoro::Task<bool> reordenarFilaEm(QString conversaId, int de, int para);
 // The failed, interrupted or expired items of the conversation's shared queue.
 QList<FalhaDaFila> falhasDaFila(const QString& conversaId);
 QString _motivoDeFalhaDaFila(const Json& item);
+// What the queue panel warns about for the conversation's shared queue, translated.
+QStringList avisosDaFila(const QString& conversaId);
 // Runs a claimed shared item's turn on this executor device. Nobody waits for it.
 QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem,
                                          std::shared_ptr<FilaRemota> fila);

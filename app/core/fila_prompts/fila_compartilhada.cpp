@@ -68,8 +68,23 @@ QCoro::Task<Json> pedirDaFila(ZeViru cliente, QString filaId, QString aparelhoId
 
 QCoro::Task<> persistirFila(QString conversaId, FilasDePrompts::VidaDaFila vida, Json forma) {
     if (!vida.viva()) throw ConflitoNaFila(QStringLiteral("account_changed"));
+    // A lease token proves this device's claim on an item: it goes to the vault, never into
+    // the preferences with the rest of the state.
+    Json tokens = Json::object();
+    if (auto finais = forma.find("finishes"); finais != forma.end() && finais->is_array())
+        for (Json& op : *finais) {
+            if (!op.is_object() || !op.contains("lease")) continue;
+            const QString item = textoDe(op, "item_id");
+            if (!item.isEmpty()) tokens[json::utf8(item)] = op["lease"];
+            op.erase("lease");
+        }
+    const QString guardados = tokens.empty() ? QString() : json::texto(tokens);
+    co_await Store::instance().salvarLeasesDaFila(conversaId, guardados);
+    if (!vida.viva()) throw ConflitoNaFila(QStringLiteral("account_changed"));
     const QString texto = json::texto(forma);
-    co_await Store::instance().salvarFilaPrompts(conversaId, texto);
+    // A state that did not reach the disk is not kept: the step that changed it is undone.
+    if (!co_await Store::instance().salvarFilaPrompts(conversaId, texto))
+        throw ConflitoNaFila(QStringLiteral("not_saved"));
 }
 
 void iniciarRelogio() {
@@ -188,7 +203,11 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
     const Json* protocolo = json::campo(*retrato, "protocol");
     if (!protocolo || !protocolo->is_number_integer() || protocolo->get<qint64>() != 1) co_return;
     const Json* conversaDoRetrato = json::campo(*retrato, "conversation_id");
-    if (!conversaDoRetrato || !conversaDoRetrato->is_string()) co_return;
+    if (!conversaDoRetrato || !conversaDoRetrato->is_string() ||
+        json::qs(*conversaDoRetrato) != FilasDePrompts::idDaFila(conversa)) {
+        depuracao::escrever(u"[fila] a fila lida para "_qs + id + u" é de outra conversa"_qs);
+        co_return;
+    }
     if (textoDe(*retrato, "pairing_id") != canal->id) co_return;
 
     std::optional<QString> conteudo = co_await s.lerConteudoDaFila(canal->id);
@@ -219,6 +238,7 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
         return persistirFila(id, vida, std::move(forma));
     };
     auto fila = std::make_shared<FilaRemota>(aparelhoId, pedir, persistir);
+    fila->conversaDaFila = filaId;
     *fraca = fila;
     if (salvo) fila->restaurar(*salvo);
     FilasDePrompts::_lembrarItensRemotosDaFila(id, *fila);
@@ -268,6 +288,19 @@ QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar) {
         lido.reset();
     }
     if (lido) {
+        // The lease tokens of pending finishes come back from the vault.
+        if (!listaDe(*lido, "finishes").isEmpty()) {
+            const FilasDePrompts::VidaDaFila vida = FilasDePrompts::VidaDaFila::agora();
+            const std::optional<QString> guardados = co_await s.lerLeasesDaFila(id);
+            if (!vida.viva()) co_return;
+            const std::optional<Json> tokens = guardados ? json::tentarLer(*guardados) : std::nullopt;
+            if (tokens && tokens->is_object())
+                for (Json& op : (*lido)["finishes"])
+                    if (op.is_object() && !op.contains("lease"))
+                        if (const Json* t = json::campo(*tokens, json::utf8(textoDe(op, "item_id")).c_str());
+                            t && t->is_string())
+                            op["lease"] = *t;
+        }
         salvo = *lido;
         QSet<QString>& conhecidos = ec.itensRemotos[id];
         if (const Json* r = json::campo(*salvo, "snapshot"); r && r->is_object())
@@ -356,6 +389,12 @@ VidaDaFila VidaDaFila::agora() {
 
 QString idDaFila(const Conversation& conversa) {
     return conversa.remoteId && !conversa.remoteId->isEmpty() ? *conversa.remoteId : conversa.id;
+}
+
+QString modoDaConversa(const Conversation& conversa) {
+    if (vizinhos().modoCodigoDe(conversa)) return QStringLiteral("code");
+    if (conversa.zu) return QStringLiteral("zu");
+    return QStringLiteral("chat");
 }
 
 bool idDeItemSeguro(const QString& id) {

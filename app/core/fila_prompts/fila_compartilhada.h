@@ -69,6 +69,9 @@ QCoro::Task<> _descobrirFilasCompartilhadas();
 QCoro::Task<> _filaMudouPeloEvento(QString conversaId);
 // The queue id the account server knows the conversation by.
 QString idDaFila(const Conversation& conversa);
+// The mode a queued prompt and its duration samples are filed under: "code" for a coding
+// conversation (the chat's own rule), else "zu" or "chat".
+QString modoDaConversa(const Conversation& conversa);
 // Item ids are used in file names: letters, digits and "._:-", up to 180 (an approval id may be
 // that long), never "." or "..".
 bool idDeItemSeguro(const QString& id);

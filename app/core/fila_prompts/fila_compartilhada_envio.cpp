@@ -109,9 +109,7 @@ QCoro::Task<Json> _selarItemDaFila(Conversation conversa, Message mensagem) {
     Json listaDePartes = Json::array();
     for (const Json& p : preparadas)
         listaDePartes.push_back(p);
-    const QString modo = vizinhos().modoCodigoDe(conversa) ? QStringLiteral("code")
-                         : conversa.zu                     ? QStringLiteral("zu")
-                                                           : QStringLiteral("chat");
+    const QString modo = FilasDePrompts::modoDaConversa(conversa);
     Json payload{{"domain", json::js(QString::fromUtf16(kDominioDoPedidoDaFila))},
                  {"conversation_id", json::js(textoDe(fila->retrato, "conversation_id"))},
                  {"item_id", json::js(mensagem.id)},

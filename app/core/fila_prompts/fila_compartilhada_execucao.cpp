@@ -163,9 +163,7 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
     QSet<QString> idsNoInicio;
     for (const Message& m : std::as_const(antes))
         idsNoInicio.insert(m.id);
-    const QString modo = vizinhos().modoCodigoDe(conversa) ? QStringLiteral("code")
-                         : conversa.zu                     ? QStringLiteral("zu")
-                                                           : QStringLiteral("chat");
+    const QString modo = FilasDePrompts::modoDaConversa(conversa);
     auto medida = std::make_shared<MedidaDoPromptDaFila>(idsNoInicio, mensagem.text().size(), dono, geracao,
                                                          mensagem.id, conversa.model, modo);
     estadoDasFilas().medidas.insert(conversaId, medida);

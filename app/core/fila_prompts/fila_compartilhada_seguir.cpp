@@ -7,6 +7,7 @@
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
 #include "core/base/json_fora.h"
 #include "core/fila_prompts/anexos.h"
 #include "core/fila_prompts/anfitriao_das_filas.h"
@@ -289,6 +290,10 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
     QSet<QString> idsDosItens;
     for (const Json& item : itens)
         idsDosItens.insert(textoDe(item, "id"));
+    // Prompts some answer here already replies to.
+    QSet<QString> respondidos;
+    for (const Message& m : std::as_const(guardadas))
+        if (m.role == u"assistant" && m.parentId) respondidos.insert(*m.parentId);
 
     // A prompt that left the queue while this device still showed it waiting was never run
     // here as far as this device knows: it is not reported as done.
@@ -305,6 +310,7 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
     }
 
     QList<Message> novaFila;
+    QSet<QString> ilegiveis;
     const bool executor = fila->executor();
     for (const Json& item : itens) {
         const QString itemId = textoDe(item, "id");
@@ -325,33 +331,46 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
         }
         const Json payload = item.value("payload", Json::object());
         if (!payload.is_object() || payload.empty()) continue;
-        const Json aberto = co_await _abrirItemDaFila(*conversa, itemId, payload);
-        if (!vivo()) co_return;
-        if (resultado && resultado->is_object()) {
-            const Json caixa = *resultado;
-            const QString chave = chaveDeTextoDaFila(conversaId);
-            const Json abertoDoResultado = co_await _abrirCaixaDaFila(caixa, chave);
+        // One item that does not open here keeps only itself out: the others are applied.
+        QList<Json> locais;
+        bool abriu = true;
+        try {
+            const Json aberto = co_await _abrirItemDaFila(*conversa, itemId, payload);
             if (!vivo()) co_return;
-            if (textoDe(abertoDoResultado, "item_id") == itemId &&
-                textoDe(abertoDoResultado, "domain") == QString::fromUtf16(kDominioDoResultadoDaFila) &&
-                textoDe(abertoDoResultado, "conversation_id") == textoDe(fila->retrato, "conversation_id"))
-                estadoDasFilas().itensAbertos.insert(itemId, abertoDoResultado);
+            if (resultado && resultado->is_object()) {
+                const Json caixa = *resultado;
+                const QString chave = chaveDeTextoDaFila(conversaId);
+                const Json abertoDoResultado = co_await _abrirCaixaDaFila(caixa, chave);
+                if (!vivo()) co_return;
+                if (textoDe(abertoDoResultado, "item_id") == itemId &&
+                    textoDe(abertoDoResultado, "domain") == QString::fromUtf16(kDominioDoResultadoDaFila) &&
+                    textoDe(abertoDoResultado, "conversation_id") == textoDe(fila->retrato, "conversation_id"))
+                    estadoDasFilas().itensAbertos.insert(itemId, abertoDoResultado);
+            }
+            QList<Json> partesAbertas;
+            if (const Json* p = json::campo(aberto, "parts"); p && p->is_array())
+                partesAbertas = QList<Json>(p->begin(), p->end());
+            anexos::EscritorDaFila escrever = [dono, itemId, vivo](int posicao, QByteArray bytes,
+                                                                   QString extensao) {
+                return escreverAnexo(dono, itemId, vivo, posicao, std::move(bytes), std::move(extensao));
+            };
+            std::function<bool(const Json&)> autorizado = [fila, itemId](const Json& parte) {
+                return fila->anexoLocalAutorizado(itemId, app_state::_fingerprintDoAnexoDaFila(parte));
+            };
+            const QString aviso =
+                idioma::t(QStringLiteral("Use o computador executor ou envie uma cópia deste arquivo."));
+            locais = co_await anexos::abrirAnexosDaFila(aviso, executor, escrever, partesAbertas, autorizado);
+            if (!vivo()) co_return;
+        } catch (...) {
+            if (!vivo()) co_return;
+            abriu = false;
+            depuracao::escrever(u"[fila] o item "_qs + itemId + u" não abriu: "_qs +
+                                depuracao::textoDoErro(std::current_exception()));
         }
-        QList<Json> partesAbertas;
-        if (const Json* p = json::campo(aberto, "parts"); p && p->is_array())
-            partesAbertas = QList<Json>(p->begin(), p->end());
-        anexos::EscritorDaFila escrever = [dono, itemId, vivo](int posicao, QByteArray bytes,
-                                                               QString extensao) {
-            return escreverAnexo(dono, itemId, vivo, posicao, std::move(bytes), std::move(extensao));
-        };
-        std::function<bool(const Json&)> autorizado = [fila, itemId](const Json& parte) {
-            return fila->anexoLocalAutorizado(itemId, app_state::_fingerprintDoAnexoDaFila(parte));
-        };
-        const QString aviso =
-            idioma::t(QStringLiteral("Use o computador executor ou envie uma cópia deste arquivo."));
-        const QList<Json> locais =
-            co_await anexos::abrirAnexosDaFila(aviso, executor, escrever, partesAbertas, autorizado);
-        if (!vivo()) co_return;
+        if (!abriu) {
+            ilegiveis.insert(itemId);
+            continue;
+        }
         QList<ContentPart> partes;
         for (const Json& p : locais)
             partes.append(ContentPart::fromJson(p));
@@ -369,7 +388,12 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
             return nova;
         }();
         maisNova = std::max(maisNova, m.createdAt);
-        if (estado == u"queued" || estado == u"pending_sync") {
+        // A prompt that already has its answer is never run again, whatever the server says
+        // of it now: its tools would act a second time.
+        const bool jaRespondido = respondidos.contains(itemId);
+        if (jaRespondido && (estado == u"queued" || estado == u"pending_sync"))
+            depuracao::escrever(u"[fila] o item "_qs + itemId + u" voltou à fila já respondido; não roda de novo"_qs);
+        if ((estado == u"queued" || estado == u"pending_sync") && !jaRespondido) {
             m.parts = partes;
             m.status = QString::fromLatin1(models::statusNaFila);
             novaFila.append(m);
@@ -411,6 +435,10 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
         // conversation shows (the host checks that it is still this one).
         vizinhos().mostrarMensagensGuardadas(conversaId, std::move(relidas));
     }
+    if (ilegiveis.isEmpty())
+        estadoDasFilas().itensIlegiveis.remove(conversaId);
+    else
+        estadoDasFilas().itensIlegiveis.insert(conversaId, ilegiveis);
     estadoDasFilas().aplicadas.insert(conversaId, assinatura);
     anfitriao().filasMudaram();
 }

@@ -247,6 +247,12 @@ void FilaRemota::_receber(const Json& snapshot) {
     const qint64 revisaoNova =
         r && r->is_number() ? json::inteiroTruncado(snapshot, "revision").value_or(-1) : -1;
     if (revisaoNova < revisao()) return;
+    // Another conversation's queue would show and run its prompts in this one.
+    if (!conversaDaFila.isEmpty()) {
+        const Json* conversa = json::campo(snapshot, "conversation_id");
+        if (!conversa || !conversa->is_string() || json::qs(*conversa) != conversaDaFila)
+            throw json::ErroDeFormato("queue_conversation_mismatch");
+    }
     QHash<QString, const Json*> anteriores;
     if (const Json* itens = json::campo(retrato, "items"); itens && itens->is_array())
         for (const Json& i : *itens)

@@ -22,7 +22,8 @@
 #include <stdexcept>
 
 // A refused queue step: "queue_changed", "account_changed", "invalid_lease", "queue_full",
-// "unsupported_requirements", "offline".
+// "unsupported_requirements", "offline", "not_saved" (this device could not store the queue's
+// state).
 class ConflitoNaFila : public std::runtime_error {
 public:
     explicit ConflitoNaFila(const QString& codigo)
@@ -54,6 +55,9 @@ public:
     bool descartada = false;
     // Run after the state changed.
     std::function<void()> aoMudar;
+    // The conversation (its id on the server) this queue belongs to; when set, a snapshot
+    // naming another one is refused.
+    QString conversaDaFila;
 
     // {"snapshot", "outbox", "finishes", "local_attachments"}.
     Json persistivel() const;

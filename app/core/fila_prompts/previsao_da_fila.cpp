@@ -29,12 +29,6 @@ QString textoDe(const Json& objeto, const char* chave) {
     return v && v->is_string() ? json::qs(*v) : QString();
 }
 
-QString modoDe(const Conversation& c) {
-    if (c.codigo) return QStringLiteral("code");
-    if (c.zu) return QStringLiteral("zu");
-    return QStringLiteral("chat");
-}
-
 // The ids of the shared queue's items in the given state, in queue order.
 QStringList idsNoEstado(const FilaRemota& fila, const QString& estado) {
     QStringList ids;
@@ -279,7 +273,7 @@ QCoro::Task<> _registrarDuracaoDaFila(Conversation conversa, std::optional<Messa
         co_return;
     AmostraDeDuracao amostra;
     amostra.modelo = resposta->model.isEmpty() ? conversa.model : resposta->model;
-    amostra.modo = modoDe(conversa);
+    amostra.modo = FilasDePrompts::modoDaConversa(conversa);
     amostra.caracteres = pedido->text().size();
     amostra.ferramentas = resposta->acoes.size();
     amostra.duracaoMs = *resposta->duracaoMs;
@@ -322,7 +316,7 @@ std::optional<PrevisaoDaFila> previsaoDaFila(const QString& conversaId,
     }
 
     const QString modelo = conversa->model;
-    const QString modo = modoDe(*conversa);
+    const QString modo = FilasDePrompts::modoDaConversa(*conversa);
     const std::optional<Message> viva = estado.respostaVivaDe(conversaId);
     const auto medida = f.medidas.value(conversaId);
     if (compartilhada) {

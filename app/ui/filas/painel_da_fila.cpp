@@ -140,7 +140,7 @@ bool PainelDaFilaDaConversa::_algoAMostrar() const {
     if (!_conversaId) return false;
     const QString& id = *_conversaId;
     return !_estado.envio().filaDe(id).isEmpty() || !FilasDePrompts::itensRodandoNaFila(id).isEmpty() ||
-           !FilasDePrompts::falhasDaFila(id).isEmpty();
+           !FilasDePrompts::falhasDaFila(id).isEmpty() || !FilasDePrompts::avisosDaFila(id).isEmpty();
 }
 
 void PainelDaFilaDaConversa::resizeEvent(QResizeEvent* evento) {
@@ -392,6 +392,19 @@ QWidget* PainelDaFilaDaConversa::_lista() {
         rolagem->setFixedHeight(std::min(int(fila.size()) * kAlturaPorPrompt, teto));
         coluna->addWidget(rolagem);
         _listaDeEtiquetas = etiquetas;
+    }
+
+    // Warnings about the shared queue itself.
+    const QStringList avisos = FilasDePrompts::avisosDaFila(id);
+    for (qsizetype i = 0; i < avisos.size(); ++i) {
+        auto* linha = new QHBoxLayout;
+        linha->setSpacing(tema::espaco::p);
+        linha->addWidget(icone(u"aviso"_s, c.erro, 18), 0, Qt::AlignTop);
+        auto* texto = componentes::rotulo(avisos[i], "legenda");
+        texto->setObjectName(u"avisoDaFila-"_s + QString::number(i));
+        texto->setWordWrap(true);
+        linha->addWidget(texto, 1);
+        coluna->addLayout(linha);
     }
 
     // The first two failures of a shared queue.

@@ -303,7 +303,10 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
 
 QCoro::Task<> ConversationDrawer::_excluirPasta(QString nome) {
     QPointer<ConversationDrawer> self(this);
-    const std::optional<QString> motivo = AppState::instance().lista().porQueNaoExcluir(nome);
+    // Counted from the database: archived and unloaded conversations keep the folder too.
+    auto conferindo = AppState::instance().lista().porQueNaoExcluir(nome);
+    const std::optional<QString> motivo = co_await std::move(conferindo);
+    if (!self) co_return;
     if (!motivo) {
         const QString corpo = idioma::t(QStringLiteral("A pasta")) + u' ' + u'"' + nome + u'"' + u' ' +
                               idioma::t(QStringLiteral("está vazia e será removida."));
@@ -323,7 +326,9 @@ QCoro::Task<> ConversationDrawer::_excluirPasta(QString nome) {
         co_return;
     }
     if (!_mostrada()) co_return;
-    const int quantidade = AppState::instance().lista().conversasNaPasta(nome);
+    auto contando = AppState::instance().lista().conversasNaPasta(nome);
+    const int quantidade = co_await std::move(contando);
+    if (!self || !_mostrada()) co_return;
     if (quantidade < 1) {
         QList<dialogos_da_gaveta::BotaoDoDialogo> botoes{
             {idioma::t(QStringLiteral("Entendi")), std::nullopt, QStringLiteral("entendi"), true}};

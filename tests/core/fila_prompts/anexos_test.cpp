@@ -5,6 +5,7 @@
 #include "core/app_state/app_state.h"
 #include "core/projetos/casa_lumora.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -68,6 +69,43 @@ TEST_F(Anexos, AnImageBecomesACompactedJpegInTheLibrary) {
     EXPECT_EQ(lida.size(), QSize(400, 300));
     // Transparency turned white, not black.
     EXPECT_EQ(lida.pixelColor(10, 10).lightness(), 255);
+}
+
+TEST_F(Anexos, APhotoComesOutUprightAndWithinTheLibrarySize) {
+    // A phone photo: 200x100 pixels stored, with an EXIF orientation "rotate 90" (6).
+    QImage deitada(200, 100, QImage::Format_RGB32);
+    deitada.fill(Qt::red);
+    QByteArray jpeg;
+    {
+        QBuffer b(&jpeg);
+        ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(deitada.save(&b, "JPEG"));
+    }
+    const QByteArray exif = QByteArray::fromHex("ffe10022" "457869660000" "4d4d002a00000008"
+                                                "0001" "011200030000000100060000" "00000000");
+    jpeg.insert(2, exif);
+    const QString foto = arquivo(u"foto.jpg"_s, jpeg);
+    const QList<ContentPart> partes = preparar(foto);
+    ASSERT_EQ(partes.size(), 1);
+    EXPECT_EQ(QImage(*partes.first().path()).size(), QSize(100, 200));
+
+    // A large picture is brought down to the library's 1,920 pixels.
+    QImage grande(4000, 1000, QImage::Format_RGB32);
+    grande.fill(Qt::blue);
+    const QString caminho = QDir(pasta.path()).filePath(u"grande.png"_s);
+    ASSERT_TRUE(grande.save(caminho));
+    const QList<ContentPart> reduzida = preparar(caminho);
+    ASSERT_EQ(reduzida.size(), 1);
+    EXPECT_EQ(QImage(*reduzida.first().path()).width(), 1920);
+}
+
+TEST_F(Anexos, SomethingOtherThanAFileIsNotAttached) {
+    // Links to a device under an attachable name: nothing to size, possibly no end.
+    for (const QString& nome : {u"a.txt"_s, u"b.jpg"_s}) {
+        const QString link = QDir(pasta.path()).filePath(nome);
+        ASSERT_TRUE(QFile::link(u"/dev/null"_s, link));
+        EXPECT_EQ(recusa([&] { preparar(link); }), nome + u": tipo de arquivo não suportado."_s);
+    }
 }
 
 TEST_F(Anexos, ADocumentIsCopiedWithItsTextBesideIt) {

@@ -79,6 +79,44 @@ TEST_F(FilaLocal, OrdemGuardadaFicaDepoisDeTudoEReordenarSegueAPosicaoDoArrasto)
     EXPECT_EQ(idsDaFila("c"), (QStringList{b.id, d.id, a.id}));
 }
 
+TEST_F(FilaLocal, OrdemGuardadaNaoDesfazOQueMudouDuranteAsGravacoes) {
+    const Conversation c = conversa("c");
+    aguardar(Db::instance().upsertConversation(c));
+    const qint64 agora = app_state::nowMs();
+    const Message pergunta = usuario("c", "antes", agora - 20);
+    Message resposta(app_state::newId(), "c", QStringLiteral("assistant"), {ContentPart::text("meio")},
+                     agora - 10, agora - 10);
+    resposta.status = QStringLiteral("streaming");
+    resposta.parentId = pergunta.id;
+    aguardar(Db::instance().upsertMessage(pergunta));
+    aguardar(Db::instance().upsertMessage(resposta));
+    const Message a = enfileirar(c, "a");
+    const Message b = enfileirar(c, "b");
+    aguardar(estado().conversaAberta().openConversation("c"));
+    girar();
+
+    // The order is being stored: meanwhile the answer ends, and the drain takes `b`.
+    auto gravando = estado().envio().persistirOrdemDaFila("c");
+    resposta.status = QString::fromLatin1(models::statusConcluida);
+    resposta.parts = {ContentPart::text("pronto")};
+    ASSERT_TRUE(estado().conversaAberta().substituirMensagem(resposta));
+    estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) {
+        f.locais["c"].removeIf([&](const Message& m) { return m.id == b.id; });
+    });
+    Message tomada = b;
+    tomada.status = QString::fromLatin1(models::statusConcluida);
+    aguardar(Db::instance().upsertMessage(tomada));
+    aguardar(std::move(gravando));
+
+    const auto aberta = estado().conversaAberta().mensagemPorId(resposta.id);
+    ASSERT_TRUE(aberta.has_value());
+    EXPECT_EQ(aberta->status, QString::fromLatin1(models::statusConcluida));
+    EXPECT_EQ(aberta->text(), QStringLiteral("pronto"));
+    EXPECT_EQ(guardada("c", b.id)->status, QString::fromLatin1(models::statusConcluida));
+    EXPECT_EQ(idsDaFila("c"), QStringList{a.id});
+    EXPECT_EQ(estado().conversaAberta().mensagens().last().id, a.id);
+}
+
 TEST_F(FilaLocal, ReordenarTabelaDeIndices) {
     struct Caso {
         int de, para;
@@ -289,6 +327,28 @@ TEST_F(FilaLocal, RodarEmSeguidaParaARespostaEDepoisRodaOEscolhido) {
         if (m.role == u"user") enviados << m.id;
     EXPECT_EQ(enviados, (QStringList{longo.id, terceiro.id, segundo.id}));
     EXPECT_FALSE(aguardar(estado().envio().redirecionarMensagemDaFila("c", QStringLiteral("nao-esta"))));
+}
+
+TEST_F(FilaLocal, RespostaQueTerminaDepoisDeRodarEmSeguidaNaoTiraAProximaParada) {
+    auto portao = std::make_shared<Portao>();
+    transporte->porChamada = {
+        {evento(LlmEvent::delta(QStringLiteral("ok"))), evento(LlmEvent::done(std::nullopt))},
+        {espera(portao), evento(LlmEvent::done(std::nullopt))}};
+    const Conversation c = conversa("c");
+    enfileirar(c, "um");
+    enfileirar(c, "dois");
+    const Message terceiro = enfileirar(c, "tres");
+    // "Run next" stopped the answer to "um", which still ended completed.
+    estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) { f.redirecionadas.insert("c"); });
+    estado().envio().agendarFila();
+    ate([&] { return transporte->modelos.size() == 2 && estado().conversaGerando("c"); });
+
+    // A later Stop pauses the queue as any stop does.
+    estado().stopEm("c", false);
+    esperarTudoParar("c");
+    ASSERT_TRUE(estado().envio().filaParadaDe("c").has_value());
+    EXPECT_EQ(estado().envio().filaParadaDe("c")->motivo, MotivoDaParada::interrompida);
+    EXPECT_EQ(idsDaFila("c"), QStringList{terceiro.id});
 }
 
 TEST_F(FilaLocal, RodarEmSeguidaDesisteQuandoAConversaNaoSeLibera) {

@@ -4,6 +4,7 @@
 #include "core/fila_prompts/chaves.h"
 
 #include "apoio/tarefa.h"
+#include "core/base/cifra.h"
 #include "core/base/relogio.h"
 
 #include <gtest/gtest.h>
@@ -160,10 +161,25 @@ TEST_F(Chaves, LimitesDoEscopoDoSegredoEDoEnvelope) {
     EXPECT_TRUE(invalida([&] { apoio::aguardar(ChavesDaFila::selar(escopo, par().publica, segredo)); }));
 
     Json envelope = apoio::aguardar(ChavesDaFila::selar(escopo, destino.publica, segredo));
-    Json longoDemais = envelope;
-    longoDemais["envelope"] = json::js(QString(2049, u'A'));
-    EXPECT_TRUE(
-        invalida([&] { apoio::aguardar(ChavesDaFila::abrir(escopo, longoDemais, destino.privada)); }));
+    // Envelopes that would open but for their length: the plaintext carries trailing blanks
+    // (still the same JSON object). 1,536 bytes are 2,048 characters; 1,537 bytes are 2,050.
+    const ParDeChavesDaFila efemero = par();
+    const QByteArray chave = apoio::aguardar(ChavesDaFila::_derivar(efemero, destino.publica, escopo));
+    const QByteArray claro =
+        json::bytes(Json{{"domain", json::js(QString::fromUtf16(ChavesDaFila::kDominio))},
+                         {"secret", json::js(segredo)}});
+    for (const auto& [bytes, abre] : {std::pair{1'536, true}, std::pair{1'537, false}}) {
+        const QByteArray nonce(12, '\x03');
+        const QByteArray preenchido = claro + QByteArray(bytes - 60 - claro.size(), ' ');
+        Json longo = envelope;
+        longo["envelope"] = json::js(ChavesDaFila::b64(
+            efemero.publica + nonce + cifra::selarAesGcm(chave, nonce, escopo.autenticacao(), preenchido)));
+        ASSERT_EQ(json::qs(longo["envelope"]).size(), abre ? 2'048 : 2'050);
+        if (abre)
+            EXPECT_EQ(apoio::aguardar(ChavesDaFila::abrir(escopo, longo, destino.privada)), segredo);
+        else
+            EXPECT_TRUE(invalida([&] { apoio::aguardar(ChavesDaFila::abrir(escopo, longo, destino.privada)); }));
+    }
     Json curto = envelope;
     curto["envelope"] = json::js(ChavesDaFila::b64(QByteArray(60, '\x07')));
     EXPECT_TRUE(invalida([&] { apoio::aguardar(ChavesDaFila::abrir(escopo, curto, destino.privada)); }));
@@ -173,6 +189,27 @@ TEST_F(Chaves, LimitesDoEscopoDoSegredoEDoEnvelope) {
     Json adulterado = envelope;
     adulterado["envelope"] = json::js(ChavesDaFila::b64(bytes));
     EXPECT_TRUE(invalida([&] { apoio::aguardar(ChavesDaFila::abrir(escopo, adulterado, destino.privada)); }));
+}
+
+// A fixed envelope other clients seal: the RFC 7748 pair of section 6.1 (Alice's key as the
+// sealer's ephemeral one, Bob's as the addressed device's), nonce 00..0b. Any change to the
+// authentication text, the key derivation, the byte layout or the plaintext breaks it.
+TEST_F(Chaves, EnvelopeFixoDeOutroCliente) {
+    const QByteArray privadaDoDestino = hex("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb");
+    const QByteArray publicaDoDestino = hex("de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f");
+    const EscopoDaChaveDaFila escopo{u"conta-1"_s,    u"aparelho-2"_s,
+                                     u"conversa-3"_s, u"pair-" + QString(32, u'a'),
+                                     kAgora + 60'000, ChavesDaFila::digestPublica(publicaDoDestino)};
+    EXPECT_EQ(escopo.digestDaChave, u"f35e5616160a30bf3c6e79fa73c576d40205e8fc3ba4e1c6dcf93e6b98e857b4"_s);
+    EXPECT_EQ(escopo.autenticacao(),
+              QByteArray(R"(["fenrik-wabdol-yusqe-mij/v4","conta-1","aparelho-2","conversa-3",)"
+                         R"("pair-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",1750000060000,)"
+                         R"("f35e5616160a30bf3c6e79fa73c576d40205e8fc3ba4e1c6dcf93e6b98e857b4"])"));
+    Json recebido = escopo.metadados();
+    recebido["envelope"] =
+        "hSDwCYkwp1R0i33ctD73Wg2_Og0mOBr066SpjqqbTmoAAQIDBAUGBwgJCgu_mHBIirP7Uo_fE25jyWZWP53Nqh9EBzy6xvIH4vLqOgvl"
+        "avc42tqDgxT5l-c8NdEtoEgI-qgCUPWqJQ_wxHrVj5Eb5hXAy6TT7_TI5QYyImkE1HHU0t8MGk_zXEaTKOqkD37qmC9QrBnwDQ";
+    EXPECT_EQ(apoio::aguardar(ChavesDaFila::abrir(escopo, recebido, privadaDoDestino)), segredo);
 }
 
 } // namespace

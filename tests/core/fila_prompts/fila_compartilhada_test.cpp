@@ -20,6 +20,8 @@
 #include "core/registros/plano_do_turno.h"
 #include "core/terminal/ambiente.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -400,6 +402,20 @@ TEST_F(Seguidor, InstantaneosAplicadosNasCopiasLocais) {
     EXPECT_EQ(copiaLocal(u"i2"_s)->status, u"queued");
     EXPECT_EQ(naFila(), QStringList{u"i2"_s});
 
+    // Answered here, then put back into the queue by the server: it never waits again.
+    porItem(u"i4"_s, u"running"_s);
+    aplicar();
+    Message resposta(u"r4"_s, atual->conversa, u"assistant"_s, {ContentPart::text(u"feito"_s)},
+                     app_state::nowMs(), app_state::nowMs());
+    resposta.parentId = u"i4"_s;
+    aguardar(Db::instance().upsertMessage(resposta));
+    porEstado(u"i4"_s, u"completed"_s);
+    aplicar();
+    porEstado(u"i4"_s, u"queued"_s);
+    aplicar();
+    EXPECT_EQ(copiaLocal(u"i4"_s)->status, u"completed");
+    EXPECT_EQ(naFila(), QStringList{u"i2"_s});
+
     // Paused on the server: the queue stops as switched off; resumed elsewhere, it goes on.
     mudarNoServidor([](Json& f) { f["paused"] = true; });
     aplicar();
@@ -439,6 +455,135 @@ TEST_F(Seguidor, InstantaneosAplicadosNasCopiasLocais) {
     porItem(u".."_s, u"queued"_s);
     EXPECT_NO_THROW(aplicar());
     EXPECT_FALSE(naFila().contains(u".."_s));
+}
+
+TEST_F(Seguidor, ItemQueNaoAbreNaoSeguraOsOutros) {
+    porItem(u"i1"_s, u"queued"_s);
+    // Sealed under a key this device does not hold.
+    Json ilegivel{{"id", "i2"}, {"state", "queued"}, {"version", 1}};
+    ilegivel["payload"] = CanalExecutorCrypto::cifrar(
+                              Json{{"domain", json::js(QString::fromUtf16(kDominioDoPedidoDaFila))}},
+                              QString::fromUtf16(kRotuloDaChaveDaFila) + ChavesDaFila::b64(QByteArray(32, '\x02')))
+                              .toJson();
+    mudarNoServidor([&](Json& f) { f["items"].push_back(ilegivel); });
+    porItem(u"i3"_s, u"queued"_s);
+    EXPECT_NO_THROW(aplicar());
+    EXPECT_EQ(naFila(), (QStringList{u"i1"_s, u"i3"_s}));
+    EXPECT_FALSE(copiaLocal(u"i2"_s));
+    EXPECT_EQ(FilasDePrompts::avisosDaFila(atual->conversa).size(), 1);
+
+    // Once it is gone, so is the notice.
+    mudarNoServidor([](Json& f) {
+        Json resto = Json::array();
+        for (const Json& i : f["items"])
+            if (texto(i, "id") != u"i2") resto.push_back(i);
+        f["items"] = resto;
+    });
+    aplicar();
+    EXPECT_TRUE(FilasDePrompts::avisosDaFila(atual->conversa).isEmpty());
+}
+
+TEST_F(Seguidor, PedidoQueNaoChegaAoDiscoNaoFicaNaFila) {
+    // The preferences file cannot be replaced: a directory with something in it holds its name.
+    const QString preferencias = Store::caminhoDasPreferencias();
+    ASSERT_TRUE(QFile::remove(preferencias));
+    ASSERT_TRUE(QDir().mkpath(preferencias + u"/ocupado"_s));
+    const int adicoes = filas.porAcao.value(u"add"_s);
+    EXPECT_EQ(aguardar(FilasDePrompts::_enfileirarCompartilhada(conversaAtual(), u"nao fica"_s, {})),
+              ResultadoEnvio::indisponivel);
+    EXPECT_TRUE(cliente()->caixaDeSaida.isEmpty());
+    EXPECT_EQ(filas.porAcao.value(u"add"_s), adicoes);
+    EXPECT_TRUE(naFila().isEmpty());
+    QDir(preferencias).removeRecursively();
+}
+
+TEST_F(Seguidor, TokenDoLeaseFicaNoCofre) {
+    porItem(u"i1"_s, u"running"_s);
+    aplicar();
+    // A finish the server does not take yet (it does not know this lease) stays pending.
+    const QString token = u"token-do-lease-que-so-este-aparelho-tem"_s;
+    cliente()->leases.insert(u"i1"_s, token);
+    EXPECT_ANY_THROW(aguardar(cliente()->terminar(u"i1"_s, u"completed"_s, Json::object())));
+    ASSERT_TRUE(cliente()->temFinalizacoesPendentes());
+    const QString salvo = Store::instance().filaPromptsSalva(atual->conversa);
+    EXPECT_TRUE(salvo.contains(u"i1"_s));
+    EXPECT_FALSE(salvo.contains(token));
+    bool noCofre = false;
+    for (auto it = cofre->itens.cbegin(); it != cofre->itens.cend(); ++it)
+        noCofre = noCofre || (it.key().startsWith(u"prompt_queue_leases_"_s) && it.value().contains(token));
+    EXPECT_TRUE(noCofre);
+
+    // After a restart the pending finish carries its token again.
+    estado().envio().limparFilasDaMemoria();
+    preparar();
+    ASSERT_TRUE(cliente());
+    const Json forma = cliente()->persistivel();
+    ASSERT_EQ(forma["finishes"].size(), 1u);
+    EXPECT_EQ(texto(forma["finishes"][0], "lease"), token);
+}
+
+TEST_F(Seguidor, ValidadeDoVinculoQueNaoCabeEmMilissegundos) {
+    // A device that holds no keys for the queue yet.
+    for (const QString& nome : cofre->itens.keys())
+        if (nome.startsWith(u"prompt_queue_content_"_s) || nome.startsWith(u"prompt_queue_auth_"_s))
+            cofre->itens.remove(nome);
+    estado().envio().limparFilasDaMemoria();
+    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    const QByteArray privada = QByteArray::fromBase64(
+        cofre->itens.value(cofre->itens.keys().filter(u"prompt_queue_private_"_s).value(0)).toLatin1(),
+        QByteArray::Base64UrlEncoding);
+    ASSERT_EQ(privada.size(), 32);
+    const QByteArray minha = ChavesDaFila::_publicaX25519(privada);
+    // A binding expiry whose product by 1000 wraps around 2^64 to just after the envelope's.
+    const qint64 envelopeMs = relogio::agoraMs() + 86'400'000;
+    const qint64 vinculo = 18'446'744'073'709'551LL + (envelopeMs + 616 + 999) / 1000;
+    filas.vinculos[kRemota]["expires_at"] = vinculo;
+    const EscopoDaChaveDaFila escopo{u"u1"_s, b.id, kRemota, kPar, envelopeMs, ChavesDaFila::digestPublica(minha)};
+    filas.envelopes = {aguardar(ChavesDaFila::selar(
+        escopo, minha,
+        json::texto(Json{{"auth_secret", json::js(kSegredo)}, {"content_key", json::js(kConteudo)}})))};
+    relogio::RelogioManual::atual()->avancar(10'000);
+    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    EXPECT_FALSE(aguardar(Store::instance().lerConteudoDaFila(kPar)));
+    EXPECT_TRUE(estado().envio().estado().envelopesRecebidos.isEmpty());
+}
+
+// The plaintext of a sealed item, byte for byte, as every client of the queue reads it.
+TEST_F(Seguidor, ItemSeladoTemAFormaFixa) {
+    Conversation c = conversaAtual();
+    c.model = u"modelo-x"_s;
+    const Message m(u"m-fixo"_s, c.id, u"user"_s, {ContentPart::text(u"olá"_s)}, 1, 1);
+    const Json caixa = aguardar(FilasDePrompts::_selarItemDaFila(c, m));
+    const Json aberto = CanalExecutorCrypto::decifrar(texto(caixa, "nonce"), texto(caixa, "ciphertext"),
+                                                      QString::fromUtf16(kRotuloDaChaveDaFila) + kConteudo);
+    EXPECT_EQ(QString::fromUtf8(json::bytes(aberto)),
+              uR"({"domain":"lumora-filas-prompt/v1","conversation_id":"srv-1","item_id":"m-fixo",)"
+              uR"("source_device":"aparelho-b","parts":[)"_s +
+                  json::texto(ContentPart::text(u"olá"_s).toJson()) + uR"(],"model":"modelo-x","mode":"chat"})"_s);
+    EXPECT_EQ(QString::fromUtf16(kRotuloDaChaveDaFila), u"lumora-fila-chv|"_s);
+}
+
+TEST_F(Seguidor, FilaDeOutraConversaNaoEntra) {
+    porItem(u"i1"_s, u"queued"_s);
+    aplicar();
+    ASSERT_EQ(naFila(), QStringList{u"i1"_s});
+
+    // The server answers with another conversation's queue: the snapshot is not taken.
+    const auto deOutra = [&] {
+        mudarNoServidor([](Json& f) {
+            f["conversation_id"] = "srv-outra";
+            f["items"] = Json::array();
+        });
+    };
+    deOutra();
+    EXPECT_ANY_THROW(aplicar());
+    EXPECT_EQ(texto(cliente()->retrato, "conversation_id"), kRemota);
+    EXPECT_EQ(naFila(), QStringList{u"i1"_s});
+
+    // Nor at set-up.
+    estado().envio().limparFilasDaMemoria();
+    preparar();
+    EXPECT_FALSE(cliente());
 }
 
 TEST_F(Seguidor, ReordenarItensCompartilhadosPeloServidor) {
@@ -650,22 +795,92 @@ TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
     EXPECT_EQ(filas.envelopes.size(), 1);
     EXPECT_EQ(pedidosA(u"/prompt-queue-keys"_s, "POST"), 1);
 
-    // An envelope for this device whose channel secret equals its content key is not kept.
+    // The server relays envelopes for the queue this device runs: none is taken, whatever
+    // the binding it shows then, even while the content key is not made yet.
+    const QString canalDeA = aguardar(Store::instance().canaisFilaPrompts()).at(0).segredo;
+    const QString conteudoDeA = aguardar(Store::instance().lerConteudoDaFila(par)).value_or(QString());
+    ASSERT_FALSE(conteudoDeA.isEmpty());
     const QByteArray privada = QByteArray::fromBase64(
         cofre->itens.value(cofre->itens.keys().filter(u"prompt_queue_private_"_s).value(0)).toLatin1(),
         QByteArray::Base64UrlEncoding);
     ASSERT_EQ(privada.size(), 32);
     const QByteArray minha = ChavesDaFila::_publicaX25519(privada);
-    const QString igual = ChavesDaFila::b64(QByteArray(32, '\x09'));
     EscopoDaChaveDaFila meu{
         u"u1"_s, a.id, kRemota, par, escopo.validoAteMs, ChavesDaFila::digestPublica(minha)};
-    const Json ruim = aguardar(ChavesDaFila::selar(
-        meu, minha, json::texto(Json{{"auth_secret", json::js(igual)}, {"content_key", json::js(igual)}})));
-    filas.envelopes.append(ruim);
-    relogio::RelogioManual::atual()->avancar(10'000);
+    const QString deles = ChavesDaFila::b64(QByteArray(32, '\x09'));
+    const QString canalDeles = u"canal-que-o-servidor-conhece-0123456789"_s;
+    const QString chaveDoConteudo = cofre->itens.keys().filter(u"prompt_queue_content_"_s).value(0);
+    ASSERT_FALSE(chaveDoConteudo.isEmpty());
+    const struct {
+        const char* caso;
+        const char* executorNoVinculo;
+        bool semConteudo;
+    } casos[] = {{"the binding names this device", "aparelho-a", false},
+                 {"the binding names another device", "outro", false},
+                 {"another device, before the content key exists", "outro", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        filas.vinculos[kRemota]["executor_id"] = c.executorNoVinculo;
+        if (c.semConteudo) cofre->itens.remove(chaveDoConteudo);
+        filas.envelopes.append(aguardar(ChavesDaFila::selar(
+            meu, minha,
+            json::texto(Json{{"auth_secret", json::js(canalDeles)}, {"content_key", json::js(deles)}}))));
+        relogio::RelogioManual::atual()->avancar(10'000);
+        aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+        EXPECT_EQ(aguardar(Store::instance().lerConteudoDaFila(par)).value_or(QString()),
+                  c.semConteudo ? QString() : conteudoDeA);
+        const auto canais = aguardar(Store::instance().canaisFilaPrompts());
+        ASSERT_EQ(canais.size(), 1u);
+        EXPECT_EQ(canais[0].segredo, canalDeA);
+    }
+    filas.vinculos[kRemota]["executor_id"] = json::js(a.id);
+}
+
+// Envelopes a follower receives for a queue whose keys it already holds: the kept keys win,
+// the person is told of a mismatch, and the same keys only bring a later expiry.
+TEST_F(Seguidor, EnvelopeNaoTrocaAsChavesGuardadas) {
     aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
-    EXPECT_NE(aguardar(Store::instance().lerConteudoDaFila(par)).value_or(QString()), igual);
-    EXPECT_TRUE(estado().envio().estado().envelopesRecebidos.isEmpty());
+    const QByteArray privada = QByteArray::fromBase64(
+        cofre->itens.value(cofre->itens.keys().filter(u"prompt_queue_private_"_s).value(0)).toLatin1(),
+        QByteArray::Base64UrlEncoding);
+    ASSERT_EQ(privada.size(), 32);
+    const QByteArray minha = ChavesDaFila::_publicaX25519(privada);
+    const qint64 expira = json::inteiroTruncado(filas.vinculos[kRemota], "expires_at").value_or(0);
+    const QString outroConteudo = ChavesDaFila::b64(QByteArray(32, '\x09'));
+    const QString outroCanal = u"canal-que-o-servidor-conhece-0123456789"_s;
+    const auto canal = [&] { return aguardar(Store::instance().canaisFilaPrompts()).at(0); };
+    const struct {
+        const char* caso;
+        QString auth, conteudo;
+        qint64 expiraS;
+        bool conflito;
+        bool recebido;
+    } casos[] = {
+        {"one text for both secrets", kConteudo, kConteudo, expira, false, false},
+        {"another content key", kSegredo, outroConteudo, expira, true, true},
+        {"another channel secret", outroCanal, kConteudo, expira, true, true},
+        {"the same keys, a later expiry", kSegredo, kConteudo, expira + 86'400, false, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) {
+            f.conflitosDeChave.clear();
+            f.envelopesRecebidos.clear();
+        });
+        filas.vinculos[kRemota]["expires_at"] = c.expiraS;
+        const EscopoDaChaveDaFila escopo{u"u1"_s, b.id, kRemota, kPar, c.expiraS * 1000,
+                                         ChavesDaFila::digestPublica(minha)};
+        filas.envelopes = {aguardar(ChavesDaFila::selar(
+            escopo, minha,
+            json::texto(Json{{"auth_secret", json::js(c.auth)}, {"content_key", json::js(c.conteudo)}})))};
+        relogio::RelogioManual::atual()->avancar(10'000);
+        aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+        EXPECT_EQ(aguardar(Store::instance().lerConteudoDaFila(kPar)).value_or(QString()), kConteudo);
+        EXPECT_EQ(canal().segredo, kSegredo);
+        EXPECT_EQ(canal().expiraEm, c.expiraS);
+        EXPECT_EQ(estado().envio().estado().envelopesRecebidos.size(), c.recebido ? 1 : 0);
+        EXPECT_EQ(FilasDePrompts::avisosDaFila(atual->conversa).size(), c.conflito ? 1 : 0);
+    }
 }
 
 TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {

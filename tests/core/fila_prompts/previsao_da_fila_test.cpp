@@ -267,6 +267,43 @@ TEST_F(PrevisaoDaFilaNoEstado, FimDoTurnoDeixaUmaAmostraPorResposta) {
     }
 }
 
+TEST_F(PrevisaoDaFilaNoEstado, AmostraLevaOModoQueAConversaUsa) {
+    // The mode a sample is filed under is the one the chat runs the conversation in.
+    struct Caso {
+        const char* nome;
+        bool codigo, zu;
+        QString projeto, modo;
+    };
+    const Caso casos[] = {
+        {"bound to a project", false, false, u"proj"_s, u"code"_s},
+        {"coding and ZU", true, true, QString(), u"zu"_s},
+        {"coding", true, false, QString(), u"code"_s},
+        {"plain", false, false, QString(), u"chat"_s},
+    };
+    aguardar(Store::instance().setContaLocal(u"ana@x.com"_s));
+    int n = 0;
+    for (const Caso& caso : casos) {
+        Conversation c = conversa(u"c"_s + QString::number(++n));
+        c.conta = u"ana@x.com"_s;
+        c.codigo = caso.codigo;
+        c.zu = caso.zu;
+        c.projeto = caso.projeto;
+        aguardar(Db::instance().upsertConversation(c));
+        const qint64 agora = app_state::nowMs();
+        const Message pedido = usuario(c.id, u"faça"_s, agora - 2'000);
+        aguardar(Db::instance().upsertMessage(pedido));
+        Message resposta(app_state::newId(), c.id, u"assistant"_s, {ContentPart::text(u"ok"_s)},
+                         agora - 1'000, agora);
+        resposta.parentId = pedido.id;
+        resposta.status = QString::fromLatin1(models::statusConcluida);
+        resposta.duracaoMs = 1'000;
+        aguardar(Db::instance().upsertMessage(resposta));
+        aguardar(FilasDePrompts::_registrarDuracaoDaFila(c, resposta, filas().geracao));
+        ASSERT_EQ(filas().estimador.historico().size(), n) << caso.nome;
+        EXPECT_EQ(filas().estimador.historico().last().modo, caso.modo) << caso.nome;
+    }
+}
+
 TEST_F(PrevisaoDaFilaNoEstado, FilaLocalSomaOsPromptsAteOPedido) {
     const Conversation c = conversa(u"c"_s);
     estado().lista().definirConversasParaTeste({c});

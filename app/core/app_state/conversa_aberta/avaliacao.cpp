@@ -68,6 +68,8 @@ QCoro::Task<bool> ConversaAberta::avaliarResposta(Message mensagem, QString aval
     co_await Db::instance().upsertMessage(mensagem);
 
     if (!substituirMensagem(mensagem)) Q_EMIT mudou();
+    // A long mission's regression sample would be recorded here; long missions keep no
+    // regression scenarios yet (see app/MAPA.md), so a rating records none.
     assincrono::soltar(sincronizarAvaliacaoResposta(mensagem, avaliacao, anterior, mantido, motivoAnterior),
                        kTagDoEnvio);
     co_return true;

@@ -178,6 +178,9 @@ public:
     // conversation stops its queue on errors, and the interruption of an answer stopped to
     // run a chosen prompt next does not stop it.
     void pausarFila(const QString& conversaId, MotivoDaParada motivo, const QString& detalhe);
+    // The conversation's turn ended, however it ended: an answer stopped to run a chosen
+    // prompt next no longer keeps a later stop from pausing the queue.
+    void turnoEncerrado(const QString& conversaId) { _estado.redirecionadas.remove(conversaId); }
     // A failed end of a turn: the queue stops ("falhou"), and the shared item that turn ran
     // pauses its queue when it finishes, when the turn began under the current generation.
     void pararFilaPorFalha(const QString& conversaId, const QString& detalhe, qint64 geracaoDoTurno);

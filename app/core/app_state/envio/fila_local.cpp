@@ -122,37 +122,48 @@ QCoro::Task<> FilaDeEnvio::persistirOrdemDaFila(QString conversaId) {
         base = std::move(lidas);
     }
     // The queue as it is now: a prompt queued or taken during the read counts.
-    const QList<Message> fila = filaDe(conversaId);
+    QList<QString> ordem;
     QSet<QString> naFila;
-    for (const Message& m : fila)
+    for (const Message& m : filaDe(conversaId)) {
+        ordem.append(m.id);
         naFila.insert(m.id);
+    }
     base.removeIf([&](const Message& m) { return naFila.contains(m.id); });
 
     qint64 maior = 0;
     for (const Message& m : std::as_const(base))
         maior = std::max(maior, m.createdAt);
-    QList<Message> ordenada;
-    ordenada.reserve(fila.size());
-    for (Message m : fila) {
-        const qint64 agora = app_state::nowMs();
-        m.createdAt = agora > maior ? agora : maior + 1;
-        m.updatedAt = agora;
+    for (const QString& id : std::as_const(ordem)) {
+        // Each entry is taken as it is at its own write: one the drain took or the person
+        // removed meanwhile is no longer the queue's to store, and an edit made meanwhile stays.
+        const QList<Message> agora = filaDe(conversaId);
+        const qsizetype i = indiceNaFila(agora, id);
+        if (i < 0) continue;
+        Message m = agora.at(i);
+        const qint64 instante = app_state::nowMs();
+        m.createdAt = instante > maior ? instante : maior + 1;
+        m.updatedAt = instante;
         maior = m.createdAt;
         co_await Db::instance().upsertMessageRow(m.toRow());
         if (!self || geracao != _estado.geracao) co_return;
-        ordenada.append(m);
-    }
-    // The queue keeps the stored dates, entry by entry, for entries still queued.
-    if (_estado.locais.contains(conversaId)) {
-        QHash<QString, Message> porId;
-        for (const Message& m : std::as_const(ordenada))
-            porId.insert(m.id, m);
-        for (Message& m : _estado.locais[conversaId])
-            if (const auto it = porId.constFind(m.id); it != porId.cend()) m = *it;
+        if (_estado.locais.contains(conversaId))
+            for (Message& q : _estado.locais[conversaId])
+                if (q.id == id) {
+                    q.createdAt = m.createdAt;
+                    q.updatedAt = m.updatedAt;
+                }
     }
     if (_aberta(conversaId)) {
-        base.append(ordenada);
-        _anfitriao.substituirMensagensAbertas(conversaId, std::move(base));
+        // The open conversation as it is now: a turn may have started, streamed or ended during
+        // the writes. Only the entries still queued take their new place and dates.
+        const QList<Message> fila = filaDe(conversaId);
+        QSet<QString> aindaNaFila;
+        for (const Message& m : fila)
+            aindaNaFila.insert(m.id);
+        QList<Message> abertas = _anfitriao.mensagensAbertas();
+        abertas.removeIf([&](const Message& m) { return aindaNaFila.contains(m.id); });
+        abertas.append(fila);
+        _anfitriao.substituirMensagensAbertas(conversaId, std::move(abertas));
     }
 }
 
@@ -264,6 +275,7 @@ QCoro::Task<bool> FilaDeEnvio::redirecionarMensagemDaFila(QString conversaId, QS
         }
         const bool livre = co_await _anfitriao.esperarRespostaEncerrar(conversaId);
         if (!self) co_return false;
+        if (livre) turnoEncerrado(conversaId);
         if (!livre) {
             Q_EMIT mudou();
             co_return false;

@@ -204,10 +204,12 @@ public:
     // folder back.
     // Flips the stored pinned flag (nothing else, not the update time) and reloads the list.
     QCoro::Task<> togglePin(QString conversaId);
-    // Loaded conversations whose folder is `nome`; 0 for an empty name.
-    int conversasNaPasta(const QString& nome) const;
-    // Why the folder may not be deleted (untranslated), or none.
-    std::optional<QString> porQueNaoExcluir(const QString& nome) const;
+    // Conversations whose folder is `nome`, loaded or only stored (archived, not on the page);
+    // 0 for an empty name.
+    QCoro::Task<int> conversasNaPasta(QString nome);
+    // Why the folder may not be deleted (untranslated), or none; counts what is stored too, so
+    // a folder whose conversations are archived or not loaded is not taken for empty.
+    QCoro::Task<std::optional<QString>> porQueNaoExcluir(QString nome);
     QCoro::Task<> tirarConversasDaPasta(QString nome);
     // Deletes a folder (its conversations first with `levandoAsConversas`); answers the
     // reason it may not be deleted, or none. A connection is refused before anything goes.

@@ -99,20 +99,21 @@ QCoro::Task<> ListaDeConversas::togglePin(QString conversaId) {
     co_await refreshConversations();
 }
 
-int ListaDeConversas::conversasNaPasta(const QString& nome) const {
-    const QString n = nome.trimmed();
-    if (n.isEmpty()) return 0;
-    return int(std::count_if(_conversas.cbegin(), _conversas.cend(),
-                             [&](const Conversation& c) { return c.projeto.trimmed() == n; }));
+QCoro::Task<int> ListaDeConversas::conversasNaPasta(QString nome) {
+    nome = nome.trimmed();
+    if (nome.isEmpty()) co_return 0;
+    const QList<Conversation> dentro = co_await _conversasGuardadasNaPasta(nome);
+    co_return int(dentro.size());
 }
 
-std::optional<QString> ListaDeConversas::porQueNaoExcluir(const QString& nome) const {
-    const QString n = nome.trimmed();
-    if (n.isEmpty()) return std::nullopt;
+QCoro::Task<std::optional<QString>> ListaDeConversas::porQueNaoExcluir(QString nome) {
+    nome = nome.trimmed();
+    if (nome.isEmpty()) co_return std::nullopt;
     for (const Projeto& p : Projetos::instance().recentes())
-        if (p.remoto() && p.nome == n) return motivoConexao();
-    if (conversasNaPasta(n) > 0) return motivoComConversas();
-    return std::nullopt;
+        if (p.remoto() && p.nome == nome) co_return motivoConexao();
+    const int dentro = co_await conversasNaPasta(nome);
+    if (dentro > 0) co_return motivoComConversas();
+    co_return std::nullopt;
 }
 
 QCoro::Task<> ListaDeConversas::tirarConversasDaPasta(QString nome) {
@@ -145,7 +146,8 @@ QCoro::Task<std::optional<QString>> ListaDeConversas::excluirPasta(QString nome,
         co_await _moverTodas(std::move(resto), QString());
         co_await refreshConversations();
     }
-    if (const std::optional<QString> motivo = porQueNaoExcluir(nome)) co_return motivo;
+    const std::optional<QString> motivo = co_await porQueNaoExcluir(nome);
+    if (motivo) co_return motivo;
 
     Store& s = Store::instance();
     QStringList pastas = s.pastas();

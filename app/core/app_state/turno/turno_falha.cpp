@@ -106,6 +106,7 @@ QCoro::Task<> AppState::_limparTurno(std::shared_ptr<Turno> t) {
     if (auto assinatura = std::exchange(sessao->assinatura, nullptr))
         co_await falha_de_sync::cancelarEmSilencio(assinatura.get());
     sessao->fimDaResposta.reset();
+    envio().turnoEncerrado(t->conversa.id);
     envio().agendarFila();
 }
 

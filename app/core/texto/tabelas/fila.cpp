@@ -54,6 +54,18 @@ constexpr Entrada tabela[] = {
      u"The queue changed or is offline. Check the order and try again.",
      u"La cola cambió o está sin conexión. Revisa el orden e inténtalo de nuevo.",
      u"キューが変更されたか、オフラインです。順番を確認して、もう一度お試しください。"},
+    {u"O servidor entregou chaves diferentes das guardadas neste aparelho para esta fila compartilhada. "
+     u"As chaves guardadas foram mantidas.",
+     u"The server delivered keys for this shared queue that differ from the ones kept on this device. "
+     u"The kept keys were left in place.",
+     u"El servidor entregó claves distintas de las guardadas en este dispositivo para esta cola compartida. "
+     u"Se conservaron las claves guardadas.",
+     u"サーバーがこの共有キューに、このデバイスに保存されているものと異なるキーを届けました。"
+     u"保存済みのキーをそのまま使います。"},
+    {u"Alguns pedidos da fila compartilhada não puderam ser abertos neste aparelho e ficaram de fora.",
+     u"Some prompts of the shared queue could not be opened on this device and were left out.",
+     u"Algunos prompts de la cola compartida no se pudieron abrir en este dispositivo y quedaron fuera.",
+     u"共有キューの一部のプロンプトはこのデバイスで開けなかったため、除外されました。"},
     {u"Use o computador executor ou envie uma cópia deste arquivo.",
      u"Use the executor computer or send a copy of this file.",
      u"Usa la computadora ejecutora o envía una copia de este archivo.",

@@ -58,14 +58,22 @@ TEST_F(ListaTeste, WhyAFolderMayNotBeDeleted) {
         // A connection wins even when it holds conversations.
         {u"servidor"_qs, org::motivoConexao()},
         {u"vazia-ssh"_qs, org::motivoConexao()},
-        {u"so-arquivadas"_qs, std::nullopt},
+        // Archived conversations still carry the folder's name: it would come back.
+        {u"so-arquivadas"_qs, org::motivoComConversas()},
+        // So does one that is stored but not on the loaded page.
+        {u"fora-da-pagina"_qs, org::motivoComConversas()},
     };
+    // Stored after the list was last read.
+    guardar(u"c4"_qs, {.projeto = u"fora-da-pagina"_qs});
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome.toStdString());
-        EXPECT_EQ(lista().porQueNaoExcluir(c.nome), c.motivo);
+        EXPECT_EQ(aguardar(lista().porQueNaoExcluir(c.nome)), c.motivo);
     }
-    EXPECT_EQ(lista().conversasNaPasta(u" cheia"_qs), 1);
-    EXPECT_EQ(lista().conversasNaPasta(u""_qs), 0);
+    EXPECT_EQ(aguardar(lista().conversasNaPasta(u" cheia"_qs)), 1);
+    EXPECT_EQ(aguardar(lista().conversasNaPasta(u""_qs)), 0);
+    // Deleting refuses them as well, and the folder stays.
+    EXPECT_EQ(aguardar(lista().excluirPasta(u"so-arquivadas"_qs)), org::motivoComConversas());
+    EXPECT_EQ(aguardar(lista().excluirPasta(u"fora-da-pagina"_qs)), org::motivoComConversas());
 }
 
 TEST_F(ListaTeste, DeletingAnEmptyFolderStampsItsDeletionAfterItsCreation) {
@@ -121,7 +129,7 @@ TEST_F(ListaTeste, AFolderWithConversationsIsEmptiedOrDeletedWithThem) {
     guardar(u"fora"_qs, {.em = kBase});
     aguardar(lista().criarPasta(u"trabalho"_qs));
     aguardar(lista().definirConversaArquivada(u"arq"_qs, true));
-    EXPECT_EQ(lista().conversasNaPasta(u"trabalho"_qs), 3);
+    EXPECT_EQ(aguardar(lista().conversasNaPasta(u"trabalho"_qs)), 4);
     // Refused while conversations are inside; nothing changes.
     EXPECT_EQ(aguardar(lista().excluirPasta(u"trabalho"_qs)), org::motivoComConversas());
     EXPECT_TRUE(s.pastas().contains(u"trabalho"_qs));
