@@ -6,6 +6,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/relogio.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
@@ -98,7 +99,8 @@ void BM_RespostaLonga(benchmark::State& estado) {
         pedido.status = QString::fromLatin1(models::statusConcluida);
         esperar(Db::instance().upsertMessage(pedido));
         int repinturas = 0;
-        auto conexao = QObject::connect(&app, &AppState::mudou, [&] { ++repinturas; });
+        auto conexao =
+            QObject::connect(&app.motor(), &MotorDoTurno::respostaVivaMudou, [&] { ++repinturas; });
         estado.ResumeTiming();
 
         const auto inicio = Relogio::now();

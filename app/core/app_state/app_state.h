@@ -100,35 +100,6 @@ class AnfitriaoDosTrabalhadores;
 class PlanoDaConversa;
 class AnfitriaoDoPlano;
 
-// ---- MotorDoTurno
-
-// One engine switch during a task, kept in its execution record.
-struct TrocaDeMotor {
-    QString provedorAnterior;
-    QString modeloAnterior;
-    QString provedorNovo;
-    QString modeloNovo;
-    QString motivo;
-    qint64 ocorreuEm = 0;
-
-    // The six keys in this order.
-    Json toJson() const;
-    // Non-text values become their text form; a missing time is 0.
-    static TrocaDeMotor fromJson(const Json& objeto);
-};
-
-namespace app_state {
-
-// The note that carries an image's OCR text to a model that does not see it; `posicao` is
-// the image's 1-based place among the message's images.
-QString textoDaImagemPorOcr(int posicao, const QString& texto);
-// The two newest PDFs (at most 8 MiB each) of the kept history's user messages.
-QSet<QString> pdfsQueViajamComoArquivo(const QList<Message>& mensagens);
-// The house engine takes PDFs as files: an account-sync profile, in ZU mode or on "vandrel".
-bool pdfViajaComoArquivo(bool sincronizaConta, bool modoZu, const QString& modelo);
-
-} // namespace app_state
-
 // ---- TrabalhadoresDaConversa
 
 namespace app_state {

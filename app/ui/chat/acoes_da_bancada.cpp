@@ -2,6 +2,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
@@ -106,6 +107,10 @@ AcoesDaBancadaNoCabecalho::AcoesDaBancadaNoCabecalho(QWidget* pai) : QWidget(pai
     };
     seguir(&AreaTrabalho::instance(), &AreaTrabalho::mudou);
     seguir(&AppState::instance(), &AppState::mudou);
+    // The tools a live answer runs show here while it streams.
+    connect(&AppState::instance().motor(), &MotorDoTurno::respostaVivaMudou, this, [this](const QString& id) {
+        if (AppState::instance().conversaAberta().idAberto() == id) atualizar();
+    });
     seguir(&Tarefas::instance(), &Tarefas::mudou);
     seguir(&FalhasRecentes::instance(), &FalhasRecentes::mudou);
     seguir(&Terminais::instance(), &Terminais::mudou);

@@ -10,6 +10,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/atualizacoes/updater.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -396,6 +397,7 @@ ChatPage::ChatPage(bool flutuante, QWidget* pai) : QWidget(pai), _flutuante(flut
     _montar();
 
     connect(estado, &AppState::mudou, this, &ChatPage::_onState);
+    connect(&estado->motor(), &MotorDoTurno::respostaVivaMudou, this, &ChatPage::_aoMudarRespostaViva);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ChatPage::_aoMudarTema);
     connect(_estado, &EstadoDoCompositor::mudou, this, &ChatPage::_reconstruirAnexos);
     connect(_controlador, &EntradaComMencoes::mudou, this, &ChatPage::_aoMudarRascunho);
@@ -425,6 +427,7 @@ ChatPage::ChatPage(bool flutuante, QWidget* pai) : QWidget(pai), _flutuante(flut
 
 ChatPage::~ChatPage() {
     disconnect(&AppState::instance(), nullptr, this, nullptr);
+    disconnect(&AppState::instance().motor(), nullptr, this, nullptr);
     ComandosDaBarraDesktop::instance().retirarLateral(this);
     if (_gavetaSobreposta) _gavetaSobreposta->deleteLater();
     // Nothing of the prompt state reaches the page while its children go.
@@ -747,6 +750,16 @@ void ChatPage::_onState() {
         _posicionarConvites();
     }
     _reconstruirHistorico();
+    _seguirOFimSeAcompanha();
+}
+
+void ChatPage::_aoMudarRespostaViva(const QString& conversaId) {
+    if (AppState::instance().conversaAberta().idAberto() != conversaId) return;
+    _reconstruirHistorico();
+    _seguirOFimSeAcompanha();
+}
+
+void ChatPage::_seguirOFimSeAcompanha() {
     if (Store::instance().acompanharResposta() && _seguindoFim && !_saltoAgendado) {
         _saltoAgendado = true;
         QPointer<ChatPage> eu = this;

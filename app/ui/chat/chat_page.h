@@ -288,6 +288,10 @@ private:
     CompositorDaConversa::Entradas _entradasDoCompositor();
     void _aoMudarTema();
     void _onState();
+    // The open conversation's live answer changed: its rows are rebuilt and the view follows the end.
+    void _aoMudarRespostaViva(const QString& conversaId);
+    // Scrolls to the end on the next turn of the loop while the person follows the answer.
+    void _seguirOFimSeAcompanha();
     // The guide's blocks on sending; false once one was told.
     bool _podeEnviar();
     void _reconstruirHistorico();

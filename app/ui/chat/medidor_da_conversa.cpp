@@ -3,6 +3,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/registros/uso_do_contexto.h"
 #include "core/texto/formatos.h"
@@ -429,10 +430,13 @@ void MedidorDaConversa::_detalhe() {
             coluna->addWidget(painel);
         };
         montar();
-        QObject::connect(&AppState::instance(), &AppState::mudou, corpo, [montar, dono] {
+        const auto remontar = [montar, dono] {
             montar();
             if (dono) dono->reposicionar();
-        });
+        };
+        QObject::connect(&AppState::instance(), &AppState::mudou, corpo, remontar);
+        // The live answer's size counts while it streams.
+        QObject::connect(&AppState::instance().motor(), &MotorDoTurno::respostaVivaMudou, corpo, remontar);
         return corpo;
     };
     assincrono::soltar(

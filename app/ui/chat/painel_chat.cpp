@@ -6,6 +6,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/retomada_da_tarefa.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/fila_prompts/indisponibilidade_da_fila.h"
@@ -164,6 +165,10 @@ PainelDeChat::PainelDeChat(QString conversaId, QWidget* pai) : QFrame(pai), _id(
     _gerando = estado->conversaGerando(_id);
     _montar();
     connect(estado, &AppState::mudou, this, &PainelDeChat::_mudou);
+    // The live answer repaints only its own panel.
+    connect(&estado->motor(), &MotorDoTurno::respostaVivaMudou, this, [this](const QString& conversaId) {
+        if (conversaId == _id) _mudou();
+    });
     connect(&Tarefas::instance(), &Tarefas::mudou, this, &PainelDeChat::_mudou);
     connect(_estado, &EstadoDoCompositor::mudou, this, &PainelDeChat::_reconstruir);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
@@ -179,6 +184,7 @@ PainelDeChat::PainelDeChat(QString conversaId, QWidget* pai) : QFrame(pai), _id(
 
 PainelDeChat::~PainelDeChat() {
     disconnect(&AppState::instance(), nullptr, this, nullptr);
+    disconnect(&AppState::instance().motor(), nullptr, this, nullptr);
     // Nothing of the prompt state reaches the panel while its children go.
     disconnect(_estado, nullptr, this, nullptr);
     _estado->preparo()->dispose();

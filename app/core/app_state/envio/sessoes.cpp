@@ -5,6 +5,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/base/assincrono.h"
 #include "core/base/atividade.h"
@@ -107,13 +108,15 @@ void AppState::_schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao) {
     if (sessao->paint) return;
     sessao->paint = std::make_unique<relogio::Temporizador>();
     std::weak_ptr<SessaoDeConversa> fraca = sessao;
-    connect(sessao->paint.get(), &relogio::Temporizador::disparou, this, [this, fraca] {
+    const QString conversaId = sessao->conversaId;
+    connect(sessao->paint.get(), &relogio::Temporizador::disparou, this, [this, fraca, conversaId] {
         if (auto s = fraca.lock()) {
             // The timer is this very object: let it finish its signal before it goes.
             if (s->paint) s->paint.release()->deleteLater();
             s->sincronizar();
         }
-        notificar();
+        // Only what shows the live answer repaints; the rest of the screen follows mudou().
+        Q_EMIT motor().respostaVivaMudou(conversaId);
     });
     sessao->paint->iniciar(kRepintarMs);
 }

@@ -5,6 +5,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/turno/contexto_do_turno.h"
 #include "core/documentos/documentos.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/registros/ids.h"

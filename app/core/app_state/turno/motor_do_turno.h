@@ -4,6 +4,7 @@
 // follows an answer.
 
 #include <QObject>
+#include <QString>
 
 // What MotorDoTurno needs of its neighbours; the central state implements it.
 class AnfitriaoDoMotor {
@@ -22,6 +23,9 @@ public:
 Q_SIGNALS:
     // Something this service's listeners show changed.
     void mudou();
+    // The live answer of the conversation changed (its text, tools or status while it streams). Coalesced to
+    // about one per 60 ms and not relayed to the root's mudou(): only what shows the live answer follows it.
+    void respostaVivaMudou(QString conversaId);
 
 private:
     AnfitriaoDoMotor& _anfitriao;

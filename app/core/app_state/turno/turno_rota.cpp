@@ -7,6 +7,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/pedido_da_rota.h"
+#include "core/app_state/turno/troca_de_motor.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"

@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/motor_do_turno.h"
 
 using namespace estado_teste;
 
@@ -122,7 +123,7 @@ TEST_F(Parada, RepintarESalvarParcialCoalescem) {
     aguardar(Db::instance().upsertConversation(conversa("c")));
     auto s = estado()._sessaoDe("c");
     auto m = std::make_shared<Message>(usuario("c", "a", 1));
-    QSignalSpy avisos(&estado(), &AppState::mudou);
+    QSignalSpy avisos(&estado().motor(), &MotorDoTurno::respostaVivaMudou);
     for (int i = 0; i < 10; ++i) {
         estado()._schedulePaint(s);
         estado()._agendarPersistenciaParcial(s, m);

@@ -6,6 +6,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/turno/escuta.h"
+#include "core/app_state/turno/motor_do_turno.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -42,7 +43,8 @@ public:
 };
 
 TEST_F(RespostaViva, ABurstOfDeltasRepaintsOnceAndSavesOncePerWindow) {
-    QSignalSpy avisos(&estado(), &AppState::mudou);
+    QSignalSpy avisos(&estado().motor(), &MotorDoTurno::respostaVivaMudou);
+    QSignalSpy geral(&estado(), &AppState::mudou);
     auto m = resposta(u"a"_s);
     // 100 deltas within 50 ms: one notification, 60 ms after the first request.
     for (int i = 0; i < 100; ++i) {
@@ -53,9 +55,11 @@ TEST_F(RespostaViva, ABurstOfDeltasRepaintsOnceAndSavesOncePerWindow) {
     }
     EXPECT_EQ(avisos.size(), 0);
     avancar(10);
-    EXPECT_EQ(avisos.size(), 1);
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_EQ(avisos.at(0).at(0).toString(), u"c1"_s) << "the repaint names its conversation";
     avancar(500);
     EXPECT_EQ(avisos.size(), 1) << "nothing pending, nothing repainted";
+    EXPECT_EQ(geral.size(), 0) << "the live answer does not wake every listener of the state";
 
     // The partial save fired at 250 ms with the text as it was then, not as first asked.
     const QString aos250 = QString(101, u'a');

@@ -3,6 +3,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/provedores/provedores_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/troca_de_motor.h"
 
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/conta/sessao_da_conta.h"

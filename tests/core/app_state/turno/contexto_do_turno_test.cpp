@@ -2,6 +2,7 @@
 // mentions, authors and actions travel with them.
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/contexto_do_turno.h"
 
 #include "core/texto/contexto_interno.h"
 #include "core/turno/extrator_remoto.h"
