@@ -2,7 +2,6 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/avisos/bandeja.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 #include "core/conta/pareamento_executor.h"
@@ -44,10 +43,22 @@ QCoro::Task<bool> aceitarPareamento(PareamentoExecutorDoLink p) {
     co_return co_await std::move(aceitando);
 }
 
-// A link a later launch handed over: the window comes to the front and the link goes the
-// way the native side sends links, through the deep links' channel.
+// The main window comes back from the tray or the task bar and takes the focus.
+void trazerAJanelaParaFrente() {
+    Navegador* nav = Navegador::atual();
+    QWidget* janela = nav ? nav->window() : nullptr;
+    if (!janela) return;
+    if (janela->isMinimized()) janela->showNormal();
+    janela->show();
+    janela->raise();
+    janela->activateWindow();
+}
+
+// A later launch: the window comes to the front and its link, when it carried one, goes
+// the way the native side sends links, through the deep links' channel.
 void receberDeOutroLancamento(QString link) {
-    assincrono::soltar(Bandeja::instance().mostrar(), u"[deep-links] nao mostrei a janela: "_s);
+    trazerAJanelaParaFrente();
+    if (link.isEmpty()) return;
     auto entrega = [](QString l) -> QCoro::Task<> {
         // Named before the co_await: see core/base/gcc12.h.
         CanalDeMetodos& canal = CanalDeMetodos::de(QString::fromUtf16(deep_links::kCanal));

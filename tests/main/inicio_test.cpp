@@ -375,7 +375,8 @@ int lancarDeNovo(const QString& link, QByteArray* erro = nullptr) {
     amb.insert(u"XDG_DATA_HOME"_qs, casa.filePath(u".local/share"_qs));
     amb.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
     p.setProcessEnvironment(amb);
-    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(u"../Chat_Lumora_IA"_qs), {link});
+    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(u"../Chat_Lumora_IA"_qs),
+            link.isEmpty() ? QStringList() : QStringList{link});
     const bool terminou = apoio::girarAte([&] { return p.state() == QProcess::NotRunning; }, 60'000);
     if (!terminou) {
         p.kill();
@@ -454,6 +455,21 @@ TEST_F(Inicio, UpdateAndPairingLinksFromALaterLaunch) {
         return AvisoNoTopo::avisosVisiveis().contains(
             QString::fromUtf16(telas_por_link::kPareamentoRecusado));
     }));
+}
+
+// A later launch without a link opens no second main window: the running one, hidden to
+// the tray or minimised, comes back to the front.
+TEST_F(Inicio, ALaterLaunchWithoutALinkRaisesTheRunningWindow) {
+    ASSERT_TRUE(iniciar({}));
+    ASSERT_TRUE(apoio::girarAte([] { return InstanciaUnica::instance().servindo(); }));
+    ASSERT_TRUE(apoio::girarAte([&] { return janela->isVisible(); }));
+    janela->hide();
+    QByteArray erro;
+    EXPECT_EQ(lancarDeNovo(QString(), &erro), 0) << erro.constData();
+    ASSERT_TRUE(apoio::girarAte([&] { return janela->isVisible(); }));
+    janela->showMinimized();
+    EXPECT_EQ(lancarDeNovo(QString(), &erro), 0) << erro.constData();
+    ASSERT_TRUE(apoio::girarAte([&] { return janela->isVisible() && !janela->isMinimized(); }));
 }
 
 // A floating chat window takes no links: neither from its arguments nor from later launches.
