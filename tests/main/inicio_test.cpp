@@ -5,12 +5,15 @@
 #include "apoio/tarefa.h"
 #include "apoio/texto_de_fora.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
+#include "core/avisos/contador_nao_lidas.h"
+#include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 #include "core/base/janela_secundaria.h"
@@ -337,10 +340,29 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
         [&] { return !estado._conversaOcupada(u"aberta"_qs) && !estado._conversaOcupada(u"outra"_qs); }));
     ASSERT_TRUE(apoio::girarAte([&] { return marca(u"outra"_qs) == StatusNaLista::concluido; }));
     EXPECT_EQ(marca(u"aberta"_qs), StatusNaLista::nenhum);
-    // Opening it clears the mark.
+    // The icon's unread badge, switched on after the first frame, counts the unseen finished
+    // conversation of the list, but only while an account is signed in.
+    auto contagens = std::make_shared<QList<int>>();
+    ContadorIcone::instance().reiniciarParaTeste([contagens](int n, QString) -> QCoro::Task<> {
+        *contagens << n;
+        co_return;
+    });
+    ASSERT_TRUE(apoio::girarAte([] { return contador_nao_lidas::_ligado(); }));
+    estado.lista().definirConversasParaTeste({aberta, outra});
+    estado.notificar();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(contador_nao_lidas::contagemAtual(), 0) << "signed out";
+    ZuAccount conta;
+    conta.id = u"u1"_qs;
+    estado.sessaoDaConta().definirContaParaTeste(conta);
+    estado.notificar();
+    ASSERT_TRUE(apoio::girarAte([&] { return !contagens->isEmpty() && contagens->last() == 1; }));
+    // Opening it clears the mark, and the badge with it.
     estado.conversaAberta().mudarAtual(outra);
     estado.notificar();
     ASSERT_TRUE(apoio::girarAte([&] { return marca(u"outra"_qs) == StatusNaLista::nenhum; }));
+    ASSERT_TRUE(apoio::girarAte([&] { return contagens->last() == 0; }));
+    estado.sessaoDaConta().definirContaParaTeste(std::nullopt);
     // The turns' probe of this computer's programs is joined, so it ends with the test.
     apoio::aguardar(Ambiente::instance().sondar());
     registry::substituirParaTeste(nullptr);
