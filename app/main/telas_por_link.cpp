@@ -8,6 +8,8 @@
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/instancia_unica.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/chat/area_trabalho.h"
+#include "ui/chat/objetivo_conversa.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/destino_do_aviso.h"
 #include "ui/navegacao/confirmacao_de_pareamento.h"
@@ -129,6 +131,9 @@ void ligarLinks(QStringList argumentos) {
         return aberta ? aberta->id : QString();
     };
     destinos.abrirVersaoNova = &_abrirVersaoNova;
+    // A notice about a conversation's tasks opens its tasks side panel on the tab it names.
+    destinos.pedirAbaDasTarefas = [](QString aba) { objetivo_conversa::pedidoDeAbaDasTarefas().pedir(aba); };
+    destinos.mostrarPainelDeTarefas = [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); };
     assincrono::soltar(
         links.iniciar(
             &abrirConversa, &aceitarPareamento, std::move(argumentos),

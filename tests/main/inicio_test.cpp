@@ -34,12 +34,14 @@
 #include "main/telas_por_link.h"
 #include "plataforma/instancia_unica.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/chat/area_trabalho.h"
 #include "ui/chat/chat_page.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/destino_do_aviso.h"
 #include "ui/navegacao/confirmacao_de_pareamento.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
+#include "ui/tarefas/tarefas_painel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -448,6 +450,17 @@ TEST_F(Inicio, ConversationLinksOpenFromTheLaunchAndFromALaterLaunch) {
     ASSERT_TRUE(PushLumora::instance().abrirLink);
     PushLumora::instance().abrirLink(u"lumora://conversa/"_qs + idA + u"?aba=longa"_qs);
     ASSERT_TRUE(apoio::girarAte([] { return aberta() == std::optional(idA); }));
+    // Its tab names the tasks side panel, which opens on that tab.
+    TarefasPainel* tarefas = nullptr;
+    ASSERT_TRUE(apoio::girarAte([&] {
+        tarefas = nullptr;
+        for (TarefasPainel* t : janela->findChildren<TarefasPainel*>())
+            if (t->isVisible()) tarefas = t;
+        return tarefas != nullptr;
+    }));
+    EXPECT_EQ(tarefas->abaAtual(), u"longa");
+    EXPECT_TRUE(AreaTrabalho::instance().atual().painel);
+    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::tarefas);
 }
 
 // A later launch's update link opens the update screen once; a pairing link asks the
