@@ -370,6 +370,37 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     registry::substituirParaTeste(nullptr);
 }
 
+// The notice of an answer that finished in the background carries the brand of the AI that
+// wrote it: the start hands the notices their AI sender.
+TEST_F(Inicio, ABackgroundAnswerIsAnnouncedFromItsAi) {
+    ASSERT_TRUE(iniciar({}));
+    AppState& estado = AppState::instance();
+    estado.emPrimeiroPlano = false;
+    Notificacoes::instance().reiniciarParaTeste();
+    auto transporte = std::make_shared<estado_teste::TransporteRoteirizado>();
+    transporte->passos = {estado_teste::evento(LlmEvent::delta(u"pronto"_qs)),
+                          estado_teste::evento(LlmEvent::done(std::nullopt))};
+    registry::substituirParaTeste([transporte](const ProviderProfile&) { return transporte; });
+    estado.provedores().definirProvedores({estado_teste::EstadoTeste::perfil(u"p1"_qs, u"glm-4.6"_qs)});
+    const Conversation c = estado_teste::EstadoTeste::conversa(u"fundo"_qs);
+    apoio::aguardar(Db::instance().upsertConversation(c));
+    const Message pedido = estado_teste::EstadoTeste::usuario(c.id, u"olá"_qs, app_state::nowMs());
+    apoio::aguardar(Db::instance().upsertMessage(pedido));
+    assincrono::soltar(estado._generate(c, pedido), u"[teste] "_qs);
+    const auto aviso = [] {
+        for (const Notificacoes::Pedido& p : Notificacoes::instance()._pedidos())
+            if (p.metodo == u"avisar" && p.id == Notificacoes::idDaConversa(u"fundo"_qs)) return std::optional(p);
+        return std::optional<Notificacoes::Pedido>();
+    };
+    ASSERT_TRUE(apoio::girarAte([&] { return aviso().has_value(); }));
+    EXPECT_EQ(aviso()->texto, u"pronto");
+    EXPECT_EQ(aviso()->remetente, u"glm-4.6") << "the AI's sender, not the product's";
+    ASSERT_TRUE(apoio::girarAte([&] { return !estado._conversaOcupada(c.id); }));
+    apoio::aguardar(Ambiente::instance().sondar());
+    registry::substituirParaTeste(nullptr);
+    estado.emPrimeiroPlano = true;
+}
+
 namespace {
 
 const QString idA = u"3f2a9c1e-8b7d-4e6f-9a1b-2c3d4e5f6a7b"_qs;
