@@ -22,6 +22,9 @@ QString caminhoDoSoquete();
 // window only comes to the front). Blocks for at most
 // `limiteMs`; false when no main window answers (the caller then starts as usual).
 bool entregar(const QString& link, int limiteMs = 3'000);
+// Whether a main window answers on the socket (a file nobody answers is left over from a
+// window that ended without removing it).
+bool janelaPrincipalResponde(int limiteMs = 500);
 
 } // namespace instancia_unica
 
