@@ -106,12 +106,11 @@ extern "C" int lumora_main(int argc, char** argv) {
         return QApplication::exec();
     case modos::Modo::flutuante:
     case modos::Modo::principal:
-        // A link for a main window that already runs goes to it, and this launch ends.
-        if (escolha.modo == modos::Modo::principal) {
-            if (const auto link = deep_links::linkParaAJanelaAberta(argumentos);
-                link && instancia_unica::entregar(*link))
-                return 0;
-        }
+        // A main window that already runs takes this launch's link, or without one comes to
+        // the front, and this launch ends: one main window per person.
+        if (escolha.modo == modos::Modo::principal &&
+            instancia_unica::entregar(deep_links::linkParaAJanelaAberta(argumentos).value_or(QString())))
+            return 0;
         ganchos_de_erro::instalar();
         QTimer::singleShot(0, &app, [escolha] { [[maybe_unused]] auto emCurso = iniciarJanelas(escolha); });
         const int codigo = QApplication::exec();

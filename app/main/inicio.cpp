@@ -44,6 +44,7 @@
 #include "ui/chat/chat_page.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/destino_do_aviso.h"
+#include "ui/mensagem/remetente_ia_aviso.h"
 #include "ui/navegacao/navegador.h"
 
 #include <QApplication>
@@ -251,6 +252,8 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
         co_await b.prepararFechamento();
         Notificacoes::instance().definirToqueDoComputador(&bandeja_ligacao::_tocouNoAvisoDoComputador);
     }
+    // A finished answer's notice shows the brand of the AI that wrote it.
+    Notificacoes::instance().remetenteDaIa = &remetenteIaDoAviso;
     Idioma::aplicar(QString());
 
     ArranqueLumora::mostrar(QStringLiteral("Lendo a versão do app"));

@@ -2,13 +2,14 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/avisos/bandeja.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 #include "core/conta/pareamento_executor.h"
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/instancia_unica.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/chat/area_trabalho.h"
+#include "ui/chat/objetivo_conversa.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/destino_do_aviso.h"
 #include "ui/navegacao/confirmacao_de_pareamento.h"
@@ -44,10 +45,22 @@ QCoro::Task<bool> aceitarPareamento(PareamentoExecutorDoLink p) {
     co_return co_await std::move(aceitando);
 }
 
-// A link a later launch handed over: the window comes to the front and the link goes the
-// way the native side sends links, through the deep links' channel.
+// The main window comes back from the tray or the task bar and takes the focus.
+void trazerAJanelaParaFrente() {
+    Navegador* nav = Navegador::atual();
+    QWidget* janela = nav ? nav->window() : nullptr;
+    if (!janela) return;
+    if (janela->isMinimized()) janela->showNormal();
+    janela->show();
+    janela->raise();
+    janela->activateWindow();
+}
+
+// A later launch: the window comes to the front and its link, when it carried one, goes
+// the way the native side sends links, through the deep links' channel.
 void receberDeOutroLancamento(QString link) {
-    assincrono::soltar(Bandeja::instance().mostrar(), u"[deep-links] nao mostrei a janela: "_s);
+    trazerAJanelaParaFrente();
+    if (link.isEmpty()) return;
     auto entrega = [](QString l) -> QCoro::Task<> {
         // Named before the co_await: see core/base/gcc12.h.
         CanalDeMetodos& canal = CanalDeMetodos::de(QString::fromUtf16(deep_links::kCanal));
@@ -118,6 +131,9 @@ void ligarLinks(QStringList argumentos) {
         return aberta ? aberta->id : QString();
     };
     destinos.abrirVersaoNova = &_abrirVersaoNova;
+    // A notice about a conversation's tasks opens its tasks side panel on the tab it names.
+    destinos.pedirAbaDasTarefas = [](QString aba) { objetivo_conversa::pedidoDeAbaDasTarefas().pedir(aba); };
+    destinos.mostrarPainelDeTarefas = [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); };
     assincrono::soltar(
         links.iniciar(
             &abrirConversa, &aceitarPareamento, std::move(argumentos),

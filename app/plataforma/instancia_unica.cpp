@@ -127,7 +127,7 @@ void InstanciaUnica::_ler(QLocalSocket* par) {
     par->write(resposta);
     par->flush();
     par->disconnectFromServer();
-    if (_aoReceber && !link.isEmpty()) _aoReceber(link);
+    if (_aoReceber) _aoReceber(link);
 }
 
 void InstanciaUnica::reiniciarParaTeste() {

@@ -1,9 +1,10 @@
 #pragma once
 
-// One main window per person: a later launch of the program that carries a link hands it
-// to the main window already running and leaves. The meeting point is a local socket in
-// this user's private runtime folder; the running window only takes links from peers of
-// the same user. A link travels as one UTF-8 line, and the running window answers "ok".
+// One main window per person: a later launch of the program hands its link to the main
+// window already running and leaves; a launch without a link asks that window to come to
+// the front. The meeting point is a local socket in this user's private runtime folder;
+// the running window only takes links from peers of the same user. A link travels as one
+// UTF-8 line (an empty line: no link), and the running window answers "ok".
 
 #include <QObject>
 #include <QString>
@@ -17,7 +18,8 @@ namespace instancia_unica {
 // The socket's path inside the private runtime folder.
 QString caminhoDoSoquete();
 
-// The later launch: true when a running main window took `link`. Blocks for at most
+// The later launch: true when a running main window took `link` (empty: no link, the
+// window only comes to the front). Blocks for at most
 // `limiteMs`; false when no main window answers (the caller then starts as usual).
 bool entregar(const QString& link, int limiteMs = 3'000);
 // Whether a main window answers on the socket (a file nobody answers is left over from a
@@ -31,7 +33,8 @@ class InstanciaUnica : public QObject {
 public:
     static InstanciaUnica& instance();
 
-    // Starts taking links from later launches; each link goes to `aoReceber`. False when
+    // Starts taking links from later launches; each link goes to `aoReceber`, an empty one
+    // for a launch that carried none. False when
     // another main window already answers on the socket, or the socket cannot be made.
     bool servir(std::function<void(QString link)> aoReceber);
     bool servindo() const;

@@ -5,12 +5,15 @@
 #include "apoio/tarefa.h"
 #include "apoio/texto_de_fora.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
+#include "core/avisos/contador_nao_lidas.h"
+#include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 #include "core/base/janela_secundaria.h"
@@ -31,12 +34,14 @@
 #include "main/telas_por_link.h"
 #include "plataforma/instancia_unica.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/chat/area_trabalho.h"
 #include "ui/chat/chat_page.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/destino_do_aviso.h"
 #include "ui/navegacao/confirmacao_de_pareamento.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
+#include "ui/tarefas/tarefas_painel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -337,13 +342,63 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
         [&] { return !estado._conversaOcupada(u"aberta"_qs) && !estado._conversaOcupada(u"outra"_qs); }));
     ASSERT_TRUE(apoio::girarAte([&] { return marca(u"outra"_qs) == StatusNaLista::concluido; }));
     EXPECT_EQ(marca(u"aberta"_qs), StatusNaLista::nenhum);
-    // Opening it clears the mark.
+    // The icon's unread badge, switched on after the first frame, counts the unseen finished
+    // conversation of the list, but only while an account is signed in.
+    auto contagens = std::make_shared<QList<int>>();
+    ContadorIcone::instance().reiniciarParaTeste([contagens](int n, QString) -> QCoro::Task<> {
+        *contagens << n;
+        co_return;
+    });
+    ASSERT_TRUE(apoio::girarAte([] { return contador_nao_lidas::_ligado(); }));
+    estado.lista().definirConversasParaTeste({aberta, outra});
+    estado.notificar();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(contador_nao_lidas::contagemAtual(), 0) << "signed out";
+    ZuAccount conta;
+    conta.id = u"u1"_qs;
+    estado.sessaoDaConta().definirContaParaTeste(conta);
+    estado.notificar();
+    ASSERT_TRUE(apoio::girarAte([&] { return !contagens->isEmpty() && contagens->last() == 1; }));
+    // Opening it clears the mark, and the badge with it.
     estado.conversaAberta().mudarAtual(outra);
     estado.notificar();
     ASSERT_TRUE(apoio::girarAte([&] { return marca(u"outra"_qs) == StatusNaLista::nenhum; }));
+    ASSERT_TRUE(apoio::girarAte([&] { return contagens->last() == 0; }));
+    estado.sessaoDaConta().definirContaParaTeste(std::nullopt);
     // The turns' probe of this computer's programs is joined, so it ends with the test.
     apoio::aguardar(Ambiente::instance().sondar());
     registry::substituirParaTeste(nullptr);
+}
+
+// The notice of an answer that finished in the background carries the brand of the AI that
+// wrote it: the start hands the notices their AI sender.
+TEST_F(Inicio, ABackgroundAnswerIsAnnouncedFromItsAi) {
+    ASSERT_TRUE(iniciar({}));
+    AppState& estado = AppState::instance();
+    estado.emPrimeiroPlano = false;
+    Notificacoes::instance().reiniciarParaTeste();
+    auto transporte = std::make_shared<estado_teste::TransporteRoteirizado>();
+    transporte->passos = {estado_teste::evento(LlmEvent::delta(u"pronto"_qs)),
+                          estado_teste::evento(LlmEvent::done(std::nullopt))};
+    registry::substituirParaTeste([transporte](const ProviderProfile&) { return transporte; });
+    estado.provedores().definirProvedores({estado_teste::EstadoTeste::perfil(u"p1"_qs, u"glm-4.6"_qs)});
+    const Conversation c = estado_teste::EstadoTeste::conversa(u"fundo"_qs);
+    apoio::aguardar(Db::instance().upsertConversation(c));
+    const Message pedido = estado_teste::EstadoTeste::usuario(c.id, u"olá"_qs, app_state::nowMs());
+    apoio::aguardar(Db::instance().upsertMessage(pedido));
+    assincrono::soltar(estado._generate(c, pedido), u"[teste] "_qs);
+    const auto aviso = [] {
+        for (const Notificacoes::Pedido& p : Notificacoes::instance()._pedidos())
+            if (p.metodo == u"avisar" && p.id == Notificacoes::idDaConversa(u"fundo"_qs)) return std::optional(p);
+        return std::optional<Notificacoes::Pedido>();
+    };
+    ASSERT_TRUE(apoio::girarAte([&] { return aviso().has_value(); }));
+    EXPECT_EQ(aviso()->texto, u"pronto");
+    EXPECT_EQ(aviso()->remetente, u"glm-4.6") << "the AI's sender, not the product's";
+    ASSERT_TRUE(apoio::girarAte([&] { return !estado._conversaOcupada(c.id); }));
+    apoio::aguardar(Ambiente::instance().sondar());
+    registry::substituirParaTeste(nullptr);
+    estado.emPrimeiroPlano = true;
 }
 
 namespace {
@@ -375,7 +430,8 @@ int lancarDeNovo(const QString& link, QByteArray* erro = nullptr) {
     amb.insert(u"XDG_DATA_HOME"_qs, casa.filePath(u".local/share"_qs));
     amb.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
     p.setProcessEnvironment(amb);
-    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(u"../Chat_Lumora_IA"_qs), {link});
+    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(u"../Chat_Lumora_IA"_qs),
+            link.isEmpty() ? QStringList() : QStringList{link});
     const bool terminou = apoio::girarAte([&] { return p.state() == QProcess::NotRunning; }, 60'000);
     if (!terminou) {
         p.kill();
@@ -425,6 +481,17 @@ TEST_F(Inicio, ConversationLinksOpenFromTheLaunchAndFromALaterLaunch) {
     ASSERT_TRUE(PushLumora::instance().abrirLink);
     PushLumora::instance().abrirLink(u"lumora://conversa/"_qs + idA + u"?aba=longa"_qs);
     ASSERT_TRUE(apoio::girarAte([] { return aberta() == std::optional(idA); }));
+    // Its tab names the tasks side panel, which opens on that tab.
+    TarefasPainel* tarefas = nullptr;
+    ASSERT_TRUE(apoio::girarAte([&] {
+        tarefas = nullptr;
+        for (TarefasPainel* t : janela->findChildren<TarefasPainel*>())
+            if (t->isVisible()) tarefas = t;
+        return tarefas != nullptr;
+    }));
+    EXPECT_EQ(tarefas->abaAtual(), u"longa");
+    EXPECT_TRUE(AreaTrabalho::instance().atual().painel);
+    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::tarefas);
 }
 
 // A later launch's update link opens the update screen once; a pairing link asks the
@@ -454,6 +521,21 @@ TEST_F(Inicio, UpdateAndPairingLinksFromALaterLaunch) {
         return AvisoNoTopo::avisosVisiveis().contains(
             QString::fromUtf16(telas_por_link::kPareamentoRecusado));
     }));
+}
+
+// A later launch without a link opens no second main window: the running one, hidden to
+// the tray or minimised, comes back to the front.
+TEST_F(Inicio, ALaterLaunchWithoutALinkRaisesTheRunningWindow) {
+    ASSERT_TRUE(iniciar({}));
+    ASSERT_TRUE(apoio::girarAte([] { return InstanciaUnica::instance().servindo(); }));
+    ASSERT_TRUE(apoio::girarAte([&] { return janela->isVisible(); }));
+    janela->hide();
+    QByteArray erro;
+    EXPECT_EQ(lancarDeNovo(QString(), &erro), 0) << erro.constData();
+    ASSERT_TRUE(apoio::girarAte([&] { return janela->isVisible(); }));
+    janela->showMinimized();
+    EXPECT_EQ(lancarDeNovo(QString(), &erro), 0) << erro.constData();
+    ASSERT_TRUE(apoio::girarAte([&] { return janela->isVisible() && !janela->isMinimized(); }));
 }
 
 // A floating chat window takes no links: neither from its arguments nor from later launches.

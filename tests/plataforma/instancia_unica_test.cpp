@@ -64,6 +64,9 @@ TEST_F(InstanciaUnicaTest, ALinkLineIsTakenAnsweredAndHandedOn) {
     // One per connection, each on its own.
     EXPECT_EQ(enviar("lumora://atualizar\n"), "ok\n");
     EXPECT_EQ(recebidos, (QStringList{link, u"lumora://atualizar"_qs}));
+    // A launch without a link still reaches the window, which comes to the front.
+    EXPECT_EQ(enviar("\n"), "ok\n");
+    EXPECT_EQ(recebidos, (QStringList{link, u"lumora://atualizar"_qs, QString()}));
 }
 
 TEST_F(InstanciaUnicaTest, AnOverlongLineIsDroppedWithoutAnAnswer) {

@@ -2,15 +2,19 @@
 
 #include "core/avisos/contador_icone.h"
 #include "core/base/assincrono.h"
+#include "core/app_state/app_state.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/conta/conta_de_sync.h"
+#include "core/conversas/status_na_lista.h"
 
+#include <QList>
 #include <QMetaObject>
 
 namespace contador_nao_lidas {
 
 namespace {
-QMetaObject::Connection& ouvinte() {
-    static QMetaObject::Connection c;
+QList<QMetaObject::Connection>& ouvintes() {
+    static QList<QMetaObject::Connection> c;
     return c;
 }
 
@@ -25,23 +29,34 @@ int contagemAtual() {
     const app_state::ContaDeSync* conta = app_state::contaDeSync();
     if (!conta || !conta->contaConectada()) return 0;
     int total = 0;
+    // Listed conversations whose finished work the person has not looked at yet.
+    QList<QString> ids;
+    for (const Conversation& c : AppState::instance().lista().conversas())
+        ids << c.id;
+    total += StatusDasConversas::instance().concluidasNaoLidas(ids);
     return total;
 }
 
 void ligarContadorNaoLidas() {
-    if (ouvinte()) return;
-    if (app_state::ContaDeSync* conta = app_state::contaDeSync()) ouvinte() = conta->aoMudarConta(&recontar);
+    if (!ouvintes().isEmpty()) return;
+    if (app_state::ContaDeSync* conta = app_state::contaDeSync()) ouvintes() << conta->aoMudarConta(&recontar);
+    StatusDasConversas& status = StatusDasConversas::instance();
+    ouvintes() << QObject::connect(&status, &StatusDasConversas::mudou, &status, &recontar);
+    // The central state object notifies for its conversation list too.
+    AppState& estado = AppState::instance();
+    ouvintes() << QObject::connect(&estado, &AppState::mudou, &estado, &recontar);
     recontar();
 }
 
 QCoro::Task<> desligarContadorNaoLidas() {
-    QObject::disconnect(ouvinte());
-    ouvinte() = {};
+    for (const QMetaObject::Connection& c : std::as_const(ouvintes()))
+        QObject::disconnect(c);
+    ouvintes().clear();
     co_await ContadorIcone::instance().limpar();
 }
 
 bool _ligado() {
-    return bool(ouvinte());
+    return !ouvintes().isEmpty();
 }
 
 } // namespace contador_nao_lidas

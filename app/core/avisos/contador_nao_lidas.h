@@ -1,10 +1,11 @@
 #pragma once
 
 // The unread counter of the icon badge: recomputed whenever a source of unread things
-// notifies, and handed to the badge queue. So far its one source is the account session,
-// read and listened to through the account door the central state installs (no account
-// signed in gives 0); the messaging inbox, the teams and the conversation statuses join it
-// when they exist.
+// notifies, and handed to the badge queue. No account signed in gives 0 (the account
+// session is read and listened to through the account door the central state installs);
+// signed in, the listed conversations whose finished work is still unseen count (the
+// conversation statuses and the central state object are listened to). The messaging inbox and
+// the teams join it when they exist.
 
 #include <QCoro/QCoroTask>
 

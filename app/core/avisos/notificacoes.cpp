@@ -73,7 +73,7 @@ QCoro::Task<> Notificacoes::_destruir(std::shared_ptr<plataforma::AvisoSimples> 
 
 QCoro::Task<> Notificacoes::avisar(QString texto, QString titulo, int id,
                                    std::optional<RemetenteDoAviso> remetente, std::function<void()> aoTocar) {
-    _anotar({QStringLiteral("avisar"), titulo, texto, id});
+    _anotar({QStringLiteral("avisar"), titulo, texto, id, remetente ? remetente->nome : QString()});
     if (texto.trimmed().isEmpty()) co_return;
     if (Store::instance().ocultarConteudoDosAvisos()) {
         texto = idioma::t(u"Mensagem nova"_qs);

@@ -12,6 +12,7 @@
 
 #include "core/avisos/avatar_do_aviso.h"
 #include "core/base/json.h"
+#include "core/registros/models_provedor.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -57,6 +58,16 @@ public:
     // The default click action (installed by the main window's start).
     void definirToqueDoComputador(std::function<void()> acao) { _toqueDoComputador = std::move(acao); }
 
+    // The sender drawn on the notice of a finished AI answer, for its model and provider
+    // profile (installed by the screens; none: the product's sender).
+    std::function<RemetenteDoAviso(const QString& modelo, const std::optional<ProviderProfile>& perfil)>
+        remetenteDaIa;
+    std::optional<RemetenteDoAviso> remetenteDaResposta(const QString& modelo,
+                                                        const std::optional<ProviderProfile>& perfil) const {
+        if (!remetenteDaIa) return std::nullopt;
+        return remetenteDaIa(modelo, perfil);
+    }
+
     // The product's sender, and the one used when the content is hidden.
     static RemetenteDoAviso remetenteDoProduto();
     static RemetenteDoAviso remetenteAnonimo();
@@ -70,6 +81,8 @@ public:
         QString titulo;
         QString texto;
         int id = 0;
+        // The sender's name as asked ("" without one).
+        QString remetente;
     };
     const QList<Pedido>& _pedidos() const { return _registro; }
 

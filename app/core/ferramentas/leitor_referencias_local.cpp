@@ -1,6 +1,8 @@
 #include "core/ferramentas/leitor_referencias_local.h"
 
+#include "core/base/espera_com_prazo.h"
 #include "core/base/json.h"
+#include "core/base/relogio.h"
 #include "core/projetos/atalhos_compositor.h"
 
 #include <QCoro/QCoroFuture>
@@ -34,17 +36,41 @@ bool dentro(const QString& raiz, const QString& caminho) {
     return caminho == raiz || caminho.startsWith(raiz.endsWith(u'/') ? raiz : raiz + u'/');
 }
 
+[[noreturn]] void esgotado() {
+    throw std::runtime_error("reference_timeout");
+}
+
+template <typename T, typename F> QCoro::Task<T> naThread(F trabalho) {
+    co_return co_await QtConcurrent::run(std::move(trabalho));
+}
+
+// The disk work on a worker thread, within `ms`; past that the time-out (the work runs on
+// and its result is dropped).
+template <typename F> QCoro::Task<std::invoke_result_t<F>> noPrazo(qint64 ms, F trabalho) {
+    using T = std::invoke_result_t<F>;
+    std::optional<T> r = co_await espera_com_prazo::comPrazo(naThread<T>(std::move(trabalho)), ms);
+    if (!r) esgotado();
+    co_return std::move(*r);
+}
+
 } // namespace
 
 QCoro::Task<LeitorLocalDeReferencias> LeitorLocalDeReferencias::abrir(QString raiz) {
     const QString r = raiz.trimmed();
     if (r.isEmpty() || QDir::isRelativePath(r)) falhar("reference_outside_project");
     LeitorLocalDeReferencias leitor;
+    leitor._abertoEm = relogio::agoraMs();
     leitor._raiz = QDir::cleanPath(r);
     auto resolver = [r = leitor._raiz] { return QFileInfo(r).canonicalFilePath(); };
-    leitor._raizCanonica = co_await QtConcurrent::run(resolver);
+    leitor._raizCanonica = co_await noPrazo(leitor.restante(), resolver);
     if (leitor._raizCanonica.isEmpty()) falhar("reference_outside_project");
     co_return leitor;
+}
+
+qint64 LeitorLocalDeReferencias::restante() const {
+    const qint64 r = kPrazoMs - (relogio::agoraMs() - _abertoEm);
+    if (r <= 0) esgotado();
+    return r;
 }
 
 QString LeitorLocalDeReferencias::canonico(const QString& caminho) const {
@@ -66,6 +92,7 @@ std::function<void(const QString&)>& LeitorLocalDeReferencias::_depoisDaLeitura(
 }
 
 QCoro::Task<QString> LeitorLocalDeReferencias::ler(QString caminho, qint64 maxBytes) const {
+    restante();
     if (binario(caminho)) falhar("reference_binary");
     const QString real = canonico(caminho);
     if (binario(real)) falhar("reference_binary");
@@ -94,7 +121,7 @@ QCoro::Task<QString> LeitorLocalDeReferencias::ler(QString caminho, qint64 maxBy
         if (!igual) return {{}, "reference_changed"};
         return {bytes, nullptr};
     };
-    const auto [bytes, erro] = co_await QtConcurrent::run(lerArquivo);
+    const auto [bytes, erro] = co_await noPrazo(restante(), lerArquivo);
     if (erro) falhar(erro);
     if (bytes.contains('\0')) falhar("reference_changed");
     // Stateless: a sequence cut at the end of the file is an error, not held for more input.
@@ -105,6 +132,7 @@ QCoro::Task<QString> LeitorLocalDeReferencias::ler(QString caminho, qint64 maxBy
 }
 
 QCoro::Task<QList<ReferenciaLocal>> LeitorLocalDeReferencias::listar(QString pasta, bool recursivo) const {
+    restante();
     const QString inicio = canonico(pasta.trimmed().isEmpty() ? u"."_s : pasta.trimmed());
     if (!QFileInfo(inicio).isDir()) falhar("reference_outside_project");
     auto varrer = [inicio, recursivo, raiz = _raizCanonica] {
@@ -133,5 +161,5 @@ QCoro::Task<QList<ReferenciaLocal>> LeitorLocalDeReferencias::listar(QString pas
         }
         return saida;
     };
-    co_return co_await QtConcurrent::run(varrer);
+    co_return co_await noPrazo(restante(), varrer);
 }

@@ -4,7 +4,10 @@
 // of a project. Paths are relative to the root, must be publishable, may not leave the
 // root once links are resolved, and binary or oversized files are refused. Failures are
 // json::ErroDeFormato with a code: "reference_blocked", "reference_outside_project",
-// "reference_binary", "reference_too_large", "reference_changed".
+// "reference_binary", "reference_too_large", "reference_changed". A reader has 5 s from
+// its opening for all its work; past that every call fails with the time-out
+// "reference_timeout" (a std::runtime_error), and a look at the disk that outlasts what is
+// left fails the same way.
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -23,6 +26,8 @@ public:
     // Listing bounds: folders visited, entries returned, directory entries examined,
     // folders waiting.
     static constexpr int kPastasVisitadas = 24, kEntradas = 200, kExaminadas = 1'200, kPastasEsperando = 100;
+    // The reader's time budget, from its opening.
+    static constexpr qint64 kPrazoMs = 5'000;
 
     // Throws "reference_outside_project" for an empty or relative root.
     static QCoro::Task<LeitorLocalDeReferencias> abrir(QString raiz);
@@ -36,6 +41,9 @@ public:
     // The entries under a folder ("." for the root), breadth first, within the bounds.
     QCoro::Task<QList<ReferenciaLocal>> listar(QString pasta, bool recursivo) const;
 
+    // Milliseconds left of the budget; throws the time-out when none is left.
+    qint64 restante() const;
+
     // The resolved absolute path of `caminho` inside the root; throws when it leaves it.
     QString canonico(const QString& caminho) const;
 
@@ -46,4 +54,6 @@ public:
 private:
     QString _raiz;
     QString _raizCanonica;
+    // When the reader was opened (the system clock, milliseconds).
+    qint64 _abertoEm = 0;
 };

@@ -112,7 +112,6 @@ QCoro::Task<Json> _abrirItemDaFila(Conversation conversa, QString itemId, Json p
 
 // ---- Running on the executor
 
-QCoro::Task<bool> _materializarPlanoDaFila(Conversation conversa, Message mensagem);
 // The queued plan reference: exactly "message_id", "revision"
 // and "executor", with this device as executor.
 bool planoDaFilaValido(const Json& plano, const QString& aparelhoId);

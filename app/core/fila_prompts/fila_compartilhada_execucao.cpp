@@ -130,11 +130,6 @@ bool planoDaFilaValido(const Json& plano, const QString& aparelhoId) {
            json::qs(*x) == aparelhoId;
 }
 
-QCoro::Task<bool> _materializarPlanoDaFila(Conversation conversa, Message mensagem) {
-    const std::optional<Message> pronta = co_await materializar(std::move(conversa), std::move(mensagem));
-    co_return pronta.has_value();
-}
-
 QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem,
                                          std::shared_ptr<FilaRemota> fila) {
     const QString dono = Store::instance().chaveDoDonoDasTarefas();

@@ -406,6 +406,7 @@ void ChatPage::_montarTrilho() {
         u"ajustes-conta"_s, [] { return new SettingsPage(u"conta"_s); }, DestinoDoTrilho::ajustes);
     c.aoUso = abrir(
         u"ajustes-uso"_s, [] { return new UsoPage; }, DestinoDoTrilho::ajustes);
+    c.missoesAtivas = &lumora_rail::missoesParaAcompanhar;
     const DestinoDoTrilho destacado =
         TelasNoLayout::instance().destinoDestacado().value_or(DestinoDoTrilho::inicio);
     auto* novo = new LumoraRail(destacado, false, std::move(c));

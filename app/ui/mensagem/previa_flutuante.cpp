@@ -3,6 +3,7 @@
 #include "core/base/relogio.h"
 #include "core/documentos/previas_de_link.h"
 #include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/texto_rico.h"
 
@@ -287,10 +288,10 @@ void CartaoPreviaDeLink::_montar() {
     pintar(rotuloDoSite, fonteDoSite, c.naSuperficie);
     linhaDoSite->addWidget(rotuloDoSite, 1);
     if (carregando) {
-        auto* espera = new QLabel(_miolo);
+        // The shared spinner: the preview is still on its way.
+        QWidget* espera = componentes::girador(14, 1.6);
+        espera->setParent(_miolo);
         espera->setObjectName(u"link-previa-espera"_qs);
-        semFundo(espera);
-        espera->setPixmap(recursos::iconeDaInterface(u"relogio"_qs, c.naSuperficieVariante).pixmap(14, 14));
         linhaDoSite->addWidget(espera);
     }
     corpo->addLayout(linhaDoSite);

@@ -11,6 +11,7 @@
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/conexao_automatica.h"
 #include "sync/zu_sync.h"
+#include "ui/chat/area_trabalho.h"
 
 #include <QWidget>
 
@@ -32,6 +33,8 @@ void ConversationDrawerState::initState() {
     connect(&Projetos::instance(), &Projetos::mudou, this, &ConversationDrawerState::_projetosMudaram);
     connect(&ConexaoAutomatica::instance(), &ConexaoAutomatica::mudou, this,
             &ConversationDrawerState::_autoConexaoMudou);
+    // The rows mark the conversations open in the work area's mosaic.
+    connect(&AreaTrabalho::instance(), &AreaTrabalho::mudou, this, &ConversationDrawerState::_mosaicoMudou);
     connect(&StatusDasConversas::instance(), &StatusDasConversas::mudou, this,
             &ConversationDrawerState::_mosaicoMudou);
 

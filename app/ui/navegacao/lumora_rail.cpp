@@ -5,6 +5,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 #include "plataforma/recursos.h"
@@ -34,6 +35,24 @@ namespace lumora_rail {
 std::optional<QString> rotuloDoSelo(int quantidade) {
     if (quantidade <= 0) return std::nullopt;
     return quantidade > 99 ? QStringLiteral("99+") : QString::number(quantidade);
+}
+
+int missoesParaAcompanhar() {
+    const Tarefas& tarefas = Tarefas::instance();
+    int n = 0;
+    for (const MissaoLonga& m : MissoesLongas::instance().tudo()) {
+        switch (m.estado) {
+        case EstadoMissaoLonga::ativa:
+        case EstadoMissaoLonga::aguardandoTarefa:
+        case EstadoMissaoLonga::aguardandoRede:
+        case EstadoMissaoLonga::aguardandoSsh:
+            if (tarefas.conversaVisivel(m.conversaId)) ++n;
+            break;
+        default:
+            break;
+        }
+    }
+    return n;
 }
 
 QList<DestinoDoTrilho> destinosVisiveis(bool modoSimples, int missoes, bool comMensagens) {

@@ -48,6 +48,9 @@ struct ChamadasDoTrilho {
 
 namespace lumora_rail {
 
+// The long missions the tasks button counts: running or waiting for a task, the network or
+// SSH, in a conversation the current account sees.
+int missoesParaAcompanhar();
 // The badge text of a count: none at 0 or less, "99+" above 99.
 std::optional<QString> rotuloDoSelo(int quantidade);
 // The destinations shown, in rail order (settings last).

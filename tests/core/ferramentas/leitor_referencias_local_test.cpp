@@ -2,12 +2,16 @@
 
 #include "apoio/tarefa.h"
 #include "core/base/json.h"
+#include "core/base/relogio.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
+#include <atomic>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -139,4 +143,56 @@ TEST(LeitorLocal, AFileThatChangedWhileItWasReadIsRefused) {
         LeitorLocalDeReferencias::_depoisDaLeitura() = nullptr;
         QFile::remove(a);
     }
+}
+
+// A reader has 5 s from its opening: a read that outlasts what is left fails with the
+// time-out, and once the budget is spent every call does.
+TEST(LeitorLocal, TheReaderHasFiveSecondsFromItsOpening) {
+    QTemporaryDir raiz;
+    escrever(QDir(raiz.path()).filePath(u"a.txt"_s), "aaaa\n");
+    relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
+    const auto tempoEsgotado = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const std::runtime_error& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    const LeitorLocalDeReferencias leitor = apoio::aguardar(LeitorLocalDeReferencias::abrir(raiz.path()));
+    EXPECT_EQ(leitor.restante(), LeitorLocalDeReferencias::kPrazoMs);
+
+    // The disk hangs inside a read while the clock reaches the end of the budget.
+    std::atomic<bool> solta = false, dentro = false;
+    LeitorLocalDeReferencias::_depoisDaLeitura() = [&](const QString&) {
+        dentro = true;
+        while (!solta)
+            QThread::msleep(1);
+    };
+    relogio.avancar(3'000);
+    auto lendo = leitor.ler(u"a.txt"_s);
+    QString falha;
+    auto esperar = [&]() -> QCoro::Task<> {
+        try {
+            co_await std::move(lendo);
+        } catch (const std::runtime_error& e) {
+            falha = QString::fromUtf8(e.what());
+        }
+    };
+    auto espera = esperar();
+    ASSERT_TRUE(apoio::girarAte([&] { return dentro.load(); }));
+    relogio.avancar(2'000);
+    ASSERT_TRUE(apoio::girarAte([&] { return !falha.isEmpty(); }));
+    EXPECT_EQ(falha, u"reference_timeout"_s);
+    solta = true;
+    LeitorLocalDeReferencias::_depoisDaLeitura() = nullptr;
+
+    EXPECT_EQ(tempoEsgotado([&] { leitor.restante(); }), u"reference_timeout"_s);
+    EXPECT_EQ(tempoEsgotado([&] { apoio::aguardar(leitor.ler(u"a.txt"_s)); }), u"reference_timeout"_s);
+    EXPECT_EQ(tempoEsgotado([&] { apoio::aguardar(leitor.listar(u"."_s, true)); }), u"reference_timeout"_s);
+    // A new reader starts its own budget.
+    const LeitorLocalDeReferencias outro = apoio::aguardar(LeitorLocalDeReferencias::abrir(raiz.path()));
+    EXPECT_EQ(apoio::aguardar(outro.ler(u"a.txt"_s)), u"aaaa\n"_s);
+    QThreadPool::globalInstance()->waitForDone();
+    relogio::RelogioManual::desinstalar();
 }

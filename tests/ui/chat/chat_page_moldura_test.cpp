@@ -11,6 +11,8 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
 #include "data/store.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/ajustes/settings_page.h"
@@ -255,6 +257,40 @@ TEST_F(MolduraDaPagina, ScreensOpenBesideTheRailAndMoveToAPageWhenTheWindowNarro
     ate([&] { return !TelasNoLayout::instance().atual() && navegador->count() == 2; });
     EXPECT_NE(qobject_cast<SettingsPage*>(navegador->paginaAtual()), nullptr);
     EXPECT_EQ(navegador->widget(0), pagina.data());
+}
+
+// The rail's tasks button counts the missions that run or wait in conversations this
+// account sees, and follows the registry.
+TEST_F(MolduraDaPagina, TheRailCountsTheMissionsToFollow) {
+    const auto selo = [&]() -> QString {
+        auto* l = achar<QLabel>(u"trilho-tarefas-selo"_s);
+        return l ? l->text() : QString();
+    };
+    EXPECT_EQ(pagina->trilho()->findChild<QToolButton*>(u"trilho-tarefas"_s), nullptr) << "no missions";
+    Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"_s; });
+    const auto missao = [](const QString& conversa, EstadoMissaoLonga estado) {
+        MissaoLonga m;
+        m.id = u"m-"_s + conversa;
+        m.conversaId = conversa;
+        m.estado = estado;
+        return m;
+    };
+    MissoesLongas::instance()._definirParaTeste({
+        missao(u"a"_s, EstadoMissaoLonga::ativa),
+        missao(u"b"_s, EstadoMissaoLonga::aguardandoTarefa),
+        missao(u"c"_s, EstadoMissaoLonga::aguardandoRede),
+        missao(u"d"_s, EstadoMissaoLonga::aguardandoSsh),
+        missao(u"e"_s, EstadoMissaoLonga::pausada),
+        missao(u"f"_s, EstadoMissaoLonga::concluida),
+        missao(u"g"_s, EstadoMissaoLonga::aguardandoContinuacao),
+        missao(u"alheia"_s, EstadoMissaoLonga::ativa),
+    });
+    Q_EMIT MissoesLongas::instance().mudou();
+    ate([&] { return selo() == u"4"_s; });
+    EXPECT_NE(achar<QToolButton>(u"trilho-tarefas"_s), nullptr);
+    MissoesLongas::instance().reiniciarParaTeste();
+    Q_EMIT MissoesLongas::instance().mudou();
+    ate([&] { return achar<QToolButton>(u"trilho-tarefas"_s) == nullptr; });
 }
 
 TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmptyScreen) {

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QUrlQuery>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -358,7 +359,13 @@ TEST_F(PreviasTeste, TheCardWhileLoadingRichAndPlainInBothThemes) {
         mostrar(simples, u"cartao_previa_simples"_s);
         conta.segurar = true;
         auto* espera = new CartaoPreviaDeLink(QUrl(u"https://lento.example/x"_s), u"Lento"_s);
-        EXPECT_TRUE(espera->findChild<QLabel*>(u"link-previa-espera"_s));
+        // While it loads the card turns the shared spinner, not a still glyph.
+        auto* girando = espera->findChild<QWidget*>(u"link-previa-espera"_s);
+        ASSERT_TRUE(girando);
+        EXPECT_EQ(qobject_cast<QLabel*>(girando), nullptr);
+        auto* giro = girando->findChild<QVariantAnimation*>();
+        ASSERT_TRUE(giro);
+        EXPECT_EQ(giro->state(), QAbstractAnimation::Running);
         mostrar(espera, u"cartao_previa_carregando"_s);
         conta.segurar = false;
     }

@@ -11,6 +11,7 @@
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "data/db.h"
+#include "ui/chat/area_trabalho.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,12 +190,21 @@ TEST_F(FiacaoDaGaveta, ChangesRebuildOnlyWhileOnScreen) {
     Tarefas::instance()._definirParaTeste({t});
     EXPECT_EQ(estado->trabalho.value(u"c1"_qs), TrabalhoNaLista::rodando);
     EXPECT_EQ(reconstrucoes->count(), antes + 1);
+    // A conversation opened in the work area's mosaic marks its row.
+    AreaTrabalho& area = AreaTrabalho::instance();
+    area.ajustarTetoDoMosaico(3);
+    const int antesDoMosaico = reconstrucoes->count();
+    area.abrirNoMosaico(u"c1"_qs);
+    EXPECT_EQ(reconstrucoes->count(), antesDoMosaico + 1);
 
     gaveta.hide();
+    const int escondida = reconstrucoes->count();
     Q_EMIT Tarefas::instance().mudou();
     Q_EMIT StatusDasConversas::instance().mudou();
-    EXPECT_EQ(reconstrucoes->count(), antes + 1);
+    area.fecharDoMosaico(u"c1"_qs);
+    EXPECT_EQ(reconstrucoes->count(), escondida);
     EXPECT_EQ(estado->trabalho.value(u"c1"_qs), TrabalhoNaLista::rodando) << "still captured while hidden";
+    AreaTrabalho::reiniciarParaTeste();
 }
 
 TEST_F(FiacaoDaGaveta, ThePermanentSidePanelRefreshesTheUnreadCount) {

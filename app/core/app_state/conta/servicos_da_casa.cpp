@@ -11,6 +11,7 @@
 #include "core/mcp/mcp.h"
 #include "core/permissoes/permissoes.h"
 #include "core/provedores/presets.h"
+#include "core/tarefas/tarefas.h"
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
@@ -47,6 +48,17 @@ QCoro::Task<> hookDeNotificacao(HookLumora hook, EventoLumora evento) {
     // Named first (see core/base/gcc12.h).
     const QString tituloMostrado = titulo.isEmpty() ? QStringLiteral("Lumora") : titulo;
     co_await Notificacoes::instance().avisar(texto, tituloMostrado);
+}
+
+// A background command task of the event's conversation, through the same command check
+// as any command the AI starts; the run is done once the task has started.
+QCoro::Task<> hookDeComando(HookLumora hook, EventoLumora evento) {
+    const QString comando = hook.configuracao.value(QStringLiteral("comando")).trimmed();
+    if (comando.isEmpty()) co_return;
+    Zona zona;
+    if (!evento.conversaId.isEmpty()) zona = zona.comConversa(evento.conversaId);
+    const QString titulo = QStringLiteral("Hook ") + hook.id;
+    co_await Tarefas::instance().iniciar(std::move(zona), comando, evento.conversaId, titulo);
 }
 
 QCoro::Task<> hookHttp(HookLumora hook, EventoLumora evento) {
@@ -138,5 +150,6 @@ QCoro::Task<> SessaoDaConta::ligarServidorDaCasa(bool forcarCatalogo) {
 void SessaoDaConta::registrarExecutoresDeHook() {
     EventosLumora& bus = EventosLumora::instance();
     bus.registrarExecutor(TipoAcaoHookLumora::notificacao, hookDeNotificacao);
+    bus.registrarExecutor(TipoAcaoHookLumora::shell, hookDeComando);
     bus.registrarExecutor(TipoAcaoHookLumora::http, hookHttp);
 }

@@ -368,10 +368,11 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
         const QString titulo = t->conversa.title.size() <= 34
                                    ? t->conversa.title
                                    : t->conversa.title.left(34) + QStringLiteral("...");
-        assincrono::soltar(Notificacoes::instance().avisar(m.text(),
-                                                           provedores().rotuloDoModelo(m.model) +
-                                                               QStringLiteral(" — ") + titulo,
-                                                           Notificacoes::idDaConversa(t->conversa.id)),
+        Notificacoes& avisos = Notificacoes::instance();
+        assincrono::soltar(avisos.avisar(m.text(),
+                                         provedores().rotuloDoModelo(m.model) + QStringLiteral(" — ") + titulo,
+                                         Notificacoes::idDaConversa(t->conversa.id),
+                                         avisos.remetenteDaResposta(m.model, t->perfil)),
                            QStringLiteral("[notificacoes] "));
     }
 

@@ -185,9 +185,52 @@ TEST_F(ServicosDaCasa, HookHttpPedePermissaoEFalhaComOStatus) {
     ASSERT_TRUE(falha);
     EXPECT_EQ(*falha, QStringLiteral("HTTP 404"));
 
-    // Only these two actions have executors here.
+    // Only these three actions have executors here.
     EXPECT_EQ(aguardar(EventosLumora::instance().executar(hook(TipoAcaoHookLumora::mcp, {}), eventoDeFim())),
               QStringLiteral("Executor não disponível para mcp."));
+}
+
+// A command hook starts a background task of the event's conversation, asked for like any
+// command the AI runs; a refusal fails the run and starts nothing; no command, nothing.
+TEST_F(ServicosDaCasa, HookDeComandoIniciaUmaTarefaDaConversa) {
+    sessao().registrarExecutoresDeHook();
+    Tarefas::instance().reiniciarParaTeste();
+    auto executar = [](const QString& comando) {
+        return aguardar(EventosLumora::instance().executar(
+            hook(TipoAcaoHookLumora::shell, {{QStringLiteral("comando"), comando}}), eventoDeFim()));
+    };
+    EXPECT_FALSE(executar(QStringLiteral("   ")));
+    EXPECT_TRUE(Tarefas::instance().tudo().isEmpty());
+
+    // The terminal door is shut by default: refused, nothing started.
+    EXPECT_TRUE(executar(QStringLiteral("echo gancho")).has_value());
+    EXPECT_TRUE(Tarefas::instance().tudo().isEmpty());
+
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+
+    QList<std::pair<Capacidade, QString>> pedidos;
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona zona, Capacidade c,
+                                                    PedidoDeAutorizacao detalhe) -> QCoro::Task<bool> {
+        pedidos.append({c, zona.conversa.value_or(QString()) + u' ' + detalhe.pedido});
+        co_return c == Capacidade::terminalLocal;
+    };
+    const auto falha = executar(QStringLiteral(" echo gancho "));
+    EXPECT_FALSE(falha) << falha.value_or(QString()).toStdString();
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_EQ(pedidos.first().first, Capacidade::terminalLocal);
+    EXPECT_EQ(pedidos.first().second, QStringLiteral("c1 echo gancho"));
+    ASSERT_EQ(Tarefas::instance().tudo().size(), 1);
+    const Tarefa t = Tarefas::instance().tudo().first();
+    EXPECT_EQ(t.titulo, QStringLiteral("Hook meu-hook"));
+    EXPECT_EQ(t.conversaId, QStringLiteral("c1"));
+    EXPECT_EQ(t.comando, QStringLiteral("echo gancho"));
+    ASSERT_TRUE(apoio::girarAte([&] {
+        const auto agora = Tarefas::instance().porId(t.id);
+        return agora && agora->estado != models::EstadoTarefa::rodando;
+    }));
+    EXPECT_EQ(Tarefas::instance().porId(t.id)->estado, models::EstadoTarefa::terminou);
+    EXPECT_TRUE(Tarefas::instance().porId(t.id)->saida.contains(QStringLiteral("gancho")));
+    Tarefas::instance().reiniciarParaTeste();
 }
 
 // ---- Freeze watch figures
