@@ -180,12 +180,21 @@ QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QStr
     co_return true;
 }
 
-QCoro::Task<Json> AppState::compartilharConversa() {
-    if (!conversaAberta().atual()) throw ErroDeEstado(idioma::t(u"Abra uma conversa primeiro."_qs));
+namespace {
+// The conversation by id: the open one's copy when it is that one, else the database's.
+QCoro::Task<std::optional<Conversation>> conversaPorId(AppState& estado, QString id) {
+    if (id.isEmpty()) co_return std::nullopt;
+    if (const auto aberta = estado.conversaAberta().atual(); aberta && aberta->id == id) co_return aberta;
+    co_return co_await Db::instance().getConversation(id);
+}
+} // namespace
+
+QCoro::Task<Json> AppState::compartilharConversa(QString id) {
+    const std::optional<Conversation> conversa = co_await conversaPorId(*this, id);
+    if (!conversa) throw ErroDeEstado(idioma::t(u"Abra uma conversa primeiro."_qs));
     const auto perfil = provedores().syncProvider();
     if (!perfil) throw ErroDeEstado(idioma::t(u"Entre na sua conta para compartilhar uma conversa."_qs));
-    const QString id = conversaAberta().atual()->id;
-    QString idRemoto = conversaAberta().atual()->remoteId.value_or(QString());
+    QString idRemoto = conversa->remoteId.value_or(QString());
     const QString chave = co_await provedores().keyOf(perfil->id);
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
     if (idRemoto.isEmpty()) {
@@ -197,10 +206,11 @@ QCoro::Task<Json> AppState::compartilharConversa() {
     co_return co_await cliente.compartilhar(idRemoto);
 }
 
-QCoro::Task<> AppState::descompartilharConversa() {
+QCoro::Task<> AppState::descompartilharConversa(QString id) {
+    const std::optional<Conversation> conversa = co_await conversaPorId(*this, id);
     const auto perfil = provedores().syncProvider();
-    if (!conversaAberta().atual() || !perfil) co_return;
-    const QString idRemoto = conversaAberta().atual()->remoteId.value_or(QString());
+    if (!conversa || !perfil) co_return;
+    const QString idRemoto = conversa->remoteId.value_or(QString());
     if (idRemoto.isEmpty()) co_return;
     const QString chave = co_await provedores().keyOf(perfil->id);
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
