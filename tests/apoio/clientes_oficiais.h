@@ -7,6 +7,7 @@
 // every client run take a moment; "travar" holds the installer until "liberar" appears.
 
 #include "apoio/programas_falsos.h"
+#include "llm/runtime_oficial_conta.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -25,8 +26,13 @@ public:
             if (!real.isEmpty()) programas.ligar(real);
         }
         programas.soEstesNoPath();
+        // Only the fake clients answer: no folder is searched before this PATH.
+        runtime_oficial::pastasAntesDoPathParaTeste() = QStringList{};
     }
-    ~ClientesOficiais() { qputenv("PATH", _pathAntes); }
+    ~ClientesOficiais() {
+        qputenv("PATH", _pathAntes);
+        runtime_oficial::pastasAntesDoPathParaTeste().reset();
+    }
 
     QString pasta() const { return programas.pasta(); }
     QByteArray dir() const { return programas.pasta().toUtf8(); }
