@@ -315,6 +315,14 @@ TEST_F(PaginaDoProvedor, AVaultThatFailsNeverLosesTheKeyNorReportsSuccess) {
         EXPECT_TRUE(pagina->campoChave()->text().isEmpty());
         EXPECT_TRUE(status(*pagina).startsWith(u"Não consegui ler o cofre de senhas do sistema."))
             << status(*pagina).toStdString();
+        pagina->show();
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            apoio::girarAte([] { return false; }, 30);
+            apoio::salvarCaptura(pagina.get(), escuro ? u"provedor_cofre_ilegivel_escuro"_qs
+                                                      : u"provedor_cofre_ilegivel_claro"_qs);
+        }
+        tema::aplicar(tema::Modo::claro, 1.0);
         cofre().falharLeituras = false;
         digitar(pagina->campoNome(), u"Outro nome"_qs);
         clicar(*pagina, u"salvar"_qs);
