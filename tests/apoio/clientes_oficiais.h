@@ -8,6 +8,9 @@
 
 #include "apoio/programas_falsos.h"
 #include "llm/runtime_oficial_conta.h"
+#include "plataforma/pastas.h"
+
+#include <QDir>
 
 #include <QByteArray>
 #include <QFile>
@@ -26,8 +29,11 @@ public:
             if (!real.isEmpty()) programas.ligar(real);
         }
         programas.soEstesNoPath();
-        // Only the fake clients answer: no folder is searched before this PATH.
-        runtime_oficial::pastasAntesDoPathParaTeste() = QStringList{};
+        // Only the fake clients answer: before this PATH only the test home's folders are
+        // searched (where the fake installer puts a client), never the machine's.
+        const QDir casa(pastas::inicio());
+        runtime_oficial::pastasAntesDoPathParaTeste() =
+            QStringList{casa.filePath(QStringLiteral(".local/bin")), casa.filePath(QStringLiteral(".npm-global/bin"))};
     }
     ~ClientesOficiais() {
         qputenv("PATH", _pathAntes);

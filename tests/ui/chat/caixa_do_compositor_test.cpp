@@ -226,12 +226,21 @@ TEST_F(CompositorDoPainel, AnAttachmentAddedDuringASendIsNeverLost) {
     aguardar(Db::instance().upsertConversation(aberta));
     Conversation citada = nova(u"citada"_s);
     aguardar(Db::instance().upsertConversation(citada));
-    const ContentPart antes = ContentPart::metadado(u"{\"n\":1}"_s, u"doc"_s);
-    const ContentPart durante = ContentPart::metadado(u"{\"n\":2}"_s, u"doc"_s);
+    const auto documento = [this](const QString& nome) {
+        ContentPart::Campos c;
+        c.type = u"doc"_s;
+        c.nome = nome;
+        c.path = QDir(pasta.path()).filePath(nome);
+        c.tamanho = 10;
+        c.lido = true;
+        return ContentPart(std::move(c));
+    };
+    const ContentPart antes = documento(u"antes.pdf"_s);
+    const ContentPart durante = documento(u"durante.pdf"_s);
     const auto metadados = [](const QList<ContentPart>& partes) {
         QStringList r;
         for (const ContentPart& p : partes)
-            if (p.type() == u"doc"_s) r << QString::fromStdString(p.toJson().dump());
+            if (p.type() == u"doc"_s) r << p.nome().value_or(QString());
         return r;
     };
     QStringList avisos;
