@@ -200,6 +200,9 @@ ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> 
                 // A vault that could not be read is not an empty key: the field stays empty
                 // and Save leaves the stored key as it is unless a new one is typed.
                 pagina->_chaveIlegivel = true;
+                // Said at the field too: the status box sits at the end of a long form.
+                pagina->_campoChave->setPlaceholderText(
+                    t(u"Chave guardada no cofre, que não abriu agora. Digite só para trocar."));
                 pagina->_definirMensagem(t(u"Não consegui ler o cofre de senhas do sistema. A chave guardada "
                                            u"fica como está, a menos que você digite outra."),
                                          false);

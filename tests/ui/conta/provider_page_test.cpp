@@ -315,10 +315,11 @@ TEST_F(PaginaDoProvedor, AVaultThatFailsNeverLosesTheKeyNorReportsSuccess) {
         EXPECT_TRUE(pagina->campoChave()->text().isEmpty());
         EXPECT_TRUE(status(*pagina).startsWith(u"Não consegui ler o cofre de senhas do sistema."))
             << status(*pagina).toStdString();
+        EXPECT_FALSE(pagina->campoChave()->placeholderText().isEmpty());
         pagina->show();
         for (const bool escuro : {false, true}) {
             tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-            apoio::girarAte([] { return false; }, 30);
+            apoio::girarAte([] { return false; }, 300);
             apoio::salvarCaptura(pagina.get(), escuro ? u"provedor_cofre_ilegivel_escuro"_qs
                                                       : u"provedor_cofre_ilegivel_claro"_qs);
         }
