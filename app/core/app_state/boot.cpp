@@ -19,6 +19,7 @@
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
 #include "core/tarefas/executor_externo.h"
+#include "core/tarefas/execucoes_interrompidas.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/chaves_conhecidas.h"
@@ -58,6 +59,8 @@ QCoro::Task<> AppState::boot() {
     connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] { envio().agendarFila(); });
 
     lista().restaurarResumos();
+    // Answers a stopped run left streaming are closed before any list or task reads them.
+    co_await execucoes_interrompidas::recuperar();
 
     ChavesConhecidas::instance().carregar(s.chavesConhecidas());
     ChavesConhecidas::instance()._aoGravar = [](QString texto) -> QCoro::Task<> {
