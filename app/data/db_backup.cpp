@@ -3,6 +3,7 @@
 // hours, the 5 newest kept) in the folder "db-backups" beside the file.
 
 #include "data/db.h"
+#include "data/db_backup_retencao.h"
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
@@ -26,6 +27,11 @@
 
 using db_desktop::Conexao;
 using db_desktop::Operacoes;
+
+db_backup::ApagarCopia& db_backup::apagarCopiaParaTeste() {
+    static ApagarCopia apagar;
+    return apagar;
+}
 
 namespace {
 
@@ -261,10 +267,18 @@ QCoro::Task<> Db::_backupOnline(Conexao conexao) {
     // it should, and the log says so instead of reporting success.
     const QStringList depois = candidatos(pasta);
     for (qsizetype i = kBackupsGuardados; i < depois.size(); ++i) {
-        QFile velho(depois.at(i));
-        if (!velho.remove() && velho.exists())
+        QString erro;
+        bool apagou;
+        if (const db_backup::ApagarCopia& apagar = db_backup::apagarCopiaParaTeste()) {
+            apagou = apagar(depois.at(i), erro);
+        } else {
+            QFile velho(depois.at(i));
+            apagou = velho.remove() || !velho.exists();
+            erro = velho.errorString();
+        }
+        if (!apagou)
             throw ErroDeEstado(QStringLiteral("Não foi possível apagar o backup antigo %1: %2")
-                                   .arg(QFileInfo(depois.at(i)).fileName(), velho.errorString()));
+                                   .arg(QFileInfo(depois.at(i)).fileName(), erro));
     }
 
     Json dados = Json::object();

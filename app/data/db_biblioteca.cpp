@@ -306,7 +306,7 @@ QCoro::Task<> Db::_atualizarStorageDaBiblioteca(ItemDaBiblioteca item, std::opti
             doc.mime = mime;
             doc.nome = parte.nome() ? parte.nome() : std::optional<QString>(item.nome);
             doc.tamanho = parte.tamanho() ? parte.tamanho() : std::optional<qint64>(item.tamanho);
-            doc.lido = parte.lido();
+            doc.lido = parte.campos().lido;
             doc.motivo = parte.motivo();
             doc.remoteIndex = indice;
             doc.cloudId = cloudId;

@@ -87,13 +87,31 @@ QCoro::Task<std::optional<QString>> Store::readKey(QString nome) {
     return _lerOuNada(ch::cofreApiKey + nome);
 }
 
+QCoro::Task<std::optional<QString>> Store::lerChave(QString nome) {
+    std::exception_ptr falha;
+    std::optional<QString> valor;
+    try {
+        valor = co_await _cofre->ler(ch::cofreApiKey + nome);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha) throw CofreIndisponivel(CofreIndisponivel::mensagemDe(falha));
+    co_return valor;
+}
+
 QCoro::Task<> Store::writeKey(QString nome, QString valor) {
     if (valor.isEmpty()) return deleteKey(std::move(nome));
     return gravarSegredo(ch::cofreApiKey + nome, std::move(valor));
 }
 
 QCoro::Task<> Store::deleteKey(QString nome) {
-    return _apagarIgnorando(ch::cofreApiKey + nome);
+    std::exception_ptr falha;
+    try {
+        co_await _cofre->apagar(ch::cofreApiKey + nome);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha) throw CofreIndisponivel(CofreIndisponivel::mensagemDe(falha));
 }
 
 QCoro::Task<std::optional<QString>> Store::readSearchKey(QString id) {

@@ -331,12 +331,17 @@ std::optional<qint64> tempoRestanteVisualDaInstalacao(qint64 decorridoMs, const 
     return resta;
 }
 
+std::optional<QStringList>& pastasAntesDoPathParaTeste() {
+    static std::optional<QStringList> pastas;
+    return pastas;
+}
+
 QString localizarExecutavel(const QString& comando) {
     if (comando.isEmpty() || comando.contains(u'/')) return {};
     const QDir casa(pastas::inicio());
-    const QStringList pastasConhecidas{casa.filePath(QStringLiteral(".local/bin")),
-                                       casa.filePath(QStringLiteral(".npm-global/bin")),
-                                       QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin")};
+    const QStringList pastasConhecidas = pastasAntesDoPathParaTeste().value_or(
+        QStringList{casa.filePath(QStringLiteral(".local/bin")), casa.filePath(QStringLiteral(".npm-global/bin")),
+                    QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin")});
     for (const QString& pasta : pastasConhecidas) {
         const QFileInfo f(QDir(pasta).filePath(comando));
         if (f.isFile() && f.isExecutable()) return f.absoluteFilePath();

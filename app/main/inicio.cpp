@@ -192,8 +192,10 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     if (flutuante || !janela) return;
     assincrono::soltar(bandeja_ligacao::_ligarBandeja(), QStringLiteral("[bandeja] nao liguei a bandeja: "));
     contador_nao_lidas::ligarContadorNaoLidas();
-    // The update check starts only once the window is up, so it never delays it.
+    // The update check starts only once the window is up, so it never delays it: a first
+    // check now, then the watch.
     Updater::instance().vigiar();
+    assincrono::soltar(Updater::instance().verificarEBaixar(), QStringLiteral("[atualizacao] checagem: "));
     // A link among the launch arguments opens only now, over the drawn window.
     telas_por_link::ligarLinks(std::move(argumentos));
 }

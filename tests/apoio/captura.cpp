@@ -6,6 +6,9 @@
 #include <QPixmap>
 #include <QRect>
 #include <QSet>
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QLabel>
 #include <QWidget>
 
 namespace apoio {
@@ -29,6 +32,27 @@ int coresEm(const QImage& imagem, const QRect& regiao) {
         for (int x = r.left(); x <= r.right(); ++x)
             cores.insert(imagem.pixel(x, y));
     return int(cores.size());
+}
+
+QStringList cortados(QWidget* raiz) {
+    QStringList fora;
+    const auto dentroDeRolagem = [raiz](const QWidget* w) {
+        for (const QWidget* p = w->parentWidget(); p && p != raiz; p = p->parentWidget())
+            if (qobject_cast<const QAbstractScrollArea*>(p)) return true;
+        return false;
+    };
+    for (QWidget* w : raiz->findChildren<QWidget*>()) {
+        auto* rotulo = qobject_cast<QLabel*>(w);
+        auto* botao = qobject_cast<QAbstractButton*>(w);
+        if ((!rotulo && !botao) || !w->isVisibleTo(raiz) || w->size().isEmpty() || dentroDeRolagem(w)) continue;
+        const QRect noPai = w->geometry();
+        const QRect naRaiz(w->mapTo(raiz, QPoint(0, 0)), w->size());
+        const bool cabe = w->parentWidget()->rect().contains(noPai) && raiz->rect().contains(naRaiz);
+        if (!cabe)
+            fora << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName() + u": " +
+                        (rotulo ? rotulo->text() : botao->text());
+    }
+    return fora;
 }
 
 } // namespace apoio

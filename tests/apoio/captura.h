@@ -4,6 +4,7 @@
 // program's folder ("capturas/<nome>.png") and answers its path.
 
 #include <QString>
+#include <QStringList>
 
 class QImage;
 class QRect;
@@ -15,5 +16,9 @@ QString salvarCaptura(QWidget* widget, const QString& nome);
 QString salvarCaptura(const QImage& imagem, const QString& nome);
 // How many colours a region of a picture holds: drawn letters give many, an empty box one.
 int coresEm(const QImage& imagem, const QRect& regiao);
+// The visible labels and buttons under `raiz` that stick out of their parent or of `raiz`
+// (cut off where a person would read them), as "class name: text"; none when all fit.
+// What sits inside a scroll area is left out: it is meant to go past its viewport.
+QStringList cortados(QWidget* raiz);
 
 } // namespace apoio

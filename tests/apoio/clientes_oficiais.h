@@ -7,6 +7,10 @@
 // every client run take a moment; "travar" holds the installer until "liberar" appears.
 
 #include "apoio/programas_falsos.h"
+#include "llm/runtime_oficial_conta.h"
+#include "plataforma/pastas.h"
+
+#include <QDir>
 
 #include <QByteArray>
 #include <QFile>
@@ -25,8 +29,16 @@ public:
             if (!real.isEmpty()) programas.ligar(real);
         }
         programas.soEstesNoPath();
+        // Only the fake clients answer: before this PATH only the test home's folders are
+        // searched (where the fake installer puts a client), never the machine's.
+        const QDir casa(pastas::inicio());
+        runtime_oficial::pastasAntesDoPathParaTeste() =
+            QStringList{casa.filePath(QStringLiteral(".local/bin")), casa.filePath(QStringLiteral(".npm-global/bin"))};
     }
-    ~ClientesOficiais() { qputenv("PATH", _pathAntes); }
+    ~ClientesOficiais() {
+        qputenv("PATH", _pathAntes);
+        runtime_oficial::pastasAntesDoPathParaTeste().reset();
+    }
 
     QString pasta() const { return programas.pasta(); }
     QByteArray dir() const { return programas.pasta().toUtf8(); }

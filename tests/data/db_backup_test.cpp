@@ -1,4 +1,5 @@
 #include "data/db.h"
+#include "data/db_backup_retencao.h"
 
 #include "core/base/erros.h"
 #include "db_apoio.h"
@@ -8,8 +9,6 @@
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,21 +44,6 @@ int modoDe(const QString& caminho) {
     struct stat st {};
     if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0) return -1;
     return int(st.st_mode & 07777);
-}
-
-// Makes a file undeletable (or deletable again) through the file system's own flag; false
-// where the file system or this user cannot.
-bool travarContraApagar(const QString& caminho, bool travar) {
-    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = travar ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
 }
 
 } // namespace
@@ -338,12 +322,18 @@ TEST_F(DbBackup, AnOldCopyThatCannotBeDeletedFailsTheBackup) {
         datar(nome, relogio::agoraMs() - 7 * kHora);
     }
     const QString velho = QDir(pastaDeBackups()).filePath("parlatro_zu-20231101-000000.db");
-    if (!travarContraApagar(velho, true))
-        GTEST_SKIP() << "this file system (or this user) cannot make a file undeletable";
-    struct Destravar {
-        QString caminho;
-        ~Destravar() { travarContraApagar(caminho, false); }
-    } destravar{velho};
+    // The file system refuses to delete that one copy (an ordinary user cannot make a file
+    // undeletable, so the refusal is put in the deletion's place); the others go.
+    db_backup::apagarCopiaParaTeste() = [velho](const QString& caminho, QString& erro) {
+        if (caminho == velho) {
+            erro = QStringLiteral("Operation not permitted");
+            return false;
+        }
+        return QFile::remove(caminho);
+    };
+    struct Restaurar {
+        ~Restaurar() { db_backup::apagarCopiaParaTeste() = nullptr; }
+    } restaurar;
 
     avancar(90'000);
 
@@ -351,6 +341,7 @@ TEST_F(DbBackup, AnOldCopyThatCannotBeDeletedFailsTheBackup) {
     const auto falhas = eventosDoLog("banco_backup_inicial_falhou");
     ASSERT_EQ(falhas.size(), 1u);
     EXPECT_THAT(falhas[0]["dados"]["erro"].get<std::string>(), HasSubstr("parlatro_zu-20231101-000000.db"));
+    EXPECT_THAT(falhas[0]["dados"]["erro"].get<std::string>(), HasSubstr("Operation not permitted"));
     EXPECT_TRUE(QFileInfo::exists(velho));
     // The new copy was made; the four deletable old ones are still within the five kept.
     EXPECT_EQ(backups().size(), 6);

@@ -64,7 +64,15 @@ TEST_F(SegredosTeste, VaultFailuresAreRefusalsForWritesAndNoneForReads) {
     EXPECT_FALSE(aguardar(store().readKey(QStringLiteral("openai"))).has_value());
     EXPECT_FALSE(aguardar(store().readSshPassword(QStringLiteral("h"), 22, QStringLiteral("u"))).has_value());
     EXPECT_TRUE(aguardar(store().tokensNavegador()).isEmpty());
-    aguardar(store().deleteKey(QStringLiteral("openai"))); // ignored
+    // A provider key's strict read and its deletion say the vault failed: a screen must
+    // not take a locked vault for an empty key, nor a kept key for a deleted one.
+    EXPECT_EQ(mensagemDoCofre([&] { aguardar(store().lerChave(QStringLiteral("openai"))); }),
+              QStringLiteral("Secret Service fora do ar"));
+    EXPECT_EQ(mensagemDoCofre([&] { aguardar(store().deleteKey(QStringLiteral("openai"))); }),
+              QStringLiteral("Secret Service fora do ar"));
+    EXPECT_EQ(mensagemDoCofre([&] { aguardar(store().writeKey(QStringLiteral("openai"), QString())); }),
+              QStringLiteral("Secret Service fora do ar"));
+    EXPECT_EQ(cofre->itens.value(QStringLiteral("apikey_openai")), QStringLiteral("sk-1"));
     EXPECT_EQ(mensagemDoCofre([&] { aguardar(store().writeKey(QStringLiteral("x"), QStringLiteral("y"))); }),
               QStringLiteral("Secret Service fora do ar"));
     EXPECT_EQ(

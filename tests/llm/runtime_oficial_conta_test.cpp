@@ -192,3 +192,21 @@ TEST(RuntimeOficialConta, EstimatedProgressAndSafeAddresses) {
         EXPECT_EQ(runtime_oficial::enderecoSeguroParaAbrir(QString::fromUtf8(e.endereco)), e.seguro);
     }
 }
+
+// The folders searched before PATH can be replaced: a test's fake client is the one found,
+// never a client installed on the machine.
+TEST(RuntimeOficialConta, TheFoldersSearchedBeforeThePathCanBeReplaced) {
+    apoio::ClientesOficiais noPath;
+    noPath.programas.criar(QStringLiteral("cliente-de-teste"), QByteArrayLiteral("#!/bin/sh\n"));
+    apoio::ProgramasFalsos antes;
+    antes.criar(QStringLiteral("cliente-de-teste"), QByteArrayLiteral("#!/bin/sh\n"));
+    const QString doPath = QDir(noPath.pasta()).filePath(QStringLiteral("cliente-de-teste"));
+    const QString daPasta = QDir(antes.pasta()).filePath(QStringLiteral("cliente-de-teste"));
+
+    EXPECT_EQ(runtime_oficial::localizarExecutavel(QStringLiteral("cliente-de-teste")), doPath);
+    runtime_oficial::pastasAntesDoPathParaTeste() = QStringList{antes.pasta()};
+    EXPECT_EQ(runtime_oficial::localizarExecutavel(QStringLiteral("cliente-de-teste")), daPasta);
+    runtime_oficial::pastasAntesDoPathParaTeste() = QStringList{};
+    EXPECT_EQ(runtime_oficial::localizarExecutavel(QStringLiteral("cliente-de-teste")), doPath);
+    EXPECT_TRUE(runtime_oficial::localizarExecutavel(QStringLiteral("nao-existe-em-lugar-nenhum")).isEmpty());
+}

@@ -499,7 +499,7 @@ QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation 
                     // A stored document part reads a missing size as 0.
                     d.tamanho = p.tamanho().value_or(0) > 0 ? *p.tamanho()
                                                             : json::inteiroTruncado(e, "size").value_or(0);
-                    d.lido = p.lido();
+                    d.lido = p.campos().lido;
                     d.motivo = p.motivo();
                     d.remoteIndex = indice;
                     d.cloudId = id;

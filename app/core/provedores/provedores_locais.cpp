@@ -117,16 +117,6 @@ QCoro::Task<std::optional<Json>> ProvedoresLocais::_consultar(QUrl url, qint64 l
     co_return resultado;
 }
 
-QCoro::Task<std::optional<ProviderProfile>> ProvedoresLocais::detectarParaPerfil(ProviderProfile perfil) {
-    // Without a preset id detectar would probe every target; a profile only takes
-    // the server of its own preset.
-    if (!perfil.presetId) co_return std::nullopt;
-    const auto encontrados = co_await detectar(*perfil.presetId);
-    if (encontrados.isEmpty()) co_return std::nullopt;
-    aplicarAoPerfil(perfil, encontrados.first());
-    co_return perfil;
-}
-
 void ProvedoresLocais::aplicarAoPerfil(ProviderProfile& perfil, const ProvedorLocalEncontrado& servidor) {
     perfil.baseUrl = servidor.baseUrl;
     perfil.models = servidor.modelos;

@@ -48,10 +48,8 @@ public:
     // Model ids of a probe reply ("models", else "data"), trimmed, without empties or repeats.
     static QStringList _modelosDaResposta(const Json& resposta);
 
-    // The provider page's fill-in for a profile made from a local preset: the first server
-    // found on that preset's target gives the base URL, the models and, when it reported
-    // any, the default model. None when nothing answered or the profile has no local preset.
-    static QCoro::Task<std::optional<ProviderProfile>> detectarParaPerfil(ProviderProfile perfil);
+    // The provider page's fill-in from a server found on its preset's target: the base URL,
+    // the models and, when it reported any, the default model.
     static void aplicarAoPerfil(ProviderProfile& perfil, const ProvedorLocalEncontrado& servidor);
 };
 

@@ -131,7 +131,10 @@ QCoro::Task<QByteArray> RespostaHttp::corpo() {
 QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& client, PedidoHttp pedido) {
     const QUrl url = pedido.url();
     const QString host = url.host();
-    if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !hostLocal(host) && levaChave(pedido)) {
+    // A secret over clear http goes only to this computer: on a private network anyone on
+    // the same network can read it.
+    if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !hostDeLoopback(host) &&
+        levaChave(pedido)) {
         throw LlmException(u"Conexão recusada: a chave não é enviada sem criptografia (http://) para " +
                            host + u". Use um endereço https://.");
     }
@@ -240,6 +243,18 @@ void _throwSocket(QNetworkReply::NetworkError erro, const QString& mensagem, con
         throw LlmException(u"Sem conexão com " + quem + u": " + mensagem, std::nullopt, rede);
     }
     throw LlmException(host.isEmpty() ? mensagem : mensagem + u" (" + host + u")", std::nullopt, rede);
+}
+
+bool hostDeLoopback(const QString& hostBruto) {
+    QString host = hostBruto.trimmed().toLower();
+    if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
+    if (host == u"localhost") return true;
+    QHostAddress a;
+    if (host.isEmpty() || !a.setAddress(host)) return false;
+    bool ehV4 = false;
+    const quint32 v4 = a.toIPv4Address(&ehV4); // also an IPv4-mapped IPv6 address
+    if (ehV4) return v4 == 0 || (v4 >> 24) == 127;
+    return a.protocol() == QAbstractSocket::IPv6Protocol && a.isLoopback();
 }
 
 bool hostLocal(const QString& hostBruto) {

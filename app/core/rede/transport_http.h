@@ -46,8 +46,9 @@ struct PedidoHttp {
     // Cancelling the handle aborts the request, before or after the response head.
     std::shared_ptr<CancelamentoDaResposta> cancelamento;
     qint64 limiteCabecalhoMs = kLimiteCabecalhoMs;
-    // The body carries a secret (a password). Like a key in the headers, it is never
-    // sent over clear http to a host that is not local or on a private network.
+    // The body carries a secret (a password). Like a key in the headers, it is sent over
+    // clear http only to this computer (hostDeLoopback), never to another host, private
+    // networks included.
     bool levaSegredo = false;
 };
 
@@ -116,5 +117,8 @@ private:
 // "host.docker.internal", and address literals of loopback, 10/8, 172.16/12,
 // 192.168/16, "::1" and IPv6 unique-local (fc00::/7).
 bool hostLocal(const QString& host);
+// Whether the host is this computer itself: "localhost", "0.0.0.0", 127/8, "::1" and
+// their IPv4-mapped forms. Only these receive a secret over clear http.
+bool hostDeLoopback(const QString& host);
 
 } // namespace transport

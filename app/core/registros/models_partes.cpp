@@ -72,7 +72,7 @@ Json ContentPart::toJson() const {
     porTexto(o, "fonte", c.fonte);
     porTexto(o, "nome", c.nome);
     if (c.tamanho) o["tamanho"] = *c.tamanho;
-    if (c.type == "doc"_L1) o["lido"] = c.lido;
+    if (c.type == "doc"_L1 && c.lido) o["lido"] = *c.lido;
     porTexto(o, "motivo", c.motivo);
     return o;
 }
@@ -157,7 +157,7 @@ ContentPart lerImagemOuDocumento(const Json& o, bool documento) {
     if (documento) {
         c.nome = textoOuNada(o, "nome").value_or(u"documento"_s);
         c.tamanho = json::inteiroTruncado(o, "tamanho").value_or(0);
-        c.lido = verdadeiro(o, "lido");
+        if (auto it = o.find("lido"); it != o.end() && it->is_boolean()) c.lido = it->get<bool>();
         c.motivo = textoOuNada(o, "motivo");
     } else {
         c.fonte = textoOuNada(o, "fonte");

@@ -80,8 +80,9 @@ public:
         std::optional<QString> nome;
         // File size in bytes for a document, token count for "uso_contexto".
         std::optional<qint64> tamanho;
-        // For a document, its text could be extracted.
-        bool lido = false;
+        // For a document, its text could be extracted; none when the part never said (a
+        // document from another device may carry no flag).
+        std::optional<bool> lido;
         // Why a document was not read, a generated video's information, a server file's description.
         std::optional<QString> motivo;
     };
@@ -100,12 +101,15 @@ public:
     const std::optional<QString>& fonte() const { return campos().fonte; }
     const std::optional<QString>& nome() const { return campos().nome; }
     const std::optional<qint64>& tamanho() const { return campos().tamanho; }
-    bool lido() const { return campos().lido; }
+    // True only when the flag is there and true.
+    bool lido() const { return campos().lido.value_or(false); }
+    // The part carries a read flag at all.
+    bool lidoInformado() const { return campos().lido.has_value(); }
     const std::optional<QString>& motivo() const { return campos().motivo; }
 
     // Keys in this order, a key left out when its field has none: type, text, path,
     // mime, remote_index, cloud_id, sensitive (only when true), storage (always),
-    // fonte, nome, tamanho, lido (only for "doc", and then always), motivo.
+    // fonte, nome, tamanho, lido (only for "doc", when the part has the flag), motivo.
     Json toJson() const;
     // The compact text of toJson, encoded once per object.
     const QString& jsonCodificado() const;

@@ -388,6 +388,25 @@ constexpr Entrada tabelaGeral[] = {
      u"The system's password vault did not answer — the key was not saved.",
      u"El almacén de contraseñas del sistema no respondió — la clave no se guardó.",
      u"システムのパスワード保管庫が応答しませんでした — キーは保存されていません。"},
+    {u"O cofre de senhas do sistema não respondeu — a chave guardada não foi apagada.",
+     u"The system's password vault did not answer — the saved key was not deleted.",
+     u"El almacén de contraseñas del sistema no respondió — la clave guardada no se borró.",
+     u"システムのパスワード保管庫が応答しませんでした — 保存済みのキーは削除されていません。"},
+    {u"Chave guardada no cofre, que não abriu agora. Digite só para trocar.",
+     u"Key kept in the vault, which did not open now. Type only to replace it.",
+     u"Clave guardada en el almacén, que no se abrió ahora. Escribe solo para cambiarla.",
+     u"キーは保管庫にありますが、今は開けませんでした。変更する場合のみ入力してください。"},
+    {u"O cofre de senhas do sistema não apagou a chave — o provedor não foi removido.",
+     u"The system's password vault did not delete the key — the provider was not removed.",
+     u"El almacén de contraseñas del sistema no borró la clave — el proveedor no se quitó.",
+     u"システムのパスワード保管庫がキーを削除しませんでした — プロバイダーは削除されていません。"},
+    {u"Não consegui ler o cofre de senhas do sistema. A chave guardada fica como está, a menos que você "
+     u"digite outra.",
+     u"I could not read the system's password vault. The saved key stays as it is unless you type another "
+     u"one.",
+     u"No pude leer el almacén de contraseñas del sistema. La clave guardada se queda como está, salvo que "
+     u"escribas otra.",
+     u"システムのパスワード保管庫を読み込めませんでした。別のキーを入力しない限り、保存済みのキーはそのまま残ります。"},
     {u"Procurando servidores neste computador…", u"Looking for servers on this computer…",
      u"Buscando servidores en este equipo…", u"このコンピューターでサーバーを探しています…"},
     {u"Não encontrei esse servidor no computador. Abra o programa, inicie o servidor local e tente "

@@ -755,7 +755,8 @@ void EstadoDoCompositor::restaurar(const QString& digitado, const QList<MencaoPr
     QList<ContentPart> anexos;
     for (const ContentPart& p : partes)
         if (p.type() != u"mencao"_s) anexos << p;
-    _anexos = anexos;
+    // Attachments added while the send was in flight stay after the restored ones.
+    _anexos = anexos + _anexos;
     Q_EMIT mudou();
 }
 
@@ -841,7 +842,9 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
         }
         // The person moved on meanwhile (another conversation, or kept typing): no send.
         if (!mesmoLugar() || _controlador->texto() != digitado) co_return;
-        partes += *preparadas;
+        // The attachments as they are now: a file that became ready (or was removed) while
+        // the mentions were prepared goes with the prompt, never cleared unsent.
+        partes = _anexos + *preparadas;
     }
 
     _controlador->clear();

@@ -222,7 +222,7 @@ public:
     void removerAnexo(int indice);
     void cancelarEspera();
     // A failed send back into the composer: the typed text, the mentions and the parts sent
-    // except those the mentions made.
+    // except those the mentions made, ahead of any attachment added meanwhile.
     void restaurar(const QString& digitado, const QList<MencaoPrompt>& mencoes,
                    const QList<ContentPart>& partes);
     // The composer's inputs of this state: text, attachments, waiting send and their actions.

@@ -942,6 +942,10 @@ void ChatPage::_aoMudarCicloDeVida(EstadoDoApp novo) {
     estado.emPrimeiroPlano = novo == EstadoDoApp::resumed;
     switch (novo) {
     case EstadoDoApp::resumed:
+        // Only coming back after the window was hidden or the app paused is a resume; the
+        // window merely getting the focus back from another one is not.
+        if (!std::exchange(_longeDaTela, false)) break;
+        ++_retomadas;
         if (!_flutuante) Updater::instance().vigiar();
         assincrono::soltar(estado.sessaoDaConta().ligarEventos(), u"[eventos] ligar: "_s);
         assincrono::soltar(estado.sessaoDaConta().atualizarNaoLidas(), u"[avisos] não lidas: "_s);
@@ -953,7 +957,11 @@ void ChatPage::_aoMudarCicloDeVida(EstadoDoApp novo) {
                            u"[sync] recuperar: "_s);
         assincrono::soltar(Terminais::instance().religarCaidos(), u"[ssh] religar: "_s);
         break;
+    case EstadoDoApp::hidden:
+        _longeDaTela = true;
+        break;
     case EstadoDoApp::paused:
+        _longeDaTela = true;
         if (!_flutuante && !Store::instance().autoUpdate()) Updater::instance().pararDeVigiar();
         assincrono::soltar(estado.sessaoDaConta().desligarEventos(), u"[eventos] desligar: "_s);
         break;

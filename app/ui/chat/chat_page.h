@@ -245,6 +245,8 @@ public:
     void _toBottom(bool animar = true);
     void _openSettings();
     void _aoMudarCicloDeVida(EstadoDoApp estado);
+    // Returns to the foreground that refreshed the page's services (tests read it).
+    int retomadas() const { return _retomadas; }
     // Hands picked, pasted or dropped files to the preparation (same account check).
     // `aindaValido` absent: the same local account while the page is shown.
     void _receberArquivos(const QList<ArquivoEscolhido>& arquivos, std::function<bool()> aindaValido = {});
@@ -341,6 +343,9 @@ private:
     EstadoVisualMonotonicoDaConversa _monotonico;
     bool _rolagemDoCodigo = false;
     bool _jaAtivo = false;
+    // The window was hidden or the app paused since it was last in front.
+    bool _longeDaTela = false;
+    int _retomadas = 0;
 
     ListaDeMensagens* _historico = nullptr;
     TelaVazia* _vazio = nullptr;

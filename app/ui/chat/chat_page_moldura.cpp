@@ -783,6 +783,9 @@ QWidget* confirmacaoDoCompartilhamento(largura::Painel& painel) {
 
 QCoro::Task<> ChatPage::_compartilhar() {
     QPointer<ChatPage> eu = this;
+    // The conversation the person asked to share, whatever is open when the request runs.
+    const auto aberta = AppState::instance().conversaAberta().atual();
+    const QString conversaId = aberta ? aberta->id : QString();
     auto pergunta = largura::abrirPainel(this, confirmacaoDoCompartilhamento, {440, 260});
     const std::optional<QVariant> confirmou = co_await std::move(pergunta);
     if (!eu || !confirmou || confirmou->toString() != u"criar"_s) co_return;
@@ -790,7 +793,7 @@ QCoro::Task<> ChatPage::_compartilhar() {
     std::optional<Json> resposta;
     QString falha;
     try {
-        auto pedido = AppState::instance().lista().compartilharConversa();
+        auto pedido = AppState::instance().lista().compartilharConversa(conversaId);
         resposta = co_await std::move(pedido);
     } catch (...) {
         falha = textoDaFalha(std::current_exception());
@@ -806,8 +809,8 @@ QCoro::Task<> ChatPage::_compartilhar() {
                                                 : json::texto(*campoUrl);
     const bool exigeConta = resposta->contains("exige_conta") && (*resposta)["exige_conta"] == true;
 
-    const std::function<QWidget*(largura::Painel&)> construir = [eu, url,
-                                                                 exigeConta](largura::Painel& painel) {
+    const std::function<QWidget*(largura::Painel&)> construir = [eu, url, exigeConta,
+                                                                 conversaId](largura::Painel& painel) {
         const tema::Cores& cores = tema::atual().cores();
         auto* corpo = new QWidget;
         corpo->setObjectName(u"painel-compartilhado"_s);
@@ -856,12 +859,13 @@ QCoro::Task<> ChatPage::_compartilhar() {
             QGuiApplication::clipboard()->setText(url);
             if (p) p->fechar(QVariant(u"copiado"_s));
         });
-        QObject::connect(parar, &QPushButton::clicked, corpo, [eu, p, parar] {
+        QObject::connect(parar, &QPushButton::clicked, corpo, [eu, p, parar, conversaId] {
             parar->setEnabled(false);
-            auto derrubar = [](QPointer<ChatPage> pagina, QPointer<largura::Painel> painel) -> QCoro::Task<> {
+            auto derrubar = [](QPointer<ChatPage> pagina, QPointer<largura::Painel> painel,
+                               QString id) -> QCoro::Task<> {
                 QString falha;
                 try {
-                    auto pedido = AppState::instance().lista().descompartilharConversa();
+                    auto pedido = AppState::instance().lista().descompartilharConversa(id);
                     co_await std::move(pedido);
                 } catch (...) {
                     falha = textoDaFalha(std::current_exception());
@@ -873,7 +877,7 @@ QCoro::Task<> ChatPage::_compartilhar() {
                     pagina->_aviso(falha.isEmpty() ? idioma::t(u"Link derrubado."_s) : falha,
                                    !falha.isEmpty());
             };
-            assincrono::soltar(derrubar(eu, p), u"[chat] descompartilhar: "_s);
+            assincrono::soltar(derrubar(eu, p, conversaId), u"[chat] descompartilhar: "_s);
         });
         coluna->addWidget(linhaDeBotoes({parar, copiar}));
         return corpo;

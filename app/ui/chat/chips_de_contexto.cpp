@@ -18,6 +18,24 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The nickname of an SSH server: the current project's when it lives there, else the first
+// SSH project on that host, user and port that has one; "Remoto" when none has.
+QString apelidoDoServidor(const QString& host, const QString& usuario, int porta,
+                          const std::optional<Projeto>& atual) {
+    const auto mesmoServidor = [&](const Projeto& p) {
+        return p.remoto() && p.host.trimmed().compare(host.trimmed(), Qt::CaseInsensitive) == 0 &&
+               p.usuario.trimmed() == usuario.trimmed() && p.porta == porta;
+    };
+    if (atual && mesmoServidor(*atual) && !atual->apelido.trimmed().isEmpty()) return atual->apelido.trimmed();
+    for (const Projeto& p : Projetos::instance().todos())
+        if (mesmoServidor(p) && !p.apelido.trimmed().isEmpty()) return p.apelido.trimmed();
+    return idioma::t(u"Remoto"_s);
+}
+
+} // namespace
+
 namespace chips_de_contexto {
 
 std::optional<FaixaDeTrabalho> faixaDe(const AppState& e) {
@@ -61,9 +79,13 @@ std::optional<FaixaDeTrabalho> faixaDe(const AppState& e) {
                 aberta ? Terminais::instance().porId(aberta->id) : std::shared_ptr<Terminal>();
             const bool projetoRemoto = atual && atual->remoto();
             if (projetoRemoto || (terminal && terminal->emSsh())) {
-                // The server's nickname is the one its project was given.
-                const QString apelido = projetoRemoto ? atual->apelido.trimmed() : QString();
-                f.rotuloDoLugar = apelido.isEmpty() ? idioma::t(u"Remoto"_s) : apelido;
+                // The server is where the terminal points (else the project's host); its
+                // nickname is the one an SSH project on that server was given.
+                const bool peloTerminal = terminal && terminal->emSsh();
+                const QString host = peloTerminal ? terminal->host : atual->host;
+                const QString usuario = peloTerminal ? terminal->usuario : atual->usuario;
+                const int porta = peloTerminal ? terminal->porta : atual->porta;
+                f.rotuloDoLugar = apelidoDoServidor(host, usuario, porta, atual);
             } else {
                 f.rotuloDoLugar = idioma::t(u"Neste aparelho"_s);
             }
@@ -85,6 +107,8 @@ ChipsDeContexto::ChipsDeContexto(QWidget* pai) : QWidget(pai) {
     coluna->addWidget(_faixa);
     connect(&AppState::instance(), &AppState::mudou, this, &ChipsDeContexto::reconstruir);
     connect(&Projetos::instance(), &Projetos::mudou, this, &ChipsDeContexto::reconstruir);
+    // The place follows the terminal: connecting it to a server (or leaving one) redraws.
+    connect(&Terminais::instance(), &Terminais::mudou, this, &ChipsDeContexto::reconstruir);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ChipsDeContexto::reconstruir);
     reconstruir();
 }

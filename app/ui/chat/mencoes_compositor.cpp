@@ -17,6 +17,7 @@
 #include "data/db.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
 
 #include <QCoro/QCoroFuture>
@@ -96,9 +97,9 @@ bool mesmasMencoes(const QList<MencaoPrompt>& a, const QList<MencaoPrompt>& b) {
 
 ChipsDeMencoes::ChipsDeMencoes(EntradaComMencoes* entrada, QWidget* pai) : QWidget(pai), _entrada(entrada) {
     setObjectName(u"chips-de-mencoes"_s);
-    auto* linha = new QHBoxLayout(this);
+    // The chips wrap to new rows: eight long mentions never widen the composer.
+    auto* linha = new LayoutDeFluxo(4, 2, Qt::AlignLeft, this);
     linha->setContentsMargins(10, 0, 10, 0);
-    linha->setSpacing(4);
     connect(_entrada, &EntradaComMencoes::mudou, this, &ChipsDeMencoes::_reconstruir);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
         _primeira = true;
@@ -113,7 +114,7 @@ void ChipsDeMencoes::_reconstruir() {
     if (!_primeira && mesmasMencoes(mencoes, _mostradas)) return;
     _primeira = false;
     _mostradas = mencoes;
-    auto* linha = static_cast<QHBoxLayout*>(layout());
+    QLayout* linha = layout();
     while (QLayoutItem* item = linha->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
@@ -153,7 +154,6 @@ void ChipsDeMencoes::_reconstruir() {
         dentro->addWidget(fechar);
         linha->addWidget(chip);
     }
-    linha->addStretch();
     setVisible(!mencoes.isEmpty());
 }
 

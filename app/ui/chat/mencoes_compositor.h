@@ -57,8 +57,9 @@ private:
     QList<MencaoPrompt> _mencoes;
 };
 
-// The chip row above the text field: one chip per mention, with its kind's icon, its
-// label (at most 200 px, elided), a tooltip and a close button.
+// The chips above the text field, in rows that wrap (4 px apart, rows 2 px apart): one chip
+// per mention, with its kind's icon, its label (at most 200 px, elided), a tooltip and a
+// close button.
 class ChipsDeMencoes : public QWidget {
     Q_OBJECT
 public:

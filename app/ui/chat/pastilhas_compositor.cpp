@@ -294,7 +294,9 @@ QString FichaDoc::nome() const {
 }
 
 bool FichaDoc::naoLido() const {
-    return !_parte.lido();
+    // Only a document known to be unread warns; one without the flag (a synced one) shows
+    // its type and size.
+    return _parte.lidoInformado() && !_parte.lido();
 }
 
 QString FichaDoc::icone() const {

@@ -267,8 +267,8 @@ OnboardingPage::OnboardingPage(QWidget* pai) : QWidget(pai), versao(versaoDoApp(
     dialogos_da_conta::estilizarCaixa(_naoMostrar);
     connect(_naoMostrar, &QCheckBox::toggled, this, [this](bool marcado) {
         naoMostrarDeNovo = marcado;
-        if (auto& emCurso = partidaEmCurso(); emCurso && !emCurso->fim && marcado)
-            emCurso->pularBoasVindas = true;
+        // The box as it is when the start succeeds decides, ticked or unticked meanwhile.
+        if (auto& emCurso = partidaEmCurso(); emCurso && !emCurso->fim) emCurso->pularBoasVindas = marcado;
     });
     c->addWidget(_naoMostrar, 0, Qt::AlignHCenter);
     c->addWidget(componentes::divisor());

@@ -92,6 +92,20 @@ QIcon giro(qreal angulo, const QColor& cor) {
     return QIcon(p);
 }
 
+// The profile as the form holds it now (`agora`), with every field the test changed
+// between `antes` and `depois` taken from `depois`.
+ProviderProfile comOQueOTesteMudou(const ProviderProfile& agora, const ProviderProfile& antes,
+                                   const ProviderProfile& depois) {
+    Json junto = agora.toJson();
+    const Json a = antes.toJson();
+    const Json d = depois.toJson();
+    for (const auto& [campo, valor] : d.items())
+        if (!a.contains(campo) || a[campo] != valor) junto[campo] = valor;
+    for (const auto& [campo, valor] : a.items())
+        if (!d.contains(campo)) junto.erase(campo);
+    return ProviderProfile::fromJson(junto);
+}
+
 QWidget* linhaDeTitulo(const QString& titulo, QLabel** valor) {
     auto* w = new QWidget;
     auto* l = new QHBoxLayout(w);
@@ -174,8 +188,27 @@ ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> 
     if (_editando && !ehOficial()) {
         QPointer<ProviderPage> eu(this);
         auto lerChave = [](QPointer<ProviderPage> pagina, QString id) -> QCoro::Task<> {
-            const QString chave = co_await AppState::instance().provedores().keyOf(id);
+            QString chave;
+            bool ilegivel = false;
+            try {
+                chave = co_await AppState::instance().provedores().chaveOuFalha(id);
+            } catch (const CofreIndisponivel&) {
+                ilegivel = true;
+            }
             if (!pagina) co_return;
+            if (ilegivel) {
+                // A vault that could not be read is not an empty key: the field stays empty
+                // and Save leaves the stored key as it is unless a new one is typed.
+                pagina->_chaveIlegivel = true;
+                // Said at the field too: the status box sits at the end of a long form.
+                pagina->_campoChave->setPlaceholderText(
+                    t(u"Chave guardada no cofre, que não abriu agora. Digite só para trocar."));
+                pagina->_definirMensagem(t(u"Não consegui ler o cofre de senhas do sistema. A chave guardada "
+                                           u"fica como está, a menos que você digite outra."),
+                                         false);
+                pagina->_atualizarVista();
+                co_return;
+            }
             if (pagina->_campoChave->text().isEmpty()) pagina->_campoChave->setText(chave);
             pagina->_chaveCarregada = true;
         };
@@ -810,12 +843,14 @@ QCoro::Task<> ProviderPage::_test() {
     _mensagem.reset();
     _atualizarVista();
     const bool oficial = ehOficial();
+    bool redesenhar = false;
     try {
-        ProviderProfile perfil = _collect();
+        const ProviderProfile inicio = _collect();
+        ProviderProfile perfil = inicio;
         QString chave = oficial ? QString() : _campoChave->text().trimmed();
         if (chave.isEmpty() && !oficial) {
             const QString id = perfil.id;
-            chave = co_await AppState::instance().provedores().keyOf(id);
+            chave = co_await AppState::instance().provedores().chaveOuFalha(id);
             if (!eu) co_return;
         }
         if (oficial) {
@@ -863,12 +898,16 @@ QCoro::Task<> ProviderPage::_test() {
             }
             if (!eu) co_return;
         }
+        // What the test learned joins the form as it is now: a switch or slider moved during
+        // a long test stays moved, and a flag the test set is drawn into its switch.
+        perfil = comOQueOTesteMudou(_collect(), inicio, perfil);
         if (_editando || oficial) {
             const ProviderProfile guardar = perfil;
             co_await AppState::instance().provedores().saveProvider(guardar);
             if (!eu) co_return;
         }
         _p = perfil;
+        redesenhar = !oficial;
         QStringList linhas;
         linhas << t(u"{n} modelo(s) disponíveis.").replace(u"{n}"_qs, QString::number(modelos.size()));
         if (oficial) linhas << t(u"Conta validada pelo cliente oficial; o Lumora não copiou seu token.");
@@ -890,7 +929,10 @@ QCoro::Task<> ProviderPage::_test() {
     }
     if (!eu) co_return;
     _ocupado = false;
-    _atualizarVista();
+    if (redesenhar)
+        _montar();
+    else
+        _atualizarVista();
 }
 
 QCoro::Task<> ProviderPage::_save() {
@@ -908,10 +950,12 @@ QCoro::Task<> ProviderPage::_save() {
     _ocupado = true;
     _mensagem.reset();
     _atualizarVista();
-    // The house key and a key still being read are left as they are; an empty field
-    // otherwise deletes the stored key.
+    // The house key is left as it is. A typed key is stored, also one typed before the
+    // stored key was read; an empty field deletes the stored key only once that key was
+    // read (a read still running or a vault that could not be read leaves it alone).
     std::optional<QString> chave;
-    if (!_casaEmbutida && _chaveCarregada) chave = _campoChave->text().trimmed();
+    const QString digitada = _campoChave->text().trimmed();
+    if (!_casaEmbutida && (_chaveCarregada || !digitada.isEmpty())) chave = digitada;
     std::exception_ptr falha;
     bool cofre = false;
     try {
@@ -923,7 +967,10 @@ QCoro::Task<> ProviderPage::_save() {
     }
     if (!eu) co_return;
     if (cofre || falha) {
-        if (cofre)
+        if (cofre && chave && chave->isEmpty())
+            _definirMensagem(
+                t(u"O cofre de senhas do sistema não respondeu — a chave guardada não foi apagada."), false);
+        else if (cofre)
             _definirMensagem(t(u"O cofre de senhas do sistema não respondeu — a chave não foi guardada."),
                              false);
         else
@@ -967,8 +1014,30 @@ QCoro::Task<> ProviderPage::_remover() {
     const bool sim = co_await pedir(this, titulo, texto, confirmar);
     if (!eu || !sim) co_return;
     const QString id = _p.id;
-    co_await AppState::instance().provedores().removeProvider(id);
+    _ocupado = true;
+    _mensagem.reset();
+    _atualizarVista();
+    std::exception_ptr falha;
+    bool cofre = false;
+    try {
+        co_await AppState::instance().provedores().removeProvider(id);
+    } catch (const CofreIndisponivel&) {
+        cofre = true;
+    } catch (...) {
+        falha = std::current_exception();
+    }
     if (!eu) co_return;
+    _ocupado = false;
+    if (cofre || falha) {
+        // The profile stays, and so does the page: the key was not deleted.
+        if (cofre)
+            _definirMensagem(t(u"O cofre de senhas do sistema não apagou a chave — o provedor não foi removido."),
+                             false);
+        else
+            _mensagemDe(falha);
+        _atualizarVista();
+        co_return;
+    }
     _fechar(std::nullopt);
 }
 

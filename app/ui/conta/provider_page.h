@@ -267,6 +267,8 @@ public:
     bool _aguardandoLogin = false;
     // The stored key has reached the key field (an edited profile's key is read at opening).
     bool _chaveCarregada = false;
+    // The vault could not be read at opening: the field is empty but the stored key is not.
+    bool _chaveIlegivel = false;
 
     // ---- derived values
     bool ehOficial() const { return _p.usaContaOficial(); }

@@ -159,15 +159,23 @@ TEST_F(PortasLocais, DetectaTodosEmOrdemDosAlvos) {
     EXPECT_EQ(nenhum.mensagem, u"Nenhum servidor local respondeu neste computador.");
 }
 
+// The provider page's search: its preset's target only, and the first server found fills
+// the profile in.
 TEST_F(PortasLocais, PerfilDePresetLocalRecebeOServidorDoSeuPreset) {
     relogio::RelogioManual::instalar(); // no probe limit runs out on a busy machine
+    const auto preencher = [](ProviderProfile perfil) -> std::optional<ProviderProfile> {
+        const auto achados = apoio::aguardar(ProvedoresLocais::detectar(perfil.presetId));
+        if (achados.isEmpty()) return std::nullopt;
+        ProvedoresLocais::aplicarAoPerfil(perfil, achados.first());
+        return perfil;
+    };
     // Ollama answers too, but an LM Studio profile only ever asks LM Studio's port.
     manipuladores[0] = json(R"({"models":[{"name":"llama3"}]})");
     manipuladores[1] = json(R"({"data":[{"id":"qwen2.5-7b"},{"id":"phi-4"}]})");
     ProviderProfile perfil = presets::presetById(QStringLiteral("lmstudio"))->toProfile(QStringLiteral("p1"));
     perfil.baseUrl = QStringLiteral("http://127.0.0.1:9/v1");
     perfil.model = QStringLiteral("antigo");
-    const auto preenchido = apoio::aguardar(ProvedoresLocais::detectarParaPerfil(perfil));
+    const auto preenchido = preencher(perfil);
     ASSERT_TRUE(preenchido.has_value());
     EXPECT_EQ(preenchido->id, u"p1");
     EXPECT_EQ(preenchido->baseUrl, u"http://127.0.0.1:1234/v1");
@@ -177,27 +185,20 @@ TEST_F(PortasLocais, PerfilDePresetLocalRecebeOServidorDoSeuPreset) {
 
     // A server without models still gives its address; the chosen model stays.
     manipuladores[1] = json("{}");
-    const auto semModelos = apoio::aguardar(ProvedoresLocais::detectarParaPerfil(perfil));
+    const auto semModelos = preencher(perfil);
     ASSERT_TRUE(semModelos.has_value());
     EXPECT_EQ(semModelos->baseUrl, u"http://127.0.0.1:1234/v1");
     EXPECT_TRUE(semModelos->models.isEmpty());
     EXPECT_EQ(semModelos->model, u"antigo");
 
     manipuladores[1] = nullptr;
-    EXPECT_FALSE(apoio::aguardar(ProvedoresLocais::detectarParaPerfil(perfil)).has_value());
+    EXPECT_FALSE(preencher(perfil).has_value());
 }
 
-TEST_F(PortasLocais, PerfilSemPresetLocalNaoSondaNada) {
+TEST_F(PortasLocais, UmPresetDaNuvemNaoSondaNada) {
     for (auto& m : manipuladores)
         m = json(R"({"models":[{"name":"x"}]})");
-    ProviderProfile semPreset;
-    semPreset.id = QStringLiteral("p2");
-    const ProviderProfile nuvem =
-        presets::presetById(QStringLiteral("openai"))->toProfile(QStringLiteral("p3"));
-    for (const ProviderProfile& perfil : {semPreset, nuvem}) {
-        EXPECT_FALSE(apoio::aguardar(ProvedoresLocais::detectarParaPerfil(perfil)).has_value())
-            << perfil.id.toStdString();
-    }
+    EXPECT_TRUE(apoio::aguardar(ProvedoresLocais::detectar(QStringLiteral("openai"))).isEmpty());
     for (const auto& c : caminhos)
         EXPECT_TRUE(c.isEmpty()) << c.join(u',').toStdString();
 }

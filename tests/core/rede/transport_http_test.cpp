@@ -193,6 +193,11 @@ TEST(TransportHttpSegredos, KeyOrPasswordIsNeverSentInClearToAPublicHost) {
             return p;
         }(),
         comChave("http://fdn.example.com/v1", "Authorization"),
+        // A private network is not this computer: anyone on it could read the key.
+        comChave("http://192.168.0.10:9/v1/chat/completions", "Authorization"),
+        comChave("http://10.0.0.2:9/v1/messages", "x-api-key"),
+        comChave("http://[fd12::1]:9/v1beta/models?key=segredo", nullptr),
+        comChave("http://host.docker.internal:9/v1", "Authorization"),
     };
     for (const auto& p : recusados) {
         const auto e = falhaDe(transport::sendOrThrow(*cliente, p));
@@ -202,36 +207,45 @@ TEST(TransportHttpSegredos, KeyOrPasswordIsNeverSentInClearToAPublicHost) {
     }
 }
 
+// hostLocal: this computer or a private network; hostDeLoopback: this computer only.
 TEST(TransportHostLocal, LoopbackAndPrivateLiteralsOnly) {
-    const std::pair<const char*, bool> casos[] = {
-        {"localhost", true},
-        {"LOCALHOST", true},
-        {"127.0.0.1", true},
-        {"127.8.9.10", true},
-        {"0.0.0.0", true},
-        {"10.1.2.3", true},
-        {"192.168.0.10", true},
-        {"172.16.0.1", true},
-        {"172.31.255.1", true},
-        {"172.15.0.1", false},
-        {"172.32.0.1", false},
-        {"::1", true},
-        {"[::1]", true},
-        {"fd12:3456::1", true},
-        {"fc00::1", true},
-        {"fe80::1", false},
-        {"::ffff:10.0.0.1", true},
-        {"host.docker.internal", true},
-        {"fdn.example.com", false},
-        {"fc.example.com", false},
-        {"10.example.com", false},
-        {"127.evil.com", false},
-        {"8.8.8.8", false},
-        {"", false},
-        {"api.openai.com", false},
+    const struct {
+        const char* host;
+        bool local;
+        bool loopback;
+    } casos[] = {
+        {"localhost", true, true},
+        {"LOCALHOST", true, true},
+        {"127.0.0.1", true, true},
+        {"127.8.9.10", true, true},
+        {"0.0.0.0", true, true},
+        {"10.1.2.3", true, false},
+        {"192.168.0.10", true, false},
+        {"172.16.0.1", true, false},
+        {"172.31.255.1", true, false},
+        {"172.15.0.1", false, false},
+        {"172.32.0.1", false, false},
+        {"::1", true, true},
+        {"[::1]", true, true},
+        {"::ffff:127.0.0.1", true, true},
+        {"fd12:3456::1", true, false},
+        {"fc00::1", true, false},
+        {"fe80::1", false, false},
+        {"::ffff:10.0.0.1", true, false},
+        {"host.docker.internal", true, false},
+        {"fdn.example.com", false, false},
+        {"fc.example.com", false, false},
+        {"10.example.com", false, false},
+        {"127.evil.com", false, false},
+        {"localhost.evil.com", false, false},
+        {"8.8.8.8", false, false},
+        {"", false, false},
+        {"api.openai.com", false, false},
     };
-    for (const auto& [host, local] : casos)
-        EXPECT_EQ(transport::hostLocal(QString::fromLatin1(host)), local) << host;
+    for (const auto& c : casos) {
+        EXPECT_EQ(transport::hostLocal(QString::fromLatin1(c.host)), c.local) << c.host;
+        EXPECT_EQ(transport::hostDeLoopback(QString::fromLatin1(c.host)), c.loopback) << c.host;
+    }
 }
 
 TEST(TransportLinhas, SplitsAtEveryLineEndAndToleratesBadBytes) {

@@ -88,7 +88,10 @@ TEST(ContentPart, ReaderAppliesEachKindsDefaults) {
         {R"({"type":"image","path":"/a.png","remote_index":3.9,"sensitive":"true","storage":"remoto"})",
          R"({"type":"image","path":"/a.png","mime":"image/jpeg","remote_index":3,"storage":"remoto"})"},
         // Documents always write lido; size 0 and name "documento" by default.
+        // A document without a read flag keeps none (it reads as not read); one that says false keeps it.
         {R"({"type":"doc","path":"/r.pdf"})",
+         R"({"type":"doc","path":"/r.pdf","mime":"application/octet-stream","storage":"local","nome":"documento","tamanho":0})"},
+        {R"({"type":"doc","path":"/r.pdf","lido":false})",
          R"({"type":"doc","path":"/r.pdf","mime":"application/octet-stream","storage":"local","nome":"documento","tamanho":0,"lido":false})"},
         {R"({"type":"doc","path":"/r.pdf","nome":"r.pdf","tamanho":1024,"lido":true,"motivo":"ok","fonte":"x","cloud_id":"c"})",
          R"({"type":"doc","path":"/r.pdf","mime":"application/octet-stream","cloud_id":"c","storage":"cloud","nome":"r.pdf","tamanho":1024,"lido":true,"motivo":"ok"})"},

@@ -166,6 +166,8 @@ TEST_F(AvisoIndisponivel, Screenshots) {
         girar();
         apoio::salvarCaptura(janela.get(), escuro ? u"chat_indisponivel_pasta_escuro"_s
                                                   : u"chat_indisponivel_pasta_claro"_s);
+        const QStringList cortados = apoio::cortados(janela.get());
+        EXPECT_TRUE(cortados.isEmpty()) << cortados.join(u" | "_s).toStdString();
         janela.reset();
         girar();
     }

@@ -226,6 +226,8 @@ TEST_F(BancadaDoChat, AsAPersonSeesIt) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         girar();
         apoio::salvarCaptura(&janela, escuro ? u"bancada-escuro"_s : u"bancada-claro"_s);
+        const QStringList cortados = apoio::cortados(&janela);
+        EXPECT_TRUE(cortados.isEmpty()) << cortados.join(u" | "_s).toStdString();
     }
     tema::aplicar(tema::Modo::claro, 1.0);
 }

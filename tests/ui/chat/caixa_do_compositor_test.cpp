@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/ferramentas/ditado.h"
 #include "data/store.h"
@@ -217,4 +218,81 @@ TEST_F(CompositorDoPainel, ThePickerGivesItsFilesOrTellsWhyItCouldNot) {
         }));
     EXPECT_FALSE(nenhum.has_value());
     EXPECT_EQ(avisos, (QStringList{u"Não consegui abrir o seletor de arquivos: sem portal de arquivos !"_s}));
+}
+
+// Nothing attached is lost on the send road: a file that becomes ready while the mentions are
+// prepared goes with the prompt, and a failed send keeps what was added while it was in flight.
+TEST_F(CompositorDoPainel, AnAttachmentAddedDuringASendIsNeverLost) {
+    aguardar(Db::instance().upsertConversation(aberta));
+    Conversation citada = nova(u"citada"_s);
+    aguardar(Db::instance().upsertConversation(citada));
+    const auto documento = [this](const QString& nome) {
+        ContentPart::Campos c;
+        c.type = u"doc"_s;
+        c.nome = nome;
+        c.path = QDir(pasta.path()).filePath(nome);
+        c.tamanho = 10;
+        c.lido = true;
+        return ContentPart(std::move(c));
+    };
+    const ContentPart antes = documento(u"antes.pdf"_s);
+    const ContentPart durante = documento(u"durante.pdf"_s);
+    const auto metadados = [](const QList<ContentPart>& partes) {
+        QStringList r;
+        for (const ContentPart& p : partes)
+            if (p.type() == u"doc"_s) r << p.nome().value_or(QString());
+        return r;
+    };
+    QStringList avisos;
+    EstadoDoCompositor* alvo = nullptr;
+    std::function<void()> noMeio;
+    EstadoDoCompositor::Dono dono;
+    dono.conversaId = aberta.id;
+    dono.conversa = [this] { return std::optional<Conversation>(aberta); };
+    dono.avisar = [&avisos](const QString& texto, bool) { avisos << texto; };
+    // The mentions read the conversation's messages first: the file becomes ready right then.
+    dono.mensagens = [&] {
+        if (noMeio) std::exchange(noMeio, nullptr)();
+        return QList<Message>{};
+    };
+    dono.aoEntregar = [&] {
+        if (noMeio) std::exchange(noMeio, nullptr)();
+    };
+    QWidget janela;
+    EstadoDoCompositor composto(std::move(dono), &janela);
+    alvo = &composto;
+    const MencaoPrompt mencao{TipoMencao::conversa, citada.id, u"Citada"_s, {}, {}, {}};
+
+    {
+        SCOPED_TRACE("ready while the mentions were prepared");
+        composto.controlador()->definirTexto(u"veja"_s);
+        composto.controlador()->restaurar({mencao});
+        composto.adicionarAnexos({antes});
+        noMeio = [&] { alvo->adicionarAnexos({durante}); };
+        aguardar(composto.enviar(true));
+        ASSERT_TRUE(avisos.isEmpty()) << avisos.join(u" | "_s).toStdString();
+        std::optional<Message> enviada;
+        for (const Message& m : mensagensDe(aberta.id))
+            if (m.role == u"user"_s) enviada = m;
+        ASSERT_TRUE(enviada);
+        const QStringList levadas = metadados(enviada->parts);
+        const QStringList restantes = metadados(composto.anexos());
+        EXPECT_EQ(levadas + restantes, metadados({antes, durante}));
+        ate([&] { return !estado()._conversaOcupada(aberta.id); });
+    }
+    {
+        SCOPED_TRACE("added while a send that fails was in flight");
+        estado().envio().definirParadaParaTeste(aberta.id,
+                                                ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
+        for (int i = 0; i < estado().envio().filaMaxima(); ++i)
+            aguardar(estado().envio().sendEm(aberta.id, u"fila "_s + QString::number(i), {}, true, false));
+        composto.controlador()->definirTexto(u"outra"_s);
+        composto.adicionarAnexos({antes});
+        noMeio = [&] { alvo->adicionarAnexos({durante}); };
+        aguardar(composto.enviar(true));
+        ASSERT_EQ(avisos.size(), 1);
+        EXPECT_TRUE(avisos.first().startsWith(u"A fila está cheia"_s)) << avisos.first().toStdString();
+        EXPECT_EQ(composto.controlador()->texto(), u"outra"_s);
+        EXPECT_EQ(metadados(composto.anexos()), metadados({antes, durante}));
+    }
 }

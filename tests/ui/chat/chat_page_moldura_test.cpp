@@ -608,6 +608,32 @@ TEST_F(CompartilharPorLink, NothingIsPublishedUntilThePersonConfirms) {
     EXPECT_TRUE(derrubou);
 }
 
+// The request acts on the conversation the person chose, even when another opened meanwhile.
+TEST_F(CompartilharPorLink, TheChosenConversationIsTheOneShared) {
+    servidor.roteirizar("POST", u"/zu/conversations/*"_s,
+                        apoio::Roteiro::json(200, R"({"url":"https://lumora.example/s/abc"})"));
+    servidor.roteirizar("DELETE", u"/zu/conversations/*"_s, apoio::Roteiro::json(200, "{}"));
+    conversaComMensagens();
+    Conversation outra = nova(u"c-outra"_s);
+    outra.remoteId = u"r-2"_s;
+    aguardar(Db::instance().upsertConversation(outra));
+    ASSERT_TRUE(compartilhavel());
+    apoio::aguardar(menuDoCabecalho()->_agir(u"share"_s));
+    ate([&] { return noPainel(u"confirmar-compartilhamento"_s) != nullptr; });
+    // Another conversation opens while the question is shown.
+    estado().conversaAberta().mudarAtual(outra);
+    estado().notificar();
+    noPainel(u"confirmar-compartilhamento"_s)->click();
+    ate([&] { return noPainel(u"parar-de-compartilhar"_s) != nullptr; });
+    estado().conversaAberta().mudarAtual(outra);
+    noPainel(u"parar-de-compartilhar"_s)->click();
+    ate([&] { return ultimoAviso() == u"Link derrubado."_s; });
+    QStringList pedidos;
+    for (const auto& p : servidor.pedidos())
+        if (p.caminho.startsWith(u"/zu/conversations/"_s)) pedidos << QString::fromLatin1(p.metodo) + u' ' + p.caminho;
+    EXPECT_EQ(pedidos, (QStringList{u"POST /zu/conversations/r-1/share"_s, u"DELETE /zu/conversations/r-1/share"_s}));
+}
+
 TEST_F(CompartilharPorLink, AnAccountLinkAndTheFailuresAreTold) {
     struct Caso {
         const char* nome;

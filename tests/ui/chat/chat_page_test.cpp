@@ -621,11 +621,15 @@ TEST_F(PaginaDoChat, TheAppLifecycleMovesTheForegroundFlagAndTheUpdateWatch) {
     struct Caso {
         EstadoDoApp estado;
         bool primeiroPlano;
+        int retomadas; // only a return after hidden or paused refreshes the services
     };
-    for (const Caso& c : {Caso{EstadoDoApp::inactive, false}, Caso{EstadoDoApp::hidden, false},
-                          Caso{EstadoDoApp::resumed, true}, Caso{EstadoDoApp::paused, false}}) {
+    for (const Caso& c : {Caso{EstadoDoApp::inactive, false, 0}, Caso{EstadoDoApp::resumed, true, 0},
+                          Caso{EstadoDoApp::inactive, false, 0}, Caso{EstadoDoApp::hidden, false, 0},
+                          Caso{EstadoDoApp::resumed, true, 1}, Caso{EstadoDoApp::inactive, false, 1},
+                          Caso{EstadoDoApp::resumed, true, 1}, Caso{EstadoDoApp::paused, false, 1}}) {
         pagina->_aoMudarCicloDeVida(c.estado);
         EXPECT_EQ(estado().emPrimeiroPlano, c.primeiroPlano);
+        EXPECT_EQ(pagina->retomadas(), c.retomadas);
     }
     // Paused with automatic updates on: the watch goes on; with them off it stops.
     pagina->_aoMudarCicloDeVida(EstadoDoApp::resumed);

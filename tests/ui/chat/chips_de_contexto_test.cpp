@@ -92,6 +92,21 @@ TEST_F(FaixaDoChat, WhereTheCodeRunsAndWhichProject) {
     abrir(codigo(u"t"_s, u"site"_s));
     Terminais::instance().de(u"t"_s)->host = u"10.0.0.9"_s;
     EXPECT_EQ(chips_de_contexto::faixaDe(estado())->rotuloDoLugar, u"Remoto"_s);
+
+    // The nickname is the terminal's server's, not the current project's.
+    Projetos::instance().reiniciarParaTeste();
+    Projeto loja = projeto(u"loja"_s, u"ssh"_s, u"Servidor da loja"_s);
+    Projeto banco = projeto(u"banco"_s, u"ssh"_s, u"Banco de dados"_s);
+    banco.host = u"10.0.0.7"_s;
+    Projetos::instance().registrar(loja);
+    Projetos::instance().registrar(banco);
+    Projetos::instance().irPara(u"loja"_s);
+    abrir(codigo(u"t2"_s, u"loja"_s));
+    EXPECT_EQ(chips_de_contexto::faixaDe(estado())->rotuloDoLugar, u"Servidor da loja"_s);
+    Terminais::instance().de(u"t2"_s)->host = u"10.0.0.7"_s;
+    EXPECT_EQ(chips_de_contexto::faixaDe(estado())->rotuloDoLugar, u"Banco de dados"_s);
+    Terminais::instance().de(u"t2"_s)->host = u"10.0.0.8"_s;
+    EXPECT_EQ(chips_de_contexto::faixaDe(estado())->rotuloDoLugar, u"Remoto"_s);
 }
 
 TEST_F(FaixaDoChat, ChatAndZuShowNoPlaceAndTheStripHidesBeforeTheStart) {

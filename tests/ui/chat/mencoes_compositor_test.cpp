@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -109,6 +110,28 @@ TEST(EntradaComMencoesRegras, OneChipPerKeyAtMostEightAndClearEmptiesAll) {
     for (const QFrame* f : chips.findChildren<QFrame*>())
         chipsMostrados += f->objectName().startsWith(u"mencao:"_s);
     EXPECT_EQ(chipsMostrados, 8);
+    // Eight chips do not fit one row of 700 px: they wrap (4 px apart, rows 2 px apart) and
+    // the row never asks for more than its widest chip.
+    QList<const QFrame*> fichas;
+    for (const QFrame* f : chips.findChildren<QFrame*>())
+        if (f->objectName().startsWith(u"mencao:"_s)) fichas << f;
+    std::sort(fichas.begin(), fichas.end(), [](const QFrame* a, const QFrame* b) {
+        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    });
+    int maisLarga = 0;
+    for (const QFrame* f : fichas) {
+        EXPECT_LE(f->geometry().right(), 700 - 10) << f->objectName().toStdString();
+        maisLarga = std::max(maisLarga, f->minimumSizeHint().width());
+    }
+    EXPECT_GT(fichas.last()->y(), fichas.first()->y()) << "the chips wrapped";
+    EXPECT_LE(chips.minimumSizeHint().width(), maisLarga + 20);
+    for (qsizetype i = 1; i < fichas.size(); ++i) {
+        if (fichas[i]->y() == fichas[i - 1]->y())
+            EXPECT_EQ(fichas[i]->x() - fichas[i - 1]->geometry().right() - 1, 4);
+        else
+            EXPECT_EQ(fichas[i]->y() - fichas[i - 1]->geometry().bottom() - 1, 2);
+    }
+    EXPECT_GT(chips.heightForWidth(300), chips.heightForWidth(700));
     auto* fechar = chips.findChild<QToolButton*>(u"remover-mencao:arquivo:src/app.c"_s);
     ASSERT_TRUE(fechar);
     EXPECT_EQ(fechar->parentWidget()->toolTip(), u"src/app.c"_s);

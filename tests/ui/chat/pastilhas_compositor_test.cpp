@@ -126,6 +126,9 @@ TEST_F(Pastilhas, TheDocumentChipShowsNameTypeSizeOrTheWarning) {
         {doc(u"dados.csv"_s, 5000, false), u"dados.csv"_s, u"a IA não vai conseguir ler"_s, u"tabela"_s,
          true},
         {doc(std::nullopt, 10, true), u"Documento"_s, u"10 B"_s, u"documento"_s, false},
+        // A synced document carries no read flag: it is not said to be unreadable.
+        {ContentPart::fromJson(Json{{"type", "doc"}, {"nome", "Sincronizado.pdf"}, {"tamanho", 2048}}),
+         u"Sincronizado.pdf"_s, u"PDF · 2 KB"_s, u"pdf"_s, false},
     };
     for (const Caso& c : casos) {
         FichaDoc f(c.parte, false);
@@ -194,6 +197,8 @@ TEST_F(Pastilhas, PillsAndChipsAsTheyLook) {
         tela.show();
         QCoreApplication::processEvents();
         apoio::salvarCaptura(&tela, escuro ? u"pastilhas_escuro"_s : u"pastilhas_claro"_s);
+        const QStringList cortados = apoio::cortados(&tela);
+        EXPECT_TRUE(cortados.isEmpty()) << cortados.join(u" | "_s).toStdString();
     }
 }
 

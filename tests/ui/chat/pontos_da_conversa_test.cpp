@@ -93,7 +93,10 @@ TEST_F(Pontos, Screenshots) {
         linha->setContentsMargins(12, 10, 12, 10);
         linha->addWidget(new PontosDaConversa);
         fundo.show();
-        apoio::salvarCaptura(&fundo, escuro ? QStringLiteral("pontos_da_conversa_escuro")
-                                            : QStringLiteral("pontos_da_conversa_claro"));
+        const QString caminho = apoio::salvarCaptura(&fundo, escuro ? QStringLiteral("pontos_da_conversa_escuro")
+                                                                    : QStringLiteral("pontos_da_conversa_claro"));
+        // The dots are drawn: the row holds more than its background colour.
+        const QImage imagem(caminho);
+        EXPECT_GT(apoio::coresEm(imagem, imagem.rect()), 2);
     }
 }

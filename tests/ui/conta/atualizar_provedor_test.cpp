@@ -192,6 +192,8 @@ TEST_F(AtualizarProvedorUi, Captures) {
         QCoreApplication::processEvents();
         apoio::salvarCaptura(&pagina,
                              escuro ? u"atualizar_provedor_escuro"_s : u"atualizar_provedor_claro"_s);
+        const QStringList cortados = apoio::cortados(&pagina);
+        EXPECT_TRUE(cortados.isEmpty()) << cortados.join(u" | "_s).toStdString();
     }
     tema::aplicar(tema::Modo::claro, 1.0);
 }

@@ -207,6 +207,8 @@ TEST_F(LoginsVinculadosUi, Captures) {
         pagina.show();
         QCoreApplication::processEvents();
         apoio::salvarCaptura(&pagina, escuro ? u"logins_vinculados_escuro"_s : u"logins_vinculados_claro"_s);
+        const QStringList cortados = apoio::cortados(&pagina);
+        EXPECT_TRUE(cortados.isEmpty()) << cortados.join(u" | "_s).toStdString();
     }
     tema::aplicar(tema::Modo::claro, 1.0);
 }

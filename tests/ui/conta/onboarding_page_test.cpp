@@ -71,6 +71,23 @@ TEST_F(BoasVindas, AGuestStartWithTheBoxTickedSkipsThePageFromNowOn) {
     EXPECT_TRUE(Aparencia::de(estado()).configurado);
 }
 
+// The box decides as it is when the start ends: unticked while the start runs, the page
+// shows again at the next start.
+TEST_F(BoasVindas, UntickingTheBoxDuringARunningStartIsHeard) {
+    servidor.roteirizar("POST", u"/zu/auth/dispositivo"_s, kDispositivo);
+    auto* caixa = pagina->findChild<QCheckBox*>(u"boasvindas-nao-mostrar"_s);
+    QTest::mouseClick(caixa, Qt::LeftButton);
+    ASSERT_TRUE(caixa->isChecked());
+    cofrePreso->preso = true;
+    clicar(botao("boasvindas-comecar"));
+    ASSERT_TRUE(apoio::girarAte([&] { return cofrePreso->esperando(); }));
+    QTest::mouseClick(caixa, Qt::LeftButton);
+    EXPECT_FALSE(pagina->naoMostrarDeNovo);
+    cofrePreso->soltar();
+    ASSERT_TRUE(apoio::girarAte([&] { return noChat(); }));
+    EXPECT_FALSE(Store::instance().pulaBoasVindas());
+}
+
 TEST_F(BoasVindas, AFailedGuestStartShowsItsSentenceAndStoresNothing) {
     servidor.roteirizar("POST", u"/zu/auth/dispositivo"_s, Roteiro::json(503, "{}"));
     QTest::mouseClick(pagina->findChild<QCheckBox*>(u"boasvindas-nao-mostrar"_s), Qt::LeftButton);

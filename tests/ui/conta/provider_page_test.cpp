@@ -300,6 +300,135 @@ TEST_F(PaginaDoProvedor, AnEditedProfileKeepsItsKeyOnTestAndLosesItOnlyToAnEmpty
     pagina.release();
 }
 
+TEST_F(PaginaDoProvedor, AVaultThatFailsNeverLosesTheKeyNorReportsSuccess) {
+    const QString nomeNoCofre = u"apikey_guardado"_qs;
+    {
+        SCOPED_TRACE("a read that fails is not an empty key: a rename keeps the stored key");
+        const ProviderProfile p = guardado(u"http://127.0.0.1:9/v1"_qs, u"sk-guardada"_qs);
+        cofre().falharLeituras = true;
+        auto pagina = std::make_unique<ProviderPage>(nullptr, p);
+        pagina->resize(1000, 900);
+        Fechamento fim;
+        fim.ligar(pagina.get());
+        ASSERT_TRUE(apoio::girarAte([&] { return pagina->_chaveIlegivel; }));
+        EXPECT_FALSE(pagina->_chaveCarregada);
+        EXPECT_TRUE(pagina->campoChave()->text().isEmpty());
+        EXPECT_TRUE(status(*pagina).startsWith(u"Não consegui ler o cofre de senhas do sistema."))
+            << status(*pagina).toStdString();
+        EXPECT_FALSE(pagina->campoChave()->placeholderText().isEmpty());
+        pagina->show();
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            apoio::girarAte([] { return false; }, 300);
+            apoio::salvarCaptura(pagina.get(), escuro ? u"provedor_cofre_ilegivel_escuro"_qs
+                                                      : u"provedor_cofre_ilegivel_claro"_qs);
+        }
+        tema::aplicar(tema::Modo::claro, 1.0);
+        cofre().falharLeituras = false;
+        digitar(pagina->campoNome(), u"Outro nome"_qs);
+        clicar(*pagina, u"salvar"_qs);
+        ASSERT_TRUE(apoio::girarAte([&] { return fim.fechou; }, 20'000));
+        EXPECT_EQ(cofre().itens.value(nomeNoCofre), u"sk-guardada");
+        EXPECT_EQ(Store::instance().loadProviders().first().name, u"Outro nome");
+        pagina.release();
+    }
+    {
+        SCOPED_TRACE("a key typed before the stored key was read is the one saved");
+        const ProviderProfile p = guardado(u"http://127.0.0.1:9/v1"_qs, u"sk-antiga"_qs);
+        cofre().responderDepois = true;
+        auto pagina = std::make_unique<ProviderPage>(nullptr, p);
+        pagina->resize(1000, 900);
+        Fechamento fim;
+        fim.ligar(pagina.get());
+        ASSERT_FALSE(pagina->_chaveCarregada);
+        QTest::keyClicks(pagina->campoChave(), u"sk-nova"_qs);
+        clicar(*pagina, u"salvar"_qs);
+        ASSERT_TRUE(apoio::girarAte([&] { return fim.fechou; }, 20'000));
+        EXPECT_EQ(cofre().itens.value(nomeNoCofre), u"sk-nova");
+        cofre().responderDepois = false;
+        pagina.release();
+    }
+    {
+        SCOPED_TRACE("an emptied field whose key the vault keeps: the page says so and stays");
+        const ProviderProfile p = guardado(u"http://127.0.0.1:9/v1"_qs, u"sk-fica"_qs);
+        auto pagina = std::make_unique<ProviderPage>(nullptr, p);
+        pagina->resize(1000, 900);
+        Fechamento fim;
+        fim.ligar(pagina.get());
+        ASSERT_TRUE(apoio::girarAte([&] { return pagina->_chaveCarregada; }));
+        digitar(pagina->campoChave(), QString());
+        cofre().falharRemocoes = true;
+        clicar(*pagina, u"salvar"_qs);
+        ASSERT_TRUE(esperarLivre(*pagina));
+        apoio::girarAte([] { return false; }, 50);
+        EXPECT_FALSE(fim.fechou);
+        EXPECT_FALSE(pagina->_sucesso);
+        EXPECT_EQ(status(*pagina),
+                  u"O cofre de senhas do sistema não respondeu — a chave guardada não foi apagada.");
+        EXPECT_EQ(cofre().itens.value(nomeNoCofre), u"sk-fica");
+
+        // Removing the provider fails the same way: the profile, its key and the page stay.
+        clicar(*pagina, u"remover"_qs);
+        ASSERT_TRUE(esperarLivre(*pagina));
+        apoio::girarAte([] { return false; }, 50);
+        EXPECT_FALSE(fim.fechou);
+        EXPECT_EQ(status(*pagina),
+                  u"O cofre de senhas do sistema não apagou a chave — o provedor não foi removido.");
+        EXPECT_EQ(cofre().itens.value(nomeNoCofre), u"sk-fica");
+        ASSERT_EQ(AppState::instance().provedores().provedores().size(), 1);
+        EXPECT_EQ(Store::instance().loadProviders().size(), 1);
+
+        cofre().falharRemocoes = false;
+        clicar(*pagina, u"remover"_qs);
+        ASSERT_TRUE(apoio::girarAte([&] { return fim.fechou; }, 20'000));
+        EXPECT_FALSE(cofre().itens.contains(nomeNoCofre));
+        EXPECT_TRUE(AppState::instance().provedores().provedores().isEmpty());
+        pagina.release();
+    }
+}
+
+// A long test keeps what the person changed meanwhile, and the switches show what was saved.
+TEST_F(PaginaDoProvedor, EditsMadeDuringATestSurviveIt) {
+    const ProviderProfile p = guardado(servidor.url() + u"/v1"_qs, u"sk-guardada"_qs);
+    auto pagina = std::make_unique<ProviderPage>(nullptr, p);
+    pagina->resize(1000, 900);
+    pagina->show();
+    ASSERT_TRUE(apoio::girarAte([&] { return pagina->_chaveCarregada; }));
+    const bool visaoAntes = p.supportsVision;
+    QPointer<ProviderPage> viva(pagina.get());
+    // The person moves a switch and a slider while the model list is being fetched.
+    servidor.roteirizar("GET", u"/v1/models"_qs, [viva](const apoio::PedidoGravado&) {
+        if (viva) {
+            viva->findChild<QCheckBox*>(u"visao"_qs)->click();
+            viva->findChild<QSlider*>(u"temperatura"_qs)->setValue(15);
+        }
+        return apoio::Roteiro::json(200, listaDeModelos({u"m1"_qs}));
+    });
+    clicar(*pagina, u"testar"_qs);
+    ASSERT_TRUE(esperarLivre(*pagina));
+    EXPECT_TRUE(pagina->_sucesso) << status(*pagina).toStdString();
+    EXPECT_EQ(pagina->_p.supportsVision, !visaoAntes);
+    EXPECT_EQ(pagina->_p.temperature, 1.5);
+    EXPECT_EQ(pagina->_p.models, QStringList{u"m1"_qs});
+    const ProviderProfile salvo = AppState::instance().provedores().provedores().first();
+    EXPECT_EQ(salvo.supportsVision, !visaoAntes);
+    EXPECT_EQ(salvo.temperature, 1.5);
+    EXPECT_EQ(salvo.models, QStringList{u"m1"_qs});
+    // Every switch shows the profile as it now is.
+    const struct {
+        const char* nome;
+        bool valor;
+    } chaves[] = {{"visao", pagina->_p.supportsVision},
+                  {"pesquisarNaInternet", pagina->_p.supportsWeb},
+                  {"gerarImagens", pagina->_p.supportsImageGeneration}};
+    for (const auto& c : chaves) {
+        auto* caixa = pagina->findChild<QCheckBox*>(QString::fromLatin1(c.nome));
+        ASSERT_TRUE(caixa) << c.nome;
+        EXPECT_EQ(caixa->isChecked(), c.valor) << c.nome;
+    }
+    EXPECT_EQ(pagina->findChild<QSlider*>(u"temperatura"_qs)->value(), 15);
+}
+
 TEST_F(PaginaDoProvedor, TheEyeShowsTheKeyAndRemoveAsksFirst) {
     const ProviderProfile p = guardado(u"https://api.openai.com/v1"_qs, u"sk-olho"_qs);
     for (const bool aceitar : {false, true}) {

@@ -177,13 +177,21 @@ QCoro::Task<bool> ListaDeConversas::deleteConversation(QString id, bool noServid
     co_return true;
 }
 
-QCoro::Task<Json> ListaDeConversas::compartilharConversa() {
-    const std::optional<Conversation>& aberta = _anfitriao.conversaAberta();
-    if (!aberta) throw ErroDeEstado(idioma::t(u"Abra uma conversa primeiro."_qs));
+namespace {
+// The conversation by id: the open one's copy when it is that one, else the database's.
+QCoro::Task<std::optional<Conversation>> conversaPorId(std::optional<Conversation> aberta, QString id) {
+    if (id.isEmpty()) co_return std::nullopt;
+    if (aberta && aberta->id == id) co_return aberta;
+    co_return co_await Db::instance().getConversation(id);
+}
+} // namespace
+
+QCoro::Task<Json> ListaDeConversas::compartilharConversa(QString id) {
+    const std::optional<Conversation> conversa = co_await conversaPorId(_anfitriao.conversaAberta(), id);
+    if (!conversa) throw ErroDeEstado(idioma::t(u"Abra uma conversa primeiro."_qs));
     const auto perfil = _anfitriao.syncProvider();
     if (!perfil) throw ErroDeEstado(idioma::t(u"Entre na sua conta para compartilhar uma conversa."_qs));
-    const QString id = aberta->id;
-    QString idRemoto = aberta->remoteId.value_or(QString());
+    QString idRemoto = conversa->remoteId.value_or(QString());
     const QString chave = co_await _anfitriao.keyOf(perfil->id);
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
     if (idRemoto.isEmpty()) {
@@ -195,11 +203,11 @@ QCoro::Task<Json> ListaDeConversas::compartilharConversa() {
     co_return co_await cliente.compartilhar(idRemoto);
 }
 
-QCoro::Task<> ListaDeConversas::descompartilharConversa() {
+QCoro::Task<> ListaDeConversas::descompartilharConversa(QString id) {
+    const std::optional<Conversation> conversa = co_await conversaPorId(_anfitriao.conversaAberta(), id);
     const auto perfil = _anfitriao.syncProvider();
-    const std::optional<Conversation>& aberta = _anfitriao.conversaAberta();
-    if (!aberta || !perfil) co_return;
-    const QString idRemoto = aberta->remoteId.value_or(QString());
+    if (!conversa || !perfil) co_return;
+    const QString idRemoto = conversa->remoteId.value_or(QString());
     if (idRemoto.isEmpty()) co_return;
     const QString chave = co_await _anfitriao.keyOf(perfil->id);
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);

@@ -189,9 +189,11 @@ public:
     // With `noServidor` the account must confirm the deletion first; false keeps everything.
     QCoro::Task<bool> deleteConversation(QString id, bool noServidor = false,
                                          QString remoteTombstone = QString());
-    // The server's answer ("url", "exige_conta"); failures reach the caller.
-    QCoro::Task<Json> compartilharConversa();
-    QCoro::Task<> descompartilharConversa();
+    // The share link of conversation `id` (the one the person chose, even when another is
+    // open by the time the request runs): the server's answer ("url", "exige_conta");
+    // failures reach the caller.
+    QCoro::Task<Json> compartilharConversa(QString id);
+    QCoro::Task<> descompartilharConversa(QString id);
     QCoro::Task<> ajustarConversaCompartilhada(QString id, std::optional<QStringList> mcps,
                                                std::optional<QString> modelo, std::optional<QString> thinking,
                                                std::optional<QString> webMode);

@@ -179,14 +179,13 @@ QCoro::Task<> Provedores::saveProvider(ProviderProfile perfil, std::optional<QSt
 
 QCoro::Task<> Provedores::removeProvider(QString id) {
     QPointer<Provedores> eu(this);
+    // The key goes first: a vault that keeps it keeps the profile too (CofreIndisponivel),
+    // never a removed profile whose key stays behind.
+    co_await Store::instance().deleteKey(id);
+    if (!eu) co_return;
     _provedores.removeIf([&](const ProviderProfile& p) { return p.id == id; });
     const bool ok = co_await Store::instance().saveProviders(_provedores);
     if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar os provedores.")));
-    try {
-        co_await Store::instance().deleteKey(id);
-    } catch (...) {
-        // The profile is gone; a key the vault kept is harmless.
-    }
     if (eu) Q_EMIT mudou();
 }
 
@@ -355,6 +354,12 @@ QCoro::Task<QString> Provedores::keyOf(QString idDoPerfil) {
     } catch (...) {
         guardada.reset();
     }
+    co_return guardada.value_or(QString());
+}
+
+QCoro::Task<QString> Provedores::chaveOuFalha(QString idDoPerfil) {
+    if (auto it = _chavesDaSessao.constFind(idDoPerfil); it != _chavesDaSessao.constEnd()) co_return *it;
+    const std::optional<QString> guardada = co_await Store::instance().lerChave(idDoPerfil);
     co_return guardada.value_or(QString());
 }
 

@@ -87,6 +87,9 @@ public:
 
     // The in-memory session key, else the vault's "apikey_" + id, else "". Never fails.
     QCoro::Task<QString> keyOf(QString idDoPerfil);
+    // The same key, but a vault that cannot be read raises CofreIndisponivel instead of
+    // answering "": for screens that show the key or would overwrite it.
+    QCoro::Task<QString> chaveOuFalha(QString idDoPerfil);
     // The first profile carrying account sync ("zu_sync").
     std::optional<ProviderProfile> syncProvider() const;
     bool configured() const { return !_provedores.isEmpty(); }
@@ -96,6 +99,8 @@ public:
     bool ehDaCasa(const ProviderProfile& perfil) const;
     QCoro::Task<> setActiveProvider(QString id);
     QCoro::Task<> saveProvider(ProviderProfile perfil, std::optional<QString> apiKey = std::nullopt);
+    // Deletes the key, then the profile; a vault that keeps the key raises CofreIndisponivel
+    // and the profile stays.
     QCoro::Task<> removeProvider(QString id);
     QCoro::Task<> salvarProvedores();
     QCoro::Task<QStringList> fetchModels(ProviderProfile perfil);

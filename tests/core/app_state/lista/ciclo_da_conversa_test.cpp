@@ -219,7 +219,7 @@ TEST_F(Ciclo, DeletingHereOnlyNeverTouchesTheServerOrUnrelatedPreferences) {
     EXPECT_TRUE(Store::instance().conversasApagadas().contains(u"r:srv-evento"_qs));
 }
 
-TEST_F(Ciclo, SharingNeedsAnOpenUploadedConversationAndAnAccount) {
+TEST_F(Ciclo, SharingNeedsAnUploadedConversationAndAnAccount) {
     const auto mensagemDe = [](QCoro::Task<Json>&& t) -> QString {
         try {
             aguardar(std::move(t));
@@ -228,21 +228,31 @@ TEST_F(Ciclo, SharingNeedsAnOpenUploadedConversationAndAnAccount) {
         }
         return QString();
     };
-    EXPECT_EQ(mensagemDe(lista().compartilharConversa()), u"Abra uma conversa primeiro.");
+    EXPECT_EQ(mensagemDe(lista().compartilharConversa(QString())), u"Abra uma conversa primeiro.");
+    EXPECT_EQ(mensagemDe(lista().compartilharConversa(u"nenhuma"_qs)), u"Abra uma conversa primeiro.");
     guardar(u"a"_qs);
     aguardar(estado().conversaAberta().openConversation(u"a"_qs));
-    EXPECT_EQ(mensagemDe(lista().compartilharConversa()), u"Esta conversa ainda não subiu para a sua conta.");
+    EXPECT_EQ(mensagemDe(lista().compartilharConversa(u"a"_qs)),
+              u"Esta conversa ainda não subiu para a sua conta.");
     semConta();
-    EXPECT_EQ(mensagemDe(lista().compartilharConversa()),
+    EXPECT_EQ(mensagemDe(lista().compartilharConversa(u"a"_qs)),
               u"Entre na sua conta para compartilhar uma conversa.");
     comConta();
     sincronizada(u"b"_qs, u"srv-b"_qs, 1);
     aguardar(estado().conversaAberta().openConversation(u"b"_qs));
-    const Json resposta = aguardar(lista().compartilharConversa());
+    const Json resposta = aguardar(lista().compartilharConversa(u"b"_qs));
     EXPECT_EQ(resposta["url"], "https://lumora.example/c/srv-b");
     EXPECT_TRUE(conta.compartilhadas.contains(u"srv-b"_qs));
-    aguardar(lista().descompartilharConversa());
+    aguardar(lista().descompartilharConversa(u"b"_qs));
     EXPECT_FALSE(conta.compartilhadas.contains(u"srv-b"_qs));
+
+    // The conversation named is the one shared and taken down, even when another is open.
+    sincronizada(u"c"_qs, u"srv-c"_qs, 1);
+    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
+    aguardar(lista().compartilharConversa(u"c"_qs));
+    EXPECT_TRUE(conta.compartilhadas.contains(u"srv-c"_qs));
+    aguardar(lista().descompartilharConversa(u"c"_qs));
+    EXPECT_FALSE(conta.compartilhadas.contains(u"srv-c"_qs));
 }
 
 TEST_F(Ciclo, ASharedRoomsSettingsApplyOnlyWhatChanged) {
