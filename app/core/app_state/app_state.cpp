@@ -284,7 +284,6 @@ void AppState::reiniciarParaTeste() {
     _conversaAberta->reiniciarParaTeste();
     _ajustes->reiniciarParaTeste();
     _envio->reiniciarParaTeste();
-    _reiniciarPlanoDaConversa();
     _plano->reiniciarParaTeste();
     _reiniciarTrabalhadoresDaConversa();
     _trabalhadores->reiniciarParaTeste();
@@ -370,12 +369,6 @@ void AppState::_reiniciarTrabalhadoresDaConversa() {
     pulsoDasExecucoesExternas.reset();
     pulsoDoCanalExecutor.reset();
     consultandoCanalExecutor = false;
-}
-
-void AppState::_reiniciarPlanoDaConversa() {
-    conversasEmModoPlano.clear();
-    planosEmAprovacao.clear();
-    metadadosDePlanoEnviados.clear();
 }
 
 QCoro::Task<> AppState::setTheme(QString modo) {

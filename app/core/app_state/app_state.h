@@ -209,6 +209,7 @@ public:
     RevisaoDeAlteracoes& revisao() { return *_revisao; }
     TrabalhadoresDaConversa& trabalhadores() { return *_trabalhadores; }
     PlanoDaConversa& plano() { return *_plano; }
+    const PlanoDaConversa& plano() const { return *_plano; }
 
     // -- bandeja_e_encerramento.cpp: mirrored preferences, the count of working conversations.
     // Conversations with a live turn or a prompt queue that is not stopped.
@@ -690,22 +691,4 @@ public:
 private:
     // -- app_state.cpp: the test reset of this block.
     void _reiniciarTrabalhadoresDaConversa();
-
-public:
-    // ==== PlanoDaConversa: plan mode and the life of a written plan.
-
-    QSet<QString> conversasEmModoPlano;
-    QSet<QString> planosEmAprovacao;
-    QHash<QString, QString> metadadosDePlanoEnviados;
-
-    // -- modo_plano_conversa.cpp: plan mode.
-    bool modoPlanoEm(const QString& conversaId) const { return conversasEmModoPlano.contains(conversaId); }
-    // The owner key when the conversation belongs to it (and it is `esperada`, when given);
-    // else throws ErroDeEstado "A conta mudou durante o envio.".
-    QString _conferirContaDoPlano(const Conversation& conversa,
-                                  const std::optional<QString>& esperada = std::nullopt) const;
-
-private:
-    // -- app_state.cpp: the test reset of this block.
-    void _reiniciarPlanoDaConversa();
 };

@@ -5,7 +5,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
-#include "core/app_state/modo_plano_conversa.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -55,12 +55,7 @@ public:
         return _raiz.erroParaTela(erro);
     }
     QCoro::Task<Json> lerPlanoDoServidor(QString conversaId, QString mensagemRemota) override {
-        const app_state::ClienteDoPlano cliente = co_await app_state::clienteDoPlano(_raiz, conversaId);
-        co_await app_state::revalidarSincroniaDoPlano(_raiz, cliente);
-        const QString remoto = cliente.conversa.remoteId.value_or(QString());
-        const Json lido = co_await cliente.cliente.lerPlanoDoTurno(remoto, mensagemRemota);
-        co_await app_state::revalidarSincroniaDoPlano(_raiz, cliente);
-        co_return lido;
+        return _raiz.plano().lerPlanoDoTurno(std::move(conversaId), std::move(mensagemRemota));
     }
     QString hashDoPlano(const QString& texto) const override { return app_state::hashDoPlano(texto); }
     bool planoJaTemResposta(const QList<Message>& mensagens, const Message& execucao) const override {
@@ -141,10 +136,10 @@ public:
         return _raiz.ajustes().mcpsCravadosDe(conversa);
     }
     PoliticaTarefasLongas politicaTarefasLongas() const override { return _raiz.politicaTarefasLongas(); }
-    bool modoPlanoEm(const QString& conversaId) const override { return _raiz.modoPlanoEm(conversaId); }
+    bool modoPlanoEm(const QString& conversaId) const override { return _raiz.plano().modoPlanoEm(conversaId); }
     QString conferirContaDoPlano(const Conversation& conversa,
                                  const std::optional<QString>& esperada) const override {
-        return _raiz._conferirContaDoPlano(conversa, esperada);
+        return _raiz.plano().conferirContaDoPlano(conversa, esperada);
     }
     bool algoAndando() const override { return _raiz._algoAndando(); }
     void pararResposta(const QString& conversaId) override { _raiz.stopEm(conversaId, false); }

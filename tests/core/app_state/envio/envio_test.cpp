@@ -2,6 +2,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "core/base/erros.h"
 #include "core/mcp/automacoes.h"
 #include "core/tarefas/tarefas.h"
@@ -174,7 +175,7 @@ TEST_F(Envio, ModoPlanoRecusaZuEPedePlanoNasOutras) {
     Conversation zu = nova(u"zu"_qs);
     zu.zu = true;
     abrir(zu);
-    estado().conversasEmModoPlano.insert(zu.id);
+    estado().plano().definirModoPlanoParaTeste(zu.id, true);
     try {
         aguardar(estado().envio().send(u"planeje"_qs));
         ADD_FAILURE() << "no error";
@@ -185,7 +186,7 @@ TEST_F(Envio, ModoPlanoRecusaZuEPedePlanoNasOutras) {
     EXPECT_TRUE(mensagensDe(zu.id).isEmpty());
 
     const Conversation c = abrir(nova(u"c1"_qs));
-    estado().conversasEmModoPlano.insert(c.id);
+    estado().plano().definirModoPlanoParaTeste(c.id, true);
     pausar(c.id);
     const ContentPart velho =
         ContentPart::metadado(u"{\"texto\":\"x\",\"estado\":\"pronto\"}"_qs, u"plano"_qs);
@@ -202,7 +203,7 @@ TEST_F(Envio, ModoPlanoRecusaZuEPedePlanoNasOutras) {
     Conversation alheia = nova(u"alheia"_qs);
     alheia.conta = u"outra@conta"_qs;
     abrir(alheia);
-    estado().conversasEmModoPlano.insert(alheia.id);
+    estado().plano().definirModoPlanoParaTeste(alheia.id, true);
     EXPECT_THROW(aguardar(estado().envio().send(u"planeje"_qs)), ErroDeEstado);
     EXPECT_TRUE(mensagensDe(alheia.id).isEmpty());
 }
