@@ -629,24 +629,6 @@ private:
     void _reiniciarReligador();
 
 public:
-    // ==== RevisaoDeAlteracoes: review, accepting and undoing a turn's changes.
-
-    // -- revisao_de_alteracoes.cpp: review and undo.
-    // The conversation's answers whose checkpoint holds a changed file, newest first.
-    QCoro::Task<QList<Message>> checkpointsDaConversa(QString conversaId);
-    QCoro::Task<ResultadoDeRestauracao> desfazerArquivo(QString conversaId, QString mensagemId,
-                                                        QString caminho);
-    QCoro::Task<> aceitarArquivo(QString conversaId, QString mensagemId, QString caminho);
-    QCoro::Task<> aceitarTodasAsAlteracoes(QString conversaId, QString mensagemId);
-    QCoro::Task<ResultadoDeRestauracao> desfazerTurno(QString conversaId, QString mensagemId);
-    // The folder of the conversation's local project (none for SSH and network projects).
-    QCoro::Task<std::optional<QString>> pastaGitDaRevisao(QString conversaId);
-    // "git status --short --branch" of that folder within 3 s; none on any failure.
-    QCoro::Task<std::optional<QString>> contextoGitDaRevisao(QString conversaId);
-    // Throws "Aguarde a resposta terminar antes de revisar alterações." while an answer of
-    // the conversation runs.
-    void _exigirRevisaoLivre(const QString& conversaId) const;
-
     // ==== TrabalhadoresDaConversa: delegated workers, automations as workers, executors, the task end.
 
     QSet<QString> trabalhadoresAcompanhados;
