@@ -206,6 +206,7 @@ public:
     FilaDeEnvio& envio() { return *_envio; }
     const FilaDeEnvio& envio() const { return *_envio; }
     Religador& religador() { return *_religador; }
+    const Religador& religador() const { return *_religador; }
     RevisaoDeAlteracoes& revisao() { return *_revisao; }
     TrabalhadoresDaConversa& trabalhadores() { return *_trabalhadores; }
     PlanoDaConversa& plano() { return *_plano; }
@@ -584,49 +585,6 @@ private:
 
     // -- app_state.cpp: the test reset of this block.
     void _reiniciarMotorDoTurno();
-
-public:
-    // ==== Religador: remote projects, the open conversation's reconnection, auto connections.
-
-    QSet<QString> projetosReconectando;
-    QSet<QString> falhasDeSsh;
-    std::unique_ptr<relogio::Temporizador> temporizadorDoReligador;
-    int tentativasDoReligador = 0;
-    QString conversaDoReligador;
-    // (account id or none, "conta_local") when automatic connections started.
-    using DonoDaAutoConexao = std::pair<std::optional<QString>, QString>;
-    std::optional<DonoDaAutoConexao> donoDaAutoConexao;
-
-    // -- religador.cpp: connecting remote projects and the reconnection.
-    void esquecerFalhasDeSsh() { falhasDeSsh.clear(); }
-    // Connects the terminal `terminalId` to the named SSH project with this device's key
-    // file or stored password; false when it did not connect.
-    QCoro::Task<bool> conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, bool forcar = false);
-    // Connects a conversation's project; a failure schedules the reconnection.
-    QCoro::Task<bool> conectarEReligar(QString conversaId, QString nomeDoProjeto);
-    // Waits 2, 5, 10, 20, 30 s, then 60 s between attempts while that conversation
-    // stays open; a refused login or host identity stops it.
-    void _agendarReligacao(QString conversaId, QString nomeDoProjeto);
-    QCoro::Task<> _tentarReligar(QString conversaId, QString nomeDoProjeto);
-    // Resumes a queue stopped because a turn failed or it was reopened stopped.
-    QCoro::Task<> _retomarFilaDepoisDeReligar(QString conversaId);
-    void _pararReligador();
-
-    // -- conexoes_automaticas.cpp: automatic connections.
-    // One per SSH project not hosted by the house cloud, recent projects first.
-    QList<DestinoAutomatico> destinosAutomaticos() const;
-    // Once after the boot: notes the owner, starts the service and watches the owner.
-    QCoro::Task<> iniciarConexoesAutomaticas();
-    void _atualizarConexoesAutomaticas();
-    void _vigiarContaDaAutoConexao();
-    // The service's connect action.
-    QCoro::Task<SessaoAutomatica> _conectarAutomatico(DestinoAutomatico destino);
-    DonoDaAutoConexao _donoAgora() const;
-
-private:
-    // -- app_state.cpp: the test reset of this block and the hooks it installs.
-    void _valoresIniciaisDoReligador();
-    void _reiniciarReligador();
 
 public:
     // ==== TrabalhadoresDaConversa: delegated workers, automations as workers, executors, the task end.

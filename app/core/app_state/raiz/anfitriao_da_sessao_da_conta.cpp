@@ -6,6 +6,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "sync/zu_sync.h"
 
@@ -73,8 +74,8 @@ public:
         _raiz.busca.clear();
     }
     QCoro::Task<> recarregarLista() override { return _raiz.refreshConversations(); }
-    void pararReligador() override { _raiz._pararReligador(); }
-    void esquecerFalhasDeSsh() override { _raiz.esquecerFalhasDeSsh(); }
+    void pararReligador() override { _raiz.religador().pararReligador(); }
+    void esquecerFalhasDeSsh() override { _raiz.religador().esquecerFalhasDeSsh(); }
 
     bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano; }
     const QList<Conversation>& conversas() const override { return _raiz.conversas; }

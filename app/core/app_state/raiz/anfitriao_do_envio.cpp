@@ -8,6 +8,7 @@
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/escuta.h"
 #include "sync/zu_sync.h"
@@ -108,10 +109,10 @@ public:
         return _raiz._tituloProvisorio(std::move(conversa), std::move(texto));
     }
     bool reconectando(const QString& conversaId) const override {
-        return _raiz.projetosReconectando.contains(conversaId);
+        return _raiz.religador().reconectando(conversaId);
     }
     bool religadorEsperando(const QString& conversaId) const override {
-        return _raiz.temporizadorDoReligador && _raiz.conversaDoReligador == conversaId;
+        return _raiz.religador().religadorEsperando() && _raiz.religador().conversaDoReligador() == conversaId;
     }
     std::optional<ResultadoEnvio> bloqueioDePesquisa(const Conversation& conversa,
                                                      const QString& texto) const override {

@@ -3,6 +3,7 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/religador/religador.h"
 #include "core/base/erros.h"
 #include "core/mcp/automacoes.h"
 #include "core/tarefas/tarefas.h"
@@ -266,7 +267,7 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
         {"ssh religando",
          [&] {
              codigo(u"remoto"_qs);
-             estado().projetosReconectando.insert(u"c"_qs);
+             estado().religador().definirReconectandoParaTeste(u"c"_qs, true);
          },
          MotivoIndisponivel{u"Reconectando com ana@127.0.0.1…"_qs,
                             u"Abrindo uma nova sessão SSH. Isso pode levar até 15 segundos."_qs,
@@ -283,7 +284,7 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
         estado().conversaAberta().mudarMensagens(QList<Message>{});
         estado().sessaoDaConta().definirCarregandoContaParaTeste(false);
         estado().sessaoDaConta().definirContaParaTeste(std::nullopt);
-        estado().projetosReconectando.clear();
+        estado().religador().definirReconectandoParaTeste(u"c"_qs, false);
         caso.preparar();
         EXPECT_EQ(estado().envio().porQueNaoDaParaConversar(), caso.esperado);
     }
