@@ -263,7 +263,6 @@ void AppState::reiniciarParaTeste() {
     _ajustes->reiniciarParaTeste();
     _envio->reiniciarParaTeste();
     _plano->reiniciarParaTeste();
-    _reiniciarTrabalhadoresDaConversa();
     _trabalhadores->reiniciarParaTeste();
     _revisao->reiniciarParaTeste();
     _sessaoDaConta->reiniciarParaTeste();
@@ -325,16 +324,6 @@ void AppState::_reiniciarMotorDoTurno() {
     textoOcrDaImagem.clear();
     marcasDeAnexo.clear();
     falhasRecentes.clear();
-}
-
-void AppState::_reiniciarTrabalhadoresDaConversa() {
-    trabalhadoresAcompanhados.clear();
-    fimDeTarefaDaMissaoEmCurso.clear();
-    missoesContinuando.clear();
-    esperasDeProcessoVigiadas.clear();
-    pulsoDasExecucoesExternas.reset();
-    pulsoDoCanalExecutor.reset();
-    consultandoCanalExecutor = false;
 }
 
 QCoro::Task<> AppState::setTheme(QString modo) {

@@ -139,23 +139,6 @@ bool pdfViajaComoArquivo(bool sincronizaConta, bool modoZu, const QString& model
 
 } // namespace app_state
 
-// ---- TrabalhadoresDaConversa
-
-namespace app_state {
-
-// The title and body of the desktop notice for an ended task.
-struct AvisoDeTarefa {
-    QString titulo;
-    QString texto;
-};
-AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, const QString& nomeDoEstado,
-                                 const QString& saida, const QString& comando);
-// False in the foreground, for a task a companion's routine reports itself, and for a command
-// task of a scope that did not end "terminou" with exit code 0.
-bool deveAvisarFimDaTarefa(const Tarefa& tarefa, bool emPrimeiroPlano, bool daRotinaDeSinapse);
-
-} // namespace app_state
-
 class AppState : public QObject {
     Q_OBJECT
 public:
@@ -585,50 +568,4 @@ private:
 
     // -- app_state.cpp: the test reset of this block.
     void _reiniciarMotorDoTurno();
-
-public:
-    // ==== TrabalhadoresDaConversa: delegated workers, automations as workers, executors, the task end.
-
-    QSet<QString> trabalhadoresAcompanhados;
-    QSet<QString> fimDeTarefaDaMissaoEmCurso;
-    QSet<QString> missoesContinuando;
-    QSet<QString> esperasDeProcessoVigiadas;
-    std::unique_ptr<relogio::Temporizador> pulsoDasExecucoesExternas;
-    std::unique_ptr<relogio::Temporizador> pulsoDoCanalExecutor;
-    bool consultandoCanalExecutor = false;
-
-    // -- trabalhadores.cpp: workers, the task hooks, the task end, the long-task policy.
-    // The first of the keys whose value is a number, truncated toward zero; none otherwise.
-    // The task-end hook: the team's fronts follow the task, and a desktop notice tells of it.
-    void _aoTerminarTarefa(const Tarefa& tarefa);
-    // Runs a background worker's work inside the fence of the companion that owns the
-    // task's conversation; a worker with a parallel area runs in that area's scope instead.
-    // Throws ErroDeEstado when the companion is missing or paused.
-    QCoro::Task<> _naCercaDaSinapse(Tarefa tarefa, Zona zona, std::function<QCoro::Task<>(Zona)> acao);
-    // Installs the worker hooks of the tasks service, the team executor (then loads the
-    // teams), and the automations' start and run-permission hooks.
-    QCoro::Task<> _instalarGanchosDeTarefas();
-    // What the delegating conversation may use now; throws ErroDeEstado when it is gone.
-    QCoro::Task<FotografiaDelegacao> _fotografarDelegacao(QString conversaId);
-    // Creates the worker conversation with its first message, binds it and follows it to
-    // its end; `zona` is the fence the worker runs in.
-    QCoro::Task<> _executarTrabalhador(Tarefa tarefa, Zona zona = {});
-    // Runs the first turn when `gerar`, waits until the worker conversation is idle and
-    // concludes the task from its last answer; one follower per worker.
-    QCoro::Task<> _acompanharTrabalhador(Tarefa tarefa, Conversation trabalhador, bool gerar, Zona zona = {});
-    // The worker conversation's messages, oldest first; empty unless it is the task's own.
-    QCoro::Task<QList<Message>> mensagensDoTrabalhador(Tarefa tarefa);
-    // An automation run as a worker: answers the task's id.
-    QCoro::Task<QString> _iniciarAutomacao(Automacao automacao);
-    // The worker side of a person's controls; each answers whether it acted. Guidance and
-    // resuming send a prompt into the worker conversation and follow it again.
-    QCoro::Task<bool> _orientarTrabalhador(Tarefa tarefa, QString texto);
-    QCoro::Task<bool> _pausarTrabalhador(Tarefa tarefa);
-    QCoro::Task<bool> _retomarTrabalhador(Tarefa tarefa);
-    QCoro::Task<bool> _cancelarTrabalhador(Tarefa tarefa);
-    PoliticaTarefasLongas politicaTarefasLongas() const;
-
-private:
-    // -- app_state.cpp: the test reset of this block.
-    void _reiniciarTrabalhadoresDaConversa();
 };

@@ -6,6 +6,7 @@
 #include "core/app_state/religador/religador.h"
 
 #include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
@@ -71,8 +72,7 @@ QCoro::Task<> AppState::encerrar() {
         for (const auto& s : std::as_const(sessoes))
             _cancelarTemporizadoresDaSessao(s);
         _sessaoDaConta->pararTemporizadores();
-        pulsoDoCanalExecutor.reset();
-        pulsoDasExecucoesExternas.reset();
+        _trabalhadores->pararPulsos();
         co_return;
     });
     passos.emplace_back(QStringLiteral("eventos"), [this] { return _sessaoDaConta->encerrarEventos(); });

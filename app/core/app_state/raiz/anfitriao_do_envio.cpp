@@ -10,6 +10,7 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/escuta.h"
 #include "sync/zu_sync.h"
 
@@ -136,7 +137,7 @@ public:
     QSet<QString> mcpsCravadosDe(const Conversation& conversa) const override {
         return _raiz.ajustes().mcpsCravadosDe(conversa);
     }
-    PoliticaTarefasLongas politicaTarefasLongas() const override { return _raiz.politicaTarefasLongas(); }
+    PoliticaTarefasLongas politicaTarefasLongas() const override { return _raiz.trabalhadores().politicaTarefasLongas(); }
     bool modoPlanoEm(const QString& conversaId) const override { return _raiz.plano().modoPlanoEm(conversaId); }
     QString conferirContaDoPlano(const Conversation& conversa,
                                  const std::optional<QString>& esperada) const override {

@@ -4,6 +4,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/erros.h"
 #include "core/mcp/automacoes.h"
 #include "core/tarefas/tarefas.h"
@@ -432,7 +433,7 @@ TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
         };
         QString erro;
         try {
-            aguardar(estado()._naCercaDaSinapse(t, Zona{}, acao));
+            aguardar(estado().trabalhadores().naCercaDaSinapse(t, Zona{}, acao));
         } catch (const ErroDeEstado& e) {
             erro = e.mensagem();
         }
