@@ -4,6 +4,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/religador/religador.h"
 #include "core/atualizacoes/updater.h"
@@ -114,7 +115,7 @@ void ligarServicos(bool flutuante) {
             const auto& aberta = AppState::instance().conversaAberta().atual();
             return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
         },
-        [] { return AppState::instance().trabalhoDasConversasNaLista(); });
+        [] { return AppState::instance().lista().trabalhoDasConversasNaLista(); });
     // The work area reads the open conversation and its modes, and its saved layout.
     AreaTrabalho& area = AreaTrabalho::instance();
     area.conversaAberta = [] {

@@ -5,6 +5,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
@@ -38,7 +39,7 @@ public:
     // ---- The open conversation and the list
     std::optional<Conversation> conversaNaTela(const QString& conversaId) const override {
         if (_raiz.conversaAberta().ehAberta(conversaId)) return _raiz.conversaAberta().atual();
-        for (const Conversation& c : _raiz.conversas)
+        for (const Conversation& c : _raiz.lista().conversas())
             if (c.id == conversaId) return c;
         return std::nullopt;
     }
