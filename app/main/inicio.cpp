@@ -6,6 +6,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/religador/religador.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_nao_lidas.h"
@@ -302,7 +303,7 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
             });
             recarga->iniciar(2'000);
         } else {
-            assincrono::soltar(AppState::instance().iniciarConexoesAutomaticas(),
+            assincrono::soltar(AppState::instance().religador().iniciarConexoesAutomaticas(),
                                QStringLiteral("[conexao-automatica] não iniciei: "));
             Compartilhado::instance().iniciar();
         }

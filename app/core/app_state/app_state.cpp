@@ -189,7 +189,7 @@ AppState::~AppState() = default;
 void AppState::_valoresIniciais() {
     _valoresIniciaisDaRaiz();
     _lista->ligar();
-    _valoresIniciaisDoReligador();
+    _religador->instalarGanchos();
 }
 
 void AppState::_valoresIniciaisDaRaiz() {
@@ -198,28 +198,6 @@ void AppState::_valoresIniciaisDaRaiz() {
     _filaMudouPeloEventoGancho = [](QString id) {
         return FilasDePrompts::_filaMudouPeloEvento(std::move(id));
     };
-}
-
-void AppState::_valoresIniciaisDoReligador() {
-    ConexaoAutomatica& auto_ = ConexaoAutomatica::instance();
-    auto_.contaLocal = [] {
-        Store& s = Store::instance();
-        return s.preferenciasCarregadas() ? s.contaLocal() : QString();
-    };
-    auto_.lerEstado = [](QString conta) { return Store::instance().lerConexaoAutomatica(conta); };
-    auto_.gravarEstado = [](QString conta, QString texto) -> QCoro::Task<bool> {
-        co_return co_await Store::instance().gravarConexaoAutomatica(std::move(conta), std::move(texto));
-    };
-    auto_.conectar = [](DestinoAutomatico d) -> QCoro::Task<SessaoAutomatica> {
-        co_return co_await AppState::instance()._conectarAutomatico(std::move(d));
-    };
-    auto_.ligadaPorPadrao = [](DestinoAutomatico d) {
-        Store& s = Store::instance();
-        return s.preferenciasCarregadas() && s.readSshLastConnection(d.host, d.porta, d.usuario).has_value();
-    };
-    // Every change of the automatic connections reaches this object's listeners.
-    disconnect(&auto_, &ConexaoAutomatica::mudou, this, nullptr);
-    connect(&auto_, &ConexaoAutomatica::mudou, this, [this] { notificar(); });
 }
 
 namespace servicos {
@@ -276,14 +254,11 @@ void AppState::reiniciarParaTeste() {
     _conversaAberta->reiniciarParaTeste();
     _ajustes->reiniciarParaTeste();
     _envio->reiniciarParaTeste();
-    _reiniciarPlanoDaConversa();
     _plano->reiniciarParaTeste();
-    _reiniciarTrabalhadoresDaConversa();
     _trabalhadores->reiniciarParaTeste();
     _revisao->reiniciarParaTeste();
     _sessaoDaConta->reiniciarParaTeste();
     _sincronia->reiniciarParaTeste();
-    _reiniciarReligador();
     _religador->reiniciarParaTeste();
     _reiniciarRaiz();
     _valoresIniciais();
@@ -313,33 +288,6 @@ void AppState::_reiniciarMotorDoTurno() {
     textoOcrDaImagem.clear();
     marcasDeAnexo.clear();
     falhasRecentes.clear();
-}
-
-void AppState::_reiniciarReligador() {
-    projetosReconectando.clear();
-    falhasDeSsh.clear();
-    temporizadorDoReligador.reset();
-    tentativasDoReligador = 0;
-    conversaDoReligador.clear();
-    disconnect(this, &AppState::mudou, this, &AppState::_vigiarContaDaAutoConexao);
-    donoDaAutoConexao.reset();
-    ConexaoAutomatica::instance().reiniciarParaTeste();
-}
-
-void AppState::_reiniciarTrabalhadoresDaConversa() {
-    trabalhadoresAcompanhados.clear();
-    fimDeTarefaDaMissaoEmCurso.clear();
-    missoesContinuando.clear();
-    esperasDeProcessoVigiadas.clear();
-    pulsoDasExecucoesExternas.reset();
-    pulsoDoCanalExecutor.reset();
-    consultandoCanalExecutor = false;
-}
-
-void AppState::_reiniciarPlanoDaConversa() {
-    conversasEmModoPlano.clear();
-    planosEmAprovacao.clear();
-    metadadosDePlanoEnviados.clear();
 }
 
 QCoro::Task<> AppState::setTheme(QString modo) {

@@ -100,23 +100,6 @@ class AnfitriaoDosTrabalhadores;
 class PlanoDaConversa;
 class AnfitriaoDoPlano;
 
-// ---- TrabalhadoresDaConversa
-
-namespace app_state {
-
-// The title and body of the desktop notice for an ended task.
-struct AvisoDeTarefa {
-    QString titulo;
-    QString texto;
-};
-AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, const QString& nomeDoEstado,
-                                 const QString& saida, const QString& comando);
-// False in the foreground, for a task a companion's routine reports itself, and for a command
-// task of a scope that did not end "terminou" with exit code 0.
-bool deveAvisarFimDaTarefa(const Tarefa& tarefa, bool emPrimeiroPlano, bool daRotinaDeSinapse);
-
-} // namespace app_state
-
 class AppState : public QObject {
     Q_OBJECT
 public:
@@ -168,9 +151,11 @@ public:
     FilaDeEnvio& envio() { return *_envio; }
     const FilaDeEnvio& envio() const { return *_envio; }
     Religador& religador() { return *_religador; }
+    const Religador& religador() const { return *_religador; }
     RevisaoDeAlteracoes& revisao() { return *_revisao; }
     TrabalhadoresDaConversa& trabalhadores() { return *_trabalhadores; }
     PlanoDaConversa& plano() { return *_plano; }
+    const PlanoDaConversa& plano() const { return *_plano; }
 
     // -- bandeja_e_encerramento.cpp: mirrored preferences, the count of working conversations.
     // Conversations with a live turn or a prompt queue that is not stopped.
@@ -451,129 +436,4 @@ private:
 
     // -- app_state.cpp: the test reset of this block.
     void _reiniciarMotorDoTurno();
-
-public:
-    // ==== Religador: remote projects, the open conversation's reconnection, auto connections.
-
-    QSet<QString> projetosReconectando;
-    QSet<QString> falhasDeSsh;
-    std::unique_ptr<relogio::Temporizador> temporizadorDoReligador;
-    int tentativasDoReligador = 0;
-    QString conversaDoReligador;
-    // (account id or none, "conta_local") when automatic connections started.
-    using DonoDaAutoConexao = std::pair<std::optional<QString>, QString>;
-    std::optional<DonoDaAutoConexao> donoDaAutoConexao;
-
-    // -- religador.cpp: connecting remote projects and the reconnection.
-    void esquecerFalhasDeSsh() { falhasDeSsh.clear(); }
-    // Connects the terminal `terminalId` to the named SSH project with this device's key
-    // file or stored password; false when it did not connect.
-    QCoro::Task<bool> conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, bool forcar = false);
-    // Connects a conversation's project; a failure schedules the reconnection.
-    QCoro::Task<bool> conectarEReligar(QString conversaId, QString nomeDoProjeto);
-    // Waits 2, 5, 10, 20, 30 s, then 60 s between attempts while that conversation
-    // stays open; a refused login or host identity stops it.
-    void _agendarReligacao(QString conversaId, QString nomeDoProjeto);
-    QCoro::Task<> _tentarReligar(QString conversaId, QString nomeDoProjeto);
-    // Resumes a queue stopped because a turn failed or it was reopened stopped.
-    QCoro::Task<> _retomarFilaDepoisDeReligar(QString conversaId);
-    void _pararReligador();
-
-    // -- conexoes_automaticas.cpp: automatic connections.
-    // One per SSH project not hosted by the house cloud, recent projects first.
-    QList<DestinoAutomatico> destinosAutomaticos() const;
-    // Once after the boot: notes the owner, starts the service and watches the owner.
-    QCoro::Task<> iniciarConexoesAutomaticas();
-    void _atualizarConexoesAutomaticas();
-    void _vigiarContaDaAutoConexao();
-    // The service's connect action.
-    QCoro::Task<SessaoAutomatica> _conectarAutomatico(DestinoAutomatico destino);
-    DonoDaAutoConexao _donoAgora() const;
-
-private:
-    // -- app_state.cpp: the test reset of this block and the hooks it installs.
-    void _valoresIniciaisDoReligador();
-    void _reiniciarReligador();
-
-public:
-    // ==== RevisaoDeAlteracoes: review, accepting and undoing a turn's changes.
-
-    // -- revisao_de_alteracoes.cpp: review and undo.
-    // The conversation's answers whose checkpoint holds a changed file, newest first.
-    QCoro::Task<QList<Message>> checkpointsDaConversa(QString conversaId);
-    QCoro::Task<ResultadoDeRestauracao> desfazerArquivo(QString conversaId, QString mensagemId,
-                                                        QString caminho);
-    QCoro::Task<> aceitarArquivo(QString conversaId, QString mensagemId, QString caminho);
-    QCoro::Task<> aceitarTodasAsAlteracoes(QString conversaId, QString mensagemId);
-    QCoro::Task<ResultadoDeRestauracao> desfazerTurno(QString conversaId, QString mensagemId);
-    // The folder of the conversation's local project (none for SSH and network projects).
-    QCoro::Task<std::optional<QString>> pastaGitDaRevisao(QString conversaId);
-    // "git status --short --branch" of that folder within 3 s; none on any failure.
-    QCoro::Task<std::optional<QString>> contextoGitDaRevisao(QString conversaId);
-    // Throws "Aguarde a resposta terminar antes de revisar alterações." while an answer of
-    // the conversation runs.
-    void _exigirRevisaoLivre(const QString& conversaId) const;
-
-    // ==== TrabalhadoresDaConversa: delegated workers, automations as workers, executors, the task end.
-
-    QSet<QString> trabalhadoresAcompanhados;
-    QSet<QString> fimDeTarefaDaMissaoEmCurso;
-    QSet<QString> missoesContinuando;
-    QSet<QString> esperasDeProcessoVigiadas;
-    std::unique_ptr<relogio::Temporizador> pulsoDasExecucoesExternas;
-    std::unique_ptr<relogio::Temporizador> pulsoDoCanalExecutor;
-    bool consultandoCanalExecutor = false;
-
-    // -- trabalhadores.cpp: workers, the task hooks, the task end, the long-task policy.
-    // The first of the keys whose value is a number, truncated toward zero; none otherwise.
-    // The task-end hook: the team's fronts follow the task, and a desktop notice tells of it.
-    void _aoTerminarTarefa(const Tarefa& tarefa);
-    // Runs a background worker's work inside the fence of the companion that owns the
-    // task's conversation; a worker with a parallel area runs in that area's scope instead.
-    // Throws ErroDeEstado when the companion is missing or paused.
-    QCoro::Task<> _naCercaDaSinapse(Tarefa tarefa, Zona zona, std::function<QCoro::Task<>(Zona)> acao);
-    // Installs the worker hooks of the tasks service, the team executor (then loads the
-    // teams), and the automations' start and run-permission hooks.
-    QCoro::Task<> _instalarGanchosDeTarefas();
-    // What the delegating conversation may use now; throws ErroDeEstado when it is gone.
-    QCoro::Task<FotografiaDelegacao> _fotografarDelegacao(QString conversaId);
-    // Creates the worker conversation with its first message, binds it and follows it to
-    // its end; `zona` is the fence the worker runs in.
-    QCoro::Task<> _executarTrabalhador(Tarefa tarefa, Zona zona = {});
-    // Runs the first turn when `gerar`, waits until the worker conversation is idle and
-    // concludes the task from its last answer; one follower per worker.
-    QCoro::Task<> _acompanharTrabalhador(Tarefa tarefa, Conversation trabalhador, bool gerar, Zona zona = {});
-    // The worker conversation's messages, oldest first; empty unless it is the task's own.
-    QCoro::Task<QList<Message>> mensagensDoTrabalhador(Tarefa tarefa);
-    // An automation run as a worker: answers the task's id.
-    QCoro::Task<QString> _iniciarAutomacao(Automacao automacao);
-    // The worker side of a person's controls; each answers whether it acted. Guidance and
-    // resuming send a prompt into the worker conversation and follow it again.
-    QCoro::Task<bool> _orientarTrabalhador(Tarefa tarefa, QString texto);
-    QCoro::Task<bool> _pausarTrabalhador(Tarefa tarefa);
-    QCoro::Task<bool> _retomarTrabalhador(Tarefa tarefa);
-    QCoro::Task<bool> _cancelarTrabalhador(Tarefa tarefa);
-    PoliticaTarefasLongas politicaTarefasLongas() const;
-
-private:
-    // -- app_state.cpp: the test reset of this block.
-    void _reiniciarTrabalhadoresDaConversa();
-
-public:
-    // ==== PlanoDaConversa: plan mode and the life of a written plan.
-
-    QSet<QString> conversasEmModoPlano;
-    QSet<QString> planosEmAprovacao;
-    QHash<QString, QString> metadadosDePlanoEnviados;
-
-    // -- modo_plano_conversa.cpp: plan mode.
-    bool modoPlanoEm(const QString& conversaId) const { return conversasEmModoPlano.contains(conversaId); }
-    // The owner key when the conversation belongs to it (and it is `esperada`, when given);
-    // else throws ErroDeEstado "A conta mudou durante o envio.".
-    QString _conferirContaDoPlano(const Conversation& conversa,
-                                  const std::optional<QString>& esperada = std::nullopt) const;
-
-private:
-    // -- app_state.cpp: the test reset of this block.
-    void _reiniciarPlanoDaConversa();
 };

@@ -9,6 +9,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -70,8 +71,8 @@ QCoro::Task<> AppState::boot() {
     const QString dono = s.contaLocal().trimmed();
     if (!dono.isEmpty()) co_await Db::instance().adotarSemDono(dono.toLower());
 
-    Tarefas::instance().definirAoTerminar([this](const Tarefa& t) { _aoTerminarTarefa(t); });
-    co_await _instalarGanchosDeTarefas();
+    Tarefas::instance().definirAoTerminar([this](const Tarefa& t) { _trabalhadores->aoTerminarTarefa(t); });
+    co_await _trabalhadores->instalarGanchosDeTarefas();
 
     if (!s.mcpConversasLegadas()) {
         QStringList legadas;

@@ -3,8 +3,10 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/religador/religador.h"
 
 #include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
@@ -52,14 +54,11 @@ QCoro::Task<> AppState::encerrar() {
     // database are never left open by an unrelated failure; the database closes last.
     std::vector<assincrono::Passo> passos;
     passos.emplace_back(QStringLiteral("conexoes_automaticas"), [this]() -> QCoro::Task<> {
-        disconnect(this, &AppState::mudou, this, &AppState::_vigiarContaDaAutoConexao);
-        disconnect(&ConexaoAutomatica::instance(), &ConexaoAutomatica::mudou, this, nullptr);
-        donoDaAutoConexao.reset();
-        ConexaoAutomatica::instance().pararTudo();
+        _religador->pararConexoesAutomaticas();
         co_return;
     });
     passos.emplace_back(QStringLiteral("religador_e_filas"), [this]() -> QCoro::Task<> {
-        _pararReligador();
+        _religador->pararReligador();
         envio().esquecerFilasCompartilhadas();
         co_return;
     });
@@ -73,8 +72,7 @@ QCoro::Task<> AppState::encerrar() {
         for (const auto& s : std::as_const(sessoes))
             _cancelarTemporizadoresDaSessao(s);
         _sessaoDaConta->pararTemporizadores();
-        pulsoDoCanalExecutor.reset();
-        pulsoDasExecucoesExternas.reset();
+        _trabalhadores->pararPulsos();
         co_return;
     });
     passos.emplace_back(QStringLiteral("eventos"), [this] { return _sessaoDaConta->encerrarEventos(); });

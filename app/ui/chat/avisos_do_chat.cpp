@@ -4,6 +4,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/religador/religador.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
@@ -43,7 +44,7 @@ void ChatIndisponivel::atualizar(bool sempre) {
     const AppState& estado = AppState::instance();
     const std::optional<MotivoIndisponivel> motivo = estado.envio().porQueNaoDaParaConversar();
     const bool reconectando = estado.conversaAberta().atual() &&
-                              estado.projetosReconectando.contains(estado.conversaAberta().atual()->id);
+                              estado.religador().reconectando(estado.conversaAberta().atual()->id);
     const bool restaurando = estado.sessaoDaConta().carregandoConta() && !estado.sessaoDaConta().conta();
     QString chave;
     if (motivo)
@@ -212,7 +213,7 @@ void ChatIndisponivel::_resolver(const QString& acao) {
     QPointer<ChatIndisponivel> eu = this;
     assincrono::soltar(
         [](QPointer<ChatIndisponivel> eu, Conversation c) -> QCoro::Task<> {
-            auto conectar = AppState::instance().conectarProjetoRemoto(c.id, c.projeto, true);
+            auto conectar = AppState::instance().religador().conectarProjetoRemoto(c.id, c.projeto, true);
             const bool ok = co_await std::move(conectar);
             if (!ok || !eu || !eu->isVisible()) co_return;
             AvisoNoTopo::esconderAvisos();

@@ -6,6 +6,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/conversas/tipo_da_conversa.h"
@@ -564,7 +565,7 @@ void CompositorDaConversa::_atualizarRodape() {
 
     // The "+" button: its marks beside it when narrow or in plan mode, primary when any is on.
     const QStringList marcas = compositor_da_conversa::marcasLigadas(e, conversa);
-    const bool plano = conversa && e.modoPlanoEm(conversa->id);
+    const bool plano = conversa && e.plano().modoPlanoEm(conversa->id);
     const QColor corDoMais = marcas.isEmpty() ? cores.naSuperficieVariante : cores.primaria;
     const QStringList mostradas = (!largo || plano) ? marcas.mid(0, 3) : QStringList();
     const int lado = 18;

@@ -1,6 +1,6 @@
 #include "ui/chat/chat_page.h"
 
-#include "core/app_state/modo_plano_conversa.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "ui/chat/checkpoints_conversa.h"
 #include "ui/chat/plano_do_turno.h"
 
@@ -820,10 +820,10 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
         const QString conversaId = estado.conversaAberta().atual()->id;
         const QString mensagemId = m.id;
         CartaoPlanoDoTurno::Salvar salvar = [conversaId, mensagemId](QString texto) {
-            return app_state::editarPlano(AppState::instance(), conversaId, mensagemId, texto);
+            return AppState::instance().plano().editarPlano(conversaId, mensagemId, texto);
         };
         CartaoPlanoDoTurno::Aprovar aprovar = [conversaId, mensagemId]() {
-            return app_state::aprovarPlano(AppState::instance(), conversaId, mensagemId, false);
+            return AppState::instance().plano().aprovarPlano(conversaId, mensagemId, false);
         };
         auto* cartao = new CartaoPlanoDoTurno(*plano, std::move(salvar), std::move(aprovar));
         cartao->setObjectName(u"plano-"_s + m.id);

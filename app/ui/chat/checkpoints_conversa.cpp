@@ -3,7 +3,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/retomada_da_tarefa.h"
-#include "core/app_state/revisao_de_alteracoes.h"
+#include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/registros/leitura_da_execucao.h"
@@ -70,31 +70,31 @@ OperacoesDaRevisao checkpoints_conversa::operacoes(const QString& conversaId, co
     const QString c = conversaId;
     const QString m = mensagemId;
     op.carregarArquivo = [c, m](QString caminho) {
-        return app_state::revisarArquivo(AppState::instance(), c, m, caminho);
+        return AppState::instance().revisao().revisarArquivo(c, m, caminho);
     };
     op.aceitarArquivo = [c, m](QString caminho) {
-        return AppState::instance().aceitarArquivo(c, m, caminho);
+        return AppState::instance().revisao().aceitarArquivo(c, m, caminho);
     };
     op.aceitarHunk = [c, m](QString caminho, int hunk) {
-        return app_state::aceitarHunk(AppState::instance(), c, m, caminho, hunk);
+        return AppState::instance().revisao().aceitarHunk(c, m, caminho, hunk);
     };
-    op.aceitarTodos = [c, m]() { return AppState::instance().aceitarTodasAsAlteracoes(c, m); };
-    op.contextoGit = [c]() { return AppState::instance().contextoGitDaRevisao(c); };
-    op.pastaGit = [c]() { return AppState::instance().pastaGitDaRevisao(c); };
+    op.aceitarTodos = [c, m]() { return AppState::instance().revisao().aceitarTodasAsAlteracoes(c, m); };
+    op.contextoGit = [c]() { return AppState::instance().revisao().contextoGitDaRevisao(c); };
+    op.pastaGit = [c]() { return AppState::instance().revisao().pastaGitDaRevisao(c); };
     op.desfazerArquivo = [c, m](QString caminho) -> QCoro::Task<> {
-        auto tarefa = AppState::instance().desfazerArquivo(c, m, caminho);
+        auto tarefa = AppState::instance().revisao().desfazerArquivo(c, m, caminho);
         const ResultadoDeRestauracao r = co_await std::move(tarefa);
         if (const auto falha = falhaDoDesfazer(r, idioma::t(u"O arquivo mudou depois deste turno."_s)))
             throw ErroDeEstado(*falha);
     };
     op.desfazerHunk = [c, m](QString caminho, int hunk) -> QCoro::Task<> {
-        auto tarefa = app_state::desfazerHunk(AppState::instance(), c, m, caminho, hunk);
+        auto tarefa = AppState::instance().revisao().desfazerHunk(c, m, caminho, hunk);
         const ResultadoDeRestauracao r = co_await std::move(tarefa);
         if (const auto falha = falhaDoDesfazer(r, idioma::t(u"O trecho mudou depois deste turno."_s)))
             throw ErroDeEstado(*falha);
     };
     op.desfazerTurno = [c, m]() -> QCoro::Task<> {
-        auto tarefa = AppState::instance().desfazerTurno(c, m);
+        auto tarefa = AppState::instance().revisao().desfazerTurno(c, m);
         const ResultadoDeRestauracao r = co_await std::move(tarefa);
         if (const auto falha = falhaDoDesfazer(r)) throw ErroDeEstado(*falha);
     };
@@ -232,7 +232,7 @@ void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& c
     if (cp->podeDesfazer())
         op.desfazerTurno = [c, id]() -> QCoro::Task<QString> {
             try {
-                auto tarefa = AppState::instance().desfazerTurno(c, id);
+                auto tarefa = AppState::instance().revisao().desfazerTurno(c, id);
                 const ResultadoDeRestauracao r = co_await std::move(tarefa);
                 co_return resumoDoDesfazerTurno(r);
             } catch (const ErroDeEstado& e) {
@@ -261,7 +261,7 @@ QCoro::Task<> checkpoints_conversa::abrirCheckpointDaConversa(QWidget* contexto,
 
 QCoro::Task<> checkpoints_conversa::mostrarCheckpointsDaConversa(QWidget* contexto, QString conversaId) {
     QPointer<QWidget> ctx = contexto;
-    auto busca = AppState::instance().checkpointsDaConversa(conversaId);
+    auto busca = AppState::instance().revisao().checkpointsDaConversa(conversaId);
     const QList<Message> mensagens = co_await std::move(busca);
     if (!ctx) co_return;
     auto construir = [mensagens](largura::Dropdown& d) -> QWidget* {

@@ -4,7 +4,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
-#include "core/app_state/modo_plano_conversa.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -70,7 +70,7 @@ bool mostraAvisoSemVisao(bool ve, const QList<ContentPart>& anexos) {
 
 QStringList marcasLigadas(const AppState& estado, const std::optional<Conversation>& conversa) {
     QStringList marcas;
-    if (conversa && estado.modoPlanoEm(conversa->id)) marcas << u"plano"_s;
+    if (conversa && estado.plano().modoPlanoEm(conversa->id)) marcas << u"plano"_s;
     if (estado.ajustes().nivelRaciocinioDe(conversa) != estado.ajustes().nivelRaciocinioPadraoDe(conversa))
         marcas << u"lampada"_s;
     return marcas;
@@ -389,7 +389,7 @@ ControleDePlano::ControleDePlano(std::optional<Conversation> conversa, std::func
 
 void ControleDePlano::_seguirEstado() {
     const AppState& e = AppState::instance();
-    const bool ligado = _conversa && e.modoPlanoEm(_conversa->id);
+    const bool ligado = _conversa && e.plano().modoPlanoEm(_conversa->id);
     const QSignalBlocker bloqueio(_interruptor);
     _interruptor->setChecked(ligado);
     const tema::Cores& cores = tema::atual().cores();
@@ -414,7 +414,7 @@ QCoro::Task<> ControleDePlano::mudar(bool ligado) {
             id = criada.id;
             if (eu) eu->_conversa = criada;
         }
-        auto definir = app_state::definirModoPlano(e, id, ligado);
+        auto definir = e.plano().definirModoPlano(id, ligado);
         co_await std::move(definir);
         if (eu) eu->_seguirEstado();
         if ((!eu || eu->isVisible()) && depois) depois();

@@ -6,6 +6,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/lista/organizacao_da_lista.h"
+#include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/terminal/conexao_automatica.h"
@@ -404,7 +405,7 @@ QCoro::Task<> ConversationDrawer::_reconectarPasta(Projeto projeto) {
         }
     } saida{self, nome};
 
-    auto conectando = e.conectarProjetoRemoto(terminalId, nome, true);
+    auto conectando = e.religador().conectarProjetoRemoto(terminalId, nome, true);
     const bool conectou = co_await std::move(conectando);
     if (conectou || !self || !self->_mostrada()) co_return;
     const std::shared_ptr<Terminal> terminal = Terminais::instance().de(terminalId);

@@ -3,6 +3,7 @@
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/depuracao.h"
 #include "core/provedores/presets.h"
 

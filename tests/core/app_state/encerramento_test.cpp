@@ -4,6 +4,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/diagnostico/log_local.h"
 #include "core/mcp/automacoes.h"
 #include "plataforma/pastas.h"
@@ -222,7 +223,7 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     Tarefa t = tarefa(models::TipoTarefa::comando, false, models::EstadoTarefa::terminou, 0);
     t.saida = QString(60, QLatin1Char('x')) + " token sk-ant-api03-abcdefghijklmnopqrstuvwxyz0123456789 fim";
     Tarefas::instance()._definirParaTeste({t});
-    estado()._aoTerminarTarefa(*Tarefas::instance().porId("t"));
+    estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t"));
     girar();
     ASSERT_EQ(Notificacoes::instance()._pedidos().size(), 1);
     const auto aviso = Notificacoes::instance()._pedidos().first();
@@ -234,7 +235,7 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     Automacao a;
     a.dados = lj(R"({"id":"a1","titulo":"Rotina","sinapse_id":"s1","ultima_tarefa_id":"t"})");
     Automacoes::instance().salvar(a);
-    estado()._aoTerminarTarefa(*Tarefas::instance().porId("t"));
+    estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t"));
     girar();
     EXPECT_EQ(Notificacoes::instance()._pedidos().size(), 1);
     Automacoes::instance().reiniciarParaTeste();
@@ -277,7 +278,7 @@ TEST_F(FimDaTarefa, ACommandTasksEndIsRecordedWithTheMissionThatWaitsForIt) {
         Tarefa t = tarefa(c.tipo, true, c.estado, c.codigo);
         t.conversaId = " c1 ";
         t.saida = c.saida;
-        estado()._aoTerminarTarefa(t);
+        estado().trabalhadores().aoTerminarTarefa(t);
         girar();
         const TarefaDaMissao fim = MissoesLongas::instance().daConversa("c1")->tarefas.first();
         EXPECT_EQ(fim.terminouEm.has_value(), c.registra);

@@ -10,7 +10,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
-#include "core/app_state/modo_plano_conversa.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "core/base/erros.h"
 #include "core/fila_prompts/app_chaves.h"
 #include "core/fila_prompts/chaves.h"
@@ -1028,7 +1028,7 @@ TEST_F(FilaCompartilhada, PlanoAprovadoNoSeguidorRodaNoExecutor) {
                      PlanoDoTurno(plano).emPartes({ContentPart::text(plano)}), 2'000, 2'000);
     resposta.parentId = pedido.id;
     aguardar(Db::instance().upsertMessage(resposta));
-    const auto aprovar = [&] { aguardar(app_state::aprovarPlano(estado(), b.conversa, u"r1"_s, false)); };
+    const auto aprovar = [&] { aguardar(estado().plano().aprovarPlano(b.conversa, u"r1"_s, false)); };
     const auto falhaDe = [&](const std::function<void()>& passo) {
         try {
             passo();
@@ -1064,7 +1064,7 @@ TEST_F(FilaCompartilhada, PlanoAprovadoNoSeguidorRodaNoExecutor) {
     girar();
     EXPECT_EQ(transporte->historicos.size(), turnosAntes);
     // Approving again finds the queued request and adds nothing.
-    aguardar(app_state::aprovarPlano(estado(), b.conversa, u"r1"_s, true));
+    aguardar(estado().plano().aprovarPlano(b.conversa, u"r1"_s, true));
     EXPECT_EQ(filas.fila(kRemota)["items"].size(), 1u);
 
     // A claims it, reads the approved plan on the account and runs its text.

@@ -19,6 +19,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "core/atualizacoes/updater.h"
 #include "core/base/json.h"
 #include "core/desktop/compartilhado.h"
@@ -997,7 +998,7 @@ TEST_F(PaginaDoChat, ThePlusButtonOpensTheControlsAndThePlanSwitchCreatesTheConv
     QTest::mouseClick(plano->interruptor(), Qt::LeftButton);
     ate([&] {
         return estado().conversaAberta().atual() &&
-               estado().modoPlanoEm(estado().conversaAberta().atual()->id);
+               estado().plano().modoPlanoEm(estado().conversaAberta().atual()->id);
     });
     girar();
     // The change closed the menu; the "+" shows the plan mark.

@@ -8,6 +8,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/texto_de_fora.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/base/assincrono.h"
 #include "core/registros/execucao_tarefa.h"
 #include "ui/base/tema.h"
@@ -147,7 +148,7 @@ TEST_F(CheckpointsDaConversa, NewestFirstAndUndoThroughTheReviewDialog) {
     resposta(u"r1"_s, 1'700'000'000'000, {u"a.txt"_s}, u"primeiro pedido"_s);
     resposta(u"r2"_s, 1'700'000'600'000, {u"b.txt"_s, u"c.txt"_s}, u"corrija o <b>bug</b> do login"_s);
     // A turn whose files are all back already: listed with the restore icon.
-    aguardar(estado().desfazerTurno(c.id, u"r1"_s));
+    aguardar(estado().revisao().desfazerTurno(c.id, u"r1"_s));
     mostrar();
     QList<QPushButton*> linhas = lista()->findChildren<QPushButton*>();
     ASSERT_EQ(linhas.size(), 2);

@@ -3,7 +3,7 @@
 #include "apoio/captura.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
-#include "core/app_state/modo_plano_conversa.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "core/base/erros.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
@@ -99,13 +99,13 @@ TEST_F(ControleDoPlano, FlippingTurnsPlanModeOnAndOffAndRunsTheAfterChange) {
     EXPECT_FALSE(controle->interruptor()->isChecked());
     EXPECT_TRUE(compositor_da_conversa::marcasLigadas(estado(), c).isEmpty());
     aguardar(controle->mudar(true));
-    EXPECT_TRUE(estado().modoPlanoEm(c.id));
+    EXPECT_TRUE(estado().plano().modoPlanoEm(c.id));
     EXPECT_TRUE(controle->interruptor()->isChecked());
     EXPECT_EQ(depois, 1);
     EXPECT_EQ(compositor_da_conversa::marcasLigadas(estado(), c), QStringList{u"plano"_s});
     apoio::salvarCaptura(&janela, u"controle_plano_ligado_claro"_s);
     aguardar(controle->mudar(false));
-    EXPECT_FALSE(estado().modoPlanoEm(c.id));
+    EXPECT_FALSE(estado().plano().modoPlanoEm(c.id));
     EXPECT_EQ(depois, 2);
 }
 
@@ -124,7 +124,7 @@ TEST_F(ControleDoPlano, RefusedConversationsAreNotShownOrSayWhy) {
     ControleDePlano controle(zu, [] {});
     controle.show();
     aguardar(controle.mudar(true));
-    EXPECT_FALSE(estado().modoPlanoEm(zu.id));
+    EXPECT_FALSE(estado().plano().modoPlanoEm(zu.id));
     EXPECT_FALSE(controle.interruptor()->isChecked());
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(
         u"Modo Plano está disponível em conversas individuais com ferramentas locais."_s));
@@ -132,8 +132,8 @@ TEST_F(ControleDoPlano, RefusedConversationsAreNotShownOrSayWhy) {
     Conversation alheia = nova(u"alheia"_s);
     alheia.conta = u"outra"_s;
     abrir(alheia);
-    EXPECT_THROW(aguardar(app_state::definirModoPlano(estado(), alheia.id, true)), ErroDeEstado);
-    EXPECT_THROW(aguardar(app_state::definirModoPlano(estado(), u"sumida"_s, true)), ErroDeEstado);
+    EXPECT_THROW(aguardar(estado().plano().definirModoPlano(alheia.id, true)), ErroDeEstado);
+    EXPECT_THROW(aguardar(estado().plano().definirModoPlano(u"sumida"_s, true)), ErroDeEstado);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 namespace {
@@ -95,13 +96,13 @@ public:
         return _raiz.envio().arquivarLocalmente(std::move(conversa));
     }
 
-    QString conversaDoReligador() const override { return _raiz.conversaDoReligador; }
-    void pararReligador() override { _raiz._pararReligador(); }
+    QString conversaDoReligador() const override { return _raiz.religador().conversaDoReligador(); }
+    void pararReligador() override { _raiz.religador().pararReligador(); }
     QCoro::Task<bool> conectarEReligar(QString conversaId, QString nomeDoProjeto) override {
-        return _raiz.conectarEReligar(std::move(conversaId), std::move(nomeDoProjeto));
+        return _raiz.religador().conectarEReligar(std::move(conversaId), std::move(nomeDoProjeto));
     }
     QCoro::Task<bool> conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, bool forcar) override {
-        return _raiz.conectarProjetoRemoto(std::move(terminalId), std::move(nomeDoProjeto), forcar);
+        return _raiz.religador().conectarProjetoRemoto(std::move(terminalId), std::move(nomeDoProjeto), forcar);
     }
 
 private:

@@ -1,6 +1,8 @@
 // What RevisaoDeAlteracoes reaches of its neighbours, answered by the central state.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 
@@ -10,8 +12,27 @@ class AnfitriaoDaRevisaoDaRaiz final : public AnfitriaoDaRevisao {
 public:
     explicit AnfitriaoDaRevisaoDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
+    // ---- The account session
+    QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
+
+    // ---- The open conversation
+    std::optional<Conversation> conversaAberta(const QString& conversaId) const override {
+        if (!_raiz.conversaAberta().ehAberta(conversaId)) return std::nullopt;
+        return _raiz.conversaAberta().atual();
+    }
+    std::optional<QList<Message>> mensagensAbertas(const QString& conversaId) const override {
+        if (!_raiz.conversaAberta().ehAberta(conversaId)) return std::nullopt;
+        return _raiz.conversaAberta().mensagens();
+    }
+    void substituirMensagemAberta(const Message& mensagem) override {
+        _raiz.conversaAberta().substituirMensagem(mensagem);
+    }
+
+    // ---- Turns
+    bool conversaOcupada(const QString& conversaId) const override { return _raiz._conversaOcupada(conversaId); }
+
 private:
-    [[maybe_unused]] AppState& _raiz;
+    AppState& _raiz;
 };
 
 } // namespace

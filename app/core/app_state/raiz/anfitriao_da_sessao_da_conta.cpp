@@ -7,6 +7,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "sync/zu_sync.h"
 
@@ -66,8 +67,8 @@ public:
     void esquecerProjetosDoEspaco() override { _raiz.sincronia().esquecerProjetosDoEspaco(); }
     void esquecerListaDoDono() override { _raiz.lista().esquecerDono(); }
     QCoro::Task<> recarregarLista() override { return _raiz.lista().refreshConversations(); }
-    void pararReligador() override { _raiz._pararReligador(); }
-    void esquecerFalhasDeSsh() override { _raiz.esquecerFalhasDeSsh(); }
+    void pararReligador() override { _raiz.religador().pararReligador(); }
+    void esquecerFalhasDeSsh() override { _raiz.religador().esquecerFalhasDeSsh(); }
 
     bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano; }
     const QList<Conversation>& conversas() const override { return _raiz.lista().conversas(); }

@@ -6,7 +6,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
-#include "core/app_state/modo_plano_conversa.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -50,7 +50,7 @@ public:
         return _raiz.ajustes().lembrarAvisoMcp(std::move(conversaId), std::move(aviso));
     }
     QCoro::Task<> recuperarPlanosAprovados(QString conversaId) override {
-        return app_state::recuperarPlanosAprovados(_raiz, std::move(conversaId));
+        return _raiz.plano().recuperarPlanosAprovados(std::move(conversaId));
     }
     QCoro::Task<> acertarMotorDe(Conversation conversa, bool modoCodigo) override {
         co_await _raiz.ajustes().acertarMotorDe(conversa, modoCodigo);

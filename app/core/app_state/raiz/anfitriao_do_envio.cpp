@@ -6,10 +6,12 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
-#include "core/app_state/modo_plano_conversa.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/escuta.h"
 #include "sync/zu_sync.h"
 
@@ -56,12 +58,7 @@ public:
         return _raiz.erroParaTela(erro);
     }
     QCoro::Task<Json> lerPlanoDoServidor(QString conversaId, QString mensagemRemota) override {
-        const app_state::ClienteDoPlano cliente = co_await app_state::clienteDoPlano(_raiz, conversaId);
-        co_await app_state::revalidarSincroniaDoPlano(_raiz, cliente);
-        const QString remoto = cliente.conversa.remoteId.value_or(QString());
-        const Json lido = co_await cliente.cliente.lerPlanoDoTurno(remoto, mensagemRemota);
-        co_await app_state::revalidarSincroniaDoPlano(_raiz, cliente);
-        co_return lido;
+        return _raiz.plano().lerPlanoDoTurno(std::move(conversaId), std::move(mensagemRemota));
     }
     QString hashDoPlano(const QString& texto) const override { return app_state::hashDoPlano(texto); }
     bool planoJaTemResposta(const QList<Message>& mensagens, const Message& execucao) const override {
@@ -114,10 +111,10 @@ public:
         return _raiz._tituloProvisorio(std::move(conversa), std::move(texto));
     }
     bool reconectando(const QString& conversaId) const override {
-        return _raiz.projetosReconectando.contains(conversaId);
+        return _raiz.religador().reconectando(conversaId);
     }
     bool religadorEsperando(const QString& conversaId) const override {
-        return _raiz.temporizadorDoReligador && _raiz.conversaDoReligador == conversaId;
+        return _raiz.religador().religadorEsperando() && _raiz.religador().conversaDoReligador() == conversaId;
     }
     std::optional<ResultadoEnvio> bloqueioDePesquisa(const Conversation& conversa,
                                                      const QString& texto) const override {
@@ -141,11 +138,11 @@ public:
     QSet<QString> mcpsCravadosDe(const Conversation& conversa) const override {
         return _raiz.ajustes().mcpsCravadosDe(conversa);
     }
-    PoliticaTarefasLongas politicaTarefasLongas() const override { return _raiz.politicaTarefasLongas(); }
-    bool modoPlanoEm(const QString& conversaId) const override { return _raiz.modoPlanoEm(conversaId); }
+    PoliticaTarefasLongas politicaTarefasLongas() const override { return _raiz.trabalhadores().politicaTarefasLongas(); }
+    bool modoPlanoEm(const QString& conversaId) const override { return _raiz.plano().modoPlanoEm(conversaId); }
     QString conferirContaDoPlano(const Conversation& conversa,
                                  const std::optional<QString>& esperada) const override {
-        return _raiz._conferirContaDoPlano(conversa, esperada);
+        return _raiz.plano().conferirContaDoPlano(conversa, esperada);
     }
     bool algoAndando() const override { return _raiz._algoAndando(); }
     void pararResposta(const QString& conversaId) override { _raiz.stopEm(conversaId, false); }

@@ -1,8 +1,15 @@
 // What PlanoDaConversa reaches of its neighbours, answered by the central state.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 namespace {
 
@@ -10,8 +17,73 @@ class AnfitriaoDoPlanoDaRaiz final : public AnfitriaoDoPlano {
 public:
     explicit AnfitriaoDoPlanoDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
+    // ---- The account session
+    QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
+    bool contaConectada() const override { return _raiz.sessaoDaConta().contaConectada(); }
+    QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
+
+    // ---- Providers
+    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
+    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
+        return _raiz.provedores().keyOf(std::move(idDoPerfil));
+    }
+    std::optional<ProviderProfile> provedorDaConversa(const Conversation& conversa) const override {
+        return _raiz.provedores().provedorDaConversa(conversa);
+    }
+
+    // ---- Conversation settings
+    bool mcpEmProjetoRemoto(const Conversation& conversa) const override {
+        return _raiz.ajustes().contextoMcpDe(conversa) == ContextoMcp::projetoRemoto;
+    }
+
+    // ---- The open conversation and the list
+    std::optional<Conversation> conversaNaTela(const QString& conversaId) const override {
+        if (_raiz.conversaAberta().ehAberta(conversaId)) return _raiz.conversaAberta().atual();
+        for (const Conversation& c : _raiz.lista().conversas())
+            if (c.id == conversaId) return c;
+        return std::nullopt;
+    }
+    void editarConversaAberta(const QString& conversaId,
+                              const std::function<void(Conversation&)>& mudar) override {
+        _raiz.conversaAberta().editarAtual(conversaId, mudar);
+    }
+    void substituirMensagemAberta(const Message& mensagem) override {
+        _raiz.conversaAberta().substituirMensagem(mensagem);
+    }
+    void mostrarMensagemAberta(const Message& mensagem) override {
+        ConversaAberta& aberta = _raiz.conversaAberta();
+        if (aberta.ehAberta(mensagem.conversationId) && !aberta.mensagemPorId(mensagem.id))
+            aberta.mudarMensagens([&](QList<Message>& l) { l.append(mensagem); });
+    }
+
+    // ---- The account mirror
+    QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const override {
+        return _raiz.sincronia().espelho()._idRemotoDaMensagem(conversa, mensagem);
+    }
+    qsizetype idsRemotosLembrados() const override { return _raiz.sincronia().idsRemotosDasMensagens().size(); }
+    void esquecerIdsRemotos() override { _raiz.sincronia().esquecerIdsRemotosDasMensagens(); }
+    void lembrarIdRemoto(const QString& chave, const QString& idRemoto) override {
+        _raiz.sincronia().lembrarIdRemotoDaMensagem(chave, idRemoto);
+    }
+
+    // ---- Sending and the queues
+    bool ehCompartilhada(const QString& conversaId) const override { return _raiz.envio().ehCompartilhada(conversaId); }
+    bool filaVinculada(const QString& conversaId) const override { return _raiz.envio().vinculada(conversaId); }
+    bool filaLocalVazia(const QString& conversaId) const override {
+        return _raiz.envio().filaDe(conversaId).isEmpty();
+    }
+    QCoro::Task<> arquivarLocalmente(Conversation conversa) override {
+        return _raiz.envio().arquivarLocalmente(std::move(conversa));
+    }
+
+    // ---- Turns
+    bool conversaOcupada(const QString& conversaId) const override { return _raiz._conversaOcupada(conversaId); }
+    QCoro::Task<> gerar(Conversation conversa, Message mensagem, Zona zona) override {
+        return _raiz._generate(std::move(conversa), std::move(mensagem), std::nullopt, std::move(zona));
+    }
+
 private:
-    [[maybe_unused]] AppState& _raiz;
+    AppState& _raiz;
 };
 
 } // namespace

@@ -1,6 +1,9 @@
 // What Religador reaches of its neighbours, answered by the central state.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/religador/religador.h"
 
@@ -10,8 +13,27 @@ class AnfitriaoDoReligadorDaRaiz final : public AnfitriaoDoReligador {
 public:
     explicit AnfitriaoDoReligadorDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
+    // ---- The program
+    bool encerrando() const override { return _raiz.encerrando; }
+    QMetaObject::Connection aoMudarOEstado(QObject* contexto, std::function<void()> aoMudar) override {
+        return QObject::connect(&_raiz, &AppState::mudou, contexto, std::move(aoMudar));
+    }
+
+    // ---- The account session
+    bool contaConectada() const override { return _raiz.sessaoDaConta().contaConectada(); }
+    QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
+
+    // ---- The open conversation
+    bool estaAberta(const QString& conversaId) const override { return _raiz.conversaAberta().ehAberta(conversaId); }
+
+    // ---- The prompt queues
+    std::optional<ParadaDaFila> filaParadaDe(const QString& conversaId) const override {
+        return _raiz.envio().filaParadaDe(conversaId);
+    }
+    void retomarFilaEm(const QString& conversaId) override { _raiz.envio().retomarFilaEm(conversaId); }
+
 private:
-    [[maybe_unused]] AppState& _raiz;
+    AppState& _raiz;
 };
 
 } // namespace

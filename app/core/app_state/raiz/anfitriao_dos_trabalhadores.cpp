@@ -1,8 +1,13 @@
 // What TrabalhadoresDaConversa reaches of its neighbours, answered by the central state.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "llm/transport_tipos.h"
 
 namespace {
 
@@ -10,8 +15,51 @@ class AnfitriaoDosTrabalhadoresDaRaiz final : public AnfitriaoDosTrabalhadores {
 public:
     explicit AnfitriaoDosTrabalhadoresDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
+    // ---- The program
+    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano; }
+    bool automacoesPodemRodar() const override { return _raiz.automacoesPodemRodar; }
+    void definirAutomacoesPodemRodar(bool podem) override { _raiz.automacoesPodemRodar = podem; }
+
+    // ---- Providers and settings
+    QList<ProviderProfile> provedores() const override { return _raiz.provedores().provedores(); }
+    QSet<QString> mcpsCravadosDe(const Conversation& conversa) const override {
+        return _raiz.ajustes().mcpsCravadosDe(conversa);
+    }
+    QStringList nomesDasFerramentasPara(const ProviderProfile& perfil, const QString& modelo,
+                                        const Conversation& conversa) const override {
+        QStringList nomes;
+        for (const FerramentaSpec& oferecida : _raiz.ferramentasPara(perfil, modelo, conversa))
+            nomes << oferecida.nome;
+        return nomes;
+    }
+
+    // ---- The open conversation
+    std::optional<Conversation> conversaAberta(const QString& conversaId) const override {
+        if (!_raiz.conversaAberta().ehAberta(conversaId)) return std::nullopt;
+        return _raiz.conversaAberta().atual();
+    }
+
+    // ---- Turns
+    bool conversaOcupada(const QString& conversaId) const override { return _raiz._conversaOcupada(conversaId); }
+    QCoro::Task<> gerar(Conversation conversa, Message pedido, Zona zona) override {
+        return _raiz._generate(std::move(conversa), std::move(pedido), std::nullopt, std::move(zona));
+    }
+    void pararConversa(const QString& conversaId) override { _raiz.stopEm(conversaId); }
+    QCoro::Task<bool> esperarRespostaEncerrar(QString conversaId) override {
+        return _raiz._esperarRespostaEncerrar(std::move(conversaId));
+    }
+
+    // ---- Sending and the queues
+    bool temFilaAndando(const QString& conversaId) const override { return _raiz.envio().temFilaAndando(conversaId); }
+    void limparParadaDe(const QString& conversaId) override { _raiz.envio().limparParadaDe(conversaId); }
+    QList<Message> tirarFilaDe(const QString& conversaId) override { return _raiz.envio().tirarFilaDe(conversaId); }
+    QCoro::Task<ResultadoEnvio> enviarEm(QString conversaId, QString texto) override {
+        return _raiz.envio().sendEm(std::move(conversaId), std::move(texto));
+    }
+    void agendarFila() override { _raiz.envio().agendarFila(); }
+
 private:
-    [[maybe_unused]] AppState& _raiz;
+    AppState& _raiz;
 };
 
 } // namespace

@@ -1,5 +1,175 @@
+// Remote projects of conversations: connecting a conversation's terminal to its SSH
+// project, and reconnecting the open conversation's server with growing waits until
+// it answers, after which a queue stopped by the failure goes on.
+
 #include "core/app_state/religador/religador.h"
+
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/base/relogio.h"
+#include "core/projetos/projeto.h"
+#include "core/terminal/terminal.h"
+#include "data/store.h"
+
+namespace {
+
+std::optional<Projeto> projetoSshChamado(const QString& nome) {
+    const auto p = Projetos::instance().porNome(nome);
+    if (!p || !p->remoto() || p->host.trimmed().isEmpty()) return std::nullopt;
+    return p;
+}
+
+} // namespace
 
 Religador::Religador(AnfitriaoDoReligador& anfitriao, QObject* pai) : QObject(pai), _anfitriao(anfitriao) {}
 
-void Religador::reiniciarParaTeste() {}
+Religador::~Religador() = default;
+
+void Religador::instalarGanchos() {
+    ConexaoAutomatica& auto_ = ConexaoAutomatica::instance();
+    auto_.contaLocal = [] {
+        Store& s = Store::instance();
+        return s.preferenciasCarregadas() ? s.contaLocal() : QString();
+    };
+    auto_.lerEstado = [](QString conta) { return Store::instance().lerConexaoAutomatica(conta); };
+    auto_.gravarEstado = [](QString conta, QString texto) -> QCoro::Task<bool> {
+        co_return co_await Store::instance().gravarConexaoAutomatica(std::move(conta), std::move(texto));
+    };
+    auto_.conectar = [this](DestinoAutomatico d) -> QCoro::Task<SessaoAutomatica> {
+        co_return co_await _conectarAutomatico(std::move(d));
+    };
+    auto_.ligadaPorPadrao = [](DestinoAutomatico d) {
+        Store& s = Store::instance();
+        return s.preferenciasCarregadas() && s.readSshLastConnection(d.host, d.porta, d.usuario).has_value();
+    };
+    // Every change of the automatic connections reaches this service's listeners.
+    disconnect(&auto_, &ConexaoAutomatica::mudou, this, nullptr);
+    connect(&auto_, &ConexaoAutomatica::mudou, this, [this] { Q_EMIT mudou(); });
+}
+
+void Religador::reiniciarParaTeste() {
+    _projetosReconectando.clear();
+    _falhasDeSsh.clear();
+    _temporizadorDoReligador.reset();
+    _tentativasDoReligador = 0;
+    _conversaDoReligador.clear();
+    _pararDeVigiarODono();
+    _donoDaAutoConexao.reset();
+    ConexaoAutomatica::instance().reiniciarParaTeste();
+}
+
+void Religador::definirReconectandoParaTeste(const QString& conversaId, bool reconectando) {
+    if (reconectando)
+        _projetosReconectando.insert(conversaId);
+    else
+        _projetosReconectando.remove(conversaId);
+}
+
+void Religador::definirReligacaoParaTeste(const QString& conversaId, int tentativas) {
+    _conversaDoReligador = conversaId;
+    _tentativasDoReligador = tentativas;
+}
+
+QCoro::Task<bool> Religador::conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, bool forcar) {
+    const auto projeto = projetoSshChamado(nomeDoProjeto);
+    if (!projeto) co_return false;
+    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(terminalId);
+    if (!forcar && terminal->conectado() && terminal->host == projeto->host &&
+        terminal->usuario == projeto->usuario && terminal->porta == projeto->porta)
+        co_return true;
+    Store& s = Store::instance();
+    Servidor servidor{projeto->host, projeto->usuario, projeto->porta,
+                      s.readSshKeyPath(projeto->host, projeto->porta, projeto->usuario).value_or(QString())};
+    std::optional<QString> senha;
+    try {
+        senha = co_await s.readSshPassword(projeto->host, projeto->porta, projeto->usuario);
+    } catch (...) {
+        // Without the vault only the key file can log in.
+    }
+    bool conectou = false;
+    try {
+        co_await terminal->conectar(servidor, senha);
+        conectou = true;
+    } catch (...) {
+        depuracao::escrever(QStringLiteral("[ssh] ") + nomeDoProjeto + QStringLiteral(": ") +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+    if (conectou)
+        _falhasDeSsh.remove(nomeDoProjeto);
+    else
+        _falhasDeSsh.insert(nomeDoProjeto);
+    Q_EMIT mudou();
+    co_return conectou;
+}
+
+QCoro::Task<bool> Religador::conectarEReligar(QString conversaId, QString nomeDoProjeto) {
+    const bool conectou = co_await conectarProjetoRemoto(conversaId, nomeDoProjeto);
+    if (!conectou) _agendarReligacao(conversaId, nomeDoProjeto);
+    co_return conectou;
+}
+
+void Religador::pararReligador() {
+    _temporizadorDoReligador.reset();
+    _tentativasDoReligador = 0;
+    _conversaDoReligador.clear();
+}
+
+void Religador::_agendarReligacao(QString conversaId, QString nomeDoProjeto) {
+    const auto terminal = Terminais::instance().porId(conversaId);
+    // The automatic-connection service keeps its own terminals up.
+    if (terminal && terminal->automatico) {
+        if (_conversaDoReligador == conversaId) pararReligador();
+        return;
+    }
+    const bool aberta = _anfitriao.estaAberta(conversaId);
+    // Retrying cannot fix a refused login or a changed host identity.
+    const bool semSaida =
+        terminal && terminal->tipoDaFalha && *terminal->tipoDaFalha != TipoDaFalhaSsh::passageira;
+    if (!aberta || !projetoSshChamado(nomeDoProjeto) || semSaida) {
+        pararReligador();
+    } else {
+        _temporizadorDoReligador = std::make_unique<relogio::Temporizador>();
+        _conversaDoReligador = conversaId;
+        ++_tentativasDoReligador;
+        connect(
+            _temporizadorDoReligador.get(), &relogio::Temporizador::disparou, this,
+            [this, conversaId, nomeDoProjeto] {
+                assincrono::soltar(_tentarReligar(conversaId, nomeDoProjeto), QStringLiteral("[religador] "));
+            },
+            Qt::QueuedConnection);
+        _temporizadorDoReligador->iniciar(falha_ssh::esperaParaReligar(_tentativasDoReligador));
+    }
+    Q_EMIT mudou();
+}
+
+QCoro::Task<> Religador::_tentarReligar(QString conversaId, QString nomeDoProjeto) {
+    const auto terminal = Terminais::instance().porId(conversaId);
+    const bool aberta = _anfitriao.estaAberta(conversaId);
+    if ((terminal && terminal->automatico) || !aberta || _conversaDoReligador != conversaId) {
+        pararReligador();
+        co_return;
+    }
+    if (terminal && terminal->conectado()) {
+        pararReligador();
+        Q_EMIT mudou();
+        co_return;
+    }
+    const bool conectou = co_await conectarProjetoRemoto(conversaId, nomeDoProjeto, true);
+    if (!conectou) {
+        _agendarReligacao(conversaId, nomeDoProjeto);
+        co_return;
+    }
+    pararReligador();
+    Q_EMIT mudou();
+    co_await retomarFilaDepoisDeReligar(conversaId);
+}
+
+QCoro::Task<> Religador::retomarFilaDepoisDeReligar(QString conversaId) {
+    const auto parada = _anfitriao.filaParadaDe(conversaId);
+    if (!parada) co_return;
+    // A queue the person switched off, or one a stop interrupted, waits for the person.
+    if (parada->motivo != MotivoDaParada::falhou && parada->motivo != MotivoDaParada::reaberta) co_return;
+    depuracao::escrever(QStringLiteral("[religador] servidor voltou; a fila de ") + conversaId +
+                        QStringLiteral(" continua"));
+    _anfitriao.retomarFilaEm(conversaId);
+}

@@ -1,6 +1,346 @@
+// Review and undo of what a turn changed: the answers that carry a checkpoint, accepting
+// or undoing a file or the whole turn. Every step runs in a review context that stops when
+// the account, the task owner or the conversation's account changes, refuses to touch
+// files while an answer of the conversation runs, and never overwrites a file the person
+// changed after the turn.
+
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
+
+#include "core/app_state/conta/dono_local.h"
+#include "core/base/erros.h"
+#include "core/base/espera_com_prazo.h"
+#include "core/base/relogio.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/ferramentas_revisao.h"
+#include "core/projetos/projeto.h"
+#include "core/texto/idioma.h"
+#include "data/db.h"
+#include "data/store.h"
+
+#include <QProcess>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString donoDasTarefas() {
+    return Store::instance().preferenciasCarregadas() ? Store::instance().chaveDoDonoDasTarefas() : QString();
+}
+
+// What a review step works on.
+struct Revisao {
+    std::optional<Conversation> conversa;
+    std::optional<Message> mensagem;
+    std::shared_ptr<CheckpointDoTurno> checkpoint;
+    // The accepted hunks of its files, kept with the stored checkpoint.
+    std::shared_ptr<TrechosAceitos> aceitos;
+    std::optional<Projeto> projeto;
+    Zona zona;
+};
+
+QStringList textos(const Json& registro, const char* chave) {
+    QStringList lista;
+    if (const Json* v = json::campo(registro, chave); v && v->is_array())
+        for (const Json& e : *v)
+            if (e.is_string()) lista << json::qs(e);
+    return lista;
+}
+
+Json listaJson(const QStringList& textos) {
+    Json j = Json::array();
+    for (const QString& t : textos)
+        j.push_back(json::js(t));
+    return j;
+}
+
+// Throws "Aguarde a resposta terminar antes de revisar alterações." while an answer of the
+// conversation runs.
+void exigirRevisaoLivre(const AnfitriaoDaRevisao& anfitriao, const QString& conversaId) {
+    if (anfitriao.conversaOcupada(conversaId))
+        throw ErroDeEstado(idioma::t(u"Aguarde a resposta terminar antes de revisar alterações."_s));
+}
+
+// The review context: the check runs before the action and after it.
+template <typename T>
+QCoro::Task<T> noContextoDaRevisao(AnfitriaoDaRevisao* estado, QString conversaId, bool exigirLivre,
+                                   std::function<QCoro::Task<T>()> acao) {
+    const QString dono = donoDasTarefas();
+    const QString conta = estado->contaDasConversas();
+    auto conferir = [estado, conversaId, exigirLivre, dono, conta]() -> QCoro::Task<> {
+        std::optional<Conversation> c = estado->conversaAberta(conversaId);
+        if (!c) c = co_await Db::instance().getConversation(conversaId);
+        if (donoDasTarefas() != dono || estado->contaDasConversas() != conta || !c ||
+            app_state::normalizarDono(c->conta) != conta)
+            throw ErroDeEstado(u"account_changed"_s);
+        if (exigirLivre) exigirRevisaoLivre(*estado, conversaId);
+    };
+    co_await conferir();
+    if constexpr (std::is_void_v<T>) {
+        co_await acao();
+        co_await conferir();
+    } else {
+        T valor = co_await acao();
+        co_await conferir();
+        co_return valor;
+    }
+}
+
+// The conversation (memory, then database), the message with its checkpoint, the project.
+QCoro::Task<Revisao> revisaoDe(AnfitriaoDaRevisao* estado, QString conversaId, QString mensagemId,
+                               bool projetoPeloNome) {
+    Revisao r;
+    std::optional<Conversation> conversa = estado->conversaAberta(conversaId);
+    if (!conversa) conversa = co_await Db::instance().getConversation(conversaId);
+    if (!conversa) throw ErroDeEstado(idioma::t(u"Conversa não encontrada."_s));
+    r.conversa = conversa;
+    const std::optional<QList<Message>> abertas = estado->mensagensAbertas(conversaId);
+    QList<Message> mensagens;
+    if (abertas)
+        mensagens = *abertas;
+    else
+        mensagens = co_await Db::instance().listMessages(conversaId);
+    std::optional<Message> achada;
+    for (const Message& m : mensagens)
+        if (m.id == mensagemId) achada = m;
+    std::optional<CheckpointDoTurno> checkpoint;
+    TrechosAceitos aceitos;
+    if (achada && achada->execucao)
+        if (const Json* c = json::campo(achada->execucao->toJson(), "checkpoint")) {
+            checkpoint = CheckpointDoTurno::deJson(*c);
+            aceitos = RevisaoDoCheckpoint::trechosDoJson(*c);
+        }
+    if (!checkpoint) throw ErroDeEstado(idioma::t(u"Esta resposta não tem alterações protegidas."_s));
+    r.mensagem = achada;
+    r.checkpoint = std::make_shared<CheckpointDoTurno>(*checkpoint);
+    r.aceitos = std::make_shared<TrechosAceitos>(std::move(aceitos));
+    const QString nome = r.conversa->projeto.trimmed();
+    if (!nome.isEmpty()) {
+        r.projeto = Projetos::instance().porNome(nome);
+        if (!r.projeto)
+            throw ErroDeEstado(projetoPeloNome
+                                   ? idioma::t(u"O projeto "_s) + u'"' + nome + u'"' +
+                                         idioma::t(u" não está disponível neste aparelho."_s)
+                                   : idioma::t(u"O projeto não está disponível neste aparelho."_s));
+    }
+    r.zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    r.zona.projetoDasPermissoes = r.projeto ? r.projeto->identidadeNoCatalogo() : QString();
+    co_return r;
+}
+
+// Writes the checkpoint and the record's changes into the message, saves and notifies.
+QCoro::Task<> gravarRevisao(RevisaoDeAlteracoes* revisao, AnfitriaoDaRevisao* estado, Revisao r,
+                            std::function<void(Json&)> mudar) {
+    Json registro = r.mensagem->execucao->toJson();
+    Json checkpoint = r.checkpoint->paraJson();
+    RevisaoDoCheckpoint::gravarTrechos(checkpoint, *r.checkpoint, *r.aceitos);
+    registro["checkpoint"] = std::move(checkpoint);
+    registro["atualizada_em"] = relogio::agoraMs();
+    mudar(registro);
+    auto nova = ExecucaoDaTarefa::fromJson(json::texto(registro));
+    r.mensagem->execucao = nova;
+    r.mensagem->updatedAt = relogio::agoraMs();
+    const Message mensagem = *r.mensagem;
+    co_await Db::instance().upsertMessage(mensagem);
+    estado->substituirMensagemAberta(mensagem);
+    Q_EMIT revisao->mudou();
+}
+
+} // namespace
 
 RevisaoDeAlteracoes::RevisaoDeAlteracoes(AnfitriaoDaRevisao& anfitriao, QObject* pai)
     : QObject(pai), _anfitriao(anfitriao) {}
 
 void RevisaoDeAlteracoes::reiniciarParaTeste() {}
+
+QCoro::Task<QList<Message>> RevisaoDeAlteracoes::checkpointsDaConversa(QString conversaId) {
+    const std::optional<QList<Message>> abertas = _anfitriao.mensagensAbertas(conversaId);
+    QList<Message> mensagens;
+    if (abertas)
+        mensagens = *abertas;
+    else
+        mensagens = co_await Db::instance().listMessages(conversaId);
+    QList<Message> com;
+    for (const Message& m : mensagens) {
+        if (!m.execucao) continue;
+        const Json* c = json::campo(m.execucao->toJson(), "checkpoint");
+        const auto checkpoint = c ? CheckpointDoTurno::deJson(*c) : std::nullopt;
+        if (!checkpoint) continue;
+        const bool mudou = std::any_of(checkpoint->arquivos.begin(), checkpoint->arquivos.end(),
+                                       [](const ArquivoDoCheckpoint& a) { return a.mudou(); });
+        if (mudou) com.prepend(m);
+    }
+    co_return com;
+}
+
+QCoro::Task<ResultadoDeRestauracao> RevisaoDeAlteracoes::desfazerArquivo(QString conversaId, QString mensagemId,
+                                                                         QString caminho) {
+    std::function<QCoro::Task<ResultadoDeRestauracao>()> acao =
+        [this, conversaId, mensagemId, caminho]() -> QCoro::Task<ResultadoDeRestauracao> {
+        exigirRevisaoLivre(_anfitriao, conversaId);
+        Revisao r = co_await revisaoDe(&_anfitriao, conversaId, mensagemId, false);
+        if (!r.checkpoint->arquivo(caminho))
+            throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
+        const std::optional<QStringList> somente = QStringList{caminho};
+        const ResultadoDeRestauracao resultado = co_await Ferramentas::instance().desfazerCheckpoint(
+            r.zona, r.checkpoint, conversaId, r.projeto, somente);
+        const bool resta = r.checkpoint->podeDesfazer();
+        const std::function<void(Json&)> mudar = [&](Json& registro) {
+            if (resultado.concluiu()) {
+                registro["evidencias"] = listaJson(textos(registro, "evidencias")
+                                                   << u"Alteração rejeitada pela pessoa: "_s + caminho);
+                if (!resta) registro["etapa"] = "desfeita";
+            } else {
+                registro["pendencias"] =
+                    listaJson(textos(registro, "pendencias")
+                              << u"Não restaurei "_s + caminho + u" porque ele mudou depois do turno."_s);
+            }
+        };
+        co_await gravarRevisao(this, &_anfitriao, r, mudar);
+        co_return resultado;
+    };
+    co_return co_await noContextoDaRevisao<ResultadoDeRestauracao>(&_anfitriao, conversaId, true, acao);
+}
+
+QCoro::Task<> RevisaoDeAlteracoes::aceitarArquivo(QString conversaId, QString mensagemId, QString caminho) {
+    std::function<QCoro::Task<>()> acao = [this, conversaId, mensagemId, caminho]() -> QCoro::Task<> {
+        exigirRevisaoLivre(_anfitriao, conversaId);
+        Revisao r = co_await revisaoDe(&_anfitriao, conversaId, mensagemId, false);
+        const QString onde = co_await Ferramentas::instance().aceitarArquivoDoCheckpoint(
+            r.zona, r.checkpoint, caminho, conversaId, r.projeto);
+        const std::function<void(Json&)> mudar = [&](Json& registro) {
+            registro["evidencias"] = listaJson(textos(registro, "evidencias")
+                                               << u"Alteração aceita e persistida pela pessoa: "_s + onde);
+        };
+        co_await gravarRevisao(this, &_anfitriao, r, mudar);
+    };
+    co_await noContextoDaRevisao<void>(&_anfitriao, conversaId, true, acao);
+}
+
+QCoro::Task<> RevisaoDeAlteracoes::aceitarTodasAsAlteracoes(QString conversaId, QString mensagemId) {
+    std::function<QCoro::Task<>()> acao = [this, conversaId, mensagemId]() -> QCoro::Task<> {
+        exigirRevisaoLivre(_anfitriao, conversaId);
+        Revisao r = co_await revisaoDe(&_anfitriao, conversaId, mensagemId, false);
+        co_await Ferramentas::instance().aceitarTodosDoCheckpoint(r.zona, r.checkpoint, conversaId,
+                                                                  r.projeto);
+        const std::function<void(Json&)> nada = [](Json&) {};
+        co_await gravarRevisao(this, &_anfitriao, r, nada);
+    };
+    co_await noContextoDaRevisao<void>(&_anfitriao, conversaId, true, acao);
+}
+
+QCoro::Task<ResultadoDeRestauracao> RevisaoDeAlteracoes::desfazerTurno(QString conversaId, QString mensagemId) {
+    std::function<QCoro::Task<ResultadoDeRestauracao>()> acao =
+        [this, conversaId, mensagemId]() -> QCoro::Task<ResultadoDeRestauracao> {
+        exigirRevisaoLivre(_anfitriao, conversaId);
+        Revisao r = co_await revisaoDe(&_anfitriao, conversaId, mensagemId, true);
+        const std::optional<QStringList> todos;
+        const ResultadoDeRestauracao resultado = co_await Ferramentas::instance().desfazerCheckpoint(
+            r.zona, r.checkpoint, conversaId, r.projeto, todos);
+        const std::function<void(Json&)> mudar = [&](Json& registro) {
+            if (resultado.concluiu()) {
+                registro["etapa"] = "desfeita";
+                registro["pendencias"] = Json::array();
+                registro["evidencias"] = listaJson(textos(registro, "evidencias")
+                                                   << QString::number(resultado.restaurados.size()) +
+                                                          u" arquivo(s) restaurado(s) pela pessoa."_s);
+            } else {
+                registro["etapa"] = "bloqueada";
+                QStringList pendencias;
+                if (!resultado.naoSobrescritos.isEmpty())
+                    pendencias << u"Não sobrescrevi "_s + QString::number(resultado.naoSobrescritos.size()) +
+                                      u" arquivo(s) que mudaram depois do turno."_s;
+                pendencias << resultado.pendencias;
+                registro["pendencias"] = listaJson(pendencias);
+            }
+        };
+        co_await gravarRevisao(this, &_anfitriao, r, mudar);
+        co_return resultado;
+    };
+    co_return co_await noContextoDaRevisao<ResultadoDeRestauracao>(&_anfitriao, conversaId, true, acao);
+}
+
+QCoro::Task<ArquivoParaRevisao> RevisaoDeAlteracoes::revisarArquivo(QString conversaId, QString mensagemId,
+                                                                    QString caminho) {
+    AnfitriaoDaRevisao* e = &_anfitriao;
+    std::function<QCoro::Task<ArquivoParaRevisao>()> acao = [e, conversaId, mensagemId,
+                                                             caminho]() -> QCoro::Task<ArquivoParaRevisao> {
+        Revisao r = co_await revisaoDe(e, conversaId, mensagemId, false);
+        if (!r.checkpoint->arquivo(caminho))
+            throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
+        co_return co_await ferramentas::revisarArquivoDoCheckpoint(r.zona, r.checkpoint, caminho, conversaId,
+                                                                   r.projeto);
+    };
+    co_return co_await noContextoDaRevisao<ArquivoParaRevisao>(e, conversaId, false, acao);
+}
+
+QCoro::Task<ResultadoDeRestauracao> RevisaoDeAlteracoes::desfazerHunk(QString conversaId, QString mensagemId,
+                                                                      QString caminho, int hunk) {
+    AnfitriaoDaRevisao* e = &_anfitriao;
+    std::function<QCoro::Task<ResultadoDeRestauracao>()> acao =
+        [this, e, conversaId, mensagemId, caminho, hunk]() -> QCoro::Task<ResultadoDeRestauracao> {
+        exigirRevisaoLivre(*e, conversaId);
+        Revisao r = co_await revisaoDe(e, conversaId, mensagemId, false);
+        if (!r.checkpoint->arquivo(caminho))
+            throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
+        const ResultadoDeRestauracao resultado = co_await ferramentas::desfazerHunkDoCheckpoint(
+            r.zona, r.checkpoint, r.aceitos, caminho, hunk, conversaId, r.projeto);
+        const bool resta = r.checkpoint->podeDesfazer();
+        const std::function<void(Json&)> mudar = [&](Json& registro) {
+            if (resultado.concluiu()) {
+                registro["evidencias"] = listaJson(textos(registro, "evidencias")
+                                                   << u"Trecho rejeitado pela pessoa em "_s + caminho + u'.');
+                if (!resta) registro["etapa"] = "desfeita";
+            } else {
+                registro["pendencias"] = listaJson(textos(registro, "pendencias") << resultado.pendencias);
+            }
+        };
+        co_await gravarRevisao(this, e, r, mudar);
+        co_return resultado;
+    };
+    co_return co_await noContextoDaRevisao<ResultadoDeRestauracao>(e, conversaId, true, acao);
+}
+
+QCoro::Task<> RevisaoDeAlteracoes::aceitarHunk(QString conversaId, QString mensagemId, QString caminho,
+                                               int hunk) {
+    AnfitriaoDaRevisao* e = &_anfitriao;
+    std::function<QCoro::Task<>()> acao = [this, e, conversaId, mensagemId, caminho, hunk]() -> QCoro::Task<> {
+        exigirRevisaoLivre(*e, conversaId);
+        Revisao r = co_await revisaoDe(e, conversaId, mensagemId, false);
+        if (!r.checkpoint->arquivo(caminho))
+            throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
+        co_await ferramentas::aceitarTrechoDoCheckpoint(r.zona, r.checkpoint, r.aceitos, caminho, hunk,
+                                                        conversaId, r.projeto);
+        const std::function<void(Json&)> nada = [](Json&) {};
+        co_await gravarRevisao(this, e, r, nada);
+    };
+    co_await noContextoDaRevisao<void>(e, conversaId, true, acao);
+}
+
+QCoro::Task<std::optional<QString>> RevisaoDeAlteracoes::pastaGitDaRevisao(QString conversaId) {
+    std::optional<Conversation> conversa = _anfitriao.conversaAberta(conversaId);
+    if (!conversa) conversa = co_await Db::instance().getConversation(conversaId);
+    if (!conversa || conversa->projeto.trimmed().isEmpty()) co_return std::nullopt;
+    const auto projeto = Projetos::instance().porNome(conversa->projeto.trimmed());
+    if (!projeto || projeto->remoto() || projeto->naRede()) co_return std::nullopt;
+    co_return projeto->caminho;
+}
+
+QCoro::Task<std::optional<QString>> RevisaoDeAlteracoes::contextoGitDaRevisao(QString conversaId) {
+    const std::optional<QString> pasta = co_await pastaGitDaRevisao(conversaId);
+    if (!pasta) co_return std::nullopt;
+    auto git = std::make_unique<QProcess>();
+    git->setStandardInputFile(QProcess::nullDevice());
+    git->start(u"git"_s, {u"-C"_s, *pasta, u"status"_s, u"--short"_s, u"--branch"_s});
+    const bool fim = co_await espera_com_prazo::fimDoProcessoOuPrazo(git.get(), 3'000);
+    if (!fim) {
+        git->kill();
+        git->waitForFinished(1'000);
+        co_return std::nullopt;
+    }
+    if (git->error() == QProcess::FailedToStart || git->exitStatus() != QProcess::NormalExit ||
+        git->exitCode() != 0)
+        co_return std::nullopt;
+    const QString saida = QString::fromUtf8(git->readAllStandardOutput()).trimmed();
+    if (saida.isEmpty()) co_return std::nullopt;
+    co_return saida;
+}

@@ -1,6 +1,519 @@
+// Delegated workers: the hidden child conversation a delegation runs in, following it to
+// its end, and the boot's hooks that let the tasks service, the team coordinator and the
+// automations start workers without knowing the central state object; the end of a task
+// (missions, teams, the desktop notice), the long-task policy and the companion fence a
+// background worker runs in.
+
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+
+#include "core/avisos/notificacoes.h"
+#include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/mcp/automacoes.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/isolamento_git.h"
+#include "core/registros/ids.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/seguranca_coding.h"
+#include "core/texto/idioma.h"
+#include "data/db.h"
+#include "equipe/coordenador_equipes.h"
+#include "sinapses/missoes_da_sinapse.h"
+#include "sinapses/sinapses_estado.h"
+
+#include <algorithm>
+
+namespace {
+
+// An automation of a companion's routine that talks in this conversation.
+bool rotinaDeSinapseNaConversa(const QString& conversaId) {
+    for (const Automacao& a : Automacoes::instance().todas()) {
+        const Json* sinapse = json::campo(a.dados, "sinapse_id");
+        const Json* conversa = json::campo(a.dados, "conversa_id");
+        if (!sinapse || !sinapse->is_string() || json::qs(*sinapse).isEmpty()) continue;
+        if (conversa && conversa->is_string() && json::qs(*conversa) == conversaId) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace {
+
+// How often a follower looks whether the worker conversation went idle.
+constexpr qint64 kPassoDoAcompanhamentoMs = 60;
+
+const QString kInstrucaoDoTrabalhador = QStringLiteral(
+    "Você é um trabalhador interno em segundo plano, delegado pela conversa principal. Execute somente a "
+    "instrução recebida, usando as mesmas ferramentas, permissões, projeto e conectores dela. Não crie "
+    "outros trabalhadores. Antes de concluir, confira o resultado e responda com um resumo objetivo, "
+    "evidências/testes e qualquer bloqueio real. A pessoa acompanha e pode orientar ou cancelar pelo "
+    "painel Tarefas.");
+
+QString textoDe(const Json& dados, const char* chave) {
+    const Json* v = json::campo(dados, chave);
+    return v && v->is_string() ? json::qs(*v) : QString();
+}
+
+} // namespace
+
+// ---- Delegating conversation and snapshot
 
 TrabalhadoresDaConversa::TrabalhadoresDaConversa(AnfitriaoDosTrabalhadores& anfitriao, QObject* pai)
     : QObject(pai), _anfitriao(anfitriao) {}
 
-void TrabalhadoresDaConversa::reiniciarParaTeste() {}
+TrabalhadoresDaConversa::~TrabalhadoresDaConversa() = default;
+
+void TrabalhadoresDaConversa::reiniciarParaTeste() {
+    _trabalhadoresAcompanhados.clear();
+    _fimDeTarefaDaMissaoEmCurso.clear();
+    _missoesContinuando.clear();
+    _esperasDeProcessoVigiadas.clear();
+    pararPulsos();
+    _consultandoCanalExecutor = false;
+}
+
+void TrabalhadoresDaConversa::pararPulsos() {
+    _pulsoDoCanalExecutor.reset();
+    _pulsoDasExecucoesExternas.reset();
+}
+
+QCoro::Task<Conversation> TrabalhadoresDaConversa::_conversaQueDelegou(QString id) {
+    if (const std::optional<Conversation> aberta = _anfitriao.conversaAberta(id)) co_return *aberta;
+    const std::optional<Conversation> guardada = co_await Db::instance().getConversation(id);
+    if (!guardada)
+        throw ErroDeEstado(QStringLiteral("A conversa que delegou este trabalho não existe mais."));
+    co_return *guardada;
+}
+
+QCoro::Task<FotografiaDelegacao> TrabalhadoresDaConversa::_fotografarDelegacao(QString conversaId) {
+    const Conversation conversa = co_await _conversaQueDelegou(conversaId);
+    std::optional<ProviderProfile> provedor;
+    const QList<ProviderProfile> perfis = _anfitriao.provedores();
+    for (const ProviderProfile& p : perfis)
+        if (p.id == conversa.providerId) provedor = p;
+    const QString modelo = (!conversa.model.isEmpty() ? conversa.model
+                            : provedor                ? provedor->model
+                                                      : QString())
+                               .trimmed();
+    FotografiaDelegacao f;
+    if (provedor && !conversa.zu)
+        for (const QString& oferecida : _anfitriao.nomesDasFerramentasPara(*provedor, modelo, conversa))
+            if (!f.ferramentas.contains(oferecida)) f.ferramentas << oferecida;
+    const QString conta = conversa.conta.trimmed();
+    f.conta = (conta.isEmpty() ? Store::instance().contaLocal() : conta).trimmed().toLower();
+    f.projeto = conversa.projeto.trimmed();
+    co_return f;
+}
+
+// ---- Running a worker
+
+QCoro::Task<> TrabalhadoresDaConversa::_executarTrabalhador(Tarefa tarefa, Zona zona) {
+    const Conversation pai = co_await _conversaQueDelegou(tarefa.conversaId);
+    if (pai.zu)
+        throw ErroDeEstado(
+            QStringLiteral("A ZU usa o ciclo próprio da VPS e não abre trabalhadores locais."));
+    Tarefas& tarefas = Tarefas::instance();
+    if (!tarefas.pertenceAContaAtual(tarefa)) throw FalhaGitParalelo(QStringLiteral("conta"));
+
+    const QString projeto = pai.projeto;
+    tarefas.definirIsolamento(tarefa.id, projeto, projeto.isEmpty() ? pai.id : projeto,
+                              projeto.isEmpty() ? QStringLiteral("conversa técnica isolada")
+                                                : QStringLiteral("projeto isolado por conversa"),
+                              projeto.isEmpty() ? QStringLiteral("conversa filha persistente")
+                                                : QStringLiteral("checkpoint e worktree quando disponível"));
+
+    QString provedorId = pai.providerId;
+    QString modelo = pai.model;
+    const std::optional<PerfilAgenteSnapshot>& perfil = tarefa.perfilAgente;
+    if (perfil && perfil->modoModelo == ModeloPerfilAgente::fixo) {
+        const QList<ProviderProfile> perfis = _anfitriao.provedores();
+        const bool configurado = std::any_of(perfis.cbegin(), perfis.cend(), [&](const ProviderProfile& p) {
+            return p.id == perfil->provedorId;
+        });
+        if (!configurado)
+            throw ErroDeEstado(u"O provedor fixado no perfil \""_qs + perfil->nome +
+                               u"\" não está mais configurado neste aparelho."_qs);
+        provedorId = perfil->provedorId;
+        modelo = perfil->modelo;
+    }
+
+    QStringList partes{pai.systemPrompt.trimmed()};
+    if (perfil) {
+        QString aplicado = u"Perfil de agente aplicado: "_qs + perfil->nome + u"."_qs;
+        if (!perfil->descricao.trimmed().isEmpty()) aplicado += u" "_qs + perfil->descricao.trimmed();
+        partes << aplicado << perfil->systemPrompt.trimmed();
+    }
+    partes << kInstrucaoDoTrabalhador;
+    if (!tarefa.escopo.trimmed().isEmpty())
+        partes << u"Escopo obrigatório desta delegação: "_qs + tarefa.escopo.trimmed();
+    if (tarefa.orcamentoTokens > 0)
+        partes
+            << u"Orçamento máximo desta delegação: "_qs + QString::number(tarefa.orcamentoTokens) +
+                   u" tokens. Ao alcançar o limite, pare no próximo checkpoint seguro e relate o que falta."_qs;
+    partes.removeAll(QString());
+
+    const qint64 agora = app_state::nowMs();
+    Conversation filha(tarefa.id, tarefa.titulo, provedorId, modelo, agora, agora, pai.conta);
+    filha.tituladaPorIa = true;
+    filha.systemPrompt = partes.join(u"\n\n"_qs);
+    filha.temperature = pai.temperature;
+    filha.thinking = pai.thinking;
+    filha.web = pai.web;
+    filha.webMode = pai.webMode;
+    filha.vision = pai.vision;
+    filha.projeto = pai.projeto;
+    filha.codigo = pai.codigo;
+    filha.zu = false;
+    filha.sincroniza = false;
+    filha.segundoPlano = true;
+    filha.origem = pai.origem == u"sinapse" ? pai.origem : QString();
+    filha.conversaPaiId = pai.id;
+    filha.estadoSegundoPlano = QStringLiteral("rodando");
+    co_await Db::instance().upsertConversation(filha);
+
+    Message primeira(app_state::newId(), filha.id, QStringLiteral("user"),
+                     {ContentPart::text(tarefa.comando)}, agora, agora);
+    co_await Db::instance().upsertMessage(primeira);
+
+    Store& store = Store::instance();
+    MapaDeListas escolhidos = store.mcpsPorConversa();
+    if (!escolhidos.value(pai.id).isEmpty()) {
+        escolhidos.insert(filha.id, escolhidos.value(pai.id));
+        co_await store.setMcpsPorConversa(escolhidos);
+    }
+    const QSet<QString> cravados = _anfitriao.mcpsCravadosDe(pai);
+    if (!cravados.isEmpty()) {
+        QStringList lista(cravados.cbegin(), cravados.cend());
+        lista.sort();
+        MapaDeListas todos = store.mcpsCravados();
+        todos.insert(filha.id, lista);
+        co_await store.setMcpsCravados(todos);
+    }
+
+    co_await tarefas.vincularAgente(tarefa, filha.id, filha.model);
+    co_await _acompanharTrabalhador(std::move(tarefa), std::move(filha), true, std::move(zona));
+}
+
+// ---- Following a worker
+
+QCoro::Task<> TrabalhadoresDaConversa::_acompanharTrabalhador(Tarefa tarefa, Conversation trabalhador, bool gerar,
+                                                              Zona zona) {
+    const QString id = trabalhador.id;
+    if (_trabalhadoresAcompanhados.contains(id)) co_return;
+    _trabalhadoresAcompanhados.insert(id);
+    std::exception_ptr falha;
+    try {
+        if (gerar) {
+            std::optional<Message> pedido;
+            const QList<Message> mensagens = co_await Db::instance().listMessages(id);
+            for (const Message& m : mensagens)
+                if (m.role == u"user" && m.status != QLatin1String(models::statusNaFila)) pedido = m;
+            if (pedido) co_await _anfitriao.gerar(trabalhador, *pedido, zona);
+        }
+        while (_anfitriao.conversaOcupada(id) || _anfitriao.temFilaAndando(id))
+            co_await relogio::esperar(kPassoDoAcompanhamentoMs);
+
+        const std::optional<Tarefa> agora = Tarefas::instance().porId(tarefa.id);
+        if (!agora || agora->estado != models::EstadoTarefa::pausada) {
+            std::optional<Message> resposta;
+            const QList<Message> mensagens = co_await Db::instance().listMessages(id);
+            for (const Message& m : mensagens)
+                if (m.role == u"assistant") resposta = m;
+            const QString status = resposta ? resposta->status : QString();
+            models::EstadoTarefa estado = models::EstadoTarefa::falhou;
+            QString estadoDaConversa = QStringLiteral("falhou");
+            if (status == QLatin1String(models::statusConcluida)) {
+                estado = models::EstadoTarefa::terminou;
+                estadoDaConversa = QStringLiteral("concluida");
+            } else if (status == QLatin1String(models::statusCancelada)) {
+                estado = models::EstadoTarefa::parada;
+                estadoDaConversa = QStringLiteral("cancelada");
+            }
+
+            const std::optional<Conversation> lida = co_await Db::instance().getConversation(id);
+            Conversation atualizada = lida.value_or(trabalhador);
+            atualizada.estadoSegundoPlano = estadoDaConversa;
+            atualizada.updatedAt = app_state::nowMs();
+            co_await Db::instance().upsertConversation(atualizada);
+
+            QStringList partes;
+            if (resposta) {
+                partes << resposta->text().trimmed();
+                const QString erro = resposta->error.value_or(QString()).trimmed();
+                if (!erro.isEmpty()) partes << u"Falha: "_qs + erro;
+            }
+            partes.removeAll(QString());
+            QString texto = partes.join(u"\n\n"_qs);
+            if (texto.isEmpty()) texto = QStringLiteral("O trabalhador terminou sem resultado.");
+            // Built apart: a conditional inside an awaited call's arguments is not safe here.
+            std::optional<QString> modeloDaResposta;
+            if (resposta) modeloDaResposta = resposta->model;
+            co_await Tarefas::instance().concluirAgente(tarefa, estado, texto, modeloDaResposta);
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    _trabalhadoresAcompanhados.remove(id);
+    if (falha) std::rethrow_exception(falha);
+}
+
+QCoro::Task<QList<Message>> TrabalhadoresDaConversa::mensagensDoTrabalhador(Tarefa tarefa) {
+    const QString id = tarefa.conversaFilhaId.trimmed();
+    if (tarefa.tipo != models::TipoTarefa::agente || id.isEmpty()) co_return {};
+    const std::optional<Conversation> c = co_await Db::instance().getConversation(id);
+    if (!c || !c->segundoPlano || c->conversaPaiId != tarefa.conversaId) co_return {};
+    co_return co_await Db::instance().listMessages(id);
+}
+
+// ---- A person's controls of a worker
+
+namespace {
+
+bool envioAceito(ResultadoEnvio r) {
+    return r == ResultadoEnvio::enviado || r == ResultadoEnvio::enfileirado ||
+           r == ResultadoEnvio::enfileiradoEmPausa;
+}
+
+QCoro::Task<std::optional<Conversation>> conversaDoTrabalhador(const Tarefa& tarefa) {
+    const QString id = tarefa.conversaFilhaId;
+    if (id.isEmpty()) co_return std::nullopt;
+    co_return co_await Db::instance().getConversation(id);
+}
+
+QCoro::Task<> gravarEstado(Conversation conversa, QString estado) {
+    conversa.estadoSegundoPlano = std::move(estado);
+    conversa.updatedAt = app_state::nowMs();
+    co_await Db::instance().upsertConversation(std::move(conversa));
+}
+
+} // namespace
+
+QCoro::Task<bool> TrabalhadoresDaConversa::_orientarTrabalhador(Tarefa tarefa, QString texto) {
+    const std::optional<Conversation> conversa = co_await conversaDoTrabalhador(tarefa);
+    if (!conversa || !Tarefas::instance().pertenceAContaAtual(tarefa) ||
+        conversa->estadoSegundoPlano == u"cancelada")
+        co_return false;
+    co_await gravarEstado(*conversa, QStringLiteral("rodando"));
+    _anfitriao.limparParadaDe(conversa->id);
+    const ResultadoEnvio r = co_await _anfitriao.enviarEm(conversa->id, texto);
+    if (!envioAceito(r)) co_return false;
+    _anfitriao.agendarFila();
+    assincrono::soltar(_acompanharTrabalhador(tarefa, *conversa, false),
+                       QStringLiteral("[tarefas] trabalhador orientado: "));
+    co_return true;
+}
+
+QCoro::Task<bool> TrabalhadoresDaConversa::_pausarTrabalhador(Tarefa tarefa) {
+    const std::optional<Conversation> conversa = co_await conversaDoTrabalhador(tarefa);
+    if (!conversa || conversa->estadoSegundoPlano == u"cancelada") co_return false;
+    _anfitriao.pararConversa(conversa->id);
+    co_await _anfitriao.esperarRespostaEncerrar(conversa->id);
+    const std::optional<Conversation> atual = co_await Db::instance().getConversation(conversa->id);
+    const Conversation guardada = atual.value_or(*conversa);
+    co_await gravarEstado(guardada, QStringLiteral("pausada"));
+    Q_EMIT mudou();
+    co_return true;
+}
+
+QCoro::Task<bool> TrabalhadoresDaConversa::_retomarTrabalhador(Tarefa tarefa) {
+    const std::optional<Conversation> conversa = co_await conversaDoTrabalhador(tarefa);
+    if (!conversa || !Tarefas::instance().pertenceAContaAtual(tarefa) ||
+        conversa->estadoSegundoPlano != u"pausada")
+        co_return false;
+    co_await gravarEstado(*conversa, QStringLiteral("rodando"));
+    _anfitriao.limparParadaDe(conversa->id);
+    const ResultadoEnvio r = co_await _anfitriao.enviarEm(
+        conversa->id, QStringLiteral("Continue exatamente do último checkpoint confirmado. "
+                                     "Não repita ações já concluídas; verifique o estado "
+                                     "atual antes de alterar algo."));
+    if (!envioAceito(r)) {
+        const std::optional<Conversation> atual = co_await Db::instance().getConversation(conversa->id);
+        const Conversation guardada = atual.value_or(*conversa);
+        co_await gravarEstado(guardada, QStringLiteral("pausada"));
+        co_return false;
+    }
+    _anfitriao.agendarFila();
+    assincrono::soltar(_acompanharTrabalhador(tarefa, *conversa, false),
+                       QStringLiteral("[tarefas] trabalhador retomado: "));
+    co_return true;
+}
+
+QCoro::Task<bool> TrabalhadoresDaConversa::_cancelarTrabalhador(Tarefa tarefa) {
+    const std::optional<Conversation> conversa = co_await conversaDoTrabalhador(tarefa);
+    if (!conversa) co_return false;
+    const QString id = conversa->id;
+    // Its queued prompts go too, so nothing starts the worker again.
+    const QList<Message> enfileiradas = _anfitriao.tirarFilaDe(id);
+    for (const Message& m : enfileiradas)
+        co_await Db::instance().deleteMessage(m.id);
+    _anfitriao.limparParadaDe(id);
+    _anfitriao.pararConversa(id);
+    co_await _anfitriao.esperarRespostaEncerrar(id);
+    const std::optional<Conversation> atual = co_await Db::instance().getConversation(id);
+    const Conversation guardada = atual.value_or(*conversa);
+    co_await gravarEstado(guardada, QStringLiteral("cancelada"));
+    Q_EMIT mudou();
+    co_return true;
+}
+
+// ---- Automations run as workers
+
+QCoro::Task<QString> TrabalhadoresDaConversa::iniciarAutomacao(Automacao automacao) {
+    const QString instrucao = co_await MissoesDaSinapse::instrucao(automacao);
+    const Json& d = automacao.dados;
+    Tarefas::OpcoesDoTrabalhador opcoes;
+    opcoes.perfil = textoDe(d, "perfil");
+    opcoes.provedorId = textoDe(d, "provedor_id");
+    opcoes.modelo = textoDe(d, "modelo");
+    const Tarefa t = co_await Tarefas::instance().iniciarTrabalhador(textoDe(d, "conversa_id"), instrucao,
+                                                                     textoDe(d, "titulo"), opcoes);
+    co_return t.id;
+}
+
+// ---- The boot's hooks
+
+QCoro::Task<> TrabalhadoresDaConversa::instalarGanchosDeTarefas() {
+    Tarefas& tarefas = Tarefas::instance();
+    tarefas.executarAgente = [this](Tarefa tarefa) {
+        return naCercaDaSinapse(tarefa, Zona{}, [this, tarefa](Zona zona) {
+            return _executarTrabalhador(tarefa, std::move(zona));
+        });
+    };
+    // Guidance and resuming only hand a prompt to the worker conversation's queue.
+    tarefas.orientarAgente = [this](Tarefa tarefa, QString texto) {
+        return _orientarTrabalhador(std::move(tarefa), std::move(texto));
+    };
+    tarefas.retomarAgente = [this](Tarefa tarefa) { return _retomarTrabalhador(std::move(tarefa)); };
+    tarefas.pausarAgente = [this](Tarefa tarefa) { return _pausarTrabalhador(std::move(tarefa)); };
+    tarefas.cancelarAgente = [this](Tarefa tarefa) { return _cancelarTrabalhador(std::move(tarefa)); };
+    tarefas.fotografarDelegacao = [this](QString conversaId) {
+        return _fotografarDelegacao(std::move(conversaId));
+    };
+
+    CoordenadorEquipes::instance().definirExecutor(
+        [](PlanoEquipeAgentes plano, FrenteAgente frente, QString instrucao) {
+            Tarefas::OpcoesDoTrabalhador opcoes;
+            opcoes.escopo = frente.ownership.join(u", "_qs);
+            opcoes.orcamentoTokens = frente.orcamentoTokens;
+            opcoes.permissoesHerdadas = Permissoes::instance().fotografia(Zona{});
+            opcoes.perfil = frente.perfilId;
+            return Tarefas::instance().iniciarTrabalhador(plano.conversaId, std::move(instrucao),
+                                                          frente.titulo, std::move(opcoes));
+        });
+
+    // Nothing runs until the boot has restored the open conversation.
+    _anfitriao.definirAutomacoesPodemRodar(false);
+    Automacoes& automacoes = Automacoes::instance();
+    automacoes.podeRodar = [this](const Automacao& a) {
+        if (!_anfitriao.automacoesPodemRodar()) return false;
+        if (!textoDe(a.dados, "sinapse_id").isEmpty())
+            return SinapsesEstado::instance().podeExecutarRotina(a);
+        return true;
+    };
+    automacoes.executor = [this](const Automacao& a) {
+        assincrono::soltar(
+            [](TrabalhadoresDaConversa* trabalhadores, Automacao automacao) -> QCoro::Task<> {
+                co_await trabalhadores->iniciarAutomacao(std::move(automacao));
+            }(this, a),
+            QStringLiteral("[automacoes] não iniciei a automação: "));
+    };
+
+    co_await CoordenadorEquipes::instance().carregar();
+}
+
+void TrabalhadoresDaConversa::aoTerminarTarefa(const Tarefa& t) {
+    // A command task a long mission waits for: its end is recorded with the mission.
+    if (t.tipo == models::TipoTarefa::comando && !t.conversaId.trimmed().isEmpty()) {
+        const bool ok = t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida.value_or(-1) == 0;
+        const QString texto =
+            !t.saida.isEmpty() ? t.saida : t.titulo + QStringLiteral(": ") + models::nomeDe(t.estado);
+        auto registrar = [](QString conversa, QString resumo, bool deuCerto, QString id) -> QCoro::Task<> {
+            co_await MissoesLongas::instance().concluirTarefa(relogio::agoraMs(), conversa, resumo, deuCerto,
+                                                              id);
+        };
+        assincrono::soltar(registrar(t.conversaId.trimmed(), texto, ok, t.id), QStringLiteral("[missoes] "));
+    }
+    assincrono::soltar(CoordenadorEquipes::instance().sincronizarTarefa(t), QStringLiteral("[equipes] "));
+    // A companion reports its own routine's task.
+    bool daRotina = t.daRotinaDeSinapse;
+    for (const Automacao& a : Automacoes::instance().todas()) {
+        auto campo = [&a](const char* chave) {
+            const Json* v = json::campo(a.dados, chave);
+            return v && v->is_string() ? json::qs(*v).trimmed() : QString();
+        };
+        const QString sinapse = campo("sinapse_id");
+        const QString ultima = campo("ultima_tarefa_id");
+        if (!sinapse.isEmpty() && !t.id.isEmpty() && ultima == t.id) daRotina = true;
+    }
+    if (!app_state::deveAvisarFimDaTarefa(t, _anfitriao.emPrimeiroPlano(), daRotina)) return;
+    // Raw output can hold printed tokens; a desktop notice never shows them.
+    const auto aviso = app_state::avisoDoFimDaTarefa(
+        t.titulo, t.estado == models::EstadoTarefa::terminou, models::nomeDe(t.estado),
+        RedatorDeSegredos::redigir(t.saida), RedatorDeSegredos::redigir(t.comando));
+    assincrono::soltar(Notificacoes::instance().avisar(aviso.texto, aviso.titulo),
+                       QStringLiteral("[tarefas] não avisei o fim da tarefa: "));
+}
+
+PoliticaTarefasLongas TrabalhadoresDaConversa::politicaTarefasLongas() const {
+    PoliticaTarefasLongas p;
+    Store& s = Store::instance();
+    if (!s.preferenciasCarregadas()) return p;
+    p.ativas = s.tarefasLongasAtivas();
+    p.continuarAutomaticamente = s.continuarTarefaLongaAutomaticamente();
+    p.duracaoMaximaMinutos = s.duracaoMaximaTarefaLongaMinutos();
+    p.simultaneas = s.maxTarefasLongasSimultaneas();
+    p.orcamentoCentavos = s.orcamentoTarefaLongaCentavos();
+    return p;
+}
+
+QCoro::Task<> TrabalhadoresDaConversa::naCercaDaSinapse(Tarefa tarefa, Zona zona,
+                                                        std::function<QCoro::Task<>(Zona)> acao) {
+    if (tarefa.areaParalela) {
+        co_await Permissoes::rodarNaTarefaParalela(std::move(zona), std::move(acao));
+        co_return;
+    }
+    const std::optional<Conversation> conversa = co_await Db::instance().getConversation(tarefa.conversaId);
+    const std::optional<Sinapse> sinapse = SinapsesEstado::instance().daConversa(tarefa.conversaId);
+    if (!sinapse) {
+        // A companion's conversation whose companion is not here must not run unfenced.
+        const bool daSinapse =
+            (conversa && conversa->origem == u"sinapse") || rotinaDeSinapseNaConversa(tarefa.conversaId);
+        if (daSinapse)
+            throw ErroDeEstado(idioma::t(QStringLiteral("Abra a Zerudad na sua conta antes de continuar.")));
+        co_await acao(std::move(zona));
+        co_return;
+    }
+    if (sinapse->estado == u"pausada")
+        throw ErroDeEstado(idioma::t(QStringLiteral("Esta Zerudad está pausada.")));
+    co_await Permissoes::rodarNaCercaDaSinapse(
+        std::move(zona), SinapsesEstado::instance().pastasDe(sinapse->id), std::move(acao));
+}
+
+namespace app_state {
+
+AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, const QString& nomeDoEstado,
+                                 const QString& saida, const QString& comando) {
+    AvisoDeTarefa a;
+    a.titulo = tituloDaTarefa + QStringLiteral(" — ") +
+               (terminou ? idioma::t(QStringLiteral("pronto")) : nomeDoEstado);
+    if (saida.size() >= 201)
+        a.texto = saida.right(200);
+    else if (!saida.isEmpty())
+        a.texto = saida;
+    else
+        a.texto = comando;
+    return a;
+}
+
+bool deveAvisarFimDaTarefa(const Tarefa& t, bool emPrimeiroPlano, bool daRotinaDeSinapse) {
+    if (emPrimeiroPlano || daRotinaDeSinapse) return false;
+    if (t.tipo == models::TipoTarefa::comando && t.comEscopo &&
+        !(t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida == 0))
+        return false;
+    return true;
+}
+
+} // namespace app_state

@@ -1,27 +1,151 @@
 #pragma once
 
-// Delegated workers, automations run as workers, external executors and what happens when a task ends.
+// Delegated workers: the hidden child conversation a delegation runs in, following it to its
+// end, and the hooks that let the tasks service, the team coordinator and the automations
+// start workers without knowing the central state; the end of a task (missions, teams, the
+// desktop notice), the long-task policy and the companion fence a background worker runs in.
+//
+// Concurrency: everything runs on the interface thread. One follower runs per worker
+// conversation: its id is put in `trabalhadoresAcompanhados` before any wait and taken out
+// when the follower ends, also on failure; a second follower of the same worker returns at once.
 
+#include "core/fila_prompts/app_fila.h"
+#include "core/permissoes/zona.h"
+#include "core/registros/models.h"
+#include "core/registros/models_provedor.h"
+#include "core/tarefas/missao_longa.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class Tarefa;
+struct FotografiaDelegacao;
+struct Automacao;
+namespace relogio {
+class Temporizador;
+}
 
 // What TrabalhadoresDaConversa needs of its neighbours; the central state implements it.
 class AnfitriaoDosTrabalhadores {
 public:
     virtual ~AnfitriaoDosTrabalhadores() = default;
+
+    // ---- The program
+    virtual bool emPrimeiroPlano() const = 0;
+    // Whether automations may run (after the open conversation was restored), and setting it.
+    virtual bool automacoesPodemRodar() const = 0;
+    virtual void definirAutomacoesPodemRodar(bool podem) = 0;
+
+    // ---- Providers and settings
+    virtual QList<ProviderProfile> provedores() const = 0;
+    virtual QSet<QString> mcpsCravadosDe(const Conversation& conversa) const = 0;
+    // The names of the tools offered to `modelo` in the conversation, in offer order.
+    virtual QStringList nomesDasFerramentasPara(const ProviderProfile& perfil, const QString& modelo,
+                                                const Conversation& conversa) const = 0;
+
+    // ---- The open conversation
+    // The open conversation when it is `conversaId`; none otherwise.
+    virtual std::optional<Conversation> conversaAberta(const QString& conversaId) const = 0;
+
+    // ---- Turns
+    virtual bool conversaOcupada(const QString& conversaId) const = 0;
+    // The turn of `pedido` inside `zona`, waited for.
+    virtual QCoro::Task<> gerar(Conversation conversa, Message pedido, Zona zona) = 0;
+    // Stops the conversation's answer and its long mission.
+    virtual void pararConversa(const QString& conversaId) = 0;
+    // Waits (at most about 10 s) for the conversation's answer to end.
+    virtual QCoro::Task<bool> esperarRespostaEncerrar(QString conversaId) = 0;
+
+    // ---- Sending and the queues
+    virtual bool temFilaAndando(const QString& conversaId) const = 0;
+    virtual void limparParadaDe(const QString& conversaId) = 0;
+    // The conversation's local queue leaves memory; what it held.
+    virtual QList<Message> tirarFilaDe(const QString& conversaId) = 0;
+    virtual QCoro::Task<ResultadoEnvio> enviarEm(QString conversaId, QString texto) = 0;
+    virtual void agendarFila() = 0;
 };
+
+namespace app_state {
+
+// The title and body of the desktop notice for an ended task.
+struct AvisoDeTarefa {
+    QString titulo;
+    QString texto;
+};
+AvisoDeTarefa avisoDoFimDaTarefa(const QString& tituloDaTarefa, bool terminou, const QString& nomeDoEstado,
+                                 const QString& saida, const QString& comando);
+// False in the foreground, for a task a companion's routine reports itself, and for a command
+// task of a scope that did not end "terminou" with exit code 0.
+bool deveAvisarFimDaTarefa(const Tarefa& tarefa, bool emPrimeiroPlano, bool daRotinaDeSinapse);
+
+} // namespace app_state
 
 class TrabalhadoresDaConversa : public QObject {
     Q_OBJECT
 public:
     explicit TrabalhadoresDaConversa(AnfitriaoDosTrabalhadores& anfitriao, QObject* pai = nullptr);
+    ~TrabalhadoresDaConversa() override;
 
-    // Test-only: every field back to its initial value.
+    // Test-only: every field back to its initial value; a worker marked as followed.
     void reiniciarParaTeste();
+    void acompanharParaTeste(const QString& conversaId) { _trabalhadoresAcompanhados.insert(conversaId); }
+
+    // The worker conversations a follower follows now.
+    const QSet<QString>& trabalhadoresAcompanhados() const { return _trabalhadoresAcompanhados; }
+    bool acompanhando(const QString& conversaId) const { return _trabalhadoresAcompanhados.contains(conversaId); }
+    // At shutdown: the pulses stop.
+    void pararPulsos();
+
+    // -- trabalhadores_da_conversa.cpp: workers, the task hooks, the task end, the long-task policy.
+    // The task-end hook: the team's fronts follow the task, and a desktop notice tells of it.
+    void aoTerminarTarefa(const Tarefa& tarefa);
+    // Runs a background worker's work inside the fence of the companion that owns the
+    // task's conversation; a worker with a parallel area runs in that area's scope instead.
+    // Throws ErroDeEstado when the companion is missing or paused.
+    QCoro::Task<> naCercaDaSinapse(Tarefa tarefa, Zona zona, std::function<QCoro::Task<>(Zona)> acao);
+    // Installs the worker hooks of the tasks service, the team executor (then loads the
+    // teams), and the automations' start and run-permission hooks.
+    QCoro::Task<> instalarGanchosDeTarefas();
+    // The worker conversation's messages, oldest first; empty unless it is the task's own.
+    QCoro::Task<QList<Message>> mensagensDoTrabalhador(Tarefa tarefa);
+    // An automation run as a worker: answers the task's id.
+    QCoro::Task<QString> iniciarAutomacao(Automacao automacao);
+    PoliticaTarefasLongas politicaTarefasLongas() const;
 
 Q_SIGNALS:
     // Something this service's listeners show changed.
     void mudou();
 
 private:
+    // What the delegating conversation may use now; throws ErroDeEstado when it is gone.
+    QCoro::Task<FotografiaDelegacao> _fotografarDelegacao(QString conversaId);
+    // The delegating conversation: the open one, else the stored one; throws when it is gone.
+    QCoro::Task<Conversation> _conversaQueDelegou(QString conversaId);
+    // Creates the worker conversation with its first message, binds it and follows it to
+    // its end; `zona` is the fence the worker runs in.
+    QCoro::Task<> _executarTrabalhador(Tarefa tarefa, Zona zona = {});
+    // Runs the first turn when `gerar`, waits until the worker conversation is idle and
+    // concludes the task from its last answer; one follower per worker.
+    QCoro::Task<> _acompanharTrabalhador(Tarefa tarefa, Conversation trabalhador, bool gerar, Zona zona = {});
+    // The worker side of a person's controls; each answers whether it acted. Guidance and
+    // resuming send a prompt into the worker conversation and follow it again.
+    QCoro::Task<bool> _orientarTrabalhador(Tarefa tarefa, QString texto);
+    QCoro::Task<bool> _pausarTrabalhador(Tarefa tarefa);
+    QCoro::Task<bool> _retomarTrabalhador(Tarefa tarefa);
+    QCoro::Task<bool> _cancelarTrabalhador(Tarefa tarefa);
+
     AnfitriaoDosTrabalhadores& _anfitriao;
+    QSet<QString> _trabalhadoresAcompanhados;
+    QSet<QString> _fimDeTarefaDaMissaoEmCurso;
+    QSet<QString> _missoesContinuando;
+    QSet<QString> _esperasDeProcessoVigiadas;
+    std::unique_ptr<relogio::Temporizador> _pulsoDasExecucoesExternas;
+    std::unique_ptr<relogio::Temporizador> _pulsoDoCanalExecutor;
+    bool _consultandoCanalExecutor = false;
 };

@@ -3,6 +3,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
@@ -153,7 +154,7 @@ void GuardasDaRota::validarExecucaoDaFerramenta() const {
 void GuardasDaRota::conferirLeituraDoPlano() const {
     if (!plano) return;
     try {
-        _estado._conferirContaDoPlano(_t->conversa, _contaEsperada);
+        _estado.plano().conferirContaDoPlano(_t->conversa, _contaEsperada);
         const auto& sessao = _t->sessao;
         if (sessao->cancelada || _estado.sessoes.value(_t->conversa.id) != sessao ||
             sessao->mensagemId != _mensagemId)

@@ -1,3 +1,4 @@
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/pos_resposta.h"
 
 #include "core/app_state/app_state.h"
@@ -132,7 +133,7 @@ QCoro::Task<bool> AppState::_esperarRespostaEncerrar(QString conversaId) {
     for (int i = 0; i < kTentativasDaEspera; ++i) {
         const auto s = sessoes.value(conversaId);
         const bool respondendo = s && (s->gerando || s->finalizando);
-        if (!trabalhadoresAcompanhados.contains(conversaId) && !respondendo) break;
+        if (!trabalhadores().acompanhando(conversaId) && !respondendo) break;
         co_await relogio::esperar(kIntervaloDaEsperaMs);
     }
     co_return !_conversaOcupada(conversaId);

@@ -5,6 +5,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/guardas_da_rota.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
@@ -115,7 +116,7 @@ PedidoDoLaco AppState::_pedidoDoLaco(std::shared_ptr<Turno> t) {
     std::optional<qint64> restanteDaMissao;
     if (g->codigo && !c.segundoPlano) {
         const auto missao = MissoesLongas::instance().daConversa(c.id);
-        const PoliticaTarefasLongas politica = politicaTarefasLongas();
+        const PoliticaTarefasLongas politica = trabalhadores().politicaTarefasLongas();
         const bool esperando = missao && (missao->estado == EstadoMissaoLonga::ativa ||
                                           missao->estado == EstadoMissaoLonga::aguardandoTarefa ||
                                           missao->estado == EstadoMissaoLonga::aguardandoRede ||

@@ -4,6 +4,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
@@ -59,7 +60,7 @@ QCoro::Task<bool> AppState::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
     const bool iniciar = t->retomada || emAndamento || !ConclusaoDeterministica::ehConsulta(pedido);
     if (!iniciar) co_return true;
 
-    const PoliticaTarefasLongas politica = politicaTarefasLongas();
+    const PoliticaTarefasLongas politica = trabalhadores().politicaTarefasLongas();
     QStringList criterios;
     if (t->execucaoPreparada)
         if (const Json* c = json::campo(t->execucaoPreparada->toJson(), "criterios"); c && c->is_array())
@@ -83,7 +84,7 @@ QCoro::Task<> AppState::_fecharCicloDaMissao(std::shared_ptr<Turno> t) {
     const Message& mensagem = *t->placeholder;
     const QString id = t->conversa.id;
     const auto decisao = co_await MissoesLongas::instance().concluirCiclo(
-        app_state::nowMs(), id, t->sessao->custoCentavos, mensagem, politicaTarefasLongas());
+        app_state::nowMs(), id, t->sessao->custoCentavos, mensagem, trabalhadores().politicaTarefasLongas());
     t->decisao = decisao;
     t->missaoSalva = true;
 }

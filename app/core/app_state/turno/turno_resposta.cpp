@@ -8,7 +8,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
-#include "core/app_state/modo_plano_conversa.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/fim_do_turno.h"
@@ -339,7 +339,7 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
         assincrono::soltar(
             [](AppState* estado, QString id) -> QCoro::Task<> {
                 try {
-                    co_await app_state::sincronizarMetadadosDePlano(*estado, id);
+                    co_await estado->plano().sincronizarMetadadosDePlano(id);
                 } catch (...) {
                 }
             }(this, t->conversa.id),

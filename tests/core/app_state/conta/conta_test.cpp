@@ -1,6 +1,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/religador/religador.h"
 
 #include "core/app_state/conta/sessao_apoio.h"
 
@@ -335,14 +336,13 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     c.conta = QStringLiteral("ana@x.com");
     aguardar(Db::instance().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
-    estado().falhasDeSsh.insert(QStringLiteral("proj"));
+    estado().religador().marcarFalhaDeSshParaTeste(QStringLiteral("proj"));
     estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) { f.locais[QStringLiteral("c1")]; });
     Projeto p;
     p.nome = QStringLiteral("proj");
     Projetos::instance().registrar(p);
     Terminais::instance().de(QStringLiteral("c1"));
-    estado().conversaDoReligador = QStringLiteral("c1");
-    estado().tentativasDoReligador = 3;
+    estado().religador().definirReligacaoParaTeste(QStringLiteral("c1"), 3);
     // A failed pass of the first account left its notice and an armed retry.
     estado().sincronia().mostrarErroDeSincronia(
         QStringLiteral("Algumas conversas não responderam e serão tentadas de novo."));
@@ -355,8 +355,8 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     EXPECT_EQ(donoMudou.first().first().toString(), QStringLiteral("bia@x.com"));
     EXPECT_TRUE(Projetos::instance().todos().isEmpty());
     EXPECT_FALSE(Terminais::instance().porId(QStringLiteral("c1")));
-    EXPECT_TRUE(estado().conversaDoReligador.isEmpty());
-    EXPECT_EQ(estado().tentativasDoReligador, 0);
+    EXPECT_TRUE(estado().religador().conversaDoReligador().isEmpty());
+    EXPECT_EQ(estado().religador().tentativasDoReligador(), 0);
     EXPECT_FALSE(estado().sincronia().espelho()._novaSyncArmada());
     EXPECT_EQ(estado().sincronia().espelho()._passoNovaSync(), 0);
     EXPECT_FALSE(estado().sincronia().erroDeSincronia());
@@ -367,7 +367,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_TRUE(estado().lista().conversas().isEmpty()) << "the first account's conversations leave the list";
     EXPECT_TRUE(aguardar(Db::instance().getConversation(QStringLiteral("c1")))) << "but stay stored";
-    EXPECT_TRUE(estado().falhasDeSsh.isEmpty());
+    EXPECT_TRUE(estado().religador().falhasDeSsh().isEmpty());
     EXPECT_FALSE(estado().envio().estado().locais.contains(QStringLiteral("c1")));
 }
 

@@ -2,6 +2,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "core/base/erros.h"
 
 using namespace estado_teste;
@@ -94,14 +95,14 @@ TEST_F(Edicao, EnvioQueSeriaRecusadoNaoApagaOHistorico) {
         {"modo plano em ZU",
          [](Conversation& c) {
              c.zu = true;
-             AppState::instance().conversasEmModoPlano.insert(c.id);
+             AppState::instance().plano().definirModoPlanoParaTeste(c.id, true);
          },
          u"planeje"_s},
     };
     for (const auto& caso : casos) {
         aguardar(Db::instance().deleteFrom(u"c"_s, 0));
         estado().provedores().definirProvedores({perfil(u"p1"_s)});
-        estado().conversasEmModoPlano.clear();
+        estado().plano().reiniciarParaTeste();
         Conversation c = nova(u"c"_s);
         caso.preparar(c);
         const QList<Message> lista = tresTrocas(c);

@@ -2,6 +2,9 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/religador/religador.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/erros.h"
 #include "core/mcp/automacoes.h"
 #include "core/tarefas/tarefas.h"
@@ -174,7 +177,7 @@ TEST_F(Envio, ModoPlanoRecusaZuEPedePlanoNasOutras) {
     Conversation zu = nova(u"zu"_qs);
     zu.zu = true;
     abrir(zu);
-    estado().conversasEmModoPlano.insert(zu.id);
+    estado().plano().definirModoPlanoParaTeste(zu.id, true);
     try {
         aguardar(estado().envio().send(u"planeje"_qs));
         ADD_FAILURE() << "no error";
@@ -185,7 +188,7 @@ TEST_F(Envio, ModoPlanoRecusaZuEPedePlanoNasOutras) {
     EXPECT_TRUE(mensagensDe(zu.id).isEmpty());
 
     const Conversation c = abrir(nova(u"c1"_qs));
-    estado().conversasEmModoPlano.insert(c.id);
+    estado().plano().definirModoPlanoParaTeste(c.id, true);
     pausar(c.id);
     const ContentPart velho =
         ContentPart::metadado(u"{\"texto\":\"x\",\"estado\":\"pronto\"}"_qs, u"plano"_qs);
@@ -202,7 +205,7 @@ TEST_F(Envio, ModoPlanoRecusaZuEPedePlanoNasOutras) {
     Conversation alheia = nova(u"alheia"_qs);
     alheia.conta = u"outra@conta"_qs;
     abrir(alheia);
-    estado().conversasEmModoPlano.insert(alheia.id);
+    estado().plano().definirModoPlanoParaTeste(alheia.id, true);
     EXPECT_THROW(aguardar(estado().envio().send(u"planeje"_qs)), ErroDeEstado);
     EXPECT_TRUE(mensagensDe(alheia.id).isEmpty());
 }
@@ -265,7 +268,7 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
         {"ssh religando",
          [&] {
              codigo(u"remoto"_qs);
-             estado().projetosReconectando.insert(u"c"_qs);
+             estado().religador().definirReconectandoParaTeste(u"c"_qs, true);
          },
          MotivoIndisponivel{u"Reconectando com ana@127.0.0.1…"_qs,
                             u"Abrindo uma nova sessão SSH. Isso pode levar até 15 segundos."_qs,
@@ -282,7 +285,7 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
         estado().conversaAberta().mudarMensagens(QList<Message>{});
         estado().sessaoDaConta().definirCarregandoContaParaTeste(false);
         estado().sessaoDaConta().definirContaParaTeste(std::nullopt);
-        estado().projetosReconectando.clear();
+        estado().religador().definirReconectandoParaTeste(u"c"_qs, false);
         caso.preparar();
         EXPECT_EQ(estado().envio().porQueNaoDaParaConversar(), caso.esperado);
     }
@@ -430,7 +433,7 @@ TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
         };
         QString erro;
         try {
-            aguardar(estado()._naCercaDaSinapse(t, Zona{}, acao));
+            aguardar(estado().trabalhadores().naCercaDaSinapse(t, Zona{}, acao));
         } catch (const ErroDeEstado& e) {
             erro = e.mensagem();
         }

@@ -10,6 +10,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/pos_resposta.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
@@ -232,7 +233,7 @@ TEST_F(PosResposta, TheAnswerEndWaitIsBoundedAndNeverFails) {
     EXPECT_EQ(*resultado, true);
 
     // A followed delegated worker keeps the wait going the full 10 s, then it is free.
-    estado().trabalhadoresAcompanhados.insert(u"trabalhador"_s);
+    estado().trabalhadores().acompanharParaTeste(u"trabalhador"_s);
     auto [seguido, passosSeguido] = esperar(u"trabalhador"_s, 600);
     EXPECT_EQ(seguido, true);
     EXPECT_EQ(passosSeguido, 500);

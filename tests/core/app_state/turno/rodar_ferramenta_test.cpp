@@ -3,6 +3,7 @@
 // image generation against the loopback provider.
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/revisao/revisao_de_alteracoes.h"
 
 #include "apoio/repositorio_git.h"
 #include "apoio/servidor_simulado.h"
@@ -398,7 +399,7 @@ TEST_F(RodarFerramenta, EveryToolThatChangesAFileLeavesAnUndoableTurn) {
             EXPECT_EQ(lerOuAusente(raiz + u'/' + it.key()), it.value()) << it.key().toStdString();
         ASSERT_TRUE(m->execucao) << "the answer keeps no checkpoint";
 
-        const ResultadoDeRestauracao r = aguardar(estado().desfazerTurno(conversa.id, m->id));
+        const ResultadoDeRestauracao r = aguardar(estado().revisao().desfazerTurno(conversa.id, m->id));
         EXPECT_TRUE(r.concluiu()) << r.pendencias.join(u"; "_s).toStdString();
         EXPECT_FALSE(r.restaurados.isEmpty());
         for (auto it = c.depoisDeDesfazer.cbegin(); it != c.depoisDeDesfazer.cend(); ++it)

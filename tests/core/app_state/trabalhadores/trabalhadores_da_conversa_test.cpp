@@ -4,6 +4,7 @@
 // executor and the automations' hooks the boot installs.
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 
 #include "apoio/servidor_simulado.h"
 #include "core/base/assincrono.h"
@@ -59,7 +60,7 @@ protected:
         real.baseUrl = servidor.url() + u"/v1"_s;
         estado().provedores().definirProvedores({real});
         Tarefas::instance().definirAoTerminar([this](const Tarefa& t) { terminadas << t; });
-        aguardar(estado()._instalarGanchosDeTarefas());
+        aguardar(estado().trabalhadores().instalarGanchosDeTarefas());
     }
     void TearDown() override {
         Automacoes::instance().reiniciarParaTeste();
@@ -85,7 +86,7 @@ protected:
             relogio::RelogioManual::atual()->avancar(estado()._conversaOcupada(id) ? 5 : 60);
             const auto t = Tarefas::instance().porId(id);
             terminou =
-                t && t->estado != EstadoTarefa::rodando && !estado().trabalhadoresAcompanhados.contains(id);
+                t && t->estado != EstadoTarefa::rodando && !estado().trabalhadores().trabalhadoresAcompanhados().contains(id);
             return terminou;
         })) << "the worker never concluded";
         return Tarefas::instance().porId(id).value_or(Tarefa{});
@@ -185,7 +186,7 @@ TEST_F(Trabalhadores, AWorkerRunsItsTurnInAHiddenChildConversationAndEndsWithThe
         u"Orçamento máximo desta delegação: 4000 tokens. Ao alcançar o limite, pare no próximo checkpoint "
         u"seguro e relate o que falta."_s);
 
-    const QList<Message> mensagens = aguardar(estado().mensagensDoTrabalhador(t));
+    const QList<Message> mensagens = aguardar(estado().trabalhadores().mensagensDoTrabalhador(t));
     ASSERT_EQ(mensagens.size(), 2);
     EXPECT_EQ(mensagens[0].role, u"user"_s);
     EXPECT_EQ(mensagens[0].text(), u"conte os arquivos"_s);
@@ -197,7 +198,7 @@ TEST_F(Trabalhadores, AWorkerRunsItsTurnInAHiddenChildConversationAndEndsWithThe
     const QString corpo = QString::fromUtf8(pedidos[0].corpo);
     EXPECT_TRUE(corpo.contains(u"Escopo obrigatório desta delegação: src/"_s)) << corpo.toStdString();
     EXPECT_TRUE(corpo.contains(u"conte os arquivos"_s));
-    EXPECT_TRUE(estado().trabalhadoresAcompanhados.isEmpty());
+    EXPECT_TRUE(estado().trabalhadores().trabalhadoresAcompanhados().isEmpty());
     // The child never shows in the person's list.
     for (const Conversation& c : estado().lista().conversas())
         EXPECT_NE(c.id, t.id);
@@ -315,7 +316,7 @@ TEST_F(Trabalhadores, ADelegationIsRefusedWithItsTextAndAddsNoTask) {
     for (const Caso& caso : casos) {
         Tarefas::instance()._definirParaTeste({});
         aguardar(Store::instance().setContaLocal(u"eu"_s));
-        aguardar(estado()._instalarGanchosDeTarefas());
+        aguardar(estado().trabalhadores().instalarGanchosDeTarefas());
         caso.preparar();
         const qsizetype antes = Tarefas::instance().tudo().size();
         OpcoesDoTrabalhador opcoes;
@@ -412,7 +413,7 @@ TEST_F(Trabalhadores, APausedWorkerIsNotConcludedAndResumesFromItsCheckpoint) {
     EXPECT_EQ(pausada.estado, EstadoTarefa::pausada);
     EXPECT_EQ(tiposDosEventos(pausada), (QStringList{u"delegacao"_s, u"inicio"_s, u"pausa"_s}));
     EXPECT_EQ(estadoDaFilha(t.id), u"pausada"_s);
-    EXPECT_FALSE(estado().trabalhadoresAcompanhados.contains(t.id)) << "its follower left without concluding";
+    EXPECT_FALSE(estado().trabalhadores().trabalhadoresAcompanhados().contains(t.id)) << "its follower left without concluding";
     EXPECT_TRUE(terminadas.isEmpty());
     // Pausing twice does nothing.
     EXPECT_FALSE(aguardar(Tarefas::instance().pausar(t.id)));
@@ -467,7 +468,7 @@ TEST_F(Trabalhadores, StoppingARunningWorkerCancelsItsAnswer) {
         co_return true;
     }));
     ate([&] {
-        return !estado().trabalhadoresAcompanhados.contains(t.id) && !estado()._conversaOcupada(t.id);
+        return !estado().trabalhadores().trabalhadoresAcompanhados().contains(t.id) && !estado()._conversaOcupada(t.id);
     });
     const Tarefa fim = *Tarefas::instance().porId(t.id);
     EXPECT_EQ(fim.estado, EstadoTarefa::parada);
@@ -563,7 +564,7 @@ TEST_F(Trabalhadores, AnAutomationStartsAWorkerWithItsInstructionAndFixedEngine)
     a.dados["provedor_id"] = "p1";
     a.dados["modelo"] = "modelo-a";
 
-    const QString id = aguardar(estado()._iniciarAutomacao(a));
+    const QString id = aguardar(estado().trabalhadores().iniciarAutomacao(a));
     const auto inicial = Tarefas::instance().porId(id);
     ASSERT_TRUE(inicial);
     EXPECT_EQ(inicial->titulo, u"Resumo diário"_s);

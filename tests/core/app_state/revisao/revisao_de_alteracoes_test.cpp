@@ -3,7 +3,7 @@
 // a running answer and a closed file door refusing every step.
 
 #include "core/app_state/estado_apoio.h"
-#include "core/app_state/revisao_de_alteracoes.h"
+#include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/base/erros.h"
 #include "core/registros/execucao_tarefa.h"
 
@@ -77,8 +77,8 @@ protected:
 
 TEST_F(Revisao, UndoingATurnRestoresItsFiles) {
     respostaQueMudou({u"a.txt"_s, u"b.txt"_s});
-    EXPECT_EQ(aguardar(estado().checkpointsDaConversa(u"c1"_s)).size(), 1);
-    const ResultadoDeRestauracao r = aguardar(estado().desfazerTurno(u"c1"_s, u"r1"_s));
+    EXPECT_EQ(aguardar(estado().revisao().checkpointsDaConversa(u"c1"_s)).size(), 1);
+    const ResultadoDeRestauracao r = aguardar(estado().revisao().desfazerTurno(u"c1"_s, u"r1"_s));
     EXPECT_TRUE(r.concluiu());
     EXPECT_EQ(ler(arquivo(u"a.txt"_s)), "a.txt-antes");
     EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "b.txt-antes");
@@ -96,7 +96,7 @@ TEST_F(Revisao, FilesThePersonChangedAfterTheTurnAreNeverOverwritten) {
     respostaQueMudou({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s});
     apoio::escreverArquivo(arquivo(u"a.txt"_s), "da pessoa");
     apoio::escreverArquivo(arquivo(u"b.txt"_s), "também da pessoa");
-    const ResultadoDeRestauracao r = aguardar(estado().desfazerTurno(u"c1"_s, u"r1"_s));
+    const ResultadoDeRestauracao r = aguardar(estado().revisao().desfazerTurno(u"c1"_s, u"r1"_s));
     EXPECT_FALSE(r.concluiu());
     EXPECT_EQ(ler(arquivo(u"a.txt"_s)), "da pessoa");
     EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "também da pessoa");
@@ -108,41 +108,41 @@ TEST_F(Revisao, FilesThePersonChangedAfterTheTurnAreNeverOverwritten) {
 
 TEST_F(Revisao, OneFileAtATime) {
     respostaQueMudou({u"a.txt"_s, u"b.txt"_s});
-    ResultadoDeRestauracao r = aguardar(estado().desfazerArquivo(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s)));
+    ResultadoDeRestauracao r = aguardar(estado().revisao().desfazerArquivo(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s)));
     EXPECT_EQ(r.restaurados, QStringList{arquivo(u"a.txt"_s)});
     EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "b.txt-depois");
     Json j = registro();
     EXPECT_EQ(j["etapa"], "concluida"); // b.txt is still to review
     EXPECT_EQ(j["evidencias"].back(), json::js(u"Alteração rejeitada pela pessoa: "_s + arquivo(u"a.txt"_s)));
 
-    aguardar(estado().aceitarArquivo(u"c1"_s, u"r1"_s, arquivo(u"b.txt"_s)));
+    aguardar(estado().revisao().aceitarArquivo(u"c1"_s, u"r1"_s, arquivo(u"b.txt"_s)));
     j = registro();
     EXPECT_EQ(j["evidencias"].back(),
               json::js(u"Alteração aceita e persistida pela pessoa: "_s + arquivo(u"b.txt"_s)));
     EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "b.txt-depois");
 
     apoio::escreverArquivo(arquivo(u"b.txt"_s), "editado");
-    r = aguardar(estado().desfazerArquivo(u"c1"_s, u"r1"_s, arquivo(u"b.txt"_s)));
+    r = aguardar(estado().revisao().desfazerArquivo(u"c1"_s, u"r1"_s, arquivo(u"b.txt"_s)));
     EXPECT_FALSE(r.concluiu());
     EXPECT_EQ(registro()["pendencias"].back(),
               json::js(u"Não restaurei "_s + arquivo(u"b.txt"_s) + u" porque ele mudou depois do turno."_s));
 
-    EXPECT_EQ(falhaDe([&] { aguardar(estado().desfazerArquivo(u"c1"_s, u"r1"_s, arquivo(u"z.txt"_s))); }),
+    EXPECT_EQ(falhaDe([&] { aguardar(estado().revisao().desfazerArquivo(u"c1"_s, u"r1"_s, arquivo(u"z.txt"_s))); }),
               u"Arquivo fora deste checkpoint."_s);
-    EXPECT_EQ(falhaDe([&] { aguardar(estado().desfazerTurno(u"c1"_s, u"nada"_s)); }),
+    EXPECT_EQ(falhaDe([&] { aguardar(estado().revisao().desfazerTurno(u"c1"_s, u"nada"_s)); }),
               u"Esta resposta não tem alterações protegidas."_s);
-    EXPECT_EQ(falhaDe([&] { aguardar(estado().desfazerTurno(u"outra"_s, u"r1"_s)); }), u"account_changed"_s);
+    EXPECT_EQ(falhaDe([&] { aguardar(estado().revisao().desfazerTurno(u"outra"_s, u"r1"_s)); }), u"account_changed"_s);
 }
 
 TEST_F(Revisao, RunningAnswersAndClosedFileDoorRefuseEveryStep) {
     respostaQueMudou({u"a.txt"_s});
     const std::vector<std::function<void()>> passos = {
-        [] { aguardar(estado().desfazerTurno(u"c1"_s, u"r1"_s)); },
-        [&] { aguardar(estado().desfazerArquivo(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s))); },
-        [&] { aguardar(estado().aceitarArquivo(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s))); },
-        [] { aguardar(estado().aceitarTodasAsAlteracoes(u"c1"_s, u"r1"_s)); },
-        [&] { aguardar(app_state::desfazerHunk(estado(), u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), 0)); },
-        [&] { aguardar(app_state::aceitarHunk(estado(), u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), 0)); },
+        [] { aguardar(estado().revisao().desfazerTurno(u"c1"_s, u"r1"_s)); },
+        [&] { aguardar(estado().revisao().desfazerArquivo(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s))); },
+        [&] { aguardar(estado().revisao().aceitarArquivo(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s))); },
+        [] { aguardar(estado().revisao().aceitarTodasAsAlteracoes(u"c1"_s, u"r1"_s)); },
+        [&] { aguardar(estado().revisao().desfazerHunk(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), 0)); },
+        [&] { aguardar(estado().revisao().aceitarHunk(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), 0)); },
     };
     estado()._sessaoDe(u"c1"_s)->gerando = true;
     for (const auto& passo : passos)
@@ -157,7 +157,7 @@ TEST_F(Revisao, RunningAnswersAndClosedFileDoorRefuseEveryStep) {
 }
 
 TEST_F(Revisao, GitStateOfTheReviewedProject) {
-    EXPECT_FALSE(aguardar(estado().contextoGitDaRevisao(u"c1"_s)));
+    EXPECT_FALSE(aguardar(estado().revisao().contextoGitDaRevisao(u"c1"_s)));
     apoio::criarRepositorio(raiz);
     Projeto p;
     p.nome = u"repo"_s;
@@ -165,9 +165,9 @@ TEST_F(Revisao, GitStateOfTheReviewedProject) {
     Projetos::instance().registrar(p);
     c->projeto = u"repo"_s;
     aguardar(Db::instance().upsertConversation(*c));
-    EXPECT_EQ(aguardar(estado().pastaGitDaRevisao(u"c1"_s)), std::optional(raiz));
+    EXPECT_EQ(aguardar(estado().revisao().pastaGitDaRevisao(u"c1"_s)), std::optional(raiz));
     apoio::escreverArquivo(raiz + u"/novo.txt"_s, "x");
-    const auto contexto = aguardar(estado().contextoGitDaRevisao(u"c1"_s));
+    const auto contexto = aguardar(estado().revisao().contextoGitDaRevisao(u"c1"_s));
     ASSERT_TRUE(contexto);
     EXPECT_TRUE(contexto->startsWith(u"## main"_s)) << contexto->toStdString();
     EXPECT_TRUE(contexto->contains(u"?? novo.txt"_s));
@@ -176,13 +176,13 @@ TEST_F(Revisao, GitStateOfTheReviewedProject) {
 TEST_F(Revisao, OneHunkAtATime) {
     respostaQueMudou({u"a.txt"_s, u"b.txt"_s});
     const ArquivoParaRevisao rev =
-        aguardar(app_state::revisarArquivo(estado(), u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s)));
+        aguardar(estado().revisao().revisarArquivo(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s)));
     ASSERT_TRUE(rev.diff);
     ASSERT_EQ(rev.diff->hunks.size(), 1);
     const int hunk = rev.diff->hunks[0].id;
 
     // Accepting is recorded with the stored checkpoint and writes nothing.
-    aguardar(app_state::aceitarHunk(estado(), u"c1"_s, u"r1"_s, arquivo(u"b.txt"_s), hunk));
+    aguardar(estado().revisao().aceitarHunk(u"c1"_s, u"r1"_s, arquivo(u"b.txt"_s), hunk));
     Json j = registro();
     EXPECT_EQ(RevisaoDoCheckpoint::trechosDoJson(j["checkpoint"]).value(arquivo(u"b.txt"_s)).size(), 1);
     EXPECT_EQ(CheckpointDoTurno::deJson(j["checkpoint"])->arquivo(arquivo(u"b.txt"_s))->estado, u"aceito"_s);
@@ -190,7 +190,7 @@ TEST_F(Revisao, OneHunkAtATime) {
 
     // Undoing one hunk while another file is still changed leaves the stage alone.
     ResultadoDeRestauracao r =
-        aguardar(app_state::desfazerHunk(estado(), u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), hunk));
+        aguardar(estado().revisao().desfazerHunk(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), hunk));
     EXPECT_TRUE(r.concluiu());
     EXPECT_EQ(ler(arquivo(u"a.txt"_s)), "a.txt-antes");
     j = registro();
@@ -199,22 +199,22 @@ TEST_F(Revisao, OneHunkAtATime) {
               json::js(u"Trecho rejeitado pela pessoa em "_s + arquivo(u"a.txt"_s) + u"."_s));
 
     // The hunk is gone now: the refusal is pending, not thrown.
-    r = aguardar(app_state::desfazerHunk(estado(), u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), hunk));
+    r = aguardar(estado().revisao().desfazerHunk(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), hunk));
     EXPECT_FALSE(r.concluiu());
     EXPECT_EQ(registro()["pendencias"].back(),
               json::js(arquivo(u"a.txt"_s) + u": o trecho já não existe."_s));
 
     // The last changed hunk of the turn undone: nothing is left, the turn is undone.
-    r = aguardar(app_state::desfazerHunk(estado(), u"c1"_s, u"r1"_s, arquivo(u"b.txt"_s), hunk));
+    r = aguardar(estado().revisao().desfazerHunk(u"c1"_s, u"r1"_s, arquivo(u"b.txt"_s), hunk));
     EXPECT_TRUE(r.concluiu());
     EXPECT_EQ(ler(arquivo(u"b.txt"_s)), "b.txt-antes");
     j = registro();
     EXPECT_EQ(j["etapa"], "desfeita");
     EXPECT_TRUE(RevisaoDoCheckpoint::trechosDoJson(j["checkpoint"]).isEmpty());
-    EXPECT_TRUE(aguardar(estado().checkpointsDaConversa(u"c1"_s)).size() == 1);
+    EXPECT_TRUE(aguardar(estado().revisao().checkpointsDaConversa(u"c1"_s)).size() == 1);
 
     EXPECT_EQ(falhaDe([&] {
-                  aguardar(app_state::revisarArquivo(estado(), u"c1"_s, u"r1"_s, arquivo(u"z.txt"_s)));
+                  aguardar(estado().revisao().revisarArquivo(u"c1"_s, u"r1"_s, arquivo(u"z.txt"_s)));
               }),
               u"Arquivo fora deste checkpoint."_s);
 }

@@ -1,13 +1,13 @@
 // Automatic connections of SSH projects: the destinations the projects give, starting
 // and restarting the service when the owner changes, and one connection attempt for it.
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/religador/religador.h"
 
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
+#include "data/store.h"
 
 namespace {
 
@@ -37,37 +37,49 @@ bool automatizavel(const Projeto& p) {
 
 } // namespace
 
-QList<DestinoAutomatico> AppState::destinosAutomaticos() const {
+QList<DestinoAutomatico> Religador::destinosAutomaticos() const {
     QList<DestinoAutomatico> destinos;
     for (const Projeto& p : projetosUnicos())
         if (automatizavel(p)) destinos.append(DestinoAutomatico{p.host, p.usuario, p.porta});
     return destinos;
 }
 
-AppState::DonoDaAutoConexao AppState::_donoAgora() const {
+Religador::DonoDaAutoConexao Religador::_donoAgora() const {
     Store& s = Store::instance();
-    return {sessaoDaConta().conta() ? std::optional(sessaoDaConta().conta()->id) : std::nullopt,
+    return {_anfitriao.contaConectada() ? std::optional(_anfitriao.idDaConta()) : std::nullopt,
             s.preferenciasCarregadas() ? s.contaLocal() : QString()};
 }
 
-QCoro::Task<> AppState::iniciarConexoesAutomaticas() {
-    donoDaAutoConexao = _donoAgora();
-    disconnect(this, &AppState::mudou, this, &AppState::_vigiarContaDaAutoConexao);
-    connect(this, &AppState::mudou, this, &AppState::_vigiarContaDaAutoConexao);
+QCoro::Task<> Religador::iniciarConexoesAutomaticas() {
+    _donoDaAutoConexao = _donoAgora();
+    _pararDeVigiarODono();
+    _vigiaDoDono = _anfitriao.aoMudarOEstado(this, [this] { _vigiarContaDaAutoConexao(); });
     co_await ConexaoAutomatica::instance().iniciar(destinosAutomaticos());
 }
 
-void AppState::_atualizarConexoesAutomaticas() {
-    if (encerrando) return;
+void Religador::_pararDeVigiarODono() {
+    if (_vigiaDoDono) QObject::disconnect(_vigiaDoDono);
+    _vigiaDoDono = {};
+}
+
+void Religador::pararConexoesAutomaticas() {
+    _pararDeVigiarODono();
+    disconnect(&ConexaoAutomatica::instance(), &ConexaoAutomatica::mudou, this, nullptr);
+    _donoDaAutoConexao.reset();
+    ConexaoAutomatica::instance().pararTudo();
+}
+
+void Religador::atualizarConexoesAutomaticas() {
+    if (_anfitriao.encerrando()) return;
     assincrono::soltar(ConexaoAutomatica::instance().iniciar(destinosAutomaticos()),
                        QStringLiteral("[auto-ssh] "));
 }
 
-void AppState::_vigiarContaDaAutoConexao() {
-    if (!donoDaAutoConexao) return;
+void Religador::_vigiarContaDaAutoConexao() {
+    if (!_donoDaAutoConexao) return;
     const DonoDaAutoConexao agora = _donoAgora();
-    if (agora == *donoDaAutoConexao) return;
-    donoDaAutoConexao = agora;
+    if (agora == *_donoDaAutoConexao) return;
+    _donoDaAutoConexao = agora;
     ConexaoAutomatica::instance().pararTudo();
     Terminais& terminais = Terminais::instance();
     for (const QString& id : terminais.ids())
@@ -76,7 +88,7 @@ void AppState::_vigiarContaDaAutoConexao() {
                        QStringLiteral("[auto-ssh] "));
 }
 
-QCoro::Task<SessaoAutomatica> AppState::_conectarAutomatico(DestinoAutomatico destino) {
+QCoro::Task<SessaoAutomatica> Religador::_conectarAutomatico(DestinoAutomatico destino) {
     const DonoDaAutoConexao dono = _donoAgora();
     Terminais& terminais = Terminais::instance();
     auto sessaoDo = [](std::shared_ptr<Terminal> t, bool conectado) {
@@ -112,6 +124,6 @@ QCoro::Task<SessaoAutomatica> AppState::_conectarAutomatico(DestinoAutomatico de
     const bool conectou = co_await conectarProjetoRemoto(id, projeto->nome, true);
     const std::shared_ptr<Terminal> terminal = terminais.porId(id);
     // A conversation's terminal carries its id; an "auto:" id matches no queue.
-    if (conectou && !encerrando && _donoAgora() == dono) co_await _retomarFilaDepoisDeReligar(id);
+    if (conectou && !_anfitriao.encerrando() && _donoAgora() == dono) co_await retomarFilaDepoisDeReligar(id);
     co_return sessaoDo(terminal, conectou);
 }

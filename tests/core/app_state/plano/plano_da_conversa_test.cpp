@@ -4,7 +4,7 @@
 // or answers that do not match, and recovery of plans approved for this device.
 
 #include "core/app_state/estado_apoio.h"
-#include "core/app_state/modo_plano_conversa.h"
+#include "core/app_state/plano/plano_da_conversa.h"
 #include "core/base/erros.h"
 #include "core/permissoes/modo_plano.h"
 
@@ -56,9 +56,9 @@ protected:
         return {};
     }
     void aprovar(bool recuperar = false) {
-        aguardar(app_state::aprovarPlano(estado(), c.id, u"r1"_s, recuperar));
+        aguardar(estado().plano().aprovarPlano(c.id, u"r1"_s, recuperar));
     }
-    void editar(const QString& texto) { aguardar(app_state::editarPlano(estado(), c.id, u"r1"_s, texto)); }
+    void editar(const QString& texto) { aguardar(estado().plano().editarPlano(c.id, u"r1"_s, texto)); }
 
     apoio::ContaSimulada conta;
     Conversation c = nova(u"c1"_s);
@@ -102,7 +102,7 @@ TEST(PlanoRegras, RevisionApprovalIdAndAnswerChain) {
 
 TEST_F(PlanoNaConta, ApprovalStartsTheExecutionTurnOnce) {
     respostaComPlano(PlanoDoTurno(kPlano));
-    estado().conversasEmModoPlano.insert(c.id);
+    estado().plano().definirModoPlanoParaTeste(c.id, true);
     aprovar();
 
     // The conversation was mirrored on the account and the plan pushed before the approval.
@@ -123,7 +123,7 @@ TEST_F(PlanoNaConta, ApprovalStartsTheExecutionTurnOnce) {
     EXPECT_EQ(plano->estado, u"aprovado"_s);
     EXPECT_EQ(plano->executor, u"aparelho-1"_s);
     EXPECT_EQ(plano->aprovacaoId, conta.idDeAprovacao);
-    EXPECT_FALSE(estado().modoPlanoEm(c.id));
+    EXPECT_FALSE(estado().plano().modoPlanoEm(c.id));
 
     // The execution request is the approval id, and the turn that carries it out answers it.
     const auto execucao = guardada(c.id, conta.idDeAprovacao);
@@ -138,7 +138,7 @@ TEST_F(PlanoNaConta, ApprovalStartsTheExecutionTurnOnce) {
 
     // Approving again (as recovery would) finds the same request and starts nothing.
     aprovar(true);
-    aguardar(app_state::recuperarPlanosAprovados(estado(), c.id));
+    aguardar(estado().plano().recuperarPlanosAprovados(c.id));
     EXPECT_EQ(int(mensagensDe(c.id).size()), antes);
     EXPECT_EQ(conta.pedidos("POST", u"/v1/zu/conversations/plano-1/plano/r1/aprovar"_s), 1);
 }
@@ -154,7 +154,7 @@ TEST_F(PlanoNaConta, PlansThatCannotBeApprovedAndAnswersThatDoNotMatch) {
     for (const Json& ajuste : {Json{{"aprovacao_id", std::string(19, 'a')}}, Json{{"texto", "outro"}}}) {
         conta.planos.clear();
         conta.metadadosRecebidos.clear();
-        estado().metadadosDePlanoEnviados.clear();
+        estado().plano().esquecerMetadadosEnviadosParaTeste();
         conta.ajusteDaAprovacao = ajuste;
         EXPECT_EQ(falhaDe([&] { aprovar(); }), u"Referência bloqueada."_s) << ajuste.dump();
         EXPECT_EQ(planoGuardado()->estado, u"rascunho"_s);
@@ -186,13 +186,13 @@ TEST_F(PlanoNaConta, EditingKeepsTheDraftOnTheAccountAndHere) {
 
     // The edited message is pushed once more, and an unchanged one never again.
     const int pushes = int(conta.metadadosRecebidos.size());
-    aguardar(app_state::sincronizarMetadadosDePlano(estado(), c.id));
-    aguardar(app_state::sincronizarMetadadosDePlano(estado(), c.id));
+    aguardar(estado().plano().sincronizarMetadadosDePlano(c.id));
+    aguardar(estado().plano().sincronizarMetadadosDePlano(c.id));
     EXPECT_EQ(int(conta.metadadosRecebidos.size()), pushes + 1);
 
     // An approved plan is no longer a draft.
     aguardar(
-        app_state::gravarPlano(estado(), *guardada(c.id, u"r1"_s),
+        estado().plano().gravarPlano(*guardada(c.id, u"r1"_s),
                                PlanoDoTurno(limite, u"aprovado"_s, u"aparelho-1"_s, conta.idDeAprovacao)));
     EXPECT_EQ(falhaDe([&] { editar(u"outro"_s); }), u"Este plano não está disponível para aprovação."_s);
 }
@@ -210,13 +210,13 @@ TEST_F(PlanoNaConta, ALongConversationOnItsOwnKeyIsNotMirrored) {
 
 TEST_F(PlanoNaConta, RecoveryStartsOnlyThisDevicesUnansweredPlans) {
     respostaComPlano(PlanoDoTurno(kPlano, u"aprovado"_s, u"outro-aparelho"_s, conta.idDeAprovacao));
-    aguardar(app_state::recuperarPlanosAprovados(estado(), c.id));
+    aguardar(estado().plano().recuperarPlanosAprovados(c.id));
     EXPECT_FALSE(guardada(c.id, conta.idDeAprovacao));
 
     aguardar(
-        app_state::gravarPlano(estado(), *guardada(c.id, u"r1"_s),
+        estado().plano().gravarPlano(*guardada(c.id, u"r1"_s),
                                PlanoDoTurno(kPlano, u"aprovado"_s, u"aparelho-1"_s, conta.idDeAprovacao)));
-    aguardar(app_state::recuperarPlanosAprovados(estado(), c.id));
+    aguardar(estado().plano().recuperarPlanosAprovados(c.id));
     const auto execucao = guardada(c.id, conta.idDeAprovacao);
     ASSERT_TRUE(execucao);
     ate([&] { return app_state::planoJaTemResposta(mensagensDe(c.id), *execucao); });
@@ -237,18 +237,18 @@ TEST_F(PlanoNaConta, APlanApprovedElsewhereStartsOnlyWhenThePersonConfirmsIt) {
     };
     respostaComPlano(PlanoDoTurno(kPlano, u"aprovado"_s, u"aparelho-1"_s, conta.idDeAprovacao));
 
-    aguardar(app_state::recuperarPlanosAprovados(estado(), c.id));
+    aguardar(estado().plano().recuperarPlanosAprovados(c.id));
     ASSERT_EQ(perguntas.size(), 1);
     EXPECT_EQ(perguntas.first().tipo, TipoDePedido::confirmacao);
     EXPECT_EQ(perguntas.first().pedido, kPlano);
     EXPECT_FALSE(guardada(c.id, conta.idDeAprovacao)) << "a declined plan starts nothing";
-    aguardar(app_state::recuperarPlanosAprovados(estado(), c.id));
+    aguardar(estado().plano().recuperarPlanosAprovados(c.id));
     EXPECT_EQ(perguntas.size(), 1);
     EXPECT_FALSE(guardada(c.id, conta.idDeAprovacao));
 
     ModoPlano::_esquecerRecusasParaTeste();
     sim = true;
-    aguardar(app_state::recuperarPlanosAprovados(estado(), c.id));
+    aguardar(estado().plano().recuperarPlanosAprovados(c.id));
     EXPECT_EQ(perguntas.size(), 2);
     const auto execucao = guardada(c.id, conta.idDeAprovacao);
     ASSERT_TRUE(execucao);

@@ -1,6 +1,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/religador/religador.h"
 #include "core/terminal/conexao_automatica.h"
 
 using namespace estado_teste;
@@ -34,7 +35,7 @@ TEST(DestinosAutomaticos, UmPorIdentidadeSemANuvemDaCasa) {
     // Registered last, a2 comes first; a, of the same identity, takes its place.
     const QList<DestinoAutomatico> esperados{{QStringLiteral("a.host"), QStringLiteral("eu"), 22},
                                              {QStringLiteral("b.host"), QStringLiteral("eu"), 2222}};
-    EXPECT_EQ(EstadoTeste::estado().destinosAutomaticos(), esperados);
+    EXPECT_EQ(EstadoTeste::estado().religador().destinosAutomaticos(), esperados);
     EXPECT_EQ(ConexaoAutomatica::chaveDe({QStringLiteral(" A.Host "), QStringLiteral(" eu "), 22}),
               QStringLiteral("eu@a.host:22"));
     Projetos::instance().reiniciarParaTeste();
@@ -65,7 +66,7 @@ public:
 
 TEST_F(AutoConexao, ConectaOUsadoAntesERecomecaQuandoODonoMuda) {
     ASSERT_TRUE(sshd.iniciar());
-    aguardar(estado().iniciarConexoesAutomaticas());
+    aguardar(estado().religador().iniciarConexoesAutomaticas());
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::conectada);
     ASSERT_TRUE(terminalAuto());
     EXPECT_TRUE(terminalAuto()->conectado());
@@ -83,8 +84,8 @@ TEST_F(AutoConexao, ConectaOUsadoAntesERecomecaQuandoODonoMuda) {
 
 TEST_F(AutoConexao, AdotaOTerminalJaConectado) {
     ASSERT_TRUE(sshd.iniciar());
-    ASSERT_TRUE(aguardar(estado().conectarProjetoRemoto(QStringLiteral("c1"), kProjeto)));
-    aguardar(estado().iniciarConexoesAutomaticas());
+    ASSERT_TRUE(aguardar(estado().religador().conectarProjetoRemoto(QStringLiteral("c1"), kProjeto)));
+    aguardar(estado().religador().iniciarConexoesAutomaticas());
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::conectada);
     EXPECT_FALSE(terminalAuto()) << "no second connection";
     EXPECT_TRUE(Terminais::instance().porId(QStringLiteral("c1"))->automatico);
@@ -92,7 +93,7 @@ TEST_F(AutoConexao, AdotaOTerminalJaConectado) {
 
 TEST_F(AutoConexao, FalhasDecidemAsNovasTentativas) {
     // Nobody listens: it waits 2 s, then 5 s, and tries again.
-    aguardar(estado().iniciarConexoesAutomaticas());
+    aguardar(estado().religador().iniciarConexoesAutomaticas());
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::aguardando);
     ASSERT_TRUE(sshd.iniciar());
     avancar(1'999);
@@ -105,7 +106,7 @@ TEST_F(AutoConexao, FalhasDecidemAsNovasTentativas) {
     Terminais::instance().fecharTodos();
     ConexaoAutomatica::instance().pararTudo();
     usarChave(sshd.chaveDesconhecida());
-    aguardar(ConexaoAutomatica::instance().iniciar(estado().destinosAutomaticos()));
+    aguardar(ConexaoAutomatica::instance().iniciar(estado().religador().destinosAutomaticos()));
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::precisaEntrar);
     EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
 }
