@@ -53,6 +53,18 @@ bool entregar(const QString& link, int limiteMs) {
     return recebido.startsWith(resposta);
 }
 
+bool janelaPrincipalResponde(int limiteMs) {
+    QString caminho;
+    try {
+        caminho = caminhoDoSoquete();
+    } catch (const std::exception&) {
+        return false;
+    }
+    QLocalSocket sonda;
+    sonda.connectToServer(caminho);
+    return sonda.waitForConnected(limiteMs);
+}
+
 } // namespace instancia_unica
 
 InstanciaUnica& InstanciaUnica::instance() {
@@ -72,13 +84,8 @@ bool InstanciaUnica::servir(std::function<void(QString)> aoReceber) {
     } catch (const std::exception&) {
         return false;
     }
-    {
-        // A main window that answers keeps the socket; a file nobody answers is left over
-        // from a window that ended without removing it.
-        QLocalSocket sonda;
-        sonda.connectToServer(caminho);
-        if (sonda.waitForConnected(500)) return false;
-    }
+    // A main window that answers keeps the socket.
+    if (instancia_unica::janelaPrincipalResponde()) return false;
     QLocalServer::removeServer(caminho);
     _servidor = new QLocalServer(this);
     _servidor->setSocketOptions(QLocalServer::UserAccessOption);

@@ -20,6 +20,9 @@ QString caminhoDoSoquete();
 // The later launch: true when a running main window took `link`. Blocks for at most
 // `limiteMs`; false when no main window answers (the caller then starts as usual).
 bool entregar(const QString& link, int limiteMs = 3'000);
+// Whether a main window answers on the socket (a file nobody answers is left over from a
+// window that ended without removing it).
+bool janelaPrincipalResponde(int limiteMs = 500);
 
 } // namespace instancia_unica
 

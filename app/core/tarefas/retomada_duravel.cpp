@@ -168,15 +168,33 @@ QList<RespostaFerramenta> resultadosDoDiario(const ExecucaoDaTarefa& execucao) {
 }
 
 QHash<QString, RespostaFerramenta> efeitosProtegidos(const ExecucaoDaTarefa& execucao) {
+    // Later entries of the same call replace earlier ones; failed and still open entries
+    // leave the call free to run again.
     QHash<QString, RespostaFerramenta> efeitos;
-    const Json diario = diarioDe(execucao);
-    const auto resultados = resultadosDoDiario(execucao);
-    qsizetype i = 0;
-    for (const Json& e : diario) {
+    for (const Json& e : diarioDe(execucao)) {
         const QString estado = textoDe(e, "estado");
-        if (estado != u"concluida" && estado != u"falhou") continue;
-        const RespostaFerramenta& r = resultados[i++];
-        if (r.ok && ferramentas::ferramentaTemEfeito(r.nome)) efeitos.insert(textoDe(e, "assinatura"), r);
+        const QString assinatura = textoDe(e, "assinatura");
+        RespostaFerramenta r;
+        r.id = textoDe(e, "id");
+        r.nome = textoDe(e, "ferramenta");
+        if (assinatura.isEmpty() || !ferramentas::ferramentaTemEfeito(r.nome)) continue;
+        if (estado == u"concluida" && e.value("ok", false) == true) {
+            r.ok = true;
+            r.rotulo = textoDe(e, "rotulo");
+            r.detalhe = textoDe(e, "detalhe");
+            r.saida = textoDe(e, "saida");
+            r.diferenca = textoDe(e, "diferenca");
+        } else if (estado == u"incerta") {
+            r.saida = QStringLiteral(
+                "AÇÃO NÃO REPETIDA: esta chamada estava em execução quando o app foi interrompido e o "
+                "resultado é incerto. Inspecione o estado atual com uma ferramenta de leitura ou teste "
+                "antes de continuar.");
+            r.rotulo = QStringLiteral("Requer conferência: ") + textoDe(e, "rotulo");
+            r.detalhe = textoDe(e, "detalhe");
+        } else {
+            continue;
+        }
+        efeitos.insert(assinatura, r);
     }
     return efeitos;
 }
@@ -206,6 +224,36 @@ QString descreverPontoSeguro(const ExecucaoDaTarefa& execucao) {
     return QStringLiteral(
         "Nenhuma ferramenta confirmou resultado. A retomada reavalia a tarefa desde o estado "
         "atual do projeto.");
+}
+
+bool foiInterrompida(const QString& erro) {
+    return erro.startsWith(u"execucao_interrompida");
+}
+
+void prepararInterrupcao(Message& mensagem, qint64 agora) {
+    if (mensagem.role != u"assistant" || mensagem.status != QLatin1String(models::statusStreaming)) return;
+    mensagem.status = QString::fromLatin1(models::statusBloqueada);
+    mensagem.error = QString::fromUtf16(kErroInterrompida);
+    mensagem.updatedAt = agora;
+    if (!mensagem.execucao) return;
+    ExecucaoDaTarefa& registro = *mensagem.execucao;
+    // A call that was running when the application stopped may or may not have had its
+    // effect: it is neither repeated nor taken as done.
+    if (json::campo(registro.toJson(), "diario")) {
+        Json diario = diarioDe(registro);
+        for (Json& e : diario)
+            if (e.is_object() && textoDe(e, "estado") == u"em_andamento") {
+                e["estado"] = "incerta";
+                e["concluida_em"] = agora;
+            }
+        registro.definir("diario", diario);
+    }
+    const std::string ponto = json::utf8(descreverPontoSeguro(registro));
+    registro.definir("etapa", "interrompida");
+    registro.definir("retomada_disponivel", true);
+    registro.definir("ponto_seguro", ponto);
+    registro.definir("pendencias", Json::array({ponto}));
+    registro.definir("atualizada_em", agora);
 }
 
 QString notaDeRetomadaDuravel(const ExecucaoDaTarefa& execucao) {

@@ -16,6 +16,12 @@
 
 namespace retomada_duravel {
 
+// The error an answer gets when the application stopped while it was still streaming.
+inline constexpr char16_t kErroInterrompida[] =
+    u"execucao_interrompida: o aplicativo fechou antes da confirmação final";
+// Whether a stored error is that one.
+bool foiInterrompida(const QString& erro);
+
 inline constexpr char16_t kSemComprovante[] = u"A conclusão remota chegou sem comprovante verificável do "
                                               u"mesmo handoff. Confira o destino antes de retomar.";
 
@@ -35,11 +41,18 @@ void concluirNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido
                       qint64 agora);
 // The results of the concluded entries, oldest first.
 QList<RespostaFerramenta> resultadosDoDiario(const ExecucaoDaTarefa& execucao);
-// The successful results of effectful tools, by signature.
+// What a resumed turn answers instead of running an effectful call again, by signature: the
+// stored result of a confirmed call, or an order to inspect first for a call left uncertain.
 QHash<QString, RespostaFerramenta> efeitosProtegidos(const ExecucaoDaTarefa& execucao);
 
 // Where a resumed turn stands: the last uncertain action, else the last confirmed one.
 QString descreverPontoSeguro(const ExecucaoDaTarefa& execucao);
+// An assistant answer still "streaming" when the application starts again was cut off by
+// the stop: it becomes "blocked" with kErroInterrompida at `agora`. Its record, when it has
+// one, turns every call still running into "incerta" and offers a resume from its safe
+// point (stage "interrompida"). Any other message is left as it is.
+void prepararInterrupcao(Message& mensagem, qint64 agora);
+
 // The internal note "[RETOMADA DURÁVEL INTERNA]" (goal, safe point, journal) as a private
 // context block of kind "retomada_duravel".
 QString notaDeRetomadaDuravel(const ExecucaoDaTarefa& execucao);

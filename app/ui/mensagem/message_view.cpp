@@ -6,6 +6,7 @@
 #include "core/base/assincrono.h"
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/registros/leitura_da_execucao.h"
+#include "core/tarefas/retomada_duravel.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "core/video/video_gerado.h"
@@ -51,6 +52,12 @@ bool respostaEstaVisualmenteEmStreaming(const Message& m, bool transmitindo) {
 namespace {
 
 constexpr auto prefixoSessaoExpirada = "sessao_expirada: ";
+
+// An answer the application stopped in the middle of (closed, killed, crashed).
+bool cortadaPeloFechamento(const Message& m) {
+    return m.role == u"assistant" && m.status == QLatin1String(models::statusBloqueada) &&
+           retomada_duravel::foiInterrompida(m.error.value_or(QString()));
+}
 
 QString cor(const QColor& c) {
     return tema::css(c);
@@ -666,6 +673,7 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
         l->setObjectName(u"interrompido"_qs);
         _coluna->addWidget(l);
     }
+    if (cortadaPeloFechamento(m)) _cortadaPeloFechamento();
     if (m.status == QLatin1String(models::statusFalhou)) _caixaDeFalha(m);
     if (streaming && _entradas.podeParar) {
         auto* parar = botaoDeAcao(u"parar"_qs, u"Interromper"_qs, false, u"botao-parar"_qs, this);
@@ -678,6 +686,37 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
         _coluna->addWidget(parar, 0, Qt::AlignLeft);
     }
     if (!streaming && _entradas.fechaResposta) _barraDeAcoes(m);
+}
+
+void MessageView::_cortadaPeloFechamento() {
+    const tema::Cores& c = tema::atual().cores();
+    auto* l = linha();
+    l->setSpacing(tema::espaco::p);
+    auto* icone = new QLabel(this);
+    icone->setPixmap(recursos::iconeDaInterface(u"aviso"_qs, c.naSuperficieVariante).pixmap(16, 16));
+    icone->setStyleSheet(u"background: transparent;"_qs);
+    l->addWidget(icone, 0, Qt::AlignVCenter);
+    auto* texto = rotulo(idioma::t(u"O aplicativo fechou antes de terminar esta resposta."_qs), tema::Papel::corpo,
+                         c.naSuperficieVariante, this);
+    QFont f = texto->font();
+    f.setItalic(true);
+    texto->setFont(f);
+    texto->setWordWrap(true);
+    texto->setObjectName(u"interrompida-pelo-fechamento"_qs);
+    l->addWidget(texto, 1);
+    auto* regenerar = new QPushButton(recursos::iconeDaInterface(u"regenerar"_qs, c.primaria),
+                                      idioma::t(u"Regenerar resposta"_qs), this);
+    regenerar->setObjectName(u"regenerar-interrompida"_qs);
+    regenerar->setFlat(true);
+    regenerar->setCursor(Qt::PointingHandCursor);
+    regenerar->setStyleSheet(u"QPushButton { color: "_qs + cor(c.primaria) +
+                             u"; background: transparent; border: none; padding: 4px 8px; }"_qs);
+    connect(regenerar, &QPushButton::clicked, this,
+            [this] { Q_EMIT agiu(QString::fromLatin1(message_view::acaoRegenerar)); });
+    l->addWidget(regenerar, 0, Qt::AlignVCenter);
+    auto* faixa = caixa(l);
+    faixa->setObjectName(u"faixa-interrompida"_qs);
+    _coluna->addWidget(faixa);
 }
 
 void MessageView::_fontes(const Message& m) {
@@ -760,7 +799,8 @@ void MessageView::_barraDeAcoes(const Message& m) {
     l->addWidget(mais);
     // The meta line is the same in every language: time, duration and token counts.
     QStringList partes{_hora(m.createdAt)};
-    if (const auto d = _demora(m)) partes.append(u"em "_qs + *d);
+    // An answer closed at the next start ends at that start, not when it stopped streaming.
+    if (const auto d = _demora(m); d && !cortadaPeloFechamento(m)) partes.append(u"em "_qs + *d);
     if (m.tokensOut)
         partes.append((m.tokensIn ? QString::number(*m.tokensIn) : u"-"_qs) + u'/' +
                       QString::number(*m.tokensOut) + u" tokens"_qs);

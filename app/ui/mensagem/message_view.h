@@ -129,6 +129,8 @@ private:
     void _avisoDoCompartilhado(const QString& texto);
     void _bolhaCompartilhada(const Message& m, bool streaming, const QString& texto);
     void _caixaDeFalha(const Message& m);
+    // The line of an answer the application stopped in the middle of, with a regenerate.
+    void _cortadaPeloFechamento();
     void _barraDeAcoes(const Message& m);
     void _midias(const Message& m, bool minhas);
     void _fontes(const Message& m);

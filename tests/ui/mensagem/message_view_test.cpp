@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "core/base/relogio.h"
 #include "core/js/motor_js.h"
+#include "core/tarefas/retomada_duravel.h"
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
@@ -569,4 +570,90 @@ TEST_F(MessageViewTeste, TheTypingDotsAnimateWhileShownAndGoWithTheirAnswer) {
     EXPECT_TRUE(pontos.isNull());
     EXPECT_FALSE(v->findChild<PontosDaConversa*>());
     ASSERT_TRUE(v->corpo());
+}
+
+// An answer the application stopped in the middle of (closed at the next start) keeps what
+// streamed, says in words that the app closed, and offers to regenerate; one stopped before
+// its first word is never a blank answer.
+TEST_F(MessageViewTeste, AnAnswerCutByTheAppClosingSaysSoAndOffersToRegenerate) {
+    const QString erro = QString::fromUtf16(retomada_duravel::kErroInterrompida);
+    const struct {
+        const char* nome;
+        QString texto;
+    } casos[] = {{"partial", u"Era uma vez um farol no fim do mundo."_s}, {"empty", QString()}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            QWidget tela;
+            tela.setAutoFillBackground(true);
+            auto* coluna = new QVBoxLayout(&tela);
+            coluna->setContentsMargins(24, 16, 24, 16);
+            auto* v = new MessageView(&tela);
+            Message m = mensagem(u"assistant"_s, c.texto, u"blocked"_s);
+            m.model = u"modelo-x"_s;
+            m.error = erro;
+            // Closed ten minutes later, at the next start.
+            m.updatedAt = m.createdAt + 600'000;
+            mostrar(*v, m, ContextoDaMensagem{.rotuloDoModelo = u"Modelo X"_s, .escuro = escuro});
+            coluna->addWidget(v);
+            coluna->addStretch();
+            tela.resize(760, 260);
+            tela.show();
+            QApplication::processEvents();
+
+            EXPECT_FALSE(v->vazia());
+            auto* linha = achar<QLabel>(*v, "interrompida-pelo-fechamento");
+            ASSERT_TRUE(linha);
+            EXPECT_TRUE(linha->isVisible());
+            EXPECT_EQ(linha->text(), u"O aplicativo fechou antes de terminar esta resposta."_s);
+            EXPECT_EQ(bool(v->corpo()), !c.texto.isEmpty()) << "the streamed text stays";
+            if (v->corpo()) EXPECT_TRUE(v->corpo()->isVisible());
+            EXPECT_FALSE(achar(*v, "caixa-de-falha")) << "not drawn as a failure";
+            EXPECT_FALSE(achar(*v, "estado-ao-vivo"));
+            EXPECT_FALSE(achar<QLabel>(*v, "meta-da-resposta")->text().contains(u" em "_s))
+                << "the start that closed it is not the answer's duration";
+            auto* regenerar = achar<QPushButton>(*v, "regenerar-interrompida");
+            ASSERT_TRUE(regenerar);
+            EXPECT_TRUE(regenerar->isVisible());
+            QSignalSpy agiu(v, &MessageView::agiu);
+            QTest::mouseClick(regenerar, Qt::LeftButton);
+            ASSERT_EQ(agiu.count(), 1);
+            EXPECT_EQ(agiu.first().first().toString(), QString::fromLatin1(message_view::acaoRegenerar));
+            EXPECT_FALSE(apoio::salvarCaptura(&tela, u"interrompida_"_s + QString::fromLatin1(c.nome) +
+                                                         (escuro ? u"_escuro"_s : u"_claro"_s))
+                             .isEmpty());
+        }
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    // Other blocked answers and answers stopped by the person have no such line.
+    MessageView v;
+    Message pendente = mensagem(u"assistant"_s, u"feito"_s, u"blocked"_s);
+    pendente.error = u"verificacao_pendente: sem teste"_s;
+    mostrar(v, pendente);
+    EXPECT_FALSE(achar(v, "interrompida-pelo-fechamento"));
+    mostrar(v, mensagem(u"assistant"_s, u"parte"_s, u"cancelled"_s));
+    EXPECT_FALSE(achar(v, "interrompida-pelo-fechamento"));
+    EXPECT_TRUE(achar(v, "interrompido"));
+
+    // The line and its button in the person's language.
+    const struct {
+        const char* idioma;
+        QString linha;
+        QString botao;
+    } idiomas[] = {
+        {"en", u"The app closed before this answer was finished."_s, u"Regenerate answer"_s},
+        {"es", u"La aplicación se cerró antes de terminar esta respuesta."_s, u"Regenerar respuesta"_s},
+        {"ja", u"この回答が終わる前にアプリが閉じました。"_s, u"回答を再生成"_s},
+    };
+    Message cortada = mensagem(u"assistant"_s, QString(), u"blocked"_s);
+    cortada.error = erro;
+    for (const auto& i : idiomas) {
+        Idioma::aplicar(QString::fromLatin1(i.idioma));
+        MessageView traduzida;
+        mostrar(traduzida, cortada);
+        EXPECT_EQ(achar<QLabel>(traduzida, "interrompida-pelo-fechamento")->text(), i.linha) << i.idioma;
+        EXPECT_EQ(achar<QPushButton>(traduzida, "regenerar-interrompida")->text(), i.botao) << i.idioma;
+    }
+    Idioma::reiniciarParaTeste();
 }

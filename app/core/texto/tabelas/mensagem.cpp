@@ -46,6 +46,8 @@ constexpr Entrada tabela[] = {
     {u"Mensagens fixadas", u"Pinned messages", u"Mensajes fijados", u"固定されたメッセージ"},
     {u"Nenhuma mensagem fixada.", u"No pinned messages.", u"No hay mensajes fijados.",
      u"固定されたメッセージはありません。"},
+    {u"O aplicativo fechou antes de terminar esta resposta.", u"The app closed before this answer was finished.",
+     u"La aplicación se cerró antes de terminar esta respuesta.", u"この回答が終わる前にアプリが閉じました。"},
     {u"Regenerar resposta", u"Regenerate answer", u"Regenerar respuesta", u"回答を再生成"},
     {u"Reenviar", u"Resend", u"Reenviar", u"再送信"},
     {u"Preparar no compositor", u"Prepare in the composer", u"Preparar en el compositor",

@@ -1,0 +1,22 @@
+#include "core/tarefas/execucoes_interrompidas.h"
+
+#include "core/base/janela_secundaria.h"
+#include "core/base/relogio.h"
+#include "core/tarefas/retomada_duravel.h"
+#include "data/db.h"
+#include "plataforma/instancia_unica.h"
+
+namespace execucoes_interrompidas {
+
+QCoro::Task<int> recuperar() {
+    if (janela_secundaria::janelaSecundaria() || instancia_unica::janelaPrincipalResponde()) co_return 0;
+    QList<Message> abertas = co_await Db::instance().listMessagesEmAndamento();
+    const qint64 agora = relogio::agoraMs();
+    for (Message& m : abertas) {
+        retomada_duravel::prepararInterrupcao(m, agora);
+        co_await Db::instance().upsertMessage(m);
+    }
+    co_return int(abertas.size());
+}
+
+} // namespace execucoes_interrompidas

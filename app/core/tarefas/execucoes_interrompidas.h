@@ -1,0 +1,18 @@
+#pragma once
+
+// The start-up step that closes the answers a stopped application left "streaming": a
+// crash, a kill or a power cut ends a turn without its last save, and nothing else would
+// ever finish that answer. Runs before the conversation list is read, so no screen shows
+// such an answer as live.
+
+#include <QCoro/QCoroTask>
+
+namespace execucoes_interrompidas {
+
+// Every assistant answer still "streaming", oldest first, is blocked as interrupted
+// (`retomada_duravel::prepararInterrupcao`, one time for all) and saved. Returns how many.
+// Nothing is touched in a secondary window process, nor while another main window of this
+// person answers: their answers may still be streaming for real.
+QCoro::Task<int> recuperar();
+
+} // namespace execucoes_interrompidas
