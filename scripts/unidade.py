@@ -7,7 +7,9 @@ name (anonymous namespace or static entities, types, constants and aliases defin
 so no file needs a rename to be built this way, and two helpers of the same name cannot
 silently meet in one overload set. Within a group the files are ordered so that a
 using-directive at namespace scope only reaches files that carry it too. A file that
-defines a macro is built alone.
+defines a macro, or includes its own moc output, is built alone. The files CMake's own unity
+builds leave out (SKIP_UNITY_BUILD_INCLUSION, own compile properties) the CMake function
+lumora_agrupar keeps from this script.
 
 Each unity file includes its sources by a path relative to itself (no absolute path), so
 ccache serves a clone in another folder. Writes:
@@ -15,7 +17,7 @@ ccache serves a clone in another folder. Writes:
   <saida>/<nome>.cmake        sets <VAR>_UNIDADES (unity files) and <VAR>_AGRUPADAS
                               (sources they hold)
 
-Usage: unidade.py --nome app --var APP --saida DIR --tamanho 12 [--sozinhos F...] -- FONTES...
+Usage: unidade.py --nome app --var APP --saida DIR --tamanho 12 -- FONTES...
        unidade.py --listar FONTE...   prints each file's names (to check the reader)
 """
 import argparse
@@ -494,11 +496,11 @@ def cadeia(grupo, f):
     return all(a <= b for a, b in zip(conjuntos, conjuntos[1:]))
 
 
-def agrupar(fontes, tamanho, sozinhos):
+def agrupar(fontes, tamanho):
     grupos = []
     avulsos = []
     for f in fontes:
-        if f.macros or f.moc or os.path.normpath(f.caminho) in sozinhos:
+        if f.macros or f.moc:
             avulsos.append(f)
             continue
         pasta = os.path.dirname(f.caminho)
@@ -547,7 +549,6 @@ def main():
     p.add_argument("--var")
     p.add_argument("--saida")
     p.add_argument("--tamanho", type=int, default=12)
-    p.add_argument("--sozinhos", nargs="*", default=[])
     p.add_argument("--listar", action="store_true")
     p.add_argument("fontes", nargs="*")
     a = p.parse_args()
@@ -557,7 +558,7 @@ def main():
             print(f.caminho, sorted(f.nomes), sorted(f.diretivas), f.macros, "moc" if f.moc else "")
         return 0
     os.makedirs(a.saida, exist_ok=True)
-    grupos, avulsos = agrupar(fontes, a.tamanho, {os.path.normpath(s) for s in a.sozinhos})
+    grupos, avulsos = agrupar(fontes, a.tamanho)
     unidades = []
     for n, g in enumerate(grupos, 1):
         nome = os.path.join(a.saida, "%s_%02d.cpp" % (a.nome, n))

@@ -7,6 +7,8 @@
 
 #include "core/texto/idioma_tabelas.h"
 
+#include "apoio/fontes.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -225,7 +227,7 @@ QStringList textosDaFonte(const QString& fonte) {
 
 // Portuguese text -> the files that hand it to the translation, over all of app/.
 QMap<QString, QStringList> textosDoApp() {
-    const QDir raiz(QStringLiteral(LUMORA_FONTES));
+    const QDir raiz(apoio::pastaDasFontes());
     QMap<QString, QStringList> r;
     QDirIterator it(raiz.path(), {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -317,7 +319,7 @@ TEST(TabelasCompletas, TheSourceReaderFindsTheTextsAsTheCompilerJoinsThem) {
 
 TEST(TabelasCompletas, EveryTextHandedToTheTranslationHasItsThreeLanguages) {
     const QMap<QString, QStringList> textos = textosDoApp();
-    ASSERT_GT(textos.size(), 100) << "the sources were not read from " LUMORA_FONTES;
+    ASSERT_GT(textos.size(), 100) << "the sources were not read from " << apoio::pastaDasFontes().toStdString();
     const std::pair<Lingua, const char*> linguas[] = {
         {Lingua::en, "en"}, {Lingua::es, "es"}, {Lingua::ja, "ja"}};
     QString relatorio;

@@ -3,6 +3,7 @@
 
 #include "core/video/cliente_do_video.h"
 
+#include "apoio/fontes.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/rede/transport_erro.h"
 #include "core/video/video_gerado.h"
@@ -15,7 +16,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QByteArray lerFixture(const QString& nome) {
-    QFile f(QStringLiteral(LUMORA_FONTES) + u"/../tests/dados/video/"_s + nome);
+    QFile f(apoio::pastaDasFontes() + u"/../tests/dados/video/"_s + nome);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome.toStdString();
     return f.readAll();
 }

@@ -5,6 +5,7 @@
 #include "ui/mensagem/cartao_do_video.h"
 
 #include "apoio/captura.h"
+#include "apoio/fontes.h"
 #include "apoio/traducao.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/video/cliente_do_video.h"
@@ -26,7 +27,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QByteArray lerFixture(const QString& nome) {
-    QFile f(QStringLiteral(LUMORA_FONTES) + u"/../tests/dados/video/"_s + nome);
+    QFile f(apoio::pastaDasFontes() + u"/../tests/dados/video/"_s + nome);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome.toStdString();
     return f.readAll();
 }
