@@ -4,6 +4,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
@@ -113,7 +114,7 @@ void ligarServicos(bool flutuante) {
             const auto& aberta = AppState::instance().conversaAberta().atual();
             return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
         },
-        [] { return AppState::instance().trabalhoDasConversasNaLista(); });
+        [] { return AppState::instance().lista().trabalhoDasConversasNaLista(); });
     // The work area reads the open conversation and its modes, and its saved layout.
     AreaTrabalho& area = AreaTrabalho::instance();
     area.conversaAberta = [] {

@@ -7,6 +7,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
@@ -318,7 +319,8 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     StatusDasConversas& status = StatusDasConversas::instance();
     const auto marca = [&](const QString& id) {
         return status
-            .todos(estado.trabalhoDasConversasNaLista(), status_na_lista::conversasQuePrecisamDeVoce())
+            .todos(estado.lista().trabalhoDasConversasNaLista(),
+                   status_na_lista::conversasQuePrecisamDeVoce())
             .value(id, StatusNaLista::nenhum);
     };
     for (const Conversation& c : {aberta, outra}) {

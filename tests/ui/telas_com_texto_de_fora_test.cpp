@@ -203,7 +203,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
         {"prompt queue",
          [this](const QString& v, QWidget* j) -> QWidget* {
              const Conversation c = conversa(u"c"_s);
-             estado().conversas = {c};
+             estado().lista().definirConversasParaTeste({c});
              enfileirar(c, v);
              return new PainelDaFilaDaConversa(estado(), c.id, PainelDaFilaDaConversa::Forma::pagina, j);
          }},

@@ -15,7 +15,6 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/religador/religador.h"
-#include "core/app_state/resumos_automaticos.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -117,7 +116,7 @@ public:
     QList<ProviderProfile> perfisGerandoAgora() const override {
         const AppState& estado = AppState::instance();
         QList<ProviderProfile> perfis;
-        for (const Conversation& c : estado.conversas) {
+        for (const Conversation& c : estado.lista().conversas()) {
             const auto sessao = estado.sessoes.value(c.id);
             if (!sessao || !sessao->gerando) continue;
             if (auto perfil = estado.provedores().provedorDaConversa(c)) perfis << *perfil;
@@ -189,7 +188,7 @@ AppState::~AppState() = default;
 // The hooks and services each block installs, at start and again after a test reset.
 void AppState::_valoresIniciais() {
     _valoresIniciaisDaRaiz();
-    _valoresIniciaisDaLista();
+    _lista->ligar();
     _valoresIniciaisDoReligador();
 }
 
@@ -199,12 +198,6 @@ void AppState::_valoresIniciaisDaRaiz() {
     _filaMudouPeloEventoGancho = [](QString id) {
         return FilasDePrompts::_filaMudouPeloEvento(std::move(id));
     };
-}
-
-void AppState::_valoresIniciaisDaLista() {
-    // The task registry sees only conversations of the current local owner.
-    Tarefas::instance().definirVisibilidade(
-        [](const QString& id) { return AppState::instance().conversaVisivel(id); });
 }
 
 void AppState::_valoresIniciaisDoReligador() {
@@ -279,7 +272,6 @@ void AppState::reiniciarParaTeste() {
     _reiniciarMotorDoTurno();
     _motor->reiniciarParaTeste();
     _provedores->reiniciarParaTeste();
-    _reiniciarListaDeConversas();
     _lista->reiniciarParaTeste();
     _conversaAberta->reiniciarParaTeste();
     _ajustes->reiniciarParaTeste();
@@ -304,34 +296,6 @@ void AppState::_reiniciarRaiz() {
     encerrando = false;
     automacoesPodemRodar = false;
     _trabalhoAtivoParaTeste = -1;
-}
-
-void AppState::_reiniciarListaDeConversas() {
-    conversas.clear();
-    busca.clear();
-    limiteDaLista = 50;
-    temMaisConversas = false;
-    filtroDaLista.reset();
-    filtroPublicado.reset();
-    geracaoDaLista = 0;
-    contagemPorProjeto.clear();
-    projetosComConversas.reset();
-    contaDosProjetosComConversas.reset();
-    chatsSoltos = 0;
-    agrupamento = models::Agrupamento::nenhum;
-    gruposRecolhidos.clear();
-    linhas.clear();
-    pastasCompletadas.clear();
-    projetosDaPagina.clear();
-    paginaDosProjetos.clear();
-    tamanhoDosProjetosDaPagina = -1;
-    projetosUsadosNaConta.clear();
-    retratoDosProjetosRemovidos.reset();
-    projetosRemovidos.clear();
-    sincronizandoImportacoes = false;
-    resumos.clear();
-    resumosEmCurso.clear();
-    app_state::esquecerSincroniasDeResumo(*this);
 }
 
 void AppState::_reiniciarMotorDoTurno() {
@@ -398,10 +362,10 @@ Json AppState::retratoParaVigia() const {
     o["mensagens"] = mensagens.size();
     o["cartoes"] = cartoes;
     o["maior_tokens"] = maiorTokens;
-    o["conversas"] = conversas.size();
+    o["conversas"] = _lista->conversas().size();
     o["tarefas"] = Tarefas::instance().tudo().size();
     o["missoes"] = MissoesLongas::instance().totalRegistradas();
-    o["linhas"] = linhas.size();
+    o["linhas"] = _lista->linhas().size();
     o["sessoes"] = sessoes.size();
     return o;
 }

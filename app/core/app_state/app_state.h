@@ -23,7 +23,6 @@
 #include "core/base/relogio.h"
 #include "core/base/sincronia_coalescida.h"
 #include "core/conta/contexto_da_conta_api.h"
-#include "core/conversas/lista_de_conversas.h"
 #include "core/espelho/espelho.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "core/fila_prompts/app_fila.h"
@@ -100,15 +99,6 @@ class TrabalhadoresDaConversa;
 class AnfitriaoDosTrabalhadores;
 class PlanoDaConversa;
 class AnfitriaoDoPlano;
-
-namespace app_state {
-
-// ---- ListaDeConversas
-
-// Two list filters are equal when both are none, or both set with the same flags and names.
-bool filtrosDeConversasIguais(const std::optional<FiltroDaLista>& a, const std::optional<FiltroDaLista>& b);
-
-} // namespace app_state
 
 // ---- MotorDoTurno
 
@@ -198,6 +188,7 @@ public:
     const SessaoDaConta& sessaoDaConta() const { return *_sessaoDaConta; }
     SincroniaDaConta& sincronia() { return *_sincronia; }
     ListaDeConversas& lista() { return *_lista; }
+    const ListaDeConversas& lista() const { return *_lista; }
     ConversaAberta& conversaAberta() { return *_conversaAberta; }
     const ConversaAberta& conversaAberta() const { return *_conversaAberta; }
     AjustesDaConversa& ajustes() { return *_ajustes; }
@@ -269,100 +260,6 @@ private:
     void _valoresIniciais();
     void _valoresIniciaisDaRaiz();
     void _reiniciarRaiz();
-
-public:
-    // ==== ListaDeConversas: the list's page, counts, groups, folders, filters; rename, delete, share.
-
-    QList<Conversation> conversas;
-    QString busca;
-    // The page size: 50, 50 more each time the person asks for more.
-    int limiteDaLista = 50;
-    bool temMaisConversas = false;
-    // What the drawer's tabs ask for, and what the published page was loaded with.
-    std::optional<FiltroDaLista> filtroDaLista;
-    std::optional<FiltroDaLista> filtroPublicado;
-    qint64 geracaoDaLista = 0;
-    // Conversations per project name as the database counts them ("" for those outside
-    // projects), in name order.
-    QMap<QString, int> contagemPorProjeto;
-    std::optional<QSet<QString>> projetosComConversas;
-    std::optional<QString> contaDosProjetosComConversas;
-    int chatsSoltos = 0;
-    models::Agrupamento agrupamento = models::Agrupamento::nenhum;
-    QSet<QString> gruposRecolhidos;
-    QList<models::LinhaDaLista> linhas;
-    QSet<QString> pastasCompletadas;
-    // Conversation id -> project of the page, with the page it was built from (length -1:
-    // not built).
-    QHash<QString, QString> projetosDaPagina;
-    QList<Conversation> paginaDosProjetos;
-    qsizetype tamanhoDosProjetosDaPagina = -1;
-    QSet<QString> projetosUsadosNaConta;
-    std::optional<RetratoDoCatalogoDeProjetos> retratoDosProjetosRemovidos;
-    QSet<QString> projetosRemovidos;
-    bool sincronizandoImportacoes = false;
-    QMap<QString, QString> resumos;
-    QSet<QString> resumosEmCurso;
-    using TrabalhoPorConversa = QHash<QString, TrabalhoNaLista>;
-
-    // -- conversas.cpp: the page, its counts, groups, folders and filters.
-    // Whether a conversation id is one of the current owner's loaded or open conversations.
-    bool conversaVisivel(const QString& id) const;
-    // Reloads the page and its counts and publishes them only while no later refresh
-    // started and the owner and the store's account generation are unchanged. Database
-    // failures reach the caller, with nothing of that refresh published.
-    QCoro::Task<> refreshConversations();
-    // Completes the group "p:<name>" beyond the page, once per published refresh.
-    QCoro::Task<> completarPasta(QString chave);
-    // After each publish: the first six expanded groups that miss conversations.
-    QCoro::Task<> _completarPastasAbertas();
-    void _recalcularLista();
-    // Grouping by project is the only one a person chooses.
-    QCoro::Task<> definirAgrupamento();
-    QCoro::Task<> criarPasta(QString nome);
-    QCoro::Task<> esquecerConexao(Projeto projeto);
-    // A project without conversations whose local folder has been missing for a week.
-    bool projetoEstaArquivado(const Projeto& projeto) const;
-    TrabalhoPorConversa trabalhoDeTarefasNaLista() const;
-    // Starts from `tarefas` (made earlier by trabalhoDeTarefasNaLista) or computes it.
-    TrabalhoPorConversa
-    trabalhoDasConversasNaLista(std::optional<TrabalhoPorConversa> tarefas = std::nullopt) const;
-    QHash<QString, TrabalhoNaLista> trabalhoDosProjetosNaLista(const TrabalhoPorConversa& porConversa);
-    void _mapearProjetosDaPagina();
-    // The drawer's search field, "load more", tabs, group headers and archive.
-    QCoro::Task<> search(QString texto);
-    QCoro::Task<> carregarMais();
-    QCoro::Task<> filtrarLista(std::optional<FiltroDaLista> filtro);
-    // The published page was loaded under this filter.
-    bool listaPublicadaCorresponde(const std::optional<FiltroDaLista>& filtro) const;
-    // "abas" (the drawer's tabs) or "nativo" (the plain grouped list, also when unset).
-    QString estiloLista() const;
-    QCoro::Task<> definirEstiloLista(QString estilo);
-    // The project was deleted at or after its last registration (cached per catalogue).
-    bool projetoRemovidoDaLista(const QString& nome);
-    // The folder of a conversation in the list: the open one's, the page's, else the
-    // account's workspace structure; "" for none.
-    QString pastaDaConversaNaLista(const QString& conversaId);
-    QCoro::Task<> alternarGrupo(QString chave);
-    bool grupoRecolhido(const QString& chave) const { return gruposRecolhidos.contains(chave); }
-    QCoro::Task<> definirConversaArquivada(QString conversaId, bool arquivada);
-
-    // -- ciclo_da_conversa.cpp: renaming, deleting, the share link, a shared room's settings.
-    QCoro::Task<> renameConversation(QString id, QString nome);
-    // With `noServidor` the account must confirm the deletion first; false keeps everything.
-    QCoro::Task<bool> deleteConversation(QString id, bool noServidor = false,
-                                         QString remoteTombstone = QString());
-    // The server's answer ("url", "exige_conta"); failures reach the caller.
-    QCoro::Task<Json> compartilharConversa();
-    QCoro::Task<> descompartilharConversa();
-    QCoro::Task<> ajustarConversaCompartilhada(QString id, std::optional<QStringList> mcps,
-                                               std::optional<QString> modelo, std::optional<QString> thinking,
-                                               std::optional<QString> webMode);
-
-private:
-    // -- app_state.cpp: the test reset of this block and the hooks it installs.
-    void _valoresIniciaisDaLista();
-    void _reiniciarListaDeConversas();
 
 public:
     // ==== MotorDoTurno: sessions, the running turn, its stream, context, tools, follow-up.

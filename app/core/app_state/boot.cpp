@@ -6,6 +6,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/importacao.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
@@ -56,12 +57,7 @@ QCoro::Task<> AppState::boot() {
     disconnect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, nullptr);
     connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] { envio().agendarFila(); });
 
-    {
-        const MapaDeTextos salvos = s.resumosConversas();
-        resumos.clear();
-        for (auto it = salvos.begin(); it != salvos.end(); ++it)
-            resumos.insert(it.key(), it.value());
-    }
+    lista().restaurarResumos();
 
     ChavesConhecidas::instance().carregar(s.chavesConhecidas());
     ChavesConhecidas::instance()._aoGravar = [](QString texto) -> QCoro::Task<> {
@@ -107,12 +103,7 @@ QCoro::Task<> AppState::boot() {
         }
     }
 
-    agrupamento = models::agrupamentoDeTexto(s.agrupamentoSalvo().value_or(QStringLiteral("projeto")));
-    if (agrupamento != models::Agrupamento::projeto) {
-        agrupamento = models::Agrupamento::projeto;
-        const bool ok = co_await s.setAgrupamento(QStringLiteral("projeto"));
-        if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar o agrupamento da lista.")));
-    }
+    co_await lista().restaurarAgrupamento();
     // The registry asks for the workspace mirror after its own changes, and a project
     // opened from it goes to the open, still empty conversation.
     Projetos::instance().pedirEspelho = [this] {
@@ -121,14 +112,11 @@ QCoro::Task<> AppState::boot() {
     Projetos::instance().aoAbrir = [this](QString nome) {
         assincrono::soltar(conversaAberta().adotarProjetoAberto(std::move(nome)), u"[projetos] "_qs);
     };
-    {
-        const QStringList recolhidos = s.gruposRecolhidos();
-        gruposRecolhidos = QSet<QString>(recolhidos.begin(), recolhidos.end());
-    }
+    lista().restaurarGruposRecolhidos();
 
     ArranqueLumora::mostrar(QStringLiteral("Abrindo suas conversas"));
     co_await sincronia().contarMemorias();
-    co_await refreshConversations();
+    co_await lista().refreshConversations();
     // Histories of other assistants kept in sync: their changes come in without asking.
     assincrono::soltar(
         [](AppState* estado) -> QCoro::Task<> {

@@ -2,12 +2,17 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/depuracao.h"
+#include "core/registros/ids.h"
+#include "core/terminal/seguranca_coding.h"
 #include "data/db.h"
 #include "data/store.h"
 
+#include <QHash>
 #include <QUuid>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -26,12 +31,25 @@ struct Dono {
     }
 };
 
-bool mesmasFalas(const QList<Message>& guardadas, const QList<Fala>& falas) {
-    if (guardadas.size() != falas.size()) return false;
-    for (qsizetype i = 0; i < falas.size(); ++i)
-        if (guardadas[i].role != falas[i].papel || guardadas[i].text() != falas[i].texto.trimmed())
-            return false;
-    return true;
+// The text an imported line is stored with: secrets a history may hold (keys, tokens,
+// private-key blocks) never reach this copy, so neither the cloud nor a model gets them.
+QString textoGuardado(const Fala& fala) {
+    return RedatorDeSegredos::redigir(fala.texto);
+}
+
+// The import writes its lines with the ids "<conversation>:<index>"; any other message of
+// the conversation was written here (the person went on with it). Answers the index, or -1.
+qsizetype indiceDaImportacao(const QString& conversaId, const QString& mensagemId) {
+    if (!mensagemId.startsWith(conversaId) || mensagemId.size() <= conversaId.size() + 1 ||
+        mensagemId.at(conversaId.size()) != u':')
+        return -1;
+    bool ok = false;
+    const qsizetype i = QStringView(mensagemId).mid(conversaId.size() + 1).toLongLong(&ok);
+    return ok && i >= 0 ? i : -1;
+}
+
+bool mesmaFala(const Message& guardada, const Fala& fala) {
+    return guardada.role == fala.papel && guardada.text().trimmed() == textoGuardado(fala).trimmed();
 }
 
 } // namespace
@@ -67,24 +85,74 @@ QCoro::Task<bool> importarConversa(AppState& estado, ConversaDeFora conversa) {
     }
     const QList<Message> mensagens = co_await Db::instance().listMessages(id);
     if (dono.mudou(estado)) co_return false;
-    if (guardada && mesmasFalas(mensagens, conversa.falas) && guardada->title == conversa.titulo)
-        co_return false;
+
+    // What an earlier import wrote, by index, and whether the person went on with it.
+    QHash<qsizetype, Message> importadas;
+    bool continuada = false;
+    qint64 maisNova = 0;
+    for (const Message& m : mensagens) {
+        maisNova = std::max(maisNova, m.createdAt);
+        const qsizetype i = indiceDaImportacao(id, m.id);
+        if (i >= 0)
+            importadas.insert(i, m);
+        else
+            continuada = true;
+    }
 
     const qint64 em = conversa.modificadaEm.toMSecsSinceEpoch();
-    Conversation c(id, conversa.titulo, provedor ? provedor->id : QString(),
-                   provedor ? provedor->model : QString(), em, em, dono.conta);
-    c.projeto = conversa.nomeDaFonte;
-    c.sincroniza = false;
-    c.vision = true;
-    QList<Message> novas;
-    for (qsizetype i = 0; i < conversa.falas.size(); ++i) {
+    auto nova = [&](qsizetype i, qint64 quando) {
         Message m(id + u":"_s + QString::number(i), id, conversa.falas[i].papel,
-                  {ContentPart::text(conversa.falas[i].texto)}, em + i, em + i);
+                  {ContentPart::text(textoGuardado(conversa.falas[i]))}, quando, quando);
         m.status = QString::fromLatin1(models::statusConcluida);
-        novas << m;
+        return m;
+    };
+
+    if (!continuada || !guardada) {
+        // Only the import wrote here: the stored copy is the history, rewritten whole when
+        // it changed.
+        bool iguais = guardada && importadas.size() == conversa.falas.size();
+        for (qsizetype i = 0; iguais && i < conversa.falas.size(); ++i) {
+            const auto it = importadas.constFind(i);
+            iguais = it != importadas.cend() && mesmaFala(*it, conversa.falas[i]);
+        }
+        if (iguais && guardada->title == conversa.titulo) co_return false;
+        Conversation c(id, conversa.titulo, provedor ? provedor->id : QString(),
+                       provedor ? provedor->model : QString(), em, em, dono.conta);
+        c.projeto = conversa.nomeDaFonte;
+        c.sincroniza = false;
+        c.vision = true;
+        QList<Message> novas;
+        for (qsizetype i = 0; i < conversa.falas.size(); ++i)
+            novas << nova(i, em + i);
+        co_await Db::instance().upsertConversation(c);
+        co_await Db::instance().replaceMessages(id, novas);
+        co_return true;
     }
+
+    // The person went on with it: their messages and the conversation's settings stay; only
+    // lines of the history change in place, and new lines come after everything stored.
+    QList<Message> escrever;
+    for (qsizetype i = 0; i < conversa.falas.size(); ++i) {
+        if (const auto it = importadas.constFind(i); it != importadas.cend()) {
+            if (mesmaFala(*it, conversa.falas[i])) continue;
+            Message m = nova(i, it->createdAt);
+            m.updatedAt = app_state::nowMs();
+            escrever << m;
+        } else {
+            maisNova = std::max(maisNova + 1, em + i);
+            escrever << nova(i, maisNova);
+        }
+    }
+    const bool novoTitulo = guardada->title != conversa.titulo;
+    if (escrever.isEmpty() && !novoTitulo) co_return false;
+    Conversation c = *guardada;
+    c.title = conversa.titulo;
+    c.updatedAt = std::max(c.updatedAt, maisNova);
     co_await Db::instance().upsertConversation(c);
-    co_await Db::instance().replaceMessages(id, novas);
+    for (const Message& m : std::as_const(escrever)) {
+        if (dono.mudou(estado)) co_return false;
+        co_await Db::instance().upsertMessage(m);
+    }
     co_return true;
 }
 
@@ -116,7 +184,7 @@ QCoro::Task<int> importarVarias(AppState& estado, QList<ConversaDeFora> lista, O
     }
     if (dono.mudou(estado)) co_return escritas;
     if (opcoes.atualizarTela) {
-        co_await estado.refreshConversations();
+        co_await estado.lista().refreshConversations();
         estado.notificar();
     }
     co_return escritas;
@@ -124,12 +192,12 @@ QCoro::Task<int> importarVarias(AppState& estado, QList<ConversaDeFora> lista, O
 
 QCoro::Task<int> sincronizarImportacoesExternas(AppState& estado) {
     Store& s = Store::instance();
-    if (estado.sincronizandoImportacoes || !s.sincronizarImportacoes()) co_return 0;
+    if (estado.lista().sincronizandoImportacoes() || !s.sincronizarImportacoes()) co_return 0;
     const QSet<QString> conjunto = s.fontesDeImportacaoSincronizadas();
     if (conjunto.isEmpty()) co_return 0;
     QStringList fontes(conjunto.begin(), conjunto.end());
     std::sort(fontes.begin(), fontes.end());
-    estado.sincronizandoImportacoes = true;
+    estado.lista().definirSincronizandoImportacoes(true);
     const Dono dono = Dono::agora(estado);
     int escritas = 0;
     try {
@@ -143,14 +211,14 @@ QCoro::Task<int> sincronizarImportacoesExternas(AppState& estado) {
             escritas += co_await importarVarias(estado, std::move(lidas), std::move(opcoes));
         }
         if (!dono.mudou(estado) && escritas > 0) {
-            co_await estado.refreshConversations();
+            co_await estado.lista().refreshConversations();
             estado.notificar();
         }
     } catch (...) {
         depuracao::escrever(u"[importador] sincronia automática falhou: "_s +
                             depuracao::textoDoErro(std::current_exception()));
     }
-    estado.sincronizandoImportacoes = false;
+    estado.lista().definirSincronizandoImportacoes(false);
     co_return escritas;
 }
 

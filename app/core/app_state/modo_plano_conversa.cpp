@@ -7,6 +7,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
@@ -39,7 +40,7 @@ QCoro::Task<> app_state::definirModoPlano(AppState& e, QString conversaId, bool 
     }
     std::optional<Conversation> conversa;
     if (e.conversaAberta().ehAberta(conversaId)) conversa = e.conversaAberta().atual();
-    for (const Conversation& c : e.conversas)
+    for (const Conversation& c : e.lista().conversas())
         if (!conversa && c.id == conversaId) conversa = c;
     if (!conversa || conversa->zu || e.envio().ehCompartilhada(conversa->id) ||
         conversa->origem == u"Agentes encontrados")

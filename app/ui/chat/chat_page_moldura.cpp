@@ -7,6 +7,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
@@ -788,7 +789,7 @@ QCoro::Task<> ChatPage::_compartilhar() {
     std::optional<Json> resposta;
     QString falha;
     try {
-        auto pedido = AppState::instance().compartilharConversa();
+        auto pedido = AppState::instance().lista().compartilharConversa();
         resposta = co_await std::move(pedido);
     } catch (...) {
         falha = textoDaFalha(std::current_exception());
@@ -859,7 +860,7 @@ QCoro::Task<> ChatPage::_compartilhar() {
             auto derrubar = [](QPointer<ChatPage> pagina, QPointer<largura::Painel> painel) -> QCoro::Task<> {
                 QString falha;
                 try {
-                    auto pedido = AppState::instance().descompartilharConversa();
+                    auto pedido = AppState::instance().lista().descompartilharConversa();
                     co_await std::move(pedido);
                 } catch (...) {
                     falha = textoDaFalha(std::current_exception());

@@ -2,6 +2,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/documentos/documentos.h"
@@ -235,9 +236,10 @@ QList<MencaoPrompt> fontesDeMencoes(const AppState& estado, const std::optional<
                                     const QList<Message>& mensagens, const QList<ContentPart>& pendentes) {
     if (!aberta) return {};
     QList<MencaoPrompt> conversas, documentos, links;
-    const qsizetype n = std::min<qsizetype>(estado.conversas.size(), kConversas);
+    const QList<Conversation>& carregadas = AppState::instance().lista().conversas();
+    const qsizetype n = std::min<qsizetype>(carregadas.size(), kConversas);
     for (qsizetype i = 0; i < n; ++i) {
-        const Conversation& c = estado.conversas[i];
+        const Conversation& c = carregadas[i];
         if (c.conta != aberta->conta || c.id == aberta->id || c.segundoPlano) continue;
         conversas << MencaoPrompt{
             TipoMencao::conversa, c.id, idioma::tituloDaConversa(c.title), QString(), QString(), QString()};

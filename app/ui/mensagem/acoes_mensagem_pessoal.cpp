@@ -3,6 +3,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/base/assincrono.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
@@ -502,10 +503,11 @@ private:
     }
 
     QString _assinatura() const {
-        const AppState& estado = AppState::instance();
-        QString s = QString::number(quintptr(estado.conversas.constData())) + u':';
+        AppState& estado = AppState::instance();
+        const QList<Conversation>& carregadas = estado.lista().conversas();
+        QString s = QString::number(quintptr(carregadas.constData())) + u':';
         QString tempos = u"-:-"_s;
-        for (const Conversation& c : estado.conversas)
+        for (const Conversation& c : carregadas)
             if (c.id == _conversaId) {
                 tempos = QString::number(c.updatedAt) + u':' + QString::number(c.revision);
                 break;

@@ -3,6 +3,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
@@ -24,8 +25,7 @@ ContextoDaMensagem para(const Message& m) {
     c.souAdmin = estado.sessaoDaConta().souAdmin();
     c.contaConectada = estado.sessaoDaConta().contaConectada();
     c.idDaConta = estado.sessaoDaConta().idDaConta();
-    if (estado.sessaoDaConta().avatarDaConta())
-        c.fotoDoUsuario = QImage::fromData(*estado.sessaoDaConta().avatarDaConta());
+    c.fotoDoUsuario = estado.sessaoDaConta().fotoDaConta();
     c.nomeDoUsuario =
         (estado.sessaoDaConta().conta() && !estado.sessaoDaConta().conta()->name.trimmed().isEmpty())
             ? estado.sessaoDaConta().conta()->name
@@ -64,7 +64,7 @@ std::optional<QString> raizDosLinks(const QString& conversaId) {
     if (estado.conversaAberta().ehAberta(conversaId))
         conversa = estado.conversaAberta().atual();
     else
-        for (const Conversation& c : estado.conversas)
+        for (const Conversation& c : AppState::instance().lista().conversas())
             if (c.id == conversaId) {
                 conversa = c;
                 break;

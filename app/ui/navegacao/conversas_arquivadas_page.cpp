@@ -3,6 +3,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/texto/idioma.h"
@@ -253,5 +254,6 @@ void ConversasArquivadasPage::abrir(const QString& conversaId) {
 
 void ConversasArquivadasPage::desarquivar(const QString& conversaId) {
     if (AppState::instance().sessaoDaConta().contaDasConversas() != _conta) return;
-    assincrono::soltar(AppState::instance().definirConversaArquivada(conversaId, false), u"[arquivadas] "_qs);
+    assincrono::soltar(AppState::instance().lista().definirConversaArquivada(conversaId, false),
+                       u"[arquivadas] "_qs);
 }

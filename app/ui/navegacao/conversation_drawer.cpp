@@ -4,7 +4,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/organizacao_da_lista.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -422,13 +422,13 @@ AcoesDoMenuDaConversa acoesDoSistema() {
         return aberta ? aberta->id : QString();
     };
     a.sincroniza = [](QString id) {
-        for (const Conversation& c : AppState::instance().conversas)
+        for (const Conversation& c : AppState::instance().lista().conversas())
             if (c.id == id) return c.sincroniza;
         return true;
     };
-    a.pastaDe = [](QString id) { return AppState::instance().pastaDaConversaNaLista(id); };
+    a.pastaDe = [](QString id) { return AppState::instance().lista().pastaDaConversaNaLista(id); };
     a.listada = [](QString id) {
-        const auto& lista = AppState::instance().conversas;
+        const auto& lista = AppState::instance().lista().conversas();
         return std::any_of(lista.cbegin(), lista.cend(), [&](const Conversation& c) { return c.id == id; });
     };
     a.pastas = [] {
@@ -438,23 +438,23 @@ AcoesDoMenuDaConversa acoesDoSistema() {
     a.lerConversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
     a.lerMensagens = [](QString id) { return Db::instance().listMessages(std::move(id)); };
     a.arquivar = [](QString id) {
-        return AppState::instance().definirConversaArquivada(std::move(id), true);
+        return AppState::instance().lista().definirConversaArquivada(std::move(id), true);
     };
-    a.criarPasta = [](QString nome) { return AppState::instance().criarPasta(std::move(nome)); };
+    a.criarPasta = [](QString nome) { return AppState::instance().lista().criarPasta(std::move(nome)); };
     a.moverParaPasta = [](QString id, QString nome) {
         return AppState::instance().conversaAberta().moverParaProjeto(std::move(id), std::move(nome));
     };
     a.renomear = [](QString id, QString nome) {
-        return AppState::instance().renameConversation(std::move(id), std::move(nome));
+        return AppState::instance().lista().renameConversation(std::move(id), std::move(nome));
     };
     a.apagar = [](QString id, bool noServidor) {
-        return AppState::instance().deleteConversation(std::move(id), noServidor, QString());
+        return AppState::instance().lista().deleteConversation(std::move(id), noServidor, QString());
     };
     a.erroDeSync = [] { return AppState::instance().sincronia().erroDeSincronia().value_or(QString()); };
     a.alternarSincronia = [](QString id) {
         return AppState::instance().sincronia().alternarSincronia(std::move(id));
     };
-    a.alternarFixada = [](QString id) { return organizacao_da_lista::togglePin(std::move(id)); };
+    a.alternarFixada = [](QString id) { return AppState::instance().lista().togglePin(std::move(id)); };
     a.abrirAoLado = [](QString id) { AreaTrabalho::instance().abrirNoMosaico(id); };
     a.descartar = [](QString id) {
         AreaTrabalho::instance().descartar(id);
@@ -557,7 +557,7 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
     _campoDeBusca->setClearButtonEnabled(true);
     _campoDeBusca->setVisible(false);
     connect(_campoDeBusca, &QLineEdit::textChanged, this, [this](const QString& texto) {
-        assincrono::soltar(AppState::instance().search(texto), QStringLiteral("[gaveta] busca: "));
+        assincrono::soltar(AppState::instance().lista().search(texto), QStringLiteral("[gaveta] busca: "));
         _montar();
     });
     auto* margemDaBusca = new QHBoxLayout;
@@ -620,19 +620,20 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, QWidget* pai)
 
 ConversationDrawer::~ConversationDrawer() {
     // The list goes back to every conversation once no tab filters it.
-    assincrono::soltar(AppState::instance().filtrarLista(std::nullopt), QStringLiteral("[gaveta] filtro: "));
+    assincrono::soltar(AppState::instance().lista().filtrarLista(std::nullopt),
+                       QStringLiteral("[gaveta] filtro: "));
 }
 
 // ---- Tabs
 
 bool ConversationDrawer::temAbas() const {
-    AppState& e = AppState::instance();
-    return e.estiloLista() == u"abas" && e.agrupamento != models::Agrupamento::nenhum &&
+    ListaDeConversas& lista = AppState::instance().lista();
+    return lista.estiloLista() == u"abas" && lista.agrupamento() != models::Agrupamento::nenhum &&
            const_cast<ConversationDrawer*>(this)->abasDaLista().size() > 1;
 }
 
 QList<AbaDaGaveta> ConversationDrawer::abasDaLista() {
-    AppState& e = AppState::instance();
+    ListaDeConversas& lista = AppState::instance().lista();
     Store& s = Store::instance();
     const QStringList pastas = s.preferenciasCarregadas() ? s.pastas() : QStringList();
     const QList<Projeto> recentes = Projetos::instance().recentes();
@@ -640,9 +641,10 @@ QList<AbaDaGaveta> ConversationDrawer::abasDaLista() {
     for (const Projeto& p : recentes)
         nomesRecentes << p.nome + (p.remoto() ? QStringLiteral("@ssh") : QString());
     const ConversationDrawerState::Assinatura chave{nomesRecentes.join(QChar(0)), pastas.join(QChar(0)),
-                                                    e.chatsSoltos, Idioma::codigo()};
-    return _fiacao->abas.obter(e.contagemPorProjeto, chave, [&] {
-        const AbasCalculadas r = calcularAbas({pastas, recentes, e.contagemPorProjeto, e.chatsSoltos});
+                                                    lista.chatsSoltos(), Idioma::codigo()};
+    return _fiacao->abas.obter(lista.contagemPorProjeto(), chave, [&] {
+        const AbasCalculadas r =
+            calcularAbas({pastas, recentes, lista.contagemPorProjeto(), lista.chatsSoltos()});
         _projetosLocais = r.locais;
         _projetosRemotos = r.remotos;
         return r.abas;
@@ -666,7 +668,8 @@ void ConversationDrawer::irParaAba(int indice) {
     if (indice < 0 || indice >= abas.size()) return;
     _abaAtual = abas[indice].tipo;
     _montar();
-    assincrono::soltar(AppState::instance().filtrarLista(filtroDaAba()), QStringLiteral("[gaveta] aba: "));
+    assincrono::soltar(AppState::instance().lista().filtrarLista(filtroDaAba()),
+                       QStringLiteral("[gaveta] aba: "));
 }
 
 std::optional<FiltroDaLista> ConversationDrawer::filtroDaAba() {
@@ -678,17 +681,18 @@ std::optional<FiltroDaLista> ConversationDrawer::filtroDaAba() {
 // ---- Rows
 
 int ConversationDrawer::quantosArquivados() {
-    AppState& e = AppState::instance();
+    ListaDeConversas& lista = AppState::instance().lista();
     QSet<QString> nomes;
     for (const Projeto& p : Projetos::instance().recentes())
-        if (e.projetoEstaArquivado(p)) nomes.insert(p.nome);
-    for (auto it = e.contagemPorProjeto.cbegin(); it != e.contagemPorProjeto.cend(); ++it)
-        if (!it.key().isEmpty() && e.projetoRemovidoDaLista(it.key())) nomes.insert(it.key());
+        if (lista.projetoEstaArquivado(p)) nomes.insert(p.nome);
+    for (auto it = lista.contagemPorProjeto().cbegin(); it != lista.contagemPorProjeto().cend(); ++it)
+        if (!it.key().isEmpty() && lista.projetoRemovidoDaLista(it.key())) nomes.insert(it.key());
     return int(nomes.size());
 }
 
 QList<LinhaDaGaveta> ConversationDrawer::linhasParaMostrar() {
     AppState& e = AppState::instance();
+    ListaDeConversas& lista = e.lista();
     const bool abas = temAbas();
     const int a = abas ? tipoDaAbaAtual() : -1;
     const ConversationDrawerState::Assinatura chave{a,
@@ -696,25 +700,25 @@ QList<LinhaDaGaveta> ConversationDrawer::linhasParaMostrar() {
                                                     _mostrarArquivados,
                                                     _arquivadosRecolhidos,
                                                     _campoDeBusca->text(),
-                                                    QVariant::fromValue(identidade(e.conversas)),
-                                                    e.estiloLista(),
+                                                    QVariant::fromValue(identidade(lista.conversas())),
+                                                    lista.estiloLista(),
                                                     chaveDoRetrato(),
-                                                    chaveDasContagens(e.contagemPorProjeto),
+                                                    chaveDasContagens(lista.contagemPorProjeto()),
                                                     Idioma::codigo(),
                                                     e.streamingConversaId().value_or(QString())};
-    return _fiacao->linhas.obter(e.linhas, chave, [&] {
+    return _fiacao->linhas.obter(lista.linhas(), chave, [&] {
         EntradasDasLinhas entradas;
-        entradas.agrupadas = e.linhas;
-        entradas.carregadas = e.conversas;
+        entradas.agrupadas = lista.linhas();
+        entradas.carregadas = lista.conversas();
         entradas.aba = a;
         entradas.limitePorGrupo = _limitePorGrupo;
         entradas.mostrarArquivados = _mostrarArquivados;
         entradas.arquivadosRecolhidos = _arquivadosRecolhidos;
         entradas.quantosArquivados = quantosArquivados();
-        entradas.pastaArquivada = [&e](const QString& nome) {
-            if (e.projetoRemovidoDaLista(nome)) return true;
+        entradas.pastaArquivada = [&lista](const QString& nome) {
+            if (lista.projetoRemovidoDaLista(nome)) return true;
             const auto p = Projetos::instance().porNome(nome);
-            return p && e.projetoEstaArquivado(*p);
+            return p && lista.projetoEstaArquivado(*p);
         };
         const QList<Projeto> recentes = Projetos::instance().recentes();
         entradas.tipoDaPasta = [recentes](const QString& nome) {
@@ -731,34 +735,34 @@ QList<LinhaDaGaveta> ConversationDrawer::linhasParaMostrar() {
 }
 
 bool ConversationDrawer::comCarregarMais() {
-    AppState& e = AppState::instance();
-    if (!e.temMaisConversas) return false;
+    ListaDeConversas& lista = AppState::instance().lista();
+    if (!lista.temMaisConversas()) return false;
     const bool abas = temAbas();
     const int a = abas ? tipoDaAbaAtual() : -1;
     QStringList remotos(_projetosRemotos.cbegin(), _projetosRemotos.cend());
     remotos.sort();
-    const QList<int> contagem = _fiacao->contagens.obter(e.linhas, {a, remotos.join(QChar(0))}, [&] {
-        return QList<int>{contarLinhasDeConversa(e.linhas, a, _projetosRemotos)};
+    const QList<int> contagem = _fiacao->contagens.obter(lista.linhas(), {a, remotos.join(QChar(0))}, [&] {
+        return QList<int>{contarLinhasDeConversa(lista.linhas(), a, _projetosRemotos)};
     });
     int total = 0;
     if (abas) {
         total = abasDaLista().value(indiceDaAba()).total;
     } else {
-        for (int n : std::as_const(e.contagemPorProjeto))
+        for (int n : std::as_const(lista.contagemPorProjeto()))
             total += n;
     }
     return contagem.value(0) < total;
 }
 
 void ConversationDrawer::tocarMaisDaPasta(const QString& grupo) {
-    AppState& e = AppState::instance();
+    ListaDeConversas& lista = AppState::instance().lista();
     const int limite = _limitePorGrupo.value(grupo, limiteInicialPorGrupo);
     int carregadas = 0;
     if (grupoEhPasta(grupo)) {
-        for (const Conversation& c : std::as_const(e.conversas))
+        for (const Conversation& c : std::as_const(lista.conversas()))
             if (QStringLiteral("p:") + c.projeto == grupo) ++carregadas;
     } else {
-        for (const models::LinhaDaLista& l : std::as_const(e.linhas))
+        for (const models::LinhaDaLista& l : std::as_const(lista.linhas()))
             if (const auto* cab = std::get_if<models::CabecalhoDeGrupo>(&l); cab && cab->chave == grupo)
                 carregadas = cab->quantidade;
     }
@@ -773,7 +777,7 @@ void ConversationDrawer::tocarMaisDaPasta(const QString& grupo) {
     if (grupoEhPasta(grupo)) {
         _limitePorGrupo.insert(grupo, limite + passoPorGrupo);
         ++_revisaoDasLinhas;
-        assincrono::soltar(e.completarPasta(grupo), QStringLiteral("[gaveta] pasta: "));
+        assincrono::soltar(lista.completarPasta(grupo), QStringLiteral("[gaveta] pasta: "));
     }
 }
 
@@ -799,8 +803,9 @@ void ConversationDrawer::alternarBusca() {
     _campoDeBusca->blockSignals(true);
     _campoDeBusca->clear();
     _campoDeBusca->blockSignals(false);
-    if (tinhaTexto || !AppState::instance().busca.isEmpty())
-        assincrono::soltar(AppState::instance().search(QString()), QStringLiteral("[gaveta] busca: "));
+    if (tinhaTexto || !AppState::instance().lista().busca().isEmpty())
+        assincrono::soltar(AppState::instance().lista().search(QString()),
+                           QStringLiteral("[gaveta] busca: "));
     _montar();
 }
 
@@ -817,11 +822,13 @@ QWidget* ConversationDrawer::linha(int indice) {
 void ConversationDrawer::_montar() {
     VigiaDeTravamento::marcar(QStringLiteral("lateral:montar"));
     AppState& e = AppState::instance();
+    ListaDeConversas& lista = e.lista();
     if (_fiacao->contaDasLinhas != e.sessaoDaConta().contaDasConversas()) {
         _fiacao->contaDasLinhas = e.sessaoDaConta().contaDasConversas();
-        _fiacao->trabalho = e.trabalhoDeTarefasNaLista();
+        _fiacao->trabalho = lista.trabalhoDeTarefasNaLista();
     }
-    const AppState::TrabalhoPorConversa trabalho = e.trabalhoDasConversasNaLista(_fiacao->trabalho);
+    const ListaDeConversas::TrabalhoPorConversa trabalho =
+        lista.trabalhoDasConversasNaLista(_fiacao->trabalho);
     const QSet<QString> precisam = status_na_lista::conversasQuePrecisamDeVoce();
     StatusDasConversas& status = StatusDasConversas::instance();
     const std::optional<QString> aberta = e.conversaAberta().idAberto();
@@ -829,7 +836,7 @@ void ConversationDrawer::_montar() {
     _status = status.todos(trabalho, precisam);
     _resumos.clear();
     for (const auto& [pasta, resumo] : status_na_lista::resumoPorPasta(
-             _status, trabalho, [&e](const QString& id) { return e.pastaDaConversaNaLista(id); }))
+             _status, trabalho, [&lista](const QString& id) { return lista.pastaDaConversaNaLista(id); }))
         _resumos.insert(pasta, resumo);
 
     _seguirConversa();
@@ -871,8 +878,9 @@ void ConversationDrawer::_montarCabecalho() {
 
 void ConversationDrawer::_seguirConversa() {
     AppState& e = AppState::instance();
+    ListaDeConversas& lista = e.lista();
     const QString aberta = e.conversaAberta().idAberto().value_or(QString());
-    const QString estilo = e.estiloLista();
+    const QString estilo = lista.estiloLista();
     const bool mudou = aberta != _conversaSeguida || estilo != _estiloSeguido;
     _conversaSeguida = aberta;
     _estiloSeguido = estilo;
@@ -890,7 +898,7 @@ void ConversationDrawer::_seguirConversa() {
     _filtroAgendado = true;
     QTimer::singleShot(0, this, [this] {
         _filtroAgendado = false;
-        assincrono::soltar(AppState::instance().filtrarLista(filtroDaAba()),
+        assincrono::soltar(AppState::instance().lista().filtrarLista(filtroDaAba()),
                            QStringLiteral("[gaveta] filtro: "));
     });
 }
@@ -944,7 +952,7 @@ void ConversationDrawer::_montarLista() {
         }
     }
 
-    const bool temLista = !e.conversas.isEmpty();
+    const bool temLista = !e.lista().conversas().isEmpty();
     _lista->setVisible(temLista);
     _vazia->setVisible(!temLista);
     if (!temLista) {
@@ -965,7 +973,8 @@ void ConversationDrawer::_montarLista() {
         (e.conversaAberta().idAberto().value_or(QString())) + u'|' +
         QString::number(relogio::agoraMs() / 60'000) + u'|' + QString::number(_carregarMais) + u'|' +
         QString::number(TelasNoLayout::instance().ativo()) + u'|' + QString::number(tema::atual().escuro()) +
-        u'|' + QString::number(e.chatsSoltos) + u'|' + QString::number(int(e.agrupamento));
+        u'|' + QString::number(e.lista().chatsSoltos()) + u'|' +
+        QString::number(int(e.lista().agrupamento()));
     for (auto it = _status.cbegin(); it != _status.cend(); ++it)
         assinatura += it.key() + QString::number(int(it.value()));
     for (auto it = _resumos.cbegin(); it != _resumos.cend(); ++it)
@@ -989,7 +998,7 @@ int ConversationDrawer::_alturaDaLinha(int i) const {
         const QString nome = cab->chave.mid(2);
         const auto p = Projetos::instance().porNome(nome);
         const bool ausente = p && p->pastaEstado && p->pastaEstado->ausenteDesde;
-        return ausente || AppState::instance().projetoRemovidoDaLista(nome)
+        return ausente || AppState::instance().lista().projetoRemovidoDaLista(nome)
                    ? 40
                    : linhas_da_gaveta::alturaDoCabecalho;
     }
@@ -1009,7 +1018,8 @@ QWidget* ConversationDrawer::_construirLinha(int i) {
         b->setStyleSheet(
             QStringLiteral("QPushButton { color: %1; border: none; }").arg(tema::css(c.primaria)));
         connect(b, &QPushButton::clicked, this, [] {
-            assincrono::soltar(AppState::instance().carregarMais(), QStringLiteral("[gaveta] mais: "));
+            assincrono::soltar(AppState::instance().lista().carregarMais(),
+                               QStringLiteral("[gaveta] mais: "));
         });
         return b;
     }
@@ -1047,7 +1057,7 @@ QWidget* ConversationDrawer::_construirLinha(int i) {
         fila->setSpacing(6);
         fila->addWidget(rotuloPequeno(idioma::t(QStringLiteral("Chats")), c.naSuperficieVariante, 11,
                                       QFont::DemiBold, w));
-        const int soltas = AppState::instance().chatsSoltos;
+        const int soltas = AppState::instance().lista().chatsSoltos();
         if (soltas > 0)
             fila->addWidget(
                 rotuloPequeno(QString::number(soltas), c.naSuperficieVariante, 11, QFont::Normal, w));
@@ -1071,7 +1081,7 @@ bool ConversationDrawer::_desteAparelho(const Projeto& projeto) const {
 }
 
 QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo& cabecalho) {
-    AppState& e = AppState::instance();
+    ListaDeConversas& lista = AppState::instance().lista();
     const QString chave = cabecalho.chave;
     const bool ehPasta = grupoEhPasta(chave);
     const QString nome = ehPasta ? chave.mid(2) : QString();
@@ -1083,7 +1093,7 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
     d.pastaAusente = projeto && projeto->pastaEstado && projeto->pastaEstado->ausenteDesde.has_value();
     if (d.pastaAusente)
         d.subtitulo = idioma::t(QStringLiteral("Pasta não encontrada"));
-    else if (ehPasta && e.projetoRemovidoDaLista(nome))
+    else if (ehPasta && lista.projetoRemovidoDaLista(nome))
         d.subtitulo = idioma::t(QStringLiteral("Arquivados"));
     if (ehPasta) {
         const status_na_lista::ResumoDaPasta r = _resumos.value(nome);
@@ -1116,7 +1126,8 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
         if (const auto destino = conexao_automatica_ui::destinoAutomaticoDe(projeto); destino && daqui)
             d.autoConexao = ConexaoAutomatica::instance().estadoDe(ConexaoAutomatica::chaveDe(*destino));
     }
-    d.quantidade = ehPasta ? e.contagemPorProjeto.value(nome, cabecalho.quantidade) : cabecalho.quantidade;
+    d.quantidade =
+        ehPasta ? lista.contagemPorProjeto().value(nome, cabecalho.quantidade) : cabecalho.quantidade;
     d.recolhido = cabecalho.recolhido;
     d.aceitaSoltar = ehPasta;
     d.comNovaConversa = ehPasta;
@@ -1126,7 +1137,8 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
 
     auto* w = new CabecalhoDoGrupo(d);
     connect(w, &CabecalhoDoGrupo::tocar, this, [chave] {
-        assincrono::soltar(AppState::instance().alternarGrupo(chave), QStringLiteral("[gaveta] grupo: "));
+        assincrono::soltar(AppState::instance().lista().alternarGrupo(chave),
+                           QStringLiteral("[gaveta] grupo: "));
     });
     connect(w, &CabecalhoDoGrupo::soltarConversa, this, [nome](const QString& id) {
         assincrono::soltar(AppState::instance().conversaAberta().moverParaProjeto(id, nome),
@@ -1167,7 +1179,7 @@ QWidget* ConversationDrawer::_construirConversa(const Conversation& conversa) {
     d.origem = conversa.origem;
     d.status = _status.value(conversa.id, StatusNaLista::nenhum);
     d.ativa = e.conversaAberta().ehAberta(conversa.id) && !TelasNoLayout::instance().ativo();
-    d.recuada = e.agrupamento != models::Agrupamento::nenhum;
+    d.recuada = e.lista().agrupamento() != models::Agrupamento::nenhum;
     if (!conversa.projeto.isEmpty())
         for (const Projeto& p : Projetos::instance().recentes())
             if (p.nome == conversa.projeto) {
@@ -1197,8 +1209,8 @@ void ConversationDrawer::_fechar() {
 // ---- Menus
 
 void ConversationDrawer::_menuDeAgrupamento() {
-    const QString atual =
-        AppState::instance().estiloLista() == u"abas" ? QStringLiteral("abas") : QStringLiteral("direta");
+    const QString atual = AppState::instance().lista().estiloLista() == u"abas" ? QStringLiteral("abas")
+                                                                                : QStringLiteral("direta");
     SecaoDoMenu estilo;
     estilo.titulo = idioma::t(QStringLiteral("Estilo dos chats"));
     for (const OpcaoDeOrganizacao& o : opcoesDeOrganizacaoDaLista()) {
@@ -1251,13 +1263,13 @@ QCoro::Task<> ConversationDrawer::escolherOrganizacao(QString valor) {
             nullptr);
         co_return;
     }
-    const QString atual =
-        AppState::instance().estiloLista() == u"abas" ? QStringLiteral("abas") : QStringLiteral("direta");
+    const QString atual = AppState::instance().lista().estiloLista() == u"abas" ? QStringLiteral("abas")
+                                                                                : QStringLiteral("direta");
     if (valor == atual) co_return;
-    co_await AppState::instance().definirAgrupamento();
+    co_await AppState::instance().lista().definirAgrupamento();
     if (!self) co_return;
     const QString estilo = valor == u"abas" ? QStringLiteral("abas") : QStringLiteral("nativo");
-    co_await AppState::instance().definirEstiloLista(estilo);
+    co_await AppState::instance().lista().definirEstiloLista(estilo);
 }
 
 void ConversationDrawer::_menuDaConversa(QWidget* linha, QPoint global, const QString& id,

@@ -4,7 +4,8 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/organizacao_da_lista.h"
+#include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/lista/organizacao_da_lista.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/terminal/conexao_automatica.h"
@@ -191,7 +192,7 @@ QWidget* conteudoDoDropdown(largura::Dropdown& painel, const QString& nome, bool
 // The chat folders of the grouped rows, in order (collapsed ones included).
 QStringList pastasDasLinhas() {
     QStringList r;
-    for (const models::LinhaDaLista& l : AppState::instance().linhas)
+    for (const models::LinhaDaLista& l : AppState::instance().lista().linhas())
         if (const auto* c = std::get_if<models::CabecalhoDeGrupo>(&l); c && grupoEhPasta(c->chave))
             r << c->chave.mid(2);
     return r;
@@ -283,7 +284,7 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
         if (const auto destino = conexao_automatica_ui::destinoAutomaticoDe(projeto))
             co_await conexao_automatica_ui::alternarConexaoAutomatica(*destino);
     } else if (valor == u"remover-lista") {
-        co_await AppState::instance().esquecerConexao(*projeto);
+        co_await AppState::instance().lista().esquecerConexao(*projeto);
     } else if (valor == u"localizar") {
         // Points the project at the folder it moved to.
         const QString nova = QFileDialog::getExistingDirectory(this, idioma::t(QStringLiteral("Localizar…")),
@@ -296,13 +297,13 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
                 p.pastaEstado.reset();
             }
         Projetos::instance().substituirRecentes(todos);
-        co_await AppState::instance().refreshConversations();
+        co_await AppState::instance().lista().refreshConversations();
     }
 }
 
 QCoro::Task<> ConversationDrawer::_excluirPasta(QString nome) {
     QPointer<ConversationDrawer> self(this);
-    const std::optional<QString> motivo = organizacao_da_lista::porQueNaoExcluir(nome);
+    const std::optional<QString> motivo = AppState::instance().lista().porQueNaoExcluir(nome);
     if (!motivo) {
         const QString corpo = idioma::t(QStringLiteral("A pasta")) + u' ' + u'"' + nome + u'"' + u' ' +
                               idioma::t(QStringLiteral("está vazia e será removida."));
@@ -316,13 +317,13 @@ QCoro::Task<> ConversationDrawer::_excluirPasta(QString nome) {
         const std::optional<QVariant> resposta = co_await std::move(perguntando);
         // The confirmation is acted on even when the drawer closed meanwhile.
         if (!resposta || resposta->toString() != u"excluir") co_return;
-        auto excluindo = organizacao_da_lista::excluirPasta(nome);
+        auto excluindo = AppState::instance().lista().excluirPasta(nome);
         const std::optional<QString> recusa = co_await std::move(excluindo);
         if (recusa && self && self->_mostrada()) self->_avisar(idioma::t(*recusa));
         co_return;
     }
     if (!_mostrada()) co_return;
-    const int quantidade = organizacao_da_lista::conversasNaPasta(nome);
+    const int quantidade = AppState::instance().lista().conversasNaPasta(nome);
     if (quantidade < 1) {
         QList<dialogos_da_gaveta::BotaoDoDialogo> botoes{
             {idioma::t(QStringLiteral("Entendi")), std::nullopt, QStringLiteral("entendi"), true}};
@@ -344,8 +345,8 @@ QCoro::Task<> ConversationDrawer::_excluirPasta(QString nome) {
     const std::optional<QVariant> resposta = co_await std::move(perguntando);
     if (!resposta || !self || !self->_mostrada()) co_return;
     const bool levar = resposta->toString() == u"levar";
-    if (!levar) co_await organizacao_da_lista::tirarConversasDaPasta(nome);
-    auto excluindo = organizacao_da_lista::excluirPasta(nome, levar);
+    if (!levar) co_await AppState::instance().lista().tirarConversasDaPasta(nome);
+    auto excluindo = AppState::instance().lista().excluirPasta(nome, levar);
     const std::optional<QString> recusa = co_await std::move(excluindo);
     if (recusa && self && self->_mostrada()) self->_avisar(idioma::t(*recusa));
 }
@@ -361,7 +362,7 @@ QCoro::Task<> ConversationDrawer::_renomearPasta(QString nome) {
     if (!resposta) co_return;
     const QString novo = resposta->trimmed();
     if (novo.isEmpty() || novo == nome || !self || !self->_mostrada()) co_return;
-    co_await organizacao_da_lista::renomearPasta(nome, novo);
+    co_await AppState::instance().lista().renomearPasta(nome, novo);
     if (self) self->_montar();
 }
 
@@ -369,7 +370,7 @@ QCoro::Task<> ConversationDrawer::_reconectarPasta(Projeto projeto) {
     QPointer<ConversationDrawer> self(this);
     AppState& e = AppState::instance();
     const QString nome = projeto.nome;
-    co_await e.completarPasta(QStringLiteral("p:") + nome);
+    co_await e.lista().completarPasta(QStringLiteral("p:") + nome);
     if (!self) co_return;
 
     // The open conversation when it is in this folder, else the folder's latest.
@@ -378,7 +379,7 @@ QCoro::Task<> ConversationDrawer::_reconectarPasta(Projeto projeto) {
         conversa = e.conversaAberta().atual()->id;
     } else {
         const Conversation* ultima = nullptr;
-        for (const Conversation& c : e.conversas)
+        for (const Conversation& c : e.lista().conversas())
             if (c.projeto == nome && (!ultima || c.updatedAt > ultima->updatedAt)) ultima = &c;
         if (ultima) conversa = ultima->id;
     }
@@ -477,5 +478,5 @@ QCoro::Task<> ConversationDrawer::_reordenarPastas(QString arrastada, QString al
     const std::optional<QStringList> ordem =
         organizacao_da_lista::ordemComArrasto(pastasDasLinhas(), arrastada, alvo);
     if (!ordem) co_return;
-    co_await organizacao_da_lista::reordenarPastas(*ordem);
+    co_await AppState::instance().lista().reordenarPastas(*ordem);
 }

@@ -24,7 +24,7 @@ ConversationDrawerState::~ConversationDrawerState() {
 void ConversationDrawerState::initState() {
     AppState& e = AppState::instance();
     contaDasLinhas = e.sessaoDaConta().contaDasConversas();
-    trabalho = e.trabalhoDeTarefasNaLista();
+    trabalho = e.lista().trabalhoDeTarefasNaLista();
 
     connect(&Tarefas::instance(), &Tarefas::mudou, this, &ConversationDrawerState::_tarefasMudaram);
     connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this,
@@ -71,7 +71,7 @@ void ConversationDrawerState::_reconstruirSeNaTela() {
 void ConversationDrawerState::_tarefasMudaram() {
     AppState& e = AppState::instance();
     contaDasLinhas = e.sessaoDaConta().contaDasConversas();
-    trabalho = e.trabalhoDeTarefasNaLista();
+    trabalho = e.lista().trabalhoDeTarefasNaLista();
     _reconstruirSeNaTela();
 }
 
@@ -93,7 +93,7 @@ void ConversationDrawerState::_mosaicoMudou() {
 QCoro::Task<> ConversationDrawerState::_olharNuvem() {
     QPointer<ConversationDrawerState> self(this);
     AppState& e = AppState::instance();
-    const bool emPasta = std::any_of(e.conversas.cbegin(), e.conversas.cend(),
+    const bool emPasta = std::any_of(e.lista().conversas().cbegin(), e.lista().conversas().cend(),
                                      [](const Conversation& c) { return !c.projeto.isEmpty(); });
     if (!emPasta) co_return;
     const auto perfil = e.provedores().syncProvider();

@@ -7,6 +7,7 @@
 // and rebuilds on `reconstruir`.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/conversas/projecao_da_lista.h"
 #include "core/registros/models_lista.h"
 #include "ui/navegacao/conversation_drawer.h"
@@ -56,7 +57,7 @@ public:
 
     // The owner key the rows were captured for and the work of each conversation.
     QString contaDasLinhas;
-    AppState::TrabalhoPorConversa trabalho;
+    ListaDeConversas::TrabalhoPorConversa trabalho;
     // Host -> connected, for the folder headers of cloud-hosted SSH places.
     QHash<QString, bool> sessoesDaNuvem;
 

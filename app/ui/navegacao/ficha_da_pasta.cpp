@@ -2,6 +2,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -338,7 +339,7 @@ FatosDaFicha fatosDe(const QString& pasta, const std::optional<Projeto>& projeto
 
 ServicosDaFicha ServicosDaFicha::doSistema() {
     ServicosDaFicha s;
-    s.conversas = [] { return AppState::instance().conversas; };
+    s.conversas = [] { return AppState::instance().lista().conversas(); };
     s.conversaAberta = [] {
         const auto& c = AppState::instance().conversaAberta().atual();
         return c ? c->id : QString();

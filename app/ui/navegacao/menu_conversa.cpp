@@ -3,7 +3,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/organizacao_da_lista.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -100,9 +100,9 @@ AcoesDoMenu AcoesDoMenu::doSistema() {
     a.geracaoDaConta = [] { return Store::instance().geracaoContaLocal(); };
     a.lerConversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
     a.lerMensagens = [](QString id) { return Db::instance().listMessages(std::move(id)); };
-    a.alternarFixada = [](QString id) { return organizacao_da_lista::togglePin(std::move(id)); };
+    a.alternarFixada = [](QString id) { return AppState::instance().lista().togglePin(std::move(id)); };
     a.renomear = [](QString id, QString nome) {
-        return AppState::instance().renameConversation(std::move(id), std::move(nome));
+        return AppState::instance().lista().renameConversation(std::move(id), std::move(nome));
     };
     a.conversaAtiva = []() -> std::optional<QString> {
         const auto& aberta = AppState::instance().conversaAberta().atual();

@@ -45,7 +45,7 @@ TEST_F(Boot, EtapasEmOrdemEConversaAbertaRestaurada) {
     ASSERT_TRUE(estado().conversaAberta().atual().has_value());
     EXPECT_EQ(estado().conversaAberta().atual()->id, QStringLiteral("aberta"));
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 1);
-    EXPECT_EQ(estado().conversas.size(), 1);
+    EXPECT_EQ(estado().lista().conversas().size(), 1);
     EXPECT_TRUE(estado().automacoesPodemRodar);
     EXPECT_GE(avisos.count(), 1);
 }
@@ -55,7 +55,7 @@ TEST_F(Boot, AgrupamentoSempreProjeto) {
          {QStringLiteral("data"), QStringLiteral("nenhum"), QStringLiteral("qualquer")}) {
         preparar([&](Store& s) { aguardar(s.setAgrupamento(salvo)); });
         aguardar(estado().boot());
-        EXPECT_EQ(estado().agrupamento, models::Agrupamento::projeto) << salvo.toStdString();
+        EXPECT_EQ(estado().lista().agrupamento(), models::Agrupamento::projeto) << salvo.toStdString();
         EXPECT_EQ(Store::instance().agrupamentoSalvo(), QStringLiteral("projeto")) << salvo.toStdString();
     }
 }

@@ -12,6 +12,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/depuracao.h"

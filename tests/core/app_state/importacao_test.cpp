@@ -4,6 +4,7 @@
 #include "core/app_state/importacao.h"
 
 #include "core/app_state/estado_apoio.h"
+#include "core/terminal/seguranca_coding.h"
 
 #include <QDir>
 #include <QUuid>
@@ -71,7 +72,7 @@ TEST_F(Importacao, WritesAnOrdinaryLocalConversationFiledUnderTheSource) {
     EXPECT_EQ(mensagens[1].status, QString::fromLatin1(models::statusConcluida));
     // The source became a chat folder, once; the list shows the conversation.
     EXPECT_EQ(Store::instance().pastas().count(u"Claude Code"_s), 1);
-    EXPECT_TRUE(std::any_of(estado().conversas.begin(), estado().conversas.end(),
+    EXPECT_TRUE(std::any_of(estado().lista().conversas().begin(), estado().lista().conversas().end(),
                             [&](const Conversation& x) { return x.id == id; }));
 }
 
@@ -83,11 +84,68 @@ TEST_F(Importacao, ASecondUnchangedImportWritesNothingAndChangesAreRewritten) {
 
     // A new answer in the history, and a title the person changed here: both come back.
     const QString id = Importador::idLocal(c, u"ana@exemplo.com"_s);
-    aguardar(estado().renameConversation(id, u"Meu nome"_s));
+    aguardar(estado().lista().renameConversation(id, u"Meu nome"_s));
     const ConversaDeFora maior = deFora(u"S1"_s, u"Título"_s, duas() << Fala{u"user"_s, u"Mais uma"_s});
     EXPECT_EQ(importar({maior}), 1);
     EXPECT_EQ(mensagensDe(id).size(), 3);
     EXPECT_EQ(aguardar(Db::instance().getConversation(id))->title, u"Título"_s);
+}
+
+TEST_F(Importacao, AConversationThePersonWentOnWithKeepsTheirMessagesAndGetsOnlyWhatIsNew) {
+    const ConversaDeFora c = deFora(u"S1"_s, u"Título"_s, duas());
+    EXPECT_EQ(importar({c}), 1);
+    const QString id = Importador::idLocal(c, u"ana@exemplo.com"_s);
+    // The person goes on here, with another model, after the imported lines.
+    Conversation guardadaAntes = *aguardar(Db::instance().getConversation(id));
+    guardadaAntes.model = u"modelo-da-pessoa"_s;
+    aguardar(Db::instance().upsertConversation(guardadaAntes));
+    const qint64 depois = 1'800'000'000'000;
+    const Message daPessoa = usuario(id, u"Continuei aqui"_s, depois);
+    aguardar(Db::instance().upsertMessage(daPessoa));
+
+    // The same history again writes nothing.
+    EXPECT_EQ(importar({c}), 0);
+    EXPECT_EQ(mensagensDe(id).size(), 3);
+
+    // The history grew, and an earlier line was corrected at its source.
+    const ConversaDeFora maior =
+        deFora(u"S1"_s, u"Título"_s, duas(u"Resposta corrigida"_s) << Fala{u"user"_s, u"Mais uma"_s});
+    EXPECT_EQ(importar({maior}), 1);
+    const QList<Message> mensagens = mensagensDe(id);
+    ASSERT_EQ(mensagens.size(), 4);
+    EXPECT_EQ(mensagens[0].id, id + u":0"_s);
+    EXPECT_EQ(mensagens[1].id, id + u":1"_s);
+    EXPECT_EQ(mensagens[1].text(), u"Resposta corrigida"_s);
+    EXPECT_EQ(mensagens[1].createdAt, 1'700'000'123'001);
+    EXPECT_EQ(mensagens[2].id, daPessoa.id);
+    EXPECT_EQ(mensagens[2].text(), u"Continuei aqui"_s);
+    EXPECT_EQ(mensagens[3].id, id + u":2"_s);
+    EXPECT_EQ(mensagens[3].text(), u"Mais uma"_s);
+    EXPECT_GT(mensagens[3].createdAt, depois);
+    EXPECT_EQ(aguardar(Db::instance().getConversation(id))->model, u"modelo-da-pessoa"_s);
+
+    // A shorter history (a line gone at the source) removes nothing the conversation holds.
+    EXPECT_EQ(importar({deFora(u"S1"_s, u"Título"_s, {{u"user"_s, u"Pergunta"_s}})}), 0);
+    EXPECT_EQ(mensagensDe(id).size(), 4);
+}
+
+TEST_F(Importacao, SecretsInAnImportedHistoryAreNotKept) {
+    const QString chave = u"sk-ant-api03-"_s + QString(40, u'a');
+    const ConversaDeFora c = deFora(
+        u"S1"_s, u"Título"_s,
+        {{u"user"_s, u"curl -H \"Authorization: Bearer abcdef123456\" https://x"_s},
+         {u"assistant"_s, u"Use a chave "_s + chave}});
+    EXPECT_EQ(importar({c}), 1);
+    const QString id = Importador::idLocal(c, u"ana@exemplo.com"_s);
+    const QList<Message> mensagens = mensagensDe(id);
+    ASSERT_EQ(mensagens.size(), 2);
+    for (const Message& m : mensagens) {
+        EXPECT_TRUE(m.text().contains(QString::fromUtf16(RedatorDeSegredos::kMarca))) << m.text().toStdString();
+        EXPECT_FALSE(m.text().contains(u"abcdef123456"_s));
+        EXPECT_FALSE(m.text().contains(chave));
+    }
+    // The redacted copy counts as the same history: a second import writes nothing.
+    EXPECT_EQ(importar({c}), 0);
 }
 
 TEST_F(Importacao, WithoutSessionIdWhiteSpaceChangesFindTheSameConversation) {
@@ -115,7 +173,7 @@ TEST_F(Importacao, AnIdOfAnotherAccountGetsAConversationOfOurOwn) {
 
     EXPECT_EQ(importar({c}), 1);
     QString nossa;
-    for (const Conversation& x : estado().conversas)
+    for (const Conversation& x : estado().lista().conversas())
         if (x.id.startsWith(id + u"~"_s)) nossa = x.id;
     ASSERT_FALSE(nossa.isEmpty());
     EXPECT_TRUE(QUuid::fromString(nossa.mid(id.size() + 1)).isNull() == false);
@@ -188,13 +246,13 @@ TEST_F(Importacao, TheStartUpSyncReadsTheSyncedSourcesAgain) {
     EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 0);
     aguardar(Store::instance().setFontesDeImportacaoSincronizadas({u"codex"_s, u"claude-code"_s}));
     // Another sync already running: nothing.
-    estado().sincronizandoImportacoes = true;
+    estado().lista().definirSincronizandoImportacoes(true);
     EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 0);
-    estado().sincronizandoImportacoes = false;
+    estado().lista().definirSincronizandoImportacoes(false);
 
     EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 1);
-    EXPECT_FALSE(estado().sincronizandoImportacoes);
-    EXPECT_TRUE(std::any_of(estado().conversas.begin(), estado().conversas.end(),
+    EXPECT_FALSE(estado().lista().sincronizandoImportacoes());
+    EXPECT_TRUE(std::any_of(estado().lista().conversas().begin(), estado().lista().conversas().end(),
                             [](const Conversation& x) { return x.title == u"Olá"; }));
     EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 0);
     qputenv("HOME", antigo);

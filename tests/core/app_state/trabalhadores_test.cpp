@@ -199,7 +199,7 @@ TEST_F(Trabalhadores, AWorkerRunsItsTurnInAHiddenChildConversationAndEndsWithThe
     EXPECT_TRUE(corpo.contains(u"conte os arquivos"_s));
     EXPECT_TRUE(estado().trabalhadoresAcompanhados.isEmpty());
     // The child never shows in the person's list.
-    for (const Conversation& c : estado().conversas)
+    for (const Conversation& c : estado().lista().conversas())
         EXPECT_NE(c.id, t.id);
 }
 

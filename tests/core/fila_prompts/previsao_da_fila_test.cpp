@@ -269,7 +269,7 @@ TEST_F(PrevisaoDaFilaNoEstado, FimDoTurnoDeixaUmaAmostraPorResposta) {
 
 TEST_F(PrevisaoDaFilaNoEstado, FilaLocalSomaOsPromptsAteOPedido) {
     const Conversation c = conversa(u"c"_s);
-    estado().conversas = {c};
+    estado().lista().definirConversasParaTeste({c});
     const Message a = enfileirar(c, u"primeiro"_s);
     const Message b = enfileirar(c, u"segundo"_s);
     EXPECT_FALSE(FilasDePrompts::previsaoDaFila(c.id)) << "no samples yet";
@@ -294,7 +294,7 @@ TEST_F(PrevisaoDaFilaNoEstado, FilaLocalSomaOsPromptsAteOPedido) {
 
 TEST_F(PrevisaoDaFilaNoEstado, SeguidorLeOQueOExecutorPublicou) {
     const Conversation c = conversa(u"c"_s);
-    estado().conversas = {c};
+    estado().lista().definirConversasParaTeste({c});
     auto fila = std::make_shared<FilaRemota>(u"eu"_s);
     fila->retrato = Json{{"executor_id", "outro"},
                          {"items", Json::array({Json{{"id", "r"}, {"state", "running"}},
@@ -312,7 +312,7 @@ TEST_F(PrevisaoDaFilaNoEstado, SeguidorLeOQueOExecutorPublicou) {
 
 TEST_F(PrevisaoDaFilaNoEstado, ExecutorPublicaNoMaximoACada15sERetiraNaHora) {
     const Conversation c = conversa(u"c"_s);
-    estado().conversas = {c};
+    estado().lista().definirConversasParaTeste({c});
     const Message a = enfileirar(c, u"primeiro"_s);
     amostras(3, 20'000);
     QList<Json> enviadas;

@@ -729,7 +729,7 @@ TEST_F(PaginaDoChat, TheShortcutMenuIsDrivenFromTheKeyboard) {
     // A mention: the at sign and what was typed go, the chip comes.
     Conversation irma = nova(u"irma"_s);
     irma.title = u"Plano de férias"_s;
-    estado().conversas = {estado().conversaAberta().atual().value(), irma};
+    estado().lista().definirConversasParaTeste({estado().conversaAberta().atual().value(), irma});
     digitar(u"veja @pla"_s);
     ate([&] { return !pagina->compositor()->menuDeAtalhos()->menu().vazio(); });
     teclar(Qt::Key_Return);

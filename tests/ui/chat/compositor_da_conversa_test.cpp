@@ -82,7 +82,7 @@ protected:
     Conversation abrir(Conversation c) {
         aguardar(Db::instance().upsertConversation(c));
         estado().conversaAberta().mudarAtual(c);
-        estado().conversas = {c};
+        estado().lista().definirConversasParaTeste({c});
         return c;
     }
 };

@@ -141,7 +141,7 @@ TEST_F(Mencoes, SourcesAreOtherConversationsOfTheAccountDocumentsAndPublicLinks)
     deFundo.segundoPlano = true;
     Conversation alheia = conversa(u"alheia"_s);
     alheia.conta = u"outra"_s;
-    estado().conversas = {aberta, irma, deFundo, alheia};
+    estado().lista().definirConversasParaTeste({aberta, irma, deFundo, alheia});
     EXPECT_TRUE(mencoes_compositor::fontesDeMencoes(estado(), std::nullopt, {}, {}).isEmpty());
 
     const qint64 agora = app_state::nowMs();

@@ -50,7 +50,7 @@ protected:
     painelCom(const QStringList& textos, int largura = 900,
               PainelDaFilaDaConversa::Forma forma = PainelDaFilaDaConversa::Forma::pagina) {
         const Conversation c = conversa(u"c"_s);
-        estado().conversas = {c};
+        estado().lista().definirConversasParaTeste({c});
         for (const QString& t : textos)
             mensagens.append(enfileirar(c, t));
         janela->resize(largura, 640);
@@ -311,7 +311,7 @@ TEST(RotuloPrevisaoDaFila, MinutesRoundUpNeverBelowOneAndTheEndHasTwoDigits) {
 
 TEST_F(PainelDaFila, TheQueueEstimateComesFromThePastRunsOfTheConversation) {
     const Conversation c = conversa(u"c1"_s);
-    estado().conversas = {c};
+    estado().lista().definirConversasParaTeste({c});
     // Nothing queued or running: nothing to estimate.
     EXPECT_EQ(painel_da_fila::rotuloPrevisaoDaFila(c.id), u"Estimativa indisponível"_s);
     const Message a = enfileirar(c, u"primeira"_s);

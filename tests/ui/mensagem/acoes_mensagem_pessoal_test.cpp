@@ -4,6 +4,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "data/db.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
@@ -227,7 +228,7 @@ TEST_F(AcoesDaMensagem, NoticesWhileAnAnswerStreamsKeepTheDialogsRowsScrollAndSe
     for (const Message& m : mensagens)
         apoio::aguardar(amp::alternarMensagemFixada(m));
     Conversation aberta(u"c1"_s, u"Viagem"_s, u"p1"_s, u"m"_s, 1'000, 2'000, QString());
-    AppState::instance().conversas = {aberta};
+    AppState::instance().lista().definirConversasParaTeste({aberta});
     bool fim = false;
     rodar(amp::abrirMensagensFixadas(janela.get(), u"c1"_s), fim);
     ASSERT_TRUE(apoio::girarAte([&] { return painel() && painel()->findChild<QWidget*>(u"fixada-m11"_s); }));
@@ -243,7 +244,9 @@ TEST_F(AcoesDaMensagem, NoticesWhileAnAnswerStreamsKeepTheDialogsRowsScrollAndSe
 
     // Every 60 ms of a streaming answer elsewhere: the conversation list changes and notices.
     for (int i = 0; i < 5; ++i) {
-        AppState::instance().conversas.first().updatedAt += 60;
+        Conversation mudada = AppState::instance().lista().conversas().first();
+        mudada.updatedAt += 60;
+        AppState::instance().lista().definirConversasParaTeste({mudada});
         AppState::instance().notificar();
         QApplication::processEvents();
     }

@@ -2,7 +2,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/sshd_local.h"
-#include "core/app_state/organizacao_da_lista.h"
+#include "core/app_state/lista/organizacao_da_lista.h"
 #include "core/terminal/terminal.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/movimento_reduzido.h"
@@ -96,7 +96,7 @@ TEST_F(GavetaPastas, MenuEntriesFollowThePlace) {
 }
 
 TEST_F(GavetaPastas, DeletingAnEmptyFolderAsksOnceThenRemovesIt) {
-    apoio::aguardar(e().criarPasta(u"vazia"_qs));
+    apoio::aguardar(e().lista().criarPasta(u"vazia"_qs));
     abrir();
     bool terminou = false;
     auto excluindo = [](ConversationDrawer* g, bool& fim) -> QCoro::Task<> {
@@ -132,7 +132,7 @@ TEST_F(GavetaPastas, AFolderWithConversationsOffersToEmptyItOrDeleteEverything) 
             ids << u"t"_qs + QString::number(i) + QString::fromLatin1(c.escolha);
             guardar(ids.last(), u"trabalho"_qs);
         }
-        apoio::aguardar(e().criarPasta(u"trabalho"_qs));
+        apoio::aguardar(e().lista().criarPasta(u"trabalho"_qs));
         abrir();
         bool terminou = false;
         auto excluindo = [](ConversationDrawer* g, bool& fim) -> QCoro::Task<> {
@@ -184,8 +184,8 @@ TEST_F(GavetaPastas, AnEmptyConnectionFolderCannotBeDeleted) {
 TEST_F(GavetaPastas, RenamingAskForTheNameAndMergesWithAnExistingFolder) {
     guardar(u"a"_qs, u"velha"_qs);
     guardar(u"b"_qs, u"nova"_qs);
-    apoio::aguardar(e().criarPasta(u"velha"_qs));
-    apoio::aguardar(e().criarPasta(u"nova"_qs));
+    apoio::aguardar(e().lista().criarPasta(u"velha"_qs));
+    apoio::aguardar(e().lista().criarPasta(u"nova"_qs));
     abrir();
     auto tarefa = gaveta->_renomearPasta(u"velha"_qs);
     ASSERT_TRUE(esperarPainel());
@@ -346,7 +346,7 @@ TEST_F(GavetaPastas, ARefusedCredentialOffersToFixIt) {
 
 TEST_F(GavetaPastas, DroppingAFolderHeaderOnAnotherReordersAndItsOwnIsRefused) {
     for (const QString& nome : {u"a"_qs, u"b"_qs, u"c"_qs}) {
-        apoio::aguardar(e().criarPasta(nome));
+        apoio::aguardar(e().lista().criarPasta(nome));
         guardar(nome + u"1"_qs, nome);
     }
     abrir();
@@ -386,7 +386,7 @@ TEST_F(GavetaPastas, Screenshots) {
     guardar(u"a1"_qs, u"lumora"_qs);
     guardar(u"t1"_qs, u"trabalho"_qs);
     guardar(u"t2"_qs, u"trabalho"_qs);
-    apoio::aguardar(e().criarPasta(u"trabalho"_qs));
+    apoio::aguardar(e().lista().criarPasta(u"trabalho"_qs));
     // The menus are captured settled, without their entrance.
     MovimentoReduzido::instance().definir(true);
     for (const bool escuro : {false, true}) {
@@ -396,7 +396,7 @@ TEST_F(GavetaPastas, Screenshots) {
         gaveta = std::make_unique<ConversationDrawer>(true, true, &janela);
         gaveta->setGeometry(0, 0, 300, 700);
         janela.show();
-        apoio::aguardar(e().refreshConversations());
+        apoio::aguardar(e().lista().refreshConversations());
         girar();
         CabecalhoDoGrupo* cabecalho = nullptr;
         for (auto* c : gaveta->findChildren<CabecalhoDoGrupo*>())

@@ -58,7 +58,7 @@ public:
     static void umaConversa(const QString& projeto) {
         Conversation c(u"c1"_qs, u"c1"_qs, u"p1"_qs, u"m"_qs, 1, 1, u"eu"_qs);
         c.projeto = projeto;
-        e().conversas = {c};
+        e().lista().definirConversasParaTeste({c});
     }
     void iniciar(bool embutida = false) {
         estado = std::make_unique<ConversationDrawerState>(&gaveta, embutida);
@@ -146,9 +146,9 @@ TEST_F(FiacaoDaGaveta, FoldersAreCheckedAfterTheFirstFrameAndEveryMinuteInTheFor
 TEST_F(FiacaoDaGaveta, AChangeOfProjectsRecomputesRowsAndTabsButNotCounts) {
     iniciar();
     int linhas = 0, contagens = 0, abas = 0;
-    const QList<models::LinhaDaLista> fonteDasLinhas = e().linhas;
-    const QList<models::LinhaDaLista> fonteDasContagens = e().linhas;
-    const QMap<QString, int> fonteDasAbas = e().contagemPorProjeto;
+    const QList<models::LinhaDaLista> fonteDasLinhas = e().lista().linhas();
+    const QList<models::LinhaDaLista> fonteDasContagens = e().lista().linhas();
+    const QMap<QString, int> fonteDasAbas = e().lista().contagemPorProjeto();
     const auto obterTudo = [&] {
         estado->linhas.obter(fonteDasLinhas, {1}, [&] {
             ++linhas;

@@ -263,15 +263,15 @@ TEST_F(Gaveta, CarregarMaisOnlyWhileMoreExistBeyondTheRowsShown) {
     for (int i = 0; i < 51; ++i)
         guardar(u"s%1"_qs.arg(i), {}, i * 1000);
     abrir();
-    ASSERT_TRUE(e().temMaisConversas);
+    ASSERT_TRUE(e().lista().temMaisConversas());
     EXPECT_TRUE(gaveta->comCarregarMais());
     const int ultima = int(gaveta->linhasParaMostrar().size());
     auto* carregar = qobject_cast<QPushButton*>(gaveta->linha(ultima));
     ASSERT_NE(carregar, nullptr);
     EXPECT_EQ(carregar->text(), u"Carregar mais 50");
     QTest::mouseClick(carregar, Qt::LeftButton);
-    ASSERT_TRUE(apoio::girarAte([] { return !AppState::instance().temMaisConversas; }));
-    EXPECT_EQ(e().limiteDaLista, 100);
+    ASSERT_TRUE(apoio::girarAte([] { return !AppState::instance().lista().temMaisConversas(); }));
+    EXPECT_EQ(e().lista().limiteDaLista(), 100);
     girar();
     EXPECT_FALSE(gaveta->comCarregarMais());
 }
@@ -290,12 +290,12 @@ TEST_F(Gaveta, TabsFollowTheOpenConversationAndFilterTheList) {
     guardar(u"fs"_qs, {}, 3000, true);
     guardar(u"fa"_qs, u"app"_qs, 4000, true);
     guardar(u"l1"_qs, {}, 5000);
-    apoio::aguardar(e().definirEstiloLista(u"abas"_qs));
+    apoio::aguardar(e().lista().definirEstiloLista(u"abas"_qs));
     abrir();
     ASSERT_TRUE(gaveta->temAbas());
     // The first build asks for the Chats tab's list; it replaces the full one when it lands.
     ASSERT_TRUE(apoio::girarAte([] {
-        const auto& f = AppState::instance().filtroPublicado;
+        const auto& f = AppState::instance().lista().filtroPublicado();
         return f && f->incluirChatSolto;
     }));
     girar();
@@ -314,7 +314,7 @@ TEST_F(Gaveta, TabsFollowTheOpenConversationAndFilterTheList) {
     girar();
     EXPECT_EQ(gaveta->tipoDaAbaAtual(), abaRemoto);
     ASSERT_TRUE(apoio::girarAte([] {
-        const auto& f = AppState::instance().filtroPublicado;
+        const auto& f = AppState::instance().lista().filtroPublicado();
         return f && f->projetos == QSet<QString>{u"srv"_qs} && !f->incluirChatSolto;
     }));
     // A tap on Chats holds until another conversation is opened.
@@ -322,15 +322,15 @@ TEST_F(Gaveta, TabsFollowTheOpenConversationAndFilterTheList) {
     ASSERT_NE(chats, nullptr);
     QTest::mouseClick(chats, Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([] {
-        const auto& f = AppState::instance().filtroPublicado;
+        const auto& f = AppState::instance().lista().filtroPublicado();
         return f && f->incluirChatSolto;
     }));
     EXPECT_EQ(gaveta->tipoDaAbaAtual(), abaChats);
 
     // Going away, the drawer lifts its filter.
     gaveta.reset();
-    ASSERT_TRUE(apoio::girarAte([] { return !AppState::instance().filtroPublicado.has_value(); }));
-    EXPECT_FALSE(e().filtroDaLista.has_value());
+    ASSERT_TRUE(apoio::girarAte([] { return !AppState::instance().lista().filtroPublicado().has_value(); }));
+    EXPECT_FALSE(e().lista().filtroDaLista().has_value());
 }
 
 TEST_F(Gaveta, PlainStyleHasNoTabsAndNoFilter) {
@@ -351,11 +351,11 @@ TEST_F(Gaveta, ClosingTheSearchClearsTheListSearch) {
     QTest::mouseClick(buscar, Qt::LeftButton);
     ASSERT_TRUE(gaveta->campoDeBusca()->isVisible());
     QTest::keyClicks(gaveta->campoDeBusca(), u"achar"_qs);
-    ASSERT_TRUE(apoio::girarAte([] { return AppState::instance().conversas.size() == 1; }));
-    EXPECT_EQ(e().busca, u"achar");
+    ASSERT_TRUE(apoio::girarAte([] { return AppState::instance().lista().conversas().size() == 1; }));
+    EXPECT_EQ(e().lista().busca(), u"achar");
     QTest::mouseClick(buscar, Qt::LeftButton);
-    ASSERT_TRUE(apoio::girarAte([] { return AppState::instance().conversas.size() == 2; }));
-    EXPECT_TRUE(e().busca.isEmpty());
+    ASSERT_TRUE(apoio::girarAte([] { return AppState::instance().lista().conversas().size() == 2; }));
+    EXPECT_TRUE(e().lista().busca().isEmpty());
     EXPECT_TRUE(gaveta->campoDeBusca()->text().isEmpty());
     // The button is not left looking held after the clicks.
     EXPECT_FALSE(buscar->hasFocus());
@@ -401,10 +401,10 @@ TEST_F(Gaveta, Screenshots) {
         gaveta->setFocus();
         const QString nome = escuro ? u"gaveta_escuro"_qs : u"gaveta_claro"_qs;
         EXPECT_FALSE(apoio::salvarCaptura(gaveta.get(), nome).isEmpty());
-        apoio::aguardar(e().definirEstiloLista(u"abas"_qs));
+        apoio::aguardar(e().lista().definirEstiloLista(u"abas"_qs));
         girar();
         EXPECT_FALSE(apoio::salvarCaptura(gaveta.get(), nome + u"_abas"_qs).isEmpty());
-        apoio::aguardar(e().definirEstiloLista(u"nativo"_qs));
+        apoio::aguardar(e().lista().definirEstiloLista(u"nativo"_qs));
         gaveta.reset();
         girar();
     }

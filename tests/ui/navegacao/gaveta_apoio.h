@@ -6,6 +6,7 @@
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/projetos/projeto.h"
@@ -19,8 +20,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace gaveta_teste {
@@ -43,12 +44,12 @@ public:
         Tarefas::instance().reiniciarParaTeste();
         StatusDasConversas::instance().reiniciarParaTeste();
         ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
-        e().agrupamento = models::Agrupamento::projeto;
+        e().lista().definirAgrupamentoParaTeste(models::Agrupamento::projeto);
     }
     void TearDown() override {
         gaveta.reset();
         // The drawer lifts its filter as it goes; that reload ends before the database does.
-        apoio::girarAte([] { return !AppState::instance().filtroPublicado.has_value(); }, 5'000);
+        apoio::girarAte([] { return !AppState::instance().lista().filtroPublicado().has_value(); }, 5'000);
         girar();
         e().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
@@ -78,7 +79,7 @@ public:
         gaveta = std::make_unique<ConversationDrawer>(true, true);
         gaveta->resize(300, altura);
         gaveta->show();
-        apoio::aguardar(e().refreshConversations());
+        apoio::aguardar(e().lista().refreshConversations());
         girar();
     }
     static int conversasNasLinhas(const QList<LinhaDaGaveta>& linhas) {

@@ -17,6 +17,15 @@ QCoro::Task<> SessaoDaConta::carregarContaPeloGancho(bool forcar) {
         co_await carregarConta(forcar);
 }
 
+QImage SessaoDaConta::fotoDaConta() const {
+    if (!_avatarDaConta || _avatarDaConta->isEmpty()) return {};
+    if (!_avatarDaConta->isSharedWith(_bytesDaFoto) && *_avatarDaConta != _bytesDaFoto) {
+        _bytesDaFoto = *_avatarDaConta;
+        _fotoDaConta = QImage::fromData(_bytesDaFoto);
+    }
+    return _fotoDaConta;
+}
+
 void SessaoDaConta::reiniciarParaTeste() {
     _conta.reset();
     _avatarDaConta.reset();

@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -107,6 +108,9 @@ public:
     // -- conta.cpp: the account snapshot, the local owner and its switch.
     const std::optional<ZuAccount>& conta() const { return _conta; }
     const std::optional<QByteArray>& avatarDaConta() const { return _avatarDaConta; }
+    // The account picture decoded, once per picture however many rows draw it; a null image
+    // when there is none or it does not decode.
+    QImage fotoDaConta() const;
     bool carregandoConta() const { return _carregandoConta; }
     // Renewed by every load, sign-out and guest start; a load that finds it changed drops its answer.
     qint64 geracaoDaConta() const { return _geracaoDaConta; }
@@ -268,6 +272,9 @@ private:
     AnfitriaoDaSessaoDaConta& _anfitriao;
     std::optional<ZuAccount> _conta;
     std::optional<QByteArray> _avatarDaConta;
+    // The bytes last decoded and their picture.
+    mutable QByteArray _bytesDaFoto;
+    mutable QImage _fotoDaConta;
     FreioDeRecusa _freioDoUso;
     FreioDeRecusa _freioDosEventos;
     std::unique_ptr<FluxoDeEventosZu> _assinaturaDosEventos;

@@ -312,7 +312,7 @@ QCoro::Task<bool> Provedores::realocarConversa(Conversation conversa, QString av
     };
     mover(conversa);
     _anfitriao.mudarConversaAberta(conversa.id, mover);
-    _anfitriao.mudarConversaDaLista(conversa.id, mover);
+    _anfitriao.definirMotorNaLista(conversa.id, reserva->id, reserva->model);
     _anfitriao.definirAvisoDoMotor(
         conversa.id, reserva->presetId.value_or(QString()) == kCasa
                          ? avisoDaCasa

@@ -47,9 +47,10 @@ public:
     virtual std::optional<Conversation> conversaAberta() const = 0;
     // The conversations of the list's page.
     virtual QList<Conversation> conversasDaLista() const = 0;
-    // Apply `mudar` to the open conversation, or to the list's copy, when it has that id.
+    // Apply `mudar` to the open conversation when it has that id.
     virtual void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) = 0;
-    virtual void mudarConversaDaLista(const QString& id, const std::function<void(Conversation&)>& mudar) = 0;
+    // The list's copy of conversation `id`, when it has one, moves to that engine.
+    virtual void definirMotorNaLista(const QString& id, const QString& providerId, const QString& modelo) = 0;
     // The notice a conversation shows about its engine.
     virtual void definirAvisoDoMotor(const QString& conversaId, const QString& aviso) = 0;
 

@@ -5,6 +5,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -41,7 +42,7 @@ public:
 
     EspelhoDaConta& espelho() override { return _raiz.sincronia().espelho(); }
     QCoro::Task<> sincronizarEspaco() override { return _raiz.sincronia().sincronizarEspaco(); }
-    QCoro::Task<> refreshConversations() override { return _raiz.refreshConversations(); }
+    QCoro::Task<> refreshConversations() override { return _raiz.lista().refreshConversations(); }
 
     void esquecerModoDaTelaVazia() override { _raiz.ajustes().esquecerModoEscolhido(QString()); }
     QCoro::Task<> adotarMcpsDaTelaLimpa(QString novoId) override {

@@ -1,8 +1,14 @@
 // What ListaDeConversas reaches of its neighbours, answered by the central state.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/dono_local.h"
+#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 namespace {
 
@@ -10,8 +16,61 @@ class AnfitriaoDaListaDaRaiz final : public AnfitriaoDaLista {
 public:
     explicit AnfitriaoDaListaDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
+    QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
+    QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
+    QString normalizarDono(const QString& conta) const override { return app_state::normalizarDono(conta); }
+    bool pertenceAoDono(const QString& conta, const QString& dono) const override {
+        return app_state::pertenceAoDono(conta, dono);
+    }
+    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
+    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
+        co_return co_await _raiz.provedores().keyOf(std::move(idDoPerfil));
+    }
+    std::optional<ProviderProfile>
+    provedorDaConversa(const std::optional<Conversation>& conversa) const override {
+        return _raiz.provedores().provedorDaConversa(conversa);
+    }
+
+    EspelhoDaConta& espelho() override { return _raiz.sincronia().espelho(); }
+    QCoro::Task<> sincronizarEspaco() override { co_await _raiz.sincronia().sincronizarEspaco(); }
+    QString projetoNoEspaco(const QString& conversaId) const override {
+        return _raiz.sincronia().projetoDaConversaNoEspaco().value(conversaId);
+    }
+    void definirErroDeSincronia(QString erro) override {
+        _raiz.sincronia().mostrarErroDeSincronia(std::move(erro));
+    }
+
+    const std::optional<Conversation>& conversaAberta() const override {
+        return _raiz.conversaAberta().atual();
+    }
+    void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
+        _raiz.conversaAberta().editarAtual(id, mudar);
+    }
+    void pararConversaAberta() override { _raiz.stop(); }
+    void fecharConversaAberta() override { _raiz.conversaAberta().fechar(); }
+
+    const QHash<QString, std::shared_ptr<SessaoDeConversa>>& sessoes() const override {
+        return _raiz.sessoes;
+    }
+    std::shared_ptr<SessaoDeConversa> tirarSessao(const QString& conversaId) override {
+        return _raiz.sessoes.take(conversaId);
+    }
+    void encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao) override {
+        _raiz._encerrarFerramentasSemEsperar(sessao);
+    }
+    void cancelarTemporizadoresDaSessao(const std::shared_ptr<SessaoDeConversa>& sessao) override {
+        _raiz._cancelarTemporizadoresDaSessao(sessao);
+    }
+    bool filaAndando(const QString& conversaId) const override {
+        return _raiz.envio().temFilaAndando(conversaId);
+    }
+    void esquecerFila(const QString& conversaId) override {
+        _raiz.envio().tirarFilaDe(conversaId);
+        _raiz.envio().limparParadaDe(conversaId);
+    }
+
 private:
-    [[maybe_unused]] AppState& _raiz;
+    AppState& _raiz;
 };
 
 } // namespace

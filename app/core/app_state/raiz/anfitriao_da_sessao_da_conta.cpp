@@ -4,6 +4,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -63,21 +64,13 @@ public:
     }
     void esquecerFilasNaMemoria() override { _raiz.envio().limparFilasDaMemoria(); }
     void esquecerProjetosDoEspaco() override { _raiz.sincronia().esquecerProjetosDoEspaco(); }
-    void esquecerListaDoDono() override {
-        _raiz.projetosUsadosNaConta.clear();
-        _raiz.projetosComConversas.reset();
-        _raiz.contaDosProjetosComConversas.reset();
-        _raiz.projetosDaPagina.clear();
-        _raiz.paginaDosProjetos.clear();
-        _raiz.tamanhoDosProjetosDaPagina = -1;
-        _raiz.busca.clear();
-    }
-    QCoro::Task<> recarregarLista() override { return _raiz.refreshConversations(); }
+    void esquecerListaDoDono() override { _raiz.lista().esquecerDono(); }
+    QCoro::Task<> recarregarLista() override { return _raiz.lista().refreshConversations(); }
     void pararReligador() override { _raiz._pararReligador(); }
     void esquecerFalhasDeSsh() override { _raiz.esquecerFalhasDeSsh(); }
 
     bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano; }
-    const QList<Conversation>& conversas() const override { return _raiz.conversas; }
+    const QList<Conversation>& conversas() const override { return _raiz.lista().conversas(); }
     qint64 geracaoDasFilas() const override { return _raiz.envio().geracaoDasFilas(); }
     QCoro::Task<> filaMudouPeloEvento(QString id) override {
         if (_raiz._filaMudouPeloEventoGancho) co_await _raiz._filaMudouPeloEventoGancho(std::move(id));

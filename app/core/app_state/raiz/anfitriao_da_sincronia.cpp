@@ -5,6 +5,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
@@ -58,15 +59,15 @@ public:
         return _raiz.ajustes().mcpsAtivosDe(conversa);
     }
 
-    QList<Conversation> conversasDaLista() const override { return _raiz.conversas; }
-    QCoro::Task<> refreshConversations() override { return _raiz.refreshConversations(); }
-    void recalcularLista() override { _raiz._recalcularLista(); }
+    QList<Conversation> conversasDaLista() const override { return _raiz.lista().conversas(); }
+    QCoro::Task<> refreshConversations() override { return _raiz.lista().refreshConversations(); }
+    void recalcularLista() override { _raiz.lista().recalcularLista(); }
     QCoro::Task<bool> apagarConversaLocal(QString id) override {
         _raiz.stopEm(id);
-        return _raiz.deleteConversation(std::move(id), false, QString());
+        return _raiz.lista().deleteConversation(std::move(id), false, QString());
     }
     void definirProjetosUsadosNaConta(QSet<QString> pastas) override {
-        _raiz.projetosUsadosNaConta = std::move(pastas);
+        _raiz.lista().definirProjetosUsadosNaConta(std::move(pastas));
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
@@ -34,7 +35,7 @@ public:
         _raiz.conversaAberta().mudarMensagens(viva ? app_state::retratoComMensagemViva(guardadas, *viva)
                                                    : std::move(guardadas));
     }
-    QList<Conversation> conversasDaLista() const override { return _raiz.conversas; }
+    QList<Conversation> conversasDaLista() const override { return _raiz.lista().conversas(); }
     bool modoCodigoDe(const Conversation& conversa) const override {
         return _raiz.ajustes().modoCodigoDe(conversa);
     }
@@ -108,7 +109,7 @@ public:
     QCoro::Task<Conversation> novaConversa() override {
         return _raiz.conversaAberta().newConversation(std::nullopt, std::nullopt, false);
     }
-    QCoro::Task<> recarregarLista() override { return _raiz.refreshConversations(); }
+    QCoro::Task<> recarregarLista() override { return _raiz.lista().refreshConversations(); }
     QCoro::Task<> tituloProvisorio(Conversation conversa, QString texto) override {
         return _raiz._tituloProvisorio(std::move(conversa), std::move(texto));
     }

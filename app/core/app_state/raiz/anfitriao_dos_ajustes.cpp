@@ -5,6 +5,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -41,11 +42,12 @@ public:
     }
 
     std::optional<Conversation> conversaDaLista(const QString& id) const override {
-        const auto it = std::find_if(_raiz.conversas.cbegin(), _raiz.conversas.cend(),
+        const QList<Conversation>& conversas = _raiz.lista().conversas();
+        const auto it = std::find_if(conversas.cbegin(), conversas.cend(),
                                      [&](const Conversation& c) { return c.id == id; });
-        return it == _raiz.conversas.cend() ? std::nullopt : std::optional(*it);
+        return it == conversas.cend() ? std::nullopt : std::optional(*it);
     }
-    QCoro::Task<> refreshConversations() override { co_await _raiz.refreshConversations(); }
+    QCoro::Task<> refreshConversations() override { co_await _raiz.lista().refreshConversations(); }
 
     std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
     QCoro::Task<QString> keyOf(QString idDoPerfil) override {

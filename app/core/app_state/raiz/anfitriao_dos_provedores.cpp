@@ -4,6 +4,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -15,13 +16,12 @@ public:
     explicit AnfitriaoDosProvedoresDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
     std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }
-    QList<Conversation> conversasDaLista() const override { return _raiz.conversas; }
+    QList<Conversation> conversasDaLista() const override { return _raiz.lista().conversas(); }
     void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
         _raiz.conversaAberta().editarAtual(id, mudar);
     }
-    void mudarConversaDaLista(const QString& id, const std::function<void(Conversation&)>& mudar) override {
-        for (Conversation& c : _raiz.conversas)
-            if (c.id == id) mudar(c);
+    void definirMotorNaLista(const QString& id, const QString& providerId, const QString& modelo) override {
+        _raiz.lista().definirMotorNaPagina(id, providerId, modelo);
     }
     void definirAvisoDoMotor(const QString& conversaId, const QString& aviso) override {
         _raiz.ajustes().mostrarAvisoDoMotor(conversaId, aviso);

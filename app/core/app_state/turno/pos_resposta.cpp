@@ -3,8 +3,8 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
-#include "core/app_state/resumos_automaticos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
@@ -74,7 +74,7 @@ QCoro::Task<> AppState::_titular(ProviderProfile perfil, QString modelo, Convers
         c.title = titulo;
         c.tituladaPorIa = true;
     });
-    co_await refreshConversations();
+    co_await lista().refreshConversations();
     notificar();
 }
 
@@ -159,7 +159,7 @@ void AppState::_acompanharRespostaConcluida(const Turno& t, const Message& respo
     if (t.modoPlano) return;
     // The summary is made again from the whole conversation after every completed answer.
     _acompanharFinalizacaoPosResposta([this, id = t.conversa.id]() -> QCoro::Task<> {
-        return app_state::atualizarResumoAutomatico(*this, id, true);
+        return lista().atualizarResumoAutomatico(id, true);
     });
     // Followed like the rest, so the shutdown (and a reset store) waits for its writes.
     _acompanharFinalizacaoPosResposta(

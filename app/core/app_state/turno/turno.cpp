@@ -13,6 +13,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/conversas/modo_codigo.h"
@@ -157,6 +158,5 @@ QCoro::Task<> AppState::_tituloProvisorio(Conversation conversa, QString texto) 
     co_await Db::instance().upsertConversation(conversa);
     // The copies the screens read follow the stored title.
     conversaAberta().editarAtual(conversa.id, [&](Conversation& c) { c.title = conversa.title; });
-    for (Conversation& c : conversas)
-        if (c.id == conversa.id) c.title = conversa.title;
+    lista().definirTituloNaPagina(conversa.id, conversa.title);
 }

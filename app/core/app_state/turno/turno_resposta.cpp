@@ -7,6 +7,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/modo_plano_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/escuta.h"
@@ -374,7 +375,7 @@ QCoro::Task<> AppState::_encerrarTurno(std::shared_ptr<Turno> t) {
                            QStringLiteral("[notificacoes] "));
     }
 
-    co_await refreshConversations();
+    co_await lista().refreshConversations();
     notificar();
     _acompanharRespostaConcluida(*t, m);
     sessao->finalizando = false;

@@ -136,7 +136,7 @@ TEST_F(EscolhaDeMcp, EscopoParaOServicoMcp) {
     // The loaded list row wins over the stored one.
     Conversation naLista = c;
     naLista.zu = true;
-    estado().conversas = {naLista};
+    estado().lista().definirConversasParaTeste({naLista});
     EXPECT_EQ(aguardar(estado().ajustes().escopoMcpDaConversa(u"c1"_s)), QSet<QString>());
 }
 

@@ -199,7 +199,7 @@ TEST_F(ServicosDaCasa, RetratoParaVigiaContaOQueEstaAberto) {
     Message longa = usuario(QStringLiteral("c1"), QString(35, u'a'), 2);
     longa.acoes = {AcaoDaIa(AcaoDaIa::Campos{}), AcaoDaIa(AcaoDaIa::Campos{})};
     estado().conversaAberta().mudarMensagens(QList<Message>{curta, longa});
-    estado().conversas = {conversa(QStringLiteral("c1"))};
+    estado().lista().definirConversasParaTeste({conversa(QStringLiteral("c1"))});
     estado()._sessaoDe(QStringLiteral("c1"));
     Tarefas::instance()._definirParaTeste({Tarefa()});
     const Json r = estado().retratoParaVigia();

@@ -10,6 +10,9 @@
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
+
+#include <QBuffer>
+#include <QImage>
 #include "sync/zu_sync.h"
 
 using namespace estado_teste;
@@ -175,6 +178,39 @@ TEST_F(Conta, CargaAdotaAConta) {
     EXPECT_EQ(servidor.pedidosEm(QStringLiteral("/zu/me")).size(), 1);
 }
 
+TEST_F(Conta, TheAccountPictureIsDecodedOncePerPicture) {
+    auto png = [](int lado, QRgb cor) {
+        QImage imagem(lado, lado, QImage::Format_ARGB32);
+        imagem.fill(cor);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        imagem.save(&buffer, "PNG");
+        return QString::fromLatin1("data:image/png;base64," + bytes.toBase64());
+    };
+    auto carregarCom = [&](const QString& avatar) {
+        servidor.roteirizar("GET", QStringLiteral("/zu/me"),
+                            apoio::Roteiro::json(200, QStringLiteral(R"({"id":"u1","email":"ana@x.com",)"
+                                                                     R"("name":"Ana","avatar_url":"%1"})")
+                                                          .arg(avatar)
+                                                          .toUtf8()));
+        ASSERT_TRUE(aguardar(sessao().carregarConta(true)));
+    };
+    EXPECT_TRUE(sessao().fotoDaConta().isNull()) << "no account, no picture";
+
+    carregarCom(png(3, qRgb(200, 0, 0)));
+    const QImage primeira = sessao().fotoDaConta();
+    ASSERT_FALSE(primeira.isNull());
+    EXPECT_EQ(primeira.size(), QSize(3, 3));
+    // Every row that draws it gets the same decoded picture.
+    EXPECT_EQ(sessao().fotoDaConta().cacheKey(), primeira.cacheKey());
+
+    // A new picture is decoded anew.
+    carregarCom(png(5, qRgb(0, 0, 200)));
+    EXPECT_EQ(sessao().fotoDaConta().size(), QSize(5, 5));
+    EXPECT_NE(sessao().fotoDaConta().cacheKey(), primeira.cacheKey());
+}
+
 TEST_F(Conta, FalhaPassageiraMantemAConta) {
     sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
     aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
@@ -263,8 +299,8 @@ TEST_F(Conta, ConvidadoQueEntraLevaSeusDados) {
     EXPECT_EQ(lida->conta, QStringLiteral("ana@x.com"));
     EXPECT_FALSE(lida->remoteId) << "the next sync uploads it as new";
     EXPECT_EQ(lida->syncState, QStringLiteral("local"));
-    ASSERT_EQ(estado().conversas.size(), 1);
-    EXPECT_EQ(estado().conversas.first().id, QStringLiteral("c1"));
+    ASSERT_EQ(estado().lista().conversas().size(), 1);
+    EXPECT_EQ(estado().lista().conversas().first().id, QStringLiteral("c1"));
     EXPECT_EQ(estado().sincronia().quantidadeDeMemorias(), 1);
     EXPECT_EQ(Tarefas::instance().porId(QStringLiteral("t1"))->donoLocal,
               Store::chaveDasTarefasDaConta(QStringLiteral("ana@x.com")));
@@ -284,11 +320,11 @@ TEST_F(Conta, SemProvedorDeSyncInvalidaCargasPendentes) {
 TEST_F(Conta, MesmoDonoComOutraCaixaNaoMudaNada) {
     aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
     aguardar(Store::instance().setActiveConversation(QStringLiteral("c1")));
-    estado().busca = QStringLiteral("x");
+    aguardar(estado().lista().search(QStringLiteral("x")));
     QSignalSpy donoMudou(&sessao(), &SessaoDaConta::donoMudou);
     aguardar(sessao().trocarDonoLocal(QStringLiteral("  ANA@x.com ")));
     EXPECT_EQ(Store::instance().activeConversationId(), QStringLiteral("c1"));
-    EXPECT_EQ(estado().busca, QStringLiteral("x"));
+    EXPECT_EQ(estado().lista().busca(), QStringLiteral("x"));
     EXPECT_EQ(donoMudou.count(), 0);
 }
 
@@ -329,7 +365,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     EXPECT_TRUE(servidor.pedidos().isEmpty()) << "the forgotten retry starts no pass";
     EXPECT_FALSE(Store::instance().retratoConta());
     EXPECT_FALSE(estado().conversaAberta().atual());
-    EXPECT_TRUE(estado().conversas.isEmpty()) << "the first account's conversations leave the list";
+    EXPECT_TRUE(estado().lista().conversas().isEmpty()) << "the first account's conversations leave the list";
     EXPECT_TRUE(aguardar(Db::instance().getConversation(QStringLiteral("c1")))) << "but stay stored";
     EXPECT_TRUE(estado().falhasDeSsh.isEmpty());
     EXPECT_FALSE(estado().envio().estado().locais.contains(QStringLiteral("c1")));

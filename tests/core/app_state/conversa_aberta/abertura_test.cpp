@@ -1,6 +1,6 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/lista_apoio.h"
+#include "core/app_state/lista/lista_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/conta/pareamento_executor.h"
 

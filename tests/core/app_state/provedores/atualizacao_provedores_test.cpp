@@ -134,7 +134,7 @@ TEST_F(AgentesFalsos, ComOInterruptorDesligadoSoConfere) {
 
 TEST_F(AgentesFalsos, ConversaUsandoOAgenteImpedeAAtualizacao) {
     const Conversation c = conversa(u"c1"_qs, u"qwen"_qs);
-    estado().conversas = {c};
+    estado().lista().definirConversasParaTeste({c});
     auto sessao = std::make_shared<SessaoDeConversa>(c.id);
     sessao->gerando = true;
     estado().sessoes.insert(c.id, sessao);

@@ -24,9 +24,12 @@ public:
     void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
         if (aberta && aberta->id == id) mudar(*aberta);
     }
-    void mudarConversaDaLista(const QString& id, const std::function<void(Conversation&)>& mudar) override {
+    void definirMotorNaLista(const QString& id, const QString& providerId, const QString& modelo) override {
         for (Conversation& c : lista)
-            if (c.id == id) mudar(c);
+            if (c.id == id) {
+                c.providerId = providerId;
+                c.model = modelo;
+            }
     }
     void definirAvisoDoMotor(const QString& conversaId, const QString& aviso) override {
         avisosDoMotor.insert(conversaId, aviso);

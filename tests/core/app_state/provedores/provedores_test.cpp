@@ -50,7 +50,7 @@ TEST_F(ProvedoresNaRaiz, DonoDasConversasEVisibilidadeDasTarefas) {
     Conversation sem = conversa("sem-dono");
     Conversation minha = conversa("minha");
     minha.conta = QStringLiteral("ana@x.com");
-    estado().conversas = {sem, minha};
+    estado().lista().definirConversasParaTeste({sem, minha});
     EXPECT_TRUE(Tarefas::instance().conversaVisivel("sem-dono"));
     aguardar(Store::instance().setContaLocal(QStringLiteral("  ANA@x.com ")));
     EXPECT_EQ(estado().sessaoDaConta().contaDasConversas(), QStringLiteral("ana@x.com"));
@@ -266,7 +266,7 @@ TEST_F(ProvedoresNaRaiz, MoverConversasSemMotorUtilizavelNaoMoveNenhuma) {
     estado().provedores().marcarQueSaiDoAr(QStringLiteral("lumora-local"));
     Conversation a = conversa("a", QStringLiteral("lumora-local"));
     Conversation b = conversa("b", QStringLiteral("lumora-local"));
-    estado().conversas = {a, b, conversa("c", QStringLiteral("p1"))};
+    estado().lista().definirConversasParaTeste({a, b, conversa("c", QStringLiteral("p1"))});
     const int movidas = aguardar(estado().provedores().realocarConversasDoProvedor(
         QStringLiteral("casa"), QStringLiteral("sem motor")));
     EXPECT_EQ(movidas, 0);
@@ -281,7 +281,7 @@ TEST_F(ProvedoresNaRaiz, MoverConversasSemMotorUtilizavelNaoMoveNenhuma) {
     EXPECT_EQ(aguardar(estado().provedores().realocarConversasDoProvedor(QStringLiteral("casa"),
                                                                          QStringLiteral("sem motor"))),
               2);
-    EXPECT_EQ(estado().conversas.first().providerId, QStringLiteral("reserva"));
+    EXPECT_EQ(estado().lista().conversas().first().providerId, QStringLiteral("reserva"));
     EXPECT_EQ(estado().ajustes().avisoDoMotor(QStringLiteral("a")),
               QStringLiteral("IA local desligada — continuando em Reserva."));
     const auto guardada = aguardar(Db::instance().getConversation("a"));

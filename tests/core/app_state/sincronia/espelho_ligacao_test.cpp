@@ -49,7 +49,7 @@ TEST_F(EspelhoNoEstado, ThePassRunsIntoTheListAndTheSyncStatus) {
     EXPECT_EQ(estado().sincronia().conversasSincronizadas(), 2);
     EXPECT_EQ(estado().sincronia().paginasSincronizadas(), 1);
     QStringList remotas;
-    for (const Conversation& c : std::as_const(estado().conversas))
+    for (const Conversation& c : std::as_const(estado().lista().conversas()))
         remotas << c.remoteId.value_or(QString());
     remotas.sort();
     EXPECT_EQ(remotas, (QStringList{QStringLiteral("s1"), QStringLiteral("s2")}));
@@ -82,9 +82,10 @@ TEST_F(EspelhoNoEstado, AFinishedTurnLinksItsConversationToTheAccountCopy) {
     ASSERT_EQ(vinculos.size(), 1);
     EXPECT_EQ(vinculos.first().consulta, QStringLiteral("client_id=c"));
     // The list the screens show carries the link too.
-    const auto listada = std::find_if(estado().conversas.cbegin(), estado().conversas.cend(),
-                                      [](const Conversation& x) { return x.id == u"c"; });
-    ASSERT_NE(listada, estado().conversas.cend());
+    const auto listada =
+        std::find_if(estado().lista().conversas().cbegin(), estado().lista().conversas().cend(),
+                     [](const Conversation& x) { return x.id == u"c"; });
+    ASSERT_NE(listada, estado().lista().conversas().cend());
     EXPECT_EQ(listada->remoteId, QStringLiteral("s1"));
     // The copy learns the turn's model; a revision not yet known here sends no precondition.
     EXPECT_EQ(conta.conversa(QStringLiteral("s1"))["model"], "modelo-b");

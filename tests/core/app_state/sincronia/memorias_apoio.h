@@ -4,7 +4,7 @@
 // the real database and the account stand-in's memories; SincroniaDasMemorias runs the
 // memory sync of its own account sync service behind a stand-in host.
 
-#include "core/app_state/lista_apoio.h"
+#include "core/app_state/lista/lista_apoio.h"
 #include "core/app_state/sincronia/anfitriao_falso.h"
 
 namespace memorias_teste {

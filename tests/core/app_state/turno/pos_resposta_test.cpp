@@ -8,7 +8,7 @@
 
 #include "apoio/store_de_teste.h"
 #include "core/app_state/conta/sessao_da_conta.h"
-#include "core/app_state/resumos_automaticos.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 
 #include "core/app_state/turno/pos_resposta.h"
 #include "core/app_state/turno/turno.h"
@@ -261,8 +261,7 @@ TEST_F(PosResposta, ACompletedTurnGetsItsModelTitleSummaryAndLearnsMemories) {
     const auto memorias = aguardar(Db::instance().listMemorias(u"eu"_s));
     ASSERT_EQ(memorias.size(), 1);
     EXPECT_EQ(memorias[0].texto, u"Tem uma bicicleta speed"_s);
-    EXPECT_EQ(app_state::resumoDaConversa(estado(), u"c1"_s),
-              u"• Barulho da bicicleta ao trocar de marcha"_s);
+    EXPECT_EQ(estado().lista().resumoDaConversa(u"c1"_s), u"• Barulho da bicicleta ao trocar de marcha"_s);
 }
 
 TEST_F(PosResposta, BackgroundConversationsAndTitlesOffGetNoModelTitle) {
@@ -360,8 +359,8 @@ TEST_F(ResumoAoFim, OnlyACompletedAnswerOutsidePlanModeAsksForASummary) {
         EXPECT_EQ(m->status == u"completed"_s, !c.falha) << c.nome;
         fimDoAcompanhamento();
         EXPECT_EQ(pedidos() - antes, c.resume ? 1 : 0) << c.nome;
-        EXPECT_EQ(app_state::resumoDaConversa(estado(), id).isEmpty(), !c.resume) << c.nome;
-        EXPECT_FALSE(app_state::resumoEmCurso(estado(), id)) << c.nome;
+        EXPECT_EQ(estado().lista().resumoDaConversa(id).isEmpty(), !c.resume) << c.nome;
+        EXPECT_FALSE(estado().lista().resumoEmCurso(id)) << c.nome;
     }
     // The summary saw the whole exchange and was kept in the preference.
     ASSERT_EQ(pedidos(), 1);
@@ -385,7 +384,7 @@ TEST_F(ResumoAoFim, AStoppedAnswerAsksForNoSummary) {
     fimDoAcompanhamento();
     girar();
     EXPECT_EQ(pedidos(), 0);
-    EXPECT_TRUE(app_state::resumoDaConversa(estado(), u"c"_s).isEmpty());
+    EXPECT_TRUE(estado().lista().resumoDaConversa(u"c"_s).isEmpty());
 }
 
 // Answers that end while a summary is being made fold into one more run, which sees the
@@ -396,7 +395,7 @@ TEST_F(ResumoAoFim, AnswersDuringARunningSummaryFoldIntoOneMoreRun) {
     const Conversation c = nova(u"c"_s);
     ASSERT_TRUE(rodar(c, pedido()));
     ate([&] { return pedidos() == 1; });
-    EXPECT_TRUE(app_state::resumoEmCurso(estado(), u"c"_s));
+    EXPECT_TRUE(estado().lista().resumoEmCurso(u"c"_s));
     for (const QString& outro :
          {u"e o pedal também range"_s, u"e o freio chia na descida"_s, u"e a corrente salta na subida"_s})
         ASSERT_TRUE(rodar(c, outro));
@@ -409,8 +408,8 @@ TEST_F(ResumoAoFim, AnswersDuringARunningSummaryFoldIntoOneMoreRun) {
     EXPECT_EQ(pedidos(), 2);
     EXPECT_TRUE(transporte->pedidosDeResumo.last().historico.last().content.contains(
         u"a corrente salta na subida"_s));
-    EXPECT_EQ(app_state::resumoDaConversa(estado(), u"c"_s), u"• Resumo final"_s);
-    EXPECT_FALSE(app_state::resumoEmCurso(estado(), u"c"_s));
+    EXPECT_EQ(estado().lista().resumoDaConversa(u"c"_s), u"• Resumo final"_s);
+    EXPECT_FALSE(estado().lista().resumoEmCurso(u"c"_s));
 }
 
 TEST_F(ResumoAoFim, DeletingTheConversationDuringARunWritesNoSummaryBack) {
@@ -421,17 +420,17 @@ TEST_F(ResumoAoFim, DeletingTheConversationDuringARunWritesNoSummaryBack) {
     ASSERT_TRUE(rodar(c, pedido()));
     ate([&] { return pedidos() == 1; });
     // Another answer's request is waiting behind the run.
-    auto depois = app_state::atualizarResumoAutomatico(estado(), u"c"_s, true);
+    auto depois = estado().lista().atualizarResumoAutomatico(u"c"_s, true);
 
-    ASSERT_TRUE(aguardar(estado().deleteConversation(u"c"_s)));
-    EXPECT_FALSE(app_state::resumoEmCurso(estado(), u"c"_s));
+    ASSERT_TRUE(aguardar(estado().lista().deleteConversation(u"c"_s)));
+    EXPECT_FALSE(estado().lista().resumoEmCurso(u"c"_s));
     portao->completar();
     aguardar(std::move(depois));
     fimDoAcompanhamento();
     EXPECT_EQ(pedidos(), 1) << "the run wanted after the deletion asks nothing";
-    EXPECT_TRUE(app_state::resumoDaConversa(estado(), u"c"_s).isEmpty());
+    EXPECT_TRUE(estado().lista().resumoDaConversa(u"c"_s).isEmpty());
     EXPECT_FALSE(Store::instance().resumosConversas().contains(u"c"_s));
-    EXPECT_FALSE(app_state::resumoEmCurso(estado(), u"c"_s));
+    EXPECT_FALSE(estado().lista().resumoEmCurso(u"c"_s));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/lista_apoio.h"
+#include "core/app_state/lista/lista_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/conversas/estado_da_pasta.h"
@@ -15,12 +15,11 @@ const qint64 kBase = 1'600'000'000'000;
 TEST_F(ListaTeste, OnlyTheLaterOfTwoOverlappingRefreshesPublishes) {
     for (int i = 0; i < 12; ++i)
         guardar(u"c"_qs + QString::number(i), {.em = kBase + i});
-    QSignalSpy mudou(&estado(), &AppState::mudou);
+    QSignalSpy mudou(&lista(), &ListaDeConversas::mudou);
     BancoRetido banco = reterBanco();
-    auto primeira = estado().refreshConversations();
+    auto primeira = lista().refreshConversations();
     // The search changes while the first refresh waits for the database.
-    estado().busca = u"c1"_qs;
-    auto segunda = estado().refreshConversations();
+    auto segunda = lista().search(u"c1"_qs);
     banco.soltar();
     aguardar(std::move(primeira));
     aguardar(std::move(segunda));
@@ -31,18 +30,18 @@ TEST_F(ListaTeste, OnlyTheLaterOfTwoOverlappingRefreshesPublishes) {
 TEST_F(ListaTeste, APageHoldsFiftyAndTellsThatMoreExist) {
     for (int i = 0; i < 51; ++i)
         guardar(u"c"_qs + QString::number(i), {.em = kBase + i});
-    aguardar(estado().refreshConversations());
-    EXPECT_EQ(estado().conversas.size(), 50);
-    EXPECT_TRUE(estado().temMaisConversas);
-    EXPECT_EQ(estado().conversas.first().id, u"c50");
-    aguardar(estado().carregarMais());
-    EXPECT_EQ(estado().limiteDaLista, 100);
-    EXPECT_EQ(estado().conversas.size(), 51);
-    EXPECT_FALSE(estado().temMaisConversas);
+    aguardar(lista().refreshConversations());
+    EXPECT_EQ(lista().conversas().size(), 50);
+    EXPECT_TRUE(lista().temMaisConversas());
+    EXPECT_EQ(lista().conversas().first().id, u"c50");
+    aguardar(lista().carregarMais());
+    EXPECT_EQ(lista().limiteDaLista(), 100);
+    EXPECT_EQ(lista().conversas().size(), 51);
+    EXPECT_FALSE(lista().temMaisConversas());
     // A new search starts again at one page.
-    aguardar(estado().search(u"  c4  "_qs));
-    EXPECT_EQ(estado().busca, u"c4");
-    EXPECT_EQ(estado().limiteDaLista, 50);
+    aguardar(lista().search(u"  c4  "_qs));
+    EXPECT_EQ(lista().busca(), u"c4");
+    EXPECT_EQ(lista().limiteDaLista(), 50);
 }
 
 TEST_F(ListaTeste, RowsGroupFoldersPinnedFirstAndLooseLast) {
@@ -57,15 +56,16 @@ TEST_F(ListaTeste, RowsGroupFoldersPinnedFirstAndLooseLast) {
     guardar(u"no-app"_qs, {.projeto = u"app"_qs, .em = kBase + 3});
     guardar(u"nota"_qs, {.projeto = u"notas"_qs, .em = kBase + 2});
     // Collapsing the loose group is ignored; a folder collapses.
-    estado().gruposRecolhidos = {u"p:"_qs, u"p:notas"_qs};
-    aguardar(estado().refreshConversations());
+    ASSERT_TRUE(aguardar(Store::instance().setGruposRecolhidos({u"p:"_qs, u"p:notas"_qs})));
+    lista().restaurarGruposRecolhidos();
+    aguardar(lista().refreshConversations());
     EXPECT_EQ(linhas(), (QStringList{u"#fixadas(1)"_qs, u"fixa-no-app"_qs, u"#p:app(1)"_qs, u"no-app"_qs,
                                      u"#p:vazia(0)"_qs, u"#p:notas(1)+"_qs, u"#p:(1)"_qs, u"solta"_qs}));
-    EXPECT_EQ(estado().contagemPorProjeto,
+    EXPECT_EQ(lista().contagemPorProjeto(),
               (QMap<QString, int>{{u""_qs, 1}, {u"app"_qs, 2}, {u"notas"_qs, 1}}));
-    EXPECT_EQ(estado().chatsSoltos, 1);
-    EXPECT_EQ(estado().projetosComConversas, (QSet<QString>{u"app"_qs, u"notas"_qs}));
-    EXPECT_EQ(estado().contaDosProjetosComConversas, u"eu");
+    EXPECT_EQ(lista().chatsSoltos(), 1);
+    EXPECT_EQ(lista().projetosComConversas(), (QSet<QString>{u"app"_qs, u"notas"_qs}));
+    EXPECT_EQ(lista().contaDosProjetosComConversas(), u"eu");
 }
 
 TEST_F(ListaTeste, ArchivedAndOtherOwnersConversationsStayOut) {
@@ -74,26 +74,26 @@ TEST_F(ListaTeste, ArchivedAndOtherOwnersConversationsStayOut) {
     guardar(u"sem-dono"_qs, {.em = kBase + 1, .conta = QString()});
     guardar(u"alheia"_qs, {.em = kBase + 4, .conta = u"outro"_qs});
     guardar(u"vazia"_qs, {.em = kBase + 5, .mensagens = 0});
-    aguardar(estado().definirConversaArquivada(u"arquivada"_qs, true));
+    aguardar(lista().definirConversaArquivada(u"arquivada"_qs, true));
     EXPECT_EQ(ids(), (QStringList{u"minha"_qs, u"sem-dono"_qs}));
-    EXPECT_EQ(estado().contagemPorProjeto, (QMap<QString, int>{{u""_qs, 2}}));
+    EXPECT_EQ(lista().contagemPorProjeto(), (QMap<QString, int>{{u""_qs, 2}}));
     // Another account's conversation is never archived from here.
-    aguardar(estado().definirConversaArquivada(u"alheia"_qs, true));
+    aguardar(lista().definirConversaArquivada(u"alheia"_qs, true));
     EXPECT_FALSE(Store::instance().conversasArquivadas().contains(u"alheia"_qs));
-    aguardar(estado().definirConversaArquivada(u"arquivada"_qs, false));
+    aguardar(lista().definirConversaArquivada(u"arquivada"_qs, false));
     EXPECT_EQ(ids(), (QStringList{u"minha"_qs, u"arquivada"_qs, u"sem-dono"_qs}));
 }
 
 TEST_F(ListaTeste, ARefreshStartedUnderAnotherOwnerPublishesNothing) {
     guardar(u"minha"_qs);
-    QSignalSpy mudou(&estado(), &AppState::mudou);
+    QSignalSpy mudou(&lista(), &ListaDeConversas::mudou);
     BancoRetido banco = reterBanco();
-    auto refresh = estado().refreshConversations();
+    auto refresh = lista().refreshConversations();
     ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_qs)));
     banco.soltar();
     aguardar(std::move(refresh));
-    EXPECT_TRUE(estado().conversas.isEmpty());
-    EXPECT_FALSE(estado().projetosComConversas);
+    EXPECT_TRUE(lista().conversas().isEmpty());
+    EXPECT_FALSE(lista().projetosComConversas());
     EXPECT_EQ(mudou.count(), 0);
 }
 
@@ -103,19 +103,20 @@ TEST_F(ListaTeste, TheTabsFilterTheListAndAnUnchangedFilterDoesNotReload) {
     guardar(u"b1"_qs, {.projeto = u"b"_qs, .em = kBase + 1});
     FiltroDaLista soA;
     soA.projetos = {u"a"_qs};
-    estado().limiteDaLista = 100;
-    aguardar(estado().filtrarLista(soA));
+    aguardar(lista().carregarMais());
+    ASSERT_EQ(lista().limiteDaLista(), 100);
+    aguardar(lista().filtrarLista(soA));
     EXPECT_EQ(ids(), QStringList{u"a1"_qs});
-    EXPECT_EQ(estado().limiteDaLista, 50);
-    EXPECT_EQ(estado().filtroPublicado, std::optional(soA));
+    EXPECT_EQ(lista().limiteDaLista(), 50);
+    EXPECT_EQ(lista().filtroPublicado(), std::optional(soA));
     FiltroDaLista comSoltas = soA;
     comSoltas.incluirChatSolto = true;
-    aguardar(estado().filtrarLista(comSoltas));
+    aguardar(lista().filtrarLista(comSoltas));
     EXPECT_EQ(ids(), (QStringList{u"solta"_qs, u"a1"_qs}));
-    QSignalSpy mudou(&estado(), &AppState::mudou);
-    aguardar(estado().filtrarLista(comSoltas));
+    QSignalSpy mudou(&lista(), &ListaDeConversas::mudou);
+    aguardar(lista().filtrarLista(comSoltas));
     EXPECT_EQ(mudou.count(), 0);
-    aguardar(estado().filtrarLista(std::nullopt));
+    aguardar(lista().filtrarLista(std::nullopt));
     EXPECT_EQ(ids().size(), 3);
 }
 
@@ -129,11 +130,12 @@ TEST_F(ListaTeste, SixExpandedFoldersGrowAfterAPublishAndTheSeventhWaits) {
             guardar(QStringLiteral("f%1-%2").arg(f).arg(k),
                     {.projeto = QStringLiteral("f%1").arg(f), .em = kBase + f * 10 + k});
     // A collapsed folder is never grown.
-    estado().gruposRecolhidos = {u"p:f3"_qs};
-    aguardar(estado().refreshConversations());
+    ASSERT_TRUE(aguardar(Store::instance().setGruposRecolhidos({u"p:f3"_qs})));
+    lista().restaurarGruposRecolhidos();
+    aguardar(lista().refreshConversations());
     const auto daPasta = [](int f) {
         int n = 0;
-        for (const Conversation& c : estado().conversas)
+        for (const Conversation& c : lista().conversas())
             n += c.projeto == QStringLiteral("f%1").arg(f);
         return n;
     };
@@ -143,30 +145,30 @@ TEST_F(ListaTeste, SixExpandedFoldersGrowAfterAPublishAndTheSeventhWaits) {
     for (int f : {1, 2, 4, 5, 6, 7, 8})
         EXPECT_EQ(daPasta(f), f == 8 ? 0 : 2) << "f" << f;
     EXPECT_EQ(daPasta(3), 0);
-    EXPECT_EQ(estado().pastasCompletadas.size(), 6);
-    EXPECT_FALSE(estado().pastasCompletadas.contains(u"p:f8"_qs));
+    EXPECT_EQ(lista().pastasCompletadas().size(), 6);
+    EXPECT_FALSE(lista().pastasCompletadas().contains(u"p:f8"_qs));
     // The page stays sorted newest first.
     EXPECT_TRUE(std::is_sorted(
-        estado().conversas.cbegin(), estado().conversas.cend(),
+        lista().conversas().cbegin(), lista().conversas().cend(),
         [](const Conversation& a, const Conversation& b) { return a.updatedAt > b.updatedAt; }));
     // Nothing of the eighth is on the page, so it has no header yet.
     EXPECT_FALSE(linhas().join(u',').contains(u"#p:f8"_qs));
 
     // Collapsing and expanding the eighth completes it.
-    aguardar(estado().alternarGrupo(u"p:f8"_qs));
-    EXPECT_TRUE(estado().grupoRecolhido(u"p:f8"_qs));
+    aguardar(lista().alternarGrupo(u"p:f8"_qs));
+    EXPECT_TRUE(lista().grupoRecolhido(u"p:f8"_qs));
     EXPECT_TRUE(Store::instance().gruposRecolhidos().contains(u"p:f8"_qs));
-    aguardar(estado().alternarGrupo(u"p:f8"_qs));
+    aguardar(lista().alternarGrupo(u"p:f8"_qs));
     EXPECT_EQ(daPasta(8), 2);
     EXPECT_TRUE(linhas().contains(u"#p:f8(2)"_qs));
 }
 
 TEST_F(ListaTeste, ProjectGroupingIsTheOnlyChoice) {
-    estado().agrupamento = models::Agrupamento::data;
+    lista().definirAgrupamentoParaTeste(models::Agrupamento::data);
     guardar(u"a"_qs, {.projeto = u"x"_qs});
-    aguardar(estado().refreshConversations());
-    aguardar(estado().definirAgrupamento());
-    EXPECT_EQ(estado().agrupamento, models::Agrupamento::projeto);
+    aguardar(lista().refreshConversations());
+    aguardar(lista().definirAgrupamento());
+    EXPECT_EQ(lista().agrupamento(), models::Agrupamento::projeto);
     EXPECT_EQ(Store::instance().agrupamentoSalvo(), std::optional(u"projeto"_qs));
     EXPECT_EQ(linhas(), (QStringList{u"#p:x(1)"_qs, u"a"_qs}));
 }
@@ -191,7 +193,7 @@ TEST_F(ListaComConta, CreatingAFolderStampsItAfterItsDeletion) {
         MapaDeInteiros apagadas = s.pastasApagadas();
         if (c.apagada) apagadas.insert(nome, *c.apagada);
         ASSERT_TRUE(aguardar(s.setPastasApagadas(apagadas)));
-        aguardar(estado().criarPasta(u"  "_qs + nome + u" "_qs));
+        aguardar(lista().criarPasta(u"  "_qs + nome + u" "_qs));
         EXPECT_TRUE(s.pastas().contains(nome));
         EXPECT_EQ(s.pastasEm().value(nome), c.esperado);
     }
@@ -205,9 +207,9 @@ TEST_F(ListaComConta, CreatingAFolderStampsItAfterItsDeletion) {
     girar();
     conta.servidor.limparPedidos();
     const MapaDeInteiros antes = s.pastasEm();
-    QSignalSpy mudou(&estado(), &AppState::mudou);
-    aguardar(estado().criarPasta(u"pasta1"_qs));
-    aguardar(estado().criarPasta(u"   "_qs));
+    QSignalSpy mudou(&lista(), &ListaDeConversas::mudou);
+    aguardar(lista().criarPasta(u"pasta1"_qs));
+    aguardar(lista().criarPasta(u"   "_qs));
     girar();
     EXPECT_EQ(s.pastasEm(), antes);
     EXPECT_EQ(s.pastas().count(u"pasta1"_qs), 1);
@@ -222,12 +224,12 @@ TEST_F(ListaTeste, ForgettingAProjectStampsItsDeletionAfterItsLastChange) {
     Projetos::instance().registrar(p);
     ASSERT_TRUE(aguardar(
         s.preferencias().gravar(u"projetos_em"_qs, QStringLiteral(R"({"velho":%1})").arg(agoraSeg() + 5))));
-    aguardar(estado().esquecerConexao(p));
+    aguardar(lista().esquecerConexao(p));
     EXPECT_EQ(s.projetosApagados().value(u"velho"_qs), agoraSeg() + 6);
     EXPECT_FALSE(Projetos::instance().porNome(u"velho"_qs));
 }
 
-TEST_F(ListaTeste, AProjectIsArchivedOnlyWhenItsFolderHasBeenGoneAWeekAndNothingUsesIt) {
+TEST_F(ListaSozinha, AProjectIsArchivedOnlyWhenItsFolderHasBeenGoneAWeekAndNothingUsesIt) {
     guardar(u"usada"_qs, {.projeto = u"usado"_qs});
     const qint64 agora = relogio::agoraMs();
     const auto projeto = [](const QString& nome, std::optional<EstadoDaPasta> estado) {
@@ -238,12 +240,11 @@ TEST_F(ListaTeste, AProjectIsArchivedOnlyWhenItsFolderHasBeenGoneAWeekAndNothing
     };
     const EstadoDaPasta semana{agora, agora - 604'800'000};
     // Before the first refresh nothing is known.
-    EXPECT_FALSE(estado().projetoEstaArquivado(projeto(u"sumido"_qs, semana)));
-    aguardar(estado().refreshConversations());
-    estado().projetosUsadosNaConta = {u"na-conta"_qs};
-    Conversation aberta = conversa(u"aberta"_qs);
-    aberta.projeto = u"aberto"_qs;
-    estado().conversaAberta().mudarAtual(aberta);
+    EXPECT_FALSE(propria.projetoEstaArquivado(projeto(u"sumido"_qs, semana)));
+    aguardar(propria.refreshConversations());
+    propria.definirProjetosUsadosNaConta({u"na-conta"_qs});
+    vizinhos.aberta = conversa(u"aberta"_qs);
+    vizinhos.aberta->projeto = u"aberto"_qs;
     const struct {
         const char* nome;
         Projeto projeto;
@@ -259,11 +260,11 @@ TEST_F(ListaTeste, AProjectIsArchivedOnlyWhenItsFolderHasBeenGoneAWeekAndNothing
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(estado().projetoEstaArquivado(c.projeto), c.arquivado);
+        EXPECT_EQ(propria.projetoEstaArquivado(c.projeto), c.arquivado);
     }
     // The loaded set belongs to another owner now.
-    estado().contaDosProjetosComConversas = u"outro"_qs;
-    EXPECT_FALSE(estado().projetoEstaArquivado(projeto(u"sumido"_qs, semana)));
+    vizinhos.dono = u"outro"_qs;
+    EXPECT_FALSE(propria.projetoEstaArquivado(projeto(u"sumido"_qs, semana)));
 }
 
 TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
@@ -298,11 +299,11 @@ TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
     MissoesLongas::instance()._definirParaTeste({m, pausada});
 
     using T = TrabalhoNaLista;
-    const AppState::TrabalhoPorConversa tarefas = estado().trabalhoDeTarefasNaLista();
-    EXPECT_EQ(tarefas, (AppState::TrabalhoPorConversa{{u"rodando"_qs, T::rodando},
-                                                      {u"falhou"_qs, T::falhou},
-                                                      {u"parou"_qs, T::parado},
-                                                      {u"missao"_qs, T::rodando}}));
+    const ListaDeConversas::TrabalhoPorConversa tarefas = lista().trabalhoDeTarefasNaLista();
+    EXPECT_EQ(tarefas, (ListaDeConversas::TrabalhoPorConversa{{u"rodando"_qs, T::rodando},
+                                                              {u"falhou"_qs, T::falhou},
+                                                              {u"parou"_qs, T::parado},
+                                                              {u"missao"_qs, T::rodando}}));
 
     // A queue with a stop reason is not running work; a generating session is.
     const auto comFila = estado()._sessaoDe(u"com-fila"_qs);
@@ -314,22 +315,22 @@ TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
     gerando->gerando = true;
     const auto falhou = estado()._sessaoDe(u"parou"_qs);
     falhou->trabalhoNaLista = T::falhou;
-    const AppState::TrabalhoPorConversa conversas = estado().trabalhoDasConversasNaLista(tarefas);
+    const ListaDeConversas::TrabalhoPorConversa conversas = lista().trabalhoDasConversasNaLista(tarefas);
     EXPECT_FALSE(conversas.contains(u"com-fila"_qs));
     EXPECT_EQ(conversas.value(u"gerando"_qs), T::rodando);
     EXPECT_EQ(conversas.value(u"parou"_qs), T::falhou);
     EXPECT_EQ(estado().quantidadeConversasComTrabalhoAtivo(), 1);
     estado().envio().definirParadaParaTeste(u"com-fila"_qs, std::nullopt);
-    EXPECT_EQ(estado().trabalhoDasConversasNaLista(tarefas).value(u"com-fila"_qs), T::rodando);
+    EXPECT_EQ(lista().trabalhoDasConversasNaLista(tarefas).value(u"com-fila"_qs), T::rodando);
     EXPECT_EQ(estado().quantidadeConversasComTrabalhoAtivo(), 2);
 
     // Projects: the page's, then the account's; running wins over failed over stopped.
     guardar(u"parou"_qs, {.projeto = u"app"_qs});
     guardar(u"falhou"_qs, {.projeto = u"app"_qs});
     guardar(u"rodando"_qs, {.projeto = u"site"_qs});
-    aguardar(estado().refreshConversations());
+    aguardar(lista().refreshConversations());
     estado().sincronia().definirVistasDoEspaco({{u"missao"_qs, u"conta"_qs}}, {u"conta"_qs}, {}, {});
-    const auto projetos = estado().trabalhoDosProjetosNaLista(tarefas);
+    const auto projetos = lista().trabalhoDosProjetosNaLista(tarefas);
     EXPECT_EQ(projetos, (QHash<QString, TrabalhoNaLista>{
                             {u"app"_qs, T::falhou}, {u"site"_qs, T::rodando}, {u"conta"_qs, T::rodando}}));
     gerando->gerando = false;
@@ -338,18 +339,18 @@ TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
 TEST_F(ListaTeste, PagingSearchAndAnUnchangedEmptyFilterCostNoQuery) {
     guardar(u"a"_qs);
     for (int i = 0; i < 3; ++i)
-        aguardar(estado().carregarMais());
-    EXPECT_EQ(estado().limiteDaLista, 200);
-    aguardar(estado().search(u"x"_qs));
-    EXPECT_EQ(estado().limiteDaLista, 50);
-    aguardar(estado().search(QString()));
+        aguardar(lista().carregarMais());
+    EXPECT_EQ(lista().limiteDaLista(), 200);
+    aguardar(lista().search(u"x"_qs));
+    EXPECT_EQ(lista().limiteDaLista(), 50);
+    aguardar(lista().search(QString()));
 
     // No filter asked, none published: nothing is read again.
-    const qint64 antes = estado().geracaoDaLista;
+    const qint64 antes = lista().geracaoDaLista();
     for (int i = 0; i < 1000; ++i)
-        aguardar(estado().filtrarLista(std::nullopt));
-    EXPECT_EQ(estado().geracaoDaLista, antes);
-    EXPECT_TRUE(estado().listaPublicadaCorresponde(std::nullopt));
+        aguardar(lista().filtrarLista(std::nullopt));
+    EXPECT_EQ(lista().geracaoDaLista(), antes);
+    EXPECT_TRUE(lista().listaPublicadaCorresponde(std::nullopt));
 }
 
 TEST(FiltrosDaLista, EqualityIgnoresOrderButNotFlagsOrSubsets) {
@@ -382,31 +383,30 @@ TEST_F(ListaTeste, AProjectDeletedAtOrAfterItsRegistrationIsRemovedFromTheList) 
     ASSERT_TRUE(aguardar(s.setProjetosEm({{u"voltou"_qs, 101}, {u"foi"_qs, 101}})));
     ASSERT_TRUE(
         aguardar(s.setProjetosApagados({{u"voltou"_qs, 100}, {u"foi"_qs, 101}, {u"sem-registro"_qs, 5}})));
-    EXPECT_FALSE(estado().projetoRemovidoDaLista(u"voltou"_qs));
-    EXPECT_TRUE(estado().projetoRemovidoDaLista(u"foi"_qs));
-    EXPECT_TRUE(estado().projetoRemovidoDaLista(u"sem-registro"_qs));
-    EXPECT_FALSE(estado().projetoRemovidoDaLista(u"nunca"_qs));
+    EXPECT_FALSE(lista().projetoRemovidoDaLista(u"voltou"_qs));
+    EXPECT_TRUE(lista().projetoRemovidoDaLista(u"foi"_qs));
+    EXPECT_TRUE(lista().projetoRemovidoDaLista(u"sem-registro"_qs));
+    EXPECT_FALSE(lista().projetoRemovidoDaLista(u"nunca"_qs));
     // A new registration changes the catalogue, and the answer with it.
     ASSERT_TRUE(aguardar(s.setProjetosEm({{u"voltou"_qs, 101}, {u"foi"_qs, 102}})));
-    EXPECT_FALSE(estado().projetoRemovidoDaLista(u"foi"_qs));
+    EXPECT_FALSE(lista().projetoRemovidoDaLista(u"foi"_qs));
 }
 
-TEST_F(ListaTeste, TheFolderOfAConversationAndTheListStyle) {
+TEST_F(ListaSozinha, TheFolderOfAConversationAndTheListStyle) {
     guardar(u"na-pagina"_qs, {.projeto = u"p"_qs});
-    aguardar(estado().refreshConversations());
-    Conversation aberta = conversa(u"aberta"_qs);
-    aberta.projeto = u"q"_qs;
-    estado().conversaAberta().mudarAtual(aberta);
-    EXPECT_EQ(estado().pastaDaConversaNaLista(u"aberta"_qs), u"q");
-    EXPECT_EQ(estado().pastaDaConversaNaLista(u"na-pagina"_qs), u"p");
-    estado().sincronia().definirVistasDoEspaco({{u"so-no-espaco"_qs, u"r"_qs}}, {u"r"_qs}, {}, {});
-    EXPECT_EQ(estado().pastaDaConversaNaLista(u"so-no-espaco"_qs), u"r");
-    EXPECT_EQ(estado().pastaDaConversaNaLista(u"desconhecida"_qs), QString());
+    aguardar(propria.refreshConversations());
+    vizinhos.aberta = conversa(u"aberta"_qs);
+    vizinhos.aberta->projeto = u"q"_qs;
+    EXPECT_EQ(propria.pastaDaConversaNaLista(u"aberta"_qs), u"q");
+    EXPECT_EQ(propria.pastaDaConversaNaLista(u"na-pagina"_qs), u"p");
+    vizinhos.pastasNoEspaco.insert(u"so-no-espaco"_qs, u"r"_qs);
+    EXPECT_EQ(propria.pastaDaConversaNaLista(u"so-no-espaco"_qs), u"r");
+    EXPECT_EQ(propria.pastaDaConversaNaLista(u"desconhecida"_qs), QString());
 
-    EXPECT_EQ(estado().estiloLista(), u"nativo");
-    QSignalSpy mudou(&estado(), &AppState::mudou);
-    aguardar(estado().definirEstiloLista(u"abas"_qs));
-    aguardar(estado().definirEstiloLista(u"abas"_qs));
-    EXPECT_EQ(estado().estiloLista(), u"abas");
+    EXPECT_EQ(propria.estiloLista(), u"nativo");
+    QSignalSpy mudou(&propria, &ListaDeConversas::mudou);
+    aguardar(propria.definirEstiloLista(u"abas"_qs));
+    aguardar(propria.definirEstiloLista(u"abas"_qs));
+    EXPECT_EQ(propria.estiloLista(), u"abas");
     EXPECT_EQ(mudou.count(), 1);
 }

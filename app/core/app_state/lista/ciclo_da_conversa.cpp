@@ -2,17 +2,13 @@
 // account first when it syncs) with every trace of it on this device, its public share
 // link, and a shared room's settings applied to the local conversation.
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/conta/sessao_da_conta.h"
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/envio/fila_de_envio.h"
-#include "core/app_state/provedores/provedores.h"
-#include "core/app_state/resumos_automaticos.h"
-#include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/diagnostico/falha_de_sync.h"
+#include "core/espelho/espelho.h"
 #include "core/rede/transport_erro.h"
 #include "core/registros/ids.h"
 #include "core/terminal/terminal.h"
@@ -31,18 +27,17 @@ struct Validade {
     qint64 geracao = 0;
 };
 
-Validade validadeAgora(const AppState& e) {
-    return {e.sessaoDaConta().contaDasConversas(), e.sessaoDaConta().idDaConta(),
-            Store::instance().geracaoContaLocal()};
+Validade validadeAgora(const AnfitriaoDaLista& a) {
+    return {a.contaDasConversas(), a.idDaConta(), Store::instance().geracaoContaLocal()};
 }
 
-bool aindaValida(const AppState& e, const Validade& v) {
-    const Validade agora = validadeAgora(e);
+bool aindaValida(const AnfitriaoDaLista& a, const Validade& v) {
+    const Validade agora = validadeAgora(a);
     return agora.dono == v.dono && agora.conta == v.conta && agora.geracao == v.geracao;
 }
 
-bool deOutroDono(const Conversation& c, const QString& dono) {
-    const QString daConversa = app_state::normalizarDono(c.conta);
+bool deOutroDono(const AnfitriaoDaLista& a, const Conversation& c, const QString& dono) {
+    const QString daConversa = a.normalizarDono(c.conta);
     return !daConversa.isEmpty() && daConversa != dono;
 }
 
@@ -53,10 +48,10 @@ QStringList ordenada(QStringList lista) {
 
 } // namespace
 
-QCoro::Task<> AppState::renameConversation(QString id, QString nome) {
-    const Validade v = validadeAgora(*this);
+QCoro::Task<> ListaDeConversas::renameConversation(QString id, QString nome) {
+    const Validade v = validadeAgora(_anfitriao);
     std::optional<Conversation> lida = co_await Db::instance().getConversation(id);
-    if (!lida || !aindaValida(*this, v) || deOutroDono(*lida, v.dono)) co_return;
+    if (!lida || !aindaValida(_anfitriao, v) || deOutroDono(_anfitriao, *lida, v.dono)) co_return;
     const QString titulo = nome.trimmed().isEmpty() ? QStringLiteral("Sem título") : nome.trimmed();
     lida->title = titulo;
     // Automatic titling leaves a named conversation alone.
@@ -64,33 +59,34 @@ QCoro::Task<> AppState::renameConversation(QString id, QString nome) {
     lida->updatedAt = app_state::nowMs();
     co_await Db::instance().upsertConversation(*lida);
     const QString remoto = lida->remoteId.value_or(QString());
-    if (aindaValida(*this, v) && !remoto.isEmpty() && provedores().syncProvider() &&
-        !sincronia().espelho().remotaAusenteNoServidor(remoto)) {
+    if (aindaValida(_anfitriao, v) && !remoto.isEmpty() && _anfitriao.syncProvider() &&
+        !_anfitriao.espelho().remotaAusenteNoServidor(remoto)) {
         // The mirror's write checks the account after every wait and keeps the revision.
-        co_await sincronia().espelho().renomearNoServidor(*lida);
-        if (!aindaValida(*this, v)) co_return;
+        co_await _anfitriao.espelho().renomearNoServidor(*lida);
+        if (!aindaValida(_anfitriao, v)) co_return;
     }
-    if (!aindaValida(*this, v)) co_return;
-    conversaAberta().editarAtual(id, [&](Conversation& c) {
-        c.title = titulo;
-        c.tituladaPorIa = true;
+    if (!aindaValida(_anfitriao, v)) co_return;
+    _anfitriao.mudarConversaAberta(id, [&](Conversation& aberta) {
+        aberta.title = titulo;
+        aberta.tituladaPorIa = true;
     });
     co_await refreshConversations();
 }
 
-QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QString remoteTombstone) {
+QCoro::Task<bool> ListaDeConversas::deleteConversation(QString id, bool noServidor, QString remoteTombstone) {
     const std::optional<Conversation> conversa = co_await Db::instance().getConversation(id);
 
     if (noServidor && conversa) {
-        const auto perfil = provedores().syncProvider();
+        const auto perfil = _anfitriao.syncProvider();
         if (!perfil) {
-            sincronia().mostrarErroDeSincronia(idioma::t(
+            _anfitriao.definirErroDeSincronia(idioma::t(
                 u"Não apaguei: conecte a conta para confirmar a exclusão em todos os aparelhos."_qs));
+            Q_EMIT mudou();
             co_return false;
         }
         std::optional<QString> erro;
         try {
-            const QString chave = co_await provedores().keyOf(perfil->id);
+            const QString chave = co_await _anfitriao.keyOf(perfil->id);
             const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
             QString idRemoto = conversa->remoteId.value_or(QString());
             const bool proprio = !idRemoto.isEmpty();
@@ -113,7 +109,7 @@ QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QStr
                         throw;
                 }
                 if (conflito)
-                    co_await sincronia().espelho()._apagarRemotaReaplicando(cliente, idRemoto, *conflito);
+                    co_await _anfitriao.espelho()._apagarRemotaReaplicando(cliente, idRemoto, *conflito);
             }
         } catch (const LlmException& e) {
             erro = e.status == 409
@@ -125,28 +121,29 @@ QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QStr
                    depuracao::textoDoErro(std::current_exception());
         }
         if (erro) {
-            sincronia().mostrarErroDeSincronia(erro);
+            _anfitriao.definirErroDeSincronia(*erro);
+            Q_EMIT mudou();
             co_return false;
         }
     }
 
     // Sync never brings it back.
     if (conversa && conversa->sincroniza)
-        co_await sincronia().espelho()._marcarConversaApagada(*conversa, remoteTombstone);
+        co_await _anfitriao.espelho()._marcarConversaApagada(*conversa, remoteTombstone);
 
-    if (conversaAberta().ehAberta(id)) {
-        stop();
-        conversaAberta().fechar();
+    if (_anfitriao.conversaAberta() && _anfitriao.conversaAberta()->id == id) {
+        _anfitriao.pararConversaAberta();
+        _anfitriao.fecharConversaAberta();
         co_await Store::instance().setActiveConversation(std::nullopt);
     }
 
-    envio().tirarFilaDe(id);
-    envio().limparParadaDe(id);
-    resumosEmCurso.remove(id);
-    app_state::esquecerSincroniaDeResumo(*this, id);
+    _anfitriao.esquecerFila(id);
+    _resumosEmCurso.remove(id);
+    // Its summary's runner goes with it: a run still going writes nothing.
+    _sincroniasDeResumo.remove(id);
     Store& s = Store::instance();
     if (s.preferenciasCarregadas()) {
-        if (resumos.remove(id) > 0) co_await s.setResumosConversas(resumos);
+        if (_resumos.remove(id) > 0) co_await s.setResumosConversas(_resumos);
         MapaDeListas escolhas = s.mcpsPorConversa();
         escolhas.remove(id);
         co_await s.setMcpsPorConversa(escolhas);
@@ -155,14 +152,14 @@ QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QStr
         MapaDeListas cravados = s.mcpsCravados();
         if (cravados.remove(id) > 0) co_await s.setMcpsCravados(cravados);
     } else {
-        resumos.remove(id);
+        _resumos.remove(id);
     }
 
     // No write of its live turn may land after the rows are gone.
-    if (const auto sessao = sessoes.take(id)) {
+    if (const auto sessao = _anfitriao.tirarSessao(id)) {
         sessao->cancelada = true;
-        _encerrarFerramentasSemEsperar(sessao);
-        _cancelarTemporizadoresDaSessao(sessao);
+        _anfitriao.encerrarFerramentasSemEsperar(sessao);
+        _anfitriao.cancelarTemporizadoresDaSessao(sessao);
         if (sessao->fimDaResposta && !sessao->fimDaResposta->completado()) sessao->fimDaResposta->completar();
         if (auto assinatura = std::exchange(sessao->assinatura, nullptr)) {
             try {
@@ -180,13 +177,14 @@ QCoro::Task<bool> AppState::deleteConversation(QString id, bool noServidor, QStr
     co_return true;
 }
 
-QCoro::Task<Json> AppState::compartilharConversa() {
-    if (!conversaAberta().atual()) throw ErroDeEstado(idioma::t(u"Abra uma conversa primeiro."_qs));
-    const auto perfil = provedores().syncProvider();
+QCoro::Task<Json> ListaDeConversas::compartilharConversa() {
+    const std::optional<Conversation>& aberta = _anfitriao.conversaAberta();
+    if (!aberta) throw ErroDeEstado(idioma::t(u"Abra uma conversa primeiro."_qs));
+    const auto perfil = _anfitriao.syncProvider();
     if (!perfil) throw ErroDeEstado(idioma::t(u"Entre na sua conta para compartilhar uma conversa."_qs));
-    const QString id = conversaAberta().atual()->id;
-    QString idRemoto = conversaAberta().atual()->remoteId.value_or(QString());
-    const QString chave = co_await provedores().keyOf(perfil->id);
+    const QString id = aberta->id;
+    QString idRemoto = aberta->remoteId.value_or(QString());
+    const QString chave = co_await _anfitriao.keyOf(perfil->id);
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
     if (idRemoto.isEmpty()) {
         const std::optional<QString> vinculado = co_await cliente.vinculo(id);
@@ -197,48 +195,49 @@ QCoro::Task<Json> AppState::compartilharConversa() {
     co_return co_await cliente.compartilhar(idRemoto);
 }
 
-QCoro::Task<> AppState::descompartilharConversa() {
-    const auto perfil = provedores().syncProvider();
-    if (!conversaAberta().atual() || !perfil) co_return;
-    const QString idRemoto = conversaAberta().atual()->remoteId.value_or(QString());
+QCoro::Task<> ListaDeConversas::descompartilharConversa() {
+    const auto perfil = _anfitriao.syncProvider();
+    const std::optional<Conversation>& aberta = _anfitriao.conversaAberta();
+    if (!aberta || !perfil) co_return;
+    const QString idRemoto = aberta->remoteId.value_or(QString());
     if (idRemoto.isEmpty()) co_return;
-    const QString chave = co_await provedores().keyOf(perfil->id);
+    const QString chave = co_await _anfitriao.keyOf(perfil->id);
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
     co_await cliente.descompartilhar(idRemoto);
 }
 
-QCoro::Task<> AppState::ajustarConversaCompartilhada(QString id, std::optional<QStringList> mcps,
-                                                     std::optional<QString> modelo,
-                                                     std::optional<QString> thinking,
-                                                     std::optional<QString> webMode) {
-    const Validade v = validadeAgora(*this);
-    std::optional<Conversation> c = conversaAberta().atual();
+QCoro::Task<> ListaDeConversas::ajustarConversaCompartilhada(QString id, std::optional<QStringList> mcps,
+                                                             std::optional<QString> modelo,
+                                                             std::optional<QString> thinking,
+                                                             std::optional<QString> webMode) {
+    const Validade v = validadeAgora(_anfitriao);
+    std::optional<Conversation> c = _anfitriao.conversaAberta();
     if (!c || c->id != id) c = co_await Db::instance().getConversation(id);
-    if (!c || !aindaValida(*this, v) || deOutroDono(*c, v.dono)) co_return;
+    if (!c || !aindaValida(_anfitriao, v) || deOutroDono(_anfitriao, *c, v.dono)) co_return;
 
-    bool mudou = false;
-    const auto perfil = provedores().syncProvider();
+    bool alterou = false;
+    const auto perfil = _anfitriao.syncProvider();
     if (modelo && !modelo->trimmed().isEmpty() && perfil &&
         !(c->providerId == perfil->id && c->model == modelo->trimmed())) {
         c->providerId = perfil->id;
         c->model = modelo->trimmed();
-        mudou = true;
+        alterou = true;
     }
     static const QStringList kModosDeWeb = {u"auto"_qs, u"on"_qs, u"off"_qs};
     if (webMode && kModosDeWeb.contains(*webMode) && *webMode != c->webMode) {
         c->webMode = *webMode;
         c->web = *webMode == u"on";
-        mudou = true;
+        alterou = true;
     }
     if (thinking && !thinking->isEmpty() && *thinking != c->thinking) {
         c->thinking = *thinking;
-        mudou = true;
+        alterou = true;
     }
-    if (mudou) {
+    if (alterou) {
         co_await Db::instance().upsertConversation(*c);
-        if (conversaAberta().ehAberta(id)) conversaAberta().mudarAtual(*c);
+        _anfitriao.mudarConversaAberta(id, [&](Conversation& aberta) { aberta = *c; });
     }
-    if (!aindaValida(*this, v)) co_return;
+    if (!aindaValida(_anfitriao, v)) co_return;
 
     bool cravou = false;
     if (mcps) {
@@ -253,6 +252,6 @@ QCoro::Task<> AppState::ajustarConversaCompartilhada(QString id, std::optional<Q
             cravou = true;
         }
     }
-    if (!mudou && !cravou) co_return;
-    if (aindaValida(*this, v)) notificar();
+    if (!alterou && !cravou) co_return;
+    if (aindaValida(_anfitriao, v)) Q_EMIT mudou();
 }

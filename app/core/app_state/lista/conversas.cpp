@@ -2,19 +2,20 @@
 // under a generation, the counts its headers show, the expanded groups completed beyond
 // the page, the rows, chat folders, and the work state of conversations and projects.
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/conta/sessao_da_conta.h"
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/envio/fila_de_envio.h"
-#include "core/app_state/organizacao_da_lista.h"
-#include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/lista/organizacao_da_lista.h"
 
 #include "core/base/assincrono.h"
+#include "core/base/erros.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
+#include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
+#include "core/texto/idioma.h"
 #include "data/db.h"
 
+#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -31,14 +32,15 @@ std::optional<qint64> valorDe(const MapaDeInteiros& mapa, const QString& chave) 
 
 } // namespace
 
-QCoro::Task<> AppState::refreshConversations() {
-    const qint64 geracao = ++geracaoDaLista;
-    const QString consulta = busca;
-    const int n = limiteDaLista;
-    const QString dono = sessaoDaConta().contaDasConversas();
+QCoro::Task<> ListaDeConversas::refreshConversations() {
+    const QPointer<ListaDeConversas> viva = this;
+    const qint64 geracao = ++_geracaoDaLista;
+    const QString consulta = _busca;
+    const int n = _limiteDaLista;
+    const QString dono = _anfitriao.contaDasConversas();
     Store& s = Store::instance();
     const qint64 geracaoDaConta = s.geracaoContaLocal();
-    const std::optional<FiltroDaLista> filtro = filtroDaLista;
+    const std::optional<FiltroDaLista> filtro = _filtroDaLista;
     const QSet<QString> arquivadas = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
 
     Db::FiltroDaLista pagina;
@@ -56,74 +58,77 @@ QCoro::Task<> AppState::refreshConversations() {
     const QSet<QString> comConversas = co_await Db::instance().projetosComConversas(dono);
     const Db::SoltasPorModo soltas = co_await Db::instance().contarSoltasPorModo(dono, arquivadas, consulta);
     // A later refresh, or another owner, wins.
-    if (geracao != geracaoDaLista || dono != sessaoDaConta().contaDasConversas() ||
+    if (!viva || geracao != _geracaoDaLista || dono != _anfitriao.contaDasConversas() ||
         s.geracaoContaLocal() != geracaoDaConta)
         co_return;
 
-    temMaisConversas = lidas.size() > n;
-    if (temMaisConversas) lidas.erase(lidas.begin() + n, lidas.end());
-    conversas = std::move(lidas);
-    contagemPorProjeto.clear();
+    _temMaisConversas = lidas.size() > n;
+    if (_temMaisConversas) lidas.erase(lidas.begin() + n, lidas.end());
+    _conversas = std::move(lidas);
+    _contagemPorProjeto.clear();
     for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
-        contagemPorProjeto.insert(it.key(), it.value());
-    projetosComConversas = comConversas;
-    chatsSoltos = soltas.chats;
-    contaDosProjetosComConversas = dono;
-    filtroPublicado = filtro;
-    pastasCompletadas.clear();
-    _recalcularLista();
+        _contagemPorProjeto.insert(it.key(), it.value());
+    _projetosComConversas = comConversas;
+    _chatsSoltos = soltas.chats;
+    _contaDosProjetosComConversas = dono;
+    _filtroPublicado = filtro;
+    _pastasCompletadas.clear();
+    recalcularLista();
     assincrono::soltar(_completarPastasAbertas(), u"[lista] nao completei as pastas abertas: "_qs);
-    notificar();
+    Q_EMIT mudou();
 }
 
-QCoro::Task<> AppState::_completarPastasAbertas() {
+QCoro::Task<> ListaDeConversas::_completarPastasAbertas() {
+    const QPointer<ListaDeConversas> viva = this;
     // The walk follows the counts of the publish that started it.
-    const QMap<QString, int> contagem = contagemPorProjeto;
+    const QMap<QString, int> contagem = _contagemPorProjeto;
     // The counts are of every project; a filtered list completes only the folders it shows.
-    const std::optional<FiltroDaLista> filtro = filtroPublicado;
+    const std::optional<FiltroDaLista> filtro = _filtroPublicado;
     int cresceram = 0;
     for (auto it = contagem.cbegin(); it != contagem.cend(); ++it) {
         if (cresceram >= kPastasCompletadasPorVez) break;
         const QString& nome = it.key();
-        if (nome.isEmpty() || it.value() <= 0 || gruposRecolhidos.contains(kPrefixoDePasta + nome)) continue;
+        if (nome.isEmpty() || it.value() <= 0 || _gruposRecolhidos.contains(kPrefixoDePasta + nome)) continue;
         if (filtro && !filtro->projetos.contains(nome)) continue;
-        const auto naPagina = std::count_if(conversas.cbegin(), conversas.cend(),
+        const auto naPagina = std::count_if(_conversas.cbegin(), _conversas.cend(),
                                             [&](const Conversation& c) { return c.projeto == nome; });
         if (naPagina >= it.value()) continue;
-        const qsizetype antes = conversas.size();
+        const qsizetype antes = _conversas.size();
         co_await completarPasta(kPrefixoDePasta + nome);
-        if (conversas.size() != antes) ++cresceram;
+        if (!viva) co_return;
+        if (_conversas.size() != antes) ++cresceram;
     }
     if (cresceram == 0) co_return;
-    _recalcularLista();
-    notificar();
+    recalcularLista();
+    Q_EMIT mudou();
 }
 
-QCoro::Task<> AppState::completarPasta(QString chave) {
+QCoro::Task<> ListaDeConversas::completarPasta(QString chave) {
     if (!chave.startsWith(kPrefixoDePasta) || chave.size() <= kPrefixoDePasta.size()) co_return;
-    if (pastasCompletadas.contains(chave)) co_return;
-    pastasCompletadas.insert(chave);
+    if (_pastasCompletadas.contains(chave)) co_return;
+    _pastasCompletadas.insert(chave);
     const QString nome = chave.mid(kPrefixoDePasta.size());
-    const int total = contagemPorProjeto.value(nome, 0);
-    const auto naPagina = std::count_if(conversas.cbegin(), conversas.cend(),
+    const int total = _contagemPorProjeto.value(nome, 0);
+    const auto naPagina = std::count_if(_conversas.cbegin(), _conversas.cend(),
                                         [&](const Conversation& c) { return c.projeto == nome; });
     if (naPagina >= total) co_return;
 
-    const QString dono = sessaoDaConta().contaDasConversas();
+    const QString dono = _anfitriao.contaDasConversas();
     Store& s = Store::instance();
     const qint64 geracaoDaConta = s.geracaoContaLocal();
     Db::FiltroDaLista daPasta;
     daPasta.conta = dono;
-    daPasta.query = busca;
+    daPasta.query = _busca;
     daPasta.excluirIds = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
     daPasta.projetos = QSet<QString>{nome};
+    const QPointer<ListaDeConversas> viva = this;
     const QList<Conversation> lidas = co_await Db::instance().listConversations(daPasta);
-    if (dono != sessaoDaConta().contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta) co_return;
+    if (!viva || dono != _anfitriao.contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta) co_return;
     // Merged into the page current now: a refresh published meanwhile is not undone.
     QSet<QString> naLista;
-    for (const Conversation& c : std::as_const(conversas))
+    for (const Conversation& c : std::as_const(_conversas))
         naLista.insert(c.id);
-    QList<Conversation> juntas = conversas;
+    QList<Conversation> juntas = _conversas;
     bool cresceu = false;
     for (const Conversation& c : lidas)
         if (!naLista.contains(c.id)) {
@@ -133,33 +138,33 @@ QCoro::Task<> AppState::completarPasta(QString chave) {
     if (!cresceu) co_return;
     std::stable_sort(juntas.begin(), juntas.end(),
                      [](const Conversation& a, const Conversation& b) { return a.updatedAt > b.updatedAt; });
-    conversas = std::move(juntas);
+    _conversas = std::move(juntas);
 }
 
-void AppState::_recalcularLista() {
-    projetosDaPagina.clear();
-    paginaDosProjetos.clear();
-    tamanhoDosProjetosDaPagina = -1;
+void ListaDeConversas::recalcularLista() {
+    _projetosDaPagina.clear();
+    _paginaDosProjetos.clear();
+    _tamanhoDosProjetosDaPagina = -1;
     Store& s = Store::instance();
     const bool aberto = s.preferenciasCarregadas();
     QStringList conhecidos = aberto ? s.pastas() : QStringList();
     for (const Projeto& p : Projetos::instance().recentes())
         if (!conhecidos.contains(p.nome)) conhecidos << p.nome;
     conhecidos.removeDuplicates();
-    linhas =
-        models::agruparConversas(conversas, agrupamento, aberto ? s.ordemPastas() : QStringList(), conhecidos,
-                                 lista_de_conversas::gruposRecolhidosParaFiltro(gruposRecolhidos));
+    _linhas = models::agruparConversas(_conversas, _agrupamento, aberto ? s.ordemPastas() : QStringList(),
+                                       conhecidos,
+                                       lista_de_conversas::gruposRecolhidosParaFiltro(_gruposRecolhidos));
 }
 
-QCoro::Task<> AppState::definirAgrupamento() {
-    if (agrupamento == models::Agrupamento::projeto) co_return;
-    agrupamento = models::Agrupamento::projeto;
+QCoro::Task<> ListaDeConversas::definirAgrupamento() {
+    if (_agrupamento == models::Agrupamento::projeto) co_return;
+    _agrupamento = models::Agrupamento::projeto;
     co_await Store::instance().setAgrupamento(QStringLiteral("projeto"));
-    _recalcularLista();
-    notificar();
+    recalcularLista();
+    Q_EMIT mudou();
 }
 
-QCoro::Task<> AppState::criarPasta(QString nome) {
+QCoro::Task<> ListaDeConversas::criarPasta(QString nome) {
     nome = nome.trimmed();
     Store& s = Store::instance();
     if (nome.isEmpty() || !s.preferenciasCarregadas()) co_return;
@@ -170,16 +175,16 @@ QCoro::Task<> AppState::criarPasta(QString nome) {
     MapaDeInteiros em = s.pastasEm();
     em.insert(nome, organizacao_da_lista::carimboDepoisDe(valorDe(s.pastasApagadas(), nome)));
     co_await s.setPastasEm(em);
-    if (agrupamento == models::Agrupamento::projeto) {
-        _recalcularLista();
-        notificar();
+    if (_agrupamento == models::Agrupamento::projeto) {
+        recalcularLista();
+        Q_EMIT mudou();
     } else {
         co_await definirAgrupamento();
     }
-    assincrono::soltar(sincronia().sincronizarEspaco(), u"[espaco] "_qs);
+    assincrono::soltar(_anfitriao.sincronizarEspaco(), u"[espaco] "_qs);
 }
 
-QCoro::Task<> AppState::esquecerConexao(Projeto projeto) {
+QCoro::Task<> ListaDeConversas::esquecerConexao(Projeto projeto) {
     Store& s = Store::instance();
     MapaDeInteiros apagados = s.projetosApagados();
     apagados.insert(projeto.nome,
@@ -187,19 +192,20 @@ QCoro::Task<> AppState::esquecerConexao(Projeto projeto) {
     co_await s.setProjetosApagados(apagados);
     Projetos::instance().esquecer(projeto);
     co_await refreshConversations();
-    co_await sincronia().sincronizarEspaco();
+    co_await _anfitriao.sincronizarEspaco();
 }
 
-bool AppState::projetoEstaArquivado(const Projeto& projeto) const {
-    if (!projetosComConversas || contaDosProjetosComConversas != sessaoDaConta().contaDasConversas())
+bool ListaDeConversas::projetoEstaArquivado(const Projeto& projeto) const {
+    if (!_projetosComConversas || _contaDosProjetosComConversas != _anfitriao.contaDasConversas())
         return false;
-    if (conversaAberta().atual() && conversaAberta().atual()->projeto == projeto.nome) return false;
-    if (projetosUsadosNaConta.contains(projeto.nome) || !projeto.pastaEstado) return false;
-    return projeto.pastaEstado->arquivarSemConversas(projetosComConversas->contains(projeto.nome),
+    const std::optional<Conversation>& aberta = _anfitriao.conversaAberta();
+    if (aberta && aberta->projeto == projeto.nome) return false;
+    if (_projetosUsadosNaConta.contains(projeto.nome) || !projeto.pastaEstado) return false;
+    return projeto.pastaEstado->arquivarSemConversas(_projetosComConversas->contains(projeto.nome),
                                                      app_state::nowMs());
 }
 
-AppState::TrabalhoPorConversa AppState::trabalhoDeTarefasNaLista() const {
+ListaDeConversas::TrabalhoPorConversa ListaDeConversas::trabalhoDeTarefasNaLista() const {
     TrabalhoPorConversa mapa;
     Tarefas& tarefas = Tarefas::instance();
     Store& s = Store::instance();
@@ -227,13 +233,14 @@ AppState::TrabalhoPorConversa AppState::trabalhoDeTarefasNaLista() const {
     return mapa;
 }
 
-AppState::TrabalhoPorConversa
-AppState::trabalhoDasConversasNaLista(std::optional<TrabalhoPorConversa> tarefas) const {
+ListaDeConversas::TrabalhoPorConversa
+ListaDeConversas::trabalhoDasConversasNaLista(std::optional<TrabalhoPorConversa> tarefas) const {
     TrabalhoPorConversa mapa = tarefas ? *tarefas : trabalhoDeTarefasNaLista();
+    const auto& sessoes = _anfitriao.sessoes();
     for (auto it = sessoes.cbegin(); it != sessoes.cend(); ++it) {
         const auto& s = it.value();
         const QString& id = it.key();
-        if (s->ocupada() || envio().temFilaAndando(id))
+        if (s->ocupada() || _anfitriao.filaAndando(id))
             mapa.insert(id, TrabalhoNaLista::rodando);
         else if (mapa.value(id, TrabalhoNaLista::parado) != TrabalhoNaLista::rodando &&
                  (s->trabalhoNaLista == TrabalhoNaLista::falhou ||
@@ -243,33 +250,34 @@ AppState::trabalhoDasConversasNaLista(std::optional<TrabalhoPorConversa> tarefas
     return mapa;
 }
 
-void AppState::_mapearProjetosDaPagina() {
+void ListaDeConversas::_mapearProjetosDaPagina() {
     // Rebuilt only when the page is another list, or its length changed.
-    if (tamanhoDosProjetosDaPagina == conversas.size() &&
-        paginaDosProjetos.constData() == conversas.constData())
+    if (_tamanhoDosProjetosDaPagina == _conversas.size() &&
+        _paginaDosProjetos.constData() == _conversas.constData())
         return;
-    projetosDaPagina.clear();
-    for (const Conversation& c : std::as_const(conversas))
-        projetosDaPagina.insert(c.id, c.projeto);
-    paginaDosProjetos = conversas;
-    tamanhoDosProjetosDaPagina = conversas.size();
+    _projetosDaPagina.clear();
+    for (const Conversation& c : std::as_const(_conversas))
+        _projetosDaPagina.insert(c.id, c.projeto);
+    _paginaDosProjetos = _conversas;
+    _tamanhoDosProjetosDaPagina = _conversas.size();
 }
 
-QHash<QString, TrabalhoNaLista> AppState::trabalhoDosProjetosNaLista(const TrabalhoPorConversa& porConversa) {
+QHash<QString, TrabalhoNaLista>
+ListaDeConversas::trabalhoDosProjetosNaLista(const TrabalhoPorConversa& porConversa) {
     const auto projetoDe = [this](const QString& id) -> QString { return pastaDaConversaNaLista(id); };
     return trabalho_na_lista::trabalhoPorProjeto(porConversa, projetoDe);
 }
 
 // ---- What the drawer asks of the list
 
-QCoro::Task<> AppState::search(QString texto) {
-    busca = texto.trimmed();
-    limiteDaLista = kPassoDaLista;
+QCoro::Task<> ListaDeConversas::search(QString texto) {
+    _busca = texto.trimmed();
+    _limiteDaLista = kPassoDaLista;
     co_await refreshConversations();
 }
 
-QCoro::Task<> AppState::carregarMais() {
-    limiteDaLista += kPassoDaLista;
+QCoro::Task<> ListaDeConversas::carregarMais() {
+    _limiteDaLista += kPassoDaLista;
     co_await refreshConversations();
 }
 
@@ -279,104 +287,154 @@ bool app_state::filtrosDeConversasIguais(const std::optional<FiltroDaLista>& a,
     return *a == *b;
 }
 
-bool AppState::listaPublicadaCorresponde(const std::optional<FiltroDaLista>& filtro) const {
-    return app_state::filtrosDeConversasIguais(filtroPublicado, filtro);
+bool ListaDeConversas::listaPublicadaCorresponde(const std::optional<FiltroDaLista>& filtro) const {
+    return app_state::filtrosDeConversasIguais(_filtroPublicado, filtro);
 }
 
-QCoro::Task<> AppState::filtrarLista(std::optional<FiltroDaLista> filtro) {
-    const bool igual = app_state::filtrosDeConversasIguais(filtro, filtroDaLista);
+QCoro::Task<> ListaDeConversas::filtrarLista(std::optional<FiltroDaLista> filtro) {
+    const bool igual = app_state::filtrosDeConversasIguais(filtro, _filtroDaLista);
     // The drawer asks after every frame: a filter already published costs nothing.
     if (igual && listaPublicadaCorresponde(filtro)) co_return;
     if (!igual) {
-        filtroDaLista = filtro;
-        limiteDaLista = kPassoDaLista;
+        _filtroDaLista = filtro;
+        _limiteDaLista = kPassoDaLista;
     }
     co_await refreshConversations();
 }
 
-QString AppState::estiloLista() const {
+QString ListaDeConversas::estiloLista() const {
     Store& s = Store::instance();
     return s.preferenciasCarregadas() ? s.estiloLista() : QStringLiteral("nativo");
 }
 
-QCoro::Task<> AppState::definirEstiloLista(QString estilo) {
+QCoro::Task<> ListaDeConversas::definirEstiloLista(QString estilo) {
     if (estiloLista() == estilo) co_return;
     co_await Store::instance().setEstiloLista(estilo);
-    notificar();
+    Q_EMIT mudou();
 }
 
-bool AppState::projetoRemovidoDaLista(const QString& nome) {
+bool ListaDeConversas::projetoRemovidoDaLista(const QString& nome) {
     Store& s = Store::instance();
     if (!s.preferenciasCarregadas()) return false;
     const RetratoDoCatalogoDeProjetos retrato = s.retratoDoCatalogoDeProjetos();
-    if (!retratoDosProjetosRemovidos || !(*retratoDosProjetosRemovidos == retrato)) {
-        projetosRemovidos.clear();
+    if (!_retratoDosProjetosRemovidos || !(*_retratoDosProjetosRemovidos == retrato)) {
+        _projetosRemovidos.clear();
         const MapaDeInteiros em = s.projetosEm();
         const MapaDeInteiros apagados = s.projetosApagados();
         for (auto it = apagados.cbegin(); it != apagados.cend(); ++it)
-            if (it.value() >= em.value(it.key(), 0)) projetosRemovidos.insert(it.key());
-        retratoDosProjetosRemovidos = retrato;
+            if (it.value() >= em.value(it.key(), 0)) _projetosRemovidos.insert(it.key());
+        _retratoDosProjetosRemovidos = retrato;
     }
-    return projetosRemovidos.contains(nome);
+    return _projetosRemovidos.contains(nome);
 }
 
-QString AppState::pastaDaConversaNaLista(const QString& conversaId) {
+QString ListaDeConversas::pastaDaConversaNaLista(const QString& conversaId) {
     _mapearProjetosDaPagina();
-    if (conversaAberta().ehAberta(conversaId)) return conversaAberta().atual()->projeto;
-    if (const auto it = projetosDaPagina.constFind(conversaId); it != projetosDaPagina.cend()) return *it;
-    return sincronia().projetoDaConversaNoEspaco().value(conversaId);
+    const std::optional<Conversation>& aberta = _anfitriao.conversaAberta();
+    if (aberta && aberta->id == conversaId) return aberta->projeto;
+    if (const auto it = _projetosDaPagina.constFind(conversaId); it != _projetosDaPagina.cend()) return *it;
+    return _anfitriao.projetoNoEspaco(conversaId);
 }
 
-QCoro::Task<> AppState::alternarGrupo(QString chave) {
-    const bool abriu = gruposRecolhidos.remove(chave);
-    if (!abriu) gruposRecolhidos.insert(chave);
+QCoro::Task<> ListaDeConversas::alternarGrupo(QString chave) {
+    const bool abriu = _gruposRecolhidos.remove(chave);
+    if (!abriu) _gruposRecolhidos.insert(chave);
     Store& s = Store::instance();
     if (s.preferenciasCarregadas()) {
         // The stored list keeps the order the groups were collapsed in (the store keeps
         // its first 200); keys beyond it follow in name order.
         QStringList guardados = s.gruposRecolhidos();
         guardados.erase(std::remove_if(guardados.begin(), guardados.end(),
-                                       [&](const QString& k) { return !gruposRecolhidos.contains(k); }),
+                                       [&](const QString& k) { return !_gruposRecolhidos.contains(k); }),
                         guardados.end());
         QStringList alem;
-        for (const QString& k : gruposRecolhidos)
+        for (const QString& k : _gruposRecolhidos)
             if (k != chave && !guardados.contains(k)) alem << k;
         alem.sort();
         guardados << alem;
         if (!abriu) guardados << chave;
         co_await s.setGruposRecolhidos(guardados);
     }
-    _recalcularLista();
-    notificar();
+    recalcularLista();
+    Q_EMIT mudou();
     if (!abriu) co_return;
-    const qsizetype antes = conversas.size();
+    const qsizetype antes = _conversas.size();
     co_await completarPasta(chave);
-    if (conversas.size() == antes) co_return;
-    _recalcularLista();
-    notificar();
+    if (_conversas.size() == antes) co_return;
+    recalcularLista();
+    Q_EMIT mudou();
 }
 
-QCoro::Task<> AppState::definirConversaArquivada(QString conversaId, bool arquivada) {
-    const QString dono = sessaoDaConta().contaDasConversas();
+QCoro::Task<> ListaDeConversas::definirConversaArquivada(QString conversaId, bool arquivada) {
+    const QString dono = _anfitriao.contaDasConversas();
     Store& s = Store::instance();
     const qint64 geracaoDaConta = s.geracaoContaLocal();
     const auto conversa = co_await Db::instance().getConversation(conversaId);
-    if (dono != sessaoDaConta().contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta || !conversa)
+    if (dono != _anfitriao.contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta || !conversa)
         co_return;
-    const QString daConversa = app_state::normalizarDono(conversa->conta);
+    const QString daConversa = _anfitriao.normalizarDono(conversa->conta);
     if (!daConversa.isEmpty() && daConversa != dono) co_return;
     co_await s.definirConversaArquivada(conversaId, arquivada);
-    if (dono == sessaoDaConta().contaDasConversas() && s.geracaoContaLocal() == geracaoDaConta)
+    if (dono == _anfitriao.contaDasConversas() && s.geracaoContaLocal() == geracaoDaConta)
         co_await refreshConversations();
 }
 
-bool AppState::conversaVisivel(const QString& id) const {
-    const QString dono = sessaoDaConta().contaDasConversas();
+bool ListaDeConversas::conversaVisivel(const QString& id) const {
+    const QString dono = _anfitriao.contaDasConversas();
     auto visivel = [&](const Conversation& c) {
-        return c.id == id && app_state::pertenceAoDono(c.conta, dono);
+        return c.id == id && _anfitriao.pertenceAoDono(c.conta, dono);
     };
-    if (conversaAberta().atual() && visivel(*conversaAberta().atual())) return true;
-    for (const Conversation& c : conversas)
+    const std::optional<Conversation>& aberta = _anfitriao.conversaAberta();
+    if (aberta && visivel(*aberta)) return true;
+    for (const Conversation& c : _conversas)
         if (visivel(c)) return true;
     return false;
+}
+
+// ---- What the root and the mirror tell the list
+
+QCoro::Task<> ListaDeConversas::restaurarAgrupamento() {
+    Store& s = Store::instance();
+    _agrupamento = models::agrupamentoDeTexto(s.agrupamentoSalvo().value_or(QStringLiteral("projeto")));
+    if (_agrupamento == models::Agrupamento::projeto) co_return;
+    _agrupamento = models::Agrupamento::projeto;
+    const bool ok = co_await s.setAgrupamento(QStringLiteral("projeto"));
+    if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar o agrupamento da lista.")));
+}
+
+void ListaDeConversas::restaurarGruposRecolhidos() {
+    const QStringList recolhidos = Store::instance().gruposRecolhidos();
+    _gruposRecolhidos = QSet<QString>(recolhidos.begin(), recolhidos.end());
+}
+
+void ListaDeConversas::definirProjetosUsadosNaConta(QSet<QString> projetos) {
+    _projetosUsadosNaConta = std::move(projetos);
+}
+
+void ListaDeConversas::esquecerDono() {
+    _projetosUsadosNaConta.clear();
+    _projetosComConversas.reset();
+    _contaDosProjetosComConversas.reset();
+    _projetosDaPagina.clear();
+    _paginaDosProjetos.clear();
+    _tamanhoDosProjetosDaPagina = -1;
+    _busca.clear();
+}
+
+void ListaDeConversas::definirSincronizandoImportacoes(bool valor) {
+    _sincronizandoImportacoes = valor;
+}
+
+void ListaDeConversas::definirTituloNaPagina(const QString& conversaId, const QString& titulo) {
+    for (Conversation& c : _conversas)
+        if (c.id == conversaId) c.title = titulo;
+}
+
+void ListaDeConversas::definirMotorNaPagina(const QString& conversaId, const QString& providerId,
+                                            const QString& modelo) {
+    for (Conversation& c : _conversas)
+        if (c.id == conversaId) {
+            c.providerId = providerId;
+            c.model = modelo;
+        }
 }

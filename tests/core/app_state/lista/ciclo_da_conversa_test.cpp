@@ -1,5 +1,5 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/lista_apoio.h"
+#include "core/app_state/lista/lista_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/base/erros.h"
@@ -58,22 +58,22 @@ TEST_F(Ciclo, RenamingKeepsAnEmptyNameAsUntitledAndMarksItNamed) {
     } casos[] = {{u"   "_qs, u"Sem título"_qs}, {u"  Receitas de bolo "_qs, u"Receitas de bolo"_qs}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome.toStdString());
-        aguardar(estado().renameConversation(u"a"_qs, c.nome));
+        aguardar(lista().renameConversation(u"a"_qs, c.nome));
         EXPECT_EQ(lida(u"a"_qs)->title, c.titulo);
         EXPECT_TRUE(lida(u"a"_qs)->tituladaPorIa);
         EXPECT_EQ(estado().conversaAberta().atual()->title, c.titulo);
-        EXPECT_EQ(estado().conversas.first().title, c.titulo);
+        EXPECT_EQ(lista().conversas().first().title, c.titulo);
     }
     // Another owner's conversation is not renamed.
     guardar(u"alheia"_qs, {.conta = u"outro"_qs});
-    aguardar(estado().renameConversation(u"alheia"_qs, u"Minha"_qs));
+    aguardar(lista().renameConversation(u"alheia"_qs, u"Minha"_qs));
     EXPECT_EQ(lida(u"alheia"_qs)->title, u"alheia");
 }
 
 TEST_F(Ciclo, ARenameConflictIsRetriedOnceWithTheRevisionTheServerNames) {
     sincronizada(u"a"_qs, u"srv-1"_qs, 3);
     conta.conversa(u"srv-1"_qs)["revision"] = 7;
-    aguardar(estado().renameConversation(u"a"_qs, u"Viagem"_qs));
+    aguardar(lista().renameConversation(u"a"_qs, u"Viagem"_qs));
     const auto patches = em("PATCH", u"/conversations/srv-1"_qs);
     ASSERT_EQ(patches.size(), 2);
     EXPECT_EQ(patches[0].cabecalho("If-Match"), "3");
@@ -88,7 +88,7 @@ TEST_F(Ciclo, ARenameThatKeepsConflictingTellsThePerson) {
     sincronizada(u"a"_qs, u"srv-1"_qs, 3);
     const QByteArray conflito = R"({"error":{"type":"conflict","message":"Conflito: revisão 9"}})";
     conta.falhar("PATCH", u"/v1/zu/conversations/srv-1"_qs, {409, 409}, conflito);
-    aguardar(estado().renameConversation(u"a"_qs, u"Viagem"_qs));
+    aguardar(lista().renameConversation(u"a"_qs, u"Viagem"_qs));
     EXPECT_EQ(lida(u"a"_qs)->title, u"Viagem") << "the local rename stays";
     EXPECT_EQ(estado().sincronia().erroDeSincronia(),
               std::optional(u"O nome mudou aqui, mas não no servidor."_qs));
@@ -98,7 +98,7 @@ TEST_F(Ciclo, AConversationMissingOnTheServerIsRenamedOnlyHere) {
     sincronizada(u"a"_qs, u"srv-1"_qs, 3);
     aguardar(estado().sincronia().espelho()._marcarRemotaAusente(u"srv-1"_qs));
     conta.servidor.limparPedidos();
-    aguardar(estado().renameConversation(u"a"_qs, u"Só aqui"_qs));
+    aguardar(lista().renameConversation(u"a"_qs, u"Só aqui"_qs));
     EXPECT_EQ(lida(u"a"_qs)->title, u"Só aqui");
     EXPECT_EQ(pedidosAoServidor(), 0);
 }
@@ -106,7 +106,7 @@ TEST_F(Ciclo, AConversationMissingOnTheServerIsRenamedOnlyHere) {
 TEST_F(Ciclo, DeletingASyncedConversationNeedsTheAccount) {
     sincronizada(u"a"_qs, u"srv-1"_qs, 3);
     semConta();
-    EXPECT_FALSE(aguardar(estado().deleteConversation(u"a"_qs, true)));
+    EXPECT_FALSE(aguardar(lista().deleteConversation(u"a"_qs, true)));
     EXPECT_EQ(
         estado().sincronia().erroDeSincronia(),
         std::optional(u"Não apaguei: conecte a conta para confirmar a exclusão em todos os aparelhos."_qs));
@@ -131,7 +131,7 @@ TEST_F(Ciclo, ADeletionTheAccountDoesNotConfirmKeepsEverything) {
         estado().sincronia().mostrarErroDeSincronia(std::nullopt);
         conta.falhar("DELETE", u"/v1/zu/conversations/srv-1"_qs, c.statuses,
                      R"({"error":{"message":"Conflito: revisão 4"}})");
-        EXPECT_FALSE(aguardar(estado().deleteConversation(u"a"_qs, true)));
+        EXPECT_FALSE(aguardar(lista().deleteConversation(u"a"_qs, true)));
         ASSERT_TRUE(estado().sincronia().erroDeSincronia());
         EXPECT_TRUE(estado().sincronia().erroDeSincronia()->startsWith(c.erro))
             << estado().sincronia().erroDeSincronia()->toStdString();
@@ -145,21 +145,20 @@ TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
     sincronizada(u"a"_qs, u"srv-1"_qs, 3);
     aguardar(estado().conversaAberta().openConversation(u"a"_qs));
     Store& s = Store::instance();
-    estado().resumos.insert(u"a"_qs, u"• bolo"_qs);
-    estado().resumos.insert(u"b"_qs, u"• outra"_qs);
-    ASSERT_TRUE(aguardar(s.setResumosConversas(estado().resumos)));
+    ASSERT_TRUE(aguardar(s.setResumosConversas({{u"a"_qs, u"• bolo"_qs}, {u"b"_qs, u"• outra"_qs}})));
+    lista().restaurarResumos();
     ASSERT_TRUE(aguardar(s.setMcpsPorConversa({{u"a"_qs, {u"x"_qs}}, {u"b"_qs, {u"y"_qs}}})));
     ASSERT_TRUE(aguardar(s.setMcpsCravados({{u"a"_qs, {u"x"_qs}}})));
     ASSERT_TRUE(aguardar(s.setAvisosMcp({{u"a"_qs, Json{{"url", "https://x"}}}})));
     estado().envio().colocarNaFilaParaTeste(u"a"_qs,
                                             usuario(u"a"_qs, u"na fila"_qs, 5, models::statusNaFila));
     estado().envio().definirParadaParaTeste(u"a"_qs, ParadaDaFila{});
-    estado().resumosEmCurso.insert(u"a"_qs);
+    lista().marcarResumoEmCursoParaTeste(u"a"_qs);
     const auto sessao = estado()._sessaoDe(u"a"_qs);
     sessao->fimDaResposta = std::make_shared<SinalDeFim>();
     Terminais::instance().de(u"a"_qs);
 
-    EXPECT_TRUE(aguardar(estado().deleteConversation(u"a"_qs, true)));
+    EXPECT_TRUE(aguardar(lista().deleteConversation(u"a"_qs, true)));
     const auto apagar = em("DELETE", u"/conversations/srv-1"_qs);
     ASSERT_EQ(apagar.size(), 1);
     EXPECT_EQ(apagar[0].cabecalho("If-Match"), "3");
@@ -174,7 +173,7 @@ TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
     EXPECT_TRUE(sessao->fimDaResposta->completado());
     EXPECT_FALSE(estado().envio().estado().locais.contains(u"a"_qs));
     EXPECT_FALSE(estado().envio().estado().paradas.contains(u"a"_qs));
-    EXPECT_FALSE(estado().resumosEmCurso.contains(u"a"_qs));
+    EXPECT_FALSE(lista().resumosEmCurso().contains(u"a"_qs));
     EXPECT_EQ(s.resumosConversas(), (MapaDeTextos{{u"b"_qs, u"• outra"_qs}}));
     EXPECT_EQ(s.mcpsPorConversa(), (MapaDeListas{{u"b"_qs, {u"y"_qs}}}));
     EXPECT_TRUE(s.mcpsCravados().isEmpty());
@@ -182,7 +181,7 @@ TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
     EXPECT_FALSE(Terminais::instance().porId(u"a"_qs));
     EXPECT_FALSE(lida(u"a"_qs));
     EXPECT_TRUE(aguardar(Db::instance().listMessages(u"a"_qs)).isEmpty());
-    EXPECT_TRUE(estado().conversas.isEmpty());
+    EXPECT_TRUE(lista().conversas().isEmpty());
 }
 
 TEST_F(Ciclo, AConversationWithoutServerIdIsDeletedThroughItsLink) {
@@ -190,13 +189,13 @@ TEST_F(Ciclo, AConversationWithoutServerIdIsDeletedThroughItsLink) {
     conta.por(Json{{"id", "srv-2"}, {"revision", 5}, {"client_id", "sem-id"}, {"messages", Json::array()}});
     conta.vinculos.insert(u"sem-id"_qs, u"srv-2"_qs);
     guardar(u"nunca-subiu"_qs);
-    EXPECT_TRUE(aguardar(estado().deleteConversation(u"sem-id"_qs, true)));
+    EXPECT_TRUE(aguardar(lista().deleteConversation(u"sem-id"_qs, true)));
     const auto apagar = em("DELETE", u"/conversations/srv-2"_qs);
     ASSERT_EQ(apagar.size(), 1);
     EXPECT_TRUE(apagar[0].cabecalho("If-Match").isEmpty()) << "the revision is only for its own copy";
     // The server knows no copy: nothing is sent and it goes here.
     conta.servidor.limparPedidos();
-    EXPECT_TRUE(aguardar(estado().deleteConversation(u"nunca-subiu"_qs, true)));
+    EXPECT_TRUE(aguardar(lista().deleteConversation(u"nunca-subiu"_qs, true)));
     EXPECT_EQ(pedidos("GET", u"/link"_qs), 1);
     EXPECT_EQ(conta.servidor.pedidos().size(), 1);
     EXPECT_FALSE(lida(u"nunca-subiu"_qs));
@@ -208,7 +207,7 @@ TEST_F(Ciclo, DeletingHereOnlyNeverTouchesTheServerOrUnrelatedPreferences) {
     aguardar(Db::instance().upsertConversation(c));
     conta.servidor.limparPedidos();
     EXPECT_FALSE(preferencia(u"resumos_conversas"_qs));
-    EXPECT_TRUE(aguardar(estado().deleteConversation(u"local"_qs)));
+    EXPECT_TRUE(aguardar(lista().deleteConversation(u"local"_qs)));
     EXPECT_EQ(pedidosAoServidor(), 0);
     // No summary: the summaries are not rewritten.
     EXPECT_FALSE(preferencia(u"resumos_conversas"_qs));
@@ -216,7 +215,7 @@ TEST_F(Ciclo, DeletingHereOnlyNeverTouchesTheServerOrUnrelatedPreferences) {
     EXPECT_TRUE(Store::instance().conversasApagadas().isEmpty());
     // A server deletion event passes the server id as the tombstone.
     guardar(u"de-evento"_qs);
-    EXPECT_TRUE(aguardar(estado().deleteConversation(u"de-evento"_qs, false, u"srv-evento"_qs)));
+    EXPECT_TRUE(aguardar(lista().deleteConversation(u"de-evento"_qs, false, u"srv-evento"_qs)));
     EXPECT_TRUE(Store::instance().conversasApagadas().contains(u"r:srv-evento"_qs));
 }
 
@@ -229,21 +228,20 @@ TEST_F(Ciclo, SharingNeedsAnOpenUploadedConversationAndAnAccount) {
         }
         return QString();
     };
-    EXPECT_EQ(mensagemDe(estado().compartilharConversa()), u"Abra uma conversa primeiro.");
+    EXPECT_EQ(mensagemDe(lista().compartilharConversa()), u"Abra uma conversa primeiro.");
     guardar(u"a"_qs);
     aguardar(estado().conversaAberta().openConversation(u"a"_qs));
-    EXPECT_EQ(mensagemDe(estado().compartilharConversa()),
-              u"Esta conversa ainda não subiu para a sua conta.");
+    EXPECT_EQ(mensagemDe(lista().compartilharConversa()), u"Esta conversa ainda não subiu para a sua conta.");
     semConta();
-    EXPECT_EQ(mensagemDe(estado().compartilharConversa()),
+    EXPECT_EQ(mensagemDe(lista().compartilharConversa()),
               u"Entre na sua conta para compartilhar uma conversa.");
     comConta();
     sincronizada(u"b"_qs, u"srv-b"_qs, 1);
     aguardar(estado().conversaAberta().openConversation(u"b"_qs));
-    const Json resposta = aguardar(estado().compartilharConversa());
+    const Json resposta = aguardar(lista().compartilharConversa());
     EXPECT_EQ(resposta["url"], "https://lumora.example/c/srv-b");
     EXPECT_TRUE(conta.compartilhadas.contains(u"srv-b"_qs));
-    aguardar(estado().descompartilharConversa());
+    aguardar(lista().descompartilharConversa());
     EXPECT_FALSE(conta.compartilhadas.contains(u"srv-b"_qs));
 }
 
@@ -253,15 +251,15 @@ TEST_F(Ciclo, ASharedRoomsSettingsApplyOnlyWhatChanged) {
     c.thinking = u"auto"_qs;
     aguardar(Db::instance().upsertConversation(c));
     ASSERT_TRUE(aguardar(Store::instance().setMcpsCravados({{u"sala"_qs, {u"a"_qs, u"b"_qs}}})));
-    QSignalSpy mudou(&estado(), &AppState::mudou);
+    QSignalSpy mudou(&lista(), &ListaDeConversas::mudou);
     // The same servers in another order, an unknown web mode: nothing changes.
-    aguardar(estado().ajustarConversaCompartilhada(u"sala"_qs, QStringList{u"b"_qs, u"a"_qs}, std::nullopt,
-                                                   std::nullopt, u"sempre"_qs));
+    aguardar(lista().ajustarConversaCompartilhada(u"sala"_qs, QStringList{u"b"_qs, u"a"_qs}, std::nullopt,
+                                                  std::nullopt, u"sempre"_qs));
     EXPECT_EQ(mudou.count(), 0);
     EXPECT_EQ(lida(u"sala"_qs)->webMode, u"auto");
 
-    aguardar(estado().ajustarConversaCompartilhada(u"sala"_qs, QStringList{u"c"_qs, u"a"_qs}, u" zu-sala "_qs,
-                                                   u"high"_qs, u"on"_qs));
+    aguardar(lista().ajustarConversaCompartilhada(u"sala"_qs, QStringList{u"c"_qs, u"a"_qs}, u" zu-sala "_qs,
+                                                  u"high"_qs, u"on"_qs));
     const Conversation depois = *lida(u"sala"_qs);
     EXPECT_EQ(depois.providerId, u"p1");
     EXPECT_EQ(depois.model, u"zu-sala");

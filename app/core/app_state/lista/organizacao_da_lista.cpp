@@ -1,9 +1,8 @@
-#include "core/app_state/organizacao_da_lista.h"
+// The drawer's menus on the list's organisation: pinning, and the chat folders (moving
+// their conversations out, deleting, renaming, reordering), with the plain rules they follow.
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/conta/sessao_da_conta.h"
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/lista/organizacao_da_lista.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/base/assincrono.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
@@ -13,8 +12,6 @@
 
 #include <algorithm>
 
-namespace organizacao_da_lista {
-
 namespace {
 
 std::optional<qint64> valorDe(const MapaDeInteiros& mapa, const QString& chave) {
@@ -22,45 +19,9 @@ std::optional<qint64> valorDe(const MapaDeInteiros& mapa, const QString& chave) 
     return it != mapa.cend() ? std::optional(*it) : std::nullopt;
 }
 
-// Every stored conversation of the local account (and of no account) in `pasta`, with the
-// loaded ones first as the list holds them.
-QCoro::Task<QList<Conversation>> conversasGuardadasNaPasta(QString pasta) {
-    AppState& e = AppState::instance();
-    QList<Conversation> r;
-    QSet<QString> vistas;
-    for (const Conversation& c : e.conversas)
-        if (c.projeto.trimmed() == pasta && !vistas.contains(c.id)) {
-            r << c;
-            vistas.insert(c.id);
-        }
-    const QString dono = e.sessaoDaConta().contaDasConversas();
-    QStringList contas{QString()};
-    if (!dono.isEmpty()) contas << dono;
-    for (const QString& conta : contas) {
-        const QList<Conversation> guardadas = co_await Db::instance().listConversationsDaConta(conta);
-        for (const Conversation& c : guardadas)
-            if (c.projeto.trimmed() == pasta && !vistas.contains(c.id)) {
-                r << c;
-                vistas.insert(c.id);
-            }
-    }
-    co_return r;
-}
-
-// Writes `conversas` with the folder `nova` and the update time now, one after another.
-QCoro::Task<> moverTodas(QList<Conversation> conversas, QString nova) {
-    for (Conversation c : conversas) {
-        c.projeto = nova;
-        c.updatedAt = app_state::nowMs();
-        co_await Db::instance().upsertConversation(c);
-        AppState::instance().conversaAberta().editarAtual(c.id, [&](Conversation& aberta) {
-            aberta.projeto = nova;
-            aberta.updatedAt = c.updatedAt;
-        });
-    }
-}
-
 } // namespace
+
+namespace organizacao_da_lista {
 
 QString motivoConexao() {
     return QStringLiteral(
@@ -77,26 +38,75 @@ qint64 carimboDepoisDe(std::optional<qint64> oposto) {
     return oposto && *oposto >= agora ? *oposto + 1 : agora;
 }
 
-QCoro::Task<> togglePin(QString conversaId) {
+std::optional<QStringList> ordemComArrasto(const QStringList& pastas, const QString& arrastada,
+                                           const QString& alvo) {
+    if (arrastada == alvo) return std::nullopt;
+    QStringList r = pastas;
+    r.removeAll(arrastada);
+    qsizetype i = r.indexOf(alvo);
+    if (i < 0) i = r.size();
+    r.insert(i, arrastada);
+    return r;
+}
+
+} // namespace organizacao_da_lista
+
+using organizacao_da_lista::carimboDepoisDe;
+using organizacao_da_lista::motivoComConversas;
+using organizacao_da_lista::motivoConexao;
+
+QCoro::Task<QList<Conversation>> ListaDeConversas::_conversasGuardadasNaPasta(QString pasta) {
+    QList<Conversation> r;
+    QSet<QString> vistas;
+    for (const Conversation& c : _conversas)
+        if (c.projeto.trimmed() == pasta && !vistas.contains(c.id)) {
+            r << c;
+            vistas.insert(c.id);
+        }
+    const QString dono = _anfitriao.contaDasConversas();
+    QStringList contas{QString()};
+    if (!dono.isEmpty()) contas << dono;
+    for (const QString& conta : contas) {
+        const QList<Conversation> guardadas = co_await Db::instance().listConversationsDaConta(conta);
+        for (const Conversation& c : guardadas)
+            if (c.projeto.trimmed() == pasta && !vistas.contains(c.id)) {
+                r << c;
+                vistas.insert(c.id);
+            }
+    }
+    co_return r;
+}
+
+QCoro::Task<> ListaDeConversas::_moverTodas(QList<Conversation> conversas, QString nova) {
+    for (Conversation c : conversas) {
+        c.projeto = nova;
+        c.updatedAt = app_state::nowMs();
+        co_await Db::instance().upsertConversation(c);
+        _anfitriao.mudarConversaAberta(c.id, [&](Conversation& aberta) {
+            aberta.projeto = nova;
+            aberta.updatedAt = c.updatedAt;
+        });
+    }
+}
+
+QCoro::Task<> ListaDeConversas::togglePin(QString conversaId) {
     const std::optional<Conversation> lida = co_await Db::instance().getConversation(conversaId);
     if (!lida) co_return;
     Conversation c = *lida;
     c.pinned = !c.pinned;
     co_await Db::instance().upsertConversation(c);
-    AppState& e = AppState::instance();
-    e.conversaAberta().editarAtual(conversaId, [&](Conversation& aberta) { aberta.pinned = c.pinned; });
-    co_await e.refreshConversations();
+    _anfitriao.mudarConversaAberta(conversaId, [&](Conversation& aberta) { aberta.pinned = c.pinned; });
+    co_await refreshConversations();
 }
 
-int conversasNaPasta(const QString& nome) {
+int ListaDeConversas::conversasNaPasta(const QString& nome) const {
     const QString n = nome.trimmed();
     if (n.isEmpty()) return 0;
-    const QList<Conversation>& lista = AppState::instance().conversas;
-    return int(std::count_if(lista.cbegin(), lista.cend(),
+    return int(std::count_if(_conversas.cbegin(), _conversas.cend(),
                              [&](const Conversation& c) { return c.projeto.trimmed() == n; }));
 }
 
-std::optional<QString> porQueNaoExcluir(const QString& nome) {
+std::optional<QString> ListaDeConversas::porQueNaoExcluir(const QString& nome) const {
     const QString n = nome.trimmed();
     if (n.isEmpty()) return std::nullopt;
     for (const Projeto& p : Projetos::instance().recentes())
@@ -105,36 +115,35 @@ std::optional<QString> porQueNaoExcluir(const QString& nome) {
     return std::nullopt;
 }
 
-QCoro::Task<> tirarConversasDaPasta(QString nome) {
+QCoro::Task<> ListaDeConversas::tirarConversasDaPasta(QString nome) {
     nome = nome.trimmed();
     if (nome.isEmpty()) co_return;
-    QList<Conversation> dentro = co_await conversasGuardadasNaPasta(nome);
-    co_await moverTodas(std::move(dentro), QString());
-    AppState& e = AppState::instance();
-    co_await e.refreshConversations();
-    e.notificar();
+    QList<Conversation> dentro = co_await _conversasGuardadasNaPasta(nome);
+    co_await _moverTodas(std::move(dentro), QString());
+    co_await refreshConversations();
+    Q_EMIT mudou();
 }
 
-QCoro::Task<std::optional<QString>> excluirPasta(QString nome, bool levandoAsConversas, Zona zona) {
+QCoro::Task<std::optional<QString>> ListaDeConversas::excluirPasta(QString nome, bool levandoAsConversas,
+                                                                   Zona zona) {
     nome = nome.trimmed();
     if (nome.isEmpty()) co_return std::nullopt;
-    AppState& e = AppState::instance();
     if (levandoAsConversas) {
         // A connection stays whatever happens to its conversations: refuse before any goes.
         for (const Projeto& p : Projetos::instance().recentes())
             if (p.remoto() && p.nome == nome) co_return motivoConexao();
         QStringList ids;
-        for (const Conversation& c : e.conversas)
+        for (const Conversation& c : _conversas)
             if (c.projeto.trimmed() == nome) ids << c.id;
         for (const QString& id : ids)
-            co_await e.deleteConversation(id);
+            co_await deleteConversation(id);
         // What the list did not show (archived conversations) leaves the folder instead.
-        QList<Conversation> resto = co_await conversasGuardadasNaPasta(nome);
+        QList<Conversation> resto = co_await _conversasGuardadasNaPasta(nome);
         resto.erase(std::remove_if(resto.begin(), resto.end(),
                                    [&](const Conversation& c) { return ids.contains(c.id); }),
                     resto.end());
-        co_await moverTodas(std::move(resto), QString());
-        co_await e.refreshConversations();
+        co_await _moverTodas(std::move(resto), QString());
+        co_await refreshConversations();
     }
     if (const std::optional<QString> motivo = porQueNaoExcluir(nome)) co_return motivo;
 
@@ -161,18 +170,18 @@ QCoro::Task<std::optional<QString>> excluirPasta(QString nome, bool levandoAsCon
         const std::optional<Projeto> atual = Projetos::instance().atual();
         if (atual && atual->nome == nome) Projetos::instance().irPara(QString());
     }
-    co_await e.refreshConversations();
-    e.notificar();
-    assincrono::soltar(e.sincronia().sincronizarEspaco(), QStringLiteral("[espaco] "));
+    co_await refreshConversations();
+    Q_EMIT mudou();
+    assincrono::soltar(_anfitriao.sincronizarEspaco(), QStringLiteral("[espaco] "));
     co_return std::nullopt;
 }
 
-QCoro::Task<> renomearPasta(QString antigo, QString novo) {
+QCoro::Task<> ListaDeConversas::renomearPasta(QString antigo, QString novo) {
     antigo = antigo.trimmed();
     novo = novo.trimmed();
     if (antigo.isEmpty() || novo.isEmpty() || antigo == novo) co_return;
-    QList<Conversation> dentro = co_await conversasGuardadasNaPasta(antigo);
-    co_await moverTodas(std::move(dentro), novo);
+    QList<Conversation> dentro = co_await _conversasGuardadasNaPasta(antigo);
+    co_await _moverTodas(std::move(dentro), novo);
 
     Store& s = Store::instance();
     QStringList pastas = s.pastas();
@@ -184,13 +193,13 @@ QCoro::Task<> renomearPasta(QString antigo, QString novo) {
     // A project of the old name takes the new one in its place of the list.
     Projetos& projetos = Projetos::instance();
     QList<Projeto> recentes = projetos.todos();
-    bool mudou = false;
+    bool renomeou = false;
     for (Projeto& p : recentes)
         if (p.nome == antigo) {
             p.nome = novo;
-            mudou = true;
+            renomeou = true;
         }
-    if (mudou) {
+    if (renomeou) {
         const std::optional<Projeto> atual = projetos.atual();
         Projeto velho;
         velho.nome = antigo;
@@ -199,31 +208,16 @@ QCoro::Task<> renomearPasta(QString antigo, QString novo) {
         if (atual && atual->nome == antigo) projetos.irPara(novo);
     }
 
-    AppState& e = AppState::instance();
-    co_await e.refreshConversations();
-    assincrono::soltar(e.sincronia().sincronizarEspaco(), QStringLiteral("[espaco] "));
-    e.notificar();
+    co_await refreshConversations();
+    assincrono::soltar(_anfitriao.sincronizarEspaco(), QStringLiteral("[espaco] "));
+    Q_EMIT mudou();
 }
 
-QCoro::Task<> reordenarPastas(QStringList pastas) {
+QCoro::Task<> ListaDeConversas::reordenarPastas(QStringList pastas) {
     Store& s = Store::instance();
     co_await s.setOrdemPastas(pastas);
     co_await s.setOrdemPastasEm(app_state::nowMs() / 1000);
-    AppState& e = AppState::instance();
-    e._recalcularLista();
-    e.notificar();
-    assincrono::soltar(e.sincronia().sincronizarEspaco(), QStringLiteral("[espaco] "));
+    recalcularLista();
+    Q_EMIT mudou();
+    assincrono::soltar(_anfitriao.sincronizarEspaco(), QStringLiteral("[espaco] "));
 }
-
-std::optional<QStringList> ordemComArrasto(const QStringList& pastas, const QString& arrastada,
-                                           const QString& alvo) {
-    if (arrastada == alvo) return std::nullopt;
-    QStringList r = pastas;
-    r.removeAll(arrastada);
-    qsizetype i = r.indexOf(alvo);
-    if (i < 0) i = r.size();
-    r.insert(i, arrastada);
-    return r;
-}
-
-} // namespace organizacao_da_lista

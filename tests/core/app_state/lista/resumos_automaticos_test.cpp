@@ -1,7 +1,7 @@
 // Automatic summaries: when one is made, kept or refreshed, how requests for one
 // conversation fold into one run, and what deleting the conversation leaves.
 
-#include "core/app_state/resumos_automaticos.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 
 #include "core/app_state/estado_apoio.h"
 
@@ -18,6 +18,7 @@ protected:
         estado().provedores().definirProvedores({perfil(u"p1"_s)});
         responder(u"• Tratou do jardim\n• Decidiu regar de manhã"_s);
     }
+    static ListaDeConversas& lista() { return estado().lista(); }
     void responder(const QString& texto) {
         transporte->passosDoResumo = {evento(LlmEvent::delta(texto)), evento(LlmEvent::done(std::nullopt))};
     }
@@ -36,9 +37,7 @@ protected:
         r.status = QString::fromLatin1(statusDaResposta);
         aguardar(Db::instance().upsertMessage(r));
     }
-    void resumir(const QString& id, bool forcar) {
-        aguardar(app_state::atualizarResumoAutomatico(estado(), id, forcar));
-    }
+    void resumir(const QString& id, bool forcar) { aguardar(lista().atualizarResumoAutomatico(id, forcar)); }
     static QString guardado(const QString& id) { return Store::instance().resumosConversas().value(id); }
 };
 
@@ -63,9 +62,9 @@ TEST_F(Resumos, NeedsAPromptAndAFinishedAnswer) {
         conversaCom(id, c.comResposta, c.status);
         const int chamadas = pedidos();
         resumir(u"  "_s + id + u" "_s, false);
-        EXPECT_EQ(!app_state::resumoDaConversa(estado(), id).isEmpty(), c.resume) << c.nome;
+        EXPECT_EQ(!lista().resumoDaConversa(id).isEmpty(), c.resume) << c.nome;
         EXPECT_EQ(pedidos() - chamadas, c.resume ? 1 : 0) << c.nome;
-        EXPECT_FALSE(app_state::resumoEmCurso(estado(), id)) << c.nome;
+        EXPECT_FALSE(lista().resumoEmCurso(id)) << c.nome;
     }
     // Stored whole in the preference, trimmed.
     EXPECT_EQ(guardado(u"c0"_s), u"• Tratou do jardim\n• Decidiu regar de manhã"_s);
@@ -85,25 +84,25 @@ TEST_F(Resumos, AnExistingSummaryIsOnlyRemadeWhenForced) {
     EXPECT_EQ(pedidos(), 1);
     resumir(u"c"_s, true);
     EXPECT_EQ(pedidos(), 2);
-    EXPECT_EQ(app_state::resumoDaConversa(estado(), u"c"_s), u"• Outra coisa"_s);
-    EXPECT_TRUE(app_state::resumoDaConversa(estado(), u""_s).isEmpty());
+    EXPECT_EQ(lista().resumoDaConversa(u"c"_s), u"• Outra coisa"_s);
+    EXPECT_TRUE(lista().resumoDaConversa(u""_s).isEmpty());
 }
 
 TEST_F(Resumos, BlankOrFailedAnswersKeepTheOldSummary) {
     conversaCom(u"c"_s, true);
     resumir(u"c"_s, true);
-    const QString antes = app_state::resumoDaConversa(estado(), u"c"_s);
+    const QString antes = lista().resumoDaConversa(u"c"_s);
     ASSERT_FALSE(antes.isEmpty());
 
     responder(u"  \n\t "_s);
     resumir(u"c"_s, true);
-    EXPECT_EQ(app_state::resumoDaConversa(estado(), u"c"_s), antes);
+    EXPECT_EQ(lista().resumoDaConversa(u"c"_s), antes);
     EXPECT_EQ(guardado(u"c"_s), antes);
 
     transporte->passosDoResumo = {falha(LlmException(u"modelo fora do ar"_s))};
     resumir(u"c"_s, true);
-    EXPECT_EQ(app_state::resumoDaConversa(estado(), u"c"_s), antes);
-    EXPECT_FALSE(app_state::resumoEmCurso(estado(), u"c"_s));
+    EXPECT_EQ(lista().resumoDaConversa(u"c"_s), antes);
+    EXPECT_FALSE(lista().resumoEmCurso(u"c"_s));
 }
 
 TEST_F(Resumos, BackgroundConversationsAndMissingOnesGetNone) {
@@ -113,8 +112,8 @@ TEST_F(Resumos, BackgroundConversationsAndMissingOnesGetNone) {
     resumir(u"fundo"_s, true);
     resumir(u"nao-existe"_s, true);
     EXPECT_EQ(pedidos(), 0);
-    EXPECT_TRUE(estado().resumos.isEmpty());
-    EXPECT_TRUE(estado().resumosEmCurso.isEmpty());
+    EXPECT_TRUE(lista().resumos().isEmpty());
+    EXPECT_TRUE(lista().resumosEmCurso().isEmpty());
 }
 
 TEST_F(Resumos, RequestsDuringARunCauseExactlyOneMoreRun) {
@@ -122,20 +121,20 @@ TEST_F(Resumos, RequestsDuringARunCauseExactlyOneMoreRun) {
     auto portao = std::make_shared<Portao>();
     transporte->passosDoResumo = {espera(portao), evento(LlmEvent::delta(u"• Primeiro"_s)),
                                   evento(LlmEvent::done(std::nullopt))};
-    auto primeiro = app_state::atualizarResumoAutomatico(estado(), u"c"_s, true);
+    auto primeiro = lista().atualizarResumoAutomatico(u"c"_s, true);
     ate([&] { return pedidos() == 1; });
-    EXPECT_TRUE(app_state::resumoEmCurso(estado(), u"c"_s));
+    EXPECT_TRUE(lista().resumoEmCurso(u"c"_s));
     // Three completed answers while the first run waits on the model.
-    auto a = app_state::atualizarResumoAutomatico(estado(), u"c"_s, true);
-    auto b = app_state::atualizarResumoAutomatico(estado(), u"c"_s, true);
-    auto c = app_state::atualizarResumoAutomatico(estado(), u"c"_s, true);
+    auto a = lista().atualizarResumoAutomatico(u"c"_s, true);
+    auto b = lista().atualizarResumoAutomatico(u"c"_s, true);
+    auto c = lista().atualizarResumoAutomatico(u"c"_s, true);
     portao->completar();
     aguardar(std::move(primeiro));
     aguardar(std::move(a));
     aguardar(std::move(b));
     aguardar(std::move(c));
     EXPECT_EQ(pedidos(), 2);
-    EXPECT_FALSE(app_state::resumoEmCurso(estado(), u"c"_s));
+    EXPECT_FALSE(lista().resumoEmCurso(u"c"_s));
 
     // Another conversation runs on its own.
     conversaCom(u"d"_s, true);
@@ -151,8 +150,8 @@ TEST_F(Resumos, DeletingTheConversationForgetsItsSummary) {
     Conversation c = *aguardar(Db::instance().getConversation(u"c"_s));
     c.sincroniza = false;
     aguardar(Db::instance().upsertConversation(c));
-    EXPECT_TRUE(aguardar(estado().deleteConversation(u"c"_s)));
-    EXPECT_TRUE(app_state::resumoDaConversa(estado(), u"c"_s).isEmpty());
+    EXPECT_TRUE(aguardar(lista().deleteConversation(u"c"_s)));
+    EXPECT_TRUE(lista().resumoDaConversa(u"c"_s).isEmpty());
     EXPECT_FALSE(Store::instance().resumosConversas().contains(u"c"_s));
     EXPECT_TRUE(Store::instance().resumosConversas().contains(u"d"_s));
 }

@@ -1,6 +1,6 @@
-#include "core/app_state/organizacao_da_lista.h"
+#include "core/app_state/lista/organizacao_da_lista.h"
 
-#include "core/app_state/lista_apoio.h"
+#include "core/app_state/lista/lista_apoio.h"
 
 #include <QDir>
 
@@ -29,16 +29,16 @@ std::optional<Conversation> lida(const QString& id) {
 TEST_F(ListaTeste, PinningTwiceRestoresTheFlagAndKeepsTheUpdateTime) {
     guardar(u"a"_qs, {.em = kBase});
     guardar(u"b"_qs, {.em = kBase + 10});
-    aguardar(estado().refreshConversations());
-    aguardar(org::togglePin(u"a"_qs));
+    aguardar(lista().refreshConversations());
+    aguardar(lista().togglePin(u"a"_qs));
     EXPECT_TRUE(lida(u"a"_qs)->pinned);
     EXPECT_EQ(lida(u"a"_qs)->updatedAt, kBase);
     EXPECT_EQ(linhas().mid(0, 2), (QStringList{u"#fixadas(1)"_qs, u"a"_qs}));
-    aguardar(org::togglePin(u"a"_qs));
+    aguardar(lista().togglePin(u"a"_qs));
     EXPECT_FALSE(lida(u"a"_qs)->pinned);
     EXPECT_EQ(lida(u"a"_qs)->updatedAt, kBase);
     // A conversation deleted meanwhile is left alone.
-    aguardar(org::togglePin(u"sumiu"_qs));
+    aguardar(lista().togglePin(u"sumiu"_qs));
     EXPECT_FALSE(lida(u"sumiu"_qs));
 }
 
@@ -47,7 +47,7 @@ TEST_F(ListaTeste, WhyAFolderMayNotBeDeleted) {
     guardar(u"c2"_qs, {.projeto = u"servidor"_qs});
     guardar(u"c3"_qs, {.projeto = u"so-arquivadas"_qs});
     Projetos::instance().substituirRecentes({projetoSsh(u"servidor"_qs), projetoSsh(u"vazia-ssh"_qs)});
-    aguardar(estado().definirConversaArquivada(u"c3"_qs, true));
+    aguardar(lista().definirConversaArquivada(u"c3"_qs, true));
     const struct {
         QString nome;
         std::optional<QString> motivo;
@@ -62,10 +62,10 @@ TEST_F(ListaTeste, WhyAFolderMayNotBeDeleted) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome.toStdString());
-        EXPECT_EQ(org::porQueNaoExcluir(c.nome), c.motivo);
+        EXPECT_EQ(lista().porQueNaoExcluir(c.nome), c.motivo);
     }
-    EXPECT_EQ(org::conversasNaPasta(u" cheia"_qs), 1);
-    EXPECT_EQ(org::conversasNaPasta(u""_qs), 0);
+    EXPECT_EQ(lista().conversasNaPasta(u" cheia"_qs), 1);
+    EXPECT_EQ(lista().conversasNaPasta(u""_qs), 0);
 }
 
 TEST_F(ListaTeste, DeletingAnEmptyFolderStampsItsDeletionAfterItsCreation) {
@@ -85,7 +85,7 @@ TEST_F(ListaTeste, DeletingAnEmptyFolderStampsItsDeletionAfterItsCreation) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         const QString nome = u"pasta"_qs + QString::number(++n);
-        aguardar(estado().criarPasta(nome));
+        aguardar(lista().criarPasta(nome));
         ASSERT_TRUE(aguardar(s.setOrdemPastas({u"outra"_qs, nome})));
         MapaDeInteiros em = s.pastasEm();
         if (c.criada)
@@ -93,7 +93,7 @@ TEST_F(ListaTeste, DeletingAnEmptyFolderStampsItsDeletionAfterItsCreation) {
         else
             em.remove(nome);
         ASSERT_TRUE(aguardar(s.setPastasEm(em)));
-        EXPECT_EQ(aguardar(org::excluirPasta(u" "_qs + nome)), std::nullopt);
+        EXPECT_EQ(aguardar(lista().excluirPasta(u" "_qs + nome)), std::nullopt);
         EXPECT_FALSE(s.pastas().contains(nome));
         EXPECT_EQ(s.ordemPastas(), QStringList{u"outra"_qs});
         EXPECT_EQ(s.pastasApagadas().value(nome), c.esperado);
@@ -108,7 +108,7 @@ TEST_F(ListaTeste, DeletingAFolderThatIsALocalProjectForgetsAndClosesIt) {
     Projetos::instance().registrar(p);
     Projetos::instance().irPara(u"app"_qs);
     ASSERT_TRUE(Projetos::instance().atual());
-    EXPECT_EQ(aguardar(org::excluirPasta(u"app"_qs)), std::nullopt);
+    EXPECT_EQ(aguardar(lista().excluirPasta(u"app"_qs)), std::nullopt);
     EXPECT_FALSE(Projetos::instance().porNome(u"app"_qs));
     EXPECT_EQ(s.projetosApagados().value(u"app"_qs), agoraSeg());
     EXPECT_FALSE(Projetos::instance().atual());
@@ -119,28 +119,28 @@ TEST_F(ListaTeste, AFolderWithConversationsIsEmptiedOrDeletedWithThem) {
     for (const QString& id : {u"a"_qs, u"b"_qs, u"c"_qs, u"arq"_qs})
         guardar(id, {.projeto = u"trabalho"_qs, .em = kBase});
     guardar(u"fora"_qs, {.em = kBase});
-    aguardar(estado().criarPasta(u"trabalho"_qs));
-    aguardar(estado().definirConversaArquivada(u"arq"_qs, true));
-    EXPECT_EQ(org::conversasNaPasta(u"trabalho"_qs), 3);
+    aguardar(lista().criarPasta(u"trabalho"_qs));
+    aguardar(lista().definirConversaArquivada(u"arq"_qs, true));
+    EXPECT_EQ(lista().conversasNaPasta(u"trabalho"_qs), 3);
     // Refused while conversations are inside; nothing changes.
-    EXPECT_EQ(aguardar(org::excluirPasta(u"trabalho"_qs)), org::motivoComConversas());
+    EXPECT_EQ(aguardar(lista().excluirPasta(u"trabalho"_qs)), org::motivoComConversas());
     EXPECT_TRUE(s.pastas().contains(u"trabalho"_qs));
 
     // Taking them out reaches the archived one too, so the folder cannot come back.
-    aguardar(org::tirarConversasDaPasta(u"trabalho"_qs));
+    aguardar(lista().tirarConversasDaPasta(u"trabalho"_qs));
     for (const QString& id : {u"a"_qs, u"b"_qs, u"c"_qs, u"arq"_qs}) {
         SCOPED_TRACE(id.toStdString());
         EXPECT_EQ(lida(id)->projeto, QString());
         EXPECT_GT(lida(id)->updatedAt, kBase);
     }
-    EXPECT_EQ(aguardar(org::excluirPasta(u"trabalho"_qs)), std::nullopt);
+    EXPECT_EQ(aguardar(lista().excluirPasta(u"trabalho"_qs)), std::nullopt);
     EXPECT_FALSE(s.pastas().contains(u"trabalho"_qs));
 
     // "Excluir tudo": the listed conversations go, an archived one only leaves the folder.
     for (const QString& id : {u"x"_qs, u"y"_qs, u"arq2"_qs})
         guardar(id, {.projeto = u"lixo"_qs, .em = kBase});
-    aguardar(estado().definirConversaArquivada(u"arq2"_qs, true));
-    EXPECT_EQ(aguardar(org::excluirPasta(u"lixo"_qs, true)), std::nullopt);
+    aguardar(lista().definirConversaArquivada(u"arq2"_qs, true));
+    EXPECT_EQ(aguardar(lista().excluirPasta(u"lixo"_qs, true)), std::nullopt);
     EXPECT_FALSE(lida(u"x"_qs));
     EXPECT_FALSE(lida(u"y"_qs));
     ASSERT_TRUE(lida(u"arq2"_qs));
@@ -151,8 +151,8 @@ TEST_F(ListaTeste, AFolderWithConversationsIsEmptiedOrDeletedWithThem) {
 TEST_F(ListaTeste, DeletingAConnectionWithItsConversationsRefusesBeforeAnyGoes) {
     guardar(u"r1"_qs, {.projeto = u"servidor"_qs});
     Projetos::instance().substituirRecentes({projetoSsh(u"servidor"_qs)});
-    aguardar(estado().refreshConversations());
-    EXPECT_EQ(aguardar(org::excluirPasta(u"servidor"_qs, true)), org::motivoConexao());
+    aguardar(lista().refreshConversations());
+    EXPECT_EQ(aguardar(lista().excluirPasta(u"servidor"_qs, true)), org::motivoConexao());
     EXPECT_TRUE(lida(u"r1"_qs));
     EXPECT_TRUE(Projetos::instance().porNome(u"servidor"_qs));
 }
@@ -162,18 +162,18 @@ TEST_F(ListaTeste, RenamingAFolderMovesEveryConversationAndMergesWithAnExistingN
     guardar(u"a"_qs, {.projeto = u"velha"_qs, .em = kBase});
     guardar(u"arq"_qs, {.projeto = u"velha"_qs, .em = kBase});
     guardar(u"b"_qs, {.projeto = u"nova"_qs, .em = kBase});
-    aguardar(estado().criarPasta(u"velha"_qs));
-    aguardar(estado().criarPasta(u"nova"_qs));
-    aguardar(estado().criarPasta(u"zeta"_qs));
-    aguardar(estado().definirConversaArquivada(u"arq"_qs, true));
+    aguardar(lista().criarPasta(u"velha"_qs));
+    aguardar(lista().criarPasta(u"nova"_qs));
+    aguardar(lista().criarPasta(u"zeta"_qs));
+    aguardar(lista().definirConversaArquivada(u"arq"_qs, true));
 
     // Blanks or the same name change nothing.
     for (const QString& novo : {u"   "_qs, u" velha "_qs}) {
-        aguardar(org::renomearPasta(u"velha"_qs, novo));
+        aguardar(lista().renomearPasta(u"velha"_qs, novo));
         EXPECT_EQ(lida(u"a"_qs)->projeto, u"velha");
         EXPECT_EQ(lida(u"a"_qs)->updatedAt, kBase);
     }
-    aguardar(org::renomearPasta(u" velha"_qs, u"nova "_qs));
+    aguardar(lista().renomearPasta(u" velha"_qs, u"nova "_qs));
     EXPECT_EQ(s.pastas(), (QStringList{u"nova"_qs, u"zeta"_qs}));
     for (const QString& id : {u"a"_qs, u"arq"_qs, u"b"_qs})
         EXPECT_EQ(lida(id)->projeto, u"nova") << id.toStdString();
@@ -188,7 +188,7 @@ TEST_F(ListaTeste, RenamingAFolderMovesEveryConversationAndMergesWithAnExistingN
     q.nome = u"omega"_qs;
     Projetos::instance().substituirRecentes({q, p});
     Projetos::instance().irPara(u"zeta"_qs);
-    aguardar(org::renomearPasta(u"zeta"_qs, u"alfa"_qs));
+    aguardar(lista().renomearPasta(u"zeta"_qs, u"alfa"_qs));
     ASSERT_EQ(Projetos::instance().todos().size(), 2);
     EXPECT_EQ(Projetos::instance().todos()[1].nome, u"alfa");
     ASSERT_TRUE(Projetos::instance().atual());
@@ -214,9 +214,9 @@ TEST_F(ListaTeste, DraggingAFolderPlacesItJustBeforeTheTarget) {
 
     Store& s = Store::instance();
     for (const QString& nome : pastas)
-        aguardar(estado().criarPasta(nome));
+        aguardar(lista().criarPasta(nome));
     avancar(5'000);
-    aguardar(org::reordenarPastas({u"c"_qs, u"a"_qs, u"b"_qs, u"d"_qs}));
+    aguardar(lista().reordenarPastas({u"c"_qs, u"a"_qs, u"b"_qs, u"d"_qs}));
     EXPECT_EQ(s.ordemPastas(), (QStringList{u"c"_qs, u"a"_qs, u"b"_qs, u"d"_qs}));
     EXPECT_EQ(s.ordemPastasEm(), agoraSeg());
     EXPECT_EQ(linhas().mid(0, 2), (QStringList{u"#p:c(0)"_qs, u"#p:a(0)"_qs}));
@@ -228,13 +228,13 @@ TEST_F(ListaTeste, CollapsedGroupsAreStoredInTheOrderTheyWereCollapsedUpTo200) {
     for (int i = 0; i < 201; ++i)
         chaves << u"p:g"_qs + QString::number(200 - i);
     for (const QString& k : chaves)
-        aguardar(estado().alternarGrupo(k));
+        aguardar(lista().alternarGrupo(k));
     EXPECT_EQ(s.gruposRecolhidos(), chaves.mid(0, 200));
-    EXPECT_TRUE(estado().grupoRecolhido(chaves.last()));
+    EXPECT_TRUE(lista().grupoRecolhido(chaves.last()));
     // Expanding one keeps the order of the others.
-    aguardar(estado().alternarGrupo(chaves[1]));
+    aguardar(lista().alternarGrupo(chaves[1]));
     QStringList esperado = chaves;
     esperado.removeAt(1);
     EXPECT_EQ(s.gruposRecolhidos(), esperado.mid(0, 200));
-    EXPECT_FALSE(estado().grupoRecolhido(chaves[1]));
+    EXPECT_FALSE(lista().grupoRecolhido(chaves[1]));
 }
