@@ -792,6 +792,12 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     EXPECT_TRUE(entrada->hasFocus()) << "the keyboard is back in the composer after stopping; focus: "
                                      << foco();
     foto(janela, u"12_terceira_interrompida"_qs);
+    // The stop button goes as the stream ends; the turn goes on a moment longer, storing the
+    // stopped answer and refreshing the list. A quit meanwhile rightly asks whether to leave
+    // that work unfinished, which is not this road: it quits once the conversation is at rest.
+    ASSERT_TRUE(apoio::girarAte(
+        [] { return AppState::instance().quantidadeConversasComTrabalhoAtivo() == 0; }, kLimite))
+        << "the stopped answer's conversation comes to rest";
 
     // ---- Quit through the window: the File menu's quit.
     auto* barra = janela->findChild<LumoraTitleBar*>();

@@ -184,6 +184,28 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
+    // Holds the database in a transaction until soltar(). The transaction takes the
+    // connection's turn at once, so every query started after this waits behind it. Without
+    // the hold a fast worker may answer before the caller's first wait, and the "still
+    // waiting for the database" a test sets up would already be over.
+    struct BancoRetido {
+        std::shared_ptr<Portao> portao = std::make_shared<Portao>();
+        db_desktop::Conexao conexao;
+        QCoro::Task<> transacao;
+        void soltar() {
+            portao->completar();
+            aguardar(std::move(transacao));
+        }
+    };
+    static BancoRetido reterBanco() {
+        BancoRetido r;
+        r.conexao = aguardar(Db::instance().db());
+        r.transacao = r.conexao.transacao([portao = r.portao](db_desktop::Transacao&) -> QCoro::Task<> {
+            co_await portao->aguardar();
+        });
+        return r;
+    }
+
     static ProviderProfile perfil(const QString& id, const QString& modelo = QStringLiteral("modelo-a")) {
         ProviderProfile p;
         p.id = id;

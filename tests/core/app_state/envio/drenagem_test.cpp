@@ -173,12 +173,14 @@ TEST_F(Drenagem, PedidoQueSaiuDaFilaVoltaQuandoAGeracaoMuda) {
     // Open, so the first wait is the save that marks it sent; the owner changes meanwhile.
     estado().conversaAberta().mudarAtual(a);
     estado().conversaAberta().mudarMensagens(QList<Message>{pedido});
+    BancoRetido banco = reterBanco();
     auto drenagem = estado().envio().drenar();
     ASSERT_TRUE(estado().envio().filaDe("a").isEmpty()) << "it left the queue before the save";
     estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) {
         f.limpar();
         f.locais = {};
     });
+    banco.soltar();
     aguardar(std::move(drenagem));
     ate([&] {
         for (const Message& m : mensagensDe("a"))

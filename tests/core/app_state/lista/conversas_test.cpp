@@ -16,9 +16,11 @@ TEST_F(ListaTeste, OnlyTheLaterOfTwoOverlappingRefreshesPublishes) {
     for (int i = 0; i < 12; ++i)
         guardar(u"c"_qs + QString::number(i), {.em = kBase + i});
     QSignalSpy mudou(&lista(), &ListaDeConversas::mudou);
+    BancoRetido banco = reterBanco();
     auto primeira = lista().refreshConversations();
     // The search changes while the first refresh waits for the database.
     auto segunda = lista().search(u"c1"_qs);
+    banco.soltar();
     aguardar(std::move(primeira));
     aguardar(std::move(segunda));
     EXPECT_EQ(ids(), (QStringList{u"c11"_qs, u"c10"_qs, u"c1"_qs}));
@@ -85,8 +87,10 @@ TEST_F(ListaTeste, ArchivedAndOtherOwnersConversationsStayOut) {
 TEST_F(ListaTeste, ARefreshStartedUnderAnotherOwnerPublishesNothing) {
     guardar(u"minha"_qs);
     QSignalSpy mudou(&lista(), &ListaDeConversas::mudou);
+    BancoRetido banco = reterBanco();
     auto refresh = lista().refreshConversations();
     ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_qs)));
+    banco.soltar();
     aguardar(std::move(refresh));
     EXPECT_TRUE(lista().conversas().isEmpty());
     EXPECT_FALSE(lista().projetosComConversas());
