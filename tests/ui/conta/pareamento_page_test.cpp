@@ -135,8 +135,15 @@ TEST_F(PareamentoUi, TheCodeRotatesAndOnlyTheNewestBoxStays) {
     EXPECT_EQ(levado.provedor.id, u"p1");
     EXPECT_EQ(levado.chave, u"sk-1");
 
-    for (int s = 0; s < 70; ++s)
+    for (int s = 0; s < 70; ++s) {
+        const int antes = publicacoes();
         segundo(*painel);
+        // A new code deletes the old box in the background: it reaches the server before the
+        // manual clock moves on, or a request timeout would fire at once on the jumped clock.
+        if (publicacoes() > antes)
+            ASSERT_TRUE(apoio::girarAte([&] { return servidor.caixasDePareamento.size() == 1; }, 30'000))
+                << "second " << s;
+    }
     EXPECT_EQ(publicacoes(), 3);
     QStringList apagados;
     for (const auto& p : servidor.pedidos())
